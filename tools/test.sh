@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test, four ways:
+# Checks the tree's conventions, installs what is missing, then builds and runs every test, four ways:
 #   build/       GCC, the plain build: every test.
 #   build-asan/  GCC with AddressSanitizer (LeakSanitizer with it) and UndefinedBehaviorSanitizer: every
 #                test.
@@ -17,6 +17,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 cores="$(nproc)"
+# The tree's conventions before anything is built: a new one-line guest-call wrapper or a new local
+# guest-address constant fails the run at once (tools/check-conventions says which and where).
+"$here/check-conventions" || { echo "*** conventions check failed"; exit 1; }
 "$here/setup.sh"
 
 declare -A took

@@ -40,8 +40,6 @@ constexpr uint32_t kMaxShaderText = 159;
 // Longest list the native comparison walks: a guest list that loops must not hang the sort.
 constexpr uint32_t kMaxListNodes = 4096;
 
-uint32_t Reg(uint64_t r) { return uint32_t(r); }
-
 // A guest word, or `fallback` when it is not readable.
 uint32_t Word(uint8_t* base, uint32_t address, uint32_t fallback = 0) {
   const uint8_t* p = rex::GuestRangePointer(base, address, 4);
@@ -82,7 +80,7 @@ void DumpDeclaration(uint8_t* base, uint32_t elements, uint32_t declaration) {
 // Shader creation: hash and announce the container, run the creation, register the object.
 template <uint32_t Address, uint8_t Kind>
 void CreateShaderHook(PPCContext& ctx, uint8_t* base) {
-  const uint32_t container = Reg(ctx.r3);
+  const uint32_t container = rex::Low32(ctx.r3);
   uint64_t hash = 0;
   uint32_t virtualSize = 0, physicalSize = 0;
   uint8_t* host = nullptr;
@@ -99,8 +97,8 @@ void CreateShaderHook(PPCContext& ctx, uint8_t* base) {
   if (hash != 0) {
     kv_shader_patchtest::SnapshotCode(hash, Kind, container, virtualSize, physicalSize, host);
     rex::CallReplaced(ctx, base, Address);
-    kv_plume::RegisterShaderObject(Reg(ctx.r3), hash, host + virtualSize, physicalSize);
-    kv_shader_patchtest::RememberObject(hash, Reg(ctx.r3));
+    kv_plume::RegisterShaderObject(rex::Low32(ctx.r3), hash, host + virtualSize, physicalSize);
+    kv_shader_patchtest::RememberObject(hash, rex::Low32(ctx.r3));
   } else {
     rex::CallReplaced(ctx, base, Address);
   }
@@ -123,7 +121,7 @@ uint32_t ListKey(uint8_t* base, uint32_t object) {
 
 template <uint32_t Address>
 void D3DDevice_SwapHook(PPCContext& ctx, uint8_t* base) {
-  const uint32_t device = Reg(ctx.r3);
+  const uint32_t device = rex::Low32(ctx.r3);
   kv_d3d9_trace::OnFrame();
   if (stubs::BootTraceOn() && ++g_bootPace <= 700) {
     rex::LogWarn("core", "Corvane boot-pace: swap #{} guest-vblanks={} submitted={} retired={}", g_bootPace,
@@ -149,16 +147,16 @@ void D3DDevice_SwapHook(PPCContext& ctx, uint8_t* base) {
   if (logs) {
     rex::LogInfo("core", "Corvane VdSwap caller enter #{} lr={:08X} r3={:08X} r4={:08X} r5={:08X} r6={:08X} r7={:08X} "
                  "r8={:08X}",
-                 hit, uint32_t(ctx.lr), Reg(ctx.r3), Reg(ctx.r4), Reg(ctx.r5), Reg(ctx.r6), Reg(ctx.r7), Reg(ctx.r8));
+                 hit, uint32_t(ctx.lr), rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), rex::Low32(ctx.r7), rex::Low32(ctx.r8));
   }
   rex::CallReplaced(ctx, base, Address);
-  if (logs) rex::LogInfo("core", "Corvane VdSwap caller exit #{} result={:08X}", hit, Reg(ctx.r3));
+  if (logs) rex::LogInfo("core", "Corvane VdSwap caller exit #{} result={:08X}", hit, rex::Low32(ctx.r3));
 }
 
 template <uint32_t Address>
 void D3DDevice_ResolveHook(PPCContext& ctx, uint8_t* base) {
   const uint32_t hit = corvane_debug::RecordHookHit(Address, ctx);
-  const uint32_t destination = Reg(ctx.r6);
+  const uint32_t destination = rex::Low32(ctx.r6);
   rex::CallReplaced(ctx, base, Address);
   if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall(SubName<Address>(), hit, ctx);
   if (CurrentResolveLinks().onResolve) CurrentResolveLinks().onResolve(destination, base);
@@ -166,9 +164,9 @@ void D3DDevice_ResolveHook(PPCContext& ctx, uint8_t* base) {
 
 template <uint32_t Address>
 void CreateVertexDeclarationHook(PPCContext& ctx, uint8_t* base) {
-  const uint32_t elements = Reg(ctx.r3);
+  const uint32_t elements = rex::Low32(ctx.r3);
   rex::CallReplaced(ctx, base, Address);
-  const uint32_t declaration = Reg(ctx.r3);
+  const uint32_t declaration = rex::Low32(ctx.r3);
   const bool known = std::find(g_dumpedDeclarations, g_dumpedDeclarations + g_dumpedDeclarationCount, declaration) !=
                      g_dumpedDeclarations + g_dumpedDeclarationCount;
   if (elements != 0 && !known && g_dumpedDeclarationCount < 16) DumpDeclaration(base, elements, declaration);
@@ -193,7 +191,7 @@ void BootUiEBypassStub(PPCContext& ctx, uint8_t*) {
 template <uint32_t Address>
 void CompileShaderTextHook(PPCContext& ctx, uint8_t* base) {
   std::string text;
-  const uint32_t source = Reg(ctx.r3);
+  const uint32_t source = rex::Low32(ctx.r3);
   // Up to the first zero byte or the first unreadable one.
   for (uint32_t i = 0; source != 0 && i < kMaxShaderText; ++i) {
     const uint8_t* p = rex::GuestRangePointer(base, source + i, 1);
@@ -204,23 +202,23 @@ void CompileShaderTextHook(PPCContext& ctx, uint8_t* base) {
   const bool logs = stubs::kDefaultRule.Passes(hit);
   if (logs) {
     rex::LogInfo("core", "Corvane hook {} enter #{} path='{}' len={} r5={:08X} r7={:08X} r8={:08X} r10={:08X}",
-                 SubName<Address>(), hit, text, Reg(ctx.r4), Reg(ctx.r5), Reg(ctx.r7), Reg(ctx.r8), Reg(ctx.r10));
+                 SubName<Address>(), hit, text, rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r7), rex::Low32(ctx.r8), rex::Low32(ctx.r10));
   }
   rex::CallReplaced(ctx, base, Address);
-  if (logs) rex::LogInfo("core", "Corvane hook {} exit #{} result={:08X}", SubName<Address>(), hit, Reg(ctx.r3));
+  if (logs) rex::LogInfo("core", "Corvane hook {} exit #{} result={:08X}", SubName<Address>(), hit, rex::Low32(ctx.r3));
 }
 
 template <uint32_t Address>
 void BootGraphicsInitHook(PPCContext& ctx, uint8_t* base) {
   rex::LogInfo("core", "Corvane parent {} enter lr={:08X} r3={:08X} r4={:08X} r5={:08X}", SubName<Address>(),
-               uint32_t(ctx.lr), Reg(ctx.r3), Reg(ctx.r4), Reg(ctx.r5));
+               uint32_t(ctx.lr), rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5));
   rex::CallReplaced(ctx, base, Address);
-  rex::LogInfo("core", "Corvane parent {} exit result={:08X} lr={:08X}", SubName<Address>(), Reg(ctx.r3),
+  rex::LogInfo("core", "Corvane parent {} exit result={:08X} lr={:08X}", SubName<Address>(), rex::Low32(ctx.r3),
                uint32_t(ctx.lr));
 }
 
 void CompileEntryPatch(PPCContext& ctx, uint8_t* base, stubs::Body body) {
-  const uint32_t record = Reg(ctx.r3);
+  const uint32_t record = rex::Low32(ctx.r3);
   const uint8_t* r = record ? rex::GuestRangePointer(base, record, 8) : nullptr;
   const uint32_t a = r ? rex::LoadBE32(r) : 0, object = r ? rex::LoadBE32(r + 4) : 0;
   // Both words are written through pointers taken from guest memory: only where they are mapped.
@@ -235,8 +233,8 @@ void CompileEntryPatch(PPCContext& ctx, uint8_t* base, stubs::Body body) {
 
 void CompilerSetjmpResult(PPCContext& ctx, uint8_t* base, stubs::Body body) {
   const uint32_t lr = uint32_t(ctx.lr);
-  if ((lr == addr::kCompilerSetjmpReturnA || lr == addr::kCompilerSetjmpReturnB) && Reg(ctx.r4) == 0) {
-    const uint32_t r5 = Reg(ctx.r5);
+  if ((lr == addr::kCompilerSetjmpReturnA || lr == addr::kCompilerSetjmpReturnB) && rex::Low32(ctx.r4) == 0) {
+    const uint32_t r5 = rex::Low32(ctx.r5);
     body(ctx, base);
     if (r5 == 0x9C0) ctx.r3 = 0;
     return;
@@ -251,7 +249,7 @@ void SndBAllocatorFreeRedirectStub(PPCContext& ctx, uint8_t* base) {
 
 // Larger keys sort first.
 void CompareKeyAt32DescendingStub(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = ListKey(base, Word(base, Reg(ctx.r3))), b = ListKey(base, Word(base, Reg(ctx.r4)));
+  const uint32_t a = ListKey(base, Word(base, rex::Low32(ctx.r3))), b = ListKey(base, Word(base, rex::Low32(ctx.r4)));
   ctx.r3 = a > b ? uint64_t(-1) : a < b ? 1 : 0;
 }
 

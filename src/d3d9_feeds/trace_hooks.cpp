@@ -19,8 +19,6 @@ namespace {
 
 ResolveLinks g_resolve;
 
-uint32_t Reg(uint64_t r) { return uint32_t(r); }
-
 using stubs::Body;
 
 // A trace wrapper: counts the call under the trace id of its own address, then does its work, which
@@ -38,52 +36,52 @@ void BodyOnly(PPCContext& ctx, uint8_t* base, Body body) { body(ctx, base); }
 // ---- the renderer feeds ----
 
 void SetStreamSource(PPCContext& ctx, uint8_t* base, Body body) {
-  kv_plume::OnSetStreamSource(Reg(ctx.r4), Reg(ctx.r5), Reg(ctx.r6), Reg(ctx.r7));
+  kv_plume::OnSetStreamSource(rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), rex::Low32(ctx.r7));
   body(ctx, base);
 }
 
 void InvalidateGpuCache(PPCContext& ctx, uint8_t* base, Body body) {
-  if (g_resolve.onGpuCacheInvalidate) g_resolve.onGpuCacheInvalidate(Reg(ctx.r4), Reg(ctx.r5));
+  if (g_resolve.onGpuCacheInvalidate) g_resolve.onGpuCacheInvalidate(rex::Low32(ctx.r4), rex::Low32(ctx.r5));
   body(ctx, base);
 }
 
 void DrawVertices(PPCContext& ctx, uint8_t* base, Body body) {
-  kv_plume::OnDrawVertices(Reg(ctx.r3), Reg(ctx.r4), Reg(ctx.r5), Reg(ctx.r6), base);
+  kv_plume::OnDrawVertices(rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), base);
   body(ctx, base);
   kv_plume::SnapshotDrawVertices(base);
 }
 
 void SetPixelShader(PPCContext& ctx, uint8_t* base, Body body) {
-  kv_plume::OnSetPixelShader(Reg(ctx.r4));
+  kv_plume::OnSetPixelShader(rex::Low32(ctx.r4));
   body(ctx, base);
 }
 
 void SetVertexShader(PPCContext& ctx, uint8_t* base, Body body) {
-  kv_plume::OnSetVertexShader(Reg(ctx.r4));
+  kv_plume::OnSetVertexShader(rex::Low32(ctx.r4));
   body(ctx, base);
 }
 
 void SetVertexDeclaration(PPCContext& ctx, uint8_t* base, Body body) {
-  kv_plume::OnSetVertexDeclaration(Reg(ctx.r4));
+  kv_plume::OnSetVertexDeclaration(rex::Low32(ctx.r4));
   body(ctx, base);
 }
 
 // The guest writes the registers after the call, at the address the call returns.
 void BeginShaderConstantF4(PPCContext& ctx, uint8_t* base, Body body) {
-  const bool pixel = Reg(ctx.r4) != 0;
-  const uint32_t start = Reg(ctx.r5), count = Reg(ctx.r6);
+  const bool pixel = rex::Low32(ctx.r4) != 0;
+  const uint32_t start = rex::Low32(ctx.r5), count = rex::Low32(ctx.r6);
   body(ctx, base);
-  kv_plume::OnGpuBeginShaderConstantF4(pixel, start, count, Reg(ctx.r3), base);
+  kv_plume::OnGpuBeginShaderConstantF4(pixel, start, count, rex::Low32(ctx.r3), base);
 }
 
 // The stencil value travels in r8.
 void ClearF(PPCContext& ctx, uint8_t* base, Body body) {
-  kv_plume::OnClear(Reg(ctx.r4), Reg(ctx.r5), Reg(ctx.r6), float(ctx.f1), Reg(ctx.r8), base);
+  kv_plume::OnClear(rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), float(ctx.f1), rex::Low32(ctx.r8), base);
   body(ctx, base);
 }
 
 void ResolveEx(PPCContext& ctx, uint8_t* base, Body body) {
-  if (g_resolve.onResolveFlags) g_resolve.onResolveFlags(Reg(ctx.r4), Reg(ctx.r1), float(ctx.f1), base);
+  if (g_resolve.onResolveFlags) g_resolve.onResolveFlags(rex::Low32(ctx.r4), rex::Low32(ctx.r1), float(ctx.f1), base);
   body(ctx, base);
 }
 
@@ -161,7 +159,7 @@ bool RegisterTracedFallbacks(std::integer_sequence<uint32_t, Ids...>) {
 
 // Not traced: the renderer reads the vertex-fetch instructions the routine patched.
 void VfetchPatch(PPCContext& ctx, uint8_t* base, Body body) {
-  const uint32_t shader = Reg(ctx.r3), destination = Reg(ctx.r4), declaration = Reg(ctx.r5), variant = Reg(ctx.r7);
+  const uint32_t shader = rex::Low32(ctx.r3), destination = rex::Low32(ctx.r4), declaration = rex::Low32(ctx.r5), variant = rex::Low32(ctx.r7);
   body(ctx, base);
   kv_plume::OnVfetchPatch(shader, destination, declaration, variant, &VfetchGuestRangeCallback, base);
 }

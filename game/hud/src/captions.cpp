@@ -42,10 +42,7 @@ constexpr int32_t kTitleText[2] = {283, 284}, kLabelText = 324;
 constexpr uint32_t kSpace = 13, kLayer = 7, kPrintFlags = 1, kTextBound = 1024;
 
 float F32(uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
-uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t f, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, f, args);
-}
-bool InPhase(PPCContext& ctx, uint8_t* base) { return (Call(ctx, base, emu_hooks::addr::kModeFourInPhase) & 0xFF) != 0; }
+bool InPhase(PPCContext& ctx, uint8_t* base) { return (rex::CallGuest(ctx, base, emu_hooks::addr::kModeFourInPhase) & 0xFF) != 0; }
 
 void Colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   rex::Store32(base, at, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
@@ -57,7 +54,7 @@ void Place(uint8_t* base, uint32_t record, float x, float y) {
   rex::StoreF32(base, record + tr::kLineStartY, y);
 }
 void Print(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t text) {
-  if (text != 0) Call(ctx, base, gfx::kTextPrintfFlags, {record, kPrintFlags, top_level::addr::kOneTextFormat, text});
+  if (text != 0) rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kPrintFlags, top_level::addr::kOneTextFormat, text});
 }
 
 // (kind byte) -> the (x, y) pair of the kind, the table filled on first use.
@@ -102,29 +99,29 @@ void CaptionBackdropDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t rect = frame.Local();
   const float r[4] = {0.0f, y - m1, x + w + m2, h + m2};
   for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, rect + 4 * i, r[i]);
-  Call(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
+  rex::CallGuest(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
   rex::Store32(base, record + tr::kQuadColour, saved);
 }
 
 std::pair<float, float> Position(PPCContext& ctx, uint8_t* base, uint32_t track) {
-  const uint32_t pair = uint32_t(Call(ctx, base, addr::kCaptionPosition, {rex::Load8(base, track + kKind)}));
+  const uint32_t pair = uint32_t(rex::CallGuest(ctx, base, addr::kCaptionPosition, {rex::Load8(base, track + kKind)}));
   return {F32(base, pair), F32(base, pair + 4)};
 }
 
 void Runs(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t text, uint32_t from, uint32_t to, bool reached) {
   if (from >= to) return;
-  Call(ctx, base, reached ? addr::kCaptionRunDrawReached : addr::kCaptionRunDrawPlain, {record, text + 2 * from, text + 2 * to});
+  rex::CallGuest(ctx, base, reached ? addr::kCaptionRunDrawReached : addr::kCaptionRunDrawPlain, {record, text + 2 * from, text + 2 * to});
 }
 
 void CaptionLineDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t track = uint32_t(ctx.r3), entry = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, fr::kSize + tr::kSize);
   const uint32_t font = frame.Local(), record = font + fr::kSize;
-  Call(ctx, base, gfx::kFontRefInitKind, {font, 7});
-  Call(ctx, base, gfx::kFontRefSelectVariant, {font, 0});
+  rex::CallGuest(ctx, base, gfx::kFontRefInitKind, {font, 7});
+  rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {font, 0});
   ctx.f1 = ctx.f2 = F32(base, kLineFontSize);
-  Call(ctx, base, gfx::kFontRefSetSize, {font});
-  Call(ctx, base, gfx::kTextDrawRecordInit, {record});
+  rex::CallGuest(ctx, base, gfx::kFontRefSetSize, {font});
+  rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
   rex::Store32(base, record + tr::kFontRef, font);
   rex::Store32(base, record + tr::kLayer, kLayer);
   rex::Store32(base, record + tr::kSpace, kSpace);
@@ -161,7 +158,7 @@ std::pair<float, float> Measure(PPCContext& ctx, uint8_t* base, uint32_t record,
   rex::Store32(base, record + tr::kFontRef, font);
   const uint32_t length = uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, text)), kTextBound));
   ctx.f1 = -1.0;
-  Call(ctx, base, gfx::kTextMeasure, {out, record, text, length});
+  rex::CallGuest(ctx, base, gfx::kTextMeasure, {out, record, text, length});
   return {F32(base, out), F32(base, out + 4)};
 }
 
@@ -175,29 +172,29 @@ void CaptionBannerDraw(PPCContext& ctx, uint8_t* base) {
   t.Construct();
   const auto two = [&](uint32_t at) { return std::string(reinterpret_cast<const char*>(rex::HostPtr(base, at)), 2); };
   t.Append(two(kTimeOpen));
-  const uint32_t now = uint32_t(Call(ctx, base, online::addr::kMusicStreamInfoWord));
-  Call(ctx, base, addr::kNumberDigitStringPadded, {part, (now - rex::Load32(base, track + kPhaseStart)) / 60, 2});
+  const uint32_t now = uint32_t(rex::CallGuest(ctx, base, online::addr::kMusicStreamInfoWord));
+  rex::CallGuest(ctx, base, addr::kNumberDigitStringPadded, {part, (now - rex::Load32(base, track + kPhaseStart)) / 60, 2});
   t.Append(p.Get());
   p.Release();
   t.Append(two(kTimeMiddle));
-  Call(ctx, base, addr::kNumberDigitString, {part, rex::Load16(base, entry + kEntryDuration) / 60u});
+  rex::CallGuest(ctx, base, addr::kNumberDigitString, {part, rex::Load16(base, entry + kEntryDuration) / 60u});
   t.Append(p.Get());
   p.Release();
   const uint32_t kind = rex::Load32(base, entry + kEntryKind);
-  const uint32_t title = uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTitleText[kind == 2])}));
-  const uint32_t label = uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(kLabelText)}));
-  Call(ctx, base, gfx::kFontRefInit, {f1});
-  Call(ctx, base, gfx::kFontRefBind, {f1, 1});
-  Call(ctx, base, gfx::kFontRefSelectVariant, {f1, 2});
+  const uint32_t title = uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTitleText[kind == 2])}));
+  const uint32_t label = uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kLabelText)}));
+  rex::CallGuest(ctx, base, gfx::kFontRefInit, {f1});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {f1, 1});
+  rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {f1, 2});
   ctx.f1 = F32(base, kBannerSize);
-  Call(ctx, base, gfx::kFontRefSetSizeLocalized, {f1});
+  rex::CallGuest(ctx, base, gfx::kFontRefSetSizeLocalized, {f1});
   rex::StoreF32(base, f1 + fr::kExtraX, F32(base, kBannerSpacing));
   rex::StoreF32(base, f1 + fr::kExtraY, F32(base, kBannerGap));
-  Call(ctx, base, gfx::kFontRefInit, {f2});
-  Call(ctx, base, gfx::kFontRefBind, {f2, 1});
-  Call(ctx, base, gfx::kFontRefSelectVariant, {f2, 0});
+  rex::CallGuest(ctx, base, gfx::kFontRefInit, {f2});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {f2, 1});
+  rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {f2, 0});
   rex::StoreF32(base, f2 + fr::kExtraX, F32(base, kTimeSpacing));
-  Call(ctx, base, gfx::kTextDrawRecordInit, {record});
+  rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
   const uint32_t time_text = t.data();
   const auto title_size = Measure(ctx, base, record, f1, title, size);
   const auto label_size = Measure(ctx, base, record, f1, label, size);
@@ -207,7 +204,7 @@ void CaptionBannerDraw(PPCContext& ctx, uint8_t* base) {
   ctx.f2 = y;
   ctx.f3 = title_size.first + label_size.first + time_size.first;
   ctx.f4 = title_size.second;
-  Call(ctx, base, addr::kCaptionBackdropDraw, {record});
+  rex::CallGuest(ctx, base, addr::kCaptionBackdropDraw, {record});
   const float d = F32(base, kShadow);
   for (int pass = 0; pass < 2; ++pass) {
     const float px = pass == 0 ? x + d : x, py = pass == 0 ? y + d : y;
@@ -238,17 +235,17 @@ void CaptionEntryDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = rex::Load32(base, track + kEntries) + kEntrySize * index;
   const uint32_t kind = rex::Load32(base, entry + kEntryKind);
   if (kind == 0) {
-    Call(ctx, base, addr::kCaptionLineDraw, {track, entry});
+    rex::CallGuest(ctx, base, addr::kCaptionLineDraw, {track, entry});
   } else if (kind <= 2) {
-    Call(ctx, base, addr::kCaptionBannerDraw, {track, entry});
+    rex::CallGuest(ctx, base, addr::kCaptionBannerDraw, {track, entry});
   }
 }
 
 void CaptionTrackStep(PPCContext& ctx, uint8_t* base) {
-  if (InPhase(ctx, base)) Call(ctx, base, input::addr::kModeFourSequenceStep, {input::addr::kModeFourSequence});
+  if (InPhase(ctx, base)) rex::CallGuest(ctx, base, input::addr::kModeFourSequenceStep, {input::addr::kModeFourSequence});
 }
 void CaptionTrackDraw(PPCContext& ctx, uint8_t* base) {
-  if (InPhase(ctx, base)) Call(ctx, base, addr::kCaptionEntryDraw, {input::addr::kModeFourSequence});
+  if (InPhase(ctx, base)) rex::CallGuest(ctx, base, addr::kCaptionEntryDraw, {input::addr::kModeFourSequence});
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ class RankingDraw {
         record_(frame_.Local()), title_(record_ + tr::kSize), panel_(title_ + fr::kSize), name_(panel_ + fr::kSize),
         rank_(name_ + fr::kSize), place_(rank_ + fr::kSize), box_(place_ + 12), measure_(box_ + 16),
         name_text_(measure_ + 8), string_(name_text_ + kNameBuffer), desc_(string_ + guest::GuestString::kSize) {
-    Call(ctx, base, gfx::kTextDrawRecordInit, {record_});
-    for (uint32_t f : {title_, panel_, name_, rank_}) Call(ctx, base, gfx::kFontRefInit, {f});
-    Call(ctx, base, assets::addr::kIdObjectDescInit3D, {desc_});
+    rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
+    for (uint32_t f : {title_, panel_, name_, rank_}) rex::CallGuest(ctx, base, gfx::kFontRefInit, {f});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit3D, {desc_});
     k_ = F32(base, shell::addr::kCursorFactor);
     one_ = F32(base, assets::addr::kFloatOne);
   }
@@ -83,7 +83,7 @@ class RankingDraw {
   // An element of the transition's layout; a missing one is the origin with opacity 0.
   Point Query(uint32_t transition, uint32_t element, bool rebuild = false) {
     for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base_, place_ + 4 * i, 0.0f);
-    Call(ctx_, base_, sh::kUiTransitionRefresh, {transition, place_, element, rebuild ? 1u : 0u});
+    rex::CallGuest(ctx_, base_, sh::kUiTransitionRefresh, {transition, place_, element, rebuild ? 1u : 0u});
     return {F32(base_, place_), F32(base_, place_ + 4), F32(base_, place_ + 8)};
   }
   void Set(uint32_t rgb, float opacity, uint32_t layer, uint32_t font, float x, float y) {
@@ -98,17 +98,17 @@ class RankingDraw {
   }
   // A text through the plain format; a missing text prints nothing.
   void Print(uint32_t text, uint32_t flags) {
-    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, kFormat, text});
+    if (text != 0) rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, kFormat, text});
   }
   void PrintDefault(uint32_t text) {
-    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfDefault, {record_, kFormat, text});
+    if (text != 0) rex::CallGuest(ctx_, base_, gfx::kTextPrintfDefault, {record_, kFormat, text});
   }
-  uint32_t Text(uint32_t id) { return Call(ctx_, base_, text_draw::addr::kTextGet, {id}); }
+  uint32_t Text(uint32_t id) { return rex::CallGuestU32(ctx_, base_, text_draw::addr::kTextGet, {id}); }
   // A digit string of `value` built by `builder`, printed and released.
   void PrintDigits(uint32_t builder, uint32_t value, uint32_t flags) {
-    Call(ctx_, base_, builder, {string_, value});
+    rex::CallGuest(ctx_, base_, builder, {string_, value});
     guest::GuestString s(ctx_, base_, string_);
-    Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, kFormat, s.data()});
+    rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, kFormat, s.data()});
     s.Release();
   }
   // A row's name, at most its 16 bytes, terminated.
@@ -120,7 +120,7 @@ class RankingDraw {
     return name_text_;
   }
   void Sprite(uint32_t key, float x, float y, bool scaled) {
-    Call(ctx_, base_, addr::kSpriteDescInit, {desc_});
+    rex::CallGuest(ctx_, base_, addr::kSpriteDescInit, {desc_});
     rex::Store32(base_, desc_ + sd::kKey, key);
     rex::Store32(base_, desc_ + sd::kFlags, kSpriteFlags);
     rex::StoreF32(base_, desc_ + sd::kX, x);
@@ -129,7 +129,7 @@ class RankingDraw {
     if (scaled) {
       for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base_, desc_ + sd::kScale + 4 * i, k_);
     }
-    Call(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc_, kSpriteSlot, 0, uint32_t(-1)});
+    rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc_, kSpriteSlot, 0, uint32_t(-1)});
   }
   // The loading notice: the text measured to the box's width and centred in its height.
   void Notice(uint32_t transition, uint32_t id, bool spacing) {
@@ -144,7 +144,7 @@ class RankingDraw {
     if (text != 0) {
       const uint32_t length = uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base_, text)), kTextBound));
       ctx_.f1 = box[2];
-      Call(ctx_, base_, gfx::kTextMeasure, {measure_, record_, text, length});
+      rex::CallGuest(ctx_, base_, gfx::kTextMeasure, {measure_, record_, text, length});
       text_height = F32(base_, measure_ + 4);
     }
     const float y = a.y + height * k_ - text_height * k_;
@@ -152,15 +152,15 @@ class RankingDraw {
     rex::StoreF32(base_, box_ + 4, y);
     rex::StoreF32(base_, box_ + 8, box[2]);
     rex::StoreF32(base_, box_ + 12, box[3]);
-    Call(ctx_, base_, gfx::kTextRecordSetPosition, {record_, box_, kSpace});
+    rex::CallGuest(ctx_, base_, gfx::kTextRecordSetPosition, {record_, box_, kSpace});
     rex::Store32(base_, record_ + tr::kTextColour, kWhite << 8 | Alpha(base_, a.opacity));
     Print(text, kFlagsBox);
   }
   void ListFont(bool spacing) {
-    Call(ctx_, base_, gfx::kFontRefBind, {panel_, 1});
-    Call(ctx_, base_, gfx::kFontRefSelectVariant, {panel_, 2});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefBind, {panel_, 1});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSelectVariant, {panel_, 2});
     ctx_.f1 = F32(base_, addr::kOptionsListFontSize);
-    Call(ctx_, base_, gfx::kFontRefSetSizeLocalized, {panel_});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSetSizeLocalized, {panel_});
     if (spacing) {
       rex::StoreF32(base_, panel_ + fr::kExtraX, F32(base_, addr::kOptionsListCharSpacing));
       rex::StoreF32(base_, panel_ + fr::kExtraY, F32(base_, addr::kOptionsListLineGap));
@@ -168,11 +168,11 @@ class RankingDraw {
   }
   void Size(uint32_t font, float width, float height) {
     ctx_.f1 = width, ctx_.f2 = height;
-    Call(ctx_, base_, gfx::kFontRefSetSize, {font});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSetSize, {font});
   }
   void HoldStep(uint32_t transition, float x, float y, float height) {
     ctx_.f1 = x, ctx_.f2 = y, ctx_.f3 = height;
-    Call(ctx_, base_, sh::kUiTransitionHoldStep, {transition});
+    rex::CallGuest(ctx_, base_, sh::kUiTransitionHoldStep, {transition});
   }
 
  private:
@@ -184,7 +184,7 @@ class RankingDraw {
 };
 
 bool Shown(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  return Yes(ctx, base, sh::kUiTransitionIsShown, {transition});
+  return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {transition}) != 0;
 }
 
 void Rows(RankingDraw& d, uint32_t menu, const Results& r, Point list, Point rank, Point name, float hx) {
@@ -193,17 +193,17 @@ void Rows(RankingDraw& d, uint32_t menu, const Results& r, Point list, Point ran
   const Point marker = d.Query(panel, kMarkerElement), score = d.Query(panel, kScoreElement);
   const Point data = d.Query(panel, kDataIcon), flag_one = d.Query(panel, kFlagOneIcon);
   const Point flag_two = d.Query(panel, kFlagTwoIcon);
-  Call(d.ctx(), base, gfx::kFontRefBind, {d.name(), 1});
+  rex::CallGuest(d.ctx(), base, gfx::kFontRefBind, {d.name(), 1});
   d.Size(d.name(), F32(base, addr::kRankingNameFontWidth), F32(base, addr::kRankingListFontSize));
   rex::StoreF32(base, d.name() + fr::kExtraX, F32(base, addr::kOptionsListCharSpacing));
-  Call(d.ctx(), base, gfx::kFontRefBind, {d.rank(), 6});
+  rex::CallGuest(d.ctx(), base, gfx::kFontRefBind, {d.rank(), 6});
   d.Size(d.rank(), F32(base, addr::kRankingRankFontWidth), F32(base, addr::kRankingRankFontHeight));
-  Call(d.ctx(), base, gfx::kFontRefBind, {d.panel(), 1});
+  rex::CallGuest(d.ctx(), base, gfx::kFontRefBind, {d.panel(), 1});
   d.Size(d.panel(), F32(base, addr::kRankingListFontSize), F32(base, addr::kRankingListFontSize));
   rex::StoreF32(base, d.panel() + fr::kExtraX, F32(base, addr::kRankingRowSpacingX));
   const int32_t first = ranking::FirstShown(base, menu, r);
   if (first < 0 || first >= r.held) return;  // a stale first position: no row of the page
-  const int32_t cursor = S32(base, menu + um::kCursorA), board = S32(base, menu + orl::kBoard);
+  const int32_t cursor = rex::LoadS32(base, menu + um::kCursorA), board = rex::LoadS32(base, menu + orl::kBoard);
   const bool times = board >= 0 && board < orl::kTimeBoards, full = ranking::EntryMode(base) == 0;
   const float step = F32(base, addr::kRankingRowStep);
   for (int32_t row = 0; row < orl::kPageRows; ++row) {
@@ -216,8 +216,8 @@ void Rows(RankingDraw& d, uint32_t menu, const Results& r, Point list, Point ran
     d.Set(colour, name.opacity, kTextLayer, d.name(), name.x, name.y + o);
     d.PrintDefault(d.Name(at));
     d.Set(colour, name.opacity, kTextLayer, d.rank(), rank.x, rank.y + o);
-    Call(d.ctx(), base, gfx::kTextPrintfFlags,
-         {d.record(), kFlagsBoth, addr::kRankFormat, rex::Load32(base, at + le::kRank)});
+    rex::CallGuest(d.ctx(), base, gfx::kTextPrintfFlags,
+                   {d.record(), kFlagsBoth, addr::kRankFormat, rex::Load32(base, at + le::kRank)});
     const uint32_t flags = rex::Load32(base, at + le::kColumn1);
     if (times) {
       d.Set(colour, name.opacity, kTextLayer, d.panel(), marker.x, marker.y + o);
@@ -258,11 +258,11 @@ void ListPart(RankingDraw& d, uint32_t menu) {
   }
   uint32_t status = kInactiveText;
   if (active) {
-    if ((Call(ctx, base, sv::kActiveUserOnlineReady) & 0xFF) != 0) {
+    if ((rex::CallGuestU32(ctx, base, sv::kActiveUserOnlineReady) & 0xFF) != 0) {
       status = kOnlineReadyText;
     } else {
-      const int32_t user = Signed(ctx, base, sv::kActiveUserIndex);
-      status = user >= 0 && Yes(ctx, base, sv::kUserSigninFlagsIsOne, {uint32_t(user)}) ? kSignedInText : kOtherUserText;
+      const int32_t user = rex::CallGuestS32(ctx, base, sv::kActiveUserIndex);
+      status = user >= 0 && rex::CallGuestU8(ctx, base, sv::kUserSigninFlagsIsOne, {uint32_t(user)}) != 0 ? kSignedInText : kOtherUserText;
     }
   }
   d.HoldStep(panel, hx, list.y + F32(base, addr::kRankingStatusOffset), 0.0f);
@@ -279,15 +279,15 @@ void Panel(RankingDraw& d, uint32_t menu) {
   const Point span = d.Query(panel, kSpan), line_a = d.Query(panel, kLineA);
   const float w = span.x - line_a.x;
   d.ListFont(true);
-  const int32_t board = S32(base, menu + orl::kBoard), view = S32(base, menu + um::kCursorB);
-  const int32_t last = S32(base, menu + orl::kLastBoard);
+  const int32_t board = rex::LoadS32(base, menu + orl::kBoard), view = rex::LoadS32(base, menu + um::kCursorB);
+  const int32_t last = rex::LoadS32(base, menu + orl::kLastBoard);
   d.Set(kWhite, p.opacity, kTextLayer, d.panel(), p.x, p.y);
   if (board >= 0 && board < orl::kBoards) d.Print(d.Text(kBoardTexts[board]), kFlagsBoth);
   d.Set(kWhite, p.opacity, kTextLayer, d.panel(), p.x, p.y + g);
   if (view >= 0 && view < orl::kViews) d.Print(d.Text(kViewTexts[view]), kFlagsBoth);
   auto place = [&](uint32_t trio, float y) {
     ctx.f1 = p.x, ctx.f2 = y, ctx.f3 = w, ctx.f4 = d.one();
-    Call(ctx, base, sh::kSpriteTrioPlace, {trio, 2, kArrowsLayer});
+    rex::CallGuest(ctx, base, sh::kSpriteTrioPlace, {trio, 2, kArrowsLayer});
   };
   if (ranking::EntryMode(base) != 2) {
     const float reach = w * d.k() + F32(base, addr::kRankingGlyphGap);
@@ -301,7 +301,7 @@ void Panel(RankingDraw& d, uint32_t menu) {
   if (rex::Load8(base, menu + orl::kRequesting) == 0) ListPart(d, menu);
   const Point a = d.Query(panel, kArrowUp), b = d.Query(panel, kArrowDown);
   ctx.f1 = a.x, ctx.f2 = a.y, ctx.f3 = b.x, ctx.f4 = b.y;
-  Call(ctx, base, sh::kSpriteTrioPointsPlace, {menu + orl::kListArrows, kArrowsLayer});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioPointsPlace, {menu + orl::kListArrows, kArrowsLayer});
 }
 
 void OnlineRankingMenuDraw(PPCContext& ctx, uint8_t* base) {
@@ -309,7 +309,7 @@ void OnlineRankingMenuDraw(PPCContext& ctx, uint8_t* base) {
   RankingDraw d(ctx, base);
   if (Shown(ctx, base, menu + orl::kTitle)) {
     const Point p = d.Query(menu + orl::kTitle, kTitleElement, true);
-    Call(ctx, base, gfx::kFontRefBind, {d.title(), 6});
+    rex::CallGuest(ctx, base, gfx::kFontRefBind, {d.title(), 6});
     d.Set(kCream, p.opacity, kTitleLayer, d.title(), p.x, p.y);
     d.Print(d.Text(kTitleText), kFlagsCentred);
   }

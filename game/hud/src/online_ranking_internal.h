@@ -38,7 +38,7 @@ struct Results {
 
 inline Results ReadResults(PPCContext& ctx, uint8_t* base) {
   Results r;
-  r.at = options::Call(ctx, base, services::addr::kOnlineServiceTaskResults);
+  r.at = rex::CallGuestU32(ctx, base, services::addr::kOnlineServiceTaskResults);
   if (r.at == 0) return r;
   r.total = rex::Load32(base, r.at + lr::kTotalRows);
   r.held = std::clamp<int32_t>(int16_t(rex::Load16(base, r.at + lr::kRowCount)), 0, int32_t(lr::kMaxRows));
@@ -50,11 +50,11 @@ inline Results ReadResults(PPCContext& ctx, uint8_t* base) {
 // The index of the page's first row: the first position itself in view 0, else the row holding
 // that rank.
 inline int32_t FirstShown(uint8_t* base, uint32_t menu, const Results& r) {
-  const int32_t first = options::S32(base, menu + orl::kFirst);
-  if (options::S32(base, menu + shell::ui_menu::kCursorB) == orl::kFriendsView) return first;
+  const int32_t first = rex::LoadS32(base, menu + orl::kFirst);
+  if (rex::LoadS32(base, menu + shell::ui_menu::kCursorB) == orl::kFriendsView) return first;
   return r.IndexOfRank(base, first);
 }
 
-inline int32_t EntryMode(uint8_t* base) { return options::S32(base, addr::kOnlineRankingEntryMode); }
+inline int32_t EntryMode(uint8_t* base) { return rex::LoadS32(base, addr::kOnlineRankingEntryMode); }
 
 }  // namespace game::hud::ranking

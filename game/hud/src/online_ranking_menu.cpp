@@ -36,25 +36,25 @@ constexpr int32_t kLastRow = 9, kLastView = 2, kLastBoard = orl::kBoards - 1;
 uint8_t U8(uint8_t* base, uint32_t menu, uint32_t field) { return rex::Load8(base, menu + field); }
 void SetU8(uint8_t* base, uint32_t menu, uint32_t field, bool v) { rex::Store8(base, menu + field, v ? 1 : 0); }
 void Caption(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t id) {
-  Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(id)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(id)});
 }
 void SideFlags(PPCContext& ctx, uint8_t* base, uint32_t trio, bool left, bool right) {
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, uint32_t(-1), left ? 1u : 0u});
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, 1, right ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, uint32_t(-1), left ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, 1, right ? 1u : 0u});
 }
 void BoardFlags(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  const int32_t board = S32(base, menu + orl::kBoard);
-  SideFlags(ctx, base, menu + orl::kBoardArrows, board > 0, board < S32(base, menu + orl::kLastBoard));
+  const int32_t board = rex::LoadS32(base, menu + orl::kBoard);
+  SideFlags(ctx, base, menu + orl::kBoardArrows, board > 0, board < rex::LoadS32(base, menu + orl::kLastBoard));
 }
 void ViewFlags(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  const int32_t view = S32(base, menu + um::kCursorB);
+  const int32_t view = rex::LoadS32(base, menu + um::kCursorB);
   SideFlags(ctx, base, menu + orl::kViewArrows, view > 0, view < kLastView);
 }
 // The list arrows, while the results are valid and present.
 void ListFlags(PPCContext& ctx, uint8_t* base, uint32_t menu, const Results& r) {
   if (!r || U8(base, menu, orl::kResultsValid) == 0) return;
-  const int64_t p = int64_t(S32(base, menu + orl::kFirst)) + S32(base, menu + um::kCursorA);
-  if (S32(base, menu + um::kCursorB) == orl::kFriendsView) {
+  const int64_t p = int64_t(rex::LoadS32(base, menu + orl::kFirst)) + rex::LoadS32(base, menu + um::kCursorA);
+  if (rex::LoadS32(base, menu + um::kCursorB) == orl::kFriendsView) {
     SideFlags(ctx, base, menu + orl::kListArrows, p > 0, p < r.held - 1);
   } else {
     SideFlags(ctx, base, menu + orl::kListArrows, p > 1, p < int64_t(r.total));
@@ -64,17 +64,17 @@ void ClearPick(uint8_t* base, uint32_t menu) {
   rex::Store64(base, menu + orl::kPickedPlayer, 0);
   SetU8(base, menu, orl::kPickedSecond, false);
 }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
+bool SceneThree(uint8_t* base) { return rex::LoadS32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 void ShowTransition(PPCContext& ctx, uint8_t* base, uint32_t transition, int32_t param, int32_t kind) {
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(param)});
-  Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kind)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(param)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kind)});
 }
 void RequestPage(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t start) {
-  Call(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(start)});
+  rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(start)});
 }
 // A new board or view starts at the top of its list (view 2 by rank 1), view 1 around the own row.
 void RestartList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  switch (S32(base, menu + um::kCursorB)) {
+  switch (rex::LoadS32(base, menu + um::kCursorB)) {
     case orl::kFriendsView:
       SetS32(base, menu + um::kCursorA, 0);
       SetS32(base, menu + orl::kFirst, 0);
@@ -86,7 +86,7 @@ void RestartList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
     default:
       SetS32(base, menu + orl::kFirst, -1);
   }
-  RequestPage(ctx, base, menu, S32(base, menu + orl::kFirst));
+  RequestPage(ctx, base, menu, rex::LoadS32(base, menu + orl::kFirst));
 }
 
 // (menu, start)
@@ -97,7 +97,7 @@ void OnlineRankingRequestPage(PPCContext& ctx, uint8_t* base) {
   ClearPick(base, menu);
   SetU8(base, menu, orl::kListActive, true);
   SideFlags(ctx, base, menu + orl::kListArrows, false, false);
-  const int32_t board = S32(base, menu + orl::kBoard), view = S32(base, menu + um::kCursorB);
+  const int32_t board = rex::LoadS32(base, menu + orl::kBoard), view = rex::LoadS32(base, menu + um::kCursorB);
   if (board < 0 || board >= orl::kBoards || view < 0 || view > kLastView) return;
   uint32_t kind = orl::kBoardKinds[board];
   int32_t count = kFriendsCount, from = 0;
@@ -107,35 +107,35 @@ void OnlineRankingRequestPage(PPCContext& ctx, uint8_t* base) {
     count = start == -1 ? kAroundCount : kPageCount;
     from = start;
   }
-  const bool started = Yes(ctx, base, sv::kStartLeaderboardRead, {kind, uint32_t(count), uint32_t(from)});
+  const bool started = rex::CallGuestU8(ctx, base, sv::kStartLeaderboardRead, {kind, uint32_t(count), uint32_t(from)}) != 0;
   SetU8(base, menu, orl::kRequesting, started);
   if (started) ShowTransition(ctx, base, menu + orl::kNotice, kNoticeParam, kNoticeKind);
 }
 
 void OnlineRankingMenuClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) Call(ctx, base, sh::kUiTransitionHide, {menu + t});
-  Call(ctx, base, tl::kRegistryRequestEnd, {menu + orl::kMenuDialog});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + t});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + orl::kMenuDialog});
   for (uint32_t a : {orl::kBoardArrows, orl::kViewArrows, orl::kListArrows}) {
-    Call(ctx, base, sh::kSpriteTrioRelease, {menu + a});
+    rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + a});
   }
 }
 
 bool Busy(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  if (Yes(ctx, base, sh::kUiMenuLayersAlive, {menu})) return true;
+  if (rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) != 0) return true;
   for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) {
-    if (!Yes(ctx, base, sh::kUiTransitionIsIdle, {menu + t})) return true;
+    if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {menu + t}) == 0) return true;
   }
-  return Yes(ctx, base, tl::kRegistryContains, {menu + orl::kMenuDialog});
+  return rex::CallGuestU8(ctx, base, tl::kRegistryContains, {menu + orl::kMenuDialog}) != 0;
 }
 void OnlineRankingMenuBusy(PPCContext& ctx, uint8_t* base) { ctx.r3 = Busy(ctx, base, uint32_t(ctx.r3)) ? 1 : 0; }
 
 void OnlineRankingMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
   rex::Store8(base, menu + um::kWrapA, 1);
   SetS32(base, menu + um::kLastA, kLastRow);
   rex::Store8(base, menu + um::kWrapB, 0);
@@ -143,8 +143,8 @@ void OnlineRankingMenuStart(PPCContext& ctx, uint8_t* base) {
   if (ranking::EntryMode(base) == 2) {
     for (uint32_t f : {um::kCursorA, um::kCursorB, orl::kFirst}) SetS32(base, menu + f, 0);
     SetU8(base, menu, orl::kListActive, false);
-    int32_t board = Signed(ctx, base, bridges::addr::kEmuReadMode501460);
-    if (Signed(ctx, base, emu_hooks::addr::kGetMode) == 3) board += 3;
+    int32_t board = rex::CallGuestS32(ctx, base, bridges::addr::kEmuReadMode501460);
+    if (rex::CallGuestS32(ctx, base, emu_hooks::addr::kGetMode) == 3) board += 3;
     SetS32(base, menu + orl::kBoard, board);
   }
   for (uint32_t f : {orl::kRequesting, orl::kResultsValid, orl::kRowSelected, orl::kDialogPending,
@@ -153,21 +153,21 @@ void OnlineRankingMenuStart(PPCContext& ctx, uint8_t* base) {
   }
   ClearPick(base, menu);
   SetS32(base, menu + orl::kLastBoard, kLastBoard);
-  Call(ctx, base, sh::kSpriteTrioInit, {menu + orl::kBoardArrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + orl::kBoardArrows});
   BoardFlags(ctx, base, menu);
-  Call(ctx, base, sh::kSpriteTrioInit, {menu + orl::kViewArrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + orl::kViewArrows});
   ViewFlags(ctx, base, menu);
-  Call(ctx, base, sh::kSpriteTrioPointsInit, {menu + orl::kListArrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioPointsInit, {menu + orl::kListArrows});
   SideFlags(ctx, base, menu + orl::kListArrows, false, false);
-  Call(ctx, base, sh::kUiTransitionInit, {menu + orl::kTitle});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + orl::kTitle});
   ShowTransition(ctx, base, menu + orl::kTitle, kPanelParam, kTitleKind);
-  Call(ctx, base, sh::kUiTransitionInit, {menu + orl::kPanel});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + orl::kPanel});
   ShowTransition(ctx, base, menu + orl::kPanel, kPanelParam, kPanelKind);
-  Call(ctx, base, sh::kUiTransitionInit, {menu + orl::kNotice});
-  Call(ctx, base, sh::kResultTaskInit, {menu + orl::kMenuDialog});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + orl::kNotice});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {menu + orl::kMenuDialog});
   SetU8(base, menu, orl::kClosing, false);
   if (U8(base, menu, orl::kListActive) != 0) {
-    RequestPage(ctx, base, menu, S32(base, menu + orl::kFirst));
+    RequestPage(ctx, base, menu, rex::LoadS32(base, menu + orl::kFirst));
   } else {
     SideFlags(ctx, base, menu + orl::kBoardArrows, false, false);
     SideFlags(ctx, base, menu + orl::kViewArrows, false, false);
@@ -180,7 +180,7 @@ void OnlineRankingMenuStart(PPCContext& ctx, uint8_t* base) {
 void RequestFinished(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   if (U8(base, menu, orl::kResultsValid) != 0) {
     const Results r = ranking::ReadResults(ctx, base);
-    if (S32(base, menu + orl::kFirst) < 0) {
+    if (rex::LoadS32(base, menu + orl::kFirst) < 0) {
       if (r && r.own >= 0) {
         int32_t i = r.own;
         while (i > 0 && r.own - i < kLastRow && r.Rank(base, i) % 10 != 1) --i;
@@ -194,7 +194,7 @@ void RequestFinished(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   }
   SetU8(base, menu, orl::kRequesting, false);
   SetU8(base, menu, orl::kCancelAsked, false);
-  Call(ctx, base, sh::kUiTransitionHide, {menu + orl::kNotice});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + orl::kNotice});
 }
 
 // Input of the list (steps of the update after the request and the dialog); false when the frame
@@ -205,9 +205,9 @@ bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   const bool active = U8(base, menu, orl::kListActive) != 0;
   const int32_t entry = ranking::EntryMode(base);
   if (!active) {
-    if (Signed(ctx, base, in::kInputPlayerPressing, {kRequestButton, 0}) >= 0) {
-      RequestPage(ctx, base, menu, S32(base, menu + orl::kFirst));
-      Call(ctx, base, in::kUiSoundConfirm);
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kRequestButton, 0}) >= 0) {
+      RequestPage(ctx, base, menu, rex::LoadS32(base, menu + orl::kFirst));
+      rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       BoardFlags(ctx, base, menu);
       ViewFlags(ctx, base, menu);
     }
@@ -215,7 +215,7 @@ bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   }
   const Results r = ranking::ReadResults(ctx, base);
   if (r && U8(base, menu, orl::kResultsValid) != 0) {
-    const int64_t s = int64_t(ranking::FirstShown(base, menu, r)) + S32(base, menu + um::kCursorA);
+    const int64_t s = int64_t(ranking::FirstShown(base, menu, r)) + rex::LoadS32(base, menu + um::kCursorA);
     if (s >= 0 && s < r.held) {
       const uint32_t row = r.Row(int32_t(s));
       SetU8(base, menu, orl::kRowSelected, true);
@@ -223,20 +223,20 @@ bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
         rex::Store64(base, menu + orl::kPickedPlayer, rex::Load64(base, row + le::kUserId));
         SetU8(base, menu, orl::kPickedSecond, rex::Load32(base, row + le::kSpare) != 0);
       }
-      if (Signed(ctx, base, in::kInputPlayerPressing, {kCardButton, 0}) >= 0) {
-        Call(ctx, base, sv::kRequestGamerCardUi, {row + le::kUserId});
+      if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kCardButton, 0}) >= 0) {
+        rex::CallGuest(ctx, base, sv::kRequestGamerCardUi, {row + le::kUserId});
         return false;
       }
     }
   }
-  if (entry == 2 || Signed(ctx, base, in::kInputPlayerPressing, {kBoardButtons, 0}) < 0) return true;
-  const int32_t board = S32(base, menu + orl::kBoard);
-  const bool down = Signed(ctx, base, in::kInputPlayerHolding, {kBoardDownButton}) >= 0;
-  const int32_t next = std::clamp(down ? board - 1 : board + 1, 0, S32(base, menu + orl::kLastBoard));
+  if (entry == 2 || rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kBoardButtons, 0}) < 0) return true;
+  const int32_t board = rex::LoadS32(base, menu + orl::kBoard);
+  const bool down = rex::CallGuestS32(ctx, base, in::kInputPlayerHolding, {kBoardDownButton}) >= 0;
+  const int32_t next = std::clamp(down ? board - 1 : board + 1, 0, rex::LoadS32(base, menu + orl::kLastBoard));
   if (next == board) return true;
-  Call(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kBoardArrows, next > board ? 1u : uint32_t(-1)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kBoardArrows, next > board ? 1u : uint32_t(-1)});
   SetS32(base, menu + orl::kBoard, next);
-  Call(ctx, base, in::kUiSoundMove);
+  rex::CallGuest(ctx, base, in::kUiSoundMove);
   BoardFlags(ctx, base, menu);
   RestartList(ctx, base, menu);
   return false;
@@ -244,8 +244,8 @@ bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 
 void OnlineRankingMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) Call(ctx, base, sh::kUiTransitionUpdate, {menu + t});
-  Call(ctx, base, in::kInputEnablePlayers, {uint32_t(S32(base, menu + orl::kMenuPlayerMode))});
+  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {menu + t});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {uint32_t(rex::LoadS32(base, menu + orl::kMenuPlayerMode))});
   Caption(ctx, base, menu, um::kNoCaption);
   const uint32_t finished = Busy(ctx, base, menu) ? 0 : 1;
   [&] {
@@ -253,29 +253,29 @@ void OnlineRankingMenuUpdate(PPCContext& ctx, uint8_t* base) {
     if (U8(base, menu, orl::kRequesting) != 0) {
       if (U8(base, menu, orl::kCancelAsked) == 0) {
         Caption(ctx, base, menu, kCaptionBusy);
-        if (Signed(ctx, base, in::kInputPlayerPressedB) >= 0) {
-          Call(ctx, base, sv::kOnlineServiceTaskCancel);
+        if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedB) >= 0) {
+          rex::CallGuest(ctx, base, sv::kOnlineServiceTaskCancel);
           SetU8(base, menu, orl::kCancelAsked, true);
         }
       }
-      if (!Yes(ctx, base, sv::kOnlineServiceTaskPoll, {menu + orl::kResultsValid, 0})) return;
+      if (rex::CallGuestU8(ctx, base, sv::kOnlineServiceTaskPoll, {menu + orl::kResultsValid, 0}) == 0) return;
       RequestFinished(ctx, base, menu);
     }
-    if (!Yes(ctx, base, sv::kSystemUiRequestIdle)) return;
+    if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) == 0) return;
     if (U8(base, menu, orl::kDialogPending) != 0) {
       Caption(ctx, base, menu, kCaptionDialog);
-      const int32_t answer = Signed(ctx, base, sh::kResultTaskGetResult, {menu + orl::kMenuDialog});
+      const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {menu + orl::kMenuDialog});
       if (answer < 0) return;
       SetU8(base, menu, orl::kDialogPending, false);
       if (answer == 0 && rex::Load64(base, menu + orl::kPickedPlayer) != 0) {
-        Call(ctx, base, addr::kOnlineRankingMenuClose, {menu});
+        rex::CallGuest(ctx, base, addr::kOnlineRankingMenuClose, {menu});
         SetU8(base, menu, orl::kClosing, true);
         return;
       }
       SetU8(base, menu, um::kChoiceTaken, false);
     }
     if (!ListInput(ctx, base, menu)) return;
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     const bool selected = U8(base, menu, orl::kRowSelected) != 0;
     if (ranking::EntryMode(base) == 2) {
       Caption(ctx, base, menu, selected ? kCaptionFixedRow : kCaptionFixed);
@@ -285,7 +285,7 @@ void OnlineRankingMenuUpdate(PPCContext& ctx, uint8_t* base) {
       Caption(ctx, base, menu, selected ? kCaptionRow : kCaptionNone);
     }
   }();
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished;
 }
 
@@ -299,8 +299,8 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 1;
     return;
   }
-  const int32_t row = S32(base, menu + um::kCursorA), first = S32(base, menu + orl::kFirst);
-  const bool by_rank = S32(base, menu + um::kCursorB) != orl::kFriendsView;
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA), first = rex::LoadS32(base, menu + orl::kFirst);
+  const bool by_rank = rex::LoadS32(base, menu + um::kCursorB) != orl::kFriendsView;
   // A refused move only stores the cursor it leaves (never outside the page's rows 0-9).
   bool refused = false;
   int32_t forced = row;
@@ -331,8 +331,8 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
   if (refused) {
     SetS32(base, menu + um::kCursorA, forced);
   } else {
-    Call(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kListArrows, uint32_t(direction)});
-    Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, uint32_t(direction)});
+    rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kListArrows, uint32_t(direction)});
+    rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, uint32_t(direction)});
   }
   ListFlags(ctx, base, menu, r);
   ctx.r3 = 1;
@@ -344,15 +344,15 @@ void OnlineRankingMenuOnHorizontalMove(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kViewArrows, direction});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kViewArrows, direction});
   ViewFlags(ctx, base, menu);
   RestartList(ctx, base, menu);
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void Leave(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, addr::kOnlineRankingMenuClose, {menu});
+  rex::CallGuest(ctx, base, addr::kOnlineRankingMenuClose, {menu});
   rex::Store64(base, menu + orl::kPickedPlayer, 0);
   SetU8(base, menu, orl::kClosing, true);
   SetU8(base, menu, orl::kPickedSecond, false);
@@ -361,42 +361,42 @@ void Leave(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 void OnlineRankingMenuOnCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
   if (ranking::EntryMode(base) == 2) return;
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
   Leave(ctx, base, menu);
 }
 
 void OnlineRankingMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), dialog = menu + orl::kMenuDialog;
   if (ranking::EntryMode(base) == 2) {
-    Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+    rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
     Leave(ctx, base, menu);
     return;
   }
   if (rex::Load64(base, menu + orl::kPickedPlayer) == 0) return;
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  Call(ctx, base, sh::kResultTaskInit, {dialog});
-  Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kOnlineRankingQuestionName});
-  SetS32(base, menu + orl::kMenuDialogPlayer, S32(base, menu + orl::kMenuPlayerMode));
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kOnlineRankingQuestionName});
+  SetS32(base, menu + orl::kMenuDialogPlayer, rex::LoadS32(base, menu + orl::kMenuPlayerMode));
   SetU8(base, menu, orl::kDialogPending, true);
   SetU8(base, menu, orl::kPickedSecond, false);
-  if (Yes(ctx, base, sv::kContentFromPlayerAllowed, {menu + orl::kPickedPlayer})) {
+  if (rex::CallGuestU8(ctx, base, sv::kContentFromPlayerAllowed, {menu + orl::kPickedPlayer}) != 0) {
     rex::Store32(base, menu + orl::kMenuDialogText,
-                 Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTextAskDownload)}));
-    Call(ctx, base, sh::kResultTaskAskChoice, {dialog, 0});
+                 rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTextAskDownload)}));
+    rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 0});
   } else {
     rex::Store64(base, menu + orl::kPickedPlayer, 0);
     rex::Store32(base, menu + orl::kMenuDialogText,
-                 Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTextNotAllowed)}));
+                 rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTextNotAllowed)}));
   }
 }
 
 void OnlineRankingMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
-  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) Call(ctx, base, sh::kUiTransitionReset, {menu + t});
-  Call(ctx, base, tl::kRegistryRequestEnd, {menu + orl::kMenuDialog});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
+  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + t});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + orl::kMenuDialog});
   for (uint32_t a : {orl::kBoardArrows, orl::kViewArrows, orl::kListArrows}) {
-    Call(ctx, base, sh::kSpriteTrioRelease, {menu + a});
+    rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + a});
   }
   ctx.r3 = 1;
 }

@@ -31,7 +31,7 @@ constexpr int32_t kHintDownloading = 4, kHintNone = 0, kTextFailedOnline = 714, 
 constexpr uint8_t kDownloadedBit = 0x80;
 
 uint32_t Text(PPCContext& ctx, uint8_t* base, int32_t id) {
-  return Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)});
+  return rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)});
 }
 void SetState(uint8_t* base, uint32_t task, int32_t state) { SetS32(base, task + orl::kState, state); }
 
@@ -39,22 +39,22 @@ void SetState(uint8_t* base, uint32_t task, int32_t state) { SetS32(base, task +
 
 // A registry object under `vtable` whose transition (at `transition`) gets an empty element map.
 void MemberWithTransition(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t vtable, uint32_t transition) {
-  Call(ctx, base, tl::kRegistryObjectConstruct, {object});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {object});
   rex::Store32(base, object, vtable);
   ConstructTransition(ctx, base, transition);
 }
 void MemberDestruct(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t transition) {
   DestroyTransition(ctx, base, transition);
-  Call(ctx, base, tl::kRegistryObjectDestruct, {object});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {object});
 }
 
 void OnlineRankingMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   MenuBase(ctx, base, menu, addr::kOnlineRankingMenuVtable);
   for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) ConstructTransition(ctx, base, menu + t);
-  Call(ctx, base, sh::kSpriteTrioInit, {menu + orl::kBoardArrows});
-  Call(ctx, base, sh::kSpriteTrioInit, {menu + orl::kViewArrows});
-  Call(ctx, base, sh::kSpriteTrioPointsInit, {menu + orl::kListArrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + orl::kBoardArrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + orl::kViewArrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioPointsInit, {menu + orl::kListArrows});
   MemberWithTransition(ctx, base, menu + orl::kMenuDialog, sh::kResultTaskVtable,
                        menu + orl::kMenuDialog + rt::kTransition);
   ctx.r3 = menu;
@@ -64,15 +64,15 @@ void OnlineRankingMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   MemberDestruct(ctx, base, menu + orl::kMenuDialog, menu + orl::kMenuDialog + rt::kTransition);
   for (uint32_t t : {orl::kNotice, orl::kPanel, orl::kTitle}) DestroyTransition(ctx, base, menu + t);
-  Call(ctx, base, addr::kUiMenuDestruct, {menu});
+  rex::CallGuest(ctx, base, addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
 
 void OnlineRankingTaskConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Call(ctx, base, tl::kRegistryObjectConstruct, {task});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task});
   rex::Store32(base, task, addr::kOnlineRankingTaskVtable);
-  Call(ctx, base, addr::kOnlineRankingMenuConstruct, {task + orl::kMenu});
+  rex::CallGuest(ctx, base, addr::kOnlineRankingMenuConstruct, {task + orl::kMenu});
   MemberWithTransition(ctx, base, task + orl::kDialog, sh::kResultTaskVtable, task + orl::kDialog + rt::kTransition);
   MemberWithTransition(ctx, base, task + orl::kHint, sh::kUiLayerVtableB, task + orl::kHint + ul::kTransition);
   ConstructTransition(ctx, base, task + orl::kLoading);
@@ -84,15 +84,15 @@ void OnlineRankingTaskDestruct(PPCContext& ctx, uint8_t* base) {
   DestroyTransition(ctx, base, task + orl::kLoading);
   MemberDestruct(ctx, base, task + orl::kHint, task + orl::kHint + ul::kTransition);
   MemberDestruct(ctx, base, task + orl::kDialog, task + orl::kDialog + rt::kTransition);
-  Call(ctx, base, addr::kOnlineRankingMenuDestruct, {task + orl::kMenu});
-  Call(ctx, base, tl::kRegistryObjectDestruct, {task});
+  rex::CallGuest(ctx, base, addr::kOnlineRankingMenuDestruct, {task + orl::kMenu});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task});
   ctx.r3 = task;
 }
 
 void DeletingDestruct(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
   const uint32_t object = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, destruct, {object});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {object});
+  rex::CallGuest(ctx, base, destruct, {object});
+  if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {object});
   ctx.r3 = object;
 }
 void OnlineRankingTaskDeletingDestruct(PPCContext& ctx, uint8_t* base) {
@@ -103,10 +103,10 @@ void OnlineRankingMenuDeletingDestruct(PPCContext& ctx, uint8_t* base) {
 }
 
 void OnlineRankingInitialiser(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kOnlineRankingTaskConstruct, {kTask});
-  Call(ctx, base, guest::kRegisterAtExit, {addr::kOnlineRankingExit});
+  rex::CallGuest(ctx, base, addr::kOnlineRankingTaskConstruct, {kTask});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kOnlineRankingExit});
 }
-void OnlineRankingExit(PPCContext& ctx, uint8_t* base) { Call(ctx, base, addr::kOnlineRankingTaskDestruct, {kTask}); }
+void OnlineRankingExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, addr::kOnlineRankingTaskDestruct, {kTask}); }
 
 // ---- Starting ----
 
@@ -120,20 +120,20 @@ void GlobalTask1598Start(PPCContext& ctx, uint8_t* base) {
     for (uint32_t f : {um::kCursorA, um::kCursorB, orl::kBoard, orl::kFirst}) SetS32(base, kMenu + f, 0);
   }
   rex::Store8(base, kMenu + orl::kListActive, reset ? 1 : 0);
-  ctx.r3 = Yes(ctx, base, tl::kRegistryAddChild, {kTask, addr::kOnlineRankingTaskName}) ? kTask : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {kTask, addr::kOnlineRankingTaskName}) != 0 ? kTask : 0;
 }
 
 void GlobalTask1598Alive(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Yes(ctx, base, tl::kRegistryIsAlive, {kTask}) ? 1 : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kTask}) != 0 ? 1 : 0;
 }
 
 // ---- The registry's operations ----
 
 void OnlineRankingTaskStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kResultTaskInit, {task + orl::kDialog});
-  Call(ctx, base, sh::kUiLayerReset, {task + orl::kHint});
-  Call(ctx, base, sh::kUiTransitionInit, {task + orl::kLoading});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {task + orl::kDialog});
+  rex::CallGuest(ctx, base, sh::kUiLayerReset, {task + orl::kHint});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {task + orl::kLoading});
   rex::Store32(base, task + orl::kBuffer, 0);
   rex::Store8(base, task + orl::kCancelled, 0);
   SetState(base, task, orl::kStartMenu);
@@ -145,48 +145,48 @@ void OnlineRankingTaskStart(PPCContext& ctx, uint8_t* base) {
 void StartDownload(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t menu = task + orl::kMenu, hint = task + orl::kHint;
   rex::Store8(base, hint + ul::kFlags, rex::Load8(base, hint + ul::kFlags) & uint8_t(~ul::kAnimated));
-  Call(ctx, base, tl::kRegistryAddChild, {hint, addr::kOnlineRankingHintName});
-  Call(ctx, base, br::kStateRecordC17CReset);
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {hint, addr::kOnlineRankingHintName});
+  rex::CallGuest(ctx, base, br::kStateRecordC17CReset);
   if (rex::Load32(base, task + orl::kBuffer) == 0) {
     rex::Store32(base, task + orl::kBuffer,
-                 Call(ctx, base, tl::kHeapAlloc, {orl::kBufferHeap, orl::kBufferSize, addr::kOnlineRankingHintName, 0}));
+                 rex::CallGuestU32(ctx, base, tl::kHeapAlloc, {orl::kBufferHeap, orl::kBufferSize, addr::kOnlineRankingHintName, 0}));
   }
   const uint32_t buffer = rex::Load32(base, task + orl::kBuffer);
-  const int32_t board = S32(base, menu + orl::kBoard);
+  const int32_t board = rex::LoadS32(base, menu + orl::kBoard);
   if (buffer == 0 || board < 0 || board >= orl::kTimeBoards ||
-      !Yes(ctx, base, sv::kStartAttachmentDownload,
-           {menu + orl::kPickedPlayer, buffer, orl::kBufferSize, orl::kBoardKinds[board]})) {
+      rex::CallGuestU8(ctx, base, sv::kStartAttachmentDownload,
+                       {menu + orl::kPickedPlayer, buffer, orl::kBufferSize, orl::kBoardKinds[board]}) == 0) {
     SetState(base, task, orl::kFailed);
     return;
   }
   rex::Store32(base, hint + ul::kText, Text(ctx, base, kHintDownloading));
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {task + orl::kLoading, uint32_t(kNoticeParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {task + orl::kLoading, uint32_t(kNoticeKind)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {task + orl::kLoading, uint32_t(kNoticeParam)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {task + orl::kLoading, uint32_t(kNoticeKind)});
   SetState(base, task, orl::kDownloading);
 }
 
 // The download under way; returns 1 when the task ends. A cancelled download ends silently, whatever
 // its result; a size past the buffer is a failed download.
 uint32_t DownloadStep(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  if (rex::Load8(base, task + orl::kCancelled) == 0 && Signed(ctx, base, input::addr::kInputPlayerPressedB) == 0) {
-    Call(ctx, base, sv::kOnlineServiceTaskCancel);
+  if (rex::Load8(base, task + orl::kCancelled) == 0 && rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressedB) == 0) {
+    rex::CallGuest(ctx, base, sv::kOnlineServiceTaskCancel);
     rex::Store8(base, task + orl::kCancelled, 1);
   }
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t success = frame.Local(), size = frame.Local(4), record = frame.Local(8);
   rex::Store32(base, success, 0);
   rex::Store32(base, size, 0);
-  if (!Yes(ctx, base, sv::kOnlineServiceTaskPoll, {success, size})) return 0;
+  if (rex::CallGuestU8(ctx, base, sv::kOnlineServiceTaskPoll, {success, size}) == 0) return 0;
   rex::Store32(base, task + orl::kHint + ul::kText, kHintNone);
-  Call(ctx, base, sh::kUiTransitionHide, {task + orl::kLoading});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {task + orl::kLoading});
   if (rex::Load8(base, task + orl::kCancelled) != 0) return 1;
   const uint32_t length = rex::Load32(base, size), buffer = rex::Load32(base, task + orl::kBuffer);
   if (rex::Load8(base, success) != 0 && buffer != 0 && length <= orl::kBufferSize &&
-      Yes(ctx, base, br::kStateBlobLoad, {length, buffer, 0})) {
-    const uint32_t at = Call(ctx, base, br::kStateRecordC17CAddress);
+      rex::CallGuestU8(ctx, base, br::kStateBlobLoad, {length, buffer, 0}) != 0) {
+    const uint32_t at = rex::CallGuestU32(ctx, base, br::kStateRecordC17CAddress);
     rex::Store64(base, record, rex::Load64(base, at));
     rex::Store8(base, record, rex::Load8(base, record) | kDownloadedBit);
-    Call(ctx, base, br::kStateRecordC17CSet, {record});
+    rex::CallGuest(ctx, base, br::kStateRecordC17CSet, {record});
     SetState(base, task, orl::kLoaded);
   } else {
     SetState(base, task, orl::kFailed);
@@ -196,10 +196,10 @@ uint32_t DownloadStep(PPCContext& ctx, uint8_t* base, uint32_t task) {
 
 void ShowFailure(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t dialog = task + orl::kDialog;
-  Call(ctx, base, sh::kResultTaskInit, {dialog});
-  Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kOnlineRankingNoticeName});
-  SetS32(base, task + orl::kDialogPlayer, S32(base, task + orl::kPlayerMode));
-  const bool online = (Call(ctx, base, sv::kActiveUserOnlineReady) & 0xFF) != 0;
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kOnlineRankingNoticeName});
+  SetS32(base, task + orl::kDialogPlayer, rex::LoadS32(base, task + orl::kPlayerMode));
+  const bool online = (rex::CallGuestU32(ctx, base, sv::kActiveUserOnlineReady) & 0xFF) != 0;
   rex::Store32(base, task + orl::kDialogText, Text(ctx, base, online ? kTextFailedOnline : kTextFailedOffline));
   rex::Store32(base, task + orl::kHint + ul::kText, Text(ctx, base, kHintNone));
   SetState(base, task, orl::kAwaitNotice);
@@ -207,21 +207,21 @@ void ShowFailure(PPCContext& ctx, uint8_t* base, uint32_t task) {
 
 void OnlineRankingTaskUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3), menu = task + orl::kMenu;
-  Call(ctx, base, sh::kUiTransitionUpdate, {task + orl::kLoading});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {task + orl::kLoading});
   uint32_t r = 0;
-  switch (S32(base, task + orl::kState)) {
+  switch (rex::LoadS32(base, task + orl::kState)) {
     case orl::kStartMenu:
-      if (ranking::EntryMode(base) == 0) Call(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
-      SetS32(base, menu + orl::kMenuPlayerMode, S32(base, task + orl::kPlayerMode));
-      Call(ctx, base, tl::kRegistryAddChild, {menu, addr::kOnlineRankingMenuName});
+      if (ranking::EntryMode(base) == 0) rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
+      SetS32(base, menu + orl::kMenuPlayerMode, rex::LoadS32(base, task + orl::kPlayerMode));
+      rex::CallGuest(ctx, base, tl::kRegistryAddChild, {menu, addr::kOnlineRankingMenuName});
       SetState(base, task, orl::kMenuRunning);
       break;
     case orl::kAwaitDialog:
     case orl::kAwaitNotice:
-      r = Signed(ctx, base, sh::kResultTaskGetResult, {task + orl::kDialog}) < 0 ? 0 : 1;
+      r = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {task + orl::kDialog}) < 0 ? 0 : 1;
       break;
     case orl::kMenuRunning:
-      if (Yes(ctx, base, tl::kRegistryIsAlive, {menu})) break;
+      if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {menu}) != 0) break;
       if (rex::Load64(base, menu + orl::kPickedPlayer) == 0) {
         r = 1;
         break;
@@ -235,8 +235,8 @@ void OnlineRankingTaskUpdate(PPCContext& ctx, uint8_t* base) {
       ShowFailure(ctx, base, task);
       break;
     case orl::kLoaded:
-      Call(ctx, base, tl::kOverlayPostKind1);
-      Call(ctx, base, screens::addr::kScreenManagerRequestScreen, {uint32_t(kScreenAfterLoad)});
+      rex::CallGuest(ctx, base, tl::kOverlayPostKind1);
+      rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {uint32_t(kScreenAfterLoad)});
       r = 1;
       break;
     default:
@@ -250,14 +250,14 @@ void OnlineRankingTaskUpdate(PPCContext& ctx, uint8_t* base) {
 void OnlineRankingTaskEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   const uint32_t buffer = rex::Load32(base, task + orl::kBuffer);
-  if (buffer != 0 && Yes(ctx, base, tl::kRegistryContains, {sv::kOnlineServiceTask})) {
+  if (buffer != 0 && rex::CallGuestU8(ctx, base, tl::kRegistryContains, {sv::kOnlineServiceTask}) != 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiTransitionReset, {task + orl::kLoading});
-  Call(ctx, base, sh::kUiLayerEnd, {task + orl::kHint});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {task + orl::kLoading});
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + orl::kHint});
   if (buffer != 0) {
-    Call(ctx, base, tl::kHeapFree, {orl::kBufferHeap, buffer});
+    rex::CallGuest(ctx, base, tl::kHeapFree, {orl::kBufferHeap, buffer});
     rex::Store32(base, task + orl::kBuffer, 0);
   }
   ctx.r3 = 1;

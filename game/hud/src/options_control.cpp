@@ -38,11 +38,10 @@ uint32_t Arrows(uint32_t menu) { return menu + os::kControlConfigArrows; }
 uint32_t Binding(uint32_t menu, uint32_t row) { return menu + os::kControlConfigBindings + 4 * row; }
 uint32_t Vibration(uint32_t menu) { return menu + os::kControlConfigVibration; }
 bool BindingRow(int32_t row) { return row >= 0 && row < int32_t(kBindingRows); }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, bool left, bool right) {
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), left ? 1u : 0u});
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, right ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), left ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, right ? 1u : 0u});
 }
 void SetSwitchArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t value) {
   SetArrows(ctx, base, menu, value > 0, value < 1);
@@ -65,49 +64,38 @@ void ButtonCodesToIndices(PPCContext& ctx, uint8_t* base) {
 }
 
 void ControlConfigMenuConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  MenuBase(ctx, base, menu, addr::kControlConfigMenuVtable);
-  ConstructTransition(ctx, base, Transition(menu));
-  ConstructResultDialog(ctx, base, dialog);
-  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  const uint32_t menu = uint32_t(ctx.r3);
+  ConstructDialogMenu(ctx, base, menu, addr::kControlConfigMenuVtable,
+                      os::kControlConfigTransition, os::kControlConfigDialog);
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   ctx.r3 = menu;
 }
 void ControlConfigMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  DestroyResultDialog(ctx, base, dialog);
-  MenuDestruct(ctx, base, menu, os::kControlConfigTransition);
-  ctx.r3 = menu;
+  DestructDialogMenu(ctx, base, os::kControlConfigTransition, os::kControlConfigDialog);
 }
 void ControlConfigMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kControlConfigMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteMenu(ctx, base, addr::kControlConfigMenuDestruct);
 }
 
 void ControlConfigMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, 0, SceneThree(base) ? 0u : 1u);
   SetS32(base, menu + um::kLastA, int32_t(kVibrationRow));
   rex::Store8(base, menu + um::kWrapA, 1);
   SetS32(base, menu + um::kLastB, 1);
   SetS32(base, menu + um::kCursorA, int32_t(kVibrationRow));
   rex::Store8(base, menu + um::kWrapB, 0);
   const uint32_t block =
-      Call(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + os::kControlConfigPlayerMode)});
+      rex::CallGuest(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + os::kControlConfigPlayerMode)});
   SetS32(base, Vibration(menu), rex::Load8(base, block + kVibrationByte));
-  Call(ctx, base, addr::kButtonCodesToIndices, {Binding(menu, 0), block + kCodes});
-  const int32_t value = S32(base, Vibration(menu));
+  rex::CallGuest(ctx, base, addr::kButtonCodesToIndices, {Binding(menu, 0), block + kCodes});
+  const int32_t value = rex::LoadS32(base, Vibration(menu));
   SetS32(base, menu + um::kCursorB, value);
-  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetSwitchArrows(ctx, base, menu, value);
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
   rex::Store8(base, menu + os::kControlConfigDone, 0);
-  Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
   rex::Store8(base, menu + os::kControlConfigDialogOpen, 0);
   ctx.r3 = 1;
 }
@@ -115,43 +103,43 @@ void ControlConfigMenuStart(PPCContext& ctx, uint8_t* base) {
 void ControlConfigMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
   const uint32_t mode = rex::Load32(base, menu + os::kControlConfigPlayerMode);
-  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  Call(ctx, base, in::kInputEnablePlayers, {mode});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {mode});
   SetS32(base, menu + um::kCaptionA, um::kNoCaption);
   SetS32(base, menu + um::kCaptionB, um::kNoCaption);
   const auto leave = [&](uint32_t result) {
-    Call(ctx, base, in::kInputEnablePlayers, {2});
+    rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
     ctx.r3 = result;
   };
   if (rex::Load8(base, menu + os::kControlConfigDialogOpen) != 0) {
     SetS32(base, menu + um::kCaptionB, kCaptionDialog);
-    const int32_t answer = Signed(ctx, base, sh::kResultTaskGetResult, {dialog});
+    const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {dialog});
     if (answer < 0) return leave(0);  // still asking
     rex::Store8(base, menu + os::kControlConfigDialogOpen, 0);
     if (answer == 0) {  // restore the bindings of preset 0; vibration keeps its value
       rex::GuestStackFrame frame(ctx, base, kBlockSize);
       const uint32_t local = frame.Local();
-      Call(ctx, base, in::kControlPresetLoad, {local + kCodes, 0});
-      Call(ctx, base, addr::kButtonCodesToIndices, {Binding(menu, 0), local + kCodes});
-      const int32_t row = S32(base, menu + um::kCursorA);
-      if (BindingRow(row)) SetS32(base, menu + um::kCursorB, S32(base, Binding(menu, uint32_t(row))));
+      rex::CallGuest(ctx, base, in::kControlPresetLoad, {local + kCodes, 0});
+      rex::CallGuest(ctx, base, addr::kButtonCodesToIndices, {Binding(menu, 0), local + kCodes});
+      const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
+      if (BindingRow(row)) SetS32(base, menu + um::kCursorB, rex::LoadS32(base, Binding(menu, uint32_t(row))));
       return leave(0);
     }
   }
   const bool finished =
-      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
+      rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
   if (rex::Load8(base, menu + os::kControlConfigDone) == 0) {
-    if (Signed(ctx, base, in::kInputPlayerPressing, {kRestoreButton, 0}) >= 0) {
-      Call(ctx, base, in::kUiSoundConfirm);
-      Call(ctx, base, sh::kResultTaskInit, {dialog});
-      Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kControlConfigDialogName});
-      Call(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kRestoreButton, 0}) >= 0) {
+      rex::CallGuest(ctx, base, in::kUiSoundConfirm);
+      rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
+      rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kControlConfigDialogName});
+      rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
       rex::Store32(base, dialog + rt::kPlayerMode, mode);
-      rex::Store32(base, dialog + rt::kMessageText, Call(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
+      rex::Store32(base, dialog + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
       rex::Store8(base, menu + os::kControlConfigDialogOpen, 1);
     } else {
-      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
-      if (Yes(ctx, base, sh::kOptionsContentTaskIdle)) SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
+      rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
+      if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0) SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
     }
   }
   leave(finished ? 1 : 0);
@@ -159,29 +147,29 @@ void ControlConfigMenuUpdate(PPCContext& ctx, uint8_t* base) {
 
 void ControlConfigMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
   if (BindingRow(row)) {
     SetS32(base, menu + um::kLastB, kLastBinding);
     rex::Store8(base, menu + um::kWrapB, 1);
-    SetS32(base, menu + um::kCursorB, S32(base, Binding(menu, uint32_t(row))));
+    SetS32(base, menu + um::kCursorB, rex::LoadS32(base, Binding(menu, uint32_t(row))));
     SetArrows(ctx, base, menu, true, true);  // the bindings wrap
   } else if (row == int32_t(kVibrationRow)) {
     rex::Store8(base, menu + um::kWrapB, 0);
     SetS32(base, menu + um::kLastB, 1);
-    const int32_t value = S32(base, Vibration(menu));
+    const int32_t value = rex::LoadS32(base, Vibration(menu));
     SetS32(base, menu + um::kCursorB, value);
     SetSwitchArrows(ctx, base, menu, value);
   } else {
     SetS32(base, menu + um::kLastB, 0);
     rex::Store8(base, menu + um::kWrapB, 0);
   }
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void ControlConfigMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, menu + um::kCursorA), value = S32(base, menu + um::kCursorB);
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA), value = rex::LoadS32(base, menu + um::kCursorB);
   if (BindingRow(row)) {
     SetS32(base, Binding(menu, uint32_t(row)), value);
   } else if (row == int32_t(kVibrationRow)) {
@@ -189,23 +177,23 @@ void ControlConfigMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
     SetSwitchArrows(ctx, base, menu, value);
     if (value != 0) {  // forced, even while the player's own vibration is off
       ctx.f1 = kPulseLevel;
-      Call(ctx, base, in::kPlayerVibrationStart,
-           {rex::Load32(base, menu + os::kControlConfigPlayerMode), 1, kPulseFrames, kPulsePriority, kPulseMotor,
-            kPulseForce});
+      rex::CallGuest(ctx, base, in::kPlayerVibrationStart,
+                     {rex::Load32(base, menu + os::kControlConfigPlayerMode), 1, kPulseFrames, kPulsePriority, kPulseMotor,
+                      kPulseForce});
     }
   }
-  Call(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void ControlConfigMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return;  // A waits for the save job
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
-  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return;  // A waits for the save job
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
   rex::Store8(base, menu + os::kControlConfigDone, 1);
 }
 
@@ -214,24 +202,24 @@ void ControlConfigMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), mode = rex::Load32(base, menu + os::kControlConfigPlayerMode);
   rex::GuestStackFrame frame(ctx, base, kBlockSize);
   const uint32_t block = frame.Local();
-  rex::CopyToGuest(base, block, rex::HostPtr(base, Call(ctx, base, sh::kOptionsControlBlockForPlayer, {mode})),
+  rex::CopyToGuest(base, block, rex::HostPtr(base, rex::CallGuestU32(ctx, base, sh::kOptionsControlBlockForPlayer, {mode})),
                    kBlockSize);
   for (uint32_t i = 0; i < kBindingRows; ++i) {
-    const int32_t index = S32(base, Binding(menu, i));
+    const int32_t index = rex::LoadS32(base, Binding(menu, i));
     const uint32_t k = index >= 0 && index <= kLastBinding ? uint32_t(index) : 0;  // no read past the table
     rex::Store16(base, block + kCodes + 2 * i, rex::Load16(base, addr::kButtonCodes + 2 * k));
   }
-  rex::Store8(base, block + kVibrationByte, S32(base, Vibration(menu)) != 0 ? 1 : 0);
-  if (Yes(ctx, base, sh::kOptionsApplyControlBlock, {mode, block})) {
-    if (S32(base, addr::kOptionsContext) != 0) {
-      Call(ctx, base, screens::addr::kSetProfileSavePending, {1});
+  rex::Store8(base, block + kVibrationByte, rex::LoadS32(base, Vibration(menu)) != 0 ? 1 : 0);
+  if (rex::CallGuestU8(ctx, base, sh::kOptionsApplyControlBlock, {mode, block}) != 0) {
+    if (rex::LoadS32(base, addr::kOptionsContext) != 0) {
+      rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
     } else {
-      Call(ctx, base, sh::kOptionsSave, {1, Call(ctx, base, in::kInputPlayerPad, {mode})});
+      rex::CallGuest(ctx, base, sh::kOptionsSave, {1, rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {mode})});
     }
   }
-  Call(ctx, base, sh::kUiMenuClose, {menu});
-  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
-  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
   ctx.r3 = 1;
 }
 

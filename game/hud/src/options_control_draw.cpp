@@ -37,8 +37,8 @@ constexpr LegendEntry kLegend[] = {
 
 // The value text id of a row, or 0 for a binding outside the table.
 uint32_t ValueText(uint8_t* base, uint32_t menu, int32_t row) {
-  if (row == kVibrationRow) return kVibrationTexts + uint32_t(S32(base, menu + os::kControlConfigVibration));
-  const int32_t index = S32(base, menu + os::kControlConfigBindings + 4 * uint32_t(row));
+  if (row == kVibrationRow) return kVibrationTexts + uint32_t(rex::LoadS32(base, menu + os::kControlConfigVibration));
+  const int32_t index = rex::LoadS32(base, menu + os::kControlConfigBindings + 4 * uint32_t(row));
   return index >= 0 && index < int32_t(addr::kButtonCodeCount) ? kButtonTexts[index] : 0;
 }
 
@@ -61,9 +61,9 @@ void ControlConfigMenuDraw(PPCContext& ctx, uint8_t* base) {
   const float pitch = d.ListFont(addr::kControlConfigListFontSize);
   const auto square = [&] { d.SetSize(list_size, list_size); };
 
-  const int32_t last = S32(base, menu + um::kLastA), cursor = S32(base, menu + um::kCursorA);
+  const int32_t last = rex::LoadS32(base, menu + um::kLastA), cursor = rex::LoadS32(base, menu + um::kCursorA);
   if (last < 0) {
-    Call(ctx, base, sh::kSpriteTrioRelease, {arrows});
+    rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {arrows});
   } else {
     float y = a.y, centre = 0.0f;
     uint32_t arrow_text = 0;
@@ -91,11 +91,11 @@ void ControlConfigMenuDraw(PPCContext& ctx, uint8_t* base) {
       d.PrintTextFlags(kFlagsEnd, value);
     }
     if (arrow_text == 0) {
-      Call(ctx, base, sh::kSpriteTrioRelease, {arrows});
+      rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {arrows});
     } else {
       const float width = d.Measure(arrow_text, -1.0f).width;
       ctx.f1 = b.x, ctx.f2 = centre, ctx.f3 = width, ctx.f4 = F32(base, addr::kControlConfigArrowScale);
-      Call(ctx, base, sh::kSpriteTrioPlace, {arrows, kArrowAlignment, kTextLayer});
+      rex::CallGuest(ctx, base, sh::kSpriteTrioPlace, {arrows, kArrowAlignment, kTextLayer});
     }
   }
 
@@ -117,7 +117,7 @@ void ControlConfigMenuDraw(PPCContext& ctx, uint8_t* base) {
   a = d.Query(transition, kTableStart, false);
   b = d.QueryInto(second, transition, kTableEnd, false);
   d.SetSizeLocalized(list_size);
-  const bool flagged = Call(ctx, base, services::addr::kLanguageFlag) != 0;
+  const bool flagged = rex::CallGuestU32(ctx, base, services::addr::kLanguageFlag) != 0;
   const float divisor = F32(base, flagged ? addr::kControlConfigTableDivisor : addr::kOptionsListCharSpacing);
   d.Place(kWhite, Alpha(base, a.opacity), kTextLayer, a.x + (b.x - a.x) / divisor, a.y);
   // Each label ends at the pen and its value goes on from there.

@@ -32,7 +32,7 @@ void OptionsMenuSetDraw(PPCContext& ctx, uint8_t* base) {
   Draw d(ctx, base);
   d.InitRecord();
   const Placement p = d.Query(transition, kCaptionElement, true);
-  Call(ctx, base, gfx::kFontRefInitKind, {d.font(), kCaptionFont});
+  rex::CallGuest(ctx, base, gfx::kFontRefInitKind, {d.font(), kCaptionFont});
   d.Place(kCream, Alpha(base, p.opacity), kCaptionLayer, p.x, p.y);
   d.Print(kCaptionText, true, kFlagsCentred);
 }
@@ -45,7 +45,7 @@ void OptionsTopMenuDraw(PPCContext& ctx, uint8_t* base) {
   if (!Shown(ctx, base, transition)) return;
   const Placement p = d.Query(transition, kListElement, true);
   const float pitch = d.ListFont();
-  const int32_t last = S32(base, menu + um::kLastA), cursor = S32(base, menu + um::kCursorA);
+  const int32_t last = rex::LoadS32(base, menu + um::kLastA), cursor = rex::LoadS32(base, menu + um::kCursorA);
   // Rows beyond the text table have no text to draw.
   const int32_t rows = last < int32_t(os::kTopMenuRows) ? last : int32_t(os::kTopMenuRows) - 1;
   float y = p.y;

@@ -51,8 +51,8 @@ class Draw {
   uint32_t font() const { return font_; }
   uint32_t extra() const { return extra_; }
 
-  void InitRecord() { Call(ctx_, base_, gfx::kTextDrawRecordInit, {record_}); }
-  void InitFont(uint32_t ref) { Call(ctx_, base_, gfx::kFontRefInit, {ref}); }
+  void InitRecord() { rex::CallGuest(ctx_, base_, gfx::kTextDrawRecordInit, {record_}); }
+  void InitFont(uint32_t ref) { rex::CallGuest(ctx_, base_, gfx::kFontRefInit, {ref}); }
   void InitFont() { InitFont(font_); }
   // The font reference the font steps and the next placed texts use (the record's own by default).
   void Use(uint32_t ref) { current_ = ref; }
@@ -62,7 +62,7 @@ class Draw {
   }
   // The same into a placement of the caller's (three floats, cleared by the caller).
   Placement QueryInto(uint32_t at, uint32_t transition, uint32_t element, bool rebuild) {
-    Call(ctx_, base_, sh::kUiTransitionRefresh, {transition, at, element, rebuild ? 1u : 0u});
+    rex::CallGuest(ctx_, base_, sh::kUiTransitionRefresh, {transition, at, element, rebuild ? 1u : 0u});
     return {F32(base_, at), F32(base_, at + 4), F32(base_, at + 8)};
   }
   void Colour(uint32_t rgb, uint8_t alpha) { rex::Store32(base_, record_ + tr::kTextColour, rgb << 8 | alpha); }
@@ -79,13 +79,13 @@ class Draw {
     Pen(x, y);
     rex::Store32(base_, record_ + tr::kLayer, layer);
   }
-  uint32_t Text(uint32_t id) { return Call(ctx_, base_, text_draw::addr::kTextGet, {id}); }
+  uint32_t Text(uint32_t id) { return rex::CallGuestU32(ctx_, base_, text_draw::addr::kTextGet, {id}); }
   // A guest text through the one-string format; a null text prints nothing.
   void PrintText(uint32_t text, uint32_t format = kOneTextFormat) {
-    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfDefault, {record_, format, text});
+    if (text != 0) rex::CallGuest(ctx_, base_, gfx::kTextPrintfDefault, {record_, format, text});
   }
   void PrintTextFlags(uint32_t flags, uint32_t text) {
-    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, kOneTextFormat, text});
+    if (text != 0) rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, kOneTextFormat, text});
   }
   // A text id's text; a missing text prints nothing.
   void Print(uint32_t id, bool with_flags = false, uint32_t flags = 0) {
@@ -97,19 +97,19 @@ class Draw {
     }
   }
 
-  void Bind(uint32_t number) { Call(ctx_, base_, gfx::kFontRefBind, {current_, number}); }
+  void Bind(uint32_t number) { rex::CallGuest(ctx_, base_, gfx::kFontRefBind, {current_, number}); }
   void SetSize(float width, float height) {
     ctx_.f1 = width, ctx_.f2 = height;
-    Call(ctx_, base_, gfx::kFontRefSetSize, {current_});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSetSize, {current_});
   }
   void SetSizeLocalized(float size) {
     ctx_.f1 = size;
-    Call(ctx_, base_, gfx::kFontRefSetSizeLocalized, {current_});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSetSizeLocalized, {current_});
   }
-  void SelectVariant(uint32_t selector) { Call(ctx_, base_, gfx::kFontRefSelectVariant, {current_, selector}); }
+  void SelectVariant(uint32_t selector) { rex::CallGuest(ctx_, base_, gfx::kFontRefSelectVariant, {current_, selector}); }
   float Height() { return F32(base_, current_ + fr::kDisplayHeight); }
   float Width() {
-    Call(ctx_, base_, gfx::kFontRefGetWidth, {current_});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefGetWidth, {current_});
     return float(ctx_.f1);
   }
   void SetSpacing(uint32_t field, float value) { rex::StoreF32(base_, current_ + field, value); }
@@ -134,12 +134,12 @@ class Draw {
       while (length < kMaxTextBytes && rex::Load8(base_, text + length) != 0) ++length;
     }
     ctx_.f1 = wrap;
-    Call(ctx_, base_, gfx::kTextMeasure, {scratch_, record_, text, length});
+    rex::CallGuest(ctx_, base_, gfx::kTextMeasure, {scratch_, record_, text, length});
     return {F32(base_, scratch_), F32(base_, scratch_ + 4)};
   }
   void HoldStep(uint32_t transition, float x, float y, float height) {
     ctx_.f1 = x, ctx_.f2 = y, ctx_.f3 = height;
-    Call(ctx_, base_, sh::kUiTransitionHoldStep, {transition});
+    rex::CallGuest(ctx_, base_, sh::kUiTransitionHoldStep, {transition});
   }
 
  private:
@@ -150,7 +150,7 @@ class Draw {
 };
 
 inline bool Shown(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  return Yes(ctx, base, sh::kUiTransitionIsShown, {transition});
+  return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {transition}) != 0;
 }
 
 // A 96-byte copy of a layout element: its matrix, x (+64), y (+68), colour bytes (+76..+78) and
@@ -165,7 +165,7 @@ inline void ClearBlock(uint8_t* base, uint32_t block) {
   for (uint32_t i = 0; i < element_block::kSize; i += 4) rex::Store32(base, block + i, 0);
 }
 inline bool CopyElement(PPCContext& ctx, uint8_t* base, uint32_t transition, uint32_t block, uint32_t element) {
-  return Yes(ctx, base, sh::kUiTransitionRefreshCopy, {transition, block, element, 0});
+  return rex::CallGuestU8(ctx, base, sh::kUiTransitionRefreshCopy, {transition, block, element, 0}) != 0;
 }
 inline uint32_t BlockColour(uint8_t* base, uint32_t block) {
   return uint32_t(rex::Load8(base, block + element_block::kRed)) << 16 |

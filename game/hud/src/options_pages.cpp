@@ -38,30 +38,30 @@ constexpr Pages kPages{op::kPagesDone, op::kPagesPlayerMode, addr::kOptionsPageK
 constexpr Pages kAssetPages{op::kAssetDone, op::kAssetPlayerMode, addr::kOptionsAssetPageKinds, true};
 
 uint32_t Transition(uint32_t menu) { return menu + op::kTransition; }
-int32_t Page(uint8_t* base, uint32_t menu) { return S32(base, menu + op::kPage); }
+int32_t Page(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + op::kPage); }
 
 // Shows the page's transition; a page outside the kind table (the words are the image's) shows none.
 void ShowPage(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
   const int32_t page = Page(base, menu);
   if (page < 0 || page >= kPageCount) return;
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), rex::Load32(base, p.kinds + 4 * uint32_t(page))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {Transition(menu), rex::Load32(base, p.kinds + 4 * uint32_t(page))});
 }
 
 bool Holding(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  return Yes(ctx, base, sh::kUiTransitionIsShown, {Transition(menu)});
+  return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {Transition(menu)}) != 0;
 }
 
 void Close(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
-  if (p.caption_layer) Call(ctx, base, tl::kRegistryRequestEnd, {menu + op::kCaptionLayer});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  if (p.caption_layer) rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + op::kCaptionLayer});
   rex::Store8(base, menu + p.done, 1);
 }
 
 void Cancel(PPCContext& ctx, uint8_t* base, const Pages& p) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
   if (!Holding(ctx, base, menu)) return;
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
   Close(ctx, base, menu, p);
 }
 
@@ -69,60 +69,57 @@ void Cancel(PPCContext& ctx, uint8_t* base, const Pages& p) {
 void Confirm(PPCContext& ctx, uint8_t* base, const Pages& p) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
   if (!Holding(ctx, base, menu)) return;
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
   const int32_t page = Page(base, menu) + 1;
   SetS32(base, menu + op::kPage, page);
-  if (page > S32(base, menu + op::kLastPage)) {
+  if (page > rex::LoadS32(base, menu + op::kLastPage)) {
     rex::Store8(base, menu + um::kChoiceTaken, 0);
     Close(ctx, base, menu, p);
   } else {
-    Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
   }
 }
 
 // The shared frame: returns whether the screen has finished.
 bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
-  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  Call(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + p.player_mode)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + p.player_mode)});
   if (!p.caption_layer) {
     SetS32(base, menu + um::kCaptionA, um::kNoCaption);
     SetS32(base, menu + um::kCaptionB, um::kNoCaption);
   }
-  const bool idle = Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
-  bool finished = !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && idle;
-  if (p.caption_layer) finished = finished && !Yes(ctx, base, tl::kRegistryContains, {menu + op::kCaptionLayer});
+  const bool idle = rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
+  bool finished = rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && idle;
+  if (p.caption_layer) finished = finished && rex::CallGuestU8(ctx, base, tl::kRegistryContains, {menu + op::kCaptionLayer}) == 0;
   if (!finished && rex::Load8(base, menu + um::kChoiceTaken) != 0 && idle) {
     rex::Store8(base, menu + um::kChoiceTaken, 0);
     ShowPage(ctx, base, menu, p);
   }
   if (rex::Load8(base, menu + p.done) == 0) {
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
-    const int32_t caption = Page(base, menu) < S32(base, menu + op::kLastPage) ? kCaptionNext : kCaptionLast;
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
+    const int32_t caption = Page(base, menu) < rex::LoadS32(base, menu + op::kLastPage) ? kCaptionNext : kCaptionLast;
     if (p.caption_layer) {
-      rex::Store32(base, menu + op::kCaptionLayer + ul::kText, Call(ctx, base, td::kTextGet, {uint32_t(caption)}));
+      rex::Store32(base, menu + op::kCaptionLayer + ul::kText, rex::CallGuestU32(ctx, base, td::kTextGet, {uint32_t(caption)}));
     } else {
       SetS32(base, menu + um::kCaptionB, caption);
     }
   }
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   return finished;
 }
 
 void ShowFirst(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p, int32_t param, int32_t first) {
   SetS32(base, menu + op::kLastPage, kLastPage);
   SetS32(base, menu + op::kPage, first);
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(param)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(param)});
   ShowPage(ctx, base, menu, p);
 }
 
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 void OptionsPagesMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, 0, SceneThree(base) ? 0u : 1u);
   ShowFirst(ctx, base, menu, kPages, kPagesParam, 0);
   rex::Store8(base, menu + kPages.done, 0);
   ctx.r3 = 1;
@@ -132,37 +129,30 @@ void OptionsPagesMenuUpdate(PPCContext& ctx, uint8_t* base) {
 }
 void OptionsPagesMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
-  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
   ctx.r3 = 1;
 }
 void OptionsPagesMenuOnCancel(PPCContext& ctx, uint8_t* base) { Cancel(ctx, base, kPages); }
 void OptionsPagesMenuOnConfirm(PPCContext& ctx, uint8_t* base) { Confirm(ctx, base, kPages); }
-void OptionsPagesMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  MenuDestruct(ctx, base, menu, op::kTransition);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
-}
+void OptionsPagesMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteTransitionMenu(ctx, base, op::kTransition); }
 
 // Waits, posting the loading overlay each frame, until both asset loads are in.
 void OptionsAssetPagesMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), layer = menu + op::kCaptionLayer;
-  Call(ctx, base, tl::kOverlayPostKind2);
-  if (Call(ctx, base, td::kAssetSetPoll, {uint32_t(op::kAssetSet)}) != 0 ||
-      Call(ctx, base, assets::addr::kAssetCatalogPoll, {uint32_t(op::kAssetPackage)}) != 0) {
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind2);
+  if (rex::CallGuestU32(ctx, base, td::kAssetSetPoll, {uint32_t(op::kAssetSet)}) != 0 ||
+      rex::CallGuestU32(ctx, base, assets::addr::kAssetCatalogPoll, {uint32_t(op::kAssetPackage)}) != 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
-  const bool last_only = Call(ctx, base, services::addr::kGameRegionClass) != 0;
+  OpenMenu(ctx, base, menu, 0, 0);
+  const bool last_only = rex::CallGuestU32(ctx, base, services::addr::kGameRegionClass) != 0;
   ShowFirst(ctx, base, menu, kAssetPages, kAssetPagesParam, last_only ? kLastPage : 0);
-  Call(ctx, base, sh::kUiLayerReset, {layer});
+  rex::CallGuest(ctx, base, sh::kUiLayerReset, {layer});
   SetS32(base, layer + ul::kDrawLayer, kCaptionLayerStyle);
   rex::Store8(base, layer + ul::kFlags, rex::Load8(base, layer + ul::kFlags) | ul::kMarker);
-  Call(ctx, base, tl::kRegistryAddChild, {layer, addr::kOptionsAssetPagesMenuName});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {layer, addr::kOptionsAssetPagesMenuName});
   rex::Store8(base, menu + kAssetPages.done, 0);
   ctx.r3 = 1;
 }
@@ -172,21 +162,18 @@ void OptionsAssetPagesMenuUpdate(PPCContext& ctx, uint8_t* base) {
 // Releases what the opener requested, also when the screen was ended from outside.
 void OptionsAssetPagesMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
-  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
-  Call(ctx, base, sh::kUiLayerEnd, {menu + op::kCaptionLayer});
-  Call(ctx, base, td::kAssetSetRelease, {uint32_t(op::kAssetSet)});
-  Call(ctx, base, assets::addr::kAssetCatalogRelease, {uint32_t(op::kAssetPackage)});
-  Call(ctx, base, tl::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {menu + op::kCaptionLayer});
+  rex::CallGuest(ctx, base, td::kAssetSetRelease, {uint32_t(op::kAssetSet)});
+  rex::CallGuest(ctx, base, assets::addr::kAssetCatalogRelease, {uint32_t(op::kAssetPackage)});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind0);
   ctx.r3 = 1;
 }
 void OptionsAssetPagesMenuOnCancel(PPCContext& ctx, uint8_t* base) { Cancel(ctx, base, kAssetPages); }
 void OptionsAssetPagesMenuOnConfirm(PPCContext& ctx, uint8_t* base) { Confirm(ctx, base, kAssetPages); }
 void OptionsAssetPagesMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kOptionsAssetPagesMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteMenu(ctx, base, addr::kOptionsAssetPagesMenuDestruct);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   ClearBlock(base, two);
   d.InitRecord();
   d.InitFont();
-  const int32_t page = S32(base, menu + op::kPage);
+  const int32_t page = rex::LoadS32(base, menu + op::kPage);
   if (!Shown(ctx, base, transition)) return;
   const Placement p = d.Query(transition, kTitleElement, true);
   d.TitleFont();
@@ -83,7 +83,7 @@ void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
     // The text's middle on the box's middle: a text taller than its box starts above it.
     const float values[4] = {x, y + h * k - th * k, w, h};
     for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, box + 4 * i, values[i]);
-    Call(ctx, base, gfx::kTextRecordSetPosition, {d.record(), box, kPlaced});
+    rex::CallGuest(ctx, base, gfx::kTextRecordSetPosition, {d.record(), box, kPlaced});
     d.Colour(BlockColour(base, one), BlockAlpha(base, one));
     d.PrintTextFlags(kFlagsBox, text);
   }
@@ -99,10 +99,10 @@ constexpr Line kAssetLines[3] = {{601, addr::kOptionsTwoTextFormat}, {598, addr:
 
 void OptionsAssetPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), transition = menu + op::kTransition;
-  if (S32(base, menu + op::kPage) != 2 || !Shown(ctx, base, transition)) return;
+  if (rex::LoadS32(base, menu + op::kPage) != 2 || !Shown(ctx, base, transition)) return;
   Draw d(ctx, base);
   d.InitRecord();
-  Call(ctx, base, gfx::kFontRefInitKind, {d.font(), 1});
+  rex::CallGuest(ctx, base, gfx::kFontRefInitKind, {d.font(), 1});
   d.SelectVariant(2);
   const uint32_t layout = addr::kAssetPageTextLayout;
   d.SetSize(F32(base, layout), F32(base, layout + 4));

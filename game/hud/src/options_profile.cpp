@@ -31,82 +31,70 @@ constexpr uint32_t kSaveRow = 0, kLoadRow = 1, kSaveRawRow = 2, kQuestionText = 
 uint32_t Transition(uint32_t menu) { return menu + os::kProfileSaveLoadTransition; }
 uint32_t Dialog(uint32_t menu) { return menu + os::kProfileSaveLoadDialog; }
 uint32_t Hidden(uint32_t menu, uint32_t row) { return menu + os::kProfileSaveLoadHidden + row; }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 uint32_t Pad(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  return Call(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
+  return rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
 }
 bool UserReady(PPCContext& ctx, uint8_t* base, uint32_t pad) {
-  return Yes(ctx, base, services::addr::kIsUserReadyOrActive, {pad});
+  return rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {pad}) != 0;
 }
 void Leave(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
   rex::Store8(base, menu + os::kProfileSaveLoadDone, 1);
 }
 
 void ProfileSaveLoadMenuConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  MenuBase(ctx, base, menu, addr::kProfileSaveLoadMenuVtable);
-  ConstructTransition(ctx, base, Transition(menu));
-  ConstructResultDialog(ctx, base, dialog);
+  const uint32_t menu = uint32_t(ctx.r3);
+  ConstructDialogMenu(ctx, base, menu, addr::kProfileSaveLoadMenuVtable,
+                      os::kProfileSaveLoadTransition, os::kProfileSaveLoadDialog);
   ctx.r3 = menu;
 }
 void ProfileSaveLoadMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  DestroyResultDialog(ctx, base, dialog);
-  MenuDestruct(ctx, base, menu, os::kProfileSaveLoadTransition);
-  ctx.r3 = menu;
+  DestructDialogMenu(ctx, base, os::kProfileSaveLoadTransition, os::kProfileSaveLoadDialog);
 }
 void ProfileSaveLoadMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kProfileSaveLoadMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteMenu(ctx, base, addr::kProfileSaveLoadMenuDestruct);
 }
 
 void ProfileSaveLoadMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, enabled, enabled);
   SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
   rex::Store8(base, menu + um::kWrapA, 1);
   for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, Hidden(menu, row), row == kSaveRow ? 1 : 0);
   SetS32(base, menu + um::kCursorA, int32_t(kLoadRow));
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
   rex::Store8(base, menu + os::kProfileSaveLoadDone, 0);
-  Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
   ctx.r3 = 1;
 }
 
 // Returns whether the menu has finished; only the browsing step can finish it.
 bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return false;  // frozen while a save job runs
+  if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return false;  // frozen while a save job runs
   const uint32_t pad = Pad(ctx, base, menu), dialog = Dialog(menu);
-  if (Yes(ctx, base, tl::kRegistryContains, {dialog})) {
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {dialog}) != 0) {
     SetS32(base, menu + um::kCaptionB, kCaptionDialog);
-    if (!UserReady(ctx, base, pad)) Call(ctx, base, tl::kRegistryRequestEnd, {dialog});
+    if (!UserReady(ctx, base, pad)) rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {dialog});
     return false;
   }
-  if (Signed(ctx, base, sh::kResultTaskGetResult, {dialog}) == 0) {  // yes: read the record back
-    Call(ctx, base, sh::kOptionsLoad, {0, 0, pad});
-    Call(ctx, base, sh::kResultTaskInit, {dialog});
+  if (rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {dialog}) == 0) {  // yes: read the record back
+    rex::CallGuest(ctx, base, sh::kOptionsLoad, {0, 0, pad});
+    rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
     return false;
   }
   SetS32(base, menu + um::kCaptionA, um::kNoCaption);
   const bool finished =
-      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
+      rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
   if (rex::Load8(base, menu + os::kProfileSaveLoadDone) != 0) return finished;
   if (!UserReady(ctx, base, pad)) {  // the user has gone: the menu closes itself
     Leave(ctx, base, menu);
     return finished;
   }
   rex::Store8(base, menu + um::kChoiceTaken, 0);
-  Call(ctx, base, sh::kUiMenuHandleInput, {menu});
-  const int32_t row = S32(base, menu + um::kCursorA);
+  rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
   SetS32(base, menu + um::kCaptionA, row >= 0 && row < int32_t(kRows) ? kCaptions[row] : um::kNoCaption);
   SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
   return finished;
@@ -114,48 +102,48 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 
 void ProfileSaveLoadMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  Call(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
   SetS32(base, menu + um::kCaptionB, um::kNoCaption);
   const bool finished = Step(ctx, base, menu);
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished ? 1 : 0;
 }
 
 // (menu, direction) -> 0 for a hidden row, which the input step passes over.
 void ProfileSaveLoadMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
   if (row < 0 || row >= int32_t(kRows) || rex::Load8(base, Hidden(menu, uint32_t(row))) != 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void ProfileSaveLoadMenuOnCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
   Leave(ctx, base, menu);
 }
 
 // The menu stays open; the closing byte the confirm sets is cleared by the next update.
 void ProfileSaveLoadMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), dialog = Dialog(menu);
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  const int32_t row = S32(base, menu + um::kCursorA);
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
   const uint32_t pad = Pad(ctx, base, menu);
   if (row == int32_t(kSaveRow)) {
-    Call(ctx, base, sh::kOptionsSave, {0, pad});
+    rex::CallGuest(ctx, base, sh::kOptionsSave, {0, pad});
   } else if (row == int32_t(kLoadRow)) {
-    Call(ctx, base, sh::kResultTaskInit, {dialog});
-    Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kProfileDialogName});
-    Call(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
-    SetS32(base, dialog + rt::kPlayerMode, S32(base, menu + os::kProfileSaveLoadPlayerMode));
-    rex::Store32(base, dialog + rt::kMessageText, Call(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
+    rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
+    rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kProfileDialogName});
+    rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
+    SetS32(base, dialog + rt::kPlayerMode, rex::LoadS32(base, menu + os::kProfileSaveLoadPlayerMode));
+    rex::Store32(base, dialog + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
   } else if (row == int32_t(kSaveRawRow)) {
-    Call(ctx, base, sh::kOptionsSaveRaw, {pad});
+    rex::CallGuest(ctx, base, sh::kOptionsSaveRaw, {pad});
   }
 }
 

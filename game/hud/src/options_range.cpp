@@ -43,9 +43,8 @@ uint32_t Transition(uint32_t menu) { return menu + os::kRangeTransition; }
 uint32_t Dialog(uint32_t menu) { return menu + os::kRangeDialog; }
 uint32_t Arrows(uint32_t menu) { return menu + os::kRangeArrows; }
 uint32_t Value(uint32_t menu, uint32_t row) { return menu + os::kRangeValues + 4 * row; }
-int32_t Largest(uint8_t* base, uint32_t row) { return S32(base, addr::kRangeSettingsLargestValues + 4 * row); }
+int32_t Largest(uint8_t* base, uint32_t row) { return rex::LoadS32(base, addr::kRangeSettingsLargestValues + 4 * row); }
 bool ValueRow(int32_t row) { return row >= 0 && row < int32_t(kRows); }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 struct Bounds {
   int32_t smallest, largest;
@@ -53,14 +52,14 @@ struct Bounds {
 // Rows 2-7 are three (low, high) pairs: each narrows its partner's bounds.
 Bounds RowBounds(uint8_t* base, uint32_t menu, uint32_t row) {
   Bounds b{0, Largest(base, row)};
-  if (row >= 2 && row % 2 == 0) b.largest = std::max(S32(base, Value(menu, row + 1)) - kGap, 0);
-  if (row >= 3 && row % 2 == 1) b.smallest = std::min(S32(base, Value(menu, row - 1)) + kGap, kHighestLow);
+  if (row >= 2 && row % 2 == 0) b.largest = std::max(rex::LoadS32(base, Value(menu, row + 1)) - kGap, 0);
+  if (row >= 3 && row % 2 == 1) b.smallest = std::min(rex::LoadS32(base, Value(menu, row - 1)) + kGap, kHighestLow);
   return b;
 }
 
 void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t value, Bounds b) {
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), value > b.smallest ? 1u : 0u});
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, value < b.largest ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), value > b.smallest ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, value < b.largest ? 1u : 0u});
 }
 
 // A block float times a scale in single precision, truncated toward zero (saturating, NaN the most
@@ -72,32 +71,22 @@ int32_t RowFromBlock(uint8_t* base, uint32_t at, uint32_t scale, uint32_t row) {
 }
 
 void RangeSettingsMenuConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  MenuBase(ctx, base, menu, addr::kRangeSettingsMenuVtable);
-  ConstructTransition(ctx, base, Transition(menu));
-  ConstructResultDialog(ctx, base, dialog);
-  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  const uint32_t menu = uint32_t(ctx.r3);
+  ConstructDialogMenu(ctx, base, menu, addr::kRangeSettingsMenuVtable, os::kRangeTransition, os::kRangeDialog);
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   ctx.r3 = menu;
 }
 void RangeSettingsMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  DestroyResultDialog(ctx, base, dialog);
-  MenuDestruct(ctx, base, menu, os::kRangeTransition);
-  ctx.r3 = menu;
+  DestructDialogMenu(ctx, base, os::kRangeTransition, os::kRangeDialog);
 }
 void RangeSettingsMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kRangeSettingsMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteMenu(ctx, base, addr::kRangeSettingsMenuDestruct);
 }
 
 void RangeSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, enabled, enabled);
   SetS32(base, menu + um::kCursorA, 0);
   SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
   rex::Store8(base, menu + um::kWrapA, 1);
@@ -105,60 +94,58 @@ void RangeSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
   rex::Store8(base, menu + um::kWrapB, 0);
 
   const uint32_t block =
-      Call(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + os::kRangeSettingsPlayerMode)});
+      rex::CallGuest(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + os::kRangeSettingsPlayerMode)});
   SetS32(base, Value(menu, 0), RowFromBlock(base, block + kScaleFloat, addr::kRangeScaleIn0, 0));
   SetS32(base, Value(menu, 1), rex::Load8(base, block + kOnOffByte) != 0 ? 1 : 0);
   for (uint32_t row = 2; row < kRows; ++row) {
     SetS32(base, Value(menu, row), RowFromBlock(base, block + kFirstRangeFloat + 4 * (row - 2), addr::kRangeScaleIn, row));
   }
-  const int32_t value = S32(base, Value(menu, 0));
+  const int32_t value = rex::LoadS32(base, Value(menu, 0));
   SetS32(base, menu + um::kCursorB, value);
 
-  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetArrows(ctx, base, menu, value, {0, Largest(base, 0)});
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
   rex::Store8(base, menu + os::kRangeDone, 0);
-  Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
   rex::Store8(base, menu + os::kRangeDialogOpen, 0);
 
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
-  Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   rex::Store32(base, desc + d::kKey, kObjectKey);
   rex::Store32(base, desc + d::kElementKey, kObjectElement);
   rex::Store32(base, desc + d::kFlags, kObjectFlags);
   rex::Store32(base, desc + d::kQueueSlot, kObjectQueueSlot);
   rex::Store32(base, desc + d::kSpace, kObjectSpace);
-  const uint32_t id = Call(ctx, base, assets::addr::kIdObjectCreate, {desc});
+  const uint32_t id = rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc});
   rex::Store32(base, menu + os::kRangeObject, id);
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
-  Call(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});  // starts hidden
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});  // starts hidden
   ctx.r3 = 1;
 }
 
 void RangeSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
   const uint32_t mode = rex::Load32(base, menu + os::kRangeSettingsPlayerMode);
-  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  Call(ctx, base, in::kInputEnablePlayers, {mode});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {mode});
   SetS32(base, menu + um::kCaptionA, um::kNoCaption);
   SetS32(base, menu + um::kCaptionB, um::kNoCaption);
   const auto leave = [&](uint32_t result) {
-    Call(ctx, base, in::kInputEnablePlayers, {2});
+    rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
     ctx.r3 = result;
   };
   if (rex::Load8(base, menu + os::kRangeDialogOpen) != 0) {
     SetS32(base, menu + um::kCaptionB, kCaptionDialog);
-    const int32_t answer = Signed(ctx, base, sh::kResultTaskGetResult, {dialog});
+    const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {dialog});
     if (answer < 0) return leave(0);  // still asking
     rex::Store8(base, menu + os::kRangeDialogOpen, 0);
     if (answer == 0) {  // restore confirmed
       for (uint32_t row = 0; row < kRows; ++row) SetS32(base, Value(menu, row), kDefaults[row]);
-      const int32_t row = S32(base, menu + um::kCursorA);
+      const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
       if (ValueRow(row)) {
-        const int32_t value = S32(base, Value(menu, uint32_t(row)));
+        const int32_t value = rex::LoadS32(base, Value(menu, uint32_t(row)));
         SetS32(base, menu + um::kCursorB, value);
         SetArrows(ctx, base, menu, value, {0, Largest(base, uint32_t(row))});
       }
@@ -166,21 +153,21 @@ void RangeSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
     }
   }
   const bool finished =
-      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
+      rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
   if (rex::Load8(base, menu + os::kRangeDone) == 0) {
-    if (Signed(ctx, base, in::kInputPlayerPressing, {kRestoreButton, 0}) >= 0) {
-      Call(ctx, base, in::kUiSoundConfirm);
-      Call(ctx, base, sh::kResultTaskInit, {dialog});
-      Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kRangeDialogName});
-      Call(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kRestoreButton, 0}) >= 0) {
+      rex::CallGuest(ctx, base, in::kUiSoundConfirm);
+      rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
+      rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kRangeDialogName});
+      rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
       rex::Store32(base, dialog + rt::kPlayerMode, mode);
-      rex::Store32(base, dialog + rt::kMessageText, Call(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
+      rex::Store32(base, dialog + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
       rex::Store8(base, menu + os::kRangeDialogOpen, 1);
     } else {
-      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
-      const int32_t row = S32(base, menu + um::kCursorA);
+      rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
+      const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
       SetS32(base, menu + um::kCaptionA, ValueRow(row) ? kCaptions[row] : um::kNoCaption);
-      if (Yes(ctx, base, sh::kOptionsContentTaskIdle)) SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
+      if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0) SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
     }
   }
   leave(finished ? 1 : 0);
@@ -188,24 +175,24 @@ void RangeSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
 
 void RangeSettingsMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
   if (!ValueRow(row)) {
     SetS32(base, menu + um::kLastB, 0);
   } else {
-    const int32_t value = S32(base, Value(menu, uint32_t(row)));
+    const int32_t value = rex::LoadS32(base, Value(menu, uint32_t(row)));
     SetS32(base, menu + um::kCursorB, value);
     SetArrows(ctx, base, menu, value, RowBounds(base, menu, uint32_t(row)));
     SetS32(base, menu + um::kLastB, Largest(base, uint32_t(row)));
   }
   rex::Store8(base, menu + um::kWrapB, 0);
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 // A value outside the row's bounds is refused; the input step then puts the value cursor back.
 void RangeSettingsMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, menu + um::kCursorA), value = S32(base, menu + um::kCursorB);
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA), value = rex::LoadS32(base, menu + um::kCursorB);
   if (!ValueRow(row)) {
     ctx.r3 = 0;
     return;
@@ -217,18 +204,18 @@ void RangeSettingsMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
   }
   SetS32(base, Value(menu, uint32_t(row)), value);
   SetArrows(ctx, base, menu, value, b);
-  Call(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void RangeSettingsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return;  // A waits for the save job
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
-  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return;  // A waits for the save job
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
   rex::Store8(base, menu + os::kRangeDone, 1);
 }
 
@@ -237,27 +224,27 @@ void RangeSettingsMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), mode = rex::Load32(base, menu + os::kRangeSettingsPlayerMode);
   rex::GuestStackFrame frame(ctx, base, kBlockSize);
   const uint32_t block = frame.Local();
-  rex::CopyToGuest(base, block, rex::HostPtr(base, Call(ctx, base, sh::kOptionsControlBlockForPlayer, {mode})),
+  rex::CopyToGuest(base, block, rex::HostPtr(base, rex::CallGuestU32(ctx, base, sh::kOptionsControlBlockForPlayer, {mode})),
                    kBlockSize);
-  rex::Store8(base, block + kOnOffByte, S32(base, Value(menu, 1)) != 0 ? 1 : 0);
-  rex::StoreF32(base, block + kScaleFloat, float(S32(base, Value(menu, 0))) * rex::LoadF32(base, addr::kRangeScaleOut0));
+  rex::Store8(base, block + kOnOffByte, rex::LoadS32(base, Value(menu, 1)) != 0 ? 1 : 0);
+  rex::StoreF32(base, block + kScaleFloat, float(rex::LoadS32(base, Value(menu, 0))) * rex::LoadF32(base, addr::kRangeScaleOut0));
   const float scale = rex::LoadF32(base, addr::kRangeScaleOut);
   for (uint32_t row = 2; row < kRows; ++row) {
-    rex::StoreF32(base, block + kFirstRangeFloat + 4 * (row - 2), float(S32(base, Value(menu, row))) * scale);
+    rex::StoreF32(base, block + kFirstRangeFloat + 4 * (row - 2), float(rex::LoadS32(base, Value(menu, row))) * scale);
   }
-  if (Yes(ctx, base, sh::kOptionsApplyControlBlock, {mode, block})) {
-    if (S32(base, addr::kOptionsContext) != 0) {
-      Call(ctx, base, screens::addr::kSetProfileSavePending, {1});
+  if (rex::CallGuestU8(ctx, base, sh::kOptionsApplyControlBlock, {mode, block}) != 0) {
+    if (rex::LoadS32(base, addr::kOptionsContext) != 0) {
+      rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
     } else {
-      Call(ctx, base, sh::kOptionsSave, {1, Call(ctx, base, in::kInputPlayerPad, {mode})});
+      rex::CallGuest(ctx, base, sh::kOptionsSave, {1, rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {mode})});
     }
   }
-  Call(ctx, base, sh::kUiMenuClose, {menu});
-  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
-  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
   const uint32_t id = rex::Load32(base, menu + os::kRangeObject);
   if (id != 0) {
-    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     rex::Store32(base, menu + os::kRangeObject, 0);
   }
   ctx.r3 = 1;

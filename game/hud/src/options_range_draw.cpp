@@ -48,16 +48,16 @@ class RangeDraw {
  private:
   uint32_t at(uint32_t offset) const { return d_.extra() + offset; }
   float F(uint32_t address) const { return F32(base_, address); }
-  int32_t Value(int32_t row) const { return S32(base_, menu_ + os::kRangeValues + 4 * uint32_t(row)); }
+  int32_t Value(int32_t row) const { return rex::LoadS32(base_, menu_ + os::kRangeValues + 4 * uint32_t(row)); }
   uint32_t Cursor() const { return rex::Load32(base_, menu_ + os::kRangeObject); }
   void Vector(uint32_t slot, float x, float y, float z) {
     const uint32_t v = at(kVector);
     rex::StoreF32(base_, v, x);
     rex::StoreF32(base_, v + 4, y);
     rex::StoreF32(base_, v + 8, z);
-    Call(ctx_, base_, slot, {Cursor(), v});
+    rex::CallGuest(ctx_, base_, slot, {Cursor(), v});
   }
-  void Hide(bool hidden) { Call(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), hidden ? 1u : 0u}); }
+  void Hide(bool hidden) { rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), hidden ? 1u : 0u}); }
   void Quad(float x, float y, float width, float height, uint32_t rgba) {
     const uint32_t r = at(kRect);
     rex::StoreF32(base_, r + qr::kX, x);
@@ -65,12 +65,12 @@ class RangeDraw {
     rex::StoreF32(base_, r + qr::kWidth, width);
     rex::StoreF32(base_, r + qr::kHeight, height);
     rex::Store32(base_, r + qr::kColour, rgba);
-    Call(ctx_, base_, text_draw::addr::kDrawQueueAddQuad, {r, kQuadLayer, 0, uint32_t(-1)});
+    rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddQuad, {r, kQuadLayer, 0, uint32_t(-1)});
   }
   void Marker(float x, float y) {
     rex::StoreF32(base_, at(kDesc) + sd::kX, x);
     rex::StoreF32(base_, at(kDesc) + sd::kY, y);
-    Call(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {at(kDesc), kMarkerLayer, 0, uint32_t(-1)});
+    rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {at(kDesc), kMarkerLayer, 0, uint32_t(-1)});
   }
   void ValueRows(int32_t cursor);
   void RangeRows(int32_t cursor);
@@ -102,16 +102,16 @@ void RangeDraw::Run() {
   d_.Place(kTitleRed, Alpha(base_, title.opacity), kTextLayer, title.x, title.y);
   d_.Print(kTitle);
   Hide(true);  // shown again below when the cursor edits a range
-  const int32_t cursor = S32(base_, menu_ + um::kCursorA);
+  const int32_t cursor = rex::LoadS32(base_, menu_ + um::kCursorA);
   ValueRows(cursor);
   RangeRows(cursor);
   const uint32_t arrows = menu_ + os::kRangeArrows;
   if (!(arrow_width_ > 0.0f)) {
-    Call(ctx_, base_, sh::kSpriteTrioRelease, {arrows});
+    rex::CallGuest(ctx_, base_, sh::kSpriteTrioRelease, {arrows});
     return;
   }
   ctx_.f1 = arrow_x_, ctx_.f2 = arrow_y_, ctx_.f3 = arrow_width_, ctx_.f4 = F(addr::kRangeArrowScale);
-  Call(ctx_, base_, sh::kSpriteTrioPlace, {arrows, alignment_, kTextLayer});
+  rex::CallGuest(ctx_, base_, sh::kSpriteTrioPlace, {arrows, alignment_, kTextLayer});
 }
 
 // Rows 0 and 1, whatever the last row index.
@@ -153,7 +153,7 @@ void RangeDraw::RangeRows(int32_t cursor) {
   const float x = a.x, k = F(addr::kOptionsCentreFactor), g = F(addr::kRangePairStep);
   const float pitch = b.y - a.y;
   float y = a.y, bar_y = F32(base_, left + eb::kY);
-  const int32_t last = std::min(S32(base_, menu_ + um::kLastA), kLastRow);
+  const int32_t last = std::min(rex::LoadS32(base_, menu_ + um::kLastA), kLastRow);
   for (int32_t row = kValueRows; row <= last; ++row) {
     const bool at_cursor = row == cursor;
     if (at_cursor) {
@@ -184,7 +184,7 @@ void RangeDraw::RangeRows(int32_t cursor) {
     Quad(span_x, bar_y - F(addr::kRangeSpanRise), span_width, F(addr::kRangeSpanHeight),
          BlockColour(base_, left) << 8 | Alpha(base_, F32(base_, left + eb::kOpacity)));
     const uint32_t desc = at(kDesc);
-    Call(ctx_, base_, addr::kSpriteDescInit, {desc});
+    rex::CallGuest(ctx_, base_, addr::kSpriteDescInit, {desc});
     rex::Store32(base_, desc + sd::kKey, kMarkerKey);
     rex::Store32(base_, desc + sd::kFlags, kMarkerFlags);
     rex::Store32(base_, desc + sd::kSpace, kPlaced);

@@ -25,56 +25,51 @@ constexpr int32_t kCaptionBrowse = 3, kTransitionParam = 14, kKind = 13;
 
 uint32_t Transition(uint32_t menu) { return menu + os::kRecordsTransition; }
 uint32_t View(uint32_t menu) { return menu + os::kRecordsOwnSize; }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 void RecordsMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, enabled, enabled);
   SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
   SetS32(base, menu + um::kCursorA, 0);
   rex::Store8(base, menu + um::kWrapA, 1);
   for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, menu + os::kRecordsDisabled + row, 0);
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
   rex::Store8(base, menu + os::kRecordsDone, 0);
   ctx.r3 = 1;
 }
 
 void RecordsMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  Call(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kRecordsPlayerMode)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kRecordsPlayerMode)});
   SetS32(base, menu + um::kCaptionA, um::kNoCaption);
   SetS32(base, menu + um::kCaptionB, um::kNoCaption);
   const bool finished =
-      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
-  if (rex::Load8(base, menu + os::kRecordsDone) == 0 && !Yes(ctx, base, tl::kRegistryIsAlive, {View(menu)})) {
+      rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
+  if (rex::Load8(base, menu + os::kRecordsDone) == 0 && rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {View(menu)}) == 0) {
     if (rex::Load8(base, menu + um::kChoiceTaken) != 0) {  // the view has just ended
-      Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+      rex::CallGuest(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
       rex::Store8(base, menu + um::kChoiceTaken, 0);
     } else {
-      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
-      const int32_t row = S32(base, menu + um::kCursorA);
+      rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
+      const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
       SetS32(base, menu + um::kCaptionA, row >= 0 && row < int32_t(kRows) ? kCaptions[row] : um::kNoCaption);
       SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
     }
   }
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished ? 1 : 0;
 }
 
 // Opens the view in the mode of the cursor's row; a refused view leaves the chooser as it was.
 void RecordsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), view = View(menu);
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  SetS32(base, view + os::kRecordsViewMode, S32(base, menu + um::kCursorA));
-  SetS32(base, view + os::kRecordsViewPlayerMode, S32(base, menu + os::kRecordsPlayerMode));
-  if (Yes(ctx, base, tl::kRegistryAddChild, {view, addr::kOptionsMemberNames + 16 * 7})) {
-    Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  SetS32(base, view + os::kRecordsViewMode, rex::LoadS32(base, menu + um::kCursorA));
+  SetS32(base, view + os::kRecordsViewPlayerMode, rex::LoadS32(base, menu + os::kRecordsPlayerMode));
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {view, addr::kOptionsMemberNames + 16 * 7}) != 0) {
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
   } else {
     rex::Store8(base, menu + um::kChoiceTaken, 0);
   }
@@ -82,9 +77,9 @@ void RecordsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
 
 void RecordsMenuOnCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
   rex::Store8(base, menu + os::kRecordsDone, 1);
 }
 
@@ -95,12 +90,7 @@ void RecordsMenuDestruct(PPCContext& ctx, uint8_t* base) {
   MenuDestruct(ctx, base, menu, os::kRecordsTransition);
   ctx.r3 = menu;
 }
-void RecordsMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kRecordsMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
-}
+void RecordsMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteMenu(ctx, base, addr::kRecordsMenuDestruct); }
 
 // ---- The records view ----
 constexpr int32_t kViewCaptionBrowse = 6;
@@ -113,77 +103,70 @@ constexpr ViewMode kViewModes[3] = {{30, 1}, {31, -1}, {32, 2}};
 uint32_t ViewTransition(uint32_t view) { return view + os::kRecordsViewTransition; }
 uint32_t Arrows(uint32_t view) { return view + os::kRecordsViewArrows; }
 uint32_t Value(uint32_t view, uint32_t row) { return view + os::kRecordsViewValues + 4 * row; }
-int32_t Largest(uint8_t* base, uint32_t row) { return S32(base, addr::kRecordsViewLargestValues + 4 * row); }
+int32_t Largest(uint8_t* base, uint32_t row) { return rex::LoadS32(base, addr::kRecordsViewLargestValues + 4 * row); }
 bool SelectorRow(int32_t row) { return row >= 0 && row < int32_t(os::kRecordsViewRows); }
 
 // The arrows of a value between 0 and the row's largest value (values do not wrap).
 void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t view, int32_t value, int32_t largest) {
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(view), uint32_t(-1), value > 0 ? 1u : 0u});
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(view), 1, value < largest ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(view), uint32_t(-1), value > 0 ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(view), 1, value < largest ? 1u : 0u});
 }
 
 void RecordsViewMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3);
   MenuBase(ctx, base, view, addr::kRecordsViewMenuVtable);
   ConstructTransition(ctx, base, ViewTransition(view));
-  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(view)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(view)});
   ctx.r3 = view;
 }
 void RecordsViewMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  MenuDestruct(ctx, base, view, os::kRecordsViewTransition);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {view});
-  ctx.r3 = view;
+  DeleteTransitionMenu(ctx, base, os::kRecordsViewTransition);
 }
 
 void RecordsViewMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {view, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {view, SceneThree(base) ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {view});
+  OpenMenu(ctx, base, view, 0, SceneThree(base) ? 0u : 1u);
   SetS32(base, view + um::kLastA, int32_t(os::kRecordsViewRows) - 1);
   SetS32(base, view + um::kLastB, 2);
   SetS32(base, view + um::kCursorA, 0);
   rex::Store8(base, view + um::kWrapA, 1);
   rex::Store8(base, view + um::kWrapB, 0);
   for (uint32_t row = 0; row < os::kRecordsViewRows; ++row) {
-    SetS32(base, Value(view, row), S32(base, addr::kRecordsViewInitialValues + 4 * row));
+    SetS32(base, Value(view, row), rex::LoadS32(base, addr::kRecordsViewInitialValues + 4 * row));
     rex::Store8(base, view + os::kRecordsViewHidden + row, 0);
   }
-  const int32_t value = S32(base, Value(view, 0));
+  const int32_t value = rex::LoadS32(base, Value(view, 0));
   SetS32(base, view + um::kCursorB, value);
-  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(view)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(view)});
   SetArrows(ctx, base, view, value, Largest(base, 0));
-  const int32_t mode = S32(base, view + os::kRecordsViewMode);
+  const int32_t mode = rex::LoadS32(base, view + os::kRecordsViewMode);
   const ViewMode& m = kViewModes[mode < 0 ? 0 : mode > 2 ? 2 : mode];
   if (m.hidden >= 0) rex::Store8(base, view + os::kRecordsViewHidden + uint32_t(m.hidden), 1);
-  Call(ctx, base, sh::kUiTransitionInit, {ViewTransition(view)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {ViewTransition(view), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {ViewTransition(view), uint32_t(m.kind)});
+  ShowTransition(ctx, base, ViewTransition(view), kTransitionParam, m.kind);
   rex::Store8(base, view + os::kRecordsViewDone, 0);
   ctx.r3 = 1;
 }
 
 void RecordsViewMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiTransitionUpdate, {ViewTransition(view)});
-  Call(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, view + os::kRecordsViewPlayerMode)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {ViewTransition(view)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, view + os::kRecordsViewPlayerMode)});
   SetS32(base, view + um::kCaptionA, um::kNoCaption);
   SetS32(base, view + um::kCaptionB, um::kNoCaption);
-  const bool finished = !Yes(ctx, base, sh::kUiMenuLayersAlive, {view}) &&
-                        Yes(ctx, base, sh::kUiTransitionIsIdle, {ViewTransition(view)});
+  const bool finished = rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {view}) == 0 &&
+                        rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {ViewTransition(view)}) != 0;
   if (rex::Load8(base, view + os::kRecordsViewDone) == 0) {
-    Call(ctx, base, sh::kUiMenuHandleInput, {view});
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {view});
     SetS32(base, view + um::kCaptionB, kViewCaptionBrowse);
   }
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished ? 1 : 0;
 }
 
 // (view, direction) -> 0 for a hidden row, which the input step passes over.
 void RecordsViewMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, view + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, view + um::kCursorA);
   if (SelectorRow(row) && rex::Load8(base, view + os::kRecordsViewHidden + uint32_t(row)) != 0) {
     ctx.r3 = 0;
     return;
@@ -191,45 +174,45 @@ void RecordsViewMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   if (!SelectorRow(row)) {
     SetS32(base, view + um::kLastB, 0);
   } else {
-    const int32_t value = S32(base, Value(view, uint32_t(row))), largest = Largest(base, uint32_t(row));
+    const int32_t value = rex::LoadS32(base, Value(view, uint32_t(row))), largest = Largest(base, uint32_t(row));
     SetS32(base, view + um::kCursorB, value);
     SetArrows(ctx, base, view, value, largest);
     SetS32(base, view + um::kLastB, largest);
   }
   rex::Store8(base, view + um::kWrapB, 0);
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {view, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {view, direction});
   ctx.r3 = 1;
 }
 
 void RecordsViewMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, view + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, view + um::kCursorA);
   if (!SelectorRow(row)) {
     ctx.r3 = 0;
     return;
   }
-  const int32_t value = S32(base, view + um::kCursorB);
+  const int32_t value = rex::LoadS32(base, view + um::kCursorB);
   SetS32(base, Value(view, uint32_t(row)), value);
   SetArrows(ctx, base, view, value, Largest(base, uint32_t(row)));
-  Call(ctx, base, sh::kSpriteTrioSetValue, {Arrows(view), direction});
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {view, direction});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {Arrows(view), direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {view, direction});
   ctx.r3 = 1;
 }
 
 void RecordsViewMenuOnCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {view, player});
-  Call(ctx, base, sh::kUiMenuEndLayers, {view});
-  Call(ctx, base, sh::kUiTransitionHide, {ViewTransition(view)});
-  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(view)});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {view, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {view});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {ViewTransition(view)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(view)});
   rex::Store8(base, view + os::kRecordsViewDone, 1);
 }
 
 void RecordsViewMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {view});
-  Call(ctx, base, sh::kUiTransitionReset, {ViewTransition(view)});
-  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(view)});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {view});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {ViewTransition(view)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(view)});
   ctx.r3 = 1;
 }
 

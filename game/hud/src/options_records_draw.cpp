@@ -47,13 +47,13 @@ void DrawRows(PPCContext& ctx, uint8_t* base, uint32_t menu, const RowMenu& m) {
   p = d.Query(transition, kListElement, false);
   const float pitch = d.ListFont();
   // Rows beyond the text table have no text to draw.
-  const int32_t last = S32(base, menu + um::kLastA);
+  const int32_t last = rex::LoadS32(base, menu + um::kLastA);
   const int32_t rows = last < 3 ? last : 2;
   float y = p.y;
   for (int32_t row = 0; row <= rows; ++row) {
     const bool flagged = rex::Load8(base, menu + m.flags + uint32_t(row)) != 0;
     if (flagged && m.flags_hide) continue;
-    const bool at_cursor = row == S32(base, menu + um::kCursorA);
+    const bool at_cursor = row == rex::LoadS32(base, menu + um::kCursorA);
     if (at_cursor) d.HoldStep(transition, p.x, y, d.Height());
     float factor = p.opacity;
     if (flagged) factor *= F32(base, addr::kOptionsDimFactor);
@@ -66,7 +66,7 @@ void DrawRows(PPCContext& ctx, uint8_t* base, uint32_t menu, const RowMenu& m) {
 // Nothing while the view the chooser holds is alive.
 void RecordsMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  if (Yes(ctx, base, tl::kRegistryIsAlive, {menu + os::kRecordsOwnSize})) return;
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {menu + os::kRecordsOwnSize}) != 0) return;
   DrawRows(ctx, base, menu, kRecordsRows);
 }
 void ProfileSaveLoadMenuDraw(PPCContext& ctx, uint8_t* base) { DrawRows(ctx, base, uint32_t(ctx.r3), kProfileRows); }
@@ -128,13 +128,13 @@ class ViewDraw {
     places_[p] = d_.QueryInto(at(kPlacesAt) + 12 * p, transition_, element, rebuild);
     return places_[p];
   }
-  int32_t Selector(uint32_t row) const { return S32(base_, view_ + os::kRecordsViewValues + 4 * row); }
+  int32_t Selector(uint32_t row) const { return rex::LoadS32(base_, view_ + os::kRecordsViewValues + 4 * row); }
   // White at the element's alpha, layer 16.
   void White(Place p, float dy = 0.0f) {
     d_.Place(kWhite, Alpha(base_, places_[p].opacity), kTextLayer, places_[p].x, places_[p].y + dy);
   }
   void Time(uint32_t value) {
-    Call(ctx_, base_, addr::kTimeDigitString, {at(kStringAt), value});
+    rex::CallGuest(ctx_, base_, addr::kTimeDigitString, {at(kStringAt), value});
     guest::GuestString s(ctx_, base_, at(kStringAt));
     d_.PrintTextFlags(kFlagsEnd, s.data());
     s.Release();
@@ -154,9 +154,9 @@ class ViewDraw {
 void ViewDraw::Run() {
   d_.InitRecord();
   for (uint32_t f : {f1(), f6(), f2()}) d_.InitFont(f);
-  Call(ctx_, base_, assets::addr::kIdObjectDescInit3D, {at(kDescAt)});
+  rex::CallGuest(ctx_, base_, assets::addr::kIdObjectDescInit3D, {at(kDescAt)});
   if (!Shown(ctx_, base_, transition_)) return;
-  const int32_t mode = S32(base_, view_ + os::kRecordsViewMode);
+  const int32_t mode = rex::LoadS32(base_, view_ + os::kRecordsViewMode);
   const Placement title = Query(kA, kTitleElement, true);
   d_.Use(f6());
   d_.TitleFont();
@@ -171,7 +171,7 @@ void ViewDraw::Run() {
   d_.Bind(2);
   Query(kP1, kStringColumn);
   Query(kP2, kTimeColumn);
-  const uint32_t table = Call(ctx_, base_, sh::kOptionsRecordsTable);
+  const uint32_t table = rex::CallGuestU32(ctx_, base_, sh::kOptionsRecordsTable);
   if (mode == 0) {
     TimedTable(table);
   } else {
@@ -184,9 +184,9 @@ void ViewDraw::Selectors() {
   const uint32_t arrows = view_ + os::kRecordsViewArrows;
   d_.Use(f1());
   const float pitch = d_.ListFont();
-  const int32_t last = S32(base_, view_ + um::kLastA), cursor = S32(base_, view_ + um::kCursorA);
+  const int32_t last = rex::LoadS32(base_, view_ + um::kLastA), cursor = rex::LoadS32(base_, view_ + um::kCursorA);
   if (last < 0) {
-    Call(ctx_, base_, sh::kSpriteTrioRelease, {arrows});
+    rex::CallGuest(ctx_, base_, sh::kSpriteTrioRelease, {arrows});
     return;
   }
   float y = a.y, centre = 0.0f;
@@ -213,17 +213,17 @@ void ViewDraw::Selectors() {
     y += pitch;
   }
   if (arrow_text == 0) {
-    Call(ctx_, base_, sh::kSpriteTrioRelease, {arrows});
+    rex::CallGuest(ctx_, base_, sh::kSpriteTrioRelease, {arrows});
     return;
   }
   const float width = d_.Measure(arrow_text, -1.0f).width;
   ctx_.f1 = b.x, ctx_.f2 = centre, ctx_.f3 = width, ctx_.f4 = F32(base_, addr::kOptionsArrowScale);
-  Call(ctx_, base_, sh::kSpriteTrioPlace, {arrows, kArrowAlignment, kTextLayer});
+  rex::CallGuest(ctx_, base_, sh::kSpriteTrioPlace, {arrows, kArrowAlignment, kTextLayer});
 }
 
 void ViewDraw::Icon(uint32_t key, uint32_t block, float dy) {
   const uint32_t desc = at(kDescAt);
-  Call(ctx_, base_, addr::kSpriteDescInit, {desc});
+  rex::CallGuest(ctx_, base_, addr::kSpriteDescInit, {desc});
   rex::Store32(base_, desc + sd::kKey, key);
   rex::Store32(base_, desc + sd::kFlags, kIconFlags);
   rex::StoreF32(base_, desc + sd::kX, F32(base_, block + eb::kX));
@@ -232,7 +232,7 @@ void ViewDraw::Icon(uint32_t key, uint32_t block, float dy) {
     rex::StoreF32(base_, desc + sd::kScale + 4 * i, F32(base_, block + eb::kMatrix + 4 * 5 * i));
   }
   rex::Store32(base_, desc + sd::kSpace, kPlaced);
-  Call(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc, kTextLayer, 0, uint32_t(-1)});
+  rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc, kTextLayer, 0, uint32_t(-1)});
 }
 
 void ViewDraw::TimedTable(uint32_t table) {
@@ -253,8 +253,8 @@ void ViewDraw::TimedTable(uint32_t table) {
     const float dy = float(i) * step;
     d_.Use(f6());
     White(kP3, dy);
-    Call(ctx_, base_, gfx::kTextPrintfFlags, {d_.record(), kNumberFlags, addr::kRecordsNumberFormat,
-                                              rex::Load32(base_, entry)});
+    rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {d_.record(), kNumberFlags, addr::kRecordsNumberFormat,
+                                                        rex::Load32(base_, entry)});
     // The name bytes carry no terminator.
     const uint32_t name = at(kNameAt);
     for (uint32_t b = 0; b < kNameBytes; ++b) rex::Store8(base_, name + b, rex::Load8(base_, entry + kEntryName + b));
@@ -281,10 +281,10 @@ void ViewDraw::Sheet(uint32_t table) {
   d_.SetSize(F32(base_, addr::kOptionsLabelFontSize), F32(base_, addr::kRecordsNameFontHeight));
   d_.SetSpacing(fr::kExtraY, step - d_.Height());
   White(kP1);
-  Call(ctx_, base_, gfx::kTextPrintfDefault,
-       {d_.record(), addr::kRecordsThreeTextFormat, addr::kRecordsHeading, addr::kRecordsHeading + 16,
-        addr::kRecordsHeading + 32});
-  const int32_t mode = S32(base_, view_ + os::kRecordsViewMode);
+  rex::CallGuest(ctx_, base_, gfx::kTextPrintfDefault,
+                 {d_.record(), addr::kRecordsThreeTextFormat, addr::kRecordsHeading, addr::kRecordsHeading + 16,
+                  addr::kRecordsHeading + 32});
+  const int32_t mode = rex::LoadS32(base_, view_ + os::kRecordsViewMode);
   const int32_t g = Selector(0), c = Selector(1), k = Selector(2);
   d_.Use(f6());
   d_.SetSize(F32(base_, addr::kRecordsSheetFontWidth), F32(base_, addr::kRecordsSheetFontHeight));
@@ -295,8 +295,8 @@ void ViewDraw::Sheet(uint32_t table) {
   for (uint32_t col = 0; col < 2; ++col) {
     White(col == 0 ? kP5 : kP6);
     const uint32_t* s = columns.strings[col];
-    Call(ctx_, base_, gfx::kTextPrintfFlags,
-         {d_.record(), kFlagsCentredBoth, addr::kRecordsThreeTextFormat, s[0], s[1], s[2]});
+    rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags,
+                   {d_.record(), kFlagsCentredBoth, addr::kRecordsThreeTextFormat, s[0], s[1], s[2]});
   }
   if (table == 0 || g < 0 || g >= kGroups || c < 0 || c >= kVariants || k < 0 || k >= kParameters) return;
   const uint32_t record =

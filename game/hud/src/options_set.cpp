@@ -36,26 +36,26 @@ constexpr uint32_t kRowPagesScreen = 6, kRowAssetPages = 7;
 
 uint32_t MemberName(uint32_t index) { return addr::kOptionsMemberNames + 16 * index; }
 bool AddChild(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name) {
-  return Yes(ctx, base, tl::kRegistryAddChild, {object, name});
+  return rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {object, name}) != 0;
 }
 
 // ---- Construction and destruction ----
 void OptionsMenuSetConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
-  Call(ctx, base, tl::kRegistryObjectConstruct, {set});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {set});
   rex::Store32(base, set, addr::kOptionsMenuSetVtable);
   MenuBase(ctx, base, set + os::kTopMenu, addr::kOptionsTopMenuVtable);
   ConstructTransition(ctx, base, set + os::kTopMenu + os::kTopMenuTransition);
   MenuBase(ctx, base, set + os::kPagesMenu, addr::kOptionsPagesMenuVtable);
   ConstructTransition(ctx, base, set + os::kPagesMenu + os::kPagesTransition);
-  Call(ctx, base, addr::kControlConfigMenuConstruct, {set + os::kControlConfigMenu});
-  Call(ctx, base, addr::kOptionsSettingsMenuConstruct, {set + os::kSettingsMenu});
-  Call(ctx, base, addr::kRangeSettingsMenuConstruct, {set + os::kRangeSettingsMenu});
+  rex::CallGuest(ctx, base, addr::kControlConfigMenuConstruct, {set + os::kControlConfigMenu});
+  rex::CallGuest(ctx, base, addr::kOptionsSettingsMenuConstruct, {set + os::kSettingsMenu});
+  rex::CallGuest(ctx, base, addr::kRangeSettingsMenuConstruct, {set + os::kRangeSettingsMenu});
   MenuBase(ctx, base, set + os::kRecordsMenu, addr::kRecordsMenuVtable);
   ConstructTransition(ctx, base, set + os::kRecordsMenu + os::kRecordsTransition);
-  Call(ctx, base, addr::kRecordsViewMenuConstruct, {set + os::kRecordsViewMenu});
-  Call(ctx, base, addr::kProfileSaveLoadMenuConstruct, {set + os::kProfileSaveLoadMenu});
-  Call(ctx, base, addr::kOptionsAssetPagesMenuConstruct, {set + os::kAssetPagesMenu});
+  rex::CallGuest(ctx, base, addr::kRecordsViewMenuConstruct, {set + os::kRecordsViewMenu});
+  rex::CallGuest(ctx, base, addr::kProfileSaveLoadMenuConstruct, {set + os::kProfileSaveLoadMenu});
+  rex::CallGuest(ctx, base, addr::kOptionsAssetPagesMenuConstruct, {set + os::kAssetPagesMenu});
   ConstructTransition(ctx, base, set + os::kTransition);
   SetS32(base, set + os::kState, os::kShowingTop);
   SetS32(base, set + os::kPlayerMode, 2);
@@ -68,31 +68,26 @@ void OptionsMenuSetConstruct(PPCContext& ctx, uint8_t* base) {
 void OptionsMenuSetDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
   DestroyTransition(ctx, base, set + os::kTransition);
-  Call(ctx, base, addr::kOptionsAssetPagesMenuDestruct, {set + os::kAssetPagesMenu});
-  Call(ctx, base, addr::kProfileSaveLoadMenuDestruct, {set + os::kProfileSaveLoadMenu});
-  Call(ctx, base, addr::kRecordsMenuDestruct, {set + os::kRecordsMenu});
-  Call(ctx, base, addr::kRangeSettingsMenuDestruct, {set + os::kRangeSettingsMenu});
+  rex::CallGuest(ctx, base, addr::kOptionsAssetPagesMenuDestruct, {set + os::kAssetPagesMenu});
+  rex::CallGuest(ctx, base, addr::kProfileSaveLoadMenuDestruct, {set + os::kProfileSaveLoadMenu});
+  rex::CallGuest(ctx, base, addr::kRecordsMenuDestruct, {set + os::kRecordsMenu});
+  rex::CallGuest(ctx, base, addr::kRangeSettingsMenuDestruct, {set + os::kRangeSettingsMenu});
   MenuDestruct(ctx, base, set + os::kSettingsMenu, os::kSettingsTransition);
-  Call(ctx, base, addr::kControlConfigMenuDestruct, {set + os::kControlConfigMenu});
+  rex::CallGuest(ctx, base, addr::kControlConfigMenuDestruct, {set + os::kControlConfigMenu});
   MenuDestruct(ctx, base, set + os::kPagesMenu, os::kPagesTransition);
   MenuDestruct(ctx, base, set + os::kTopMenu, os::kTopMenuTransition);
-  Call(ctx, base, tl::kRegistryObjectDestruct, {set});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {set});
   ctx.r3 = set;
 }
 
-void OptionsMenuSetDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kOptionsMenuSetDestruct, {set});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {set});
-  ctx.r3 = set;
-}
+void OptionsMenuSetDelete(PPCContext& ctx, uint8_t* base) { DeleteMenu(ctx, base, addr::kOptionsMenuSetDestruct); }
 
 // The asset-backed page screen (M9): the menu, its page transition and its caption layer.
 void OptionsAssetPagesMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), layer = menu + op::kCaptionLayer;
   MenuBase(ctx, base, menu, addr::kOptionsAssetPagesMenuVtable);
   ConstructTransition(ctx, base, menu + op::kTransition);
-  Call(ctx, base, tl::kRegistryObjectConstruct, {layer});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {layer});
   rex::Store32(base, layer, sh::kUiLayerVtableB);
   ConstructTransition(ctx, base, layer + ul::kTransition);
   ctx.r3 = menu;
@@ -100,7 +95,7 @@ void OptionsAssetPagesMenuConstruct(PPCContext& ctx, uint8_t* base) {
 void OptionsAssetPagesMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), layer = menu + op::kCaptionLayer;
   DestroyTransition(ctx, base, layer + ul::kTransition);
-  Call(ctx, base, tl::kRegistryObjectDestruct, {layer});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {layer});
   MenuDestruct(ctx, base, menu, op::kTransition);
   ctx.r3 = menu;
 }
@@ -108,11 +103,9 @@ void OptionsAssetPagesMenuDestruct(PPCContext& ctx, uint8_t* base) {
 // ---- The registry's operations ----
 void OptionsMenuSetStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3), transition = set + os::kTransition, top = set + os::kTopMenu;
-  Call(ctx, base, sh::kUiTransitionInit, {transition});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(kSetTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kSetTransitionKind)});
+  ShowTransition(ctx, base, transition, kSetTransitionParam, kSetTransitionKind);
   SetS32(base, set + os::kState, os::kShowingTop);
-  SetS32(base, top + os::kTopMenuPlayerMode, S32(base, set + os::kPlayerMode));
+  SetS32(base, top + os::kTopMenuPlayerMode, rex::LoadS32(base, set + os::kPlayerMode));
   AddChild(ctx, base, top, MemberName(0));
   rex::Store32(base, set + os::kRunningMember, 0);
   ctx.r3 = 1;
@@ -132,18 +125,18 @@ constexpr Member kRowMembers[6] = {{os::kPagesMenu, os::kPagesPlayerMode},
 // The top menu has gone: open what its row asks for. Returns true when the set is finished.
 bool OpenChosen(PPCContext& ctx, uint8_t* base, uint32_t set) {
   const uint32_t top = set + os::kTopMenu;
-  const int32_t row = S32(base, top + um::kCursorA), mode = S32(base, set + os::kPlayerMode);
+  const int32_t row = rex::LoadS32(base, top + um::kCursorA), mode = rex::LoadS32(base, set + os::kPlayerMode);
   if (rex::Load8(base, top + um::kChoiceTaken) == 0 || row < 0 || row > int32_t(kRowAssetPages)) return true;
   if (uint32_t(row) == kRowPagesScreen) {
-    Call(ctx, base, tl::kOverlayPostKind2);
-    Call(ctx, base, screens::addr::kScreenManagerRequestScreen, {uint32_t(kOptionsScreen)});
+    rex::CallGuest(ctx, base, tl::kOverlayPostKind2);
+    rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {uint32_t(kOptionsScreen)});
     return true;
   }
   uint32_t member = 0;
   bool registered = false;
   if (uint32_t(row) == kRowAssetPages) {
     member = set + os::kAssetPagesMenu;
-    registered = Yes(ctx, base, addr::kOptionsAssetPagesMenuOpen, {member, uint32_t(mode)});
+    registered = rex::CallGuestU8(ctx, base, addr::kOptionsAssetPagesMenuOpen, {member, uint32_t(mode)}) != 0;
   } else {
     const Member& m = kRowMembers[row];
     member = set + m.offset;
@@ -157,21 +150,21 @@ bool OpenChosen(PPCContext& ctx, uint8_t* base, uint32_t set) {
 
 void OptionsMenuSetUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3), top = set + os::kTopMenu;
-  Call(ctx, base, sh::kUiTransitionUpdate, {set + os::kTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {set + os::kTransition});
   bool finished = false;
-  switch (S32(base, set + os::kState)) {
+  switch (rex::LoadS32(base, set + os::kState)) {
     case os::kShowingTop:
-      if (!Yes(ctx, base, tl::kRegistryIsAlive, {top})) finished = OpenChosen(ctx, base, set);
+      if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {top}) == 0) finished = OpenChosen(ctx, base, set);
       break;
     case os::kMemberRunning: {
       const uint32_t member = rex::Load32(base, set + os::kRunningMember);
-      if (member != 0 && Yes(ctx, base, tl::kRegistryIsAlive, {member})) break;
+      if (member != 0 && rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {member}) != 0) break;
       rex::Store32(base, set + os::kRunningMember, 0);
       SetS32(base, set + os::kState, os::kReopenTop);
       break;
     }
     case os::kReopenTop:
-      SetS32(base, top + os::kTopMenuPlayerMode, S32(base, set + os::kPlayerMode));
+      SetS32(base, top + os::kTopMenuPlayerMode, rex::LoadS32(base, set + os::kPlayerMode));
       AddChild(ctx, base, top, MemberName(0));
       SetS32(base, set + os::kState, os::kShowingTop);
       break;
@@ -182,7 +175,7 @@ void OptionsMenuSetUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void OptionsMenuSetEnd(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sh::kUiTransitionReset, {uint32_t(ctx.r3) + os::kTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(ctx.r3) + os::kTransition});
   ctx.r3 = 1;
 }
 
@@ -203,7 +196,7 @@ void GlobalTaskFD80Start(PPCContext& ctx, uint8_t* base) {
 }
 
 void OptionsMenuSetAlive(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Yes(ctx, base, tl::kRegistryIsAlive, {addr::kOptionsMenuSet}) ? 1 : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {addr::kOptionsMenuSet}) != 0 ? 1 : 0;
 }
 
 // (menu, player mode) -> 1 when registered; only then are its assets requested (its end releases them).
@@ -214,18 +207,18 @@ void OptionsAssetPagesMenuOpen(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, text_draw::addr::kAssetSetRequest, {uint32_t(op::kAssetSet)});
-  Call(ctx, base, assets::addr::kAssetCatalogRequest, {uint32_t(op::kAssetPackage)});
+  rex::CallGuest(ctx, base, text_draw::addr::kAssetSetRequest, {uint32_t(op::kAssetSet)});
+  rex::CallGuest(ctx, base, assets::addr::kAssetCatalogRequest, {uint32_t(op::kAssetPackage)});
   ctx.r3 = 1;
 }
 
 // ---- Static initialisation and exit ----
 void OptionsMenuSetInitialiser(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kOptionsMenuSetConstruct, {addr::kOptionsMenuSet});
-  Call(ctx, base, guest::kRegisterAtExit, {addr::kOptionsMenuSetExit});
+  rex::CallGuest(ctx, base, addr::kOptionsMenuSetConstruct, {addr::kOptionsMenuSet});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kOptionsMenuSetExit});
 }
 void OptionsMenuSetExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kOptionsMenuSetDestruct, {addr::kOptionsMenuSet});
+  rex::CallGuest(ctx, base, addr::kOptionsMenuSetDestruct, {addr::kOptionsMenuSet});
 }
 
 }  // namespace

@@ -29,88 +29,80 @@ constexpr uint32_t kAutoSaveRow = 7;
 uint32_t Transition(uint32_t menu) { return menu + os::kSettingsTransition; }
 uint32_t Arrows(uint32_t menu) { return menu + os::kSettingsArrows; }
 uint32_t Value(uint32_t menu, uint32_t row) { return menu + os::kSettingsValues + 4 * row; }
-int32_t Largest(uint8_t* base, uint32_t row) { return S32(base, addr::kOptionsSettingsLargestValues + 4 * row); }
+int32_t Largest(uint8_t* base, uint32_t row) { return rex::LoadS32(base, addr::kOptionsSettingsLargestValues + 4 * row); }
 bool ValueRow(int32_t row) { return row >= 0 && row < int32_t(kRows); }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t value, int32_t largest) {
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), value > 0 ? 1u : 0u});
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, value < largest ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), value > 0 ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, value < largest ? 1u : 0u});
 }
 
 void OptionsSettingsMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   MenuBase(ctx, base, menu, addr::kOptionsSettingsMenuVtable);
   ConstructTransition(ctx, base, Transition(menu));
-  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   ctx.r3 = menu;
 }
 void OptionsSettingsMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  MenuDestruct(ctx, base, menu, os::kSettingsTransition);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteTransitionMenu(ctx, base, os::kSettingsTransition);
 }
 
 void OptionsSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, enabled, enabled);
   SetS32(base, menu + um::kCursorA, 0);
   rex::Store8(base, menu + um::kWrapA, 1);
-  const bool volumes_only = S32(base, addr::kOptionsContext) == 1;
+  const bool volumes_only = rex::LoadS32(base, addr::kOptionsContext) == 1;
   SetS32(base, menu + um::kLastA, volumes_only ? 1 : int32_t(kRows) - 1);
   const int32_t kind = volumes_only ? kKindVolumesOnly : kKindFull;
   SetS32(base, menu + um::kLastB, Largest(base, 0));
   rex::Store8(base, menu + um::kWrapB, 0);
 
-  const uint32_t levels = Call(ctx, base, sh::kOptionsVolumeLevels);
-  const uint32_t words = Call(ctx, base, sh::kOptionsSettingsWords);
-  const uint32_t auto_save = Call(ctx, base, sh::kOptionsAutoSaveWord);
-  const int32_t first = S32(base, levels), second = S32(base, levels + 4);
+  const uint32_t levels = rex::CallGuestU32(ctx, base, sh::kOptionsVolumeLevels);
+  const uint32_t words = rex::CallGuestU32(ctx, base, sh::kOptionsSettingsWords);
+  const uint32_t auto_save = rex::CallGuestU32(ctx, base, sh::kOptionsAutoSaveWord);
+  const int32_t first = rex::LoadS32(base, levels), second = rex::LoadS32(base, levels + 4);
   SetS32(base, Value(menu, 0), second);
   SetS32(base, Value(menu, 1), first);
-  for (uint32_t i = 0; i < kWordRows; ++i) SetS32(base, Value(menu, 2 + i), S32(base, words + 4 * (kFirstWord + i)));
-  SetS32(base, Value(menu, kAutoSaveRow), S32(base, auto_save));
-  const int32_t value = S32(base, Value(menu, 0));
+  for (uint32_t i = 0; i < kWordRows; ++i) SetS32(base, Value(menu, 2 + i), rex::LoadS32(base, words + 4 * (kFirstWord + i)));
+  SetS32(base, Value(menu, kAutoSaveRow), rex::LoadS32(base, auto_save));
+  const int32_t value = rex::LoadS32(base, Value(menu, 0));
   SetS32(base, menu + um::kCursorB, value);
   SetS32(base, menu + os::kSettingsFirstLevelAtStart, first);
   SetS32(base, menu + os::kSettingsSecondLevelAtStart, second);
   for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, menu + os::kSettingsHidden + row, 0);
 
-  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetArrows(ctx, base, menu, value, Largest(base, 0));
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kind);
   rex::Store8(base, menu + os::kSettingsDone, 0);
   ctx.r3 = 1;
 }
 
 void OptionsSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  Call(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kSettingsPlayerMode)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kSettingsPlayerMode)});
   SetS32(base, menu + um::kCaptionA, um::kNoCaption);
   SetS32(base, menu + um::kCaptionB, um::kNoCaption);
   const bool finished =
-      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
+      rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
   if (rex::Load8(base, menu + os::kSettingsDone) == 0) {
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
-    const int32_t row = S32(base, menu + um::kCursorA);
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
+    const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
     SetS32(base, menu + um::kCaptionA, ValueRow(row) ? kCaptions[row] : um::kNoCaption);
-    if (Yes(ctx, base, sh::kOptionsContentTaskIdle)) SetS32(base, menu + um::kCaptionB, 0);
+    if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0) SetS32(base, menu + um::kCaptionB, 0);
   }
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished ? 1 : 0;
 }
 
 // (menu, direction) -> 0 for a hidden row, which the input step passes over.
 void OptionsSettingsMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
   if (ValueRow(row) && rex::Load8(base, menu + os::kSettingsHidden + uint32_t(row)) != 0) {
     ctx.r3 = 0;
     return;
@@ -118,46 +110,46 @@ void OptionsSettingsMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   if (!ValueRow(row)) {
     SetS32(base, menu + um::kLastB, 0);
   } else {
-    const int32_t value = S32(base, Value(menu, uint32_t(row))), largest = Largest(base, uint32_t(row));
+    const int32_t value = rex::LoadS32(base, Value(menu, uint32_t(row))), largest = Largest(base, uint32_t(row));
     SetS32(base, menu + um::kCursorB, value);
     SetArrows(ctx, base, menu, value, largest);
     SetS32(base, menu + um::kLastB, largest);
   }
   rex::Store8(base, menu + um::kWrapB, 0);
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void OptionsSettingsMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
   if (!ValueRow(row)) {
     ctx.r3 = 0;
     return;
   }
-  const int32_t value = S32(base, menu + um::kCursorB);
+  const int32_t value = rex::LoadS32(base, menu + um::kCursorB);
   SetS32(base, Value(menu, uint32_t(row)), value);
   if (row <= 1) {  // the volumes take effect at once
     rex::GuestStackFrame frame(ctx, base, 8);
     const uint32_t pair = frame.Local();
-    rex::CopyToGuest(base, pair, rex::HostPtr(base, Call(ctx, base, sh::kOptionsVolumeLevels)), 8);
-    SetS32(base, pair, S32(base, Value(menu, 1)));
-    SetS32(base, pair + 4, S32(base, Value(menu, 0)));
-    Call(ctx, base, sh::kOptionsSetVolumeLevels, {pair});
+    rex::CopyToGuest(base, pair, rex::HostPtr(base, rex::CallGuestU32(ctx, base, sh::kOptionsVolumeLevels)), 8);
+    SetS32(base, pair, rex::LoadS32(base, Value(menu, 1)));
+    SetS32(base, pair + 4, rex::LoadS32(base, Value(menu, 0)));
+    rex::CallGuest(ctx, base, sh::kOptionsSetVolumeLevels, {pair});
   }
   SetArrows(ctx, base, menu, value, Largest(base, uint32_t(row)));
-  Call(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void OptionsSettingsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return;  // A waits for the save job
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
-  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return;  // A waits for the save job
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
   rex::Store8(base, menu + os::kSettingsDone, 1);
 }
 
@@ -166,15 +158,15 @@ void OptionsSettingsMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 4 * kSettingsWordCount + 8 + 4);
   const uint32_t words = frame.Local(), levels = words + 4 * kSettingsWordCount, auto_save = levels + 8;
-  rex::CopyToGuest(base, words, rex::HostPtr(base, Call(ctx, base, sh::kOptionsSettingsWords)),
+  rex::CopyToGuest(base, words, rex::HostPtr(base, rex::CallGuestU32(ctx, base, sh::kOptionsSettingsWords)),
                    4 * kSettingsWordCount);
-  rex::CopyToGuest(base, levels, rex::HostPtr(base, Call(ctx, base, sh::kOptionsVolumeLevels)), 8);
-  rex::Store32(base, auto_save, rex::Load32(base, Call(ctx, base, sh::kOptionsAutoSaveWord)));
+  rex::CopyToGuest(base, levels, rex::HostPtr(base, rex::CallGuestU32(ctx, base, sh::kOptionsVolumeLevels)), 8);
+  rex::Store32(base, auto_save, rex::Load32(base, rex::CallGuestU32(ctx, base, sh::kOptionsAutoSaveWord)));
 
   bool changed = false;
   const auto commit = [&](uint32_t row, uint32_t at) {
-    const int32_t value = S32(base, Value(menu, row));
-    if (value != S32(base, at)) {
+    const int32_t value = rex::LoadS32(base, Value(menu, row));
+    if (value != rex::LoadS32(base, at)) {
       SetS32(base, at, value);
       changed = true;
     }
@@ -184,24 +176,24 @@ void OptionsSettingsMenuEnd(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < kWordRows; ++i) commit(2 + i, words + 4 * (kFirstWord + i));
   commit(kAutoSaveRow, auto_save);
   // The volumes were applied while moving: compare them with the levels the menu found.
-  if (S32(base, Value(menu, 0)) != S32(base, menu + os::kSettingsSecondLevelAtStart) ||
-      S32(base, Value(menu, 1)) != S32(base, menu + os::kSettingsFirstLevelAtStart)) {
+  if (rex::LoadS32(base, Value(menu, 0)) != rex::LoadS32(base, menu + os::kSettingsSecondLevelAtStart) ||
+      rex::LoadS32(base, Value(menu, 1)) != rex::LoadS32(base, menu + os::kSettingsFirstLevelAtStart)) {
     changed = true;
   }
-  Call(ctx, base, sh::kOptionsSetSettingsWords, {words});
-  Call(ctx, base, sh::kOptionsSetVolumeLevels, {levels});
-  Call(ctx, base, sh::kOptionsSetAutoSaveWord, {auto_save});
+  rex::CallGuest(ctx, base, sh::kOptionsSetSettingsWords, {words});
+  rex::CallGuest(ctx, base, sh::kOptionsSetVolumeLevels, {levels});
+  rex::CallGuest(ctx, base, sh::kOptionsSetAutoSaveWord, {auto_save});
   if (changed) {
-    if (S32(base, addr::kOptionsContext) != 0) {
-      Call(ctx, base, screens::addr::kSetProfileSavePending, {1});
+    if (rex::LoadS32(base, addr::kOptionsContext) != 0) {
+      rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
     } else {
-      const uint32_t pad = Call(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kSettingsPlayerMode)});
-      Call(ctx, base, sh::kOptionsSave, {1, pad});
+      const uint32_t pad = rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kSettingsPlayerMode)});
+      rex::CallGuest(ctx, base, sh::kOptionsSave, {1, pad});
     }
   }
-  Call(ctx, base, sh::kUiMenuClose, {menu});
-  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
-  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
   ctx.r3 = 1;
 }
 

@@ -34,9 +34,9 @@ void OptionsSettingsMenuDraw(PPCContext& ctx, uint8_t* base) {
   const Placement a = d.Query(transition, kListElement, false);
   const Placement b = d.QueryInto(value_place, transition, kValueElement, false);
   const float pitch = d.ListFont();
-  const int32_t last = S32(base, menu + um::kLastA), cursor = S32(base, menu + um::kCursorA);
+  const int32_t last = rex::LoadS32(base, menu + um::kLastA), cursor = rex::LoadS32(base, menu + um::kCursorA);
   if (last < 0) {
-    Call(ctx, base, sh::kSpriteTrioRelease, {arrows});
+    rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {arrows});
     return;
   }
   float y = a.y, centre = 0.0f;
@@ -55,7 +55,7 @@ void OptionsSettingsMenuDraw(PPCContext& ctx, uint8_t* base) {
       const uint32_t name = kRowNames[row];
       d.Place(colour, alpha, kTextLayer, a.x, y);
       d.Print(name);
-      const int32_t index = S32(base, menu + os::kSettingsValues + 4 * uint32_t(row));
+      const int32_t index = rex::LoadS32(base, menu + os::kSettingsValues + 4 * uint32_t(row));
       const uint32_t value = d.Text(name + uint32_t(index) + 1);
       if (at_cursor) arrow_text = value;
       d.Place(colour, alpha, kTextLayer, b.x, y);
@@ -64,12 +64,12 @@ void OptionsSettingsMenuDraw(PPCContext& ctx, uint8_t* base) {
     y += pitch;
   }
   if (arrow_text == 0) {
-    Call(ctx, base, sh::kSpriteTrioRelease, {arrows});
+    rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {arrows});
     return;
   }
   const float width = d.Measure(arrow_text, -1.0f).width;
   ctx.f1 = b.x, ctx.f2 = centre, ctx.f3 = width, ctx.f4 = F32(base, addr::kOptionsArrowScale);
-  Call(ctx, base, sh::kSpriteTrioPlace, {arrows, kArrowAlignment, kTextLayer});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioPlace, {arrows, kArrowAlignment, kTextLayer});
 }
 
 }  // namespace

@@ -27,8 +27,7 @@ constexpr int32_t kTransitionParam = 14, kKindRestricted = 14, kKind = 17;
 constexpr int32_t kCaptionRestricted = 3, kCaptionFrontEnd = 28;
 constexpr uint32_t kShortcutMask = 1;
 
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
-bool Restricted(uint8_t* base) { return S32(base, addr::kOptionsContext) == 1; }
+bool Restricted(uint8_t* base) { return rex::LoadS32(base, addr::kOptionsContext) == 1; }
 uint32_t Transition(uint32_t menu) { return menu + os::kTopMenuTransition; }
 uint32_t Disabled(uint32_t menu, uint32_t row) { return menu + os::kTopMenuDisabled + row; }
 void SetDone(uint8_t* base, uint32_t menu) { rex::Store8(base, menu + os::kTopMenuDone, 1); }
@@ -36,111 +35,102 @@ void SetDone(uint8_t* base, uint32_t menu) { rex::Store8(base, menu + os::kTopMe
 void OptionsTopMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const bool scene_three = SceneThree(base), restricted = Restricted(base);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, scene_three ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, scene_three ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, scene_three ? 0u : 1u, scene_three ? 0u : 1u);
   const int32_t last = restricted ? kRestrictedLastRow : kLastRow;
-  SetS32(base, menu + um::kCursorA, S32(base, menu + os::kTopMenuSavedCursor));
+  SetS32(base, menu + um::kCursorA, rex::LoadS32(base, menu + os::kTopMenuSavedCursor));
   SetS32(base, menu + um::kLastA, last);
   rex::Store8(base, menu + um::kWrapA, 1);
   for (uint32_t row = 0; row < os::kTopMenuRows; ++row) rex::Store8(base, Disabled(menu, row), int32_t(row) > last);
   if (!scene_three) rex::Store8(base, Disabled(menu, kLeaveRow), 1);
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(restricted ? kKindRestricted : kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, restricted ? kKindRestricted : kKind);
   rex::Store8(base, menu + os::kTopMenuDone, 0);
   ctx.r3 = 1;
 }
 
 // Leaves with the row under the cursor chosen (closing byte 1).
 void Choose(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t player) {
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
   SetDone(base, menu);
 }
 
 void OptionsTopMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  const int32_t mode = S32(base, menu + os::kTopMenuPlayerMode);
-  Call(ctx, base, in::kInputEnablePlayers, {uint32_t(mode)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  const int32_t mode = rex::LoadS32(base, menu + os::kTopMenuPlayerMode);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {uint32_t(mode)});
   SetS32(base, menu + um::kCaptionA, um::kNoCaption);
   SetS32(base, menu + um::kCaptionB, um::kNoCaption);
   const bool finished =
-      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
+      rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
   if (rex::Load8(base, menu + os::kTopMenuDone) == 0) {
-    const uint32_t pad = Call(ctx, base, in::kInputPlayerPad, {uint32_t(mode)});
-    const bool profile = Yes(ctx, base, services::addr::kIsUserReadyOrActive, {pad}) &&
-                         Yes(ctx, base, sh::kOptionsContentTaskIdle);
+    const uint32_t pad = rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {uint32_t(mode)});
+    const bool profile = rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {pad}) != 0 &&
+                         rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0;
     rex::Store8(base, Disabled(menu, kProfileRow), profile ? 0 : 1);
     // A row disabled under the cursor (or a cursor outside the rows) sends it to the first row.
-    const int32_t cursor = S32(base, menu + um::kCursorA);
+    const int32_t cursor = rex::LoadS32(base, menu + um::kCursorA);
     if (cursor < 0 || cursor >= int32_t(os::kTopMenuRows) || rex::Load8(base, Disabled(menu, uint32_t(cursor))) != 0) {
       SetS32(base, menu + um::kCursorA, 0);
     }
     if (!Restricted(base)) {
-      const int32_t player = int32_t(Call(ctx, base, in::kInputPlayerPressing, {kShortcutMask, 0}));
+      const int32_t player = int32_t(rex::CallGuestU32(ctx, base, in::kInputPlayerPressing, {kShortcutMask, 0}));
       if (player >= 0) {
-        SetS32(base, menu + os::kTopMenuSavedCursor, S32(base, menu + um::kCursorA));
+        SetS32(base, menu + os::kTopMenuSavedCursor, rex::LoadS32(base, menu + um::kCursorA));
         SetS32(base, menu + um::kCursorA, int32_t(kShortcutRow));
         Choose(ctx, base, menu, uint32_t(player));
-        Call(ctx, base, in::kInputEnablePlayers, {2});
+        rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
         ctx.r3 = finished ? 1 : 0;
         return;
       }
     }
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
-    const int32_t row = S32(base, menu + um::kCursorA);
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
+    const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
     SetS32(base, menu + um::kCaptionA, row >= 0 && row < int32_t(os::kTopMenuRows) ? kCaptions[row] : um::kNoCaption);
     SetS32(base, menu + um::kCaptionB, Restricted(base) ? kCaptionRestricted : kCaptionFrontEnd);
   }
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished ? 1 : 0;
 }
 
 // B: the set's own transition hides with the menu; the closing byte stays 0, which ends the set.
 void OptionsTopMenuOnCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
-  Call(ctx, base, sh::kUiTransitionHide, {menu - os::kTopMenu + os::kTransition});
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu - os::kTopMenu + os::kTransition});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
   SetDone(base, menu);
 }
 
 void OptionsTopMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
   Choose(ctx, base, menu, player);
-  SetS32(base, menu + os::kTopMenuSavedCursor, S32(base, menu + um::kCursorA));
+  SetS32(base, menu + os::kTopMenuSavedCursor, rex::LoadS32(base, menu + um::kCursorA));
 }
 
 // (menu, direction) -> 1 when the row the cursor moved to may be chosen; a disabled row is passed
 // over silently.
 void OptionsRowsOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = S32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
   if (row < 0 || row >= int32_t(os::kTopMenuRows) || rex::Load8(base, Disabled(menu, uint32_t(row))) != 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void OptionsRowsEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
-  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
   ctx.r3 = 1;
 }
 
-void OptionsTopMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  MenuDestruct(ctx, base, menu, os::kTopMenuTransition);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
-}
+void OptionsTopMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteTransitionMenu(ctx, base, os::kTopMenuTransition); }
 
 }  // namespace
 

@@ -51,11 +51,8 @@ constexpr uint32_t kKeyPlain = 0x0B0029, kKeyAlternative = 0x10003E;
 constexpr int32_t kGroupBText = 250, kGroupCText = 263, kBoxLabel = 262;
 
 float F32(uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
-uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t f, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, f, args);
-}
 uint32_t Text(PPCContext& ctx, uint8_t* base, int32_t id) {
-  return uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
+  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
 }
 
 void Colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -70,11 +67,11 @@ void Place(uint8_t* base, uint32_t record, float x, float y) {
 void SetSize(PPCContext& ctx, uint8_t* base, uint32_t font, float w, float h) {
   ctx.f1 = w;
   ctx.f2 = h;
-  Call(ctx, base, gfx::kFontRefSetSize, {font});
+  rex::CallGuest(ctx, base, gfx::kFontRefSetSize, {font});
 }
 void Font(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t number, uint32_t variant) {
-  Call(ctx, base, gfx::kFontRefBind, {font, number});
-  Call(ctx, base, gfx::kFontRefSelectVariant, {font, variant});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {font, number});
+  rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {font, variant});
 }
 
 // The common part of both boxes: panel, strip, label, then the value font.
@@ -91,15 +88,15 @@ void BoxFrame(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t font, fl
   Colour(base, record + tr::kQuadColour, 0, 0, 0, 191);
   rex::Store32(base, record + tr::kFontRef, font);
   rex::Store32(base, record + tr::kLayer, kLayer);
-  Call(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
+  rex::CallGuest(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
   rex::StoreF32(base, rect + 12, F32(base, kSmallFontSize));
   Colour(base, record + tr::kQuadColour, 0, 0, 0, 255);
-  Call(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
+  rex::CallGuest(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
   Colour(base, record + tr::kTextColour, 255, 198, 0, 255);
   rex::Store32(base, record + tr::kSpace, kSpace);
   Place(base, record, x + F32(base, kBoxTextX), y + 1.0f);
   if (const uint32_t label = Text(ctx, base, kBoxLabel)) {
-    Call(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, top_level::addr::kOneTextFormat, label});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, top_level::addr::kOneTextFormat, label});
   }
   Font(ctx, base, font, 6, 0);
   SetSize(ctx, base, font, F32(base, kValueFontWidth), F32(base, kValueFontHeight));
@@ -117,9 +114,9 @@ void PlayHudDrawTimeBox(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, kStringSize);
   const uint32_t text = frame.Local();
   guest::GuestString(ctx, base, text).Construct();
-  Call(ctx, base, emu_hooks::addr::kFormatTimeMinSecHundredths, {text, time});
+  rex::CallGuest(ctx, base, emu_hooks::addr::kFormatTimeMinSecHundredths, {text, time});
   guest::GuestString s(ctx, base, text);
-  Call(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, top_level::addr::kOneTextFormat, s.data()});
+  rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, top_level::addr::kOneTextFormat, s.data()});
   s.Release();
 }
 
@@ -129,7 +126,7 @@ void PlayHudDrawNumberBox(PPCContext& ctx, uint8_t* base) {
   const float x = float(ctx.f1), y = float(ctx.f2);
   BoxFrame(ctx, base, record, font, x, y);
   Place(base, record, x + F32(base, kBoxNumberX), y + F32(base, kBoxValueY));
-  Call(ctx, base, gfx::kTextPrintfFlags, {record, kRight, addr::kNumberFormat, value});
+  rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kRight, addr::kNumberFormat, value});
 }
 
 class HudDraw {
@@ -138,11 +135,11 @@ class HudDraw {
       : ctx_(ctx), base_(base), task_(task), frame_(ctx, base, 16 + d::kSize + tr::kSize + fr::kSize),
         map_(frame_.Local()), desc_(map_ + 16), record_(desc_ + d::kSize), font_(record_ + tr::kSize) {
     Map().Construct();
-    Call(ctx, base, assets::addr::kIdObjectDescInit, {desc_});
-    Call(ctx, base, gfx::kTextDrawRecordInit, {record_});
-    Call(ctx, base, gfx::kFontRefInit, {font_});
-    hint_ = (Call(ctx, base, services::addr::kTextVariantFlag) & 0xFF) ? kHintAlternative : kHint;
-    const bool plain = (Call(ctx, base, addr::kOptionsSettingIsZero) & 0xFF) == 0;
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc_});
+    rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
+    rex::CallGuest(ctx, base, gfx::kFontRefInit, {font_});
+    hint_ = (rex::CallGuest(ctx, base, services::addr::kTextVariantFlag) & 0xFF) ? kHintAlternative : kHint;
+    const bool plain = (rex::CallGuest(ctx, base, addr::kOptionsSettingIsZero) & 0xFF) == 0;
     rex::Store32(base, desc_ + d::kKey, plain ? kKeyPlain : kKeyAlternative);
     scale_ = F32(base, assets::addr::kColourFactor);
   }
@@ -160,14 +157,14 @@ class HudDraw {
 
  private:
   guest::GuestMap Map() { return guest::GuestMap(ctx_, base_, map_, kElementNodeSize); }
-  uint32_t SlotId(uint32_t slot) { return uint32_t(Call(ctx_, base_, resources::addr::kSpriteSlotGetId, {slot})); }
+  uint32_t SlotId(uint32_t slot) { return uint32_t(rex::CallGuest(ctx_, base_, resources::addr::kSpriteSlotGetId, {slot})); }
 
   void Layout(uint32_t set, uint32_t slot) {
     Map().Clear();
     rex::Store32(base_, desc_ + d::kElementKey, set);
-    Call(ctx_, base_, resources::addr::kSpriteSlotGetFloat, {slot});
+    rex::CallGuest(ctx_, base_, resources::addr::kSpriteSlotGetFloat, {slot});
     rex::StoreF32(base_, desc_ + d::kStartOverride, float(ctx_.f1));
-    Call(ctx_, base_, assets::addr::kIdObjectApplyDesc, {desc_, map_});
+    rex::CallGuest(ctx_, base_, assets::addr::kIdObjectApplyDesc, {desc_, map_});
   }
   // Places the record at the element and sets its colour; false when the layout lacks it.
   bool At(uint32_t element, uint8_t r, uint8_t g, uint8_t b) {
@@ -181,7 +178,7 @@ class HudDraw {
     return true;
   }
   void Print(uint32_t text) {
-    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, kCentred, top_level::addr::kOneTextFormat, text});
+    if (text != 0) rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {record_, kCentred, top_level::addr::kOneTextFormat, text});
   }
   void SmallFont() {
     Font(ctx_, base_, font_, 1, 2);
@@ -213,8 +210,8 @@ class HudDraw {
   void GroupB(uint32_t slot, bool user_text) {
     if (SlotId(slot) == 0) return;
     if (user_text) {
-      const uint32_t pad = uint32_t(Call(ctx_, base_, input::addr::kInputPlayerPad, {rex::Load32(base_, task_ + play_hud::kPlayer)}));
-      if ((Call(ctx_, base_, services::addr::kUserSlotState, {pad, 0}) & 0xFF) == 0) return;
+      const uint32_t pad = uint32_t(rex::CallGuest(ctx_, base_, input::addr::kInputPlayerPad, {rex::Load32(base_, task_ + play_hud::kPlayer)}));
+      if ((rex::CallGuest(ctx_, base_, services::addr::kUserSlotState, {pad, 0}) & 0xFF) == 0) return;
     }
     SmallFont();
     Layout(797, slot);
@@ -222,36 +219,36 @@ class HudDraw {
     if (user_text) {
       Print(Text(ctx_, base_, kGroupCText));
     } else if (const uint32_t format = Text(ctx_, base_, kGroupBText)) {
-      Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, kCentred, format, hint_});
+      rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {record_, kCentred, format, hint_});
     }
   }
 
   void TimeBox(uint32_t time, uint32_t x_at) {
     ctx_.f1 = F32(base_, x_at);
     ctx_.f2 = F32(base_, kBoxY);
-    Call(ctx_, base_, addr::kPlayHudDrawTimeBox, {task_, record_, font_, time});
+    rex::CallGuest(ctx_, base_, addr::kPlayHudDrawTimeBox, {task_, record_, font_, time});
   }
 
   void Boxes() {
-    const uint32_t mode = uint32_t(Call(ctx_, base_, emu_hooks::addr::kGetMode));
+    const uint32_t mode = uint32_t(rex::CallGuest(ctx_, base_, emu_hooks::addr::kGetMode));
     const uint32_t phase = rex::Load32(base_, task_ + play_hud::kPhase);
     if (mode == 1) {
-      const uint32_t t = uint32_t(Call(ctx_, base_, shell::addr::kOptionsRecordsTable));
+      const uint32_t t = uint32_t(rex::CallGuest(ctx_, base_, shell::addr::kOptionsRecordsTable));
       const auto best = [&](uint32_t g, uint32_t c) { return rex::Load32(base_, t + 960 + 40 * (2 * g + c) + 4); };
       if (phase == 1) {
         for (uint32_t g = 0; g < 3; ++g) TimeBox(std::min(best(g, 0), best(g, 1)), kBoxX[g]);
       } else if (phase == 3) {
-        const uint32_t g = uint32_t(Call(ctx_, base_, bridges::addr::kEmuReadMode501460));
+        const uint32_t g = uint32_t(rex::CallGuest(ctx_, base_, bridges::addr::kEmuReadMode501460));
         if (g > 2) return;
         TimeBox(best(g, 0), kBoxXVariant0);
         TimeBox(best(g, 1), kBoxXVariant1);
       }
     } else if (mode == 3 && phase == 1) {
-      const uint32_t w = uint32_t(Call(ctx_, base_, shell::addr::kOptionsBestValues));
+      const uint32_t w = uint32_t(rex::CallGuest(ctx_, base_, shell::addr::kOptionsBestValues));
       for (uint32_t g = 0; g < 3; ++g) {
         ctx_.f1 = F32(base_, kBoxX[g]);
         ctx_.f2 = F32(base_, kBoxY);
-        Call(ctx_, base_, addr::kPlayHudDrawNumberBox, {task_, record_, font_, rex::Load32(base_, w + 4 * g)});
+        rex::CallGuest(ctx_, base_, addr::kPlayHudDrawNumberBox, {task_, record_, font_, rex::Load32(base_, w + 4 * g)});
       }
     }
   }

@@ -35,43 +35,33 @@ constexpr uint32_t kBannerShownBit = 0x40;
 constexpr int32_t kPromptCaptionText = 663, kBannerText = 0;
 constexpr uint32_t kSceneOfPlay = 3, kScreenAfterLoad = 18;
 
-uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t f, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, f, args);
-}
-bool Yes(PPCContext& ctx, uint8_t* base, uint32_t f, std::initializer_list<uint64_t> args = {}) {
-  return (Call(ctx, base, f, args) & 0xFF) != 0;
-}
-int32_t Signed(PPCContext& ctx, uint8_t* base, uint32_t f, std::initializer_list<uint64_t> args = {}) {
-  return int32_t(uint32_t(Call(ctx, base, f, args)));
-}
-
 // Pause and resume: the machine task, the display objects of sprite slots 65-91, sound stream 0.
 void SetPaused(PPCContext& ctx, uint8_t* base, uint32_t paused) {
-  Call(ctx, base, tl::kMachineTaskSetPaused, {paused});
-  Call(ctx, base, resources::addr::kSpriteSlotsSendWordLower, {paused});
-  Call(ctx, base, sound::addr::kSoundStreamSetPaused, {0, paused});
+  rex::CallGuest(ctx, base, tl::kMachineTaskSetPaused, {paused});
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotsSendWordLower, {paused});
+  rex::CallGuest(ctx, base, sound::addr::kSoundStreamSetPaused, {0, paused});
 }
 
 uint32_t Pad(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  return uint32_t(Call(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + ph::kPlayer)}));
+  return uint32_t(rex::CallGuest(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + ph::kPlayer)}));
 }
 
 void GlobalTask1B4CStart(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, kTask + ph::kPlayer, uint32_t(ctx.r3));
-  ctx.r3 = Yes(ctx, base, tl::kRegistryAddChild, {kTask, addr::kPlayHudTaskName}) ? kTask : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {kTask, addr::kPlayHudTaskName}) != 0 ? kTask : 0;
 }
 void GlobalTask1B4CEnd(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, tl::kRegistryRequestEnd, {kTask}) & 0xFF;
+  ctx.r3 = rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {kTask}) & 0xFF;
 }
 void GlobalTask1B4CSetWord(PPCContext& ctx, uint8_t* base) {
   const uint32_t phase = uint32_t(ctx.r3);
-  if (Yes(ctx, base, tl::kRegistryIsAlive, {kTask})) rex::Store32(base, kTask + ph::kPhase, phase);
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kTask}) != 0) rex::Store32(base, kTask + ph::kPhase, phase);
 }
 
 void PlayHudTaskStartStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kResultTaskInit, {task + ph::kPrompt});
-  Call(ctx, base, sh::kUiLayerReset, {task + ph::kBanner});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {task + ph::kPrompt});
+  rex::CallGuest(ctx, base, sh::kUiLayerReset, {task + ph::kBanner});
   rex::Store8(base, task + ph::kPromptOpen, 0);
   rex::Store8(base, task + ph::kLoading, 0);
   rex::Store32(base, task + ph::kBuffer, 0);
@@ -83,13 +73,13 @@ void PlayHudTaskStartStep(PPCContext& ctx, uint8_t* base) {
 // idle, so the buffer is never released under it.
 void PlayHudTaskEndStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  if (rex::Load8(base, task + ph::kLoading) != 0 && !Yes(ctx, base, sv::kContentTaskIdle)) {
+  if (rex::Load8(base, task + ph::kLoading) != 0 && rex::CallGuestU8(ctx, base, sv::kContentTaskIdle) == 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
   if (const uint32_t buffer = rex::Load32(base, task + ph::kBuffer)) {
-    Call(ctx, base, tl::kHeapFree, {ph::kBufferHeap, buffer});
+    rex::CallGuest(ctx, base, tl::kHeapFree, {ph::kBufferHeap, buffer});
     rex::Store32(base, task + ph::kBuffer, 0);
   }
   ctx.r3 = 1;
@@ -97,45 +87,45 @@ void PlayHudTaskEndStep(PPCContext& ctx, uint8_t* base) {
 
 // The prompt is up: its answer, or the banner's close once the prompt has left its holding state.
 uint32_t PromptStep(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const int32_t res = Signed(ctx, base, sh::kResultTaskGetResult, {task + ph::kPrompt});
+  const int32_t res = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {task + ph::kPrompt});
   if (res == -1) {
     const bool shown = (rex::Load8(base, task + ph::kBannerFlags) & kBannerShownBit)
-                           ? Yes(ctx, base, sh::kUiTransitionIsShown, {task + ph::kBannerTransition})
-                           : Yes(ctx, base, tl::kRegistryIsRunning, {task + ph::kBanner});
-    if (shown && !Yes(ctx, base, sh::kUiTransitionIsShown, {task + ph::kPromptTransition})) {
-      Call(ctx, base, tl::kRegistryRequestEnd, {task + ph::kBanner});
+                           ? rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {task + ph::kBannerTransition}) != 0
+                           : rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {task + ph::kBanner}) != 0;
+    if (shown && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {task + ph::kPromptTransition}) == 0) {
+      rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {task + ph::kBanner});
     }
     return 0;
   }
   rex::Store8(base, task + ph::kPromptOpen, 0);
   if (res == 0) {
-    Call(ctx, base, tl::kOverlayPostKind8);
-    Call(ctx, base, machine::addr::kMachineRestart);
-    Call(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {0});
-    Call(ctx, base, screens::addr::kScreenManagerRequestScene, {kSceneOfPlay});
-    Call(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
+    rex::CallGuest(ctx, base, tl::kOverlayPostKind8);
+    rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
+    rex::CallGuest(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {0});
+    rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScene, {kSceneOfPlay});
+    rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
     return 1;
   }
   SetPaused(ctx, base, 0);
-  Call(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
   return 0;
 }
 
 // A load under way: nothing until the content job is idle, then the state is taken or the game goes
 // on. A size past the buffer is a failed read.
 uint32_t LoadStep(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  if (!Yes(ctx, base, sv::kContentTaskIdle)) return 0;
+  if (rex::CallGuestU8(ctx, base, sv::kContentTaskIdle) == 0) return 0;
   uint32_t r = 0;
   {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t size_word = frame.Local();
     rex::Store32(base, size_word, 0);
-    const bool read = Yes(ctx, base, sv::kContentTaskResult, {size_word, 0, 0});
+    const bool read = rex::CallGuestU8(ctx, base, sv::kContentTaskResult, {size_word, 0, 0}) != 0;
     const uint32_t size = rex::Load32(base, size_word), buffer = rex::Load32(base, task + ph::kBuffer);
-    if (read && buffer != 0 && size <= ph::kBufferSize && Yes(ctx, base, bridges::addr::kStateBlobLoad, {size, buffer, 0})) {
-      Call(ctx, base, tl::kOverlayPostKind4);
-      Call(ctx, base, screens::addr::kScreenManagerRequestScene, {kSceneOfPlay});
-      Call(ctx, base, screens::addr::kScreenManagerRequestScreen, {kScreenAfterLoad});
+    if (read && buffer != 0 && size <= ph::kBufferSize && rex::CallGuestU8(ctx, base, bridges::addr::kStateBlobLoad, {size, buffer, 0}) != 0) {
+      rex::CallGuest(ctx, base, tl::kOverlayPostKind4);
+      rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScene, {kSceneOfPlay});
+      rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {kScreenAfterLoad});
       r = 1;
     }
   }
@@ -145,24 +135,24 @@ uint32_t LoadStep(PPCContext& ctx, uint8_t* base, uint32_t task) {
 }
 
 void OpenPrompt(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  Call(ctx, base, input::addr::kUiSoundCancel);
+  rex::CallGuest(ctx, base, input::addr::kUiSoundCancel);
   SetPaused(ctx, base, 1);
-  Call(ctx, base, sh::kResultTaskInit, {task + ph::kPrompt});
-  Call(ctx, base, sh::kResultTaskAskChoice, {task + ph::kPrompt, 1});
-  rex::Store32(base, task + ph::kPromptCaption, uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(kPromptCaptionText)})));
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {task + ph::kPrompt});
+  rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {task + ph::kPrompt, 1});
+  rex::Store32(base, task + ph::kPromptCaption, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kPromptCaptionText)})));
   rex::Store32(base, task + ph::kPromptPlayer, rex::Load32(base, task + ph::kPlayer));
-  Call(ctx, base, tl::kRegistryAddChild, {task + ph::kPrompt, addr::kPlayHudPromptName});
-  rex::Store32(base, task + ph::kBannerText, uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(kBannerText)})));
-  Call(ctx, base, tl::kRegistryAddChild, {task + ph::kBanner, addr::kPlayHudBannerName});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {task + ph::kPrompt, addr::kPlayHudPromptName});
+  rex::Store32(base, task + ph::kBannerText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kBannerText)})));
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {task + ph::kBanner, addr::kPlayHudBannerName});
   rex::Store8(base, task + ph::kPromptOpen, 1);
 }
 
 // A buffer that cannot be had starts no read: the game goes on and no load is under way.
 void StartLoad(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  Call(ctx, base, input::addr::kUiSoundConfirm);
+  rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
   SetPaused(ctx, base, 1);
   if (rex::Load32(base, task + ph::kBuffer) == 0) {
-    const uint32_t block = uint32_t(Call(ctx, base, tl::kHeapAlloc, {ph::kBufferHeap, ph::kBufferSize, addr::kPlayHudBufferTag, 0}));
+    const uint32_t block = uint32_t(rex::CallGuest(ctx, base, tl::kHeapAlloc, {ph::kBufferHeap, ph::kBufferSize, addr::kPlayHudBufferTag, 0}));
     rex::Store32(base, task + ph::kBuffer, block);
   }
   const uint32_t buffer = rex::Load32(base, task + ph::kBuffer);
@@ -175,16 +165,16 @@ void StartLoad(PPCContext& ctx, uint8_t* base, uint32_t task) {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t cell = frame.Local();
     rex::Store32(base, cell, 0);
-    Call(ctx, base, machine::addr::kWorkRamRead8, {cell, kSaveSlotByte});
+    rex::CallGuest(ctx, base, machine::addr::kWorkRamRead8, {cell, kSaveSlotByte});
     slot = rex::Load8(base, cell);
   }
-  Call(ctx, base, sv::kContentTaskLoadSlot, {Pad(ctx, base, task), buffer, ph::kBufferSize, slot});
+  rex::CallGuest(ctx, base, sv::kContentTaskLoadSlot, {Pad(ctx, base, task), buffer, ph::kBufferSize, slot});
   rex::Store8(base, task + ph::kLoading, 1);
 }
 
 void PlayHudTaskUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Call(ctx, base, input::addr::kInputEnablePlayers, {rex::Load32(base, task + ph::kPlayer)});
+  rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {rex::Load32(base, task + ph::kPlayer)});
   uint32_t r = 0;
   if (rex::Load8(base, task + ph::kPromptOpen) != 0) {
     r = PromptStep(ctx, base, task);
@@ -192,16 +182,16 @@ void PlayHudTaskUpdate(PPCContext& ctx, uint8_t* base) {
     r = LoadStep(ctx, base, task);
   } else {
     const uint32_t phase = rex::Load32(base, task + ph::kPhase);
-    const bool cancel = Signed(ctx, base, input::addr::kInputPlayerPressedB) >= 0;
+    const bool cancel = rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressedB) >= 0;
     if (cancel && (phase == kCancelPhaseA || phase == kCancelPhaseB)) {
       OpenPrompt(ctx, base, task);
-    } else if (uint32_t(Call(ctx, base, emu_hooks::addr::kGetMode)) == kLoadMode && phase == kLoadPhase &&
-               Signed(ctx, base, input::addr::kInputPlayerHolding, {kLoadButton}) >= 0 &&
-               Yes(ctx, base, sv::kUserSlotState, {Pad(ctx, base, task), 0})) {
+    } else if (uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kGetMode)) == kLoadMode && phase == kLoadPhase &&
+               rex::CallGuestS32(ctx, base, input::addr::kInputPlayerHolding, {kLoadButton}) >= 0 &&
+               rex::CallGuestU8(ctx, base, sv::kUserSlotState, {Pad(ctx, base, task), 0}) != 0) {
       StartLoad(ctx, base, task);
     }
   }
-  Call(ctx, base, input::addr::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {2});
   ctx.r3 = r;
 }
 
@@ -209,14 +199,14 @@ void PlayHudTaskUpdate(PPCContext& ctx, uint8_t* base) {
 
 void PlayHudTaskConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Call(ctx, base, tl::kRegistryObjectConstruct, {task});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task});
   rex::Store32(base, task, addr::kPlayHudTaskVtable);
-  Call(ctx, base, tl::kRegistryObjectConstruct, {task + ph::kPrompt});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task + ph::kPrompt});
   rex::Store32(base, task + ph::kPrompt, sh::kResultTaskVtable);
   guest::GuestMap(ctx, base, task + ph::kPromptElements, ph::kElementNodeSize).Construct();
   rex::StoreF32(base, task + ph::kPromptFloats, 0.0f);
   rex::StoreF32(base, task + ph::kPromptFloats + 4, 0.0f);
-  Call(ctx, base, tl::kRegistryObjectConstruct, {task + ph::kBanner});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task + ph::kBanner});
   rex::Store32(base, task + ph::kBanner, sh::kUiLayerVtableB);
   guest::GuestMap(ctx, base, task + ph::kBannerElements, ph::kElementNodeSize).Construct();
   rex::StoreF32(base, task + ph::kBannerFloats, 0.0f);
@@ -227,25 +217,25 @@ void PlayHudTaskConstruct(PPCContext& ctx, uint8_t* base) {
 void PlayHudTaskDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   guest::GuestMap(ctx, base, task + ph::kBannerElements, ph::kElementNodeSize).Release();
-  Call(ctx, base, tl::kRegistryObjectDestruct, {task + ph::kBanner});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task + ph::kBanner});
   guest::GuestMap(ctx, base, task + ph::kPromptElements, ph::kElementNodeSize).Release();
-  Call(ctx, base, tl::kRegistryObjectDestruct, {task + ph::kPrompt});
-  Call(ctx, base, tl::kRegistryObjectDestruct, {task});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task + ph::kPrompt});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task});
   ctx.r3 = task;
 }
 
 void PlayHudTaskDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kPlayHudTaskDestruct, {task});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {task});
+  rex::CallGuest(ctx, base, addr::kPlayHudTaskDestruct, {task});
+  if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {task});
   ctx.r3 = task;
 }
 
 void PlayHudTaskInitialiser(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kPlayHudTaskConstruct, {kTask});
-  Call(ctx, base, guest::kRegisterAtExit, {addr::kPlayHudTaskExit});
+  rex::CallGuest(ctx, base, addr::kPlayHudTaskConstruct, {kTask});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kPlayHudTaskExit});
 }
-void PlayHudTaskExit(PPCContext& ctx, uint8_t* base) { Call(ctx, base, addr::kPlayHudTaskDestruct, {kTask}); }
+void PlayHudTaskExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, addr::kPlayHudTaskDestruct, {kTask}); }
 
 }  // namespace
 

@@ -56,7 +56,7 @@ void FillEntrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   std::vector<uint32_t> records;
   for (uint32_t i = 0; i < count; ++i) records.push_back(Record(i));
   std::stable_sort(records.begin(), records.end(), [base](uint32_t a, uint32_t b) {
-    return S32(base, a + er::kRanking) < S32(base, b + er::kRanking);
+    return rex::LoadS32(base, a + er::kRanking) < rex::LoadS32(base, b + er::kRanking);
   });
   for (uint32_t r : records) {
     uint8_t word[4] = {uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(r >> 8), uint8_t(r)};
@@ -65,45 +65,45 @@ void FillEntrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 }
 
 void Transition(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t param, uint32_t kind) {
-  Call(ctx, base, sh::kUiTransitionInit, {t});
-  Call(ctx, base, sh::kUiTransitionSetParameter, {t, param});
-  Call(ctx, base, sh::kUiTransitionShow, {t, kind});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {t});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetParameter, {t, param});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {t, kind});
 }
 
 // ---- The menu's operations ----
 
 void EntrantListMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
   Store8(base, menu + um::kWrapA, 1);
   Store32(base, menu + um::kLastA, EntrantCount(base) - 1);
-  Call(ctx, base, input::addr::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {2});
   Store32(base, menu + um::kCursorA, 0);
   Transition(ctx, base, menu + el::kTitleTransition, 10, 19);
   Transition(ctx, base, menu + el::kListTransition, 10, 46);
   Store8(base, menu + el::kEnding, 0);
   Store32(base, menu + el::kCountdown, uint32_t(el::kCountdownStart));
   FillEntrants(ctx, base, menu);
-  Call(ctx, base, on::kMusicPlayTrack, {4, 0});
+  rex::CallGuest(ctx, base, on::kMusicPlayTrack, {4, 0});
   ctx.r3 = 1;
 }
 
 void EntrantListMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
-  Call(ctx, base, sh::kUiTransitionReset, {menu + el::kTitleTransition});
-  Call(ctx, base, sh::kUiTransitionReset, {menu + el::kListTransition});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + el::kTitleTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + el::kListTransition});
   Store32(base, menu + el::kEntrants + 4, rex::Load32(base, menu + el::kEntrants));
-  Call(ctx, base, sound::addr::kSoundStreamStop, {0});
+  rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {0});
   ctx.r3 = 1;
 }
 
 void CloseList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {menu + el::kTitleTransition});
-  Call(ctx, base, sh::kUiTransitionHide, {menu + el::kListTransition});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + el::kTitleTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + el::kListTransition});
   Store8(base, menu + el::kEnding, 1);
 }
 
@@ -111,61 +111,61 @@ void CloseList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 void EntrantListMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t t1 = menu + el::kTitleTransition, t2 = menu + el::kListTransition;
-  Call(ctx, base, sh::kUiTransitionUpdate, {t1});
-  Call(ctx, base, sh::kUiTransitionUpdate, {t2});
-  Call(ctx, base, input::addr::kInputEnablePlayers, {0});
-  Call(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(um::kNoCaption)});
-  Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(um::kNoCaption)});
-  const bool done = !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {t1}) &&
-                    Yes(ctx, base, sh::kUiTransitionIsIdle, {t2});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {t1});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {t2});
+  rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {0});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(um::kNoCaption)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(um::kNoCaption)});
+  const bool done = rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {t1}) != 0 &&
+                    rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {t2}) != 0;
   const auto finish = [&] {
-    Call(ctx, base, input::addr::kInputEnablePlayers, {2});
+    rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {2});
     ctx.r3 = done ? 1 : 0;
   };
   if (Load8(base, menu + el::kEnding) != 0) return finish();
-  if (Yes(ctx, base, on::kOnlineLobbyHasNotice)) {
-    Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, 0});
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyHasNotice) != 0) {
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 0});
     return finish();
   }
-  const bool lobby = Yes(ctx, base, on::kOnlineLobbyIsActive);
-  if (lobby || Yes(ctx, base, sv::kJoinRequestPendingFor, {0xFFFFFFFFu})) {
-    const int32_t left = S32(base, menu + el::kCountdown) - 1;
+  const bool lobby = rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0;
+  if (lobby || rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {0xFFFFFFFFu}) != 0) {
+    const int32_t left = rex::LoadS32(base, menu + el::kCountdown) - 1;
     Store32(base, menu + el::kCountdown, uint32_t(left));
     if (left < 1) {
       CloseList(ctx, base, menu);
       return finish();
     }
   }
-  if (Yes(ctx, base, sv::kSystemUiRequestIdle)) {
+  if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) != 0) {
     const bool local = Load8(base, saddr::kLobbyRequest + lobby_request::kLocalNetwork) != 0;
-    if (!local && int32_t(Call(ctx, base, input::addr::kInputPlayerPressing, {1, 0})) >= 0) {
+    if (!local && int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPressing, {1, 0})) >= 0) {
       const uint32_t cursor = rex::Load32(base, menu + um::kCursorA);
       guest::GuestVector v = Entrants(ctx, base, menu);
       if (cursor < v.size()) {
-        Call(ctx, base, input::addr::kUiSoundConfirm);
+        rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
         const uint32_t record = rex::Load32(base, v.At(cursor));
-        Call(ctx, base, sv::kRequestGamerCardUi, {record + er::kPlayerId});
+        rex::CallGuest(ctx, base, sv::kRequestGamerCardUi, {record + er::kPlayerId});
         return finish();
       }
     }
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
-    const bool active = Yes(ctx, base, on::kOnlineLobbyIsActive);
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
+    const bool active = rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0;
     uint32_t caption = 16;
     if (Load8(base, saddr::kLobbyRequest + lobby_request::kNoFurtherRace) == 0 && active) caption = 17;
     if (local) caption = active ? 20 : 8;
-    Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, caption});
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, caption});
   }
   finish();
 }
 
 void EntrantListMoveSlot(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {ctx.r3, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {ctx.r3, ctx.r4});
   ctx.r3 = 1;
 }
 
 void EntrantListConfirmSlot(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
   CloseList(ctx, base, menu);
 }
 
@@ -175,7 +175,7 @@ void EntrantListNoOperation(PPCContext&, uint8_t*) {}
 
 void EntrantListMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuConstruct, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuConstruct, {menu});
   Store32(base, menu, saddr::kEntrantListMenuVtable);
   ConstructTransition(ctx, base, menu + el::kTitleTransition);
   ConstructTransition(ctx, base, menu + el::kListTransition);
@@ -188,39 +188,39 @@ void EntrantListMenuDestruct(PPCContext& ctx, uint8_t* base) {
   Entrants(ctx, base, menu).Release();
   DestroyTransition(ctx, base, menu + el::kListTransition);
   DestroyTransition(ctx, base, menu + el::kTitleTransition);
-  Call(ctx, base, hud::addr::kUiMenuDestruct, {menu});
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
 
 void EntrantListMenuDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, saddr::kEntrantListMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
+  rex::CallGuest(ctx, base, saddr::kEntrantListMenuDestruct, {menu});
+  if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {menu});
   ctx.r3 = menu;
 }
 
 void EntrantListMenuInitialiser(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, saddr::kEntrantListMenuConstruct, {kMenu});
-  Call(ctx, base, guest::kRegisterAtExit, {saddr::kEntrantListMenuExit});
+  rex::CallGuest(ctx, base, saddr::kEntrantListMenuConstruct, {kMenu});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {saddr::kEntrantListMenuExit});
 }
-void EntrantListMenuExit(PPCContext& ctx, uint8_t* base) { Call(ctx, base, saddr::kEntrantListMenuDestruct, {kMenu}); }
+void EntrantListMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, saddr::kEntrantListMenuDestruct, {kMenu}); }
 
 // ---- The backdrop ----
 
 void BackdropConstruct(PPCContext& ctx, uint8_t* base, uint32_t backdrop) {
-  Call(ctx, base, tl::kRegistryObjectConstruct, {backdrop});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {backdrop});
   Store32(base, backdrop, saddr::kEntrantListBackdropVtable);
   ConstructTransition(ctx, base, backdrop + bd::kTransition);
   Store32(base, backdrop + bd::kObjectId, 0);
 }
 void BackdropDestruct(PPCContext& ctx, uint8_t* base, uint32_t backdrop) {
   DestroyTransition(ctx, base, backdrop + bd::kTransition);
-  Call(ctx, base, tl::kRegistryObjectDestruct, {backdrop});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {backdrop});
 }
 
 void EntrantListBackdropInitialiser(PPCContext& ctx, uint8_t* base) {
   BackdropConstruct(ctx, base, kBackdrop);
-  Call(ctx, base, guest::kRegisterAtExit, {saddr::kEntrantListBackdropExit});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {saddr::kEntrantListBackdropExit});
 }
 void EntrantListBackdropExit(PPCContext& ctx, uint8_t* base) { BackdropDestruct(ctx, base, kBackdrop); }
 
@@ -230,13 +230,13 @@ void EntrantListBackdropStart(PPCContext& ctx, uint8_t* base) {
   {
     rex::GuestStackFrame frame(ctx, base, d::kSize);
     const uint32_t desc = frame.Local();
-    Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
     Store32(base, desc + d::kKey, 0x8001A);
     Store32(base, desc + d::kElementKey, 597);
     Store32(base, desc + d::kFlags, 0x10000);
     Store32(base, desc + d::kQueueSlot, 9);
     Store32(base, desc + d::kSpace, 13);
-    Store32(base, backdrop + bd::kObjectId, Call(ctx, base, assets::addr::kIdObjectCreate, {desc}));
+    Store32(base, backdrop + bd::kObjectId, rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc}));
     guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
   }
   Transition(ctx, base, backdrop + bd::kTransition, 10, 10);
@@ -246,8 +246,8 @@ void EntrantListBackdropStart(PPCContext& ctx, uint8_t* base) {
 // The backdrop never finishes by itself. While the online scene owes its clean-up the backdrop is
 // still listed: it settles the clean-up (ending itself) once the lobby has ended.
 void EntrantListBackdropUpdate(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sh::kUiTransitionUpdate, {uint32_t(ctx.r3) + bd::kTransition});
-  if (Load8(base, kOnlineCleanUpOwed) != 0 && !Yes(ctx, base, on::kOnlineLobbyIsActive)) {
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(ctx.r3) + bd::kTransition});
+  if (Load8(base, kOnlineCleanUpOwed) != 0 && rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) == 0) {
     SettleOwedOnlineCleanUp(ctx, base);
   }
   ctx.r3 = 0;
@@ -255,9 +255,9 @@ void EntrantListBackdropUpdate(PPCContext& ctx, uint8_t* base) {
 
 void EntrantListBackdropEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t backdrop = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiTransitionReset, {backdrop + bd::kTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {backdrop + bd::kTransition});
   if (const uint32_t id = rex::Load32(base, backdrop + bd::kObjectId)) {
-    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     Store32(base, backdrop + bd::kObjectId, 0);
   }
   ctx.r3 = 1;
@@ -266,7 +266,7 @@ void EntrantListBackdropEnd(PPCContext& ctx, uint8_t* base) {
 void EntrantListBackdropDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t backdrop = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   BackdropDestruct(ctx, base, backdrop);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {backdrop});
+  if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {backdrop});
   ctx.r3 = backdrop;
 }
 

@@ -42,15 +42,15 @@ class DrawRecords {
   DrawRecords(PPCContext& ctx, uint8_t* base)
       : ctx_(ctx), base_(base), frame_(ctx, base, tr::kSize + fr::kSize + sd::kSize + 12),
         record_(frame_.Local()), font_(record_ + tr::kSize), desc_(font_ + fr::kSize), anchor_(desc_ + sd::kSize) {
-    Call(ctx, base, gfx::kTextDrawRecordInit, {record_});
-    Call(ctx, base, gfx::kFontRefInit, {font_});
-    Call(ctx, base, assets::addr::kIdObjectDescInit3D, {desc_});
+    rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
+    rex::CallGuest(ctx, base, gfx::kFontRefInit, {font_});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit3D, {desc_});
     rex::Store32(base, record_ + tr::kFontRef, font_);
   }
 
   // The anchor of the key in the transition's layout; a missing one leaves the last point.
   Point Anchor(uint32_t transition, uint32_t key, bool reload) {
-    Call(ctx_, base_, sh::kUiTransitionRefresh, {transition, anchor_, key, reload ? 1u : 0u});
+    rex::CallGuest(ctx_, base_, sh::kUiTransitionRefresh, {transition, anchor_, key, reload ? 1u : 0u});
     return {F32(base_, anchor_), F32(base_, anchor_ + 4), F32(base_, anchor_ + 8)};
   }
   void ClearAnchor() {
@@ -66,13 +66,13 @@ class DrawRecords {
     rex::StoreF32(base_, record_ + tr::kLineStartY, y);
   }
   void Sprite(uint32_t key, float x, float y, uint32_t flags) {
-    Call(ctx_, base_, hud::addr::kSpriteDescInit, {desc_});
+    rex::CallGuest(ctx_, base_, hud::addr::kSpriteDescInit, {desc_});
     rex::Store32(base_, desc_ + sd::kKey, key);
     rex::StoreF32(base_, desc_ + sd::kX, x);
     rex::StoreF32(base_, desc_ + sd::kY, y);
     rex::Store32(base_, desc_ + sd::kSpace, kSpace);
     rex::Store32(base_, desc_ + sd::kFlags, flags);
-    Call(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc_, kSpriteSlot, 0, 0xFFFFFFFFu});
+    rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc_, kSpriteSlot, 0, 0xFFFFFFFFu});
   }
   uint32_t record() const { return record_; }
   uint32_t font() const { return font_; }
@@ -92,14 +92,14 @@ uint8_t Alpha(uint8_t* base, float opacity) {
 
 void DrawTitle(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t t1) {
   const Point p = r.Anchor(t1, kTitleAnchor, true);
-  Call(ctx, base, gfx::kFontRefBind, {r.font(), kTitleFont});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {r.font(), kTitleFont});
   r.Colour(255, 255, 185, Alpha(base, p.opacity));
   rex::Store32(base, r.record() + tr::kLayer, 12);
   rex::Store32(base, r.record() + tr::kSpace, kSpace);
   r.Place(p.x, p.y);
   // The title text goes through the plain format, so a '%' in it prints as it stands; none prints nothing.
-  if (const uint32_t text = Call(ctx, base, text_draw::addr::kTextGet, {kTitleText})) {
-    Call(ctx, base, gfx::kTextPrintfFlags, {r.record(), kCentred, saddr::kMenuPlainFormat, text});
+  if (const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTitleText})) {
+    rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {r.record(), kCentred, saddr::kMenuPlainFormat, text});
   }
 }
 
@@ -108,10 +108,10 @@ void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
   const Point first = r.Anchor(t2, kFirstRowAnchor, true);
   const Point second = r.Anchor(t2, kSecondRowAnchor, false);
   const float step = second.y - first.y;
-  Call(ctx, base, gfx::kFontRefBind, {r.font(), kListFont});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {r.font(), kListFont});
   ctx.f1 = F32(base, saddr::kEntrantFontWidth);
   ctx.f2 = F32(base, saddr::kEntrantFontHeight);
-  Call(ctx, base, gfx::kFontRefSetSize, {r.font()});
+  rex::CallGuest(ctx, base, gfx::kFontRefSetSize, {r.font()});
   rex::StoreF32(base, r.font() + fr::kExtraX, F32(base, saddr::kEntrantFontExtra));
   rex::Store32(base, r.record() + tr::kLayer, 16);
   const uint8_t alpha = Alpha(base, first.opacity);
@@ -126,9 +126,9 @@ void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
       ctx.f1 = x + F32(base, saddr::kEntrantHighlightX);
       ctx.f2 = y;
       ctx.f3 = F32(base, saddr::kEntrantHighlightExtent);
-      Call(ctx, base, sh::kUiTransitionHoldStep, {t2});
+      rex::CallGuest(ctx, base, sh::kUiTransitionHoldStep, {t2});
     }
-    const int32_t ranking = S32(base, e + er::kRanking);
+    const int32_t ranking = rex::LoadS32(base, e + er::kRanking);
     const uint32_t slot = rex::Load32(base, e + er::kSlot);
     const float slot_y = y + F32(base, saddr::kEntrantSlotY);
     if (rex::Load8(base, e + er::kAbsent) == 0 && ranking >= 0 && ranking < 8) {
@@ -141,13 +141,13 @@ void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
     else r.Colour(255, 255, 255, alpha);
     rex::Store32(base, r.record() + tr::kSpace, kSpace);
     r.Place(x + F32(base, saddr::kEntrantTextX), y + F32(base, saddr::kEntrantTextY));
-    Call(ctx, base, gfx::kTextPrintfDefault, {r.record(), top_level::addr::kOneTextFormat, e + er::kName});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {r.record(), top_level::addr::kOneTextFormat, e + er::kName});
   }
 }
 
 void DrawCountdown(uint8_t* base, DrawRecords& r, uint32_t menu) {
   const Point p = r.Anchor(menu + el::kListTransition, kCountdownAnchor, false);
-  const int32_t frames = S32(base, menu + el::kCountdown);
+  const int32_t frames = rex::LoadS32(base, menu + el::kCountdown);
   // Seconds of the countdown, shown with two digits (a spent countdown shows 00).
   const int32_t seconds = frames > 5999 ? 99 : frames < 0 ? 0 : frames / 60;
   const uint32_t tens = rex::Load32(base, saddr::kEntrantDigitKeys + 4 * uint32_t(seconds / 10));
@@ -161,13 +161,13 @@ void EntrantListMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   DrawRecords r(ctx, base);
   r.ClearAnchor();
-  if (Yes(ctx, base, sh::kUiTransitionIsShown, {menu + el::kTitleTransition})) {
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + el::kTitleTransition}) != 0) {
     DrawTitle(ctx, base, r, menu + el::kTitleTransition);
   }
-  if (!Yes(ctx, base, sh::kUiTransitionIsShown, {menu + el::kListTransition})) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + el::kListTransition}) == 0) return;
   DrawRows(ctx, base, r, menu);
-  if (Yes(ctx, base, online::addr::kOnlineLobbyIsActive) ||
-      Yes(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu})) {
+  if ((rex::CallGuestU8(ctx, base, online::addr::kOnlineLobbyIsActive) != 0) ||
+      rex::CallGuestU8(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}) != 0) {
     DrawCountdown(base, r, menu);
   }
 }

@@ -26,26 +26,26 @@ constexpr uint32_t kDialogTransition = 120;  // the message dialog's UiTransitio
 uint32_t Obj(PPCContext& ctx) { return uint32_t(ctx.r3); }
 
 void MenuBase(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t vtable) {
-  Call(ctx, base, sh::kUiMenuConstruct, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuConstruct, {menu});
   rex::Store32(base, menu, vtable);
 }
 void SpriteTrio(PPCContext& ctx, uint8_t* base, uint32_t trio) {
   const float zero = rex::LoadF32(base, assets::addr::kFloatZero);
   rex::StoreF32(base, trio + shell::sprite_trio::kX, zero);
   rex::StoreF32(base, trio + shell::sprite_trio::kY, zero);
-  Call(ctx, base, sh::kSpriteTrioInit, {trio});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {trio});
 }
 void Dialog(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
-  Call(ctx, base, tl::kRegistryObjectConstruct, {dialog});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {dialog});
   rex::Store32(base, dialog, sh::kResultTaskVtable);
   ConstructTransition(ctx, base, dialog + kDialogTransition);
 }
 void DialogDestruct(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
   DestroyTransition(ctx, base, dialog + kDialogTransition);
-  Call(ctx, base, tl::kRegistryObjectDestruct, {dialog});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {dialog});
 }
 void MenuBaseDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, hud::addr::kUiMenuDestruct, {menu});
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
 }
 // A deleting destructor: the destructor, then the memory when bit 0 of the flags is set.
 // A deleting destructor: (object, flags) -> object; frees the object when flag bit 0 is set.
@@ -53,11 +53,11 @@ template <class Destruct>
 void DeleteWith(PPCContext& ctx, uint8_t* base, Destruct destruct) {
   const uint32_t object = Obj(ctx), flags = uint32_t(ctx.r4);
   destruct(object);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {object});
+  if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {object});
   ctx.r3 = object;
 }
 void Delete(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
-  DeleteWith(ctx, base, [&](uint32_t object) { Call(ctx, base, destruct, {object}); });
+  DeleteWith(ctx, base, [&](uint32_t object) { rex::CallGuest(ctx, base, destruct, {object}); });
 }
 
 // ---- The setting menu (five value rows) ----
@@ -108,12 +108,12 @@ void StartSelectMenuConstruct(PPCContext& ctx, uint8_t* base) {
   ConstructTransition(ctx, base, menu + sl::kListTransition);
   ConstructTransition(ctx, base, menu + sl::kPromptTransition);
   ConstructTransition(ctx, base, menu + sl::kNoticeTransition);
-  Call(ctx, base, resources::addr::kResourceHandleInit, {menu + sl::kStateHandle});
+  rex::CallGuest(ctx, base, resources::addr::kResourceHandleInit, {menu + sl::kStateHandle});
   ctx.r3 = menu;
 }
 void StartSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  Call(ctx, base, resources::addr::kResourceRelease, {menu + sl::kStateHandle});
+  rex::CallGuest(ctx, base, resources::addr::kResourceRelease, {menu + sl::kStateHandle});
   DestroyTransition(ctx, base, menu + sl::kNoticeTransition);
   DestroyTransition(ctx, base, menu + sl::kPromptTransition);
   DestroyTransition(ctx, base, menu + sl::kListTransition);
@@ -128,13 +128,13 @@ void ModeSelectMenuConstruct(PPCContext& ctx, uint8_t* base) {
   MenuBase(ctx, base, menu, saddr::kModeSelectMenuVtable);
   ConstructTransition(ctx, base, menu + ms::kTitleTransition);
   ConstructTransition(ctx, base, menu + ms::kListTransition);
-  Call(ctx, base, saddr::kModeFourSetupMenuConstruct, {menu + ms::kModeFourMenu});
-  Call(ctx, base, saddr::kStartSelectMenuConstruct, {menu + ms::kStartSelectMenu});
+  rex::CallGuest(ctx, base, saddr::kModeFourSetupMenuConstruct, {menu + ms::kModeFourMenu});
+  rex::CallGuest(ctx, base, saddr::kStartSelectMenuConstruct, {menu + ms::kStartSelectMenu});
   ctx.r3 = menu;
 }
 void ModeSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  Call(ctx, base, saddr::kStartSelectMenuDestruct, {menu + ms::kStartSelectMenu});
+  rex::CallGuest(ctx, base, saddr::kStartSelectMenuDestruct, {menu + ms::kStartSelectMenu});
   DestroyTransition(ctx, base, menu + ms::kModeFourMenu + mf::kListTransition);
   MenuBaseDestruct(ctx, base, menu + ms::kModeFourMenu);
   DestroyTransition(ctx, base, menu + ms::kListTransition);
@@ -152,13 +152,13 @@ void MainMenuConstruct(PPCContext& ctx, uint8_t* base) {
   ConstructTransition(ctx, base, menu + mm::kListTransition);
   Dialog(ctx, base, menu + mm::kNoticeDialog);
   Dialog(ctx, base, menu + mm::kQuitDialog);
-  Call(ctx, base, saddr::kSettingsStartMenuConstruct, {menu + mm::kSettingsStartMenu});
-  Call(ctx, base, saddr::kModeSelectMenuConstruct, {menu + mm::kModeSelectMenu});
+  rex::CallGuest(ctx, base, saddr::kSettingsStartMenuConstruct, {menu + mm::kSettingsStartMenu});
+  rex::CallGuest(ctx, base, saddr::kModeSelectMenuConstruct, {menu + mm::kModeSelectMenu});
   ctx.r3 = menu;
 }
 void MainMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  Call(ctx, base, saddr::kModeSelectMenuDestruct, {menu + mm::kModeSelectMenu});
+  rex::CallGuest(ctx, base, saddr::kModeSelectMenuDestruct, {menu + mm::kModeSelectMenu});
   SettingsStartMenuDestruct(ctx, base, menu + mm::kSettingsStartMenu);
   DialogDestruct(ctx, base, menu + mm::kQuitDialog);
   DialogDestruct(ctx, base, menu + mm::kNoticeDialog);
@@ -175,7 +175,7 @@ void OnlineEntryMenuConstruct(PPCContext& ctx, uint8_t* base) {
   MenuBase(ctx, base, menu, saddr::kOnlineEntryMenuVtable);
   ConstructTransition(ctx, base, menu + oe::kTitleTransition);
   ConstructTransition(ctx, base, menu + oe::kListTransition);
-  Call(ctx, base, saddr::kOnlineMatchMenuConstruct, {menu + oe::kMatchMenu});
+  rex::CallGuest(ctx, base, saddr::kOnlineMatchMenuConstruct, {menu + oe::kMatchMenu});
   Dialog(ctx, base, menu + oe::kResultTask);
   guest::GuestString(ctx, base, menu + oe::kMessageText).Construct();
   ctx.r3 = menu;
@@ -194,16 +194,16 @@ void OnlineEntryMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, s
 
 // ---- The static initialisers and exit routines of the two global menus ----
 void MainMenuInitialiser(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, saddr::kMainMenuConstruct, {saddr::kMainMenu});
-  Call(ctx, base, guest::kRegisterAtExit, {saddr::kMainMenuExit});
+  rex::CallGuest(ctx, base, saddr::kMainMenuConstruct, {saddr::kMainMenu});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {saddr::kMainMenuExit});
 }
-void MainMenuExit(PPCContext& ctx, uint8_t* base) { Call(ctx, base, saddr::kMainMenuDestruct, {saddr::kMainMenu}); }
+void MainMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, saddr::kMainMenuDestruct, {saddr::kMainMenu}); }
 void OnlineEntryMenuInitialiser(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, saddr::kOnlineEntryMenuConstruct, {saddr::kOnlineEntryMenu});
-  Call(ctx, base, guest::kRegisterAtExit, {saddr::kOnlineEntryMenuExit});
+  rex::CallGuest(ctx, base, saddr::kOnlineEntryMenuConstruct, {saddr::kOnlineEntryMenu});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {saddr::kOnlineEntryMenuExit});
 }
 void OnlineEntryMenuExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, saddr::kOnlineEntryMenuDestruct, {saddr::kOnlineEntryMenu});
+  rex::CallGuest(ctx, base, saddr::kOnlineEntryMenuDestruct, {saddr::kOnlineEntryMenu});
 }
 
 }  // namespace

@@ -33,15 +33,15 @@ constexpr uint32_t kDialogPlayer = 116, kDialogText = 96;
 constexpr uint32_t kMaxTextBytes = 0x10000;
 
 void OpenWithoutLayers(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
 }
 void InitTransition(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t param) {
-  Call(ctx, base, sh::kUiTransitionInit, {t});
-  Call(ctx, base, sh::kUiTransitionSetParameter, {t, param});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {t});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetParameter, {t, param});
 }
-void Show(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t kind) { Call(ctx, base, sh::kUiTransitionShow, {t, kind}); }
+void Show(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t kind) { rex::CallGuest(ctx, base, sh::kUiTransitionShow, {t, kind}); }
 
 // StartSelectMenuStart (menu) -> 1
 void StartSelectMenuStart(PPCContext& ctx, uint8_t* base) {
@@ -57,7 +57,7 @@ void StartSelectMenuStart(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < sl::kRows; ++i) Store8(base, menu + sl::kRowDisabled + i, 0);
   const bool returned = Load8(base, menu + sl::kRunStarted) != 0 && Load8(base, menu + sl::kLoadRequested) == 0;
   const uint32_t saved = menu + sl::kRowNumbers + 4 * row;
-  if (returned && Yes(ctx, base, emu_hooks::addr::kSpriteBlockFlag) && S32(base, saved) < kLastLevel) {
+  if (returned && rex::CallGuestU8(ctx, base, emu_hooks::addr::kSpriteBlockFlag) != 0 && rex::LoadS32(base, saved) < kLastLevel) {
     Store32(base, saved, rex::Load32(base, saved) + 1);
   }
   Store32(base, menu + um::kCursorB, rex::Load32(base, saved));
@@ -70,23 +70,23 @@ void StartSelectMenuStart(PPCContext& ctx, uint8_t* base) {
   {
     rex::GuestStackFrame frame(ctx, base, d::kSize);
     const uint32_t desc = frame.Local();
-    Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
     Store32(base, desc + d::kKey, 0x110040);
     Store32(base, desc + d::kElementKey, 1323);
     Store32(base, desc + d::kFlags, 0x10000);
     Store32(base, desc + d::kQueueSlot, 16);
     Store32(base, desc + d::kSpace, 13);
-    const uint32_t id = Call(ctx, base, assets::addr::kIdObjectCreate, {desc});
+    const uint32_t id = rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc});
     Store32(base, menu + sl::kMarkerId, id);
     guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
-    Call(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});
   }
   if (returned) {
-    const uint32_t progress = Call(ctx, base, sh::kOptionsBytes1332);
+    const uint32_t progress = rex::CallGuestU32(ctx, base, sh::kOptionsBytes1332);
     const uint8_t total = uint8_t(Load8(base, progress) + Load8(base, progress + 1) + Load8(base, progress + 2));
     if (total == kFullProgress) {
       // The award's number lies beyond the record's mask; the options bound it.
-      Call(ctx, base, sh::kAwardAchievement, {kCompletionAward, 0xFFFFFFFFu});
+      rex::CallGuest(ctx, base, sh::kAwardAchievement, {kCompletionAward, 0xFFFFFFFFu});
       if (Load8(base, menu + sl::kProgressSumAtRun) != kFullProgress) Show(ctx, base, menu + sl::kNoticeTransition, 39);
     }
   }
@@ -97,19 +97,19 @@ void StartSelectMenuStart(PPCContext& ctx, uint8_t* base) {
 
 void OpenMessage(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t name, uint32_t text) {
   const uint32_t dialog = menu + oe::kResultTask;
-  Call(ctx, base, top_level::addr::kRegistryAddChild, {dialog, name});
+  rex::CallGuest(ctx, base, top_level::addr::kRegistryAddChild, {dialog, name});
   Store32(base, dialog + kDialogPlayer, 0);
   Store32(base, dialog + kDialogText, text);
 }
 
 // The first failing check's text, or 0 when the active user may go online.
 uint32_t EligibilityFailure(PPCContext& ctx, uint8_t* base) {
-  const int32_t user = int32_t(Call(ctx, base, sv::kActiveUserIndex));
-  if (user < 0 || !Yes(ctx, base, sv::kIsUserReady, {uint32_t(user)})) return 85;
-  if (!Yes(ctx, base, sv::kUserSigninFlagsIsOne, {uint32_t(user)})) return 83;
-  if (!Yes(ctx, base, sv::kActiveUserOnlineReady)) return 84;
-  if (Yes(ctx, base, saddr::kOnlineLobbyIsRegistered)) return 84;
-  if (!Yes(ctx, base, sv::kUserCanUsePrivilege254)) return 83;
+  const int32_t user = int32_t(rex::CallGuestU32(ctx, base, sv::kActiveUserIndex));
+  if (user < 0 || rex::CallGuestU8(ctx, base, sv::kIsUserReady, {uint32_t(user)}) == 0) return 85;
+  if (rex::CallGuestU8(ctx, base, sv::kUserSigninFlagsIsOne, {uint32_t(user)}) == 0) return 83;
+  if (rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) == 0) return 84;
+  if (rex::CallGuestU8(ctx, base, saddr::kOnlineLobbyIsRegistered) != 0) return 84;
+  if (rex::CallGuestU8(ctx, base, sv::kUserCanUsePrivilege254) == 0) return 83;
   return 0;
 }
 
@@ -134,7 +134,7 @@ void OnlineEntryMenuStart(PPCContext& ctx, uint8_t* base) {
   InitTransition(ctx, base, menu + oe::kTitleTransition, 12);
   Show(ctx, base, menu + oe::kTitleTransition, 19);
   InitTransition(ctx, base, menu + oe::kListTransition, 14);
-  Call(ctx, base, sh::kResultTaskInit, {menu + oe::kResultTask});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {menu + oe::kResultTask});
   guest::GuestString text(ctx, base, menu + oe::kMessageText);
   Store32(base, menu + oe::kMessageText + 16, 0);
   Store8(base, text.data(), 0);
@@ -145,18 +145,18 @@ void OnlineEntryMenuStart(PPCContext& ctx, uint8_t* base) {
 
   if (const uint32_t failure = EligibilityFailure(ctx, base)) {
     OpenMessage(ctx, base, menu, saddr::kOnlineMessageFailureName,
-                Call(ctx, base, text_draw::addr::kTextGet, {failure}));
+                rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {failure}));
     Store8(base, menu + oe::kCloseAfterMessage, 1);
   } else if (Load8(base, menu + oe::kMatchMenu + um::kChoiceTaken) != 0) {
     const uint32_t mode = rex::Load32(base, menu + um::kCursorA) == 2 ? 1 : 0;
-    if (Yes(ctx, base, saddr::kOnlineMatchMenuOpen, {menu + oe::kMatchMenu, mode})) {
+    if (rex::CallGuestU8(ctx, base, saddr::kOnlineMatchMenuOpen, {menu + oe::kMatchMenu, mode}) != 0) {
       Store32(base, menu + oe::kRunningChild, menu + oe::kMatchMenu);
     }
   } else {
     const bool first = Load8(base, menu + oe::kOnlineStateChecked) == 0;
     Store8(base, menu + oe::kOnlineStateChecked, 1);
-    if (first && !Yes(ctx, base, sv::kOnlineStateNotThree)) {
-      text.Append(GuestText(base, Call(ctx, base, text_draw::addr::kTextGet, {691})));
+    if (first && rex::CallGuestU8(ctx, base, sv::kOnlineStateNotThree) == 0) {
+      text.Append(GuestText(base, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {691})));
       Store8(base, menu + oe::kStayAfterMessage, 1);
     }
     if (Load8(base, menu + oe::kStayAfterMessage) != 0) {

@@ -35,11 +35,11 @@ namespace lp = link_packet;
 namespace lr = link_record;
 
 // ---- Work RAM, by emulated address, in the emulated machine's byte order ----
-uint32_t Peek8(PPCContext& ctx, uint8_t* base, uint32_t at) { return Call(ctx, base, ma::kWorkRamPeek8, {at}) & 0xFF; }
-uint32_t Peek32(PPCContext& ctx, uint8_t* base, uint32_t at) { return Call(ctx, base, ma::kWorkRamPeek32, {at}); }
-void Poke8(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { Call(ctx, base, ma::kWorkRamPoke8, {at, v & 0xFF}); }
-void Poke16(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { Call(ctx, base, ma::kWorkRamPoke16, {at, v & 0xFFFF}); }
-void Poke32(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { Call(ctx, base, ma::kWorkRamPoke32, {at, v}); }
+uint32_t Peek8(PPCContext& ctx, uint8_t* base, uint32_t at) { return rex::CallGuestU32(ctx, base, ma::kWorkRamPeek8, {at}) & 0xFF; }
+uint32_t Peek32(PPCContext& ctx, uint8_t* base, uint32_t at) { return rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {at}); }
+void Poke8(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {at, v & 0xFF}); }
+void Poke16(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallGuest(ctx, base, ma::kWorkRamPoke16, {at, v & 0xFFFF}); }
+void Poke32(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {at, v}); }
 
 uint32_t EntrantAt(uint32_t i) { return saddr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
 uint32_t TableCount(uint8_t* base) {
@@ -58,12 +58,12 @@ KindRow KindOf(uint8_t kind) {
 // ---- The race set-up ----
 
 void RaceSetup(PPCContext& ctx, uint8_t* base) {
-  const uint32_t settings = Call(ctx, base, on::kOnlineLobbyRaceSettings);
-  const int32_t n = int32_t(Call(ctx, base, on::kOnlineLobbyEntrantCount, {1}));
+  const uint32_t settings = rex::CallGuestU32(ctx, base, on::kOnlineLobbyRaceSettings);
+  const int32_t n = int32_t(rex::CallGuestU32(ctx, base, on::kOnlineLobbyEntrantCount, {1}));
   if (n < 1 || n > int32_t(entrant_table::kCapacity)) {
     // The table, the eight link blocks and the ring hold one to eight machines.
     rex::LogWarn("core", "RaceSetup: the lobby reports {} entrants; the race needs 1 to 8 and is refused", n);
-    Call(ctx, base, saddr::kScreenManagerRequestScene, {3});
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
     ctx.r3 = 1;
     return;
   }
@@ -81,8 +81,8 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
       rex::Store8(base, record + er::kAbsent, 0);
       std::memset(rex::HostPtr(base, member), 0, 16);
       rex::Store8(base, flag, 0);
-      const uint32_t found = Call(ctx, base, on::kOnlineLobbyMemberQuery,
-                                  {i, member, record + er::kPlayerId, record + er::kName, er::kNameSize, flag});
+      const uint32_t found = rex::CallGuestU32(ctx, base, on::kOnlineLobbyMemberQuery,
+                                               {i, member, record + er::kPlayerId, record + er::kName, er::kNameSize, flag});
       if (found == 0) {
         rex::Store64(base, record + er::kPlayerId, 0);
         rex::Store8(base, record + er::kName, 0);
@@ -98,7 +98,7 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t count = uint32_t(n);
   std::array<uint8_t, 5> p = {2, 3, 0, 0, 0};
-  Call(ctx, base, text_draw::addr::kRandomStreamReseed, {rex::Load32(base, settings + race_settings::kSeed), 3});
+  rex::CallGuest(ctx, base, text_draw::addr::kRandomStreamReseed, {rex::Load32(base, settings + race_settings::kSeed), 3});
   const KindRow kind = KindOf(rex::Load8(base, settings + race_settings::kKind));
   p[3] = kind.mode_flag;
   const uint8_t mode_parameter = rex::Load8(base, settings + race_settings::kModeParameter);
@@ -112,14 +112,14 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, 32);
     const uint32_t params = frame.Local(0), aux = frame.Local(16);
     rex::CopyToGuest(base, params, p.data(), p.size());
-    Call(ctx, base, emu_hooks::addr::kModeSet, {5, params});
+    rex::CallGuest(ctx, base, emu_hooks::addr::kModeSet, {5, params});
     std::memset(rex::HostPtr(base, aux), 0, 16);
     rex::Store8(base, aux + 0, kind.link_class);
     rex::Store8(base, aux + 1, selector);
     rex::Store32(base, aux + 4, flag_clear);
     rex::Store32(base, aux + 8, kind.link_class);
     rex::Store16(base, aux + 12, value);
-    Call(ctx, base, emu_hooks::addr::kModeSetAuxRecord, {aux});
+    rex::CallGuest(ctx, base, emu_hooks::addr::kModeSetAuxRecord, {aux});
   }
   Poke16(ctx, base, lc::kLinkFlag, 1);
   Poke8(ctx, base, lc::kMachineCount, count);
@@ -133,7 +133,7 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t quarter = frame.Local();
     std::memset(rex::HostPtr(base, quarter), 0, 16);
-    for (uint32_t q = 0; q < 4; ++q) Call(ctx, base, ma::kBusWrite128, {lc::kHeader + 16 * q, quarter});
+    for (uint32_t q = 0; q < 4; ++q) rex::CallGuest(ctx, base, ma::kBusWrite128, {lc::kHeader + 16 * q, quarter});
     const auto put = [&](uint32_t offset, uint32_t v) { Poke8(ctx, base, lc::kHeader + offset, v); };
     put(0x0B, count);
     for (uint32_t k = 0; k < 8; ++k) put(0x0C + k, k + 1);
@@ -147,19 +147,19 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     put(0x31, kind.link_class);
     put(0x32, value);
     for (uint32_t q = 0; q < 4; ++q) {
-      Call(ctx, base, ma::kBusRead128, {quarter, lc::kHeader + 16 * q});
-      for (uint32_t k = 0; k < 8; ++k) Call(ctx, base, ma::kBusWrite128, {lc::kBlocks + lc::kBlockSize * k + 16 * q, quarter});
+      rex::CallGuest(ctx, base, ma::kBusRead128, {quarter, lc::kHeader + 16 * q});
+      for (uint32_t k = 0; k < 8; ++k) rex::CallGuest(ctx, base, ma::kBusWrite128, {lc::kBlocks + lc::kBlockSize * k + 16 * q, quarter});
     }
   }
   for (uint32_t j = 0; j + 1 < count; ++j) {
     Poke8(ctx, base, lc::kBlocks + lc::kBlockSize * j + lc::kMachineByte, (local_slot + j) % count);
   }
-  Call(ctx, base, ma::kMachineSetRequestLatch, {1});
-  Call(ctx, base, tl::kOverlayPostKind5, {Overlay(base), kind.overlay_value});
-  Call(ctx, base, emu_hooks::addr::kModeObjectAttach);
+  rex::CallGuest(ctx, base, ma::kMachineSetRequestLatch, {1});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind5, {Overlay(base), kind.overlay_value});
+  rex::CallGuest(ctx, base, emu_hooks::addr::kModeObjectAttach);
   Poke8(ctx, base, lc::kMachineCountCopy, count);
   Poke32(ctx, base, lc::kPhaseWord, 0);
-  Call(ctx, base, bridges::addr::kBridgeReset);
+  rex::CallGuest(ctx, base, bridges::addr::kBridgeReset);
   ctx.r3 = 1;
 }
 
@@ -270,7 +270,7 @@ void LinkSlotsToBank(PPCContext& ctx, uint8_t* base) {
   std::memset(rex::HostPtr(base, buffer), 0, lr::kSize);
   for (uint32_t k = 0; k < 8; ++k) {
     for (uint32_t q = 0; q < 4; ++q) {
-      Call(ctx, base, ma::kBusRead128, {buffer + 16 * q, lc::kBlocks + lc::kBlockSize * k + 16 * q});
+      rex::CallGuest(ctx, base, ma::kBusRead128, {buffer + 16 * q, lc::kBlocks + lc::kBlockSize * k + 16 * q});
     }
     uint8_t* bytes = rex::HostPtr(base, buffer);
     for (uint32_t w = 0; w < lc::kBlockSize; w += 4) std::reverse(bytes + w, bytes + w + 4);
@@ -286,11 +286,11 @@ void LinkBankExchange(PPCContext& ctx, uint8_t* base) {
   const uint32_t copy = frame.Local(), packet = frame.Local(lr::kSize);
   Copy(base, copy, bank + lr::kRecords, lr::kSize);
   std::memset(rex::HostPtr(base, copy + lr::kUnpackedMark), 0xFF, 4);
-  const uint32_t length = Call(ctx, base, saddr::kLinkRecordPack, {packet, lp::kBufferSize, copy});
+  const uint32_t length = rex::CallGuestU32(ctx, base, saddr::kLinkRecordPack, {packet, lp::kBufferSize, copy});
   if (length != 0) {
     const uint32_t frame_count = rex::Load32(base, saddr::kRaceFrameCounter);
-    if (frame_count % 4 == 0) Call(ctx, base, on::kOnlineLobbyPostLinkPacket, {packet, length});
-    if (frame_count % 60 == 0) Call(ctx, base, on::kOnlineLobbySendLinkMessage, {packet, length});
+    if (frame_count % 4 == 0) rex::CallGuest(ctx, base, on::kOnlineLobbyPostLinkPacket, {packet, length});
+    if (frame_count % 60 == 0) rex::CallGuest(ctx, base, on::kOnlineLobbySendLinkMessage, {packet, length});
   }
   const uint32_t n = std::min(Peek8(ctx, base, lc::kMachineCount), entrant_table::kCapacity);
   Copy(base, bank + lr::kRecords + lr::kSize * n, copy, lr::kSize);
@@ -324,7 +324,7 @@ void FindEntry(PPCContext& ctx, uint8_t* base, uint32_t index, bool with_third, 
   rex::GuestStackFrame frame(ctx, base, 8);
   rex::Store32(base, frame.Local(0), second);
   rex::Store32(base, frame.Local(4), third);
-  Call(ctx, base, on::kOnlineLobbyFindEntry, {index, 0, frame.Local(0), with_third ? frame.Local(4) : 0});
+  rex::CallGuest(ctx, base, on::kOnlineLobbyFindEntry, {index, 0, frame.Local(0), with_third ? frame.Local(4) : 0});
 }
 
 void EntrantReadyListener(PPCContext& ctx, uint8_t* base) {
@@ -335,7 +335,7 @@ void EntrantAbsentListener(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = MemberSlot(base, uint32_t(ctx.r4));
   if (c == 0) return;
   rex::Store8(base, EntrantAt(c - 1) + er::kAbsent, 1);
-  Call(ctx, base, saddr::kLinkSlotApply, {c});
+  rex::CallGuest(ctx, base, saddr::kLinkSlotApply, {c});
   const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
   if (local_slot == 0) return;
   const uint32_t t = RaceTime(ctx, base);
@@ -354,7 +354,7 @@ void RaceResultListener(PPCContext& ctx, uint8_t* base) {
     const uint32_t second = i + 1 == local_slot ? RaceTime(ctx, base) : 0;
     FindEntry(ctx, base, i, true, second, n - s - 1);
   }
-  Call(ctx, base, on::kOnlineLobbyRaceFinished);
+  rex::CallGuest(ctx, base, on::kOnlineLobbyRaceFinished);
 }
 
 void LinkSlotApply(PPCContext& ctx, uint8_t* base) {
@@ -389,15 +389,15 @@ void RaceStateClassify(PPCContext& ctx, uint8_t*) { ctx.r3 = ClassOf(uint32_t(ct
 
 void RaceStateWatchOnEvent(PPCContext& ctx, uint8_t* base) {
   const uint32_t watcher = uint32_t(ctx.r3), event = uint32_t(ctx.r4);
-  const uint32_t a = Call(ctx, base, saddr::kRaceStateClassify, {rex::Load8(base, event + 0)});
-  const uint32_t b = Call(ctx, base, saddr::kRaceStateClassify, {rex::Load8(base, event + 1)});
+  const uint32_t a = rex::CallGuestU32(ctx, base, saddr::kRaceStateClassify, {rex::Load8(base, event + 0)});
+  const uint32_t b = rex::CallGuestU32(ctx, base, saddr::kRaceStateClassify, {rex::Load8(base, event + 1)});
   if (a != b && (a == 0 || a == 4 || a == 5)) rex::Store8(base, watcher + race_watch::kChanged, 1);
 }
 
 void RaceStateWatchDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t watcher = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   rex::Store32(base, watcher, saddr::kEmuEventListenerBaseVtable);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {watcher});
+  if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {watcher});
   ctx.r3 = watcher;
 }
 

@@ -42,9 +42,9 @@ constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kListeners = {{
 
 uint32_t Component(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
 void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) {
-  Call(ctx, base, post, {rex::Load32(base, saddr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, post, {rex::Load32(base, saddr::kOverlayPointer)});
 }
-void SetSuspended(PPCContext& ctx, uint8_t* base, uint32_t flag) { Call(ctx, base, tl::kMachineTaskSetSuspended, {flag}); }
+void SetSuspended(PPCContext& ctx, uint8_t* base, uint32_t flag) { rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {flag}); }
 void SetStep(uint8_t* base, int32_t step) { SetManagerWord(base, m::kScreenStep, step); }
 
 uint32_t EntrantAt(uint32_t i) { return saddr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
@@ -54,7 +54,7 @@ uint32_t EntrantCount(uint8_t* base) {
 
 // The race music, by the emulated program's course code.
 uint32_t RaceTrack(PPCContext& ctx, uint8_t* base) {
-  switch (Call(ctx, base, bridges::addr::kEmuReadMode501a98)) {
+  switch (rex::CallGuestU32(ctx, base, bridges::addr::kEmuReadMode501a98)) {
     case 1: return 3;
     case 2: return 8;
     default: return 6;
@@ -62,16 +62,16 @@ uint32_t RaceTrack(PPCContext& ctx, uint8_t* base) {
 }
 
 void StopPad(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
+  rex::CallGuest(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
   ctx.f1 = 0.0;
-  Call(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});
+  rex::CallGuest(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});
 }
 
 // An entrant that has not reported ready and is still a member holds step 6.
 bool EntrantStillComing(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < EntrantCount(base); ++i) {
     if (rex::Load8(base, EntrantAt(i) + er::kReady) != 0) continue;
-    if (Call(ctx, base, on::kOnlineLobbyMemberQuery, {i, 0, 0, 0, 0, 0}) != 0) return true;
+    if (rex::CallGuestU32(ctx, base, on::kOnlineLobbyMemberQuery, {i, 0, 0, 0, 0, 0}) != 0) return true;
   }
   return false;
 }
@@ -81,10 +81,10 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
   uint32_t step = uint32_t(ManagerWord(base, m::kScreenStep));
   if (step == 0 || step > 7) {
     rex::Store8(base, saddr::kRaceStateWatch + race_watch::kChanged, 0);
-    Call(ctx, base, resources::addr::kEmuEventAddListener, {saddr::kRaceStateWatch});
-    for (auto [channel, listener] : kListeners) Call(ctx, base, sh::kBroadcastSubscribe, {channel, listener, 0, 0});
-    Call(ctx, base, ma::kBankedRamClear);
-    Call(ctx, base, ma::kBankedRamVisitBank, {saddr::kLinkSlotsToBank});
+    rex::CallGuest(ctx, base, resources::addr::kEmuEventAddListener, {saddr::kRaceStateWatch});
+    for (auto [channel, listener] : kListeners) rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {channel, listener, 0, 0});
+    rex::CallGuest(ctx, base, ma::kBankedRamClear);
+    rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {saddr::kLinkSlotsToBank});
     rex::Store32(base, saddr::kRaceFrameCounter, 0);
     rex::Store8(base, saddr::kRaceContinueFlag, 0);
     SetSuspended(ctx, base, 0);
@@ -92,60 +92,60 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
     return 0;
   }
   if (step == 1) {
-    if (!Yes(ctx, base, tl::kMachineTaskIsSuspended)) return 0;
+    if (rex::CallGuestU8(ctx, base, tl::kMachineTaskIsSuspended) == 0) return 0;
     step = 2;
     SetStep(base, 2);
   }
   if (step == 2) {
-    Call(ctx, base, text_draw::addr::kModeAssetsRequest);
-    Call(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 1});
-    if (Yes(ctx, base, emu_hooks::addr::kModeBeforePhase19)) {
-      Call(ctx, base, bridges::addr::kEmuCopyBlockByMode);
-      Call(ctx, base, ma::kDeviceMemoryPublishIfDirty);
+    rex::CallGuest(ctx, base, text_draw::addr::kModeAssetsRequest);
+    rex::CallGuest(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 1});
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0) {
+      rex::CallGuest(ctx, base, bridges::addr::kEmuCopyBlockByMode);
+      rex::CallGuest(ctx, base, ma::kDeviceMemoryPublishIfDirty);
     }
-    Call(ctx, base, shared_store::addr::kLoadFixedEntrySet, {Call(ctx, base, bridges::addr::kEmuReadMode501460)});
+    rex::CallGuest(ctx, base, shared_store::addr::kLoadFixedEntrySet, {rex::CallGuestU32(ctx, base, bridges::addr::kEmuReadMode501460)});
     step = 3;
     SetStep(base, 3);
   }
   if (step == 3) {
-    if (Yes(ctx, base, text_draw::addr::kModeAssetsPoll)) return 0;
+    if (rex::CallGuestU8(ctx, base, text_draw::addr::kModeAssetsPoll) != 0) return 0;
     SetSuspended(ctx, base, 0);
     step = 4;
     SetStep(base, 4);
   }
   if (step == 4) {
-    if (Yes(ctx, base, emu_hooks::addr::kModeBeforePhase19)) return 0;
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0) return 0;
     SetSuspended(ctx, base, 1);
     step = 5;
     SetStep(base, 5);
   }
   if (step == 5) {
-    if (!Yes(ctx, base, emu_hooks::addr::kModeObjectGone)) return 0;
-    Call(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListBackdrop});
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeObjectGone) == 0) return 0;
+    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListBackdrop});
     // The lobby announces the local slot as the first byte of a word; the other machines' ready
     // listeners read that byte.
     rex::GuestStackFrame frame(ctx, base, 4);
     const uint32_t slot = frame.Local();
     rex::Store32(base, slot, 0);
-    rex::Store8(base, slot, uint8_t(Call(ctx, base, ma::kWorkRamPeek8, {link_config::kLocalSlot})));
-    Call(ctx, base, on::kOnlineLobbyAnnounce, {slot});
+    rex::Store8(base, slot, uint8_t(rex::CallGuestU32(ctx, base, ma::kWorkRamPeek8, {link_config::kLocalSlot})));
+    rex::CallGuest(ctx, base, on::kOnlineLobbyAnnounce, {slot});
     SetStep(base, 6);
     return 0;
   }
   if (step == 6) {
     if (EntrantStillComing(ctx, base)) return 0;
-    if (Yes(ctx, base, on::kOnlineLobbyTakeAllowance)) return 0;
-    Call(ctx, base, on::kOnlineLobbySetInPlaySent, {0});
+    if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyTakeAllowance) != 0) return 0;
+    rex::CallGuest(ctx, base, on::kOnlineLobbySetInPlaySent, {0});
     SetSuspended(ctx, base, 0);
     SetStep(base, 7);
     return 0;
   }
   PostOverlay(ctx, base, tl::kOverlayPostKind0);
-  Call(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 2});
-  Call(ctx, base, sound::addr::kSoundParamStartAll);
-  Call(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 0});
+  rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 2});
+  rex::CallGuest(ctx, base, sound::addr::kSoundParamStartAll);
+  rex::CallGuest(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 0});
   for (uint32_t i = 0; i < EntrantCount(base); ++i) {
-    if (rex::Load8(base, EntrantAt(i) + er::kAbsent) != 0) Call(ctx, base, saddr::kLinkSlotApply, {i + 1});
+    if (rex::Load8(base, EntrantAt(i) + er::kAbsent) != 0) rex::CallGuest(ctx, base, saddr::kLinkSlotApply, {i + 1});
   }
   return 1;
 }
@@ -155,18 +155,18 @@ void RaceScreenEnter(PPCContext& ctx, uint8_t* base) { ctx.r3 = EnterSteps(ctx, 
 
 // RaceScreenUpdate () -> 1 once the lobby is gone or the watcher has seen the race end
 void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, ma::kBankedRamVisitBank, {saddr::kLinkBankExchange});
+  rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {saddr::kLinkBankExchange});
   rex::Store32(base, saddr::kRaceFrameCounter, rex::Load32(base, saddr::kRaceFrameCounter) + 1);
-  Call(ctx, base, sound::addr::kSoundParamApplyAll);
-  if (!Yes(ctx, base, on::kOnlineLobbyIsActive)) {
+  rex::CallGuest(ctx, base, sound::addr::kSoundParamApplyAll);
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) == 0) {
     ctx.r3 = 1;
     return;
   }
-  if (Yes(ctx, base, on::kOnlineLobbyHasNotice)) {
-    Call(ctx, base, tl::kMachineTaskSetPaused, {1});
-    Call(ctx, base, resources::addr::kSpriteSlotsSendWordUpper, {1});
-    Call(ctx, base, sound::addr::kSoundCategorySetPaused, {2, 1});
-    Call(ctx, base, sound::addr::kSoundCategorySetPaused, {3, 1});
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyHasNotice) != 0) {
+    rex::CallGuest(ctx, base, tl::kMachineTaskSetPaused, {1});
+    rex::CallGuest(ctx, base, resources::addr::kSpriteSlotsSendWordUpper, {1});
+    rex::CallGuest(ctx, base, sound::addr::kSoundCategorySetPaused, {2, 1});
+    rex::CallGuest(ctx, base, sound::addr::kSoundCategorySetPaused, {3, 1});
     StopPad(ctx, base);
   }
   ctx.r3 = rex::Load8(base, saddr::kRaceStateWatch + race_watch::kChanged);
@@ -175,26 +175,26 @@ void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
 // RaceScreenExit () -> 1 once torn down; 0 while the lobby holds the race
 void RaceScreenExit(PPCContext& ctx, uint8_t* base) {
   SetSuspended(ctx, base, 1);
-  if (Yes(ctx, base, on::kOnlineLobbyIsActive) && !Yes(ctx, base, on::kOnlineLobbyLeaveAllowed)) {
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0 && rex::CallGuestU8(ctx, base, on::kOnlineLobbyLeaveAllowed) == 0) {
     PostOverlay(ctx, base, tl::kOverlayPostKind2);
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, resources::addr::kEmuEventRemoveListener, {saddr::kRaceStateWatch});
-  for (auto [channel, listener] : kListeners) Call(ctx, base, sh::kBroadcastUnsubscribe, {channel, listener, 0});
-  Call(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 0});
-  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
-  Call(ctx, base, text_draw::addr::kSpriteKeyGroupsRemoveBoth);
-  Call(ctx, base, text_draw::addr::kModeAssetsRelease);
-  Call(ctx, base, sound::addr::kSoundParamResetAll);
-  Call(ctx, base, emu_hooks::addr::kModeEnterSix);
+  rex::CallGuest(ctx, base, resources::addr::kEmuEventRemoveListener, {saddr::kRaceStateWatch});
+  for (auto [channel, listener] : kListeners) rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {channel, listener, 0});
+  rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 0});
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
+  rex::CallGuest(ctx, base, text_draw::addr::kSpriteKeyGroupsRemoveBoth);
+  rex::CallGuest(ctx, base, text_draw::addr::kModeAssetsRelease);
+  rex::CallGuest(ctx, base, sound::addr::kSoundParamResetAll);
+  rex::CallGuest(ctx, base, emu_hooks::addr::kModeEnterSix);
   StopPad(ctx, base);
-  Call(ctx, base, input::addr::kPlayerPadHookCall, {0, 0});
-  const uint32_t user = Call(ctx, base, services::addr::kActiveUserIndex);
-  if (!Yes(ctx, base, services::addr::kIsUserReady, {user})) {
-    Call(ctx, base, ma::kMachineRestart);
-    Call(ctx, base, saddr::kScreenManagerRequestScene, {0});
-    Call(ctx, base, saddr::kScreenManagerRequestScreen, {2});
+  rex::CallGuest(ctx, base, input::addr::kPlayerPadHookCall, {0, 0});
+  const uint32_t user = rex::CallGuestU32(ctx, base, services::addr::kActiveUserIndex);
+  if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReady, {user}) == 0) {
+    rex::CallGuest(ctx, base, ma::kMachineRestart);
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {0});
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
   }
   PostOverlay(ctx, base, tl::kOverlayPostKind0);
   ctx.r3 = 1;

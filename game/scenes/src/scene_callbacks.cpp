@@ -38,27 +38,27 @@ void ClearRequestBytes(uint8_t* base, std::initializer_list<uint32_t> fields) {
   for (uint32_t f : fields) Store8(base, saddr::kLobbyRequest + f, 0);
 }
 void RequestScene(PPCContext& ctx, uint8_t* base, int32_t scene) {
-  Call(ctx, base, saddr::kScreenManagerRequestScene, {uint32_t(scene)});
+  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {uint32_t(scene)});
 }
 void RequestScreen(PPCContext& ctx, uint8_t* base, int32_t screen) {
-  Call(ctx, base, saddr::kScreenManagerRequestScreen, {uint32_t(screen)});
+  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {uint32_t(screen)});
 }
 void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) {
-  Call(ctx, base, post, {rex::Load32(base, saddr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, post, {rex::Load32(base, saddr::kOverlayPointer)});
 }
 bool ActiveUserReady(PPCContext& ctx, uint8_t* base) {
-  const uint32_t user = Call(ctx, base, sv::kActiveUserIndex);
-  return Yes(ctx, base, sv::kIsUserReady, {user});
+  const uint32_t user = rex::CallGuestU32(ctx, base, sv::kActiveUserIndex);
+  return rex::CallGuestU8(ctx, base, sv::kIsUserReady, {user}) != 0;
 }
-bool LobbyActive(PPCContext& ctx, uint8_t* base) { return Yes(ctx, base, on::kOnlineLobbyIsActive); }
+bool LobbyActive(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0; }
 int32_t Screen(uint8_t* base) { return ManagerWord(base, m::kScreen); }
-void Suspend(PPCContext& ctx, uint8_t* base) { Call(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
+void Suspend(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
 
 // The online scene's clean-up: the listener, the backdrop and the scene's assets.
 void OnlineCleanUp(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, saddr::kTitleReturnListener, 0});
-  Call(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListBackdrop});
-  Call(ctx, base, saddr::kAssetGroupARelease);
+  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, saddr::kTitleReturnListener, 0});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListBackdrop});
+  rex::CallGuest(ctx, base, saddr::kAssetGroupARelease);
 }
 }  // namespace
 
@@ -75,7 +75,7 @@ namespace {
 
 void TitleReturnListener(PPCContext& ctx, uint8_t* base) {
   if (Screen(base) == kRaceScreen) return;
-  Call(ctx, base, machine::addr::kMachineRestart);
+  rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
   RequestScene(ctx, base, 0);
   RequestScreen(ctx, base, 2);
 }
@@ -90,8 +90,8 @@ void MenuTitleListener(PPCContext& ctx, uint8_t* base) {
 void JoinRequestListener(PPCContext& ctx, uint8_t* base) {
   const int32_t screen = Screen(base);
   if (screen != 4 && screen != 5) return;
-  const uint32_t user = Call(ctx, base, sv::kActiveUserIndex);
-  if (Yes(ctx, base, sv::kJoinRequestPendingFor, {user})) {
+  const uint32_t user = rex::CallGuestU32(ctx, base, sv::kActiveUserIndex);
+  if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {user}) != 0) {
     if (screen == 4) RequestScreen(ctx, base, 5);
   } else {
     RequestScreen(ctx, base, 2);
@@ -107,17 +107,17 @@ void OnlineSceneEnter(PPCContext& ctx, uint8_t* base) {
     SettleOwedOnlineCleanUp(ctx, base);
     rex::Store32(base, saddr::kRaceFrameCounter, 0);
     Store8(base, saddr::kRaceContinueFlag, 0);
-    Call(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kTitleReturnListener, 0, 0});
+    rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kTitleReturnListener, 0, 0});
     state = 1;
     SetManagerWord(base, m::kSceneStep, state);
   }
   if (state == 1) {
-    Call(ctx, base, saddr::kAssetGroupARequest);
+    rex::CallGuest(ctx, base, saddr::kAssetGroupARequest);
     state = 2;
     SetManagerWord(base, m::kSceneStep, state);
   }
   if (state == 2) {
-    if (Yes(ctx, base, saddr::kAssetGroupAPoll)) {
+    if (rex::CallGuestU8(ctx, base, saddr::kAssetGroupAPoll) != 0) {
       ctx.r3 = 0;
       return;
     }
@@ -132,7 +132,7 @@ void OnlineSceneExit(PPCContext& ctx, uint8_t* base) {
     Store8(base, kOnlineCleanUpOwed, 1);
   } else {
     OnlineCleanUp(ctx, base);
-    Call(ctx, base, sound::addr::kSoundStreamStop, {0});
+    rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {0});
   }
   ctx.r3 = 1;
 }
@@ -140,11 +140,11 @@ void OnlineSceneExit(PPCContext& ctx, uint8_t* base) {
 void LobbySetupEnter(PPCContext& ctx, uint8_t* base) {
   for (uint32_t w = 0; w < lobby_session_header::kSize; w += 4) rex::Store32(base, saddr::kLobbySessionHeader + w, 0);
   rex::Store32(base, saddr::kLobbySessionHeader + lobby_session_header::kVersion, lobby_session_header::kVersionStamp);
-  Call(ctx, base, saddr::kMatchSettingsFill, {saddr::kLobbyRequest});
-  Call(ctx, base, tl::kRegistryAddUnder, {saddr::kEntrantListBackdrop, 0, saddr::kEntrantListBackdropName});
+  rex::CallGuest(ctx, base, saddr::kMatchSettingsFill, {saddr::kLobbyRequest});
+  rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {saddr::kEntrantListBackdrop, 0, saddr::kEntrantListBackdropName});
   PostOverlay(ctx, base, tl::kOverlayPostKind0);
-  Call(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
-  Call(ctx, base, on::kMusicPlayTrack, {17, 0});
+  rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
+  rex::CallGuest(ctx, base, on::kMusicPlayTrack, {17, 0});
   ctx.r3 = 1;
 }
 
@@ -164,7 +164,7 @@ void LobbyStartEnter(PPCContext& ctx, uint8_t* base) {
   } else if (RequestByte(base, lr::kLocalNetwork) != 0) {
     ClearRequestBytes(base, {lr::kRestart, lr::kSearchB, lr::kSearchA});
   }
-  Call(ctx, base, on::kOnlineLobbyStart, {saddr::kLobbyRequest, saddr::kLobbySessionHeader});
+  rex::CallGuest(ctx, base, on::kOnlineLobbyStart, {saddr::kLobbyRequest, saddr::kLobbySessionHeader});
   SetManagerWord(base, m::kScreenStep, 1);
   ctx.r3 = 0;
 }
@@ -175,8 +175,8 @@ void LobbyWaitUpdate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  if (Yes(ctx, base, on::kOnlineLobbyStateIs10)) {
-    Call(ctx, base, sound::addr::kSoundStreamStop, {0});
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyStateIs10) != 0) {
+    rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {0});
     ctx.r3 = 1;
     return;
   }
@@ -187,16 +187,16 @@ void EntrantListEnter(PPCContext& ctx, uint8_t* base) {
   const int32_t state = ManagerWord(base, m::kScreenStep);
   ctx.r3 = 0;
   if (state == 1) {
-    if (Yes(ctx, base, saddr::kMachineMenuReady)) {
+    if (rex::CallGuestU8(ctx, base, saddr::kMachineMenuReady) != 0) {
       Suspend(ctx, base);
       SetManagerWord(base, m::kScreenStep, 2);
     }
   } else if (state == 2) {
     ctx.r3 = 1;
   } else {
-    Call(ctx, base, tl::kRegistryAddUnder, {saddr::kEntrantListBackdrop, 0, saddr::kEntrantListBackdropName});
-    Call(ctx, base, tl::kRegistryAddChild, {saddr::kEntrantListMenu, saddr::kEntrantListMenuName});
-    Call(ctx, base, saddr::kMachineRestartUnlessMenu);
+    rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {saddr::kEntrantListBackdrop, 0, saddr::kEntrantListBackdropName});
+    rex::CallGuest(ctx, base, tl::kRegistryAddChild, {saddr::kEntrantListMenu, saddr::kEntrantListMenuName});
+    rex::CallGuest(ctx, base, saddr::kMachineRestartUnlessMenu);
     SetManagerWord(base, m::kScreenStep, 1);
   }
 }
@@ -206,15 +206,15 @@ void EntrantListUpdate(PPCContext& ctx, uint8_t* base) {
     RequestScene(ctx, base, 0);
     RequestScreen(ctx, base, 2);
   } else if (Load8(base, saddr::kRaceContinueFlag) != 0) {
-    Call(ctx, base, on::kOnlineLobbySignalReady);
-  } else if (!Yes(ctx, base, saddr::kOnlineLobbyIsRegistered)) {
-  } else if (Yes(ctx, base, on::kOnlineLobbyConnectionLost)) {
+    rex::CallGuest(ctx, base, on::kOnlineLobbySignalReady);
+  } else if (rex::CallGuestU8(ctx, base, saddr::kOnlineLobbyIsRegistered) == 0) {
+  } else if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyConnectionLost) != 0) {
     RequestScene(ctx, base, 3);
   } else {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListMenu});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListMenu});
   ctx.r3 = 1;
 }
 
@@ -224,26 +224,26 @@ void RaceContinuePredicate(PPCContext& ctx, uint8_t* base) {
 
 void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
   Store8(base, saddr::kRaceContinueFlag, 0);
-  if (Yes(ctx, base, tl::kRegistryIsAlive, {saddr::kEntrantListMenu})) {
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {saddr::kEntrantListMenu}) != 0) {
     ctx.r3 = 0;
     return;
   }
   bool go_on = RequestByte(base, lr::kNoFurtherRace) == 0;
   if (LobbyActive(ctx, base)) {
-    if (!go_on) Call(ctx, base, on::kOnlineLobbyLeave);
+    if (!go_on) rex::CallGuest(ctx, base, on::kOnlineLobbyLeave);
   } else {
     go_on = false;
   }
   const bool eligible = RequestByte(base, lr::kLocalNetwork) != 0 ? ActiveUserReady(ctx, base)
-                                                                  : Yes(ctx, base, sv::kActiveUserOnlineReady);
+                                                                  : rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) != 0;
   if (!eligible) {
     go_on = false;
-    Call(ctx, base, on::kOnlineLobbyLeave);
+    rex::CallGuest(ctx, base, on::kOnlineLobbyLeave);
     RequestScene(ctx, base, 3);
   } else if (!go_on) {
     RequestScene(ctx, base, 3);
   } else {
-    Call(ctx, base, on::kMusicPlayTrack, {17, 0});
+    rex::CallGuest(ctx, base, on::kMusicPlayTrack, {17, 0});
     RequestScreen(ctx, base, 20);
   }
   Store8(base, saddr::kRaceContinueFlag, go_on ? 1 : 0);
@@ -260,15 +260,15 @@ uint32_t WordBehind(uint8_t* base, uint32_t pointer_at) {
 
 void MenuSceneEnter(PPCContext& ctx, uint8_t* base) {
   SettleOwedOnlineCleanUp(ctx, base);
-  Call(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0, 0});
-  Call(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0, 0});
-  Call(ctx, base, graphics::addr::kSharedWordSet, {WordBehind(base, tl::kTextColourPointer)});
+  rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0, 0});
+  rex::CallGuest(ctx, base, graphics::addr::kSharedWordSet, {WordBehind(base, tl::kTextColourPointer)});
   ctx.r3 = 1;
 }
 
 void MenuSceneExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0});
-  Call(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0});
   RequestScene(ctx, base, 1);
   ctx.r3 = 1;
 }
@@ -276,26 +276,26 @@ void MenuSceneExit(PPCContext& ctx, uint8_t* base) {
 // ---- Screens that run a global registry object ----
 
 void GlobalTask3154Enter(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, tl::kRegistryAddChild, {tl::kGameLoadTask, saddr::kGlobalTask3154Name});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {tl::kGameLoadTask, saddr::kGlobalTask3154Name});
   ctx.r3 = 1;
 }
 void GlobalTask3154Update(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Yes(ctx, base, tl::kRegistryIsAlive, {tl::kGameLoadTask}) ? 0 : 1;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {tl::kGameLoadTask}) != 0 ? 0 : 1;
 }
 void GlobalTask3154Exit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, tl::kRegistryRequestEnd, {tl::kGameLoadTask});
-  Call(ctx, base, graphics::addr::kSharedWordSet, {WordBehind(base, tl::kSharedWordDefaultPointer)});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {tl::kGameLoadTask});
+  rex::CallGuest(ctx, base, graphics::addr::kSharedWordSet, {WordBehind(base, tl::kSharedWordDefaultPointer)});
   ctx.r3 = 1;
 }
 void GlobalTask322CEnter(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, tl::kRegistryAddChild, {tl::kGlobalTask322C, saddr::kGlobalTask322CName});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {tl::kGlobalTask322C, saddr::kGlobalTask322CName});
   ctx.r3 = 1;
 }
 void GlobalTask322CUpdate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Yes(ctx, base, tl::kRegistryIsAlive, {tl::kGlobalTask322C}) ? 0 : 1;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {tl::kGlobalTask322C}) != 0 ? 0 : 1;
 }
 void GlobalTask322CExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, tl::kRegistryRequestEnd, {tl::kGlobalTask322C});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {tl::kGlobalTask322C});
   ctx.r3 = 1;
 }
 
@@ -305,70 +305,70 @@ uint32_t TitleComponent(uint8_t* base) { return rex::Load32(base, shared_store::
 
 void TitleScreenEnter(PPCContext& ctx, uint8_t* base) {
   PostOverlay(ctx, base, tl::kOverlayPostKind7);
-  Call(ctx, base, tl::kRegistryAddChild, {TitleComponent(base), saddr::kTitleComponentName});
-  Call(ctx, base, sv::kClaimActiveUser, {0xFFFFFFFFu});
-  for (uint32_t user = 0; user < 4; ++user) Call(ctx, base, sv::kSetOtherUserEnabled, {user, 0});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {TitleComponent(base), saddr::kTitleComponentName});
+  rex::CallGuest(ctx, base, sv::kClaimActiveUser, {0xFFFFFFFFu});
+  for (uint32_t user = 0; user < 4; ++user) rex::CallGuest(ctx, base, sv::kSetOtherUserEnabled, {user, 0});
   ctx.r3 = 1;
 }
 
 void TitleScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, shared_store::addr::kPendingValuePost, {TitleComponent(base), 3});
+  rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {TitleComponent(base), 3});
   int32_t user;
-  if (Yes(ctx, base, sv::kJoinRequestPendingFor, {0xFFFFFFFFu})) {
-    user = int32_t(Call(ctx, base, sv::kJoinRequestFrontUser));
+  if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {0xFFFFFFFFu}) != 0) {
+    user = int32_t(rex::CallGuestU32(ctx, base, sv::kJoinRequestFrontUser));
   } else {
-    user = int32_t(Call(ctx, base, input::addr::kInputFindStartPad));
-    if (user >= 0) Call(ctx, base, sound::addr::kSoundRequestByName, {0, saddr::kStartSoundName});
+    user = int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputFindStartPad));
+    if (user >= 0) rex::CallGuest(ctx, base, sound::addr::kSoundRequestByName, {0, saddr::kStartSoundName});
   }
   if (user < 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sv::kClaimActiveUser, {uint32_t(user)});
-  Call(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
+  rex::CallGuest(ctx, base, sv::kClaimActiveUser, {uint32_t(user)});
+  rex::CallGuest(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
   ctx.r3 = 1;
 }
 
 void TitleScreenExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, tl::kRegistryRequestEnd, {TitleComponent(base)});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {TitleComponent(base)});
   ctx.r3 = 1;
 }
 
 void UserSelectEnter(PPCContext& ctx, uint8_t* base) {
   PostOverlay(ctx, base, tl::kOverlayPostKind1);
-  Call(ctx, base, sv::kProfileSetupStart);
+  rex::CallGuest(ctx, base, sv::kProfileSetupStart);
   ctx.r3 = 1;
 }
 
 void UserSelectUpdate(PPCContext& ctx, uint8_t* base) {
-  if (!Yes(ctx, base, sv::kProfileSetupIdle)) {
+  if (rex::CallGuestU8(ctx, base, sv::kProfileSetupIdle) == 0) {
     ctx.r3 = 0;
     return;
   }
-  const int32_t user = int32_t(Call(ctx, base, sv::kActiveUserIndex));
-  if (user >= 0 && !Yes(ctx, base, sv::kIsUserReady, {uint32_t(user)})) {
+  const int32_t user = int32_t(rex::CallGuestU32(ctx, base, sv::kActiveUserIndex));
+  if (user >= 0 && rex::CallGuestU8(ctx, base, sv::kIsUserReady, {uint32_t(user)}) == 0) {
     RequestScreen(ctx, base, 2);
     ctx.r3 = 1;
     return;
   }
-  Call(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
-  Call(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
-  Call(ctx, base, sh::kOptionsResetForActiveUser);
-  Call(ctx, base, saddr::kMainMenuReset);
-  Call(ctx, base, emu_hooks::addr::kModeEnterSix);
+  rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
+  rex::CallGuest(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
+  rex::CallGuest(ctx, base, sh::kOptionsResetForActiveUser);
+  rex::CallGuest(ctx, base, saddr::kMainMenuReset);
+  rex::CallGuest(ctx, base, emu_hooks::addr::kModeEnterSix);
   ctx.r3 = 1;
 }
 
 void ProfileLoadEnter(PPCContext& ctx, uint8_t* base) {
   PostOverlay(ctx, base, tl::kOverlayPostKind1);
-  if (Yes(ctx, base, sv::kIsUserReadyOrActive, {0xFFFFFFFFu})) {
-    Call(ctx, base, sh::kOptionsLoad, {0, 0, 0xFFFFFFFFu});
+  if (rex::CallGuestU8(ctx, base, sv::kIsUserReadyOrActive, {0xFFFFFFFFu}) != 0) {
+    rex::CallGuest(ctx, base, sh::kOptionsLoad, {0, 0, 0xFFFFFFFFu});
   }
   ctx.r3 = 1;
 }
 
 void ProfileLoadUpdate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Yes(ctx, base, sh::kOptionsContentTaskIdle) ? 1 : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0 ? 1 : 0;
 }
 
 }  // namespace

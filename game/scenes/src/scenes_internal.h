@@ -23,16 +23,7 @@ namespace saddr = screens::addr;
 
 constexpr uint32_t kOnlineCleanUpOwed = saddr::kOnlineCleanUpOwed;
 
-inline uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-// A call whose answer is a byte: true when it is not 0.
-inline bool Yes(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return (rex::CallGuest(ctx, base, function, args) & 0xFF) != 0;
-}
-inline int32_t S32(uint8_t* base, uint32_t at) { return int32_t(rex::Load32(base, at)); }
-
-inline int32_t ManagerWord(uint8_t* base, uint32_t field) { return S32(base, saddr::kScreenManager + field); }
+inline int32_t ManagerWord(uint8_t* base, uint32_t field) { return rex::LoadS32(base, saddr::kScreenManager + field); }
 inline void SetManagerWord(uint8_t* base, uint32_t field, int32_t v) {
   rex::Store32(base, saddr::kScreenManager + field, uint32_t(v));
 }

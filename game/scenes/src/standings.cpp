@@ -31,7 +31,7 @@ constexpr uint8_t kSlotColours[8][4] = {{255, 0, 0, 255},     {41, 121, 255, 255
                                         {0, 255, 247, 255},   {255, 124, 0, 255}};
 
 uint32_t Peek8(PPCContext& ctx, uint8_t* base, uint32_t at) {
-  return Call(ctx, base, machine::addr::kWorkRamPeek8, {at}) & 0xFF;
+  return rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {at}) & 0xFF;
 }
 
 struct OrderPair {
@@ -42,10 +42,10 @@ struct OrderPair {
 void StandingsOverlayDraw(PPCContext& ctx, uint8_t* base) {
   if (ManagerWord(base, m::kScreen) != kRaceScreen || ManagerWord(base, m::kScreenPhase) != 1) return;
   if (Peek8(ctx, base, kStateByte) != kStandingsState) return;
-  if (Call(ctx, base, machine::addr::kWorkRamPeek32, {kHideWord}) & 1) return;
+  if (rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {kHideWord}) & 1) return;
   // The emulated count indexes the entrant table: no further than its eight records.
   const uint32_t n = std::min(Peek8(ctx, base, lc::kMachineCount), entrant_table::kCapacity);
-  const uint32_t order = Call(ctx, base, machine::addr::kWorkRamPeek32, {lc::kFirstBlock});
+  const uint32_t order = rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {lc::kFirstBlock});
   std::vector<OrderPair> pairs;
   for (uint32_t i = 0; i < n; ++i) {
     pairs.push_back({uint8_t(Peek8(ctx, base, order + i)),
@@ -55,9 +55,9 @@ void StandingsOverlayDraw(PPCContext& ctx, uint8_t* base) {
 
   rex::GuestStackFrame frame(ctx, base, tr::kSize + fr::kSize);
   const uint32_t record = frame.Local(), font = frame.Local(tr::kSize);
-  Call(ctx, base, gfx::kTextDrawRecordInit, {record});
-  Call(ctx, base, gfx::kFontRefInit, {font});
-  Call(ctx, base, gfx::kFontRefBind, {font, kStandingsFont});
+  rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
+  rex::CallGuest(ctx, base, gfx::kFontRefInit, {font});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {font, kStandingsFont});
   rex::StoreF32(base, font + fr::kExtraX, rex::LoadF32(base, saddr::kStandingsFontX));
   rex::StoreF32(base, font + fr::kExtraY, rex::LoadF32(base, saddr::kStandingsFontY));
   rex::Store32(base, record + tr::kLayer, kStandingsLayer);
@@ -72,7 +72,7 @@ void StandingsOverlayDraw(PPCContext& ctx, uint8_t* base) {
     const uint32_t slot = rex::Load32(base, p.entrant + er::kSlot);
     if (rex::Load8(base, p.entrant + er::kAbsent) != 0 || slot >= 8) continue;
     rex::CopyToGuest(base, record + tr::kTextColour, kSlotColours[slot], 4);
-    Call(ctx, base, gfx::kTextPrintfDefault, {record, saddr::kStandingsFormat, slot + 1, p.entrant + er::kName});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, saddr::kStandingsFormat, slot + 1, p.entrant + er::kName});
   }
 }
 

@@ -255,36 +255,34 @@ int32_t WriteToStream(uint32_t stream, std::string_view text) {
 
 namespace {
 
-uint32_t A(uint64_t r) { return uint32_t(r); }
-
-void GuestMemcpy(PPCContext& c, uint8_t* b) { Memcpy(b, A(c.r3), A(c.r4), A(c.r5)); }
-void GuestMemmove(PPCContext& c, uint8_t* b) { Memmove(b, A(c.r3), A(c.r4), A(c.r5)); }
-void GuestMemset(PPCContext& c, uint8_t* b) { Memset(b, A(c.r3), uint8_t(c.r4), A(c.r5)); }
-void GuestMemcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Memcmp(b, A(c.r3), A(c.r4), A(c.r5)))); }
-void GuestMemchr(PPCContext& c, uint8_t* b) { c.r3 = Memchr(b, A(c.r3), uint8_t(c.r4), A(c.r5)); }
-void GuestStrlen(PPCContext& c, uint8_t* b) { c.r3 = Strlen(b, A(c.r3)); }
-void GuestStrnlen(PPCContext& c, uint8_t* b) { c.r3 = Strnlen(b, A(c.r3), A(c.r4)); }
-void GuestStrncmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strncmp(b, A(c.r3), A(c.r4), A(c.r5)))); }
+void GuestMemcpy(PPCContext& c, uint8_t* b) { Memcpy(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5)); }
+void GuestMemmove(PPCContext& c, uint8_t* b) { Memmove(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5)); }
+void GuestMemset(PPCContext& c, uint8_t* b) { Memset(b, rex::Low32(c.r3), uint8_t(c.r4), rex::Low32(c.r5)); }
+void GuestMemcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Memcmp(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5)))); }
+void GuestMemchr(PPCContext& c, uint8_t* b) { c.r3 = Memchr(b, rex::Low32(c.r3), uint8_t(c.r4), rex::Low32(c.r5)); }
+void GuestStrlen(PPCContext& c, uint8_t* b) { c.r3 = Strlen(b, rex::Low32(c.r3)); }
+void GuestStrnlen(PPCContext& c, uint8_t* b) { c.r3 = Strnlen(b, rex::Low32(c.r3), rex::Low32(c.r4)); }
+void GuestStrncmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strncmp(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5)))); }
 void GuestStringCompareNoCaseN(PPCContext& c, uint8_t* b) {
-  c.r3 = uint64_t(int64_t(StringCompareNoCaseN(b, A(c.r3), A(c.r4), A(c.r5))));
+  c.r3 = uint64_t(int64_t(StringCompareNoCaseN(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5))));
 }
-void GuestStrcpy(PPCContext& c, uint8_t* b) { Strcpy(b, A(c.r3), A(c.r4)); }
-void GuestStrncpy(PPCContext& c, uint8_t* b) { Strncpy(b, A(c.r3), A(c.r4), A(c.r5)); }
-void GuestStrcpyBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcpyBounded(b, A(c.r3), A(c.r4), A(c.r5))); }
+void GuestStrcpy(PPCContext& c, uint8_t* b) { Strcpy(b, rex::Low32(c.r3), rex::Low32(c.r4)); }
+void GuestStrncpy(PPCContext& c, uint8_t* b) { Strncpy(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5)); }
+void GuestStrcpyBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcpyBounded(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5))); }
 void GuestStrncpyBounded(PPCContext& c, uint8_t* b) {
-  c.r3 = uint32_t(StrncpyBounded(b, A(c.r3), A(c.r4), A(c.r5), A(c.r6)));
+  c.r3 = uint32_t(StrncpyBounded(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5), rex::Low32(c.r6)));
 }
-void GuestStrcatBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcatBounded(b, A(c.r3), A(c.r4), A(c.r5))); }
+void GuestStrcatBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcatBounded(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5))); }
 void GuestStrncatBounded(PPCContext& c, uint8_t* b) {
-  c.r3 = uint32_t(StrncatBounded(b, A(c.r3), A(c.r4), A(c.r5), A(c.r6)));
+  c.r3 = uint32_t(StrncatBounded(b, rex::Low32(c.r3), rex::Low32(c.r4), rex::Low32(c.r5), rex::Low32(c.r6)));
 }
 // vsnprintf: at most size - 1 characters and a terminator (nothing is written for a size of 0);
 // answers the length the whole text needs, or -1 for a format that cannot be taken.
 void GuestVsnprintf(PPCContext& c, uint8_t* b) {
-  VariadicArgs args = VariadicArgs::FromList(b, A(c.r6));
+  VariadicArgs args = VariadicArgs::FromList(b, rex::Low32(c.r6));
   int written = 0;
-  const std::string text = FormatGuest(b, A(c.r5), args, &written);
-  const uint32_t dst = A(c.r3), size = A(c.r4);
+  const std::string text = FormatGuest(b, rex::Low32(c.r5), args, &written);
+  const uint32_t dst = rex::Low32(c.r3), size = rex::Low32(c.r4);
   if (dst && size > 0) {
     const uint32_t n = uint32_t(std::min<size_t>(text.size(), size - 1));
     rex::CopyToGuest(b, dst, text.data(), n);
@@ -293,23 +291,23 @@ void GuestVsnprintf(PPCContext& c, uint8_t* b) {
   c.r3 = uint64_t(int64_t(written < 0 ? -1 : written));
 }
 void GuestStrcat(PPCContext& c, uint8_t* b) {
-  const uint32_t dst = A(c.r3);
-  Strcpy(b, dst + Strlen(b, dst), A(c.r4));
+  const uint32_t dst = rex::Low32(c.r3);
+  Strcpy(b, dst + Strlen(b, dst), rex::Low32(c.r4));
   c.r3 = dst;
 }
 // qsort: a heap sort of the element order (any comparison, consistent or not, stays inside the
 // array), then the elements are laid in that order. Not stable, as the run time's is not.
-void GuestStrstr(PPCContext& c, uint8_t* b) { c.r3 = Strstr(b, A(c.r3), A(c.r4)); }
+void GuestStrstr(PPCContext& c, uint8_t* b) { c.r3 = Strstr(b, rex::Low32(c.r3), rex::Low32(c.r4)); }
 void GuestStrtol(PPCContext& c, uint8_t* b) {
   uint32_t end = 0;
-  const int32_t v = Strtol(b, A(c.r3), &end, int(int32_t(A(c.r5))));
-  if (A(c.r4)) rex::Store32(b, A(c.r4), end);
+  const int32_t v = Strtol(b, rex::Low32(c.r3), &end, int(int32_t(rex::Low32(c.r5))));
+  if (rex::Low32(c.r4)) rex::Store32(b, rex::Low32(c.r4), end);
   c.r3 = uint64_t(int64_t(v));
 }
 void GuestModf(PPCContext& c, uint8_t* b) {
   double integer = 0;
   c.f1 = Modf(c.f1, &integer);
-  if (A(c.r4)) rex::StoreF64(b, A(c.r4), integer);
+  if (rex::Low32(c.r4)) rex::StoreF64(b, rex::Low32(c.r4), integer);
 }
 void GuestFloor(PPCContext& c, uint8_t*) { c.f1 = Floor(c.f1); }
 void GuestCeil(PPCContext& c, uint8_t*) { c.f1 = Ceil(c.f1); }
@@ -324,47 +322,47 @@ void GuestSqrt(PPCContext& c, uint8_t*) { c.f1 = Sqrt(c.f1); }
 void GuestTan(PPCContext& c, uint8_t*) { c.f1 = Tan(c.f1); }
 void GuestAtan(PPCContext& c, uint8_t*) { c.f1 = Atan(c.f1); }
 void GuestFmod(PPCContext& c, uint8_t*) { c.f1 = Fmod(c.f1, c.f2); }
-void GuestStrchr(PPCContext& c, uint8_t* b) { c.r3 = Strchr(b, A(c.r3), uint8_t(c.r4)); }
+void GuestStrchr(PPCContext& c, uint8_t* b) { c.r3 = Strchr(b, rex::Low32(c.r3), uint8_t(c.r4)); }
 void GuestSscanf(PPCContext& c, uint8_t* b) {
   VariadicArgs args(c, b, 2);
-  c.r3 = uint64_t(int64_t(ScanGuest(b, A(c.r3), A(c.r4), args)));
+  c.r3 = uint64_t(int64_t(ScanGuest(b, rex::Low32(c.r3), rex::Low32(c.r4), args)));
 }
 void GuestIsNan(PPCContext& c, uint8_t*) { c.r3 = std::isnan(c.f1) ? 1 : 0; }
 void GuestIsFinite(PPCContext& c, uint8_t*) { c.r3 = std::isfinite(c.f1) ? 1 : 0; }
 void GuestTime(PPCContext& c, uint8_t* b) {
   const int64_t t = Time();
-  if (A(c.r3)) rex::Store64(b, A(c.r3), uint64_t(t));
+  if (rex::Low32(c.r3)) rex::Store64(b, rex::Low32(c.r3), uint64_t(t));
   c.r3 = uint64_t(t);
 }
 void GuestGmtimeS(PPCContext& c, uint8_t* b) {
-  if (!A(c.r4)) {
-    if (A(c.r3)) GmtimeToGuest(b, A(c.r3), -1);
+  if (!rex::Low32(c.r4)) {
+    if (rex::Low32(c.r3)) GmtimeToGuest(b, rex::Low32(c.r3), -1);
     c.r3 = kEINVAL;
     return;
   }
-  c.r3 = uint32_t(GmtimeToGuest(b, A(c.r3), int64_t(rex::Load64(b, A(c.r4)))));
+  c.r3 = uint32_t(GmtimeToGuest(b, rex::Low32(c.r3), int64_t(rex::Load64(b, rex::Low32(c.r4)))));
 }
 void GuestErrnoAddress(PPCContext& c, uint8_t*) { c.r3 = ErrnoAddress(); }
 void GuestFprintf(PPCContext& c, uint8_t* b) {
   VariadicArgs args(c, b, 2);
   int written = 0;
-  const std::string text = FormatGuest(b, A(c.r4), args, &written);
-  const int32_t r = WriteToStream(A(c.r3), text);
+  const std::string text = FormatGuest(b, rex::Low32(c.r4), args, &written);
+  const int32_t r = WriteToStream(rex::Low32(c.r3), text);
   c.r3 = uint64_t(int64_t(written < 0 ? -1 : r));
 }
 void GuestStreamStdout(PPCContext& c, uint8_t*) { c.r3 = kStdoutStream; }
 void GuestStreamStderr(PPCContext& c, uint8_t*) { c.r3 = kStderrStream; }
-void GuestMalloc(PPCContext& c, uint8_t*) { c.r3 = DefaultHeapAllocate(A(c.r3)); }
+void GuestMalloc(PPCContext& c, uint8_t*) { c.r3 = DefaultHeapAllocate(rex::Low32(c.r3)); }
 void GuestFree(PPCContext& c, uint8_t*) {
-  if (A(c.r3)) DefaultHeapFree(A(c.r3));
+  if (rex::Low32(c.r3)) DefaultHeapFree(rex::Low32(c.r3));
 }
 
 }  // namespace
 
-void GuestStrcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strcmp(b, A(c.r3), A(c.r4)))); }
+void GuestStrcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strcmp(b, rex::Low32(c.r3), rex::Low32(c.r4)))); }
 
 void GuestQsort(PPCContext& c, uint8_t* b) {
-  const uint32_t array = A(c.r3), count = A(c.r4), width = A(c.r5), compare = A(c.r6);
+  const uint32_t array = rex::Low32(c.r3), count = rex::Low32(c.r4), width = rex::Low32(c.r5), compare = rex::Low32(c.r6);
   const uint64_t bytes = uint64_t(count) * width;
   if (count < 2 || width == 0 || bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(array, uint32_t(bytes))) return;
   const std::vector<uint32_t> order = QsortOrder(count, [&](uint32_t x, uint32_t y) {

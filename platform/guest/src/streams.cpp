@@ -141,8 +141,7 @@ void GuestStringStream::ReadToken(GuestString out) {
 
 namespace {
 
-uint32_t A(uint64_t r) { return uint32_t(r); }
-GuestStringStream S(PPCContext& c, uint8_t* b) { return GuestStringStream(c, b, A(c.r3)); }
+GuestStringStream S(PPCContext& c, uint8_t* b) { return GuestStringStream(c, b, rex::Low32(c.r3)); }
 std::string Bytes(uint8_t* b, uint32_t p, uint32_t n) {
   std::string s(n, '\0');
   if (n) rex::CopyFromGuest(b, p, s.data(), n);
@@ -151,59 +150,59 @@ std::string Bytes(uint8_t* b, uint32_t p, uint32_t n) {
 
 // r3 = stream, r4 = mode, r5 = text, r6 = length.
 void StringStreamConstruct(PPCContext& c, uint8_t* b) {
-  const uint32_t stream = A(c.r3);
-  S(c, b).Construct(A(c.r4), Bytes(b, A(c.r5), A(c.r6)));
+  const uint32_t stream = rex::Low32(c.r3);
+  S(c, b).Construct(rex::Low32(c.r4), Bytes(b, rex::Low32(c.r5), rex::Low32(c.r6)));
   c.r3 = stream;
 }
 void StringStreamDestruct(PPCContext& c, uint8_t* b) { S(c, b).Destruct(); }
 // r3 = out string, r4 = stream.
 void StringStreamStr(PPCContext& c, uint8_t* b) {
-  const uint32_t out = A(c.r3);
-  const std::string text = GuestStringStream(c, b, A(c.r4)).Str();
+  const uint32_t out = rex::Low32(c.r3);
+  const std::string text = GuestStringStream(c, b, rex::Low32(c.r4)).Str();
   GuestString s(c, b, out);
   s.Construct();
   s.Assign(text);
   c.r3 = out;
 }
 void OStreamPut(PPCContext& c, uint8_t* b) {
-  const uint32_t stream = A(c.r3);
+  const uint32_t stream = rex::Low32(c.r3);
   S(c, b).Put(char(c.r4));
   c.r3 = stream;
 }
 void OStreamWrite(PPCContext& c, uint8_t* b) {
-  const uint32_t stream = A(c.r3);
-  S(c, b).Write(Bytes(b, A(c.r4), A(c.r5)));
+  const uint32_t stream = rex::Low32(c.r3);
+  S(c, b).Write(Bytes(b, rex::Low32(c.r4), rex::Low32(c.r5)));
   c.r3 = stream;
 }
 void OStreamInsertChars(PPCContext& c, uint8_t* b) {
-  const uint32_t stream = A(c.r3);
-  S(c, b).Insert(Bytes(b, A(c.r4), A(c.r5)));
+  const uint32_t stream = rex::Low32(c.r3);
+  S(c, b).Insert(Bytes(b, rex::Low32(c.r4), rex::Low32(c.r5)));
   c.r3 = stream;
 }
 void OStreamInsertText(PPCContext& c, uint8_t* b) {
-  const uint32_t stream = A(c.r3);
-  S(c, b).Insert(rex::LoadString(b, A(c.r4), kMaxGuestText));
+  const uint32_t stream = rex::Low32(c.r3);
+  S(c, b).Insert(rex::LoadString(b, rex::Low32(c.r4), kMaxGuestText));
   c.r3 = stream;
 }
 void OStreamInsertStream(PPCContext& c, uint8_t* b) {
-  const uint32_t stream = A(c.r3);
+  const uint32_t stream = rex::Low32(c.r3);
   GuestStringStream out = S(c, b);
-  if (A(c.r4) == 0) {
+  if (rex::Low32(c.r4) == 0) {
     out.SetState(kBadBit);
   } else {
-    GuestStringStream source(c, b, A(c.r4));
+    GuestStringStream source(c, b, rex::Low32(c.r4));
     out.InsertFrom(source);
   }
   c.r3 = stream;
 }
 void IStreamGetline(PPCContext& c, uint8_t* b) {
-  const uint32_t stream = A(c.r3);
-  S(c, b).Getline(GuestString(c, b, A(c.r4)), char(c.r5));
+  const uint32_t stream = rex::Low32(c.r3);
+  S(c, b).Getline(GuestString(c, b, rex::Low32(c.r4)), char(c.r5));
   c.r3 = stream;
 }
 void IStreamReadToken(PPCContext& c, uint8_t* b) {
-  const uint32_t stream = A(c.r3);
-  S(c, b).ReadToken(GuestString(c, b, A(c.r4)));
+  const uint32_t stream = rex::Low32(c.r3);
+  S(c, b).ReadToken(GuestString(c, b, rex::Low32(c.r4)));
   c.r3 = stream;
 }
 

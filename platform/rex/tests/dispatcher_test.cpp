@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdint>
 #include <set>
 #include <thread>
 #include <utility>
@@ -15,6 +16,7 @@ constexpr uint32_t kVirtualTarget = 0x82120030u;
 constexpr uint32_t kLocals = 0x82120040u;
 constexpr uint32_t kOverridden = 0x82120050u;
 constexpr uint32_t kElevenArguments = 0x82120060u;
+constexpr uint32_t kEcho = 0x82120070u;
 
 void DoubleIt(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(ctx.r3) * 2; }
 // Calls its neighbour through the dispatcher, so a hook or fake stands in for it.
@@ -41,6 +43,8 @@ void ElevenArguments(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < 11; ++k) sum += GuestArgument(ctx, base, k) * (k + 1);
   ctx.r3 = sum;
 }
+// Leaves r3 as it came: answers its first argument's whole register, upper half included.
+void Echo(PPCContext&, uint8_t*) {}
 void TranslatedBody(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 void StandIn(PPCContext& ctx, uint8_t*) { ctx.r3 = 2; }
 void Hook(PPCContext& ctx, uint8_t*) { ctx.r3 = 3; }
@@ -50,6 +54,7 @@ REX_GUEST_FUNCTION(kSumTwice, SumTwice)
 REX_GUEST_FUNCTION(kVirtualTarget, VirtualTarget)
 REX_GUEST_FUNCTION(kLocals, Locals)
 REX_GUEST_FUNCTION(kElevenArguments, ElevenArguments)
+REX_GUEST_FUNCTION(kEcho, Echo)
 REX_GUEST_STANDIN(kOverridden, StandIn)
 REX_GUEST_HOOK(kOverridden, Hook)
 REX_GUEST_FUNCTION(kOverridden, TranslatedBody)
@@ -425,6 +430,37 @@ TEST_F(DispatcherTest, ArgumentsFillR3OnwardsAndTheResultIsR3) {
   EXPECT_EQ(fake.calls()[1].r3, object);
   EXPECT_EQ(fake.calls()[1].r4, 5u);
   EXPECT_EQ(fake.calls()[1].r5, 6u);
+}
+
+TEST_F(DispatcherTest, TypedAnswersReadTheLowWordOfR3) {
+  struct Case {
+    uint64_t r3;
+    uint32_t u32;
+    int32_t s32;
+    uint8_t u8;
+    bool truth;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, false},
+      {5, 5, 5, 5, true},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, -1, 0xFF, true},
+      {0x80000000u, 0x80000000u, INT32_MIN, 0, true},          // a set sign bit extends as signed only
+      {0xFFFFFFFF00000000ull, 0, 0, 0, false},                       // the upper half alone is no answer
+      {0x1234567800000100ull, 0x100, 0x100, 0, true},                // the byte answer looks at the byte only
+      {0x00000001FFFFFFFEull, 0xFFFFFFFEu, -2, 0xFE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r3);
+    EXPECT_EQ(CallGuestU32(ctx, base(), kEcho, {c.r3}), c.u32);
+    EXPECT_EQ(CallGuestS32(ctx, base(), kEcho, {c.r3}), c.s32);
+    EXPECT_EQ(CallGuestU8(ctx, base(), kEcho, {c.r3}), c.u8);
+    EXPECT_EQ(CallGuestBool(ctx, base(), kEcho, {c.r3}), c.truth);
+    EXPECT_EQ(Low32(c.r3), c.u32);
+    EXPECT_EQ(LowS32(c.r3), c.s32);
+  }
+  const uint32_t word = Alloc(4);
+  LayWords(word, {0xFFFFFFF6u});
+  EXPECT_EQ(LoadS32(base(), word), -10);
 }
 
 TEST_F(DispatcherTest, StackFrameIsRestoredAndHoldsLocals) {

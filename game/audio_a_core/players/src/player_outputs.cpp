@@ -21,7 +21,6 @@ using rex::Store32;
 namespace po = player_output;
 namespace out = audio_a_platform::addr;
 
-int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(Load32(base, a)); }
 int32_t ArgS32(uint64_t r) { return int32_t(uint32_t(r)); }
 uint32_t Voice(const uint8_t* base, uint32_t output) { return Load32(base, output + po::kVoice); }
 
@@ -159,7 +158,7 @@ void SndAOutputSetPitch(PPCContext& ctx, uint8_t* base) {
 
 // SndAOutputGetPitch (r3 = output, r4 = out semitones or 0, r5 = out cents or 0)
 void SndAOutputGetPitch(PPCContext& ctx, uint8_t* base) {
-  const int32_t pitch = S32(base, uint32_t(ctx.r3) + po::kPitch);
+  const int32_t pitch = rex::LoadS32(base, uint32_t(ctx.r3) + po::kPitch);
   const int32_t semitones = pitch / 100, cents = pitch - semitones * 100;
   if (const uint32_t a = uint32_t(ctx.r4)) Store32(base, a, uint32_t(semitones));
   if (const uint32_t a = uint32_t(ctx.r5)) Store32(base, a, uint32_t(cents));

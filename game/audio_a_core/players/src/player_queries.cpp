@@ -15,10 +15,6 @@ using rex::Store32;
 using rex::Store8;
 namespace sr = stream_reader;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-
 struct Position {
   int32_t samples = 0, rate = 1;
 };
@@ -33,15 +29,15 @@ Position GetPosition(PPCContext& ctx, uint8_t* base, uint32_t player) {
       const uint32_t position = frame.Local(0), rate = frame.Local(4);
       Store32(base, position, 0);
       Store32(base, rate, 0);
-      Call(ctx, base, addr::kSndAOutputGetPosition, {Field(base, player, pl::kOutput), position, rate});
-      p = {S32(base, position), S32(base, rate)};
+      rex::CallGuest(ctx, base, addr::kSndAOutputGetPosition, {Field(base, player, pl::kOutput), position, rate});
+      p = {rex::LoadS32(base, position), rex::LoadS32(base, rate)};
       break;
     }
     case pl::kEnded: {
-      const int32_t bits = Arg(Call(ctx, base, addr::kSndAReaderSourceBits, {reader}));
-      const int32_t total = Arg(Call(ctx, base, addr::kSndAReaderTotalSamples, {reader}));
+      const int32_t bits = rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAReaderSourceBits, {reader}));
+      const int32_t total = rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAReaderTotalSamples, {reader}));
       p.samples = bits != 0 ? int32_t(uint32_t(total) * uint32_t(16 / bits)) : 0;
-      p.rate = Arg(Call(ctx, base, addr::kSndAReaderSampleRate, {reader}));
+      p.rate = rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAReaderSampleRate, {reader}));
       break;
     }
     default: break;
@@ -116,7 +112,7 @@ void SoundValue(PPCContext& ctx, uint8_t* base) {
   if (player == 0) {
     Report(ctx, base, kNull);
   } else if (S8(base, player + pl::kState) > pl::kOpening) {
-    value = Arg(Call(ctx, base, kAccessor, {Field(base, player, pl::kReader)}));
+    value = rex::LowS32(rex::CallGuestU32(ctx, base, kAccessor, {Field(base, player, pl::kReader)}));
   } else {
     value = 0;
   }
@@ -136,7 +132,7 @@ void SndAGetPlayerChannels(PPCContext& ctx, uint8_t* base) {
 // SndASetPlayerPrefetch (r3 = player, r4 ignored, r5 = channels, r6 = sample rate, f1 = seconds)
 void SndASetPlayerPrefetch(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  const int32_t channels = Arg(ctx.r5), rate = Arg(ctx.r6);
+  const int32_t channels = rex::LowS32(ctx.r5), rate = rex::LowS32(ctx.r6);
   const float seconds = float(ctx.f1);
   GlobalHold hold(ctx, base);
   if (player == 0) {
@@ -149,8 +145,8 @@ void SndASetPlayerPrefetch(PPCContext& ctx, uint8_t* base) {
   const int32_t sectors = wide >= buffer ? buffer : int32_t(std::max<int64_t>(wide, INT32_MIN));
   rex::Store16(base, player + pl::kRefillSectors, uint16_t(sectors));
   if (const uint32_t source = Field(base, player, pl::kSource)) {
-    Call(ctx, base, addr::kSndASourceSetFill,
-         {source, Signed(int32_t(uint32_t(sectors) * kStreamSectorBytes)), Signed(buffer * int32_t(kStreamSectorBytes))});
+    rex::CallGuest(ctx, base, addr::kSndASourceSetFill,
+                   {source, Signed(int32_t(uint32_t(sectors) * kStreamSectorBytes)), Signed(buffer * int32_t(kStreamSectorBytes))});
   }
 }
 
@@ -165,17 +161,17 @@ void SndAGetStateByte(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(S8(base,
 void SndAReaderAttach(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3);
   Store32(base, reader + sr::kInput, uint32_t(ctx.r4));
-  Call(ctx, base, addr::kSndAInfoExtAttach, {InfoOf(base, reader)});
+  rex::CallGuest(ctx, base, addr::kSndAInfoExtAttach, {InfoOf(base, reader)});
 }
 
 void SndAReaderSetStepSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3), samples = uint32_t(ctx.r4);
   Store32(base, reader + sr::kMaxStepSamples, samples);
-  Call(ctx, base, addr::kSndAInfoSetStepSize, {InfoOf(base, reader), samples});
+  rex::CallGuest(ctx, base, addr::kSndAInfoSetStepSize, {InfoOf(base, reader), samples});
 }
 
 void SndAReaderRunHook3(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kSndAInfoExtHook3, {InfoOf(base, uint32_t(ctx.r3))});
+  rex::CallGuest(ctx, base, addr::kSndAInfoExtHook3, {InfoOf(base, uint32_t(ctx.r3))});
 }
 
 // SndAReaderReset: ready for a new input. The delivered and consumed counts start again with it, so
@@ -196,7 +192,7 @@ void SndAReaderDestroy(PPCContext& ctx, uint8_t* base) {
   if (reader == 0) return;
   if (const uint32_t info = InfoOf(base, reader)) {
     Store32(base, reader + sr::kInfo, 0);
-    Call(ctx, base, addr::kSndAInfoFree, {info});
+    rex::CallGuest(ctx, base, addr::kSndAInfoFree, {info});
   }
   rex::FillGuest(base, reader, 0, sr::kBytes);
 }

@@ -20,22 +20,18 @@ namespace sr = stream_reader;
 
 constexpr uint32_t kIdlePhase = 0, kReaderPhase = 1, kPlayerPhase = 2, kOutputPhase = 3;
 
-void Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  rex::CallGuest(ctx, base, function, args);
-}
-
 void SndAServiceStepBody(PPCContext& ctx, uint8_t* base) {
   // A step entered again on the same thread (through the recursive lock) returns at once.
   if (Load32(base, addr::kServicePhase) != kIdlePhase) return;
   Store32(base, addr::kServicePhase, kReaderPhase);
-  Call(ctx, base, addr::kSndAReaderServiceAll);
+  rex::CallGuest(ctx, base, addr::kSndAReaderServiceAll);
   Store32(base, addr::kServicePhase, kPlayerPhase);
   for (uint32_t i = 0; i < pl::kCount; ++i) {
     const uint32_t p = addr::kPlayers + i * pl::kBytes;
-    if (Load8(base, p + pl::kInUse) == 1) Call(ctx, base, platform::kSndAPlayerStep, {p});
+    if (Load8(base, p + pl::kInUse) == 1) rex::CallGuest(ctx, base, platform::kSndAPlayerStep, {p});
   }
   Store32(base, addr::kServicePhase, kOutputPhase);
-  Call(ctx, base, addr::kSndAOutputServiceAll);
+  rex::CallGuest(ctx, base, addr::kSndAOutputServiceAll);
   Store32(base, addr::kServicePhase, kIdlePhase);
 }
 
@@ -59,7 +55,7 @@ int32_t CountDown(PPCContext& ctx, uint8_t* base, uint32_t count) {
 
 void SndAPlayerOutputModuleStart(PPCContext& ctx, uint8_t* base) {
   if (rex::AtomicWord32(base, addr::kPlayerOutputStarts).FetchAdd(1) + 1 != 1) return;
-  Call(ctx, base, platform::kSndAOutputStartup);
+  rex::CallGuest(ctx, base, platform::kSndAOutputStartup);
   rex::FillGuest(base, addr::kPlayerOutputs, 0, size_t(po::kCount) * po::kBytes);
 }
 
@@ -68,19 +64,19 @@ void SndAPlayerOutputModuleStop(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
   for (uint32_t i = 0; i < po::kCount; ++i) {
     const uint32_t o = addr::kPlayerOutputs + i * po::kBytes;
-    if (Load32(base, o + po::kInUse) != 0) Call(ctx, base, addr::kSndAPlayerOutputDestroy, {o});
+    if (Load32(base, o + po::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAPlayerOutputDestroy, {o});
   }
-  Call(ctx, base, platform::kSndAOutputShutdown);
+  rex::CallGuest(ctx, base, platform::kSndAOutputShutdown);
   rex::FillGuest(base, addr::kPlayerOutputs, 0, size_t(po::kCount) * po::kBytes);
 }
 
 void SndARequestQueueModuleStart(PPCContext& ctx, uint8_t* base) {
-  if (S32(base, addr::kRequestQueueStarts) == 0) {
-    Call(ctx, base, addr::kSndAGlobalLockAcquire);
+  if (rex::LoadS32(base, addr::kRequestQueueStarts) == 0) {
+    rex::CallGuest(ctx, base, addr::kSndAGlobalLockAcquire);
     rex::FillGuest(base, platform::kRequestQueues, 0, size_t(rq::kCount) * rq::kBytes);
-    Call(ctx, base, addr::kSndASetLayerErrorCallback, {0, 0});
+    rex::CallGuest(ctx, base, addr::kSndASetLayerErrorCallback, {0, 0});
   }
-  SetS32(base, addr::kRequestQueueStarts, S32(base, addr::kRequestQueueStarts) + 1);
+  SetS32(base, addr::kRequestQueueStarts, rex::LoadS32(base, addr::kRequestQueueStarts) + 1);
 }
 
 void SndARequestQueueModuleStop(PPCContext& ctx, uint8_t* base) {
@@ -89,20 +85,20 @@ void SndARequestQueueModuleStop(PPCContext& ctx, uint8_t* base) {
     GlobalHold hold(ctx, base);
     for (uint32_t i = 0; i < rq::kCount; ++i) {
       const uint32_t q = platform::kRequestQueues + i * rq::kBytes;
-      if (Load8(base, q + rq::kInUse) != 0) Call(ctx, base, platform::kSndAReleaseQueue, {q});
+      if (Load8(base, q + rq::kInUse) != 0) rex::CallGuest(ctx, base, platform::kSndAReleaseQueue, {q});
     }
     rex::FillGuest(base, platform::kRequestQueues, 0, size_t(rq::kCount) * rq::kBytes);
-    Call(ctx, base, addr::kSndASetLayerErrorCallback, {0, 0});
+    rex::CallGuest(ctx, base, addr::kSndASetLayerErrorCallback, {0, 0});
   }
-  Call(ctx, base, addr::kSndAGlobalLockRelease);
+  rex::CallGuest(ctx, base, addr::kSndAGlobalLockRelease);
 }
 
 void SndAReaderModuleStart(PPCContext& ctx, uint8_t* base) {
-  if (S32(base, addr::kReaderStarts) == 0) {
-    Call(ctx, base, addr::kSndAInfoPoolStart);
+  if (rex::LoadS32(base, addr::kReaderStarts) == 0) {
+    rex::CallGuest(ctx, base, addr::kSndAInfoPoolStart);
     rex::FillGuest(base, addr::kStreamReaders, 0, size_t(sr::kCount) * sr::kBytes);
   }
-  SetS32(base, addr::kReaderStarts, S32(base, addr::kReaderStarts) + 1);
+  SetS32(base, addr::kReaderStarts, rex::LoadS32(base, addr::kReaderStarts) + 1);
 }
 
 void SndAReaderModuleStop(PPCContext& ctx, uint8_t* base) {

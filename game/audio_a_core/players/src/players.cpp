@@ -15,10 +15,6 @@ using rex::Load8;
 using rex::Store32;
 using rex::Store8;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-
 // Releases one part of the player: clears its field first, then runs `release` on the old value.
 template <typename Release>
 void ReleaseField(uint8_t* base, uint32_t player, uint32_t field, Release release) {
@@ -77,23 +73,23 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
     Store32(base, player + field, value);
     return value != 0;
   };
-  bool ok = made(pl::kMainRing, Call(ctx, base, addr::kSndARingOpen, {buffer, uint32_t(buffer_bytes), pl::kMainOverhangBytes}));
-  ok = ok && made(pl::kSource, Call(ctx, base, addr::kSndASourceCreate, {Field(base, player, pl::kMainRing), 0}));
+  bool ok = made(pl::kMainRing, rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {buffer, uint32_t(buffer_bytes), pl::kMainOverhangBytes}));
+  ok = ok && made(pl::kSource, rex::CallGuestU32(ctx, base, addr::kSndASourceCreate, {Field(base, player, pl::kMainRing), 0}));
   for (int32_t i = 0; ok && i < channels; ++i) {
     const uint32_t area_i = work + uint32_t(i) * pl::kChannelAreaBytes;
     ok = made(pl::kChannelRings + 4 * uint32_t(i),
-              Call(ctx, base, addr::kSndARingOpen, {area_i, pl::kChannelRingBytes, pl::kChannelOverhangBytes}));
+              rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {area_i, pl::kChannelRingBytes, pl::kChannelOverhangBytes}));
   }
   const uint32_t rings = player + pl::kChannelRings;
-  ok = ok && made(pl::kReader, Call(ctx, base, addr::kSndAReaderCreate,
-                                    {Field(base, player, pl::kMainRing), uint32_t(channels), rings}));
-  ok = ok && made(pl::kOutput, Call(ctx, base, addr::kSndAPlayerOutputCreate, {rings, uint32_t(channels)}));
-  ok = ok && made(pl::kRequestQueue, Call(ctx, base, platform::kSndACreateQueue, {Field(base, player, pl::kMainRing)}));
+  ok = ok && made(pl::kReader, rex::CallGuestU32(ctx, base, addr::kSndAReaderCreate,
+                                                 {Field(base, player, pl::kMainRing), uint32_t(channels), rings}));
+  ok = ok && made(pl::kOutput, rex::CallGuestU32(ctx, base, addr::kSndAPlayerOutputCreate, {rings, uint32_t(channels)}));
+  ok = ok && made(pl::kRequestQueue, rex::CallGuestU32(ctx, base, platform::kSndACreateQueue, {Field(base, player, pl::kMainRing)}));
   if (!ok) {
     Destroy(ctx, base, player);
     return 0;
   }
-  Call(ctx, base, platform::kSndAQueueSetSource, {Field(base, player, pl::kRequestQueue), Field(base, player, pl::kSource)});
+  rex::CallGuest(ctx, base, platform::kSndAQueueSetSource, {Field(base, player, pl::kRequestQueue), Field(base, player, pl::kSource)});
 
   rex::Store16(base, player + pl::kVolume, 0);
   Store32(base, player + pl::kTicksPerSecond, Load32(base, addr::kServiceRate));
@@ -107,7 +103,7 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
   Store8(base, player + pl::kStopCheckOff, 1);
   Store8(base, player + pl::kBuiltFlag, 1);
   Store8(base, player + pl::kLoop, 0);
-  Call(ctx, base, addr::kSndASetReaderLoop, {Field(base, player, pl::kReader), 0});
+  rex::CallGuest(ctx, base, addr::kSndASetReaderLoop, {Field(base, player, pl::kReader), 0});
   Store8(base, player + pl::kUseSoundLevels, 1);
   Store8(base, player + pl::kInUse, 1);
   return player;
@@ -116,9 +112,9 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
 // SndAPlayerReset: back to idle without releasing anything the player owns.
 void Reset(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t output = Field(base, player, pl::kOutput);
-  Call(ctx, base, addr::kSndAOutputReset, {output});
-  Call(ctx, base, addr::kSndAOutputStartOrStop, {output, 0});
-  Call(ctx, base, addr::kSndAReaderStop, {Field(base, player, pl::kReader)});
+  rex::CallGuest(ctx, base, addr::kSndAOutputReset, {output});
+  rex::CallGuest(ctx, base, addr::kSndAOutputStartOrStop, {output, 0});
+  rex::CallGuest(ctx, base, addr::kSndAReaderStop, {Field(base, player, pl::kReader)});
   const uint32_t input = Field(base, player, pl::kInput);
   if (Load8(base, player + pl::kSourceKind) == pl::kMemory && input != 0) {
     Store32(base, player + pl::kInput, 0);
@@ -134,7 +130,7 @@ void Stop(PPCContext& ctx, uint8_t* base, uint32_t player) {
     Report(ctx, base, PlayerReport::kStopNull);
     return;
   }
-  if (const uint32_t source = Field(base, player, pl::kSource)) Call(ctx, base, addr::kSndASourceClose, {source});
+  if (const uint32_t source = Field(base, player, pl::kSource)) rex::CallGuest(ctx, base, addr::kSndASourceClose, {source});
   Reset(ctx, base, player);
 }
 
@@ -144,13 +140,13 @@ void Destroy(PPCContext& ctx, uint8_t* base, uint32_t player) {
     return;
   }
   if (Load8(base, player + pl::kInUse) != 0) Stop(ctx, base, player);
-  ReleaseField(base, player, pl::kOutput, [&](uint32_t o) { Call(ctx, base, addr::kSndAPlayerOutputDestroy, {o}); });
-  ReleaseField(base, player, pl::kReader, [&](uint32_t r) { Call(ctx, base, addr::kSndAReaderDestroy, {r}); });
+  ReleaseField(base, player, pl::kOutput, [&](uint32_t o) { rex::CallGuest(ctx, base, addr::kSndAPlayerOutputDestroy, {o}); });
+  ReleaseField(base, player, pl::kReader, [&](uint32_t r) { rex::CallGuest(ctx, base, addr::kSndAReaderDestroy, {r}); });
   ReleaseField(base, player, pl::kSource, [&](uint32_t s) {
-    Call(ctx, base, addr::kSndASourceSetEndCallback, {s, 0, 0});
-    Call(ctx, base, addr::kSndASourceDestroy, {s});
+    rex::CallGuest(ctx, base, addr::kSndASourceSetEndCallback, {s, 0, 0});
+    rex::CallGuest(ctx, base, addr::kSndASourceDestroy, {s});
   });
-  ReleaseField(base, player, pl::kRequestQueue, [&](uint32_t q) { Call(ctx, base, platform::kSndAReleaseQueue, {q}); });
+  ReleaseField(base, player, pl::kRequestQueue, [&](uint32_t q) { rex::CallGuest(ctx, base, platform::kSndAReleaseQueue, {q}); });
   ReleaseField(base, player, pl::kMainRing, [&](uint32_t r) { DriverOp(ctx, base, r, driver::kClose); });
   for (uint32_t i = 0; i < uint32_t(pl::kMaxChannels); ++i) {
     ReleaseField(base, player, pl::kChannelRings + 4 * i, [&](uint32_t r) { DriverOp(ctx, base, r, driver::kClose); });
@@ -164,9 +160,9 @@ void Attach(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t input) {
     if (const uint32_t ring = Field(base, player, pl::kChannelRings + 4 * uint32_t(i))) DriverOp(ctx, base, ring, driver::kReset);
   }
   const uint32_t reader = Field(base, player, pl::kReader);
-  Call(ctx, base, addr::kSndAReaderAttach, {reader, input});
+  rex::CallGuest(ctx, base, addr::kSndAReaderAttach, {reader, input});
   Store32(base, player + pl::kInput, input);
-  Call(ctx, base, addr::kSndAReaderReset, {reader});
+  rex::CallGuest(ctx, base, addr::kSndAReaderReset, {reader});
   for (uint32_t field : {pl::kLoopRewinds, pl::kStartPosition, pl::kFollowOnSamples, pl::kStopPosition, pl::kStartTime}) {
     Store32(base, player + field, 0);
   }
@@ -178,7 +174,7 @@ void Attach(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t input) {
 
 void SetLoop(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t flag) {
   Store8(base, player + pl::kLoop, uint8_t(flag));
-  if (const uint32_t reader = Field(base, player, pl::kReader)) Call(ctx, base, addr::kSndASetReaderLoop, {reader, flag});
+  if (const uint32_t reader = Field(base, player, pl::kReader)) rex::CallGuest(ctx, base, addr::kSndASetReaderLoop, {reader, flag});
 }
 
 // The bytes from `address` on, up to `limit`, that lie in readable guest memory.
@@ -199,7 +195,7 @@ uint32_t ReadableBytes(uint32_t address, uint32_t limit) {
 // ---- the entry points ----
 
 void SndACreatePlayer(PPCContext& ctx, uint8_t* base) {
-  const int32_t channels = Arg(ctx.r3), size = Arg(ctx.r5);
+  const int32_t channels = rex::LowS32(ctx.r3), size = rex::LowS32(ctx.r5);
   const uint32_t area = uint32_t(ctx.r4);
   GlobalHold hold(ctx, base);
   const uint32_t player = Build(ctx, base, channels, area, size);
@@ -207,7 +203,7 @@ void SndACreatePlayer(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndAPlayerBuild(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Build(ctx, base, Arg(ctx.r3), uint32_t(ctx.r4), Arg(ctx.r5));
+  ctx.r3 = Build(ctx, base, rex::LowS32(ctx.r3), uint32_t(ctx.r4), rex::LowS32(ctx.r5));
 }
 
 void SndADestroyPlayer(PPCContext& ctx, uint8_t* base) {
@@ -262,7 +258,7 @@ void SndAPlayerStartStream(PPCContext& ctx, uint8_t* base) {
   Stop(ctx, base, player);
   // The reader's span ends where the memory holding the data ends, never past it.
   const uint32_t bytes = ReadableBytes(data, uint32_t(pl::kMemoryInputBytes));
-  const uint32_t reader = bytes != 0 ? Call(ctx, base, addr::kSndAMemReaderOpen, {data, bytes}) : 0;
+  const uint32_t reader = bytes != 0 ? rex::CallGuestU32(ctx, base, addr::kSndAMemReaderOpen, {data, bytes}) : 0;
   if (reader == 0) {
     Report(ctx, base, PlayerReport::kStartStreamNoReader);
     return;
@@ -297,20 +293,20 @@ void SndASetPlayerLoop(PPCContext& ctx, uint8_t* base) {
 // SndAPlayerStartNamedRead (r3 = player, r4 = name, r5 = flags, r6 = start sector, r7 = sectors)
 void SndAPlayerStartNamedRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), name = uint32_t(ctx.r4), flags = uint32_t(ctx.r5);
-  const int32_t start = Arg(ctx.r6), sectors = Arg(ctx.r7);
+  const int32_t start = rex::LowS32(ctx.r6), sectors = rex::LowS32(ctx.r7);
   const uint32_t source = Field(base, player, pl::kSource);
   const int32_t refill = int16_t(rex::Load16(base, player + pl::kRefillSectors));
   const int32_t buffer = int16_t(rex::Load16(base, player + pl::kBufferSectors));
   constexpr int32_t kSector = int32_t(kStreamSectorBytes);
-  Call(ctx, base, addr::kSndASourceSetFill, {source, Signed(refill * kSector), Signed(buffer * kSector)});
-  Call(ctx, base, addr::kSndASourceSetEndLocked, {source, Signed(S32(base, addr::kDefaultSourceEnd))});
-  Call(ctx, base, addr::kSndASourceSetEndCallback, {source, 0, 0});
-  Call(ctx, base, addr::kSndASourceSetPositionLocked, {source, 0});
-  Call(ctx, base, addr::kSndASourceStop, {source});
-  Call(ctx, base, addr::kSndASourceClose, {source});
-  Call(ctx, base, addr::kSndASourceSetFile,
-       {source, name, flags, Signed(start), uint64_t(int64_t(sectors) * kSector)});
-  Call(ctx, base, addr::kSndASourceStart, {source});
+  rex::CallGuest(ctx, base, addr::kSndASourceSetFill, {source, Signed(refill * kSector), Signed(buffer * kSector)});
+  rex::CallGuest(ctx, base, addr::kSndASourceSetEndLocked, {source, Signed(rex::LoadS32(base, addr::kDefaultSourceEnd))});
+  rex::CallGuest(ctx, base, addr::kSndASourceSetEndCallback, {source, 0, 0});
+  rex::CallGuest(ctx, base, addr::kSndASourceSetPositionLocked, {source, 0});
+  rex::CallGuest(ctx, base, addr::kSndASourceStop, {source});
+  rex::CallGuest(ctx, base, addr::kSndASourceClose, {source});
+  rex::CallGuest(ctx, base, addr::kSndASourceSetFile,
+                 {source, name, flags, Signed(start), uint64_t(int64_t(sectors) * kSector)});
+  rex::CallGuest(ctx, base, addr::kSndASourceStart, {source});
   Attach(ctx, base, player, Field(base, player, pl::kMainRing));
 }
 

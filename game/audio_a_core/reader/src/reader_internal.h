@@ -16,8 +16,6 @@ namespace platform = audio_a_platform::addr;
 namespace si = sound_info;
 namespace sr = stream_reader;
 
-inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
-inline int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(rex::Load32(base, a)); }
 inline void SetS32(uint8_t* base, uint32_t a, int32_t v) { rex::Store32(base, a, uint32_t(v)); }
 inline int16_t S16(const uint8_t* base, uint32_t a) { return int16_t(rex::Load16(base, a)); }
 inline uint32_t InfoOf(const uint8_t* base, uint32_t reader) {

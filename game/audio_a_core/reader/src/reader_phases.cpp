@@ -21,7 +21,7 @@ constexpr int32_t kWholeSide = 0x7FFFFFFF;
 uint32_t Input(const uint8_t* base, uint32_t reader) { return Load32(base, reader + sr::kInput); }
 void SetState(uint8_t* base, uint32_t reader, int8_t state) { Store8(base, reader + sr::kState, uint8_t(state)); }
 
-int32_t Length(const uint8_t* base, uint32_t region) { return S32(base, region + region::kLength); }
+int32_t Length(const uint8_t* base, uint32_t region) { return rex::LoadS32(base, region + region::kLength); }
 uint32_t Pointer(const uint8_t* base, uint32_t region) { return Load32(base, region + region::kPointer); }
 
 void Take(PPCContext& ctx, uint8_t* base, uint32_t handle, int32_t side, int32_t max, uint32_t region) {
@@ -72,8 +72,8 @@ void EndBlock(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   const uint32_t input = Input(base, reader), region = reader + sr::kInputRegion;
   SetState(base, reader, sr::kFinished);
   rex::GuestStackFrame frame(ctx, base, 4);
-  const int32_t r = Arg(rex::CallGuest(ctx, base, platform::kSndABlockEndLength,
-                                       {Pointer(base, region), uint32_t(Length(base, region)), frame.Local()}));
+  const int32_t r = rex::LowS32(rex::CallGuest(ctx, base, platform::kSndABlockEndLength,
+                                               {Pointer(base, region), uint32_t(Length(base, region)), frame.Local()}));
   if (r >= 0) {
     const int32_t length = rex::Load16(base, frame.Local());
     if (length > Length(base, region)) {
@@ -89,13 +89,13 @@ void EndBlock(PPCContext& ctx, uint8_t* base, uint32_t reader) {
 
 void Feed(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   const uint32_t info = InfoOf(base, reader), input = Input(base, reader), region = reader + sr::kInputRegion;
-  const int32_t limit = S32(base, reader + sr::kLimit);
+  const int32_t limit = rex::LoadS32(base, reader + sr::kLimit);
   const uint32_t callback = Load32(base, reader + sr::kLimitCallback);
-  if (limit >= 0 && S32(base, reader + sr::kMarkSamples) >= limit && callback != 0) {
+  if (limit >= 0 && rex::LoadS32(base, reader + sr::kMarkSamples) >= limit && callback != 0) {
     rex::CallGuest(ctx, base, callback, {Load32(base, reader + sr::kLimitUser)});
   }
   if (Load8(base, reader + sr::kEndAtInputEnd) == 1 &&
-      Arg(rex::CallVirtual(ctx, base, input, driver::kQuery, {uint32_t(kData)})) == 0) {
+      rex::LowS32(rex::CallVirtual(ctx, base, input, driver::kQuery, {uint32_t(kData)})) == 0) {
     SetState(base, reader, sr::kFinished);
     return;
   }
@@ -107,7 +107,7 @@ void Feed(PPCContext& ctx, uint8_t* base, uint32_t reader) {
     return;
   }
   const int64_t total = Load32(base, info + si::kTotalSamples);
-  const int64_t position = S32(base, reader + sr::kPosition);
+  const int64_t position = rex::LoadS32(base, reader + sr::kPosition);
   const bool plays_on = PlaysOn(base, info);
   if (position >= total && !plays_on) {
     SetState(base, reader, sr::kFinished);
@@ -115,7 +115,7 @@ void Feed(PPCContext& ctx, uint8_t* base, uint32_t reader) {
     return;
   }
   const uint32_t ring0 = Load32(base, reader + sr::kChannelRings);
-  const int32_t free0 = Arg(rex::CallVirtual(ctx, base, ring0, driver::kQuery, {uint32_t(kFree)}));
+  const int32_t free0 = rex::LowS32(rex::CallVirtual(ctx, base, ring0, driver::kQuery, {uint32_t(kFree)}));
   if (int64_t(Load32(base, info + si::kSamplesPerBlock)) > free0 / 2) {
     GiveBack(ctx, base, input, kData, region);
     return;
@@ -142,10 +142,10 @@ void Feed(PPCContext& ctx, uint8_t* base, uint32_t reader) {
 
 void Deliver(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   const uint32_t info = InfoOf(base, reader), input = Input(base, reader);
-  const int32_t bytes = S32(base, info + si::kBlockInputBytes);
-  int32_t samples = S32(base, info + si::kBlockSamples);
+  const int32_t bytes = rex::LoadS32(base, info + si::kBlockInputBytes);
+  int32_t samples = rex::LoadS32(base, info + si::kBlockSamples);
   if (!PlaysOn(base, info)) {
-    const int64_t left = int64_t(Load32(base, info + si::kTotalSamples)) - S32(base, reader + sr::kPosition);
+    const int64_t left = int64_t(Load32(base, info + si::kTotalSamples)) - rex::LoadS32(base, reader + sr::kPosition);
     if (samples > left) samples = int32_t(left);
   }
   Consume(ctx, base, input, reader + sr::kInputRegion, bytes, kFree);
@@ -180,7 +180,7 @@ void HeaderPhase(PPCContext& ctx, uint8_t* base, uint32_t reader) {
     GiveBack(ctx, base, input, kData, rg);
     return;
   }
-  const int32_t n = Arg(rex::CallGuest(ctx, base, platform::kSndAInfoRecognise, {info, Pointer(base, rg), uint32_t(count)}));
+  const int32_t n = rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAInfoRecognise, {info, Pointer(base, rg), uint32_t(count)}));
   if (n == 0 || n > count) {
     GiveBack(ctx, base, input, kData, rg);
     // With the whole look-ahead in view, more input cannot help: the header is beyond what the phase
@@ -212,9 +212,9 @@ void HeaderPhase(PPCContext& ctx, uint8_t* base, uint32_t reader) {
 
 void DataPhase(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   const uint32_t info = InfoOf(base, reader);
-  if (S32(base, info + si::kDecodeState) == si::kIdle) Feed(ctx, base, reader);
+  if (rex::LoadS32(base, info + si::kDecodeState) == si::kIdle) Feed(ctx, base, reader);
   rex::CallGuest(ctx, base, platform::kSndAInfoDecodeStep, {info});
-  if (S32(base, info + si::kDecodeState) == si::kBlockFinished) Deliver(ctx, base, reader);
+  if (rex::LoadS32(base, info + si::kDecodeState) == si::kBlockFinished) Deliver(ctx, base, reader);
 }
 
 REX_GUEST_FUNCTION(addr::kSndAReaderHeaderPhase, SndAReaderHeaderPhaseEntry)

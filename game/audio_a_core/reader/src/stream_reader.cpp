@@ -27,8 +27,8 @@ void SndAReaderCreate(PPCContext& ctx, uint8_t* base) {
   if (reader == 0) return;
   const uint32_t ring0 = Load32(base, rings);
   const uint32_t buffer = uint32_t(rex::CallGuest(ctx, base, addr::kSndARingGetBuffer, {ring0}));
-  const int32_t size = Arg(rex::CallGuest(ctx, base, addr::kSndARingGetSize, {ring0}));
-  const int32_t overhang = Arg(rex::CallGuest(ctx, base, addr::kSndARingGetOverhang, {ring0}));
+  const int32_t size = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndARingGetSize, {ring0}));
+  const int32_t overhang = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndARingGetOverhang, {ring0}));
   const uint32_t info = uint32_t(rex::CallGuest(
       ctx, base, addr::kSndAInfoCreate, {channel_count, buffer, uint32_t(size / 2), uint32_t(size / 2 + overhang / 2)}));
   Store32(base, reader + sr::kInfo, info);
@@ -96,11 +96,11 @@ void SndAReaderProvider(PPCContext& ctx, uint8_t* base) {
   const uint32_t buffer0 = uint32_t(rex::CallGuest(ctx, base, addr::kSndARingGetBuffer, {ring0}));
   const uint32_t region0 = reader + sr::kChannelRegions;
   const uint32_t pointer = Load32(base, region0 + region::kPointer);
-  const int32_t length = S32(base, region0 + region::kLength);
+  const int32_t length = rex::LoadS32(base, region0 + region::kLength);
   SetS32(base, outs[0], int32_t(pointer - buffer0) / 2);
-  SetS32(base, outs[1], std::min(length / 2, S32(base, reader + sr::kMaxStepSamples)));
-  const int32_t limit = S32(base, reader + sr::kLimit);
-  SetS32(base, outs[2], limit >= 0 ? limit - S32(base, reader + sr::kMarkSamples) : sr::kNoLimitRemaining);
+  SetS32(base, outs[1], std::min(length / 2, rex::LoadS32(base, reader + sr::kMaxStepSamples)));
+  const int32_t limit = rex::LoadS32(base, reader + sr::kLimit);
+  SetS32(base, outs[2], limit >= 0 ? limit - rex::LoadS32(base, reader + sr::kMarkSamples) : sr::kNoLimitRemaining);
   ctx.r3 = Load32(base, info + si::kOutputBase);
 }
 

@@ -21,67 +21,63 @@ constexpr int32_t kServiceRate = 60;
 constexpr uint32_t kDrainRounds = 1024;
 constexpr uint32_t kPlayerGroup = 2, kPlayerSlot = 1, kHandleGroup = 4, kEmptyGroup = 5;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(Load32(base, a)); }
-void PlatformError(PPCContext& ctx, uint8_t* base, uint32_t text) { Call(ctx, base, addr::kSndAPlatformError, {text}); }
+void PlatformError(PPCContext& ctx, uint8_t* base, uint32_t text) { rex::CallGuest(ctx, base, addr::kSndAPlatformError, {text}); }
 bool Initialised(const uint8_t* base) { return Load32(base, addr::kInitCount) != 0; }
 
 void SndAInit(PPCContext& ctx, uint8_t* base) {
-  if (S32(base, addr::kInitCount) == 0) {
-    Call(ctx, base, addr::kSndAGlobalLockAcquire);
+  if (rex::LoadS32(base, addr::kInitCount) == 0) {
+    rex::CallGuest(ctx, base, addr::kSndAGlobalLockAcquire);
     for (uint32_t start : {addr::kSndABlockQueueModuleStart, addr::kSndARingModuleStart, addr::kSndAMemReaderModuleStart,
                            addr::kSndAErrorReset, addr::kSndASourceModuleStart, addr::kSndAReaderModuleStart,
                            addr::kSndAHandleModuleStart, addr::kSndAPlayerOutputModuleStart,
                            addr::kSndARequestQueueModuleStart, addr::kSndARegistryInit}) {
-      Call(ctx, base, start);
+      rex::CallGuest(ctx, base, start);
     }
-    Call(ctx, base, addr::kSndASetLayerErrorCallback, {addr::kSndALayerErrorForward, 0});
+    rex::CallGuest(ctx, base, addr::kSndASetLayerErrorCallback, {addr::kSndALayerErrorForward, 0});
     rex::FillGuest(base, addr::kPlayers, 0, size_t(player::kCount) * player::kBytes);
-    Call(ctx, base, addr::kSndARegisterStepAt,
-         {kPlayerGroup, kPlayerSlot, addr::kSndAPlayerVoiceStep, 0, addr::kTextPlayerStepName});
+    rex::CallGuest(ctx, base, addr::kSndARegisterStepAt,
+                   {kPlayerGroup, kPlayerSlot, addr::kSndAPlayerVoiceStep, 0, addr::kTextPlayerStepName});
     Store32(base, addr::kHandleStepSlot,
-            Call(ctx, base, addr::kSndARegisterStep, {kHandleGroup, addr::kSndAHandleServiceStep, 0, addr::kTextHandleStepName}));
+            rex::CallGuestU32(ctx, base, addr::kSndARegisterStep, {kHandleGroup, addr::kSndAHandleServiceStep, 0, addr::kTextHandleStepName}));
     Store32(base, addr::kEmptyStepSlot,
-            Call(ctx, base, addr::kSndARegisterStep, {kEmptyGroup, addr::kSndAEmptyStep, 0, addr::kTextEmptyStepName}));
+            rex::CallGuestU32(ctx, base, addr::kSndARegisterStep, {kEmptyGroup, addr::kSndAEmptyStep, 0, addr::kTextEmptyStepName}));
     Store32(base, addr::kCentredPositions, 0);
     Store32(base, addr::kPlayerTime, 0);
-    Call(ctx, base, addr::kSndASetServiceRate, {uint32_t(kServiceRate)});
+    rex::CallGuest(ctx, base, addr::kSndASetServiceRate, {uint32_t(kServiceRate)});
   }
   Store32(base, addr::kInitCount, Load32(base, addr::kInitCount) + 1);
 }
 
 void SndAFinish(PPCContext& ctx, uint8_t* base) {
-  const int32_t count = S32(base, addr::kInitCount);
+  const int32_t count = rex::LoadS32(base, addr::kInitCount);
   if (count <= 0) {
-    Call(ctx, base, addr::kSndAReportNotice, {addr::kTextFinishWithoutInit});
+    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextFinishWithoutInit});
     return;
   }
   Store32(base, addr::kInitCount, uint32_t(count - 1));
   if (count != 1) return;
   for (uint32_t stop : {addr::kSndADestroyAllPlayers, addr::kSndAPlayerOutputModuleStop, addr::kSndAHandleModuleStop,
                         addr::kSndASourceModuleStop, addr::kSndARequestQueueModuleStop}) {
-    Call(ctx, base, stop);
+    rex::CallGuest(ctx, base, stop);
   }
-  Call(ctx, base, addr::kSndAUnregisterStep, {kPlayerGroup, kPlayerSlot});
-  Call(ctx, base, addr::kSndAUnregisterStep, {kHandleGroup, Load32(base, addr::kHandleStepSlot)});
-  Call(ctx, base, addr::kSndAUnregisterStep, {kEmptyGroup, Load32(base, addr::kEmptyStepSlot)});
+  rex::CallGuest(ctx, base, addr::kSndAUnregisterStep, {kPlayerGroup, kPlayerSlot});
+  rex::CallGuest(ctx, base, addr::kSndAUnregisterStep, {kHandleGroup, Load32(base, addr::kHandleStepSlot)});
+  rex::CallGuest(ctx, base, addr::kSndAUnregisterStep, {kEmptyGroup, Load32(base, addr::kEmptyStepSlot)});
   for (uint32_t stop : {addr::kSndARegistryFinish, addr::kSndAReaderModuleStop, addr::kSndAErrorReset,
                         addr::kSndAMemReaderModuleStop, addr::kSndARingModuleStop, addr::kSndABlockQueueModuleStop}) {
-    Call(ctx, base, stop);
+    rex::CallGuest(ctx, base, stop);
   }
   // A library thread waiting for the lock gets it between these rounds and finishes its step.
   for (uint32_t i = 0; i < kDrainRounds; ++i) {
-    Call(ctx, base, addr::kSndALock);
-    Call(ctx, base, addr::kSndAUnlock);
+    rex::CallGuest(ctx, base, addr::kSndALock);
+    rex::CallGuest(ctx, base, addr::kSndAUnlock);
   }
-  Call(ctx, base, addr::kSndAGlobalLockRelease);
+  rex::CallGuest(ctx, base, addr::kSndAGlobalLockRelease);
   for (uint32_t i = 0; i < player::kCount; ++i) {
     const uint32_t p = addr::kPlayers + i * player::kBytes;
     if (Load8(base, p + player::kInUse) == 0) continue;
-    Call(ctx, base, addr::kSndAReportNotice, {addr::kTextPlayerLeftInUse});
-    Call(ctx, base, addr::kSndADestroyPlayer, {p});
+    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextPlayerLeftInUse});
+    rex::CallGuest(ctx, base, addr::kSndADestroyPlayer, {p});
   }
 }
 
@@ -94,16 +90,16 @@ void SndAFileModuleInit(PPCContext& ctx, uint8_t* base) {
     PlatformError(ctx, base, addr::kTextFileLayerStartedTwice);
     return;
   }
-  Call(ctx, base, platform::kSndAFileTablesInit);
-  Call(ctx, base, platform::kSndAFileSetErrorCallback, {addr::kSndAFileLayerErrorSink, 0});
-  Call(ctx, base, platform::kSndAFileAddDevice, {platform::kMemoryDeviceName, platform::kSndAMemDeviceDescriptor});
-  Call(ctx, base, platform::kSndAPlatformInitOnce);
-  Call(ctx, base, platform::kSndAFileAddDevice, {platform::kPlatformDeviceName, platform::kSndAPlatformDeviceDescriptor});
-  Call(ctx, base, platform::kSndAFileSetDefaultDevice, {platform::kPlatformDeviceName});
-  Call(ctx, base, addr::kSndAGlobalLockAcquire);
-  Call(ctx, base, addr::kSndAPrefixListAcquire);
-  Call(ctx, base, platform::kSndAFileModuleStart);
-  Call(ctx, base, platform::kSndAPlatSetBasePathLocked, {configuration != 0 ? Load32(base, configuration) : 0});
+  rex::CallGuest(ctx, base, platform::kSndAFileTablesInit);
+  rex::CallGuest(ctx, base, platform::kSndAFileSetErrorCallback, {addr::kSndAFileLayerErrorSink, 0});
+  rex::CallGuest(ctx, base, platform::kSndAFileAddDevice, {platform::kMemoryDeviceName, platform::kSndAMemDeviceDescriptor});
+  rex::CallGuest(ctx, base, platform::kSndAPlatformInitOnce);
+  rex::CallGuest(ctx, base, platform::kSndAFileAddDevice, {platform::kPlatformDeviceName, platform::kSndAPlatformDeviceDescriptor});
+  rex::CallGuest(ctx, base, platform::kSndAFileSetDefaultDevice, {platform::kPlatformDeviceName});
+  rex::CallGuest(ctx, base, addr::kSndAGlobalLockAcquire);
+  rex::CallGuest(ctx, base, addr::kSndAPrefixListAcquire);
+  rex::CallGuest(ctx, base, platform::kSndAFileModuleStart);
+  rex::CallGuest(ctx, base, platform::kSndAPlatSetBasePathLocked, {configuration != 0 ? Load32(base, configuration) : 0});
 }
 
 void SndAFileModuleFinish(PPCContext& ctx, uint8_t* base) {
@@ -117,7 +113,7 @@ void SndAFileModuleFinish(PPCContext& ctx, uint8_t* base) {
   }
   for (uint32_t stop : {platform::kSndAFileModuleStop, addr::kSndAPrefixListRelease, addr::kSndAGlobalLockRelease,
                         platform::kSndAFileTablesFinish, platform::kSndAPlatformFinish}) {
-    Call(ctx, base, stop);
+    rex::CallGuest(ctx, base, stop);
   }
 }
 
@@ -129,9 +125,9 @@ void SndAOutputInit(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
-  Call(ctx, base, platform::kSndAOutputSetEngine, {engine});
-  Call(ctx, base, platform::kSndAOutputSetDevice, {voice});
-  ctx.r3 = uint64_t(int64_t(int32_t(Call(ctx, base, platform::kSndAOutputStartup))));
+  rex::CallGuest(ctx, base, platform::kSndAOutputSetEngine, {engine});
+  rex::CallGuest(ctx, base, platform::kSndAOutputSetDevice, {voice});
+  ctx.r3 = uint64_t(int64_t(int32_t(rex::CallGuestU32(ctx, base, platform::kSndAOutputStartup))));
 }
 
 void SndAOutputFinish(PPCContext& ctx, uint8_t* base) {
@@ -143,29 +139,29 @@ void SndAOutputFinish(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
-  Call(ctx, base, platform::kSndAOutputShutdown);
-  Call(ctx, base, platform::kSndAOutputSetEngine, {0});
-  Call(ctx, base, platform::kSndAOutputSetDevice, {0});
+  rex::CallGuest(ctx, base, platform::kSndAOutputShutdown);
+  rex::CallGuest(ctx, base, platform::kSndAOutputSetEngine, {0});
+  rex::CallGuest(ctx, base, platform::kSndAOutputSetDevice, {0});
   ctx.r3 = 0;
 }
 
 template <uint32_t kSetter>
 void HandOver(PPCContext& ctx, uint8_t* base) {
   const uint64_t function = ctx.r3, user = ctx.r4;
-  Call(ctx, base, addr::kSndALock);
-  Call(ctx, base, kSetter, {function, user});
-  Call(ctx, base, addr::kSndAUnlock);
+  rex::CallGuest(ctx, base, addr::kSndALock);
+  rex::CallGuest(ctx, base, kSetter, {function, user});
+  rex::CallGuest(ctx, base, addr::kSndAUnlock);
 }
 void SndASetAllocCallback(PPCContext& ctx, uint8_t* base) { HandOver<platform::kSndAOutputSetAllocFn>(ctx, base); }
 void SndASetFreeCallback(PPCContext& ctx, uint8_t* base) { HandOver<platform::kSndAOutputSetFreeFn>(ctx, base); }
 
 void SndARemovePrefix(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(int64_t(int32_t(Call(ctx, base, platform::kSndAPrefixRemoveLocked, {ctx.r3}))));
+  ctx.r3 = uint64_t(int64_t(int32_t(rex::CallGuestU32(ctx, base, platform::kSndAPrefixRemoveLocked, {ctx.r3}))));
 }
 
 void SndAPrefixListAcquire(PPCContext& ctx, uint8_t* base) {
   if (rex::AtomicWord32(base, addr::kPrefixListRefs).FetchAdd(1) == 0) {
-    if (int32_t(Call(ctx, base, platform::kSndAPrefixListInit)) < 0) PlatformError(ctx, base, addr::kTextPrefixListFailed);
+    if (int32_t(rex::CallGuestU32(ctx, base, platform::kSndAPrefixListInit)) < 0) PlatformError(ctx, base, addr::kTextPrefixListFailed);
   }
 }
 
@@ -176,25 +172,25 @@ void SndAPrefixListRelease(PPCContext& ctx, uint8_t* base) {
   do {
     if (int32_t(before) <= 0) return;
   } while (!refs.CompareExchange(before, before - 1));
-  if (before == 1) Call(ctx, base, platform::kSndAPrefixListFinish);
+  if (before == 1) rex::CallGuest(ctx, base, platform::kSndAPrefixListFinish);
 }
 
 // ---- the periodic steps (r3 = user word) -> 0 ----
 
 void SndAQueueStep(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kSndALock);
-  Call(ctx, base, platform::kSndAServeQueues);
-  Call(ctx, base, addr::kSndAUnlock);
+  rex::CallGuest(ctx, base, addr::kSndALock);
+  rex::CallGuest(ctx, base, platform::kSndAServeQueues);
+  rex::CallGuest(ctx, base, addr::kSndAUnlock);
   ctx.r3 = 0;
 }
 
 void SndAPlayerVoiceStep(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kSndAServiceStep);
+  rex::CallGuest(ctx, base, addr::kSndAServiceStep);
   SndAQueueStep(ctx, base);
 }
 
 void SndAHandleServiceStep(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kSndAServicePass);
+  rex::CallGuest(ctx, base, addr::kSndAServicePass);
   ctx.r3 = 0;
 }
 

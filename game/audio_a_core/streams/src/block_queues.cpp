@@ -28,7 +28,7 @@ bool SideOk(int32_t side) { return uint32_t(side) < bq::kSides; }
 
 uint32_t Next(const uint8_t* base, uint32_t b) { return Load32(base, b + block::kNext); }
 uint32_t Pointer(const uint8_t* base, uint32_t b) { return Load32(base, b + block::kPointer); }
-int32_t Length(const uint8_t* base, uint32_t b) { return S32(base, b + block::kLength); }
+int32_t Length(const uint8_t* base, uint32_t b) { return rex::LoadS32(base, b + block::kLength); }
 void SetBlock(uint8_t* base, uint32_t b, uint32_t next, uint32_t pointer, int32_t length) {
   Store32(base, b + block::kNext, next);
   Store32(base, b + block::kPointer, pointer);
@@ -44,7 +44,7 @@ uint32_t TakeFree(uint8_t* base, uint32_t q) {
 
 void ResetLocked(uint8_t* base, uint32_t q) {
   const uint32_t blocks = Load32(base, q + bq::kBlocks);
-  const int32_t count = S32(base, q + bq::kBlockCount);
+  const int32_t count = rex::LoadS32(base, q + bq::kBlockCount);
   Store32(base, q + bq::kFreeList, blocks);
   for (int32_t i = 0; i + 1 < count; ++i) {
     SetBlock(base, blocks + uint32_t(i) * block::kBytes, blocks + uint32_t(i + 1) * block::kBytes, 0, 0);
@@ -122,7 +122,7 @@ void Reset(PPCContext& ctx, uint8_t* base) {
 template <bool kTakeLock>
 void Take(PPCContext& ctx, uint8_t* base) {
   const uint32_t q = uint32_t(ctx.r3), out = uint32_t(ctx.r6);
-  const int32_t side = Arg(ctx.r4), max = Arg(ctx.r5);
+  const int32_t side = rex::LowS32(ctx.r4), max = rex::LowS32(ctx.r5);
   std::optional<SubsysHold> hold;
   if (kTakeLock) hold.emplace(ctx, base);
   if (Usable(ctx, base, q, DriverOp::kTake)) TakeLocked(ctx, base, q, side, max, out);
@@ -130,7 +130,7 @@ void Take(PPCContext& ctx, uint8_t* base) {
 template <bool kTakeLock>
 void Commit(PPCContext& ctx, uint8_t* base) {
   const uint32_t q = uint32_t(ctx.r3), region_address = uint32_t(ctx.r5);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   std::optional<SubsysHold> hold;
   if (kTakeLock) hold.emplace(ctx, base);
   if (Usable(ctx, base, q, DriverOp::kCommit)) CommitLocked(ctx, base, q, side, region_address);
@@ -138,7 +138,7 @@ void Commit(PPCContext& ctx, uint8_t* base) {
 template <bool kTakeLock>
 void GiveBack(PPCContext& ctx, uint8_t* base) {
   const uint32_t q = uint32_t(ctx.r3), region_address = uint32_t(ctx.r5);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   std::optional<SubsysHold> hold;
   if (kTakeLock) hold.emplace(ctx, base);
   if (Usable(ctx, base, q, DriverOp::kGiveBack)) GiveBackLocked(ctx, base, q, side, region_address);
@@ -152,7 +152,7 @@ void SndABlockQueueClose(PPCContext& ctx, uint8_t* base) {
 
 void SndABlockQueueQuery(PPCContext& ctx, uint8_t* base) {
   const uint32_t q = uint32_t(ctx.r3);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
   if (!Usable(ctx, base, q, DriverOp::kQuery)) return;
@@ -184,7 +184,7 @@ void SndABlockQueueSetEventCallback(PPCContext& ctx, uint8_t* base) {
 // wanted bytes would give exactly that many
 void SndABlockQueuePeek(PPCContext& ctx, uint8_t* base) {
   const uint32_t q = uint32_t(ctx.r3), out = uint32_t(ctx.r6);
-  const int32_t side = Arg(ctx.r4), wanted = Arg(ctx.r5);
+  const int32_t side = rex::LowS32(ctx.r4), wanted = rex::LowS32(ctx.r5);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
   if (!Usable(ctx, base, q, DriverOp::kPeek)) return;

@@ -58,18 +58,14 @@ void CloseRing(PPCContext& ctx, uint8_t* base, uint32_t h) {
   if (ring != 0) rex::CallVirtual(ctx, base, ring, driver::kClose);
 }
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args) {
-  return uint32_t(rex::CallGuest(ctx, base, fn, args));
-}
-
 void SndAHandleModuleStart(PPCContext&, uint8_t* base) {
-  const int32_t n = S32(base, addr::kHandleStarts);
+  const int32_t n = rex::LoadS32(base, addr::kHandleStarts);
   if (n == 0) ResetTables(base);
   SetS32(base, addr::kHandleStarts, n + 1);
 }
 
 void SndAHandleModuleStop(PPCContext& ctx, uint8_t* base) {
-  const int32_t n = S32(base, addr::kHandleStarts);
+  const int32_t n = rex::LoadS32(base, addr::kHandleStarts);
   if (n <= 0) return;
   SetS32(base, addr::kHandleStarts, n - 1);
   if (n != 1) return;
@@ -93,7 +89,7 @@ void SndAHandleCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t source = Call(ctx, base, addr::kSndASourceCreate, {0, source::kLargeSizeClass});
+  const uint32_t source = rex::CallGuestU32(ctx, base, addr::kSndASourceCreate, {0, source::kLargeSizeClass});
   if (source == 0) {
     Report(ctx, base, StreamReport::kNoFreeSource);
     ctx.r3 = 0;
@@ -113,14 +109,14 @@ void SndAHandleCreate(PPCContext& ctx, uint8_t* base) {
 // SndAHandlePrepareRead (r3 = handle, r4 = sectors) -> sectors the read transfers, or 0
 void SndAHandlePrepareRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
-  const int32_t sectors = Arg(ctx.r4);
+  const int32_t sectors = rex::LowS32(ctx.r4);
   const uint32_t source = SourceOf(base, h);
-  if (Arg(rex::CallGuest(ctx, base, addr::kSndASourceGetStateLocked, {source})) != source::kIdle) {
+  if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetStateLocked, {source})) != source::kIdle) {
     rex::CallGuest(ctx, base, addr::kSndASourceStopWait, {source});
   }
-  const int32_t position = S32(base, h + dh::kPosition);
+  const int32_t position = rex::LoadS32(base, h + dh::kPosition);
   SetS32(base, h + dh::kReadStart, position);
-  const int32_t n = std::min(sectors, S32(base, h + dh::kSectorCount) - position);
+  const int32_t n = std::min(sectors, rex::LoadS32(base, h + dh::kSectorCount) - position);
   int32_t result = 0;
   if (n <= 0) {
     SetHState(base, h, dh::kComplete);
@@ -146,18 +142,18 @@ int32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t sectors, u
   if (buffer == 0) return Report(ctx, base, StreamReport::kBufferNull), -3;
   if (HState(base, h) == dh::kReading) return 0;
   const uint32_t source = SourceOf(base, h);
-  if (Call(ctx, base, addr::kSndASourceIsOpenOrOpening, {source}) == 0 &&
-      Call(ctx, base, addr::kSndASourceIsSettled, {source}) == 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndASourceIsOpenOrOpening, {source}) == 0 &&
+      rex::CallGuestU32(ctx, base, addr::kSndASourceIsSettled, {source}) == 0) {
     SetHState(base, h, dh::kFailed);
     return -1;
   }
   if (Load32(base, h + dh::kRing) != 0) return Report(ctx, base, StreamReport::kRingStillAttached), -1;
-  const uint32_t ring = Call(ctx, base, addr::kSndARingOpen, {buffer, uint32_t(sectors) * kStreamSectorBytes, 0});
+  const uint32_t ring = rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {buffer, uint32_t(sectors) * kStreamSectorBytes, 0});
   if (ring == 0) return -2;
   Store32(base, h + dh::kBuffer, buffer);
   SetS32(base, h + dh::kBufferBytes, sectors * int32_t(kStreamSectorBytes));
   Store32(base, h + dh::kRing, ring);
-  const int32_t result = Arg(rex::CallGuest(ctx, base, addr::kSndAHandlePrepareRead, {h, uint32_t(sectors)}));
+  const int32_t result = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAHandlePrepareRead, {h, uint32_t(sectors)}));
   if (result <= 0) CloseRing(ctx, base, h);
   return result;
 }
@@ -165,7 +161,7 @@ int32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t sectors, u
 // SndAHandleStartRead (r3 = handle, r4 = sectors, r5 = buffer), under the caller's hold of the lock
 void SndAHandleStartRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3), buffer = uint32_t(ctx.r5);
-  const int32_t sectors = Arg(ctx.r4);
+  const int32_t sectors = rex::LowS32(ctx.r4);
   Trace(base, tr::kStartRead, 0, h, uint32_t(sectors), buffer);
   const int32_t result = StartRead(ctx, base, h, sectors, buffer);
   Trace(base, tr::kStartRead, 1, h, uint32_t(sectors), buffer);
@@ -175,22 +171,22 @@ void SndAHandleStartRead(PPCContext& ctx, uint8_t* base) {
 void SndAHandleService(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   const uint32_t source = SourceOf(base, h);
-  const int32_t source_state = Arg(rex::CallGuest(ctx, base, addr::kSndASourceGetStateLocked, {source}));
+  const int32_t source_state = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetStateLocked, {source}));
   if (source_state == source::kFailed) {
     CloseRing(ctx, base, h);
     SetHState(base, h, dh::kFailed);
     return;
   }
   if (HState(base, h) != dh::kReading) return;
-  if (S32(base, h + dh::kSectorCount) == kSizeNotKnown && Call(ctx, base, addr::kSndASourceIsSettled, {source}) == 1 &&
-      S32(base, h + dh::kReadStart) >= Arg(rex::CallGuest(ctx, base, addr::kSndASourceGetSectorCount, {source}))) {
+  if (rex::LoadS32(base, h + dh::kSectorCount) == kSizeNotKnown && rex::CallGuestU32(ctx, base, addr::kSndASourceIsSettled, {source}) == 1 &&
+      rex::LoadS32(base, h + dh::kReadStart) >= rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetSectorCount, {source}))) {
     SetHState(base, h, dh::kComplete);
     CloseRing(ctx, base, h);
     return;
   }
   SetHState(base, h, int8_t(source_state));
   if (source_state == source::kFinished || source_state == source::kFailed) {
-    SetS32(base, h + dh::kPosition, Arg(rex::CallGuest(ctx, base, addr::kSndASourceGetPositionLocked, {source})));
+    SetS32(base, h + dh::kPosition, rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetPositionLocked, {source})));
     CloseRing(ctx, base, h);
   }
 }
@@ -213,8 +209,8 @@ void SndAHandleDestroyAll(PPCContext& ctx, uint8_t* base) {
 // has settled or failed.
 void SndAHandleWaitOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t source = SourceOf(base, uint32_t(ctx.r3));
-  while (Call(ctx, base, addr::kSndASourceIsSettled, {source}) != 1 &&
-         Call(ctx, base, addr::kSndASourceIsOpenOrOpening, {source}) != 0) {
+  while (rex::CallGuestU32(ctx, base, addr::kSndASourceIsSettled, {source}) != 1 &&
+         rex::CallGuestU32(ctx, base, addr::kSndASourceIsOpenOrOpening, {source}) != 0) {
     rex::CallGuest(ctx, base, addr::kSndAServicePass);
     rex::CallGuest(ctx, base, addr::kSndAServiceStep);
   }
@@ -227,7 +223,7 @@ void SndAHandleSectorCount(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint32_t(-3);
     return;
   }
-  int32_t count = S32(base, h + dh::kSectorCount);
+  int32_t count = rex::LoadS32(base, h + dh::kSectorCount);
   if (count == kSizeNotKnown) {
     rex::CallGuest(ctx, base, addr::kSndAHandleWaitOpen, {h});
     count = SectorsOf(int64_t(rex::CallGuest(ctx, base, addr::kSndASourceGetByteSize, {SourceOf(base, h)})));
@@ -244,7 +240,7 @@ void SndAHandleIsReady(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = Call(ctx, base, addr::kSndASourceIsSettled, {SourceOf(base, h)});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kSndASourceIsSettled, {SourceOf(base, h)});
 }
 
 void SndAHandleDestroy(PPCContext& ctx, uint8_t* base) {
@@ -279,17 +275,17 @@ void SndAHandleDestroy(PPCContext& ctx, uint8_t* base) {
 // open. Waits a tick at a time, without the lock, until the open has settled.
 void SndAOpenHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  const uint32_t h = Call(ctx, base, addr::kSndAHandleCreate, {name, flags});
+  const uint32_t h = rex::CallGuestU32(ctx, base, addr::kSndAHandleCreate, {name, flags});
   ctx.r3 = 0;
   if (h == 0) return;
   for (;;) {
     rex::CallGuest(ctx, base, addr::kSndAServe);
-    if (Arg(rex::CallGuest(ctx, base, addr::kSndAGetHandleState, {h})) == dh::kFailed) {
+    if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAGetHandleState, {h})) == dh::kFailed) {
       rex::CallGuest(ctx, base, addr::kSndAHandleDestroy, {h});
       ctx.r3 = 0;
       return;
     }
-    if (Call(ctx, base, addr::kSndAHandleIsReady, {h}) != 0) break;
+    if (rex::CallGuestU32(ctx, base, addr::kSndAHandleIsReady, {h}) != 0) break;
     rex::CallGuest(ctx, base, addr::kSndAWaitNextTick);
   }
   ctx.r3 = h;

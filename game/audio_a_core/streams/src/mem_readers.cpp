@@ -14,7 +14,7 @@ using rex::Store32;
 namespace mr = mem_reader;
 namespace sh = stream_handle;
 
-int32_t Field(const uint8_t* base, uint32_t m, uint32_t f) { return S32(base, m + f); }
+int32_t Field(const uint8_t* base, uint32_t m, uint32_t f) { return rex::LoadS32(base, m + f); }
 void SetField(uint8_t* base, uint32_t m, uint32_t f, int32_t v) { SetS32(base, m + f, v); }
 
 bool Usable(PPCContext& ctx, uint8_t* base, uint32_t m, DriverOp op) {
@@ -27,7 +27,7 @@ void ReaderEvent(PPCContext& ctx, uint8_t* base, uint32_t m) { Event(ctx, base, 
 // SndAMemReaderOpen (r3 = base, r4 = size) -> reader or 0
 void SndAMemReaderOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t memory = uint32_t(ctx.r3);
-  const int32_t size = Arg(ctx.r4);
+  const int32_t size = rex::LowS32(ctx.r4);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
   for (uint32_t i = 0; i < mr::kCount; ++i) {
@@ -68,7 +68,7 @@ void SndAMemReaderReset(PPCContext& ctx, uint8_t* base) {
 // SndAMemReaderTake (r3 = reader, r4 = side, r5 = max, r6 = region out)
 void SndAMemReaderTake(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3), out = uint32_t(ctx.r6);
-  const int32_t side = Arg(ctx.r4), max = Arg(ctx.r5);
+  const int32_t side = rex::LowS32(ctx.r4), max = rex::LowS32(ctx.r5);
   SubsysHold hold(ctx, base);
   if (!Usable(ctx, base, m, DriverOp::kTake)) return;
   if (side != 1) {
@@ -87,7 +87,7 @@ void SndAMemReaderTake(PPCContext& ctx, uint8_t* base) {
 template <bool kTakeLock>
 void GiveBack(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3), region_address = uint32_t(ctx.r5);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   std::optional<SubsysHold> hold;
   if (kTakeLock) hold.emplace(ctx, base);
   if (!Usable(ctx, base, m, DriverOp::kGiveBack)) return;
@@ -106,7 +106,7 @@ void GiveBack(PPCContext& ctx, uint8_t* base) {
 
 void SndAMemReaderCommit(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3), region_address = uint32_t(ctx.r5);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   SubsysHold hold(ctx, base);
   if (!Usable(ctx, base, m, DriverOp::kCommit)) return;
   if (LoadRegion(base, region_address).Empty() || side == 0 || side == 1) return;
@@ -116,7 +116,7 @@ void SndAMemReaderCommit(PPCContext& ctx, uint8_t* base) {
 
 void SndAMemReaderQuery(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
   if (!Usable(ctx, base, m, DriverOp::kQuery)) return;
@@ -145,7 +145,7 @@ void SndAMemReaderSetEventCallback(PPCContext& ctx, uint8_t* base) {
 // SndAMemReaderPeek (r3 = reader, r4 = side, r5 = wanted, r6 = out count) -> 1 or 0
 void SndAMemReaderPeek(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3), out = uint32_t(ctx.r6);
-  const int32_t side = Arg(ctx.r4), wanted = Arg(ctx.r5);
+  const int32_t side = rex::LowS32(ctx.r4), wanted = rex::LowS32(ctx.r5);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
   if (!Usable(ctx, base, m, DriverOp::kPeek)) return;

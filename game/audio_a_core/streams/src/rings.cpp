@@ -25,7 +25,7 @@ namespace sh = stream_handle;
 void PoolStart(PPCContext& ctx, uint8_t* base, uint32_t starts, uint32_t pool, uint32_t count, uint32_t bytes) {
   rex::CallGuest(ctx, base, platform::kSndASubsysInit);
   SubsysHold hold(ctx, base);
-  const int32_t n = S32(base, starts);
+  const int32_t n = rex::LoadS32(base, starts);
   if (n == 0) ClearPool(base, pool, count, bytes);
   SetS32(base, starts, n + 1);
 }
@@ -34,7 +34,7 @@ void PoolStart(PPCContext& ctx, uint8_t* base, uint32_t starts, uint32_t pool, u
 void PoolStop(PPCContext& ctx, uint8_t* base, uint32_t starts, uint32_t pool, uint32_t count, uint32_t bytes) {
   {
     SubsysHold hold(ctx, base);
-    const int32_t n = S32(base, starts);
+    const int32_t n = rex::LoadS32(base, starts);
     if (n <= 0) return;
     SetS32(base, starts, n - 1);
     if (n == 1) ClearPool(base, pool, count, bytes);
@@ -82,12 +82,12 @@ void RingRegion(uint8_t* base, uint32_t in, int32_t limit, uint32_t first_out, u
   StoreRegion(base, rest_out, {rest != 0 ? r.pointer + uint32_t(first) : 0, rest});
 }
 void SndARingRegionEntry(PPCContext& ctx, uint8_t* base) {
-  RingRegion(base, uint32_t(ctx.r3), Arg(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
+  RingRegion(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
 }
 
 // ---- ring buffers ----
 
-int32_t Field(const uint8_t* base, uint32_t r, uint32_t f) { return S32(base, r + f); }
+int32_t Field(const uint8_t* base, uint32_t r, uint32_t f) { return rex::LoadS32(base, r + f); }
 void SetField(uint8_t* base, uint32_t r, uint32_t f, int32_t v) { SetS32(base, r + f, v); }
 
 // The notice of a null or closed ring (and, where asked, one of size 0); true when it may go on.
@@ -223,7 +223,7 @@ void GiveBackLocked(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t side, ui
 // SndARingOpen (r3 = buffer, r4 = size, r5 = overhang) -> ring or 0
 void SndARingOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t buffer = uint32_t(ctx.r3);
-  const int32_t size = Arg(ctx.r4), overhang = Arg(ctx.r5);
+  const int32_t size = rex::LowS32(ctx.r4), overhang = rex::LowS32(ctx.r5);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
   for (uint32_t i = 0; i < rg::kCount; ++i) {
@@ -256,7 +256,7 @@ void SndARingGetOverhang(PPCContext& ctx, uint8_t* base) { Getter<rg::kOverhang,
 
 // SndARingDefaultEvent (r3 = user word, r4 = code)
 void SndARingDefaultEvent(PPCContext& ctx, uint8_t* base) {
-  const int32_t code = Arg(ctx.r4);
+  const int32_t code = rex::LowS32(ctx.r4);
   const uint32_t text = code == -3   ? addr::kTextRingEventSide
                         : code == -2 ? addr::kTextRingEventMinus2
                         : code == -1 ? addr::kTextRingEventMinus1
@@ -282,7 +282,7 @@ void Reset(PPCContext& ctx, uint8_t* base) {
 template <bool kTakeLock>
 void Take(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), out = uint32_t(ctx.r6);
-  const int32_t side = Arg(ctx.r4), max = Arg(ctx.r5);
+  const int32_t side = rex::LowS32(ctx.r4), max = rex::LowS32(ctx.r5);
   std::optional<SubsysHold> hold;
   if (kTakeLock) hold.emplace(ctx, base);
   if (Usable(ctx, base, r, DriverOp::kTake, true)) TakeLocked(ctx, base, r, side, max, out);
@@ -290,7 +290,7 @@ void Take(PPCContext& ctx, uint8_t* base) {
 template <bool kTakeLock>
 void GiveBack(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), region_address = uint32_t(ctx.r5);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   std::optional<SubsysHold> hold;
   if (kTakeLock) hold.emplace(ctx, base);
   if (Usable(ctx, base, r, DriverOp::kGiveBack, true)) GiveBackLocked(ctx, base, r, side, region_address);
@@ -298,7 +298,7 @@ void GiveBack(PPCContext& ctx, uint8_t* base) {
 template <bool kTakeLock>
 void Commit(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), region_address = uint32_t(ctx.r5);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   std::optional<SubsysHold> hold;
   if (kTakeLock) hold.emplace(ctx, base);
   if (Usable(ctx, base, r, DriverOp::kCommit)) CommitLocked(ctx, base, r, side, region_address);
@@ -307,7 +307,7 @@ void Commit(PPCContext& ctx, uint8_t* base) {
 // SndARingQuery (r3 = ring, r4 = side) -> bytes on that side
 void SndARingQuery(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
-  const int32_t side = Arg(ctx.r4);
+  const int32_t side = rex::LowS32(ctx.r4);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
   if (!Usable(ctx, base, r, DriverOp::kQuery)) return;
@@ -338,7 +338,7 @@ void SndARingSetEventCallback(PPCContext& ctx, uint8_t* base) {
 // bytes would give them all
 void SndARingPeek(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), out = uint32_t(ctx.r6);
-  const int32_t side = Arg(ctx.r4), wanted = Arg(ctx.r5);
+  const int32_t side = rex::LowS32(ctx.r4), wanted = rex::LowS32(ctx.r5);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
   if (!Usable(ctx, base, r, DriverOp::kPeek)) return;

@@ -46,12 +46,12 @@ void DetermineSize(PPCContext& ctx, uint8_t* base, uint32_t s) {
   int32_t sectors;
   if (Load32(base, s + src::kFlags) != 0) {
     rex::CallGuest(ctx, base, platform::kSndAFileSeek, {file, 0, 2});
-    sectors = Arg(rex::CallGuest(ctx, base, platform::kSndAFileTell, {file}));
+    sectors = rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAFileTell, {file}));
     rex::CallGuest(ctx, base, platform::kSndAFileSeek, {file, 0, 0});
     bytes = int64_t(sectors) * kStreamSectorBytes;
   } else {
     bytes = int64_t(rex::CallGuest(ctx, base, platform::kSndAFileGetSize, {file}));
-    if (bytes < 0) bytes = Arg(rex::CallGuest(ctx, base, platform::kSndAFileSizeByName, {Load32(base, s + src::kName)}));
+    if (bytes < 0) bytes = rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAFileSizeByName, {Load32(base, s + src::kName)}));
     sectors = SectorsOf(bytes);
   }
   if (ByteSize(base, s) == src::kSizeUnknown) {
@@ -101,7 +101,7 @@ void GiveRegionBack(PPCContext& ctx, uint8_t* base, uint32_t s) {
 void SndASourceReadStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const uint32_t file = File(base, s);
-  const int32_t status = Arg(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {file}));
+  const int32_t status = rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {file}));
   if (Byte(base, s, src::kRequestPending) != 0) {
     const bool cancelled_by_stop = status == file_status::kFailed && Byte(base, s, src::kStopRequested) != 0;
     if (status == file_status::kDone) {
@@ -155,7 +155,7 @@ void SndASourceReadStep(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t sink = Sink(base, s);
   if (sink == 0 || Load32(base, sink) == 0) return none();
-  const int32_t used = Word(base, s, src::kCapacity) - Arg(rex::CallVirtual(ctx, base, sink, driver::kQuery, {0}));
+  const int32_t used = Word(base, s, src::kCapacity) - rex::LowS32(rex::CallVirtual(ctx, base, sink, driver::kQuery, {0}));
   if (used >= Word(base, s, src::kFillThreshold)) return none();
   rex::CallVirtual(ctx, base, sink, driver::kTake, {0, uint32_t(Word(base, s, src::kRequestBytes)), s + src::kRegion});
   const uint32_t start = Load32(base, s + src::kRegion + region::kPointer);
@@ -169,12 +169,12 @@ void SndASourceReadStep(PPCContext& ctx, uint8_t* base) {
     return none();
   }
   rex::CallGuest(ctx, base, platform::kSndAFileSeek, {file, uint32_t(position + Word(base, s, src::kStartSector)), 0});
-  const int32_t requested = Arg(rex::CallGuest(ctx, base, platform::kSndAFileRead, {file, uint32_t(n), start}));
+  const int32_t requested = rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAFileRead, {file, uint32_t(n), start}));
   SetWord(base, s, src::kRequestSectors, requested);
   if (requested >= 1) return;
   GiveRegionBack(ctx, base, s);
   none();
-  if (Arg(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {file})) == file_status::kFailed) {
+  if (rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {file})) == file_status::kFailed) {
     rex::CallGuest(ctx, base, platform::kSndAFileRetry, {file});
     SetState(base, s, src::kFailed);
   }
@@ -210,7 +210,7 @@ void SndASourceService(PPCContext& ctx, uint8_t* base) {
         DetermineSize(ctx, base, s);
         SetByte(base, s, src::kOpenRequested, 0);
       }
-      if (Arg(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {File(base, s)})) == file_status::kFailed) {
+      if (rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {File(base, s)})) == file_status::kFailed) {
         ReportWithName(ctx, base, s, StreamReport::kSourceStatusFailed);
         CloseFile(ctx, base, s);
         Fail(base, s);
@@ -227,7 +227,7 @@ void SndASourceService(PPCContext& ctx, uint8_t* base) {
 // SndAServicePass: one pass at a time; a pass a step of the pass starts again returns at once.
 void SndAServicePass(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
-  if (S32(base, addr::kPassStage) != 0) return;
+  if (rex::LoadS32(base, addr::kPassStage) != 0) return;
   auto stage = [&](int32_t n, uint32_t fn) {
     SetS32(base, addr::kPassStage, n);
     rex::CallGuest(ctx, base, fn);

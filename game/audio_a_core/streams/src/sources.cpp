@@ -19,8 +19,8 @@ uint32_t SourceAt(uint32_t i) { return addr::kSources + i * src::kBytes; }
 
 // The sink's capacity: its filled and free bytes.
 int32_t Capacity(PPCContext& ctx, uint8_t* base, uint32_t sink) {
-  const int32_t data = Arg(rex::CallVirtual(ctx, base, sink, driver::kQuery, {1}));
-  return data + Arg(rex::CallVirtual(ctx, base, sink, driver::kQuery, {0}));
+  const int32_t data = rex::LowS32(rex::CallVirtual(ctx, base, sink, driver::kQuery, {1}));
+  return data + rex::LowS32(rex::CallVirtual(ctx, base, sink, driver::kQuery, {0}));
 }
 void AttachSink(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t sink) {
   Store32(base, s + src::kSink, sink);
@@ -32,13 +32,13 @@ void AttachSink(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t sink) {
 
 void SndASourceModuleStart(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
-  const int32_t n = S32(base, addr::kSourceStarts);
+  const int32_t n = rex::LoadS32(base, addr::kSourceStarts);
   if (n == 0) ClearPool(base, addr::kSources, src::kCount, src::kBytes);
   SetS32(base, addr::kSourceStarts, n + 1);
 }
 void SndASourceModuleStop(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
-  const int32_t n = S32(base, addr::kSourceStarts);
+  const int32_t n = rex::LoadS32(base, addr::kSourceStarts);
   if (n <= 0) return;
   SetS32(base, addr::kSourceStarts, n - 1);
   if (n == 1) ClearPool(base, addr::kSources, src::kCount, src::kBytes);
@@ -47,12 +47,12 @@ void SndASourceModuleStop(PPCContext& ctx, uint8_t* base) {
 // SndASourceCreate (r3 = sink or 0, r4 = size class) -> source or 0
 void SndASourceCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t sink = uint32_t(ctx.r3);
-  const bool small = Arg(ctx.r4) < src::kLargeSizeClass;
+  const bool small = rex::LowS32(ctx.r4) < src::kLargeSizeClass;
   GlobalHold hold(ctx, base);
   ctx.r3 = 0;
   namespace sr = source_ranges;
-  const int32_t first = S32(base, addr::kSourceRanges + (small ? sr::kSmallFirst : sr::kLargeFirst));
-  const int32_t count = S32(base, addr::kSourceRanges + (small ? sr::kSmallCount : sr::kLargeCount));
+  const int32_t first = rex::LoadS32(base, addr::kSourceRanges + (small ? sr::kSmallFirst : sr::kLargeFirst));
+  const int32_t count = rex::LoadS32(base, addr::kSourceRanges + (small ? sr::kSmallCount : sr::kLargeCount));
   for (int32_t i = std::max(first, 0); i < first + count && i < int32_t(src::kCount); ++i) {
     const uint32_t s = SourceAt(uint32_t(i));
     if (Byte(base, s, src::kInUse) != 0) continue;
@@ -71,7 +71,7 @@ void SndASourceCreate(PPCContext& ctx, uint8_t* base) {
 // SndASourceSetFile (r3 = source, r4 = name, r5 = flags, r6 = start sector, r7 = byte size s64)
 void SndASourceSetFile(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3), name = uint32_t(ctx.r4), flags = uint32_t(ctx.r5);
-  const int32_t start = Arg(ctx.r6);
+  const int32_t start = rex::LowS32(ctx.r6);
   const int64_t bytes = int64_t(ctx.r7);
   GlobalHold hold(ctx, base);
   Store32(base, s + src::kName, name);
@@ -90,7 +90,7 @@ void SndASourceSetSink(PPCContext& ctx, uint8_t* base) {
 
 void SndASourceSetFill(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  const int32_t threshold = Arg(ctx.r4), request = Arg(ctx.r5);
+  const int32_t threshold = rex::LowS32(ctx.r4), request = rex::LowS32(ctx.r5);
   GlobalHold hold(ctx, base);
   SetWord(base, s, src::kFillThreshold, threshold);
   SetWord(base, s, src::kRequestBytes, request);
@@ -99,7 +99,7 @@ void SndASourceSetFill(PPCContext& ctx, uint8_t* base) {
 
 void SndASourceSetMaxSectors(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  const int32_t sectors = Arg(ctx.r4);
+  const int32_t sectors = rex::LowS32(ctx.r4);
   GlobalHold hold(ctx, base);
   SetWord(base, s, src::kMaxRequestSectors, sectors);
   ctx.r3 = 1;
@@ -121,14 +121,14 @@ void SndASourceSetEndCallback(PPCContext& ctx, uint8_t* base) {
 
 void SndASourceSetEndLocked(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  const int32_t sector = Arg(ctx.r4);
+  const int32_t sector = rex::LowS32(ctx.r4);
   GlobalHold hold(ctx, base);
   SetWord(base, s, src::kEndSector, sector < 0 ? Word(base, s, src::kSectorCount) : sector);
 }
 
 void SndASourceSetPositionLocked(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  const int32_t sector = Arg(ctx.r4);
+  const int32_t sector = rex::LowS32(ctx.r4);
   GlobalHold hold(ctx, base);
   const int32_t position = std::min(sector, Word(base, s, src::kSectorCount));
   SetWord(base, s, src::kPosition, position);
@@ -187,7 +187,7 @@ void Start(PPCContext& ctx, uint8_t* base, uint32_t s, int32_t limit) {
   ctx.r3 = 1;
 }
 void SndASourceStart(PPCContext& ctx, uint8_t* base) { Start(ctx, base, uint32_t(ctx.r3), src::kNoLimit); }
-void SndASourceStartCount(PPCContext& ctx, uint8_t* base) { Start(ctx, base, uint32_t(ctx.r3), Arg(ctx.r4)); }
+void SndASourceStartCount(PPCContext& ctx, uint8_t* base) { Start(ctx, base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)); }
 
 void SndASourceStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);

@@ -41,9 +41,7 @@ struct GlobalHold : Hold {
   GlobalHold(PPCContext& ctx, uint8_t* base) : Hold(ctx, base, addr::kSndALock, addr::kSndAUnlock) {}
 };
 
-inline int32_t S32(const uint8_t* base, uint32_t address) { return int32_t(rex::Load32(base, address)); }
 inline void SetS32(uint8_t* base, uint32_t address, int32_t v) { rex::Store32(base, address, uint32_t(v)); }
-inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
 
 struct Region {
   uint32_t pointer = 0;
@@ -51,7 +49,7 @@ struct Region {
   bool Empty() const { return length <= 0 || pointer == 0; }
 };
 inline Region LoadRegion(const uint8_t* base, uint32_t address) {
-  return {rex::Load32(base, address + region::kPointer), S32(base, address + region::kLength)};
+  return {rex::Load32(base, address + region::kPointer), rex::LoadS32(base, address + region::kLength)};
 }
 inline void StoreRegion(uint8_t* base, uint32_t address, Region r) {
   rex::Store32(base, address + region::kPointer, r.pointer);

@@ -9,7 +9,6 @@ namespace game::audio_a_platform {
 namespace {
 
 using files::Report;
-using files::Signed;
 namespace cr = copy_request;
 namespace rr = rename_request;
 using rex::Load32;
@@ -31,8 +30,8 @@ uint64_t SizeOf(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 
 // The failure test that begins every stage but the rename; true when the request failed.
 bool Failed(PPCContext& ctx, uint8_t* base, uint32_t request, int32_t* source_state, int32_t* dest_state) {
-  *source_state = Signed(Platform(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kSource)}));
-  *dest_state = Signed(Platform(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kDest)}));
+  *source_state = rex::LowS32(Platform(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kSource)}));
+  *dest_state = rex::LowS32(Platform(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kDest)}));
   if (*source_state != transfer_state::kFailed && *dest_state != transfer_state::kFailed) return false;
   SetField(base, request, cr::kState, uint32_t(copy_state::kFailed));
   return true;
@@ -54,9 +53,9 @@ void StepTransfer(PPCContext& ctx, uint8_t* base, uint32_t request) {
   const int64_t read_position = Platform(ctx, base, addr::kSndAPlatTell, {source});
   const int64_t write_position = Platform(ctx, base, addr::kSndAPlatTell, {dest});
   rex::Store64(base, request + cr::kBytesWritten, uint64_t(write_position) * kSectorBytes);
-  const int64_t total = Signed(Field(base, request, cr::kTotalSectors));
-  if (read_position >= total && write_position >= total && Signed(Field(base, request, cr::kLastSectors)) <= 0 &&
-      Signed(Platform(ctx, base, addr::kSndAPlatGetState, {dest})) == transfer_state::kDone) {
+  const int64_t total = rex::LowS32(Field(base, request, cr::kTotalSectors));
+  if (read_position >= total && write_position >= total && rex::LowS32(Field(base, request, cr::kLastSectors)) <= 0 &&
+      rex::LowS32(Platform(ctx, base, addr::kSndAPlatGetState, {dest})) == transfer_state::kDone) {
     SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kTrim));
   }
 }
@@ -101,11 +100,11 @@ void StepRename(PPCContext& ctx, uint8_t* base, uint32_t request) {
       SetField(base, rename, rr::kDestination, request + cr::kFinalName);
     }
     if (Field(base, request, cr::kRenameQueued) == 0) {
-      if (Signed(Platform(ctx, base, addr::kSndAPlatRename, {rename})) < 0) return;
+      if (rex::LowS32(Platform(ctx, base, addr::kSndAPlatRename, {rename})) < 0) return;
       SetField(base, request, cr::kRenameQueued, 1);
     }
     if (Field(base, rename, rr::kDone) == 0) return;
-    if (Signed(Field(base, rename, rr::kStatus)) != 0) {
+    if (rex::LowS32(Field(base, rename, rr::kStatus)) != 0) {
       SetField(base, request, cr::kState, uint32_t(copy_state::kFailed));
       return;
     }
@@ -121,7 +120,7 @@ void SndACopyService(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (Field(base, request, cr::kHold) != 0) return;
-  switch (Signed(Field(base, request, cr::kState))) {
+  switch (rex::LowS32(Field(base, request, cr::kState))) {
     case copy_state::kStart: {
       const uint32_t source = Field(base, request, cr::kSource), dest = Field(base, request, cr::kDest);
       if (Platform(ctx, base, addr::kSndAPlatIsOpen, {source}) != 1 || Platform(ctx, base, addr::kSndAPlatIsOpen, {dest}) != 1) {
@@ -137,7 +136,7 @@ void SndACopyService(PPCContext& ctx, uint8_t* base) {
       return;
     }
     case copy_state::kCopying:
-      switch (Signed(Field(base, request, cr::kCopyStage))) {
+      switch (rex::LowS32(Field(base, request, cr::kCopyStage))) {
         case copy_stage::kTransfer: StepTransfer(ctx, base, request); break;
         case copy_stage::kTrim: StepTrim(ctx, base, request); break;
         case copy_stage::kClose: StepClose(ctx, base, request); break;

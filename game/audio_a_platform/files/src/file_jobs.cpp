@@ -178,8 +178,8 @@ void SndAPlatJobRename(PPCContext& ctx, uint8_t* base) {
 
 // Both workers hold a request: nothing can be posted or needs collecting before the next pass.
 bool BothWorkersBusy(PPCContext& ctx, uint8_t* base) {
-  const int32_t title = Signed(rex::CallGuest(ctx, base, addr::kSndAPlatThreadKick, {Load32(base, addr::kTitleWorker)}));
-  const int32_t storage = Signed(rex::CallGuest(ctx, base, addr::kSndAPlatThreadKick, {Load32(base, addr::kStorageWorker)}));
+  const int32_t title = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAPlatThreadKick, {Load32(base, addr::kTitleWorker)}));
+  const int32_t storage = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAPlatThreadKick, {Load32(base, addr::kStorageWorker)}));
   return title == 1 && storage == 1;
 }
 
@@ -200,13 +200,13 @@ void SndAPlatDispatchPass(PPCContext& ctx, uint8_t* base) {
     for (uint32_t i = 0; i < pf::kCount; ++i) {
       const uint32_t slot = SlotAt(i);
       if (Word(base, slot, pf::kInUse) == 0 || Word(base, slot, pf::kPendingKind) != q.kind) continue;
-      if (Signed(Word(base, slot, pf::kTicket)) >= 1) continue;
+      if (rex::LowS32(Word(base, slot, pf::kTicket)) >= 1) continue;
       SetWord(base, slot, pf::kTicket,
               uint32_t(rex::CallGuest(ctx, base, addr::kSndAPlatThreadPost, {Word(base, slot, pf::kWorker), q.job, slot + q.block})));
     }
   }
   const uint32_t rename = Load32(base, addr::kRenamePending);
-  if (rename != 0 && Signed(Load32(base, addr::kRenameTicket)) < 1) {
+  if (rename != 0 && rex::LowS32(Load32(base, addr::kRenameTicket)) < 1) {
     Store32(base, addr::kRenameTicket,
             uint32_t(rex::CallGuest(ctx, base, addr::kSndAPlatThreadPost, {Load32(base, addr::kStorageWorker), addr::kSndAPlatJobRename, rename})));
   }
@@ -221,7 +221,7 @@ void Collect(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t kind) {
     case job_kind::kRead:
     case job_kind::kWrite: {
       const uint32_t t = slot + pf::kTransfer;
-      const int32_t status = Signed(Load32(base, t + tb::kStatus));
+      const int32_t status = rex::LowS32(Load32(base, t + tb::kStatus));
       if (status == job_status::kCancelled) {
         SetWord(base, slot, pf::kState, uint32_t(transfer_state::kCancelled));
         rex::Store64(base, slot + pf::kTransferred, Load32(base, t + tb::kByteCount));
@@ -287,14 +287,14 @@ void SndAPlatCompletionPass(PPCContext& ctx, uint8_t* base) {
     for (uint32_t i = 0; i < pf::kCount; ++i) {
       const uint32_t slot = SlotAt(i);
       if (Word(base, slot, pf::kInUse) == 0 || Word(base, slot, pf::kPendingKind) != kind) continue;
-      const int32_t ticket = Signed(Word(base, slot, pf::kTicket));
+      const int32_t ticket = rex::LowS32(Word(base, slot, pf::kTicket));
       if (kind != job_kind::kRead && ticket <= 0) continue;
       if (rex::CallGuest(ctx, base, addr::kSndAPlatThreadIsDone, {Word(base, slot, pf::kWorker), uint32_t(ticket)}) != 1) continue;
       Collect(ctx, base, slot, kind);
     }
   }
   const uint32_t rename = Load32(base, addr::kRenamePending);
-  const int32_t ticket = Signed(Load32(base, addr::kRenameTicket));
+  const int32_t ticket = rex::LowS32(Load32(base, addr::kRenameTicket));
   if (rename != 0 && ticket > 0 &&
       rex::CallGuest(ctx, base, addr::kSndAPlatThreadIsDone, {Load32(base, addr::kStorageWorker), uint32_t(ticket)}) == 1) {
     namespace rr = rename_request;

@@ -14,7 +14,6 @@ namespace {
 namespace core = audio_a_core::addr;
 namespace de = device_entry;
 namespace of = open_file;
-using files::Signed;
 using rex::Load32;
 using rex::Store32;
 
@@ -95,7 +94,7 @@ uint32_t Resolve(PPCContext& ctx, uint8_t* base, std::string device_name, std::s
   // Devices that want their name in the path say so through control code 100.
   const uint32_t found = FindDevice(base, device_name);
   if (const uint32_t control = Operation(base, found, device::kControl)) {
-    if (Signed(rex::CallGuest(ctx, base, control, {0, control::kPathPrefix, 0, 0})) == 1) {
+    if (rex::LowS32(rex::CallGuest(ctx, base, control, {0, control::kPathPrefix, 0, 0})) == 1) {
       const std::string joined = device_name + ":" + *path;
       if (joined.size() > kFilePathLimit) {
         FileError(ctx, base, FileReport::kFilePathTooLong);
@@ -146,7 +145,7 @@ void SndAFileDevicePath(PPCContext& ctx, uint8_t* base) {
   std::optional<std::string> path = files::ReadText(base, path_address, kFilePathLimit);
   if (!name || !path) return;
   const uint32_t control = Operation(base, FindDevice(base, *name), device::kControl);
-  if (control == 0 || Signed(rex::CallGuest(ctx, base, control, {0, control::kPathPrefix, 0, 0})) != 1) return;
+  if (control == 0 || rex::LowS32(rex::CallGuest(ctx, base, control, {0, control::kPathPrefix, 0, 0})) != 1) return;
   const std::string joined = *name + ":" + *path;
   if (joined.size() > kFilePathLimit) {
     FileError(ctx, base, FileReport::kFilePathTooLong);
@@ -469,7 +468,7 @@ void SndAFileSizeByName(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = uint64_t(int64_t(Signed(CallWithPath(ctx, base, fn, target->path, {}))));
+  ctx.r3 = uint64_t(int64_t(rex::LowS32(CallWithPath(ctx, base, fn, target->path, {}))));
 }
 
 }  // namespace

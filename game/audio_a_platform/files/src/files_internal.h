@@ -131,6 +131,4 @@ inline bool EqualNoCase(std::string_view a, std::string_view b, size_t n) {
   return true;
 }
 
-inline int32_t Signed(uint64_t r) { return int32_t(uint32_t(r)); }
-
 }  // namespace game::audio_a_platform::files

@@ -11,7 +11,6 @@ namespace {
 
 namespace core = audio_a_core::addr;
 namespace mf = mem_file;
-using files::Signed;
 using rex::Load32;
 using rex::Store32;
 
@@ -150,7 +149,7 @@ void SndAMemClose(PPCContext& ctx, uint8_t* base) {
 // SndAMemSeek (r3 = file, r4 = units, r5 = whence) -> the new position
 void SndAMemSeek(PPCContext& ctx, uint8_t* base) {
   const uint32_t file = uint32_t(ctx.r3), whence = uint32_t(ctx.r5);
-  const int64_t offset = Signed(ctx.r4);
+  const int64_t offset = rex::LowS32(ctx.r4);
   ctx.r3 = 0;
   if (NullFile(ctx, base, file)) return;
   Guard guard(ctx, base);
@@ -182,7 +181,7 @@ void SndAMemStatus(PPCContext& ctx, uint8_t* base) {
 // SndAMemRead (r3 = file, r4 = units, r5 = buffer) -> units read, or 0
 void SndAMemRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t file = uint32_t(ctx.r3), buffer = uint32_t(ctx.r5);
-  const int32_t units = Signed(ctx.r4);
+  const int32_t units = rex::LowS32(ctx.r4);
   ctx.r3 = 0;
   if (NullFile(ctx, base, file)) return;
   if (units < 0) return MemError(ctx, base, FileReport::kMemUnitsNegative);
@@ -237,7 +236,7 @@ void SndAMemRead(PPCContext& ctx, uint8_t* base) {
 // SndAMemSetUnitBytes (r3 = file, r4 = bytes per unit)
 void SndAMemSetUnitBytes(PPCContext& ctx, uint8_t* base) {
   const uint32_t file = uint32_t(ctx.r3);
-  const int64_t bytes = Signed(ctx.r4);
+  const int64_t bytes = rex::LowS32(ctx.r4);
   if (NullFile(ctx, base, file)) return;
   const int64_t old_unit = Get(base, file, mf::kUnitBytes);
   if (bytes == 0) {

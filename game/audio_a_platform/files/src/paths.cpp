@@ -14,7 +14,6 @@ namespace game::audio_a_platform {
 namespace {
 
 using files::Report;
-using files::Signed;
 using rex::Load32;
 using rex::Store32;
 
@@ -235,7 +234,7 @@ void SndAPlatSetFilePointer64(PPCContext& ctx, uint8_t* base) {
 uint64_t SizeByName(PPCContext& ctx, uint8_t* base, uint32_t name) {
   rex::GuestStackFrame frame(ctx, base, kPlatPathBytes + 4 + guest::files::find_data::kSize);
   const uint32_t path = frame.Local(), record = frame.Local(kPlatPathBytes + 4);
-  if (Signed(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, path})) < 0) return ~uint64_t{0};
+  if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, path})) < 0) return ~uint64_t{0};
   const uint32_t search = uint32_t(rex::CallGuest(ctx, base, guest::kFileFindFirst, {path, record}));
   if (search == guest::files::kInvalidHandleValue) return ~uint64_t{0};
   rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {search});
@@ -285,7 +284,7 @@ void SndAPlatFileExists(PPCContext& ctx, uint8_t* base) {
   }
   rex::GuestStackFrame frame(ctx, base, kPlatPathBytes);
   const uint32_t path = frame.Local();
-  if (Signed(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, path})) < 0) {
+  if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, path})) < 0) {
     ctx.r3 = 0;
     return;
   }

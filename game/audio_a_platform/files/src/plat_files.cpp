@@ -44,7 +44,7 @@ uint32_t TakeSlot(PPCContext& ctx, uint8_t* base, uint32_t name) {
     return 0;
   }
   ClearSlot(base, slot);
-  if (Signed(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, slot + pf::kPath})) < 0) {
+  if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, slot + pf::kPath})) < 0) {
     ClearSlot(base, slot);
     return 0;
   }
@@ -215,7 +215,7 @@ void Finish(uint8_t* base, uint32_t slot, int32_t state, uint32_t sectors) {
 // SndAPlatStartRead (r3 = slot, r4 = sectors, r5 = buffer) -> sectors started, or 0
 void SndAPlatStartRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3), buffer = uint32_t(ctx.r5);
-  const int32_t sectors = Signed(ctx.r4);
+  const int32_t sectors = rex::LowS32(ctx.r4);
   if (!TransferAllowed(ctx, base, slot, sectors, buffer, false, addr::kSndAPlatStartRead)) return;
   const int64_t left = int64_t(Word(base, slot, pf::kSectorCount)) - int64_t(Word(base, slot, pf::kPosition));
   const uint32_t n = uint32_t(std::max<int64_t>(0, std::min<int64_t>(sectors, left)));
@@ -225,8 +225,8 @@ void SndAPlatStartRead(PPCContext& ctx, uint8_t* base) {
     return;
   }
   FillTransfer(base, slot, buffer, n);
-  const int32_t ticket = Signed(rex::CallGuest(
-      ctx, base, addr::kSndAPlatThreadPost, {Word(base, slot, pf::kWorker), addr::kSndAPlatJobRead, slot + pf::kTransfer}));
+  const int32_t ticket = rex::LowS32(rex::CallGuest(
+           ctx, base, addr::kSndAPlatThreadPost, {Word(base, slot, pf::kWorker), addr::kSndAPlatJobRead, slot + pf::kTransfer}));
   if (ticket < 0) {
     ctx.r3 = 0;  // the worker holds a request: the caller asks again later
     return;
@@ -241,7 +241,7 @@ void SndAPlatStartRead(PPCContext& ctx, uint8_t* base) {
 // SndAPlatStartWrite (r3 = slot, r4 = sectors, r5 = buffer) -> sectors queued, or 0
 void SndAPlatStartWrite(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3), buffer = uint32_t(ctx.r5);
-  const int32_t sectors = Signed(ctx.r4);
+  const int32_t sectors = rex::LowS32(ctx.r4);
   if (!TransferAllowed(ctx, base, slot, sectors, buffer, true, addr::kSndAPlatStartWrite)) return;
   if (sectors == 0) {
     Finish(base, slot, transfer_state::kDone, 0);
@@ -275,7 +275,7 @@ void SndAPlatStartWriteLocked(PPCContext& ctx, uint8_t* base) {
 // SndAPlatSeek (r3 = slot, r4 = sectors, r5 = origin) -> the new position
 void SndAPlatSeek(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3), origin = uint32_t(ctx.r5);
-  const int64_t sectors = Signed(ctx.r4);
+  const int64_t sectors = rex::LowS32(ctx.r4);
   LAYER_LOCKED;
   ctx.r3 = 0;
   if (SlotRefused(ctx, base, slot, addr::kSndAPlatSeek)) return;
@@ -316,7 +316,7 @@ void SndAPlatIsOpen(PPCContext& ctx, uint8_t* base) {
 // ended without its data, so the caller gives its buffer back rather than taking it as read.
 void SndAPlatDeviceStatus(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3);
-  const int32_t state = Signed(rex::CallGuest(ctx, base, addr::kSndAPlatGetState, {slot}));
+  const int32_t state = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAPlatGetState, {slot}));
   ctx.r3 = uint32_t(state == transfer_state::kCancelled ? transfer_state::kFailed : state);
 }
 
@@ -382,7 +382,7 @@ void SndAPlatDiscard(PPCContext& ctx, uint8_t* base) {
   if (SlotRefused(ctx, base, slot, addr::kSndAPlatDiscard)) return;
   rex::AtomicWord32(base, slot + pf::kTransfer + tb::kCancel).Store(1);
   const uint32_t kind = Word(base, slot, pf::kPendingKind);
-  const int32_t ticket = Signed(Word(base, slot, pf::kTicket));
+  const int32_t ticket = rex::LowS32(Word(base, slot, pf::kTicket));
   if (ticket > 0) {
     rex::CallGuest(ctx, base, addr::kSndAPlatThreadFinishLocked, {Word(base, slot, pf::kWorker), uint32_t(ticket)});
     SetWord(base, slot, pf::kPendingKind, job_kind::kNone);
@@ -433,8 +433,8 @@ void SndAPlatAbort(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3);
   LAYER_LOCKED;
   if (SlotRefused(ctx, base, slot, addr::kSndAPlatAbort)) return;
-  if (Signed(Word(base, slot, pf::kState)) == transfer_state::kBusy) {
-    if (const int32_t ticket = Signed(Word(base, slot, pf::kTicket)); ticket > 0) {
+  if (rex::LowS32(Word(base, slot, pf::kState)) == transfer_state::kBusy) {
+    if (const int32_t ticket = rex::LowS32(Word(base, slot, pf::kTicket)); ticket > 0) {
       rex::CallGuest(ctx, base, addr::kSndAPlatThreadFinishLocked, {Word(base, slot, pf::kWorker), uint32_t(ticket)});
     }
     SetWord(base, slot, pf::kPendingKind, job_kind::kNone);

@@ -132,7 +132,7 @@ void SndAPrefixMatch(PPCContext& ctx, uint8_t* base) {
   Store32(base, out, 0);
   rex::GuestStackFrame frame(ctx, base, kPlatPathBytes);
   const uint32_t path = frame.Local();
-  if (files::Signed(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, path})) < 0) {
+  if (rex::CallGuestS32(ctx, base, addr::kSndAPathToPlatform, {name, path}) < 0) {
     ctx.r3 = 0;  // a name that makes no platform path matches nothing
     return;
   }

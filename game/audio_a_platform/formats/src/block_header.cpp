@@ -140,7 +140,7 @@ using rex::Store8;
 // r8 = out block bytes, r9 = out channels, r10 = out rate, stack: out samples, out samples per block)
 void SndABlockParseBase(PPCContext& ctx, uint8_t* base) {
   BaseHeader h;
-  const int32_t r = ParseBase(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), h);
+  const int32_t r = ParseBase(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), h);
   if (r == 0) {
     Store16(base, uint32_t(ctx.r5), h.header_length);
     Store8(base, uint32_t(ctx.r6), h.encoding);
@@ -157,7 +157,7 @@ void SndABlockParseBase(PPCContext& ctx, uint8_t* base) {
 // SndABlockParseCutoff (r3 = data, r4 = size, r5 = out cutoff)
 void SndABlockParseCutoff(PPCContext& ctx, uint8_t* base) {
   uint16_t cutoff = 0;
-  const int32_t r = ParseCutoff(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), cutoff);
+  const int32_t r = ParseCutoff(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), cutoff);
   if (r == 0) Store16(base, uint32_t(ctx.r5), cutoff);
   ctx.r3 = uint64_t(int64_t(r));
 }
@@ -165,7 +165,7 @@ void SndABlockParseCutoff(PPCContext& ctx, uint8_t* base) {
 // SndABlockParseVersion (r3 = data, r4 = size, r5 = out version, r6 = out flags)
 void SndABlockParseVersion(PPCContext& ctx, uint8_t* base) {
   uint8_t version = 0, flags = 0;
-  const int32_t r = ParseVersion(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), version, flags);
+  const int32_t r = ParseVersion(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), version, flags);
   if (r == 0) {
     Store8(base, uint32_t(ctx.r5), version);
     Store8(base, uint32_t(ctx.r6), flags);
@@ -176,7 +176,7 @@ void SndABlockParseVersion(PPCContext& ctx, uint8_t* base) {
 // SndABlockParseDecoderWords (r3 = data, r4 = size, r5 = out pair A, r6 = out pair B)
 void SndABlockParseDecoderWords(PPCContext& ctx, uint8_t* base) {
   uint16_t a[2], b[2];
-  const int32_t r = ParseDecoderWords(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), a, b);
+  const int32_t r = ParseDecoderWords(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), a, b);
   if (r == 0) {
     for (uint32_t i = 0; i < 2; ++i) {
       Store16(base, uint32_t(ctx.r5) + 2 * i, a[i]);
@@ -191,7 +191,7 @@ void SndABlockParseDecoderWords(PPCContext& ctx, uint8_t* base) {
 void SndABlockParseLoop(PPCContext& ctx, uint8_t* base) {
   LoopBlock loop;
   LoopOutputs written;
-  const int32_t r = ParseLoop(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), loop, written);
+  const int32_t r = ParseLoop(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), loop, written);
   Store16(base, uint32_t(ctx.r6), loop.flag);
   if (written != LoopOutputs::kFlag) Store32(base, uint32_t(ctx.r5), uint32_t(loop.value));
   if (written == LoopOutputs::kAll) {
@@ -208,7 +208,7 @@ void SndABlockParseLoop(PPCContext& ctx, uint8_t* base) {
 // r7 = out level, r8 = out positions)
 void SndABlockParseInfoChunk(PPCContext& ctx, uint8_t* base) {
   InfoChunk chunk;
-  const int32_t r = ParseInfoChunk(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), chunk);
+  const int32_t r = ParseInfoChunk(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), chunk);
   Store32(base, uint32_t(ctx.r5), chunk.length);
   if (r == 0) {
     rex::CopyToGuest(base, uint32_t(ctx.r6), chunk.identifier, 16);
@@ -222,7 +222,7 @@ void SndABlockParseInfoChunk(PPCContext& ctx, uint8_t* base) {
 // SndABlockEndLength (r3 = data, r4 = size, r5 = out length)
 void SndABlockEndLength(PPCContext& ctx, uint8_t* base) {
   uint16_t length = 0;
-  const int32_t r = EndLength(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), length);
+  const int32_t r = EndLength(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), length);
   if (r == 0) Store16(base, uint32_t(ctx.r5), length);
   ctx.r3 = uint64_t(int64_t(r));
 }
@@ -230,7 +230,7 @@ void SndABlockEndLength(PPCContext& ctx, uint8_t* base) {
 // SndABlockFindMarker (r3 = data, r4 = size, r5 = out offset): the first even offset holding the
 // header marker. The offset is kept in 16 bits, so the search ends where offsets no longer fit.
 void SndABlockFindMarker(PPCContext& ctx, uint8_t* base) {
-  const Bytes b = View(base, uint32_t(ctx.r3), Arg(ctx.r4));
+  const Bytes b = View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4));
   uint16_t found = 0;
   int32_t r = -1;
   for (size_t at = 0; at + 1 < b.size() && at <= 0xFFFF; at += 2) {
@@ -247,7 +247,7 @@ void SndABlockFindMarker(PPCContext& ctx, uint8_t* base) {
 // SndAPredictorCoefficients (r3 = cutoff, r4 = rate, r5 = out c1, r6 = out c2)
 void SndAPredictorCoefficients(PPCContext& ctx, uint8_t* base) {
   int16_t c1, c2;
-  PredictorCoefficients(base, Arg(ctx.r3), Arg(ctx.r4), c1, c2);
+  PredictorCoefficients(base, rex::LowS32(ctx.r3), rex::LowS32(ctx.r4), c1, c2);
   Store16(base, uint32_t(ctx.r5), uint16_t(c1));
   Store16(base, uint32_t(ctx.r6), uint16_t(c2));
 }

@@ -21,7 +21,6 @@ constexpr uint8_t kLastEncoding = 4;  // higher types are extensions this system
 constexpr uint32_t kKeyTextBytes = 16;
 constexpr int32_t kKeyLength = 8;
 
-int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(Load32(base, a)); }
 uint32_t Decoder(const uint8_t* base, uint32_t info) { return Load32(base, info + si::kDecoder); }
 
 struct Triple {
@@ -82,7 +81,7 @@ void SndADescrambleParams(PPCContext& ctx, uint8_t* base) {
 // that cannot be read.
 void SndADescrambleDerive(PPCContext& ctx, uint8_t* base) {
   const uint32_t text = uint32_t(ctx.r3);
-  const int32_t length = Arg(ctx.r4);
+  const int32_t length = rex::LowS32(ctx.r4);
   const uint32_t outs[3] = {uint32_t(ctx.r5), uint32_t(ctx.r6), uint32_t(ctx.r7)};
   for (uint32_t o : outs) Store16(base, o, 0);
   ctx.r3 = 0;
@@ -104,8 +103,8 @@ struct Plan {
 
 // Blocks needed for the samples still allowed, and how far the last of them runs past.
 Plan Need(const uint8_t* base, uint32_t info) {
-  const int32_t spb = S32(base, info + si::kJobSamplesPerBlock);
-  const int32_t rem = S32(base, info + si::kJobRemaining);
+  const int32_t spb = rex::LoadS32(base, info + si::kJobSamplesPerBlock);
+  const int32_t rem = rex::LoadS32(base, info + si::kJobRemaining);
   Plan p;
   p.q = Div(int64_t(spb) + rem - 1, spb);
   p.overshoot = p.q * spb - rem;
@@ -130,13 +129,13 @@ void StartJob(PPCContext& ctx, uint8_t* base, uint32_t info, int32_t blocks, boo
 }
 
 void PlanJob(PPCContext& ctx, uint8_t* base, uint32_t info) {
-  const int32_t spb = S32(base, info + si::kJobSamplesPerBlock);
-  const int32_t rem = S32(base, info + si::kJobRemaining);
-  const int32_t wofs = S32(base, info + si::kJobWriteOffset);
-  const int32_t ring = S32(base, info + si::kJobRingSamples);
-  const int32_t ch = S32(base, info + si::kJobChannels);
-  const int32_t units = S32(base, info + si::kJobInputUnits);
-  int32_t contig = S32(base, info + si::kJobContiguous);
+  const int32_t spb = rex::LoadS32(base, info + si::kJobSamplesPerBlock);
+  const int32_t rem = rex::LoadS32(base, info + si::kJobRemaining);
+  const int32_t wofs = rex::LoadS32(base, info + si::kJobWriteOffset);
+  const int32_t ring = rex::LoadS32(base, info + si::kJobRingSamples);
+  const int32_t ch = rex::LoadS32(base, info + si::kJobChannels);
+  const int32_t units = rex::LoadS32(base, info + si::kJobInputUnits);
+  int32_t contig = rex::LoadS32(base, info + si::kJobContiguous);
   const Plan p = Need(base, info);
   int32_t e = Div(int64_t(spb) + (ring - wofs) - 1, spb);
   if (p.q < e && int64_t(wofs) + int64_t(e) * spb - p.overshoot < ring) ++e;
@@ -152,8 +151,8 @@ void PlanJob(PPCContext& ctx, uint8_t* base, uint32_t info) {
 // Copies `samples` samples of each plane from past the ring's end back to its start.
 void WrapCopy(uint8_t* base, uint32_t info, int32_t samples, int32_t planes) {
   const uint32_t out = Load32(base, info + si::kJobOutputBase);
-  const int32_t ring = S32(base, info + si::kRingSamples);
-  const int32_t span = S32(base, info + si::kJobRingSpanSamples);
+  const int32_t ring = rex::LoadS32(base, info + si::kRingSamples);
+  const int32_t span = rex::LoadS32(base, info + si::kJobRingSpanSamples);
   // Only what the overhang can hold was written past the end.
   const int32_t n = std::clamp(samples, 0, std::max(0, span - ring));
   if (n == 0) return;
@@ -166,16 +165,16 @@ void WrapCopy(uint8_t* base, uint32_t info, int32_t samples, int32_t planes) {
 }
 
 void Account(PPCContext& ctx, uint8_t* base, uint32_t info) {
-  const int32_t blocks = Arg(rex::CallGuest(ctx, base, addr::kSndABlockGetResult, {Decoder(base, info)}));
-  const int32_t spb = S32(base, info + si::kJobSamplesPerBlock);
-  const int32_t ch = S32(base, info + si::kJobChannels);
+  const int32_t blocks = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndABlockGetResult, {Decoder(base, info)}));
+  const int32_t spb = rex::LoadS32(base, info + si::kJobSamplesPerBlock);
+  const int32_t ch = rex::LoadS32(base, info + si::kJobChannels);
   const Plan p = Need(base, info);
   int32_t samples = Div(int64_t(blocks) * spb, ch);
   if (int64_t(blocks) >= int64_t(p.q) * ch) samples -= p.overshoot;
   Store32(base, info + si::kBlockSamples, uint32_t(samples));
-  Store32(base, info + si::kBlockInputBytes, uint32_t(blocks * S32(base, info + si::kJobBlockBytes)));
-  const int64_t end = int64_t(S32(base, info + si::kJobWriteOffset)) + samples;
-  const int32_t ring = S32(base, info + si::kRingSamples);
+  Store32(base, info + si::kBlockInputBytes, uint32_t(blocks * rex::LoadS32(base, info + si::kJobBlockBytes)));
+  const int64_t end = int64_t(rex::LoadS32(base, info + si::kJobWriteOffset)) + samples;
+  const int32_t ring = rex::LoadS32(base, info + si::kRingSamples);
   if (end >= ring) WrapCopy(base, info, int32_t(end - ring), ch == 2 ? 2 : 1);
 }
 
@@ -186,18 +185,18 @@ void SndABlockDecodeStepEntry(PPCContext& ctx, uint8_t* base) { BlockDecodeStep(
 void SndABlockPlan(PPCContext& ctx, uint8_t* base) { PlanJob(ctx, base, uint32_t(ctx.r3)); }
 
 // SndABlockStartMono (r3 = info, r4 = blocks), SndABlockStartStereo (r3 = info, r4 = blocks per channel)
-void SndABlockStartMono(PPCContext& ctx, uint8_t* base) { StartJob(ctx, base, uint32_t(ctx.r3), Arg(ctx.r4), false); }
-void SndABlockStartStereo(PPCContext& ctx, uint8_t* base) { StartJob(ctx, base, uint32_t(ctx.r3), Arg(ctx.r4), true); }
+void SndABlockStartMono(PPCContext& ctx, uint8_t* base) { StartJob(ctx, base, uint32_t(ctx.r3), rex::LowS32(ctx.r4), false); }
+void SndABlockStartStereo(PPCContext& ctx, uint8_t* base) { StartJob(ctx, base, uint32_t(ctx.r3), rex::LowS32(ctx.r4), true); }
 
 // SndABlockAccount (r3 = info)
 void SndABlockAccount(PPCContext& ctx, uint8_t* base) { Account(ctx, base, uint32_t(ctx.r3)); }
 
 // SndABlockWrapCopy (r3 = info, r4 = samples past the ring's end): both planes.
-void SndABlockWrapCopy(PPCContext& ctx, uint8_t* base) { WrapCopy(base, uint32_t(ctx.r3), Arg(ctx.r4), 2); }
+void SndABlockWrapCopy(PPCContext& ctx, uint8_t* base) { WrapCopy(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4), 2); }
 
 // SndAHeaderRead (r3 = info, r4 = data, r5 = bytes)
 void SndAHeaderReadEntry(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(int64_t(HeaderRead(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), Arg(ctx.r5))));
+  ctx.r3 = uint64_t(int64_t(HeaderRead(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), rex::LowS32(ctx.r5))));
 }
 
 }  // namespace
@@ -205,14 +204,14 @@ void SndAHeaderReadEntry(PPCContext& ctx, uint8_t* base) {
 void BlockDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t info) {
   const uint32_t decoder = Decoder(base, info);
   auto status = [&] { return int32_t(rex::CallGuest(ctx, base, addr::kSndABlockGetState, {decoder})); };
-  if (S32(base, info + si::kDecodeState) == si::kInputReady && status() == 0) {
+  if (rex::LoadS32(base, info + si::kDecodeState) == si::kInputReady && status() == 0) {
     rex::CallGuest(ctx, base, Load32(base, info + si::kProvider),
                    {Load32(base, info + si::kProviderUser), info + si::kJobWriteOffset, info + si::kJobContiguous,
                     info + si::kJobRemaining});
     PlanJob(ctx, base, info);
     Store32(base, info + si::kDecodeState, uint32_t(si::kDecoding));
   }
-  if (S32(base, info + si::kDecodeState) != si::kDecoding) return;
+  if (rex::LoadS32(base, info + si::kDecodeState) != si::kDecoding) return;
   rex::CallGuest(ctx, base, addr::kSndABlockProcess, {decoder});
   if (status() != 3) return;
   Account(ctx, base, info);

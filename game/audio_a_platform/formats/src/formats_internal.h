@@ -20,7 +20,6 @@ inline uint16_t BE16(Bytes b, uint32_t at) { return uint16_t(b[at] << 8 | b[at +
 inline uint32_t BE32(Bytes b, uint32_t at) { return uint32_t(BE16(b, at)) << 16 | BE16(b, at + 2); }
 inline uint16_t LE16(Bytes b, uint32_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 inline uint32_t LE32(Bytes b, uint32_t at) { return uint32_t(LE16(b, at)) | uint32_t(LE16(b, at + 2)) << 16; }
-inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
 
 // The guest bytes [data, data + size) as a host view; empty when size is 0 or less or the range
 // cannot be read, so a parser sees no byte it was not given.

@@ -19,7 +19,7 @@ uint32_t Decoder(const uint8_t* base, uint32_t info) { return Load32(base, info 
 // SndAInfoRecognise (r3 = info, r4 = data, r5 = bytes) -> header length, 0 more data, negative
 void SndAInfoRecognise(PPCContext& ctx, uint8_t* base) {
   const uint32_t info = uint32_t(ctx.r3), data = uint32_t(ctx.r4);
-  const int32_t bytes = Arg(ctx.r5);
+  const int32_t bytes = rex::LowS32(ctx.r5);
   Store32(base, info + si::kTagLength, 0);
   Store16(base, info + si::kOwnLevel, 0);
   Store16(base, info + si::kChannelPosition, uint16_t(si::kNoPosition));
@@ -49,7 +49,7 @@ void SndAInfoRecognise(PPCContext& ctx, uint8_t* base) {
   };
   for (const Reader& r : kReaders) {
     if (uint32_t(rex::CallGuest(ctx, base, r.probe, {data})) == 0) continue;
-    ctx.r3 = uint64_t(int64_t(Arg(rex::CallGuest(ctx, base, r.read, {info, data, uint32_t(bytes)}))));
+    ctx.r3 = uint64_t(int64_t(rex::LowS32(rex::CallGuest(ctx, base, r.read, {info, data, uint32_t(bytes)}))));
     return;
   }
   ctx.r3 = uint64_t(int64_t(-1));
@@ -71,7 +71,7 @@ void SndAInfoDecodeStep(PPCContext& ctx, uint8_t* base) {
 // SndAInfoSetInput (r3 = info, r4 = address, r5 = bytes)
 void SndAInfoSetInput(PPCContext& ctx, uint8_t* base) {
   const uint32_t info = uint32_t(ctx.r3);
-  const int32_t bytes = Arg(ctx.r5);
+  const int32_t bytes = rex::LowS32(ctx.r5);
   const int32_t unit = int16_t(Load16(base, info + si::kFormatCode)) != si::kFormatBlock
                            ? int32_t(rex::Load8(base, info + si::kBits) / 8) * rex::Load8(base, info + si::kChannels)
                            : rex::Load8(base, info + si::kBlockBytes);

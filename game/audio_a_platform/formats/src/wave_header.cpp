@@ -77,7 +77,7 @@ int32_t Parse(Bytes b, WaveFormat& f) {
 // r8 = out block bytes, r9 = out channels, r10 = out rate, stack: out total, out samples per block,
 // out sample encoding) -> 0 or -1; a header length of 0 means more bytes are needed.
 void SndAWaveParse(PPCContext& ctx, uint8_t* base) {
-  const Bytes b = View(base, uint32_t(ctx.r3), Arg(ctx.r4));
+  const Bytes b = View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4));
   WaveFormat f;
   const int32_t r = b.size() >= kFormTagBytes ? Parse(b, f) : 0;
   Store32(base, uint32_t(ctx.r5), uint32_t(f.header_length));
@@ -96,7 +96,7 @@ void SndAWaveParse(PPCContext& ctx, uint8_t* base) {
 
 // SndAWaveRead (r3 = info, r4 = data, r5 = bytes)
 void SndAWaveReadEntry(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(int64_t(WaveRead(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), Arg(ctx.r5))));
+  ctx.r3 = uint64_t(int64_t(WaveRead(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), rex::LowS32(ctx.r5))));
 }
 
 }  // namespace

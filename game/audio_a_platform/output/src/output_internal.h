@@ -18,7 +18,6 @@ namespace core = audio_a_core::addr;
 namespace v = voice;
 namespace eng = guest::audio_engine;
 
-inline int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(rex::Load32(base, a)); }
 inline void SetS32(uint8_t* base, uint32_t a, int32_t x) { rex::Store32(base, a, uint32_t(x)); }
 inline int64_t S64(const uint8_t* base, uint32_t a) { return int64_t(rex::Load64(base, a)); }
 inline void SetS64(uint8_t* base, uint32_t a, int64_t x) { rex::Store64(base, a, uint64_t(x)); }

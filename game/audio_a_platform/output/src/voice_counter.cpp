@@ -16,7 +16,7 @@ namespace rg = audio_a_core::region;
 int32_t Available(PPCContext& ctx, uint8_t* base, uint32_t voice) {
   rex::GuestStackFrame frame(ctx, base, 4);
   rex::CallGuest(ctx, base, addr::kSndAVoiceAvailable, {voice, frame.Local(0)});
-  return S32(base, frame.Local(0));
+  return rex::LoadS32(base, frame.Local(0));
 }
 
 // Reads the counter or its frequency into `*value`; false when the platform could not.
@@ -31,19 +31,19 @@ bool ReadCounter(PPCContext& ctx, uint8_t* base, uint32_t which, int64_t* value)
 void SndAVoiceDiscard(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   const int32_t bytes = ArgS32(ctx.r4);
-  const int32_t packet_bytes = S32(base, voice + v::kPacketFrames) * 2;
+  const int32_t packet_bytes = rex::LoadS32(base, voice + v::kPacketFrames) * 2;
   const int32_t amount = packet_bytes != 0 ? bytes / packet_bytes * packet_bytes : 0;
   if (amount > 0) {
     rex::GuestStackFrame frame(ctx, base, rg::kBytes);
     const uint32_t region = frame.Local(0);
-    const int32_t channels = std::clamp(S32(base, voice + v::kChannelCount), 0, 2);
+    const int32_t channels = std::clamp(rex::LoadS32(base, voice + v::kChannelCount), 0, 2);
     for (int32_t i = 0; i < channels; ++i) {
       const uint32_t ring = rex::Load32(base, voice + v::kSourceRings + 4 * uint32_t(i));
       // A take ends at the end of the ring's overhang: the rest of a wrapped amount is a second one.
       int32_t left = amount;
       for (int pass = 0; pass < 2 && left > 0; ++pass) {
         rex::CallVirtual(ctx, base, ring, drv::kTake, {1, uint32_t(left), region});
-        const int32_t got = std::max(S32(base, region + rg::kLength), 0);
+        const int32_t got = std::max(rex::LoadS32(base, region + rg::kLength), 0);
         rex::CallVirtual(ctx, base, ring, drv::kCommit, {0, region});
         left -= got;
       }
@@ -59,9 +59,9 @@ void SndAVoiceSimStart(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
   if (rex::Load32(base, voice + v::kPaused) == 1) return;
   const int32_t bytes = Available(ctx, base, voice);
-  const int32_t rate = S32(base, voice + v::kAppliedRate);
+  const int32_t rate = rex::LoadS32(base, voice + v::kAppliedRate);
   if (rex::Load32(base, voice + v::kEndOfData) == 0 &&
-      bytes < std::min(2 * (rate / 15), S32(base, voice + v::kRingSize) / 2)) {
+      bytes < std::min(2 * (rate / 15), rex::LoadS32(base, voice + v::kRingSize) / 2)) {
     ctx.r3 = 0;
     return;
   }
@@ -85,7 +85,7 @@ void SndAVoiceSimPlay(PPCContext& ctx, uint8_t* base) {
   const int64_t frequency = S64(base, voice + v::kCounterFrequency);
   int64_t now = 0;
   if (!ReadCounter(ctx, base, guest::kReadPerformanceCounter, &now)) now = last + frequency;
-  const int32_t rate = S32(base, voice + v::kAppliedRate);
+  const int32_t rate = rex::LoadS32(base, voice + v::kAppliedRate);
   // Wide arithmetic: a long stall times the rate must not overflow before the limit applies.
   __int128 frames = frequency != 0 ? (__int128(now) - last) * rate / frequency : 0;
   frames = std::clamp<__int128>(frames, 0, rate / 60);
@@ -96,7 +96,7 @@ void SndAVoiceSimPlay(PPCContext& ctx, uint8_t* base) {
   const int32_t bytes = Available(ctx, base, voice);
   if (bytes > 0) rex::CallGuest(ctx, base, addr::kSndAVoiceDiscard, {voice, uint32_t(bytes)});
   if (rex::Load32(base, voice + v::kEndOfData) != 0 && bytes <= 0 &&
-      S64(base, voice + v::kSimPosition) >= S64(base, voice + v::kPacketsTaken) * S32(base, voice + v::kPacketFrames)) {
+      S64(base, voice + v::kSimPosition) >= S64(base, voice + v::kPacketsTaken) * rex::LoadS32(base, voice + v::kPacketFrames)) {
     SetS32(base, voice + v::kState, v::kFinished);
     rex::Store32(base, voice + v::kEndOfData, 0);
   }

@@ -215,7 +215,7 @@ void SndAVoiceIsPaused(PPCContext& ctx, uint8_t* base) {
 // SndAVoiceService (r3 = voice) -> 0 or -1: the step of the voice's state.
 void SndAVoiceService(PPCContext& ctx, uint8_t* base) {
   VoiceOp(ctx, base, OutputReport::kServiceNull, OutputReport::kServiceNotInUse, [&](uint32_t voice) {
-    switch (S32(base, voice + v::kState)) {
+    switch (rex::LoadS32(base, voice + v::kState)) {
       case v::kStarting: RunVoiceOp(ctx, base, voice, v::kOpStarting); break;
       case v::kPlaying: RunVoiceOp(ctx, base, voice, v::kOpPlaying); break;
       case v::kFinished: RunVoiceOp(ctx, base, voice, v::kOpFinished); break;
@@ -269,7 +269,7 @@ void SndAVoiceGetPosition(PPCContext& ctx, uint8_t* base) {
 void SndAVoiceSetRate(PPCContext& ctx, uint8_t* base) {
   const int32_t rate = ArgS32(ctx.r4);
   VoiceOp(ctx, base, OutputReport::kSetRateNull, OutputReport::kSetRateNotInUse, [&](uint32_t voice) {
-    if (S32(base, voice + v::kRate) != rate) SetS32(base, voice + v::kRate, rate);
+    if (rex::LoadS32(base, voice + v::kRate) != rate) SetS32(base, voice + v::kRate, rate);
     return true;
   });
 }

@@ -20,7 +20,7 @@ constexpr int32_t kMaxQueued = int32_t(eng::kMaxQueuedBuffers);
 
 uint32_t SourceVoice(const uint8_t* base, uint32_t voice) { return Load32(base, voice + v::kPlatformVoice); }
 int32_t RingChannels(const uint8_t* base, uint32_t voice) {
-  return std::clamp(S32(base, voice + v::kChannelCount), 0, 2);
+  return std::clamp(rex::LoadS32(base, voice + v::kChannelCount), 0, 2);
 }
 uint32_t Ring(const uint8_t* base, uint32_t voice, int32_t i) { return Load32(base, voice + v::kSourceRings + 4 * uint32_t(i)); }
 
@@ -42,7 +42,7 @@ int32_t QueueBuffer(PPCContext& ctx, uint8_t* base, uint32_t voice, uint32_t fla
 
 // Bytes every channel ring can deliver, at most the voice's ring size.
 int32_t Available(PPCContext& ctx, uint8_t* base, uint32_t voice) {
-  int32_t least = S32(base, voice + v::kRingSize);
+  int32_t least = rex::LoadS32(base, voice + v::kRingSize);
   for (int32_t i = 0; i < RingChannels(base, voice); ++i) {
     least = std::min(least, int32_t(rex::CallVirtual(ctx, base, Ring(base, voice, i), drv::kQuery, {1})));
   }
@@ -50,13 +50,13 @@ int32_t Available(PPCContext& ctx, uint8_t* base, uint32_t voice) {
 }
 
 bool RateChanged(const uint8_t* base, uint32_t voice) {
-  return S32(base, voice + v::kRate) != S32(base, voice + v::kAppliedRate) ||
+  return rex::LoadS32(base, voice + v::kRate) != rex::LoadS32(base, voice + v::kAppliedRate) ||
          F32(base, voice + v::kPitch) != F32(base, voice + v::kAppliedPitch);
 }
 
 // 1/15 s of 16-bit samples at the applied rate, at most half a ring: what a start waits for.
 int32_t StartThreshold(const uint8_t* base, uint32_t voice) {
-  return std::min(2 * (S32(base, voice + v::kAppliedRate) / 15), S32(base, voice + v::kRingSize) / 2);
+  return std::min(2 * (rex::LoadS32(base, voice + v::kAppliedRate) / 15), rex::LoadS32(base, voice + v::kRingSize) / 2);
 }
 
 // SndAVoiceHaltPlatform (r3 = voice) -> 0: stops and empties the source voice, and keeps its played
@@ -100,7 +100,7 @@ void SndAVoiceFillPacket(PPCContext& ctx, uint8_t* base) {
       for (int32_t i = 0; i < channels; ++i) {
         const uint32_t r = regions + uint32_t(i) * rg::kBytes;
         rex::CallVirtual(ctx, base, Ring(base, voice, i), drv::kTake, {1, uint32_t(2 * wanted), r});
-        taken = std::min(taken, std::max(S32(base, r + rg::kLength), 0) / 2);
+        taken = std::min(taken, std::max(rex::LoadS32(base, r + rg::kLength), 0) / 2);
       }
       const uint8_t* left = rex::HostPtr(base, Load32(base, regions + rg::kPointer));
       const uint8_t* right = channels == 2 ? rex::HostPtr(base, Load32(base, regions + rg::kBytes + rg::kPointer)) : nullptr;
@@ -138,7 +138,7 @@ void SndAVoiceFillPacket(PPCContext& ctx, uint8_t* base) {
 void SndAVoiceSubmit(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   int32_t frames = ArgS32(ctx.r4) / 2;
-  const int32_t packet_frames = S32(base, voice + v::kPacketFrames);
+  const int32_t packet_frames = rex::LoadS32(base, voice + v::kPacketFrames);
   const bool end = Load32(base, voice + v::kEndOfData) != 0;
   int32_t packets = 0;
   if (packet_frames != 0) {
@@ -181,7 +181,7 @@ void SndAVoiceApplyRate(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   ctx.r3 = 0;
   if (!RateChanged(base, voice)) return;
-  const int32_t rate = S32(base, voice + v::kRate);
+  const int32_t rate = rex::LoadS32(base, voice + v::kRate);
   const float pitch = F32(base, voice + v::kPitch);
   const float ratio = float(rate) * pitch * F32(base, addr::kOutputRatioPerHz);
   CallVirtualWithFloat(ctx, base, SourceVoice(base, voice), eng::kVoiceSetFrequencyRatio, ratio,
@@ -228,7 +228,7 @@ void SndAVoiceApplyMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   ctx.r3 = 0;
   const uint32_t source = SourceVoice(base, voice);
-  const int32_t outputs = std::min(S32(base, voice + v::kOutputVoiceCount), int32_t(v::kMaxOutputVoices));
+  const int32_t outputs = std::min(rex::LoadS32(base, voice + v::kOutputVoiceCount), int32_t(v::kMaxOutputVoices));
   if (source == 0 || outputs <= 0) return;
   for (int32_t o = 0; o < outputs; ++o) {
     const uint32_t output = Load32(base, voice + v::kOutputVoices + 4 * uint32_t(o));

@@ -23,18 +23,18 @@ struct Loop {
 };
 
 Loop LoopOf(PPCContext& ctx, uint8_t* base, uint32_t reader) {
-  return {CallS(ctx, base, core::kSndAReaderLoopStartSample, {reader}), CallS(ctx, base, core::kSndAReaderLoopStartByte, {reader}),
-          CallS(ctx, base, core::kSndAReaderLoopEndSample, {reader})};
+  return {rex::CallGuestS32(ctx, base, core::kSndAReaderLoopStartSample, {reader}), rex::CallGuestS32(ctx, base, core::kSndAReaderLoopStartByte, {reader}),
+          rex::CallGuestS32(ctx, base, core::kSndAReaderLoopEndSample, {reader})};
 }
 
 // The reader counts the loop length from the loop start again.
 void Rearm(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t reader, const Loop& loop) {
   const int32_t length = loop.end_sample - loop.start_sample;
-  Call(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
   SetS32(base, player + pl::kLoopSamples, length);
-  Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(length)});
-  Call(ctx, base, core::kSndAReaderSetMarkBytes, {reader, Signed(loop.start_byte)});
-  Call(ctx, base, core::kSndAReaderSetPosition, {reader, Signed(loop.start_sample)});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(length)});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetMarkBytes, {reader, Signed(loop.start_byte)});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetPosition, {reader, Signed(loop.start_sample)});
 }
 
 // Drops up to `bytes` from the front of the input's data side; answers the bytes dropped.
@@ -42,7 +42,7 @@ int32_t Drop(PPCContext& ctx, uint8_t* base, uint32_t input, int32_t bytes) {
   rex::GuestStackFrame frame(ctx, base, region::kBytes);
   const uint32_t rg = frame.Local(0);
   DriverOp(ctx, base, input, driver::kTake, {uint32_t(kData), Signed(bytes), rg});
-  const int32_t taken = S32(base, rg + region::kLength);
+  const int32_t taken = rex::LoadS32(base, rg + region::kLength);
   DriverOp(ctx, base, input, driver::kCommit, {uint32_t(kFree), rg});
   return taken;
 }
@@ -61,9 +61,9 @@ int32_t DropAll(PPCContext& ctx, uint8_t* base, uint32_t input, int32_t bytes) {
 void LoopStartReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t reader = Load32(base, player + pl::kReader);
   const Loop loop = LoopOf(ctx, base, reader);
-  Call(ctx, base, core::kSndAReaderGetDecoderParams, {reader});
+  rex::CallGuest(ctx, base, core::kSndAReaderGetDecoderParams, {reader});
   Rearm(ctx, base, player, reader, loop);
-  Call(ctx, base, core::kSndAReaderSetLimitCallback, {reader, addr::kSndAPlayerLoopEndReached, player});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetLimitCallback, {reader, addr::kSndAPlayerLoopEndReached, player});
 }
 
 void LoopEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
@@ -71,18 +71,18 @@ void LoopEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint8_t kind = Load8(base, player + pl::kSourceKind);
   const Loop loop = LoopOf(ctx, base, reader);
   if ((kind == 2 || kind == 3) && Load8(base, player + pl::kStopCheckOff) == 0) {
-    Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
+    rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
     return;
   }
   // The bytes of the loop end's last sector after the loop end are not part of the sound. When the
   // source was sent back to the loop start's sector, so are the sectors it read past the loop end
   // before the loop was known, and the bytes of that sector before the loop start.
-  const int32_t pending = S32(base, player + pl::kPendingDrop);
+  const int32_t pending = rex::LoadS32(base, player + pl::kPendingDrop);
   int32_t skip = pending;
   if (pending == 0) {
-    skip = S32(base, player + pl::kStepWords);
+    skip = rex::LoadS32(base, player + pl::kStepWords);
     if (kind < pl::kMemory && Load8(base, player + pl::kStopCheckOff) != 0) {
-      skip += S32(base, player + pl::kStepWords + 4) + loop.start_byte % kSector;
+      skip += rex::LoadS32(base, player + pl::kStepWords + 4) + loop.start_byte % kSector;
       SetS32(base, player + pl::kStepWords + 4, 0);
     }
   }
@@ -93,50 +93,50 @@ void LoopEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
     // its end, so the reader decodes nothing and calls back again, until all of them are dropped.
     const uint32_t source = Load32(base, player + pl::kSource);
     if (kind < pl::kMemory && source != 0 &&
-        CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kRunning) {
+        rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kRunning) {
       SetS32(base, player + pl::kPendingDrop, left);
       return;
     }
-    Call(ctx, base, core::kSndAReportError,
-         {core::kPlayerReports + uint32_t(PlayerReport::kLoopEndShort) * audio_a_core::kPlayerReportStride});
+    rex::CallGuest(ctx, base, core::kSndAReportError,
+                   {core::kPlayerReports + uint32_t(PlayerReport::kLoopEndShort) * audio_a_core::kPlayerReportStride});
   }
   Rearm(ctx, base, player, reader, loop);
   if (kind == pl::kMemory) {
     DriverOp(ctx, base, input, driver::kReset);
     Drop(ctx, base, input, loop.start_byte);
   }
-  Call(ctx, base, core::kSndAReaderSetDecoderParams, {reader});
-  SetS32(base, player + pl::kLoopRewinds, S32(base, player + pl::kLoopRewinds) + 1);
+  rex::CallGuest(ctx, base, core::kSndAReaderSetDecoderParams, {reader});
+  SetS32(base, player + pl::kLoopRewinds, rex::LoadS32(base, player + pl::kLoopRewinds) + 1);
 }
 
 void SourceEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t source = Load32(base, player + pl::kSource), reader = Load32(base, player + pl::kReader);
   if (source == 0 || reader == 0) return;
-  const int32_t start_byte = CallS(ctx, base, core::kSndAReaderLoopStartByte, {reader});
+  const int32_t start_byte = rex::CallGuestS32(ctx, base, core::kSndAReaderLoopStartByte, {reader});
   const uint8_t kind = Load8(base, player + pl::kSourceKind);
   if (kind == 4) {
-    Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
+    rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
   } else if (Load8(base, player + pl::kStopCheckOff) != 0) {
     // The source reads on from the loop start's sector; its end stays the loop end's. Sectors it
     // read past the end sector (before the loop was known) are dropped at the next loop end.
-    const int32_t past = CallS(ctx, base, core::kSndASourceGetPositionLocked, {source}) - S32(base, player + pl::kEndSector);
-    if (past > 0) SetS32(base, player + pl::kStepWords + 4, S32(base, player + pl::kStepWords + 4) + past * kSector);
-    Call(ctx, base, core::kSndASourceSetPositionLocked, {source, Signed(start_byte / kSector)});
+    const int32_t past = rex::CallGuestS32(ctx, base, core::kSndASourceGetPositionLocked, {source}) - rex::LoadS32(base, player + pl::kEndSector);
+    if (past > 0) SetS32(base, player + pl::kStepWords + 4, rex::LoadS32(base, player + pl::kStepWords + 4) + past * kSector);
+    rex::CallGuest(ctx, base, core::kSndASourceSetPositionLocked, {source, Signed(start_byte / kSector)});
     // A source that had read to its file's end before the loop was known reads again.
-    if (CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kFinished) {
-      Call(ctx, base, core::kSndASourceStart, {source});
+    if (rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kFinished) {
+      rex::CallGuest(ctx, base, core::kSndASourceStart, {source});
     }
   } else {
-    if (S32(base, reader + sr::kConsumedBytes) >= S32(base, player + pl::kStopPosition)) {
-      Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
+    if (rex::LoadS32(base, reader + sr::kConsumedBytes) >= rex::LoadS32(base, player + pl::kStopPosition)) {
+      rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
     }
-    Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
+    rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
   }
 }
 
 
 uint32_t RegionPointer(const uint8_t* base, uint32_t rg) { return Load32(base, rg + region::kPointer); }
-int32_t RegionLength(const uint8_t* base, uint32_t rg) { return S32(base, rg + region::kLength); }
+int32_t RegionLength(const uint8_t* base, uint32_t rg) { return rex::LoadS32(base, rg + region::kLength); }
 
 // Looks for the next sound's header in the region from `from` on; answers its offset in the region.
 bool FindHeader(PPCContext& ctx, uint8_t* base, int16_t format, uint32_t rg, int32_t from, uint32_t out16, int32_t* at) {
@@ -144,14 +144,14 @@ bool FindHeader(PPCContext& ctx, uint8_t* base, int16_t format, uint32_t rg, int
   if (from > length) return false;
   const uint32_t finder = format == si::kFormatWave ? addr::kSndAFindFormatTag : addr::kSndABlockFindMarker;
   Store16(base, out16, 0);
-  if (CallS(ctx, base, finder, {RegionPointer(base, rg) + uint32_t(from), Signed(length - from), out16}) != 0) return false;
+  if (rex::CallGuestS32(ctx, base, finder, {RegionPointer(base, rg) + uint32_t(from), Signed(length - from), out16}) != 0) return false;
   *at = from + rex::Load16(base, out16);
   return true;
 }
 
 // Drops the region's first `at` bytes and gives the rest back to the data side.
 void DropFront(PPCContext& ctx, uint8_t* base, uint32_t input, uint32_t rg, int32_t at, uint32_t first, uint32_t rest) {
-  Call(ctx, base, core::kSndARingRegion, {rg, Signed(at), first, rest});
+  rex::CallGuest(ctx, base, core::kSndARingRegion, {rg, Signed(at), first, rest});
   DriverOp(ctx, base, input, driver::kCommit, {uint32_t(kFree), first});
   DriverOp(ctx, base, input, driver::kGiveBack, {uint32_t(kData), rest});
 }
@@ -168,13 +168,13 @@ void SoundEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
   auto give_up = [&] {
     DriverOp(ctx, base, input, driver::kGiveBack, {uint32_t(kData), b});
     DriverOp(ctx, base, input, driver::kGiveBack, {uint32_t(kData), a});
-    Call(ctx, base, core::kSndASetPlayerLoop, {player, 0});
+    rex::CallGuest(ctx, base, core::kSndASetPlayerLoop, {player, 0});
   };
-  const int16_t format = int16_t(CallS(ctx, base, core::kSndAReaderFormatCode, {reader}));
+  const int16_t format = int16_t(rex::CallGuestS32(ctx, base, core::kSndAReaderFormatCode, {reader}));
   int32_t skip = 0;
   if (format == si::kFormatBlock) {
     Store16(base, out16, 0);
-    if (CallS(ctx, base, addr::kSndABlockEndLength, {RegionPointer(base, a), Signed(RegionLength(base, a)), out16}) < 0) {
+    if (rex::CallGuestS32(ctx, base, addr::kSndABlockEndLength, {RegionPointer(base, a), Signed(RegionLength(base, a)), out16}) < 0) {
       give_up();
       return;
     }
@@ -192,17 +192,17 @@ void SoundEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
     return;
   }
   SetS32(base, player + pl::kFollowOnSamples,
-         S32(base, player + pl::kFollowOnSamples) + S32(base, reader + sr::kDeliveredSamples));
-  Call(ctx, base, core::kSndAReaderStop, {reader});
-  Call(ctx, base, core::kSndAReaderReset, {reader});
-  Call(ctx, base, core::kSndAReaderService, {reader});
-  if (CallS(ctx, base, core::kSndAGetStateByte, {reader}) == sr::kData) {
-    Call(ctx, base, core::kSndAReaderSetStepSize, {reader, Signed(S32(base, player + pl::kSamplesPerTick))});
-    Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(CallS(ctx, base, core::kSndAReaderTotalSamples, {reader}))});
-    Call(ctx, base, core::kSndAReaderSetMarkBytes, {reader, 0});
-    Call(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
+         rex::LoadS32(base, player + pl::kFollowOnSamples) + rex::LoadS32(base, reader + sr::kDeliveredSamples));
+  rex::CallGuest(ctx, base, core::kSndAReaderStop, {reader});
+  rex::CallGuest(ctx, base, core::kSndAReaderReset, {reader});
+  rex::CallGuest(ctx, base, core::kSndAReaderService, {reader});
+  if (rex::CallGuestS32(ctx, base, core::kSndAGetStateByte, {reader}) == sr::kData) {
+    rex::CallGuest(ctx, base, core::kSndAReaderSetStepSize, {reader, Signed(rex::LoadS32(base, player + pl::kSamplesPerTick))});
+    rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(rex::CallGuestS32(ctx, base, core::kSndAReaderTotalSamples, {reader}))});
+    rex::CallGuest(ctx, base, core::kSndAReaderSetMarkBytes, {reader, 0});
+    rex::CallGuest(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
   } else {
-    Call(ctx, base, core::kSndASetPlayerLoop, {player, 0});
+    rex::CallGuest(ctx, base, core::kSndASetPlayerLoop, {player, 0});
   }
 }
 

@@ -29,10 +29,10 @@ uint32_t Reader(const uint8_t* base, uint32_t player) { return F(base, player, p
 uint32_t Output(const uint8_t* base, uint32_t player) { return F(base, player, pl::kOutput); }
 void SetState(uint8_t* base, uint32_t player, int8_t state) { Store8(base, player + pl::kState, uint8_t(state)); }
 int8_t ReaderState(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  return int8_t(CallS(ctx, base, core::kSndAGetStateByte, {Reader(base, player)}));
+  return int8_t(rex::CallGuestS32(ctx, base, core::kSndAGetStateByte, {Reader(base, player)}));
 }
 int32_t ReaderValue(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t accessor) {
-  return CallS(ctx, base, accessor, {Reader(base, player)});
+  return rex::CallGuestS32(ctx, base, accessor, {Reader(base, player)});
 }
 
 // Samples the reader may decode per tick: a tick's samples (three ticks' worth for a looping sound,
@@ -49,10 +49,10 @@ int32_t SamplesPerTick(int32_t rate, int32_t ticks, bool looped, int16_t format,
 
 void ApplyChannelPositions(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const int32_t p0 = int16_t(rex::Load16(base, player + pl::kChannelPosition));
-  Call(ctx, base, core::kSndASetChannelPosition, {player, 0, Signed(p0)});
+  rex::CallGuest(ctx, base, core::kSndASetChannelPosition, {player, 0, Signed(p0)});
   if (ReaderValue(ctx, base, player, core::kSndAReaderChannels) != 1) {
     const int32_t p1 = int16_t(rex::Load16(base, player + pl::kChannelPosition + 2));
-    Call(ctx, base, core::kSndASetChannelPosition, {player, 1, Signed(p1)});
+    rex::CallGuest(ctx, base, core::kSndASetChannelPosition, {player, 1, Signed(p1)});
   }
 }
 
@@ -60,11 +60,11 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint8_t kind = Load8(base, player + pl::kSourceKind);
   const uint32_t source = F(base, player, pl::kSource);
   if (kind <= 1 && Load8(base, player + pl::kReadRequested) == 1) {
-    if (CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kRunning) return;
+    if (rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kRunning) return;
     if (const uint32_t ring = F(base, player, pl::kMainRing)) DriverOp(ctx, base, ring, driver::kReset);
-    Call(ctx, base, core::kSndAPlayerStartNamedRead,
-         {player, F(base, player, pl::kReadName), F(base, player, pl::kReadFlags), F(base, player, pl::kReadStartSector),
-          F(base, player, pl::kReadSectors)});
+    rex::CallGuest(ctx, base, core::kSndAPlayerStartNamedRead,
+                   {player, F(base, player, pl::kReadName), F(base, player, pl::kReadFlags), F(base, player, pl::kReadStartSector),
+                    F(base, player, pl::kReadSectors)});
     Store8(base, player + pl::kReadRequested, 0);
   }
   const int8_t reader_state = ReaderState(ctx, base, player);
@@ -78,20 +78,20 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
   if (sound_channels > player_channels) {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t text = frame.Local(0);
-    Call(ctx, base, core::kSndAFormatPair, {Signed(sound_channels), Signed(player_channels), text, 16});
-    Call(ctx, base, core::kSndAReportError2,
-         {core::kPlayerReports + uint32_t(PlayerReport::kTooManySoundChannels) * audio_a_core::kPlayerReportStride, text});
-    Call(ctx, base, core::kSndAStopPlayback, {player});
+    rex::CallGuest(ctx, base, core::kSndAFormatPair, {Signed(sound_channels), Signed(player_channels), text, 16});
+    rex::CallGuest(ctx, base, core::kSndAReportError2,
+                   {core::kPlayerReports + uint32_t(PlayerReport::kTooManySoundChannels) * audio_a_core::kPlayerReportStride, text});
+    rex::CallGuest(ctx, base, core::kSndAStopPlayback, {player});
     return;
   }
   const int32_t rate = ReaderValue(ctx, base, player, core::kSndAReaderSampleRate);
   const bool looped = ReaderValue(ctx, base, player, core::kSndAReaderLoopEnabled) > 0;
   const int16_t format = int16_t(ReaderValue(ctx, base, player, core::kSndAReaderFormatCode));
-  const int32_t step = SamplesPerTick(rate, S32(base, player + pl::kTicksPerSecond), looped, format,
+  const int32_t step = SamplesPerTick(rate, rex::LoadS32(base, player + pl::kTicksPerSecond), looped, format,
                                       ReaderValue(ctx, base, player, core::kSndAReaderSamplesPerBlock));
   SetS32(base, player + pl::kSamplesPerTick, step);
   const uint32_t reader = Reader(base, player);
-  Call(ctx, base, core::kSndAReaderSetStepSize, {reader, Signed(step)});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetStepSize, {reader, Signed(step)});
 
   uint32_t callback;
   if (looped) {
@@ -102,47 +102,47 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
       const int32_t end_sector = end / kSector + (end % kSector != 0 ? 1 : 0);
       SetS32(base, player + pl::kEndSector, end_sector);
       SetS32(base, player + pl::kStepWords, (kSector - end % kSector) % kSector);
-      Call(ctx, base, core::kSndASourceSetEndLocked, {source, Signed(end_sector)});
-      Call(ctx, base, core::kSndASourceSetEndCallback, {source, addr::kSndAPlayerSourceEndReached, player});
+      rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, Signed(end_sector)});
+      rex::CallGuest(ctx, base, core::kSndASourceSetEndCallback, {source, addr::kSndAPlayerSourceEndReached, player});
       // A short file may have been read to its end, past the loop end, before its header was
       // known: the source has stopped, so it is sent back to the loop start now. (A source still
       // reading calls back at its next step.)
       SetS32(base, player + pl::kStepWords + 4, 0);
       SetS32(base, player + pl::kPendingDrop, 0);
-      if (CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFinished &&
-          CallS(ctx, base, core::kSndASourceGetPositionLocked, {source}) >= end_sector) {
-        Call(ctx, base, addr::kSndAPlayerSourceEndReached, {player});
+      if (rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFinished &&
+          rex::CallGuestS32(ctx, base, core::kSndASourceGetPositionLocked, {source}) >= end_sector) {
+        rex::CallGuest(ctx, base, addr::kSndAPlayerSourceEndReached, {player});
       }
     }
     const int32_t loop_start = ReaderValue(ctx, base, player, core::kSndAReaderLoopStartSample);
     SetS32(base, player + pl::kLoopSamples, loop_start);
-    Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(loop_start)});
+    rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(loop_start)});
     callback = addr::kSndAPlayerLoopStartReached;
   } else {
-    if (source != 0) Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
-    Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(ReaderValue(ctx, base, player, core::kSndAReaderTotalSamples))});
+    if (source != 0) rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
+    rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(ReaderValue(ctx, base, player, core::kSndAReaderTotalSamples))});
     callback = addr::kSndAPlayerSoundEndReached;
   }
-  Call(ctx, base, core::kSndAReaderSetMarkBytes, {reader, 0});
-  Call(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
-  Call(ctx, base, core::kSndAReaderSetLimitCallback, {reader, callback, player});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetMarkBytes, {reader, 0});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
+  rex::CallGuest(ctx, base, core::kSndAReaderSetLimitCallback, {reader, callback, player});
 
   const uint32_t output = Output(base, player);
-  Call(ctx, base, core::kSndAOutputSetRate, {output, Signed(rate)});
-  Call(ctx, base, core::kSndAOutputSetChannelCount, {output, Signed(sound_channels)});
+  rex::CallGuest(ctx, base, core::kSndAOutputSetRate, {output, Signed(rate)});
+  rex::CallGuest(ctx, base, core::kSndAOutputSetChannelCount, {output, Signed(sound_channels)});
 
-  Call(ctx, base, core::kSndASetPlayerVolume, {player, Signed(int16_t(rex::Load16(base, player + pl::kVolume)))});
+  rex::CallGuest(ctx, base, core::kSndASetPlayerVolume, {player, Signed(int16_t(rex::Load16(base, player + pl::kVolume)))});
   {
     rex::GuestStackFrame frame(ctx, base, 8);
     const uint32_t semitones = frame.Local(0), cents = frame.Local(4);
     Store32(base, semitones, 0);
     Store32(base, cents, 0);
-    Call(ctx, base, core::kSndAGetPlayerPitch, {player, semitones, cents});
+    rex::CallGuest(ctx, base, core::kSndAGetPlayerPitch, {player, semitones, cents});
     const uint32_t s = Load32(base, semitones), c = Load32(base, cents);
-    if (s != 0 || c != 0) Call(ctx, base, core::kSndASetPlayerPitch, {player, s, c});
+    if (s != 0 || c != 0) rex::CallGuest(ctx, base, core::kSndASetPlayerPitch, {player, s, c});
   }
   ApplyChannelPositions(ctx, base, player);
-  Call(ctx, base, core::kSndAOutputResetIf, {output, 1});
+  rex::CallGuest(ctx, base, core::kSndAOutputResetIf, {output, 1});
   SetState(base, player, pl::kBuffering);
 }
 
@@ -152,7 +152,7 @@ void WriteSilence(PPCContext& ctx, uint8_t* base, uint32_t ring, int32_t bytes) 
   const uint32_t rg = frame.Local(0);
   DriverOp(ctx, base, ring, driver::kTake, {0, Signed(bytes), rg});
   const uint32_t pointer = Load32(base, rg + region::kPointer);
-  const int32_t length = S32(base, rg + region::kLength);
+  const int32_t length = rex::LoadS32(base, rg + region::kLength);
   if (length > 0) {
     if (uint8_t* p = rex::GuestRangeWritablePointer(base, pointer, uint32_t(length))) std::fill_n(p, length, uint8_t(0));
   }
@@ -161,15 +161,15 @@ void WriteSilence(PPCContext& ctx, uint8_t* base, uint32_t ring, int32_t bytes) 
 
 void Buffering(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t output = Output(base, player);
-  const int32_t step = S32(base, player + pl::kSamplesPerTick);
-  const int32_t buffered = CallS(ctx, base, core::kSndAOutputBufferedSamples, {output});
+  const int32_t step = rex::LoadS32(base, player + pl::kSamplesPerTick);
+  const int32_t buffered = rex::CallGuestS32(ctx, base, core::kSndAOutputBufferedSamples, {output});
   const bool finished = ReaderState(ctx, base, player) == sr::kFinished;
   if (buffered >= std::min(step, kStartSamplesCap) || finished) {
     if (Load8(base, player + pl::kHoldStart) != 0) {
       Store8(base, player + pl::kStarted, 1);
     } else {
       if (Load8(base, player + pl::kOutputHeld) == 0) {
-        Call(ctx, base, core::kSndAOutputStartOrStop, {output, 1});
+        rex::CallGuest(ctx, base, core::kSndAOutputStartOrStop, {output, 1});
         Store32(base, player + pl::kStartPosition, 0);
         Store32(base, player + pl::kStartTime, Load32(base, core::kPlayerTime));
       }
@@ -178,7 +178,7 @@ void Buffering(PPCContext& ctx, uint8_t* base, uint32_t player) {
     }
   }
   if (finished) {
-    const int32_t channels = std::min(CallS(ctx, base, core::kSndAGetPlayerChannels, {player}), pl::kMaxChannels);
+    const int32_t channels = std::min(rex::CallGuestS32(ctx, base, core::kSndAGetPlayerChannels, {player}), pl::kMaxChannels);
     const int64_t bytes = std::min<int64_t>(int64_t(channels) * step * 2, 0x7FFFFFFF);
     for (int32_t i = 0; i < channels; ++i) {
       if (const uint32_t ring = F(base, player, pl::kChannelRings + 4 * uint32_t(i))) {
@@ -190,38 +190,38 @@ void Buffering(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
 void Playing(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t reader = Reader(base, player);
-  const int32_t stop_position = S32(base, player + pl::kStopPosition);
+  const int32_t stop_position = rex::LoadS32(base, player + pl::kStopPosition);
   if (Load8(base, player + pl::kStopCheckOff) == 0 && stop_position != 0 &&
-      S32(base, reader + sr::kConsumedBytes) >= stop_position) {
-    Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
+      rex::LoadS32(base, reader + sr::kConsumedBytes) >= stop_position) {
+    rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
   }
   if (ReaderState(ctx, base, player) != sr::kFinished) return;
-  Call(ctx, base, core::kSndAOutputSetEndOfData, {Output(base, player)});
+  rex::CallGuest(ctx, base, core::kSndAOutputSetEndOfData, {Output(base, player)});
   const int32_t channels = std::min(ReaderValue(ctx, base, player, core::kSndAReaderChannels), pl::kMaxChannels);
   for (int32_t i = 0; i < channels; ++i) {
     const uint32_t ring = F(base, player, pl::kChannelRings + 4 * uint32_t(i));
-    if (ring != 0 && Arg(DriverOp(ctx, base, ring, driver::kQuery, {1})) >= kRunDryBytes) return;
+    if (ring != 0 && rex::LowS32(DriverOp(ctx, base, ring, driver::kQuery, {1})) >= kRunDryBytes) return;
   }
   SetState(base, player, pl::kDraining);
 }
 
 void Draining(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  if (CallS(ctx, base, core::kSndAOutputVoiceState, {Output(base, player)}) != 2) SetState(base, player, pl::kEnded);
+  if (rex::CallGuestS32(ctx, base, core::kSndAOutputVoiceState, {Output(base, player)}) != 2) SetState(base, player, pl::kEnded);
 }
 
 void CheckInputEnd(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t source = F(base, player, pl::kSource);
-  if (source == 0 || CallS(ctx, base, core::kSndAGetPlayerState, {player}) == 0) return;
+  if (source == 0 || rex::CallGuestS32(ctx, base, core::kSndAGetPlayerState, {player}) == 0) return;
   const uint8_t kind = Load8(base, player + pl::kSourceKind);
   const bool ended = kind == pl::kMemory ||
-                     (kind < pl::kMemory && CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFinished);
-  if (ended) Call(ctx, base, core::kSndAReaderRunHook3, {Reader(base, player)});
+                     (kind < pl::kMemory && rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFinished);
+  if (ended) rex::CallGuest(ctx, base, core::kSndAReaderRunHook3, {Reader(base, player)});
 }
 
 void CheckFailure(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t source = F(base, player, pl::kSource), queue = F(base, player, pl::kRequestQueue);
-  const bool failed = (source != 0 && CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFailed) ||
-                      (queue != 0 && CallS(ctx, base, addr::kSndAGetQueueState, {queue}) == rq::kFailed);
+  const bool failed = (source != 0 && rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFailed) ||
+                      (queue != 0 && rex::CallGuestS32(ctx, base, addr::kSndAGetQueueState, {queue}) == rq::kFailed);
   if (!failed) return;
   rex::Store16(base, player + pl::kErrorCode, uint16_t(-1));
   SetState(base, player, pl::kFailed);
@@ -232,8 +232,8 @@ void SndAPlayerStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
   if (player == 0) {
-    Call(ctx, base, core::kSndAReportError,
-         {core::kPlayerReports + uint32_t(PlayerReport::kStepNull) * audio_a_core::kPlayerReportStride});
+    rex::CallGuest(ctx, base, core::kSndAReportError,
+                   {core::kPlayerReports + uint32_t(PlayerReport::kStepNull) * audio_a_core::kPlayerReportStride});
     return;
   }
   switch (S8(base, player + pl::kState)) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/audio_a_core/addresses.h"
+#include "game/audio_a_core/global_hold.h"
 #include "game/audio_a_core/player_records.h"
 #include "game/audio_a_core/sound_records.h"
 #include "game/audio_a_core/stream_records.h"
@@ -20,38 +21,15 @@ namespace driver = audio_a_core::driver;
 namespace region = audio_a_core::region;
 using audio_a_core::PlayerReport;
 
-inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
 inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
-inline int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(rex::Load32(base, a)); }
 inline void SetS32(uint8_t* base, uint32_t a, int32_t v) { rex::Store32(base, a, uint32_t(v)); }
 inline int8_t S8(const uint8_t* base, uint32_t a) { return int8_t(rex::Load8(base, a)); }
 
-inline uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-inline int32_t CallS(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return Arg(rex::CallGuest(ctx, base, function, args));
-}
 inline uint32_t DriverOp(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t slot,
                          std::initializer_list<uint64_t> args = {}) {
   return uint32_t(rex::CallVirtual(ctx, base, handle, slot, args));
 }
 
-// Holds the library's global lock for a scope; leaving it keeps the result the scope set in r3.
-class GlobalHold {
- public:
-  GlobalHold(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base) { rex::CallGuest(ctx_, base_, core::kSndALock); }
-  ~GlobalHold() {
-    const uint64_t result = ctx_.r3;
-    rex::CallGuest(ctx_, base_, core::kSndAUnlock);
-    ctx_.r3 = result;
-  }
-  GlobalHold(const GlobalHold&) = delete;
-  GlobalHold& operator=(const GlobalHold&) = delete;
-
- private:
-  PPCContext& ctx_;
-  uint8_t* base_;
-};
+using audio_a_core::GlobalHold;
 
 }  // namespace game::audio_a_platform::players

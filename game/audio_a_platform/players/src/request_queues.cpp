@@ -20,12 +20,12 @@ constexpr int32_t kSector = int32_t(audio_a_core::kStreamSectorBytes);
 constexpr uint32_t kSlots = rq::kSlots;
 
 void ReportF(PPCContext& ctx, uint8_t* base, QueueReport r) {
-  Call(ctx, base, core::kSndAReportErrorF, {addr::kQueueReports + uint32_t(r) * kQueueReportStride});
+  rex::CallGuest(ctx, base, core::kSndAReportErrorF, {addr::kQueueReports + uint32_t(r) * kQueueReportStride});
 }
 
 uint32_t Slot(uint32_t queue, uint32_t index) { return queue + rq::kRequests + (index % kSlots) * req::kBytes; }
 uint32_t Head(const uint8_t* base, uint32_t queue) { return Slot(queue, Load32(base, queue + rq::kReadIndex)); }
-int32_t Queued(const uint8_t* base, uint32_t queue) { return S32(base, queue + rq::kQueued); }
+int32_t Queued(const uint8_t* base, uint32_t queue) { return rex::LoadS32(base, queue + rq::kQueued); }
 
 // The sum of the name's bytes up to its terminator, each as an unsigned 8-bit value. The scan stops
 // where readable memory ends.
@@ -58,7 +58,7 @@ uint32_t Alloc(PPCContext& ctx, uint8_t* base, uint32_t ring) {
   rex::FillGuest(base, queue, 0, rq::kBytes);
   Store32(base, queue + rq::kRing, ring);
   Store8(base, queue + rq::kState, rq::kStopped);
-  const int32_t bytes = Arg(DriverOp(ctx, base, ring, driver::kQuery, {1})) + Arg(DriverOp(ctx, base, ring, driver::kQuery, {0}));
+  const int32_t bytes = rex::LowS32(DriverOp(ctx, base, ring, driver::kQuery, {1})) + rex::LowS32(DriverOp(ctx, base, ring, driver::kQuery, {0}));
   SetS32(base, queue + rq::kRingBytes, bytes);
   SetS32(base, queue + rq::kRefillBytes, int32_t((int64_t(bytes) * 8) / 10));
   for (uint32_t i = 0; i < kSlots; ++i) SetS32(base, Slot(queue, i) + req::kStatus, req::kWaiting);
@@ -77,7 +77,7 @@ int32_t Push(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t name, uint
     return -1;
   }
   const uint32_t write = Load32(base, queue + rq::kWriteIndex) % kSlots;
-  const int32_t before = S32(base, Slot(queue, write + kSlots - 1) + req::kSequence);
+  const int32_t before = rex::LoadS32(base, Slot(queue, write + kSlots - 1) + req::kSequence);
   const int32_t sequence = before == 0x7FFFFFFF ? 0 : before + 1;
   const uint32_t slot = Slot(queue, write);
   SetS32(base, slot + req::kSequence, sequence);
@@ -109,7 +109,7 @@ void StopQueue(PPCContext& ctx, uint8_t* base, uint32_t queue) {
     return;
   }
   if (const uint32_t source = Load32(base, queue + rq::kSource)) {
-    Call(ctx, base, core::kSndASourceStopWait, {source});
+    rex::CallGuest(ctx, base, core::kSndASourceStopWait, {source});
     Store8(base, queue + rq::kSourceBusy, 0);
   }
   if (Load8(base, queue + rq::kState) != rq::kStopped) {
@@ -122,26 +122,26 @@ void StopQueue(PPCContext& ctx, uint8_t* base, uint32_t queue) {
 void StartEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   if (Queued(base, queue) <= 0) return;
   const uint32_t source = Load32(base, queue + rq::kSource);
-  Call(ctx, base, core::kSndASourceStop, {source});
-  Call(ctx, base, core::kSndASourceClose, {source});
+  rex::CallGuest(ctx, base, core::kSndASourceStop, {source});
+  rex::CallGuest(ctx, base, core::kSndASourceClose, {source});
   const uint32_t slot = Head(base, queue);
   const uint32_t name = Load32(base, slot + req::kName);
   if (NameSum(base, name) != Load32(base, slot + req::kNameSum)) {
     ReportF(ctx, base, QueueReport::kNameChanged);
     return;
   }
-  const int32_t sectors = S32(base, slot + req::kSectorCount);
-  Call(ctx, base, core::kSndASourceSetFile,
-       {source, name, Load32(base, slot + req::kFlags), Signed(S32(base, slot + req::kStartSector)),
-        uint64_t(int64_t(sectors) * kSector)});
-  Call(ctx, base, core::kSndASourceSetEndLocked, {source, Signed(sectors)});
+  const int32_t sectors = rex::LoadS32(base, slot + req::kSectorCount);
+  rex::CallGuest(ctx, base, core::kSndASourceSetFile,
+                 {source, name, Load32(base, slot + req::kFlags), Signed(rex::LoadS32(base, slot + req::kStartSector)),
+                  uint64_t(int64_t(sectors) * kSector)});
+  rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, Signed(sectors)});
   SetS32(base, queue + rq::kHeadSectors, sectors);
   SetS32(base, slot + req::kEndPosition, 0);
   Store8(base, queue + rq::kSourceBusy, 0);
-  Call(ctx, base, core::kSndASourceSetFill,
-       {source, Signed(S32(base, queue + rq::kRefillBytes)), Signed(S32(base, queue + rq::kRingBytes))});
-  Call(ctx, base, core::kSndASourceSetPositionLocked, {source, 0});
-  Call(ctx, base, core::kSndASourceStart, {source});
+  rex::CallGuest(ctx, base, core::kSndASourceSetFill,
+                 {source, Signed(rex::LoadS32(base, queue + rq::kRefillBytes)), Signed(rex::LoadS32(base, queue + rq::kRingBytes))});
+  rex::CallGuest(ctx, base, core::kSndASourceSetPositionLocked, {source, 0});
+  rex::CallGuest(ctx, base, core::kSndASourceStart, {source});
   Store8(base, queue + rq::kSourceBusy, 1);
   SetS32(base, slot + req::kStatus, req::kReading);
 }
@@ -153,13 +153,13 @@ void PollEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
     return;
   }
   const uint32_t slot = Head(base, queue);
-  switch (CallS(ctx, base, core::kSndASourceGetStateLocked, {source})) {
+  switch (rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source})) {
     case src::kRunning:
-      SetS32(base, slot + req::kEndPosition, CallS(ctx, base, core::kSndASourceGetPositionLocked, {source}));
+      SetS32(base, slot + req::kEndPosition, rex::CallGuestS32(ctx, base, core::kSndASourceGetPositionLocked, {source}));
       break;
     case src::kFinished:
       SetS32(base, slot + req::kStatus, req::kDone);
-      SetS32(base, slot + req::kEndPosition, S32(base, queue + rq::kHeadSectors));
+      SetS32(base, slot + req::kEndPosition, rex::LoadS32(base, queue + rq::kHeadSectors));
       break;
     case src::kFailed: Store8(base, queue + rq::kState, rq::kFailed); break;
     default: break;
@@ -170,20 +170,20 @@ void FinishEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   const bool repeat = Load8(base, queue + rq::kRepeat) == 1;
   const uint32_t slot = Head(base, queue);
   const uint32_t name = Load32(base, slot + req::kName), flags = Load32(base, slot + req::kFlags);
-  const int32_t start = S32(base, slot + req::kStartSector), sectors = S32(base, slot + req::kSectorCount);
+  const int32_t start = rex::LoadS32(base, slot + req::kStartSector), sectors = rex::LoadS32(base, slot + req::kSectorCount);
   Store32(base, queue + rq::kReadIndex, (Load32(base, queue + rq::kReadIndex) + 1) % kSlots);
   SetS32(base, queue + rq::kQueued, Queued(base, queue) - 1);
   if (Queued(base, queue) <= 0) Store8(base, queue + rq::kState, rq::kDrained);
-  if (repeat) Call(ctx, base, addr::kSndAQueuePushLocked, {queue, name, flags, Signed(start), Signed(sectors)});
+  if (repeat) rex::CallGuest(ctx, base, addr::kSndAQueuePushLocked, {queue, name, flags, Signed(start), Signed(sectors)});
 }
 
 void Serve(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   if (Load8(base, queue + rq::kHold) == 1 || Load8(base, queue + rq::kState) != rq::kRunning || Queued(base, queue) <= 0) {
     return;
   }
-  if (S32(base, Head(base, queue) + req::kStatus) == req::kReading) PollEntry(ctx, base, queue);
-  if (S32(base, Head(base, queue) + req::kStatus) == req::kDone) FinishEntry(ctx, base, queue);
-  if (S32(base, Head(base, queue) + req::kStatus) == req::kWaiting) StartEntry(ctx, base, queue);
+  if (rex::LoadS32(base, Head(base, queue) + req::kStatus) == req::kReading) PollEntry(ctx, base, queue);
+  if (rex::LoadS32(base, Head(base, queue) + req::kStatus) == req::kDone) FinishEntry(ctx, base, queue);
+  if (rex::LoadS32(base, Head(base, queue) + req::kStatus) == req::kWaiting) StartEntry(ctx, base, queue);
 }
 
 // ---- the entry points ----
@@ -203,11 +203,11 @@ void SndAQueueSetSource(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndAQueuePush(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(Push(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), Arg(ctx.r6), Arg(ctx.r7)));
+  ctx.r3 = Signed(Push(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), rex::LowS32(ctx.r6), rex::LowS32(ctx.r7)));
 }
 void SndAQueuePushLocked(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = uint32_t(ctx.r3), name = uint32_t(ctx.r4), flags = uint32_t(ctx.r5);
-  const int32_t start = Arg(ctx.r6), sectors = Arg(ctx.r7);
+  const int32_t start = rex::LowS32(ctx.r6), sectors = rex::LowS32(ctx.r7);
   GlobalHold hold(ctx, base);
   const int32_t sequence = Push(ctx, base, queue, name, flags, start, sectors);
   ctx.r3 = Signed(sequence);

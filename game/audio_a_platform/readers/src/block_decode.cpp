@@ -152,7 +152,7 @@ void Refused(int64_t blocks) {
 // SndABlockDecodeMono (r3 = input, r4 = blocks, r5 = output, r6 = history, r7 = c1, r8 = c2,
 // r9 = state address, r10 = multiplier, stack: increment) -> blocks decoded
 void SndABlockDecodeMono(PPCContext& ctx, uint8_t* base) {
-  const int32_t count = Arg(ctx.r4);
+  const int32_t count = rex::LowS32(ctx.r4);
   const uint32_t history = uint32_t(ctx.r6), state_at = uint32_t(ctx.r9);
   const BlockParams p = Params(base, uint32_t(ctx.r7), uint32_t(ctx.r8), uint32_t(ctx.r10),
                                rex::GuestArgument(ctx, base, 8));
@@ -185,7 +185,7 @@ void SndABlockDecodeMono(PPCContext& ctx, uint8_t* base) {
 // multiplier, increment) -> blocks decoded. An unpaired last block is not decoded, so it is not
 // counted either.
 void DecodePairs(PPCContext& ctx, uint8_t* base, bool mix) {
-  const int32_t count = Arg(ctx.r4);
+  const int32_t count = rex::LowS32(ctx.r4);
   const uint32_t lh = uint32_t(ctx.r6), rh = uint32_t(ctx.r8);
   const uint32_t state_at = rex::GuestArgument(ctx, base, 8);
   const BlockParams p = Params(base, uint32_t(ctx.r9), uint32_t(ctx.r10), rex::GuestArgument(ctx, base, 9),

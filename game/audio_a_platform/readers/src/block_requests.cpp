@@ -125,14 +125,14 @@ void SndABlockProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t mul = Load16(base, r + br::kScrambleMul), inc = Load16(base, r + br::kScrambleInc);
   int32_t result;
   if (Load32(base, r + br::kKind) == br::kMono) {
-    result = Arg(rex::CallGuestWithStack(ctx, base, addr::kSndABlockDecodeMono,
-                                         {Load32(base, r + br::kInputBlocks), count, Load32(base, r + br::kOutput0),
-                                          r + br::kHistory0, c1, c2, r + br::kScrambleState, mul, inc}));
+    result = rex::LowS32(rex::CallGuestWithStack(ctx, base, addr::kSndABlockDecodeMono,
+                                                 {Load32(base, r + br::kInputBlocks), count, Load32(base, r + br::kOutput0),
+                                                  r + br::kHistory0, c1, c2, r + br::kScrambleState, mul, inc}));
   } else {
-    result = Arg(rex::CallGuestWithStack(
-        ctx, base, addr::kSndABlockDecodePairs,
-        {Load32(base, r + br::kInputBlocks), count, Load32(base, r + br::kOutput0), r + br::kHistory0,
-         Load32(base, r + br::kOutput1), r + br::kHistory1, c1, c2, r + br::kScrambleState, mul, inc}));
+    result = rex::LowS32(rex::CallGuestWithStack(
+                ctx, base, addr::kSndABlockDecodePairs,
+                {Load32(base, r + br::kInputBlocks), count, Load32(base, r + br::kOutput0), r + br::kHistory0,
+                 Load32(base, r + br::kOutput1), r + br::kHistory1, c1, c2, r + br::kScrambleState, mul, inc}));
     // The decoders leave an unpaired last block undecoded; the flag tells that one was handed over.
     if (int32_t(count) > 0 && (count & 1u) != 0) Store32(base, addr::kSndABlockOddCount, 1);
   }

@@ -18,8 +18,6 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 
-int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(Load32(base, a)); }
-
 inline void Put(uint8_t* out, int32_t i, int32_t sample) {
   out[2 * i] = uint8_t(uint32_t(sample) >> 8);
   out[2 * i + 1] = uint8_t(sample);
@@ -73,15 +71,15 @@ void Convert(PPCContext& ctx, uint8_t* base, uint32_t info) {
                      {Load32(base, info + si::kProviderUser), info + si::kJobWriteOffset, info + si::kJobContiguous,
                       info + si::kJobRemaining});
     }
-    const int32_t pos = S32(base, info + si::kJobWriteOffset);
-    const int32_t capacity = S32(base, info + si::kJobRingSamples);
-    const int32_t stride = S32(base, info + si::kJobRingSpanSamples);
-    const int32_t in_frames = S32(base, info + si::kJobInputUnits);
+    const int32_t pos = rex::LoadS32(base, info + si::kJobWriteOffset);
+    const int32_t capacity = rex::LoadS32(base, info + si::kJobRingSamples);
+    const int32_t stride = rex::LoadS32(base, info + si::kJobRingSpanSamples);
+    const int32_t in_frames = rex::LoadS32(base, info + si::kJobInputUnits);
     const int32_t channels = Load8(base, info + si::kChannels);
     const bool two = channels == 2;
     const int32_t frame_bytes = Rule::kBytes * (two ? 2 : 1);
     // Nothing is converted past the input's frames or the end of a region, nor before its start.
-    int64_t n = std::min({int64_t(capacity) - pos, int64_t(S32(base, info + si::kJobContiguous)), int64_t(in_frames)});
+    int64_t n = std::min({int64_t(capacity) - pos, int64_t(rex::LoadS32(base, info + si::kJobContiguous)), int64_t(in_frames)});
     if (pos < 0) n = 0;
     n = std::max<int64_t>(n, 0);
     const uint32_t out_base = Load32(base, info + si::kJobOutputBase);

@@ -64,7 +64,7 @@ void SndAIsSunHeader(PPCContext& ctx, uint8_t* base) {
 // SndAFindChunkedTag (r3 = data, r4 = bytes, r5 = out offset u16) -> 0 found, -1 not. Only offsets
 // that the 16-bit output can hold are searched, so a stored offset is always the true one.
 void SndAFindChunkedTag(PPCContext& ctx, uint8_t* base) {
-  const int32_t bytes = Arg(ctx.r4);
+  const int32_t bytes = rex::LowS32(ctx.r4);
   const uint32_t out = uint32_t(ctx.r5);
   const Bytes b = View(base, uint32_t(ctx.r3), bytes);
   const ImageTag tag = ImageTagAt(base, addr::kChunkedTagA);
@@ -102,7 +102,7 @@ void StoreHeader(PPCContext& ctx, uint8_t* base, const Header& h, bool with_code
 void SndASunParseHeader(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = uint32_t(ctx.r3);
   SunFields f;
-  const std::optional<uint32_t> offset = SunParse(View(base, data, Arg(ctx.r4)), f);
+  const std::optional<uint32_t> offset = SunParse(View(base, data, rex::LowS32(ctx.r4)), f);
   if (!offset) {
     ctx.r3 = 0;
     return;
@@ -119,7 +119,7 @@ void SndASunParseHeader(PPCContext& ctx, uint8_t* base) {
 void SndASunReadHeader(PPCContext& ctx, uint8_t* base) {
   Header h;
   bool offset_written = false;
-  const int32_t r = SunRead(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), h, offset_written);
+  const int32_t r = SunRead(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), h, offset_written);
   if (offset_written) Store16(base, uint32_t(ctx.r5), uint16_t(h.data_offset));
   if (r == 0) StoreHeader(ctx, base, h, true);
   SetResult(ctx, r);
@@ -132,7 +132,7 @@ void SndAAiffParseHeader(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = uint32_t(ctx.r3);
   AiffFields f;
   bool comm = false;
-  const Bytes b = View(base, data, Arg(ctx.r4));
+  const Bytes b = View(base, data, rex::LowS32(ctx.r4));
   const std::optional<uint64_t> offset = AiffParse(b, f, comm);
   if (comm) {
     Store32(base, uint32_t(ctx.r5), f.rate);
@@ -148,7 +148,7 @@ void SndAAiffParseHeader(PPCContext& ctx, uint8_t* base) {
 void SndAAiffReadHeader(PPCContext& ctx, uint8_t* base) {
   Header h;
   bool offset_written = false;
-  const int32_t r = AiffRead(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), h, offset_written);
+  const int32_t r = AiffRead(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), h, offset_written);
   if (offset_written) Store16(base, uint32_t(ctx.r5), uint16_t(h.data_offset));
   if (r == 0) StoreHeader(ctx, base, h, false);
   SetResult(ctx, r);
@@ -158,7 +158,7 @@ void SndAAiffReadHeader(PPCContext& ctx, uint8_t* base) {
 void SndAPagedParseHeader(PPCContext& ctx, uint8_t* base) {
   Header h;
   bool code_written = false;
-  const int32_t r = PagedRead(View(base, uint32_t(ctx.r3), Arg(ctx.r4)), h, code_written);
+  const int32_t r = PagedRead(View(base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)), h, code_written);
   if (r == 0) {
     Store16(base, uint32_t(ctx.r5), uint16_t(h.data_offset));
     StoreHeader(ctx, base, h, code_written);
@@ -172,7 +172,7 @@ template <Format kFormat>
 void Open(PPCContext& ctx, uint8_t* base) {
   const uint32_t info = uint32_t(ctx.r3);
   Store16(base, info + si::kHeaderRead, 1);
-  const Bytes b = View(base, uint32_t(ctx.r4), Arg(ctx.r5));
+  const Bytes b = View(base, uint32_t(ctx.r4), rex::LowS32(ctx.r5));
   Header h;
   bool unused = false, write_code = true;
   int32_t r = -1;

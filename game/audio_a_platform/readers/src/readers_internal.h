@@ -19,7 +19,6 @@ using Bytes = std::span<const uint8_t>;
 
 inline uint16_t BE16(Bytes b, uint64_t at) { return uint16_t(b[at] << 8 | b[at + 1]); }
 inline uint32_t BE32(Bytes b, uint64_t at) { return uint32_t(BE16(b, at)) << 16 | BE16(b, at + 2); }
-inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
 inline void SetResult(PPCContext& ctx, int64_t r) { ctx.r3 = uint64_t(r); }
 
 // The guest bytes [data, data + size) as a host view; empty when size is 0 or less or the range

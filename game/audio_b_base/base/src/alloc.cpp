@@ -33,7 +33,7 @@ void SndBBaseFinish(PPCContext& ctx, uint8_t* base) {
 // Calls slot `slot` of the allocator with r3.. unchanged, or reports `missing` and answers 0. Without an
 // allocator there is no operation table to read: an argument report and 0, nothing allocated or freed.
 void CallSlot(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t missing) {
-  const uint32_t allocator = W(ctx.r3);
+  const uint32_t allocator = rex::Low32(ctx.r3);
   if (allocator == 0) {
     ReportCode(ctx, base, 0, addr::text::kMsgNoAllocator, kCodeArgument);
     ctx.r3 = 0;
@@ -60,7 +60,7 @@ void SndBAllocatorFree(PPCContext& ctx, uint8_t* base) {
 
 // SndBAllocByMode(allocator, size, tag, alignment, mode).
 void SndBAllocByMode(PPCContext& ctx, uint8_t* base) {
-  const uint32_t mode = W(ctx.r7);
+  const uint32_t mode = rex::Low32(ctx.r7);
   if (mode == 1 || mode == 2) {
     rex::CallGuest(ctx, base, mode == 1 ? addr::kSndBAllocSlot0 : addr::kSndBAllocSlot1,
                    {ctx.r3, ctx.r4, ctx.r5, ctx.r6});
@@ -74,7 +74,7 @@ void SndBAllocByMode(PPCContext& ctx, uint8_t* base) {
 // an allocator there is no operation table to call: an argument report and 0, like the library's other
 // null arguments.
 void SndBNew(PPCContext& ctx, uint8_t* base) {
-  const uint32_t size = W(ctx.r3), allocator = W(ctx.r4), mode = W(ctx.r5), tag = W(ctx.r6), alignment = W(ctx.r7);
+  const uint32_t size = rex::Low32(ctx.r3), allocator = rex::Low32(ctx.r4), mode = rex::Low32(ctx.r5), tag = rex::Low32(ctx.r6), alignment = rex::Low32(ctx.r7);
   if (allocator == 0) {
     ReportCode(ctx, base, 0, addr::text::kMsgNewNoAllocator, kCodeArgument);
     ctx.r3 = 0;
@@ -96,7 +96,7 @@ void SndBNewMode1(PPCContext& ctx, uint8_t* base) {
 // SndBDelete(object, size) -> the release operation's result. A block whose word behind it holds no
 // allocator cannot be given back to anyone: an argument report and 0, and the block stays.
 void SndBDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), size = W(ctx.r4);
+  const uint32_t object = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   const uint32_t allocator = rex::Load32(base, object + size);
   if (allocator == 0) {
     ReportCode(ctx, base, 0, addr::text::kMsgDeleteNoAllocator, kCodeArgument);

@@ -13,7 +13,6 @@
 
 namespace game::audio_b_base::internal {
 
-inline uint32_t W(uint64_t r) { return uint32_t(r); }
 inline int32_t S(uint64_t r) { return int32_t(uint32_t(r)); }
 inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
 inline uint32_t AlignUp(uint32_t a, uint32_t n) { return (a + n - 1) / n * n; }
@@ -27,7 +26,6 @@ inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t 
 }
 using ring_direct::LockEnter;
 using ring_direct::LockLeave;
-inline uint32_t Word(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
 inline void SetRegion(uint8_t* base, uint32_t out, uint32_t start, uint32_t length) {
   rex::Store32(base, out + region::kStart, start);
   rex::Store32(base, out + region::kLength, length);

@@ -79,7 +79,7 @@ void ClearHeader(uint8_t* base, uint32_t at) { rex::FillGuest(base, at, 0, 24); 
 
 // SndBHeapCreate(area, size) -> heap or 0.
 void SndBHeapCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t area = W(ctx.r3);
+  const uint32_t area = rex::Low32(ctx.r3);
   const int32_t size = S(ctx.r4);
   if (size < 25) {
     ctx.r3 = 0;
@@ -303,7 +303,7 @@ int32_t Free(PPCContext& ctx, Heap& heap, uint32_t data) {
 }
 
 void SndBHeapReleaseAll(PPCContext& ctx, uint8_t* base) {
-  Heap heap{base, W(ctx.r3)};
+  Heap heap{base, rex::Low32(ctx.r3)};
   uint32_t m = 0;
   for (uint32_t b = heap.first(); b != 0; b = heap.B(m).next()) m = MergeFree(heap, b);
   // The one block left is laid out as a fresh heap's first block: general, the whole area.
@@ -319,15 +319,15 @@ void SndBHeapReleaseAll(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBHeapAllocate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Allocate(ctx, Heap{base, W(ctx.r3)}, W(ctx.r4), S(ctx.r5), W(ctx.r6), W(ctx.r7));
+  ctx.r3 = Allocate(ctx, Heap{base, rex::Low32(ctx.r3)}, rex::Low32(ctx.r4), S(ctx.r5), rex::Low32(ctx.r6), rex::Low32(ctx.r7));
 }
 template <uint32_t Placement>
 void SndBHeapAllocateN(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Allocate(ctx, Heap{base, W(ctx.r3)}, Placement, S(ctx.r4), W(ctx.r5), W(ctx.r6));
+  ctx.r3 = Allocate(ctx, Heap{base, rex::Low32(ctx.r3)}, Placement, S(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6));
 }
 void SndBHeapFree(PPCContext& ctx, uint8_t* base) {
-  Heap heap{base, W(ctx.r3)};
-  ctx.r3 = Signed(Free(ctx, heap, W(ctx.r4)));
+  Heap heap{base, rex::Low32(ctx.r3)};
+  ctx.r3 = Signed(Free(ctx, heap, rex::Low32(ctx.r4)));
 }
 
 void LockOrUnlock(PPCContext& ctx, uint8_t* base, uint32_t call, uint32_t missing) {

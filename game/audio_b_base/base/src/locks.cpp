@@ -12,7 +12,7 @@ using namespace internal;
 // The guarded wrappers: 0 for a null pointer, else the platform call and 1 (there is no fault to
 // catch on this platform).
 void Guarded(PPCContext& ctx, uint8_t* base, uint32_t platform_call) {
-  const uint32_t cs = W(ctx.r3);
+  const uint32_t cs = rex::Low32(ctx.r3);
   if (cs == 0) {
     ctx.r3 = 0;
     return;
@@ -27,7 +27,7 @@ void SndBCsLeave(PPCContext& ctx, uint8_t* base) { Guarded(ctx, base, guest::kRt
 
 // SndBLockCreate(area, size) -> lock (area rounded up to 8) or 0.
 void SndBLockCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t area = W(ctx.r3), size = W(ctx.r4);
+  const uint32_t area = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, guest::kMemset, {area, 0, size});
   const uint32_t lock = AlignUp8(area);
   if (rex::CallGuest(ctx, base, addr::kSndBCsInit, {lock}) == 0) {
@@ -39,7 +39,7 @@ void SndBLockCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLockDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t lock = W(ctx.r3);
+  const uint32_t lock = rex::Low32(ctx.r3);
   if (S(rex::Load32(base, lock + lock::kDepth)) > 0) Notify0(ctx, base, 0, addr::text::kMsgLockHeldAtDestroy);
   if (rex::CallGuest(ctx, base, addr::kSndBCsDelete, {lock}) == 0) {
     Notify0(ctx, base, 0, addr::text::kMsgCsDeleteFailed);
@@ -49,7 +49,7 @@ void SndBLockDestroy(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLockEnter(PPCContext& ctx, uint8_t* base) {
-  const uint32_t lock = W(ctx.r3);
+  const uint32_t lock = rex::Low32(ctx.r3);
   if (rex::CallGuest(ctx, base, addr::kSndBCsEnter, {lock}) == 0) {
     Notify0(ctx, base, 0, addr::text::kMsgCsEnterFailed);
     return;
@@ -63,7 +63,7 @@ void SndBLockEnter(PPCContext& ctx, uint8_t* base) {
 
 // A leave at depth 0 is the caller's error: reported, the depth stays 0 and the section is not left.
 void SndBLockLeave(PPCContext& ctx, uint8_t* base) {
-  const uint32_t lock = W(ctx.r3);
+  const uint32_t lock = rex::Low32(ctx.r3);
   const int32_t depth = S(rex::Load32(base, lock + lock::kDepth));
   if (depth <= 0) {
     Notify0(ctx, base, 0, addr::text::kMsgLeaveNotHeld);

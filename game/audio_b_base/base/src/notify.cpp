@@ -18,8 +18,8 @@ std::recursive_mutex& NotifyMutex() {
 
 // SndBNotify(level, message, a, b, c).
 void SndBNotify(PPCContext& ctx, uint8_t* base) {
-  const uint32_t level = W(ctx.r3), message = W(ctx.r4);
-  const uint64_t a = W(ctx.r5), b = W(ctx.r6), c = W(ctx.r7);
+  const uint32_t level = rex::Low32(ctx.r3), message = rex::Low32(ctx.r4);
+  const uint64_t a = rex::Low32(ctx.r5), b = rex::Low32(ctx.r6), c = rex::Low32(ctx.r7);
   std::lock_guard guard(NotifyMutex());
   if (S(rex::Load32(base, addr::kNotifyMode)) == 1 && level == 1) {
     rex::Store32(base, addr::kNotifySuppressed, rex::Load32(base, addr::kNotifySuppressed) + 1);
@@ -42,7 +42,7 @@ void SndBNotify2(PPCContext& ctx, uint8_t* base) {
 
 // SndBReportCode(level, message, code): message, separator and the code's text in the report buffer.
 void SndBReportCode(PPCContext& ctx, uint8_t* base) {
-  const uint32_t level = W(ctx.r3), message = W(ctx.r4);
+  const uint32_t level = rex::Low32(ctx.r3), message = rex::Low32(ctx.r4);
   const int32_t code = S(ctx.r5);
   std::lock_guard guard(NotifyMutex());
   uint32_t code_text = addr::text::kCodeDefault;
@@ -65,10 +65,10 @@ void SndBReportCode(PPCContext& ctx, uint8_t* base) {
 
 // Ours: the callback the program installs; it logs each notice with its three words.
 void SndBNotifyLog(PPCContext& ctx, uint8_t* base) {
-  const uint32_t message = W(ctx.r3);
+  const uint32_t message = rex::Low32(ctx.r3);
   rex::LogWarn("core", "audio library B: {} ({:#x}, {:#x}, {:#x})",
-               message ? rex::LoadString(base, message, 256) : std::string("(no text)"), W(ctx.r4), W(ctx.r5),
-               W(ctx.r6));
+               message ? rex::LoadString(base, message, 256) : std::string("(no text)"), rex::Low32(ctx.r4), rex::Low32(ctx.r5),
+               rex::Low32(ctx.r6));
 }
 
 }  // namespace

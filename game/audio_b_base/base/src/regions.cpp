@@ -39,34 +39,34 @@ namespace {
 // ---- slot calls ----
 void SndBIfaceCall0Tagged(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, addr::kDestroyTagWord, addr::text::kLibraryId);
-  rex::CallVirtual(ctx, base, W(ctx.r3), r::kSlotDestroy);
+  rex::CallVirtual(ctx, base, rex::Low32(ctx.r3), r::kSlotDestroy);
 }
 template <uint32_t Slot>
 void SndBIfaceCall(PPCContext& ctx, uint8_t* base) {
   if constexpr (Slot == r::kSlotAmount) {
-    if (RingAmountDirect(ctx, base, W(ctx.r3), W(ctx.r4))) return;
+    if (RingAmountDirect(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4))) return;
   }
-  rex::CallVirtual(ctx, base, W(ctx.r3), Slot);
+  rex::CallVirtual(ctx, base, rex::Low32(ctx.r3), Slot);
 }
 
 // ---- arena ----
 void SndBArenaInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t area = W(ctx.r3), size = W(ctx.r4), arena = W(ctx.r5);
+  const uint32_t area = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), arena = rex::Low32(ctx.r5);
   rex::Store32(base, arena + r::kArenaStart, area);
   rex::Store32(base, arena + r::kArenaPosition, area);
   rex::Store32(base, arena + r::kArenaSize, size);
 }
 void SndBArenaTake(PPCContext& ctx, uint8_t* base) {
-  const uint32_t arena = W(ctx.r3), size = W(ctx.r4), alignment = W(ctx.r5) != 0 ? W(ctx.r5) : 1;
-  const uint32_t at = AlignUp(Word(base, arena + r::kArenaPosition), alignment);
+  const uint32_t arena = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), alignment = rex::Low32(ctx.r5) != 0 ? rex::Low32(ctx.r5) : 1;
+  const uint32_t at = AlignUp(rex::Load32(base, arena + r::kArenaPosition), alignment);
   rex::Store32(base, arena + r::kArenaPosition, at + size);
   ctx.r3 = at;
 }
 
 // ---- regions and commits ----
 void SndBRegionSplit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t in = W(ctx.r3), wanted = W(ctx.r4), first = W(ctx.r5), rest = W(ctx.r6);
-  const uint32_t start = Word(base, in + r::kStart), length = Word(base, in + r::kLength);
+  const uint32_t in = rex::Low32(ctx.r3), wanted = rex::Low32(ctx.r4), first = rex::Low32(ctx.r5), rest = rex::Low32(ctx.r6);
+  const uint32_t start = rex::Load32(base, in + r::kStart), length = rex::Load32(base, in + r::kLength);
   const uint32_t n = std::min(length, wanted);
   SetRegion(base, first, start, n);
   const uint32_t left = length - n;
@@ -76,7 +76,7 @@ void SndBRegionSplit(PPCContext& ctx, uint8_t* base) {
 // A ring behind the buffer is run directly (RingAcquireDirect and the others); every other buffer
 // through its table (out of line, so that the direct way stays a plain call).
 [[gnu::noinline]] void AcquireThroughTable(PPCContext& ctx, uint8_t* base, uint32_t side) {
-  Slot(ctx, base, W(ctx.r3), r::kSlotAcquire, {side, r::kAll, W(ctx.r4)});
+  Slot(ctx, base, rex::Low32(ctx.r3), r::kSlotAcquire, {side, r::kAll, rex::Low32(ctx.r4)});
 }
 void SndBBufferAcquireWrite(PPCContext& ctx, uint8_t* base) {
   if (!RingAcquireDirect(ctx, base, 0)) AcquireThroughTable(ctx, base, 0);
@@ -85,18 +85,18 @@ void SndBBufferAcquireRead(PPCContext& ctx, uint8_t* base) {
   if (!RingAcquireDirect(ctx, base, 1)) AcquireThroughTable(ctx, base, 1);
 }
 void SndBBufferDataAmount(PPCContext& ctx, uint8_t* base) {
-  if (RingAmountDirect(ctx, base, W(ctx.r3), 1)) return;
-  Slot(ctx, base, W(ctx.r3), r::kSlotAmount, {1});
+  if (RingAmountDirect(ctx, base, rex::Low32(ctx.r3), 1)) return;
+  Slot(ctx, base, rex::Low32(ctx.r3), r::kSlotAmount, {1});
 }
 
 // The first r5 bytes of the region at r4 go to the back of `to`, the rest back to the front of
 // `from`: through the buffer's table.
 [[gnu::noinline]] void CommitThroughTable(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
-  const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
+  const uint32_t buffer = rex::Low32(ctx.r3), region = rex::Low32(ctx.r4), count = rex::Low32(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, 2 * r::kSize);
   const uint32_t first = frame.Local(), rest = frame.Local(r::kSize);
   // The split of the copy, done here: it is the region split's arithmetic and makes no call.
-  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
+  const uint32_t start = rex::Load32(base, region + r::kStart), length = rex::Load32(base, region + r::kLength);
   const uint32_t n = std::min(count, length);
   SetRegion(base, first, start, n);
   SetRegion(base, rest, length != n ? start + n : 0, length - n);
@@ -111,23 +111,23 @@ void SndBBufferCommitRead(PPCContext& ctx, uint8_t* base) { Commit(ctx, base, 0,
 
 // ---- the queue ----
 uint32_t QueueWorkSize(uint8_t* base, uint32_t config) {
-  const uint32_t locked = Word(base, config + q::kConfigLocked) == 1 ? r::kLockArea : 0;
-  return 48 + locked + q::kEntrySize * Word(base, config + q::kConfigEntries) + 8;
+  const uint32_t locked = rex::Load32(base, config + q::kConfigLocked) == 1 ? r::kLockArea : 0;
+  return 48 + locked + q::kEntrySize * rex::Load32(base, config + q::kConfigEntries) + 8;
 }
-void SndBRegionQueueWorkSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = QueueWorkSize(base, W(ctx.r3)); }
+void SndBRegionQueueWorkSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = QueueWorkSize(base, rex::Low32(ctx.r3)); }
 
 void SndBRegionQueueBuild(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t config = rex::Low32(ctx.r3), area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t arena = frame.Local();
   const uint32_t queue = BeginBuild(ctx, base, area, size, arena, q::kSize, addr::kQueueTable, addr::text::kQueueId,
-                                    Word(base, config + q::kConfigLocked) == 1, addr::text::kMsgQueueLockFailed);
+                                    rex::Load32(base, config + q::kConfigLocked) == 1, addr::text::kMsgQueueLockFailed);
   if (queue == 0) {
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, queue + q::kMerge, Word(base, config + q::kConfigMerge));
-  const uint32_t count = Word(base, config + q::kConfigEntries);
+  rex::Store32(base, queue + q::kMerge, rex::Load32(base, config + q::kConfigMerge));
+  const uint32_t count = rex::Load32(base, config + q::kConfigEntries);
   const uint32_t entries =
       uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, q::kEntrySize * count, 8}));
   rex::Store32(base, queue + q::kEntries, entries);
@@ -144,7 +144,7 @@ void SndBRegionQueueBuild(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRegionQueueCreateWith(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3), allocator = W(ctx.r4), mode = W(ctx.r5);
+  const uint32_t config = rex::Low32(ctx.r3), allocator = rex::Low32(ctx.r4), mode = rex::Low32(ctx.r5);
   ctx.r3 = CreateOwned(ctx, base, config, allocator, mode, QueueWorkSize(base, config), addr::text::kQueueId,
                        addr::kSndBRegionQueueBuild, addr::kOwnedQueueTable, addr::text::kMsgQueueNoMemory);
 }
@@ -161,25 +161,25 @@ void WithConfig(PPCContext& ctx, uint8_t* base, uint32_t locked, uint32_t merge,
 }
 
 void SndBRegionQueueCreateEx(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), merge = W(ctx.r4), entries = W(ctx.r5), options = W(ctx.r6);
-  WithConfig(ctx, base, Word(base, options + r::kOptLocked), merge, entries, [&](uint32_t config) {
-    rex::CallGuest(ctx, base, addr::kSndBRegionQueueCreateWith, {config, allocator, Word(base, options + r::kOptMode)});
+  const uint32_t allocator = rex::Low32(ctx.r3), merge = rex::Low32(ctx.r4), entries = rex::Low32(ctx.r5), options = rex::Low32(ctx.r6);
+  WithConfig(ctx, base, rex::Load32(base, options + r::kOptLocked), merge, entries, [&](uint32_t config) {
+    rex::CallGuest(ctx, base, addr::kSndBRegionQueueCreateWith, {config, allocator, rex::Load32(base, options + r::kOptMode)});
   });
 }
 void SndBRegionQueueNew(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), merge = W(ctx.r4), entries = W(ctx.r5);
+  const uint32_t allocator = rex::Low32(ctx.r3), merge = rex::Low32(ctx.r4), entries = rex::Low32(ctx.r5);
   WithConfig(ctx, base, 0, merge, entries, [&](uint32_t config) {
     rex::CallGuest(ctx, base, addr::kSndBRegionQueueCreateWith, {config, allocator, 1});
   });
 }
 void SndBRegionQueueHeapSizeEx(PPCContext& ctx, uint8_t* base) {
-  const uint32_t merge = W(ctx.r3), entries = W(ctx.r4), options = W(ctx.r5);
-  WithConfig(ctx, base, Word(base, options + r::kOptLocked), merge, entries,
+  const uint32_t merge = rex::Low32(ctx.r3), entries = rex::Low32(ctx.r4), options = rex::Low32(ctx.r5);
+  WithConfig(ctx, base, rex::Load32(base, options + r::kOptLocked), merge, entries,
              [&](uint32_t config) { ctx.r3 = QueueWorkSize(base, config) + r::kHeapAllowance; });
 }
 // Reaches the heap-size body through the address, where the call trace counts it.
 void SndBRegionQueueHeapSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t merge = W(ctx.r3), entries = W(ctx.r4);
+  const uint32_t merge = rex::Low32(ctx.r3), entries = rex::Low32(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t options = frame.Local();
   rex::Store32(base, options + r::kOptLocked, 0);
@@ -188,15 +188,15 @@ void SndBRegionQueueHeapSize(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRegionBufferFinish(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
-  const uint32_t lock = Word(base, object + q::kLock);
+  const uint32_t object = rex::Low32(ctx.r3);
+  const uint32_t lock = rex::Load32(base, object + q::kLock);
   if (lock == 0) return;
   rex::CallGuest(ctx, base, addr::kSndBLockDestroy, {lock});
   rex::Store32(base, object + q::kLock, 0);
 }
 void SndBRegionBufferDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
-  const uint32_t allocator = Word(base, object - 8);
+  const uint32_t object = rex::Low32(ctx.r3);
+  const uint32_t allocator = rex::Load32(base, object - 8);
   rex::CallGuest(ctx, base, addr::kSndBRegionBufferFinish, {object});
   rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {allocator, object - 8});
 }
@@ -206,21 +206,21 @@ struct Queue {
   PPCContext& ctx;
   uint8_t* base;
   uint32_t at;
-  uint32_t lock() const { return Word(base, at + q::kLock); }
-  uint32_t head(uint32_t i) const { return Word(base, at + q::kHeads + 4 * i); }
+  uint32_t lock() const { return rex::Load32(base, at + q::kLock); }
+  uint32_t head(uint32_t i) const { return rex::Load32(base, at + q::kHeads + 4 * i); }
   void set_head(uint32_t i, uint32_t e) { rex::Store32(base, at + q::kHeads + 4 * i, e); }
-  bool merges() const { return Word(base, at + q::kMerge) == 1; }
+  bool merges() const { return rex::Load32(base, at + q::kMerge) == 1; }
   uint32_t Take() {
-    const uint32_t e = Word(base, at + q::kFree);
+    const uint32_t e = rex::Load32(base, at + q::kFree);
     if (e != 0) {
-      rex::Store32(base, at + q::kFree, Word(base, e + q::kEntryNext));
+      rex::Store32(base, at + q::kFree, rex::Load32(base, e + q::kEntryNext));
       rex::FillGuest(base, e, 0, q::kEntrySize);
     }
     return e;
   }
   void Release(uint32_t e) {
     rex::FillGuest(base, e, 0, q::kEntrySize);
-    rex::Store32(base, e + q::kEntryNext, Word(base, at + q::kFree));
+    rex::Store32(base, e + q::kEntryNext, rex::Load32(base, at + q::kFree));
     rex::Store32(base, at + q::kFree, e);
   }
 };
@@ -231,11 +231,11 @@ struct Locked {
 };
 
 void SndBRegionQueueReset(PPCContext& ctx, uint8_t* base) {
-  Queue queue{ctx, base, W(ctx.r3)};
+  Queue queue{ctx, base, rex::Low32(ctx.r3)};
   Locked held(queue);
   for (uint32_t i = 0; i < q::kLists; ++i) {
     for (uint32_t e = queue.head(i); e != 0;) {
-      const uint32_t next = Word(base, e + q::kEntryNext);
+      const uint32_t next = rex::Load32(base, e + q::kEntryNext);
       queue.Release(e);
       e = next;
     }
@@ -244,17 +244,17 @@ void SndBRegionQueueReset(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRegionQueueAcquire(PPCContext& ctx, uint8_t* base) {
-  Queue queue{ctx, base, W(ctx.r3)};
-  const uint32_t index = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
+  Queue queue{ctx, base, rex::Low32(ctx.r3)};
+  const uint32_t index = rex::Low32(ctx.r4), wanted = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   Locked held(queue);
   SetRegion(base, out, 0, 0);
   if (index >= q::kLists) return;
   const uint32_t e = queue.head(index);
   if (e == 0) return;
-  const uint32_t start = Word(base, e + q::kEntryStart), length = Word(base, e + q::kEntryLength);
+  const uint32_t start = rex::Load32(base, e + q::kEntryStart), length = rex::Load32(base, e + q::kEntryLength);
   if (length <= wanted) {
     SetRegion(base, out, start, length);
-    queue.set_head(index, Word(base, e + q::kEntryNext));
+    queue.set_head(index, rex::Load32(base, e + q::kEntryNext));
     queue.Release(e);
   } else if (queue.merges()) {
     SetRegion(base, out, start, wanted);
@@ -271,15 +271,15 @@ uint32_t TakeOrReport(Queue& queue) {
 }
 
 void SndBRegionQueueSubmit(PPCContext& ctx, uint8_t* base) {
-  Queue queue{ctx, base, W(ctx.r3)};
-  const uint32_t index = W(ctx.r4), region = W(ctx.r5);
-  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
+  Queue queue{ctx, base, rex::Low32(ctx.r3)};
+  const uint32_t index = rex::Low32(ctx.r4), region = rex::Low32(ctx.r5);
+  const uint32_t start = rex::Load32(base, region + r::kStart), length = rex::Load32(base, region + r::kLength);
   if (start == 0 || length == 0 || index >= q::kLists) return;
   Locked held(queue);
   uint32_t last = 0;
-  for (uint32_t e = queue.head(index); e != 0; e = Word(base, e + q::kEntryNext)) last = e;
-  if (queue.merges() && last != 0 && Word(base, last + q::kEntryStart) + Word(base, last + q::kEntryLength) == start) {
-    rex::Store32(base, last + q::kEntryLength, Word(base, last + q::kEntryLength) + length);
+  for (uint32_t e = queue.head(index); e != 0; e = rex::Load32(base, e + q::kEntryNext)) last = e;
+  if (queue.merges() && last != 0 && rex::Load32(base, last + q::kEntryStart) + rex::Load32(base, last + q::kEntryLength) == start) {
+    rex::Store32(base, last + q::kEntryLength, rex::Load32(base, last + q::kEntryLength) + length);
     return;
   }
   const uint32_t e = TakeOrReport(queue);
@@ -294,15 +294,15 @@ void SndBRegionQueueSubmit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRegionQueueGiveBack(PPCContext& ctx, uint8_t* base) {
-  Queue queue{ctx, base, W(ctx.r3)};
-  const uint32_t index = W(ctx.r4), region = W(ctx.r5);
-  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
+  Queue queue{ctx, base, rex::Low32(ctx.r3)};
+  const uint32_t index = rex::Low32(ctx.r4), region = rex::Low32(ctx.r5);
+  const uint32_t start = rex::Load32(base, region + r::kStart), length = rex::Load32(base, region + r::kLength);
   if (start == 0 || length == 0 || index >= q::kLists) return;
   Locked held(queue);
   const uint32_t first = queue.head(index);
-  if (queue.merges() && first != 0 && start + length == Word(base, first + q::kEntryStart)) {
+  if (queue.merges() && first != 0 && start + length == rex::Load32(base, first + q::kEntryStart)) {
     rex::Store32(base, first + q::kEntryStart, start);
-    rex::Store32(base, first + q::kEntryLength, Word(base, first + q::kEntryLength) + length);
+    rex::Store32(base, first + q::kEntryLength, rex::Load32(base, first + q::kEntryLength) + length);
     return;
   }
   const uint32_t e = TakeOrReport(queue);
@@ -314,24 +314,24 @@ void SndBRegionQueueGiveBack(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRegionQueueAmount(PPCContext& ctx, uint8_t* base) {
-  Queue queue{ctx, base, W(ctx.r3)};
-  const uint32_t index = W(ctx.r4);
+  Queue queue{ctx, base, rex::Low32(ctx.r3)};
+  const uint32_t index = rex::Low32(ctx.r4);
   uint32_t sum = 0;
   {
     Locked held(queue);
     if (index < q::kLists) {
-      for (uint32_t e = queue.head(index); e != 0; e = Word(base, e + q::kEntryNext)) sum += Word(base, e + q::kEntryLength);
+      for (uint32_t e = queue.head(index); e != 0; e = rex::Load32(base, e + q::kEntryNext)) sum += rex::Load32(base, e + q::kEntryLength);
     }
   }
   ctx.r3 = sum;  // after the leave, which uses r3
 }
 
 void SndBRegionQueueFreeEntries(PPCContext& ctx, uint8_t* base) {
-  Queue queue{ctx, base, W(ctx.r3)};
+  Queue queue{ctx, base, rex::Low32(ctx.r3)};
   uint32_t n = 0;
   {
     Locked held(queue);
-    for (uint32_t e = Word(base, queue.at + q::kFree); e != 0; e = Word(base, e + q::kEntryNext)) ++n;
+    for (uint32_t e = rex::Load32(base, queue.at + q::kFree); e != 0; e = rex::Load32(base, e + q::kEntryNext)) ++n;
   }
   ctx.r3 = n;
 }

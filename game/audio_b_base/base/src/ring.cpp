@@ -15,26 +15,26 @@ namespace v = view;
 
 
 uint32_t RingWorkSize(uint8_t* base, uint32_t config) {
-  const uint32_t locked = Word(base, config + g::kConfigLocked) == 1 ? r::kLockArea : 0;
-  return 68 + locked + Word(base, config + g::kConfigRing) + Word(base, config + g::kConfigMirror) +
-         Word(base, config + g::kConfigAlignment);
+  const uint32_t locked = rex::Load32(base, config + g::kConfigLocked) == 1 ? r::kLockArea : 0;
+  return 68 + locked + rex::Load32(base, config + g::kConfigRing) + rex::Load32(base, config + g::kConfigMirror) +
+         rex::Load32(base, config + g::kConfigAlignment);
 }
-void SndBRingWorkSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = RingWorkSize(base, W(ctx.r3)); }
+void SndBRingWorkSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = RingWorkSize(base, rex::Low32(ctx.r3)); }
 
 void SndBRingBuild(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t config = rex::Low32(ctx.r3), area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t arena = frame.Local();
   const uint32_t ring = BeginBuild(ctx, base, area, size, arena, g::kSize, addr::kRingTable, addr::text::kRingId,
-                                   Word(base, config + g::kConfigLocked) == 1, addr::text::kMsgRingLockFailed);
+                                   rex::Load32(base, config + g::kConfigLocked) == 1, addr::text::kMsgRingLockFailed);
   if (ring == 0) {
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, ring + g::kLabel, Word(base, config + g::kConfigLabel));
-  const uint32_t ring_size = Word(base, config + g::kConfigRing), mirror = Word(base, config + g::kConfigMirror);
+  rex::Store32(base, ring + g::kLabel, rex::Load32(base, config + g::kConfigLabel));
+  const uint32_t ring_size = rex::Load32(base, config + g::kConfigRing), mirror = rex::Load32(base, config + g::kConfigMirror);
   const uint32_t bytes = uint32_t(rex::CallGuest(
-      ctx, base, addr::kSndBArenaTake, {arena, ring_size + mirror, Word(base, config + g::kConfigAlignment)}));
+      ctx, base, addr::kSndBArenaTake, {arena, ring_size + mirror, rex::Load32(base, config + g::kConfigAlignment)}));
   rex::Store32(base, ring + g::kArea, bytes);
   rex::Store32(base, ring + g::kRing, ring_size);
   rex::Store32(base, ring + g::kMirror, mirror);
@@ -44,7 +44,7 @@ void SndBRingBuild(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRingCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3), allocator = W(ctx.r4), mode = W(ctx.r5);
+  const uint32_t config = rex::Low32(ctx.r3), allocator = rex::Low32(ctx.r4), mode = rex::Low32(ctx.r5);
   ctx.r3 = CreateOwned(ctx, base, config, allocator, mode, RingWorkSize(base, config), addr::text::kRingId,
                        addr::kSndBRingBuild, addr::kOwnedRingTable, addr::text::kMsgRingNoMemory);
 }
@@ -64,14 +64,14 @@ void WithConfig(PPCContext& ctx, uint8_t* base, uint32_t locked, uint32_t ring, 
 }
 
 void SndBRingNew(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3);
-  WithConfig(ctx, base, 0, W(ctx.r4), W(ctx.r5), W(ctx.r6), addr::text::kRingLabel, [&](uint32_t config) {
+  const uint32_t allocator = rex::Low32(ctx.r3);
+  WithConfig(ctx, base, 0, rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), addr::text::kRingLabel, [&](uint32_t config) {
     rex::CallGuest(ctx, base, addr::kSndBRingCreate, {config, allocator, 1});
   });
 }
 void SndBRingHeapSizeEx(PPCContext& ctx, uint8_t* base) {
-  const uint32_t options = W(ctx.r6);
-  WithConfig(ctx, base, Word(base, options + r::kOptLocked), W(ctx.r3), W(ctx.r4), W(ctx.r5), 0,
+  const uint32_t options = rex::Low32(ctx.r6);
+  WithConfig(ctx, base, rex::Load32(base, options + r::kOptLocked), rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), 0,
              [&](uint32_t config) { ctx.r3 = RingWorkSize(base, config) + r::kHeapAllowance; });
 }
 void SndBRingHeapSize(PPCContext& ctx, uint8_t* base) {
@@ -87,7 +87,7 @@ using ring_direct::Held;
 using ring_direct::Ring;
 
 void SndBRingReset(PPCContext& ctx, uint8_t* base) {
-  Ring ring(ctx, base, W(ctx.r3));
+  Ring ring(ctx, base, rex::Low32(ctx.r3));
   Held held(ring);
   ring.Amount(1).Store(0);
   ring.Amount(0).Store(ring.size());
@@ -95,25 +95,25 @@ void SndBRingReset(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRingAmount(PPCContext& ctx, uint8_t* base) {
-  Ring ring(ctx, base, W(ctx.r3));
-  const uint32_t side = W(ctx.r4);
+  Ring ring(ctx, base, rex::Low32(ctx.r3));
+  const uint32_t side = rex::Low32(ctx.r4);
   ctx.r3 = side <= 1 ? ring.Amount(side).Load() : 0;
 }
 
 void SndBRingAcquire(PPCContext& ctx, uint8_t* base) {
-  const uint32_t side = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
+  const uint32_t side = rex::Low32(ctx.r4), wanted = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   if (side > 1) {
     SetRegion(base, out, 0, 0);
     return;
   }
-  Ring(ctx, base, W(ctx.r3)).Acquire(side, wanted, out);
+  Ring(ctx, base, rex::Low32(ctx.r3)).Acquire(side, wanted, out);
 }
 
 // Reads the region of a submit or give back: false for an empty one and for a side other than 0 and
 // 1 (whose region record is then cleared).
 bool SideRegion(uint8_t* base, uint32_t side, uint32_t region, uint32_t* start, uint32_t* length) {
-  *start = Word(base, region + r::kStart);
-  *length = Word(base, region + r::kLength);
+  *start = rex::Load32(base, region + r::kStart);
+  *length = rex::Load32(base, region + r::kLength);
   if (*start == 0 || *length == 0) return false;
   if (side > 1) {
     SetRegion(base, region, 0, 0);
@@ -123,15 +123,15 @@ bool SideRegion(uint8_t* base, uint32_t side, uint32_t region, uint32_t* start, 
 }
 
 void SndBRingSubmit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t side = W(ctx.r4), region = W(ctx.r5);
+  const uint32_t side = rex::Low32(ctx.r4), region = rex::Low32(ctx.r5);
   uint32_t start = 0, length = 0;
-  if (SideRegion(base, side, region, &start, &length)) Ring(ctx, base, W(ctx.r3)).Submit(side, start, length);
+  if (SideRegion(base, side, region, &start, &length)) Ring(ctx, base, rex::Low32(ctx.r3)).Submit(side, start, length);
 }
 
 void SndBRingGiveBack(PPCContext& ctx, uint8_t* base) {
-  const uint32_t side = W(ctx.r4), region = W(ctx.r5);
+  const uint32_t side = rex::Low32(ctx.r4), region = rex::Low32(ctx.r5);
   uint32_t start = 0, length = 0;
-  if (SideRegion(base, side, region, &start, &length)) Ring(ctx, base, W(ctx.r3)).GiveBack(side, start, length);
+  if (SideRegion(base, side, region, &start, &length)) Ring(ctx, base, rex::Low32(ctx.r3)).GiveBack(side, start, length);
 }
 
 // The ring's operations that the buffer calls run directly.
@@ -151,7 +151,7 @@ bool OwnRing(const uint8_t* base, const uint8_t* p) {
 }  // namespace
 
 bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side) {
-  const uint32_t buffer = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t buffer = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotAcquire>(base, ring.p)) return false;
   ring.unlocked = true;
@@ -166,7 +166,7 @@ bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side) 
 }
 
 bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
-  const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
+  const uint32_t buffer = rex::Low32(ctx.r3), region = rex::Low32(ctx.r4), count = rex::Low32(ctx.r5);
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotSubmit, r::kSlotGiveBack>(base, ring.p)) return false;
   ring.unlocked = true;
@@ -195,7 +195,7 @@ namespace {
 
 // ---- the view ----
 uint32_t KindIndex(uint8_t* base, uint32_t kind) {
-  return kind < addr::kViewKinds ? Word(base, addr::kViewKindMap + 4 * kind) : kind;
+  return kind < addr::kViewKinds ? rex::Load32(base, addr::kViewKindMap + 4 * kind) : kind;
 }
 // Reports a null view (or region) and answers true.
 bool Missing(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t region = 1) {
@@ -205,7 +205,7 @@ bool Missing(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t region = 1)
 }
 
 void SndBRegionViewInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t area = W(ctx.r3), size = W(ctx.r4);
+  const uint32_t area = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   if (area == 0 || size < v::kMinArea) {
     Notify0(ctx, base, 0, addr::text::kMsgViewBadArea);
     ctx.r3 = 0;
@@ -218,62 +218,62 @@ void SndBRegionViewInit(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = view;
 }
 void SndBRegionViewClear(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = W(ctx.r3);
+  const uint32_t view = rex::Low32(ctx.r3);
   if (!Missing(ctx, base, view)) rex::FillGuest(base, view, 0, v::kSize);
 }
 void SndBRegionViewSetInner(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = W(ctx.r3), inner = W(ctx.r4);
+  const uint32_t view = rex::Low32(ctx.r3), inner = rex::Low32(ctx.r4);
   if (!Missing(ctx, base, view)) rex::Store32(base, view + v::kInner, inner);
 }
 void SndBRegionViewName(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = W(ctx.r3);
-  ctx.r3 = Missing(ctx, base, view) ? 0 : Word(base, view + v::kText);
+  const uint32_t view = rex::Low32(ctx.r3);
+  ctx.r3 = Missing(ctx, base, view) ? 0 : rex::Load32(base, view + v::kText);
 }
 void SndBRegionViewReset(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = W(ctx.r3);
+  const uint32_t view = rex::Low32(ctx.r3);
   if (Missing(ctx, base, view)) return;
-  const uint32_t inner = Word(base, view + v::kInner);
+  const uint32_t inner = rex::Load32(base, view + v::kInner);
   if (inner != 0) Slot(ctx, base, inner, r::kSlotReset, {});
 }
 void SndBRegionViewAmount(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = W(ctx.r3), kind = W(ctx.r4);
+  const uint32_t view = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4);
   if (Missing(ctx, base, view)) {
     ctx.r3 = Signed(-1);
     return;
   }
-  const uint32_t inner = Word(base, view + v::kInner);
+  const uint32_t inner = rex::Load32(base, view + v::kInner);
   ctx.r3 = inner != 0 ? Slot(ctx, base, inner, r::kSlotAmount, {KindIndex(base, kind)}) : 0;
 }
 void SndBRegionViewAcquire(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = W(ctx.r3), kind = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
+  const uint32_t view = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), wanted = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   if (Missing(ctx, base, view, out)) return;
-  const uint32_t inner = Word(base, view + v::kInner);
+  const uint32_t inner = rex::Load32(base, view + v::kInner);
   rex::GuestStackFrame frame(ctx, base, r::kSize);
   const uint32_t local = frame.Local();
   SetRegion(base, local, 0, 0);
   if (inner != 0) Slot(ctx, base, inner, r::kSlotAcquire, {KindIndex(base, kind), wanted, local});
-  SetRegion(base, out, Word(base, local + r::kStart), Word(base, local + r::kLength));
+  SetRegion(base, out, rex::Load32(base, local + r::kStart), rex::Load32(base, local + r::kLength));
 }
 void Forward(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  const uint32_t view = W(ctx.r3), kind = W(ctx.r4), region = W(ctx.r5);
+  const uint32_t view = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), region = rex::Low32(ctx.r5);
   if (Missing(ctx, base, view, region)) return;
-  const uint32_t inner = Word(base, view + v::kInner);
+  const uint32_t inner = rex::Load32(base, view + v::kInner);
   if (inner == 0) return;
   rex::GuestStackFrame frame(ctx, base, r::kSize);
   const uint32_t local = frame.Local();
-  SetRegion(base, local, Word(base, region + r::kStart), Word(base, region + r::kLength));
+  SetRegion(base, local, rex::Load32(base, region + r::kStart), rex::Load32(base, region + r::kLength));
   Slot(ctx, base, inner, slot, {KindIndex(base, kind), local});
 }
 void SndBRegionViewSubmit(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, r::kSlotSubmit); }
 void SndBRegionViewGiveBack(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, r::kSlotGiveBack); }
 
 void SndBRegionViewPeek(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = W(ctx.r3), kind = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
+  const uint32_t view = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), wanted = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   if (Missing(ctx, base, view)) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t inner = Word(base, view + v::kInner);
+  const uint32_t inner = rex::Load32(base, view + v::kInner);
   if (inner == 0) {
     if (out != 0) rex::Store32(base, out, 0);
     ctx.r3 = 0;
@@ -284,7 +284,7 @@ void SndBRegionViewPeek(PPCContext& ctx, uint8_t* base) {
   SetRegion(base, local, 0, 0);
   const uint32_t index = KindIndex(base, kind);
   Slot(ctx, base, inner, r::kSlotAcquire, {index, wanted, local});
-  const uint32_t got = Word(base, local + r::kLength);
+  const uint32_t got = rex::Load32(base, local + r::kLength);
   if (out != 0) rex::Store32(base, out, got);
   Slot(ctx, base, inner, r::kSlotGiveBack, {index, local});
   ctx.r3 = got == wanted ? 1 : 0;

@@ -33,7 +33,7 @@ uint32_t LengthWithin(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t li
 // measured no further than the size: a text that has no terminator there (or before readable memory
 // ends) does not fit either way.
 void SndBStrCopyN(PPCContext& ctx, uint8_t* base) {
-  const uint32_t dst = W(ctx.r3), size = W(ctx.r4), src = W(ctx.r5);
+  const uint32_t dst = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), src = rex::Low32(ctx.r5);
   if (LengthWithin(ctx, base, src, size) >= size) {
     ctx.r3 = 0;
     return;
@@ -44,7 +44,7 @@ void SndBStrCopyN(PPCContext& ctx, uint8_t* base) {
 
 // SndBStrNCopy(dst, size, src, count) -> dst (count bytes written, zero-padded), or 0 when count > size.
 void SndBStrNCopy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t dst = W(ctx.r3), size = W(ctx.r4), src = W(ctx.r5), count = W(ctx.r6);
+  const uint32_t dst = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), src = rex::Low32(ctx.r5), count = rex::Low32(ctx.r6);
   if (count > size) {
     ctx.r3 = 0;
     return;
@@ -57,7 +57,7 @@ void SndBStrNCopy(PPCContext& ctx, uint8_t* base) {
 // no further than the room the destination leaves it: one that has no terminator there (or before
 // readable memory ends) does not fit.
 void SndBStrAppendN(PPCContext& ctx, uint8_t* base) {
-  const uint32_t dst = W(ctx.r3), size = W(ctx.r4), src = W(ctx.r5);
+  const uint32_t dst = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), src = rex::Low32(ctx.r5);
   const uint32_t have = LengthWithin(ctx, base, dst, size);
   if (have >= size || LengthWithin(ctx, base, src, size - have) >= size - have) {
     ctx.r3 = 0;
@@ -69,14 +69,14 @@ void SndBStrAppendN(PPCContext& ctx, uint8_t* base) {
 
 // SndBFormatV(buffer, size, format, ...) -> the run time's vsnprintf result.
 void SndBFormatV(PPCContext& ctx, uint8_t* base) {
-  const uint32_t buffer = W(ctx.r3), size = W(ctx.r4), format = W(ctx.r5);
+  const uint32_t buffer = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), format = rex::Low32(ctx.r5);
   const uint32_t list = guest::HomeVariadicArgs(ctx, base, 3);
   rex::CallGuest(ctx, base, guest::kVsnprintf, {buffer, size, format, list});
 }
 
 // SndBMemCopyChecked(dst, size, src, count) -> dst, or 0 when count > size.
 void SndBMemCopyChecked(PPCContext& ctx, uint8_t* base) {
-  const uint32_t dst = W(ctx.r3), size = W(ctx.r4), src = W(ctx.r5), count = W(ctx.r6);
+  const uint32_t dst = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), src = rex::Low32(ctx.r5), count = rex::Low32(ctx.r6);
   if (count > size) {
     ctx.r3 = 0;
     return;
@@ -86,14 +86,14 @@ void SndBMemCopyChecked(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBMemSet(PPCContext& ctx, uint8_t* base) {
-  const uint32_t dst = W(ctx.r3);
-  rex::CallGuest(ctx, base, guest::kMemset, {dst, ctx.r4 & 0xFF, W(ctx.r5)});
+  const uint32_t dst = rex::Low32(ctx.r3);
+  rex::CallGuest(ctx, base, guest::kMemset, {dst, ctx.r4 & 0xFF, rex::Low32(ctx.r5)});
   ctx.r3 = dst;
 }
 
 void SndBMemZero(PPCContext& ctx, uint8_t* base) {
-  const uint32_t dst = W(ctx.r3);
-  rex::CallGuest(ctx, base, guest::kMemset, {dst, 0, W(ctx.r4)});
+  const uint32_t dst = rex::Low32(ctx.r3);
+  rex::CallGuest(ctx, base, guest::kMemset, {dst, 0, rex::Low32(ctx.r4)});
   ctx.r3 = dst;
 }
 

@@ -19,7 +19,7 @@ void CallIfSet(PPCContext& ctx, uint8_t* base, uint32_t fn, uint32_t argument) {
 
 // SndBThreadCreate(area, size, params by value in r5-r10, two words per register) -> thread or 0.
 void SndBThreadCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t area = W(ctx.r3), size = W(ctx.r4);
+  const uint32_t area = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   uint64_t params[6];
   for (int i = 0; i < 6; ++i) params[i] = ctx.gpr(5 + i);
   rex::CallGuest(ctx, base, guest::kMemset, {area, 0, size});
@@ -27,39 +27,39 @@ void SndBThreadCreate(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 6; ++i) rex::Store64(base, thread + 8 * i, params[i]);
   const uint32_t raw = uint32_t(rex::CallGuest(
       ctx, base, addr::kSndBRawThreadCreate,
-      {thread + t::kRecordSize, t::kRawAreaSize, Word(base, thread + t::kStack), addr::kSndBThreadMain, thread,
-       Word(base, thread + t::kName)}));
+      {thread + t::kRecordSize, t::kRawAreaSize, rex::Load32(base, thread + t::kStack), addr::kSndBThreadMain, thread,
+       rex::Load32(base, thread + t::kName)}));
   rex::Store32(base, thread + t::kRaw, raw);
   ctx.r3 = raw != 0 ? thread : 0;
 }
 
 // SndBThreadMain(thread): the worker's body on its own thread.
 void SndBThreadMain(PPCContext& ctx, uint8_t* base) {
-  const uint32_t th = W(ctx.r3);
+  const uint32_t th = rex::Low32(ctx.r3);
   Flag(base, th + t::kRunning).Store(1);
-  CallIfSet(ctx, base, Word(base, th + t::kStart), Word(base, th + t::kStartArg));
+  CallIfSet(ctx, base, rex::Load32(base, th + t::kStart), rex::Load32(base, th + t::kStartArg));
   auto stop = Flag(base, th + t::kStop);
   uint32_t last = 0;
   for (;;) {
     if (stop.Load() != 0) break;
-    if (last == 0) CallIfSet(ctx, base, Word(base, th + t::kIdle), Word(base, th + t::kIdleArg));
+    if (last == 0) CallIfSet(ctx, base, rex::Load32(base, th + t::kIdle), rex::Load32(base, th + t::kIdleArg));
     if (stop.Load() != 0) break;
-    const uint32_t work = Word(base, th + t::kWork);
-    if (work != 0) last = uint32_t(rex::CallGuest(ctx, base, work, {Word(base, th + t::kWorkArg)}));
+    const uint32_t work = rex::Load32(base, th + t::kWork);
+    if (work != 0) last = uint32_t(rex::CallGuest(ctx, base, work, {rex::Load32(base, th + t::kWorkArg)}));
   }
-  CallIfSet(ctx, base, Word(base, th + t::kEnd), Word(base, th + t::kEndArg));
+  CallIfSet(ctx, base, rex::Load32(base, th + t::kEnd), rex::Load32(base, th + t::kEndArg));
   Flag(base, th + t::kFinished).Store(1);
 }
 
 void SndBThreadStop(PPCContext& ctx, uint8_t* base) {
-  const uint32_t th = W(ctx.r3);
+  const uint32_t th = rex::Low32(ctx.r3);
   for (;;) {
     Flag(base, th + t::kStop).Store(1);
     if (Flag(base, th + t::kFinished).Load() == 1) break;
-    CallIfSet(ctx, base, Word(base, th + t::kWake), Word(base, th + t::kWakeArg));
+    CallIfSet(ctx, base, rex::Load32(base, th + t::kWake), rex::Load32(base, th + t::kWakeArg));
     rex::CallGuest(ctx, base, addr::kSndBSleep, {t::kStopPollMs});
   }
-  const uint32_t raw = Word(base, th + t::kRaw);
+  const uint32_t raw = rex::Load32(base, th + t::kRaw);
   if (raw != 0) {
     rex::CallGuest(ctx, base, addr::kSndBRawThreadDestroy, {raw});
     rex::Store32(base, th + t::kRaw, 0);
@@ -68,21 +68,21 @@ void SndBThreadStop(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBThreadWake(PPCContext& ctx, uint8_t* base) {
-  const uint32_t th = W(ctx.r3);
-  CallIfSet(ctx, base, Word(base, th + t::kWake), Word(base, th + t::kWakeArg));
+  const uint32_t th = rex::Low32(ctx.r3);
+  CallIfSet(ctx, base, rex::Load32(base, th + t::kWake), rex::Load32(base, th + t::kWakeArg));
 }
 void SndBThreadSetPriority(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBRawThreadSetPriority, {Word(base, W(ctx.r3) + t::kRaw), ctx.r4});
+  rex::CallGuest(ctx, base, addr::kSndBRawThreadSetPriority, {rex::Load32(base, rex::Low32(ctx.r3) + t::kRaw), ctx.r4});
 }
 void SndBThreadSetAffinity(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBRawThreadSetProcessor, {Word(base, W(ctx.r3) + t::kRaw), ctx.r4});
+  rex::CallGuest(ctx, base, addr::kSndBRawThreadSetProcessor, {rex::Load32(base, rex::Low32(ctx.r3) + t::kRaw), ctx.r4});
 }
 
 // SndBRawThreadCreate(area, size, stack size, entry, argument, name) -> raw thread or 0; returns once
 // the new thread runs.
 void SndBRawThreadCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t area = W(ctx.r3), size = W(ctx.r4), stack = W(ctx.r5), entry = W(ctx.r6), argument = W(ctx.r7),
-                 name = W(ctx.r8);
+  const uint32_t area = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), stack = rex::Low32(ctx.r5), entry = rex::Low32(ctx.r6), argument = rex::Low32(ctx.r7),
+                 name = rex::Low32(ctx.r8);
   rex::CallGuest(ctx, base, guest::kMemset, {area, 0, size});
   const uint32_t raw = AlignUp8(area);
   rex::Store32(base, raw + t::kRawEntry, entry);
@@ -106,19 +106,19 @@ void SndBRawThreadCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRawThreadEntry(PPCContext& ctx, uint8_t* base) {
-  const uint32_t raw = W(ctx.r3);
+  const uint32_t raw = rex::Low32(ctx.r3);
   rex::Store32(base, raw + t::kRawPriority, uint32_t(rex::CallGuest(ctx, base, guest::kGetGuestThreadPriority,
                                                                     {guest::kCurrentThreadHandle})));
   rex::Store32(base, raw + t::kRawProcessor, uint32_t(rex::CallGuest(ctx, base, guest::kCurrentProcessorNumber)));
-  const uint32_t entry = Word(base, raw + t::kRawEntry), argument = Word(base, raw + t::kRawArgument);
+  const uint32_t entry = rex::Load32(base, raw + t::kRawEntry), argument = rex::Load32(base, raw + t::kRawArgument);
   Flag(base, raw + t::kRawStarted).Store(1);
   CallIfSet(ctx, base, entry, argument);
   ctx.r3 = 0;
 }
 
 void SndBRawThreadDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t raw = W(ctx.r3);
-  const uint32_t handle = Word(base, raw + t::kRawHandle);
+  const uint32_t raw = rex::Low32(ctx.r3);
+  const uint32_t handle = rex::Load32(base, raw + t::kRawHandle);
   if (handle != 0) {
     rex::CallGuest(ctx, base, guest::kWaitForObject, {handle, 0xFFFFFFFFu});
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
@@ -128,19 +128,19 @@ void SndBRawThreadDestroy(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRawThreadSetPriority(PPCContext& ctx, uint8_t* base) {
-  const uint32_t raw = W(ctx.r3);
+  const uint32_t raw = rex::Low32(ctx.r3);
   const int32_t priority = S(ctx.r4);
-  if (S(Word(base, raw + t::kRawPriority)) == priority) return;
-  if (rex::CallGuest(ctx, base, guest::kSetGuestThreadPriority, {Word(base, raw + t::kRawHandle), Signed(priority)}) != 0) {
+  if (S(rex::Load32(base, raw + t::kRawPriority)) == priority) return;
+  if (rex::CallGuest(ctx, base, guest::kSetGuestThreadPriority, {rex::Load32(base, raw + t::kRawHandle), Signed(priority)}) != 0) {
     rex::Store32(base, raw + t::kRawPriority, uint32_t(priority));
   }
 }
 
 void SndBRawThreadSetProcessor(PPCContext& ctx, uint8_t* base) {
-  const uint32_t raw = W(ctx.r3);
+  const uint32_t raw = rex::Low32(ctx.r3);
   const int32_t processor = S(ctx.r4);
-  if (S(Word(base, raw + t::kRawProcessor)) == processor) return;
-  const uint32_t handle = Word(base, raw + t::kRawHandle);
+  if (S(rex::Load32(base, raw + t::kRawProcessor)) == processor) return;
+  const uint32_t handle = rex::Load32(base, raw + t::kRawHandle);
   rex::CallGuest(ctx, base, guest::kSuspendGuestThread, {handle});
   if (uint32_t(rex::CallGuest(ctx, base, guest::kSetGuestThreadProcessor, {handle, Signed(processor)})) !=
       guest::kThreadCallFailed) {
@@ -151,7 +151,7 @@ void SndBRawThreadSetProcessor(PPCContext& ctx, uint8_t* base) {
 
 // SndBSetThreadName(id, name): the debugger's naming exception, which the platform continues.
 void SndBSetThreadName(PPCContext& ctx, uint8_t* base) {
-  const uint32_t id = W(ctx.r3), name = W(ctx.r4);
+  const uint32_t id = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4);
   if (name == 0) return;
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t record = frame.Local();
@@ -163,7 +163,7 @@ void SndBSetThreadName(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBEventCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t area = W(ctx.r3), size = W(ctx.r4);
+  const uint32_t area = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, guest::kMemset, {area, 0, size});
   const uint32_t event = AlignUp8(area);
   const uint32_t handle = uint32_t(rex::CallGuest(ctx, base, guest::kCreateEventObject, {0, 1, 0, 0}));
@@ -178,8 +178,8 @@ void SndBEventCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBEventDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t event = W(ctx.r3);
-  const uint32_t handle = Word(base, event);
+  const uint32_t event = rex::Low32(ctx.r3);
+  const uint32_t handle = rex::Load32(base, event);
   if (handle != 0) rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
   rex::Store32(base, event, 0);
 }
@@ -187,16 +187,16 @@ void SndBEventDestroy(PPCContext& ctx, uint8_t* base) {
 // A signal that arrives between the wake-up and the reset is lost (the workers' wake protocol
 // tolerates it: they poll again after every idle call).
 void SndBEventWait(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = Word(base, W(ctx.r3));
+  const uint32_t handle = rex::Load32(base, rex::Low32(ctx.r3));
   rex::CallGuest(ctx, base, guest::kWaitForObject, {handle, 0xFFFFFFFFu});
   rex::CallGuest(ctx, base, guest::kResetEventObject, {handle});
 }
 
 void SndBEventSignal(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, W(ctx.r3))});
+  rex::CallGuest(ctx, base, guest::kSetEventObject, {rex::Load32(base, rex::Low32(ctx.r3))});
 }
 
-void SndBSleep(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, guest::kSleepMs, {W(ctx.r3)}); }
+void SndBSleep(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, guest::kSleepMs, {rex::Low32(ctx.r3)}); }
 
 }  // namespace
 

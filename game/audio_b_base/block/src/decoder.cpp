@@ -23,17 +23,14 @@ namespace {
 using namespace block;
 using namespace block::internal;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
 
 void SndBBlockDecoderInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = rex::Load32(base, addr::kBlockDecoderUseCount) + 1;
   rex::Store32(base, addr::kBlockDecoderUseCount, count);
   if (count == 1) {
-    Call(ctx, base, addr::kSndBBlockKernelStart, {});
-    Call(ctx, base, addr::kSndBBlockHeaderCountUp, {});
-    Call(ctx, base, addr::kSndBBlockHeaderStart, {});
+    rex::CallGuest(ctx, base, addr::kSndBBlockKernelStart, {});
+    rex::CallGuest(ctx, base, addr::kSndBBlockHeaderCountUp, {});
+    rex::CallGuest(ctx, base, addr::kSndBBlockHeaderStart, {});
   }
   ctx.r3 = 0;
 }
@@ -42,9 +39,9 @@ void SndBBlockDecoderFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t old = rex::Load32(base, addr::kBlockDecoderUseCount);
   rex::Store32(base, addr::kBlockDecoderUseCount, old - 1);
   if (old == 1) {
-    Call(ctx, base, addr::kSndBBlockHeaderStop, {});
-    Call(ctx, base, addr::kSndBBlockHeaderCountDown, {});
-    Call(ctx, base, addr::kSndBBlockKernelStop, {});
+    rex::CallGuest(ctx, base, addr::kSndBBlockHeaderStop, {});
+    rex::CallGuest(ctx, base, addr::kSndBBlockHeaderCountDown, {});
+    rex::CallGuest(ctx, base, addr::kSndBBlockKernelStop, {});
   }
   ctx.r3 = 0;
 }
@@ -57,7 +54,7 @@ void SndBBlockDecoderRelease(PPCContext& ctx, uint8_t* base) {
     if (record == 0) continue;
     const uint32_t area = Get(base, record, channel::kSynthesis);
     if (area == 0) continue;
-    Call(ctx, base, addr::kSndBBlockClearHistory, {area});
+    rex::CallGuest(ctx, base, addr::kSndBBlockClearHistory, {area});
     Set(base, record, channel::kSynthesis, 0);
   }
   ctx.r3 = kDecoderOk;
@@ -69,7 +66,7 @@ void SndBBlockDecoderReset(PPCContext& ctx, uint8_t* base) {
   for (uint32_t c = 0; c < capacity; ++c) {
     const uint32_t record = Get(base, d, decoder::kChannelSlots + 4 * c);
     const uint32_t area = record != 0 ? Get(base, record, channel::kSynthesis) : 0;
-    if (area != 0) Call(ctx, base, addr::kSndBBlockClearHistory, {area});
+    if (area != 0) rex::CallGuest(ctx, base, addr::kSndBBlockClearHistory, {area});
   }
   Set(base, d, decoder::kHeaderSize, 0);
   Set(base, d, decoder::kBlockState, 0);
@@ -94,7 +91,7 @@ uint32_t Create(PPCContext& ctx, uint8_t* base, int32_t channels, bool plain, ui
   }
   if (uint64_t(work) + size > (uint64_t(1) << 32)) return kDecoderRecordsDoNotFit;
 
-  Call(ctx, base, guest::kMemset, {work, 0, size});
+  rex::CallGuest(ctx, base, guest::kMemset, {work, 0, size});
   rex::Store32(base, out, 0);
   if (needed - work > size) return kDecoderRecordsDoNotFit;
   uint32_t cursor = uint32_t(d) + decoder::kSize;
@@ -104,12 +101,12 @@ uint32_t Create(PPCContext& ctx, uint8_t* base, int32_t channels, bool plain, ui
     const uint32_t record = cursor;
     cursor += channel::kSize;
     if (!plain) {
-      const uint32_t area = Call(ctx, base, addr::kSndBBlockClearAligned, {cursor, synthesis::kReserved});
+      const uint32_t area = rex::CallGuestU32(ctx, base, addr::kSndBBlockClearAligned, {cursor, synthesis::kReserved});
       Set(base, record, channel::kSynthesis, area);
       cursor += synthesis::kReserved;
       if (area == 0) {
         Set(base, uint32_t(d), decoder::kCapacity, uint32_t(c + 1));
-        Call(ctx, base, addr::kSndBBlockDecoderRelease, {d});
+        rex::CallGuest(ctx, base, addr::kSndBBlockDecoderRelease, {d});
         return kDecoderAreaTooSmall;
       }
     }
@@ -119,7 +116,7 @@ uint32_t Create(PPCContext& ctx, uint8_t* base, int32_t channels, bool plain, ui
   Set(base, uint32_t(d), decoder::kBlockBuffer, cursor);
   Set(base, uint32_t(d), decoder::kBlockBufferCapacity, rest);
   Set(base, uint32_t(d), decoder::kCapacity, uint32_t(channels));
-  Call(ctx, base, addr::kSndBBlockDecoderReset, {d});
+  rex::CallGuest(ctx, base, addr::kSndBBlockDecoderReset, {d});
   rex::Store32(base, out, uint32_t(d));
   return kDecoderOk;
 }
@@ -155,14 +152,14 @@ void SndBBlockDecoderConfigure(PPCContext& ctx, uint8_t* base) {
   for (const auto& [to, from] : copies) Set(base, d, to, hw(from));
   Set(base, d, decoder::kBlockBits, hw(header::kBlockSize) * 8);
   if (ath == 0)
-    Call(ctx, base, guest::kMemset, {d + decoder::kAthTable, 0, kCoefficients});
+    rex::CallGuest(ctx, base, guest::kMemset, {d + decoder::kAthTable, 0, kCoefficients});
   else
-    Call(ctx, base, addr::kSndBBlockAthTable, {hw(header::kSampleRate), d + decoder::kAthTable});
+    rex::CallGuest(ctx, base, addr::kSndBBlockAthTable, {hw(header::kSampleRate), d + decoder::kAthTable});
 
   rex::GuestStackFrame frame(ctx, base, 4 * kMaxChannels);
   const uint32_t roles = frame.Local();
-  Call(ctx, base, addr::kSndBBlockChannelRoles,
-       {uint32_t(channels), hw(header::kPairing), hw(header::kGrouping), roles, kMaxChannels});
+  rex::CallGuest(ctx, base, addr::kSndBBlockChannelRoles,
+                 {uint32_t(channels), hw(header::kPairing), hw(header::kGrouping), roles, kMaxChannels});
   for (int32_t c = 0; c < channels; ++c) {
     const uint32_t record = Get(base, d, decoder::kChannelSlots + 4 * uint32_t(c));
     Set(base, record, channel::kRole, Get(base, roles, 4 * uint32_t(c)));
@@ -185,13 +182,13 @@ uint32_t SetUp(PPCContext& ctx, uint8_t* base, uint32_t d, uint32_t data, uint32
 
   rex::GuestStackFrame frame(ctx, base, header::kSize);
   const uint32_t h = frame.Local();
-  uint32_t r = Call(ctx, base, addr::kSndBBlockParseHeader, {data, data != 0 ? len1 : 0, h});
+  uint32_t r = rex::CallGuestU32(ctx, base, addr::kSndBBlockParseHeader, {data, data != 0 ? len1 : 0, h});
   if (r == kParseNeedMore) {
     const uint32_t buffer = Get(base, d, decoder::kBlockBuffer);
     uint32_t at = 0;
-    if (data != 0) Call(ctx, base, guest::kMemmove, {buffer, data, len1}), at = len1;
-    if (data2 != 0) Call(ctx, base, guest::kMemmove, {buffer + at, data2, std::min(len2, cap - at)}), at += len2;
-    r = Call(ctx, base, addr::kSndBBlockParseHeader, {buffer, at, h});
+    if (data != 0) rex::CallGuestU32(ctx, base, guest::kMemmove, {buffer, data, len1}), at = len1;
+    if (data2 != 0) rex::CallGuestU32(ctx, base, guest::kMemmove, {buffer + at, data2, std::min(len2, cap - at)}), at += len2;
+    r = rex::CallGuestU32(ctx, base, addr::kSndBBlockParseHeader, {buffer, at, h});
     if (r == kParseNeedMore) return kDecoderNeedMore;
   }
   // A header size of 0 is what a decoder that is not set up holds: taking such a header would report
@@ -200,12 +197,12 @@ uint32_t SetUp(PPCContext& ctx, uint8_t* base, uint32_t d, uint32_t data, uint32
   if (r == kParseDone && Get(base, h, header::kHeaderSize) == 0) r = kParseBad;
   if (r != kParseDone) {
     // The next possible header start after the first byte; an empty first piece drops one byte.
-    const uint32_t k = len1 > 1 && data != 0 ? Call(ctx, base, addr::kSndBBlockFindHeaderStart, {data + 1, len1 - 1})
+    const uint32_t k = len1 > 1 && data != 0 ? rex::CallGuestU32(ctx, base, addr::kSndBBlockFindHeaderStart, {data + 1, len1 - 1})
                                              : 0;
     SetOut(base, consumed, len1 == 0 ? 1 : k + 1);
     return kDecoderDrop;
   }
-  r = Call(ctx, base, addr::kSndBBlockDecoderConfigure, {d, h});
+  r = rex::CallGuestU32(ctx, base, addr::kSndBBlockDecoderConfigure, {d, h});
   if (r != kDecoderOk) return r;
   const uint32_t header_size = Get(base, h, header::kHeaderSize);
   SetOut(base, consumed, header_size);

@@ -19,7 +19,6 @@ namespace bd = decoder_base::block_decoder;
 namespace rg = region;
 namespace da = addr::decoders;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 
@@ -92,8 +91,8 @@ void ConsumeInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, ui
 // A codec call over both input regions: (handle, start 1, size 1, start 2, size 2, consumed out).
 uint32_t OverInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t address) {
   S(base, f.word, 0);
-  return W(rex::CallGuest(ctx, base, address,
-                          {Handle(base, d), f.r1.start(base), f.r1.size(base), f.r2.start(base), f.r2.size(base), f.word}));
+  return rex::CallGuestU32(ctx, base, address,
+                           {Handle(base, d), f.r1.start(base), f.r1.size(base), f.r2.start(base), f.r2.size(base), f.word});
 }
 uint32_t Getter(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t address) {
   S(base, f.word, 0xFFFFFFFFu);
@@ -238,8 +237,8 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t d, uint32_t count) {
       S(base, d + db::kProduced, L(base, d + db::kProduced) + p);
       if (count > p && p != 0) result = 1;
     }
-    const uint32_t a = W(rex::CallGuest(ctx, base, addr::kSndBStreamAvailable, {Input(base, d), kSideRead}));
-    const uint32_t b = W(rex::CallGuest(ctx, base, addr::kSndBStreamAvailable, {L(base, d + db::kOutputs), kSideRead}));
+    const uint32_t a = rex::CallGuestU32(ctx, base, addr::kSndBStreamAvailable, {Input(base, d), kSideRead});
+    const uint32_t b = rex::CallGuestU32(ctx, base, addr::kSndBStreamAvailable, {L(base, d + db::kOutputs), kSideRead});
     if (rex::Load8(base, d + db::kInputEnded) == 1 && a == 0 && b == 0 &&
         L(base, d + db::kProduced) >= L(base, d + db::kTotalSamples)) {
       S(base, d + db::kRunState, db::kFinished);
@@ -250,18 +249,18 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t d, uint32_t count) {
 }
 
 // SndBBlockDecoderStep (r3 decoder, r4 count) -> 1 when it should be called again at once.
-void SndBBlockDecoderStep(PPCContext& ctx, uint8_t* base) { ctx.r3 = Step(ctx, base, W(ctx.r3), W(ctx.r4)); }
+void SndBBlockDecoderStep(PPCContext& ctx, uint8_t* base) { ctx.r3 = Step(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 
 // SndBBlockDecoderProcess (r3 decoder, r4 count).
 void SndBBlockDecoderProcess(PPCContext& ctx, uint8_t* base) {
-  const uint32_t d = W(ctx.r3), count = W(ctx.r4);
-  while (W(rex::CallGuest(ctx, base, da::kSndBBlockDecoderStep, {d, count})) == 1) {
+  const uint32_t d = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4);
+  while (rex::CallGuestU32(ctx, base, da::kSndBBlockDecoderStep, {d, count}) == 1) {
   }
 }
 
 // SndBBlockDecoderDelete (r3 decoder, r4 flags) -> decoder.
 void SndBBlockDecoderDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t d = W(ctx.r3), flags = W(ctx.r4);
+  const uint32_t d = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
   S(base, d + db::kClass, addr::kSndBDecoderClass);
   if ((flags & 1) != 0) rex::CallGuest(ctx, base, addr::kSndBDelete, {d, bd::kSize});
   ctx.r3 = d;
@@ -270,7 +269,7 @@ void SndBBlockDecoderDelete(PPCContext& ctx, uint8_t* base) {
 // SndBBlockDecoderDestroy (r3 decoder): the codec handle, the library reference, the codec memory,
 // then the object.
 void SndBBlockDecoderDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t d = W(ctx.r3);
+  const uint32_t d = rex::Low32(ctx.r3);
   if (const uint32_t handle = Handle(base, d); handle != 0) {
     rex::CallGuest(ctx, base, addr::kSndBBlockCodecDestroy, {handle});
     S(base, d + db::kCore, 0);
@@ -286,14 +285,14 @@ void SndBBlockDecoderDestroy(PPCContext& ctx, uint8_t* base) {
 // SndBBlockDecoderCreate (r3 allocator, r4 channels) -> decoder or 0. The channel count comes from
 // the voice: 1 to 8.
 void SndBBlockDecoderCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), channels = W(ctx.r4);
+  const uint32_t allocator = rex::Low32(ctx.r3), channels = rex::Low32(ctx.r4);
   ctx.r3 = 0;
   if (channels == 0 || channels > db::kMaxOutputs) {
     rex::CallGuest(ctx, base, addr::kSndBNotify1, {0, da::kMsgBlockDecoderChannels, channels});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t d = W(rex::CallGuest(ctx, base, addr::kSndBNewMode1, {bd::kSize, allocator, da::kBlockDecoderTag, 4}));
+  const uint32_t d = rex::CallGuestU32(ctx, base, addr::kSndBNewMode1, {bd::kSize, allocator, da::kBlockDecoderTag, 4});
   if (d == 0) {
     rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, da::kMsgBlockDecoderNoMemory});
     ctx.r3 = 0;
@@ -303,7 +302,7 @@ void SndBBlockDecoderCreate(PPCContext& ctx, uint8_t* base) {
   S(base, d + db::kClass, da::kSndBBlockDecoderClass);
   S(base, d + bd::kAllocator, allocator);
   const uint32_t size = channels * bd::kMemoryPerChannel + bd::kMemoryExtra;
-  const uint32_t memory = W(rex::CallGuest(ctx, base, addr::kSndBAllocSlot0, {allocator, size, da::kBlockDecoderMemoryTag, 4}));
+  const uint32_t memory = rex::CallGuestU32(ctx, base, addr::kSndBAllocSlot0, {allocator, size, da::kBlockDecoderMemoryTag, 4});
   if (memory == 0) {
     rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, da::kMsgBlockDecoderNoCodecMemory});
     rex::CallVirtual(ctx, base, d, db::kSlotDelete, {1});
@@ -312,7 +311,7 @@ void SndBBlockDecoderCreate(PPCContext& ctx, uint8_t* base) {
   }
   S(base, d + bd::kCodecMemory, memory);
   rex::CallGuest(ctx, base, addr::kSndBBlockCodecInit, {});
-  if (W(rex::CallGuest(ctx, base, addr::kSndBBlockCodecCreate, {channels, 0, memory, size, d + db::kCore})) != 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBBlockCodecCreate, {channels, 0, memory, size, d + db::kCore}) != 0) {
     rex::CallGuest(ctx, base, da::kSndBBlockDecoderDestroy, {d});
     ctx.r3 = 0;
     return;
@@ -322,8 +321,8 @@ void SndBBlockDecoderCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBBlockDecoderWorkSize (r3 channels) -> bytes: twice (1792 per channel, a lock's work size, 560).
 void SndBBlockDecoderWorkSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t channels = W(ctx.r3);
-  const uint32_t lock = W(rex::CallGuest(ctx, base, addr::kSndBLockWorkSizeExtra, {4}));
+  const uint32_t channels = rex::Low32(ctx.r3);
+  const uint32_t lock = rex::CallGuestU32(ctx, base, addr::kSndBLockWorkSizeExtra, {4});
   ctx.r3 = 2 * (1792 * channels + lock + 560);
 }
 

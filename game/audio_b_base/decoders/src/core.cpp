@@ -18,9 +18,6 @@ using namespace internal;
 namespace d = addr::decoders;
 
 uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args) {
-  return uint32_t(rex::CallGuest(ctx, base, fn, args));
-}
 
 void ResetCore(PPCContext& ctx, uint8_t* base, uint32_t c) {
   Zero(base, c + core::kHeader, core::kHeaderFill + 4 - core::kHeader);
@@ -31,7 +28,7 @@ void ResetCore(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint32_t s = Get(base, c, core::kSynthesis);
   if (s != 0) {
     Zero(base, s, synth::kSize);
-    Call(ctx, base, d::kSndBMpegSynthStateCreate, {s, synth::kArea});
+    rex::CallGuest(ctx, base, d::kSndBMpegSynthStateCreate, {s, synth::kArea});
   }
 }
 
@@ -44,7 +41,7 @@ void SndBMpegCoreCreate(PPCContext& ctx, uint8_t* base) {
   if (end < uint64_t(c) + core::kSize) return;
   Zero(base, c, core::kSize);
   if (end < uint64_t(c) + core::kArea) return;
-  const uint32_t s = Call(ctx, base, d::kSndBMpegSynthStateCreate, {c + core::kSize, synth::kArea});
+  const uint32_t s = rex::CallGuestU32(ctx, base, d::kSndBMpegSynthStateCreate, {c + core::kSize, synth::kArea});
   if (s == 0) return;
   Set(base, c, core::kSynthesis, s);
   Set(base, c, core::kSamples, (c + 35) & ~31u);
@@ -92,8 +89,8 @@ int32_t GatherHeader(PPCContext& ctx, uint8_t* base, uint32_t c, bool ended) {
   rex::GuestStackFrame frame(ctx, base, stream::kSize);
   const uint32_t parsed = frame.Local();
   Zero(base, parsed, stream::kSize);
-  const int32_t result = int32_t(Call(ctx, base, d::kSndBStreamHeaderParse,
-                                      {buffer, std::min(fill, core::kHeaderBufferSize), 0, parsed}));
+  const int32_t result = int32_t(rex::CallGuestU32(ctx, base, d::kSndBStreamHeaderParse,
+                                                   {buffer, std::min(fill, core::kHeaderBufferSize), 0, parsed}));
   if (result != 0) return 1;
   const uint32_t in = c + core::kInfo;
   Set(base, in, info::kChannels, uint32_t(int32_t(int8_t(rex::Load8(base, parsed + stream::kChannelCount)))));
@@ -119,16 +116,16 @@ void SndBMpegCoreReadStreamHeader(PPCContext& ctx, uint8_t* base) {
 int32_t StartFrame(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint32_t r = Get(base, c, core::kReader);
   if (r == 0) return -1;
-  const int32_t found = int32_t(Call(ctx, base, d::kSndBMpegFindSync, {r}));
+  const int32_t found = int32_t(rex::CallGuestU32(ctx, base, d::kSndBMpegFindSync, {r}));
   if (found < 0) return -1;
   if (found == 2) return 1;
-  if (Call(ctx, base, d::kSndBBitReaderEnsure, {r, 20}) == 0) return -1;
+  if (rex::CallGuestU32(ctx, base, d::kSndBBitReaderEnsure, {r, 20}) == 0) return -1;
   const uint32_t h = c + core::kHeader, in = c + core::kInfo;
-  if (int32_t(Call(ctx, base, d::kSndBMpegReadHeader, {r, h})) < 0) return -1;
-  Call(ctx, base, d::kSndBMpegFrameParams, {h, in});
-  Call(ctx, base, d::kSndBLayer2ReadAllocation, {r, in, c + core::kAllocation});
-  Call(ctx, base, d::kSndBLayer2ReadScaleFactors,
-       {r, in, c + core::kAllocation, c + core::kScfsi, c + core::kScaleFactorIndex});
+  if (int32_t(rex::CallGuestU32(ctx, base, d::kSndBMpegReadHeader, {r, h})) < 0) return -1;
+  rex::CallGuest(ctx, base, d::kSndBMpegFrameParams, {h, in});
+  rex::CallGuest(ctx, base, d::kSndBLayer2ReadAllocation, {r, in, c + core::kAllocation});
+  rex::CallGuest(ctx, base, d::kSndBLayer2ReadScaleFactors,
+                 {r, in, c + core::kAllocation, c + core::kScfsi, c + core::kScaleFactorIndex});
   rex::Store8(base, c + core::kFrameStarted, 1);
   Set(base, c, core::kGranule, 0);
   return 0;
@@ -139,11 +136,11 @@ uint32_t DecodeGranule(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t outp
   const uint32_t g = Get(base, c, core::kGranule);
   if (int32_t(g) >= int32_t(core::kGranules)) return 0;
   const uint32_t samples = Get(base, c, core::kSamples), in = c + core::kInfo;
-  Call(ctx, base, d::kSndBLayer2DecodeGranule,
-       {Get(base, c, core::kReader), in, c + core::kAllocation, c + core::kScaleFactorIndex, g / 4, samples,
-        Get(base, c, core::kScaleFactorTable)});
+  rex::CallGuest(ctx, base, d::kSndBLayer2DecodeGranule,
+                 {Get(base, c, core::kReader), in, c + core::kAllocation, c + core::kScaleFactorIndex, g / 4, samples,
+                  Get(base, c, core::kScaleFactorTable)});
   for (uint32_t row = 0; row < 3; ++row)
-    Call(ctx, base, d::kSndBMpegSynthesize, {Get(base, c, core::kSynthesis), samples + 128 * row, 0, output + 128 * row});
+    rex::CallGuest(ctx, base, d::kSndBMpegSynthesize, {Get(base, c, core::kSynthesis), samples + 128 * row, 0, output + 128 * row});
   Set(base, c, core::kGranule, g + 1);
   return core::kGranuleSamples;
 }
@@ -187,7 +184,7 @@ void SndBMpegFrontCreate(PPCContext& ctx, uint8_t* base) {
   if (end < uint64_t(f) + front::kSize) return;
   Zero(base, f, front::kSize);
   if (end < uint64_t(f) + front::kSize + reader::kArea) return;
-  const uint32_t r = Call(ctx, base, d::kSndBBitReaderCreate, {input, f + front::kSize, reader::kArea});
+  const uint32_t r = rex::CallGuestU32(ctx, base, d::kSndBBitReaderCreate, {input, f + front::kSize, reader::kArea});
   if (r == 0) return;
   Set(base, f, front::kReader, r);
   const uint32_t core_area = f + front::kSize + reader::kArea;
@@ -195,7 +192,7 @@ void SndBMpegFrontCreate(PPCContext& ctx, uint8_t* base) {
     Zero(base, r, reader::kSize);
     return;
   }
-  const uint32_t c = Call(ctx, base, d::kSndBMpegCoreCreate, {core_area, core::kMinArea});
+  const uint32_t c = rex::CallGuestU32(ctx, base, d::kSndBMpegCoreCreate, {core_area, core::kMinArea});
   if (c == 0) {
     Zero(base, r, reader::kSize);
     return;
@@ -212,7 +209,7 @@ void SndBMpegFrontDestroy(PPCContext& ctx, uint8_t* base) {
   if (f == 0) return;
   const uint32_t r = Get(base, f, front::kReader), c = Get(base, f, front::kCore);
   if (r != 0) Zero(base, r, reader::kSize);
-  if (c != 0) Call(ctx, base, d::kSndBMpegCoreDestroy, {c});
+  if (c != 0) rex::CallGuest(ctx, base, d::kSndBMpegCoreDestroy, {c});
   Zero(base, f, front::kSize);
 }
 void SndBMpegFrontStart(PPCContext& ctx, uint8_t* base) {
@@ -223,7 +220,7 @@ void SndBMpegFrontStart(PPCContext& ctx, uint8_t* base) {
   Set(base, f, front::kEarlierOutput, 0);
   rex::Store8(base, f + front::kInputEnded, 0);
   const uint32_t r = Get(base, f, front::kReader), c = Get(base, f, front::kCore);
-  Call(ctx, base, d::kSndBBitReaderInit, {r, Get(base, f, front::kInput)});
+  rex::CallGuest(ctx, base, d::kSndBBitReaderInit, {r, Get(base, f, front::kInput)});
   if (c != 0) {
     ResetCore(ctx, base, c);
     Set(base, c, core::kReader, r);

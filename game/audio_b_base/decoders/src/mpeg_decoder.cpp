@@ -24,10 +24,7 @@ namespace rg = region;
 
 constexpr uint32_t kReadSide = adapter::kSideRead, kWriteSide = adapter::kSideWrite;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, fn, args));
-}
-void Notice(PPCContext& ctx, uint8_t* base, uint32_t message) { Call(ctx, base, addr::kSndBNotify0, {0, message}); }
+void Notice(PPCContext& ctx, uint8_t* base, uint32_t message) { rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message}); }
 
 // The input stream's own slots, used while no adapter is bound (and after they are released).
 struct Region {
@@ -58,7 +55,7 @@ void DropReadable(PPCContext& ctx, uint8_t* base, uint32_t stream) {
 }
 
 void SndBMpegDecoderWorkSize(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kSndBLockWorkSizeExtra, {4}) + dc::kSize;
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kSndBLockWorkSizeExtra, {4}) + dc::kSize;
 }
 
 void SndBMpegDecoderConstruct(PPCContext& ctx, uint8_t* base) {
@@ -70,26 +67,26 @@ void SndBMpegDecoderConstruct(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBMpegDecoderCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t memory = Call(ctx, base, addr::kSndBNewMode1, {dc::kSize, uint32_t(ctx.r3), d::kIdentification, 4});
-  const uint32_t decoder = memory == 0 ? 0 : Call(ctx, base, d::kSndBMpegDecoderConstruct, {memory});
+  const uint32_t memory = rex::CallGuestU32(ctx, base, addr::kSndBNewMode1, {dc::kSize, uint32_t(ctx.r3), d::kIdentification, 4});
+  const uint32_t decoder = memory == 0 ? 0 : rex::CallGuestU32(ctx, base, d::kSndBMpegDecoderConstruct, {memory});
   if (decoder == 0) {
     Notice(ctx, base, d::kMsgDecoderNoMemory);
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, d::kSndBMpegTablesAcquire);
+  rex::CallGuest(ctx, base, d::kSndBMpegTablesAcquire);
   ctx.r3 = decoder;
 }
 
 void ReleaseCore(PPCContext& ctx, uint8_t* base, uint32_t decoder) {
   if (const uint32_t front = Get(base, decoder, db::kCore); front != 0) {
-    Call(ctx, base, d::kSndBMpegFrontStop, {front});
-    Call(ctx, base, d::kSndBMpegFrontDestroy, {front});
+    rex::CallGuest(ctx, base, d::kSndBMpegFrontStop, {front});
+    rex::CallGuest(ctx, base, d::kSndBMpegFrontDestroy, {front});
     Set(base, decoder, db::kCore, 0);
   }
   for (const uint32_t field : {dc::kOutputAdapter, dc::kInputAdapter}) {
     if (const uint32_t a = Get(base, decoder, field); a != 0) {
-      Call(ctx, base, addr::kSndBStreamAdapterClear, {a});
+      rex::CallGuest(ctx, base, addr::kSndBStreamAdapterClear, {a});
       Set(base, decoder, field, 0);
     }
   }
@@ -98,25 +95,25 @@ void SndBMpegDecoderReleaseCore(PPCContext& ctx, uint8_t* base) { ReleaseCore(ct
 
 bool SetUpCore(PPCContext& ctx, uint8_t* base, uint32_t decoder) {
   ReleaseCore(ctx, base, decoder);
-  const uint32_t in = Call(ctx, base, addr::kSndBStreamAdapterCreate, {decoder + dc::kInputArea, dc::kAdapterArea});
+  const uint32_t in = rex::CallGuestU32(ctx, base, addr::kSndBStreamAdapterCreate, {decoder + dc::kInputArea, dc::kAdapterArea});
   Set(base, decoder, dc::kInputAdapter, in);
-  const uint32_t out = Call(ctx, base, addr::kSndBStreamAdapterCreate, {decoder + dc::kOutputArea, dc::kAdapterArea});
+  const uint32_t out = rex::CallGuestU32(ctx, base, addr::kSndBStreamAdapterCreate, {decoder + dc::kOutputArea, dc::kAdapterArea});
   Set(base, decoder, dc::kOutputAdapter, out);
   if (in == 0 || out == 0) {
     Notice(ctx, base, d::kMsgDecoderNoAdapter);
     return false;
   }
-  Call(ctx, base, addr::kSndBStreamAdapterBind, {in, Get(base, decoder, db::kInput)});
-  Call(ctx, base, addr::kSndBStreamAdapterBind, {out, Get(base, decoder, db::kOutputs)});
-  const uint32_t front = Call(ctx, base, d::kSndBMpegFrontCreate,
-                              {in, 1, decoder + dc::kOutputAdapter, decoder + dc::kWork, dc::kWorkSize});
+  rex::CallGuest(ctx, base, addr::kSndBStreamAdapterBind, {in, Get(base, decoder, db::kInput)});
+  rex::CallGuest(ctx, base, addr::kSndBStreamAdapterBind, {out, Get(base, decoder, db::kOutputs)});
+  const uint32_t front = rex::CallGuestU32(ctx, base, d::kSndBMpegFrontCreate,
+                                           {in, 1, decoder + dc::kOutputAdapter, decoder + dc::kWork, dc::kWorkSize});
   Set(base, decoder, db::kCore, front);
   if (front == 0) {
     Notice(ctx, base, d::kMsgDecoderNoFront);
     return false;
   }
-  Call(ctx, base, d::kSndBMpegFrontSetOutputBits, {front, 32});
-  Call(ctx, base, d::kSndBMpegFrontStart, {front});
+  rex::CallGuest(ctx, base, d::kSndBMpegFrontSetOutputBits, {front, 32});
+  rex::CallGuest(ctx, base, d::kSndBMpegFrontStart, {front});
   return true;
 }
 void SndBMpegDecoderSetUpCore(PPCContext& ctx, uint8_t* base) { ctx.r3 = SetUpCore(ctx, base, uint32_t(ctx.r3)) ? 1 : 0; }
@@ -136,7 +133,7 @@ bool ReadHeader(PPCContext& ctx, uint8_t* base, uint32_t decoder, bool ended) {
   rex::GuestStackFrame frame(ctx, base, 32);
   const uint32_t out = frame.Local();
   Zero(base, out, 32);
-  const int32_t checked = int32_t(Call(ctx, base, addr::kSndBStreamHeaderCheck, {r.start, r.size, out, out + 1}));
+  const int32_t checked = int32_t(rex::CallGuestU32(ctx, base, addr::kSndBStreamHeaderCheck, {r.start, r.size, out, out + 1}));
   if (checked == -1) {
     if (ended) return fail(d::kMsgDecoderBadStream);
     give_back();
@@ -159,7 +156,7 @@ bool ReadHeader(PPCContext& ctx, uint8_t* base, uint32_t decoder, bool ended) {
   if (count > 1) return fail(d::kMsgDecoderNotMono);
   Set(base, decoder, db::kTotalSamples, uint32_t(samples));
   if (const uint32_t fn = Get(base, decoder, db::kLengthCallback); fn != 0)
-    Call(ctx, base, fn, {Get(base, decoder, db::kCallbackContext), uint32_t(samples)});
+    rex::CallGuest(ctx, base, fn, {Get(base, decoder, db::kCallbackContext), uint32_t(samples)});
   Set(base, decoder, db::kProduced, 0);
   Set(base, decoder, db::kChannels, uint32_t(count));
   rex::StoreF32(base, decoder + db::kSampleRate, float(double(hz)));
@@ -184,10 +181,10 @@ void Process(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t count) {
     const uint32_t front = Get(base, decoder, db::kCore);
     if (Get(base, decoder, db::kPhase) == db::kDecoding && front != 0) {
       // The front object waits for whole frames and granules until it is told the input has ended.
-      if (ended) Call(ctx, base, d::kSndBMpegFrontEndInput, {front});
-      for (uint32_t i = 0; i < count / dc::kSamplesPerStep + 1; ++i) Call(ctx, base, d::kSndBMpegFrontStep, {front});
-      Set(base, decoder, db::kProduced, Call(ctx, base, d::kSndBMpegFrontProduced, {front}));
-      if (int32_t(Call(ctx, base, d::kSndBMpegFrontState, {front})) == int32_t(front::kEnded))
+      if (ended) rex::CallGuest(ctx, base, d::kSndBMpegFrontEndInput, {front});
+      for (uint32_t i = 0; i < count / dc::kSamplesPerStep + 1; ++i) rex::CallGuest(ctx, base, d::kSndBMpegFrontStep, {front});
+      Set(base, decoder, db::kProduced, rex::CallGuestU32(ctx, base, d::kSndBMpegFrontProduced, {front}));
+      if (int32_t(rex::CallGuestU32(ctx, base, d::kSndBMpegFrontState, {front})) == int32_t(front::kEnded))
         Set(base, decoder, db::kPhase, db::kAllDecoded);
     }
     const uint32_t phase = Get(base, decoder, db::kPhase);
@@ -212,14 +209,14 @@ void SndBMpegDecoderDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t decoder = uint32_t(ctx.r3);
   if (decoder == 0) return;
   ReleaseCore(ctx, base, decoder);
-  Call(ctx, base, d::kSndBMpegTablesRelease);
+  rex::CallGuest(ctx, base, d::kSndBMpegTablesRelease);
   rex::CallVirtual(ctx, base, decoder, db::kSlotDelete, {1});
 }
 
 void SndBMpegDecoderDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t decoder = uint32_t(ctx.r3);
   Set(base, decoder, db::kClass, addr::kSndBDecoderClass);
-  if ((ctx.r4 & 1) != 0) Call(ctx, base, addr::kSndBDelete, {decoder, dc::kSize});
+  if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, addr::kSndBDelete, {decoder, dc::kSize});
   ctx.r3 = decoder;
 }
 

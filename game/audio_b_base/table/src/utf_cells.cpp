@@ -59,8 +59,8 @@ bool Integer(const Column& col, uint32_t row, uint32_t* value, uint32_t* width) 
 template <uint32_t Mask>
 void GetInteger(PPCContext& ctx, uint8_t* base) {
   uint32_t value = 0, width = 0;
-  const Column col = ColumnOf(base, W(ctx.r3), W(ctx.r5));
-  ctx.r3 = Integer(col, W(ctx.r4), &value, &width) ? (value & Mask) : 0;
+  const Column col = ColumnOf(base, rex::Low32(ctx.r3), rex::Low32(ctx.r5));
+  ctx.r3 = Integer(col, rex::Low32(ctx.r4), &value, &width) ? (value & Mask) : 0;
 }
 
 // The bytes of a cell (or of the constant's value area) for the untyped getters, or 0.
@@ -72,11 +72,11 @@ uint32_t RawSource(const Column& col, uint32_t row, uint32_t width) {
 }
 
 void SndBUtfGetU64(PPCContext& ctx, uint8_t* base) {
-  const uint32_t from = RawSource(ColumnOf(base, W(ctx.r3), W(ctx.r5)), W(ctx.r4), 8);
+  const uint32_t from = RawSource(ColumnOf(base, rex::Low32(ctx.r3), rex::Low32(ctx.r5)), rex::Low32(ctx.r4), 8);
   ctx.r3 = from != 0 ? rex::Load64(base, from) : 0;
 }
 void SndBUtfGetFloat(PPCContext& ctx, uint8_t* base) {
-  const uint32_t from = RawSource(ColumnOf(base, W(ctx.r3), W(ctx.r5)), W(ctx.r4), 4);
+  const uint32_t from = RawSource(ColumnOf(base, rex::Low32(ctx.r3), rex::Low32(ctx.r5)), rex::Low32(ctx.r4), 4);
   ctx.f1 = from != 0 ? double(rex::LoadF32(base, from)) : 0.0;
 }
 uint32_t GetString(uint8_t* base, uint32_t table, uint32_t row, uint32_t c) {
@@ -90,11 +90,11 @@ uint32_t GetString(uint8_t* base, uint32_t table, uint32_t row, uint32_t c) {
   }
   return col.has_constant() ? rex::Load32(base, col.constant() + u::kValue) : 0;
 }
-void SndBUtfGetString(PPCContext& ctx, uint8_t* base) { ctx.r3 = GetString(base, W(ctx.r3), W(ctx.r4), W(ctx.r5)); }
+void SndBUtfGetString(PPCContext& ctx, uint8_t* base) { ctx.r3 = GetString(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5)); }
 
 void SndBUtfGetValue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = W(ctx.r3), row = W(ctx.r4), out = W(ctx.r6);
-  const Column col = ColumnOf(base, table, W(ctx.r5));
+  const uint32_t table = rex::Low32(ctx.r3), row = rex::Low32(ctx.r4), out = rex::Low32(ctx.r6);
+  const Column col = ColumnOf(base, table, rex::Low32(ctx.r5));
   const uint32_t cell = col.valid() ? col.Cell(row, TypeWidth(col.type())) : 0;
   if (cell != 0) {
     rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, col.type(), out});
@@ -107,7 +107,7 @@ void SndBUtfGetValue(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-void SndBUtfColumnCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Table{base, W(ctx.r3)}.column_count(); }
+void SndBUtfColumnCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Table{base, rex::Low32(ctx.r3)}.column_count(); }
 
 // The run time's compare of two texts (-1/0/1); null texts sort first. Searches and sorts compare
 // many times: the run time's strcmp runs directly while it stands at its address.
@@ -120,8 +120,8 @@ int32_t Compare(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
 }
 
 void SndBUtfFindColumn(PPCContext& ctx, uint8_t* base) {
-  const Table t{base, W(ctx.r3)};
-  const uint32_t name = W(ctx.r4);
+  const Table t{base, rex::Low32(ctx.r3)};
+  const uint32_t name = rex::Low32(ctx.r4);
   const uint32_t count = t.column_count();
   for (uint32_t c = 0; c < count && name != 0; ++c) {
     const uint32_t column_name = rex::Load32(base, t.column(c) + u::kColName);
@@ -134,7 +134,7 @@ void SndBUtfFindColumn(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUtfFindRowByString(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = W(ctx.r3), c = W(ctx.r4), key = W(ctx.r5);
+  const uint32_t table = rex::Low32(ctx.r3), c = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5);
   const Column col = ColumnOf(base, table, c);
   if (!col.valid() || !col.per_row() || col.type() != u::kString) {
     ctx.r3 = kNone;
@@ -164,8 +164,8 @@ void SndBUtfFindRowByString(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUtfFindRowByU32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = W(ctx.r3), key = W(ctx.r5);
-  const Column col = ColumnOf(base, table, W(ctx.r4));
+  const uint32_t table = rex::Low32(ctx.r3), key = rex::Low32(ctx.r5);
+  const Column col = ColumnOf(base, table, rex::Low32(ctx.r4));
   ctx.r3 = kNone;
   if (!col.valid() || !col.per_row() || col.type() != u::kU32) return;
   rex::GuestStackFrame frame(ctx, base, u::kValueSize);
@@ -185,8 +185,8 @@ void SndBUtfFindRowByU32(PPCContext& ctx, uint8_t* base) {
 // The binary search reads a text per step: directly while the getter stands at its address.
 constexpr rex::OwnFunction kOwnGetString[] = {{addr::kSndBUtfGetString, &SndBUtfGetString}};
 void SndBUtfFindSorted(PPCContext& ctx, uint8_t* base) {
-  const Table t{base, W(ctx.r3)};
-  const uint32_t slot = W(ctx.r4), key = W(ctx.r5);
+  const Table t{base, rex::Low32(ctx.r3)};
+  const uint32_t slot = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5);
   ctx.r3 = kNone;
   if (slot >= u::kSlots || key == 0) return;
   const uint32_t index = t.slot_index(slot), c = t.slot_column(slot);
@@ -223,8 +223,8 @@ void Refuse(PPCContext& ctx, uint8_t* base, uint32_t message) {
 }
 
 void SndBUtfBuildSortedIndex(PPCContext& ctx, uint8_t* base) {
-  const Table t{base, W(ctx.r3)};
-  const uint32_t slot = W(ctx.r4), c = W(ctx.r5);
+  const Table t{base, rex::Low32(ctx.r3)};
+  const uint32_t slot = rex::Low32(ctx.r4), c = rex::Low32(ctx.r5);
   if (t.adapter() == 0) return Refuse(ctx, base, addr::text::kMsgIndexNoAdapter);
   if (slot >= u::kSlots) return Refuse(ctx, base, addr::text::kMsgIndexBadSlot);
   if (t.slot_column(slot) != u::kFreeSlot) return Refuse(ctx, base, addr::text::kMsgIndexSlotUsed);
@@ -251,8 +251,8 @@ void SndBUtfBuildSortedIndex(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUtfReleaseIndex(PPCContext& ctx, uint8_t* base) {
-  const Table t{base, W(ctx.r3)};
-  const uint32_t slot = W(ctx.r4);
+  const Table t{base, rex::Low32(ctx.r3)};
+  const uint32_t slot = rex::Low32(ctx.r4);
   if (slot >= u::kSlots) return Refuse(ctx, base, addr::text::kMsgReleaseBadSlot);
   const uint32_t index = t.slot_index(slot);
   if (index == 0) return Refuse(ctx, base, addr::text::kMsgReleaseNoIndex);
@@ -304,7 +304,7 @@ int32_t CompareValues(PPCContext& ctx, uint8_t* base, const uint8_t* va, const u
 }
 
 void SndBUtfCompareRows(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = rex::Load32(base, W(ctx.r3)), b = rex::Load32(base, W(ctx.r4));
+  const uint32_t a = rex::Load32(base, rex::Low32(ctx.r3)), b = rex::Load32(base, rex::Low32(ctx.r4));
   const uint32_t table = rex::Load32(base, addr::kUtfSortContextTable), c = rex::Load32(base, addr::kUtfSortContextColumn);
   rex::GuestStackFrame frame(ctx, base, 2 * u::kValueSize);
   const uint32_t va = frame.Local(), vb = frame.Local(u::kValueSize);

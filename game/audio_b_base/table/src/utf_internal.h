@@ -13,7 +13,6 @@
 
 namespace game::audio_b_base::internal {
 
-inline uint32_t W(uint64_t r) { return uint32_t(r); }
 inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
 
 // Width in bytes of a value of each type code (0 above 12).

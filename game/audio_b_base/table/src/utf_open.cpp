@@ -25,13 +25,13 @@ uint32_t KindChecked(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   return 0;
 }
 
-void SndBUtfTypeWidth(PPCContext& ctx, uint8_t*) { ctx.r3 = TypeWidth(W(ctx.r3)); }
+void SndBUtfTypeWidth(PPCContext& ctx, uint8_t*) { ctx.r3 = TypeWidth(rex::Low32(ctx.r3)); }
 
 // SndBUtfReadTyped(table, source, type, out): one big-endian value, read byte by byte. A string or
 // data range that does not lie inside the table's body decodes as null.
 void SndBUtfReadTyped(PPCContext& ctx, uint8_t* base) {
-  const Table t{base, W(ctx.r3)};
-  const uint32_t source = W(ctx.r4), type = W(ctx.r5), out = W(ctx.r6);
+  const Table t{base, rex::Low32(ctx.r3)};
+  const uint32_t source = rex::Low32(ctx.r4), type = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   rex::Store8(base, out + u::kValueType, uint8_t(type));
   if (type >= 13) return;
   const uint8_t* p = rex::HostPtr(base, source);
@@ -77,20 +77,20 @@ void SndBUtfReadTyped(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUtfPeekColumnCount(PPCContext& ctx, uint8_t* base) {
-  const uint32_t image = W(ctx.r3), size = W(ctx.r4);
+  const uint32_t image = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   ctx.r3 = size >= 26 ? rex::Load16(base, image + 24) : 0;
 }
-void SndBUtfTotalSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(Table{base, W(ctx.r3)}.body_size() + 8); }
+void SndBUtfTotalSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(Table{base, rex::Low32(ctx.r3)}.body_size() + 8); }
 
 // The image's prefix and body header into aligned records: {tag, S} and the 24 header bytes, field
 // by field.
 void SndBUtfReadPrefix(PPCContext& ctx, uint8_t* base) {
-  const uint32_t src = W(ctx.r3), dst = W(ctx.r4);
+  const uint32_t src = rex::Low32(ctx.r3), dst = rex::Low32(ctx.r4);
   rex::Store32(base, dst, rex::LoadBE32(rex::HostPtr(base, src)));
   rex::Store32(base, dst + 4, rex::LoadBE32(rex::HostPtr(base, src + 4)));
 }
 void SndBUtfReadHeader(PPCContext& ctx, uint8_t* base) {
-  const uint32_t src = W(ctx.r3), dst = W(ctx.r4);
+  const uint32_t src = rex::Low32(ctx.r3), dst = rex::Low32(ctx.r4);
   const uint8_t* p = rex::HostPtr(base, src);
   rex::Store8(base, dst, p[0]);
   rex::Store8(base, dst + 1, p[1]);
@@ -104,8 +104,8 @@ void SndBUtfReadHeader(PPCContext& ctx, uint8_t* base) {
 
 // SndBUtfParseColumn(table, descriptor, column out) -> bytes consumed.
 void SndBUtfParseColumn(PPCContext& ctx, uint8_t* base) {
-  const Table t{base, W(ctx.r3)};
-  const uint32_t desc = W(ctx.r4), column = W(ctx.r5);
+  const Table t{base, rex::Low32(ctx.r3)};
+  const uint32_t desc = rex::Low32(ctx.r4), column = rex::Low32(ctx.r5);
   const uint8_t flags = rex::Load8(base, desc);
   const uint32_t type = flags & u::kFlagTypeMask;
   rex::Store32(base, column + u::kColType, type);
@@ -233,8 +233,8 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
 // SndBUtfParse(record, table block, count, columns, column block, image, size, adapter; kind on the
 // stack as the ninth argument).
 void SndBUtfParse(PPCContext& ctx, uint8_t* base) {
-  const uint32_t kind = rex::Load32(base, W(ctx.r1) + 16 + 8 * 8 + 4);
-  ctx.r3 = Parse(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6), W(ctx.r7), W(ctx.r8), W(ctx.r9), W(ctx.r10),
+  const uint32_t kind = rex::Load32(base, rex::Low32(ctx.r1) + 16 + 8 * 8 + 4);
+  ctx.r3 = Parse(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), rex::Low32(ctx.r7), rex::Low32(ctx.r8), rex::Low32(ctx.r9), rex::Low32(ctx.r10),
                  kind);
 }
 
@@ -244,17 +244,17 @@ uint32_t AdapterAlloc(PPCContext& ctx, uint8_t* base, uint32_t adapter, uint32_t
 }
 
 void SndBUtfAdapterAlloc(PPCContext& ctx, uint8_t* base) {
-  const uint32_t adapter = W(ctx.r3);
+  const uint32_t adapter = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, rex::Load32(base, adapter + u::kAdAllocate),
                  {rex::Load32(base, adapter + u::kAdUser), ctx.r4, ctx.r5, ctx.r6, ctx.r7});
 }
 void SndBUtfAdapterFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t adapter = W(ctx.r3);
+  const uint32_t adapter = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, rex::Load32(base, adapter + u::kAdRelease), {rex::Load32(base, adapter + u::kAdUser), ctx.r4});
 }
 void SndBUtfAllocCallback(PPCContext& ctx, uint8_t* base) {
   const uint64_t user = ctx.r3, size = ctx.r4, tag = ctx.r5, alignment = ctx.r6;
-  const uint32_t kind = KindChecked(ctx, base, W(ctx.r7));
+  const uint32_t kind = KindChecked(ctx, base, rex::Low32(ctx.r7));
   rex::CallGuest(ctx, base, addr::kSndBAllocByMode, {user, size, tag, alignment, kind});
 }
 void SndBUtfFreeCallback(PPCContext& ctx, uint8_t* base) {
@@ -262,7 +262,7 @@ void SndBUtfFreeCallback(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUtfClose(PPCContext& ctx, uint8_t* base) {
-  const Table t{base, W(ctx.r3)};
+  const Table t{base, rex::Low32(ctx.r3)};
   const uint32_t adapter = t.adapter(), column_block = t.Word(u::kTColumnBlock), table_block = t.Word(u::kTTableBlock);
   if (column_block != 0 && adapter != 0) rex::CallGuest(ctx, base, addr::kSndBUtfAdapterFree, {adapter, column_block});
   for (uint32_t s = 0; s < u::kSlots; ++s) {
@@ -274,7 +274,7 @@ void SndBUtfClose(PPCContext& ctx, uint8_t* base) {
 // The open through an adapter (r3 adapter, r4 kind, r5 image, r6 size) -> r3 table or 0; with `front`
 // only the image's front need be in the `size` bytes.
 void OpenWith(PPCContext& ctx, uint8_t* base, bool front) {
-  const uint32_t adapter = W(ctx.r3), kind = W(ctx.r4), image = W(ctx.r5), size = W(ctx.r6);
+  const uint32_t adapter = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), image = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
   if (adapter == 0) {
     ReportCode(ctx, base, addr::text::kMsgUtfNoAdapter, kCodeArgument);
     ctx.r3 = 0;
@@ -320,8 +320,8 @@ void SndBUtfOpenFrontWith(PPCContext& ctx, uint8_t* base) { OpenWith(ctx, base, 
 // The open through an allocator (r3 allocator, r4 mode, r5 image, r6 size): its adapter in this frame,
 // then the open through the adapter at `with`.
 void OpenThroughAllocator(PPCContext& ctx, uint8_t* base, uint32_t with) {
-  const uint32_t allocator = W(ctx.r3), image = W(ctx.r5), size = W(ctx.r6);
-  const uint32_t kind = KindChecked(ctx, base, W(ctx.r4));
+  const uint32_t allocator = rex::Low32(ctx.r3), image = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
+  const uint32_t kind = KindChecked(ctx, base, rex::Low32(ctx.r4));
   rex::GuestStackFrame frame(ctx, base, u::kAdapterSize);
   const uint32_t adapter = frame.Local();
   rex::Store32(base, adapter + u::kAdAllocate, addr::kSndBUtfAllocCallback);

@@ -40,22 +40,22 @@ void ReadTreeRow(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t record, in
   const uint32_t tree = rex::Load32(base, g + tc::kGTree);
   rex::FillGuest(base, record, 0, 12);
   if (row < 0 || row >= Rows(base, tree)) return;
-  rex::Store32(base, record, W(CellByName(ctx, base, ba::kSndBUtfGetString, tree, uint32_t(row), tc::kColTreeName)));
-  rex::Store32(base, record + 4, W(CellByName(ctx, base, ba::kSndBUtfGetU32, tree, uint32_t(row), tc::kColTreeNext)));
-  rex::Store32(base, record + 8, W(CellByName(ctx, base, ba::kSndBUtfGetU32, tree, uint32_t(row), tc::kColTreeFirst)));
+  rex::Store32(base, record, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, tree, uint32_t(row), tc::kColTreeName)));
+  rex::Store32(base, record + 4, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, tree, uint32_t(row), tc::kColTreeNext)));
+  rex::Store32(base, record + 8, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, tree, uint32_t(row), tc::kColTreeFirst)));
 }
-void SndBTocGroupReadTreeRow(PPCContext& ctx, uint8_t* base) { ReadTreeRow(ctx, base, W(ctx.r3), W(ctx.r4), S(ctx.r5)); }
+void SndBTocGroupReadTreeRow(PPCContext& ctx, uint8_t* base) { ReadTreeRow(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), S(ctx.r5)); }
 
 void ReadEntryRow(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t record, int32_t row) {
   const uint32_t entries = rex::Load32(base, g + tc::kGEntries);
   rex::FillGuest(base, record, 0, 16);
   if (row < 0 || row >= Rows(base, entries)) return;
-  rex::Store32(base, record, W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU16, {entries, uint32_t(row), kEntryGroup})));
+  rex::Store32(base, record, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU16, {entries, uint32_t(row), kEntryGroup}));
   for (uint32_t c = 1; c < 4; ++c) {
-    rex::Store32(base, record + 4 * c, W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU32, {entries, uint32_t(row), c})));
+    rex::Store32(base, record + 4 * c, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {entries, uint32_t(row), c}));
   }
 }
-void SndBTocGroupReadEntryRow(PPCContext& ctx, uint8_t* base) { ReadEntryRow(ctx, base, W(ctx.r3), W(ctx.r4), S(ctx.r5)); }
+void SndBTocGroupReadEntryRow(PPCContext& ctx, uint8_t* base) { ReadEntryRow(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), S(ctx.r5)); }
 
 int32_t ReadGroup(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t name_out, uint32_t count_out, int32_t row) {
   const uint32_t groups = rex::Load32(base, g + tc::kGGroups);
@@ -64,15 +64,15 @@ int32_t ReadGroup(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t name_out,
     return 0;
   }
   if (name_out != 0) {
-    rex::Store32(base, name_out, W(CellByName(ctx, base, ba::kSndBUtfGetString, groups, uint32_t(row), tc::kColGroupName)));
+    rex::Store32(base, name_out, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, groups, uint32_t(row), tc::kColGroupName)));
   }
   if (count_out != 0) {
-    rex::Store32(base, count_out, W(CellByName(ctx, base, ba::kSndBUtfGetU16, groups, uint32_t(row), tc::kColGroupCount)));
+    rex::Store32(base, count_out, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU16, groups, uint32_t(row), tc::kColGroupCount)));
   }
   return 1;
 }
 void SndBTocGroupReadGroup(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(ReadGroup(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), S(ctx.r6)));
+  ctx.r3 = Signed(ReadGroup(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), S(ctx.r6)));
 }
 
 int32_t FindGroup(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t name, int32_t* row_out, int32_t* count_out) {
@@ -94,10 +94,10 @@ int32_t FindGroup(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t name, int
 }
 void SndBTocGroupFindGroup(PPCContext& ctx, uint8_t* base) {
   int32_t row = 0, count = 0;
-  const int32_t r = FindGroup(ctx, base, W(ctx.r3), W(ctx.r4), &row, &count);
+  const int32_t r = FindGroup(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), &row, &count);
   if (r == 1) {
-    if (W(ctx.r5) != 0) rex::Store32(base, W(ctx.r5), uint32_t(row));
-    if (W(ctx.r6) != 0) rex::Store32(base, W(ctx.r6), uint32_t(count));
+    if (rex::Low32(ctx.r5) != 0) rex::Store32(base, rex::Low32(ctx.r5), uint32_t(row));
+    if (rex::Low32(ctx.r6) != 0) rex::Store32(base, rex::Low32(ctx.r6), uint32_t(count));
   }
   ctx.r3 = Signed(r);
 }
@@ -131,9 +131,9 @@ int32_t WalkTree(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t record, ui
   ReadTreeRow(ctx, base, g, record, directory);
   return directory;
 }
-void SndBTocGroupWalkTree(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(WalkTree(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5))); }
+void SndBTocGroupWalkTree(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(WalkTree(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5))); }
 
-void SndBTocCursorSetSecond(PPCContext& ctx, uint8_t* base) { rex::Store32(base, W(ctx.r3) + 4, W(ctx.r4)); }
+void SndBTocCursorSetSecond(PPCContext& ctx, uint8_t* base) { rex::Store32(base, rex::Low32(ctx.r3) + 4, rex::Low32(ctx.r4)); }
 
 // Whether entry e (its 16-byte record) matches the request; fills the next reply when it does.
 bool CheckEntry(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request, uint32_t entry) {
@@ -141,8 +141,8 @@ bool CheckEntry(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request, ui
   const uint32_t table = file_table != 0 ? rex::Load32(base, file_table + tc::kFTable) : 0;
   const int32_t row = S(rex::Load32(base, entry + 8));
   if (table == 0 || row < 0 || row >= S(rex::Load32(base, file_table + tc::kFRows))) return false;
-  const uint32_t dir = W(CellByName(ctx, base, ba::kSndBUtfGetString, table, uint32_t(row), tc::kColDir));
-  const uint32_t file = W(CellByName(ctx, base, ba::kSndBUtfGetString, table, uint32_t(row), tc::kColFile));
+  const uint32_t dir = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, uint32_t(row), tc::kColDir));
+  const uint32_t file = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, uint32_t(row), tc::kColFile));
   const uint32_t name = rex::Load32(base, request + tc::kQName);
   if (rex::Load16(base, request + tc::kQTag) == tc::kTagByName) {
     if (name == 0 || S(rex::CallGuest(ctx, base, addr::kSndBTocNameCompare, {name, dir, file})) != 0) return false;
@@ -209,7 +209,7 @@ int32_t Collect(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request) {
   }
   return produced;
 }
-void SndBTocGroupCollect(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(Collect(ctx, base, W(ctx.r3), W(ctx.r5))); }
+void SndBTocGroupCollect(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(Collect(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r5))); }
 
 int32_t GroupFind(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t request, uint32_t result) {
   if (result != 0) rex::FillGuest(base, result, 0, tc::kResultSize);
@@ -229,7 +229,7 @@ int32_t GroupFind(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t request, 
   }
   return 1;
 }
-void SndBTocGroupFind(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(GroupFind(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5))); }
+void SndBTocGroupFind(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(GroupFind(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5))); }
 
 int32_t Request(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t directory, uint32_t group, uint32_t name,
                 uint32_t id, uint32_t tag, uint32_t result) {
@@ -249,14 +249,14 @@ int32_t Request(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t directory, 
 }
 
 void SndBTocGroupFindByName(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
-  ctx.r3 = Signed(t != 0 ? Request(ctx, base, t, W(ctx.r4), W(ctx.r5), W(ctx.r6), 0, tc::kTagByName, W(ctx.r7)) : 0);
+  const uint32_t t = rex::Low32(ctx.r3);
+  ctx.r3 = Signed(t != 0 ? Request(ctx, base, t, rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), 0, tc::kTagByName, rex::Low32(ctx.r7)) : 0);
 }
 void SndBTocGroupFindById(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   const bool ready = t != 0 && rex::Load32(base, t + tc::kState) == tc::kReady &&
                      rex::Load64(base, t + tc::kHeader + tc::kHIdTablePos) != 0;
-  ctx.r3 = Signed(ready ? Request(ctx, base, t, W(ctx.r4), W(ctx.r5), 0, W(ctx.r6) & 0xFFFF, tc::kTagById, W(ctx.r7)) : 0);
+  ctx.r3 = Signed(ready ? Request(ctx, base, t, rex::Low32(ctx.r4), rex::Low32(ctx.r5), 0, rex::Low32(ctx.r6) & 0xFFFF, tc::kTagById, rex::Low32(ctx.r7)) : 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace bs = binder_state;
 namespace lk = bind_lookup;
 
 uint32_t FindById(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return W(rex::CallGuest(ctx, base, addr::kSndBBindFindById, {id}));
+  return rex::CallGuestU32(ctx, base, addr::kSndBBindFindById, {id});
 }
 
 // The archive record whose source is final: a plain file, or a chain of containing binds that ends
@@ -34,7 +34,7 @@ uint32_t ArchiveSource(PPCContext& ctx, uint8_t* base, uint32_t node) {
   }
   return 0;
 }
-void SndBBindArchiveSource(PPCContext& ctx, uint8_t* base) { ctx.r3 = ArchiveSource(ctx, base, W(ctx.r3)); }
+void SndBBindArchiveSource(PPCContext& ctx, uint8_t* base) { ctx.r3 = ArchiveSource(ctx, base, rex::Low32(ctx.r3)); }
 
 // '*' and nine digits name a file-table row. Fewer characters before the terminator, or any of the
 // nine not a digit, and the name is an ordinary name (nothing past a terminator is read).
@@ -72,20 +72,20 @@ uint32_t TryArchive(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t quer
     int32_t row = -1;
     if (RowNumber(base, buf, &row) && row >= 0) {
       found = rex::CallGuest(ctx, base, addr::kSndBTocFindByRow, {t, result, uint32_t(row)});
-    } else if (group != 0 && W(rex::CallGuest(ctx, base, addr::kSndBTocGroupFindByName, {t, p1, p2, buf, result})) == 1) {
+    } else if (group != 0 && rex::CallGuestU32(ctx, base, addr::kSndBTocGroupFindByName, {t, p1, p2, buf, result}) == 1) {
       found = 1;
     } else if (group == 0) {
       found = rex::CallGuest(ctx, base, addr::kSndBTocFindByName, {t, result, buf});
     }
   } else {
     const uint32_t id = rex::Load32(base, query + lk::kQNumber) & 0xFFFF;
-    if (group != 0 && W(rex::CallGuest(ctx, base, addr::kSndBTocGroupFindById, {t, p1, p2, id, result})) == 1) {
+    if (group != 0 && rex::CallGuestU32(ctx, base, addr::kSndBTocGroupFindById, {t, p1, p2, id, result}) == 1) {
       found = 1;
     } else if (group == 0) {
       found = rex::CallGuest(ctx, base, addr::kSndBTocFindById, {t, result, id});
     }
   }
-  if (W(found) == 0) return 0;
+  if (rex::Low32(found) == 0) return 0;
   const uint32_t entry = rex::Load32(base, query + lk::kQEntry);
   if (entry == 0) return node;
   const uint32_t id = Field(base, node, bn::kId);
@@ -129,7 +129,7 @@ uint32_t TryFileList(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t que
   for (int32_t i = 0; i < count && entries != 0; ++i) {
     const uint32_t e = entries + uint32_t(i) * lk::kListEntrySize;
     if (rex::Load32(base, e + lk::kLState) != bn::kReady || S(rex::Load32(base, e + lk::kLHash)) != hash) continue;
-    if (W(rex::CallGuest(ctx, base, addr::kSndBNameMatch, {e + lk::kLImage, rex::Load32(base, e + lk::kLName), buf, temp})) != 1) {
+    if (rex::CallGuestU32(ctx, base, addr::kSndBNameMatch, {e + lk::kLImage, rex::Load32(base, e + lk::kLName), buf, temp}) != 1) {
       continue;
     }
     if (const uint32_t entry = rex::Load32(base, query + lk::kQEntry); entry != 0) {
@@ -190,7 +190,7 @@ uint32_t TryNode(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t query) 
     default: return 0;
   }
 }
-void SndBBindTryNode(PPCContext& ctx, uint8_t* base) { ctx.r3 = TryNode(ctx, base, W(ctx.r3), W(ctx.r4)); }
+void SndBBindTryNode(PPCContext& ctx, uint8_t* base) { ctx.r3 = TryNode(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 
 // Depth first over a sibling chain: each node, then its children, before the next sibling. The walk
 // visits at most the node count of nodes, so a broken link cannot make it spin.
@@ -205,7 +205,7 @@ uint32_t SearchTree(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t quer
   }
   return 0;
 }
-void SndBBindSearchTree(PPCContext& ctx, uint8_t* base) { ctx.r3 = SearchTree(ctx, base, W(ctx.r3), W(ctx.r4)); }
+void SndBBindSearchTree(PPCContext& ctx, uint8_t* base) { ctx.r3 = SearchTree(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 
 int32_t Search(PPCContext& ctx, uint8_t* base, uint32_t binder, uint32_t query, uint32_t node_out, uint32_t found_out) {
   if (found_out != 0) rex::Store32(base, found_out, 0);
@@ -258,7 +258,7 @@ int32_t Search(PPCContext& ctx, uint8_t* base, uint32_t binder, uint32_t query, 
   return 0;
 }
 void SndBBinderSearch(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(Search(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6)));
+  ctx.r3 = Signed(Search(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)));
 }
 
 // Runs one query and hands its span to the caller: copied out when a span is given, else folded
@@ -294,13 +294,13 @@ int32_t FindById(PPCContext& ctx, uint8_t* base, uint32_t binder, uint32_t id, u
   return RunQuery(ctx, base, binder, entry, 0, int32_t(id & 0xFFFF), 0, span, node_out, found_out);
 }
 void SndBBinderFindById(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(FindById(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6), W(ctx.r7), W(ctx.r8)));
+  ctx.r3 = Signed(FindById(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), rex::Low32(ctx.r7), rex::Low32(ctx.r8)));
 }
 
 int32_t FindByPath(PPCContext& ctx, uint8_t* base, uint32_t binder, uint32_t path, uint32_t nested, uint32_t entry,
                    uint32_t span, uint32_t found_out) {
   if (binder != 0 && path != 0 && nested != 1) {
-    if (const uint32_t at = W(rex::CallGuest(ctx, base, guest::kStrstr, {path, addr::kBindNumberMarker})); at != 0) {
+    if (const uint32_t at = rex::CallGuestU32(ctx, base, guest::kStrstr, {path, addr::kBindNumberMarker}); at != 0) {
       const int32_t number = S(rex::CallGuest(ctx, base, guest::kStrtol, {at + lk::kMarkerDigitsAt, 0, 0}));
       if (number >= 0) return FindById(ctx, base, binder, uint32_t(number), entry, span, found_out, 0);
     }
@@ -308,11 +308,11 @@ int32_t FindByPath(PPCContext& ctx, uint8_t* base, uint32_t binder, uint32_t pat
   return RunQuery(ctx, base, binder, entry, path, -1, nested, span, 0, found_out);
 }
 void SndBBinderFindByPath(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(FindByPath(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6), W(ctx.r7), W(ctx.r8)));
+  ctx.r3 = Signed(FindByPath(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), rex::Low32(ctx.r7), rex::Low32(ctx.r8)));
 }
 
 void SndBBinderFindEntry(PPCContext& ctx, uint8_t* base) {
-  const uint32_t binder = W(ctx.r3), path = W(ctx.r4), entry = W(ctx.r5), found = W(ctx.r6);
+  const uint32_t binder = rex::Low32(ctx.r3), path = rex::Low32(ctx.r4), entry = rex::Low32(ctx.r5), found = rex::Low32(ctx.r6);
   if (entry != 0) rex::FillGuest(base, entry, 0, lk::kEntrySize);
   if (found != 0) rex::Store32(base, found, 0);
   if (!Running(base)) {
@@ -334,7 +334,7 @@ void FillLocation(uint8_t* base, uint32_t location, uint32_t entry, uint32_t pat
 }
 
 void SndBBinderLocateById(PPCContext& ctx, uint8_t* base) {
-  const uint32_t binder = W(ctx.r3), id = W(ctx.r4), location = W(ctx.r5), found_out = W(ctx.r6);
+  const uint32_t binder = rex::Low32(ctx.r3), id = rex::Low32(ctx.r4), location = rex::Low32(ctx.r5), found_out = rex::Low32(ctx.r6);
   rex::GuestStackFrame frame(ctx, base, lk::kEntrySize + lk::kSpanSize + 8);
   const uint32_t entry = frame.Local(), span = frame.Local(lk::kEntrySize), node = frame.Local(lk::kEntrySize + lk::kSpanSize);
   rex::FillGuest(base, entry, 0, lk::kEntrySize + lk::kSpanSize + 8);
@@ -352,8 +352,8 @@ void SndBBinderLocateById(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBinderLocateForLoad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t binder = W(ctx.r3), path = W(ctx.r4), location = W(ctx.r5), plain = W(ctx.r6), plain_size = W(ctx.r7),
-                 found_out = W(ctx.r8);
+  const uint32_t binder = rex::Low32(ctx.r3), path = rex::Low32(ctx.r4), location = rex::Low32(ctx.r5), plain = rex::Low32(ctx.r6), plain_size = rex::Low32(ctx.r7),
+                 found_out = rex::Low32(ctx.r8);
   rex::GuestStackFrame frame(ctx, base, lk::kEntrySize + lk::kSpanSize + 8);
   const uint32_t entry = frame.Local(), span = frame.Local(lk::kEntrySize), found = frame.Local(lk::kEntrySize + lk::kSpanSize);
   rex::FillGuest(base, entry, 0, lk::kEntrySize + lk::kSpanSize + 8);
@@ -398,12 +398,12 @@ int32_t WaitDone(PPCContext& ctx, uint8_t* base, uint32_t l) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBSleep, {1});
   }
 }
-void SndBLoaderWaitDone(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(WaitDone(ctx, base, W(ctx.r3))); }
+void SndBLoaderWaitDone(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(WaitDone(ctx, base, rex::Low32(ctx.r3))); }
 
 // Opens the file with a zero-length load, asks the device for the open handle's size, and closes it
 // with a second zero-length load on that handle. Refused starts count as failures.
 void SndBPlainFileSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t path = W(ctx.r3);
+  const uint32_t path = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 32);
   const uint32_t index = frame.Local(), device = frame.Local(4), flag = frame.Local(8), l_out = frame.Local(12),
                  handle = frame.Local(16), size = frame.Local(24);
@@ -437,7 +437,7 @@ void SndBPlainFileSize(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileGetSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t binder_in = W(ctx.r3), path = W(ctx.r4), size_out = W(ctx.r5);
+  const uint32_t binder_in = rex::Low32(ctx.r3), path = rex::Low32(ctx.r4), size_out = rex::Low32(ctx.r5);
   if (size_out == 0) {
     Report(ctx, base, addr::binder_text::kFileSizeArgument, -2);
     ctx.r3 = Signed(-2);

@@ -12,7 +12,7 @@ namespace bs = binder_state;
 namespace base_addr = audio_b_base::addr;
 
 void SndBBinderWorkSize(PPCContext& ctx, uint8_t*) {
-  const uint32_t count = W(ctx.r3), path = W(ctx.r4);
+  const uint32_t count = rex::Low32(ctx.r3), path = rex::Low32(ctx.r4);
   ctx.r3 = count == 0 ? 0 : uint32_t(count * (path + bn::kPerNode) + bn::kAreaExtra);
 }
 
@@ -28,7 +28,7 @@ void DestroyLocks(PPCContext& ctx, uint8_t* base) {
 
 void SndBBinderInit(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3);
-  const uint32_t max_path = W(ctx.r4), area = W(ctx.r5);
+  const uint32_t max_path = rex::Low32(ctx.r4), area = rex::Low32(ctx.r5);
   const int32_t size = S(ctx.r6);
   if (Running(base)) {
     Notice(ctx, base, kWarning, addr::binder_text::kStartedTwice);
@@ -42,7 +42,7 @@ void SndBBinderInit(PPCContext& ctx, uint8_t* base) {
   }
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t lock =
-        W(rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {kState + kLockAreas[i], bs::kLockAreaSize}));
+        rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {kState + kLockAreas[i], bs::kLockAreaSize});
     SetGlobal(base, kLockFields[i], lock);
     if (lock == 0) {
       DestroyLocks(ctx, base);
@@ -97,7 +97,7 @@ void SndBBinderInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBinderSetMemoryHooks(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocate = W(ctx.r3), release = W(ctx.r4), user = W(ctx.r5);
+  const uint32_t allocate = rex::Low32(ctx.r3), release = rex::Low32(ctx.r4), user = rex::Low32(ctx.r5);
   if (!Running(base)) {
     Notice(ctx, base, kError, addr::binder_text::kHooksNotRunning);
     ctx.r3 = Signed(-1);
@@ -135,12 +135,12 @@ void SndBBinderSetMemoryHooks(PPCContext& ctx, uint8_t* base) {
 // The forwarders: with no user hooks (an allocate function was installed without a release
 // function) they fail without touching memory.
 void SndBBinderHookAlloc(PPCContext& ctx, uint8_t* base) {
-  const uint32_t user = W(ctx.r3), size = W(ctx.r4);
+  const uint32_t user = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   Held hold(ctx, base, bs::kHookLock);
-  ctx.r3 = user != 0 ? W(rex::CallGuest(ctx, base, addr::kSndBMemHooksAlloc, {user, size})) : 0;
+  ctx.r3 = user != 0 ? rex::CallGuestU32(ctx, base, addr::kSndBMemHooksAlloc, {user, size}) : 0;
 }
 void SndBBinderHookFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t user = W(ctx.r3), block = W(ctx.r4);
+  const uint32_t user = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   Held hold(ctx, base, bs::kHookLock);
   if (user != 0) rex::CallGuest(ctx, base, addr::kSndBMemHooksFree, {user, block});
 }
@@ -173,17 +173,17 @@ uint32_t LookupId(uint8_t* base, uint32_t id) {
   }
   return 0;
 }
-void SndBBindLookupId(PPCContext& ctx, uint8_t* base) { ctx.r3 = LookupId(base, W(ctx.r3)); }
+void SndBBindLookupId(PPCContext& ctx, uint8_t* base) { ctx.r3 = LookupId(base, rex::Low32(ctx.r3)); }
 
 void SndBBindFindById(PPCContext& ctx, uint8_t* base) {
-  const uint32_t id = W(ctx.r3);
+  const uint32_t id = rex::Low32(ctx.r3);
   Held hold(ctx, base, bs::kTreeLock);
   const uint32_t entry = LookupId(base, id);
   ctx.r3 = entry != 0 ? rex::Load32(base, entry + 4) : 0;
 }
 
 void SndBBinderGetStatus(PPCContext& ctx, uint8_t* base) {
-  const uint32_t binder = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t binder = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (out == 0) {
     ctx.r3 = Signed(-1);
     return;
@@ -254,7 +254,7 @@ void Release(PPCContext& ctx, uint8_t* base, uint32_t node) {
     SetField(base, node, f, 0);
   }
 }
-void SndBBindRelease(PPCContext& ctx, uint8_t* base) { Release(ctx, base, W(ctx.r3)); }
+void SndBBindRelease(PPCContext& ctx, uint8_t* base) { Release(ctx, base, rex::Low32(ctx.r3)); }
 
 // Each node's children first, then the later siblings, then the node itself: the order of the
 // recursive rule, with the sibling chain walked in a loop so long chains cannot exhaust the host stack.
@@ -269,11 +269,11 @@ void ReleaseTree(PPCContext& ctx, uint8_t* base, uint32_t node) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) Release(ctx, base, *it);
 }
 void SndBBindReleaseTree(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t node = W(ctx.r3); node != 0) ReleaseTree(ctx, base, node);
+  if (const uint32_t node = rex::Low32(ctx.r3); node != 0) ReleaseTree(ctx, base, node);
 }
 
 void SndBBinderReleaseTopLevel(PPCContext& ctx, uint8_t* base) {
-  const uint32_t key = W(ctx.r3);
+  const uint32_t key = rex::Low32(ctx.r3);
   const uint32_t top = kState + bs::kTopLevel;
   uint32_t head = 0, kept_last = 0;
   uint32_t n = rex::Load32(base, top);

@@ -88,9 +88,9 @@ namespace {
 using namespace binder_internal;
 namespace lk = bind_lookup;
 
-void SndBPathCopy(PPCContext& ctx, uint8_t* base) { PathCopy(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6)); }
-void SndBPathJoin(PPCContext& ctx, uint8_t* base) { PathJoin(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6)); }
-void SndBNameHash(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(NameHash(base, W(ctx.r3))); }
+void SndBPathCopy(PPCContext& ctx, uint8_t* base) { PathCopy(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)); }
+void SndBPathJoin(PPCContext& ctx, uint8_t* base) { PathJoin(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)); }
+void SndBNameHash(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(NameHash(base, rex::Low32(ctx.r3))); }
 void SndBNameCharCompare(PPCContext& ctx, uint8_t*) {
   ctx.r3 = Signed(CharCompare(uint8_t(ctx.r3), uint8_t(ctx.r4)));
 }
@@ -98,10 +98,10 @@ void SndBNameCharCompare(PPCContext& ctx, uint8_t*) {
 // The plain path that serves a found entry: a directory holder's path joined with the name, another
 // holder's path alone, or the name alone when nothing holds the entry.
 void SndBEntryPathBuild(PPCContext& ctx, uint8_t* base) {
-  const uint32_t entry = W(ctx.r3), name = W(ctx.r4), dst = W(ctx.r5), size = W(ctx.r6);
+  const uint32_t entry = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4), dst = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
   const uint32_t holder_id = rex::Load32(base, entry + lk::kEHolder);
   const uint32_t path = rex::Load32(base, entry + lk::kEPath);
-  const uint32_t holder = holder_id != 0 ? W(rex::CallGuest(ctx, base, addr::kSndBBindFindById, {holder_id})) : 0;
+  const uint32_t holder = holder_id != 0 ? rex::CallGuestU32(ctx, base, addr::kSndBBindFindById, {holder_id}) : 0;
   if (holder != 0 && Field(base, holder, bind_node::kKind) == bind_node::kDirectory) {
     PathJoin(base, dst, size, path, name);
   } else if (holder != 0) {
@@ -113,7 +113,7 @@ void SndBEntryPathBuild(PPCContext& ctx, uint8_t* base) {
 
 // Exact, case-sensitive match; a query '/' stands for '\' except as a two-byte character's second byte.
 void SndBNameMatch(PPCContext& ctx, uint8_t* base) {
-  const uint32_t image = W(ctx.r3), stored = W(ctx.r4), query = W(ctx.r5), out = W(ctx.r6);
+  const uint32_t image = rex::Low32(ctx.r3), stored = rex::Low32(ctx.r4), query = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   if (out != 0) rex::FillGuest(base, out, 0, lk::kEntrySize);
   ctx.r3 = 0;
   if (stored == 0 || query == 0) return;

@@ -35,7 +35,7 @@ uint64_t CellByName(PPCContext& ctx, uint8_t* base, uint32_t getter, uint32_t ta
   return rex::CallGuest(ctx, base, getter, {table, row, uint32_t(column)});
 }
 uint32_t Cell(PPCContext& ctx, uint8_t* base, uint32_t getter, uint32_t table, uint32_t row, uint32_t column) {
-  return W(rex::CallGuest(ctx, base, getter, {table, row, column}));
+  return rex::CallGuestU32(ctx, base, getter, {table, row, column});
 }
 
 int32_t NameCompare(const uint8_t* base, uint32_t name, uint32_t directory, uint32_t file) {
@@ -62,7 +62,7 @@ int32_t NameCompare(const uint8_t* base, uint32_t name, uint32_t directory, uint
   }
 }
 void SndBTocNameCompare(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(NameCompare(base, W(ctx.r3), W(ctx.r4), W(ctx.r5)));
+  ctx.r3 = Signed(NameCompare(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5)));
 }
 
 int32_t ReadRow(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t info, int32_t row) {
@@ -77,14 +77,14 @@ int32_t ReadRow(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t in
   }
   const uint32_t r = uint32_t(row);
   const uint32_t header = rex::Load32(base, file_table + tc::kFHeader);
-  const uint32_t dir = W(CellByName(ctx, base, ba::kSndBUtfGetString, table, r, tc::kColDir));
-  const uint32_t file = W(CellByName(ctx, base, ba::kSndBUtfGetString, table, r, tc::kColFile));
-  uint32_t stored = W(CellByName(ctx, base, ba::kSndBUtfGetU32, table, r, tc::kColStored));
-  uint32_t size = W(CellByName(ctx, base, ba::kSndBUtfGetU32, table, r, tc::kColSize));
+  const uint32_t dir = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, r, tc::kColDir));
+  const uint32_t file = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, r, tc::kColFile));
+  uint32_t stored = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, table, r, tc::kColStored));
+  uint32_t size = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, table, r, tc::kColSize));
   uint64_t offset = CellByName(ctx, base, ba::kSndBUtfGetU64, table, r, tc::kColOffset);
-  const uint32_t id = W(CellByName(ctx, base, ba::kSndBUtfGetU32, table, r, tc::kColId));
-  const uint32_t user = W(CellByName(ctx, base, ba::kSndBUtfGetString, table, r, tc::kColUser));
-  uint32_t attribute = W(CellByName(ctx, base, ba::kSndBUtfGetU32, table, r, tc::kColAttribute));
+  const uint32_t id = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, table, r, tc::kColId));
+  const uint32_t user = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, r, tc::kColUser));
+  uint32_t attribute = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, table, r, tc::kColAttribute));
   const uint32_t revision = header != 0 ? rex::Load16(base, header + tc::kHRevision) : 0;
   offset += revision < tc::kFirstOwnDataBase ? tc::kFixedDataBase : (header != 0 ? rex::Load32(base, header + tc::kHDataBase) : 0);
   if (size == 0 && stored != 0) size = stored;
@@ -102,12 +102,12 @@ int32_t ReadRow(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t in
   return 1;
 }
 void SndBTocReadRow(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(ReadRow(ctx, base, W(ctx.r3), W(ctx.r4), S(ctx.r5)));
+  ctx.r3 = Signed(ReadRow(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), S(ctx.r5)));
 }
 
 int32_t CompareRow(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t name, uint32_t row) {
-  return NameCompare(base, name, W(CellByName(ctx, base, ba::kSndBUtfGetString, table, row, tc::kColDir)),
-                     W(CellByName(ctx, base, ba::kSndBUtfGetString, table, row, tc::kColFile)));
+  return NameCompare(base, name, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, row, tc::kColDir)),
+                     rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, row, tc::kColFile)));
 }
 
 int32_t ScanByName(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t info, uint32_t name) {
@@ -123,7 +123,7 @@ int32_t ScanByName(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t
   return 0;
 }
 void SndBTocScanByName(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(ScanByName(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5)));
+  ctx.r3 = Signed(ScanByName(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5)));
 }
 
 // Binary search with 32-bit indices: no table is too large and an empty one finds nothing.
@@ -147,7 +147,7 @@ int32_t SearchByName(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32
   return 0;
 }
 void SndBTocSearchByName(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(SearchByName(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5)));
+  ctx.r3 = Signed(SearchByName(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5)));
 }
 
 void ResultFrom(uint8_t* base, uint32_t t, uint32_t info, uint32_t result) {
@@ -169,7 +169,7 @@ int32_t FindByName(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t result, 
   return 1;
 }
 void SndBTocFindByName(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(FindByName(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5)));
+  ctx.r3 = Signed(FindByName(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5)));
 }
 
 int32_t FindByRow(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t result, int32_t row) {
@@ -183,7 +183,7 @@ int32_t FindByRow(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t result, i
   return 1;
 }
 void SndBTocFindByRow(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(FindByRow(ctx, base, W(ctx.r3), W(ctx.r4), S(ctx.r5)));
+  ctx.r3 = Signed(FindByRow(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), S(ctx.r5)));
 }
 
 // Row of id in an id table sorted by id, else -(rows with a smaller id) - 1 as ~r, or INT_MIN when no
@@ -204,7 +204,7 @@ int32_t IdSearch(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t id, in
   return low == 0 ? INT_MIN : ~int32_t(low - 1);
 }
 void SndBTocIdSearch(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(IdSearch(ctx, base, W(ctx.r3), W(ctx.r4), S(ctx.r5)));
+  ctx.r3 = Signed(IdSearch(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), S(ctx.r5)));
 }
 
 uint64_t Aligned(uint32_t size, uint32_t alignment) {
@@ -223,7 +223,7 @@ uint64_t OffsetSum(PPCContext& ctx, uint8_t* base, uint32_t ids, int32_t rows16,
          SumRows(ctx, base, rex::Load32(base, ids + tc::kITable32), ba::kSndBUtfGetU32, 0, rows32, alignment);
 }
 void SndBTocIdOffsetSum(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = OffsetSum(ctx, base, W(ctx.r3), S(ctx.r4), S(ctx.r5), W(ctx.r6) & 0xFFFF);
+  ctx.r3 = OffsetSum(ctx, base, rex::Low32(ctx.r3), S(ctx.r4), S(ctx.r5), rex::Low32(ctx.r6) & 0xFFFF);
 }
 
 uint64_t OffsetCached(PPCContext& ctx, uint8_t* base, uint32_t ids, int32_t rows16, int32_t rows32, uint32_t alignment) {
@@ -248,7 +248,7 @@ uint64_t OffsetCached(PPCContext& ctx, uint8_t* base, uint32_t ids, int32_t rows
   return total;
 }
 void SndBTocIdOffsetCached(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = OffsetCached(ctx, base, W(ctx.r3), S(ctx.r4), S(ctx.r5), W(ctx.r6) & 0xFFFF);
+  ctx.r3 = OffsetCached(ctx, base, rex::Low32(ctx.r3), S(ctx.r4), S(ctx.r5), rex::Low32(ctx.r6) & 0xFFFF);
 }
 
 int32_t IdLookup(PPCContext& ctx, uint8_t* base, uint32_t ids, uint32_t out, uint32_t id) {
@@ -283,7 +283,7 @@ int32_t IdLookup(PPCContext& ctx, uint8_t* base, uint32_t ids, uint32_t out, uin
   rex::Store32(base, out + tc::kOAttribute, attribute);
   return 1;
 }
-void SndBTocIdLookup(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(IdLookup(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5))); }
+void SndBTocIdLookup(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(IdLookup(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5))); }
 
 int32_t IdToRow(PPCContext& ctx, uint8_t* base, uint32_t ids, uint32_t info, uint32_t id, uint32_t file_table) {
   const uint32_t table = rex::Load32(base, ids + tc::kITable32);
@@ -292,7 +292,7 @@ int32_t IdToRow(PPCContext& ctx, uint8_t* base, uint32_t ids, uint32_t info, uin
   return ReadRow(ctx, base, file_table, info, S(Cell(ctx, base, ba::kSndBUtfGetU32, table, uint32_t(r), 1)));
 }
 void SndBTocIdToRow(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(IdToRow(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6)));
+  ctx.r3 = Signed(IdToRow(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)));
 }
 
 int32_t CopyInfo(uint8_t* base, uint32_t t, uint32_t source, uint32_t destination) {
@@ -306,7 +306,7 @@ int32_t CopyInfo(uint8_t* base, uint32_t t, uint32_t source, uint32_t destinatio
                rex::Load64(base, source + tc::kInfoOffset) + rex::Load64(base, t + tc::kContentOffset));
   return 1;
 }
-void SndBTocCopyInfo(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(CopyInfo(base, W(ctx.r3), W(ctx.r4), W(ctx.r5))); }
+void SndBTocCopyInfo(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(CopyInfo(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5))); }
 
 int32_t FindIdMapped(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t id, uint32_t info, uint32_t result) {
   if (IdMode(base, t) != 1 || !Ready(base, t) || !HasFileTable(base, t) || !HasIdTable(base, t)) return 0;
@@ -319,7 +319,7 @@ int32_t FindIdMapped(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t id, ui
   return 1;
 }
 void SndBTocFindIdMapped(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(FindIdMapped(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6)));
+  ctx.r3 = Signed(FindIdMapped(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)));
 }
 
 int32_t FindByIdInfo(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t info, uint32_t result, uint32_t id) {
@@ -353,10 +353,10 @@ int32_t FindByIdInfo(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t info, 
   return 0;
 }
 void SndBTocFindByIdInfo(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(FindByIdInfo(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6)));
+  ctx.r3 = Signed(FindByIdInfo(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)));
 }
 void SndBTocFindById(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Signed(FindByIdInfo(ctx, base, W(ctx.r3), 0, W(ctx.r4), W(ctx.r5)));
+  ctx.r3 = Signed(FindByIdInfo(ctx, base, rex::Low32(ctx.r3), 0, rex::Low32(ctx.r4), rex::Low32(ctx.r5)));
 }
 
 }  // namespace

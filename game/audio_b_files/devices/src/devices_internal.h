@@ -16,7 +16,6 @@
 
 namespace game::audio_b_files::internal {
 
-inline uint32_t W(uint64_t r) { return uint32_t(r); }
 inline int64_t S64(uint64_t r) { return int64_t(r); }
 inline uint64_t Signed(int64_t v) { return uint64_t(v); }
 

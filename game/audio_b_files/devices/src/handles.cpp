@@ -13,8 +13,8 @@ uint32_t PoolBlockSize() { return fh::kRecordSize > fh::kMinPoolBlock ? fh::kRec
 void SndBHandleSize(PPCContext& ctx, uint8_t*) { ctx.r3 = fh::kRecordSize; }
 
 void SndBHandlePoolWorkSize(PPCContext& ctx, uint8_t* base) {
-  const int32_t count = int32_t(W(ctx.r3));
-  ctx.r3 = count <= 0 ? 0 : W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolWorkSize, {PoolBlockSize(), uint32_t(count)}));
+  const int32_t count = int32_t(rex::Low32(ctx.r3));
+  ctx.r3 = count <= 0 ? 0 : rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolWorkSize, {PoolBlockSize(), uint32_t(count)});
 }
 
 void SndBHandlePoolFinish(PPCContext& ctx, uint8_t* base) {
@@ -30,13 +30,13 @@ void SndBHandlePoolFinish(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBHandlePoolInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t count = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t count = rex::Low32(ctx.r3), area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   if (rex::Load32(base, addr::kHandlePoolStarted) != 0) {
     Notify(ctx, base, kLevelError, addr::text::kMsgHandlePoolStarted);
     return;
   }
   rex::Store32(base, addr::kHandlePoolStarted, 1);
-  const uint32_t needed = W(rex::CallGuest(ctx, base, addr::kSndBHandlePoolWorkSize, {count}));
+  const uint32_t needed = rex::CallGuestU32(ctx, base, addr::kSndBHandlePoolWorkSize, {count});
   if (int32_t(size) < int32_t(needed)) {
     ReportCode(ctx, base, addr::text::kMsgHandlePoolSmall, audio_b_base::kCodeNoMemory);
     rex::CallGuest(ctx, base, addr::kSndBHandlePoolFinish);
@@ -45,25 +45,25 @@ void SndBHandlePoolInit(PPCContext& ctx, uint8_t* base) {
   if (area != 0 && int32_t(size) > 0) {
     rex::CallGuest(ctx, base, guest::kMemset, {area, 0, size});
     rex::Store32(base, addr::kHandlePool,
-                 W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate, {PoolBlockSize(), count, area, size})));
+                 rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolCreate, {PoolBlockSize(), count, area, size}));
   }
 }
 
 void SndBHandleAlloc(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stride_out = W(ctx.r3);
+  const uint32_t stride_out = rex::Low32(ctx.r3);
   const uint32_t pool = rex::Load32(base, addr::kHandlePool);
-  ctx.r3 = pool == 0 ? 0 : W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolAlloc, {pool, stride_out}));
+  ctx.r3 = pool == 0 ? 0 : rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolAlloc, {pool, stride_out});
 }
 
 void SndBHandleFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = W(ctx.r3);
+  const uint32_t handle = rex::Low32(ctx.r3);
   if (const uint32_t pool = rex::Load32(base, addr::kHandlePool); pool != 0) {
     rex::CallGuest(ctx, base, addr::kSndBFixedPoolFree, {pool, handle});
   }
 }
 
 void Field64(PPCContext& ctx, uint8_t* base, uint32_t field) {
-  rex::Store64(base, W(ctx.r4), rex::Load64(base, W(ctx.r3) + field));
+  rex::Store64(base, rex::Low32(ctx.r4), rex::Load64(base, rex::Low32(ctx.r3) + field));
   ctx.r3 = 0;
 }
 void SndBHandleGetSize(PPCContext& ctx, uint8_t* base) { Field64(ctx, base, fh::kSize); }
@@ -72,7 +72,7 @@ void SndBHandleGetWriteCount(PPCContext& ctx, uint8_t* base) { Field64(ctx, base
 
 // Both devices finish every transfer inside the call.
 void SndBHandleDone(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, W(ctx.r4), 1);
+  rex::Store32(base, rex::Low32(ctx.r4), 1);
   ctx.r3 = 0;
 }
 

@@ -33,7 +33,7 @@ int32_t ReadHex(const uint8_t* base, uint32_t at, int32_t limit, uint32_t* value
 }
 
 void SndBMemoryOpen(PPCContext& ctx, uint8_t* base) {
-  const uint32_t name = W(ctx.r3), out = W(ctx.r6);
+  const uint32_t name = rex::Low32(ctx.r3), out = rex::Low32(ctx.r6);
   auto refuse = [&] {
     Notify(ctx, base, kLevelError, addr::text::kMsgMemoryBadName, name);
     ctx.r3 = kFailed;
@@ -43,7 +43,7 @@ void SndBMemoryOpen(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kFailed;
     return;
   }
-  const int32_t length = int32_t(W(rex::CallGuest(ctx, base, guest::kStrlen, {name})));
+  const int32_t length = int32_t(rex::CallGuestU32(ctx, base, guest::kStrlen, {name}));
   if (length - int32_t(dv::kMemoryDigitsAt) <= 0) return refuse();
   uint32_t address = 0;
   const int32_t k = ReadHex(base, name + dv::kMemoryDigitsAt, length - int32_t(dv::kMemoryDigitsAt), &address);
@@ -57,7 +57,7 @@ void SndBMemoryOpen(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t stride = frame.Local();
   rex::Store32(base, stride, 0);
-  const uint32_t handle = W(rex::CallGuest(ctx, base, addr::kSndBHandleAlloc, {stride}));
+  const uint32_t handle = rex::CallGuestU32(ctx, base, addr::kSndBHandleAlloc, {stride});
   if (handle == 0 || rex::Load32(base, stride) < fh::kMinPoolBlock) {
     Notify(ctx, base, kLevelError, addr::text::kMsgNoHandle);
     if (handle != 0) rex::CallGuest(ctx, base, addr::kSndBHandleFree, {handle});
@@ -73,7 +73,7 @@ void SndBMemoryOpen(PPCContext& ctx, uint8_t* base) {
 
 // (handle, position, count, buffer, capacity), 64-bit values in one register each.
 void SndBMemoryRead(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = W(ctx.r3), buffer = W(ctx.r6);
+  const uint32_t handle = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t position = S64(ctx.r4), count = S64(ctx.r5), capacity = S64(ctx.r7);
   rex::Store64(base, handle + fh::kReadCount, 0);
   if (position < 0) {
@@ -102,7 +102,7 @@ void SndBMemoryRead(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBMemoryClose(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBHandleFree, {W(ctx.r3)});
+  rex::CallGuest(ctx, base, addr::kSndBHandleFree, {rex::Low32(ctx.r3)});
   ctx.r3 = 0;
 }
 

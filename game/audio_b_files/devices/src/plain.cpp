@@ -11,7 +11,7 @@ using namespace internal;
 namespace fh = file_handle;
 namespace dv = device;
 
-uint32_t LastError(PPCContext& ctx, uint8_t* base) { return W(rex::CallGuest(ctx, base, guest::kThreadLastError)); }
+uint32_t LastError(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kThreadLastError); }
 uint32_t Native(const uint8_t* base, uint32_t handle) { return rex::Load32(base, handle + fh::kNative); }
 
 uint32_t DispositionOf(uint32_t mode) {
@@ -39,8 +39,8 @@ uint32_t AccessOf(uint32_t access) {
 // Creates every missing parent directory of the name; a component right after "x:" is a drive root
 // and is never created, and the last component is the file's own name.
 void SndBPlainMakeDirectories(PPCContext& ctx, uint8_t* base) {
-  const uint32_t name = W(ctx.r3);
-  const uint32_t length = W(rex::CallGuest(ctx, base, guest::kStrlen, {name}));
+  const uint32_t name = rex::Low32(ctx.r3);
+  const uint32_t length = rex::CallGuestU32(ctx, base, guest::kStrlen, {name});
   if (length == 0) {
     ctx.r3 = 0;
     return;
@@ -57,7 +57,7 @@ void SndBPlainMakeDirectories(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 1; i < length; ++i) {
     const uint8_t c = rex::Load8(base, name + i);
     if (c == '\\' && rex::Load8(base, name + i - 1) != ':') {
-      if (W(rex::CallGuest(ctx, base, guest::kFileGetAttributes, {buffer})) == guest::files::kInvalidHandleValue &&
+      if (rex::CallGuestU32(ctx, base, guest::kFileGetAttributes, {buffer}) == guest::files::kInvalidHandleValue &&
           rex::CallGuest(ctx, base, guest::kDirectoryCreate, {buffer, 0}) == 0) {
         ctx.r3 = kFailed;
         return;
@@ -70,14 +70,14 @@ void SndBPlainMakeDirectories(PPCContext& ctx, uint8_t* base) {
 
 uint32_t OpenOnce(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t access, uint32_t disposition) {
   const bool write_through = rex::Load32(base, addr::kSndBPlainNoWriteThrough) == 0;
-  return W(rex::CallGuest(ctx, base, write_through ? guest::kFileCreateWriteThrough : guest::kFileCreate,
-                          {name, access, dv::kShareReadWrite, 0, disposition,
-                           guest::files::kFlagSequentialScan | (write_through ? guest::files::kFlagWriteThrough : 0),
-                           0}));
+  return rex::CallGuestU32(ctx, base, write_through ? guest::kFileCreateWriteThrough : guest::kFileCreate,
+                           {name, access, dv::kShareReadWrite, 0, disposition,
+                            guest::files::kFlagSequentialScan | (write_through ? guest::files::kFlagWriteThrough : 0),
+                            0});
 }
 
 void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
-  const uint32_t name = W(ctx.r3), mode = W(ctx.r4), access = W(ctx.r5), out = W(ctx.r6);
+  const uint32_t name = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4), access = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   if (name == 0 || out == 0) {
     ReportCode(ctx, base, addr::text::kMsgPlainArgument, audio_b_base::kCodeArgument);
     ctx.r3 = kFailed;
@@ -86,7 +86,7 @@ void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t word = frame.Local();
   rex::Store32(base, word, 0);
-  const uint32_t handle = W(rex::CallGuest(ctx, base, addr::kSndBHandleAlloc, {word}));
+  const uint32_t handle = rex::CallGuestU32(ctx, base, addr::kSndBHandleAlloc, {word});
   if (handle == 0 || rex::Load32(base, word) < fh::kRecordSize) {
     Notify(ctx, base, kLevelError, addr::text::kMsgNoHandle);
     if (handle != 0) rex::CallGuest(ctx, base, addr::kSndBHandleFree, {handle});
@@ -110,7 +110,7 @@ void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
     return;
   }
   rex::Store32(base, word, 0);
-  const uint32_t low = W(rex::CallGuest(ctx, base, guest::kFileGetSize, {native, word}));
+  const uint32_t low = rex::CallGuestU32(ctx, base, guest::kFileGetSize, {native, word});
   if (low == 0xFFFFFFFFu) {
     if (const uint32_t error = LastError(ctx, base); error != 0) {
       Notify(ctx, base, kLevelError, addr::text::kMsgPlainSizeFailed, error);
@@ -125,7 +125,7 @@ void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBPlainClose(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = W(ctx.r3);
+  const uint32_t handle = rex::Low32(ctx.r3);
   if (const uint32_t native = Native(base, handle); native != fh::kNoNative) {
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {native});
     rex::Store32(base, handle + fh::kNative, fh::kNoNative);
@@ -135,13 +135,13 @@ void SndBPlainClose(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBPlainExists(PPCContext& ctx, uint8_t* base) {
-  const uint32_t name = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t name = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (name == 0 || out == 0) {
     ReportCode(ctx, base, addr::text::kMsgPlainArgument, audio_b_base::kCodeArgument);
     ctx.r3 = kFailed;
     return;
   }
-  const uint32_t attributes = W(rex::CallGuest(ctx, base, guest::kFileGetAttributes, {name}));
+  const uint32_t attributes = rex::CallGuestU32(ctx, base, guest::kFileGetAttributes, {name});
   const bool file = attributes != guest::files::kInvalidHandleValue &&
                     (attributes & guest::files::kAttributeDirectory) == 0;
   rex::Store32(base, out, file ? 1 : 0);
@@ -149,7 +149,7 @@ void SndBPlainExists(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBPlainRemove(PPCContext& ctx, uint8_t* base) {
-  const uint32_t name = W(ctx.r3);
+  const uint32_t name = rex::Low32(ctx.r3);
   if (name == 0) {
     ReportCode(ctx, base, addr::text::kMsgPlainArgument, audio_b_base::kCodeArgument);
     ctx.r3 = kFailed;
@@ -164,7 +164,7 @@ void SndBPlainRemove(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBPlainRename(PPCContext& ctx, uint8_t* base) {
-  const uint32_t name = W(ctx.r3), new_name = W(ctx.r4);
+  const uint32_t name = rex::Low32(ctx.r3), new_name = rex::Low32(ctx.r4);
   if (name == 0 || new_name == 0) {
     ReportCode(ctx, base, addr::text::kMsgPlainArgument, audio_b_base::kCodeArgument);
     ctx.r3 = kFailed;
@@ -184,7 +184,7 @@ bool Position(PPCContext& ctx, uint8_t* base, uint32_t native, int64_t position)
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t high = frame.Local();
   rex::Store32(base, high, uint32_t(uint64_t(position) >> 32));
-  const uint32_t low = W(rex::CallGuest(ctx, base, guest::kFileSetPointer, {native, uint32_t(position), high, 0}));
+  const uint32_t low = rex::CallGuestU32(ctx, base, guest::kFileSetPointer, {native, uint32_t(position), high, 0});
   return low != 0xFFFFFFFFu || LastError(ctx, base) == 0;
 }
 
@@ -217,7 +217,7 @@ int64_t Transfer(PPCContext& ctx, uint8_t* base, uint32_t handle, int64_t positi
 
 // (handle, position, count, buffer, capacity), 64-bit values in one register each.
 void SndBPlainRead(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = W(ctx.r3), buffer = W(ctx.r6);
+  const uint32_t handle = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t position = S64(ctx.r4), count = S64(ctx.r5), capacity = S64(ctx.r7);
   rex::Store64(base, handle + fh::kReadCount, 0);
   int64_t n = count < capacity ? count : capacity;
@@ -234,7 +234,7 @@ void SndBPlainRead(PPCContext& ctx, uint8_t* base) {
 
 // The file size does not limit a write; a write that ends behind it grows it.
 void SndBPlainWrite(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = W(ctx.r3), buffer = W(ctx.r6);
+  const uint32_t handle = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t position = S64(ctx.r4), count = S64(ctx.r5), capacity = S64(ctx.r7);
   rex::Store64(base, handle + fh::kWriteCount, 0);
   const int64_t n = count < capacity ? count : capacity;
@@ -255,7 +255,7 @@ void SndBPlainWrite(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBPlainFlush(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = W(ctx.r3);
+  const uint32_t handle = rex::Low32(ctx.r3);
   if (rex::CallGuest(ctx, base, guest::kFileFlush, {Native(base, handle)}) == 0) {
     Notify(ctx, base, kLevelError, addr::text::kMsgPlainFlushFailed, LastError(ctx, base));
     ctx.r3 = kFailed;
@@ -266,7 +266,7 @@ void SndBPlainFlush(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBPlainSetSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = W(ctx.r3);
+  const uint32_t handle = rex::Low32(ctx.r3);
   const int64_t size = S64(ctx.r4);
   const uint32_t native = Native(base, handle);
   if (!Position(ctx, base, native, size)) {
@@ -285,7 +285,7 @@ void SndBPlainSetSize(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBPlainGetNative(PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t handle = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (out != 0) rex::Store32(base, out, Native(base, handle));
   ctx.r3 = 0;
 }

@@ -17,11 +17,11 @@ uint64_t CallSlot(PPCContext& ctx, uint8_t* base, uint32_t slot, Preset preset, 
   switch (preset) {
     case Preset::kNone: break;
     case Preset::kFlag0:
-    case Preset::kWord0: rex::Store32(base, W(out), 0); break;
-    case Preset::kFlag1: rex::Store32(base, W(out), 1); break;
-    case Preset::kMinus64: rex::Store64(base, W(out), kFailed); break;
+    case Preset::kWord0: rex::Store32(base, rex::Low32(out), 0); break;
+    case Preset::kFlag1: rex::Store32(base, rex::Low32(out), 1); break;
+    case Preset::kMinus64: rex::Store64(base, rex::Low32(out), kFailed); break;
   }
-  const uint32_t operation = rex::Load32(base, W(ctx.r3) + 4 * slot);
+  const uint32_t operation = rex::Load32(base, rex::Low32(ctx.r3) + 4 * slot);
   if (operation == 0) return kFailed;
   return rex::CallGuest(ctx, base, operation, {ctx.r4, ctx.r5, ctx.r6, ctx.r7, ctx.r8});
 }
@@ -31,7 +31,7 @@ void SndBDeviceRemove(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, b
 void SndBDeviceOpen(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kOpen, Preset::kWord0, ctx.r7); }
 // A close cannot be undone, so what the operation answered is of no use to the caller.
 void SndBDeviceClose(PPCContext& ctx, uint8_t* base) {
-  const bool present = rex::Load32(base, W(ctx.r3) + 4 * dv::kClose) != 0;
+  const bool present = rex::Load32(base, rex::Low32(ctx.r3) + 4 * dv::kClose) != 0;
   CallSlot(ctx, base, dv::kClose, Preset::kNone, 0);
   ctx.r3 = present ? 0 : kFailed;
 }
@@ -62,7 +62,7 @@ bool PrefixNoCase(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t prefix
 }
 
 void SndBPlainFileServerIndex(PPCContext& ctx, uint8_t* base) {
-  const uint32_t name = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t name = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (name == 0 || out == 0) {
     ReportCode(ctx, base, addr::text::kMsgServerIndexArgument, audio_b_base::kCodeArgument);
     ctx.r3 = kFailed;
@@ -75,7 +75,7 @@ void SndBPlainFileServerIndex(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBDeviceResolve(PPCContext& ctx, uint8_t* base) {
-  const uint32_t name = W(ctx.r3), index_out = W(ctx.r4), device_out = W(ctx.r5);
+  const uint32_t name = rex::Low32(ctx.r3), index_out = rex::Low32(ctx.r4), device_out = rex::Low32(ctx.r5);
   if (name == 0 || index_out == 0) {
     ReportCode(ctx, base, addr::text::kMsgServerIndexArgument, audio_b_base::kCodeArgument);
     ctx.r3 = kFailed;
@@ -83,13 +83,13 @@ void SndBDeviceResolve(PPCContext& ctx, uint8_t* base) {
   }
   if (const uint32_t hook = rex::Load32(base, addr::kSndBDeviceResolveHook); hook != 0) {
     const uint64_t result = rex::CallGuest(ctx, base, hook, {name, index_out, device_out});
-    if (W(result) != 0) {
+    if (rex::Low32(result) != 0) {
       ctx.r3 = result;
       return;
     }
   } else {
     const bool memory =
-        W(rex::CallGuest(ctx, base, guest::kStrlen, {name})) >= dv::kMemoryNameMinLength &&
+        rex::CallGuestU32(ctx, base, guest::kStrlen, {name}) >= dv::kMemoryNameMinLength &&
         rex::CallGuest(ctx, base, guest::kStrncmp, {name, addr::kMemoryPrefix, dv::kMemoryPrefixLength}) == 0;
     if (memory) {
       rex::Store32(base, index_out, uint32_t(dv::kServerMemory));
@@ -113,12 +113,12 @@ void SndBDeviceResolve(PPCContext& ctx, uint8_t* base) {
 
 // Copies the name with every '/' turned into '\'; nothing is written when it does not fit.
 void SndBCopyPathBackslash(PPCContext& ctx, uint8_t* base) {
-  const uint32_t destination = W(ctx.r3), size = W(ctx.r4), source = W(ctx.r5);
+  const uint32_t destination = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4), source = rex::Low32(ctx.r5);
   if (destination == 0 || source == 0) {
     ctx.r3 = 0;
     return;
   }
-  const uint64_t n = uint64_t(W(rex::CallGuest(ctx, base, guest::kStrlen, {source}))) + 1;
+  const uint64_t n = uint64_t(rex::CallGuestU32(ctx, base, guest::kStrlen, {source})) + 1;
   if (n > size) {
     ctx.r3 = 0;
     return;

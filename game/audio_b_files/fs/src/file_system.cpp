@@ -17,7 +17,7 @@ constexpr int32_t kNoMemory = audio_b_base::kCodeNoMemory;
 int32_t PathLength(const FsConfig& c) { return Field(c, fc::kMaxPath) > fc::kMinPath ? Field(c, fc::kMaxPath) : fc::kMinPath; }
 
 void SndBFsConfigCheck(PPCContext& ctx, uint8_t* base) {
-  const FsConfig c = LoadConfig(base, W(ctx.r3));
+  const FsConfig c = LoadConfig(base, rex::Low32(ctx.r3));
   for (uint32_t offset = fc::kBinderCount; offset <= fc::kMaxPath; offset += 4) {
     if (Field(c, offset) < 0) {
       ReportCode(ctx, base, addr::fs_text::kConfigNegative, audio_b_base::kCodeArgument);
@@ -31,7 +31,7 @@ void SndBFsConfigCheck(PPCContext& ctx, uint8_t* base) {
 
 // Mode 0, 1 or 2 as configured; any other thread mode gives the copy server its own thread.
 void SndBFsCopyServerParams(PPCContext& ctx, uint8_t* base) {
-  const FsConfig c = LoadConfig(base, W(ctx.r3));
+  const FsConfig c = LoadConfig(base, rex::Low32(ctx.r3));
   const int32_t mode = Field(c, fc::kThreadMode);
   uint32_t copy_mode = 0;
   if (mode >= 0 && mode <= 2) {
@@ -67,10 +67,10 @@ int32_t ComputePieces(PPCContext& ctx, uint8_t* base, uint32_t config, const FsC
   };
   const int32_t path = PathLength(c);
   const int32_t handles = Field(c, fc::kHandleCount);
-  p.size[0] = W(rex::CallGuest(ctx, base, addr::kSndBHandlePoolWorkSize, {uint32_t(handles)}));
+  p.size[0] = rex::CallGuestU32(ctx, base, addr::kSndBHandlePoolWorkSize, {uint32_t(handles)});
   if (handles > 0 && p.size[0] == 0) return TooLarge(ctx, base);
 
-  p.small_count = W(rex::CallGuest(ctx, base, addr::kSndBReserveSmallCount, {uint32_t(Field(c, fc::kReserveCount))}));
+  p.small_count = rex::CallGuestU32(ctx, base, addr::kSndBReserveSmallCount, {uint32_t(Field(c, fc::kReserveCount))});
   const int64_t system = int64_t(Field(c, fc::kBinderCount)) + Field(c, fc::kRecordCount) + Field(c, fc::kBindCount) +
                          p.small_count + 1;
   if (system > int64_t(fc::kMaxArea)) return TooLarge(ctx, base);
@@ -85,7 +85,7 @@ int32_t ComputePieces(PPCContext& ctx, uint8_t* base, uint32_t config, const FsC
 
   const int64_t nodes = int64_t(Field(c, fc::kBinderCount)) + Field(c, fc::kBindCount);
   if (nodes != 0 && nodes * (path + 72) + 96 > int64_t(fc::kMaxArea)) return TooLarge(ctx, base);
-  p.size[3] = W(rex::CallGuest(ctx, base, addr::kSndBBinderWorkSize, {uint32_t(nodes), uint32_t(path)}));
+  p.size[3] = rex::CallGuestU32(ctx, base, addr::kSndBBinderWorkSize, {uint32_t(nodes), uint32_t(path)});
 
   if (int32_t r = sized(addr::kSndBPool48WorkSize, {uint32_t(Field(c, fc::kRecordCount)), out}, p.size[4]); r != 0) return r;
   const int64_t records = int64_t(Field(c, fc::kRecordCount)) + Field(c, fc::kCopyCount);
@@ -101,7 +101,7 @@ int32_t ComputePieces(PPCContext& ctx, uint8_t* base, uint32_t config, const FsC
 }
 
 void SndBFsWorkSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3), size_out = W(ctx.r4);
+  const uint32_t config = rex::Low32(ctx.r3), size_out = rex::Low32(ctx.r4);
   if (size_out == 0) {
     ReportCode(ctx, base, addr::fs_text::kWorkSizeOut, audio_b_base::kCodeArgument);
     ctx.r3 = Signed(audio_b_base::kCodeArgument);
@@ -123,8 +123,8 @@ void SndBFsWorkSize(PPCContext& ctx, uint8_t* base) {
 uint32_t Hooks(const uint8_t* base) { return rex::Load32(base, addr::kFsMemHooksAddress); }
 
 void SndBFsInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3);
-  uint32_t area = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t config = rex::Low32(ctx.r3);
+  uint32_t area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   if (const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBFsConfigCheck, {config})); r != 0) {
     ctx.r3 = Signed(r);
     return;
@@ -149,7 +149,7 @@ void SndBFsInit(PPCContext& ctx, uint8_t* base) {
     needed = rex::Load32(base, frame.Local());
   }
   if (area == 0 && size == 0) {
-    const uint32_t block = W(rex::CallGuest(ctx, base, addr::kSndBMemHooksAlloc, {Hooks(base), needed}));
+    const uint32_t block = rex::CallGuestU32(ctx, base, addr::kSndBMemHooksAlloc, {Hooks(base), needed});
     if (block == 0) {
       ReportCode(ctx, base, addr::fs_text::kFsNoBlock, kNoMemory);
       return undo(kNoMemory);
@@ -167,7 +167,7 @@ void SndBFsInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFsBuild(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t config = rex::Low32(ctx.r3), area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   const FsConfig c = LoadConfig(base, config);
   const uint32_t threaded = Field(c, fc::kThreadMode) == 0 ? 1 : 0;
   auto done = [&](int32_t r) { ctx.r3 = Signed(r); };
@@ -268,7 +268,7 @@ void SndBFsKickAllServers(PPCContext& ctx, uint8_t* base) {
 
 // A kicker that finds the group's busy word taken skips its kick: another thread is kicking.
 void KickOnce(PPCContext& ctx, uint8_t* base, uint32_t busy, uint32_t kick) {
-  if (W(rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {busy, 1})) != 1) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {busy, 1}) != 1) {
     rex::CallGuest(ctx, base, kick);
     rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {busy, 0});
   }
@@ -287,7 +287,7 @@ void SndBFsTickCallback(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFsSubmit(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBServerSubmit, {W(ctx.r3), W(ctx.r4)});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBServerSubmit, {rex::Low32(ctx.r3), rex::Low32(ctx.r4)});
 }
 
 }  // namespace

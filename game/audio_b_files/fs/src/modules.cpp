@@ -11,7 +11,7 @@ using namespace internal;
 uint32_t Count(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
 
 void Start(PPCContext& ctx, uint8_t* base, uint32_t count) {
-  rex::Store32(base, W(ctx.r3), 0);
+  rex::Store32(base, rex::Low32(ctx.r3), 0);
   const uint32_t n = Count(base, count) + 1;
   rex::Store32(base, count, n);
   if (n == 1) rex::CallGuest(ctx, base, audio_b_base::addr::kSndBBaseInit);
@@ -19,7 +19,7 @@ void Start(PPCContext& ctx, uint8_t* base, uint32_t count) {
 
 // Modules B and C clear the scratch word before the base goes; module A after.
 void Stop(PPCContext& ctx, uint8_t* base, uint32_t count, bool clear_first) {
-  rex::Store32(base, W(ctx.r3), 0);
+  rex::Store32(base, rex::Low32(ctx.r3), 0);
   const uint32_t n = Count(base, count) - 1;
   rex::Store32(base, count, n);
   if (n != 0) return;
@@ -37,7 +37,7 @@ void SndBFileModuleStopC(PPCContext& ctx, uint8_t* base) { Stop(ctx, base, addr:
 
 // Nothing is undone when a module start reports an error: the count stays raised.
 void SndBDevicesInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t error = W(ctx.r3);
+  const uint32_t error = rex::Low32(ctx.r3);
   rex::Store32(base, error, 0);
   const uint32_t n = Count(base, addr::kDevicesCount) + 1;
   rex::Store32(base, addr::kDevicesCount, n);
@@ -53,7 +53,7 @@ void SndBDevicesInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBDevicesFinish(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, W(ctx.r3), 0);
+  rex::Store32(base, rex::Low32(ctx.r3), 0);
   const uint32_t n = Count(base, addr::kDevicesCount) - 1;
   rex::Store32(base, addr::kDevicesCount, n);
   if (n != 0) return;

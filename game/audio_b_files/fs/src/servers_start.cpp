@@ -28,7 +28,7 @@ uint32_t CreateServer(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t 
   rex::Store32(base, config + sv::kConfigName, name);
   rex::Store32(base, config + sv::kConfigThreadArea, thread_area);
   rex::Store32(base, config + sv::kConfigThreadSize, fs::kThreadAreaSize);
-  return W(rex::CallGuest(ctx, base, addr::kSndBServerCreate, {record, config}));
+  return rex::CallGuestU32(ctx, base, addr::kSndBServerCreate, {record, config});
 }
 
 void Place(PPCContext& ctx, uint8_t* base, uint32_t server, int32_t priority) {
@@ -37,7 +37,7 @@ void Place(PPCContext& ctx, uint8_t* base, uint32_t server, int32_t priority) {
 }
 
 void SndBRequestServersStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t threaded = W(ctx.r3);
+  const uint32_t threaded = rex::Low32(ctx.r3);
   rex::Store32(base, kRequest + fs::kStarted, 1);
   Clear(ctx, base, kRequest + fs::kServers, fs::kRequestCount * sv::kSize);
   for (uint32_t i = 0; i < fs::kRequestCount; ++i) {
@@ -83,7 +83,7 @@ void SndBRequestServerGet(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUnpackServerStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t threaded = W(ctx.r3);
+  const uint32_t threaded = rex::Low32(ctx.r3);
   rex::Store32(base, kUnpack + fs::kUStarted, 1);
   Clear(ctx, base, kUnpack + fs::kUServer, sv::kSize);
   Clear(ctx, base, kUnpack + fs::kUScratch, fs::kScratchSize);
@@ -156,7 +156,7 @@ void SndBReserveSmallCount(PPCContext& ctx, uint8_t*) { ctx.r3 = S(ctx.r3) > 0 ?
 // -> bytes, or -1 when a pool would not fit in 31 bits.
 int64_t PoolBytes(PPCContext& ctx, uint8_t* base, uint32_t block, int32_t count) {
   if (count <= 0) return 0;
-  const uint32_t bytes = W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolWorkSize, {block, uint32_t(count)}));
+  const uint32_t bytes = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolWorkSize, {block, uint32_t(count)});
   return bytes == 0 ? -1 : bytes;
 }
 
@@ -170,7 +170,7 @@ void SndBReservePoolsWorkSize(PPCContext& ctx, uint8_t* base) {
 
 void SndBReservePoolsInit(PPCContext& ctx, uint8_t* base) {
   const int32_t n = S(ctx.r3), k = S(ctx.r4);
-  const uint32_t area = W(ctx.r5);
+  const uint32_t area = rex::Low32(ctx.r5);
   const int32_t size = S(ctx.r6);
   auto fail = [&](uint32_t message) {
     if (message != 0) Notice(ctx, base, kLevelError, message);
@@ -187,11 +187,11 @@ void SndBReservePoolsInit(PPCContext& ctx, uint8_t* base) {
   const int64_t large = PoolBytes(ctx, base, fs_config::kReserveBlock, n);
   const int64_t small = PoolBytes(ctx, base, fs_config::kReserveSmallBlock, k);
   if (large < 0 || small < 0 || int64_t(size) < large + small) return fail(addr::fs_text::kReserveSmall);
-  const uint32_t pool = W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate,
-                                         {fs_config::kReserveBlock, uint32_t(n), area, uint32_t(large)}));
+  const uint32_t pool = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolCreate,
+                                          {fs_config::kReserveBlock, uint32_t(n), area, uint32_t(large)});
   const uint32_t small_pool =
-      W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate,
-                       {fs_config::kReserveSmallBlock, uint32_t(k), area + uint32_t(large), uint32_t(small)}));
+      rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate,
+                     {fs_config::kReserveSmallBlock, uint32_t(k), area + uint32_t(large), uint32_t(small)});
   if (pool != 0 && small_pool != 0) {
     rex::Store32(base, kRecord + rp::kCount, uint32_t(n));
     rex::Store32(base, kRecord + rp::kSmallCount, uint32_t(k));

@@ -17,7 +17,6 @@
 
 namespace game::audio_b_files::internal {
 
-inline uint32_t W(uint64_t r) { return uint32_t(r); }
 inline int32_t S(uint64_t r) { return int32_t(uint32_t(r)); }
 inline uint64_t Signed(int64_t v) { return uint64_t(v); }
 
@@ -34,7 +33,7 @@ inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t
 }
 // The previous word; every change of a busy, step or status word goes through it.
 inline uint32_t Exchange(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t value) {
-  return W(rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {word, value}));
+  return rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {word, value});
 }
 
 // Bytes and words that other threads read or write while a load runs.

@@ -23,14 +23,14 @@ uint32_t RecordSize(int32_t path) { return 8 * ((uint32_t(path) + 7) / 8 + ld::k
 // -> bytes of a pool, or -1 when it does not fit in 31 bits.
 int64_t PoolBytes(PPCContext& ctx, uint8_t* base, uint32_t block, int32_t count) {
   if (count == 0) return 0;
-  const uint32_t bytes = W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolWorkSize, {block, uint32_t(count)}));
+  const uint32_t bytes = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolWorkSize, {block, uint32_t(count)});
   return bytes == 0 ? -1 : int64_t(bytes);
 }
 
 // Counts travel as {user, system} in one register, the path capacity in another.
 void SndBLoaderPoolsWorkSize(PPCContext& ctx, uint8_t* base) {
   const int32_t user = int32_t(uint32_t(ctx.r3 >> 32)), system = S(ctx.r3), path = S(ctx.r4);
-  const uint32_t out = W(ctx.r5);
+  const uint32_t out = rex::Low32(ctx.r5);
   if (user < 0 || system < 0 || path < 0 || out == 0) {
     ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
     ctx.r3 = Signed(kArgument);
@@ -49,7 +49,7 @@ void SndBLoaderPoolsWorkSize(PPCContext& ctx, uint8_t* base) {
 void SndBLoaderPoolsBuild(PPCContext& ctx, uint8_t* base) {
   const uint64_t counts = ctx.r3;
   const int32_t user = int32_t(uint32_t(counts >> 32)), system = S(counts), path = S(ctx.r4);
-  uint32_t area = W(ctx.r5);
+  uint32_t area = rex::Low32(ctx.r5);
   int32_t size = S(ctx.r6);
   if (size < 0) {
     ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
@@ -70,7 +70,7 @@ void SndBLoaderPoolsBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = RecordSize(path);
   if (user > 0) {
     const uint32_t bytes = uint32_t(PoolBytes(ctx, base, block, user));
-    const uint32_t pool = W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate, {block, uint32_t(user), area, bytes}));
+    const uint32_t pool = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolCreate, {block, uint32_t(user), area, bytes});
     SetPools(base, lp::kUser, pool);
     if (pool == 0) {
       ctx.r3 = Signed(-1);
@@ -81,7 +81,7 @@ void SndBLoaderPoolsBuild(PPCContext& ctx, uint8_t* base) {
   }
   if (system > 0) {
     const uint32_t pool =
-        W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate, {block, uint32_t(system), area, uint32_t(size)}));
+        rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate, {block, uint32_t(system), area, uint32_t(size)});
     SetPools(base, lp::kSystem, pool);
     if (pool == 0) {
       ctx.r3 = Signed(-1);
@@ -130,7 +130,7 @@ void SndBLoaderPoolsFinish(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = W(ctx.r3), kind = W(ctx.r4);
+  const uint32_t out = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4);
   if (out == 0) {
     ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
     ctx.r3 = Signed(kArgument);
@@ -143,9 +143,9 @@ void SndBLoaderCreate(PPCContext& ctx, uint8_t* base) {
   };
   if (Pools(base, lp::kStarted) == 0) return refuse(addr::fs_text::kLoaderNotStarted);
   const uint32_t pool = Pools(base, kind == ld::kKindUser ? lp::kUser : lp::kSystem);
-  const uint32_t l = pool == 0 ? 0 : W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolAlloc, {pool, 0}));
+  const uint32_t l = pool == 0 ? 0 : rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolAlloc, {pool, 0});
   if (l == 0) return refuse(addr::fs_text::kLoaderNoneFree);
-  const uint32_t t = W(rex::CallGuest(ctx, base, addr::kSndBLoadTransferInit, {l + ld::kTransfer}));
+  const uint32_t t = rex::CallGuestU32(ctx, base, addr::kSndBLoadTransferInit, {l + ld::kTransfer});
   rex::Store32(base, l + ld::kTransferAddress, t);
   rex::Store32(base, l + ld::kPool, pool);
   if (t == 0) {
@@ -163,10 +163,10 @@ void SndBLoaderCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderCreateUser(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLoaderCreate, {W(ctx.r3), ld::kKindUser});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLoaderCreate, {rex::Low32(ctx.r3), ld::kKindUser});
 }
 void SndBLoaderCreateSystem(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLoaderCreate, {W(ctx.r3), ld::kKindSystem});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLoaderCreate, {rex::Low32(ctx.r3), ld::kKindSystem});
 }
 
 bool NullLoader(PPCContext& ctx, uint8_t* base, uint32_t l) {
@@ -199,7 +199,7 @@ void WaitForLoad(PPCContext& ctx, uint8_t* base, uint32_t l, bool stop) {
 }
 
 void SndBLoaderDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3);
+  const uint32_t l = rex::Low32(ctx.r3);
   if (NullLoader(ctx, base, l)) return;
   WaitForLoad(ctx, base, l, true);
   if (const uint32_t t = Transfer(base, l); t != 0) {
@@ -240,7 +240,7 @@ void RaisePriority(PPCContext& ctx, uint8_t* base, uint32_t l) {
 // A running load is cancelled at its next step; its element jumps every queue so that the
 // cancellation is not delayed behind other work.
 void SndBLoaderStop(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3);
+  const uint32_t l = rex::Low32(ctx.r3);
   if (NullLoader(ctx, base, l)) return;
   if (Exchange(ctx, base, l + ld::kBusy, 1) == 1) {
     ReportCode(ctx, base, addr::fs_text::kLoaderBusy, kBusy);
@@ -259,9 +259,9 @@ void SndBLoaderStop(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderGetStatus(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3);
+  const uint32_t l = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 4);
-  const uint32_t out = W(ctx.r4) != 0 ? W(ctx.r4) : frame.Local();
+  const uint32_t out = rex::Low32(ctx.r4) != 0 ? rex::Low32(ctx.r4) : frame.Local();
   rex::Store32(base, out, uint32_t(ld::kFailed));
   if (NullLoader(ctx, base, l)) return;
   int32_t status = Status(base, l);
@@ -271,19 +271,19 @@ void SndBLoaderGetStatus(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderGetResult(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3);
+  const uint32_t l = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 4);
-  const uint32_t out = W(ctx.r4) != 0 ? W(ctx.r4) : frame.Local();
+  const uint32_t out = rex::Low32(ctx.r4) != 0 ? rex::Low32(ctx.r4) : frame.Local();
   rex::Store32(base, out, uint32_t(-1));
   if (NullLoader(ctx, base, l)) return;
   const uint32_t result =
-      Status(base, l) == ld::kIdle ? 0 : W(rex::CallGuest(ctx, base, addr::kSndBLoadTransferGetResult, {Transfer(base, l)}));
+      Status(base, l) == ld::kIdle ? 0 : rex::CallGuestU32(ctx, base, addr::kSndBLoadTransferGetResult, {Transfer(base, l)});
   rex::Store32(base, out, result);
   ctx.r3 = 0;
 }
 
 void SndBLoaderGetResult64(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t l = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint64_t r = rex::CallGuest(ctx, base, addr::kSndBLoaderGetResult, {l, frame.Local()});
   rex::Store64(base, out, Signed(int32_t(rex::Load32(base, frame.Local()))));
@@ -291,21 +291,21 @@ void SndBLoaderGetResult64(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderGetHandle(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t l = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (NullLoader(ctx, base, l)) return;
-  if (out != 0) rex::Store32(base, out, W(rex::CallGuest(ctx, base, addr::kSndBInfoField4, {Transfer(base, l)})));
+  if (out != 0) rex::Store32(base, out, rex::CallGuestU32(ctx, base, addr::kSndBInfoField4, {Transfer(base, l)}));
   ctx.r3 = 0;
 }
 
 void SndBLoaderSetCloseOption(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3);
+  const uint32_t l = rex::Low32(ctx.r3);
   if (NullLoader(ctx, base, l)) return;
   StoreByteAtomic(base, l + ld::kCloseAtEnd, uint8_t(ctx.r4));
   ctx.r3 = 0;
 }
 
 void SndBLoaderGetFileSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t l = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (l == 0 || out == 0) {
     ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
     ctx.r3 = Signed(kArgument);

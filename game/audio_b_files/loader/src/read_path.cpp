@@ -57,7 +57,7 @@ void Issue(PPCContext& ctx, uint8_t* base, uint32_t l, int64_t offset, int64_t s
 }
 
 void SndBLoaderRead(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), binder = W(ctx.r4), path = W(ctx.r5), buffer = W(ctx.r8);
+  const uint32_t l = rex::Low32(ctx.r3), binder = rex::Low32(ctx.r4), path = rex::Low32(ctx.r5), buffer = rex::Low32(ctx.r8);
   const int64_t offset = int64_t(ctx.r6), size = int64_t(ctx.r7), capacity = int64_t(ctx.r9);
   if (l == 0 || offset < 0) {
     ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
@@ -65,7 +65,7 @@ void SndBLoaderRead(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (const uint64_t r = rex::CallGuest(ctx, base, addr::kSndBLoaderPrepareLocked, {l, binder, path, Signed(-1), 0});
-      W(r) != 0) {
+      rex::Low32(r) != 0) {
     ctx.r3 = r;
     return;
   }
@@ -74,11 +74,11 @@ void SndBLoaderRead(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderReadWithHandle(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), handle = W(ctx.r4), path = W(ctx.r5), buffer = W(ctx.r8);
+  const uint32_t l = rex::Low32(ctx.r3), handle = rex::Low32(ctx.r4), path = rex::Low32(ctx.r5), buffer = rex::Low32(ctx.r8);
   const int64_t offset = int64_t(ctx.r6), size = int64_t(ctx.r7), capacity = int64_t(ctx.r9);
   if (NullLoader(ctx, base, l)) return;
   if (const uint64_t r = rex::CallGuest(ctx, base, addr::kSndBLoaderPrepareLocked, {l, 0, path, Signed(-1), handle});
-      W(r) != 0) {
+      rex::Low32(r) != 0) {
     ctx.r3 = r;
     return;
   }
@@ -87,7 +87,7 @@ void SndBLoaderReadWithHandle(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderReadAgain(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), buffer = W(ctx.r6);
+  const uint32_t l = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t offset = int64_t(ctx.r4), size = int64_t(ctx.r5), capacity = int64_t(ctx.r7);
   if (NullLoader(ctx, base, l)) return;
   if (TooLarge(ctx, base, size, capacity)) return;
@@ -95,7 +95,7 @@ void SndBLoaderReadAgain(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderPrepareLocked(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3);
+  const uint32_t l = rex::Low32(ctx.r3);
   const uint64_t binder = ctx.r4, path = ctx.r5, id = ctx.r6, handle = ctx.r7;
   if (Exchange(ctx, base, l + ld::kBusy, 1) == 1) {
     ReportCode(ctx, base, addr::fs_text::kLoaderBusy, kBusy);
@@ -155,9 +155,9 @@ bool Locate(PPCContext& ctx, uint8_t* base, uint32_t l, uint32_t binder, uint32_
 }
 
 void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), binder = W(ctx.r4), path = W(ctx.r5);
+  const uint32_t l = rex::Low32(ctx.r3), binder = rex::Low32(ctx.r4), path = rex::Low32(ctx.r5);
   const int32_t id = S(ctx.r6);
-  uint32_t handle = W(ctx.r7);
+  uint32_t handle = rex::Low32(ctx.r7);
   if (Status(base, l) == ld::kLoading) {
     Notice(ctx, base, kLevelError, addr::fs_text::kLoaderLoading);
     ctx.r3 = Signed(-1);
@@ -166,7 +166,7 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
   if (handle == 0 && path != 0 &&
       rex::CallGuest(ctx, base, guest::kStrncmp, {path, addr::kMemoryPrefix, device::kMemoryPrefixLength}) == 0) {
     rex::GuestStackFrame frame(ctx, base, 4);
-    const uint32_t memory = W(rex::CallGuest(ctx, base, addr::kSndBMemoryDevice));
+    const uint32_t memory = rex::CallGuestU32(ctx, base, addr::kSndBMemoryDevice);
     if (rex::CallGuest(ctx, base, addr::kSndBDeviceOpen, {memory, path, device::kModeOpenExisting, 0, frame.Local()}) != 0) {
       Notice(ctx, base, kLevelError, addr::fs_text::kLoaderMemoryOpen);
       ctx.r3 = Signed(kNoMemory);
@@ -180,8 +180,8 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
   }
   Set(base, l, ld::kServerIndex, uint32_t(-1));
   Set(base, l, ld::kPathCopy,
-      W(rex::CallGuest(ctx, base, addr::kSndBCopyPathBackslash,
-                       {Get(base, l, ld::kPathBuffer), Get(base, l, ld::kPathCapacity), path})));
+      rex::CallGuestU32(ctx, base, addr::kSndBCopyPathBackslash,
+                        {Get(base, l, ld::kPathBuffer), Get(base, l, ld::kPathCapacity), path}));
   Set(base, l, ld::kId, uint32_t(id));
   Set64(base, l, ld::kLocatedSize, -1);
   Set64(base, l, ld::kStoredSize, -1);
@@ -211,14 +211,14 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBDeviceResolve, {name, l + ld::kServerIndex, l + ld::kDevice});
   const int32_t index = int32_t(Get(base, l, ld::kServerIndex));
   if (index < 0 || index >= int32_t(fs_servers::kRequestCount)) return fail();
-  Set(base, l, ld::kRequestServer, W(rex::CallGuest(ctx, base, addr::kSndBRequestServerGet, {uint32_t(index)})));
-  Set(base, l, ld::kUnpackServer, W(rex::CallGuest(ctx, base, addr::kSndBUnpackServerGet, {0})));
+  Set(base, l, ld::kRequestServer, rex::CallGuestU32(ctx, base, addr::kSndBRequestServerGet, {uint32_t(index)}));
+  Set(base, l, ld::kUnpackServer, rex::CallGuestU32(ctx, base, addr::kSndBUnpackServerGet, {0}));
   ctx.r3 = 0;
 }
 
 // (loader, 64-bit offset, size, buffer, capacity)
 void SndBLoaderIssue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3);
+  const uint32_t l = rex::Low32(ctx.r3);
   const uint64_t offset = ctx.r4, size = ctx.r5, buffer = ctx.r6, capacity = ctx.r7;
   if (Exchange(ctx, base, l + ld::kBusy, 1) == 1) {
     ReportCode(ctx, base, addr::fs_text::kLoaderBusy, kBusy);
@@ -247,7 +247,7 @@ void SndBLoaderIssue(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderBegin(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), buffer = W(ctx.r6);
+  const uint32_t l = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t offset = int64_t(ctx.r4);
   int32_t size = S(ctx.r5);
   const int32_t capacity = S(ctx.r7);
@@ -274,7 +274,7 @@ void SndBLoaderBegin(PPCContext& ctx, uint8_t* base) {
     if (capacity != 0 && capacity < located) return refuse(addr::fs_text::kLoaderPackedCapacity);
     if (size != 0 && capacity != 0) {
       unpack = 1;
-      scratch = W(rex::CallGuest(ctx, base, addr::kSndBUnpackScratchGet, {0}));
+      scratch = rex::CallGuestU32(ctx, base, addr::kSndBUnpackScratchGet, {0});
     }
   }
   if (Get(base, l, ld::kRequestServer) == 0 || (unpack != 0 && Get(base, l, ld::kUnpackServer) == 0)) {
@@ -304,7 +304,7 @@ void SndBLoaderBegin(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (S(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBField12, {t})) == lt::kComplete) {
-    Set(base, l, ld::kHandle, W(rex::CallGuest(ctx, base, addr::kSndBInfoField4, {t})));
+    Set(base, l, ld::kHandle, rex::CallGuestU32(ctx, base, addr::kSndBInfoField4, {t}));
     SetStatus(ctx, base, l, ld::kComplete);
   } else {
     rex::CallGuest(ctx, base, addr::kSndBQueueElementInit,
@@ -315,7 +315,7 @@ void SndBLoaderBegin(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3);
+  const uint32_t l = rex::Low32(ctx.r3);
   if (Status(base, l) != ld::kLoading) {
     ctx.r3 = 2;
     return;
@@ -331,7 +331,7 @@ void SndBLoaderStep(PPCContext& ctx, uint8_t* base) {
   int32_t status = ld::kLoading;
   uint32_t result = 2;
   bool move = false, retry = false;
-  auto take_handle = [&] { Set(base, l, ld::kHandle, W(rex::CallGuest(ctx, base, addr::kSndBInfoField4, {t}))); };
+  auto take_handle = [&] { Set(base, l, ld::kHandle, rex::CallGuestU32(ctx, base, addr::kSndBInfoField4, {t})); };
   switch (state) {
     case lt::kOpening:
     case lt::kClosing: result = 0; break;
@@ -375,7 +375,7 @@ void SndBLoaderStep(PPCContext& ctx, uint8_t* base) {
 // A failed open or read starts the whole range again when the device answered busy (or when the
 // switches ask for every failure to be retried).
 void SndBLoaderRetry(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), t = Transfer(base, l);
+  const uint32_t l = rex::Low32(ctx.r3), t = Transfer(base, l);
   rex::GuestStackFrame frame(ctx, base, 8);
   rex::CallGuest(ctx, base, addr::kSndBLoadTransferGetError, {t, frame.Local(0), frame.Local(4)});
   const int32_t kind = int32_t(rex::Load32(base, frame.Local(0))), code = int32_t(rex::Load32(base, frame.Local(4)));
@@ -395,7 +395,7 @@ void SndBLoaderRetry(PPCContext& ctx, uint8_t* base) {
 
 // (loader, transfer, event, name, 64-bit position, count): transfer events 1-6 reach the hook as 4-9.
 void SndBLoaderObserve(PPCContext& ctx, uint8_t* base) {
-  const uint32_t l = W(ctx.r3), event = W(ctx.r5), name = W(ctx.r6), count = W(ctx.r8);
+  const uint32_t l = rex::Low32(ctx.r3), event = rex::Low32(ctx.r5), name = rex::Low32(ctx.r6), count = rex::Low32(ctx.r8);
   const int64_t position = int64_t(ctx.r7);
   const bool known = event >= lt::kBeforeOpen && event <= lt::kAfterClose;
   const bool read = event == lt::kBeforeRead || event == lt::kAfterRead;

@@ -37,21 +37,21 @@ void CloseHandle(PPCContext& ctx, uint8_t* base, uint32_t t) {
 }
 
 void SndBLoadTransferInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   rex::FillGuest(base, t, 0, lt::kRecordSize);
   Set(base, t, lt::kReadLimit, rex::Load32(base, addr::kLoadReadLimit));
   ctx.r3 = t;
 }
 
 void SndBLoadTransferSetObserver(PPCContext& ctx, uint8_t* base) {
-  Set(base, W(ctx.r3), lt::kObserver, W(ctx.r4));
-  Set(base, W(ctx.r3), lt::kObserverArg, W(ctx.r5));
+  Set(base, rex::Low32(ctx.r3), lt::kObserver, rex::Low32(ctx.r4));
+  Set(base, rex::Low32(ctx.r3), lt::kObserverArg, rex::Low32(ctx.r5));
 }
 
 // (transfer, device, handle, close, stage-4, owner word, unpack, scratch | name, check-exists,
 // 64-bit offset, size, buffer, capacity on the stack)
 void SndBLoadTransferStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   const uint32_t name = rex::GuestArgument(ctx, base, 8);
   const uint8_t check = uint8_t(rex::GuestArgument(ctx, base, 9));
   const int64_t offset = int64_t(StackArgument64(ctx, base, 10));
@@ -66,11 +66,11 @@ void SndBLoadTransferStart(PPCContext& ctx, uint8_t* base) {
   if (state != lt::kIdle && state != lt::kComplete && state != lt::kFailed) return refuse(addr::fs_text::kTransferActive);
   if (capacity < size) return refuse(addr::fs_text::kTransferCapacity);
   if (offset < 0) return refuse(addr::fs_text::kTransferOffset);
-  const uint32_t handle = W(ctx.r5);
+  const uint32_t handle = rex::Low32(ctx.r5);
   const uint8_t close = uint8_t(ctx.r6);
-  Set(base, t, lt::kOwnerWord, W(ctx.r8));
-  Set(base, t, lt::kDevice, W(ctx.r4));
-  Set(base, t, lt::kScratch, W(ctx.r10));
+  Set(base, t, lt::kOwnerWord, rex::Low32(ctx.r8));
+  Set(base, t, lt::kDevice, rex::Low32(ctx.r4));
+  Set(base, t, lt::kScratch, rex::Low32(ctx.r10));
   rex::Store64(base, t + lt::kOffset, uint64_t(offset));
   Set(base, t, lt::kName, name);
   Set(base, t, lt::kHandle, handle);
@@ -102,9 +102,9 @@ void SndBLoadTransferStart(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoadTransferRestart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
-  Set(base, t, lt::kName, W(ctx.r4));
-  Set(base, t, lt::kHandle, W(ctx.r5));
+  const uint32_t t = rex::Low32(ctx.r3);
+  Set(base, t, lt::kName, rex::Low32(ctx.r4));
+  Set(base, t, lt::kHandle, rex::Low32(ctx.r5));
   rex::Store64(base, t + lt::kOffset, ctx.r6);
   SetByte(base, t, lt::kOpenedHere, 0);
   SetByte(base, t, lt::kReadFailed, 0);
@@ -115,7 +115,7 @@ void SndBLoadTransferRestart(PPCContext& ctx, uint8_t* base) {
 bool Held(const uint8_t* base) { return rex::Load32(base, addr::kSndBLoadHold) != 0; }
 
 void SndBLoadTransferOpenStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   const uint32_t device = Get(base, t, lt::kDevice);
   auto size_now = [&] { Device(ctx, base, addr::kSndBDeviceGetSize, {device, Get(base, t, lt::kHandle), t + lt::kFileSize}); };
   if (Get(base, t, lt::kHandle) != 0) {
@@ -155,7 +155,7 @@ void SndBLoadTransferOpenStep(PPCContext& ctx, uint8_t* base) {
 // A read that delivers nothing before the range is done ends the transfer with what arrived, rather
 // than asking the device again for ever; every end test is "at or past".
 void SndBLoadTransferReadStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   const uint32_t device = Get(base, t, lt::kDevice), handle = Get(base, t, lt::kHandle);
   const int64_t offset = Get64(base, t, lt::kOffset), file_size = Get64(base, t, lt::kFileSize);
   const int32_t size = GetS(base, t, lt::kSize), capacity = GetS(base, t, lt::kCapacity);
@@ -215,7 +215,7 @@ void SndBLoadTransferReadStep(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoadTransferCloseStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   const bool failed = Byte(base, t, lt::kReadFailed) != 0;
   if (Byte(base, t, lt::kCloseOption) != 0 || (Byte(base, t, lt::kOpenedHere) != 0 && failed)) {
     Observe(ctx, base, t, lt::kBeforeClose);
@@ -240,7 +240,7 @@ void SndBLoadTransferCloseStep(PPCContext& ctx, uint8_t* base) {
 
 // The packed bytes that arrived are expanded in place into the buffer.
 void SndBLoadTransferUnpackStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   const uint32_t buffer = Get(base, t, lt::kBuffer);
   const int32_t done = GetS(base, t, lt::kDone), capacity = GetS(base, t, lt::kCapacity);
   auto fail = [&](uint32_t message) {
@@ -261,7 +261,7 @@ void SndBLoadTransferUnpackStep(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoadTransferApplyCancel(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   switch (State(base, t)) {
     case lt::kOpening:
     case lt::kStage4Pending:
@@ -290,7 +290,7 @@ void SndBLoadTransferApplyCancel(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoadTransferStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   auto cancel = [&] {
     if (Byte(base, t, lt::kCancel) != 0) rex::CallGuest(ctx, base, addr::kSndBLoadTransferApplyCancel, {t});
   };
@@ -315,12 +315,12 @@ void SndBLoadTransferStep(PPCContext& ctx, uint8_t* base) {
 
 // Only a byte: the step carries the cancellation out, never in the middle of a device call.
 void SndBLoadTransferCancel(PPCContext& ctx, uint8_t* base) {
-  StoreByteAtomic(base, W(ctx.r3) + lt::kCancel, 1);
+  StoreByteAtomic(base, rex::Low32(ctx.r3) + lt::kCancel, 1);
 }
 
 // Complete, failed and idle transfers are left as they are.
 void SndBLoadTransferAbort(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   const int32_t state = State(base, t);
   if (state < lt::kOpening || state > lt::kUnpacking) return;
   Notice(ctx, base, kLevelWarning, addr::fs_text::kTransferAbort);
@@ -331,14 +331,14 @@ void SndBLoadTransferAbort(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoadTransferGetError(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3), kind = W(ctx.r4), code = W(ctx.r5);
+  const uint32_t t = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), code = rex::Low32(ctx.r5);
   if (kind != 0) Set(base, kind, 0, Get(base, t, lt::kFailureKind));
   if (code != 0) Set(base, code, 0, Get(base, t, lt::kFailureCode));
 }
 
-void SndBLoadTransferGetResult(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(GetS(base, W(ctx.r3), lt::kResult)); }
-void SndBInfoField4(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, W(ctx.r3) + 4); }
-void SndBInfoField16(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, W(ctx.r3) + 16); }
+void SndBLoadTransferGetResult(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(GetS(base, rex::Low32(ctx.r3), lt::kResult)); }
+void SndBInfoField4(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, rex::Low32(ctx.r3) + 4); }
+void SndBInfoField16(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, rex::Low32(ctx.r3) + 16); }
 
 }  // namespace
 

@@ -152,7 +152,7 @@ bool LoaderIssue(CopyRequest& q, uint32_t loader, int64_t offset, int64_t size, 
 
 // (request) -> 1 when the read side moved.
 void SndBCopyRequestReadStage(PPCContext& ctx, uint8_t* base) {
-  CopyRequest q(ctx, base, W(ctx.r3));
+  CopyRequest q(ctx, base, rex::Low32(ctx.r3));
   const uint32_t loader = q.Word(cr::kLoader);
   const auto stop = [&] { q.Call(addr::kSndBLoaderStop, {loader}); };
   const auto close = [&] {
@@ -212,7 +212,7 @@ bool AllWritten(const CopyRequest& q) {
 
 // (request) -> 1 when the write side moved.
 void SndBCopyRequestWriteStage(PPCContext& ctx, uint8_t* base) {
-  CopyRequest q(ctx, base, W(ctx.r3));
+  CopyRequest q(ctx, base, rex::Low32(ctx.r3));
   const uint32_t request = q.Word(cr::kFileRequest);
   const auto stop = [&] { q.Call(addr::kSndBFileRequestStop, {request}); };
   // An empty range with the close option closes the file; once everything is written, flushed first.
@@ -262,7 +262,7 @@ void SndBCopyRequestWriteStage(PPCContext& ctx, uint8_t* base) {
 // (request) -> 1 when either side moved. Idle and complete requests are left alone; a failed one
 // still winds down when asked to stop.
 void SndBCopyRequestStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t at = W(ctx.r3);
+  const uint32_t at = rex::Low32(ctx.r3);
   CopyRequest q(ctx, base, at);
   const int32_t state = q.Stage(cr::kState);
   if (state == cr::kIdle || state == cr::kComplete) {
@@ -271,8 +271,8 @@ void SndBCopyRequestStep(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t lock = q.Word(cr::kLock);
   if (lock != 0) q.Call(base_addr::kSndBLockEnter, {lock});
-  const uint32_t read = W(q.Call(addr::kSndBCopyRequestReadStage, {at}));
-  const uint32_t written = W(q.Call(addr::kSndBCopyRequestWriteStage, {at}));
+  const uint32_t read = rex::Low32(q.Call(addr::kSndBCopyRequestReadStage, {at}));
+  const uint32_t written = rex::Low32(q.Call(addr::kSndBCopyRequestWriteStage, {at}));
   if (lock != 0) q.Call(base_addr::kSndBLockLeave, {lock});
   auto fail = [&](uint32_t side) {
     q.SetWord(cr::kState, uint32_t(cr::kFailed));

@@ -30,7 +30,7 @@ void SetState(uint8_t* base, uint32_t r, int32_t state) { rex::AtomicWord32(base
 int32_t TState(const uint8_t* base, uint32_t t) { return int32_t(Get(base, t, ft::kState)); }
 void SetTState(uint8_t* base, uint32_t t, int32_t state) { Set(base, t, ft::kState, uint32_t(state)); }
 uint32_t Exchange(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t value) {
-  return W(rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {word, value}));
+  return rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {word, value});
 }
 void Result(PPCContext& ctx, int32_t r) { ctx.r3 = uint64_t(int64_t(r)); }
 
@@ -48,12 +48,12 @@ void Complete(PPCContext& ctx, uint8_t* base, uint32_t r) {
 // (request, 64-bit offset, 64-bit size, buffer, 64-bit capacity)
 void SndBFileRequestStart(PPCContext& ctx, uint8_t* base) {
   const uint64_t r = ctx.r3, offset = ctx.r4, size = ctx.r5, buffer = ctx.r6, capacity = ctx.r7;
-  if (NullRequest(ctx, base, W(r))) return;
+  if (NullRequest(ctx, base, rex::Low32(r))) return;
   ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBFileRequestIssue, {r, offset, size, buffer, capacity});
 }
 
 void SndBFileRequestPrepare(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3), buffer = W(ctx.r6);
+  const uint32_t r = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t offset = int64_t(ctx.r4), size = int64_t(ctx.r5), capacity = int64_t(ctx.r7);
   if (State(base, r) == fr::kRunning) {
     Notify0(ctx, base, addr::fs_text::kRequestRunning);
@@ -73,7 +73,7 @@ void SndBFileRequestPrepare(PPCContext& ctx, uint8_t* base) {
     SetState(base, r, fr::kFailed);
     return Result(ctx, -1);
   }
-  Set(base, r, fr::kServer, W(rex::CallGuest(ctx, base, addr::kSndBRequestServerGet, {uint32_t(index)})));
+  Set(base, r, fr::kServer, rex::CallGuestU32(ctx, base, addr::kSndBRequestServerGet, {uint32_t(index)}));
   const int32_t started = S(rex::CallGuestWithStack(
       ctx, base, addr::kSndBFileTransferStart,
       {Get(base, r, fr::kTransfer), Get(base, r, fr::kDevice), Get(base, r, fr::kFile), Byte(base, r, fr::kRemove),
@@ -87,7 +87,7 @@ void SndBFileRequestPrepare(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileRequestIssue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3);
+  const uint32_t r = rex::Low32(ctx.r3);
   const uint64_t offset = ctx.r4, size = ctx.r5, buffer = ctx.r6, capacity = ctx.r7;
   if (Exchange(ctx, base, r + fr::kCallerBusy, 1) == 1) {
     ReportCode(ctx, base, addr::fs_text::kRequestBusy, kBusy);
@@ -97,7 +97,7 @@ void SndBFileRequestIssue(PPCContext& ctx, uint8_t* base) {
   const uint64_t result = rex::CallGuest(ctx, base, addr::kSndBFileRequestPrepare, {r, offset, size, buffer, capacity});
   const int32_t state = State(base, r);
   Exchange(ctx, base, r + fr::kCallerBusy, 0);
-  if (W(result) == 0 && state == fr::kRunning) {
+  if (rex::Low32(result) == 0 && state == fr::kRunning) {
     rex::CallGuest(ctx, base, addr::kSndBServerSubmit, {Get(base, r, fr::kServer), r + fr::kElement});
   } else if (!was_running) {
     Complete(ctx, base, r);
@@ -106,7 +106,7 @@ void SndBFileRequestIssue(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileRequestStop(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3);
+  const uint32_t r = rex::Low32(ctx.r3);
   if (NullRequest(ctx, base, r)) return;
   if (Exchange(ctx, base, r + fr::kCallerBusy, 1) == 1) {
     ReportCode(ctx, base, addr::fs_text::kRequestBusy, kBusy);
@@ -123,7 +123,7 @@ void SndBFileRequestStop(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileRequestGetStatus(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t r = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (out != 0) rex::Store32(base, out, uint32_t(fr::kFailed));
   if (NullRequest(ctx, base, r)) return;
   int32_t state = State(base, r);
@@ -133,7 +133,7 @@ void SndBFileRequestGetStatus(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileRequestGetCount(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t r = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (NullRequest(ctx, base, r)) return;
   const int64_t count =
       State(base, r) == fr::kIdle ? 0 : int64_t(rex::CallGuest(ctx, base, addr::kSndBFileTransferGetCount, {Get(base, r, fr::kTransfer)}));
@@ -142,14 +142,14 @@ void SndBFileRequestGetCount(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileRequestGetFile(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t r = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (NullRequest(ctx, base, r)) return;
   if (out != 0) rex::Store32(base, out, Get(base, Get(base, r, fr::kTransfer), ft::kFile));
   ctx.r3 = 0;
 }
 
 void SetOption(PPCContext& ctx, uint8_t* base, uint32_t field) {
-  const uint32_t r = W(ctx.r3);
+  const uint32_t r = rex::Low32(ctx.r3);
   if (NullRequest(ctx, base, r)) return;
   SetByte(base, r, field, uint8_t(ctx.r4));
   ctx.r3 = 0;
@@ -158,7 +158,7 @@ void SndBFileRequestSetFlush(PPCContext& ctx, uint8_t* base) { SetOption(ctx, ba
 void SndBFileRequestSetCloseAfter(PPCContext& ctx, uint8_t* base) { SetOption(ctx, base, fr::kClose); }
 
 void SndBFileRequestExecute(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3), t = Get(base, r, fr::kTransfer);
+  const uint32_t r = rex::Low32(ctx.r3), t = Get(base, r, fr::kTransfer);
   if (State(base, r) != fr::kRunning) {
     ctx.r3 = 2;
     return;
@@ -169,7 +169,7 @@ void SndBFileRequestExecute(PPCContext& ctx, uint8_t* base) {
   }
   rex::CallGuest(ctx, base, addr::kSndBFileTransferStep, {t});
   const int32_t ts = S(rex::CallGuest(ctx, base, audio_b_modules::addr::kSndBField8, {t}));
-  const uint32_t in_flight = W(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBField12, {t}));
+  const uint32_t in_flight = rex::CallGuestU32(ctx, base, sound_b_processing::addr::kSndBField12, {t});
   int32_t state = fr::kRunning;
   uint32_t step = 2;
   switch (ts) {
@@ -196,7 +196,7 @@ void SndBFileRequestExecute(PPCContext& ctx, uint8_t* base) {
 // and the buffer on the stack). A start clears the write-failed byte, so that one failed write does
 // not fail every later transfer of the record.
 void SndBFileTransferStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   const int64_t offset = int64_t(rex::Load64(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(8) - 4));
   const int64_t size = int64_t(rex::Load64(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(9) - 4));
   const uint32_t buffer = rex::GuestArgument(ctx, base, 10);
@@ -210,12 +210,12 @@ void SndBFileTransferStart(PPCContext& ctx, uint8_t* base) {
     Notify0(ctx, base, addr::fs_text::kFileTransferCapacity);
     return Result(ctx, -1);
   }
-  Set(base, t, ft::kDevice, W(ctx.r4));
-  Set(base, t, ft::kFile, W(ctx.r5));
+  Set(base, t, ft::kDevice, rex::Low32(ctx.r4));
+  Set(base, t, ft::kFile, rex::Low32(ctx.r5));
   SetByte(base, t, ft::kRemove, uint8_t(ctx.r6));
   SetByte(base, t, ft::kFlush, uint8_t(ctx.r7));
   SetByte(base, t, ft::kClose, uint8_t(ctx.r8));
-  Set(base, t, ft::kName, W(ctx.r9));
+  Set(base, t, ft::kName, rex::Low32(ctx.r9));
   SetByte(base, t, ft::kCheckExists, uint8_t(ctx.r10));
   Set64(base, t, ft::kOffset, offset);
   Set64(base, t, ft::kSize, size);
@@ -255,7 +255,7 @@ uint64_t Device(PPCContext& ctx, uint8_t* base, uint32_t operation, std::initial
 }
 
 void SndBFileTransferOpenStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3), device = Get(base, t, ft::kDevice), name = Get(base, t, ft::kName);
+  const uint32_t t = rex::Low32(ctx.r3), device = Get(base, t, ft::kDevice), name = Get(base, t, ft::kName);
   ctx.r3 = 0;
   if (Get(base, t, ft::kFile) != 0) {
     SetTState(base, t, ft::kWriting);
@@ -290,7 +290,7 @@ void SndBFileTransferOpenStep(PPCContext& ctx, uint8_t* base) {
 // A write that moves nothing before the range is written ends the writing with what arrived,
 // rather than asking the device again for ever.
 void SndBFileTransferWriteStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3), device = Get(base, t, ft::kDevice), file = Get(base, t, ft::kFile);
+  const uint32_t t = rex::Low32(ctx.r3), device = Get(base, t, ft::kDevice), file = Get(base, t, ft::kFile);
   const int64_t size = Get64(base, t, ft::kSize), capacity = Get64(base, t, ft::kCapacity);
   ctx.r3 = 0;
   if (Get(base, t, ft::kInFlight) == 0 && Byte(base, t, ft::kCancel) == 0) {
@@ -336,7 +336,7 @@ void SndBFileTransferWriteStep(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileTransferStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3);
+  const uint32_t t = rex::Low32(ctx.r3);
   auto cancel = [&] {
     if (Byte(base, t, ft::kCancel) != 0) ApplyCancel(base, t);
   };
@@ -369,8 +369,8 @@ void SndBFileTransferStep(PPCContext& ctx, uint8_t* base) {
   cancel();
 }
 
-void SndBFileTransferCancel(PPCContext& ctx, uint8_t* base) { SetByte(base, W(ctx.r3), ft::kCancel, 1); }
-void SndBFileTransferGetCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint64_t(Get64(base, W(ctx.r3), ft::kResult)); }
+void SndBFileTransferCancel(PPCContext& ctx, uint8_t* base) { SetByte(base, rex::Low32(ctx.r3), ft::kCancel, 1); }
+void SndBFileTransferGetCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint64_t(Get64(base, rex::Low32(ctx.r3), ft::kResult)); }
 
 }  // namespace
 

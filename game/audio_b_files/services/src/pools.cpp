@@ -11,12 +11,12 @@ namespace hk = mem_hooks;
 namespace fp = fixed_pool;
 
 void SndBMemHooksInit(PPCContext& ctx, uint8_t* base) {
-  rex::FillGuest(base, W(ctx.r3), 0, hk::kSize);
+  rex::FillGuest(base, rex::Low32(ctx.r3), 0, hk::kSize);
 }
 
 // The functions may only change while no allocation is out.
 void SetHook(PPCContext& ctx, uint8_t* base, uint32_t function_offset) {
-  const uint32_t hooks = W(ctx.r3), function = W(ctx.r4), user = W(ctx.r5);
+  const uint32_t hooks = rex::Low32(ctx.r3), function = rex::Low32(ctx.r4), user = rex::Low32(ctx.r5);
   if (rex::Load32(base, hooks + hk::kOutstanding) != 0) {
     Notify0(ctx, base, addr::text::kMsgHooksBusy);
     return;
@@ -30,7 +30,7 @@ void SndBMemHooksSetFree(PPCContext& ctx, uint8_t* base) { SetHook(ctx, base, hk
 // Only allocations that succeeded count as out: a failed one has nothing to release, and counting
 // it would lock the hooks for good.
 void SndBMemHooksAlloc(PPCContext& ctx, uint8_t* base) {
-  const uint32_t hooks = W(ctx.r3);
+  const uint32_t hooks = rex::Low32(ctx.r3);
   const int32_t size = S(ctx.r4);
   if (size < 0) {
     Notify0(ctx, base, addr::text::kMsgHooksNegativeSize);
@@ -44,7 +44,7 @@ void SndBMemHooksAlloc(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t user = rex::Load32(base, hooks + hk::kAllocUser);
-  const uint32_t block = W(rex::CallGuest(ctx, base, function, {user, uint32_t(size)}));
+  const uint32_t block = rex::CallGuestU32(ctx, base, function, {user, uint32_t(size)});
   if (block != 0) {
     rex::Store32(base, hooks + hk::kOutstanding, rex::Load32(base, hooks + hk::kOutstanding) + 1);
   }
@@ -52,7 +52,7 @@ void SndBMemHooksAlloc(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBMemHooksFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t hooks = W(ctx.r3), block = W(ctx.r4);
+  const uint32_t hooks = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   const uint32_t function = rex::Load32(base, hooks + hk::kFree);
   if (function == 0) {
     Notify0(ctx, base, addr::text::kMsgHooksNoFree);
@@ -68,7 +68,7 @@ uint64_t PoolWorkSize(uint32_t block_size, uint32_t count) {
 }
 
 void SndBFixedPoolWorkSize(PPCContext& ctx, uint8_t* base) {
-  const uint64_t size = PoolWorkSize(W(ctx.r3), W(ctx.r4));
+  const uint64_t size = PoolWorkSize(rex::Low32(ctx.r3), rex::Low32(ctx.r4));
   if (size > fp::kMaxWorkSize) {
     Notify0(ctx, base, addr::text::kMsgPoolBadSize);
     ctx.r3 = 0;
@@ -78,7 +78,7 @@ void SndBFixedPoolWorkSize(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFixedPoolCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t block_size = W(ctx.r3), count = W(ctx.r4), area = W(ctx.r5), area_size = W(ctx.r6);
+  const uint32_t block_size = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4), area = rex::Low32(ctx.r5), area_size = rex::Low32(ctx.r6);
   if (PoolWorkSize(block_size, count) > fp::kMaxWorkSize) {
     Notify0(ctx, base, addr::text::kMsgPoolBadSize);
     ctx.r3 = 0;
@@ -87,7 +87,7 @@ void SndBFixedPoolCreate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kMemset, {area, 0, area_size});
   const uint32_t pool = (area + 7) & ~7u;
   const uint32_t lock =
-      W(rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockCreate, {pool + fp::kLockArea, fp::kLockAreaSize}));
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockCreate, {pool + fp::kLockArea, fp::kLockAreaSize});
   rex::Store32(base, pool + fp::kLock, lock);
   if (lock == 0) {
     Notify0(ctx, base, addr::text::kMsgPoolLockFailed);
@@ -112,7 +112,7 @@ PoolView View(const uint8_t* base, uint32_t pool) {
 }
 
 void SndBFixedPoolAlloc(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), stride_out = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), stride_out = rex::Low32(ctx.r4);
   const uint32_t lock = rex::Load32(base, pool + fp::kLock);
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockEnter, {lock});
   const PoolView v = View(base, pool);
@@ -133,7 +133,7 @@ void SndBFixedPoolAlloc(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFixedPoolFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), block = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   const uint32_t lock = rex::Load32(base, pool + fp::kLock);
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockEnter, {lock});
   const PoolView v = View(base, pool);
@@ -149,7 +149,7 @@ void SndBFixedPoolFree(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFixedPoolGet(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), index = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4);
   const PoolView v = View(base, pool);
   if (index >= v.count) {
     ReportCode(ctx, base, addr::text::kMsgPoolBadIndex, -2);
@@ -162,7 +162,7 @@ void SndBFixedPoolGet(PPCContext& ctx, uint8_t* base) {
 // Blocks still out are only reported: their owners may hold them past the pool's end, and the
 // work area stays the caller's.
 void SndBFixedPoolDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3);
+  const uint32_t pool = rex::Low32(ctx.r3);
   const PoolView v = View(base, pool);
   for (uint32_t i = 0; i < v.count; ++i) {
     if (rex::Load8(base, v.flags + i) != 0) {

@@ -21,13 +21,12 @@ constexpr uint64_t kMaxArea = 0x7FFFFFFF;
 void NoOp(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndNoOp, {0});
 }
-uint32_t Word(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
 void Fail(PPCContext& ctx, int32_t code) { ctx.r3 = uint64_t(int64_t(code)); }
 
 // -> bytes of a pool of `count` blocks, or -1 when it would not fit in 31 bits.
 int64_t PoolBytes(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t count) {
   if (count == 0) return 0;
-  const uint32_t bytes = W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolWorkSize, {block, count}));
+  const uint32_t bytes = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolWorkSize, {block, count});
   return bytes == 0 ? -1 : int64_t(bytes);
 }
 
@@ -45,7 +44,7 @@ void WriteSize(PPCContext& ctx, uint8_t* base, uint32_t out, int64_t bytes) {
 
 void SndBPool48WorkSize(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3);
-  const uint32_t out = W(ctx.r4);
+  const uint32_t out = rex::Low32(ctx.r4);
   if (count < 0) {
     ReportCode(ctx, base, addr::fs_text::kPoolArgument, kArgument);
     return Fail(ctx, kArgument);
@@ -56,7 +55,7 @@ void SndBPool48WorkSize(PPCContext& ctx, uint8_t* base) {
 
 void SndBExtPoolWorkSize(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3), extension = S(ctx.r4);
-  const uint32_t out = W(ctx.r5);
+  const uint32_t out = rex::Low32(ctx.r5);
   if (count < 0 || extension < 0) {
     ReportCode(ctx, base, addr::fs_text::kPoolArgument, kArgument);
     return Fail(ctx, kArgument);
@@ -87,17 +86,17 @@ bool BuildPool(PPCContext& ctx, uint8_t* base, const PoolModule& m, uint32_t blo
                uint32_t size) {
   if (size == 0) return true;
   rex::CallGuest(ctx, base, base_addr::kSndBMemSet, {area, 0, size});
-  const uint32_t pool = W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate, {block, count, area, size}));
+  const uint32_t pool = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolCreate, {block, count, area, size});
   rex::Store32(base, m.pool, pool);
   return pool != 0;
 }
 
 void FinishPool(PPCContext& ctx, uint8_t* base, const PoolModule& m) {
-  if (Word(base, m.started) == 0) {
+  if (rex::Load32(base, m.started) == 0) {
     Notify0(ctx, base, addr::fs_text::kPoolNotStarted);
     return Fail(ctx, -1);
   }
-  if (const uint32_t pool = Word(base, m.pool); pool != 0) {
+  if (const uint32_t pool = rex::Load32(base, m.pool); pool != 0) {
     rex::CallGuest(ctx, base, addr::kSndBFixedPoolDestroy, {pool});
     rex::Store32(base, m.pool, 0);
   }
@@ -114,12 +113,12 @@ void SndBExtPoolFinish(PPCContext& ctx, uint8_t* base) { FinishPool(ctx, base, k
 
 void SndBPool48Init(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3);
-  const uint32_t area = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   if (count < 0 || area == 0) {
     ReportCode(ctx, base, addr::fs_text::kPoolArgument, kArgument);
     return Fail(ctx, kArgument);
   }
-  if (Word(base, kPool48.started) != 0) {
+  if (rex::Load32(base, kPool48.started) != 0) {
     Notify0(ctx, base, addr::fs_text::kPoolStarted);
     return Fail(ctx, -1);
   }
@@ -139,7 +138,7 @@ void SndBPool48Init(PPCContext& ctx, uint8_t* base) {
 
 void SndBExtPoolBuild(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3), extension = S(ctx.r4);
-  const uint32_t area = W(ctx.r5), size = W(ctx.r6);
+  const uint32_t area = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
   const int32_t needed = Needed(ctx, base, uint32_t(count), &extension);
   if (needed < 0 || int32_t(size) < needed) {
     ReportCode(ctx, base, addr::fs_text::kPoolSmall, kNoMemory);
@@ -156,19 +155,19 @@ void SndBExtPoolBuild(PPCContext& ctx, uint8_t* base) {
 
 void SndBExtPoolInit(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3), extension = S(ctx.r4);
-  const uint32_t area = W(ctx.r5), size = W(ctx.r6);
+  const uint32_t area = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
   if (count < 0 || extension < 0 || area == 0) {
     ReportCode(ctx, base, addr::fs_text::kPoolArgument, kArgument);
     return Fail(ctx, kArgument);
   }
-  if (Word(base, kExt.started) != 0) {
+  if (rex::Load32(base, kExt.started) != 0) {
     Notify0(ctx, base, addr::fs_text::kPoolStarted);
     return Fail(ctx, -1);
   }
   rex::Store32(base, kExt.started, 1);
   NoOp(ctx, base);
   const uint64_t r = rex::CallGuest(ctx, base, addr::kSndBExtPoolBuild, {uint32_t(count), uint32_t(extension), area, size});
-  if (W(r) != 0) rex::CallGuest(ctx, base, addr::kSndBExtPoolFinish);
+  if (rex::Low32(r) != 0) rex::CallGuest(ctx, base, addr::kSndBExtPoolFinish);
   ctx.r3 = r;
 }
 
@@ -182,7 +181,7 @@ CopyParams Params(uint64_t r) { return {int32_t(uint32_t(r >> 32)), uint32_t(r)}
 
 void SndBCopyServerWorkSize(PPCContext& ctx, uint8_t* base) {
   const CopyParams p = Params(ctx.r3);
-  const uint32_t out = W(ctx.r4);
+  const uint32_t out = rex::Low32(ctx.r4);
   // No requests need no area, whatever the mode.
   if (p.count < 0 || (p.count != 0 && p.mode > cs::kModeNone)) {
     ReportCode(ctx, base, addr::fs_text::kCopyServerArgument, kArgument);
@@ -200,13 +199,13 @@ void SndBCopyServerWorkSize(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCopyServerDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t control = W(ctx.r3);
+  const uint32_t control = rex::Low32(ctx.r3);
   const std::pair<uint32_t, uint32_t> parts[] = {{cs::kPool, addr::kSndBFixedPoolDestroy},
                                                  {cs::kThread, base_addr::kSndBThreadStop},
                                                  {cs::kEvent, base_addr::kSndBEventDestroy},
                                                  {cs::kLock, base_addr::kSndBLockDestroy}};
   for (const auto& [field, destroy] : parts) {
-    if (const uint32_t part = Word(base, control + field); part != 0) {
+    if (const uint32_t part = rex::Load32(base, control + field); part != 0) {
       rex::CallGuest(ctx, base, destroy, {part});
       rex::Store32(base, control + field, 0);
     }
@@ -214,7 +213,7 @@ void SndBCopyServerDestroy(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCopyServerBuild(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = W(ctx.r3), area = W(ctx.r5);
+  const uint32_t out = rex::Low32(ctx.r3), area = rex::Low32(ctx.r5);
   const CopyParams p = Params(ctx.r4);
   ctx.r3 = 0;
   if (p.count == 0) return;
@@ -227,14 +226,14 @@ void SndBCopyServerBuild(PPCContext& ctx, uint8_t* base) {
     Fail(ctx, -1);
   };
   if (p.mode == cs::kModeThread || p.mode == cs::kModeLock) {
-    const uint32_t lock = W(rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {next, cs::kLockAreaSize}));
+    const uint32_t lock = rex::CallGuestU32(ctx, base, base_addr::kSndBLockCreate, {next, cs::kLockAreaSize});
     rex::Store32(base, control + cs::kLock, lock);
     if (lock == 0) return fail();
     next += cs::kLockAreaSize;
     block = cs::kRequestSize;
   }
   if (p.mode == cs::kModeThread) {
-    const uint32_t event = W(rex::CallGuest(ctx, base, base_addr::kSndBEventCreate, {next, cs::kEventAreaSize}));
+    const uint32_t event = rex::CallGuestU32(ctx, base, base_addr::kSndBEventCreate, {next, cs::kEventAreaSize});
     rex::Store32(base, control + cs::kEvent, event);
     if (event == 0) return fail();
     next += cs::kEventAreaSize;
@@ -247,8 +246,8 @@ void SndBCopyServerBuild(PPCContext& ctx, uint8_t* base) {
     params[t::kWake / 4] = addr::kSndBCopyServerWake;
     params[t::kWakeArg / 4] = control;
     auto pair = [&](int i) { return (uint64_t(params[2 * i]) << 32) | params[2 * i + 1]; };
-    const uint32_t thread = W(rex::CallGuest(ctx, base, base_addr::kSndBThreadCreate,
-                                             {next, cs::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)}));
+    const uint32_t thread = rex::CallGuestU32(ctx, base, base_addr::kSndBThreadCreate,
+                                              {next, cs::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)});
     rex::Store32(base, control + cs::kThread, thread);
     if (thread == 0) return fail();
     next += cs::kThreadAreaSize;
@@ -257,8 +256,8 @@ void SndBCopyServerBuild(PPCContext& ctx, uint8_t* base) {
   }
   const int64_t bytes = PoolBytes(ctx, base, block, uint32_t(p.count));
   const uint32_t pool = bytes < 0 ? 0
-                                  : W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate,
-                                                     {block, uint32_t(p.count), next, uint32_t(bytes)}));
+                                  : rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolCreate,
+                                                      {block, uint32_t(p.count), next, uint32_t(bytes)});
   rex::Store32(base, control + cs::kPool, pool);
   if (pool == 0) return fail();
   rex::Store32(base, control + cs::kCount, uint32_t(p.count));
@@ -268,12 +267,12 @@ void SndBCopyServerBuild(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCopyServerFinish(PPCContext& ctx, uint8_t* base) {
-  if (Word(base, addr::kCopyServerStarted) == 0) {
+  if (rex::Load32(base, addr::kCopyServerStarted) == 0) {
     Notify0(ctx, base, addr::fs_text::kCopyServerNotStarted);
     return Fail(ctx, -1);
   }
   NoOp(ctx, base);
-  if (const uint32_t control = Word(base, addr::kCopyServerControl); control != 0) {
+  if (const uint32_t control = rex::Load32(base, addr::kCopyServerControl); control != 0) {
     rex::CallGuest(ctx, base, addr::kSndBCopyServerDestroy, {control});
     rex::Store32(base, addr::kCopyServerControl, 0);
   }
@@ -283,8 +282,8 @@ void SndBCopyServerFinish(PPCContext& ctx, uint8_t* base) {
 
 void SndBCopyServerInit(PPCContext& ctx, uint8_t* base) {
   const uint64_t params = ctx.r3;
-  const uint32_t area = W(ctx.r4), size = W(ctx.r5);
-  if (Word(base, addr::kCopyServerStarted) != 0) {
+  const uint32_t area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
+  if (rex::Load32(base, addr::kCopyServerStarted) != 0) {
     Notify0(ctx, base, addr::fs_text::kCopyServerStarted);
     return Fail(ctx, -1);
   }
@@ -317,24 +316,24 @@ void SndBCopyServerInit(PPCContext& ctx, uint8_t* base) {
 // The worker steps every request its pool has handed out, under the server lock; 1 when any of
 // them moved.
 void SndBCopyServerWork(PPCContext& ctx, uint8_t* base) {
-  const uint32_t control = W(ctx.r3);
-  const uint32_t lock = Word(base, control + cs::kLock), pool = Word(base, control + cs::kPool);
-  const int32_t count = S(Word(base, control + cs::kCount));
+  const uint32_t control = rex::Low32(ctx.r3);
+  const uint32_t lock = rex::Load32(base, control + cs::kLock), pool = rex::Load32(base, control + cs::kPool);
+  const int32_t count = S(rex::Load32(base, control + cs::kCount));
   if (lock != 0) rex::CallGuest(ctx, base, base_addr::kSndBLockEnter, {lock});
   bool moved = false;
   for (int32_t i = 0; pool != 0 && i < count; ++i) {
-    const uint32_t request = W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolGet, {pool, uint32_t(i)}));
-    if (request != 0 && W(rex::CallGuest(ctx, base, addr::kSndBCopyRequestStep, {request})) != 0) moved = true;
+    const uint32_t request = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolGet, {pool, uint32_t(i)});
+    if (request != 0 && rex::CallGuestU32(ctx, base, addr::kSndBCopyRequestStep, {request}) != 0) moved = true;
   }
   if (lock != 0) rex::CallGuest(ctx, base, base_addr::kSndBLockLeave, {lock});
   ctx.r3 = moved ? 1 : 0;
 }
 
 void SndBCopyServerIdle(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, base_addr::kSndBEventWait, {Word(base, W(ctx.r3) + cs::kEvent)});
+  rex::CallGuest(ctx, base, base_addr::kSndBEventWait, {rex::Load32(base, rex::Low32(ctx.r3) + cs::kEvent)});
 }
 void SndBCopyServerWake(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {Word(base, W(ctx.r3) + cs::kEvent)});
+  ctx.r3 = rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {rex::Load32(base, rex::Low32(ctx.r3) + cs::kEvent)});
 }
 
 }  // namespace

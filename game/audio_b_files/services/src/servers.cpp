@@ -15,7 +15,6 @@ using namespace internal;
 namespace sv = server;
 namespace base_addr = audio_b_base::addr;
 
-uint32_t Word(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
 void Clear(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t size) {
   rex::CallGuest(ctx, base, guest::kMemset, {at, 0, size});
 }
@@ -23,31 +22,31 @@ void Clear(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t size) {
 // ---- the list: links chained through the words they point at ----
 
 void SndBQueueListInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = W(ctx.r3);
+  const uint32_t list = rex::Low32(ctx.r3);
   rex::Store32(base, list, 0);
   rex::Store32(base, list + 4, 0);
   ctx.r3 = list;
 }
 
 void SndBQueueListClear(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, W(ctx.r3), 0);
-  rex::Store32(base, W(ctx.r3) + 4, 0);
+  rex::Store32(base, rex::Low32(ctx.r3), 0);
+  rex::Store32(base, rex::Low32(ctx.r3) + 4, 0);
 }
 
 void SndBQueueListPushFront(PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = W(ctx.r3), link = W(ctx.r4);
-  rex::Store32(base, link, Word(base, list));
+  const uint32_t list = rex::Low32(ctx.r3), link = rex::Low32(ctx.r4);
+  rex::Store32(base, link, rex::Load32(base, list));
   rex::Store32(base, list, link);
 }
 
 // The header's first word serves as the next word of a link in front of the first, so an empty
 // list's walk ends at the header itself.
 void SndBQueueListAppend(PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = W(ctx.r3), link = W(ctx.r4);
-  uint32_t tail = Word(base, list + 4);
+  const uint32_t list = rex::Low32(ctx.r3), link = rex::Low32(ctx.r4);
+  uint32_t tail = rex::Load32(base, list + 4);
   if (tail == 0) {
     tail = list;
-    while (Word(base, tail) != 0) tail = Word(base, tail);
+    while (rex::Load32(base, tail) != 0) tail = rex::Load32(base, tail);
   }
   rex::Store32(base, tail, link);
   rex::Store32(base, list + 4, link);
@@ -55,18 +54,18 @@ void SndBQueueListAppend(PPCContext& ctx, uint8_t* base) {
 
 // The first of the highest priority (signed) wins; the last word is dropped so the next append walks.
 void SndBQueueListTakeBest(PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = W(ctx.r3);
-  uint32_t best = Word(base, list);
+  const uint32_t list = rex::Low32(ctx.r3);
+  uint32_t best = rex::Load32(base, list);
   if (best == 0) {
     ctx.r3 = 0;
     return;
   }
   auto priority = [&](uint32_t link) {
-    return int32_t(Word(base, Word(base, link + sv::kEOwner - sv::kLinkOffset) + sv::kEPriority));
+    return int32_t(rex::Load32(base, rex::Load32(base, link + sv::kEOwner - sv::kLinkOffset) + sv::kEPriority));
   };
   uint32_t best_before = list;
   int32_t best_priority = priority(best);
-  for (uint32_t before = best, link = Word(base, best); link != 0; before = link, link = Word(base, link)) {
+  for (uint32_t before = best, link = rex::Load32(base, best); link != 0; before = link, link = rex::Load32(base, link)) {
     const int32_t p = priority(link);
     if (p > best_priority) {
       best = link;
@@ -74,7 +73,7 @@ void SndBQueueListTakeBest(PPCContext& ctx, uint8_t* base) {
       best_priority = p;
     }
   }
-  rex::Store32(base, best_before, Word(base, best));
+  rex::Store32(base, best_before, rex::Load32(base, best));
   rex::Store32(base, best, 0);
   rex::Store32(base, list + 4, 0);
   ctx.r3 = best;
@@ -83,10 +82,10 @@ void SndBQueueListTakeBest(PPCContext& ctx, uint8_t* base) {
 // ---- the queue: the list and a held slot under one lock ----
 
 void SndBRequestQueueCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   Clear(ctx, base, queue, sv::kQueueSize);
   const uint32_t lock =
-      W(rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {queue + sv::kQLockArea, sv::kQLockAreaSize}));
+      rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {queue + sv::kQLockArea, sv::kQLockAreaSize});
   rex::Store32(base, queue + sv::kQLock, lock);
   if (lock == 0) {
     rex::CallGuest(ctx, base, addr::kSndBRequestQueueDestroy, {queue});
@@ -94,17 +93,17 @@ void SndBRequestQueueCreate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   rex::Store32(base, queue + sv::kQList,
-               W(rex::CallGuest(ctx, base, addr::kSndBQueueListInit, {queue + sv::kQFirst})));
+               rex::CallGuestU32(ctx, base, addr::kSndBQueueListInit, {queue + sv::kQFirst}));
   ctx.r3 = queue;
 }
 
 void SndBRequestQueueDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
-  if (const uint32_t list = Word(base, queue + sv::kQList); list != 0) {
+  const uint32_t queue = rex::Low32(ctx.r3);
+  if (const uint32_t list = rex::Load32(base, queue + sv::kQList); list != 0) {
     rex::CallGuest(ctx, base, addr::kSndBQueueListClear, {list});
     rex::Store32(base, queue + sv::kQList, 0);
   }
-  if (const uint32_t lock = Word(base, queue + sv::kQLock); lock != 0) {
+  if (const uint32_t lock = rex::Load32(base, queue + sv::kQLock); lock != 0) {
     rex::CallGuest(ctx, base, base_addr::kSndBLockDestroy, {lock});
     rex::Store32(base, queue + sv::kQLock, 0);
   }
@@ -114,7 +113,7 @@ void SndBRequestQueueDestroy(PPCContext& ctx, uint8_t* base) {
 class QueueLock {
  public:
   QueueLock(PPCContext& ctx, uint8_t* base, uint32_t queue)
-      : ctx_(ctx), base_(base), lock_(Word(base, queue + sv::kQLock)) {
+      : ctx_(ctx), base_(base), lock_(rex::Load32(base, queue + sv::kQLock)) {
     rex::CallGuest(ctx_, base_, base_addr::kSndBLockEnter, {lock_});
   }
   ~QueueLock() { rex::CallGuest(ctx_, base_, base_addr::kSndBLockLeave, {lock_}); }
@@ -126,40 +125,40 @@ class QueueLock {
 };
 
 void SndBRequestQueuePut(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3), link = W(ctx.r4);
+  const uint32_t queue = rex::Low32(ctx.r3), link = rex::Low32(ctx.r4);
   QueueLock lock(ctx, base, queue);
-  rex::CallGuest(ctx, base, addr::kSndBQueueListAppend, {Word(base, queue + sv::kQList), link});
+  rex::CallGuest(ctx, base, addr::kSndBQueueListAppend, {rex::Load32(base, queue + sv::kQList), link});
 }
 
 void SndBRequestQueueTake(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   uint32_t link;
   {
     QueueLock lock(ctx, base, queue);
-    link = Word(base, queue + sv::kQHeld);
+    link = rex::Load32(base, queue + sv::kQHeld);
     if (link != 0) {
       rex::Store32(base, queue + sv::kQHeld, 0);
     } else {
-      link = W(rex::CallGuest(ctx, base, addr::kSndBQueueListTakeBest, {Word(base, queue + sv::kQList)}));
+      link = rex::CallGuestU32(ctx, base, addr::kSndBQueueListTakeBest, {rex::Load32(base, queue + sv::kQList)});
     }
   }
   ctx.r3 = link;
 }
 
 void SndBRequestQueueReturn(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3), link = W(ctx.r4), keep = W(ctx.r5);
+  const uint32_t queue = rex::Low32(ctx.r3), link = rex::Low32(ctx.r4), keep = rex::Low32(ctx.r5);
   QueueLock lock(ctx, base, queue);
-  if (keep != 0 && Word(base, queue + sv::kQHeld) == 0) {
+  if (keep != 0 && rex::Load32(base, queue + sv::kQHeld) == 0) {
     rex::Store32(base, queue + sv::kQHeld, link);
   } else {
-    rex::CallGuest(ctx, base, addr::kSndBQueueListPushFront, {Word(base, queue + sv::kQList), link});
+    rex::CallGuest(ctx, base, addr::kSndBQueueListPushFront, {rex::Load32(base, queue + sv::kQList), link});
   }
 }
 
 // ---- elements and servers ----
 
 void SndBQueueElementInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t element = W(ctx.r3), priority = W(ctx.r4), function = W(ctx.r5), argument = W(ctx.r6);
+  const uint32_t element = rex::Low32(ctx.r3), priority = rex::Low32(ctx.r4), function = rex::Low32(ctx.r5), argument = rex::Low32(ctx.r6);
   Clear(ctx, base, element, sv::kElementSize);
   rex::Store32(base, element + sv::kEPriority, priority);
   rex::Store32(base, element + sv::kEOwner, element);
@@ -168,13 +167,13 @@ void SndBQueueElementInit(PPCContext& ctx, uint8_t* base) {
 }
 
 bool Threaded(const uint8_t* base, uint32_t server) {
-  return Word(base, server + sv::kConfig + sv::kConfigMode) != sv::kModeUnthreaded;
+  return rex::Load32(base, server + sv::kConfig + sv::kConfigMode) != sv::kModeUnthreaded;
 }
 
 void SndBServerCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t server = W(ctx.r3), config = W(ctx.r4);
+  const uint32_t server = rex::Low32(ctx.r3), config = rex::Low32(ctx.r4);
   Clear(ctx, base, server, sv::kSize);
-  const uint32_t queue = W(rex::CallGuest(ctx, base, addr::kSndBRequestQueueCreate, {server + sv::kQueue}));
+  const uint32_t queue = rex::CallGuestU32(ctx, base, addr::kSndBRequestQueueCreate, {server + sv::kQueue});
   rex::Store32(base, server + sv::kQueuePtr, queue);
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBServerDestroy, {server});
@@ -187,14 +186,14 @@ void SndBServerCreate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t event =
-      W(rex::CallGuest(ctx, base, base_addr::kSndBEventCreate, {server + sv::kEventArea, sv::kEventAreaSize}));
+      rex::CallGuest(ctx, base, base_addr::kSndBEventCreate, {server + sv::kEventArea, sv::kEventAreaSize});
   rex::Store32(base, server + sv::kEvent, event);
   if (event == 0) return fail();
   // The thread parameters travel by value, two words to a register.
   namespace t = audio_b_base::thread;
   uint32_t params[t::kParamsSize / 4] = {};
   auto set = [&](uint32_t offset, uint32_t value) { params[offset / 4] = value; };
-  auto from_config = [&](uint32_t offset) { return Word(base, config + offset); };
+  auto from_config = [&](uint32_t offset) { return rex::Load32(base, config + offset); };
   set(t::kWork, addr::kSndBServerStepEntry);
   set(t::kWorkArg, server);
   set(t::kIdle, addr::kSndBEventIdleFn);
@@ -209,9 +208,9 @@ void SndBServerCreate(PPCContext& ctx, uint8_t* base) {
   set(t::kStack, from_config(sv::kConfigStack));
   auto pair = [&](int i) { return (uint64_t(params[2 * i]) << 32) | params[2 * i + 1]; };
   const uint32_t thread =
-      W(rex::CallGuest(ctx, base, base_addr::kSndBThreadCreate,
-                       {from_config(sv::kConfigThreadArea), from_config(sv::kConfigThreadSize), pair(0), pair(1),
-                        pair(2), pair(3), pair(4), pair(5)}));
+      rex::CallGuest(ctx, base, base_addr::kSndBThreadCreate,
+                     {from_config(sv::kConfigThreadArea), from_config(sv::kConfigThreadSize), pair(0), pair(1),
+                      pair(2), pair(3), pair(4), pair(5)});
   rex::Store32(base, server + sv::kThread, thread);
   if (thread == 0) return fail();
   ctx.r3 = server;
@@ -219,16 +218,16 @@ void SndBServerCreate(PPCContext& ctx, uint8_t* base) {
 
 // The thread goes first: it uses the event and the queue until it has ended.
 void SndBServerDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t server = W(ctx.r3);
-  if (const uint32_t thread = Word(base, server + sv::kThread); thread != 0) {
+  const uint32_t server = rex::Low32(ctx.r3);
+  if (const uint32_t thread = rex::Load32(base, server + sv::kThread); thread != 0) {
     rex::CallGuest(ctx, base, base_addr::kSndBThreadStop, {thread});
     rex::Store32(base, server + sv::kThread, 0);
   }
-  if (const uint32_t event = Word(base, server + sv::kEvent); event != 0) {
+  if (const uint32_t event = rex::Load32(base, server + sv::kEvent); event != 0) {
     rex::CallGuest(ctx, base, base_addr::kSndBEventDestroy, {event});
     rex::Store32(base, server + sv::kEvent, 0);
   }
-  if (const uint32_t queue = Word(base, server + sv::kQueuePtr); queue != 0) {
+  if (const uint32_t queue = rex::Load32(base, server + sv::kQueuePtr); queue != 0) {
     rex::CallGuest(ctx, base, addr::kSndBRequestQueueDestroy, {queue});
     rex::Store32(base, server + sv::kQueuePtr, 0);
   }
@@ -236,23 +235,23 @@ void SndBServerDestroy(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBServerSubmit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t server = W(ctx.r3), element = W(ctx.r4);
+  const uint32_t server = rex::Low32(ctx.r3), element = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBRequestQueuePut,
-                 {Word(base, server + sv::kQueuePtr), element + sv::kLinkOffset});
-  if (Threaded(base, server)) rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {Word(base, server + sv::kEvent)});
+                 {rex::Load32(base, server + sv::kQueuePtr), element + sv::kLinkOffset});
+  if (Threaded(base, server)) rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {rex::Load32(base, server + sv::kEvent)});
 }
 
 void SndBServerStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t server = W(ctx.r3);
-  const uint32_t queue = Word(base, server + sv::kQueuePtr);
-  const uint32_t link = W(rex::CallGuest(ctx, base, addr::kSndBRequestQueueTake, {queue}));
+  const uint32_t server = rex::Low32(ctx.r3);
+  const uint32_t queue = rex::Load32(base, server + sv::kQueuePtr);
+  const uint32_t link = rex::CallGuestU32(ctx, base, addr::kSndBRequestQueueTake, {queue});
   if (link == 0) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t element = Word(base, link + sv::kEOwner - sv::kLinkOffset);
-  const uint32_t result = W(rex::CallGuest(ctx, base, Word(base, element + sv::kEStep),
-                                           {Word(base, element + sv::kEArgument)}));
+  const uint32_t element = rex::Load32(base, link + sv::kEOwner - sv::kLinkOffset);
+  const uint32_t result = rex::CallGuestU32(ctx, base, rex::Load32(base, element + sv::kEStep),
+                                            {rex::Load32(base, element + sv::kEArgument)});
   if (result == sv::kStepAgain || result == sv::kStepAtOnce) {
     rex::CallGuest(ctx, base, addr::kSndBRequestQueueReturn, {queue, link, result == sv::kStepAtOnce ? 1u : 0u});
   }
@@ -260,29 +259,29 @@ void SndBServerStep(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBServerStepEntry(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBServerStep, {W(ctx.r3)});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBServerStep, {rex::Low32(ctx.r3)});
 }
 
 void SndBServerKick(PPCContext& ctx, uint8_t* base) {
-  const uint32_t server = W(ctx.r3);
+  const uint32_t server = rex::Low32(ctx.r3);
   if (Threaded(base, server)) {
-    rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {Word(base, server + sv::kEvent)});
+    rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {rex::Load32(base, server + sv::kEvent)});
   } else {
     rex::CallGuest(ctx, base, addr::kSndBServerStep, {server});
   }
 }
 
 void SndBServerSetPriority(PPCContext& ctx, uint8_t* base) {
-  const uint32_t server = W(ctx.r3);
+  const uint32_t server = rex::Low32(ctx.r3);
   if (Threaded(base, server)) {
-    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetPriority, {Word(base, server + sv::kThread), ctx.r4});
+    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetPriority, {rex::Load32(base, server + sv::kThread), ctx.r4});
   }
 }
 
 void SndBServerSetProcessor(PPCContext& ctx, uint8_t* base) {
-  const uint32_t server = W(ctx.r3);
+  const uint32_t server = rex::Low32(ctx.r3);
   if (Threaded(base, server)) {
-    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetAffinity, {Word(base, server + sv::kThread), ctx.r4});
+    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetAffinity, {rex::Load32(base, server + sv::kThread), ctx.r4});
   }
 }
 
@@ -296,7 +295,7 @@ void SndBServerSetProcessor(PPCContext& ctx, uint8_t* base) {
 constexpr auto kIdleSpin = std::chrono::microseconds(50);
 
 void SndBEventIdleFn(PPCContext& ctx, uint8_t* base) {
-  const uint32_t event = W(ctx.r3);
+  const uint32_t event = rex::Low32(ctx.r3);
   rex::AtomicWord32 pending(base, event + sv::kEventPending), sleeping(base, event + sv::kEventSleeping);
   if (rex::SpinUntil(kIdleSpin, [&] { return pending.Load(std::memory_order_relaxed) != 0; })) {
     pending.Exchange(0);
@@ -312,7 +311,7 @@ void SndBEventIdleFn(PPCContext& ctx, uint8_t* base) {
 
 // -> the platform's result when the event was set, else 1.
 void SndBEventWakeFn(PPCContext& ctx, uint8_t* base) {
-  const uint32_t event = W(ctx.r3);
+  const uint32_t event = rex::Low32(ctx.r3);
   rex::AtomicWord32(base, event + sv::kEventPending).Store(1);
   ctx.r3 = rex::AtomicWord32(base, event + sv::kEventSleeping).Load() != 0
                ? rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {event})
@@ -320,7 +319,7 @@ void SndBEventWakeFn(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBAtomicExchange(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::AtomicWord32(base, W(ctx.r3)).Exchange(W(ctx.r4));
+  ctx.r3 = rex::AtomicWord32(base, rex::Low32(ctx.r3)).Exchange(rex::Low32(ctx.r4));
 }
 
 }  // namespace

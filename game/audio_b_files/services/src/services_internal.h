@@ -15,7 +15,6 @@
 
 namespace game::audio_b_files::internal {
 
-inline uint32_t W(uint64_t r) { return uint32_t(r); }
 inline int32_t S(uint64_t r) { return int32_t(uint32_t(r)); }
 
 inline void Notify0(PPCContext& ctx, uint8_t* base, uint32_t message) {

@@ -16,12 +16,12 @@ constexpr uint32_t kService = addr::kSndBTickService;
 uint32_t Get(const uint8_t* base, uint32_t field) { return rex::Load32(base, kService + field); }
 void Set(uint8_t* base, uint32_t field, uint32_t value) { rex::Store32(base, kService + field, value); }
 
-void SndBTickNow(PPCContext& ctx, uint8_t* base) { ctx.r3 = W(rex::CallGuest(ctx, base, guest::kReadTickCount)); }
+void SndBTickNow(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::CallGuestU32(ctx, base, guest::kReadTickCount); }
 
 // Later minus earlier on the wrapping millisecond clock, as a signed word.
-void SndBTickElapsed(PPCContext& ctx, uint8_t*) { ctx.r3 = uint64_t(int64_t(int32_t(W(ctx.r4) - W(ctx.r3)))); }
+void SndBTickElapsed(PPCContext& ctx, uint8_t*) { ctx.r3 = uint64_t(int64_t(int32_t(rex::Low32(ctx.r4) - rex::Low32(ctx.r3)))); }
 
-uint32_t Now(PPCContext& ctx, uint8_t* base) { return W(rex::CallGuest(ctx, base, addr::kSndBTickNow)); }
+uint32_t Now(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, addr::kSndBTickNow); }
 int32_t Elapsed(PPCContext& ctx, uint8_t* base, uint32_t earlier, uint32_t later) {
   return S(rex::CallGuest(ctx, base, addr::kSndBTickElapsed, {earlier, later}));
 }
@@ -38,7 +38,7 @@ void TearDownParts(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBTickStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t config = rex::Low32(ctx.r3), area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   const uint32_t mode = rex::Load32(base, config + tk::kConfigMode);
   const uint32_t pacing = rex::Load32(base, config + tk::kConfigPacing);
   const uint32_t starts = Get(base, tk::kStarts);
@@ -51,7 +51,7 @@ void SndBTickStart(PPCContext& ctx, uint8_t* base) {
     return;
   }
   Set(base, tk::kLock,
-      W(rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {kService + tk::kLockArea, tk::kLockAreaSize})));
+      rex::CallGuestU32(ctx, base, base_addr::kSndBLockCreate, {kService + tk::kLockArea, tk::kLockAreaSize}));
   rex::CallGuest(ctx, base, guest::kMemset, {kService, 0, tk::kEvent + 4});
   for (uint32_t field : {tk::kPeriod, tk::kLastWake, tk::kCarry, tk::kLate, tk::kPacing}) Set(base, field, 0);
   Set(base, tk::kMode, mode);
@@ -64,7 +64,7 @@ void SndBTickStart(PPCContext& ctx, uint8_t* base) {
     param(t::kName, addr::kTickThreadName);
     if (pacing == tk::kPacingOnDemand) {
       const uint32_t event =
-          W(rex::CallGuest(ctx, base, base_addr::kSndBEventCreate, {kService + tk::kEventArea, tk::kEventAreaSize}));
+          rex::CallGuest(ctx, base, base_addr::kSndBEventCreate, {kService + tk::kEventArea, tk::kEventAreaSize});
       Set(base, tk::kEvent, event);
       param(t::kIdle, addr::kSndBEventIdleFn);
       param(t::kIdleArg, event);
@@ -82,8 +82,8 @@ void SndBTickStart(PPCContext& ctx, uint8_t* base) {
     }
     Set(base, tk::kPacing, pacing);
     auto pair = [&](int i) { return (uint64_t(params[2 * i]) << 32) | params[2 * i + 1]; };
-    const uint32_t thread = W(rex::CallGuest(ctx, base, base_addr::kSndBThreadCreate,
-                                             {area, size, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)}));
+    const uint32_t thread = rex::CallGuestU32(ctx, base, base_addr::kSndBThreadCreate,
+                                              {area, size, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)});
     Set(base, tk::kThread, thread);
     if (thread == 0) {
       TearDownParts(ctx, base);
@@ -96,7 +96,7 @@ void SndBTickStart(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBTickStartDefault(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBTickStart, {W(ctx.r3), kService + tk::kThreadArea, tk::kThreadAreaSize});
+  rex::CallGuest(ctx, base, addr::kSndBTickStart, {rex::Low32(ctx.r3), kService + tk::kThreadArea, tk::kThreadAreaSize});
 }
 
 // A finish without a start leaves the count at 0 rather than wrapping it to "started".
@@ -143,7 +143,7 @@ void SndBTickKick(PPCContext& ctx, uint8_t* base) {
 // A removal waits until a run has taken the change, so the removed callback has stopped running when
 // it returns. Before a start there is no run to wait for (and the first start clears the tables).
 void SndBTickSetCallback(PPCContext& ctx, uint8_t* base) {
-  const uint32_t function = W(ctx.r3), slot = W(ctx.r4);
+  const uint32_t function = rex::Low32(ctx.r3), slot = rex::Low32(ctx.r4);
   if (Get(base, tk::kStarts) == 0) {
     Set(base, tk::kPending + 4 * (slot % tk::kSlots), function);
     Set(base, tk::kChanged, 1);
@@ -174,7 +174,7 @@ void SndBTickSetCallback(PPCContext& ctx, uint8_t* base) {
 // Sleeps out the rest of the period since the last wake, less what the last sleep overslept. A run
 // that overran gets up to five yields before one full period's sleep lets other threads in.
 void SndBTickWaitPeriod(PPCContext& ctx, uint8_t* base) {
-  const uint32_t service = W(ctx.r3);
+  const uint32_t service = rex::Low32(ctx.r3);
   auto get = [&](uint32_t field) { return rex::Load32(base, service + field); };
   auto set = [&](uint32_t field, uint32_t value) { rex::Store32(base, service + field, value); };
   const uint32_t now = Now(ctx, base);

@@ -102,7 +102,7 @@ uint32_t UnpackCore(uint8_t* base, uint32_t stream, uint32_t m, uint32_t out, ui
 }
 
 void SndBUnpackCore(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = UnpackCore(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6));
+  ctx.r3 = UnpackCore(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6));
 }
 
 int32_t PayloadSize(const uint8_t* base, uint32_t blob, int32_t size) {
@@ -113,24 +113,24 @@ int32_t PayloadSize(const uint8_t* base, uint32_t blob, int32_t size) {
 }
 
 void SndBPackedPayloadSize(PPCContext& ctx, uint8_t* base) {
-  const int32_t size = PayloadSize(base, W(ctx.r3), S(ctx.r4));
-  if (W(ctx.r5) != 0) rex::Store32(base, W(ctx.r5), uint32_t(size));
+  const int32_t size = PayloadSize(base, rex::Low32(ctx.r3), S(ctx.r4));
+  if (rex::Low32(ctx.r5) != 0) rex::Store32(base, rex::Low32(ctx.r5), uint32_t(size));
   ctx.r3 = uint64_t(int64_t(size));
 }
 
 // An expanded size past 0x7FFFFFFF would turn negative: invalid as well.
 void SndBUnpackedSize(PPCContext& ctx, uint8_t* base) {
-  const int32_t payload = PayloadSize(base, W(ctx.r3), S(ctx.r4));
+  const int32_t payload = PayloadSize(base, rex::Low32(ctx.r3), S(ctx.r4));
   const int64_t total = int64_t(payload) + packed::kRawTail;
   const int32_t result = payload < 0 || total > 0x7FFFFFFF ? -1 : int32_t(total);
-  if (W(ctx.r5) != 0) rex::Store32(base, W(ctx.r5), uint32_t(result));
+  if (rex::Low32(ctx.r5) != 0) rex::Store32(base, rex::Low32(ctx.r5), uint32_t(result));
   ctx.r3 = uint64_t(int64_t(result));
 }
 
 // A blob too short to hold its header and stored bytes fails; a payload of 0 gives just the 256
 // stored bytes.
 void SndBUnpackInPlace(PPCContext& ctx, uint8_t* base) {
-  const uint32_t scratch = W(ctx.r3), blob = W(ctx.r4), buffer = W(ctx.r6);
+  const uint32_t scratch = rex::Low32(ctx.r3), blob = rex::Low32(ctx.r4), buffer = rex::Low32(ctx.r6);
   const int32_t n = S(ctx.r5), total = S(ctx.r7);
   ctx.r3 = 0;
   if (n < int32_t(kMinBlob) || total < int32_t(packed::kRawTail)) return;

@@ -9,7 +9,7 @@ void MarkControls(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t value)
 
 void SweepControls(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t mode) {
   ForEachControl(base, unit, [&](uint32_t c) {
-    const auto test = [&](uint32_t slot) { return W(rex::CallVirtual(ctx, base, c, slot)); };
+    const auto test = [&](uint32_t slot) { return rex::Low32(rex::CallVirtual(ctx, base, c, slot)); };
     switch (mode) {
       case 0:
         if (test(co::kFirstTest) == 0) {
@@ -34,7 +34,7 @@ uint32_t FindControl(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t name) 
   if (name == 0) return 0;
   for (uint32_t node = Newest(base, u + ul::kControls); node != 0; node = Older(base, node)) {
     const uint32_t c = ControlOfLink(node);
-    if (SameText(base, W(rex::CallVirtual(ctx, base, c, co::kName)), name)) return c;
+    if (SameText(base, rex::Low32(rex::CallVirtual(ctx, base, c, co::kName)), name)) return c;
   }
   return 0;
 }
@@ -42,17 +42,17 @@ uint32_t FindControl(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t name) 
 // A new control with value 0.0 on the unit's list, or 0.
 uint32_t NewControl(PPCContext& ctx, uint8_t* base, uint32_t u) {
   ctx.f1 = 0.0;
-  const uint32_t c = W(rex::CallGuest(ctx, base, pa::kSndBControlCreate, {AllocatorOf(base, u)}));
+  const uint32_t c = rex::CallGuestU32(ctx, base, pa::kSndBControlCreate, {AllocatorOf(base, u)});
   if (c != 0) rex::CallGuest(ctx, base, addr::kSndBListAppend, {u + ul::kControls, c + co::kLink});
   return c;
 }
 
 uint32_t BankCall(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t slot, uint32_t name) {
   const uint32_t bank = BankOf(base, u);
-  return bank != 0 ? W(rex::CallVirtual(ctx, base, bank, slot, {name})) : 0;
+  return bank != 0 ? rex::Low32(rex::CallVirtual(ctx, base, bank, slot, {name})) : 0;
 }
 uint32_t DescCall(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t slot, uint32_t name) {
-  return W(rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, SourceOf(base, u)), slot, {name}));
+  return rex::Low32(rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, SourceOf(base, u)), slot, {name}));
 }
 
 // The bank's index for the name, handed to the control with the bank's definition when defined.
@@ -63,12 +63,12 @@ int32_t BindBank(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t c, uint32_
   return index;
 }
 
-void SndBUnitFindChildByName(PPCContext& ctx, uint8_t* base) { ctx.r3 = FindControl(ctx, base, W(ctx.r3), W(ctx.r4)); }
+void SndBUnitFindChildByName(PPCContext& ctx, uint8_t* base) { ctx.r3 = FindControl(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 
 // SndBUnitCreateControl (r3 unit, r4 name) -> control or 0: only names the bank or the source's
 // description defines.
 void SndBUnitCreateControl(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), name = W(ctx.r4);
+  const uint32_t u = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4);
   const bool known = BankCall(ctx, base, u, sb::kNameTest, name) == 1 ||
                      (SourceOf(base, u) != 0 && DescCall(ctx, base, u, sd::kNameTest, name) == 1);
   if (!known) {
@@ -83,9 +83,9 @@ void SndBUnitCreateControl(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitBindControl (r3 unit, r4 control, r5 name).
 void SndBUnitBindControl(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), c = W(ctx.r4), name = W(ctx.r5);
+  const uint32_t u = rex::Low32(ctx.r3), c = rex::Low32(ctx.r4), name = rex::Low32(ctx.r5);
   const int32_t index = BindBank(ctx, base, u, c, name);
-  if (W(rex::CallVirtual(ctx, base, c, co::kSecondTest)) != 0 || SourceOf(base, u) == 0) return;
+  if (rex::Low32(rex::CallVirtual(ctx, base, c, co::kSecondTest)) != 0 || SourceOf(base, u) == 0) return;
   rex::CallVirtual(ctx, base, c, co::kSetSourceFlag, {DescCall(ctx, base, u, sd::kNameTest, name)});
   if (index == 0) rex::CallVirtual(ctx, base, c, co::kSetDefinition, {DescCall(ctx, base, u, sd::kDefinition, name)});
 }
@@ -94,16 +94,16 @@ void SndBUnitBindControl(PPCContext& ctx, uint8_t* base) {
 uint32_t ControlFor(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t name, uint32_t status) {
   SetStatus(base, status, 0);
   uint32_t c = FindControl(ctx, base, u, name);
-  if (c == 0) c = W(rex::CallGuest(ctx, base, addr::kSndBUnitCreateControl, {u, name}));
+  if (c == 0) c = rex::CallGuestU32(ctx, base, addr::kSndBUnitCreateControl, {u, name});
   if (c == 0) SetStatus(base, status, kRefused);
   return c;
 }
 
 // SndBUnitSetControl (r3 unit, r4 name, f1 value, r6 status).
 void SndBUnitSetControl(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), name = W(ctx.r4);
+  const uint32_t u = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4);
   const double value = double(float(ctx.f1));
-  const uint32_t c = ControlFor(ctx, base, u, name, W(ctx.r6));
+  const uint32_t c = ControlFor(ctx, base, u, name, rex::Low32(ctx.r6));
   if (c == 0) return;
   ctx.f1 = value;
   rex::CallVirtual(ctx, base, c, co::kSetValue);
@@ -112,9 +112,9 @@ void SndBUnitSetControl(PPCContext& ctx, uint8_t* base) {
 }
 // SndBUnitSetControlRamp (r3 unit, r4 name, f1, f2, r7 status).
 void SndBUnitSetControlRamp(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), name = W(ctx.r4);
+  const uint32_t u = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4);
   const double a = double(float(ctx.f1)), b = double(float(ctx.f2));
-  const uint32_t c = ControlFor(ctx, base, u, name, W(ctx.r7));
+  const uint32_t c = ControlFor(ctx, base, u, name, rex::Low32(ctx.r7));
   if (c == 0) return;
   ctx.f1 = a;
   ctx.f2 = b;
@@ -123,8 +123,8 @@ void SndBUnitSetControlRamp(PPCContext& ctx, uint8_t* base) {
 }
 // SndBUnitSetControlInt (r3 unit, r4 name, r5 value, r6 status).
 void SndBUnitSetControlInt(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), name = W(ctx.r4), value = W(ctx.r5);
-  const uint32_t c = ControlFor(ctx, base, u, name, W(ctx.r6));
+  const uint32_t u = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4), value = rex::Low32(ctx.r5);
+  const uint32_t c = ControlFor(ctx, base, u, name, rex::Low32(ctx.r6));
   if (c == 0) return;
   rex::CallVirtual(ctx, base, c, co::kSetInteger, {value});
   rex::CallGuest(ctx, base, addr::kSndBUnitBindControl, {u, c, name});
@@ -132,8 +132,8 @@ void SndBUnitSetControlInt(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitGetControlFlag (r3 unit, r4 name, r5 status) -> the control's flag, 1 without a control.
 void SndBUnitGetControlFlag(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), name = W(ctx.r4);
-  SetStatus(base, W(ctx.r5), 0);
+  const uint32_t u = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4);
+  SetStatus(base, rex::Low32(ctx.r5), 0);
   const uint32_t c = FindControl(ctx, base, u, name);
   ctx.r3 = c != 0 ? rex::CallVirtual(ctx, base, c, co::kFlagQuery) : 1;
 }
@@ -141,8 +141,8 @@ void SndBUnitGetControlFlag(PPCContext& ctx, uint8_t* base) {
 // SndBUnitGetControlValue (r3 unit, r4 name, r5 mode, r6 status) -> f1: the bank's reading and the
 // description's, multiplied in mode 0 and added in any other.
 void SndBUnitGetControlValue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), name = W(ctx.r4), mode = W(ctx.r5);
-  SetStatus(base, W(ctx.r6), 0);
+  const uint32_t u = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4), mode = rex::Low32(ctx.r5);
+  SetStatus(base, rex::Low32(ctx.r6), 0);
   const uint32_t source = SourceOf(base, u);
   if (source == 0) {
     Notice0(ctx, base, 1, tx::kMsgValueNoSource);
@@ -169,7 +169,7 @@ void SndBUnitGetControlValue(PPCContext& ctx, uint8_t* base) {
   ctx.f1 = double(result);
 }
 
-void SndBUnitSweepControls(PPCContext& ctx, uint8_t* base) { SweepControls(ctx, base, W(ctx.r3), W(ctx.r4)); }
+void SndBUnitSweepControls(PPCContext& ctx, uint8_t* base) { SweepControls(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 
 // ---- bank slots ----
 
@@ -188,13 +188,13 @@ void AddUnitUse(uint8_t* base, uint32_t object, int32_t d) {
 void AttachCommon(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t name, uint32_t slot, uint32_t element,
                   uint32_t object, uint32_t status) {
   const uint32_t bank = BankOf(base, u);
-  if (bank == 0 || W(rex::CallVirtual(ctx, base, bank, sb::kAttach, {element, slot, object})) == 0) {
+  if (bank == 0 || rex::Low32(rex::CallVirtual(ctx, base, bank, sb::kAttach, {element, slot, object})) == 0) {
     SetStatus(base, status, kRefused);
     Notice1(ctx, base, 0, tx::kMsgAttachRefused, name);
     return;
   }
   AddUnitUse(base, object, 1);
-  const uint32_t label = W(rex::CallGuest(ctx, base, addr::kSndBThirdWord, {element}));
+  const uint32_t label = rex::CallGuestU32(ctx, base, addr::kSndBThirdWord, {element});
   uint32_t c = FindControl(ctx, base, u, label);
   if (c == 0) c = NewControl(ctx, base, u);
   if (c == 0) return;
@@ -203,15 +203,15 @@ void AttachCommon(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t name, uin
 
 // SndBUnitAttachRecord (r3 unit, r4 element name, r5 slot, r6 status): searches the manager's items.
 void SndBUnitAttachRecord(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), name = W(ctx.r4), slot = W(ctx.r5), status = W(ctx.r6);
+  const uint32_t u = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4), slot = rex::Low32(ctx.r5), status = rex::Low32(ctx.r6);
   SetStatus(base, status, 0);
   if (!SlotOk(ctx, base, slot, status)) return;
   const uint32_t m = ManagerOf(base, u);
-  const uint32_t count = W(rex::CallVirtual(ctx, base, m, mo::kItemCount, {status}));
+  const uint32_t count = rex::Low32(rex::CallVirtual(ctx, base, m, mo::kItemCount, {status}));
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t item = W(rex::CallVirtual(ctx, base, m, mo::kGetItem, {i, status}));
+    const uint32_t item = rex::Low32(rex::CallVirtual(ctx, base, m, mo::kGetItem, {i, status}));
     if (item == 0) return;
-    if (const uint32_t element = W(rex::CallGuest(ctx, base, addr::kSndBDataObjectGetElement, {item, name})); element != 0) {
+    if (const uint32_t element = rex::CallGuestU32(ctx, base, addr::kSndBDataObjectGetElement, {item, name}); element != 0) {
       return AttachCommon(ctx, base, u, name, slot, element, item, status);
     }
   }
@@ -221,7 +221,7 @@ void SndBUnitAttachRecord(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitAttachRecordFrom (r3 unit, r4 element name, r5 slot, r6 data object, r7 status).
 void SndBUnitAttachRecordFrom(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), name = W(ctx.r4), slot = W(ctx.r5), object = W(ctx.r6), status = W(ctx.r7);
+  const uint32_t u = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4), slot = rex::Low32(ctx.r5), object = rex::Low32(ctx.r6), status = rex::Low32(ctx.r7);
   SetStatus(base, status, 0);
   if (!SlotOk(ctx, base, slot, status)) return;
   if (object == 0) {
@@ -229,7 +229,7 @@ void SndBUnitAttachRecordFrom(PPCContext& ctx, uint8_t* base) {
     Notice0(ctx, base, 0, tx::kMsgAttachNullObject);
     return;
   }
-  const uint32_t element = W(rex::CallGuest(ctx, base, addr::kSndBDataObjectGetElement, {object, name}));
+  const uint32_t element = rex::CallGuestU32(ctx, base, addr::kSndBDataObjectGetElement, {object, name});
   if (element == 0) {
     SetStatus(base, status, kRefused);
     Notice1(ctx, base, 0, tx::kMsgElementMissing, name);
@@ -241,7 +241,7 @@ void SndBUnitAttachRecordFrom(PPCContext& ctx, uint8_t* base) {
 // SndBUnitDetachSlot (r3 unit, r4 slot, r5 status). A slot past the bank's slots, or one that holds
 // nothing, is refused: there is no data object whose use count could go down.
 void SndBUnitDetachSlot(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), slot = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t u = rex::Low32(ctx.r3), slot = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   if (!SlotOk(ctx, base, slot, status)) return;
   const uint32_t bank = BankOf(base, u);
@@ -250,19 +250,19 @@ void SndBUnitDetachSlot(PPCContext& ctx, uint8_t* base) {
     Notice1(ctx, base, 0, tx::kMsgSlotRange, slot);
     return;
   }
-  const uint32_t object = W(rex::CallGuest(ctx, base, pa::kSndBArrayEntryAt, {bank, slot}));
+  const uint32_t object = rex::CallGuestU32(ctx, base, pa::kSndBArrayEntryAt, {bank, slot});
   if (object == 0) {
     SetStatus(base, status, kRefused);
     Notice1(ctx, base, 0, tx::kMsgSlotEmpty, slot);
     return;
   }
-  const uint32_t c = FindControl(ctx, base, u, W(rex::CallVirtual(ctx, base, bank, sb::kSlotName, {slot})));
+  const uint32_t c = FindControl(ctx, base, u, rex::Low32(rex::CallVirtual(ctx, base, bank, sb::kSlotName, {slot})));
   AddUnitUse(base, object, -1);
   rex::CallVirtual(ctx, base, bank, sb::kDetach, {slot});
   if (c == 0) return;
-  const uint32_t name = W(rex::CallVirtual(ctx, base, c, co::kName));
+  const uint32_t name = rex::Low32(rex::CallVirtual(ctx, base, c, co::kName));
   const int32_t index = BindBank(ctx, base, u, c, name);
-  if (W(rex::CallVirtual(ctx, base, c, co::kSecondTest)) != 0) return;
+  if (rex::Low32(rex::CallVirtual(ctx, base, c, co::kSecondTest)) != 0) return;
   if (SourceOf(base, u) != 0 && DescCall(ctx, base, u, sd::kNameTest, name) != 0) {
     rex::CallVirtual(ctx, base, c, co::kSetSourceFlag, {1});
     if (index == 0) rex::CallVirtual(ctx, base, c, co::kSetDefinition, {DescCall(ctx, base, u, sd::kDefinition, name)});

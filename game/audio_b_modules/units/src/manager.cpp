@@ -22,24 +22,24 @@ void ForEachUnit(const uint8_t* base, uint32_t m, F fn) {
 }
 
 bool Active(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t status) {
-  const int32_t s = int32_t(W(rex::CallVirtual(ctx, base, unit, uo::kGetState, {status})));
+  const int32_t s = int32_t(rex::Low32(rex::CallVirtual(ctx, base, unit, uo::kGetState, {status})));
   return s == 1 || s == 2;
 }
 
 // SndBCreateManager (r3 allocator, r4 system, r5 name, r6 capacity, r7 status) -> manager or 0.
 void SndBCreateManager(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), system = W(ctx.r4), name = W(ctx.r5), capacity = W(ctx.r6), status = W(ctx.r7);
+  const uint32_t allocator = rex::Low32(ctx.r3), system = rex::Low32(ctx.r4), name = rex::Low32(ctx.r5), capacity = rex::Low32(ctx.r6), status = rex::Low32(ctx.r7);
   SetStatus(base, status, 0);
   // Without an allocator (the game's sound start-up found none) nothing can be had.
-  uint32_t m = allocator == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ml::kSize, allocator, addr::kTagManager, 4}));
-  if (m != 0) m = W(rex::CallGuest(ctx, base, addr::kSndBManagerConstruct, {m, allocator, system, name, capacity}));
+  uint32_t m = allocator == 0 ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {ml::kSize, allocator, addr::kTagManager, 4});
+  if (m != 0) m = rex::CallGuestU32(ctx, base, addr::kSndBManagerConstruct, {m, allocator, system, name, capacity});
   if (m == 0) {
     SetStatus(base, status, kNoMemory);
     ReportNoMemory(ctx, base, tx::kMsgManagerNoMemory);
     ctx.r3 = 0;
     return;
   }
-  if (W(rex::CallGuest(ctx, base, addr::kSndBManagerStart, {m, status})) == 1) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBManagerStart, {m, status}) == 1) {
     rex::CallGuest(ctx, base, addr::kSndBListAppend, {addr::kSndBUpdateList, m + ml::kUpdateLink});
     ctx.r3 = m;
     return;
@@ -52,21 +52,21 @@ void SndBCreateManager2(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, ba
 
 // SndBManagerConstruct (r3 storage, r4 allocator, r5 system, r6 name, r7 capacity) -> manager.
 void SndBManagerConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), system = W(ctx.r5);
+  const uint32_t m = rex::Low32(ctx.r3), system = rex::Low32(ctx.r5);
   rex::FillGuest(base, m, 0, ml::kSize);
-  S(base, m + ml::kAllocator, W(ctx.r4));
+  S(base, m + ml::kAllocator, rex::Low32(ctx.r4));
   S(base, m + ml::kSystem, system);
-  S(base, m + ml::kName, W(ctx.r6));
-  S(base, m + ml::kItemCapacity, W(ctx.r7));
+  S(base, m + ml::kName, rex::Low32(ctx.r6));
+  S(base, m + ml::kItemCapacity, rex::Low32(ctx.r7));
   S(base, m + ml::kTable, addr::kSndBManagerClass);
-  const uint32_t renderer = system != 0 ? W(rex::CallVirtual(ctx, base, system, kSystemSlotRenderer)) : 0;
+  const uint32_t renderer = system != 0 ? rex::Low32(rex::CallVirtual(ctx, base, system, kSystemSlotRenderer)) : 0;
   S(base, m + ml::kRenderer, renderer);
   ctx.r3 = m;
 }
 
 // SndBManagerStart (r3 manager, r4 status) -> 1 started, 0 failed (the manager finished).
 void SndBManagerStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), status = W(ctx.r4), allocator = L(base, m + ml::kAllocator);
+  const uint32_t m = rex::Low32(ctx.r3), status = rex::Low32(ctx.r4), allocator = L(base, m + ml::kAllocator);
   SetStatus(base, status, 0);
   auto fail = [&](uint32_t message) {
     if (message != 0) {
@@ -76,20 +76,20 @@ void SndBManagerStart(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndBManagerFinish, {m});
     ctx.r3 = 0;
   };
-  const uint32_t playback = W(rex::CallGuest(ctx, base, pa::kSndBPlaybackCreate, {m}));
+  const uint32_t playback = rex::CallGuestU32(ctx, base, pa::kSndBPlaybackCreate, {m});
   S(base, m + ml::kPlayback, playback);
   if (playback == 0) return fail(tx::kMsgPlaybackNoMemory);
-  const uint32_t own = W(rex::CallGuest(ctx, base, addr::kSndBCreateUnit, {m, status}));
+  const uint32_t own = rex::CallGuestU32(ctx, base, addr::kSndBCreateUnit, {m, status});
   S(base, m + ml::kOwnUnit, own);
   if (own == 0) return fail(0);
   // An array whose size would not fit a word cannot be had.
   const uint32_t capacity = L(base, m + ml::kItemCapacity);
   const uint32_t items =
-      capacity > 0x3FFFFFFFu ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, capacity * 4, addr::kTagItems, 4}));
+      capacity > 0x3FFFFFFFu ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBAllocSlot0, {allocator, capacity * 4, addr::kTagItems, 4});
   S(base, m + ml::kItems, items);
   if (items == 0) return fail(tx::kMsgItemsNoMemory);
   for (uint32_t i = 0; i < capacity; ++i) S(base, items + 4 * i, 0);
-  const uint32_t clock = W(rex::CallGuest(ctx, base, pa::kSndBManagerClockCreate, {allocator}));
+  const uint32_t clock = rex::CallGuestU32(ctx, base, pa::kSndBManagerClockCreate, {allocator});
   S(base, m + ml::kClock, clock);
   if (clock == 0) return fail(tx::kMsgClockNoMemory);
   ctx.r3 = 1;
@@ -99,11 +99,11 @@ void SndBManagerStart(PPCContext& ctx, uint8_t* base) {
 // start made. Safe on a partly started manager. A playback that never drains is waited for a bounded
 // time, then its units are stopped by force.
 void SndBManagerFinish(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3);
+  const uint32_t m = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t st = frame.Local();
   rex::CallVirtual(ctx, base, m, mo::kStopAll, {1, st});
-  for (uint32_t pass = 0; W(rex::CallVirtual(ctx, base, m, mo::kIsBusy, {st})) == 1; ++pass) {
+  for (uint32_t pass = 0; rex::Low32(rex::CallVirtual(ctx, base, m, mo::kIsBusy, {st})) == 1; ++pass) {
     if (pass == kWaitPasses) {
       NoteWaitBound(ctx, base);
       if (const uint32_t own = L(base, m + ml::kOwnUnit); own != 0) ForceSettle(ctx, base, own);
@@ -134,8 +134,8 @@ void SndBManagerFinish(PPCContext& ctx, uint8_t* base) {
 
 // SndBManagerDestroy (r3 manager, r4 status).
 void SndBManagerDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3);
-  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t m = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
   rex::CallGuest(ctx, base, addr::kSndBListRemove, {addr::kSndBUpdateList, m + ml::kUpdateLink});
   rex::CallGuest(ctx, base, addr::kSndBManagerFinish, {m});
   rex::CallVirtual(ctx, base, m, mo::kDelete, {1});
@@ -143,8 +143,8 @@ void SndBManagerDestroy(PPCContext& ctx, uint8_t* base) {
 
 // SndBManagerUpdate (r3 manager, r4 status): once a frame, under the renderer's locks.
 void SndBManagerUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3);
-  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t m = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
   const uint32_t renderer = L(base, m + ml::kRenderer);
   if (renderer != 0) {
     rex::CallGuest(ctx, base, addr::kSndBRendererLock, {renderer});
@@ -158,7 +158,7 @@ void SndBManagerUpdate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndBRendererUnlock, {renderer});
   }
   if (const uint32_t system = L(base, m + ml::kSystem); system != 0) {
-    const uint32_t clock = W(rex::CallVirtual(ctx, base, system + kSystemCore, kCoreSlotSampleClock));
+    const uint32_t clock = rex::Low32(rex::CallVirtual(ctx, base, system + kSystemCore, kCoreSlotSampleClock));
     const uint64_t time = rex::CallGuest(ctx, base, pa::kSndBTimeOf, {clock});
     rex::CallGuest(ctx, base, pa::kSndBClockTick, {L(base, m + ml::kClock), time});
   }
@@ -167,12 +167,12 @@ void SndBManagerUpdate(PPCContext& ctx, uint8_t* base) {
 
 // SndBManagerReapEntries (r3 manager): retires finished entries whose time ran out.
 void SndBManagerReapEntries(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), list = m + ml::kEntries;
+  const uint32_t m = rex::Low32(ctx.r3), list = m + ml::kEntries;
   if (Newest(base, list) == 0) return;
   const uint64_t now = rex::CallGuest(ctx, base, pa::kSndBClockNow, {L(base, m + ml::kClock)});
   for (uint32_t node = Newest(base, list); node != 0;) {
     const uint32_t next = Older(base, node), entry = node - pe::kLink;
-    const int32_t remaining = int32_t(W(rex::CallGuest(ctx, base, pa::kSndBEntryElapse, {entry, now})));
+    const int32_t remaining = int32_t(rex::CallGuestU32(ctx, base, pa::kSndBEntryElapse, {entry, now}));
     if (remaining < 0 && L(base, entry + pe::kState) == pe::kFinished) {
       if (const uint32_t unit = L(base, entry + pe::kUnit); unit != 0) S(base, unit + ul::kKind8Count, 0xFFFFFFFFu);
       rex::CallGuest(ctx, base, addr::kSndBListRemove, {list, node});
@@ -184,7 +184,7 @@ void SndBManagerReapEntries(PPCContext& ctx, uint8_t* base) {
 
 // SndBManagerAddItem (r3 manager, r4 item, r5 status): the newest item goes to the front.
 void SndBManagerAddItem(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), item = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t m = rex::Low32(ctx.r3), item = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   const uint32_t count = ItemCount(base, m), cap = L(base, m + ml::kItemCapacity), items = Items(base, m);
   if (count >= cap || items == 0) {
@@ -207,10 +207,10 @@ void SndBManagerAddItem(PPCContext& ctx, uint8_t* base) {
 // SndBManagerRemoveItem (r3 manager, r4 item, r5 status): units playing from the item are stopped and
 // the manager updated until they are idle (a bounded wait), then the item leaves the array.
 void SndBManagerRemoveItem(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), item = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t m = rex::Low32(ctx.r3), item = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   ForEachUnit(base, m, [&](uint32_t unit) {
-    if (W(rex::CallVirtual(ctx, base, unit, uo::kSourceOwner, {status})) != item) return;
+    if (rex::Low32(rex::CallVirtual(ctx, base, unit, uo::kSourceOwner, {status})) != item) return;
     if (Active(ctx, base, unit, status)) {
       Notice0(ctx, base, 1, tx::kMsgItemStillPlaying);
       rex::CallVirtual(ctx, base, unit, uo::kStop, {1, status});
@@ -243,8 +243,8 @@ void SndBManagerRemoveItem(PPCContext& ctx, uint8_t* base) {
 
 // SndBManagerRemoveAllItems (r3 manager, r4 status): no unit is stopped.
 void SndBManagerRemoveAllItems(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3);
-  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t m = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
   const uint32_t items = Items(base, m);
   for (uint32_t i = 0; i < ItemCount(base, m); ++i) {
     rex::CallGuest(ctx, base, pa::kSndBPlaybackEndItem, {L(base, m + ml::kPlayback), L(base, items + 4 * i)});
@@ -255,7 +255,7 @@ void SndBManagerRemoveAllItems(PPCContext& ctx, uint8_t* base) {
 
 // SndBManagerGetItem (r3 manager, r4 index, r5 status) -> item or 0.
 void SndBManagerGetItem(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), index = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t m = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   if (index < ItemCount(base, m)) {
     ctx.r3 = L(base, Items(base, m) + 4 * index);
@@ -267,13 +267,13 @@ void SndBManagerGetItem(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBManagerItemCount(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r4), 0);
-  ctx.r3 = ItemCount(base, W(ctx.r3));
+  SetStatus(base, rex::Low32(ctx.r4), 0);
+  ctx.r3 = ItemCount(base, rex::Low32(ctx.r3));
 }
 
 // SndBManagerOwnUnitStartA/B (r3 manager, r4 argument, r5 status): select on the own unit, then play.
 void OwnUnitStart(PPCContext& ctx, uint8_t* base, uint32_t select_slot) {
-  const uint32_t m = W(ctx.r3), argument = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t m = rex::Low32(ctx.r3), argument = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   const uint32_t own = L(base, m + ml::kOwnUnit);
   if (own == 0) {
     SetStatus(base, status, kRefused);
@@ -286,20 +286,20 @@ void SndBManagerOwnUnitStartA(PPCContext& ctx, uint8_t* base) { OwnUnitStart(ctx
 void SndBManagerOwnUnitStartB(PPCContext& ctx, uint8_t* base) { OwnUnitStart(ctx, base, uo::kSelectById); }
 
 void SndBManagerStop(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r4), 0);
-  rex::CallVirtual(ctx, base, W(ctx.r3), mo::kStopAll, {0, ctx.r4});
+  SetStatus(base, rex::Low32(ctx.r4), 0);
+  rex::CallVirtual(ctx, base, rex::Low32(ctx.r3), mo::kStopAll, {0, ctx.r4});
 }
 
 // SndBManagerStopAll (r3 manager, r4 mode, r5 status): every unit stops with mode 1 or 0.
 void SndBManagerStopAll(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), mode = W(ctx.r4) == 1 ? 1 : 0, status = W(ctx.r5);
+  const uint32_t m = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4) == 1 ? 1 : 0, status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   ForEachUnit(base, m, [&](uint32_t unit) { rex::CallVirtual(ctx, base, unit, uo::kStop, {mode, status}); });
 }
 
 // SndBManagerIsBusy (r3 manager, r4 status) -> 1 while any unit is in state 1 or 2.
 void SndBManagerIsBusy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), status = W(ctx.r4);
+  const uint32_t m = rex::Low32(ctx.r3), status = rex::Low32(ctx.r4);
   SetStatus(base, status, 0);
   bool busy = false;
   if (const uint32_t own = L(base, m + ml::kOwnUnit); own != 0) busy = Active(ctx, base, own, status);
@@ -310,24 +310,24 @@ void SndBManagerIsBusy(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBManagerCountActive(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r4), 0);
-  ctx.r3 = rex::CallGuest(ctx, base, pa::kSndBPlaybackCountActive, {L(base, W(ctx.r3) + ml::kPlayback)});
+  SetStatus(base, rex::Low32(ctx.r4), 0);
+  ctx.r3 = rex::CallGuest(ctx, base, pa::kSndBPlaybackCountActive, {L(base, rex::Low32(ctx.r3) + ml::kPlayback)});
 }
 
 // SndBManagerApplyToUnits (r3 manager, r4 value, r5 status): the byte setter on every unit.
 void SndBManagerApplyToUnits(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), value = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t m = rex::Low32(ctx.r3), value = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   ForEachUnit(base, m, [&](uint32_t unit) { rex::CallVirtual(ctx, base, unit, uo::kSetByteA, {value, status}); });
 }
 
 // SndBManagerAttachUnit / SndBManagerDetachUnit (r3 manager, r4 unit). A null unit is not linked.
 void SndBManagerAttachUnit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), unit = W(ctx.r4);
+  const uint32_t m = rex::Low32(ctx.r3), unit = rex::Low32(ctx.r4);
   if (unit != 0) rex::CallGuest(ctx, base, addr::kSndBListAppend, {m + ml::kUnits, unit + ul::kManagerLink});
 }
 void SndBManagerDetachUnit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3), unit = W(ctx.r4);
+  const uint32_t m = rex::Low32(ctx.r3), unit = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBListRemove, {m + ml::kUnits, unit != 0 ? unit + ul::kManagerLink : 0});
 }
 
@@ -337,10 +337,10 @@ uint32_t FindEntry(const uint8_t* base, uint32_t m, uint32_t unit) {
   }
   return 0;
 }
-void SndBManagerFindEntry(PPCContext& ctx, uint8_t* base) { ctx.r3 = FindEntry(base, W(ctx.r3), W(ctx.r4)); }
+void SndBManagerFindEntry(PPCContext& ctx, uint8_t* base) { ctx.r3 = FindEntry(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 void SndBManagerRemoveEntryOfUnit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = W(ctx.r3);
-  if (const uint32_t entry = FindEntry(base, m, W(ctx.r4)); entry != 0) {
+  const uint32_t m = rex::Low32(ctx.r3);
+  if (const uint32_t entry = FindEntry(base, m, rex::Low32(ctx.r4)); entry != 0) {
     rex::CallGuest(ctx, base, addr::kSndBListRemove, {m + ml::kEntries, entry + pe::kLink});
     rex::CallVirtual(ctx, base, entry, 0);
   }
@@ -348,7 +348,7 @@ void SndBManagerRemoveEntryOfUnit(PPCContext& ctx, uint8_t* base) {
 
 // SndBManagerDelete / SndBManagerBaseDelete (r3 object, r4 flags) -> object.
 void DeleteAs(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  const uint32_t object = W(ctx.r3), flags = W(ctx.r4);
+  const uint32_t object = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
   S(base, object, addr::kSndBManagerBaseClass);
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;
@@ -366,10 +366,10 @@ void ForEveryUnit(const uint8_t* base, F fn) {
 
 // SndBUnitsReleaseSource (r3 source): every unit playing it releases its source.
 void SndBUnitsReleaseSource(PPCContext& ctx, uint8_t* base) {
-  const uint32_t source = W(ctx.r3);
+  const uint32_t source = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 16);
   ForEveryUnit(base, [&](uint32_t unit) {
-    if (W(rex::CallGuest(ctx, base, addr::kSndBUnitHasSource, {unit, source})) == 1) {
+    if (rex::CallGuestU32(ctx, base, addr::kSndBUnitHasSource, {unit, source}) == 1) {
       rex::CallVirtual(ctx, base, unit, uo::kReleaseSource, {frame.Local()});
     }
   });
@@ -377,10 +377,10 @@ void SndBUnitsReleaseSource(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitsReleaseDataSources (r3 data object): every unit whose source plays from it releases it.
 void SndBUnitsReleaseDataSources(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 16);
   ForEveryUnit(base, [&](uint32_t unit) {
-    if (W(rex::CallGuest(ctx, base, addr::kSndBUnitSourceOwnedBy, {unit, object})) == 1) {
+    if (rex::CallGuestU32(ctx, base, addr::kSndBUnitSourceOwnedBy, {unit, object}) == 1) {
       rex::CallVirtual(ctx, base, unit, uo::kReleaseSource, {frame.Local()});
     }
   });
@@ -388,13 +388,13 @@ void SndBUnitsReleaseDataSources(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitsReleaseSlotItem (r3 data object): every slot that holds it is detached.
 void SndBUnitsReleaseSlotItem(PPCContext& ctx, uint8_t* base) {
-  const uint32_t item = W(ctx.r3);
+  const uint32_t item = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 16);
   ForEveryUnit(base, [&](uint32_t unit) {
     for (uint32_t i = 0;; ++i) {
       const uint32_t bank = BankOf(base, unit);
       if (bank == 0 || i >= L(base, bank + sb::kSlotCount)) break;
-      const uint32_t held = W(rex::CallGuest(ctx, base, pa::kSndBArrayEntryAt, {bank, i}));
+      const uint32_t held = rex::CallGuestU32(ctx, base, pa::kSndBArrayEntryAt, {bank, i});
       if (held != 0 && held == item) rex::CallVirtual(ctx, base, unit, uo::kDetachSlot, {i, frame.Local()});
     }
   });
@@ -402,7 +402,7 @@ void SndBUnitsReleaseSlotItem(PPCContext& ctx, uint8_t* base) {
 
 // SndBManagersApplyKey (r3 key): every manager's playback service acts on the key.
 void SndBManagersApplyKey(PPCContext& ctx, uint8_t* base) {
-  const uint32_t key = W(ctx.r3);
+  const uint32_t key = rex::Low32(ctx.r3);
   for (uint32_t node = Newest(base, addr::kSndBUpdateList); node != 0; node = Older(base, node)) {
     rex::CallGuest(ctx, base, pa::kSndBPlaybackApplyKey, {L(base, ManagerOfLink(node) + ml::kPlayback), key});
   }

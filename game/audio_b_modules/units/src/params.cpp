@@ -19,7 +19,7 @@ void PutLanes(uint8_t* base, uint32_t to, uint32_t from) {
 
 // SndBParamBlockDefaults (r3 block): everything zero, then the defaults.
 void SndBParamBlockDefaults(PPCContext& ctx, uint8_t* base) {
-  const uint32_t b = W(ctx.r3);
+  const uint32_t b = rex::Low32(ctx.r3);
   rex::FillGuest(base, b, 0, pb::kSize);
   for (uint32_t pair : {pb::kPair0, pb::kPair1, pb::kPair2, pb::kPair3, pb::kPair5, pb::kPair6, pb::kPair7, pb::kPair8}) {
     Put(base, b + pair + 4, 1.0f);
@@ -39,8 +39,8 @@ void SndBParamBlockDefaults(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUnitResetParams(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
-  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t u = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
   rex::CallGuest(ctx, base, addr::kSndBParamBlockDefaults, {Pending(u)});
   S(base, Pending(u) + pb::kOwnerUnit, u);
 }
@@ -48,21 +48,21 @@ void SndBUnitResetParams(PPCContext& ctx, uint8_t* base) {
 // Pair setters: (unit, f1 first, f2 second, r6 status); single-value forms (unit, f1, r5 status).
 template <uint32_t kPair>
 void SetPair(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r6), 0);
-  PutPair(base, W(ctx.r3), kPair, F1(ctx), F2(ctx));
+  SetStatus(base, rex::Low32(ctx.r6), 0);
+  PutPair(base, rex::Low32(ctx.r3), kPair, F1(ctx), F2(ctx));
 }
 void SndBUnitSetPair0Second(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r5), 0);
-  PutPair(base, W(ctx.r3), pb::kPair0, 0.0f, F1(ctx));
+  SetStatus(base, rex::Low32(ctx.r5), 0);
+  PutPair(base, rex::Low32(ctx.r3), pb::kPair0, 0.0f, F1(ctx));
 }
 void SndBUnitSetPair1First(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r5), 0);
-  PutPair(base, W(ctx.r3), pb::kPair1, F1(ctx), 1.0f);
+  SetStatus(base, rex::Low32(ctx.r5), 0);
+  PutPair(base, rex::Low32(ctx.r3), pb::kPair1, F1(ctx), 1.0f);
 }
 // SndBUnitSetPairs012 (r3 unit, r4 six floats, r5 status): each pair takes its two floats swapped.
 void SndBUnitSetPairs012(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), f = W(ctx.r4);
-  SetStatus(base, W(ctx.r5), 0);
+  const uint32_t u = rex::Low32(ctx.r3), f = rex::Low32(ctx.r4);
+  SetStatus(base, rex::Low32(ctx.r5), 0);
   const uint32_t pairs[] = {pb::kPair0, pb::kPair1, pb::kPair2};
   for (uint32_t k = 0; k < 3; ++k) PutPair(base, u, pairs[k], rex::LoadF32(base, f + 8 * k + 4), rex::LoadF32(base, f + 8 * k));
 }
@@ -74,8 +74,8 @@ float LogPosition(PPCContext& ctx, uint8_t* base, float x) {
 }
 // SndBUnitSetLogRange (r3 unit, f1 low, f2 high, r6 status).
 void SndBUnitSetLogRange(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
-  SetStatus(base, W(ctx.r6), 0);
+  const uint32_t u = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r6), 0);
   const float low = F1(ctx);
   float high = F2(ctx);
   if (low == 0.0f && high == 0.0f) high = rex::LoadF32(base, addr::kLogRangeDefaultHigh);
@@ -95,23 +95,23 @@ bool IndexOk(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t status) {
 
 // SndBUnitSetLanesA (r3 unit, r4 eight floats, r5 status); SndBUnitSetLanesAB (r4 a, r5 b, r6 status).
 void SndBUnitSetLanesA(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
-  SetStatus(base, W(ctx.r5), 0);
-  PutLanes(base, Pending(u) + pb::kLanesA, W(ctx.r4));
+  const uint32_t u = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r5), 0);
+  PutLanes(base, Pending(u) + pb::kLanesA, rex::Low32(ctx.r4));
   for (uint32_t i = 0; i < pb::kLaneCount; ++i) Put(base, Pending(u) + pb::kLanesB + 4 * i, 0.0f);
 }
 void SndBUnitSetLanesAB(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
-  SetStatus(base, W(ctx.r6), 0);
-  PutLanes(base, Pending(u) + pb::kLanesA, W(ctx.r4));
-  PutLanes(base, Pending(u) + pb::kLanesB, W(ctx.r5));
+  const uint32_t u = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r6), 0);
+  PutLanes(base, Pending(u) + pb::kLanesA, rex::Low32(ctx.r4));
+  PutLanes(base, Pending(u) + pb::kLanesB, rex::Low32(ctx.r5));
 }
 
 // Lane setters: (r3 unit, r4 lane, f1 value, r6 status) with the companion 1.0, or (r4 lane, f1, f2,
 // r7 status).
 template <uint32_t kA, uint32_t kB>
 void SetLane(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), lane = W(ctx.r4), status = W(ctx.r6);
+  const uint32_t u = rex::Low32(ctx.r3), lane = rex::Low32(ctx.r4), status = rex::Low32(ctx.r6);
   SetStatus(base, status, 0);
   if (!IndexOk(ctx, base, lane, status)) return;
   Put(base, Pending(u) + kA + 4 * lane, F1(ctx));
@@ -119,7 +119,7 @@ void SetLane(PPCContext& ctx, uint8_t* base) {
 }
 template <uint32_t kA, uint32_t kB>
 void SetLanePair(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), lane = W(ctx.r4), status = W(ctx.r7);
+  const uint32_t u = rex::Low32(ctx.r3), lane = rex::Low32(ctx.r4), status = rex::Low32(ctx.r7);
   SetStatus(base, status, 0);
   if (!IndexOk(ctx, base, lane, status)) return;
   Put(base, Pending(u) + kA + 4 * lane, F1(ctx));
@@ -128,15 +128,15 @@ void SetLanePair(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitSetMixRow (r3 unit, r4 row, r5 eight floats a, r6 eight floats b, r7 status).
 void SndBUnitSetMixRow(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), row = W(ctx.r4), status = W(ctx.r7);
+  const uint32_t u = rex::Low32(ctx.r3), row = rex::Low32(ctx.r4), status = rex::Low32(ctx.r7);
   SetStatus(base, status, 0);
   if (!IndexOk(ctx, base, row, status)) return;
-  PutLanes(base, Pending(u) + pb::kMixA + pb::kMixRowSize * row, W(ctx.r5));
-  PutLanes(base, Pending(u) + pb::kMixB + pb::kMixRowSize * row, W(ctx.r6));
+  PutLanes(base, Pending(u) + pb::kMixA + pb::kMixRowSize * row, rex::Low32(ctx.r5));
+  PutLanes(base, Pending(u) + pb::kMixB + pb::kMixRowSize * row, rex::Low32(ctx.r6));
 }
 // SndBUnitSetMixCell (r3 unit, r4 row, r5 column, f1 a, f2 b, r8 status).
 void SndBUnitSetMixCell(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), row = W(ctx.r4), column = W(ctx.r5), status = W(ctx.r8);
+  const uint32_t u = rex::Low32(ctx.r3), row = rex::Low32(ctx.r4), column = rex::Low32(ctx.r5), status = rex::Low32(ctx.r8);
   SetStatus(base, status, 0);
   if (!IndexOk(ctx, base, row, status) || !IndexOk(ctx, base, column, status)) return;
   const uint32_t cell = pb::kMixRowSize * row + 4 * column;
@@ -147,23 +147,23 @@ void SndBUnitSetMixCell(PPCContext& ctx, uint8_t* base) {
 // Word and byte setters: (r3 unit, r4 value, r5 status); getters (r3 unit, r4 status).
 template <uint32_t kField>
 void SetWord(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r5), 0);
-  S(base, Pending(W(ctx.r3)) + kField, W(ctx.r4));
+  SetStatus(base, rex::Low32(ctx.r5), 0);
+  S(base, Pending(rex::Low32(ctx.r3)) + kField, rex::Low32(ctx.r4));
 }
 template <uint32_t kField>
 void SetByte(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r5), 0);
-  rex::Store8(base, Pending(W(ctx.r3)) + kField, uint8_t(ctx.r4));
+  SetStatus(base, rex::Low32(ctx.r5), 0);
+  rex::Store8(base, Pending(rex::Low32(ctx.r3)) + kField, uint8_t(ctx.r4));
 }
 template <uint32_t kField>
 void GetByte(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r4), 0);
-  ctx.r3 = rex::Load8(base, Pending(W(ctx.r3)) + kField);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
+  ctx.r3 = rex::Load8(base, Pending(rex::Low32(ctx.r3)) + kField);
 }
 // SndBUnitSetByteB also hands the byte to every request the playback service holds for the unit.
 void SndBUnitSetByteB(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), value = W(ctx.r4);
-  SetStatus(base, W(ctx.r5), 0);
+  const uint32_t u = rex::Low32(ctx.r3), value = rex::Low32(ctx.r4);
+  SetStatus(base, rex::Low32(ctx.r5), 0);
   rex::CallGuest(ctx, base, pa::kSndBPlaybackSetUnitByte,
                  {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), 0xFFFFFFFFu, 0xFFFFFFFFu, value});
   rex::Store8(base, Pending(u) + pb::kByteB, uint8_t(value));

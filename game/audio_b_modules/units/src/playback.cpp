@@ -17,12 +17,12 @@ void BankParameters(PPCContext& ctx, uint8_t* base, uint32_t u) {
   if (const uint32_t bank = BankOf(base, u); bank != 0) rex::CallVirtual(ctx, base, bank, sb::kParameters, {Applied(u)});
 }
 void DescriptionFlag(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t desc) {
-  if (W(rex::CallVirtual(ctx, base, desc, sd::kFlagQuery)) != 0) rex::Store8(base, Applied(u) + pb::kDescriptionFlag, 1);
+  if (rex::Low32(rex::CallVirtual(ctx, base, desc, sd::kFlagQuery)) != 0) rex::Store8(base, Applied(u) + pb::kDescriptionFlag, 1);
 }
 
 // SndBUnitPlay (r3 unit, r4 status).
 void SndBUnitPlay(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), status = W(ctx.r4), source = SourceOf(base, u);
+  const uint32_t u = rex::Low32(ctx.r3), status = rex::Low32(ctx.r4), source = SourceOf(base, u);
   SetStatus(base, status, 0);
   if (source == 0) {
     SetStatus(base, status, kRefused);
@@ -31,7 +31,7 @@ void SndBUnitPlay(PPCContext& ctx, uint8_t* base) {
   }
   CopyPending(base, u);
   rex::Store8(base, Applied(u) + pb::kStartFlag, 1);
-  S(base, Applied(u) + pb::kOwnerDataObject, W(rex::CallVirtual(ctx, base, source, so::kOwner)));
+  S(base, Applied(u) + pb::kOwnerDataObject, rex::Low32(rex::CallVirtual(ctx, base, source, so::kOwner)));
   BankParameters(ctx, base, u);
   DescriptionFlag(ctx, base, u, DescriptionOf(ctx, base, source));
   S(base, u + ul::kStartSerial, DrawSerial(base, addr::kStartSerialCounter));
@@ -48,7 +48,7 @@ void SndBUnitPlay(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitApplyParams (r3 unit, r4 source, r5 request serial).
 void SndBUnitApplyParams(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), source = W(ctx.r4), serial = W(ctx.r5);
+  const uint32_t u = rex::Low32(ctx.r3), source = rex::Low32(ctx.r4), serial = rex::Low32(ctx.r5);
   if (source == 0) return;
   CopyPending(base, u);
   rex::Store8(base, Applied(u) + pb::kStartFlag, 0);
@@ -60,8 +60,8 @@ void SndBUnitApplyParams(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitUpdate (r3 unit, r4 status).
 void SndBUnitUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), source = SourceOf(base, u);
-  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t u = rex::Low32(ctx.r3), source = SourceOf(base, u);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
   if (source == 0) {
     Notice0(ctx, base, 1, tx::kMsgUpdateNoSource);
     return;
@@ -77,26 +77,26 @@ void Idle(uint8_t* base, uint32_t a, uint32_t b) {
 
 // The queries: (r3 unit, r4 out a, r5 out b, r6 status); a unit not playing answers (0, 1).
 void SndBUnitQueryPlayback(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), a = W(ctx.r4), b = W(ctx.r5);
-  SetStatus(base, W(ctx.r6), 0);
+  const uint32_t u = rex::Low32(ctx.r3), a = rex::Low32(ctx.r4), b = rex::Low32(ctx.r5);
+  SetStatus(base, rex::Low32(ctx.r6), 0);
   if (!PlayingUnit(base, u)) return Idle(base, a, b);
   rex::CallGuest(ctx, base, pa::kSndBPlaybackQueryA,
                  {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), L(base, u + ul::kRequestSerial), a, b});
 }
 void SndBUnitQueryProgress(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), a = W(ctx.r4), b = W(ctx.r5);
-  SetStatus(base, W(ctx.r6), 0);
+  const uint32_t u = rex::Low32(ctx.r3), a = rex::Low32(ctx.r4), b = rex::Low32(ctx.r5);
+  SetStatus(base, rex::Low32(ctx.r6), 0);
   if (!PlayingUnit(base, u)) return Idle(base, a, b);
-  if (W(rex::CallGuest(ctx, base, pa::kSndBPlaybackQueryB,
-                       {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), L(base, u + ul::kRequestSerial), a, b})) != 0) {
+  if (rex::CallGuestU32(ctx, base, pa::kSndBPlaybackQueryB,
+                        {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), L(base, u + ul::kRequestSerial), a, b}) != 0) {
     return;
   }
   if (L(base, u + ul::kStopRequested) == 1) return Idle(base, a, b);
   rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, SourceOf(base, u)), sd::kProgress, {a, b});
 }
 void SndBUnitGetStartResult(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), a = W(ctx.r4), b = W(ctx.r5);
-  SetStatus(base, W(ctx.r6), 0);
+  const uint32_t u = rex::Low32(ctx.r3), a = rex::Low32(ctx.r4), b = rex::Low32(ctx.r5);
+  SetStatus(base, rex::Low32(ctx.r6), 0);
   if (!PlayingUnit(base, u)) return Idle(base, a, b);
   S(base, a, L(base, u + ul::kStartResultA));
   S(base, b, L(base, u + ul::kStartResultB));
@@ -104,9 +104,9 @@ void SndBUnitGetStartResult(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitSetLevel (r3 unit, f1 level, r5 status): every request of the unit takes it at once.
 void SndBUnitSetLevel(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
+  const uint32_t u = rex::Low32(ctx.r3);
   const float level = float(ctx.f1);
-  SetStatus(base, W(ctx.r5), 0);
+  SetStatus(base, rex::Low32(ctx.r5), 0);
   rex::StoreF32(base, u + ul::kLevel, level);
   ctx.f1 = double(level);
   rex::CallGuest(ctx, base, pa::kSndBPlaybackSetLevel, {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial)});

@@ -7,7 +7,7 @@ namespace {
 
 // Releases the source's description, then the source itself unless it is shared.
 void LetGo(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t status) {
-  if (const uint32_t source = SourceOf(base, u); source != 0 && W(rex::CallVirtual(ctx, base, source, so::kSharedTest)) == 0) {
+  if (const uint32_t source = SourceOf(base, u); source != 0 && rex::Low32(rex::CallVirtual(ctx, base, source, so::kSharedTest)) == 0) {
     rex::CallVirtual(ctx, base, source, so::kDestroy, {status});
     S(base, u + ul::kSource, 0);
   }
@@ -19,7 +19,7 @@ void LetGo(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t status) {
 
 // SndBUnitReleaseSource (r3 unit, r4 status).
 void SndBUnitReleaseSource(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), status = W(ctx.r4);
+  const uint32_t u = rex::Low32(ctx.r3), status = rex::Low32(ctx.r4);
   SetStatus(base, status, 0);
   SweepControls(ctx, base, u, 0);
   LetGo(ctx, base, u, status);
@@ -27,7 +27,7 @@ void SndBUnitReleaseSource(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitDropSource (r3 unit): before a new selection.
 void SndBUnitDropSource(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
+  const uint32_t u = rex::Low32(ctx.r3);
   SweepControls(ctx, base, u, 3);
   rex::GuestStackFrame frame(ctx, base, 16);
   LetGo(ctx, base, u, frame.Local());
@@ -35,7 +35,7 @@ void SndBUnitDropSource(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitAttachSource (r3 unit, r4 source or 0).
 void SndBUnitAttachSource(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), source = W(ctx.r4);
+  const uint32_t u = rex::Low32(ctx.r3), source = rex::Low32(ctx.r4);
   if (const uint32_t old = SourceOf(base, u); old != 0) rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, old), sd::kRelease);
   S(base, u + ul::kSource, source);
   if (source == 0) return;
@@ -45,16 +45,16 @@ void SndBUnitAttachSource(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitSelectRecord (r3 unit, r4 record reference, r5 data object, r6 status).
 void SndBUnitSelectRecord(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), ref = W(ctx.r4), object = W(ctx.r5), status = W(ctx.r6);
+  const uint32_t u = rex::Low32(ctx.r3), ref = rex::Low32(ctx.r4), object = rex::Low32(ctx.r5), status = rex::Low32(ctx.r6);
   SetStatus(base, status, 0);
   if (const uint32_t source = SourceOf(base, u);
       source != 0 && SameText(base, L(base, source + so::kNameText), L(base, ref + kRecordRefText)) &&
-      W(rex::CallVirtual(ctx, base, source, so::kOwner)) == object) {
+      rex::Low32(rex::CallVirtual(ctx, base, source, so::kOwner)) == object) {
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBUnitDropSource, {u});
   S(base, u + ul::kRequestSerial, DrawSerial(base, addr::kRequestSerialCounter));
-  const uint32_t source = W(rex::CallGuest(ctx, base, pa::kSndBCreateSource, {AllocatorOf(base, u), 2, object, ref, status}));
+  const uint32_t source = rex::CallGuestU32(ctx, base, pa::kSndBCreateSource, {AllocatorOf(base, u), 2, object, ref, status});
   if (source == 0) {
     Notice0(ctx, base, 0, tx::kMsgSourceNotMade);
     SetStatus(base, status, kRefused);
@@ -75,21 +75,21 @@ constexpr Lookup kByIndex{addr::kSndBDataObjectGetRecordByIndex, tx::kMsgRowMiss
 
 // Searches the manager's items in index order (only the first one with `first_only`).
 void SelectSearch(PPCContext& ctx, uint8_t* base, const Lookup& lookup, bool first_only) {
-  const uint32_t u = W(ctx.r3), key = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t u = rex::Low32(ctx.r3), key = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   rex::GuestStackFrame frame(ctx, base, kRecordRefSize);
   const uint32_t ref = frame.Local();
   rex::FillGuest(base, ref, 0, kRecordRefSize);
   const uint32_t m = ManagerOf(base, u);
-  const uint32_t count = first_only ? 1 : W(rex::CallVirtual(ctx, base, m, mo::kItemCount, {status}));
+  const uint32_t count = first_only ? 1 : rex::Low32(rex::CallVirtual(ctx, base, m, mo::kItemCount, {status}));
   for (uint32_t i = 0; i < count; ++i) {
     // The first-only form reads item 0 whatever the count; GetItem refuses it on an empty manager.
-    const uint32_t item = W(rex::CallVirtual(ctx, base, m, mo::kGetItem, {i, status}));
+    const uint32_t item = rex::Low32(rex::CallVirtual(ctx, base, m, mo::kGetItem, {i, status}));
     if (item == 0) {
       SetStatus(base, status, 0);
       return;
     }
-    if (W(rex::CallGuest(ctx, base, lookup.fn, {item, key, ref})) == 1) {
+    if (rex::CallGuestU32(ctx, base, lookup.fn, {item, key, ref}) == 1) {
       rex::CallGuest(ctx, base, addr::kSndBUnitSelectRecord, {u, ref, item, status});
       return;
     }
@@ -101,7 +101,7 @@ void SelectSearch(PPCContext& ctx, uint8_t* base, const Lookup& lookup, bool fir
 
 // The forms with a given data object: (r3 unit, r4 key, r5 data object, r6 status).
 void SelectIn(PPCContext& ctx, uint8_t* base, const Lookup& lookup) {
-  const uint32_t u = W(ctx.r3), key = W(ctx.r4), object = W(ctx.r5), status = W(ctx.r6);
+  const uint32_t u = rex::Low32(ctx.r3), key = rex::Low32(ctx.r4), object = rex::Low32(ctx.r5), status = rex::Low32(ctx.r6);
   SetStatus(base, status, 0);
   if (object == 0) {
     Notice0(ctx, base, 0, tx::kMsgSelectNullObject);
@@ -111,7 +111,7 @@ void SelectIn(PPCContext& ctx, uint8_t* base, const Lookup& lookup) {
   rex::GuestStackFrame frame(ctx, base, kRecordRefSize);
   const uint32_t ref = frame.Local();
   rex::FillGuest(base, ref, 0, kRecordRefSize);
-  if (W(rex::CallGuest(ctx, base, lookup.fn, {object, key, ref})) == 1) {
+  if (rex::CallGuestU32(ctx, base, lookup.fn, {object, key, ref}) == 1) {
     rex::CallGuest(ctx, base, addr::kSndBUnitSelectRecord, {u, ref, object, status});
     return;
   }
@@ -128,14 +128,14 @@ void SndBUnitSelectByIndexIn(PPCContext& ctx, uint8_t* base) { SelectIn(ctx, bas
 
 // SndBUnitSelectSource (r3 unit, r4 source, r5 status): a ready-made source with an owner.
 void SndBUnitSelectSource(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), source = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t u = rex::Low32(ctx.r3), source = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   if (source == 0) {
     Notice0(ctx, base, 0, tx::kMsgNullSource);
     SetStatus(base, status, kRefused);
     return;
   }
-  if (W(rex::CallVirtual(ctx, base, source, so::kOwner)) == 0) {
+  if (rex::Low32(rex::CallVirtual(ctx, base, source, so::kOwner)) == 0) {
     Notice0(ctx, base, 0, tx::kMsgSourceNoOwner);
     SetStatus(base, status, kRefused);
     return;

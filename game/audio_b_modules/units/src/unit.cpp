@@ -38,10 +38,10 @@ namespace {
 
 // SndBCreateUnit (r3 manager, r4 error word) -> unit or 0.
 void SndBCreateUnit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3), error = W(ctx.r4);
+  const uint32_t manager = rex::Low32(ctx.r3), error = rex::Low32(ctx.r4);
   SetStatus(base, error, 0);
   const uint32_t allocator = manager != 0 ? L(base, manager + ml::kAllocator) : 0;
-  const uint32_t u = allocator == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ul::kSize, allocator, addr::kTagUnit, 4}));
+  const uint32_t u = allocator == 0 ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {ul::kSize, allocator, addr::kTagUnit, 4});
   if (u == 0) {
     SetStatus(base, error, kNoMemory);
     ReportNoMemory(ctx, base, tx::kMsgUnitNoMemory);
@@ -49,7 +49,7 @@ void SndBCreateUnit(PPCContext& ctx, uint8_t* base) {
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBUnitConstruct, {u, manager});
-  if (W(rex::CallVirtual(ctx, base, u, uo::kStartUnit, {kUnitSlots})) == 0) {
+  if (rex::Low32(rex::CallVirtual(ctx, base, u, uo::kStartUnit, {kUnitSlots})) == 0) {
     SetStatus(base, error, kNoMemory);
     rex::CallVirtual(ctx, base, u, uo::kDelete, {1});
     ctx.r3 = 0;
@@ -63,7 +63,7 @@ void SndBCreateUnit2(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base,
 
 // SndBUnitConstruct (r3 storage, r4 manager) -> unit.
 void SndBUnitConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), manager = W(ctx.r4);
+  const uint32_t u = rex::Low32(ctx.r3), manager = rex::Low32(ctx.r4);
   S(base, u + ul::kManagerLink, 0);
   S(base, u + ul::kManagerLink + 4, 0);
   S(base, u + ul::kManager, manager);
@@ -84,24 +84,24 @@ void SndBUnitConstruct(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitDelete / SndBUnitBaseDelete (r3 object, r4 flags).
 void SndBUnitDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
+  const uint32_t u = rex::Low32(ctx.r3);
   S(base, u, addr::kSndBUnitBaseClass);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {u, ul::kSize});
   ctx.r3 = u;
 }
 void SndBUnitBaseDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
+  const uint32_t u = rex::Low32(ctx.r3);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {u, 4});
   ctx.r3 = u;
 }
 
 // SndBParamBlockClear (r3 block): zero up to and including the owner unit.
-void SndBParamBlockClear(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, W(ctx.r3), 0, pb::kClearSize); }
+void SndBParamBlockClear(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, rex::Low32(ctx.r3), 0, pb::kClearSize); }
 
 // SndBUnitMoveCategory (r3 unit, r4 old kind, r5 new kind).
 void SndBUnitMoveCategory(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
-  const int32_t from = int32_t(W(ctx.r4)), to = int32_t(W(ctx.r5));
+  const uint32_t u = rex::Low32(ctx.r3);
+  const int32_t from = int32_t(rex::Low32(ctx.r4)), to = int32_t(rex::Low32(ctx.r5));
   const auto add = [&](uint32_t field, int32_t d) { S(base, u + field, L(base, u + field) + uint32_t(d)); };
   const auto counter = [](int32_t kind, bool leaving) -> uint32_t {
     switch (kind) {
@@ -118,13 +118,13 @@ void SndBUnitMoveCategory(PPCContext& ctx, uint8_t* base) {
   RecomputeState(base, u);
 }
 
-void SndBUnitGetSerial(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + ul::kUnitSerial); }
-void SndBUnitGetRequestSerial(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + ul::kRequestSerial); }
-void SndBUnitGetPlayback(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + ul::kPlayback); }
-void SndBUnitHasSource(PPCContext& ctx, uint8_t* base) { ctx.r3 = SourceOf(base, W(ctx.r3)) == W(ctx.r4) ? 1 : 0; }
+void SndBUnitGetSerial(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + ul::kUnitSerial); }
+void SndBUnitGetRequestSerial(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + ul::kRequestSerial); }
+void SndBUnitGetPlayback(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + ul::kPlayback); }
+void SndBUnitHasSource(PPCContext& ctx, uint8_t* base) { ctx.r3 = SourceOf(base, rex::Low32(ctx.r3)) == rex::Low32(ctx.r4) ? 1 : 0; }
 void SndBUnitSourceOwnedBy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t source = SourceOf(base, W(ctx.r3)), object = W(ctx.r4);
-  ctx.r3 = source != 0 && W(rex::CallVirtual(ctx, base, source, so::kOwner)) == object ? 1 : 0;
+  const uint32_t source = SourceOf(base, rex::Low32(ctx.r3)), object = rex::Low32(ctx.r4);
+  ctx.r3 = source != 0 && rex::Low32(rex::CallVirtual(ctx, base, source, so::kOwner)) == object ? 1 : 0;
 }
 
 // One pass of the teardown's wait: the playback service's processing and the recompute, under the
@@ -139,7 +139,7 @@ void FinishPass(PPCContext& ctx, uint8_t* base, uint32_t u) {
 
 // SndBUnitFinish (r3 unit): stop, wait (bounded) until idle, then controls, slots, bank and source go.
 void SndBUnitFinish(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
+  const uint32_t u = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t st = frame.Local();
   rex::CallVirtual(ctx, base, u, uo::kStop, {1, st});
@@ -158,7 +158,7 @@ void SndBUnitFinish(PPCContext& ctx, uint8_t* base) {
   if (const uint32_t bank = BankOf(base, u); bank != 0) {
     const uint32_t count = L(base, bank + sb::kSlotCount);
     for (uint32_t i = 0; i < count; ++i) {
-      if (W(rex::CallGuest(ctx, base, pa::kSndBArrayEntryAt, {bank, i})) != 0) rex::CallVirtual(ctx, base, u, uo::kDetachSlot, {i, st});
+      if (rex::CallGuestU32(ctx, base, pa::kSndBArrayEntryAt, {bank, i}) != 0) rex::CallVirtual(ctx, base, u, uo::kDetachSlot, {i, st});
     }
     rex::CallVirtual(ctx, base, bank, sb::kDestroy);
     S(base, u + ul::kBank, 0);
@@ -169,8 +169,8 @@ void SndBUnitFinish(PPCContext& ctx, uint8_t* base) {
 // ---- release, start, stop, queries ----
 
 void SndBUnitRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
-  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t u = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
   rex::CallVirtual(ctx, base, u, uo::kFinish);
   rex::CallGuest(ctx, base, addr::kSndBManagerDetachUnit, {ManagerOf(base, u), u});
   rex::CallVirtual(ctx, base, u, uo::kDelete, {1});
@@ -178,8 +178,8 @@ void SndBUnitRelease(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitStart (r3 unit, r4 slot count) -> 1, or 0 when no slot bank could be made.
 void SndBUnitStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), count = W(ctx.r4);
-  const uint32_t bank = W(rex::CallGuest(ctx, base, pa::kSndBSlotBankCreate, {AllocatorOf(base, u), 1, count}));
+  const uint32_t u = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4);
+  const uint32_t bank = rex::CallGuestU32(ctx, base, pa::kSndBSlotBankCreate, {AllocatorOf(base, u), 1, count});
   S(base, u + ul::kBank, bank);
   if (bank == 0) {
     Notice0(ctx, base, 0, tx::kMsgSlotBankFailed);
@@ -192,14 +192,14 @@ void SndBUnitStart(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUnitGetState(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r4), 0);
-  ctx.r3 = uint32_t(StateOf(base, W(ctx.r3)));
+  SetStatus(base, rex::Low32(ctx.r4), 0);
+  ctx.r3 = uint32_t(StateOf(base, rex::Low32(ctx.r3)));
 }
 
 // SndBUnitStop (r3 unit, r4 mode, r5 status).
 void SndBUnitStop(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), mode = W(ctx.r4);
-  SetStatus(base, W(ctx.r5), 0);
+  const uint32_t u = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4);
+  SetStatus(base, rex::Low32(ctx.r5), 0);
   const uint32_t playback = L(base, u + ul::kPlayback), serial = L(base, u + ul::kUnitSerial);
   switch (StateOf(base, u)) {
     case 3: S(base, u + ul::kState, 0); break;
@@ -216,17 +216,17 @@ void SndBUnitStop(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-void SndBUnitStopMode0(PPCContext& ctx, uint8_t* base) { rex::CallVirtual(ctx, base, W(ctx.r3), uo::kStop, {0, ctx.r4}); }
-void SndBUnitRecomputeState(PPCContext& ctx, uint8_t* base) { RecomputeState(base, W(ctx.r3)); }
+void SndBUnitStopMode0(PPCContext& ctx, uint8_t* base) { rex::CallVirtual(ctx, base, rex::Low32(ctx.r3), uo::kStop, {0, ctx.r4}); }
+void SndBUnitRecomputeState(PPCContext& ctx, uint8_t* base) { RecomputeState(base, rex::Low32(ctx.r3)); }
 
 void SndBUnitSourceOwner(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r4), 0);
-  const uint32_t source = SourceOf(base, W(ctx.r3));
+  SetStatus(base, rex::Low32(ctx.r4), 0);
+  const uint32_t source = SourceOf(base, rex::Low32(ctx.r3));
   ctx.r3 = source != 0 ? rex::CallVirtual(ctx, base, source, so::kOwner) : 0;
 }
 
 void SourceWord(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t message) {
-  const uint32_t status = W(ctx.r4), source = SourceOf(base, W(ctx.r3));
+  const uint32_t status = rex::Low32(ctx.r4), source = SourceOf(base, rex::Low32(ctx.r3));
   SetStatus(base, status, 0);
   if (source != 0) {
     ctx.r3 = L(base, source + word);
@@ -243,8 +243,8 @@ void SndBUnitGetSourceInfoD(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, ba
 
 // SndBUnitQueryDescription (r3 unit, r4 status) -> the description's answer; 0 without a source.
 void SndBUnitQueryDescription(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r4), 0);
-  const uint32_t source = SourceOf(base, W(ctx.r3));
+  SetStatus(base, rex::Low32(ctx.r4), 0);
+  const uint32_t source = SourceOf(base, rex::Low32(ctx.r3));
   if (source == 0) {
     Notice0(ctx, base, 1, tx::kMsgDescriptionNoSource);
     ctx.r3 = 0;
@@ -256,8 +256,8 @@ void SndBUnitQueryDescription(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitQueryPosition (r3 unit, r4 status) -> word.
 void SndBUnitQueryPosition(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
-  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t u = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
   if (!PlayingUnit(base, u)) {
     ctx.r3 = 0;
     return;
@@ -265,8 +265,8 @@ void SndBUnitQueryPosition(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t out = frame.Local();
   S(base, out, 0);
-  const uint32_t r = W(rex::CallGuest(ctx, base, pa::kSndBPlaybackUnitPosition,
-                                       {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), L(base, u + ul::kRequestSerial), out}));
+  const uint32_t r = rex::CallGuestU32(ctx, base, pa::kSndBPlaybackUnitPosition,
+                                        {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), L(base, u + ul::kRequestSerial), out});
   if (r == 1) {
     ctx.r3 = L(base, out);
   } else if (L(base, u + ul::kStopRequested) == 1) {
@@ -277,29 +277,29 @@ void SndBUnitQueryPosition(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBUnitGetPlaybackValue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3);
-  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t u = rex::Low32(ctx.r3);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
   rex::CallGuest(ctx, base, pa::kSndBPlaybackUnitValue, {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), 0});
   ctx.f1 = double(float(ctx.f1));
 }
 
 void SndBUnitControlCount(PPCContext& ctx, uint8_t* base) {
-  SetStatus(base, W(ctx.r4), 0);
-  ctx.r3 = L(base, W(ctx.r3) + ul::kControls + li::kCount);
+  SetStatus(base, rex::Low32(ctx.r4), 0);
+  ctx.r3 = L(base, rex::Low32(ctx.r3) + ul::kControls + li::kCount);
 }
 
 // SndBUnitControlName (r3 unit, r4 index, r5 status) -> name of the index-th newest control, or 0.
 void SndBUnitControlName(PPCContext& ctx, uint8_t* base) {
-  const uint32_t u = W(ctx.r3), index = W(ctx.r4);
-  SetStatus(base, W(ctx.r5), 0);
+  const uint32_t u = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4);
+  SetStatus(base, rex::Low32(ctx.r5), 0);
   uint32_t node = Newest(base, u + ul::kControls);
   for (uint32_t i = 0; i < index && node != 0; ++i) node = Older(base, node);
   ctx.r3 = node != 0 ? rex::CallVirtual(ctx, base, ControlOfLink(node), co::kName) : 0;
 }
 
-void SndBUnitGetRenderer(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, ManagerOf(base, W(ctx.r3)) + ml::kRenderer); }
-void SndBUnitNoOp1(PPCContext& ctx, uint8_t* base) { SetStatus(base, W(ctx.r5), 0); }
-void SndBUnitNoOp2(PPCContext& ctx, uint8_t* base) { SetStatus(base, W(ctx.r6), 0); }
+void SndBUnitGetRenderer(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, ManagerOf(base, rex::Low32(ctx.r3)) + ml::kRenderer); }
+void SndBUnitNoOp1(PPCContext& ctx, uint8_t* base) { SetStatus(base, rex::Low32(ctx.r5), 0); }
+void SndBUnitNoOp2(PPCContext& ctx, uint8_t* base) { SetStatus(base, rex::Low32(ctx.r6), 0); }
 
 }  // namespace
 

@@ -45,7 +45,6 @@ constexpr uint32_t kWaitPasses = 2000;
 constexpr uint32_t kUnitSlots = 8;  // the bank every unit is made with
 constexpr uint32_t kMaxSlot = 8;    // slot numbers the unit's operations accept
 
-inline uint32_t W(uint64_t r) { return uint32_t(r); }
 inline uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 inline void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 
@@ -107,7 +106,7 @@ inline bool SameText(const uint8_t* base, uint32_t a, uint32_t b) {
 
 // The source's description (its description operation).
 inline uint32_t DescriptionOf(PPCContext& ctx, uint8_t* base, uint32_t source) {
-  return W(rex::CallVirtual(ctx, base, source, so::kDescription));
+  return rex::Low32(rex::CallVirtual(ctx, base, source, so::kDescription));
 }
 
 // A unit stopped by force after a wait that never drained: the playback service retires its

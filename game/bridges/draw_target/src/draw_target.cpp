@@ -38,10 +38,6 @@ constexpr uint32_t kFloat = 0x1406, kUnsignedByte = 0x1401, kQuads = 7;
 constexpr uint32_t kViewportBit = 0x800, kPresentBits = 0x47900;
 constexpr uint32_t kColourFormat = 0x8058, kDepthFormat = 0x81A6;  // RGBA8 and DEPTH_COMPONENT24
 
-uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, address, args);
-}
-int32_t S32(uint8_t* base, uint32_t address) { return int32_t(Load32(base, address)); }
 uint32_t Element0(uint32_t target) { return target + dt::kElements; }
 static_assert(addr::kDrawTargetRenderTarget == addr::kDrawTarget + dt::kElements);
 static_assert(dt::kTexture == dt::kElements + rt::kSize, "one render target before the texture word");
@@ -56,24 +52,24 @@ void DrawTargetInstance(PPCContext& ctx, uint8_t* base) {
   const uint32_t guard = Load32(base, addr::kDrawTargetGuard);
   if ((guard & 1) == 0) {
     Store32(base, addr::kDrawTargetGuard, guard | 1);
-    Call(ctx, base, td::kRenderTargetConstruct, {Element0(addr::kDrawTarget)});
-    Call(ctx, base, guest::kRegisterAtExit, {addr::kDrawTargetExitThunk});
+    rex::CallGuest(ctx, base, td::kRenderTargetConstruct, {Element0(addr::kDrawTarget)});
+    rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kDrawTargetExitThunk});
   }
   ctx.r3 = addr::kDrawTarget;
 }
 void DrawTargetExitThunk(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kDrawTargetRelease, {addr::kDrawTarget});
-  Call(ctx, base, td::kRenderTargetDestroyStatic);
+  rex::CallGuest(ctx, base, addr::kDrawTargetRelease, {addr::kDrawTarget});
+  rex::CallGuest(ctx, base, td::kRenderTargetDestroyStatic);
 }
 
 // The drawing size: the second requested size when it is a size, else the first; never below one
 // pixel. The texture is made at that size, so the quad shows all of it.
 void DrawTargetComputeExtents(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  const int32_t w2 = S32(base, target + dt::kSecondWidth), h2 = S32(base, target + dt::kSecondHeight);
+  const int32_t w2 = rex::LoadS32(base, target + dt::kSecondWidth), h2 = rex::LoadS32(base, target + dt::kSecondHeight);
   const bool second = w2 > 0 && h2 > 0;
-  const int32_t w = second ? w2 : S32(base, target + dt::kFirstWidth);
-  const int32_t h = second ? h2 : S32(base, target + dt::kFirstHeight);
+  const int32_t w = second ? w2 : rex::LoadS32(base, target + dt::kFirstWidth);
+  const int32_t h = second ? h2 : rex::LoadS32(base, target + dt::kFirstHeight);
   Store32(base, target + dt::kDrawWidth, uint32_t(w > 0 ? w : 1));
   Store32(base, target + dt::kDrawHeight, uint32_t(h > 0 ? h : 1));
 }
@@ -90,13 +86,13 @@ void DrawTargetSetup(PPCContext& ctx, uint8_t* base) {
   Store32(base, target + dt::kViewportY, 0);
   Store32(base, target + dt::kViewportWidth, w1);
   Store32(base, target + dt::kViewportHeight, h1);
-  Call(ctx, base, addr::kDrawTargetComputeExtents, {target});
+  rex::CallGuest(ctx, base, addr::kDrawTargetComputeExtents, {target});
   const uint32_t width = Load32(base, target + dt::kDrawWidth), height = Load32(base, target + dt::kDrawHeight);
   Store32(base, target + dt::kTextureWidth, width);
   Store32(base, target + dt::kTextureHeight, height);
   const uint32_t element = Element0(target);
   // One framebuffer level (last index 0). A failed create leaves no texture, so texture 0 is shown.
-  Call(ctx, base, td::kRenderTargetCreate, {element, width, height, 0, kColourFormat, kDepthFormat});
+  rex::CallGuest(ctx, base, td::kRenderTargetCreate, {element, width, height, 0, kColourFormat, kDepthFormat});
   const uint32_t colour = TextureName(base, element, rt::kColorTexture);
   const uint32_t depth = TextureName(base, element, rt::kDepthTexture);
   Store32(base, target + dt::kTexture, colour);
@@ -106,43 +102,43 @@ void DrawTargetSetup(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(base, border + 4 * k, 0.0f);
   for (uint32_t texture : {colour, depth}) {
     if (texture == 0) continue;
-    Call(ctx, base, gl::kGlBindTexture, {kTexture2D, texture});
-    Call(ctx, base, gl::kGlTexParameterv, {kTexture2D, kBorderColour, border});
-    Call(ctx, base, gl::kGlTexParameteri, {kTexture2D, kWrapS, kClampToEdge});
-    Call(ctx, base, gl::kGlTexParameteri, {kTexture2D, kWrapT, kClampToEdge});
+    rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTexture2D, texture});
+    rex::CallGuest(ctx, base, gl::kGlTexParameterv, {kTexture2D, kBorderColour, border});
+    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {kTexture2D, kWrapS, kClampToEdge});
+    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {kTexture2D, kWrapT, kClampToEdge});
   }
-  Call(ctx, base, gl::kGlBindTexture, {kTexture2D, 0});
+  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTexture2D, 0});
 }
 
 void DrawTargetBegin(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  Call(ctx, base, gl::kGlPushAttrib, {kViewportBit});
-  Call(ctx, base, td::kRenderTargetBind, {Element0(target), 0});
-  Call(ctx, base, gl::kGlViewport,
-       {0, 0, Load32(base, target + dt::kDrawWidth), Load32(base, target + dt::kDrawHeight)});
+  rex::CallGuest(ctx, base, gl::kGlPushAttrib, {kViewportBit});
+  rex::CallGuest(ctx, base, td::kRenderTargetBind, {Element0(target), 0});
+  rex::CallGuest(ctx, base, gl::kGlViewport,
+                 {0, 0, Load32(base, target + dt::kDrawWidth), Load32(base, target + dt::kDrawHeight)});
 }
 
 void DrawTargetEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  Call(ctx, base, gl::kGlPopAttrib);
-  Call(ctx, base, td::kRenderTargetUnbind, {Element0(target)});
+  rex::CallGuest(ctx, base, gl::kGlPopAttrib);
+  rex::CallGuest(ctx, base, td::kRenderTargetUnbind, {Element0(target)});
 }
 
 void DrawTarget2DState(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, gl::kGlMatrixMode, {kProjection});
-  Call(ctx, base, gl::kGlLoadIdentity);
+  rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kProjection});
+  rex::CallGuest(ctx, base, gl::kGlLoadIdentity);
   ctx.f1 = 0.0, ctx.f2 = 1.0, ctx.f3 = 0.0, ctx.f4 = 1.0;
-  Call(ctx, base, gl::kGlOrtho2D);
-  Call(ctx, base, gl::kGlMatrixMode, {kModelView});
-  Call(ctx, base, gl::kGlLoadIdentity);
-  for (uint32_t cap : {kDepthTest, kAlphaTest, kBlend}) Call(ctx, base, gl::kGlDisable, {cap});
-  Call(ctx, base, gl::kGlDepthMask, {0});
-  Call(ctx, base, gl::kGlDisable, {kCullFace});
+  rex::CallGuest(ctx, base, gl::kGlOrtho2D);
+  rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kModelView});
+  rex::CallGuest(ctx, base, gl::kGlLoadIdentity);
+  for (uint32_t cap : {kDepthTest, kAlphaTest, kBlend}) rex::CallGuest(ctx, base, gl::kGlDisable, {cap});
+  rex::CallGuest(ctx, base, gl::kGlDepthMask, {0});
+  rex::CallGuest(ctx, base, gl::kGlDisable, {kCullFace});
 }
 
 // The used part of the texture: drawing size over texture size, 1 when a size is missing.
 float Ratio(uint8_t* base, uint32_t target, uint32_t used, uint32_t whole) {
-  const int32_t u = S32(base, target + used), w = S32(base, target + whole);
+  const int32_t u = rex::LoadS32(base, target + used), w = rex::LoadS32(base, target + whole);
   return u > 0 && w > 0 ? float(u) / float(w) : 1.0f;
 }
 
@@ -165,45 +161,45 @@ void DrawTargetQuad(PPCContext& ctx, uint8_t* base) {
     rex::StoreF32(base, coords + 8 * i, x * su);
     rex::StoreF32(base, coords + 8 * i + 4, (flipped ? 1.0f - y : y) * sv);
   }
-  Call(ctx, base, gl::kGlActiveTexture, {kTexture0});
-  Call(ctx, base, gl::kGlEnable, {kTexture2D});
-  Call(ctx, base, gl::kGlBindTexture, {kTexture2D, texture});
-  Call(ctx, base, gl::kGlTexParameteri, {kTexture2D, kMagFilter, kNearest});
-  Call(ctx, base, gl::kGlTexParameteri, {kTexture2D, kMinFilter, kNearest});
-  Call(ctx, base, gl::kGlEnableClientState, {kVertexArray});
-  Call(ctx, base, gl::kGlVertexPointer, {3, kFloat, 12, positions});
-  Call(ctx, base, gl::kGlEnableClientState, {kColourArray});
-  Call(ctx, base, gl::kGlColorPointer, {4, kUnsignedByte, 4, colours});
-  Call(ctx, base, gl::kGlClientActiveTexture, {kTexture0});
-  Call(ctx, base, gl::kGlEnableClientState, {kTexCoordArray});
-  Call(ctx, base, gl::kGlTexCoordPointer, {2, kFloat, 8, coords});
-  Call(ctx, base, gl::kGlApplyShaderState);
-  Call(ctx, base, gl::kGlDrawArrays, {kQuads, 0, 4});
-  for (uint32_t array : {kTexCoordArray, kColourArray, kVertexArray}) Call(ctx, base, gl::kGlDisableClientState, {array});
-  Call(ctx, base, gl::kGlBindTexture, {kTexture2D, 0});
-  Call(ctx, base, gl::kGlDisable, {kTexture2D});
+  rex::CallGuest(ctx, base, gl::kGlActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gl::kGlEnable, {kTexture2D});
+  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTexture2D, texture});
+  rex::CallGuest(ctx, base, gl::kGlTexParameteri, {kTexture2D, kMagFilter, kNearest});
+  rex::CallGuest(ctx, base, gl::kGlTexParameteri, {kTexture2D, kMinFilter, kNearest});
+  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kVertexArray});
+  rex::CallGuest(ctx, base, gl::kGlVertexPointer, {3, kFloat, 12, positions});
+  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kColourArray});
+  rex::CallGuest(ctx, base, gl::kGlColorPointer, {4, kUnsignedByte, 4, colours});
+  rex::CallGuest(ctx, base, gl::kGlClientActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kTexCoordArray});
+  rex::CallGuest(ctx, base, gl::kGlTexCoordPointer, {2, kFloat, 8, coords});
+  rex::CallGuest(ctx, base, gl::kGlApplyShaderState);
+  rex::CallGuest(ctx, base, gl::kGlDrawArrays, {kQuads, 0, 4});
+  for (uint32_t array : {kTexCoordArray, kColourArray, kVertexArray}) rex::CallGuest(ctx, base, gl::kGlDisableClientState, {array});
+  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTexture2D, 0});
+  rex::CallGuest(ctx, base, gl::kGlDisable, {kTexture2D});
 }
 
 void DrawTargetPresent(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  Call(ctx, base, td::kShaderProgramsDisable);
-  Call(ctx, base, gl::kGlPushAttrib, {kPresentBits});
-  Call(ctx, base, addr::kDrawTarget2DState);
-  Call(ctx, base, gl::kGlViewport,
-       {Load32(base, target + dt::kViewportX), Load32(base, target + dt::kViewportY),
-        Load32(base, target + dt::kViewportWidth), Load32(base, target + dt::kViewportHeight)});
-  Call(ctx, base, assets::addr::kEmptyDebugMessage, {1});
-  Call(ctx, base, addr::kDrawTargetQuad, {target, Load32(base, target + dt::kTexture), 0});
-  Call(ctx, base, td::kShaderProgramsDisable);
-  Call(ctx, base, gl::kGlPopAttrib);
+  rex::CallGuest(ctx, base, td::kShaderProgramsDisable);
+  rex::CallGuest(ctx, base, gl::kGlPushAttrib, {kPresentBits});
+  rex::CallGuest(ctx, base, addr::kDrawTarget2DState);
+  rex::CallGuest(ctx, base, gl::kGlViewport,
+                 {Load32(base, target + dt::kViewportX), Load32(base, target + dt::kViewportY),
+                  Load32(base, target + dt::kViewportWidth), Load32(base, target + dt::kViewportHeight)});
+  rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage, {1});
+  rex::CallGuest(ctx, base, addr::kDrawTargetQuad, {target, Load32(base, target + dt::kTexture), 0});
+  rex::CallGuest(ctx, base, td::kShaderProgramsDisable);
+  rex::CallGuest(ctx, base, gl::kGlPopAttrib);
 }
 
 // The target holds one render target: a last-element index above 0 is not taken as more of them,
 // whose places would lie over the target's own fields.
 void DrawTargetRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  if (S32(base, target + dt::kLastElement) < 0) return;
-  Call(ctx, base, td::kRenderTargetRelease, {Element0(target)});
+  if (rex::LoadS32(base, target + dt::kLastElement) < 0) return;
+  rex::CallGuest(ctx, base, td::kRenderTargetRelease, {Element0(target)});
   Store32(base, target + dt::kTexture, 0);
 }
 
@@ -212,17 +208,17 @@ void DrawTargetRelease(PPCContext& ctx, uint8_t* base) {
 void StartupStringTemp(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 32);
   for (uint32_t k = 0; k < 2; ++k) {
-    Call(ctx, base, core::addr::kStrCopyBounded, {frame.Local(16 * k), addr::kStartupStringText, 16});
+    rex::CallGuest(ctx, base, core::addr::kStrCopyBounded, {frame.Local(16 * k), addr::kStartupStringText, 16});
   }
   ctx.r3 = addr::kStartupStringObject;
 }
 void StartupStringTempInitialiser(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kStartupStringTemp, {addr::kStartupStringObject});
+  rex::CallGuest(ctx, base, addr::kStartupStringTemp, {addr::kStartupStringObject});
 }
 void StartupClassDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   Store32(base, object, addr::kStartupClassVtable);
-  if (flags & 1) Call(ctx, base, top_level::addr::kOperatorDelete, {object});
+  if (flags & 1) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {object});
   ctx.r3 = object;
 }
 

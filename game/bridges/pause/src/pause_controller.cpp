@@ -38,16 +38,16 @@ void ConstructTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
   ZeroFloats(base, transition);
 }
 void ConstructSubObject(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t vtable, uint32_t transition) {
-  Call(ctx, base, tl::kRegistryObjectConstruct, {object});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {object});
   Store32(base, object + ro::kVtable, vtable);
   ConstructTransition(ctx, base, transition);
 }
 
 void PauseControllerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  Call(ctx, base, tl::kRegistryObjectConstruct, {c});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {c});
   Store32(base, c + ro::kVtable, addr::kPauseControllerVtable);
-  Call(ctx, base, sh::kUiMenuConstruct, {Menu(c)});
+  rex::CallGuest(ctx, base, sh::kUiMenuConstruct, {Menu(c)});
   Store32(base, Menu(c) + ro::kVtable, addr::kPauseMenuVtable);
   ConstructTransition(ctx, base, c + kMenuTitle);
   ConstructSubObject(ctx, base, Dialog(c), sh::kResultTaskVtable, DialogTransition(c));
@@ -62,41 +62,41 @@ void PauseControllerDestruct(PPCContext& ctx, uint8_t* base) {
   TransitionMap(ctx, base, c + pc::kUpload).Release();
   TransitionMap(ctx, base, c + pc::kBanner).Release();
   TransitionMap(ctx, base, LayerTransition(c)).Release();
-  Call(ctx, base, tl::kRegistryObjectDestruct, {Layer(c)});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {Layer(c)});
   TransitionMap(ctx, base, DialogTransition(c)).Release();
-  Call(ctx, base, tl::kRegistryObjectDestruct, {Dialog(c)});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {Dialog(c)});
   TransitionMap(ctx, base, c + kMenuTitle).Release();
-  Call(ctx, base, hud::addr::kUiMenuDestruct, {Menu(c)});
-  Call(ctx, base, tl::kRegistryObjectDestruct, {c});
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {Menu(c)});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {c});
   ctx.r3 = c;
 }
 
 void PauseControllerDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kPauseControllerDestruct, {c});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {c});
+  rex::CallGuest(ctx, base, addr::kPauseControllerDestruct, {c});
+  if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {c});
   ctx.r3 = c;
 }
 
 void PauseControllerInitialiser(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kPauseControllerConstruct, {addr::kPauseController});
-  Call(ctx, base, guest::kRegisterAtExit, {addr::kPauseControllerExitThunk});
+  rex::CallGuest(ctx, base, addr::kPauseControllerConstruct, {addr::kPauseController});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kPauseControllerExitThunk});
 }
 void PauseControllerExitThunk(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kPauseControllerDestruct, {addr::kPauseController});
+  rex::CallGuest(ctx, base, addr::kPauseControllerDestruct, {addr::kPauseController});
 }
 
 // () -> 1 when the registry took the controller under the running object.
 void PauseControllerStart(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, tl::kRegistryAddChildPriority, {addr::kPauseController, addr::kPauseControllerName, 0});
+  ctx.r3 = rex::CallGuest(ctx, base, tl::kRegistryAddChildPriority, {addr::kPauseController, addr::kPauseControllerName, 0});
 }
 void PauseControllerStop(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, tl::kRegistryRequestEnd, {addr::kPauseController});
+  ctx.r3 = rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {addr::kPauseController});
 }
 
 void InitTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  Call(ctx, base, sh::kUiTransitionInit, {transition});
-  Call(ctx, base, sh::kUiTransitionSetParameter, {transition, 14});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {transition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetParameter, {transition, 14});
 }
 
 void PauseControllerStartStep(PPCContext& ctx, uint8_t* base) {
@@ -110,7 +110,7 @@ void PauseControllerStartStep(PPCContext& ctx, uint8_t* base) {
   }
   InitTransition(ctx, base, c + pc::kBanner);
   InitTransition(ctx, base, c + pc::kUpload);
-  Call(ctx, base, sh::kUiLayerReset, {Layer(c)});
+  rex::CallGuest(ctx, base, sh::kUiLayerReset, {Layer(c)});
   if (Yes(ctx, base, emu_hooks::addr::kModeFlagC)) {
     SetLayerText(base, c, TextGet(ctx, base, 9));
     const uint32_t flags = Layer(c) + l::kFlags;
@@ -122,16 +122,16 @@ void PauseControllerStartStep(PPCContext& ctx, uint8_t* base) {
 
 void PauseControllerUpdateStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiTransitionUpdate, {c + pc::kBanner});
-  Call(ctx, base, sh::kUiTransitionUpdate, {c + pc::kUpload});
-  ctx.r3 = Call(ctx, base, addr::kPauseControllerStep, {c});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {c + pc::kBanner});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {c + pc::kUpload});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kPauseControllerStep, {c});
 }
 
 // The save-content job started at a race's end reads the state stream's bytes until it is over: in
 // the states that follow its start (the result banner and the wait for the job) an end first ends
 // the job and waits for it to leave the registry, so the stream is never freed under it.
 bool SaveMayReadStream(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  const int32_t state = S32(base, c + pc::kState);
+  const int32_t state = rex::LoadS32(base, c + pc::kState);
   if (state != pc::kEntered && state != pc::kBanner22 && state != pc::kBanner22 + 1) return false;
   return !Yes(ctx, base, services::addr::kContentTaskIdle);
 }
@@ -139,18 +139,18 @@ bool SaveMayReadStream(PPCContext& ctx, uint8_t* base, uint32_t c) {
 void PauseControllerEndStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   if (Load32(base, c + pc::kStateStream) != 0 && SaveMayReadStream(ctx, base, c)) {
-    Call(ctx, base, tl::kRegistryRequestEnd, {services::addr::kContentTask});
+    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {services::addr::kContentTask});
     ctx.r3 = 0;  // asked again next update
     return;
   }
   SetS32(base, c + pc::kState, pc::kWatching);
   if (const uint32_t id = Load32(base, c + pc::kPictureId)) {
-    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     Store32(base, c + pc::kPictureId, 0);
   }
-  Call(ctx, base, sh::kUiTransitionReset, {c + pc::kBanner});
-  Call(ctx, base, sh::kUiTransitionReset, {c + pc::kUpload});
-  Call(ctx, base, sh::kUiLayerEnd, {Layer(c)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {c + pc::kBanner});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {c + pc::kUpload});
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {Layer(c)});
   FreeStateStream(ctx, base, c);
   ctx.r3 = 1;
 }
@@ -160,8 +160,8 @@ void PauseControllerEndStep(PPCContext& ctx, uint8_t* base) {
 void FreeStateStream(PPCContext& ctx, uint8_t* base, uint32_t controller) {
   const uint32_t stream = Load32(base, controller + pc::kStateStream);
   if (stream == 0) return;
-  Call(ctx, base, emu_hooks::addr::kStateStreamReset, {stream});
-  Call(ctx, base, tl::kOperatorDelete, {stream});
+  rex::CallGuest(ctx, base, emu_hooks::addr::kStateStreamReset, {stream});
+  rex::CallGuest(ctx, base, tl::kOperatorDelete, {stream});
   Store32(base, controller + pc::kStateStream, 0);
 }
 
@@ -181,7 +181,7 @@ void LayerStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const bool up = (flags & l::kAnimated) ? Yes(ctx, base, sh::kUiTransitionIsShown, {LayerTransition(c)})
                                           : Yes(ctx, base, tl::kRegistryIsRunning, {Layer(c)});
   if (up && !Yes(ctx, base, sh::kUiTransitionIsShown, {DialogTransition(c)})) {
-    Call(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
+    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
   }
 }
 

@@ -32,19 +32,15 @@ constexpr uint32_t kLineGap = assets::addr::kHermiteA;           // added to a l
 constexpr uint32_t kShadowOffset = assets::addr::kHermiteB;      // the result word's shadow
 constexpr uint32_t kUploadCentring = addr::kBridgeBlendFactor;     // where the upload text sits in its box
 
-inline uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, address, args);
-}
 inline bool Low(uint64_t r3) { return (r3 & 0xFF) != 0; }
 inline bool Yes(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return Low(Call(ctx, base, address, args));
+  return Low(rex::CallGuest(ctx, base, address, args));
 }
 // A query that answers a player or a pad, -1 for none.
 inline int32_t Who(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return int32_t(uint32_t(Call(ctx, base, address, args)));
+  return int32_t(uint32_t(rex::CallGuest(ctx, base, address, args)));
 }
 
-inline int32_t S32(uint8_t* base, uint32_t address) { return int32_t(rex::Load32(base, address)); }
 inline void SetS32(uint8_t* base, uint32_t address, int32_t v) { rex::Store32(base, address, uint32_t(v)); }
 inline float F32(uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
 // An opacity as a colour byte: scaled by the image's factor, truncated, its low byte.
@@ -59,7 +55,7 @@ inline uint32_t DialogTransition(uint32_t controller) { return Dialog(controller
 inline uint32_t LayerTransition(uint32_t controller) { return Layer(controller) + shell::ui_layer::kTransition; }
 
 inline uint32_t TextGet(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {id}));
+  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id}));
 }
 inline void SetLayerText(uint8_t* base, uint32_t controller, uint32_t text) {
   rex::Store32(base, Layer(controller) + shell::ui_layer::kText, text);

@@ -39,7 +39,7 @@ constexpr KindLayout kOtherKind = {0x010, 23};
 
 uint32_t MenuOf(PPCContext& ctx) { return uint32_t(ctx.r3); }
 uint32_t Title(uint32_t menu) { return menu + pm::kTitle; }
-int32_t Kind(uint8_t* base, uint32_t menu) { return S32(base, menu + pm::kKind); }
+int32_t Kind(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + pm::kKind); }
 const KindLayout& LayoutOf(int32_t kind) { return kind >= 0 && kind < 3 ? kKinds[kind] : kOtherKind; }
 bool ValidPosition(int32_t p) { return p >= 0 && p < int32_t(pm::kPositions); }
 bool Hidden(uint8_t* base, uint32_t menu, int32_t p) {
@@ -60,9 +60,9 @@ void PauseMenuSetup(PPCContext& ctx, uint8_t* base) {
 
 void PauseMenuOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = MenuOf(ctx);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
   SetS32(base, menu + m::kLastA, pm::kLastIndex);
   Store8(base, menu + m::kWrapA, 1);
   const KindLayout& layout = LayoutOf(Kind(base, menu));
@@ -70,24 +70,24 @@ void PauseMenuOpen(PPCContext& ctx, uint8_t* base) {
     Store8(base, menu + pm::kItemStates + p, (layout.hidden >> p) & 1 ? pm::kHidden : 0);
   }
   Store32(base, menu + m::kCursorA, Load32(base, menu + pm::kSavedPosition));
-  Call(ctx, base, sh::kUiTransitionInit, {Title(menu)});
-  Call(ctx, base, sh::kUiTransitionSetParameter, {Title(menu), 14});
-  Call(ctx, base, sh::kUiTransitionShow, {Title(menu), layout.title_kind});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {Title(menu)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetParameter, {Title(menu), 14});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {Title(menu), layout.title_kind});
   Store8(base, menu + pm::kConfirmed, 0);
   ctx.r3 = 1;
 }
 
 // The menu starts closing: its caption layers end and the title leaves.
 void Close(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Call(ctx, base, sh::kUiTransitionHide, {Title(menu)});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Title(menu)});
   Store8(base, menu + pm::kConfirmed, 1);
 }
 // Y and X: the position is kept for the next opening and the shortcut's position is taken.
 void Shortcut(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t position) {
   Store32(base, menu + pm::kSavedPosition, Load32(base, menu + m::kCursorA));
   SetS32(base, menu + m::kCursorA, position);
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu});
   Close(ctx, base, menu);
 }
 bool Pressing(PPCContext& ctx, uint8_t* base, uint32_t mask) {
@@ -97,7 +97,7 @@ bool Pressing(PPCContext& ctx, uint8_t* base, uint32_t mask) {
 // The input of one frame while the menu is open; the help caption it leaves, or -1 when a shortcut
 // closed the menu.
 int32_t Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  if (Hidden(base, menu, S32(base, menu + m::kCursorA))) SetS32(base, menu + m::kCursorA, 0);
+  if (Hidden(base, menu, rex::LoadS32(base, menu + m::kCursorA))) SetS32(base, menu + m::kCursorA, 0);
   int32_t help = 0;
   if (Kind(base, menu) == 0) {
     if (Pressing(ctx, base, kBackButton)) {
@@ -115,47 +115,47 @@ int32_t Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
       if (Yes(ctx, base, addr::kRewindAvailable)) {
         if (Pressing(ctx, base, kXButton)) {
           Shortcut(ctx, base, menu, pm::kRewindPosition);
-          Call(ctx, base, addr::kRewindBrowseBegin);
+          rex::CallGuest(ctx, base, addr::kRewindBrowseBegin);
           return -1;
         }
         help = kHelpRewind;
       }
     }
   }
-  Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
   return help;
 }
 
 void PauseMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = MenuOf(ctx);
-  Call(ctx, base, sh::kUiTransitionUpdate, {Title(menu)});
-  Call(ctx, base, in::kInputEnablePlayers, {Load32(base, menu + pm::kPlayerMode)});
-  Call(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(kNoText)});
-  Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(kNoText)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Title(menu)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {Load32(base, menu + pm::kPlayerMode)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(kNoText)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(kNoText)});
   const bool finished = !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) &&
                         Yes(ctx, base, sh::kUiTransitionIsIdle, {Title(menu)});
   if (Load8(base, menu + pm::kConfirmed) == 0) {
     const int32_t help = Input(ctx, base, menu);
-    if (help >= 0) Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(help)});
+    if (help >= 0) rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(help)});
   }
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished ? 1 : 0;
 }
 
 void PauseMenuAcceptMove(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = MenuOf(ctx);
-  const int32_t cursor = S32(base, menu + m::kCursorA);
+  const int32_t cursor = rex::LoadS32(base, menu + m::kCursorA);
   if (!ValidPosition(cursor) || Load8(base, menu + pm::kItemStates + uint32_t(cursor)) != 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }
 
 void PauseMenuConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = MenuOf(ctx);
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
   Close(ctx, base, menu);
   Store32(base, menu + pm::kSavedPosition, Load32(base, menu + m::kCursorA));
 }
@@ -165,14 +165,14 @@ void PauseMenuDraw(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, tr::kSize + graphics::font_ref::kSize + 16);
   const uint32_t record = frame.Local(), font = frame.Local(tr::kSize), pos = frame.Local(tr::kSize + graphics::font_ref::kSize);
   for (uint32_t k = 0; k < 3; ++k) rex::StoreF32(base, pos + 4 * k, 0.0f);
-  Call(ctx, base, gfx::kTextDrawRecordInit, {record});
-  Call(ctx, base, gfx::kFontRefInit, {font});
+  rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
+  rex::CallGuest(ctx, base, gfx::kFontRefInit, {font});
   if (!Yes(ctx, base, sh::kUiTransitionIsShown, {Title(menu)})) return;
-  Call(ctx, base, sh::kUiTransitionRefresh, {Title(menu), pos, kTitleElement, 1});
-  Call(ctx, base, gfx::kFontRefBind, {font, 6});
+  rex::CallGuest(ctx, base, sh::kUiTransitionRefresh, {Title(menu), pos, kTitleElement, 1});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {font, 6});
   ctx.f1 = F32(base, addr::kPauseTitleWidth);
   ctx.f2 = F32(base, addr::kPauseTitleHeight);
-  Call(ctx, base, gfx::kFontRefSetSize, {font});
+  rex::CallGuest(ctx, base, gfx::kFontRefSetSize, {font});
   const auto place = [&](uint32_t colour_rgb, float opacity, float x, float y) {
     Store32(base, record + tr::kTextColour, colour_rgb << 8 | OpacityByte(base, opacity));
     Store32(base, record + tr::kSpace, 13);
@@ -185,28 +185,28 @@ void PauseMenuDraw(PPCContext& ctx, uint8_t* base) {
   Store32(base, record + tr::kLayer, 16);
   Store32(base, record + tr::kFontRef, font);
   const int32_t kind = Kind(base, menu);
-  if (kind == 0) Call(ctx, base, gfx::kTextPrintfDefault, {record, addr::kPausePlainFormat, TextGet(ctx, base, kTitleText)});
+  if (kind == 0) rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, addr::kPausePlainFormat, TextGet(ctx, base, kTitleText)});
 
-  Call(ctx, base, sh::kUiTransitionRefresh, {Title(menu), pos, kListElement, 0});
+  rex::CallGuest(ctx, base, sh::kUiTransitionRefresh, {Title(menu), pos, kListElement, 0});
   const float x = F32(base, pos), opacity = F32(base, pos + 8);
   float y = F32(base, pos + 4);
-  Call(ctx, base, gfx::kFontRefBind, {font, 1});
-  Call(ctx, base, gfx::kFontRefSelectVariant, {font, 2});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {font, 1});
+  rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {font, 2});
   ctx.f1 = F32(base, addr::kPauseListFontSize);
-  Call(ctx, base, gfx::kFontRefSetSizeLocalized, {font});
+  rex::CallGuest(ctx, base, gfx::kFontRefSetSizeLocalized, {font});
   const float height = F32(base, font + graphics::font_ref::kDisplayHeight);
   const float step = height + F32(base, kLineGap);
-  const int32_t last = S32(base, menu + m::kLastA), cursor = S32(base, menu + m::kCursorA);
+  const int32_t last = rex::LoadS32(base, menu + m::kLastA), cursor = rex::LoadS32(base, menu + m::kCursorA);
   for (int32_t p = 0; p <= last && p < int32_t(pm::kPositions); ++p) {
     if (Hidden(base, menu, p)) continue;
     if (kind == 0 && p == 7) y += step;
     if (p == cursor) {
       ctx.f1 = x, ctx.f2 = y, ctx.f3 = height;
-      Call(ctx, base, sh::kUiTransitionHoldStep, {Title(menu)});
+      rex::CallGuest(ctx, base, sh::kUiTransitionHoldStep, {Title(menu)});
     }
     place(p == cursor ? 0xFFC600u : 0xFFFFFFu, opacity, x, y);
     const int32_t text = p == 6 && kind == 2 ? kQuitToResultsTextKindTwo : kPauseItemTextIds[p];
-    Call(ctx, base, gfx::kTextPrintfDefault, {record, addr::kPausePlainFormat, TextGet(ctx, base, uint32_t(text))});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, addr::kPausePlainFormat, TextGet(ctx, base, uint32_t(text))});
     y += step;
   }
 }

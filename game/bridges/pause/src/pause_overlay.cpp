@@ -40,8 +40,8 @@ class Pen {
   Pen(PPCContext& ctx, uint8_t* base)
       : ctx_(ctx), base_(base), frame_(ctx, base, tr::kSize + fr::kSize + 32), record_(frame_.Local()),
         font_(frame_.Local(tr::kSize)), scratch_(frame_.Local(tr::kSize + fr::kSize)) {
-    Call(ctx, base, gfx::kTextDrawRecordInit, {record_});
-    Call(ctx, base, gfx::kFontRefInit, {font_});
+    rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
+    rex::CallGuest(ctx, base, gfx::kFontRefInit, {font_});
     Store32(base, record_ + tr::kLayer, 16);
     Store32(base, record_ + tr::kFontRef, font_);
   }
@@ -59,15 +59,15 @@ class Pen {
       rex::StoreF32(base_, record_ + pen + 4, y);
     }
   }
-  void Bind(uint32_t font_number) { Call(ctx_, base_, gfx::kFontRefBind, {font_, font_number}); }
-  void Variant(uint32_t selector) { Call(ctx_, base_, gfx::kFontRefSelectVariant, {font_, selector}); }
+  void Bind(uint32_t font_number) { rex::CallGuest(ctx_, base_, gfx::kFontRefBind, {font_, font_number}); }
+  void Variant(uint32_t selector) { rex::CallGuest(ctx_, base_, gfx::kFontRefSelectVariant, {font_, selector}); }
   void Size(float width, float height) {
     ctx_.f1 = width, ctx_.f2 = height;
-    Call(ctx_, base_, gfx::kFontRefSetSize, {font_});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSetSize, {font_});
   }
   void SizeLocalized(float size) {
     ctx_.f1 = size;
-    Call(ctx_, base_, gfx::kFontRefSetSizeLocalized, {font_});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSetSizeLocalized, {font_});
   }
   // The proportional list font of the legend and the upload message.
   void ListFont() {
@@ -77,9 +77,9 @@ class Pen {
     rex::StoreF32(base_, font_ + fr::kExtraX, F32(base_, addr::kPauseListExtraX));
     rex::StoreF32(base_, font_ + fr::kExtraY, F32(base_, kLineGap));
   }
-  void Print(uint32_t format, uint32_t text) { Call(ctx_, base_, gfx::kTextPrintfDefault, {record_, format, text}); }
+  void Print(uint32_t format, uint32_t text) { rex::CallGuest(ctx_, base_, gfx::kTextPrintfDefault, {record_, format, text}); }
   void PrintFlags(uint32_t flags, uint32_t format, uint32_t value) {
-    Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, format, value});
+    rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, format, value});
   }
 
  private:
@@ -91,7 +91,7 @@ class Pen {
 
 Point Refresh(PPCContext& ctx, uint8_t* base, uint32_t transition, uint32_t out, uint32_t key, uint32_t rebuild) {
   for (uint32_t k = 0; k < 3; ++k) rex::StoreF32(base, out + 4 * k, 0.0f);
-  Call(ctx, base, sh::kUiTransitionRefresh, {transition, out, key, rebuild});
+  rex::CallGuest(ctx, base, sh::kUiTransitionRefresh, {transition, out, key, rebuild});
   return {F32(base, out), F32(base, out + 4), F32(base, out + 8)};
 }
 
@@ -99,15 +99,15 @@ Point Refresh(PPCContext& ctx, uint8_t* base, uint32_t transition, uint32_t out,
 
 void QueueSprite(PPCContext& ctx, uint8_t* base, uint32_t sprite, uint32_t key, float x, float y, uint32_t colour,
                  uint32_t flags) {
-  Call(ctx, base, assets::addr::kIdObjectDescInit3D, {sprite});
-  Call(ctx, base, hud::addr::kSpriteDescInit, {sprite});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit3D, {sprite});
+  rex::CallGuest(ctx, base, hud::addr::kSpriteDescInit, {sprite});
   Store32(base, sprite + d3::kKey, key);
   rex::StoreF32(base, sprite + d3::kFloats, x);
   rex::StoreF32(base, sprite + d3::kFloats + 4, y);
   Store32(base, sprite + d3::kColour, colour);
   Store32(base, sprite + d3::kSpace, 13);
   Store32(base, sprite + d3::kDrawFlags, flags);
-  Call(ctx, base, text_draw::addr::kDrawQueueAddDesc, {sprite, 16, 0, 0xFFFFFFFFu});
+  rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddDesc, {sprite, 16, 0, 0xFFFFFFFFu});
 }
 
 struct LegendRow {
@@ -123,13 +123,13 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
   const uint32_t desc = frame.Local(), sprite = frame.Local(d::kSize), map = frame.Local(d::kSize + d3::kSize);
   guest::GuestMap entries(ctx, base, map, assets::kLayoutPointNodeSize);
   entries.Construct();
-  Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, kPanelKey);
   Store32(base, desc + d::kElementKey, kPanelSet);
-  const uint32_t time = uint32_t(Call(ctx, base, assets::addr::kIdObjectVcall24, {Load32(base, c + pc::kPictureId)}));
+  const uint32_t time = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall24, {Load32(base, c + pc::kPictureId)}));
   if (time != 0) rex::StoreF32(base, desc + d::kStartOverride, F32(base, time));
   Store32(base, desc + d::kSpace, 13);
-  Call(ctx, base, assets::addr::kIdObjectApplyDesc, {desc, map});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectApplyDesc, {desc, map});
   const auto find = [&](uint32_t key) -> uint32_t {
     const uint32_t node = entries.Find(key);
     return node == entries.End() ? 0 : entries.Payload(node);
@@ -138,13 +138,13 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
   if (const uint32_t counter = find(kCounterEntry)) {
     const float x = F32(base, counter + lp::kPoint), y = F32(base, counter + lp::kPoint + 4);
     const float opacity = F32(base, counter + lp::kOpacity);
-    const int32_t kind = S32(base, c + pc::kPictureKind);
+    const int32_t kind = rex::LoadS32(base, c + pc::kPictureKind);
     const uint32_t rgb = kind >= 3 && kind <= 5 ? kMarked : kWhite;
     const uint32_t colour = rgb << 8 | OpacityByte(base, opacity);
     QueueSprite(ctx, base, sprite, kCounterSprite, x, y, colour, 0x400000);
     const float below = y - F32(base, addr::kPauseCounterOffsetY);
     if (!Yes(ctx, base, addr::kRewindUnlimited)) {
-      const uint32_t n = uint32_t(Call(ctx, base, addr::kRewindAllowanceShown));
+      const uint32_t n = uint32_t(rex::CallGuest(ctx, base, addr::kRewindAllowanceShown));
       pen.Bind(6);
       pen.At(x + F32(base, addr::kPauseCounterOffsetX), below);
       pen.Colour(rgb, opacity);
@@ -179,7 +179,7 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
 void PrintTime(PPCContext& ctx, uint8_t* base, Pen& pen, uint32_t string, uint32_t word) {
   guest::GuestString text(ctx, base, string);
   text.Construct();
-  Call(ctx, base, emu_hooks::addr::kFormatTimeMinSecHundredths, {string, word});
+  rex::CallGuest(ctx, base, emu_hooks::addr::kFormatTimeMinSecHundredths, {string, word});
   // The time is printed as text through the plain format, never as a format of its own.
   pen.PrintFlags(8, addr::kPausePlainFormat, text.data());
   text.Release();
@@ -187,7 +187,7 @@ void PrintTime(PPCContext& ctx, uint8_t* base, Pen& pen, uint32_t string, uint32
 
 void DrawBanner(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
   const uint32_t banner = c + pc::kBanner, out = pen.scratch();
-  const int32_t mode = int32_t(uint32_t(Call(ctx, base, emu_hooks::addr::kGetMode)));
+  const int32_t mode = int32_t(uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kGetMode)));
   const Point a = Refresh(ctx, base, banner, out, 1104, 1);
   const Point b = Refresh(ctx, base, banner, out, 1348, 0);
   const Point r = Refresh(ctx, base, banner, out, 1349, 0);
@@ -202,7 +202,7 @@ void DrawBanner(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
   pen.Variant(0);
   rex::StoreF32(base, pen.font() + fr::kExtraX, F32(base, addr::kPauseBannerExtraX));
   if (mode != 1 && mode != 3) return;
-  const uint32_t words = uint32_t(Call(ctx, base, emu_hooks::addr::kModeAuxPairAddress));
+  const uint32_t words = uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kModeAuxPairAddress));
   const uint32_t first = Load32(base, words), second = Load32(base, words + 4);
   const float shadow = F32(base, kShadowOffset);
   rex::GuestStackFrame frame(ctx, base, 32);
@@ -240,18 +240,18 @@ void DrawUpload(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
     while (length < 0x10000 && rex::Load8(base, text + length) != 0) ++length;
   }
   ctx.f1 = 0.0;
-  Call(ctx, base, gfx::kTextMeasure, {out, pen.record(), text, length});
+  rex::CallGuest(ctx, base, gfx::kTextMeasure, {out, pen.record(), text, length});
   const float text_height = F32(base, out + 4);
   box[1] = box[1] + F32(base, kUploadCentring) * (box[3] - text_height);
   for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(base, out + 4 * k, box[k]);
-  Call(ctx, base, gfx::kTextRecordSetPosition, {pen.record(), out, 13});
+  rex::CallGuest(ctx, base, gfx::kTextRecordSetPosition, {pen.record(), out, 13});
   pen.Colour(kWhite, a.opacity);
   pen.PrintFlags(0x800, addr::kPausePlainFormat, text);
 }
 
 void PauseControllerDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const int32_t state = S32(base, c + pc::kState);
+  const int32_t state = rex::LoadS32(base, c + pc::kState);
   if (state == pc::kRewindBrowse && Load32(base, c + pc::kPictureId) != 0) {
     Pen pen(ctx, base);
     DrawRewindPanel(ctx, base, c, pen);

@@ -34,17 +34,17 @@ constexpr uint32_t kEndSlotA = 187, kEndSlotB = 188;
 uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c);
 
 uint32_t Controller(PPCContext& ctx) { return uint32_t(ctx.r3); }
-int32_t State(uint8_t* base, uint32_t c) { return S32(base, c + pc::kState); }
+int32_t State(uint8_t* base, uint32_t c) { return rex::LoadS32(base, c + pc::kState); }
 void SetState(uint8_t* base, uint32_t c, int32_t state) { SetS32(base, c + pc::kState, state); }
-int32_t Player(uint8_t* base, uint32_t c) { return S32(base, c + pc::kPlayer); }
-int32_t Mode(PPCContext& ctx, uint8_t* base) { return int32_t(uint32_t(Call(ctx, base, eh::kGetMode))); }
+int32_t Player(uint8_t* base, uint32_t c) { return rex::LoadS32(base, c + pc::kPlayer); }
+int32_t Mode(PPCContext& ctx, uint8_t* base) { return int32_t(uint32_t(rex::CallGuest(ctx, base, eh::kGetMode))); }
 
 uint8_t EmuByte(PPCContext& ctx, uint8_t* base, uint32_t emulated) {
-  const uint32_t ram = uint32_t(Call(ctx, base, addr::kWorkRamBase));
+  const uint32_t ram = uint32_t(rex::CallGuest(ctx, base, addr::kWorkRamBase));
   return Load8(base, ram + (emulated - emu::kWorkRamStart));
 }
 uint32_t EmuWord(PPCContext& ctx, uint8_t* base, uint32_t emulated) {
-  const uint32_t ram = uint32_t(Call(ctx, base, addr::kWorkRamBase));
+  const uint32_t ram = uint32_t(rex::CallGuest(ctx, base, addr::kWorkRamBase));
   const uint32_t at = ram + (emulated - emu::kWorkRamStart);
   return uint32_t(Load8(base, at)) | uint32_t(Load8(base, at + 1)) << 8 | uint32_t(Load8(base, at + 2)) << 16 |
          uint32_t(Load8(base, at + 3)) << 24;
@@ -52,11 +52,11 @@ uint32_t EmuWord(PPCContext& ctx, uint8_t* base, uint32_t emulated) {
 
 // The pause's side effects on the machine task, the sprites and the sounds: 1 freezes, 0 releases.
 void Freeze(PPCContext& ctx, uint8_t* base, uint32_t flag) {
-  Call(ctx, base, tl::kMachineTaskSetPaused, {flag});
-  Call(ctx, base, rs::kSpriteSlotsSendWordUpper, {flag});
-  Call(ctx, base, sound::addr::kSoundCategorySetPaused, {2, flag});
-  Call(ctx, base, sound::addr::kSoundCategorySetPaused, {3, flag});
-  if (Yes(ctx, base, eh::kModeFourInPhase)) Call(ctx, base, sound::addr::kSoundStreamSetPaused, {0, flag});
+  rex::CallGuest(ctx, base, tl::kMachineTaskSetPaused, {flag});
+  rex::CallGuest(ctx, base, rs::kSpriteSlotsSendWordUpper, {flag});
+  rex::CallGuest(ctx, base, sound::addr::kSoundCategorySetPaused, {2, flag});
+  rex::CallGuest(ctx, base, sound::addr::kSoundCategorySetPaused, {3, flag});
+  if (Yes(ctx, base, eh::kModeFourInPhase)) rex::CallGuest(ctx, base, sound::addr::kSoundStreamSetPaused, {0, flag});
 }
 
 int32_t RequestCheck(PPCContext& ctx, uint8_t* base, uint32_t c) {
@@ -66,7 +66,7 @@ int32_t RequestCheck(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint8_t phase = EmuByte(ctx, base, emu::kPhase);
   if (Yes(ctx, base, eh::kModeFlagC)) {
     const bool exit_phase = phase >= 19 && phase <= 26;
-    Call(ctx, base, sh::kUiLayerSetVisible, {Layer(c), exit_phase ? 1u : 0u});
+    rex::CallGuest(ctx, base, sh::kUiLayerSetVisible, {Layer(c), exit_phase ? 1u : 0u});
     return exit_phase && Who(ctx, base, in::kInputPlayerPressedB) >= 0 ? pc::kQuit : pc::kWatching;
   }
   if (Yes(ctx, base, addr::kBridgeTestPhase21Or22)) {
@@ -84,9 +84,9 @@ int32_t RequestCheck(PPCContext& ctx, uint8_t* base, uint32_t c) {
     const int32_t mode = Mode(ctx, base);
     if (mode == 2) {
       const uint32_t slot = Yes(ctx, base, eh::kSpriteBlockFlag) ? kModeTwoSlotA : kModeTwoSlotB;
-      if (Call(ctx, base, rs::kSpriteSlotGetId, {slot}) != 0 && Yes(ctx, base, rs::kSpriteSlotIsFinished, {slot})) {
+      if (rex::CallGuest(ctx, base, rs::kSpriteSlotGetId, {slot}) != 0 && Yes(ctx, base, rs::kSpriteSlotIsFinished, {slot})) {
         player = 0, kind = 2;
-        Call(ctx, base, rs::kSpriteSlotReset, {slot});
+        rex::CallGuest(ctx, base, rs::kSpriteSlotReset, {slot});
       }
     } else if ((mode == 1 || mode == 3) && phase == kPhaseFinished &&
                EmuWord(ctx, base, emu::kResultWord) == uint32_t(kResultWordFinished)) {
@@ -96,7 +96,7 @@ int32_t RequestCheck(PPCContext& ctx, uint8_t* base, uint32_t c) {
   SetS32(base, c + pc::kPlayer, player);
   SetS32(base, c + pc::kPauseKind, kind);
   if (player < 0) return pc::kWatching;
-  Call(ctx, base, addr::kPauseMenuSetup, {Menu(c), uint32_t(player), uint32_t(kind)});
+  rex::CallGuest(ctx, base, addr::kPauseMenuSetup, {Menu(c), uint32_t(player), uint32_t(kind)});
   Freeze(ctx, base, 1);
   return pc::kEntered;
 }
@@ -107,8 +107,8 @@ void PauseResumeEffects(PPCContext& ctx, uint8_t* base) { Freeze(ctx, base, 0); 
 int32_t ChoiceToState(PPCContext& ctx, uint8_t* base, uint32_t c) {
   if (Yes(ctx, base, tl::kRegistryIsAlive, {Menu(c)})) return State(base, c);
   if (Load8(base, Menu(c) + shell::ui_menu::kChoiceTaken) == 0) return pc::kResume;
-  const bool race = S32(base, c + pc::kPauseKind) == 0;
-  switch (S32(base, Menu(c) + shell::ui_menu::kCursorA)) {
+  const bool race = rex::LoadS32(base, c + pc::kPauseKind) == 0;
+  switch (rex::LoadS32(base, Menu(c) + shell::ui_menu::kCursorA)) {
     case 1: return 4;
     case 2: return 6;
     case 3: return 8;
@@ -123,10 +123,10 @@ void PauseMenuChoiceToState(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(
 
 int32_t UploadStart(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const auto no_upload = [&](int32_t next) {
-    Call(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
+    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
     return next;
   };
-  if (!Yes(ctx, base, sv::kUserSigninFlagsIsOne, {Call(ctx, base, sv::kActiveUserIndex)})) return no_upload(pc::kOpenMenu);
+  if (!Yes(ctx, base, sv::kUserSigninFlagsIsOne, {rex::CallGuest(ctx, base, sv::kActiveUserIndex)})) return no_upload(pc::kOpenMenu);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t allowed = frame.Local(), record = frame.Local(4);
   Store8(base, allowed, 1);
@@ -135,10 +135,10 @@ int32_t UploadStart(PPCContext& ctx, uint8_t* base, uint32_t c) {
   Store32(base, record, 0);
   Store32(base, record + 4, 0);
   uint32_t data = 0, size = 0, count = 0, flags = 0;
-  const uint32_t course = uint32_t(Call(ctx, base, addr::kEmuReadMode501460));
+  const uint32_t course = uint32_t(rex::CallGuest(ctx, base, addr::kEmuReadMode501460));
   const int32_t mode = Mode(ctx, base);
   if (mode == 1) {
-    const uint32_t table = uint32_t(Call(ctx, base, sh::kOptionsRecordsTable));
+    const uint32_t table = uint32_t(rex::CallGuest(ctx, base, sh::kOptionsRecordsTable));
     const uint32_t a = Load32(base, table + 964 + 80 * course), b = Load32(base, table + 1004 + 80 * course);
     const uint32_t value = a < b ? a : b;
     Store32(base, record, value);
@@ -147,19 +147,19 @@ int32_t UploadStart(PPCContext& ctx, uint8_t* base, uint32_t c) {
     if (value == 0 || value >= 0x7FFFFFFFu) return no_upload(27);
     const uint32_t stream = Load32(base, c + pc::kStateStream);
     if (stream != 0 && attach) {
-      data = uint32_t(Call(ctx, base, eh::kStateStreamData, {stream}));
-      size = uint32_t(Call(ctx, base, eh::kStateStreamSize, {stream}));
+      data = uint32_t(rex::CallGuest(ctx, base, eh::kStateStreamData, {stream}));
+      size = uint32_t(rex::CallGuest(ctx, base, eh::kStateStreamSize, {stream}));
       flags = 0x2201;
     }
   } else if (mode == 3) {
-    Store32(base, record, Load32(base, uint32_t(Call(ctx, base, sh::kOptionsBestValues)) + 4 * course));
+    Store32(base, record, Load32(base, uint32_t(rex::CallGuest(ctx, base, sh::kOptionsBestValues)) + 4 * course));
     count = 1, flags = 0x102;
   } else {
     return no_upload(27);
   }
   flags |= course == 1 ? 0x20 : course == 2 ? 0x40 : 0x10;
-  Call(ctx, base, sv::kStartLeaderboardWrite, {record, count, flags, data, size});
-  Call(ctx, base, sh::kUiTransitionShow, {c + pc::kUpload, 47});
+  rex::CallGuest(ctx, base, sv::kStartLeaderboardWrite, {record, count, flags, data, size});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {c + pc::kUpload, 47});
   SetLayerText(base, c, 0);
   SetS32(base, c + pc::kUploadTimer, pc::kUploadDelay);
   return 25;
@@ -175,18 +175,18 @@ bool RaceEndStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
     if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return false;
     if (Yes(ctx, base, addr::kStateBlobSaveWanted)) {
       FreeStateStream(ctx, base, c);
-      const uint32_t stream = uint32_t(Call(ctx, base, tl::kOperatorNew, {32}));
-      Call(ctx, base, eh::kStateStreamInitWrite, {stream});
+      const uint32_t stream = uint32_t(rex::CallGuest(ctx, base, tl::kOperatorNew, {32}));
+      rex::CallGuest(ctx, base, eh::kStateStreamInitWrite, {stream});
       Store32(base, c + pc::kStateStream, stream);
       if (!Yes(ctx, base, addr::kStateBlobSave, {stream, 0})) {
         FreeStateStream(ctx, base, c);
       } else {
-        const uint32_t pad = uint32_t(Call(ctx, base, in::kInputPlayerPad, {uint32_t(Player(base, c))}));
-        const uint32_t auto_save = uint32_t(Call(ctx, base, sh::kOptionsAutoSaveWord));
+        const uint32_t pad = uint32_t(rex::CallGuest(ctx, base, in::kInputPlayerPad, {uint32_t(Player(base, c))}));
+        const uint32_t auto_save = uint32_t(rex::CallGuest(ctx, base, sh::kOptionsAutoSaveWord));
         if (Load32(base, auto_save) != 0 && Yes(ctx, base, sv::kUserSlotState, {pad, 1})) {
-          const uint32_t data = uint32_t(Call(ctx, base, eh::kStateStreamData, {stream}));
-          const uint32_t size = uint32_t(Call(ctx, base, eh::kStateStreamSize, {stream}));
-          Call(ctx, base, sv::kContentTaskSaveSlot, {pad, data, size, Call(ctx, base, addr::kEmuReadMode501460)});
+          const uint32_t data = uint32_t(rex::CallGuest(ctx, base, eh::kStateStreamData, {stream}));
+          const uint32_t size = uint32_t(rex::CallGuest(ctx, base, eh::kStateStreamSize, {stream}));
+          rex::CallGuest(ctx, base, sv::kContentTaskSaveSlot, {pad, data, size, rex::CallGuest(ctx, base, addr::kEmuReadMode501460)});
         }
       }
     }
@@ -195,7 +195,7 @@ bool RaceEndStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
     banner = 40;
   }
   if (banner != 0 && Yes(ctx, base, eh::kModeAuxPairDiffers)) {
-    Call(ctx, base, sh::kUiTransitionShow, {c + pc::kBanner, banner});
+    rex::CallGuest(ctx, base, sh::kUiTransitionShow, {c + pc::kBanner, banner});
     SetLayerText(base, c, TextGet(ctx, base, 21));
     AddChild(ctx, base, Layer(c), addr::kPauseLayerNameBanner);
   }
@@ -205,12 +205,12 @@ bool RaceEndStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
 // States 14 and 30: a question with a pre-set answer. A dialog still up from before is ended first.
 void DialogStep(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t answer, uint32_t text, uint32_t name) {
   if (Yes(ctx, base, tl::kRegistryIsAlive, {Dialog(c)})) {
-    Call(ctx, base, tl::kRegistryRequestEnd, {Dialog(c)});
+    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Dialog(c)});
     return;
   }
   if (Yes(ctx, base, tl::kRegistryContains, {Dialog(c)})) return;
-  Call(ctx, base, sh::kResultTaskInit, {Dialog(c)});
-  Call(ctx, base, sh::kResultTaskAskChoice, {Dialog(c), answer});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(c)});
+  rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {Dialog(c), answer});
   OpenDialog(ctx, base, c, text, name, addr::kPauseLayerNameDialog);
   SetState(base, c, State(base, c) + 1);
 }
@@ -223,12 +223,12 @@ void AnswerStep(PPCContext& ctx, uint8_t* base, uint32_t c, int32_t yes) {
     return;
   }
   SetState(base, c, answer == 0 ? yes : pc::kOpenMenu);
-  Call(ctx, base, sh::kUiLayerEnd, {Layer(c)});
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {Layer(c)});
 }
 
 // States 13 and 17: one frame less before the machine is released; true once it is.
 bool CountDown(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  const int32_t left = S32(base, c + pc::kCountdown) - 1;
+  const int32_t left = rex::LoadS32(base, c + pc::kCountdown) - 1;
   SetS32(base, c + pc::kCountdown, left > 0 ? left : 0);
   if (left > 0) return false;
   Freeze(ctx, base, 0);
@@ -238,7 +238,7 @@ bool CountDown(PPCContext& ctx, uint8_t* base, uint32_t c) {
 // States 25 and 26: the upload message's timer, B to cancel once it has run out, and the upload's end.
 void UploadStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
   if (State(base, c) == 25) {
-    const int32_t timer = S32(base, c + pc::kUploadTimer);
+    const int32_t timer = rex::LoadS32(base, c + pc::kUploadTimer);
     if (timer >= 1) {
       SetS32(base, c + pc::kUploadTimer, timer - 1);
       if (timer - 1 == 0) {
@@ -246,9 +246,9 @@ void UploadStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
         AddChild(ctx, base, Layer(c), addr::kPauseLayerNameUpload);
       }
     } else if (Who(ctx, base, in::kInputPlayerPressedB) >= 0) {
-      Call(ctx, base, in::kUiSoundCancel);
-      Call(ctx, base, sv::kOnlineServiceTaskCancel);
-      Call(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
+      rex::CallGuest(ctx, base, in::kUiSoundCancel);
+      rex::CallGuest(ctx, base, sv::kOnlineServiceTaskCancel);
+      rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
       SetState(base, c, 26);
     }
   }
@@ -256,12 +256,12 @@ void UploadStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint32_t success = frame.Local();
   Store8(base, success, 0);
   if (!Yes(ctx, base, sv::kOnlineServiceTaskPoll, {success, 0})) return;
-  Call(ctx, base, sh::kUiTransitionHide, {c + pc::kUpload});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {c + pc::kUpload});
   const bool ok = Load8(base, success) != 0;
-  if (ok && Mode(ctx, base) == 1) Call(ctx, base, eh::kModeForwardToScreen, {7});
+  if (ok && Mode(ctx, base) == 1) rex::CallGuest(ctx, base, eh::kModeForwardToScreen, {7});
   if (!ok && State(base, c) != 26) {
     const uint32_t text = Yes(ctx, base, sv::kActiveUserOnlineReady) ? 717 : 718;
-    Call(ctx, base, sh::kResultTaskInit, {Dialog(c)});
+    rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(c)});
     if (OpenDialog(ctx, base, c, text, addr::kPauseDialogNameUploadFailed, addr::kPauseLayerNameUploadFailed)) {
       FreeStateStream(ctx, base, c);
       SetState(base, c, pc::kUploadFailed);
@@ -273,15 +273,15 @@ void UploadStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
 }
 
 uint32_t Quit(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  Call(ctx, base, tl::kOverlayPostKind8, {Load32(base, addr::kPauseQuitOverlayWord)});
-  Call(ctx, base, tl::kMachineTaskSetSuspended, {1});
-  Call(ctx, base, eh::kModeConditionalUpdate, {1});
-  Call(ctx, base, machine::addr::kMachineRestart);
-  Call(ctx, base, screens::addr::kScreenManagerRequestScene, {3});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind8, {Load32(base, addr::kPauseQuitOverlayWord)});
+  rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1});
+  rex::CallGuest(ctx, base, eh::kModeConditionalUpdate, {1});
+  rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
+  rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScene, {3});
   if (State(base, c) == pc::kQuitToResults) {
     const int32_t mode = Mode(ctx, base);
-    if (mode == 1) Call(ctx, base, screens::addr::kScreenManagerRequestScreen, {16});
-    if (mode == 3) Call(ctx, base, screens::addr::kScreenManagerRequestScreen, {17});
+    if (mode == 1) rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {16});
+    if (mode == 3) rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {17});
   }
   return 1;
 }
@@ -293,16 +293,16 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       SetState(base, c, RequestCheck(ctx, base, c));
       return 0;
     case pc::kEntered:
-      Call(ctx, base, in::kPlayerVibrationStop, {0, 0xFFFFFFFFu});
+      rex::CallGuest(ctx, base, in::kPlayerVibrationStop, {0, 0xFFFFFFFFu});
       ctx.f1 = 0.0;
-      Call(ctx, base, in::kPlayerPadSetFloat, {0, 0});
-      if (S32(base, c + pc::kPauseKind) != 1) {
+      rex::CallGuest(ctx, base, in::kPlayerPadSetFloat, {0, 0});
+      if (rex::LoadS32(base, c + pc::kPauseKind) != 1) {
         SetState(base, c, pc::kOpenMenu);
         return Step(ctx, base, c);
       }
       if (!RaceEndStep(ctx, base, c)) return 0;
-      Call(ctx, base, rs::kSpriteSlotReset, {kEndSlotA});
-      Call(ctx, base, rs::kSpriteSlotReset, {kEndSlotB});
+      rex::CallGuest(ctx, base, rs::kSpriteSlotReset, {kEndSlotA});
+      rex::CallGuest(ctx, base, rs::kSpriteSlotReset, {kEndSlotB});
       SetState(base, c, pc::kBanner22);
       return 0;
     case pc::kOpenMenu:
@@ -312,21 +312,21 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       SetState(base, c, ChoiceToState(ctx, base, c));
       return 0;
     case 4:
-      Call(ctx, base, hud::addr::kGlobalTaskFD80Start, {uint32_t(player), 1, 1});
+      rex::CallGuest(ctx, base, hud::addr::kGlobalTaskFD80Start, {uint32_t(player), 1, 1});
       SetState(base, c, 5);
       return 0;
     case 5:
       if (!Yes(ctx, base, hud::addr::kGlobalTaskFD80Alive)) SetState(base, c, pc::kOpenMenu);
       return 0;
     case 6:
-      Call(ctx, base, hud::addr::kGlobalTask1598Start, {uint32_t(player), 1, 1});
+      rex::CallGuest(ctx, base, hud::addr::kGlobalTask1598Start, {uint32_t(player), 1, 1});
       SetState(base, c, 7);
       return 0;
     case 7:
       if (!Yes(ctx, base, hud::addr::kGlobalTask1598Alive)) SetState(base, c, pc::kOpenMenu);
       return 0;
     case 8:
-      Call(ctx, base, sv::kRequestAchievementsUi);
+      rex::CallGuest(ctx, base, sv::kRequestAchievementsUi);
       SetState(base, c, 9);
       return 0;
     case 9:
@@ -346,7 +346,7 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       AnswerStep(ctx, base, c, pc::kRestart);
       return 0;
     case pc::kRestart:
-      Call(ctx, base, eh::kModeSetFlagB);
+      rex::CallGuest(ctx, base, eh::kModeSetFlagB);
       SetS32(base, c + pc::kCountdown, pc::kCountdownStart);
       SetState(base, c, pc::kRestart + 1);
       return Step(ctx, base, c);
@@ -357,12 +357,12 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       SetState(base, c, pc::kWatching);
       return 0;
     case pc::kRewind:
-      Call(ctx, base, addr::kPauseShowRewindPicture, {c, 1});
+      rex::CallGuest(ctx, base, addr::kPauseShowRewindPicture, {c, 1});
       SetState(base, c, pc::kRewindIntro);
       return 0;
     case pc::kRewindIntro:
       if (!Yes(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, c + pc::kPictureId)})) return 0;
-      Call(ctx, base, addr::kPauseShowRewindPicture, {c, 2});
+      rex::CallGuest(ctx, base, addr::kPauseShowRewindPicture, {c, 2});
       SetState(base, c, pc::kRewindBrowse);
       return Step(ctx, base, c);
     case pc::kRewindBrowse:
@@ -372,8 +372,8 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       if (Yes(ctx, base, sh::kUiTransitionIsIdle, {c + pc::kBanner})) {
         SetState(base, c, 23);
       } else if (Who(ctx, base, in::kInputPlayerPressedA) >= 0) {
-        Call(ctx, base, in::kUiSoundConfirm);
-        Call(ctx, base, sh::kUiTransitionHide, {c + pc::kBanner});
+        rex::CallGuest(ctx, base, in::kUiSoundConfirm);
+        rex::CallGuest(ctx, base, sh::kUiTransitionHide, {c + pc::kBanner});
         SetLayerText(base, c, 0);
       }
       return 0;
@@ -389,8 +389,8 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       return 0;
     case 27:
       FreeStateStream(ctx, base, c);
-      Call(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
-      Call(ctx, base, hud::addr::kGlobalTask1598Start, {uint32_t(player), 2, 1});
+      rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
+      rex::CallGuest(ctx, base, hud::addr::kGlobalTask1598Start, {uint32_t(player), 2, 1});
       SetState(base, c, 28);
       return Step(ctx, base, c);
     case 28:
@@ -399,7 +399,7 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
     case pc::kUploadFailed:
       if (Who(ctx, base, sh::kResultTaskGetResult, {Dialog(c)}) != -1) {
         SetState(base, c, pc::kOpenMenu);
-        Call(ctx, base, sh::kUiLayerEnd, {Layer(c)});
+        rex::CallGuest(ctx, base, sh::kUiLayerEnd, {Layer(c)});
       }
       return 0;
     case pc::kQuitAsk:

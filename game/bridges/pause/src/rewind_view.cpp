@@ -33,17 +33,17 @@ constexpr Picture kPictures[6] = {{1119, 1120, 0x20000}, {1401, 1402, 0x10000}, 
 constexpr uint32_t kConsumedActions[7] = {11, 12, 13, 3, 4, 5, 6};
 
 bool ShowPicture(PPCContext& ctx, uint8_t* base, uint32_t c, int32_t kind) {
-  if (S32(base, c + pc::kPictureKind) == kind) return false;
+  if (rex::LoadS32(base, c + pc::kPictureKind) == kind) return false;
   SetS32(base, c + pc::kPictureKind, kind);
   if (const uint32_t id = Load32(base, c + pc::kPictureId)) {
-    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     Store32(base, c + pc::kPictureId, 0);
   }
   if (kind >= 1 && kind <= 6) {
     const Picture& p = kPictures[kind - 1];
     rex::GuestStackFrame frame(ctx, base, d::kSize);
     const uint32_t desc = frame.Local();
-    Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
     Store32(base, desc + d::kKey, kPictureKey);
     Store32(base, desc + d::kElementKey, kPictureSet);
     Store32(base, desc + d::kStartMarker, p.word8);
@@ -51,7 +51,7 @@ bool ShowPicture(PPCContext& ctx, uint8_t* base, uint32_t c, int32_t kind) {
     Store32(base, desc + d::kFlags, p.flags);
     Store32(base, desc + d::kQueueSlot, 14);
     Store32(base, desc + d::kSpace, 13);
-    Store32(base, c + pc::kPictureId, uint32_t(Call(ctx, base, assets::addr::kIdObjectCreate, {desc})));
+    Store32(base, c + pc::kPictureId, uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc})));
     guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
   }
   return true;
@@ -61,7 +61,7 @@ void PauseShowRewindPicture(PPCContext& ctx, uint8_t* base) {
 }
 
 void StepResumed(PPCContext& ctx, uint8_t* base, uint32_t c, int32_t picture) {
-  Call(ctx, base, tl::kMachineTaskResumeMarked);
+  rex::CallGuest(ctx, base, tl::kMachineTaskResumeMarked);
   ShowPicture(ctx, base, c, picture);
 }
 
@@ -71,7 +71,7 @@ bool InputStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
     if (Yes(ctx, base, tl::kRegistryIsAlive, {Dialog(c)})) LayerStep(ctx, base, c);
     return false;
   }
-  for (uint32_t action : kConsumedActions) Call(ctx, base, in::kInputActionConsume, {in::kInputSystem, action});
+  for (uint32_t action : kConsumedActions) rex::CallGuest(ctx, base, in::kInputActionConsume, {in::kInputSystem, action});
   if (Load8(base, c + pc::kRewindPlay) != 0) {
     if (Yes(ctx, base, addr::kRewindRequestStepForward)) {
       StepResumed(ctx, base, c, 5);
@@ -81,7 +81,7 @@ bool InputStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
     ShowPicture(ctx, base, c, 2);
   }
   if (Who(ctx, base, in::kInputPlayerPressedA) >= 0) {
-    Call(ctx, base, addr::kRewindBrowseEnd);
+    rex::CallGuest(ctx, base, addr::kRewindBrowseEnd);
     ShowPicture(ctx, base, c, 6);
     return true;
   }
@@ -94,13 +94,13 @@ bool InputStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
       StepResumed(ctx, base, c, 3);
     } else if (ShowPicture(ctx, base, c, 4)) {
       // The oldest slot: said once, when the picture first changes to it.
-      Call(ctx, base, sh::kResultTaskInit, {Dialog(c)});
+      rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(c)});
       OpenDialog(ctx, base, c, kOldestSlotText, addr::kPauseDialogNameRewind, addr::kPauseLayerNameDialog);
     }
   } else if (Who(ctx, base, in::kInputPlayerHolding, {kYButton}) >= 0 &&
              Who(ctx, base, in::kInputPlayerPressing, {kYButton, 1}) >= 0) {
     if (Yes(ctx, base, addr::kRewindRequestStepForward)) {
-      Call(ctx, base, tl::kMachineTaskResumeMarked);
+      rex::CallGuest(ctx, base, tl::kMachineTaskResumeMarked);
       ShowPicture(ctx, base, c, Yes(ctx, base, addr::kRewindAtLatest) ? 2 : 3);
     } else {
       ShowPicture(ctx, base, c, 2);
@@ -111,9 +111,9 @@ bool InputStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
 
 void PauseRewindInputStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  Call(ctx, base, in::kInputEnablePlayers, {Load32(base, c + pc::kPlayer)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {Load32(base, c + pc::kPlayer)});
   const bool leave = InputStep(ctx, base, c);
-  Call(ctx, base, in::kInputEnablePlayers, {2});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = leave ? 1 : 0;
 }
 

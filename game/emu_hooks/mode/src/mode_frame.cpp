@@ -43,9 +43,6 @@ float PeekFloat(PPCContext& ctx, uint8_t* base, uint32_t address) {
 }
 uint8_t Flag(const uint8_t* base, uint32_t offset) { return rex::Load8(base, ModeField(offset)); }
 void SetFlag(uint8_t* base, uint32_t offset, uint8_t v) { rex::Store8(base, ModeField(offset), v); }
-void Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  rex::CallGuest(ctx, base, function, args);
-}
 uint32_t HeaderWord(const uint8_t* base, uint32_t word) { return rex::Load32(base, addr::kImageDataHeader + 4 * word); }
 
 // ---- Chains, awards and the copies into the emulated program ----
@@ -63,7 +60,7 @@ void EmuChainClearTopBit(PPCContext& ctx, uint8_t* base) {
 
 void GrantAward(PPCContext& ctx, uint8_t* base, uint32_t award) {
   if (rex::CallGuest(ctx, base, shell::addr::kAwardAchievement, {award, uint32_t(-1)}) != 0)
-    Call(ctx, base, screens::addr::kSetProfileSavePending, {1});
+    rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
 }
 void AwardForActiveUser(PPCContext& ctx, uint8_t* base) { GrantAward(ctx, base, uint32_t(ctx.r3)); }
 // The screens' forward of a value to the application's request routine for the active user: when the
@@ -83,10 +80,10 @@ void ModeAuxRecordToMachine(PPCContext& ctx, uint8_t* base) {
 // mode 3's notifications, mode 4's sequence).
 void ModeParamsToMachine(PPCContext& ctx, uint8_t* base) {
   Poke(ctx, base, m::kWorkRamPoke32, addr::kEmuAuxHalf, Param(base, 4) != 0 ? 1 : 0);
-  if (RecordRun(base)) Call(ctx, base, bridges::addr::kRunStartBridge);
-  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kRewindPrepare);
-  Call(ctx, base, shell::addr::kEmuRunNotifyReset);
-  Call(ctx, base, input::addr::kModeFourApplyParams);
+  if (RecordRun(base)) rex::CallGuest(ctx, base, bridges::addr::kRunStartBridge);
+  if (CurrentMode(base) == 0) rex::CallGuest(ctx, base, bridges::addr::kRewindPrepare);
+  rex::CallGuest(ctx, base, shell::addr::kEmuRunNotifyReset);
+  rex::CallGuest(ctx, base, input::addr::kModeFourApplyParams);
   rex::Store32(base, ModeField(mb::kAuxPair), 0);
   rex::Store32(base, ModeField(mb::kAuxPair) + 4, 0);
 }
@@ -94,42 +91,42 @@ void ModeParamsToMachine(PPCContext& ctx, uint8_t* base) {
 // r3 = nonzero to submit the run's result.
 void ModeConditionalUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t submit = uint32_t(ctx.r3);
-  if (RecordRun(base)) Call(ctx, base, bridges::addr::kRecordingCancel);
-  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kRewindReleaseBuffers);
-  if (submit != 0) Call(ctx, base, hud::addr::kRecordsSubmitResult, {1});
+  if (RecordRun(base)) rex::CallGuest(ctx, base, bridges::addr::kRecordingCancel);
+  if (CurrentMode(base) == 0) rex::CallGuest(ctx, base, bridges::addr::kRewindReleaseBuffers);
+  if (submit != 0) rex::CallGuest(ctx, base, hud::addr::kRecordsSubmitResult, {1});
 }
 
 // ---- The frame step and the run's finish ----
 
 void ModeRunFinish(PPCContext& ctx, uint8_t* base) {
   if (RecordRun(base)) {
-    Call(ctx, base, bridges::addr::kStateFlagsClear);
-    if (FlagC(base)) Call(ctx, base, resources::addr::kSpriteSlotReset, {kFinishedSpriteSlot});
+    rex::CallGuest(ctx, base, bridges::addr::kStateFlagsClear);
+    if (FlagC(base)) rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {kFinishedSpriteSlot});
   }
-  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kRewindFinish);
+  if (CurrentMode(base) == 0) rex::CallGuest(ctx, base, bridges::addr::kRewindFinish);
   if (!FlagC(base) && WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuFlagWord5010D8) != 0 && CurrentMode(base) == 1) {
-    Call(ctx, base, bridges::addr::kStateBlobSaveWantedUpdate);
-    Call(ctx, base, bridges::addr::kModeAuxPairFromRecordTable);
+    rex::CallGuest(ctx, base, bridges::addr::kStateBlobSaveWantedUpdate);
+    rex::CallGuest(ctx, base, bridges::addr::kModeAuxPairFromRecordTable);
   }
-  Call(ctx, base, hud::addr::kRecordsSubmitResult, {0});
-  Call(ctx, base, shell::addr::kRunFinishStatistics);
+  rex::CallGuest(ctx, base, hud::addr::kRecordsSubmitResult, {0});
+  rex::CallGuest(ctx, base, shell::addr::kRunFinishStatistics);
 }
 
 void RestartRun(PPCContext& ctx, uint8_t* base) {
-  if (RecordRun(base)) Call(ctx, base, bridges::addr::kRecordingRestart);
-  if (CurrentMode(base) == 2) Call(ctx, base, addr::kSpriteControlReset);
-  Call(ctx, base, shell::addr::kEmuRunNotifyReset);
-  Call(ctx, base, input::addr::kModeFourApplyParams);
+  if (RecordRun(base)) rex::CallGuest(ctx, base, bridges::addr::kRecordingRestart);
+  if (CurrentMode(base) == 2) rex::CallGuest(ctx, base, addr::kSpriteControlReset);
+  rex::CallGuest(ctx, base, shell::addr::kEmuRunNotifyReset);
+  rex::CallGuest(ctx, base, input::addr::kModeFourApplyParams);
   rex::Store32(base, ModeField(mb::kFrameCounter), 0);
   SetFlag(base, mb::kFrameLatch, 0);
   Poke(ctx, base, m::kWorkRamPoke8, addr::kEmuPhaseByteB, 19);
   Poke(ctx, base, m::kWorkRamPoke8, addr::kEmuPhaseByte, 19);
   for (uint32_t half : addr::kEmuRestartHalves) Poke(ctx, base, m::kWorkRamPoke16, half, 0);
-  for (const auto& chain : addr::kEmuRestartChains) Call(ctx, base, addr::kEmuChainClearTopBit, {chain[0], chain[1]});
-  Call(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
+  for (const auto& chain : addr::kEmuRestartChains) rex::CallGuest(ctx, base, addr::kEmuChainClearTopBit, {chain[0], chain[1]});
+  rex::CallGuest(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
   ctx.f1 = 0.0;
-  Call(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});
-  Call(ctx, base, input::addr::kPlayerPadHookCall, {0, 0});
+  rex::CallGuest(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});
+  rex::CallGuest(ctx, base, input::addr::kPlayerPadHookCall, {0, 0});
 }
 
 void ModeFrameUpdate(PPCContext& ctx, uint8_t* base) {
@@ -138,9 +135,9 @@ void ModeFrameUpdate(PPCContext& ctx, uint8_t* base) {
   if (b != a) {
     const uint32_t mode = CurrentMode(base);
     if ((mode == 0 || mode == 5) && Param(base, 3) != 0 && (b == 19 || b == 29)) SetFlag(base, mb::kFlagA, 1);
-    if (b == 25) Call(ctx, base, addr::kModeRunFinish);
+    if (b == 25) rex::CallGuest(ctx, base, addr::kModeRunFinish);
   }
-  Call(ctx, base, hud::addr::kModeFourFrameStep);
+  rex::CallGuest(ctx, base, hud::addr::kModeFourFrameStep);
   if (Flag(base, mb::kFlagB) != 0) {
     SetFlag(base, mb::kFlagB, 0);
     if (a == 22 || a == 24 || a == 26) RestartRun(ctx, base);
@@ -152,18 +149,18 @@ void ModeFrameUpdate(PPCContext& ctx, uint8_t* base) {
 // r3 = the entry byte of the emulated object.
 void ModeEventCount(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
-  if (CurrentMode(base) == 2) Call(ctx, base, addr::kSpriteMarkSet, {entry});
+  if (CurrentMode(base) == 2) rex::CallGuest(ctx, base, addr::kSpriteMarkSet, {entry});
   if (rex::Load32(base, ModeField(mb::kEventCooldown)) == 0) {
     const uint32_t counter = uint32_t(rex::CallGuest(ctx, base, shell::addr::kOptionsRecord0)) + kOptionsEventCounter;
     const uint32_t count = rex::Load32(base, counter) + 1;
     rex::Store32(base, counter, count);
     if (count >= kEventAwardCount && rex::CallGuest(ctx, base, bridges::addr::kStateFlagsFirstOnly) == 0)
       GrantAward(ctx, base, kEventAward);
-    Call(ctx, base, shell::addr::kEmuObjectSpriteCheck);
+    rex::CallGuest(ctx, base, shell::addr::kEmuObjectSpriteCheck);
   }
   rex::Store32(base, ModeField(mb::kEventCooldown), kEventCooldownFrames);
   ctx.f1 = 1.0;
-  Call(ctx, base, addr::kVibrationStart, {kEventVibrationEffect, 1});
+  rex::CallGuest(ctx, base, addr::kVibrationStart, {kEventVibrationEffect, 1});
 }
 
 // ---- Distance and the line award ----
@@ -248,9 +245,9 @@ void ModeLineAward(PPCContext& ctx, uint8_t* base) {
 // ---- The machine task's display step and the formatters ----
 
 void MachineDisplayStep(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, shell::addr::kHudTextStep);
-  Call(ctx, base, hud::addr::kModeFourDisplayStep);
-  Call(ctx, base, screens::addr::kStandingsOverlayDraw);
+  rex::CallGuest(ctx, base, shell::addr::kHudTextStep);
+  rex::CallGuest(ctx, base, hud::addr::kModeFourDisplayStep);
+  rex::CallGuest(ctx, base, screens::addr::kStandingsOverlayDraw);
 }
 
 // r3 = out string, r4 = letter index 0-2, r5 = n. An index past the three letters leaves the string
@@ -262,7 +259,7 @@ void FormatLetterNumber(PPCContext& ctx, uint8_t* base) {
     guest::GuestString(ctx, base, out).Construct();
     return;
   }
-  Call(ctx, base, core::addr::kStringFormat, {out, HeaderWord(base, image_data::kLabelFormat), uint32_t(kLetters[index]), n + 1});
+  rex::CallGuest(ctx, base, core::addr::kStringFormat, {out, HeaderWord(base, image_data::kLabelFormat), uint32_t(kLetters[index]), n + 1});
 }
 
 // r3 = out string, r4 = time in 1/64 seconds.
@@ -283,7 +280,7 @@ void FormatTimeMinSecHundredths(PPCContext& ctx, uint8_t* base) {
   }
   const uint64_t c = uint64_t(time) * 100 / 64;
   const uint32_t minutes = uint32_t(c / 6000), seconds = uint32_t(c / 100 % 60), hundredths = uint32_t(c % 100);
-  Call(ctx, base, core::addr::kStringFormat, {out, HeaderWord(base, image_data::kTimeFormat), minutes, seconds, hundredths});
+  rex::CallGuest(ctx, base, core::addr::kStringFormat, {out, HeaderWord(base, image_data::kTimeFormat), minutes, seconds, hundredths});
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void Cap(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t cap, uint32_t 
   rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, cap, rex::Load8(base, source + field)});
 }
 void WithWord(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t state, uint32_t source, uint32_t field) {
-  rex::CallGuest(ctx, base, worker, {state, Word(base, source + field)});
+  rex::CallGuest(ctx, base, worker, {state, rex::Load32(base, source + field)});
 }
 void WithPointer(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t state, uint32_t pname, uint32_t at) {
   rex::CallGuest(ctx, base, worker, {state, pname, at});
@@ -102,8 +102,8 @@ void GlRestorePolygonGroup(PPCContext& ctx, uint8_t* base) {
   Cap(ctx, base, state, 0x8037, source, rs::kPolygonOffsetFillEnable);
   WithWord(ctx, base, addr::kGlFrontFaceImpl, state, source, rs::kFrontFace);
   WithWord(ctx, base, addr::kGlCullFaceImpl, state, source, rs::kCullFaceMode);
-  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlFront, Word(base, source + rs::kPolygonModeFront)});
-  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlBack, Word(base, source + rs::kPolygonModeBack)});
+  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlFront, rex::Load32(base, source + rs::kPolygonModeFront)});
+  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlBack, rex::Load32(base, source + rs::kPolygonModeBack)});
   CallWithFloats(ctx, base, addr::kGlPolygonOffsetImpl, {state},
                  {F32(base, source + rs::kPolygonOffsetFactor), F32(base, source + rs::kPolygonOffsetUnits)});
 }
@@ -124,7 +124,7 @@ void GlRestoreLightingGroup(PPCContext& ctx, uint8_t* base) {
     }
     CopyBytes(base, state + light + kPosition, source + light + kPosition, 16);
     CopyBytes(base, state + light + kSpotDirection, source + light + kSpotDirection, 12);
-    rex::Store32(base, state + light + kCutoffCosine, Word(base, source + light + kCutoffCosine));
+    rex::Store32(base, state + light + kCutoffCosine, rex::Load32(base, source + light + kCutoffCosine));
   }
   Cap(ctx, base, state, 0x0B50, source, rs::kLightingEnable);
   Cap(ctx, base, state, 0x0B57, source, rs::kColorMaterialEnable);
@@ -148,7 +148,7 @@ void GlRestoreFogGroup(PPCContext& ctx, uint8_t* base) {
   WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B62, source + rs::kFogDensity);
   WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B63, source + rs::kFogDensity + 4);
   WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B64, source + rs::kFogDensity + 8);
-  rex::Store32(base, state + rs::kFogDensity + 16, Word(base, source + rs::kFogDensity + 16));
+  rex::Store32(base, state + rs::kFogDensity + 16, rex::Load32(base, source + rs::kFogDensity + 16));
   WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B66, source + rs::kFogColor);
 }
 
@@ -165,8 +165,8 @@ void GlRestoreViewportGroup(PPCContext& ctx, uint8_t* base) {
   CallWithFloats(ctx, base, addr::kGlDepthRangeImpl, {state, 0},
                  {F32(base, source + rs::kDepthRange), F32(base, source + rs::kDepthRange + 4)});
   rex::CallGuest(ctx, base, addr::kGlViewportImpl,
-                 {state, Word(base, source + rs::kViewport), Word(base, source + rs::kViewport + 4),
-                  Word(base, source + rs::kViewport + 8), Word(base, source + rs::kViewport + 12)});
+                 {state, rex::Load32(base, source + rs::kViewport), rex::Load32(base, source + rs::kViewport + 4),
+                  rex::Load32(base, source + rs::kViewport + 8), rex::Load32(base, source + rs::kViewport + 12)});
 }
 
 float Float(const uint8_t* base, uint32_t source, uint32_t field, uint32_t i) { return F32(base, source + field + 4 * i); }
@@ -183,31 +183,31 @@ void GlRestoreColorBufferGroup(PPCContext& ctx, uint8_t* base) {
                  {state, rex::Load8(base, source + rs::kColorWriteMask), rex::Load8(base, source + rs::kColorWriteMask + 1),
                   rex::Load8(base, source + rs::kColorWriteMask + 2), rex::Load8(base, source + rs::kColorWriteMask + 3)});
   WithWord(ctx, base, addr::kGlLogicOpImpl, state, source, rs::kLogicOpOpcode);
-  CallWithFloats(ctx, base, addr::kGlAlphaFuncImpl, {state, Word(base, source + rs::kAlphaFunction)},
+  CallWithFloats(ctx, base, addr::kGlAlphaFuncImpl, {state, rex::Load32(base, source + rs::kAlphaFunction)},
                  {F32(base, source + rs::kAlphaReference)});
   Cap(ctx, base, state, 0x0BE2, source, rs::kBlendEnable);
   CallWithFloats(ctx, base, addr::kGlBlendColorImpl, {state},
                  {Float(base, source, rs::kBlendColor, 0), Float(base, source, rs::kBlendColor, 1),
                   Float(base, source, rs::kBlendColor, 2), Float(base, source, rs::kBlendColor, 3)});
   rex::CallGuest(ctx, base, addr::kGlBlendFuncSeparateImpl,
-                 {state, Word(base, source + rs::kBlendSourceRgb), Word(base, source + rs::kBlendDestRgb),
-                  Word(base, source + rs::kBlendSourceAlpha), Word(base, source + rs::kBlendDestAlpha)});
+                 {state, rex::Load32(base, source + rs::kBlendSourceRgb), rex::Load32(base, source + rs::kBlendDestRgb),
+                  rex::Load32(base, source + rs::kBlendSourceAlpha), rex::Load32(base, source + rs::kBlendDestAlpha)});
   rex::CallGuest(ctx, base, addr::kGlBlendEquationSeparateImpl,
-                 {state, Word(base, source + rs::kBlendEquationRgb), Word(base, source + rs::kBlendEquationAlpha)});
+                 {state, rex::Load32(base, source + rs::kBlendEquationRgb), rex::Load32(base, source + rs::kBlendEquationAlpha)});
 }
 
 void GlRestoreScissorGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
   Cap(ctx, base, state, 0x0C11, source, rs::kScissorTestEnable);
   rex::CallGuest(ctx, base, addr::kGlScissorImpl,
-                 {state, Word(base, source + rs::kScissorBox), Word(base, source + rs::kScissorBox + 4),
-                  Word(base, source + rs::kScissorBox + 8), Word(base, source + rs::kScissorBox + 12)});
+                 {state, rex::Load32(base, source + rs::kScissorBox), rex::Load32(base, source + rs::kScissorBox + 4),
+                  rex::Load32(base, source + rs::kScissorBox + 8), rex::Load32(base, source + rs::kScissorBox + 12)});
 }
 
 // ---- push and pop ----
 
 uint32_t Entry(int32_t index) { return addr::kGlAttribStack + uint32_t(index) * as::kEntrySize; }
-int32_t Depth(const uint8_t* base) { return int32_t(Word(base, addr::kGlAttribStack + as::kDepth)); }
+int32_t Depth(const uint8_t* base) { return int32_t(rex::Load32(base, addr::kGlAttribStack + as::kDepth)); }
 void SetDepth(uint8_t* base, int32_t depth) { rex::Store32(base, addr::kGlAttribStack + as::kDepth, uint32_t(depth)); }
 
 // (state, mask)
@@ -229,7 +229,7 @@ void GlPushAttribImpl(PPCContext& ctx, uint8_t* base) {
         if (r.bytes) CopyBytes(base, copy + r.offset, state + r.offset, r.bytes);
       }
     }
-    rex::Store32(base, copy + rs::kChangedGroups, Word(base, state + rs::kChangedGroups));
+    rex::Store32(base, copy + rs::kChangedGroups, rex::Load32(base, state + rs::kChangedGroups));
   }
   rex::Store32(base, entry + as::kEntryPushedMask, mask);
   rex::Store32(base, state + rs::kChangedGroups, 0);
@@ -242,8 +242,8 @@ void GlPopAttribImpl(PPCContext& ctx, uint8_t* base) {
   if (depth <= 0 || depth > int32_t(as::kEntries)) return;
   SetDepth(base, depth - 1);
   const uint32_t entry = Entry(depth - 1), source = entry + as::kEntryCopy;
-  const uint32_t pushed = Word(base, entry + as::kEntryPushedMask);
-  const uint32_t changed = Word(base, state + rs::kChangedGroups);
+  const uint32_t pushed = rex::Load32(base, entry + as::kEntryPushedMask);
+  const uint32_t changed = rex::Load32(base, state + rs::kChangedGroups);
   // A full pop skips the enable group: the groups that own the switches re-apply them.
   const uint32_t restore = pushed == kFullMask ? changed & ~group::kEnable : pushed & changed;
   auto worker = [&](uint32_t bit, uint32_t address) {
@@ -258,12 +258,12 @@ void GlPopAttribImpl(PPCContext& ctx, uint8_t* base) {
   worker(group::kLighting, addr::kGlRestoreLightingGroup);
   worker(group::kFog, addr::kGlRestoreFogGroup);
   worker(group::kDepth, addr::kGlRestoreDepthGroup);
-  if (restore & group::kStencil) rex::CallGuest(ctx, base, addr::kGlClearStencilImpl, {state, Word(base, source + rs::kClearStencil)});
+  if (restore & group::kStencil) rex::CallGuest(ctx, base, addr::kGlClearStencilImpl, {state, rex::Load32(base, source + rs::kClearStencil)});
   worker(group::kViewport, addr::kGlRestoreViewportGroup);
   if (restore & group::kTransform) Cap(ctx, base, state, 0x0BA1, source, rs::kNormalizeEnable);
   worker(group::kColorBuffer, addr::kGlRestoreColorBufferGroup);
   worker(group::kScissor, addr::kGlRestoreScissorGroup);
-  rex::Store32(base, state + rs::kChangedGroups, Word(base, source + rs::kChangedGroups));
+  rex::Store32(base, state + rs::kChangedGroups, rex::Load32(base, source + rs::kChangedGroups));
 }
 
 // Public: the push makes no device call and takes no bracket; the pop reaches the device.

@@ -49,13 +49,13 @@ uint32_t BlendOpToD3D(uint32_t mode) {
 // Sends the blend-control word to render target 0 while blending is on.
 void SendBlendControlIfEnabled(PPCContext& ctx, uint8_t* base, uint32_t state) {
   if (rex::Load8(base, state + rs::kBlendEnable) != 0) {
-    Setter(ctx, base, guest::kD3DSetBlendEnable, {0, Word(base, state + rs::kBlendControl)});
+    Setter(ctx, base, guest::kD3DSetBlendEnable, {0, rex::Load32(base, state + rs::kBlendControl)});
   }
 }
 
 void SendCullControl(PPCContext& ctx, uint8_t* base, uint32_t state) {
   const uint32_t bits = uint32_t(rex::CallGuest(ctx, base, addr::kGlCullControlBits,
-                                                {Word(base, state + rs::kFrontFace), Word(base, state + rs::kCullFaceMode),
+                                                {rex::Load32(base, state + rs::kFrontFace), rex::Load32(base, state + rs::kCullFaceMode),
                                                  rex::Load8(base, state + rs::kCullFaceEnable)}));
   Setter(ctx, base, guest::kD3DSetCullMode, {bits});
 }
@@ -117,7 +117,7 @@ void GlBlendEquationSeparateImpl(PPCContext& ctx, uint8_t* base) {
   Mark(base, state, group::kColorBuffer);
   rex::Store32(base, state + rs::kBlendEquationRgb, rgb);
   rex::Store32(base, state + rs::kBlendEquationAlpha, alpha);
-  uint32_t word = Word(base, state + rs::kBlendControl);
+  uint32_t word = rex::Load32(base, state + rs::kBlendControl);
   word = (word & ~0x000000E0u) | BlendOpToD3D(rgb) << 5;
   word = (word & ~0x00E00000u) | BlendOpToD3D(alpha) << 21;
   rex::Store32(base, state + rs::kBlendControl, word);
@@ -132,7 +132,7 @@ void GlBlendFuncSeparateImpl(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, state + rs::kBlendDestRgb, dst_rgb);
   rex::Store32(base, state + rs::kBlendSourceAlpha, src_alpha);
   rex::Store32(base, state + rs::kBlendDestAlpha, dst_alpha);
-  uint32_t word = Word(base, state + rs::kBlendControl);
+  uint32_t word = rex::Load32(base, state + rs::kBlendControl);
   word = (word & ~0x0000001Fu) | (BlendFactorToD3D(src_rgb) & 0x1F);
   word = (word & ~0x0000FF00u) | BlendFactorToD3D(dst_rgb) << 8;
   word = (word & ~0x001F0000u) | (BlendFactorToD3D(src_alpha) & 0x1F) << 16;

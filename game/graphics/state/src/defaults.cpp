@@ -22,8 +22,8 @@ void PutF(uint8_t* base, uint32_t at, std::initializer_list<float> values) {
 
 // The viewport and scissor size: two words of the device block nothing in the layer writes, so the
 // default boxes are (0, 0, 0, 0) and the game sets its own viewport before it draws.
-uint32_t DefaultWidth(const uint8_t* base) { return Word(base, addr::kGlDeviceBlock + device_block::kDefaultFramebufferWidth); }
-uint32_t DefaultHeight(const uint8_t* base) { return Word(base, addr::kGlDeviceBlock + device_block::kDefaultFramebufferHeight); }
+uint32_t DefaultWidth(const uint8_t* base) { return rex::Load32(base, addr::kGlDeviceBlock + device_block::kDefaultFramebufferWidth); }
+uint32_t DefaultHeight(const uint8_t* base) { return rex::Load32(base, addr::kGlDeviceBlock + device_block::kDefaultFramebufferHeight); }
 
 void Apply(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t state) {
   rex::CallGuest(ctx, base, worker, {state, state});

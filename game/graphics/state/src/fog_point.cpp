@@ -32,7 +32,7 @@ void GlFogImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = pname == 0x0B66 ? 4 : 1;
   const bool known = pname >= 0x0B61 && pname <= 0x0B66;
   if (known && rex::GuestRangePointer(base, params, count * 4) != nullptr) {
-    const uint32_t first = Word(base, params);
+    const uint32_t first = rex::Load32(base, params);
     switch (pname) {
       case 0x0B61: rex::StoreF32(base, state + kFogIndex, float(int32_t(first))); break;
       case 0x0B62: rex::Store32(base, state + rs::kFogDensity, first); break;
@@ -46,7 +46,7 @@ void GlFogImpl(PPCContext& ctx, uint8_t* base) {
         break;
       case 0x0B65: rex::Store32(base, state + rs::kFogMode, first); break;
       case 0x0B66:
-        for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, state + rs::kFogColor + 4 * i, Word(base, params + 4 * i));
+        for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, state + rs::kFogColor + 4 * i, rex::Load32(base, params + 4 * i));
         break;
       default: break;
     }
@@ -82,10 +82,10 @@ void GlPointParameterImpl(PPCContext& ctx, uint8_t* base) {
   Mark(base, state, group::kPoint);
   const uint32_t count = pname == 0x8129 ? 3 : 1;
   if (rex::GuestRangePointer(base, params, count * 4) == nullptr) return;
-  const uint32_t first = Word(base, params);
+  const uint32_t first = rex::Load32(base, params);
   switch (pname) {
     case 0x8129:
-      for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, state + kPointAttenuation + 4 * i, Word(base, params + 4 * i));
+      for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, state + kPointAttenuation + 4 * i, rex::Load32(base, params + 4 * i));
       break;
     case 0x8126: SizeLimit(ctx, base, state + kPointSizeMin, guest::kD3DSetPointSizeMin, first); break;
     case 0x8127: SizeLimit(ctx, base, state + kPointSizeMax, guest::kD3DSetPointSizeMax, first); break;

@@ -29,14 +29,14 @@ constexpr uint32_t kGlShininess = 0x1601, kGlLightModelAmbient = 0x0B53;
 // Copies count words of the caller's values into the record; false when they cannot be read.
 bool CopyValues(uint8_t* base, uint32_t to, uint32_t values, uint32_t count) {
   if (rex::GuestRangePointer(base, values, count * 4) == nullptr) return false;
-  for (uint32_t i = 0; i < count; ++i) rex::Store32(base, to + 4 * i, Word(base, values + 4 * i));
+  for (uint32_t i = 0; i < count; ++i) rex::Store32(base, to + 4 * i, rex::Load32(base, values + 4 * i));
   return true;
 }
 
 // Applies the modelview matrix (GL's column-major product with the column vector) to three floats in
 // place, as a point or as a direction.
 void ThroughModelview(PPCContext& ctx, uint8_t* base, uint32_t at, bool point) {
-  const uint32_t modelview = Word(base, addr::kGlMatrixState + matrix_state::kModelview + matrix_stack::kCurrent);
+  const uint32_t modelview = rex::Load32(base, addr::kGlMatrixState + matrix_state::kModelview + matrix_stack::kCurrent);
   if (modelview == 0) return;
   rex::CallGuest(ctx, base, core::addr::kMat4Transpose, {addr::kGlLightScratch, modelview});
   rex::CallGuest(ctx, base, point ? core::addr::kMat4TransformPoint : core::addr::kMat4TransformVector,
@@ -91,7 +91,7 @@ void MaterialValues(uint8_t* base, uint32_t record, uint32_t pname, uint32_t val
     case 0x1600: CopyValues(base, record + material::kEmission, values, 4); break;
     case kGlShininess:
       if (rex::GuestRangePointer(base, values, 4) != nullptr) {
-        for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, record + material::kShininess + 4 * i, Word(base, values));
+        for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, record + material::kShininess + 4 * i, rex::Load32(base, values));
       }
       break;
     default: break;  // GL_AMBIENT_AND_DIFFUSE among them

@@ -24,7 +24,6 @@ using rex::Arg;
 // Float argument n of the call, f1 onwards.
 inline float FloatArg(const PPCContext& ctx, unsigned n) { return float(ctx.fpr(1 + n)); }
 
-inline uint32_t Word(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 inline float F32(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 inline uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
 

@@ -23,14 +23,14 @@ constexpr uint32_t kGlArrayBuffer = 0x8892;
 // Hands the stored viewport and depth range to the device, but only with positive sizes: otherwise
 // the device keeps its previous viewport.
 void SendViewport(PPCContext& ctx, uint8_t* base, uint32_t state) {
-  const int32_t width = int32_t(Word(base, state + rs::kViewport + 8));
-  const int32_t height = int32_t(Word(base, state + rs::kViewport + 12));
+  const int32_t width = int32_t(rex::Load32(base, state + rs::kViewport + 8));
+  const int32_t height = int32_t(rex::Load32(base, state + rs::kViewport + 12));
   if (width <= 0 || height <= 0) return;
   rex::GuestStackFrame frame(ctx, base, guest::kD3DViewportSize);
   const uint32_t viewport = frame.Local();
-  for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, viewport + 4 * i, Word(base, state + rs::kViewport + 4 * i));
-  rex::Store32(base, viewport + 16, Word(base, state + rs::kDepthRange));
-  rex::Store32(base, viewport + 20, Word(base, state + rs::kDepthRange + 4));
+  for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, viewport + 4 * i, rex::Load32(base, state + rs::kViewport + 4 * i));
+  rex::Store32(base, viewport + 16, rex::Load32(base, state + rs::kDepthRange));
+  rex::Store32(base, viewport + 20, rex::Load32(base, state + rs::kDepthRange + 4));
   Setter(ctx, base, guest::kD3DDevice_SetViewport, {viewport});
 }
 
@@ -80,11 +80,11 @@ void GlScissorImpl(PPCContext& ctx, uint8_t* base) {
 
 // The top matrix of a stack, or 0 when it has none.
 uint32_t TopOf(const uint8_t* base, uint32_t stack) {
-  return stack ? Word(base, stack + matrix_stack::kCurrent) : 0;
+  return stack ? rex::Load32(base, stack + matrix_stack::kCurrent) : 0;
 }
 
 uint32_t ActiveTextureStack(const uint8_t* base) {
-  const uint32_t unit = Word(base, addr::kGlTextureManager + texture_manager::kActiveUnit);
+  const uint32_t unit = rex::Load32(base, addr::kGlTextureManager + texture_manager::kActiveUnit);
   return unit < ms::kTextureStackCount ? addr::kGlMatrixState + ms::TextureStack(unit) : 0;
 }
 
@@ -95,7 +95,7 @@ uint32_t QueriedMatrix(const uint8_t* base, uint32_t pname, bool* transposed) {
     case 0x0BA6: case 0x84E3: return TopOf(base, addr::kGlMatrixState + ms::kModelview);
     case 0x0BA7: case 0x84E4: return TopOf(base, addr::kGlMatrixState + ms::kProjection);
     case 0x0BA8: case 0x84E5: return TopOf(base, ActiveTextureStack(base));
-    case 0x8641: return TopOf(base, Word(base, addr::kGlMatrixState + ms::kCurrentStack));
+    case 0x8641: return TopOf(base, rex::Load32(base, addr::kGlMatrixState + ms::kCurrentStack));
     default: return 0;
   }
 }
@@ -103,7 +103,7 @@ uint32_t QueriedMatrix(const uint8_t* base, uint32_t pname, bool* transposed) {
 // Copies count words to out when out can take them.
 void CopyOut(uint8_t* base, uint32_t out, uint32_t from, uint32_t count) {
   if (rex::GuestRangeWritablePointer(base, out, count * 4) == nullptr) return;
-  for (uint32_t i = 0; i < count; ++i) rex::Store32(base, out + 4 * i, Word(base, from + 4 * i));
+  for (uint32_t i = 0; i < count; ++i) rex::Store32(base, out + 4 * i, rex::Load32(base, from + 4 * i));
 }
 
 void GlGetFloatvImpl(PPCContext& ctx, uint8_t* base) {

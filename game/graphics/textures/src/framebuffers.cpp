@@ -25,7 +25,6 @@ constexpr uint32_t kGlColorAttachment0 = 0x8CE0, kGlColorAttachment15 = 0x8CEF, 
 constexpr uint32_t kTileOffsetRegister = 40, kTileOffsetRegisters = 4;
 constexpr uint32_t kResolveDepth = 4, kResolveDepthMultisampled = 0x14, kResolveClears = 0x300;
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void SetWord(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 uint8_t Byte(const uint8_t* base, uint32_t a) { return rex::Load8(base, a); }
 void SetByte(uint8_t* base, uint32_t a, uint8_t v) { rex::Store8(base, a, v); }
@@ -65,15 +64,15 @@ namespace {
 
 void GlComputeTileRects(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = Arg(ctx, 0);
-  const int32_t width = int32_t(Word(base, record + fr::kColorSlot + as::kRenderWidth));
-  const int32_t height = int32_t(Word(base, record + fr::kColorSlot + as::kRenderHeight));
-  const uint32_t flags = Word(base, record + fr::kFlags);
+  const int32_t width = int32_t(rex::Load32(base, record + fr::kColorSlot + as::kRenderWidth));
+  const int32_t height = int32_t(rex::Load32(base, record + fr::kColorSlot + as::kRenderHeight));
+  const uint32_t flags = rex::Load32(base, record + fr::kFlags);
   if (!(flags & fr::kTiled)) {
     SetWord(base, record + fr::kTileCount, 1);
     LayRect(base, Tile(record, 0), 0, 0, width, height);
     return;
   }
-  const int32_t count = std::clamp(int32_t(Word(base, record + fr::kTileCount)), 1, int32_t(fr::kMaxTiles));
+  const int32_t count = std::clamp(int32_t(rex::Load32(base, record + fr::kTileCount)), 1, int32_t(fr::kMaxTiles));
   SetWord(base, record + fr::kTileCount, uint32_t(count));
   const bool columns = (flags & fr::kColumnTiles) != 0;
   const int32_t extent = columns ? width : height;
@@ -93,16 +92,16 @@ void GlComputeTileRects(PPCContext& ctx, uint8_t* base) {
 
 // Fills a slot's surface header with the first tile's size, the slot's format and the sample mode.
 void BuildSurface(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t slot, uint32_t edram_base, uint32_t tiles) {
-  const uint32_t sample_mode = Word(base, record + fr::kSampleMode);
+  const uint32_t sample_mode = rex::Load32(base, record + fr::kSampleMode);
   const uint32_t tile = Tile(record, 0);
-  const uint32_t width = Word(base, tile + 8) - Word(base, tile), height = Word(base, tile + 12) - Word(base, tile + 4);
+  const uint32_t width = rex::Load32(base, tile + 8) - rex::Load32(base, tile), height = rex::Load32(base, tile + 12) - rex::Load32(base, tile + 4);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t params = frame.Local();
   rex::FillGuest(base, params, 0, 16);
   SetWord(base, params, edram_base);
   const uint32_t header = slot + as::kSurfaceHeader;
   rex::CallGuest(ctx, base, guest::kLayoutSetSurfaceHeader,
-                 {width, height, Word(base, slot + as::kSurfaceFormat), sample_mode, params, header, tiles});
+                 {width, height, rex::Load32(base, slot + as::kSurfaceFormat), sample_mode, params, header, tiles});
   rex::CallGuest(ctx, base, guest::kLayoutSetSurfaceSampleMode, {header, sample_mode});
   SetByte(base, slot + as::kSurfaceValid, 1);
 }
@@ -113,16 +112,16 @@ void GlCreateFramebufferSurfaces(PPCContext& ctx, uint8_t* base) {
   const uint32_t colour = record + fr::kColorSlot, depth = record + fr::kDepthSlot;
   if (Byte(base, colour + as::kAttached)) {
     auto fit = [](uint32_t size, int32_t render) { return uint32_t(std::min(int64_t(size), (int64_t(render) + 7) & ~int64_t(7))); };
-    SetWord(base, colour + as::kRenderWidth, fit(Word(base, colour + as::kWidth), render_width));
-    SetWord(base, colour + as::kRenderHeight, fit(Word(base, colour + as::kHeight), render_height));
+    SetWord(base, colour + as::kRenderWidth, fit(rex::Load32(base, colour + as::kWidth), render_width));
+    SetWord(base, colour + as::kRenderHeight, fit(rex::Load32(base, colour + as::kHeight), render_height));
     rex::CallGuest(ctx, base, addr::kGlComputeTileRects, {record});
-    BuildSurface(ctx, base, record, colour, 0, Word(base, record + fr::kTileCount));
+    BuildSurface(ctx, base, record, colour, 0, rex::Load32(base, record + fr::kTileCount));
   }
   if (Byte(base, depth + as::kAttached) && Byte(base, colour + as::kSurfaceValid)) {
-    SetWord(base, depth + as::kRenderWidth, Word(base, colour + as::kRenderWidth));
-    SetWord(base, depth + as::kRenderHeight, Word(base, colour + as::kRenderHeight));
+    SetWord(base, depth + as::kRenderWidth, rex::Load32(base, colour + as::kRenderWidth));
+    SetWord(base, depth + as::kRenderHeight, rex::Load32(base, colour + as::kRenderHeight));
     // The depth surface starts where the colour surface ends.
-    const uint32_t end = Word(base, colour + as::kSurfaceHeader + guest::kD3DSurfaceEdramEndOffset);
+    const uint32_t end = rex::Load32(base, colour + as::kSurfaceHeader + guest::kD3DSurfaceEdramEndOffset);
     BuildSurface(ctx, base, record, depth, end / guest::kD3DEdramUnit, 0);
   }
 }
@@ -134,14 +133,14 @@ void GlGenFramebuffers(PPCContext& ctx, uint8_t* base) {
   int32_t written = 0;
   for (uint32_t i = 0; i < fm::kRecordCount && written < n; ++i) {
     const uint32_t record = manager + fm::Record(i);
-    if (Word(base, record + fr::kFlags) & fr::kAllocated) continue;
+    if (rex::Load32(base, record + fr::kFlags) & fr::kAllocated) continue;
     ZeroRecord(base, record);
     SetWord(base, record + fr::kFlags, fr::kAllocated);
     SetWord(base, names + 4 * uint32_t(written++), i + 1);
   }
   if (written == n) return;
   // Too few free records: all or none. Every output becomes 0, so no caller uses a name it never got.
-  for (int32_t k = 0; k < written; ++k) ZeroRecord(base, manager + fm::Record(Word(base, names + 4 * uint32_t(k)) - 1));
+  for (int32_t k = 0; k < written; ++k) ZeroRecord(base, manager + fm::Record(rex::Load32(base, names + 4 * uint32_t(k)) - 1));
   rex::FillGuest(base, names, 0, 4 * uint32_t(n));
 }
 
@@ -150,10 +149,10 @@ void GlDeleteFramebuffers(PPCContext& ctx, uint8_t* base) {
   const uint32_t names = Arg(ctx, 1), manager = addr::kGlFramebufferManager;
   if (n <= 0 || names == 0 || !rex::GuestRangePointer(base, names, 4 * uint32_t(n))) return;
   for (int32_t k = n - 1; k >= 0; --k) {
-    const uint32_t record = RecordOfName(manager, Word(base, names + 4 * uint32_t(k)));
-    if (record == 0 || !(Word(base, record + fr::kFlags) & fr::kAllocated)) continue;
+    const uint32_t record = RecordOfName(manager, rex::Load32(base, names + 4 * uint32_t(k)));
+    if (record == 0 || !(rex::Load32(base, record + fr::kFlags) & fr::kAllocated)) continue;
     // The bound framebuffer is finished and the default target restored before its record goes.
-    if (Word(base, manager + fm::kBound) == record) {
+    if (rex::Load32(base, manager + fm::kBound) == record) {
       Bracketed(ctx, base, [&] { rex::CallGuest(ctx, base, addr::kFrameRender, {manager, kGlFramebuffer, 0}); });
     }
     ZeroRecord(base, record);
@@ -171,7 +170,7 @@ void SetTileOffset(PPCContext& ctx, uint8_t* base, uint32_t device, float left, 
 }
 
 void ReleaseSaved(PPCContext& ctx, uint8_t* base, uint32_t cell) {
-  if (const uint32_t surface = Word(base, cell)) rex::CallGuest(ctx, base, guest::kD3DResource_Release, {surface});
+  if (const uint32_t surface = rex::Load32(base, cell)) rex::CallGuest(ctx, base, guest::kD3DResource_Release, {surface});
   SetWord(base, cell, 0);
 }
 
@@ -184,14 +183,14 @@ void FrameRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), target = Arg(ctx, 1), name = Arg(ctx, 2);
   if (target != kGlFramebuffer) return;
   const uint32_t device = ActiveDevice(base);
-  const uint32_t bound = Word(base, manager + fm::kBound);
+  const uint32_t bound = rex::Load32(base, manager + fm::kBound);
   if (name == 0) {
     if (bound == 0) return;
     rex::CallGuest(ctx, base, addr::kSceneRender, {manager, bound});
     ClearInUse(base, bound);
-    rex::CallGuest(ctx, base, guest::kD3DBootBind, {device, 0, Word(base, manager + fm::kSavedColorSurface)});
+    rex::CallGuest(ctx, base, guest::kD3DBootBind, {device, 0, rex::Load32(base, manager + fm::kSavedColorSurface)});
     ReleaseSaved(ctx, base, manager + fm::kSavedColorSurface);
-    rex::CallGuest(ctx, base, guest::kD3DDevice_SetDepthStencilSurface, {device, Word(base, manager + fm::kSavedDepthSurface)});
+    rex::CallGuest(ctx, base, guest::kD3DDevice_SetDepthStencilSurface, {device, rex::Load32(base, manager + fm::kSavedDepthSurface)});
     ReleaseSaved(ctx, base, manager + fm::kSavedDepthSurface);
     SetWord(base, manager + fm::kBound, 0);
     return;
@@ -199,10 +198,10 @@ void FrameRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = RecordOfName(manager, name);
   if (record == 0) return;
   if (bound == 0) {
-    if (Word(base, manager + fm::kSavedColorSurface) == 0) {
+    if (rex::Load32(base, manager + fm::kSavedColorSurface) == 0) {
       SetWord(base, manager + fm::kSavedColorSurface, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_GetRenderTarget, {device, 0})));
     }
-    if (Word(base, manager + fm::kSavedDepthSurface) == 0) {
+    if (rex::Load32(base, manager + fm::kSavedDepthSurface) == 0) {
       SetWord(base, manager + fm::kSavedDepthSurface,
               uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_GetDepthStencilSurface, {device})));
     }
@@ -213,7 +212,7 @@ void FrameRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t colour = record + fr::kColorSlot, depth = record + fr::kDepthSlot;
   if (!Byte(base, colour + as::kSurfaceValid) && !Byte(base, depth + as::kSurfaceValid)) {
     rex::CallGuest(ctx, base, addr::kGlCreateFramebufferSurfaces,
-                   {manager, record, Word(base, colour + as::kWidth), Word(base, colour + as::kHeight)});
+                   {manager, record, rex::Load32(base, colour + as::kWidth), rex::Load32(base, colour + as::kHeight)});
   }
   auto surface_of = [&](uint32_t slot) {
     if (!Byte(base, slot + as::kSurfaceValid)) return 0u;
@@ -224,24 +223,24 @@ void FrameRender(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetDepthStencilSurface, {device, surface_of(depth)});
   if (bound == record) return;
   SetWord(base, manager + fm::kBound, record);
-  const uint32_t flags = Word(base, record + fr::kFlags);
+  const uint32_t flags = rex::Load32(base, record + fr::kFlags);
   if (!(flags & fr::kTiled)) {
     SetTileOffset(ctx, base, device, 0.0f, 0.0f);
     return;
   }
   SetWord(base, record + fr::kFlags, flags | fr::kTilingActive);
   // In suspend mode the device stays resumed from here until the tiling ends.
-  if (Word(base, addr::kGlDeviceBlock + device_block::kSavedDevice) != 0) rex::CallGuest(ctx, base, addr::kGlResumeForCall);
-  const uint32_t tiles = std::min(Word(base, record + fr::kTileCount), fr::kMaxTiles);
+  if (rex::Load32(base, addr::kGlDeviceBlock + device_block::kSavedDevice) != 0) rex::CallGuest(ctx, base, addr::kGlResumeForCall);
+  const uint32_t tiles = std::min(rex::Load32(base, record + fr::kTileCount), fr::kMaxTiles);
   const uint32_t clear = manager + fm::kPendingClear;
   rex::CallGuest(ctx, base, addr::kDeviceStateBitsSet, {addr::kGlDeviceBlock});
   ctx.f1 = rex::LoadF32(base, clear + pc::kDepth);
   rex::CallGuest(ctx, base, guest::kD3DDevice_BeginTiling,
-                 {device, 1, tiles, record + fr::kTiles, clear + pc::kRed, Word(base, clear + pc::kStencil)});
+                 {device, 1, tiles, record + fr::kTiles, clear + pc::kRed, rex::Load32(base, clear + pc::kStencil)});
   rex::CallGuest(ctx, base, addr::kDeviceStateBitsClear, {addr::kGlDeviceBlock});
   for (uint32_t i = 0; i < tiles; ++i) {
     rex::CallGuest(ctx, base, guest::kD3DDevice_SetPredication, {device, 3u << (2 * i)});
-    SetTileOffset(ctx, base, device, float(int32_t(Word(base, Tile(record, i)))), float(int32_t(Word(base, Tile(record, i) + 4))));
+    SetTileOffset(ctx, base, device, float(int32_t(rex::Load32(base, Tile(record, i)))), float(int32_t(rex::Load32(base, Tile(record, i) + 4))));
   }
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetPredication, {device, 0});
 }
@@ -258,49 +257,49 @@ void Resolve(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t flags, ui
 
 void GlResolveAttachment(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), flags = Arg(ctx, 1), record = Arg(ctx, 2), slot = Arg(ctx, 3);
-  const uint32_t texture_record = Word(base, slot + as::kTexture);
+  const uint32_t texture_record = rex::Load32(base, slot + as::kTexture);
   if (!Byte(base, slot + as::kSurfaceValid) || !Byte(base, slot + as::kInUse) || texture_record == 0) return;
-  const uint32_t device = ActiveDevice(base), texture = Word(base, texture_record + tr::kMainTexture);
-  const uint32_t level = Word(base, slot + as::kLevel), face = Word(base, slot + as::kFace);
-  if (!(Word(base, record + fr::kFlags) & fr::kTiled)) {
+  const uint32_t device = ActiveDevice(base), texture = rex::Load32(base, texture_record + tr::kMainTexture);
+  const uint32_t level = rex::Load32(base, slot + as::kLevel), face = rex::Load32(base, slot + as::kFace);
+  if (!(rex::Load32(base, record + fr::kFlags) & fr::kTiled)) {
     Resolve(ctx, base, device, flags, Tile(record, 0), texture, 0, level, face, 0, 0.0f, 0);
     return;
   }
   const uint32_t clear = manager + fm::kPendingClear;
-  const int32_t tiles = std::min(int32_t(Word(base, record + fr::kTileCount)), int32_t(fr::kMaxTiles));
+  const int32_t tiles = std::min(int32_t(rex::Load32(base, record + fr::kTileCount)), int32_t(fr::kMaxTiles));
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t point = frame.Local();
   for (int32_t i = 0; i < tiles; ++i) {
     const uint32_t tile = Tile(record, uint32_t(i));
     rex::CallGuest(ctx, base, guest::kD3DDevice_SetPredication, {device, 3u << (2 * i)});
-    SetWord(base, point, Word(base, tile));
-    SetWord(base, point + 4, Word(base, tile + 4));
+    SetWord(base, point, rex::Load32(base, tile));
+    SetWord(base, point + 4, rex::Load32(base, tile + 4));
     // The last tile is not cleared.
     const uint32_t tile_flags = i == tiles - 1 ? flags & ~kResolveClears : flags;
     Resolve(ctx, base, device, tile_flags, tile, texture, point, level, face, clear + pc::kRed,
-            rex::LoadF32(base, clear + pc::kDepth), Word(base, clear + pc::kStencil));
+            rex::LoadF32(base, clear + pc::kDepth), rex::Load32(base, clear + pc::kStencil));
   }
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetPredication, {device, 0});
 }
 
 void SceneRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), record = Arg(ctx, 1);
-  const uint32_t flags = Word(base, record + fr::kFlags);
+  const uint32_t flags = rex::Load32(base, record + fr::kFlags);
   if (!(flags & fr::kNoDepthResolve)) {
-    const uint32_t depth_flags = Word(base, record + fr::kSampleMode) ? kResolveDepthMultisampled : kResolveDepth;
+    const uint32_t depth_flags = rex::Load32(base, record + fr::kSampleMode) ? kResolveDepthMultisampled : kResolveDepth;
     rex::CallGuest(ctx, base, addr::kGlResolveAttachment, {manager, depth_flags, record, record + fr::kDepthSlot});
   }
   if (!(flags & fr::kNoColorResolve)) {
-    const uint32_t mask = Word(base, manager + fm::kPendingClear + pc::kMask);
+    const uint32_t mask = rex::Load32(base, manager + fm::kPendingClear + pc::kMask);
     SetWord(base, manager + fm::kPendingClear + pc::kMask, 0);
     rex::CallGuest(ctx, base, addr::kGlResolveAttachment, {manager, mask, record, record + fr::kColorSlot});
   }
-  if (Word(base, record + fr::kFlags) & fr::kTilingActive) {
-    SetWord(base, record + fr::kFlags, Word(base, record + fr::kFlags) & ~fr::kTilingActive);
+  if (rex::Load32(base, record + fr::kFlags) & fr::kTilingActive) {
+    SetWord(base, record + fr::kFlags, rex::Load32(base, record + fr::kFlags) & ~fr::kTilingActive);
     rex::CallGuest(ctx, base, addr::kDeviceStateBitsSet, {addr::kGlDeviceBlock});
     rex::CallGuest(ctx, base, guest::kD3DDevice_EndTiling, {ActiveDevice(base), 0, 0, 0, 0, 0, 0, 0});
     rex::CallGuest(ctx, base, addr::kDeviceStateBitsClear, {addr::kGlDeviceBlock});
-    if (Word(base, addr::kGlDeviceBlock + device_block::kSavedDevice) != 0) {
+    if (rex::Load32(base, addr::kGlDeviceBlock + device_block::kSavedDevice) != 0) {
       rex::CallGuest(ctx, base, addr::kGlSuspendAfterCall);
     }
   }
@@ -314,14 +313,14 @@ void GlBindFramebuffer(PPCContext& ctx, uint8_t* base) {
 void GlFramebufferTexture2D(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = Arg(ctx, 0), attachment = Arg(ctx, 1), texture_target = Arg(ctx, 2), name = Arg(ctx, 3),
                  level = Arg(ctx, 4);
-  const uint32_t record = Word(base, addr::kGlFramebufferManager + fm::kBound);
+  const uint32_t record = rex::Load32(base, addr::kGlFramebufferManager + fm::kBound);
   if (target != kGlFramebuffer || record == 0) return;
   uint32_t texture = 0;
   if (name != 0) {
     // Names and levels outside the texture manager's tables attach nothing.
     if (name > tm::kRecordCount || level >= tr::kLevels) return;
     texture = addr::kGlTextureManager + tm::Record(name - 1);
-    if (!(Word(base, texture + tr::kFlags) & tr::kInUse) || Word(base, texture + tr::kMainTexture) == 0) return;
+    if (!(rex::Load32(base, texture + tr::kFlags) & tr::kInUse) || rex::Load32(base, texture + tr::kMainTexture) == 0) return;
   }
   uint32_t slot;
   if (attachment >= kGlColorAttachment0 && attachment <= kGlColorAttachment15) {
@@ -335,10 +334,10 @@ void GlFramebufferTexture2D(PPCContext& ctx, uint8_t* base) {
     SetByte(base, slot + as::kAttached, 0);
   } else {
     SetByte(base, slot + as::kAttached, 1);
-    SetWord(base, slot + as::kWidth, Word(base, texture + tr::kLevelWidths + 4 * level));
-    SetWord(base, slot + as::kHeight, Word(base, texture + tr::kLevelHeights + 4 * level));
+    SetWord(base, slot + as::kWidth, rex::Load32(base, texture + tr::kLevelWidths + 4 * level));
+    SetWord(base, slot + as::kHeight, rex::Load32(base, texture + tr::kLevelHeights + 4 * level));
     SetWord(base, slot + as::kLevel, level);
-    SetWord(base, slot + as::kSurfaceFormat, RenderTargetFormat(Word(base, texture + tr::kFormatWord), false));
+    SetWord(base, slot + as::kSurfaceFormat, RenderTargetFormat(rex::Load32(base, texture + tr::kFormatWord), false));
     const bool face = texture_target >= texture_target::kCubeFaceFirst && texture_target <= texture_target::kCubeFaceLast;
     SetWord(base, slot + as::kFace, face ? texture_target - texture_target::kCubeFaceFirst : 0);
     SetWord(base, slot + as::kTexture, texture);
@@ -358,7 +357,7 @@ void GlFramebufferOptions(PPCContext& ctx, uint8_t* base) {
   const uint32_t options = Arg(ctx, 3);
   const uint32_t colour = record + fr::kColorSlot, depth = record + fr::kDepthSlot;
   if (record == 0 || Byte(base, colour + as::kInUse) || Byte(base, depth + as::kInUse)) return;
-  uint32_t flags = Word(base, record + fr::kFlags);
+  uint32_t flags = rex::Load32(base, record + fr::kFlags);
   if (options & 0x1) {
     flags &= ~fr::kAlternateFormat;
   } else if (options & 0x2) {
@@ -383,12 +382,12 @@ void GlFramebufferOptions(PPCContext& ctx, uint8_t* base) {
   }
   for (const uint32_t slot : {colour, depth}) {
     if (!Byte(base, slot + as::kAttached)) continue;
-    const uint32_t texture = Word(base, slot + as::kTexture);
+    const uint32_t texture = rex::Load32(base, slot + as::kTexture);
     SetWord(base, slot + as::kSurfaceFormat,
-            RenderTargetFormat(Word(base, texture + tr::kFormatWord), (flags & fr::kAlternateFormat) != 0));
+            RenderTargetFormat(rex::Load32(base, texture + tr::kFormatWord), (flags & fr::kAlternateFormat) != 0));
   }
   const uint32_t mode = (options >> 16) & 0xF;
-  if (mode == 1 || (mode == 0 && int32_t(Word(base, record + fr::kTileCount)) <= 0)) {
+  if (mode == 1 || (mode == 0 && int32_t(rex::Load32(base, record + fr::kTileCount)) <= 0)) {
     SetWord(base, record + fr::kTileCount, 1);
     flags &= ~(fr::kTiled | fr::kColumnTiles);
   } else {
@@ -401,8 +400,8 @@ void GlFramebufferOptions(PPCContext& ctx, uint8_t* base) {
     }
   }
   SetWord(base, record + fr::kFlags, flags);
-  if (render_width <= 0) render_width = int32_t(Word(base, colour + as::kWidth));
-  if (render_height <= 0) render_height = int32_t(Word(base, colour + as::kHeight));
+  if (render_width <= 0) render_width = int32_t(rex::Load32(base, colour + as::kWidth));
+  if (render_height <= 0) render_height = int32_t(rex::Load32(base, colour + as::kHeight));
   rex::CallGuest(ctx, base, addr::kGlCreateFramebufferSurfaces,
                  {manager, record, uint32_t(render_width), uint32_t(render_height)});
 }

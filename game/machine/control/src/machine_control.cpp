@@ -20,10 +20,6 @@ namespace {
 constexpr uint32_t kBlock = addr::kMachineControlBlock;
 static_assert(kBlock + control::kHaltWord == addr::kMachineHaltWord);
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-
 void MachineControlClear(PPCContext&, uint8_t* base) {
   rex::Store32(base, kBlock + control::kStage, 0);
   rex::Store8(base, kBlock + control::kRunning, 0);
@@ -38,21 +34,21 @@ void MemoryMapInit(PPCContext&, uint8_t* base) {
 }
 
 void MachineSetupMemory(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kMemoryMapInit);
-  Call(ctx, base, addr::kDisplayDeviceReset);
-  Call(ctx, base, addr::kRenderDeviceSetup);
-  Call(ctx, base, addr::kEmuPageTableClear);
+  rex::CallGuest(ctx, base, addr::kMemoryMapInit);
+  rex::CallGuest(ctx, base, addr::kDisplayDeviceReset);
+  rex::CallGuest(ctx, base, addr::kRenderDeviceSetup);
+  rex::CallGuest(ctx, base, addr::kEmuPageTableClear);
 }
 
 void MachineStartupStage(PPCContext& ctx, uint8_t* base) {
   const uint32_t stage = rex::Load32(base, kBlock + control::kStage);
   uint32_t answer = 0;
   if (stage == 0) {
-    Call(ctx, base, addr::kEmuBlocksAllocate);
-    Call(ctx, base, addr::kEmuImagesLoadStart);
+    rex::CallGuest(ctx, base, addr::kEmuBlocksAllocate);
+    rex::CallGuest(ctx, base, addr::kEmuImagesLoadStart);
     rex::Store32(base, kBlock + control::kStage, 1);
   } else if (stage == 1) {
-    if (Call(ctx, base, addr::kEmuImagesLoadFinish) != 0) {
+    if (rex::CallGuestU32(ctx, base, addr::kEmuImagesLoadFinish) != 0) {
       rex::Store32(base, kBlock + control::kStage, 2);
       answer = 1;
     }
@@ -63,53 +59,53 @@ void MachineStartupStage(PPCContext& ctx, uint8_t* base) {
 }
 
 void MachineStartup(PPCContext& ctx, uint8_t* base) {
-  if (Call(ctx, base, addr::kMachineStartupStage) == 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kMachineStartupStage) == 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, addr::kServiceBlockInit);
-  Call(ctx, base, emu_hooks::addr::kInstallHooks);
-  Call(ctx, base, addr::kMachineReset);
+  rex::CallGuest(ctx, base, addr::kServiceBlockInit);
+  rex::CallGuest(ctx, base, emu_hooks::addr::kInstallHooks);
+  rex::CallGuest(ctx, base, addr::kMachineReset);
   ctx.r3 = 1;
 }
 
 void WorkRamClear(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, guest::kMemset, {addr::kWorkRam, 0, kWorkRamSize});
+  rex::CallGuest(ctx, base, guest::kMemset, {addr::kWorkRam, 0, kWorkRamSize});
 }
 
 uint32_t Option(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  return Call(ctx, base, services::addr::kSettingsCallOption, {addr::kSettingsBlock + 4 * slot});
+  return rex::CallGuestU32(ctx, base, services::addr::kSettingsCallOption, {addr::kSettingsBlock + 4 * slot});
 }
 
 // Builds the five-byte settings record the backup header is made from, on the stack for the call.
 void BackupHeaderRebuild(PPCContext& ctx, uint8_t* base) {
   uint8_t record[5];
   record[0] = uint8_t(Option(ctx, base, 0));
-  record[1] = uint8_t(Call(ctx, base, addr::kSettingsCallOptions));
+  record[1] = uint8_t(rex::CallGuestU32(ctx, base, addr::kSettingsCallOptions));
   record[2] = uint8_t(Option(ctx, base, 2));
   record[3] = Option(ctx, base, 3) == 0 ? 1 : 0;
   record[4] = uint8_t(Option(ctx, base, 4));
   rex::GuestStackFrame frame(ctx, base, sizeof record);
   rex::CopyToGuest(base, frame.Local(), record, sizeof record);
-  Call(ctx, base, resources::addr::kMachineBackupAreaBuild, {frame.Local()});
+  rex::CallGuest(ctx, base, resources::addr::kMachineBackupAreaBuild, {frame.Local()});
 }
 
 void MachineReset(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kWorkRamClear);
-  Call(ctx, base, cpu::addr::kEmuReset);
-  Call(ctx, base, resources::addr::kHookFlagBlockReset);
-  Call(ctx, base, addr::kIoRegistersReset);
-  Call(ctx, base, addr::kCoproDeviceReset);
-  Call(ctx, base, addr::kBankedRamClear);
-  Call(ctx, base, addr::kRenderDeviceReset);
-  Call(ctx, base, addr::kDisplaySetRotateEnables, {0, 0});
+  rex::CallGuest(ctx, base, addr::kWorkRamClear);
+  rex::CallGuest(ctx, base, cpu::addr::kEmuReset);
+  rex::CallGuest(ctx, base, resources::addr::kHookFlagBlockReset);
+  rex::CallGuest(ctx, base, addr::kIoRegistersReset);
+  rex::CallGuest(ctx, base, addr::kCoproDeviceReset);
+  rex::CallGuest(ctx, base, addr::kBankedRamClear);
+  rex::CallGuest(ctx, base, addr::kRenderDeviceReset);
+  rex::CallGuest(ctx, base, addr::kDisplaySetRotateEnables, {0, 0});
   rex::Store32(base, kBlock + control::kHaltWord, 0);
   rex::Store32(base, kBlock + control::kFrameCounter, 0);
 
   BackupHeaderRebuild(ctx, base);
 
   rex::Store8(base, kBlock + control::kRequestLatch, 0);
-  Call(ctx, base, bridges::addr::kEmuSetFlag82502534, {1});
+  rex::CallGuest(ctx, base, bridges::addr::kEmuSetFlag82502534, {1});
 }
 
 void MachineSetRunning(PPCContext&, uint8_t* base) { rex::Store8(base, kBlock + control::kRunning, 1); }
@@ -118,15 +114,15 @@ void DeviceRunFrame(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, kBlock + control::kRunning) == 0) return;
   rex::Store32(base, kBlock + control::kFrameCounter, rex::Load32(base, kBlock + control::kFrameCounter) + 1);
   if (rex::Load32(base, kBlock + control::kHaltWord) == 1) return;
-  Call(ctx, base, cpu::addr::kEmuRunUntilYield);
+  rex::CallGuest(ctx, base, cpu::addr::kEmuRunUntilYield);
 }
 
 void MachineRestart(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sound::addr::kSoundStopAllExceptCategory0);
-  Call(ctx, base, sound::addr::kSoundStreamStop, {0});
-  Call(ctx, base, addr::kMachineBackupClear);
+  rex::CallGuest(ctx, base, sound::addr::kSoundStopAllExceptCategory0);
+  rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {0});
+  rex::CallGuest(ctx, base, addr::kMachineBackupClear);
   rex::Store8(base, kBlock + control::kProgramSignal, 0);
-  Call(ctx, base, addr::kMachineReset);
+  rex::CallGuest(ctx, base, addr::kMachineReset);
 }
 
 void MachineSetRequestLatch(PPCContext& ctx, uint8_t* base) {
@@ -155,7 +151,7 @@ void ServiceToggle(PPCContext& ctx, uint8_t* base) {
 
 template <uint32_t Address, uint32_t Value>
 void ServiceSetHalfword(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kWorkRamPoke16, {Address, Value});
+  rex::CallGuest(ctx, base, addr::kWorkRamPoke16, {Address, Value});
   ctx.r3 = 0;
 }
 
@@ -165,7 +161,7 @@ void ServiceSecondSetOne(PPCContext& ctx, uint8_t* base) { ServiceSetHalfword<co
 void ServiceSecondSet150(PPCContext& ctx, uint8_t* base) { ServiceSetHalfword<control::kServiceSecondHalfword, 150>(ctx, base); }
 
 void ServiceRestart(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kMachineRestart);
+  rex::CallGuest(ctx, base, addr::kMachineRestart);
   ctx.r3 = 0;
 }
 

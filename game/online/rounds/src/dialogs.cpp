@@ -18,7 +18,7 @@
 namespace game::online {
 namespace {
 
-using rounds::Call, rounds::Yes, rounds::ChildOutcome, rounds::SettleChildView;
+using rounds::ChildOutcome, rounds::SettleChildView;
 namespace sh = shell::addr;
 namespace sv = services::addr;
 namespace tl = top_level::addr;
@@ -33,18 +33,18 @@ constexpr uint32_t kTextGeneric = 681, kTextNotOnline = 668, kTextLost = 667, kT
 constexpr uint32_t kTextLeave = 683, kTextJoinOwn = 685, kTextJoinOther = 686;
 
 uint32_t T(uint32_t L, uint32_t i) { return L + lobby::Transition(i); }
-bool Idle(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { return Yes(ctx, base, sh::kUiTransitionIsIdle, {T(L, i)}); }
+bool Idle(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, i)}) != 0; }
 void Show(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i, uint32_t param, uint32_t kind) {
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {T(L, i), param});
-  Call(ctx, base, sh::kUiTransitionShow, {T(L, i), kind});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {T(L, i), param});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {T(L, i), kind});
 }
-void Hide(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { Call(ctx, base, sh::kUiTransitionHide, {T(L, i)}); }
+void Hide(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, i)}); }
 bool JoinPending(PPCContext& ctx, uint8_t* base, uint32_t user = kAnyUser) {
-  return Yes(ctx, base, sv::kJoinRequestPendingFor, {user});
+  return rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {user}) != 0;
 }
 void EndChildView(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (const uint32_t child = rex::Load32(base, L + lobby::kChildView); child != 0) {
-    Call(ctx, base, tl::kRegistryRequestEnd, {child});
+    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {child});
     rex::Store32(base, L + lobby::kChildView, 0);
   }
 }
@@ -52,17 +52,17 @@ void EndChildView(PPCContext& ctx, uint8_t* base, uint32_t L) {
 uint32_t NoticeText(PPCContext& ctx, uint8_t* base, uint32_t L) {
   const uint32_t code = rex::Load32(base, L + lobby::kNoticeCode);
   if (rex::Load8(base, L + lobby::kOwnTransport) != 0) {
-    if (!Yes(ctx, base, sv::kNetworkLinkUp)) return kTextEnded;
+    if (rex::CallGuestU8(ctx, base, sv::kNetworkLinkUp) == 0) return kTextEnded;
     return code == 7 ? kTextLost : code == 1 ? kTextHostLeft : kTextEnded;
   }
-  const uint32_t user = uint32_t(Call(ctx, base, sv::kActiveUserIndex));
-  if (!Yes(ctx, base, sv::kIsUserReady, {user})) return kTextGeneric;
-  if (!Yes(ctx, base, sv::kActiveUserOnlineReady)) return kTextNotOnline;
+  const uint32_t user = uint32_t(rex::CallGuest(ctx, base, sv::kActiveUserIndex));
+  if (rex::CallGuestU8(ctx, base, sv::kIsUserReady, {user}) == 0) return kTextGeneric;
+  if (rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) == 0) return kTextNotOnline;
   const bool quick = rex::Load8(base, L + lobby::kQuickMatch) != 0;
   switch (code) {
     case 1: return quick ? kTextLost : kTextHostLeft;
     case 2: return quick ? kTextLost : kTextRefused;
-    case 3: case 4: return Yes(ctx, base, addr::kOnlineLobbyLocalHasSlot, {L}) ? kTextTimedOut : kTextGeneric;
+    case 3: case 4: return rex::CallGuestU8(ctx, base, addr::kOnlineLobbyLocalHasSlot, {L}) != 0 ? kTextTimedOut : kTextGeneric;
     case 5: return kTextEnded;
     case 7: return kTextLost;
     case 8: return rex::Load8(base, L + lobby::kPlayModeByte) != 0 ? kTextEnded : kTextCancelled;
@@ -77,11 +77,11 @@ void LobbyNoticeEnter(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), dialog = L + lobby::kDialogA;
   const uint32_t id = NoticeText(ctx, base, L);
   EndChildView(ctx, base, L);
-  Call(ctx, base, sh::kResultTaskInit, {dialog});
-  Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kNoticeDialogName});
-  rex::Store32(base, dialog + rt::kMessageText, uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {id})));
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kNoticeDialogName});
+  rex::Store32(base, dialog + rt::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id})));
   rex::Store32(base, dialog + rt::kPlayerMode, 0);
-  Call(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
+  rex::CallGuest(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
   rex::Store32(base, L + lobby::kJoinCountdown, JoinPending(ctx, base) ? uint32_t(kJoinGraceFrames) : 0);
   ctx.r3 = 0;
 }
@@ -93,16 +93,16 @@ void LobbyNoticeUpdate(PPCContext& ctx, uint8_t* base) {
     const int32_t left = int32_t(uint32_t(rex::Load32(base, L + lobby::kJoinCountdown) - 1));
     rex::Store32(base, L + lobby::kJoinCountdown, uint32_t(left));
     if (left <= 0) {
-      Call(ctx, base, tl::kRegistryRequestEnd, {dialog});
+      rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {dialog});
       ctx.r3 = 1;
       return;
     }
   }
-  ctx.r3 = int32_t(uint32_t(Call(ctx, base, sh::kResultTaskGetResult, {dialog}))) != -1 ? 1 : 0;
+  ctx.r3 = int32_t(uint32_t(rex::CallGuest(ctx, base, sh::kResultTaskGetResult, {dialog}))) != -1 ? 1 : 0;
 }
 
 void LobbyNoticeExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, tl::kRegistryRequestEnd, {uint32_t(ctx.r3) + lobby::kDialogA});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(ctx.r3) + lobby::kDialogA});
   ctx.r3 = 0;
 }
 
@@ -110,15 +110,15 @@ void LobbyNoticeExit(PPCContext& ctx, uint8_t* base) {
 // "no" preselected; a dialog the registry refuses leaves everything as it was.
 void LobbyConfirmShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), dialog = L + lobby::kDialogB;
-  Call(ctx, base, sh::kResultTaskInit, {dialog});
-  if (Yes(ctx, base, tl::kRegistryAddChild, {dialog, addr::kConfirmDialogName})) {
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {dialog, addr::kConfirmDialogName}) != 0) {
     uint32_t id = kTextLeave;
     if (JoinPending(ctx, base)) {
-      const uint32_t user = uint32_t(Call(ctx, base, sv::kActiveUserIndex));
+      const uint32_t user = uint32_t(rex::CallGuest(ctx, base, sv::kActiveUserIndex));
       id = JoinPending(ctx, base, user) ? kTextJoinOwn : kTextJoinOther;
     }
-    rex::Store32(base, dialog + rt::kMessageText, uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {id})));
-    Call(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
+    rex::Store32(base, dialog + rt::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id})));
+    rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
     rex::Store32(base, L + lobby::kChildView, dialog);
     rex::Store32(base, dialog + rt::kPlayerMode, 0);
   }
@@ -128,11 +128,11 @@ void LobbyConfirmShow(PPCContext& ctx, uint8_t* base) {
 // LobbyBackLeaves (r3 = lobby) -> 1 when back was pressed: the player leaves the browser
 void LobbyBackLeaves(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (!Yes(ctx, base, addr::kInputBackPressed)) {
+  if (rex::CallGuestU8(ctx, base, addr::kInputBackPressed) == 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, input::addr::kUiSoundCancel);
+  rex::CallGuest(ctx, base, input::addr::kUiSoundCancel);
   rex::Store32(base, L + lobby::kViewRequest, 1);
   ctx.r3 = 1;
 }
@@ -145,17 +145,17 @@ void LobbyConfirmUpdate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = SettleChildView(ctx, base, L, true) == ChildOutcome::kLeave ? 1 : 0;
     return;
   }
-  if (!Yes(ctx, base, addr::kInputBackOrJoinUnlessStarting, {L})) {
+  if (rex::CallGuestU8(ctx, base, addr::kInputBackOrJoinUnlessStarting, {L}) == 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, input::addr::kUiSoundCancel);
+  rex::CallGuest(ctx, base, input::addr::kUiSoundCancel);
   if (rex::Load8(base, L + lobby::kPlayModeByte) != 0) {
     rex::Store32(base, L + lobby::kViewRequest, 1);
     ctx.r3 = 1;
     return;
   }
-  Call(ctx, base, addr::kLobbyConfirmShow, {L});
+  rex::CallGuest(ctx, base, addr::kLobbyConfirmShow, {L});
   ctx.r3 = 0;
 }
 
@@ -215,13 +215,13 @@ void LobbyCloseAll(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < lobby::kMaxMembers; ++i) {
     const uint32_t holder = L + lobby::kTalkIndicators + 4 * i;
     if (const uint32_t id = rex::Load32(base, holder); id != 0) {
-      Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+      rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
       rex::Store32(base, holder, 0);
     }
   }
   if (keep != 0) {
     rex::Store8(base, L + lobby::kJoinPromptEnable, 0);
-    Call(ctx, base, sh::kUiTransitionSetVisible, {T(L, kT5), 0});
+    rex::CallGuest(ctx, base, sh::kUiTransitionSetVisible, {T(L, kT5), 0});
   } else {
     Hide(ctx, base, L, kT5);
   }

@@ -29,9 +29,6 @@ bool Player(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<u
 bool Pressing(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return Player(ctx, base, input::addr::kInputPlayerPressing, {mask, 0});
 }
-bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return (rex::CallGuest(ctx, base, fn, args) & 0xFF) != 0;
-}
 
 bool BackPressed(PPCContext& ctx, uint8_t* base) { return Player(ctx, base, input::addr::kInputPlayerPressedB); }
 bool BackOrJoin(PPCContext& ctx, uint8_t* base) {
@@ -104,10 +101,10 @@ void LobbyRoomInput(PPCContext& ctx, uint8_t* base) {
 
 void LobbyOpenPeopleView(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (!Yes(ctx, base, services::addr::kSystemUiRequestIdle) || rex::Load8(base, L + lobby::kPlayModeByte) != 0 ||
+  if ((rex::CallGuestU8(ctx, base, services::addr::kSystemUiRequestIdle) == 0) || rex::Load8(base, L + lobby::kPlayModeByte) != 0 ||
       rex::Load8(base, L + lobby::kOwnTransport) != 0)
     return;
-  if (Yes(ctx, base, services::addr::kUserInMemberList, {0xFFFFFFFFu}) &&
+  if (rex::CallGuestU8(ctx, base, services::addr::kUserInMemberList, {0xFFFFFFFFu}) != 0 &&
       uint32_t(rex::CallGuest(ctx, base, services::addr::kActiveUserMemberCount)) != 1) {
     if (request_block::Pending(base, L + lobby::kRequestE)) return;
     rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);

@@ -19,11 +19,8 @@ constexpr uint32_t kLeaveRequest = lobby::kRoomBytes + 4;
 // the field is copied rather than refused as too long.
 constexpr uint32_t kNameChars = member::kNameChars + 1;
 
-bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args) {
-  return (rex::CallGuest(ctx, base, fn, args) & 0xFF) != 0;
-}
-bool Runs(PPCContext& ctx, uint8_t* base) { return Yes(ctx, base, tl::kRegistryIsRunning, {kPart}); }
-bool Alive(PPCContext& ctx, uint8_t* base) { return Yes(ctx, base, tl::kRegistryIsAlive, {kPart}); }
+bool Runs(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) != 0; }
+bool Alive(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kPart}) != 0; }
 
 // OnlineLobbyStart (r3 = 34 start bytes, r4 = 16 member extra bytes) -> as RegistryAddChildPriority
 void OnlineLobbyStart(PPCContext& ctx, uint8_t* base) {
@@ -34,7 +31,7 @@ void OnlineLobbyStart(PPCContext& ctx, uint8_t* base) {
 
 void OnlineLobbyIsActive(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = Alive(ctx, base) && rex::Load8(base, L + lobby::kClosing) == 0 &&
-                   !Yes(ctx, base, tl::kRegistryIsEnding, {kPart})
+                   rex::CallGuestU8(ctx, base, tl::kRegistryIsEnding, {kPart}) == 0
                ? 1
                : 0;
 }

@@ -19,7 +19,7 @@ namespace game::online {
 namespace {
 
 using namespace protocol;
-using rounds::Call, rounds::Yes, rounds::ChildOutcome, rounds::SettleChildView;
+using rounds::ChildOutcome, rounds::SettleChildView;
 namespace in = input::addr;
 namespace sv = services::addr;
 namespace tl = top_level::addr;
@@ -33,19 +33,19 @@ constexpr uint32_t kVoiceValue = 8;  // within a voice table entry, after the id
 constexpr uint32_t kStateFlipByte = 12;  // within the member state block
 
 bool Pressing(PPCContext& ctx, uint8_t* base, uint32_t mask, bool repeat) {
-  return int32_t(uint32_t(Call(ctx, base, in::kInputPlayerPressing, {mask, repeat ? 1u : 0u}))) >= 0;
+  return int32_t(uint32_t(rex::CallGuest(ctx, base, in::kInputPlayerPressing, {mask, repeat ? 1u : 0u}))) >= 0;
 }
 uint32_t W(const uint8_t* base, uint32_t L, uint32_t off) { return rex::Load32(base, L + off); }
 void SetW(uint8_t* base, uint32_t L, uint32_t off, uint32_t v) { rex::Store32(base, L + off, v); }
 void SetS(uint8_t* base, uint32_t L, uint32_t off, int32_t v) { SetW(base, L, off, uint32_t(v)); }
 uint32_t Child(const uint8_t* base, uint32_t L) { return W(base, L, lobby::kChildView); }
-bool Registered(PPCContext& ctx, uint8_t* base, uint32_t object) { return Yes(ctx, base, tl::kRegistryContains, {object}); }
+bool Registered(PPCContext& ctx, uint8_t* base, uint32_t object) { return rex::CallGuestU8(ctx, base, tl::kRegistryContains, {object}) != 0; }
 bool GamerCardAllowed(PPCContext& ctx, uint8_t* base, uint32_t L) {
-  return rex::Load8(base, L + lobby::kOwnTransport) == 0 && Yes(ctx, base, sv::kSystemUiRequestIdle);
+  return rex::Load8(base, L + lobby::kOwnTransport) == 0 && rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) != 0;
 }
 void ShowGamerCard(PPCContext& ctx, uint8_t* base, uint32_t id_at) {
-  Call(ctx, base, in::kUiSoundConfirm);
-  Call(ctx, base, sv::kRequestGamerCardUi, {id_at});
+  rex::CallGuest(ctx, base, in::kUiSoundConfirm);
+  rex::CallGuest(ctx, base, sv::kRequestGamerCardUi, {id_at});
 }
 
 // LobbyTimerTick (r3 = registry part): counts the countdown (unless the host holds it in the
@@ -62,7 +62,7 @@ void LobbyTimerTick(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, entry + kVoiceValue, uint32_t(value));
     if (value == 0) rex::Store64(base, entry, 0);
     if (const uint32_t id = W(base, L, lobby::kTalkIndicators + 4 * i); id != 0)
-      Call(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});
+      rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});
   }
   rex::FillGuest(base, L + lobby::kRowMembers, 0, 4 * lobby::kMaxMembers);
   SetW(base, L, lobby::kRowCount, 0);
@@ -93,7 +93,7 @@ void LobbyVoiceTableSet(PPCContext& ctx, uint8_t* base) {
 // The host takes the change at once; a member waits for the host to pass it back.
 uint32_t MemberStateToggle(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (rex::Load8(base, L + kMemberStateOff) != 0 || !Pressing(ctx, base, kToggleButton, false)) return 0;
-  Call(ctx, base, in::kUiSoundMove);
+  rex::CallGuest(ctx, base, in::kUiSoundMove);
   const uint32_t local = FirstMember(base, L);
   rex::GuestStackFrame frame(ctx, base, ms::kSize);
   const uint32_t m = frame.Local();
@@ -101,10 +101,10 @@ uint32_t MemberStateToggle(PPCContext& ctx, uint8_t* base, uint32_t L) {
   std::memmove(rex::HostPtr(base, m + ms::kAddressBlock), rex::HostPtr(base, local + member::kAddressBlock),
                member::kAddressBlockSize);
   rex::Store8(base, m + ms::kForwardRequest, 1);
-  Call(ctx, base, addr::kStoreSystemTime, {0, m + ms::kTimestamp});
+  rex::CallGuest(ctx, base, addr::kStoreSystemTime, {0, m + ms::kTimestamp});
   std::memmove(rex::HostPtr(base, m + ms::kStateBlock), rex::HostPtr(base, local + member::kProgress + 8), 16);
   rex::Store8(base, m + ms::kStateBlock + kStateFlipByte, rex::Load8(base, m + ms::kStateBlock + kStateFlipByte) ^ 1);
-  Call(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, m, 1, 0, 0});
+  rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, m, 1, 0, 0});
   if (IsHost(base, L)) {
     rex::Store64(base, local + member::kProgress, rex::Load64(base, m + ms::kTimestamp));
     std::memmove(rex::HostPtr(base, local + member::kProgress + 8), rex::HostPtr(base, m + ms::kStateBlock), 16);
@@ -118,11 +118,11 @@ void LobbyMemberStateToggle(PPCContext& ctx, uint8_t* base) { ctx.r3 = MemberSta
 void LobbySessionBrowserUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   const uint32_t before = W(base, L, lobby::kSelectedEntry);
-  const int32_t chosen = int32_t(uint32_t(Call(ctx, base, addr::kSessionListCursorPoll, {L})));
+  const int32_t chosen = int32_t(uint32_t(rex::CallGuest(ctx, base, addr::kSessionListCursorPoll, {L})));
   const int32_t selected = int32_t(W(base, L, lobby::kSelectedEntry));
-  if (uint32_t(selected) != before) Call(ctx, base, in::kUiSoundMove);
+  if (uint32_t(selected) != before) rex::CallGuest(ctx, base, in::kUiSoundMove);
   if (chosen >= 0) {
-    Call(ctx, base, in::kUiSoundConfirm);
+    rex::CallGuest(ctx, base, in::kUiSoundConfirm);
     ctx.r3 = uint64_t(int64_t(chosen));
     return;
   }
@@ -136,7 +136,7 @@ void LobbySessionBrowserUpdate(PPCContext& ctx, uint8_t* base) {
 
 // LobbyRoomUpdate (r3 = lobby, r4 = joined players) -> > 0 start, 0 wait, < 0 leave
 int32_t RoomUpdate(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t joined) {
-  const int32_t e = int32_t(uint32_t(Call(ctx, base, addr::kRoomInputPoll, {L, joined})));
+  const int32_t e = int32_t(uint32_t(rex::CallGuest(ctx, base, addr::kRoomInputPoll, {L, joined})));
   if (Child(base, L) != 0) {
     if (e == 1) return 1;
     return SettleChildView(ctx, base, L, false) == ChildOutcome::kLeave ? -1 : 0;
@@ -146,9 +146,9 @@ int32_t RoomUpdate(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t joined) 
     return 0;
   }
   if (e == 1) return 1;
-  Call(ctx, base, in::kUiSoundCancel);
+  rex::CallGuest(ctx, base, in::kUiSoundCancel);
   if (rex::Load8(base, L + lobby::kPlayModeByte) == 0 || rex::Load8(base, L + kCapacityLatch) != 0) {
-    Call(ctx, base, addr::kLobbyConfirmShow, {L});
+    rex::CallGuest(ctx, base, addr::kLobbyConfirmShow, {L});
     return 0;
   }
   SetW(base, L, lobby::kViewRequest, 1);
@@ -161,16 +161,16 @@ void LobbyRoomUpdate(PPCContext& ctx, uint8_t* base) {
 // LobbyRoomWaitUpdate (r3 = lobby) -> 1 to leave: a client's room and the wait after a round
 uint32_t RoomWaitUpdate(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (Child(base, L) != 0) return SettleChildView(ctx, base, L, true) == ChildOutcome::kLeave ? 1 : 0;
-  if (!Yes(ctx, base, addr::kInputBackOrJoinRequest)) {
+  if (rex::CallGuestU8(ctx, base, addr::kInputBackOrJoinRequest) == 0) {
     MemberStateToggle(ctx, base, L);
     return 0;
   }
-  Call(ctx, base, in::kUiSoundCancel);
+  rex::CallGuest(ctx, base, in::kUiSoundCancel);
   if (rex::Load8(base, L + lobby::kPlayModeByte) != 0 && rex::Load8(base, L + kCapacityLatch) == 0) {
     SetW(base, L, lobby::kViewRequest, 1);
     return 1;
   }
-  Call(ctx, base, addr::kLobbyConfirmShow, {L});
+  rex::CallGuest(ctx, base, addr::kLobbyConfirmShow, {L});
   return 0;
 }
 void LobbyRoomWaitUpdate(PPCContext& ctx, uint8_t* base) { ctx.r3 = RoomWaitUpdate(ctx, base, uint32_t(ctx.r3)); }
@@ -182,7 +182,7 @@ void LobbyRoomStartUpdate(PPCContext& ctx, uint8_t* base) {
     const uint32_t child = Child(base, L);
     if (child == L + lobby::kDialogB) {
       if (rex::Load8(base, L + kCountdownLatch) != 0) {
-        Call(ctx, base, tl::kRegistryRequestEnd, {child});
+        rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {child});
         SetW(base, L, lobby::kChildView, 0);
       }
       ctx.r3 = 0;
@@ -198,13 +198,13 @@ void LobbyRoomStartUpdate(PPCContext& ctx, uint8_t* base) {
       return;
     }
   }
-  ctx.r3 = Call(ctx, base, addr::kRoomStartPoll, {L}) & 0xFF;
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kRoomStartPoll, {L}) & 0xFF;
 }
 
 void LobbyRoomSound(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (Yes(ctx, base, addr::kOnlineLobbyLocalHasSlot, {L}) && StateWord(base, L) == 5)
-    Call(ctx, base, sound::addr::kSoundRequestByNameKind1, {addr::kRoomSoundName});
+  if (rex::CallGuestU8(ctx, base, addr::kOnlineLobbyLocalHasSlot, {L}) != 0 && StateWord(base, L) == 5)
+    rex::CallGuest(ctx, base, sound::addr::kSoundRequestByNameKind1, {addr::kRoomSoundName});
   ctx.r3 = 0;
 }
 
@@ -218,7 +218,7 @@ void RoomButtons(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rows) {
       const int32_t moved = Pressing(ctx, base, kMoveUpButtons, true) ? std::max(selected - 1, 0)
                                                                       : std::min(selected + 1, int32_t(rows) - 1);
       SetS(base, L, lobby::kSelectedRow, moved);
-      if (moved != selected) Call(ctx, base, in::kUiSoundMove);
+      if (moved != selected) rex::CallGuest(ctx, base, in::kUiSoundMove);
     } else if (Pressing(ctx, base, kCardButton, false)) {
       if (GamerCardAllowed(ctx, base, L) && selected >= 0 && uint32_t(selected) < rows) {
         if (const uint32_t m = W(base, L, lobby::kRowMembers + 4 * uint32_t(selected)); m != 0)
@@ -226,25 +226,25 @@ void RoomButtons(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rows) {
       }
     } else if ((state < 5 || state >= 18) && Pressing(ctx, base, kPeopleButton, false) &&
                int32_t(rows) < int32_t(W(base, L, lobby::kPublicSlots) + W(base, L, lobby::kPrivateSlots))) {
-      Call(ctx, base, addr::kLobbyOpenPeopleView, {L});
+      rex::CallGuest(ctx, base, addr::kLobbyOpenPeopleView, {L});
     }
   }
   if (IsHost(base, L) && rex::Load8(base, L + lobby::kPlayModeByte) == 0 && state == 4 && rows >= 2) {
     if (Child(base, L) != 0) {
-      Call(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 0});
+      rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 0});
       return;
     }
-    Call(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 1});
+    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 1});
     if (Pressing(ctx, base, kHoldButton, false)) {
-      Call(ctx, base, in::kUiSoundConfirm);
+      rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       SetW(base, L, lobby::kStartToggle, W(base, L, lobby::kStartToggle) == 0 ? 1 : 0);
     } else if (Pressing(ctx, base, kStartNowButton, false)) {
-      Call(ctx, base, in::kUiSoundConfirm);
+      rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       SetW(base, L, lobby::kCountdown, 0);
     }
     return;
   }
-  Call(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 0});
+  rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 0});
   SetW(base, L, lobby::kStartToggle, 0);
 }
 
@@ -259,12 +259,12 @@ void LobbyRowsUpdate(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, pairs + 8 * count + 4, MemberAt(n));
     ++count;
   }
-  Call(ctx, base, addr::kSortKeyPairs, {pairs, pairs + 8 * count});
+  rex::CallGuest(ctx, base, addr::kSortKeyPairs, {pairs, pairs + 8 * count});
   for (uint32_t i = 0; i < count; ++i) SetW(base, L, lobby::kRowMembers + 4 * i, rex::Load32(base, pairs + 8 * i + 4));
   SetW(base, L, lobby::kRowCount, count);
   const int32_t selected = std::clamp(int32_t(W(base, L, lobby::kSelectedRow)), 0, std::max(int32_t(count) - 1, 0));
   SetS(base, L, lobby::kSelectedRow, count == 0 ? -1 : selected);
-  if (Yes(ctx, base, shell::addr::kUiTransitionIsShown, {L + lobby::Transition(lobby::kT0)})) RoomButtons(ctx, base, L, count);
+  if (rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {L + lobby::Transition(lobby::kT0)}) != 0) RoomButtons(ctx, base, L, count);
 }
 
 }  // namespace

@@ -14,29 +14,21 @@
 
 namespace game::online::rounds {
 
-inline uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, fn, args);
-}
-// A guest answer read as an 8-bit flag.
-inline bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return (Call(ctx, base, fn, args) & 0xFF) != 0;
-}
-
 // The lobby's child view, asked each frame: still registered (wait), the confirmation dialog's
 // "yes" (view request 1, leave), or gone (its "no" drops a join request, always or only while one
 // waits). The slot is cleared once the view has left.
 enum class ChildOutcome { kWaiting, kLeave, kGone };
 inline ChildOutcome SettleChildView(PPCContext& ctx, uint8_t* base, uint32_t L, bool pop_only_when_pending) {
   const uint32_t child = rex::Load32(base, L + lobby::kChildView);
-  if (Yes(ctx, base, top_level::addr::kRegistryContains, {child})) return ChildOutcome::kWaiting;
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {child}) != 0) return ChildOutcome::kWaiting;
   if (child == L + lobby::kDialogB) {
-    if (uint32_t(Call(ctx, base, shell::addr::kResultTaskGetResult, {child})) == 0) {
+    if (uint32_t(rex::CallGuest(ctx, base, shell::addr::kResultTaskGetResult, {child})) == 0) {
       rex::Store32(base, L + lobby::kViewRequest, 1);
       rex::Store32(base, L + lobby::kChildView, 0);
       return ChildOutcome::kLeave;
     }
-    if (!pop_only_when_pending || Yes(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}))
-      Call(ctx, base, services::addr::kJoinRequestPop);
+    if (!pop_only_when_pending || rex::CallGuestU8(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}) != 0)
+      rex::CallGuest(ctx, base, services::addr::kJoinRequestPop);
   }
   rex::Store32(base, L + lobby::kChildView, 0);
   return ChildOutcome::kGone;

@@ -22,7 +22,6 @@ namespace se = session_entry;
 constexpr uint32_t kRefreshButton = 8;
 constexpr uint32_t kNothingToJoin = 7;
 
-int32_t Signed(uint64_t r) { return int32_t(uint32_t(r)); }
 void Raise(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t slot) { rex::CallVirtual(ctx, base, L, slot); }
 void Switch(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t mode) {
   rex::CallGuest(ctx, base, addr::kSessionModeSwitch, {L, mode});
@@ -80,7 +79,7 @@ uint32_t BrowseUpdate(PPCContext& ctx, uint8_t* base, uint32_t L) {
   }
   uint32_t list_at;
   if (own) {
-    R = Signed(rex::CallGuest(ctx, base, addr::kTransportPump, {L + lobby::kTransport}));
+    R = rex::LowS32(rex::CallGuest(ctx, base, addr::kTransportPump, {L + lobby::kTransport}));
     if (R < 0) {
       Raise(ctx, base, L, lobby::kEventListChanged);
       return uint32_t(R);
@@ -121,13 +120,13 @@ uint32_t BrowseUpdate(PPCContext& ctx, uint8_t* base, uint32_t L) {
   const bool busy = rex::Load32(base, L + lobby::kQosRunning) != 0 && rex::Load32(base, L + lobby::kQosDone) == 0;
   if (!quick) {
     // A pick outside the current list names no session: it counts as no pick.
-    const int32_t p = Signed(rex::CallVirtual(ctx, base, L, lobby::kEventPicked));
+    const int32_t p = rex::LowS32(rex::CallVirtual(ctx, base, L, lobby::kEventPicked));
     if (p >= 0 && uint32_t(p) < list.size()) {
       Choose(ctx, base, L, list, uint32_t(p));
       return uint32_t(R);
     }
     if (own || busy) return uint32_t(R);
-    if (Signed(rex::CallGuest(ctx, base, input::addr::kInputPlayerPressing, {kRefreshButton, 0})) >= 0) {
+    if (rex::LowS32(rex::CallGuest(ctx, base, input::addr::kInputPlayerPressing, {kRefreshButton, 0})) >= 0) {
       rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
       Switch(ctx, base, L, kModeBrowse);
     }

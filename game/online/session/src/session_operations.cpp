@@ -22,7 +22,6 @@ constexpr uint32_t kFail = guest::kNetGenericFailure;
 constexpr uint32_t kAddressWaitMs = 2000;
 constexpr uint32_t kQuickMatchWait = 1200;
 
-int32_t Signed(uint64_t r) { return int32_t(uint32_t(r)); }
 bool Byte(PPCContext& ctx, uint8_t* base, uint32_t fn) { return (rex::CallGuest(ctx, base, fn) & 0xFF) != 0; }
 void Raise(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t slot) { rex::CallVirtual(ctx, base, L, slot); }
 void Push(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t mode) {
@@ -141,16 +140,16 @@ void LobbyStartSearch(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, L + lobby::kSelectedEntry, 0);
   int32_t r;
   if (OwnTransport(base, L)) {
-    r = Signed(rex::CallGuest(ctx, base, addr::kTransportStartSearch, {L + lobby::kTransport}));
+    r = rex::LowS32(rex::CallGuest(ctx, base, addr::kTransportStartSearch, {L + lobby::kTransport}));
     if (r < 0) {
       ctx.r3 = uint32_t(r);
       return;
     }
     Raise(ctx, base, L, lobby::kEventSearching);
   } else if (rex::Load32(base, L + lobby::kInvitationFlag) != 0) {
-    r = Signed(rex::CallGuest(ctx, base, addr::kLobbyFindJoinRequestSession, {L}));
+    r = rex::LowS32(rex::CallGuest(ctx, base, addr::kLobbyFindJoinRequestSession, {L}));
   } else {
-    r = Signed(rex::CallGuest(ctx, base, addr::kLobbySearchSessions, {L}));
+    r = rex::LowS32(rex::CallGuest(ctx, base, addr::kLobbySearchSessions, {L}));
     if (r < 0) {
       ctx.r3 = uint32_t(r);
       return;
@@ -170,14 +169,14 @@ void LobbyStopSearch(PPCContext& ctx, uint8_t* base) {
 
 void LobbyOpenRoom(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  int32_t r = Signed(rex::CallGuest(ctx, base, addr::kLobbyJoinLocalUser, {L}));
+  int32_t r = rex::LowS32(rex::CallGuest(ctx, base, addr::kLobbyJoinLocalUser, {L}));
   if (OwnTransport(base, L) && r >= 0) {
     const uint32_t m = FirstMember(base, L);
-    r = Signed(rex::CallGuest(ctx, base, addr::kTransportStartHost,
-                              {L + lobby::kTransport, rex::Load8(base, m + member::kPlayerCount), m + member::kName,
-                               L + lobby::kSessionInfo, L + lobby::kSettings}));
+    r = rex::LowS32(rex::CallGuest(ctx, base, addr::kTransportStartHost,
+                                   {L + lobby::kTransport, rex::Load8(base, m + member::kPlayerCount), m + member::kName,
+                                    L + lobby::kSessionInfo, L + lobby::kSettings}));
   }
-  if (r >= 0) r = Signed(rex::CallGuest(ctx, base, addr::kMessagingSetFlag, {L, 1}));
+  if (r >= 0) r = rex::LowS32(rex::CallGuest(ctx, base, addr::kMessagingSetFlag, {L, 1}));
   if (r < 0) {
     ctx.r3 = uint32_t(r);
     return;
@@ -192,7 +191,7 @@ void LobbyOpenRoom(PPCContext& ctx, uint8_t* base) {
     } else {
       rex::Store32(base, L + lobby::kSelectedEntry, 0);
       ResetRequests(ctx, base, L);
-      result = Signed(rex::CallGuest(ctx, base, addr::kLobbySearchSessions, {L}));
+      result = rex::LowS32(rex::CallGuest(ctx, base, addr::kLobbySearchSessions, {L}));
       if (result < 0) {
         ctx.r3 = uint32_t(result);
         return;

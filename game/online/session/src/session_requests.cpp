@@ -33,17 +33,14 @@ constexpr uint32_t kJoinBlockSize = 84, kJoinSessionId = 20;
 // Property record (24 bytes) and context record (8 bytes).
 constexpr uint32_t kPropertySize = 24, kPropertyType = 8, kPropertyValue = 16, kContextSize = 8;
 
-uint32_t Word(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args) {
-  return uint32_t(rex::CallGuest(ctx, base, fn, args));
-}
-uint32_t LastError(PPCContext& ctx, uint8_t* base) { return Word(ctx, base, guest::kOverlappedExtendedError, {0}); }
+uint32_t LastError(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0}); }
 bool Started(uint32_t r) { return r == 0 || r == kPending; }
 void ClearBlock(uint8_t* base, uint32_t block) { rex::FillGuest(base, block, 0, request_block::kSize); }
 
 // Starts the service probe after a request was started. A probe that cannot start does not make the
 // started request a failure: it is logged and the request's status stands.
 uint32_t ProbeAfter(PPCContext& ctx, uint8_t* base, uint32_t L, const char* request) {
-  if (Word(ctx, base, addr::kServiceProbeStart, {L}) != 0)
+  if (rex::CallGuestU32(ctx, base, addr::kServiceProbeStart, {L}) != 0)
     rex::LogWarn("core", "online: the service probe did not start after the {} request", request);
   return 0;
 }
@@ -56,10 +53,10 @@ void LobbyCreateSession(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame value(ctx, base, 16);
     for (uint32_t k = 0; k < 8; ++k) {
       rex::Store32(base, value.Local(), rex::Load8(base, settings + 4 + k));
-      Word(ctx, base, guest::kUserPropertySet, {user, kSettingProperty + 3 * k, 4, value.Local()});
+      rex::CallGuest(ctx, base, guest::kUserPropertySet, {user, kSettingProperty + 3 * k, 4, value.Local()});
     }
     rex::Store32(base, value.Local(), kVersion);
-    Word(ctx, base, guest::kUserPropertySet, {user, kVersionProperty, 4, value.Local()});
+    rex::CallGuest(ctx, base, guest::kUserPropertySet, {user, kVersionProperty, 4, value.Local()});
   }
   uint32_t flags = host, play_mode_context = 1;
   const uint8_t players = rex::Load8(base, settings + 1), extra = rex::Load8(base, settings + 2),
@@ -85,17 +82,17 @@ void LobbyCreateSession(PPCContext& ctx, uint8_t* base) {
     }
   }
   const uint8_t mode = rex::Load8(base, settings);
-  Word(ctx, base, guest::kUserContextSet, {user, kContextPlayMode, play_mode_context});
-  Word(ctx, base, guest::kUserContextSet, {user, kContextMode, mode});
+  rex::CallGuest(ctx, base, guest::kUserContextSet, {user, kContextPlayMode, play_mode_context});
+  rex::CallGuest(ctx, base, guest::kUserContextSet, {user, kContextMode, mode});
   const uint32_t round = L + lobby::kRoundRecord;
   rex::Store32(base, round, mode);
   rex::Store32(base, round + 4, 0);
   rex::Store8(base, round + 8, rex::Load8(base, settings + 5));
   for (uint32_t k = 0; k < 8; ++k) rex::Store8(base, round + 16 + k, rex::Load8(base, settings + 4 + k));
   ClearBlock(base, L + lobby::kRequestA);
-  const uint32_t r = Word(ctx, base, guest::kSessionCreate,
-                          {flags, user, rex::Load32(base, L + lobby::kPublicSlots), rex::Load32(base, L + lobby::kPrivateSlots),
-                           L + lobby::kNonce, L + lobby::kSessionInfo, L + lobby::kRequestA, L + lobby::kSessionHandle});
+  const uint32_t r = rex::CallGuestU32(ctx, base, guest::kSessionCreate,
+                                       {flags, user, rex::Load32(base, L + lobby::kPublicSlots), rex::Load32(base, L + lobby::kPrivateSlots),
+                                        L + lobby::kNonce, L + lobby::kSessionInfo, L + lobby::kRequestA, L + lobby::kSessionHandle});
   if (!Started(r)) {
     ctx.r3 = LastError(ctx, base);
     return;
@@ -109,7 +106,7 @@ void LobbyCreateSession(PPCContext& ctx, uint8_t* base) {
 bool SearchBuffer(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t size_word, uint32_t r) {
   const uint32_t size = rex::Load32(base, size_word);
   if (r != kInsufficientBuffer || size == 0) return false;
-  const uint32_t buffer = Word(ctx, base, top_level::addr::kOperatorNew, {size});
+  const uint32_t buffer = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {size});
   rex::Store32(base, L + lobby::kSearchBuffer, buffer);
   return buffer != 0;
 }
@@ -160,20 +157,20 @@ void LobbyFindJoinRequestSession(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), user = rex::Load32(base, L + lobby::kUserIndex);
   rex::GuestStackFrame s(ctx, base, kJoinBlockSize + 16);
   const uint32_t block = s.Local(), size = s.Local() + kJoinBlockSize + 4;
-  if (Word(ctx, base, services::addr::kJoinRequestTake, {block}) == 0) {
+  if (rex::CallGuestU32(ctx, base, services::addr::kJoinRequestTake, {block}) == 0) {
     ctx.r3 = kFail;
     return;
   }
   const uint64_t key = rex::Load64(base, block + kJoinSessionId);
   rex::Store32(base, size, 0);
-  uint32_t r = Word(ctx, base, guest::kSessionRequestSearchById, {key, user, size, 0, 0});
+  uint32_t r = rex::CallGuestU32(ctx, base, guest::kSessionRequestSearchById, {key, user, size, 0, 0});
   if (!SearchBuffer(ctx, base, L, size, r)) {
     ctx.r3 = kFail;
     return;
   }
   ClearBlock(base, L + lobby::kRequestA);
-  r = Word(ctx, base, guest::kSessionRequestSearchById,
-           {key, user, size, rex::Load32(base, L + lobby::kSearchBuffer), L + lobby::kRequestA});
+  r = rex::CallGuestU32(ctx, base, guest::kSessionRequestSearchById,
+                        {key, user, size, rex::Load32(base, L + lobby::kSearchBuffer), L + lobby::kRequestA});
   if (!Started(r)) {
     ctx.r3 = LastError(ctx, base);
     return;
@@ -197,8 +194,8 @@ void Remote(PPCContext& ctx, uint8_t* base, bool add) {
   rex::Store64(base, s.Local(), id);
   rex::FillGuest(base, s.Local() + 8, 0, 16);
   rex::Store32(base, s.Local() + 8, rex::Load32(base, m + member::kPrivateSlot) != 0 ? 1 : 0);
-  const uint32_t r = add ? Word(ctx, base, guest::kSessionRequestAddRemote, {handle, 1, s.Local(), s.Local() + 8, 0})
-                         : Word(ctx, base, guest::kSessionRequestRemoveRemote, {handle, 1, s.Local(), 0});
+  const uint32_t r = add ? rex::CallGuestU32(ctx, base, guest::kSessionRequestAddRemote, {handle, 1, s.Local(), s.Local() + 8, 0})
+                         : rex::CallGuestU32(ctx, base, guest::kSessionRequestRemoveRemote, {handle, 1, s.Local(), 0});
   if (r != 0) {
     ctx.r3 = LastError(ctx, base);
     return;
@@ -226,20 +223,20 @@ void LobbyRegisterSession(PPCContext& ctx, uint8_t* base) {
   }
   rex::GuestStackFrame size(ctx, base, 16);
   rex::Store32(base, size.Local(), 0);
-  uint32_t r = Word(ctx, base, guest::kSessionRequestRegister, {handle, 0, nonce, size.Local(), 0, 0});
+  uint32_t r = rex::CallGuestU32(ctx, base, guest::kSessionRequestRegister, {handle, 0, nonce, size.Local(), 0, 0});
   const uint32_t bytes = rex::Load32(base, size.Local());
   if (r != kInsufficientBuffer || bytes == 0) {
     ctx.r3 = kFail;
     return;
   }
-  const uint32_t buffer = Word(ctx, base, top_level::addr::kOperatorNew, {bytes});
+  const uint32_t buffer = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {bytes});
   if (buffer == 0) {
     ctx.r3 = kFail;
     return;
   }
   rex::Store32(base, L + lobby::kRegisterBuffer, buffer);
   ClearBlock(base, L + lobby::kRequestA);
-  r = Word(ctx, base, guest::kSessionRequestRegister, {handle, 0, nonce, size.Local(), buffer, L + lobby::kRequestA});
+  r = rex::CallGuestU32(ctx, base, guest::kSessionRequestRegister, {handle, 0, nonce, size.Local(), buffer, L + lobby::kRequestA});
   if (!Started(r)) {
     ctx.r3 = LastError(ctx, base);
     return;
@@ -254,7 +251,7 @@ void Listen(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rate, uint32_t 
 
 void LobbyBeginRound(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (Word(ctx, base, guest::kSessionRequestBegin, {rex::Load32(base, L + lobby::kSessionHandle), 0, 0}) != 0) {
+  if (rex::CallGuestU32(ctx, base, guest::kSessionRequestBegin, {rex::Load32(base, L + lobby::kSessionHandle), 0, 0}) != 0) {
     ctx.r3 = LastError(ctx, base);
     return;
   }
@@ -271,7 +268,7 @@ void LobbyEndRound(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   ClearBlock(base, L + lobby::kRequestA);
   const uint32_t r =
-      Word(ctx, base, guest::kSessionRequestFinish, {rex::Load32(base, L + lobby::kSessionHandle), L + lobby::kRequestA});
+      rex::CallGuest(ctx, base, guest::kSessionRequestFinish, {rex::Load32(base, L + lobby::kSessionHandle), L + lobby::kRequestA});
   if (!Started(r)) {
     ctx.r3 = LastError(ctx, base);
     return;
@@ -297,9 +294,9 @@ void LobbyWriteScore(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, v + 8, p);
   }
   ClearBlock(base, L + lobby::kRequestD);
-  const uint32_t r = Word(ctx, base, guest::kSessionRequestWriteScore,
-                          {rex::Load32(base, L + lobby::kSessionHandle), rex::Load64(base, m + member::kPlayerId), views,
-                           L + lobby::kScoreView, L + lobby::kRequestD});
+  const uint32_t r = rex::CallGuestU32(ctx, base, guest::kSessionRequestWriteScore,
+                                       {rex::Load32(base, L + lobby::kSessionHandle), rex::Load64(base, m + member::kPlayerId), views,
+                                        L + lobby::kScoreView, L + lobby::kRequestD});
   if (!Started(r)) {
     ctx.r3 = LastError(ctx, base);
     return;
@@ -328,7 +325,7 @@ void LobbyDeleteSession(PPCContext& ctx, uint8_t* base) {
     return;
   }
   ClearBlock(base, L + lobby::kRequestB);
-  const uint32_t r = Word(ctx, base, guest::kSessionRequestDelete, {handle, L + lobby::kRequestB});
+  const uint32_t r = rex::CallGuestU32(ctx, base, guest::kSessionRequestDelete, {handle, L + lobby::kRequestB});
   if (!Started(r)) {
     ctx.r3 = LastError(ctx, base);
     return;

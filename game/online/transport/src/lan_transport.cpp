@@ -33,14 +33,10 @@ constexpr uint32_t kMaxFound = 32;         // more hosts than any local network 
 constexpr uint32_t kNameUnits = 15;
 constexpr uint32_t kFrameSize = 192;       // guest scratch: datagram, sender address, its length
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-
 // A socket error as a result word: positive codes in the Win32 facility, others as they are.
 uint32_t Converted(uint32_t e) { return int32_t(e) > 0 ? guest::kNetErrorFacility | (e & 0xFFFFu) : e; }
-uint32_t LastError(PPCContext& ctx, uint8_t* base) { return Converted(Call(ctx, base, guest::kNetDllWsaGetLastError, {})); }
-uint32_t Now(PPCContext& ctx, uint8_t* base) { return Call(ctx, base, guest::kReadTickCount, {}); }
+uint32_t LastError(PPCContext& ctx, uint8_t* base) { return Converted(rex::CallGuestU32(ctx, base, guest::kNetDllWsaGetLastError, {})); }
+uint32_t Now(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kReadTickCount, {}); }
 
 void TransportInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = uint32_t(ctx.r3);
@@ -52,7 +48,7 @@ void TransportInit(PPCContext& ctx, uint8_t* base) {
 uint32_t OpenSocket(PPCContext& ctx, uint8_t* base, uint32_t t) {
   rex::GuestStackFrame frame(ctx, base, 32);
   const uint32_t scratch = frame.Local();
-  const uint32_t sock = Call(ctx, base, guest::kNetDllSocket, {2, 2, 17});
+  const uint32_t sock = rex::CallGuestU32(ctx, base, guest::kNetDllSocket, {2, 2, 17});
   rex::Store32(base, t + lt::kSocket, sock);
   uint32_t result = sock == 0xFFFFFFFFu ? LastError(ctx, base) : 0;
   bool setup_failed = false;
@@ -62,9 +58,9 @@ uint32_t OpenSocket(PPCContext& ctx, uint8_t* base, uint32_t t) {
     rex::Store16(base, scratch + 2, dg::kPort);
     rex::Store8(base, scratch + 16, 1);
     rex::Store32(base, scratch + 20, 1);
-    setup_failed = Call(ctx, base, guest::kNetDllBind, {sock, scratch, 16}) == 0xFFFFFFFFu ||
-                   Call(ctx, base, guest::kNetDllSetSockOpt, {sock, 0xFFFF, 0x20, scratch + 16, 1}) == 0xFFFFFFFFu ||
-                   Call(ctx, base, guest::kNetDllIoctlSocket, {sock, guest::kNetIoctlNonBlocking, scratch + 20}) == 0xFFFFFFFFu;
+    setup_failed = rex::CallGuestU32(ctx, base, guest::kNetDllBind, {sock, scratch, 16}) == 0xFFFFFFFFu ||
+                   rex::CallGuestU32(ctx, base, guest::kNetDllSetSockOpt, {sock, 0xFFFF, 0x20, scratch + 16, 1}) == 0xFFFFFFFFu ||
+                   rex::CallGuestU32(ctx, base, guest::kNetDllIoctlSocket, {sock, guest::kNetIoctlNonBlocking, scratch + 20}) == 0xFFFFFFFFu;
   }
   const uint32_t b = t + lt::kBroadcast;
   rex::FillGuest(base, b, 0, 16);
@@ -73,7 +69,7 @@ uint32_t OpenSocket(PPCContext& ctx, uint8_t* base, uint32_t t) {
   rex::Store32(base, b + 4, 0xFFFFFFFFu);
   if (setup_failed) {
     const uint32_t error = LastError(ctx, base);
-    Call(ctx, base, guest::kNetDllCloseSocket, {sock});
+    rex::CallGuest(ctx, base, guest::kNetDllCloseSocket, {sock});
     rex::Store32(base, t + lt::kSocket, 0xFFFFFFFFu);
     return error;
   }
@@ -89,8 +85,8 @@ uint32_t SendSearch(PPCContext& ctx, uint8_t* base, uint32_t t) {
   rex::Store32(base, d, dg::kMagic);
   rex::Store32(base, d + dg::kType, 1);
   for (uint32_t i = 0; i < 8; ++i) rex::Store8(base, d + dg::kNonce + i, rex::Load8(base, t + lt::kNonce + i));
-  const uint32_t sent = Call(ctx, base, guest::kNetDllSendTo,
-                             {rex::Load32(base, t + lt::kSocket), d, dg::kSearchSize, 0, t + lt::kBroadcast, 16});
+  const uint32_t sent = rex::CallGuestU32(ctx, base, guest::kNetDllSendTo,
+                                          {rex::Load32(base, t + lt::kSocket), d, dg::kSearchSize, 0, t + lt::kBroadcast, 16});
   return sent == dg::kSearchSize ? 0 : LastError(ctx, base);
 }
 
@@ -98,7 +94,7 @@ void TransportSendSearch(PPCContext& ctx, uint8_t* base) { ctx.r3 = SendSearch(c
 
 void CloseSocket(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t* result) {
   const uint32_t sock = rex::Load32(base, t + lt::kSocket);
-  if (sock != 0xFFFFFFFFu && Call(ctx, base, guest::kNetDllCloseSocket, {sock}) == 0xFFFFFFFFu && result) *result = 0xFFFFFFFFu;
+  if (sock != 0xFFFFFFFFu && rex::CallGuestU32(ctx, base, guest::kNetDllCloseSocket, {sock}) == 0xFFFFFFFFu && result) *result = 0xFFFFFFFFu;
   rex::Store32(base, t + lt::kSocket, 0xFFFFFFFFu);
 }
 
@@ -108,7 +104,7 @@ void TransportStartSearch(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kFail;
     return;
   }
-  uint32_t r = Call(ctx, base, guest::kNetXNetRandom, {t + lt::kNonce, 8});
+  uint32_t r = rex::CallGuestU32(ctx, base, guest::kNetXNetRandom, {t + lt::kNonce, 8});
   if (int32_t(r) < 0 || (r = OpenSocket(ctx, base, t)) != 0) {
     ctx.r3 = r;
     return;
@@ -188,8 +184,8 @@ uint32_t HandleDatagram(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t d, 
     rex::Store32(base, a + dg::kType, 0);
     for (uint32_t i = 0; i < 8; ++i) rex::Store8(base, a + dg::kNonce + i, rex::Load8(base, d + dg::kNonce + i));
     for (uint32_t i = 0; i < se::kSize; ++i) rex::Store8(base, a + dg::kEntry + i, rex::Load8(base, own + i));
-    const uint32_t sent = Call(ctx, base, guest::kNetDllSendTo,
-                               {rex::Load32(base, t + lt::kSocket), a, dg::kAnswerSize, 0, t + lt::kBroadcast, 16});
+    const uint32_t sent = rex::CallGuestU32(ctx, base, guest::kNetDllSendTo,
+                                            {rex::Load32(base, t + lt::kSocket), a, dg::kAnswerSize, 0, t + lt::kBroadcast, 16});
     return sent < dg::kAnswerSize ? LastError(ctx, base) : 0;
   }
   if (length != dg::kAnswerSize) {
@@ -240,10 +236,10 @@ void TransportPump(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, kFrameSize);
     const uint32_t d = frame.Local(), from = d + dg::kAnswerSize, from_length = from + 16;
     rex::Store32(base, from_length, 16);
-    const uint32_t n = Call(ctx, base, guest::kNetDllRecvFrom,
-                            {rex::Load32(base, t + lt::kSocket), d, dg::kAnswerSize, 0, from, from_length});
+    const uint32_t n = rex::CallGuestU32(ctx, base, guest::kNetDllRecvFrom,
+                                         {rex::Load32(base, t + lt::kSocket), d, dg::kAnswerSize, 0, from, from_length});
     if (n == 0xFFFFFFFFu) {
-      const uint32_t e = Call(ctx, base, guest::kNetDllWsaGetLastError, {});
+      const uint32_t e = rex::CallGuestU32(ctx, base, guest::kNetDllWsaGetLastError, {});
       if (int32_t(e) == kMessageTooLong)
         NoteDropped(rex::Load32(base, from + 4), rex::Load16(base, from + 2), "datagram too long", dg::kAnswerSize + 1);
       else if (int32_t(e) != kWouldBlock)

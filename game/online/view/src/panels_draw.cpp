@@ -26,7 +26,7 @@ void LobbyStatusPanelDraw(PPCContext& ctx, uint8_t* base) {
   if (!Shown(ctx, base, t1)) return;
   uint32_t id = 710;
   if (U8(base, L + lobby::kOwnTransport) == 0) {
-    const int32_t state = S32(base, L + lobby::kStateWord);
+    const int32_t state = rex::LoadS32(base, L + lobby::kStateWord);
     if (U8(base, L + kHintBlockFlag) != 0 || state == 2 || U8(base, L + kSecondHintFlag) != 0 || state == 3) id = 666;
   }
   DrawRecords r(ctx, base, false);
@@ -70,7 +70,7 @@ void LobbySessionListDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   const uint32_t t2 = L + lobby::Transition(2), t4 = L + lobby::Transition(4);
   if (!Shown(ctx, base, t2)) return;
-  int32_t selected = S32(base, L + lobby::kSelectedEntry);
+  int32_t selected = rex::LoadS32(base, L + lobby::kSelectedEntry);
   if (selected < 0) return;
   const bool own = U8(base, L + lobby::kOwnTransport) != 0;
   const uint32_t list = own ? L + lobby::kLocalSessions : L + lobby::kOnlineSessions;
@@ -101,7 +101,7 @@ void LobbySessionListDraw(PPCContext& ctx, uint8_t* base) {
   r.SizeLocalized(F32(base, va::kSettingsSize));
   SettingLabels(base, r, t2);
 
-  const int32_t word_a = S32(base, L + lobby::kSearchFlag);
+  const int32_t word_a = rex::LoadS32(base, L + lobby::kSearchFlag);
   if (U8(base, L + lobby::kStatusLatch) == 0) {
     StatusLineSetUp(base, r, L);
     if (count == 0) r.PrintId(6, kLineFlags);
@@ -109,7 +109,7 @@ void LobbySessionListDraw(PPCContext& ctx, uint8_t* base) {
     else if (U8(base, chosen + se::kMeasured) != 0 && rex::Load16(base, chosen + se::kFigure2) != 0xFFFF)
       r.PrintPair(va::kPairFormat, 388, 3, kLineFlags);
     else r.PrintPair(va::kPairFormat, 388, 6, kLineFlags);
-    const int32_t word_b = S32(base, L + lobby::kQosRunning), word_c = S32(base, L + lobby::kQosDone);
+    const int32_t word_b = rex::LoadS32(base, L + lobby::kQosRunning), word_c = rex::LoadS32(base, L + lobby::kQosDone);
     if (!own && word_a == 0 && (word_b == 0 || word_c != 0)) {
       r.Place(F32(base, L + lobby::kAnchorB), F32(base, L + lobby::kAnchorA + 4));
       r.PrintId(390, 0);

@@ -111,7 +111,7 @@ float MemberRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, const Room& m, 
   const uint8_t alpha = Alpha(base, first.fade);
   r.ResetDesc();
   float pen = first.y;
-  const int32_t selected = S32(base, m.L + lobby::kSelectedRow);
+  const int32_t selected = rex::LoadS32(base, m.L + lobby::kSelectedRow);
   const uint8_t s4 = U8(base, m.L + lobby::kSettings + 4);
   const float icon_y = F32(base, va::kMemberIconY);
   visited = m.rows < 1 ? 0 : m.rows > int32_t(kMaxRows) ? int32_t(kMaxRows) : m.rows;
@@ -276,11 +276,11 @@ void LobbyRoomDraw(PPCContext& ctx, uint8_t* base) {
   m.panel = m.L + lobby::Transition(lobby::kT0);
   if (Call(ctx, base, sh::kUiTransitionIsShown, {m.panel}) == 0) return;
   DrawRecords r(ctx, base, true);
-  const int32_t state = S32(base, m.L + lobby::kStateWord);
+  const int32_t state = rex::LoadS32(base, m.L + lobby::kStateWord);
   m.phase = state > 4 && uint32_t(state) < 18;
   m.local = LocalMember(base, m.L);
   m.host = Call(ctx, base, addr::kLobbyHostMember, {m.L});
-  m.rows = S32(base, m.L + lobby::kRowCount);
+  m.rows = rex::LoadS32(base, m.L + lobby::kRowCount);
   m.capacity = int32_t(rex::Load32(base, m.L + lobby::kPublicSlots) + rex::Load32(base, m.L + lobby::kPrivateSlots));
   Title(base, r, m);
   SubtitleAndSettings(base, r, m);

@@ -45,7 +45,7 @@ void NoticeBanner(PPCContext& ctx, uint8_t* base, uint32_t L) {
   const float fw = float(ctx.f1);
   const float fh = F32(base, r.font() + fr::kDisplayHeight);
   Call(ctx, base, gfx::kCoordSpaceGet, {r.scratch() + 32, kBannerEdgeEntry});
-  const float sw = float(S32(base, r.scratch() + 32 + graphics::coord_space_record::kWidth));
+  const float sw = float(rex::LoadS32(base, r.scratch() + 32 + graphics::coord_space_record::kWidth));
   const float c = F32(base, va::kMarginFactor);
   const float sx = F32(base, L + lobby::kAnchorA), sy = F32(base, L + lobby::kAnchorA + 4);
   QuadColour(base, r);
@@ -92,7 +92,7 @@ void LobbyViewDraw(PPCContext& ctx, uint8_t* base) {
     if (Running(ctx, base, L + lobby::kDialogA)) NoticeBanner(ctx, base, L);
     rex::Store8(base, latch, 1);
   }
-  const int32_t state = S32(base, L + lobby::kStateWord);
+  const int32_t state = rex::LoadS32(base, L + lobby::kStateWord);
   if (state == 2 || state == 19 || state == 20) rex::Store8(base, latch, 1);
   const uint32_t child = rex::Load32(base, L + lobby::kChildView);
   if (child != 0) {

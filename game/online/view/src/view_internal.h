@@ -32,7 +32,6 @@ inline uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t f, std::initialize
   return uint32_t(ctx.r3);
 }
 inline float F32(const uint8_t* base, uint32_t at) { return rex::LoadF32(base, at); }
-inline int32_t S32(const uint8_t* base, uint32_t at) { return int32_t(rex::Load32(base, at)); }
 
 struct Point {
   float x = 0, y = 0, fade = 0;

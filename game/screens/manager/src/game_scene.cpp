@@ -18,10 +18,6 @@ namespace {
 
 constexpr uint32_t kSignInChannel = 0;
 
-uint32_t Word(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-
 // GameSceneEnter () -> 1 once the assets are loaded, the machine stopped and the pending-value task
 // started (steps 0-4 in the scene's step word)
 void GameSceneEnter(PPCContext& ctx, uint8_t* base) {
@@ -44,7 +40,7 @@ void GameSceneEnter(PPCContext& ctx, uint8_t* base) {
     SetSceneStep(base, step);
   }
   if (step == 2) {
-    if (Word(ctx, base, text_draw::addr::kModeAssetsPoll) == 1) {
+    if (rex::CallGuestU32(ctx, base, text_draw::addr::kModeAssetsPoll) == 1) {
       ctx.r3 = 0;
       return;
     }
@@ -52,7 +48,7 @@ void GameSceneEnter(PPCContext& ctx, uint8_t* base) {
     SetSceneStep(base, step);
   }
   if (step == 3) {
-    if (Word(ctx, base, top_level::addr::kMachineTaskIsSuspended) == 0) {
+    if (rex::CallGuestU32(ctx, base, top_level::addr::kMachineTaskIsSuspended) == 0) {
       ctx.r3 = 0;
       return;
     }
@@ -67,12 +63,12 @@ void GameSceneEnter(PPCContext& ctx, uint8_t* base) {
 void GameSceneUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = rex::Load32(base, shared_store::addr::kPromptPointer);
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {task, 1});
-  if (Word(ctx, base, top_level::addr::kFrameClockFlagC) == 0 &&
+  if (rex::CallGuestU32(ctx, base, top_level::addr::kFrameClockFlagC) == 0 &&
       rex::Load32(base, ManagerField(manager::kNextScene)) != 0 &&
-      (Word(ctx, base, resources::addr::kHookScreenFlag) & 0xFF) != 0) {
-    bool leave = int32_t(Word(ctx, base, input::addr::kInputPlayerPressedA)) >= 0 ||
-                 int32_t(Word(ctx, base, input::addr::kInputPlayerPressing, {0x200, 0})) >= 0;
-    if (!leave) leave = (Word(ctx, base, services::addr::kJoinRequestPendingFor, {uint32_t(-1)}) & 0xFF) != 0;
+      (rex::CallGuestU32(ctx, base, resources::addr::kHookScreenFlag) & 0xFF) != 0) {
+    bool leave = int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPressedA)) >= 0 ||
+                 int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPressing, {0x200, 0})) >= 0;
+    if (!leave) leave = (rex::CallGuestU32(ctx, base, services::addr::kJoinRequestPendingFor, {uint32_t(-1)}) & 0xFF) != 0;
     if (leave) {
       rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
       rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {task, 0});
@@ -99,8 +95,8 @@ void GameSceneExit(PPCContext& ctx, uint8_t* base) {
 void GameSceneSignInHandler(PPCContext& ctx, uint8_t* base) {
   const uint32_t argument = uint32_t(ctx.r4);
   if (argument != 0) {
-    const uint32_t user = Word(ctx, base, services::addr::kActiveUserIndex);
-    if ((Word(ctx, base, services::addr::kIsUserReady, {user}) & 0xFF) == 0) return;
+    const uint32_t user = rex::CallGuestU32(ctx, base, services::addr::kActiveUserIndex);
+    if ((rex::CallGuestU32(ctx, base, services::addr::kIsUserReady, {user}) & 0xFF) == 0) return;
   }
   SetMachineSuspended(ctx, base, true);
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);

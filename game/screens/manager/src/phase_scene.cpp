@@ -26,13 +26,6 @@ constexpr uint32_t kSignInChannel = 0, kJoinChannel = 1;
 constexpr uint8_t kPhaseGroupBReady = 18;  // the sub-state that ends group B's wait
 constexpr uint8_t kPhaseBusy = 19;         // either state byte at 19 holds the mode-asset screen
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-bool Truth(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return (Call(ctx, base, function, args) & 0xFF) != 0;
-}
-
 // An asset group: asset sets and catalogue packages, requested, polled and released in order.
 struct Member {
   bool catalogue;
@@ -43,23 +36,23 @@ constexpr Group kGroupA = {{{false, 4}, {true, 2}, {false, 11}, {true, 9}}};
 constexpr Group kGroupC = {{{false, 5}, {true, 3}, {false, 12}, {true, 10}}};
 // Group B's second pair follows an option, read anew at every use.
 Group GroupB(PPCContext& ctx, uint8_t* base) {
-  if (Truth(ctx, base, hud::addr::kOptionsSettingIsZero)) return {{{false, 6}, {true, 4}, {false, 18}, {true, 16}}};
+  if (rex::CallGuestU8(ctx, base, hud::addr::kOptionsSettingIsZero) != 0) return {{{false, 6}, {true, 4}, {false, 18}, {true, 16}}};
   return {{{false, 6}, {true, 4}, {false, 13}, {true, 11}}};
 }
 
 void GroupRequest(PPCContext& ctx, uint8_t* base, const Group& g) {
-  for (const Member& m : g) Call(ctx, base, m.catalogue ? assets::addr::kAssetCatalogRequest : text_draw::addr::kAssetSetRequest, {m.key});
+  for (const Member& m : g) rex::CallGuest(ctx, base, m.catalogue ? assets::addr::kAssetCatalogRequest : text_draw::addr::kAssetSetRequest, {m.key});
 }
 // Every member is polled, even after a busy one.
 bool GroupBusy(PPCContext& ctx, uint8_t* base, const Group& g) {
   bool busy = false;
   for (const Member& m : g) {
-    busy |= Call(ctx, base, m.catalogue ? assets::addr::kAssetCatalogPoll : text_draw::addr::kAssetSetPoll, {m.key}) != 0;
+    busy |= rex::CallGuestU32(ctx, base, m.catalogue ? assets::addr::kAssetCatalogPoll : text_draw::addr::kAssetSetPoll, {m.key}) != 0;
   }
   return busy;
 }
 void GroupRelease(PPCContext& ctx, uint8_t* base, const Group& g) {
-  for (const Member& m : g) Call(ctx, base, m.catalogue ? assets::addr::kAssetCatalogRelease : text_draw::addr::kAssetSetRelease, {m.key});
+  for (const Member& m : g) rex::CallGuest(ctx, base, m.catalogue ? assets::addr::kAssetCatalogRelease : text_draw::addr::kAssetSetRelease, {m.key});
 }
 
 uint32_t PendingValueTask(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
@@ -77,8 +70,8 @@ uint32_t ClassOf(uint32_t phase) {
 void JoinRequested(PPCContext& ctx, uint8_t* base) {
   PostOverlay(ctx, base, top_level::addr::kOverlayPostKind1);
   SetMachineSuspended(ctx, base, true);
-  Call(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {1});
-  Call(ctx, base, machine::addr::kMachineRestart);
+  rex::CallGuest(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {1});
+  rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
   RequestScene(ctx, base, 3);
 }
 
@@ -100,67 +93,67 @@ void PhaseSceneEnter(PPCContext& ctx, uint8_t* base) {
   SetMachineSuspended(ctx, base, true);
   int32_t step = SceneStep(base);
   if (step < 1 || step > 3) {
-    Call(ctx, base, resources::addr::kEmuEventAddListener, {addr::kPhaseSceneListener});
+    rex::CallGuest(ctx, base, resources::addr::kEmuEventAddListener, {addr::kPhaseSceneListener});
     step = 1;
     SetSceneStep(base, step);
   }
   if (step == 1) {
-    Call(ctx, base, addr::kAssetGroupARequest);
+    rex::CallGuest(ctx, base, addr::kAssetGroupARequest);
     step = 2;
     SetSceneStep(base, step);
   }
   if (step == 2) {
-    if (Call(ctx, base, addr::kAssetGroupAPoll) != 0) {
+    if (rex::CallGuestU32(ctx, base, addr::kAssetGroupAPoll) != 0) {
       ctx.r3 = 0;
       return;
     }
     SetSceneStep(base, 3);
   }
   SetEventSeen(base, 0);
-  Call(ctx, base, shell::addr::kBroadcastSubscribe, {kSignInChannel, addr::kPhaseSceneSignInHandler, 0, 0});
-  Call(ctx, base, shell::addr::kBroadcastSubscribe, {kJoinChannel, addr::kPhaseSceneJoinHandler, 0, 0});
-  if (Truth(ctx, base, services::addr::kJoinRequestPendingFor, {uint32_t(-1)})) JoinRequested(ctx, base);
-  Call(ctx, base, services::addr::kUpdateUserContexts, {uint32_t(-1)});
+  rex::CallGuest(ctx, base, shell::addr::kBroadcastSubscribe, {kSignInChannel, addr::kPhaseSceneSignInHandler, 0, 0});
+  rex::CallGuest(ctx, base, shell::addr::kBroadcastSubscribe, {kJoinChannel, addr::kPhaseSceneJoinHandler, 0, 0});
+  if (rex::CallGuestU8(ctx, base, services::addr::kJoinRequestPendingFor, {uint32_t(-1)}) != 0) JoinRequested(ctx, base);
+  rex::CallGuest(ctx, base, services::addr::kUpdateUserContexts, {uint32_t(-1)});
   ctx.r3 = 1;
 }
 
 // PhaseSceneUpdate () -> 1 in the first frame after the listener has seen an event
 void PhaseSceneUpdate(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, shared_store::addr::kPendingValuePost, {PendingValueTask(base), 2});
+  rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {PendingValueTask(base), 2});
   if (EventSeen(base) == 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, core::addr::kPlayTimerSetCategory, {0, Call(ctx, base, bridges::addr::kEmuReadMode501460)});
-  Call(ctx, base, core::addr::kPlayTimerSetFlag, {0, Call(ctx, base, bridges::addr::kBridgeIsByte5010D8Set)});
+  rex::CallGuest(ctx, base, core::addr::kPlayTimerSetCategory, {0, rex::CallGuestU32(ctx, base, bridges::addr::kEmuReadMode501460)});
+  rex::CallGuest(ctx, base, core::addr::kPlayTimerSetFlag, {0, rex::CallGuestU32(ctx, base, bridges::addr::kBridgeIsByte5010D8Set)});
   RequestScene(ctx, base, 1);
   RequestScreen(ctx, base, 7);
-  Call(ctx, base, core::addr::kPlayTimerEnd, {0});
+  rex::CallGuest(ctx, base, core::addr::kPlayTimerEnd, {0});
   ctx.r3 = 1;
 }
 
 // PhaseSceneExit () -> 1
 void PhaseSceneExit(PPCContext& ctx, uint8_t* base) {
   SetMachineSuspended(ctx, base, true);
-  Call(ctx, base, resources::addr::kEmuEventRemoveListener, {addr::kPhaseSceneListener});
-  Call(ctx, base, shell::addr::kBroadcastUnsubscribe, {kSignInChannel, addr::kPhaseSceneSignInHandler, 0});
-  Call(ctx, base, shell::addr::kBroadcastUnsubscribe, {kJoinChannel, addr::kPhaseSceneJoinHandler, 0});
-  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
-  Call(ctx, base, text_draw::addr::kSpriteKeyGroupsRemoveBoth);
-  Call(ctx, base, addr::kAssetGroupARelease);
-  Call(ctx, base, emu_hooks::addr::kModeEnterSix);
+  rex::CallGuest(ctx, base, resources::addr::kEmuEventRemoveListener, {addr::kPhaseSceneListener});
+  rex::CallGuest(ctx, base, shell::addr::kBroadcastUnsubscribe, {kSignInChannel, addr::kPhaseSceneSignInHandler, 0});
+  rex::CallGuest(ctx, base, shell::addr::kBroadcastUnsubscribe, {kJoinChannel, addr::kPhaseSceneJoinHandler, 0});
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
+  rex::CallGuest(ctx, base, text_draw::addr::kSpriteKeyGroupsRemoveBoth);
+  rex::CallGuest(ctx, base, addr::kAssetGroupARelease);
+  rex::CallGuest(ctx, base, emu_hooks::addr::kModeEnterSix);
   ctx.r3 = 1;
 }
 
 // PhaseSceneSignInHandler (userdata, argument)
 void PhaseSceneSignInHandler(PPCContext& ctx, uint8_t* base) {
   if (uint32_t(ctx.r4) != 0) {
-    const uint32_t user = Call(ctx, base, services::addr::kActiveUserIndex);
-    if (!Truth(ctx, base, services::addr::kIsUserReady, {user})) return;
+    const uint32_t user = rex::CallGuestU32(ctx, base, services::addr::kActiveUserIndex);
+    if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReady, {user}) == 0) return;
   }
   SetMachineSuspended(ctx, base, true);
-  Call(ctx, base, machine::addr::kMachineRestart);
-  Call(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {0});
+  rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
+  rex::CallGuest(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {0});
   RequestScene(ctx, base, 0);
   RequestScreen(ctx, base, 2);
 }
@@ -177,14 +170,14 @@ void PhaseSceneEventHandler(PPCContext& ctx, uint8_t* base) {
   const uint32_t word = rex::Load32(base, event + emu_event::kWord);
   if (c0 == c1) {
     if (c0 == 1 && int32_t(word) >= 0) {
-      Call(ctx, base, top_level::addr::kOverlayPostKind5, {rex::Load32(base, addr::kOverlayPointer), word});
+      rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind5, {rex::Load32(base, addr::kOverlayPointer), word});
     }
   } else if (c0 == 0) {
     PostOverlay(ctx, base, top_level::addr::kOverlayPostKind2);
   } else if (c0 == 2) {
-    if (!Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19)) RequestScreen(ctx, base, 10);
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) == 0) RequestScreen(ctx, base, 10);
   } else if (c0 == 3) {
-    if (Call(ctx, base, emu_hooks::addr::kGetMode) != 0 || Truth(ctx, base, emu_hooks::addr::kModeFlagC)) {
+    if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 0 || rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFlagC) != 0) {
       PostOverlay(ctx, base, top_level::addr::kOverlayPostKind8);
       SetMachineSuspended(ctx, base, true);
       RequestScene(ctx, base, 3);
@@ -202,7 +195,7 @@ void PhaseSceneEventHandler(PPCContext& ctx, uint8_t* base) {
 void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
   if (step < 1 || step > 4) {
-    if (Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19)) {
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0) {
       SetMachineSuspended(ctx, base, false);
       SetScreenStep(base, 3);
       ctx.r3 = 0;
@@ -217,7 +210,7 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
     SetScreenStep(base, step);
   }
   if (step == 2) {
-    if (Call(ctx, base, addr::kAssetGroupBPoll) != 0) {
+    if (rex::CallGuestU32(ctx, base, addr::kAssetGroupBPoll) != 0) {
       ctx.r3 = 0;
       return;
     }
@@ -226,8 +219,8 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
     SetScreenStep(base, step);
   }
   if (step == 3) {
-    if (Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19) &&
-        Truth(ctx, base, top_level::addr::kMachineTaskIsSuspended)) {
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0 &&
+        rex::CallGuestU8(ctx, base, top_level::addr::kMachineTaskIsSuspended) != 0) {
       RequestScreen(ctx, base, 10);
     } else if (EmulatedByte(ctx, base, emu::kSubStateWord) == kPhaseGroupBReady) {
       SetScreenStep(base, 4);
@@ -236,15 +229,15 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
     return;
   }
   PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
-  Call(ctx, base, hud::addr::kGlobalTask1B4CStart, {0});
+  rex::CallGuest(ctx, base, hud::addr::kGlobalTask1B4CStart, {0});
   ctx.r3 = 1;
 }
 
 // GroupBScreenExit () -> 1
 void GroupBScreenExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, hud::addr::kGlobalTask1B4CEnd);
+  rex::CallGuest(ctx, base, hud::addr::kGlobalTask1B4CEnd);
   SetMachineSuspended(ctx, base, true);
-  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   GroupRelease(ctx, base, GroupB(ctx, base));
   ctx.r3 = 1;
 }
@@ -267,19 +260,19 @@ void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
     step = 1;
   }
   if (step == 1) {
-    Call(ctx, base, text_draw::addr::kModeAssetsRequest);
-    Call(ctx, base, online::addr::kMusicPlayTrack, {ModeTrack(Call(ctx, base, bridges::addr::kEmuReadMode501a98)), 1});
-    if (Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19)) {
-      Call(ctx, base, bridges::addr::kEmuCopyBlockByMode);
-      Call(ctx, base, machine::addr::kDeviceMemoryPublishIfDirty);
+    rex::CallGuest(ctx, base, text_draw::addr::kModeAssetsRequest);
+    rex::CallGuest(ctx, base, online::addr::kMusicPlayTrack, {ModeTrack(rex::CallGuestU32(ctx, base, bridges::addr::kEmuReadMode501a98)), 1});
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0) {
+      rex::CallGuest(ctx, base, bridges::addr::kEmuCopyBlockByMode);
+      rex::CallGuest(ctx, base, machine::addr::kDeviceMemoryPublishIfDirty);
     }
-    Call(ctx, base, shared_store::addr::kLoadFixedEntrySet, {Call(ctx, base, bridges::addr::kEmuReadMode501460)});
+    rex::CallGuest(ctx, base, shared_store::addr::kLoadFixedEntrySet, {rex::CallGuestU32(ctx, base, bridges::addr::kEmuReadMode501460)});
     step = 2;
     SetScreenStep(base, step);
   }
   if (step == 2) {
-    if (Call(ctx, base, text_draw::addr::kModeAssetsPoll) != 0 ||
-        (Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19) && !Truth(ctx, base, emu_hooks::addr::kModeObjectGone))) {
+    if (rex::CallGuestU32(ctx, base, text_draw::addr::kModeAssetsPoll) != 0 ||
+        (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0 && rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeObjectGone) == 0)) {
       ctx.r3 = 0;
       return;
     }
@@ -290,26 +283,26 @@ void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
   if (step == 3) {
     const bool busy = EmulatedByte(ctx, base, emu::kSubStateWord) == kPhaseBusy ||
                       EmulatedByte(ctx, base, emu::kStateByte) == kPhaseBusy;
-    if (!busy && !Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19)) SetScreenStep(base, 4);
+    if (!busy && rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) == 0) SetScreenStep(base, 4);
     ctx.r3 = 0;
     return;
   }
   PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
-  Call(ctx, base, sound::addr::kSoundParamStartAll);
-  Call(ctx, base, bridges::addr::kPauseControllerStart);
+  rex::CallGuest(ctx, base, sound::addr::kSoundParamStartAll);
+  rex::CallGuest(ctx, base, bridges::addr::kPauseControllerStart);
   ctx.r3 = 1;
 }
 
 // ModeAssetScreenExit () -> 1
 void ModeAssetScreenExit(PPCContext& ctx, uint8_t* base) {
   SetMachineSuspended(ctx, base, true);
-  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
-  Call(ctx, base, text_draw::addr::kModeAssetsRelease);
-  Call(ctx, base, sound::addr::kSoundParamResetAll);
-  Call(ctx, base, bridges::addr::kPauseControllerStop);
-  Call(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
+  rex::CallGuest(ctx, base, text_draw::addr::kModeAssetsRelease);
+  rex::CallGuest(ctx, base, sound::addr::kSoundParamResetAll);
+  rex::CallGuest(ctx, base, bridges::addr::kPauseControllerStop);
+  rex::CallGuest(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
   ctx.f1 = 0.0;
-  Call(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});
+  rex::CallGuest(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});
   ctx.r3 = 1;
 }
 
@@ -343,7 +336,7 @@ void GroupCScreenEnter(PPCContext& ctx, uint8_t* base) {
 // GroupCScreenExit () -> 1
 void GroupCScreenExit(PPCContext& ctx, uint8_t* base) {
   SetMachineSuspended(ctx, base, true);
-  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   GroupRelease(ctx, base, kGroupC);
   ctx.r3 = 1;
 }

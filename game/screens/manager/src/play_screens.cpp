@@ -17,9 +17,6 @@ namespace {
 
 constexpr uint32_t kHoldMusicTrack = 7;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
 uint32_t PendingValueTask(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
 
 // HoldScreenEnter () -> 1 at step 3
@@ -35,18 +32,18 @@ void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
       }
       break;
     case 2:
-      Call(ctx, base, bridges::addr::kEmuCopyBlockByMode);
-      Call(ctx, base, machine::addr::kDeviceMemoryPublishIfDirty);
-      Call(ctx, base, shared_store::addr::kLoadFixedEntrySet, {Call(ctx, base, bridges::addr::kEmuReadMode501460)});
-      Call(ctx, base, online::addr::kMusicPlayTrack, {kHoldMusicTrack, 1});
+      rex::CallGuest(ctx, base, bridges::addr::kEmuCopyBlockByMode);
+      rex::CallGuest(ctx, base, machine::addr::kDeviceMemoryPublishIfDirty);
+      rex::CallGuest(ctx, base, shared_store::addr::kLoadFixedEntrySet, {rex::CallGuestU32(ctx, base, bridges::addr::kEmuReadMode501460)});
+      rex::CallGuest(ctx, base, online::addr::kMusicPlayTrack, {kHoldMusicTrack, 1});
       SetScreenStep(base, 3);
       break;
     case 3:
       done = true;
       break;
     default:
-      Call(ctx, base, graphics::addr::kGlEnterSuspendMode);
-      Call(ctx, base, core::addr::kSecondsClockUpdate);
+      rex::CallGuest(ctx, base, graphics::addr::kGlEnterSuspendMode);
+      rex::CallGuest(ctx, base, core::addr::kSecondsClockUpdate);
       if (ready) {
         SetScreenStep(base, 2);
       } else {
@@ -60,13 +57,13 @@ void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
 
 // HoldScreenUpdate () -> 1 once the first display sequence (GlobalTask30E0) is gone
 void HoldScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = (Call(ctx, base, top_level::addr::kGlobalTask30E0Alive) & 0xFF) == 0 ? 1 : 0;
+  ctx.r3 = (rex::CallGuestU32(ctx, base, top_level::addr::kGlobalTask30E0Alive) & 0xFF) == 0 ? 1 : 0;
 }
 
 // HoldScreenExit () -> 1
 void HoldScreenExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, top_level::addr::kGlobalTask30E0Stop);
-  Call(ctx, base, graphics::addr::kGlLeaveSuspendMode);
+  rex::CallGuest(ctx, base, top_level::addr::kGlobalTask30E0Stop);
+  rex::CallGuest(ctx, base, graphics::addr::kGlLeaveSuspendMode);
   ctx.r3 = 1;
 }
 
@@ -75,8 +72,8 @@ void PlayScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
   if (step != 1 && step != 2) {
     const uint32_t word = rex::Load32(base, addr::kSceneSharedWordPointer);
-    Call(ctx, base, graphics::addr::kSharedWordSet, {rex::Load32(base, word)});
-    Call(ctx, base, core::addr::kSecondsClockUpdate);
+    rex::CallGuest(ctx, base, graphics::addr::kSharedWordSet, {rex::Load32(base, word)});
+    rex::CallGuest(ctx, base, core::addr::kSecondsClockUpdate);
     SetMachineSuspended(ctx, base, false);
     step = 1;
     SetScreenStep(base, step);
@@ -104,25 +101,25 @@ void PlayScreenUpdate(PPCContext& ctx, uint8_t* base) {
 // PlayScreenExit () -> 1; the music goes on only into the game scene
 void PlayScreenExit(PPCContext& ctx, uint8_t* base) {
   SetMachineSuspended(ctx, base, true);
-  Call(ctx, base, bridges::addr::kEmuSetFlag82502534, {1});
-  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
-  if (rex::Load32(base, ManagerField(manager::kNextScene)) != 2) Call(ctx, base, sound::addr::kSoundStreamStop, {0});
+  rex::CallGuest(ctx, base, bridges::addr::kEmuSetFlag82502534, {1});
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
+  if (rex::Load32(base, ManagerField(manager::kNextScene)) != 2) rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {0});
   ctx.r3 = 1;
 }
 
 // WaitScreenEnter () -> 1
 void WaitScreenEnter(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, core::addr::kSecondsClockUpdate);
+  rex::CallGuest(ctx, base, core::addr::kSecondsClockUpdate);
   ctx.r3 = 1;
 }
 
 // WaitScreenUpdate () -> 1 once the second display sequence (GlobalTask3088) is gone or the status
 // flag is set
 void WaitScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, shared_store::addr::kPendingFlagSet, {PendingValueTask(base), 0});
-  bool done = (Call(ctx, base, top_level::addr::kGlobalTask3088Alive) & 0xFF) == 0;
+  rex::CallGuest(ctx, base, shared_store::addr::kPendingFlagSet, {PendingValueTask(base), 0});
+  bool done = (rex::CallGuestU32(ctx, base, top_level::addr::kGlobalTask3088Alive) & 0xFF) == 0;
   for (uint32_t player : {0u, 1u}) {
-    const uint32_t record = Call(ctx, base, sound::addr::kStatusRecordForIndex, {player, 0});
+    const uint32_t record = rex::CallGuestU32(ctx, base, sound::addr::kStatusRecordForIndex, {player, 0});
     if (rex::Load8(base, record + sound::addr::kStatusRecordFlag) != 0) done = true;
   }
   ctx.r3 = done ? 1 : 0;
@@ -130,14 +127,14 @@ void WaitScreenUpdate(PPCContext& ctx, uint8_t* base) {
 
 // WaitScreenExit () -> 1
 void WaitScreenExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, shared_store::addr::kPendingFlagSet, {PendingValueTask(base), 1});
-  Call(ctx, base, top_level::addr::kGlobalTask3088Stop);
+  rex::CallGuest(ctx, base, shared_store::addr::kPendingFlagSet, {PendingValueTask(base), 1});
+  rex::CallGuest(ctx, base, top_level::addr::kGlobalTask3088Stop);
   ctx.r3 = 1;
 }
 
 // SoundParamScreenUpdate () -> 0
 void SoundParamScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sound::addr::kSoundParamApplyAll);
+  rex::CallGuest(ctx, base, sound::addr::kSoundParamApplyAll);
   ctx.r3 = 0;
 }
 

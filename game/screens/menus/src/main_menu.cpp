@@ -33,8 +33,8 @@ void Adopt(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t child, uint32
 uint32_t OnlineMatch() { return addr::kOnlineEntryMenu + online_entry_menu::kMatchMenu; }
 
 void SaveOptionsForPlayerZero(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pad = uint32_t(Call(ctx, base, in::kInputPlayerPad, {0}));
-  Call(ctx, base, sh::kOptionsSave, {1, pad});
+  const uint32_t pad = uint32_t(rex::CallGuest(ctx, base, in::kInputPlayerPad, {0}));
+  rex::CallGuest(ctx, base, sh::kOptionsSave, {1, pad});
 }
 
 // The setting menu as the main menu opens it (and leaves it after a run): row 0, no run, no notice.
@@ -48,13 +48,13 @@ void ResetSettings(uint8_t* base, uint32_t settings) {
 void Resume(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   const uint32_t settings = menu + mm::kSettingsStartMenu, mode_select = menu + mm::kModeSelectMenu;
   if (Closing(base, addr::kOnlineEntryMenu) || Closing(base, OnlineMatch())) {
-    if (Yes(ctx, base, sv::kActiveUserOnlineReady) && !Yes(ctx, base, addr::kOnlineLobbyIsRegistered)) {
+    if (rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) != 0 && rex::CallGuestU8(ctx, base, addr::kOnlineLobbyIsRegistered) == 0) {
       Adopt(ctx, base, menu, addr::kOnlineEntryMenu, addr::kOnlineEntryMenuName);
     } else {
       ResetOnlineEntry(base, addr::kOnlineEntryMenu);
     }
   } else if (Closing(base, settings)) {
-    const uint32_t record = uint32_t(Call(ctx, base, sh::kOptionsRecord0));
+    const uint32_t record = uint32_t(rex::CallGuest(ctx, base, sh::kOptionsRecord0));
     if (U8(base, settings + ss::kUnlockSnapshot) < U8(base, record + shell::options_record::kProgress)) {
       OpenDialog(ctx, base, Notice(menu), 662);
     }
@@ -63,19 +63,19 @@ void Resume(PPCContext& ctx, uint8_t* base, uint32_t menu) {
              Closing(base, mode_select + ms::kStartSelectMenu)) {
     Adopt(ctx, base, menu, mode_select, addr::kModeSelectMenuName);
   } else if (U8(base, menu + mm::kResumeRow3) != 0) {
-    SetChild(base, menu, uint32_t(Call(ctx, base, hud::addr::kGlobalTaskFD80Start, {0, 0, 0})));
+    SetChild(base, menu, uint32_t(rex::CallGuest(ctx, base, hud::addr::kGlobalTaskFD80Start, {0, 0, 0})));
   } else if (U8(base, menu + mm::kResumeRow5) != 0) {
-    SetChild(base, menu, uint32_t(Call(ctx, base, hud::addr::kGlobalTask1598Start, {0, 0, 0})));
+    SetChild(base, menu, uint32_t(rex::CallGuest(ctx, base, hud::addr::kGlobalTask1598Start, {0, 0, 0})));
   }
 }
 
 // MainMenuStart (menu) -> 1
 void MainMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 1});
-  Call(ctx, base, sh::kUiMenuSetLayerADrawOrder, {menu, 11});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 1});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerADrawOrder, {menu, 11});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
   SetS32(base, menu + um::kLastA, 7);
   SetU8(base, menu + um::kWrapA, 1);
   EnablePlayers(ctx, base, kBothPlayers);
@@ -86,8 +86,8 @@ void MainMenuStart(PPCContext& ctx, uint8_t* base) {
   TransitionSetUp(ctx, base, List(menu), 10);
   Show(ctx, base, List(menu), 20);
   SetU8(base, menu + mm::kFinished, 0);
-  Call(ctx, base, sh::kResultTaskInit, {Notice(menu)});
-  Call(ctx, base, sh::kResultTaskInit, {Quit(menu)});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {Notice(menu)});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {Quit(menu)});
   SetU8(base, menu + mm::kQuitDialogOpen, 0);
   if (U8(base, menu + mm::kProfileSavePending) != 0) SaveOptionsForPlayerZero(ctx, base);
   SetU8(base, menu + mm::kProfileSavePending, 0);
@@ -101,7 +101,7 @@ void MainMenuStart(PPCContext& ctx, uint8_t* base) {
 // MainMenuTakeDown (menu)
 void MainMenuTakeDown(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   Hide(ctx, base, Title(menu));
   Hide(ctx, base, List(menu));
   RequestEnd(ctx, base, Notice(menu));
@@ -126,7 +126,7 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
     SetU8(base, menu + mm::kQuitDialogOpen, 0);
     if (answer == 0) {
       SetClosing(base, menu, true);
-      Call(ctx, base, addr::kMainMenuTakeDown, {menu});
+      rex::CallGuest(ctx, base, addr::kMainMenuTakeDown, {menu});
       SetU8(base, menu + mm::kFinished, 1);
       ctx.r3 = 0;
       return;
@@ -137,12 +137,12 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
                     !Registered(ctx, base, Quit(menu));
   if (gone) {
     if (Closing(base, menu) && VerticalCursor(base, menu) == int32_t(kQuitRow)) {
-      Call(ctx, base, tl::kRequestExit);
+      rex::CallGuest(ctx, base, tl::kRequestExit);
       ctx.r3 = 1;
       return;
     }
     if (!Closing(base, menu)) {
-      Call(ctx, base, machine::addr::kMachineRestart);
+      rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
       PostOverlay(ctx, base, tl::kOverlayPostKind8);
       RequestScene(ctx, base, 1);
     }
@@ -150,7 +150,7 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t result = gone ? 1 : 0;
   ctx.r3 = result;
   if (U8(base, menu + mm::kFinished) != 0) return;
-  if (!Yes(ctx, base, sv::kSystemUiRequestIdle) || Yes(ctx, base, addr::kOnlineLobbyBusy)) {
+  if ((rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) == 0) || rex::CallGuestU8(ctx, base, addr::kOnlineLobbyBusy) != 0) {
     ctx.r3 = result;
     return;
   }
@@ -160,14 +160,14 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
       return;
     }
     SetChild(base, menu, 0);
-    Call(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
+    rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
   }
   const int32_t row = VerticalCursor(base, menu);
   CaptionA(ctx, base, menu, row >= 0 && row < int32_t(mm::kRows) ? kCaptions[row] : kNoText);
   if (Registered(ctx, base, Notice(menu))) {
     CaptionB(ctx, base, menu, 0);
   } else {
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     CaptionB(ctx, base, menu, 3);
   }
   ctx.r3 = result;
@@ -176,7 +176,7 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
 // MainMenuEnd (menu) -> 1; a task still running is resumed at the next start
 void MainMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
   Reset(ctx, base, Title(menu));
   Reset(ctx, base, List(menu));
   RequestEnd(ctx, base, Notice(menu));
@@ -198,15 +198,15 @@ void MainMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }
 
 // MainMenuCancel (menu, player): taken down without closing, so the update restarts the machine
 void MainMenuCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   Hide(ctx, base, Title(menu));
   Hide(ctx, base, List(menu));
   RequestEnd(ctx, base, Notice(menu));
@@ -218,7 +218,7 @@ void MainMenuCancel(PPCContext& ctx, uint8_t* base) {
 void MainMenuConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   if (Child(base, menu) != 0) return;
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
   SetClosing(base, menu, false);
   const uint32_t mode_select = menu + mm::kModeSelectMenu;
   switch (VerticalCursor(base, menu)) {
@@ -238,19 +238,19 @@ void MainMenuConfirm(PPCContext& ctx, uint8_t* base) {
       Adopt(ctx, base, menu, addr::kOnlineEntryMenu, addr::kOnlineEntryMenuName);
       break;
     case 3:
-      SetChild(base, menu, uint32_t(Call(ctx, base, hud::addr::kGlobalTaskFD80Start, {0, 0, 1})));
+      SetChild(base, menu, uint32_t(rex::CallGuest(ctx, base, hud::addr::kGlobalTaskFD80Start, {0, 0, 1})));
       break;
     case 4:
-      Call(ctx, base, sv::kRequestAchievementsUi);
+      rex::CallGuest(ctx, base, sv::kRequestAchievementsUi);
       break;
     case 5:
-      SetChild(base, menu, uint32_t(Call(ctx, base, hud::addr::kGlobalTask1598Start, {0, 0, 1})));
+      SetChild(base, menu, uint32_t(rex::CallGuest(ctx, base, hud::addr::kGlobalTask1598Start, {0, 0, 1})));
       break;
     case 7:
-      Call(ctx, base, sh::kResultTaskInit, {Quit(menu)});
+      rex::CallGuest(ctx, base, sh::kResultTaskInit, {Quit(menu)});
       AddChild(ctx, base, Quit(menu), addr::kMenuDialogName);
       rex::Store32(base, Quit(menu) + rt::kMessageText, TextGet(ctx, base, 661));
-      Call(ctx, base, sh::kResultTaskAskChoice, {Quit(menu), 0});
+      rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {Quit(menu), 0});
       rex::Store32(base, Quit(menu) + rt::kPlayerMode, 0);
       SetU8(base, menu + mm::kQuitDialogOpen, 1);
       break;

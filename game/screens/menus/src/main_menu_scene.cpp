@@ -22,9 +22,9 @@ constexpr uint32_t kSignInChannel = 0, kJoinChannel = 1;
 constexpr int32_t kOnlineScene = 4, kJoinScreen = 13, kAfterShellTaskScreen = 12;
 constexpr uint32_t kMusicStream = 0;
 
-void Suspend(PPCContext& ctx, uint8_t* base) { Call(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
+void Suspend(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
 bool PendingFor(PPCContext& ctx, uint8_t* base, int32_t user) {
-  return Yes(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(user)});
+  return rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(user)}) != 0;
 }
 bool PendingForActiveUser(PPCContext& ctx, uint8_t* base) {
   return PendingFor(ctx, base, Who(ctx, base, sv::kActiveUserIndex));
@@ -32,10 +32,10 @@ bool PendingForActiveUser(PPCContext& ctx, uint8_t* base) {
 // A request for another user: back to the start.
 void RestartForOtherUser(PPCContext& ctx, uint8_t* base) {
   Suspend(ctx, base);
-  Call(ctx, base, machine::addr::kMachineRestart);
-  Call(ctx, base, bridges::addr::kStateRecordC17CReset);
+  rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
+  rex::CallGuest(ctx, base, bridges::addr::kStateRecordC17CReset);
   RequestScene(ctx, base, 0);
-  Call(ctx, base, addr::kScreenManagerRequestScreen, {2});
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {2});
 }
 
 // MainMenuSceneEnter () -> 1
@@ -43,11 +43,11 @@ void MainMenuSceneEnter(PPCContext& ctx, uint8_t* base) {
   bool left = false;
   if (PendingFor(ctx, base, -1)) {
     if (PendingForActiveUser(ctx, base)) {
-      if (Yes(ctx, base, sv::kUserCanUsePrivilege254) && !Yes(ctx, base, addr::kOnlineLobbyIsRegistered)) {
+      if (rex::CallGuestU8(ctx, base, sv::kUserCanUsePrivilege254) != 0 && rex::CallGuestU8(ctx, base, addr::kOnlineLobbyIsRegistered) == 0) {
         RequestScene(ctx, base, kOnlineScene);
         left = true;
       } else {
-        Call(ctx, base, sv::kJoinRequestPop);
+        rex::CallGuest(ctx, base, sv::kJoinRequestPop);
       }
     } else {
       RestartForOtherUser(ctx, base);
@@ -56,13 +56,13 @@ void MainMenuSceneEnter(PPCContext& ctx, uint8_t* base) {
   }
   if (left) {
     if (U8(base, addr::kProfileSavePending) != 0) {
-      Call(ctx, base, sh::kOptionsSave, {1, Call(ctx, base, in::kInputPlayerPad, {0})});
+      rex::CallGuest(ctx, base, sh::kOptionsSave, {1, rex::CallGuest(ctx, base, in::kInputPlayerPad, {0})});
       SetU8(base, addr::kProfileSavePending, 0);
       PostOverlay(ctx, base, tl::kOverlayPostKind1);
     }
   } else {
     AddChild(ctx, base, addr::kMainMenu, addr::kMainMenuName);
-    Call(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
+    rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
   }
   ctx.r3 = 1;
 }
@@ -76,19 +76,19 @@ void MainMenuSceneExit(PPCContext& ctx, uint8_t* base) {
 // JoinSubscribeEnter () -> 1
 void JoinSubscribeEnter(PPCContext& ctx, uint8_t* base) {
   Suspend(ctx, base);
-  Call(ctx, base, sh::kBroadcastSubscribe, {kSignInChannel, addr::kGameSceneSignInHandler, 0, 0});
-  Call(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, addr::kJoinRequestHandler, 0, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kSignInChannel, addr::kGameSceneSignInHandler, 0, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, addr::kJoinRequestHandler, 0, 0});
   ctx.r3 = 1;
 }
 
 // JoinSubscribeExit () -> 1 once no save-content job runs
 void JoinSubscribeExit(PPCContext& ctx, uint8_t* base) {
-  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) {
+  if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kBroadcastUnsubscribe, {kSignInChannel, addr::kGameSceneSignInHandler, 0});
-  Call(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, addr::kJoinRequestHandler, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kSignInChannel, addr::kGameSceneSignInHandler, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, addr::kJoinRequestHandler, 0});
   Suspend(ctx, base);
   ctx.r3 = 1;
 }
@@ -99,9 +99,9 @@ void JoinRequestHandler(PPCContext& ctx, uint8_t* base) {
     RestartForOtherUser(ctx, base);
     return;
   }
-  if (S32(base, addr::kScreenManager + manager::kScreen) != kJoinScreen) return;
-  if (!Yes(ctx, base, sv::kUserCanUsePrivilege254) || Yes(ctx, base, addr::kOnlineLobbyIsRegistered)) {
-    Call(ctx, base, sv::kJoinRequestPop);
+  if (rex::LoadS32(base, addr::kScreenManager + manager::kScreen) != kJoinScreen) return;
+  if ((rex::CallGuestU8(ctx, base, sv::kUserCanUsePrivilege254) == 0) || rex::CallGuestU8(ctx, base, addr::kOnlineLobbyIsRegistered) != 0) {
+    rex::CallGuest(ctx, base, sv::kJoinRequestPop);
   } else {
     RequestScene(ctx, base, kOnlineScene);
   }
@@ -117,18 +117,18 @@ void OverlaySuspendStep(PPCContext& ctx, uint8_t* base) {
 // ShellTaskScreenUpdate () -> 0: once the shell's task has ended, or a join request waits, on to the
 // next screen.
 void ShellTaskScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  if (!Yes(ctx, base, sh::kCreditsRollIsRunning) || PendingFor(ctx, base, -1)) {
-    Call(ctx, base, addr::kScreenManagerRequestScreen, {uint32_t(kAfterShellTaskScreen)});
+  if ((rex::CallGuestU8(ctx, base, sh::kCreditsRollIsRunning) == 0) || PendingFor(ctx, base, -1)) {
+    rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {uint32_t(kAfterShellTaskScreen)});
   }
   ctx.r3 = 0;
 }
 
 // ShellTaskScreenExit () -> 1
 void ShellTaskScreenExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sh::kCreditsRollEnd);
+  rex::CallGuest(ctx, base, sh::kCreditsRollEnd);
   Suspend(ctx, base);
   PostOverlay(ctx, base, tl::kOverlayPostKind8);
-  Call(ctx, base, sound::addr::kSoundStreamStop, {kMusicStream});
+  rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {kMusicStream});
   ctx.r3 = 1;
 }
 

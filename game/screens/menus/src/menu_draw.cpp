@@ -24,7 +24,7 @@ constexpr uint32_t kTitleSlot = 12, kListSlot = 16, kBarSlot = 10, kArrowsLayer 
 constexpr int32_t kNoneText = 729, kBeyondChoices = 387;
 constexpr uint32_t kAnchorCentre = 2, kAnchorEnd = 4;
 
-int32_t Last(uint8_t* base, uint32_t menu) { return S32(base, menu + um::kLastA); }
+int32_t Last(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + um::kLastA); }
 
 // Title style A: the cream title of the two-panel menus, centred on its element.
 void TitleStyleA(Records& r, uint32_t transition, int32_t text_id) {
@@ -87,7 +87,7 @@ void MainMenuDraw(PPCContext& ctx, uint8_t* base) {
       // The bar keeps its colour's own alpha: it does not fade with the panel.
       rex::Store32(base, bar + qr::kColour, rex::Load32(base, rex::Load32(base, draw::kMenuHighlightColorPointer)));
       rex::Store32(base, bar + qr::kSpace, draw::kLayout);
-      Call(ctx, base, text_draw::addr::kDrawQueueAddQuad, {bar, kBarSlot, 0, uint32_t(-1)});
+      rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddQuad, {bar, kBarSlot, 0, uint32_t(-1)});
     }
     r.Colour(row == cursor ? draw::kAmber : draw::kBlack, draw::AlphaByte(base, p.fade));
     r.Place(p.x, y);
@@ -144,12 +144,12 @@ struct Selected {
 
 void LayOutArrows(Records& r, uint32_t trio, const Selected& s) {
   if (s.text == 0) {
-    Call(r.ctx(), r.base(), shell::addr::kSpriteTrioRelease, {trio});
+    rex::CallGuest(r.ctx(), r.base(), shell::addr::kSpriteTrioRelease, {trio});
     return;
   }
   const float width = r.Measure(s.text);
   r.ctx().f1 = s.x, r.ctx().f2 = s.y, r.ctx().f3 = width, r.ctx().f4 = 1.0;
-  Call(r.ctx(), r.base(), shell::addr::kSpriteTrioPlace, {trio, s.anchor, kArrowsLayer});
+  rex::CallGuest(r.ctx(), r.base(), shell::addr::kSpriteTrioPlace, {trio, s.anchor, kArrowsLayer});
 }
 
 // The cursor marker beside a row and the vertical middle of that row for the arrows.
@@ -187,7 +187,7 @@ void OnlineMatchMenuDraw(PPCContext& ctx, uint8_t* base) {
   const float pitch = r.ListFont();
   const int32_t last = Last(base, menu);
   if (last < 0) {
-    Call(ctx, base, shell::addr::kSpriteTrioRelease, {trio});
+    rex::CallGuest(ctx, base, shell::addr::kSpriteTrioRelease, {trio});
     return;
   }
   const int32_t cursor = VerticalCursor(base, menu);
@@ -200,7 +200,7 @@ void OnlineMatchMenuDraw(PPCContext& ctx, uint8_t* base) {
       const uint8_t alpha = draw::AlphaByte(base, p.fade);
       const uint32_t label = TextGet(ctx, base, uint32_t(kTexts[size_t(row)]));
       if (row < int32_t(om::kValueRows)) {
-        const int32_t value = S32(base, menu + om::kRowValues + 4 * uint32_t(row));
+        const int32_t value = rex::LoadS32(base, menu + om::kRowValues + 4 * uint32_t(row));
         const uint32_t value_text = value > TableWord(base, addr::kOnlineMatchValueMax, uint32_t(row))
                                         ? TextGet(ctx, base, kBeyondChoices)
                                         : ValueText(ctx, base, kTexts[size_t(row)], value);
@@ -232,7 +232,7 @@ void SettingsStartMenuDraw(PPCContext& ctx, uint8_t* base) {
   const float pitch = r.ListFont();
   const int32_t last = Last(base, menu);
   if (last < 0) {
-    Call(ctx, base, shell::addr::kSpriteTrioRelease, {trio});
+    rex::CallGuest(ctx, base, shell::addr::kSpriteTrioRelease, {trio});
     return;
   }
   const int32_t cursor = VerticalCursor(base, menu);
@@ -243,7 +243,7 @@ void SettingsStartMenuDraw(PPCContext& ctx, uint8_t* base) {
     if (row < int32_t(ss::kRows)) {
       const bool dimmed = U8(base, menu + ss::kRowDisabled + uint32_t(row)) != 0;
       const uint8_t alpha = draw::AlphaByte(base, dimmed ? draw::Dimmed(base, p.fade) : p.fade);
-      const int32_t value = S32(base, menu + ss::kRowValues + 4 * uint32_t(row));
+      const int32_t value = rex::LoadS32(base, menu + ss::kRowValues + 4 * uint32_t(row));
       const uint32_t value_text = ValueText(ctx, base, kTexts[size_t(row)], value);
       if (row == cursor) selected.text = value_text;
       LabelAndValue(r, p.x, v.x, y, row == cursor ? draw::kAmber : draw::kWhite, alpha,
@@ -267,7 +267,7 @@ void ModeFourSetupMenuDraw(PPCContext& ctx, uint8_t* base) {
   const float pitch = r.ListFont();
   const int32_t last = Last(base, menu);
   if (last < 0) {
-    Call(ctx, base, shell::addr::kSpriteTrioRelease, {trio});
+    rex::CallGuest(ctx, base, shell::addr::kSpriteTrioRelease, {trio});
     return;
   }
   const float mid_factor = draw::F32(base, draw::kMenuMidFactor);
@@ -278,7 +278,7 @@ void ModeFourSetupMenuDraw(PPCContext& ctx, uint8_t* base) {
     if (U8(base, menu + mf::kRowDisabled + uint32_t(row)) != 0) continue;
     const uint32_t rgb = row == cursor ? draw::kAmber : draw::kWhite;
     const uint8_t alpha = draw::AlphaByte(base, p.fade);
-    const int32_t value = S32(base, menu + mf::kRowValues + 4 * uint32_t(row));
+    const int32_t value = rex::LoadS32(base, menu + mf::kRowValues + 4 * uint32_t(row));
     const uint32_t value_text = ValueText(ctx, base, kTexts[size_t(row)], value);
     if (row == 0) {
       // A single value centred between the columns, half a pitch above and below it.

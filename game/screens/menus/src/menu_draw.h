@@ -57,8 +57,8 @@ class Records {
         record_(frame_.Local()), font_(frame_.Local(tr::kSize)), points_(frame_.Local(tr::kSize + fr::kSize)),
         scratch_(points_ + 12 * kPoints), extra_(scratch_ + 32) {
     for (uint32_t i = 0; i < 3 * kPoints; ++i) rex::StoreF32(base, points_ + 4 * i, 0.0f);
-    Call(ctx, base, gfx::kTextDrawRecordInit, {record_});
-    Call(ctx, base, gfx::kFontRefInit, {font_});
+    rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
+    rex::CallGuest(ctx, base, gfx::kFontRefInit, {font_});
   }
   uint32_t record() const { return record_; }
   uint32_t font() const { return font_; }
@@ -70,7 +70,7 @@ class Records {
 
   // Looks an element up into point i; a missing element leaves the point as it was.
   Point Refresh(uint32_t transition, uint32_t i, uint32_t key, bool rebuild) {
-    Call(ctx_, base_, shell::addr::kUiTransitionRefresh, {transition, point(i), key, rebuild ? 1u : 0u});
+    rex::CallGuest(ctx_, base_, shell::addr::kUiTransitionRefresh, {transition, point(i), key, rebuild ? 1u : 0u});
     return At(i);
   }
   Point At(uint32_t i) { return {F32(base_, point(i)), F32(base_, point(i) + 4), F32(base_, point(i) + 8)}; }
@@ -80,18 +80,18 @@ class Records {
     rex::Store32(base_, record_ + tr::kFontRef, font_);
     rex::Store32(base_, record_ + tr::kLayer, slot);
   }
-  void Bind(uint32_t font_number) { Call(ctx_, base_, gfx::kFontRefBind, {font_, font_number}); }
+  void Bind(uint32_t font_number) { rex::CallGuest(ctx_, base_, gfx::kFontRefBind, {font_, font_number}); }
   void SetSize(float width, float height) {
     ctx_.f1 = width, ctx_.f2 = height;
-    Call(ctx_, base_, gfx::kFontRefSetSize, {font_});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSetSize, {font_});
   }
   // The list font: font 1, variant 2, the localised size and the list spacings; slot 16. Returns
   // the row pitch.
   float ListFont() {
     Bind(1);
-    Call(ctx_, base_, gfx::kFontRefSelectVariant, {font_, 2});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSelectVariant, {font_, 2});
     ctx_.f1 = F32(base_, addr::kMenuListFontSize);
-    Call(ctx_, base_, gfx::kFontRefSetSizeLocalized, {font_});
+    rex::CallGuest(ctx_, base_, gfx::kFontRefSetSizeLocalized, {font_});
     const float line = F32(base_, addr::kMenuListLineSpacing);
     rex::StoreF32(base_, font_ + fr::kExtraX, F32(base_, addr::kMenuListCharSpacing));
     rex::StoreF32(base_, font_ + fr::kExtraY, line);
@@ -109,10 +109,10 @@ class Records {
   // The texts of the table are printed through a one-string format; a null text (no table, or no
   // such id) prints nothing.
   void Print(uint32_t format, uint32_t text) {
-    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfDefault, {record_, format, text});
+    if (text != 0) rex::CallGuest(ctx_, base_, gfx::kTextPrintfDefault, {record_, format, text});
   }
   void PrintFlags(uint32_t flags, uint32_t format, uint32_t text) {
-    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, format, text});
+    if (text != 0) rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, format, text});
   }
   // The width of a text in the current font, without wrapping.
   float Measure(uint32_t text) {
@@ -121,12 +121,12 @@ class Records {
       while (length < kMaxTextBytes && rex::Load8(base_, text + length) != 0) ++length;
     }
     ctx_.f1 = -1.0;
-    Call(ctx_, base_, gfx::kTextMeasure, {scratch_, record_, text, length});
+    rex::CallGuest(ctx_, base_, gfx::kTextMeasure, {scratch_, record_, text, length});
     return F32(base_, scratch_);
   }
   void HoldStep(uint32_t transition, float x, float y, float height) {
     ctx_.f1 = x, ctx_.f2 = y, ctx_.f3 = height;
-    Call(ctx_, base_, shell::addr::kUiTransitionHoldStep, {transition});
+    rex::CallGuest(ctx_, base_, shell::addr::kUiTransitionHoldStep, {transition});
   }
 
  private:

@@ -33,55 +33,47 @@ constexpr int32_t kNoText = um::kNoCaption;
 constexpr uint32_t kBothPlayers = 2, kPlayerZeroOnly = 0;
 constexpr int32_t kGameScene = 2;
 
-inline uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, address, args);
-}
-// A boolean answer: its low byte.
-inline bool Yes(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return (Call(ctx, base, address, args) & 0xFF) != 0;
-}
 // A query that answers a player, -1 for none.
 inline int32_t Who(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return int32_t(uint32_t(Call(ctx, base, address, args)));
+  return int32_t(uint32_t(rex::CallGuest(ctx, base, address, args)));
 }
-inline int32_t S32(uint8_t* base, uint32_t address) { return int32_t(rex::Load32(base, address)); }
 inline void SetS32(uint8_t* base, uint32_t address, int32_t v) { rex::Store32(base, address, uint32_t(v)); }
 inline uint8_t U8(uint8_t* base, uint32_t address) { return rex::Load8(base, address); }
 inline void SetU8(uint8_t* base, uint32_t address, uint8_t v) { rex::Store8(base, address, v); }
 
-inline int32_t VerticalCursor(uint8_t* base, uint32_t menu) { return S32(base, menu + um::kCursorA); }
-inline int32_t HorizontalCursor(uint8_t* base, uint32_t menu) { return S32(base, menu + um::kCursorB); }
+inline int32_t VerticalCursor(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + um::kCursorA); }
+inline int32_t HorizontalCursor(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + um::kCursorB); }
 inline bool Closing(uint8_t* base, uint32_t menu) { return U8(base, menu + um::kChoiceTaken) != 0; }
 inline void SetClosing(uint8_t* base, uint32_t menu, bool v) { SetU8(base, menu + um::kChoiceTaken, v ? 1 : 0); }
 
 inline void Captions(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t a, int32_t b) {
-  Call(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(a)});
-  Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(b)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(a)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(b)});
 }
 inline void CaptionA(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t a) {
-  Call(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(a)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(a)});
 }
 inline void CaptionB(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t b) {
-  Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(b)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(b)});
 }
-inline void EnablePlayers(PPCContext& ctx, uint8_t* base, uint32_t mode) { Call(ctx, base, in::kInputEnablePlayers, {mode}); }
+inline void EnablePlayers(PPCContext& ctx, uint8_t* base, uint32_t mode) { rex::CallGuest(ctx, base, in::kInputEnablePlayers, {mode}); }
 
 // A transition: set up with its hold parameter, shown, hidden, stepped, asked.
 inline void TransitionSetUp(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t hold) {
-  Call(ctx, base, sh::kUiTransitionInit, {t});
-  Call(ctx, base, sh::kUiTransitionSetParameter, {t, hold});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {t});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetParameter, {t, hold});
 }
-inline void Show(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t kind) { Call(ctx, base, sh::kUiTransitionShow, {t, kind}); }
-inline void Hide(PPCContext& ctx, uint8_t* base, uint32_t t) { Call(ctx, base, sh::kUiTransitionHide, {t}); }
-inline void Step(PPCContext& ctx, uint8_t* base, uint32_t t) { Call(ctx, base, sh::kUiTransitionUpdate, {t}); }
-inline void Reset(PPCContext& ctx, uint8_t* base, uint32_t t) { Call(ctx, base, sh::kUiTransitionReset, {t}); }
-inline bool Idle(PPCContext& ctx, uint8_t* base, uint32_t t) { return Yes(ctx, base, sh::kUiTransitionIsIdle, {t}); }
-inline bool Shown(PPCContext& ctx, uint8_t* base, uint32_t t) { return Yes(ctx, base, sh::kUiTransitionIsShown, {t}); }
+inline void Show(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t kind) { rex::CallGuest(ctx, base, sh::kUiTransitionShow, {t, kind}); }
+inline void Hide(PPCContext& ctx, uint8_t* base, uint32_t t) { rex::CallGuest(ctx, base, sh::kUiTransitionHide, {t}); }
+inline void Step(PPCContext& ctx, uint8_t* base, uint32_t t) { rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {t}); }
+inline void Reset(PPCContext& ctx, uint8_t* base, uint32_t t) { rex::CallGuest(ctx, base, sh::kUiTransitionReset, {t}); }
+inline bool Idle(PPCContext& ctx, uint8_t* base, uint32_t t) { return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {t}) != 0; }
+inline bool Shown(PPCContext& ctx, uint8_t* base, uint32_t t) { return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {t}) != 0; }
 
 // The menu has gone: its layers are no longer listed and every given transition is idle, asked in
 // that order and stopping at the first that is not.
 inline bool AllGone(PPCContext& ctx, uint8_t* base, uint32_t menu, std::initializer_list<uint32_t> transitions) {
-  if (Yes(ctx, base, sh::kUiMenuLayersAlive, {menu})) return false;
+  if (rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) != 0) return false;
   for (uint32_t t : transitions) {
     if (!Idle(ctx, base, t)) return false;
   }
@@ -89,51 +81,51 @@ inline bool AllGone(PPCContext& ctx, uint8_t* base, uint32_t menu, std::initiali
 }
 
 inline bool Registered(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return Yes(ctx, base, tl::kRegistryContains, {object});
+  return rex::CallGuestU8(ctx, base, tl::kRegistryContains, {object}) != 0;
 }
 inline bool AddChild(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name) {
-  return Yes(ctx, base, tl::kRegistryAddChild, {object, name});
+  return rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {object, name}) != 0;
 }
-inline void RequestEnd(PPCContext& ctx, uint8_t* base, uint32_t object) { Call(ctx, base, tl::kRegistryRequestEnd, {object}); }
+inline void RequestEnd(PPCContext& ctx, uint8_t* base, uint32_t object) { rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {object}); }
 inline uint32_t TextGet(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {id}));
+  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id}));
 }
 // A message dialog: prepared, registered, its text and style word 0.
 inline void OpenDialog(PPCContext& ctx, uint8_t* base, uint32_t dialog, uint32_t text_id) {
-  Call(ctx, base, sh::kResultTaskInit, {dialog});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
   AddChild(ctx, base, dialog, addr::kMenuDialogName);
   rex::Store32(base, dialog + rt::kMessageText, TextGet(ctx, base, text_id));
   rex::Store32(base, dialog + rt::kPlayerMode, 0);
 }
 
 inline uint32_t Overlay(uint8_t* base) { return rex::Load32(base, addr::kOverlayPointer); }
-inline void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) { Call(ctx, base, post, {Overlay(base)}); }
+inline void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) { rex::CallGuest(ctx, base, post, {Overlay(base)}); }
 inline void RequestScene(PPCContext& ctx, uint8_t* base, int32_t scene) {
-  Call(ctx, base, addr::kScreenManagerRequestScene, {uint32_t(scene)});
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {uint32_t(scene)});
 }
 
 // Sets a mode with five parameter bytes.
 inline void ModeSet(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::array<uint8_t, 5>& params) {
   rex::GuestStackFrame frame(ctx, base, 16);
   rex::CopyToGuest(base, frame.Local(), params.data(), params.size());
-  Call(ctx, base, emu_hooks::addr::kModeSet, {mode, frame.Local()});
+  rex::CallGuest(ctx, base, emu_hooks::addr::kModeSet, {mode, frame.Local()});
 }
 // What follows the mode when a menu starts a run: the clock, the latch, the overlay kind given (a
 // routine taking the overlay, or 0 when the caller posted already), the pending run and scene 2.
 inline void StartRun(PPCContext& ctx, uint8_t* base, uint32_t overlay_post) {
-  Call(ctx, base, core::addr::kSecondsClockMark, {0});
-  Call(ctx, base, machine::addr::kMachineSetRequestLatch, {1});
+  rex::CallGuest(ctx, base, core::addr::kSecondsClockMark, {0});
+  rex::CallGuest(ctx, base, machine::addr::kMachineSetRequestLatch, {1});
   if (overlay_post != 0) PostOverlay(ctx, base, overlay_post);
-  Call(ctx, base, shared_store::addr::kPendingValuePost, {rex::Load32(base, shared_store::addr::kPromptPointer), 2});
+  rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {rex::Load32(base, shared_store::addr::kPromptPointer), 2});
   RequestScene(ctx, base, kGameScene);
 }
 
 // The two arrows beside a value from 0 to last.
 inline void Arrows(PPCContext& ctx, uint8_t* base, uint32_t trio, int32_t value, int32_t last) {
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, uint32_t(-1), value > 0 ? 1u : 0u});
-  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, 1, value < last ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, uint32_t(-1), value > 0 ? 1u : 0u});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, 1, value < last ? 1u : 0u});
 }
-inline int32_t TableWord(uint8_t* base, uint32_t table, uint32_t index) { return S32(base, table + 4 * index); }
+inline int32_t TableWord(uint8_t* base, uint32_t table, uint32_t index) { return rex::LoadS32(base, table + 4 * index); }
 
 // Embedded menus as their parents open them afresh (mode select, main menu).
 void ResetStartSelect(uint8_t* base, uint32_t menu);

@@ -39,9 +39,9 @@ namespace {
 // ModeSelectMenuStart (menu) -> 1; reopens the start-selection menu after a run started there
 void ModeSelectMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
   SetS32(base, menu + um::kLastA, 3);
   SetU8(base, menu + um::kWrapA, 1);
   for (uint32_t r = 0; r < ms::kRows; ++r) SetU8(base, menu + ms::kRowDisabled + r, 0);
@@ -92,7 +92,7 @@ void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
       }
     }
     if (!waiting) {
-      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+      rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
       const int32_t row = VerticalCursor(base, menu);
       CaptionA(ctx, base, menu, row >= 0 && row < int32_t(ms::kRows) ? kCaptions[row] : kNoText);
       CaptionB(ctx, base, menu, 3);
@@ -105,7 +105,7 @@ void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
 // ModeSelectMenuEnd (menu) -> 1
 void ModeSelectMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
   Reset(ctx, base, Title(menu));
   Reset(ctx, base, List(menu));
   ctx.r3 = 1;
@@ -119,15 +119,15 @@ void ModeSelectMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }
 
 // ModeSelectMenuCancel (menu, player): taken down; both sub-menus start afresh next time
 void ModeSelectMenuCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   Hide(ctx, base, Title(menu));
   Hide(ctx, base, List(menu));
   SetS32(base, menu + um::kCursorA, 0);
@@ -142,7 +142,7 @@ void ModeSelectMenuCancel(PPCContext& ctx, uint8_t* base) {
 void ModeSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   if (Child(base, menu) != 0) return;
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
   const int32_t row = VerticalCursor(base, menu);
   if (row == 0 || row == 1) {
     const uint32_t child = menu + (row == 1 ? ms::kModeFourMenu : ms::kStartSelectMenu);
@@ -157,7 +157,7 @@ void ModeSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
     }
     SetClosing(base, menu, false);
   } else if (row == 2 || row == 3) {
-    Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+    rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
     Hide(ctx, base, Title(menu));
     Hide(ctx, base, List(menu));
     SetU8(base, menu + ms::kFinished, 1);

@@ -28,7 +28,7 @@ uint32_t Child(uint8_t* base, uint32_t menu) { return rex::Load32(base, menu + o
 void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base, menu + oe::kRunningChild, child); }
 
 void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   Hide(ctx, base, Title(menu));
   Hide(ctx, base, List(menu));
   RequestEnd(ctx, base, Dialog(menu));
@@ -46,19 +46,19 @@ void Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
     SetU8(base, menu + oe::kStayAfterMessage, 0);
     return;
   }
-  if (Yes(ctx, base, sv::kActiveUserOnlineReady)) {
+  if (rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) != 0) {
     if (const uint32_t child = Child(base, menu); child != 0) {
       if (Registered(ctx, base, child)) return;
       Show(ctx, base, List(menu), 13);
       SetChild(base, menu, 0);
     }
-    if (!Yes(ctx, base, sv::kSystemUiRequestIdle)) return;
+    if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) == 0) return;
     if (Who(ctx, base, in::kInputPlayerPressing, {kSystemViewButton, 0}) >= 0) {
-      Call(ctx, base, in::kUiSoundConfirm);
-      Call(ctx, base, sv::kRequestLateBoundViewUi);
+      rex::CallGuest(ctx, base, in::kUiSoundConfirm);
+      rex::CallGuest(ctx, base, sv::kRequestLateBoundViewUi);
       return;
     }
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     const int32_t row = VerticalCursor(base, menu);
     CaptionA(ctx, base, menu, row >= 0 && row < 3 ? kCaptions[row] : kNoText);
     CaptionB(ctx, base, menu, 11);
@@ -68,8 +68,8 @@ void Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
     RequestEnd(ctx, base, child);
     SetChild(base, menu, 0);
   }
-  if (!Yes(ctx, base, addr::kOnlineLobbyBusy)) {
-    Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
+  if (rex::CallGuestU8(ctx, base, addr::kOnlineLobbyBusy) == 0) {
+    rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
     AddChild(ctx, base, Dialog(menu), addr::kMenuDialogName);
     rex::Store32(base, Dialog(menu) + rt::kPlayerMode, 0);
     rex::Store32(base, Dialog(menu) + rt::kMessageText, TextGet(ctx, base, kNotReadyText));
@@ -94,7 +94,7 @@ void OnlineEntryMenuUpdate(PPCContext& ctx, uint8_t* base) {
 // OnlineEntryMenuCancel (menu, player)
 void OnlineEntryMenuCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
   TakeDown(ctx, base, menu);
 }
 
@@ -102,11 +102,11 @@ void OnlineEntryMenuCancel(PPCContext& ctx, uint8_t* base) {
 void OnlineEntryMenuConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   if (Child(base, menu) != 0) return;
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
   const int32_t row = VerticalCursor(base, menu);
   if (row == 1 || row == 2) {
     const uint32_t match = menu + oe::kMatchMenu;
-    if (Yes(ctx, base, addr::kOnlineMatchMenuOpen, {match, row == 2 ? 1u : 0u})) {
+    if (rex::CallGuestU8(ctx, base, addr::kOnlineMatchMenuOpen, {match, row == 2 ? 1u : 0u}) != 0) {
       SetChild(base, menu, match);
       Hide(ctx, base, List(menu));
     }
@@ -119,7 +119,7 @@ void OnlineEntryMenuConfirm(PPCContext& ctx, uint8_t* base) {
 // OnlineEntryMenuEnd (menu) -> 1 at once: the message text is emptied in place
 void OnlineEntryMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
   Reset(ctx, base, Title(menu));
   Reset(ctx, base, List(menu));
   RequestEnd(ctx, base, Dialog(menu));
@@ -139,7 +139,7 @@ void MatchSettingsDefaults(PPCContext& ctx, uint8_t* base) {
   rex::CopyToGuest(base, s + mset::kGroup1, group1, 8);
   rex::CopyToGuest(base, s + mset::kGroup2, group2, 8);
   rex::CopyToGuest(base, s + mset::kGroup3, group3, 8);
-  if (!Yes(ctx, base, sv::kOnlineStateNotThree)) {
+  if (rex::CallGuestU8(ctx, base, sv::kOnlineStateNotThree) == 0) {
     SetU8(base, s + mset::kHead + 1, 2);
     SetU8(base, s + mset::kGroup1, 0);
     SetU8(base, s + mset::kGroup3, 0);
@@ -149,9 +149,9 @@ void MatchSettingsDefaults(PPCContext& ctx, uint8_t* base) {
 // MatchSettingsFromMenu (match menu, settings): the defaults, then the menu's values unless blocked
 void MatchSettingsFromMenu(PPCContext& ctx, uint8_t* base) {
   const uint32_t match = uint32_t(ctx.r3), s = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kMatchSettingsDefaults, {s});
+  rex::CallGuest(ctx, base, addr::kMatchSettingsDefaults, {s});
   if (U8(base, s + mset::kCopyBlocked) != 0 || U8(base, s + mset::kEntryRowZero) != 0) return;
-  const auto value = [&](uint32_t row) { return S32(base, match + om::kRowValues + 4 * row); };
+  const auto value = [&](uint32_t row) { return rex::LoadS32(base, match + om::kRowValues + 4 * row); };
   // Group byte k takes the value of the row given, bounded.
   struct Copy {
     uint32_t row;
@@ -181,21 +181,21 @@ void OnlineEntryMenuFillMatchSettings(PPCContext& ctx, uint8_t* base) {
     SetU8(base, s + f, 0);
   }
   const int32_t user = Who(ctx, base, sv::kActiveUserIndex);
-  const bool join = Yes(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(user)});
+  const bool join = rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(user)}) != 0;
   SetU8(base, s + mset::kJoinRequest, join ? 1 : 0);
   if (join) {
-    Call(ctx, base, addr::kMatchSettingsDefaults, {s});
+    rex::CallGuest(ctx, base, addr::kMatchSettingsDefaults, {s});
     return;
   }
   const int32_t row = VerticalCursor(base, menu);
   if (row == 2) SetU8(base, s + mset::kEntryRowTwo, 1);
   if (row == 0) SetU8(base, s + mset::kEntryRowZero, 1);
-  Call(ctx, base, addr::kMatchSettingsFromMenu, {menu + oe::kMatchMenu, s});
+  rex::CallGuest(ctx, base, addr::kMatchSettingsFromMenu, {menu + oe::kMatchMenu, s});
 }
 
 // MatchSettingsFill (settings): the fill from the global online entry menu
 void MatchSettingsFill(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kOnlineEntryMenuFillMatchSettings, {addr::kOnlineEntryMenu, ctx.r3});
+  rex::CallGuest(ctx, base, addr::kOnlineEntryMenuFillMatchSettings, {addr::kOnlineEntryMenu, ctx.r3});
 }
 
 }  // namespace

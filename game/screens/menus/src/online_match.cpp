@@ -20,10 +20,10 @@ constexpr int32_t kOnlineScene = 4;
 
 uint32_t List(uint32_t menu) { return menu + om::kListTransition; }
 uint32_t ArrowsOf(uint32_t menu) { return menu + om::kValueArrows; }
-int32_t Value(uint8_t* base, uint32_t menu, uint32_t row) { return S32(base, menu + om::kRowValues + 4 * row); }
+int32_t Value(uint8_t* base, uint32_t menu, uint32_t row) { return rex::LoadS32(base, menu + om::kRowValues + 4 * row); }
 void SetValue(uint8_t* base, uint32_t menu, uint32_t row, int32_t v) { SetS32(base, menu + om::kRowValues + 4 * row, v); }
 bool ModeZero(uint8_t* base, uint32_t menu) { return U8(base, menu + om::kModeByte) == 0; }
-bool StateNotThree(PPCContext& ctx, uint8_t* base) { return Yes(ctx, base, services::addr::kOnlineStateNotThree); }
+bool StateNotThree(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, services::addr::kOnlineStateNotThree) != 0; }
 void SetValues(uint8_t* base, uint32_t menu, const std::array<int32_t, om::kValueRows>& values) {
   for (uint32_t r = 0; r < om::kValueRows; ++r) SetValue(base, menu, r, values[r]);
 }
@@ -44,9 +44,9 @@ int32_t Caption(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 }
 
 void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   Hide(ctx, base, List(menu));
-  Call(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
   SetU8(base, menu + om::kFinished, 1);
 }
 
@@ -75,15 +75,15 @@ void OnlineMatchMenuOpen(PPCContext& ctx, uint8_t* base) {
     SetValues(base, menu, mode != 0 ? kModeOneValues : kModeZeroValues);
   }
   if (!StateNotThree(ctx, base)) SetValue(base, menu, 0, 0);
-  ctx.r3 = uint32_t(Call(ctx, base, tl::kRegistryAddChild, {menu, addr::kOnlineMatchMenuName}));
+  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, tl::kRegistryAddChild, {menu, addr::kOnlineMatchMenuName}));
 }
 
 // OnlineMatchMenuStart (menu) -> 1: the cursor on the start row
 void OnlineMatchMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
   SetS32(base, menu + um::kCursorA, int32_t(om::kStartRow));
   SetS32(base, menu + um::kLastA, int32_t(om::kStartRow));
   SetU8(base, menu + um::kWrapA, 1);
@@ -92,7 +92,7 @@ void OnlineMatchMenuStart(PPCContext& ctx, uint8_t* base) {
   SetU8(base, menu + um::kWrapB, 0);
   for (uint32_t r = 0; r < 8; ++r) SetU8(base, menu + om::kRowDisabled + r, 0);
   if (ModeZero(base, menu)) SetU8(base, menu + om::kRowDisabled + 1, 1);
-  Call(ctx, base, sh::kSpriteTrioInit, {ArrowsOf(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {ArrowsOf(menu)});
   TransitionSetUp(ctx, base, List(menu), 14);
   Show(ctx, base, List(menu), ModeZero(base, menu) ? 42 : 41);
   SetU8(base, menu + om::kFinished, 0);
@@ -108,7 +108,7 @@ void OnlineMatchMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const bool idle = AllGone(ctx, base, menu, {List(menu)});
   if (idle && Closing(base, menu)) RequestScene(ctx, base, kOnlineScene);
   if (U8(base, menu + om::kFinished) == 0) {
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     CaptionA(ctx, base, menu, Caption(ctx, base, menu));
     CaptionB(ctx, base, menu, 3);
   }
@@ -119,9 +119,9 @@ void OnlineMatchMenuUpdate(PPCContext& ctx, uint8_t* base) {
 // OnlineMatchMenuEnd (menu) -> 1
 void OnlineMatchMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
   Reset(ctx, base, List(menu));
-  Call(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
   ctx.r3 = 1;
 }
 
@@ -154,7 +154,7 @@ void OnlineMatchMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
     SetU8(base, menu + um::kWrapB, 0);
     Arrows(ctx, base, ArrowsOf(menu), cursor, last);
   }
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }
 
@@ -168,17 +168,17 @@ void OnlineMatchMenuAcceptValue(PPCContext& ctx, uint8_t* base) {
   }
   const int32_t value = HorizontalCursor(base, menu);
   SetValue(base, menu, uint32_t(r), value);
-  Arrows(ctx, base, ArrowsOf(menu), value, S32(base, menu + um::kLastB));
-  Call(ctx, base, sh::kSpriteTrioSetValue, {ArrowsOf(menu), direction});
+  Arrows(ctx, base, ArrowsOf(menu), value, rex::LoadS32(base, menu + um::kLastB));
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {ArrowsOf(menu), direction});
   if (r == 0) SetValue(base, menu, 1, std::min(Value(base, menu, 1), value + 1));
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 // OnlineMatchMenuCancel (menu, player)
 void OnlineMatchMenuCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
   TakeDown(ctx, base, menu);
 }
 
@@ -187,10 +187,10 @@ void OnlineMatchMenuCancel(PPCContext& ctx, uint8_t* base) {
 void OnlineMatchMenuConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   if (VerticalCursor(base, menu) == int32_t(om::kStartRow)) {
-    Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+    rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
     TakeDown(ctx, base, menu);
   } else {
-    Call(ctx, base, in::kUiSoundConfirm);
+    rex::CallGuest(ctx, base, in::kUiSoundConfirm);
     SetS32(base, menu + um::kCursorA, int32_t(om::kStartRow));
   }
 }
@@ -201,8 +201,8 @@ void OnlineLobbyIsRegistered(PPCContext& ctx, uint8_t* base) {
 }
 // OnlineLobbyBusy () -> 1 while the online lobby runs with a request pending
 void OnlineLobbyBusy(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Yes(ctx, base, tl::kRegistryIsRunning, {online::addr::kOnlineLobbyRegistryPart}) &&
-                   Yes(ctx, base, online::addr::kOnlineRequestsBusy, {online::addr::kOnlineLobby})
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {online::addr::kOnlineLobbyRegistryPart}) != 0 &&
+                   rex::CallGuestU8(ctx, base, online::addr::kOnlineRequestsBusy, {online::addr::kOnlineLobby}) != 0
                ? 1
                : 0;
 }

@@ -34,7 +34,7 @@ constexpr int32_t kModeFourCaption[m4::kRows] = {106, 103, 102};
 constexpr uint32_t kDependentRow = 4, kGoverningRow = 3;
 
 int32_t Value(uint8_t* base, uint32_t menu, const SettingMenu& s, uint32_t row) {
-  return S32(base, menu + s.row_values + 4 * row);
+  return rex::LoadS32(base, menu + s.row_values + 4 * row);
 }
 void SetValue(uint8_t* base, uint32_t menu, const SettingMenu& s, uint32_t row, int32_t v) {
   SetS32(base, menu + s.row_values + 4 * row, v);
@@ -55,13 +55,13 @@ void ApplyDependency(uint8_t* base, uint32_t menu) {
   }
 }
 
-uint32_t OptionsSettingsWords(PPCContext& ctx, uint8_t* base) { return uint32_t(Call(ctx, base, sh::kOptionsSettingsWords)); }
+uint32_t OptionsSettingsWords(PPCContext& ctx, uint8_t* base) { return uint32_t(rex::CallGuest(ctx, base, sh::kOptionsSettingsWords)); }
 
 void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
   SetS32(base, menu + um::kCursorA, 0);
   SetU8(base, menu + um::kWrapB, 0);
   SetS32(base, menu + um::kLastA, int32_t(s.rows) - 1);
@@ -69,7 +69,7 @@ void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) 
   SetS32(base, menu + um::kLastB, 3);
   if (settings) {
     const uint32_t words = OptionsSettingsWords(ctx, base);
-    for (uint32_t r = 0; r < s.rows; ++r) SetValue(base, menu, s, r, S32(base, words + 4 * kSettingsWordOfRow[r]));
+    for (uint32_t r = 0; r < s.rows; ++r) SetValue(base, menu, s, r, rex::LoadS32(base, words + 4 * kSettingsWordOfRow[r]));
   } else {
     for (uint32_t r = 0; r < s.rows; ++r) SetValue(base, menu, s, r, TableWord(base, addr::kModeFourValueDefaults, r));
   }
@@ -79,7 +79,7 @@ void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) 
     SetU8(base, menu + s.row_disabled + kDependentRow, 1);
     SetValue(base, menu, s, kDependentRow, 0);
   }
-  Call(ctx, base, sh::kSpriteTrioInit, {menu + s.arrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + s.arrows});
   Arrows(ctx, base, menu + s.arrows, HorizontalCursor(base, menu), Max(base, s, 0));
   if (s.title != 0) TransitionSetUp(ctx, base, menu + s.title, 12);
   TransitionSetUp(ctx, base, menu + s.list, 14);
@@ -87,7 +87,7 @@ void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) 
   Show(ctx, base, menu + s.list, s.list_kind);
   SetU8(base, menu + s.finished, 0);
   if (settings) {
-    const uint32_t record = uint32_t(Call(ctx, base, sh::kOptionsRecord0));
+    const uint32_t record = uint32_t(rex::CallGuest(ctx, base, sh::kOptionsRecord0));
     SetU8(base, menu + ss::kUnlockSnapshot, U8(base, record + shell::options_record::kProgress));
   }
   ctx.r3 = 1;
@@ -101,7 +101,7 @@ void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu, bool settings) {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint8_t params[3] = {uint8_t(v(0)), uint8_t(v(1)), uint8_t(v(2) != 0)};
     rex::CopyToGuest(base, frame.Local(), params, 3);
-    Call(ctx, base, emu_hooks::addr::kModeSetFour, {frame.Local()});
+    rex::CallGuest(ctx, base, emu_hooks::addr::kModeSetFour, {frame.Local()});
   }
   StartRun(ctx, base, tl::kOverlayPostKind4);
 }
@@ -116,7 +116,7 @@ void Update(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings)
                                  : AllGone(ctx, base, menu, {menu + s.list});
   if (idle && Closing(base, menu)) StartTheRun(ctx, base, menu, settings);
   if (U8(base, menu + s.finished) == 0) {
-    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     const uint32_t row = Row(base, menu, s);
     int32_t caption = settings ? kSettingsCaption[row] : kModeFourCaption[row];
     if (settings && row == kGoverningRow) {
@@ -140,12 +140,12 @@ void End(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) {
       rex::Store32(base, copy + 4 * w, rex::Load32(base, words + 4 * w));
     }
     for (uint32_t r = 0; r < s.rows; ++r) SetS32(base, copy + 4 * kSettingsWordOfRow[r], Value(base, menu, s, r));
-    Call(ctx, base, sh::kOptionsSetSettingsWords, {copy});
+    rex::CallGuest(ctx, base, sh::kOptionsSetSettingsWords, {copy});
   }
-  Call(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
   if (s.title != 0) Reset(ctx, base, menu + s.title);
   Reset(ctx, base, menu + s.list);
-  Call(ctx, base, sh::kSpriteTrioRelease, {menu + s.arrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + s.arrows});
   ctx.r3 = 1;
 }
 
@@ -161,7 +161,7 @@ void AcceptRow(PPCContext& ctx, uint8_t* base, const SettingMenu& s) {
   Arrows(ctx, base, menu + s.arrows, value, max);
   SetS32(base, menu + um::kLastB, max);
   SetU8(base, menu + um::kWrapB, 0);
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }
 
@@ -171,26 +171,26 @@ void AcceptValue(PPCContext& ctx, uint8_t* base, const SettingMenu& s) {
   const int32_t value = HorizontalCursor(base, menu);
   SetValue(base, menu, s, row, value);
   Arrows(ctx, base, menu + s.arrows, value, Max(base, s, row));
-  Call(ctx, base, sh::kSpriteTrioSetValue, {menu + s.arrows, direction});
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + s.arrows, direction});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
 
 void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu, const SettingMenu& s) {
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   if (s.title != 0) Hide(ctx, base, menu + s.title);
   Hide(ctx, base, menu + s.list);
-  Call(ctx, base, sh::kSpriteTrioRelease, {menu + s.arrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + s.arrows});
   SetU8(base, menu + s.finished, 1);
 }
 void Cancel(PPCContext& ctx, uint8_t* base, const SettingMenu& s) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
   TakeDown(ctx, base, menu, s);
 }
 void Confirm(PPCContext& ctx, uint8_t* base, const SettingMenu& s) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
   TakeDown(ctx, base, menu, s);
 }
 

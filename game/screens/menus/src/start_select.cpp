@@ -28,7 +28,7 @@ uint32_t Notice(uint32_t menu) { return menu + st::kNoticeTransition; }
 uint32_t Handle(uint32_t menu) { return menu + st::kStateHandle; }
 
 uint8_t ProgressByte(PPCContext& ctx, uint8_t* base, int32_t row) {
-  return U8(base, uint32_t(Call(ctx, base, sh::kOptionsBytes1332)) + uint32_t(row));
+  return U8(base, uint32_t(rex::CallGuest(ctx, base, sh::kOptionsBytes1332)) + uint32_t(row));
 }
 bool ValidRow(int32_t row) { return row >= 0 && row < int32_t(st::kRows); }
 
@@ -38,8 +38,8 @@ void WithEntryName(PPCContext& ctx, uint8_t* base, uint32_t menu, Use use) {
   rex::GuestStackFrame frame(ctx, base, guest::GuestString::kFieldSize);
   guest::GuestString name(ctx, base, frame.Local());
   name.Construct();
-  Call(ctx, base, emu_hooks::addr::kFormatLetterNumber,
-       {frame.Local(), uint32_t(VerticalCursor(base, menu)), uint32_t(HorizontalCursor(base, menu))});
+  rex::CallGuest(ctx, base, emu_hooks::addr::kFormatLetterNumber,
+                 {frame.Local(), uint32_t(VerticalCursor(base, menu)), uint32_t(HorizontalCursor(base, menu))});
   use(name);
   name.Release();
 }
@@ -50,7 +50,7 @@ void HideAll(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   Hide(ctx, base, Notice(menu));
 }
 void FadeOut(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   HideAll(ctx, base, menu);
   SetU8(base, menu + st::kFadeOutStarted, 1);
 }
@@ -59,23 +59,23 @@ void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   const bool from_state = U8(base, menu + st::kLoadRequested) != 0;
   const uint32_t row = uint32_t(VerticalCursor(base, menu)) & 0xFF, cell = uint32_t(HorizontalCursor(base, menu)) & 0xFF;
   if (from_state) {
-    Call(ctx, base, emu_hooks::addr::kModeUseLoadedState);
+    rex::CallGuest(ctx, base, emu_hooks::addr::kModeUseLoadedState);
   } else {
     rex::GuestStackFrame frame(ctx, base, 16);
     rex::Store8(base, frame.Local(), uint8_t(row));
     rex::Store8(base, frame.Local() + 1, uint8_t(cell));
-    Call(ctx, base, emu_hooks::addr::kModeSetTwo, {frame.Local()});
+    rex::CallGuest(ctx, base, emu_hooks::addr::kModeSetTwo, {frame.Local()});
   }
-  Call(ctx, base, core::addr::kSecondsClockMark, {0});
-  Call(ctx, base, machine::addr::kMachineSetRequestLatch, {1});
+  rex::CallGuest(ctx, base, core::addr::kSecondsClockMark, {0});
+  rex::CallGuest(ctx, base, machine::addr::kMachineSetRequestLatch, {1});
   if (!from_state) {
     // The row is the overlay's variant; a clear flag shows it as kind 9.
-    Call(ctx, base, tl::kOverlayPostVariant, {Overlay(base), uint32_t(VerticalCursor(base, menu)), 0});
-    Call(ctx, base, emu_hooks::addr::kModeObjectAttach);
+    rex::CallGuest(ctx, base, tl::kOverlayPostVariant, {Overlay(base), uint32_t(VerticalCursor(base, menu)), 0});
+    rex::CallGuest(ctx, base, emu_hooks::addr::kModeObjectAttach);
   } else {
     PostOverlay(ctx, base, tl::kOverlayPostKind1);
   }
-  Call(ctx, base, shared_store::addr::kPendingValuePost, {rex::Load32(base, shared_store::addr::kPromptPointer), 2});
+  rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {rex::Load32(base, shared_store::addr::kPromptPointer), 2});
   RequestScene(ctx, base, kGameScene);
   SetU8(base, menu + st::kRunStarted, 1);
   uint8_t sum = 0;
@@ -86,21 +86,21 @@ void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 // One frame of a requested state-file load.
 void PollLoad(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   const uint32_t handle = Handle(menu);
-  const bool failed = Yes(ctx, base, rs::kResourceHasFailed, {handle});
-  if (!failed && Yes(ctx, base, rs::kResourceIsBusy, {handle})) return;
+  const bool failed = rex::CallGuestU8(ctx, base, rs::kResourceHasFailed, {handle}) != 0;
+  if (!failed && rex::CallGuestU8(ctx, base, rs::kResourceIsBusy, {handle}) != 0) return;
   if (failed) {
     // A failed handle refuses every later load: give it back and say which file it was.
     WithEntryName(ctx, base, menu, [&](guest::GuestString& name) {
       rex::LogWarn("core", "StartSelectMenu: the state file \"{}\" could not be loaded", name.Get());
     });
-    Call(ctx, base, rs::kResourceReleaseEx, {handle, 1});
+    rex::CallGuest(ctx, base, rs::kResourceReleaseEx, {handle, 1});
     SetU8(base, menu + st::kLoadRequested, 0);
     return;
   }
-  const uint32_t data = uint32_t(Call(ctx, base, rs::kResourceGetData, {handle}));
-  const uint32_t size = uint32_t(Call(ctx, base, rs::kResourceGetSize, {handle}));
-  const bool loaded = Yes(ctx, base, bridges::addr::kStateBlobLoad, {size, data});
-  Call(ctx, base, rs::kResourceReleaseEx, {handle, 1});
+  const uint32_t data = uint32_t(rex::CallGuest(ctx, base, rs::kResourceGetData, {handle}));
+  const uint32_t size = uint32_t(rex::CallGuest(ctx, base, rs::kResourceGetSize, {handle}));
+  const bool loaded = rex::CallGuestU8(ctx, base, bridges::addr::kStateBlobLoad, {size, data}) != 0;
+  rex::CallGuest(ctx, base, rs::kResourceReleaseEx, {handle, 1});
   if (!loaded) {
     SetU8(base, menu + st::kLoadRequested, 0);
     return;
@@ -113,18 +113,18 @@ void PromptInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   Captions(ctx, base, menu, 108, 33);
   if (!Shown(ctx, base, Prompt(menu))) return;
   if (Who(ctx, base, in::kInputPlayerPressing, {kLoadButton, 0}) >= 0) {
-    Call(ctx, base, in::kUiSoundConfirm);
+    rex::CallGuest(ctx, base, in::kUiSoundConfirm);
     SetU8(base, menu + st::kLoadRequested, 1);
     bool queued = false;
     WithEntryName(ctx, base, menu, [&](guest::GuestString& name) {
-      queued = Yes(ctx, base, rs::kResourceLoadStartSimple, {Handle(menu), name.data(), kStateFileHeap});
+      queued = rex::CallGuestU8(ctx, base, rs::kResourceLoadStartSimple, {Handle(menu), name.data(), kStateFileHeap}) != 0;
     });
     if (!queued) SetU8(base, menu + st::kLoadRequested, 0);
   } else if (int32_t player = Who(ctx, base, in::kInputPlayerPressedA); player >= 0) {
-    Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, uint32_t(player)});
+    rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, uint32_t(player)});
     FadeOut(ctx, base, menu);
   } else if (Who(ctx, base, in::kInputPlayerPressedB) >= 0) {
-    Call(ctx, base, in::kUiSoundCancel);
+    rex::CallGuest(ctx, base, in::kUiSoundCancel);
     Hide(ctx, base, Prompt(menu));
     Show(ctx, base, List(menu), kListKind);
   }
@@ -146,12 +146,12 @@ void StartSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
     PollLoad(ctx, base, menu);
   } else if (Idle(ctx, base, Prompt(menu))) {
     if (Idle(ctx, base, Notice(menu))) {
-      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+      rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
       Captions(ctx, base, menu, 107, 3);
     } else {
       CaptionB(ctx, base, menu, 21);
       if (Shown(ctx, base, Notice(menu)) && Who(ctx, base, in::kInputPlayerPressedA) >= 0) {
-        Call(ctx, base, in::kUiSoundConfirm);
+        rex::CallGuest(ctx, base, in::kUiSoundConfirm);
         Hide(ctx, base, Notice(menu));
       }
     }
@@ -182,7 +182,7 @@ void StartSelectMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
     SetS32(base, menu + um::kLastB, TableWord(base, addr::kStartSelectRowLast, uint32_t(r)));
     SetU8(base, menu + um::kWrapB, 0);
   }
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }
 
@@ -195,21 +195,21 @@ void StartSelectMenuAcceptValue(PPCContext& ctx, uint8_t* base) {
     return;
   }
   SetS32(base, menu + st::kRowNumbers + 4 * uint32_t(r), cell);
-  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }
 
 // StartSelectMenuCancel (menu, player): fades out without a run
 void StartSelectMenuCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
   FadeOut(ctx, base, menu);
 }
 
 // StartSelectMenuConfirm (menu, player): the list gives way to the prompt
 void StartSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, in::kUiSoundConfirm);
+  rex::CallGuest(ctx, base, in::kUiSoundConfirm);
   Hide(ctx, base, List(menu));
   Show(ctx, base, Prompt(menu), kPromptKind);
 }
@@ -217,12 +217,12 @@ void StartSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
 // StartSelectMenuEnd (menu) -> 1
 void StartSelectMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuClose, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
   Reset(ctx, base, List(menu));
   Reset(ctx, base, Prompt(menu));
   Reset(ctx, base, Notice(menu));
   if (const uint32_t marker = rex::Load32(base, menu + st::kMarkerId); marker != 0) {
-    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {marker});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {marker});
     rex::Store32(base, menu + st::kMarkerId, 0);
   }
   ctx.r3 = 1;

@@ -26,7 +26,7 @@ constexpr uint32_t kCells = 10, kListSlot = 16, kNoticeSlot = 20, kAnchorFlags =
 constexpr uint32_t kTitle = 1104, kBoxTop = 1107, kBoxBottom = 1108, kRowFirst = 1344, kRowSecond = 1345,
                    kHoldRow = 1113, kNotice = 1343, kPromptHead = 1347, kPromptPair = 1350, kPromptValue = 1351;
 
-uint32_t ProgressBytes(PPCContext& ctx, uint8_t* base) { return uint32_t(Call(ctx, base, sh::kOptionsBytes1332)); }
+uint32_t ProgressBytes(PPCContext& ctx, uint8_t* base) { return uint32_t(rex::CallGuest(ctx, base, sh::kOptionsBytes1332)); }
 
 // A done cell whose entry falls outside the 30-entry table (a negative cell, or one past the row's
 // ten below a larger progress byte) has no key there and gets the key of a cell outside the grid.
@@ -67,7 +67,7 @@ Point InBox(Records& r, uint32_t transition, uint32_t slot) {
   const uint32_t box = r.scratch();
   const float rect[4] = {b0.x, b0.y, b1.x - b0.x, b1.y - b0.y};
   for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(r.base(), box + 4 * k, rect[k]);
-  Call(r.ctx(), r.base(), draw::gfx::kTextRecordSetPosition, {r.record(), box, draw::kLayout});
+  rex::CallGuest(r.ctx(), r.base(), draw::gfx::kTextRecordSetPosition, {r.record(), box, draw::kLayout});
   r.Colour(draw::kWhite, draw::AlphaByte(r.base(), b0.fade));
   return b0;
 }
@@ -78,7 +78,7 @@ void FileSprite(Records& r, uint32_t desc, uint32_t key, float x, float y) {
   rex::StoreF32(r.base(), desc + sd::kTranslation + 4, y);
   rex::Store32(r.base(), desc + sd::kLayout, draw::kLayout);
   rex::Store32(r.base(), desc + sd::kFlags, kAnchorFlags);
-  Call(r.ctx(), r.base(), text_draw::addr::kDrawQueueAddDesc, {desc, kListSlot, 0, uint32_t(-1)});
+  rex::CallGuest(r.ctx(), r.base(), text_draw::addr::kDrawQueueAddDesc, {desc, kListSlot, 0, uint32_t(-1)});
 }
 
 void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
@@ -86,18 +86,18 @@ void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
   PPCContext& ctx = r.ctx();
   const uint32_t list = menu + st::kListTransition, marker = rex::Load32(base, menu + st::kMarkerId);
   if (!Shown(ctx, base, list)) {
-    Call(ctx, base, as::kIdObjectVcall16, {marker, 1});
+    rex::CallGuest(ctx, base, as::kIdObjectVcall16, {marker, 1});
     return;
   }
   Title(r, list);
   const Point p0 = r.Refresh(list, 0, kRowFirst, false);
   const Point p1 = r.Refresh(list, 1, kRowSecond, false);
   const Point p2 = r.Refresh(list, 2, kHoldRow, false);
-  Call(ctx, base, as::kIdObjectVcall16, {marker, 1});
+  rex::CallGuest(ctx, base, as::kIdObjectVcall16, {marker, 1});
   const float dy = p1.y - p0.y;
   const int32_t cursor = VerticalCursor(base, menu), horizontal = HorizontalCursor(base, menu);
   const float pitch = draw::F32(base, addr::kStartSelectCellPitch), cell_x = draw::F32(base, addr::kStartSelectCellX);
-  const int32_t last = S32(base, menu + um::kLastA);
+  const int32_t last = rex::LoadS32(base, menu + um::kLastA);
   for (int32_t row = 0; row <= last; ++row) {
     const float y = std::fmaf(float(row), dy, p0.y);
     if (row == cursor) {
@@ -106,19 +106,19 @@ void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
     }
     if (row >= int32_t(st::kRows)) continue;
     if (row == cursor) {
-      const int32_t number = S32(base, menu + st::kRowNumbers + 4 * uint32_t(row));
+      const int32_t number = rex::LoadS32(base, menu + st::kRowNumbers + 4 * uint32_t(row));
       ctx.f1 = std::fmaf(float(number), pitch, p0.x) + cell_x, ctx.f2 = y, ctx.f3 = 0.0;
-      Call(ctx, base, as::kIdObjectVcall27, {marker});
-      Call(ctx, base, as::kIdObjectVcall16, {marker, 0});
+      rex::CallGuest(ctx, base, as::kIdObjectVcall27, {marker});
+      rex::CallGuest(ctx, base, as::kIdObjectVcall16, {marker, 0});
     }
-    Call(ctx, base, hud::addr::kSpriteDescInit, {desc});
+    rex::CallGuest(ctx, base, hud::addr::kSpriteDescInit, {desc});
     FileSprite(r, desc, rex::Load32(base, addr::kStartSelectRowSpriteKeys + 4 * uint32_t(row)),
                p0.x + draw::F32(base, addr::kStartSelectRowSpriteX), y);
     for (uint32_t c = 0; c < kCells; ++c) {
       FileSprite(r, desc, CellKeyOf(ctx, base, row, int32_t(c)), std::fmaf(float(c), pitch, p0.x) + cell_x, y);
     }
   }
-  const uint32_t name = uint32_t(Call(ctx, base, emu_hooks::addr::kParamSetTitleText, {uint32_t(cursor), uint32_t(horizontal)}));
+  const uint32_t name = uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kParamSetTitleText, {uint32_t(cursor), uint32_t(horizontal)}));
   const Point b0 = InBox(r, list, kListSlot);
   r.PrintFlags(draw::kFlagsBox, draw::kMenuTextFormat, name);
   const float size = draw::F32(base, addr::kStartSelectLabelFontSize);
@@ -127,7 +127,7 @@ void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
   r.Print(draw::kMenuTextFormat, TextGet(ctx, base, 315));
   r.Colour(draw::kAmber, draw::AlphaByte(base, b0.fade));
   r.Print(draw::kMenuTextFormat,
-          uint32_t(Call(ctx, base, emu_hooks::addr::kParamSetNameText, {uint32_t(cursor), uint32_t(horizontal)})));
+          uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kParamSetNameText, {uint32_t(cursor), uint32_t(horizontal)})));
 }
 
 void PromptPanel(Records& r, uint32_t menu) {
@@ -137,14 +137,14 @@ void PromptPanel(Records& r, uint32_t menu) {
   if (!Shown(ctx, base, prompt)) return;
   const uint32_t cursor = uint32_t(VerticalCursor(base, menu)), horizontal = uint32_t(HorizontalCursor(base, menu));
   const uint32_t summary = r.extra();
-  Call(ctx, base, emu_hooks::addr::kParamSetSummary, {summary, cursor, horizontal});
+  rex::CallGuest(ctx, base, emu_hooks::addr::kParamSetSummary, {summary, cursor, horizontal});
   Title(r, prompt);
   const Point head = r.Refresh(prompt, 0, kPromptHead, false);
   r.Place(head.x, head.y);
   r.Print(draw::kMenuTextFormat, TextGet(ctx, base, 322));
   const Point b0 = InBox(r, prompt, kListSlot);
   r.PrintFlags(draw::kFlagsBox, draw::kMenuTextFormat,
-               uint32_t(Call(ctx, base, emu_hooks::addr::kParamSetTitleText, {cursor, horizontal})));
+               uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kParamSetTitleText, {cursor, horizontal})));
   if (rex::Load8(base, summary + ps::kHoldFlag) != 0) {
     r.Colour(draw::kAmber, draw::AlphaByte(base, b0.fade));
     r.Print(addr::kStartSelectNoteFormat, TextGet(ctx, base, 328));
@@ -153,16 +153,16 @@ void PromptPanel(Records& r, uint32_t menu) {
   const Point pair = r.Refresh(prompt, 0, kPromptPair, false);
   r.Place(pair.x, pair.y);
   const uint32_t t323 = TextGet(ctx, base, 323), t325 = TextGet(ctx, base, 325);
-  if (t323 != 0 && t325 != 0) Call(ctx, base, draw::gfx::kTextPrintfDefault, {r.record(), addr::kStartSelectPairFormat, t323, t325});
+  if (t323 != 0 && t325 != 0) rex::CallGuest(ctx, base, draw::gfx::kTextPrintfDefault, {r.record(), addr::kStartSelectPairFormat, t323, t325});
   const Point value = r.Refresh(prompt, 0, kPromptValue, false);
   r.Place(value.x, value.y);
   guest::GuestString digits(ctx, base, summary + 16);
   digits.Construct();
-  Call(ctx, base, hud::addr::kDigitsToTextString, {summary + 16, rex::Load32(base, summary + ps::kTime)});
+  rex::CallGuest(ctx, base, hud::addr::kDigitsToTextString, {summary + 16, rex::Load32(base, summary + ps::kTime)});
   const uint32_t t324 = TextGet(ctx, base, 324);
   const uint32_t choice = TextGet(ctx, base, rex::Load8(base, summary + ps::kAuxFlag) != 0 ? 327 : 326);
   if (t324 != 0 && choice != 0) {
-    Call(ctx, base, draw::gfx::kTextPrintfFlags, {r.record(), draw::kFlagsEnd, addr::kStartSelectValueFormat, digits.data(), t324, choice});
+    rex::CallGuest(ctx, base, draw::gfx::kTextPrintfFlags, {r.record(), draw::kFlagsEnd, addr::kStartSelectValueFormat, digits.data(), t324, choice});
   }
   digits.Release();
 }
@@ -192,7 +192,7 @@ void StartSelectMenuDraw(PPCContext& ctx, uint8_t* base) {
   // The sprite descriptor, the summary record and the digits' string follow the shared records.
   Records r(ctx, base, sd::kSize + 48);
   const uint32_t desc = r.extra() + 48;
-  Call(ctx, base, as::kIdObjectDescInit3D, {desc});
+  rex::CallGuest(ctx, base, as::kIdObjectDescInit3D, {desc});
   ListPanel(r, menu, desc);
   PromptPanel(r, menu);
   NoticePanel(r, menu);

@@ -51,16 +51,10 @@ inline void SetField(uint8_t* base, uint32_t task, uint32_t field, uint32_t valu
 inline uint8_t Flag(const uint8_t* base, uint32_t task, uint32_t field) { return rex::Load8(base, task + field); }
 inline void SetFlag(uint8_t* base, uint32_t task, uint32_t field, uint8_t value) { rex::Store8(base, task + field, value); }
 
-inline uint32_t CallWord(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-inline bool CallBool(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint8_t(rex::CallGuest(ctx, base, address, args)) != 0;
-}
 inline void ReturnBool(PPCContext& ctx, bool value) { ctx.r3 = value ? 1 : 0; }
 
-inline uint32_t Ticks(PPCContext& ctx, uint8_t* base) { return CallWord(ctx, base, guest::kReadTickCount); }
-inline uint32_t LastError(PPCContext& ctx, uint8_t* base) { return CallWord(ctx, base, guest::kThreadLastError); }
+inline uint32_t Ticks(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kReadTickCount); }
+inline uint32_t LastError(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kThreadLastError); }
 
 // The content-size estimate of a data file of `size` bytes: the platform's package-size rule.
 uint64_t ContentSizeEstimate(uint64_t size);

@@ -54,7 +54,7 @@ uint32_t CreateContent(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t r
 
 // A new unnamed auto-reset event, not signalled, as the content event; false without one.
 bool NewContentEvent(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const uint32_t event = CallWord(ctx, base, guest::kCreateEventObject, {0, 0, 0, 0});
+  const uint32_t event = rex::CallGuestU32(ctx, base, guest::kCreateEventObject, {0, 0, 0, 0});
   SetField(base, task, ct::kContentEvent, event);
   return event != 0;
 }
@@ -64,7 +64,7 @@ bool NewContentEvent(PPCContext& ctx, uint8_t* base, uint32_t task) {
 uint32_t CloseContent(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t event = Field(base, task, ct::kContentEvent);
   ClearRequest(base, task, event);
-  uint32_t status = CallWord(ctx, base, guest::kXamContentClose, {addr::kContentRootName, Request(task)});
+  uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamContentClose, {addr::kContentRootName, Request(task)});
   if (status == kStarted) {
     if (RequestResult(base, task) == kRunning) rex::CallGuest(ctx, base, guest::kWaitForObject, {event, kAllUnits});
     status = rex::Load32(base, Request(task) + rb::kStatus);
@@ -98,7 +98,7 @@ bool FileSize64(PPCContext& ctx, uint8_t* base, uint32_t file, uint64_t* size) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t high = frame.Local();
   rex::Store32(base, high, 0);
-  const uint32_t low = CallWord(ctx, base, guest::kFileGetSize, {file, high});
+  const uint32_t low = rex::CallGuestU32(ctx, base, guest::kFileGetSize, {file, high});
   if (low == kAllUnits && LastError(ctx, base) != 0) return false;
   *size = uint64_t(rex::Load32(base, high)) << 32 | low;
   return true;
@@ -108,7 +108,7 @@ bool FileSize64(PPCContext& ctx, uint8_t* base, uint32_t file, uint64_t* size) {
 uint32_t AcceptRead(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t length) {
   const uint32_t accept = Field(base, task, ct::kAcceptData);
   if (accept == 0) return kDone;
-  if (CallBool(ctx, base, accept, {Field(base, task, ct::kIoBuffer), length})) return kDone;
+  if (rex::CallGuestU8(ctx, base, accept, {Field(base, task, ct::kIoBuffer), length}) != 0) return kDone;
   SetField(base, task, ct::kErrorCode, uint32_t(kErrorDamaged));
   return kFunctionFailed;
 }
@@ -136,9 +136,9 @@ void ContentDeviceSelectStart(PPCContext& ctx, uint8_t* base) {
   ClearRequest(base, task);
   SetField(base, task, ct::kDevice, 0);
   const uint32_t flags = int32_t(Field(base, task, ct::kMode)) == 1 ? kSelectorForLoad : 0;
-  const uint32_t status = CallWord(ctx, base, guest::kXamShowDeviceSelectorUI,
-                                   {User(base, task), cd::kTypeSavedGame, flags, rex::Load64(base, task + ct::kBytesNeeded),
-                                    task + ct::kDevice, Request(task)});
+  const uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamShowDeviceSelectorUI,
+                                            {User(base, task), cd::kTypeSavedGame, flags, rex::Load64(base, task + ct::kBytesNeeded),
+                                             task + ct::kDevice, Request(task)});
   ReturnBool(ctx, status == kStarted);
 }
 
@@ -153,15 +153,15 @@ void ContentEnumerateStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3), type = uint32_t(ctx.r4);
   SetField(base, task, ct::kFoundCount, 0);
   const uint32_t device = Field(base, task, ct::kDevice);
-  if (device == 0 || CallWord(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) != 0) {
+  if (device == 0 || rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) != 0) {
     ReturnBool(ctx, false);
     return;
   }
   uint32_t status;
   {
     rex::GuestStackFrame frame(ctx, base, 8);
-    status = CallWord(ctx, base, guest::kXamContentCreateEnumerator,
-                      {User(base, task), device, type, 0, ct::kPageRecords, frame.Local(), task + ct::kEnumerator});
+    status = rex::CallGuestU32(ctx, base, guest::kXamContentCreateEnumerator,
+                               {User(base, task), device, type, 0, ct::kPageRecords, frame.Local(), task + ct::kEnumerator});
   }
   if (status != 0) {
     ReturnBool(ctx, false);
@@ -189,12 +189,12 @@ void ContentEnumerateStep(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t found = Field(base, task, ct::kFound);
-  const uint32_t name = CallWord(ctx, base, top_level::addr::kOperatorNew, {cd::kFileNameSize + 1});
+  const uint32_t name = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {cd::kFileNameSize + 1});
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t record = task + ct::kPage + i * cd::kSize;
     rex::CallGuest(ctx, base, guest::kMemcpy, {name, record + cd::kFileName, cd::kFileNameSize});
     rex::Store8(base, name + cd::kFileNameSize, 0);
-    const bool match = CallWord(ctx, base, guest::kStrstr, {name, filter}) != 0;
+    const bool match = rex::CallGuestU32(ctx, base, guest::kStrstr, {name, filter}) != 0;
     const uint32_t kept = Field(base, task, ct::kFoundCount);
     if (match && found != 0 && kept < ct::kMaxFound) {
       rex::CallGuest(ctx, base, guest::kMemcpy, {found + kept * cd::kSize, record, cd::kSize});
@@ -230,9 +230,9 @@ uint32_t ReadFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t opened = RequestResult(base, task);
   if (opened == kRunning) return kRunning;
   if (opened != kDone) return CleanUp(ctx, base, task, opened);
-  const uint32_t file = CallWord(ctx, base, guest::kFileCreate,
-                                 {Field(base, task, ct::kReadPath), guest::files::kGenericRead, guest::files::kShareRead, 0,
-                                  guest::files::kOpenExisting, guest::files::kFlagOverlapped | guest::files::kAttributeNormal, 0});
+  const uint32_t file = rex::CallGuestU32(ctx, base, guest::kFileCreate,
+                                          {Field(base, task, ct::kReadPath), guest::files::kGenericRead, guest::files::kShareRead, 0,
+                                           guest::files::kOpenExisting, guest::files::kFlagOverlapped | guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
     SetField(base, task, ct::kFile, 0);
     return CleanUp(ctx, base, task, LastError(ctx, base));
@@ -246,12 +246,12 @@ uint32_t ReadFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
     SetField(base, task, ct::kErrorCode, uint32_t(kErrorDamaged));
     return CleanUp(ctx, base, task, kFunctionFailed);
   }
-  const uint32_t buffer = CallWord(ctx, base, top_level::addr::kHeapAlloc, {kContentHeap, size, addr::kContentBufferTag, 0});
+  const uint32_t buffer = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kContentHeap, size, addr::kContentBufferTag, 0});
   if (buffer == 0) return CleanUp(ctx, base, task, kFunctionFailed);
   SetField(base, task, ct::kIoBuffer, buffer);
   const uint32_t request = task + ct::kFileRequest;
   rex::FillGuest(base, request, 0, fr::kSize);
-  if (CallBool(ctx, base, guest::kFileRead, {file, buffer, size, 0, request})) {
+  if (rex::CallGuestU8(ctx, base, guest::kFileRead, {file, buffer, size, 0, request}) != 0) {
     return CleanUp(ctx, base, task, AcceptRead(ctx, base, task, uint32_t(size)));
   }
   const uint32_t error = LastError(ctx, base);
@@ -262,7 +262,7 @@ uint32_t ReadFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
 uint32_t FinishRead(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t request = task + ct::kFileRequest;
   uint32_t code;
-  if (CallBool(ctx, base, guest::kOverlappedGetResult, {Field(base, task, ct::kFile), request, 0, 0})) {
+  if (rex::CallGuestU8(ctx, base, guest::kOverlappedGetResult, {Field(base, task, ct::kFile), request, 0, 0}) != 0) {
     code = AcceptRead(ctx, base, task, rex::Load32(base, request + fr::kTransferred));
   } else {
     code = LastError(ctx, base);
@@ -292,7 +292,7 @@ void ContentIsCreator(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t answer = frame.Local();
   rex::Store32(base, answer, 0);
-  const uint32_t status = CallWord(ctx, base, guest::kXamContentGetCreator, {User(base, task), record, answer, 0, 0});
+  const uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamContentGetCreator, {User(base, task), record, answer, 0, 0});
   ReturnBool(ctx, status == 0 && rex::Load32(base, answer) == 1);
 }
 
@@ -366,9 +366,9 @@ uint32_t Reopened(PPCContext& ctx, uint8_t* base, uint32_t task) {
   if (opened != kDone) return give_up(opened, false);
   const int64_t new_size = int64_t(FileSize(base, task));
   int64_t growth = new_size;
-  const uint32_t file = CallWord(ctx, base, guest::kFileCreate,
-                                 {task + ct::kFilePath, guest::files::kGenericRead, 0, 0, guest::files::kOpenExisting,
-                                  guest::files::kAttributeNormal, 0});
+  const uint32_t file = rex::CallGuestU32(ctx, base, guest::kFileCreate,
+                                          {task + ct::kFilePath, guest::files::kGenericRead, 0, 0, guest::files::kOpenExisting,
+                                           guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
     const uint32_t error = LastError(ctx, base);
     if (error != kFileNotFound) return give_up(error, true);
@@ -397,17 +397,17 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
   if (created == kRunning) return kRunning;
   if (created != kDone) return CleanUp(ctx, base, task, created);
   const uint32_t archive = task + ct::kThumbnailArchive;
-  const uint32_t image = CallWord(ctx, base, resources::addr::kArchiveEntryData, {archive, 0});
-  const uint32_t image_size = CallWord(ctx, base, resources::addr::kArchiveEntrySize, {archive, 0});
+  const uint32_t image = rex::CallGuestU32(ctx, base, resources::addr::kArchiveEntryData, {archive, 0});
+  const uint32_t image_size = rex::CallGuestU32(ctx, base, resources::addr::kArchiveEntrySize, {archive, 0});
   // Without an image in the thumbnail archive the content keeps the thumbnail it has.
   if (image != 0 && image_size != 0) {
-    const uint32_t status = CallWord(ctx, base, guest::kXamContentSetThumbnail,
-                                     {User(base, task), Field(base, task, ct::kWriteData), image, image_size, 0});
+    const uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamContentSetThumbnail,
+                                              {User(base, task), Field(base, task, ct::kWriteData), image, image_size, 0});
     if (status != 0) return CleanUp(ctx, base, task, status);
   }
-  const uint32_t file = CallWord(ctx, base, guest::kFileCreate,
-                                 {task + ct::kFilePath, guest::files::kGenericWrite, 0, 0, guest::files::kCreateAlways,
-                                  guest::files::kFlagOverlapped | guest::files::kAttributeNormal, 0});
+  const uint32_t file = rex::CallGuestU32(ctx, base, guest::kFileCreate,
+                                          {task + ct::kFilePath, guest::files::kGenericWrite, 0, 0, guest::files::kCreateAlways,
+                                           guest::files::kFlagOverlapped | guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
     SetField(base, task, ct::kFile, 0);
     return CleanUp(ctx, base, task, LastError(ctx, base));
@@ -416,17 +416,17 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint64_t size = FileSize(base, task);
   const uint32_t length = Field(base, task, ct::kPayloadLength);
   if (size != uint64_t(length) + db::kHeaderSize) return CleanUp(ctx, base, task, kFunctionFailed);
-  const uint32_t buffer = CallWord(ctx, base, top_level::addr::kHeapAlloc, {kContentHeap, size, addr::kContentBufferTag, 0});
+  const uint32_t buffer = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kContentHeap, size, addr::kContentBufferTag, 0});
   if (buffer == 0) return CleanUp(ctx, base, task, kFunctionFailed);
   SetField(base, task, ct::kIoBuffer, buffer);
   rex::Store32(base, buffer + db::kMagic, db::kMagicWord);
   rex::Store32(base, buffer + db::kVersion, Field(base, task, ct::kVersion));
   rex::Store32(base, buffer + db::kLength, length);
   rex::CallGuest(ctx, base, guest::kMemcpy, {buffer + db::kPayload, Field(base, task, ct::kPayload), length});
-  rex::Store32(base, buffer + db::kCrc, CallWord(ctx, base, addr::kCrc32, {buffer + db::kPayload, length}));
+  rex::Store32(base, buffer + db::kCrc, rex::CallGuestU32(ctx, base, addr::kCrc32, {buffer + db::kPayload, length}));
   const uint32_t request = task + ct::kFileRequest;
   rex::FillGuest(base, request, 0, fr::kSize);
-  if (CallBool(ctx, base, guest::kFileWrite, {file, buffer, size, 0, request})) {
+  if (rex::CallGuestU8(ctx, base, guest::kFileWrite, {file, buffer, size, 0, request}) != 0) {
     const uint32_t written = rex::Load32(base, request + fr::kTransferred);
     return CleanUp(ctx, base, task, written == size ? kDone : WriteFailed(base, task, kDone, written));
   }
@@ -439,7 +439,7 @@ uint32_t FinishWrite(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t request = task + ct::kFileRequest;
   const uint32_t written = rex::Load32(base, request + fr::kTransferred);
   uint32_t code;
-  if (CallBool(ctx, base, guest::kOverlappedGetResult, {Field(base, task, ct::kFile), request, 0, 0})) {
+  if (rex::CallGuestU8(ctx, base, guest::kOverlappedGetResult, {Field(base, task, ct::kFile), request, 0, 0}) != 0) {
     // A write that fell short lost the rest of the save: it failed.
     code = rex::Load32(base, request + fr::kTransferred) == FileSize(base, task)
                ? kDone

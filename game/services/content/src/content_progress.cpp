@@ -67,9 +67,9 @@ void ContentTaskHideProgress(PPCContext& ctx, uint8_t* base) {
 void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
   const uint32_t progress = task + ct::kProgress;
-  if (!CallBool(ctx, base, shell::addr::kUiTransitionIsShown, {progress})) return;
-  const uint32_t text = CallWord(ctx, base, text_draw::addr::kTextGet,
-                                 {Field(base, task, ct::kProgressStyle) == 0 ? kTextSaving : kTextLoading});
+  if (rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {progress}) == 0) return;
+  const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                          {Field(base, task, ct::kProgressStyle) == 0 ? kTextSaving : kTextLoading});
   rex::GuestStackFrame frame(ctx, base, kRecordSize + kFontSize + 2 * kPointSize + kBoxSize + kMeasureSize);
   const uint32_t record = frame.Local(), font = record + kRecordSize, a = font + kFontSize, b = a + kPointSize;
   const uint32_t box = b + kPointSize, measured = box + kBoxSize;

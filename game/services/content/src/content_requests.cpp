@@ -144,7 +144,7 @@ void ContentTaskChooseDevice(PPCContext& ctx, uint8_t* base) {
 
 // () -> bool: no job is alive.
 void ContentTaskIdle(PPCContext& ctx, uint8_t* base) {
-  ReturnBool(ctx, !CallBool(ctx, base, top_level::addr::kRegistryIsAlive, {kTask}));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryIsAlive, {kTask}) == 0);
 }
 
 // (size out or 0, name buffer or 0, capacity) -> bool: the last job read or wrote its data. The name
@@ -157,16 +157,16 @@ void ContentTaskResult(PPCContext& ctx, uint8_t* base) {
   }
   if (size_out != 0) rex::Store32(base, size_out, Field(base, kTask, ct::kPayloadLength));
   if (name_out != 0 && capacity != 0) {
-    const uint32_t name = CallWord(ctx, base, top_level::addr::kOperatorNew, {kResultNameBuffer});
+    const uint32_t name = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {kResultNameBuffer});
     rex::Store8(base, name, 0);
     rex::CallGuest(ctx, base, core::addr::kWideToUtf8, {name, kTask + ct::kDisplayName, kResultNameLimit});
     rex::Store8(base, name + kResultNameLimit, 0);
     uint32_t text = name;
-    const uint32_t base_length = CallWord(ctx, base, guest::kStrlen, {addr::kSlotBaseName});
-    if (base_length != 0 && CallWord(ctx, base, guest::kStrncmp, {kTask + ct::kFileName, addr::kSlotBaseName, base_length}) == 0) {
-      text += std::min(kSlotPrefixCharacters, CallWord(ctx, base, guest::kStrlen, {name}));
+    const uint32_t base_length = rex::CallGuestU32(ctx, base, guest::kStrlen, {addr::kSlotBaseName});
+    if (base_length != 0 && rex::CallGuestU32(ctx, base, guest::kStrncmp, {kTask + ct::kFileName, addr::kSlotBaseName, base_length}) == 0) {
+      text += std::min(kSlotPrefixCharacters, rex::CallGuestU32(ctx, base, guest::kStrlen, {name}));
     }
-    if (CallWord(ctx, base, guest::kStrlen, {text}) < capacity) {
+    if (rex::CallGuestU32(ctx, base, guest::kStrlen, {text}) < capacity) {
       rex::CallGuest(ctx, base, core::addr::kStrCopyBounded, {name_out, text, capacity});
     }
     rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {name});

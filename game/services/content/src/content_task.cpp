@@ -50,12 +50,12 @@ void Fail(uint8_t* base, uint32_t task, ErrorCode code) {
 uint32_t User(const uint8_t* base, uint32_t task) { return Field(base, task, ct::kUser); }
 bool ValidUser(uint32_t user) { return user < 4; }
 bool UserReady(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  return CallBool(ctx, base, addr::kIsUserReady, {User(base, task)});
+  return rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) != 0;
 }
-uint32_t Text(PPCContext& ctx, uint8_t* base, uint32_t id) { return CallWord(ctx, base, text_draw::addr::kTextGet, {id}); }
+uint32_t Text(PPCContext& ctx, uint8_t* base, uint32_t id) { return rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {id}); }
 
 bool BoxRunning(PPCContext& ctx, uint8_t* base) {
-  return CallBool(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox});
+  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0;
 }
 // The box's answer counts as button 0 only when it closed without error on button 0.
 bool AnsweredFirst(const uint8_t* base) {
@@ -71,8 +71,8 @@ bool StartBox(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t text, std:
   const uint32_t texts = frame.Local();
   uint32_t n = 0;
   for (uint32_t id : buttons) rex::Store32(base, texts + 4 * n++, Text(ctx, base, id));
-  return CallBool(ctx, base, addr::kMessageBoxStart,
-                  {addr::kSystemMessageBox, User(base, task), 0, text, texts, n, focus, flags});
+  return rex::CallGuestU8(ctx, base, addr::kMessageBoxStart,
+                          {addr::kSystemMessageBox, User(base, task), 0, text, texts, n, focus, flags}) != 0;
 }
 bool AskYesNo(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t text_id, uint32_t focus) {
   return StartBox(ctx, base, task, Text(ctx, base, text_id), {kTextYes, kTextNo}, focus, kBoxFlagsQuestion);
@@ -84,7 +84,7 @@ uint32_t FirstFound(const uint8_t* base, uint32_t task) {
 
 bool DeviceReadable(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t device = Field(base, task, ct::kDevice);
-  return device != 0 && CallWord(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) == 0;
+  return device != 0 && rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) == 0;
 }
 
 // A failure of the read or write: damaged content, a device that went, or whatever else.
@@ -117,15 +117,15 @@ uint32_t ErrorText(const uint8_t* base, uint32_t task, int32_t code) {
 // The text is game data, so it is never used as a format itself.
 bool StartNoSpaceBox(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t text = Text(ctx, base, kTextNoSpace);
-  const uint32_t placeholder = text ? CallWord(ctx, base, guest::kStrstr, {text, addr::kOneStringFormat}) : 0;
+  const uint32_t placeholder = text ? rex::CallGuestU32(ctx, base, guest::kStrstr, {text, addr::kOneStringFormat}) : 0;
   if (placeholder == 0) return StartBox(ctx, base, task, text, {kTextOk}, 0, kBoxFlagsError);
   rex::GuestStackFrame frame(ctx, base, kNumberTextSize);
   const uint32_t number = frame.Local();
   rex::CallGuest(ctx, base, core::addr::kFormatString,
                  {number, kNumberTextSize, addr::kNumberFormat, Field(base, task, ct::kKilobytesMissing)});
-  const uint32_t length = CallWord(ctx, base, guest::kStrlen, {text});
-  const uint32_t marker = CallWord(ctx, base, guest::kStrlen, {addr::kOneStringFormat});
-  const uint32_t message = CallWord(ctx, base, top_level::addr::kOperatorNew, {length + 32});
+  const uint32_t length = rex::CallGuestU32(ctx, base, guest::kStrlen, {text});
+  const uint32_t marker = rex::CallGuestU32(ctx, base, guest::kStrlen, {addr::kOneStringFormat});
+  const uint32_t message = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {length + 32});
   const uint32_t before = placeholder - text;
   rex::CallGuest(ctx, base, guest::kMemcpy, {message, text, before});
   rex::Store8(base, message + before, 0);
@@ -143,14 +143,14 @@ void ContentTaskStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
   SetFlag(base, task, ct::kRunning, 1);
   const uint32_t handle = task + ct::kThumbnailHandle;
-  if (CallBool(ctx, base, resources::addr::kResourceIsBusy, {handle})) {
+  if (rex::CallGuestU8(ctx, base, resources::addr::kResourceIsBusy, {handle}) != 0) {
     ReturnBool(ctx, false);
     return;
   }
-  const uint32_t data = CallWord(ctx, base, resources::addr::kResourceGetData, {handle});
+  const uint32_t data = rex::CallGuestU32(ctx, base, resources::addr::kResourceGetData, {handle});
   if (data != 0) {
     rex::CallGuest(ctx, base, resources::addr::kArchiveOpen,
-                   {task + ct::kThumbnailArchive, data, CallWord(ctx, base, resources::addr::kResourceGetSize, {handle})});
+                   {task + ct::kThumbnailArchive, data, rex::CallGuestU32(ctx, base, resources::addr::kResourceGetSize, {handle})});
   }
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionInit, {task + ct::kProgress});
   for (uint32_t field : {ct::kProgressShownAt, ct::kFinishReachedAt, ct::kMinimumShowTime, ct::kFoundCount,
@@ -182,13 +182,13 @@ void ContentTaskStart(PPCContext& ctx, uint8_t* base) {
   for (uint32_t field : {ct::kContentEvent, ct::kFile, ct::kIoBuffer, ct::kReadPath, ct::kReopenData, ct::kWriteData}) {
     SetField(base, task, field, 0);
   }
-  SetField(base, task, ct::kFound, CallWord(ctx, base, top_level::addr::kOperatorNew, {ct::kMaxFound * cd::kSize}));
+  SetField(base, task, ct::kFound, rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {ct::kMaxFound * cd::kSize}));
   SetField(base, task, ct::kErrorCode, kErrorNone);
 
   if (!UserReady(ctx, base, task)) {
     Fail(base, task, kErrorUserNotReady);
   } else if (const uint32_t device = Field(base, task, ct::kDevice); device != 0) {
-    if (CallWord(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) != 0) {
+    if (rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) != 0) {
       SetField(base, task, ct::kDevice, 0);
       Fail(base, task, kErrorNoDevice);
     } else {
@@ -247,7 +247,7 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
     case kChooseDevice:
       if (!UserReady(ctx, base, task)) return Fail(base, task, kErrorUserNotReady);
       SetFlag(base, task, ct::kSelectorPending, 0);
-      if (CallBool(ctx, base, addr::kContentDeviceSelectStart, {task})) {
+      if (rex::CallGuestU8(ctx, base, addr::kContentDeviceSelectStart, {task}) != 0) {
         SetFlag(base, task, ct::kSelectorPending, 1);
         Go(base, task, kDeviceChosen);
         DeviceChosen(ctx, base, task);
@@ -269,10 +269,10 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       return;
     case kEnumerate:
       if (!UserReady(ctx, base, task)) return Fail(base, task, kErrorUserNotReady);
-      if (!CallBool(ctx, base, addr::kContentEnumerateStart, {task, cd::kTypeSavedGame})) return Fail(base, task, kErrorNoDevice);
+      if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStart, {task, cd::kTypeSavedGame}) == 0) return Fail(base, task, kErrorNoDevice);
       return Go(base, task, kEnumeration);
     case kEnumeration:
-      if (!CallBool(ctx, base, addr::kContentEnumerateStep, {task, task + ct::kFileName})) return;
+      if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStep, {task, task + ct::kFileName}) == 0) return;
       if (Field(base, task, ct::kDevice) == 0) return Fail(base, task, kErrorNoDevice);
       return Go(base, task, mode == kModeSave ? kSaveExists : kLoadExists);
     case kSaveExists:
@@ -308,33 +308,33 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
     }
     case kReadDisplay:
     case kWriteDisplay:
-      if (!automatic && !CallBool(ctx, base, shell::addr::kUiTransitionIsShown, {task + ct::kProgress})) return;
+      if (!automatic && rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {task + ct::kProgress}) == 0) return;
       return Go(base, task, StateOf(base, task) == kReadDisplay ? kOpenRead : kOpenWrite);
     case kOpenRead: {
       if (!UserReady(ctx, base, task)) return Fail(base, task, kErrorUserNotReady);
       const uint32_t status =
-          CallWord(ctx, base, addr::kContentOpenForRead, {task, FirstFound(base, task), task + ct::kFilePath});
+          rex::CallGuest(ctx, base, addr::kContentOpenForRead, {task, FirstFound(base, task), task + ct::kFilePath});
       if (status == kStarted) return Go(base, task, kRead);
       return Classify(ctx, base, task, status);
     }
     case kRead: {
-      const uint32_t status = CallWord(ctx, base, addr::kContentReadStep, {task});
+      const uint32_t status = rex::CallGuestU32(ctx, base, addr::kContentReadStep, {task});
       if (status == kRunning) return;
       if (status != kDone) return Classify(ctx, base, task, status);
       SetFlag(base, task, ct::kContentDone, 1);
       SetFlag(base, task, ct::kDeviceHoldsContent, 1);
-      SetFlag(base, task, ct::kIsCreator, CallBool(ctx, base, addr::kContentIsCreator, {task, FirstFound(base, task)}));
+      SetFlag(base, task, ct::kIsCreator, rex::CallGuestU8(ctx, base, addr::kContentIsCreator, {task, FirstFound(base, task)}) != 0);
       return Go(base, task, kFinish);
     }
     case kOpenWrite: {
       if (!UserReady(ctx, base, task)) return Fail(base, task, kErrorUserNotReady);
-      const uint32_t status = CallWord(ctx, base, addr::kContentCreateForSave, {task, FirstFound(base, task)});
+      const uint32_t status = rex::CallGuestU32(ctx, base, addr::kContentCreateForSave, {task, FirstFound(base, task)});
       if (status == kDone || status == kStarted) return Go(base, task, kWrite);
       if (Field(base, task, ct::kErrorCode) == kErrorNoSpace) return Go(base, task, kReportError);
       return Classify(ctx, base, task, status);
     }
     case kWrite: {
-      const uint32_t status = CallWord(ctx, base, addr::kContentWriteStep, {task});
+      const uint32_t status = rex::CallGuestU32(ctx, base, addr::kContentWriteStep, {task});
       if (status == kRunning) return;
       if (status == kDone) {
         SetFlag(base, task, ct::kContentDone, 1);
@@ -370,7 +370,7 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
 // The player (0 or 1) whose pad is the task's user, or both players.
 uint32_t PlayersOf(PPCContext& ctx, uint8_t* base, uint32_t task) {
   for (uint32_t player = 0; player < 2; ++player) {
-    if (CallWord(ctx, base, input::addr::kInputPlayerPad, {player}) == User(base, task)) return player;
+    if (rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPad, {player}) == User(base, task)) return player;
   }
   return kBothPlayers;
 }
@@ -382,11 +382,11 @@ void ContentTaskUpdate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionUpdate, {progress});
   const uint32_t device = Field(base, task, ct::kDevice);
   if (rex::Load32(base, addr::kLastPollResult) == kStorageChanged && Flag(base, task, ct::kSelectorPending) == 0 &&
-      device != 0 && CallWord(ctx, base, guest::kXamContentGetDeviceState, {device, 0}) != 0) {
+      device != 0 && rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceState, {device, 0}) != 0) {
     SetField(base, task, ct::kDevice, 0);
   }
-  if (!CallBool(ctx, base, shell::addr::kUiTransitionIsShown, {progress}) &&
-      !CallBool(ctx, base, shell::addr::kUiTransitionIsIdle, {progress})) {
+  if (rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {progress}) == 0 &&
+      rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsIdle, {progress}) == 0) {
     ReturnBool(ctx, false);
     return;
   }

@@ -32,7 +32,7 @@ bool BlobValid(PPCContext& ctx, uint8_t* base, uint32_t bytes, uint32_t version)
     return false;
   }
   const uint32_t length = rex::Load32(base, bytes + db::kLength);
-  return CallWord(ctx, base, addr::kCrc32, {bytes + db::kPayload, length}) == rex::Load32(base, bytes + db::kCrc);
+  return rex::CallGuestU32(ctx, base, addr::kCrc32, {bytes + db::kPayload, length}) == rex::Load32(base, bytes + db::kCrc);
 }
 
 // (bytes, expected version) -> bool. The caller has made sure the payload lies inside the bytes.

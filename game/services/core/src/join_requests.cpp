@@ -42,8 +42,8 @@ void PopFront(PPCContext& ctx, uint8_t* base) {
 bool NothingBlocks(PPCContext& ctx, uint8_t* base) {
   if (!OverlayClear(base)) return false;
   if (rex::Load8(base, addr::kContentTask + content_task::kRunning) != 0) return false;
-  if (CallBool(ctx, base, top_level::addr::kRegistryContains, {addr::kProfileSetupTask})) return false;
-  return !CallBool(ctx, base, top_level::addr::kRegistryContains, {addr::kOnlineServiceTask});
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kProfileSetupTask}) != 0) return false;
+  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kOnlineServiceTask}) == 0;
 }
 
 // The per-frame step: drops the front request of a user who is gone, else announces it once.
@@ -68,7 +68,7 @@ void JoinRequestPendingFor(PPCContext& ctx, uint8_t* base) {
   } else if (!ValidUser(user)) {
     ReturnBool(ctx, true);
   } else {
-    ReturnBool(ctx, front == user && CallBool(ctx, base, addr::kIsUserReady, {user}));
+    ReturnBool(ctx, front == user && rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) != 0);
   }
 }
 
@@ -83,8 +83,8 @@ void JoinRequestFrontUser(PPCContext& ctx, uint8_t* base) {
 void JoinRequestTake(PPCContext& ctx, uint8_t* base) {
   const uint32_t destination = uint32_t(ctx.r3);
   if (destination != 0) {
-    const uint32_t active = CallWord(ctx, base, addr::kActiveUserIndex);
-    if (!CallBool(ctx, base, addr::kJoinRequestPendingFor, {active})) {
+    const uint32_t active = rex::CallGuestU32(ctx, base, addr::kActiveUserIndex);
+    if (rex::CallGuestU8(ctx, base, addr::kJoinRequestPendingFor, {active}) == 0) {
       ReturnBool(ctx, false);
       return;
     }
@@ -104,7 +104,7 @@ void JoinRequestPop(PPCContext& ctx, uint8_t* base) { PopFront(ctx, base); }
 
 // -> 1. Asks the platform for the party member list; any failure leaves it empty.
 void MemberListRefresh(PPCContext& ctx, uint8_t* base) {
-  if (CallWord(ctx, base, guest::kSystemExport2815, {kMemberListQuery, kMemberList}) != 0) {
+  if (rex::CallGuestU32(ctx, base, guest::kSystemExport2815, {kMemberListQuery, kMemberList}) != 0) {
     rex::FillGuest(base, kMemberList, 0, ml::kSize);
   }
   ctx.r3 = 1;
@@ -116,8 +116,8 @@ uint32_t MemberCount(const uint8_t* base) { return std::min(rex::Load32(base, kM
 // (user; negative: the active user) -> whether the ready user stands in the member list.
 void UserInMemberList(PPCContext& ctx, uint8_t* base) {
   int32_t user = int32_t(ctx.r3);
-  if (user < 0) user = int32_t(CallWord(ctx, base, addr::kActiveUserIndex));
-  if (!CallBool(ctx, base, addr::kIsUserReady, {uint64_t(int64_t(user))})) {
+  if (user < 0) user = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
+  if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {uint64_t(int64_t(user))}) == 0) {
     ReturnBool(ctx, false);
     return;
   }
@@ -134,7 +134,7 @@ void UserInMemberList(PPCContext& ctx, uint8_t* base) {
 
 // -> the member count when the active user stands in the list, else 0.
 void ActiveUserMemberCount(PPCContext& ctx, uint8_t* base) {
-  const bool member = CallBool(ctx, base, addr::kUserInMemberList, {uint64_t(int64_t(-1))});
+  const bool member = rex::CallGuestU8(ctx, base, addr::kUserInMemberList, {uint64_t(int64_t(-1))}) != 0;
   ReturnWord(ctx, member ? int32_t(MemberCount(base)) : 0);
 }
 

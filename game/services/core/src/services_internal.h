@@ -59,12 +59,4 @@ inline guest::GuestDeque JoinQueue(PPCContext& ctx, uint8_t* base) {
 inline void ReturnWord(PPCContext& ctx, int32_t value) { ctx.r3 = uint64_t(int64_t(value)); }
 inline void ReturnBool(PPCContext& ctx, bool value) { ctx.r3 = value ? 1 : 0; }
 
-// Calls of guest routines by address: a 32-bit word answer, and a boolean answer (its low byte).
-inline uint32_t CallWord(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-inline bool CallBool(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint8_t(rex::CallGuest(ctx, base, address, args)) != 0;
-}
-
 }  // namespace game::services

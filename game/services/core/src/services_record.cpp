@@ -64,12 +64,12 @@ void SystemServicesInit(PPCContext& ctx, uint8_t* base) {
 // The network start-up, stopping at the first failure; false when it failed there. A socket layer
 // that grants another version also counts as failed, but the start-up goes on.
 bool StartNetwork(PPCContext& ctx, uint8_t* base) {
-  if (int32_t(CallWord(ctx, base, guest::kXOnlineStartup)) < 0) return false;
-  if (CallWord(ctx, base, guest::kNetXNetStartup, {0}) != 0) return false;
+  if (int32_t(rex::CallGuestU32(ctx, base, guest::kXOnlineStartup)) < 0) return false;
+  if (rex::CallGuestU32(ctx, base, guest::kNetXNetStartup, {0}) != 0) return false;
   rex::GuestStackFrame frame(ctx, base, kSocketDataSize);
   const uint32_t data = frame.Local();
   rex::FillGuest(base, data, 0, kSocketDataSize);
-  if (CallWord(ctx, base, guest::kNetWsaStartup, {kSocketVersion, data}) != 0) return false;
+  if (rex::CallGuestU32(ctx, base, guest::kNetWsaStartup, {kSocketVersion, data}) != 0) return false;
   if (rex::Load16(base, data) != kSocketVersion) rex::Store8(base, addr::kNetworkStartFailed, 1);
   return true;
 }
@@ -77,10 +77,10 @@ bool StartNetwork(PPCContext& ctx, uint8_t* base) {
 void SystemServicesStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSystemServicesInit, {addr::kSystemServices});
 
-  const uint32_t region = CallWord(ctx, base, guest::kXGetGameRegion);
+  const uint32_t region = rex::CallGuestU32(ctx, base, guest::kXGetGameRegion);
   SetServices32(base, rec::kRegionClass, region == kRegionClassA ? 1 : region == kRegionClassB ? 0 : 2);
 
-  const uint32_t language = CallWord(ctx, base, guest::kXGetLanguage);
+  const uint32_t language = rex::CallGuestU32(ctx, base, guest::kXGetLanguage);
   SetServices32(base, rec::kLanguageFlag, language == kLanguageWithoutFlag ? 0 : 1);
   SetServices32(base, rec::kConfigurationWord, kConfigurationValue);
 
@@ -98,7 +98,7 @@ void SystemServicesStart(PPCContext& ctx, uint8_t* base) {
   }
 
   rex::CallGuest(ctx, base, addr::kSigninListenerInit, {1, 1, 0, 1});
-  const uint32_t listener = CallWord(ctx, base, guest::kXamNotifyCreateListener, {kOnlineAreas, kListenerCapacity});
+  const uint32_t listener = rex::CallGuestU32(ctx, base, guest::kXamNotifyCreateListener, {kOnlineAreas, kListenerCapacity});
   SetServices32(base, rec::kOnlineListener, listener);
   if (!ListenerValid(listener)) rex::Store8(base, addr::kNetworkStartFailed, 1);
   rex::CallGuest(ctx, base, guest::kXNotifyPositionUI, {kPopupPosition});

@@ -48,7 +48,7 @@ bool NextNotification(PPCContext& ctx, uint8_t* base, uint32_t listener, uint32_
   const uint32_t id_cell = frame.Local(), param_cell = frame.Local(4);
   rex::Store32(base, id_cell, 0);
   rex::Store32(base, param_cell, 0);
-  if (!CallBool(ctx, base, guest::kXNotifyGetNext, {listener, 0, id_cell, param_cell})) return false;
+  if (rex::CallGuestU8(ctx, base, guest::kXNotifyGetNext, {listener, 0, id_cell, param_cell}) == 0) return false;
   *id = rex::Load32(base, id_cell);
   *param = rex::Load32(base, param_cell);
   return true;
@@ -60,7 +60,7 @@ void SigninListenerInit(PPCContext& ctx, uint8_t* base) {
   SetSignin(base, ss::kMaximumUsers, uint32_t(ctx.r4));
   SetSignin(base, ss::kOnlineOnly, uint32_t(ctx.r5));
   SetSignin(base, ss::kSigninPanes, uint32_t(ctx.r6));
-  SetSignin(base, ss::kSystemListener, CallWord(ctx, base, guest::kXamNotifyCreateListener, {kSystemArea, kListenerCapacity}));
+  SetSignin(base, ss::kSystemListener, rex::CallGuestU32(ctx, base, guest::kXamNotifyCreateListener, {kSystemArea, kListenerCapacity}));
   rex::Store32(base, addr::kActiveUser, kNoUser);
   rex::CallGuest(ctx, base, addr::kSigninRefresh);
 }
@@ -73,7 +73,7 @@ void SigninRefresh(PPCContext& ctx, uint8_t* base) {
   const bool online_only = Signin(base, ss::kOnlineOnly) != 0;
   uint32_t signed_in = 0, online = 0, count = 0;
   for (uint32_t user = 0; user < kUserCount; ++user) {
-    const uint32_t state = CallWord(ctx, base, guest::kXamUserGetSigninState, {user});
+    const uint32_t state = rex::CallGuestU32(ctx, base, guest::kXamUserGetSigninState, {user});
     if (state == 0) continue;
     if (state == 2) online |= UserBit(user);
     if (!online_only || state == 2) {
@@ -87,7 +87,7 @@ void SigninRefresh(PPCContext& ctx, uint8_t* base) {
     SetSignin(base, ss::kOnlineMask, 0);
     SetSignin(base, ss::kSignedInCount, 0);
     if (all_out == 0) {
-      SetSignin(base, ss::kAllOutTime, CallWord(ctx, base, guest::kReadTickCount));
+      SetSignin(base, ss::kAllOutTime, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
       SetSignin(base, ss::kSavedMask, old_mask);
     }
     ctx.r3 = 1;
@@ -102,7 +102,7 @@ void SigninRefresh(PPCContext& ctx, uint8_t* base) {
   for (uint32_t user = 0; user < kUserCount; ++user) {
     const uint32_t b = UserBit(user);
     rex::FillGuest(base, info, 0, signin_info::kSize);
-    const uint32_t status = CallWord(ctx, base, guest::kUserGetSigninInfo, {user, kInfoFlagsForRefresh, info});
+    const uint32_t status = rex::CallGuestU32(ctx, base, guest::kUserGetSigninInfo, {user, kInfoFlagsForRefresh, info});
     const uint64_t id = rex::Load64(base, info + signin_info::kUserId);
     if (status == kNoSuchUser) {
       signed_in &= ~b;
@@ -144,12 +144,12 @@ bool StartSignoutMessage(PPCContext& ctx, uint8_t* base) {
     if ((enabled & b) == 0 || (Signin(base, ss::kExclusionMask) & b) == 0 || (Signin(base, ss::kPromptedMask) & b) != 0) {
       continue;
     }
-    const uint32_t text = CallWord(ctx, base, text_draw::addr::kTextGet, {sole_player ? kTextSignedOutOnly : kTextSignedOutOne});
-    const uint32_t button = CallWord(ctx, base, text_draw::addr::kTextGet, {kTextOk});
+    const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {sole_player ? kTextSignedOutOnly : kTextSignedOutOne});
+    const uint32_t button = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextOk});
     rex::GuestStackFrame frame(ctx, base, 4);
     const uint32_t buttons = frame.Local();
     rex::Store32(base, buttons, button);
-    if (!CallBool(ctx, base, addr::kMessageBoxForUser, {user, 0, text, buttons, 1, 0})) continue;
+    if (rex::CallGuestU8(ctx, base, addr::kMessageBoxForUser, {user, 0, text, buttons, 1, 0}) == 0) continue;
     SetSignin(base, ss::kMessagePending, 1);
     SetSignin(base, ss::kPromptedMask, Signin(base, ss::kPromptedMask) | b);
     if (sole_player) rex::CallGuest(ctx, base, shell::addr::kBroadcastSend, {kChannelSignedOut, 0});
@@ -170,7 +170,7 @@ void SystemNotifyPoll(PPCContext& ctx, uint8_t* base) {
         result = kResultSystemUi;
         break;
       case kSigninChanged:
-        result = CallWord(ctx, base, addr::kSigninRefresh) != 0 ? kResultSignin : 0;
+        result = rex::CallGuestU32(ctx, base, addr::kSigninRefresh) != 0 ? kResultSignin : 0;
         break;
       case kStorageChanged:
         result = kResultStorage;
@@ -186,7 +186,7 @@ void SystemNotifyPoll(PPCContext& ctx, uint8_t* base) {
   }
 
   const uint32_t all_out = Signin(base, ss::kAllOutTime);
-  if (all_out != 0 && CallWord(ctx, base, guest::kReadTickCount) - all_out >= kAllOutWaitMs) {
+  if (all_out != 0 && rex::CallGuestU32(ctx, base, guest::kReadTickCount) - all_out >= kAllOutWaitMs) {
     result |= kResultSignin;
     const uint32_t held = Signin(base, ss::kEnabledMask) & Signin(base, ss::kSavedMask);
     for (uint32_t user = 0; user < kUserCount; ++user) SetSigninUserId(base, user, 0);
@@ -196,7 +196,7 @@ void SystemNotifyPoll(PPCContext& ctx, uint8_t* base) {
   }
 
   if (Signin(base, ss::kMessagePending) != 0) {
-    if (!CallBool(ctx, base, addr::kMessageBoxIdle)) {
+    if (rex::CallGuestU8(ctx, base, addr::kMessageBoxIdle) == 0) {
       ReturnWord(ctx, int32_t(result));
       return;
     }
@@ -209,7 +209,7 @@ void SystemNotifyPoll(PPCContext& ctx, uint8_t* base) {
   if (Signin(base, ss::kSigninUiRequested) != 0 && Signin(base, ss::kSystemUiShown) == 0) {
     SetSignin(base, ss::kSigninUiRequested, 0);
     const uint32_t flags = Signin(base, ss::kOnlineOnly) != 0 ? kSigninUiOnlineFlags : 0;
-    if (CallWord(ctx, base, guest::kUiShowSignin, {Signin(base, ss::kSigninPanes), flags}) == 0) {
+    if (rex::CallGuestU32(ctx, base, guest::kUiShowSignin, {Signin(base, ss::kSigninPanes), flags}) == 0) {
       SetSignin(base, ss::kSystemUiShown, 1);
     }
   }
@@ -228,7 +228,7 @@ void QueueAcceptedInvitation(PPCContext& ctx, uint8_t* base, uint32_t user) {
   rex::GuestStackFrame frame(ctx, base, join_request::kInvitationSize);
   const uint32_t info = frame.Local();
   rex::FillGuest(base, info, 0, join_request::kInvitationSize);
-  if (CallWord(ctx, base, guest::kXInviteGetAcceptedInfo, {user, info}) != 0) return;
+  if (rex::CallGuestU32(ctx, base, guest::kXInviteGetAcceptedInfo, {user, info}) != 0) return;
   std::array<uint8_t, join_request::kSize> request{};
   rex::StoreBE32(request.data() + join_request::kUser, user);
   rex::CopyFromGuest(base, info, request.data() + join_request::kInvitation, join_request::kInvitationSize);
@@ -256,7 +256,7 @@ void OnlineNotification(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t pa
         rex::GuestStackFrame frame(ctx, base, 4);
         const uint32_t state = frame.Local();
         rex::Store32(base, state, 0);
-        if (CallWord(ctx, base, guest::kMediaPlayerStateQuery, {state}) == 0) {
+        if (rex::CallGuestU32(ctx, base, guest::kMediaPlayerStateQuery, {state}) == 0) {
           const uint32_t s = rex::Load32(base, state);
           if (s == 1 || s == 2) SetServices8(base, rec::kSystemMusic, 1);
         }
@@ -273,7 +273,7 @@ void OnlineNotification(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t pa
 
 // The per-frame step, before the update callback runs.
 void SystemServicesPoll(PPCContext& ctx, uint8_t* base) {
-  const uint32_t result = CallWord(ctx, base, addr::kSystemNotifyPoll);
+  const uint32_t result = rex::CallGuestU32(ctx, base, addr::kSystemNotifyPoll);
   rex::Store32(base, addr::kLastPollResult, result);
   if (result == kResultSignin) rex::CallGuest(ctx, base, addr::kUpdateUserContexts, {uint64_t(int64_t(-1))});
 
@@ -296,13 +296,13 @@ void SystemServicesPoll(PPCContext& ctx, uint8_t* base) {
 // (user, title, text, button texts, count, focus) -> whether the box started.
 void MessageBoxForUser(PPCContext& ctx, uint8_t* base) {
   const uint64_t user = ctx.r3, title = ctx.r4, text = ctx.r5, buttons = ctx.r6, count = ctx.r7, focus = ctx.r8;
-  ReturnBool(ctx, CallBool(ctx, base, addr::kMessageBoxStart,
-                           {addr::kSystemMessageBox, user, title, text, buttons, count, focus, kMessageBoxFlags}));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, addr::kMessageBoxStart,
+                                   {addr::kSystemMessageBox, user, title, text, buttons, count, focus, kMessageBoxFlags}) != 0);
 }
 
 // -> true while no message box is registered.
 void MessageBoxIdle(PPCContext& ctx, uint8_t* base) {
-  ReturnBool(ctx, !CallBool(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) == 0);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ void SetUserEnabled(PPCContext& ctx, uint8_t* base) {
 void SetOtherUserEnabled(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = uint32_t(ctx.r3);
   const bool enable = uint8_t(ctx.r4) != 0;
-  const int32_t active = int32_t(CallWord(ctx, base, addr::kActiveUserIndex));
+  const int32_t active = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
   if (!ValidUser(user) || int32_t(user) == active) return;
   rex::CallGuest(ctx, base, addr::kSetUserEnabled, {user, enable ? 1u : 0u});
 }
@@ -75,8 +75,8 @@ void IsUserReady(PPCContext& ctx, uint8_t* base) { ReturnBool(ctx, Ready(base, u
 // (user, negative: the active user)
 void IsUserReadyOrActive(PPCContext& ctx, uint8_t* base) {
   int32_t user = int32_t(ctx.r3);
-  if (user < 0) user = int32_t(CallWord(ctx, base, addr::kActiveUserIndex));
-  ReturnBool(ctx, CallBool(ctx, base, addr::kIsUserReady, {uint64_t(int64_t(user))}));
+  if (user < 0) user = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, addr::kIsUserReady, {uint64_t(int64_t(user))}) != 0);
 }
 
 // (user) -> whether the flags word of the user's sign-in information is exactly 1.
@@ -89,22 +89,22 @@ void UserSigninFlagsIsOne(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, signin_info::kSize);
   const uint32_t info = frame.Local();
   rex::FillGuest(base, info, 0, signin_info::kSize);
-  const bool ok = CallWord(ctx, base, guest::kUserGetSigninInfo, {user, kInfoFlagsForQuery, info}) == 0;
+  const bool ok = rex::CallGuestU32(ctx, base, guest::kUserGetSigninInfo, {user, kInfoFlagsForQuery, info}) == 0;
   ReturnBool(ctx, ok && rex::Load32(base, info + signin_info::kFlags) == 1);
 }
 
 // -> the online-connected byte while the active user is ready and signed in online, else 0.
 void ActiveUserOnlineReady(PPCContext& ctx, uint8_t* base) {
-  const int32_t active = int32_t(CallWord(ctx, base, addr::kActiveUserIndex));
-  const bool ready = active >= 0 && CallBool(ctx, base, addr::kIsUserReady, {uint32_t(active)}) &&
+  const int32_t active = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
+  const bool ready = active >= 0 && rex::CallGuestU8(ctx, base, addr::kIsUserReady, {uint32_t(active)}) != 0 &&
                      (Signin(base, ss::kOnlineMask) & UserBit(uint32_t(active))) != 0;
   ctx.r3 = ready ? Services8(base, rec::kOnlineConnected) : 0;
 }
 
 void UserCanUsePrivilege254(PPCContext& ctx, uint8_t* base) {
-  const int32_t active = int32_t(CallWord(ctx, base, addr::kActiveUserIndex));
-  ReturnBool(ctx, active >= 0 && CallBool(ctx, base, addr::kIsUserReady, {uint32_t(active)}) &&
-                      CallBool(ctx, base, addr::kUserHasPrivilege, {uint32_t(active), kPrivilegeMultiplayer}));
+  const int32_t active = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
+  ReturnBool(ctx, active >= 0 && rex::CallGuestU8(ctx, base, addr::kIsUserReady, {uint32_t(active)}) != 0 &&
+                      rex::CallGuestU8(ctx, base, addr::kUserHasPrivilege, {uint32_t(active), kPrivilegeMultiplayer}) != 0);
 }
 
 // (user, privilege) -> whether the platform answered and the privilege is held.
@@ -117,7 +117,7 @@ void UserHasPrivilege(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t result = frame.Local();
   rex::Store32(base, result, 0);
-  const bool ok = CallWord(ctx, base, guest::kXamUserCheckPrivilege, {user, privilege, result}) == 0;
+  const bool ok = rex::CallGuestU32(ctx, base, guest::kXamUserCheckPrivilege, {user, privilege, result}) == 0;
   ReturnBool(ctx, ok && rex::Load32(base, result) != 0);
 }
 
@@ -126,7 +126,7 @@ void OnlineStateNotThree(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t cell = frame.Local();
   rex::Store32(base, cell, 0);
-  const uint32_t value = CallWord(ctx, base, guest::kOnlineStateQuery, {cell}) == 0 ? rex::Load32(base, cell) : 1;
+  const uint32_t value = rex::CallGuestU32(ctx, base, guest::kOnlineStateQuery, {cell}) == 0 ? rex::Load32(base, cell) : 1;
   ReturnBool(ctx, value != kOnlineStateDistinguished);
 }
 
@@ -138,9 +138,9 @@ void UsersContentPrivilegeCheck(PPCContext& ctx, uint8_t* base) {
   bool everyone = true, somebody_barred = false;
   for (uint32_t user = 0; user < kUserCount; ++user) {
     if ((signed_in & UserBit(user)) == 0) continue;
-    if (CallBool(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeContent})) continue;
+    if (rex::CallGuestU8(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeContent}) != 0) continue;
     everyone = false;
-    if (!CallBool(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeContentFriends})) somebody_barred = true;
+    if (rex::CallGuestU8(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeContentFriends}) == 0) somebody_barred = true;
   }
   if (out != 0) rex::Store8(base, out, somebody_barred ? 0 : 1);
   ReturnBool(ctx, everyone);
@@ -152,7 +152,7 @@ void ContentFromPlayerAllowed(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t allowed = frame.Local(), answer = frame.Local(4);
   rex::Store8(base, allowed, 0);
-  if (CallBool(ctx, base, addr::kUsersContentPrivilegeCheck, {allowed})) {
+  if (rex::CallGuestU8(ctx, base, addr::kUsersContentPrivilegeCheck, {allowed}) != 0) {
     ReturnBool(ctx, true);
     return;
   }
@@ -160,10 +160,10 @@ void ContentFromPlayerAllowed(PPCContext& ctx, uint8_t* base) {
     ReturnBool(ctx, false);
     return;
   }
-  const int32_t active = int32_t(CallWord(ctx, base, addr::kActiveUserIndex));
+  const int32_t active = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
   rex::Store32(base, answer, 0);
-  const bool ok = CallWord(ctx, base, guest::kXamUserAreUsersFriends,
-                           {uint64_t(int64_t(active)), player, 1, answer, 0}) == 0;
+  const bool ok = rex::CallGuestU32(ctx, base, guest::kXamUserAreUsersFriends,
+                                    {uint64_t(int64_t(active)), player, 1, answer, 0}) == 0;
   ReturnBool(ctx, ok && rex::Load32(base, answer) != 0);
 }
 
@@ -184,7 +184,7 @@ void UserSlotState(PPCContext& ctx, uint8_t* base) {
 
 // The current scene of the screen manager; -1 when there is no manager to read.
 int32_t CurrentScene(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = CallWord(ctx, base, screens::addr::kScreenManagerGet);
+  const uint32_t manager = rex::CallGuestU32(ctx, base, screens::addr::kScreenManagerGet);
   if (!rex::GuestRangeAccessible(manager, 4)) return -1;
   return int32_t(rex::Load32(base, manager));
 }
@@ -201,11 +201,11 @@ Presence PresenceOf(PPCContext& ctx, uint8_t* base, int32_t scene) {
       return {2, false};
     case 2: {
       static constexpr uint32_t kByMode[] = {3, 4, 6, 7, 5};
-      const int32_t mode = int32_t(CallWord(ctx, base, emu_hooks::addr::kGetMode));
+      const int32_t mode = int32_t(rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode));
       return {mode >= 0 && mode < 5 ? kByMode[mode] : 1, false};
     }
     case 3:
-      return {CallBool(ctx, base, hud::addr::kOptionsMenuSetAlive) ? 8u : 1u, false};
+      return {rex::CallGuestU8(ctx, base, hud::addr::kOptionsMenuSetAlive) != 0 ? 8u : 1u, false};
     case 4:
       return {9, true};
     default:
@@ -220,12 +220,12 @@ void UpdateUserContexts(PPCContext& ctx, uint8_t* base) {
     if ((Signin(base, ss::kSignedInMask) & UserBit(user)) == 0) continue;
     if (filter >= 0 && uint32_t(filter) != user) continue;
     Presence presence{0, false};
-    const int32_t active = int32_t(CallWord(ctx, base, addr::kActiveUserIndex));
-    if (int32_t(user) == active && CallBool(ctx, base, addr::kIsUserReady, {user})) {
+    const int32_t active = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
+    if (int32_t(user) == active && rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) != 0) {
       // In a race with the third mode flag up, only mode 2 tells its presence; other modes keep
       // what the user showed before.
-      if (CurrentScene(ctx, base) == 2 && CallBool(ctx, base, emu_hooks::addr::kModeFlagC) &&
-          int32_t(CallWord(ctx, base, emu_hooks::addr::kGetMode)) != 2) {
+      if (CurrentScene(ctx, base) == 2 && rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFlagC) != 0 &&
+          int32_t(rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode)) != 2) {
         continue;
       }
       presence = PresenceOf(ctx, base, CurrentScene(ctx, base));

@@ -244,7 +244,7 @@ void AttachmentPack(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, blob + db::kVersion, kAttachmentVersion);
   rex::Store32(base, blob + db::kLength, length);
   MoveGuest(base, blob + db::kPayload, bytes, length);
-  rex::Store32(base, blob + db::kCrc, CallWord(ctx, base, addr::kCrc32, {blob + db::kPayload, length}));
+  rex::Store32(base, blob + db::kCrc, rex::CallGuestU32(ctx, base, addr::kCrc32, {blob + db::kPayload, length}));
   SetField(base, ot::kAttachment, blob);
   SetField(base, ot::kAttachmentSize, size);
 }
@@ -339,7 +339,7 @@ void AttachmentDownloadCheck(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t n = rex::Load32(base, blob + db::kLength);
   if (uint64_t(n) > length - db::kHeaderSize || n > capacity || !rex::GuestRangeWritablePointer(base, destination, n) ||
-      !CallBool(ctx, base, addr::kDataBlobCheck, {blob, kAttachmentVersion})) {
+      rex::CallGuestU8(ctx, base, addr::kDataBlobCheck, {blob, kAttachmentVersion}) == 0) {
     ReturnBool(ctx, false);
     return;
   }

@@ -45,17 +45,11 @@ inline void SetField(uint8_t* base, uint32_t field, uint32_t value) { rex::Store
 inline uint8_t Byte(const uint8_t* base, uint32_t field) { return rex::Load8(base, kTask + field); }
 inline void SetByte(uint8_t* base, uint32_t field, uint8_t value) { rex::Store8(base, kTask + field, value); }
 
-inline uint32_t CallWord(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-inline bool CallBool(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint8_t(rex::CallGuest(ctx, base, address, args)) != 0;
-}
 inline void ReturnBool(PPCContext& ctx, bool value) { ctx.r3 = value ? 1 : 0; }
 
 // A heap-7 block of the task (0 when the heap has none).
 inline uint32_t Allocate(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return CallWord(ctx, base, top_level::addr::kHeapAlloc, {kHeap, size, addr::kOnlineHeapTag, 0});
+  return rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kHeap, size, addr::kOnlineHeapTag, 0});
 }
 // Frees the block an owning pointer field holds and clears the field.
 inline void FreeField(PPCContext& ctx, uint8_t* base, uint32_t field) {

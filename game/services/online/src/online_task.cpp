@@ -36,10 +36,10 @@ constexpr uint32_t kWaitLimit = 900;
 uint32_t Block() { return kTask + ot::kRequest; }
 void ClearBlock(uint8_t* base) { rex::FillGuest(base, Block(), 0, rb::kSize); }
 bool Started(uint32_t status) { return status == 0 || status == rb::kPending; }
-uint32_t ActiveUser(PPCContext& ctx, uint8_t* base) { return CallWord(ctx, base, addr::kActiveUserIndex); }
-bool Registered(PPCContext& ctx, uint8_t* base) { return CallBool(ctx, base, top_level::addr::kRegistryContains, {kTask}); }
+uint32_t ActiveUser(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, addr::kActiveUserIndex); }
+bool Registered(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) != 0; }
 bool Add(PPCContext& ctx, uint8_t* base, uint32_t name) {
-  return CallBool(ctx, base, top_level::addr::kRegistryAddChild, {kTask, name});
+  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, name}) != 0;
 }
 void RequestEnd(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, top_level::addr::kRegistryRequestEnd, {kTask}); }
 
@@ -184,8 +184,8 @@ void OnlineServiceTaskBegin(PPCContext& ctx, uint8_t* base) {
   SetField(base, ot::kEnumerator, kNone);
   ClearBlock(base);
   const uint32_t user = ActiveUser(ctx, base);
-  if (!CallBool(ctx, base, addr::kIsUserReady, {user}) ||
-      CallWord(ctx, base, guest::kXamUserGetXUID, {user, kTask + ot::kUserId}) != 0) {
+  if ((rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) == 0) ||
+      rex::CallGuestU32(ctx, base, guest::kXamUserGetXUID, {user, kTask + ot::kUserId}) != 0) {
     SetByte(base, ot::kSuccess, 0);
     SetField(base, ot::kState, kOver);  // the update runs before the end: it must not start a request
     RequestEnd(ctx, base);
@@ -230,11 +230,11 @@ bool SessionMessage(PPCContext& ctx, uint8_t* base, uint32_t message, std::initi
   if (session == kNone) return false;
   rex::GuestStackFrame frame(ctx, base, 32);
   const uint32_t object = frame.Local(), args = frame.Local(8);
-  if (CallWord(ctx, base, guest::kXamSessionRefObjByHandle, {session, object}) != 0) return false;
+  if (rex::CallGuestU32(ctx, base, guest::kXamSessionRefObjByHandle, {session, object}) != 0) return false;
   uint32_t at = args;
   for (uint32_t word : words) rex::Store32(base, at, word), at += 4;
   if (block) ClearBlock(base);
-  return Started(CallWord(ctx, base, guest::kXMsgStartIORequest, {rex::Load32(base, object), message, block, args, at - args}));
+  return Started(rex::CallGuestU32(ctx, base, guest::kXMsgStartIORequest, {rex::Load32(base, object), message, block, args, at - args}));
 }
 
 bool SessionCreate(PPCContext& ctx, uint8_t* base) {
@@ -249,9 +249,9 @@ bool SessionCreate(PPCContext& ctx, uint8_t* base) {
                    {kOnlineApp, go::kMessageSetContext, 0, args, go::set_context_args::kSize});
   }
   ClearBlock(base);
-  return Started(CallWord(ctx, base, guest::kSessionCreate,
-                          {kSessionFlags, user, 1, 0, kTask + ot::kNonce, kTask + ot::kSessionInfo, Block(),
-                           kTask + ot::kSession}));
+  return Started(rex::CallGuestU32(ctx, base, guest::kSessionCreate,
+                                   {kSessionFlags, user, 1, 0, kTask + ot::kNonce, kTask + ot::kSessionInfo, Block(),
+                                    kTask + ot::kSession}));
 }
 
 // The statistics of the listed users for every view request: the size, the buffer, then the read itself.
@@ -271,7 +271,7 @@ bool StatsReadStart(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, args + a::kSpecs, kTask + ot::kSpecs);
   rex::Store32(base, args + a::kSizeWord, size);
   rex::Store32(base, args + a::kResults, 0);
-  if (CallWord(ctx, base, guest::kXMsgStartIORequest, {kOnlineApp, go::kMessageStatsRead, 0, args, a::kSize}) !=
+  if (rex::CallGuestU32(ctx, base, guest::kXMsgStartIORequest, {kOnlineApp, go::kMessageStatsRead, 0, args, a::kSize}) !=
       go::kErrorInsufficientBuffer) {
     return false;
   }
@@ -281,7 +281,7 @@ bool StatsReadStart(PPCContext& ctx, uint8_t* base) {
   SetField(base, ot::kStatsResultsSize, rex::Load32(base, size));
   rex::Store32(base, args + a::kResults, results);
   ClearBlock(base);
-  return CallWord(ctx, base, guest::kXMsgStartIORequest, {kOnlineApp, go::kMessageStatsRead, Block(), args, a::kSize}) ==
+  return rex::CallGuestU32(ctx, base, guest::kXMsgStartIORequest, {kOnlineApp, go::kMessageStatsRead, Block(), args, a::kSize}) ==
          rb::kPending;
 }
 
@@ -306,8 +306,8 @@ bool RankEstimate(PPCContext& ctx, uint8_t* base) {
   if (results == 0) return false;
   SetField(base, ot::kRankResults, results);
   ClearBlock(base);
-  return Started(CallWord(ctx, base, guest::kXUserEstimateRankForRating,
-                          {views, kTask + ot::kRankRequests, size, results, Block()}));
+  return Started(rex::CallGuestU32(ctx, base, guest::kXUserEstimateRankForRating,
+                                   {views, kTask + ot::kRankRequests, size, results, Block()}));
 }
 
 uint32_t StoragePath(PPCContext& ctx, uint8_t* base) {
@@ -329,13 +329,13 @@ bool AttachmentUploadStep(PPCContext& ctx, uint8_t* base) {
     const uint32_t path = StoragePath(ctx, base);
     if (path == 0) return false;
     const uint32_t user = ActiveUser(ctx, base);
-    if (CallWord(ctx, base, guest::kXStorageBuildServerPath,
-                 {user, kStorageFacility, view + wv::kViewId, 4, addr::kOnlineUploadItem, path, ot::kStoragePathSize}) != 0) {
+    if (rex::CallGuestU32(ctx, base, guest::kXStorageBuildServerPath,
+                          {user, kStorageFacility, view + wv::kViewId, 4, addr::kOnlineUploadItem, path, ot::kStoragePathSize}) != 0) {
       return false;
     }
     ClearBlock(base);
-    const uint32_t status = CallWord(ctx, base, guest::kXStorageUploadFromMemory,
-                                     {user, path, Field(base, ot::kAttachmentSize), Field(base, ot::kAttachment), Block()});
+    const uint32_t status = rex::CallGuestU32(ctx, base, guest::kXStorageUploadFromMemory,
+                                              {user, path, Field(base, ot::kAttachmentSize), Field(base, ot::kAttachment), Block()});
     if (!Started(status)) return false;
   }
   SetField(base, ot::kUploadIndex, index + 1);
@@ -363,13 +363,13 @@ bool Enumerate(PPCContext& ctx, uint8_t* base, uint32_t state) {
   const uint32_t rows = Field(base, ot::kRowsRequested), specs = kTask + ot::kSpecs;
   uint32_t status;
   if (state == kAroundUser) {
-    status = CallWord(ctx, base, guest::kXamUserCreateStatsEnumeratorByXuid,
-                      {0, rex::Load64(base, kTask + ot::kUserId), rows, 1, specs, size, handle});
+    status = rex::CallGuestU32(ctx, base, guest::kXamUserCreateStatsEnumeratorByXuid,
+                               {0, rex::Load64(base, kTask + ot::kUserId), rows, 1, specs, size, handle});
   } else if (state == kByRank) {
-    status = CallWord(ctx, base, guest::kXamUserCreateStatsEnumeratorByRank,
-                      {0, Field(base, ot::kReadRowStart), rows, 1, specs, size, handle});
+    status = rex::CallGuestU32(ctx, base, guest::kXamUserCreateStatsEnumeratorByRank,
+                               {0, Field(base, ot::kReadRowStart), rows, 1, specs, size, handle});
   } else {
-    status = CallWord(ctx, base, guest::kXamFriendsCreateEnumerator, {ActiveUser(ctx, base), 0, kMaxFriends, size, handle});
+    status = rex::CallGuestU32(ctx, base, guest::kXamFriendsCreateEnumerator, {ActiveUser(ctx, base), 0, kMaxFriends, size, handle});
   }
   if (status != 0) return false;
   SetField(base, ot::kEnumerator, rex::Load32(base, handle));
@@ -380,7 +380,7 @@ bool Enumerate(PPCContext& ctx, uint8_t* base, uint32_t state) {
     SetField(base, field, buffer);
     SetField(base, state == kFriends ? ot::kFriendsListSize : ot::kStatsResultsSize, bytes);
     ClearBlock(base);
-    if (CallWord(ctx, base, guest::kXamEnumerate, {Field(base, ot::kEnumerator), 0, buffer, bytes, 0, Block()}) ==
+    if (rex::CallGuestU32(ctx, base, guest::kXamEnumerate, {Field(base, ot::kEnumerator), 0, buffer, bytes, 0, Block()}) ==
         rb::kPending) {
       return true;
     }
@@ -397,9 +397,9 @@ bool AttachmentDownloadStart(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t view = frame.Local();
   rex::Store32(base, view, Field(base, ot::kSpecs + go::stats_spec::kViewId));
-  if (CallWord(ctx, base, guest::kXStorageBuildServerPathByXuid,
-               {rex::Load64(base, kTask + ot::kDownloadUser), kStorageFacility, view, 4, addr::kOnlineDownloadItem, path,
-                ot::kStoragePathSize}) != 0) {
+  if (rex::CallGuestU32(ctx, base, guest::kXStorageBuildServerPathByXuid,
+                        {rex::Load64(base, kTask + ot::kDownloadUser), kStorageFacility, view, 4, addr::kOnlineDownloadItem, path,
+                         ot::kStoragePathSize}) != 0) {
     return false;
   }
   FreeField(ctx, base, ot::kAttachment);
@@ -410,9 +410,9 @@ bool AttachmentDownloadStart(PPCContext& ctx, uint8_t* base) {
   SetField(base, ot::kAttachmentSize, capacity);
   rex::FillGuest(base, kTask + ot::kDownloadReport, 0, go::download_report::kSize);
   ClearBlock(base);
-  return Started(CallWord(ctx, base, guest::kXStorageDownloadToMemory,
-                          {ActiveUser(ctx, base), path, capacity, buffer, go::download_report::kSize,
-                           kTask + ot::kDownloadReport, Block()}));
+  return Started(rex::CallGuestU32(ctx, base, guest::kXStorageDownloadToMemory,
+                                   {ActiveUser(ctx, base), path, capacity, buffer, go::download_report::kSize,
+                                    kTask + ot::kDownloadReport, Block()}));
 }
 
 // Runs the state's step; false when it failed. The next state of a started request is set here.
@@ -526,7 +526,7 @@ void OnlineServiceTaskUpdate(PPCContext& ctx, uint8_t* base) {
       ReturnBool(ctx, false);
       return;
     }
-    const int32_t error = int32_t(CallWord(ctx, base, guest::kOverlappedExtendedError, {Block()}));
+    const int32_t error = int32_t(rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {Block()}));
     if (error < 0) {
       if (state == kFriends && uint32_t(error) == go::kErrorNoMoreItems) {
         rex::CallGuest(ctx, base, addr::kFriendsListApply);
@@ -546,7 +546,7 @@ void OnlineServiceTaskUpdate(PPCContext& ctx, uint8_t* base) {
   SetField(base, ot::kCounterA, Field(base, ot::kCounterA) + 1);
   SetField(base, ot::kCounterB, Field(base, ot::kCounterB) + 1);
   const uint32_t user = ActiveUser(ctx, base);
-  if (!CallBool(ctx, base, addr::kIsUserReady, {user}) || !CallBool(ctx, base, addr::kActiveUserOnlineReady)) {
+  if ((rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) == 0) || rex::CallGuestU8(ctx, base, addr::kActiveUserOnlineReady) == 0) {
     SetField(base, ot::kState, kOver);
     state = kOver;
   }

@@ -75,7 +75,7 @@ bool TableLookup(PPCContext& ctx, uint8_t* base, uint32_t award, uint32_t* id) {
 void SetPendingAwardBit(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = uint32_t(ctx.r3), award = uint32_t(ctx.r4);
   if (!ValidUser(user) || award >= kAwardCount) return;
-  if (!CallBool(ctx, base, addr::kIsUserReady, {user})) return;
+  if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) == 0) return;
   MarkPending(base, user, award);
 }
 
@@ -108,13 +108,13 @@ void AwardWriterStart(PPCContext& ctx, uint8_t* base) {
   uint8_t copy[kMaskBytes];
   rex::CopyFromGuest(base, masks, copy, kMaskBytes);
   rex::CopyToGuest(base, writer + aw::kMasks, copy, kMaskBytes);
-  ReturnBool(ctx, CallBool(ctx, base, top_level::addr::kRegistryAddUnder, {writer, 0, addr::kAwardWriterName}));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddUnder, {writer, 0, addr::kAwardWriterName}) != 0);
 }
 
 // Every frame: pending awards go to the writer, unless it still runs (they then wait a frame).
 void AwardFlush(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, addr::kAwardsDirty) == 0) return;
-  if (!CallBool(ctx, base, addr::kAwardWriterStart, {addr::kAwardWriter, addr::kAwardMasks})) return;
+  if (rex::CallGuestU8(ctx, base, addr::kAwardWriterStart, {addr::kAwardWriter, addr::kAwardMasks}) == 0) return;
   rex::Store8(base, addr::kAwardsDirty, 0);
   rex::FillGuest(base, addr::kAwardMasks, 0, kMaskBytes);
 }
@@ -152,7 +152,7 @@ void AwardWriterBegin(PPCContext& ctx, uint8_t* base) {
   lists.pictures.Clear();
   lists.sent.Clear();
   for (uint32_t user = 0; user < kUserCount; ++user) {
-    if (CallBool(ctx, base, addr::kIsUserReady, {user})) {
+    if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) != 0) {
       for (uint32_t award = 0; award < kExaminedAwards; ++award) {
         if ((rex::Load32(base, writer + aw::kMasks + MaskWord(user, award)) & AwardBit(award)) == 0) continue;
         uint32_t id = 0;
@@ -188,7 +188,7 @@ void AwardWriterUpdate(PPCContext& ctx, uint8_t* base) {
         break;
       }
       ClearRequest(base, block);
-      next = CallWord(ctx, base, guest::kWriteAchievements, {lists.achievements.size(), lists.achievements.first(), block}) ==
+      next = rex::CallGuestU32(ctx, base, guest::kWriteAchievements, {lists.achievements.size(), lists.achievements.first(), block}) ==
                      request_block::kPending
                  ? 1
                  : aw::kStateDone;
@@ -211,7 +211,7 @@ void AwardWriterUpdate(PPCContext& ctx, uint8_t* base) {
       ClearRequest(base, block);
       const uint32_t front = lists.pictures.At(0);
       const uint32_t user = rex::Load32(base, front + ae::kUser), id = rex::Load32(base, front + ae::kId);
-      next = CallWord(ctx, base, guest::kXamWriteGamerTile, {user, 0, id | kPictureLarge, id | kPictureSmall, 1, block}) ==
+      next = rex::CallGuestU32(ctx, base, guest::kXamWriteGamerTile, {user, 0, id | kPictureLarge, id | kPictureSmall, 1, block}) ==
                      request_block::kPending
                  ? 3
                  : aw::kStateDone;

@@ -26,8 +26,8 @@ constexpr uint32_t kRefusedError = 1223;
 // A new 16-bit copy of a UTF-8 text: 4n + 2 bytes for n bytes, converted with room for 2n units. A
 // missing text is taken as empty; the copy is terminated even when nothing converts into it.
 uint32_t WideCopy(PPCContext& ctx, uint8_t* base, uint32_t text) {
-  const uint32_t n = text != 0 ? CallWord(ctx, base, guest::kStrlen, {text}) : 0;
-  const uint32_t copy = CallWord(ctx, base, top_level::addr::kOperatorNew, {4 * n + 2});
+  const uint32_t n = text != 0 ? rex::CallGuestU32(ctx, base, guest::kStrlen, {text}) : 0;
+  const uint32_t copy = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {4 * n + 2});
   rex::Store16(base, copy, 0);
   if (n != 0) rex::CallGuest(ctx, base, core::addr::kUtf8ToWide, {copy, text, 2 * n});
   return copy;
@@ -53,7 +53,7 @@ void MessageBoxStart(PPCContext& ctx, uint8_t* base) {
   }
   rex::Store32(base, box + mb::kUser, user);
   uint32_t shown_title = title;
-  if (shown_title == 0 && ValidUser(user)) shown_title = CallWord(ctx, base, text_draw::addr::kTextGet, {kTitleTextBase + user});
+  if (shown_title == 0 && ValidUser(user)) shown_title = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTitleTextBase + user});
   if (shown_title == 0) shown_title = addr::kMessageBoxFallbackTitle;
   rex::Store32(base, box + mb::kTitle, WideCopy(ctx, base, shown_title));
   rex::Store32(base, box + mb::kText, WideCopy(ctx, base, text));
@@ -65,7 +65,7 @@ void MessageBoxStart(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, box + mb::kFlags, flags);
   rex::Store32(base, addr::kMessageBoxRefusals, 0);
   rex::Store8(base, addr::kMessageBoxClosedSeen, 0);
-  const bool added = CallBool(ctx, base, top_level::addr::kRegistryAddChild, {box, addr::kMessageBoxName});
+  const bool added = rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {box, addr::kMessageBoxName}) != 0;
   // A box that did not join keeps nothing: the next start would lose the texts.
   if (!added) FreeTexts(ctx, base, box);
   ReturnBool(ctx, added);
@@ -86,10 +86,10 @@ void MessageBoxBegin(PPCContext& ctx, uint8_t* base) {
   {
     rex::GuestStackFrame frame(ctx, base, 8);  // the ninth argument's doubleword, above the argument area
     rex::Store32(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(8), block);
-    status = CallWord(ctx, base, guest::kUiShowMessageBoxEx,
-                      {ValidUser(user) ? user : kAnyUser, rex::Load32(base, box + mb::kTitle),
-                       rex::Load32(base, box + mb::kText), rex::Load32(base, box + mb::kButtonCount), box + mb::kButtons,
-                       rex::Load32(base, box + mb::kFocus), rex::Load32(base, box + mb::kFlags), box + mb::kResult});
+    status = rex::CallGuestU32(ctx, base, guest::kUiShowMessageBoxEx,
+                               {ValidUser(user) ? user : kAnyUser, rex::Load32(base, box + mb::kTitle),
+                                rex::Load32(base, box + mb::kText), rex::Load32(base, box + mb::kButtonCount), box + mb::kButtons,
+                                rex::Load32(base, box + mb::kFocus), rex::Load32(base, box + mb::kFlags), box + mb::kResult});
   }
   if (status == request_block::kPending) {
     SetSigninWord(base, ss::kSystemUiShown, 1);

@@ -31,7 +31,7 @@ enum State : uint32_t { kCheck = 0, kAskSignin = 5, kWaitSignin = 6, kRead = 7, 
 
 uint32_t Services(uint32_t field) { return addr::kSystemServices + field; }
 
-bool ProfileUsable(PPCContext& ctx, uint8_t* base) { return CallBool(ctx, base, addr::kActiveUserProfileUsable); }
+bool ProfileUsable(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, addr::kActiveUserProfileUsable) != 0; }
 
 void Enable(PPCContext& ctx, uint8_t* base, uint32_t user) {
   rex::CallGuest(ctx, base, addr::kSetUserEnabled, {user, 1});
@@ -80,26 +80,26 @@ uint32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t user)
   const uint32_t size = frame.Local();
   rex::Store32(base, size, 0);
   const uint32_t ids = task + ps::kSettingIds;
-  if (CallWord(ctx, base, guest::kXamUserReadProfileSettings, {kSettingsTitle, user, ps::kSettingCount, ids, size, 0, 0}) !=
+  if (rex::CallGuestU32(ctx, base, guest::kXamUserReadProfileSettings, {kSettingsTitle, user, ps::kSettingCount, ids, size, 0, 0}) !=
       kSizeQueryAnswer) {
     return kDone;
   }
   FreeSettings(ctx, base, task);
-  const uint32_t buffer = CallWord(ctx, base, top_level::addr::kHeapAlloc,
-                                   {kSettingsHeap, rex::Load32(base, size), addr::kProfileSettingsTag, 0});
+  const uint32_t buffer = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc,
+                                            {kSettingsHeap, rex::Load32(base, size), addr::kProfileSettingsTag, 0});
   if (buffer == 0) return kDone;
   rex::Store32(base, task + ps::kSettingsBuffer, buffer);
   const uint32_t block = task + ps::kRequest;
   ClearRequest(base, block);
-  const uint32_t status = CallWord(ctx, base, guest::kXamUserReadProfileSettings,
-                                   {kSettingsTitle, user, ps::kSettingCount, ids, size, buffer, block});
+  const uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamUserReadProfileSettings,
+                                            {kSettingsTitle, user, ps::kSettingCount, ids, size, buffer, block});
   return status == 0 || status == request_block::kPending ? kWaitRead : kDone;
 }
 
 // -> whether the task was registered; the sole signed-in user becomes the active one first.
 void ProfileSetupStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kClaimSoleSignedInUser);
-  ReturnBool(ctx, CallBool(ctx, base, top_level::addr::kRegistryAddChild, {addr::kProfileSetupTask, addr::kProfileSetupName}));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {addr::kProfileSetupTask, addr::kProfileSetupName}) != 0);
 }
 
 void ProfileSetupIdle(PPCContext& ctx, uint8_t* base) { ReturnBool(ctx, !Registered(ctx, base, addr::kProfileSetupTask)); }
@@ -120,7 +120,7 @@ void ClaimSoleSignedInUser(PPCContext&, uint8_t* base) {
 }
 
 void ActiveUserProfileUsable(PPCContext& ctx, uint8_t* base) {
-  ReturnBool(ctx, CallBool(ctx, base, addr::kIsUserReady, {ActiveUser(base)}));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, addr::kIsUserReady, {ActiveUser(base)}) != 0);
 }
 
 // Start step: fixes the user. Without an active user, user 0 plays without a profile and the task
@@ -182,14 +182,14 @@ void ProfileSetupUpdate(PPCContext& ctx, uint8_t* base) {
       break;
     case kWaitRead:
       if (RequestPending(base, block)) break;
-      if (int32_t(CallWord(ctx, base, guest::kOverlappedExtendedError, {block})) >= 0) {
+      if (int32_t(rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {block})) >= 0) {
         ApplySettings(base, rex::Load32(base, task + ps::kSettingsBuffer));
       }
       state = kPicture;
       break;
     case kPicture:
       ClearRequest(base, block);
-      state = CallWord(ctx, base, guest::kXamWriteGamerTile, {user, 0, kPictureLarge, kPictureSmall, 1, block}) ==
+      state = rex::CallGuestU32(ctx, base, guest::kXamWriteGamerTile, {user, 0, kPictureLarge, kPictureSmall, 1, block}) ==
                       request_block::kPending
                   ? kWaitPicture
                   : kDone;

@@ -46,15 +46,9 @@ inline bool RequestPending(const uint8_t* base, uint32_t block) {
 }
 
 inline void ReturnBool(PPCContext& ctx, bool value) { ctx.r3 = value ? 1 : 0; }
-inline uint32_t CallWord(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-inline bool CallBool(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint8_t(rex::CallGuest(ctx, base, address, args)) != 0;
-}
 inline bool Registered(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return CallBool(ctx, base, top_level::addr::kRegistryContains, {object});
+  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {object}) != 0;
 }
-inline uint32_t Ticks(PPCContext& ctx, uint8_t* base) { return CallWord(ctx, base, guest::kReadTickCount); }
+inline uint32_t Ticks(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kReadTickCount); }
 
 }  // namespace game::services::system_ui

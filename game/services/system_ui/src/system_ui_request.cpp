@@ -37,7 +37,7 @@ constexpr uint32_t kRefusalBoxFlags = 1;
 // Registers the request for the view (refused while one is registered); the fields are written only
 // once the request is in, so a refused call never touches a running request.
 bool Request(PPCContext& ctx, uint8_t* base, uint32_t type, uint64_t player_id) {
-  if (!CallBool(ctx, base, top_level::addr::kRegistryAddChild, {addr::kSystemUiRequest, addr::kSystemUiRequestName})) {
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {addr::kSystemUiRequest, addr::kSystemUiRequestName}) == 0) {
     return false;
   }
   rex::Store32(base, addr::kSystemUiRequest + req::kType, type);
@@ -45,7 +45,7 @@ bool Request(PPCContext& ctx, uint8_t* base, uint32_t type, uint64_t player_id) 
   return true;
 }
 
-bool ActiveUserOnline(PPCContext& ctx, uint8_t* base) { return CallBool(ctx, base, addr::kActiveUserOnlineReady); }
+bool ActiveUserOnline(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, addr::kActiveUserOnlineReady) != 0; }
 
 // (address of a 64-bit player id) -> bool
 void RequestGamerCardUi(PPCContext& ctx, uint8_t* base) {
@@ -55,7 +55,7 @@ void RequestGamerCardUi(PPCContext& ctx, uint8_t* base) {
 
 void RequestAchievementsUi(PPCContext& ctx, uint8_t* base) {
   const uint32_t active = ActiveUser(base);
-  const bool ready = CallBool(ctx, base, addr::kIsUserReady, {ValidUser(active) ? active : 0xFFFFFFFFu});
+  const bool ready = rex::CallGuestU8(ctx, base, addr::kIsUserReady, {ValidUser(active) ? active : 0xFFFFFFFFu}) != 0;
   ReturnBool(ctx, ready && Request(ctx, base, kAchievements, 0));
 }
 
@@ -81,21 +81,21 @@ CardCheck CheckCard(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t u
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t own = frame.Local(), answer = frame.Local(8);
   rex::Store64(base, own, 0);
-  if (CallWord(ctx, base, guest::kXamUserGetXUID, {user, own}) != 0) return CardCheck::kEnd;
+  if (rex::CallGuestU32(ctx, base, guest::kXamUserGetXUID, {user, own}) != 0) return CardCheck::kEnd;
   const uint32_t player = request + req::kPlayerId;
   if (rex::Load64(base, own) == rex::Load64(base, player)) return CardCheck::kShow;
-  if (CallBool(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeAnyCard})) return CardCheck::kShow;
-  if (CallBool(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeFriendsCards})) {
+  if (rex::CallGuestU8(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeAnyCard}) != 0) return CardCheck::kShow;
+  if (rex::CallGuestU8(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeFriendsCards}) != 0) {
     rex::Store32(base, answer, 0);
-    if (CallWord(ctx, base, guest::kXamUserAreUsersFriends, {user, player, 1, answer, 0}) == 0 &&
+    if (rex::CallGuestU32(ctx, base, guest::kXamUserAreUsersFriends, {user, player, 1, answer, 0}) == 0 &&
         rex::Load32(base, answer) != 0) {
       return CardCheck::kShow;
     }
   }
-  const uint32_t text = CallWord(ctx, base, text_draw::addr::kTextGet, {kTextCardRefused});
-  rex::Store32(base, answer, CallWord(ctx, base, text_draw::addr::kTextGet, {kTextOk}));
-  const bool shown = CallBool(ctx, base, addr::kMessageBoxStart,
-                              {addr::kSystemMessageBox, user, 0, text, answer, 1, 0, kRefusalBoxFlags});
+  const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextCardRefused});
+  rex::Store32(base, answer, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextOk}));
+  const bool shown = rex::CallGuestU8(ctx, base, addr::kMessageBoxStart,
+                                      {addr::kSystemMessageBox, user, 0, text, answer, 1, 0, kRefusalBoxFlags}) != 0;
   return shown ? CardCheck::kBoxShown : CardCheck::kEnd;
 }
 
@@ -104,14 +104,14 @@ bool OpenView(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t type, u
   const uint64_t player = rex::Load64(base, request + req::kPlayerId);
   uint32_t status = 1;
   switch (type) {
-    case kGamerCard: status = CallWord(ctx, base, guest::kXamShowGamerCardUIForXUID, {user, player, 0}); break;
-    case kPlayerReview: status = CallWord(ctx, base, guest::kXamShowPlayerReviewUI, {user, player}); break;
-    case kAchievements: status = CallWord(ctx, base, guest::kXamShowAchievementsUI, {user, 0}); break;
-    case kFriends: status = CallWord(ctx, base, guest::kXamShowFriendsUI, {user}); break;
-    case kGameInvite: status = CallWord(ctx, base, guest::kXamShowGameInviteUI, {user, 0, 0, 0}); break;
-    case kExport773: status = CallWord(ctx, base, guest::kSystemExport773, {user}); break;
-    case kLateBoundView: status = CallWord(ctx, base, guest::kSystemExport779, {user, 1}); break;
-    case kQuickChat: status = CallWord(ctx, base, guest::kXamShowQuickChatUI, {user}); break;
+    case kGamerCard: status = rex::CallGuestU32(ctx, base, guest::kXamShowGamerCardUIForXUID, {user, player, 0}); break;
+    case kPlayerReview: status = rex::CallGuestU32(ctx, base, guest::kXamShowPlayerReviewUI, {user, player}); break;
+    case kAchievements: status = rex::CallGuestU32(ctx, base, guest::kXamShowAchievementsUI, {user, 0}); break;
+    case kFriends: status = rex::CallGuestU32(ctx, base, guest::kXamShowFriendsUI, {user}); break;
+    case kGameInvite: status = rex::CallGuestU32(ctx, base, guest::kXamShowGameInviteUI, {user, 0, 0, 0}); break;
+    case kExport773: status = rex::CallGuestU32(ctx, base, guest::kSystemExport773, {user}); break;
+    case kLateBoundView: status = rex::CallGuestU32(ctx, base, guest::kSystemExport779, {user, 1}); break;
+    case kQuickChat: status = rex::CallGuestU32(ctx, base, guest::kXamShowQuickChatUI, {user}); break;
     default: break;
   }
   return status == 0;
@@ -170,7 +170,7 @@ void SystemUiRequestEnd(PPCContext& ctx, uint8_t* base) {
 
 // -> the handle of the thread that shows the disc-error screen and then ends the title.
 void StartDiscErrorUiThread(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CallWord(ctx, base, guest::kCreateGuestThread, {0, 0, addr::kDiscErrorUiThread, 0, 0, 0});
+  ctx.r3 = rex::CallGuestU32(ctx, base, guest::kCreateGuestThread, {0, 0, addr::kDiscErrorUiThread, 0, 0, 0});
 }
 
 void DiscErrorUiThread(PPCContext& ctx, uint8_t* base) {

@@ -116,7 +116,7 @@ bool Differs(float a, float b) { return !(a == b); }  // a comparison with NaN c
 
 void PlaceArrow(PPCContext& ctx, uint8_t* base, uint32_t trio, const Arrow& arrow, int32_t sequence, uint32_t layer) {
   const uint32_t shown = rex::Load8(base, trio + arrow.shown) != 0 ? 1 : 0;
-  const int32_t last_move = S32(base, trio + st::kLastMove);
+  const int32_t last_move = rex::LoadS32(base, trio + st::kLastMove);
   bool pressed = false;
   if (const uint32_t id = Load32(base, trio + arrow.object)) {
     const bool moved_here = arrow.side < 0 ? last_move < 0 : last_move > 0;

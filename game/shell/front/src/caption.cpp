@@ -29,12 +29,12 @@ bool Animated(uint8_t* base, uint32_t layer) { return (rex::Load8(base, layer + 
 // Nothing is drawn for a hidden layer, a layer without text, or an animated one whose panel does not hold.
 bool Drawable(uint8_t* base, uint32_t layer) {
   const uint8_t flags = rex::Load8(base, layer + l::kFlags);
-  const bool settled = !(flags & l::kAnimated) || S32(base, layer + l::kTransition + t::kState) == t::kHolding;
+  const bool settled = !(flags & l::kAnimated) || rex::LoadS32(base, layer + l::kTransition + t::kState) == t::kHolding;
   return settled && Load32(base, layer + l::kText) != 0 && (flags & l::kVisible);
 }
 
 float StillTime(uint8_t* base, uint32_t layer) {
-  const int32_t frames = S32(base, layer + l::kFrameCount);
+  const int32_t frames = rex::LoadS32(base, layer + l::kFrameCount);
   return frames < 30 ? float(frames) : kStillPoseLastTime;
 }
 
@@ -84,7 +84,7 @@ void UiLayerDrawCaption(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame space_frame(ctx, base, 32);
     const uint32_t space = space_frame.Local();
     rex::CallGuest(ctx, base, g::kCoordSpaceGet, {space, kScreenFormat});
-    const float right = float(S32(base, space + graphics::coord_space_record::kWidth));
+    const float right = float(rex::LoadS32(base, space + graphics::coord_space_record::kWidth));
     Measure(ctx, base, measured, record, text);
     const float w = F32(base, measured), h = F32(base, measured + 4);
     ctx.f1 = 0.0;

@@ -45,7 +45,7 @@ float Constant(uint8_t* base, uint32_t field) { return F32(base, addr::kCreditsF
 
 int32_t ScreenHeight(PPCContext& ctx, uint8_t* base) {
   const uint32_t primary = uint32_t(rex::CallGuest(ctx, base, g::kCoordSpacePrimary));
-  return S32(base, primary + graphics::coord_space_record::kHeight);
+  return rex::LoadS32(base, primary + graphics::coord_space_record::kHeight);
 }
 
 bool Holding(PPCContext& ctx, uint8_t* base) {

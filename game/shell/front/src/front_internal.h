@@ -25,7 +25,6 @@ constexpr uint32_t kAnchorRecordSize = assets::layout_point::kSize;
 constexpr uint32_t kOutFloats = 12;  // x, y, opacity
 
 inline float F32(uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
-inline int32_t S32(uint8_t* base, uint32_t address) { return int32_t(rex::Load32(base, address)); }
 inline bool Low(uint64_t r3) { return (r3 & 0xFF) != 0; }
 
 // An ordered map of part ids to anchor records.

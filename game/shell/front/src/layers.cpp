@@ -64,7 +64,7 @@ void UiLayerStart(PPCContext& ctx, uint8_t* base) { StartLayer(ctx, base, Obj(ct
 void UiLayerStartKind9(PPCContext& ctx, uint8_t* base) { StartLayer(ctx, base, Obj(ctx), true); }
 
 bool TransitionIdle(uint8_t* base, uint32_t layer) {
-  return S32(base, layer + l::kTransition + t::kState) == t::kIdle;
+  return rex::LoadS32(base, layer + l::kTransition + t::kState) == t::kIdle;
 }
 
 void UiLayerUpdate(PPCContext& ctx, uint8_t* base) {
@@ -82,7 +82,7 @@ void UiLayerUpdateTransient(PPCContext& ctx, uint8_t* base) {
   }
   rex::CallGuest(ctx, base, addr::kUiTransitionUpdate, {transition});
   const uint8_t flags = Load8(base, layer + l::kFlags);
-  if (!(flags & l::kOutroRequested) && S32(base, transition + t::kState) == t::kHolding) {
+  if (!(flags & l::kOutroRequested) && rex::LoadS32(base, transition + t::kState) == t::kHolding) {
     Store32(base, transition + t::kState, t::kHideRequested);
     Store8(base, layer + l::kFlags, flags | l::kOutroRequested);
   }
@@ -194,7 +194,7 @@ void UiMenuSetLayerBDrawOrder(PPCContext& ctx, uint8_t* base) { Store32(base, Ob
 // been offered, so the walk stops there and the cursor goes back to where it was.
 bool MoveCursor(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t cursor, uint32_t last_field,
                 uint32_t wrap_field, uint32_t navigate, uint32_t back_buttons, uint32_t accept_slot) {
-  const int32_t last = S32(base, menu + last_field);
+  const int32_t last = rex::LoadS32(base, menu + last_field);
   if (last <= 0) return false;
   const uint32_t old = Load32(base, menu + cursor);
   const uint32_t wrap = Load8(base, menu + wrap_field);
@@ -232,7 +232,7 @@ void UiMenuHandleInput(PPCContext& ctx, uint8_t* base) {
   }
   // The captions are read again every frame, so a change of language shows at once.
   for (auto [caption, layer] : {std::pair{m::kCaptionA, m::kLayerA}, std::pair{m::kCaptionB, m::kLayerB}}) {
-    const int32_t id = S32(base, menu + caption);
+    const int32_t id = rex::LoadS32(base, menu + caption);
     if (id != m::kNoCaption) Store32(base, menu + layer + l::kText, TextGet(ctx, base, uint32_t(id)));
   }
   ctx.r3 = 0;

@@ -59,8 +59,8 @@ void ResultTaskUpdate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {Load32(base, box + rt::kPlayerMode)});
   uint32_t result = 0;
   if (rex::Load8(base, box + rt::kAnswered) != 0) {
-    result = S32(base, transition + t::kState) == t::kIdle ? 1 : 0;
-  } else if (S32(base, transition + t::kState) == t::kHolding) {
+    result = rex::LoadS32(base, transition + t::kState) == t::kIdle ? 1 : 0;
+  } else if (rex::LoadS32(base, transition + t::kState) == t::kHolding) {
     const bool question = Load32(base, box + rt::kTwoChoice) != 0;
     if (question && Low(rex::CallGuest(ctx, base, input::addr::kMenuNavigateVertical, {box + rt::kChoice, 1, 0}))) {
       rex::CallGuest(ctx, base, input::addr::kUiSoundMove);
@@ -116,7 +116,7 @@ void ResultTaskStart(PPCContext& ctx, uint8_t* base) {
     StoreF32(base, box + rt::kTextHeight, F32(base, measured + 4));
   }
   const int32_t size = SizeClass(base, F32(base, box + rt::kTextHeight), FontHeight(base, font),
-                                 S32(base, box + rt::kSizeOverride), Load32(base, box + rt::kTwoChoice) != 0);
+                                 rex::LoadS32(base, box + rt::kSizeOverride), Load32(base, box + rt::kTwoChoice) != 0);
   Store32(base, box + rt::kSizeClass, uint32_t(size));
   const uint32_t transition = box + rt::kTransition;
   rex::CallGuest(ctx, base, addr::kUiTransitionInit, {transition});
@@ -141,7 +141,7 @@ void HoldStep(PPCContext& ctx, uint8_t* base, uint32_t transition, float x, floa
 void ResultTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t box = Box(ctx), transition = box + rt::kTransition;
   const uint32_t message = Load32(base, box + rt::kMessageText);
-  if (S32(base, transition + t::kState) != t::kHolding || message == 0) return;
+  if (rex::LoadS32(base, transition + t::kState) != t::kHolding || message == 0) return;
   rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + 16 + tr::kSize + kFontRefBytes);
   const uint32_t a = frame.Local(), b = a + kOutFloats, rect = b + kOutFloats, record = rect + 16;
   const uint32_t font = record + tr::kSize;
@@ -191,7 +191,7 @@ void ResultTaskDraw(PPCContext& ctx, uint8_t* base) {
 void ResultTaskPanelCentre(PPCContext& ctx, uint8_t* base) {
   const uint32_t box = Box(ctx), out = uint32_t(ctx.r4), transition = box + rt::kTransition;
   ctx.r3 = 0;
-  if (S32(base, transition + t::kState) != t::kHolding) return;
+  if (rex::LoadS32(base, transition + t::kState) != t::kHolding) return;
   if (!Low(rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {transition, out, kTextRect, 1}))) {
     ctx.r3 = 0;
     return;

@@ -35,7 +35,7 @@ constexpr CompanionStyle kCompanionStyles[4] = {{1068, 1.0f, false}, {1068, 1.0f
 
 uint32_t Rec(PPCContext& ctx) { return uint32_t(ctx.r3); }
 int32_t CompanionStyleOf(uint8_t* base, uint32_t rec) {
-  return S32(base, KindRow(S32(base, rec + t::kKind)) + transition_kind::kCompanionStyle);
+  return rex::LoadS32(base, KindRow(rex::LoadS32(base, rec + t::kKind)) + transition_kind::kCompanionStyle);
 }
 
 void ClearAnchors(PPCContext& ctx, uint8_t* base, uint32_t rec) { AnchorMap(ctx, base, rec + t::kAnchors).Clear(); }
@@ -75,7 +75,7 @@ void UiTransitionReset(PPCContext& ctx, uint8_t* base) { Reset(ctx, base, Rec(ct
 void UiTransitionShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   const int32_t kind = int32_t(ctx.r4);
-  if (S32(base, rec + t::kState) != t::kIdle) Reset(ctx, base, rec);
+  if (rex::LoadS32(base, rec + t::kState) != t::kIdle) Reset(ctx, base, rec);
   Store32(base, rec + t::kKind, uint32_t(kind));
   Store32(base, rec + t::kState, t::kShowRequested);
   if (kind == 9) Store8(base, rec + t::kAuxFlag, 0);
@@ -83,7 +83,7 @@ void UiTransitionShow(PPCContext& ctx, uint8_t* base) {
 
 void UiTransitionHide(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
-  if (S32(base, rec + t::kState) == t::kHolding) Store32(base, rec + t::kState, t::kHideRequested);
+  if (rex::LoadS32(base, rec + t::kState) == t::kHolding) Store32(base, rec + t::kState, t::kHideRequested);
   else Reset(ctx, base, rec);
 }
 
@@ -94,7 +94,7 @@ void StartPhase(PPCContext& ctx, uint8_t* base, uint32_t rec, int32_t phase) {
 void UiTransitionUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   uint32_t result = 1;
-  switch (S32(base, rec + t::kState)) {
+  switch (rex::LoadS32(base, rec + t::kState)) {
     case t::kShowRequested:
       StartPhase(ctx, base, rec, t::kPhaseIntro);
       Store32(base, rec + t::kState, t::kIntro);
@@ -131,8 +131,8 @@ void UiTransitionUpdate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = result;
 }
 
-void UiTransitionIsShown(PPCContext& ctx, uint8_t* base) { ctx.r3 = S32(base, Rec(ctx) + t::kState) == t::kHolding; }
-void UiTransitionIsIdle(PPCContext& ctx, uint8_t* base) { ctx.r3 = S32(base, Rec(ctx) + t::kState) == t::kIdle; }
+void UiTransitionIsShown(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::LoadS32(base, Rec(ctx) + t::kState) == t::kHolding; }
+void UiTransitionIsIdle(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::LoadS32(base, Rec(ctx) + t::kState) == t::kIdle; }
 void UiTransitionSetDrawOrder(PPCContext& ctx, uint8_t* base) { Store32(base, Rec(ctx) + t::kDrawLayer, uint32_t(ctx.r4)); }
 void UiTransitionSetVisible(PPCContext& ctx, uint8_t* base) { Store8(base, Rec(ctx) + t::kVisible, uint8_t(ctx.r4)); }
 void UiTransitionSetAuxFlag(PPCContext& ctx, uint8_t* base) { Store8(base, Rec(ctx) + t::kAuxFlag, uint8_t(ctx.r4)); }
@@ -141,7 +141,7 @@ void UiTransitionSetAuxFlag(PPCContext& ctx, uint8_t* base) { Store8(base, Rec(c
 // asked for); 0 when there is none. A cache can only be filled from a live main object: without one
 // (or when the object is gone) there is no time to evaluate the panel at, and nothing is built.
 uint32_t LookUp(PPCContext& ctx, uint8_t* base, uint32_t rec, uint32_t key, bool rebuild) {
-  const int32_t kind = S32(base, rec + t::kKind);
+  const int32_t kind = rex::LoadS32(base, rec + t::kKind);
   if (kind == t::kNoKind) return 0;
   const uint32_t map = rec + t::kAnchors;
   guest::GuestMap cache = AnchorMap(ctx, base, map);
@@ -194,7 +194,7 @@ void UiTransitionHoldStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   const float x = float(ctx.f1), y = float(ctx.f2), height = float(ctx.f3);
   const uint32_t companion = Load32(base, rec + t::kCompanionObject);
-  if (S32(base, rec + t::kState) != t::kHolding || companion == 0) return;
+  if (rex::LoadS32(base, rec + t::kState) != t::kHolding || companion == 0) return;
   const float offset = height * F32(base, addr::kCursorFactor);
   SetObjectPosition(ctx, base, companion, x - F32(base, addr::kCursorOffset), y + offset);
   Store8(base, rec + t::kCompanionShown, 1);
@@ -226,7 +226,7 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
   const Phase& phase = kPhases[uint32_t(ctx.r4) % 3];
   const bool intro = int32_t(ctx.r4) == t::kPhaseIntro;
   if (const uint32_t main = Load32(base, rec + t::kMainObject)) DestroyObject(ctx, base, main);
-  const int32_t kind = S32(base, rec + t::kKind), layer = S32(base, rec + t::kDrawLayer);
+  const int32_t kind = rex::LoadS32(base, rec + t::kKind), layer = rex::LoadS32(base, rec + t::kDrawLayer);
 
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
@@ -243,7 +243,7 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
   Store32(base, rec + t::kMainObject, main);
   SetObjectPosition(ctx, base, main, F32(base, rec + t::kX), F32(base, rec + t::kY));
 
-  const int32_t style = S32(base, KindRow(kind) + transition_kind::kCompanionStyle);
+  const int32_t style = rex::LoadS32(base, KindRow(kind) + transition_kind::kCompanionStyle);
   if (intro && style >= 0) {
     if (const uint32_t old = Load32(base, rec + t::kCompanionObject)) DestroyObject(ctx, base, old);
     const CompanionStyle& s = kCompanionStyles[style > 3 ? 3 : style];

@@ -27,7 +27,6 @@ constexpr uint32_t kPlayOnceFlags = 0x20000, kRingLayer = 6;
 constexpr uint32_t kMaxRequired = br::kSampleCount - 1;  // the shift writes sample number `count`
 
 uint32_t Arg(PPCContext& ctx) { return uint32_t(ctx.r3); }
-int32_t S32(uint8_t* base, uint32_t address) { return int32_t(Load32(base, address)); }
 
 // ---- Showing a notification ----
 
@@ -52,7 +51,7 @@ void EmuSpriteShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = RunRecord(ctx, base);
   EmuWrite(ctx, base, record + rr::kFlagsWord, EmuRead(ctx, base, record + rr::kFlagsWord, 4) | kShownBit, 4);
 
-  const int32_t k = std::clamp(S32(base, kNotify + ns::kRingPosition), 0, int32_t(ns::kRingSize) - 1);
+  const int32_t k = std::clamp(rex::LoadS32(base, kNotify + ns::kRingPosition), 0, int32_t(ns::kRingSize) - 1);
   Store32(base, kNotify + ns::kRing + 4 * uint32_t(k), uint32_t(index));
   const uint32_t amount = Load32(base, addr::kEmuAmountTable + 4 * uint32_t(index)) << 6;
   Store32(base, kNotify + ns::kLastAmount, amount);

@@ -21,7 +21,6 @@ namespace sa = second_part::addr;
 namespace d = process_driver;
 namespace tp = thread_params;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
@@ -30,8 +29,8 @@ constexpr uint32_t kOwnerEnter = 1, kOwnerLeave = 2, kOwnerLock = 3, kOwnerUnloc
 
 // SndBProcessDriverCreate(allocator, owner) -> a started driver, or 0.
 void SndBProcessDriverCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), owner = W(ctx.r4);
-  const uint32_t driver = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {d::kSize, allocator, addr::kSndBProcessDriverTag, 8}));
+  const uint32_t allocator = rex::Low32(ctx.r3), owner = rex::Low32(ctx.r4);
+  const uint32_t driver = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {d::kSize, allocator, addr::kSndBProcessDriverTag, 8});
   if (driver == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgProcessDriverNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
@@ -42,7 +41,7 @@ void SndBProcessDriverCreate(PPCContext& ctx, uint8_t* base) {
   for (uint32_t off : {d::kPlayers, d::kPlayers + 4, d::kPlayers + 8, d::kEvent, d::kProcessThread, d::kTickThread}) {
     S(base, driver + off, 0);
   }
-  if (W(rex::CallGuest(ctx, base, addr::kSndBProcessDriverStart, {driver})) == 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBProcessDriverStart, {driver}) == 0) {
     rex::CallVirtual(ctx, base, driver, d::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
@@ -62,8 +61,8 @@ uint32_t StartThread(PPCContext& ctx, uint8_t* base, uint32_t driver, uint32_t a
   words[tp::kWakeArg / 4] = wake != 0 ? driver : 0;
   words[tp::kName / 4] = name;
   auto pair = [&](int i) { return (uint64_t(words[2 * i]) << 32) | words[2 * i + 1]; };
-  const uint32_t thread = W(rex::CallGuest(ctx, base, ba::kSndBThreadCreate,
-                                           {area, d::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)}));
+  const uint32_t thread = rex::CallGuestU32(ctx, base, ba::kSndBThreadCreate,
+                                            {area, d::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)});
   if (thread != 0) {
     rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {thread, d::kStepPriority});
     rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {thread, d::kStepProcessor});
@@ -73,12 +72,12 @@ uint32_t StartThread(PPCContext& ctx, uint8_t* base, uint32_t driver, uint32_t a
 
 // SndBProcessDriverStart(driver) -> 1, or 0 with whatever was made stopped again.
 void SndBProcessDriverStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t driver = W(ctx.r3);
+  const uint32_t driver = rex::Low32(ctx.r3);
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBProcessDriverStop, {driver});
     ctx.r3 = 0;
   };
-  const uint32_t event = W(rex::CallGuest(ctx, base, ba::kSndBEventCreate, {driver + d::kEventArea, d::kEventAreaSize}));
+  const uint32_t event = rex::CallGuestU32(ctx, base, ba::kSndBEventCreate, {driver + d::kEventArea, d::kEventAreaSize});
   S(base, driver + d::kEvent, event);
   if (event == 0) return fail();
   const uint32_t process = StartThread(ctx, base, driver, driver + d::kProcessArea, addr::kSndBProcessDriverThreadBody,
@@ -94,7 +93,7 @@ void SndBProcessDriverStart(PPCContext& ctx, uint8_t* base) {
 
 // SndBProcessDriverStop(driver): the tick thread first, then the processing thread, then the event.
 void SndBProcessDriverStop(PPCContext& ctx, uint8_t* base) {
-  const uint32_t driver = W(ctx.r3);
+  const uint32_t driver = rex::Low32(ctx.r3);
   for (uint32_t field : {d::kTickThread, d::kProcessThread}) {
     if (const uint32_t thread = L(base, driver + field); thread != 0) {
       rex::CallGuest(ctx, base, ba::kSndBThreadStop, {thread});
@@ -109,7 +108,7 @@ void SndBProcessDriverStop(PPCContext& ctx, uint8_t* base) {
 
 // SndBProcessDriverDestroy(driver).
 void SndBProcessDriverDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t driver = W(ctx.r3);
+  const uint32_t driver = rex::Low32(ctx.r3);
   if (driver == 0) return;
   rex::CallGuest(ctx, base, addr::kSndBProcessDriverStop, {driver});
   rex::CallVirtual(ctx, base, driver, d::kSlotDelete, {1});
@@ -117,7 +116,7 @@ void SndBProcessDriverDestroy(PPCContext& ctx, uint8_t* base) {
 
 // SndBProcessDriverDelete(driver, flags) -> driver.
 void SndBProcessDriverDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t driver = W(ctx.r3);
+  const uint32_t driver = rex::Low32(ctx.r3);
   S(base, driver + d::kClass, addr::kSndBProcessDriverClass);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {driver, d::kSize});
   ctx.r3 = driver;
@@ -125,7 +124,7 @@ void SndBProcessDriverDelete(PPCContext& ctx, uint8_t* base) {
 
 // SndBProcessDriverStep(driver) -> 0.
 void SndBProcessDriverStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t driver = W(ctx.r3);
+  const uint32_t driver = rex::Low32(ctx.r3);
   const uint32_t owner = L(base, driver + d::kOwner);
   rex::CallVirtual(ctx, base, owner, kOwnerEnter);
   rex::CallVirtual(ctx, base, owner, kOwnerLock);
@@ -144,25 +143,25 @@ void SndBProcessDriverThreadBody(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBProcessDriverStep, {ctx.r3});
 }
 void SndBProcessDriverWait(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBEventWait, {L(base, W(ctx.r3) + d::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventWait, {L(base, rex::Low32(ctx.r3) + d::kEvent)});
 }
 void SndBProcessDriverSignal(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBEventSignal, {L(base, W(ctx.r3) + d::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventSignal, {L(base, rex::Low32(ctx.r3) + d::kEvent)});
 }
 void SndBProcessDriverTickBody(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBThreadWake, {L(base, W(ctx.r3) + d::kProcessThread)});
+  rex::CallGuest(ctx, base, ba::kSndBThreadWake, {L(base, rex::Low32(ctx.r3) + d::kProcessThread)});
   ctx.r3 = 0;
 }
 void SndBProcessDriverTickWait(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, ba::kSndBSleep, {d::kTickMilliseconds});
 }
 void SndBProcessDriverWake(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBThreadWake, {L(base, W(ctx.r3) + d::kProcessThread)});
+  rex::CallGuest(ctx, base, ba::kSndBThreadWake, {L(base, rex::Low32(ctx.r3) + d::kProcessThread)});
 }
 
 // Both threads move together: the processing thread first, then the tick thread.
 void ForBothThreads(PPCContext& ctx, uint8_t* base, uint32_t routine) {
-  const uint32_t driver = W(ctx.r3), value = W(ctx.r4);
+  const uint32_t driver = rex::Low32(ctx.r3), value = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, routine, {L(base, driver + d::kProcessThread), value});
   rex::CallGuest(ctx, base, routine, {L(base, driver + d::kTickThread), value});
 }
@@ -172,7 +171,7 @@ void SndBProcessDriverSetPriority(PPCContext& ctx, uint8_t* base) { ForBothThrea
 // SndBListAppendInner(driver, player): registers the player. A null player would put the link
 // address 4 on the list and break every later step's walk, so it is refused with a notice.
 void SndBListAppendInner(PPCContext& ctx, uint8_t* base) {
-  const uint32_t driver = W(ctx.r3), player = W(ctx.r4);
+  const uint32_t driver = rex::Low32(ctx.r3), player = rex::Low32(ctx.r4);
   if (player == 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDriverNullPlayer});
     return;
@@ -183,7 +182,7 @@ void SndBListAppendInner(PPCContext& ctx, uint8_t* base) {
 // SndBListRemoveInner(driver, player): a null player reaches the list routine as a null link, which
 // refuses it with a notice.
 void SndBListRemoveInner(PPCContext& ctx, uint8_t* base) {
-  const uint32_t driver = W(ctx.r3), player = W(ctx.r4);
+  const uint32_t driver = rex::Low32(ctx.r3), player = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, ma::kSndBListRemove, {driver + d::kPlayers, player != 0 ? player + player::kLink : 0});
 }
 

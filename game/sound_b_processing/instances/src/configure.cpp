@@ -27,11 +27,10 @@ constexpr uint32_t kSingleLoop = 868, kHeld = 871, kPanLevel = 872, kAzimuth = 8
 constexpr uint32_t kOutputs = 8;
 }  // namespace cf
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 
 void SndBInstanceConfigure(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3), x = W(ctx.r4);
+  const uint32_t e = rex::Low32(ctx.r3), x = rex::Low32(ctx.r4);
   const uint32_t p = L(base, e + in::kPlayer);
   if (rex::CallGuest(ctx, base, addr::kSndBPlayerHasVoice, {p}) == 0) return;
   rex::CallGuest(ctx, base, addr::kSndBPlayerSetHeldFlag, {p, rex::Load8(base, x + cf::kHeld)});
@@ -96,7 +95,7 @@ constexpr Span kRefreshed[] = {{32, 24},  {116, 16}, {180, 64}, {244, 512}, {764
                                {796, 8},  {872, 24}};
 
 void SndBInstanceUpdatePending(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3), x = W(ctx.r4);
+  const uint32_t e = rex::Low32(ctx.r3), x = rex::Low32(ctx.r4);
   const uint32_t q = L(base, e + in::kParamsCopy);
   if (q == 0) {
     // The delayed start has been served and the copy released: the new values go to the player.

@@ -27,8 +27,6 @@ namespace sa = second_part::addr;
 constexpr uint32_t kAllocMode = 2;
 constexpr uint32_t kAlignment = 4;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
-
 // Delay units into clock units.
 uint32_t EventTime(const uint8_t* base, float delay) {
   const float scaled = delay * rex::LoadF32(base, addr::kInstanceDelayScale);
@@ -38,7 +36,7 @@ uint32_t EventTime(const uint8_t* base, float delay) {
 // A timed event of the kind with the delay's clock units, appended to the instance's list; 0 when
 // none could be made.
 uint32_t ScheduleEvent(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t allocator, uint32_t kind, float delay) {
-  const uint32_t ev = W(rex::CallGuest(ctx, base, addr::kSndBTimedEventCreate, {allocator, kind}));
+  const uint32_t ev = rex::CallGuestU32(ctx, base, addr::kSndBTimedEventCreate, {allocator, kind});
   if (ev == 0) return 0;
   rex::CallGuest(ctx, base, addr::kSndBTimedEventAdd, {ev, EventTime(base, delay)});
   rex::CallGuest(ctx, base, addr::kSndBListAppend2, {e + in::kEvents, ev + te::kLink});
@@ -76,15 +74,14 @@ void ForgetClient(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t key_b) {
 }
 
 void SndBInstanceCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3), tag = W(ctx.r4), params = W(ctx.r5);
-  const uint32_t keys[4] = {W(ctx.r6), W(ctx.r7), W(ctx.r8), W(ctx.r9)};
+  const uint32_t manager = rex::Low32(ctx.r3), tag = rex::Low32(ctx.r4), params = rex::Low32(ctx.r5);
+  const uint32_t keys[4] = {rex::Low32(ctx.r6), rex::Low32(ctx.r7), rex::Low32(ctx.r8), rex::Low32(ctx.r9)};
   if (manager == 0) {
     ctx.r3 = 0;
     return;
   }
   const uint32_t allocator = L(base, manager + sound_manager::kAllocator);
-  const uint32_t e = W(
-      rex::CallGuest(ctx, base, ba::kSndBNew, {in::kSize, allocator, kAllocMode, addr::kSndBInstanceTag, kAlignment}));
+  const uint32_t e = rex::CallGuestU32(ctx, base, ba::kSndBNew, {in::kSize, allocator, kAllocMode, addr::kSndBInstanceTag, kAlignment});
   if (e == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgInstanceNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
@@ -126,7 +123,7 @@ bool InitBody(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t params) {
   }
   const float delay = rex::LoadF32(base, params + ip::kStartDelay);
   if (delay == 0.0f) {  // only exactly zero (either sign) starts at once; NaN waits like any other delay
-    const uint32_t player = W(rex::CallVirtual(ctx, base, e, in::kSlotCreatePlayer, {params}));
+    const uint32_t player = rex::Low32(rex::CallVirtual(ctx, base, e, in::kSlotCreatePlayer, {params}));
     S(base, e + in::kPlayer, player);
     if (player == 0) return false;
     rex::CallVirtual(ctx, base, e, in::kSlotConfigure, {params});
@@ -134,8 +131,8 @@ bool InitBody(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t params) {
     return true;
   }
   if (ScheduleEvent(ctx, base, e, allocator, te::kDelayedStart, delay) == 0) return false;
-  const uint32_t copy = W(rex::CallGuest(
-      ctx, base, ba::kSndBNew, {instance_params::kSize, allocator, kAllocMode, addr::kSndBInstanceCopyTag, kAlignment}));
+  const uint32_t copy = rex::CallGuestU32(
+       ctx, base, ba::kSndBNew, {instance_params::kSize, allocator, kAllocMode, addr::kSndBInstanceCopyTag, kAlignment});
   if (copy == 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgInstanceCopyNoMemory});
     return false;
@@ -149,7 +146,7 @@ bool InitBody(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t params) {
 }
 
 void SndBInstanceInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3), params = W(ctx.r4);
+  const uint32_t e = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4);
   if (L(base, e + in::kManager) == 0) {
     ctx.r3 = 0;
     return;
@@ -169,7 +166,7 @@ void SndBInstanceInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3);
+  const uint32_t e = rex::Low32(ctx.r3);
   if (const uint32_t copy = L(base, e + in::kParamsCopy); copy != 0) {
     rex::CallGuest(ctx, base, ba::kSndBDelete, {copy, instance_params::kSize});
     S(base, e + in::kParamsCopy, 0);
@@ -187,12 +184,12 @@ void HandleDueEvent(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t ev) {
     const uint32_t player = L(base, e + in::kPlayer);
     // A step that falls due while the delayed start has no player yet waits for the player.
     if (player == 0) return;
-    const uint32_t now = W(rex::CallGuest(ctx, base, addr::kSndBPlayerGetPriority, {player}));
+    const uint32_t now = rex::CallGuestU32(ctx, base, addr::kSndBPlayerGetPriority, {player});
     rex::CallGuest(ctx, base, addr::kSndBPlayerSetPriority, {player, now + L(base, e + in::kPriorityStep)});
     DropEvent(ctx, base, e, ev);
   } else if (kind == te::kDelayedStart) {
     const uint32_t copy = L(base, e + in::kParamsCopy);
-    const uint32_t player = W(rex::CallVirtual(ctx, base, e, in::kSlotCreatePlayer, {copy}));
+    const uint32_t player = rex::Low32(rex::CallVirtual(ctx, base, e, in::kSlotCreatePlayer, {copy}));
     S(base, e + in::kPlayer, player);
     if (player != 0) {
       rex::CallVirtual(ctx, base, e, in::kSlotConfigure, {copy});
@@ -209,7 +206,7 @@ void HandleDueEvent(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t ev) {
 }
 
 void SndBInstanceStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3);
+  const uint32_t e = rex::Low32(ctx.r3);
   if (L(base, e + in::kEvents + list::kFirst) != 0) {
     const uint32_t clock = L(base, L(base, e + in::kManager) + sound_manager::kClock);
     const uint64_t now = rex::CallGuest(ctx, base, addr::kSndBManagerClockTime, {clock});
@@ -217,7 +214,7 @@ void SndBInstanceStep(PPCContext& ctx, uint8_t* base) {
     while (link != 0) {
       const uint32_t next = L(base, link + list::kNodeNext);
       const uint32_t ev = EventOfLink(link);
-      const int32_t remaining = int32_t(W(rex::CallGuest(ctx, base, addr::kSndBTimedEventAdvance, {ev, now})));
+      const int32_t remaining = int32_t(rex::CallGuestU32(ctx, base, addr::kSndBTimedEventAdvance, {ev, now}));
       if (remaining < 0) HandleDueEvent(ctx, base, e, ev);
       link = next;
     }
@@ -238,14 +235,14 @@ void SndBInstanceStep(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceBegin(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3);
+  const uint32_t e = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBPlayerStart, {L(base, e + in::kPlayer)});
   SetState(ctx, base, e, in::kBegun);
 }
 
 // Halt and stop: the player's request under the inner lock, the unit told after the unlock.
 void LockedRequest(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t state) {
-  const uint32_t e = W(ctx.r3);
+  const uint32_t e = rex::Low32(ctx.r3);
   const uint32_t core = CoreOf(base, e);
   CoreSlot(ctx, base, core, sound_manager::kSlotLock);
   if (const uint32_t player = L(base, e + in::kPlayer); player != 0) rex::CallGuest(ctx, base, request, {player});
@@ -258,7 +255,7 @@ void SndBInstanceHalt(PPCContext& ctx, uint8_t* base) { LockedRequest(ctx, base,
 void SndBInstanceStop(PPCContext& ctx, uint8_t* base) { LockedRequest(ctx, base, addr::kSndBPlayerStop, in::kStopping); }
 
 void SndBInstanceStopFeed(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3);
+  const uint32_t e = rex::Low32(ctx.r3);
   if (const uint32_t player = L(base, e + in::kPlayer); player != 0) {
     rex::CallGuest(ctx, base, addr::kSndBPlayerStopFeed, {player});
   }
@@ -266,7 +263,7 @@ void SndBInstanceStopFeed(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceSetHeldFlag(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3), flag = W(ctx.r4);
+  const uint32_t e = rex::Low32(ctx.r3), flag = rex::Low32(ctx.r4);
   const uint32_t core = CoreOf(base, e);
   CoreSlot(ctx, base, core, sound_manager::kSlotLock);
   rex::CallGuest(ctx, base, addr::kSndBPlayerSetHeldFlag, {L(base, e + in::kPlayer), flag});
@@ -276,7 +273,7 @@ void SndBInstanceSetHeldFlag(PPCContext& ctx, uint8_t* base) {
 // A pending instance whose copy has gone (its delayed start made the player) takes the flag through
 // the player instead of writing through the released copy.
 void SndBInstanceSetPendingHeldFlag(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3), flag = W(ctx.r4);
+  const uint32_t e = rex::Low32(ctx.r3), flag = rex::Low32(ctx.r4);
   if (const uint32_t copy = L(base, e + in::kParamsCopy); copy != 0) {
     rex::Store8(base, copy + ip::kHeld, uint8_t(flag));
   } else if (L(base, e + in::kPlayer) != 0) {
@@ -285,7 +282,7 @@ void SndBInstanceSetPendingHeldFlag(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceSetGainFactor(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3);
+  const uint32_t e = rex::Low32(ctx.r3);
   rex::StoreF32(base, e + in::kGainB, float(ctx.f1));
   const uint32_t player = L(base, e + in::kPlayer);
   if (player == 0 || rex::CallGuest(ctx, base, addr::kSndBPlayerHasVoice, {player}) == 0) return;
@@ -295,41 +292,41 @@ void SndBInstanceSetGainFactor(PPCContext& ctx, uint8_t* base) {
   if (state >= in::kBegun && state <= in::kStopping) rex::CallGuest(ctx, base, addr::kSndBPlayerMarkChanged, {player});
 }
 
-void SndBInstanceState(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + in::kState); }
-void SndBInstanceKeyA(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + in::kKeyA); }
-void SndBPlaybackSecondKey(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + in::kKeyB); }
+void SndBInstanceState(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + in::kState); }
+void SndBInstanceKeyA(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + in::kKeyA); }
+void SndBPlaybackSecondKey(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + in::kKeyB); }
 void SndBInstancePriority(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBPlayerGetPriority, {L(base, W(ctx.r3) + in::kPlayer)});
+  rex::CallGuest(ctx, base, addr::kSndBPlayerGetPriority, {L(base, rex::Low32(ctx.r3) + in::kPlayer)});
 }
-void SndBInstanceName(PPCContext& ctx, uint8_t*) { ctx.r3 = W(ctx.r3) + in::kName; }
+void SndBInstanceName(PPCContext& ctx, uint8_t*) { ctx.r3 = rex::Low32(ctx.r3) + in::kName; }
 void SndBInstancePlayerWord20(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = L(base, L(base, W(ctx.r3) + in::kPlayer) + pl::kClientKey);
+  ctx.r3 = L(base, L(base, rex::Low32(ctx.r3) + in::kPlayer) + pl::kClientKey);
 }
 
 bool KeyMatches(uint32_t want, uint32_t have) { return want == 0xFFFFFFFFu || want == have; }
 void SndBInstanceMatchKeys(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3);
-  ctx.r3 = KeyMatches(W(ctx.r4), L(base, e + in::kKeyA)) && KeyMatches(W(ctx.r5), L(base, e + in::kKeyB)) &&
-           KeyMatches(W(ctx.r6), L(base, e + in::kKeyC));
+  const uint32_t e = rex::Low32(ctx.r3);
+  ctx.r3 = KeyMatches(rex::Low32(ctx.r4), L(base, e + in::kKeyA)) && KeyMatches(rex::Low32(ctx.r5), L(base, e + in::kKeyB)) &&
+           KeyMatches(rex::Low32(ctx.r6), L(base, e + in::kKeyC));
 }
 void SndBInstanceMatchKeyD(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = KeyMatches(W(ctx.r4), L(base, W(ctx.r3) + in::kKeyD));
+  ctx.r3 = KeyMatches(rex::Low32(ctx.r4), L(base, rex::Low32(ctx.r3) + in::kKeyD));
 }
 void SndBInstanceSourceValue(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBPlayerSourceValue, {L(base, W(ctx.r3) + in::kPlayer)});
+  rex::CallGuest(ctx, base, addr::kSndBPlayerSourceValue, {L(base, rex::Low32(ctx.r3) + in::kPlayer)});
 }
 void SndBInstanceQueueWord50(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBPlayerQueueWord50, {L(base, W(ctx.r3) + in::kPlayer)});
+  rex::CallGuest(ctx, base, addr::kSndBPlayerQueueWord50, {L(base, rex::Low32(ctx.r3) + in::kPlayer)});
 }
 void SndBInstanceQueueWord64(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBPlayerQueueWord64, {L(base, W(ctx.r3) + in::kPlayer)});
+  rex::CallGuest(ctx, base, addr::kSndBPlayerQueueWord64, {L(base, rex::Low32(ctx.r3) + in::kPlayer)});
 }
 void SndBInstancePlayerFloat28(PPCContext& ctx, uint8_t* base) {
-  ctx.f1 = double(rex::LoadF32(base, L(base, W(ctx.r3) + in::kPlayer) + pl::kValue28));
+  ctx.f1 = double(rex::LoadF32(base, L(base, rex::Low32(ctx.r3) + in::kPlayer) + pl::kValue28));
 }
 // The client's value query with the caller's further arguments as they stand.
 void SndBInstanceClientValue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t client = L(base, W(ctx.r3) + in::kClient);
+  const uint32_t client = L(base, rex::Low32(ctx.r3) + in::kClient);
   if (client == 0) {
     ctx.r3 = 0;
     return;
@@ -338,7 +335,7 @@ void SndBInstanceClientValue(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceUndoInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3);
+  const uint32_t e = rex::Low32(ctx.r3);
   if (const uint32_t player = L(base, e + in::kPlayer); player != 0) {
     rex::CallVirtual(ctx, base, e, in::kSlotReleasePlayer, {player});
     S(base, e + in::kPlayer, 0);
@@ -354,17 +351,17 @@ void SndBInstanceUndoInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceReleasePlayer(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t player = W(ctx.r4); player != 0) rex::CallVirtual(ctx, base, player, 0);
+  if (const uint32_t player = rex::Low32(ctx.r4); player != 0) rex::CallVirtual(ctx, base, player, 0);
 }
 
 void SndBInstanceDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r3), flags = W(ctx.r4);
+  const uint32_t e = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
   S(base, e + in::kClass, addr::kSndBInstanceClass);
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {e, in::kSize});
   ctx.r3 = e;
 }
 
-void SndBReleaseHeld24(PPCContext& ctx, uint8_t* base) { ForgetClient(ctx, base, W(ctx.r3), 0xFFFFFFFFu); }
+void SndBReleaseHeld24(PPCContext& ctx, uint8_t* base) { ForgetClient(ctx, base, rex::Low32(ctx.r3), 0xFFFFFFFFu); }
 
 }  // namespace
 REX_GUEST_FUNCTION(addr::kSndBInstanceCreate, SndBInstanceCreate)

@@ -29,7 +29,6 @@ namespace sa = second_part::addr;
 constexpr uint32_t kAny = 0xFFFFFFFFu;
 constexpr uint32_t kMaxNameText = 4096;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t OfLink(uint32_t link) { return link != 0 ? link - in::kLink : 0; }
 
 uint32_t SetCore(const uint8_t* base, uint32_t set) { return CoreOfManager(base, L(base, set + is::kOwner)); }
@@ -84,7 +83,7 @@ void WakeAndSleep(PPCContext& ctx, uint8_t* base, uint32_t core) {
 // ---- update, start, destruction ----
 
 void SndBInstanceSetUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3);
+  const uint32_t set = rex::Low32(ctx.r3);
   Walk(base, set, is::kActive, [&](uint32_t e) {
     rex::CallGuest(ctx, base, addr::kSndBInstanceStep, {e});
     if (Ended(base, e)) {
@@ -107,7 +106,7 @@ void SndBInstanceSetUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceSetStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), params = W(ctx.r4), key_c = W(ctx.r5);
+  const uint32_t set = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4), key_c = rex::Low32(ctx.r5);
   if (rex::CallGuest(ctx, base, addr::kSndBInstanceSetAdmit, {set, params}) == 0) {
     ctx.r3 = 0;
     return;
@@ -116,9 +115,9 @@ void SndBInstanceSetStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t core = CoreOfManager(base, manager);
   EnterLock(ctx, base, core);
   const uint32_t unit = L(base, params + ip::kUnit);
-  const uint32_t e = W(rex::CallGuest(ctx, base, addr::kSndBInstanceCreate,
-                                      {manager, addr::kSndBStartInstanceTag, params, L(base, unit + ul::kUnitSerial),
-                                       L(base, unit + ul::kRequestSerial), key_c, L(base, unit + ul::kStartSerial)}));
+  const uint32_t e = rex::CallGuestU32(ctx, base, addr::kSndBInstanceCreate,
+                                       {manager, addr::kSndBStartInstanceTag, params, L(base, unit + ul::kUnitSerial),
+                                        L(base, unit + ul::kRequestSerial), key_c, L(base, unit + ul::kStartSerial)});
   if (e != 0) {
     ctx.f1 = double(rex::LoadF32(base, unit + ul::kLevel));
     rex::CallGuest(ctx, base, addr::kSndBInstanceSetGainFactor, {e});
@@ -135,7 +134,7 @@ void SndBInstanceSetStart(PPCContext& ctx, uint8_t* base) {
 
 // Pending instances are released too: they hold their parameter copies, events and unit counts.
 void SndBInstanceSetDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3);
+  const uint32_t set = rex::Low32(ctx.r3);
   Walk(base, set, is::kActive, [&](uint32_t e) {
     Unlink(ctx, base, set, is::kActive, e);
     Retire(ctx, base, e);
@@ -145,7 +144,7 @@ void SndBInstanceSetDestroy(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceSetCountSounding(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3);
+  const uint32_t set = rex::Low32(ctx.r3);
   uint32_t count = 0;
   Walk(base, set, is::kActive, [&](uint32_t e) {
     const uint32_t player = L(base, e + in::kPlayer);
@@ -155,7 +154,7 @@ void SndBInstanceSetCountSounding(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceSetTryRetire(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = W(ctx.r4);
+  const uint32_t e = rex::Low32(ctx.r4);
   if (Ended(base, e)) {
     Retire(ctx, base, e);
     ctx.r3 = 1;
@@ -169,7 +168,7 @@ void SndBInstanceSetTryRetire(PPCContext& ctx, uint8_t* base) {
 // ---- admission ----
 
 void SndBInstanceSetFindVictim(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), params = W(ctx.r4), count_out = W(ctx.r5);
+  const uint32_t set = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4), count_out = rex::Low32(ctx.r5);
   const uint32_t name_text = L(base, params + ip::kName);
   if (name_text == 0) {
     ctx.r3 = 0;
@@ -190,7 +189,7 @@ void SndBInstanceSetFindVictim(PPCContext& ctx, uint8_t* base) {
     if (rex::LoadString(base, e + in::kName, in::kNameSize) != name) continue;
     const uint32_t s = StateOf(base, e);
     if (!(s == in::kBegun || s == in::kPlaying || s == in::kHalted || (stopping_occupies && s == in::kStopping))) continue;
-    const int32_t priority = int32_t(W(rex::CallGuest(ctx, base, addr::kSndBInstancePriority, {e})));
+    const int32_t priority = int32_t(rex::CallGuestU32(ctx, base, addr::kSndBInstancePriority, {e}));
     if (victim == 0 || priority < victim_priority) {
       victim = e;
       victim_priority = priority;
@@ -219,17 +218,17 @@ void RetireSynchronously(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t 
 }
 
 void SndBInstanceSetAdmit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), params = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t count_word = frame.Local();
   const uint32_t record = count_word + 4;  // the 12-byte decision record
-  const uint32_t victim = W(rex::CallGuest(ctx, base, addr::kSndBInstanceSetFindVictim, {set, params, count_word}));
+  const uint32_t victim = rex::CallGuestU32(ctx, base, addr::kSndBInstanceSetFindVictim, {set, params, count_word});
   if (victim == 0 || L(base, count_word) < L(base, params + ip::kMaximum)) {
     ctx.r3 = 1;
     return;
   }
   const int32_t wanted = int32_t(L(base, params + instance_params::kPriorityA) + L(base, params + instance_params::kPriorityB));
-  const int32_t held = int32_t(W(rex::CallGuest(ctx, base, addr::kSndBInstancePriority, {victim})));
+  const int32_t held = int32_t(rex::CallGuestU32(ctx, base, addr::kSndBInstancePriority, {victim}));
   const bool take_over = held < wanted || (held == wanted && L(base, params + ip::kEqualPriorityFlag) == 0);
   const uint32_t callback = L(base, set + is::kStatic);
   if (callback != 0 && L(base, callback) != 0) {
@@ -238,7 +237,7 @@ void SndBInstanceSetAdmit(PPCContext& ctx, uint8_t* base) {
     S(base, record + 0, 0);
     S(base, record + 4, client_key);
     S(base, record + 8,
-      take_over ? W(rex::CallGuest(ctx, base, addr::kSndBInstancePlayerWord20, {victim})) : client_key);
+      take_over ? rex::CallGuestU32(ctx, base, addr::kSndBInstancePlayerWord20, {victim}) : client_key);
     rex::CallGuest(ctx, base, sa::kSndBInvokeCallback, {callback, record});
   }
   if (!take_over) {
@@ -294,7 +293,7 @@ void ForMatching(PPCContext& /*ctx*/, uint8_t* base, uint32_t set, const std::fu
 void Call1(PPCContext& ctx, uint8_t* base, uint32_t fn, uint32_t e) { rex::CallGuest(ctx, base, fn, {e}); }
 
 void SndBInstanceSetStopByKey(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), kind = W(ctx.r4), key = W(ctx.r5);
+  const uint32_t set = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5);
   auto match = [&](uint32_t e) {
     switch (kind) {
       case 0: return MatchKeys(base, e, key, kAny, kAny);
@@ -318,36 +317,36 @@ void ByKeys(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t a, uint32_t b
 }
 
 void SndBInstanceSetHaltByKeyA(PPCContext& ctx, uint8_t* base) {
-  ByKeys(ctx, base, W(ctx.r3), W(ctx.r4), kAny, kAny, addr::kSndBInstanceHalt);
+  ByKeys(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), kAny, kAny, addr::kSndBInstanceHalt);
 }
 void SndBInstanceSetStopByParams(PPCContext& ctx, uint8_t* base) {
-  const uint32_t params = W(ctx.r4);
-  ByKeys(ctx, base, W(ctx.r3), ParamsKeyA(base, params), ParamsKeyB(base, params), W(ctx.r5), addr::kSndBInstanceStop);
+  const uint32_t params = rex::Low32(ctx.r4);
+  ByKeys(ctx, base, rex::Low32(ctx.r3), ParamsKeyA(base, params), ParamsKeyB(base, params), rex::Low32(ctx.r5), addr::kSndBInstanceStop);
 }
 void SndBInstanceSetHaltByParams(PPCContext& ctx, uint8_t* base) {
-  const uint32_t params = W(ctx.r4);
-  ByKeys(ctx, base, W(ctx.r3), ParamsKeyA(base, params), ParamsKeyB(base, params), W(ctx.r5), addr::kSndBInstanceHalt);
+  const uint32_t params = rex::Low32(ctx.r4);
+  ByKeys(ctx, base, rex::Low32(ctx.r3), ParamsKeyA(base, params), ParamsKeyB(base, params), rex::Low32(ctx.r5), addr::kSndBInstanceHalt);
 }
 void SndBInstanceSetReleasePendingByKeyC(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), key_c = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), key_c = rex::Low32(ctx.r4);
   ForMatching(
       ctx, base, set, [&](uint32_t e) { return MatchKeys(base, e, kAny, kAny, key_c); }, nullptr,
       [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
 }
 void SndBInstanceSetStopWaitByGroup(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), group = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), group = rex::Low32(ctx.r4);
   ForMatching(
       ctx, base, set, [&](uint32_t e) { return L(base, e + in::kGroup) == group; },
       [&](uint32_t e) { StopAndWait(ctx, base, set, e); }, [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
 }
 void SndBInstanceSetStopWaitByKeyA(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), key = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), key = rex::Low32(ctx.r4);
   ForMatching(
       ctx, base, set, [&](uint32_t e) { return MatchKeys(base, e, key, kAny, kAny); },
       [&](uint32_t e) { StopAndWait(ctx, base, set, e); }, [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
 }
 void SndBInstanceSetReconfigure(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), params = W(ctx.r4), b = W(ctx.r5), c = W(ctx.r6);
+  const uint32_t set = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4), b = rex::Low32(ctx.r5), c = rex::Low32(ctx.r6);
   const uint32_t a = ParamsKeyA(base, params);
   const uint32_t core = SetCore(base, set);
   ForMatching(
@@ -360,14 +359,14 @@ void SndBInstanceSetReconfigure(PPCContext& ctx, uint8_t* base) {
       [&](uint32_t e) { rex::CallVirtual(ctx, base, e, in::kSlotUpdatePending, {params}); });
 }
 void SndBInstanceSetApplyHeldFlag(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), a = W(ctx.r4), b = W(ctx.r5), c = W(ctx.r6), flag = W(ctx.r7);
+  const uint32_t set = rex::Low32(ctx.r3), a = rex::Low32(ctx.r4), b = rex::Low32(ctx.r5), c = rex::Low32(ctx.r6), flag = rex::Low32(ctx.r7);
   ForMatching(
       ctx, base, set, [&](uint32_t e) { return MatchKeys(base, e, a, b, c); },
       [&](uint32_t e) { rex::CallGuest(ctx, base, addr::kSndBInstanceSetHeldFlag, {e, flag}); },
       [&](uint32_t e) { rex::CallGuest(ctx, base, addr::kSndBInstanceSetPendingHeldFlag, {e, flag}); });
 }
 void SndBInstanceSetApplyGainFactor(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), key = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), key = rex::Low32(ctx.r4);
   const double factor = ctx.f1;
   const uint32_t core = SetCore(base, set);
   auto gain = [&](uint32_t e) {
@@ -404,14 +403,14 @@ uint32_t Newest(const uint8_t* base, uint32_t set, uint32_t a, uint32_t b, uint3
 }
 
 void SndBInstanceSetNthOldest(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = NthOldest(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6), W(ctx.r7));
+  ctx.r3 = NthOldest(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), rex::Low32(ctx.r7));
 }
 void SndBInstanceSetNewest(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Newest(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6));
+  ctx.r3 = Newest(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6));
 }
 
 void SndBInstanceSetIsLive(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), params = W(ctx.r4), c = W(ctx.r5);
+  const uint32_t set = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4), c = rex::Low32(ctx.r5);
   const uint32_t a = ParamsKeyA(base, params), b = ParamsKeyB(base, params);
   bool live = false;
   Walk(base, set, is::kActive, [&](uint32_t e) {
@@ -426,7 +425,7 @@ void SndBInstanceSetIsLive(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceSetNthSourceValue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t e = NthOldest(base, W(ctx.r3), W(ctx.r4), kAny, kAny, W(ctx.r5));
+  const uint32_t e = NthOldest(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), kAny, kAny, rex::Low32(ctx.r5));
   if (e == 0) {
     ctx.f1 = double(rex::LoadF32(base, addr::kZeroF));
     return;
@@ -441,22 +440,22 @@ uint32_t PlayerFloatWord(PPCContext& ctx, uint8_t* base, uint32_t e) {
 }
 
 void SndBInstanceSetNewestQueueWord50(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = W(ctx.r6);
-  const uint32_t e = Newest(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), kAny);
-  S(base, out, e != 0 ? W(rex::CallGuest(ctx, base, addr::kSndBInstanceQueueWord50, {e})) : 0);
+  const uint32_t out = rex::Low32(ctx.r6);
+  const uint32_t e = Newest(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), kAny);
+  S(base, out, e != 0 ? rex::CallGuestU32(ctx, base, addr::kSndBInstanceQueueWord50, {e}) : 0);
   ctx.r3 = e != 0;
 }
 
 void NewestWithFloat(PPCContext& ctx, uint8_t* base, uint32_t word_fn, uint32_t none_b, bool result_instance) {
-  const uint32_t out_a = W(ctx.r6), out_b = W(ctx.r7);
-  const uint32_t e = Newest(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), kAny);
+  const uint32_t out_a = rex::Low32(ctx.r6), out_b = rex::Low32(ctx.r7);
+  const uint32_t e = Newest(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), kAny);
   if (e == 0) {
     S(base, out_a, 0);
     S(base, out_b, none_b);
     ctx.r3 = 0;
     return;
   }
-  S(base, out_a, W(rex::CallGuest(ctx, base, word_fn, {e})));
+  S(base, out_a, rex::CallGuestU32(ctx, base, word_fn, {e}));
   S(base, out_b, PlayerFloatWord(ctx, base, e));
   ctx.r3 = result_instance ? e : 1;
 }
@@ -468,14 +467,14 @@ void SndBInstanceSetNewestQueueWord50Float(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBInstanceSetLongestRatio(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), a = W(ctx.r4), b = W(ctx.r5), out_a = W(ctx.r6), out_b = W(ctx.r7);
+  const uint32_t set = rex::Low32(ctx.r3), a = rex::Low32(ctx.r4), b = rex::Low32(ctx.r5), out_a = rex::Low32(ctx.r6), out_b = rex::Low32(ctx.r7);
   S(base, out_a, 0);
   S(base, out_b, 1);
   float best = 0.0f;
   for (uint32_t i = 0;; ++i) {
     const uint32_t e = NthOldest(base, set, a, b, kAny, i);
     if (e == 0) break;
-    const uint32_t v = W(rex::CallGuest(ctx, base, addr::kSndBInstanceClientValue, {e, a, b, kAny}));
+    const uint32_t v = rex::CallGuestU32(ctx, base, addr::kSndBInstanceClientValue, {e, a, b, kAny});
     const uint32_t t = PlayerFloatWord(ctx, base, e);
     const float r = float(double(float(v)) / double(float(t)));
     if (r > best) {  // a NaN never wins

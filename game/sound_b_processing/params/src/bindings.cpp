@@ -30,12 +30,11 @@ constexpr uint32_t kAlignment = 4;
 constexpr uint64_t kOutOfMemory = uint64_t(int64_t(-3));
 constexpr uint32_t kNameLimit = 4096;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 uint32_t Count(const uint8_t* base, uint32_t set) { return L(base, set + bs::kCount); }
 uint32_t Slot(const uint8_t* base, uint32_t set, uint32_t i) { return L(base, L(base, set + bs::kArray) + 4 * i); }
-uint32_t NameOf(PPCContext& ctx, uint8_t* base, uint32_t b) { return W(rex::CallVirtual(ctx, base, b, bd::kSlotName)); }
+uint32_t NameOf(PPCContext& ctx, uint8_t* base, uint32_t b) { return rex::Low32(rex::CallVirtual(ctx, base, b, bd::kSlotName)); }
 
 bool SameName(const uint8_t* base, uint32_t text, uint32_t b) {
   const uint32_t name = L(base, L(base, b + bd::kControl) + cc::kName);
@@ -55,9 +54,9 @@ void RangeNotice(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t inde
 }
 
 void SndBCreateObj16(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), mode = W(ctx.r4);
-  const uint32_t count = std::min(W(ctx.r5), bs::kMaxCount);
-  const uint32_t set = W(rex::CallGuest(ctx, base, ba::kSndBNew, {bs::kSize, allocator, mode, addr::kSndBBindingSetTag, kAlignment}));
+  const uint32_t allocator = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4);
+  const uint32_t count = std::min(rex::Low32(ctx.r5), bs::kMaxCount);
+  const uint32_t set = rex::CallGuestU32(ctx, base, ba::kSndBNew, {bs::kSize, allocator, mode, addr::kSndBBindingSetTag, kAlignment});
   if (set == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBindingSetNoMemory, kOutOfMemory});
     ctx.r3 = 0;
@@ -77,10 +76,10 @@ void SndBCreateObj16(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBindingSetStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), mode = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4);
   const uint32_t count = Count(base, set);
-  const uint32_t array = W(rex::CallGuest(
-      ctx, base, ba::kSndBAllocByMode, {L(base, set + bs::kAllocator), count * 4, addr::kSndBBindingArrayTag, kAlignment, mode}));
+  const uint32_t array = rex::CallGuestU32(
+       ctx, base, ba::kSndBAllocByMode, {L(base, set + bs::kAllocator), count * 4, addr::kSndBBindingArrayTag, kAlignment, mode});
   S(base, set + bs::kArray, array);
   if (array == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBindingArrayNoMemory, kOutOfMemory});
@@ -93,7 +92,7 @@ void SndBBindingSetStart(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBindingSetClear(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3);
+  const uint32_t set = rex::Low32(ctx.r3);
   if (L(base, set + bs::kArray) == 0) return;
   for (uint32_t i = 0; i < Count(base, set); ++i) rex::CallVirtual(ctx, base, set, bs::kSlotRemoveAt, {i});
   rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {L(base, set + bs::kAllocator), L(base, set + bs::kArray)});
@@ -101,7 +100,7 @@ void SndBBindingSetClear(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBindingSetRemoveAt(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), index = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4);
   if (index >= Count(base, set)) return RangeNotice(ctx, base, addr::kMsgBindingIndexRange, index, Count(base, set));
   const uint32_t slot = L(base, set + bs::kArray) + 4 * index;
   if (const uint32_t b = L(base, slot); b != 0) {
@@ -111,7 +110,7 @@ void SndBBindingSetRemoveAt(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBindingSetNameAt(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), index = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4);
   if (index >= Count(base, set)) {
     RangeNotice(ctx, base, addr::kMsgBindingIndexRange, index, Count(base, set));
     ctx.r3 = 0;
@@ -122,12 +121,12 @@ void SndBBindingSetNameAt(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBArrayAt8(PPCContext& ctx, uint8_t* base) {
-  const uint32_t b = Slot(base, W(ctx.r3), W(ctx.r4));
+  const uint32_t b = Slot(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4));
   ctx.r3 = b != 0 ? L(base, b + bd::kWord) : 0;
 }
 
 void SndBBindingSetAddAt(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), control = W(ctx.r4), index = W(ctx.r5), word = W(ctx.r6);
+  const uint32_t set = rex::Low32(ctx.r3), control = rex::Low32(ctx.r4), index = rex::Low32(ctx.r5), word = rex::Low32(ctx.r6);
   if (index >= Count(base, set)) {
     RangeNotice(ctx, base, addr::kMsgBindingAddRange, index, Count(base, set));
     ctx.r3 = 0;
@@ -139,23 +138,23 @@ void SndBBindingSetAddAt(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t b = W(rex::CallGuest(ctx, base, addr::kSndBBindingCreate, {L(base, set + bs::kAllocator), control, word}));
+  const uint32_t b = rex::CallGuestU32(ctx, base, addr::kSndBBindingCreate, {L(base, set + bs::kAllocator), control, word});
   S(base, slot, b);
   if (b == 0) rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgBindingNotMade, L(base, control + cc::kLabel)});
   ctx.r3 = b != 0;
 }
 
 void SndBBindingSetEnsureParams(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), unit = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), unit = rex::Low32(ctx.r4);
   if (L(base, set + bs::kArray) == 0) return;
   for (uint32_t i = 0; i < Count(base, set); ++i) {
     const uint32_t b = Slot(base, set, i);
     if (b == 0) continue;
-    uint32_t param = W(rex::CallGuest(ctx, base, kSndBUnitFindChildByName, {unit, NameOf(ctx, base, b)}));
+    uint32_t param = rex::CallGuestU32(ctx, base, kSndBUnitFindChildByName, {unit, NameOf(ctx, base, b)});
     if (param == 0) {
       const uint32_t allocator = L(base, L(base, unit + ul::kSource) + 4);
       ctx.f1 = 0.0;
-      param = W(rex::CallGuest(ctx, base, addr::kSndBCreateObj52, {allocator}));
+      param = rex::CallGuestU32(ctx, base, addr::kSndBCreateObj52, {allocator});
       if (param == 0) {
         rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBindingParamNoMemory});
         return;
@@ -168,13 +167,13 @@ void SndBBindingSetEnsureParams(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBindingSetApply(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), block = W(ctx.r4);
+  const uint32_t set = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   if (L(base, set + bs::kArray) == 0) return;
   for (uint32_t i = 0; i < Count(base, set); ++i) {
     const uint32_t b = Slot(base, set, i);
     if (b == 0) continue;
     const uint32_t unit = L(base, block + pbl::kOwnerUnit);
-    const uint32_t param = W(rex::CallGuest(ctx, base, kSndBUnitFindChildByName, {unit, NameOf(ctx, base, b)}));
+    const uint32_t param = rex::CallGuestU32(ctx, base, kSndBUnitFindChildByName, {unit, NameOf(ctx, base, b)});
     double x = 0.0;
     uint32_t flag = 0;
     if (param != 0) {
@@ -182,7 +181,7 @@ void SndBBindingSetApply(PPCContext& ctx, uint8_t* base) {
       ctx.r5 = rex::Load8(base, block + pbl::kStartFlag);
       rex::CallVirtual(ctx, base, param, up::kSlotUpdate);  // f1 stays the control's value
       x = ctx.f1;
-      flag = W(rex::CallVirtual(ctx, base, param, up::kSlotOverride));
+      flag = rex::Low32(rex::CallVirtual(ctx, base, param, up::kSlotOverride));
       if (rex::CallVirtual(ctx, base, param, up::kSlotTakesPart) != 1) continue;
     }
     ctx.f1 = x;
@@ -193,23 +192,23 @@ void SndBBindingSetApply(PPCContext& ctx, uint8_t* base) {
 
 void SndBBindingSetHasName(PPCContext& ctx, uint8_t* base) {
   bool found = false;
-  ForNamed(base, W(ctx.r3), W(ctx.r4), [&](uint32_t) { return !(found = true); });
+  ForNamed(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), [&](uint32_t) { return !(found = true); });
   ctx.r3 = found;
 }
 void SndBBindingSetCountName(PPCContext& ctx, uint8_t* base) {
   uint32_t count = 0;
-  ForNamed(base, W(ctx.r3), W(ctx.r4), [&](uint32_t) { return ++count, true; });
+  ForNamed(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), [&](uint32_t) { return ++count, true; });
   ctx.r3 = count;
 }
 void SndBBindingSetFindName(PPCContext& ctx, uint8_t* base) {
   uint32_t first = 0;
-  ForNamed(base, W(ctx.r3), W(ctx.r4), [&](uint32_t b) { return first = b, false; });
+  ForNamed(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), [&](uint32_t b) { return first = b, false; });
   ctx.r3 = first != 0 ? NameOf(ctx, base, first) : 0;
 }
 
 // Kind 0 multiplies from 1.0; every other kind, 23 among them, adds from 0.0.
 void SndBBindingSetEvaluate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3), name = W(ctx.r4), kind = W(ctx.r5), source = W(ctx.r6), found = W(ctx.r7);
+  const uint32_t set = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4), kind = rex::Low32(ctx.r5), source = rex::Low32(ctx.r6), found = rex::Low32(ctx.r7);
   double x = 0.0;
   if (source != 0) {
     rex::CallVirtual(ctx, base, source, up::kSourceSlotInput);
@@ -229,13 +228,13 @@ void SndBBindingSetEvaluate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBindingSetDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = W(ctx.r3);
+  const uint32_t set = rex::Low32(ctx.r3);
   rex::CallVirtual(ctx, base, set, bs::kSlotClear);
   rex::CallVirtual(ctx, base, set, bs::kSlotDelete, {1});
 }
 
 void DeletingDestructor(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t size) {
-  const uint32_t object = W(ctx.r3), flags = W(ctx.r4);
+  const uint32_t object = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
   S(base, object, table);
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;
@@ -246,8 +245,8 @@ void SndBBindingSetDelete(PPCContext& ctx, uint8_t* base) {
 void SndBBindingDelete(PPCContext& ctx, uint8_t* base) { DeletingDestructor(ctx, base, addr::kSndBBindingClass, bd::kSize); }
 
 void SndBBindingCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), control = W(ctx.r4), word = W(ctx.r5);
-  const uint32_t b = W(rex::CallGuest(ctx, base, ba::kSndBNew, {bd::kSize, allocator, 2, addr::kSndBBindingTag, kAlignment}));
+  const uint32_t allocator = rex::Low32(ctx.r3), control = rex::Low32(ctx.r4), word = rex::Low32(ctx.r5);
+  const uint32_t b = rex::CallGuestU32(ctx, base, ba::kSndBNew, {bd::kSize, allocator, 2, addr::kSndBBindingTag, kAlignment});
   if (b == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBindingNoMemory, kOutOfMemory});
     ctx.r3 = 0;
@@ -266,7 +265,7 @@ void SndBBindingCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBBindingDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t b = W(ctx.r3);
+  const uint32_t b = rex::Low32(ctx.r3);
   rex::CallVirtual(ctx, base, b, bd::kSlotRelease);
   rex::CallVirtual(ctx, base, b, bd::kSlotDelete, {1});
 }
@@ -275,14 +274,14 @@ void SndBReturnOne(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 
 // Apply and query forward to the control with every other argument register as it stands.
 void ToControl(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  const uint32_t control = L(base, W(ctx.r3) + bd::kControl);
+  const uint32_t control = L(base, rex::Low32(ctx.r3) + bd::kControl);
   rex::CallVirtual(ctx, base, control, slot);
 }
 void SndBBindingApply(PPCContext& ctx, uint8_t* base) { ToControl(ctx, base, cc::kSlotApply); }
 void SndBBindingQuery(PPCContext& ctx, uint8_t* base) { ToControl(ctx, base, cc::kSlotQuery); }
-void SndBBindingName(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, L(base, W(ctx.r3) + bd::kControl) + cc::kName); }
+void SndBBindingName(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, L(base, rex::Low32(ctx.r3) + bd::kControl) + cc::kName); }
 void SndBBindingValue(PPCContext& ctx, uint8_t* base) {
-  ctx.f1 = double(rex::LoadF32(base, L(base, W(ctx.r3) + bd::kControl) + cc::kValue));
+  ctx.f1 = double(rex::LoadF32(base, L(base, rex::Low32(ctx.r3) + bd::kControl) + cc::kValue));
 }
 
 }  // namespace

@@ -24,17 +24,16 @@ constexpr uint32_t kTableMode = 1;
 constexpr uint32_t kAlignment = 4;
 constexpr uint64_t kOutOfMemory = uint64_t(int64_t(-3));
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 void Report(PPCContext& ctx, uint8_t* base, uint32_t message) {
   rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kOutOfMemory});
 }
 uint32_t Open(PPCContext& ctx, uint8_t* base, uint32_t allocator, uint32_t image, uint32_t size) {
-  return W(rex::CallGuest(ctx, base, ba::kSndBUtfOpen, {allocator, kTableMode, image, size}));
+  return rex::CallGuestU32(ctx, base, ba::kSndBUtfOpen, {allocator, kTableMode, image, size});
 }
 uint32_t Rows(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t cap) {
-  return std::min(W(rex::CallGuest(ctx, base, addr::kSndBField48, {table})), cap);
+  return std::min(rex::CallGuestU32(ctx, base, addr::kSndBField48, {table}), cap);
 }
 void Close(PPCContext& ctx, uint8_t* base, uint32_t table) { rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table}); }
 float Float(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
@@ -50,10 +49,10 @@ void FreePoints(PPCContext& ctx, uint8_t* base, uint32_t curve) {
   S(base, curve + cv::kPointCount, 0);
 }
 
-void SndBCurveFreePoints(PPCContext& ctx, uint8_t* base) { FreePoints(ctx, base, W(ctx.r3)); }
+void SndBCurveFreePoints(PPCContext& ctx, uint8_t* base) { FreePoints(ctx, base, rex::Low32(ctx.r3)); }
 
 void SndBCurveLoadPoints(PPCContext& ctx, uint8_t* base) {
-  const uint32_t curve = W(ctx.r3), desc = W(ctx.r4);
+  const uint32_t curve = rex::Low32(ctx.r3), desc = rex::Low32(ctx.r4);
   const uint32_t allocator = L(base, curve + cv::kAllocator);
   uint32_t table = Open(ctx, base, allocator, L(base, desc + cd::kPoints), L(base, desc + cd::kPointsSize));
   if (table == 0) {
@@ -65,8 +64,8 @@ void SndBCurveLoadPoints(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = Rows(ctx, base, table, cc::kMaxPoints);
   S(base, curve + cv::kPointCount, count);
   Close(ctx, base, table);
-  const uint32_t points = W(rex::CallGuest(
-      ctx, base, ba::kSndBAllocByMode, {allocator, count * cv::kPointSize, addr::kSndBPointArrayTag, kAlignment, kAllocMode}));
+  const uint32_t points = rex::CallGuestU32(
+       ctx, base, ba::kSndBAllocByMode, {allocator, count * cv::kPointSize, addr::kSndBPointArrayTag, kAlignment, kAllocMode});
   S(base, curve + cv::kPoints, points);
   if (points == 0) {
     Report(ctx, base, addr::kMsgPointArrayNoMemory);
@@ -85,8 +84,8 @@ void SndBCurveLoadPoints(PPCContext& ctx, uint8_t* base) {
   const float xmax = rex::LoadF32(base, desc + cd::kXMax), xmin = rex::LoadF32(base, desc + cd::kXMin);
   const float ymax = rex::LoadF32(base, desc + cd::kYMax), ymin = rex::LoadF32(base, desc + cd::kYMin);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t a = W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU16, {table, i, 0})) & 0xFFFF;
-    const uint32_t b = W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU16, {table, i, 1})) & 0xFFFF;
+    const uint32_t a = rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU16, {table, i, 0}) & 0xFFFF;
+    const uint32_t b = rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU16, {table, i, 1}) & 0xFFFF;
     const float x = std::fmaf(xmax - xmin, float(a) * k, xmin);
     const float y = std::fmaf(ymax - ymin, float(b) * k, ymin);
     rex::StoreF32(base, points + cv::kPointSize * i, x);
@@ -97,9 +96,8 @@ void SndBCurveLoadPoints(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCurveCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), desc = W(ctx.r4);
-  const uint32_t curve = W(
-      rex::CallGuest(ctx, base, ba::kSndBNew, {cv::kSize, allocator, kAllocMode, addr::kSndBCurveTag, kAlignment}));
+  const uint32_t allocator = rex::Low32(ctx.r3), desc = rex::Low32(ctx.r4);
+  const uint32_t curve = rex::CallGuestU32(ctx, base, ba::kSndBNew, {cv::kSize, allocator, kAllocMode, addr::kSndBCurveTag, kAlignment});
   if (curve == 0) {
     Report(ctx, base, addr::kMsgCurveNoMemory);
     ctx.r3 = 0;
@@ -124,7 +122,7 @@ void Fail(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t message) {
 }
 
 void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t control = W(ctx.r3), row = W(ctx.r4);
+  const uint32_t control = rex::Low32(ctx.r3), row = rex::Low32(ctx.r4);
   const uint32_t allocator = L(base, control + cc::kAllocator);
   const uint32_t image = L(base, row + cr::kTable), size = L(base, row + cr::kTableSize);
   uint32_t table = Open(ctx, base, allocator, image, size);
@@ -136,8 +134,8 @@ void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 1;
     return;
   }
-  const uint32_t curves = W(rex::CallGuest(
-      ctx, base, ba::kSndBAllocByMode, {allocator, count * 4, addr::kSndBCurveArrayTag, kAlignment, kAllocMode}));
+  const uint32_t curves = rex::CallGuestU32(
+       ctx, base, ba::kSndBAllocByMode, {allocator, count * 4, addr::kSndBCurveArrayTag, kAlignment, kAllocMode});
   S(base, control + cc::kCurves, curves);
   if (curves == 0) return Fail(ctx, base, control, addr::kMsgCurveArrayNoMemory);
   for (uint32_t i = 0; i < count; ++i) S(base, curves + 4 * i, 0);
@@ -146,7 +144,7 @@ void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, cd::kSize + 16);
   const uint32_t desc = frame.Local(), value = frame.Local(cd::kSize);
   for (uint32_t i = 0; i < count; ++i) {
-    S(base, desc + cd::kKind, W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU8, {table, i, 0})) & 0xFF);
+    S(base, desc + cd::kKind, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU8, {table, i, 0}) & 0xFF);
     rex::StoreF32(base, desc + cd::kXMax, Float(ctx, base, table, i, 1));
     rex::StoreF32(base, desc + cd::kXMin, Float(ctx, base, table, i, 2));
     rex::StoreF32(base, desc + cd::kYMax, Float(ctx, base, table, i, 3));
@@ -155,7 +153,7 @@ void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, ba::kSndBUtfGetValue, {table, i, 5, value});
     S(base, desc + cd::kPoints, L(base, value + 8));
     S(base, desc + cd::kPointsSize, L(base, value + 12));
-    const uint32_t curve = W(rex::CallGuest(ctx, base, addr::kSndBCurveCreate, {allocator, desc}));
+    const uint32_t curve = rex::CallGuestU32(ctx, base, addr::kSndBCurveCreate, {allocator, desc});
     S(base, curves + 4 * i, curve);
     if (curve == 0) {
       Close(ctx, base, table);
@@ -167,7 +165,7 @@ void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCurveControlRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t control = W(ctx.r3);
+  const uint32_t control = rex::Low32(ctx.r3);
   if (const uint32_t curves = L(base, control + cc::kCurves); curves != 0) {
     const uint32_t count = L(base, control + cc::kCurveCount);
     for (uint32_t i = 0; i < count; ++i) {
@@ -183,16 +181,16 @@ void SndBCurveControlRelease(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCurveControlDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t control = W(ctx.r3), flags = W(ctx.r4);
+  const uint32_t control = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
   S(base, control + cc::kClass, addr::kSndBCurveControlBaseClass);
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {control, cc::kSize});
   ctx.r3 = control;
 }
 
 void SndBCurveControlCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), row = W(ctx.r4);
-  const uint32_t control = W(rex::CallGuest(
-      ctx, base, ba::kSndBNew, {cc::kSize, allocator, kAllocMode, addr::kSndBCurveControlTag, kAlignment}));
+  const uint32_t allocator = rex::Low32(ctx.r3), row = rex::Low32(ctx.r4);
+  const uint32_t control = rex::CallGuestU32(
+       ctx, base, ba::kSndBNew, {cc::kSize, allocator, kAllocMode, addr::kSndBCurveControlTag, kAlignment});
   if (control == 0) {
     Report(ctx, base, addr::kMsgCurveControlNoMemory);
     ctx.r3 = 0;

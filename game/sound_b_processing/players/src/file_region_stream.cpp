@@ -16,16 +16,15 @@ namespace ba = audio_b_base::addr;
 namespace sa = second_part::addr;
 namespace rs = region_stream;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
 // SndBFileRegionStreamOpen(stream, binder, path): keeps binder and path, asks for the first bytes. The
 // path is outside input: one of 256 characters or more is refused with a notice instead of being cut.
 void SndBFileRegionStreamOpen(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = W(ctx.r3), binder = W(ctx.r4), path = W(ctx.r5);
+  const uint32_t stream = rex::Low32(ctx.r3), binder = rex::Low32(ctx.r4), path = rex::Low32(ctx.r5);
   S(base, stream + rs::kBinder, binder);
-  if (W(rex::CallGuest(ctx, base, ba::kSndBStrCopyN, {stream + rs::kPath, rs::kPathSize, path})) == 0) {
+  if (rex::CallGuestU32(ctx, base, ba::kSndBStrCopyN, {stream + rs::kPath, rs::kPathSize, path}) == 0) {
     rex::Store8(base, stream + rs::kPath, 0);
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgFileStreamPathTooLong});
     return;
@@ -36,12 +35,12 @@ void SndBFileRegionStreamOpen(PPCContext& ctx, uint8_t* base) {
 }
 
 uint32_t LoaderState(PPCContext& ctx, uint8_t* base, uint32_t loader) {
-  return W(rex::CallGuest(ctx, base, sa::kSndBStateWord612, {loader}));
+  return rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader});
 }
 
 // SndBFileRegionStreamRestart(stream) -> 1 once the loader is idle and rearmed for the regions.
 void SndBFileRegionStreamRestart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = W(ctx.r3);
+  const uint32_t stream = rex::Low32(ctx.r3);
   const uint32_t loader = L(base, stream + rs::kLoader);
   rex::CallGuest(ctx, base, sa::kSndBStopIfActive, {loader});
   if (LoaderState(ctx, base, loader) != rs::kLoaderIdle) {
@@ -56,7 +55,7 @@ void SndBFileRegionStreamRestart(PPCContext& ctx, uint8_t* base) {
 
 // SndBFileRegionStreamUpdate(stream, event word): the file variant's pump.
 void SndBFileRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = W(ctx.r3), event = W(ctx.r4);
+  const uint32_t stream = rex::Low32(ctx.r3), event = rex::Low32(ctx.r4);
   if (L(base, stream + rs::kInterface) == 0) return;
   const uint32_t loader = L(base, stream + rs::kLoader);
   if (L(base, stream + rs::kRun) == 0) {
@@ -69,11 +68,11 @@ void SndBFileRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
     const uint32_t state = LoaderState(ctx, base, loader);
     if (state == rs::kLoaderFailed) S(base, stream + rs::kState, rs::kFailed);
     if (L(base, stream + rs::kPreparation) == 0 &&
-        W(rex::CallGuest(ctx, base, addr::kSndBRegionTableFromStream, {stream, event})) == 1) {
+        rex::CallGuestU32(ctx, base, addr::kSndBRegionTableFromStream, {stream, event}) == 1) {
       S(base, stream + rs::kPreparation, 1);
     }
     if (L(base, stream + rs::kPreparation) == 1 &&
-        W(rex::CallGuest(ctx, base, addr::kSndBFileRegionStreamRestart, {stream})) == 1) {
+        rex::CallGuestU32(ctx, base, addr::kSndBFileRegionStreamRestart, {stream}) == 1) {
       S(base, stream + rs::kPreparation, rs::kPrepared);
     }
     if (L(base, stream + rs::kPreparation) == rs::kPrepared) {
@@ -82,9 +81,9 @@ void SndBFileRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
         const uint32_t k = rex::Load8(base, stream + rs::kNext);
         if (k < count && k <= 2) {
           const uint32_t at = stream + rs::kRegions + rs::kRegionStride * k;
-          const uint32_t accepted = W(rex::CallGuest(ctx, base, sa::kSndBForwardInner8,
-                                                     {loader, L(base, stream + rs::kBinder), stream + rs::kPath,
-                                                      L(base, at), L(base, at + 4), 0}));
+          const uint32_t accepted = rex::CallGuestU32(ctx, base, sa::kSndBForwardInner8,
+                                                      {loader, L(base, stream + rs::kBinder), stream + rs::kPath,
+                                                       L(base, at), L(base, at + 4), 0});
           if (accepted == 1) {
             const bool repeats = rex::Load8(base, stream + rs::kLoopFlag) == 1 && rex::Load16(base, stream + rs::kLoopIndex) == k;
             if (!repeats) rex::Store8(base, stream + rs::kNext, uint8_t(k + 1));
@@ -108,7 +107,7 @@ void SndBFileRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
 
 // SndBFileRegionStreamDestroy(stream): the loader, then the stream's deleting destructor.
 void SndBFileRegionStreamDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = W(ctx.r3);
+  const uint32_t stream = rex::Low32(ctx.r3);
   if (const uint32_t loader = L(base, stream + rs::kLoader); loader != 0) {
     rex::CallGuest(ctx, base, sa::kSndBStreamDestroy, {loader});
   }
@@ -116,17 +115,17 @@ void SndBFileRegionStreamDestroy(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileRegionStreamMeasure(PPCContext& ctx, uint8_t* base) {
-  const uint32_t loader = L(base, W(ctx.r3) + rs::kLoader);
+  const uint32_t loader = L(base, rex::Low32(ctx.r3) + rs::kLoader);
   rex::CallGuest(ctx, base, sa::kSndBQueueMeasure, {L(base, loader + rs::kLoaderQueue)});
 }
 void SndBFileRegionStreamSetFloat(PPCContext& ctx, uint8_t* base) {
-  const uint32_t loader = L(base, W(ctx.r3) + rs::kLoader);
+  const uint32_t loader = L(base, rex::Low32(ctx.r3) + rs::kLoader);
   rex::CallGuest(ctx, base, sa::kSndBQueueSetFloat28, {L(base, loader + rs::kLoaderQueue)});
 }
 
 // SndBPlayerDestroy(player): off its driver's list, then its slots 2 and 1.
 void SndBPlayerDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t player = W(ctx.r3);
+  const uint32_t player = rex::Low32(ctx.r3);
   const uint32_t driver = L(base, L(base, player + player::kOwner) + engine_core::kDriver);
   rex::CallGuest(ctx, base, addr::kSndBListRemoveInner, {driver, player});
   rex::CallVirtual(ctx, base, player, player::kSlotTeardown);

@@ -12,14 +12,13 @@ namespace {
 namespace pl = player;
 namespace rs = region_stream;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
 bool PumpedKind(uint32_t kind) { return kind == 0 || kind == 1 || kind == 5 || kind == 2; }
 
 void SndBPlayerStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3);
+  const uint32_t p = rex::Low32(ctx.r3);
   const uint32_t voice = L(base, p + pl::kVoice);
   if (voice == 0) return;
   if (const uint32_t stream = L(base, p + pl::kStream); stream != 0) {
@@ -38,7 +37,7 @@ void SndBPlayerStart(PPCContext& ctx, uint8_t* base) {
 
 // The three stop requests: halt, stop, and the stop that also ends a pumped stream's feed.
 void StopRequest(PPCContext& ctx, uint8_t* base, uint32_t request, bool end_feed) {
-  const uint32_t p = W(ctx.r3);
+  const uint32_t p = rex::Low32(ctx.r3);
   const uint32_t state = L(base, p + pl::kState);
   if (state == pl::kIdle) return;
   if (state == pl::kFinished) {
@@ -68,7 +67,7 @@ void PumpStream(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t stream, uin
 }
 
 void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3);
+  const uint32_t p = rex::Low32(ctx.r3);
   const uint32_t state = L(base, p + pl::kState);
   if (state == pl::kIdle || state == pl::kFinished) return;
   rex::GuestStackFrame frame(ctx, base, 4);
@@ -86,7 +85,7 @@ void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
     if ((s == rs::kDraining || s == rs::kFinished) && voice != 0) rex::CallGuest(ctx, base, addr::kSndBVoiceSetEndPoll, {voice});
   }
   const uint32_t voice = L(base, p + pl::kVoice);
-  auto head = [&] { return voice != 0 ? W(rex::CallGuest(ctx, base, addr::kSndBVoiceQueueHead, {voice})) : pl::kHeadEnded; };
+  auto head = [&] { return voice != 0 ? rex::CallGuestU32(ctx, base, addr::kSndBVoiceQueueHead, {voice}) : pl::kHeadEnded; };
   if (L(base, p + pl::kStopRequest) == 1) {
     if (head() >= 2) return;  // the voice has not come to rest yet
     if (stream == 0) {
@@ -113,13 +112,13 @@ void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBPlayerReleaseVoice(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3);
+  const uint32_t p = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBPlayerStopFeed, {p});
   S(base, p + pl::kVoice, 0);
 }
 
 void SndBPlayerSourceValue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = L(base, W(ctx.r3) + pl::kStream);
+  const uint32_t stream = L(base, rex::Low32(ctx.r3) + pl::kStream);
   if (stream == 0) {
     ctx.f1 = rex::LoadF32(base, addr::kZeroF);
     return;
@@ -129,7 +128,7 @@ void SndBPlayerSourceValue(PPCContext& ctx, uint8_t* base) {
 
 // ---- forwarders ----
 
-uint32_t Voice(uint8_t* base, const PPCContext& ctx) { return L(base, W(ctx.r3) + pl::kVoice); }
+uint32_t Voice(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + pl::kVoice); }
 
 // Forwards to a voice routine with the registers after r3 unchanged; nothing without a voice.
 template <uint32_t kTarget>
@@ -153,14 +152,14 @@ void ReadVoice(PPCContext& ctx, uint8_t* base) {
 
 void SndBPlayerHasVoice(PPCContext& ctx, uint8_t* base) { ctx.r3 = Voice(base, ctx) != 0 ? 1 : 0; }
 void SndBPlayerSetHeldFlag(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3), value = W(ctx.r4);
+  const uint32_t p = rex::Low32(ctx.r3), value = rex::Low32(ctx.r4);
   if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceSetHeldFlag, {voice, value});
   }
   S(base, p + pl::kHeld, value);
 }
 void SndBPlayerSetSingleLoop(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t stream = L(base, W(ctx.r3) + pl::kStream); stream != 0) S(base, stream + rs::kSingleLoop, W(ctx.r4));
+  if (const uint32_t stream = L(base, rex::Low32(ctx.r3) + pl::kStream); stream != 0) S(base, stream + rs::kSingleLoop, rex::Low32(ctx.r4));
 }
 void SndBPlayerNoOp(PPCContext&, uint8_t*) {}
 

@@ -13,7 +13,6 @@ namespace {
 namespace ba = audio_b_base::addr;
 namespace rs = region_stream;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
@@ -35,7 +34,7 @@ void SetLoop(uint8_t* base, uint32_t stream, uint8_t flag, uint16_t index) {
 // Reads the rows of an opened table into the stream's regions, relative to `start`. A row whose bytes
 // do not lie within the `size` bytes at `start` makes the table unusable: answers false.
 bool ReadRows(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t table, uint32_t start, uint32_t size) {
-  uint32_t count = W(rex::CallGuest(ctx, base, addr::kSndBField48, {table}));
+  uint32_t count = rex::CallGuestU32(ctx, base, addr::kSndBField48, {table});
   if (count > rs::kMaxRegions) count = rs::kMaxRegions;
   S(base, stream + rs::kCount, count);
   const bool has_loop_column = rex::Load16(base, table + kTableColumnCount) >= 2;
@@ -59,11 +58,11 @@ bool ReadRows(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t table, u
 
 // SndBRegionTableFromData(stream, event word) -> 1 when the data starts with a usable region table.
 void SndBRegionTableFromData(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = W(ctx.r3), event = W(ctx.r4);
+  const uint32_t stream = rex::Low32(ctx.r3), event = rex::Low32(ctx.r4);
   S(base, event, 0);
   const uint32_t data = L(base, stream + rs::kData), size = L(base, stream + rs::kDataSize);
-  const uint32_t table = W(rex::CallGuest(ctx, base, ba::kSndBUtfOpen,
-                                          {L(base, stream + rs::kAllocator), kUtfAllocationMode, data, size}));
+  const uint32_t table = rex::CallGuestU32(ctx, base, ba::kSndBUtfOpen,
+                                           {L(base, stream + rs::kAllocator), kUtfAllocationMode, data, size});
   if (table == 0) {
     ctx.r3 = 0;
     return;
@@ -87,7 +86,7 @@ void SndBRegionTableFromData(PPCContext& ctx, uint8_t* base) {
 
 // SndBRegionTableFromStream(stream, event word) -> 1 when the stream's readable data held the table.
 void SndBRegionTableFromStream(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = W(ctx.r3), event = W(ctx.r4);
+  const uint32_t stream = rex::Low32(ctx.r3), event = rex::Low32(ctx.r4);
   const uint32_t iface = L(base, stream + rs::kInterface);
   S(base, event, 0);
   rex::GuestStackFrame frame(ctx, base, 8);
@@ -102,8 +101,8 @@ void SndBRegionTableFromStream(PPCContext& ctx, uint8_t* base) {
   }
   // The table is the whole file, its data pool the regions' bytes, of which only the front is here: it
   // is opened from the readable bytes, nothing past them is read, and its cells give the file offsets.
-  const uint32_t table = W(rex::CallGuest(ctx, base, ba::kSndBUtfOpenFront,
-                                          {L(base, stream + rs::kAllocator), kUtfAllocationMode, start, readable}));
+  const uint32_t table = rex::CallGuestU32(ctx, base, ba::kSndBUtfOpenFront,
+                                           {L(base, stream + rs::kAllocator), kUtfAllocationMode, start, readable});
   if (table == 0) {
     ctx.r3 = 0;
     return;
@@ -131,7 +130,7 @@ void SndBRegionTableFromStream(PPCContext& ctx, uint8_t* base) {
 // points that do not satisfy 0 <= start <= end <= size are not trusted: the data plays once, whole.
 bool RegionsFromHeader(PPCContext& ctx, uint8_t* base, uint32_t stream) {
   const uint32_t data = L(base, stream + rs::kData), size = L(base, stream + rs::kDataSize);
-  if (W(rex::CallGuest(ctx, base, ba::kSndBParseStreamHeader, {data, size, stream + rs::kHeader})) == 0) return false;
+  if (rex::CallGuestU32(ctx, base, ba::kSndBParseStreamHeader, {data, size, stream + rs::kHeader}) == 0) return false;
   const uint32_t start = L(base, stream + rs::kHeaderLoopStart), end = L(base, stream + rs::kHeaderLoopEnd);
   if (rex::Load16(base, stream + rs::kHeaderLoopPresent) != 0 && start <= end && end <= size) {
     SetRegion(base, stream, 0, 0, start);
@@ -149,13 +148,13 @@ bool RegionsFromHeader(PPCContext& ctx, uint8_t* base, uint32_t stream) {
 
 // SndBRegionStreamUpdate(stream, event word): the in-memory variant's pump.
 void SndBRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = W(ctx.r3), event = W(ctx.r4);
+  const uint32_t stream = rex::Low32(ctx.r3), event = rex::Low32(ctx.r4);
   const uint32_t iface = L(base, stream + rs::kInterface);
   if (iface == 0) return;
   if (L(base, stream + rs::kRun) == 0) S(base, stream + rs::kState, rs::kIdle);
   if (L(base, stream + rs::kState) == rs::kRunning) {
     if (L(base, stream + rs::kPreparation) == 0) {
-      if (W(rex::CallGuest(ctx, base, addr::kSndBRegionTableFromData, {stream, event})) == 1 ||
+      if (rex::CallGuestU32(ctx, base, addr::kSndBRegionTableFromData, {stream, event}) == 1 ||
           RegionsFromHeader(ctx, base, stream)) {
         S(base, stream + rs::kPreparation, rs::kPrepared);
       }
@@ -168,7 +167,7 @@ void SndBRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
         S(base, region + 4, 0);
         rex::CallGuest(ctx, base, ba::kSndBIfaceCall2, {iface, 0, uint64_t(int64_t(-1)), region});
       } while (L(base, region) != 0);
-      if (W(rex::CallGuest(ctx, base, ba::kSndBListCountLocked, {iface})) > 4) {
+      if (rex::CallGuestU32(ctx, base, ba::kSndBListCountLocked, {iface}) > 4) {
         const uint32_t data = L(base, stream + rs::kData);
         for (int handover = 0; handover < 2; ++handover) {
           const uint32_t k = rex::Load8(base, stream + rs::kNext);
@@ -184,7 +183,7 @@ void SndBRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
       if (rex::Load8(base, stream + rs::kNext) == L(base, stream + rs::kCount)) S(base, stream + rs::kState, rs::kDraining);
     }
   }
-  if (L(base, stream + rs::kState) == rs::kDraining && W(rex::CallGuest(ctx, base, ba::kSndBIfaceCall5On, {iface})) == 0) {
+  if (L(base, stream + rs::kState) == rs::kDraining && rex::CallGuestU32(ctx, base, ba::kSndBIfaceCall5On, {iface}) == 0) {
     S(base, stream + rs::kState, rs::kFinished);
   }
 }

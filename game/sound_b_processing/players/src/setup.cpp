@@ -20,7 +20,6 @@ namespace pd = player_desc;
 namespace rs = region_stream;
 namespace vq = voice_queue;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
@@ -32,7 +31,7 @@ constexpr uint32_t kPathBuffer = 256;
 
 // SndBFilePlayerConstruct(block, description) -> block.
 void SndBFilePlayerConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3), d = W(ctx.r4);
+  const uint32_t p = rex::Low32(ctx.r3), d = rex::Low32(ctx.r4);
   S(base, p, addr::kSndBPlayerBaseClass);
   rex::FillGuest(base, p + 4, 0, 12);
   S(base, p + pl::kOwner, L(base, d + pd::kCore));
@@ -54,15 +53,15 @@ void SndBFilePlayerConstruct(PPCContext& ctx, uint8_t* base) {
 // requested pool, else a take-over there. The pool number comes from sound data: one the manager does
 // not have is replaced by the manager's own choice, with a notice.
 void SndBPlayerAcquireVoice(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3), d = W(ctx.r4), channels = W(ctx.r5), kind = W(ctx.r6);
+  const uint32_t p = rex::Low32(ctx.r3), d = rex::Low32(ctx.r4), channels = rex::Low32(ctx.r5), kind = rex::Low32(ctx.r6);
   const uint32_t manager = L(base, L(base, p + pl::kOwner) + engine_core::kVoiceManager);
   const uint32_t request = L(base, d + pd::kPool);
   uint32_t pool = request & 0xFF;
   if (request == 0 || pool >= L(base, manager + voice_manager::kPoolCount)) {
     if (request != 0) rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgPlayerPoolRange, pool});
-    pool = W(rex::CallGuest(ctx, base, addr::kSndBVoiceManagerChoosePool, {manager})) & 0xFF;
+    pool = rex::CallGuestU32(ctx, base, addr::kSndBVoiceManagerChoosePool, {manager}) & 0xFF;
   }
-  if (W(rex::CallGuest(ctx, base, addr::kSndBVoiceManagerFreeCount, {manager, pool})) != 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceManagerFreeCount, {manager, pool}) != 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceManagerAcquire, {manager, pool, channels, kind});
   } else {
     rex::CallGuest(ctx, base, addr::kSndBVoiceManagerSteal, {manager, pool, d, channels, kind, L(base, p + pl::kClientKey)});
@@ -71,7 +70,7 @@ void SndBPlayerAcquireVoice(PPCContext& ctx, uint8_t* base) {
 
 // SndBPlayerSetup(player, description) -> 1, or 0 with what was made released by the teardown.
 void SndBPlayerSetup(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3), d = W(ctx.r4);
+  const uint32_t p = rex::Low32(ctx.r3), d = rex::Low32(ctx.r4);
   auto fail = [&] {
     rex::CallVirtual(ctx, base, p, pl::kSlotTeardown);
     ctx.r3 = 0;
@@ -80,16 +79,16 @@ void SndBPlayerSetup(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = frame.Local();
   S(base, record, 0);  // no lock
   S(base, record + 4, 2);  // allocation mode
-  const uint32_t queue = W(rex::CallGuest(ctx, base, ba::kSndBRegionQueueCreate, {CoreAllocator(base, p), 1, kQueueEntries, record}));
+  const uint32_t queue = rex::CallGuestU32(ctx, base, ba::kSndBRegionQueueCreate, {CoreAllocator(base, p), 1, kQueueEntries, record});
   S(base, p + pl::kQueue, queue);
   if (queue == 0) return fail();
   const uint32_t kind = L(base, p + pl::kSourceKind);
   if (PumpedKind(kind)) {
-    const uint32_t source = W(rex::CallVirtual(ctx, base, p, pl::kSlotMakeSource));
+    const uint32_t source = rex::Low32(rex::CallVirtual(ctx, base, p, pl::kSlotMakeSource));
     S(base, p + pl::kStream, source);
     if (source == 0) return fail();
   }
-  const uint32_t voice = W(rex::CallGuest(ctx, base, addr::kSndBPlayerAcquireVoice, {p, d, L(base, p + pl::kChannels), kind}));
+  const uint32_t voice = rex::CallGuestU32(ctx, base, addr::kSndBPlayerAcquireVoice, {p, d, L(base, p + pl::kChannels), kind});
   S(base, p + pl::kVoice, voice);
   if (voice == 0) return fail();
   ctx.f1 = rex::LoadF32(base, p + pl::kValue28);
@@ -110,7 +109,7 @@ void SndBPlayerSetup(PPCContext& ctx, uint8_t* base) {
 // no longer renders never comes to rest: after a bounded number of updates it is forced to, with a
 // notice, so the teardown cannot spin.
 void SndBPlayerTeardown(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3);
+  const uint32_t p = rex::Low32(ctx.r3);
   if (L(base, p + pl::kState) != pl::kIdle) {
     rex::CallGuest(ctx, base, addr::kSndBPlayerStopFeed, {p});
     for (uint32_t n = 0; L(base, p + pl::kState) != pl::kIdle; ++n) {
@@ -153,13 +152,13 @@ void InitStream(uint8_t* base, uint32_t stream, uint32_t allocator, uint32_t que
 }
 
 uint32_t NewStream(PPCContext& ctx, uint8_t* base, uint32_t allocator, uint32_t size, uint32_t tag, uint32_t message) {
-  const uint32_t block = W(rex::CallGuest(ctx, base, ba::kSndBNew, {size, allocator, 2, tag, 4}));
+  const uint32_t block = rex::CallGuestU32(ctx, base, ba::kSndBNew, {size, allocator, 2, tag, 4});
   if (block == 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, uint64_t(int64_t(-3))});
   return block;
 }
 
 void SndBMemoryRegionStreamCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), queue = W(ctx.r4);
+  const uint32_t allocator = rex::Low32(ctx.r3), queue = rex::Low32(ctx.r4);
   const uint32_t block = NewStream(ctx, base, allocator, rs::kMemorySize, addr::kSndBMemoryRegionStreamTag,
                                    addr::kMsgMemoryRegionStreamNoMemory);
   if (block != 0) InitStream(base, block, allocator, queue, addr::kSndBMemoryRegionStreamClass);
@@ -167,7 +166,7 @@ void SndBMemoryRegionStreamCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileRegionStreamCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), queue = W(ctx.r4);
+  const uint32_t allocator = rex::Low32(ctx.r3), queue = rex::Low32(ctx.r4);
   const uint32_t block = NewStream(ctx, base, allocator, rs::kFileSize, addr::kSndBFileRegionStreamTag,
                                    addr::kMsgFileRegionStreamNoMemory);
   if (block == 0) {
@@ -175,7 +174,7 @@ void SndBFileRegionStreamCreate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   InitStream(base, block, allocator, queue, addr::kSndBFileRegionStreamClass);
-  const uint32_t loader = W(rex::CallGuest(ctx, base, sa::kSndBStreamLoaderCreate, {allocator, queue}));
+  const uint32_t loader = rex::CallGuestU32(ctx, base, sa::kSndBStreamLoaderCreate, {allocator, queue});
   S(base, block + rs::kLoader, loader);
   if (loader == 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgFileRegionStreamNoLoader});
@@ -190,8 +189,8 @@ void SndBFileRegionStreamCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBMemoryPlayerMakeSource(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3);
-  const uint32_t stream = W(rex::CallGuest(ctx, base, addr::kSndBMemoryRegionStreamCreate, {CoreAllocator(base, p), L(base, p + pl::kQueue)}));
+  const uint32_t p = rex::Low32(ctx.r3);
+  const uint32_t stream = rex::CallGuestU32(ctx, base, addr::kSndBMemoryRegionStreamCreate, {CoreAllocator(base, p), L(base, p + pl::kQueue)});
   if (stream != 0) {
     S(base, stream + rs::kDataSize, L(base, p + pl::kDataSize));
     S(base, stream + rs::kData, L(base, p + pl::kData));
@@ -207,8 +206,8 @@ uint32_t TextLength(uint8_t* base, uint32_t text, uint32_t limit) {
 }
 
 void SndBFilePlayerMakeSource(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = W(ctx.r3);
-  const uint32_t stream = W(rex::CallGuest(ctx, base, addr::kSndBFileRegionStreamCreate, {CoreAllocator(base, p), L(base, p + pl::kQueue)}));
+  const uint32_t p = rex::Low32(ctx.r3);
+  const uint32_t stream = rex::CallGuestU32(ctx, base, addr::kSndBFileRegionStreamCreate, {CoreAllocator(base, p), L(base, p + pl::kQueue)});
   if (stream == 0) {
     ctx.r3 = 0;
     return;
@@ -234,7 +233,7 @@ void SndBFilePlayerMakeSource(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBRegionStreamRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = W(ctx.r3);
+  const uint32_t stream = rex::Low32(ctx.r3);
   if (stream != 0) rex::CallVirtual(ctx, base, stream, rs::kSlotDelete, {1});
 }
 
@@ -242,7 +241,7 @@ void SndBRegionStreamValueZero(PPCContext& ctx, uint8_t* base) { ctx.f1 = rex::L
 
 // The deleting destructors: the family's base class word, then the memory when flags bit 0 is set.
 void DeleteAs(PPCContext& ctx, uint8_t* base, uint32_t base_class, uint32_t size) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   S(base, object, base_class);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;
@@ -287,7 +286,7 @@ namespace ip = instance_params;
 // SndBInstanceCreatePlayer(instance, parameters) -> player or 0: fills the description for the player
 // kind the parameters name and hands it to that kind's creator.
 void SndBInstanceCreatePlayer(PPCContext& ctx, uint8_t* base) {
-  const uint32_t instance = W(ctx.r3), params = W(ctx.r4);
+  const uint32_t instance = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4);
   const uint32_t kind = L(base, params + ip::kPlayerKind);
   if (kind > 1) {
     ctx.r3 = 0;
@@ -317,8 +316,8 @@ void SndBInstanceCreatePlayer(PPCContext& ctx, uint8_t* base) {
   const float product = value * float(channels);
   rex::StoreF32(base, d + pd::kRate, product * rex::LoadF32(base, addr::kPlayerRateFactor));
   const uint32_t scratch = d + pd::kFileSize;
-  S(base, d + pd::kBinder, W(rex::CallGuest(ctx, base, audio_b_modules::addr::kSndBGroupPathInfo,
-                                            {L(base, params + ip::kGroup), d + pd::kDirectory, scratch})));
+  S(base, d + pd::kBinder, rex::CallGuestU32(ctx, base, audio_b_modules::addr::kSndBGroupPathInfo,
+                                             {L(base, params + ip::kGroup), d + pd::kDirectory, scratch}));
   S(base, d + pd::kFileName, L(base, params + ip::kOffset));
   rex::CallGuest(ctx, base, second_part::addr::kSndBPlayerCreate, {d});
 }

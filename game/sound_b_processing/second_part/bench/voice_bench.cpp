@@ -45,8 +45,6 @@ constexpr uint32_t kVoices = 16;
 constexpr uint32_t kSourceFrames = 1 << 15;  // each voice's samples, played in a cycle
 constexpr float kStep = 32000.0f / 48000.0f;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
-
 // A 16-bit mono or stereo wave header announcing `bytes` of samples.
 std::vector<uint8_t> WaveHeader(uint32_t channels, uint32_t rate, uint32_t bytes) {
   std::vector<uint8_t> w;
@@ -73,12 +71,12 @@ struct Guest {
     }
     ctx.r1 = arena + (1 << 20) - 0x100;
     rex::CallGuest(ctx, base(), ba::kSndBBaseInit);
-    heap = W(rex::CallGuest(ctx, base(), ba::kSndBHeapCreate, {arena + (1 << 20), 60u << 20}));
+    heap = rex::CallGuestU32(ctx, base(), ba::kSndBHeapCreate, {arena + (1 << 20), 60u << 20});
     if (heap == 0) std::abort();
   }
   ~Guest() { rex::CallGuest(ctx, base(), ba::kSndBBaseFinish); }
-  uint32_t Ring(uint32_t size) { return W(rex::CallGuest(ctx, base(), ba::kSndBRingNew, {heap, size, 1024, 4})); }
-  uint32_t Block(uint32_t size) { return W(rex::CallGuest(ctx, base(), ba::kSndBNewMode1, {size, heap, 0, 16})); }
+  uint32_t Ring(uint32_t size) { return rex::CallGuestU32(ctx, base(), ba::kSndBRingNew, {heap, size, 1024, 4}); }
+  uint32_t Block(uint32_t size) { return rex::CallGuestU32(ctx, base(), ba::kSndBNewMode1, {size, heap, 0, 16}); }
   // Writes what fits of bytes[from...] (cyclically past `wrap_from`) into the stream; answers the count.
   size_t Feed(uint32_t stream, const std::vector<uint8_t>& bytes, size_t from, uint32_t region) {
     rex::CallGuest(ctx, base(), ba::kSndBStreamLockForWrite, {stream, region});
@@ -100,7 +98,7 @@ struct VoicesGuest : Guest {
   std::vector<std::vector<uint8_t>> bytes;
   VoicesGuest() {
     const uint32_t owner = Block(16);
-    table = W(rex::CallGuest(ctx, base(), addr::kSndBSendTableCreate, {heap, 0, kVoices, 0}));
+    table = rex::CallGuestU32(ctx, base(), addr::kSndBSendTableCreate, {heap, 0, kVoices, 0});
     rex::Store32(base(), owner + sp::mixer_unit::kSendTable, table);
     rex::StoreF32(base(), owner + sp::mixer_unit::kOutputRate, 48000.0f);
     region = Block(8);
@@ -116,7 +114,7 @@ struct VoicesGuest : Guest {
       const uint32_t cfg = Block(vc::kSize);
       const uint32_t words[] = {owner, heap, heap, 0, 1, std::bit_cast<uint32_t>(32000.0f), input, v, status, db::kKindPcm, 0, 0};
       for (uint32_t i = 0; i < vc::kSize / 4; ++i) rex::Store32(base(), cfg + 4 * i, words[i]);
-      const uint32_t voice = W(rex::CallGuest(ctx, base(), addr::kSndBVoiceCreate, {cfg}));
+      const uint32_t voice = rex::CallGuestU32(ctx, base(), addr::kSndBVoiceCreate, {cfg});
       if (voice == 0) std::abort();
       ctx.f1 = 1.0;
       rex::CallGuest(ctx, base(), addr::kSndBVoiceSetVolume, {voice});
@@ -210,7 +208,7 @@ struct PcmGuest : Guest {
   void Run(bool keep) {
     input = Ring(16384);
     for (uint32_t& o : outputs) o = Ring(8192);
-    decoder = W(rex::CallGuest(ctx, base(), addr::kSndBPcmDecoderCreate, {heap}));
+    decoder = rex::CallGuestU32(ctx, base(), addr::kSndBPcmDecoderCreate, {heap});
     if (decoder == 0) std::abort();
     rex::Store32(base(), decoder + db::kInput, input);
     for (uint32_t k = 0; k < 2; ++k) rex::Store32(base(), decoder + db::kOutputs + 4 * k, outputs[k]);

@@ -16,7 +16,7 @@ namespace bp = block_pool;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 bool Rated(PPCContext& ctx, uint8_t* base, uint32_t queue) {
-  return W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueHasRate, {queue})) == 1;
+  return rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {queue}) == 1;
 }
 float Buffered(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   return CallF(ctx, base, addr::kSndBBlockQueueBufferedSeconds, {queue});
@@ -30,7 +30,7 @@ uint32_t CountRated(PPCContext& ctx, uint8_t* base, uint32_t pool) {
 // SndBBlockPoolAcquire (r3 pool, r4 requesting queue) -> a free block, one taken back from the queue
 // holding the most seconds, or 0.
 void SndBBlockPoolAcquire(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), requester = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), requester = rex::Low32(ctx.r4);
   if (const uint32_t b = ListTakeFirst(base, pool + bp::kFree); b != 0) {
     ctx.r3 = b;
     return;
@@ -52,7 +52,7 @@ void SndBBlockPoolAcquire(PPCContext& ctx, uint8_t* base) {
 // into a list, or whose marker was overwritten, is reported and kept out of the free list: handing it
 // out again would corrupt the list it still sits in or data that overran into it.
 void SndBBlockPoolRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), block = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   bool refused = false;
   if (L(base, block + blk::kNext) != 0) {
     Report(ctx, base, addr::kMsgBlockPoolLinked, -1);
@@ -73,7 +73,7 @@ void SndBBlockPoolRelease(PPCContext& ctx, uint8_t* base) {
 
 // SndBBlockPoolAddQueue (r3 pool, r4 queue): linked first, then a rebalance.
 void SndBBlockPoolAddQueue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), queue = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), queue = rex::Low32(ctx.r4);
   S(base, queue + q::kNext, L(base, pool + bp::kQueues));
   S(base, pool + bp::kQueues, queue);
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRebalance, {pool});
@@ -81,7 +81,7 @@ void SndBBlockPoolAddQueue(PPCContext& ctx, uint8_t* base) {
 
 // SndBBlockPoolRemoveQueue (r3 pool, r4 queue).
 void SndBBlockPoolRemoveQueue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), queue = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), queue = rex::Low32(ctx.r4);
   uint32_t at = pool + bp::kQueues;
   if (L(base, at) == 0) return;
   while (L(base, at) != 0 && L(base, at) != queue) at = L(base, at) + q::kNext;
@@ -92,13 +92,13 @@ void SndBBlockPoolRemoveQueue(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRebalance, {pool});
 }
 
-void SndBBlockPoolCountRated(PPCContext& ctx, uint8_t* base) { ctx.r3 = CountRated(ctx, base, W(ctx.r3)); }
+void SndBBlockPoolCountRated(PPCContext& ctx, uint8_t* base) { ctx.r3 = CountRated(ctx, base, rex::Low32(ctx.r3)); }
 
 // SndBBlockPoolRebalance (r3 pool): the blocks shared out in proportion to the rated queues' rates,
 // left-over blocks one by one to the queue whose share lasts the shortest; each share gives its
 // queue's high-water mark.
 void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3);
+  const uint32_t pool = rex::Low32(ctx.r3);
   const int32_t total = int32_t(L(base, pool + bp::kTotalBlocks));
   if (total <= 0) return;
   const uint32_t n = CountRated(ctx, base, pool);
@@ -165,13 +165,13 @@ void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
 
 // SndBBlockPoolFindNeediest (r3 pool): the rated queue needing data that holds the fewest seconds.
 void SndBBlockPoolFindNeediest(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3);
+  const uint32_t pool = rex::Low32(ctx.r3);
   float best = F(base, addr::kUnboundedSeconds);
   uint32_t result = 0;
   for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0; qu = L(base, qu + q::kNext)) {
     if (!Rated(ctx, base, qu)) continue;
     const float s = Buffered(ctx, base, qu);
-    if (W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueNeedsData, {qu})) == 1 && s < best) {
+    if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueNeedsData, {qu}) == 1 && s < best) {
       result = qu;
       best = s;
     }
@@ -181,8 +181,8 @@ void SndBBlockPoolFindNeediest(PPCContext& ctx, uint8_t* base) {
 
 // SndBBlockPoolLowWater (r3 pool, r4 streams factor) -> f1 seconds.
 void SndBBlockPoolLowWater(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3);
-  const int32_t k = int32_t(W(ctx.r4));
+  const uint32_t pool = rex::Low32(ctx.r3);
+  const int32_t k = int32_t(rex::Low32(ctx.r4));
   const float t = float(CountRated(ctx, base, pool)) * F(base, pool + bp::kSecondsPerStream) * float(k);
   const float least = F(base, pool + bp::kMinLowWater);
   ctx.f1 = t > least ? t : least;
@@ -192,7 +192,7 @@ void SndBBlockPoolLowWater(PPCContext& ctx, uint8_t* base) {
 // water) -> pool or 0. The block size is a multiple of 32 (a read rounds each block's bytes up to 32);
 // each data area is 32-byte aligned behind 32 bytes that hold the marker.
 void SndBBlockPoolCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), count = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t allocator = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   const float per_stream = float(ctx.f1), least = float(ctx.f2);
   const uint64_t area_bytes = uint64_t(count) * (bp::kAreaLead + uint64_t(size)) + bp::kAreaAlignment;
   if (count == 0 || size == 0 || size % 32 != 0 || int32_t(count) < 0 || int32_t(size) < 0 ||
@@ -201,11 +201,11 @@ void SndBBlockPoolCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t pool = W(rex::CallGuest(ctx, base, ba::kSndBNew, {bp::kSize, allocator, 2, addr::kSndBBlockPoolTag, 4}));
+  const uint32_t pool = rex::CallGuestU32(ctx, base, ba::kSndBNew, {bp::kSize, allocator, 2, addr::kSndBBlockPoolTag, 4});
   const uint32_t blocks = pool == 0 ? 0
-      : W(rex::CallGuest(ctx, base, ba::kSndBAllocByMode, {allocator, count * blk::kSize, addr::kSndBBlockPoolTag, 8, 2}));
+      : rex::CallGuestU32(ctx, base, ba::kSndBAllocByMode, {allocator, count * blk::kSize, addr::kSndBBlockPoolTag, 8, 2});
   const uint32_t area = blocks == 0 ? 0
-      : W(rex::CallGuest(ctx, base, ba::kSndBAllocByMode, {allocator, area_bytes, addr::kSndBBlockPoolTag, 32, 2}));
+      : rex::CallGuestU32(ctx, base, ba::kSndBAllocByMode, {allocator, area_bytes, addr::kSndBBlockPoolTag, 32, 2});
   if (area == 0) {
     if (blocks != 0) rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, blocks});
     if (pool != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, bp::kSize});
@@ -240,7 +240,7 @@ void SndBBlockPoolCreate(PPCContext& ctx, uint8_t* base) {
 // SndBBlockPoolDestroy (r3 pool): its memory back. A pool that queues still use stays (a notice):
 // their blocks would point into freed memory. The library's reference is cleared when it names it.
 void SndBBlockPoolDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3);
+  const uint32_t pool = rex::Low32(ctx.r3);
   if (pool == 0) return;
   if (L(base, pool + bp::kQueues) != 0) {
     Notify(ctx, base, 0, addr::kMsgBlockPoolBusy);
@@ -254,12 +254,12 @@ void SndBBlockPoolDestroy(PPCContext& ctx, uint8_t* base) {
 }
 
 // SndBStreamFeederSetPool (r3 pool or 0): the pool the stream feeders borrow from.
-void SndBStreamFeederSetPool(PPCContext& ctx, uint8_t* base) { S(base, addr::kSndBBlockPoolRef, W(ctx.r3)); }
+void SndBStreamFeederSetPool(PPCContext& ctx, uint8_t* base) { S(base, addr::kSndBBlockPoolRef, rex::Low32(ctx.r3)); }
 
 // SndBStreamFeederSetReaderFactory (r3 factory or 0, r4 user word).
 void SndBStreamFeederSetReaderFactory(PPCContext& ctx, uint8_t* base) {
-  S(base, addr::kSndBReaderFactory, W(ctx.r3));
-  S(base, addr::kSndBReaderFactoryUser, W(ctx.r4));
+  S(base, addr::kSndBReaderFactory, rex::Low32(ctx.r3));
+  S(base, addr::kSndBReaderFactoryUser, rex::Low32(ctx.r4));
 }
 
 // SndBStreamFeederSchedule (): names the neediest queue of the library's pool, when there is one.

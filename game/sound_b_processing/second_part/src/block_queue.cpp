@@ -57,14 +57,14 @@ bool EndLoaded(const uint8_t* base, uint32_t queue) {
 // SndBBlockQueueCreate (r3 pool) -> queue or 0. No pool (what the pool's creator answers for a size it
 // refuses) is an argument report and 0.
 void SndBBlockQueueCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3);
+  const uint32_t pool = rex::Low32(ctx.r3);
   if (pool == 0) {
     Report(ctx, base, addr::kMsgBlockQueueNoPool, ::game::audio_b_base::kCodeArgument);
     ctx.r3 = 0;
     return;
   }
   const uint32_t allocator = L(base, pool + bp::kAllocator);
-  const uint32_t queue = W(rex::CallGuest(ctx, base, ba::kSndBNew, {q::kSize, allocator, 2, addr::kSndBBlockQueueTag, 4}));
+  const uint32_t queue = rex::CallGuestU32(ctx, base, ba::kSndBNew, {q::kSize, allocator, 2, addr::kSndBBlockQueueTag, 4});
   if (queue == 0) {
     Report(ctx, base, addr::kMsgBlockQueueNoMemory, -3);
     ctx.r3 = 0;
@@ -91,11 +91,11 @@ void ReleaseAll(PPCContext& ctx, uint8_t* base, uint32_t queue) {
 }
 
 // SndBBlockQueueReleaseAll (r3 queue): every block back to the pool.
-void SndBBlockQueueReleaseAll(PPCContext& ctx, uint8_t* base) { ReleaseAll(ctx, base, W(ctx.r3)); }
+void SndBBlockQueueReleaseAll(PPCContext& ctx, uint8_t* base) { ReleaseAll(ctx, base, rex::Low32(ctx.r3)); }
 
 // SndBBlockQueueDestroy (r3 queue): blocks back, off the pool's list, the record freed.
 void SndBBlockQueueDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   ReleaseAll(ctx, base, queue);
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRemoveQueue, {Pool(base, queue), queue});
   rex::CallGuest(ctx, base, ba::kSndBDelete, {queue, q::kSize});
@@ -104,30 +104,30 @@ void SndBBlockQueueDestroy(PPCContext& ctx, uint8_t* base) {
 // SndBBlockQueueBeginRequest (r3 queue, r4 identifier, r5 start, r6 length) -> 1, or 0 while the
 // previous request's blocks still wait.
 void SndBBlockQueueBeginRequest(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   if (L(base, queue + q::kPrevious) != 0) {
     ctx.r3 = 0;
     return;
   }
   S(base, queue + q::kPrevious, L(base, queue + q::kReady));
   S(base, queue + q::kReady, 0);
-  S(base, queue + q::kRequestId, W(ctx.r4));
+  S(base, queue + q::kRequestId, rex::Low32(ctx.r4));
   S64(base, queue + q::kRequestStart, int64_t(ctx.r5));
   S64(base, queue + q::kRequestLength, int64_t(ctx.r6));
   S64(base, queue + q::kPosition, int64_t(ctx.r5));
   ctx.r3 = 1;
 }
 
-void SndBBlockQueueSetOwner(PPCContext& ctx, uint8_t* base) { S(base, W(ctx.r3) + q::kOwner, W(ctx.r4)); }
+void SndBBlockQueueSetOwner(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + q::kOwner, rex::Low32(ctx.r4)); }
 
 // SndBBlockQueueSetRate (r3 queue, f1 rate): stores the rate and rebalances the pool. A queue that
 // would become the 129th rated one is refused with a notice and keeps its rate.
 void SndBBlockQueueSetRate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   const float rate = float(ctx.f1);
   const uint32_t pool = Pool(base, queue);
   if (rate != 0.0f && Rate(base, queue) == 0.0f &&
-      W(rex::CallGuest(ctx, base, addr::kSndBBlockPoolCountRated, {pool})) >= bp::kMaxRated) {
+      rex::CallGuestU32(ctx, base, addr::kSndBBlockPoolCountRated, {pool}) >= bp::kMaxRated) {
     Notify(ctx, base, 0, addr::kMsgBlockPoolTooManyRated);
     return;
   }
@@ -135,12 +135,12 @@ void SndBBlockQueueSetRate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRebalance, {pool});
 }
 
-void SndBBlockQueueHasRate(PPCContext& ctx, uint8_t* base) { ctx.r3 = Rate(base, W(ctx.r3)) == 0.0f ? 0 : 1; }
-void SndBBlockQueueNeedsData(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + q::kNeedsData); }
+void SndBBlockQueueHasRate(PPCContext& ctx, uint8_t* base) { ctx.r3 = Rate(base, rex::Low32(ctx.r3)) == 0.0f ? 0 : 1; }
+void SndBBlockQueueNeedsData(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + q::kNeedsData); }
 
 // SndBBlockQueueBufferedSeconds (r3 queue) -> f1: ready, previous and delivered data; also kept.
 void SndBBlockQueueBufferedSeconds(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   const float s = Seconds(base, queue, HeldBytes(base, queue));
   rex::StoreF32(base, queue + q::kLastBuffered, s);
   ctx.f1 = s;
@@ -148,7 +148,7 @@ void SndBBlockQueueBufferedSeconds(PPCContext& ctx, uint8_t* base) {
 
 // SndBBlockQueueTotalSeconds (r3 queue) -> f1: as above with the loading blocks too; nothing kept.
 void SndBBlockQueueTotalSeconds(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   ctx.f1 = Seconds(base, queue, HeldBytes(base, queue) + ListBytes(base, L(base, queue + q::kLoading)));
 }
 
@@ -157,7 +157,7 @@ void SndBBlockQueueTotalSeconds(PPCContext& ctx, uint8_t* base) {
 // again: it has nothing left to read, and as the pool's neediest queue it would keep every other
 // stream from reading while its consumer drains it.
 void SndBBlockQueueUpdateNeed(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   const float low = CallF(ctx, base, addr::kSndBBlockPoolLowWater, {Pool(base, queue), 1});
   const float held = CallF(ctx, base, addr::kSndBBlockQueueBufferedSeconds, {queue});
   if (L(base, queue + q::kNeedsData) == 1) {
@@ -167,11 +167,11 @@ void SndBBlockQueueUpdateNeed(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-void SndBBlockQueueEndLoaded(PPCContext& ctx, uint8_t* base) { ctx.r3 = EndLoaded(base, W(ctx.r3)) ? 1 : 0; }
+void SndBBlockQueueEndLoaded(PPCContext& ctx, uint8_t* base) { ctx.r3 = EndLoaded(base, rex::Low32(ctx.r3)) ? 1 : 0; }
 
 // SndBBlockQueueAllConsumed (r3 queue) -> 1 when the consumer has taken and given back the whole request.
 void SndBBlockQueueAllConsumed(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   const int64_t done = L64(base, queue + q::kPosition) - L64(base, queue + q::kRequestStart) -
                        ListBytes(base, L(base, queue + q::kDelivered));
   ctx.r3 = done >= L64(base, queue + q::kRequestLength) ? 1 : 0;
@@ -180,8 +180,8 @@ void SndBBlockQueueAllConsumed(PPCContext& ctx, uint8_t* base) {
 // SndBBlockQueueStartLoad (r3 queue) -> a block to load the request's next bytes into, or 0. The bytes
 // left are counted in 64 bits, so windows past 2 GiB and offsets beyond the window end give no block.
 void SndBBlockQueueStartLoad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
-  const uint32_t block = W(rex::CallGuest(ctx, base, addr::kSndBBlockPoolAcquire, {Pool(base, queue), queue}));
+  const uint32_t queue = rex::Low32(ctx.r3);
+  const uint32_t block = rex::CallGuestU32(ctx, base, addr::kSndBBlockPoolAcquire, {Pool(base, queue), queue});
   if (block == 0) {
     ctx.r3 = 0;
     return;
@@ -208,19 +208,19 @@ void Append(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t list, uint3
   }
   ListAppend(base, queue + list, block);
 }
-void SndBBlockQueueAddLoading(PPCContext& ctx, uint8_t* base) { Append(ctx, base, W(ctx.r3), q::kLoading, W(ctx.r4)); }
-void SndBBlockQueueAddDelivered(PPCContext& ctx, uint8_t* base) { Append(ctx, base, W(ctx.r3), q::kDelivered, W(ctx.r4)); }
-void SndBBlockQueueLoadsDone(PPCContext& ctx, uint8_t* base) { LoadsDone(base, W(ctx.r3)); }
-void SndBBlockQueueTakeNext(PPCContext& ctx, uint8_t* base) { ctx.r3 = TakeNext(base, W(ctx.r3)); }
+void SndBBlockQueueAddLoading(PPCContext& ctx, uint8_t* base) { Append(ctx, base, rex::Low32(ctx.r3), q::kLoading, rex::Low32(ctx.r4)); }
+void SndBBlockQueueAddDelivered(PPCContext& ctx, uint8_t* base) { Append(ctx, base, rex::Low32(ctx.r3), q::kDelivered, rex::Low32(ctx.r4)); }
+void SndBBlockQueueLoadsDone(PPCContext& ctx, uint8_t* base) { LoadsDone(base, rex::Low32(ctx.r3)); }
+void SndBBlockQueueTakeNext(PPCContext& ctx, uint8_t* base) { ctx.r3 = TakeNext(base, rex::Low32(ctx.r3)); }
 void SndBBlockQueueTakeDelivered(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = ListTakeFirst(base, W(ctx.r3) + q::kDelivered);
+  ctx.r3 = ListTakeFirst(base, rex::Low32(ctx.r3) + q::kDelivered);
 }
-void SndBBlockQueueReturnBlock(PPCContext& ctx, uint8_t* base) { GiveBack(ctx, base, W(ctx.r3), W(ctx.r4)); }
+void SndBBlockQueueReturnBlock(PPCContext& ctx, uint8_t* base) { GiveBack(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 
 // SndBBlockQueueStealLast (r3 queue) -> the last ready block, cut off, or 0 with fewer than two ready
 // blocks or while pinned. The position stays: the stolen bytes are loaded again later.
 void SndBBlockQueueStealLast(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   const uint32_t first = L(base, queue + q::kReady);
   if (first == 0 || L(base, first + blk::kNext) == 0 || L(base, queue + q::kPinned) == 1) {
     ctx.r3 = 0;
@@ -233,16 +233,16 @@ void SndBBlockQueueStealLast(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = last;
 }
 
-void SndBBlockQueueReadyBytes(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint64_t(ListBytes(base, L(base, W(ctx.r3) + q::kReady))); }
+void SndBBlockQueueReadyBytes(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + q::kReady))); }
 void SndBBlockQueuePreviousBytes(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(ListBytes(base, L(base, W(ctx.r3) + q::kPrevious)));
+  ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + q::kPrevious)));
 }
 void SndBBlockQueueDeliveredBytes(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(ListBytes(base, L(base, W(ctx.r3) + q::kDelivered)));
+  ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + q::kDelivered)));
 }
-void SndBBlockQueueDeliveredCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = ListCount(base, L(base, W(ctx.r3) + q::kDelivered)); }
-void SndBNextOf(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3)); }
-void SndBSetNext(PPCContext& ctx, uint8_t* base) { S(base, W(ctx.r3), W(ctx.r4)); }
+void SndBBlockQueueDeliveredCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = ListCount(base, L(base, rex::Low32(ctx.r3) + q::kDelivered)); }
+void SndBNextOf(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3)); }
+void SndBSetNext(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 
 }  // namespace
 

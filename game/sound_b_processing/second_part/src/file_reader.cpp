@@ -35,23 +35,23 @@ uint32_t LoaderResult(PPCContext& ctx, uint8_t* base, uint32_t r) {
 void Issue(PPCContext& ctx, uint8_t* base, uint32_t r) {
   const uint32_t entry = L(base, r + fr::kList) + se::kSize * L(base, r + fr::kIndex);
   const int64_t length = std::min<int64_t>(L64(base, entry + se::kLength), fr::kMaxRead);
-  const uint32_t rc = W(rex::CallGuest(ctx, base, fa::kSndBLoaderRead,
-                                       {Loader(base, r), L(base, r + fr::kBinder), r + fr::kName,
-                                        uint64_t(L64(base, r + fr::kPosition)), uint64_t(length),
-                                        L(base, entry + se::kData), uint64_t(length)}));
+  const uint32_t rc = rex::CallGuestU32(ctx, base, fa::kSndBLoaderRead,
+                                        {Loader(base, r), L(base, r + fr::kBinder), r + fr::kName,
+                                         uint64_t(L64(base, r + fr::kPosition)), uint64_t(length),
+                                         L(base, entry + se::kData), uint64_t(length)});
   S(base, r + fr::kStatus, rc == 0 ? fr::kBusy : fr::kFailed);
 }
 
 void SndBFileReaderDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3);
+  const uint32_t r = rex::Low32(ctx.r3);
   if (Loader(base, r) != 0) rex::CallGuest(ctx, base, fa::kSndBLoaderDestroy, {Loader(base, r)});
   rex::CallGuest(ctx, base, ba::kSndBDelete, {r, fr::kSize});
 }
 
 // Open (r3 reader, r4 binder, r5 name): the loader opens the file on its first read.
 void SndBFileReaderOpen(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3), name = W(ctx.r5);
-  S(base, r + fr::kBinder, W(ctx.r4));
+  const uint32_t r = rex::Low32(ctx.r3), name = rex::Low32(ctx.r5);
+  S(base, r + fr::kBinder, rex::Low32(ctx.r4));
   uint32_t n = 0;
   while (n < fr::kNameSize - 1 && rex::Load8(base, name + n) != 0) {
     rex::Store8(base, r + fr::kName + n, rex::Load8(base, name + n));
@@ -63,7 +63,7 @@ void SndBFileReaderOpen(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileReaderStop(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3);
+  const uint32_t r = rex::Low32(ctx.r3);
   if (L(base, r + fr::kStatus) == fr::kBusy) {
     rex::CallGuest(ctx, base, fa::kSndBLoaderStop, {Loader(base, r)});
     S(base, r + fr::kStopping, 1);
@@ -74,23 +74,23 @@ void SndBFileReaderStop(PPCContext& ctx, uint8_t* base) {
 
 // Read (r3 reader, r4 read list, r5 entries).
 void SndBFileReaderRead(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3);
-  S(base, r + fr::kList, W(ctx.r4));
-  S(base, r + fr::kCount, W(ctx.r5));
+  const uint32_t r = rex::Low32(ctx.r3);
+  S(base, r + fr::kList, rex::Low32(ctx.r4));
+  S(base, r + fr::kCount, rex::Low32(ctx.r5));
   S(base, r + fr::kIndex, 0);
-  if (W(ctx.r5) == 0) {
+  if (rex::Low32(ctx.r5) == 0) {
     S(base, r + fr::kStatus, fr::kDone);
     return;
   }
   Issue(ctx, base, r);
 }
 
-void SndBFileReaderSeek(PPCContext& ctx, uint8_t* base) { S64(base, W(ctx.r3) + fr::kPosition, int64_t(ctx.r4)); }
+void SndBFileReaderSeek(PPCContext& ctx, uint8_t* base) { S64(base, rex::Low32(ctx.r3) + fr::kPosition, int64_t(ctx.r4)); }
 
 // Update (r3 reader): a finished entry moves the position on and starts the next one; a short entry
 // is the file's end and completes the read.
 void SndBFileReaderUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3);
+  const uint32_t r = rex::Low32(ctx.r3);
   if (L(base, r + fr::kStatus) != fr::kBusy || L(base, r + fr::kStopping) == 1) return;
   const int32_t status = LoaderStatus(ctx, base, r);
   if (status == kLoaderLoading) return;
@@ -112,7 +112,7 @@ void SndBFileReaderUpdate(PPCContext& ctx, uint8_t* base) {
 
 // GetStatus (r3 reader) -> 0 idle, 1 busy, 2 done, 5 failed. A stop is over once the loader is.
 void SndBFileReaderGetStatus(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = W(ctx.r3);
+  const uint32_t r = rex::Low32(ctx.r3);
   if (L(base, r + fr::kStopping) == 1 && LoaderStatus(ctx, base, r) != kLoaderLoading) {
     S(base, r + fr::kStopping, 0);
     S(base, r + fr::kStatus, fr::kIdle);
@@ -122,8 +122,8 @@ void SndBFileReaderGetStatus(PPCContext& ctx, uint8_t* base) {
 
 // SndBFileReaderCreate (r3 record {allocator}, r4 user word) -> reader or 0.
 void SndBFileReaderCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = L(base, W(ctx.r3));
-  const uint32_t r = W(rex::CallGuest(ctx, base, ba::kSndBNew, {fr::kSize, allocator, 2, addr::kSndBFileReaderTag, 4}));
+  const uint32_t allocator = L(base, rex::Low32(ctx.r3));
+  const uint32_t r = rex::CallGuestU32(ctx, base, ba::kSndBNew, {fr::kSize, allocator, 2, addr::kSndBFileReaderTag, 4});
   if (r == 0) {
     Report(ctx, base, addr::kMsgFileReaderNoMemory, -3);
     ctx.r3 = 0;
@@ -131,7 +131,7 @@ void SndBFileReaderCreate(PPCContext& ctx, uint8_t* base) {
   }
   S(base, r + fr::kClass, addr::kSndBFileReaderClass);
   S(base, r + fr::kAllocator, allocator);
-  if (W(rex::CallGuest(ctx, base, fa::kSndBLoaderCreateUser, {r + fr::kLoader})) != 0 || Loader(base, r) == 0) {
+  if (rex::CallGuestU32(ctx, base, fa::kSndBLoaderCreateUser, {r + fr::kLoader}) != 0 || Loader(base, r) == 0) {
     Notify(ctx, base, 0, addr::kMsgFileReaderNoLoader);
     S(base, r + fr::kLoader, 0);
     rex::CallGuest(ctx, base, ba::kSndBDelete, {r, fr::kSize});
@@ -147,7 +147,7 @@ void SndBStreamingStart(PPCContext& ctx, uint8_t* base) {
   namespace ss = streaming_setup;
   ctx.f1 = ss::kSecondsPerStream;
   ctx.f2 = ss::kMinLowWater;
-  const uint32_t pool = W(rex::CallGuest(ctx, base, addr::kSndBBlockPoolCreate, {W(ctx.r3), ss::kBlocks, ss::kBlockSize}));
+  const uint32_t pool = rex::CallGuestU32(ctx, base, addr::kSndBBlockPoolCreate, {rex::Low32(ctx.r3), ss::kBlocks, ss::kBlockSize});
   rex::CallGuest(ctx, base, addr::kSndBStreamFeederSetPool, {pool});
   rex::CallGuest(ctx, base, addr::kSndBStreamFeederSetReaderFactory, {pool != 0 ? addr::kSndBFileReaderCreate : 0, 0});
 }

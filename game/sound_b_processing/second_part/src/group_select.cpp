@@ -15,15 +15,15 @@ void StartChild(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t child) 
   rex::CallVirtual(ctx, base, child, sd::kSlotStart, {Working(group)});
 }
 
-uint32_t RandomSource(PPCContext& ctx, uint8_t* base) { return W(rex::CallGuest(ctx, base, addr::kSndBGetRandomSource, {})); }
+uint32_t RandomSource(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, addr::kSndBGetRandomSource, {}); }
 
 // Modes 0 and 4: every child under one handle of the owner unit's output group.
 void StartAll(PPCContext& ctx, uint8_t* base, uint32_t group) {
   const uint32_t w = Working(group);
-  const uint32_t output = W(rex::CallGuest(ctx, base, ma::kSndBUnitOutputGroup, {OwnerUnit(base, w)}));
+  const uint32_t output = rex::CallGuestU32(ctx, base, ma::kSndBUnitOutputGroup, {OwnerUnit(base, w)});
   uint32_t created = 0;
-  if (Word(base, w + pr::kGroupHandle) == 0) {
-    const uint32_t handle = W(rex::CallGuest(ctx, base, addr::kSndBOutputGroupAcquireHandle, {output}));
+  if (rex::Load32(base, w + pr::kGroupHandle) == 0) {
+    const uint32_t handle = rex::CallGuestU32(ctx, base, addr::kSndBOutputGroupAcquireHandle, {output});
     if (handle == 0) {
       Notify0(ctx, base, addr::kMsgGroupHandleFailed);
     } else {
@@ -34,7 +34,7 @@ void StartAll(PPCContext& ctx, uint8_t* base, uint32_t group) {
   for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
     rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotStart, {w});
   }
-  if (created != 0 && W(rex::CallGuest(ctx, base, addr::kSndBOutputGroupReleaseHandle, {output, created})) == 0) {
+  if (created != 0 && rex::CallGuestU32(ctx, base, addr::kSndBOutputGroupReleaseHandle, {output, created}) == 0) {
     Notify0(ctx, base, addr::kMsgGroupHandleRelease);
   }
 }
@@ -52,7 +52,7 @@ uint32_t RandomPosition(PPCContext& ctx, uint8_t* base, uint32_t n) {
 }
 
 void StartRandomNoRepeat(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
-  const int32_t c = int32_t(Word(base, group + sg::kCurrent));
+  const int32_t c = int32_t(rex::Load32(base, group + sg::kCurrent));
   uint32_t position;
   if (n == 2 && c != -1) {
     position = uint32_t(c - 1) & 1;
@@ -66,7 +66,7 @@ void StartRandomNoRepeat(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_
 }
 
 void StartSequential(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
-  const int32_t c = int32_t(Word(base, group + sg::kCurrent));
+  const int32_t c = int32_t(rex::Load32(base, group + sg::kCurrent));
   uint32_t next = c == -1 ? 0 : uint32_t(c) + 1;
   if (next >= n) next = 0;
   rex::Store32(base, group + sg::kCurrent, next);
@@ -117,12 +117,12 @@ void StartShuffled(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
 
 void StartTimedSequence(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
   const uint32_t manager = UnitManager(base, OwnerUnit(base, Working(group)));
-  const uint32_t count = Word(base, group + sg::kWindow) * tr::kCountPerWindow;
+  const uint32_t count = rex::Load32(base, group + sg::kWindow) * tr::kCountPerWindow;
   uint32_t index;
-  if (int32_t(Word(base, group + sg::kCurrent)) == -1) {
+  if (int32_t(rex::Load32(base, group + sg::kCurrent)) == -1) {
     index = 0;
     const uint32_t record =
-        W(rex::CallGuest(ctx, base, pa::kSndBTimedEventCreate, {Word(base, group + sd::kAllocator), tr::kSequenceKind}));
+        rex::CallGuest(ctx, base, pa::kSndBTimedEventCreate, {rex::Load32(base, group + sd::kAllocator), tr::kSequenceKind});
     if (record == 0) {
       Notify0(ctx, base, addr::kMsgGroupTimerFailed);
     } else {
@@ -131,8 +131,8 @@ void StartTimedSequence(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t
       rex::CallGuest(ctx, base, ma::kSndBListAppend, {manager + sound_manager::kEntries, record + tr::kLink});
     }
   } else {
-    index = Word(base, group + sg::kCurrent) + 1;
-    if (const uint32_t record = W(rex::CallGuest(ctx, base, ma::kSndBManagerFindEntry, {manager, group})); record != 0) {
+    index = rex::Load32(base, group + sg::kCurrent) + 1;
+    if (const uint32_t record = rex::CallGuestU32(ctx, base, ma::kSndBManagerFindEntry, {manager, group}); record != 0) {
       rex::CallGuest(ctx, base, pa::kSndBTimedEventSetRemaining, {record, count});
     }
   }
@@ -149,15 +149,15 @@ void StartTimedSequence(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t
 
 // SndBSoundGroupStart (r3 group, r4 block) -> 0 when the group does not play, else 1.
 void SndBSoundGroupStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t group = W(ctx.r3);
-  if (W(rex::CallGuest(ctx, base, addr::kSndBSoundStartDecision, {group, ctx.r4})) == 0 ||
+  const uint32_t group = rex::Low32(ctx.r3);
+  if (rex::CallGuestU32(ctx, base, addr::kSndBSoundStartDecision, {group, ctx.r4}) == 0 ||
       First(base, group + sg::kChildren) == 0) {
     ctx.r3 = 0;
     return;
   }
   const uint32_t w = Working(group), n = rex::Load16(base, group + sg::kChildCount);
   rex::Store8(base, w + pr::kAccumulateSwitch, 0);
-  switch (Word(base, group + sg::kMode)) {
+  switch (rex::Load32(base, group + sg::kMode)) {
     case 4: rex::Store8(base, w + pr::kAccumulateSwitch, 1); [[fallthrough]];
     case 0: StartAll(ctx, base, group); break;
     case 1: StartAt(ctx, base, group, n == 0 ? 0 : RandomPosition(ctx, base, n)); break;

@@ -18,8 +18,6 @@ namespace og = output_group;
 namespace ra = render_ahead;
 namespace pa = ::game::sound_b_processing::addr;
 
-uint32_t W(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
-
 // SndBOutputSetCreate (r3 allocator, r4 owner word, r5 config) -> r3 set or 0.
 void SndBOutputSetCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), owner = uint32_t(ctx.r4), config = uint32_t(ctx.r5);
@@ -44,19 +42,19 @@ void SndBOutputSetCreateOutput(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3), config = uint32_t(ctx.r4), index = uint32_t(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, ra::kCfgSize);
   const uint32_t record = frame.Local();
-  const uint32_t placement = W(base, config + os::kCfgPlacement) + 8 * index;
+  const uint32_t placement = rex::Load32(base, config + os::kCfgPlacement) + 8 * index;
   const std::pair<uint32_t, uint32_t> words[] = {
-      {ra::kCfgArgA, W(base, W(base, config + os::kCfgOutputWords) + 4 * index)},
-      {ra::kCfgArgB, W(base, config + os::kCfgDeviceWord)},
-      {ra::kCfgPortTable, W(base, config + os::kCfgPortTable)},
-      {ra::kCfgParam, W(base, config + os::kCfgParam)},
+      {ra::kCfgArgA, rex::Load32(base, rex::Load32(base, config + os::kCfgOutputWords) + 4 * index)},
+      {ra::kCfgArgB, rex::Load32(base, config + os::kCfgDeviceWord)},
+      {ra::kCfgPortTable, rex::Load32(base, config + os::kCfgPortTable)},
+      {ra::kCfgParam, rex::Load32(base, config + os::kCfgParam)},
       {ra::kCfgPort, index},
-      {ra::kCfgSlotCount, W(base, config + os::kCfgBufferSamples) >> 7},
-      {ra::kCfgPriority, W(base, placement)},
-      {ra::kCfgProcessor, W(base, placement + 4)},
+      {ra::kCfgSlotCount, rex::Load32(base, config + os::kCfgBufferSamples) >> 7},
+      {ra::kCfgPriority, rex::Load32(base, placement)},
+      {ra::kCfgProcessor, rex::Load32(base, placement + 4)},
   };
   for (auto [at, value] : words) rex::Store32(base, record + at, value);
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBPlacedMixWorkerCreate, {W(base, set + ra::kAllocator), addr::kOutputName, record});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBPlacedMixWorkerCreate, {rex::Load32(base, set + ra::kAllocator), addr::kOutputName, record});
 }
 
 // DestroyOutput (r3 set, r4 output): the output's Destroy.
@@ -78,7 +76,7 @@ void SndBOutputSetDelete(PPCContext& ctx, uint8_t* base) {
 void SndBOutputGroupAcquireHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
   rex::CallVirtual(ctx, base, group, og::kSlotLock);
-  const uint32_t key = uint32_t(rex::CallGuest(ctx, base, pa::kSndBVoiceManagerNewHandle, {W(base, group + og::kCommandQueue)}));
+  const uint32_t key = uint32_t(rex::CallGuest(ctx, base, pa::kSndBVoiceManagerNewHandle, {rex::Load32(base, group + og::kCommandQueue)}));
   rex::CallVirtual(ctx, base, group, og::kSlotUnlock);
   ctx.r3 = key;
 }
@@ -88,7 +86,7 @@ void SndBOutputGroupReleaseHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3), key = uint32_t(ctx.r4);
   rex::CallVirtual(ctx, base, group, og::kSlotLock);
   const uint32_t result =
-      uint32_t(rex::CallGuest(ctx, base, pa::kSndBVoiceManagerPinHandle, {W(base, group + og::kCommandQueue), key}));
+      uint32_t(rex::CallGuest(ctx, base, pa::kSndBVoiceManagerPinHandle, {rex::Load32(base, group + og::kCommandQueue), key}));
   rex::CallVirtual(ctx, base, group, og::kSlotUnlock);
   ctx.r3 = result;
 }

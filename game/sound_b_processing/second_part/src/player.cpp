@@ -22,11 +22,10 @@ namespace pp = player_params;
 namespace ll = link_list;
 namespace vu = voice_unit;
 
-uint32_t W(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
-uint32_t Control(const uint8_t* base, uint32_t player) { return W(base, player + pl::kControl); }
-uint32_t Params(const uint8_t* base, uint32_t player) { return W(base, player + pl::kParams); }
-uint32_t Unit(const uint8_t* base, uint32_t player) { return W(base, player + pl::kUnit); }
-uint32_t Voice(const uint8_t* base, uint32_t player) { return W(base, Unit(base, player) + vu::kVoice); }
+uint32_t Control(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + pl::kControl); }
+uint32_t Params(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + pl::kParams); }
+uint32_t Unit(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + pl::kUnit); }
+uint32_t Voice(const uint8_t* base, uint32_t player) { return rex::Load32(base, Unit(base, player) + vu::kVoice); }
 void SetState(uint8_t* base, uint32_t player, uint32_t state) { rex::Store32(base, Control(base, player) + pc::kState, state); }
 uint8_t Pause(const uint8_t* base, uint32_t player) { return rex::Load8(base, player + pl::kPause); }
 void SetPause(uint8_t* base, uint32_t player, uint8_t v) { rex::Store8(base, player + pl::kPause, v); }
@@ -57,11 +56,11 @@ void SndBPlayerBaseConstruct(PPCContext& ctx, uint8_t* base) {
 // (player) -> 1, or 0 after a report when the player's own records cannot be had.
 void SndBPlayerBaseInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  if (W(base, player + pl::kOwnRecords) != 1) {
+  if (rex::Load32(base, player + pl::kOwnRecords) != 1) {
     ctx.r3 = 1;
     return;
   }
-  const uint32_t allocator = W(base, player + pl::kAllocator);
+  const uint32_t allocator = rex::Load32(base, player + pl::kAllocator);
   const uint32_t alignment = uint32_t(rex::CallVirtual(ctx, base, player, pl::kSlotAlignment));
   for (auto [field, size] : {std::pair{pl::kControl, pc::kSize}, {pl::kParams, pp::kSize}}) {
     const uint32_t block = uint32_t(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, size, addr::kPlayerRecordsTag, alignment}));
@@ -79,10 +78,10 @@ void SndBPlayerBaseInit(PPCContext& ctx, uint8_t* base) {
 
 void SndBPlayerBaseFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  if (W(base, player + pl::kOwnRecords) != 1) return;
-  const uint32_t allocator = W(base, player + pl::kAllocator);
+  if (rex::Load32(base, player + pl::kOwnRecords) != 1) return;
+  const uint32_t allocator = rex::Load32(base, player + pl::kAllocator);
   for (uint32_t field : {pl::kParams, pl::kControl}) {
-    if (const uint32_t block = W(base, player + field); block != 0) rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, block});
+    if (const uint32_t block = rex::Load32(base, player + field); block != 0) rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, block});
     rex::Store32(base, player + field, 0);
   }
 }
@@ -92,7 +91,7 @@ void SndBPlayerBaseDestruct(PPCContext& ctx, uint8_t* base) { rex::Store32(base,
 // SndBPlayerCreate (r3 creation record) -> r3 player or 0.
 void SndBPlayerCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
-  const uint32_t player = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {pl::kSize, W(base, record + pl::kRecHeap), addr::kPlayerTag, 4}));
+  const uint32_t player = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {pl::kSize, rex::Load32(base, record + pl::kRecHeap), addr::kPlayerTag, 4}));
   if (player == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPlayerNoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -110,17 +109,17 @@ void SndBPlayerCreate(PPCContext& ctx, uint8_t* base) {
 // SndBPlayerConstruct (r3 player, r4 creation record).
 void SndBPlayerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), record = uint32_t(ctx.r4);
-  const uint32_t words = W(base, record + pl::kRecPlayer);
+  const uint32_t words = rex::Load32(base, record + pl::kRecPlayer);
   rex::CallGuest(ctx, base, addr::kSndBPlayerBaseConstruct,
-                 {player, W(base, record + pl::kRecHeap), W(base, words), W(base, words + 4), W(base, words + 8), W(base, words + 12)});
+                 {player, rex::Load32(base, record + pl::kRecHeap), rex::Load32(base, words), rex::Load32(base, words + 4), rex::Load32(base, words + 8), rex::Load32(base, words + 12)});
   rex::Store32(base, player + pl::kClass, addr::kSndBPlayerClass);
   for (uint32_t w : {pl::kUnit, pl::kInput, pl::kHeap1, pl::kHeap2, pl::kSubmitPosition, pl::kCompletedPosition, pl::kStateCopy,
                      pl::kStartGroup, pl::kWaitingGroups + ll::kFirst, pl::kWaitingGroups + ll::kLast, pl::kWaitingGroups + ll::kCount}) {
     rex::Store32(base, player + w, 0);
   }
-  rex::Store32(base, player + pl::kPool, W(base, record + pl::kRecPool));
-  rex::Store32(base, player + pl::kIndex, W(base, record + pl::kRecIndex));
-  rex::Store32(base, player + pl::kPoolAllocator, W(base, record + pl::kRecPoolAllocator));
+  rex::Store32(base, player + pl::kPool, rex::Load32(base, record + pl::kRecPool));
+  rex::Store32(base, player + pl::kIndex, rex::Load32(base, record + pl::kRecIndex));
+  rex::Store32(base, player + pl::kPoolAllocator, rex::Load32(base, record + pl::kRecPoolAllocator));
   SetPause(base, player, 0);
   ctx.r3 = player;
 }
@@ -143,17 +142,17 @@ void SndBPlayerCreateUnit(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, vu::kCfgSize);
   const uint32_t cfg = frame.Local();
   const std::array<std::pair<uint32_t, uint32_t>, 11> words = {{
-      {vu::kCfgOwner, W(base, W(base, player + pl::kPool) + player_pool::kUnitContext)},
-      {vu::kCfgAllocator, W(base, player + pl::kHeap1)},
-      {vu::kCfgWorkAllocator, W(base, player + pl::kHeap2)},
-      {vu::kCfgInput, W(base, player + pl::kInput)},
+      {vu::kCfgOwner, rex::Load32(base, rex::Load32(base, player + pl::kPool) + player_pool::kUnitContext)},
+      {vu::kCfgAllocator, rex::Load32(base, player + pl::kHeap1)},
+      {vu::kCfgWorkAllocator, rex::Load32(base, player + pl::kHeap2)},
+      {vu::kCfgInput, rex::Load32(base, player + pl::kInput)},
       {vu::kCfgChannels, rex::Load8(base, params + pp::kChannels)},
-      {vu::kCfgSourceRate, W(base, params + pp::kSourceRate)},
-      {vu::kCfgSendValue, W(base, player + pl::kIndex)},
+      {vu::kCfgSourceRate, rex::Load32(base, params + pp::kSourceRate)},
+      {vu::kCfgSendValue, rex::Load32(base, player + pl::kIndex)},
       {vu::kCfgStatusWord, player + pl::kBusy},
-      {vu::kCfgCodecKind, W(base, params + pp::kCodecKind)},
-      {vu::kCfgExtra, W(base, params + pp::kUnitWord)},
-      {vu::kCfgExtra + 4, W(base, params + pp::kLayout)},
+      {vu::kCfgCodecKind, rex::Load32(base, params + pp::kCodecKind)},
+      {vu::kCfgExtra, rex::Load32(base, params + pp::kUnitWord)},
+      {vu::kCfgExtra + 4, rex::Load32(base, params + pp::kLayout)},
   }};
   for (auto [at, value] : words) rex::Store32(base, cfg + at, value);
   ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBVoiceUnitCreate, {cfg});
@@ -174,7 +173,7 @@ void SndBPlayerSyncPause(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerApplyParams(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   if (Unit(base, player) == 0) return;
-  const uint32_t commands = W(base, Control(base, player) + pc::kCommands);
+  const uint32_t commands = rex::Load32(base, Control(base, player) + pc::kCommands);
   if (commands & pc::kCmdPause) {
     SetPause(base, player, Pause(base, player) | pl::kPausedByCommand);
   } else if (commands & pc::kCmdResume) {
@@ -198,7 +197,7 @@ void SndBPlayerApplyParams(PPCContext& ctx, uint8_t* base) {
   if (channels >= 1 && channels <= addr::kLayoutCount) {
     rex::GuestStackFrame frame(ctx, base, 8);
     const uint32_t at = frame.Local();
-    rex::CallGuest(ctx, base, addr::kSndBOutputLayoutRow, {channels, at, W(base, params + pp::kLayout)});
+    rex::CallGuest(ctx, base, addr::kSndBOutputLayoutRow, {channels, at, rex::Load32(base, params + pp::kLayout)});
     for (uint32_t o = 0; o < 8; ++o) row[o] = rex::Load8(base, at + o);
   }
   for (uint32_t k = 0; k < 8; ++k) {
@@ -223,11 +222,11 @@ void SndBPlayerApplyParams(PPCContext& ctx, uint8_t* base) {
 // Steps 1 and 2 of the release: off every waiting group and the start group.
 void LeaveGroups(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t list = player + pl::kWaitingGroups;
-  while (const uint32_t node = W(base, list + ll::kFirst)) {
-    rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {W(base, node + ll::kValue), player});
+  while (const uint32_t node = rex::Load32(base, list + ll::kFirst)) {
+    rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {rex::Load32(base, node + ll::kValue), player});
     LinkListUnlink(ctx, base, list, node);
   }
-  if (const uint32_t group = W(base, player + pl::kStartGroup); group != 0) {
+  if (const uint32_t group = rex::Load32(base, player + pl::kStartGroup); group != 0) {
     rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {group, player});
     rex::Store32(base, player + pl::kStartGroup, 0);
   }
@@ -241,11 +240,11 @@ void SndBPlayerReleaseResources(PPCContext& ctx, uint8_t* base) {
     rex::CallVirtual(ctx, base, unit, vu::kSlotDestroy);
     rex::Store32(base, player + pl::kUnit, 0);
   }
-  if (const uint32_t input = W(base, player + pl::kInput); input != 0) {
+  if (const uint32_t input = rex::Load32(base, player + pl::kInput); input != 0) {
     rex::CallGuest(ctx, base, ba::kSndBObjectDestroy, {input});
     rex::Store32(base, player + pl::kInput, 0);
   }
-  if (const uint32_t heap = W(base, player + pl::kHeap1); heap != 0) {
+  if (const uint32_t heap = rex::Load32(base, player + pl::kHeap1); heap != 0) {
     rex::CallGuest(ctx, base, ba::kSndBHeapReleaseAll, {heap});
     rex::Store32(base, player + pl::kHeap1, 0);
   }
@@ -275,11 +274,11 @@ void SndBPlayerStart(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, player + field, heap);
     if (heap == 0) return fail();
   }
-  const uint32_t input = uint32_t(rex::CallGuest(ctx, base, ba::kSndBInputStreamCreate, {W(base, player + pl::kHeap1), pl::kInputMerge, pl::kInputEntries}));
+  const uint32_t input = uint32_t(rex::CallGuest(ctx, base, ba::kSndBInputStreamCreate, {rex::Load32(base, player + pl::kHeap1), pl::kInputMerge, pl::kInputEntries}));
   rex::Store32(base, player + pl::kInput, input);
   if (input == 0) return fail();
-  if (const uint32_t key = W(base, params + pp::kGroupKey); key != 0) {
-    const uint32_t group = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFindGroup, {W(base, player + pl::kPool), key}));
+  if (const uint32_t key = rex::Load32(base, params + pp::kGroupKey); key != 0) {
+    const uint32_t group = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFindGroup, {rex::Load32(base, player + pl::kPool), key}));
     if (group == 0) return fail();
     rex::Store32(base, player + pl::kStartGroup, group);
     if (rex::CallGuest(ctx, base, addr::kSndBLinkGroupJoin, {group, player}) == 0) return fail();
@@ -321,12 +320,12 @@ void SndBPlayerDestroy(PPCContext& ctx, uint8_t* base) {
 
 // The heaps' work areas are the player record's two creation words; their sizes the library's two
 // heap-size formulas (heap 2 for the parameter block's channel count and codec kind).
-void SndBPlayerHeapArea1(PPCContext& ctx, uint8_t* base) { ctx.r3 = W(base, uint32_t(ctx.r3) + pl::kCreationWord1); }
-void SndBPlayerHeapArea2(PPCContext& ctx, uint8_t* base) { ctx.r3 = W(base, uint32_t(ctx.r3) + pl::kCreationWord2); }
+void SndBPlayerHeapArea1(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + pl::kCreationWord1); }
+void SndBPlayerHeapArea2(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + pl::kCreationWord2); }
 void SndBPlayerHeapSize1(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerUnitHeapSize, {})); }
 void SndBPlayerHeapSize2(PPCContext& ctx, uint8_t* base) {
   const uint32_t params = Params(base, uint32_t(ctx.r3));
-  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerDataHeapSize, {rex::Load8(base, params + pp::kChannels), W(base, params + pp::kCodecKind)}));
+  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerDataHeapSize, {rex::Load8(base, params + pp::kChannels), rex::Load32(base, params + pp::kCodecKind)}));
 }
 void SndBPlayerRecordAlignment(PPCContext& ctx, uint8_t*) { ctx.r3 = pl::kRecordAlignment; }
 
@@ -336,15 +335,15 @@ void SndBPlayerAddWaitingGroup(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t cell = frame.Local();
   rex::Store32(base, cell, uint32_t(ctx.r4));
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLinkListAppend, {player + pl::kWaitingGroups, cell, W(base, player + pl::kPoolAllocator), 2});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLinkListAppend, {player + pl::kWaitingGroups, cell, rex::Load32(base, player + pl::kPoolAllocator), 2});
 }
 
 // SndBPlayerRemoveWaitingGroup (r3 player, r4 group): the first node holding the group.
 void SndBPlayerRemoveWaitingGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), group = uint32_t(ctx.r4);
   const uint32_t list = player + pl::kWaitingGroups;
-  for (uint32_t node = W(base, list + ll::kFirst); node != 0; node = W(base, node + ll::kNext)) {
-    if (W(base, node + ll::kValue) != group) continue;
+  for (uint32_t node = rex::Load32(base, list + ll::kFirst); node != 0; node = rex::Load32(base, node + ll::kNext)) {
+    if (rex::Load32(base, node + ll::kValue) != group) continue;
     rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {group, player});
     rex::GuestStackFrame frame(ctx, base, 8);
     rex::CallGuest(ctx, base, addr::kSndBLinkListErase, {frame.Local(), list, node});
@@ -355,23 +354,23 @@ void SndBPlayerRemoveWaitingGroup(PPCContext& ctx, uint8_t* base) {
 // SndBPlayerSubmitBuffers (r3 player): the user's submit slots into the input stream, in ring order.
 void SndBPlayerSubmitBuffers(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  const uint32_t s = Control(base, player), input = W(base, player + pl::kInput);
+  const uint32_t s = Control(base, player), input = rex::Load32(base, player + pl::kInput);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t region = frame.Local();
   for (uint32_t pass = 0; pass < pc::kSlots; ++pass) {
-    const uint32_t i = W(base, player + pl::kSubmitPosition) % pc::kSlots;
-    if (const uint32_t size = W(base, s + pc::kSubmitSize + 4 * i); size != 0) {
+    const uint32_t i = rex::Load32(base, player + pl::kSubmitPosition) % pc::kSlots;
+    if (const uint32_t size = rex::Load32(base, s + pc::kSubmitSize + 4 * i); size != 0) {
       if (uint32_t(rex::CallGuest(ctx, base, ba::kSndBListCountLocked, {input})) < pl::kSubmitMinFree) return;
-      rex::Store32(base, region, W(base, s + pc::kSubmitAddress + 4 * i));
+      rex::Store32(base, region, rex::Load32(base, s + pc::kSubmitAddress + 4 * i));
       rex::Store32(base, region + 4, size);
       rex::CallGuest(ctx, base, ba::kSndBStreamDeliver, {input, 1, region});
       rex::Store32(base, s + pc::kSubmitAddress + 4 * i, 0);
       rex::Store32(base, s + pc::kSubmitSize + 4 * i, 0);
     }
     const uint32_t next = (i + 1) % pc::kSlots;
-    if (W(base, s + pc::kSubmitAddress + 4 * next) == 0) return;
+    if (rex::Load32(base, s + pc::kSubmitAddress + 4 * next) == 0) return;
     rex::Store32(base, player + pl::kSubmitPosition, next);
-    rex::Store32(base, s + pc::kSubmitCount, W(base, s + pc::kSubmitCount) - 1);
+    rex::Store32(base, s + pc::kSubmitCount, rex::Load32(base, s + pc::kSubmitCount) - 1);
   }
 }
 
@@ -379,30 +378,30 @@ void SndBPlayerSubmitBuffers(PPCContext& ctx, uint8_t* base) {
 // slot to go to goes back to the front of the used side, so a later update collects it.
 void SndBPlayerCollectBuffers(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  const uint32_t s = Control(base, player), input = W(base, player + pl::kInput);
+  const uint32_t s = Control(base, player), input = rex::Load32(base, player + pl::kInput);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t region = frame.Local();
   for (uint32_t pass = 0; pass < pc::kSlots; ++pass) {
     rex::Store32(base, region, 0);
     rex::Store32(base, region + 4, 0);
     rex::CallGuest(ctx, base, ba::kSndBStreamLock, {input, 0, 0x7FFFFFFF, region});
-    const uint32_t start = W(base, region), size = W(base, region + 4);
+    const uint32_t start = rex::Load32(base, region), size = rex::Load32(base, region + 4);
     if (size == 0) return;
-    const uint32_t j = W(base, player + pl::kCompletedPosition) % pc::kSlots;
+    const uint32_t j = rex::Load32(base, player + pl::kCompletedPosition) % pc::kSlots;
     const uint32_t slot_size = s + pc::kCompletedSize + 4 * j;
-    if (start == W(base, s + pc::kCompletedAddress + 4 * j) + W(base, slot_size)) {
-      rex::Store32(base, slot_size, W(base, slot_size) + size);
+    if (start == rex::Load32(base, s + pc::kCompletedAddress + 4 * j) + rex::Load32(base, slot_size)) {
+      rex::Store32(base, slot_size, rex::Load32(base, slot_size) + size);
       continue;
     }
     const uint32_t next = (j + 1) % pc::kSlots;
-    if (W(base, s + pc::kCompletedCount) > 3 || W(base, s + pc::kCompletedAddress + 4 * next) != 0) {
+    if (rex::Load32(base, s + pc::kCompletedCount) > 3 || rex::Load32(base, s + pc::kCompletedAddress + 4 * next) != 0) {
       rex::CallGuest(ctx, base, ba::kSndBStreamReturn, {input, 0, region});
       return;
     }
     rex::Store32(base, player + pl::kCompletedPosition, next);
     rex::Store32(base, s + pc::kCompletedAddress + 4 * next, start);
     rex::Store32(base, s + pc::kCompletedSize + 4 * next, size);
-    rex::Store32(base, s + pc::kCompletedCount, W(base, s + pc::kCompletedCount) + 1);
+    rex::Store32(base, s + pc::kCompletedCount, rex::Load32(base, s + pc::kCompletedCount) + 1);
   }
 }
 
@@ -410,7 +409,7 @@ void SndBPlayerCollectBuffers(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   const uint32_t s = Control(base, player);
-  const uint32_t c = W(base, s + pc::kCommands);
+  const uint32_t c = rex::Load32(base, s + pc::kCommands);
   auto release_and_stop = [&] {
     rex::CallGuest(ctx, base, addr::kSndBPlayerReleaseResources, {player});
     SetState(base, player, pc::kStopped);
@@ -436,7 +435,7 @@ void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
     }
   }
   if (Unit(base, player) != 0) {
-    if (W(base, player + pl::kBusy) == 0) release_and_stop();
+    if (rex::Load32(base, player + pl::kBusy) == 0) release_and_stop();
     if (c & pc::kCmdParams) rex::CallGuest(ctx, base, addr::kSndBPlayerApplyParams, {player});
     if (Unit(base, player) != 0) {
       if (const uint8_t count = rex::Load8(base, Params(base, player) + pp::kSegmentCount); count != 0) {
@@ -444,29 +443,29 @@ void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
       }
     }
   }
-  if (W(base, player + pl::kHeap2) != 0) {
+  if (rex::Load32(base, player + pl::kHeap2) != 0) {
     rex::CallGuest(ctx, base, addr::kSndBPlayerSubmitBuffers, {player});
     rex::CallGuest(ctx, base, addr::kSndBPlayerCollectBuffers, {player});
     uint32_t pending = 0;
-    for (uint32_t i = 0; i < pc::kSlots; ++i) pending += W(base, s + pc::kSubmitSize + 4 * i);
-    if (W(base, s + pc::kEndOfData) == 1 && pending == 0) rex::CallGuest(ctx, base, addr::kSndBVoiceUnitSetInputEnded, {Unit(base, player)});
+    for (uint32_t i = 0; i < pc::kSlots; ++i) pending += rex::Load32(base, s + pc::kSubmitSize + 4 * i);
+    if (rex::Load32(base, s + pc::kEndOfData) == 1 && pending == 0) rex::CallGuest(ctx, base, addr::kSndBVoiceUnitSetInputEnded, {Unit(base, player)});
     const uint32_t voice = Voice(base, player);
     rex::Store32(base, s + pc::kPlayedFrames, uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoicePlayedFrames, {voice})));
     rex::Store32(base, s + pc::kLoopPosition, uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoiceLoopPosition, {voice})));
   }
-  if (W(base, s + pc::kState) == pc::kStarted && W(base, player + pl::kHeap2) != 0 &&
-      rex::CallGuest(ctx, base, ba::kSndBStreamAvailable, {W(base, player + pl::kInput), 1}) != 0) {
+  if (rex::Load32(base, s + pc::kState) == pc::kStarted && rex::Load32(base, player + pl::kHeap2) != 0 &&
+      rex::CallGuest(ctx, base, ba::kSndBStreamAvailable, {rex::Load32(base, player + pl::kInput), 1}) != 0) {
     SetState(base, player, pc::kPrimed);
   }
-  if (W(base, s + pc::kState) == pc::kPrimed && Unit(base, player) != 0) {
-    const uint32_t group = W(base, player + pl::kStartGroup);
+  if (rex::Load32(base, s + pc::kState) == pc::kPrimed && Unit(base, player) != 0) {
+    const uint32_t group = rex::Load32(base, player + pl::kStartGroup);
     if (group == 0 || rex::CallGuest(ctx, base, addr::kSndBLinkGroupIsComplete, {group}) == 1) {
       SetPause(base, player, Pause(base, player) & ~pl::kHeldByGroup);
       SetState(base, player, pc::kPlaying);
     }
   }
   if (Unit(base, player) != 0) rex::CallGuest(ctx, base, addr::kSndBPlayerSyncPause, {player});
-  rex::Store32(base, player + pl::kStateCopy, W(base, s + pc::kState));
+  rex::Store32(base, player + pl::kStateCopy, rex::Load32(base, s + pc::kState));
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace pl = player2;
 namespace ll = link_list;
 namespace lg = link_group;
 
-uint32_t W(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
-
 // Player counts the pool accepts: far more than any output asks, and small enough that the work size
 // stays within 32 bits.
 constexpr int32_t kMaxPlayers = 1 << 20;
@@ -56,8 +54,8 @@ void SndBPlayerPoolCreate(PPCContext& ctx, uint8_t* base) {
 // work block left.
 void SndBPlayerPoolInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3), context = uint32_t(ctx.r4), records = uint32_t(ctx.r5);
-  const uint32_t allocator = W(base, pool + po::kAllocator);
-  const int32_t count = int32_t(W(base, pool + po::kCount));
+  const uint32_t allocator = rex::Load32(base, pool + po::kAllocator);
+  const int32_t count = int32_t(rex::Load32(base, pool + po::kCount));
   auto undo = [&] {
     rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFreeStorage, {pool});
     rex::CallVirtual(ctx, base, pool, po::kSlotFinish);
@@ -95,7 +93,7 @@ void SndBPlayerPoolInit(PPCContext& ctx, uint8_t* base) {
 
 // SndBPlayerPoolWorkSize (r3 pool) -> r3 H + count * (H + 108), H the per-object overhead.
 void SndBPlayerPoolWorkSize(PPCContext& ctx, uint8_t* base) {
-  const int32_t count = int32_t(W(base, uint32_t(ctx.r3) + po::kCount));
+  const int32_t count = int32_t(rex::Load32(base, uint32_t(ctx.r3) + po::kCount));
   const int32_t h = int32_t(rex::CallGuest(ctx, base, ba::kSndBLockWorkSizeExtra, {4}));
   ctx.r3 = uint32_t(int32_t(uint32_t(h) + uint32_t(count) * uint32_t(h + int32_t(pl::kSize))));
 }
@@ -105,8 +103,8 @@ void SndBPlayerPoolMakePlayer(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, pl::kRecSize);
   const uint32_t record = frame.Local();
-  rex::Store32(base, record + pl::kRecHeap, W(base, pool + po::kHeap));
-  rex::Store32(base, record + pl::kRecPoolAllocator, W(base, pool + po::kAllocator));
+  rex::Store32(base, record + pl::kRecHeap, rex::Load32(base, pool + po::kHeap));
+  rex::Store32(base, record + pl::kRecPoolAllocator, rex::Load32(base, pool + po::kAllocator));
   rex::Store32(base, record + pl::kRecContext, uint32_t(ctx.r4));
   rex::Store32(base, record + pl::kRecPool, pool);
   rex::Store32(base, record + pl::kRecIndex, uint32_t(ctx.r5));
@@ -117,22 +115,22 @@ void SndBPlayerPoolMakePlayer(PPCContext& ctx, uint8_t* base) {
 // SndBPlayerPoolFreeStorage (r3 pool): every player, the heap and the work block; the array stays.
 void SndBPlayerPoolFreeStorage(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3);
-  if (const uint32_t players = W(base, pool + po::kPlayers); players != 0) {
-    const int32_t count = int32_t(W(base, pool + po::kCount));
+  if (const uint32_t players = rex::Load32(base, pool + po::kPlayers); players != 0) {
+    const int32_t count = int32_t(rex::Load32(base, pool + po::kCount));
     for (int32_t i = 0; i < count && i <= kMaxPlayers; ++i) {
       const uint32_t at = players + 4 * uint32_t(i);
-      if (const uint32_t player = W(base, at); player != 0) {
+      if (const uint32_t player = rex::Load32(base, at); player != 0) {
         rex::CallVirtual(ctx, base, player, pl::kSlotDestroy);
         rex::Store32(base, at, 0);
       }
     }
   }
-  if (const uint32_t heap = W(base, pool + po::kHeap); heap != 0) {
+  if (const uint32_t heap = rex::Load32(base, pool + po::kHeap); heap != 0) {
     rex::CallGuest(ctx, base, ba::kSndBHeapReleaseAll, {heap});
     rex::Store32(base, pool + po::kHeap, 0);
   }
-  if (const uint32_t work = W(base, pool + po::kWork); work != 0) {
-    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {W(base, pool + po::kAllocator), work});
+  if (const uint32_t work = rex::Load32(base, pool + po::kWork); work != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {rex::Load32(base, pool + po::kAllocator), work});
     rex::Store32(base, pool + po::kWork, 0);
   }
 }
@@ -144,12 +142,12 @@ void SndBPlayerPoolFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFreeStorage, {pool});
   const uint32_t groups = pool + po::kGroups;
-  while (const uint32_t node = W(base, groups + ll::kFirst)) {
-    rex::CallGuest(ctx, base, addr::kSndBLinkGroupRelease, {W(base, node + ll::kValue)});
+  while (const uint32_t node = rex::Load32(base, groups + ll::kFirst)) {
+    rex::CallGuest(ctx, base, addr::kSndBLinkGroupRelease, {rex::Load32(base, node + ll::kValue)});
     LinkListUnlink(ctx, base, groups, node);
   }
-  if (const uint32_t players = W(base, pool + po::kPlayers); players != 0) {
-    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {W(base, pool + po::kAllocator), players});
+  if (const uint32_t players = rex::Load32(base, pool + po::kPlayers); players != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {rex::Load32(base, pool + po::kAllocator), players});
     rex::Store32(base, pool + po::kPlayers, 0);
   }
 }
@@ -168,9 +166,9 @@ void SndBPlayerPoolDelete(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = pool;
 }
 
-void SndBPlayerPoolLock(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, ba::kSndBLockEnter, {W(base, uint32_t(ctx.r3) + po::kLock)}); }
-void SndBPlayerPoolUnlock(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, ba::kSndBLockLeave, {W(base, uint32_t(ctx.r3) + po::kLock)}); }
-void SndBPlayerPoolFirstCommand(PPCContext& ctx, uint8_t* base) { ctx.r3 = W(base, W(base, uint32_t(ctx.r3) + po::kQueue)); }
+void SndBPlayerPoolLock(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, ba::kSndBLockEnter, {rex::Load32(base, uint32_t(ctx.r3) + po::kLock)}); }
+void SndBPlayerPoolUnlock(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, uint32_t(ctx.r3) + po::kLock)}); }
+void SndBPlayerPoolFirstCommand(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, rex::Load32(base, uint32_t(ctx.r3) + po::kQueue)); }
 void SndBPlayerPoolCommandOf(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(ctx.r4); }
 // The end of one command's walk step: the queue's owner takes its records back; nothing is due here.
 void SndBPlayerPoolEndCommand(PPCContext&, uint8_t*) {}
@@ -178,9 +176,9 @@ void SndBPlayerPoolEndCommand(PPCContext&, uint8_t*) {}
 // SndBPlayerPoolFindGroup (r3 pool, r4 key) -> r3 the first group with the key, or 0.
 void SndBPlayerPoolFindGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3), key = uint32_t(ctx.r4);
-  for (uint32_t node = W(base, pool + po::kGroups + ll::kFirst); node != 0; node = W(base, node + ll::kNext)) {
-    const uint32_t group = W(base, node + ll::kValue);
-    if (W(base, group + lg::kKey) == key) {
+  for (uint32_t node = rex::Load32(base, pool + po::kGroups + ll::kFirst); node != 0; node = rex::Load32(base, node + ll::kNext)) {
+    const uint32_t group = rex::Load32(base, node + ll::kValue);
+    if (rex::Load32(base, group + lg::kKey) == key) {
       ctx.r3 = group;
       return;
     }
@@ -189,7 +187,7 @@ void SndBPlayerPoolFindGroup(PPCContext& ctx, uint8_t* base) {
 }
 
 void AddGroup(PPCContext& ctx, uint8_t* base, uint32_t pool, uint32_t key, uint32_t earlier) {
-  const uint32_t allocator = W(base, pool + po::kAllocator);
+  const uint32_t allocator = rex::Load32(base, pool + po::kAllocator);
   const uint32_t group = uint32_t(earlier == 0 ? rex::CallGuest(ctx, base, addr::kSndBLinkGroupCreate, {allocator, key})
                                                : rex::CallGuest(ctx, base, addr::kSndBLinkGroupCreateAfter, {allocator, key, earlier}));
   if (group == 0) {
@@ -215,13 +213,13 @@ uint32_t FindGroup(PPCContext& ctx, uint8_t* base, uint32_t pool, uint32_t key) 
 // SndBPlayerPoolRunCommand (r3 pool, r4 command): kinds 0-2; done in every case.
 void SndBPlayerPoolRunCommand(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3), command = uint32_t(ctx.r4);
-  const uint32_t key = W(base, command + po::kCmdKey);
-  switch (W(base, command + po::kCmdKind)) {
+  const uint32_t key = rex::Load32(base, command + po::kCmdKey);
+  switch (rex::Load32(base, command + po::kCmdKind)) {
     case po::kKindAdd:
       rex::CallGuest(ctx, base, addr::kSndBPlayerPoolAddGroup, {pool, key});
       break;
     case po::kKindAddAfter:
-      if (const uint32_t earlier = FindGroup(ctx, base, pool, W(base, command + po::kCmdSecondKey)); earlier != 0) {
+      if (const uint32_t earlier = FindGroup(ctx, base, pool, rex::Load32(base, command + po::kCmdSecondKey)); earlier != 0) {
         rex::CallGuest(ctx, base, addr::kSndBPlayerPoolAddGroupAfter, {pool, key, earlier});
       } else {
         rex::CallGuest(ctx, base, addr::kSndBPlayerPoolAddGroup, {pool, key});
@@ -244,9 +242,9 @@ void SndBPlayerPoolRunCommand(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerPoolUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3);
   const uint32_t groups = pool + po::kGroups;
-  for (uint32_t node = W(base, groups + ll::kFirst); node != 0;) {
-    const uint32_t next = W(base, node + ll::kNext);
-    const uint32_t group = W(base, node + ll::kValue);
+  for (uint32_t node = rex::Load32(base, groups + ll::kFirst); node != 0;) {
+    const uint32_t next = rex::Load32(base, node + ll::kNext);
+    const uint32_t group = rex::Load32(base, node + ll::kValue);
     rex::CallGuest(ctx, base, addr::kSndBLinkGroupUpdate, {group});
     if (rex::CallGuest(ctx, base, addr::kSndBLinkGroupIsFinished, {group}) == 1) {
       rex::CallGuest(ctx, base, addr::kSndBLinkGroupRelease, {group});
@@ -254,23 +252,23 @@ void SndBPlayerPoolUpdate(PPCContext& ctx, uint8_t* base) {
     }
     node = next;
   }
-  if (W(base, pool + po::kQueue) != 0) {
+  if (rex::Load32(base, pool + po::kQueue) != 0) {
     for (uint32_t c = uint32_t(rex::CallVirtual(ctx, base, pool, po::kSlotFirstCommand)); c != 0;) {
       const uint32_t record = uint32_t(rex::CallVirtual(ctx, base, pool, po::kSlotCommandOf, {c}));
       if (record == 0) break;
-      if (W(base, record + po::kCmdDone) != 1) rex::CallGuest(ctx, base, addr::kSndBPlayerPoolRunCommand, {pool, record});
-      const uint32_t next = W(base, record + po::kCmdNext);
+      if (rex::Load32(base, record + po::kCmdDone) != 1) rex::CallGuest(ctx, base, addr::kSndBPlayerPoolRunCommand, {pool, record});
+      const uint32_t next = rex::Load32(base, record + po::kCmdNext);
       rex::CallVirtual(ctx, base, pool, po::kSlotEndCommand, {c});
       c = next;
     }
   }
-  const int32_t count = int32_t(W(base, pool + po::kCount));
-  const uint32_t players = W(base, pool + po::kPlayers);
+  const int32_t count = int32_t(rex::Load32(base, pool + po::kCount));
+  const uint32_t players = rex::Load32(base, pool + po::kPlayers);
   for (int32_t i = 0; i < count && players != 0; ++i) {
-    const uint32_t player = W(base, players + 4 * uint32_t(i));
+    const uint32_t player = rex::Load32(base, players + 4 * uint32_t(i));
     if (player == 0) continue;
     rex::CallGuest(ctx, base, addr::kSndBPlayerUpdate, {player});
-    rex::Store32(base, W(base, player + pl::kControl) + player_control::kCommands, 0);
+    rex::Store32(base, rex::Load32(base, player + pl::kControl) + player_control::kCommands, 0);
   }
 }
 

@@ -26,7 +26,6 @@ namespace tp = ::game::sound_b_processing::thread_params;
 namespace pa = ::game::sound_b_processing::addr;
 namespace ma = ::game::audio_b_modules::addr;
 
-uint32_t W(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 constexpr uint64_t kInconsistent = uint64_t(int64_t(-1));
 // Buffer counts a set accepts: far more than any output asks, and small enough that the table's size
 // stays within 32 bits.
@@ -34,7 +33,7 @@ constexpr int32_t kMaxBuffers = 1 << 24;
 
 // The slot count is read by both threads without the lock: an atomic word.
 rex::AtomicWord32 Filled(uint8_t* base, uint32_t object) { return rex::AtomicWord32(base, object + ra::kFilled); }
-uint32_t Slots(const uint8_t* base, uint32_t object) { return W(base, object + ra::kBufferCount); }
+uint32_t Slots(const uint8_t* base, uint32_t object) { return rex::Load32(base, object + ra::kBufferCount); }
 
 // SndBMixBufferSetConstruct (r3 object, r4 allocator, r5 owner word, r6 a, r7 b, r8 count).
 void SndBMixBufferSetConstruct(PPCContext& ctx, uint8_t* base) {
@@ -58,9 +57,9 @@ void SndBMixBufferSetDestruct(PPCContext& ctx, uint8_t* base) {
 // SndBMixBufferSetAllocate (r3 object, r4 alignment) -> r3 1, or 0 with nothing left.
 void SndBMixBufferSetAllocate(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), alignment = uint32_t(ctx.r4);
-  const uint32_t allocator = W(base, object + ra::kAllocator);
-  const int32_t count = int32_t(W(base, object + ra::kBufferCount));
-  const uint64_t bytes = uint64_t(W(base, object + ra::kDimA)) * W(base, object + ra::kDimB) * 4;
+  const uint32_t allocator = rex::Load32(base, object + ra::kAllocator);
+  const int32_t count = int32_t(rex::Load32(base, object + ra::kBufferCount));
+  const uint64_t bytes = uint64_t(rex::Load32(base, object + ra::kDimA)) * rex::Load32(base, object + ra::kDimB) * 4;
   auto fail = [&](uint32_t message) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
     rex::CallVirtual(ctx, base, object, ra::kSlotFree);
@@ -82,12 +81,12 @@ void SndBMixBufferSetAllocate(PPCContext& ctx, uint8_t* base) {
 // SndBMixBufferSetFree (r3 object): every buffer, then the table; again without effect.
 void SndBMixBufferSetFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  const uint32_t table = W(base, object + ra::kBuffers);
+  const uint32_t table = rex::Load32(base, object + ra::kBuffers);
   if (table == 0) return;
-  const uint32_t allocator = W(base, object + ra::kAllocator);
-  const int32_t count = std::min(int32_t(W(base, object + ra::kBufferCount)), kMaxBuffers);
+  const uint32_t allocator = rex::Load32(base, object + ra::kAllocator);
+  const int32_t count = std::min(int32_t(rex::Load32(base, object + ra::kBufferCount)), kMaxBuffers);
   for (int32_t i = 0; i < count; ++i) {
-    if (const uint32_t buffer = W(base, table + 4 * uint32_t(i)); buffer != 0) {
+    if (const uint32_t buffer = rex::Load32(base, table + 4 * uint32_t(i)); buffer != 0) {
       rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, buffer});
       rex::Store32(base, table + 4 * uint32_t(i), 0);
     }
@@ -108,13 +107,13 @@ void SndBMixBufferSetDelete(PPCContext& ctx, uint8_t* base) {
 // block still gets one slot, so the ring always has a slot to step over.
 void SndBRenderAheadConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), config = uint32_t(ctx.r6);
-  const uint32_t slots = std::max(W(base, config + ra::kCfgSlotCount), 1u);
+  const uint32_t slots = std::max(rex::Load32(base, config + ra::kCfgSlotCount), 1u);
   rex::CallGuest(ctx, base, addr::kSndBMixBufferSetConstruct, {object, ctx.r4, ctx.r5, ra::kChannels, ra::kFrames, slots});
   rex::Store32(base, object + ra::kClass, addr::kSndBRenderAheadClass);
   for (uint32_t w : {ra::kRenderer, ra::kLink, ra::kLock, ra::kEvent, ra::kThread, ra::kFilled, ra::kReadIndex, ra::kWriteIndex}) {
     rex::Store32(base, object + w, 0);
   }
-  rex::Store32(base, object + ra::kParam, W(base, config + ra::kCfgParam));
+  rex::Store32(base, object + ra::kParam, rex::Load32(base, config + ra::kCfgParam));
 }
 
 void SndBRenderAheadDestruct(PPCContext& ctx, uint8_t* base) {
@@ -161,7 +160,7 @@ void SndBPlacedMixWorkerCreate(PPCContext& ctx, uint8_t* base) {
 void SndBRenderAheadFinalize(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   auto release = [&](uint32_t field, uint32_t routine) {
-    if (const uint32_t held = W(base, object + field); held != 0) {
+    if (const uint32_t held = rex::Load32(base, object + field); held != 0) {
       rex::CallGuest(ctx, base, routine, {held});
       rex::Store32(base, object + field, 0);
     }
@@ -169,9 +168,9 @@ void SndBRenderAheadFinalize(PPCContext& ctx, uint8_t* base) {
   release(ra::kThread, ba::kSndBThreadStop);
   release(ra::kEvent, ba::kSndBEventDestroy);
   release(ra::kLock, ba::kSndBLockDestroy);
-  const uint32_t renderer = W(base, object + ra::kRenderer);
-  if (const uint32_t link = W(base, object + ra::kLink); renderer != 0 && link != 0) {
-    rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {W(base, renderer + ra::kRendererSendTable), object, link});
+  const uint32_t renderer = rex::Load32(base, object + ra::kRenderer);
+  if (const uint32_t link = rex::Load32(base, object + ra::kLink); renderer != 0 && link != 0) {
+    rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {rex::Load32(base, renderer + ra::kRendererSendTable), object, link});
     rex::Store32(base, object + ra::kLink, 0);
   }
   if (renderer != 0) {
@@ -184,27 +183,27 @@ void SndBRenderAheadFinalize(PPCContext& ctx, uint8_t* base) {
 // SndBRenderAheadInit (r3 object, r4 config) -> r3 1, or 0 finalized after a report.
 void SndBRenderAheadInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), config = uint32_t(ctx.r4);
-  const uint32_t allocator = W(base, object + ra::kAllocator);
+  const uint32_t allocator = rex::Load32(base, object + ra::kAllocator);
   auto fail = [&](uint32_t message, uint64_t code) {
     if (message != 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, code});
     rex::CallGuest(ctx, base, addr::kSndBRenderAheadFinalize, {object});
     ctx.r3 = 0;
   };
   if (rex::CallVirtual(ctx, base, object, ra::kSlotAllocate, {16}) == 0) return fail(0, 0);
-  const uint32_t ports = W(base, config + ra::kCfgPortTable), port = W(base, config + ra::kCfgPort);
-  const uint32_t entry = W(base, W(base, ports + ra::kPortEntries) + 4 * port);
+  const uint32_t ports = rex::Load32(base, config + ra::kCfgPortTable), port = rex::Load32(base, config + ra::kCfgPort);
+  const uint32_t entry = rex::Load32(base, rex::Load32(base, ports + ra::kPortEntries) + 4 * port);
   const uint32_t word_b = uint32_t(rex::CallGuest(ctx, base, pa::kSndBLookupTable72, {ports, port}));
   ctx.f1 = rex::LoadF32(base, config + ra::kCfgParam);
   const uint32_t renderer = uint32_t(rex::CallGuest(
       ctx, base, pa::kSndBSourceHolderCreate,
-      {allocator, addr::kRenderAheadRendererTag, W(base, config + ra::kCfgArgA), W(base, config + ra::kCfgArgB),
-       W(base, entry + ra::kEntryWordA), entry + ra::kEntryRecord, 0, word_b}));
+      {allocator, addr::kRenderAheadRendererTag, rex::Load32(base, config + ra::kCfgArgA), rex::Load32(base, config + ra::kCfgArgB),
+       rex::Load32(base, entry + ra::kEntryWordA), entry + ra::kEntryRecord, 0, word_b}));
   rex::Store32(base, object + ra::kRenderer, renderer);
   if (renderer == 0) return fail(addr::kMsgRenderAheadRenderer, kNoMemory);
   const uint32_t link = uint32_t(rex::CallGuest(ctx, base, ma::kSndBListCreate, {allocator}));
   rex::Store32(base, object + ra::kLink, link);
   if (link == 0) return fail(addr::kMsgRenderAheadLink, kNoMemory);
-  rex::CallGuest(ctx, base, pa::kSndBTreeLinkFirst, {W(base, renderer + ra::kRendererSendTable), link});
+  rex::CallGuest(ctx, base, pa::kSndBTreeLinkFirst, {rex::Load32(base, renderer + ra::kRendererSendTable), link});
   const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, ba::kSndBLockCreate, {object + ra::kLockArea, ra::kAreaSize}));
   rex::Store32(base, object + ra::kLock, lock);
   if (lock == 0) return fail(addr::kMsgRenderAheadLock, kInconsistent);
@@ -235,25 +234,25 @@ void SndBRenderAheadStep(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t pool = W(base, W(base, object + ra::kRenderer) + ra::kRendererPool);
+  const uint32_t pool = rex::Load32(base, rex::Load32(base, object + ra::kRenderer) + ra::kRendererPool);
   rex::CallVirtual(ctx, base, pool, po::kSlotLock);
   rex::CallGuest(ctx, base, addr::kSndBPlayerPoolUpdate, {pool});
-  const uint32_t write = W(base, object + ra::kWriteIndex);
+  const uint32_t write = rex::Load32(base, object + ra::kWriteIndex);
   {
     rex::GuestStackFrame frame(ctx, base, cs::kSize);
     const uint32_t bus = frame.Local();
-    const uint32_t slot = W(base, W(base, object + ra::kBuffers) + 4 * write);
+    const uint32_t slot = rex::Load32(base, rex::Load32(base, object + ra::kBuffers) + 4 * write);
     for (uint32_t c = 0; c < ra::kChannels; ++c) rex::Store32(base, bus + cs::kBuffers + 4 * c, slot + c * ra::kFrames * 4);
     rex::Store32(base, bus + cs::kBufferCount, ra::kChannels);
     rex::Store32(base, bus + cs::kChannelCount, 0);
     rex::Store32(base, bus + cs::kSampleCount, ra::kFrames);
-    rex::Store32(base, bus + cs::kSingle76, W(base, object + ra::kParam));
+    rex::Store32(base, bus + cs::kSingle76, rex::Load32(base, object + ra::kParam));
     for (uint32_t c = 0; c < ra::kChannels; ++c) rex::Store8(base, bus + cs::kPresence + c, 0);
-    if (const uint32_t root = W(base, W(base, object + ra::kLink)); root != 0) rex::CallVirtual(ctx, base, root, node::kSlotRender, {bus});
+    if (const uint32_t root = rex::Load32(base, rex::Load32(base, object + ra::kLink)); root != 0) rex::CallVirtual(ctx, base, root, node::kSlotRender, {bus});
   }
   rex::CallVirtual(ctx, base, pool, po::kSlotUnlock);
   rex::Store32(base, object + ra::kWriteIndex, (write + 1) % slots);
-  const uint32_t lock = W(base, object + ra::kLock);
+  const uint32_t lock = rex::Load32(base, object + ra::kLock);
   rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
   const uint32_t filled = Filled(base, object).FetchAdd(1, std::memory_order_acq_rel) + 1;
   rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
@@ -265,19 +264,19 @@ void SndBRenderAheadStep(PPCContext& ctx, uint8_t* base) {
 void SndBRenderAheadRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   const uint32_t slots = Slots(base, object);
-  const uint32_t samples = W(base, bus + cs::kSampleCount);
+  const uint32_t samples = rex::Load32(base, bus + cs::kSampleCount);
   const uint32_t copied = std::min(samples, ra::kFrames);
-  const uint32_t channels = std::min(W(base, bus + cs::kBufferCount), ra::kChannels);
+  const uint32_t channels = std::min(rex::Load32(base, bus + cs::kBufferCount), ra::kChannels);
   const bool have = Filled(base, object).Load(std::memory_order_acquire) != 0;
-  const uint32_t read = W(base, object + ra::kReadIndex);
-  const uint32_t slot = have ? W(base, W(base, object + ra::kBuffers) + 4 * read) : 0;
+  const uint32_t read = rex::Load32(base, object + ra::kReadIndex);
+  const uint32_t slot = have ? rex::Load32(base, rex::Load32(base, object + ra::kBuffers) + 4 * read) : 0;
   for (uint32_t c = 0; c < channels; ++c) {
-    const uint32_t out = W(base, bus + cs::kBuffers + 4 * c);
+    const uint32_t out = rex::Load32(base, bus + cs::kBuffers + 4 * c);
     if (out == 0) continue;
     uint32_t k = 0;
     if (have) {
       const uint32_t in = slot + c * ra::kFrames * 4;
-      for (; k < copied; ++k) rex::Store32(base, out + 4 * k, W(base, in + 4 * k));
+      for (; k < copied; ++k) rex::Store32(base, out + 4 * k, rex::Load32(base, in + 4 * k));
     }
     for (; k < samples; ++k) rex::StoreF32(base, out + 4 * k, 0.0f);
     rex::Store8(base, bus + cs::kPresence + c, have ? 1 : 0);
@@ -285,13 +284,13 @@ void SndBRenderAheadRender(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, bus + cs::kChannelCount, have ? ra::kChannels : 0);
   if (have) {
     rex::Store32(base, object + ra::kReadIndex, (read + 1) % slots);
-    const uint32_t lock = W(base, object + ra::kLock);
+    const uint32_t lock = rex::Load32(base, object + ra::kLock);
     rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
     Filled(base, object).FetchAdd(uint32_t(-1), std::memory_order_acq_rel);
     rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
   }
   if (Filled(base, object).Load(std::memory_order_acquire) < slots) {
-    if (const uint32_t thread = W(base, object + ra::kThread); thread != 0) rex::CallGuest(ctx, base, ba::kSndBThreadWake, {thread});
+    if (const uint32_t thread = rex::Load32(base, object + ra::kThread); thread != 0) rex::CallGuest(ctx, base, ba::kSndBThreadWake, {thread});
   }
 }
 
@@ -303,10 +302,10 @@ void SndBRenderAheadDestroy(PPCContext& ctx, uint8_t* base) {
 
 void SndBRenderAheadThreadBody(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBRenderAheadStep, {ctx.r3}); }
 void SndBRenderAheadWait(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBEventWait, {W(base, uint32_t(ctx.r3) + ra::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventWait, {rex::Load32(base, uint32_t(ctx.r3) + ra::kEvent)});
 }
 void SndBRenderAheadWake(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBEventSignal, {W(base, uint32_t(ctx.r3) + ra::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventSignal, {rex::Load32(base, uint32_t(ctx.r3) + ra::kEvent)});
 }
 
 // The placed worker's Init (r3 object, r4 config) -> r3 1 or 0: placement only after a good Init,
@@ -318,9 +317,9 @@ void SndBPlacedMixWorkerInit(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t thread = W(base, object + ra::kThread);
-  rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {thread, W(base, config + ra::kCfgProcessor)});
-  rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {thread, W(base, config + ra::kCfgPriority)});
+  const uint32_t thread = rex::Load32(base, object + ra::kThread);
+  rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {thread, rex::Load32(base, config + ra::kCfgProcessor)});
+  rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {thread, rex::Load32(base, config + ra::kCfgPriority)});
   ctx.r3 = 1;
 }
 

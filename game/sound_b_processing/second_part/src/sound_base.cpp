@@ -13,14 +13,14 @@ uint32_t UnlinkFirst(uint8_t* base, uint32_t list) {
 }
 
 void Unlink(uint8_t* base, uint32_t list, uint32_t link) {
-  const uint32_t previous = Word(base, link + gl::kNodePrevious), next = Next(base, link);
+  const uint32_t previous = rex::Load32(base, link + gl::kNodePrevious), next = Next(base, link);
   if (First(base, list) == link) rex::Store32(base, list + gl::kFirst, next);
-  if (Word(base, list + gl::kLast) == link) rex::Store32(base, list + gl::kLast, previous);
+  if (rex::Load32(base, list + gl::kLast) == link) rex::Store32(base, list + gl::kLast, previous);
   if (previous != 0) rex::Store32(base, previous + gl::kNodeNext, next);
   if (next != 0) rex::Store32(base, next + gl::kNodePrevious, previous);
   rex::Store32(base, link + gl::kNodePrevious, 0);
   rex::Store32(base, link + gl::kNodeNext, 0);
-  rex::Store32(base, list + gl::kCount, Word(base, list + gl::kCount) - 1);
+  rex::Store32(base, list + gl::kCount, rex::Load32(base, list + gl::kCount) - 1);
 }
 
 uint32_t ChildAt(const uint8_t* base, uint32_t group, uint32_t k) {
@@ -32,8 +32,8 @@ uint32_t ChildAt(const uint8_t* base, uint32_t group, uint32_t k) {
 uint32_t FindBinding(const uint8_t* base, uint32_t list, uint32_t unit_id, bool match_key, uint32_t key) {
   for (uint32_t link = First(base, list); link != 0; link = Next(base, link)) {
     const uint32_t record = BindingOf(link);
-    if (Word(base, record + ub::kUnitId) != unit_id) continue;
-    if (!match_key || Word(base, record + ub::kSecondKey) == key) return record;
+    if (rex::Load32(base, record + ub::kUnitId) != unit_id) continue;
+    if (!match_key || rex::Load32(base, record + ub::kSecondKey) == key) return record;
   }
   return 0;
 }
@@ -71,22 +71,22 @@ uint32_t LineLength(const uint8_t* base, uint32_t text, uint32_t index, uint32_t
 
 // SndBSoundBaseInit (r3 sound, r4 creation) -> 1, or 0 after a notice and Finish.
 void SndBSoundBaseInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3), creation = W(ctx.r4);
-  const uint32_t def = Word(base, creation + cr::kDefinition), context = Word(base, creation + cr::kContext);
+  const uint32_t sound = rex::Low32(ctx.r3), creation = rex::Low32(ctx.r4);
+  const uint32_t def = rex::Load32(base, creation + cr::kDefinition), context = rex::Load32(base, creation + cr::kContext);
   const uint32_t b = BaseBlock(sound);
-  rex::Store32(base, b + pr::kPair1, Word(base, def + df::kPair1Value));
+  rex::Store32(base, b + pr::kPair1, rex::Load32(base, def + df::kPair1Value));
   rex::StoreF32(base, b + pr::kPair1 + pr::kScale, 1.0f);
-  rex::Store32(base, b + pr::kPair2, Word(base, def + df::kPair2Value));
+  rex::Store32(base, b + pr::kPair2, rex::Load32(base, def + df::kPair2Value));
   rex::StoreF32(base, b + pr::kPair2 + pr::kScale, 1.0f);
   CopyWords(base, b + pr::kHeaderWords, def + df::kHeaderWords, pr::kHeaderWordCount);
   CopyWords(base, b + pr::kRun, def + df::kRun, pr::kRunWords);
   CopyWords(base, b + pr::kTableOffsets, def + df::kTableOffsets, pr::kPairCount);
   CopyWords(base, b + pr::kTableScales, def + df::kTableScales, pr::kPairCount);
-  rex::Store32(base, b + pr::kOnceWord1, Word(base, def + df::kOnceWord1));
-  rex::Store32(base, b + pr::kOnceWord2, Word(base, def + df::kOnceWord2));
+  rex::Store32(base, b + pr::kOnceWord1, rex::Load32(base, def + df::kOnceWord1));
+  rex::Store32(base, b + pr::kOnceWord2, rex::Load32(base, def + df::kOnceWord2));
   CopyWords(base, b + pr::kBankOffsets, def + df::kBankOffsets, pr::kPairCount);
   CopyWords(base, b + pr::kBankScales, def + df::kBankScales, pr::kPairCount);
-  rex::Store32(base, b + pr::kOnceWord3, Word(base, def + df::kOnceWord3));
+  rex::Store32(base, b + pr::kOnceWord3, rex::Load32(base, def + df::kOnceWord3));
   CopyWords(base, b + pr::kSlotWords, def + df::kSlotWords, pr::kPairCount);
   CopyWords(base, b + pr::kPair5, def + df::kPairs5To7, 2);
   CopyWords(base, b + pr::kPair6, def + df::kPairs5To7 + 8, 2);
@@ -95,10 +95,10 @@ void SndBSoundBaseInit(PPCContext& ctx, uint8_t* base) {
   // The copied word is the name the instance limit counts by; the end word, that limit, is the value
   // the sound data's named values give the name (0xFFFF for no name, which no limit counts).
   rex::Store32(base, b + pr::kEndWord,
-               W(rex::CallGuest(ctx, base, ma::kSndBDataObjectNamedValue, {context, Word(base, b + pr::kCopiedWord)})));
+               rex::CallGuestU32(ctx, base, ma::kSndBDataObjectNamedValue, {context, rex::Load32(base, b + pr::kCopiedWord)}));
 
   const uint32_t inner =
-      W(rex::CallGuest(ctx, base, pa::kSndBInnerControllerCreate, {Word(base, sound + sd::kAllocator), 2, kMaxAttachments}));
+      rex::CallGuest(ctx, base, pa::kSndBInnerControllerCreate, {rex::Load32(base, sound + sd::kAllocator), 2, kMaxAttachments});
   rex::Store32(base, sound + sd::kInner, inner);
   const auto fail = [&] {
     Finish(ctx, base, sound);
@@ -108,8 +108,8 @@ void SndBSoundBaseInit(PPCContext& ctx, uint8_t* base) {
     Notify0(ctx, base, addr::kMsgSoundControllerFailed);
     return fail();
   }
-  const uint32_t text = Word(base, def + df::kAttachmentText);
-  const uint32_t n = W(rex::CallGuest(ctx, base, pa::kSndBStrCountLines, {text}));
+  const uint32_t text = rex::Load32(base, def + df::kAttachmentText);
+  const uint32_t n = rex::CallGuestU32(ctx, base, pa::kSndBStrCountLines, {text});
   if (n > kMaxAttachments) {
     rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, addr::kMsgSoundTooManyLines, kMaxAttachments, n});
     return fail();
@@ -127,23 +127,23 @@ void SndBSoundBaseInit(PPCContext& ctx, uint8_t* base) {
     }
     rex::CallGuest(ctx, base, pa::kSndBTextLine, {text, i, line});
     rex::CallGuest(ctx, base, pa::kSndBTextSplitColon, {line, first, second});
-    const uint32_t entry = W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetElement, {context, second}));
+    const uint32_t entry = rex::CallGuestU32(ctx, base, ma::kSndBDataObjectGetElement, {context, second});
     if (entry == 0) {
       Notify1(ctx, base, addr::kMsgSoundEntryNotFound, line);
       return fail();
     }
-    if (W(rex::CallVirtual(ctx, base, inner, kInnerAdd, {entry, i, context})) == 0) {
+    if (rex::Low32(rex::CallVirtual(ctx, base, inner, kInnerAdd, {entry, i, context})) == 0) {
       Notify1(ctx, base, addr::kMsgSoundEntryRefused, line);
       return fail();
     }
   }
-  rex::Store32(base, sound + sd::kObserver, Word(base, creation + cr::kObserver));
+  rex::Store32(base, sound + sd::kObserver, rex::Load32(base, creation + cr::kObserver));
   ctx.r3 = 1;
 }
 
 // SndBSoundDestroy (r3 sound): Finish, then the deleting destructor with flag 1.
 void SndBSoundDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3);
+  const uint32_t sound = rex::Low32(ctx.r3);
   Finish(ctx, base, sound);
   rex::CallVirtual(ctx, base, sound, sd::kSlotDelete, {1});
 }
@@ -151,24 +151,24 @@ void SndBSoundDestroy(PPCContext& ctx, uint8_t* base) {
 // Copy of the caller's block, hand-over to the inner controller and the sound's own merge.
 void CopyHandMerge(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t block) {
   CopyWords(base, Working(sound), block, pr::kSize / 4);
-  rex::CallVirtual(ctx, base, Word(base, sound + sd::kInner), kInnerTakeBlock, {Working(sound)});
+  rex::CallVirtual(ctx, base, rex::Load32(base, sound + sd::kInner), kInnerTakeBlock, {Working(sound)});
   rex::CallVirtual(ctx, base, sound, sd::kSlotMerge, {});
 }
 
 bool GateClosed(const uint8_t* base, uint32_t w, uint32_t mode, uint32_t level) {
-  return Word(base, w + mode) == 1 && rex::LoadF32(base, w + level) == 0.0f;
+  return rex::Load32(base, w + mode) == 1 && rex::LoadF32(base, w + level) == 0.0f;
 }
 
 // SndBSoundStartDecision (r3 sound, r4 block) -> 1 to play, else 0; stores the start state.
 void SndBSoundStartDecision(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3);
-  CopyHandMerge(ctx, base, sound, W(ctx.r4));
+  const uint32_t sound = rex::Low32(ctx.r3);
+  CopyHandMerge(ctx, base, sound, rex::Low32(ctx.r4));
   const uint32_t w = Working(sound);
   uint32_t state = sd::kPlaying;
   if (GateClosed(base, w, pr::kGateAMode, pr::kGateALevel) || GateClosed(base, w, pr::kGateBMode, pr::kGateBLevel)) {
     state = sd::kSilenced;
   } else if (const uint8_t chance = rex::Load8(base, w + pr::kStartChance); chance != 100) {
-    const uint32_t source = W(rex::CallGuest(ctx, base, addr::kSndBGetRandomSource, {}));
+    const uint32_t source = rex::CallGuestU32(ctx, base, addr::kSndBGetRandomSource, {});
     const int32_t r = DrawRandom(ctx, base, source);
     if (uint8_t(SignedRemainder(r, 100)) >= chance) state = sd::kSkipped;
   }
@@ -178,14 +178,14 @@ void SndBSoundStartDecision(PPCContext& ctx, uint8_t* base) {
 
 // SndBSoundStartClass (r3 sound, r4 block) -> 0, 1 or 2.
 void SndBSoundStartClass(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3);
-  CopyHandMerge(ctx, base, sound, W(ctx.r4));
+  const uint32_t sound = rex::Low32(ctx.r3);
+  CopyHandMerge(ctx, base, sound, rex::Low32(ctx.r4));
   const uint32_t w = Working(sound);
   uint32_t c = 0;
-  if (Word(base, w + pr::kGateBMode) == 1) {
+  if (rex::Load32(base, w + pr::kGateBMode) == 1) {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t record = frame.Local();
-    if (W(rex::CallVirtual(ctx, base, OwnerUnit(base, w), 1, {record})) == 0 ||
+    if (rex::Low32(rex::CallVirtual(ctx, base, OwnerUnit(base, w), 1, {record})) == 0 ||
         rex::LoadF32(base, w + pr::kGateBLevel) == 0.0f) {
       c = 2;
     } else {
@@ -196,11 +196,11 @@ void SndBSoundStartClass(PPCContext& ctx, uint8_t* base) {
 }
 
 // SndBSoundClearOwner (r3 sound).
-void SndBSoundClearOwner(PPCContext& ctx, uint8_t* base) { rex::Store32(base, Working(W(ctx.r3)) + pr::kOwnerUnit, 0); }
+void SndBSoundClearOwner(PPCContext& ctx, uint8_t* base) { rex::Store32(base, Working(rex::Low32(ctx.r3)) + pr::kOwnerUnit, 0); }
 
 // The queries forwarded to the inner controller with every argument as it came.
 void ForwardInner(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  rex::CallVirtual(ctx, base, Word(base, W(ctx.r3) + sd::kInner), slot,
+  rex::CallVirtual(ctx, base, rex::Load32(base, rex::Low32(ctx.r3) + sd::kInner), slot,
                    {ctx.r4, ctx.r5, ctx.r6, ctx.r7, ctx.r8, ctx.r9, ctx.r10});
 }
 void SndBSoundIsActive(PPCContext& ctx, uint8_t* base) { ForwardInner(ctx, base, kInnerIsActive); }
@@ -210,13 +210,13 @@ void SndBSoundGetValue(PPCContext& ctx, uint8_t* base) { ForwardInner(ctx, base,
 // SndBSoundBuildEntries (r3 sound, r4 unit): the unit gets a parameter for every control the inner
 // controller binds.
 void SndBSoundBuildEntries(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, pa::kSndBBindingSetEnsureParams, {Word(base, W(ctx.r3) + sd::kInner), ctx.r4});
+  rex::CallGuest(ctx, base, pa::kSndBBindingSetEnsureParams, {rex::Load32(base, rex::Low32(ctx.r3) + sd::kInner), ctx.r4});
 }
 
 // SndBSoundFindByKey (r3 sound, r4 key) -> the sound or 0.
 void SndBSoundFindByKey(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3);
-  ctx.r3 = Word(base, sound + sd::kKey) == W(ctx.r4) ? sound : 0;
+  const uint32_t sound = rex::Low32(ctx.r3);
+  ctx.r3 = rex::Load32(base, sound + sd::kKey) == rex::Low32(ctx.r4) ? sound : 0;
 }
 
 // SndBSoundIsSimultaneous (r3 sound) -> 0: only a group starts children together.
@@ -224,7 +224,7 @@ void SndBSoundIsSimultaneous(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 
 // SndBSoundDelete (r3 sound, r4 flags) -> the sound.
 void SndBSoundDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3);
+  const uint32_t sound = rex::Low32(ctx.r3);
   rex::Store32(base, sound + sd::kClass, addr::kSndBSoundClass);
   if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {sound, sd::kSize});
   ctx.r3 = sound;

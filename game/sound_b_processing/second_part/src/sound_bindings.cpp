@@ -16,15 +16,15 @@ void DestroyRecord(PPCContext& ctx, uint8_t* base, uint32_t record) {
   rex::CallVirtual(ctx, base, record, ub::kSlotDelete, {1});
 }
 void TellObserver(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t slot, uint32_t id, uint32_t key, uint32_t extra) {
-  if (const uint32_t observer = Word(base, sound + sd::kObserver); observer != 0) {
+  if (const uint32_t observer = rex::Load32(base, sound + sd::kObserver); observer != 0) {
     rex::CallVirtual(ctx, base, observer, slot, {id, key, extra});
   }
 }
 
 // SndBUnitBindingCreate (r3 allocator, r4 unit id, r5 second key) -> record, or 0 after a report.
 void SndBUnitBindingCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t id = W(ctx.r4), key = W(ctx.r5);
-  const uint32_t record = W(rex::CallGuest(ctx, base, ba::kSndBNew, {ub::kSize, ctx.r3, 2, addr::kUnitBindingTag, 4}));
+  const uint32_t id = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5);
+  const uint32_t record = rex::CallGuestU32(ctx, base, ba::kSndBNew, {ub::kSize, ctx.r3, 2, addr::kUnitBindingTag, 4});
   if (record == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgUnitBindingNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
@@ -39,7 +39,7 @@ void SndBUnitBindingCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBUnitBindingDelete (r3 record, r4 flags) -> record.
 void SndBUnitBindingDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = W(ctx.r3);
+  const uint32_t record = rex::Low32(ctx.r3);
   rex::Store32(base, record + ub::kClass, addr::kSndBUnitBindingClass);
   if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {record, ub::kSize});
   ctx.r3 = record;
@@ -51,23 +51,23 @@ void SndBUnitBindingDelete(PPCContext& ctx, uint8_t* base) {
 void AcquireBinding(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t id, uint32_t key) {
   const uint32_t list = sound + sd::kBindings;
   if (const uint32_t record = FindBinding(base, list, id, false, 0); record != 0) {
-    if (Word(base, record + ub::kSecondKey) == key) {
-      rex::Store32(base, record + ub::kUseCount, Word(base, record + ub::kUseCount) + 1);
+    if (rex::Load32(base, record + ub::kSecondKey) == key) {
+      rex::Store32(base, record + ub::kUseCount, rex::Load32(base, record + ub::kUseCount) + 1);
       return;
     }
     rex::Store32(base, record + ub::kSecondKey, key);
     rex::Store32(base, record + ub::kUseCount, 1);
-    if (const uint32_t held = Word(base, record + ub::kHeld); held != 0) {
+    if (const uint32_t held = rex::Load32(base, record + ub::kHeld); held != 0) {
       ReleaseSource(ctx, base, held);
       rex::Store32(base, record + ub::kHeld, 0);
     }
     return;
   }
   const uint32_t manager = UnitManager(base, OwnerUnit(base, Working(sound)));
-  const uint32_t allocator = Word(base, manager + sound_manager::kAllocator);
-  if (const uint32_t record = W(rex::CallGuest(ctx, base, addr::kSndBUnitBindingCreate, {allocator, id, key})); record != 0) {
+  const uint32_t allocator = rex::Load32(base, manager + sound_manager::kAllocator);
+  if (const uint32_t record = rex::CallGuestU32(ctx, base, addr::kSndBUnitBindingCreate, {allocator, id, key}); record != 0) {
     rex::CallGuest(ctx, base, ma::kSndBListAppend, {list, record + ub::kLink});
-    rex::Store32(base, record + ub::kUseCount, Word(base, record + ub::kUseCount) + 1);
+    rex::Store32(base, record + ub::kUseCount, rex::Load32(base, record + ub::kUseCount) + 1);
   }
 }
 
@@ -78,10 +78,10 @@ void ReleaseBinding(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t id,
   const uint32_t list = sound + sd::kBindings;
   const uint32_t record = FindBinding(base, list, id, true, key);
   if (record == 0) return;
-  int32_t count = int32_t(Word(base, record + ub::kUseCount)) - 1;
+  int32_t count = int32_t(rex::Load32(base, record + ub::kUseCount)) - 1;
   if (count < 0) count = 0;
   rex::Store32(base, record + ub::kUseCount, uint32_t(count));
-  const uint32_t held = Word(base, record + ub::kHeld);
+  const uint32_t held = rex::Load32(base, record + ub::kHeld);
   if (count > 0) {
     if (playbacks && held == playback) rex::Store32(base, record + ub::kHeld, 0);
     return;
@@ -103,39 +103,39 @@ namespace {
 
 // SndBSoundAcquire (r3 sound, r4 unit id, r5 second key, r6 extra).
 void SndBSoundAcquire(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3), id = W(ctx.r4), key = W(ctx.r5), extra = W(ctx.r6);
+  const uint32_t sound = rex::Low32(ctx.r3), id = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5), extra = rex::Low32(ctx.r6);
   AcquireBinding(ctx, base, sound, id, key);
   TellAcquire(ctx, base, sound, id, key, extra);
 }
 
 // SndBSoundRelease (r3 sound, r4 unit id, r5 second key, r6 extra, r7 playback).
 void SndBSoundRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3), id = W(ctx.r4), key = W(ctx.r5), extra = W(ctx.r6);
-  ReleaseBinding(ctx, base, sound, id, key, W(ctx.r7), true);
+  const uint32_t sound = rex::Low32(ctx.r3), id = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5), extra = rex::Low32(ctx.r6);
+  ReleaseBinding(ctx, base, sound, id, key, rex::Low32(ctx.r7), true);
   TellRelease(ctx, base, sound, id, key, extra);
 }
 
 // SndBSoundHoldPlayback (r3 sound, r4 playback): the matching record holds the new playback.
 void SndBSoundHoldPlayback(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3), playback = W(ctx.r4);
-  const uint32_t id = W(rex::CallGuest(ctx, base, pa::kSndBPlaybackUnitId, {playback}));
-  const uint32_t key = W(rex::CallGuest(ctx, base, pa::kSndBPlaybackSecondKey, {playback}));
+  const uint32_t sound = rex::Low32(ctx.r3), playback = rex::Low32(ctx.r4);
+  const uint32_t id = rex::CallGuestU32(ctx, base, pa::kSndBPlaybackUnitId, {playback});
+  const uint32_t key = rex::CallGuestU32(ctx, base, pa::kSndBPlaybackSecondKey, {playback});
   const uint32_t record = FindBinding(base, sound + sd::kBindings, id, true, key);
   if (record == 0) return;
-  if (const uint32_t held = Word(base, record + ub::kHeld); held != 0) ReleaseSource(ctx, base, held);
+  if (const uint32_t held = rex::Load32(base, record + ub::kHeld); held != 0) ReleaseSource(ctx, base, held);
   rex::Store32(base, record + ub::kHeld, playback);
 }
 
 // SndBSoundIsBoundToOwner (r3 sound) -> 1 when the owner unit's id and second key have a live record.
 void SndBSoundIsBoundToOwner(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3), unit = OwnerUnit(base, Working(sound));
+  const uint32_t sound = rex::Low32(ctx.r3), unit = OwnerUnit(base, Working(sound));
   const uint32_t id = UnitId(ctx, base, unit);
-  const uint32_t key = W(rex::CallGuest(ctx, base, ma::kSndBUnitSecondKey, {unit}));
+  const uint32_t key = rex::CallGuestU32(ctx, base, ma::kSndBUnitSecondKey, {unit});
   uint32_t bound = 0;
   for (uint32_t link = First(base, sound + sd::kBindings); link != 0; link = Next(base, link)) {
     const uint32_t record = BindingOf(link);
-    if (Word(base, record + ub::kUnitId) == id && Word(base, record + ub::kSecondKey) == key &&
-        int32_t(Word(base, record + ub::kUseCount)) > 0) {
+    if (rex::Load32(base, record + ub::kUnitId) == id && rex::Load32(base, record + ub::kSecondKey) == key &&
+        int32_t(rex::Load32(base, record + ub::kUseCount)) > 0) {
       bound = 1;
       break;
     }
@@ -146,12 +146,12 @@ void SndBSoundIsBoundToOwner(PPCContext& ctx, uint8_t* base) {
 // SndBSoundReleaseAll (r3 sound): frees every record (forgetting held playbacks) and the inner
 // controller.
 void SndBSoundReleaseAll(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3);
+  const uint32_t sound = rex::Low32(ctx.r3);
   while (const uint32_t link = UnlinkFirst(base, sound + sd::kBindings)) {
     rex::Store32(base, BindingOf(link) + ub::kHeld, 0);
     DestroyRecord(ctx, base, BindingOf(link));
   }
-  if (const uint32_t inner = Word(base, sound + sd::kInner); inner != 0) {
+  if (const uint32_t inner = rex::Load32(base, sound + sd::kInner); inner != 0) {
     rex::CallVirtual(ctx, base, inner, 0, {1});
     rex::Store32(base, sound + sd::kInner, 0);
   }
@@ -160,11 +160,11 @@ void SndBSoundReleaseAll(PPCContext& ctx, uint8_t* base) {
 // SndBWaveSoundTeardown (r3 sound): held playbacks released, every manager drops the sound's voices,
 // then every record and the inner controller go.
 void SndBWaveSoundTeardown(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3);
+  const uint32_t sound = rex::Low32(ctx.r3);
   for (uint32_t link = First(base, sound + sd::kBindings); link != 0; link = Next(base, link)) {
-    if (const uint32_t held = Word(base, BindingOf(link) + ub::kHeld); held != 0) ReleaseSource(ctx, base, held);
+    if (const uint32_t held = rex::Load32(base, BindingOf(link) + ub::kHeld); held != 0) ReleaseSource(ctx, base, held);
   }
-  rex::CallGuest(ctx, base, ma::kSndBManagersApplyKey, {Word(base, sound + sd::kKey)});
+  rex::CallGuest(ctx, base, ma::kSndBManagersApplyKey, {rex::Load32(base, sound + sd::kKey)});
   rex::CallGuest(ctx, base, addr::kSndBSoundReleaseAll, {sound});
 }
 

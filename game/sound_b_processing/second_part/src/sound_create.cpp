@@ -12,19 +12,19 @@ namespace cr = sound_creation;
 
 // SndBSoundConstruct (r3 sound, r4 creation) -> sound.
 void SndBSoundConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3), creation = W(ctx.r4);
+  const uint32_t sound = rex::Low32(ctx.r3), creation = rex::Low32(ctx.r4);
   rex::Store32(base, sound + sd::kClass, addr::kSndBSoundClass);
   rex::Store32(base, sound + sd::kGroupLink, 0);
   rex::Store32(base, sound + sd::kGroupLink + 4, 0);
-  rex::Store32(base, sound + sd::kAllocator, Word(base, creation + cr::kAllocator));
-  rex::Store32(base, sound + sd::kDefinitionWord, Word(base, Word(base, creation + cr::kDefinition) + df::kWord));
+  rex::Store32(base, sound + sd::kAllocator, rex::Load32(base, creation + cr::kAllocator));
+  rex::Store32(base, sound + sd::kDefinitionWord, rex::Load32(base, rex::Load32(base, creation + cr::kDefinition) + df::kWord));
   rex::Store32(base, sound + sd::kStartState, 0);
   rex::CallGuest(ctx, base, ma::kSndBParamBlockClear, {Working(sound)});
   rex::CallGuest(ctx, base, ma::kSndBParamBlockDefaults, {Working(sound)});
   rex::CallGuest(ctx, base, ma::kSndBParamBlockClear, {BaseBlock(sound)});
   rex::Store32(base, sound + sd::kInner, 0);
   // Keys run 1, 2, ..., 0xFFFFFFFE, 0, 1, ...: the value 0xFFFFFFFF is never taken.
-  uint32_t key = Word(base, addr::kSndBSoundKeyCounter) + 1;
+  uint32_t key = rex::Load32(base, addr::kSndBSoundKeyCounter) + 1;
   if (key == 0xFFFFFFFF) key = 0;
   rex::Store32(base, addr::kSndBSoundKeyCounter, key);
   rex::Store32(base, sound + sd::kKey, key);
@@ -34,7 +34,7 @@ void SndBSoundConstruct(PPCContext& ctx, uint8_t* base) {
 
 // SndBSoundGroupConstruct (r3 group, r4 creation) -> group.
 void SndBSoundGroupConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t group = W(ctx.r3);
+  const uint32_t group = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBSoundConstruct, {group, ctx.r4});
   rex::Store32(base, group + sd::kClass, addr::kSndBSoundGroupClass);
   rex::Store16(base, group + sg::kChildCount, 0);
@@ -55,7 +55,7 @@ void SndBSoundGroupConstruct(PPCContext& ctx, uint8_t* base) {
 uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t creation, uint32_t size, uint32_t tag, uint32_t message,
                 uint32_t construct, uint32_t table, bool wave) {
   const uint32_t object =
-      W(rex::CallGuest(ctx, base, ba::kSndBNew, {size, Word(base, creation + cr::kAllocator), 2, tag, 4}));
+      rex::CallGuest(ctx, base, ba::kSndBNew, {size, rex::Load32(base, creation + cr::kAllocator), 2, tag, 4});
   if (object == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, uint64_t(int64_t(-3))});
     return 0;
@@ -63,7 +63,7 @@ uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t creation, uint32_t size
   rex::CallGuest(ctx, base, construct, {object, creation});
   if (wave) rex::Store32(base, object + wave_sound::kDataId, 0);
   rex::Store32(base, object + sd::kClass, table);
-  if (W(rex::CallVirtual(ctx, base, object, sd::kSlotInitialise, {creation})) == 0) {
+  if (rex::Low32(rex::CallVirtual(ctx, base, object, sd::kSlotInitialise, {creation})) == 0) {
     rex::CallVirtual(ctx, base, object, sd::kSlotDelete, {1});
     return 0;
   }
@@ -72,20 +72,20 @@ uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t creation, uint32_t size
 
 // SndBWaveSoundCreate (r3 creation) -> sound or 0.
 void SndBWaveSoundCreate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Create(ctx, base, W(ctx.r3), wave_sound::kSize, addr::kWaveSoundTag, addr::kMsgWaveSoundNoMemory,
+  ctx.r3 = Create(ctx, base, rex::Low32(ctx.r3), wave_sound::kSize, addr::kWaveSoundTag, addr::kMsgWaveSoundNoMemory,
                   addr::kSndBSoundConstruct, addr::kSndBWaveSoundClass, true);
 }
 
 // SndBSoundGroupCreate (r3 creation) -> group or 0.
 void SndBSoundGroupCreate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Create(ctx, base, W(ctx.r3), sg::kSize, addr::kSoundGroupTag, addr::kMsgSoundGroupNoMemory,
+  ctx.r3 = Create(ctx, base, rex::Low32(ctx.r3), sg::kSize, addr::kSoundGroupTag, addr::kMsgSoundGroupNoMemory,
                   addr::kSndBSoundGroupConstruct, addr::kSndBSoundGroupClass, false);
 }
 
 // SndBSoundCreate (r3 creation) -> sound or 0: kind 0 a waveform sound, 1 a group.
 void SndBSoundCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t creation = W(ctx.r3);
-  switch (Word(base, Word(base, creation + cr::kDefinition) + df::kKind)) {
+  const uint32_t creation = rex::Low32(ctx.r3);
+  switch (rex::Load32(base, rex::Load32(base, creation + cr::kDefinition) + df::kKind)) {
     case 0: ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBWaveSoundCreate, {creation}); return;
     case 1: ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBSoundGroupCreate, {creation}); return;
     default:
@@ -95,7 +95,7 @@ void SndBSoundCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void DeleteAs(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   rex::Store32(base, object + sd::kClass, addr::kSndBSoundClass);
   if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;

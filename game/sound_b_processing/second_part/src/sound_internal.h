@@ -26,25 +26,22 @@ namespace pa = ::game::sound_b_processing::addr;
 namespace gl = ::game::sound_b_processing::list;
 namespace ul = ::game::audio_b_modules::unit_layout;
 
-inline uint32_t W(uint64_t r) { return uint32_t(r); }
-inline uint32_t Word(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
-
 inline uint32_t Working(uint32_t sound) { return sound + sd::kWorking; }
 inline uint32_t BaseBlock(uint32_t sound) { return sound + sd::kBase; }
-inline uint32_t OwnerUnit(const uint8_t* base, uint32_t block) { return Word(base, block + pr::kOwnerUnit); }
+inline uint32_t OwnerUnit(const uint8_t* base, uint32_t block) { return rex::Load32(base, block + pr::kOwnerUnit); }
 
 // The owner unit's voice set, id and manager.
 inline uint32_t VoiceSet(PPCContext& ctx, uint8_t* base, uint32_t unit) {
-  return W(rex::CallGuest(ctx, base, ma::kSndBUnitGetPlayback, {unit}));
+  return rex::CallGuestU32(ctx, base, ma::kSndBUnitGetPlayback, {unit});
 }
 inline uint32_t UnitId(PPCContext& ctx, uint8_t* base, uint32_t unit) {
-  return W(rex::CallGuest(ctx, base, ma::kSndBUnitId, {unit}));
+  return rex::CallGuestU32(ctx, base, ma::kSndBUnitId, {unit});
 }
-inline uint32_t UnitManager(const uint8_t* base, uint32_t unit) { return Word(base, unit + ul::kManager); }
+inline uint32_t UnitManager(const uint8_t* base, uint32_t unit) { return rex::Load32(base, unit + ul::kManager); }
 
 // Lists hold link addresses; a record is its link address less the link's offset.
-inline uint32_t First(const uint8_t* base, uint32_t list) { return Word(base, list + gl::kFirst); }
-inline uint32_t Next(const uint8_t* base, uint32_t link) { return Word(base, link + gl::kNodeNext); }
+inline uint32_t First(const uint8_t* base, uint32_t list) { return rex::Load32(base, list + gl::kFirst); }
+inline uint32_t Next(const uint8_t* base, uint32_t link) { return rex::Load32(base, link + gl::kNodeNext); }
 inline uint32_t ChildOf(uint32_t link) { return link - sd::kGroupLink; }
 inline uint32_t BindingOf(uint32_t link) { return link - ub::kLink; }
 
@@ -77,7 +74,7 @@ inline void Notify1(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t v
 
 // Draws r from the library's random source: the record's function with its context word.
 inline int32_t DrawRandom(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  return int32_t(W(rex::CallGuest(ctx, base, Word(base, record), {Word(base, record + 4)})));
+  return int32_t(rex::CallGuestU32(ctx, base, rex::Load32(base, record), {rex::Load32(base, record + 4)}));
 }
 
 // The signed remainder of r by n as the guest computes it (r - n * (r / n), truncated); 0 when n is 0.

@@ -53,7 +53,7 @@ void TakeOnce(uint8_t* base, uint32_t w, uint32_t b, uint32_t flags, uint32_t bi
 
 // SndBWaveSoundMergeBase (r3 sound): the full merge.
 void SndBWaveSoundMergeBase(PPCContext& ctx, uint8_t* base) {
-  const uint32_t sound = W(ctx.r3), w = Working(sound), b = BaseBlock(sound);
+  const uint32_t sound = rex::Low32(ctx.r3), w = Working(sound), b = BaseBlock(sound);
   ComposeFirstPairs(base, w, b);
   TakeOnce(base, w, b, pr::kFlagsA, pr::kFlagAHeader, 0, pr::kHeaderSize);
   TakeOnce(base, w, b, pr::kFlagsA, pr::kFlagAHeaderWords, pr::kHeaderWords, 4 * pr::kHeaderWordCount);
@@ -98,7 +98,7 @@ void SndBWaveSoundMergeBase(PPCContext& ctx, uint8_t* base) {
 
 // SndBSoundGroupMergeBase (r3 group): pairs 0, 1 and 2, then 6, 7 and 5; nothing else.
 void SndBSoundGroupMergeBase(PPCContext& ctx, uint8_t* base) {
-  const uint32_t group = W(ctx.r3);
+  const uint32_t group = rex::Low32(ctx.r3);
   ComposeFirstPairs(base, Working(group), BaseBlock(group));
   ComposeLastPairs(base, Working(group), BaseBlock(group));
 }

@@ -13,7 +13,7 @@ namespace src = source;
 namespace pa = ::game::sound_b_processing::addr;
 
 void Finish(PPCContext& ctx, uint8_t* base, uint32_t source, uint32_t record) {
-  if (W(rex::CallGuest(ctx, base, pa::kSndBPlayerSetup, {source, record})) == 0) {
+  if (rex::CallGuestU32(ctx, base, pa::kSndBPlayerSetup, {source, record}) == 0) {
     rex::CallVirtual(ctx, base, source, src::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
@@ -26,14 +26,14 @@ void Finish(PPCContext& ctx, uint8_t* base, uint32_t source, uint32_t record) {
 
 uint32_t New(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t size, uint32_t tag, uint32_t message) {
   const uint32_t allocator = L(base, L(base, record) + src::kOwnerAllocator);
-  const uint32_t source = W(rex::CallGuest(ctx, base, ba::kSndBNew, {size, allocator, 2, tag, 4}));
+  const uint32_t source = rex::CallGuestU32(ctx, base, ba::kSndBNew, {size, allocator, 2, tag, 4});
   if (source == 0) Report(ctx, base, message, -3);
   return source;
 }
 
 // SndBCreateSourceKind0 (r3 configuration record) -> source or 0. Record words 4 and 6 are not read.
 void SndBCreateSourceKind0(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = W(ctx.r3);
+  const uint32_t record = rex::Low32(ctx.r3);
   const uint32_t source = New(ctx, base, record, src::kKind0Size, addr::kSndBSourceKind0Tag, addr::kMsgSourceKind0NoMemory);
   if (source == 0) {
     ctx.r3 = 0;
@@ -51,13 +51,13 @@ void SndBCreateSourceKind0(PPCContext& ctx, uint8_t* base) {
 
 // SndBCreateSourceKind1 (r3 configuration record) -> source or 0.
 void SndBCreateSourceKind1(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = W(ctx.r3);
+  const uint32_t record = rex::Low32(ctx.r3);
   const uint32_t source = New(ctx, base, record, src::kKind1Size, addr::kSndBSourceKind1Tag, addr::kMsgSourceKind1NoMemory);
   if (source == 0) {
     ctx.r3 = 0;
     return;
   }
-  if (W(rex::CallGuest(ctx, base, pa::kSndBFilePlayerConstruct, {source, record})) == 0) {
+  if (rex::CallGuestU32(ctx, base, pa::kSndBFilePlayerConstruct, {source, record}) == 0) {
     Report(ctx, base, addr::kMsgSourceKind1NoMemory, -3);
     rex::CallGuest(ctx, base, ba::kSndBDelete, {source, src::kKind1Size});  // nothing was made in it
     ctx.r3 = 0;

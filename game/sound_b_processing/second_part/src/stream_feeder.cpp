@@ -22,11 +22,11 @@ namespace rg = ::game::audio_b_base::region;
 uint32_t Queue(const uint8_t* base, uint32_t feeder) { return L(base, feeder + f::kBlockQueue); }
 uint32_t Reader(const uint8_t* base, uint32_t feeder) { return L(base, feeder + f::kReader); }
 uint32_t ReaderCall(PPCContext& ctx, uint8_t* base, uint32_t feeder, uint32_t slot, std::initializer_list<uint64_t> args = {}) {
-  return W(rex::CallVirtual(ctx, base, Reader(base, feeder), slot, args));
+  return rex::Low32(rex::CallVirtual(ctx, base, Reader(base, feeder), slot, args));
 }
 uint32_t Status(PPCContext& ctx, uint8_t* base, uint32_t feeder) { return ReaderCall(ctx, base, feeder, fr::kSlotGetStatus); }
 uint32_t QueueCall(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t feeder) {
-  return W(rex::CallGuest(ctx, base, address, {Queue(base, feeder)}));
+  return rex::CallGuestU32(ctx, base, address, {Queue(base, feeder)});
 }
 int64_t QueueBytes(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t feeder) {
   return int64_t(rex::CallGuest(ctx, base, address, {Queue(base, feeder)}));
@@ -52,14 +52,14 @@ uint32_t Entry(uint32_t queue, uint32_t index) { return queue + rq::kEntries + s
 
 // SndBStreamRequestQueuePush (r3 queue, r4 identifier, r5 name, r6 start, r7 length, r8 repeat) -> 1/0.
 void SndBStreamRequestQueuePush(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
+  const uint32_t queue = rex::Low32(ctx.r3);
   const uint32_t count = L(base, queue + rq::kCount);
   if (count >= rq::kCapacity) {
     ctx.r3 = 0;
     return;
   }
   const uint32_t w = L(base, queue + rq::kWriteIndex) & 1;
-  CopyRequest(base, Entry(queue, w), W(ctx.r4), W(ctx.r5), int64_t(ctx.r6), int64_t(ctx.r7), W(ctx.r8));
+  CopyRequest(base, Entry(queue, w), rex::Low32(ctx.r4), rex::Low32(ctx.r5), int64_t(ctx.r6), int64_t(ctx.r7), rex::Low32(ctx.r8));
   S(base, queue + rq::kCount, count + 1);
   S(base, queue + rq::kWriteIndex, (w + 1) % 2);
   ctx.r3 = 1;
@@ -72,10 +72,10 @@ bool Peek(uint8_t* base, uint32_t queue, uint32_t out) {
               L(base, e + sr::kRepeat));
   return true;
 }
-void SndBStreamRequestQueuePeek(PPCContext& ctx, uint8_t* base) { ctx.r3 = Peek(base, W(ctx.r3), W(ctx.r4)) ? 1 : 0; }
+void SndBStreamRequestQueuePeek(PPCContext& ctx, uint8_t* base) { ctx.r3 = Peek(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) ? 1 : 0; }
 void SndBStreamRequestQueuePop(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = W(ctx.r3);
-  if (!Peek(base, queue, W(ctx.r4))) {
+  const uint32_t queue = rex::Low32(ctx.r3);
+  if (!Peek(base, queue, rex::Low32(ctx.r4))) {
     ctx.r3 = 0;
     return;
   }
@@ -88,10 +88,10 @@ void SndBStreamRequestQueuePop(PPCContext& ctx, uint8_t* base) {
 
 // SndBStreamFeederConstruct (r3 feeder, r4 allocator, r5 stream buffer) -> feeder.
 void SndBStreamFeederConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t feeder = W(ctx.r3);
+  const uint32_t feeder = rex::Low32(ctx.r3);
   rex::FillGuest(base, feeder, 0, f::kSize);
-  S(base, feeder + f::kAllocator, W(ctx.r4));
-  S(base, feeder + f::kStreamBuffer, W(ctx.r5));
+  S(base, feeder + f::kAllocator, rex::Low32(ctx.r4));
+  S(base, feeder + f::kStreamBuffer, rex::Low32(ctx.r5));
   S(base, feeder + f::kRequests + rq::kClass, addr::kSndBMemberObjectClass);
   const uint32_t pool = L(base, addr::kSndBBlockPoolRef);
   S(base, feeder + f::kReadCapacity, pool == 0 ? 0 : L(base, pool + block_pool::kTotalBlocks));
@@ -114,11 +114,11 @@ void ReleaseMembers(PPCContext& ctx, uint8_t* base, uint32_t feeder) {
     S(base, feeder + f::kBlockQueue, 0);
   }
 }
-void SndBStreamFeederReleaseMembers(PPCContext& ctx, uint8_t* base) { ReleaseMembers(ctx, base, W(ctx.r3)); }
+void SndBStreamFeederReleaseMembers(PPCContext& ctx, uint8_t* base) { ReleaseMembers(ctx, base, rex::Low32(ctx.r3)); }
 
 // SndBStreamFeederInit (r3 feeder) -> 1, or 0 with everything made so far released.
 void SndBStreamFeederInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t feeder = W(ctx.r3);
+  const uint32_t feeder = rex::Low32(ctx.r3);
   auto fail = [&](uint32_t message, bool report) {
     if (report) {
       Report(ctx, base, message, -3);
@@ -128,20 +128,20 @@ void SndBStreamFeederInit(PPCContext& ctx, uint8_t* base) {
     ReleaseMembers(ctx, base, feeder);
     ctx.r3 = 0;
   };
-  const uint32_t queue = W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueCreate, {L(base, addr::kSndBBlockPoolRef)}));
+  const uint32_t queue = rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueCreate, {L(base, addr::kSndBBlockPoolRef)});
   if (queue == 0) return fail(addr::kMsgFeederNoQueue, false);
   S(base, feeder + f::kBlockQueue, queue);
   rex::CallGuest(ctx, base, addr::kSndBBlockQueueSetOwner, {queue, feeder});
   const uint32_t allocator = L(base, feeder + f::kAllocator);
-  const uint32_t list = W(rex::CallGuest(ctx, base, ba::kSndBAllocByMode,
-                                         {allocator, L(base, feeder + f::kReadCapacity) * se::kSize, addr::kSndBReadListTag, 4, 2}));
+  const uint32_t list = rex::CallGuestU32(ctx, base, ba::kSndBAllocByMode,
+                                          {allocator, L(base, feeder + f::kReadCapacity) * se::kSize, addr::kSndBReadListTag, 4, 2});
   if (list == 0) return fail(addr::kMsgFeederNoMemory, true);
   S(base, feeder + f::kReadList, list);
   if (const uint32_t factory = L(base, addr::kSndBReaderFactory); factory != 0) {
     rex::GuestStackFrame frame(ctx, base, 8);
     const uint32_t record = frame.Local();
     S(base, record, allocator);
-    S(base, feeder + f::kReader, W(rex::CallGuest(ctx, base, factory, {record, L(base, addr::kSndBReaderFactoryUser)})));
+    S(base, feeder + f::kReader, rex::CallGuestU32(ctx, base, factory, {record, L(base, addr::kSndBReaderFactoryUser)}));
   }
   if (Reader(base, feeder) == 0) return fail(addr::kMsgFeederNoReader, false);
   ctx.r3 = 1;
@@ -149,14 +149,14 @@ void SndBStreamFeederInit(PPCContext& ctx, uint8_t* base) {
 
 // SndBStreamFeederCreate (r3 allocator, r4 stream buffer) -> feeder or 0.
 void SndBStreamFeederCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), buffer = W(ctx.r4);
+  const uint32_t allocator = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r4);
   ctx.r3 = 0;
   if (L(base, addr::kSndBBlockPoolRef) == 0) return Notify(ctx, base, 0, addr::kMsgFeederNoPool);
   if (buffer == 0) return Report(ctx, base, addr::kMsgFeederNoBuffer, -2);
-  const uint32_t feeder = W(rex::CallGuest(ctx, base, ba::kSndBNew, {f::kSize, allocator, 2, addr::kSndBStreamFeederTag, 4}));
+  const uint32_t feeder = rex::CallGuestU32(ctx, base, ba::kSndBNew, {f::kSize, allocator, 2, addr::kSndBStreamFeederTag, 4});
   if (feeder == 0) return Report(ctx, base, addr::kMsgFeederNoMemory, -3);
   rex::CallGuest(ctx, base, addr::kSndBStreamFeederConstruct, {feeder, allocator, buffer});
-  if (W(rex::CallGuest(ctx, base, addr::kSndBStreamFeederInit, {feeder})) == 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBStreamFeederInit, {feeder}) == 0) {
     S(base, feeder + f::kRequests + rq::kClass, addr::kSndBMemberObjectClass);
     rex::CallGuest(ctx, base, ba::kSndBDelete, {feeder, f::kSize});
     ctx.r3 = 0;
@@ -185,11 +185,11 @@ void Stop(PPCContext& ctx, uint8_t* base, uint32_t feeder) {
     Reset(base, feeder);
   }
 }
-void SndBStreamFeederStop(PPCContext& ctx, uint8_t* base) { Stop(ctx, base, W(ctx.r3)); }
+void SndBStreamFeederStop(PPCContext& ctx, uint8_t* base) { Stop(ctx, base, rex::Low32(ctx.r3)); }
 
 // SndBStreamFeederUpdate (r3 feeder) -> 0.
 void SndBStreamFeederUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t feeder = W(ctx.r3);
+  const uint32_t feeder = rex::Low32(ctx.r3);
   uint32_t state = L(base, feeder + f::kState);
   if (state == f::kRunning || state == f::kDraining) {
     rex::CallGuest(ctx, base, addr::kSndBStreamFeederFeed, {feeder});
@@ -234,7 +234,7 @@ void SndBStreamFeederUpdate(PPCContext& ctx, uint8_t* base) {
 // SndBStreamFeederDestroy (r3 feeder): a running feeder is stopped first, updating 1 ms apart. A stop
 // that does not complete within the bound (a reader stuck busy) is reported and the release forced.
 void SndBStreamFeederDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t feeder = W(ctx.r3);
+  const uint32_t feeder = rex::Low32(ctx.r3);
   if (L(base, feeder + f::kState) != f::kIdle) {
     Stop(ctx, base, feeder);
     for (uint32_t i = 0; i < f::kDestroyUpdates && L(base, feeder + f::kState) != f::kIdle; ++i) {
@@ -253,23 +253,23 @@ void SndBStreamFeederDestroy(PPCContext& ctx, uint8_t* base) {
 
 // SndBStreamFeederQueueRequest (r3 feeder, r4 identifier, r5 name, r6 start, r7 length, r8 repeat) -> 1/0.
 void SndBStreamFeederQueueRequest(PPCContext& ctx, uint8_t* base) {
-  const uint32_t feeder = W(ctx.r3);
+  const uint32_t feeder = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBStreamRequestQueuePush, {feeder + f::kRequests, ctx.r4, ctx.r5, ctx.r6, ctx.r7, ctx.r8});
 }
 void SndBStreamFeederRequestStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t feeder = W(ctx.r3);
+  const uint32_t feeder = rex::Low32(ctx.r3);
   S(base, feeder + f::kState, f::kRunning);
   S(base, feeder + f::kReaderState, f::kNoFile);
   S(base, feeder + f::kStop, 0);
 }
-void SndBStreamFeederGetState(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + f::kState); }
-void SndBStreamFeederEndOfRequests(PPCContext& ctx, uint8_t* base) { S(base, W(ctx.r3) + f::kEndOfRequests, 1); }
+void SndBStreamFeederGetState(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + f::kState); }
+void SndBStreamFeederEndOfRequests(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + f::kEndOfRequests, 1); }
 // SndBStreamFeederSetRate (r3 feeder, f1 rate in bits per second).
 void SndBStreamFeederSetRate(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBBlockQueueSetRate, {Queue(base, W(ctx.r3))});
+  rex::CallGuest(ctx, base, addr::kSndBBlockQueueSetRate, {Queue(base, rex::Low32(ctx.r3))});
 }
 void SndBStreamFeederBufferedSeconds(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kSndBBlockQueueBufferedSeconds, {Queue(base, W(ctx.r3))});
+  rex::CallGuest(ctx, base, addr::kSndBBlockQueueBufferedSeconds, {Queue(base, rex::Low32(ctx.r3))});
 }
 
 // ---- reading and feeding ----
@@ -277,7 +277,7 @@ void SndBStreamFeederBufferedSeconds(PPCContext& ctx, uint8_t* base) {
 // SndBStreamFeederReadStep (r3 feeder) -> 1 when it opened a request, found its end loaded, issued a
 // read or completed one.
 void SndBStreamFeederReadStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t feeder = W(ctx.r3);
+  const uint32_t feeder = rex::Low32(ctx.r3);
   ctx.r3 = 0;
   if (L(base, feeder + f::kState) != f::kRunning || L(base, feeder + f::kStop) == 1) return;
   const uint32_t queue = Queue(base, feeder), pool = L(base, queue + block_queue::kPool);
@@ -287,11 +287,11 @@ void SndBStreamFeederReadStep(PPCContext& ctx, uint8_t* base) {
   uint32_t result = 0;
   if (reader_state() == f::kNoFile || reader_state() == f::kFileDone) {
     const uint32_t status = Status(ctx, base, feeder);
-    const bool got = W(rex::CallGuest(ctx, base, addr::kSndBStreamRequestQueuePeek, {feeder + f::kRequests, current})) == 1;
+    const bool got = rex::CallGuestU32(ctx, base, addr::kSndBStreamRequestQueuePeek, {feeder + f::kRequests, current}) == 1;
     if (got && status == fr::kIdle &&
-        W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueBeginRequest,
-                         {queue, current + sr::kName, uint64_t(L64(base, current + sr::kStart)),
-                          uint64_t(L64(base, current + sr::kLength))})) == 1) {
+        rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueBeginRequest,
+                          {queue, current + sr::kName, uint64_t(L64(base, current + sr::kStart)),
+                           uint64_t(L64(base, current + sr::kLength))}) == 1) {
       ReaderCall(ctx, base, feeder, fr::kSlotOpen, {L(base, current + sr::kId), current + sr::kName});
       S(base, queue + block_queue::kPinned, 0);
       set_reader_state(f::kOpening);
@@ -303,7 +303,7 @@ void SndBStreamFeederReadStep(PPCContext& ctx, uint8_t* base) {
     }
   }
   if (reader_state() == f::kOpening && Status(ctx, base, feeder) == fr::kDone) set_reader_state(f::kOpen);
-  if (reader_state() == f::kOpen && W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueEndLoaded, {queue})) == 1) {
+  if (reader_state() == f::kOpen && rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueEndLoaded, {queue}) == 1) {
     result = 1;
     const float low = CallF(ctx, base, addr::kSndBBlockPoolLowWater, {pool, 3});
     const float held = CallF(ctx, base, addr::kSndBBlockQueueBufferedSeconds, {queue});
@@ -313,7 +313,7 @@ void SndBStreamFeederReadStep(PPCContext& ctx, uint8_t* base) {
       set_reader_state(f::kFileDone);
     }
   }
-  if (reader_state() == f::kOpen && W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueNeedsData, {queue})) == 1 &&
+  if (reader_state() == f::kOpen && rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueNeedsData, {queue}) == 1 &&
       L(base, addr::kSndBReadInFlight) == 0 && L(base, pool + block_pool::kNeediest) == queue) {
     float threshold;
     if (L(base, feeder + f::kFirstRead) == 1) {
@@ -329,7 +329,7 @@ void SndBStreamFeederReadStep(PPCContext& ctx, uint8_t* base) {
       for (;;) {
         const uint32_t count = L(base, feeder + f::kReadCount);
         if (total >= int32_t(f::kReadLimit) || count >= capacity) break;
-        const uint32_t block = W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueStartLoad, {queue}));
+        const uint32_t block = rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueStartLoad, {queue});
         if (block == 0) break;
         const uint32_t n = (L(base, block + blk::kDataSize) + 31) & ~31u;
         const uint32_t entry = list + se::kSize * count;
@@ -363,7 +363,7 @@ void SndBStreamFeederReadStep(PPCContext& ctx, uint8_t* base) {
 // SndBStreamFeederFeed (r3 feeder): consumed blocks back to the pool, then at most one loaded block
 // into the stream buffer.
 void SndBStreamFeederFeed(PPCContext& ctx, uint8_t* base) {
-  const uint32_t feeder = W(ctx.r3);
+  const uint32_t feeder = rex::Low32(ctx.r3);
   const uint32_t buffer = L(base, feeder + f::kStreamBuffer), queue = Queue(base, feeder);
   rex::GuestStackFrame frame(ctx, base, 3 * rg::kSize);
   const uint32_t region = frame.Local(), head = frame.Local(rg::kSize), rest = frame.Local(2 * rg::kSize);
@@ -387,16 +387,16 @@ void SndBStreamFeederFeed(PPCContext& ctx, uint8_t* base) {
     }
     rex::CallGuest(ctx, base, ba::kSndBRingRegion, {region, uint32_t(size), head, rest});
     rex::CallGuest(ctx, base, ba::kSndBStreamReturn, {buffer, 0, rest});
-    if (const uint32_t done = W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueTakeDelivered, {queue})); done != 0) {
+    if (const uint32_t done = rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueTakeDelivered, {queue}); done != 0) {
       rex::CallGuest(ctx, base, addr::kSndBBlockQueueReturnBlock, {queue, done});
     }
   }
-  if (W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueDeliveredCount, {queue})) >= 2) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueDeliveredCount, {queue}) >= 2) {
     const float rate = rex::LoadF32(base, queue + block_queue::kRate);
     const int64_t target = TruncI64(rate * rex::LoadF32(base, addr::kFeederTargetFactor));
     if (int64_t(rex::CallGuest(ctx, base, addr::kSndBBlockQueueDeliveredBytes, {queue})) >= target) return;
   }
-  const uint32_t block = W(rex::CallGuest(ctx, base, addr::kSndBBlockQueueTakeNext, {queue}));
+  const uint32_t block = rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueTakeNext, {queue});
   if (block == 0) return;
   const uint32_t size = L(base, block + blk::kDataSize);
   S(base, region + rg::kStart, L(base, block + blk::kData));

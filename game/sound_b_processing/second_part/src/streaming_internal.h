@@ -16,7 +16,6 @@ namespace game::sound_b_processing::second_part::streaming {
 namespace ba = ::game::audio_b_base::addr;
 namespace blk = data_block;
 
-inline uint32_t W(uint64_t r) { return uint32_t(r); }
 inline uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 inline void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 inline int64_t L64(const uint8_t* base, uint32_t a) { return int64_t(rex::Load64(base, a)); }

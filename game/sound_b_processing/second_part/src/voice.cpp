@@ -22,7 +22,6 @@ namespace fn = filter_node;
 namespace dn = delay_node;
 namespace pn = pause_node;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t V(const uint8_t* base, uint32_t voice, uint32_t off) { return rex::Load32(base, voice + off); }
 void SetV(uint8_t* base, uint32_t voice, uint32_t off, uint32_t v) { rex::Store32(base, voice + off, v); }
 uint32_t SendTableOf(const uint8_t* base, uint32_t voice) {
@@ -44,7 +43,7 @@ void EndNode(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t node_class)
 
 // SndBVoiceConstruct (r3 voice, r4 config).
 void SndBVoiceConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3), config = W(ctx.r4);
+  const uint32_t voice = rex::Low32(ctx.r3), config = rex::Low32(ctx.r4);
   const uint32_t allocator = rex::Load32(base, config + vc::kAllocator);
   rex::FillGuest(base, voice, 0, vo::kSize);
   SetV(base, voice, vo::kClass, addr::kSndBVoiceClass);
@@ -69,7 +68,7 @@ void SndBVoiceConstruct(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceDestruct (r3 voice): the embedded nodes end in reverse order of construction.
 void SndBVoiceDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   SetV(base, voice, vo::kClass, addr::kSndBVoiceClass);
   EndNode(ctx, base, voice + vo::kPause, addr::kSndBPauseNodeClass);
   EndNode(ctx, base, voice + vo::kDelay, addr::kSndBDelayNodeClass);
@@ -83,7 +82,7 @@ void SndBVoiceDestruct(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceDelete (r3 voice, r4 flags) -> voice.
 void SndBVoiceDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   const uint64_t flags = ctx.r4;
   rex::CallGuest(ctx, base, addr::kSndBVoiceDestruct, {voice});
   if ((flags & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {voice, vo::kSize});
@@ -94,7 +93,7 @@ void SndBVoiceDelete(PPCContext& ctx, uint8_t* base) {
 // send slot is cleared once and forgotten, and the decoder is destroyed (it may hold more than its
 // memory); the output streams go with the work area they live in.
 void SndBVoiceTeardown(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   if (const uint32_t index = V(base, voice, vo::kSendIndex); index != 0xFFFFFFFFu) {
     rex::CallGuest(ctx, base, addr::kSndBSendTableRemove, {SendTableOf(base, voice), index});
     SetV(base, voice, vo::kSendIndex, 0xFFFFFFFFu);
@@ -128,14 +127,14 @@ void SndBVoiceTeardown(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceDestroy (r3 voice).
 void SndBVoiceDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBVoiceTeardown, {voice});
   rex::CallVirtual(ctx, base, voice, vo::kSlotDelete, {1});
 }
 
 // SndBVoiceWorkSize () -> the bytes a voice's own objects take from its allocator.
 void SndBVoiceWorkSize(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint32_t((W(rex::CallGuest(ctx, base, ba::kSndBLockWorkSizeExtra, {4})) + vo::kWorkSizeUnit) * 8);
+  ctx.r3 = uint32_t((rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {4}) + vo::kWorkSizeUnit) * 8);
 }
 
 bool Supported(uint32_t kind) {
@@ -145,20 +144,20 @@ bool Supported(uint32_t kind) {
 // SndBVoiceStreamWorkSize (r3 channels, r4 kind) -> the bytes the streams and decoder take from the
 // work allocator, 0 for a kind without a decoder.
 void SndBVoiceStreamWorkSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t channels = W(ctx.r3), kind = W(ctx.r4);
+  const uint32_t channels = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4);
   if (!Supported(kind)) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgVoiceCodecKind, kind});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t one = W(rex::CallGuest(ctx, base, ba::kSndBStreamBufferWorkSize,
-                                        {vo::kOutputCapacity, vo::kOutputExtra, vo::kOutputAlignment}));
+  const uint32_t one = rex::CallGuestU32(ctx, base, ba::kSndBStreamBufferWorkSize,
+                                         {vo::kOutputCapacity, vo::kOutputExtra, vo::kOutputAlignment});
   uint32_t size = channels * one;
   switch (kind) {
-    case db::kKindAdpcm: size += W(rex::CallGuest(ctx, base, ba::kSndBLockWorkSizeExtra, {4})) + adpcm_decoder::kSize; break;
-    case db::kKindMpeg: size += W(rex::CallGuest(ctx, base, addr::kSndBMpegDecoderWorkSize)); break;
-    case db::kKindPcm: size += W(rex::CallGuest(ctx, base, ba::kSndBLockWorkSizeExtra, {4})) + pcm_decoder::kSize; break;
-    default: size += W(rex::CallGuest(ctx, base, addr::kSndBBlockDecoderWorkSize, {channels})); break;
+    case db::kKindAdpcm: size += rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {4}) + adpcm_decoder::kSize; break;
+    case db::kKindMpeg: size += rex::CallGuestU32(ctx, base, addr::kSndBMpegDecoderWorkSize); break;
+    case db::kKindPcm: size += rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {4}) + pcm_decoder::kSize; break;
+    default: size += rex::CallGuestU32(ctx, base, addr::kSndBBlockDecoderWorkSize, {channels}); break;
   }
   ctx.r3 = size;
 }
@@ -166,10 +165,10 @@ void SndBVoiceStreamWorkSize(PPCContext& ctx, uint8_t* base) {
 // The decoder of a codec kind from the work allocator, or 0 after a notice for a kind without one.
 uint32_t CreateDecoder(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t work, uint32_t channels) {
   switch (kind) {
-    case db::kKindAdpcm: return W(rex::CallGuest(ctx, base, addr::kSndBAdpcmDecoderCreate, {work}));
-    case db::kKindMpeg: return W(rex::CallGuest(ctx, base, addr::kSndBMpegDecoderCreate, {work}));
-    case db::kKindPcm: return W(rex::CallGuest(ctx, base, addr::kSndBPcmDecoderCreate, {work}));
-    case db::kKindBlock: return W(rex::CallGuest(ctx, base, addr::kSndBBlockDecoderCreate, {work, channels}));
+    case db::kKindAdpcm: return rex::CallGuestU32(ctx, base, addr::kSndBAdpcmDecoderCreate, {work});
+    case db::kKindMpeg: return rex::CallGuestU32(ctx, base, addr::kSndBMpegDecoderCreate, {work});
+    case db::kKindPcm: return rex::CallGuestU32(ctx, base, addr::kSndBPcmDecoderCreate, {work});
+    case db::kKindBlock: return rex::CallGuestU32(ctx, base, addr::kSndBBlockDecoderCreate, {work, channels});
     default: rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgVoiceCodecKind, kind}); return 0;
   }
 }
@@ -185,8 +184,8 @@ bool SetUp(PPCContext& ctx, uint8_t* base, uint32_t voice, uint32_t config) {
     return false;
   }
   for (uint32_t i = 0; i < channels; ++i) {
-    const uint32_t stream = W(rex::CallGuest(ctx, base, ba::kSndBStreamBufferCreate,
-                                             {work, vo::kOutputCapacity, vo::kOutputExtra, vo::kOutputAlignment}));
+    const uint32_t stream = rex::CallGuestU32(ctx, base, ba::kSndBStreamBufferCreate,
+                                              {work, vo::kOutputCapacity, vo::kOutputExtra, vo::kOutputAlignment});
     if (stream == 0) return false;
     SetV(base, voice, vo::kOutput + 4 * i, stream);
   }
@@ -198,7 +197,7 @@ bool SetUp(PPCContext& ctx, uint8_t* base, uint32_t voice, uint32_t config) {
   rex::Store32(base, decoder + db::kInput, V(base, voice, vo::kInput));
   for (uint32_t i = 0; i < db::kMaxOutputs; ++i) rex::Store32(base, decoder + db::kOutputs + 4 * i, V(base, voice, vo::kOutput + 4 * i));
 
-  const uint32_t source = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {sn::kSize, allocator, addr::kVoiceSourceNodeTag, vo::kSourceNodeAlignment}));
+  const uint32_t source = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {sn::kSize, allocator, addr::kVoiceSourceNodeTag, vo::kSourceNodeAlignment});
   if (source == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceSourceNodeNoMemory, kNoMemory});
     return false;
@@ -236,21 +235,21 @@ bool SetUp(PPCContext& ctx, uint8_t* base, uint32_t voice, uint32_t config) {
                {vo::kDelayLink, vo::kDelay, vo::kPause}};
   for (const auto& l : links) {
     const uint32_t parent = l.parent == 0 ? source : voice + l.parent;
-    const uint32_t link = W(rex::CallGuest(ctx, base, pa::kSndBTreeAttach, {parent, voice + l.child}));
+    const uint32_t link = rex::CallGuestU32(ctx, base, pa::kSndBTreeAttach, {parent, voice + l.child});
     SetV(base, voice, l.link, link);
     if (link == 0) return false;
   }
 
   rex::Store32(base, voice + vo::kSend + send::kSource, voice + vo::kPause);
-  const uint32_t index = W(rex::CallGuest(ctx, base, addr::kSndBSendTableAdd,
-                                          {SendTableOf(base, voice), voice + vo::kSend, rex::Load32(base, config + vc::kSendValue)}));
+  const uint32_t index = rex::CallGuestU32(ctx, base, addr::kSndBSendTableAdd,
+                                           {SendTableOf(base, voice), voice + vo::kSend, rex::Load32(base, config + vc::kSendValue)});
   SetV(base, voice, vo::kSendIndex, index);
   return index != 0xFFFFFFFFu;
 }
 
 // SndBVoiceSetUp (r3 voice, r4 config) -> 1, or 0 with the voice torn down.
 void SndBVoiceSetUp(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3), config = W(ctx.r4);
+  const uint32_t voice = rex::Low32(ctx.r3), config = rex::Low32(ctx.r4);
   if (!SetUp(ctx, base, voice, config)) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceTeardown, {voice});
     ctx.r3 = 0;
@@ -261,16 +260,16 @@ void SndBVoiceSetUp(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceCreate (r3 config) -> a set-up voice, or 0 with nothing left behind.
 void SndBVoiceCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3);
-  const uint32_t voice = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1,
-                                          {vo::kSize, rex::Load32(base, config + vc::kAllocator), addr::kVoiceTag, vo::kAlignment}));
+  const uint32_t config = rex::Low32(ctx.r3);
+  const uint32_t voice = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1,
+                                           {vo::kSize, rex::Load32(base, config + vc::kAllocator), addr::kVoiceTag, vo::kAlignment});
   if (voice == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBVoiceConstruct, {voice, config});
-  if (W(rex::CallGuest(ctx, base, addr::kSndBVoiceSetUp, {voice, config})) == 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceSetUp, {voice, config}) == 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceTeardown, {voice});
     rex::CallVirtual(ctx, base, voice, vo::kSlotDelete, {1});
     ctx.r3 = 0;

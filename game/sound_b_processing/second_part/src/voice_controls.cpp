@@ -21,7 +21,6 @@ namespace dn = delay_node;
 namespace pn = pause_node;
 namespace sn = source_node;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t V(const uint8_t* base, uint32_t voice, uint32_t off) { return rex::Load32(base, voice + off); }
 void SetV(uint8_t* base, uint32_t voice, uint32_t off, uint32_t v) { rex::Store32(base, voice + off, v); }
 uint32_t DecoderOf(const uint8_t* base, uint32_t voice) { return V(base, voice, vo::kDecoder); }
@@ -33,7 +32,7 @@ void SetStatus(uint8_t* base, uint32_t voice, uint32_t value) {
 
 // SndBVoiceStart (r3 voice): a decoder that is idle or finished starts over; a running one goes on.
 void SndBVoiceStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   const uint32_t decoder = DecoderOf(base, voice);
   if (const uint32_t state = rex::Load32(base, decoder + db::kRunState); state == db::kIdle || state == db::kFinished) {
     rex::Store32(base, decoder + db::kEnable, 1);
@@ -50,35 +49,35 @@ void SndBVoiceStart(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceRelease / SndBVoiceStop (r3 voice): the start delay ends, the envelope releases or fades.
 void SndBVoiceRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   rex::Store32(base, voice + vo::kDelay + dn::kEnabled, 0);
   rex::CallGuest(ctx, base, addr::kSndBEnvelopeNodeRelease, {voice + vo::kEnvelope});
 }
 void SndBVoiceStop(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   rex::Store32(base, voice + vo::kDelay + dn::kEnabled, 0);
   rex::CallGuest(ctx, base, addr::kSndBEnvelopeNodeStop, {voice + vo::kEnvelope});
 }
 
-void SndBVoiceSetPaused(PPCContext& ctx, uint8_t* base) { rex::Store32(base, W(ctx.r3) + vo::kPause + pn::kPaused, W(ctx.r4)); }
-void SndBVoiceIsPaused(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, W(ctx.r3) + vo::kPause + pn::kPaused); }
+void SndBVoiceSetPaused(PPCContext& ctx, uint8_t* base) { rex::Store32(base, rex::Low32(ctx.r3) + vo::kPause + pn::kPaused, rex::Low32(ctx.r4)); }
+void SndBVoiceIsPaused(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, rex::Low32(ctx.r3) + vo::kPause + pn::kPaused); }
 
 // SndBVoiceEndOfInput (r3 voice): no more bytes will arrive in the input stream.
 void SndBVoiceEndOfInput(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   SetV(base, voice, vo::kEndOfInput, 1);
   rex::Store8(base, DecoderOf(base, voice) + db::kInputEnded, 1);
 }
 
 // SndBVoiceSetFillCallback (r3 object, r4 function, r5 user word).
 void SndBVoiceSetFillCallback(PPCContext& ctx, uint8_t* base) {
-  SetV(base, W(ctx.r3), vo::kFillCallback, W(ctx.r4));
-  SetV(base, W(ctx.r3), vo::kFillUser, W(ctx.r5));
+  SetV(base, rex::Low32(ctx.r3), vo::kFillCallback, rex::Low32(ctx.r4));
+  SetV(base, rex::Low32(ctx.r3), vo::kFillUser, rex::Low32(ctx.r5));
 }
 
 // SndBVoiceSetPitch (r3 voice, f1 pitch): ratio PitchBase^(pitch x PitchScale), pitch kept in range.
 void SndBVoiceSetPitch(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   float p = float(ctx.f1);
   const float lo = Cell(base, addr::kPitchMin), hi = Cell(base, addr::kPitchMax);
   if (p < lo) {
@@ -101,7 +100,7 @@ uint32_t Frames(const uint8_t* base, uint32_t voice, float t) {
 
 // SndBVoiceSetEnvelope (r3 voice, f1..f5 delay, attack, hold, decay and release times, f6 level).
 void SndBVoiceSetEnvelope(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   const float t[vo::kEnvelopeTimes] = {float(ctx.f1), float(ctx.f2), float(ctx.f3), float(ctx.f4), float(ctx.f5)};
   const float level = float(ctx.f6);
   for (uint32_t i = 0; i < vo::kEnvelopeTimes; ++i) rex::StoreF32(base, voice + vo::kEnvelopeTime + 4 * i, t[i]);
@@ -121,7 +120,7 @@ float Corner(PPCContext& ctx, uint8_t* base, float level) {
 
 // SndBVoiceSetFilter (r3 voice, f1 low, f2 high): (0, 1) turns the filter off.
 void SndBVoiceSetFilter(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   const float low = float(ctx.f1), high = float(ctx.f2);
   const float c_low = Corner(ctx, base, low);
   const float c_high = Corner(ctx, base, high);
@@ -132,7 +131,7 @@ void SndBVoiceSetFilter(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBVoiceSetStartDelay(PPCContext& ctx, uint8_t* base) {
-  rex::StoreF32(base, W(ctx.r3) + vo::kDelay + dn::kDelayTime, float(ctx.f1));
+  rex::StoreF32(base, rex::Low32(ctx.r3) + vo::kDelay + dn::kDelayTime, float(ctx.f1));
 }
 
 // Audible: playing and not paused (only the value 1 counts as paused here).
@@ -151,30 +150,30 @@ void SetRamped(uint8_t* base, uint32_t voice, uint32_t value, uint32_t applied, 
 }
 
 void SndBVoiceSetVolume(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3), s = voice + vo::kSend;
+  const uint32_t voice = rex::Low32(ctx.r3), s = voice + vo::kSend;
   SetRamped(base, voice, s + send::kGain, s + send::kAppliedGain, float(ctx.f1));
 }
 // SndBVoiceSetSend (r3 voice, r4 channel, r5 output, f1 gain): channel and output 0 to 7.
 void SndBVoiceSetSend(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3), s = voice + vo::kSend;
-  const uint32_t cell = 4 * ((W(ctx.r4) & 7) * send::kRows + (W(ctx.r5) & 7));
+  const uint32_t voice = rex::Low32(ctx.r3), s = voice + vo::kSend;
+  const uint32_t cell = 4 * ((rex::Low32(ctx.r4) & 7) * send::kRows + (rex::Low32(ctx.r5) & 7));
   SetRamped(base, voice, s + send::kTarget + cell, s + send::kApplied + cell, float(ctx.f1));
 }
 // SndBVoiceSetExtraSend (r3 voice, r4 index, f1 gain): a negative gain is 0; a ramp keeps the applied
 // value it had.
 void SndBVoiceSetExtraSend(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3), s = voice + vo::kSend;
+  const uint32_t voice = rex::Low32(ctx.r3), s = voice + vo::kSend;
   float gain = float(ctx.f1);
   if (gain < 0.0f) gain = 0.0f;
-  const uint32_t cell = 4 * (W(ctx.r4) & 7);
+  const uint32_t cell = 4 * (rex::Low32(ctx.r4) & 7);
   SetRamped(base, voice, s + send::kTargetExtra + cell, s + send::kAppliedExtra + cell, gain, true);
 }
 
-void SndBVoicePlayedFrames(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, SourceOf(base, W(ctx.r3)) + sn::kFramesRead); }
+void SndBVoicePlayedFrames(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, SourceOf(base, rex::Low32(ctx.r3)) + sn::kFramesRead); }
 
 // SndBVoiceLoopPosition (r3 voice) -> the play position folded into the loop segments.
 void SndBVoiceLoopPosition(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   const uint32_t pos = rex::Load32(base, SourceOf(base, voice) + sn::kFramesRead);
   const uint32_t a = V(base, voice, vo::kSegmentLength), b = V(base, voice, vo::kSegmentLength + 4);
   uint32_t result = 0;
@@ -189,15 +188,15 @@ void SndBVoiceLoopPosition(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBVoiceSetSegmentCount(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   if (rex::Load8(base, voice + vo::kSegmentCount) == 0) rex::Store8(base, voice + vo::kSegmentCount, uint8_t(ctx.r4));
 }
 
 // SndBVoiceOnSegmentLength (r3 voice, r4 length): the decoder's stream-length report.
 void SndBVoiceOnSegmentLength(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   const uint32_t index = rex::Load8(base, voice + vo::kSegmentIndex) & 1;
-  SetV(base, voice, vo::kSegmentLength + 4 * index, W(ctx.r4));
+  SetV(base, voice, vo::kSegmentLength + 4 * index, rex::Low32(ctx.r4));
   if (rex::Load8(base, voice + vo::kSegmentCount) != 1) rex::Store8(base, voice + vo::kSegmentIndex, 1);
 }
 
@@ -225,9 +224,9 @@ void Fill(PPCContext& ctx, uint8_t* base, uint32_t voice, uint32_t bus) {
   }
   Process(ctx, base, rex::LoadBE32(v + vo::kDecoder), samples);
 }
-void SndBVoiceFill(PPCContext& ctx, uint8_t* base) { Fill(ctx, base, W(ctx.r3), W(ctx.r4)); }
+void SndBVoiceFill(PPCContext& ctx, uint8_t* base) { Fill(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 void SndBVoiceFillHook(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t bus = W(ctx.r4); bus != 0) Fill(ctx, base, W(ctx.r3), bus);
+  if (const uint32_t bus = rex::Low32(ctx.r4); bus != 0) Fill(ctx, base, rex::Low32(ctx.r3), bus);
 }
 
 // The envelope's state, asked after every fill: its function runs directly while it stands at its
@@ -237,9 +236,9 @@ uint32_t EnvelopeState(PPCContext& ctx, uint8_t* base, uint32_t voice) {
   if (rex::OwnFunctionsStand<kOwnEnvelopeState>()) [[likely]] {
     ctx.r3 = voice + vo::kEnvelope;
     SndBEnvelopeNodeState(ctx, base);
-    return W(ctx.r3);
+    return rex::Low32(ctx.r3);
   }
-  return W(rex::CallGuest(ctx, base, addr::kSndBEnvelopeNodeState, {voice + vo::kEnvelope}));
+  return rex::CallGuestU32(ctx, base, addr::kSndBEnvelopeNodeState, {voice + vo::kEnvelope});
 }
 
 bool IsDrained(PPCContext& ctx, uint8_t* base, uint32_t voice) {
@@ -247,15 +246,15 @@ bool IsDrained(PPCContext& ctx, uint8_t* base, uint32_t voice) {
   if (V(base, voice, vo::kEndOfInput) != 1) return false;
   // A voice without channels has no first output: nothing readable there.
   const uint32_t first = V(base, voice, vo::kOutput);
-  const uint32_t out = first == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {first}));
+  const uint32_t out = first == 0 ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBStreamReadable, {first});
   if ((out & ~3u) != 0) return false;
-  return W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {V(base, voice, vo::kInput)})) == 0;
+  return rex::CallGuestU32(ctx, base, ba::kSndBStreamReadable, {V(base, voice, vo::kInput)}) == 0;
 }
-void SndBVoiceIsDrained(PPCContext& ctx, uint8_t* base) { ctx.r3 = IsDrained(ctx, base, W(ctx.r3)) ? 1 : 0; }
+void SndBVoiceIsDrained(PPCContext& ctx, uint8_t* base) { ctx.r3 = IsDrained(ctx, base, rex::Low32(ctx.r3)) ? 1 : 0; }
 
 // SndBVoiceAfterFill (r3 voice): a drained voice stops its decoder and says so.
 void SndBVoiceAfterFill(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   if (!IsDrained(ctx, base, voice)) return;
   rex::Store32(base, DecoderOf(base, voice) + db::kEnable, 0);
   SetV(base, voice, vo::kPlaying, 0);

@@ -27,8 +27,6 @@ namespace rg = ::game::audio_b_base::region;
 namespace rd = ::game::audio_b_base::ring_direct;
 namespace ad = adpcm_decoder;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
-
 // ---- stream buffer regions on the caller's guest frame ----
 struct Region {
   uint32_t at;
@@ -136,7 +134,7 @@ int32_t WaveHeaderParse(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32
 
 // SndBWaveHeaderParse (r3 decoder, r4 data, r5 size) -> header bytes, 0 or -1.
 void SndBWaveHeaderParse(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(int64_t(WaveHeaderParse(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5))));
+  ctx.r3 = uint64_t(int64_t(WaveHeaderParse(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5))));
 }
 
 // One channel of little-endian 16-bit samples, `stride` bytes apart, to big-endian floats. A fixed
@@ -272,11 +270,11 @@ uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint
 // r9 capacity) -> frames.
 void SndBPcm16ToFloat(PPCContext& ctx, uint8_t* base) {
   uint32_t outputs[db::kMaxOutputs] = {};
-  const uint32_t c = std::min(Field(base, W(ctx.r3), db::kChannels), db::kMaxOutputs);
-  for (uint32_t i = 0; i < c; ++i) outputs[i] = rex::Load32(base, W(ctx.r8) + 4 * i);
+  const uint32_t c = std::min(Field(base, rex::Low32(ctx.r3), db::kChannels), db::kMaxOutputs);
+  for (uint32_t i = 0; i < c; ++i) outputs[i] = rex::Load32(base, rex::Low32(ctx.r8) + 4 * i);
   uint32_t consumed = 0;
-  ctx.r3 = Pcm16ToFloat(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6), &consumed, outputs, W(ctx.r9));
-  rex::Store32(base, W(ctx.r7), consumed);
+  ctx.r3 = Pcm16ToFloat(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), &consumed, outputs, rex::Low32(ctx.r9));
+  rex::Store32(base, rex::Low32(ctx.r7), consumed);
 }
 
 // True when one of the first `channels` outputs has no room: a pass that would write there locks the
@@ -492,7 +490,7 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
 
 // SndBPcmDecoderCreate (r3 allocator) -> decoder or 0.
 void SndBPcmDecoderCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t decoder = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {pcm_decoder::kSize, W(ctx.r3), addr::kPcmDecoderTag, 4}));
+  const uint32_t decoder = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {pcm_decoder::kSize, rex::Low32(ctx.r3), addr::kPcmDecoderTag, 4});
   if (decoder == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPcmDecoderNoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -506,7 +504,7 @@ void SndBPcmDecoderCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBPcmDecoderDelete (r3 decoder, r4 flags) -> decoder.
 void SndBPcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t decoder = W(ctx.r3);
+  const uint32_t decoder = rex::Low32(ctx.r3);
   SetField(base, decoder, db::kClass, ba::kSndBDecoderClass);
   if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {decoder, pcm_decoder::kSize});
   ctx.r3 = decoder;
@@ -583,7 +581,7 @@ uint32_t AdpcmStep(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t re
     if (Field(base, decoder, ad::kHeaderRead) == 0) {
       const Region r = LockRead(ctx, base, input, regions);
       const uint32_t size = r.size(base);
-      const uint32_t n = size == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBParseStreamHeader, {r.start(base), size, InfoAt(decoder)}));
+      const uint32_t n = size == 0 ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBParseStreamHeader, {r.start(base), size, InfoAt(decoder)});
       const uint8_t* p = size == 0 ? nullptr : rex::HostPtr(base, r.start(base));
       if (n != 0) {
         const uint32_t channels = rex::Load8(base, InfoAt(decoder) + ai::kChannels);
@@ -625,9 +623,9 @@ uint32_t AdpcmStep(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t re
       const uint32_t remaining = Field(base, decoder, db::kTotalSamples) - Field(base, decoder, db::kProduced);
       const uint32_t consumed_at = regions + rg::kSize * 9;
       rex::Store32(base, consumed_at, 0);
-      const uint32_t got = W(rex::CallGuest(ctx, base, ba::kSndBAdpcmCoreDecode,
-                                            {Field(base, decoder, ad::kWorkPointer), remaining, in.start(base),
-                                             in.size(base), consumed_at, channels, starts, capacity}));
+      const uint32_t got = rex::CallGuestU32(ctx, base, ba::kSndBAdpcmCoreDecode,
+                                             {Field(base, decoder, ad::kWorkPointer), remaining, in.start(base),
+                                              in.size(base), consumed_at, channels, starts, capacity});
       const uint32_t k = std::min(got, remaining);
       produced += k;
       SetField(base, decoder, db::kProduced, Field(base, decoder, db::kProduced) + k);
@@ -654,23 +652,23 @@ constexpr uint32_t kAdpcmFrameBytes = rg::kSize * 10 + 4 * db::kMaxOutputs;
 void SndBAdpcmDecoderStep(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, kAdpcmFrameBytes);
   const uint32_t regions = frame.Local();
-  ctx.r3 = AdpcmStep(ctx, base, W(ctx.r3), regions);
+  ctx.r3 = AdpcmStep(ctx, base, rex::Low32(ctx.r3), regions);
 }
 
 // SndBAdpcmDecoderProcess (r3 decoder, r4 count).
 void SndBAdpcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
-  const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
+  const uint32_t decoder = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4);
   if (Field(base, decoder, db::kInput) == 0) return;
   uint32_t got = 0;
   for (int i = 0; i < 4 && got < count; ++i) {
-    got += W(rex::CallGuest(ctx, base, addr::kSndBAdpcmDecoderStep, {decoder, count - got}));
+    got += rex::CallGuestU32(ctx, base, addr::kSndBAdpcmDecoderStep, {decoder, count - got});
   }
 }
 
 // SndBAdpcmDecoderConstruct (r3 decoder) -> decoder. The stream-length callback and its context
 // keep what the factory's allocation left there.
 void SndBAdpcmDecoderConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t decoder = W(ctx.r3);
+  const uint32_t decoder = rex::Low32(ctx.r3);
   rex::FillGuest(base, decoder, 0, db::kLengthCallback);
   rex::FillGuest(base, decoder + db::kPhase, 0, ad::kSize - db::kPhase);
   SetField(base, decoder, db::kClass, addr::kSndBAdpcmDecoderClass);
@@ -679,8 +677,8 @@ void SndBAdpcmDecoderConstruct(PPCContext& ctx, uint8_t* base) {
 
 // SndBAdpcmDecoderCreate (r3 allocator) -> decoder or 0.
 void SndBAdpcmDecoderCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t memory = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ad::kSize, W(ctx.r3), addr::kAdpcmDecoderTag, 4}));
-  const uint32_t decoder = memory == 0 ? 0 : W(rex::CallGuest(ctx, base, addr::kSndBAdpcmDecoderConstruct, {memory}));
+  const uint32_t memory = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {ad::kSize, rex::Low32(ctx.r3), addr::kAdpcmDecoderTag, 4});
+  const uint32_t decoder = memory == 0 ? 0 : rex::CallGuestU32(ctx, base, addr::kSndBAdpcmDecoderConstruct, {memory});
   if (decoder == 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgAdpcmDecoderNoMemory});
     ctx.r3 = 0;
@@ -692,12 +690,12 @@ void SndBAdpcmDecoderCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBAdpcmDecoderDestroy (r3 decoder).
 void SndBAdpcmDecoderDestroy(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t decoder = W(ctx.r3); decoder != 0) rex::CallVirtual(ctx, base, decoder, db::kSlotDelete, {1});
+  if (const uint32_t decoder = rex::Low32(ctx.r3); decoder != 0) rex::CallVirtual(ctx, base, decoder, db::kSlotDelete, {1});
 }
 
 // SndBAdpcmDecoderDelete (r3 decoder, r4 flags) -> decoder.
 void SndBAdpcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t decoder = W(ctx.r3);
+  const uint32_t decoder = rex::Low32(ctx.r3);
   SetField(base, decoder, db::kClass, ba::kSndBDecoderClass);
   if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {decoder, ad::kSize});
   ctx.r3 = decoder;
@@ -707,7 +705,7 @@ void SndBAdpcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
 
 // SndBPcmDecoderProcess (r3 decoder, r4 count).
 void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
-  const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
+  const uint32_t decoder = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4);
   if (Field(base, decoder, db::kInput) == 0) return;
   rex::GuestStackFrame frame(ctx, base, rg::kSize * (1 + db::kMaxOutputs));
   const uint32_t regions = frame.Local();

@@ -16,7 +16,6 @@ namespace rg = ::game::audio_b_base::region;
 namespace vu = voice_unit;
 namespace vc = voice_config;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t U(const uint8_t* base, uint32_t unit, uint32_t off) { return rex::Load32(base, unit + off); }
 
 // The voice input's capacity in bytes for a codec kind, 0 for kinds without a decoder.
@@ -31,7 +30,7 @@ uint32_t Capacity(uint32_t kind, uint32_t channels) {
 
 // SndBVoiceUnitFinish (r3 unit).
 void SndBVoiceUnitFinish(PPCContext& ctx, uint8_t* base) {
-  const uint32_t unit = W(ctx.r3);
+  const uint32_t unit = rex::Low32(ctx.r3);
   if (const uint32_t voice = U(base, unit, vu::kVoice); voice != 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceDestroy, {voice});
     rex::Store32(base, unit + vu::kVoice, 0);
@@ -41,15 +40,15 @@ void SndBVoiceUnitFinish(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceUnitInitialise (r3 unit, r4 config) -> 1, or 0 after Finish.
 void SndBVoiceUnitInitialise(PPCContext& ctx, uint8_t* base) {
-  const uint32_t unit = W(ctx.r3), config = W(ctx.r4);
+  const uint32_t unit = rex::Low32(ctx.r3), config = rex::Low32(ctx.r4);
   const uint32_t kind = U(base, config, vu::kCfgCodecKind), channels = U(base, config, vu::kCfgChannels);
   const uint32_t capacity = Capacity(kind, channels);
   bool ok = true;
   if (kind == 0 || kind == 1 || kind == 2 || kind == 5) {
     rex::Store32(base, unit + vu::kInput, U(base, config, vu::kCfgInput));
-    const uint32_t voice_input = W(rex::CallGuest(ctx, base, ba::kSndBStreamBufferCreate,
-                                                  {U(base, config, vu::kCfgWorkAllocator), capacity,
-                                                   vu::kVoiceInputExtra, vu::kVoiceInputAlignment}));
+    const uint32_t voice_input = rex::CallGuestU32(ctx, base, ba::kSndBStreamBufferCreate,
+                                                   {U(base, config, vu::kCfgWorkAllocator), capacity,
+                                                    vu::kVoiceInputExtra, vu::kVoiceInputAlignment});
     rex::Store32(base, unit + vu::kVoiceInput, voice_input);
     ok = voice_input != 0;
   } else {
@@ -66,7 +65,7 @@ void SndBVoiceUnitInitialise(PPCContext& ctx, uint8_t* base) {
                               U(base, config, vu::kCfgExtra),      U(base, config, vu::kCfgExtra + 4)};
     static_assert(sizeof(words) == vc::kSize);
     for (uint32_t i = 0; i < vc::kSize / 4; ++i) rex::Store32(base, vcfg + 4 * i, words[i]);
-    const uint32_t voice = W(rex::CallGuest(ctx, base, addr::kSndBVoiceCreate, {vcfg}));
+    const uint32_t voice = rex::CallGuestU32(ctx, base, addr::kSndBVoiceCreate, {vcfg});
     rex::Store32(base, unit + vu::kVoice, voice);
     ok = voice != 0;
   }
@@ -83,8 +82,8 @@ void SndBVoiceUnitInitialise(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceUnitCreate (r3 config) -> unit or 0.
 void SndBVoiceUnitCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t config = W(ctx.r3);
-  const uint32_t unit = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {vu::kSize, U(base, config, vu::kCfgAllocator), addr::kVoiceUnitTag, 4}));
+  const uint32_t config = rex::Low32(ctx.r3);
+  const uint32_t unit = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {vu::kSize, U(base, config, vu::kCfgAllocator), addr::kVoiceUnitTag, 4});
   if (unit == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceUnitNoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -92,7 +91,7 @@ void SndBVoiceUnitCreate(PPCContext& ctx, uint8_t* base) {
   }
   rex::FillGuest(base, unit + vu::kInput, 0, vu::kSize - vu::kInput);
   rex::Store32(base, unit + vu::kClass, addr::kSndBVoiceUnitClass);
-  if (W(rex::CallVirtual(ctx, base, unit, vu::kSlotInitialise, {config})) == 0) {
+  if (rex::Low32(rex::CallVirtual(ctx, base, unit, vu::kSlotInitialise, {config})) == 0) {
     rex::CallVirtual(ctx, base, unit, vu::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
@@ -104,7 +103,7 @@ void SndBVoiceUnitCreate(PPCContext& ctx, uint8_t* base) {
 void Pump(PPCContext& ctx, uint8_t* base, uint32_t unit) {
   const uint32_t input = U(base, unit, vu::kInput), voice_input = U(base, unit, vu::kVoiceInput);
   auto available = [&](uint32_t stream, uint32_t side) {
-    return stream == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBStreamAvailable, {stream, side}));
+    return stream == 0 ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBStreamAvailable, {stream, side});
   };
   if (available(input, 1) != 0 && available(voice_input, 0) != 0) {
     rex::GuestStackFrame frame(ctx, base, 2 * rg::kSize);
@@ -126,26 +125,26 @@ void Pump(PPCContext& ctx, uint8_t* base, uint32_t unit) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceEndOfInput, {U(base, unit, vu::kVoice)});
   }
 }
-void SndBVoiceUnitPump(PPCContext& ctx, uint8_t* base) { Pump(ctx, base, W(ctx.r3)); }
-void SndBVoiceUnitFillHook(PPCContext& ctx, uint8_t* base) { Pump(ctx, base, W(ctx.r3)); }
+void SndBVoiceUnitPump(PPCContext& ctx, uint8_t* base) { Pump(ctx, base, rex::Low32(ctx.r3)); }
+void SndBVoiceUnitFillHook(PPCContext& ctx, uint8_t* base) { Pump(ctx, base, rex::Low32(ctx.r3)); }
 
 // SndBVoiceUnitConvert (r3 unit, r4 destination, r5 source, r6 bytes): a plain copy.
 void SndBVoiceUnitConvert(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t n = W(ctx.r6); n != 0) std::memmove(rex::HostPtr(base, W(ctx.r4)), rex::HostPtr(base, W(ctx.r5)), n);
+  if (const uint32_t n = rex::Low32(ctx.r6); n != 0) std::memmove(rex::HostPtr(base, rex::Low32(ctx.r4)), rex::HostPtr(base, rex::Low32(ctx.r5)), n);
 }
 
-void SndBVoiceUnitSetInputEnded(PPCContext& ctx, uint8_t* base) { rex::Store32(base, W(ctx.r3) + vu::kInputEnded, 1); }
+void SndBVoiceUnitSetInputEnded(PPCContext& ctx, uint8_t* base) { rex::Store32(base, rex::Low32(ctx.r3) + vu::kInputEnded, 1); }
 
 // SndBVoiceUnitDestroy (r3 unit).
 void SndBVoiceUnitDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t unit = W(ctx.r3);
+  const uint32_t unit = rex::Low32(ctx.r3);
   rex::CallVirtual(ctx, base, unit, vu::kSlotFinish, {});
   rex::CallVirtual(ctx, base, unit, vu::kSlotDelete, {1});
 }
 
 // SndBVoiceUnitDelete (r3 unit, r4 flags) -> unit.
 void SndBVoiceUnitDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t unit = W(ctx.r3);
+  const uint32_t unit = rex::Low32(ctx.r3);
   rex::Store32(base, unit + vu::kClass, addr::kSndBVoiceUnitClass);
   if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {unit, vu::kSize});
   ctx.r3 = unit;
@@ -153,16 +152,16 @@ void SndBVoiceUnitDelete(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceUnitWorkSize () -> the unit with its allocation overhead and the voice.
 void SndBVoiceUnitWorkSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t extra = W(rex::CallGuest(ctx, base, ba::kSndBLockWorkSizeExtra, {4}));
-  ctx.r3 = uint32_t(extra + vu::kSize + W(rex::CallGuest(ctx, base, addr::kSndBVoiceWorkSize)));
+  const uint32_t extra = rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {4});
+  ctx.r3 = uint32_t(extra + vu::kSize + rex::CallGuestU32(ctx, base, addr::kSndBVoiceWorkSize));
 }
 
 // SndBVoiceUnitStreamWorkSize (r3 channels, r4 kind) -> the voice input and the voice's streams.
 void SndBVoiceUnitStreamWorkSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t channels = W(ctx.r3), kind = W(ctx.r4);
-  const uint32_t input = W(rex::CallGuest(ctx, base, ba::kSndBStreamBufferWorkSize,
-                                          {Capacity(kind, channels), vu::kVoiceInputExtra, vu::kVoiceInputAlignment}));
-  ctx.r3 = uint32_t(input + W(rex::CallGuest(ctx, base, addr::kSndBVoiceStreamWorkSize, {channels, kind})));
+  const uint32_t channels = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4);
+  const uint32_t input = rex::CallGuestU32(ctx, base, ba::kSndBStreamBufferWorkSize,
+                                           {Capacity(kind, channels), vu::kVoiceInputExtra, vu::kVoiceInputAlignment});
+  ctx.r3 = uint32_t(input + rex::CallGuestU32(ctx, base, addr::kSndBVoiceStreamWorkSize, {channels, kind}));
 }
 
 }  // namespace

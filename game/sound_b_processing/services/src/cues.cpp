@@ -22,7 +22,6 @@ constexpr uint32_t kSndBCueDataCreate = 0x824BCD28;
 
 constexpr uint32_t kAlignment = 4;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 
@@ -34,12 +33,12 @@ void ReleaseParts(PPCContext& ctx, uint8_t* base, uint32_t c) {
   }
 }
 
-void SndBCueReleaseParts(PPCContext& ctx, uint8_t* base) { ReleaseParts(ctx, base, W(ctx.r3)); }
+void SndBCueReleaseParts(PPCContext& ctx, uint8_t* base) { ReleaseParts(ctx, base, rex::Low32(ctx.r3)); }
 
 void SndBCueCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), mode = W(ctx.r4), unit = W(ctx.r5), request = W(ctx.r6), error = W(ctx.r7);
+  const uint32_t allocator = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4), unit = rex::Low32(ctx.r5), request = rex::Low32(ctx.r6), error = rex::Low32(ctx.r7);
   S(base, error, 0);
-  const uint32_t c = W(rex::CallGuest(ctx, base, ba::kSndBNew, {cu::kSize, allocator, mode, addr::kSndBCueTag, kAlignment}));
+  const uint32_t c = rex::CallGuestU32(ctx, base, ba::kSndBNew, {cu::kSize, allocator, mode, addr::kSndBCueTag, kAlignment});
   if (c == 0) {
     S(base, error, uint32_t(-3));
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgCueNoMemory, uint64_t(int64_t(-3))});
@@ -59,7 +58,7 @@ void SndBCueCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCueInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t c = W(ctx.r3), unit = W(ctx.r4), request = W(ctx.r5);
+  const uint32_t c = rex::Low32(ctx.r3), unit = rex::Low32(ctx.r4), request = rex::Low32(ctx.r5);
   const uint32_t name = L(base, request + cu::kRequestName);
   rex::GuestStackFrame frame(ctx, base, cu::kLookupSize + 16);
   const uint32_t lookup = frame.Local(), record = frame.Local(cu::kLookupSize);
@@ -81,7 +80,7 @@ void SndBCueInit(PPCContext& ctx, uint8_t* base) {
   S(base, record + 4, unit);
   S(base, record + 8, lookup);
   S(base, record + 12, 0);
-  const uint32_t data = W(rex::CallGuest(ctx, base, kSndBCueDataCreate, {record}));
+  const uint32_t data = rex::CallGuestU32(ctx, base, kSndBCueDataCreate, {record});
   S(base, c + cu::kData, data);
   if (data == 0) return fail(0, addr::kMsgCueDataNotMade, false);
   S(base, c + cu::kUnit, unit);
@@ -91,7 +90,7 @@ void SndBCueInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBDetachMatching(PPCContext& ctx, uint8_t* base) {
-  const uint32_t unit = W(ctx.r3);
+  const uint32_t unit = rex::Low32(ctx.r3);
   for (uint32_t link = L(base, addr::kSndBCueList + list::kFirst); link != 0;) {
     const uint32_t c = link - cu::kLink;
     link = L(base, link + list::kNodeNext);
@@ -104,13 +103,13 @@ void SndBDetachMatching(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCueAddRef(PPCContext& ctx, uint8_t* base) {
-  const uint32_t c = W(ctx.r3);
+  const uint32_t c = rex::Low32(ctx.r3);
   S(base, c + cu::kRefs, L(base, c + cu::kRefs) + 1);
 }
 
 // A cue its destroy left to its holders goes with the last reference.
 void SndBCueDropRef(PPCContext& ctx, uint8_t* base) {
-  const uint32_t c = W(ctx.r3);
+  const uint32_t c = rex::Low32(ctx.r3);
   const uint32_t count = L(base, c + cu::kRefs) - 1;
   S(base, c + cu::kRefs, count);
   if (count == 0 && L(base, c + cu::kFreeAtLastRef) != 0) rex::CallVirtual(ctx, base, c, cu::kSlotDelete, {1});
@@ -118,13 +117,13 @@ void SndBCueDropRef(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBCueForward16(PPCContext& ctx, uint8_t* base) {
-  rex::CallVirtual(ctx, base, L(base, W(ctx.r3) + cu::kData), cu::kDataSlotForward);
+  rex::CallVirtual(ctx, base, L(base, rex::Low32(ctx.r3) + cu::kData), cu::kDataSlotForward);
 }
 
 // A registered cue still referenced by others is stopped in its units and unlinked, its parts go,
 // and it is freed with the last reference rather than under its holders.
 void SndBCueDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t c = W(ctx.r3), out = W(ctx.r4);
+  const uint32_t c = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   S(base, out, 0);
   const bool registered = L(base, c + cu::kRegistered) != 0;
   if (registered && int32_t(L(base, c + cu::kRefs)) >= 2) {
@@ -146,7 +145,7 @@ void SndBCueDestroy(PPCContext& ctx, uint8_t* base) {
 }
 
 void DeletingDestructor(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  const uint32_t object = W(ctx.r3), flags = W(ctx.r4);
+  const uint32_t object = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
   S(base, object, addr::kSndBCueBaseClass);
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;

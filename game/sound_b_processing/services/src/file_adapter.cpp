@@ -16,16 +16,15 @@ namespace ba = audio_b_base::addr;
 namespace fa = audio_b_files::addr;
 namespace f = file_adapter;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
 // SndBFileAdapterCreate(creation record) -> adapter or 0.
 void SndBFileAdapterCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = W(ctx.r3);
-  const uint32_t block = W(rex::CallGuest(ctx, base, ba::kSndBNew,
-                                          {f::kSize, L(base, record + f::kRecordAllocator), L(base, record + f::kRecordMode),
-                                           addr::kSndBFileAdapterTag, 8}));
+  const uint32_t record = rex::Low32(ctx.r3);
+  const uint32_t block = rex::CallGuestU32(ctx, base, ba::kSndBNew,
+                                           {f::kSize, L(base, record + f::kRecordAllocator), L(base, record + f::kRecordMode),
+                                            addr::kSndBFileAdapterTag, 8});
   if (block == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgFileAdapterNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
@@ -33,7 +32,7 @@ void SndBFileAdapterCreate(PPCContext& ctx, uint8_t* base) {
   }
   S(base, block + f::kLoader, 0);
   S(base, block + f::kClass, addr::kSndBFileAdapterClass);
-  if (W(rex::CallGuest(ctx, base, addr::kSndBFileAdapterInit, {block})) == 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBFileAdapterInit, {block}) == 0) {
     rex::CallVirtual(ctx, base, block, f::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
@@ -43,8 +42,8 @@ void SndBFileAdapterCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBFileAdapterInit(adapter) -> 1 with a loader handle, or 0 after a notice.
 void SndBFileAdapterInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t adapter = W(ctx.r3);
-  const int32_t rc = int32_t(W(rex::CallGuest(ctx, base, fa::kSndBLoaderCreateUser, {adapter + f::kLoader})));
+  const uint32_t adapter = rex::Low32(ctx.r3);
+  const int32_t rc = int32_t(rex::CallGuestU32(ctx, base, fa::kSndBLoaderCreateUser, {adapter + f::kLoader}));
   if (rc == 0 && L(base, adapter + f::kLoader) != 0) {
     ctx.r3 = 1;
     return;
@@ -64,18 +63,18 @@ void SndBFileAdapterGetSize(PPCContext& ctx, uint8_t* base) {
 // SndBFileAdapterRead(adapter, binder, path, destination, size): the whole file from offset 0, the size
 // serving as count and capacity.
 void SndBFileAdapterRead(PPCContext& ctx, uint8_t* base) {
-  const uint32_t adapter = W(ctx.r3), size = W(ctx.r7);
+  const uint32_t adapter = rex::Low32(ctx.r3), size = rex::Low32(ctx.r7);
   rex::CallGuest(ctx, base, fa::kSndBLoaderRead,
-                 {L(base, adapter + f::kLoader), ctx.r4, ctx.r5, 0, size, W(ctx.r6), size});
+                 {L(base, adapter + f::kLoader), ctx.r4, ctx.r5, 0, size, rex::Low32(ctx.r6), size});
 }
 
 void SndBFileAdapterStop(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, fa::kSndBLoaderStop, {L(base, W(ctx.r3) + f::kLoader)});
+  rex::CallGuest(ctx, base, fa::kSndBLoaderStop, {L(base, rex::Low32(ctx.r3) + f::kLoader)});
 }
 
 // SndBFileAdapterStatus(adapter) -> 0 idle, 1 loading, 2 complete, 3 error.
 void SndBFileAdapterStatus(PPCContext& ctx, uint8_t* base) {
-  const uint32_t adapter = W(ctx.r3);
+  const uint32_t adapter = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t status = frame.Local();
   S(base, status, 0);
@@ -91,7 +90,7 @@ void SndBFileAdapterStatus(PPCContext& ctx, uint8_t* base) {
 
 // SndBFileAdapterRelease(adapter).
 void SndBFileAdapterRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t adapter = W(ctx.r3);
+  const uint32_t adapter = rex::Low32(ctx.r3);
   if (const uint32_t loader = L(base, adapter + f::kLoader); loader != 0) {
     rex::CallGuest(ctx, base, fa::kSndBLoaderDestroy, {loader});
     S(base, adapter + f::kLoader, 0);
@@ -100,14 +99,14 @@ void SndBFileAdapterRelease(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBFileAdapterDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t adapter = W(ctx.r3);
+  const uint32_t adapter = rex::Low32(ctx.r3);
   S(base, adapter, addr::kSndBFileIfaceClass);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {adapter, f::kSize});
   ctx.r3 = adapter;
 }
 
 void SndBFileAdapterDeleteIface(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   S(base, object, addr::kSndBFileIfaceClass);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {object});
   ctx.r3 = object;

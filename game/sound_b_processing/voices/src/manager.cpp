@@ -17,7 +17,6 @@ namespace m = voice_manager;
 namespace h = voice_handle;
 namespace p = voice_pool;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
@@ -28,10 +27,10 @@ uint32_t Pool(uint8_t* base, uint32_t manager, uint32_t number) {
 
 // SndBVoiceManagerCreate(allocator, channel limit, capacities, count) -> manager or 0.
 void SndBVoiceManagerCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), limit = W(ctx.r4), capacities = W(ctx.r5), count = W(ctx.r6);
+  const uint32_t allocator = rex::Low32(ctx.r3), limit = rex::Low32(ctx.r4), capacities = rex::Low32(ctx.r5), count = rex::Low32(ctx.r6);
   uint32_t total = 0;
   for (uint32_t i = 0; i < count; ++i) total += L(base, capacities + 4 * i);
-  const uint32_t manager = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {m::kSize, allocator, addr::kSndBVoiceManagerTag, 8}));
+  const uint32_t manager = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {m::kSize, allocator, addr::kSndBVoiceManagerTag, 8});
   if (manager == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceManagerNoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -44,7 +43,7 @@ void SndBVoiceManagerCreate(PPCContext& ctx, uint8_t* base) {
   S(base, manager + m::kPoolCount, 0);
   S(base, manager + m::kClass, addr::kSndBVoiceManagerClass);
   S(base, manager + m::kSequence, m::kSequenceStep);
-  if (W(rex::CallVirtual(ctx, base, manager, m::kSlotBuild, {capacities, count})) == 0) {
+  if (rex::Low32(rex::CallVirtual(ctx, base, manager, m::kSlotBuild, {capacities, count})) == 0) {
     rex::CallVirtual(ctx, base, manager, m::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
@@ -54,25 +53,25 @@ void SndBVoiceManagerCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceManagerDelete(manager, flags) -> manager.
 void SndBVoiceManagerDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3);
+  const uint32_t manager = rex::Low32(ctx.r3);
   S(base, manager, addr::kSndBObj12Class);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {manager, m::kSize});
   ctx.r3 = manager;
 }
 
 void SndBVoiceManagerPoolRecords(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = L(base, Pool(base, W(ctx.r3), W(ctx.r4)) + p::kRecords);
+  ctx.r3 = L(base, Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + p::kRecords);
 }
 void SndBVoiceManagerPoolCursor(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Pool(base, W(ctx.r3), W(ctx.r4)) + p::kHandleCursor;
+  ctx.r3 = Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + p::kHandleCursor;
 }
 void SndBVoiceManagerFreeCount(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = L(base, Pool(base, W(ctx.r3), W(ctx.r4)) + p::kFreeCount);
+  ctx.r3 = L(base, Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + p::kFreeCount);
 }
 
 // SndBVoiceManagerChoosePool(manager) -> the pool with the most free voices (lowest on ties).
 void SndBVoiceManagerChoosePool(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3);
+  const uint32_t manager = rex::Low32(ctx.r3);
   uint32_t best = 0, best_count = 0;
   const uint32_t count = L(base, manager + m::kPoolCount);
   for (uint32_t i = 0; i < count; ++i) {
@@ -88,7 +87,7 @@ void SndBVoiceManagerChoosePool(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceManagerAcquire(manager, pool number, channels, kind) -> voice or 0.
 void SndBVoiceManagerAcquire(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3), number = W(ctx.r4), channels = W(ctx.r5), kind = W(ctx.r6);
+  const uint32_t manager = rex::Low32(ctx.r3), number = rex::Low32(ctx.r4), channels = rex::Low32(ctx.r5), kind = rex::Low32(ctx.r6);
   if (L(base, manager + m::kChannelLimit) < channels) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgAcquireChannels, channels});
     ctx.r3 = 0;
@@ -99,21 +98,21 @@ void SndBVoiceManagerAcquire(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceManagerRelease(manager, voice).
 void SndBVoiceManagerRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3), voice = W(ctx.r4);
+  const uint32_t manager = rex::Low32(ctx.r3), voice = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBVoicePoolRelease, {Pool(base, manager, L(base, voice + voice::kPoolNumber)), voice});
 }
 
 // SndBVoiceManagerSteal(manager, pool number, description, channels, kind, client key) -> voice or 0.
 void SndBVoiceManagerSteal(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3), number = W(ctx.r4);
+  const uint32_t manager = rex::Low32(ctx.r3), number = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBVoicePoolSteal, {Pool(base, manager, number), ctx.r5, ctx.r6, ctx.r7, ctx.r8});
 }
 
 // Makes a handle node from the manager's allocator, or reports and answers 0.
 uint32_t NewNode(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t message) {
-  const uint32_t alignment = W(rex::CallVirtual(ctx, base, manager, m::kSlotHandleAlignment));
-  const uint32_t node = W(rex::CallGuest(ctx, base, ba::kSndBNew,
-                                         {h::kSize, L(base, manager + m::kAllocator), 2, addr::kSndBHandleTag, alignment}));
+  const uint32_t alignment = rex::Low32(rex::CallVirtual(ctx, base, manager, m::kSlotHandleAlignment));
+  const uint32_t node = rex::CallGuestU32(ctx, base, ba::kSndBNew,
+                                          {h::kSize, L(base, manager + m::kAllocator), 2, addr::kSndBHandleTag, alignment});
   if (node == 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
   return node;
 }
@@ -125,7 +124,7 @@ void FileNode(PPCContext& ctx, uint8_t* base, uint32_t pool, uint32_t node) {
 
 // SndBVoiceManagerNewHandle(manager) -> handle value (sequence | pool number) or 0.
 void SndBVoiceManagerNewHandle(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3);
+  const uint32_t manager = rex::Low32(ctx.r3);
   const uint32_t node = NewNode(ctx, base, manager, addr::kMsgHandleNoMemory);
   if (node == 0) {
     ctx.r3 = 0;
@@ -134,7 +133,7 @@ void SndBVoiceManagerNewHandle(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, node, 0, 12);
   const uint32_t sequence = L(base, manager + m::kSequence);
   S(base, manager + m::kSequence, sequence >= m::kSequenceWrap ? m::kSequenceStep : sequence + m::kSequenceStep);
-  const uint32_t number = W(rex::CallGuest(ctx, base, addr::kSndBVoiceManagerChoosePool, {manager}));
+  const uint32_t number = rex::CallGuestU32(ctx, base, addr::kSndBVoiceManagerChoosePool, {manager});
   S(base, node + h::kPurge, 0);
   S(base, node + h::kKind, h::kAutomatic);
   S(base, node + h::kWord24, 0);
@@ -148,7 +147,7 @@ void SndBVoiceManagerNewHandle(PPCContext& ctx, uint8_t* base) {
 // the node becomes finds its link group by that whole value: the node keeps the value as given and
 // joins the handle list of the pool its low 8 bits name. A pool outside the table gets no node.
 void SndBVoiceManagerPinHandle(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3), number = W(ctx.r4);
+  const uint32_t manager = rex::Low32(ctx.r3), number = rex::Low32(ctx.r4);
   const uint32_t pool = number & 0xFF;
   if (pool >= L(base, manager + m::kPoolCount)) {
     ctx.r3 = 0;
@@ -170,7 +169,7 @@ void SndBVoiceManagerPinHandle(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceManagerPurgeHandles(manager): deletes every marked handle of every pool.
 void SndBVoiceManagerPurgeHandles(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3);
+  const uint32_t manager = rex::Low32(ctx.r3);
   const uint32_t count = L(base, manager + m::kPoolCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t pool = Pool(base, manager, i);
@@ -189,7 +188,7 @@ void SndBVoiceManagerPurgeHandles(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceManagerReleasePools(manager): every pool torn down and deleted, then the table.
 void SndBVoiceManagerReleasePools(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = W(ctx.r3);
+  const uint32_t manager = rex::Low32(ctx.r3);
   const uint32_t table = L(base, manager + m::kPools);
   if (table == 0) return;
   const uint32_t count = L(base, manager + m::kPoolCount);

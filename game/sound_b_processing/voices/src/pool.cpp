@@ -19,7 +19,6 @@ namespace p = voice_pool;
 namespace v = voice;
 namespace q = voice_queue;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
@@ -28,17 +27,17 @@ constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 
 // SndBShutdownAndDelete(object): slot 3, then slot 0 with flags 1.
 void SndBShutdownAndDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   rex::CallVirtual(ctx, base, object, 3);
   rex::CallVirtual(ctx, base, object, 0, {1});
 }
 
 // SndBTableBuild(object, source words, count) -> 1, or 0 after the object's clean-up slot.
 void SndBTableBuild(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), sources = W(ctx.r4), count = W(ctx.r5);
+  const uint32_t object = rex::Low32(ctx.r3), sources = rex::Low32(ctx.r4), count = rex::Low32(ctx.r5);
   const uint32_t allocator = object + voice_manager::kAllocator;
-  const uint32_t table = W(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0,
-                                          {L(base, allocator), count * 4, addr::kSndBTableTag, 8}));
+  const uint32_t table = rex::CallGuestU32(ctx, base, ba::kSndBAllocSlot0,
+                                           {L(base, allocator), count * 4, addr::kSndBTableTag, 8});
   S(base, object + voice_manager::kPools, table);
   if (table == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgTableNoMemory, kNoMemory});
@@ -49,8 +48,8 @@ void SndBTableBuild(PPCContext& ctx, uint8_t* base) {
   S(base, object + voice_manager::kPoolCount, count);
   rex::FillGuest(base, table, 0, size_t(count) * 4);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t entry = W(rex::CallVirtual(ctx, base, object, voice_manager::kSlotFactory,
-                                              {L(base, allocator), L(base, sources + 4 * i), i}));
+    const uint32_t entry = rex::Low32(rex::CallVirtual(ctx, base, object, voice_manager::kSlotFactory,
+                                                       {L(base, allocator), L(base, sources + 4 * i), i}));
     S(base, table + 4 * i, entry);
     if (entry == 0) {
       rex::CallVirtual(ctx, base, object, voice_manager::kSlotCleanUp);
@@ -63,33 +62,33 @@ void SndBTableBuild(PPCContext& ctx, uint8_t* base) {
 
 // SndBLookupTable72(object, index) -> the lock of pool index.
 void SndBLookupTable72(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = L(base, W(ctx.r3) + voice_manager::kPools);
-  ctx.r3 = L(base, L(base, table + 4 * W(ctx.r4)) + p::kLock);
+  const uint32_t table = L(base, rex::Low32(ctx.r3) + voice_manager::kPools);
+  ctx.r3 = L(base, L(base, table + 4 * rex::Low32(ctx.r4)) + p::kLock);
 }
 
 // SndBVoicePoolConstruct(object, allocator, capacity) -> object.
 void SndBVoicePoolConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), allocator = W(ctx.r4), capacity = W(ctx.r5);
+  const uint32_t object = rex::Low32(ctx.r3), allocator = rex::Low32(ctx.r4), capacity = rex::Low32(ctx.r5);
   S(base, object + p::kAllocator, allocator);
   S(base, object + p::kCapacity, capacity);
   S(base, object + p::kClass, addr::kSndBVoicePoolClass);
   rex::FillGuest(base, object + p::kRecords, 0, p::kCallback - p::kRecords);
-  S(base, object + p::kCallback, W(rex::CallGuest(ctx, base, sa::kSndBStaticInstance)));
+  S(base, object + p::kCallback, rex::CallGuestU32(ctx, base, sa::kSndBStaticInstance));
   S(base, object + p::kLock, 0);
   ctx.r3 = object;
 }
 
 // SndBObjLockCreate(object) -> 1 or 0.
 void SndBObjLockCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
-  const uint32_t lock = W(rex::CallGuest(ctx, base, ba::kSndBLockCreate, {object + p::kLockArea, p::kLockAreaSize}));
+  const uint32_t object = rex::Low32(ctx.r3);
+  const uint32_t lock = rex::CallGuestU32(ctx, base, ba::kSndBLockCreate, {object + p::kLockArea, p::kLockAreaSize});
   S(base, object + p::kLock, lock);
   ctx.r3 = lock != 0 ? 1 : 0;
 }
 
 // SndBObjLockDestroy(object).
 void SndBObjLockDestroy(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   if (const uint32_t lock = L(base, object + p::kLock); lock != 0) {
     rex::CallGuest(ctx, base, ba::kSndBLockDestroy, {lock});
     S(base, object + p::kLock, 0);
@@ -103,7 +102,7 @@ void SndBForwardWorkSize2(PPCContext& ctx, uint8_t* base) {
 
 // SndBObj12Delete(object, flags) -> object.
 void SndBObj12Delete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   S(base, object, addr::kSndBObj12Class);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, 12});
   ctx.r3 = object;
@@ -118,15 +117,15 @@ void SndBVoicePoolFactory(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoicePoolCreate(allocator, capacity, number) -> pool or 0.
 void SndBVoicePoolCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), capacity = W(ctx.r4), number = W(ctx.r5);
-  const uint32_t block = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {p::kSize, allocator, addr::kSndBVoicePoolTag, 8}));
+  const uint32_t allocator = rex::Low32(ctx.r3), capacity = rex::Low32(ctx.r4), number = rex::Low32(ctx.r5);
+  const uint32_t block = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {p::kSize, allocator, addr::kSndBVoicePoolTag, 8});
   if (block == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoicePoolNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBVoicePoolConstruct, {block, allocator, capacity});
-  if (W(rex::CallGuest(ctx, base, addr::kSndBVoicePoolInit, {block, number})) == 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoicePoolInit, {block, number}) == 0) {
     rex::CallVirtual(ctx, base, block, p::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
@@ -153,14 +152,14 @@ void InsertAtHead(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t node) 
 
 // SndBVoicePoolInit(pool, number) -> 1, or 0 with everything made released again.
 void SndBVoicePoolInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), number = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), number = rex::Low32(ctx.r4);
   const uint32_t allocator = L(base, pool + p::kAllocator), capacity = L(base, pool + p::kCapacity);
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBVoicePoolTeardown, {pool});
     ctx.r3 = 0;
   };
   auto allocate = [&](uint32_t field, uint32_t size, uint32_t tag, uint32_t alignment, uint32_t message) {
-    const uint32_t block = W(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, size, tag, alignment}));
+    const uint32_t block = rex::CallGuestU32(ctx, base, ba::kSndBAllocSlot0, {allocator, size, tag, alignment});
     S(base, pool + field, block);
     if (block == 0 && message != 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
     return block;
@@ -169,32 +168,32 @@ void SndBVoicePoolInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t voices = allocate(p::kVoices, capacity * 4, addr::kSndBVoiceTableTag, 8, addr::kMsgVoiceTableNoMemory);
   if (voices == 0) return fail();
   rex::FillGuest(base, voices, 0, size_t(capacity) * 4);
-  const uint32_t size = W(rex::CallVirtual(ctx, base, pool, p::kSlotWorkSize, {capacity}));
+  const uint32_t size = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotWorkSize, {capacity}));
   const uint32_t area = allocate(p::kWorkArea, size, addr::kSndBPoolWorkTag, 8, addr::kMsgPoolWorkNoMemory);
   if (area == 0) return fail();
-  const uint32_t heap = W(rex::CallGuest(ctx, base, ba::kSndBHeapCreate, {area, size}));
+  const uint32_t heap = rex::CallGuestU32(ctx, base, ba::kSndBHeapCreate, {area, size});
   S(base, pool + p::kHeap, heap);
   if (heap == 0) return fail();
   for (uint32_t i = 0; i < capacity; ++i) {
-    const uint32_t voice = W(rex::CallVirtual(ctx, base, pool, p::kSlotMakeVoice, {heap, number}));
+    const uint32_t voice = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotMakeVoice, {heap, number}));
     S(base, voices + 4 * i, voice);
     if (voice == 0) return fail();
     InsertAtHead(ctx, base, pool + p::kFree, voice + v::kLink);
   }
-  const uint32_t alignment = W(rex::CallVirtual(ctx, base, pool, p::kSlotRecordAlignment));
+  const uint32_t alignment = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotRecordAlignment));
   const uint32_t records = allocate(p::kRecords, capacity * voice_record::kSize, addr::kSndBRecordTableTag, alignment,
                                     addr::kMsgRecordTableNoMemory);
   if (records == 0) return fail();
   for (uint32_t i = 0; i < capacity; ++i) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceRecordSnapshot, {L(base, voices + 4 * i), records + voice_record::kSize * i});
   }
-  if (W(rex::CallVirtual(ctx, base, pool, p::kSlotFinish)) == 0) return fail();
+  if (rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotFinish)) == 0) return fail();
   ctx.r3 = 1;
 }
 
 // SndBVoicePoolTeardown(pool): releases what the build made; the free and busy lists stay as they are.
 void SndBVoicePoolTeardown(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3);
+  const uint32_t pool = rex::Low32(ctx.r3);
   const uint32_t allocator = L(base, pool + p::kAllocator);
   rex::CallVirtual(ctx, base, pool, p::kSlotUnfinish);
   const uint32_t handles = pool + p::kHandles;
@@ -232,7 +231,7 @@ void SndBVoicePoolTeardown(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoicePoolAcquire(pool, channels, kind) -> a free voice with both buffers, or 0.
 void SndBVoicePoolAcquire(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), channels = W(ctx.r4), kind = W(ctx.r5);
+  const uint32_t pool = rex::Low32(ctx.r3), channels = rex::Low32(ctx.r4), kind = rex::Low32(ctx.r5);
   const uint32_t first = L(base, pool + p::kFree + list::kFirst);
   if (L(base, pool + p::kFreeCount) == 0 || first == 0 || first == v::kLink) {
     ctx.r3 = 0;
@@ -240,15 +239,15 @@ void SndBVoicePoolAcquire(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t voice = first - v::kLink;
   const uint32_t allocator = L(base, pool + p::kAllocator);
-  const uint32_t size0 = W(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer0Size));
-  if (W(rex::CallGuest(ctx, base, addr::kSndBVoiceAllocBuffer, {voice, allocator, size0, 0})) == 0) {
+  const uint32_t size0 = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer0Size));
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceAllocBuffer, {voice, allocator, size0, 0}) == 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceFreeBuffers, {voice});
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgAcquireBuffer0NoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t size1 = W(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer1Size, {channels, kind}));
-  if (W(rex::CallGuest(ctx, base, addr::kSndBVoiceAllocBuffer, {voice, allocator, size1, 1})) == 0) {
+  const uint32_t size1 = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer1Size, {channels, kind}));
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceAllocBuffer, {voice, allocator, size1, 1}) == 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceFreeBuffers, {voice});
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgAcquireBuffer1NoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -261,7 +260,7 @@ void SndBVoicePoolAcquire(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoicePoolRelease(pool, voice): back to the end of the free list, without buffers, queue reset.
 void SndBVoicePoolRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), voice = W(ctx.r4);
+  const uint32_t pool = rex::Low32(ctx.r3), voice = rex::Low32(ctx.r4);
   const uint32_t node = voice != 0 ? voice + v::kLink : 0;
   rex::CallGuest(ctx, base, ma::kSndBListRemove, {pool + p::kBusy, node});
   if (voice == 0) return;  // the list routine has refused the null node with a notice
@@ -272,8 +271,8 @@ void SndBVoicePoolRelease(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoicePoolSteal(pool, description, channels, kind, client key) -> the voice taken over, or 0.
 void SndBVoicePoolSteal(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3), description = W(ctx.r4), channels = W(ctx.r5), kind = W(ctx.r6);
-  const uint32_t client_key = W(ctx.r7);
+  const uint32_t pool = rex::Low32(ctx.r3), description = rex::Low32(ctx.r4), channels = rex::Low32(ctx.r5), kind = rex::Low32(ctx.r6);
+  const uint32_t client_key = rex::Low32(ctx.r7);
   const uint32_t wanted_kind = L(base, description + player_desc::kKind);
   const int32_t priority = int32_t(L(base, description + player_desc::kPriority));
   uint32_t victim = 0;
@@ -289,8 +288,8 @@ void SndBVoicePoolSteal(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // The buffer grows first: the take-over is announced only once it cannot fail any more.
-  const uint32_t size1 = W(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer1Size, {channels, kind}));
-  if (W(rex::CallGuest(ctx, base, addr::kSndBVoiceGrowBuffer1, {victim, L(base, pool + p::kAllocator), size1})) == 0) {
+  const uint32_t size1 = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer1Size, {channels, kind}));
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceGrowBuffer1, {victim, L(base, pool + p::kAllocator), size1}) == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgStealBufferNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
@@ -318,7 +317,7 @@ void SndBVoicePoolSteal(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceRestart(voice): away from its player, queue reset keeping the head word.
 void SndBVoiceRestart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   // A voice without a player has nothing to be released from.
   if (const uint32_t owner = L(base, voice + v::kOwner); owner != 0) {
     rex::CallGuest(ctx, base, addr::kSndBPlayerReleaseVoice, {owner});
@@ -336,14 +335,14 @@ void SndBVoicePoolMakeVoice(PPCContext& ctx, uint8_t* base) {
 
 // Pool slot 2: a voice made by slot 1 goes with its records.
 void SndBVoicePoolDestroyVoice(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r4);
+  const uint32_t voice = rex::Low32(ctx.r4);
   rex::CallVirtual(ctx, base, voice, voice_base::kSlotReleaseRecords);
   rex::CallVirtual(ctx, base, voice, voice_base::kSlotDelete, {1});
 }
 
 // SndBVoicePoolDelete(pool, flags) -> pool.
 void SndBVoicePoolDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t pool = W(ctx.r3);
+  const uint32_t pool = rex::Low32(ctx.r3);
   S(base, pool, addr::kSndBVoicePoolClass);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, p::kSize});
   ctx.r3 = pool;

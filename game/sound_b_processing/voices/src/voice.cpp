@@ -15,7 +15,6 @@ namespace v = voice;
 namespace q = voice_queue;
 namespace pb = voice_params;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
@@ -36,11 +35,11 @@ void ResetQueue(uint8_t* base, uint32_t voice) {
 }
 
 // SndBVoiceQueueReset(voice).
-void SndBVoiceQueueReset(PPCContext& ctx, uint8_t* base) { ResetQueue(base, W(ctx.r3)); }
+void SndBVoiceQueueReset(PPCContext& ctx, uint8_t* base) { ResetQueue(base, rex::Low32(ctx.r3)); }
 
 // SndBVoicePump(voice): hands finished regions back to the stream, then takes what it offers.
 void SndBVoicePump(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   const uint32_t queue = L(base, voice + v::kQueue);
   const uint32_t stream = L(base, voice + v::kStream);
   rex::GuestStackFrame frame(ctx, base, 8);
@@ -86,13 +85,13 @@ void SndBVoicePump(PPCContext& ctx, uint8_t* base) {
     S(base, queue + q::kAcquiredInUse, L(base, queue + q::kAcquiredInUse) + 1);
   }
 
-  if (L(base, voice + v::kEndPoll) == 1 && W(rex::CallGuest(ctx, base, ba::kSndBIfaceCall5, {stream, 1})) == 0) {
+  if (L(base, voice + v::kEndPoll) == 1 && rex::CallGuestU32(ctx, base, ba::kSndBIfaceCall5, {stream, 1}) == 0) {
     S(base, queue + q::kEnded, 1);
   }
 }
 
-uint32_t Params(uint8_t* base, const PPCContext& ctx) { return L(base, W(ctx.r3) + v::kParams); }
-uint32_t Queue(uint8_t* base, const PPCContext& ctx) { return L(base, W(ctx.r3) + v::kQueue); }
+uint32_t Params(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + v::kParams); }
+uint32_t Queue(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + v::kQueue); }
 void SetSingle(uint8_t* base, uint32_t a, double value) { rex::StoreF32(base, a, float(value)); }
 
 // Indexes come from sound data: one outside 0..7 is refused with a notice instead of writing past the
@@ -104,7 +103,7 @@ bool IndexInRange(PPCContext& ctx, uint8_t* base, uint32_t index) {
 }
 
 void SndBVoiceQueueHead(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + q::kHead); }
-void SndBVoiceSetEndPoll(PPCContext& ctx, uint8_t* base) { S(base, W(ctx.r3) + v::kEndPoll, 1); }
+void SndBVoiceSetEndPoll(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + v::kEndPoll, 1); }
 void SndBVoiceQueueWord50(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + q::kWord50); }
 void SndBVoiceQueueWord64(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + q::kWord64); }
 
@@ -122,11 +121,11 @@ void SndBVoiceSetLevels6(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 6; ++i) SetSingle(base, p + pb::kLevels6 + 4 * i, levels[i]);
 }
 void SndBVoiceSetArray4C(PPCContext& ctx, uint8_t* base) {
-  const uint32_t index = W(ctx.r4);
+  const uint32_t index = rex::Low32(ctx.r4);
   if (IndexInRange(ctx, base, index)) SetSingle(base, Params(base, ctx) + pb::kArray4C + 4 * index, ctx.f1);
 }
 void SndBVoiceSetMatrix(PPCContext& ctx, uint8_t* base) {
-  const uint32_t row = W(ctx.r4), column = W(ctx.r5);
+  const uint32_t row = rex::Low32(ctx.r4), column = rex::Low32(ctx.r5);
   const uint32_t p = Params(base, ctx);
   const double value = ctx.f1;
   if (IndexInRange(ctx, base, row) && IndexInRange(ctx, base, column)) {
@@ -134,7 +133,7 @@ void SndBVoiceSetMatrix(PPCContext& ctx, uint8_t* base) {
   }
 }
 void SndBVoiceSetArray16C(PPCContext& ctx, uint8_t* base) {
-  const uint32_t index = W(ctx.r4);
+  const uint32_t index = rex::Low32(ctx.r4);
   if (IndexInRange(ctx, base, index)) SetSingle(base, Params(base, ctx) + pb::kArray16C + 4 * index, ctx.f1);
 }
 void SndBVoiceSetParam30(PPCContext& ctx, uint8_t* base) {
@@ -142,33 +141,33 @@ void SndBVoiceSetParam30(PPCContext& ctx, uint8_t* base) {
   SetSingle(base, p + pb::kParam30, ctx.f1);
   SetSingle(base, p + pb::kParam38, ctx.f2);
 }
-void SndBVoiceSetWord18C(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord18C, W(ctx.r4)); }
-void SndBVoiceSetWord190(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord190, W(ctx.r4)); }
+void SndBVoiceSetWord18C(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord18C, rex::Low32(ctx.r4)); }
+void SndBVoiceSetWord190(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord190, rex::Low32(ctx.r4)); }
 void SndBVoiceSetWord194(PPCContext& ctx, uint8_t* base) {
-  S(base, Params(base, ctx) + pb::kWord194, W(ctx.r4));
-  S(base, W(ctx.r3) + v::kPriority, W(ctx.r4));
+  S(base, Params(base, ctx) + pb::kWord194, rex::Low32(ctx.r4));
+  S(base, rex::Low32(ctx.r3) + v::kPriority, rex::Low32(ctx.r4));
 }
-void SndBVoiceGetWord40(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + v::kPriority); }
-void SndBVoiceSetWord4C(PPCContext& ctx, uint8_t* base) { S(base, W(ctx.r3) + v::kClientKey, W(ctx.r4)); }
-void SndBVoiceSetWord198(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord198, W(ctx.r4)); }
-void SndBVoiceSetWord19C(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord19C, W(ctx.r4)); }
+void SndBVoiceGetWord40(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + v::kPriority); }
+void SndBVoiceSetWord4C(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + v::kClientKey, rex::Low32(ctx.r4)); }
+void SndBVoiceSetWord198(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord198, rex::Low32(ctx.r4)); }
+void SndBVoiceSetWord19C(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord19C, rex::Low32(ctx.r4)); }
 void SndBVoiceSetByte01(PPCContext& ctx, uint8_t* base) { rex::Store8(base, Params(base, ctx) + pb::kByte01, uint8_t(ctx.r4)); }
 
 // ---- construction and creation ----
 
 // SndBVoiceBaseInit(object, allocator, owns-records flag) -> object.
 void SndBVoiceBaseInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   rex::FillGuest(base, object, 0, voice_base::kSize);
-  S(base, object + voice_base::kAllocator, W(ctx.r4));
-  S(base, object + voice_base::kOwnsRecords, W(ctx.r5));
+  S(base, object + voice_base::kAllocator, rex::Low32(ctx.r4));
+  S(base, object + voice_base::kOwnsRecords, rex::Low32(ctx.r5));
   S(base, object + voice_base::kClass, addr::kSndBVoiceBaseClass);
   ctx.r3 = object;
 }
 
 // SndBVoiceConstruct(object, allocator, pool number) -> object.
 void SndBVoiceConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), pool_number = W(ctx.r5);
+  const uint32_t object = rex::Low32(ctx.r3), pool_number = rex::Low32(ctx.r5);
   rex::CallGuest(ctx, base, addr::kSndBVoiceBaseInit, {object, ctx.r4, 1});
   rex::FillGuest(base, object + v::kOwnFirst, 0, v::kPoolNumber - v::kOwnFirst);
   S(base, object, addr::kSndBVoiceClass);
@@ -178,15 +177,15 @@ void SndBVoiceConstruct(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceCreate(allocator, pool number) -> the initialised voice, or 0.
 void SndBVoiceCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = W(ctx.r3), pool_number = W(ctx.r4);
-  const uint32_t memory = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {v::kSize, allocator, addr::kSndBVoiceTag, 4}));
+  const uint32_t allocator = rex::Low32(ctx.r3), pool_number = rex::Low32(ctx.r4);
+  const uint32_t memory = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {v::kSize, allocator, addr::kSndBVoiceTag, 4});
   if (memory == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t object = W(rex::CallGuest(ctx, base, addr::kSndBVoiceConstruct, {memory, allocator, pool_number}));
-  if (W(rex::CallVirtual(ctx, base, object, voice_base::kSlotInit)) != 0) {
+  const uint32_t object = rex::CallGuestU32(ctx, base, addr::kSndBVoiceConstruct, {memory, allocator, pool_number});
+  if (rex::Low32(rex::CallVirtual(ctx, base, object, voice_base::kSlotInit)) != 0) {
     ctx.r3 = object;
     return;
   }
@@ -196,7 +195,7 @@ void SndBVoiceCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceDelete(object, flags) -> object.
 void SndBVoiceDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), flags = W(ctx.r4);
+  const uint32_t object = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
   S(base, object, addr::kSndBVoiceClass);
   rex::CallGuest(ctx, base, addr::kSndBVoiceBaseDestruct, {object});
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, v::kSize});
@@ -205,10 +204,10 @@ void SndBVoiceDelete(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceWorkSize(-, count) -> bytes of work memory for count voices with their locks.
 void SndBVoiceWorkSize(PPCContext& ctx, uint8_t* base) {
-  const int32_t count = int32_t(W(ctx.r4));
-  const uint32_t lock = W(rex::CallGuest(ctx, base, ba::kSndBLockWorkSizeExtra, {4}));
-  const uint32_t lock2 = W(rex::CallGuest(ctx, base, ba::kSndBLockWorkSizeExtra, {4}));
-  const uint32_t records = W(rex::CallGuest(ctx, base, addr::kSndBVoiceBaseWorkSize, {4}));
+  const int32_t count = int32_t(rex::Low32(ctx.r4));
+  const uint32_t lock = rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {4});
+  const uint32_t lock2 = rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {4});
+  const uint32_t records = rex::CallGuestU32(ctx, base, addr::kSndBVoiceBaseWorkSize, {4});
   ctx.r3 = uint32_t(lock + lock2 + uint32_t(int64_t(count) * int64_t(int32_t(lock2 + v::kSize + records))));
 }
 

@@ -19,7 +19,6 @@ namespace ba = audio_b_base::addr;
 namespace vb = voice_base;
 namespace q = voice_queue;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
@@ -27,25 +26,25 @@ constexpr uint64_t kRefused = uint64_t(int64_t(-1));
 
 // SndBVoiceBaseConstruct(object, allocator, queue, params, buffer 0, buffer 1) -> object.
 void SndBVoiceBaseConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
-  S(base, object + vb::kAllocator, W(ctx.r4));
-  S(base, object + vb::kQueue, W(ctx.r5));
-  S(base, object + vb::kParams, W(ctx.r6));
+  const uint32_t object = rex::Low32(ctx.r3);
+  S(base, object + vb::kAllocator, rex::Low32(ctx.r4));
+  S(base, object + vb::kQueue, rex::Low32(ctx.r5));
+  S(base, object + vb::kParams, rex::Low32(ctx.r6));
   S(base, object + vb::kBuffer0Allocator, 0);
   S(base, object + vb::kBuffer1Allocator, 0);
   S(base, object + vb::kOwnsRecords, 0);
   S(base, object + vb::kClass, addr::kSndBVoiceBaseClass);
-  S(base, object + vb::kBuffer0, W(ctx.r7));
-  S(base, object + vb::kBuffer1, W(ctx.r8));
+  S(base, object + vb::kBuffer0, rex::Low32(ctx.r7));
+  S(base, object + vb::kBuffer1, rex::Low32(ctx.r8));
   S(base, object + vb::kBuffer0Size, 0);
   S(base, object + vb::kBuffer1Size, 0);
   ctx.r3 = object;
 }
 
-void SndBVoiceBaseDestruct(PPCContext& ctx, uint8_t* base) { S(base, W(ctx.r3), addr::kSndBVoiceBaseClass); }
+void SndBVoiceBaseDestruct(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3), addr::kSndBVoiceBaseClass); }
 
 void SndBVoiceBaseDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3);
+  const uint32_t object = rex::Low32(ctx.r3);
   S(base, object, addr::kSndBVoiceBaseClass);
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, vb::kSize});
   ctx.r3 = object;
@@ -53,18 +52,18 @@ void SndBVoiceBaseDelete(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceBaseWorkSize(alignment) -> bytes.
 void SndBVoiceBaseWorkSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t lock = W(rex::CallGuest(ctx, base, ba::kSndBLockWorkSizeExtra, {W(ctx.r3)}));
+  const uint32_t lock = rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {rex::Low32(ctx.r3)});
   ctx.r3 = 3 * lock + 568;
 }
 
 // SndBVoiceAllocRecords(voice) -> 1, or 0 after a report with what was made released again.
 void SndBVoiceAllocRecords(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   if (L(base, voice + vb::kOwnsRecords) != 1) {
     ctx.r3 = 1;
     return;
   }
-  const uint32_t alignment = W(rex::CallVirtual(ctx, base, voice, vb::kSlotAlignment));
+  const uint32_t alignment = rex::Low32(rex::CallVirtual(ctx, base, voice, vb::kSlotAlignment));
   const uint32_t allocator = L(base, voice + vb::kAllocator);
   struct Record {
     uint32_t field, size, cleared, tag, message;
@@ -74,7 +73,7 @@ void SndBVoiceAllocRecords(PPCContext& ctx, uint8_t* base) {
       {vb::kParams, voice_params::kSize, voice_params::kSize, addr::kSndBVoiceParamsTag, addr::kMsgVoiceParamsNoMemory},
   };
   for (const Record& r : records) {
-    const uint32_t block = W(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, r.size, r.tag, alignment}));
+    const uint32_t block = rex::CallGuestU32(ctx, base, ba::kSndBAllocSlot0, {allocator, r.size, r.tag, alignment});
     S(base, voice + r.field, block);
     if (block == 0) {
       rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, r.message, kNoMemory});
@@ -89,7 +88,7 @@ void SndBVoiceAllocRecords(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceReleaseRecords(voice).
 void SndBVoiceReleaseRecords(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   if (L(base, voice + vb::kOwnsRecords) != 1) return;
   for (const uint32_t field : {vb::kParams, vb::kQueue}) {
     if (const uint32_t block = L(base, voice + field); block != 0) {
@@ -101,8 +100,8 @@ void SndBVoiceReleaseRecords(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceInit(voice) -> 1 or 0: the records, then a reset queue.
 void SndBVoiceInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
-  if (W(rex::CallGuest(ctx, base, addr::kSndBVoiceAllocRecords, {voice})) != 1) {
+  const uint32_t voice = rex::Low32(ctx.r3);
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceAllocRecords, {voice}) != 1) {
     ctx.r3 = 0;
     return;
   }
@@ -122,9 +121,9 @@ constexpr BufferFields kBuffers[2] = {
 
 // SndBVoiceAllocBuffer(voice, allocator, size, which) -> 1 or 0.
 void SndBVoiceAllocBuffer(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3), allocator = W(ctx.r4), which = W(ctx.r6);
-  const uint32_t rounded = (W(ctx.r5) + 15) & ~15u;
-  const uint32_t alignment = W(rex::CallVirtual(ctx, base, voice, vb::kSlotAlignment));
+  const uint32_t voice = rex::Low32(ctx.r3), allocator = rex::Low32(ctx.r4), which = rex::Low32(ctx.r6);
+  const uint32_t rounded = (rex::Low32(ctx.r5) + 15) & ~15u;
+  const uint32_t alignment = rex::Low32(rex::CallVirtual(ctx, base, voice, vb::kSlotAlignment));
   if (which > 1) {
     ctx.r3 = 0;
     return;
@@ -136,7 +135,7 @@ void SndBVoiceAllocBuffer(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t block = W(rex::CallGuest(ctx, base, ba::kSndBAllocByMode, {allocator, rounded, f.tag, alignment, 2}));
+  const uint32_t block = rex::CallGuestU32(ctx, base, ba::kSndBAllocByMode, {allocator, rounded, f.tag, alignment, 2});
   S(base, voice + f.block, block);
   if (block == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, f.memory_message, kNoMemory});
@@ -154,7 +153,7 @@ void SndBVoiceAllocBuffer(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceGrowBuffer1(voice, allocator, size) -> 1 or 0; on failure the old buffer stays.
 void SndBVoiceGrowBuffer1(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3), allocator = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t voice = rex::Low32(ctx.r3), allocator = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   if (L(base, voice + vb::kBuffer1) == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceBuffer1Missing, kRefused});
     ctx.r3 = 0;
@@ -170,7 +169,7 @@ void SndBVoiceGrowBuffer1(PPCContext& ctx, uint8_t* base) {
   const uint32_t old_allocator = L(base, voice + vb::kBuffer1Allocator);
   S(base, queue + q::kBuffer1, 0);
   S(base, queue + q::kBuffer1Size, 0);
-  if (W(rex::CallGuest(ctx, base, addr::kSndBVoiceAllocBuffer, {voice, allocator, size, 1})) != 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceAllocBuffer, {voice, allocator, size, 1}) != 0) {
     std::memmove(rex::HostPtr(base, L(base, queue + q::kBuffer1)), rex::HostPtr(base, old), old_size);
     rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {old_allocator, old});
     ctx.r3 = 1;
@@ -184,7 +183,7 @@ void SndBVoiceGrowBuffer1(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceFreeBuffers(voice): each buffer back to the allocator it came from.
 void SndBVoiceFreeBuffers(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = W(ctx.r3);
+  const uint32_t voice = rex::Low32(ctx.r3);
   for (const BufferFields& f : kBuffers) {
     const uint32_t block = L(base, voice + f.block);
     if (block == 0) continue;
@@ -199,7 +198,7 @@ void SndBVoiceFreeBuffers(PPCContext& ctx, uint8_t* base) {
 
 // SndBVoiceRecordSnapshot(object, record).
 void SndBVoiceRecordSnapshot(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), record = W(ctx.r4);
+  const uint32_t object = rex::Low32(ctx.r3), record = rex::Low32(ctx.r4);
   S(base, record + voice_record::kQueue, L(base, object + vb::kQueue));
   S(base, record + voice_record::kParams, L(base, object + vb::kParams));
   S(base, record + voice_record::kBuffer0, L(base, object + vb::kBuffer0));
@@ -207,7 +206,7 @@ void SndBVoiceRecordSnapshot(PPCContext& ctx, uint8_t* base) {
 }
 
 uint32_t QueueWord(uint8_t* base, const PPCContext& ctx, uint32_t offset) {
-  return L(base, L(base, W(ctx.r3) + vb::kQueue) + offset);
+  return L(base, L(base, rex::Low32(ctx.r3) + vb::kQueue) + offset);
 }
 void SndBVoiceBuffer0(PPCContext& ctx, uint8_t* base) { ctx.r3 = QueueWord(base, ctx, q::kBuffer0); }
 void SndBVoiceBuffer0Size(PPCContext& ctx, uint8_t* base) { ctx.r3 = QueueWord(base, ctx, q::kBuffer0Size); }
@@ -218,7 +217,7 @@ void SndBVoiceBaseAlignment(PPCContext& ctx, uint8_t*) { ctx.r3 = 4; }
 // Each bit change is its own read-modify-write of the control word, as a reader on another thread may
 // see between them.
 void Change(uint8_t* base, const PPCContext& ctx, std::initializer_list<std::pair<uint32_t, bool>> steps) {
-  const uint32_t word = L(base, W(ctx.r3) + vb::kQueue) + q::kControl;
+  const uint32_t word = L(base, rex::Low32(ctx.r3) + vb::kQueue) + q::kControl;
   for (const auto& [bit, set] : steps) S(base, word, set ? (L(base, word) | bit) : (L(base, word) & ~bit));
 }
 void SndBVoiceRequestRun(PPCContext& ctx, uint8_t* base) { Change(base, ctx, {{q::kStop, false}, {q::kHalt, false}, {q::kRun, true}}); }
@@ -226,7 +225,7 @@ void SndBVoiceRequestHalt(PPCContext& ctx, uint8_t* base) { Change(base, ctx, {{
 void SndBVoiceRequestStop(PPCContext& ctx, uint8_t* base) { Change(base, ctx, {{q::kRun, false}, {q::kHalt, false}, {q::kStop, true}}); }
 void SndBVoiceMarkChanged(PPCContext& ctx, uint8_t* base) { Change(base, ctx, {{q::kChanged, true}}); }
 void SndBVoiceSetHeldFlag(PPCContext& ctx, uint8_t* base) {
-  if (W(ctx.r4) == 1) {
+  if (rex::Low32(ctx.r4) == 1) {
     Change(base, ctx, {{q::kHeld, true}, {q::kNotHeld, false}});
   } else {
     Change(base, ctx, {{q::kHeld, false}, {q::kNotHeld, true}});

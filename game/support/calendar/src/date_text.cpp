@@ -23,8 +23,6 @@ using guest::GuestString;
 constexpr uint32_t kStringField = GuestString::kFieldSize;
 constexpr in::Date kUnreadableDate{1900, 1, 1};
 
-uint32_t A(uint64_t r) { return uint32_t(r); }
-
 // A variadic callee stores its register arguments in the caller's parameter area (eight
 // doublewords above the link area), so locals of a frame that calls one lie above that area.
 constexpr uint32_t kParameterArea = 64;
@@ -60,8 +58,8 @@ class TempString {
 // ---- writers ----
 
 void WriteDate(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t format) {
-  const uint32_t out = A(ctx.r3);
-  const in::Date d = in::LoadDate(base, A(ctx.r4));
+  const uint32_t out = rex::Low32(ctx.r3);
+  const in::Date d = in::LoadDate(base, rex::Low32(ctx.r4));
   const std::string text = Format(ctx, base, size, format, {d.year, d.month, d.day});
   GuestString s(ctx, base, out);
   s.Construct();
@@ -73,8 +71,8 @@ void DateToCompactText(PPCContext& ctx, uint8_t* base) { WriteDate(ctx, base, 9,
 void DateToExtendedText(PPCContext& ctx, uint8_t* base) { WriteDate(ctx, base, 11, addr::kFormatDateExtended); }
 
 void WriteDuration(PPCContext& ctx, uint8_t* base, uint32_t format) {
-  const uint32_t out = A(ctx.r3);
-  const int64_t d = in::LoadDuration(base, A(ctx.r4));
+  const uint32_t out = rex::Low32(ctx.r3);
+  const int64_t d = in::LoadDuration(base, rex::Low32(ctx.r4));
   GuestString s(ctx, base, out);
   s.Construct();
   if (d < 0) s.Append("-");
@@ -96,7 +94,7 @@ void DurationToExtendedText(PPCContext& ctx, uint8_t* base) { WriteDuration(ctx,
 
 // The date's text, 'T', the time of day's text.
 void WriteDateTime(PPCContext& ctx, uint8_t* base, uint32_t date_writer, uint32_t duration_writer) {
-  const uint32_t out = A(ctx.r3), t = A(ctx.r4);
+  const uint32_t out = rex::Low32(ctx.r3), t = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, date_writer, {out, t + kDate});
   rex::GuestStackFrame frame(ctx, base, kStringField);
   const uint32_t tod = frame.Local();
@@ -115,7 +113,7 @@ void DateTimeToExtendedText(PPCContext& ctx, uint8_t* base) {
 
 // r3 = out string, r4 = period: the opening mark, the extended begin, '/', the extended end, ')'.
 void TimePeriodToText(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3), period = A(ctx.r4);
+  const uint32_t out = rex::Low32(ctx.r3), period = rex::Low32(ctx.r4);
   std::string text = rex::LoadString(base, addr::kPeriodOpeningMark, 1);
   rex::GuestStackFrame frame(ctx, base, kStringField);
   const uint32_t part = frame.Local();
@@ -145,8 +143,8 @@ int64_t Place(const uint8_t* base, uint32_t places, uint32_t k) { return int32_t
 // r3 = out date, r4 = text: year-month-day as decimal numbers, each cut to 16 bits; 1900-01-01
 // when the three are not there.
 void DateFromText(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3);
-  const uint32_t text = GuestString(ctx, base, A(ctx.r4)).data();
+  const uint32_t out = rex::Low32(ctx.r3);
+  const uint32_t text = GuestString(ctx, base, rex::Low32(ctx.r4)).data();
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t places = frame.Local();
   const bool read = Scan(ctx, base, text, addr::kScanDate, places, 3) == 3;
@@ -160,8 +158,8 @@ void DateFromText(PPCContext& ctx, uint8_t* base) {
 // which the first nine digits count; a leading '-' makes the whole duration negative; 0 when the
 // three numbers are not there.
 void DurationFromText(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3);
-  const uint32_t text = GuestString(ctx, base, A(ctx.r4)).data();
+  const uint32_t out = rex::Low32(ctx.r3);
+  const uint32_t text = GuestString(ctx, base, rex::Low32(ctx.r4)).data();
   rex::GuestStackFrame frame(ctx, base, 24);
   const uint32_t places = frame.Local();  // hours, minutes, seconds, head length, fraction, tail length
   rex::FillGuest(base, places, 0, 24);
@@ -203,8 +201,8 @@ void ReadParts(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t date_text,
 // r3 = out date-time, r4 = text: date, 'T' or the second separator, time of day;
 // 1900-01-01T00:00:00 without a separator.
 void DateTimeFromText(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3);
-  const std::string text = GuestString(ctx, base, A(ctx.r4)).Get();
+  const uint32_t out = rex::Low32(ctx.r3);
+  const std::string text = GuestString(ctx, base, rex::Low32(ctx.r4)).Get();
   const size_t at = text.find_first_of(rex::LoadString(base, addr::kDateTimeSeparators, 2));
   if (at == std::string::npos) {
     in::StoreDateTime(base, out, {kUnreadableDate, 0});
@@ -221,7 +219,7 @@ void DateTimeFromText(PPCContext& ctx, uint8_t* base) {
 // r3 = input stream, r4 = date -> r3 = stream: one token read as a date (1900-01-01 when the
 // stream gave none).
 void ReadDate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = A(ctx.r3), date = A(ctx.r4);
+  const uint32_t stream = rex::Low32(ctx.r3), date = rex::Low32(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, kStringField);
   TempString token(ctx, base, frame.Local());
   rex::CallGuest(ctx, base, guest::kIStreamReadToken, {stream, token.address()});
@@ -232,7 +230,7 @@ void ReadDate(PPCContext& ctx, uint8_t* base) {
 // r3 = input stream, r4 = date-time -> r3 = stream: one token with 'T', or a date token and a
 // time token.
 void ReadDateTime(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = A(ctx.r3), t = A(ctx.r4);
+  const uint32_t stream = rex::Low32(ctx.r3), t = rex::Low32(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 2 * kStringField);
   TempString first(ctx, base, frame.Local()), second(ctx, base, frame.Local(kStringField));
   rex::CallGuest(ctx, base, guest::kIStreamReadToken, {stream, first.address()});

@@ -17,7 +17,6 @@ namespace game::support::tables {
 namespace {
 
 namespace in = internal;
-uint32_t A(uint64_t r) { return uint32_t(r); }
 
 // Views over host copies of the pattern and the key: offsets into their texts.
 struct Cursor {
@@ -143,8 +142,8 @@ void StorePiece(uint8_t* base, uint32_t out, uint32_t view, const Cursor& from, 
 }
 
 bool MatchStrings(PPCContext& ctx, uint8_t* base, bool dotted) {
-  const std::string pattern = guest::GuestString(ctx, base, A(ctx.r3)).Get();
-  const std::string key = guest::GuestString(ctx, base, A(ctx.r4)).Get();
+  const std::string pattern = guest::GuestString(ctx, base, rex::Low32(ctx.r3)).Get();
+  const std::string key = guest::GuestString(ctx, base, rex::Low32(ctx.r4)).Get();
   const std::string separators = Separators(base), wildcard = Wildcard(base);
   Matcher m(dotted, separators, wildcard);
   if (dotted) return m.Match({pattern, 0}, {key, 0}, !pattern.empty() && pattern[0] == '*');
@@ -158,7 +157,7 @@ void MatchSlashPattern(PPCContext& ctx, uint8_t* base) { ctx.r3 = MatchStrings(c
 // r3 = pattern view, r4 = key view, r5 = start at the separator step -> r3 = 1 on a match.
 void MatchSegments(PPCContext& ctx, uint8_t* base, bool dotted) {
   std::string pattern_text, key_text;
-  const Cursor pattern = ViewCursor(base, A(ctx.r3), pattern_text), key = ViewCursor(base, A(ctx.r4), key_text);
+  const Cursor pattern = ViewCursor(base, rex::Low32(ctx.r3), pattern_text), key = ViewCursor(base, rex::Low32(ctx.r4), key_text);
   const std::string separators = Separators(base), wildcard = Wildcard(base);
   Matcher m(dotted, separators, wildcard);
   ctx.r3 = m.Match(pattern, key, (ctx.r5 & 0xFF) != 0);
@@ -168,7 +167,7 @@ void MatchSlashSegments(PPCContext& ctx, uint8_t* base) { MatchSegments(ctx, bas
 
 // r3 = pattern view (advanced), r4 = token view -> r3 = the token's kind.
 void NextToken(PPCContext& ctx, uint8_t* base, bool dotted) {
-  const uint32_t pattern_at = A(ctx.r3), token_at = A(ctx.r4);
+  const uint32_t pattern_at = rex::Low32(ctx.r3), token_at = rex::Low32(ctx.r4);
   std::string storage;
   Cursor pattern = ViewCursor(base, pattern_at, storage);
   const Cursor before = pattern;
@@ -184,7 +183,7 @@ void NextSlashTokenEntry(PPCContext& ctx, uint8_t* base) { NextToken(ctx, base, 
 
 // r3 = out view, r4 = key view (advanced) -> r3 = out: the next segment.
 void TakeKeySegmentEntry(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3), key_at = A(ctx.r4);
+  const uint32_t out = rex::Low32(ctx.r3), key_at = rex::Low32(ctx.r4);
   std::string storage;
   Cursor key = ViewCursor(base, key_at, storage);
   const Cursor before = key;
@@ -197,9 +196,9 @@ void TakeKeySegmentEntry(PPCContext& ctx, uint8_t* base) {
 // r3 = out view, r4 = view, r5 = position, r6 = count -> r3 = out; a position past the end raises
 // the range error.
 void TextViewSubstr(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3);
-  const in::View v = in::LoadView(base, A(ctx.r4));
-  const uint32_t pos = A(ctx.r5), n = A(ctx.r6);
+  const uint32_t out = rex::Low32(ctx.r3);
+  const in::View v = in::LoadView(base, rex::Low32(ctx.r4));
+  const uint32_t pos = rex::Low32(ctx.r5), n = rex::Low32(ctx.r6);
   const uint32_t length = v.end >= v.begin ? v.size() : 0;
   if (pos > length) {
     rex::CallGuest(ctx, base, addr::kThrowOutOfRangeText, {addr::kTextSubstrPosition});

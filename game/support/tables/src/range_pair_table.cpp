@@ -18,18 +18,17 @@ namespace in = internal;
 using guest::GuestString;
 using guest::GuestVector;
 
-uint32_t A(uint64_t r) { return uint32_t(r); }
 uint32_t Block(uint32_t table) { return table + kRangeEntries; }
 
 // r3 = the table's sorted block: both vectors emptied (storage kept), unsortedCount 0.
 void SortedBlockClear(PPCContext& ctx, uint8_t* base) {
-  in::ClearBlock(ctx, base, A(ctx.r3), in::RangePairKind(ctx, base));
+  in::ClearBlock(ctx, base, rex::Low32(ctx.r3), in::RangePairKind(ctx, base));
 }
 
 // r3 = table, r4 = view over characters of the table's text: one entry per line with a key.
 void RangePairTableParse(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = A(ctx.r3);
-  in::View text = in::LoadView(base, A(ctx.r4));
+  const uint32_t table = rex::Low32(ctx.r3);
+  in::View text = in::LoadView(base, rex::Low32(ctx.r4));
   GuestVector sorted(ctx, base, Block(table) + kSorted, kRangePairSize);
   while (!text.empty()) {
     in::View key, value;
@@ -46,7 +45,7 @@ void RangePairTableParse(PPCContext& ctx, uint8_t* base) {
 
 // r3 = table, r4 = input stream: the table's content replaced by what the stream holds.
 void RangePairTableLoad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = A(ctx.r3), source = A(ctx.r4);
+  const uint32_t table = rex::Low32(ctx.r3), source = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSortedBlockClear, {Block(table)});
   GuestString text(ctx, base, table + kRangeText);
   text.Assign({});
@@ -67,13 +66,13 @@ void RangePairTableLoad(PPCContext& ctx, uint8_t* base) {
 }
 
 void RangePairTableCommit(PPCContext& ctx, uint8_t* base) {
-  in::Commit(ctx, base, Block(A(ctx.r3)), in::RangePairKind(ctx, base));
+  in::Commit(ctx, base, Block(rex::Low32(ctx.r3)), in::RangePairKind(ctx, base));
 }
 
 // r3 = table, r4 = output stream: key, separator, value, line end for every entry in key order,
 // the characters as they stand in the text.
 void RangePairTableWrite(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = A(ctx.r3), stream = A(ctx.r4);
+  const uint32_t table = rex::Low32(ctx.r3), stream = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, addr::kRangePairTableCommit, {table});
   GuestVector sorted(ctx, base, Block(table) + kSorted, kRangePairSize);
   for (uint32_t i = 0; i < sorted.size(); ++i) {
@@ -89,7 +88,7 @@ void RangePairTableWrite(PPCContext& ctx, uint8_t* base) {
 
 // r3 = table: the entries' storage freed, then the text's; everything left empty.
 void RangePairTableDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = A(ctx.r3);
+  const uint32_t table = rex::Low32(ctx.r3);
   in::ReleaseBlock(ctx, base, Block(table), in::RangePairKind(ctx, base));
   GuestString(ctx, base, table + kRangeText).Release();
 }

@@ -23,8 +23,6 @@ using guest::GuestVector;
 // Longest parent chain a look-up follows; a chain that comes back to a table it passed ends there.
 constexpr uint32_t kMaxChain = 1024;
 
-uint32_t A(uint64_t r) { return uint32_t(r); }
-
 void CommitTable(PPCContext& ctx, uint8_t* base, uint32_t table) {
   in::Commit(ctx, base, table, in::StringPairKind(ctx, base));
 }
@@ -58,7 +56,7 @@ uint32_t LookupValue(PPCContext& ctx, uint8_t* base, uint32_t table, const std::
 
 // r3 = key reference {table, key}, r4 = value -> r3 = the reference: a new pending pair of copies.
 void StringPairTableAdd(PPCContext& ctx, uint8_t* base) {
-  const uint32_t ref = A(ctx.r3), value = A(ctx.r4);
+  const uint32_t ref = rex::Low32(ctx.r3), value = rex::Low32(ctx.r4);
   const uint32_t table = rex::Load32(base, ref + kRefTable), key = rex::Load32(base, ref + kRefKey);
   GuestVector pending(ctx, base, table + kPending, kStringPairSize);
   const uint32_t entry = pending.PushBack();
@@ -67,25 +65,25 @@ void StringPairTableAdd(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = ref;
 }
 
-void StringPairTableCommit(PPCContext& ctx, uint8_t* base) { CommitTable(ctx, base, A(ctx.r3)); }
+void StringPairTableCommit(PPCContext& ctx, uint8_t* base) { CommitTable(ctx, base, rex::Low32(ctx.r3)); }
 
 // r3 = out position, r4 = table, r5 = key -> r3 = out: the entry, or the end of the entries.
 void StringPairTableFind(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3), table = A(ctx.r4);
-  const uint32_t entry = FindEntry(ctx, base, table, GuestString(ctx, base, A(ctx.r5)).Get());
+  const uint32_t out = rex::Low32(ctx.r3), table = rex::Low32(ctx.r4);
+  const uint32_t entry = FindEntry(ctx, base, table, GuestString(ctx, base, rex::Low32(ctx.r5)).Get());
   rex::Store32(base, out, entry ? entry : GuestVector(ctx, base, table + kSorted, kStringPairSize).last());
   ctx.r3 = out;
 }
 
 // r3 = table, r4 = key -> r3 = the value string, or 0 when no table of the chain holds the key.
 void StringPairTableLookup(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = LookupValue(ctx, base, A(ctx.r3), GuestString(ctx, base, A(ctx.r4)).Get());
+  ctx.r3 = LookupValue(ctx, base, rex::Low32(ctx.r3), GuestString(ctx, base, rex::Low32(ctx.r4)).Get());
 }
 
 // r3 = out string, r4 = table, r5 = key, r6 = default -> r3 = out: a copy of the value or default.
 void StringPairTableGet(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3), fallback = A(ctx.r6);
-  const uint32_t value = LookupValue(ctx, base, A(ctx.r4), GuestString(ctx, base, A(ctx.r5)).Get());
+  const uint32_t out = rex::Low32(ctx.r3), fallback = rex::Low32(ctx.r6);
+  const uint32_t value = LookupValue(ctx, base, rex::Low32(ctx.r4), GuestString(ctx, base, rex::Low32(ctx.r5)).Get());
   GuestString(ctx, base, out).CopyConstructFrom(value ? value : fallback);
   ctx.r3 = out;
 }
@@ -93,8 +91,8 @@ void StringPairTableGet(PPCContext& ctx, uint8_t* base) {
 // r3 = out string, r4 = text, r5 = table -> r3 = out: each opener-name-closer reference replaced by
 // the name's value (nothing when absent); inserted values are not scanned again.
 void StringPairTableExpand(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3), table = A(ctx.r5);
-  const std::string text = GuestString(ctx, base, A(ctx.r4)).Get();
+  const uint32_t out = rex::Low32(ctx.r3), table = rex::Low32(ctx.r5);
+  const std::string text = GuestString(ctx, base, rex::Low32(ctx.r4)).Get();
   const uint32_t opener_at = uint32_t(rex::CallGuest(ctx, base, addr::kStaticStringsInstance));
   const std::string opener = GuestString(ctx, base, opener_at).Get();
   const std::string closer = GuestString(ctx, base, addr::kExpandCloser).Get();
@@ -120,7 +118,7 @@ void StringPairTableExpand(PPCContext& ctx, uint8_t* base) {
 
 // r3 = table, r4 = output stream: key, separator, value, line end for every entry in key order.
 void StringPairTableWrite(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = A(ctx.r3), stream = A(ctx.r4);
+  const uint32_t table = rex::Low32(ctx.r3), stream = rex::Low32(ctx.r4);
   CommitTable(ctx, base, table);
   GuestVector sorted(ctx, base, table + kSorted, kStringPairSize);
   for (uint32_t i = 0; i < sorted.size(); ++i) {
@@ -133,11 +131,11 @@ void StringPairTableWrite(PPCContext& ctx, uint8_t* base) {
 }
 
 void StringPairTableClear(PPCContext& ctx, uint8_t* base) {
-  in::ClearBlock(ctx, base, A(ctx.r3), in::StringPairKind(ctx, base));
+  in::ClearBlock(ctx, base, rex::Low32(ctx.r3), in::StringPairKind(ctx, base));
 }
 
 void StringPairTablesDestruct(PPCContext& ctx, uint8_t* base) {
-  in::ReleaseBlock(ctx, base, A(ctx.r3), in::StringPairKind(ctx, base));
+  in::ReleaseBlock(ctx, base, rex::Low32(ctx.r3), in::StringPairKind(ctx, base));
 }
 
 // () -> r3 = the opener string: on first use both reference strings are made from the fixed texts

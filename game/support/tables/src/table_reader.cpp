@@ -88,7 +88,6 @@ std::string ReadBraceGroup(PPCContext& ctx, uint8_t* base, Scanner& s) {
 namespace {
 namespace in = internal;
 using guest::GuestString;
-uint32_t A(uint64_t r) { return uint32_t(r); }
 constexpr uint32_t kStringField = GuestString::kFieldSize;
 
 uint32_t StreamState(const uint8_t* base, uint32_t stream) {
@@ -101,7 +100,7 @@ bool Failed(const uint8_t* base, uint32_t stream) {
 // r3 = out string (constructed here), r4 = stream -> r3 = out: the next line without its '\n' and
 // one final '\r'; empty without reading when the stream has failed.
 void ReadLineStripCR(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3), stream = A(ctx.r4);
+  const uint32_t out = rex::Low32(ctx.r3), stream = rex::Low32(ctx.r4);
   GuestString line(ctx, base, out);
   line.Construct();
   if (!Failed(base, stream)) {
@@ -170,14 +169,14 @@ bool ReadEntry(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t key_at,
 // r3 = stream, r4 = key, r5 = value, r6 = flags -> r3 = 1 when an entry was read; 0 for a blank
 // or comment line or a failed stream.
 void PropertyReadEntry(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = ReadEntry(ctx, base, A(ctx.r3), A(ctx.r4), A(ctx.r5), A(ctx.r6)) ? 1 : 0;
+  ctx.r3 = ReadEntry(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)) ? 1 : 0;
 }
 
 // r3 = scanner, r4 = key text (appended to) -> r3 = 0, -1, -2 or -3.
 void PropertyReadKeyChar(PPCContext& ctx, uint8_t* base) {
-  const uint32_t at = A(ctx.r3);
+  const uint32_t at = rex::Low32(ctx.r3);
   in::Scanner s = in::LoadScanner(base, at);
-  GuestString key(ctx, base, A(ctx.r4));
+  GuestString key(ctx, base, rex::Low32(ctx.r4));
   const int r = in::ReadKeyChar(ctx, base, s, key);
   rex::Store32(base, at + kScanCur, s.cur);
   ctx.r3 = uint64_t(int64_t(r));
@@ -185,9 +184,9 @@ void PropertyReadKeyChar(PPCContext& ctx, uint8_t* base) {
 
 // r3 = scanner, r4 = value text (appended to) -> r3 = -1, -2 or -3.
 void PropertyReadValue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t at = A(ctx.r3);
+  const uint32_t at = rex::Low32(ctx.r3);
   in::Scanner s = in::LoadScanner(base, at);
-  GuestString value(ctx, base, A(ctx.r4));
+  GuestString value(ctx, base, rex::Low32(ctx.r4));
   const int r = in::ReadValue(ctx, base, s, value);
   rex::Store32(base, at + kScanCur, s.cur);
   ctx.r3 = uint64_t(int64_t(r));
@@ -196,7 +195,7 @@ void PropertyReadValue(PPCContext& ctx, uint8_t* base) {
 // r3 = out name (constructed here), r4 = scanner -> r3 = out: the name of a '{' name '}' group,
 // empty when there is none (the characters read stay consumed).
 void ReadBraceGroup(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3), at = A(ctx.r4);
+  const uint32_t out = rex::Low32(ctx.r3), at = rex::Low32(ctx.r4);
   in::Scanner s = in::LoadScanner(base, at);
   const std::string name = in::ReadBraceGroup(ctx, base, s);
   rex::Store32(base, at + kScanCur, s.cur);
@@ -209,7 +208,7 @@ void ReadBraceGroup(PPCContext& ctx, uint8_t* base) {
 // r3 = table, r4 = input stream, r5 = flags: the table cleared, then every entry of the stream added
 // in order and committed once (the first of equal keys kept).
 void StringPairTableRead(PPCContext& ctx, uint8_t* base) {
-  const uint32_t table = A(ctx.r3), stream = A(ctx.r4), flags = A(ctx.r5);
+  const uint32_t table = rex::Low32(ctx.r3), stream = rex::Low32(ctx.r4), flags = rex::Low32(ctx.r5);
   rex::CallGuest(ctx, base, addr::kStringPairTableClear, {table});
   rex::GuestStackFrame frame(ctx, base, 2 * kStringField + kKeyRefSize);
   const uint32_t key = frame.Local(), value = frame.Local(kStringField), ref = frame.Local(2 * kStringField);

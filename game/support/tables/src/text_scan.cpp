@@ -174,19 +174,18 @@ int ParseEscapeChar(PPCContext& ctx, uint8_t* base, Scanner& s) {
 // The guest entry points; views and scanners go by address.
 namespace {
 namespace in = internal;
-uint32_t A(uint64_t r) { return uint32_t(r); }
 
 // r3 = out view, r4 = text view (advanced) -> r3 = out.
 void ReadTextLine(PPCContext& ctx, uint8_t* base) {
-  in::View text = in::LoadView(base, A(ctx.r4));
+  in::View text = in::LoadView(base, rex::Low32(ctx.r4));
   const in::View line = in::ReadTextLine(base, text);
-  in::StoreView(base, A(ctx.r4), text);
-  in::StoreView(base, A(ctx.r3), line);
+  in::StoreView(base, rex::Low32(ctx.r4), text);
+  in::StoreView(base, rex::Low32(ctx.r3), line);
 }
 
 // r3 = text view (advanced), r4 = key view, r5 = value view.
 void ParsePropertyLine(PPCContext& ctx, uint8_t* base) {
-  const uint32_t text_at = A(ctx.r3), key_at = A(ctx.r4), value_at = A(ctx.r5);
+  const uint32_t text_at = rex::Low32(ctx.r3), key_at = rex::Low32(ctx.r4), value_at = rex::Low32(ctx.r5);
   in::View text = in::LoadView(base, text_at), key = in::LoadView(base, key_at), value = in::LoadView(base, value_at);
   in::ParsePropertyLine(ctx, base, text, &key, &value);
   in::StoreView(base, text_at, text);
@@ -196,16 +195,16 @@ void ParsePropertyLine(PPCContext& ctx, uint8_t* base) {
 
 // r3 = out view, r4 = view -> r3 = out: the unescaped view, from the same begin.
 void UnescapeInPlace(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = A(ctx.r3);
-  const in::View v = in::UnescapeInPlace(ctx, base, in::LoadView(base, A(ctx.r4)));
+  const uint32_t out = rex::Low32(ctx.r3);
+  const in::View v = in::UnescapeInPlace(ctx, base, in::LoadView(base, rex::Low32(ctx.r4)));
   in::StoreView(base, out, v);
   ctx.r3 = out;
 }
 
 // r3 = position, r4 = code point -> r3 = the position after the bytes written.
 void Utf8EncodeToBuffer(PPCContext& ctx, uint8_t* base) {
-  const uint32_t at = A(ctx.r3);
-  const std::string bytes = in::Utf8Bytes(A(ctx.r4));
+  const uint32_t at = rex::Low32(ctx.r3);
+  const std::string bytes = in::Utf8Bytes(rex::Low32(ctx.r4));
   if (!bytes.empty() && rex::GuestRangeWritablePointer(base, at, uint32_t(bytes.size()))) {
     rex::CopyToGuest(base, at, bytes.data(), bytes.size());
     ctx.r3 = at + uint32_t(bytes.size());
@@ -216,18 +215,18 @@ void Utf8EncodeToBuffer(PPCContext& ctx, uint8_t* base) {
 
 // r3 = string, r4 = code point: its bytes appended one at a time.
 void Utf8AppendToString(PPCContext& ctx, uint8_t* base) {
-  guest::GuestString s(ctx, base, A(ctx.r3));
-  for (char b : in::Utf8Bytes(A(ctx.r4))) s.PushBack(b);
+  guest::GuestString s(ctx, base, rex::Low32(ctx.r3));
+  for (char b : in::Utf8Bytes(rex::Low32(ctx.r4))) s.PushBack(b);
 }
 
 // r3 = scanner -> r3 = the current byte or -1.
 void CursorPeek(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(int64_t(in::CursorPeek(base, in::LoadScanner(base, A(ctx.r3)))));
+  ctx.r3 = uint64_t(int64_t(in::CursorPeek(base, in::LoadScanner(base, rex::Low32(ctx.r3)))));
 }
 
 // r3 = scanner (advanced past the white space set).
 void CursorSkipChars(PPCContext& ctx, uint8_t* base) {
-  const uint32_t at = A(ctx.r3);
+  const uint32_t at = rex::Low32(ctx.r3);
   in::Scanner s = in::LoadScanner(base, at);
   in::CursorSkipChars(base, s);
   rex::Store32(base, at + kScanCur, s.cur);
@@ -235,7 +234,7 @@ void CursorSkipChars(PPCContext& ctx, uint8_t* base) {
 
 // r3 = scanner just after a backslash -> r3 = the character or code point, -1 or -2.
 void ParseEscapeChar(PPCContext& ctx, uint8_t* base) {
-  const uint32_t at = A(ctx.r3);
+  const uint32_t at = rex::Low32(ctx.r3);
   in::Scanner s = in::LoadScanner(base, at);
   const int r = in::ParseEscapeChar(ctx, base, s);
   rex::Store32(base, at + kScanCur, s.cur);

@@ -77,9 +77,6 @@ inline uint32_t ColourWord(const uint8_t* base, uint32_t bytes) {
          uint32_t(rex::Load8(base, bytes + 1)) << 8 | rex::Load8(base, bytes);
 }
 
-inline void Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  rex::CallGuest(ctx, base, address, args);
-}
 // Calls with up to three float arguments in f1-f3 after the integer ones.
 inline void CallF(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args,
                   float f1, float f2 = 0.0f, float f3 = 0.0f) {

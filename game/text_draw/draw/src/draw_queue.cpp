@@ -222,7 +222,7 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
     for (int k : {0, 1, 3, 2}) {
       rex::StoreF32(base, point, out[k][0]);
       rex::StoreF32(base, point + 4, out[k][1]);
-      Call(ctx, base, gx::kCoordSpaceMapPoint, {point, current, point, layout});
+      rex::CallGuest(ctx, base, gx::kCoordSpaceMapPoint, {point, current, point, layout});
       out[k][0] = rex::LoadF32(base, point);
       out[k][1] = rex::LoadF32(base, point + 4);
     }
@@ -259,8 +259,8 @@ void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base, OwnCa
 void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = uint32_t(ctx.r3);
   state::Reset(ctx, base);
-  Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
-  Call(ctx, base, gx::kGlLoadIdentity);
+  rex::CallGuest(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
+  rex::CallGuest(ctx, base, gx::kGlLoadIdentity);
   if (queue < dq::kQueues) {
     SlotCalls calls(base, kSlotDraw);
     for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
@@ -310,7 +310,7 @@ class HeldFrees {
 };
 
 void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
+  rex::CallGuest(ctx, base, top_level::addr::kHeapDeferFrees, {7});
   bool in_host = guest::DefaultHeapServesDelete();
   HeldFrees run;
   SlotCalls calls(base, kSlotDestroy);
@@ -351,7 +351,7 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
     run.Free();
     rex::Store32(base, list + 4, rex::Load32(base, list));
   }
-  Call(ctx, base, top_level::addr::kHeapFlushFrees, {7});
+  rex::CallGuest(ctx, base, top_level::addr::kHeapFlushFrees, {7});
 }
 
 void DrawQueueClearAtExit(PPCContext& ctx, uint8_t* base) { DrawQueueClearAll(ctx, base); }

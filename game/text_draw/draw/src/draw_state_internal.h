@@ -23,7 +23,7 @@ inline uint32_t Unit(const uint8_t* base, uint32_t field) { return Word(base, fi
 inline bool SetFlag(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t arg, uint32_t on, uint32_t off, uint32_t what) {
   const uint8_t flag = uint8_t(arg);
   if (Byte(base, field) == flag) return false;
-  Call(ctx, base, flag ? on : off, {what});
+  rex::CallGuest(ctx, base, flag ? on : off, {what});
   SetByte(base, field, flag);
   return true;
 }
@@ -34,8 +34,8 @@ inline void BlendFactors(PPCContext& ctx, uint8_t* base, uint32_t code) {
     code = 0;
   }
   const uint32_t row = addr::kDrawBlendTable + 16 * code;
-  Call(ctx, base, gx::kGlBlendFuncSeparate,
-       {rex::Load32(base, row), rex::Load32(base, row + 4), rex::Load32(base, row + 8), rex::Load32(base, row + 12)});
+  rex::CallGuest(ctx, base, gx::kGlBlendFuncSeparate,
+                 {rex::Load32(base, row), rex::Load32(base, row + 4), rex::Load32(base, row + 8), rex::Load32(base, row + 12)});
 }
 
 // A wrap or filter table entry; codes past the table read entry 0.
@@ -64,7 +64,7 @@ inline void DrawStateSetBlendMode(PPCContext& ctx, uint8_t* base) { SetBlendMode
 inline void DrawStateSetTextureUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t unit = uint32_t(ctx.r3);
   if (Word(base, ds::kActiveUnit) == unit) return;
-  Call(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
+  rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
   SetWord(base, ds::kActiveUnit, unit);
 }
 
@@ -73,7 +73,7 @@ inline void DrawStateSetTextureEnabled(PPCContext& ctx, uint8_t* base) {
   const uint8_t flag = uint8_t(ctx.r4);
   const uint32_t u = Unit(base, ds::kActiveUnit);
   if (Word(base, ds::kUnitTarget + 4 * u) == target && Byte(base, ds::kUnitEnabled + u) == flag) return;
-  Call(ctx, base, flag ? gx::kGlEnable : gx::kGlDisable, {target});
+  rex::CallGuest(ctx, base, flag ? gx::kGlEnable : gx::kGlDisable, {target});
   SetWord(base, ds::kUnitTarget + 4 * u, target);
   SetByte(base, ds::kUnitEnabled + u, flag);
 }
@@ -82,12 +82,12 @@ inline void DrawStateBindTexture(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3), texture = uint32_t(ctx.r4);
   const uint32_t u = Unit(base, ds::kActiveUnit);
   if (Word(base, ds::kUnitTexture + 4 * u) == texture) return;
-  Call(ctx, base, gx::kGlBindTexture, {target, texture});
+  rex::CallGuest(ctx, base, gx::kGlBindTexture, {target, texture});
   SetWord(base, ds::kUnitTexture + 4 * u, texture);
 }
 
 inline void TexEnv(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t value) {
-  Call(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, name, value});
+  rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, name, value});
 }
 
 inline void DrawStateSetTexEnvMode(PPCContext& ctx, uint8_t* base) {
@@ -130,7 +130,7 @@ inline void DrawStateSetTexCoordArray(PPCContext& ctx, uint8_t* base) {
 inline bool SetPointer(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t gl_call, uint32_t size, uint32_t type) {
   const uint32_t stride = uint32_t(ctx.r3), pointer = uint32_t(ctx.r4);
   if (Word(base, field) == pointer) return false;
-  Call(ctx, base, gl_call, {size, type, stride, pointer});
+  rex::CallGuest(ctx, base, gl_call, {size, type, stride, pointer});
   SetWord(base, field, pointer);
   return true;
 }
@@ -150,29 +150,29 @@ inline void DrawStateTexCoordPointer(PPCContext& ctx, uint8_t* base) {
 inline void DrawStateSetClientUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t unit = uint32_t(ctx.r3);
   if (Word(base, ds::kClientUnit) == unit) return;
-  Call(ctx, base, gx::kGlClientActiveTexture, {gl::kTexture0 + unit});
+  rex::CallGuest(ctx, base, gx::kGlClientActiveTexture, {gl::kTexture0 + unit});
   SetWord(base, ds::kClientUnit, unit);
 }
 
 inline void DrawStateSetWrap(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   const uint32_t mode = TableEntry(base, addr::kDrawWrapTable, uint32_t(ctx.r4));
-  if (mode == gl::kClampToBorder) Call(ctx, base, gx::kGlTexParameterv, {target, gl::kBorderColor, addr::kDrawBorderColour});
-  Call(ctx, base, gx::kGlTexParameteri, {target, gl::kWrapS, mode});
-  Call(ctx, base, gx::kGlTexParameteri, {target, gl::kWrapT, mode});
+  if (mode == gl::kClampToBorder) rex::CallGuest(ctx, base, gx::kGlTexParameterv, {target, gl::kBorderColor, addr::kDrawBorderColour});
+  rex::CallGuest(ctx, base, gx::kGlTexParameteri, {target, gl::kWrapS, mode});
+  rex::CallGuest(ctx, base, gx::kGlTexParameteri, {target, gl::kWrapT, mode});
 }
 
 inline void DrawStateSetFilter(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   const uint32_t filter = TableEntry(base, addr::kDrawFilterTable, uint32_t(ctx.r4));
-  Call(ctx, base, gx::kGlTexParameteri, {target, gl::kMagFilter, filter});
-  Call(ctx, base, gx::kGlTexParameteri, {target, gl::kMinFilter, filter});
+  rex::CallGuest(ctx, base, gx::kGlTexParameteri, {target, gl::kMagFilter, filter});
+  rex::CallGuest(ctx, base, gx::kGlTexParameteri, {target, gl::kMinFilter, filter});
 }
 
 inline void DrawStateReset(PPCContext& ctx, uint8_t* base) {
   SetByte(base, ds::kBlendEnabled, 0);
   SetWord(base, ds::kBlendMode, 0);
-  Call(ctx, base, gx::kGlDisable, {gl::kBlend});
+  rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kBlend});
   BlendFactors(ctx, base, 0);
   for (uint32_t unit = ds::kUnits; unit-- > 0;) {
     SetWord(base, ds::kActiveUnit, unit);
@@ -180,24 +180,24 @@ inline void DrawStateReset(PPCContext& ctx, uint8_t* base) {
     SetWord(base, ds::kUnitTexture + 4 * unit, 0);
     SetWord(base, ds::kUnitEnvMode + 4 * unit, 0);
     SetByte(base, ds::kUnitEnabled + unit, 0);
-    Call(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
-    Call(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
-    Call(ctx, base, gx::kGlDisable, {gl::kTextureTarget});
+    rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
+    rex::CallGuest(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
+    rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kTextureTarget});
     TexEnv(ctx, base, gl::kTextureEnvMode, gl::kModulate);
   }
   SetByte(base, ds::kVertexArrayEnabled, 0);
   SetWord(base, ds::kVertexPointer, 0);
-  Call(ctx, base, gx::kGlDisableClientState, {gl::kVertexArray});
+  rex::CallGuest(ctx, base, gx::kGlDisableClientState, {gl::kVertexArray});
   for (uint32_t unit = ds::kUnits; unit-- > 0;) {
     SetWord(base, ds::kTexCoordPointer + 4 * unit, 0);
     SetWord(base, ds::kClientUnit, unit);
     SetByte(base, ds::kTexCoordEnabled + unit, 0);
-    Call(ctx, base, gx::kGlClientActiveTexture, {gl::kTexture0 + unit});
-    Call(ctx, base, gx::kGlDisableClientState, {gl::kTexCoordArray});
+    rex::CallGuest(ctx, base, gx::kGlClientActiveTexture, {gl::kTexture0 + unit});
+    rex::CallGuest(ctx, base, gx::kGlDisableClientState, {gl::kTexCoordArray});
   }
   SetByte(base, ds::kColorArrayEnabled, 0);
   SetWord(base, ds::kColorPointer, 0);
-  Call(ctx, base, gx::kGlDisableClientState, {gl::kColorArray});
+  rex::CallGuest(ctx, base, gx::kGlDisableClientState, {gl::kColorArray});
 }
 
 }  // namespace game::text_draw::state

@@ -61,7 +61,7 @@ void FrameStageCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t tag = rex::Load32(base, addr::kFrameStageTagPointers + 4 * kind);
   for (uint32_t i = 0; i < 4; ++i) rex::Store8(base, stage + fs::kTag + i, tag ? rex::Load8(base, tag + i) : 0);
   rex::Store32(base, out + rh::kObject, stage);
-  Call(ctx, base, addr::kRefHandleCreate, {out + rh::kBlock, stage});
+  rex::CallGuest(ctx, base, addr::kRefHandleCreate, {out + rh::kBlock, stage});
 }
 
 // (stage, flags) -> stage
@@ -72,7 +72,7 @@ void FrameStageDelete(PPCContext& ctx, uint8_t* base) {
 }
 
 void Release(PPCContext& ctx, uint8_t* base, uint32_t block) {
-  if (block != 0) Call(ctx, base, shared_store::addr::kRefHandleRelease, {block});
+  if (block != 0) rex::CallGuest(ctx, base, shared_store::addr::kRefHandleRelease, {block});
 }
 
 // (list) -> list: slot k holds the stage of kind k (slot 7 stays empty).
@@ -82,9 +82,9 @@ void FrameStageListConstruct(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, rh::kSize);
   const uint32_t h = frame.Local();
   for (uint32_t k = 0; k < frame_stage_list::kSlots; ++k) {
-    Call(ctx, base, addr::kFrameStageCreate, {h, k});
+    rex::CallGuest(ctx, base, addr::kFrameStageCreate, {h, k});
     const uint32_t slot = list + rh::kSize * k;
-    Call(ctx, base, shared_store::addr::kRefHandleAssign, {slot + rh::kBlock, h + rh::kBlock});
+    rex::CallGuest(ctx, base, shared_store::addr::kRefHandleAssign, {slot + rh::kBlock, h + rh::kBlock});
     rex::Store32(base, slot + rh::kObject, rex::Load32(base, h + rh::kObject));
     Release(ctx, base, rex::Load32(base, h + rh::kBlock));
   }
@@ -104,15 +104,15 @@ void FrameStageListDestroy(PPCContext& ctx, uint8_t* base) {
 void FrameStageListInit(PPCContext& ctx, uint8_t* base) {
   if (rex::Load32(base, addr::kFrameStageListPointer) != 0) return;
   const uint32_t list = guest::GuestNew(ctx, base, frame_stage_list::kSize);
-  Call(ctx, base, addr::kFrameStageListConstruct, {list});
+  rex::CallGuest(ctx, base, addr::kFrameStageListConstruct, {list});
   rex::Store32(base, addr::kFrameStageListPointer, list);
   const uint32_t current = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpacePrimary));
   const uint32_t second = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpaceSecondary));
   const uint32_t p = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kPostEffectGet));
   rex::Store32(base, addr::kPostEffectPointer, p);
-  Call(ctx, base, bridges::addr::kPostEffectSetup,
-       {p, rex::Load32(base, current + 4), rex::Load32(base, current + 8), rex::Load32(base, second + 4),
-        rex::Load32(base, second + 8)});
+  rex::CallGuest(ctx, base, bridges::addr::kPostEffectSetup,
+                 {p, rex::Load32(base, current + 4), rex::Load32(base, current + 8), rex::Load32(base, second + 4),
+                  rex::Load32(base, second + 8)});
 }
 
 void FrameStageListRun(PPCContext& ctx, uint8_t* base) {
@@ -120,16 +120,16 @@ void FrameStageListRun(PPCContext& ctx, uint8_t* base) {
   if (list == 0) return;
   rex::GuestStackFrame frame(ctx, base, kTimerSize);
   const uint32_t timer = frame.Local();
-  Call(ctx, base, core::addr::kPerfTimerStart, {timer});
+  rex::CallGuest(ctx, base, core::addr::kPerfTimerStart, {timer});
   for (uint32_t k = 0; k < frame_stage_list::kSlots; ++k) {
     const uint32_t slot = list + rh::kSize * k;
     const uint32_t stage = rex::Load32(base, slot + rh::kObject);
     if (stage == 0) continue;
-    Call(ctx, base, core::addr::kPerfTimerReset, {timer});
+    rex::CallGuest(ctx, base, core::addr::kPerfTimerReset, {timer});
     const uint32_t block = rex::Load32(base, slot + rh::kBlock);
     if (block != 0) rex::Store32(base, block + rb::kUses, rex::Load32(base, block + rb::kUses) + 1);
     rex::CallVirtual(ctx, base, stage, fs::kSlotRun);
-    Call(ctx, base, core::addr::kPerfTimerElapsedUs, {stage + fs::kLastRunMicros, timer});
+    rex::CallGuest(ctx, base, core::addr::kPerfTimerElapsedUs, {stage + fs::kLastRunMicros, timer});
     rex::Store64(base, stage + fs::kSpare, 0);
     Release(ctx, base, block);
   }
@@ -138,66 +138,66 @@ void FrameStageListRun(PPCContext& ctx, uint8_t* base) {
 void FrameStageListShutdown(PPCContext& ctx, uint8_t* base) {
   // Without a post-effect target (none was set up) there is nothing of it to release.
   if (const uint32_t p = rex::Load32(base, addr::kPostEffectPointer)) {
-    Call(ctx, base, bridges::addr::kPostEffectRelease, {p});
+    rex::CallGuest(ctx, base, bridges::addr::kPostEffectRelease, {p});
   }
   const uint32_t list = rex::Load32(base, addr::kFrameStageListPointer);
   if (list == 0) return;
-  Call(ctx, base, addr::kFrameStageListDestroy, {list});
+  rex::CallGuest(ctx, base, addr::kFrameStageListDestroy, {list});
   guest::GuestDelete(ctx, base, list);
   rex::Store32(base, addr::kFrameStageListPointer, 0);
 }
 
 // The stages' runs (r3 = the stage).
 void PostEffectBeginStageRun(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, bridges::addr::kPostEffectBegin, {rex::Load32(base, addr::kPostEffectPointer)});
+  rex::CallGuest(ctx, base, bridges::addr::kPostEffectBegin, {rex::Load32(base, addr::kPostEffectPointer)});
 }
 
 void PostEffectEndStageRun(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Load32(base, addr::kPostEffectPointer);
-  Call(ctx, base, bridges::addr::kPostEffectEnd, {p});
-  Call(ctx, base, bridges::addr::kPostEffectDraw, {p});
+  rex::CallGuest(ctx, base, bridges::addr::kPostEffectEnd, {p});
+  rex::CallGuest(ctx, base, bridges::addr::kPostEffectDraw, {p});
 }
 
 void QueuePass(PPCContext& ctx, uint8_t* base, uint32_t selector, uint32_t queue) {
-  Call(ctx, base, gx::kGlDisable, {gl::kDepthTest});
-  Call(ctx, base, gx::kGlEnable, {gl::kBlend});
-  Call(ctx, base, gx::kGlActiveTexture, {gl::kTexture0});
-  Call(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
-  Call(ctx, base, gx::kGlMatrixMode, {gl::kProjection});
+  rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kDepthTest});
+  rex::CallGuest(ctx, base, gx::kGlEnable, {gl::kBlend});
+  rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0});
+  rex::CallGuest(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
+  rex::CallGuest(ctx, base, gx::kGlMatrixMode, {gl::kProjection});
   rex::GuestStackFrame frame(ctx, base, 64);
   const uint32_t m = frame.Local();
-  Call(ctx, base, models::addr::kCameraGetMatrix, {m, selector});
-  Call(ctx, base, gx::kGlLoadMatrixf, {m});
-  Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
-  Call(ctx, base, gx::kGlLoadIdentity);
-  Call(ctx, base, addr::kDrawQueueFlush, {queue});
-  Call(ctx, base, gx::kGlActiveTexture, {gl::kTexture0});
-  Call(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
-  Call(ctx, base, gx::kGlDisable, {gl::kBlend});
-  Call(ctx, base, gx::kGlEnable, {gl::kDepthTest});
+  rex::CallGuest(ctx, base, models::addr::kCameraGetMatrix, {m, selector});
+  rex::CallGuest(ctx, base, gx::kGlLoadMatrixf, {m});
+  rex::CallGuest(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
+  rex::CallGuest(ctx, base, gx::kGlLoadIdentity);
+  rex::CallGuest(ctx, base, addr::kDrawQueueFlush, {queue});
+  rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0});
+  rex::CallGuest(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
+  rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kBlend});
+  rex::CallGuest(ctx, base, gx::kGlEnable, {gl::kDepthTest});
 }
 
 void DrawQueuePass1StageRun(PPCContext& ctx, uint8_t* base) { QueuePass(ctx, base, 1, 1); }
 void DrawQueuePass0StageRun(PPCContext& ctx, uint8_t* base) { QueuePass(ctx, base, 0, 0); }
-void MeshStageRun(PPCContext& ctx, uint8_t* base) { Call(ctx, base, models::addr::kMeshDrawFrame); }
-void ModelObjectStageRun(PPCContext& ctx, uint8_t* base) { Call(ctx, base, models::addr::kModelSetDrawFrame); }
+void MeshStageRun(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, models::addr::kMeshDrawFrame); }
+void ModelObjectStageRun(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, models::addr::kModelSetDrawFrame); }
 
 void ClearStageRun(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t word = frame.Local();
-  Call(ctx, base, gx::kSharedWordGet, {word});
+  rex::CallGuest(ctx, base, gx::kSharedWordGet, {word});
   const float k = DataF32(base, addr::kClearColourScale);
   ctx.f4 = 0.0;
   CallF(ctx, base, gx::kGlClearColor, {}, float(rex::Load8(base, word)) * k, float(rex::Load8(base, word + 1)) * k,
         float(rex::Load8(base, word + 2)) * k);
-  Call(ctx, base, gx::kGlClear, {gl::kClearColourAndDepth});
+  rex::CallGuest(ctx, base, gx::kGlClear, {gl::kClearColourAndDepth});
 }
 
 // () at exit: the static render target, the draw target's member (the post-effect target's).
 void RenderTargetDestroyStatic(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = bridges::addr::kDrawTargetRenderTarget;
   rex::Store32(base, target, addr::kRenderTargetVtable);
-  Call(ctx, base, addr::kRenderTargetRelease, {target});
+  rex::CallGuest(ctx, base, addr::kRenderTargetRelease, {target});
 }
 
 }  // namespace

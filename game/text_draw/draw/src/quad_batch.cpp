@@ -79,8 +79,8 @@ void QuadBatchCommandToLayout(PPCContext& ctx, uint8_t* base) {
   if (layout == 16) return;
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t out = frame.Local();
-  Call(ctx, base, gx::kCoordSpaceMapPoint, {c + bt::kTranslation, current, c + bt::kTranslation, layout});
-  Call(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
+  rex::CallGuest(ctx, base, gx::kCoordSpaceMapPoint, {c + bt::kTranslation, current, c + bt::kTranslation, layout});
+  rex::CallGuest(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
   SetF(base, c + bt::kScale, F(base, c + bt::kScale) * F(base, out));
   SetF(base, c + bt::kScale + 4, F(base, c + bt::kScale + 4) * F(base, out + 4));
 }
@@ -181,7 +181,7 @@ void QuadBatchCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
     core::StoreMat4(base, m, p);
     return;
   }
-  Call(ctx, base, mx::kMat4Translation, {m, c + bt::kTranslation});
+  rex::CallGuest(ctx, base, mx::kMat4Translation, {m, c + bt::kTranslation});
   RotateMatrix(ctx, base, m, angles, false);
   CallF(ctx, base, mx::kMat4Translate, {m}, -F(base, c + bt::kPivot), -F(base, c + bt::kPivot + 4),
         -F(base, c + bt::kPivot + 8));
@@ -209,7 +209,7 @@ void QuadBatchCommandTransform(PPCContext& ctx, uint8_t* base) {
     uint8_t* v = rex::HostPtr(base, first + bv::kSize * i);
     std::memcpy(host_in, v + bv::kX, 8);  // x, y
     rex::StoreBE32(host_in + 8, 0);       // z = 0.0
-    Call(ctx, base, mx::kMat4TransformPoint, {c + bt::kMatrix, in, out});
+    rex::CallGuest(ctx, base, mx::kMat4TransformPoint, {c + bt::kMatrix, in, out});
     std::memcpy(v + bv::kX, host_out, 8);
   }
 }
@@ -358,10 +358,10 @@ void JoinQuads(uint8_t* out, const uint8_t* vertices, uint32_t quads) {
   state::VertexPointer(ctx, base, st::kSize, s);
   state::ColorPointer(ctx, base, st::kSize, s + st::kColour);
   state::TexCoordPointer(ctx, base, st::kSize, s + st::kU);
-  Call(ctx, base, gx::kGlApplyShaderState);
+  rex::CallGuest(ctx, base, gx::kGlApplyShaderState);
   // The strip's size read from its words as the vector's would be, by the constant entry size.
   const uint32_t drawn = (rex::Load32(base, strip_words + 4) - rex::Load32(base, strip_words)) / st::kSize;
-  Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, drawn});
+  rex::CallGuest(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, drawn});
   state::VertexArray(ctx, base, 0);
   state::ColorArray(ctx, base, 0);
   state::TexCoordArray(ctx, base, 0);

@@ -37,7 +37,7 @@ void RenderTargetRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   for (uint32_t f : {rt::kDepthTexture, rt::kColorTexture}) {
     if (const uint32_t record = Field(base, target, f)) {
-      Call(ctx, base, gx::kTexCacheRelease, {record});
+      rex::CallGuest(ctx, base, gx::kTexCacheRelease, {record});
       SetField(base, target, f, 0);
     }
   }
@@ -45,8 +45,8 @@ void RenderTargetRelease(PPCContext& ctx, uint8_t* base) {
   SetField(base, target, rt::kRenderbuffer0, 0);
   SetField(base, target, rt::kRenderbuffer1, 0);
   if (const uint32_t names = Field(base, target, rt::kFramebuffers)) {
-    Call(ctx, base, gx::kGlDeleteFramebuffers, {Field(base, target, rt::kFramebufferLastAlloc) + 1, names});
-    Call(ctx, base, top_level::addr::kHeapFree, {rt::kHeap, names});
+    rex::CallGuest(ctx, base, gx::kGlDeleteFramebuffers, {Field(base, target, rt::kFramebufferLastAlloc) + 1, names});
+    rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {rt::kHeap, names});
     SetField(base, target, rt::kFramebuffers, 0);
   }
   SetField(base, target, rt::kFramebufferLast, uint32_t(-1));
@@ -73,7 +73,7 @@ void RenderTargetMakeFramebuffers(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint32_t(-1);
     return;
   }
-  Call(ctx, base, gx::kGlGenFramebuffers, {count, names});
+  rex::CallGuest(ctx, base, gx::kGlGenFramebuffers, {count, names});
   ctx.r3 = 0;
 }
 
@@ -87,20 +87,20 @@ void RenderTargetAttach(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint32_t(-1);
     return;
   }
-  Call(ctx, base, gx::kGlBindFramebuffer, {gl::kFramebuffer, name});
-  Call(ctx, base, gx::kGlFramebufferTexture2D,
-       {gl::kFramebuffer, gl::kColorAttachment0, texture_target, colour, colour != 0 ? uint32_t(index) : 0});
+  rex::CallGuest(ctx, base, gx::kGlBindFramebuffer, {gl::kFramebuffer, name});
+  rex::CallGuest(ctx, base, gx::kGlFramebufferTexture2D,
+                 {gl::kFramebuffer, gl::kColorAttachment0, texture_target, colour, colour != 0 ? uint32_t(index) : 0});
   if (index == 0) {
     // Without a depth texture, a renderbuffer the owner set is bound and attached by the layer's
     // renderbuffer calls, which do nothing; the depth attachment then stays as it is.
     if (depth != 0) {
-      Call(ctx, base, gx::kGlFramebufferTexture2D, {gl::kFramebuffer, gl::kDepthAttachment, texture_target, depth, 0});
+      rex::CallGuest(ctx, base, gx::kGlFramebufferTexture2D, {gl::kFramebuffer, gl::kDepthAttachment, texture_target, depth, 0});
     } else if (Field(base, target, rt::kRenderbuffer0) == 0) {
-      Call(ctx, base, gx::kGlFramebufferTexture2D, {gl::kFramebuffer, gl::kDepthAttachment, texture_target, 0, 0});
+      rex::CallGuest(ctx, base, gx::kGlFramebufferTexture2D, {gl::kFramebuffer, gl::kDepthAttachment, texture_target, 0, 0});
     }
   }
   const uint32_t status = uint32_t(rex::CallGuest(ctx, base, gx::kGlCheckFramebufferStatus, {gl::kFramebuffer}));
-  Call(ctx, base, gx::kGlBindFramebuffer, {gl::kFramebuffer, 0});
+  rex::CallGuest(ctx, base, gx::kGlBindFramebuffer, {gl::kFramebuffer, 0});
   ctx.r3 = status == gl::kFramebufferComplete ? 0 : uint32_t(-1);
 }
 
@@ -111,7 +111,7 @@ void RenderTargetCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t colour_format = uint32_t(ctx.r7), depth_format = uint32_t(ctx.r8);
   ctx.r3 = uint32_t(-1);
   if (last < 0) return;
-  Call(ctx, base, addr::kRenderTargetRelease, {target});
+  rex::CallGuest(ctx, base, addr::kRenderTargetRelease, {target});
   uint32_t colour = 0, depth = 0;
   if (colour_format != 0) {
     const uint32_t record = NewTexture(ctx, base, colour_format, width, height);
@@ -120,10 +120,10 @@ void RenderTargetCreate(PPCContext& ctx, uint8_t* base) {
     colour = rex::Load32(base, record + texture_record::kName);
     if (colour_format == rt::kFilteredFormat) {
       const uint32_t t = rex::Load32(base, record + texture_record::kTarget);
-      Call(ctx, base, gx::kGlBindTexture, {t, colour});
-      Call(ctx, base, gx::kGlTexParameteri, {t, gl::kMagFilter, gl::kNearest});
-      Call(ctx, base, gx::kGlTexParameteri, {t, gl::kMinFilter, gl::kNearest});
-      Call(ctx, base, gx::kGlBindTexture, {t, 0});
+      rex::CallGuest(ctx, base, gx::kGlBindTexture, {t, colour});
+      rex::CallGuest(ctx, base, gx::kGlTexParameteri, {t, gl::kMagFilter, gl::kNearest});
+      rex::CallGuest(ctx, base, gx::kGlTexParameteri, {t, gl::kMinFilter, gl::kNearest});
+      rex::CallGuest(ctx, base, gx::kGlBindTexture, {t, 0});
     }
   }
   if (depth_format != 0) {
@@ -153,13 +153,13 @@ void RenderTargetBind(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint32_t(-1);
     return;
   }
-  Call(ctx, base, gx::kGlBindFramebuffer, {gl::kFramebuffer, name});
+  rex::CallGuest(ctx, base, gx::kGlBindFramebuffer, {gl::kFramebuffer, name});
   ctx.r3 = rex::CallGuest(ctx, base, gx::kGlCheckFramebufferStatus, {gl::kFramebuffer}) == gl::kFramebufferComplete
                ? 0
                : uint32_t(-1);
 }
 
-void RenderTargetUnbind(PPCContext& ctx, uint8_t* base) { Call(ctx, base, gx::kGlBindFramebuffer, {gl::kFramebuffer, 0}); }
+void RenderTargetUnbind(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, gx::kGlBindFramebuffer, {gl::kFramebuffer, 0}); }
 
 // (target, a, b, index, c): an index the target does not hold is refused (logged once).
 void RenderTargetOptions(PPCContext& ctx, uint8_t* base) {
@@ -170,14 +170,14 @@ void RenderTargetOptions(PPCContext& ctx, uint8_t* base) {
     NoteMisuse(base, 6, "render target: options for a framebuffer it does not hold", target, uint32_t(index));
     return;
   }
-  Call(ctx, base, gx::kGlFramebufferOptions, {name, a, b, c});
+  rex::CallGuest(ctx, base, gx::kGlFramebufferOptions, {name, a, b, c});
 }
 
 // (target, flags) -> target
 void RenderTargetDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   rex::Store32(base, target, addr::kRenderTargetVtable);
-  Call(ctx, base, addr::kRenderTargetRelease, {target});
+  rex::CallGuest(ctx, base, addr::kRenderTargetRelease, {target});
   if (flags & 1) guest::GuestDelete(ctx, base, target);
   ctx.r3 = target;
 }

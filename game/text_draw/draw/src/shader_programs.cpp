@@ -45,27 +45,27 @@ void LoadPrograms(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t count,
   const uint32_t handle = frame.Local();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t file = rex::Load32(base, files + 4 * i);
-    Call(ctx, base, res::kResourceHandleInit, {handle});
-    Call(ctx, base, res::kResourceLoadStart, {handle, addr::kShaderSourceString, file, kHeap7, 1});
-    Call(ctx, base, res::kResourceWait, {handle});
+    rex::CallGuest(ctx, base, res::kResourceHandleInit, {handle});
+    rex::CallGuest(ctx, base, res::kResourceLoadStart, {handle, addr::kShaderSourceString, file, kHeap7, 1});
+    rex::CallGuest(ctx, base, res::kResourceWait, {handle});
     const uint32_t size = uint32_t(rex::CallGuest(ctx, base, res::kResourceGetSize, {handle}));
     const uint32_t data = uint32_t(rex::CallGuest(ctx, base, res::kResourceGetData, {handle}));
     if (size == 0 || data == 0) {
       rex::LogError("core", "shader program {} could not be read; it stays empty",
                     file ? rex::LoadString(base, file, 255) : std::string("(no name)"));
     } else {
-      Call(ctx, base, gx::kGlBindProgram, {kind, rex::Load32(base, names + 4 * i)});
-      Call(ctx, base, gx::kGlProgramBinary, {kind, size, data});
+      rex::CallGuest(ctx, base, gx::kGlBindProgram, {kind, rex::Load32(base, names + 4 * i)});
+      rex::CallGuest(ctx, base, gx::kGlProgramBinary, {kind, size, data});
     }
-    Call(ctx, base, res::kResourceReleaseEx, {handle, 1});
-    Call(ctx, base, res::kResourceRelease, {handle});
+    rex::CallGuest(ctx, base, res::kResourceReleaseEx, {handle, 1});
+    rex::CallGuest(ctx, base, res::kResourceRelease, {handle});
   }
 }
 
 // Names for `count` programs: a heap array filled by the layer.
 uint32_t GenNames(PPCContext& ctx, uint8_t* base, uint32_t count) {
   const uint32_t names = guest::GuestNew(ctx, base, count == 0 ? 4 : 4 * count);
-  Call(ctx, base, gx::kGlGenPrograms, {count, names});
+  rex::CallGuest(ctx, base, gx::kGlGenPrograms, {count, names});
   return names;
 }
 
@@ -108,8 +108,8 @@ void ShaderProgramsLoad(PPCContext& ctx, uint8_t* base) {
 }
 
 void ShaderProgramsDisable(PPCContext& ctx, uint8_t* base) {
-  if (rex::Load32(base, addr::kCurrentVertexProgram) != 0) Call(ctx, base, gx::kGlDisable, {gl::kVertexProgram});
-  if (rex::Load32(base, addr::kCurrentFragmentProgram) != 0) Call(ctx, base, gx::kGlDisable, {gl::kFragmentProgram});
+  if (rex::Load32(base, addr::kCurrentVertexProgram) != 0) rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kVertexProgram});
+  if (rex::Load32(base, addr::kCurrentFragmentProgram) != 0) rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kFragmentProgram});
   rex::Store32(base, addr::kCurrentVertexProgram, 0);
   rex::Store32(base, addr::kCurrentFragmentProgram, 0);
 }
@@ -148,15 +148,15 @@ void ShaderProgramsSelect(PPCContext& ctx, uint8_t* base) {
   const uint32_t vp = rex::Load32(base, rex::Load32(base, v + sv::kVertexNames) + 4 * vi);
   const uint32_t fp = rex::Load32(base, rex::Load32(base, v + sv::kFragmentNames) + 4 * fi);
   if (vp != rex::Load32(base, addr::kCurrentVertexProgram)) {
-    Call(ctx, base, gx::kGlBindProgram, {gl::kVertexProgram, vp});
+    rex::CallGuest(ctx, base, gx::kGlBindProgram, {gl::kVertexProgram, vp});
     rex::Store32(base, addr::kCurrentVertexProgram, vp);
   }
   if (fp != rex::Load32(base, addr::kCurrentFragmentProgram)) {
-    Call(ctx, base, gx::kGlBindProgram, {gl::kFragmentProgram, fp});
+    rex::CallGuest(ctx, base, gx::kGlBindProgram, {gl::kFragmentProgram, fp});
     rex::Store32(base, addr::kCurrentFragmentProgram, fp);
   }
-  Call(ctx, base, gx::kGlEnable, {gl::kVertexProgram});
-  Call(ctx, base, gx::kGlEnable, {gl::kFragmentProgram});
+  rex::CallGuest(ctx, base, gx::kGlEnable, {gl::kVertexProgram});
+  rex::CallGuest(ctx, base, gx::kGlEnable, {gl::kFragmentProgram});
   ctx.r3 = 0;
 }
 
@@ -164,17 +164,17 @@ void ShaderProgramsSelect(PPCContext& ctx, uint8_t* base) {
 void ShaderProgramsUse(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
   if (rex::Load8(base, addr::kProgramSetsLoaded) == 0 || set == 0 || set > 1) {
-    Call(ctx, base, addr::kShaderProgramsDisable);
+    rex::CallGuest(ctx, base, addr::kShaderProgramsDisable);
     return;
   }
   const uint32_t e = SetEntry(set);
   if (const uint32_t select = rex::Load32(base, e + ss::kSelect)) {
-    Call(ctx, base, select, {e});
+    rex::CallGuest(ctx, base, select, {e});
     return;
   }
   const uint32_t variants = rex::Load32(base, e + ss::kVariants);
   const uint32_t key = rex::Load32(base, e + ss::kVariantCount) != 0 ? rex::Load32(base, variants + sv::kKey) : 0;
-  Call(ctx, base, addr::kShaderProgramsSelect, {e, key});
+  rex::CallGuest(ctx, base, addr::kShaderProgramsSelect, {e, key});
 }
 
 }  // namespace

@@ -110,10 +110,10 @@ void SpriteCommandToLayout(PPCContext& ctx, uint8_t* base) {
   if (layout == 16) return;
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t out = frame.Local();
-  Call(ctx, base, gx::kCoordSpaceMapPoint, {translation, current, translation, layout});
-  Call(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
+  rex::CallGuest(ctx, base, gx::kCoordSpaceMapPoint, {translation, current, translation, layout});
+  rex::CallGuest(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
   SetF(base, translation + 8, F(base, translation + 8) * F(base, out + 4));
-  Call(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
+  rex::CallGuest(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
   SetF(base, scale, F(base, scale) * F(base, out));
   SetF(base, scale + 4, F(base, scale + 4) * F(base, out + 4));
 }
@@ -165,13 +165,13 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 64);
   const uint32_t saved = frame.Local();
   CopyGuestWords(base, saved, m, 64);
-  Call(ctx, base, mx::kMat4Translation, {m, c + sp::kTranslation});
+  rex::CallGuest(ctx, base, mx::kMat4Translation, {m, c + sp::kTranslation});
   RotateMatrix(ctx, base, m, angles, false);
   CallF(ctx, base, mx::kMat4ScaleAxes, {m}, F(base, c + sp::kScale), F(base, c + sp::kScale + 4),
         F(base, c + sp::kScale + 8));
   CallF(ctx, base, mx::kMat4Translate, {m}, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4),
         -F(base, c + sp::kPivot + 8));
-  Call(ctx, base, mx::kMat4Multiply, {m, m, saved});
+  rex::CallGuest(ctx, base, mx::kMat4Multiply, {m, m, saved});
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base) {
   // Word by word: the point's words were just stored one by one, and a wider copy would have to wait
   // for them.
   for (uint32_t i = 0; i < 12; i += 4) rex::Store32(base, copy + i, rex::Load32(base, point + i));
-  Call(ctx, base, mx::kMat4TransformPoint, {m, copy, point});
+  rex::CallGuest(ctx, base, mx::kMat4TransformPoint, {m, copy, point});
 }
 
 namespace {
@@ -227,9 +227,9 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, 64 + 12);
     const uint32_t inverse = frame.Local(), p = frame.Local(64);
     CopyGuestWords(base, inverse, c + sp::kMatrix, 64);
-    Call(ctx, base, mx::kMat4Inverse, {inverse});
+    rex::CallGuest(ctx, base, mx::kMat4Inverse, {inverse});
     for (uint32_t i = 0; i < 4; ++i) {
-      Call(ctx, base, models::addr::kTransformPoint, {inverse, geometry + sp::kCorners + 12 * i, p});
+      rex::CallGuest(ctx, base, models::addr::kTransformPoint, {inverse, geometry + sp::kCorners + 12 * i, p});
       local[i][0] = F(base, p);
       local[i][1] = F(base, p + 4);
     }

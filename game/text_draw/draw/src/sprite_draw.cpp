@@ -103,8 +103,8 @@ constexpr uint32_t kStrip[4] = {0, 1, 3, 2};
     state::VertexPointer(ctx, base, st::kSize, vertices);
     state::ColorPointer(ctx, base, st::kSize, vertices + st::kColour);
     state::TexCoordPointer(ctx, base, st::kSize, vertices + st::kU);
-    Call(ctx, base, gx::kGlApplyShaderState);
-    Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
+    rex::CallGuest(ctx, base, gx::kGlApplyShaderState);
+    rex::CallGuest(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
     state::VertexArray(ctx, base, 0);
     state::ColorArray(ctx, base, 0);
     state::TexCoordArray(ctx, base, 0);
@@ -134,8 +134,8 @@ constexpr uint32_t kStrip[4] = {0, 1, 3, 2};
       state::TexCoordArray(ctx, base, 1);
       state::TexCoordPointer(ctx, base, sv::kSize, vertices + sv::kTexCoords + 8 * i);
     }
-    Call(ctx, base, gx::kGlApplyShaderState);
-    Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
+    rex::CallGuest(ctx, base, gx::kGlApplyShaderState);
+    rex::CallGuest(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
     for (uint32_t i = n; i-- > 0;) {
       state::ClientUnit(ctx, base, i);
       state::TexCoordArray(ctx, base, 0);

@@ -28,30 +28,23 @@ constexpr uint32_t kFirstElement = 24, kSecondElement = 23;
 constexpr uint32_t kLevelEntryA = 21, kLevelEntry = 25;
 constexpr int32_t kHoldFrames = 180;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-bool Yes(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args) {
-  return (Call(ctx, base, address, args) & 0xFF) != 0;
-}
-
 uint32_t CreateObject(PPCContext& ctx, uint8_t* base, uint32_t element) {
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
-  Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, kSequenceKey);
   Store32(base, desc + d::kElementKey, element);
   Store32(base, desc + d::kFlags, 0x20000);
   Store32(base, desc + d::kQueueSlot, 25);
   Store32(base, desc + d::kSpace, 13);
-  const uint32_t id = Call(ctx, base, assets::addr::kIdObjectCreate, {desc});
+  const uint32_t id = rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc});
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
   return id;
 }
 
 void DestroyObject(PPCContext& ctx, uint8_t* base, uint32_t task) {
   if (const uint32_t id = Load32(base, task + st::kObject)) {
-    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     Store32(base, task + st::kObject, 0);
   }
 }
@@ -59,11 +52,11 @@ void DestroyObject(PPCContext& ctx, uint8_t* base, uint32_t task) {
 // The shared word's default sits behind a pointer of the image; an unset pointer gives 0.
 void ResetSharedWord(PPCContext& ctx, uint8_t* base) {
   const uint32_t pointer = Load32(base, addr::kSharedWordDefaultPointer);
-  Call(ctx, base, graphics::addr::kSharedWordSet, {pointer != 0 ? Load32(base, pointer) : 0u});
+  rex::CallGuest(ctx, base, graphics::addr::kSharedWordSet, {pointer != 0 ? Load32(base, pointer) : 0u});
 }
 
 bool Finished(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return Yes(ctx, base, assets::addr::kIdObjectVcall13, {id});
+  return rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {id}) != 0;
 }
 
 void GlobalTask3088Start(PPCContext& ctx, uint8_t* base) {
@@ -102,7 +95,7 @@ void GlobalTask3088End(PPCContext& ctx, uint8_t* base) {
 }
 
 float ItemFloat(PPCContext& ctx, uint8_t* base, uint32_t entry) {
-  Call(ctx, base, assets::addr::kAssetItemFloat, {kSequenceKey, kFirstElement, entry});
+  rex::CallGuest(ctx, base, assets::addr::kAssetItemFloat, {kSequenceKey, kFirstElement, entry});
   return float(ctx.f1);
 }
 
@@ -118,7 +111,7 @@ void GlobalTask30E0Start(PPCContext& ctx, uint8_t* base) {
 // The object's current value, read through the pointer the wrapper answers; a gone object answers
 // no pointer, which reads as "not there yet".
 bool BelowLevel(PPCContext& ctx, uint8_t* base, uint32_t id, float level) {
-  const uint32_t value = Call(ctx, base, assets::addr::kIdObjectVcall24, {id});
+  const uint32_t value = rex::CallGuestU32(ctx, base, assets::addr::kIdObjectVcall24, {id});
   if (value == 0) return true;
   return rex::LoadF32(base, value) < level;  // a value that is not a number passes
 }
@@ -137,12 +130,12 @@ void GlobalTask30E0Update(PPCContext& ctx, uint8_t* base) {
   if (state() == 1) {
     if (const uint32_t id = object()) {
       if (BelowLevel(ctx, base, id, rex::LoadF32(base, task + st::kLevel))) return;
-      Call(ctx, base, assets::addr::kIdObjectVcall15, {id, 1});
+      rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall15, {id, 1});
     }
     set(2);
   }
   if (state() == 2) {
-    if (const uint32_t id = object()) Call(ctx, base, assets::addr::kIdObjectVcall15, {id, 0});
+    if (const uint32_t id = object()) rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall15, {id, 0});
     set(3);
   }
   if (state() == 3) {
@@ -169,25 +162,25 @@ void GlobalTask30E0End(PPCContext& ctx, uint8_t* base) {
 }
 
 void GlobalTask30E0Stop(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryRequestEnd, {addr::kGlobalTask30E0});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryRequestEnd, {addr::kGlobalTask30E0});
 }
 void GlobalTask30E0Alive(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryIsAlive, {addr::kGlobalTask30E0});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryIsAlive, {addr::kGlobalTask30E0});
 }
 void GlobalTask3088Stop(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryRequestEnd, {addr::kGlobalTask3088});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryRequestEnd, {addr::kGlobalTask3088});
 }
 void GlobalTask3088Alive(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryIsAlive, {addr::kGlobalTask3088});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryIsAlive, {addr::kGlobalTask3088});
 }
 void GlobalTask322CBegin(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryAddChild, {addr::kGlobalTask322C, addr::kGlobalTask322CName});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryAddChild, {addr::kGlobalTask322C, addr::kGlobalTask322CName});
 }
 void GlobalTask322CStop(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryRequestEnd, {addr::kGlobalTask322C});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryRequestEnd, {addr::kGlobalTask322C});
 }
 void GlobalTask322CAlive(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryIsAlive, {addr::kGlobalTask322C});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryIsAlive, {addr::kGlobalTask322C});
 }
 
 }  // namespace

@@ -46,16 +46,13 @@ constexpr uint32_t kEndRecord = 1551;
 constexpr uint32_t kGroups[6] = {1, 0, 17, 2, 9, 8};
 constexpr uint32_t kSets[6] = {3, 2, 19, 4, 11, 10};
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
 bool Busy(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return Call(ctx, base, address, args) != 0;
+  return rex::CallGuestU32(ctx, base, address, args) != 0;
 }
 
 // The title object's current value; the wrapper answers no pointer for an object that is gone.
 bool TitleValue(PPCContext& ctx, uint8_t* base, uint32_t id, float& value) {
-  const uint32_t at = Call(ctx, base, aa::kIdObjectVcall24, {id});
+  const uint32_t at = rex::CallGuestU32(ctx, base, aa::kIdObjectVcall24, {id});
   if (at == 0) return false;
   value = LoadF32(base, at);
   return true;
@@ -64,7 +61,7 @@ bool TitleValue(PPCContext& ctx, uint8_t* base, uint32_t id, float& value) {
 void CreateTitle(PPCContext& ctx, uint8_t* base, uint32_t task) {
   int32_t element = 1199, start = 1225;
   uint32_t level = addr::kTitleCueLevel;
-  switch (int32_t(Call(ctx, base, services::addr::kGameRegionClass))) {
+  switch (int32_t(rex::CallGuestU32(ctx, base, services::addr::kGameRegionClass))) {
     case 0: element = 1213, start = 1217, level = addr::kTitleCueLevelClass0; break;
     case 1: start = 1223; break;
     default: break;
@@ -73,14 +70,14 @@ void CreateTitle(PPCContext& ctx, uint8_t* base, uint32_t task) {
   StoreF32(base, task + lt::kCueLevel, LoadF32(base, level));
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
-  Call(ctx, base, aa::kIdObjectDescInit, {desc});
+  rex::CallGuest(ctx, base, aa::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, kTitleKey);
   Store32(base, desc + d::kElementKey, uint32_t(element));
   Store32(base, desc + d::kStartMarker, uint32_t(start));
   Store32(base, desc + d::kEndMarker, kEndRecord);
   Store32(base, desc + d::kFlags, 0x20000);
   Store32(base, desc + d::kSpace, 13);
-  Store32(base, task + lt::kTitleObject, Call(ctx, base, aa::kIdObjectCreate, {desc}));
+  Store32(base, task + lt::kTitleObject, rex::CallGuestU32(ctx, base, aa::kIdObjectCreate, {desc}));
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
 }
 
@@ -90,7 +87,7 @@ void GameLoadTaskStart(PPCContext& ctx, uint8_t* base) {
   Store32(base, task + lt::kTitleObject, 0);
   Store32(base, task + lt::kTitleElement, uint32_t(-1));
   StoreF32(base, task + lt::kCueLevel, LoadF32(base, addr::kNoCueLevel));
-  Call(ctx, base, graphics::addr::kGlEnterSuspendMode);
+  rex::CallGuest(ctx, base, graphics::addr::kGlEnterSuspendMode);
   Store32(base, task + lt::kState, 0);
   ctx.r3 = 1;
 }
@@ -104,13 +101,13 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
     bool again = false;
     switch (state) {
       case 0:
-        Call(ctx, base, sound::addr::kSoundStreamPlay, {0, addr::kTitleStreamName, 1});
+        rex::CallGuest(ctx, base, sound::addr::kSoundStreamPlay, {0, addr::kTitleStreamName, 1});
         next = 1, again = true;
         break;
       case 1:
-        Call(ctx, base, ta::kDisplayParamsUpdate);
-        Call(ctx, base, ta::kAssetSetRequest, {kTitleSet});
-        Call(ctx, base, aa::kAssetCatalogRequest, {kTitleGroup});
+        rex::CallGuest(ctx, base, ta::kDisplayParamsUpdate);
+        rex::CallGuest(ctx, base, ta::kAssetSetRequest, {kTitleSet});
+        rex::CallGuest(ctx, base, aa::kAssetCatalogRequest, {kTitleGroup});
         next = 2;
         break;
       case 2:
@@ -122,11 +119,11 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         break;
       case 3: next = 4, again = true; break;
       case 4:
-        Call(ctx, base, ta::kDisplayParamsUpdate);
-        Call(ctx, base, graphics::addr::kFontSetLoadStart);
-        Call(ctx, base, ta::kAssetSetRequest, {0});
-        Call(ctx, base, ta::kAssetSetRequest, {1});
-        Call(ctx, base, ta::kTextTableLoadStart);
+        rex::CallGuest(ctx, base, ta::kDisplayParamsUpdate);
+        rex::CallGuest(ctx, base, graphics::addr::kFontSetLoadStart);
+        rex::CallGuest(ctx, base, ta::kAssetSetRequest, {0});
+        rex::CallGuest(ctx, base, ta::kAssetSetRequest, {1});
+        rex::CallGuest(ctx, base, ta::kTextTableLoadStart);
         next = 5;
         break;
       case 5:
@@ -138,7 +135,7 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         break;
       case 6: next = 7; break;
       case 7:
-        for (uint32_t g : kGroups) Call(ctx, base, aa::kAssetCatalogRequest, {g});
+        for (uint32_t g : kGroups) rex::CallGuest(ctx, base, aa::kAssetCatalogRequest, {g});
         next = 8;
         break;
       case 8: {
@@ -149,7 +146,7 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       }
       case 9: next = 10; break;
       case 10:
-        for (uint32_t s : kSets) Call(ctx, base, ta::kAssetSetRequest, {s});
+        for (uint32_t s : kSets) rex::CallGuest(ctx, base, ta::kAssetSetRequest, {s});
         next = 11;
         break;
       case 11: {
@@ -160,33 +157,33 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       }
       case 12: next = 13, again = true; break;
       case 13:
-        Call(ctx, base, sound::addr::kSoundDataLoad, {addr::kSoundBankName});
-        Call(ctx, base, models::addr::kSceneResourceMarkDone);
+        rex::CallGuest(ctx, base, sound::addr::kSoundDataLoad, {addr::kSoundBankName});
+        rex::CallGuest(ctx, base, models::addr::kSceneResourceMarkDone);
         next = 14;
         break;
       case 14:
         if (Busy(ctx, base, sound::addr::kSoundDataPoll, {addr::kSoundBankName})) break;
-        if (Call(ctx, base, models::addr::kSceneResourceWait) == 0) break;
+        if (rex::CallGuestU32(ctx, base, models::addr::kSceneResourceWait) == 0) break;
         next = 15;
         break;
       case 15: next = 16; break;
       case 16:
-        Call(ctx, base, machine::addr::kMachineControlClear);
-        Call(ctx, base, machine::addr::kMachineSetupMemory);
+        rex::CallGuest(ctx, base, machine::addr::kMachineControlClear);
+        rex::CallGuest(ctx, base, machine::addr::kMachineSetupMemory);
         next = 17;
         break;
       case 17:
-        if (Call(ctx, base, machine::addr::kMachineStartup) == 0) break;
-        Call(ctx, base, addr::kMachineTaskRegister);
+        if (rex::CallGuestU32(ctx, base, machine::addr::kMachineStartup) == 0) break;
+        rex::CallGuest(ctx, base, addr::kMachineTaskRegister);
         next = 18;
         break;
       case 18:
-        if ((Call(ctx, base, machine::addr::kMachineProgramSignal) & 0xFF) == 0) break;
-        Call(ctx, base, addr::kMachineTaskSetSuspended, {1});
+        if ((rex::CallGuestU32(ctx, base, machine::addr::kMachineProgramSignal) & 0xFF) == 0) break;
+        rex::CallGuest(ctx, base, addr::kMachineTaskSetSuspended, {1});
         next = 19;
         break;
       case 19:
-        Call(ctx, base, shared_store::addr::kLoaderJobReset);
+        rex::CallGuest(ctx, base, shared_store::addr::kLoaderJobReset);
         next = 20;
         break;
       case 20:
@@ -194,11 +191,11 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         next = 21;
         break;
       case 21:
-        Call(ctx, base, bridges::addr::kStateBuffersAlloc);
+        rex::CallGuest(ctx, base, bridges::addr::kStateBuffersAlloc);
         next = 22, again = true;
         break;
       case 22:
-        return (Call(ctx, base, aa::kIdObjectVcall13, {Load32(base, task + lt::kTitleObject)}) & 0xFF) != 0;
+        return (rex::CallGuestU32(ctx, base, aa::kIdObjectVcall13, {Load32(base, task + lt::kTitleObject)}) & 0xFF) != 0;
       default: break;  // 23 and more: nothing
     }
     Store32(base, task + lt::kState, uint32_t(next));
@@ -215,8 +212,8 @@ void GameLoadTaskUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t title = Load32(base, task + lt::kTitleObject);
   float value = 0.0f;
   if (level > 0.0f && title != 0 && TitleValue(ctx, base, title, value) && value > level) {
-    if (int32_t(Call(ctx, base, input::addr::kInputPlayerHolding, {6})) >= 0) {
-      Call(ctx, base, sound::addr::kSoundStreamPlay, {0, addr::kTitleStreamName, 0});
+    if (int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputPlayerHolding, {6})) >= 0) {
+      rex::CallGuest(ctx, base, sound::addr::kSoundStreamPlay, {0, addr::kTitleStreamName, 0});
     }
     StoreF32(base, task + lt::kCueLevel, LoadF32(base, addr::kNoCueLevel));
   }
@@ -226,12 +223,12 @@ void GameLoadTaskUpdate(PPCContext& ctx, uint8_t* base) {
 void GameLoadTaskEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   if (const uint32_t title = Load32(base, task + lt::kTitleObject)) {
-    Call(ctx, base, aa::kIdObjectQueueDestroy, {title});
+    rex::CallGuest(ctx, base, aa::kIdObjectQueueDestroy, {title});
     Store32(base, task + lt::kTitleObject, 0);
   }
-  Call(ctx, base, aa::kAssetCatalogRelease, {kTitleGroup});
-  Call(ctx, base, ta::kAssetSetRelease, {kTitleSet});
-  Call(ctx, base, graphics::addr::kGlLeaveSuspendMode);
+  rex::CallGuest(ctx, base, aa::kAssetCatalogRelease, {kTitleGroup});
+  rex::CallGuest(ctx, base, ta::kAssetSetRelease, {kTitleSet});
+  rex::CallGuest(ctx, base, graphics::addr::kGlLeaveSuspendMode);
   ctx.r3 = 1;
 }
 
@@ -250,12 +247,12 @@ void GameLoadTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t box = font + fr::kSize, size = box + 16;
   guest::GuestMap points(ctx, base, map, assets::kLayoutPointNodeSize);
   points.Construct();
-  Call(ctx, base, aa::kIdObjectDescInit, {desc});
+  rex::CallGuest(ctx, base, aa::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, kTitleKey);
   Store32(base, desc + d::kElementKey, Load32(base, task + lt::kTitleElement));
   Store32(base, desc + d::kSpace, 13);
   StoreF32(base, desc + d::kStartOverride, value);
-  Call(ctx, base, aa::kIdObjectApplyDesc, {desc, map});
+  rex::CallGuest(ctx, base, aa::kIdObjectApplyDesc, {desc, map});
   const uint32_t far = points.Find(kBoxFar), corner = points.Find(kBoxCorner);
   if (far != points.End() && corner != points.End()) {
     // The box is spanned by the two entries' points; a collected entry's width and height are 0.0.
@@ -264,24 +261,24 @@ void GameLoadTaskDraw(PPCContext& ctx, uint8_t* base) {
     const float y0 = LoadF32(base, points.Payload(corner) + lp::kPoint + 4);
     const float width = LoadF32(base, points.Payload(far) + lp::kPoint) - x0;
     const float height = LoadF32(base, points.Payload(far) + lp::kPoint + 4) - y0;
-    Call(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
-    Call(ctx, base, graphics::addr::kFontRefInit, {font});
-    Call(ctx, base, graphics::addr::kFontRefBind, {font, 1});
-    Call(ctx, base, graphics::addr::kFontRefSelectVariant, {font, 2});
+    rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
+    rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
+    rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, 1});
+    rex::CallGuest(ctx, base, graphics::addr::kFontRefSelectVariant, {font, 2});
     ctx.f1 = ctx.f2 = LoadF32(base, addr::kLoadTextSize);
-    Call(ctx, base, graphics::addr::kFontRefSetSize, {font});
+    rex::CallGuest(ctx, base, graphics::addr::kFontRefSetSize, {font});
     Store32(base, record + tr::kFontRef, font);
-    if (const uint32_t text = Call(ctx, base, ta::kTextGet, {kLoadText})) {
+    if (const uint32_t text = rex::CallGuestU32(ctx, base, ta::kTextGet, {kLoadText})) {
       const uint32_t length = uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, text)), 0x10000));
       ctx.f1 = width;
-      Call(ctx, base, graphics::addr::kTextMeasure, {size, record, text, length});
+      rex::CallGuest(ctx, base, graphics::addr::kTextMeasure, {size, record, text, length});
       const float k = LoadF32(base, addr::kVerticalPlacement);
       StoreF32(base, box, x0 + k * (width - LoadF32(base, size)));
       StoreF32(base, box + 4, y0);
       StoreF32(base, box + 8, width);
       StoreF32(base, box + 12, height);
-      Call(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, 13});
-      Call(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, text});
+      rex::CallGuest(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, 13});
+      rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, text});
     }
   }
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
@@ -290,41 +287,41 @@ void GameLoadTaskDraw(PPCContext& ctx, uint8_t* base) {
 }
 
 void GameLoadTaskBegin(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryAddChild, {addr::kGameLoadTask, addr::kGameLoadTaskName});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryAddChild, {addr::kGameLoadTask, addr::kGameLoadTaskName});
 }
 void GameLoadTaskStop(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryRequestEnd, {addr::kGameLoadTask});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryRequestEnd, {addr::kGameLoadTask});
 }
 void GameLoadTaskAlive(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryIsAlive, {addr::kGameLoadTask});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryIsAlive, {addr::kGameLoadTask});
 }
 
 void GameAssetsInit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, ta::kAssetSetInit);
-  Call(ctx, base, aa::kAssetCatalogLoad);
+  rex::CallGuest(ctx, base, ta::kAssetSetInit);
+  rex::CallGuest(ctx, base, aa::kAssetCatalogLoad);
   rex::Store8(base, addr::kGameAssetsReady, 1);
 }
 
 void GameAssetsShutdown(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, addr::kGameAssetsReady) == 0) return;
-  Call(ctx, base, sound::addr::kSoundDataUnload, {addr::kSoundBankName});
+  rex::CallGuest(ctx, base, sound::addr::kSoundDataUnload, {addr::kSoundBankName});
   const auto release = [&](uint32_t group, uint32_t set) {
-    Call(ctx, base, aa::kAssetCatalogRelease, {group});
-    Call(ctx, base, ta::kAssetSetRelease, {set});
+    rex::CallGuest(ctx, base, aa::kAssetCatalogRelease, {group});
+    rex::CallGuest(ctx, base, ta::kAssetSetRelease, {set});
   };
   release(1, 3);
   release(0, 2);
   release(17, 19);
   release(2, 4);
   release(9, 11);
-  Call(ctx, base, ta::kTextTableFree);
+  rex::CallGuest(ctx, base, ta::kTextTableFree);
   release(8, 10);
-  Call(ctx, base, ta::kAssetSetRelease, {1});
-  Call(ctx, base, ta::kAssetSetRelease, {0});
-  Call(ctx, base, ta::kDrawQueueClearAll);
-  Call(ctx, base, aa::kAssetCatalogUnload);
-  Call(ctx, base, graphics::addr::kFontSetRelease);
-  Call(ctx, base, ta::kAssetSetShutdown);
+  rex::CallGuest(ctx, base, ta::kAssetSetRelease, {1});
+  rex::CallGuest(ctx, base, ta::kAssetSetRelease, {0});
+  rex::CallGuest(ctx, base, ta::kDrawQueueClearAll);
+  rex::CallGuest(ctx, base, aa::kAssetCatalogUnload);
+  rex::CallGuest(ctx, base, graphics::addr::kFontSetRelease);
+  rex::CallGuest(ctx, base, ta::kAssetSetShutdown);
 }
 
 }  // namespace

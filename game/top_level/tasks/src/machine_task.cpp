@@ -20,50 +20,46 @@ namespace {
 
 constexpr uint32_t kTask = addr::kMachineTask;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-
 void MachineTaskStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Call(ctx, base, machine::addr::kMachineSetRunning);
-  Call(ctx, base, assets::addr::kEmptyDebugMessage, {task});
-  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
-  Call(ctx, base, addr::kRegistrySetFixedRate, {task, 1});
+  rex::CallGuest(ctx, base, machine::addr::kMachineSetRunning);
+  rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage, {task});
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
+  rex::CallGuest(ctx, base, addr::kRegistrySetFixedRate, {task, 1});
   rex::Store8(base, task + machine_task::kRunOneFrame, 0);
   ctx.r3 = 1;
 }
 
 void MachineTaskUpdate(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, bridges::addr::kBridgeFramePre);
-  Call(ctx, base, machine::addr::kDeviceRunFrame);
-  Call(ctx, base, bridges::addr::kBridgeFramePost);
-  Call(ctx, base, text_draw::addr::kListOwnerShowPending);
+  rex::CallGuest(ctx, base, bridges::addr::kBridgeFramePre);
+  rex::CallGuest(ctx, base, machine::addr::kDeviceRunFrame);
+  rex::CallGuest(ctx, base, bridges::addr::kBridgeFramePost);
+  rex::CallGuest(ctx, base, text_draw::addr::kListOwnerShowPending);
   ctx.r3 = 0;
 }
 
 void MachineTaskEnd(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, text_draw::addr::kListOwnerResetAll);
-  Call(ctx, base, resources::addr::kSpriteSlotDestroyAll);
+  rex::CallGuest(ctx, base, text_draw::addr::kListOwnerResetAll);
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotDestroyAll);
   ctx.r3 = 1;
 }
 
 void MachineTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Call(ctx, base, machine::addr::kMachineDrawFrame);
-  Call(ctx, base, resources::addr::kSpriteSlotDrawAll);
-  Call(ctx, base, text_draw::addr::kListOwnerQueueDraw);
-  Call(ctx, base, emu_hooks::addr::kMachineDisplayStep);
+  rex::CallGuest(ctx, base, machine::addr::kMachineDrawFrame);
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotDrawAll);
+  rex::CallGuest(ctx, base, text_draw::addr::kListOwnerQueueDraw);
+  rex::CallGuest(ctx, base, emu_hooks::addr::kMachineDisplayStep);
   ctx.r3 = task;
 }
 
 // Requests are refused during the first draw pass, so the pause after a one-frame run is posted here.
 void MachineTaskLateDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  if ((Call(ctx, base, addr::kRegistryIsSuspended, {task}) & 0xFF) != 0) {
+  if ((rex::CallGuestU32(ctx, base, addr::kRegistryIsSuspended, {task}) & 0xFF) != 0) {
     rex::Store8(base, task + machine_task::kRunOneFrame, 0);
   } else if (rex::Load8(base, task + machine_task::kRunOneFrame) != 0) {
-    if ((Call(ctx, base, addr::kRegistryRequestPause, {task}) & 0xFF) != 0) {
+    if ((rex::CallGuestU32(ctx, base, addr::kRegistryRequestPause, {task}) & 0xFF) != 0) {
       rex::Store8(base, task + machine_task::kRunOneFrame, 0);
     }
   }
@@ -71,31 +67,31 @@ void MachineTaskLateDraw(PPCContext& ctx, uint8_t* base) {
 }
 
 void MachineTaskRegister(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryAddUnder, {kTask, 0, addr::kMachineTaskName});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryAddUnder, {kTask, 0, addr::kMachineTaskName});
 }
 
 void MachineTaskSetSuspended(PPCContext& ctx, uint8_t* base) {
   const bool suspend = (ctx.r3 & 0xFF) != 0;
-  ctx.r3 = Call(ctx, base, suspend ? addr::kRegistryRequestSuspend : addr::kRegistryRequestResume, {kTask});
+  ctx.r3 = rex::CallGuestU32(ctx, base, suspend ? addr::kRegistryRequestSuspend : addr::kRegistryRequestResume, {kTask});
 }
 
 void MachineTaskIsSuspended(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryIsSuspended, {kTask});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryIsSuspended, {kTask});
 }
 
 void MachineTaskSetPaused(PPCContext& ctx, uint8_t* base) {
   const bool pause = (ctx.r3 & 0xFF) != 0;
-  ctx.r3 = Call(ctx, base, pause ? addr::kRegistryRequestPause : addr::kRegistryRequestResume, {kTask});
+  ctx.r3 = rex::CallGuestU32(ctx, base, pause ? addr::kRegistryRequestPause : addr::kRegistryRequestResume, {kTask});
 }
 
 // On an active task the resume is refused, yet the mark stays, so that frame's late draw pauses it.
 void MachineTaskResumeMarked(PPCContext& ctx, uint8_t* base) {
-  if ((Call(ctx, base, addr::kRegistryIsSuspended, {kTask}) & 0xFF) != 0) {
+  if ((rex::CallGuestU32(ctx, base, addr::kRegistryIsSuspended, {kTask}) & 0xFF) != 0) {
     ctx.r3 = 1;
     return;
   }
   rex::Store8(base, kTask + machine_task::kRunOneFrame, 1);
-  ctx.r3 = Call(ctx, base, addr::kRegistryRequestResume, {kTask});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryRequestResume, {kTask});
 }
 
 }  // namespace

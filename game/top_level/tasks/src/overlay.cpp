@@ -45,13 +45,9 @@ constexpr uint32_t kMessageTexts[16] = {570, 571, 572, 573, 578, 579, 580, 581,
                                         585, 586, 587, 588, 589, 590, 591, 592};
 constexpr int32_t kNone = -1;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
-
 void Empty(PPCContext& ctx, uint8_t* base, uint32_t slot_field) {
   if (const uint32_t id = Load32(base, slot_field)) {
-    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     Store32(base, slot_field, 0);
   }
 }
@@ -61,14 +57,14 @@ template <typename Fill>
 uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t key, uint32_t element, Fill fill) {
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
-  Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, key);
   Store32(base, desc + d::kElementKey, element);
   fill(desc);
   Store32(base, desc + d::kFlags, kHoldFlag);
   Store32(base, desc + d::kQueueSlot, kQueueSlot);
   Store32(base, desc + d::kSpace, kSpace);
-  const uint32_t id = Call(ctx, base, assets::addr::kIdObjectCreate, {desc});
+  const uint32_t id = rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc});
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
   return id;
 }
@@ -80,7 +76,7 @@ void OverlaySetSlot(PPCContext& ctx, uint8_t* base) {
   const uint32_t start = uint32_t(ctx.r8), end = uint32_t(ctx.r9);
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
-  Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, key);
   Store32(base, desc + d::kElementKey, element);
   Store32(base, desc + d::kFlags, flags);
@@ -89,14 +85,14 @@ void OverlaySetSlot(PPCContext& ctx, uint8_t* base) {
   Store32(base, desc + d::kQueueSlot, kQueueSlot);
   Store32(base, desc + d::kSpace, kSpace);
   Empty(ctx, base, field);
-  Store32(base, field, Call(ctx, base, assets::addr::kIdObjectCreate, {desc}));
+  Store32(base, field, rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc}));
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
 }
 
 void SetSlot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot, uint32_t key, uint32_t element,
              int32_t start, int32_t end) {
-  Call(ctx, base, addr::kOverlaySetSlot,
-       {object, slot, key, element, kHoldFlag, uint32_t(start), uint32_t(end)});
+  rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
+                 {object, slot, key, element, kHoldFlag, uint32_t(start), uint32_t(end)});
 }
 
 // Kinds 3 and 7: the frame with its range overrides, built directly.
@@ -128,7 +124,7 @@ void Build(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t kind) {
       SetSlot(ctx, base, object, 0, kBackKey, 113, 20, 20);
       Store32(base, object + ov::kSlots + 4,
               Create(ctx, base, kMessageKey, kMessageElement, [](uint32_t) {}));
-      Store32(base, object + ov::kMessage, Call(ctx, base, text_draw::addr::kRandomStreamNext, {0}) & 7);
+      Store32(base, object + ov::kMessage, rex::CallGuestU32(ctx, base, text_draw::addr::kRandomStreamNext, {0}) & 7);
       break;
     case 9:
       SetSlot(ctx, base, object, 0, kBackKey, 86, kNone, kNone);
@@ -151,7 +147,7 @@ void OverlayPost(PPCContext& ctx, uint8_t* base) { Post(ctx, base, uint32_t(ctx.
 
 template <uint32_t kKind>
 void PostKind(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, addr::kOverlayPost, {addr::kOverlayObject, kKind});
+  rex::CallGuest(ctx, base, addr::kOverlayPost, {addr::kOverlayObject, kKind});
 }
 void OverlayPostKind0(PPCContext& ctx, uint8_t* base) { PostKind<0>(ctx, base); }
 void OverlayPostKind1(PPCContext& ctx, uint8_t* base) { PostKind<1>(ctx, base); }
@@ -168,14 +164,14 @@ void OverlayPostKind5(PPCContext& ctx, uint8_t* base) {
 void OverlayPostVariant(PPCContext& ctx, uint8_t* base) {
   Store32(base, addr::kOverlayObject + ov::kVariant, uint32_t(ctx.r4));
   const uint32_t kind = (ctx.r5 & 0xFF) != 0 ? 5 : 9;
-  Call(ctx, base, addr::kOverlayPost, {addr::kOverlayObject, kind});
+  rex::CallGuest(ctx, base, addr::kOverlayPost, {addr::kOverlayObject, kind});
 }
 
 void OverlayRegister(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryAddChild, {addr::kOverlayObject, addr::kOverlayName});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryAddChild, {addr::kOverlayObject, addr::kOverlayName});
 }
 void OverlayRequestEnd(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Call(ctx, base, addr::kRegistryRequestEnd, {addr::kOverlayObject});
+  ctx.r3 = rex::CallGuestU32(ctx, base, addr::kRegistryRequestEnd, {addr::kOverlayObject});
 }
 
 // The slot ids are cleared without queueing their objects: OverlayEnd queues them first.
@@ -211,7 +207,7 @@ void OverlayEnd(PPCContext& ctx, uint8_t* base) {
 void OverlayDrawPass(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   if (Load32(base, object + ov::kState) == ov::kDrawnState && Load32(base, object + ov::kKind) == ov::kMessageKind) {
-    Call(ctx, base, addr::kOverlayDrawMessage, {object});
+    rex::CallGuest(ctx, base, addr::kOverlayDrawMessage, {object});
   }
   ctx.r3 = object;
 }
@@ -227,7 +223,7 @@ void SetColour(uint8_t* base, uint32_t record, uint32_t rgba) { Store32(base, re
 // Prints a text through the one-argument format, so that a language file's text is never read as a
 // format; a text id without text prints nothing.
 void PrintBody(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t text) {
-  Call(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, text});
+  rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, text});
 }
 
 void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
@@ -237,14 +233,14 @@ void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
   const uint32_t box = font + fr::kSize, size = box + 16;
   guest::GuestMap points(ctx, base, map, assets::kLayoutPointNodeSize);
   points.Construct();
-  Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  Call(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
-  Call(ctx, base, graphics::addr::kFontRefInit, {font});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+  rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
+  rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
   Store32(base, desc + d::kKey, kMessageKey);
   Store32(base, desc + d::kElementKey, kLayoutElement);
   Store32(base, desc + d::kStartMarker, kLayoutStart);
   Store32(base, desc + d::kSpace, kSpace);
-  Call(ctx, base, assets::addr::kIdObjectApplyDesc, {desc, map});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectApplyDesc, {desc, map});
   struct Point {
     float x = 0.0f, y = 0.0f;
   };
@@ -260,10 +256,10 @@ void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
   const Point title_at = point(kTitlePoint), a = point(kBodyTopLeft), b = point(kBodyBottomRight);
   const uint32_t m = Load32(base, object + ov::kMessage) & 7;
 
-  Call(ctx, base, graphics::addr::kFontRefBind, {font, 1});
-  Call(ctx, base, graphics::addr::kFontRefSelectVariant, {font, 2});
+  rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, 1});
+  rex::CallGuest(ctx, base, graphics::addr::kFontRefSelectVariant, {font, 2});
   ctx.f1 = LoadF32(base, addr::kOverlayTitleSize);
-  Call(ctx, base, graphics::addr::kFontRefSetSizeLocalized, {font});
+  rex::CallGuest(ctx, base, graphics::addr::kFontRefSetSizeLocalized, {font});
   StoreF32(base, font + fr::kExtraX, LoadF32(base, addr::kTextCellWidth));
   StoreF32(base, font + fr::kExtraY, LoadF32(base, addr::kOverlayShadowOffset));
 
@@ -275,16 +271,16 @@ void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
     StoreF32(base, record + offset + 4, title_at.y);
   }
   Store32(base, record + tr::kFontRef, font);
-  if (const uint32_t title = Call(ctx, base, text_draw::addr::kTextGet, {kMessageTexts[2 * m]})) {
-    Call(ctx, base, graphics::addr::kTextPrintfDefault, {record, addr::kOneTextFormat, title});
+  if (const uint32_t title = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kMessageTexts[2 * m]})) {
+    rex::CallGuest(ctx, base, graphics::addr::kTextPrintfDefault, {record, addr::kOneTextFormat, title});
   }
 
   ctx.f1 = LoadF32(base, addr::kOverlayBodySize);
-  Call(ctx, base, graphics::addr::kFontRefSetSizeLocalized, {font});
-  if (const uint32_t body = Call(ctx, base, text_draw::addr::kTextGet, {kMessageTexts[2 * m + 1]})) {
+  rex::CallGuest(ctx, base, graphics::addr::kFontRefSetSizeLocalized, {font});
+  if (const uint32_t body = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kMessageTexts[2 * m + 1]})) {
     const float width = b.x - a.x, height = b.y - a.y;
     ctx.f1 = width;
-    Call(ctx, base, graphics::addr::kTextMeasure, {size, record, body, TextLength(base, body) + 1});
+    rex::CallGuest(ctx, base, graphics::addr::kTextMeasure, {size, record, body, TextLength(base, body) + 1});
     const float h = LoadF32(base, size + 4), k = LoadF32(base, addr::kVerticalPlacement);
     const float x = a.x + 1.0f;
     const float scaled = height * k;
@@ -295,13 +291,13 @@ void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
     StoreF32(base, box + 4, y);
     StoreF32(base, box + 8, width);
     StoreF32(base, box + 12, height);
-    Call(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, kSpace});
+    rex::CallGuest(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, kSpace});
     SetColour(base, record, 0xFFFFFFFF);
     PrintBody(ctx, base, record, body);
     const float shift = LoadF32(base, addr::kOverlayShadowOffset);
     StoreF32(base, box, x - shift);
     StoreF32(base, box + 4, y - shift);
-    Call(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, kSpace});
+    rex::CallGuest(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, kSpace});
     SetColour(base, record, 0x000000FF);
     PrintBody(ctx, base, record, body);
   }

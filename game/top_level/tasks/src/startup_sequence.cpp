@@ -32,9 +32,6 @@ constexpr uint32_t kRecord = addr::kStartupSequenceRecord;
 constexpr int32_t kRequestFrames = 600;
 constexpr int32_t kCountdownFrames = 120;
 
-uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, address, args));
-}
 int32_t Get(uint8_t* base, uint32_t at) { return int32_t(Load32(base, at)); }
 void Set(uint8_t* base, uint32_t at, int32_t v) { Store32(base, at, uint32_t(v)); }
 
@@ -50,7 +47,7 @@ void StartupSequenceReset(PPCContext&, uint8_t* base) {
 
 void StartupRequestStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kInputLinkStart);
+  rex::CallGuest(ctx, base, sh::kInputLinkStart);
   Set(base, task + stk::kRequestStage, 0);
   Set(base, task + stk::kRequestCountdown, kRequestFrames);
   Set(base, task + stk::kRequestId, -1);
@@ -62,22 +59,22 @@ void StartupRequestUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t id_at = task + stk::kRequestId, stage_at = task + stk::kRequestStage;
   switch (Get(base, stage_at)) {
     case 1:
-      if (Call(ctx, base, sh::kInputLinkPending, {Load32(base, id_at)}) == 0) Set(base, stage_at, 2);
+      if (rex::CallGuestU32(ctx, base, sh::kInputLinkPending, {Load32(base, id_at)}) == 0) Set(base, stage_at, 2);
       break;
     case 2: {
-      const int32_t id = int32_t(Call(ctx, base, sh::kInputLinkSend, {131}));
+      const int32_t id = int32_t(rex::CallGuestU32(ctx, base, sh::kInputLinkSend, {131}));
       Set(base, id_at, id);
       if (id != -1) Set(base, stage_at, 3);
       break;
     }
     case 3: {
       const uint32_t id = Load32(base, id_at);
-      if (Call(ctx, base, sh::kInputLinkPending, {id}) != 0) break;
-      const uint32_t result = Call(ctx, base, sh::kInputLinkReply, {id});
+      if (rex::CallGuestU32(ctx, base, sh::kInputLinkPending, {id}) != 0) break;
+      const uint32_t result = rex::CallGuestU32(ctx, base, sh::kInputLinkReply, {id});
       if (result >= 125 && result <= 131) {
-        const uint32_t state = Call(ctx, base, input::addr::kInputStateGet, {0});
-        const int32_t value = int32_t(Call(ctx, base, input::addr::kInputAnalogValue, {state, 0}));
-        Call(ctx, base, machine::addr::kInputCentreSet, {uint32_t(value / 256)});
+        const uint32_t state = rex::CallGuestU32(ctx, base, input::addr::kInputStateGet, {0});
+        const int32_t value = int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputAnalogValue, {state, 0}));
+        rex::CallGuest(ctx, base, machine::addr::kInputCentreSet, {uint32_t(value / 256)});
         Set(base, stage_at, 4);
       } else {
         Set(base, stage_at, 2);
@@ -86,8 +83,8 @@ void StartupRequestUpdate(PPCContext& ctx, uint8_t* base) {
     }
     case 4: break;
     default:
-      Call(ctx, base, sh::kInputLinkSend, {10});
-      Set(base, id_at, int32_t(Call(ctx, base, sh::kInputLinkSend, {16})));
+      rex::CallGuest(ctx, base, sh::kInputLinkSend, {10});
+      Set(base, id_at, int32_t(rex::CallGuestU32(ctx, base, sh::kInputLinkSend, {16})));
       Set(base, stage_at, 1);
       break;
   }
@@ -97,14 +94,14 @@ void StartupRequestUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void StartupRequestEnd(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sh::kInputLinkEnd);
+  rex::CallGuest(ctx, base, sh::kInputLinkEnd);
   ctx.r3 = 1;
 }
 
 void StartupSequenceStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   const uint32_t font = task + stk::kFontRef, record = task + stk::kTextRecord;
-  Call(ctx, base, graphics::addr::kFontRefBind, {font, 1});
+  rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, 1});
   Store32(base, record + tr::kFontRef, font);
   Store32(base, record + tr::kTextColour, Behind(base, addr::kTextColourPointer));
   Set(base, kRecord + sr::kSequenceDone, 1);
@@ -118,8 +115,8 @@ void StartupSequenceUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t stage_at = kRecord + sr::kStage;
   switch (Get(base, stage_at)) {
     case 0:
-      Call(ctx, base, addr::kRegistryAddChild, {inner, addr::kStartupRequestName});
-      Call(ctx, base, services::addr::kSettingsCallOption, {Call(ctx, base, machine::addr::kMachineSettings)});
+      rex::CallGuest(ctx, base, addr::kRegistryAddChild, {inner, addr::kStartupRequestName});
+      rex::CallGuest(ctx, base, services::addr::kSettingsCallOption, {rex::CallGuestU32(ctx, base, machine::addr::kMachineSettings)});
       Set(base, stage_at, 3);
       break;
     case 1:
@@ -132,7 +129,7 @@ void StartupSequenceUpdate(PPCContext& ctx, uint8_t* base) {
     case 5: {
       const uint32_t wait_at = kRecord + sr::kWaitCounter;
       if (Get(base, kRecord + sr::kWaitHold) == 0) Set(base, wait_at, Get(base, wait_at) - 1);
-      if ((Call(ctx, base, addr::kRegistryIsAlive, {inner}) & 0xFF) != 0) {
+      if ((rex::CallGuestU32(ctx, base, addr::kRegistryIsAlive, {inner}) & 0xFF) != 0) {
         if (Get(base, wait_at) < 0) Set(base, stage_at, 6);
       } else {
         Set(base, wait_at, -1);
@@ -159,15 +156,15 @@ void StartupSequenceUpdate(PPCContext& ctx, uint8_t* base) {
 // A listed object's node would dangle once its storage is gone, so a listed object is not deleted.
 void StartupSequenceDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  if (Call(ctx, base, addr::kRegistryContains, {task}) != 0 ||
-      Call(ctx, base, addr::kRegistryContains, {task + stk::kInner}) != 0) {
+  if (rex::CallGuestU32(ctx, base, addr::kRegistryContains, {task}) != 0 ||
+      rex::CallGuestU32(ctx, base, addr::kRegistryContains, {task + stk::kInner}) != 0) {
     rex::LogWarn("core", "start-up sequence {:08X} is still registered; it is not deleted", task);
     ctx.r3 = task;
     return;
   }
-  Call(ctx, base, addr::kRegistryObjectDestruct, {task + stk::kInner});
-  Call(ctx, base, addr::kRegistryObjectDestruct, {task});
-  if ((flags & 1) != 0) Call(ctx, base, addr::kOperatorDelete, {task});
+  rex::CallGuest(ctx, base, addr::kRegistryObjectDestruct, {task + stk::kInner});
+  rex::CallGuest(ctx, base, addr::kRegistryObjectDestruct, {task});
+  if ((flags & 1) != 0) rex::CallGuest(ctx, base, addr::kOperatorDelete, {task});
   ctx.r3 = task;
 }
 
@@ -175,20 +172,20 @@ void StartupSequenceDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, fr::kSize + tr::kSize + 2 * guest::GuestString::kFieldSize);
   const uint32_t font = frame.Local(), record = font + fr::kSize, line = record + tr::kSize;
-  Call(ctx, base, graphics::addr::kFontRefInit, {font});
-  Call(ctx, base, graphics::addr::kFontRefBind, {font, 1});
-  Call(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
+  rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
+  rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, 1});
+  rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
   Store32(base, record + tr::kFontRef, font);
   ctx.f1 = rex::LoadF32(base, addr::kTextCellWidth);
   ctx.f2 = rex::LoadF32(base, addr::kStartupCellHeight);
-  Call(ctx, base, graphics::addr::kTextRecordSetCell, {record, 13});
+  rex::CallGuest(ctx, base, graphics::addr::kTextRecordSetCell, {record, 13});
   Store32(base, record + tr::kTextColour, Behind(base, addr::kTextColourPointer));
   const std::pair<uint32_t, uint32_t> lines[] = {{addr::kStartupLineA, 29}, {addr::kStartupLineB, 39}};
   for (const auto& [text, length] : lines) {
     guest::GuestString copy(ctx, base, line);
     copy.Construct();
     copy.Assign(std::string_view(reinterpret_cast<const char*>(rex::HostPtr(base, text)), length));
-    Call(ctx, base, graphics::addr::kTextPrintfFlags, {record, 1, copy.data()});
+    rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, 1, copy.data()});
     copy.Release();
   }
   ctx.r3 = task;
@@ -200,7 +197,7 @@ void StartupSequenceListRelease(PPCContext& ctx, uint8_t* base) {
     guest::GuestVector(ctx, base, list, sr::kListRecordSize).Release([&](uint32_t element) {
       guest::GuestString(ctx, base, element + sr::kListRecordString).Release();
     });
-    Call(ctx, base, addr::kOperatorDelete, {list});
+    rex::CallGuest(ctx, base, addr::kOperatorDelete, {list});
     Store32(base, kRecord + sr::kRecordList, 0);
   }
   ctx.r3 = 1;

@@ -212,6 +212,31 @@ namespace detail {
   return ctx.r3;
 }
 
+// The same call, its answer taken as the type the callee returns. A 32-bit answer is the low word of
+// r3; the upper half is whatever the callee's last operations left there and is never part of it.
+// These are the one form for a typed answer: a module writes no wrapper of its own around CallGuest.
+//   CallGuestU32   the word, unsigned (addresses, counts, handles)
+//   CallGuestS32   the word, signed (results that may be negative)
+//   CallGuestU8    the low byte (a byte answer; a callee's bool is tested as `CallGuestU8(...) != 0`
+//                  where the caller looks at the byte only)
+//   CallGuestBool  true when the low word is not zero
+[[gnu::always_inline]] inline uint32_t CallGuestU32(PPCContext& ctx, uint8_t* base, uint32_t address,
+                                                    std::initializer_list<uint64_t> args = {}) {
+  return uint32_t(CallGuest(ctx, base, address, args));
+}
+[[gnu::always_inline]] inline int32_t CallGuestS32(PPCContext& ctx, uint8_t* base, uint32_t address,
+                                                   std::initializer_list<uint64_t> args = {}) {
+  return int32_t(uint32_t(CallGuest(ctx, base, address, args)));
+}
+[[gnu::always_inline]] inline uint8_t CallGuestU8(PPCContext& ctx, uint8_t* base, uint32_t address,
+                                                  std::initializer_list<uint64_t> args = {}) {
+  return uint8_t(CallGuest(ctx, base, address, args));
+}
+[[gnu::always_inline]] inline bool CallGuestBool(PPCContext& ctx, uint8_t* base, uint32_t address,
+                                                 std::initializer_list<uint64_t> args = {}) {
+  return uint32_t(CallGuest(ctx, base, address, args)) != 0;
+}
+
 // Runs the function that the hook standing at the address replaced (its translated body or
 // stand-in), never the hook itself. A wrapping hook passes its own registered address.
 inline void CallReplaced(PPCContext& ctx, uint8_t* /*base*/, uint32_t address) {

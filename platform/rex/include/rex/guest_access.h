@@ -52,6 +52,8 @@ inline uint32_t Load32(const uint8_t* base, uint32_t a) { return LoadBE32(HostPt
 inline uint64_t Load64(const uint8_t* base, uint32_t a) { return LoadBE64(HostPtr(base, a)); }
 inline float LoadF32(const uint8_t* base, uint32_t a) { return std::bit_cast<float>(Load32(base, a)); }
 inline double LoadF64(const uint8_t* base, uint32_t a) { return std::bit_cast<double>(Load64(base, a)); }
+// A signed word.
+inline int32_t LoadS32(const uint8_t* base, uint32_t a) { return int32_t(Load32(base, a)); }
 
 REX_GUEST_ACCESS void Store8(uint8_t* base, uint32_t a, uint8_t v) { *HostPtr(base, a) = v; }
 inline void Store16(uint8_t* base, uint32_t a, uint16_t v) { StoreBE16(HostPtr(base, a), v); }

@@ -74,4 +74,8 @@ static_assert(offsetof(PPCContext, v31) - offsetof(PPCContext, v0) == 16 * 31, "
 namespace rex {
 // Argument n of a guest call, r3 onwards, as the 32-bit word the guest passed.
 inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+// A register's 32-bit word: its low half, unsigned or signed. The upper half carries nothing a
+// 32-bit value means (a callee may leave anything there).
+inline uint32_t Low32(uint64_t r) { return uint32_t(r); }
+inline int32_t LowS32(uint64_t r) { return int32_t(uint32_t(r)); }
 }  // namespace rex
