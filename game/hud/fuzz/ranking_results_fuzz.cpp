@@ -48,8 +48,6 @@ uint32_t g_buffer = 0, g_text = 0;
 uint8_t* g_base = nullptr;
 int g_names = 0;
 
-void Zero(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
-void One(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 void NoPlayer(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(-1); }
 void Results(PPCContext& ctx, uint8_t*) { ctx.r3 = g_buffer; }
 void Poll(PPCContext& ctx, uint8_t* base) {
@@ -80,7 +78,6 @@ void Measure(PPCContext& ctx, uint8_t* base) {
   rex::StoreF32(base, uint32_t(ctx.r3) + 4, 0.0f);
   ctx.r3 = uint32_t(ctx.r3);
 }
-void Nothing(PPCContext&, uint8_t*) {}
 
 void SetUp(rex::fuzzing::Harness& h) {
   g_base = h.base();
@@ -93,13 +90,13 @@ void SetUp(rex::fuzzing::Harness& h) {
                      gfx::kFontRefBind, gfx::kFontRefSelectVariant, gfx::kFontRefSetSizeLocalized, gfx::kFontRefSetSize,
                      sh::kSpriteTrioPlace, sh::kSpriteTrioPointsPlace, sh::kUiTransitionHoldStep, addr::kSpriteDescInit,
                      game::text_draw::addr::kDrawQueueAddDesc, gfx::kTextRecordSetPosition}) {
-    d.SetFunction(a, &Nothing);
+    d.SetFunction(a, &rex::fuzzing::DoesNothing);
   }
   for (uint32_t a : {sh::kUiMenuLayersAlive, tl::kRegistryContains, sv::kStartLeaderboardRead, sv::kActiveUserOnlineReady,
                      sv::kUserSigninFlagsIsOne}) {
-    d.SetFunction(a, &Zero);
+    d.SetFunction(a, &rex::fuzzing::Answers<0>);
   }
-  for (uint32_t a : {sh::kUiTransitionIsIdle, sv::kSystemUiRequestIdle, sh::kUiTransitionIsShown}) d.SetFunction(a, &One);
+  for (uint32_t a : {sh::kUiTransitionIsIdle, sv::kSystemUiRequestIdle, sh::kUiTransitionIsShown}) d.SetFunction(a, &rex::fuzzing::Answers<1>);
   for (uint32_t a : {in::kInputPlayerPressedB, in::kInputPlayerPressing, in::kInputPlayerHolding, sh::kResultTaskGetResult,
                      sv::kActiveUserIndex}) {
     d.SetFunction(a, &NoPlayer);

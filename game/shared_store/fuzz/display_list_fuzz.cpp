@@ -26,7 +26,6 @@ struct Memories {
 };
 
 uint32_t g_limit_seen = 0;
-void Empty(PPCContext&, uint8_t*) {}
 // The emission and conversion stand aside: the walker is what is fuzzed.
 void Emit(PPCContext& ctx, uint8_t*) { g_limit_seen = uint32_t(ctx.r6); }
 
@@ -40,10 +39,10 @@ Memories SetUp(rex::fuzzing::Harness& h) {
   rex::Store32(base, m.scene, vtable);
   for (uint32_t slot = 0; slot < 12; ++slot) {
     rex::Store32(base, vtable + 4 * slot, kSceneSlots + 4 * slot);
-    h.dispatcher().SetFunction(kSceneSlots + 4 * slot, &Empty);
+    h.dispatcher().SetFunction(kSceneSlots + 4 * slot, &rex::fuzzing::DoesNothing);
   }
   h.dispatcher().SetFunction(addr::kModelInstanceEmit, &Emit);
-  h.dispatcher().SetFunction(addr::kModelConvert, &Empty);
+  h.dispatcher().SetFunction(addr::kModelConvert, &rex::fuzzing::DoesNothing);
   return m;
 }
 

@@ -27,13 +27,6 @@ uint32_t Keep(rex::fuzzing::Harness& h, uint32_t bytes) {
   return address;
 }
 
-// The readers group (the block decoder and the other formats' readers) is not part of this target:
-// its pool holds no request, so a header that asks for block decoding is refused when its request
-// is allocated; no other reader takes a header; its other routines do nothing.
-void NoReaderWork(PPCContext&, uint8_t*) {}
-void NoReader(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
-void NoTag(PPCContext& ctx, uint8_t*) { ctx.r3 = uint64_t(-1); }
-
 struct Fixed {
   uint32_t info, channel_area, rings;
 };
@@ -41,20 +34,23 @@ struct Fixed {
 // A description with a decoder handle, two channel rings' buffers, and the driver pools started.
 const Fixed& SetUp(rex::fuzzing::Harness& h) {
   static const Fixed fixed = [&] {
+    // The readers group (the block decoder and the other formats' readers) is not part of this target:
+    // its pool holds no request, so a header that asks for block decoding is refused when its request
+    // is allocated; no other reader takes a header; its other routines do nothing.
     for (uint32_t routine : {p::kSndABlockPoolClear, p::kSndABlockRequestFree, p::kSndABlockSetCutoff,
                              p::kSndABlockLoadHistory, p::kSndABlockSaveHistory, p::kSndABlockSetScramble,
                              p::kSndABlockGetScramble, p::kSndABlockSubmit, p::kSndABlockProcess,
                              p::kSndABlockAcknowledge, p::kSndABlockReset, p::kSndAChunkedDecode,
                              p::kSndAConvertBe16, p::kSndAAiffDecode, p::kSndASunDecode}) {
-      h.dispatcher().SetFunction(routine, &NoReaderWork);
+      h.dispatcher().SetFunction(routine, &rex::fuzzing::DoesNothing);
     }
     for (uint32_t routine : {p::kSndABlockRequestAlloc, p::kSndABlockPrepareMono, p::kSndABlockPreparePairs,
                              p::kSndABlockGetState, p::kSndABlockGetResult, p::kSndAIsPagedHeader,
                              p::kSndAIsChunkedHeader, p::kSndAIsAiffHeader, p::kSndAIsSunHeader,
                              p::kSndAPagedOpen, p::kSndAAiffOpen, p::kSndASunOpen}) {
-      h.dispatcher().SetFunction(routine, &NoReader);
+      h.dispatcher().SetFunction(routine, &rex::fuzzing::Answers<0>);
     }
-    h.dispatcher().SetFunction(p::kSndAFindChunkedTag, &NoTag);
+    h.dispatcher().SetFunction(p::kSndAFindChunkedTag, &rex::fuzzing::Answers<~uint64_t(0)>);
     PPCContext ctx = h.Context();
     h.Call(ctx, a::kSndAMemReaderModuleStart, {});
     h.Call(ctx, a::kSndARingModuleStart, {});

@@ -20,20 +20,18 @@ namespace res = game::resources::addr;
 namespace fo = game::graphics::font_record;
 
 uint32_t g_data = 0, g_size = 0;
-void Nothing(PPCContext&, uint8_t*) {}
-void Zero(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 void Data(PPCContext& ctx, uint8_t*) { ctx.r3 = g_data; }
 void Size(PPCContext& ctx, uint8_t*) { ctx.r3 = g_size; }
 
 bool SetUp(rex::fuzzing::Harness& h) {
   h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
   auto& d = h.dispatcher();
-  d.SetFunction(res::kResourceHandleInit, &Nothing);
-  d.SetFunction(res::kResourceReleaseEx, &Nothing);
-  d.SetFunction(res::kResourceIsBusy, &Zero);
+  d.SetFunction(res::kResourceHandleInit, &rex::fuzzing::DoesNothing);
+  d.SetFunction(res::kResourceReleaseEx, &rex::fuzzing::DoesNothing);
+  d.SetFunction(res::kResourceIsBusy, &rex::fuzzing::Answers<0>);
   d.SetFunction(res::kResourceGetData, &Data);
   d.SetFunction(res::kResourceGetSize, &Size);
-  d.SetFunction(guest::kRegisterAtExit, &Zero);
+  d.SetFunction(guest::kRegisterAtExit, &rex::fuzzing::Answers<0>);
   return true;
 }
 

@@ -29,8 +29,6 @@ namespace sf = models::scene_frame;
 uint32_t g_buffer_bytes = 0, g_mapping = 0, g_buffer_vertices = 0;
 rex::fuzzing::Harness* g_harness = nullptr;
 
-void Nothing(PPCContext&, uint8_t*) {}
-void Zero(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 void BufferData(PPCContext& ctx, uint8_t*) { g_buffer_bytes = uint32_t(ctx.r4); }
 void MapBuffer(PPCContext& ctx, uint8_t*) {
   g_mapping = g_harness->guarded().Allocate(g_buffer_bytes);
@@ -57,9 +55,9 @@ void SetUp(rex::fuzzing::Harness& h) {
                      gl::kGlPolygonOffset, game::text_draw::addr::kShaderProgramsUse,
                      game::text_draw::addr::kShaderParamsReset, game::text_draw::addr::kShaderProgramsDisable,
                      game::shared_store::addr::kSceneObjectPassStoreWord}) {
-    d.SetFunction(a, &Nothing);
+    d.SetFunction(a, &rex::fuzzing::DoesNothing);
   }
-  d.SetFunction(game::emu_hooks::addr::kModeFlagA, &Zero);
+  d.SetFunction(game::emu_hooks::addr::kModeFlagA, &rex::fuzzing::Answers<0>);
   d.SetFunction(gl::kGlBufferData, &BufferData);
   d.SetFunction(gl::kGlMapBuffer, &MapBuffer);
   d.SetFunction(gl::kGlDrawArrays, &DrawArrays);

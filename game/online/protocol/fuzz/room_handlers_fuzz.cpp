@@ -38,13 +38,6 @@ uint32_t Append(rex::fuzzing::Harness& h, PPCContext& ctx, uint32_t L, uint32_t 
   return rex::Load32(base, L + lobby::kListSentinel + node::kPrev) + node::kMember;
 }
 
-// The game's broadcast registry and the front end's transitions are not part of this target: a
-// broadcast the lobby sends reaches no listener, and a transition shows at once and does nothing.
-void NoListener(PPCContext&, uint8_t*) {}
-void NoTransitionWork(PPCContext&, uint8_t*) {}
-void TransitionDone(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
-void TransitionUnchanged(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,16 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PPCContext ctx = h.Context();
   static const uint32_t L = [&] {
     h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
-    h.dispatcher().SetFunction(game::shell::addr::kBroadcastSend, &NoListener);
+    // The game's broadcast registry and the front end's transitions are not part of this target: a
+    // broadcast the lobby sends reaches no listener, and a transition shows at once and does nothing.
+    h.dispatcher().SetFunction(game::shell::addr::kBroadcastSend, &rex::fuzzing::DoesNothing);
     namespace shell = game::shell::addr;
     for (uint32_t routine : {shell::kUiTransitionInit, shell::kUiTransitionUpdate, shell::kUiTransitionShow,
                              shell::kUiTransitionSetDrawOrder, shell::kUiTransitionSetAuxFlag,
                              shell::kUiTransitionHide, shell::kUiTransitionReset}) {
-      h.dispatcher().SetFunction(routine, &NoTransitionWork);
+      h.dispatcher().SetFunction(routine, &rex::fuzzing::DoesNothing);
     }
-    h.dispatcher().SetFunction(shell::kUiTransitionIsShown, &TransitionDone);
-    h.dispatcher().SetFunction(shell::kUiTransitionIsIdle, &TransitionDone);
-    h.dispatcher().SetFunction(shell::kUiTransitionRefresh, &TransitionUnchanged);
+    h.dispatcher().SetFunction(shell::kUiTransitionIsShown, &rex::fuzzing::Answers<1>);
+    h.dispatcher().SetFunction(shell::kUiTransitionIsIdle, &rex::fuzzing::Answers<1>);
+    h.dispatcher().SetFunction(shell::kUiTransitionRefresh, &rex::fuzzing::Answers<0>);
     // Leaving (mode 7) and the notice (mode 1) are entered by the handlers but run by the session
     // modes, not here: their enter handlers ask services this target does not link.
     rex::Store32(base, addr::kSessionModeTable + game::online::kModeLeave * game::online::mode_record::kSize +

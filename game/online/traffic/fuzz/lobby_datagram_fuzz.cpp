@@ -19,10 +19,6 @@ namespace lobby = game::online::lobby;
 namespace member = game::online::member;
 constexpr uint32_t kPeerWord = 0x0A000002;
 
-// The game's broadcast registry is not part of this target: a broadcast the lobby sends reaches
-// no listener.
-void NoListener(PPCContext&, uint8_t*) {}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PPCContext ctx = h.Context();
   static const uint32_t L = [&] {
     h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
-    h.dispatcher().SetFunction(game::shell::addr::kBroadcastSend, &NoListener);
+    // The game's broadcast registry is not part of this target: a broadcast the lobby sends reaches
+    // no listener.
+    h.dispatcher().SetFunction(game::shell::addr::kBroadcastSend, &rex::fuzzing::DoesNothing);
     const uint32_t l = uint32_t(h.memory().SystemHeapAlloc(lobby::kSize));
     std::memset(rex::HostPtr(base, l), 0, lobby::kSize);
     h.Call(ctx, addr::kOnlineSessionConstruct, {l});

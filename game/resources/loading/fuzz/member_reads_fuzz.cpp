@@ -53,9 +53,6 @@ void NoDiscErrorScreen(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 // A read that went pending has its result taken with a wait before the slot pauses, so the pause
 // (a millisecond per read) only paces the game's frame and is left out.
 void NoPause(PPCContext&, uint8_t*) {}
-// The game's image archive is not part of this target: it holds no file, so every member comes
-// from the game data folder.
-void NoArchiveFile(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 // One file search root, the scratch folder as the game data folder.
 uint32_t g_root = 0;
 void FileSearchRoot(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(ctx.r3) == 0 ? g_root : 0; }
@@ -87,7 +84,9 @@ bool SetUpOnce(rex::fuzzing::Harness& h) {
   h.dispatcher().SetFunction(game::services::addr::kStartDiscErrorUiThread, &NoDiscErrorScreen);
   h.dispatcher().SetFunction(game::services::addr::kFileSearchRoot, &FileSearchRoot);
   h.dispatcher().SetFunction(guest::kSleepMs, &NoPause);
-  h.dispatcher().SetFunction(game::shell::addr::kOptionsArchiveLoadFile, &NoArchiveFile);
+  // The game's image archive is not part of this target: it holds no file, so every member comes
+  // from the game data folder.
+  h.dispatcher().SetFunction(game::shell::addr::kOptionsArchiveLoadFile, &rex::fuzzing::Answers<0>);
   guest::files::SetGameDataRoot(rex::fuzzing::ScratchFolder());
   PPCContext ctx = h.Context();
   g_root = uint32_t(h.Call(ctx, game::top_level::addr::kOperatorNew, {8}));

@@ -61,6 +61,15 @@ class Harness {
   uint32_t stack_top_ = 0;
 };
 
+// What a harness puts at the address of a routine its target does not link (with
+// h.dispatcher().SetFunction), saying in a comment why that answer is the one the target sees:
+// a routine that does nothing, or one that answers a fixed value in r3.
+inline void DoesNothing(PPCContext&, uint8_t*) {}
+template <uint64_t kValue>
+void Answers(PPCContext& ctx, uint8_t*) {
+  ctx.r3 = kValue;
+}
+
 // A folder of this process's own for files a harness writes (removed when the process ends).
 const std::filesystem::path& ScratchFolder();
 
