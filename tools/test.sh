@@ -7,8 +7,10 @@
 #                shows the tree builds with clang): every test.
 #   build-fuzz/  clang, the fuzz harnesses with AddressSanitizer and UndefinedBehaviorSanitizer: each
 #                one's smoke test (its seed corpus, then CORVANE_FUZZ_SECONDS seconds of new inputs).
-# Before the builds, the tree's own checks run (tools/check-links: every relative link and every path
-# of the tree named in the Markdown files exists).
+# Before anything is built, the tree's own checks run and a finding stops the run at once:
+# tools/check-conventions (no new one-line guest-call wrapper, no new local guest-address constant)
+# and tools/check-links (every relative link and every path of the tree named in the Markdown files
+# exists).
 # A sanitizer report fails the test that made it (the sanitizer builds' test programs carry options
 # that stop at the first report). The plain run goes first, alone, with every core; then the three
 # sanitizer trees build and test side by side, the cores shared between them. The script fails if
@@ -17,9 +19,6 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 cores="$(nproc)"
-# The tree's conventions before anything is built: a new one-line guest-call wrapper or a new local
-# guest-address constant fails the run at once (tools/check-conventions says which and where).
-"$here/check-conventions" || { echo "*** conventions check failed"; exit 1; }
 "$here/setup.sh"
 
 declare -A took
@@ -78,9 +77,16 @@ fuzz() {
   run "fuzz smoke" ctest --test-dir "$root/build-fuzz" -L fuzz --output-on-failure -j "$fuzz_jobs"
 }
 
+# Both checks run, so that one run shows every finding.
+tree_checks() {
+  local rc=0
+  "$here/check-conventions" || rc=$?
+  "$here/check-links" || rc=$?
+  return "$rc"
+}
+
 start="$(stamp)"
-# The tree's own checks first: they take a second and say at once what is wrong.
-run "tree checks" "$here/check-links" || failed+=("tree checks")
+run "tree checks" tree_checks || { echo "*** the tree's checks failed"; exit 1; }
 plain || failed+=(plain)
 
 # The sanitizer lanes write their output to logs (printed whole at the end, one after the other) and
