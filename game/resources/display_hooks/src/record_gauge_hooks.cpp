@@ -5,7 +5,7 @@
 #include "game/input/addresses.h"
 #include "hud_internal.h"
 
-namespace game::resources::hud {
+namespace game::resources::display_hooks {
 namespace {
 
 uint32_t RecordSlot(Emu& emu, uint32_t list, uint32_t row) {
@@ -285,4 +285,4 @@ RESOURCES_HOOK_ENTRY(addr::kHookScreenClearEntry, HookScreenClearEntry, addr::kH
 RESOURCES_HOOK(addr::kHookDistanceMarkers, HookDistanceMarkers)
 RESOURCES_HOOK_ENTRY(addr::kHookDistanceMarkersEntry, HookDistanceMarkersEntry, addr::kHookDistanceMarkers, 4)
 
-}  // namespace game::resources::hud
+}  // namespace game::resources::display_hooks

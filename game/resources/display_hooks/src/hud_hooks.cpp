@@ -4,7 +4,7 @@
 #include "game/text_draw/addresses.h"
 #include "hud_internal.h"
 
-namespace game::resources::hud {
+namespace game::resources::display_hooks {
 namespace {
 
 constexpr uint32_t kGaugeSlot = 219, kGaugeStepWord = 0x50139C;
@@ -304,4 +304,4 @@ RESOURCES_HOOK_ENTRY(addr::kHookIconTripletShowEntry, HookIconTripletShowEntry, 
 RESOURCES_HOOK(addr::kHookStageSetup, HookStageSetup)
 RESOURCES_HOOK_ENTRY(addr::kHookStageSetupEntry, HookStageSetupEntry, addr::kHookStageSetup, 4)
 
-}  // namespace game::resources::hud
+}  // namespace game::resources::display_hooks

@@ -7,7 +7,7 @@
 #include "game/bridges/addresses.h"
 #include "hud_internal.h"
 
-namespace game::resources::hud {
+namespace game::resources::display_hooks {
 namespace {
 
 constexpr uint32_t kNoTimeA = 0xFFFFFFFFu, kNoTimeB = 0x7FFFFFFFu;
@@ -272,4 +272,4 @@ RESOURCES_HOOK_ENTRY(addr::kHookResultShowEntry, HookResultShowEntry, addr::kHoo
 RESOURCES_HOOK(addr::kHookTwoTimesShow, HookTwoTimesShow)
 RESOURCES_HOOK_ENTRY(addr::kHookTwoTimesShowEntry, HookTwoTimesShowEntry, addr::kHookTwoTimesShow, 4)
 
-}  // namespace game::resources::hud
+}  // namespace game::resources::display_hooks

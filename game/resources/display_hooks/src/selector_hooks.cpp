@@ -4,7 +4,7 @@
 #include "game/hud/addresses.h"
 #include "hud_internal.h"
 
-namespace game::resources::hud {
+namespace game::resources::display_hooks {
 namespace {
 
 struct Anim {
@@ -229,4 +229,4 @@ RESOURCES_HOOK_ENTRY(addr::kHookSubSelectorAnimateEntry, HookSubSelectorAnimateE
 RESOURCES_HOOK(addr::kHookSubSelectorConfirm, HookSubSelectorConfirm)
 RESOURCES_HOOK_ENTRY(addr::kHookSubSelectorConfirmEntry, HookSubSelectorConfirmEntry, addr::kHookSubSelectorConfirm, 4)
 
-}  // namespace game::resources::hud
+}  // namespace game::resources::display_hooks

@@ -13,7 +13,7 @@
 #include "game/screens/addresses.h"
 #include "guest/containers.h"
 
-namespace game::resources::hud {
+namespace game::resources::display_hooks {
 
 using hooks::Emu;
 using hooks::Flag32;
@@ -114,7 +114,7 @@ inline void TimeInSlot(Emu& emu, uint32_t slot, uint32_t time, uint32_t flags, u
   Text(emu, slot, text.data(), flags, font);
 }
 
-}  // namespace game::resources::hud
+}  // namespace game::resources::display_hooks
 
 // The argument an entry function hands its handler when it passes the hook entry number on.
 #define HUD_ENTRY_NUMBER uint32_t(ctx.r3)

@@ -8,7 +8,7 @@
 #include "guest/numeric.h"
 #include "hud_internal.h"
 
-namespace game::resources::hud {
+namespace game::resources::display_hooks {
 namespace {
 
 constexpr uint32_t kHoldSwitch = 0x50132C, kHoldWord = 0x5FE140, kHoldBit = 0x10;
@@ -210,4 +210,4 @@ RESOURCES_HOOK_ENTRY(addr::kHookNumberTextEntry, HookNumberTextEntry, addr::kHoo
 RESOURCES_HOOK(addr::kHookMarker, HookMarker)
 RESOURCES_HOOK_ENTRY(addr::kHookMarkerEntry, HookMarkerEntry, addr::kHookMarker, HUD_ENTRY_NUMBER)
 
-}  // namespace game::resources::hud
+}  // namespace game::resources::display_hooks
