@@ -14,7 +14,7 @@
 #include "game/bridges/slot_records.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/scenes/race_link_layout.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "scenes_test.h"
 
 namespace game::scenes {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "hud_fixture.h"
 
 namespace game::resources {

@@ -10,7 +10,7 @@
 
 #include "game/resources/addresses.h"
 #include "game/resources/hud_records.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/containers.h"
 #include "rex/testing/guest_test.h"
 
