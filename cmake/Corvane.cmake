@@ -225,19 +225,20 @@ function(corvane_fuzz name)
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()
 
-# corvane_image_data(OWNER SOURCES ... USES ...)
+# corvane_image_data(OWNER SOURCES ... USES ... [BOOKS ...])
 # Image data: what the game's code reads at fixed guest addresses (virtual tables, tables, constants),
 # laid by layers that register themselves with REX_IMAGE_DATA and that the runtime lays when it sets
 # up guest memory. Image data names the addresses its owners publish, so each owner's data is a
 # library of its own, corvane_image_data_OWNER, that uses only that owner: a test links the data of
 # the modules it exercises and nothing more. An owner declares its library in
 # <module>/image_data/<name>.cmake, with SOURCES relative to the module's folder (image_data/...), as
-# the module's own CMakeLists.txt names its src/ files.
+# the module's own CMakeLists.txt names its src/ files. BOOKS names the modules whose addresses it lays
+# without wanting their code, as corvane_module's BOOKS does.
 function(corvane_image_data owner)
-  cmake_parse_arguments(D "" "" "SOURCES;USES" ${ARGN})
+  cmake_parse_arguments(D "" "" "SOURCES;USES;BOOKS" ${ARGN})
   get_filename_component(module_dir ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
   list(TRANSFORM D_SOURCES PREPEND ${module_dir}/)
-  corvane_module(corvane_image_data_${owner} SOURCES ${D_SOURCES} USES ${D_USES})
+  corvane_module(corvane_image_data_${owner} SOURCES ${D_SOURCES} USES ${D_USES} BOOKS ${D_BOOKS})
   _corvane_drop_own_headers(corvane_image_data_${owner})
   set_property(GLOBAL APPEND PROPERTY CORVANE_IMAGE_DATA_LIBRARIES corvane_image_data_${owner})
 endfunction()

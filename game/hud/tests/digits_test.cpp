@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/hud/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/text_draw/addresses.h"
 #include "guest/containers.h"
 #include "rex/testing/guest_test.h"

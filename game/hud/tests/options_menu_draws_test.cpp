@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "rex/testing/oracle.h"
 #include "options_draw_test.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "rex/testing/oracle.h"
 #include "game/top_level/registry_layout.h"
 #include "options_draw_test.h"

@@ -13,7 +13,7 @@
 #include "game/machine/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/shell/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "rex/testing/guest_test.h"
 
 namespace game::hud {

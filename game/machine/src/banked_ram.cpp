@@ -7,6 +7,7 @@
 // draws no row that would leave the bank.
 #include "game/machine/addresses.h"
 #include "game/machine/machine_layout.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "guest/imports.h"
 #include "machine_internal.h"
@@ -81,7 +82,7 @@ void BankedRamRowDraw(PPCContext& ctx, uint8_t* base) {
   const int32_t row = (int32_t(position) - local + machines - 1) % machines;
   if (row < 0 || kRowBase + kRowSize * uint32_t(row) + kRowSize > kBankSize) return;
   const uint32_t destination = CurrentBank(base) + kRowBase + kRowSize * uint32_t(row);
-  rex::CallGuest(ctx, base, screens::addr::kLinkRecordUnpack,
+  rex::CallGuest(ctx, base, scenes::addr::kLinkRecordUnpack,
                  {destination, rex::Load32(base, record + 4), rex::Load16(base, record + 2)});
 }
 

@@ -1,5 +1,6 @@
 // Banked RAM: the window and its mirror, the two registers, the clear, the bank visitor and the row
 // draw with machine counts and positions that leave no row in the bank.
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "guest/imports.h"
 #include "machine_test_support.h"
@@ -64,7 +65,7 @@ TEST_F(BankedRamTest, TheVisitorGetsTheCurrentBank) {
 // The row of a record from position p, local slot l and n machines: (p - l + n - 1) mod n, drawn
 // at bank + 0x21C0 + 448 x row with the record's word at +4 and halfword at +2.
 TEST_F(BankedRamTest, TheRowDrawPlacesARecordInItsRowOrNowhere) {
-  auto& unpack = FakeAt(screens::addr::kLinkRecordUnpack);
+  auto& unpack = FakeAt(scenes::addr::kLinkRecordUnpack);
   const uint32_t record = Alloc(16);
   LayWords(record, {0, 0xCAFEF00D});
   const struct {

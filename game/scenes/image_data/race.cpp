@@ -4,6 +4,7 @@
 // is game data and is not laid here.
 #include <cstdint>
 
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/screens/screen_manager_layout.h"
 #include "rex/function_table.h"
@@ -15,14 +16,14 @@ namespace addr = game::screens::addr;
 namespace screen_row = game::screens::screen_row;
 
 void LayRaceData(uint8_t* base) {
-  rex::Store32(base, addr::kRaceStateWatchVtable + 0, addr::kRaceStateWatchDelete);
-  rex::Store32(base, addr::kRaceStateWatchVtable + 4, addr::kRaceStateWatchOnEvent);
-  rex::Store32(base, addr::kRaceStateWatch, addr::kRaceStateWatchVtable);
-  rex::Store32(base, addr::kScreenTable + 20 * screen_row::kSize + screen_row::kEnter, addr::kRaceSetup);
+  rex::Store32(base, game::scenes::addr::kRaceStateWatchVtable + 0, game::scenes::addr::kRaceStateWatchDelete);
+  rex::Store32(base, game::scenes::addr::kRaceStateWatchVtable + 4, game::scenes::addr::kRaceStateWatchOnEvent);
+  rex::Store32(base, game::scenes::addr::kRaceStateWatch, game::scenes::addr::kRaceStateWatchVtable);
+  rex::Store32(base, addr::kScreenTable + 20 * screen_row::kSize + screen_row::kEnter, game::scenes::addr::kRaceSetup);
   const uint32_t race = addr::kScreenTable + 22 * screen_row::kSize;
-  rex::Store32(base, race + screen_row::kEnter, addr::kRaceScreenEnter);
-  rex::Store32(base, race + screen_row::kUpdate, addr::kRaceScreenUpdate);
-  rex::Store32(base, race + screen_row::kExit, addr::kRaceScreenExit);
+  rex::Store32(base, race + screen_row::kEnter, game::scenes::addr::kRaceScreenEnter);
+  rex::Store32(base, race + screen_row::kUpdate, game::scenes::addr::kRaceScreenUpdate);
+  rex::Store32(base, race + screen_row::kExit, game::scenes::addr::kRaceScreenExit);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/screens/screen_manager_layout.h"
 #include "game/shell/addresses.h"
@@ -29,21 +30,21 @@ namespace scene_row = game::screens::scene_row;
 namespace screen_row = game::screens::screen_row;
 
 void LayTables(uint8_t* base) {
-  const uint32_t menu[m::kSlotCount] = {addr::kEntrantListMenuDelete, addr::kEntrantListMenuStart,
-                                        addr::kEntrantListMenuUpdate, addr::kEntrantListMenuEnd,
-                                        addr::kEntrantListMenuDraw,   addr::kEntrantListNoOperation,
-                                        addr::kEntrantListMoveSlot,   sh::kUiMenuOnMoveDefault,
-                                        sh::kUiMenuOnCancelDefault,   addr::kEntrantListConfirmSlot,
+  const uint32_t menu[m::kSlotCount] = {game::scenes::addr::kEntrantListMenuDelete, game::scenes::addr::kEntrantListMenuStart,
+                                        game::scenes::addr::kEntrantListMenuUpdate, game::scenes::addr::kEntrantListMenuEnd,
+                                        game::scenes::addr::kEntrantListMenuDraw,   game::scenes::addr::kEntrantListNoOperation,
+                                        game::scenes::addr::kEntrantListMoveSlot,   sh::kUiMenuOnMoveDefault,
+                                        sh::kUiMenuOnCancelDefault,   game::scenes::addr::kEntrantListConfirmSlot,
                                         sh::kUiMenuOpen};
-  for (uint32_t i = 0; i < m::kSlotCount; ++i) rex::Store32(base, addr::kEntrantListMenuVtable + 4 * i, menu[i]);
-  const uint32_t backdrop[] = {addr::kEntrantListBackdropDelete, addr::kEntrantListBackdropStart,
-                               addr::kEntrantListBackdropUpdate, addr::kEntrantListBackdropEnd,
-                               addr::kEntrantListNoOperation,    addr::kEntrantListNoOperation};
-  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, addr::kEntrantListBackdropVtable + 4 * i, backdrop[i]);
-  for (auto [slot, initialiser] : {std::pair{addr::kMainMenuInitialiserSlot, addr::kMainMenuInitialiser},
-                                   std::pair{addr::kOnlineEntryMenuInitialiserSlot, addr::kOnlineEntryMenuInitialiser},
-                                   std::pair{addr::kEntrantListMenuInitialiserSlot, addr::kEntrantListMenuInitialiser},
-                                   std::pair{addr::kEntrantListBackdropInitialiserSlot, addr::kEntrantListBackdropInitialiser}}) {
+  for (uint32_t i = 0; i < m::kSlotCount; ++i) rex::Store32(base, game::scenes::addr::kEntrantListMenuVtable + 4 * i, menu[i]);
+  const uint32_t backdrop[] = {game::scenes::addr::kEntrantListBackdropDelete, game::scenes::addr::kEntrantListBackdropStart,
+                               game::scenes::addr::kEntrantListBackdropUpdate, game::scenes::addr::kEntrantListBackdropEnd,
+                               game::scenes::addr::kEntrantListNoOperation,    game::scenes::addr::kEntrantListNoOperation};
+  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, game::scenes::addr::kEntrantListBackdropVtable + 4 * i, backdrop[i]);
+  for (auto [slot, initialiser] : {std::pair{game::scenes::addr::kMainMenuInitialiserSlot, game::scenes::addr::kMainMenuInitialiser},
+                                   std::pair{game::scenes::addr::kOnlineEntryMenuInitialiserSlot, game::scenes::addr::kOnlineEntryMenuInitialiser},
+                                   std::pair{game::scenes::addr::kEntrantListMenuInitialiserSlot, game::scenes::addr::kEntrantListMenuInitialiser},
+                                   std::pair{game::scenes::addr::kEntrantListBackdropInitialiserSlot, game::scenes::addr::kEntrantListBackdropInitialiser}}) {
     rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (slot - 1), initialiser);
   }
 }
@@ -66,16 +67,16 @@ void LayScreen(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint
 
 // The function words of the rows; the screen manager's image data lays their ids and lists.
 void LaySceneRows(uint8_t* base) {
-  LayScene(base, 0, addr::kMenuSceneEnter, 0, addr::kMenuSceneExit);
-  LayScreen(base, 0, addr::kGlobalTask3154Enter, addr::kGlobalTask3154Update, addr::kGlobalTask3154Exit);
-  LayScreen(base, 2, addr::kTitleScreenEnter, addr::kTitleScreenUpdate, addr::kTitleScreenExit);
-  LayScreen(base, 4, addr::kUserSelectEnter, addr::kUserSelectUpdate, 0);
-  LayScreen(base, 5, addr::kProfileLoadEnter, addr::kProfileLoadUpdate, 0);
-  LayScene(base, 4, addr::kOnlineSceneEnter, 0, addr::kOnlineSceneExit);
-  LayScreen(base, 18, addr::kLobbySetupEnter, addr::kLobbySetupUpdate, 0);
-  LayScreen(base, 19, addr::kLobbyStartEnter, addr::kLobbyWaitUpdate, 0);
-  LayScreen(base, 21, addr::kEntrantListEnter, addr::kEntrantListUpdate, 0);
-  LayScreen(base, 23, 0, addr::kPostRaceUpdate, 0);
+  LayScene(base, 0, game::scenes::addr::kMenuSceneEnter, 0, game::scenes::addr::kMenuSceneExit);
+  LayScreen(base, 0, game::scenes::addr::kGlobalTask3154Enter, game::scenes::addr::kGlobalTask3154Update, game::scenes::addr::kGlobalTask3154Exit);
+  LayScreen(base, 2, game::scenes::addr::kTitleScreenEnter, game::scenes::addr::kTitleScreenUpdate, game::scenes::addr::kTitleScreenExit);
+  LayScreen(base, 4, game::scenes::addr::kUserSelectEnter, game::scenes::addr::kUserSelectUpdate, 0);
+  LayScreen(base, 5, game::scenes::addr::kProfileLoadEnter, game::scenes::addr::kProfileLoadUpdate, 0);
+  LayScene(base, 4, game::scenes::addr::kOnlineSceneEnter, 0, game::scenes::addr::kOnlineSceneExit);
+  LayScreen(base, 18, game::scenes::addr::kLobbySetupEnter, game::scenes::addr::kLobbySetupUpdate, 0);
+  LayScreen(base, 19, game::scenes::addr::kLobbyStartEnter, game::scenes::addr::kLobbyWaitUpdate, 0);
+  LayScreen(base, 21, game::scenes::addr::kEntrantListEnter, game::scenes::addr::kEntrantListUpdate, 0);
+  LayScreen(base, 23, 0, game::scenes::addr::kPostRaceUpdate, 0);
 }
 
 }  // namespace

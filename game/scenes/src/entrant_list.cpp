@@ -33,8 +33,8 @@ using rex::Load8;
 using rex::Store32;
 using rex::Store8;
 
-constexpr uint32_t kMenu = saddr::kEntrantListMenu;
-constexpr uint32_t kBackdrop = saddr::kEntrantListBackdrop;
+constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
+constexpr uint32_t kBackdrop = scenes::addr::kEntrantListBackdrop;
 
 guest::GuestVector Entrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   return guest::GuestVector(ctx, base, menu + el::kEntrants, 4);
@@ -42,10 +42,10 @@ guest::GuestVector Entrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 
 // The valid records of the table: the count, bounded by the table's capacity.
 uint32_t EntrantCount(uint8_t* base) {
-  const uint32_t count = rex::Load32(base, saddr::kEntrantTable + entrant_table::kCount);
+  const uint32_t count = rex::Load32(base, scenes::addr::kEntrantTable + entrant_table::kCount);
   return std::min(count, entrant_table::kCapacity);
 }
-uint32_t Record(uint32_t i) { return saddr::kEntrantTable + entrant_table::kRecords + i * er::kSize; }
+uint32_t Record(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + i * er::kSize; }
 
 // The vector rebuilt from the table in table order, then stably sorted by the signed ranking.
 void FillEntrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
@@ -137,7 +137,7 @@ void EntrantListMenuUpdate(PPCContext& ctx, uint8_t* base) {
     }
   }
   if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) != 0) {
-    const bool local = Load8(base, saddr::kLobbyRequest + lobby_request::kLocalNetwork) != 0;
+    const bool local = Load8(base, scenes::addr::kLobbyRequest + lobby_request::kLocalNetwork) != 0;
     if (!local && int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPressing, {1, 0})) >= 0) {
       const uint32_t cursor = rex::Load32(base, menu + um::kCursorA);
       guest::GuestVector v = Entrants(ctx, base, menu);
@@ -151,7 +151,7 @@ void EntrantListMenuUpdate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     const bool active = rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0;
     uint32_t caption = 16;
-    if (Load8(base, saddr::kLobbyRequest + lobby_request::kNoFurtherRace) == 0 && active) caption = 17;
+    if (Load8(base, scenes::addr::kLobbyRequest + lobby_request::kNoFurtherRace) == 0 && active) caption = 17;
     if (local) caption = active ? 20 : 8;
     rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, caption});
   }
@@ -176,7 +176,7 @@ void EntrantListNoOperation(PPCContext&, uint8_t*) {}
 void EntrantListMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuConstruct, {menu});
-  Store32(base, menu, saddr::kEntrantListMenuVtable);
+  Store32(base, menu, scenes::addr::kEntrantListMenuVtable);
   ConstructTransition(ctx, base, menu + el::kTitleTransition);
   ConstructTransition(ctx, base, menu + el::kListTransition);
   Entrants(ctx, base, menu).Construct();
@@ -194,22 +194,22 @@ void EntrantListMenuDestruct(PPCContext& ctx, uint8_t* base) {
 
 void EntrantListMenuDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::CallGuest(ctx, base, saddr::kEntrantListMenuDestruct, {menu});
+  rex::CallGuest(ctx, base, scenes::addr::kEntrantListMenuDestruct, {menu});
   if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {menu});
   ctx.r3 = menu;
 }
 
 void EntrantListMenuInitialiser(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, saddr::kEntrantListMenuConstruct, {kMenu});
-  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {saddr::kEntrantListMenuExit});
+  rex::CallGuest(ctx, base, scenes::addr::kEntrantListMenuConstruct, {kMenu});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {scenes::addr::kEntrantListMenuExit});
 }
-void EntrantListMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, saddr::kEntrantListMenuDestruct, {kMenu}); }
+void EntrantListMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, scenes::addr::kEntrantListMenuDestruct, {kMenu}); }
 
 // ---- The backdrop ----
 
 void BackdropConstruct(PPCContext& ctx, uint8_t* base, uint32_t backdrop) {
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {backdrop});
-  Store32(base, backdrop, saddr::kEntrantListBackdropVtable);
+  Store32(base, backdrop, scenes::addr::kEntrantListBackdropVtable);
   ConstructTransition(ctx, base, backdrop + bd::kTransition);
   Store32(base, backdrop + bd::kObjectId, 0);
 }
@@ -220,7 +220,7 @@ void BackdropDestruct(PPCContext& ctx, uint8_t* base, uint32_t backdrop) {
 
 void EntrantListBackdropInitialiser(PPCContext& ctx, uint8_t* base) {
   BackdropConstruct(ctx, base, kBackdrop);
-  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {saddr::kEntrantListBackdropExit});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {scenes::addr::kEntrantListBackdropExit});
 }
 void EntrantListBackdropExit(PPCContext& ctx, uint8_t* base) { BackdropDestruct(ctx, base, kBackdrop); }
 
@@ -272,22 +272,22 @@ void EntrantListBackdropDelete(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuStart, EntrantListMenuStart)
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuEnd, EntrantListMenuEnd)
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuUpdate, EntrantListMenuUpdate)
-REX_GUEST_FUNCTION(saddr::kEntrantListMoveSlot, EntrantListMoveSlot)
-REX_GUEST_FUNCTION(saddr::kEntrantListConfirmSlot, EntrantListConfirmSlot)
-REX_GUEST_FUNCTION(saddr::kEntrantListNoOperation, EntrantListNoOperation)
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuConstruct, EntrantListMenuConstruct)
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuDestruct, EntrantListMenuDestruct)
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuDelete, EntrantListMenuDelete)
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuInitialiser, EntrantListMenuInitialiser)
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuExit, EntrantListMenuExit)
-REX_GUEST_FUNCTION(saddr::kEntrantListBackdropInitialiser, EntrantListBackdropInitialiser)
-REX_GUEST_FUNCTION(saddr::kEntrantListBackdropExit, EntrantListBackdropExit)
-REX_GUEST_FUNCTION(saddr::kEntrantListBackdropStart, EntrantListBackdropStart)
-REX_GUEST_FUNCTION(saddr::kEntrantListBackdropUpdate, EntrantListBackdropUpdate)
-REX_GUEST_FUNCTION(saddr::kEntrantListBackdropEnd, EntrantListBackdropEnd)
-REX_GUEST_FUNCTION(saddr::kEntrantListBackdropDelete, EntrantListBackdropDelete)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuStart, EntrantListMenuStart)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuEnd, EntrantListMenuEnd)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuUpdate, EntrantListMenuUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMoveSlot, EntrantListMoveSlot)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListConfirmSlot, EntrantListConfirmSlot)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListNoOperation, EntrantListNoOperation)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuConstruct, EntrantListMenuConstruct)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuDestruct, EntrantListMenuDestruct)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuDelete, EntrantListMenuDelete)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuInitialiser, EntrantListMenuInitialiser)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuExit, EntrantListMenuExit)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListBackdropInitialiser, EntrantListBackdropInitialiser)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListBackdropExit, EntrantListBackdropExit)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListBackdropStart, EntrantListBackdropStart)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListBackdropUpdate, EntrantListBackdropUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListBackdropEnd, EntrantListBackdropEnd)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListBackdropDelete, EntrantListBackdropDelete)
 
 }  // namespace game::scenes

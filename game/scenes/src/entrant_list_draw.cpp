@@ -109,10 +109,10 @@ void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
   const Point second = r.Anchor(t2, kSecondRowAnchor, false);
   const float step = second.y - first.y;
   rex::CallGuest(ctx, base, gfx::kFontRefBind, {r.font(), kListFont});
-  ctx.f1 = F32(base, saddr::kEntrantFontWidth);
-  ctx.f2 = F32(base, saddr::kEntrantFontHeight);
+  ctx.f1 = F32(base, scenes::addr::kEntrantFontWidth);
+  ctx.f2 = F32(base, scenes::addr::kEntrantFontHeight);
   rex::CallGuest(ctx, base, gfx::kFontRefSetSize, {r.font()});
-  rex::StoreF32(base, r.font() + fr::kExtraX, F32(base, saddr::kEntrantFontExtra));
+  rex::StoreF32(base, r.font() + fr::kExtraX, F32(base, scenes::addr::kEntrantFontExtra));
   rex::Store32(base, r.record() + tr::kLayer, 16);
   const uint8_t alpha = Alpha(base, first.opacity);
   const uint32_t cursor = rex::Load32(base, menu + shell::ui_menu::kCursorA);
@@ -123,24 +123,24 @@ void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
   for (uint32_t i = 0; i < count; ++i, y += step) {
     const uint32_t e = rex::Load32(base, items + 4 * i);
     if (i == cursor) {
-      ctx.f1 = x + F32(base, saddr::kEntrantHighlightX);
+      ctx.f1 = x + F32(base, scenes::addr::kEntrantHighlightX);
       ctx.f2 = y;
-      ctx.f3 = F32(base, saddr::kEntrantHighlightExtent);
+      ctx.f3 = F32(base, scenes::addr::kEntrantHighlightExtent);
       rex::CallGuest(ctx, base, sh::kUiTransitionHoldStep, {t2});
     }
     const int32_t ranking = rex::LoadS32(base, e + er::kRanking);
     const uint32_t slot = rex::Load32(base, e + er::kSlot);
-    const float slot_y = y + F32(base, saddr::kEntrantSlotY);
+    const float slot_y = y + F32(base, scenes::addr::kEntrantSlotY);
     if (rex::Load8(base, e + er::kAbsent) == 0 && ranking >= 0 && ranking < 8) {
-      r.Sprite(kRankKeys + uint32_t(ranking), x + F32(base, saddr::kEntrantRankX), y + F32(base, saddr::kEntrantRankY),
+      r.Sprite(kRankKeys + uint32_t(ranking), x + F32(base, scenes::addr::kEntrantRankX), y + F32(base, scenes::addr::kEntrantRankY),
                kSpriteFlags);
     }
-    if (slot < 8) r.Sprite(kSlotKeys + slot, x + F32(base, saddr::kEntrantSlotX), slot_y, kSpriteFlags);
-    if (rex::Load8(base, e + er::kMarker) != 0) r.Sprite(kMarkerKey, x + F32(base, saddr::kEntrantMarkerX), slot_y, kSpriteFlags);
+    if (slot < 8) r.Sprite(kSlotKeys + slot, x + F32(base, scenes::addr::kEntrantSlotX), slot_y, kSpriteFlags);
+    if (rex::Load8(base, e + er::kMarker) != 0) r.Sprite(kMarkerKey, x + F32(base, scenes::addr::kEntrantMarkerX), slot_y, kSpriteFlags);
     if (i == cursor) r.Colour(255, 198, 0, alpha);
     else r.Colour(255, 255, 255, alpha);
     rex::Store32(base, r.record() + tr::kSpace, kSpace);
-    r.Place(x + F32(base, saddr::kEntrantTextX), y + F32(base, saddr::kEntrantTextY));
+    r.Place(x + F32(base, scenes::addr::kEntrantTextX), y + F32(base, scenes::addr::kEntrantTextY));
     rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {r.record(), top_level::addr::kOneTextFormat, e + er::kName});
   }
 }
@@ -150,8 +150,8 @@ void DrawCountdown(uint8_t* base, DrawRecords& r, uint32_t menu) {
   const int32_t frames = rex::LoadS32(base, menu + el::kCountdown);
   // Seconds of the countdown, shown with two digits (a spent countdown shows 00).
   const int32_t seconds = frames > 5999 ? 99 : frames < 0 ? 0 : frames / 60;
-  const uint32_t tens = rex::Load32(base, saddr::kEntrantDigitKeys + 4 * uint32_t(seconds / 10));
-  const uint32_t units = rex::Load32(base, saddr::kEntrantDigitKeys + 4 * uint32_t(seconds % 10));
+  const uint32_t tens = rex::Load32(base, scenes::addr::kEntrantDigitKeys + 4 * uint32_t(seconds / 10));
+  const uint32_t units = rex::Load32(base, scenes::addr::kEntrantDigitKeys + 4 * uint32_t(seconds % 10));
   r.Sprite(tens, p.x, p.y, kTensFlags);
   r.Sprite(units, p.x, p.y, kUnitsFlags);
 }
@@ -174,6 +174,6 @@ void EntrantListMenuDraw(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kEntrantListMenuDraw, EntrantListMenuDraw)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListMenuDraw, EntrantListMenuDraw)
 
 }  // namespace game::scenes

@@ -120,7 +120,7 @@ void StartSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   MenuBaseDestruct(ctx, base, menu);
   ctx.r3 = menu;
 }
-void StartSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, saddr::kStartSelectMenuDestruct); }
+void StartSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::addr::kStartSelectMenuDestruct); }
 
 // ---- The mode select menu: title and list panels, the two sub-menus ----
 void ModeSelectMenuConstruct(PPCContext& ctx, uint8_t* base) {
@@ -128,13 +128,13 @@ void ModeSelectMenuConstruct(PPCContext& ctx, uint8_t* base) {
   MenuBase(ctx, base, menu, saddr::kModeSelectMenuVtable);
   ConstructTransition(ctx, base, menu + ms::kTitleTransition);
   ConstructTransition(ctx, base, menu + ms::kListTransition);
-  rex::CallGuest(ctx, base, saddr::kModeFourSetupMenuConstruct, {menu + ms::kModeFourMenu});
-  rex::CallGuest(ctx, base, saddr::kStartSelectMenuConstruct, {menu + ms::kStartSelectMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kModeFourSetupMenuConstruct, {menu + ms::kModeFourMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kStartSelectMenuConstruct, {menu + ms::kStartSelectMenu});
   ctx.r3 = menu;
 }
 void ModeSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  rex::CallGuest(ctx, base, saddr::kStartSelectMenuDestruct, {menu + ms::kStartSelectMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kStartSelectMenuDestruct, {menu + ms::kStartSelectMenu});
   DestroyTransition(ctx, base, menu + ms::kModeFourMenu + mf::kListTransition);
   MenuBaseDestruct(ctx, base, menu + ms::kModeFourMenu);
   DestroyTransition(ctx, base, menu + ms::kListTransition);
@@ -142,7 +142,7 @@ void ModeSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   MenuBaseDestruct(ctx, base, menu);
   ctx.r3 = menu;
 }
-void ModeSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, saddr::kModeSelectMenuDestruct); }
+void ModeSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::addr::kModeSelectMenuDestruct); }
 
 // ---- The main menu ----
 void MainMenuConstruct(PPCContext& ctx, uint8_t* base) {
@@ -152,13 +152,13 @@ void MainMenuConstruct(PPCContext& ctx, uint8_t* base) {
   ConstructTransition(ctx, base, menu + mm::kListTransition);
   Dialog(ctx, base, menu + mm::kNoticeDialog);
   Dialog(ctx, base, menu + mm::kQuitDialog);
-  rex::CallGuest(ctx, base, saddr::kSettingsStartMenuConstruct, {menu + mm::kSettingsStartMenu});
-  rex::CallGuest(ctx, base, saddr::kModeSelectMenuConstruct, {menu + mm::kModeSelectMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kSettingsStartMenuConstruct, {menu + mm::kSettingsStartMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kModeSelectMenuConstruct, {menu + mm::kModeSelectMenu});
   ctx.r3 = menu;
 }
 void MainMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  rex::CallGuest(ctx, base, saddr::kModeSelectMenuDestruct, {menu + mm::kModeSelectMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kModeSelectMenuDestruct, {menu + mm::kModeSelectMenu});
   SettingsStartMenuDestruct(ctx, base, menu + mm::kSettingsStartMenu);
   DialogDestruct(ctx, base, menu + mm::kQuitDialog);
   DialogDestruct(ctx, base, menu + mm::kNoticeDialog);
@@ -167,7 +167,7 @@ void MainMenuDestruct(PPCContext& ctx, uint8_t* base) {
   MenuBaseDestruct(ctx, base, menu);
   ctx.r3 = menu;
 }
-void MainMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, saddr::kMainMenuDestruct); }
+void MainMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::addr::kMainMenuDestruct); }
 
 // ---- The online entry menu ----
 void OnlineEntryMenuConstruct(PPCContext& ctx, uint8_t* base) {
@@ -175,7 +175,7 @@ void OnlineEntryMenuConstruct(PPCContext& ctx, uint8_t* base) {
   MenuBase(ctx, base, menu, saddr::kOnlineEntryMenuVtable);
   ConstructTransition(ctx, base, menu + oe::kTitleTransition);
   ConstructTransition(ctx, base, menu + oe::kListTransition);
-  rex::CallGuest(ctx, base, saddr::kOnlineMatchMenuConstruct, {menu + oe::kMatchMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kOnlineMatchMenuConstruct, {menu + oe::kMatchMenu});
   Dialog(ctx, base, menu + oe::kResultTask);
   guest::GuestString(ctx, base, menu + oe::kMessageText).Construct();
   ctx.r3 = menu;
@@ -190,44 +190,44 @@ void OnlineEntryMenuDestruct(PPCContext& ctx, uint8_t* base) {
   MenuBaseDestruct(ctx, base, menu);
   ctx.r3 = menu;
 }
-void OnlineEntryMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, saddr::kOnlineEntryMenuDestruct); }
+void OnlineEntryMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::addr::kOnlineEntryMenuDestruct); }
 
 // ---- The static initialisers and exit routines of the two global menus ----
 void MainMenuInitialiser(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, saddr::kMainMenuConstruct, {saddr::kMainMenu});
-  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {saddr::kMainMenuExit});
+  rex::CallGuest(ctx, base, scenes::addr::kMainMenuConstruct, {saddr::kMainMenu});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {scenes::addr::kMainMenuExit});
 }
-void MainMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, saddr::kMainMenuDestruct, {saddr::kMainMenu}); }
+void MainMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, scenes::addr::kMainMenuDestruct, {saddr::kMainMenu}); }
 void OnlineEntryMenuInitialiser(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, saddr::kOnlineEntryMenuConstruct, {saddr::kOnlineEntryMenu});
-  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {saddr::kOnlineEntryMenuExit});
+  rex::CallGuest(ctx, base, scenes::addr::kOnlineEntryMenuConstruct, {saddr::kOnlineEntryMenu});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {scenes::addr::kOnlineEntryMenuExit});
 }
 void OnlineEntryMenuExit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, saddr::kOnlineEntryMenuDestruct, {saddr::kOnlineEntryMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kOnlineEntryMenuDestruct, {saddr::kOnlineEntryMenu});
 }
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kSettingsStartMenuConstruct, SettingsStartMenuConstruct)
-REX_GUEST_FUNCTION(saddr::kSettingsStartMenuDelete, SettingsStartMenuDelete)
-REX_GUEST_FUNCTION(saddr::kModeFourSetupMenuConstruct, ModeFourSetupMenuConstruct)
-REX_GUEST_FUNCTION(saddr::kOnlineMatchMenuConstruct, OnlineMatchMenuConstruct)
-REX_GUEST_FUNCTION(saddr::kOnlineMatchMenuDelete, OnlineMatchMenuDelete)
-REX_GUEST_FUNCTION(saddr::kStartSelectMenuConstruct, StartSelectMenuConstruct)
-REX_GUEST_FUNCTION(saddr::kStartSelectMenuDestruct, StartSelectMenuDestruct)
-REX_GUEST_FUNCTION(saddr::kStartSelectMenuDelete, StartSelectMenuDelete)
-REX_GUEST_FUNCTION(saddr::kModeSelectMenuConstruct, ModeSelectMenuConstruct)
-REX_GUEST_FUNCTION(saddr::kModeSelectMenuDestruct, ModeSelectMenuDestruct)
-REX_GUEST_FUNCTION(saddr::kModeSelectMenuDelete, ModeSelectMenuDelete)
-REX_GUEST_FUNCTION(saddr::kMainMenuConstruct, MainMenuConstruct)
-REX_GUEST_FUNCTION(saddr::kMainMenuDestruct, MainMenuDestruct)
-REX_GUEST_FUNCTION(saddr::kMainMenuDelete, MainMenuDelete)
-REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuConstruct, OnlineEntryMenuConstruct)
-REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuDestruct, OnlineEntryMenuDestruct)
-REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuDelete, OnlineEntryMenuDelete)
-REX_GUEST_FUNCTION(saddr::kMainMenuInitialiser, MainMenuInitialiser)
-REX_GUEST_FUNCTION(saddr::kMainMenuExit, MainMenuExit)
-REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuInitialiser, OnlineEntryMenuInitialiser)
-REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuExit, OnlineEntryMenuExit)
+REX_GUEST_FUNCTION(scenes::addr::kSettingsStartMenuConstruct, SettingsStartMenuConstruct)
+REX_GUEST_FUNCTION(scenes::addr::kSettingsStartMenuDelete, SettingsStartMenuDelete)
+REX_GUEST_FUNCTION(scenes::addr::kModeFourSetupMenuConstruct, ModeFourSetupMenuConstruct)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineMatchMenuConstruct, OnlineMatchMenuConstruct)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineMatchMenuDelete, OnlineMatchMenuDelete)
+REX_GUEST_FUNCTION(scenes::addr::kStartSelectMenuConstruct, StartSelectMenuConstruct)
+REX_GUEST_FUNCTION(scenes::addr::kStartSelectMenuDestruct, StartSelectMenuDestruct)
+REX_GUEST_FUNCTION(scenes::addr::kStartSelectMenuDelete, StartSelectMenuDelete)
+REX_GUEST_FUNCTION(scenes::addr::kModeSelectMenuConstruct, ModeSelectMenuConstruct)
+REX_GUEST_FUNCTION(scenes::addr::kModeSelectMenuDestruct, ModeSelectMenuDestruct)
+REX_GUEST_FUNCTION(scenes::addr::kModeSelectMenuDelete, ModeSelectMenuDelete)
+REX_GUEST_FUNCTION(scenes::addr::kMainMenuConstruct, MainMenuConstruct)
+REX_GUEST_FUNCTION(scenes::addr::kMainMenuDestruct, MainMenuDestruct)
+REX_GUEST_FUNCTION(scenes::addr::kMainMenuDelete, MainMenuDelete)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineEntryMenuConstruct, OnlineEntryMenuConstruct)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineEntryMenuDestruct, OnlineEntryMenuDestruct)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineEntryMenuDelete, OnlineEntryMenuDelete)
+REX_GUEST_FUNCTION(scenes::addr::kMainMenuInitialiser, MainMenuInitialiser)
+REX_GUEST_FUNCTION(scenes::addr::kMainMenuExit, MainMenuExit)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineEntryMenuInitialiser, OnlineEntryMenuInitialiser)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineEntryMenuExit, OnlineEntryMenuExit)
 
 }  // namespace game::scenes

@@ -144,7 +144,7 @@ void OnlineEntryMenuStart(PPCContext& ctx, uint8_t* base) {
   Store32(base, menu + oe::kRunningChild, 0);
 
   if (const uint32_t failure = EligibilityFailure(ctx, base)) {
-    OpenMessage(ctx, base, menu, saddr::kOnlineMessageFailureName,
+    OpenMessage(ctx, base, menu, scenes::addr::kOnlineMessageFailureName,
                 rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {failure}));
     Store8(base, menu + oe::kCloseAfterMessage, 1);
   } else if (Load8(base, menu + oe::kMatchMenu + um::kChoiceTaken) != 0) {
@@ -160,7 +160,7 @@ void OnlineEntryMenuStart(PPCContext& ctx, uint8_t* base) {
       Store8(base, menu + oe::kStayAfterMessage, 1);
     }
     if (Load8(base, menu + oe::kStayAfterMessage) != 0) {
-      OpenMessage(ctx, base, menu, saddr::kOnlineMessageWarningName, text.data());
+      OpenMessage(ctx, base, menu, scenes::addr::kOnlineMessageWarningName, text.data());
     }
   }
   if (rex::Load32(base, menu + oe::kRunningChild) == 0 && Load8(base, menu + oe::kCloseAfterMessage) == 0) {
@@ -171,7 +171,7 @@ void OnlineEntryMenuStart(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kStartSelectMenuStart, StartSelectMenuStart)
-REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuStart, OnlineEntryMenuStart)
+REX_GUEST_FUNCTION(scenes::addr::kStartSelectMenuStart, StartSelectMenuStart)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineEntryMenuStart, OnlineEntryMenuStart)
 
 }  // namespace game::scenes

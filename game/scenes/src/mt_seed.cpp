@@ -43,6 +43,6 @@ void MtSeedByArray(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kMtSeedByArray, MtSeedByArray)
+REX_GUEST_FUNCTION(scenes::addr::kMtSeedByArray, MtSeedByArray)
 
 }  // namespace game::scenes

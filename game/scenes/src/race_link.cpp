@@ -41,9 +41,9 @@ void Poke8(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallG
 void Poke16(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallGuest(ctx, base, ma::kWorkRamPoke16, {at, v & 0xFFFF}); }
 void Poke32(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {at, v}); }
 
-uint32_t EntrantAt(uint32_t i) { return saddr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
+uint32_t EntrantAt(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
 uint32_t TableCount(uint8_t* base) {
-  return std::min<uint32_t>(rex::Load32(base, saddr::kEntrantTable + entrant_table::kCount), entrant_table::kCapacity);
+  return std::min<uint32_t>(rex::Load32(base, scenes::addr::kEntrantTable + entrant_table::kCount), entrant_table::kCapacity);
 }
 uint32_t Overlay(uint8_t* base) { return rex::Load32(base, saddr::kOverlayPointer); }
 
@@ -67,7 +67,7 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 1;
     return;
   }
-  rex::Store32(base, saddr::kEntrantTable + entrant_table::kCount, uint32_t(n));
+  rex::Store32(base, scenes::addr::kEntrantTable + entrant_table::kCount, uint32_t(n));
   uint32_t local_slot = 1;
   uint64_t local_value = 0;
   {
@@ -286,9 +286,9 @@ void LinkBankExchange(PPCContext& ctx, uint8_t* base) {
   const uint32_t copy = frame.Local(), packet = frame.Local(lr::kSize);
   Copy(base, copy, bank + lr::kRecords, lr::kSize);
   std::memset(rex::HostPtr(base, copy + lr::kUnpackedMark), 0xFF, 4);
-  const uint32_t length = rex::CallGuestU32(ctx, base, saddr::kLinkRecordPack, {packet, lp::kBufferSize, copy});
+  const uint32_t length = rex::CallGuestU32(ctx, base, scenes::addr::kLinkRecordPack, {packet, lp::kBufferSize, copy});
   if (length != 0) {
-    const uint32_t frame_count = rex::Load32(base, saddr::kRaceFrameCounter);
+    const uint32_t frame_count = rex::Load32(base, scenes::addr::kRaceFrameCounter);
     if (frame_count % 4 == 0) rex::CallGuest(ctx, base, on::kOnlineLobbyPostLinkPacket, {packet, length});
     if (frame_count % 60 == 0) rex::CallGuest(ctx, base, on::kOnlineLobbySendLinkMessage, {packet, length});
   }
@@ -308,7 +308,7 @@ uint32_t MemberSlot(uint8_t* base, uint32_t argument) {
 // The race time in the lobby's units: saturating, not-a-number the most negative; its low 32 bits.
 uint32_t RaceTime(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeBlockFloat);
-  const float t = float(ctx.f1) * rex::LoadF32(base, saddr::kRaceTimeScale);
+  const float t = float(ctx.f1) * rex::LoadF32(base, scenes::addr::kRaceTimeScale);
   int64_t v;
   if (std::isnan(t) || t <= -9.2233720368547758e18f) {
     v = std::numeric_limits<int64_t>::min();
@@ -335,7 +335,7 @@ void EntrantAbsentListener(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = MemberSlot(base, uint32_t(ctx.r4));
   if (c == 0) return;
   rex::Store8(base, EntrantAt(c - 1) + er::kAbsent, 1);
-  rex::CallGuest(ctx, base, saddr::kLinkSlotApply, {c});
+  rex::CallGuest(ctx, base, scenes::addr::kLinkSlotApply, {c});
   const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
   if (local_slot == 0) return;
   const uint32_t t = RaceTime(ctx, base);
@@ -389,31 +389,31 @@ void RaceStateClassify(PPCContext& ctx, uint8_t*) { ctx.r3 = ClassOf(uint32_t(ct
 
 void RaceStateWatchOnEvent(PPCContext& ctx, uint8_t* base) {
   const uint32_t watcher = uint32_t(ctx.r3), event = uint32_t(ctx.r4);
-  const uint32_t a = rex::CallGuestU32(ctx, base, saddr::kRaceStateClassify, {rex::Load8(base, event + 0)});
-  const uint32_t b = rex::CallGuestU32(ctx, base, saddr::kRaceStateClassify, {rex::Load8(base, event + 1)});
+  const uint32_t a = rex::CallGuestU32(ctx, base, scenes::addr::kRaceStateClassify, {rex::Load8(base, event + 0)});
+  const uint32_t b = rex::CallGuestU32(ctx, base, scenes::addr::kRaceStateClassify, {rex::Load8(base, event + 1)});
   if (a != b && (a == 0 || a == 4 || a == 5)) rex::Store8(base, watcher + race_watch::kChanged, 1);
 }
 
 void RaceStateWatchDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t watcher = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::Store32(base, watcher, saddr::kEmuEventListenerBaseVtable);
+  rex::Store32(base, watcher, scenes::addr::kEmuEventListenerBaseVtable);
   if (flags & 1) rex::CallGuest(ctx, base, tl::kOperatorDelete, {watcher});
   ctx.r3 = watcher;
 }
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kRaceSetup, RaceSetup)
-REX_GUEST_FUNCTION(saddr::kLinkRecordPack, LinkRecordPack)
-REX_GUEST_FUNCTION(saddr::kLinkRecordUnpack, LinkRecordUnpack)
-REX_GUEST_FUNCTION(saddr::kLinkSlotsToBank, LinkSlotsToBank)
-REX_GUEST_FUNCTION(saddr::kLinkBankExchange, LinkBankExchange)
-REX_GUEST_FUNCTION(saddr::kEntrantReadyListener, EntrantReadyListener)
-REX_GUEST_FUNCTION(saddr::kEntrantAbsentListener, EntrantAbsentListener)
-REX_GUEST_FUNCTION(saddr::kRaceResultListener, RaceResultListener)
-REX_GUEST_FUNCTION(saddr::kLinkSlotApply, LinkSlotApply)
-REX_GUEST_FUNCTION(saddr::kRaceStateClassify, RaceStateClassify)
-REX_GUEST_FUNCTION(saddr::kRaceStateWatchOnEvent, RaceStateWatchOnEvent)
-REX_GUEST_FUNCTION(saddr::kRaceStateWatchDelete, RaceStateWatchDelete)
+REX_GUEST_FUNCTION(scenes::addr::kRaceSetup, RaceSetup)
+REX_GUEST_FUNCTION(scenes::addr::kLinkRecordPack, LinkRecordPack)
+REX_GUEST_FUNCTION(scenes::addr::kLinkRecordUnpack, LinkRecordUnpack)
+REX_GUEST_FUNCTION(scenes::addr::kLinkSlotsToBank, LinkSlotsToBank)
+REX_GUEST_FUNCTION(scenes::addr::kLinkBankExchange, LinkBankExchange)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantReadyListener, EntrantReadyListener)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantAbsentListener, EntrantAbsentListener)
+REX_GUEST_FUNCTION(scenes::addr::kRaceResultListener, RaceResultListener)
+REX_GUEST_FUNCTION(scenes::addr::kLinkSlotApply, LinkSlotApply)
+REX_GUEST_FUNCTION(scenes::addr::kRaceStateClassify, RaceStateClassify)
+REX_GUEST_FUNCTION(scenes::addr::kRaceStateWatchOnEvent, RaceStateWatchOnEvent)
+REX_GUEST_FUNCTION(scenes::addr::kRaceStateWatchDelete, RaceStateWatchDelete)
 
 }  // namespace game::scenes

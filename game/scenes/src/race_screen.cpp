@@ -35,9 +35,9 @@ namespace er = entrant_record;
 constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kListeners = {{
     {7, ma::kBankedRamRowDraw},
     {8, ma::kBankedRamRowDraw},
-    {5, saddr::kEntrantReadyListener},
-    {9, saddr::kRaceResultListener},
-    {10, saddr::kEntrantAbsentListener},
+    {5, scenes::addr::kEntrantReadyListener},
+    {9, scenes::addr::kRaceResultListener},
+    {10, scenes::addr::kEntrantAbsentListener},
 }};
 
 uint32_t Component(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
@@ -47,9 +47,9 @@ void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) {
 void SetSuspended(PPCContext& ctx, uint8_t* base, uint32_t flag) { rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {flag}); }
 void SetStep(uint8_t* base, int32_t step) { SetManagerWord(base, m::kScreenStep, step); }
 
-uint32_t EntrantAt(uint32_t i) { return saddr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
+uint32_t EntrantAt(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
 uint32_t EntrantCount(uint8_t* base) {
-  return std::min<uint32_t>(rex::Load32(base, saddr::kEntrantTable + entrant_table::kCount), entrant_table::kCapacity);
+  return std::min<uint32_t>(rex::Load32(base, scenes::addr::kEntrantTable + entrant_table::kCount), entrant_table::kCapacity);
 }
 
 // The race music, by the emulated program's course code.
@@ -80,13 +80,13 @@ bool EntrantStillComing(PPCContext& ctx, uint8_t* base) {
 uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
   uint32_t step = uint32_t(ManagerWord(base, m::kScreenStep));
   if (step == 0 || step > 7) {
-    rex::Store8(base, saddr::kRaceStateWatch + race_watch::kChanged, 0);
-    rex::CallGuest(ctx, base, resources::addr::kEmuEventAddListener, {saddr::kRaceStateWatch});
+    rex::Store8(base, scenes::addr::kRaceStateWatch + race_watch::kChanged, 0);
+    rex::CallGuest(ctx, base, resources::addr::kEmuEventAddListener, {scenes::addr::kRaceStateWatch});
     for (auto [channel, listener] : kListeners) rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {channel, listener, 0, 0});
     rex::CallGuest(ctx, base, ma::kBankedRamClear);
-    rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {saddr::kLinkSlotsToBank});
-    rex::Store32(base, saddr::kRaceFrameCounter, 0);
-    rex::Store8(base, saddr::kRaceContinueFlag, 0);
+    rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {scenes::addr::kLinkSlotsToBank});
+    rex::Store32(base, scenes::addr::kRaceFrameCounter, 0);
+    rex::Store8(base, scenes::addr::kRaceContinueFlag, 0);
     SetSuspended(ctx, base, 0);
     SetStep(base, 1);
     return 0;
@@ -121,7 +121,7 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
   }
   if (step == 5) {
     if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeObjectGone) == 0) return 0;
-    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListBackdrop});
+    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {scenes::addr::kEntrantListBackdrop});
     // The lobby announces the local slot as the first byte of a word; the other machines' ready
     // listeners read that byte.
     rex::GuestStackFrame frame(ctx, base, 4);
@@ -145,7 +145,7 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sound::addr::kSoundParamStartAll);
   rex::CallGuest(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 0});
   for (uint32_t i = 0; i < EntrantCount(base); ++i) {
-    if (rex::Load8(base, EntrantAt(i) + er::kAbsent) != 0) rex::CallGuest(ctx, base, saddr::kLinkSlotApply, {i + 1});
+    if (rex::Load8(base, EntrantAt(i) + er::kAbsent) != 0) rex::CallGuest(ctx, base, scenes::addr::kLinkSlotApply, {i + 1});
   }
   return 1;
 }
@@ -155,8 +155,8 @@ void RaceScreenEnter(PPCContext& ctx, uint8_t* base) { ctx.r3 = EnterSteps(ctx, 
 
 // RaceScreenUpdate () -> 1 once the lobby is gone or the watcher has seen the race end
 void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {saddr::kLinkBankExchange});
-  rex::Store32(base, saddr::kRaceFrameCounter, rex::Load32(base, saddr::kRaceFrameCounter) + 1);
+  rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {scenes::addr::kLinkBankExchange});
+  rex::Store32(base, scenes::addr::kRaceFrameCounter, rex::Load32(base, scenes::addr::kRaceFrameCounter) + 1);
   rex::CallGuest(ctx, base, sound::addr::kSoundParamApplyAll);
   if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) == 0) {
     ctx.r3 = 1;
@@ -169,7 +169,7 @@ void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, sound::addr::kSoundCategorySetPaused, {3, 1});
     StopPad(ctx, base);
   }
-  ctx.r3 = rex::Load8(base, saddr::kRaceStateWatch + race_watch::kChanged);
+  ctx.r3 = rex::Load8(base, scenes::addr::kRaceStateWatch + race_watch::kChanged);
 }
 
 // RaceScreenExit () -> 1 once torn down; 0 while the lobby holds the race
@@ -180,7 +180,7 @@ void RaceScreenExit(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, resources::addr::kEmuEventRemoveListener, {saddr::kRaceStateWatch});
+  rex::CallGuest(ctx, base, resources::addr::kEmuEventRemoveListener, {scenes::addr::kRaceStateWatch});
   for (auto [channel, listener] : kListeners) rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {channel, listener, 0});
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 0});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
@@ -202,8 +202,8 @@ void RaceScreenExit(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kRaceScreenEnter, RaceScreenEnter)
-REX_GUEST_FUNCTION(saddr::kRaceScreenUpdate, RaceScreenUpdate)
-REX_GUEST_FUNCTION(saddr::kRaceScreenExit, RaceScreenExit)
+REX_GUEST_FUNCTION(scenes::addr::kRaceScreenEnter, RaceScreenEnter)
+REX_GUEST_FUNCTION(scenes::addr::kRaceScreenUpdate, RaceScreenUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kRaceScreenExit, RaceScreenExit)
 
 }  // namespace game::scenes

@@ -33,9 +33,9 @@ using rex::Store8;
 constexpr uint32_t kTitleChannel = 0, kJoinChannel = 1;
 constexpr int32_t kRaceScreen = 22;
 
-uint8_t RequestByte(uint8_t* base, uint32_t field) { return Load8(base, saddr::kLobbyRequest + field); }
+uint8_t RequestByte(uint8_t* base, uint32_t field) { return Load8(base, scenes::addr::kLobbyRequest + field); }
 void ClearRequestBytes(uint8_t* base, std::initializer_list<uint32_t> fields) {
-  for (uint32_t f : fields) Store8(base, saddr::kLobbyRequest + f, 0);
+  for (uint32_t f : fields) Store8(base, scenes::addr::kLobbyRequest + f, 0);
 }
 void RequestScene(PPCContext& ctx, uint8_t* base, int32_t scene) {
   rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {uint32_t(scene)});
@@ -56,8 +56,8 @@ void Suspend(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, tl::kMa
 
 // The online scene's clean-up: the listener, the backdrop and the scene's assets.
 void OnlineCleanUp(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, saddr::kTitleReturnListener, 0});
-  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListBackdrop});
+  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, scenes::addr::kTitleReturnListener, 0});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {scenes::addr::kEntrantListBackdrop});
   rex::CallGuest(ctx, base, saddr::kAssetGroupARelease);
 }
 }  // namespace
@@ -105,9 +105,9 @@ void OnlineSceneEnter(PPCContext& ctx, uint8_t* base) {
   int32_t state = ManagerWord(base, m::kSceneStep);
   if (state == 0 || state > 3) {
     SettleOwedOnlineCleanUp(ctx, base);
-    rex::Store32(base, saddr::kRaceFrameCounter, 0);
-    Store8(base, saddr::kRaceContinueFlag, 0);
-    rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kTitleReturnListener, 0, 0});
+    rex::Store32(base, scenes::addr::kRaceFrameCounter, 0);
+    Store8(base, scenes::addr::kRaceContinueFlag, 0);
+    rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, scenes::addr::kTitleReturnListener, 0, 0});
     state = 1;
     SetManagerWord(base, m::kSceneStep, state);
   }
@@ -138,10 +138,10 @@ void OnlineSceneExit(PPCContext& ctx, uint8_t* base) {
 }
 
 void LobbySetupEnter(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t w = 0; w < lobby_session_header::kSize; w += 4) rex::Store32(base, saddr::kLobbySessionHeader + w, 0);
-  rex::Store32(base, saddr::kLobbySessionHeader + lobby_session_header::kVersion, lobby_session_header::kVersionStamp);
-  rex::CallGuest(ctx, base, saddr::kMatchSettingsFill, {saddr::kLobbyRequest});
-  rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {saddr::kEntrantListBackdrop, 0, saddr::kEntrantListBackdropName});
+  for (uint32_t w = 0; w < lobby_session_header::kSize; w += 4) rex::Store32(base, scenes::addr::kLobbySessionHeader + w, 0);
+  rex::Store32(base, scenes::addr::kLobbySessionHeader + lobby_session_header::kVersion, lobby_session_header::kVersionStamp);
+  rex::CallGuest(ctx, base, saddr::kMatchSettingsFill, {scenes::addr::kLobbyRequest});
+  rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {scenes::addr::kEntrantListBackdrop, 0, scenes::addr::kEntrantListBackdropName});
   PostOverlay(ctx, base, tl::kOverlayPostKind0);
   rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
   rex::CallGuest(ctx, base, on::kMusicPlayTrack, {17, 0});
@@ -164,7 +164,7 @@ void LobbyStartEnter(PPCContext& ctx, uint8_t* base) {
   } else if (RequestByte(base, lr::kLocalNetwork) != 0) {
     ClearRequestBytes(base, {lr::kRestart, lr::kSearchB, lr::kSearchA});
   }
-  rex::CallGuest(ctx, base, on::kOnlineLobbyStart, {saddr::kLobbyRequest, saddr::kLobbySessionHeader});
+  rex::CallGuest(ctx, base, on::kOnlineLobbyStart, {scenes::addr::kLobbyRequest, scenes::addr::kLobbySessionHeader});
   SetManagerWord(base, m::kScreenStep, 1);
   ctx.r3 = 0;
 }
@@ -194,8 +194,8 @@ void EntrantListEnter(PPCContext& ctx, uint8_t* base) {
   } else if (state == 2) {
     ctx.r3 = 1;
   } else {
-    rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {saddr::kEntrantListBackdrop, 0, saddr::kEntrantListBackdropName});
-    rex::CallGuest(ctx, base, tl::kRegistryAddChild, {saddr::kEntrantListMenu, saddr::kEntrantListMenuName});
+    rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {scenes::addr::kEntrantListBackdrop, 0, scenes::addr::kEntrantListBackdropName});
+    rex::CallGuest(ctx, base, tl::kRegistryAddChild, {scenes::addr::kEntrantListMenu, scenes::addr::kEntrantListMenuName});
     rex::CallGuest(ctx, base, saddr::kMachineRestartUnlessMenu);
     SetManagerWord(base, m::kScreenStep, 1);
   }
@@ -205,7 +205,7 @@ void EntrantListUpdate(PPCContext& ctx, uint8_t* base) {
   if (!ActiveUserReady(ctx, base)) {
     RequestScene(ctx, base, 0);
     RequestScreen(ctx, base, 2);
-  } else if (Load8(base, saddr::kRaceContinueFlag) != 0) {
+  } else if (Load8(base, scenes::addr::kRaceContinueFlag) != 0) {
     rex::CallGuest(ctx, base, on::kOnlineLobbySignalReady);
   } else if (rex::CallGuestU8(ctx, base, saddr::kOnlineLobbyIsRegistered) == 0) {
   } else if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyConnectionLost) != 0) {
@@ -214,7 +214,7 @@ void EntrantListUpdate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListMenu});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {scenes::addr::kEntrantListMenu});
   ctx.r3 = 1;
 }
 
@@ -223,8 +223,8 @@ void RaceContinuePredicate(PPCContext& ctx, uint8_t* base) {
 }
 
 void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
-  Store8(base, saddr::kRaceContinueFlag, 0);
-  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {saddr::kEntrantListMenu}) != 0) {
+  Store8(base, scenes::addr::kRaceContinueFlag, 0);
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {scenes::addr::kEntrantListMenu}) != 0) {
     ctx.r3 = 0;
     return;
   }
@@ -246,7 +246,7 @@ void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, on::kMusicPlayTrack, {17, 0});
     RequestScreen(ctx, base, 20);
   }
-  Store8(base, saddr::kRaceContinueFlag, go_on ? 1 : 0);
+  Store8(base, scenes::addr::kRaceContinueFlag, go_on ? 1 : 0);
   ctx.r3 = 1;
 }
 
@@ -260,15 +260,15 @@ uint32_t WordBehind(uint8_t* base, uint32_t pointer_at) {
 
 void MenuSceneEnter(PPCContext& ctx, uint8_t* base) {
   SettleOwedOnlineCleanUp(ctx, base);
-  rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0, 0});
-  rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, scenes::addr::kMenuTitleListener, 0, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, scenes::addr::kJoinRequestListener, 0, 0});
   rex::CallGuest(ctx, base, graphics::addr::kSharedWordSet, {WordBehind(base, tl::kTextColourPointer)});
   ctx.r3 = 1;
 }
 
 void MenuSceneExit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0});
-  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, scenes::addr::kMenuTitleListener, 0});
+  rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, scenes::addr::kJoinRequestListener, 0});
   RequestScene(ctx, base, 1);
   ctx.r3 = 1;
 }
@@ -276,7 +276,7 @@ void MenuSceneExit(PPCContext& ctx, uint8_t* base) {
 // ---- Screens that run a global registry object ----
 
 void GlobalTask3154Enter(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {tl::kGameLoadTask, saddr::kGlobalTask3154Name});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {tl::kGameLoadTask, scenes::addr::kGlobalTask3154Name});
   ctx.r3 = 1;
 }
 void GlobalTask3154Update(PPCContext& ctx, uint8_t* base) {
@@ -288,7 +288,7 @@ void GlobalTask3154Exit(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 void GlobalTask322CEnter(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {tl::kGlobalTask322C, saddr::kGlobalTask322CName});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {tl::kGlobalTask322C, scenes::addr::kGlobalTask322CName});
   ctx.r3 = 1;
 }
 void GlobalTask322CUpdate(PPCContext& ctx, uint8_t* base) {
@@ -305,7 +305,7 @@ uint32_t TitleComponent(uint8_t* base) { return rex::Load32(base, shared_store::
 
 void TitleScreenEnter(PPCContext& ctx, uint8_t* base) {
   PostOverlay(ctx, base, tl::kOverlayPostKind7);
-  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {TitleComponent(base), saddr::kTitleComponentName});
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {TitleComponent(base), scenes::addr::kTitleComponentName});
   rex::CallGuest(ctx, base, sv::kClaimActiveUser, {0xFFFFFFFFu});
   for (uint32_t user = 0; user < 4; ++user) rex::CallGuest(ctx, base, sv::kSetOtherUserEnabled, {user, 0});
   ctx.r3 = 1;
@@ -318,7 +318,7 @@ void TitleScreenUpdate(PPCContext& ctx, uint8_t* base) {
     user = int32_t(rex::CallGuestU32(ctx, base, sv::kJoinRequestFrontUser));
   } else {
     user = int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputFindStartPad));
-    if (user >= 0) rex::CallGuest(ctx, base, sound::addr::kSoundRequestByName, {0, saddr::kStartSoundName});
+    if (user >= 0) rex::CallGuest(ctx, base, sound::addr::kSoundRequestByName, {0, scenes::addr::kStartSoundName});
   }
   if (user < 0) {
     ctx.r3 = 0;
@@ -373,33 +373,33 @@ void ProfileLoadUpdate(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kTitleReturnListener, TitleReturnListener)
-REX_GUEST_FUNCTION(saddr::kMenuTitleListener, MenuTitleListener)
-REX_GUEST_FUNCTION(saddr::kJoinRequestListener, JoinRequestListener)
-REX_GUEST_FUNCTION(saddr::kOnlineSceneEnter, OnlineSceneEnter)
-REX_GUEST_FUNCTION(saddr::kOnlineSceneExit, OnlineSceneExit)
-REX_GUEST_FUNCTION(saddr::kLobbySetupEnter, LobbySetupEnter)
-REX_GUEST_FUNCTION(saddr::kLobbySetupUpdate, Finished)
-REX_GUEST_FUNCTION(saddr::kLobbyStartEnter, LobbyStartEnter)
-REX_GUEST_FUNCTION(saddr::kLobbyWaitUpdate, LobbyWaitUpdate)
-REX_GUEST_FUNCTION(saddr::kEntrantListEnter, EntrantListEnter)
-REX_GUEST_FUNCTION(saddr::kEntrantListUpdate, EntrantListUpdate)
-REX_GUEST_FUNCTION(saddr::kRaceContinuePredicate, RaceContinuePredicate)
-REX_GUEST_FUNCTION(saddr::kPostRaceUpdate, PostRaceUpdate)
-REX_GUEST_FUNCTION(saddr::kMenuSceneEnter, MenuSceneEnter)
-REX_GUEST_FUNCTION(saddr::kMenuSceneExit, MenuSceneExit)
-REX_GUEST_FUNCTION(saddr::kGlobalTask3154Enter, GlobalTask3154Enter)
-REX_GUEST_FUNCTION(saddr::kGlobalTask3154Update, GlobalTask3154Update)
-REX_GUEST_FUNCTION(saddr::kGlobalTask3154Exit, GlobalTask3154Exit)
-REX_GUEST_FUNCTION(saddr::kGlobalTask322CEnter, GlobalTask322CEnter)
-REX_GUEST_FUNCTION(saddr::kGlobalTask322CUpdate, GlobalTask322CUpdate)
-REX_GUEST_FUNCTION(saddr::kGlobalTask322CExit, GlobalTask322CExit)
-REX_GUEST_FUNCTION(saddr::kTitleScreenEnter, TitleScreenEnter)
-REX_GUEST_FUNCTION(saddr::kTitleScreenUpdate, TitleScreenUpdate)
-REX_GUEST_FUNCTION(saddr::kTitleScreenExit, TitleScreenExit)
-REX_GUEST_FUNCTION(saddr::kUserSelectEnter, UserSelectEnter)
-REX_GUEST_FUNCTION(saddr::kUserSelectUpdate, UserSelectUpdate)
-REX_GUEST_FUNCTION(saddr::kProfileLoadEnter, ProfileLoadEnter)
-REX_GUEST_FUNCTION(saddr::kProfileLoadUpdate, ProfileLoadUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kTitleReturnListener, TitleReturnListener)
+REX_GUEST_FUNCTION(scenes::addr::kMenuTitleListener, MenuTitleListener)
+REX_GUEST_FUNCTION(scenes::addr::kJoinRequestListener, JoinRequestListener)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineSceneEnter, OnlineSceneEnter)
+REX_GUEST_FUNCTION(scenes::addr::kOnlineSceneExit, OnlineSceneExit)
+REX_GUEST_FUNCTION(scenes::addr::kLobbySetupEnter, LobbySetupEnter)
+REX_GUEST_FUNCTION(scenes::addr::kLobbySetupUpdate, Finished)
+REX_GUEST_FUNCTION(scenes::addr::kLobbyStartEnter, LobbyStartEnter)
+REX_GUEST_FUNCTION(scenes::addr::kLobbyWaitUpdate, LobbyWaitUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListEnter, EntrantListEnter)
+REX_GUEST_FUNCTION(scenes::addr::kEntrantListUpdate, EntrantListUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kRaceContinuePredicate, RaceContinuePredicate)
+REX_GUEST_FUNCTION(scenes::addr::kPostRaceUpdate, PostRaceUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kMenuSceneEnter, MenuSceneEnter)
+REX_GUEST_FUNCTION(scenes::addr::kMenuSceneExit, MenuSceneExit)
+REX_GUEST_FUNCTION(scenes::addr::kGlobalTask3154Enter, GlobalTask3154Enter)
+REX_GUEST_FUNCTION(scenes::addr::kGlobalTask3154Update, GlobalTask3154Update)
+REX_GUEST_FUNCTION(scenes::addr::kGlobalTask3154Exit, GlobalTask3154Exit)
+REX_GUEST_FUNCTION(scenes::addr::kGlobalTask322CEnter, GlobalTask322CEnter)
+REX_GUEST_FUNCTION(scenes::addr::kGlobalTask322CUpdate, GlobalTask322CUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kGlobalTask322CExit, GlobalTask322CExit)
+REX_GUEST_FUNCTION(scenes::addr::kTitleScreenEnter, TitleScreenEnter)
+REX_GUEST_FUNCTION(scenes::addr::kTitleScreenUpdate, TitleScreenUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kTitleScreenExit, TitleScreenExit)
+REX_GUEST_FUNCTION(scenes::addr::kUserSelectEnter, UserSelectEnter)
+REX_GUEST_FUNCTION(scenes::addr::kUserSelectUpdate, UserSelectUpdate)
+REX_GUEST_FUNCTION(scenes::addr::kProfileLoadEnter, ProfileLoadEnter)
+REX_GUEST_FUNCTION(scenes::addr::kProfileLoadUpdate, ProfileLoadUpdate)
 
 }  // namespace game::scenes

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "game/assets/addresses.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/screens/menus_layout.h"
 #include "game/screens/screen_manager_layout.h"
@@ -21,7 +22,7 @@ namespace game::scenes {
 
 namespace saddr = screens::addr;
 
-constexpr uint32_t kOnlineCleanUpOwed = saddr::kOnlineCleanUpOwed;
+constexpr uint32_t kOnlineCleanUpOwed = scenes::addr::kOnlineCleanUpOwed;
 
 inline int32_t ManagerWord(uint8_t* base, uint32_t field) { return rex::LoadS32(base, saddr::kScreenManager + field); }
 inline void SetManagerWord(uint8_t* base, uint32_t field, int32_t v) {

@@ -49,7 +49,7 @@ void StandingsOverlayDraw(PPCContext& ctx, uint8_t* base) {
   std::vector<OrderPair> pairs;
   for (uint32_t i = 0; i < n; ++i) {
     pairs.push_back({uint8_t(Peek8(ctx, base, order + i)),
-                     saddr::kEntrantTable + entrant_table::kRecords + er::kSize * i});
+                     scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i});
   }
   std::sort(pairs.begin(), pairs.end(), [](const OrderPair& a, const OrderPair& b) { return a.order < b.order; });
 
@@ -58,11 +58,11 @@ void StandingsOverlayDraw(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
   rex::CallGuest(ctx, base, gfx::kFontRefInit, {font});
   rex::CallGuest(ctx, base, gfx::kFontRefBind, {font, kStandingsFont});
-  rex::StoreF32(base, font + fr::kExtraX, rex::LoadF32(base, saddr::kStandingsFontX));
-  rex::StoreF32(base, font + fr::kExtraY, rex::LoadF32(base, saddr::kStandingsFontY));
+  rex::StoreF32(base, font + fr::kExtraX, rex::LoadF32(base, scenes::addr::kStandingsFontX));
+  rex::StoreF32(base, font + fr::kExtraY, rex::LoadF32(base, scenes::addr::kStandingsFontY));
   rex::Store32(base, record + tr::kLayer, kStandingsLayer);
   rex::Store32(base, record + tr::kSpace, kStandingsSpace);
-  const float x = rex::LoadF32(base, saddr::kStandingsX), y = rex::LoadF32(base, saddr::kStandingsY);
+  const float x = rex::LoadF32(base, scenes::addr::kStandingsX), y = rex::LoadF32(base, scenes::addr::kStandingsY);
   rex::StoreF32(base, record + tr::kLineStartX, x);
   rex::StoreF32(base, record + tr::kLineStartY, y);
   rex::StoreF32(base, record + tr::kPenX, x);
@@ -72,12 +72,12 @@ void StandingsOverlayDraw(PPCContext& ctx, uint8_t* base) {
     const uint32_t slot = rex::Load32(base, p.entrant + er::kSlot);
     if (rex::Load8(base, p.entrant + er::kAbsent) != 0 || slot >= 8) continue;
     rex::CopyToGuest(base, record + tr::kTextColour, kSlotColours[slot], 4);
-    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, saddr::kStandingsFormat, slot + 1, p.entrant + er::kName});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, scenes::addr::kStandingsFormat, slot + 1, p.entrant + er::kName});
   }
 }
 
 }  // namespace
 
-REX_GUEST_FUNCTION(saddr::kStandingsOverlayDraw, StandingsOverlayDraw)
+REX_GUEST_FUNCTION(scenes::addr::kStandingsOverlayDraw, StandingsOverlayDraw)
 
 }  // namespace game::scenes

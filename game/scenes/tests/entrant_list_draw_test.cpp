@@ -21,16 +21,16 @@ namespace tr = graphics::text_record;
 namespace sa = screens::addr;
 using testing::ScenesTest;
 
-constexpr uint32_t kMenu = sa::kEntrantListMenu;
+constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
 constexpr uint32_t kT1 = kMenu + el::kTitleTransition, kT2 = kMenu + el::kListTransition;
 
-uint32_t Rec(uint32_t i) { return sa::kEntrantTable + 4 + er::kSize * i; }
+uint32_t Rec(uint32_t i) { return scenes::addr::kEntrantTable + 4 + er::kSize * i; }
 
 class EntrantListDrawTest : public ScenesTest {
  protected:
   void SetUp() override {
     ScenesTest::SetUp();
-    Call(sa::kEntrantListMenuConstruct, {kMenu});
+    Call(scenes::addr::kEntrantListMenuConstruct, {kMenu});
     texts_ = Alloc(64);
     LayString(texts_, "Entrants 100%");
     FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t*) { c.r3 = c.r3 == 401 ? texts_ : 0; });
@@ -72,11 +72,11 @@ class EntrantListDrawTest : public ScenesTest {
     rex::StoreString(base(), top_level::addr::kOneTextFormat, "%s");
     rex::StoreF32(base(), assets::addr::kColourFactor, 255.0f);
     const std::pair<uint32_t, float> floats[] = {
-        {sa::kEntrantHighlightX, 1}, {sa::kEntrantHighlightExtent, 2}, {sa::kEntrantRankX, 10}, {sa::kEntrantRankY, 1},
-        {sa::kEntrantSlotX, 20},     {sa::kEntrantSlotY, 2},           {sa::kEntrantMarkerX, 30}, {sa::kEntrantTextX, 40},
-        {sa::kEntrantTextY, 3},      {sa::kEntrantFontWidth, 24},      {sa::kEntrantFontHeight, 26}};
+        {scenes::addr::kEntrantHighlightX, 1}, {scenes::addr::kEntrantHighlightExtent, 2}, {scenes::addr::kEntrantRankX, 10}, {scenes::addr::kEntrantRankY, 1},
+        {scenes::addr::kEntrantSlotX, 20},     {scenes::addr::kEntrantSlotY, 2},           {scenes::addr::kEntrantMarkerX, 30}, {scenes::addr::kEntrantTextX, 40},
+        {scenes::addr::kEntrantTextY, 3},      {scenes::addr::kEntrantFontWidth, 24},      {scenes::addr::kEntrantFontHeight, 26}};
     for (auto [at, v] : floats) rex::StoreF32(base(), at, v);
-    for (uint32_t d = 0; d < 10; ++d) rex::Store32(base(), sa::kEntrantDigitKeys + 4 * d, 0xD0 + d);
+    for (uint32_t d = 0; d < 10; ++d) rex::Store32(base(), scenes::addr::kEntrantDigitKeys + 4 * d, 0xD0 + d);
   }
   static std::string F(double v) {
     std::ostringstream s;
@@ -103,7 +103,7 @@ class EntrantListDrawTest : public ScenesTest {
   }
   std::vector<std::string> Draw() {
     calls_.clear();
-    Call(sa::kEntrantListMenuDraw, {kMenu});
+    Call(scenes::addr::kEntrantListMenuDraw, {kMenu});
     return TakeCalls();
   }
   std::vector<std::string> Countdown(int32_t frames) {

@@ -20,15 +20,15 @@ namespace in = input::addr;
 namespace sa = screens::addr;
 using testing::ScenesTest;
 
-constexpr uint32_t kMenu = sa::kEntrantListMenu;
+constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
 
 class EntrantListRegistryTest : public ScenesTest {
  protected:
   void SetUp() override {
     ScenesTest::SetUp();
-    Call(sa::kEntrantListMenuInitialiser);
-    rex::Store32(base(), sa::kEntrantTable, 3);
-    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base(), sa::kEntrantTable + 4 + er::kSize * i + er::kRanking, i);
+    Call(scenes::addr::kEntrantListMenuInitialiser);
+    rex::Store32(base(), scenes::addr::kEntrantTable, 3);
+    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base(), scenes::addr::kEntrantTable + 4 + er::kSize * i + er::kRanking, i);
     for (const auto& [name, at, arity] : std::vector<std::tuple<const char*, uint32_t, int>>{
              {"UiSoundMove", in::kUiSoundMove, 0}, {"UiSoundConfirm", in::kUiSoundConfirm, 0},
              {"InputEnablePlayers", in::kInputEnablePlayers, 1}, {"MusicPlayTrack", online::addr::kMusicPlayTrack, 2},
@@ -87,7 +87,7 @@ class EntrantListRegistryTest : public ScenesTest {
 };
 
 TEST_F(EntrantListRegistryTest, PadMovesTheCursorAndAClosesTheList) {
-  Call(top_level::addr::kRegistryAdd, {kMenu, 0, sa::kEntrantListMenuName, 2});
+  Call(top_level::addr::kRegistryAdd, {kMenu, 0, scenes::addr::kEntrantListMenuName, 2});
   ASSERT_NE(Result(), 0u);
   Frame();  // started: the input is skipped once after the open
   EXPECT_EQ(rex::Load32(base(), kMenu + um::kLastA), 2u);

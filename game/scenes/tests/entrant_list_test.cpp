@@ -24,16 +24,16 @@ namespace in = input::addr;
 namespace sa = screens::addr;
 using testing::ScenesTest;
 
-constexpr uint32_t kMenu = sa::kEntrantListMenu;
+constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
 constexpr uint32_t kT1 = kMenu + el::kTitleTransition, kT2 = kMenu + el::kListTransition;
 
-uint32_t Rec(uint32_t i) { return sa::kEntrantTable + 4 + er::kSize * i; }
+uint32_t Rec(uint32_t i) { return scenes::addr::kEntrantTable + 4 + er::kSize * i; }
 
 class EntrantListTest : public ScenesTest {
  protected:
   void SetUp() override {
     ScenesTest::SetUp();
-    Call(sa::kEntrantListMenuConstruct, {kMenu});
+    Call(scenes::addr::kEntrantListMenuConstruct, {kMenu});
     for (const auto& [name, at, arity] : std::vector<std::tuple<const char*, uint32_t, int>>{
              {"UiMenuOpen", sh::kUiMenuOpen, 1}, {"UiMenuClose", sh::kUiMenuClose, 1},
              {"UiMenuEndLayers", sh::kUiMenuEndLayers, 1}, {"UiMenuSetLayerAEnabled", sh::kUiMenuSetLayerAAnimated, 2},
@@ -64,7 +64,7 @@ class EntrantListTest : public ScenesTest {
     return ScenesTest::Arg(v);
   }
   void Table(const std::vector<int32_t>& rankings, uint32_t count) {
-    rex::Store32(base(), sa::kEntrantTable, count);
+    rex::Store32(base(), scenes::addr::kEntrantTable, count);
     for (uint32_t i = 0; i < 8; ++i) {
       std::memset(rex::HostPtr(base(), Rec(i)), 0, er::kSize);
       rex::Store64(base(), Rec(i), 0x1000 + i);
@@ -80,7 +80,7 @@ class EntrantListTest : public ScenesTest {
     return rows;
   }
   void Start() {
-    Call(sa::kEntrantListMenuStart, {kMenu});
+    Call(scenes::addr::kEntrantListMenuStart, {kMenu});
     ASSERT_EQ(Result(), 1u);
   }
   int32_t Countdown() { return int32_t(rex::Load32(base(), kMenu + el::kCountdown)); }
@@ -124,7 +124,7 @@ TEST_F(EntrantListTest, StartCallsInOrderAndTrustsNoCountBeyondTheTable) {
   Start();
   EXPECT_EQ(Rows(), std::vector<uint32_t>{Rec(0)});
   TakeCalls();
-  Call(sa::kEntrantListMenuEnd, {kMenu});
+  Call(scenes::addr::kEntrantListMenuEnd, {kMenu});
   EXPECT_EQ(Rows(), std::vector<uint32_t>{});
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"UiMenuClose(menu)", "UiTransitionReset(T1)", "UiTransitionReset(T2)",
                                                     "SoundStreamStop(0)"}));
@@ -133,18 +133,18 @@ TEST_F(EntrantListTest, StartCallsInOrderAndTrustsNoCountBeyondTheTable) {
 TEST_F(EntrantListTest, CountdownRunsOnlyWhileALobbyOrJoinRequestWaits) {
   Table({0, 1}, 2);
   Start();
-  for (int i = 0; i < 700; ++i) Call(sa::kEntrantListMenuUpdate, {kMenu});
+  for (int i = 0; i < 700; ++i) Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
   EXPECT_EQ(Countdown(), 600);  // no lobby, no join request
   answers_["JoinRequestPendingFor(-1)"] = 1;
   int closed_at = -1;
   for (int i = 1; i <= 700 && closed_at < 0; ++i) {
-    Call(sa::kEntrantListMenuUpdate, {kMenu});
+    Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
     if (rex::Load8(base(), kMenu + el::kEnding)) closed_at = i;
   }
   EXPECT_EQ(closed_at, 600);  // 600 updates after the open: the one that takes it from 1 to 0
   EXPECT_EQ(Countdown(), 0);
   TakeCalls();
-  Call(sa::kEntrantListMenuUpdate, {kMenu});  // ending: only the transitions step
+  Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});  // ending: only the transitions step
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"UiTransitionUpdate(T1)", "UiTransitionUpdate(T2)", "InputEnablePlayers(0)",
                                                     "UiMenuLayersAlive(menu)", "UiTransitionIsIdle(T1)",
                                                     "UiTransitionIsIdle(T2)", "InputEnablePlayers(2)"}));
@@ -155,7 +155,7 @@ TEST_F(EntrantListTest, CountdownRunsOnlyWhileALobbyOrJoinRequestWaits) {
   rex::Store32(base(), kMenu + el::kCountdown, 1);
   answers_["SystemUiRequestIdle"] = 0;
   answers_["OnlineLobbyIsActive"] = 1;
-  Call(sa::kEntrantListMenuUpdate, {kMenu});
+  Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
   EXPECT_EQ(rex::Load8(base(), kMenu + el::kEnding), 1u);
 }
 
@@ -185,7 +185,7 @@ TEST_F(EntrantListTest, GamerCardAndCaptions) {
     answers_["InputPlayerPressing(1,0)"] = c.press ? 0 : -1;
     rex::Store32(base(), kMenu + um::kCursorA, c.cursor);
     TakeCalls();
-    Call(sa::kEntrantListMenuUpdate, {kMenu});
+    Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
     const std::vector<std::string> calls = TakeCalls();
     const bool card = std::count(calls.begin(), calls.end(), "RequestGamerCardUi(" + std::to_string(int32_t(Rec(0))) + ")") == 1;
     EXPECT_EQ(card, c.card) << c.label;
@@ -195,15 +195,15 @@ TEST_F(EntrantListTest, GamerCardAndCaptions) {
   }
   // The lobby's notice shows caption 0 and takes no input.
   answers_["OnlineLobbyHasWord780"] = 1;
-  Call(sa::kEntrantListMenuUpdate, {kMenu});
+  Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
   EXPECT_EQ(int32_t(rex::Load32(base(), kMenu + um::kCaptionB)), 0);
   // The confirmation closes at once; every move is accepted.
   TakeCalls();
-  Call(sa::kEntrantListConfirmSlot, {kMenu, 1});
+  Call(scenes::addr::kEntrantListConfirmSlot, {kMenu, 1});
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"UiMenuOnConfirmDefault(menu,1)", "UiMenuEndLayers(menu)",
                                                     "UiTransitionHide(T1)", "UiTransitionHide(T2)"}));
   EXPECT_EQ(rex::Load8(base(), kMenu + el::kEnding), 1u);
-  Call(sa::kEntrantListMoveSlot, {kMenu, uint64_t(-1)});
+  Call(scenes::addr::kEntrantListMoveSlot, {kMenu, uint64_t(-1)});
   EXPECT_EQ(Result(), 1u);
 }
 

@@ -19,8 +19,8 @@ class GlobalsTest : public ScenesTest {};
 TEST_F(GlobalsTest, ConstructingThenDestroyingEveryGlobalFreesEachHeadNode) {
   const size_t before = live_blocks().size();
   // Each initialiser is in its slot of the table and registers its exit routine.
-  for (uint32_t slot : {sa::kMainMenuInitialiserSlot, sa::kOnlineEntryMenuInitialiserSlot,
-                        sa::kEntrantListMenuInitialiserSlot, sa::kEntrantListBackdropInitialiserSlot}) {
+  for (uint32_t slot : {scenes::addr::kMainMenuInitialiserSlot, scenes::addr::kOnlineEntryMenuInitialiserSlot,
+                        scenes::addr::kEntrantListMenuInitialiserSlot, scenes::addr::kEntrantListBackdropInitialiserSlot}) {
     const uint32_t initialiser = rex::Load32(base(), guest::kObjectInitialisersFirst + 4 * (slot - 1));
     ASSERT_NE(initialiser, 0u) << slot;
     Call(initialiser);
@@ -31,34 +31,34 @@ TEST_F(GlobalsTest, ConstructingThenDestroyingEveryGlobalFreesEachHeadNode) {
   const size_t made = live_blocks().size() - before;
   EXPECT_EQ(made, size_t(2 * 5 + 10 + 2) + size_t(2 * 2 + 3 + 1) + size_t(2 + 2) + 1);
   // The entrant list's rows take a block of their own, freed by its destructor.
-  rex::Store32(base(), sa::kEntrantTable, 3);
+  rex::Store32(base(), scenes::addr::kEntrantTable, 3);
   FakeAt(shell::addr::kUiMenuOpen);
   FakeAt(shell::addr::kUiTransitionInit);
   FakeAt(shell::addr::kUiTransitionSetParameter);
   FakeAt(shell::addr::kUiTransitionShow);
   FakeAt(input::addr::kInputEnablePlayers);
   FakeAt(online::addr::kMusicPlayTrack);
-  Call(sa::kEntrantListMenuStart, {sa::kEntrantListMenu});
-  EXPECT_NE(rex::Load32(base(), sa::kEntrantListMenu + el::kEntrants), 0u);
+  Call(scenes::addr::kEntrantListMenuStart, {scenes::addr::kEntrantListMenu});
+  EXPECT_NE(rex::Load32(base(), scenes::addr::kEntrantListMenu + el::kEntrants), 0u);
   // The online entry menu's text on the heap.
   guest::GuestString(ctx, base(), sa::kOnlineEntryMenu + screens::online_entry_menu::kMessageText)
       .Assign("a warning longer than the inline room");
   guest::RunExitSequence(ctx, base(), false);
   EXPECT_EQ(live_blocks().size(), before);
-  EXPECT_EQ(rex::Load32(base(), sa::kEntrantListMenu + el::kEntrants), 0u);
+  EXPECT_EQ(rex::Load32(base(), scenes::addr::kEntrantListMenu + el::kEntrants), 0u);
 }
 
 TEST_F(GlobalsTest, DeletingDestructorsFreeOnlyWithBitZero) {
   struct Kind {
     uint32_t construct, destroy, size;
   };
-  const Kind kinds[] = {{sa::kMainMenuConstruct, sa::kMainMenuDelete, screens::main_menu::kSize},
-                        {sa::kOnlineEntryMenuConstruct, sa::kOnlineEntryMenuDelete, screens::online_entry_menu::kSize},
-                        {sa::kEntrantListMenuConstruct, sa::kEntrantListMenuDelete, el::kSize},
-                        {sa::kSettingsStartMenuConstruct, sa::kSettingsStartMenuDelete, screens::settings_start_menu::kSize},
-                        {sa::kOnlineMatchMenuConstruct, sa::kOnlineMatchMenuDelete, screens::online_match_menu::kSize},
-                        {sa::kModeSelectMenuConstruct, sa::kModeSelectMenuDelete, screens::mode_select_menu::kSize},
-                        {sa::kStartSelectMenuConstruct, sa::kStartSelectMenuDelete, screens::start_select_menu::kSize}};
+  const Kind kinds[] = {{scenes::addr::kMainMenuConstruct, scenes::addr::kMainMenuDelete, screens::main_menu::kSize},
+                        {scenes::addr::kOnlineEntryMenuConstruct, scenes::addr::kOnlineEntryMenuDelete, screens::online_entry_menu::kSize},
+                        {scenes::addr::kEntrantListMenuConstruct, scenes::addr::kEntrantListMenuDelete, el::kSize},
+                        {scenes::addr::kSettingsStartMenuConstruct, scenes::addr::kSettingsStartMenuDelete, screens::settings_start_menu::kSize},
+                        {scenes::addr::kOnlineMatchMenuConstruct, scenes::addr::kOnlineMatchMenuDelete, screens::online_match_menu::kSize},
+                        {scenes::addr::kModeSelectMenuConstruct, scenes::addr::kModeSelectMenuDelete, screens::mode_select_menu::kSize},
+                        {scenes::addr::kStartSelectMenuConstruct, scenes::addr::kStartSelectMenuDelete, screens::start_select_menu::kSize}};
   for (const Kind& k : kinds) {
     for (uint32_t flags : {0u, 1u}) {
       const size_t before = live_blocks().size();

@@ -26,8 +26,8 @@ class MenuStartsTest : public ScenesTest {
  protected:
   void SetUp() override {
     ScenesTest::SetUp();
-    Call(sa::kMainMenuInitialiser);
-    Call(sa::kOnlineEntryMenuInitialiser);
+    Call(scenes::addr::kMainMenuInitialiser);
+    Call(scenes::addr::kOnlineEntryMenuInitialiser);
     progress_ = Alloc(4);
     texts_ = Alloc(800 * 8);
     for (const auto& [name, at, arity] : std::vector<std::tuple<const char*, uint32_t, int>>{
@@ -75,8 +75,8 @@ class MenuStartsTest : public ScenesTest {
     if (v == kEntry + oe::kListTransition) return "entry.T2";
     if (v == kEntry + oe::kResultTask) return "entry.task";
     if (v == kEntry + oe::kMatchMenu) return "entry.sub";
-    if (v == sa::kOnlineMessageFailureName) return "failureName";
-    if (v == sa::kOnlineMessageWarningName) return "warningName";
+    if (v == scenes::addr::kOnlineMessageFailureName) return "failureName";
+    if (v == scenes::addr::kOnlineMessageWarningName) return "warningName";
     return ScenesTest::Arg(v);
   }
   void Progress(uint8_t a, uint8_t b, uint8_t c) {
@@ -129,7 +129,7 @@ TEST_F(MenuStartsTest, StartSelectLevelStepAwardAndNotice) {
     answers_["SpriteBlockFlag"] = c.flag;
     Progress(c.a, c.b, c.c);
     const size_t blocks = live_blocks().size();
-    Call(sa::kStartSelectMenuStart, {kLevels});
+    Call(scenes::addr::kStartSelectMenuStart, {kLevels});
     EXPECT_EQ(Result(), 1u);
     EXPECT_EQ(live_blocks().size(), blocks);  // the descriptor's tree is freed
     const std::vector<std::string> calls = TakeCalls();
@@ -171,7 +171,7 @@ TEST_F(MenuStartsTest, OnlineEntryChecksMessagesAndWarning) {
     SCOPED_TRACE(c.label);
     answers_ = all;
     for (const auto& [k, v] : c.change) answers_[k] = v;
-    Call(sa::kOnlineEntryMenuStart, {kEntry});
+    Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
     const std::vector<std::string> calls = TakeCalls();
     EXPECT_EQ(Only(calls, "RegistryAddChild"), std::vector<std::string>{"RegistryAddChild(entry.task,failureName)"});
     EXPECT_EQ(TaskText(), c.message);
@@ -183,14 +183,14 @@ TEST_F(MenuStartsTest, OnlineEntryChecksMessagesAndWarning) {
   // First open with online state 3: the warning with text 691, and the list is still shown.
   answers_ = all;
   answers_["OnlineStateNotThree"] = 0;
-  Call(sa::kOnlineEntryMenuStart, {kEntry});
+  Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
   std::vector<std::string> calls = TakeCalls();
   EXPECT_EQ(Only(calls, "RegistryAddChild"), std::vector<std::string>{"RegistryAddChild(entry.task,warningName)"});
   EXPECT_EQ(TaskText(), "Warn691");
   EXPECT_EQ(rex::Load8(base(), kEntry + oe::kStayAfterMessage), 1u);
   EXPECT_EQ(Only(calls, "UiTransitionShow"), (std::vector<std::string>{"UiTransitionShow(entry.T1,19)", "UiTransitionShow(entry.T2,13)"}));
   // Never again in this run: no check, no warning.
-  Call(sa::kOnlineEntryMenuStart, {kEntry});
+  Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
   calls = TakeCalls();
   EXPECT_EQ(Only(calls, "OnlineStateNotThree"), std::vector<std::string>{});
   EXPECT_EQ(Only(calls, "RegistryAddChild"), std::vector<std::string>{});
@@ -202,7 +202,7 @@ TEST_F(MenuStartsTest, OnlineEntryWarningWithoutTextTableIsEmpty) {
   missing_ = {691};
   answers_ = {{"ActiveUserIndex", 0}, {"IsUserReady", 1}, {"UserSigninFlagsIsOne", 1}, {"ActiveUserOnlineReady", 1},
               {"UserCanUsePrivilege254", 1}};
-  Call(sa::kOnlineEntryMenuStart, {kEntry});
+  Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
   EXPECT_EQ(Only(TakeCalls(), "RegistryAddChild"), std::vector<std::string>{"RegistryAddChild(entry.task,warningName)"});
   EXPECT_EQ(TaskText(), "");
   EXPECT_EQ(rex::Load32(base(), kEntry + oe::kMessageText + 16), 0u);
@@ -216,7 +216,7 @@ TEST_F(MenuStartsTest, OnlineEntryReentersTheMatchMenu) {
     answers_ = all;
     rex::Store8(base(), kEntry + oe::kMatchMenu + um::kChoiceTaken, 1);
     rex::Store32(base(), kEntry + um::kCursorA, row);
-    Call(sa::kOnlineEntryMenuStart, {kEntry});
+    Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
     const std::vector<std::string> calls = TakeCalls();
     EXPECT_EQ(Only(calls, "OnlinePlayMenuRegister"),
               std::vector<std::string>{"OnlinePlayMenuRegister(entry.sub," + std::to_string(mode) + ")"});
@@ -227,7 +227,7 @@ TEST_F(MenuStartsTest, OnlineEntryReentersTheMatchMenu) {
   // A refused registration shows the list.
   answers_ = all;
   answers_["OnlinePlayMenuRegister"] = 0;
-  Call(sa::kOnlineEntryMenuStart, {kEntry});
+  Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
   EXPECT_EQ(rex::Load32(base(), kEntry + oe::kRunningChild), 0u);
   EXPECT_EQ(Only(TakeCalls(), "UiTransitionShow").back(), "UiTransitionShow(entry.T2,13)");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "rex/testing/guest_test.h"
 #include "rex/testing/oracle.h"
@@ -39,7 +40,7 @@ class MtSeedTest : public rex::testing::GuestTest {
     for (uint32_t i = 0; i < key.size(); ++i) rex::Store32(base(), words + 4 * i, key[i]);
     rex::Store32(base(), state, 0x5EED5EED);          // the owner's word
     rex::Store32(base(), state + 2500, 0xFFFFFFFF);   // the index word
-    Call(screens::addr::kMtSeedByArray, {state, words, key.size()});
+    Call(scenes::addr::kMtSeedByArray, {state, words, key.size()});
     EXPECT_EQ(rex::Load32(base(), state), 0x5EED5EEDu);
     EXPECT_EQ(rex::Load32(base(), state + 2500), 0u);
     std::vector<uint32_t> mt;

@@ -14,7 +14,7 @@
 #include "game/bridges/slot_records.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/scenes/race_link_layout.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "scenes_test.h"
 
 namespace game::scenes {
@@ -91,7 +91,7 @@ class RaceLinkTest : public testing::ScenesTest {
   void PokeRam(uint32_t emulated, uint32_t v, int width) {
     for (int i = 0; i < width; ++i) Ram(emulated)[i] = uint8_t(v >> (8 * i));
   }
-  uint32_t Entrant(uint32_t i) { return sa::kEntrantTable + 4 + 40 * i; }
+  uint32_t Entrant(uint32_t i) { return scenes::addr::kEntrantTable + 4 + 40 * i; }
 
   struct Find {
     uint32_t index, second, third;
@@ -177,7 +177,7 @@ TEST_F(RaceLinkTest, SetupWritesWhatTheStructModelWrites) {
     answers_["OnlineLobbyEntrantCount"] = c.n;
     local_member_ = c.local;
     TakeCalls();
-    EXPECT_EQ(Run(sa::kRaceSetup), 1u);
+    EXPECT_EQ(Run(scenes::addr::kRaceSetup), 1u);
     const std::string at = "n=" + std::to_string(c.n) + " local=" + std::to_string(c.local) + " kind=" + std::to_string(c.kind);
     // The bytes the set-up leaves alone (0x540003, 0x540010-0x540026, ...) keep the pattern.
     std::vector<uint8_t> got(Ram(0x540000), Ram(0x540000) + 0xE40);
@@ -206,7 +206,7 @@ TEST_F(RaceLinkTest, SetupWritesWhatTheStructModelWrites) {
       if (l.rfind("OnlineLobby", 0) != 0) seen.push_back(l);
     }
     EXPECT_EQ(seen, order) << at;
-    EXPECT_EQ(rex::Load32(base(), sa::kEntrantTable), c.n);
+    EXPECT_EQ(rex::Load32(base(), scenes::addr::kEntrantTable), c.n);
   }
 }
 
@@ -217,7 +217,7 @@ TEST_F(RaceLinkTest, SetupFillsEntrantsAndMarksAMissingMember) {
   rex::Store8(base(), settings_ + 20, 9);  // the selector comes from the local value
   local_value_ = 0x00000000'42000000ull;
   std::memset(rex::HostPtr(base(), Entrant(1)), 0x77, 40);
-  Call(sa::kRaceSetup);
+  Call(scenes::addr::kRaceSetup);
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(rex::Load32(base(), Entrant(i) + er::kSlot), i);
     EXPECT_EQ(int32_t(rex::Load32(base(), Entrant(i) + er::kRanking)), -1);
@@ -239,7 +239,7 @@ TEST_F(RaceLinkTest, SetupResetsTheBridgesSlotRecordsForItsEntrants) {
   rex::Store32(base(), bridges::addr::kBridgeBlock + bb::kPeriod, 0);
   rex::Store8(base(), bridges::addr::kBridgeBlock + bb::kSlotMask, 0xFF);
   answers_["OnlineLobbyEntrantCount"] = 3;
-  Call(sa::kRaceSetup);
+  Call(scenes::addr::kRaceSetup);
   EXPECT_EQ(rex::Load32(base(), bridges::addr::kBridgeBlock + bb::kPeriod), 16667u);
   EXPECT_EQ(rex::Load8(base(), bridges::addr::kBridgeBlock + bb::kSlotMask), 0);
   const uint8_t order[8] = {2, 1, 0, 0, 0, 0, 0, 0};  // the slot count the set-up wrote, 3
@@ -250,11 +250,11 @@ TEST_F(RaceLinkTest, SetupRefusesCountsOutsideOneToEight) {
   for (int32_t n : {0, 9, -1, 200}) {
     answers_["OnlineLobbyEntrantCount"] = n;
     // The table and what follows it carry a guard pattern.
-    std::memset(rex::HostPtr(base(), sa::kEntrantTable), 0xA5, 4 + 40 * 8 + 64);
+    std::memset(rex::HostPtr(base(), scenes::addr::kEntrantTable), 0xA5, 4 + 40 * 8 + 64);
     std::memset(Ram(0x540000), 0x5A, 0xE40);
     TakeCalls();
-    EXPECT_EQ(Run(sa::kRaceSetup), 1u);
-    const uint8_t* table = rex::HostPtr(base(), sa::kEntrantTable);
+    EXPECT_EQ(Run(scenes::addr::kRaceSetup), 1u);
+    const uint8_t* table = rex::HostPtr(base(), scenes::addr::kEntrantTable);
     for (uint32_t i = 0; i < 4 + 40 * 8 + 64; ++i) ASSERT_EQ(table[i], 0xA5) << "n=" << n << " at " << i;
     for (uint32_t i = 0; i < 0xE40; ++i) ASSERT_EQ(Ram(0x540000)[i], 0x5A) << "n=" << n;
     const auto calls = TakeCalls();
@@ -307,7 +307,7 @@ class LinkPacketTest : public RaceLinkTest {
   }
   std::vector<uint8_t> Pack(uint32_t record, uint32_t capacity = 256) {
     const uint32_t packet = Alloc(256);
-    const uint32_t length = Run(sa::kLinkRecordPack, {packet, capacity, record});
+    const uint32_t length = Run(scenes::addr::kLinkRecordPack, {packet, capacity, record});
     const uint8_t* p = rex::HostPtr(base(), packet);
     return std::vector<uint8_t>(p, p + length);
   }
@@ -344,12 +344,12 @@ TEST_F(LinkPacketTest, PackEqualsThePythonModel) {
 TEST_F(LinkPacketTest, PackRefusesNullAndCapacitiesThatCannotHoldIt) {
   Machines(8, 1);
   const uint32_t record = Record(3);
-  EXPECT_EQ(Run(sa::kLinkRecordPack, {0, 256, record}), 0u);
+  EXPECT_EQ(Run(scenes::addr::kLinkRecordPack, {0, 256, record}), 0u);
   const uint32_t packet = Alloc(256);
   for (uint32_t capacity : {0u, 71u, 87u, 119u}) {
-    EXPECT_EQ(Run(sa::kLinkRecordPack, {packet, capacity, record}), 0u) << capacity;
+    EXPECT_EQ(Run(scenes::addr::kLinkRecordPack, {packet, capacity, record}), 0u) << capacity;
   }
-  EXPECT_EQ(Run(sa::kLinkRecordPack, {packet, 120, record}), 120u);
+  EXPECT_EQ(Run(scenes::addr::kLinkRecordPack, {packet, 120, record}), 120u);
 }
 
 // Round trip through the model's own packets: what a receiver applies, field by field.
@@ -371,7 +371,7 @@ TEST_F(LinkPacketTest, UnpackAppliesPythonBuiltPacketsAndDropsOlderOnes) {
     std::vector<uint8_t> before(rex::HostPtr(base(), target), rex::HostPtr(base(), target) + 448);
     // The target's counter: older than the packet's.
     std::memset(rex::HostPtr(base(), target + 52), 0, 4);
-    ASSERT_EQ(Run(sa::kLinkRecordUnpack, {target, at, uint32_t(packet.size())}), 1u);
+    ASSERT_EQ(Run(scenes::addr::kLinkRecordUnpack, {target, at, uint32_t(packet.size())}), 1u);
     const uint8_t* t = rex::HostPtr(base(), target);
     const uint8_t* s = rex::HostPtr(base(), source);
     std::vector<uint8_t> expect(before);
@@ -397,9 +397,9 @@ TEST_F(LinkPacketTest, UnpackAppliesPythonBuiltPacketsAndDropsOlderOnes) {
     std::memset(expect.data() + 60, 0xFF, 4);
     EXPECT_EQ(Hex(t, 448), Hex(expect.data(), 448)) << "host " << c.host << " n " << c.n_sender;
     // The same packet again (equal counter) applies; after the record moved on, it is dropped.
-    EXPECT_EQ(Run(sa::kLinkRecordUnpack, {target, at, uint32_t(packet.size())}), 1u);
+    EXPECT_EQ(Run(scenes::addr::kLinkRecordUnpack, {target, at, uint32_t(packet.size())}), 1u);
     rex::Store8(base(), target + 52 + 3, uint8_t(s[55] + 1));
-    EXPECT_EQ(Run(sa::kLinkRecordUnpack, {target, at, uint32_t(packet.size())}), 0u);
+    EXPECT_EQ(Run(scenes::addr::kLinkRecordUnpack, {target, at, uint32_t(packet.size())}), 0u);
   }
 }
 
@@ -433,26 +433,26 @@ TEST_F(LinkPacketTest, MalformedPacketsAreDroppedWithoutReadingPastWhatArrived) 
   const std::vector<uint8_t> before(rex::HostPtr(base(), record), rex::HostPtr(base(), record) + 448);
   for (const Case& c : cases) {
     const uint32_t block = GuardedInput(c.bytes);
-    EXPECT_EQ(Run(sa::kLinkRecordUnpack, {record, block, c.received}), 0u) << c.name;
+    EXPECT_EQ(Run(scenes::addr::kLinkRecordUnpack, {record, block, c.received}), 0u) << c.name;
     EXPECT_EQ(Hex(rex::HostPtr(base(), record), 448), Hex(before.data(), 448)) << c.name;
   }
   // n + N = 17: with n = 3, N = 14 is too many for the table; with n = 2, a well-formed one still applies.
   Machines(3, 1);
   auto p = packet(72 + 56, 0, 14, 128);
   const uint32_t block = GuardedInput(p);
-  EXPECT_EQ(Run(sa::kLinkRecordUnpack, {record, block, 128}), 0u);
+  EXPECT_EQ(Run(scenes::addr::kLinkRecordUnpack, {record, block, 128}), 0u);
   Machines(2, 1);
-  EXPECT_EQ(Run(sa::kLinkRecordUnpack, {record, block, 128}), 1u);
-  EXPECT_EQ(Run(sa::kLinkRecordUnpack, {record, 0, 128}), 0u);
+  EXPECT_EQ(Run(scenes::addr::kLinkRecordUnpack, {record, block, 128}), 1u);
+  EXPECT_EQ(Run(scenes::addr::kLinkRecordUnpack, {record, 0, 128}), 0u);
 }
 
 TEST_F(LinkPacketTest, SlotBlocksEnterTheBankAsTheEmulatedMachineHoldsThem) {
   for (uint32_t i = 0; i < 512; ++i) Ram(lc::kBlocks + i)[0] = uint8_t(i * 5 + 3);
   const uint32_t bank = Alloc(0x4000);
   std::memset(rex::HostPtr(base(), bank), 0xEE, 0x4000);
-  Call(sa::kLinkSlotsToBank, {bank, 0x2000});
+  Call(scenes::addr::kLinkSlotsToBank, {bank, 0x2000});
   EXPECT_EQ(rex::Load8(base(), bank + 8640), 0xEE);  // only a whole bank is visited
-  Call(sa::kLinkSlotsToBank, {bank, 0x4000});
+  Call(scenes::addr::kLinkSlotsToBank, {bank, 0x4000});
   for (uint32_t k = 0; k < 8; ++k) {
     const uint8_t* record = rex::HostPtr(base(), bank + 8640 + 448 * k);
     EXPECT_EQ(Hex(record, 64), Hex(Ram(lc::kBlocks + 64 * k), 64)) << k;
@@ -466,7 +466,7 @@ TEST_F(LinkPacketTest, ExchangeCopiesTheLocalRecordNoFurtherThanRecordEight) {
   std::memset(rex::HostPtr(base(), bank), 0xEE, 0x5000);
   for (uint32_t i = 0; i < 448; ++i) rex::Store8(base(), bank + 8192 + i, uint8_t(i));
   Machines(200, 1);  // an emulated count past the eight machines
-  Call(sa::kLinkBankExchange, {bank, 0x4000});
+  Call(scenes::addr::kLinkBankExchange, {bank, 0x4000});
   EXPECT_EQ(rex::Load8(base(), bank + 8192 + 448 * 8 + 1), 1);
   EXPECT_EQ(rex::Load32(base(), bank + 8192 + 448 * 8 + 60), 0xFFFFFFFFu);
   for (uint32_t i = 8192 + 448 * 9; i < 0x5000; ++i) ASSERT_EQ(rex::Load8(base(), bank + i), 0xEE) << i;
@@ -494,10 +494,10 @@ TEST_F(LinkPacketTest, TwoMachinesExchangeRecordsThroughCrossWiredLobbies) {
   std::vector<uint32_t> post_frames, send_frames;
   for (uint32_t frame = 0; frame <= 120; ++frame) {
     Machines(2, 1);
-    rex::Store32(base(), sa::kRaceFrameCounter, frame);
+    rex::Store32(base(), scenes::addr::kRaceFrameCounter, frame);
     rex::Store8(base(), bank_a + 8192 + 52, uint8_t(frame));  // A's program moves its counter on
     const size_t before_posts = posted.size(), before_sends = sent.size();
-    Run(sa::kLinkBankExchange, {bank_a, 0x4000});
+    Run(scenes::addr::kLinkBankExchange, {bank_a, 0x4000});
     if (posted.size() > before_posts) post_frames.push_back(frame);
     if (sent.size() > before_sends) send_frames.push_back(frame);
     if (posted.size() > before_posts) {
@@ -534,11 +534,11 @@ TEST_F(LinkPacketTest, TwoMachinesExchangeRecordsThroughCrossWiredLobbies) {
 // ---- Listeners ----
 
 TEST_F(RaceLinkTest, ReadyAndAbsentListenersTakeOnlySlotsOneToEight) {
-  Log("LinkSlotApply", sa::kLinkSlotApply, 1);
-  rex::Store32(base(), sa::kEntrantTable, 8);
+  Log("LinkSlotApply", scenes::addr::kLinkSlotApply, 1);
+  rex::Store32(base(), scenes::addr::kEntrantTable, 8);
   const uint32_t arg = Alloc(4);
   Ram(lc::kLocalSlot)[0] = 2;
-  rex::StoreF32(base(), sa::kRaceTimeScale, 64.0f);
+  rex::StoreF32(base(), scenes::addr::kRaceTimeScale, 64.0f);
   mode_float_ = 1.5;
   struct Case {
     bool null;
@@ -546,12 +546,12 @@ TEST_F(RaceLinkTest, ReadyAndAbsentListenersTakeOnlySlotsOneToEight) {
     bool marks;
   };
   for (const Case& k : std::vector<Case>{{true, 1, false}, {false, 0, false}, {false, 1, true}, {false, 8, true}, {false, 9, false}}) {
-    std::memset(rex::HostPtr(base(), sa::kEntrantTable + 4), 0, 40 * 8 + 8);
+    std::memset(rex::HostPtr(base(), scenes::addr::kEntrantTable + 4), 0, 40 * 8 + 8);
     rex::Store8(base(), arg, k.c);
     TakeCalls();
     finds_.clear();
-    Run(sa::kEntrantReadyListener, {0, k.null ? 0 : arg});
-    Run(sa::kEntrantAbsentListener, {0, k.null ? 0 : arg});
+    Run(scenes::addr::kEntrantReadyListener, {0, k.null ? 0 : arg});
+    Run(scenes::addr::kEntrantAbsentListener, {0, k.null ? 0 : arg});
     uint32_t marked = 0;
     for (uint32_t i = 0; i < 8; ++i) {
       marked += rex::Load8(base(), Entrant(i) + er::kReady) + rex::Load8(base(), Entrant(i) + er::kAbsent);
@@ -589,7 +589,7 @@ TEST_F(RaceLinkTest, AbsentListenerRaceTimeSaturatesAgainstNumpy) {
   std::istringstream lines(np.out);
   const double values[] = {std::nan(""), 1e30, -1e30, 3.3, -2.75, 100000.7, 0.0001};
   const float scales[] = {64, 64, 64, 64.1f, 64, 64, 64};
-  rex::Store32(base(), sa::kEntrantTable, 8);
+  rex::Store32(base(), scenes::addr::kEntrantTable, 8);
   const uint32_t arg = Alloc(4);
   rex::Store8(base(), arg, 3);
   Ram(lc::kLocalSlot)[0] = 1;
@@ -597,21 +597,21 @@ TEST_F(RaceLinkTest, AbsentListenerRaceTimeSaturatesAgainstNumpy) {
     uint64_t want;
     lines >> want;
     mode_float_ = values[i];
-    rex::StoreF32(base(), sa::kRaceTimeScale, scales[i]);
+    rex::StoreF32(base(), scenes::addr::kRaceTimeScale, scales[i]);
     finds_.clear();
-    Run(sa::kEntrantAbsentListener, {0, arg});
+    Run(scenes::addr::kEntrantAbsentListener, {0, arg});
     ASSERT_EQ(finds_.size(), 1u);
     EXPECT_EQ(finds_[0].second, uint32_t(want)) << values[i];
   }
   // No local slot: no entry is updated.
   Ram(lc::kLocalSlot)[0] = 0;
   finds_.clear();
-  Run(sa::kEntrantAbsentListener, {0, arg});
+  Run(scenes::addr::kEntrantAbsentListener, {0, arg});
   EXPECT_TRUE(finds_.empty());
 }
 
 TEST_F(RaceLinkTest, ResultListenerRanksEntrantsBoundedByTheTable) {
-  rex::StoreF32(base(), sa::kRaceTimeScale, 2.0f);
+  rex::StoreF32(base(), scenes::addr::kRaceTimeScale, 2.0f);
   mode_float_ = 10.25;
   const uint8_t order[12] = {2, 0, 3, 1, 5, 4, 7, 6, 9, 9, 9, 9};
   std::memcpy(Ram(0x540C40), order, 12);
@@ -623,11 +623,11 @@ TEST_F(RaceLinkTest, ResultListenerRanksEntrantsBoundedByTheTable) {
   for (const Case& c : std::vector<Case>{{4, 4, 2, 4}, {0, 4, 1, 0}, {1, 1, 1, 1}, {8, 8, 8, 8}, {12, 8, 1, 8}, {6, 3, 1, 3}}) {
     Ram(lc::kMachineCount)[0] = uint8_t(c.n);
     Ram(lc::kLocalSlot)[0] = uint8_t(c.local);
-    std::memset(rex::HostPtr(base(), sa::kEntrantTable + 4), 0xEE, 40 * 8 + 40);
-    rex::Store32(base(), sa::kEntrantTable, c.table);
+    std::memset(rex::HostPtr(base(), scenes::addr::kEntrantTable + 4), 0xEE, 40 * 8 + 40);
+    rex::Store32(base(), scenes::addr::kEntrantTable, c.table);
     finds_.clear();
     TakeCalls();
-    Run(sa::kRaceResultListener, {0, 0});
+    Run(scenes::addr::kRaceResultListener, {0, 0});
     ASSERT_EQ(finds_.size(), c.finds) << c.n;
     for (uint32_t i = 0; i < c.finds; ++i) {
       EXPECT_EQ(rex::Load32(base(), Entrant(i) + er::kRanking), order[i]);
@@ -656,7 +656,7 @@ TEST_F(RaceLinkTest, LinkSlotApplyMarksTheSlotsPlayerObject) {
       Ram(0x580000 + 768 * i + 4)[0] = c.m == 4 ? uint8_t(3 - i) : indices[i];
       Ram(0x580000 + 768 * i + 760)[0] = 0;
     }
-    Call(sa::kLinkSlotApply, {c.slot});
+    Call(scenes::addr::kLinkSlotApply, {c.slot});
     for (int i = 0; i < 9; ++i) EXPECT_EQ(Ram(0x580000 + 768 * i + 760)[0], i == c.marked ? 1 : 0) << c.m << "/" << c.slot << " " << i;
   }
 }
@@ -666,7 +666,7 @@ TEST_F(RaceLinkTest, LinkSlotApplyMarksTheSlotsPlayerObject) {
 TEST_F(RaceLinkTest, RaceStateClassifyAndTheWatcher) {
   const std::map<uint32_t, uint32_t> table = {{0, 0},  {16, 0}, {17, 1}, {18, 1}, {19, 2},  {23, 2}, {24, 3},
                                               {25, 2}, {26, 3}, {28, 3}, {29, 4}, {30, 4},  {31, 5}, {255, 5}};
-  for (auto [v, k] : table) EXPECT_EQ(Run(sa::kRaceStateClassify, {v}), k) << v;
+  for (auto [v, k] : table) EXPECT_EQ(Run(scenes::addr::kRaceStateClassify, {v}), k) << v;
   const uint32_t watcher = Alloc(8), event = Alloc(4);
   struct Case {
     uint8_t first, second;
@@ -677,22 +677,22 @@ TEST_F(RaceLinkTest, RaceStateClassifyAndTheWatcher) {
     rex::Store8(base(), watcher + 4, 0);
     rex::Store8(base(), event, c.first);
     rex::Store8(base(), event + 1, c.second);
-    Run(sa::kRaceStateWatchOnEvent, {watcher, event});
+    Run(scenes::addr::kRaceStateWatchOnEvent, {watcher, event});
     EXPECT_EQ(rex::Load8(base(), watcher + 4), c.sets ? 1 : 0) << int(c.first) << "," << int(c.second);
   }
   // The static watcher through its laid table; its deleting destructor frees only with bit 0.
-  const uint32_t vtable = rex::Load32(base(), sa::kRaceStateWatch);
-  rex::Store8(base(), sa::kRaceStateWatch + 4, 0);
+  const uint32_t vtable = rex::Load32(base(), scenes::addr::kRaceStateWatch);
+  rex::Store8(base(), scenes::addr::kRaceStateWatch + 4, 0);
   rex::Store8(base(), event, 29);
   rex::Store8(base(), event + 1, 3);
-  Call(rex::Load32(base(), vtable + 4), {sa::kRaceStateWatch, event});
-  EXPECT_EQ(rex::Load8(base(), sa::kRaceStateWatch + 4), 1);
+  Call(rex::Load32(base(), vtable + 4), {scenes::addr::kRaceStateWatch, event});
+  EXPECT_EQ(rex::Load8(base(), scenes::addr::kRaceStateWatch + 4), 1);
   Log("OperatorDelete", top_level::addr::kOperatorDelete, 1);
   TakeCalls();
   for (uint32_t flags : {0u, 1u}) {
     rex::Store32(base(), watcher, vtable);
     EXPECT_EQ(Run(rex::Load32(base(), vtable), {watcher, flags}), watcher);
-    EXPECT_EQ(rex::Load32(base(), watcher), sa::kEmuEventListenerBaseVtable);
+    EXPECT_EQ(rex::Load32(base(), watcher), scenes::addr::kEmuEventListenerBaseVtable);
   }
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"OperatorDelete(" + std::to_string(int32_t(watcher)) + ")"});
 }

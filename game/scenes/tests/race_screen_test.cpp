@@ -30,9 +30,9 @@ class RaceScreenTest : public testing::ScenesTest {
     ScenesTest::SetUp();
     FakeRaceScreenNeighbours();
   }
-  uint32_t Entrant(uint32_t i) { return sa::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
+  uint32_t Entrant(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
   void Entrants(uint32_t count, std::initializer_list<std::pair<uint8_t, uint8_t>> ready_absent = {}) {
-    rex::Store32(base(), sa::kEntrantTable + entrant_table::kCount, count);
+    rex::Store32(base(), scenes::addr::kEntrantTable + entrant_table::kCount, count);
     uint32_t i = 0;
     for (auto [ready, absent] : ready_absent) {
       rex::Store8(base(), Entrant(i) + er::kReady, ready);
@@ -41,7 +41,7 @@ class RaceScreenTest : public testing::ScenesTest {
     }
   }
   uint8_t* Ram(uint32_t emulated) { return rex::HostPtr(base(), ma::kWorkRam + (emulated - 0x500000)); }
-  uint8_t Changed() { return rex::Load8(base(), sa::kRaceStateWatch + race_watch::kChanged); }
+  uint8_t Changed() { return rex::Load8(base(), scenes::addr::kRaceStateWatch + race_watch::kChanged); }
 
   struct Frame {
     const char* label;
@@ -78,15 +78,15 @@ TEST_F(RaceScreenTest, EnterStepsFrameByFrameOverTheirWaits) {
   // Three entrants: 0 ready, 1 still to report, 2 absent (it left during the set-up).
   Entrants(3, {{1, 0}, {0, 0}, {0, 1}});
   Ram(link_config::kLocalSlot)[0] = 3;
-  rex::Store8(base(), sa::kRaceStateWatch + race_watch::kChanged, 1);
-  rex::Store32(base(), sa::kRaceFrameCounter, 99);
-  rex::Store8(base(), sa::kRaceContinueFlag, 1);
+  rex::Store8(base(), scenes::addr::kRaceStateWatch + race_watch::kChanged, 1);
+  rex::Store32(base(), scenes::addr::kRaceFrameCounter, 99);
+  rex::Store8(base(), scenes::addr::kRaceContinueFlag, 1);
   SetManager(m::kScreenStep, 0);
   // The bank visit and the slot blocks' copy are real: the bank shows the blocks afterwards.
   Ram(link_config::kBlocks)[0] = 0x11;
   const std::vector<std::string> step7 = {"OverlayPostKind0(overlay)", "PendingValuePost(component,2)", "SoundParamStartAll()",
                                           "EmuReadMode501a98()", "MusicPlayTrack(8,0)", "LinkSlotApply(3)"};
-  Play(sa::kRaceScreenEnter,
+  Play(scenes::addr::kRaceScreenEnter,
        {{"step 0: watcher, listeners, bank, machine resumed", {},
          Join({{"EmuEventAddListener(watch)"}, kSubscriptions, {"BankedRamReset()", "MachineTaskSetSuspended(0)"}}), 1, 0},
         {"step 1 waits for the program to suspend the machine", {}, {"MachineTaskIsSuspended()"}, 1, 0},
@@ -111,8 +111,8 @@ TEST_F(RaceScreenTest, EnterStepsFrameByFrameOverTheirWaits) {
   // Entrant 1 reports ready through the real listener; entrant 2 has left (answers 0).
   const uint32_t argument = Alloc(4);
   rex::Store8(base(), argument, 2);
-  Call(sa::kEntrantReadyListener, {0, argument});
-  Play(sa::kRaceScreenEnter,
+  Call(scenes::addr::kEntrantReadyListener, {0, argument});
+  Play(scenes::addr::kRaceScreenEnter,
        {{"step 6: everyone ready or gone; the countdown runs", {{"OnlineLobbyCountdownStep", 1}},
          {"OnlineLobbyMemberQuery(2)", "OnlineLobbyCountdownStep()"}, 6, 0},
         {"step 6: the countdown still runs", {}, {"OnlineLobbyMemberQuery(2)", "OnlineLobbyCountdownStep()"}, 6, 0},
@@ -123,8 +123,8 @@ TEST_F(RaceScreenTest, EnterStepsFrameByFrameOverTheirWaits) {
         {"step 7: posts, plays and applies the absent slot", {}, step7, 7, 1},
         {"step 7 again: the state stays", {}, step7, 7, 1}});
   EXPECT_EQ(Changed(), 0);
-  EXPECT_EQ(rex::Load32(base(), sa::kRaceFrameCounter), 0u);
-  EXPECT_EQ(rex::Load8(base(), sa::kRaceContinueFlag), 0);
+  EXPECT_EQ(rex::Load32(base(), scenes::addr::kRaceFrameCounter), 0u);
+  EXPECT_EQ(rex::Load8(base(), scenes::addr::kRaceContinueFlag), 0);
   // The slot blocks entered the bank as the records of machines 1 to 8.
   EXPECT_EQ(rex::Load8(base(), ma::kBankedRam + link_record::kRecords + link_record::kSize), 0x11);
 }
@@ -135,7 +135,7 @@ TEST_F(RaceScreenTest, EnterEdgeCases) {
     SCOPED_TRACE(state);
     SetManager(m::kScreenStep, state);
     calls_.clear();
-    Call(sa::kRaceScreenEnter);
+    Call(scenes::addr::kRaceScreenEnter);
     EXPECT_EQ(TakeCalls().front(), "EmuEventAddListener(watch)");
     EXPECT_EQ(ManagerField(m::kScreenStep), 1);
   }
@@ -144,7 +144,7 @@ TEST_F(RaceScreenTest, EnterEdgeCases) {
     answers_ = {{"MachineTaskIsSuspended", 1}, {"ModeAssetsPoll", 1}, {"EmuReadMode501a98", code}};
     SetManager(m::kScreenStep, 1);
     calls_.clear();
-    Call(sa::kRaceScreenEnter);
+    Call(scenes::addr::kRaceScreenEnter);
     const auto calls = TakeCalls();
     EXPECT_EQ(calls[3], "MusicPlayTrack(" + std::to_string(track) + ",1)") << code;
     EXPECT_EQ(calls[4], "ModeBeforePhase19()");
@@ -155,15 +155,15 @@ TEST_F(RaceScreenTest, EnterEdgeCases) {
   answers_ = {{"OnlineLobbyCountdownStep", 1}};
   SetManager(m::kScreenStep, 6);
   Entrants(0);
-  Play(sa::kRaceScreenEnter, {{"empty table", {}, {"OnlineLobbyCountdownStep()"}, 6, 0}});
+  Play(scenes::addr::kRaceScreenEnter, {{"empty table", {}, {"OnlineLobbyCountdownStep()"}, 6, 0}});
   SetManager(m::kScreenStep, 6);
   Entrants(200, {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {0, 1}});
   answers_ = {{"OnlineLobbyMemberQuery(7)", 1}};
-  Play(sa::kRaceScreenEnter, {{"count bounded by the table", {}, {"OnlineLobbyMemberQuery(7)"}, 6, 0}});
+  Play(scenes::addr::kRaceScreenEnter, {{"count bounded by the table", {}, {"OnlineLobbyMemberQuery(7)"}, 6, 0}});
   SetManager(m::kScreenStep, 7);
   Entrants(2, {{1, 0}, {1, 0}});
   answers_ = {};
-  Play(sa::kRaceScreenEnter,
+  Play(scenes::addr::kRaceScreenEnter,
        {{"nobody absent", {},
          {"OverlayPostKind0(overlay)", "PendingValuePost(component,2)", "SoundParamStartAll()", "EmuReadMode501a98()",
           "MusicPlayTrack(6,0)"},
@@ -174,14 +174,14 @@ TEST_F(RaceScreenTest, UpdateExchangesLinkDataAndFinishesOnTheWatcherOrWithoutTh
   // A race of two machines, this one in slot 1: the real exchange packs record 0 every frame.
   Ram(link_config::kMachineCount)[0] = 2;
   Ram(link_config::kLocalSlot)[0] = 1;
-  rex::Store32(base(), sa::kRaceFrameCounter, 0);
-  rex::Store8(base(), sa::kRaceStateWatch + race_watch::kChanged, 0);
+  rex::Store32(base(), scenes::addr::kRaceFrameCounter, 0);
+  rex::Store8(base(), scenes::addr::kRaceStateWatch + race_watch::kChanged, 0);
   SetManager(m::kScreenStep, 7);
   std::vector<std::string> posts_and_sends;
   answers_ = {{"OnlineLobbyIsActive", 1}};
   for (int frame = 0; frame < 9; ++frame) {
     calls_.clear();
-    Call(sa::kRaceScreenUpdate);
+    Call(scenes::addr::kRaceScreenUpdate);
     EXPECT_EQ(Result(), 0u) << frame;
     for (const std::string& c : TakeCalls()) {
       if (c.rfind("OnlineLobbyPostLinkPacket", 0) == 0 || c.rfind("OnlineLobbySendLinkMessage", 0) == 0) {
@@ -192,11 +192,11 @@ TEST_F(RaceScreenTest, UpdateExchangesLinkDataAndFinishesOnTheWatcherOrWithoutTh
   // The counter moves on after the exchange: the first frame posts and sends.
   EXPECT_EQ(posts_and_sends, (std::vector<std::string>{"0:OnlineLobbyPostLinkPacket", "0:OnlineLobbySendLinkMessage",
                                                        "4:OnlineLobbyPostLinkPacket", "8:OnlineLobbyPostLinkPacket"}));
-  EXPECT_EQ(rex::Load32(base(), sa::kRaceFrameCounter), 9u);
+  EXPECT_EQ(rex::Load32(base(), scenes::addr::kRaceFrameCounter), 9u);
 
   const std::vector<std::string> head = {"SoundParamApplyAll()", "OnlineLobbyIsActive()"};
-  rex::Store32(base(), sa::kRaceFrameCounter, 1);  // no packet in these frames
-  Play(sa::kRaceScreenUpdate,
+  rex::Store32(base(), scenes::addr::kRaceFrameCounter, 1);  // no packet in these frames
+  Play(scenes::addr::kRaceScreenUpdate,
        {{"racing", {}, Join({head, {"OnlineLobbyHasWord780()"}}), 7, 0},
         {"a notice pauses the machine, the sprites, the sounds and the pad", {{"OnlineLobbyHasWord780", 1}},
          Join({head,
@@ -207,14 +207,14 @@ TEST_F(RaceScreenTest, UpdateExchangesLinkDataAndFinishesOnTheWatcherOrWithoutTh
         {"the lobby is gone: finished at once", {{"OnlineLobbyIsActive", 0}}, head, 7, 1}});
   // The watcher through its laid table: equal classes change nothing, 30 after 20 ends the race.
   const uint32_t event = Alloc(4);
-  const uint32_t on_event = rex::Load32(base(), rex::Load32(base(), sa::kRaceStateWatch) + 4);
+  const uint32_t on_event = rex::Load32(base(), rex::Load32(base(), scenes::addr::kRaceStateWatch) + 4);
   answers_ = {{"OnlineLobbyIsActive", 1}};
   for (auto [first, second, result] : std::vector<std::tuple<uint8_t, uint8_t, uint32_t>>{{17, 18, 0}, {20, 29, 0}, {30, 20, 1}}) {
     rex::Store8(base(), event, first);
     rex::Store8(base(), event + 1, second);
-    Call(on_event, {sa::kRaceStateWatch, event});
-    rex::Store32(base(), sa::kRaceFrameCounter, 1);
-    Play(sa::kRaceScreenUpdate, {{"after an event", {}, Join({head, {"OnlineLobbyHasWord780()"}}), 7, result}});
+    Call(on_event, {scenes::addr::kRaceStateWatch, event});
+    rex::Store32(base(), scenes::addr::kRaceFrameCounter, 1);
+    Play(scenes::addr::kRaceScreenUpdate, {{"after an event", {}, Join({head, {"OnlineLobbyHasWord780()"}}), 7, result}});
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(RaceScreenTest, ExitWaitsForTheLobbyThenTearsDown) {
         "IsUserReady(1)"}});
   const std::vector<std::string> wait = {"MachineTaskSetSuspended(1)", "OnlineLobbyIsActive()", "OnlineLobbyCanLeaveRace()",
                                          "OverlayPostKind2(overlay)"};
-  Play(sa::kRaceScreenExit,
+  Play(scenes::addr::kRaceScreenExit,
        {{"the lobby holds the race", {{"OnlineLobbyIsActive", 1}, {"ActiveUserIndex", 1}, {"IsUserReady", 1}}, wait, 7, 0},
         {"still held: overlay kind 2 again", {}, wait, 7, 0},
         {"free to leave; the user is still there", {{"OnlineLobbyCanLeaveRace", 1}},
@@ -240,7 +240,7 @@ TEST_F(RaceScreenTest, ExitWaitsForTheLobbyThenTearsDown) {
   lost.erase(lost.begin() + 2);
   lost.insert(lost.end(), {"MachineRestart()", "ScreenManagerRequestScene(0)", "ScreenManagerRequestScreen(2)",
                            "OverlayPostKind0(overlay)"});
-  Play(sa::kRaceScreenExit, {{"no lobby, user lost", {{"OnlineLobbyIsActive", 0}, {"IsUserReady", 0}}, lost, 7, 1}});
+  Play(scenes::addr::kRaceScreenExit, {{"no lobby, user lost", {{"OnlineLobbyIsActive", 0}, {"IsUserReady", 0}}, lost, 7, 1}});
 }
 
 }  // namespace

@@ -57,76 +57,76 @@ const std::vector<std::string> kSubscribe = {"BroadcastSubscribe(0,TitleReturnLi
 
 TEST_F(SceneCallbacksTest, OnlineSceneEnterByState) {
   const std::vector<Case> cases = {
-      {"state 0 runs through to the wait", sa::kOnlineSceneEnter, 0, {{"SceneAssetsBusy", 1}},
+      {"state 0 runs through to the wait", scenes::addr::kOnlineSceneEnter, 0, {{"SceneAssetsBusy", 1}},
        {"MachineTaskSetSuspended(1)", "BroadcastSubscribe(0,TitleReturnListener,0,0)", "SceneAssetsRequest()",
         "SceneAssetsBusy()"}, 2, 0, {}, 31, 0, true},
-      {"state 0 with the assets loaded finishes", sa::kOnlineSceneEnter, 0, {},
+      {"state 0 with the assets loaded finishes", scenes::addr::kOnlineSceneEnter, 0, {},
        {"MachineTaskSetSuspended(1)", "BroadcastSubscribe(0,TitleReturnListener,0,0)", "SceneAssetsRequest()",
         "SceneAssetsBusy()"}, 3, 1, {}, 31, 0, true},
-      {"state 1 requests", sa::kOnlineSceneEnter, 1, {{"SceneAssetsBusy", 1}},
+      {"state 1 requests", scenes::addr::kOnlineSceneEnter, 1, {{"SceneAssetsBusy", 1}},
        {"MachineTaskSetSuspended(1)", "SceneAssetsRequest()", "SceneAssetsBusy()"}, 2, 0, {}, 31, 0, true},
-      {"state 2 waits", sa::kOnlineSceneEnter, 2, {{"SceneAssetsBusy", 1}},
+      {"state 2 waits", scenes::addr::kOnlineSceneEnter, 2, {{"SceneAssetsBusy", 1}},
        {"MachineTaskSetSuspended(1)", "SceneAssetsBusy()"}, 2, 0, {}, 31, 0, true},
-      {"state 3 is done, no second subscription", sa::kOnlineSceneEnter, 3, {}, {"MachineTaskSetSuspended(1)"}, 3, 1,
+      {"state 3 is done, no second subscription", scenes::addr::kOnlineSceneEnter, 3, {}, {"MachineTaskSetSuspended(1)"}, 3, 1,
        {}, 31, 0, true},
-      {"a state above 3 restarts", sa::kOnlineSceneEnter, 4, {},
+      {"a state above 3 restarts", scenes::addr::kOnlineSceneEnter, 4, {},
        {"MachineTaskSetSuspended(1)", "BroadcastSubscribe(0,TitleReturnListener,0,0)", "SceneAssetsRequest()",
         "SceneAssetsBusy()"}, 3, 1, {}, 31, 0, true},
   };
   for (const Case& c : cases) {
-    rex::Store32(base(), sa::kRaceFrameCounter, 77);
-    rex::Store8(base(), sa::kRaceContinueFlag, 1);
+    rex::Store32(base(), scenes::addr::kRaceFrameCounter, 77);
+    rex::Store8(base(), scenes::addr::kRaceContinueFlag, 1);
     Run(c);
     if (c.state == 0 || c.state > 3) {
-      EXPECT_EQ(rex::Load32(base(), sa::kRaceFrameCounter), 0u);
-      EXPECT_EQ(rex::Load8(base(), sa::kRaceContinueFlag), 0u);
+      EXPECT_EQ(rex::Load32(base(), scenes::addr::kRaceFrameCounter), 0u);
+      EXPECT_EQ(rex::Load8(base(), scenes::addr::kRaceContinueFlag), 0u);
     }
   }
 }
 
 TEST_F(SceneCallbacksTest, LobbyCallbacks) {
   const std::vector<Case> cases = {
-      {"lobby set-up", sa::kLobbySetupEnter, 0, {},
+      {"lobby set-up", scenes::addr::kLobbySetupEnter, 0, {},
        {"LobbyRequestFill(request)", "RegistryAddUnder(backdrop,0,backdropName)", "OverlayPostKind0(overlay)",
         "UpdateUserContexts(-1)", "MusicPlayTrack(17,0)"}, 0, 1},
-      {"start: already active", sa::kLobbyStartEnter, 0, {{"OnlineLobbyIsActive", 1}}, {"OnlineLobbyIsActive()"}, 0, 1},
-      {"start after an invitation (+31)", sa::kLobbyStartEnter, 0, {},
+      {"start: already active", scenes::addr::kLobbyStartEnter, 0, {{"OnlineLobbyIsActive", 1}}, {"OnlineLobbyIsActive()"}, 0, 1},
+      {"start after an invitation (+31)", scenes::addr::kLobbyStartEnter, 0, {},
        {"OnlineLobbyIsActive()", "OnlineLobbyStart(request,header)"}, 1, 0,
        {{lr::kJoinRequest, 1}, {lr::kAfterInvite, 9}, {lr::kRestart, 9}, {lr::kSearchB, 9}, {lr::kSearchA, 9},
         {lr::kLocalNetwork, 1}}},
-      {"start of a local-network game (+33)", sa::kLobbyStartEnter, 0, {},
+      {"start of a local-network game (+33)", scenes::addr::kLobbyStartEnter, 0, {},
        {"OnlineLobbyIsActive()", "OnlineLobbyStart(request,header)"}, 1, 0,
        {{lr::kLocalNetwork, 1}, {lr::kAfterInvite, 9}, {lr::kRestart, 9}, {lr::kSearchB, 9}, {lr::kSearchA, 9}}},
-      {"start waits for the lobby", sa::kLobbyStartEnter, 1, {}, {"OnlineLobbyIsActive()"}, 1, 0},
-      {"start sees the lobby", sa::kLobbyStartEnter, 1, {{"OnlineLobbyIsActive", 1}}, {"OnlineLobbyIsActive()"}, 1, 1},
-      {"wait: racing", sa::kLobbyWaitUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"OnlineLobbyStateIs10", 1}},
+      {"start waits for the lobby", scenes::addr::kLobbyStartEnter, 1, {}, {"OnlineLobbyIsActive()"}, 1, 0},
+      {"start sees the lobby", scenes::addr::kLobbyStartEnter, 1, {{"OnlineLobbyIsActive", 1}}, {"OnlineLobbyIsActive()"}, 1, 1},
+      {"wait: racing", scenes::addr::kLobbyWaitUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"OnlineLobbyStateIs10", 1}},
        {"OnlineLobbyIsActive()", "OnlineLobbyStateIs10()", "SoundStreamStop(0)"}, 0, 1},
-      {"wait: not yet", sa::kLobbyWaitUpdate, 0, {{"OnlineLobbyIsActive", 1}},
+      {"wait: not yet", scenes::addr::kLobbyWaitUpdate, 0, {{"OnlineLobbyIsActive", 1}},
        {"OnlineLobbyIsActive()", "OnlineLobbyStateIs10()"}, 0, 0},
-      {"wait: the lobby is gone", sa::kLobbyWaitUpdate, 0, {}, {"OnlineLobbyIsActive()", "ScreenManagerRequestScene(3)"}, 0,
+      {"wait: the lobby is gone", scenes::addr::kLobbyWaitUpdate, 0, {}, {"OnlineLobbyIsActive()", "ScreenManagerRequestScene(3)"}, 0,
        0},
   };
   for (const Case& c : cases) {
     Run(c);
-    if (c.function == sa::kLobbySetupEnter) {
-      EXPECT_EQ(rex::Load32(base(), sa::kLobbySessionHeader + 8), 20110826u);
-      EXPECT_EQ(rex::Load32(base(), sa::kLobbySessionHeader + 12), 0u);
+    if (c.function == scenes::addr::kLobbySetupEnter) {
+      EXPECT_EQ(rex::Load32(base(), scenes::addr::kLobbySessionHeader + 8), 20110826u);
+      EXPECT_EQ(rex::Load32(base(), scenes::addr::kLobbySessionHeader + 12), 0u);
     }
   }
   // The bytes the two restarts clear: +28 only after an invitation; +32, +2, +3 in both.
   SetRequest(lr::kJoinRequest, 1);
   for (uint32_t f : {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA, lr::kNoFurtherRace}) SetRequest(f, 9);
   SetManager(m::kScreenStep, 0);
-  Call(sa::kLobbyStartEnter);
-  for (uint32_t f : {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA}) EXPECT_EQ(rex::Load8(base(), sa::kLobbyRequest + f), 0) << f;
-  EXPECT_EQ(rex::Load8(base(), sa::kLobbyRequest + lr::kNoFurtherRace), 9);
+  Call(scenes::addr::kLobbyStartEnter);
+  for (uint32_t f : {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA}) EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + f), 0) << f;
+  EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + lr::kNoFurtherRace), 9);
   SetRequest(lr::kJoinRequest, 0);
   SetRequest(lr::kLocalNetwork, 1);
   for (uint32_t f : {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA}) SetRequest(f, 9);
   SetManager(m::kScreenStep, 0);
-  Call(sa::kLobbyStartEnter);
-  EXPECT_EQ(rex::Load8(base(), sa::kLobbyRequest + lr::kAfterInvite), 9);
-  for (uint32_t f : {lr::kRestart, lr::kSearchB, lr::kSearchA}) EXPECT_EQ(rex::Load8(base(), sa::kLobbyRequest + f), 0) << f;
+  Call(scenes::addr::kLobbyStartEnter);
+  EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + lr::kAfterInvite), 9);
+  for (uint32_t f : {lr::kRestart, lr::kSearchB, lr::kSearchA}) EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + f), 0) << f;
 }
 
 TEST_F(SceneCallbacksTest, EntrantListScreen) {
@@ -142,55 +142,55 @@ TEST_F(SceneCallbacksTest, EntrantListScreen) {
     return more;
   };
   const std::vector<Case> cases = {
-      {"enter registers both", sa::kEntrantListEnter, 0, {},
+      {"enter registers both", scenes::addr::kEntrantListEnter, 0, {},
        {"RegistryAddUnder(backdrop,0,backdropName)", "RegistryAddChild(list,listName)", "EmuRestartOutsidePhases2To11()"}, 1, 0},
-      {"enter waits for phase 2", sa::kEntrantListEnter, 1, {}, {"EmuPhaseReachedTwo()"}, 1, 0},
-      {"enter reaches phase 2", sa::kEntrantListEnter, 1, {{"EmuPhaseReachedTwo", 1}},
+      {"enter waits for phase 2", scenes::addr::kEntrantListEnter, 1, {}, {"EmuPhaseReachedTwo()"}, 1, 0},
+      {"enter reaches phase 2", scenes::addr::kEntrantListEnter, 1, {{"EmuPhaseReachedTwo", 1}},
        {"EmuPhaseReachedTwo()", "MachineTaskSetSuspended(1)"}, 2, 0},
-      {"enter done", sa::kEntrantListEnter, 2, {}, {}, 2, 1},
-      {"(a) the user is lost", sa::kEntrantListUpdate, 0, {{"ActiveUserIndex", 1}},
+      {"enter done", scenes::addr::kEntrantListEnter, 2, {}, {}, 2, 1},
+      {"(a) the user is lost", scenes::addr::kEntrantListUpdate, 0, {{"ActiveUserIndex", 1}},
        with({"ScreenManagerRequestScene(0)", "ScreenManagerRequestScreen(2)", "RegistryRequestEnd(list)"}), 0, 1},
-      {"(b) a further race", sa::kEntrantListUpdate, 0, user,
+      {"(b) a further race", scenes::addr::kEntrantListUpdate, 0, user,
        with({"OnlineLobbyMarkReady()", "RegistryRequestEnd(list)"}), 0, 1},
-      {"(c) no lobby", sa::kEntrantListUpdate, 0, user, with({"OnlineLobbyIsRegistered()", "RegistryRequestEnd(list)"}), 0, 1},
-      {"(d) the connection is lost", sa::kEntrantListUpdate, 0, plus({{"OnlineLobbyIsRegistered", 1}, {"OnlineLobbyByte805", 1}}),
+      {"(c) no lobby", scenes::addr::kEntrantListUpdate, 0, user, with({"OnlineLobbyIsRegistered()", "RegistryRequestEnd(list)"}), 0, 1},
+      {"(d) the connection is lost", scenes::addr::kEntrantListUpdate, 0, plus({{"OnlineLobbyIsRegistered", 1}, {"OnlineLobbyByte805", 1}}),
        with({"OnlineLobbyIsRegistered()", "OnlineLobbyByte805()", "ScreenManagerRequestScene(3)", "RegistryRequestEnd(list)"}),
        0, 1},
-      {"(e) waits", sa::kEntrantListUpdate, 0, plus({{"OnlineLobbyIsRegistered", 1}}),
+      {"(e) waits", scenes::addr::kEntrantListUpdate, 0, plus({{"OnlineLobbyIsRegistered", 1}}),
        with({"OnlineLobbyIsRegistered()", "OnlineLobbyByte805()"}), 0, 0},
   };
   for (const Case& c : cases) {
-    rex::Store8(base(), sa::kRaceContinueFlag, std::string(c.label).rfind("(b)", 0) == 0 ? 1 : 0);
+    rex::Store8(base(), scenes::addr::kRaceContinueFlag, std::string(c.label).rfind("(b)", 0) == 0 ? 1 : 0);
     Run(c);
   }
 }
 
 TEST_F(SceneCallbacksTest, AfterTheRace) {
   const std::vector<Case> cases = {
-      {"the standings are still shown", sa::kPostRaceUpdate, 0, {{"RegistryIsAlive", 1}}, {"RegistryIsAlive(list)"}, 0, 0},
-      {"online, going on", sa::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"ActiveUserOnlineReady", 1}},
+      {"the standings are still shown", scenes::addr::kPostRaceUpdate, 0, {{"RegistryIsAlive", 1}}, {"RegistryIsAlive(list)"}, 0, 0},
+      {"online, going on", scenes::addr::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"ActiveUserOnlineReady", 1}},
        {"RegistryIsAlive(list)", "OnlineLobbyIsActive()", "ActiveUserOnlineReady()", "MusicPlayTrack(17,0)",
         "ScreenManagerRequestScreen(20)"}, 0, 1},
-      {"online, the player stops (+30)", sa::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"ActiveUserOnlineReady", 1}},
+      {"online, the player stops (+30)", scenes::addr::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"ActiveUserOnlineReady", 1}},
        {"RegistryIsAlive(list)", "OnlineLobbyIsActive()", "OnlineLobbyEndUnlessBusy()", "ActiveUserOnlineReady()",
         "ScreenManagerRequestScene(3)"}, 0, 1, {{lr::kNoFurtherRace, 1}}},
-      {"the lobby is gone", sa::kPostRaceUpdate, 0, {{"ActiveUserOnlineReady", 1}},
+      {"the lobby is gone", scenes::addr::kPostRaceUpdate, 0, {{"ActiveUserOnlineReady", 1}},
        {"RegistryIsAlive(list)", "OnlineLobbyIsActive()", "ActiveUserOnlineReady()", "ScreenManagerRequestScene(3)"}, 0, 1},
-      {"no longer eligible", sa::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}},
+      {"no longer eligible", scenes::addr::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}},
        {"RegistryIsAlive(list)", "OnlineLobbyIsActive()", "ActiveUserOnlineReady()", "OnlineLobbyEndUnlessBusy()",
         "ScreenManagerRequestScene(3)"}, 0, 1},
-      {"local network asks the user", sa::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"ActiveUserIndex", 2}, {"IsUserReady", 1}},
+      {"local network asks the user", scenes::addr::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"ActiveUserIndex", 2}, {"IsUserReady", 1}},
        {"RegistryIsAlive(list)", "OnlineLobbyIsActive()", "ActiveUserIndex()", "IsUserReady(2)", "MusicPlayTrack(17,0)",
         "ScreenManagerRequestScreen(20)"}, 0, 1, {{lr::kLocalNetwork, 1}}},
-      {"continue predicate", sa::kRaceContinuePredicate, 0, {}, {}, 0, 1},
-      {"continue predicate with +30", sa::kRaceContinuePredicate, 0, {}, {}, 0, 0, {{lr::kNoFurtherRace, 1}}},
+      {"continue predicate", scenes::addr::kRaceContinuePredicate, 0, {}, {}, 0, 1},
+      {"continue predicate with +30", scenes::addr::kRaceContinuePredicate, 0, {}, {}, 0, 0, {{lr::kNoFurtherRace, 1}}},
   };
   for (const Case& c : cases) {
-    rex::Store8(base(), sa::kRaceContinueFlag, 1);
+    rex::Store8(base(), scenes::addr::kRaceContinueFlag, 1);
     Run(c);
     const bool going_on = c.calls.size() > 0 && c.calls.back() == "ScreenManagerRequestScreen(20)";
-    if (c.function == sa::kPostRaceUpdate) {
-      EXPECT_EQ(rex::Load8(base(), sa::kRaceContinueFlag), going_on ? 1 : 0) << c.label;
+    if (c.function == scenes::addr::kPostRaceUpdate) {
+      EXPECT_EQ(rex::Load8(base(), scenes::addr::kRaceContinueFlag), going_on ? 1 : 0) << c.label;
     }
   }
 }
@@ -200,39 +200,39 @@ TEST_F(SceneCallbacksTest, TitleUserSelectAndProfile) {
                                           "ClaimActiveUser(-1)", "SetOtherUserEnabled(0,0)", "SetOtherUserEnabled(1,0)",
                                           "SetOtherUserEnabled(2,0)", "SetOtherUserEnabled(3,0)"};
   const std::vector<Case> cases = {
-      {"title enter", sa::kTitleScreenEnter, 0, {}, enter, 0, 1},
-      {"title by join request: no start sound", sa::kTitleScreenUpdate, 0, {{"JoinRequestPendingFor", 1}, {"JoinRequestFrontUser", 2}},
+      {"title enter", scenes::addr::kTitleScreenEnter, 0, {}, enter, 0, 1},
+      {"title by join request: no start sound", scenes::addr::kTitleScreenUpdate, 0, {{"JoinRequestPendingFor", 1}, {"JoinRequestFrontUser", 2}},
        {"PendingValuePost(component,3)", "JoinRequestPendingFor(-1)", "JoinRequestFrontUser()", "ClaimActiveUser(2)",
         "InputBindPadsToPlayers(0)"}, 0, 1},
-      {"a join request without a user waits", sa::kTitleScreenUpdate, 0, {{"JoinRequestPendingFor", 1}, {"JoinRequestFrontUser", -1}},
+      {"a join request without a user waits", scenes::addr::kTitleScreenUpdate, 0, {{"JoinRequestPendingFor", 1}, {"JoinRequestFrontUser", -1}},
        {"PendingValuePost(component,3)", "JoinRequestPendingFor(-1)", "JoinRequestFrontUser()"}, 0, 0},
-      {"title by start press", sa::kTitleScreenUpdate, 0, {{"InputFindStartPad", 3}},
+      {"title by start press", scenes::addr::kTitleScreenUpdate, 0, {{"InputFindStartPad", 3}},
        {"PendingValuePost(component,3)", "JoinRequestPendingFor(-1)", "InputFindStartPad()", "SoundRequestByName(0,startSound)",
         "ClaimActiveUser(3)", "InputBindPadsToPlayers(0)"}, 0, 1},
-      {"title waits", sa::kTitleScreenUpdate, 0, {{"InputFindStartPad", -1}},
+      {"title waits", scenes::addr::kTitleScreenUpdate, 0, {{"InputFindStartPad", -1}},
        {"PendingValuePost(component,3)", "JoinRequestPendingFor(-1)", "InputFindStartPad()"}, 0, 0},
-      {"title exit", sa::kTitleScreenExit, 0, {}, {"RegistryRequestEnd(component)"}, 0, 1},
-      {"user select enter", sa::kUserSelectEnter, 0, {}, {"OverlayPostKind1(overlay)", "UserSelectJobStart()"}, 0, 1},
-      {"user select waits for the job", sa::kUserSelectUpdate, 0, {}, {"UserSelectJobDone()"}, 0, 0},
-      {"user select without a user", sa::kUserSelectUpdate, 0, {{"UserSelectJobDone", 1}, {"ActiveUserIndex", -1}},
+      {"title exit", scenes::addr::kTitleScreenExit, 0, {}, {"RegistryRequestEnd(component)"}, 0, 1},
+      {"user select enter", scenes::addr::kUserSelectEnter, 0, {}, {"OverlayPostKind1(overlay)", "UserSelectJobStart()"}, 0, 1},
+      {"user select waits for the job", scenes::addr::kUserSelectUpdate, 0, {}, {"UserSelectJobDone()"}, 0, 0},
+      {"user select without a user", scenes::addr::kUserSelectUpdate, 0, {{"UserSelectJobDone", 1}, {"ActiveUserIndex", -1}},
        {"UserSelectJobDone()", "ActiveUserIndex()", "UpdateUserContexts(-1)", "InputBindPadsToPlayers(0)",
         "OptionsResetForActiveUser()", "FrontEndStateReset()", "ModeEnterSix()"}, 0, 1},
-      {"user select with a user not ready", sa::kUserSelectUpdate, 0, {{"UserSelectJobDone", 1}, {"ActiveUserIndex", 1}},
+      {"user select with a user not ready", scenes::addr::kUserSelectUpdate, 0, {{"UserSelectJobDone", 1}, {"ActiveUserIndex", 1}},
        {"UserSelectJobDone()", "ActiveUserIndex()", "IsUserReady(1)", "ScreenManagerRequestScreen(2)"}, 0, 1},
-      {"profile load", sa::kProfileLoadEnter, 0, {{"IsUserReadyOrActive", 1}},
+      {"profile load", scenes::addr::kProfileLoadEnter, 0, {{"IsUserReadyOrActive", 1}},
        {"OverlayPostKind1(overlay)", "IsUserReadyOrActive(-1)", "OptionsLoad(0,0,-1)"}, 0, 1},
-      {"profile load without a user", sa::kProfileLoadEnter, 0, {}, {"OverlayPostKind1(overlay)", "IsUserReadyOrActive(-1)"}, 0, 1},
-      {"profile wait", sa::kProfileLoadUpdate, 0, {}, {"OptionsContentTaskIdle()"}, 0, 0},
-      {"menu scene enter", sa::kMenuSceneEnter, 0, {},
+      {"profile load without a user", scenes::addr::kProfileLoadEnter, 0, {}, {"OverlayPostKind1(overlay)", "IsUserReadyOrActive(-1)"}, 0, 1},
+      {"profile wait", scenes::addr::kProfileLoadUpdate, 0, {}, {"OptionsContentTaskIdle()"}, 0, 0},
+      {"menu scene enter", scenes::addr::kMenuSceneEnter, 0, {},
        {"BroadcastSubscribe(0,MenuTitleListener,0,0)", "BroadcastSubscribe(1,JoinRequestListener,0,0)",
         "SharedWordSet(12648430)"}, 0, 1},
-      {"menu scene exit", sa::kMenuSceneExit, 0, {},
+      {"menu scene exit", scenes::addr::kMenuSceneExit, 0, {},
        {"BroadcastUnsubscribe(0,MenuTitleListener,0)", "BroadcastUnsubscribe(1,JoinRequestListener,0)",
         "ScreenManagerRequestScene(1)"}, 0, 1},
-      {"task 3154 runs", sa::kGlobalTask3154Update, 0, {{"RegistryIsAlive", 1}}, {"RegistryIsAlive(task3154)"}, 0, 0},
-      {"task 3154 exit", sa::kGlobalTask3154Exit, 0, {}, {"RegistryRequestEnd(task3154)", "SharedWordSet(48879)"}, 0, 1},
-      {"task 322C enter", sa::kGlobalTask322CEnter, 0, {}, {"RegistryAddChild(task322C,name322C)"}, 0, 1},
-      {"task 322C done", sa::kGlobalTask322CUpdate, 0, {}, {"RegistryIsAlive(task322C)"}, 0, 1},
+      {"task 3154 runs", scenes::addr::kGlobalTask3154Update, 0, {{"RegistryIsAlive", 1}}, {"RegistryIsAlive(task3154)"}, 0, 0},
+      {"task 3154 exit", scenes::addr::kGlobalTask3154Exit, 0, {}, {"RegistryRequestEnd(task3154)", "SharedWordSet(48879)"}, 0, 1},
+      {"task 322C enter", scenes::addr::kGlobalTask322CEnter, 0, {}, {"RegistryAddChild(task322C,name322C)"}, 0, 1},
+      {"task 322C done", scenes::addr::kGlobalTask322CUpdate, 0, {}, {"RegistryIsAlive(task322C)"}, 0, 1},
   };
   for (const Case& c : cases) Run(c);
 }
@@ -242,32 +242,32 @@ TEST_F(SceneCallbacksTest, AnImageWithoutTheWordPointersSetsTheSharedWordToZero)
   rex::Store32(base(), top_level::addr::kTextColourPointer, 0);
   rex::Store32(base(), top_level::addr::kSharedWordDefaultPointer, 0);
   const std::vector<Case> cases = {
-      {"menu scene enter", sa::kMenuSceneEnter, 0, {},
+      {"menu scene enter", scenes::addr::kMenuSceneEnter, 0, {},
        {"BroadcastSubscribe(0,MenuTitleListener,0,0)", "BroadcastSubscribe(1,JoinRequestListener,0,0)",
         "SharedWordSet(0)"}, 0, 1},
-      {"task 3154 exit", sa::kGlobalTask3154Exit, 0, {}, {"RegistryRequestEnd(task3154)", "SharedWordSet(0)"}, 0, 1},
+      {"task 3154 exit", scenes::addr::kGlobalTask3154Exit, 0, {}, {"RegistryRequestEnd(task3154)", "SharedWordSet(0)"}, 0, 1},
   };
   for (const Case& c : cases) Run(c);
 }
 
 TEST_F(SceneCallbacksTest, ListenersOnScreens) {
   const std::vector<Case> cases = {
-      {"title return on screen 4", sa::kTitleReturnListener, 0, {},
+      {"title return on screen 4", scenes::addr::kTitleReturnListener, 0, {},
        {"MachineRestart()", "ScreenManagerRequestScene(0)", "ScreenManagerRequestScreen(2)"}, 0, kAnyResult, {}, 4},
-      {"title return ignored on screen 22", sa::kTitleReturnListener, 0, {}, {}, 0, kAnyResult, {}, 22},
-      {"menu title, null argument, no user", sa::kMenuTitleListener, 0, {}, {"ScreenManagerRequestScreen(2)"}, 0, kAnyResult, {}, 5},
-      {"menu title, argument, ready user", sa::kMenuTitleListener, 0, {{"IsUserReady", 1}},
+      {"title return ignored on screen 22", scenes::addr::kTitleReturnListener, 0, {}, {}, 0, kAnyResult, {}, 22},
+      {"menu title, null argument, no user", scenes::addr::kMenuTitleListener, 0, {}, {"ScreenManagerRequestScreen(2)"}, 0, kAnyResult, {}, 5},
+      {"menu title, argument, ready user", scenes::addr::kMenuTitleListener, 0, {{"IsUserReady", 1}},
        {"ActiveUserIndex()", "IsUserReady(0)", "ScreenManagerRequestScreen(2)"}, 0, kAnyResult, {}, 4, 0x100},
-      {"menu title, argument, no ready user", sa::kMenuTitleListener, 0, {}, {"ActiveUserIndex()", "IsUserReady(0)"}, 0, kAnyResult,
+      {"menu title, argument, no ready user", scenes::addr::kMenuTitleListener, 0, {}, {"ActiveUserIndex()", "IsUserReady(0)"}, 0, kAnyResult,
        {}, 4, 0x100},
-      {"menu title on screen 22", sa::kMenuTitleListener, 0, {}, {}, 0, kAnyResult, {}, 22},
-      {"join request on screen 4", sa::kJoinRequestListener, 0, {{"JoinRequestPendingFor", 1}},
+      {"menu title on screen 22", scenes::addr::kMenuTitleListener, 0, {}, {}, 0, kAnyResult, {}, 22},
+      {"join request on screen 4", scenes::addr::kJoinRequestListener, 0, {{"JoinRequestPendingFor", 1}},
        {"ActiveUserIndex()", "JoinRequestPendingFor(0)", "ScreenManagerRequestScreen(5)"}, 0, kAnyResult, {}, 4},
-      {"join request on screen 5 stays", sa::kJoinRequestListener, 0, {{"JoinRequestPendingFor", 1}},
+      {"join request on screen 5 stays", scenes::addr::kJoinRequestListener, 0, {{"JoinRequestPendingFor", 1}},
        {"ActiveUserIndex()", "JoinRequestPendingFor(0)"}, 0, kAnyResult, {}, 5},
-      {"join request gone on screen 5", sa::kJoinRequestListener, 0, {},
+      {"join request gone on screen 5", scenes::addr::kJoinRequestListener, 0, {},
        {"ActiveUserIndex()", "JoinRequestPendingFor(0)", "ScreenManagerRequestScreen(2)"}, 0, kAnyResult, {}, 5},
-      {"join request on screen 22", sa::kJoinRequestListener, 0, {}, {}, 0, kAnyResult, {}, 22},
+      {"join request on screen 22", scenes::addr::kJoinRequestListener, 0, {}, {}, 0, kAnyResult, {}, 22},
   };
   for (Case c : cases) {
     ctx.r3 = 0;
@@ -281,33 +281,33 @@ TEST_F(SceneCallbacksTest, OnlineExitWithAnActiveLobbyOwesTheCleanUp) {
   const std::vector<std::string> cleanup = {"BroadcastUnsubscribe(0,TitleReturnListener,0)", "RegistryRequestEnd(backdrop)",
                                             "SceneAssetsRelease()"};
   answers_ = {{"OnlineLobbyIsActive", 1}};
-  Call(sa::kOnlineSceneExit);
+  Call(scenes::addr::kOnlineSceneExit);
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"MachineTaskSetSuspended(1)", "OnlineLobbyIsActive()"}));
   FakeAt(shell::addr::kUiTransitionUpdate);
-  Call(sa::kEntrantListBackdropUpdate, {sa::kEntrantListBackdrop});
+  Call(scenes::addr::kEntrantListBackdropUpdate, {scenes::addr::kEntrantListBackdrop});
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"OnlineLobbyIsActive()"});  // still active: still owed
   answers_.clear();
-  Call(sa::kEntrantListBackdropUpdate, {sa::kEntrantListBackdrop});
+  Call(scenes::addr::kEntrantListBackdropUpdate, {scenes::addr::kEntrantListBackdrop});
   std::vector<std::string> expected = {"OnlineLobbyIsActive()"};
   expected.insert(expected.end(), cleanup.begin(), cleanup.end());
   EXPECT_EQ(TakeCalls(), expected);
-  Call(sa::kEntrantListBackdropUpdate, {sa::kEntrantListBackdrop});
+  Call(scenes::addr::kEntrantListBackdropUpdate, {scenes::addr::kEntrantListBackdrop});
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{});  // settled once
 
   // Owed again, settled by the next scene enter, once.
   answers_ = {{"OnlineLobbyIsActive", 1}};
-  Call(sa::kOnlineSceneExit);
+  Call(scenes::addr::kOnlineSceneExit);
   TakeCalls();
-  Call(sa::kMenuSceneEnter);
+  Call(scenes::addr::kMenuSceneEnter);
   std::vector<std::string> calls = TakeCalls();
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3), cleanup);
-  Call(sa::kMenuSceneEnter);
+  Call(scenes::addr::kMenuSceneEnter);
   EXPECT_EQ(TakeCalls().size(), 3u);  // settled once: only the menu scene's own calls
   // Without a lobby the exit tidies up at once and stops the music.
   answers_.clear();
-  Call(sa::kOnlineSceneExit);
+  Call(scenes::addr::kOnlineSceneExit);
   expected = {"MachineTaskSetSuspended(1)", "OnlineLobbyIsActive()"};
   expected.insert(expected.end(), cleanup.begin(), cleanup.end());
   expected.push_back("SoundStreamStop(0)");

@@ -106,22 +106,22 @@ TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsL
 
 TEST_F(SceneFlowTest, RaceScreenFromTheEntrantListToAFurtherRace) {
   // The race screen's neighbours over the callbacks' (the screen manager's requests stay real).
-  FakeRaceScreenNeighbours({sa::kScreenManagerRequestScene, sa::kScreenManagerRequestScreen, sa::kLinkSlotApply});
+  FakeRaceScreenNeighbours({sa::kScreenManagerRequestScene, sa::kScreenManagerRequestScreen, scenes::addr::kLinkSlotApply});
   answers_ = {{"ActiveUserIndex", 0}, {"IsUserReady", 1}, {"OnlineLobbyIsRegistered", 1}, {"OnlineLobbyIsActive", 1},
               {"EmuPhaseReachedTwo", 1}, {"ActiveUserOnlineReady", 1}};
   NoPress();
-  rex::Store32(base(), sa::kEntrantTable, 0);
+  rex::Store32(base(), scenes::addr::kEntrantTable, 0);
   Call(sa::kScreenManagerSwitch, {4, 21});
   Frames(4);
   ASSERT_EQ(Screen(), 21);
   // The entrant list ends once the player chose to race on.
-  rex::Store8(base(), sa::kRaceContinueFlag, 1);
+  rex::Store8(base(), scenes::addr::kRaceContinueFlag, 1);
   calls_.clear();
   Frames(3);
   ASSERT_EQ(Screen(), 22);
   EXPECT_TRUE(Saw("OnlineLobbyMarkReady()"));
   EXPECT_TRUE(Saw("BroadcastSubscribe(7,LinkPacketListener,0,0)"));
-  EXPECT_EQ(rex::Load8(base(), sa::kRaceContinueFlag), 0);
+  EXPECT_EQ(rex::Load8(base(), scenes::addr::kRaceContinueFlag), 0);
   // The program suspends the machine, the assets load, the program passes phase 19, the mode object
   // goes and the countdown runs out: the enter completes and the race runs.
   answers_["MachineTaskIsSuspended"] = 1;
@@ -134,14 +134,14 @@ TEST_F(SceneFlowTest, RaceScreenFromTheEntrantListToAFurtherRace) {
   EXPECT_EQ(Screen(), 22);
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "SoundParamApplyAll()"), 3);
   // The title-return broadcast is ignored on screen 22.
-  Call(sa::kTitleReturnListener, {0, 0});
+  Call(scenes::addr::kTitleReturnListener, {0, 0});
   EXPECT_FALSE(Saw("MachineRestart()"));
   // The watcher sees the race end; the exit waits for the lobby, then the decision asks for a
   // further race (screen 20).
   const uint32_t event = Alloc(4);
   rex::Store8(base(), event, 30);
   rex::Store8(base(), event + 1, 20);
-  Call(rex::Load32(base(), rex::Load32(base(), sa::kRaceStateWatch) + 4), {sa::kRaceStateWatch, event});
+  Call(rex::Load32(base(), rex::Load32(base(), scenes::addr::kRaceStateWatch) + 4), {scenes::addr::kRaceStateWatch, event});
   calls_.clear();
   Frames(4);
   EXPECT_EQ(Screen(), 22);

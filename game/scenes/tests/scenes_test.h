@@ -21,6 +21,7 @@
 #include "game/online/addresses.h"
 #include "game/resources/addresses.h"
 #include "game/scenes/scenes_layout.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
@@ -76,16 +77,16 @@ class ScenesTest : public top_level::testing::RegistryTest {
   }
   virtual std::string Arg(uint32_t v) const {
     const std::pair<uint32_t, const char*> named[] = {
-        {sa::kTitleReturnListener, "TitleReturnListener"}, {sa::kMenuTitleListener, "MenuTitleListener"},
-        {sa::kJoinRequestListener, "JoinRequestListener"}, {sa::kEntrantListBackdrop, "backdrop"},
-        {sa::kEntrantListMenu, "list"}, {sa::kLobbyRequest, "request"}, {sa::kLobbySessionHeader, "header"},
-        {sa::kEntrantListBackdropName, "backdropName"}, {sa::kEntrantListMenuName, "listName"},
-        {sa::kTitleComponentName, "titleName"}, {sa::kStartSoundName, "startSound"}, {overlay_, "overlay"},
+        {scenes::addr::kTitleReturnListener, "TitleReturnListener"}, {scenes::addr::kMenuTitleListener, "MenuTitleListener"},
+        {scenes::addr::kJoinRequestListener, "JoinRequestListener"}, {scenes::addr::kEntrantListBackdrop, "backdrop"},
+        {scenes::addr::kEntrantListMenu, "list"}, {scenes::addr::kLobbyRequest, "request"}, {scenes::addr::kLobbySessionHeader, "header"},
+        {scenes::addr::kEntrantListBackdropName, "backdropName"}, {scenes::addr::kEntrantListMenuName, "listName"},
+        {scenes::addr::kTitleComponentName, "titleName"}, {scenes::addr::kStartSoundName, "startSound"}, {overlay_, "overlay"},
         {component_, "component"}, {top_level::addr::kGameLoadTask, "task3154"},
-        {top_level::addr::kGlobalTask322C, "task322C"}, {sa::kGlobalTask3154Name, "name3154"},
-        {sa::kGlobalTask322CName, "name322C"}, {machine::addr::kBankedRamRowDraw, "LinkPacketListener"},
-        {sa::kEntrantReadyListener, "EntrantReadyListener"}, {sa::kRaceResultListener, "RaceResultListener"},
-        {sa::kEntrantAbsentListener, "EntrantAbsentListener"}, {sa::kRaceStateWatch, "watch"}};
+        {top_level::addr::kGlobalTask322C, "task322C"}, {scenes::addr::kGlobalTask3154Name, "name3154"},
+        {scenes::addr::kGlobalTask322CName, "name322C"}, {machine::addr::kBankedRamRowDraw, "LinkPacketListener"},
+        {scenes::addr::kEntrantReadyListener, "EntrantReadyListener"}, {scenes::addr::kRaceResultListener, "RaceResultListener"},
+        {scenes::addr::kEntrantAbsentListener, "EntrantAbsentListener"}, {scenes::addr::kRaceStateWatch, "watch"}};
     for (const auto& [at, n] : named) {
       if (v == at) return n;
     }
@@ -99,7 +100,7 @@ class ScenesTest : public top_level::testing::RegistryTest {
 
   void SetManager(uint32_t field, int32_t v) { rex::Store32(base(), sa::kScreenManager + field, uint32_t(v)); }
   int32_t ManagerField(uint32_t field) { return int32_t(rex::Load32(base(), sa::kScreenManager + field)); }
-  void SetRequest(uint32_t field, uint8_t v) { rex::Store8(base(), sa::kLobbyRequest + field, v); }
+  void SetRequest(uint32_t field, uint8_t v) { rex::Store8(base(), scenes::addr::kLobbyRequest + field, v); }
 
   std::map<std::string, int64_t> answers_;
   std::vector<std::string> calls_;
@@ -197,7 +198,7 @@ inline std::vector<Neighbour> RaceScreenNeighbours() {
           {"SoundParamStartAll", sound::addr::kSoundParamStartAll, 0},
           {"SoundParamApplyAll", sound::addr::kSoundParamApplyAll, 0},
           {"SoundParamResetAll", sound::addr::kSoundParamResetAll, 0},
-          {"LinkSlotApply", sa::kLinkSlotApply, 1},
+          {"LinkSlotApply", scenes::addr::kLinkSlotApply, 1},
           {"OnlineLobbyIsActive", on::kOnlineLobbyIsActive, 0},
           {"OnlineLobbyHasWord780", on::kOnlineLobbyHasNotice, 0},
           {"OnlineLobbyCanLeaveRace", on::kOnlineLobbyLeaveAllowed, 0},

@@ -31,7 +31,7 @@ class StandingsTest : public testing::ScenesTest {
       lines_.push_back(std::to_string(c.r5) + " " + rex::LoadString(b, uint32_t(c.r6)) + " " +
                        std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," + std::to_string(colour[2]) +
                        "," + std::to_string(colour[3]));
-      EXPECT_EQ(uint32_t(c.r4), sa::kStandingsFormat);
+      EXPECT_EQ(uint32_t(c.r4), scenes::addr::kStandingsFormat);
       EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + graphics::text_record::kLayer), 7u);
     });
     // Work-RAM reads, counted: the real store answers.
@@ -53,7 +53,7 @@ class StandingsTest : public testing::ScenesTest {
   }
   uint8_t* Ram(uint32_t emulated) { return rex::HostPtr(base(), ma::kWorkRam + (emulated - 0x500000)); }
   void Entrant(uint32_t i, uint32_t slot, bool absent, uint8_t order) {
-    const uint32_t e = sa::kEntrantTable + 4 + 40 * i;
+    const uint32_t e = scenes::addr::kEntrantTable + 4 + 40 * i;
     rex::StoreString(base(), e + er::kName, "p" + std::to_string(i));
     rex::Store32(base(), e + er::kSlot, slot);
     rex::Store8(base(), e + er::kAbsent, absent ? 1 : 0);
@@ -71,7 +71,7 @@ TEST_F(StandingsTest, LinesInOrderSkippingAbsentAndOutOfRangeSlots) {
   Entrant(4, 7, false, 200);
   Entrant(5, 5, false, 4);
   Ram(link_config::kMachineCount)[0] = 6;
-  Call(sa::kStandingsOverlayDraw);
+  Call(scenes::addr::kStandingsOverlayDraw);
   EXPECT_EQ(lines_, (std::vector<std::string>{"2 p1 41,121,255,255", "1 p0 255,0,0,255", "6 p5 255,128,206,255",
                                               "8 p4 255,124,0,255"}));
   const auto calls = TakeCalls();
@@ -83,7 +83,7 @@ TEST_F(StandingsTest, LinesInOrderSkippingAbsentAndOutOfRangeSlots) {
 TEST_F(StandingsTest, EmulatedCountBeyondTheTableAndEqualOrders) {
   for (uint32_t i = 0; i < 8; ++i) Entrant(i, i, false, uint8_t(i < 2 ? 5 : 9 - i));
   Ram(link_config::kMachineCount)[0] = 40;  // the table holds eight
-  Call(sa::kStandingsOverlayDraw);
+  Call(scenes::addr::kStandingsOverlayDraw);
   ASSERT_EQ(lines_.size(), 8u);
   EXPECT_EQ(lines_[0], "8 p7 255,124,0,255");  // order 2
   // p0, p1 and p4 share order 5: all drawn, in any order among themselves.
@@ -114,7 +114,7 @@ TEST_F(StandingsTest, GatesDrawNothingAndReadNoFurther) {
     for (int i = 0; i < 4; ++i) Ram(0x501854)[i] = uint8_t(c.hide >> (8 * i));
     lines_.clear();
     reads_.clear();
-    Call(sa::kStandingsOverlayDraw);
+    Call(scenes::addr::kStandingsOverlayDraw);
     EXPECT_EQ(reads_.size(), c.reads) << c.name;
     EXPECT_EQ(lines_.size(), c.reads == 5 ? 1u : 0u) << c.name;
   }

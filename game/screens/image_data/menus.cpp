@@ -6,6 +6,7 @@
 // base's).
 #include <cstdint>
 
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
@@ -27,25 +28,25 @@ void LayMenuTables(uint8_t* base) {
       {addr::kSettingsStartMenuVtable, addr::kSettingsStartMenuStart, addr::kSettingsStartMenuUpdate,
        addr::kSettingsStartMenuEnd, addr::kSettingsStartMenuAcceptRow, addr::kSettingsStartMenuAcceptValue,
        addr::kSettingsStartMenuCancel, addr::kSettingsStartMenuConfirm, addr::kSettingsStartMenuDraw,
-       addr::kSettingsStartMenuDelete},
+       game::scenes::addr::kSettingsStartMenuDelete},
       {addr::kModeFourSetupMenuVtable, addr::kModeFourSetupMenuStart, addr::kModeFourSetupMenuUpdate,
        addr::kModeFourSetupMenuEnd, addr::kModeFourSetupMenuAcceptRow, addr::kModeFourSetupMenuAcceptValue,
        addr::kModeFourSetupMenuCancel, addr::kModeFourSetupMenuConfirm, addr::kModeFourSetupMenuDraw,
        sh::kUiMenuDeletingDestruct},
-      {addr::kStartSelectMenuVtable, addr::kStartSelectMenuStart, addr::kStartSelectMenuUpdate, addr::kStartSelectMenuEnd,
+      {addr::kStartSelectMenuVtable, game::scenes::addr::kStartSelectMenuStart, addr::kStartSelectMenuUpdate, addr::kStartSelectMenuEnd,
        addr::kStartSelectMenuAcceptRow, addr::kStartSelectMenuAcceptValue, addr::kStartSelectMenuCancel,
-       addr::kStartSelectMenuConfirm, addr::kStartSelectMenuDraw, addr::kStartSelectMenuDelete},
+       addr::kStartSelectMenuConfirm, addr::kStartSelectMenuDraw, game::scenes::addr::kStartSelectMenuDelete},
       {addr::kOnlineMatchMenuVtable, addr::kOnlineMatchMenuStart, addr::kOnlineMatchMenuUpdate, addr::kOnlineMatchMenuEnd,
        addr::kOnlineMatchMenuAcceptRow, addr::kOnlineMatchMenuAcceptValue, addr::kOnlineMatchMenuCancel,
-       addr::kOnlineMatchMenuConfirm, addr::kOnlineMatchMenuDraw, addr::kOnlineMatchMenuDelete},
+       addr::kOnlineMatchMenuConfirm, addr::kOnlineMatchMenuDraw, game::scenes::addr::kOnlineMatchMenuDelete},
       {addr::kModeSelectMenuVtable, addr::kModeSelectMenuStart, addr::kModeSelectMenuUpdate, addr::kModeSelectMenuEnd,
        addr::kModeSelectMenuAcceptRow, sh::kUiMenuOnMoveDefault, addr::kModeSelectMenuCancel,
-       addr::kModeSelectMenuConfirm, addr::kModeSelectMenuDraw, addr::kModeSelectMenuDelete},
-      {addr::kOnlineEntryMenuVtable, addr::kOnlineEntryMenuStart, addr::kOnlineEntryMenuUpdate, addr::kOnlineEntryMenuEnd,
+       addr::kModeSelectMenuConfirm, addr::kModeSelectMenuDraw, game::scenes::addr::kModeSelectMenuDelete},
+      {addr::kOnlineEntryMenuVtable, game::scenes::addr::kOnlineEntryMenuStart, addr::kOnlineEntryMenuUpdate, addr::kOnlineEntryMenuEnd,
        sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, addr::kOnlineEntryMenuCancel, addr::kOnlineEntryMenuConfirm, addr::kOnlineEntryMenuDraw,
-       addr::kOnlineEntryMenuDelete},
+       game::scenes::addr::kOnlineEntryMenuDelete},
       {addr::kMainMenuVtable, addr::kMainMenuStart, addr::kMainMenuUpdate, addr::kMainMenuEnd, addr::kMainMenuAcceptRow,
-       sh::kUiMenuOnMoveDefault, addr::kMainMenuCancel, addr::kMainMenuConfirm, addr::kMainMenuDraw, addr::kMainMenuDelete},
+       sh::kUiMenuOnMoveDefault, addr::kMainMenuCancel, addr::kMainMenuConfirm, addr::kMainMenuDraw, game::scenes::addr::kMainMenuDelete},
   };
   for (const MenuOps& ops : menus) {
     const uint32_t slots[m::kSlotCount] = {ops.destructor, ops.start, ops.update, ops.end,

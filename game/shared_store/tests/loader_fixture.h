@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/resources/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "rex/testing/gate.h"
 #include "shared_store_fixture.h"
 

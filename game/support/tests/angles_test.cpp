@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/support/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/imports.h"
 #include "rex/testing/guest_test.h"
 

@@ -8,7 +8,7 @@
 #include "guest/exceptions.h"
 #include "guest/imports.h"
 #include "guest/streams.h"
-#include "game/support/support_test.h"
+#include "game/support/testing/support_test.h"
 
 namespace {
 

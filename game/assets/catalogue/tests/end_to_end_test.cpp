@@ -8,7 +8,7 @@
 
 #include "catalogue_test.h"
 #include "game/resources/testing/resource_manager_test.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/assets/testing/packed_archive.h"
 #include "game/assets/testing/table_builder.h"
 

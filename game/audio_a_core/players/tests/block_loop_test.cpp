@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "game/audio_a_platform/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/files.h"
 #include "guest/imports.h"
 #include "guest/threads.h"

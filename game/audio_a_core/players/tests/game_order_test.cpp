@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "game/audio_a_platform/thread_records.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/audio_engine.h"
 #include "guest/files.h"
 #include "guest/imports.h"

@@ -3,7 +3,7 @@
 // over a pool of entries, optionally merging and locked).
 #include "base_internal.h"
 #include "game/audio_b_base/ring_direct.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "guest/imports.h"
 
 namespace game::audio_b_base {
@@ -139,7 +139,7 @@ void SndBRegionQueueBuild(PPCContext& ctx, uint8_t* base) {
     free_head = e;
   }
   rex::Store32(base, queue + q::kFree, free_head);
-  rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndNoOp, {arena});
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {arena});
   ctx.r3 = queue;
 }
 

@@ -3,7 +3,7 @@
 // on the ring's record are ring_direct.h's, which the voice's decoders and source node run in place.
 #include "base_internal.h"
 #include "game/audio_b_base/ring_direct.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 
 namespace game::audio_b_base {
 namespace {
@@ -39,7 +39,7 @@ void SndBRingBuild(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, ring + g::kRing, ring_size);
   rex::Store32(base, ring + g::kMirror, mirror);
   Slot(ctx, base, ring, r::kSlotReset, {});
-  rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndNoOp, {arena});
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {arena});
   ctx.r3 = ring;
 }
 

@@ -4,7 +4,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
-#include "game/sound_b_processing/second_part/layouts.h"
+#include "game/sound_b_engine/layouts.h"
 #include "guest/numeric.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -16,8 +16,8 @@ namespace {
 namespace da = addr::decoders;
 namespace ma = ::game::audio_b_modules::addr;
 namespace pa = ::game::sound_b_processing::addr;
-namespace cf = ::game::sound_b_processing::second_part::channel_filter;
-namespace fn = ::game::sound_b_processing::second_part::filter_node;
+namespace cf = ::game::sound_b_engine::channel_filter;
+namespace fn = ::game::sound_b_engine::filter_node;
 
 // SndBChannelFilterCopy (r3 destination, r4 source): the coefficient part, then the 144 bytes of
 // coefficient vectors; the destination's histories stay.

@@ -3,7 +3,7 @@
 #include <random>
 #include <sstream>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "../src/mpeg_internal.h"
 #include "mpeg_test.h"
 

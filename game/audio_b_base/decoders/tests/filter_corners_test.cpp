@@ -6,7 +6,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
-#include "game/sound_b_processing/second_part/layouts.h"
+#include "game/sound_b_engine/layouts.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
 
@@ -14,8 +14,8 @@ namespace game::audio_b_base::decoders {
 namespace {
 
 namespace da = addr::decoders;
-namespace cf = ::game::sound_b_processing::second_part::channel_filter;
-namespace fn = ::game::sound_b_processing::second_part::filter_node;
+namespace cf = ::game::sound_b_engine::channel_filter;
+namespace fn = ::game::sound_b_engine::filter_node;
 
 class FilterCornersTest : public rex::testing::GuestTest {
  protected:

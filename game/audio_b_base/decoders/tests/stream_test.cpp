@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "mpeg_test.h"
 
 namespace game::audio_b_base::mpeg {

@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "mpeg_test.h"
 #include "rex/testing/oracle.h"
 

@@ -8,7 +8,7 @@
 #include "game/audio_b_base/layouts.h"
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_files/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -27,7 +27,7 @@ inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t
 }
 // The library's empty hook, called where the start-up and shutdown leave a trace point.
 inline void NoOp(PPCContext& ctx, uint8_t* base, uint64_t argument = 0) {
-  rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndNoOp, {argument});
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {argument});
 }
 
 constexpr uint32_t kLevelError = 0, kLevelWarning = 1;

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "game/audio_b_files/testing/files_test.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "guest/startup.h"
 
 namespace game::audio_b_files {

@@ -8,7 +8,7 @@
 #include "game/audio_b_base/layouts.h"
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_files/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/atomic_word.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -48,7 +48,7 @@ inline void StoreWordAtomic(uint8_t* base, uint32_t at, uint32_t value) { rex::A
 
 // The library's empty hook, called where start-up and shutdown leave a trace point.
 inline void NoOp(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndNoOp, {0});
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {0});
 }
 
 constexpr uint32_t kLevelError = 0, kLevelWarning = 1;

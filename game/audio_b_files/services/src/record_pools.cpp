@@ -4,7 +4,7 @@
 // (copy_requests.cpp).
 #include <utility>
 
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "services_internal.h"
 
 namespace game::audio_b_files {
@@ -19,7 +19,7 @@ constexpr int32_t kArgument = audio_b_base::kCodeArgument, kNoMemory = audio_b_b
 constexpr uint64_t kMaxArea = 0x7FFFFFFF;
 
 void NoOp(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndNoOp, {0});
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {0});
 }
 void Fail(PPCContext& ctx, int32_t code) { ctx.r3 = uint64_t(int64_t(code)); }
 

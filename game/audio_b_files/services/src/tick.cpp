@@ -1,7 +1,7 @@
 // The file layer's tick service: up to eight callbacks run again and again, either on a thread of the
 // service's own (on demand, every 17 ms, or back to back) or on whichever thread kicks it. One global
 // record, started and finished by reference count.
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "guest/imports.h"
 #include "services_internal.h"
 
@@ -57,7 +57,7 @@ void SndBTickStart(PPCContext& ctx, uint8_t* base) {
   Set(base, tk::kMode, mode);
   if (mode == tk::kModeThread) {
     namespace t = audio_b_base::thread;
-    const uint32_t no_op = sound_b_processing::second_part::addr::kSndNoOp;
+    const uint32_t no_op = sound_b_engine::addr::kSndNoOp;
     uint32_t params[t::kParamsSize / 4] = {};
     auto param = [&](uint32_t offset, uint32_t value) { params[offset / 4] = value; };
     param(t::kWork, addr::kSndBTickWork);

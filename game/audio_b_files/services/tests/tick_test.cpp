@@ -5,7 +5,7 @@
 #include "game/audio_b_base/testing/audio_b_test.h"
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_files/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "guest/imports.h"
 #include "rex/testing/gate.h"
 
@@ -127,7 +127,7 @@ TEST_F(TickTest, LaterStartsCheckTheConfigAndCount) {
   EXPECT_EQ(uint32_t(c.r4), tk::kThreadAreaSize);
   EXPECT_EQ(c.r5 >> 32, addr::kSndBTickWork);
   EXPECT_EQ(c.r6, (uint64_t(addr::kSndBTickWaitPeriod) << 32) | kService);
-  EXPECT_EQ(c.r7 >> 32, sound_b_processing::second_part::addr::kSndNoOp);
+  EXPECT_EQ(c.r7 >> 32, sound_b_engine::addr::kSndNoOp);
   EXPECT_EQ(c.r8 >> 32, addr::kTickThreadName);
   EXPECT_EQ(rex::LoadString(base(), addr::kTickThreadName), "SndBTick");
   EXPECT_EQ(uint32_t(c.r10), 0u) << "platform default stack";

@@ -16,7 +16,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"
@@ -26,7 +26,7 @@ namespace {
 namespace ba = game::audio_b_base::addr;
 namespace ma = game::audio_b_modules::addr;
 namespace pa = game::sound_b_processing::addr;
-namespace sp = game::sound_b_processing::second_part::addr;
+namespace sp = game::sound_b_engine::addr;
 namespace cs = game::sound_b_processing::channel_set;
 namespace so = game::sound_b_processing::system_object;
 

@@ -14,7 +14,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 
 namespace game::audio_b_modules::output {
@@ -22,7 +22,7 @@ namespace game::audio_b_modules::output {
 namespace ba = audio_b_base::addr;
 namespace ma = audio_b_modules::addr;
 namespace pa = sound_b_processing::addr;
-namespace sp = sound_b_processing::second_part::addr;
+namespace sp = sound_b_engine::addr;
 namespace cs = sound_b_processing::channel_set;
 
 constexpr uint32_t kFakes = 0x8FFD6000;

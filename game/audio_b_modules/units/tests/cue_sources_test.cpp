@@ -7,7 +7,7 @@
 
 #include "game/audio_b_modules/data/layouts.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "units_fixture.h"
 
 namespace game::audio_b_modules::units {
@@ -17,7 +17,7 @@ namespace cu = sound_b_processing::cue;
 namespace dob = data::data_object;
 
 // The second part's sound creator, which a cue calls with its creation record.
-constexpr uint32_t kSoundCreate = sound_b_processing::second_part::addr::kSndBSoundCreate;
+constexpr uint32_t kSoundCreate = sound_b_engine::addr::kSndBSoundCreate;
 
 struct Made {
   uint32_t allocator, context;

@@ -13,6 +13,7 @@
 #include "game/input/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/resources/addresses.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/shell/addresses.h"
 #include "guest/containers.h"
@@ -247,7 +248,7 @@ void ModeLineAward(PPCContext& ctx, uint8_t* base) {
 void MachineDisplayStep(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, shell::addr::kHudTextStep);
   rex::CallGuest(ctx, base, hud::addr::kModeFourDisplayStep);
-  rex::CallGuest(ctx, base, screens::addr::kStandingsOverlayDraw);
+  rex::CallGuest(ctx, base, scenes::addr::kStandingsOverlayDraw);
 }
 
 // r3 = out string, r4 = letter index 0-2, r5 = n. An index past the three letters leaves the string

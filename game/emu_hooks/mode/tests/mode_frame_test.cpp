@@ -18,6 +18,7 @@
 #include "game/input/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/resources/addresses.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/top_level/testing/registry_fixture.h"
@@ -65,7 +66,7 @@ class ModeFrameTest : public top_level::testing::RegistryTest {
     Record("RecordsSubmitResult", hud::addr::kRecordsSubmitResult);
     Record("ModeFourFrameStep", hud::addr::kModeFourFrameStep);
     Record("ModeFourDisplayStep", hud::addr::kModeFourDisplayStep);
-    Record("StandingsOverlayDraw", screens::addr::kStandingsOverlayDraw);
+    Record("StandingsOverlayDraw", scenes::addr::kStandingsOverlayDraw);
     Record("SetProfileSavePending", screens::addr::kSetProfileSavePending);
     Record("SpriteSlotReset", resources::addr::kSpriteSlotReset);
     Record("VibrationStart", addr::kVibrationStart);

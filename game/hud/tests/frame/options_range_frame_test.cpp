@@ -12,7 +12,7 @@
 #include "game/hud/options_set_layout.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "hud_frame_test.h"

@@ -7,7 +7,7 @@
 #include "game/emu_hooks/addresses.h"
 #include "game/graphics/text_layout.h"
 #include "game/hud/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/containers.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/screens/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/top_level/addresses.h"
 #include "lobby_test.h"
 

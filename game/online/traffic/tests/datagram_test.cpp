@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "traffic_test.h"
 
 namespace game::online::testing {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "game/sound/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/audio_engine.h"
 #include "rex/audio/sdl_audio_driver.h"
 #include "rex/testing/oracle.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "transport_test.h"
 
 namespace game::online::testing {

@@ -1,6 +1,7 @@
 // The lobby room: title, settings rows, countdown, member rows with their icons, closed-slot bands,
 // then the room's prompts (message box, start banner, status line); and the link-quality icon.
 #include "game/assets/addresses.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
@@ -83,7 +84,7 @@ void Countdown(PPCContext& ctx, uint8_t* base, DrawRecords& r, const Room& m) {
   const float scale = F32(base, va::kDigitScale);
   rex::StoreF32(base, d + sd::kScale, scale);
   rex::StoreF32(base, d + sd::kScale + 4, scale);
-  const uint32_t keys = screens::addr::kEntrantDigitKeys;
+  const uint32_t keys = scenes::addr::kEntrantDigitKeys;
   r.Sprite(rex::Load32(base, keys + 4 * (seconds / 10)), p.x, p.y, kTensFlags);
   r.Sprite(rex::Load32(base, keys + 4 * (seconds % 10)), p.x, p.y, kUnitsFlags);
   const bool hosting = rex::Load32(base, m.L + lobby::kHostFlag) != 0;

@@ -19,6 +19,7 @@
 #include "game/hud/draw_desc_layout.h"
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
@@ -71,7 +72,7 @@ class ViewTest : public rex::testing::GuestTest {
     LayString(va::kPairFormat, "%s+%s");
     LayString(va::kStatusTail, "stail");
     LayString(va::kRowPairFormat, "%s/%s");
-    for (uint32_t d = 0; d < 10; ++d) rex::Store32(base(), screens::addr::kEntrantDigitKeys + 4 * d, 0xD0 + d);
+    for (uint32_t d = 0; d < 10; ++d) rex::Store32(base(), scenes::addr::kEntrantDigitKeys + 4 * d, 0xD0 + d);
   }
 
   static std::string F(double v) {

@@ -12,7 +12,7 @@
 
 #include "game/resources/addresses.h"
 #include "game/resources/loading_records.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/resources/testing/loading_test.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"

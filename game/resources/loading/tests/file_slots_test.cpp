@@ -9,7 +9,7 @@
 
 #include "game/resources/addresses.h"
 #include "game/resources/loading_records.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/files.h"
 #include "guest/imports.h"
 #include "game/resources/testing/loading_test.h"

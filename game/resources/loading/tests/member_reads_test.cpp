@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/imports.h"
 
 namespace game::resources::testing {

@@ -13,6 +13,7 @@
 #include "game/online/addresses.h"
 #include "game/resources/addresses.h"
 #include "game/scenes/scenes_layout.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
@@ -33,7 +34,7 @@ namespace el = entrant_list_menu;
 
 constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
 constexpr uint32_t kLayoutSpace = 13;
-constexpr uint32_t kMenu = sa::kEntrantListMenu;
+constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
 
 struct Box {
   int x0, y0, x1, y1;  // half-open
@@ -68,9 +69,9 @@ class EntrantListFrameTest : public graphics::testing::LayerFrameTest {
     FakeAt(td::kTextGet).Returns(0);  // no title text
     LayString(top_level::addr::kOneTextFormat, "%s");
     rex::StoreF32(base(), assets::addr::kColourFactor, 255.0f);
-    rex::StoreF32(base(), sa::kEntrantFontWidth, 16.0f);
-    rex::StoreF32(base(), sa::kEntrantFontHeight, 16.0f);
-    rex::StoreF32(base(), sa::kEntrantTextX, 100.0f);
+    rex::StoreF32(base(), scenes::addr::kEntrantFontWidth, 16.0f);
+    rex::StoreF32(base(), scenes::addr::kEntrantFontHeight, 16.0f);
+    rex::StoreF32(base(), scenes::addr::kEntrantTextX, 100.0f);
     FakeAt(sh::kUiTransitionIsShown).Returns(1);
     FakeAt(sh::kUiTransitionRefresh).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t key = uint32_t(c.r5);
@@ -102,7 +103,7 @@ class EntrantListFrameTest : public graphics::testing::LayerFrameTest {
     Call(td::kFrameStageListInit);
     return TwoFrames([&] {
       Call(td::kDrawQueueClearAll);
-      Call(sa::kEntrantListMenuDraw, {kMenu});
+      Call(scenes::addr::kEntrantListMenuDraw, {kMenu});
       Call(td::kFrameStageListRun);
     });
   }
@@ -130,16 +131,16 @@ TEST_F(EntrantListFrameTest, NamesLieOnTheirRowsInRankingOrder) {
   // Three entrants with names of 2, 4 and 6 characters, listed by ranking: the longest first.
   const char* names[3] = {"AB", "ABCD", "ABCDEF"};
   const int32_t rankings[3] = {2, 1, 0};
-  rex::Store32(base(), sa::kEntrantTable, 3);
+  rex::Store32(base(), scenes::addr::kEntrantTable, 3);
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t r = sa::kEntrantTable + 4 + er::kSize * i;
+    const uint32_t r = scenes::addr::kEntrantTable + 4 + er::kSize * i;
     rex::Store32(base(), r + er::kRanking, uint32_t(rankings[i]));
     rex::Store32(base(), r + er::kSlot, i);
     rex::StoreString(base(), r + er::kName, names[i]);
   }
   // The rows as the start lists them, in storage of the test's own.
   const uint32_t rows = Alloc(12);
-  for (uint32_t n = 0; n < 3; ++n) LayWords(rows + 4 * n, {sa::kEntrantTable + 4 + er::kSize * (2 - n)});
+  for (uint32_t n = 0; n < 3; ++n) LayWords(rows + 4 * n, {scenes::addr::kEntrantTable + 4 + er::kSize * (2 - n)});
   LayWords(kMenu + el::kEntrants, {rows, rows + 12, rows + 12});
   rex::Store32(base(), kMenu + shell::ui_menu::kCursorA, 1);
   const Image frame = Draw();

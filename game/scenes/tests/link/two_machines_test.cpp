@@ -87,7 +87,7 @@ class TwoMachinesTest : public testing::ScenesTest {
     std::memcpy(Work(), x.work.data(), x.work.size());
     std::memcpy(rex::HostPtr(base(), ma::kBankedRam), x.bank.data(), x.bank.size());
     rex::Store8(base(), ma::kBankedRamBankRegister, x.bank_register);
-    rex::Store32(base(), sa::kRaceFrameCounter, x.frame_counter);
+    rex::Store32(base(), scenes::addr::kRaceFrameCounter, x.frame_counter);
     if (x.console) {
       std::memcpy(rex::HostPtr(base(), on::kOnlineLobby), x.console->lobby.data(), x.console->lobby.size());
       x.console->selected = std::make_unique<guest::net::ScopedSelect>(*x.console->net);
@@ -101,7 +101,7 @@ class TwoMachinesTest : public testing::ScenesTest {
     std::memcpy(x.work.data(), Work(), x.work.size());
     std::memcpy(x.bank.data(), rex::HostPtr(base(), ma::kBankedRam), x.bank.size());
     x.bank_register = rex::Load8(base(), ma::kBankedRamBankRegister);
-    x.frame_counter = rex::Load32(base(), sa::kRaceFrameCounter);
+    x.frame_counter = rex::Load32(base(), scenes::addr::kRaceFrameCounter);
   }
   // The program's side of a machine: the link configuration the set-up wrote.
   void Configure(Machine& x, uint32_t slot) {
@@ -133,7 +133,7 @@ class TwoMachinesTest : public testing::ScenesTest {
     for (uint32_t i = 0; i < lr::kSize; ++i) own[i] = uint8_t(i * 7 + x.slot);
     std::memset(own + lr::kCounter, 0, 4);
     own[lr::kCounter] = uint8_t(frame);
-    Call(sa::kRaceScreenUpdate);
+    Call(scenes::addr::kRaceScreenUpdate);
     EXPECT_EQ(Result(), 0u);
     if (x.console) Call(on::kLobbyPeerTraffic, {on::kOnlineLobby});
     Save(x);
@@ -142,7 +142,7 @@ class TwoMachinesTest : public testing::ScenesTest {
     for (Machine* x : {&a_, &b_}) {
       Load(*x);
       SetManager(m::kScreenStep, 0);
-      Call(sa::kRaceScreenEnter);
+      Call(scenes::addr::kRaceScreenEnter);
       Save(*x);
     }
   }
@@ -196,11 +196,11 @@ TEST_F(TwoMachinesTest, RecordsCrossThroughChannelsSevenAndEight) {
   Load(a_);
   answers_["OnlineLobbyCanLeaveRace"] = 1;
   answers_["IsUserReady"] = 1;
-  Call(sa::kRaceScreenExit);
+  Call(scenes::addr::kRaceScreenExit);
   ASSERT_EQ(Result(), 1u);
   const uint8_t before = Record(1)[lr::kCounter];
   Load(b_);
-  Call(sa::kLinkRecordPack, {wire_, 256, ma::kBankedRam + lr::kRecords});
+  Call(scenes::addr::kLinkRecordPack, {wire_, 256, ma::kBankedRam + lr::kRecords});
   const uint32_t length = uint32_t(Result());
   ASSERT_GT(length, 0u);
   rex::Store8(base(), wire_ + 8, 200);  // a newer counter

@@ -13,7 +13,7 @@
 #include "game/graphics/addresses.h"
 #include "game/graphics/text_layout.h"
 #include "game/hud/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/text_draw/draw_layout.h"
 #include "menus_test.h"
 #include "rex/testing/oracle.h"

@@ -20,6 +20,7 @@
 #include "game/machine/addresses.h"
 #include "game/online/addresses.h"
 #include "game/resources/addresses.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/screens/menus_layout.h"
 #include "game/screens/screen_manager_layout.h"
@@ -169,8 +170,8 @@ class MenusTest : public top_level::testing::RegistryTest {
     }
     // The start operations of the start-selection and online entry menus belong to the scenes and
     // are tested there: here they open the menus as laid.
-    FakeAt(addr::kStartSelectMenuStart).Returns(1);
-    FakeAt(addr::kOnlineEntryMenuStart).Returns(1);
+    FakeAt(scenes::addr::kStartSelectMenuStart).Returns(1);
+    FakeAt(scenes::addr::kOnlineEntryMenuStart).Returns(1);
     const uint32_t scripted = rex::Load32(base(), Make("dialog"));
     for (uint32_t dialog : {kMain + main_menu::kNoticeDialog, kMain + main_menu::kQuitDialog, kEntry + online_entry_menu::kResultTask}) {
       Call(tl::kRegistryObjectConstruct, {dialog});

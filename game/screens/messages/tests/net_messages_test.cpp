@@ -10,7 +10,7 @@
 #include "game/online/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/screens/net_message_layout.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/top_level/addresses.h"
 #include "rex/testing/guest_test.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "shell_test.h"
 
 namespace game::shell {

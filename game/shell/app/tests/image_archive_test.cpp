@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/module_sections.h"
 #include "options_test.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/services/services_layout.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/containers.h"
 #include "options_test.h"
 #include "rex/testing/oracle.h"

@@ -7,7 +7,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/sound/output_records.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "rex/dispatcher.h"
@@ -23,7 +23,7 @@ namespace lib_a = audio_a_core::addr;
 namespace lib_b = audio_b_modules::addr;
 namespace lib_b_base = audio_b_base::addr;
 namespace lib_b_files = audio_b_files::addr;
-namespace lib_b_streaming = sound_b_processing::second_part::addr;
+namespace lib_b_streaming = sound_b_engine::addr;
 
 uint32_t HeapAlloc(PPCContext& ctx, uint8_t* base, uint32_t heap, uint32_t size, uint32_t tag) {
   // The heap's own alignment applies, whatever the library asked for.

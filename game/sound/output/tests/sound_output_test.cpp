@@ -2,7 +2,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_modules/addresses.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "sound_output_test.h"
@@ -34,8 +34,8 @@ class SoundOutputStartupTest : public SoundOutputTest {
     });
     fs_init_ = &Noted(audio_b_files::addr::kSndBFsInit, "SndBFsInit");
     Noted(audio_b_files::addr::kSndBFsFinish, "SndBFsFinish");
-    streaming_start_ = &Noted(sound_b_processing::second_part::addr::kSndBStreamingStart, "SndBStreamingStart");
-    Noted(sound_b_processing::second_part::addr::kSndBStreamingFinish, "SndBStreamingFinish");
+    streaming_start_ = &Noted(sound_b_engine::addr::kSndBStreamingStart, "SndBStreamingStart");
+    Noted(sound_b_engine::addr::kSndBStreamingFinish, "SndBStreamingFinish");
     Noted(audio_b_files::addr::kSndBDevicesInit, "SndBDevicesInit");
     devices_finish_ = &Noted(audio_b_files::addr::kSndBDevicesFinish, "SndBDevicesFinish", 0,
                              [this](PPCContext& c, uint8_t* b) { status_at_finish_ = Load32(b, uint32_t(c.r3)); });

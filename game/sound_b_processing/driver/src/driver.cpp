@@ -7,7 +7,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -17,7 +17,7 @@ namespace {
 
 namespace ba = audio_b_base::addr;
 namespace ma = audio_b_modules::addr;
-namespace sa = second_part::addr;
+namespace sa = sound_b_engine::addr;
 namespace d = process_driver;
 namespace tp = thread_params;
 

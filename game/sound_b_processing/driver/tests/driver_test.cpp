@@ -9,7 +9,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "guest/imports.h"
 #include "rex/guest_access.h"
@@ -36,7 +36,7 @@ class DriverTest : public testing::SndBTest {
     }
     owner_ = Alloc(16);
     rex::Store32(base(), owner_, NewClass({{1, kOwnerOps + 4}, {2, kOwnerOps + 8}, {3, kOwnerOps + 12}, {4, kOwnerOps + 16}}));
-    FakeAt(second_part::addr::kSndBRunGlobalSelector).Does([this](PPCContext&, uint8_t*) { Append("G"); });
+    FakeAt(sound_b_engine::addr::kSndBRunGlobalSelector).Does([this](PPCContext&, uint8_t*) { Append("G"); });
     FakeAt(addr::kSndBPlayerUpdate).Does([this](PPCContext& c, uint8_t* b) { Update(c, b); });
   }
   void TearDown() override {

@@ -7,7 +7,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "instances_internal.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -24,7 +24,7 @@ namespace pl = player;
 namespace ul = audio_b_modules::unit_layout;
 namespace ba = audio_b_base::addr;
 namespace ma = audio_b_modules::addr;
-namespace sa = second_part::addr;
+namespace sa = sound_b_engine::addr;
 
 constexpr uint32_t kAny = 0xFFFFFFFFu;
 constexpr uint32_t kMaxNameText = 4096;

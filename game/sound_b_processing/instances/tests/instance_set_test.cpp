@@ -27,7 +27,7 @@ class InstanceSetTest : public InstancesTest {
     unit_ = NewUnit(11, 22, 33);
     rex::StoreF32(base(), unit_ + ul::kLevel, 0.75f);
     client_ = NewClient(0x77);
-    FakeAt(second_part::addr::kSndBInvokeCallback).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(sound_b_engine::addr::kSndBInvokeCallback).Does([this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(uint32_t(c.r3), callback_);
       const uint32_t r = uint32_t(c.r4);
       decisions_.push_back({Word(r), Word(r + 4), Word(r + 8)});

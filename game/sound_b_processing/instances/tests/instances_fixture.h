@@ -12,7 +12,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "rex/guest_access.h"
 
@@ -85,7 +85,7 @@ class InstancesTest : public testing::SndBTest {
       log_ += "f" + std::to_string(int32_t(c.r5));
     });
     FakeAt(kClientValue).Does([this](PPCContext& c, uint8_t*) { c.r3 = client_values_[uint32_t(c.r3)]; });
-    FakeAt(second_part::addr::kSndBClientAttachInstance).Does(logs("a"));
+    FakeAt(sound_b_engine::addr::kSndBClientAttachInstance).Does(logs("a"));
     // The instance's operations the tests stand in for: configure copies the name, as the real one does.
     if (fake_configure_) {
       FakeAt(addr::kSndBInstanceConfigure).Does([this](PPCContext& c, uint8_t* b) {

@@ -21,7 +21,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "guest/numeric.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
@@ -43,7 +43,7 @@ namespace ap = game::sound_b_processing::allpass_stage;
 namespace fc = game::sound_b_processing::filtered_comb;
 namespace ba = game::audio_b_base::addr;
 namespace ma = game::audio_b_modules::addr;
-namespace sp = game::sound_b_processing::second_part::addr;
+namespace sp = game::sound_b_engine::addr;
 
 constexpr uint32_t kVoices = 64;
 constexpr uint32_t kBlock = 128;

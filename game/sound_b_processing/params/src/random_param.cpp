@@ -5,7 +5,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "guest/numeric.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -63,7 +63,7 @@ void SndBRandomParamRoll(PPCContext& ctx, uint8_t* base) {
     if (!(lo > zero)) lo = zero;
     float hi = centre + spread;
     if (!(hi < one)) hi = one;
-    const uint32_t source = uint32_t(rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndBRandomSource));
+    const uint32_t source = uint32_t(rex::CallGuest(ctx, base, sound_b_engine::addr::kSndBRandomSource));
     // Without a random source (its owner not running) the value stays at the centre.
     const uint32_t function = source != 0 ? rex::Load32(base, source + random_source::kFunction) : 0;
     if (function != 0) {

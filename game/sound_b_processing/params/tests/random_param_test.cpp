@@ -3,7 +3,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 
 namespace game::sound_b_processing {
@@ -113,7 +113,7 @@ TEST_F(RandomParamTest, UpdateDrawsWhenForcedOrWhenTheRerollWordIsSet) {
 }
 
 TEST_F(RandomParamTest, WithoutARandomSourceTheValueStaysAtTheCentre) {
-  FakeAt(sound_b_processing::second_part::addr::kSndBRandomSource).Returns(0);
+  FakeAt(sound_b_engine::addr::kSndBRandomSource).Returns(0);
   const uint32_t p = Create(0.25f);
   EXPECT_EQ(Roll(p, 0.5f), 0.25f);
 }

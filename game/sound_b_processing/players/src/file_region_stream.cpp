@@ -4,7 +4,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -13,7 +13,7 @@ namespace game::sound_b_processing {
 namespace {
 
 namespace ba = audio_b_base::addr;
-namespace sa = second_part::addr;
+namespace sa = sound_b_engine::addr;
 namespace rs = region_stream;
 
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }

@@ -5,7 +5,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -14,7 +14,7 @@ namespace game::sound_b_processing {
 namespace {
 
 namespace ba = audio_b_base::addr;
-namespace sa = second_part::addr;
+namespace sa = sound_b_engine::addr;
 namespace pl = player;
 namespace pd = player_desc;
 namespace rs = region_stream;
@@ -310,7 +310,7 @@ void SndBInstanceCreatePlayer(PPCContext& ctx, uint8_t* base) {
   if (kind == 0) {
     S(base, d + 32, L(base, params + ip::kData64 + 4) + L(base, params + ip::kOffset));
     S(base, d + 36, L(base, params + ip::kDataSize));
-    rex::CallGuest(ctx, base, second_part::addr::kSndBMemoryPlayerCreate, {d});
+    rex::CallGuest(ctx, base, sound_b_engine::addr::kSndBMemoryPlayerCreate, {d});
     return;
   }
   const float product = value * float(channels);
@@ -319,7 +319,7 @@ void SndBInstanceCreatePlayer(PPCContext& ctx, uint8_t* base) {
   S(base, d + pd::kBinder, rex::CallGuestU32(ctx, base, audio_b_modules::addr::kSndBGroupPathInfo,
                                              {L(base, params + ip::kGroup), d + pd::kDirectory, scratch}));
   S(base, d + pd::kFileName, L(base, params + ip::kOffset));
-  rex::CallGuest(ctx, base, second_part::addr::kSndBPlayerCreate, {d});
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndBPlayerCreate, {d});
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "rex/guest_access.h"
 
@@ -39,7 +39,7 @@ class CreatePlayerTest : public testing::SndBTest {
     rex::Store32(base(), params_ + ip::kClient, client_);
     rex::Store32(base(), params_ + ip::kPool, 0x101);
     rex::StoreF32(base(), addr::kPlayerRateFactor, 1.5f);
-    for (uint32_t creator : {second_part::addr::kSndBMemoryPlayerCreate, second_part::addr::kSndBPlayerCreate}) {
+    for (uint32_t creator : {sound_b_engine::addr::kSndBMemoryPlayerCreate, sound_b_engine::addr::kSndBPlayerCreate}) {
       FakeAt(creator).Does([this](PPCContext& c, uint8_t* b) {
         desc_.clear();
         for (uint32_t i = 0; i < pd::kFileSize; i += 4) desc_.push_back(rex::Load32(b, uint32_t(c.r3) + i));

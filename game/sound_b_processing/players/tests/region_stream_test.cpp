@@ -6,7 +6,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "rex/guest_access.h"
 
@@ -270,7 +270,7 @@ class FileRegionStreamTest : public RegionStreamTest {
     Set(file_ + rs::kInterface, iface_);
     Set(file_ + rs::kAllocator, allocator());
     Set(file_ + rs::kLoader, loader_);
-    namespace sa = second_part::addr;
+    namespace sa = sound_b_engine::addr;
     FakeAt(sa::kSndBForwardInner8).Does([this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(uint32_t(c.r3), loader_);
       requests_.push_back({uint32_t(c.r6), uint32_t(c.r7)});
@@ -376,7 +376,7 @@ TEST_F(FileRegionStreamTest, ALoaderFailureShowsInTheSameUpdate) {
 }
 
 TEST_F(FileRegionStreamTest, DestroyReleasesTheLoaderWhenThereIsOne) {
-  auto& destroy = FakeAt(second_part::addr::kSndBStreamDestroy);
+  auto& destroy = FakeAt(sound_b_engine::addr::kSndBStreamDestroy);
   constexpr uint32_t kDelete = 0x8FFE0300;
   auto& deleted = FakeAt(kDelete);
   Set(file_, NewClass({{rs::kSlotDelete, kDelete}}));

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "../../voices/tests/voices_fixture.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 
 namespace game::sound_b_processing {
 namespace {
@@ -16,7 +16,7 @@ class PlayerSetupTest : public VoicesTest {
   void SetUp() override {
     VoicesTest::SetUp();
     LayPoolClasses();
-    Set(second_part::addr::kSndBStaticRecord, 0);
+    Set(sound_b_engine::addr::kSndBStaticRecord, 0);
     const uint32_t capacities = Alloc(8);
     LayWords(capacities, {2, 1});
     Call(addr::kSndBVoiceManagerCreate, {allocator(), 8, capacities, 2});
@@ -136,9 +136,9 @@ TEST_F(PlayerSetupTest, TeardownOfAVoiceThatNeverRestsIsBounded) {
 }
 
 TEST_F(PlayerSetupTest, TheFilePathMayHave255CharactersAtMost) {
-  FakeAt(second_part::addr::kSndBStreamLoaderCreate).Returns(Alloc(936));
-  auto& read = FakeAt(second_part::addr::kSndBForwardInner8).Returns(1);
-  FakeAt(second_part::addr::kSndBStreamDestroy);
+  FakeAt(sound_b_engine::addr::kSndBStreamLoaderCreate).Returns(Alloc(936));
+  auto& read = FakeAt(sound_b_engine::addr::kSndBForwardInner8).Returns(1);
+  FakeAt(sound_b_engine::addr::kSndBStreamDestroy);
   const uint32_t directory = Alloc(256), name = Alloc(64);
   LayString(directory, std::string(200, 'd'));
   for (uint32_t length : {55u, 56u}) {
@@ -149,7 +149,7 @@ TEST_F(PlayerSetupTest, TheFilePathMayHave255CharactersAtMost) {
     Set(p + pl::kData, 0xB1);
     Set(p + pl::kDataSize, directory);
     Set(p + pl::kFileName, name);
-    FakeAt(second_part::addr::kSndBQueueSetFloat28);
+    FakeAt(sound_b_engine::addr::kSndBQueueSetFloat28);
     const uint32_t ok = PlayerSetup(p);
     EXPECT_EQ(ok, length == 55 ? 1u : 0u);
     if (ok) {

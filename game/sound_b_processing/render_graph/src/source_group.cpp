@@ -7,7 +7,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -21,7 +21,7 @@ namespace cs = channel_set;
 namespace to = tree_object;
 namespace ba = audio_b_base::addr;
 namespace ma = audio_b_modules::addr;
-namespace sp = second_part::addr;
+namespace sp = sound_b_engine::addr;
 
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 

@@ -6,7 +6,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -19,7 +19,7 @@ namespace en = engine;
 namespace is = instance_set_record;
 namespace ba = audio_b_base::addr;
 namespace ma = audio_b_modules::addr;
-namespace sp = second_part::addr;
+namespace sp = sound_b_engine::addr;
 
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 constexpr uint32_t kFailedStart = uint32_t(-1);

@@ -16,7 +16,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "rex/testing/oracle.h"
 
@@ -35,7 +35,7 @@ namespace dl = delay_line;
 namespace rv = reverb;
 namespace ba = audio_b_base::addr;
 namespace ma = audio_b_modules::addr;
-namespace sp = second_part::addr;
+namespace sp = sound_b_engine::addr;
 
 constexpr uint32_t kFakes = 0x8FFD6000;
 constexpr uint32_t kToneRender = kFakes + 0x00;

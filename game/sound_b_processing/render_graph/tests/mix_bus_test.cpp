@@ -9,7 +9,7 @@
 
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "rex/testing/oracle.h"
 
@@ -20,7 +20,7 @@ namespace mb = mix_bus;
 namespace cs = channel_set;
 namespace to = tree_object;
 namespace tl = tree_link;
-namespace sp = second_part::addr;
+namespace sp = sound_b_engine::addr;
 
 constexpr uint32_t kFakes = 0x8FFD2000;
 constexpr uint32_t kSourceProcess = kFakes + 0x00;

@@ -8,7 +8,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 
 namespace game::sound_b_processing {
@@ -24,7 +24,7 @@ namespace to = tree_object;
 namespace tl = tree_link;
 namespace ba = audio_b_base::addr;
 namespace ma = audio_b_modules::addr;
-namespace sp = second_part::addr;
+namespace sp = sound_b_engine::addr;
 
 // Fakes of this file: the group's derived class (child release), the child's and the output node's
 // render and deleting destructor, and the stream object's slots.

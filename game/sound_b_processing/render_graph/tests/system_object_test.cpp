@@ -8,7 +8,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 
 namespace game::sound_b_processing {
@@ -18,7 +18,7 @@ namespace so = system_object;
 namespace en = engine;
 namespace is = instance_set_record;
 namespace ma = audio_b_modules::addr;
-namespace sp = second_part::addr;
+namespace sp = sound_b_engine::addr;
 
 constexpr uint32_t kFakes = 0x8FFD5000;
 constexpr uint32_t kOtherSlot0 = kFakes + 0x00;

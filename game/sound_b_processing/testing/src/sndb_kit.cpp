@@ -4,7 +4,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/dispatcher.h"
 
 namespace game::sound_b_processing::testing {
@@ -162,7 +162,7 @@ void SndBTest::ScriptRandom(std::vector<int32_t> values, uint32_t limit) {
   if (random_record_ == 0) random_record_ = Alloc(8);
   rex::Store32(base(), random_record_, kKitRandom);
   rex::Store32(base(), random_record_ + 4, limit);
-  FakeAt(second_part::addr::kSndBRandomSource).Returns(random_record_);
+  FakeAt(sound_b_engine::addr::kSndBRandomSource).Returns(random_record_);
   FakeAt(kKitRandom).Does([this](PPCContext& c, uint8_t*) {
     random_limits_.push_back(uint32_t(c.r3));
     if (random_values_.empty()) {

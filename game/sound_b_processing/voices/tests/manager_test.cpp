@@ -1,5 +1,5 @@
 // The voice manager: creation of its pools, the pool choice, routing to the pools and the handle list.
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "voices_fixture.h"
 
 namespace game::sound_b_processing {
@@ -14,7 +14,7 @@ class ManagerTest : public VoicesTest {
   void SetUp() override {
     VoicesTest::SetUp();
     LayPoolClasses();
-    Set(second_part::addr::kSndBStaticRecord, 0);
+    Set(sound_b_engine::addr::kSndBStaticRecord, 0);
   }
   uint32_t NewManager(std::vector<uint32_t> capacities, uint32_t limit = 8) {
     const uint32_t array = Alloc(4 * uint32_t(capacities.size()) + 4);

@@ -1,6 +1,6 @@
 // The voice pool: its build over a real heap, the order voices are handed out in, release, take-over
 // and teardown.
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "voices_fixture.h"
 
 namespace game::sound_b_processing {
@@ -14,7 +14,7 @@ class PoolTest : public VoicesTest {
   void SetUp() override {
     VoicesTest::SetUp();
     LayPoolClasses();
-    Set(second_part::addr::kSndBStaticRecord, 0);
+    Set(sound_b_engine::addr::kSndBStaticRecord, 0);
   }
   uint32_t NewPool(uint32_t capacity, uint32_t number = 0) {
     Call(addr::kSndBVoicePoolCreate, {allocator(), capacity, number});
@@ -44,7 +44,7 @@ TEST_F(PoolTest, BuildsItsVoicesAndHandsOutTheLastMadeFirst) {
   EXPECT_EQ(List(pool + vp::kFree), (std::vector<uint32_t>{v2, v1, v0}));
   EXPECT_EQ(Word(pool + vp::kFreeCount), 3u);
   EXPECT_NE(Word(pool + vp::kLock), 0u);
-  EXPECT_EQ(Word(pool + vp::kCallback), second_part::addr::kSndBStaticRecord);
+  EXPECT_EQ(Word(pool + vp::kCallback), sound_b_engine::addr::kSndBStaticRecord);
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t v = Voice(pool, i), record = Word(pool + vp::kRecords) + 16 * i;
     EXPECT_EQ(Word(v + voice::kPoolNumber), 2u);
@@ -169,8 +169,8 @@ TEST_F(PoolStealTest, ATakeOverRestartsTheVictimAndAnnouncesItOnceTheBufferHasGr
     EXPECT_EQ(Word(uint32_t(c.r3) + 8), 0xC1u);
     EXPECT_EQ(uint32_t(c.r4), 0x55u);
   });
-  Set(second_part::addr::kSndBStaticRecord, kCallback);
-  Set(second_part::addr::kSndBStaticRecord + 4, 0x55);
+  Set(sound_b_engine::addr::kSndBStaticRecord, kCallback);
+  Set(sound_b_engine::addr::kSndBStaticRecord + 4, 0x55);
   Set(Queue(v) + q::kHead, 3);
   Set(Queue(v) + q::kWord50, 9);
 

@@ -10,8 +10,8 @@
 
 #include "game/support/addresses.h"
 #include "game/support/calendar_layout.h"
-#include "game/support/oracle.h"
-#include "game/support/support_test.h"
+#include "game/support/testing/oracle.h"
+#include "game/support/testing/support_test.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "game/support/addresses.h"
 #include "game/support/calendar_layout.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "guest/containers.h"
 #include "guest/streams.h"
-#include "game/support/support_test.h"
+#include "game/support/testing/support_test.h"
 
 namespace {
 

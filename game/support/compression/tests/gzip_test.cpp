@@ -12,7 +12,7 @@
 
 #include "game/support/addresses.h"
 #include "game/support/inflate_stream_layout.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
 

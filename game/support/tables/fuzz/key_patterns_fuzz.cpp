@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/support/addresses.h"
-#include "game/support/segment_matcher.h"
+#include "game/support/testing/segment_matcher.h"
 #include "guest/containers.h"
 #include "rex/fuzzing/harness.h"
 

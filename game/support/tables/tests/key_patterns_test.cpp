@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/support/segment_matcher.h"
+#include "game/support/testing/segment_matcher.h"
 #include "guest/exceptions.h"
 #include "tables_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "game/support/tables_layout.h"
 #include "guest/containers.h"
 #include "guest/streams.h"
-#include "game/support/support_test.h"
+#include "game/support/testing/support_test.h"
 
 namespace game::support::tables::fixtures {
 

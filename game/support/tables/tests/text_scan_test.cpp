@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/core/addresses.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "tables_fixture.h"
 
 namespace {

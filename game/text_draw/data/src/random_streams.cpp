@@ -2,6 +2,7 @@
 // Stream 0 is seeded from platform entropy, streams 1-3 from stream 0's first three values.
 #include <cstdint>
 
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/data_layout.h"
@@ -52,7 +53,7 @@ void RandomStreamSeedByKey(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3), key = uint32_t(ctx.r4), length = uint32_t(ctx.r5);
   if (Generator(base, entry) != 0) CallGuest(ctx, base, addr::kRandomStreamRelease, {entry});
   const uint32_t g = NewGenerator(ctx, base);
-  CallGuest(ctx, base, screens::addr::kMtSeedByArray, {g, key, length});
+  CallGuest(ctx, base, scenes::addr::kMtSeedByArray, {g, key, length});
   SetFields(base, entry, g, 0, 0);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_test.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/top_level/frame_layout.h"
 #include "guest/imports.h"
@@ -24,7 +25,7 @@ class RandomStreamsTest : public DataTest {
     DataTest::SetUp();
     heap_ = &UseFakeHeap(top::kOperatorNew, top::kOperatorDelete);
     // The reference init_by_array, standing in until the generator's key seeding is built.
-    seed_by_array_ = &FakeAt(screens::addr::kMtSeedByArray).Does([this](PPCContext& c, uint8_t* b) {
+    seed_by_array_ = &FakeAt(scenes::addr::kMtSeedByArray).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t state = uint32_t(c.r3), key = uint32_t(c.r4), length = uint32_t(c.r5);
       std::vector<uint32_t> k(length);
       for (uint32_t i = 0; i < length; ++i) k[i] = rex::Load32(b, key + 4 * i);

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "draw_test.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "rex/testing/oracle.h"
 #include "game/text_draw/data_layout.h"
 

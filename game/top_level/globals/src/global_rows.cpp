@@ -13,6 +13,7 @@
 #include "game/input/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/resources/addresses.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/services/addresses.h"
 #include "game/services/services_layout.h"
@@ -122,7 +123,7 @@ std::vector<RowAction> Build() {
        {Call(resources::addr::kResourceRelease)}});
   add({58, K::kExitOnly, {},
        {Vtable(ta::kEmuEventDispatcherVtable), {Op::kFreeWord, 8}, Word(8, 0),
-        Word(4, screens::addr::kEmuEventListenerBaseVtable), Word(12, 0), Word(16, 0)}});
+        Word(4, scenes::addr::kEmuEventListenerBaseVtable), Word(12, 0), Word(16, 0)}});
   add({60, K::kArray, {Call(resources::addr::kResourceHandleInit)}, {Call(resources::addr::kResourceRelease)}, 7, 88});
 
   // Subsystem 4: the game context and the heaps' one-byte object.
@@ -130,7 +131,7 @@ std::vector<RowAction> Build() {
   add({70, K::kConstructOnly, {Call(ta::kHeapPrimeConstruct)}});
 
   // Subsystem 21: objects complete in the image whose thunks store the listener base class.
-  for (uint32_t row : {72u, 74u, 80u}) add({row, K::kExitOnly, {}, {Vtable(screens::addr::kEmuEventListenerBaseVtable)}});
+  for (uint32_t row : {72u, 74u, 80u}) add({row, K::kExitOnly, {}, {Vtable(scenes::addr::kEmuEventListenerBaseVtable)}});
 
   // Subsystem 14: the bridges' records.
   add({89, K::kConstructDestruct, {ZeroBytes(0, 0x280)}, {}});

@@ -15,6 +15,7 @@
 #include "game/input/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/resources/addresses.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/top_level/addresses.h"
@@ -254,7 +255,7 @@ TEST_F(GlobalObjectsTest, ExitOnlyRowsStoreTheirBaseClassAtExit) {
   std::vector<Case> cases;
   for (uint32_t row = 17; row <= 23; ++row) cases.push_back({row, machine::addr::kOptionBaseTable});
   for (uint32_t row = 44; row <= 47; ++row) cases.push_back({row, shell::addr::kEmuCountTriggerBaseVtable});
-  for (uint32_t row : {72u, 74u, 80u}) cases.push_back({row, screens::addr::kEmuEventListenerBaseVtable});
+  for (uint32_t row : {72u, 74u, 80u}) cases.push_back({row, scenes::addr::kEmuEventListenerBaseVtable});
   cases.push_back({91, bridges::addr::kStartupClassVtable});
   cases.push_back({58, ta::kEmuEventDispatcherVtable});
   for (const Case& c : cases) LayWords(Row(c.row).object, {0x12345678});
@@ -267,7 +268,7 @@ TEST_F(GlobalObjectsTest, ExitOnlyRowsStoreTheirBaseClassAtExit) {
   for (const Case& c : cases) EXPECT_EQ(rex::Load32(base(), Row(c.row).object), 0x12345678u) << "row " << c.row << " builds nothing";
   guest::RunExitSequence(ctx, base(), false);
   for (const Case& c : cases) EXPECT_EQ(rex::Load32(base(), Row(c.row).object), c.vtable) << "row " << c.row;
-  EXPECT_EQ(rex::Load32(base(), dispatcher + 4), screens::addr::kEmuEventListenerBaseVtable);
+  EXPECT_EQ(rex::Load32(base(), dispatcher + 4), scenes::addr::kEmuEventListenerBaseVtable);
   for (uint32_t offset : {8u, 12u, 16u}) EXPECT_EQ(rex::Load32(base(), dispatcher + offset), 0u) << offset;
   EXPECT_EQ(heap_->live_blocks().count(storage), 0u);
 }

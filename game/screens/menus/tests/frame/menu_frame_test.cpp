@@ -18,7 +18,7 @@
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"

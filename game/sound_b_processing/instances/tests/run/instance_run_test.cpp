@@ -17,7 +17,7 @@
 #include "game/audio_b_modules/unit_layout.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "game/sound_b_processing/testing/sound_tables.h"
 #include "rex/guest_access.h"
@@ -26,7 +26,7 @@ namespace game::sound_b_processing {
 namespace {
 
 namespace ba = audio_b_base::addr;
-namespace sa = second_part::addr;
+namespace sa = sound_b_engine::addr;
 namespace ul = audio_b_modules::unit_layout;
 namespace in = instance;
 namespace ip = instance_params;

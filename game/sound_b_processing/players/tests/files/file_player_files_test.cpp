@@ -7,13 +7,13 @@
 #include "game/audio_b_files/testing/files_test.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "rex/testing/oracle.h"
 
 namespace game::sound_b_processing {
 namespace {
 
-namespace sa = second_part::addr;
+namespace sa = sound_b_engine::addr;
 namespace fa = audio_b_files::addr;
 namespace ip = instance_params;
 namespace pl = player;

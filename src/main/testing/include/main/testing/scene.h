@@ -42,6 +42,7 @@
 #include "game/models/camera_layout.h"
 #include "game/models/model_layout.h"
 #include "game/models/scene_layout.h"
+#include "game/scenes/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
@@ -434,7 +435,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   namespace mc = game::machine::control;
   namespace ma = game::machine::addr;
   SceneRun run;
-  LayScreen(kLoadScreen, sa::kGlobalTask3154Enter, kLoadScreenUpdate, sa::kGlobalTask3154Exit);
+  LayScreen(kLoadScreen, game::scenes::addr::kGlobalTask3154Enter, kLoadScreenUpdate, game::scenes::addr::kGlobalTask3154Exit);
   LayScreen(kSceneScreen, kSceneScreenEnter, kSceneScreenUpdate, kSceneScreenExit);
   LaySceneList();
   Written written;
@@ -462,7 +463,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     if (state >= kLoadPastSetWaits && run.deepest_load_state < kLoadPastSetWaits) RecordLoadSets(c, b, run);
     run.deepest_load_state = std::max(run.deepest_load_state, state);
     if (++frames == kFrameBound) rex::CallGuest(c, b, tl::kRequestExit);
-    const bool ended = rex::CallGuest(c, b, sa::kGlobalTask3154Update) & 0xFF;
+    const bool ended = rex::CallGuest(c, b, game::scenes::addr::kGlobalTask3154Update) & 0xFF;
     if (ended) run.load_ended_itself = frames < kFrameBound;
     c.r3 = ended ? 1 : 0;
   });

@@ -8,7 +8,7 @@
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/layouts.h"
-#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_engine/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "rex/guest_access.h"
 
@@ -21,7 +21,7 @@ class AudioBTest : public sound_b_processing::testing::SndBTest {
 
   void SetUp() override {
     SndBTest::SetUp();
-    FakeAt(sound_b_processing::second_part::addr::kSndNoOp);
+    FakeAt(sound_b_engine::addr::kSndNoOp);
     FakeAt(kCallback).Does([this](PPCContext& c, uint8_t* b) {
       std::lock_guard lock(seen_mutex_);
       seen_.push_back({uint32_t(c.r3), rex::LoadString(b, uint32_t(c.r3), 512)});

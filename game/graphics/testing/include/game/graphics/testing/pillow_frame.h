@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 #include "kv_plume/testing/renderer_fixture.h"
 #include "rex/testing/oracle.h"
 

@@ -11,7 +11,7 @@
 
 #include "game/assets/testing/table_builder.h"
 #include "game/resources/testing/loading_test.h"
-#include "game/support/oracle.h"
+#include "game/support/testing/oracle.h"
 
 namespace game::assets::testing {
 

@@ -1,1 +1,0 @@
-corvane_image_data(resources_hud SOURCES image_data/hud.cpp USES game_resources_hud)

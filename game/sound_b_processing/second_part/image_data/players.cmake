@@ -1,1 +1,0 @@
-corvane_image_data(sound_b_players SOURCES image_data/players.cpp USES game_sound_b_second_part game_sound_b_processing)

@@ -1,1 +1,0 @@
-corvane_image_data(sound_b_second_part SOURCES image_data/second_part.cpp USES game_sound_b_second_part)

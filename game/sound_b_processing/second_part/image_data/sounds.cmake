@@ -1,1 +1,0 @@
-corvane_image_data(sound_b_sounds SOURCES image_data/sounds.cpp USES game_sound_b_second_part)

@@ -1,1 +1,0 @@
-corvane_image_data(sound_b_streaming SOURCES image_data/streaming.cpp USES game_sound_b_second_part)

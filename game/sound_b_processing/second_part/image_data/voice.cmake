@@ -1,1 +1,0 @@
-corvane_image_data(sound_b_voice SOURCES image_data/voice.cpp USES game_sound_b_second_part game_audio_b_base_decoders)
