@@ -109,11 +109,13 @@ void SndBDataObjectFindElement(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = i;
 }
 
+uint32_t FindParamRow(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t params, uint32_t name);
+
 void SndBDataObjectFindParamSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
   const uint32_t params = Field(base, object, obj::kParams);
-  const uint32_t row = params != 0 ? FindRow(ctx, base, params, name) : kNotFound;
+  const uint32_t row = params != 0 ? FindParamRow(ctx, base, object, params, name) : kNotFound;
   if (params == 0 || row >= Rows(base, params)) return IndexFailed(ctx, base, status, -1);
   ctx.r3 = row;
 }
@@ -254,6 +256,11 @@ struct Depth {
 struct LineCursor {
   uint32_t text = 0, index = 0, at = 0;
 };
+// The last search of a walk: the table, the key's bytes and the row found (length 0: none yet).
+struct LastSearch {
+  uint32_t table = 0, row = 0, length = 0;
+  std::array<uint8_t, kLineSize> key{};
+};
 
 // Groups may share children: a bank can name one child many times over at every level, and a walk
 // that went through each of them anew would make children^depth visits. A set walked at one depth
@@ -277,10 +284,12 @@ struct Walk {
   std::unordered_map<uint64_t, SetRead> reads;  // by wrapper << 32 | row
   // The line a walk's set at each depth last took of its text, and where that line starts.
   std::array<LineCursor, kMaxDepth + 1> lines{};
+  LastSearch search;
   void Clear() {
     done.clear();
     reads.clear();
     lines.fill({});
+    search.length = 0;
   }
 };
 // Entered by every call of a walk; the outermost one starts the walk's record anew and drops it as
@@ -323,6 +332,32 @@ std::array<LineCursor, kMaxDepth + 1>* WalkLines(uint32_t object) {
   if (g_leaf_walk.nesting != 0) return g_leaf_walk.object == object ? &g_leaf_walk.lines : nullptr;
   if (g_names_walk.nesting != 0) return g_names_walk.object == object ? &g_names_walk.lines : nullptr;
   return nullptr;
+}
+
+// The last search of the walk under way over `object`, or null outside one.
+LastSearch* WalkSearch(uint32_t object) {
+  if (g_leaf_walk.nesting != 0) return g_leaf_walk.object == object ? &g_leaf_walk.search : nullptr;
+  if (g_names_walk.nesting != 0) return g_names_walk.object == object ? &g_names_walk.search : nullptr;
+  return nullptr;
+}
+
+// The parameter set named `name` (FindRow's row). A walk finds a child by the line that names it and
+// then looks that child's own name up again: the same text, so the same row. Within a walk (the bank
+// does not change during one) a search for the text the last one looked for gives that search's row.
+uint32_t FindParamRow(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t params, uint32_t name) {
+  LastSearch* last = name != 0 ? WalkSearch(object) : nullptr;
+  if (last == nullptr) return FindRow(ctx, base, params, name);
+  std::array<uint8_t, kLineSize> key;
+  uint32_t n = 0;
+  while (n < kLineSize && (key[n] = rex::Load8(base, name + n)) != 0) ++n;
+  if (n == kLineSize) return FindRow(ctx, base, params, name);  // longer than a line: not kept
+  const uint32_t table = L(base, params + tw::kHandle);
+  if (last->length == n + 1 && last->table == table && std::equal(key.begin(), key.begin() + n + 1, last->key.begin())) {
+    return last->row;
+  }
+  const uint32_t row = FindRow(ctx, base, params, name);
+  *last = {table, row, n + 1, key};
+  return row;
 }
 
 // The line getter's answer for line `index` of `text`, the line in `buffer`. A walk takes every line
@@ -615,7 +650,7 @@ bool LookupSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, u
     Notify1(ctx, base, tx::kMsgLookupNoTable, name);
     return false;
   }
-  return ReadHead(ctx, base, object, params, FindRow(ctx, base, params, name), record, true, want, head) == 1;
+  return ReadHead(ctx, base, object, params, FindParamRow(ctx, base, object, params, name), record, true, want, head) == 1;
 }
 
 uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t index, uint32_t status) {

@@ -327,7 +327,7 @@ class SharedChildrenTest : public LookupTest {
       rex::Store32(b, record + param_set::kChildText, texts_[row][1]);
       rex::Store32(b, record + param_set::kNameList, texts_[row][2]);
     });
-    FakeAt(audio_b_base::addr::kSndBUtfFindRowByString).Does([this](PPCContext& c, uint8_t* b) {
+    finds_ = &FakeAt(audio_b_base::addr::kSndBUtfFindRowByString).Does([this](PPCContext& c, uint8_t* b) {
       c.r3 = Row(rex::LoadString(b, uint32_t(c.r5), 256));
     });
   }
@@ -346,6 +346,7 @@ class SharedChildrenTest : public LookupTest {
   std::vector<std::array<uint32_t, 3>> texts_;
   uint32_t object_ = 0, params_ = 0;
   const rex::testing::Fake* reads_ = nullptr;
+  const rex::testing::Fake* finds_ = nullptr;
 };
 
 TEST_F(SharedChildrenTest, LeafCountsWalkEachSetOncePerDepth) {
@@ -406,6 +407,29 @@ TEST_F(SharedChildrenTest, CollectedNamesWalkEachSetOncePerDepth) {
     EXPECT_EQ(NoticeCount(), q.notices);
     EXPECT_LT(reads_->count() - before, 100u);
   }
+}
+
+// A walk finds a child by the line naming it, then looks the child's own name up: that second search,
+// and a search for the next line naming the same child, give the row of the one before.
+TEST_F(SharedChildrenTest, AWalkSearchesForAChildOnceWhereItsNameFollowsItsLine) {
+  struct Walk {
+    const char* set;
+    uint32_t leaves;
+    size_t searches;
+  };
+  // fan11 names fan12 twice; fan10 names fan11 twice (whose count the second time is the first's).
+  for (const Walk& w : {Walk{"fan11", 2, 1}, Walk{"fan10", 4, 3}}) {
+    SCOPED_TRACE(w.set);
+    const size_t before = finds_->count();
+    EXPECT_EQ(V(object_, op::kParamLeafCount, {Row(w.set), status_}), w.leaves);
+    EXPECT_EQ(SStatus(), 0);
+    EXPECT_EQ(finds_->count() - before, w.searches);
+  }
+  // Outside a walk every search is made.
+  const size_t before = finds_->count();
+  EXPECT_EQ(V(object_, op::kFindParamSet, {Text("fan12"), status_}), Row("fan12"));
+  EXPECT_EQ(V(object_, op::kFindParamSet, {Text("fan12"), status_}), Row("fan12"));
+  EXPECT_EQ(finds_->count() - before, 2u);
 }
 
 // A walk takes a set's lines one after the other, going on from where the last one started while
