@@ -114,7 +114,8 @@ void SndBUtfColumnCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Table{base, r
 constexpr rex::OwnFunction kOwnStrcmp[] = {{guest::kStrcmp, &guest::GuestStrcmp}};
 int32_t Compare(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
   if (a == 0 || b == 0) return a == b ? 0 : (a == 0 ? -1 : 1);
-  const int32_t r = rex::OwnFunctionsStand<kOwnStrcmp>() ? guest::Strcmp(base, a, b)
+  // Rows that hold one text share its address (the pool keeps each text once): it equals itself.
+  const int32_t r = rex::OwnFunctionsStand<kOwnStrcmp>() ? (a == b ? 0 : guest::Strcmp(base, a, b))
                                                           : int32_t(uint32_t(rex::CallGuest(ctx, base, guest::kStrcmp, {a, b})));
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

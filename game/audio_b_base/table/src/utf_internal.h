@@ -4,6 +4,7 @@
 // image is).
 
 #include <cstdint>
+#include <cstring>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/layouts.h"
@@ -49,14 +50,12 @@ struct Table {
   bool Readable(uint32_t address, uint64_t length) const {
     return address >= body() && uint64_t(address) + length <= read_end();
   }
-  // True when a zero-terminated text starts at `text` and ends inside the body's bytes at hand.
+  // True when a zero-terminated text starts at `text` and ends inside the body's bytes at hand. Every
+  // text read goes through here, and rows may share one long text: the terminator is found with
+  // memchr rather than a compare per byte.
   bool TextInside(uint32_t text) const {
     if (text < body() || text >= read_end()) return false;
-    const uint8_t* p = rex::HostPtr(base, text);
-    for (uint64_t n = read_end() - text; n > 0; --n, ++p) {
-      if (*p == 0) return true;
-    }
-    return false;
+    return std::memchr(rex::HostPtr(base, text), 0, size_t(read_end() - text)) != nullptr;
   }
 };
 

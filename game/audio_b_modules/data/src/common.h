@@ -73,6 +73,12 @@ uint32_t ParamSetHeadField(PPCContext& ctx, uint8_t* base, uint32_t table, uint3
 // A set's level at kLevel5 or kLevel6 as the set reader stores it, from its cell alone.
 float ParamSetLevel(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field);
 
+// True while the line getter (SndBTextGetLine) stands at its address. TextLineAt gives its answer
+// and buffer for the line that starts at `at` (a text's start or the byte after a line feed): the
+// line without its feed, cut at 127 bytes, and 1; an empty buffer and 0 where the text ends at `at`.
+bool TextGetLineStands();
+uint32_t TextLineAt(uint8_t* base, uint32_t at, uint32_t buffer);
+
 // The bounded text copy every line, key and name of a bank goes through: at most `capacity - 1`
 // bytes of [from, stop) and a terminator.
 inline void CopyText(uint8_t* base, uint32_t to, uint32_t from, uint32_t count, uint32_t capacity) {

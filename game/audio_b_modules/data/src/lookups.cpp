@@ -1,6 +1,8 @@
 // Lookups in a loaded bank: entries by name, id and row, elements, parameter sets, blocks and named
 // values; the parameter-set queries (groups, leaf counts, collected names) and the single-value
 // getters over entry records and elements.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -107,11 +109,13 @@ void SndBDataObjectFindElement(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = i;
 }
 
+uint32_t FindParamRow(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t params, uint32_t name);
+
 void SndBDataObjectFindParamSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
   const uint32_t params = Field(base, object, obj::kParams);
-  const uint32_t row = params != 0 ? FindRow(ctx, base, params, name) : kNotFound;
+  const uint32_t row = params != 0 ? FindParamRow(ctx, base, object, params, name) : kNotFound;
   if (params == 0 || row >= Rows(base, params)) return IndexFailed(ctx, base, status, -1);
   ctx.r3 = row;
 }
@@ -248,6 +252,16 @@ struct Depth {
   }
 };
 
+// A line of a text and where it starts (0: none yet).
+struct LineCursor {
+  uint32_t text = 0, index = 0, at = 0;
+};
+// The last search of a walk: the table, the key's bytes and the row found (length 0: none yet).
+struct LastSearch {
+  uint32_t table = 0, row = 0, length = 0;
+  std::array<uint8_t, kLineSize> key{};
+};
+
 // Groups may share children: a bank can name one child many times over at every level, and a walk
 // that went through each of them anew would make children^depth visits. A set walked at one depth
 // of a walk gives the same answer at that depth again (the bank does not change during a walk), so
@@ -268,9 +282,14 @@ struct Walk {
   uint32_t object = 0;
   Key done;
   std::unordered_map<uint64_t, SetRead> reads;  // by wrapper << 32 | row
+  // The line a walk's set at each depth last took of its text, and where that line starts.
+  std::array<LineCursor, kMaxDepth + 1> lines{};
+  LastSearch search;
   void Clear() {
     done.clear();
     reads.clear();
+    lines.fill({});
+    search.length = 0;
   }
 };
 // Entered by every call of a walk; the outermost one starts the walk's record anew and drops it as
@@ -306,6 +325,64 @@ std::unordered_map<uint64_t, SetRead>* WalkReads(uint32_t object) {
   if (g_leaf_walk.nesting != 0) return g_leaf_walk.object == object ? &g_leaf_walk.reads : nullptr;
   if (g_names_walk.nesting != 0) return g_names_walk.object == object ? &g_names_walk.reads : nullptr;
   return nullptr;
+}
+
+// The line cursors of the walk under way over `object`, or null outside one.
+std::array<LineCursor, kMaxDepth + 1>* WalkLines(uint32_t object) {
+  if (g_leaf_walk.nesting != 0) return g_leaf_walk.object == object ? &g_leaf_walk.lines : nullptr;
+  if (g_names_walk.nesting != 0) return g_names_walk.object == object ? &g_names_walk.lines : nullptr;
+  return nullptr;
+}
+
+// The last search of the walk under way over `object`, or null outside one.
+LastSearch* WalkSearch(uint32_t object) {
+  if (g_leaf_walk.nesting != 0) return g_leaf_walk.object == object ? &g_leaf_walk.search : nullptr;
+  if (g_names_walk.nesting != 0) return g_names_walk.object == object ? &g_names_walk.search : nullptr;
+  return nullptr;
+}
+
+// The parameter set named `name` (FindRow's row). A walk finds a child by the line that names it and
+// then looks that child's own name up again: the same text, so the same row. Within a walk (the bank
+// does not change during one) a search for the text the last one looked for gives that search's row.
+uint32_t FindParamRow(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t params, uint32_t name) {
+  LastSearch* last = name != 0 ? WalkSearch(object) : nullptr;
+  if (last == nullptr) return FindRow(ctx, base, params, name);
+  std::array<uint8_t, kLineSize> key;
+  uint32_t n = 0;
+  while (n < kLineSize && (key[n] = rex::Load8(base, name + n)) != 0) ++n;
+  if (n == kLineSize) return FindRow(ctx, base, params, name);  // longer than a line: not kept
+  const uint32_t table = L(base, params + tw::kHandle);
+  if (last->length == n + 1 && last->table == table && std::equal(key.begin(), key.begin() + n + 1, last->key.begin())) {
+    return last->row;
+  }
+  const uint32_t row = FindRow(ctx, base, params, name);
+  *last = {table, row, n + 1, key};
+  return row;
+}
+
+// The line getter's answer for line `index` of `text`, the line in `buffer`. A walk takes every line
+// of a set's children in turn, and the getter finds a line from the text's start: n children cost
+// n * n / 2 reads. So within a walk, while the getter stands at its address, the set at each depth
+// goes on from where its last line started (a set's lines are taken at its own depth, the walks
+// below it using the depths below), and n children cost one pass over their text.
+uint32_t GetLine(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t text, uint32_t index, uint32_t buffer) {
+  auto* lines = text != 0 ? WalkLines(object) : nullptr;
+  if (lines == nullptr || !TextGetLineStands()) {
+    return W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {text, index, buffer}));
+  }
+  LineCursor& cursor = (*lines)[std::min(g_depth, kMaxDepth)];
+  const bool onward = cursor.at != 0 && cursor.text == text && cursor.index <= index;
+  uint32_t at = onward ? cursor.at : text;
+  for (uint32_t feeds = onward ? cursor.index : 0; feeds < index; ++at) {
+    const uint8_t c = rex::Load8(base, at);
+    if (c == 0) {
+      rex::Store8(base, buffer, 0);
+      return 0;
+    }
+    if (c == 10) ++feeds;
+  }
+  cursor = {text, index, at};
+  return TextLineAt(base, at, buffer);
 }
 
 // The parameter-set reader's answer for set `row` of `params`, read into `record`. With a walk's
@@ -573,7 +650,7 @@ bool LookupSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, u
     Notify1(ctx, base, tx::kMsgLookupNoTable, name);
     return false;
   }
-  return ReadHead(ctx, base, object, params, FindRow(ctx, base, params, name), record, true, want, head) == 1;
+  return ReadHead(ctx, base, object, params, FindParamRow(ctx, base, object, params, name), record, true, want, head) == 1;
 }
 
 uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t index, uint32_t status) {
@@ -581,7 +658,7 @@ uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row
   ParamRecord r(ctx, base);
   SetHead head;
   if (!ReadSet(ctx, base, object, row, r.at, status, kHeadChildren, &head)) return 0;
-  if (W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {head.children, index, r.line()})) == 0) {
+  if (GetLine(ctx, base, object, head.children, index, r.line()) == 0) {
     SetStatus(base, status, -1);
     rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, tx::kMsgChildLineMissing, row, index});
     return 0;
@@ -599,17 +676,17 @@ void SndBDataObjectParamChildName(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = ChildName(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6));
 }
 
-// Copies the key of line `line` of `text` (the bytes before its first ':', at most 127) into `to`.
-void CopyKey(uint8_t* base, uint32_t text, uint32_t line, uint32_t to) {
-  uint32_t at = text;
-  for (uint32_t feeds = 0; feeds < line; ++at) {
-    const uint8_t c = rex::Load8(base, at);
-    if (c == 0) break;
-    feeds += c == 10;
-  }
+// Copies the key of the line that starts at `at` (the bytes before its first ':', at most 127) into
+// `to`, and answers where the next line starts (the terminator's address after the last line).
+uint32_t CopyKey(uint8_t* base, uint32_t at, uint32_t to) {
   uint32_t n = 0;
   for (uint8_t c; (c = rex::Load8(base, at + n)) != 0 && c != 10 && c != ':';) ++n;
   CopyText(base, to, at, n, kLineSize);
+  uint32_t next = at + n;
+  for (uint8_t c; (c = rex::Load8(base, next)) != 0; ++next) {
+    if (c == 10) return next + 1;
+  }
+  return next;
 }
 
 // CollectNames(object, name, array of 128-byte entries, capacity in entries, count, status) -> count.
@@ -647,8 +724,8 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
   }
   const uint32_t list = head.list, children = head.children, kind = head.kind;
   const uint32_t lines = list != 0 ? W(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBStrCountLines, {list})) : 0;
-  for (uint32_t i = 0; i < lines; ++i) {
-    CopyKey(base, list, i, r.line());
+  for (uint32_t i = 0, at = list; i < lines; ++i) {
+    at = CopyKey(base, at, r.line());
     bool known = false;
     for (uint32_t j = 0; j < count && !known; ++j) known = SameText(base, array + kLineSize * j, r.line());
     if (known) continue;
@@ -662,7 +739,7 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
   }
   if (kind == 1) {
     for (uint32_t j = 0, n = LineFeeds(base, children); j < n; ++j) {
-      if (W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {children, j, r.line()})) == 0) continue;
+      if (GetLine(ctx, base, object, children, j, r.line()) == 0) continue;
       count = W(rex::CallVirtual(ctx, base, object, op::kParamCollectNames, {r.line(), array, capacity, count, status}));
     }
   }

@@ -321,7 +321,20 @@ void SndBTextGetLine(PPCContext& ctx, uint8_t* base) {
     if (c == 0) return;
     if (c == 10) ++feeds;
   }
-  if (rex::Load8(base, at) == 0) return;
+  ctx.r3 = TextLineAt(base, at, buffer);
+}
+
+constexpr rex::OwnFunction kOwnSetReader[] = {{ma::kSndBReadParamSet, &SndBReadParamSet}};
+constexpr rex::OwnFunction kOwnGetLine[] = {{ma::kSndBTextGetLine, &SndBTextGetLine}};
+
+}  // namespace
+
+bool ParamSetReaderStands() { return rex::OwnFunctionsStand<kOwnSetReader>(); }
+bool TextGetLineStands() { return rex::OwnFunctionsStand<kOwnGetLine>(); }
+
+uint32_t TextLineAt(uint8_t* base, uint32_t at, uint32_t buffer) {
+  rex::Store8(base, buffer, 0);
+  if (rex::Load8(base, at) == 0) return 0;
   uint32_t n = 0;
   while (n < kLineSize - 1) {
     const uint8_t c = rex::Load8(base, at + n);
@@ -329,14 +342,8 @@ void SndBTextGetLine(PPCContext& ctx, uint8_t* base) {
     ++n;
   }
   CopyText(base, buffer, at, n, kLineSize);
-  ctx.r3 = 1;
+  return 1;
 }
-
-constexpr rex::OwnFunction kOwnSetReader[] = {{ma::kSndBReadParamSet, &SndBReadParamSet}};
-
-}  // namespace
-
-bool ParamSetReaderStands() { return rex::OwnFunctionsStand<kOwnSetReader>(); }
 
 float ParamSetLevel(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field) {
   return LevelValue(ctx, base, table, row, field);

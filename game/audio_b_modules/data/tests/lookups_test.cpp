@@ -302,6 +302,14 @@ class SharedChildrenTest : public LookupTest {
     sets_.push_back({"fan12", 0, 0, "", "f12:1\n"});
     sets_.push_back({"top", 1, 1, "fan0\nfan1\nfan0\n", "t:1\n"});  // reaches fan1 at two depths
     sets_.push_back({"twin", 1, 0, "twin\ntwin\n", "t:2\n"});
+    // Many children and names, taken line after line: fan10 has 4 leaves, fan11 2, fan12 1.
+    std::string wide_children, wide_names;
+    for (int i = 0; i < 600; ++i) {
+      wide_children += "fan" + std::to_string(10 + i % 3) + "\n";
+      wide_names += "w" + std::to_string(i % 7) + ":" + std::to_string(i) + "\n";
+    }
+    sets_.push_back({"wide", 1, 0, wide_children, wide_names});
+    sets_.push_back({"widemax", 1, 1, "fan12\n" + wide_children + "\nfan10\n", "m:1"});
     for (const Set& set : sets_) texts_.push_back({Text(set.name), Text(set.children), Text(set.names)});
     const uint32_t n = uint32_t(sets_.size());
     object_ = Create();
@@ -319,7 +327,7 @@ class SharedChildrenTest : public LookupTest {
       rex::Store32(b, record + param_set::kChildText, texts_[row][1]);
       rex::Store32(b, record + param_set::kNameList, texts_[row][2]);
     });
-    FakeAt(audio_b_base::addr::kSndBUtfFindRowByString).Does([this](PPCContext& c, uint8_t* b) {
+    finds_ = &FakeAt(audio_b_base::addr::kSndBUtfFindRowByString).Does([this](PPCContext& c, uint8_t* b) {
       c.r3 = Row(rex::LoadString(b, uint32_t(c.r5), 256));
     });
   }
@@ -338,6 +346,7 @@ class SharedChildrenTest : public LookupTest {
   std::vector<std::array<uint32_t, 3>> texts_;
   uint32_t object_ = 0, params_ = 0;
   const rex::testing::Fake* reads_ = nullptr;
+  const rex::testing::Fake* finds_ = nullptr;
 };
 
 TEST_F(SharedChildrenTest, LeafCountsWalkEachSetOncePerDepth) {
@@ -398,6 +407,82 @@ TEST_F(SharedChildrenTest, CollectedNamesWalkEachSetOncePerDepth) {
     EXPECT_EQ(NoticeCount(), q.notices);
     EXPECT_LT(reads_->count() - before, 100u);
   }
+}
+
+// A walk finds a child by the line naming it, then looks the child's own name up: that second search,
+// and a search for the next line naming the same child, give the row of the one before.
+TEST_F(SharedChildrenTest, AWalkSearchesForAChildOnceWhereItsNameFollowsItsLine) {
+  struct Walk {
+    const char* set;
+    uint32_t leaves;
+    size_t searches;
+  };
+  // fan11 names fan12 twice; fan10 names fan11 twice (whose count the second time is the first's).
+  for (const Walk& w : {Walk{"fan11", 2, 1}, Walk{"fan10", 4, 3}}) {
+    SCOPED_TRACE(w.set);
+    const size_t before = finds_->count();
+    EXPECT_EQ(V(object_, op::kParamLeafCount, {Row(w.set), status_}), w.leaves);
+    EXPECT_EQ(SStatus(), 0);
+    EXPECT_EQ(finds_->count() - before, w.searches);
+  }
+  // Outside a walk every search is made.
+  const size_t before = finds_->count();
+  EXPECT_EQ(V(object_, op::kFindParamSet, {Text("fan12"), status_}), Row("fan12"));
+  EXPECT_EQ(V(object_, op::kFindParamSet, {Text("fan12"), status_}), Row("fan12"));
+  EXPECT_EQ(finds_->count() - before, 2u);
+}
+
+// A walk takes a set's lines one after the other, going on from where the last one started while
+// the line getter stands at its address: its answers are those the getter gives, line by line from
+// the text's start, when a hook stands there instead.
+TEST_F(SharedChildrenTest, WideSetsAnswerAsTheLineGetterGivesTheirLines) {
+  const uint32_t array = Alloc(kLineSize * 16);
+  struct Answers {
+    uint32_t leaves;
+    int32_t leaf_status;
+    std::vector<std::string> names;
+    int32_t names_status;
+    size_t notices;
+    bool operator==(const Answers&) const = default;
+  };
+  auto answers = [&](const char* set, uint32_t capacity) {
+    ClearNotes();
+    Answers a{};
+    a.leaves = uint32_t(V(object_, op::kParamLeafCount, {Row(set), status_}));
+    a.leaf_status = SStatus();
+    const uint32_t count = V(object_, op::kParamCollectNames, {Text(set), array, capacity, 0, status_});
+    for (uint32_t i = 0; i < count; ++i) a.names.push_back(rex::LoadString(base(), array + kLineSize * i, kLineSize));
+    a.names_status = SStatus();
+    a.notices = NoticeCount();
+    return a;
+  };
+  const std::vector<std::string> wide_names = {"w0", "w1", "w2", "w3", "w4", "w5", "w6", "f1", "f2", "f12"};
+  struct Case {
+    const char* set;
+    uint32_t capacity;
+    Answers expected;
+  };
+  const Case cases[] = {
+      {"wide", 16, {200 * (4 + 2 + 1), 0, wide_names, 0, 0}},
+      // Names past the capacity are refused.
+      {"wide", 8, {1400, 0, {wide_names.begin(), wide_names.begin() + 8}, -1, 0}},
+      // The empty line before the last child stops the count, and names no set to collect from.
+      {"widemax", 16, {0, -1, {"m", "f12", "f1", "f2"}, -1, 0}},
+  };
+  std::vector<Answers> direct;
+  for (const Case& c : cases) direct.push_back(answers(c.set, c.capacity));
+  const rex::runtime::GuestFunction getter = dispatcher().Lookup(ma::kSndBTextGetLine);
+  const rex::testing::Fake& lines = FakeAt(ma::kSndBTextGetLine).Does([getter](PPCContext& c, uint8_t* b) { getter(c, b); });
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].set) + " into " + std::to_string(cases[i].capacity));
+    const Answers through = answers(cases[i].set, cases[i].capacity);
+    EXPECT_EQ(direct[i], through);
+    EXPECT_EQ(direct[i].leaves, cases[i].expected.leaves);
+    EXPECT_EQ(direct[i].leaf_status, cases[i].expected.leaf_status);
+    EXPECT_EQ(direct[i].names, cases[i].expected.names);
+    EXPECT_EQ(direct[i].names_status, cases[i].expected.names_status);
+  }
+  EXPECT_GE(lines.count(), 1200u) << "the second round took its lines through the getter";
 }
 
 }  // namespace
