@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "files_internal.h"
+#include "files/files_internal.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
 #include "guest/online.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "files_internal.h"
+#include "files/files_internal.h"
 #include "guest/imports.h"
 #include "guest/variadic.h"
 #include "rex/atomic_word.h"
