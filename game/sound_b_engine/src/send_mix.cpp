@@ -1,6 +1,6 @@
 // Send mixing: one block of a send's source added into a bus through the send's master gain, its 8 x 8
 // matrix and its eight extra gains, every changed gain ramped linearly across the block; the ramped
-// multiply-add kernel; the output layout rows; the library's empty trace hook.
+// multiply-add kernel.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -22,45 +22,6 @@ namespace game::sound_b_engine {
 namespace ba = ::game::audio_b_base::addr;
 namespace ma = ::game::audio_b_modules::addr;
 namespace pa = ::game::sound_b_processing::addr;
-
-void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t size) {
-  const uint32_t object = uint32_t(ctx.r3);
-  const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, object + node::kClass, node_class);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {object});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
-  ctx.r3 = object;
-}
-
-// The whole record in three stores on hosts with AVX2: buffer k < channels at buffers + k x 512, the
-// rest of the sixteen 0; the counts, the rate; the written flags 0.
-__attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples,
-                                                      float rate) {
-  static_assert(cs::kBuffers == 0 && cs::kBufferCount == 64 && cs::kChannelCount == 68 && cs::kSampleCount == 72 &&
-                cs::kSingle76 == 76 && cs::kPresence == 80 && cs::kSize == 96);
-  const __m256i swap = rex::BE32SwapMask();
-  const __m256i count = _mm256_set1_epi32(int32_t(channels));
-  for (uint32_t half = 0; half < 2; ++half) {
-    const __m256i k = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(8 * half)));
-    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(int32_t(buffers)), _mm256_slli_epi32(k, 9));
-    const __m256i word = _mm256_and_si256(at, _mm256_cmpgt_epi32(count, k));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 32 * half), _mm256_shuffle_epi8(word, swap));
-  }
-  const __m256i tail = _mm256_setr_epi32(int32_t(channels), 0, int32_t(samples), std::bit_cast<int32_t>(rate), 0, 0, 0, 0);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 64), _mm256_shuffle_epi8(tail, swap));
-}
-
-// The same one word at a time.
-void BuildRequestPlain(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples, float rate) {
-  std::memset(r, 0, cs::kSize);
-  for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
-  rex::StoreBE32(r + cs::kBufferCount, channels);
-  rex::StoreBE32(r + cs::kChannelCount, 0);
-  rex::StoreBE32(r + cs::kSampleCount, samples);
-  rex::StoreBE32(r + cs::kSingle76, std::bit_cast<uint32_t>(rate));
-}
-
-const bool kWideRequest = __builtin_cpu_supports("avx2");
 
 namespace {
 
@@ -615,34 +576,9 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   ForgetRequest(base, request);
 }
 
-namespace {
-
-// SndBOutputLayoutRow (r3 layout from 1, r4 row out, r5 variant 0 or 1): copies the table's row
-// (layout - 1) * 2 + variant. A layout or variant outside the table gives a row that names no input
-// channel (0xFF in every byte) and a notice, instead of a read past the table.
-void SndBOutputLayoutRow(PPCContext& ctx, uint8_t* base) {
-  const uint32_t layout = uint32_t(ctx.r3);
-  const uint32_t row = uint32_t(ctx.r4);
-  const uint32_t variant = uint32_t(ctx.r5) & 0xFF;
-  if (layout < 1 || layout > addr::kLayoutCount || variant > 1) {
-    rex::FillGuest(base, row, 0xFF, 8);
-    rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, addr::kMsgLayoutRange, layout, variant});
-    return;
-  }
-  const uint32_t from = addr::kOutputLayoutTable + 8 * ((layout - 1) * 2 + variant);
-  for (uint32_t i = 0; i < 8; ++i) rex::Store8(base, row + i, rex::Load8(base, from + i));
-}
-
-// SndNoOp (any arguments): the library's trace hook; nothing happens.
-void SndNoOp(PPCContext&, uint8_t*) {}
-
-}  // namespace
-
 // The send mix runs the ramp routine's body itself while the routine stands at its address (see
 // Ramps); a hook or a test's fake there takes every ramp of the send mix as well.
 REX_GUEST_FUNCTION(addr::kSndBMixRamp, SndBMixRamp)
 REX_GUEST_FUNCTION(addr::kSndBSendMix, SndBSendMix)
-REX_GUEST_FUNCTION(addr::kSndBOutputLayoutRow, SndBOutputLayoutRow)
-REX_GUEST_FUNCTION(addr::kSndNoOp, SndNoOp)
 
 }  // namespace game::sound_b_engine

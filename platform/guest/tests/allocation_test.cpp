@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/top_level/addresses.h"
+#include "test_operators.h"
 #include "guest/allocation.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
@@ -279,7 +279,7 @@ TEST_F(DefaultHeapTest, BlocksFreedTogetherComeBackAsWhenFreedOneAfterAnother) {
   rex::runtime::SetCurrentDispatcher(&dispatcher());
   ASSERT_EQ(together.size(), each.size());
   EXPECT_TRUE(together == each);
-  FakeAt(game::top_level::addr::kOperatorDelete);
+  FakeAt(guest_tests::kTestOperatorDelete);
   EXPECT_FALSE(DefaultHeapServesDelete());
 }
 
@@ -295,8 +295,8 @@ TEST_F(DefaultHeapTest, GuestNewAndDeleteKeepTheCallersRegistersAndHonourAReplac
   EXPECT_EQ(ctx.r4, 0x2222u);
   EXPECT_EQ(GuestNew(ctx, base(), 40), block);  // the freed block came back
 
-  FakeAt(game::top_level::addr::kOperatorNew).Returns(0x40001230u);
-  auto& deleted = FakeAt(game::top_level::addr::kOperatorDelete);
+  FakeAt(guest_tests::kTestOperatorNew).Returns(0x40001230u);
+  auto& deleted = FakeAt(guest_tests::kTestOperatorDelete);
   EXPECT_EQ(GuestNew(ctx, base(), 40), 0x40001230u);
   GuestDelete(ctx, base(), 0x40001230u);
   EXPECT_EQ(deleted.count(), 1u);
@@ -306,10 +306,9 @@ TEST_F(DefaultHeapTest, GuestNewAndDeleteKeepTheCallersRegistersAndHonourAReplac
 // A replacement at one of the two operators leaves the other one's calls with the default heap, also
 // right after both took the common path, and the default one put back is used again.
 TEST_F(DefaultHeapTest, AReplacementAtOneOperatorLeavesTheOtherOnTheDefaultHeap) {
-  namespace addr = game::top_level::addr;
   GuestDelete(ctx, base(), GuestNew(ctx, base(), 24));  // both stand
-  const rex::runtime::GuestFunction default_delete = dispatcher().Lookup(addr::kOperatorDelete);
-  auto& deleted = FakeAt(addr::kOperatorDelete);
+  const rex::runtime::GuestFunction default_delete = dispatcher().Lookup(guest_tests::kTestOperatorDelete);
+  auto& deleted = FakeAt(guest_tests::kTestOperatorDelete);
   const uint32_t before = DefaultHeapLiveBlocks();
   const uint32_t block = GuestNew(ctx, base(), 24);
   EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
@@ -317,8 +316,8 @@ TEST_F(DefaultHeapTest, AReplacementAtOneOperatorLeavesTheOtherOnTheDefaultHeap)
   EXPECT_EQ(deleted.count(), 1u);
   EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
 
-  dispatcher().SetFunction(addr::kOperatorDelete, default_delete);
-  auto& made = FakeAt(addr::kOperatorNew).Returns(0x40001230u);
+  dispatcher().SetFunction(guest_tests::kTestOperatorDelete, default_delete);
+  auto& made = FakeAt(guest_tests::kTestOperatorNew).Returns(0x40001230u);
   EXPECT_EQ(GuestNew(ctx, base(), 24), 0x40001230u);
   EXPECT_EQ(made.count(), 1u);
   GuestDelete(ctx, base(), block);

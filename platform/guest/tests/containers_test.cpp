@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "game/top_level/addresses.h"
+#include "test_operators.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
 #include "guest/exceptions.h"
@@ -31,7 +31,7 @@ class ContainersTest : public GuestTest {
   }
   // Records the size of every OperatorNew while still allocating from the default heap.
   std::vector<uint32_t>& RecordAllocations() {
-    FakeAt(game::top_level::addr::kOperatorNew).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(guest_tests::kTestOperatorNew).Does([this](PPCContext& c, uint8_t*) {
       sizes_.push_back(uint32_t(c.r3));
       c.r3 = DefaultHeapAllocate(uint32_t(c.r3));
     });

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/top_level/addresses.h"
+#include "test_operators.h"
 #include "guest/allocation.h"
 #include "guest/exceptions.h"
 #include "guest/imports.h"
@@ -14,7 +14,7 @@ using rex::testing::GuestTest;
 TEST_F(GuestTest, FailedOperatorNewThrowsTheAllocationFailureObject) {
   const uint64_t r1 = ctx.r1;
   try {
-    Call(game::top_level::addr::kOperatorNew, {0xFFFFFFF0u});
+    Call(guest_tests::kTestOperatorNew, {0xFFFFFFF0u});
     FAIL() << "no throw";
   } catch (const GuestThrow& e) {
     EXPECT_EQ(e.type_name(), "GuestAllocationFailure");
@@ -25,16 +25,16 @@ TEST_F(GuestTest, FailedOperatorNewThrowsTheAllocationFailureObject) {
     EXPECT_STREQ(e.what(), "uncaught GuestAllocationFailure: bad allocation");
   }
   EXPECT_EQ(ctx.r1, r1) << "the thrower's frame is gone";
-  Call(game::top_level::addr::kOperatorNewNoThrow, {0xFFFFFFF0u});
+  Call(guest_tests::kTestOperatorNewNoThrow, {0xFFFFFFF0u});
   EXPECT_EQ(Result(), 0u);
-  Call(game::top_level::addr::kOperatorNew, {40});
+  Call(guest_tests::kTestOperatorNew, {40});
   const uint32_t block = uint32_t(Result());
   EXPECT_NE(block, 0u);
   EXPECT_EQ(block % 16, 0u);
-  Call(game::top_level::addr::kOperatorDelete, {block});
-  Call(game::top_level::addr::kOperatorDelete, {0});
+  Call(guest_tests::kTestOperatorDelete, {block});
+  Call(guest_tests::kTestOperatorDelete, {0});
   EXPECT_TRUE(LogTexts().empty());
-  Call(game::top_level::addr::kOperatorDelete, {block});
+  Call(guest_tests::kTestOperatorDelete, {block});
   EXPECT_TRUE(Logged(fmt::format("free of {:08X}, which the run-time heap did not hand out", block)));
 }
 
@@ -65,7 +65,7 @@ TEST_F(GuestTest, GuestCodeThrowsThroughTheRunTime) {
 }
 
 TEST_F(GuestTest, ReplacedOperatorNewIsWhatTheLibraryCalls) {
-  auto& fake = FakeAt(game::top_level::addr::kOperatorNew).Returns(0x40001230u);
+  auto& fake = FakeAt(guest_tests::kTestOperatorNew).Returns(0x40001230u);
   EXPECT_EQ(GuestNew(ctx, base(), 12), 0x40001230u);
   EXPECT_EQ(fake.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{12, 0}}));
   fake.Returns(0);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/top_level/addresses.h"
+#include "test_operators.h"
 #include "guest/allocation.h"
 #include "guest/exceptions.h"
 #include "guest/imports.h"
@@ -109,7 +109,7 @@ TEST_F(StartupTest, ExitRunsTheSequenceAndEndsTheTitleWithItsCode) {
 TEST_F(StartupTest, UncaughtGuestExceptionEndsTheTitleLoudly) {
   FakeAt(kGameMain).Does([](PPCContext& c, uint8_t* b) {
     c.r3 = 0xFFFFFFF0u;
-    rex::CallGuest(c, b, game::top_level::addr::kOperatorNew);
+    rex::CallGuest(c, b, guest_tests::kTestOperatorNew);
   });
   const TitleEndRecord end = RunTitle(ctx, base(), {"game.exe"});
   EXPECT_EQ(end.kind, TitleEndKind::kBugCheck);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/top_level/addresses.h"
+#include "test_operators.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
 #include "guest/streams.h"
@@ -155,7 +155,7 @@ TEST_F(StreamsTest, InsertingAStreamCopiesWhatItHasLeft) {
 }
 
 TEST_F(StreamsTest, DestructFreesTheText) {
-  auto& heap = UseFakeHeap(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete);
+  auto& heap = UseFakeHeap(guest_tests::kTestOperatorNew, guest_tests::kTestOperatorDelete);
   const uint32_t s = Stream(kModeIn | kModeOut, "longer than the inline room");
   Call(kOStreamPut, {s, '!'});
   EXPECT_FALSE(heap.live_blocks().empty());

@@ -85,4 +85,45 @@ uint32_t KeepImprovedViews(uint8_t* base);
 // Applies the estimated ranks to the attachment-size properties; whether an upload is due.
 bool RankEstimateApply(uint8_t* base);
 
+// What the task's starters and its registry steps share: the task's states, the platform's
+// application and bounds of the calls, the request block and the task's place in the registry.
+namespace go = guest::online;
+namespace rb = request_block;
+
+enum State : uint32_t {
+  kCreate = 0, kJoin = 1, kStart = 2, kReadOwn = 3, kEstimate = 4, kUpload = 5, kWrite = 6, kEnd = 7, kLeave = 8,
+  kDelete = 9, kWait = 10, kAroundUser = 11, kByRank = 12, kFriends = 13, kFriendsRead = 14, kDownload = 15, kOver = 16
+};
+
+// The platform's online application, which the statistics messages go to; session messages go to
+// the session's object.
+constexpr uint32_t kOnlineApp = 0xFB;
+constexpr uint32_t kSessionFlags = 0x706;  // single player, with statistics
+constexpr uint32_t kUserContext = 0x800A;
+constexpr uint32_t kStorageFacility = 1;
+constexpr uint32_t kMaxFriends = 100;
+constexpr uint32_t kWaitUpdates = 60;
+constexpr uint32_t kWaitLimit = 900;
+
+inline uint32_t Block() { return kTask + ot::kRequest; }
+inline void ClearBlock(uint8_t* base) { rex::FillGuest(base, Block(), 0, rb::kSize); }
+inline bool Started(uint32_t status) { return status == 0 || status == rb::kPending; }
+inline bool Registered(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) != 0; }
+inline bool Add(PPCContext& ctx, uint8_t* base, uint32_t name) {
+  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, name}) != 0;
+}
+inline void RequestEnd(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, top_level::addr::kRegistryRequestEnd, {kTask}); }
+
+// Mode 1 reads its view by 0x20 and 0x40 (view 2 otherwise) with the two columns; the request is the
+// first one.
+inline void SetReadSpec(uint8_t* base, uint32_t view, bool columns) {
+  namespace sp = go::stats_spec;
+  SetField(base, ot::kSpecs + sp::kViewId, view);
+  SetField(base, ot::kSpecs + sp::kColumnCount, columns ? 2 : 0);
+  rex::Store16(base, kTask + ot::kSpecs + sp::kColumns, kColumnSecondValue);
+  rex::Store16(base, kTask + ot::kSpecs + sp::kColumns + 2, kColumnAttachmentSize);
+}
+inline uint32_t TimedView(uint32_t flags) { return (flags & 0x20) ? 3 : (flags & 0x40) ? 4 : 2; }
+
+
 }  // namespace game::services::online

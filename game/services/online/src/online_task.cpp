@@ -15,159 +15,12 @@
 namespace game::services::online {
 namespace {
 
-namespace go = guest::online;
-namespace rb = request_block;
-
-enum State : uint32_t {
-  kCreate = 0, kJoin = 1, kStart = 2, kReadOwn = 3, kEstimate = 4, kUpload = 5, kWrite = 6, kEnd = 7, kLeave = 8,
-  kDelete = 9, kWait = 10, kAroundUser = 11, kByRank = 12, kFriends = 13, kFriendsRead = 14, kDownload = 15, kOver = 16
-};
-
-// The platform's online application, which the statistics messages go to; session messages go to
-// the session's object.
-constexpr uint32_t kOnlineApp = 0xFB;
-constexpr uint32_t kSessionFlags = 0x706;  // single player, with statistics
-constexpr uint32_t kUserContext = 0x800A;
-constexpr uint32_t kStorageFacility = 1;
-constexpr uint32_t kMaxFriends = 100;
-constexpr uint32_t kWaitUpdates = 60;
-constexpr uint32_t kWaitLimit = 900;
-
-uint32_t Block() { return kTask + ot::kRequest; }
-void ClearBlock(uint8_t* base) { rex::FillGuest(base, Block(), 0, rb::kSize); }
-bool Started(uint32_t status) { return status == 0 || status == rb::kPending; }
 uint32_t ActiveUser(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, addr::kActiveUserIndex); }
-bool Registered(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) != 0; }
-bool Add(PPCContext& ctx, uint8_t* base, uint32_t name) {
-  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, name}) != 0;
-}
-void RequestEnd(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, top_level::addr::kRegistryRequestEnd, {kTask}); }
-
 void CloseHandleField(PPCContext& ctx, uint8_t* base, uint32_t field) {
   const uint32_t handle = Field(base, field);
   if (handle != kNone) rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
   SetField(base, field, kNone);
 }
-
-// Mode 1 reads its view by 0x20 and 0x40 (view 2 otherwise) with the two columns; the request is the
-// first one.
-void SetReadSpec(uint8_t* base, uint32_t view, bool columns) {
-  namespace sp = go::stats_spec;
-  SetField(base, ot::kSpecs + sp::kViewId, view);
-  SetField(base, ot::kSpecs + sp::kColumnCount, columns ? 2 : 0);
-  rex::Store16(base, kTask + ot::kSpecs + sp::kColumns, kColumnSecondValue);
-  rex::Store16(base, kTask + ot::kSpecs + sp::kColumns + 2, kColumnAttachmentSize);
-}
-uint32_t TimedView(uint32_t flags) { return (flags & 0x20) ? 3 : (flags & 0x40) ? 4 : 2; }
-
-// ---- starters ----
-
-void StartLeaderboardRead(PPCContext& ctx, uint8_t* base) {
-  const uint32_t flags = uint32_t(ctx.r3), rows = uint32_t(ctx.r4);
-  const int32_t start = int32_t(ctx.r5);
-  if (Registered(ctx, base) || (flags & 0xF) == 0) {
-    ReturnBool(ctx, false);
-    return;
-  }
-  uint32_t mode, limit, required, view;
-  bool columns = false;
-  if (flags & 4) {
-    mode = kModeSingle, limit = 0, required = 0x100, view = 1;
-  } else if (flags & 1) {
-    mode = kModeTimed, limit = kTimedRankLimit, required = 0x200, view = TimedView(flags), columns = true;
-  } else if (flags & 2) {
-    mode = kModeScored, limit = 0, required = 0x100, view = (flags & 0x20) ? 6 : (flags & 0x40) ? 7 : 5;
-  } else {
-    ReturnBool(ctx, false);
-    return;
-  }
-  if ((flags & required) == 0) {
-    ReturnBool(ctx, false);
-    return;
-  }
-  SetField(base, ot::kBoardMode, mode);
-  SetField(base, ot::kRankLimit, limit);
-  SetReadSpec(base, view, columns);
-  SetField(base, ot::kRowsRequested, rows);
-  SetField(base, ot::kViewCount, 1);
-  if (flags & 0x20000) {
-    SetField(base, ot::kReadRowStart, 0);
-    SetField(base, ot::kState, kFriends);
-  } else if (start <= 0) {
-    SetField(base, ot::kReadRowStart, (flags & 0x10000) ? 1 : 0);
-    SetField(base, ot::kState, kAroundUser);
-  } else {
-    SetField(base, ot::kReadRowStart, uint32_t(start));
-    SetField(base, ot::kState, kByRank);
-  }
-  ReturnBool(ctx, Add(ctx, base, addr::kOnlineReadName));
-}
-
-// (address of the row's user id, destination, capacity, flags)
-void StartAttachmentDownload(PPCContext& ctx, uint8_t* base) {
-  const uint32_t user = uint32_t(ctx.r3), destination = uint32_t(ctx.r4), capacity = uint32_t(ctx.r5);
-  const uint32_t flags = uint32_t(ctx.r6);
-  if (Registered(ctx, base) || (flags & 0xF) == 0 || (flags & 1) == 0 || (flags & 0x200) == 0 ||
-      !rex::GuestRangePointer(base, user, 8)) {
-    ReturnBool(ctx, false);
-    return;
-  }
-  rex::Store64(base, kTask + ot::kDownloadUser, rex::Load64(base, user));
-  SetField(base, ot::kDownloadDestination, destination);
-  SetField(base, ot::kDownloadCapacity, capacity);
-  SetField(base, ot::kBoardMode, kModeTimed);
-  SetField(base, ot::kRankLimit, kTimedRankLimit);
-  SetReadSpec(base, TimedView(flags), false);
-  SetField(base, ot::kRowsRequested, 0);
-  SetField(base, ot::kState, kDownload);
-  ReturnBool(ctx, Add(ctx, base, addr::kOnlineDownloadName));
-}
-
-// (value words, value count, flags, attachment bytes, attachment length)
-void StartLeaderboardWrite(PPCContext& ctx, uint8_t* base) {
-  const uint32_t values = uint32_t(ctx.r3), count = std::min<uint32_t>(uint32_t(ctx.r4), 4);
-  const uint32_t flags = uint32_t(ctx.r5), bytes = uint32_t(ctx.r6), length = uint32_t(ctx.r7);
-  if (Registered(ctx, base) || (flags & 0xF) == 0 || (flags & 0xF00) == 0 ||
-      (count != 0 && !rex::GuestRangePointer(base, values, 4 * count))) {
-    ReturnBool(ctx, false);
-    return;
-  }
-  uint32_t mode, limit;
-  if (flags & 1) {
-    mode = kModeTimed, limit = kTimedRankLimit;
-  } else if (flags & 2) {
-    mode = kModeScored, limit = 0;
-  } else {
-    mode = kModeSingle, limit = 0;  // flag 4
-  }
-  SetField(base, ot::kBoardMode, mode);
-  SetField(base, ot::kRankLimit, limit);
-  SetField(base, ot::kWriteFlags, flags & 0xFF0);
-  for (uint32_t i = 0; i < count; ++i) SetField(base, ot::kWriteValues + 4 * i, rex::Load32(base, values + 4 * i));
-  SetField(base, ot::kRowsRequested, 0);
-  SetField(base, ot::kAttachmentFlags, flags & 0xF000);
-  rex::CallGuest(ctx, base, addr::kAttachmentPack, {bytes, (flags & 0xF000) ? length : 0});
-  SetField(base, ot::kState, kCreate);
-  ReturnBool(ctx, Add(ctx, base, addr::kOnlineWriteName));
-}
-
-// (success byte out or 0, length out or 0) -> whether the job is over.
-void OnlineServiceTaskPoll(PPCContext& ctx, uint8_t* base) {
-  const uint32_t success = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
-  if (Registered(ctx, base)) {
-    ReturnBool(ctx, false);
-    return;
-  }
-  if (success) rex::Store8(base, success, Byte(base, ot::kSuccess));
-  if (length) rex::Store32(base, length, Field(base, ot::kDownloadedLength));
-  ReturnBool(ctx, true);
-}
-
-void OnlineServiceTaskResults(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = !Registered(ctx, base) && Byte(base, ot::kSuccess) != 0 ? kTask + ot::kResults : 0;
-}
-
-void OnlineServiceTaskCancel(PPCContext& ctx, uint8_t* base) { RequestEnd(ctx, base); }
 
 // ---- registry steps ----
 
@@ -598,12 +451,6 @@ void OnlineServiceTaskExitThunk(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(addr::kStartLeaderboardRead, StartLeaderboardRead)
-REX_GUEST_FUNCTION(addr::kStartAttachmentDownload, StartAttachmentDownload)
-REX_GUEST_FUNCTION(addr::kStartLeaderboardWrite, StartLeaderboardWrite)
-REX_GUEST_FUNCTION(addr::kOnlineServiceTaskPoll, OnlineServiceTaskPoll)
-REX_GUEST_FUNCTION(addr::kOnlineServiceTaskResults, OnlineServiceTaskResults)
-REX_GUEST_FUNCTION(addr::kOnlineServiceTaskCancel, OnlineServiceTaskCancel)
 REX_GUEST_FUNCTION(addr::kOnlineServiceTaskBegin, OnlineServiceTaskBegin)
 REX_GUEST_FUNCTION(addr::kOnlineServiceTaskUpdate, OnlineServiceTaskUpdate)
 REX_GUEST_FUNCTION(addr::kOnlineServiceTaskEnd, OnlineServiceTaskEnd)

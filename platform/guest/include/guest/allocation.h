@@ -1,8 +1,8 @@
 #pragma once
 // Allocation of the guest standard library: every container, string and node comes from the game's
 // OperatorNew and goes back through OperatorDelete, called through the dispatcher at the addresses
-// the game's top level names. Until the game's own functions stand there, a default stand-in (a
-// small heap of its own) serves them.
+// the game names with NameAllocatorOperators. Until the game's own functions stand there, the default
+// operators below (over a small heap of their own), which the game puts there as stand-ins, serve them.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,17 @@
 #include "rex/ppc_context.h"
 
 namespace guest {
+
+// Where the game's OperatorNew and OperatorDelete stand; named once, at static initialisation, by
+// the module that owns those addresses.
+void NameAllocatorOperators(uint32_t new_address, uint32_t delete_address);
+
+// The default operators over the default heap: OperatorNew(size) -> block (throws
+// GuestAllocationFailure when the heap has none), OperatorNewNoThrow(size) -> block or 0,
+// OperatorDelete(block) (0 does nothing).
+void OperatorNew(PPCContext& ctx, uint8_t* base);
+void OperatorNewNoThrow(PPCContext& ctx, uint8_t* base);
+void OperatorDelete(PPCContext& ctx, uint8_t* base);
 
 // OperatorNew(size): never returns 0 (it throws GuestAllocationFailure instead).
 uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size);

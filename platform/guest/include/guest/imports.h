@@ -227,7 +227,7 @@ constexpr uint32_t kExceptionDestructor = 0x8F003008u;  // object, flags -> obje
 constexpr uint32_t kExceptionWhat = 0x8F00300Cu;        // object -> message address (vtable slot 1)
 
 // Users, notifications, region and language, network start-up and the system's in-process queries
-// (src/xam.cpp answers them from rex::system::XamState).
+// (src/system/xam.cpp answers them from rex::system::XamState).
 constexpr uint32_t kXamUserGetSigninState = 0x8F00C000u;    // user -> 0 signed out, 1 locally, 2 online
 constexpr uint32_t kXamUserCheckPrivilege = 0x8F00C004u;    // user, privilege, result out (u32) -> status
 constexpr uint32_t kXamUserAreUsersFriends = 0x8F00C008u;   // user, ids (u64 each), count, answer out (u32), request -> status
@@ -246,10 +246,10 @@ constexpr uint32_t kOnlineStateQuery = 0x8F00C038u;         // value out (u32) -
 constexpr uint32_t kMediaPlayerStateQuery = 0x8F00C03Cu;    // state out (u32: 0 idle, 1 playing, 2 paused) -> status
 constexpr uint32_t kSystemExport2815 = 0x8F00C040u;         // 1, member list (3848 bytes) -> status (0x80004001: missing)
 // The network library's random source: (buffer, byte count) -> 0 when the buffer was filled, else
-// an error code (src/net_random.cpp; KV_NET_RANDOM_FAIL makes it fail).
+// an error code (src/net/net_random.cpp; KV_NET_RANDOM_FAIL makes it fail).
 constexpr uint32_t kNetXNetRandom = 0x8F00C084u;
 
-// ---- Online play's network and string services (src/net_standins.cpp) ----
+// ---- Online play's network and string services (src/net/net_standins.cpp) ----
 // Secure-network address translation: (address block, session identifier, address out) -> 0 on
 // success; without a secure network here it fails.
 constexpr uint32_t kNetXNetXnAddrToInAddr = 0x8F009000u;
@@ -278,7 +278,7 @@ constexpr uint32_t kNetErrorFacility = 0x80070000u;     // a positive socket err
 constexpr uint32_t kNetXNetGetTitleXnAddr = 0x8F009030u;
 // (flags, event, result pointer out) -> 0: a one-entry probe result of the matchmaking service
 constexpr uint32_t kNetXNetQosServiceLookup = 0x8F009034u;
-// Link probes, answered and sent on the network service thread (src/net_probes.cpp).
+// Link probes, answered and sent on the network service thread (src/net/net_probes.cpp).
 // (session identifier (8 bytes), data, data size, bits per second, flags) -> 0: flags 0x01 answer
 // probes for the session, 0x02 stop answering, 0x10 forget it; 0x04 and 0x08 (data, rate) are accepted.
 constexpr uint32_t kNetXNetQosListen = 0x8F009038u;
@@ -287,7 +287,7 @@ constexpr uint32_t kNetXNetQosListen = 0x8F009038u;
 // entries that the service thread fills (arguments 8 to 11 on the guest stack).
 constexpr uint32_t kNetXNetQosLookup = 0x8F00903Cu;
 
-// The network messaging library (src/msglib.cpp, guest/msglib.h): connections on host TCP between
+// The network messaging library (src/msglib/msglib.cpp, guest/msglib.h): connections on host TCP between
 // network contexts, guest port 1001 at host port base + 1001. Results 0 or negative unless noted.
 constexpr uint32_t kMsgLibCreate = 0x8F009100u;           // open parameters {u32 0, u16 port}, 0, handle out
 constexpr uint32_t kMsgLibRelease = 0x8F009104u;          // instance or connection (0: 0x807A1009)
@@ -303,10 +303,10 @@ constexpr uint32_t kMsgLibClose = 0x8F009124u;            // connection -> 0
 constexpr uint32_t kMsgLibSetFlag = 0x8F009128u;          // instance, value: the instance takes requests
 constexpr uint32_t kMsgLibNullObject = 0x807A1009u;       // MsgLibRelease of a null object
 // The synchronous user-context setting: (user, context id, value) -> 0; a created session carries
-// its user's contexts (src/sessions.cpp).
+// its user's contexts (src/net/sessions.cpp).
 constexpr uint32_t kUserContextSet = 0x8F009180u;
 
-// ---- The session service (src/sessions.cpp, guest/sessions.h) ----
+// ---- The session service (src/net/sessions.cpp and session_requests.cpp, guest/sessions.h) ----
 // Requests with a block answer 997 (the block completes on the service thread), without one their
 // status; a failure also sets the calling thread's last error, which kOverlappedExtendedError with
 // block 0 returns. kSessionCreate (below) is the create request. Session handles close with
@@ -588,7 +588,7 @@ constexpr uint32_t kXGetModuleSection = 0x8F00F804u;  // module, name, data out,
 
 namespace guest {
 
-// ---- Saved content (src/content.cpp, guest/content.h) ----
+// ---- Saved content (src/system/content.cpp, guest/content.h) ----
 // Requests on a request block answer 997 and are finished before the call returns.
 constexpr uint32_t kXamShowDeviceSelectorUI = 0x8F00C060u;     // user, type, flags, bytes needed (u64), device out, block -> 997
 constexpr uint32_t kXamContentGetDeviceData = 0x8F00C064u;     // device, device data out (80 bytes) -> status
@@ -605,7 +605,7 @@ constexpr uint32_t kXamContentSetThumbnail = 0x8F00C080u;      // user, content 
 
 namespace guest {
 
-// ---- The online statistics service (src/online.cpp, guest/online.h) ----
+// ---- The online statistics service (src/net/online*.cpp, guest/online.h) ----
 // No run has the service: every call logs and fails. Requests on a request block answer 997.
 // flags, user, public slots, private slots, nonce out (u64), session information out (60 bytes), block, handle out -> status
 // (the body behind the hook at kSessionCreate)

@@ -20,7 +20,7 @@
 #include "guest/files.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
-#include "online_internal.h"
+#include "net/online_internal.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

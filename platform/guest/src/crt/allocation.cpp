@@ -1,7 +1,5 @@
 #include "guest/allocation.h"
 
-#include "game/top_level/addresses.h"
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -480,18 +478,6 @@ HeapRef Heap() {
   return current ? last.owned : nullptr;
 }
 
-// The game's own operators, over the default heap until the top level's allocator stands at their
-// addresses.
-void OperatorNew(PPCContext& ctx, uint8_t* base) {
-  const uint32_t block = DefaultHeapAllocate(uint32_t(ctx.r3));
-  if (!block) ThrowAllocationFailure(ctx, base);
-  ctx.r3 = block;
-}
-void OperatorNewNoThrow(PPCContext& ctx, uint8_t*) { ctx.r3 = DefaultHeapAllocate(uint32_t(ctx.r3)); }
-void OperatorDelete(PPCContext& ctx, uint8_t*) {
-  if (uint32_t(ctx.r3)) DefaultHeapFree(uint32_t(ctx.r3));
-}
-
 // ---- the process heap: one heap with a fixed handle over the default heap ----
 constexpr uint32_t kProcessHeapHandle = 0x00DE0001u;
 constexpr uint32_t kHeapZeroMemory = 8;
@@ -557,30 +543,44 @@ uint32_t DefaultHeapLiveBlocks() {
   return h.heap->LiveCount();
 }
 
+// The game's own operators, over the default heap until the game's allocator stands at their
+// addresses.
+void OperatorNew(PPCContext& ctx, uint8_t* base) {
+  const uint32_t block = DefaultHeapAllocate(uint32_t(ctx.r3));
+  if (!block) ThrowAllocationFailure(ctx, base);
+  ctx.r3 = block;
+}
+void OperatorNewNoThrow(PPCContext& ctx, uint8_t*) { ctx.r3 = DefaultHeapAllocate(uint32_t(ctx.r3)); }
+void OperatorDelete(PPCContext& ctx, uint8_t*) {
+  if (uint32_t(ctx.r3)) DefaultHeapFree(uint32_t(ctx.r3));
+}
+
 namespace {
+// Where the game's operator new and delete stand, as the game named them at start (0 until then: no
+// function stands there, and a call through either fails loudly). While both default operators stand
+// at their addresses, the common cases ask the heap directly; a hook or fake put at either address
+// moves the dispatcher's stamp, and the next call looks again.
+constinit rex::OwnFunction g_default_operators[] = {{0, &OperatorNew}, {0, &OperatorDelete}};
+uint32_t OperatorNewAddress() { return g_default_operators[0].address; }
+uint32_t OperatorDeleteAddress() { return g_default_operators[1].address; }
+
 // The full calls, off the common path (their copy of the caller's context needs a large frame).
 [[gnu::noinline]] uint32_t GuestNewThroughCall(PPCContext& ctx, uint8_t* base, uint32_t size) {
   PPCContext c = ctx;  // the caller's registers stay as they are
-  const uint32_t block = uint32_t(rex::CallGuest(c, base, game::top_level::addr::kOperatorNew, {size}));
+  const uint32_t block = uint32_t(rex::CallGuest(c, base, OperatorNewAddress(), {size}));
   if (!block) ThrowAllocationFailure(ctx, base);  // a replaced OperatorNew must not hand out 0
   return block;
 }
 [[gnu::noinline]] void GuestDeleteThroughCall(PPCContext& ctx, uint8_t* base, uint32_t block) {
   PPCContext c = ctx;
-  rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
+  rex::CallGuest(c, base, OperatorDeleteAddress(), {block});
 }
 
-// While both default operators stand at their addresses, the common cases ask the heap directly; a
-// hook or fake put at either address moves the dispatcher's stamp, and the next call looks again.
-constexpr rex::OwnFunction kDefaultOperators[] = {{game::top_level::addr::kOperatorNew, &OperatorNew},
-                                                  {game::top_level::addr::kOperatorDelete, &OperatorDelete}};
-bool DefaultOperatorsStood() { return rex::OwnFunctionsStood<kDefaultOperators>(); }
-bool DefaultOperatorsStand() { return rex::OwnFunctionsStand<kDefaultOperators>(); }
-bool OperatorNewStands() {
-  return rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew;
-}
+bool DefaultOperatorsStood() { return rex::OwnFunctionsStood<g_default_operators>(); }
+bool DefaultOperatorsStand() { return rex::OwnFunctionsStand<g_default_operators>(); }
+bool OperatorNewStands() { return rex::runtime::CurrentDispatcher()->Lookup(OperatorNewAddress()) == &OperatorNew; }
 bool OperatorDeleteStands() {
-  return rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete;
+  return rex::runtime::CurrentDispatcher()->Lookup(OperatorDeleteAddress()) == &OperatorDelete;
 }
 
 // Everything but the owner's common case, out of line so that the common case runs in scratch
@@ -609,6 +609,11 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
   return GuestNewGeneral(ctx, base, size);
 }
 
+void NameAllocatorOperators(uint32_t new_address, uint32_t delete_address) {
+  g_default_operators[0].address = new_address;
+  g_default_operators[1].address = delete_address;
+}
+
 bool DefaultHeapServesDelete() { return DefaultOperatorsStand() || OperatorDeleteStands(); }
 
 void DefaultHeapFreeEach(const uint32_t* blocks, size_t count) {
@@ -629,11 +634,6 @@ void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
 
 }  // namespace guest
 
-// While both of these two stand at their addresses (the dispatcher's stamp still the one they were
-// found under), GuestNew and GuestDelete ask the default heap directly instead of calling them.
-REX_GUEST_STANDIN(game::top_level::addr::kOperatorNew, guest::OperatorNew)
-REX_GUEST_STANDIN(game::top_level::addr::kOperatorNewNoThrow, guest::OperatorNewNoThrow)
-REX_GUEST_STANDIN(game::top_level::addr::kOperatorDelete, guest::OperatorDelete)
 REX_GUEST_STANDIN(guest::kProcessHeapGet, guest::ProcessHeapGet)
 REX_GUEST_STANDIN(guest::kProcessHeapAllocate, guest::ProcessHeapAllocate)
 REX_GUEST_STANDIN(guest::kProcessHeapFree, guest::ProcessHeapFree)

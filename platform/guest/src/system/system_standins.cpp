@@ -1,7 +1,7 @@
 // The platform's system routines inside the image that the hooks wrap: input, voice,
 // platform information, hashing, the XMA decoder and two stream routines of the C run time.
-// (Network start-up and sign-in answer from the users' state: src/xam.cpp; the message box is
-// src/system_ui.cpp; the audio driver is src/audio_driver.cpp; sessions are src/online.cpp.)
+// (Network start-up and sign-in answer from the users' state: src/system/xam.cpp; the message box is
+// src/system/system_ui.cpp; the audio driver is src/audio/audio_driver.cpp; sessions are src/net/online.cpp.)
 
 #include "guest/imports.h"
 #include "returning_standin.h"

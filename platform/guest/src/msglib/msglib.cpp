@@ -17,7 +17,7 @@
 #include "guest/allocation.h"
 #include "guest/imports.h"
 #include "guest/msglib_engine.h"
-#include "net_internal.h"
+#include "net/net_internal.h"
 #include "rex/chrono.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
-#include "files_internal.h"
-#include "sessions_internal.h"
+#include "files/files_internal.h"
+#include "net/sessions_internal.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
 #include "rex/function_table.h"
@@ -20,7 +20,7 @@
 #include "rex/guest_range.h"
 #include "rex/input.h"
 #include "rex/kernel.h"
-#include "system_ui_internal.h"
+#include "system/system_ui_internal.h"
 
 namespace guest {
 namespace {

@@ -1,0 +1,132 @@
+// The online service task's starters: a leaderboard read, an attachment download and a leaderboard
+// write each fill the task's record and add the task to the registry; the caller polls for the end,
+// takes the results and may cancel (online_task.cpp runs the task's steps).
+#include <cstdint>
+
+#include "game/top_level/addresses.h"
+#include "online_internal.h"
+#include "rex/function_table.h"
+#include "rex/guest_range.h"
+
+namespace game::services::online {
+namespace {
+
+// ---- starters ----
+
+void StartLeaderboardRead(PPCContext& ctx, uint8_t* base) {
+  const uint32_t flags = uint32_t(ctx.r3), rows = uint32_t(ctx.r4);
+  const int32_t start = int32_t(ctx.r5);
+  if (Registered(ctx, base) || (flags & 0xF) == 0) {
+    ReturnBool(ctx, false);
+    return;
+  }
+  uint32_t mode, limit, required, view;
+  bool columns = false;
+  if (flags & 4) {
+    mode = kModeSingle, limit = 0, required = 0x100, view = 1;
+  } else if (flags & 1) {
+    mode = kModeTimed, limit = kTimedRankLimit, required = 0x200, view = TimedView(flags), columns = true;
+  } else if (flags & 2) {
+    mode = kModeScored, limit = 0, required = 0x100, view = (flags & 0x20) ? 6 : (flags & 0x40) ? 7 : 5;
+  } else {
+    ReturnBool(ctx, false);
+    return;
+  }
+  if ((flags & required) == 0) {
+    ReturnBool(ctx, false);
+    return;
+  }
+  SetField(base, ot::kBoardMode, mode);
+  SetField(base, ot::kRankLimit, limit);
+  SetReadSpec(base, view, columns);
+  SetField(base, ot::kRowsRequested, rows);
+  SetField(base, ot::kViewCount, 1);
+  if (flags & 0x20000) {
+    SetField(base, ot::kReadRowStart, 0);
+    SetField(base, ot::kState, kFriends);
+  } else if (start <= 0) {
+    SetField(base, ot::kReadRowStart, (flags & 0x10000) ? 1 : 0);
+    SetField(base, ot::kState, kAroundUser);
+  } else {
+    SetField(base, ot::kReadRowStart, uint32_t(start));
+    SetField(base, ot::kState, kByRank);
+  }
+  ReturnBool(ctx, Add(ctx, base, addr::kOnlineReadName));
+}
+
+// (address of the row's user id, destination, capacity, flags)
+void StartAttachmentDownload(PPCContext& ctx, uint8_t* base) {
+  const uint32_t user = uint32_t(ctx.r3), destination = uint32_t(ctx.r4), capacity = uint32_t(ctx.r5);
+  const uint32_t flags = uint32_t(ctx.r6);
+  if (Registered(ctx, base) || (flags & 0xF) == 0 || (flags & 1) == 0 || (flags & 0x200) == 0 ||
+      !rex::GuestRangePointer(base, user, 8)) {
+    ReturnBool(ctx, false);
+    return;
+  }
+  rex::Store64(base, kTask + ot::kDownloadUser, rex::Load64(base, user));
+  SetField(base, ot::kDownloadDestination, destination);
+  SetField(base, ot::kDownloadCapacity, capacity);
+  SetField(base, ot::kBoardMode, kModeTimed);
+  SetField(base, ot::kRankLimit, kTimedRankLimit);
+  SetReadSpec(base, TimedView(flags), false);
+  SetField(base, ot::kRowsRequested, 0);
+  SetField(base, ot::kState, kDownload);
+  ReturnBool(ctx, Add(ctx, base, addr::kOnlineDownloadName));
+}
+
+// (value words, value count, flags, attachment bytes, attachment length)
+void StartLeaderboardWrite(PPCContext& ctx, uint8_t* base) {
+  const uint32_t values = uint32_t(ctx.r3), count = std::min<uint32_t>(uint32_t(ctx.r4), 4);
+  const uint32_t flags = uint32_t(ctx.r5), bytes = uint32_t(ctx.r6), length = uint32_t(ctx.r7);
+  if (Registered(ctx, base) || (flags & 0xF) == 0 || (flags & 0xF00) == 0 ||
+      (count != 0 && !rex::GuestRangePointer(base, values, 4 * count))) {
+    ReturnBool(ctx, false);
+    return;
+  }
+  uint32_t mode, limit;
+  if (flags & 1) {
+    mode = kModeTimed, limit = kTimedRankLimit;
+  } else if (flags & 2) {
+    mode = kModeScored, limit = 0;
+  } else {
+    mode = kModeSingle, limit = 0;  // flag 4
+  }
+  SetField(base, ot::kBoardMode, mode);
+  SetField(base, ot::kRankLimit, limit);
+  SetField(base, ot::kWriteFlags, flags & 0xFF0);
+  for (uint32_t i = 0; i < count; ++i) SetField(base, ot::kWriteValues + 4 * i, rex::Load32(base, values + 4 * i));
+  SetField(base, ot::kRowsRequested, 0);
+  SetField(base, ot::kAttachmentFlags, flags & 0xF000);
+  rex::CallGuest(ctx, base, addr::kAttachmentPack, {bytes, (flags & 0xF000) ? length : 0});
+  SetField(base, ot::kState, kCreate);
+  ReturnBool(ctx, Add(ctx, base, addr::kOnlineWriteName));
+}
+
+// (success byte out or 0, length out or 0) -> whether the job is over.
+void OnlineServiceTaskPoll(PPCContext& ctx, uint8_t* base) {
+  const uint32_t success = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
+  if (Registered(ctx, base)) {
+    ReturnBool(ctx, false);
+    return;
+  }
+  if (success) rex::Store8(base, success, Byte(base, ot::kSuccess));
+  if (length) rex::Store32(base, length, Field(base, ot::kDownloadedLength));
+  ReturnBool(ctx, true);
+}
+
+void OnlineServiceTaskResults(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = !Registered(ctx, base) && Byte(base, ot::kSuccess) != 0 ? kTask + ot::kResults : 0;
+}
+
+void OnlineServiceTaskCancel(PPCContext& ctx, uint8_t* base) { RequestEnd(ctx, base); }
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kStartLeaderboardRead, StartLeaderboardRead)
+REX_GUEST_FUNCTION(addr::kStartAttachmentDownload, StartAttachmentDownload)
+REX_GUEST_FUNCTION(addr::kStartLeaderboardWrite, StartLeaderboardWrite)
+REX_GUEST_FUNCTION(addr::kOnlineServiceTaskPoll, OnlineServiceTaskPoll)
+REX_GUEST_FUNCTION(addr::kOnlineServiceTaskResults, OnlineServiceTaskResults)
+REX_GUEST_FUNCTION(addr::kOnlineServiceTaskCancel, OnlineServiceTaskCancel)
+
+}  // namespace game::services::online
