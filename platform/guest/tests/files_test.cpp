@@ -193,6 +193,20 @@ TEST_P(KeptFilesTest, ReopensReadWhatThePathNamesNow) {
          WriteFile("dir/a.bin", "other folder");
        }, "12 other folder"},
       {"its folder removed", [&] { fs::remove_all(root_ / "dir"); }, "error " + std::to_string(kErrorPathNotFound)},
+      // Writes alone keep the watch; what follows them is still seen, on the file now at the path.
+      {"written, then replaced by a rename", [&] {
+         WriteFile("dir/a.bin", "second one");
+         EXPECT_EQ(read_all("game:\\dir\\a.bin"), "10 second one");
+         WriteFile("dir/new.bin", "renamed");
+         fs::rename(root_ / "dir/new.bin", root_ / "dir/a.bin");
+         EXPECT_EQ(read_all("game:\\dir\\a.bin"), "7 renamed");
+       }, "7 renamed"},
+      {"replaced by a rename, then written in place", [&] {
+         WriteFile("dir/new.bin", "renamed");
+         fs::rename(root_ / "dir/new.bin", root_ / "dir/a.bin");
+         EXPECT_EQ(read_all("game:\\dir\\a.bin"), "7 renamed");
+         WriteFile("dir/a.bin", "third");
+       }, "5 third"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

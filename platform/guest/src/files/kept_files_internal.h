@@ -49,6 +49,15 @@ namespace guest::files {
 // first change is all it tells, so nothing piles up in the ring however many follow before the
 // next look. Hosts without rings (old kernels, rings forbidden, no deferred task work) look at the
 // queue through an epoll set instead, one system call a look, and ask every size of the file.
+//
+// A change that only wrote to watched files or changed their attributes leaves every watched path
+// naming what it named, so the queue, its watches and the ring are kept: the queue is read empty,
+// and the ring (from the thread that made it, the only one it takes calls from) runs its task
+// work, takes the poll's completion and arms a new poll. An event queued after the queue was read
+// empty is then seen: either the poll still armed or the new one is woken by it (the flag), or the
+// new poll finds it queued as it is armed (the tail). All of it happens under the cache's lock, as
+// every look does. Any other change, or a ring that refuses the calls, closes the queue, and the
+// next watched open sets everything up again.
 class ChangeRing {
  public:
   // Armed on the inotify queue, or null when the host gives no ring.
@@ -59,8 +68,8 @@ class ChangeRing {
     params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
     const int fd = int(::syscall(__NR_io_uring_setup, 2, &params));
     if (fd < 0) return nullptr;
-    std::unique_ptr<ChangeRing> ring(new ChangeRing(fd));
-    if (!ring->Map(params) || !ring->ArmPoll(params, inotify)) return nullptr;
+    std::unique_ptr<ChangeRing> ring(new ChangeRing(fd, params, inotify));
+    if (!ring->Map() || !ring->ArmPoll()) return nullptr;
     return ring;
 #else
     (void)inotify;
@@ -75,12 +84,29 @@ class ChangeRing {
   }
   bool Changed() const {
 #if defined(IORING_SQ_TASKRUN)
-    // The flag once raised stays raised (the deferred task work never runs); a poll that found an
-    // event already queued as it was armed completed at once, in the tail.
+    // The flag once raised stays raised until Rearm runs the task work; a poll that found an event
+    // already queued as it was armed completed at once, in the tail.
     return (flags_->load(std::memory_order_acquire) & IORING_SQ_TASKRUN) != 0 ||
-           completions_->load(std::memory_order_acquire) != 0;
+           completions_->load(std::memory_order_acquire) != seen_;
 #else
     return true;
+#endif
+  }
+  // After the inotify queue was read empty: runs the deferred task work, takes the completions it
+  // posted and arms a new poll when none is left armed. False when the ring refuses (it takes calls
+  // only from the thread that made it) or answers what no poll of ours would.
+  bool Rearm() {
+#if defined(IORING_SETUP_DEFER_TASKRUN) && defined(IORING_SQ_TASKRUN)
+    if (::syscall(__NR_io_uring_enter, fd_, 0, 0, IORING_ENTER_GETEVENTS, nullptr, 0) < 0) return false;
+    const uint32_t tail = completions_->load(std::memory_order_acquire);
+    const uint32_t done = tail - seen_;
+    if (done > armed_) return false;
+    armed_ -= done;
+    seen_ = tail;
+    head_->store(tail, std::memory_order_release);
+    return armed_ > 0 || ArmPoll();
+#else
+    return false;
 #endif
   }
   // Tests run the epoll look by turning rings off.
@@ -94,9 +120,10 @@ class ChangeRing {
     void* at = MAP_FAILED;
     size_t size = 0;
   };
-  explicit ChangeRing(int fd) : fd_(fd) {}
+  ChangeRing(int fd, const io_uring_params& params, int inotify) : fd_(fd), inotify_(inotify), params_(params) {}
 #if defined(IORING_SETUP_DEFER_TASKRUN) && defined(IORING_SQ_TASKRUN)
-  bool Map(const io_uring_params& p) {
+  bool Map() {
+    const io_uring_params& p = params_;
     size_t sq_size = p.sq_off.array + p.sq_entries * sizeof(uint32_t);
     size_t cq_size = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
     const bool single = (p.features & IORING_FEAT_SINGLE_MMAP) != 0;
@@ -114,31 +141,41 @@ class ChangeRing {
     }
     flags_ = reinterpret_cast<const std::atomic<uint32_t>*>(sq_ + p.sq_off.flags);
     completions_ = reinterpret_cast<const std::atomic<uint32_t>*>(cq_ + p.cq_off.tail);
+    head_ = reinterpret_cast<std::atomic<uint32_t>*>(cq_ + p.cq_off.head);
+    seen_ = completions_->load(std::memory_order_acquire);
     return true;
   }
-  bool ArmPoll(const io_uring_params& p, int inotify) {
+  bool ArmPoll() {
+    const io_uring_params& p = params_;
     auto* tail = reinterpret_cast<std::atomic<uint32_t>*>(sq_ + p.sq_off.tail);
     const uint32_t at = tail->load(std::memory_order_relaxed);
     const uint32_t slot = at & *reinterpret_cast<const uint32_t*>(sq_ + p.sq_off.ring_mask);
     auto* sqe = reinterpret_cast<io_uring_sqe*>(sqes_) + slot;
     std::memset(sqe, 0, sizeof *sqe);
     sqe->opcode = IORING_OP_POLL_ADD;
-    sqe->fd = inotify;
+    sqe->fd = inotify_;
     sqe->poll32_events = POLLIN;
     reinterpret_cast<uint32_t*>(sq_ + p.sq_off.array)[slot] = slot;
     tail->store(at + 1, std::memory_order_release);
     // The poll is armed by the time the submission returns.
-    return ::syscall(__NR_io_uring_enter, fd_, 1, 0, 0, nullptr, 0) == 1;
+    if (::syscall(__NR_io_uring_enter, fd_, 1, 0, 0, nullptr, 0) != 1) return false;
+    ++armed_;
+    return true;
   }
 #endif
 
   int fd_;
+  int inotify_;
+  io_uring_params params_;
   std::vector<Mapping> maps_;
   uint8_t* sq_ = nullptr;
   uint8_t* cq_ = nullptr;
   uint8_t* sqes_ = nullptr;
   const std::atomic<uint32_t>* flags_ = nullptr;
   const std::atomic<uint32_t>* completions_ = nullptr;
+  std::atomic<uint32_t>* head_ = nullptr;
+  uint32_t seen_ = 0;   // the completions taken (the tail at the last look that took them)
+  uint32_t armed_ = 0;  // polls submitted and not completed
 };
 
 class KeptFiles {
@@ -270,7 +307,7 @@ class KeptFiles {
     if (inotify_ >= 0) ::close(inotify_);  // and with it every watch
     epoll_ = inotify_ = -1;
   }
-  // Any event drops everything; the events themselves are never read.
+  // Any event drops every kept descriptor; writes and attributes alone keep the queue and watches.
   void DrainLocked() {
     if (inotify_ < 0) return;
     if (ring_) {
@@ -278,14 +315,43 @@ class KeptFiles {
     } else if (epoll_event ready{}; ::epoll_wait(epoll_, &ready, 1, 0) == 0) {
       return;
     }
-    DropLocked();
+    if (!ForgetWritesLocked()) {
+      DropLocked();
+      return;
+    }
+    CloseKeptLocked();
   }
-  void DropLocked() {
+  // Reads the queue empty: true when every event left each watched path naming what it named (a
+  // write, a cut, new attributes) and the look is armed again. Names made, removed or moved, a
+  // watched file or folder gone, a watch the kernel dropped and the queue's overflow all answer
+  // false. A queue that keeps filling (a file written on and on) is read a bounded number of times,
+  // and then closed.
+  bool ForgetWritesLocked() {
+    constexpr int kReads = 16;
+    constexpr uint32_t kSameNames = IN_MODIFY | IN_ATTRIB | IN_ISDIR;
+    alignas(inotify_event) char events[4096];
+    for (int reads = 0; reads < kReads; ++reads) {
+      const ssize_t n = ::read(inotify_, events, sizeof events);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno == EAGAIN && (!ring_ || ring_->Rearm());
+      for (size_t at = 0; at + sizeof(inotify_event) <= size_t(n);) {
+        inotify_event event;
+        std::memcpy(&event, events + at, sizeof event);
+        if (event.mask == 0 || (event.mask & ~kSameNames) != 0) return false;
+        at += sizeof event + event.len;
+      }
+    }
+    return false;
+  }
+  void CloseKeptLocked() {
     for (const Entry& entry : kept_) ::close(entry.fd);
     kept_.clear();
+    ++epoch_;
+  }
+  void DropLocked() {
+    CloseKeptLocked();
     watched_.clear();
     CloseWatchLocked();
-    ++epoch_;
   }
 
   std::mutex mutex_;
