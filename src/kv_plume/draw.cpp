@@ -199,9 +199,10 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
   // A draw of one input slot places its vertices a whole number of vertices after those of the draw
   // before when it can, and draws from the buffer that draw bound.
   const bool oneStream = c.inputSlots.size() == 1 && s.sw.arena;
+  if (d.vertexBytes.size() < c.inputSlots.size()) d.vertexBytes.resize(c.inputSlots.size());
   for (uint32_t i = 0; i < c.inputSlots.size(); ++i) {
     const uint32_t T = c.inputSlots[i].stride, F = c.slotFetchConstants[i];
-    std::vector<uint8_t>& bytes = d.vertexBytes;
+    std::vector<uint8_t>& bytes = d.vertexBytes[i];
     {
       ProfTimer timer(s.prof.vertexMs);
       uint32_t slotFirst = 0;
@@ -259,6 +260,27 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     samplerSet = UnitSamplerSet(slots);
     if (!textureSet || !samplerSet) return;
   }
+  // A draw of the frame just resolved back over the target, texel for texel, needs no shaded pass: put
+  // back as it is it changes nothing and is left out; over the whole target it is a copy of the mirror,
+  // upside down or not.
+  const RedrawKind redraw = ClassifyRedraw(c, entry, slots, d.vertexBytes, N, base);
+  if (redraw != RedrawKind::kDrawn) {
+    if (!d.redrawLogged) {
+      d.redrawLogged = true;
+      Warn("plume: a draw of the resolved frame over the target, texel for texel, is {} (frame {})",
+           redraw == RedrawKind::kLeavesTarget ? "left out -- it would change no pixel"
+           : redraw == RedrawKind::kFlipsRows  ? "recorded as a copy of the frame with its rows upside down"
+                                               : "recorded as a copy of the frame",
+           s.frame.number + 1);
+    }
+    if (redraw == RedrawKind::kLeavesTarget) {
+      ++d.redrawsLeftOut;
+      return;
+    }
+    ++d.redrawsCopied;
+    CopyMirror(redraw == RedrawKind::kFlipsRows);
+    return;
+  }
   {
     // b0 and b1 are each uploaded again only when the guest changed one of its constants since.
     ProfTimer timer(s.prof.constantMs);
@@ -283,6 +305,7 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     }
   }
   ++s.frame.drawsRecorded;
+  s.target.matchesMirror = false;
 
   {
     // Only what differs from what the frame's list already has bound is recorded.

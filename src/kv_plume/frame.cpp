@@ -133,6 +133,7 @@ void EndFrame(bool present) {
     l.copyTexture(mirror, color);
     l.barriers(RenderBarrierStage::GRAPHICS, {mirror, RenderTextureLayout::SHADER_READ});
     ++s.textures.mirrorRefreshes;
+    s.target.matchesMirror = true;
   } else {
     l.barriers(RenderBarrierStage::COPY, {color, RenderTextureLayout::COPY_SOURCE});
   }

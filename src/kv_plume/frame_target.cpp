@@ -198,6 +198,7 @@ bool BeginFrame() {
     l.clearColor(0, RenderColor{16.0f / 255.0f, 16.0f / 255.0f, 24.0f / 255.0f, 1.0f});
     l.clearDepthStencil(true, true, 1.0f, 0);
     t.initialised = true;
+    t.matchesMirror = false;
     t.depthClearWaiting = false;
   }
   // A guest clear that came while no frame was open: on the first frame too, over the renderer's own
@@ -215,7 +216,10 @@ void ApplyGuestClear(uint32_t flags) {
   State& s = state();
   const PendingClear& c = s.target.pendingClear;
   RenderCommandList& l = *s.frame.list;
-  if (flags & 0xF) l.clearColor(0, RenderColor{c.color[0], c.color[1], c.color[2], c.color[3]});
+  if (flags & 0xF) {
+    l.clearColor(0, RenderColor{c.color[0], c.color[1], c.color[2], c.color[3]});
+    s.target.matchesMirror = false;
+  }
   // The depth target has no stencil: a stencil clear leaves nothing to do.
   if (flags & 0x10) {
     s.target.depthClearWaiting = true;

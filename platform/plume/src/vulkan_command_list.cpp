@@ -202,6 +202,35 @@ class VulkanCommandList final : public RenderCommandList {
     vkCmdCopyImage(cb_, s->image(), s->layout, d->image(), d->layout, 1, &r);
   }
 
+  void copyTextureRects(const RenderTexture* dst, const RenderTexture* src, const RenderTextureRectCopy* rects,
+                        uint32_t count) override {
+    EndRendering();
+    auto* d = static_cast<const VulkanTexture*>(dst);
+    auto* s = static_cast<const VulkanTexture*>(src);
+    if (!d || !s || count == 0) return;
+    const RenderTextureDesc &dd = d->getDesc(), &sd = s->getDesc();
+    auto inside = [](uint64_t at, uint64_t size, uint32_t bound) { return at + size <= bound; };
+    std::vector<VkImageCopy> regions;
+    regions.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      // A rectangle that does not lie inside both textures is not copied.
+      const RenderTextureRectCopy& c = rects[i];
+      if (!inside(c.srcX, c.width, sd.width) || !inside(c.srcY, c.height, sd.height) ||
+          !inside(c.dstX, c.width, dd.width) || !inside(c.dstY, c.height, dd.height)) {
+        continue;
+      }
+      VkImageCopy& r = regions.emplace_back();
+      r.srcSubresource = {s->aspect(), 0, 0, 1};
+      r.dstSubresource = {d->aspect(), 0, 0, 1};
+      r.srcOffset = {int32_t(rects[i].srcX), int32_t(rects[i].srcY), 0};
+      r.dstOffset = {int32_t(rects[i].dstX), int32_t(rects[i].dstY), 0};
+      r.extent = {rects[i].width, rects[i].height, 1};
+    }
+    if (!regions.empty()) {
+      vkCmdCopyImage(cb_, s->image(), s->layout, d->image(), d->layout, uint32_t(regions.size()), regions.data());
+    }
+  }
+
  private:
   bool BeginRendering() {
     if (rendering_) return true;

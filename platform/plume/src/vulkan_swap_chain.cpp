@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "vulkan_internal.h"
 
@@ -27,8 +28,8 @@ void WindowPixelSize(SDL_Window* window, uint32_t* w, uint32_t* h) {
   *h = uint32_t(std::max(0, ih));
 }
 
-// A chain of images with no display behind it: acquire hands them out in turn, present copies the image
-// into a host buffer that readPresented returns.
+// A chain of images with no display behind it: acquire hands them out in turn, and readPresented returns
+// the image presented last, copied into a host buffer when it is first asked for.
 class OffscreenSwapChain final : public RenderSwapChain {
  public:
   OffscreenSwapChain(VulkanDevice* device, SDL_Window* window, uint32_t count, RenderFormat format)
@@ -54,42 +55,27 @@ class OffscreenSwapChain final : public RenderSwapChain {
     return true;
   }
 
+  // The image is only marked as shown: the copy into the host buffer waits for readPresented, so a
+  // chain whose pictures nobody reads copies none. The submission consumes the frame's semaphores.
   bool present(uint32_t index, RenderCommandSemaphore** waits, uint32_t waitCount) override {
     if (index >= textures_.size()) return false;
-    VulkanTexture* t = textures_[index].get();
-    vkResetCommandPool(device_->device_, pool_, 0);
-    VkCommandBufferBeginInfo b{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    b.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(cb_, &b);
-    const VkImageLayout shown = t->layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_GENERAL : t->layout;
-    Transition(t, t->layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-    VkBufferImageCopy r{};
-    r.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    r.imageExtent = {width_, height_, 1};
-    vkCmdCopyImageToBuffer(cb_, t->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, front_->vk(), 1, &r);
-    Transition(t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, shown);
-    t->layout = shown;
-    vkEndCommandBuffer(cb_);
     std::vector<VkSemaphore> sems;
     std::vector<VkPipelineStageFlags> stages;
     for (uint32_t i = 0; i < waitCount; ++i) {
       sems.push_back(static_cast<VulkanSemaphore*>(waits[i])->vk());
       stages.push_back(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
     }
-    VkSubmitInfo s{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-    s.waitSemaphoreCount = uint32_t(sems.size());
-    s.pWaitSemaphores = sems.data();
-    s.pWaitDstStageMask = stages.data();
-    s.commandBufferCount = 1;
-    s.pCommandBuffers = &cb_;
-    vkResetFences(device_->device_, 1, &fence_);
-    {
+    if (!sems.empty()) {
+      VkSubmitInfo s{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+      s.waitSemaphoreCount = uint32_t(sems.size());
+      s.pWaitSemaphores = sems.data();
+      s.pWaitDstStageMask = stages.data();
       std::lock_guard lock(device_->queueMutex);
-      if (vkQueueSubmit(device_->queue, 1, &s, fence_) != VK_SUCCESS) return false;
+      if (vkQueueSubmit(device_->queue, 1, &s, VK_NULL_HANDLE) != VK_SUCCESS) return false;
     }
-    vkWaitForFences(device_->device_, 1, &fence_, VK_TRUE, UINT64_MAX);
-    frontWidth_ = width_;
-    frontHeight_ = height_;
+    std::lock_guard lock(frontMutex_);
+    shown_ = index;
+    owed_ = true;
     ++presents_;
     return true;
   }
@@ -116,6 +102,11 @@ class OffscreenSwapChain final : public RenderSwapChain {
   bool acquireTexture(RenderCommandSemaphore* signal, uint32_t* index) override {
     if (isEmpty() || !index) return false;
     next_ = (next_ + 1) % uint32_t(textures_.size());
+    {
+      // An image handed out again is drawn over: the picture it shows is kept before that.
+      std::lock_guard lock(frontMutex_);
+      if (owed_ && shown_ == next_) CopyShownLocked();
+    }
     *index = next_;
     if (signal) {
       VkSemaphore sem = static_cast<VulkanSemaphore*>(signal)->vk();
@@ -133,17 +124,61 @@ class OffscreenSwapChain final : public RenderSwapChain {
   bool isOffscreen() const override { return true; }
 
   bool readPresented(std::vector<uint8_t>& pixels, uint32_t* width, uint32_t* height) const override {
+    std::lock_guard lock(frontMutex_);
     if (presents_ == 0 || !front_) return false;
+    CopyShownLocked();
+    if (frontWidth_ == 0 || frontHeight_ == 0) return false;
     pixels.assign(static_cast<const uint8_t*>(front_->map()),
                   static_cast<const uint8_t*>(front_->map()) + size_t(frontWidth_) * frontHeight_ * 4);
     if (width) *width = frontWidth_;
     if (height) *height = frontHeight_;
     return true;
   }
-  uint64_t getPresentCount() const override { return presents_; }
+  uint64_t getPresentCount() const override {
+    std::lock_guard lock(frontMutex_);
+    return presents_;
+  }
 
  private:
+  // Copies the image presented last into the host buffer when its picture is not there yet, and waits
+  // for the copy (frontMutex_ held). The queue runs in order, so the frame that drew it is done first.
+  void CopyShownLocked() const {
+    if (!owed_ || shown_ >= textures_.size() || !front_) return;
+    owed_ = false;
+    VulkanTexture* t = textures_[shown_].get();
+    vkResetCommandPool(device_->device_, pool_, 0);
+    VkCommandBufferBeginInfo b{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    b.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(cb_, &b);
+    const VkImageLayout shown = t->layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_GENERAL : t->layout;
+    Transition(t, t->layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    VkBufferImageCopy r{};
+    r.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    r.imageExtent = {width_, height_, 1};
+    vkCmdCopyImageToBuffer(cb_, t->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, front_->vk(), 1, &r);
+    Transition(t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, shown);
+    t->layout = shown;
+    vkEndCommandBuffer(cb_);
+    VkSubmitInfo s{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    s.commandBufferCount = 1;
+    s.pCommandBuffers = &cb_;
+    vkResetFences(device_->device_, 1, &fence_);
+    {
+      std::lock_guard lock(device_->queueMutex);
+      if (vkQueueSubmit(device_->queue, 1, &s, fence_) != VK_SUCCESS) return;
+    }
+    vkWaitForFences(device_->device_, 1, &fence_, VK_TRUE, UINT64_MAX);
+    frontWidth_ = width_;
+    frontHeight_ = height_;
+  }
+
   void MakeImages() {
+    {
+      // The host buffer goes with the images: nothing is shown until the next present.
+      std::lock_guard lock(frontMutex_);
+      owed_ = false;
+      frontWidth_ = frontHeight_ = 0;
+    }
     textures_.clear();
     front_.reset();
     WindowPixelSize(window_, &width_, &height_);
@@ -163,7 +198,7 @@ class OffscreenSwapChain final : public RenderSwapChain {
     next_ = count_ - 1;
   }
 
-  void Transition(VulkanTexture* t, VkImageLayout from, VkImageLayout to) {
+  void Transition(VulkanTexture* t, VkImageLayout from, VkImageLayout to) const {
     VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
     b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
@@ -181,7 +216,11 @@ class OffscreenSwapChain final : public RenderSwapChain {
   uint32_t count_;
   RenderFormat format_;
   uint32_t width_ = 0, height_ = 0, next_ = 0;
-  uint32_t frontWidth_ = 0, frontHeight_ = 0;
+  // What the host buffer shows and the image it still owes, guarded by frontMutex_.
+  mutable std::mutex frontMutex_;
+  mutable uint32_t frontWidth_ = 0, frontHeight_ = 0;
+  uint32_t shown_ = 0;
+  mutable bool owed_ = false;
   bool vsync_ = true;
   uint64_t presents_ = 0;
   std::vector<std::unique_ptr<VulkanTexture>> textures_;

@@ -184,6 +184,7 @@ TEST_F(PlumeTest, OffscreenSwapChainFollowsTheWindowAndKeepsThePresentedImage) {
   EXPECT_EQ(chain->getWidth(), 100u);
   EXPECT_EQ(chain->getHeight(), 30u);
   EXPECT_FALSE(chain->needsResize());
+  EXPECT_FALSE(chain->readPresented(shown, &w, &h)) << "the new images have shown nothing yet";
 
   SDL_HideWindow(window);
   EXPECT_TRUE(chain->needsResize()) << "a hidden window has no size";
@@ -192,6 +193,56 @@ TEST_F(PlumeTest, OffscreenSwapChainFollowsTheWindowAndKeepsThePresentedImage) {
   uint32_t index;
   EXPECT_FALSE(chain->acquireTexture(acquired.get(), &index));
   chain.reset();
+  SDL_DestroyWindow(window);
+}
+
+// The picture of a present is read when it is asked for: an image drawn over after it was presented,
+// whether the next one (two images) or the same one again (one image), does not change what was shown.
+TEST_F(PlumeTest, OffscreenSwapChainShowsThePresentedPictureAfterTheNextImageIsDrawn) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, 16, 8, SDL_WINDOW_SHOWN);
+  ASSERT_TRUE(window) << SDL_GetError();
+  for (uint32_t count : {1u, 2u}) {
+    SCOPED_TRACE(count);
+    auto chain = queue_->createSwapChain(window, count, RenderFormat::B8G8R8A8_UNORM, count);
+    ASSERT_TRUE(chain);
+    auto acquired = device_->createCommandSemaphore();
+    auto rendered = device_->createCommandSemaphore();
+    // Acquires an image and clears it; presents it when asked.
+    auto frame = [&](RenderColor color, bool present) {
+      uint32_t index = 99;
+      ASSERT_TRUE(chain->acquireTexture(acquired.get(), &index));
+      RenderTexture* texture = chain->getTexture(index);
+      RenderFramebufferDesc fb;
+      fb.colorAttachments.push_back(texture);
+      auto framebuffer = device_->createFramebuffer(fb);
+      list_->begin();
+      list_->barriers(RenderBarrierStage::GRAPHICS, {texture, RenderTextureLayout::COLOR_WRITE});
+      list_->setFramebuffer(framebuffer.get());
+      list_->clearColor(0, color);
+      list_->barriers(RenderBarrierStage::GRAPHICS, {texture, RenderTextureLayout::PRESENT});
+      list_->end();
+      RenderCommandSemaphore* wait = acquired.get();
+      RenderCommandSemaphore* signal = rendered.get();
+      const RenderCommandList* l = list_.get();
+      queue_->executeCommandLists(&l, 1, &wait, 1, present ? &signal : nullptr, present ? 1 : 0, fence_.get());
+      queue_->waitForCommandFence(fence_.get());
+      if (present) {
+        ASSERT_TRUE(chain->present(index, &signal, 1));
+      }
+    };
+    frame(RenderColor{1, 0, 0, 1}, true);
+    frame(RenderColor{0, 1, 0, 1}, false);
+    std::vector<uint8_t> shown;
+    ASSERT_TRUE(chain->readPresented(shown, nullptr, nullptr));
+    ASSERT_EQ(shown.size(), 16u * 8u * 4u);
+    EXPECT_EQ(shown[2], 255) << "red, as presented";
+    EXPECT_EQ(shown[1], 0) << "not the green drawn after it";
+    frame(RenderColor{0, 0, 1, 1}, true);
+    ASSERT_TRUE(chain->readPresented(shown, nullptr, nullptr));
+    EXPECT_EQ(shown[0], 255) << "the blue presented last";
+    EXPECT_EQ(shown[2], 0);
+  }
   SDL_DestroyWindow(window);
 }
 

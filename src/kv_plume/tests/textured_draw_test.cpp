@@ -240,5 +240,157 @@ TEST_F(TexturedDrawTest, ATextureThatGoesStaleIsBoundAfreshAtItsNextDraw) {
   EXPECT_EQ(state().textures.cache.size(), 1u);
 }
 
+// The frame as a guest ends it when it draws into a texture first: a picture drawn, resolved into a
+// texture of the frame's size, and that texture drawn back over the whole screen. A draw that puts
+// every texel back on its own pixel over a target that still holds what was resolved is left out; one
+// over the whole target that puts each texel on its own pixel or on its row's mirror image is a copy;
+// one that differs in any of those conditions is drawn.
+class RedrawTest : public TexturedDrawTest {
+ protected:
+  enum Outcome { kDrawn, kLeftOut, kCopied };
+  struct Redraw {
+    const char* name;
+    bool modulate = true;        // ps_texture_modulate (else ps_texture)
+    uint32_t colour = 0xFFFFFFFF;
+    bool flip = false;           // v runs bottom to top
+    float shift = 0.0f;          // texels the coordinates move right
+    float scale = 1.0f;          // of the transform
+    float z = 0.5f;
+    uint32_t filter = 0;         // 0 point, 1 linear
+    uint32_t swizzle = 0x688;
+    uint32_t blend = 0x00010001;
+    uint32_t depth = 0;
+    uint32_t mask = 0xF;
+    uint32_t primitive = 13, count = 4;
+    bool clearBetween = false, drawBetween = false, ownTexture = false;
+    Outcome outcome = kDrawn;
+  };
+
+  void SetUp() override {
+    TexturedDrawTest::SetUp();
+    AppWindow();
+    PrepareTexturedShaders();
+    OnShaderCreated(kPsTextureModulate, false);
+    modulateObject_ = Alloc(256);
+    RegisterShaderObject(modulateObject_, kPsTextureModulate, nullptr, 0);
+    // 2 x 2 texels of four colours: red, green on the top row, blue, white below.
+    quadrants_ = AllocPhysical(32 * 2 * 4) & 0x1FFFFFFFu;
+    const Pixel texels[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+    for (uint32_t y = 0; y < 2; ++y) {
+      for (uint32_t x = 0; x < 2; ++x) {
+        const Pixel c = texels[y][x];
+        LayWords((quadrants_ | 0xA0000000u) + (y * 32 + x) * 4, {uint32_t(c.r) << 24 | c.g << 16 | c.b << 8 | c.a});
+      }
+    }
+    picture_ = ScreenQuad({.name = "picture"});
+    resolved_ = AllocPhysical(kFrameBytes) & 0x1FFFFFFFu;
+    destination_ = Alloc(64);
+    LayFetch(destination_ + 28, {.base = resolved_, .width = kFrameWidth, .height = kFrameHeight, .pitch = 40});
+    colour_ = Alloc(16);
+    LayWords(colour_, {std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(1.0f),
+                       std::bit_cast<uint32_t>(1.0f)});
+  }
+
+  // The whole screen as one quad, u and v over the texture from its top left corner (v from its bottom
+  // left with a flip).
+  uint32_t ScreenQuad(const Redraw& r) {
+    const uint32_t at = AllocPhysical(4 * kTexStride + 64);
+    const float du = r.shift / float(kFrameWidth), top = r.flip ? 1.0f : 0.0f;
+    const float corners[4][4] = {{-1, 1, du, top}, {1, 1, 1 + du, top}, {1, -1, 1 + du, 1 - top}, {-1, -1, du, 1 - top}};
+    for (uint32_t i = 0; i < 4; ++i) {
+      const auto& c = corners[i];
+      LayWords(at + i * kTexStride, {std::bit_cast<uint32_t>(c[0]), std::bit_cast<uint32_t>(c[1]),
+                                     std::bit_cast<uint32_t>(r.z), r.colour, std::bit_cast<uint32_t>(c[2]),
+                                     std::bit_cast<uint32_t>(c[3])});
+    }
+    return at;
+  }
+
+  void DrawPicture() {
+    OnSetPixelShader(pixelObject);
+    SetFetchConstant(95, (picture_ & 0x1FFFFFFFu) | 3);
+    BindSampler0(quadrants_, 0, 2);
+    Draw(13, 0, 4);
+  }
+
+  // One frame: the picture, the resolve, the redraw, the Swap.
+  void Frame(const Redraw& r, uint32_t quad) {
+    SetIdentity();
+    DrawPicture();
+    OnResolve(destination_, base());
+    if (r.clearBetween) OnClear(1, 0, colour_, 1.0f, 0, base());
+    if (r.drawBetween) DrawPicture();
+    const float k = r.scale;
+    SetTransform({{k, 0, 0, 0}, {0, k, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+    LayWords(device + 10552, {r.blend});
+    LayWords(device + 10548, {r.depth});
+    LayWords(device + 10460, {r.mask});
+    OnSetPixelShader(r.modulate ? modulateObject_ : pixelObject);
+    SetFetchConstant(95, (quad & 0x1FFFFFFFu) | 3);
+    LayFetch(device + 1152, {.base = r.ownTexture ? quadrants_ : resolved_, .width = r.ownTexture ? 2 : kFrameWidth,
+                             .height = r.ownTexture ? 2 : kFrameHeight, .pitch = r.ownTexture ? 1u : 40u,
+                             .swizzle = r.swizzle, .mag = r.filter, .min = r.filter});
+    Draw(r.primitive, 0, r.count);
+    Swap();
+    LayWords(device + 10552, {0x00010001});
+    LayWords(device + 10548, {0});
+    LayWords(device + 10460, {0xF});
+  }
+
+  uint32_t quadrants_ = 0, picture_ = 0, resolved_ = 0, destination_ = 0, colour_ = 0;
+  uint32_t modulateObject_ = 0;
+};
+
+TEST_F(RedrawTest, OnlyADrawOfTheResolvedFrameTexelForTexelIsLeftOutOrCopied) {
+  const Redraw cases[] = {
+      {.name = "modulated by white", .outcome = kLeftOut},
+      {.name = "plain texture", .modulate = false, .outcome = kLeftOut},
+      {.name = "channels swapped, as the resolve writes them", .swizzle = 0x60A, .outcome = kLeftOut},
+      {.name = "upside down", .flip = true, .outcome = kCopied},
+      {.name = "upside down, plain texture", .modulate = false, .flip = true, .outcome = kCopied},
+      {.name = "over a clear after the resolve", .clearBetween = true, .outcome = kCopied},
+      {.name = "over a draw after the resolve", .drawBetween = true, .outcome = kCopied},
+      {.name = "upside down over half the screen", .flip = true, .primitive = 5, .count = 3},
+      {.name = "over a clear, over half the screen", .primitive = 5, .count = 3, .clearBetween = true},
+      {.name = "upside down, without alpha", .flip = true, .mask = 7},
+      {.name = "upside down, in front of the near plane", .flip = true, .z = -0.5f},
+      {.name = "over a clear, beyond the far plane", .z = 1.5f, .clearBetween = true},
+      {.name = "a colour short of white", .colour = 0xFFFFFFFE},
+      {.name = "half a texel off", .shift = 0.5f},
+      {.name = "a transform that scales", .scale = 0.5f},
+      {.name = "linear filtering", .filter = 1},
+      {.name = "one channel read twice", .swizzle = 0x680},
+      {.name = "alpha read as one", .swizzle = 0xA88},
+      {.name = "blended", .blend = 0x07060706},
+      {.name = "depth tested and written", .depth = 0x26},
+      {.name = "a texture that is not the resolved one", .ownTexture = true},
+  };
+  for (const Redraw& r : cases) {
+    SCOPED_TRACE(r.name);
+    const uint32_t quad = ScreenQuad(r);
+    Frame(r, quad);  // files the combinations; their pipelines are built at its Swap
+    const uint64_t leftOut = state().draw.redrawsLeftOut, copied = state().draw.redrawsCopied;
+    Frame(r, quad);
+    EXPECT_EQ(state().draw.redrawsLeftOut - leftOut, r.outcome == kLeftOut ? 1u : 0u);
+    EXPECT_EQ(state().draw.redrawsCopied - copied, r.outcome == kCopied ? 1u : 0u);
+    // The frame after the resolve records the redraw when it is drawn (and the draw before it).
+    EXPECT_EQ(state().frame.drawsRecorded, (r.outcome == kDrawn ? 1u : 0u) + (r.drawBetween ? 1u : 0u));
+    if (r.outcome == kDrawn) continue;
+    // What the window shows is what the draw would have made of the picture: its quadrants, upside
+    // down with a flip, the rows at both edges included.
+    const Image frame = Presented();
+    ASSERT_EQ(frame.width, 1280u);
+    const Pixel quadrants[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+    for (uint32_t qy = 0; qy < 2; ++qy) {
+      for (uint32_t qx = 0; qx < 2; ++qx) {
+        const Pixel want = quadrants[r.flip ? 1 - qy : qy][qx];
+        for (uint32_t y : {360 * qy, 360 * qy + 180, 360 * qy + 359}) {
+          for (uint32_t x : {640 * qx, 640 * qx + 639}) EXPECT_EQ(frame.at(x, y), want) << x << " " << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv_plume::testing

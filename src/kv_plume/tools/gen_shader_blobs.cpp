@@ -127,9 +127,9 @@ std::string RecordLine(const Record& r, size_t variants, const std::string& inpu
   char name[32];
   std::snprintf(name, sizeof name, "%s_%016llx", r.stage ? "vs" : "ps", static_cast<unsigned long long>(r.key));
   char line[512];
-  std::snprintf(line, sizeof line, "{0x%016llxull, \"%s\", %d, %zu, %zu, %u, kVariants%zu, %zu, %s, %zu}",
+  std::snprintf(line, sizeof line, "{0x%016llxull, \"%s\", %d, %zu, %zu, %u, kVariants%zu, %zu, %s, %zu, \"%s\"}",
                 static_cast<unsigned long long>(r.key), name, r.stage, spirvOffset, spirvSize, r.mask, variants,
-                r.variants.size(), inputs.c_str(), r.inputs.size());
+                r.variants.size(), inputs.c_str(), r.inputs.size(), r.source.c_str());
   return line;
 }
 

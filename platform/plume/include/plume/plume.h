@@ -334,6 +334,11 @@ struct RenderIndexBufferView {
 };
 
 // One side of a copy between a texture subresource and a buffer laid out as a placed footprint.
+// A rectangle of texels copied from (srcX, srcY) of one texture to (dstX, dstY) of another.
+struct RenderTextureRectCopy {
+  uint32_t srcX = 0, srcY = 0, dstX = 0, dstY = 0, width = 0, height = 0;
+};
+
 struct RenderTextureCopyLocation {
   const RenderTexture* texture = nullptr;
   const RenderBuffer* buffer = nullptr;
@@ -494,6 +499,10 @@ class RenderCommandList {
   virtual void copyTextureRegion(const RenderTextureCopyLocation& dst, const RenderTextureCopyLocation& src) = 0;
   // Whole texture to a texture of the same size and format.
   virtual void copyTexture(const RenderTexture* dst, const RenderTexture* src) = 0;
+  // Rectangles of one texture's first level into another of the same format; a rectangle that does
+  // not lie inside both is left out.
+  virtual void copyTextureRects(const RenderTexture* dst, const RenderTexture* src, const RenderTextureRectCopy* rects,
+                                uint32_t count) = 0;
 };
 
 class RenderSwapChain {

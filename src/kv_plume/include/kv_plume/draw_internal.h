@@ -222,14 +222,19 @@ struct DrawPath {
   uint32_t cbVertexVersion = 0xFFFFFFFFu, cbPixelVersion = 0xFFFFFFFFu;
 
   // What draws bind: the sampler units' slots, the sets made for them, what the frame has bound, and
-  // the converted bytes of the slot being uploaded.
+  // the converted bytes of the draw's input slots.
   BindingMemo bindingMemos[kBindingMemos];
   uint32_t bindingGeneration = 1;
   std::unordered_map<UnitKey, UnitSet, UnitKeyHash> textureUnitSets, samplerUnitSets;
   FrameBindings bound;
   bool unitSetsWarned = false;
-  std::vector<uint8_t> vertexBytes;
+  std::vector<std::vector<uint8_t>> vertexBytes;  // by input slot
   std::vector<plume::RenderVertexBufferView> vertexViews;
+
+  // Draws of the resolved frame over the target (ClassifyRedraw): left out, and recorded as copies.
+  uint64_t redrawsLeftOut = 0, redrawsCopied = 0;
+  bool redrawLogged = false;
+  std::vector<plume::RenderTextureRectCopy> flippedRows;  // the copy's rectangles, one per row
 
   // Clears and mesh dump.
   uint32_t clearCount = 0;
@@ -269,6 +274,21 @@ void ArenaReset();
 
 // Draw recording (renderer mutex held).
 void DrawIntoFrame(KvPlumeCombination& combo, ShaderEntry& entry, uint8_t* base);
+// What a draw of the resolve mirror over the frame target comes to. It is a copy when it samples the
+// mirror through the renderer's plain textured shaders, point-sampled, each channel as itself, with a
+// white vertex colour or none, without blending or depth, and every vertex's texture coordinate lands
+// on its own position in the target or on the mirrored row. On its own position, while the target
+// still holds the mirror's pixels, each fragment reads its own pixel (kLeavesTarget); otherwise, when
+// its triangles cover the whole target inside the depth range and all channels are written, the
+// target becomes the mirror
+// (kCopiesFrame), or the mirror with each row taken from the other end (kFlipsRows). `bytes` are the
+// draw's `count` vertices of each input slot in host byte order; `slots` the units' heap and sampler
+// slots.
+enum class RedrawKind { kDrawn, kLeavesTarget, kCopiesFrame, kFlipsRows };
+RedrawKind ClassifyRedraw(const KvPlumeCombination& combo, const ShaderEntry& vertexShader, const UnitSlots& slots,
+                          const std::vector<std::vector<uint8_t>>& bytes, uint32_t count, uint8_t* base);
+// Records into the open frame the copy of the mirror into the frame target, its rows upside down or not.
+void CopyMirror(bool rowsFlipped);
 // The texture heap slot and sampler slot of each of the eight sampler units for this draw, and the mask
 // of the units without a texture (left on heap slot 0, the control checker, and sampler slot 0).
 uint8_t BindSamplerUnits(uint8_t* base, UnitSlots& slots);

@@ -140,6 +140,9 @@ struct FrameTarget {
   // recorded before the first such draw, and a later clear replaces it.
   bool depthClearWaiting = false;
   float waitingDepth = 1.0f;
+  // The target holds what the resolve mirror holds: the mirror copied it and nothing was drawn or
+  // cleared into it since, so a draw that puts each mirror texel back on its own pixel changes nothing.
+  bool matchesMirror = false;
 };
 
 // The frame being recorded and the frames in flight. With KV_PLUME_RING the command list, its fence and

@@ -31,6 +31,9 @@ struct ShaderBlobRecord {
   uint32_t variantCount;
   const ShaderBlobVertexInput* vertexInputs;
   uint32_t vertexInputCount;
+  // The renderer's shader that draws it (a source of game_shaders.txt), by which the renderer knows
+  // what a draw through it computes; null in a table that does not say.
+  const char* source = nullptr;
 };
 
 // A whole table: its records and the two pools they point into.
