@@ -14,7 +14,7 @@
 #include "game/shell/front_layout.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
-#include "hud_frame_test.h"
+#include "game/hud/testing/hud_frame_test.h"
 #include "rex/testing/oracle.h"
 
 namespace game::hud {

@@ -11,7 +11,7 @@
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/containers.h"
-#include "hud_frame_test.h"
+#include "game/hud/testing/hud_frame_test.h"
 
 namespace game::hud {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "../../services/content/tests/content_test.h"
+#include "../../../services/content/tests/content_test.h"
 #include "game/bridges/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/hud/addresses.h"
