@@ -1,1 +1,1 @@
-corvane_image_data(audio_b_files SOURCES image_data/audio_b_files.cpp USES game_audio_b_files guest)
+corvane_image_data(audio_b_files SOURCES image_data/audio_b_files.cpp USES game_audio_b_files_binder guest)

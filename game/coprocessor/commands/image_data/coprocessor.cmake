@@ -1,0 +1,1 @@
+corvane_image_data(coprocessor SOURCES image_data/coprocessor.cpp USES game_coprocessor_commands)

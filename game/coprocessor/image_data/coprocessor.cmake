@@ -1,1 +1,0 @@
-corvane_image_data(coprocessor SOURCES image_data/coprocessor.cpp USES game_coprocessor)

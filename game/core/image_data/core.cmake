@@ -1,1 +1,0 @@
-corvane_image_data(core SOURCES image_data/core.cpp USES game_core)

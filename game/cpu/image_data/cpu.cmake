@@ -1,1 +1,0 @@
-corvane_image_data(cpu SOURCES image_data/cpu.cpp USES game_cpu)

@@ -1,1 +1,0 @@
-corvane_image_data(hud SOURCES image_data/hud.cpp USES game_hud guest)

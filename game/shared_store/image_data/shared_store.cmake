@@ -1,1 +1,0 @@
-corvane_image_data(shared_store SOURCES image_data/shared_store.cpp USES game_shared_store)

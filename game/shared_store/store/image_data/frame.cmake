@@ -1,0 +1,1 @@
+corvane_image_data(shared_store_frame SOURCES image_data/frame.cpp USES game_shared_store_store game_top_level)

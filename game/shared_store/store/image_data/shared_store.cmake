@@ -1,0 +1,1 @@
+corvane_image_data(shared_store SOURCES image_data/shared_store.cpp USES game_shared_store_store)
