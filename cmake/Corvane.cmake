@@ -134,6 +134,14 @@ function(_corvane_link_wanted_modules target)
   endforeach()
 endfunction()
 
+# A test program's own sources are assertions, fixtures and fakes, not the code under test: they are
+# built with light optimisation (-Og, which clang takes as -O1) and line tables alone, which takes half
+# the code generation of the build type's -O2 -g, and a failing test's output and a sanitizer's stack
+# still name their lines. The modules under test keep the build type's flags.
+function(corvane_test_compile_options target)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+endfunction()
+
 # corvane_test(NAME SOURCES ... [MODULES ...] [DEPS ...])
 # One GoogleTest executable registered with CTest. MODULES are linked whole.
 function(corvane_test name)
@@ -142,6 +150,10 @@ function(corvane_test name)
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;MODULES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  corvane_test_compile_options(${name})
+  if(TARGET rex_test_headers)
+    target_precompile_headers(${name} REUSE_FROM rex_test_headers)
+  endif()
   if(CORVANE_SANITIZE OR CORVANE_TSAN)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/rex/testing/src/sanitizer_options.cpp)
   endif()

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Checks the tree's conventions, installs what is missing, then builds and runs every test, four ways:
-#   build/       GCC, the plain build: every test.
-#   build-asan/  GCC with AddressSanitizer (LeakSanitizer with it) and UndefinedBehaviorSanitizer: every
-#                test.
-#   build-tsan/  clang with ThreadSanitizer, the tests and benches built too (so it is also the build that
-#                shows the tree builds with clang): every test.
-#   build-fuzz/  clang, the fuzz harnesses with AddressSanitizer and UndefinedBehaviorSanitizer: each
-#                one's smoke test (its seed corpus, then CORVANE_FUZZ_SECONDS seconds of new inputs).
+# Checks the tree's conventions, installs what is missing, then builds and runs every test, three ways:
+#   build/       GCC, the plain build: every test (the benches are built in build-tsan/).
+#   build-asan/  clang with AddressSanitizer (LeakSanitizer with it) and UndefinedBehaviorSanitizer: every
+#                test, and the fuzz harnesses, whose coverage instrumentation every object of the tree
+#                carries, so that the tests and the harnesses share one build: each harness's smoke test
+#                (its seed corpus, then CORVANE_FUZZ_SECONDS seconds of new inputs).
+#   build-tsan/  clang with ThreadSanitizer, the tests and benches built too: every test.
+# GCC builds the plain tree and clang the sanitizer trees (it builds them about twice as fast), so
+# that the tree is shown to build with both.
 # Before anything is built, the tree's own checks run and a finding stops the run at once:
 # tools/check-conventions (no new one-line guest-call wrapper, no new local guest-address constant)
 # and tools/check-links (every relative link and every path of the tree named in the Markdown files
 # exists).
 # A sanitizer report fails the test that made it (the sanitizer builds' test programs carry options
-# that stop at the first report). The plain run goes first, alone, with every core; then the three
+# that stop at the first report). The plain run goes first, alone, with every core; then the two
 # sanitizer trees build and test side by side, the cores shared between them. The script fails if
 # any run fails, after all have run, and ends with the time each one took.
 set -euo pipefail
@@ -45,36 +46,34 @@ configure() {  # configure DIR [CMAKE ARGUMENTS]
 }
 
 plain() {
-  configure build || return
+  configure build -DCORVANE_BUILD_BENCH=OFF || return
   run "plain build" cmake --build "$root/build" -j "$cores" || return
   run "plain tests" ctest --test-dir "$root/build" --output-on-failure -j "$cores"
 }
 
-# Each sanitizer tree gets its share of the cores for building and testing, after what each costs
-# to build (GCC's AddressSanitizer tree close to three times the clang ThreadSanitizer tree, the fuzz
-# tree the least); a tree whose build fails is not tested. Their debug information is line tables
-# only: enough for a report's stacks, and quicker to build and link.
-asan_jobs=$(((cores * 5 + 7) / 8))
-tsan_jobs=$(((cores * 3 + 7) / 8))
-fuzz_jobs=$(((cores + 3) / 4))
+# Each sanitizer tree gets its share of the cores for building and testing, after what each costs:
+# the AddressSanitizer tree with the fuzz harnesses about one and a half times the ThreadSanitizer
+# tree to build, whose tests take about twice as long as its tests and the fuzz smoke together. A
+# tree whose build fails is not tested. Their debug information is line tables only: enough for a
+# report's stacks, and quicker to build and link.
+asan_jobs=$(((cores * 9 + 15) / 16))
+tsan_jobs=$(((cores * 7 + 15) / 16))
 lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
 asan() {
-  configure build-asan -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF "${lines_only[@]}" || return
+  CC=clang CXX=clang++ configure build-asan -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF \
+    "${lines_only[@]}" || return
   run "asan build" cmake --build "$root/build-asan" -j "$asan_jobs" || return
-  run "asan tests" ctest --test-dir "$root/build-asan" --output-on-failure -j "$asan_jobs"
+  local rc=0
+  run "asan tests" ctest --test-dir "$root/build-asan" -LE fuzz --output-on-failure -j "$asan_jobs" || rc=$?
+  run "fuzz smoke" ctest --test-dir "$root/build-asan" -L fuzz --output-on-failure -j "$asan_jobs" || rc=$?
+  return "$rc"
 }
 
 tsan() {
   CC=clang CXX=clang++ configure build-tsan -DCORVANE_TSAN=ON "${lines_only[@]}" || return
   run "tsan build" cmake --build "$root/build-tsan" -j "$tsan_jobs" || return
   run "tsan tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j "$tsan_jobs"
-}
-
-fuzz() {
-  CC=clang CXX=clang++ configure build-fuzz -DCORVANE_FUZZ=ON -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF || return
-  run "fuzz build" cmake --build "$root/build-fuzz" -j "$fuzz_jobs" --target corvane_fuzzers || return
-  run "fuzz smoke" ctest --test-dir "$root/build-fuzz" -L fuzz --output-on-failure -j "$fuzz_jobs"
 }
 
 # Both checks run, so that one run shows every finding.
@@ -94,7 +93,7 @@ plain || failed+=(plain)
 logs="$root/build-logs"
 mkdir -p "$logs"
 declare -A lane_pid
-for lane in asan tsan fuzz; do
+for lane in asan tsan; do
   (
     rc=0
     $lane >"$logs/$lane.log" 2>&1 || rc=$?
@@ -103,7 +102,7 @@ for lane in asan tsan fuzz; do
   ) &
   lane_pid[$lane]=$!
 done
-for lane in asan tsan fuzz; do
+for lane in asan tsan; do
   rc=0
   wait "${lane_pid[$lane]}" || rc=$?
   echo "===== $lane ($logs/$lane.log) ====="
@@ -115,7 +114,7 @@ for lane in asan tsan fuzz; do
 done
 
 echo "===== times (seconds) ====="
-for k in "tree checks" "plain build" "plain tests" "asan build" "asan tests" "tsan build" "tsan tests" "fuzz build" "fuzz smoke"; do
+for k in "tree checks" "plain build" "plain tests" "asan build" "asan tests" "fuzz smoke" "tsan build" "tsan tests"; do
   [[ -n "${took[$k]:-}" ]] && printf '%-12s %6s\n' "$k" "${took[$k]}"
 done
 printf '%-12s %6s\n' "whole" $(($(stamp) - start))

@@ -302,7 +302,7 @@ TEST_F(MatrixTest, ScaleAxesKeepsTheOtherWordsBitForBit) {
     for (uint32_t i = 0; i < 4; ++i) {
       for (uint32_t j = 0; j < 4; ++j) {
         const uint32_t k = 4 * i + j;
-        const uint32_t want = i < 3 && j < 3 ? std::bit_cast<uint32_t>(std::bit_cast<float>(words[k]) * factors[j]) : words[k];
+        const uint32_t want = i < 3 && j < 3 ? std::bit_cast<uint32_t>(Times(std::bit_cast<float>(words[k]), factors[j])) : words[k];
         EXPECT_EQ(rex::Load32(base(), m + 4 * k), want) << round << " " << i << "," << j;
       }
     }
