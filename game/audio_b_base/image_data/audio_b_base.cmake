@@ -1,1 +1,1 @@
-corvane_image_data(audio_b_base SOURCES image_data/audio_b_base.cpp USES game_audio_b_base)
+corvane_image_data(audio_b_base SOURCES image_data/audio_b_base.cpp BOOKS game_audio_b_base)

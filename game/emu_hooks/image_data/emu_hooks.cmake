@@ -1,2 +1,3 @@
 corvane_image_data(emu_hooks SOURCES image_data/emu_hooks.cpp
-                   USES game_emu_hooks game_emu_hooks_hooks game_emu_hooks_mode game_top_level game_assets guest)
+                   BOOKS game_emu_hooks game_emu_hooks_hooks game_emu_hooks_mode game_top_level game_assets
+                         guest)

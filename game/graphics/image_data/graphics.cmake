@@ -1,2 +1,2 @@
 corvane_image_data(graphics SOURCES image_data/constants.cpp image_data/text.cpp
-                   USES game_graphics game_top_level game_shell guest)
+                   BOOKS game_graphics game_top_level game_shell guest)

@@ -1,1 +1,1 @@
-corvane_image_data(input SOURCES image_data/input.cpp USES game_input guest)
+corvane_image_data(input SOURCES image_data/input.cpp BOOKS game_input guest)

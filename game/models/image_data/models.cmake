@@ -1,1 +1,1 @@
-corvane_image_data(models SOURCES image_data/models.cpp USES game_models)
+corvane_image_data(models SOURCES image_data/models.cpp BOOKS game_models)

@@ -1,2 +1,2 @@
 corvane_image_data(online SOURCES image_data/lobby.cpp image_data/protocol.cpp
-                   USES game_online game_shell game_top_level guest)
+                   BOOKS game_online game_shell game_top_level guest)

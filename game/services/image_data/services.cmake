@@ -1,1 +1,1 @@
-corvane_image_data(services SOURCES image_data/services.cpp USES game_services)
+corvane_image_data(services SOURCES image_data/services.cpp BOOKS game_services)

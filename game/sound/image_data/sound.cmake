@@ -1,2 +1,2 @@
 corvane_image_data(sound SOURCES image_data/output.cpp image_data/layer.cpp
-                   USES game_sound_output game_sound_layer guest)
+                   BOOKS game_sound_output game_sound_layer guest)

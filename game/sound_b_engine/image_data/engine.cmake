@@ -1,1 +1,1 @@
-corvane_image_data(sound_b_engine SOURCES image_data/engine.cpp USES game_sound_b_engine)
+corvane_image_data(sound_b_engine SOURCES image_data/engine.cpp BOOKS game_sound_b_engine)

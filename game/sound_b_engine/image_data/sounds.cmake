@@ -1,1 +1,1 @@
-corvane_image_data(sound_b_engine_sounds SOURCES image_data/sounds.cpp USES game_sound_b_engine)
+corvane_image_data(sound_b_engine_sounds SOURCES image_data/sounds.cpp BOOKS game_sound_b_engine)

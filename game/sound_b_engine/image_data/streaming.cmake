@@ -1,1 +1,1 @@
-corvane_image_data(sound_b_engine_streaming SOURCES image_data/streaming.cpp USES game_sound_b_engine)
+corvane_image_data(sound_b_engine_streaming SOURCES image_data/streaming.cpp BOOKS game_sound_b_engine)

@@ -1,1 +1,1 @@
-corvane_image_data(sound_b_processing SOURCES image_data/sound_b_processing.cpp USES game_sound_b_processing)
+corvane_image_data(sound_b_processing SOURCES image_data/sound_b_processing.cpp BOOKS game_sound_b_processing)

@@ -1,1 +1,1 @@
-corvane_image_data(support SOURCES image_data/support.cpp USES game_support)
+corvane_image_data(support SOURCES image_data/support.cpp BOOKS game_support)

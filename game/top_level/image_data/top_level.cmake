@@ -1,2 +1,2 @@
 corvane_image_data(top_level SOURCES image_data/heaps.cpp image_data/registry.cpp
-                   USES game_top_level game_assets)
+                   BOOKS game_top_level game_assets)

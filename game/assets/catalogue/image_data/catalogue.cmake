@@ -1,1 +1,1 @@
-corvane_image_data(assets_catalogue SOURCES image_data/catalogue.cpp USES game_assets_catalogue)
+corvane_image_data(assets_catalogue SOURCES image_data/catalogue.cpp BOOKS game_assets_catalogue)

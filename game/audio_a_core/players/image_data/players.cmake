@@ -1,2 +1,2 @@
 corvane_image_data(audio_a_core_players SOURCES image_data/players.cpp
-                   USES game_audio_a_core game_audio_a_core_players)
+                   BOOKS game_audio_a_core game_audio_a_core_players)

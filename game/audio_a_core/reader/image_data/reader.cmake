@@ -1,2 +1,2 @@
 corvane_image_data(audio_a_core_reader SOURCES image_data/reader.cpp
-                   USES game_audio_a_core game_audio_a_core_reader)
+                   BOOKS game_audio_a_core game_audio_a_core_reader)

@@ -1,2 +1,2 @@
 corvane_image_data(audio_a_core_streams SOURCES image_data/streams.cpp
-                   USES game_audio_a_core game_audio_a_core_streams)
+                   BOOKS game_audio_a_core game_audio_a_core_streams)

@@ -1,2 +1,2 @@
 corvane_image_data(audio_a_platform_files SOURCES image_data/files.cpp
-                   USES game_audio_a_platform game_audio_a_platform_files)
+                   BOOKS game_audio_a_platform game_audio_a_platform_files)

@@ -1,2 +1,2 @@
 corvane_image_data(audio_a_platform_formats SOURCES image_data/formats.cpp
-                   USES game_audio_a_platform game_audio_a_platform_formats)
+                   BOOKS game_audio_a_platform game_audio_a_platform_formats)

@@ -1,2 +1,2 @@
 corvane_image_data(audio_a_platform_output SOURCES image_data/output.cpp
-                   USES game_audio_a_platform game_audio_a_platform_output)
+                   BOOKS game_audio_a_platform game_audio_a_platform_output)

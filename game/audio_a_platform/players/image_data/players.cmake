@@ -1,2 +1,2 @@
 corvane_image_data(audio_a_platform_players SOURCES image_data/players.cpp
-                   USES game_audio_a_platform)
+                   BOOKS game_audio_a_platform)

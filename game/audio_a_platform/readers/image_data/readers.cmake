@@ -1,2 +1,2 @@
 corvane_image_data(audio_a_platform_readers SOURCES image_data/readers.cpp
-                   USES game_audio_a_platform game_audio_a_platform_readers)
+                   BOOKS game_audio_a_platform game_audio_a_platform_readers)

@@ -1,1 +1,1 @@
-corvane_image_data(audio_b_base_block_decoder SOURCES image_data/block_decoder.cpp USES game_audio_b_base_decoders)
+corvane_image_data(audio_b_base_block_decoder SOURCES image_data/block_decoder.cpp BOOKS game_audio_b_base_decoders)

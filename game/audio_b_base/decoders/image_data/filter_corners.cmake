@@ -1,1 +1,1 @@
-corvane_image_data(audio_b_base_filter_corners SOURCES image_data/filter_corners.cpp USES game_audio_b_base)
+corvane_image_data(audio_b_base_filter_corners SOURCES image_data/filter_corners.cpp BOOKS game_audio_b_base)

@@ -1,1 +1,1 @@
-corvane_image_data(audio_b_base_layer2_tables SOURCES image_data/layer2_tables.cpp USES game_audio_b_base)
+corvane_image_data(audio_b_base_layer2_tables SOURCES image_data/layer2_tables.cpp BOOKS game_audio_b_base)

@@ -1,2 +1,2 @@
 corvane_image_data(audio_b_modules_output SOURCES image_data/output.cpp
-                   USES game_audio_b_modules game_sound_b_processing)
+                   BOOKS game_audio_b_modules game_sound_b_processing)

@@ -1,1 +1,1 @@
-corvane_image_data(audio_b_modules_units SOURCES image_data/units.cpp USES game_audio_b_modules)
+corvane_image_data(audio_b_modules_units SOURCES image_data/units.cpp BOOKS game_audio_b_modules)

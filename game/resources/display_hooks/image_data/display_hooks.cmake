@@ -1,1 +1,1 @@
-corvane_image_data(resources_display_hooks SOURCES image_data/display_hooks.cpp USES game_resources_display_hooks)
+corvane_image_data(resources_display_hooks SOURCES image_data/display_hooks.cpp BOOKS game_resources_display_hooks)

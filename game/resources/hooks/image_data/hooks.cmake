@@ -1,1 +1,1 @@
-corvane_image_data(resources_hooks SOURCES image_data/hooks.cpp USES game_resources_hooks)
+corvane_image_data(resources_hooks SOURCES image_data/hooks.cpp BOOKS game_resources_hooks)

@@ -1,1 +1,1 @@
-corvane_image_data(resources_loading SOURCES image_data/loading.cpp USES game_resources_loading)
+corvane_image_data(resources_loading SOURCES image_data/loading.cpp BOOKS game_resources_loading)

@@ -1,2 +1,2 @@
 corvane_image_data(services_online SOURCES image_data/online.cpp
-                   USES game_services_online game_top_level game_assets guest)
+                   BOOKS game_services_online game_top_level game_assets guest)

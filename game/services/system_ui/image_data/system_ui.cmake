@@ -1,2 +1,2 @@
 corvane_image_data(services_system_ui SOURCES image_data/system_ui.cpp
-                   USES game_services_system_ui game_top_level game_assets guest)
+                   BOOKS game_services_system_ui game_top_level game_assets guest)

@@ -1,1 +1,1 @@
-corvane_image_data(top_level_tasks SOURCES image_data/tasks.cpp USES game_top_level_tasks)
+corvane_image_data(top_level_tasks SOURCES image_data/tasks.cpp BOOKS game_top_level_tasks)
