@@ -9,9 +9,9 @@
 # GCC builds the plain tree and clang the sanitizer trees (it builds them about twice as fast), so
 # that the tree is shown to build with both.
 # Before anything is built, the tree's own checks run and a finding stops the run at once:
-# tools/check-conventions (no new one-line guest-call wrapper, no new local guest-address constant)
-# and tools/check-links (every relative link and every path of the tree named in the Markdown files
-# exists).
+# tools/check-conventions (no new one-line guest-call wrapper, no new local guest-address constant),
+# tools/check-links (every relative link and every path of the tree named in the Markdown files
+# exists) and tools/check-shape (every subsystem folder under game/ in the one module shape).
 # A sanitizer report fails the test that made it (the sanitizer builds' test programs carry options
 # that stop at the first report). The plain run goes first, alone, with every core; then the two
 # sanitizer trees build and test side by side, the cores shared between them. The script fails if
@@ -81,6 +81,7 @@ tree_checks() {
   local rc=0
   "$here/check-conventions" || rc=$?
   "$here/check-links" || rc=$?
+  "$here/check-shape" || rc=$?
   return "$rc"
 }
 
