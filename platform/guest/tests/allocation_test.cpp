@@ -8,6 +8,7 @@
 
 #include "test_operators.h"
 #include "guest/allocation.h"
+#include "guest/exceptions.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/kernel.h"
@@ -323,6 +324,23 @@ TEST_F(DefaultHeapTest, AReplacementAtOneOperatorLeavesTheOtherOnTheDefaultHeap)
   GuestDelete(ctx, base(), block);
   EXPECT_EQ(deleted.count(), 1u);
   EXPECT_EQ(DefaultHeapLiveBlocks(), before);
+}
+
+// A test or tool that links no owner of the game's operator addresses names none: GuestNew and
+// GuestDelete are then served by the default heap, and a heap with nothing left throws the guest's
+// allocation failure instead of calling address 0.
+TEST_F(DefaultHeapTest, WithNoOperatorsNamedTheDefaultHeapServesNewAndDelete) {
+  struct NamedAgain {
+    ~NamedAgain() { NameAllocatorOperators(guest_tests::kTestOperatorNew, guest_tests::kTestOperatorDelete); }
+  } named_again;
+  NameAllocatorOperators(0, 0);
+  const uint32_t before = DefaultHeapLiveBlocks();
+  const uint32_t block = GuestNew(ctx, base(), 48);
+  EXPECT_NE(block, 0u);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
+  GuestDelete(ctx, base(), block);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before);
+  EXPECT_THROW(GuestNew(ctx, base(), 0xF0000000u), GuestThrow);  // more than the heap ever gives
 }
 
 }  // namespace

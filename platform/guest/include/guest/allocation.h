@@ -12,7 +12,8 @@
 namespace guest {
 
 // Where the game's OperatorNew and OperatorDelete stand; named once, at static initialisation, by
-// the module that owns those addresses.
+// the module that owns those addresses. Where none names them (a test or tool that links no owner),
+// the default operators serve GuestNew and GuestDelete directly.
 void NameAllocatorOperators(uint32_t new_address, uint32_t delete_address);
 
 // The default operators over the default heap: OperatorNew(size) -> block (throws

@@ -556,10 +556,11 @@ void OperatorDelete(PPCContext& ctx, uint8_t*) {
 }
 
 namespace {
-// Where the game's operator new and delete stand, as the game named them at start (0 until then: no
-// function stands there, and a call through either fails loudly). While both default operators stand
-// at their addresses, the common cases ask the heap directly; a hook or fake put at either address
-// moves the dispatcher's stamp, and the next call looks again.
+// Where the game's operator new and delete stand, as the game named them at start. A program or test
+// that links no owner of those addresses names none (0): the library's default operators then serve
+// it directly, as they serve a program until the game's own routines stand there. While both default
+// operators stand at their addresses, the common cases ask the heap directly; a hook or fake put at
+// either address moves the dispatcher's stamp, and the next call looks again.
 constinit rex::OwnFunction g_default_operators[] = {{0, &OperatorNew}, {0, &OperatorDelete}};
 uint32_t OperatorNewAddress() { return g_default_operators[0].address; }
 uint32_t OperatorDeleteAddress() { return g_default_operators[1].address; }
@@ -578,9 +579,12 @@ uint32_t OperatorDeleteAddress() { return g_default_operators[1].address; }
 
 bool DefaultOperatorsStood() { return rex::OwnFunctionsStood<g_default_operators>(); }
 bool DefaultOperatorsStand() { return rex::OwnFunctionsStand<g_default_operators>(); }
-bool OperatorNewStands() { return rex::runtime::CurrentDispatcher()->Lookup(OperatorNewAddress()) == &OperatorNew; }
+bool OperatorNewStands() {
+  return !OperatorNewAddress() || rex::runtime::CurrentDispatcher()->Lookup(OperatorNewAddress()) == &OperatorNew;
+}
 bool OperatorDeleteStands() {
-  return rex::runtime::CurrentDispatcher()->Lookup(OperatorDeleteAddress()) == &OperatorDelete;
+  return !OperatorDeleteAddress() ||
+         rex::runtime::CurrentDispatcher()->Lookup(OperatorDeleteAddress()) == &OperatorDelete;
 }
 
 // Everything but the owner's common case, out of line so that the common case runs in scratch
@@ -589,6 +593,7 @@ bool OperatorDeleteStands() {
   if (DefaultOperatorsStand() || OperatorNewStands()) [[likely]] {
     if (const uint32_t block = AllocateInDefaultHeap(size)) [[likely]] return block;
   }
+  if (!OperatorNewAddress()) ThrowAllocationFailure(ctx, base);  // the default heap had none
   return GuestNewThroughCall(ctx, base, size);
 }
 [[gnu::noinline]] void GuestDeleteGeneral(PPCContext& ctx, uint8_t* base, uint32_t block) {
