@@ -1,6 +1,6 @@
 #pragma once
-// The sound data's embedded tables as the python table writer (testing/oracles/sound_tables.py, on the
-// bank writer's "@UTF" writer) makes them, with the values it answers for them.
+// The sound data's embedded tables as the python table writer (params/tests/oracles/sound_tables.py,
+// on the bank writer's "@UTF" writer) makes them, with the values it answers for them.
 #include <cstdint>
 #include <cstdio>
 #include <map>

@@ -21,7 +21,7 @@ from fractions import Fraction
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "audio_b_modules", "data",
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "audio_b_modules", "data",
                                 "tests", "oracles"))
 from bank_oracle import BLOCK, F32, U8, U16, bits, table  # noqa: E402
 
