@@ -3,6 +3,7 @@
 // sub-initialisers of the other state records, the static construction at program start, the block
 // pool, the device table and the release queue's start-up block.
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "game/shell/addresses.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
+#include "rex/atomic_word.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -82,7 +84,11 @@ void GraphicsDeviceSetup(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kBlockPoolInit);
   const bool started = rex::CallGuest(ctx, base, addr::kGlInitialize) != 0;
   rex::CallGuest(ctx, base, guest::kD3DDeviceBackbuffer, {device, addr::kGlFrameTimingCallback});
-  for (uint32_t w : {db::kTimingLast, db::kTimingPrevious, db::kTimingDifference}) Store32(base, Block(w), 0);
+  // The timing callback is installed above and may already run on the vertical-blank interrupt: the
+  // words it keeps are cleared with the same atomic stores it makes.
+  for (uint32_t w : {db::kTimingLast, db::kTimingPrevious, db::kTimingDifference}) {
+    rex::AtomicWord32(base, Block(w)).Store(0, std::memory_order_relaxed);
+  }
   Store8(base, Block(db::kPresentSync), 1);
   Store32(base, Block(db::kFrontIndex), 0);
 
