@@ -70,6 +70,9 @@ void SndAHandleModuleStop(PPCContext& ctx, uint8_t* base) {
   SetS32(base, addr::kHandleStarts, n - 1);
   if (n != 1) return;
   rex::CallGuest(ctx, base, addr::kSndAHandleDestroyAll);
+  // The library's service thread may still pass over the handles (the game stops its threads after
+  // this): the tables are cleared under the lock its passes hold.
+  GlobalHold hold(ctx, base);
   ResetTables(base);
 }
 
