@@ -3,7 +3,7 @@
 // directions must match the picture, except pixels within one pixel of an edge, which may fall either
 // way. The picture is Pillow's fill of rectangles in order over the background, or one that a test's
 // own script composes.
-// Tests that use it also depend on game_support_testing (python3 for the oracle).
+// Tests that use it also depend on game_support_routines_testing (python3 for the oracle).
 
 #include <cstdint>
 #include <cstdlib>
