@@ -255,7 +255,7 @@ double ChildCpuSeconds() {
 }
 double SoxCpu(const std::string& wav) {
   const double before = ChildCpuSeconds();
-  if (std::system(("sox -V1 " + wav + " -t f32 " + g_folder + "/out.f32").c_str()) != 0) std::abort();
+  if (std::system(("sox -R -V1 " + wav + " -t f32 " + g_folder + "/out.f32").c_str()) != 0) std::abort();
   return ChildCpuSeconds() - before;
 }
 
@@ -325,9 +325,9 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/voice_bench_XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   g_folder = folder;
-  if (!Run("sox -V1 -r 44100 -n -c 2 -b 16 " + g_folder + "/in.wav synth 60 whitenoise vol 0.8") ||
-      !Run("sox -V1 -r 44100 -n -c 2 -b 16 " + g_folder + "/tiny.wav synth 1s trim 0 1s") ||
-      !Run("sox -V1 " + g_folder + "/in.wav -t f32 " + g_folder + "/ref.f32")) {
+  if (!Run("sox -R -V1 -r 44100 -n -c 2 -b 16 " + g_folder + "/in.wav synth 60 whitenoise vol 0.8") ||
+      !Run("sox -R -V1 -r 44100 -n -c 2 -b 16 " + g_folder + "/tiny.wav synth 1s trim 0 1s") ||
+      !Run("sox -R -V1 " + g_folder + "/in.wav -t f32 " + g_folder + "/ref.f32")) {
     std::fprintf(stderr, "sox is missing or failed\n");
     return 1;
   }

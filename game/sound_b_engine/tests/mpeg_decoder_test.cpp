@@ -18,7 +18,7 @@ namespace mf = ::game::audio_b_base::mpeg::front;
 std::vector<uint8_t> Frames(uint32_t rate, const std::string& synth, uint32_t kbps, double seconds, bool stereo = false) {
   rex::testing::OracleFiles files;
   const std::string wav = files.Path("in.wav"), mp2 = files.Path("out.mp2");
-  if (!rex::testing::RunCommand("sox -V1 -n -r " + std::to_string(rate) + " -c " + (stereo ? "2" : "1") + " -b 16 " + wav +
+  if (!rex::testing::RunCommand("sox -R -V1 -n -r " + std::to_string(rate) + " -c " + (stereo ? "2" : "1") + " -b 16 " + wav +
                                 " synth " + std::to_string(seconds) + " " + synth) ||
       !rex::testing::RunCommand(std::string("twolame -m ") + (stereo ? "s" : "m") + " -b " + std::to_string(kbps) + " " +
                                 wav + " " + mp2 + " >/dev/null 2>&1"))

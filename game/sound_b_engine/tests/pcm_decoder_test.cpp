@@ -34,7 +34,7 @@ class PcmDecoderTest : public VoiceDecoderTest {
   }
   // sox's float conversion of a WAV, deinterleaved.
   std::vector<std::vector<float>> SoxFloats(const rex::testing::OracleFiles& files, const std::string& wav, uint32_t channels) {
-    EXPECT_TRUE(rex::testing::RunCommand("sox " + files.Path(wav) + " -t f32 " + files.Path("ref.f32")));
+    EXPECT_TRUE(rex::testing::RunCommand("sox -R " + files.Path(wav) + " -t f32 " + files.Path("ref.f32")));
     const std::vector<float> all = files.ReadFloats("ref.f32");
     std::vector<std::vector<float>> out(channels);
     for (size_t i = 0; i < all.size(); ++i) out[i % channels].push_back(all[i]);
@@ -45,8 +45,8 @@ class PcmDecoderTest : public VoiceDecoderTest {
 TEST_F(PcmDecoderTest, WavFilesEqualSoxBitForBit) {
   struct Case { uint32_t channels; std::string make; };
   const Case cases[] = {
-      {1, "sox -n -r 32000 -c 1 -b 16 {} synth 0.21 sine 440 vol 0.9"},
-      {2, "sox -n -r 44100 -c 2 -b 16 {} synth 0.13 whitenoise"},
+      {1, "sox -R -n -r 32000 -c 1 -b 16 {} synth 0.21 sine 440 vol 0.9"},
+      {2, "sox -R -n -r 44100 -c 2 -b 16 {} synth 0.13 whitenoise"},
       {5, "python3"},
       {8, "python3"},
   };

@@ -23,7 +23,7 @@ TEST_F(PlayerWavTest, ASoxToneInThreeBuffersPlaysAndComesBackWhole) {
   if (!rex::testing::HasSox()) GTEST_SKIP() << "sox is not available";
   rex::testing::OracleFiles files;
   const std::string wav = files.Path("in.wav");
-  ASSERT_TRUE(rex::testing::RunCommand("sox -V1 -n -r 48000 -c 1 -b 16 " + wav + " synth 0.25 sine 1000 vol 0.5"));
+  ASSERT_TRUE(rex::testing::RunCommand("sox -R -V1 -n -r 48000 -c 1 -b 16 " + wav + " synth 0.25 sine 1000 vol 0.5"));
   std::ifstream in(wav, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
 

@@ -114,12 +114,12 @@ TEST_F(VoicePlayTest, SoxWaveThroughAVoiceEqualsSoxFloats) {
     // wave module writes a plain one.
     const std::string n = std::to_string(channels);
     ASSERT_TRUE(rex::testing::RunCommand(
-        channels <= 2 ? "sox -V1 -n -r 48000 -c " + n + " -b 16 " + wav + " synth 0.1 whitenoise vol 0.7"
+        channels <= 2 ? "sox -R -V1 -n -r 48000 -c " + n + " -b 16 " + wav + " synth 0.1 whitenoise vol 0.7"
                       : "/usr/bin/python3 -c \"import wave,struct,random\nr=random.Random(" + n + ")\nw=wave.open('" + wav +
                             "','wb');w.setnchannels(" + n + ");w.setsampwidth(2);w.setframerate(48000)\n"
                             "w.writeframes(b''.join(struct.pack('<h',r.randint(-32768,32767)) for _ in range(" + n +
                             "*4000)))\nw.close()\""));
-    ASSERT_TRUE(rex::testing::RunCommand("sox -V1 " + wav + " -t f32 " + files.Path("ref.f32")));
+    ASSERT_TRUE(rex::testing::RunCommand("sox -R -V1 " + wav + " -t f32 " + files.Path("ref.f32")));
     const std::vector<float> ref = files.ReadFloats("ref.f32");
     std::ifstream in(wav, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

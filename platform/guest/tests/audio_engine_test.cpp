@@ -135,7 +135,7 @@ TEST_F(AudioEngineTest, SixChannelsMixDownToTwoAsSoxRemixAndNumpyDo) {
   rex::testing::OracleFiles files;
   files.WriteFloats("input.f32", input);
   files.WriteFloats("matrix.f32", m);
-  std::string remix = "sox -t f32 -r 48000 -c 6 " + files.Path("input.f32") + " -t f32 " + files.Path("sox.f32") +
+  std::string remix = "sox -R -t f32 -r 48000 -c 6 " + files.Path("input.f32") + " -t f32 " + files.Path("sox.f32") +
                       " remix -m";
   for (uint32_t d = 0; d < 2; ++d) {
     std::string spec;

@@ -45,7 +45,7 @@ TEST_F(VoiceCodecTest, EncodesAsSoxDoesOnAToneAndOnNoise) {
     SCOPED_TRACE(name);
     const std::string in = files_.Path(std::string(name) + ".s16"), out = files_.Path(std::string(name) + ".ul");
     Write(in, *samples);
-    ASSERT_TRUE(rex::testing::RunCommand("sox -D -t raw -r 8000 -e signed -b 16 -c 1 -L " + in + " -t raw -e mu-law -b 8 " + out));
+    ASSERT_TRUE(rex::testing::RunCommand("sox -R -D -t raw -r 8000 -e signed -b 16 -c 1 -L " + in + " -t raw -e mu-law -b 8 " + out));
     const std::vector<uint8_t> by_sox = Read<uint8_t>(out);
     std::vector<uint8_t> ours(samples->size());
     EXPECT_EQ(MuLawEncode(*samples, ours), samples->size());
@@ -61,7 +61,7 @@ TEST_F(VoiceCodecTest, DecodesEveryCodeAsSoxDoes) {
   for (int c = 0; c < 256; ++c) codes[size_t(c)] = uint8_t(c);
   const std::string in = files_.Path("codes.ul"), out = files_.Path("codes.s16");
   Write(in, codes);
-  ASSERT_TRUE(rex::testing::RunCommand("sox -t raw -r 8000 -e mu-law -b 8 -c 1 " + in + " -t raw -e signed -b 16 -L " + out));
+  ASSERT_TRUE(rex::testing::RunCommand("sox -R -t raw -r 8000 -e mu-law -b 8 -c 1 " + in + " -t raw -e signed -b 16 -L " + out));
   const std::vector<int16_t> by_sox = Read<int16_t>(out);
   ASSERT_EQ(by_sox.size(), 256u);
   std::vector<int16_t> ours(256);

@@ -206,7 +206,7 @@ class PlayToTheEndTest : public GameOrderTest {
 TEST_F(PlayToTheEndTest, AWaveFilePlaysToItsEndAndTheEngineOutputsItsSamples) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
   const std::filesystem::path wav = game_ / "music.wav";
-  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 16 -e signed-integer '" + wav.string() +
+  ASSERT_EQ(std::system(("sox -R -n -r 48000 -c 2 -b 16 -e signed-integer '" + wav.string() +
                          "' synth 0.3 sine 440 sine 1000 gain -3 2>/dev/null").c_str()),
             0);
   const Played p = PlayToTheEnd("music.wav");
@@ -242,7 +242,7 @@ TEST_F(PlayToTheEndTest, AMuLawSunFilePlaysAsFfmpegDecodesIt) {
 // while a player plays under the library threads and the file workers.
 TEST_F(GameOrderTest, DataHandlesReadOnSeveralThreadsWhileAPlayerPlays) {
   constexpr int kReaders = 3, kRounds = 6;
-  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 16 -e signed-integer '" + (game_ / "music.wav").string() +
+  ASSERT_EQ(std::system(("sox -R -n -r 48000 -c 2 -b 16 -e signed-integer '" + (game_ / "music.wav").string() +
                          "' synth 2 sine 440 sine 1000 2>/dev/null").c_str()),
             0);
   std::vector<std::string> contents;

@@ -288,9 +288,9 @@ TEST_F(StreamReaderTest, MemoryInputOfSoxFilesEqualsSoxSigned16) {
     for (int channels : {1, 2}) {
       SCOPED_TRACE(std::string(encoding) + " " + std::to_string(channels));
       const std::string wav = files.Path("in.wav"), raw = files.Path("out.raw");
-      ASSERT_TRUE(rex::testing::RunCommand("sox -n -r 11025 -c " + std::to_string(channels) + " " + encoding + " " + wav +
+      ASSERT_TRUE(rex::testing::RunCommand("sox -R -n -r 11025 -c " + std::to_string(channels) + " " + encoding + " " + wav +
                                            " synth 0.9 sine 300 sine 750 >/dev/null 2>&1"));
-      ASSERT_TRUE(rex::testing::RunCommand("sox " + wav + " -t raw -e signed -b 16 -L " + raw + " >/dev/null 2>&1"));
+      ASSERT_TRUE(rex::testing::RunCommand("sox -R " + wav + " -t raw -e signed -b 16 -L " + raw + " >/dev/null 2>&1"));
       const std::vector<uint8_t> file = FileBytes(wav), expected = FileBytes(raw);
       const uint32_t memory = Alloc(uint32_t(file.size()));
       rex::CopyToGuest(base(), memory, file.data(), file.size());

@@ -60,7 +60,7 @@ TEST_F(RecogniseTest, ProbeOrderOverSoxFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ASSERT_TRUE(rex::testing::RunCommand("sox -n -r 8000 -c 1 -b 16 -e signed " + files.Path(c.file) +
+    ASSERT_TRUE(rex::testing::RunCommand("sox -R -n -r 8000 -c 1 -b 16 -e signed " + files.Path(c.file) +
                                          " synth 0.01 sine 300 >/dev/null 2>&1"));
     const uint32_t info = Info();
     rex::Store32(base(), info + si::kTagLength, 99);

@@ -105,7 +105,7 @@ TEST_F(WaveHeaderTest, SoxAndFfmpegFilesEqualPythonWaveAndSoxi) {
     for (int channels : {1, 2}) {
       for (int rate : {8000, 44100, 96000}) {
         const std::string name = "sox_" + std::to_string(bits) + "_" + std::to_string(channels) + "_" + std::to_string(rate);
-        cases.push_back({name, "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
+        cases.push_back({name, "sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
                                    std::to_string(bits) + (bits == 8 ? " -e unsigned " : " -e signed ") +
                                    files.Path(name + ".wav") + " synth 0.03 sine 440"});
       }

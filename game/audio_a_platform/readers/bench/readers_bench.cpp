@@ -206,13 +206,13 @@ void GuestDecode(bool stereo) {
 void Prepare() {
   Guest& g = G();
   const std::string src = In("source.wav");
-  if (!Run("sox -V1 -r " + std::to_string(kRate) + " -n -c 2 -b 16 " + src + " synth " + std::to_string(kSeconds) +
+  if (!Run("sox -R -V1 -r " + std::to_string(kRate) + " -n -c 2 -b 16 " + src + " synth " + std::to_string(kSeconds) +
            " sine 440 sine 1000 gain -3"))
     Fail("sox is missing or failed");
   for (File& f : g_files) {
     const std::string path = In(std::string(f.name) + "." + f.ext), tiny = In(std::string(f.name) + "_tiny." + f.ext);
-    if (!Run("sox -V1 -D " + src + " " + f.sox + " " + path) ||
-        !Run("sox -V1 -D " + src + " " + f.sox + " " + tiny + " trim 0 0.01") ||
+    if (!Run("sox -R -V1 -D " + src + " " + f.sox + " " + path) ||
+        !Run("sox -R -V1 -D " + src + " " + f.sox + " " + tiny + " trim 0 0.01") ||
         !Run("ffmpeg -nostdin -loglevel error -y -i " + path + " -f s16be " + path + ".s16be"))
       Fail("sox or ffmpeg failed on " + path);
     const auto bytes = FileBytes(path);

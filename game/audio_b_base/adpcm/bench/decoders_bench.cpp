@@ -244,9 +244,9 @@ double FfmpegSeconds(const std::string& path) {
 void Prepare() {
   Guest& g = G();
   const std::string src = In("source.wav"), ima = In("ima.wav"), tiny = In("tiny.wav");
-  if (!Run("sox -r " + std::to_string(kRate) + " -n -c 2 -b 16 " + src + " synth " + std::to_string(kSeconds) +
+  if (!Run("sox -R -r " + std::to_string(kRate) + " -n -c 2 -b 16 " + src + " synth " + std::to_string(kSeconds) +
            " sine 440 sine 1000 gain -6") ||
-      !Run("sox " + src + " -t raw -e floating-point -b 32 " + In("source.f32")) ||
+      !Run("sox -R " + src + " -t raw -e floating-point -b 32 " + In("source.f32")) ||
       !Run("ffmpeg -nostdin -loglevel error -y -i " + src + " -c:a adpcm_ima_wav " + ima) ||
       !Run("ffmpeg -nostdin -loglevel error -y -i " + src + " -t 0.01 -c:a adpcm_ima_wav " + tiny) ||
       !Run("ffmpeg -nostdin -loglevel error -y -i " + ima + " -f f32le " + In("ima.f32"))) {

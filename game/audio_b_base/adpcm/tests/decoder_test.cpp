@@ -311,7 +311,7 @@ TEST_F(AdpcmDecoderTest, SoxToneDecodesToOneKilohertz) {
   if (!rex::testing::HasNumpy() || !rex::testing::HasSox()) GTEST_SKIP() << "python3 with numpy or sox missing";
   constexpr uint32_t kRate = 16000, kSamples = 2048;
   rex::testing::OracleFiles files;
-  ASSERT_TRUE(rex::testing::RunCommand("sox -r 16000 -n -t raw -e floating-point -b 32 -c 1 " + files.Path("tone.f32") +
+  ASSERT_TRUE(rex::testing::RunCommand("sox -R -r 16000 -n -t raw -e floating-point -b 32 -c 1 " + files.Path("tone.f32") +
                                        " synth " + std::to_string(kSamples) + "s sine 1000 gain -6"));
   const Constants k;
   StreamSetup s;

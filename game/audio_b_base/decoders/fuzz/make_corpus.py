@@ -16,7 +16,7 @@ os.makedirs(OUT, exist_ok=True)
 with tempfile.TemporaryDirectory() as tmp:
     for name, rate, synth, enc in CASES:
         wav, mp2 = os.path.join(tmp, name + '.wav'), os.path.join(tmp, name + '.mp2')
-        subprocess.run(['sox', '-n', '-r', str(rate), '-c', '1', '-b', '16', wav, 'synth', '0.1'] + synth.split(), check=True)
+        subprocess.run(['sox', '-R', '-n', '-r', str(rate), '-c', '1', '-b', '16', wav, 'synth', '0.1'] + synth.split(), check=True)
         if enc[0] == 'ffmpeg':
             subprocess.run(enc[:3] + ['-i', wav] + enc[3:] + [mp2], check=True, capture_output=True)
         else:

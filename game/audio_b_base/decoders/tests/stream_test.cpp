@@ -39,7 +39,7 @@ std::vector<uint8_t> Encode(const Source& s, double seconds) {
   const fs::path dir = fs::temp_directory_path() / ("corvane_layer2_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string wav = (dir / (std::string(s.name) + ".wav")).string(), mp2 = (dir / (std::string(s.name) + ".mp2")).string();
-  std::string cmd = "sox -n -r " + std::to_string(s.rate) + " -c 1 -b 16 " + wav + " synth " + std::to_string(seconds) +
+  std::string cmd = "sox -R -n -r " + std::to_string(s.rate) + " -c 1 -b 16 " + wav + " synth " + std::to_string(seconds) +
                     " " + s.sox + " 2>/dev/null && " + s.encode + " >/dev/null 2>&1";
   for (const auto& [key, value] : {std::pair<std::string, std::string>{"IN", wav}, {"OUT", mp2}})
     for (size_t at; (at = cmd.find(key)) != std::string::npos;) cmd.replace(at, key.size(), value);
@@ -253,7 +253,7 @@ TEST_F(StreamTest, PcmMatchesMpg123AndFfmpegAfterTheFilterBankDelay) {
 
 TEST_F(StreamTest, StereoStreamsGiveNoOutput) {
   RandomWindow();
-  std::vector<uint8_t> frames = Encode({"stereo", "sine 300", 44100, "sox IN -c 2 IN.2.wav && twolame -m s -b 192 IN.2.wav OUT"}, 0.3);
+  std::vector<uint8_t> frames = Encode({"stereo", "sine 300", 44100, "sox -R IN -c 2 IN.2.wav && twolame -m s -b 192 IN.2.wav OUT"}, 0.3);
   if (frames.empty()) GTEST_SKIP() << "sox or twolame missing";
   Play(Wrap(frames, 44100, 1 << 30), 512, 97);
   EXPECT_TRUE(pcm_.empty());

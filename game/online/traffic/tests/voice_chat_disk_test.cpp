@@ -49,7 +49,7 @@ TEST_F(VoiceChatDiskTest, RealTimeDiskAudio_AToneAsMicrophonePlaysAtThePeer) {
   rex::testing::OracleFiles files;
   const std::string mic = files.Path("mic.raw"), speaker = files.Path("speaker.raw");
   // 0.6 s of 440 Hz at half scale, 8 kHz mono 16-bit: the format the engine opens the device with.
-  ASSERT_TRUE(rex::testing::RunCommand("sox -n -r 8000 -c 1 -b 16 -e signed-integer -t raw " + mic +
+  ASSERT_TRUE(rex::testing::RunCommand("sox -R -n -r 8000 -c 1 -b 16 -e signed-integer -t raw " + mic +
                                        " synth 0.6 sine 440 vol 0.5"));
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", speaker.c_str(), 1);

@@ -260,7 +260,7 @@ TEST_F(DownmixTest, ChannelMappingAgreesWithSoxRemix) {
       for (uint32_t i = 0; i < kN; ++i) interleaved[8 * i + ch] = x[ch * kN + i];
     }
     files.WriteFloats("in.f32", interleaved);
-    ASSERT_TRUE(rex::testing::RunCommand("sox -D -t f32 -r 48000 -c 8 " + files.Path("in.f32") + " -t f32 " + files.Path("out.f32") +
+    ASSERT_TRUE(rex::testing::RunCommand("sox -R -D -t f32 -r 48000 -c 8 " + files.Path("in.f32") + " -t f32 " + files.Path("out.f32") +
                                          " remix " + k.remix + " 2>/dev/null"));
     const std::vector<float> out = files.ReadFloats("out.f32");
     const size_t outs = std::count(k.remix.begin(), k.remix.end(), ' ') + 1;

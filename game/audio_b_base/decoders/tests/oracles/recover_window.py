@@ -14,7 +14,7 @@ if len(sys.argv) == 3:
 else:
     work = tempfile.mkdtemp()
     wav, stream, pcm_path = (os.path.join(work, n) for n in ('noise.wav', 'noise.mp2', 'noise.f32'))
-    subprocess.run(['sox', '-n', '-r', '48000', '-c', '1', '-b', '16', wav, 'synth', '20', 'whitenoise', 'gain', '-2'],
+    subprocess.run(['sox', '-R', '-n', '-r', '48000', '-c', '1', '-b', '16', wav, 'synth', '20', 'whitenoise', 'gain', '-2'],
                    check=True)
     subprocess.run(['twolame', '-m', 'm', '-b', '192', wav, stream], check=True, capture_output=True)
     with open(pcm_path, 'wb') as out:
