@@ -6,13 +6,15 @@
 // What each input runs. The whole input is the bank and every input is loaded in place in full (the
 // directory, the sections' tables with their sorted indexes, the elements). A full bank answers
 // hundreds of queries, each of them tens to thousands of guest calls (the set walks go up to 32
-// levels deep), so running all of them made an input cost some twenty loads; instead the input's
-// last 16 bytes choose what runs after the load: byte 0 whether the bank is also loaded by copy
-// (bit 0) and whether the queries run over the copy too (bit 1); bytes 1-15 five queries of three
-// bytes each (kind, row, child; see bank_exercise.h), query i's kind offset by 7 * i so that the
-// zeros most banks end in still ask five different kinds. The choice sits in the bank's own bytes,
-// so the two mutate together, and a bank with 16 bytes more behind it is the same bank (the load
-// reads what its header declares), so every query of every bank stays reachable.
+// levels deep): running all of them over both loads cost eight times the two loads. Instead the
+// input's last 16 bytes choose what runs after the load: byte 0 whether the bank is also loaded by
+// copy (bit 0; that load runs the same loader over a copy of the same bytes, so what it adds is its
+// own measure, copy and unload) and whether the queries run over the copy too (bit 1); bytes 1-15
+// five queries of three bytes each (kind, row, child; see bank_exercise.h), query i's kind offset
+// by 7 * i so that the zeros most banks end in still ask five different kinds. The choice sits in
+// the bank's own bytes, so the two mutate together, and a bank with 16 bytes more behind it is the
+// same bank (the load reads what its header declares), so every query of every bank stays
+// reachable.
 #include <cstring>
 
 #include "bank_exercise.h"
