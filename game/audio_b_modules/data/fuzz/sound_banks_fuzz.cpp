@@ -1,7 +1,22 @@
 // The sound-data object over any bytes, the bank ending directly before a no-access page: create,
-// load in place and by copy, every lookup, unload, release. Nothing may be read outside the bank and
-// the own heap the object and its tables come from is balanced again afterwards. Elements are made
-// by a small stand-in here (the curve controls are the processing side's).
+// load in place, lookups, unload, release. Nothing may be read outside the bank and the own heap the
+// object and its tables come from is balanced again afterwards. Elements are made by a small
+// stand-in here (the curve controls are the processing side's).
+//
+// What each input runs. The whole input is the bank and every input is loaded in place in full (the
+// directory, the sections' tables with their sorted indexes, the elements). A full bank answers
+// hundreds of queries, each of them tens to thousands of guest calls (the set walks go up to 32
+// levels deep): running all of them over both loads cost eight times the two loads. Instead the
+// input's last 16 bytes choose what runs after the load: byte 0 whether the bank is also loaded by
+// copy (bit 0; that load runs the same loader over a copy of the same bytes, so what it adds is its
+// own measure, copy and unload) and whether the queries run over the copy too (bit 1); bytes 1-15
+// five queries of three bytes each (kind, row, child; see bank_exercise.h), query i's kind offset
+// by 7 * i so that the zeros most banks end in still ask five different kinds. The choice sits in
+// the bank's own bytes, so the two mutate together, and a bank with 16 bytes more behind it is the
+// same bank (the load reads what its header declares), so every query of every bank stays
+// reachable.
+#include <cstring>
+
 #include "bank_exercise.h"
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/layouts.h"
@@ -16,6 +31,8 @@ namespace ma = game::audio_b_modules::addr;
 namespace h = game::audio_b_base::heap;
 constexpr uint32_t kHeapSize = 1u << 22;
 constexpr uint32_t kElementSize = 28;
+constexpr size_t kChoiceBytes = 16;
+constexpr uint32_t kQueries = 5;
 constexpr uint32_t kFuzzWindow = 0x8FFD7800;
 constexpr uint32_t kElementRelease = kFuzzWindow;
 uint32_t g_element_class = 0;
@@ -35,6 +52,7 @@ void FuzzElementCreate(PPCContext& ctx, uint8_t* base) {
 void FuzzElementRelease(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, ba::kSndBDelete, {ctx.r3, kElementSize});
 }
+
 }  // namespace
 
 REX_GUEST_FUNCTION(ma::kSndBCreateElement, FuzzElementCreate)
@@ -59,7 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t in_use = rex::Load32(base, heap + h::kInUse);
   const uint32_t bank = harness.guarded().Allocate(uint32_t(size));
   rex::CopyToGuest(base, bank, data, size);
-  game::audio_b_modules::data::testing::ExerciseBank(base, heap, bank, uint32_t(size), scratch, call);
+  namespace t = game::audio_b_modules::data::testing;
+  uint8_t choice[kChoiceBytes] = {};
+  const size_t taken = size < kChoiceBytes ? size : kChoiceBytes;
+  if (taken != 0) std::memcpy(choice + kChoiceBytes - taken, data + size - taken, taken);
+  t::BankQuery queries[kQueries];
+  for (uint32_t i = 0; i < kQueries; ++i) {
+    const uint8_t* q = choice + 1 + 3 * i;
+    queries[i] = {uint8_t(q[0] + 7 * i), q[1], q[2]};
+  }
+  const t::BankPlan plan{queries, (choice[0] & 1) != 0, (choice[0] & 2) != 0};
+  t::ExerciseBank(base, heap, bank, uint32_t(size), scratch, call, plan);
   FUZZ_CHECK(rex::Load32(base, heap + h::kInUse) == in_use);
   harness.EndInput();
   return 0;

@@ -15,14 +15,15 @@ namespace {
 
 class BankExerciseTest : public BankTest {
  protected:
-  bool Run(const std::vector<uint8_t>& bytes) {
+  bool Run(const std::vector<uint8_t>& bytes, const testing::BankPlan& plan = {}) {
     const uint32_t at = GuardedInput(bytes);
     const uint32_t scratch = Alloc(16384);
     return testing::ExerciseBank(base(), allocator(), at, uint32_t(bytes.size()), scratch,
                                  [&](uint32_t address, std::initializer_list<uint64_t> args) {
                                    Call(address, args);
                                    return Result();
-                                 });
+                                 },
+                                 plan);
   }
 };
 
@@ -33,6 +34,24 @@ TEST_F(BankExerciseTest, WriterBanksLoadAndEveryLookupStaysInside) {
     if (bank.bytes.empty()) GTEST_SKIP() << "no python3 with numpy";
     EXPECT_TRUE(Run(bank.bytes));
     ExpectNoLeaks();
+  }
+}
+
+// The fuzz entry reads its choice of queries from the input's last bytes: a bank with more bytes
+// behind it must still load, and every kind must run over rows and children past what the tables
+// hold, over both loads, and leave the allocator balanced.
+TEST_F(BankExerciseTest, ChosenQueriesRunOverABankWithBytesBehindIt) {
+  for (const char* which : {"main", "sections-0"}) {
+    SCOPED_TRACE(which);
+    OracleBank bank = RunBankOracle(which);
+    if (bank.bytes.empty()) GTEST_SKIP() << "no python3 with numpy";
+    bank.bytes.resize(bank.bytes.size() + 16, 0xA5);
+    for (uint32_t kind = 0; kind < testing::kQueryKinds; ++kind) {
+      SCOPED_TRACE(kind);
+      const testing::BankQuery queries[] = {{uint8_t(kind), 0, 0}, {uint8_t(kind), 23, 3}, {uint8_t(kind), 255, 255}};
+      EXPECT_TRUE(Run(bank.bytes, {queries, kind % 2 == 0, kind % 4 == 0}));
+      ExpectNoLeaks();
+    }
   }
 }
 
