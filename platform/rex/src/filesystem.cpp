@@ -43,30 +43,25 @@ std::optional<std::filesystem::path> ResolveGuestPathOn(const std::filesystem::p
   std::string device = guest_path.substr(0, colon);
   std::transform(device.begin(), device.end(), device.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   if (std::find(devices.begin(), devices.end(), device) == devices.end()) return std::nullopt;
-  std::filesystem::path out = root;
-  std::string part;
-  auto flush = [&]() -> bool {
-    if (part.empty() || part == ".") {
-      part.clear();
-      return true;
-    }
-    if (part == "..") return false;  // the guest never leaves its device
-    out /= part;
-    part.clear();
-    return true;
-  };
-  for (size_t i = colon + 1; i < guest_path.size(); ++i) {
-    const char c = guest_path[i];
-    if (c == '\\' || c == '/') {
-      if (!flush()) return std::nullopt;
-    } else if (c == '\0') {
-      return std::nullopt;
-    } else {
-      part.push_back(c);
-    }
+  // Built as text and made a path once: every file open and look-up resolves its path, and each
+  // append to a path rebuilds its list of components. A part follows a separator unless the text
+  // is empty or ends in one, as appending to a path does.
+  std::string out;
+  out.reserve(root.native().size() + guest_path.size() - colon);
+  out = root.native();
+  size_t start = colon + 1;
+  for (size_t i = start; i <= guest_path.size(); ++i) {
+    const char c = i < guest_path.size() ? guest_path[i] : '/';
+    if (c == '\0') return std::nullopt;
+    if (c != '\\' && c != '/') continue;
+    const std::string_view part(guest_path.data() + start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::nullopt;  // the guest never leaves its device
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out.append(part);
   }
-  if (!flush()) return std::nullopt;
-  return out;
+  return std::filesystem::path(std::move(out));
 }
 
 }  // namespace rex::filesystem

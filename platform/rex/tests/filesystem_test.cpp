@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 
 #include "rex/filesystem.h"
@@ -31,6 +34,27 @@ TEST(FilesystemTest, GuestPathsStayBelowTheGameDataRoot) {
       EXPECT_EQ(p->string(), c.host);
     } else {
       EXPECT_FALSE(p.has_value()) << c.guest;
+    }
+  }
+}
+
+// A resolved path is what appending each part of the guest path to the root gives, whatever the
+// root's own shape: with a trailing separator, relative, empty or the file system's root.
+TEST(FilesystemTest, ResolvedPathsAreTheRootWithEachPartAppended) {
+  const char* guests[] = {"game:\\a.bin", "d:/media/./b/c.bin", "game:", "game:\\", "GAME:x\\\\y"};
+  for (const char* root : {"/data/game", "/data/game/", "data/game", "", "/"}) {
+    for (const char* guest : guests) {
+      SCOPED_TRACE(std::string(root) + " " + guest);
+      std::filesystem::path expected = root;
+      std::string text = std::string(guest).substr(std::string(guest).find(':') + 1);
+      std::replace(text.begin(), text.end(), '\\', '/');
+      for (const auto& part : std::filesystem::path(text)) {
+        if (!part.empty() && part != "." && part != "/") expected /= part;
+      }
+      const auto p = filesystem::ResolveGuestPath(root, guest);
+      ASSERT_TRUE(p.has_value());
+      EXPECT_EQ(p->native(), expected.native());
+      EXPECT_EQ(std::vector(p->begin(), p->end()), std::vector(expected.begin(), expected.end()));
     }
   }
 }

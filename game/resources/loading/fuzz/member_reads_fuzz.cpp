@@ -72,7 +72,7 @@ void WriteArchive(const std::string& image) {
   FUZZ_CHECK(fd >= 0);
   if (any && image == written) return;
   FUZZ_CHECK(::pwrite(fd, image.data(), image.size(), 0) == ssize_t(image.size()));
-  FUZZ_CHECK(::ftruncate(fd, off_t(image.size())) == 0);
+  if (!any || image.size() < written.size()) FUZZ_CHECK(::ftruncate(fd, off_t(image.size())) == 0);
   written = image;
   any = true;
 }

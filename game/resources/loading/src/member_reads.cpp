@@ -110,6 +110,14 @@ void Member::Deliver(uint32_t output, uint32_t produced) const {
     SetWord(rm::kWindowFill, 0);
     SetWord(rm::kWritePointer, write);
     if (data == 0 || size == 0) return;
+    // Without a callback nobody sees a full window before the next one overwrites it, so of a run
+    // of full windows only the last is copied: the buffer ends as it would window by window (a
+    // window of one byte would otherwise cost a pass of this loop per byte of output).
+    if (on_window == 0 && produced / size > 1) {
+      const uint32_t skipped = (produced / size - 1) * size;
+      output += skipped;
+      produced -= skipped;
+    }
   }
   if (produced != 0) {
     Copy(base, write, output, produced);

@@ -137,10 +137,16 @@ void ResourceQueueTidy(PPCContext& ctx, uint8_t* base) {
   }
   if (idle) Store8(base, m + rm::kArchiveReleaseRequested, 1);
   // The queue order's predicate is guest code; the handles are sorted on the host and written back.
-  std::vector<uint32_t> handles(queue.size());
-  for (uint32_t i = 0; i < handles.size(); ++i) handles[i] = Load32(base, queue.At(i));
-  std::sort(handles.begin(), handles.end(), [&](uint32_t a, uint32_t b) { return Before(ctx, base, a, b); });
-  for (uint32_t i = 0; i < handles.size(); ++i) Store32(base, queue.At(i), handles[i]);
+  // The tidy runs on every pump step, so a queue of the usual few handles is sorted on the stack.
+  const uint32_t count = queue.size();
+  if (count < 2) return;
+  constexpr uint32_t kOnStack = 32;
+  uint32_t on_stack[kOnStack];
+  std::vector<uint32_t> on_heap(count > kOnStack ? count : 0);
+  uint32_t* const handles = count > kOnStack ? on_heap.data() : on_stack;
+  for (uint32_t i = 0; i < count; ++i) handles[i] = Load32(base, queue.At(i));
+  std::sort(handles, handles + count, [&](uint32_t a, uint32_t b) { return Before(ctx, base, a, b); });
+  for (uint32_t i = 0; i < count; ++i) Store32(base, queue.At(i), handles[i]);
 }
 
 // Whether every file slot is taken (an open that fails for that is retried, not a disc error).

@@ -182,6 +182,31 @@ TEST_F(MemberReadsTest, PackedMemberInflatedIntoOneBufferOrWindows) {
   EXPECT_FALSE(Fatal());
 }
 
+// Without a window callback, every byte i of the window ends holding the member's last byte at a
+// position congruent to i: windows of one byte, of sizes that do not divide the member or the
+// inflate buffer, and one that does.
+TEST_F(MemberReadsTest, PackedMemberWindowsWithoutACallbackEndAsTheLastWindows) {
+  const Built built = Lay({{"m", 'p', 40000, 0}});
+  const std::string& full = built.contents[0];
+  ASSERT_EQ(full.size(), 40000u);
+  for (const uint32_t window : {1u, 7u, 3000u, 16384u, 39999u}) {
+    SCOPED_TRACE(window);
+    const uint32_t h = NewHandle();
+    ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
+    rex::Store32(base(), h + rh::kSizeLimit, window);
+    WaitSettled(h);
+    std::string expected(window, '\0');
+    for (size_t j = 0; j < full.size(); ++j) expected[j % window] = full[j];
+    EXPECT_EQ(GuestBytes(Get(h, rh::kData), window), expected);
+    EXPECT_EQ(Get(h, rh::kFullSize), 40000u);
+    EXPECT_EQ(Get(manager_, rm::kWindowFill), full.size() % window);
+    EXPECT_EQ(Get(manager_, rm::kWritePointer), Get(h, rh::kData) + full.size() % window);
+    Call(addr::kResourceRelease, {h});
+    Pump();
+  }
+  EXPECT_FALSE(Fatal());
+}
+
 TEST_F(MemberReadsTest, ArchiveHeaderThatIsNoArchiveIsAHeaderFailure) {
   auto header = [](std::string magic, uint32_t directory) {
     std::string s = magic;

@@ -85,7 +85,7 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
   // Game data read-only may be kept for the next open; its watches come before the open, so a change
   // between the two is seen.
   const std::optional<uint64_t> epoch =
-      keepable && !resolved->user ? s.kept->Watch(resolved->root, *host) : std::nullopt;
+      keepable && !resolved->user ? s.kept->Watch(*resolved->root, *host) : std::nullopt;
   // Not blocking on the open keeps a special file from holding the caller; only regular files pass,
   // and on those the flag has no effect, so it stays.
   const int mode = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;

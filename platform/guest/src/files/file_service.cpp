@@ -237,29 +237,25 @@ std::string LowerCase(std::string text) {
   return text;
 }
 
+// Under the service's lock throughout: the folders are read where they are, not copied out.
 std::optional<HostPath> Resolve(const std::string& guest_path) {
-  std::filesystem::path root, user_root;
-  {
-    FileService& s = Service();
-    std::lock_guard lock(s.mutex);
-    root = s.root;
-    user_root = s.user_root;
-    const size_t colon = guest_path.find(':');
-    if (colon != std::string::npos) {
-      const std::string device = LowerCase(guest_path.substr(0, colon));
-      if (auto it = s.mounts.find(device); it != s.mounts.end()) {
-        auto p = rex::filesystem::ResolveGuestPathOn(it->second->folder, {device}, guest_path);
-        if (!p) return std::nullopt;
-        return HostPath{*p, true, it->second, it->second->folder};
-      }
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  const size_t colon = guest_path.find(':');
+  if (colon != std::string::npos) {
+    const std::string device = LowerCase(guest_path.substr(0, colon));
+    if (auto it = s.mounts.find(device); it != s.mounts.end()) {
+      auto p = rex::filesystem::ResolveGuestPathOn(it->second->folder, {device}, guest_path);
+      if (!p) return std::nullopt;
+      return HostPath{std::move(*p), true, it->second, std::shared_ptr<const std::filesystem::path>(it->second, &it->second->folder)};
     }
   }
-  if (!root.empty()) {
-    if (auto p = rex::filesystem::ResolveGuestPath(root, guest_path)) return HostPath{*p, false, nullptr, root};
+  if (!s.root->empty()) {
+    if (auto p = rex::filesystem::ResolveGuestPath(*s.root, guest_path)) return HostPath{std::move(*p), false, nullptr, s.root};
   }
-  if (!user_root.empty()) {
-    if (auto p = rex::filesystem::ResolveGuestPathOn(user_root, {kUserDevice}, guest_path)) {
-      return HostPath{*p, true, nullptr, user_root};
+  if (!s.user_root->empty()) {
+    if (auto p = rex::filesystem::ResolveGuestPathOn(*s.user_root, {kUserDevice}, guest_path)) {
+      return HostPath{std::move(*p), true, nullptr, s.user_root};
     }
   }
   return std::nullopt;
@@ -290,7 +286,7 @@ void SetGameDataRoot(const std::filesystem::path& root) {
   FileService& s = Service();
   s.kept->Drop();
   std::lock_guard lock(s.mutex);
-  s.root = root;
+  s.root = std::make_shared<const std::filesystem::path>(root);
 }
 
 uint32_t CacheElementCount() {
@@ -303,13 +299,13 @@ void SetUserDataRoot(const std::filesystem::path& root) {
   FileService& s = Service();
   s.kept->Drop();
   std::lock_guard lock(s.mutex);
-  s.user_root = root;
+  s.user_root = std::make_shared<const std::filesystem::path>(root);
 }
 
 std::filesystem::path UserDataRoot() {
   FileService& s = Service();
   std::lock_guard lock(s.mutex);
-  return s.user_root;
+  return *s.user_root;
 }
 
 bool MountDevice(const std::string& name, const std::filesystem::path& folder) {

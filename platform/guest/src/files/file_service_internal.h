@@ -182,8 +182,9 @@ struct FileService {
   std::thread worker;
   bool running = false;
   bool stopping = false;
-  std::filesystem::path root;
-  std::filesystem::path user_root;
+  // Shared, so that a resolved path names its folder without a copy of it.
+  std::shared_ptr<const std::filesystem::path> root = std::make_shared<const std::filesystem::path>();
+  std::shared_ptr<const std::filesystem::path> user_root = std::make_shared<const std::filesystem::path>();
   std::map<std::string, std::shared_ptr<Mount>> mounts;  // by lower-case device name
   std::vector<OpenRecord> opens;
   IoHooks hooks;
@@ -308,7 +309,7 @@ struct HostPath {
   std::filesystem::path path;
   bool user;
   std::shared_ptr<Mount> mount;  // the mounted device the path lies on, if it does
-  std::filesystem::path root;    // the folder of the device
+  std::shared_ptr<const std::filesystem::path> root;  // the folder of the device
 };
 
 
