@@ -63,6 +63,7 @@ void ReadSwitches(Switches& sw) {
   ReadFlag("KV_PLUME_SWAPPRESENT", sw.swapPresent);
   ReadFlag("KV_PLUME_STATECENSUS", sw.stateCensus);
   ReadFlag("KV_PLUME_DEPTHSTATE", sw.depthState);
+  ReadFlag("KV_PLUME_FLATFILL", sw.flatFill);
   ReadFlag("KV_PLUME_TEXEXTENT", sw.texExtent);
   Warn("plume: a tiled texture's source extent is {} (KV_PLUME_TEXEXTENT={})",
        sw.texExtent ? "rexglue's GetTiledAddressUpperBound2D -- the address range the tiler actually uses"

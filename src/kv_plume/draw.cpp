@@ -246,6 +246,21 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
 
   if (s.diag.firstDrawTrace) FirstDrawLogs(base);
 
+  // A draw that fills rectangles of whole pixels with one colour is recorded as the clear of them.
+  if (ClassifyFlatFill(c, entry, d.vertexBytes, N, d.flatFill)) {
+    if (!d.flatFillLogged) {
+      d.flatFillLogged = true;
+      Warn("plume: a draw of one colour over whole pixels of {} rectangle(s) is recorded as a clear of them (frame {})",
+           d.flatFill.rects.size(), s.frame.number + 1);
+    }
+    ++d.flatFillsCleared;
+    ++s.frame.drawsRecorded;
+    RenderCommandList& l = *s.frame.list;
+    for (const RenderRect& r : d.flatFill.rects) l.clearColor(0, d.flatFill.colour, &r);
+    if (!d.flatFill.rects.empty()) s.target.matchesMirror = false;
+    return;
+  }
+
   UnitSlots slots;
   const RenderDescriptorSet* textureSet = nullptr;
   const RenderDescriptorSet* samplerSet = nullptr;

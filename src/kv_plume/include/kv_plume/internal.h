@@ -60,7 +60,7 @@ struct Switches {
   bool persist = true, texProbe = true;
   int32_t texCap = 4096;
   bool gpuLoop = true, resolveClear = true, prof = false, mtScatter = true, scatter = false, ring = true;
-  bool arena = true, swapPresent = true, stateCensus = false, depthState = true, texExtent = true;
+  bool arena = true, swapPresent = true, stateCensus = false, depthState = true, texExtent = true, flatFill = true;
   bool meshDump = false;
   std::string meshDumpFolder;
   int32_t meshEvery = 300, meshFrom = 0, meshFrames = 0, meshVerts = 32, meshMaxN = 0;
