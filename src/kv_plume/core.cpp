@@ -185,6 +185,8 @@ void Shutdown() {
   // 7. Frame target.
   s.target.readback.reset();
   s.target.framebuffer.reset();
+  s.target.mirrorFramebuffer.reset();
+  s.target.inMirror = false;
   s.target.color.reset();
   s.target.depth.reset();
   // 8. Overlay.
@@ -205,6 +207,7 @@ void Shutdown() {
   s.blit.vs.reset();
   s.blit.ps.reset();
   s.blit.textureSet.reset();
+  s.blit.mirrorTextureSet.reset();
   s.blit.samplerSet.reset();
   s.blit.sampler.reset();
   s.swap.framebuffers.clear();

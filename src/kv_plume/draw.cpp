@@ -256,6 +256,7 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     ++d.flatFillsCleared;
     ++s.frame.drawsRecorded;
     RenderCommandList& l = *s.frame.list;
+    if (!d.flatFill.rects.empty()) RestoreTargetFromMirror(l);
     for (const RenderRect& r : d.flatFill.rects) l.clearColor(0, d.flatFill.colour, &r);
     if (!d.flatFill.rects.empty()) s.target.matchesMirror = false;
     return;
@@ -293,9 +294,11 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
       return;
     }
     ++d.redrawsCopied;
-    CopyMirror(redraw == RedrawKind::kFlipsRows);
+    CopyMirror(redraw == RedrawKind::kFlipsRows, *s.frame.list);
     return;
   }
+  // The draw covers part of the target at most: the rest of it must be the frame.
+  RestoreTargetFromMirror(*s.frame.list);
   {
     // b0 and b1 are each uploaded again only when the guest changed one of its constants since.
     ProfTimer timer(s.prof.constantMs);

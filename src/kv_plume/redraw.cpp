@@ -146,11 +146,10 @@ RedrawKind ClassifyRedraw(const KvPlumeCombination& c, const ShaderEntry& vertex
   return ownRows ? RedrawKind::kCopiesFrame : RedrawKind::kFlipsRows;
 }
 
-void CopyMirror(bool rowsFlipped) {
+void CopyMirror(bool rowsFlipped, plume::RenderCommandList& l) {
   State& s = state();
   plume::RenderTexture* color = s.target.color.get();
   plume::RenderTexture* mirror = s.textures.resolveMirror.get();
-  plume::RenderCommandList& l = *s.frame.list;
   using plume::RenderTextureLayout;
   l.barriers(plume::RenderBarrierStage::COPY, {{mirror, RenderTextureLayout::COPY_SOURCE},
                                                {color, RenderTextureLayout::COPY_DEST}});
@@ -168,6 +167,7 @@ void CopyMirror(bool rowsFlipped) {
                                                    {color, RenderTextureLayout::COLOR_WRITE}});
   // Flipped, the target holds the mirror's pixels only where the rows meet themselves.
   s.target.matchesMirror = !rowsFlipped;
+  s.target.inMirror = false;
 }
 
 }  // namespace kv_plume

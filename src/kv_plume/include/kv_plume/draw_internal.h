@@ -299,8 +299,8 @@ void DrawIntoFrame(KvPlumeCombination& combo, ShaderEntry& entry, uint8_t* base)
 enum class RedrawKind { kDrawn, kLeavesTarget, kCopiesFrame, kFlipsRows };
 RedrawKind ClassifyRedraw(const KvPlumeCombination& combo, const ShaderEntry& vertexShader, const UnitSlots& slots,
                           const std::vector<std::vector<uint8_t>>& bytes, uint32_t count, uint8_t* base);
-// Records into the open frame the copy of the mirror into the frame target, its rows upside down or not.
-void CopyMirror(bool rowsFlipped);
+// Records into the list the copy of the mirror into the frame target, its rows upside down or not.
+void CopyMirror(bool rowsFlipped, plume::RenderCommandList& list);
 
 // What the recognisers of redraws and flat fills read of a draw.
 // How far a vertex may land from the texel or pixel corner it stands for. A fragment samples the texel
