@@ -72,6 +72,11 @@ bool BuildBlit() {
   }
   b.samplerSet->setSampler(0, b.sampler.get());
   b.textureSet->setTexture(0, s.target.color.get(), RenderTextureLayout::SHADER_READ);
+  // The mirror's image is the target's after the next resolve: it has a set of its own.
+  if (s.textures.resolveMirror) {
+    b.mirrorTextureSet = dev.createDescriptorSet(textureSet);
+    if (b.mirrorTextureSet) b.mirrorTextureSet->setTexture(0, s.textures.resolveMirror.get(), RenderTextureLayout::SHADER_READ);
+  }
 
   RenderGraphicsPipelineDesc p;
   p.pipelineLayout = b.layout.get();

@@ -63,6 +63,7 @@ void ReadSwitches(Switches& sw) {
   ReadFlag("KV_PLUME_SWAPPRESENT", sw.swapPresent);
   ReadFlag("KV_PLUME_STATECENSUS", sw.stateCensus);
   ReadFlag("KV_PLUME_DEPTHSTATE", sw.depthState);
+  ReadFlag("KV_PLUME_FLATFILL", sw.flatFill);
   ReadFlag("KV_PLUME_TEXEXTENT", sw.texExtent);
   Warn("plume: a tiled texture's source extent is {} (KV_PLUME_TEXEXTENT={})",
        sw.texExtent ? "rexglue's GetTiledAddressUpperBound2D -- the address range the tiler actually uses"
@@ -184,6 +185,8 @@ void Shutdown() {
   // 7. Frame target.
   s.target.readback.reset();
   s.target.framebuffer.reset();
+  s.target.mirrorFramebuffer.reset();
+  s.target.inMirror = false;
   s.target.color.reset();
   s.target.depth.reset();
   // 8. Overlay.
@@ -204,6 +207,7 @@ void Shutdown() {
   s.blit.vs.reset();
   s.blit.ps.reset();
   s.blit.textureSet.reset();
+  s.blit.mirrorTextureSet.reset();
   s.blit.samplerSet.reset();
   s.blit.sampler.reset();
   s.swap.framebuffers.clear();

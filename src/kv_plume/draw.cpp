@@ -246,6 +246,22 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
 
   if (s.diag.firstDrawTrace) FirstDrawLogs(base);
 
+  // A draw that fills rectangles of whole pixels with one colour is recorded as the clear of them.
+  if (ClassifyFlatFill(c, entry, d.vertexBytes, N, d.flatFill)) {
+    if (!d.flatFillLogged) {
+      d.flatFillLogged = true;
+      Warn("plume: a draw of one colour over whole pixels of {} rectangle(s) is recorded as a clear of them (frame {})",
+           d.flatFill.rects.size(), s.frame.number + 1);
+    }
+    ++d.flatFillsCleared;
+    ++s.frame.drawsRecorded;
+    RenderCommandList& l = *s.frame.list;
+    if (!d.flatFill.rects.empty()) RestoreTargetFromMirror(l);
+    for (const RenderRect& r : d.flatFill.rects) l.clearColor(0, d.flatFill.colour, &r);
+    if (!d.flatFill.rects.empty()) s.target.matchesMirror = false;
+    return;
+  }
+
   UnitSlots slots;
   const RenderDescriptorSet* textureSet = nullptr;
   const RenderDescriptorSet* samplerSet = nullptr;
@@ -278,9 +294,11 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
       return;
     }
     ++d.redrawsCopied;
-    CopyMirror(redraw == RedrawKind::kFlipsRows);
+    CopyMirror(redraw == RedrawKind::kFlipsRows, *s.frame.list);
     return;
   }
+  // The draw covers part of the target at most: the rest of it must be the frame.
+  RestoreTargetFromMirror(*s.frame.list);
   {
     // b0 and b1 are each uploaded again only when the guest changed one of its constants since.
     ProfTimer timer(s.prof.constantMs);

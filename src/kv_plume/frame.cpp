@@ -124,16 +124,20 @@ void EndFrame(bool present) {
       swap.chain->acquireTexture(swap.acquireSemaphore.get(), &swapIndex)) {
     swapTexture = swap.chain->getTexture(swapIndex);
   }
+  RenderCommandList& l = *f.list;
+  // What reads the target below reads the frame: while it is in the mirror alone, it is copied back.
+  if (swapTexture || readback) RestoreTargetFromMirror(l);
   RenderTexture* color = s.target.color.get();
   RenderTexture* mirror = f.resolveClosing ? s.textures.resolveMirror.get() : nullptr;
-  RenderCommandList& l = *f.list;
-  if (mirror) {
+  // A resolve refreshes the mirror: still holding the frame, it is left as it is; otherwise the target
+  // hands it its image once the reads below are recorded, or, when the two cannot trade, the frame is
+  // copied into it.
+  const bool trade = mirror && !s.target.inMirror && s.target.mirrorFramebuffer;
+  if (mirror && !s.target.inMirror && !trade) {
     l.barriers(RenderBarrierStage::COPY, {{color, RenderTextureLayout::COPY_SOURCE},
                                           {mirror, RenderTextureLayout::COPY_DEST}});
     l.copyTexture(mirror, color);
     l.barriers(RenderBarrierStage::GRAPHICS, {mirror, RenderTextureLayout::SHADER_READ});
-    ++s.textures.mirrorRefreshes;
-    s.target.matchesMirror = true;
   } else {
     l.barriers(RenderBarrierStage::COPY, {color, RenderTextureLayout::COPY_SOURCE});
   }
@@ -144,6 +148,17 @@ void EndFrame(bool present) {
                                                                    RenderFormat::B8G8R8A8_UNORM, kFrameWidth,
                                                                    kFrameHeight, 1, kFrameWidth),
                         RenderTextureCopyLocation::Subresource(color));
+  }
+  if (trade && TradeTargetAndMirror()) {
+    l.barriers(RenderBarrierStage::GRAPHICS, {color, RenderTextureLayout::SHADER_READ});
+  } else if (trade) {
+    l.barriers(RenderBarrierStage::COPY, {mirror, RenderTextureLayout::COPY_DEST});
+    l.copyTexture(mirror, color);
+    l.barriers(RenderBarrierStage::GRAPHICS, {mirror, RenderTextureLayout::SHADER_READ});
+  }
+  if (mirror) {
+    ++s.textures.mirrorRefreshes;
+    s.target.matchesMirror = true;
   }
   l.end();
 
@@ -242,6 +257,7 @@ void PresentOnly() {
   if (!texture) return;
   RenderCommandList& l = *s.gpu.uploadList;
   l.begin();
+  RestoreTargetFromMirror(l);
   const bool blitted = RecordBlit(&l, texture, index, RenderTextureLayout::COPY_SOURCE);
   l.end();
   RenderCommandSemaphore* wait = swap.acquireSemaphore.get();

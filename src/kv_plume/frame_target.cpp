@@ -47,19 +47,25 @@ bool CreateTarget(State& s) {
     Warn("plume: offscreen targets failed -- color={} depth={}", bool(t.color), bool(t.depth));
     return false;
   }
+  // The mirror is made like the target: the two trade images at a resolve.
   if (s.sw.gpuLoop) {
-    s.textures.resolveMirror =
-        dev.createTexture(RenderTextureDesc::Texture2D(kFrameWidth, kFrameHeight, 1, RenderFormat::B8G8R8A8_UNORM));
+    s.textures.resolveMirror = dev.createTexture(RenderTextureDesc::Texture2D(
+        kFrameWidth, kFrameHeight, 1, RenderFormat::B8G8R8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
     if (!s.textures.resolveMirror) Warn("plume: resolve mirror failed -- resolve destinations will re-upload");
   }
-  RenderFramebufferDesc fb;
-  fb.colorAttachments.push_back(t.color.get());
-  fb.depthAttachment = t.depth.get();
-  t.framebuffer = dev.createFramebuffer(fb);
+  auto framebuffer = [&](RenderTexture* color) {
+    RenderFramebufferDesc fb;
+    fb.colorAttachments.push_back(color);
+    fb.depthAttachment = t.depth.get();
+    return dev.createFramebuffer(fb);
+  };
+  t.framebuffer = framebuffer(t.color.get());
   if (!t.framebuffer) {
     Warn("plume: createFramebuffer failed");
     return false;
   }
+  // Without one the mirror keeps its image, and each resolve copies the frame into it.
+  if (s.textures.resolveMirror) t.mirrorFramebuffer = framebuffer(s.textures.resolveMirror.get());
   t.readback = dev.createBuffer(RenderBufferDesc::ReadbackBuffer(kFrameBytes));
   if (!t.readback) {
     Warn("plume: readback buffer failed");
@@ -199,6 +205,7 @@ bool BeginFrame() {
     l.clearDepthStencil(true, true, 1.0f, 0);
     t.initialised = true;
     t.matchesMirror = false;
+    t.inMirror = false;
     t.depthClearWaiting = false;
   }
   // A guest clear that came while no frame was open: on the first frame too, over the renderer's own
@@ -219,12 +226,31 @@ void ApplyGuestClear(uint32_t flags) {
   if (flags & 0xF) {
     l.clearColor(0, RenderColor{c.color[0], c.color[1], c.color[2], c.color[3]});
     s.target.matchesMirror = false;
+    s.target.inMirror = false;
   }
   // The depth target has no stencil: a stencil clear leaves nothing to do.
   if (flags & 0x10) {
     s.target.depthClearWaiting = true;
     s.target.waitingDepth = c.depth;
   }
+}
+
+bool TradeTargetAndMirror() {
+  State& s = state();
+  FrameTarget& t = s.target;
+  BlitPass& b = s.blit;
+  if (!s.textures.resolveMirror || !t.mirrorFramebuffer || bool(b.textureSet) != bool(b.mirrorTextureSet)) {
+    return false;
+  }
+  std::swap(t.color, s.textures.resolveMirror);
+  std::swap(t.framebuffer, t.mirrorFramebuffer);
+  std::swap(b.textureSet, b.mirrorTextureSet);
+  t.inMirror = true;
+  return true;
+}
+
+void RestoreTargetFromMirror(RenderCommandList& list) {
+  if (state().target.inMirror) CopyMirror(false, list);
 }
 
 void RecordWaitingDepthClear() {

@@ -12,40 +12,10 @@
 
 namespace kv_plume {
 
-namespace {
-
-// How far a vertex's texture coordinate may land from its own position, in texels. A fragment samples
-// the texel under its centre, half a texel from either edge; interpolation between vertices that are
-// each this close keeps every fragment as close, far inside that half texel.
-constexpr float kLanding = 1.0f / 64.0f;
-
-constexpr uint8_t kUsagePosition = 0, kUsageTexcoord = 5, kUsageColor = 10;
-constexpr uint32_t kFormatFloat2 = 37, kFormatFloat3 = 57, kFormatFloat4 = 38;
-
 bool SourceIs(const ShaderEntry* entry, std::string_view source) {
   return entry && entry->record && entry->record->source && source == entry->record->source;
 }
 
-// An attribute's bytes in the draw's vertex data: the converted bytes of the input slot it is read
-// from, and that slot's stride.
-struct AttributeData {
-  const VertexLayoutElement* element = nullptr;
-  const std::vector<uint8_t>* bytes = nullptr;
-  uint32_t stride = 0;
-
-  // The `n` bytes of vertex v, or null when they lie past the data.
-  const uint8_t* At(uint32_t v, uint32_t n) const {
-    const uint64_t at = uint64_t(stride) * v + element->offset;
-    return at + n <= bytes->size() ? bytes->data() + at : nullptr;
-  }
-  bool Floats(uint32_t v, uint32_t n, float* out) const {
-    const uint8_t* p = At(v, 4 * n);
-    if (p) std::memcpy(out, p, 4ull * n);
-    return p != nullptr;
-  }
-};
-
-// The attribute of the usage (index 0) with its slot's data; no element when the draw has none.
 AttributeData Attribute(const KvPlumeCombination& c, const std::vector<std::vector<uint8_t>>& bytes, uint8_t usage) {
   AttributeData a;
   for (const VertexLayoutElement& e : c.attributes) {
@@ -58,7 +28,38 @@ AttributeData Attribute(const KvPlumeCombination& c, const std::vector<std::vect
   return a;
 }
 
-}  // namespace
+bool TrianglesCoverRectangle(uint32_t primitiveType, const uint8_t* corner, uint32_t count) {
+  // Three distinct corners are half of the rectangle, named by the corner they leave out; two halves
+  // that leave out opposite corners cover it all.
+  uint32_t halves = 0;
+  auto triangle = [&](uint32_t a, uint32_t b, uint32_t d) {
+    const uint32_t x = corner[a], y = corner[b], z = corner[d];
+    if (x != y && y != z && x != z) halves |= 1u << (6 - x - y - z);
+  };
+  switch (primitiveType) {
+    case 4:
+      for (uint32_t i = 0; i + 2 < count; i += 3) triangle(i, i + 1, i + 2);
+      break;
+    case 5:
+      for (uint32_t i = 2; i < count; ++i) triangle(0, i - 1, i);
+      break;
+    case 6:
+      for (uint32_t i = 0; i + 2 < count; ++i) triangle(i, i + 1, i + 2);
+      break;
+    case 13:
+      for (uint32_t q = 0; q + 3 < count; q += 4) triangle(q, q + 1, q + 2), triangle(q, q + 2, q + 3);
+      break;
+    default:
+      return false;
+  }
+  return (halves & 5u) == 5u || (halves & 10u) == 10u;
+}
+
+void ClipPosition(const float (&position)[4], float (&clip)[4]) {
+  const float(&k)[256][4] = state().draw.vertexConstants;
+  const float* p = position;
+  for (uint32_t i = 0; i < 4; ++i) clip[i] = k[72][i] * p[0] + k[73][i] * p[1] + k[74][i] * p[2] + k[75][i] * p[3];
+}
 
 RedrawKind ClassifyRedraw(const KvPlumeCombination& c, const ShaderEntry& vertexShader, const UnitSlots& slots,
                           const std::vector<std::vector<uint8_t>>& bytes, uint32_t count, uint8_t* base) {
@@ -106,7 +107,6 @@ RedrawKind ClassifyRedraw(const KvPlumeCombination& c, const ShaderEntry& vertex
     return kDrawn;
   }
 
-  const float(&k)[256][4] = s.draw.vertexConstants;
   const float W = float(kFrameWidth), H = float(kFrameHeight);
   float firstW = 0.0f;
   bool ownRows = true, rowsFlipped = true, corners = true, inDepth = true;
@@ -118,9 +118,8 @@ RedrawKind ClassifyRedraw(const KvPlumeCombination& c, const ShaderEntry& vertex
       const uint8_t* rgba = color.At(v, 4);
       if (!rgba || rgba[0] != 0xFF || rgba[1] != 0xFF || rgba[2] != 0xFF || rgba[3] != 0xFF) return kDrawn;
     }
-    // The shader's transform (vertex registers 72-75, one column each) and its flipped clip y.
     float clip[4];
-    for (uint32_t i = 0; i < 4; ++i) clip[i] = k[72][i] * p[0] + k[73][i] * p[1] + k[74][i] * p[2] + k[75][i] * p[3];
+    ClipPosition(p, clip);
     // One w for all: the interpolation is then the same over the screen as in the texture.
     if (!(clip[3] > 0.0f) || (v != 0 && clip[3] != firstW)) return kDrawn;
     firstW = clip[3];
@@ -142,39 +141,15 @@ RedrawKind ClassifyRedraw(const KvPlumeCombination& c, const ShaderEntry& vertex
   if (ownRows && s.target.matchesMirror) return RedrawKind::kLeavesTarget;
   if (!(ownRows || rowsFlipped) || !corners || !inDepth || c.writeMask != 15) return kDrawn;
 
-  // The rows are copied over the whole target: the triangles must cover it. Three distinct corners
-  // are half of it, named by the corner they leave out; two halves that leave out opposite corners
-  // cover it all.
-  uint32_t halves = 0;
-  auto triangle = [&](uint32_t a, uint32_t b, uint32_t d) {
-    const uint32_t x = corner[a], y = corner[b], z = corner[d];
-    if (x != y && y != z && x != z) halves |= 1u << (6 - x - y - z);
-  };
-  switch (c.primitiveType) {
-    case 4:
-      for (uint32_t i = 0; i + 2 < count; i += 3) triangle(i, i + 1, i + 2);
-      break;
-    case 5:
-      for (uint32_t i = 2; i < count; ++i) triangle(0, i - 1, i);
-      break;
-    case 6:
-      for (uint32_t i = 0; i + 2 < count; ++i) triangle(i, i + 1, i + 2);
-      break;
-    case 13:
-      for (uint32_t q = 0; q + 3 < count; q += 4) triangle(q, q + 1, q + 2), triangle(q, q + 2, q + 3);
-      break;
-    default:
-      return kDrawn;
-  }
-  if ((halves & 5u) != 5u && (halves & 10u) != 10u) return kDrawn;
+  // The rows are copied over the whole target: the triangles must cover it.
+  if (!TrianglesCoverRectangle(c.primitiveType, corner.data(), count)) return kDrawn;
   return ownRows ? RedrawKind::kCopiesFrame : RedrawKind::kFlipsRows;
 }
 
-void CopyMirror(bool rowsFlipped) {
+void CopyMirror(bool rowsFlipped, plume::RenderCommandList& l) {
   State& s = state();
   plume::RenderTexture* color = s.target.color.get();
   plume::RenderTexture* mirror = s.textures.resolveMirror.get();
-  plume::RenderCommandList& l = *s.frame.list;
   using plume::RenderTextureLayout;
   l.barriers(plume::RenderBarrierStage::COPY, {{mirror, RenderTextureLayout::COPY_SOURCE},
                                                {color, RenderTextureLayout::COPY_DEST}});
@@ -192,6 +167,7 @@ void CopyMirror(bool rowsFlipped) {
                                                    {color, RenderTextureLayout::COLOR_WRITE}});
   // Flipped, the target holds the mirror's pixels only where the rows meet themselves.
   s.target.matchesMirror = !rowsFlipped;
+  s.target.inMirror = false;
 }
 
 }  // namespace kv_plume

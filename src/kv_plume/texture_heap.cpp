@@ -235,7 +235,16 @@ int32_t AllocTextureSlot() {
 int32_t EnsureMirrorSlot(TextureKey key, const TextureFetch& f) {
   State& s = state();
   TextureHeapState& t = s.textures;
-  if (const auto it = t.mirrorSlots.find(key); it != t.mirrorSlots.end()) return it->second;
+  std::array<int32_t, 2>& slots = t.mirrorSlots.try_emplace(key, std::array<int32_t, 2>{-1, -1}).first->second;
+  for (const int32_t slot : slots) {
+    if (slot >= 0 && size_t(slot) < t.heapDescriptors.size() &&
+        t.heapDescriptors[size_t(slot)].texture == t.resolveMirror.get()) {
+      return slot;
+    }
+  }
+  // The image the mirror has now has no slot for this destination yet.
+  int32_t& place = slots[0] < 0 ? slots[0] : slots[1];
+  if (place >= 0) return -1;
   RenderTextureViewDesc desc = RenderTextureViewDesc::Texture2D(RenderFormat::B8G8R8A8_UNORM);
   desc.componentMapping = MirrorComponentMapping(f.swizzle);
   std::unique_ptr<RenderTextureView> view = s.gpu.device->createTextureView(t.resolveMirror.get(), desc);
@@ -244,7 +253,7 @@ int32_t EnsureMirrorSlot(TextureKey key, const TextureFetch& f) {
   if (slot == -1) return -1;
   SetHeapTexture(uint32_t(slot), t.resolveMirror.get(), view.get());
   t.mirrorViews.push_back(std::move(view));
-  t.mirrorSlots[key] = slot;
+  place = slot;
   Warn("plume: resolve destination {:08X} {}x{} swizzle {} -> mirror heap slot {} ({}x{} frame target, sampled "
        "instead of re-uploaded)",
        f.base, f.width, f.height, SwizzleText(f.swizzle), slot, kFrameWidth, kFrameHeight);

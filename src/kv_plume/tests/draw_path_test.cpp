@@ -26,6 +26,8 @@ std::vector<uint32_t> Append(std::vector<Vertex>& all, std::initializer_list<std
 }
 
 TEST_F(DrawTest, ListsStripsFansAndQuadsReachThePresentedFrame) {
+  // The bands are each one colour over whole pixels: drawn through the shaders, not recorded as clears.
+  state().sw.flatFill = false;
   AppWindow();
   PrepareShaders();
   SetIdentity();
@@ -344,6 +346,100 @@ TEST_F(DrawTest, ClearsReachTheFrameTarget) {
   EXPECT_EQ(frame.at(320, 360), kWhite);
   EXPECT_EQ(frame.at(960, 360), kGreen);
   EXPECT_EQ(state().target.pendingClear.flags, 0u);
+}
+
+// A draw of one colour over whole pixels of axis-aligned rectangles, written as it comes, is recorded
+// as a clear of them; any other draw through the same shaders is drawn. Either way the frame is the one
+// the shaded draw makes on the software driver, pixel for pixel.
+TEST_F(DrawTest, OnlyADrawOfOneColourOverWholePixelRectanglesBecomesAClear) {
+  AppWindow();
+  PrepareShaders();
+  SetIdentity();
+  // A rectangle in pixels as the vertices each primitive type needs (corners top left, top right,
+  // bottom right, bottom left).
+  auto rect = [](uint32_t primitive, float x0, float y0, float x1, float y1, Pixel c = {50, 100, 200, 255}) {
+    auto v = [&](float x, float y) { return Vertex{x / 640.0f - 1.0f, 1.0f - y / 360.0f, 0.5f, c.r, c.g, c.b, c.a}; };
+    const Vertex tl = v(x0, y0), tr = v(x1, y0), br = v(x1, y1), bl = v(x0, y1);
+    switch (primitive) {
+      case 4: return std::vector<Vertex>{tl, tr, br, tl, br, bl};
+      case 6: return std::vector<Vertex>{tl, tr, bl, br};
+      default: return std::vector<Vertex>{tl, tr, br, bl};
+    }
+  };
+  auto joined = [](std::vector<Vertex> a, const std::vector<Vertex>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<Vertex> shaded = rect(13, 96, 48, 352, 200);
+  shaded[2].g = 101;
+  std::vector<Vertex> diamond = rect(13, 96, 48, 352, 200);
+  diamond[0].x = diamond[3].x = (96.0f + 352.0f) / 1280.0f - 1.0f;
+  diamond[1].y = diamond[2].y = 1.0f - (48.0f + 200.0f) / 720.0f;
+  std::vector<Vertex> nearer = rect(13, 96, 48, 352, 200);
+  for (Vertex& v : nearer) v.z = -0.5f;
+  std::vector<Vertex> half = rect(13, 96, 48, 352, 200);
+  half.pop_back();
+  struct Case {
+    const char* name;
+    uint32_t primitive;
+    std::vector<Vertex> vertices;
+    int rects = -1;  // the rectangles of the clear it is recorded as; -1: drawn
+    uint32_t blend = 0x00010001, depth = 0, mask = 0xF;
+  };
+  const Case cases[] = {
+      {"a quad", 13, rect(13, 96, 48, 352, 200), 1},
+      {"a list of two triangles", 4, rect(4, 0, 0, 1280, 720), 1},
+      {"a strip", 6, rect(6, 640, 360, 641, 361), 1},
+      {"a fan", 5, rect(5, 1, 700, 1279, 720), 1},
+      {"two quads of one list", 13, joined(rect(13, 0, 0, 64, 64), rect(13, 600, 300, 700, 420)), 2},
+      {"over the target's edges", 13, rect(13, -64, -32, 100, 800), 1},
+      {"alpha below one, written as it is", 13, rect(13, 96, 48, 352, 200, {50, 100, 200, 128}), 1},
+      {"off the target, so nothing", 13, rect(13, 1300, 0, 1400, 100), 0},
+      {"a colour that varies per vertex", 13, shaded},
+      {"a rotated quad", 13, diamond},
+      {"half a pixel off", 13, rect(13, 96.5f, 48, 352, 200)},
+      {"a third of a pixel off", 13, rect(13, 96, 48, 352, 200.33f)},
+      {"one triangle, half the rectangle", 4, half},
+      {"a quad of no pixel", 13, rect(13, 96, 48, 96, 200)},
+      {"blended", 13, rect(13, 96, 48, 352, 200), -1, 0x07060706},
+      {"alpha masked", 13, rect(13, 96, 48, 352, 200), -1, 0x00010001, 0, 0x7},
+      {"depth tested and written", 13, rect(13, 96, 48, 352, 200), -1, 0x00010001, 0x26},
+      {"in front of the near plane", 13, nearer},
+  };
+  const uint32_t black = Alloc(16);
+  LayWords(black, {0, 0, 0, std::bit_cast<uint32_t>(1.0f)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayVertices(c.vertices);
+    LayWords(device + 10552, {c.blend});
+    LayWords(device + 10548, {c.depth});
+    LayWords(device + 10460, {c.mask});
+    // A frame over black: the guest's clear, then the draw.
+    auto frame = [&](bool flatFill) {
+      state().sw.flatFill = flatFill;
+      OnClear(0x1, 0, black, 1.0f, 0, base());
+      Draw(c.primitive, 0, uint32_t(c.vertices.size()));
+      Swap();
+      return Presented();
+    };
+    frame(true);  // files the combination; its pipeline is built at the Swap
+    const Image drawn = frame(false);
+    const uint64_t before = state().draw.flatFillsCleared;
+    const Image filled = frame(true);
+    EXPECT_EQ(state().draw.flatFillsCleared - before, c.rects >= 0 ? 1u : 0u);
+    if (c.rects >= 0) EXPECT_EQ(state().draw.flatFill.rects.size(), size_t(c.rects));
+    EXPECT_EQ(state().frame.drawsRecorded, 1u);
+    ASSERT_EQ(filled.width, 1280u);
+    ASSERT_EQ(drawn.bytes.size(), filled.bytes.size());
+    uint32_t differ = 0;
+    for (uint32_t y = 0; y < 720; ++y) {
+      for (uint32_t x = 0; x < 1280; ++x) differ += drawn.at(x, y) == filled.at(x, y) ? 0 : 1;
+    }
+    EXPECT_EQ(differ, 0u) << "pixels the clear writes otherwise than the draw";
+  }
+  LayWords(device + 10552, {0x00010001});
+  LayWords(device + 10548, {0});
+  LayWords(device + 10460, {0xF});
 }
 
 // A guest depth clear reaches the next draw that tests depth, across a frame end and past draws that

@@ -392,5 +392,74 @@ TEST_F(RedrawTest, OnlyADrawOfTheResolvedFrameTexelForTexelIsLeftOutOrCopied) {
   }
 }
 
+// A resolve hands the target's image, which holds the frame, to the mirror, and the target draws on in
+// the mirror's image: the window, a draw over part of the target, a draw that samples the resolved
+// texture, the guest's copy of the resolve and the next resolve each see the frame the resolve took.
+TEST_F(RedrawTest, AfterAResolveTheTargetAndTheMirrorTradeImagesAndEveryReaderSeesTheFrame) {
+  state().sw.scatter = true;  // the guest's copy of each resolve, written from the read-back frame
+  state().sw.ring = false;
+  const Pixel quadrants[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+  // The frame's quadrants at the frame's corners, and (scaled) the resolved frame's inside the centre.
+  auto expectPicture = [&](const Image& frame, bool centre, const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(frame.width, 1280u);
+    for (uint32_t qy = 0; qy < 2; ++qy) {
+      for (uint32_t qx = 0; qx < 2; ++qx) {
+        EXPECT_EQ(frame.at(40 + 1200 * qx, 20 + 680 * qy), quadrants[qy][qx]);
+        if (centre) EXPECT_EQ(frame.at(400 + 480 * qx, 225 + 270 * qy), quadrants[qy][qx]);
+      }
+    }
+  };
+  auto guestCopy = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = At((resolved_ | 0xA0000000u) + (y * kFrameWidth + x) * 4);
+    return Pixel{p[2], p[1], p[0], p[3]};
+  };
+  const Redraw scaled{.name = "the resolved frame at half size in the centre", .scale = 0.5f};
+  const uint32_t quad = ScreenQuad(scaled);
+  Frame(scaled, quad);  // files the combinations; their pipelines are built at its Swap
+
+  SetIdentity();
+  DrawPicture();
+  const plume::RenderTexture* drawnInto = state().target.color.get();
+  OnResolve(destination_, base());
+  EXPECT_EQ(state().textures.resolveMirror.get(), drawnInto) << "the mirror has the image the frame was drawn in";
+  EXPECT_NE(state().target.color.get(), drawnInto);
+  EXPECT_TRUE(state().target.inMirror);
+  EXPECT_EQ(guestCopy(1000, 600), kWhite);
+  // No frame open: the Swap presents the target, which has the frame back first.
+  Swap();
+  expectPicture(Presented(), false, "presented after the resolve");
+  EXPECT_FALSE(state().target.inMirror);
+
+  // The resolved texture drawn over the centre of the target: around it the target is the frame.
+  SetIdentity();
+  DrawPicture();
+  OnResolve(destination_, base());
+  EXPECT_TRUE(state().target.inMirror);
+  EXPECT_EQ(state().target.color.get(), drawnInto) << "the images traded back";
+  SetTransform({{0.5f, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+  OnSetPixelShader(modulateObject_);
+  SetFetchConstant(95, (quad & 0x1FFFFFFFu) | 3);
+  LayFetch(device + 1152, {.base = resolved_, .width = kFrameWidth, .height = kFrameHeight, .pitch = 40});
+  Draw(13, 0, 4);
+  EXPECT_FALSE(state().target.inMirror);
+  EXPECT_EQ(state().draw.redrawsCopied + state().draw.redrawsLeftOut, 0u);
+  // The next resolve takes the frame with the picture in its centre, for the guest and the mirror.
+  OnResolve(destination_, base());
+  EXPECT_EQ(guestCopy(400, 225), kRed);
+  EXPECT_EQ(guestCopy(880, 495), kWhite);
+  EXPECT_EQ(guestCopy(1240, 700), kWhite);
+  Swap();
+  expectPicture(Presented(), true, "presented after the draw over the centre");
+
+  // Drawn back upside down over the whole target, the mirror needs no copy back.
+  Frame({.name = "upside down", .flip = true}, ScreenQuad({.name = "upside down", .flip = true}));
+  const Image flipped = Presented();
+  ASSERT_EQ(flipped.width, 1280u);
+  EXPECT_EQ(flipped.at(40, 20), kBlue);
+  EXPECT_EQ(flipped.at(1240, 700), kGreen);
+  EXPECT_GE(state().textures.mirrorRefreshes, 4u);
+}
+
 }  // namespace
 }  // namespace kv_plume::testing

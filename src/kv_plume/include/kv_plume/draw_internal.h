@@ -4,8 +4,10 @@
 // the state lives in the renderer's State (so it is released before the device).
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -140,6 +142,12 @@ struct FrameBindings {
   VertexStream stream;  // slot 0, when the last draw had one input slot
 };
 
+// What a flat fill comes to (ClassifyFlatFill): its colour and its rectangles inside the target.
+struct FlatFill {
+  plume::RenderColor colour;
+  std::vector<plume::RenderRect> rects;
+};
+
 struct DrawPath {
   // Vertex layouts.
   uint64_t incrementalPatches = 0, vfetchPatches = 0;
@@ -235,6 +243,10 @@ struct DrawPath {
   uint64_t redrawsLeftOut = 0, redrawsCopied = 0;
   bool redrawLogged = false;
   std::vector<plume::RenderTextureRectCopy> flippedRows;  // the copy's rectangles, one per row
+  // Draws recorded as clears of their rectangles (ClassifyFlatFill), and the last one's rectangles.
+  uint64_t flatFillsCleared = 0;
+  bool flatFillLogged = false;
+  FlatFill flatFill;
 
   // Clears and mesh dump.
   uint32_t clearCount = 0;
@@ -287,8 +299,53 @@ void DrawIntoFrame(KvPlumeCombination& combo, ShaderEntry& entry, uint8_t* base)
 enum class RedrawKind { kDrawn, kLeavesTarget, kCopiesFrame, kFlipsRows };
 RedrawKind ClassifyRedraw(const KvPlumeCombination& combo, const ShaderEntry& vertexShader, const UnitSlots& slots,
                           const std::vector<std::vector<uint8_t>>& bytes, uint32_t count, uint8_t* base);
-// Records into the open frame the copy of the mirror into the frame target, its rows upside down or not.
-void CopyMirror(bool rowsFlipped);
+// Records into the list the copy of the mirror into the frame target, its rows upside down or not.
+void CopyMirror(bool rowsFlipped, plume::RenderCommandList& list);
+
+// What the recognisers of redraws and flat fills read of a draw.
+// How far a vertex may land from the texel or pixel corner it stands for. A fragment samples the texel
+// under its centre, half a texel from either edge, and is covered when its centre is inside; vertices
+// each this close keep every fragment's sample and coverage far inside that half.
+inline constexpr float kLanding = 1.0f / 64.0f;
+// Vertex attribute usages and the guest vertex formats of floats.
+inline constexpr uint8_t kUsagePosition = 0, kUsageTexcoord = 5, kUsageColor = 10;
+inline constexpr uint32_t kFormatFloat2 = 37, kFormatFloat3 = 57, kFormatFloat4 = 38;
+// Whether the registry entry is the renderer's shader made from `source`.
+bool SourceIs(const ShaderEntry* entry, std::string_view source);
+// An attribute's bytes in the draw's vertex data: the converted bytes of the input slot it is read
+// from, and that slot's stride.
+struct AttributeData {
+  const VertexLayoutElement* element = nullptr;
+  const std::vector<uint8_t>* bytes = nullptr;
+  uint32_t stride = 0;
+
+  // The `n` bytes of vertex v, or null when they lie past the data.
+  const uint8_t* At(uint32_t v, uint32_t n) const {
+    const uint64_t at = uint64_t(stride) * v + element->offset;
+    return at + n <= bytes->size() ? bytes->data() + at : nullptr;
+  }
+  bool Floats(uint32_t v, uint32_t n, float* out) const {
+    const uint8_t* p = At(v, 4 * n);
+    if (p) std::memcpy(out, p, 4ull * n);
+    return p != nullptr;
+  }
+};
+// The attribute of the usage (index 0) with its slot's data; no element when the draw has none.
+AttributeData Attribute(const KvPlumeCombination& combo, const std::vector<std::vector<uint8_t>>& bytes, uint8_t usage);
+// The clip position the renderer's shaders make of a vertex position: the transform in vertex registers
+// 72-75, one column each. Screen y runs down from clip y = +1 (the shaders flip it for the target).
+void ClipPosition(const float (&position)[4], float (&clip)[4]);
+// Whether the triangles that the primitive type makes of `count` vertices cover the rectangle whose
+// corner each vertex is on (0 top left, 1 top right, 2 bottom right, 3 bottom left).
+bool TrianglesCoverRectangle(uint32_t primitiveType, const uint8_t* corner, uint32_t count);
+// A draw that fills axis-aligned rectangles of whole pixels with one colour, written as it comes, is a
+// clear of those rectangles. It is one when it draws through the renderer's position-and-colour shaders
+// with every vertex of one unsigned normalised colour, without blending or depth, all channels written,
+// every vertex inside the depth range and on a corner, a whole pixel, of its rectangle (the draw's for a
+// list, strip or fan, each quad's for a quad list), and the rectangle's triangles cover it. `rects` are
+// the rectangles inside the target; none when the draw is not one or covers no pixel of the target.
+bool ClassifyFlatFill(const KvPlumeCombination& combo, const ShaderEntry& vertexShader,
+                      const std::vector<std::vector<uint8_t>>& bytes, uint32_t count, FlatFill& fill);
 // The texture heap slot and sampler slot of each of the eight sampler units for this draw, and the mask
 // of the units without a texture (left on heap slot 0, the control checker, and sampler slot 0).
 uint8_t BindSamplerUnits(uint8_t* base, UnitSlots& slots);

@@ -60,7 +60,7 @@ struct Switches {
   bool persist = true, texProbe = true;
   int32_t texCap = 4096;
   bool gpuLoop = true, resolveClear = true, prof = false, mtScatter = true, scatter = false, ring = true;
-  bool arena = true, swapPresent = true, stateCensus = false, depthState = true, texExtent = true;
+  bool arena = true, swapPresent = true, stateCensus = false, depthState = true, texExtent = true, flatFill = true;
   bool meshDump = false;
   std::string meshDumpFolder;
   int32_t meshEvery = 300, meshFrom = 0, meshFrames = 0, meshVerts = 32, meshMaxN = 0;
@@ -132,6 +132,14 @@ struct FrameTarget {
   uint32_t offscreenState = 0;  // 0 not attempted, 1 ready, 2 failed
   std::unique_ptr<plume::RenderTexture> color, depth;
   std::unique_ptr<plume::RenderFramebuffer> framebuffer;
+  // The resolve mirror's image with the depth target. A resolve that refreshes the mirror hands it the
+  // target's image and gives the target the mirror's (TradeTargetAndMirror), so each image has a
+  // framebuffer of its own, traded with it.
+  std::unique_ptr<plume::RenderFramebuffer> mirrorFramebuffer;
+  // Since that trade the frame is in the mirror's image alone: the target's image holds an older
+  // frame until it is cleared or overwritten whole, or the mirror is copied back into it before
+  // anything reads it or draws into part of it (RestoreTargetFromMirror).
+  bool inMirror = false;
   std::unique_ptr<plume::RenderBuffer> readback;
   bool initialised = false;
   PendingClear pendingClear;
@@ -174,6 +182,8 @@ struct BlitPass {
   std::unique_ptr<plume::RenderShader> vs, ps;
   std::unique_ptr<plume::RenderPipelineLayout> layout;
   std::unique_ptr<plume::RenderDescriptorSet> textureSet, samplerSet;
+  // The set that shows the resolve mirror's image: traded with textureSet when the images trade.
+  std::unique_ptr<plume::RenderDescriptorSet> mirrorTextureSet;
   std::unique_ptr<plume::RenderSampler> sampler;
   std::unique_ptr<plume::RenderPipeline> pipeline;
 };
@@ -277,6 +287,13 @@ bool RecordBlit(plume::RenderCommandList* list, plume::RenderTexture* texture, u
                 plume::RenderTextureLayout colorLayout);
 bool BeginFrame();
 void ApplyGuestClear(uint32_t flags);
+// At a resolve that refreshes the mirror: the target's image, which holds the frame, becomes the
+// mirror's, and the mirror's image the target's, each with its framebuffer and blit set. False when
+// the mirror cannot take part; the frame is then copied into it.
+bool TradeTargetAndMirror();
+// Records into the list the copy of the mirror back into the target while the frame is in the mirror
+// alone (see FrameTarget::inMirror); nothing otherwise.
+void RestoreTargetFromMirror(plume::RenderCommandList& list);
 // Records the guest depth clear still waiting, if any, into the open frame.
 void RecordWaitingDepthClear();
 // Opens the frame when a guest clear is waiting for it (which applies the clear): a resolve copies

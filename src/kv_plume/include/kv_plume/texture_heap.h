@@ -2,6 +2,7 @@
 // The texture heap, samplers, resolves and the conversion workers: the state they keep and their
 // steps. Everything here runs with the renderer mutex held unless it says otherwise.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +68,9 @@ struct TextureHeapState {
   uint32_t mirrorRefreshes = 0;
   // Written by resolves, keyed by physical address.
   std::unordered_map<uint32_t, uint32_t> resolveStamps, mirrorGenerations;
-  std::unordered_map<TextureKey, int32_t> mirrorSlots;
+  // The heap slots that show a resolve destination from the mirror, one for each of the two images
+  // the mirror has in turn (-1: none yet).
+  std::unordered_map<TextureKey, std::array<int32_t, 2>> mirrorSlots;
   std::vector<std::unique_ptr<plume::RenderTextureView>> mirrorViews;
   std::unordered_map<uint32_t, uint32_t> samplerSlots;  // sampler key -> slot
   std::vector<std::unique_ptr<plume::RenderSampler>> samplers;  // index i sits in slot i + 1
