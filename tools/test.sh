@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the tree's conventions, installs what is missing, then builds and runs every test, three ways:
-#   build/       GCC, the plain build: every test (the benches are built in build-tsan/).
+#   build/       GCC, the plain build: every test, and the benches built.
 #   build-asan/  clang with AddressSanitizer (LeakSanitizer with it) and UndefinedBehaviorSanitizer: every
 #                test, and the fuzz harnesses, whose coverage instrumentation every object of the tree
 #                carries, so that the tests and the harnesses share one build: each harness's smoke test
 #                (its seed corpus, then CORVANE_FUZZ_SECONDS seconds of new inputs).
-#   build-tsan/  clang with ThreadSanitizer, the tests and benches built too: every test.
+#   build-tsan/  clang with ThreadSanitizer: the test programs that start threads (THREADS in their
+#                corvane_test, the label `threads`), the whole-program tests among them, and the
+#                program's window test.
 # GCC builds the plain tree and clang the sanitizer trees (it builds them about twice as fast), so
 # that the tree is shown to build with both.
 # Before anything is built, the tree's own checks run and a finding stops the run at once:
@@ -46,7 +48,7 @@ configure() {  # configure DIR [CMAKE ARGUMENTS]
 }
 
 plain() {
-  configure build -DCORVANE_BUILD_BENCH=OFF || return
+  configure build -DCORVANE_BUILD_BENCH=ON || return
   run "plain build" cmake --build "$root/build" -j "$cores" || return
   run "plain tests" ctest --test-dir "$root/build" --output-on-failure -j "$cores"
 }
@@ -71,7 +73,7 @@ asan() {
 }
 
 tsan() {
-  CC=clang CXX=clang++ configure build-tsan -DCORVANE_TSAN=ON "${lines_only[@]}" || return
+  CC=clang CXX=clang++ configure build-tsan -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF "${lines_only[@]}" || return
   run "tsan build" cmake --build "$root/build-tsan" -j "$tsan_jobs" || return
   run "tsan tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j "$tsan_jobs"
 }
