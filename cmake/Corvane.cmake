@@ -165,13 +165,19 @@ function(corvane_test_compile_options target)
   target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
 endfunction()
 
-# corvane_test(NAME SOURCES ... [MODULES ...] [DEPS ...])
-# One GoogleTest executable registered with CTest. MODULES are linked whole.
+# corvane_test(NAME [THREADS] SOURCES ... [MODULES ...] [DEPS ...])
+# One GoogleTest executable registered with CTest. MODULES are linked whole. THREADS marks a program
+# that starts a thread: its tests carry the label `threads`, and the ThreadSanitizer tree builds and
+# runs only such programs. The plain tree fails a test that starts a thread in a program not marked
+# so (platform/rex/testing/src/thread_census.cpp).
 function(corvane_test name)
   if(NOT CORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;MODULES;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "TIMEOUT" "SOURCES;MODULES;DEPS;PROPERTIES" ${ARGN})
+  if(CORVANE_TSAN AND NOT T_THREADS)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   corvane_test_compile_options(${name})
   if(TARGET rex_test_headers)
@@ -179,6 +185,9 @@ function(corvane_test name)
   endif()
   if(CORVANE_SANITIZE OR CORVANE_TSAN)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/rex/testing/src/sanitizer_options.cpp)
+  elseif(NOT T_THREADS)
+    # The sanitizers intercept thread creation themselves; the census watches it in the plain build.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/rex/testing/src/thread_census.cpp)
   endif()
   corvane_link_modules(${name} ${T_MODULES})
   target_link_libraries(${name} PRIVATE rex_testing GTest::gtest GTest::gmock ${T_DEPS})
@@ -189,6 +198,9 @@ function(corvane_test name)
   # The sanitizers slow a test several times over (ThreadSanitizer most).
   if(CORVANE_SANITIZE OR CORVANE_TSAN)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
+  if(T_THREADS)
+    list(APPEND T_PROPERTIES LABELS threads)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
 endfunction()

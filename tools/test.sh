@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the tree's conventions, installs what is missing, then builds and runs every test, three ways:
-#   build/       GCC, the plain build: every test (the benches are built in build-tsan/).
+#   build/       GCC, the plain build: every test, and the benches built.
 #   build-asan/  clang with AddressSanitizer (LeakSanitizer with it) and UndefinedBehaviorSanitizer: every
 #                test, and the fuzz harnesses, whose coverage instrumentation every object of the tree
 #                carries, so that the tests and the harnesses share one build: each harness's smoke test
 #                (its seed corpus, then CORVANE_FUZZ_SECONDS seconds of new inputs).
-#   build-tsan/  clang with ThreadSanitizer, the tests and benches built too: every test.
+#   build-tsan/  clang with ThreadSanitizer: the test programs that start threads (THREADS in their
+#                corvane_test, the label `threads`), the whole-program tests among them, and the
+#                program's window test.
 # GCC builds the plain tree and clang the sanitizer trees (it builds them about twice as fast), so
 # that the tree is shown to build with both.
 # Before anything is built, the tree's own checks run and a finding stops the run at once:
@@ -13,9 +15,9 @@
 # tools/check-links (every relative link and every path of the tree named in the Markdown files
 # exists) and tools/check-shape (every subsystem folder under game/ in the one module shape).
 # A sanitizer report fails the test that made it (the sanitizer builds' test programs carry options
-# that stop at the first report). The plain run goes first, alone, with every core; then the two
-# sanitizer trees build and test side by side, the cores shared between them. The script fails if
-# any run fails, after all have run, and ends with the time each one took.
+# that stop at the first report). The three trees build and test side by side, the cores shared
+# between them after what each costs. The script fails if any run fails, after all have run, and
+# ends with the time each one took.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -45,20 +47,24 @@ configure() {  # configure DIR [CMAKE ARGUMENTS]
   cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
-plain() {
-  configure build -DCORVANE_BUILD_BENCH=OFF || return
-  run "plain build" cmake --build "$root/build" -j "$cores" || return
-  run "plain tests" ctest --test-dir "$root/build" --output-on-failure -j "$cores"
-}
-
-# Each sanitizer tree gets its share of the cores for building and testing, after what each costs:
-# the AddressSanitizer tree with the fuzz harnesses about one and a half times the ThreadSanitizer
-# tree to build, whose tests take about twice as long as its tests and the fuzz smoke together. A
-# tree whose build fails is not tested. Their debug information is line tables only: enough for a
-# report's stacks, and quicker to build and link.
-asan_jobs=$(((cores * 9 + 15) / 16))
-tsan_jobs=$(((cores * 7 + 15) / 16))
+# Each tree gets its share of the cores for building and testing, after what each costs in CPU time
+# (building and testing together): the AddressSanitizer tree with the fuzz harnesses about half of
+# the whole, the plain tree with the benches and the ThreadSanitizer tree with its threaded tests
+# about a quarter each. The jobs add up to a fifth more than the cores: while all three run, the
+# cores are shared in those proportions, and the cores a finished tree leaves go to the others
+# instead of idling. A tree whose build fails is not tested. The trees' debug information is line
+# tables only: enough for a backtrace and a report's stacks, and quicker to build and link (the plain
+# tree's modules take a third less CPU time than with the full information).
+plain_jobs=$(((cores * 5 + 15) / 16))
+asan_jobs=$(((cores * 10 + 15) / 16))
+tsan_jobs=$(((cores * 4 + 15) / 16))
 lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
+plain() {
+  configure build -DCORVANE_BUILD_BENCH=ON "${lines_only[@]}" || return
+  run "plain build" cmake --build "$root/build" -j "$plain_jobs" || return
+  run "plain tests" ctest --test-dir "$root/build" --output-on-failure -j "$plain_jobs"
+}
 
 asan() {
   CC=clang CXX=clang++ configure build-asan -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF \
@@ -71,7 +77,7 @@ asan() {
 }
 
 tsan() {
-  CC=clang CXX=clang++ configure build-tsan -DCORVANE_TSAN=ON "${lines_only[@]}" || return
+  CC=clang CXX=clang++ configure build-tsan -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF "${lines_only[@]}" || return
   run "tsan build" cmake --build "$root/build-tsan" -j "$tsan_jobs" || return
   run "tsan tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j "$tsan_jobs"
 }
@@ -87,14 +93,13 @@ tree_checks() {
 
 start="$(stamp)"
 run "tree checks" tree_checks || { echo "*** the tree's checks failed"; exit 1; }
-plain || failed+=(plain)
 
-# The sanitizer lanes write their output to logs (printed whole at the end, one after the other) and
-# their times to small files, since they run in subshells.
+# The lanes write their output to logs (printed whole at the end, one after the other) and their
+# times to small files, since they run in subshells.
 logs="$root/build-logs"
 mkdir -p "$logs"
 declare -A lane_pid
-for lane in asan tsan; do
+for lane in plain asan tsan; do
   (
     rc=0
     $lane >"$logs/$lane.log" 2>&1 || rc=$?
@@ -103,7 +108,7 @@ for lane in asan tsan; do
   ) &
   lane_pid[$lane]=$!
 done
-for lane in asan tsan; do
+for lane in plain asan tsan; do
   rc=0
   wait "${lane_pid[$lane]}" || rc=$?
   echo "===== $lane ($logs/$lane.log) ====="
