@@ -1,2 +1,2 @@
 corvane_image_data(screens SOURCES image_data/screens.cpp image_data/menus.cpp
-                   USES game_screens game_shell game_online guest BOOKS game_scenes)
+                   BOOKS game_screens game_shell game_online guest game_scenes)
