@@ -1,1 +1,1 @@
-corvane_image_data(shell SOURCES image_data/shell.cpp image_data/run_display.cpp USES game_shell game_hud_menus game_hud_play game_top_level game_assets_empty_routine guest)
+corvane_image_data(shell SOURCES image_data/shell.cpp image_data/run_display.cpp USES game_shell game_hud_menus game_hud_play game_top_level game_top_level_defaults game_top_level_transfer game_assets_empty_routine guest)
