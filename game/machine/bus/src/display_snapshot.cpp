@@ -5,7 +5,7 @@
 #include "game/machine/machine_layout.h"
 #include "game/shared_store/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game/resources/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "machine_test_support.h"
 

@@ -1,7 +1,7 @@
 // The game's operator new and delete as the console library sees them: the library's containers
 // allocate through these addresses, and until the heap group's routines stand there the library's
 // default heap serves them. Both default operators standing lets the library skip the call.
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/allocation.h"
 #include "rex/function_table.h"
 
