@@ -8,7 +8,7 @@
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "guest/startup.h"
 #include "rex/function_table.h"

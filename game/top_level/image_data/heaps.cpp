@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "game/assets/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 

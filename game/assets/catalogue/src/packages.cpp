@@ -6,7 +6,7 @@
 #include "game/assets/addresses.h"
 #include "game/assets/catalogue_records.h"
 #include "game/resources/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

@@ -15,7 +15,7 @@
 #include "game/assets/addresses.h"
 #include "game/assets/catalogue_records.h"
 #include "game/resources/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
 #include "rex/guest_access.h"

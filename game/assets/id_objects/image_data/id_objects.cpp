@@ -14,7 +14,7 @@
 
 #include "game/assets/addresses.h"
 #include "game/assets/id_object_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

@@ -3,7 +3,7 @@
 // draw every object, and the registry object through which the frame drives them.
 #include "game/assets/addresses.h"
 #include "game/assets/id_object_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "layouts.h"
 #include "rex/kernel_clones.h"
 

@@ -6,7 +6,7 @@
 
 #include "common.h"
 #include "game/audio_b_modules/output/reverb.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "layouts.h"
 
 namespace game::audio_b_modules::output {

@@ -11,7 +11,7 @@
 #include "game/graphics/texture_layout.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

@@ -14,7 +14,7 @@
 #include "game/graphics/texture_cache_layout.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/startup.h"
 #include "rex/testing/guest_test.h"
 

@@ -14,7 +14,7 @@
 #include "corvane_bench/ratios.h"
 #include "game/bridges/addresses.h"
 #include "game/bridges/recording_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"

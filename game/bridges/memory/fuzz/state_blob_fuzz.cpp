@@ -20,7 +20,7 @@
 #include "game/bridges/recording_layout.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/mode_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"
 

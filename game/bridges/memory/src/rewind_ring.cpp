@@ -11,7 +11,7 @@
 #include "game/bridges/bridges_layout.h"
 #include "game/screens/addresses.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

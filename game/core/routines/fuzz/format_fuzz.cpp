@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game/core/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "guest/exceptions.h"
 #include "rex/fuzzing/harness.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/core/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "rex/testing/guest_test.h"
 

@@ -8,7 +8,7 @@
 
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

@@ -5,7 +5,7 @@
 #include "game/bridges/bridges_layout.h"
 #include "game/bridges/recording_layout.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "hook_handler_fixture.h"
 
 namespace game::emu_hooks {

@@ -5,7 +5,7 @@
 
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/testing/guest_test.h"
 #include "rex/testing/oracle.h"
 

@@ -7,7 +7,7 @@
 #include "game/hud/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "mode_internal.h"
 #include "rex/function_table.h"
 

@@ -3,7 +3,7 @@
 // built before the game starts.
 #include "game/emu_hooks/hook_layout.h"
 #include "game/sound/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/startup.h"
 #include "mode_internal.h"
 #include "guest/standin.h"

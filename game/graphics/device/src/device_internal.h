@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../../src/layer_internal.h"
+#include "layer_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "rex/guest_access.h"

@@ -7,7 +7,7 @@
 #include "draw_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/draw_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "../../src/layer_internal.h"
+#include "../../device/src/layer_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "rex/atomic_word.h"

@@ -8,7 +8,7 @@
 #include "draw_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/draw_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
 #include "guest/shader_compiler.h"

@@ -10,7 +10,7 @@
 #include "game/graphics/addresses.h"
 #include "game/graphics/draw_layout.h"
 #include "game/graphics/testing/device_fixture.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/shader_compiler.h"
 
 namespace game::graphics::testing {

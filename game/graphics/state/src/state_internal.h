@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "../../src/layer_internal.h"
+#include "../../device/src/layer_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "game/graphics/render_state_layout.h"

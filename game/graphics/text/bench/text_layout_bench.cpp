@@ -12,7 +12,7 @@
 #include "game/graphics/text_layout.h"
 #include "game/resources/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"

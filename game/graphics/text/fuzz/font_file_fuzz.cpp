@@ -8,7 +8,7 @@
 #include "game/graphics/addresses.h"
 #include "game/graphics/text_layout.h"
 #include "game/resources/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/startup.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"

@@ -8,7 +8,7 @@
 #include "../src/texture_cache_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/texture_cache_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"

@@ -9,7 +9,7 @@
 
 #include "game/graphics/addresses.h"
 #include "game/graphics/texture_cache_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"

@@ -13,7 +13,7 @@
 #include "game/graphics/addresses.h"
 #include "game/graphics/testing/layer_bench.h"
 #include "game/graphics/texture_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/d3d9.h"
 #include "rex/dispatcher.h"
 #include "rex/gpu_tiling.h"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "game/graphics/draw_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
 #include "rex/function_table.h"

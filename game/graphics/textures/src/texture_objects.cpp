@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/graphics/matrix_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "rex/function_table.h"
 #include "textures_internal.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "../../src/layer_internal.h"
+#include "../../device/src/layer_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "game/graphics/texture_layout.h"

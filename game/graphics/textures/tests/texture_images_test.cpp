@@ -12,7 +12,7 @@
 #include "game/graphics/draw_layout.h"
 #include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/texture_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
 #include "kv_plume/textures.h"

@@ -8,7 +8,7 @@
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "game/graphics/texture_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
 #include "sampler_fixture.h"

@@ -5,7 +5,7 @@
 #include "game/hud/addresses.h"
 #include "game/online/lobby_layout.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

@@ -2,7 +2,8 @@
 // caches, the layers and the registry base) and the prompt window's deleting destructor.
 #include "game/hud/addresses.h"
 #include "game/shell/front_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

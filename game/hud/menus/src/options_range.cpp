@@ -12,7 +12,7 @@
 #include "game/screens/screen_manager_layout.h"
 #include "game/shell/shell_layout.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/numeric.h"
 #include "options_internal.h"
 #include "rex/function_table.h"

@@ -6,7 +6,7 @@
 #include "game/input/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/screens/screen_manager_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "options_internal.h"
 #include "rex/function_table.h"
 

@@ -5,7 +5,8 @@
 #include "game/hud/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "game/top_level/testing/registry_fixture.h"
 #include "guest/containers.h"
 

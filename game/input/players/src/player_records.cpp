@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/input/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/exceptions.h"
 #include "guest/imports.h"
 #include "guest/numeric.h"

@@ -8,7 +8,7 @@
 #include "game/input/addresses.h"
 #include "game/input/pad_layout.h"
 #include "game/input/player_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
 

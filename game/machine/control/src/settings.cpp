@@ -5,7 +5,7 @@
 #include "game/machine/addresses.h"
 #include "game/machine/machine_layout.h"
 #include "game/services/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "../../tests/machine_test_support.h"
+#include "../../bus/tests/machine_test_support.h"
 #include "game/bridges/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/input/addresses.h"

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/machine_test_support.h"
+#include "../../bus/tests/machine_test_support.h"
 #include "game/bridges/addresses.h"
 #include "game/cpu/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/resources/addresses.h"
 #include "game/services/addresses.h"
 #include "game/sound/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 
 namespace game::machine::testing {
 namespace {

@@ -3,10 +3,10 @@
 #include <array>
 #include <random>
 
-#include "../../tests/machine_test_support.h"
+#include "../../bus/tests/machine_test_support.h"
 #include "game/core/addresses.h"
 #include "game/services/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 
 namespace game::machine::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The system area's routing to the CPU's register blocks and its latch, and paged reads through the
 // page table with pages that run on, end at their block or are not mapped.
-#include "../../tests/machine_test_support.h"
+#include "../../bus/tests/machine_test_support.h"
 #include "game/cpu/addresses.h"
 
 namespace game::machine::testing {

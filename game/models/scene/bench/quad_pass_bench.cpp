@@ -17,7 +17,7 @@
 #include "game/resources/addresses.h"
 #include "game/shared_store/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"

@@ -4,7 +4,7 @@
 #include "game/models/model_layout.h"
 #include "game/shared_store/addresses.h"
 #include "game/shared_store/shared_buffer_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"

@@ -9,7 +9,7 @@
 #include "game/graphics/text_layout.h"
 #include "game/models/camera_layout.h"
 #include "game/resources/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

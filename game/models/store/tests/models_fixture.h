@@ -12,7 +12,7 @@
 #include "game/graphics/addresses.h"
 #include "game/models/addresses.h"
 #include "game/models/model_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"

@@ -2,7 +2,7 @@
 // field, the 6-byte header every message opens with, and the member state message (type 5).
 #include "game/online/addresses.h"
 #include "game/screens/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "lobby_internal.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/online/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "lobby_internal.h"
 #include "rex/dispatcher.h"

@@ -4,7 +4,7 @@
 #include "game/graphics/addresses.h"
 #include "game/online/addresses.h"
 #include "game/services/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
 #include "lobby_internal.h"

@@ -11,7 +11,7 @@
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "guest/msglib.h"
 #include "rex/dispatcher.h"

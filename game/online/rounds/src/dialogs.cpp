@@ -9,7 +9,7 @@
 #include "game/shell/addresses.h"
 #include "game/shell/shell_layout.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

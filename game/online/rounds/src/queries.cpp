@@ -3,7 +3,7 @@
 // any time, also when no online session exists.
 #include "../../protocol/src/protocol_internal.h"
 #include "game/core/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/numeric.h"
 #include "rex/function_table.h"
 

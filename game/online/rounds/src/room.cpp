@@ -12,7 +12,7 @@
 #include "game/shell/addresses.h"
 #include "game/shell/shell_layout.h"
 #include "game/sound/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "rex/function_table.h"
 
 namespace game::online {

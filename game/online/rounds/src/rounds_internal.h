@@ -8,7 +8,7 @@
 #include "game/online/lobby_layout.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 

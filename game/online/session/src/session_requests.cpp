@@ -8,7 +8,7 @@
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
 #include "game/services/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

@@ -12,7 +12,8 @@
 
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/containers.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"

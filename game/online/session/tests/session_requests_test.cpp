@@ -9,7 +9,7 @@
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
 #include "game/services/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "guest/net.h"
 #include "guest/sessions.h"

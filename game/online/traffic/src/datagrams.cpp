@@ -12,7 +12,7 @@
 #include "game/screens/addresses.h"
 #include "game/screens/net_message_layout.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

@@ -12,7 +12,7 @@
 
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/net.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"

@@ -6,7 +6,7 @@
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "rex/function_table.h"
 #include "view_internal.h"
 

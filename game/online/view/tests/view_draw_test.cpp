@@ -1,7 +1,7 @@
 // The lobby's draw pass as recorded calls: the inactive gate, status-line arbitration (notice,
 // session states 2/19/20, the child view), the notice banner, the three views in order and the
 // join-request prompt.
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "view_test.h"
 
 namespace game::online {

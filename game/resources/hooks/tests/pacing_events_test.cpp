@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "game/emu_hooks/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/resources/testing/hooks_fixture.h"
 
 namespace game::resources {

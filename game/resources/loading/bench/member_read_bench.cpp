@@ -21,7 +21,7 @@
 #include "game/resources/addresses.h"
 #include "game/resources/resource_records.h"
 #include "game/services/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/files.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"

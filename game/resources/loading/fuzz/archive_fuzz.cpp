@@ -10,7 +10,7 @@
 
 #include "game/resources/addresses.h"
 #include "game/resources/loading_records.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"
 

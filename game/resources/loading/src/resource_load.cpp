@@ -9,7 +9,7 @@
 #include "game/resources/resource_records.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"

@@ -7,7 +7,7 @@
 #include "game/resources/addresses.h"
 #include "game/resources/resource_records.h"
 #include "game/support/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"

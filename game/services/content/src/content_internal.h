@@ -7,7 +7,8 @@
 
 #include "game/services/addresses.h"
 #include "game/services/services_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"

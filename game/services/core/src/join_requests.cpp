@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/imports.h"
 #include "rex/function_table.h"
 #include "rex/guest_range.h"

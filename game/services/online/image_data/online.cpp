@@ -7,7 +7,7 @@
 
 #include "game/assets/addresses.h"
 #include "game/services/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "guest/startup.h"
 #include "rex/function_table.h"

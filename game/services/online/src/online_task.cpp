@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/startup.h"
 #include "online_internal.h"
 #include "rex/function_table.h"

@@ -4,7 +4,7 @@
 
 #include "game/services/addresses.h"
 #include "game/services/services_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"

@@ -18,7 +18,7 @@
 #include "game/resources/addresses.h"
 #include "game/shared_store/addresses.h"
 #include "game/shared_store/shared_buffer_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"

@@ -1,1 +1,1 @@
-corvane_image_data(shared_store_frame SOURCES image_data/frame.cpp USES game_shared_store_store game_top_level)
+corvane_image_data(shared_store_frame SOURCES image_data/frame.cpp USES game_shared_store_store game_top_level game_top_level_defaults game_top_level_transfer)

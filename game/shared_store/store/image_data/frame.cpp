@@ -5,7 +5,7 @@
 // and the light model's ambient as in that model, cutoffs 180 and 90), a log value mapped as
 // 1 - 0.5 log10(v) within [-1, 1], and the prompt's texts and positions.
 #include "game/shared_store/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "guest/startup.h"
 #include "rex/function_table.h"

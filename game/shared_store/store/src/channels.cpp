@@ -1,7 +1,7 @@
 // The stub channel set: a static registry object of seven numbered channels whose operations are
 // all empty. The calls exist, keep their range checks and answer fixed results.
 #include "game/shared_store/frame_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"
 #include "shared_store_internal.h"

@@ -3,7 +3,7 @@
 // changed, and the list the emulated program marked is walked.
 #include "game/models/addresses.h"
 #include "game/shared_store/frame_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "shared_store_internal.h"

@@ -2,7 +2,7 @@
 // tables, enters the three fixed texture sets a few words per step with the emulated mode byte set
 // to each set's bank, and then runs the loader worker thread and waits for it. One call does at most
 // one state's work and never blocks.
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
 #include "guest/threads.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/resources/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "guest/exceptions.h"
 #include "guest/imports.h"

@@ -6,7 +6,7 @@
 #include "game/graphics/text_layout.h"
 #include "game/shared_store/frame_layout.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"
 #include "shared_store_internal.h"

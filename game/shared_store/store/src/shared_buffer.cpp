@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "game/graphics/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/logging.h"

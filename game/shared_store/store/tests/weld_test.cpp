@@ -9,7 +9,7 @@
 #include "../src/loader_internal.h"
 #include "game/shared_store/addresses.h"
 #include "game/shared_store/shared_buffer_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/testing/guest_test.h"
 
 namespace game::shared_store::testing {

@@ -4,7 +4,8 @@
 #include "game/hud/addresses.h"
 #include "game/input/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "rex/function_table.h"
 

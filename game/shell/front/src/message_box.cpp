@@ -4,7 +4,7 @@
 #include "game/input/addresses.h"
 #include "game/shell/shell_layout.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 #include "rex/function_table.h"
 
 namespace game::shell::front {

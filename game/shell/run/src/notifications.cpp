@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/resources/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/function_table.h"
 #include "run_internal.h"
 

@@ -9,7 +9,7 @@
 #include "game/screens/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/sound/layer_records.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "run_test.h"
 
 namespace game::shell::testing {

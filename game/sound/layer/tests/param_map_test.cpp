@@ -3,7 +3,7 @@
 #include <map>
 #include <random>
 
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "sound_layer_test.h"
 
 namespace game::sound::testing {

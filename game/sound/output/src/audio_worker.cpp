@@ -4,7 +4,7 @@
 
 #include "game/sound/addresses.h"
 #include "game/sound/output_records.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/audio_engine.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"

@@ -9,7 +9,7 @@
 #include "game/sound/output_records.h"
 #include "game/sound_b_engine/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

@@ -1,4 +1,4 @@
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/audio_engine.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"

@@ -4,7 +4,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_engine/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "sound_output_test.h"
 
 namespace game::sound::testing {

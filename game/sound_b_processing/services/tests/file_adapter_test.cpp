@@ -4,7 +4,7 @@
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/guest_access.h"
 
 namespace game::sound_b_processing {

@@ -7,7 +7,7 @@
 
 #include "game/support/addresses.h"
 #include "game/support/tables_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
 #include "guest/streams.h"

@@ -6,7 +6,7 @@
 
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/data_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"
 

@@ -8,7 +8,7 @@
 #include "game/services/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/data_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

@@ -16,7 +16,7 @@
 #include "game/graphics/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"

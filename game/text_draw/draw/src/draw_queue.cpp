@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 
 #include "draw_state_internal.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
 #include "rex/guest_simd.h"

@@ -1,7 +1,7 @@
 // Render targets: one colour and one optional depth texture from the texture cache and one
 // framebuffer per mip level of the colour texture, on the GL-style layer.
 #include "draw_internal.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "guest/allocation.h"
 
 namespace game::text_draw {

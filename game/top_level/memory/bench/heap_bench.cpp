@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corvane_bench/ratios.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"

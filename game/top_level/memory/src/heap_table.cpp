@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"

@@ -1,6 +1,6 @@
 // The allocation entry pair of the platform libraries inside the image: the allocation attribute
 // word chooses the heap index and the alignment, and the block can come back zero-filled.
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "memory_internal.h"
 #include "rex/dispatcher.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "game/graphics/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "guest/exceptions.h"
 #include "guest/imports.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "guest/containers.h"
 #include "heap_index_internal.h"

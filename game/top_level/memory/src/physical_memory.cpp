@@ -1,6 +1,6 @@
 // Physical memory for the heaps' arenas, and the copy routine that picks the fastest copy for the
 // memory on both sides.
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "guest/imports.h"
 #include "memory_internal.h"

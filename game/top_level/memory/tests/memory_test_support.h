@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "game/top_level/testing/heap_walk.h"
 #include "rex/testing/guest_test.h"

@@ -16,7 +16,7 @@
 #include "game/shell/addresses.h"
 #include "game/support/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/registry_addresses.h"
 
 #include "guest/imports.h"
 

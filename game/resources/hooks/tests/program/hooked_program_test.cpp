@@ -4,7 +4,7 @@
 #include "game/emu_hooks/addresses.h"
 #include "game/resources/addresses.h"
 #include "game/resources/hook_records.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/function_table.h"
 
 namespace game::resources {

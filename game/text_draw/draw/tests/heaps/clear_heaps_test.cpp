@@ -5,7 +5,7 @@
 
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
 

@@ -13,7 +13,7 @@
 #include "game/resources/resource_records.h"
 #include "game/shell/addresses.h"
 #include "game/services/addresses.h"
-#include "game/top_level/addresses.h"
+#include "game/top_level/heap_addresses.h"
 #include "game/resources/testing/loading_test.h"
 #include "rex/guest_access.h"
 
