@@ -89,22 +89,28 @@ BaseHeap::BaseHeap(uint8_t* membase, uint32_t heap_base, uint32_t heap_size, uin
   for (size_t i = 0; i < pages_.size(); ++i) access_[i].store(0, std::memory_order_relaxed);
 }
 
+// The page loops below read the tables through local pointers: in a sanitizer build every access of
+// a member of this polymorphic class is checked against its dynamic type, and those checks were most
+// of the time of a loop over a large block's pages.
 void BaseHeap::PublishAccess(uint32_t first_page, uint32_t page_count) {
+  const PageEntry* const pages = pages_.data();
+  std::atomic<uint8_t>* const access = access_.get();
   for (uint32_t i = first_page; i < first_page + page_count; ++i) {
-    const PageEntry& e = pages_[i];
+    const PageEntry& e = pages[i];
     uint32_t a = 0;
     if (e.state & kAllocationCommit) {
       a = e.protect & (kProtectRead | kProtectWrite);
       if (a & kProtectWrite) a |= kProtectRead;
     }
-    access_[i].store(uint8_t(a), std::memory_order_release);
+    access[i].store(uint8_t(a), std::memory_order_release);
   }
 }
 
 bool BaseHeap::RangeFree(uint32_t first_page, uint32_t page_count) const {
   if (uint64_t(first_page) + page_count > pages_.size()) return false;
+  const PageEntry* const pages = pages_.data() + first_page;
   for (uint32_t i = 0; i < page_count; ++i) {
-    if (pages_[first_page + i].state != 0) return false;
+    if (pages[i].state != 0) return false;
   }
   return true;
 }
@@ -207,8 +213,9 @@ bool BaseHeap::MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t 
     ApplyHostProtect(first_page, page_count, kProtectNoAccess);  // as free pages stand
     return false;
   }
+  PageEntry* const pages = pages_.data() + first_page;
   for (uint32_t i = 0; i < page_count; ++i) {
-    PageEntry& e = pages_[first_page + i];
+    PageEntry& e = pages[i];
     e.base_page = first_page;
     e.region_pages = i == 0 ? page_count : 0;
     e.state = state;
@@ -244,14 +251,15 @@ bool BaseHeap::AllocFixed(uint32_t address, uint32_t size, uint32_t /*alignment*
   const uint32_t count = last - first;
   if (!RangeFree(first, count)) {
     // Committing pages of an existing reservation is allowed when the whole range is reserved.
+    PageEntry* const pages = pages_.data() + first;
     for (uint32_t i = 0; i < count; ++i) {
-      if (pages_[first + i].state == 0) return false;
+      if (pages[i].state == 0) return false;
     }
     if (allocation_type & kAllocationCommit) {
       if (!ApplyHostProtect(first, count, protect)) return false;
       for (uint32_t i = 0; i < count; ++i) {
-        pages_[first + i].state |= kAllocationCommit;
-        pages_[first + i].protect = protect;
+        pages[i].state |= kAllocationCommit;
+        pages[i].protect = protect;
       }
       PublishAccess(first, count);
     }
@@ -294,7 +302,7 @@ bool BaseHeap::Release(uint32_t address, uint32_t* out_size) {
   }
   ApplyHostProtect(page, count, kProtectNoAccess);
   if (release_hook_) release_hook_(heap_base_ + page * page_size_, count * page_size_);
-  for (uint32_t i = 0; i < count; ++i) pages_[page + i] = PageEntry{};
+  std::fill_n(pages_.data() + page, count, PageEntry{});
   PublishAccess(page, count);
   if (out_size) *out_size = count * page_size_;
   return true;
@@ -306,11 +314,12 @@ bool BaseHeap::Protect(uint32_t address, uint32_t size, uint32_t protect) {
   const uint32_t first = (address - heap_base_) / page_size_;
   const uint64_t end = uint64_t(address - heap_base_) + size;
   const uint32_t last = uint32_t(std::min<uint64_t>((end + page_size_ - 1) / page_size_, pages_.size()));
+  PageEntry* const pages = pages_.data();
   for (uint32_t i = first; i < last; ++i) {
-    if (!(pages_[i].state & kAllocationCommit)) return false;
+    if (!(pages[i].state & kAllocationCommit)) return false;
   }
   if (!ApplyHostProtect(first, last - first, protect)) return false;
-  for (uint32_t i = first; i < last; ++i) pages_[i].protect = protect;
+  for (uint32_t i = first; i < last; ++i) pages[i].protect = protect;
   PublishAccess(first, last - first);
   return true;
 }
@@ -319,8 +328,9 @@ uint32_t BaseHeap::QueryRangeAccess(uint32_t first, uint32_t last) const {
   if (last < first || !Contains(first) || !Contains(last)) return 0;
   const uint32_t p0 = (first - heap_base_) >> page_shift_;
   const uint32_t p1 = (last - heap_base_) >> page_shift_;
+  const std::atomic<uint8_t>* const pages = access_.get();
   uint32_t access = kProtectRead | kProtectWrite;
-  for (uint32_t p = p0; p <= p1 && access; ++p) access &= access_[p].load(std::memory_order_acquire);
+  for (uint32_t p = p0; p <= p1 && access; ++p) access &= pages[p].load(std::memory_order_acquire);
   return access;
 }
 

@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "rex/atomic_word.h"
 #include "rex/guest_range.h"
@@ -331,6 +336,46 @@ TEST_F(MemoryTest, StringsAndFloatsThroughGuestAddresses) {
   StoreWString(base(), a + 32, u"hé");
   EXPECT_EQ(Load16(base(), a + 32), 0x0068);
   EXPECT_EQ(LoadWString(base(), a + 32), u"hé");
+}
+
+// A cleared range reads zero to its last byte, whatever page its bytes sit on, and the bytes around
+// it are kept, in the guest's private memory and in the physical memory the windows share. In private
+// memory the range's pages are not written: the host says which pages hold memory of this process's
+// own (/proc/self/pagemap's exclusively-mapped bit: a written page has it, a page never touched has
+// not), and the pages written before the clear show that the bit is there to see.
+TEST_F(MemoryTest, ClearingZeroesTheRangeAndLeavesItsPagesUnwritten) {
+  constexpr uint32_t kPage = 0x1000, kPages = 40;
+  const int pagemap = open("/proc/self/pagemap", O_RDONLY);
+  ASSERT_GE(pagemap, 0);
+  for (const bool physical : {false, true}) {
+    SCOPED_TRACE(physical ? "physical" : "private");
+    const uint32_t a = physical ? AllocPhysical(kPages * kPage, 0xA0000000u) : Alloc(kPages * kPage);
+    auto own = [&](uint32_t page) {
+      uint64_t entry = 0;
+      const uintptr_t host = reinterpret_cast<uintptr_t>(HostPtr(base(), a + page * kPage));
+      EXPECT_EQ(pread(pagemap, &entry, 8, off_t(host / kPage * 8)), 8);
+      return (entry >> 56 & 1) != 0;
+    };
+    for (uint32_t at : {0u, kPage - 1, kPage, 3 * kPage + 4, kPages * kPage - 2, kPages * kPage - 1}) {
+      Store8(base(), a + at, 0xA5);
+    }
+    if (!physical) {
+      ASSERT_TRUE(own(0) && own(3));
+      ASSERT_FALSE(own(2) || own(20));
+    }
+    ClearGuest(base(), a + 1, kPages * kPage - 2);
+    std::vector<uint8_t> bytes(kPages * kPage);
+    CopyFromGuest(base(), a, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes.front(), 0xA5);
+    EXPECT_EQ(bytes.back(), 0xA5);
+    EXPECT_EQ(std::count(bytes.begin() + 1, bytes.end() - 1, 0), ptrdiff_t(bytes.size() - 2));
+    if (!physical) {
+      for (uint32_t page = 1; page + 1 < kPages; ++page) EXPECT_FALSE(own(page)) << page;
+    }
+    ClearGuest(base(), a, 0);  // an empty range touches nothing
+    EXPECT_EQ(Load8(base(), a), 0xA5);
+  }
+  close(pagemap);
 }
 
 }  // namespace

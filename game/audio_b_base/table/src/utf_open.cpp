@@ -305,7 +305,9 @@ void OpenWith(PPCContext& ctx, uint8_t* base, bool front) {
     ctx.r3 = 0;
     return;
   }
-  rex::FillGuest(base, column_block, 0, count * u::kColumnSize);
+  // The array is sized by the header's declared count before anything checks that the columns are
+  // there, so most of a large one is never written again: clearing it leaves its untouched pages so.
+  rex::ClearGuest(base, column_block, count * u::kColumnSize);
   if (Parse(ctx, base, record, table_block, count, column_block, column_block, image, size, adapter, kind, front) ==
       0) {
     rex::CallGuest(ctx, base, addr::kSndBUtfClose, {record});

@@ -76,6 +76,12 @@ REX_GUEST_ACCESS void FillGuest(uint8_t* base, uint32_t a, uint8_t value, size_t
 
 #undef REX_GUEST_ACCESS
 
+// Zeroes n bytes as FillGuest(base, a, 0, n) does. The whole 4 KiB host pages of a large range of
+// the guest's private memory (not the physical memory the windows share) that is all writable are
+// dropped instead of written: they read zero from their next touch, and a page nothing has touched
+// costs nothing, so a large block that is zeroed and then mostly left alone stays unallocated.
+void ClearGuest(uint8_t* base, uint32_t a, size_t n);
+
 // C strings: the read stops at the terminator or after max_len bytes, whichever comes first.
 inline std::string LoadString(const uint8_t* base, uint32_t a, size_t max_len = 4096) {
   const char* p = reinterpret_cast<const char*>(HostPtr(base, a));
