@@ -113,10 +113,6 @@ void ResourceCancel(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-bool Before(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
-  return CallGuest(ctx, base, addr::kResourceQueueBefore, {a, b}) != 0;
-}
-
 void ResourceQueueTidy(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = Manager(base);
   if (m == 0) return;
@@ -139,7 +135,9 @@ void ResourceQueueTidy(PPCContext& ctx, uint8_t* base) {
   // The queue order's predicate is guest code; the handles are sorted on the host and written back.
   std::vector<uint32_t> handles(queue.size());
   for (uint32_t i = 0; i < handles.size(); ++i) handles[i] = Load32(base, queue.At(i));
-  std::sort(handles.begin(), handles.end(), [&](uint32_t a, uint32_t b) { return Before(ctx, base, a, b); });
+  std::sort(handles.begin(), handles.end(), [&](uint32_t a, uint32_t b) {
+    return rex::CallGuest(ctx, base, addr::kResourceQueueBefore, {a, b}) != 0;
+  });
   for (uint32_t i = 0; i < handles.size(); ++i) Store32(base, queue.At(i), handles[i]);
 }
 
