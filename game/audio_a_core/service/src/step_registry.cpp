@@ -108,19 +108,22 @@ void SndARegisterStep(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint64_t(int64_t(taken));
 }
 
+// True when the group and the slot name a step; otherwise false, with the notice for the slot or,
+// when the slot is in range, for the group.
+bool StepInRange(PPCContext& ctx, uint8_t* base, int32_t group, int32_t slot) {
+  const uint32_t notice = !SlotInRange(slot)     ? addr::kTextStepSlotOutOfRange
+                          : !GroupInRange(group) ? addr::kTextStepGroupOutOfRange
+                                                 : 0;
+  if (notice != 0) rex::CallGuest(ctx, base, addr::kSndAReportNotice, {notice});
+  return notice == 0;
+}
+
 // SndARegisterStepAt (r3 = group, r4 = slot, r5 = function, r6 = user word, r7 = name or 0): a taken
 // slot is reported and replaced all the same.
 void SndARegisterStepAt(PPCContext& ctx, uint8_t* base) {
   const int32_t group = int32_t(uint32_t(ctx.r3)), slot = int32_t(uint32_t(ctx.r4));
   const uint32_t fn = uint32_t(ctx.r5), user = uint32_t(ctx.r6), name = uint32_t(ctx.r7);
-  if (!SlotInRange(slot)) {
-    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepSlotOutOfRange});
-    return;
-  }
-  if (!GroupInRange(group)) {
-    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepGroupOutOfRange});
-    return;
-  }
+  if (!StepInRange(ctx, base, group, slot)) return;
   rex::CallGuest(ctx, base, addr::kSndAGroupLock, {uint32_t(group)});
   if (Load32(base, Slot(group, slot) + r::kFunction) != 0)
     rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepSlotTaken});
@@ -131,14 +134,7 @@ void SndARegisterStepAt(PPCContext& ctx, uint8_t* base) {
 // SndAUnregisterStep (r3 = group, r4 = slot)
 void SndAUnregisterStep(PPCContext& ctx, uint8_t* base) {
   const int32_t group = int32_t(uint32_t(ctx.r3)), slot = int32_t(uint32_t(ctx.r4));
-  if (!SlotInRange(slot)) {
-    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepSlotOutOfRange});
-    return;
-  }
-  if (!GroupInRange(group)) {
-    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepGroupOutOfRange});
-    return;
-  }
+  if (!StepInRange(ctx, base, group, slot)) return;
   rex::CallGuest(ctx, base, addr::kSndAGroupLock, {uint32_t(group)});
   rex::CallGuest(ctx, base, guest::kMemset, {Slot(group, slot), 0, r::kSlotSize});
   rex::CallGuest(ctx, base, addr::kSndAGroupUnlock, {uint32_t(group)});
