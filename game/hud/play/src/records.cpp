@@ -148,10 +148,6 @@ void WriteTable(PPCContext& ctx, uint8_t* base, uint32_t table) {
   }
 }
 
-void SavePending(PPCContext& ctx, uint8_t* base, uint32_t flag) {
-  rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {flag});
-}
-
 void RecordsWriteProfile(PPCContext& ctx, uint8_t* base) {
   WriteTable(ctx, base, rex::CallGuestU32(ctx, base, shell::addr::kOptionsRecordsTable));
 }
@@ -172,7 +168,7 @@ void RecordsReadBackRanking(PPCContext& ctx, uint8_t* base) {
   if (!InRange(a, 0, k)) return;
   ReadRankingBlock(ctx, base, copy + kBlockSize * (3 * Swap(a) + k), a);
   rex::CallGuest(ctx, base, shell::addr::kOptionsSetRecordsTable, {copy});
-  SavePending(ctx, base, 1);
+  rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
 }
 
 void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
@@ -192,9 +188,9 @@ void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
     if (defer == 0) {
       const uint32_t pad = uint32_t(rex::CallGuest(ctx, base, input::addr::kInputPlayerPad, {0}));
       rex::CallGuest(ctx, base, shell::addr::kOptionsSave, {1, pad});
-      SavePending(ctx, base, 0);
+      rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {0});
     } else {
-      SavePending(ctx, base, 1);
+      rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
     }
   } else if (mode == 0) {
     if (WorkRam(ctx, base, m::kWorkRamRead16, kRankingWord) == 0) return;
@@ -202,7 +198,7 @@ void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
     if (!InRange(a, c, k)) return;
     ReadRunRecord(ctx, base, copy + kRunRecordsMode0 + kRunRecordSize * (2 * Swap(a) + c), k, a, c);
     rex::CallGuest(ctx, base, shell::addr::kOptionsSetRecordsTable, {copy});
-    SavePending(ctx, base, 1);
+    rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
   }
 }
 
