@@ -105,7 +105,7 @@ void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
   float sum = 0.0f;
   uint32_t found = 0;
   for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0 && found < n; qu = L(base, qu + q::kNext)) {
-    if (!(rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) == 1)) continue;
+    if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) != 1) continue;
     if (found == bp::kMaxRated) break;  // the rates' setter keeps a 129th rated queue from arising
     queues[found] = qu;
     shares[found] = 0;
@@ -167,7 +167,7 @@ void SndBBlockPoolFindNeediest(PPCContext& ctx, uint8_t* base) {
   float best = F(base, addr::kUnboundedSeconds);
   uint32_t result = 0;
   for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0; qu = L(base, qu + q::kNext)) {
-    if (!(rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) == 1)) continue;
+    if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) != 1) continue;
     const float s = Buffered(ctx, base, qu);
     if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueNeedsData, {qu}) == 1 && s < best) {
       result = qu;

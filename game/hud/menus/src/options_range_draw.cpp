@@ -93,7 +93,7 @@ void RangeDraw::Run() {
   d_.InitRecord();
   d_.InitFont();
   if (rex::CallGuestU8(ctx_, base_, sh::kUiTransitionIsShown, {transition_}) == 0) {
-    rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), true ? 1u : 0u});
+    rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), 1u});
     return;
   }
   const Placement title = d_.Query(transition_, kTitleElement, true);
@@ -101,7 +101,7 @@ void RangeDraw::Run() {
   d_.Place(kTitleRed, Alpha(base_, title.opacity), kTextLayer, title.x, title.y);
   d_.Print(kTitle);
   rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16,
-                 {Cursor(), true ? 1u : 0u});  // shown again below when the cursor edits a range
+                 {Cursor(), 1u});  // shown again below when the cursor edits a range
   const int32_t cursor = rex::LoadS32(base_, menu_ + um::kCursorA);
   ValueRows(cursor);
   RangeRows(cursor);
@@ -196,7 +196,7 @@ void RangeDraw::RangeRows(int32_t cursor) {
       const float end = high_end ? span_x + span_width : span_x;
       Vector(assets::addr::kIdObjectVcall27, end, bar_y, 0.0f);
       Vector(assets::addr::kIdObjectVcall29, 0.0f, 0.0f, high_end ? F(addr::kRangeHighEndTurn) : 0.0f);
-      rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), false ? 1u : 0u});
+      rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), 0u});
       arrow_x_ = end, alignment_ = kSpanAlignment, arrow_width_ = d_.Width();
       if (high_end) arrow_y_ = y + pitch;
     }

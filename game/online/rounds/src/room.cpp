@@ -89,7 +89,7 @@ void LobbyVoiceTableSet(PPCContext& ctx, uint8_t* base) {
 // The host takes the change at once; a member waits for the host to pass it back.
 uint32_t MemberStateToggle(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (rex::Load8(base, L + kMemberStateOff) != 0 ||
-      !(rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kToggleButton, false ? 1u : 0u}) >= 0))
+      rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kToggleButton, 0u}) < 0)
     return 0;
   rex::CallGuest(ctx, base, in::kUiSoundMove);
   const uint32_t local = FirstMember(base, L);
@@ -124,7 +124,7 @@ void LobbySessionBrowserUpdate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(chosen));
     return;
   }
-  if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kCardButton, false ? 1u : 0u}) >= 0 &&
+  if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kCardButton, 0u}) >= 0 &&
       GamerCardAllowed(ctx, base, L)) {
     guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, session_entry::kSize);
     if (selected >= 0 && uint32_t(selected) < list.size())
@@ -213,20 +213,20 @@ void RoomButtons(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rows) {
   const uint32_t banner = L + lobby::Transition(lobby::kT3);
   if (Child(base, L) == 0) {
     const int32_t selected = int32_t(W(base, L, lobby::kSelectedRow));
-    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kMoveButtons, true ? 1u : 0u}) >= 0) {
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kMoveButtons, 1u}) >= 0) {
       const int32_t moved =
-          rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kMoveUpButtons, true ? 1u : 0u}) >= 0
+          rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kMoveUpButtons, 1u}) >= 0
               ? std::max(selected - 1, 0)
               : std::min(selected + 1, int32_t(rows) - 1);
       SetS(base, L, lobby::kSelectedRow, moved);
       if (moved != selected) rex::CallGuest(ctx, base, in::kUiSoundMove);
-    } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kCardButton, false ? 1u : 0u}) >= 0) {
+    } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kCardButton, 0u}) >= 0) {
       if (GamerCardAllowed(ctx, base, L) && selected >= 0 && uint32_t(selected) < rows) {
         if (const uint32_t m = W(base, L, lobby::kRowMembers + 4 * uint32_t(selected)); m != 0)
           ShowGamerCard(ctx, base, m + member::kPlayerId);
       }
     } else if ((state < 5 || state >= 18) &&
-               rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kPeopleButton, false ? 1u : 0u}) >= 0 &&
+               rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kPeopleButton, 0u}) >= 0 &&
                int32_t(rows) < int32_t(W(base, L, lobby::kPublicSlots) + W(base, L, lobby::kPrivateSlots))) {
       rex::CallGuest(ctx, base, addr::kLobbyOpenPeopleView, {L});
     }
@@ -237,10 +237,10 @@ void RoomButtons(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rows) {
       return;
     }
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 1});
-    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kHoldButton, false ? 1u : 0u}) >= 0) {
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kHoldButton, 0u}) >= 0) {
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       SetW(base, L, lobby::kStartToggle, W(base, L, lobby::kStartToggle) == 0 ? 1 : 0);
-    } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kStartNowButton, false ? 1u : 0u}) >= 0) {
+    } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kStartNowButton, 0u}) >= 0) {
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       SetW(base, L, lobby::kCountdown, 0);
     }

@@ -26,7 +26,7 @@ void ServiceProbeStart(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  if (!(!rex::CallGuestBool(ctx, base, guest::kNetXNetQosServiceLookup, {0, 0, L + lobby::kProbeResult}))) {
+  if (rex::CallGuestBool(ctx, base, guest::kNetXNetQosServiceLookup, {0, 0, L + lobby::kProbeResult})) {
     ctx.r3 = kFail;
     return;
   }
@@ -44,7 +44,7 @@ void ServiceProbePoll(PPCContext& ctx, uint8_t* base) {
   const bool answered = (flags & kAnswered) != 0;
   rex::CallGuest(ctx, base, guest::kNetXNetQosRelease, {result});
   if (answered) {
-    if (!(!rex::CallGuestBool(ctx, base, guest::kNetXNetQosServiceLookup, {0, 0, L + lobby::kProbeResult})))
+    if (rex::CallGuestBool(ctx, base, guest::kNetXNetQosServiceLookup, {0, 0, L + lobby::kProbeResult}))
       rex::Store32(base, L + lobby::kProbeRunning, 0);
     ctx.r3 = 1;
     return;

@@ -18,7 +18,7 @@ void ScreenRunMachineUntilReady(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, 16);
     rex::Store32(base, frame.Local(), kCommand);
     rex::CallGuest(ctx, base, machine::addr::kWorkRamWrite32, {emu::kSubStateWord, frame.Local()});
-    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {false ? 1u : 0u});
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
     SetScreenStep(base, 1);
     ctx.r3 = 0;
     return;

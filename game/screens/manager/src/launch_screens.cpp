@@ -24,7 +24,7 @@ uint32_t PendingValueTask(uint8_t* base) { return rex::Load32(base, shared_store
 uint32_t MenuReady(PPCContext& ctx, uint8_t* base) {
   if (EmulatedByte(ctx, base, emu::kStateByte) >= 2) return 1;
   if (EmulatedByte(ctx, base, emu::kSubStateWord) == 2) return 1;
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {false ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
   return 0;
 }
 
@@ -57,7 +57,7 @@ void MachineRestartUnlessMenu(PPCContext& ctx, uint8_t* base) {
   const uint8_t state = EmulatedByte(ctx, base, emu::kStateByte);
   if ((state < 2 || state > 11) && EmulatedByte(ctx, base, emu::kSubStateWord) != 2) {
     rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
-    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {false ? 1u : 0u});
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
   }
   ctx.r3 = 1;
 }
@@ -85,7 +85,7 @@ void SavedModeLaunchUpdate(PPCContext& ctx, uint8_t* base) {
 
 // LaunchScreenExit () -> 1, the machine stopped
 void LaunchScreenExit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   ctx.r3 = 1;
 }
 

@@ -69,7 +69,7 @@ uint32_t ClassOf(uint32_t phase) {
 
 void JoinRequested(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind1, {rex::Load32(base, addr::kOverlayPointer)});
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {1});
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
   rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {3});
@@ -90,7 +90,7 @@ void AssetGroupBPoll(PPCContext& ctx, uint8_t* base) { ctx.r3 = GroupBusy(ctx, b
 // PhaseSceneEnter () -> 1 once group A is loaded and the handlers are subscribed; the machine stays
 // suspended throughout
 void PhaseSceneEnter(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   int32_t step = SceneStep(base);
   if (step < 1 || step > 3) {
     rex::CallGuest(ctx, base, resources::addr::kEmuEventAddListener, {addr::kPhaseSceneListener});
@@ -134,7 +134,7 @@ void PhaseSceneUpdate(PPCContext& ctx, uint8_t* base) {
 
 // PhaseSceneExit () -> 1
 void PhaseSceneExit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kEmuEventRemoveListener, {addr::kPhaseSceneListener});
   rex::CallGuest(ctx, base, shell::addr::kBroadcastUnsubscribe, {kSignInChannel, addr::kPhaseSceneSignInHandler, 0});
   rex::CallGuest(ctx, base, shell::addr::kBroadcastUnsubscribe, {kJoinChannel, addr::kPhaseSceneJoinHandler, 0});
@@ -151,7 +151,7 @@ void PhaseSceneSignInHandler(PPCContext& ctx, uint8_t* base) {
     const uint32_t user = rex::CallGuestU32(ctx, base, services::addr::kActiveUserIndex);
     if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReady, {user}) == 0) return;
   }
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {0});
   rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {0});
@@ -180,7 +180,7 @@ void PhaseSceneEventHandler(PPCContext& ctx, uint8_t* base) {
   } else if (c0 == 3) {
     if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 0 || rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFlagC) != 0) {
       rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind8, {rex::Load32(base, addr::kOverlayPointer)});
-      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
       rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {3});
     } else if (rex::Load8(base, event + emu_event::kFlag) != 0) {
       rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind6, {rex::Load32(base, addr::kOverlayPointer)});
@@ -197,12 +197,12 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
   if (step < 1 || step > 4) {
     if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0) {
-      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {false ? 1u : 0u});
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
       SetScreenStep(base, 3);
       ctx.r3 = 0;
       return;
     }
-    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
     step = 1;
   }
   if (step == 1) {
@@ -215,7 +215,7 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 0;
       return;
     }
-    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {false ? 1u : 0u});
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
     step = 3;
     SetScreenStep(base, step);
   }
@@ -237,7 +237,7 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
 // GroupBScreenExit () -> 1
 void GroupBScreenExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, hud::addr::kGlobalTask1B4CEnd);
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   GroupRelease(ctx, base, GroupB(ctx, base));
   ctx.r3 = 1;
@@ -257,7 +257,7 @@ uint32_t ModeTrack(uint32_t course) {
 void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
   if (step < 1 || step > 4) {
-    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
     step = 1;
   }
   if (step == 1) {
@@ -277,7 +277,7 @@ void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 0;
       return;
     }
-    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {false ? 1u : 0u});
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
     step = 3;
     SetScreenStep(base, step);
   }
@@ -296,7 +296,7 @@ void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
 
 // ModeAssetScreenExit () -> 1
 void ModeAssetScreenExit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   rex::CallGuest(ctx, base, text_draw::addr::kModeAssetsRelease);
   rex::CallGuest(ctx, base, sound::addr::kSoundParamResetAll);
@@ -311,7 +311,7 @@ void ModeAssetScreenExit(PPCContext& ctx, uint8_t* base) {
 void GroupCScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
   if (step < 1 || step > 4) {
-    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
     step = 1;
   }
   if (step == 1) {
@@ -322,7 +322,7 @@ void GroupCScreenEnter(PPCContext& ctx, uint8_t* base) {
   bool done = false;
   if (step == 2) {
     if (!GroupBusy(ctx, base, kGroupC)) {
-      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {false ? 1u : 0u});
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
       SetScreenStep(base, 3);
     }
   } else if (step == 3) {
@@ -336,7 +336,7 @@ void GroupCScreenEnter(PPCContext& ctx, uint8_t* base) {
 
 // GroupCScreenExit () -> 1
 void GroupCScreenExit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {true ? 1u : 0u});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   GroupRelease(ctx, base, kGroupC);
   ctx.r3 = 1;

@@ -28,7 +28,7 @@ void BeginSet(PPCContext& ctx, uint8_t* base, uint32_t set) {
   rex::CallGuest(ctx, base, addr::kBridgeWriteByte501460, {kSetModes[set]});
   rex::CallGuest(ctx, base, addr::kBridgeEmuCopyBlockByMode);
   rex::CallGuest(ctx, base, addr::kMachineDeviceMemoryPublishIfDirty);
-  rex::CallGuest(ctx, base, addr::kEntrySetPrepareStep, {set, kPrepareBudget, true ? 1u : 0u});
+  rex::CallGuest(ctx, base, addr::kEntrySetPrepareStep, {set, kPrepareBudget, 1u});
 }
 
 // State 7: the worker thread, created suspended, pinned and resumed; its handle is not kept.
@@ -76,11 +76,11 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t job) {
     case 2:
     case 4:
       if (rex::CallGuestU32(ctx, base, addr::kEntrySetPrepareStep,
-                            {uint32_t(state / 2 - 1), kPrepareBudget, false ? 1u : 0u}) == 1)
+                            {uint32_t(state / 2 - 1), kPrepareBudget, 0u}) == 1)
         next = state + 1;
       break;
     case 6:
-      if (rex::CallGuestU32(ctx, base, addr::kEntrySetPrepareStep, {2, kPrepareBudget, false ? 1u : 0u}) == 1) {
+      if (rex::CallGuestU32(ctx, base, addr::kEntrySetPrepareStep, {2, kPrepareBudget, 0u}) == 1) {
         rex::CallGuest(ctx, base, addr::kBridgeWriteByte501460, {rex::Load8(base, job + kSavedMode)});
         rex::Store32(base, buffer + buffer::kCurrentSet, buffer + buffer::kEntrySets);
         next = 7;

@@ -60,7 +60,7 @@ void Create(PPCContext& ctx, uint8_t* base, uint32_t holder, uint32_t key, uint3
   StoreF32(base, desc + d::kPosition + 8, 0.0f);
   const uint32_t id = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
   Store32(base, holder, id);
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, true ? 1u : 0u});
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 1u});
   DescFree(ctx, base, desc);
 }
 
@@ -77,7 +77,7 @@ void IdHandleCreatePresetB(PPCContext& ctx, uint8_t* base) {
   const uint32_t holder = uint32_t(ctx.r3);
   Create(ctx, base, holder, kAnchorAsset, 1624, 27, 0.0f, 0.0f);
   if (const uint32_t id = Load32(base, holder))
-    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, false ? 1u : 0u});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 0u});
 }
 
 // ---- Arrow pairs ----

@@ -55,9 +55,9 @@ void UiLayerDrawCaption(PPCContext& ctx, uint8_t* base) {
   if (animated) {
     rex::FillGuest(base, a, 0, 2 * kOutFloats);
     if (rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
-                         {layer + l::kTransition, a, kCaptionY, true ? 1u : 0u}) == 0 ||
+                         {layer + l::kTransition, a, kCaptionY, 1u}) == 0 ||
         rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
-                         {layer + l::kTransition, uint32_t(b), kCaptionX, false ? 1u : 0u}) == 0)
+                         {layer + l::kTransition, uint32_t(b), kCaptionX, 0u}) == 0)
       return;
     y = F32(base, a + 4);
     x = F32(base, b);
@@ -123,9 +123,9 @@ void UiLayerDrawTextBox(PPCContext& ctx, uint8_t* base) {
   if (Animated(base, layer)) {
     rex::FillGuest(base, a, 0, 2 * kOutFloats);
     rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
-                     {layer + l::kTransition, uint32_t(b), kBoxBottomRight, true ? 1u : 0u}) != 0;
+                     {layer + l::kTransition, uint32_t(b), kBoxBottomRight, 1u}) != 0;
     rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
-                     {layer + l::kTransition, a, kBoxTopLeft, false ? 1u : 0u}) != 0;
+                     {layer + l::kTransition, a, kBoxTopLeft, 0u}) != 0;
     box[0] = F32(base, a);
     box[1] = F32(base, a + 4);
     box[2] = F32(base, b) - box[0];

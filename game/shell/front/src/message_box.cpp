@@ -140,8 +140,8 @@ void ResultTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = frame.Local(), b = a + kOutFloats, rect = b + kOutFloats, record = rect + 16;
   const uint32_t font = record + tr::kSize;
   rex::FillGuest(base, a, 0, 2 * kOutFloats);
-  rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {transition, uint32_t(a), kTextRect, true ? 1u : 0u});
-  rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {transition, uint32_t(b), kTextCorner, false ? 1u : 0u});
+  rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {transition, uint32_t(a), kTextRect, 1u});
+  rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {transition, uint32_t(b), kTextCorner, 0u});
   const float left = F32(base, a) + F32(base, box + rt::kMargin), top = F32(base, a + 4);
   StoreF32(base, rect, left);
   StoreF32(base, rect + 4, top);
@@ -160,7 +160,7 @@ void ResultTaskDraw(PPCContext& ctx, uint8_t* base) {
   const bool question = Load32(base, box + rt::kTwoChoice) != 0;
   // A missing prompt anchor leaves anchor 1107's values in place.
   rex::CallGuest(ctx, base, addr::kUiTransitionRefresh,
-                 {transition, uint32_t(a), uint32_t(question ? kFirstAnswerAnchor : kPromptAnchor), false ? 1u : 0u});
+                 {transition, uint32_t(a), uint32_t(question ? kFirstAnswerAnchor : kPromptAnchor), 0u});
   const float x = F32(base, a), y = F32(base, a + 4);
   const uint8_t alpha = OpacityAlpha(base, F32(base, a + 8));
   SetPen(base, record, x, y);

@@ -258,7 +258,7 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
     StoreF32(base, desc + d::kColour + 12, 1.0f);
     const uint32_t companion = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
     Store32(base, rec + t::kCompanionObject, companion);
-    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {companion, true ? 1u : 0u});
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {companion, 1u});
   }
   DescFree(ctx, base, desc);
 }

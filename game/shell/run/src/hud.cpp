@@ -175,7 +175,7 @@ void DrawGroupTwo(PPCContext& ctx, uint8_t* base, const Records& r) {
 }
 
 void EmuRunHudDraw(PPCContext& ctx, uint8_t* base) {
-  if (!(rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) == 3)) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3) return;
   rex::GuestStackFrame frame(ctx, base, tr::kSize + fr::kSize + d3::kSize);
   const Records r{frame.Local(), frame.Local(tr::kSize), frame.Local(tr::kSize + fr::kSize)};
   rex::CallGuest(ctx, base, g::kTextDrawRecordInit, {r.text});

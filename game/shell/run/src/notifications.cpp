@@ -47,7 +47,7 @@ bool SlotLive(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 // (index): indexes outside 0-16 are ignored, negative ones included.
 void EmuSpriteShow(PPCContext& ctx, uint8_t* base) {
   const int32_t index = int32_t(ctx.r3);
-  if (!(rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) == 3) || index < 0 ||
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3 || index < 0 ||
       index >= int32_t(ns::kNotificationCount))
     return;
   const uint32_t record = RunRecord(ctx, base);
@@ -253,7 +253,7 @@ void EmuBurstMarkPending(PPCContext& ctx, uint8_t* base) {
 // ---- The hooks' entry points ----
 
 void EmuNotifyTriggersStep(PPCContext& ctx, uint8_t* base) {
-  if (!(rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) == 3) ||
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3 ||
       (rex::CallGuest(ctx, base, bridges::addr::kBridgeTestPhase21Or22) & 0xFF) != 1)
     return;
   for (uint32_t k = 0; k < addr::kEmuCountTriggerCount; ++k)
@@ -267,7 +267,7 @@ void EmuNotifyTriggersStep(PPCContext& ctx, uint8_t* base) {
 // Clears the flag byte of the run record and of each further record. N and the stride come from the
 // emulated program, so the walk stops at the first record outside work RAM.
 void EmuRunFlagsClear(PPCContext& ctx, uint8_t* base) {
-  if (!(rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) == 3) || Progress(ctx, base) != 0) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3 || Progress(ctx, base) != 0) return;
   EmuWrite(ctx, base, RunRecord(ctx, base) + rr::kFlagByte, 0, 1);
   const uint32_t n = EmuRead(ctx, base, kEmuFurtherCount, 4);
   uint32_t record = EmuRead(ctx, base, kEmuFurtherRecords, 4);
@@ -335,7 +335,7 @@ void LoadAnchors(PPCContext& ctx, uint8_t* base) {
 }
 
 void EmuRunNotifyReset(PPCContext& ctx, uint8_t* base) {
-  if (!(rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) == 3)) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3) return;
   Store32(base, kNotify + ns::kAmountTotal, 0);
   for (uint32_t k = 0; k < addr::kEmuCountTriggerCount; ++k)
     Store32(base, addr::kEmuCountTriggers + k * ct::kSize + ct::kCounter, 0);
