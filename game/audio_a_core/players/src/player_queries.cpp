@@ -56,7 +56,7 @@ void SndAPlayerGetPosition(PPCContext& ctx, uint8_t* base) {
 
 bool Checked(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t out_position, uint32_t out_rate) {
   if (player == 0 || out_position == 0 || out_rate == 0) {
-    Report(ctx, base, PlayerReport::kPositionNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kPositionNull)});
     return false;
   }
   return true;
@@ -79,7 +79,7 @@ void SndAGetPlayerTime(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
   int32_t time = 0;
   if (player == 0) {
-    Report(ctx, base, PlayerReport::kPositionNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kPositionNull)});
   } else {
     const Position p = GetPosition(ctx, base, player);
     // A voice that reports no rate yet has played nothing.
@@ -96,7 +96,7 @@ void SndAGetPlayerState(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
   int32_t state = -1;
   if (player == 0) {
-    Report(ctx, base, PlayerReport::kStateNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kStateNull)});
   } else {
     state = S8(base, player + pl::kState);
   }
@@ -110,7 +110,7 @@ void SoundValue(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
   int32_t value = -1;
   if (player == 0) {
-    Report(ctx, base, kNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(kNull)});
   } else if (S8(base, player + pl::kState) > pl::kOpening) {
     value = rex::LowS32(rex::CallGuestU32(ctx, base, kAccessor, {Field(base, player, pl::kReader)}));
   } else {
@@ -136,7 +136,7 @@ void SndASetPlayerPrefetch(PPCContext& ctx, uint8_t* base) {
   const float seconds = float(ctx.f1);
   GlobalHold hold(ctx, base);
   if (player == 0) {
-    Report(ctx, base, PlayerReport::kPrefetchNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kPrefetchNull)});
     return;
   }
   const int32_t samples = TruncSaturate(float(rate) * seconds);

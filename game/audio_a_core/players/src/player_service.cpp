@@ -46,7 +46,7 @@ int32_t CountDown(PPCContext& ctx, uint8_t* base, uint32_t count) {
   uint32_t before = word.Load();
   do {
     if (int32_t(before) <= 0) {
-      Report(ctx, base, PlayerReport::kPoolStopWithoutStart);
+      rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kPoolStopWithoutStart)});
       return 0;
     }
   } while (!word.CompareExchange(before, before - 1));

@@ -29,12 +29,12 @@ void Destroy(PPCContext& ctx, uint8_t* base, uint32_t player);
 // SndAPlayerBuild (r3 = channel count, r4 = work area, r5 = work size) -> player or 0
 uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, int32_t size) {
   if (channels < 1 || area == 0 || size < 0) {
-    Report(ctx, base, PlayerReport::kCreateBadArguments);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kCreateBadArguments)});
     return 0;
   }
   // The record holds two channel slots: more channels would be written past them.
   if (channels > pl::kMaxChannels) {
-    Report(ctx, base, PlayerReport::kCreateTooManyChannels);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kCreateTooManyChannels)});
     return 0;
   }
   const int64_t work_area = (int64_t(area) + pl::kAlignment - 1) & ~int64_t(pl::kAlignment - 1);
@@ -45,7 +45,7 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
     if (Load8(base, p + pl::kInUse) == 0) player = p;
   }
   if (player == 0) {
-    Report(ctx, base, PlayerReport::kCreatePoolFull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kCreatePoolFull)});
     return 0;
   }
   rex::FillGuest(base, player, 0, pl::kBytes);
@@ -54,7 +54,7 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
   // The rings and the name area are written through the work area, which must be the caller's memory.
   if (remainder < 0 || work_area > int64_t(std::numeric_limits<uint32_t>::max()) ||
       !rex::GuestRangeAccessible(uint32_t(work_area), uint32_t(rest), rex::memory::kProtectRead | rex::memory::kProtectWrite)) {
-    Report(ctx, base, PlayerReport::kCreateAreaTooSmall);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kCreateAreaTooSmall)});
     return 0;
   }
   const uint32_t work = uint32_t(work_area);
@@ -127,7 +127,7 @@ void Reset(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
 void Stop(PPCContext& ctx, uint8_t* base, uint32_t player) {
   if (player == 0) {
-    Report(ctx, base, PlayerReport::kStopNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kStopNull)});
     return;
   }
   if (const uint32_t source = Field(base, player, pl::kSource)) rex::CallGuest(ctx, base, addr::kSndASourceClose, {source});
@@ -136,7 +136,7 @@ void Stop(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
 void Destroy(PPCContext& ctx, uint8_t* base, uint32_t player) {
   if (player == 0) {
-    Report(ctx, base, PlayerReport::kDestroyNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kDestroyNull)});
     return;
   }
   if (Load8(base, player + pl::kInUse) != 0) Stop(ctx, base, player);
@@ -225,7 +225,7 @@ void SndAPlayerPrepareNamed(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
   GlobalHold hold(ctx, base);
   if (player == 0 || name == 0) {
-    Report(ctx, base, PlayerReport::kPrepareNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kPrepareNull)});
     return;
   }
   Stop(ctx, base, player);
@@ -252,7 +252,7 @@ void SndAPlayerStartStream(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), data = uint32_t(ctx.r4);
   GlobalHold hold(ctx, base);
   if (player == 0 || data == 0) {
-    Report(ctx, base, PlayerReport::kStartStreamNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kStartStreamNull)});
     return;
   }
   Stop(ctx, base, player);
@@ -260,7 +260,7 @@ void SndAPlayerStartStream(PPCContext& ctx, uint8_t* base) {
   const uint32_t bytes = ReadableBytes(data, uint32_t(pl::kMemoryInputBytes));
   const uint32_t reader = bytes != 0 ? rex::CallGuestU32(ctx, base, addr::kSndAMemReaderOpen, {data, bytes}) : 0;
   if (reader == 0) {
-    Report(ctx, base, PlayerReport::kStartStreamNoReader);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kStartStreamNoReader)});
     return;
   }
   Store8(base, player + pl::kSourceKind, pl::kMemory);
@@ -284,7 +284,7 @@ void SndASetPlayerLoop(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), flag = uint32_t(ctx.r4);
   GlobalHold hold(ctx, base);
   if (player == 0) {
-    Report(ctx, base, PlayerReport::kLoopNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kLoopNull)});
     return;
   }
   SetLoop(ctx, base, player, flag);

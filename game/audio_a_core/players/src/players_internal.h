@@ -35,9 +35,6 @@ inline int8_t S8(const uint8_t* base, uint32_t a) { return int8_t(rex::Load8(bas
 inline uint32_t Field(const uint8_t* base, uint32_t player, uint32_t field) { return rex::Load32(base, player + field); }
 
 inline uint32_t ReportText(PlayerReport r) { return addr::kPlayerReports + uint32_t(r) * kPlayerReportStride; }
-inline void Report(PPCContext& ctx, uint8_t* base, PlayerReport r) {
-  rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(r)});
-}
 
 using audio_a_core::GlobalHold;
 

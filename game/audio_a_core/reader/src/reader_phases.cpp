@@ -44,10 +44,6 @@ void Consume(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t region, i
   GiveBack(ctx, base, handle, 1 - commit_side, rest);
 }
 
-void Report(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t second) {
-  rex::CallGuest(ctx, base, addr::kSndAReportError2, {first, second});
-}
-
 // After an end block of a looping stream: consumes the zero bytes that pad the input, up to the
 // first non-zero byte.
 void SkipZeroPadding(PPCContext& ctx, uint8_t* base, uint32_t reader) {
@@ -123,7 +119,7 @@ void Feed(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   if (format == si::kFormatWave && !plays_on) {
     const int32_t channels = Load8(base, info + si::kChannels);
     if (Load8(base, info + si::kBits) != 16) {
-      Report(ctx, base, addr::kTextWaveTrim, addr::kTextWaveNot16Bit);
+      rex::CallGuest(ctx, base, addr::kSndAReportError2, {addr::kTextWaveTrim, addr::kTextWaveNot16Bit});
     } else if (channels != 0) {
       // Bytes after the sample data (a trailing chunk) are never decoded.
       const int64_t end = Length(base, region) / channels / 2 + position;
@@ -186,14 +182,14 @@ void HeaderPhase(PPCContext& ctx, uint8_t* base, uint32_t reader) {
     // With the whole look-ahead in view, more input cannot help: the header is beyond what the phase
     // may look at, or the reader refuses it.
     if (count >= sr::kLookAheadBytes) {
-      Report(ctx, base, addr::kTextHeaderRefused, addr::kTextHeaderBeyondLookAhead);
+      rex::CallGuest(ctx, base, addr::kSndAReportError2, {addr::kTextHeaderRefused, addr::kTextHeaderBeyondLookAhead});
       SetState(base, reader, sr::kHeaderFailed);
     }
     return;
   }
   if (n < 0) {
     GiveBack(ctx, base, input, kData, rg);
-    Report(ctx, base, addr::kTextHeaderRefused, addr::kTextHeaderUnrecognised);
+    rex::CallGuest(ctx, base, addr::kSndAReportError2, {addr::kTextHeaderRefused, addr::kTextHeaderUnrecognised});
     SetState(base, reader, sr::kHeaderFailed);
     return;
   }

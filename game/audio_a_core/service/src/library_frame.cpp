@@ -21,7 +21,6 @@ constexpr int32_t kServiceRate = 60;
 constexpr uint32_t kDrainRounds = 1024;
 constexpr uint32_t kPlayerGroup = 2, kPlayerSlot = 1, kHandleGroup = 4, kEmptyGroup = 5;
 
-void PlatformError(PPCContext& ctx, uint8_t* base, uint32_t text) { rex::CallGuest(ctx, base, addr::kSndAPlatformError, {text}); }
 bool Initialised(const uint8_t* base) { return Load32(base, addr::kInitCount) != 0; }
 
 void SndAInit(PPCContext& ctx, uint8_t* base) {
@@ -87,7 +86,7 @@ void SndAIsInitialised(PPCContext& ctx, uint8_t* base) { ctx.r3 = Initialised(ba
 void SndAFileModuleInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t configuration = uint32_t(ctx.r3);
   if (rex::AtomicWord32(base, addr::kFileLayerStarted).Exchange(1) != 0) {
-    PlatformError(ctx, base, addr::kTextFileLayerStartedTwice);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextFileLayerStartedTwice});
     return;
   }
   rex::CallGuest(ctx, base, platform::kSndAFileTablesInit);
@@ -104,11 +103,11 @@ void SndAFileModuleInit(PPCContext& ctx, uint8_t* base) {
 
 void SndAFileModuleFinish(PPCContext& ctx, uint8_t* base) {
   if (Initialised(base)) {
-    PlatformError(ctx, base, addr::kTextFileLayerFinishWhileRunning);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextFileLayerFinishWhileRunning});
     return;
   }
   if (rex::AtomicWord32(base, addr::kFileLayerStarted).Exchange(0) == 0) {
-    PlatformError(ctx, base, addr::kTextFileLayerNotStarted);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextFileLayerNotStarted});
     return;
   }
   for (uint32_t stop : {platform::kSndAFileModuleStop, addr::kSndAPrefixListRelease, addr::kSndAGlobalLockRelease,
@@ -121,7 +120,7 @@ void SndAFileModuleFinish(PPCContext& ctx, uint8_t* base) {
 void SndAOutputInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t engine = uint32_t(ctx.r3), voice = uint32_t(ctx.r4);
   if (rex::AtomicWord32(base, addr::kOutputStarted).Exchange(1) != 0) {
-    PlatformError(ctx, base, addr::kTextOutputStartedTwice);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextOutputStartedTwice});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -135,7 +134,7 @@ void SndAOutputFinish(PPCContext& ctx, uint8_t* base) {
                            : rex::AtomicWord32(base, addr::kOutputStarted).Exchange(0) == 0 ? addr::kTextOutputNotStarted
                                                                                             : 0;
   if (refused != 0) {
-    PlatformError(ctx, base, refused);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {refused});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -161,7 +160,8 @@ void SndARemovePrefix(PPCContext& ctx, uint8_t* base) {
 
 void SndAPrefixListAcquire(PPCContext& ctx, uint8_t* base) {
   if (rex::AtomicWord32(base, addr::kPrefixListRefs).FetchAdd(1) == 0) {
-    if (int32_t(rex::CallGuestU32(ctx, base, platform::kSndAPrefixListInit)) < 0) PlatformError(ctx, base, addr::kTextPrefixListFailed);
+    if (int32_t(rex::CallGuestU32(ctx, base, platform::kSndAPrefixListInit)) < 0)
+      rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextPrefixListFailed});
   }
 }
 

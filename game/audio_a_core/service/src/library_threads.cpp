@@ -42,10 +42,6 @@ rex::AtomicWord32 Word(uint8_t* base, uint32_t index, uint32_t field) {
 int32_t Configured(uint8_t* base, uint32_t offset) { return int32_t(Load32(base, addr::kThreadConfig + offset)); }
 uint32_t Named(uint32_t first_text, uint32_t index) { return first_text + index * addr::kTextStride; }
 
-void Report(PPCContext& ctx, uint8_t* base, uint32_t text) {
-  rex::CallGuest(ctx, base, addr::kSndAPlatformError, {text});
-}
-
 // Settles the threads a stop gave up on. Answers false while one of them still runs (it is resumed,
 // in case it suspended itself after the stop's last resume).
 bool SettleAbandonedThreads(PPCContext& ctx, uint8_t* base) {
@@ -72,7 +68,7 @@ void SndAStartThreads(PPCContext& ctx, uint8_t* base) {
   const int32_t mode = int32_t(uint32_t(ctx.r3));
   const uint32_t config = uint32_t(ctx.r4);
   if (rex::AtomicWord32(base, addr::kThreadsStarted).Exchange(1) != 0) {
-    Report(ctx, base, addr::kTextThreadsAlreadyStarted);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextThreadsAlreadyStarted});
     ctx.r3 = 0;
     return;
   }
@@ -83,7 +79,7 @@ void SndAStartThreads(PPCContext& ctx, uint8_t* base) {
   if (thread_mode::UsesLibraryThreads(mode)) {
     rex::CallGuest(ctx, base, addr::kSndAThreadsAcquire, {config});  // its outcome is reported, not answered
   } else if (mode != thread_mode::kNoThreads) {
-    Report(ctx, base, addr::kTextUnknownThreadMode);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextUnknownThreadMode});
     ctx.r3 = 0;
     return;
   }
@@ -93,7 +89,7 @@ void SndAStartThreads(PPCContext& ctx, uint8_t* base) {
 // SndAStopThreads -> 1, or 0 after a report
 void SndAStopThreads(PPCContext& ctx, uint8_t* base) {
   if (rex::AtomicWord32(base, addr::kThreadsStarted).Exchange(0) == 0) {
-    Report(ctx, base, addr::kTextThreadsNotStarted);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextThreadsNotStarted});
     ctx.r3 = 0;
     return;
   }
@@ -102,7 +98,7 @@ void SndAStopThreads(PPCContext& ctx, uint8_t* base) {
   if (thread_mode::UsesLibraryThreads(mode)) {
     rex::CallGuest(ctx, base, addr::kSndAThreadsRelease);
   } else if (mode != thread_mode::kNoThreads) {
-    Report(ctx, base, addr::kTextUnknownThreadMode);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextUnknownThreadMode});
     result = 0;
   }
   rex::CallGuest(ctx, base, addr::kSndASetServiceMode, {uint32_t(service_mode::kAutomatic)});
@@ -117,7 +113,7 @@ void SndAThreadsAcquire(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
   if (refs.FetchAdd(1) + 1 != 1) return;
   if (!SettleAbandonedThreads(ctx, base)) {
-    Report(ctx, base, addr::kTextThreadStillRunning);
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextThreadStillRunning});
     refs.FetchAdd(uint32_t(-1));
     ctx.r3 = uint64_t(int64_t(-1));
     return;
@@ -146,7 +142,7 @@ void SndAThreadsAcquire(PPCContext& ctx, uint8_t* base) {
     const uint32_t handle = Word(base, i, lt::kHandle).Load();
     if (uint32_t(rex::CallGuest(ctx, base, guest::kSetGuestThreadProcessor, {handle, processor})) ==
         guest::kThreadCallFailed) {
-      Report(ctx, base, Named(addr::kTextThreadProcessorFailed, i));
+      rex::CallGuest(ctx, base, addr::kSndAPlatformError, {uint32_t(Named(addr::kTextThreadProcessorFailed, i))});
     }
   }
   rex::CallGuest(ctx, base, platform::kSndAPlatSetWorkerProcessor,
@@ -178,7 +174,7 @@ void SndAThreadsCreate(PPCContext& ctx, uint8_t* base) {
         {0, kThreads[i].stack, kThreads[i].body, 0, guest::kCreateThreadSuspended, Record(i) + lt::kId}));
     Word(base, i, lt::kHandle).Store(handle);
     if (handle == 0) {
-      Report(ctx, base, Named(addr::kTextThreadCreateFailed, i));
+      rex::CallGuest(ctx, base, addr::kSndAPlatformError, {uint32_t(Named(addr::kTextThreadCreateFailed, i))});
       ctx.r3 = uint64_t(int64_t(-1));
       return;
     }
@@ -194,7 +190,7 @@ void SndAThreadsSetPriorities(PPCContext& ctx, uint8_t* base) {
     if (handle == 0) continue;
     const uint32_t priority = uint32_t(Configured(base, thread_config::Priority(i)));
     if (rex::CallGuest(ctx, base, guest::kSetGuestThreadPriority, {handle, priority}) == 0) {
-      Report(ctx, base, Named(addr::kTextThreadPriorityFailed, i));
+      rex::CallGuest(ctx, base, addr::kSndAPlatformError, {uint32_t(Named(addr::kTextThreadPriorityFailed, i))});
       ++failures;
     }
   }
@@ -215,7 +211,7 @@ void SndAThreadsStopAll(PPCContext& ctx, uint8_t* base) {
       ended = rex::CallGuest(ctx, base, guest::kWaitForObject, {handle, kStopRoundMs}) != guest::kWaitTimeout;
     }
     if (!ended) {
-      Report(ctx, base, Named(addr::kTextThreadDidNotEnd, i));
+      rex::CallGuest(ctx, base, addr::kSndAPlatformError, {uint32_t(Named(addr::kTextThreadDidNotEnd, i))});
       rex::CallGuest(ctx, base, addr::kSndARegistryInit);  // the thread's own reference
       Store32(base, Record(i) + lt::kAbandoned, 1);
       --result;

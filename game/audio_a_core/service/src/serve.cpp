@@ -15,13 +15,9 @@ using rex::Store32;
 constexpr int64_t kTicksPerSecond = 60;
 constexpr uint32_t kLongestTickSleepMs = 17;
 
-void RunGroup(PPCContext& ctx, uint8_t* base, uint32_t group) {
-  rex::CallGuest(ctx, base, addr::kSndARunGroup, {group});
-}
-
 // SndAServeAll: every group, in the order 0, 1, 2, 3, 5, 4, 6, 7.
 void SndAServeAll(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t group : {0u, 1u, 2u, 3u, 5u, 4u, 6u, 7u}) RunGroup(ctx, base, group);
+  for (uint32_t group : {0u, 1u, 2u, 3u, 5u, 4u, 6u, 7u}) rex::CallGuest(ctx, base, addr::kSndARunGroup, {group});
 }
 
 // SndAServeByMode -> 0
@@ -29,7 +25,7 @@ void SndAServeByMode(PPCContext& ctx, uint8_t* base) {
   int32_t mode = int32_t(Load32(base, addr::kServiceMode));
   if (mode == service_mode::kAutomatic) {
     if (rex::CallGuest(ctx, base, addr::kSndAThreadsRunning) == 1) {
-      RunGroup(ctx, base, 5);
+      rex::CallGuest(ctx, base, addr::kSndARunGroup, {5});
       ctx.r3 = 0;
       return;
     }
@@ -37,10 +33,10 @@ void SndAServeByMode(PPCContext& ctx, uint8_t* base) {
   }
   switch (mode) {
     case service_mode::kAllGroups: rex::CallGuest(ctx, base, addr::kSndAServeAll); break;
-    case service_mode::kGameGroupOnly: RunGroup(ctx, base, 5); break;
+    case service_mode::kGameGroupOnly: rex::CallGuest(ctx, base, addr::kSndARunGroup, {5}); break;
     case service_mode::kLateGroups:
-      RunGroup(ctx, base, 6);
-      RunGroup(ctx, base, 7);
+      rex::CallGuest(ctx, base, addr::kSndARunGroup, {6});
+      rex::CallGuest(ctx, base, addr::kSndARunGroup, {7});
       break;
     default: break;
   }

@@ -22,10 +22,6 @@ bool SlotInRange(int32_t slot) { return slot >= 0 && slot < r::kSlots; }
 uint32_t Slot(int32_t group, int32_t slot) { return addr::kSteps + uint32_t(group * r::kSlots + slot) * r::kSlotSize; }
 uint32_t GroupLockWord(int32_t group) { return addr::kGroupLocks + 4 * uint32_t(group); }
 
-void Notice(PPCContext& ctx, uint8_t* base, uint32_t text) {
-  rex::CallGuest(ctx, base, addr::kSndAReportNotice, {text});
-}
-
 void FillSlot(uint8_t* base, uint32_t slot, uint32_t fn, uint32_t user, uint32_t name) {
   Store32(base, slot + r::kFunction, fn);
   Store32(base, slot + r::kUserWord, user);
@@ -51,7 +47,7 @@ void SndARegistryInit(PPCContext& ctx, uint8_t* base) {
           rex::CallGuest(ctx, base, platform::kSndALockCreate, {area, audio_a_platform::lock_object::kAreaSize}));
       Store32(base, GroupLockWord(g), lock);
       if (lock == 0) {
-        Notice(ctx, base, addr::kTextGroupLockCreateFailed);
+        rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextGroupLockCreateFailed});
         return;
       }
     }
@@ -74,7 +70,7 @@ void SndARegistryFinish(PPCContext& ctx, uint8_t* base) {
 void GroupLockOp(PPCContext& ctx, uint8_t* base, uint32_t lock_op, uint32_t failure_text) {
   const int32_t group = int32_t(uint32_t(ctx.r3));
   if (!GroupInRange(group)) {
-    Notice(ctx, base, addr::kTextStepGroupOutOfRange);
+    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepGroupOutOfRange});
     return;
   }
   if (int32_t(rex::CallGuest(ctx, base, lock_op, {Load32(base, GroupLockWord(group))})) < 0) {
@@ -95,7 +91,7 @@ void SndARegisterStep(PPCContext& ctx, uint8_t* base) {
   const int32_t group = int32_t(uint32_t(ctx.r3));
   const uint32_t fn = uint32_t(ctx.r4), user = uint32_t(ctx.r5), name = uint32_t(ctx.r6);
   if (!GroupInRange(group)) {
-    Notice(ctx, base, addr::kTextStepGroupOutOfRange);
+    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepGroupOutOfRange});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -108,8 +104,18 @@ void SndARegisterStep(PPCContext& ctx, uint8_t* base) {
     }
   }
   rex::CallGuest(ctx, base, addr::kSndAGroupUnlock, {uint32_t(group)});
-  if (taken < 0) Notice(ctx, base, addr::kTextStepGroupFull);
+  if (taken < 0) rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepGroupFull});
   ctx.r3 = uint64_t(int64_t(taken));
+}
+
+// True when the group and the slot name a step; otherwise false, with the notice for the slot or,
+// when the slot is in range, for the group.
+bool StepInRange(PPCContext& ctx, uint8_t* base, int32_t group, int32_t slot) {
+  const uint32_t notice = !SlotInRange(slot)     ? addr::kTextStepSlotOutOfRange
+                          : !GroupInRange(group) ? addr::kTextStepGroupOutOfRange
+                                                 : 0;
+  if (notice != 0) rex::CallGuest(ctx, base, addr::kSndAReportNotice, {notice});
+  return notice == 0;
 }
 
 // SndARegisterStepAt (r3 = group, r4 = slot, r5 = function, r6 = user word, r7 = name or 0): a taken
@@ -117,10 +123,10 @@ void SndARegisterStep(PPCContext& ctx, uint8_t* base) {
 void SndARegisterStepAt(PPCContext& ctx, uint8_t* base) {
   const int32_t group = int32_t(uint32_t(ctx.r3)), slot = int32_t(uint32_t(ctx.r4));
   const uint32_t fn = uint32_t(ctx.r5), user = uint32_t(ctx.r6), name = uint32_t(ctx.r7);
-  if (!SlotInRange(slot)) return Notice(ctx, base, addr::kTextStepSlotOutOfRange);
-  if (!GroupInRange(group)) return Notice(ctx, base, addr::kTextStepGroupOutOfRange);
+  if (!StepInRange(ctx, base, group, slot)) return;
   rex::CallGuest(ctx, base, addr::kSndAGroupLock, {uint32_t(group)});
-  if (Load32(base, Slot(group, slot) + r::kFunction) != 0) Notice(ctx, base, addr::kTextStepSlotTaken);
+  if (Load32(base, Slot(group, slot) + r::kFunction) != 0)
+    rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepSlotTaken});
   FillSlot(base, Slot(group, slot), fn, user, name);
   rex::CallGuest(ctx, base, addr::kSndAGroupUnlock, {uint32_t(group)});
 }
@@ -128,8 +134,7 @@ void SndARegisterStepAt(PPCContext& ctx, uint8_t* base) {
 // SndAUnregisterStep (r3 = group, r4 = slot)
 void SndAUnregisterStep(PPCContext& ctx, uint8_t* base) {
   const int32_t group = int32_t(uint32_t(ctx.r3)), slot = int32_t(uint32_t(ctx.r4));
-  if (!SlotInRange(slot)) return Notice(ctx, base, addr::kTextStepSlotOutOfRange);
-  if (!GroupInRange(group)) return Notice(ctx, base, addr::kTextStepGroupOutOfRange);
+  if (!StepInRange(ctx, base, group, slot)) return;
   rex::CallGuest(ctx, base, addr::kSndAGroupLock, {uint32_t(group)});
   rex::CallGuest(ctx, base, guest::kMemset, {Slot(group, slot), 0, r::kSlotSize});
   rex::CallGuest(ctx, base, addr::kSndAGroupUnlock, {uint32_t(group)});

@@ -18,7 +18,9 @@ namespace sh = stream_handle;
 
 bool Usable(PPCContext& ctx, uint8_t* base, uint32_t q, DriverOp op) {
   if (q != 0 && Load8(base, q + sh::kOpen) != 0) return true;
-  Notice(ctx, base, addr::kTextBlockQueuePrefixes, op, q == 0 ? Problem::kNullHandle : Problem::kNotOpen);
+  rex::CallGuest(ctx, base, addr::kSndADriverNotice,
+                 {addr::kTextBlockQueuePrefixes + uint32_t(op) * kDriverTextStride,
+                  ProblemText(q == 0 ? Problem::kNullHandle : Problem::kNotOpen)});
   return false;
 }
 void QueueEvent(PPCContext& ctx, uint8_t* base, uint32_t q) { Event(ctx, base, q, bq::kEventFn, bq::kEventUser, -3); }

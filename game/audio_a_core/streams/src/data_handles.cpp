@@ -25,10 +25,6 @@ int8_t HState(const uint8_t* base, uint32_t h) { return int8_t(rex::Load8(base, 
 void SetHState(uint8_t* base, uint32_t h, int8_t v) { rex::Store8(base, h + dh::kState, uint8_t(v)); }
 uint32_t SourceOf(const uint8_t* base, uint32_t h) { return Load32(base, h + dh::kSource); }
 
-void Report(PPCContext& ctx, uint8_t* base, StreamReport report) {
-  rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(report)});
-}
-
 // One trace entry; an entry event counts the code first.
 void Trace(uint8_t* base, uint8_t code, uint8_t phase, uint32_t a, uint32_t b, uint32_t c) {
   const uint32_t counter = addr::kHandleTraceCounters + 2 * code;
@@ -81,20 +77,23 @@ void SndAHandleCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   GlobalHold hold(ctx, base);
   ctx.r3 = 0;
-  if (name == 0) return Report(ctx, base, StreamReport::kOpenNameNull);
+  if (name == 0) {
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kOpenNameNull)});
+    return;
+  }
   Trace(base, tr::kOpen, 0, name, flags, 0xFFFFFFFFu);
   uint32_t h = 0;
   for (uint32_t i = 0; i < dh::kCount && h == 0; ++i) {
     if (rex::Load8(base, HandleAt(i) + dh::kInUse) == 0) h = HandleAt(i);
   }
   if (h == 0) {
-    Report(ctx, base, StreamReport::kNoFreeHandle);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kNoFreeHandle)});
     ctx.r3 = 0;
     return;
   }
   const uint32_t source = rex::CallGuestU32(ctx, base, addr::kSndASourceCreate, {0, source::kLargeSizeClass});
   if (source == 0) {
-    Report(ctx, base, StreamReport::kNoFreeSource);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kNoFreeSource)});
     ctx.r3 = 0;
     return;
   }
@@ -139,10 +138,14 @@ void SndAHandlePrepareRead(PPCContext& ctx, uint8_t* base) {
 }
 
 int32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t sectors, uint32_t buffer) {
-  if (h == 0) return Report(ctx, base, StreamReport::kHandleNull), -3;
-  if (sectors < 0) return Report(ctx, base, StreamReport::kSectorsNegative), -3;
-  if (uint32_t(sectors) >= uint32_t(dh::kLargestRead)) return Report(ctx, base, StreamReport::kSectorsTooMany), -3;
-  if (buffer == 0) return Report(ctx, base, StreamReport::kBufferNull), -3;
+  if (h == 0)
+    return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kHandleNull)}), -3;
+  if (sectors < 0)
+    return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kSectorsNegative)}), -3;
+  if (uint32_t(sectors) >= uint32_t(dh::kLargestRead))
+    return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kSectorsTooMany)}), -3;
+  if (buffer == 0)
+    return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kBufferNull)}), -3;
   if (HState(base, h) == dh::kReading) return 0;
   const uint32_t source = SourceOf(base, h);
   if (rex::CallGuestU32(ctx, base, addr::kSndASourceIsOpenOrOpening, {source}) == 0 &&
@@ -150,7 +153,8 @@ int32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t sectors, u
     SetHState(base, h, dh::kFailed);
     return -1;
   }
-  if (Load32(base, h + dh::kRing) != 0) return Report(ctx, base, StreamReport::kRingStillAttached), -1;
+  if (Load32(base, h + dh::kRing) != 0)
+    return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kRingStillAttached)}), -1;
   const uint32_t ring = rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {buffer, uint32_t(sectors) * kStreamSectorBytes, 0});
   if (ring == 0) return -2;
   Store32(base, h + dh::kBuffer, buffer);
@@ -222,7 +226,7 @@ void SndAHandleWaitOpen(PPCContext& ctx, uint8_t* base) {
 void SndAHandleSectorCount(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   if (h == 0) {
-    Report(ctx, base, StreamReport::kHandleNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kHandleNull)});
     ctx.r3 = uint32_t(-3);
     return;
   }
@@ -239,7 +243,7 @@ void SndAHandleIsReady(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
   if (h == 0) {
-    Report(ctx, base, StreamReport::kHandleNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kHandleNull)});
     ctx.r3 = 0;
     return;
   }
@@ -300,7 +304,7 @@ void SndAStartReadEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3), buffer = uint32_t(ctx.r5);
   const uint32_t sectors = uint32_t(ctx.r4);
   if (buffer % 4 != 0) {
-    Report(ctx, base, StreamReport::kBufferMisaligned);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kBufferMisaligned)});
     ctx.r3 = uint32_t(-3);
     return;
   }
@@ -314,7 +318,7 @@ void SndAGetHandleState(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndAServicePass);
   GlobalHold hold(ctx, base);
   if (h == 0) {
-    Report(ctx, base, StreamReport::kHandleNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kHandleNull)});
     ctx.r3 = uint32_t(-3);
     return;
   }
@@ -332,7 +336,7 @@ void SndAGetFileSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
   if (h == 0) {
-    Report(ctx, base, StreamReport::kHandleNull);
+    rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kHandleNull)});
     ctx.r3 = uint32_t(-3);
     return;
   }

@@ -19,7 +19,9 @@ void SetField(uint8_t* base, uint32_t m, uint32_t f, int32_t v) { SetS32(base, m
 
 bool Usable(PPCContext& ctx, uint8_t* base, uint32_t m, DriverOp op) {
   if (m != 0 && Load32(base, m + sh::kOpen) != 0) return true;
-  Notice(ctx, base, addr::kTextMemReaderPrefixes, op, m == 0 ? Problem::kNullHandle : Problem::kNotOpen);
+  rex::CallGuest(ctx, base, addr::kSndADriverNotice,
+                 {addr::kTextMemReaderPrefixes + uint32_t(op) * kDriverTextStride,
+                  ProblemText(m == 0 ? Problem::kNullHandle : Problem::kNotOpen)});
   return false;
 }
 void ReaderEvent(PPCContext& ctx, uint8_t* base, uint32_t m) { Event(ctx, base, m, mr::kEventFn, mr::kEventUser, -3); }

@@ -102,7 +102,8 @@ bool Usable(PPCContext& ctx, uint8_t* base, uint32_t r, DriverOp op, bool needs_
   } else {
     return true;
   }
-  Notice(ctx, base, addr::kTextRingPrefixes, op, problem);
+  rex::CallGuest(ctx, base, addr::kSndADriverNotice,
+                 {addr::kTextRingPrefixes + uint32_t(op) * kDriverTextStride, ProblemText(problem)});
   return false;
 }
 

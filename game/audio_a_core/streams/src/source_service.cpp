@@ -35,9 +35,6 @@ void Fail(uint8_t* base, uint32_t s) {
   SetByte(base, s, src::kOpenRequested, 0);
   SetState(base, s, src::kFailed);
 }
-void ReportWithName(PPCContext& ctx, uint8_t* base, uint32_t s, StreamReport report) {
-  rex::CallGuest(ctx, base, addr::kSndAReportError2, {StreamReportText(report), Load32(base, s + src::kName)});
-}
 
 // The file's size once its open is done: the byte size and sector count of the range follow it.
 void DetermineSize(PPCContext& ctx, uint8_t* base, uint32_t s) {
@@ -200,7 +197,8 @@ void SndASourceService(PPCContext& ctx, uint8_t* base) {
               ctx, base, platform::kSndAFileOpen, {Load32(base, s + src::kName), Load32(base, s + src::kFlags), 0}));
           Store32(base, s + src::kFile, file);
           if (file == 0) {
-            ReportWithName(ctx, base, s, StreamReport::kSourceOpenFailed);
+            rex::CallGuest(ctx, base, addr::kSndAReportError2,
+                           {StreamReportText(StreamReport::kSourceOpenFailed), Load32(base, s + src::kName)});
             Fail(base, s);
             return;
           }
@@ -211,7 +209,8 @@ void SndASourceService(PPCContext& ctx, uint8_t* base) {
         SetByte(base, s, src::kOpenRequested, 0);
       }
       if (rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {File(base, s)})) == file_status::kFailed) {
-        ReportWithName(ctx, base, s, StreamReport::kSourceStatusFailed);
+        rex::CallGuest(ctx, base, addr::kSndAReportError2,
+                       {StreamReportText(StreamReport::kSourceStatusFailed), Load32(base, s + src::kName)});
         CloseFile(ctx, base, s);
         Fail(base, s);
         return;

@@ -65,9 +65,6 @@ inline uint32_t ProblemText(Problem p) {
     default: return addr::kTextZeroSize;
   }
 }
-inline void Notice(PPCContext& ctx, uint8_t* base, uint32_t prefixes, DriverOp op, Problem problem) {
-  rex::CallGuest(ctx, base, addr::kSndADriverNotice, {prefixes + uint32_t(op) * kDriverTextStride, ProblemText(problem)});
-}
 
 // Raises an event on a handle whose event callback and user word sit at the given offsets.
 inline void Event(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t fn_field, uint32_t user_field, int32_t code) {

@@ -8,7 +8,6 @@
 namespace game::audio_a_platform {
 namespace {
 
-using files::Report;
 namespace cr = copy_request;
 namespace rr = rename_request;
 using rex::Load32;
@@ -19,19 +18,16 @@ void SetField(uint8_t* base, uint32_t request, uint32_t field, uint32_t value) {
 
 files::LockHold CopyHold(PPCContext& ctx, uint8_t* base) { return files::LockHold(ctx, base, addr::kCopyLock); }
 
-uint32_t Platform(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-
 uint64_t SizeOf(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  const uint64_t high = Platform(ctx, base, addr::kSndAPlatGetSizeHigh, {slot});
-  return high << 32 | Platform(ctx, base, addr::kSndAPlatGetSizeLow, {slot});
+  const uint64_t high = rex::CallGuestU32(ctx, base, addr::kSndAPlatGetSizeHigh, {slot});
+  return high << 32 | rex::CallGuestU32(ctx, base, addr::kSndAPlatGetSizeLow, {slot});
 }
 
 // The failure test that begins every stage but the rename; true when the request failed.
 bool Failed(PPCContext& ctx, uint8_t* base, uint32_t request, int32_t* source_state, int32_t* dest_state) {
-  *source_state = rex::LowS32(Platform(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kSource)}));
-  *dest_state = rex::LowS32(Platform(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kDest)}));
+  *source_state =
+      rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kSource)}));
+  *dest_state = rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kDest)}));
   if (*source_state != transfer_state::kFailed && *dest_state != transfer_state::kFailed) return false;
   SetField(base, request, cr::kState, uint32_t(copy_state::kFailed));
   return true;
@@ -45,17 +41,18 @@ void StepTransfer(PPCContext& ctx, uint8_t* base, uint32_t request) {
     const uint32_t n = Field(base, request, cr::kChunk);
     const uint32_t write_buffer = Field(base, request, cr::kBuffers + 4 * (n % 2));
     const uint32_t read_buffer = Field(base, request, cr::kBuffers + 4 * ((n + 1) % 2));
-    Platform(ctx, base, addr::kSndAPlatStartWriteLocked, {dest, Field(base, request, cr::kLastSectors), write_buffer});
+    rex::CallGuest(ctx, base, addr::kSndAPlatStartWriteLocked,
+                   {dest, Field(base, request, cr::kLastSectors), write_buffer});
     SetField(base, request, cr::kLastSectors,
-             Platform(ctx, base, addr::kSndAPlatStartReadLocked, {source, cr::kChunkSectors, read_buffer}));
+             rex::CallGuestU32(ctx, base, addr::kSndAPlatStartReadLocked, {source, cr::kChunkSectors, read_buffer}));
     SetField(base, request, cr::kChunk, n + 1);
   }
-  const int64_t read_position = Platform(ctx, base, addr::kSndAPlatTell, {source});
-  const int64_t write_position = Platform(ctx, base, addr::kSndAPlatTell, {dest});
+  const int64_t read_position = rex::CallGuestU32(ctx, base, addr::kSndAPlatTell, {source});
+  const int64_t write_position = rex::CallGuestU32(ctx, base, addr::kSndAPlatTell, {dest});
   rex::Store64(base, request + cr::kBytesWritten, uint64_t(write_position) * kSectorBytes);
   const int64_t total = rex::LowS32(Field(base, request, cr::kTotalSectors));
   if (read_position >= total && write_position >= total && rex::LowS32(Field(base, request, cr::kLastSectors)) <= 0 &&
-      rex::LowS32(Platform(ctx, base, addr::kSndAPlatGetState, {dest})) == transfer_state::kDone) {
+      rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatGetState, {dest})) == transfer_state::kDone) {
     SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kTrim));
   }
 }
@@ -68,7 +65,7 @@ void StepTrim(PPCContext& ctx, uint8_t* base, uint32_t request) {
   if (SizeOf(ctx, base, dest) == bytes) {
     SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kClose));
   } else {
-    Platform(ctx, base, addr::kSndAPlatResize, {dest, bytes});
+    rex::CallGuest(ctx, base, addr::kSndAPlatResize, {dest, bytes});
   }
 }
 
@@ -76,13 +73,13 @@ void StepClose(PPCContext& ctx, uint8_t* base, uint32_t request) {
   int32_t a, b;
   if (Failed(ctx, base, request, &a, &b)) return;
   const uint32_t dest = Field(base, request, cr::kDest);
-  if (Platform(ctx, base, addr::kSndAPlatIsOpen, {dest}) == 1) {
-    Platform(ctx, base, addr::kSndAPlatClose, {dest, 0});
+  if (rex::CallGuestU32(ctx, base, addr::kSndAPlatIsOpen, {dest}) == 1) {
+    rex::CallGuest(ctx, base, addr::kSndAPlatClose, {dest, 0});
     return;
   }
   for (const uint32_t field : {cr::kSource, cr::kDest}) {
     if (const uint32_t slot = Field(base, request, field)) {
-      Platform(ctx, base, addr::kSndAPlatDiscardLocked, {slot});
+      rex::CallGuest(ctx, base, addr::kSndAPlatDiscardLocked, {slot});
       SetField(base, request, field, 0);
     }
   }
@@ -100,7 +97,7 @@ void StepRename(PPCContext& ctx, uint8_t* base, uint32_t request) {
       SetField(base, rename, rr::kDestination, request + cr::kFinalName);
     }
     if (Field(base, request, cr::kRenameQueued) == 0) {
-      if (rex::LowS32(Platform(ctx, base, addr::kSndAPlatRename, {rename})) < 0) return;
+      if (rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatRename, {rename})) < 0) return;
       SetField(base, request, cr::kRenameQueued, 1);
     }
     if (Field(base, rename, rr::kDone) == 0) return;
@@ -116,14 +113,15 @@ void StepRename(PPCContext& ctx, uint8_t* base, uint32_t request) {
 void SndACopyService(PPCContext& ctx, uint8_t* base) {
   const uint32_t request = uint32_t(ctx.r3);
   if (request == 0) {
-    Report(ctx, base, FileReport::kCopyRequestNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kCopyRequestNull)});
     return;
   }
   if (Field(base, request, cr::kHold) != 0) return;
   switch (rex::LowS32(Field(base, request, cr::kState))) {
     case copy_state::kStart: {
       const uint32_t source = Field(base, request, cr::kSource), dest = Field(base, request, cr::kDest);
-      if (Platform(ctx, base, addr::kSndAPlatIsOpen, {source}) != 1 || Platform(ctx, base, addr::kSndAPlatIsOpen, {dest}) != 1) {
+      if (rex::CallGuestU32(ctx, base, addr::kSndAPlatIsOpen, {source}) != 1 ||
+          rex::CallGuestU32(ctx, base, addr::kSndAPlatIsOpen, {dest}) != 1) {
         return;
       }
       const uint64_t bytes = SizeOf(ctx, base, source);
@@ -132,7 +130,8 @@ void SndACopyService(PPCContext& ctx, uint8_t* base) {
       SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kTransfer));
       SetField(base, request, cr::kTotalSectors, uint32_t(bytes / kSectorBytes));
       SetField(base, request, cr::kLastSectors,
-               Platform(ctx, base, addr::kSndAPlatStartReadLocked, {source, cr::kChunkSectors, Field(base, request, cr::kBuffers)}));
+               rex::CallGuestU32(ctx, base, addr::kSndAPlatStartReadLocked,
+                                 {source, cr::kChunkSectors, Field(base, request, cr::kBuffers)}));
       return;
     }
     case copy_state::kCopying:
@@ -152,12 +151,12 @@ void SndACopyService(PPCContext& ctx, uint8_t* base) {
 void SndACopyRequestRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t request = uint32_t(ctx.r3);
   if (request == 0) {
-    Report(ctx, base, FileReport::kCopyRequestNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kCopyRequestNull)});
     return;
   }
   for (const uint32_t field : {cr::kSource, cr::kDest}) {
     if (const uint32_t slot = Field(base, request, field)) {
-      Platform(ctx, base, addr::kSndAPlatDiscardLocked, {slot});
+      rex::CallGuest(ctx, base, addr::kSndAPlatDiscardLocked, {slot});
       SetField(base, request, field, 0);
     }
   }
@@ -174,10 +173,12 @@ void SndACopyServiceAll(PPCContext& ctx, uint8_t* base) {
 
 void SndACopyModuleStart(PPCContext& ctx, uint8_t* base) {
   if (!files::TakeFirst(base, addr::kCopyStarts)) return;
-  const uint32_t lock = Platform(ctx, base, addr::kSndALockCreate, {addr::kCopyLockArea, lock_object::kAreaSize});
+  const uint32_t lock =
+      rex::CallGuestU32(ctx, base, addr::kSndALockCreate, {addr::kCopyLockArea, lock_object::kAreaSize});
   Store32(base, addr::kCopyLock, lock);
   if (lock == 0) {
-    Report(ctx, base, FileReport::kCopyLockCreateFailed);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
+                   {FileReportText(FileReport::kCopyLockCreateFailed)});
     return;
   }
   auto hold = CopyHold(ctx, base);

@@ -23,10 +23,8 @@ constexpr uint32_t kShareBoth = guest::files::kShareRead | guest::files::kShareW
 constexpr uint32_t kOverlappedUnbuffered = guest::files::kFlagOverlapped | guest::files::kFlagNoBuffering;
 constexpr uint32_t kOpenAlways = guest::files::kOpenAlways;
 
-uint32_t LastError(PPCContext& ctx, uint8_t* base) { return uint32_t(rex::CallGuest(ctx, base, guest::kThreadLastError, {})); }
-
 void Fail(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t status_field, uint32_t error_field) {
-  Store32(base, block + error_field, LastError(ctx, base));
+  Store32(base, block + error_field, rex::CallGuestU32(ctx, base, guest::kThreadLastError));
   Store32(base, block + status_field, uint32_t(job_status::kFailed));
 }
 
@@ -45,7 +43,7 @@ void SndAPlatJobOpenRead(PPCContext& ctx, uint8_t* base) {
   }
   Store32(base, block + ob::kHandle, handle);
   if (rex::CallGuest(ctx, base, addr::kSndAPlatGetFileSize64, {handle, block + ob::kSize}) == 0) {
-    const uint32_t error = LastError(ctx, base);
+    const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
     Store32(base, block + ob::kHandle, 0);
     Store32(base, block + ob::kError, error);
@@ -96,7 +94,7 @@ void Transfer(PPCContext& ctx, uint8_t* base, uint32_t block, bool write) {
     len = (len + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
     Store32(base, count, 0);
     if (rex::CallGuest(ctx, base, write ? guest::kFileWrite : guest::kFileRead, {handle, buffer, len, 0, overlapped}) == 0) {
-      const uint32_t code = LastError(ctx, base);
+      const uint32_t code = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
       const bool goes_on = code == guest::files::kErrorIoIncomplete || code == guest::files::kErrorIoPending ||
                            (!write && code == guest::files::kErrorHandleEof);
       if (!goes_on) {
@@ -106,7 +104,7 @@ void Transfer(PPCContext& ctx, uint8_t* base, uint32_t block, bool write) {
       }
     }
     if (rex::CallGuest(ctx, base, guest::kOverlappedGetResult, {handle, overlapped, count, 1}) == 0) {
-      const uint32_t code = LastError(ctx, base);
+      const uint32_t code = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
       if (write || code != guest::files::kErrorHandleEof) {
         Store32(base, block + tb::kError, code);
         Store32(base, block + tb::kStatus, uint32_t(job_status::kFailed));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files_internal.h"
+#include "game/audio_a_core/global_hold.h"
 #include "rex/atomic_word.h"
 
 namespace game::audio_a_platform {
@@ -28,11 +29,7 @@ void FileError(PPCContext& ctx, uint8_t* base, FileReport report) {
   }
 }
 
-// Holds A's global lock for a scope.
-class GlobalHold : public files::CallBracket {
- public:
-  GlobalHold(PPCContext& ctx, uint8_t* base) : CallBracket(ctx, base, core::kSndALock, core::kSndAUnlock) {}
-};
+using audio_a_core::GlobalHold;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = files::Upper(c);

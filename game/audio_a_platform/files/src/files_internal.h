@@ -15,10 +15,6 @@
 
 namespace game::audio_a_platform::files {
 
-inline void Report(PPCContext& ctx, uint8_t* base, FileReport report) {
-  rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(report)});
-}
-
 // Formats a report into the layer's message text (at most 323 characters) and reports it. The
 // arguments are words: numbers and guest text addresses.
 inline void ReportFormatted(PPCContext& ctx, uint8_t* base, FileReport report, std::initializer_list<uint64_t> args) {

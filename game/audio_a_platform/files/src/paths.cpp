@@ -13,7 +13,6 @@
 namespace game::audio_a_platform {
 namespace {
 
-using files::Report;
 using rex::Load32;
 using rex::Store32;
 
@@ -67,7 +66,7 @@ void SndAPathToPlatform(PPCContext& ctx, uint8_t* base) {
   }
   rex::Store8(base, out, 0);
   if (!name && name_address != 0) {
-    Report(ctx, base, FileReport::kNameTooLong);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kNameTooLong)});
     ctx.r3 = uint32_t(-1);
     return;
   }
@@ -99,17 +98,17 @@ void SndASetBasePath(PPCContext& ctx, uint8_t* base) {
   }
   std::optional<std::string> path = files::ReadText(base, path_address, kLongestName);
   if (path && path->size() < 2) {
-    Report(ctx, base, FileReport::kBasePathTooShort);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kBasePathTooShort)});
     return;
   }
   if (!path) {
-    Report(ctx, base, FileReport::kBasePathTooLong);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kBasePathTooLong)});
     return;
   }
   ToBackslashes(*path);
   const size_t colon = LastColon(*path);
   if (colon == std::string::npos) {
-    Report(ctx, base, FileReport::kBasePathNoDevice);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kBasePathNoDevice)});
     return;
   }
   std::string result;
@@ -123,7 +122,7 @@ void SndASetBasePath(PPCContext& ctx, uint8_t* base) {
   }
   if (result.back() != '\\') result.push_back('\\');
   if (result.size() > kLongestPlatformPath) {
-    Report(ctx, base, FileReport::kBasePathTooLong);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kBasePathTooLong)});
     return;
   }
   rex::StoreString(base, addr::kBasePath, result);
@@ -246,7 +245,7 @@ uint64_t SizeByName(PPCContext& ctx, uint8_t* base, uint32_t name) {
 void SndAPlatSizeByName(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r3);
   if (name == 0) {
-    Report(ctx, base, FileReport::kSizeByNameNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kSizeByNameNull)});
     ctx.r3 = 0;
     return;
   }
@@ -256,7 +255,8 @@ void SndAPlatSizeByName(PPCContext& ctx, uint8_t* base) {
 void SndAPlatSizeByNameHigh(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r3);
   if (name == 0) {
-    Report(ctx, base, FileReport::kSizeByNameHighNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
+                   {FileReportText(FileReport::kSizeByNameHighNull)});
     ctx.r3 = 0xFFFFFFFFu;
     return;
   }
@@ -266,7 +266,7 @@ void SndAPlatSizeByNameHigh(PPCContext& ctx, uint8_t* base) {
 void SndAPlatSizeByNameLow(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r3);
   if (name == 0) {
-    Report(ctx, base, FileReport::kSizeByNameLowNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kSizeByNameLowNull)});
     ctx.r3 = 0xFFFFFFFFu;
     return;
   }
@@ -278,7 +278,7 @@ void SndAPlatFileExists(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r3);
   files::LockHold hold(ctx, base, addr::kPlatformLock);
   if (name == 0) {
-    Report(ctx, base, FileReport::kExistsNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kExistsNull)});
     ctx.r3 = 0;
     return;
   }
@@ -293,7 +293,9 @@ void SndAPlatFileExists(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndAPlatSectorSize(PPCContext& ctx, uint8_t*) { ctx.r3 = kSectorBytes; }
-void SndAPlatUnsupported(PPCContext& ctx, uint8_t* base) { Report(ctx, base, FileReport::kUnsupported); }
+void SndAPlatUnsupported(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kUnsupported)});
+}
 void SndAPlatEmptyHook(PPCContext&, uint8_t*) {}
 void SndAPlatEmptyHook2(PPCContext&, uint8_t*) {}
 

@@ -40,7 +40,7 @@ void ClearSlot(uint8_t* base, uint32_t slot) { rex::FillGuest(base, slot, 0, pf:
 uint32_t TakeSlot(PPCContext& ctx, uint8_t* base, uint32_t name) {
   const uint32_t slot = FreeSlot(base);
   if (slot == 0) {
-    Report(ctx, base, FileReport::kNoFreeSlot);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kNoFreeSlot)});
     return 0;
   }
   ClearSlot(base, slot);
@@ -54,7 +54,7 @@ uint32_t TakeSlot(PPCContext& ctx, uint8_t* base, uint32_t name) {
 bool MakeEvent(PPCContext& ctx, uint8_t* base, uint32_t slot) {
   const uint32_t event = uint32_t(rex::CallGuest(ctx, base, guest::kCreateEventObject, {0, 1, 0, 0}));
   if (event == 0) {
-    Report(ctx, base, FileReport::kEventFailed);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kEventFailed)});
     ClearSlot(base, slot);
     return false;
   }
@@ -130,7 +130,8 @@ void SndAPlatOpenWrite(PPCContext& ctx, uint8_t* base) {
   if (slot == 0) return;
   const uint32_t path = slot + pf::kPath;
   if (rex::CallGuest(ctx, base, addr::kSndAPathIsOtherDevice, {path}) == 0) {
-    Report(ctx, base, FileReport::kWriteOnTitleDevice);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
+                   {FileReportText(FileReport::kWriteOnTitleDevice)});
     ClearSlot(base, slot);
     ctx.r3 = 0;
     return;
@@ -154,13 +155,13 @@ void SndAPlatOpen(PPCContext& ctx, uint8_t* base) {
   LAYER_LOCKED;
   ctx.r3 = 0;
   if (name == 0) {
-    Report(ctx, base, FileReport::kOpenNameNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kOpenNameNull)});
   } else if (mode == 0) {
     rex::CallGuest(ctx, base, addr::kSndAPlatOpenRead, {name});
   } else if (mode == 1) {
     rex::CallGuest(ctx, base, addr::kSndAPlatOpenWrite, {name});
   } else {
-    Report(ctx, base, FileReport::kOpenModeBad);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kOpenModeBad)});
     ctx.r3 = 0;
   }
 }
@@ -175,18 +176,19 @@ bool TransferAllowed(PPCContext& ctx, uint8_t* base, uint32_t slot, int32_t sect
     if (slot == 0) {
       ReportFormatted(ctx, base, FileReport::kSlotNull, {operation});
     } else {
-      Report(ctx, base, FileReport::kBufferNull);
+      rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kBufferNull)});
     }
     return false;
   }
   if (SlotRefused(ctx, base, slot, operation)) return false;
   if (sectors < 0) {
-    Report(ctx, base, FileReport::kSectorsNegative);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kSectorsNegative)});
     return false;
   }
   if (Word(base, slot, pf::kHandle) == 0) return false;
   if ((Word(base, slot, pf::kWriteMode) == 1) != write) {
-    Report(ctx, base, write ? FileReport::kWriteToReadSlot : FileReport::kReadFromWriteSlot);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
+                   {FileReportText(write ? FileReport::kWriteToReadSlot : FileReport::kReadFromWriteSlot)});
     return false;
   }
   return Word(base, slot, pf::kPendingKind) == job_kind::kNone;
@@ -330,14 +332,14 @@ void SndAPlatResize(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint32_t(-1);
   if (SlotRefused(ctx, base, slot, addr::kSndAPlatResize)) return;
   if (size < 0) {
-    Report(ctx, base, FileReport::kResizeNegative);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kResizeNegative)});
     ctx.r3 = uint32_t(-1);
     return;
   }
   if (Word(base, slot, pf::kHandle) == 0) return;
   ctx.r3 = 0;
   if (Word(base, slot, pf::kWriteMode) != 1) {
-    Report(ctx, base, FileReport::kResizeReadSlot);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kResizeReadSlot)});
     ctx.r3 = 0;
     return;
   }
@@ -415,7 +417,7 @@ void SndAPlatRename(PPCContext& ctx, uint8_t* base) {
   LAYER_LOCKED;
   ctx.r3 = uint32_t(-1);
   if (request == 0) {
-    Report(ctx, base, FileReport::kRenameNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kRenameNull)});
     ctx.r3 = uint32_t(-1);
     return;
   }

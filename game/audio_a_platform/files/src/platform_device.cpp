@@ -20,14 +20,15 @@ void SndAPlatSetup(PPCContext& ctx, uint8_t* base) {
   const uint32_t title = uint32_t(rex::CallGuest(ctx, base, addr::kSndAPlatThreadCreate, {addr::kTitleWorkerArea, plat_thread::kAreaSize}));
   Store32(base, addr::kTitleWorker, title);
   if (title == 0) {
-    Report(ctx, base, FileReport::kTitleWorkerFailed);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kTitleWorkerFailed)});
     return;
   }
   const uint32_t storage =
       uint32_t(rex::CallGuest(ctx, base, addr::kSndAPlatThreadCreate, {addr::kStorageWorkerArea, plat_thread::kAreaSize}));
   Store32(base, addr::kStorageWorker, storage);
   if (storage == 0) {
-    Report(ctx, base, FileReport::kSecondWorkerFailed);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
+                   {FileReportText(FileReport::kSecondWorkerFailed)});
     return;
   }
   const uint32_t priority = Load32(base, addr::kWorkerPriority), processor = Load32(base, addr::kWorkerProcessor);
@@ -44,7 +45,8 @@ void SndAPlatformInitOnce(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndALockCreate, {addr::kPlatformLockArea, lock_object::kAreaSize}));
   Store32(base, addr::kPlatformLock, lock);
   if (lock == 0) {
-    Report(ctx, base, FileReport::kPlatformLockCreateFailed);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
+                   {FileReportText(FileReport::kPlatformLockCreateFailed)});
     return;  // the count stays raised: later calls do not try again
   }
   LockHold hold(ctx, base, addr::kPlatformLock);

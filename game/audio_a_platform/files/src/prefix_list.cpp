@@ -11,7 +11,6 @@ namespace game::audio_a_platform {
 namespace {
 
 namespace pe = prefix_entry;
-using files::Report;
 using rex::Load32;
 using rex::Store32;
 
@@ -30,7 +29,8 @@ void SndAPrefixListInit(PPCContext& ctx, uint8_t* base) {
       uint32_t(rex::CallGuest(ctx, base, addr::kSndALockCreate, {addr::kPrefixLockArea, lock_object::kAreaSize}));
   Store32(base, addr::kPrefixLock, lock);
   if (lock == 0) {
-    Report(ctx, base, FileReport::kPrefixLockCreateFailed);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
+                   {FileReportText(FileReport::kPrefixLockCreateFailed)});
     ctx.r3 = uint32_t(-1);
     return;
   }
@@ -42,7 +42,7 @@ void SndAPrefixListInit(PPCContext& ctx, uint8_t* base) {
 void SndAPrefixRemove(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
   if (entry == 0) {
-    Report(ctx, base, FileReport::kPrefixRemoveNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kPrefixRemoveNull)});
     ctx.r3 = uint32_t(-1);
     return;
   }
@@ -99,7 +99,8 @@ void SndAPrefixMatchEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3), path_address = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
   ctx.r3 = 0;
   if (entry == 0 || path_address == 0 || out == 0) {
-    Report(ctx, base, FileReport::kPrefixMatchEntryNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
+                   {FileReportText(FileReport::kPrefixMatchEntryNull)});
     ctx.r3 = 0;
     return;
   }
@@ -125,7 +126,7 @@ void SndAPrefixMatch(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
   auto hold = ListHold(ctx, base);
   if (name == 0 || out == 0) {
-    Report(ctx, base, FileReport::kPrefixMatchNull);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kPrefixMatchNull)});
     ctx.r3 = uint32_t(-1);
     return;
   }

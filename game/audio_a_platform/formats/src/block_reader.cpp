@@ -224,7 +224,7 @@ void BlockDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t info) {
 
 int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data, int32_t bytes) {
   if ((data & 1u) != 0 && rex::CallGuest(ctx, base, audio_a_core::addr::kSndAInfoOddInputAllowed, {}) == 0) {
-    Report2(ctx, base, addr::kTextBlockHeader, addr::kTextOddAddress);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAReportError2, {addr::kTextBlockHeader, addr::kTextOddAddress});
     return -1;
   }
   Store16(base, info + si::kHeaderRead, 1);
@@ -233,7 +233,8 @@ int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data,
   if (ParseBase(b, h) < 0) return 0;
   StoreShape(base, info, {h.encoding, h.bits, h.block_bytes, h.channels, h.rate, h.samples, h.samples_per_block});
   if (h.encoding > kLastEncoding) {
-    Report2(ctx, base, addr::kTextBlockHeader, addr::kTextExtensionEncoding);
+    rex::CallGuest(ctx, base, audio_a_core::addr::kSndAReportError2,
+                   {addr::kTextBlockHeader, addr::kTextExtensionEncoding});
     return -1;
   }
   uint8_t version = 0, flags = 0;

@@ -98,8 +98,4 @@ inline void CopyJobFields(uint8_t* base, uint32_t info) {
   rex::Store32(base, info + si::kJobRingSpanSamples, rex::Load32(base, info + si::kRingSpanSamples));
 }
 
-inline void Report2(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t second) {
-  rex::CallGuest(ctx, base, audio_a_core::addr::kSndAReportError2, {first, second});
-}
-
 }  // namespace game::audio_a_platform::formats

@@ -25,10 +25,6 @@ inline float F32(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a)
 inline void SetF32(uint8_t* base, uint32_t a, float x) { rex::StoreF32(base, a, x); }
 inline int32_t ArgS32(uint64_t r) { return int32_t(uint32_t(r)); }
 
-inline void Report(PPCContext& ctx, uint8_t* base, OutputReport r) {
-  rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(r)});
-}
-
 // Formats a platform status into the module's error text and reports it.
 inline void ReportStatus(PPCContext& ctx, uint8_t* base, OutputReport r, uint32_t status) {
   rex::GuestStackFrame frame(ctx, base, 0);

@@ -18,7 +18,7 @@ void SndAOutputStartup(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndALockCreate, {addr::kOutputLockArea, 32}));
   Store32(base, addr::kOutputLock, lock);
   if (lock == 0) {
-    Report(ctx, base, OutputReport::kLockCreateFailed);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kLockCreateFailed)});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -52,7 +52,7 @@ void SndAOutputSetDevice(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (OutputChannels(ctx, base, device) > v::kOutputChannels) {
-    Report(ctx, base, OutputReport::kDeviceTooManyChannels);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kDeviceTooManyChannels)});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }

@@ -17,11 +17,11 @@ constexpr uint64_t kFailed = uint64_t(int64_t(-1));
 // The checks of a voice operation: a null voice, or one not in use, is reported and refused.
 bool Usable(PPCContext& ctx, uint8_t* base, uint32_t voice, OutputReport null, OutputReport not_in_use) {
   if (voice == 0) {
-    Report(ctx, base, null);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(null)});
     return false;
   }
   if (Load32(base, voice + v::kInUse) == 0) {
-    Report(ctx, base, not_in_use);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(not_in_use)});
     return false;
   }
   return true;
@@ -90,7 +90,7 @@ int32_t CreateSourceVoice(PPCContext& ctx, uint8_t* base, uint32_t engine, uint3
 // SndAVoiceCreate (r3 = out voice) -> 0, or -1 with *out left 0
 int32_t CreateVoice(PPCContext& ctx, uint8_t* base, uint32_t out) {
   if (out == 0) {
-    Report(ctx, base, OutputReport::kCreateOutNull);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kCreateOutNull)});
     return -1;
   }
   Store32(base, out, 0);
@@ -100,13 +100,13 @@ int32_t CreateVoice(PPCContext& ctx, uint8_t* base, uint32_t out) {
   } else {
     const uint32_t heap = Heap(ctx, base);
     if (heap == 0) {
-      Report(ctx, base, OutputReport::kCreateNoHeap);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kCreateNoHeap)});
       return -1;
     }
     voice = uint32_t(rex::CallGuest(ctx, base, guest::kProcessHeapAllocate, {heap, 8, v::kBytes}));
   }
   if (voice == 0) {
-    Report(ctx, base, OutputReport::kCreateNoBlock);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kCreateNoBlock)});
     return -1;
   }
   rex::FillGuest(base, voice, 0, v::kBytes);
@@ -204,7 +204,7 @@ void SndAVoiceIsPaused(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
   Locked(ctx, base, [&] {
     if (voice == 0) {
-      Report(ctx, base, OutputReport::kIsPausedNull);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kIsPausedNull)});
       return -1;
     }
     if (out != 0) Store32(base, out, Load32(base, voice + v::kPaused));
@@ -287,7 +287,7 @@ void SndAVoiceSetChannelCount(PPCContext& ctx, uint8_t* base) {
   const int32_t count = ArgS32(ctx.r4);
   VoiceOp(ctx, base, OutputReport::kChannelCountNull, OutputReport::kChannelCountNotInUse, [&](uint32_t voice) {
     if (count != 1 && count != 2) {
-      Report(ctx, base, OutputReport::kChannelCountBad);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kChannelCountBad)});
       return false;
     }
     SetS32(base, voice + v::kChannelCount, count);
@@ -301,15 +301,15 @@ void SndAVoiceSetSource(PPCContext& ctx, uint8_t* base) {
   const int32_t count = ArgS32(ctx.r5), size = ArgS32(ctx.r6);
   Locked(ctx, base, [&] {
     if (voice == 0 || rings == 0) {
-      Report(ctx, base, OutputReport::kSetSourceNull);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceNull)});
       return -1;
     }
     if (Load32(base, voice + v::kInUse) == 0) {
-      Report(ctx, base, OutputReport::kSetSourceNotInUse);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceNotInUse)});
       return -1;
     }
     if (count != 1 && count != 2) {
-      Report(ctx, base, OutputReport::kSetSourceCountBad);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceCountBad)});
       return -1;
     }
     for (int32_t i = 0; i < 2; ++i) {
@@ -342,7 +342,7 @@ void SndAVoiceSetSendLevel(PPCContext& ctx, uint8_t* base) {
   const float level = float(ctx.f1);
   VoiceOp(ctx, base, OutputReport::kSendLevelNull, OutputReport::kSendLevelNotInUse, [&](uint32_t voice) {
     if (s < 0 || s > 1 || o < 0 || o > 5) {
-      Report(ctx, base, OutputReport::kSendLevelChannelBad);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kSendLevelChannelBad)});
       return false;
     }
     SetF32(base, voice + v::SendGain(uint32_t(s), uint32_t(o)), LevelToGain(base, level));

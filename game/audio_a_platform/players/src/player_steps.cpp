@@ -31,9 +31,6 @@ void SetState(uint8_t* base, uint32_t player, int8_t state) { Store8(base, playe
 int8_t ReaderState(PPCContext& ctx, uint8_t* base, uint32_t player) {
   return int8_t(rex::CallGuestS32(ctx, base, core::kSndAGetStateByte, {Reader(base, player)}));
 }
-int32_t ReaderValue(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t accessor) {
-  return rex::CallGuestS32(ctx, base, accessor, {Reader(base, player)});
-}
 
 // Samples the reader may decode per tick: a tick's samples (three ticks' worth for a looping sound,
 // a tick and a half otherwise) rounded up to whole pairs of blocks, one pair more when already whole.
@@ -50,7 +47,7 @@ int32_t SamplesPerTick(int32_t rate, int32_t ticks, bool looped, int16_t format,
 void ApplyChannelPositions(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const int32_t p0 = int16_t(rex::Load16(base, player + pl::kChannelPosition));
   rex::CallGuest(ctx, base, core::kSndASetChannelPosition, {player, 0, Signed(p0)});
-  if (ReaderValue(ctx, base, player, core::kSndAReaderChannels) != 1) {
+  if (rex::CallGuestS32(ctx, base, core::kSndAReaderChannels, {Reader(base, player)}) != 1) {
     const int32_t p1 = int16_t(rex::Load16(base, player + pl::kChannelPosition + 2));
     rex::CallGuest(ctx, base, core::kSndASetChannelPosition, {player, 1, Signed(p1)});
   }
@@ -73,7 +70,7 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
     return;
   }
   if (reader_state != sr::kData) return;
-  const int32_t sound_channels = ReaderValue(ctx, base, player, core::kSndAReaderChannels);
+  const int32_t sound_channels = rex::CallGuestS32(ctx, base, core::kSndAReaderChannels, {Reader(base, player)});
   const int32_t player_channels = S8(base, player + pl::kChannelCount);
   if (sound_channels > player_channels) {
     rex::GuestStackFrame frame(ctx, base, 16);
@@ -84,11 +81,12 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
     rex::CallGuest(ctx, base, core::kSndAStopPlayback, {player});
     return;
   }
-  const int32_t rate = ReaderValue(ctx, base, player, core::kSndAReaderSampleRate);
-  const bool looped = ReaderValue(ctx, base, player, core::kSndAReaderLoopEnabled) > 0;
-  const int16_t format = int16_t(ReaderValue(ctx, base, player, core::kSndAReaderFormatCode));
-  const int32_t step = SamplesPerTick(rate, rex::LoadS32(base, player + pl::kTicksPerSecond), looped, format,
-                                      ReaderValue(ctx, base, player, core::kSndAReaderSamplesPerBlock));
+  const int32_t rate = rex::CallGuestS32(ctx, base, core::kSndAReaderSampleRate, {Reader(base, player)});
+  const bool looped = rex::CallGuestS32(ctx, base, core::kSndAReaderLoopEnabled, {Reader(base, player)}) > 0;
+  const int16_t format = int16_t(rex::CallGuestS32(ctx, base, core::kSndAReaderFormatCode, {Reader(base, player)}));
+  const int32_t step =
+      SamplesPerTick(rate, rex::LoadS32(base, player + pl::kTicksPerSecond), looped, format,
+                     rex::CallGuestS32(ctx, base, core::kSndAReaderSamplesPerBlock, {Reader(base, player)}));
   SetS32(base, player + pl::kSamplesPerTick, step);
   const uint32_t reader = Reader(base, player);
   rex::CallGuest(ctx, base, core::kSndAReaderSetStepSize, {reader, Signed(step)});
@@ -98,7 +96,7 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
     if (kind == pl::kMemory) {
       SetS32(base, player + pl::kStepWords, 0);
     } else {
-      const int32_t end = ReaderValue(ctx, base, player, core::kSndAReaderLoopEndByte);
+      const int32_t end = rex::CallGuestS32(ctx, base, core::kSndAReaderLoopEndByte, {Reader(base, player)});
       const int32_t end_sector = end / kSector + (end % kSector != 0 ? 1 : 0);
       SetS32(base, player + pl::kEndSector, end_sector);
       SetS32(base, player + pl::kStepWords, (kSector - end % kSector) % kSector);
@@ -114,13 +112,15 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
         rex::CallGuest(ctx, base, addr::kSndAPlayerSourceEndReached, {player});
       }
     }
-    const int32_t loop_start = ReaderValue(ctx, base, player, core::kSndAReaderLoopStartSample);
+    const int32_t loop_start = rex::CallGuestS32(ctx, base, core::kSndAReaderLoopStartSample, {Reader(base, player)});
     SetS32(base, player + pl::kLoopSamples, loop_start);
     rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(loop_start)});
     callback = addr::kSndAPlayerLoopStartReached;
   } else {
     if (source != 0) rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
-    rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(ReaderValue(ctx, base, player, core::kSndAReaderTotalSamples))});
+    rex::CallGuest(
+        ctx, base, core::kSndAReaderSetLimit,
+        {reader, Signed(rex::CallGuestS32(ctx, base, core::kSndAReaderTotalSamples, {Reader(base, player)}))});
     callback = addr::kSndAPlayerSoundEndReached;
   }
   rex::CallGuest(ctx, base, core::kSndAReaderSetMarkBytes, {reader, 0});
@@ -197,7 +197,8 @@ void Playing(PPCContext& ctx, uint8_t* base, uint32_t player) {
   }
   if (ReaderState(ctx, base, player) != sr::kFinished) return;
   rex::CallGuest(ctx, base, core::kSndAOutputSetEndOfData, {Output(base, player)});
-  const int32_t channels = std::min(ReaderValue(ctx, base, player, core::kSndAReaderChannels), pl::kMaxChannels);
+  const int32_t channels =
+      std::min(rex::CallGuestS32(ctx, base, core::kSndAReaderChannels, {Reader(base, player)}), pl::kMaxChannels);
   for (int32_t i = 0; i < channels; ++i) {
     const uint32_t ring = F(base, player, pl::kChannelRings + 4 * uint32_t(i));
     if (ring != 0 && rex::LowS32(DriverOp(ctx, base, ring, driver::kQuery, {1})) >= kRunDryBytes) return;

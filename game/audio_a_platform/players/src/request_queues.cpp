@@ -19,10 +19,6 @@ namespace src = audio_a_core::source;
 constexpr int32_t kSector = int32_t(audio_a_core::kStreamSectorBytes);
 constexpr uint32_t kSlots = rq::kSlots;
 
-void ReportF(PPCContext& ctx, uint8_t* base, QueueReport r) {
-  rex::CallGuest(ctx, base, core::kSndAReportErrorF, {addr::kQueueReports + uint32_t(r) * kQueueReportStride});
-}
-
 uint32_t Slot(uint32_t queue, uint32_t index) { return queue + rq::kRequests + (index % kSlots) * req::kBytes; }
 uint32_t Head(const uint8_t* base, uint32_t queue) { return Slot(queue, Load32(base, queue + rq::kReadIndex)); }
 int32_t Queued(const uint8_t* base, uint32_t queue) { return rex::LoadS32(base, queue + rq::kQueued); }
@@ -43,7 +39,8 @@ uint32_t NameSum(const uint8_t* base, uint32_t name) {
 
 uint32_t Alloc(PPCContext& ctx, uint8_t* base, uint32_t ring) {
   if (ring == 0) {
-    ReportF(ctx, base, QueueReport::kAllocNullRing);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kAllocNullRing) * kQueueReportStride});
     return 0;
   }
   uint32_t queue = 0;
@@ -52,7 +49,8 @@ uint32_t Alloc(PPCContext& ctx, uint8_t* base, uint32_t ring) {
     if (Load8(base, q + rq::kInUse) == 0) queue = q;
   }
   if (queue == 0) {
-    ReportF(ctx, base, QueueReport::kPoolFull);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kPoolFull) * kQueueReportStride});
     return 0;
   }
   rex::FillGuest(base, queue, 0, rq::kBytes);
@@ -68,12 +66,14 @@ uint32_t Alloc(PPCContext& ctx, uint8_t* base, uint32_t ring) {
 
 int32_t Push(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t name, uint32_t flags, int32_t start, int32_t sectors) {
   if (queue == 0) {
-    ReportF(ctx, base, QueueReport::kPushNullQueue);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kPushNullQueue) * kQueueReportStride});
     return -1;
   }
   if (Queued(base, queue) > int32_t(kSlots) - 1) return -1;
   if (name == 0) {
-    ReportF(ctx, base, QueueReport::kPushNullName);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kPushNullName) * kQueueReportStride});
     return -1;
   }
   const uint32_t write = Load32(base, queue + rq::kWriteIndex) % kSlots;
@@ -96,7 +96,8 @@ int32_t Push(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t name, uint
 
 void Reset(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   if (queue == 0) {
-    ReportF(ctx, base, QueueReport::kResetNullQueue);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kResetNullQueue) * kQueueReportStride});
     return;
   }
   if (Load8(base, queue + rq::kState) != rq::kStopped) return;
@@ -105,7 +106,8 @@ void Reset(PPCContext& ctx, uint8_t* base, uint32_t queue) {
 
 void StopQueue(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   if (queue == 0) {
-    ReportF(ctx, base, QueueReport::kStopNullQueue);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kStopNullQueue) * kQueueReportStride});
     return;
   }
   if (const uint32_t source = Load32(base, queue + rq::kSource)) {
@@ -127,7 +129,8 @@ void StartEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   const uint32_t slot = Head(base, queue);
   const uint32_t name = Load32(base, slot + req::kName);
   if (NameSum(base, name) != Load32(base, slot + req::kNameSum)) {
-    ReportF(ctx, base, QueueReport::kNameChanged);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kNameChanged) * kQueueReportStride});
     return;
   }
   const int32_t sectors = rex::LoadS32(base, slot + req::kSectorCount);
@@ -149,7 +152,8 @@ void StartEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
 void PollEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   const uint32_t source = Load32(base, queue + rq::kSource);
   if (source == 0) {
-    ReportF(ctx, base, QueueReport::kNoSource);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kNoSource) * kQueueReportStride});
     return;
   }
   const uint32_t slot = Head(base, queue);
@@ -224,7 +228,8 @@ void SndAGetQueueState(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
   int32_t state = -1;
   if (queue == 0) {
-    ReportF(ctx, base, QueueReport::kStateNullQueue);
+    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+                   {addr::kQueueReports + uint32_t(QueueReport::kStateNullQueue) * kQueueReportStride});
   } else {
     state = Load8(base, queue + rq::kState);
   }

@@ -22,11 +22,6 @@ void SndABlockPoolClear(PPCContext&, uint8_t* base) {
   rex::FillGuest(base, addr::kSndABlockPool, 0, br::kPoolSize * br::kBytes);
 }
 
-void SetCoefficients(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t cutoff, uint32_t rate) {
-  rex::CallGuest(ctx, base, addr::kSndAPredictorCoefficients,
-                 {cutoff, rate, r + br::kCoefficient1, r + br::kCoefficient2});
-}
-
 // SndABlockRequestAlloc () -> the first free request, or 0
 void SndABlockRequestAlloc(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < br::kPoolSize; ++i) {
@@ -35,7 +30,9 @@ void SndABlockRequestAlloc(PPCContext& ctx, uint8_t* base) {
     rex::FillGuest(base, r, 0, br::kBytes);
     Store32(base, r + br::kPoolIndex, i);
     Store32(base, r + br::kInUse, 1);
-    SetCoefficients(ctx, base, r, uint32_t(br::kDefaultCutoff), uint32_t(br::kDefaultRate));
+    rex::CallGuest(
+        ctx, base, addr::kSndAPredictorCoefficients,
+        {br::kDefaultCutoff, br::kDefaultRate, r + br::kCoefficient1, r + br::kCoefficient2});
     ctx.r3 = r;
     return;
   }
@@ -50,7 +47,9 @@ void SndABlockRequestFree(PPCContext& ctx, uint8_t* base) {
 
 // SndABlockSetCutoff (r3 = request, r4 = sample rate, r5 = cutoff)
 void SndABlockSetCutoff(PPCContext& ctx, uint8_t* base) {
-  SetCoefficients(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r5), uint32_t(ctx.r4));
+  rex::CallGuest(
+      ctx, base, addr::kSndAPredictorCoefficients,
+      {uint32_t(ctx.r5), uint32_t(ctx.r4), uint32_t(ctx.r3) + br::kCoefficient1, uint32_t(ctx.r3) + br::kCoefficient2});
 }
 
 // SndABlockLoadHistory (r3 = request, r4 = newest[2], r5 = older[2])

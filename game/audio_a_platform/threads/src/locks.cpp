@@ -11,20 +11,16 @@ namespace {
 
 namespace core = audio_a_core::addr;
 
-void Report(PPCContext& ctx, uint8_t* base, uint32_t text) {
-  rex::CallGuest(ctx, base, core::kSndAPlatformError, {text});
-}
-
 // SndALockCreate (r3 = work area, r4 = its size) -> the lock, or 0
 void SndALockCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t area = uint32_t(ctx.r3), size = uint32_t(ctx.r4);
   if (area == 0) {
-    Report(ctx, base, addr::kTextLockAreaNull);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockAreaNull});
     ctx.r3 = 0;
     return;
   }
   if (size < lock_object::kAreaSize) {
-    Report(ctx, base, addr::kTextLockAreaTooSmall);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockAreaTooSmall});
     ctx.r3 = 0;
     return;
   }
@@ -38,7 +34,7 @@ void SndALockCreate(PPCContext& ctx, uint8_t* base) {
 void SndALockDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(ctx.r3);
   if (lock == 0) {
-    Report(ctx, base, addr::kTextLockDestroyNull);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockDestroyNull});
     return;
   }
   rex::CallGuest(ctx, base, guest::kMemset, {lock, 0, lock_object::kSize});
@@ -48,7 +44,7 @@ void SndALockDestroy(PPCContext& ctx, uint8_t* base) {
 void SndALockEnter(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(ctx.r3);
   if (lock == 0) {
-    Report(ctx, base, addr::kTextLockEnterNull);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockEnterNull});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -60,7 +56,7 @@ void SndALockEnter(PPCContext& ctx, uint8_t* base) {
 void SndALockLeave(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(ctx.r3);
   if (lock == 0) {
-    Report(ctx, base, addr::kTextLockLeaveNull);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockLeaveNull});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }

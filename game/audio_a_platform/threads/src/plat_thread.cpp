@@ -25,10 +25,6 @@ constexpr uint32_t kStartWaitRounds = 500;
 constexpr uint32_t kEndWaitRounds = 500;
 constexpr uint32_t kPollMs = 10;
 
-void Report(PPCContext& ctx, uint8_t* base, uint32_t text) {
-  rex::CallGuest(ctx, base, core::kSndAPlatformError, {text});
-}
-
 // Words the thread and the callers both touch outside a shared lock.
 rex::AtomicWord32 Word(uint8_t* base, uint32_t record, uint32_t field) { return rex::AtomicWord32(base, record + field); }
 
@@ -38,13 +34,13 @@ class ModuleHold {
  public:
   ModuleHold(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base), lock_(Load32(base, addr::kPlatThreadModuleLock)) {
     if (int32_t(rex::CallGuest(ctx_, base_, addr::kSndALockEnter, {lock_})) < 0) {
-      Report(ctx_, base_, addr::kTextLayerLockEnterFailed);
+      rex::CallGuest(ctx_, base_, core::kSndAPlatformError, {addr::kTextLayerLockEnterFailed});
     }
   }
   ~ModuleHold() {
     const uint64_t result = ctx_.r3;
     if (int32_t(rex::CallGuest(ctx_, base_, addr::kSndALockLeave, {lock_})) < 0) {
-      Report(ctx_, base_, addr::kTextLayerLockLeaveFailed);
+      rex::CallGuest(ctx_, base_, core::kSndAPlatformError, {addr::kTextLayerLockLeaveFailed});
     }
     ctx_.r3 = result;
   }
@@ -60,12 +56,8 @@ class ModuleHold {
 // A null or not ready record is reported; the caller refuses the operation.
 bool Refused(PPCContext& ctx, uint8_t* base, uint32_t record) {
   if (record != 0 && Load32(base, record + t::kValid) != 0) return false;
-  Report(ctx, base, addr::kTextWorkerInvalid);
+  rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextWorkerInvalid});
   return true;
-}
-
-void SetEvent(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
 }
 
 // Runs the pending request under the record's lock unless someone else already has.
@@ -106,7 +98,7 @@ void SndAPlatThreadCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t area = uint32_t(ctx.r3), size = uint32_t(ctx.r4);
   ModuleHold hold(ctx, base);
   if (area == 0 || size < t::kAreaSize) {
-    Report(ctx, base, addr::kTextWorkerAreaBad);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextWorkerAreaBad});
     ctx.r3 = 0;
     return;
   }
@@ -114,7 +106,7 @@ void SndAPlatThreadCreate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kMemset, {record, 0, t::kSize});
   const uint32_t event = uint32_t(rex::CallGuest(ctx, base, guest::kCreateEventObject, {0, 1, 0, 0}));
   if (event == 0) {
-    Report(ctx, base, addr::kTextWorkerEventFailed);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextWorkerEventFailed});
     ctx.r3 = 0;
     return;
   }
@@ -122,7 +114,7 @@ void SndAPlatThreadCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock =
       uint32_t(rex::CallGuest(ctx, base, addr::kSndALockCreate, {record + t::kLockArea, lock_object::kAreaSize}));
   if (lock == 0) {
-    Report(ctx, base, addr::kTextWorkerLockFailed);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextWorkerLockFailed});
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {event});
     ctx.r3 = 0;
     return;
@@ -131,7 +123,7 @@ void SndAPlatThreadCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t thread =
       uint32_t(rex::CallGuest(ctx, base, guest::kCreateGuestThread, {0, 0, addr::kSndAPlatThreadBody, record, 0, 0}));
   if (thread == 0) {
-    Report(ctx, base, addr::kTextWorkerThreadFailed);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextWorkerThreadFailed});
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {event});
     rex::CallGuest(ctx, base, addr::kSndALockDestroy, {lock});
     ctx.r3 = 0;
@@ -141,9 +133,9 @@ void SndAPlatThreadCreate(PPCContext& ctx, uint8_t* base) {
   for (uint32_t round = 0; Word(base, record, t::kStarted).Load() == 0; ++round) {
     if (round == kStartWaitRounds) {
       // It may still begin: told to stop and woken, it then ends at once. The record is not ready.
-      Report(ctx, base, addr::kTextWorkerDidNotStart);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextWorkerDidNotStart});
       Word(base, record, t::kStop).Store(1);
-      SetEvent(ctx, base, record);
+      rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
       ctx.r3 = 0;
       return;
     }
@@ -177,7 +169,7 @@ void SndAPlatThreadPost(PPCContext& ctx, uint8_t* base) {
   id = id >= t::kLastRequestId ? 1 : id + 1;
   Store32(base, record + t::kRequestId, uint32_t(id));
   rex::CallGuest(ctx, base, addr::kSndALockLeave, {lock});
-  SetEvent(ctx, base, record);
+  rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
   ctx.r3 = uint64_t(int64_t(id));
 }
 
@@ -190,7 +182,7 @@ void SndAPlatThreadKick(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t pending = Word(base, record, t::kPending).Load();
-  if (pending == 1) SetEvent(ctx, base, record);
+  if (pending == 1) rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
   ctx.r3 = pending;
 }
 
@@ -203,7 +195,7 @@ void SndAPlatThreadIsDone(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (Load32(base, record + t::kRequestId) == id && Word(base, record, t::kPending).Load() != 0) {
-    SetEvent(ctx, base, record);
+    rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
     ctx.r3 = 0;
     return;
   }
@@ -216,8 +208,9 @@ void SndAPlatThreadFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), id = uint32_t(ctx.r4);
   if (Refused(ctx, base, record)) return;
   if (Load32(base, record + t::kRequestId) != id || Word(base, record, t::kPending).Load() == 0) return;
-  SetEvent(ctx, base, record);
-  if (Word(base, record, t::kPending).Load() == 1) SetEvent(ctx, base, record);
+  rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
+  if (Word(base, record, t::kPending).Load() == 1)
+    rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
   if (Word(base, record, t::kPending).Load() != 0) RunPendingRequest(ctx, base, record);
 }
 
@@ -246,7 +239,7 @@ void SndAPlatThreadSetProcessor(PPCContext& ctx, uint8_t* base) {
   if (Refused(ctx, base, record)) return;
   if (processor == Word(base, record, t::kProcessor).Load()) return;
   Word(base, record, t::kWantedProcessor).Store(processor);
-  SetEvent(ctx, base, record);
+  rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
   rex::CallGuest(ctx, base, guest::kSleepMs, {kPollMs});
 }
 
@@ -255,7 +248,7 @@ void SndAPlatThreadDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   ModuleHold hold(ctx, base);
   if (record == 0) {
-    Report(ctx, base, addr::kTextWorkerDestroyNull);
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextWorkerDestroyNull});
     return;
   }
   if (Word(base, record, t::kPending).Load() != 0) {
@@ -266,7 +259,7 @@ void SndAPlatThreadDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t exit_code = frame.Local(0);
   for (uint32_t round = 1;; ++round) {
     Word(base, record, t::kStop).Store(1);
-    SetEvent(ctx, base, record);
+    rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
     Store32(base, exit_code, 0);
     if (rex::CallGuest(ctx, base, guest::kGetGuestThreadExitCode, {thread, exit_code}) == 0 ||
         Load32(base, exit_code) != guest::kStillActive) {
@@ -275,7 +268,7 @@ void SndAPlatThreadDestroy(PPCContext& ctx, uint8_t* base) {
     if (round == kEndWaitRounds) {
       // Still running: its record, event and lock stay as they are (told to stop, it ends by
       // itself), no longer usable; a later destroy finishes the work.
-      Report(ctx, base, addr::kTextWorkerDidNotEnd);
+      rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextWorkerDidNotEnd});
       Store32(base, record + t::kValid, 0);
       return;
     }

@@ -13,10 +13,6 @@ namespace core = audio_a_core::addr;
 using rex::Load32;
 using rex::Store32;
 
-void Report(PPCContext& ctx, uint8_t* base, uint32_t text) {
-  rex::CallGuest(ctx, base, core::kSndAPlatformError, {text});
-}
-
 void SndASubsysInit(PPCContext& ctx, uint8_t* base) {
   const int32_t starts = int32_t(Load32(base, addr::kSubsysStarts)) + 1;
   Store32(base, addr::kSubsysStarts, uint32_t(starts));
@@ -24,7 +20,7 @@ void SndASubsysInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock =
       uint32_t(rex::CallGuest(ctx, base, addr::kSndALockCreate, {addr::kSubsysLockArea, lock_object::kAreaSize}));
   Store32(base, addr::kSubsysLock, lock);
-  if (lock == 0) Report(ctx, base, addr::kTextSubsysLockCreateFailed);
+  if (lock == 0) rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextSubsysLockCreateFailed});
 }
 
 void SndASubsysFinish(PPCContext& ctx, uint8_t* base) {
@@ -39,7 +35,8 @@ void SndASubsysFinish(PPCContext& ctx, uint8_t* base) {
 // Enter and leave keep the caller's r3: the driver operations call them around their work.
 void LockOp(PPCContext& ctx, uint8_t* base, uint32_t op, uint32_t failure_text) {
   const uint64_t r3 = ctx.r3;
-  if (int32_t(rex::CallGuest(ctx, base, op, {Load32(base, addr::kSubsysLock)})) < 0) Report(ctx, base, failure_text);
+  if (int32_t(rex::CallGuest(ctx, base, op, {Load32(base, addr::kSubsysLock)})) < 0)
+    rex::CallGuest(ctx, base, core::kSndAPlatformError, {failure_text});
   ctx.r3 = r3;
 }
 void SndASubsysLock(PPCContext& ctx, uint8_t* base) {

@@ -8,6 +8,7 @@
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/adpcm_layouts.h"
+#include "game/audio_b_base/testing/fuzz_start.h"
 #include "game/audio_b_base/testing/stream_exercise.h"
 #include "rex/dispatcher.h"
 #include "rex/fuzzing/harness.h"
@@ -29,12 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto stacked = [&](uint32_t address, std::initializer_list<uint64_t> args) {
     return rex::CallGuestWithStack(ctx, base, address, args);
   };
-  static bool started = false;
-  if (!started) {
-    rex::Store32(base, addr::kNotifyCallback, 0);
-    call(addr::kSndBBaseInit, {});
-    started = true;
-  }
+  game::audio_b_base::testing::StartBaseOnce(harness, ctx);
   FuzzedDataProvider input(data, size);
   for (uint32_t at : kConstants) rex::Store32(base, at, input.ConsumeIntegral<uint32_t>());
   rex::Store64(base, addr::kAdpcmRoot, input.ConsumeIntegral<uint64_t>());

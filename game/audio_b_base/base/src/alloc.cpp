@@ -18,7 +18,7 @@ void SndBBaseInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(
       rex::CallGuest(ctx, base, addr::kSndBLockCreate, {addr::kBaseLockArea, addr::kBaseLockAreaSize}));
   rex::Store32(base, addr::kBaseGlobalLock, lock);
-  if (lock == 0) Notify0(ctx, base, 0, addr::text::kMsgGlobalLockFailed);
+  if (lock == 0) rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgGlobalLockFailed});
 }
 
 void SndBBaseFinish(PPCContext& ctx, uint8_t* base) {
@@ -35,7 +35,7 @@ void SndBBaseFinish(PPCContext& ctx, uint8_t* base) {
 void CallSlot(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t missing) {
   const uint32_t allocator = rex::Low32(ctx.r3);
   if (allocator == 0) {
-    ReportCode(ctx, base, 0, addr::text::kMsgNoAllocator, kCodeArgument);
+    rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgNoAllocator, Signed(kCodeArgument)});
     ctx.r3 = 0;
     return;
   }
@@ -66,7 +66,7 @@ void SndBAllocByMode(PPCContext& ctx, uint8_t* base) {
                    {ctx.r3, ctx.r4, ctx.r5, ctx.r6});
     return;
   }
-  Notify0(ctx, base, 0, addr::text::kMsgBadMode);
+  rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgBadMode});
   ctx.r3 = 0;
 }
 
@@ -76,7 +76,7 @@ void SndBAllocByMode(PPCContext& ctx, uint8_t* base) {
 void SndBNew(PPCContext& ctx, uint8_t* base) {
   const uint32_t size = rex::Low32(ctx.r3), allocator = rex::Low32(ctx.r4), mode = rex::Low32(ctx.r5), tag = rex::Low32(ctx.r6), alignment = rex::Low32(ctx.r7);
   if (allocator == 0) {
-    ReportCode(ctx, base, 0, addr::text::kMsgNewNoAllocator, kCodeArgument);
+    rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgNewNoAllocator, Signed(kCodeArgument)});
     ctx.r3 = 0;
     return;
   }
@@ -99,7 +99,7 @@ void SndBDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   const uint32_t allocator = rex::Load32(base, object + size);
   if (allocator == 0) {
-    ReportCode(ctx, base, 0, addr::text::kMsgDeleteNoAllocator, kCodeArgument);
+    rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgDeleteNoAllocator, Signed(kCodeArgument)});
     ctx.r3 = 0;
     return;
   }

@@ -18,12 +18,6 @@ inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
 inline uint32_t AlignUp(uint32_t a, uint32_t n) { return (a + n - 1) / n * n; }
 inline uint32_t AlignUp8(uint32_t a) { return (a + 7) & ~7u; }
 
-inline void Notify0(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message) {
-  rex::CallGuest(ctx, base, addr::kSndBNotify0, {level, message});
-}
-inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message, int32_t code) {
-  rex::CallGuest(ctx, base, addr::kSndBReportCode, {level, message, Signed(code)});
-}
 using ring_direct::LockEnter;
 using ring_direct::LockLeave;
 inline void SetRegion(uint8_t* base, uint32_t out, uint32_t start, uint32_t length) {
@@ -45,7 +39,7 @@ inline uint32_t BeginBuild(PPCContext& ctx, uint8_t* base, uint32_t area, uint32
   const uint32_t lock_area = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, region::kLockArea, 1}));
   const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndBLockCreate, {lock_area, region::kLockArea}));
   if (lock == 0) {
-    Notify0(ctx, base, 0, lock_failed);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, lock_failed});
     return 0;
   }
   rex::Store32(base, object + 8, lock);

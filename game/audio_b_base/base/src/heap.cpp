@@ -125,7 +125,8 @@ uint32_t Find(PPCContext& ctx, const Heap& heap, uint32_t placement, int32_t siz
     }
     return 0;
   }
-  Notify0(ctx, heap.base, 0, placement == 3 ? addr::text::kMsgPlacement3 : addr::text::kMsgBadPlacement);
+  rex::CallGuest(ctx, heap.base, addr::kSndBNotify0,
+                 {0, uint32_t(placement == 3 ? addr::text::kMsgPlacement3 : addr::text::kMsgBadPlacement)});
   return 0;
 }
 
@@ -292,11 +293,11 @@ int32_t FreeBlock(Heap& heap, uint32_t b_at) {
 
 int32_t Free(PPCContext& ctx, Heap& heap, uint32_t data) {
   if (data == 0) {
-    Notify0(ctx, heap.base, 0, addr::text::kMsgFreeNull);
+    rex::CallGuest(ctx, heap.base, addr::kSndBNotify0, {0, addr::text::kMsgFreeNull});
     return 0;
   }
   if (data < heap.at || data > heap.at + uint32_t(heap.total())) {
-    Notify0(ctx, heap.base, 0, addr::text::kMsgFreeOutside);
+    rex::CallGuest(ctx, heap.base, addr::kSndBNotify0, {0, addr::text::kMsgFreeOutside});
     return 0;
   }
   return FreeBlock(heap, data - rex::Load32(heap.base, data - 4));
@@ -333,7 +334,7 @@ void SndBHeapFree(PPCContext& ctx, uint8_t* base) {
 void LockOrUnlock(PPCContext& ctx, uint8_t* base, uint32_t call, uint32_t missing) {
   const uint32_t lock = rex::Load32(base, addr::kBaseGlobalLock);
   if (lock == 0) {
-    Notify0(ctx, base, 0, missing);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, missing});
     ctx.r3 = Signed(-1);
     return;
   }

@@ -31,7 +31,7 @@ void SndBLockCreate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kMemset, {area, 0, size});
   const uint32_t lock = AlignUp8(area);
   if (rex::CallGuest(ctx, base, addr::kSndBCsInit, {lock}) == 0) {
-    Notify0(ctx, base, 0, addr::text::kMsgCsInitFailed);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgCsInitFailed});
     ctx.r3 = 0;
     return;
   }
@@ -40,9 +40,10 @@ void SndBLockCreate(PPCContext& ctx, uint8_t* base) {
 
 void SndBLockDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = rex::Low32(ctx.r3);
-  if (S(rex::Load32(base, lock + lock::kDepth)) > 0) Notify0(ctx, base, 0, addr::text::kMsgLockHeldAtDestroy);
+  if (S(rex::Load32(base, lock + lock::kDepth)) > 0)
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgLockHeldAtDestroy});
   if (rex::CallGuest(ctx, base, addr::kSndBCsDelete, {lock}) == 0) {
-    Notify0(ctx, base, 0, addr::text::kMsgCsDeleteFailed);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgCsDeleteFailed});
     return;
   }
   rex::CallGuest(ctx, base, guest::kMemset, {lock, 0, lock::kSize});
@@ -51,7 +52,7 @@ void SndBLockDestroy(PPCContext& ctx, uint8_t* base) {
 void SndBLockEnter(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = rex::Low32(ctx.r3);
   if (rex::CallGuest(ctx, base, addr::kSndBCsEnter, {lock}) == 0) {
-    Notify0(ctx, base, 0, addr::text::kMsgCsEnterFailed);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgCsEnterFailed});
     return;
   }
   const int32_t depth = S(rex::Load32(base, lock + lock::kDepth));
@@ -66,12 +67,13 @@ void SndBLockLeave(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = rex::Low32(ctx.r3);
   const int32_t depth = S(rex::Load32(base, lock + lock::kDepth));
   if (depth <= 0) {
-    Notify0(ctx, base, 0, addr::text::kMsgLeaveNotHeld);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgLeaveNotHeld});
     return;
   }
   rex::Store32(base, lock + lock::kDepth, uint32_t(depth - 1));
   if (depth == 1) rex::Store32(base, lock + lock::kOwner, 0);
-  if (rex::CallGuest(ctx, base, addr::kSndBCsLeave, {lock}) == 0) Notify0(ctx, base, 0, addr::text::kMsgCsLeaveFailed);
+  if (rex::CallGuest(ctx, base, addr::kSndBCsLeave, {lock}) == 0)
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgCsLeaveFailed});
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ uint32_t internal::CreateOwned(PPCContext& ctx, uint8_t* base, uint32_t config, 
   const uint32_t block =
       uint32_t(rex::CallGuest(ctx, base, addr::kSndBAllocByMode, {allocator, work_size + 8, text, 8, mode}));
   if (block == 0) {
-    ReportCode(ctx, base, 0, no_memory, kCodeNoMemory);
+    rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, no_memory, Signed(kCodeNoMemory)});
     return 0;
   }
   rex::Store32(base, block, allocator);
@@ -266,7 +266,7 @@ void SndBRegionQueueAcquire(PPCContext& ctx, uint8_t* base) {
 // A region that finds no free entry is dropped; the loss is reported, since the caller sized the pool.
 uint32_t TakeOrReport(Queue& queue) {
   const uint32_t e = queue.Take();
-  if (e == 0) Notify0(queue.ctx, queue.base, 0, addr::text::kMsgQueueNoEntry);
+  if (e == 0) rex::CallGuest(queue.ctx, queue.base, addr::kSndBNotify0, {0, addr::text::kMsgQueueNoEntry});
   return e;
 }
 

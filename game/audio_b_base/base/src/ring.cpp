@@ -200,14 +200,14 @@ uint32_t KindIndex(uint8_t* base, uint32_t kind) {
 // Reports a null view (or region) and answers true.
 bool Missing(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t region = 1) {
   if (view != 0 && region != 0) return false;
-  Notify0(ctx, base, 0, addr::text::kMsgViewNull);
+  rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgViewNull});
   return true;
 }
 
 void SndBRegionViewInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t area = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
   if (area == 0 || size < v::kMinArea) {
-    Notify0(ctx, base, 0, addr::text::kMsgViewBadArea);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgViewBadArea});
     ctx.r3 = 0;
     return;
   }
@@ -292,7 +292,7 @@ void SndBRegionViewPeek(PPCContext& ctx, uint8_t* base) {
 
 void SndBRegionViewNoOp(PPCContext&, uint8_t*) {}
 void SndBRegionViewUnsupported(PPCContext& ctx, uint8_t* base) {
-  Notify0(ctx, base, 1, addr::text::kMsgViewUnsupported);
+  rex::CallGuest(ctx, base, addr::kSndBNotify0, {1, addr::text::kMsgViewUnsupported});
 }
 
 }  // namespace

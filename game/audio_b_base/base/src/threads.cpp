@@ -95,7 +95,7 @@ void SndBRawThreadCreate(PPCContext& ctx, uint8_t* base) {
       uint32_t(rex::CallGuest(ctx, base, guest::kCreateGuestThread, {0, stack, addr::kSndBRawThreadEntry, raw, 0, id_out}));
   rex::Store32(base, raw + t::kRawHandle, handle);
   if (handle == 0) {
-    Notify0(ctx, base, 0, addr::text::kMsgThreadFailed);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgThreadFailed});
     rex::CallGuest(ctx, base, addr::kSndBRawThreadDestroy, {raw});
     ctx.r3 = 0;
     return;
@@ -169,7 +169,7 @@ void SndBEventCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = uint32_t(rex::CallGuest(ctx, base, guest::kCreateEventObject, {0, 1, 0, 0}));
   rex::Store32(base, event, handle);
   if (handle == 0) {
-    Notify0(ctx, base, 0, addr::text::kMsgEventFailed);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgEventFailed});
     rex::CallGuest(ctx, base, addr::kSndBEventDestroy, {event});
     ctx.r3 = 0;
     return;

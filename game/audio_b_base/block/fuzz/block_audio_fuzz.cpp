@@ -8,6 +8,7 @@
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/block_layouts.h"
+#include "game/audio_b_base/testing/fuzz_start.h"
 #include "game/audio_b_base/testing/stream_exercise.h"
 #include "rex/fuzzing/harness.h"
 
@@ -21,13 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = harness.base();
   PPCContext ctx = harness.Context();
   auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) { return harness.Call(ctx, address, args); };
-  static bool started = false;
-  if (!started) {
-    rex::Store32(base, addr::kNotifyCallback, 0);
-    call(addr::kSndBBaseInit, {});
+  game::audio_b_base::testing::StartBaseOnce(harness, ctx);
+  static const bool started = [&] {
     call(addr::kSndBBlockDecoderInit, {});
-    started = true;
-  }
+    return true;
+  }();
+  (void)started;
   FuzzedDataProvider input(data, size);
   // One channel past the decoder's sixteen, which creation refuses.
   const uint32_t channels = input.ConsumeIntegralInRange<uint32_t>(1, block::kMaxChannels + 1);

@@ -52,15 +52,6 @@ void Lock(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side, uint32
   S(base, r.at + rg::kLength, 0);
   rex::CallGuest(ctx, base, addr::kSndBStreamLock, {stream, side, wanted, r.at});
 }
-void Return(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side, Region r) {
-  rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {stream, side, r.at});
-}
-void Deliver(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side, Region r) {
-  rex::CallGuest(ctx, base, addr::kSndBStreamDeliver, {stream, side, r.at});
-}
-void Split(PPCContext& ctx, uint8_t* base, Region in, uint32_t n, Region first, Region rest) {
-  rex::CallGuest(ctx, base, addr::kSndBRingRegion, {in.at, n, first.at, rest.at});
-}
 
 uint32_t Input(const uint8_t* base, uint32_t d) { return L(base, d + db::kInput); }
 uint32_t Handle(const uint8_t* base, uint32_t d) { return L(base, d + db::kCore); }
@@ -70,22 +61,22 @@ void LockInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f) {
   Lock(ctx, base, Input(base, d), kSideRead, kWholeRegion, f.r2);
 }
 void HandBackInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f) {
-  Return(ctx, base, Input(base, d), kSideRead, f.r2);
-  Return(ctx, base, Input(base, d), kSideRead, f.r1);
+  rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {uint32_t(Input(base, d)), kSideRead, f.r2.at});
+  rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {uint32_t(Input(base, d)), kSideRead, f.r1.at});
 }
 // The first c bytes of R1 and R2 are consumed, the rest handed back.
 void ConsumeInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t c) {
   const uint32_t input = Input(base, d), size1 = f.r1.size(base);
   if (c < size1) {
-    Return(ctx, base, input, kSideRead, f.r2);
-    Split(ctx, base, f.r1, c, f.head, f.tail);
-    Return(ctx, base, input, kSideRead, f.tail);
-    Deliver(ctx, base, input, kSideWrite, f.head);
+    rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {input, kSideRead, f.r2.at});
+    rex::CallGuest(ctx, base, addr::kSndBRingRegion, {f.r1.at, c, f.head.at, f.tail.at});
+    rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {input, kSideRead, f.tail.at});
+    rex::CallGuest(ctx, base, addr::kSndBStreamDeliver, {input, kSideWrite, f.head.at});
   } else {
-    Split(ctx, base, f.r2, c - size1, f.head, f.tail);
-    Return(ctx, base, input, kSideRead, f.tail);
-    Deliver(ctx, base, input, kSideWrite, f.head);
-    Deliver(ctx, base, input, kSideWrite, f.r1);
+    rex::CallGuest(ctx, base, addr::kSndBRingRegion, {f.r2.at, uint32_t(c - size1), f.head.at, f.tail.at});
+    rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {input, kSideRead, f.tail.at});
+    rex::CallGuest(ctx, base, addr::kSndBStreamDeliver, {input, kSideWrite, f.head.at});
+    rex::CallGuest(ctx, base, addr::kSndBStreamDeliver, {input, kSideWrite, f.r1.at});
   }
 }
 // A codec call over both input regions: (handle, start 1, size 1, start 2, size 2, consumed out).
@@ -179,7 +170,8 @@ Pass Cycle(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t*
     const Region r = f.output(k);
     Lock(ctx, base, output(k), kSideWrite, kOutputBytes, r);
     if (r.start(base) == 0 || r.size(base) < kOutputBytes) {
-      for (uint32_t j = 0; j <= k; ++j) Return(ctx, base, output(j), kSideWrite, f.output(j));
+      for (uint32_t j = 0; j <= k; ++j)
+        rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {uint32_t(output(j)), kSideWrite, f.output(j).at});
       *result = 0;
       return Pass::kAgain;  // ends the pass at once; the caller answers the result
     }
@@ -191,15 +183,15 @@ Pass Cycle(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t*
   for (uint32_t k = 0; k < channels; ++k) {
     const Region r = f.output(k);
     if (n <= 0) {
-      Return(ctx, base, output(k), kSideWrite, r);
+      rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {uint32_t(output(k)), kSideWrite, r.at});
       continue;
     }
     if (uint32_t(n) < bd::kBlockSamples) {
-      Split(ctx, base, r, uint32_t(n) * 4, f.head, f.tail);
-      Return(ctx, base, output(k), kSideWrite, f.tail);
-      Deliver(ctx, base, output(k), kSideRead, f.head);
+      rex::CallGuest(ctx, base, addr::kSndBRingRegion, {r.at, uint32_t(uint32_t(n) * 4), f.head.at, f.tail.at});
+      rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {uint32_t(output(k)), kSideWrite, f.tail.at});
+      rex::CallGuest(ctx, base, addr::kSndBStreamDeliver, {uint32_t(output(k)), kSideRead, f.head.at});
     } else {
-      Deliver(ctx, base, output(k), kSideRead, r);
+      rex::CallGuest(ctx, base, addr::kSndBStreamDeliver, {uint32_t(output(k)), kSideRead, r.at});
     }
   }
   if (n > 0) {

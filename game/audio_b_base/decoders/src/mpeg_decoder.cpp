@@ -24,8 +24,6 @@ namespace rg = region;
 
 constexpr uint32_t kReadSide = adapter::kSideRead, kWriteSide = adapter::kSideWrite;
 
-void Notice(PPCContext& ctx, uint8_t* base, uint32_t message) { rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message}); }
-
 // The input stream's own slots, used while no adapter is bound (and after they are released).
 struct Region {
   uint32_t start = 0, size = 0;
@@ -70,7 +68,7 @@ void SndBMpegDecoderCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t memory = rex::CallGuestU32(ctx, base, addr::kSndBNewMode1, {dc::kSize, uint32_t(ctx.r3), d::kIdentification, 4});
   const uint32_t decoder = memory == 0 ? 0 : rex::CallGuestU32(ctx, base, d::kSndBMpegDecoderConstruct, {memory});
   if (decoder == 0) {
-    Notice(ctx, base, d::kMsgDecoderNoMemory);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, d::kMsgDecoderNoMemory});
     ctx.r3 = 0;
     return;
   }
@@ -100,7 +98,7 @@ bool SetUpCore(PPCContext& ctx, uint8_t* base, uint32_t decoder) {
   const uint32_t out = rex::CallGuestU32(ctx, base, addr::kSndBStreamAdapterCreate, {decoder + dc::kOutputArea, dc::kAdapterArea});
   Set(base, decoder, dc::kOutputAdapter, out);
   if (in == 0 || out == 0) {
-    Notice(ctx, base, d::kMsgDecoderNoAdapter);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, d::kMsgDecoderNoAdapter});
     return false;
   }
   rex::CallGuest(ctx, base, addr::kSndBStreamAdapterBind, {in, Get(base, decoder, db::kInput)});
@@ -109,7 +107,7 @@ bool SetUpCore(PPCContext& ctx, uint8_t* base, uint32_t decoder) {
                                            {in, 1, decoder + dc::kOutputAdapter, decoder + dc::kWork, dc::kWorkSize});
   Set(base, decoder, db::kCore, front);
   if (front == 0) {
-    Notice(ctx, base, d::kMsgDecoderNoFront);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, d::kMsgDecoderNoFront});
     return false;
   }
   rex::CallGuest(ctx, base, d::kSndBMpegFrontSetOutputBits, {front, 32});
@@ -126,7 +124,7 @@ bool ReadHeader(PPCContext& ctx, uint8_t* base, uint32_t decoder, bool ended) {
   const auto give_back = [&] { StreamPass(ctx, base, input, rg::kSlotGiveBack, kReadSide, r); };
   const auto fail = [&](uint32_t message) {
     give_back();
-    Notice(ctx, base, message);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message});
     Set(base, decoder, db::kPhase, db::kError);
     return false;
   };

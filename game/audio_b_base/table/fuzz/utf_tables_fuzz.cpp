@@ -4,6 +4,7 @@
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/layouts.h"
+#include "game/audio_b_base/testing/fuzz_start.h"
 #include "game/audio_b_base/testing/utf_exercise.h"
 #include "rex/fuzzing/harness.h"
 
@@ -18,12 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = harness.base();
   PPCContext ctx = harness.Context();
   auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) { return harness.Call(ctx, address, args); };
-  static bool started = false;
-  if (!started) {
-    rex::Store32(base, addr::kNotifyCallback, 0);
-    call(addr::kSndBBaseInit, {});
-    started = true;
-  }
+  game::audio_b_base::testing::StartBaseOnce(harness, ctx);
   const uint32_t heap = uint32_t(call(addr::kSndBHeapCreate, {harness.guarded().Allocate(kHeapSize), kHeapSize}));
   const uint32_t scratch = harness.guarded().Allocate(64);
   const uint32_t in_use = rex::Load32(base, heap + h::kInUse);

@@ -13,15 +13,9 @@ namespace {
 using namespace internal;
 namespace u = utf;
 
-void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
-  rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, message, Signed(code)});
-}
-void Notify0(PPCContext& ctx, uint8_t* base, uint32_t message) {
-  rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message});
-}
 uint32_t KindChecked(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   if (kind <= 3) return kind;
-  ReportCode(ctx, base, addr::text::kMsgUtfBadKind, kCodeNoMemory);
+  rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgUtfBadKind, Signed(kCodeNoMemory)});
   return 0;
 }
 
@@ -152,14 +146,14 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
   for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, record + u::kTAdapterCopy + 4 * i, rex::Load32(base, adapter + 4 * i));
   rex::Store32(base, record + u::kTKind, kind);
   if (size < u::kPrefixSize) {
-    Notify0(ctx, base, addr::text::kMsgUtfShort);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
     return 0;
   }
   rex::GuestStackFrame frame(ctx, base, u::kPrefixSize + u::kHeaderSize);
   const uint32_t prefix = frame.Local(), header = frame.Local(u::kPrefixSize);
   rex::CallGuest(ctx, base, addr::kSndBUtfReadPrefix, {image, prefix});
   if (rex::Load32(base, prefix) != u::kTag) {
-    Notify0(ctx, base, addr::text::kMsgUtfBadTag);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfBadTag});
     return 0;
   }
   const uint32_t body_size = rex::Load32(base, prefix + 4);
@@ -167,7 +161,7 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
   // buffer; the header must fit the body.
   if ((!front && uint64_t(size) < uint64_t(body_size) + u::kPrefixSize) || size < u::kPrefixSize + u::kHeaderSize ||
       body_size < u::kHeaderSize) {
-    Notify0(ctx, base, addr::text::kMsgUtfShort);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
     return 0;
   }
   const uint32_t body = image + u::kPrefixSize;
@@ -192,11 +186,11 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
                             uint64_t(t.row_count()) * std::max<uint32_t>(t.row_width(), 1);
   if (rex::Load32(base, header + u::kHdrStrings) > body_size || rex::Load32(base, header + u::kHdrData) > body_size ||
       (t.row_count() != 0 && rows_end > read_size) || !t.TextInside(t.Word(u::kTName))) {
-    Notify0(ctx, base, addr::text::kMsgUtfShort);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
     return 0;
   }
   if (columns == 0) {
-    ReportCode(ctx, base, addr::text::kMsgUtfNoColumns, kCodeNoMemory);
+    rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgUtfNoColumns, Signed(kCodeNoMemory)});
     return 0;
   }
   const uint32_t n = std::min(count, t.column_count());
@@ -205,13 +199,13 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t column = t.column(k);
     if (DescriptorBytes(t, cursor) == 0) {
-      Notify0(ctx, base, addr::text::kMsgUtfShort);
+      rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
       return 0;
     }
     cursor += uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfParseColumn, {record, cursor, column}));
     const uint32_t name = rex::Load32(base, column + u::kColName);
     if (name != 0 && !t.TextInside(name)) {
-      Notify0(ctx, base, addr::text::kMsgUtfShort);
+      rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
       return 0;
     }
     rex::Store16(base, column + u::kColRowOffset, uint16_t(row_offset));
@@ -220,7 +214,7 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
   if (n < t.column_count()) {
     // The column array is sized from the buffer's view of the same field; they differ only for an
     // image the checks above already refused.
-    Notify0(ctx, base, addr::text::kMsgUtfShort);
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
     return 0;
   }
   for (uint32_t s = 0; s < u::kSlots; ++s) {
@@ -236,11 +230,6 @@ void SndBUtfParse(PPCContext& ctx, uint8_t* base) {
   const uint32_t kind = rex::Load32(base, rex::Low32(ctx.r1) + 16 + 8 * 8 + 4);
   ctx.r3 = Parse(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), rex::Low32(ctx.r7), rex::Low32(ctx.r8), rex::Low32(ctx.r9), rex::Low32(ctx.r10),
                  kind);
-}
-
-uint32_t AdapterAlloc(PPCContext& ctx, uint8_t* base, uint32_t adapter, uint32_t size, uint32_t tag,
-                      uint32_t alignment, uint32_t kind) {
-  return uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfAdapterAlloc, {adapter, size, tag, alignment, kind}));
 }
 
 void SndBUtfAdapterAlloc(PPCContext& ctx, uint8_t* base) {
@@ -276,15 +265,17 @@ void SndBUtfClose(PPCContext& ctx, uint8_t* base) {
 void OpenWith(PPCContext& ctx, uint8_t* base, bool front) {
   const uint32_t adapter = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), image = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
   if (adapter == 0) {
-    ReportCode(ctx, base, addr::text::kMsgUtfNoAdapter, kCodeArgument);
+    rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgUtfNoAdapter, Signed(kCodeArgument)});
     ctx.r3 = 0;
     return;
   }
   const bool report = rex::Load32(base, addr::kSndBUtfNoMemoryReports) != 0;
-  const uint32_t table_block = AdapterAlloc(ctx, base, adapter, u::kTableSize, addr::text::kUtfTableTag,
-                                            u::kBlockAlignment, kind);
+  const uint32_t table_block =
+      rex::CallGuestU32(ctx, base, addr::kSndBUtfAdapterAlloc,
+                        {adapter, u::kTableSize, addr::text::kUtfTableTag, u::kBlockAlignment, kind});
   if (table_block == 0) {
-    if (report) ReportCode(ctx, base, addr::text::kMsgUtfNoMemory, kCodeNoMemory);
+    if (report)
+      rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgUtfNoMemory, Signed(kCodeNoMemory)});
     ctx.r3 = 0;
     return;
   }
@@ -293,15 +284,17 @@ void OpenWith(PPCContext& ctx, uint8_t* base, bool front) {
   const uint32_t record = table_block;
   rex::FillGuest(base, record, 0, u::kTableSize);
   const uint32_t count = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfPeekColumnCount, {image, size}));
-  const uint32_t column_block = AdapterAlloc(ctx, base, adapter, count * u::kColumnSize, addr::text::kUtfColumnTag,
-                                             u::kBlockAlignment, kind);
+  const uint32_t column_block = rex::CallGuestU32(
+      ctx, base, addr::kSndBUtfAdapterAlloc,
+      {adapter, uint32_t(count * u::kColumnSize), addr::text::kUtfColumnTag, u::kBlockAlignment, kind});
   if (column_block == 0) {
     rex::Store32(base, record + u::kTAdapter, record + u::kTAdapterCopy);
     for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, record + u::kTAdapterCopy + 4 * i, rex::Load32(base, adapter + 4 * i));
     rex::Store32(base, record + u::kTKind, kind);
     rex::Store32(base, record + u::kTTableBlock, table_block);
     rex::CallGuest(ctx, base, addr::kSndBUtfClose, {record});
-    if (report) ReportCode(ctx, base, addr::text::kMsgUtfNoMemory, kCodeNoMemory);
+    if (report)
+      rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgUtfNoMemory, Signed(kCodeNoMemory)});
     ctx.r3 = 0;
     return;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/testing/fuzz_start.h"
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_files/layouts.h"
 #include "rex/fuzzing/harness.h"
@@ -24,12 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = harness.base();
   PPCContext ctx = harness.Context();
   auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) { return harness.Call(ctx, address, args); };
-  static bool started = false;
-  if (!started) {
-    rex::Store32(base, base_addr::kNotifyCallback, 0);
-    call(base_addr::kSndBBaseInit, {});
-    started = true;
-  }
+  game::audio_b_base::testing::StartBaseOnce(harness, ctx);
   FuzzedDataProvider input(data, size);
   auto& guarded = harness.guarded();
   const uint32_t t = guarded.Allocate(tc::kSize);

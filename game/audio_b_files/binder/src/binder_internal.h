@@ -28,12 +28,6 @@ inline bool Running(uint8_t* base) { return Global(base, binder_state::kMarker) 
 inline uint32_t Field(uint8_t* base, uint32_t node, uint32_t f) { return rex::Load32(base, node + f); }
 inline void SetField(uint8_t* base, uint32_t node, uint32_t f, uint32_t v) { rex::Store32(base, node + f, v); }
 
-inline void Notice(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {level, message});
-}
-inline void Report(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, message, Signed(code)});
-}
 constexpr uint32_t kError = 0, kWarning = 1;
 
 // One of the binder's locks, held for a scope (a lock word of 0 is skipped: the binder is stopped).

@@ -190,7 +190,7 @@ int32_t Collect(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request) {
     const int32_t first = S(rex::Load32(base, tree_row + 8));
     if (first < 0) {
       if (depth >= tc::kStackDepth) {
-        Notice(ctx, base, kError, addr::binder_text::kGroupTooDeep);
+        rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kGroupTooDeep});
         return -1;
       }
       rex::Store32(base, stack + 4 * depth++, uint32_t(next));

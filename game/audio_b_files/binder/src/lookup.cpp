@@ -162,7 +162,7 @@ uint32_t TryDirectory(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t qu
   }
   const uint32_t count = rex::Load32(base, query + lk::kQCandidateCount);
   if (count >= lk::kMaxCandidates) {
-    Notice(ctx, base, kWarning, addr::binder_text::kTooManyDirectories);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kWarning, addr::binder_text::kTooManyDirectories});
     return 0;
   }
   const uint32_t at = query + lk::kQCandidates + 8 * count;
@@ -212,7 +212,7 @@ int32_t Search(PPCContext& ctx, uint8_t* base, uint32_t binder, uint32_t query, 
   if (binder == 0) return -2;
   const uint32_t name = rex::Load32(base, query + lk::kQName);
   if (name == 0 && S(rex::Load32(base, query + lk::kQNumber)) == -1) {
-    Report(ctx, base, addr::binder_text::kNoQuery, -2);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::binder_text::kNoQuery, Signed(-2)});
     return -2;
   }
   uint32_t answer = 0;
@@ -439,13 +439,15 @@ void SndBPlainFileSize(PPCContext& ctx, uint8_t* base) {
 void SndBFileGetSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t binder_in = rex::Low32(ctx.r3), path = rex::Low32(ctx.r4), size_out = rex::Low32(ctx.r5);
   if (size_out == 0) {
-    Report(ctx, base, addr::binder_text::kFileSizeArgument, -2);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::binder_text::kFileSizeArgument, Signed(-2)});
     ctx.r3 = Signed(-2);
     return;
   }
   rex::Store64(base, size_out, uint64_t(-1));
   if (path == 0) {
-    Report(ctx, base, addr::binder_text::kFileSizeArgument, -2);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::binder_text::kFileSizeArgument, Signed(-2)});
     ctx.r3 = Signed(-2);
     return;
   }

@@ -31,12 +31,12 @@ void SndBBinderInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t max_path = rex::Low32(ctx.r4), area = rex::Low32(ctx.r5);
   const int32_t size = S(ctx.r6);
   if (Running(base)) {
-    Notice(ctx, base, kWarning, addr::binder_text::kStartedTwice);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kWarning, addr::binder_text::kStartedTwice});
     ctx.r3 = Global(base, bs::kNodeCount);
     return;
   }
   if (count < 0) {
-    Notice(ctx, base, kError, addr::binder_text::kNegativeCount);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kNegativeCount});
     ctx.r3 = 0;
     return;
   }
@@ -56,7 +56,7 @@ void SndBBinderInit(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t c = uint32_t(count);
   if (int64_t(size) < int64_t(uint64_t(c) * (max_path + bn::kPerNode) + bn::kAreaExtra)) {
-    Notice(ctx, base, kError, addr::binder_text::kAreaSmall);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kAreaSmall});
     DestroyLocks(ctx, base);
     ctx.r3 = 0;
     return;
@@ -99,7 +99,7 @@ void SndBBinderInit(PPCContext& ctx, uint8_t* base) {
 void SndBBinderSetMemoryHooks(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocate = rex::Low32(ctx.r3), release = rex::Low32(ctx.r4), user = rex::Low32(ctx.r5);
   if (!Running(base)) {
-    Notice(ctx, base, kError, addr::binder_text::kHooksNotRunning);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kHooksNotRunning});
     ctx.r3 = Signed(-1);
     return;
   }
@@ -150,7 +150,7 @@ void SndBBinderCheck(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  Notice(ctx, base, kWarning, addr::binder_text::kNotRunning);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kWarning, addr::binder_text::kNotRunning});
   ctx.r3 = Signed(-1);
 }
 
@@ -215,7 +215,7 @@ void Release(PPCContext& ctx, uint8_t* base, uint32_t node) {
       if (const uint32_t hooks = Global(base, bs::kBinderHooksAddress); hooks != 0) {
         rex::CallGuest(ctx, base, addr::kSndBMemHooksFree, {hooks, block});
       } else {
-        Notice(ctx, base, kError, addr::binder_text::kNoReleaseHook);
+        rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kNoReleaseHook});
       }
       SetField(base, node, f, 0);
     }

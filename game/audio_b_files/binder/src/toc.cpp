@@ -34,9 +34,6 @@ uint64_t CellByName(PPCContext& ctx, uint8_t* base, uint32_t getter, uint32_t ta
   if (column < 0) return 0;
   return rex::CallGuest(ctx, base, getter, {table, row, uint32_t(column)});
 }
-uint32_t Cell(PPCContext& ctx, uint8_t* base, uint32_t getter, uint32_t table, uint32_t row, uint32_t column) {
-  return rex::CallGuestU32(ctx, base, getter, {table, row, column});
-}
 
 int32_t NameCompare(const uint8_t* base, uint32_t name, uint32_t directory, uint32_t file) {
   uint32_t i = 0;
@@ -68,11 +65,11 @@ void SndBTocNameCompare(PPCContext& ctx, uint8_t* base) {
 int32_t ReadRow(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t info, int32_t row) {
   const uint32_t table = file_table != 0 ? rex::Load32(base, file_table + tc::kFTable) : 0;
   if (table == 0) {
-    Notice(ctx, base, kError, addr::binder_text::kTocNoTable);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kTocNoTable});
     return 0;
   }
   if (row < 0 || row >= BoundedRows(base, table, file_table + tc::kFRows)) {
-    Notice(ctx, base, kError, addr::binder_text::kTocBadRow);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kTocBadRow});
     return 0;
   }
   const uint32_t r = uint32_t(row);
@@ -113,7 +110,7 @@ int32_t CompareRow(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t name
 int32_t ScanByName(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t info, uint32_t name) {
   const uint32_t table = rex::Load32(base, file_table + tc::kFTable);
   if (table == 0) {
-    Notice(ctx, base, kError, addr::binder_text::kTocNoTable);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kTocNoTable});
     return 0;
   }
   const int32_t rows = BoundedRows(base, table, file_table + tc::kFRows);
@@ -130,7 +127,7 @@ void SndBTocScanByName(PPCContext& ctx, uint8_t* base) {
 int32_t SearchByName(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t info, uint32_t name) {
   const uint32_t table = rex::Load32(base, file_table + tc::kFTable);
   if (table == 0) {
-    Notice(ctx, base, kError, addr::binder_text::kTocNoTable);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kTocNoTable});
     return 0;
   }
   int64_t low = 0, high = int64_t(BoundedRows(base, table, file_table + tc::kFRows)) - 1;
@@ -194,13 +191,14 @@ int32_t IdSearch(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t id, in
   int64_t low = 0, high = count;  // rows below low have smaller ids; rows from high on do not
   while (low < high) {
     const int64_t middle = (low + high) / 2;
-    if (Cell(ctx, base, ba::kSndBUtfGetU16, table, uint32_t(middle), 0) < id) {
+    if (rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU16, {table, uint32_t(middle), 0}) < id) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  if (low < count && Cell(ctx, base, ba::kSndBUtfGetU16, table, uint32_t(low), 0) == id) return int32_t(low);
+  if (low < count && rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU16, {table, uint32_t(low), 0}) == id)
+    return int32_t(low);
   return low == 0 ? INT_MIN : ~int32_t(low - 1);
 }
 void SndBTocIdSearch(PPCContext& ctx, uint8_t* base) {
@@ -213,7 +211,8 @@ uint64_t Aligned(uint32_t size, uint32_t alignment) {
 }
 uint64_t SumRows(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t getter, int32_t from, int32_t to, uint32_t alignment) {
   uint64_t total = 0;
-  for (int32_t row = from; row < to; ++row) total += Aligned(Cell(ctx, base, getter, table, uint32_t(row), 1), alignment);
+  for (int32_t row = from; row < to; ++row)
+    total += Aligned(rex::CallGuestU32(ctx, base, getter, {table, uint32_t(row), 1}), alignment);
   return total;
 }
 
@@ -268,11 +267,11 @@ int32_t IdLookup(PPCContext& ctx, uint8_t* base, uint32_t ids, uint32_t out, uin
   } else {
     return 0;
   }
-  const uint32_t stored = Cell(ctx, base, getter, table, uint32_t(row), 1);
+  const uint32_t stored = rex::CallGuestU32(ctx, base, getter, {table, uint32_t(row), 1});
   rex::Store32(base, out + tc::kOStored, stored);
-  rex::Store32(base, out + tc::kOSize, Cell(ctx, base, getter, table, uint32_t(row), 2));
+  rex::Store32(base, out + tc::kOSize, rex::CallGuestU32(ctx, base, getter, {table, uint32_t(row), 2}));
   const bool has_attribute = rex::CallGuest(ctx, base, ba::kSndBUtfColumnCount, {table}) > 3;
-  uint32_t attribute = has_attribute ? Cell(ctx, base, ba::kSndBUtfGetU32, table, uint32_t(row), 3) : 0;
+  uint32_t attribute = has_attribute ? rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {table, uint32_t(row), 3}) : 0;
   uint32_t alignment = rex::Load16(base, ids + tc::kIAlign);
   if (alignment == 0) alignment = 1;
   const int32_t rows16 = before(a), rows32 = before(b);
@@ -289,7 +288,8 @@ int32_t IdToRow(PPCContext& ctx, uint8_t* base, uint32_t ids, uint32_t info, uin
   const uint32_t table = rex::Load32(base, ids + tc::kITable32);
   const int32_t r = IdSearch(ctx, base, table, id, BoundedRows(base, table, ids + tc::kIRows32));
   if (r < 0) return 0;
-  return ReadRow(ctx, base, file_table, info, S(Cell(ctx, base, ba::kSndBUtfGetU32, table, uint32_t(r), 1)));
+  return ReadRow(ctx, base, file_table, info,
+                 S(rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {table, uint32_t(r), 1})));
 }
 void SndBTocIdToRow(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = Signed(IdToRow(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)));

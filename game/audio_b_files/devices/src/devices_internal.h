@@ -19,15 +19,6 @@ namespace game::audio_b_files::internal {
 inline int64_t S64(uint64_t r) { return int64_t(r); }
 inline uint64_t Signed(int64_t v) { return uint64_t(v); }
 
-// A notice at the level with up to three report words.
-inline void Notify(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message, uint32_t a = 0, uint32_t b = 0,
-                   uint32_t c = 0) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify, {level, message, a, b, c});
-}
-inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, message, Signed(code)});
-}
-
 constexpr uint32_t kLevelError = 0, kLevelWarning = 1;
 constexpr uint64_t kFailed = uint64_t(int64_t(-1));
 

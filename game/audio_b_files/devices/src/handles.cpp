@@ -19,7 +19,8 @@ void SndBHandlePoolWorkSize(PPCContext& ctx, uint8_t* base) {
 
 void SndBHandlePoolFinish(PPCContext& ctx, uint8_t* base) {
   if (rex::Load32(base, addr::kHandlePoolStarted) == 0) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgHandlePoolNotStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgHandlePoolNotStarted, 0, 0, 0});
     return;
   }
   if (const uint32_t pool = rex::Load32(base, addr::kHandlePool); pool != 0) {
@@ -32,13 +33,15 @@ void SndBHandlePoolFinish(PPCContext& ctx, uint8_t* base) {
 void SndBHandlePoolInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = rex::Low32(ctx.r3), area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   if (rex::Load32(base, addr::kHandlePoolStarted) != 0) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgHandlePoolStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgHandlePoolStarted, 0, 0, 0});
     return;
   }
   rex::Store32(base, addr::kHandlePoolStarted, 1);
   const uint32_t needed = rex::CallGuestU32(ctx, base, addr::kSndBHandlePoolWorkSize, {count});
   if (int32_t(size) < int32_t(needed)) {
-    ReportCode(ctx, base, addr::text::kMsgHandlePoolSmall, audio_b_base::kCodeNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgHandlePoolSmall, Signed(audio_b_base::kCodeNoMemory)});
     rex::CallGuest(ctx, base, addr::kSndBHandlePoolFinish);
     return;
   }

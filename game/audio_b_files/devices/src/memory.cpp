@@ -35,11 +35,13 @@ int32_t ReadHex(const uint8_t* base, uint32_t at, int32_t limit, uint32_t* value
 void SndBMemoryOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = rex::Low32(ctx.r3), out = rex::Low32(ctx.r6);
   auto refuse = [&] {
-    Notify(ctx, base, kLevelError, addr::text::kMsgMemoryBadName, name);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgMemoryBadName, name, 0, 0});
     ctx.r3 = kFailed;
   };
   if (name == 0 || out == 0) {
-    ReportCode(ctx, base, addr::text::kMsgMemoryArgument, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgMemoryArgument, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = kFailed;
     return;
   }
@@ -59,7 +61,7 @@ void SndBMemoryOpen(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, stride, 0);
   const uint32_t handle = rex::CallGuestU32(ctx, base, addr::kSndBHandleAlloc, {stride});
   if (handle == 0 || rex::Load32(base, stride) < fh::kMinPoolBlock) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgNoHandle);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify, {kLevelError, addr::text::kMsgNoHandle, 0, 0, 0});
     if (handle != 0) rex::CallGuest(ctx, base, addr::kSndBHandleFree, {handle});
     ctx.r3 = kFailed;
     return;
@@ -77,7 +79,8 @@ void SndBMemoryRead(PPCContext& ctx, uint8_t* base) {
   const int64_t position = S64(ctx.r4), count = S64(ctx.r5), capacity = S64(ctx.r7);
   rex::Store64(base, handle + fh::kReadCount, 0);
   if (position < 0) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgMemoryBadPosition);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgMemoryBadPosition, 0, 0, 0});
     rex::Store64(base, handle + fh::kReadCount, kFailed);
     ctx.r3 = kFailed;
     return;
@@ -89,7 +92,8 @@ void SndBMemoryRead(PPCContext& ctx, uint8_t* base) {
   if (n > 0) {
     const uint32_t source = rex::Load32(base, handle + fh::kNative) + uint32_t(position);
     if (!rex::GuestRangeAccessible(source, uint32_t(n))) {
-      Notify(ctx, base, kLevelError, addr::text::kMsgMemoryBadName, source);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                     {kLevelError, addr::text::kMsgMemoryBadName, source, 0, 0});
       rex::Store64(base, handle + fh::kReadCount, kFailed);
       ctx.r3 = kFailed;
       return;

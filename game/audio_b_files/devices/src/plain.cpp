@@ -11,7 +11,6 @@ using namespace internal;
 namespace fh = file_handle;
 namespace dv = device;
 
-uint32_t LastError(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kThreadLastError); }
 uint32_t Native(const uint8_t* base, uint32_t handle) { return rex::Load32(base, handle + fh::kNative); }
 
 uint32_t DispositionOf(uint32_t mode) {
@@ -79,7 +78,8 @@ uint32_t OpenOnce(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t access
 void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4), access = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   if (name == 0 || out == 0) {
-    ReportCode(ctx, base, addr::text::kMsgPlainArgument, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgPlainArgument, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = kFailed;
     return;
   }
@@ -88,7 +88,7 @@ void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, word, 0);
   const uint32_t handle = rex::CallGuestU32(ctx, base, addr::kSndBHandleAlloc, {word});
   if (handle == 0 || rex::Load32(base, word) < fh::kRecordSize) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgNoHandle);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify, {kLevelError, addr::text::kMsgNoHandle, 0, 0, 0});
     if (handle != 0) rex::CallGuest(ctx, base, addr::kSndBHandleFree, {handle});
     ctx.r3 = kFailed;
     return;
@@ -104,7 +104,9 @@ void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
   }
   rex::Store32(base, handle + fh::kNative, native);
   if (native == fh::kNoNative) {
-    Notify(ctx, base, kLevelWarning, addr::text::kMsgPlainOpenFailed, LastError(ctx, base), name);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelWarning, addr::text::kMsgPlainOpenFailed,
+                    uint32_t(rex::CallGuestU32(ctx, base, guest::kThreadLastError)), name, 0});
     rex::CallGuest(ctx, base, addr::kSndBPlainClose, {handle});
     ctx.r3 = kFailed;
     return;
@@ -112,8 +114,9 @@ void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, word, 0);
   const uint32_t low = rex::CallGuestU32(ctx, base, guest::kFileGetSize, {native, word});
   if (low == 0xFFFFFFFFu) {
-    if (const uint32_t error = LastError(ctx, base); error != 0) {
-      Notify(ctx, base, kLevelError, addr::text::kMsgPlainSizeFailed, error);
+    if (const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError); error != 0) {
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                     {kLevelError, addr::text::kMsgPlainSizeFailed, error, 0, 0});
       rex::CallGuest(ctx, base, addr::kSndBPlainClose, {handle});
       ctx.r3 = kFailed;
       return;
@@ -137,7 +140,8 @@ void SndBPlainClose(PPCContext& ctx, uint8_t* base) {
 void SndBPlainExists(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (name == 0 || out == 0) {
-    ReportCode(ctx, base, addr::text::kMsgPlainArgument, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgPlainArgument, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = kFailed;
     return;
   }
@@ -151,12 +155,15 @@ void SndBPlainExists(PPCContext& ctx, uint8_t* base) {
 void SndBPlainRemove(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = rex::Low32(ctx.r3);
   if (name == 0) {
-    ReportCode(ctx, base, addr::text::kMsgPlainArgument, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgPlainArgument, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = kFailed;
     return;
   }
   if (rex::CallGuest(ctx, base, guest::kFileDelete, {name}) == 0) {
-    Notify(ctx, base, kLevelWarning, addr::text::kMsgPlainRemoveFailed, LastError(ctx, base), name);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelWarning, addr::text::kMsgPlainRemoveFailed,
+                    uint32_t(rex::CallGuestU32(ctx, base, guest::kThreadLastError)), name, 0});
     ctx.r3 = kFailed;
     return;
   }
@@ -166,12 +173,15 @@ void SndBPlainRemove(PPCContext& ctx, uint8_t* base) {
 void SndBPlainRename(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = rex::Low32(ctx.r3), new_name = rex::Low32(ctx.r4);
   if (name == 0 || new_name == 0) {
-    ReportCode(ctx, base, addr::text::kMsgPlainArgument, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgPlainArgument, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = kFailed;
     return;
   }
   if (rex::CallGuest(ctx, base, guest::kFileMove, {name, new_name}) == 0) {
-    Notify(ctx, base, kLevelWarning, addr::text::kMsgPlainRenameFailed, LastError(ctx, base), name, new_name);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelWarning, addr::text::kMsgPlainRenameFailed,
+                    uint32_t(rex::CallGuestU32(ctx, base, guest::kThreadLastError)), name, uint32_t(new_name)});
     ctx.r3 = kFailed;
     return;
   }
@@ -185,7 +195,7 @@ bool Position(PPCContext& ctx, uint8_t* base, uint32_t native, int64_t position)
   const uint32_t high = frame.Local();
   rex::Store32(base, high, uint32_t(uint64_t(position) >> 32));
   const uint32_t low = rex::CallGuestU32(ctx, base, guest::kFileSetPointer, {native, uint32_t(position), high, 0});
-  return low != 0xFFFFFFFFu || LastError(ctx, base) == 0;
+  return low != 0xFFFFFFFFu || rex::CallGuestU32(ctx, base, guest::kThreadLastError) == 0;
 }
 
 // Size minus position, saturated instead of wrapping.
@@ -201,7 +211,8 @@ int64_t Transfer(PPCContext& ctx, uint8_t* base, uint32_t handle, int64_t positi
                  uint32_t count_field, uint32_t platform_call, uint32_t failure) {
   const uint32_t native = Native(base, handle);
   auto fail = [&](uint32_t message) {
-    Notify(ctx, base, kLevelWarning, message, LastError(ctx, base));
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelWarning, message, uint32_t(rex::CallGuestU32(ctx, base, guest::kThreadLastError)), 0, 0});
     rex::Store64(base, handle + count_field, kFailed);
     return int64_t(-1);
   };
@@ -257,7 +268,9 @@ void SndBPlainWrite(PPCContext& ctx, uint8_t* base) {
 void SndBPlainFlush(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = rex::Low32(ctx.r3);
   if (rex::CallGuest(ctx, base, guest::kFileFlush, {Native(base, handle)}) == 0) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgPlainFlushFailed, LastError(ctx, base));
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgPlainFlushFailed,
+                    uint32_t(rex::CallGuestU32(ctx, base, guest::kThreadLastError)), 0, 0});
     ctx.r3 = kFailed;
     return;
   }
@@ -270,12 +283,16 @@ void SndBPlainSetSize(PPCContext& ctx, uint8_t* base) {
   const int64_t size = S64(ctx.r4);
   const uint32_t native = Native(base, handle);
   if (!Position(ctx, base, native, size)) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgPlainBadPosition, LastError(ctx, base));
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgPlainBadPosition,
+                    uint32_t(rex::CallGuestU32(ctx, base, guest::kThreadLastError)), 0, 0});
     ctx.r3 = kFailed;
     return;
   }
   if (rex::CallGuest(ctx, base, guest::kFileSetEnd, {native}) == 0) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgPlainSetSizeFailed, LastError(ctx, base));
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgPlainSetSizeFailed,
+                    uint32_t(rex::CallGuestU32(ctx, base, guest::kThreadLastError)), 0, 0});
     ctx.r3 = kFailed;
     return;
   }

@@ -57,19 +57,18 @@ void SndBDeviceFlush(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, ba
 void SndBPlainFileDevice(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kPlainFileDeviceTable; }
 void SndBMemoryDevice(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kMemoryDeviceTable; }
 
-bool PrefixNoCase(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t prefix, uint32_t length) {
-  return rex::CallGuest(ctx, base, guest::kStringCompareNoCaseN, {name, prefix, length}) == 0;
-}
-
 void SndBPlainFileServerIndex(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (name == 0 || out == 0) {
-    ReportCode(ctx, base, addr::text::kMsgServerIndexArgument, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgServerIndexArgument, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = kFailed;
     return;
   }
-  const bool drive = PrefixNoCase(ctx, base, name, addr::kShortDrivePrefix, dv::kShortDriveLength) ||
-                     PrefixNoCase(ctx, base, name, addr::kLongDrivePrefix, dv::kLongDriveLength);
+  const bool drive = rex::CallGuest(ctx, base, guest::kStringCompareNoCaseN,
+                                    {name, addr::kShortDrivePrefix, dv::kShortDriveLength}) == 0 ||
+                     rex::CallGuest(ctx, base, guest::kStringCompareNoCaseN,
+                                    {name, addr::kLongDrivePrefix, dv::kLongDriveLength}) == 0;
   rex::Store32(base, out, uint32_t(drive ? dv::kServerDrive : dv::kServerPlain));
   ctx.r3 = 0;
 }
@@ -77,7 +76,8 @@ void SndBPlainFileServerIndex(PPCContext& ctx, uint8_t* base) {
 void SndBDeviceResolve(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = rex::Low32(ctx.r3), index_out = rex::Low32(ctx.r4), device_out = rex::Low32(ctx.r5);
   if (name == 0 || index_out == 0) {
-    ReportCode(ctx, base, addr::text::kMsgServerIndexArgument, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgServerIndexArgument, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = kFailed;
     return;
   }
@@ -99,12 +99,14 @@ void SndBDeviceResolve(PPCContext& ctx, uint8_t* base) {
     if (device_out != 0) rex::Store32(base, device_out, memory ? addr::kMemoryDeviceTable : addr::kPlainFileDeviceTable);
   }
   if (int32_t(rex::Load32(base, index_out)) == dv::kServerUnresolved) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgResolveUnresolved, name);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgResolveUnresolved, name, 0, 0});
     ctx.r3 = kFailed;
     return;
   }
   if (device_out == 0) {
-    Notify(ctx, base, kLevelError, addr::text::kMsgResolveNoDevice, name);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
+                   {kLevelError, addr::text::kMsgResolveNoDevice, name, 0, 0});
     ctx.r3 = kFailed;
     return;
   }

@@ -20,12 +20,14 @@ void SndBFsConfigCheck(PPCContext& ctx, uint8_t* base) {
   const FsConfig c = LoadConfig(base, rex::Low32(ctx.r3));
   for (uint32_t offset = fc::kBinderCount; offset <= fc::kMaxPath; offset += 4) {
     if (Field(c, offset) < 0) {
-      ReportCode(ctx, base, addr::fs_text::kConfigNegative, audio_b_base::kCodeArgument);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                     {0, addr::fs_text::kConfigNegative, Signed(audio_b_base::kCodeArgument)});
       ctx.r3 = Signed(audio_b_base::kCodeArgument);
       return;
     }
   }
-  if (Field(c, fc::kMaxPath) == 0) Notice(ctx, base, kLevelWarning, addr::fs_text::kConfigNoPath);
+  if (Field(c, fc::kMaxPath) == 0)
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelWarning, addr::fs_text::kConfigNoPath});
   ctx.r3 = 0;
 }
 
@@ -37,7 +39,8 @@ void SndBFsCopyServerParams(PPCContext& ctx, uint8_t* base) {
   if (mode >= 0 && mode <= 2) {
     copy_mode = uint32_t(mode);
   } else if (mode == 0x7FFFFFFF) {
-    ReportCode(ctx, base, addr::fs_text::kConfigBadMode, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kConfigBadMode, Signed(audio_b_base::kCodeArgument)});
   }
   ctx.r3 = (uint64_t(uint32_t(Field(c, fc::kCopyCount))) << 32) | copy_mode;
 }
@@ -52,7 +55,8 @@ struct Pieces {
 };
 
 int32_t TooLarge(PPCContext& ctx, uint8_t* base) {
-  ReportCode(ctx, base, addr::fs_text::kWorkSizeTooLarge, kNoMemory);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                 {0, addr::fs_text::kWorkSizeTooLarge, Signed(kNoMemory)});
   return kNoMemory;
 }
 
@@ -103,7 +107,8 @@ int32_t ComputePieces(PPCContext& ctx, uint8_t* base, uint32_t config, const FsC
 void SndBFsWorkSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t config = rex::Low32(ctx.r3), size_out = rex::Low32(ctx.r4);
   if (size_out == 0) {
-    ReportCode(ctx, base, addr::fs_text::kWorkSizeOut, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kWorkSizeOut, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = Signed(audio_b_base::kCodeArgument);
     return;
   }
@@ -130,7 +135,7 @@ void SndBFsInit(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (rex::Load32(base, addr::kFsStarted) != 0) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kFsStartedTwice);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kFsStartedTwice});
     ctx.r3 = Signed(-1);
     return;
   }
@@ -151,17 +156,17 @@ void SndBFsInit(PPCContext& ctx, uint8_t* base) {
   if (area == 0 && size == 0) {
     const uint32_t block = rex::CallGuestU32(ctx, base, addr::kSndBMemHooksAlloc, {Hooks(base), needed});
     if (block == 0) {
-      ReportCode(ctx, base, addr::fs_text::kFsNoBlock, kNoMemory);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kFsNoBlock, Signed(kNoMemory)});
       return undo(kNoMemory);
     }
     rex::Store32(base, addr::kFsOwnBlock, block);
     area = block;
     size = needed;
   } else if (int32_t(size) < int32_t(needed)) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kFsAreaSmall);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kFsAreaSmall});
     return undo(kNoMemory);
   }
-  NoOp(ctx, base);
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {0});
   if (const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBFsBuild, {config, area, size})); r != 0) return undo(r);
   ctx.r3 = 0;
 }
@@ -176,7 +181,7 @@ void SndBFsBuild(PPCContext& ctx, uint8_t* base) {
   Pieces p;
   if (const int32_t r = ComputePieces(ctx, base, config, c, p); r != 0) return done(r);
   if (int64_t(int32_t(size)) < int64_t(p.total)) {
-    ReportCode(ctx, base, addr::fs_text::kFsAreaSmall, kNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kFsAreaSmall, Signed(kNoMemory)});
     return done(kNoMemory);
   }
   const uint32_t path = uint32_t(PathLength(c));
@@ -224,7 +229,7 @@ void SndBFsBuild(PPCContext& ctx, uint8_t* base) {
   }
   rex::CallGuest(ctx, base, addr::kSndBTickSetCallback, {addr::kSndBFsTickCallback, fc::kTickSlot});
   if (cursor - area > size) {
-    ReportCode(ctx, base, addr::fs_text::kFsAreaSmall, kNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kFsAreaSmall, Signed(kNoMemory)});
     return done(kNoMemory);
   }
   done(0);
@@ -232,7 +237,7 @@ void SndBFsBuild(PPCContext& ctx, uint8_t* base) {
 
 void SndBFsFinish(PPCContext& ctx, uint8_t* base) {
   if (rex::Load32(base, addr::kFsStarted) == 0) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kFsNotStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kFsNotStarted});
     ctx.r3 = Signed(-1);
     return;
   }
@@ -243,7 +248,7 @@ void SndBFsFinish(PPCContext& ctx, uint8_t* base) {
                           addr::kSndBRequestServersStop}) {
     rex::CallGuest(ctx, base, finish);
   }
-  NoOp(ctx, base);
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {0});
   if (const uint32_t block = rex::Load32(base, addr::kFsOwnBlock); block != 0) {
     rex::CallGuest(ctx, base, addr::kSndBMemHooksFree, {Hooks(base), block});
     rex::Store32(base, addr::kFsOwnBlock, 0);

@@ -19,17 +19,6 @@ namespace game::audio_b_files::internal {
 inline int32_t S(uint64_t r) { return int32_t(uint32_t(r)); }
 inline uint64_t Signed(int64_t v) { return uint64_t(v); }
 
-inline void Notice(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {level, message});
-}
-inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, message, Signed(code)});
-}
-// The library's empty hook, called where the start-up and shutdown leave a trace point.
-inline void NoOp(PPCContext& ctx, uint8_t* base, uint64_t argument = 0) {
-  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {argument});
-}
-
 constexpr uint32_t kLevelError = 0, kLevelWarning = 1;
 
 // The nine configuration words, or the defaults for a null configuration.

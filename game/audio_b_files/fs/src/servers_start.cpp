@@ -14,16 +14,12 @@ namespace sv = server;
 constexpr uint32_t kRequest = addr::kSndBRequestServers;
 constexpr uint32_t kUnpack = addr::kSndBUnpackServer;
 
-void Clear(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t size) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {at, 0, size});
-}
-
 // Creates a server in `record` with its own thread area and name, threaded or kicked.
 uint32_t CreateServer(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t thread_area, uint32_t name,
                       uint32_t threaded) {
   rex::GuestStackFrame frame(ctx, base, sv::kConfigSize);
   const uint32_t config = frame.Local();
-  Clear(ctx, base, config, sv::kConfigSize);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {config, 0, sv::kConfigSize});
   rex::Store32(base, config + sv::kConfigMode, threaded);
   rex::Store32(base, config + sv::kConfigName, name);
   rex::Store32(base, config + sv::kConfigThreadArea, thread_area);
@@ -39,7 +35,8 @@ void Place(PPCContext& ctx, uint8_t* base, uint32_t server, int32_t priority) {
 void SndBRequestServersStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t threaded = rex::Low32(ctx.r3);
   rex::Store32(base, kRequest + fs::kStarted, 1);
-  Clear(ctx, base, kRequest + fs::kServers, fs::kRequestCount * sv::kSize);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet,
+                 {kRequest + fs::kServers, 0, uint32_t(fs::kRequestCount * sv::kSize)});
   for (uint32_t i = 0; i < fs::kRequestCount; ++i) {
     const uint32_t name = kRequest + fs::kNames + fs::kNameSize * i;
     const bool memory = i == fs::kMemoryServer;
@@ -50,7 +47,7 @@ void SndBRequestServersStart(PPCContext& ctx, uint8_t* base) {
                                          kRequest + fs::kThreadAreas + fs::kThreadAreaSize * i, name, threaded);
     rex::Store32(base, kRequest + fs::kAddresses + 4 * i, server);
     if (server == 0) {
-      Notice(ctx, base, kLevelError, addr::fs_text::kServerCreateFailed);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kServerCreateFailed});
       ctx.r3 = Signed(-1);
       return;
     }
@@ -67,7 +64,8 @@ void SndBRequestServersStop(PPCContext& ctx, uint8_t* base) {
       rex::Store32(base, at, 0);
     }
   }
-  Clear(ctx, base, kRequest + fs::kServers, fs::kRequestCount * sv::kSize);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet,
+                 {kRequest + fs::kServers, 0, uint32_t(fs::kRequestCount * sv::kSize)});
   rex::Store32(base, kRequest + fs::kStarted, 0);
   ctx.r3 = 0;
 }
@@ -75,7 +73,8 @@ void SndBRequestServersStop(PPCContext& ctx, uint8_t* base) {
 void SndBRequestServerGet(PPCContext& ctx, uint8_t* base) {
   const int32_t i = S(ctx.r3);
   if (i < 0 || i >= int32_t(fs::kRequestCount)) {
-    ReportCode(ctx, base, addr::fs_text::kServerIndex, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kServerIndex, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = 0;
     return;
   }
@@ -85,8 +84,8 @@ void SndBRequestServerGet(PPCContext& ctx, uint8_t* base) {
 void SndBUnpackServerStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t threaded = rex::Low32(ctx.r3);
   rex::Store32(base, kUnpack + fs::kUStarted, 1);
-  Clear(ctx, base, kUnpack + fs::kUServer, sv::kSize);
-  Clear(ctx, base, kUnpack + fs::kUScratch, fs::kScratchSize);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs::kUServer, 0, sv::kSize});
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs::kUScratch, 0, fs::kScratchSize});
   const uint32_t name = kUnpack + fs::kUName;
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBFormatV,
                  {name, fs::kNameSize, addr::kServerNameFormat3, addr::kServerNameBase3, 0});
@@ -94,11 +93,11 @@ void SndBUnpackServerStart(PPCContext& ctx, uint8_t* base) {
       CreateServer(ctx, base, kUnpack + fs::kUServer, kUnpack + fs::kUThreadArea, name, threaded);
   rex::Store32(base, kUnpack + fs::kUAddress, server);
   if (server == 0) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kServerCreateFailed);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kServerCreateFailed});
     ctx.r3 = Signed(-1);
     return;
   }
-  NoOp(ctx, base, kUnpack + fs::kUScratch);
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {kUnpack + fs::kUScratch});
   rex::Store32(base, kUnpack + fs::kUScratchWord, kUnpack + fs::kUScratch);
   Place(ctx, base, server, fs::kPriorityLow);
   ctx.r3 = 0;
@@ -106,15 +105,15 @@ void SndBUnpackServerStart(PPCContext& ctx, uint8_t* base) {
 
 void SndBUnpackServerStop(PPCContext& ctx, uint8_t* base) {
   if (rex::Load32(base, kUnpack + fs::kUScratchWord) != 0) {
-    NoOp(ctx, base, rex::Load32(base, kUnpack + fs::kUScratchWord));
+    rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {rex::Load32(base, kUnpack + fs::kUScratchWord)});
     rex::Store32(base, kUnpack + fs::kUScratchWord, 0);
   }
   if (const uint32_t server = rex::Load32(base, kUnpack + fs::kUAddress); server != 0) {
     rex::CallGuest(ctx, base, addr::kSndBServerDestroy, {server});
     rex::Store32(base, kUnpack + fs::kUAddress, 0);
   }
-  Clear(ctx, base, kUnpack + fs::kUScratch, fs::kScratchSize);
-  Clear(ctx, base, kUnpack + fs::kUServer, sv::kSize);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs::kUScratch, 0, fs::kScratchSize});
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs::kUServer, 0, sv::kSize});
   rex::Store32(base, kUnpack + fs::kUStarted, 0);
   ctx.r3 = 0;
 }
@@ -122,7 +121,8 @@ void SndBUnpackServerStop(PPCContext& ctx, uint8_t* base) {
 // One-word tables: only index 0 exists.
 void OneWord(PPCContext& ctx, uint8_t* base, uint32_t word) {
   if (S(ctx.r3) != 0) {
-    ReportCode(ctx, base, addr::fs_text::kServerIndex, audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kServerIndex, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = 0;
     return;
   }
@@ -173,7 +173,7 @@ void SndBReservePoolsInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t area = rex::Low32(ctx.r5);
   const int32_t size = S(ctx.r6);
   auto fail = [&](uint32_t message) {
-    if (message != 0) Notice(ctx, base, kLevelError, message);
+    if (message != 0) rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
     ctx.r3 = Signed(-1);
   };
   if (rex::Load32(base, kReserve + rp::kStarted) != 0) return fail(addr::fs_text::kReserveStarted);
@@ -204,13 +204,13 @@ void SndBReservePoolsInit(PPCContext& ctx, uint8_t* base) {
   for (uint32_t made : {small_pool, pool}) {
     if (made != 0) rex::CallGuest(ctx, base, addr::kSndBFixedPoolDestroy, {made});
   }
-  Clear(ctx, base, kRecord, 16);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kRecord, 0, 16});
   fail(0);
 }
 
 void SndBReservePoolsFinish(PPCContext& ctx, uint8_t* base) {
   if (rex::Load32(base, kReserve + rp::kStarted) == 0) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kReserveNotStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kReserveNotStarted});
     ctx.r3 = Signed(-1);
     return;
   }

@@ -25,17 +25,6 @@ inline uint64_t StackArgument64(const PPCContext& ctx, const uint8_t* base, uint
   return rex::Load64(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(k) - 4);
 }
 
-inline void Notice(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {level, message});
-}
-inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, message, Signed(code)});
-}
-// The previous word; every change of a busy, step or status word goes through it.
-inline uint32_t Exchange(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t value) {
-  return rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {word, value});
-}
-
 // Bytes and words that other threads read or write while a load runs.
 inline uint8_t LoadByteAtomic(uint8_t* base, uint32_t at) {
   return std::atomic_ref<uint8_t>(*rex::HostPtr(base, at)).load();

@@ -32,13 +32,15 @@ void SndBLoaderPoolsWorkSize(PPCContext& ctx, uint8_t* base) {
   const int32_t user = int32_t(uint32_t(ctx.r3 >> 32)), system = S(ctx.r3), path = S(ctx.r4);
   const uint32_t out = rex::Low32(ctx.r5);
   if (user < 0 || system < 0 || path < 0 || out == 0) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
     ctx.r3 = Signed(kArgument);
     return;
   }
   const int64_t a = PoolBytes(ctx, base, RecordSize(path), user), b = PoolBytes(ctx, base, RecordSize(path), system);
   if (a < 0 || b < 0 || a + b > int64_t(ld::kMaxRange)) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderPoolsSmall, kNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderPoolsSmall, Signed(kNoMemory)});
     ctx.r3 = Signed(kNoMemory);
     return;
   }
@@ -52,7 +54,8 @@ void SndBLoaderPoolsBuild(PPCContext& ctx, uint8_t* base) {
   uint32_t area = rex::Low32(ctx.r5);
   int32_t size = S(ctx.r6);
   if (size < 0) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
     ctx.r3 = Signed(kArgument);
     return;
   }
@@ -60,7 +63,8 @@ void SndBLoaderPoolsBuild(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, frame.Local(), 0);
   const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBLoaderPoolsWorkSize, {counts, uint32_t(path), frame.Local()}));
   if (r != 0 || size < int32_t(rex::Load32(base, frame.Local()))) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderPoolsSmall, kNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderPoolsSmall, Signed(kNoMemory)});
     ctx.r3 = Signed(-1);
     return;
   }
@@ -95,12 +99,13 @@ void SndBLoaderPoolsBuild(PPCContext& ctx, uint8_t* base) {
 void SndBLoaderPoolsInit(PPCContext& ctx, uint8_t* base) {
   const uint64_t counts = ctx.r3, path = ctx.r4, area = ctx.r5, size = ctx.r6;
   if (int32_t(uint32_t(counts >> 32)) < 0 || S(counts) < 0) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
     ctx.r3 = Signed(kArgument);
     return;
   }
   if (Pools(base, lp::kStarted) != 0) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kLoaderPoolsStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderPoolsStarted});
     ctx.r3 = Signed(-1);
     return;
   }
@@ -113,7 +118,7 @@ void SndBLoaderPoolsInit(PPCContext& ctx, uint8_t* base) {
 
 void SndBLoaderPoolsFinish(PPCContext& ctx, uint8_t* base) {
   if (Pools(base, lp::kStarted) == 0) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kLoaderPoolsNotStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderPoolsNotStarted});
     ctx.r3 = Signed(-1);
     return;
   }
@@ -132,13 +137,14 @@ void SndBLoaderPoolsFinish(PPCContext& ctx, uint8_t* base) {
 void SndBLoaderCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4);
   if (out == 0) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
     ctx.r3 = Signed(kArgument);
     return;
   }
   rex::Store32(base, out, 0);
   auto refuse = [&](uint32_t message) {
-    Notice(ctx, base, kLevelError, message);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
     ctx.r3 = Signed(-1);
   };
   if (Pools(base, lp::kStarted) == 0) return refuse(addr::fs_text::kLoaderNotStarted);
@@ -149,7 +155,8 @@ void SndBLoaderCreate(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, l + ld::kTransferAddress, t);
   rex::Store32(base, l + ld::kPool, pool);
   if (t == 0) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderNoTransfer, kNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderNoTransfer, Signed(kNoMemory)});
     rex::CallGuest(ctx, base, addr::kSndBLoaderDestroy, {l});
     ctx.r3 = Signed(kNoMemory);
     return;
@@ -171,7 +178,8 @@ void SndBLoaderCreateSystem(PPCContext& ctx, uint8_t* base) {
 
 bool NullLoader(PPCContext& ctx, uint8_t* base, uint32_t l) {
   if (l != 0) return false;
-  ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                 {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
   ctx.r3 = Signed(kArgument);
   return true;
 }
@@ -184,7 +192,8 @@ void WaitForLoad(PPCContext& ctx, uint8_t* base, uint32_t l, bool stop) {
   bool warned = false;
   while (Status(base, l) == ld::kLoading) {
     if (rex::Load32(base, servers_started) == 0) {
-      if (!warned) Notice(ctx, base, kLevelWarning, addr::fs_text::kLoaderOrphan);
+      if (!warned)
+        rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelWarning, addr::fs_text::kLoaderOrphan});
       warned = true;
       break;
     }
@@ -242,8 +251,8 @@ void RaisePriority(PPCContext& ctx, uint8_t* base, uint32_t l) {
 void SndBLoaderStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t l = rex::Low32(ctx.r3);
   if (NullLoader(ctx, base, l)) return;
-  if (Exchange(ctx, base, l + ld::kBusy, 1) == 1) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderBusy, kBusy);
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 1}) == 1) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kLoaderBusy, Signed(kBusy)});
     ctx.r3 = Signed(kBusy);
     return;
   }
@@ -252,9 +261,9 @@ void SndBLoaderStop(PPCContext& ctx, uint8_t* base) {
     StoreByteAtomic(base, l + ld::kCancelled, 1);
     RaisePriority(ctx, base, l);
   } else {
-    Exchange(ctx, base, l + ld::kStatus, ld::kIdle);
+    rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kIdle});
   }
-  Exchange(ctx, base, l + ld::kBusy, 0);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 0});
   ctx.r3 = 0;
 }
 
@@ -307,12 +316,13 @@ void SndBLoaderSetCloseOption(PPCContext& ctx, uint8_t* base) {
 void SndBLoaderGetFileSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t l = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   if (l == 0 || out == 0) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
     ctx.r3 = Signed(kArgument);
     return;
   }
-  if (Exchange(ctx, base, l + ld::kBusy, 1) == 1) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderBusy, kBusy);
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 1}) == 1) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kLoaderBusy, Signed(kBusy)});
     ctx.r3 = Signed(kBusy);
     return;
   }
@@ -333,7 +343,7 @@ void SndBLoaderGetFileSize(PPCContext& ctx, uint8_t* base) {
   } else {
     rex::Store64(base, out, Signed(-1));
   }
-  Exchange(ctx, base, l + ld::kBusy, 0);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 0});
   ctx.r3 = Signed(result);
 }
 

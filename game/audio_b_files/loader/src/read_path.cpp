@@ -20,9 +20,6 @@ void Set(uint8_t* base, uint32_t l, uint32_t field, uint32_t value) { rex::Store
 int64_t Get64(const uint8_t* base, uint32_t l, uint32_t field) { return int64_t(rex::Load64(base, l + field)); }
 void Set64(uint8_t* base, uint32_t l, uint32_t field, int64_t value) { rex::Store64(base, l + field, uint64_t(value)); }
 int32_t Status(uint8_t* base, uint32_t l) { return int32_t(LoadWordAtomic(base, l + ld::kStatus)); }
-void SetStatus(PPCContext& ctx, uint8_t* base, uint32_t l, int32_t status) {
-  Exchange(ctx, base, l + ld::kStatus, uint32_t(status));
-}
 uint32_t Transfer(const uint8_t* base, uint32_t l) { return Get(base, l, ld::kTransferAddress); }
 
 // function(user, priority, event, id, path copy, file offset, count, name | opened-file offset,
@@ -39,14 +36,15 @@ void CallAccessHook(PPCContext& ctx, uint8_t* base, uint32_t l, uint32_t event, 
 
 bool TooLarge(PPCContext& ctx, uint8_t* base, int64_t size, int64_t capacity) {
   if (size <= int64_t(ld::kMaxRange) && capacity <= int64_t(ld::kMaxRange)) return false;
-  Notice(ctx, base, kLevelError, addr::fs_text::kLoaderTooLarge);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderTooLarge});
   ctx.r3 = Signed(kArgument);
   return true;
 }
 
 bool NullLoader(PPCContext& ctx, uint8_t* base, uint32_t l) {
   if (l != 0) return false;
-  ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                 {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
   ctx.r3 = Signed(kArgument);
   return true;
 }
@@ -60,7 +58,8 @@ void SndBLoaderRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t l = rex::Low32(ctx.r3), binder = rex::Low32(ctx.r4), path = rex::Low32(ctx.r5), buffer = rex::Low32(ctx.r8);
   const int64_t offset = int64_t(ctx.r6), size = int64_t(ctx.r7), capacity = int64_t(ctx.r9);
   if (l == 0 || offset < 0) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
     ctx.r3 = Signed(kArgument);
     return;
   }
@@ -97,13 +96,13 @@ void SndBLoaderReadAgain(PPCContext& ctx, uint8_t* base) {
 void SndBLoaderPrepareLocked(PPCContext& ctx, uint8_t* base) {
   const uint32_t l = rex::Low32(ctx.r3);
   const uint64_t binder = ctx.r4, path = ctx.r5, id = ctx.r6, handle = ctx.r7;
-  if (Exchange(ctx, base, l + ld::kBusy, 1) == 1) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderBusy, kBusy);
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 1}) == 1) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kLoaderBusy, Signed(kBusy)});
     ctx.r3 = Signed(kBusy);
     return;
   }
   const uint64_t r = rex::CallGuest(ctx, base, addr::kSndBLoaderPrepare, {l, binder, path, id, handle});
-  Exchange(ctx, base, l + ld::kBusy, 0);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 0});
   ctx.r3 = r;
 }
 
@@ -126,7 +125,7 @@ bool Locate(PPCContext& ctx, uint8_t* base, uint32_t l, uint32_t binder, uint32_
   rex::FillGuest(base, location, 0, ld::kLocationSize + 16);
   if (path != 0) {
     if (id >= 0) {
-      Notice(ctx, base, kLevelError, addr::fs_text::kLoaderBadLocate);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderBadLocate});
       return false;
     }
     rex::CallGuest(ctx, base, addr::kSndBBinderLocateForLoad,
@@ -142,7 +141,7 @@ bool Locate(PPCContext& ctx, uint8_t* base, uint32_t l, uint32_t binder, uint32_
     return true;
   }
   if (id < 0) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kLoaderBadLocate);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderBadLocate});
     return false;
   }
   rex::CallGuest(ctx, base, addr::kSndBBinderLocateById, {binder, uint32_t(id) & 0xFFFF, location, found});
@@ -159,7 +158,7 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
   const int32_t id = S(ctx.r6);
   uint32_t handle = rex::Low32(ctx.r7);
   if (Status(base, l) == ld::kLoading) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kLoaderLoading);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderLoading});
     ctx.r3 = Signed(-1);
     return;
   }
@@ -168,7 +167,7 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, 4);
     const uint32_t memory = rex::CallGuestU32(ctx, base, addr::kSndBMemoryDevice);
     if (rex::CallGuest(ctx, base, addr::kSndBDeviceOpen, {memory, path, device::kModeOpenExisting, 0, frame.Local()}) != 0) {
-      Notice(ctx, base, kLevelError, addr::fs_text::kLoaderMemoryOpen);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderMemoryOpen});
       ctx.r3 = Signed(kNoMemory);
       return;
     }
@@ -191,11 +190,11 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
   Set(base, l, ld::kReservedWord, 0);
   Set64(base, l, ld::kReservedFirst, 0);
   Set64(base, l, ld::kReservedSecond, -1);
-  SetStatus(ctx, base, l, ld::kIdle);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kIdle});
   StoreByteAtomic(base, l + ld::kCancelled, 0);
   StoreByteAtomic(base, l + ld::kSharedHandle, 0);
   auto fail = [&] {
-    SetStatus(ctx, base, l, ld::kFailed);
+    rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kFailed});
     ctx.r3 = Signed(-1);
   };
   if (binder == 0) {
@@ -205,7 +204,7 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t name = Get(base, l, ld::kName);
   if (name == 0) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kLoaderNoName);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderNoName});
     return fail();
   }
   rex::CallGuest(ctx, base, addr::kSndBDeviceResolve, {name, l + ld::kServerIndex, l + ld::kDevice});
@@ -220,8 +219,8 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
 void SndBLoaderIssue(PPCContext& ctx, uint8_t* base) {
   const uint32_t l = rex::Low32(ctx.r3);
   const uint64_t offset = ctx.r4, size = ctx.r5, buffer = ctx.r6, capacity = ctx.r7;
-  if (Exchange(ctx, base, l + ld::kBusy, 1) == 1) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderBusy, kBusy);
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 1}) == 1) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kLoaderBusy, Signed(kBusy)});
     ctx.r3 = Signed(kBusy);
     return;
   }
@@ -233,7 +232,7 @@ void SndBLoaderIssue(PPCContext& ctx, uint8_t* base) {
   // Once the busy word is clear another thread may issue the next load, which sets a callback of
   // its own: this load's callback is read before.
   const uint32_t callback = Get(base, l, ld::kActiveCallback), arg = Get(base, l, ld::kActiveArg);
-  Exchange(ctx, base, l + ld::kBusy, 0);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 0});
   if (!was_loading) {
     if (status == ld::kLoading) {
       rex::CallGuest(ctx, base, addr::kSndBFsSubmit, {Get(base, l, ld::kRequestServer), l + ld::kElement});
@@ -252,17 +251,18 @@ void SndBLoaderBegin(PPCContext& ctx, uint8_t* base) {
   int32_t size = S(ctx.r5);
   const int32_t capacity = S(ctx.r7);
   auto refuse = [&](uint32_t message) {
-    Notice(ctx, base, kLevelError, message);
-    SetStatus(ctx, base, l, ld::kFailed);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
+    rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kFailed});
     ctx.r3 = Signed(-1);
   };
   if (Status(base, l) == ld::kLoading) {
-    Notice(ctx, base, kLevelError, addr::fs_text::kLoaderLoading);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderLoading});
     ctx.r3 = Signed(-1);
     return;
   }
   if (size < 0 || capacity < 0) {
-    ReportCode(ctx, base, addr::fs_text::kLoaderArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kLoaderArgument, Signed(kArgument)});
     ctx.r3 = Signed(-1);
     return;
   }
@@ -284,7 +284,7 @@ void SndBLoaderBegin(PPCContext& ctx, uint8_t* base) {
   if (LoadByteAtomic(base, l + ld::kKeepRange) == 0 && stored >= 0 && offset + size > stored) {
     size = offset >= stored ? 0 : int32_t(stored - offset);
   }
-  SetStatus(ctx, base, l, ld::kIdle);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kIdle});
   StoreByteAtomic(base, l + ld::kCancelled, 0);
   const uint8_t close_at_end = LoadByteAtomic(base, l + ld::kCloseAtEnd);
   const uint8_t close = LoadByteAtomic(base, l + ld::kSharedHandle) != 0 ? 0 : close_at_end;
@@ -299,17 +299,17 @@ void SndBLoaderBegin(PPCContext& ctx, uint8_t* base) {
        Get(base, l, ld::kName), LoadByteAtomic(base, l + ld::kCheckExists), Signed(base_offset + offset),
        uint32_t(size), buffer, uint32_t(capacity)}));
   if (r != 0) {
-    SetStatus(ctx, base, l, ld::kFailed);
+    rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kFailed});
     ctx.r3 = Signed(-1);
     return;
   }
   if (S(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBField12, {t})) == lt::kComplete) {
     Set(base, l, ld::kHandle, rex::CallGuestU32(ctx, base, addr::kSndBInfoField4, {t}));
-    SetStatus(ctx, base, l, ld::kComplete);
+    rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kComplete});
   } else {
     rex::CallGuest(ctx, base, addr::kSndBQueueElementInit,
                    {l + ld::kElement, Get(base, l, ld::kPriority), addr::kSndBLoaderStep, l});
-    SetStatus(ctx, base, l, ld::kLoading);
+    rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kLoading});
   }
   ctx.r3 = 0;
 }
@@ -320,7 +320,7 @@ void SndBLoaderStep(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 2;
     return;
   }
-  if (Exchange(ctx, base, l + ld::kStepWord, 1) == 1) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStepWord, 1}) == 1) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBSleep, {ld::kStepBusySleepMs});
     ctx.r3 = 0;
     return;
@@ -347,7 +347,8 @@ void SndBLoaderStep(PPCContext& ctx, uint8_t* base) {
       take_handle();
       break;
     default:
-      if (state != lt::kFailed) Notice(ctx, base, kLevelError, addr::fs_text::kLoaderBadState);
+      if (state != lt::kFailed)
+        rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderBadState});
       retry = rex::CallGuest(ctx, base, addr::kSndBLoaderRetry, {l}) == 1;
       if (!retry) {
         status = ld::kFailed;
@@ -358,7 +359,7 @@ void SndBLoaderStep(PPCContext& ctx, uint8_t* base) {
   // A load that ends here may be followed at once by the next one, issued on another thread as soon
   // as the status is out, with a callback of its own: this load's callback is read before.
   const uint32_t callback = Get(base, l, ld::kActiveCallback), arg = Get(base, l, ld::kActiveArg);
-  SetStatus(ctx, base, l, status);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, uint32_t(status)});
   if (move) {
     rex::CallGuest(ctx, base, addr::kSndBFsSubmit, {Get(base, l, ld::kUnpackServer), l + ld::kElement});
   } else if (retry) {
@@ -368,7 +369,7 @@ void SndBLoaderStep(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, callback, {arg, l});
     StoreByteAtomic(base, l + ld::kInCallback, 0);
   }
-  Exchange(ctx, base, l + ld::kStepWord, 0);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStepWord, 0});
   ctx.r3 = result;
 }
 

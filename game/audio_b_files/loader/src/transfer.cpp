@@ -28,14 +28,6 @@ void Observe(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t event, int64_t
   }
 }
 
-uint64_t Device(PPCContext& ctx, uint8_t* base, uint32_t operation, std::initializer_list<uint64_t> args) {
-  return rex::CallGuest(ctx, base, operation, args);
-}
-
-void CloseHandle(PPCContext& ctx, uint8_t* base, uint32_t t) {
-  Device(ctx, base, addr::kSndBDeviceClose, {Get(base, t, lt::kDevice), Get(base, t, lt::kHandle)});
-}
-
 void SndBLoadTransferInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
   rex::FillGuest(base, t, 0, lt::kRecordSize);
@@ -60,7 +52,7 @@ void SndBLoadTransferStart(PPCContext& ctx, uint8_t* base) {
   const int32_t capacity = int32_t(rex::GuestArgument(ctx, base, 13));
   const int32_t state = State(base, t);
   auto refuse = [&](uint32_t message) {
-    Notice(ctx, base, kLevelError, message);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
     ctx.r3 = Signed(-1);
   };
   if (state != lt::kIdle && state != lt::kComplete && state != lt::kFailed) return refuse(addr::fs_text::kTransferActive);
@@ -88,7 +80,7 @@ void SndBLoadTransferStart(PPCContext& ctx, uint8_t* base) {
     if (handle != 0) {
       if (close != 0) {
         Observe(ctx, base, t, lt::kBeforeClose);
-        CloseHandle(ctx, base, t);
+        rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, lt::kDevice), Get(base, t, lt::kHandle)});
         Observe(ctx, base, t, lt::kAfterClose);
         Set(base, t, lt::kHandle, 0);
       }
@@ -117,7 +109,9 @@ bool Held(const uint8_t* base) { return rex::Load32(base, addr::kSndBLoadHold) !
 void SndBLoadTransferOpenStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
   const uint32_t device = Get(base, t, lt::kDevice);
-  auto size_now = [&] { Device(ctx, base, addr::kSndBDeviceGetSize, {device, Get(base, t, lt::kHandle), t + lt::kFileSize}); };
+  auto size_now = [&] {
+    rex::CallGuest(ctx, base, addr::kSndBDeviceGetSize, {device, Get(base, t, lt::kHandle), t + lt::kFileSize});
+  };
   if (Get(base, t, lt::kHandle) != 0) {
     size_now();
     SetState(base, t, lt::kReading);
@@ -128,7 +122,7 @@ void SndBLoadTransferOpenStep(PPCContext& ctx, uint8_t* base) {
   if (Held(base)) return;
   if (Byte(base, t, lt::kCheckExists) != 0) {
     rex::GuestStackFrame frame(ctx, base, 4);
-    Device(ctx, base, addr::kSndBDeviceExists, {device, Get(base, t, lt::kName), frame.Local()});
+    rex::CallGuest(ctx, base, addr::kSndBDeviceExists, {device, Get(base, t, lt::kName), frame.Local()});
     if (rex::Load32(base, frame.Local()) == 0) {
       SetS(base, t, lt::kFailureKind, lt::kNotFound);
       SetState(base, t, lt::kFailed);
@@ -138,7 +132,8 @@ void SndBLoadTransferOpenStep(PPCContext& ctx, uint8_t* base) {
   }
   Observe(ctx, base, t, lt::kBeforeOpen);
   const uint32_t mode = Byte(base, t, lt::kDirectOpen) == 1 ? lt::kDirectOpenMode : lt::kOpenMode;
-  const int32_t r = S(Device(ctx, base, addr::kSndBDeviceOpen, {device, Get(base, t, lt::kName), mode, 0, t + lt::kHandle}));
+  const int32_t r =
+      S(rex::CallGuest(ctx, base, addr::kSndBDeviceOpen, {device, Get(base, t, lt::kName), mode, 0, t + lt::kHandle}));
   Observe(ctx, base, t, lt::kAfterOpen);
   if (r != 0 || Get(base, t, lt::kHandle) == 0) {
     SetS(base, t, lt::kFailureCode, r);
@@ -179,9 +174,9 @@ void SndBLoadTransferReadStep(PPCContext& ctx, uint8_t* base) {
       return;
     }
     Observe(ctx, base, t, lt::kBeforeRead, offset + done, uint32_t(current));
-    const int32_t r = S(Device(ctx, base, addr::kSndBDeviceRead,
-                               {device, handle, Signed(offset + done), uint64_t(current),
-                                Get(base, t, lt::kBuffer) + uint32_t(done), uint32_t(capacity - done)}));
+    const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBDeviceRead,
+                                       {device, handle, Signed(offset + done), uint64_t(current),
+                                        Get(base, t, lt::kBuffer) + uint32_t(done), uint32_t(capacity - done)}));
     if (r != 0) {
       SetS(base, t, lt::kFailureCode, r);
       SetByte(base, t, lt::kReadFailed, 1);
@@ -193,10 +188,10 @@ void SndBLoadTransferReadStep(PPCContext& ctx, uint8_t* base) {
   }
   if (Get(base, t, lt::kInFlight) == 1) {
     rex::GuestStackFrame frame(ctx, base, 8);
-    Device(ctx, base, addr::kSndBDeviceReadDone, {device, handle, frame.Local()});
+    rex::CallGuest(ctx, base, addr::kSndBDeviceReadDone, {device, handle, frame.Local()});
     if (rex::Load32(base, frame.Local()) == 0) return answer();
     Set(base, t, lt::kInFlight, 0);
-    Device(ctx, base, addr::kSndBDeviceReadCount, {device, handle, frame.Local()});
+    rex::CallGuest(ctx, base, addr::kSndBDeviceReadCount, {device, handle, frame.Local()});
     const int64_t count = int64_t(rex::Load64(base, frame.Local()));
     const int32_t before = GetS(base, t, lt::kDone);
     Observe(ctx, base, t, lt::kAfterRead, offset + before, uint32_t(count));
@@ -219,7 +214,7 @@ void SndBLoadTransferCloseStep(PPCContext& ctx, uint8_t* base) {
   const bool failed = Byte(base, t, lt::kReadFailed) != 0;
   if (Byte(base, t, lt::kCloseOption) != 0 || (Byte(base, t, lt::kOpenedHere) != 0 && failed)) {
     Observe(ctx, base, t, lt::kBeforeClose);
-    CloseHandle(ctx, base, t);
+    rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, lt::kDevice), Get(base, t, lt::kHandle)});
     Observe(ctx, base, t, lt::kAfterClose);
     Set(base, t, lt::kHandle, 0);
     SetByte(base, t, lt::kOpenedHere, 0);
@@ -244,7 +239,7 @@ void SndBLoadTransferUnpackStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t buffer = Get(base, t, lt::kBuffer);
   const int32_t done = GetS(base, t, lt::kDone), capacity = GetS(base, t, lt::kCapacity);
   auto fail = [&](uint32_t message) {
-    Notice(ctx, base, kLevelError, message);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
     SetS(base, t, lt::kFailureKind, lt::kUnpackFailed);
     SetState(base, t, lt::kFailed);
   };
@@ -280,7 +275,7 @@ void SndBLoadTransferApplyCancel(PPCContext& ctx, uint8_t* base) {
       break;
     case lt::kClosing:
       if (Byte(base, t, lt::kCloseOption) != 0 || Byte(base, t, lt::kOpenedHere) != 0) {
-        CloseHandle(ctx, base, t);
+        rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, lt::kDevice), Get(base, t, lt::kHandle)});
         Set(base, t, lt::kHandle, 0);
       }
       SetState(base, t, lt::kIdle);
@@ -300,7 +295,7 @@ void SndBLoadTransferStep(PPCContext& ctx, uint8_t* base) {
     switch (State(base, t)) {
       case lt::kClosing: rex::CallGuest(ctx, base, addr::kSndBLoadTransferCloseStep, {t}); break;
       case lt::kStage4Pending:
-        Notice(ctx, base, kLevelError, addr::fs_text::kTransferStage4);
+        rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kTransferStage4});
         SetS(base, t, lt::kFailureKind, lt::kStage4Kind);
         SetState(base, t, lt::kFailed);
         break;
@@ -323,7 +318,7 @@ void SndBLoadTransferAbort(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
   const int32_t state = State(base, t);
   if (state < lt::kOpening || state > lt::kUnpacking) return;
-  Notice(ctx, base, kLevelWarning, addr::fs_text::kTransferAbort);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelWarning, addr::fs_text::kTransferAbort});
   while (State(base, t) != lt::kIdle) {
     SetByte(base, t, lt::kCancel, 1);
     rex::CallGuest(ctx, base, addr::kSndBLoadTransferStep, {t});

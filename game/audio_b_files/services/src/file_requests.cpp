@@ -29,14 +29,12 @@ int32_t State(uint8_t* base, uint32_t r) { return int32_t(rex::AtomicWord32(base
 void SetState(uint8_t* base, uint32_t r, int32_t state) { rex::AtomicWord32(base, r + fr::kState).Store(uint32_t(state)); }
 int32_t TState(const uint8_t* base, uint32_t t) { return int32_t(Get(base, t, ft::kState)); }
 void SetTState(uint8_t* base, uint32_t t, int32_t state) { Set(base, t, ft::kState, uint32_t(state)); }
-uint32_t Exchange(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t value) {
-  return rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {word, value});
-}
 void Result(PPCContext& ctx, int32_t r) { ctx.r3 = uint64_t(int64_t(r)); }
 
 bool NullRequest(PPCContext& ctx, uint8_t* base, uint32_t r) {
   if (r != 0) return false;
-  ReportCode(ctx, base, addr::fs_text::kRequestArgument, kArgument);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                 {0, addr::fs_text::kRequestArgument, uint64_t(int64_t(kArgument))});
   Result(ctx, kArgument);
   return true;
 }
@@ -56,11 +54,12 @@ void SndBFileRequestPrepare(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t offset = int64_t(ctx.r4), size = int64_t(ctx.r5), capacity = int64_t(ctx.r7);
   if (State(base, r) == fr::kRunning) {
-    Notify0(ctx, base, addr::fs_text::kRequestRunning);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kRequestRunning});
     return Result(ctx, -1);
   }
   if (offset < 0 || size < 0 || capacity < 0) {
-    ReportCode(ctx, base, addr::fs_text::kRequestArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kRequestArgument, uint64_t(int64_t(kArgument))});
     return Result(ctx, -1);
   }
   SetState(base, r, fr::kIdle);
@@ -69,7 +68,7 @@ void SndBFileRequestPrepare(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBDeviceResolve, {Get(base, r, fr::kName), r + fr::kServerIndex, r + fr::kDevice});
   const int32_t index = int32_t(Get(base, r, fr::kServerIndex));
   if (index < 0 || index > 4) {
-    Notify0(ctx, base, addr::fs_text::kRequestNoServer);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kRequestNoServer});
     SetState(base, r, fr::kFailed);
     return Result(ctx, -1);
   }
@@ -89,14 +88,15 @@ void SndBFileRequestPrepare(PPCContext& ctx, uint8_t* base) {
 void SndBFileRequestIssue(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3);
   const uint64_t offset = ctx.r4, size = ctx.r5, buffer = ctx.r6, capacity = ctx.r7;
-  if (Exchange(ctx, base, r + fr::kCallerBusy, 1) == 1) {
-    ReportCode(ctx, base, addr::fs_text::kRequestBusy, kBusy);
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {uint32_t(r + fr::kCallerBusy), 1}) == 1) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kRequestBusy, uint64_t(int64_t(kBusy))});
     return Result(ctx, kBusy);
   }
   const bool was_running = State(base, r) == fr::kRunning;
   const uint64_t result = rex::CallGuest(ctx, base, addr::kSndBFileRequestPrepare, {r, offset, size, buffer, capacity});
   const int32_t state = State(base, r);
-  Exchange(ctx, base, r + fr::kCallerBusy, 0);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {uint32_t(r + fr::kCallerBusy), 0});
   if (rex::Low32(result) == 0 && state == fr::kRunning) {
     rex::CallGuest(ctx, base, addr::kSndBServerSubmit, {Get(base, r, fr::kServer), r + fr::kElement});
   } else if (!was_running) {
@@ -108,8 +108,9 @@ void SndBFileRequestIssue(PPCContext& ctx, uint8_t* base) {
 void SndBFileRequestStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3);
   if (NullRequest(ctx, base, r)) return;
-  if (Exchange(ctx, base, r + fr::kCallerBusy, 1) == 1) {
-    ReportCode(ctx, base, addr::fs_text::kRequestBusy, kBusy);
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {uint32_t(r + fr::kCallerBusy), 1}) == 1) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kRequestBusy, uint64_t(int64_t(kBusy))});
     return Result(ctx, kBusy);
   }
   if (State(base, r) == fr::kRunning) {
@@ -118,7 +119,7 @@ void SndBFileRequestStop(PPCContext& ctx, uint8_t* base) {
   } else {
     SetState(base, r, fr::kIdle);
   }
-  Exchange(ctx, base, r + fr::kCallerBusy, 0);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {uint32_t(r + fr::kCallerBusy), 0});
   ctx.r3 = 0;
 }
 
@@ -163,7 +164,7 @@ void SndBFileRequestExecute(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 2;
     return;
   }
-  if (Exchange(ctx, base, r + fr::kExecutorBusy, 1) == 1) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {uint32_t(r + fr::kExecutorBusy), 1}) == 1) {
     ctx.r3 = 0;
     return;
   }
@@ -181,13 +182,13 @@ void SndBFileRequestExecute(PPCContext& ctx, uint8_t* base) {
     case ft::kComplete: state = fr::kComplete; break;
     case ft::kFailed: state = fr::kFailed; break;
     default:
-      Notify0(ctx, base, addr::fs_text::kRequestBadState);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kRequestBadState});
       state = fr::kFailed;
       break;
   }
   if (state != fr::kRunning) Set(base, r, fr::kFile, Get(base, t, ft::kFile));
   SetState(base, r, state);
-  Exchange(ctx, base, r + fr::kExecutorBusy, 0);
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {uint32_t(r + fr::kExecutorBusy), 0});
   if (state != fr::kRunning) Complete(ctx, base, r);
   ctx.r3 = step;
 }
@@ -203,11 +204,11 @@ void SndBFileTransferStart(PPCContext& ctx, uint8_t* base) {
   const int64_t capacity = int64_t(rex::Load64(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(11) - 4));
   const int32_t state = TState(base, t);
   if (state != ft::kIdle && state != ft::kComplete && state != ft::kFailed) {
-    Notify0(ctx, base, addr::fs_text::kFileTransferActive);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kFileTransferActive});
     return Result(ctx, -1);
   }
   if (capacity < size) {
-    Notify0(ctx, base, addr::fs_text::kFileTransferCapacity);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kFileTransferCapacity});
     return Result(ctx, -1);
   }
   Set(base, t, ft::kDevice, rex::Low32(ctx.r4));
@@ -250,10 +251,6 @@ void ApplyCancel(uint8_t* base, uint32_t t) {
   }
 }
 
-uint64_t Device(PPCContext& ctx, uint8_t* base, uint32_t operation, std::initializer_list<uint64_t> args) {
-  return rex::CallGuest(ctx, base, operation, args);
-}
-
 void SndBFileTransferOpenStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3), device = Get(base, t, ft::kDevice), name = Get(base, t, ft::kName);
   ctx.r3 = 0;
@@ -264,7 +261,7 @@ void SndBFileTransferOpenStep(PPCContext& ctx, uint8_t* base) {
   }
   if (Byte(base, t, ft::kCheckExists) != 0) {
     rex::GuestStackFrame frame(ctx, base, 4);
-    Device(ctx, base, addr::kSndBDeviceExists, {device, name, frame.Local()});
+    rex::CallGuest(ctx, base, addr::kSndBDeviceExists, {device, name, frame.Local()});
     if (rex::Load32(base, frame.Local()) == 0) {
       SetTState(base, t, ft::kFailed);
       ctx.r3 = 0;
@@ -276,11 +273,12 @@ void SndBFileTransferOpenStep(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
   };
   if (Byte(base, t, ft::kRemove) != 0) {
-    const int32_t r = S(Device(ctx, base, addr::kSndBDeviceRemove, {device, name}));
+    const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBDeviceRemove, {device, name}));
     if (r == -2) return busy();
     SetTState(base, t, r == 0 ? ft::kComplete : ft::kFailed);
   } else {
-    const int32_t r = S(Device(ctx, base, addr::kSndBDeviceOpen, {device, name, ft::kOpenMode, ft::kAccessWrite, t + ft::kFile}));
+    const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBDeviceOpen,
+                                       {device, name, ft::kOpenMode, ft::kAccessWrite, t + ft::kFile}));
     if (r == -2) return busy();
     SetTState(base, t, r == 0 && Get(base, t, ft::kFile) != 0 ? ft::kWriting : ft::kFailed);
   }
@@ -304,9 +302,10 @@ void SndBFileTransferWriteStep(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 1;
       return;
     }
-    const int32_t r = S(Device(ctx, base, addr::kSndBDeviceWrite,
-                               {device, file, uint64_t(Get64(base, t, ft::kOffset) + position), uint64_t(current),
-                                Get(base, t, ft::kBuffer) + uint32_t(position), uint64_t(capacity - position)}));
+    const int32_t r =
+        S(rex::CallGuest(ctx, base, addr::kSndBDeviceWrite,
+                         {device, file, uint64_t(Get64(base, t, ft::kOffset) + position), uint64_t(current),
+                          Get(base, t, ft::kBuffer) + uint32_t(position), uint64_t(capacity - position)}));
     if (r != 0) {
       SetByte(base, t, ft::kWriteFailed, 1);
       SetTState(base, t, ft::kFinishing);
@@ -317,10 +316,10 @@ void SndBFileTransferWriteStep(PPCContext& ctx, uint8_t* base) {
   }
   if (Get(base, t, ft::kInFlight) == 1) {
     rex::GuestStackFrame frame(ctx, base, 8);
-    Device(ctx, base, addr::kSndBDeviceWriteDone, {device, file, frame.Local()});
+    rex::CallGuest(ctx, base, addr::kSndBDeviceWriteDone, {device, file, frame.Local()});
     if (rex::Load32(base, frame.Local()) != 0) {
       Set(base, t, ft::kInFlight, 0);
-      Device(ctx, base, addr::kSndBDeviceWriteCount, {device, file, frame.Local()});
+      rex::CallGuest(ctx, base, addr::kSndBDeviceWriteCount, {device, file, frame.Local()});
       const int64_t count = int64_t(rex::Load64(base, frame.Local()));
       if (count < 0) {
         SetByte(base, t, ft::kWriteFailed, 1);
@@ -347,13 +346,13 @@ void SndBFileTransferStep(PPCContext& ctx, uint8_t* base) {
     if (TState(base, t) == ft::kWritten) {
       SetTState(base, t, ft::kFinishing);
       if (Byte(base, t, ft::kFlush) != 0) {
-        Device(ctx, base, addr::kSndBDeviceFlush, {device, file});
+        rex::CallGuest(ctx, base, addr::kSndBDeviceFlush, {device, file});
         return;
       }
     }
     if (TState(base, t) == ft::kFinishing) {
       if (Byte(base, t, ft::kClose) != 0) {
-        Device(ctx, base, addr::kSndBDeviceClose, {device, file});
+        rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {device, file});
         Set(base, t, ft::kFile, 0);
       }
       if (Byte(base, t, ft::kWriteFailed) != 0) {

@@ -18,7 +18,7 @@ void SndBMemHooksInit(PPCContext& ctx, uint8_t* base) {
 void SetHook(PPCContext& ctx, uint8_t* base, uint32_t function_offset) {
   const uint32_t hooks = rex::Low32(ctx.r3), function = rex::Low32(ctx.r4), user = rex::Low32(ctx.r5);
   if (rex::Load32(base, hooks + hk::kOutstanding) != 0) {
-    Notify0(ctx, base, addr::text::kMsgHooksBusy);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgHooksBusy});
     return;
   }
   rex::Store32(base, hooks + function_offset, function);
@@ -33,13 +33,13 @@ void SndBMemHooksAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t hooks = rex::Low32(ctx.r3);
   const int32_t size = S(ctx.r4);
   if (size < 0) {
-    Notify0(ctx, base, addr::text::kMsgHooksNegativeSize);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgHooksNegativeSize});
     ctx.r3 = 0;
     return;
   }
   const uint32_t function = rex::Load32(base, hooks + hk::kAlloc);
   if (function == 0) {
-    Notify0(ctx, base, addr::text::kMsgHooksNoAlloc);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgHooksNoAlloc});
     ctx.r3 = 0;
     return;
   }
@@ -55,7 +55,7 @@ void SndBMemHooksFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t hooks = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   const uint32_t function = rex::Load32(base, hooks + hk::kFree);
   if (function == 0) {
-    Notify0(ctx, base, addr::text::kMsgHooksNoFree);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgHooksNoFree});
     return;
   }
   rex::CallGuest(ctx, base, function, {rex::Load32(base, hooks + hk::kFreeUser), block});
@@ -70,7 +70,7 @@ uint64_t PoolWorkSize(uint32_t block_size, uint32_t count) {
 void SndBFixedPoolWorkSize(PPCContext& ctx, uint8_t* base) {
   const uint64_t size = PoolWorkSize(rex::Low32(ctx.r3), rex::Low32(ctx.r4));
   if (size > fp::kMaxWorkSize) {
-    Notify0(ctx, base, addr::text::kMsgPoolBadSize);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolBadSize});
     ctx.r3 = 0;
     return;
   }
@@ -80,7 +80,7 @@ void SndBFixedPoolWorkSize(PPCContext& ctx, uint8_t* base) {
 void SndBFixedPoolCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t block_size = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4), area = rex::Low32(ctx.r5), area_size = rex::Low32(ctx.r6);
   if (PoolWorkSize(block_size, count) > fp::kMaxWorkSize) {
-    Notify0(ctx, base, addr::text::kMsgPoolBadSize);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolBadSize});
     ctx.r3 = 0;
     return;
   }
@@ -90,7 +90,7 @@ void SndBFixedPoolCreate(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockCreate, {pool + fp::kLockArea, fp::kLockAreaSize});
   rex::Store32(base, pool + fp::kLock, lock);
   if (lock == 0) {
-    Notify0(ctx, base, addr::text::kMsgPoolLockFailed);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolLockFailed});
     ctx.r3 = 0;
     return;
   }
@@ -143,7 +143,7 @@ void SndBFixedPoolFree(PPCContext& ctx, uint8_t* base) {
     rex::Store8(base, v.flags + distance / v.stride, 0);
     rex::Store32(base, pool + fp::kInUse, rex::Load32(base, pool + fp::kInUse) - 1);
   } else {
-    Notify0(ctx, base, addr::text::kMsgPoolBadFree);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolBadFree});
   }
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockLeave, {lock});
 }
@@ -152,7 +152,8 @@ void SndBFixedPoolGet(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4);
   const PoolView v = View(base, pool);
   if (index >= v.count) {
-    ReportCode(ctx, base, addr::text::kMsgPoolBadIndex, -2);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::text::kMsgPoolBadIndex, uint64_t(int64_t(-2))});
     ctx.r3 = 0;
     return;
   }
@@ -166,7 +167,7 @@ void SndBFixedPoolDestroy(PPCContext& ctx, uint8_t* base) {
   const PoolView v = View(base, pool);
   for (uint32_t i = 0; i < v.count; ++i) {
     if (rex::Load8(base, v.flags + i) != 0) {
-      Notify0(ctx, base, addr::text::kMsgPoolInUseAtDestroy);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolInUseAtDestroy});
       break;
     }
   }

@@ -35,7 +35,8 @@ uint32_t ExtBlock(int32_t extension) { return 8 * ((uint32_t(extension) + 7) / 8
 // A null size output is allowed: nothing is written.
 void WriteSize(PPCContext& ctx, uint8_t* base, uint32_t out, int64_t bytes) {
   if (bytes < 0) {
-    ReportCode(ctx, base, addr::fs_text::kPoolSmall, kNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kPoolSmall, uint64_t(int64_t(kNoMemory))});
     return Fail(ctx, kNoMemory);
   }
   if (out != 0) rex::Store32(base, out, uint32_t(bytes));
@@ -46,7 +47,8 @@ void SndBPool48WorkSize(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3);
   const uint32_t out = rex::Low32(ctx.r4);
   if (count < 0) {
-    ReportCode(ctx, base, addr::fs_text::kPoolArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kPoolArgument, uint64_t(int64_t(kArgument))});
     return Fail(ctx, kArgument);
   }
   const int64_t bytes = PoolBytes(ctx, base, rp::kBlock48, uint32_t(count));
@@ -57,7 +59,8 @@ void SndBExtPoolWorkSize(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3), extension = S(ctx.r4);
   const uint32_t out = rex::Low32(ctx.r5);
   if (count < 0 || extension < 0) {
-    ReportCode(ctx, base, addr::fs_text::kPoolArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kPoolArgument, uint64_t(int64_t(kArgument))});
     return Fail(ctx, kArgument);
   }
   const int64_t bytes = PoolBytes(ctx, base, ExtBlock(extension), uint32_t(count));
@@ -93,7 +96,7 @@ bool BuildPool(PPCContext& ctx, uint8_t* base, const PoolModule& m, uint32_t blo
 
 void FinishPool(PPCContext& ctx, uint8_t* base, const PoolModule& m) {
   if (rex::Load32(base, m.started) == 0) {
-    Notify0(ctx, base, addr::fs_text::kPoolNotStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kPoolNotStarted});
     return Fail(ctx, -1);
   }
   if (const uint32_t pool = rex::Load32(base, m.pool); pool != 0) {
@@ -115,17 +118,19 @@ void SndBPool48Init(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3);
   const uint32_t area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   if (count < 0 || area == 0) {
-    ReportCode(ctx, base, addr::fs_text::kPoolArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kPoolArgument, uint64_t(int64_t(kArgument))});
     return Fail(ctx, kArgument);
   }
   if (rex::Load32(base, kPool48.started) != 0) {
-    Notify0(ctx, base, addr::fs_text::kPoolStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kPoolStarted});
     return Fail(ctx, -1);
   }
   rex::Store32(base, kPool48.started, 1);
   const int32_t needed = Needed(ctx, base, uint32_t(count), nullptr);
   if (needed < 0 || int32_t(size) < needed) {
-    ReportCode(ctx, base, addr::fs_text::kPoolSmall, kNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kPoolSmall, uint64_t(int64_t(kNoMemory))});
     rex::CallGuest(ctx, base, addr::kSndBPool48Finish);
     return Fail(ctx, -1);
   }
@@ -141,7 +146,8 @@ void SndBExtPoolBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t area = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
   const int32_t needed = Needed(ctx, base, uint32_t(count), &extension);
   if (needed < 0 || int32_t(size) < needed) {
-    ReportCode(ctx, base, addr::fs_text::kPoolSmall, kNoMemory);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kPoolSmall, uint64_t(int64_t(kNoMemory))});
     return Fail(ctx, -1);
   }
   if (size == 0) {
@@ -157,11 +163,12 @@ void SndBExtPoolInit(PPCContext& ctx, uint8_t* base) {
   const int32_t count = S(ctx.r3), extension = S(ctx.r4);
   const uint32_t area = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
   if (count < 0 || extension < 0 || area == 0) {
-    ReportCode(ctx, base, addr::fs_text::kPoolArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kPoolArgument, uint64_t(int64_t(kArgument))});
     return Fail(ctx, kArgument);
   }
   if (rex::Load32(base, kExt.started) != 0) {
-    Notify0(ctx, base, addr::fs_text::kPoolStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kPoolStarted});
     return Fail(ctx, -1);
   }
   rex::Store32(base, kExt.started, 1);
@@ -184,7 +191,8 @@ void SndBCopyServerWorkSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = rex::Low32(ctx.r4);
   // No requests need no area, whatever the mode.
   if (p.count < 0 || (p.count != 0 && p.mode > cs::kModeNone)) {
-    ReportCode(ctx, base, addr::fs_text::kCopyServerArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kCopyServerArgument, uint64_t(int64_t(kArgument))});
     return Fail(ctx, kArgument);
   }
   int64_t bytes = 0;
@@ -268,7 +276,7 @@ void SndBCopyServerBuild(PPCContext& ctx, uint8_t* base) {
 
 void SndBCopyServerFinish(PPCContext& ctx, uint8_t* base) {
   if (rex::Load32(base, addr::kCopyServerStarted) == 0) {
-    Notify0(ctx, base, addr::fs_text::kCopyServerNotStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kCopyServerNotStarted});
     return Fail(ctx, -1);
   }
   NoOp(ctx, base);
@@ -284,7 +292,7 @@ void SndBCopyServerInit(PPCContext& ctx, uint8_t* base) {
   const uint64_t params = ctx.r3;
   const uint32_t area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   if (rex::Load32(base, addr::kCopyServerStarted) != 0) {
-    Notify0(ctx, base, addr::fs_text::kCopyServerStarted);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::fs_text::kCopyServerStarted});
     return Fail(ctx, -1);
   }
   rex::Store32(base, addr::kCopyServerStarted, 1);
@@ -302,7 +310,8 @@ void SndBCopyServerInit(PPCContext& ctx, uint8_t* base) {
     needed = int32_t(rex::Load32(base, frame.Local()));
   }
   if (int32_t(size) < needed) {
-    ReportCode(ctx, base, addr::fs_text::kCopyServerArgument, kArgument);
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
+                   {0, addr::fs_text::kCopyServerArgument, uint64_t(int64_t(kArgument))});
     return finish(kArgument);
   }
   NoOp(ctx, base);

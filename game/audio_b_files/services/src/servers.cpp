@@ -15,10 +15,6 @@ using namespace internal;
 namespace sv = server;
 namespace base_addr = audio_b_base::addr;
 
-void Clear(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t size) {
-  rex::CallGuest(ctx, base, guest::kMemset, {at, 0, size});
-}
-
 // ---- the list: links chained through the words they point at ----
 
 void SndBQueueListInit(PPCContext& ctx, uint8_t* base) {
@@ -83,7 +79,7 @@ void SndBQueueListTakeBest(PPCContext& ctx, uint8_t* base) {
 
 void SndBRequestQueueCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
-  Clear(ctx, base, queue, sv::kQueueSize);
+  rex::CallGuest(ctx, base, guest::kMemset, {queue, 0, sv::kQueueSize});
   const uint32_t lock =
       rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {queue + sv::kQLockArea, sv::kQLockAreaSize});
   rex::Store32(base, queue + sv::kQLock, lock);
@@ -107,7 +103,7 @@ void SndBRequestQueueDestroy(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, base_addr::kSndBLockDestroy, {lock});
     rex::Store32(base, queue + sv::kQLock, 0);
   }
-  Clear(ctx, base, queue, sv::kQueueSize);
+  rex::CallGuest(ctx, base, guest::kMemset, {queue, 0, sv::kQueueSize});
 }
 
 class QueueLock {
@@ -159,7 +155,7 @@ void SndBRequestQueueReturn(PPCContext& ctx, uint8_t* base) {
 
 void SndBQueueElementInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t element = rex::Low32(ctx.r3), priority = rex::Low32(ctx.r4), function = rex::Low32(ctx.r5), argument = rex::Low32(ctx.r6);
-  Clear(ctx, base, element, sv::kElementSize);
+  rex::CallGuest(ctx, base, guest::kMemset, {element, 0, sv::kElementSize});
   rex::Store32(base, element + sv::kEPriority, priority);
   rex::Store32(base, element + sv::kEOwner, element);
   rex::Store32(base, element + sv::kEStep, function);
@@ -172,7 +168,7 @@ bool Threaded(const uint8_t* base, uint32_t server) {
 
 void SndBServerCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = rex::Low32(ctx.r3), config = rex::Low32(ctx.r4);
-  Clear(ctx, base, server, sv::kSize);
+  rex::CallGuest(ctx, base, guest::kMemset, {server, 0, sv::kSize});
   const uint32_t queue = rex::CallGuestU32(ctx, base, addr::kSndBRequestQueueCreate, {server + sv::kQueue});
   rex::Store32(base, server + sv::kQueuePtr, queue);
   auto fail = [&] {
@@ -231,7 +227,7 @@ void SndBServerDestroy(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndBRequestQueueDestroy, {queue});
     rex::Store32(base, server + sv::kQueuePtr, 0);
   }
-  Clear(ctx, base, server, sv::kSize);
+  rex::CallGuest(ctx, base, guest::kMemset, {server, 0, sv::kSize});
 }
 
 void SndBServerSubmit(PPCContext& ctx, uint8_t* base) {

@@ -21,11 +21,6 @@ void SndBTickNow(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::CallGuestU32(ct
 // Later minus earlier on the wrapping millisecond clock, as a signed word.
 void SndBTickElapsed(PPCContext& ctx, uint8_t*) { ctx.r3 = uint64_t(int64_t(int32_t(rex::Low32(ctx.r4) - rex::Low32(ctx.r3)))); }
 
-uint32_t Now(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, addr::kSndBTickNow); }
-int32_t Elapsed(PPCContext& ctx, uint8_t* base, uint32_t earlier, uint32_t later) {
-  return S(rex::CallGuest(ctx, base, addr::kSndBTickElapsed, {earlier, later}));
-}
-
 void TearDownParts(PPCContext& ctx, uint8_t* base) {
   if (const uint32_t event = Get(base, tk::kEvent); event != 0) {
     rex::CallGuest(ctx, base, base_addr::kSndBEventDestroy, {event});
@@ -44,7 +39,7 @@ void SndBTickStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t starts = Get(base, tk::kStarts);
   if (starts != 0) {
     if (mode != Get(base, tk::kMode) || (mode == tk::kModeThread && pacing != Get(base, tk::kPacing))) {
-      Notify0(ctx, base, addr::text::kMsgTickConfigDiffers);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgTickConfigDiffers});
       return;
     }
     Set(base, tk::kStarts, starts + 1);
@@ -72,7 +67,7 @@ void SndBTickStart(PPCContext& ctx, uint8_t* base) {
       param(t::kWakeArg, event);
     } else if (pacing == tk::kPacingPeriodic) {
       Set(base, tk::kPeriod, tk::kPeriodMs);
-      Set(base, tk::kLastWake, Now(ctx, base));
+      Set(base, tk::kLastWake, rex::CallGuestU32(ctx, base, addr::kSndBTickNow));
       param(t::kIdle, addr::kSndBTickWaitPeriod);
       param(t::kIdleArg, kService);
       param(t::kWake, no_op);
@@ -177,9 +172,10 @@ void SndBTickWaitPeriod(PPCContext& ctx, uint8_t* base) {
   const uint32_t service = rex::Low32(ctx.r3);
   auto get = [&](uint32_t field) { return rex::Load32(base, service + field); };
   auto set = [&](uint32_t field, uint32_t value) { rex::Store32(base, service + field, value); };
-  const uint32_t now = Now(ctx, base);
+  const uint32_t now = rex::CallGuestU32(ctx, base, addr::kSndBTickNow);
   const int32_t period = S(get(tk::kPeriod));
-  const int64_t remaining = int64_t(period) - S(get(tk::kCarry)) - Elapsed(ctx, base, get(tk::kLastWake), now);
+  const int64_t remaining = int64_t(period) - S(get(tk::kCarry)) -
+                            rex::CallGuestS32(ctx, base, addr::kSndBTickElapsed, {uint32_t(get(tk::kLastWake)), now});
   int64_t sleep = 0;
   if (remaining > 0) {
     set(tk::kLate, 0);
@@ -192,9 +188,9 @@ void SndBTickWaitPeriod(PPCContext& ctx, uint8_t* base) {
   }
   if (sleep > tk::kMaxSleepMs) sleep = tk::kMaxSleepMs;
   rex::CallGuest(ctx, base, base_addr::kSndBSleep, {uint32_t(sleep)});
-  const uint32_t woke = Now(ctx, base);
+  const uint32_t woke = rex::CallGuestU32(ctx, base, addr::kSndBTickNow);
   set(tk::kLastWake, woke);
-  const int64_t overslept = int64_t(Elapsed(ctx, base, now, woke)) - sleep;
+  const int64_t overslept = int64_t(rex::CallGuestS32(ctx, base, addr::kSndBTickElapsed, {now, woke})) - sleep;
   set(tk::kCarry, overslept > 0 ? uint32_t(overslept) : 0);
 }
 

@@ -20,6 +20,7 @@
 #include "bank_exercise.h"
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/layouts.h"
+#include "game/audio_b_base/testing/fuzz_start.h"
 #include "game/audio_b_modules/addresses.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -63,12 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = harness.base();
   PPCContext ctx = harness.Context();
   auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) { return harness.Call(ctx, address, args); };
-  static bool started = false;
-  if (!started) {
-    rex::Store32(base, ba::kNotifyCallback, 0);
-    call(ba::kSndBBaseInit, {});
-    started = true;
-  }
+  game::audio_b_base::testing::StartBaseOnce(harness, ctx);
   // Guarded memory lasts one input.
   g_element_class = harness.guarded().Allocate(16);
   rex::Store32(base, g_element_class, kElementRelease);

@@ -32,28 +32,12 @@ inline void SetStatus(uint8_t* base, uint32_t status, int32_t v) {
 }
 inline int32_t StatusOf(const uint8_t* base, uint32_t status) { return status != 0 ? int32_t(L(base, status)) : 0; }
 
-inline void Notify0(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t level = 0) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify0, {level, message});
-}
-inline void Notify1(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t a) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, message, a});
-}
-inline void Report(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
-  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, Code(code)});
-}
-
 // Cells of an open table.
-inline uint32_t CellString(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
-  return W(rex::CallGuest(ctx, base, ba::kSndBUtfGetString, {table, row, column}));
-}
 inline uint32_t CellU8(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
   return W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU8, {table, row, column})) & 0xFF;
 }
 inline uint32_t CellU16(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
   return W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU16, {table, row, column})) & 0xFFFF;
-}
-inline uint32_t CellU32(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
-  return W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU32, {table, row, column}));
 }
 inline uint32_t ColumnCount(PPCContext& ctx, uint8_t* base, uint32_t table) {
   return W(rex::CallGuest(ctx, base, ba::kSndBUtfColumnCount, {table})) & 0xFFFF;

@@ -49,14 +49,14 @@ void SndBCreateDataObject(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = W(ctx.r3), status = W(ctx.r4);
   SetStatus(base, status, 0);
   if (L(base, ma::kSndBCompanionFactory) == 0) {
-    Notify0(ctx, base, tx::kMsgNoFactory);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgNoFactory});
     SetStatus(base, status, -1);
     ctx.r3 = 0;
     return;
   }
   const uint32_t object = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {obj::kObjectSize, allocator, kTagObject, 4}));
   if (object == 0) {
-    Report(ctx, base, tx::kMsgObjectNoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgObjectNoMemory, Code(-3)});
     SetStatus(base, status, -3);
     ctx.r3 = 0;
     return;
@@ -108,7 +108,7 @@ uint32_t CreateTable(PPCContext& ctx, uint8_t* base, uint32_t tag, uint32_t mess
   const uint32_t allocator = W(ctx.r3), data = W(ctx.r4), size = W(ctx.r5);
   const uint32_t w = W(rex::CallGuest(ctx, base, ba::kSndBNew, {tw::kSize, allocator, 2, tag, 4}));
   if (w == 0) {
-    Report(ctx, base, message, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, Code(-3)});
     return 0;
   }
   S(base, w + tw::kClass, ma::kSndBTableWrapperClass);
@@ -148,7 +148,7 @@ void SndBCreateNamedValueTable(PPCContext& ctx, uint8_t* base) {
 
 void UnloadTables(PPCContext& ctx, uint8_t* base, uint32_t object) {
   if (int32_t(Field(base, object, obj::kUnitUses)) > 0) {
-    Notify0(ctx, base, tx::kMsgUnitsHold, 1);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, tx::kMsgUnitsHold});
     rex::CallGuest(ctx, base, ma::kSndBUnitsReleaseSlotItem, {object});
   }
   if (const uint32_t array = Field(base, object, obj::kElements); array != 0) {
@@ -185,14 +185,14 @@ constexpr Section kSections[] = {
 
 // Fails the load: its notice, then everything made so far goes.
 uint32_t LoadFailed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t message) {
-  if (message != 0) Notify0(ctx, base, message);
+  if (message != 0) rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, message});
   UnloadTables(ctx, base, object);
   return 0;
 }
 
 uint32_t Load(PPCContext& ctx, uint8_t* base, uint32_t object) {
   if (Field(base, object, obj::kDirectory) != 0) {
-    Notify0(ctx, base, tx::kMsgAlreadyLoaded);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgAlreadyLoaded});
     return 0;
   }
   const uint32_t allocator = Allocator(base, object), data = Field(base, object, obj::kData),
@@ -200,7 +200,7 @@ uint32_t Load(PPCContext& ctx, uint8_t* base, uint32_t object) {
   const uint32_t directory = W(rex::CallGuest(ctx, base, ma::kSndBCreateDirectoryTable, {allocator, data, size}));
   S(base, object + obj::kDirectory, directory);
   if (directory == 0) {
-    Notify0(ctx, base, tx::kMsgNoDirectory);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgNoDirectory});
     return 0;
   }
   {
@@ -224,7 +224,7 @@ uint32_t Load(PPCContext& ctx, uint8_t* base, uint32_t object) {
   if (count > 0x3FFFFFFFu) return LoadFailed(ctx, base, object, tx::kMsgElementsNoMemory);
   const uint32_t array = W(rex::CallGuest(ctx, base, ba::kSndBAllocByMode, {allocator, 4 * count, kTagElements, 4, 2}));
   if (array == 0) {
-    Report(ctx, base, tx::kMsgElementsNoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgElementsNoMemory, Code(-3)});
     return LoadFailed(ctx, base, object, 0);
   }
   for (uint32_t i = 0; i < count; ++i) S(base, array + 4 * i, 0);
@@ -252,7 +252,7 @@ void SndBDataObjectMeasure(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), data = W(ctx.r4), size = W(ctx.r5);
   const uint32_t table = W(rex::CallGuest(ctx, base, ba::kSndBUtfOpen1, {Allocator(base, object), data, size}));
   if (table == 0) {
-    Notify0(ctx, base, tx::kMsgMeasureFailed);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgMeasureFailed});
     ctx.r3 = 0;
     return;
   }
@@ -264,7 +264,7 @@ void SndBDataObjectMeasure(PPCContext& ctx, uint8_t* base) {
 // Refuses with -1 and one notice.
 void Refuse(PPCContext& ctx, uint8_t* base, uint32_t status, uint32_t message) {
   SetStatus(base, status, -1);
-  Notify0(ctx, base, message);
+  rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, message});
   ctx.r3 = 0;
 }
 
@@ -299,7 +299,7 @@ void SndBDataObjectLoadCopy(PPCContext& ctx, uint8_t* base) {
   const uint32_t own = W(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {Allocator(base, object), length, kTagOwnBlock, 8}));
   if (own == 0) {
     SetStatus(base, status, -3);
-    Report(ctx, base, tx::kMsgCopyNoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgCopyNoMemory, Code(-3)});
     ctx.r3 = 0;
     return;
   }
@@ -341,7 +341,7 @@ void LoadFile(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t binder, 
   SetStatus(base, status, code);
   const int64_t size = int64_t(rex::Load64(base, size_word));
   if (code != 0 || size <= 0 || size >= kMaxFileSize) {
-    if (code == 0 && size >= kMaxFileSize) Notify0(ctx, base, tx::kMsgFileTooLarge);
+    if (code == 0 && size >= kMaxFileSize) rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgFileTooLarge});
     SetStatus(base, status, -1);
     SetState(base, object, obj::kFailed);
     ctx.r3 = 0;
@@ -353,7 +353,7 @@ void LoadFile(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t binder, 
   if (own == 0) {
     S(base, object + obj::kSize, 0);
     SetStatus(base, status, -3);
-    Report(ctx, base, tx::kMsgFileNoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgFileNoMemory, Code(-3)});
     ctx.r3 = 0;
     return;
   }
@@ -366,7 +366,7 @@ void LoadFile(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t binder, 
     ctx.r3 = 1;
     return;
   }
-  Notify0(ctx, base, tx::kMsgReadNotStarted);
+  rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgReadNotStarted});
   CallWithLocalStatus(ctx, base, object, op::kUnloadCopy);
   SetState(base, object, obj::kFailed);
   ctx.r3 = 0;
@@ -382,7 +382,7 @@ void SndBDataObjectLoadFileFromSource(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, status, 0);
   if (source == 0) {
     SetStatus(base, status, -2);
-    Notify0(ctx, base, tx::kMsgNullSource);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgNullSource});
     ctx.r3 = 0;
     return;
   }
@@ -397,7 +397,7 @@ void SndBDataObjectPoll(PPCContext& ctx, uint8_t* base) {
     const uint32_t companion = Field(base, object, obj::kCompanion);
     const uint32_t v = companion != 0 ? W(rex::CallVirtual(ctx, base, companion, kReaderStatus, {})) : 0;
     if (v > 3) {
-      Notify0(ctx, base, tx::kMsgPollBadStatus);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgPollBadStatus});
       SetState(base, object, obj::kFailed);
     } else if (v == 2) {
       ReleaseCompanion(ctx, base, object);
@@ -405,13 +405,13 @@ void SndBDataObjectPoll(PPCContext& ctx, uint8_t* base) {
         SetState(base, object, obj::kLoaded);
       } else {
         SetStatus(base, status, -1);
-        Notify0(ctx, base, tx::kMsgPollLoadFailed);
+        rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgPollLoadFailed});
         CallWithLocalStatus(ctx, base, object, op::kUnloadCopy);
         SetState(base, object, obj::kFailed);
       }
     } else if (v == 0) {
       SetStatus(base, status, -1);
-      Report(ctx, base, tx::kMsgPollIdle, -1);
+      rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgPollIdle, Code(-1)});
       SetState(base, object, obj::kFailed);
     } else if (v == 3) {
       SetState(base, object, obj::kFailed);
@@ -424,7 +424,7 @@ void SndBDataObjectPoll(PPCContext& ctx, uint8_t* base) {
 // The steps both unloads share: sources and global items of the bank let go, then the tables.
 void Unload(PPCContext& ctx, uint8_t* base, uint32_t object) {
   if (int32_t(Field(base, object, obj::kSourceUses)) > 0) {
-    Notify0(ctx, base, tx::kMsgSourcesHold, 1);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, tx::kMsgSourcesHold});
     rex::CallGuest(ctx, base, ma::kSndBUnitsReleaseDataSources, {object});
   }
   rex::CallGuest(ctx, base, ma::kSndBDetachMatching, {object});
@@ -476,7 +476,7 @@ int32_t SetName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t path, 
   while (n < obj::kPathSize && rex::Load8(base, path + n) != 0) ++n;
   if (n > obj::kPathSize - 1) {
     SetStatus(base, status, -1);
-    Notify0(ctx, base, tx::kMsgPathTooLong);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgPathTooLong});
     return -1;
   }
   CopyText(base, object + obj::kPath, path, n, obj::kPathSize);

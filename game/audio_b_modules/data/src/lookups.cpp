@@ -44,16 +44,16 @@ void SndBDataObjectFindEntry(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, status, 0);
   const uint32_t entries = Field(base, object, obj::kEntries);
   if (name == 0) {
-    Notify0(ctx, base, tx::kMsgFindEntryNull);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgFindEntryNull});
     return IndexFailed(ctx, base, status, -2);
   }
   if (entries == 0) {
-    Notify1(ctx, base, tx::kMsgFindEntryNoTable, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindEntryNoTable, name});
     return IndexFailed(ctx, base, status, -1);
   }
   const uint32_t row = FindRow(ctx, base, entries, name);
   if (row >= Rows(base, entries)) {
-    Notify1(ctx, base, tx::kMsgFindEntryMissing, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindEntryMissing, name});
     return IndexFailed(ctx, base, status, -1);
   }
   ctx.r3 = row;
@@ -68,12 +68,12 @@ void SndBDataObjectFindEntryById(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, status, 0);
   const uint32_t entries = Field(base, object, obj::kEntries);
   if (entries == 0) {
-    Notify1(ctx, base, tx::kMsgFindIdNoTable, id);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindIdNoTable, id});
     return IndexFailed(ctx, base, status, -1);
   }
   const uint32_t row = RowById(ctx, base, entries, id);
   if (row >= Rows(base, entries)) {
-    Notify1(ctx, base, tx::kMsgFindIdMissing, id);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindIdMissing, id});
     return IndexFailed(ctx, base, status, -1);
   }
   ctx.r3 = row;
@@ -98,12 +98,12 @@ void SndBDataObjectFindElement(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
   if (name == 0) {
-    Notify0(ctx, base, tx::kMsgFindElementNull);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgFindElementNull});
     return IndexFailed(ctx, base, status, -2);
   }
   const uint32_t i = ElementIndex(base, object, name, false);
   if (i == kNotFound) {
-    Notify1(ctx, base, tx::kMsgFindElementMissing, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindElementMissing, name});
     return IndexFailed(ctx, base, status, -1);
   }
   ctx.r3 = i;
@@ -136,7 +136,7 @@ void RecordLookup(PPCContext& ctx, uint8_t* base, RowFinder find, uint32_t no_ta
   const uint32_t object = W(ctx.r3), key = W(ctx.r4), out = W(ctx.r5);
   const uint32_t entries = Field(base, object, obj::kEntries);
   if (entries == 0) {
-    Notify1(ctx, base, no_table, key);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, no_table, uint32_t(key)});
     ctx.r3 = 0;
     return;
   }
@@ -145,7 +145,7 @@ void RecordLookup(PPCContext& ctx, uint8_t* base, RowFinder find, uint32_t no_ta
     ctx.r3 = found;
     return;
   }
-  if (W(found) == 0) Notify1(ctx, base, missing, key);
+  if (W(found) == 0) rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, missing, uint32_t(key)});
   ctx.r3 = W(found) != 0 ? 1 : 0;
 }
 void SndBDataObjectGetRecordByName(PPCContext& ctx, uint8_t* base) {
@@ -162,7 +162,7 @@ void SndBDataObjectGetBlock(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), out = W(ctx.r5);
   const uint32_t blocks = Field(base, object, obj::kBlocks);
   if (blocks == 0) {
-    Notify1(ctx, base, tx::kMsgBlockNoTable, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgBlockNoTable, name});
     ctx.r3 = 0;
     return;
   }
@@ -211,7 +211,7 @@ void SndBDataObjectNamedValue(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t values = Field(base, object, obj::kNamedValues);
   if (values == 0) {
-    Notify1(ctx, base, tx::kMsgNamedValueNoTable, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgNamedValueNoTable, name});
     ctx.r3 = 0;
     return;
   }
@@ -244,7 +244,7 @@ struct Depth {
       ++g_depth;
       return;
     }
-    Notify0(ctx, base, tx::kMsgTooDeep);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgTooDeep});
     SetStatus(base, status, -1);
   }
   ~Depth() {
@@ -451,7 +451,7 @@ bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint
              uint32_t want = 0, SetHead* head = nullptr) {
   const uint32_t params = Field(base, object, obj::kParams);
   if (params == 0) {
-    Notify1(ctx, base, tx::kMsgParamNoTable, row);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgParamNoTable, row});
     SetStatus(base, status, -1);
     return false;
   }
@@ -545,7 +545,7 @@ void SndBDataObjectParamBlockInfo(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = frame.Local();
   rex::FillGuest(base, block, 0, br::kSize);
   if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetBlock, {object, name, block})) == 0) {
-    Notify1(ctx, base, tx::kMsgBlockMissing, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgBlockMissing, name});
     SetStatus(base, status, -1);
     return;
   }
@@ -626,7 +626,7 @@ void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), record = W(ctx.r5);
   const uint32_t params = Field(base, object, obj::kParams);
   if (params == 0) {
-    Notify1(ctx, base, tx::kMsgLookupNoTable, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgLookupNoTable, name});
     ctx.r3 = 0;
     return;
   }
@@ -647,7 +647,7 @@ bool LookupSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, u
   }
   const uint32_t params = Field(base, object, obj::kParams);
   if (params == 0) {
-    Notify1(ctx, base, tx::kMsgLookupNoTable, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgLookupNoTable, name});
     return false;
   }
   return ReadHead(ctx, base, object, params, FindParamRow(ctx, base, object, params, name), record, true, want, head) == 1;
@@ -730,7 +730,7 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
     for (uint32_t j = 0; j < count && !known; ++j) known = SameText(base, array + kLineSize * j, r.line());
     if (known) continue;
     if (count >= capacity) {
-      Notify0(ctx, base, tx::kMsgNamesFull);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgNamesFull});
       SetStatus(base, status, -1);
       continue;
     }
@@ -817,7 +817,7 @@ uint32_t ElementAt(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t ind
   SetStatus(base, status, 0);
   const uint32_t array = Field(base, object, obj::kElements);
   if (array == 0 || index >= Field(base, object, obj::kElementCount)) {
-    Notify1(ctx, base, tx::kMsgElementIndex, index);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgElementIndex, index});
     SetStatus(base, status, -1);
     return 0;
   }

@@ -35,7 +35,7 @@ void SndBTableWrapperOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t wrapper = W(ctx.r3);
   const uint32_t handle = W(rex::CallGuest(ctx, base, ba::kSndBUtfOpen, {ctx.r4, 2, ctx.r5, ctx.r6}));
   if (handle == 0) {
-    Report(ctx, base, tx::kMsgTableNoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgTableNoMemory, Code(-3)});
     rex::CallVirtual(ctx, base, wrapper, tw::kSlotClose, {});
     ctx.r3 = 0;
     return;
@@ -75,7 +75,7 @@ void SndBReadDirEntry(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t t = Handle(base, wrapper);
-  S(base, out + de::kName, CellString(ctx, base, t, row, 0));
+  S(base, out + de::kName, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, 0}));
   const auto [data, size] = CellBlock(ctx, base, t, row, 2);
   S(base, out + de::kData, data);
   S(base, out + de::kDataSize, size);
@@ -96,10 +96,11 @@ void SndBReadRecordRef(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t t = Handle(base, wrapper);
-  S(base, out + rr::kName, CellString(ctx, base, t, row, 0));
-  S(base, out + rr::kId, CellU32(ctx, base, t, row, 1));
-  S(base, out + rr::kParamSet, CellString(ctx, base, t, row, 2));
-  S(base, out + rr::kText2, ColumnCount(ctx, base, t) > 3 ? CellString(ctx, base, t, row, 3) : 0);
+  S(base, out + rr::kName, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, 0}));
+  S(base, out + rr::kId, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {uint32_t(t), row, 1}));
+  S(base, out + rr::kParamSet, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, 2}));
+  S(base, out + rr::kText2,
+    ColumnCount(ctx, base, t) > 3 ? rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, 3}) : 0);
   rex::Store8(base, out + rr::kFlags, uint8_t(CellU8(ctx, base, t, row, 4)));
   ctx.r3 = 1;
 }
@@ -118,15 +119,16 @@ void SndBReadBlockRecord(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t t = Handle(base, wrapper);
-  S(base, out + br::kName, CellString(ctx, base, t, row, 0));
+  S(base, out + br::kName, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, 0}));
   const auto [data, size] = CellBlock(ctx, base, t, row, 1);
   S(base, out + br::kData, data);
   S(base, out + br::kDataSize, size);
   S(base, out + br::kCode1, CellU8(ctx, base, t, row, 2));
   rex::Store8(base, out + br::kCode2, uint8_t(CellU8(ctx, base, t, row, 3)));
   rex::Store8(base, out + br::kCode3, uint8_t(CellU8(ctx, base, t, row, 4)));
-  S(base, out + br::kValue1, CellU32(ctx, base, t, row, 5));
-  S(base, out + br::kValue2, ColumnCount(ctx, base, t) > 6 ? CellU32(ctx, base, t, row, 6) : 0);
+  S(base, out + br::kValue1, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {uint32_t(t), row, 5}));
+  S(base, out + br::kValue2,
+    ColumnCount(ctx, base, t) > 6 ? rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {uint32_t(t), row, 6}) : 0);
   ctx.r3 = 1;
 }
 
@@ -137,8 +139,8 @@ void SndBReadElementRecord(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t t = Handle(base, wrapper);
-  S(base, out + er::kName, CellString(ctx, base, t, row, 0));
-  S(base, out + er::kText, CellString(ctx, base, t, row, 1));
+  S(base, out + er::kName, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, 0}));
+  S(base, out + er::kText, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, 1}));
   S(base, out + er::kCode, CellU8(ctx, base, t, row, 2));
   const auto [data, size] = CellBlock(ctx, base, t, row, 3);
   S(base, out + er::kData, data);
@@ -158,8 +160,8 @@ void SndBFindNamedValue(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t t = Handle(base, wrapper);
-  S(base, out + nv::kName, CellString(ctx, base, t, row, 0));
-  S(base, out + nv::kValue, CellU32(ctx, base, t, row, 1));
+  S(base, out + nv::kName, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, 0}));
+  S(base, out + nv::kValue, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {uint32_t(t), row, 1}));
   ctx.r3 = 1;
 }
 
@@ -200,7 +202,8 @@ constexpr HeadCell kHead[] = {{ps::kName, 0, true},
                               {ps::kChildText, 3, true},
                               {ps::kNameList, 4, true}};
 uint32_t HeadValue(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, const HeadCell& h) {
-  return h.text ? CellString(ctx, base, table, row, h.column) : CellU8(ctx, base, table, row, h.column);
+  if (!h.text) return CellU8(ctx, base, table, row, h.column);
+  return rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {table, row, uint32_t(h.column)});
 }
 
 // The two levels of a set: cell 5 signed and scaled by K1, cell 6 signed.
@@ -217,7 +220,9 @@ void SndBReadParamSet(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t t = Handle(base, wrapper);
   const float k1 = rex::LoadF32(base, ma::kParamScaleK1), k2 = rex::LoadF32(base, ma::kLevelScaleK2);
-  auto str = [&](uint32_t field, uint32_t c) { S(base, r + field, CellString(ctx, base, t, row, c)); };
+  auto str = [&](uint32_t field, uint32_t c) {
+    S(base, r + field, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetString, {uint32_t(t), row, uint32_t(c)}));
+  };
   auto u8w = [&](uint32_t field, uint32_t c) { S(base, r + field, CellU8(ctx, base, t, row, c)); };
   auto u8b = [&](uint32_t field, uint32_t c) { rex::Store8(base, r + field, uint8_t(CellU8(ctx, base, t, row, c))); };
   auto u16 = [&](uint32_t c) { return float(CellU16(ctx, base, t, row, c)); };
@@ -229,7 +234,7 @@ void SndBReadParamSet(PPCContext& ctx, uint8_t* base) {
   for (const HeadCell& h : kHead) S(base, r + h.field, HeadValue(ctx, base, t, row, h));
   f(ps::kLevel5, LevelValue(ctx, base, t, row, ps::kLevel5));
   f(ps::kLevel6, LevelValue(ctx, base, t, row, ps::kLevel6));
-  f(ps::kValue7, float(CellU32(ctx, base, t, row, 7)));
+  f(ps::kValue7, float(rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {uint32_t(t), row, 7})));
   for (uint32_t i = 0; i < 5; ++i) f(ps::kValues9 + 4 * i, u16(9 + i));
   f(ps::kValue14, u16(14) * k1);
   str(ps::kText20, 20);
@@ -299,7 +304,7 @@ void SndBReadParamSet(PPCContext& ctx, uint8_t* base) {
     rex::Store8(base, r + ps::kCode86, 1);
   }
   if (ColumnCount(ctx, base, t) > 87) {
-    S(base, r + ps::kValue87, CellU32(ctx, base, t, row, 87));
+    S(base, r + ps::kValue87, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU32, {uint32_t(t), row, 87}));
     u8b(ps::kCode88, 88);
   } else {
     S(base, r + ps::kValue87, 0);

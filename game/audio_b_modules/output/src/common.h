@@ -90,13 +90,6 @@ inline void DeleteBaseObject(PPCContext& ctx, uint8_t* base, uint32_t size) {
   ctx.r3 = object;
 }
 
-inline void Report(PPCContext& ctx, uint8_t* base, uint32_t message) {
-  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
-}
-inline uint32_t NewMode1(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t allocator, uint32_t tag, uint32_t align) {
-  return uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {size, allocator, tag, align}));
-}
-
 // A single-precision float to a signed integer as the guest converts: truncation, saturating, NaN 0.
 inline int32_t SaturatingInt(float v) {
   if (!(v == v)) return 0;

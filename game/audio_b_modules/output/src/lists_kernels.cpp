@@ -14,9 +14,10 @@ namespace li = sound_b_processing::list;
 
 // SndBListCreate (r3 allocator) -> r3 a zero-filled 12-byte record, or 0 after a report.
 void SndBListCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = NewMode1(ctx, base, 12, uint32_t(ctx.r3), addr::kSndBListCreateTag, 4);
+  const uint32_t list =
+      rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {12, uint32_t(ctx.r3), addr::kSndBListCreateTag, 4});
   if (list == 0) {
-    Report(ctx, base, addr::kMsgListCreateNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgListCreateNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }

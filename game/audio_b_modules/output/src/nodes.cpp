@@ -82,9 +82,9 @@ void SndBBufferNodeRelease(PPCContext& ctx, uint8_t* base) { rex::CallVirtual(ct
 // SndBBufferNodeCreate (r3 allocator, r4 name) -> r3 node or 0.
 void SndBBufferNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t n = NewMode1(ctx, base, bn::kBufferSize, allocator, addr::kTagNode, 16);
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {bn::kBufferSize, allocator, addr::kTagNode, 16});
   if (n == 0) {
-    Report(ctx, base, addr::kMsgNodeNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
@@ -176,9 +176,9 @@ void SndBGainNodeRender(PPCContext& ctx, uint8_t* base) {
 // SndBGainNodeCreate (r3 allocator, r4 name, r5 mode) -> r3 node or 0.
 void SndBGainNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4), mode = uint32_t(ctx.r5);
-  const uint32_t n = NewMode1(ctx, base, gn::kSize, allocator, addr::kTagNode, 4);
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {gn::kSize, allocator, addr::kTagNode, 4});
   if (n == 0) {
-    Report(ctx, base, addr::kMsgNodeNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
@@ -232,9 +232,9 @@ void SndBMapNodeRender(PPCContext& ctx, uint8_t* base) {
 // SndBMapNodeCreate (r3 allocator, r4 name) -> r3 node or 0.
 void SndBMapNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t n = NewMode1(ctx, base, mn::kSize, allocator, addr::kTagNode, 16);
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {mn::kSize, allocator, addr::kTagNode, 16});
   if (n == 0) {
-    Report(ctx, base, addr::kMsgNodeNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
@@ -275,7 +275,7 @@ void SndBRingResize(PPCContext& ctx, uint8_t* base) {
       uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew, {capacity * 4, allocator, mode, addr::kTagRing, granule * 4}));
   rex::Store32(base, r + rg::kBuffer, buffer);
   if (buffer == 0) {
-    Report(ctx, base, addr::kMsgRingNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgRingNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
@@ -319,9 +319,9 @@ void SndBDelayNodeDelete(PPCContext& ctx, uint8_t* base) {
 // SndBDelayNodeCreate (r3 allocator, r4 name) -> r3 ready node or 0.
 void SndBDelayNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t n = NewMode1(ctx, base, dn::kSize, allocator, addr::kTagNode, 4);
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {dn::kSize, allocator, addr::kTagNode, 4});
   if (n == 0) {
-    Report(ctx, base, addr::kMsgNodeNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }

@@ -264,9 +264,9 @@ void SndBReverbUpdate(PPCContext& ctx, uint8_t* base) {
 // not ready and passes its input through.
 void SndBReverbNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t n = NewMode1(ctx, base, rv::kSize, allocator, addr::kTagNode, 16);
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {rv::kSize, allocator, addr::kTagNode, 16});
   if (n == 0) {
-    Report(ctx, base, addr::kMsgNodeNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }

@@ -69,9 +69,9 @@ uint32_t NodeName(uint32_t i) { return addr::kNameNodes + 16 * i; }
 // SndBEffectGraphCreate (r3 allocator, r4 name) -> r3 graph or 0.
 void SndBEffectGraphCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t g = NewMode1(ctx, base, gr::kSize, allocator, addr::kTagGraph, 4);
+  const uint32_t g = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {gr::kSize, allocator, addr::kTagGraph, 4});
   if (g == 0) {
-    Report(ctx, base, addr::kMsgGraphNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgGraphNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
@@ -117,16 +117,15 @@ void SndBRendererUnlock(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, uint32_t(ctx.r3) + rd::kLockA)});
 }
 
-uint32_t PortLock(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t index) {
-  return uint32_t(rex::CallGuest(ctx, base, pa::kSndBLookupTable72, {rex::Load32(base, r + rd::kPortTable), index}));
-}
-
 // SndBRendererLockAll (r3 renderer): lock B, then every port's lock in ascending order.
 void SndBRendererLockAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, ba::kSndBLockEnter, {rex::Load32(base, r + rd::kLockB)});
   for (uint32_t i = 0; i < rex::Load32(base, r + rd::kPortCount); ++i) {
-    if (const uint32_t lock = PortLock(ctx, base, r, i); lock != 0) rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
+    if (const uint32_t lock =
+            rex::CallGuestU32(ctx, base, pa::kSndBLookupTable72, {rex::Load32(base, r + rd::kPortTable), uint32_t(i)});
+        lock != 0)
+      rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
   }
 }
 
@@ -134,7 +133,10 @@ void SndBRendererLockAll(PPCContext& ctx, uint8_t* base) {
 void SndBRendererUnlockAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
   for (uint32_t i = 0; i < rex::Load32(base, r + rd::kPortCount); ++i) {
-    if (const uint32_t lock = PortLock(ctx, base, r, i); lock != 0) rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
+    if (const uint32_t lock =
+            rex::CallGuestU32(ctx, base, pa::kSndBLookupTable72, {rex::Load32(base, r + rd::kPortTable), uint32_t(i)});
+        lock != 0)
+      rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
   }
   rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, r + rd::kLockB)});
 }
@@ -199,7 +201,7 @@ void SndBRendererInit(PPCContext& ctx, uint8_t* base) {
   if (!store(rd::kLockB, rex::CallGuest(ctx, base, ba::kSndBLockCreate2, {r + rd::kLockBArea, rd::kLockAreaSize}))) return fail();
   const uint32_t copy = uint32_t(rex::CallGuest(ctx, base, ba::kSndBAllocSlot1, {allocator, 4 * count, addr::kTagRenderer, 8}));
   if (copy == 0) {
-    Report(ctx, base, addr::kMsgRendererPortsNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgRendererPortsNoMemory, kNoMemory});
     return fail();
   }
   for (uint32_t i = 0; i < count; ++i) rex::Store32(base, copy + 4 * i, rex::Load32(base, ports + 4 * i));
@@ -217,9 +219,9 @@ void SndBRendererInit(PPCContext& ctx, uint8_t* base) {
 void SndBEngineCoreCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
   const uint64_t argument = ctx.r5, ports = ctx.r6, count = ctx.r7;
-  const uint32_t r = NewMode1(ctx, base, rd::kSize, allocator, addr::kTagRenderer, 4);
+  const uint32_t r = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {rd::kSize, allocator, addr::kTagRenderer, 4});
   if (r == 0) {
-    Report(ctx, base, addr::kMsgRendererNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgRendererNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
@@ -383,7 +385,7 @@ void SndBEngineStart(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (status != 0) rex::Store32(base, status, uint32_t(kNoMemory));
-  Report(ctx, base, addr::kMsgStartSteps + 32 * (step - 1));
+  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, uint32_t(addr::kMsgStartSteps + 32 * (step - 1)), kNoMemory});
   rex::CallVirtual(ctx, base, e, en::kSlotShutdown, {});
   ctx.r3 = 0;
 }

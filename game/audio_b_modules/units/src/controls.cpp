@@ -72,12 +72,12 @@ void SndBUnitCreateControl(PPCContext& ctx, uint8_t* base) {
   const bool known = BankCall(ctx, base, u, sb::kNameTest, name) == 1 ||
                      (SourceOf(base, u) != 0 && DescCall(ctx, base, u, sd::kNameTest, name) == 1);
   if (!known) {
-    Notice1(ctx, base, 1, tx::kMsgControlUnknown, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {1, tx::kMsgControlUnknown, name});
     ctx.r3 = 0;
     return;
   }
   const uint32_t c = NewControl(ctx, base, u);
-  if (c == 0) Notice0(ctx, base, 0, tx::kMsgControlNoMemory);
+  if (c == 0) rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgControlNoMemory});
   ctx.r3 = c;
 }
 
@@ -145,7 +145,7 @@ void SndBUnitGetControlValue(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, rex::Low32(ctx.r6), 0);
   const uint32_t source = SourceOf(base, u);
   if (source == 0) {
-    Notice0(ctx, base, 1, tx::kMsgValueNoSource);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, tx::kMsgValueNoSource});
     ctx.f1 = 0.0;
     return;
   }
@@ -162,7 +162,7 @@ void SndBUnitGetControlValue(PPCContext& ctx, uint8_t* base) {
   const float b = reading(DescriptionOf(ctx, base, source), sd::kValue);
   const float result = mode == 0 ? float(double(a) * double(b)) : float(double(a) + double(b));
   if (L(base, found) == 0) {
-    Notice1(ctx, base, 1, tx::kMsgValueUnknown, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {1, tx::kMsgValueUnknown, name});
     ctx.f1 = 0.0;
     return;
   }
@@ -176,7 +176,7 @@ void SndBUnitSweepControls(PPCContext& ctx, uint8_t* base) { SweepControls(ctx, 
 bool SlotOk(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t status) {
   if (slot <= kMaxSlot) return true;
   SetStatus(base, status, kRefused);
-  Notice1(ctx, base, 0, tx::kMsgSlotRange, slot);
+  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgSlotRange, slot});
   return false;
 }
 void AddUnitUse(uint8_t* base, uint32_t object, int32_t d) {
@@ -190,7 +190,7 @@ void AttachCommon(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t name, uin
   const uint32_t bank = BankOf(base, u);
   if (bank == 0 || rex::Low32(rex::CallVirtual(ctx, base, bank, sb::kAttach, {element, slot, object})) == 0) {
     SetStatus(base, status, kRefused);
-    Notice1(ctx, base, 0, tx::kMsgAttachRefused, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgAttachRefused, name});
     return;
   }
   AddUnitUse(base, object, 1);
@@ -216,7 +216,7 @@ void SndBUnitAttachRecord(PPCContext& ctx, uint8_t* base) {
     }
   }
   SetStatus(base, status, kRefused);
-  Notice1(ctx, base, 0, tx::kMsgElementMissing, name);
+  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgElementMissing, name});
 }
 
 // SndBUnitAttachRecordFrom (r3 unit, r4 element name, r5 slot, r6 data object, r7 status).
@@ -226,13 +226,13 @@ void SndBUnitAttachRecordFrom(PPCContext& ctx, uint8_t* base) {
   if (!SlotOk(ctx, base, slot, status)) return;
   if (object == 0) {
     SetStatus(base, status, kRefused);
-    Notice0(ctx, base, 0, tx::kMsgAttachNullObject);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgAttachNullObject});
     return;
   }
   const uint32_t element = rex::CallGuestU32(ctx, base, addr::kSndBDataObjectGetElement, {object, name});
   if (element == 0) {
     SetStatus(base, status, kRefused);
-    Notice1(ctx, base, 0, tx::kMsgElementMissing, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgElementMissing, name});
     return;
   }
   AttachCommon(ctx, base, u, name, slot, element, object, status);
@@ -247,13 +247,13 @@ void SndBUnitDetachSlot(PPCContext& ctx, uint8_t* base) {
   const uint32_t bank = BankOf(base, u);
   if (bank == 0 || slot >= L(base, bank + sb::kSlotCount)) {
     SetStatus(base, status, kRefused);
-    Notice1(ctx, base, 0, tx::kMsgSlotRange, slot);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgSlotRange, slot});
     return;
   }
   const uint32_t object = rex::CallGuestU32(ctx, base, pa::kSndBArrayEntryAt, {bank, slot});
   if (object == 0) {
     SetStatus(base, status, kRefused);
-    Notice1(ctx, base, 0, tx::kMsgSlotEmpty, slot);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgSlotEmpty, slot});
     return;
   }
   const uint32_t c = FindControl(ctx, base, u, rex::Low32(rex::CallVirtual(ctx, base, bank, sb::kSlotName, {slot})));

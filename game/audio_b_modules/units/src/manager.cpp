@@ -35,7 +35,7 @@ void SndBCreateManager(PPCContext& ctx, uint8_t* base) {
   if (m != 0) m = rex::CallGuestU32(ctx, base, addr::kSndBManagerConstruct, {m, allocator, system, name, capacity});
   if (m == 0) {
     SetStatus(base, status, kNoMemory);
-    ReportNoMemory(ctx, base, tx::kMsgManagerNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgManagerNoMemory, uint64_t(int64_t(kNoMemory))});
     ctx.r3 = 0;
     return;
   }
@@ -71,7 +71,7 @@ void SndBManagerStart(PPCContext& ctx, uint8_t* base) {
   auto fail = [&](uint32_t message) {
     if (message != 0) {
       SetStatus(base, status, kNoMemory);
-      ReportNoMemory(ctx, base, message);
+      rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, uint64_t(int64_t(kNoMemory))});
     }
     rex::CallGuest(ctx, base, addr::kSndBManagerFinish, {m});
     ctx.r3 = 0;
@@ -188,13 +188,13 @@ void SndBManagerAddItem(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, status, 0);
   const uint32_t count = ItemCount(base, m), cap = L(base, m + ml::kItemCapacity), items = Items(base, m);
   if (count >= cap || items == 0) {
-    Notice1(ctx, base, 0, tx::kMsgItemsFull, cap);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgItemsFull, uint32_t(cap)});
     SetStatus(base, status, kRefused);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) {
     if (L(base, items + 4 * i) == item) {
-      Notice0(ctx, base, 0, tx::kMsgItemDuplicate);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgItemDuplicate});
       SetStatus(base, status, kRefused);
       return;
     }
@@ -212,7 +212,7 @@ void SndBManagerRemoveItem(PPCContext& ctx, uint8_t* base) {
   ForEachUnit(base, m, [&](uint32_t unit) {
     if (rex::Low32(rex::CallVirtual(ctx, base, unit, uo::kSourceOwner, {status})) != item) return;
     if (Active(ctx, base, unit, status)) {
-      Notice0(ctx, base, 1, tx::kMsgItemStillPlaying);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, tx::kMsgItemStillPlaying});
       rex::CallVirtual(ctx, base, unit, uo::kStop, {1, status});
       for (uint32_t pass = 0; Active(ctx, base, unit, status); ++pass) {
         if (pass == kWaitPasses) {
@@ -230,7 +230,7 @@ void SndBManagerRemoveItem(PPCContext& ctx, uint8_t* base) {
   uint32_t at = 0;
   while (at < count && L(base, items + 4 * at) != item) ++at;
   if (at == count) {
-    Notice0(ctx, base, 0, tx::kMsgItemNotRegistered);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgItemNotRegistered});
     SetStatus(base, status, kRefused);
     return;
   }
@@ -261,7 +261,7 @@ void SndBManagerGetItem(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = L(base, Items(base, m) + 4 * index);
     return;
   }
-  Notice1(ctx, base, 0, tx::kMsgItemIndex, index);
+  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgItemIndex, uint32_t(index)});
   SetStatus(base, status, kRefused);
   ctx.r3 = 0;
 }

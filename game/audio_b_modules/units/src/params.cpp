@@ -88,7 +88,7 @@ void SndBUnitSetLogRange(PPCContext& ctx, uint8_t* base) {
 // Lanes, rows and columns run 0 to 7; a larger index writes nothing and is refused with a notice.
 bool IndexOk(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t status) {
   if (index < pb::kLaneCount) return true;
-  Notice1(ctx, base, 0, tx::kMsgIndexRange, index);
+  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgIndexRange, index});
   SetStatus(base, status, kRefused);
   return false;
 }

@@ -26,7 +26,7 @@ void SndBUnitPlay(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, status, 0);
   if (source == 0) {
     SetStatus(base, status, kRefused);
-    Notice0(ctx, base, 0, tx::kMsgPlayNoSource);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgPlayNoSource});
     return;
   }
   CopyPending(base, u);
@@ -63,7 +63,7 @@ void SndBUnitUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), source = SourceOf(base, u);
   SetStatus(base, rex::Low32(ctx.r4), 0);
   if (source == 0) {
-    Notice0(ctx, base, 1, tx::kMsgUpdateNoSource);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, tx::kMsgUpdateNoSource});
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBUnitApplyParams, {u, source, L(base, u + ul::kRequestSerial)});

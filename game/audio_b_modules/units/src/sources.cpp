@@ -56,7 +56,7 @@ void SndBUnitSelectRecord(PPCContext& ctx, uint8_t* base) {
   S(base, u + ul::kRequestSerial, DrawSerial(base, addr::kRequestSerialCounter));
   const uint32_t source = rex::CallGuestU32(ctx, base, pa::kSndBCreateSource, {AllocatorOf(base, u), 2, object, ref, status});
   if (source == 0) {
-    Notice0(ctx, base, 0, tx::kMsgSourceNotMade);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgSourceNotMade});
     SetStatus(base, status, kRefused);
     return;
   }
@@ -95,7 +95,7 @@ void SelectSearch(PPCContext& ctx, uint8_t* base, const Lookup& lookup, bool fir
     }
     if (first_only) break;
   }
-  Notice1(ctx, base, 0, lookup.missing, key);
+  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, uint32_t(lookup.missing), uint32_t(key)});
   SetStatus(base, status, kRefused);
 }
 
@@ -104,7 +104,7 @@ void SelectIn(PPCContext& ctx, uint8_t* base, const Lookup& lookup) {
   const uint32_t u = rex::Low32(ctx.r3), key = rex::Low32(ctx.r4), object = rex::Low32(ctx.r5), status = rex::Low32(ctx.r6);
   SetStatus(base, status, 0);
   if (object == 0) {
-    Notice0(ctx, base, 0, tx::kMsgSelectNullObject);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgSelectNullObject});
     SetStatus(base, status, kNullObject);
     return;
   }
@@ -115,7 +115,7 @@ void SelectIn(PPCContext& ctx, uint8_t* base, const Lookup& lookup) {
     rex::CallGuest(ctx, base, addr::kSndBUnitSelectRecord, {u, ref, object, status});
     return;
   }
-  Notice1(ctx, base, 0, lookup.missing, key);
+  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, uint32_t(lookup.missing), uint32_t(key)});
   SetStatus(base, status, kRefused);
 }
 
@@ -131,12 +131,12 @@ void SndBUnitSelectSource(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), source = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   if (source == 0) {
-    Notice0(ctx, base, 0, tx::kMsgNullSource);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgNullSource});
     SetStatus(base, status, kRefused);
     return;
   }
   if (rex::Low32(rex::CallVirtual(ctx, base, source, so::kOwner)) == 0) {
-    Notice0(ctx, base, 0, tx::kMsgSourceNoOwner);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgSourceNoOwner});
     SetStatus(base, status, kRefused);
     return;
   }

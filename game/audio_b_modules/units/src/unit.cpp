@@ -44,7 +44,7 @@ void SndBCreateUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = allocator == 0 ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {ul::kSize, allocator, addr::kTagUnit, 4});
   if (u == 0) {
     SetStatus(base, error, kNoMemory);
-    ReportNoMemory(ctx, base, tx::kMsgUnitNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgUnitNoMemory, uint64_t(int64_t(kNoMemory))});
     ctx.r3 = 0;
     return;
   }
@@ -182,7 +182,7 @@ void SndBUnitStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t bank = rex::CallGuestU32(ctx, base, pa::kSndBSlotBankCreate, {AllocatorOf(base, u), 1, count});
   S(base, u + ul::kBank, bank);
   if (bank == 0) {
-    Notice0(ctx, base, 0, tx::kMsgSlotBankFailed);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgSlotBankFailed});
     rex::CallVirtual(ctx, base, u, uo::kFinish);
     ctx.r3 = 0;
     return;
@@ -233,7 +233,7 @@ void SourceWord(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t message)
     return;
   }
   SetStatus(base, status, kRefused);
-  Notice0(ctx, base, 0, message);
+  rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, message});
   ctx.r3 = 0;
 }
 void SndBUnitGetSourceInfoA(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, so::kInfoA, tx::kMsgInfoA); }
@@ -246,7 +246,7 @@ void SndBUnitQueryDescription(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, rex::Low32(ctx.r4), 0);
   const uint32_t source = SourceOf(base, rex::Low32(ctx.r3));
   if (source == 0) {
-    Notice0(ctx, base, 1, tx::kMsgDescriptionNoSource);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, tx::kMsgDescriptionNoSource});
     ctx.r3 = 0;
     return;
   }

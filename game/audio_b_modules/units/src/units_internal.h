@@ -54,16 +54,6 @@ inline void SetStatus(uint8_t* base, uint32_t status, int32_t v) {
 }
 inline int32_t StatusOf(const uint8_t* base, uint32_t status) { return status != 0 ? int32_t(L(base, status)) : 0; }
 
-inline void Notice0(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify0, {level, message});
-}
-inline void Notice1(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message, uint32_t a) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify1, {level, message, a});
-}
-inline void ReportNoMemory(PPCContext& ctx, uint8_t* base, uint32_t message) {
-  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, uint64_t(int64_t(kNoMemory))});
-}
-
 // Lists are walked newest first.
 inline uint32_t Newest(const uint8_t* base, uint32_t list) { return L(base, list + li::kFirst); }
 inline uint32_t Older(const uint8_t* base, uint32_t node) { return L(base, node + li::kNodeNext); }
@@ -115,7 +105,9 @@ void ForceSettle(PPCContext& ctx, uint8_t* base, uint32_t unit);
 // The state rule over the four instance counters.
 void RecomputeState(uint8_t* base, uint32_t unit);
 // The one notice of a wait that was cut short.
-inline void NoteWaitBound(PPCContext& ctx, uint8_t* base) { Notice0(ctx, base, 0, tx::kMsgWaitBound); }
+inline void NoteWaitBound(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgWaitBound});
+}
 
 // The control sweep of the given mode (0 to 3; others do nothing).
 void SweepControls(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t mode);

@@ -56,10 +56,6 @@ inline bool IsMasterStation(PPCContext& ctx, uint8_t* base) {
   return Ram8(ctx, base, link_table::kLocalStation) == Ram8(ctx, base, link_table::kSlotStations);
 }
 
-// The guest address of the emulated register file; register n is the big-endian word at +4n.
-inline uint32_t EmuRegisterFile(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, cpu::addr::kEmuRegisters));
-}
 constexpr uint32_t kRegisterBytes = 72 * 4;
 constexpr uint32_t Register(uint32_t file, uint32_t n) { return file + 4 * n; }
 

@@ -115,7 +115,7 @@ void BridgeRankSlots(PPCContext& ctx, uint8_t* base) {
 
 // BridgeGapFactors (): factors A and B from how far the handled slot trails the leader
 void BridgeGapFactors(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = rex::Load32(base, Register(EmuRegisterFile(ctx, base), 29));
+  const uint32_t object = rex::Load32(base, Register(rex::CallGuestU32(ctx, base, cpu::addr::kEmuRegisters), 29));
   const uint32_t n = LinkedSlotCount(ctx, base);
   int32_t enable = int8_t(Ram8(ctx, base, object + slot_object::kGapEnable));
   const int32_t highest = int8_t(Ram8(ctx, base, object + slot_object::kHighestLap));

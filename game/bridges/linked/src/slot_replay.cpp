@@ -60,7 +60,7 @@ void SlotReplayFrame(PPCContext& ctx, uint8_t* base) {
   replaying = true;
   const uint32_t count = std::min(c, kSlots);
 
-  const uint32_t regs = EmuRegisterFile(ctx, base);
+  const uint32_t regs = rex::CallGuestU32(ctx, base, cpu::addr::kEmuRegisters);
   std::array<uint8_t, kRegisterBytes> saved;
   std::memcpy(saved.data(), rex::HostPtr(base, regs), kRegisterBytes);
 
@@ -144,7 +144,7 @@ void SlotReplayFrame(PPCContext& ctx, uint8_t* base) {
 void SlotSampleCommit(PPCContext& ctx, uint8_t* base) {
   const uint32_t sample = uint32_t(ctx.r3);
   if (rex::Load8(base, sample + ss::kValid) == 0) return;
-  const uint32_t regs = EmuRegisterFile(ctx, base);
+  const uint32_t regs = rex::CallGuestU32(ctx, base, cpu::addr::kEmuRegisters);
   const uint32_t object = rex::Load32(base, sample + ss::kObject);
   const uint32_t prev = rex::Load32(base, sample + ss::kPrev);
   if (prev != 0) {

@@ -188,7 +188,7 @@ void SlotSampleStep(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, sample + ss::kValid) == 0) return;
   const uint32_t link = rex::Load32(base, BlockField(bridge_block::kClock));
   const int32_t gap = int32_t(rex::Load32(base, sample + ss::kAge) - (link - target));
-  const uint32_t regs = EmuRegisterFile(ctx, base);
+  const uint32_t regs = rex::CallGuestU32(ctx, base, cpu::addr::kEmuRegisters);
   if (gap != 0) {
     rex::Store32(base, sample + ss::kAge, link - target);
     rex::Store32(base, Register(regs, 16), rex::Load32(base, sample + ss::kX));

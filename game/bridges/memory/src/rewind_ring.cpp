@@ -57,9 +57,6 @@ constexpr SnapshotField kObjectFields[] = {
 constexpr auto State = RewindStateField;
 constexpr auto Ring = RewindRingField;
 
-bool InRacePhase(PPCContext& ctx, uint8_t* base) {
-  return rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) != 0;
-}
 uint32_t ReadWord(PPCContext& ctx, uint8_t* base, uint32_t address) { return AccessorRead(ctx, base, address, 4); }
 
 // The slot a capture writes and the slot a restore reads.
@@ -154,7 +151,7 @@ void RewindReleaseBuffers(PPCContext& ctx, uint8_t* base) {
 // RewindFrameBegin (): before an emulated frame. Empties the ring while the emulated program holds
 // it, applies a pending step of a browse, or asks for an advance on every tenth frame.
 void RewindFrameBegin(PPCContext& ctx, uint8_t* base) {
-  if (!InRacePhase(ctx, base)) return;
+  if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) == 0) return;
   uint32_t distance = Load32(base, Ring(rr::kDistance));
   if (ReadWord(ctx, base, emu::kRewindHold) != 0) {
     EmptyRing(base, addr::kRewindRing);
@@ -263,7 +260,7 @@ void MiscSnapshotRestore(PPCContext& ctx, uint8_t* base) { CopyMisc(ctx, base, u
 // in a frame that applies a step.
 template <uint32_t Capture, uint32_t Restore>
 void RewindSync(PPCContext& ctx, uint8_t* base) {
-  if (!InRacePhase(ctx, base)) return;
+  if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) == 0) return;
   if (!RewindBrowsing(base)) {
     rex::CallGuest(ctx, base, Capture, {addr::kRewindRing});
   } else if (RewindStepRequested(base)) {
@@ -280,7 +277,7 @@ void RewindSyncObjects(PPCContext& ctx, uint8_t* base) {
 
 // RewindSyncMisc (): as the other two, on the misc snapshot of the capture or restore slot
 void RewindSyncMisc(PPCContext& ctx, uint8_t* base) {
-  if (!InRacePhase(ctx, base)) return;
+  if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) == 0) return;
   const uint32_t misc = Load32(base, Ring(rr::kMiscBuffer));
   if (!RewindBrowsing(base)) {
     if (misc != 0) {

@@ -82,9 +82,6 @@ uint32_t Field(uint32_t recording, uint32_t field) { return recording - rc::kEnt
 
 bool Recording(const uint8_t* base) { return Load8(base, addr::kStateFlags + sf::kRecording) != 0; }
 uint32_t Entity0(PPCContext& ctx, uint8_t* base) { return AccessorRead(ctx, base, emu::kEntity0, 4); }
-bool PhaseIs21Or22(PPCContext& ctx, uint8_t* base) {
-  return rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) != 0;
-}
 
 // Both arrays present; otherwise the step is refused and the recording marked as overflowed.
 bool ArraysPresent(uint8_t* base, uint32_t recording) {
@@ -161,7 +158,7 @@ void RecordingPlayStep(PPCContext& ctx, uint8_t* base) {
 }
 
 void SampleExtra(PPCContext& ctx, uint8_t* base, const EntryField& field) {
-  if (!PhaseIs21Or22(ctx, base)) return;
+  if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) == 0) return;
   const uint32_t recording = Rec(rc::kEntityCount);
   const uint32_t n = Load32(base, Rec(rc::kCursor));
   uint32_t index = n;
@@ -222,7 +219,7 @@ void RecordingStepBridge(PPCContext& ctx, uint8_t* base) {
   const uint8_t phase = Load8(base, ram + (emu::kPhase - emu::kWorkRamStart));
   if (phase == kPhaseWordLog) {
     WordLogStep(ctx, base);
-  } else if (PhaseIs21Or22(ctx, base)) {
+  } else if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) != 0) {
     const uint32_t cursor = Load32(base, Rec(rc::kCursor));
     rex::CallGuest(ctx, base, Recording(base) ? addr::kRecordingCaptureStep : addr::kRecordingPlayStep,
                    {Rec(rc::kEntityCount), cursor});

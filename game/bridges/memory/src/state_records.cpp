@@ -39,10 +39,6 @@ uint32_t StoredRecord(PPCContext& ctx, uint8_t* base, uint32_t course, uint32_t 
   return Load32(base, table + offset);
 }
 
-uint32_t Course(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, addr::kEmuReadMode501460));
-}
-
 void StateRecordC17CAddress(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kStateRecordC17C; }
 
 void StateRecordC17CSet(PPCContext& ctx, uint8_t* base) {
@@ -71,7 +67,7 @@ void StateBlobSaveWanted(PPCContext& ctx, uint8_t* base) {
 }
 
 void RunUnderStoredRecord(PPCContext& ctx, uint8_t* base) {
-  const uint32_t course = Course(ctx, base);
+  const uint32_t course = rex::CallGuestU32(ctx, base, addr::kEmuReadMode501460);
   const uint32_t a = StoredRecord(ctx, base, course, 0);
   const uint32_t b = StoredRecord(ctx, base, course, 1);
   const uint32_t low = b < a ? b : a;
@@ -84,7 +80,7 @@ void StateBlobSaveWantedUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void ModeAuxPairFromRecordTable(PPCContext& ctx, uint8_t* base) {
-  const uint32_t course = Course(ctx, base);
+  const uint32_t course = rex::CallGuestU32(ctx, base, addr::kEmuReadMode501460);
   const uint32_t setting = Load8(base, addr::kRunSettings + rs::kSetting0) != 0 ? 1 : 0;
   const uint32_t stored = StoredRecord(ctx, base, course, setting);
   const uint32_t counter = AccessorRead(ctx, base, kRunCounter, 4);

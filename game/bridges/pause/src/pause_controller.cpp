@@ -111,11 +111,11 @@ void PauseControllerStartStep(PPCContext& ctx, uint8_t* base) {
   InitTransition(ctx, base, c + pc::kBanner);
   InitTransition(ctx, base, c + pc::kUpload);
   rex::CallGuest(ctx, base, sh::kUiLayerReset, {Layer(c)});
-  if (Yes(ctx, base, emu_hooks::addr::kModeFlagC)) {
-    SetLayerText(base, c, TextGet(ctx, base, 9));
+  if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFlagC) != 0) {
+    SetLayerText(base, c, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {9}));
     const uint32_t flags = Layer(c) + l::kFlags;
     Store8(base, flags, uint8_t((Load8(base, flags) & ~l::kAnimated) | l::kBar));
-    AddChild(ctx, base, Layer(c), addr::kPauseLayerNameFlagC);
+    rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Layer(c)), addr::kPauseLayerNameFlagC}) != 0;
   }
   ctx.r3 = 1;
 }
@@ -133,7 +133,7 @@ void PauseControllerUpdateStep(PPCContext& ctx, uint8_t* base) {
 bool SaveMayReadStream(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const int32_t state = rex::LoadS32(base, c + pc::kState);
   if (state != pc::kEntered && state != pc::kBanner22 && state != pc::kBanner22 + 1) return false;
-  return !Yes(ctx, base, services::addr::kContentTaskIdle);
+  return rex::CallGuestU8(ctx, base, services::addr::kContentTaskIdle) == 0;
 }
 
 void PauseControllerEndStep(PPCContext& ctx, uint8_t* base) {
@@ -168,19 +168,20 @@ void FreeStateStream(PPCContext& ctx, uint8_t* base, uint32_t controller) {
 bool OpenDialog(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t text_id, uint32_t dialog_name,
                 uint32_t layer_name) {
   namespace rt = shell::result_task;
-  Store32(base, Dialog(c) + rt::kMessageText, TextGet(ctx, base, text_id));
+  Store32(base, Dialog(c) + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {text_id}));
   Store32(base, Dialog(c) + rt::kPlayerMode, Load32(base, c + pc::kPlayer));
-  if (!AddChild(ctx, base, Dialog(c), dialog_name)) return false;
-  SetLayerText(base, c, TextGet(ctx, base, 0));
-  AddChild(ctx, base, Layer(c), layer_name);
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Dialog(c)), dialog_name}) == 0) return false;
+  SetLayerText(base, c, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {0}));
+  rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Layer(c)), layer_name}) != 0;
   return true;
 }
 
 void LayerStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint8_t flags = Load8(base, Layer(c) + l::kFlags);
-  const bool up = (flags & l::kAnimated) ? Yes(ctx, base, sh::kUiTransitionIsShown, {LayerTransition(c)})
-                                          : Yes(ctx, base, tl::kRegistryIsRunning, {Layer(c)});
-  if (up && !Yes(ctx, base, sh::kUiTransitionIsShown, {DialogTransition(c)})) {
+  const bool up = (flags & l::kAnimated)
+                      ? rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {LayerTransition(c)}) != 0
+                      : rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {Layer(c)}) != 0;
+  if (up && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {DialogTransition(c)}) == 0) {
     rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
   }
 }

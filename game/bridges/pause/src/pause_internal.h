@@ -33,13 +33,6 @@ constexpr uint32_t kShadowOffset = assets::addr::kHermiteB;      // the result w
 constexpr uint32_t kUploadCentring = addr::kBridgeBlendFactor;     // where the upload text sits in its box
 
 inline bool Low(uint64_t r3) { return (r3 & 0xFF) != 0; }
-inline bool Yes(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return Low(rex::CallGuest(ctx, base, address, args));
-}
-// A query that answers a player or a pad, -1 for none.
-inline int32_t Who(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return int32_t(uint32_t(rex::CallGuest(ctx, base, address, args)));
-}
 
 inline void SetS32(uint8_t* base, uint32_t address, int32_t v) { rex::Store32(base, address, uint32_t(v)); }
 inline float F32(uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
@@ -54,14 +47,8 @@ inline uint32_t Layer(uint32_t controller) { return controller + pc::kLayer; }
 inline uint32_t DialogTransition(uint32_t controller) { return Dialog(controller) + shell::result_task::kTransition; }
 inline uint32_t LayerTransition(uint32_t controller) { return Layer(controller) + shell::ui_layer::kTransition; }
 
-inline uint32_t TextGet(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id}));
-}
 inline void SetLayerText(uint8_t* base, uint32_t controller, uint32_t text) {
   rex::Store32(base, Layer(controller) + shell::ui_layer::kText, text);
-}
-inline bool AddChild(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name) {
-  return Yes(ctx, base, tl::kRegistryAddChild, {object, name});
 }
 
 // A question dialog with a text and the pausing player; when the registry takes it, the caption strip

@@ -53,7 +53,7 @@ void PauseMenuSetup(PPCContext& ctx, uint8_t* base) {
   Store32(base, menu + pm::kPlayerMode, player);
   int32_t position = 0;
   if (kind == 1) position = 5;
-  if (kind == 2) position = Yes(ctx, base, emu_hooks::addr::kSpriteBlockFlag) ? 6 : 5;
+  if (kind == 2) position = rex::CallGuestU8(ctx, base, emu_hooks::addr::kSpriteBlockFlag) != 0 ? 6 : 5;
   SetS32(base, menu + m::kCursorA, position);
   SetS32(base, menu + pm::kSavedPosition, position);
 }
@@ -90,9 +90,6 @@ void Shortcut(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t position) {
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu});
   Close(ctx, base, menu);
 }
-bool Pressing(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return Who(ctx, base, in::kInputPlayerPressing, {mask, 0}) >= 0;
-}
 
 // The input of one frame while the menu is open; the help caption it leaves, or -1 when a shortcut
 // closed the menu.
@@ -100,20 +97,20 @@ int32_t Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   if (Hidden(base, menu, rex::LoadS32(base, menu + m::kCursorA))) SetS32(base, menu + m::kCursorA, 0);
   int32_t help = 0;
   if (Kind(base, menu) == 0) {
-    if (Pressing(ctx, base, kBackButton)) {
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kBackButton, 0}) >= 0) {
       SetS32(base, menu + m::kCursorA, 0);
       Store8(base, menu + m::kChoiceTaken, 1);
       Close(ctx, base, menu);
       return -1;
     }
-    if (!Yes(ctx, base, emu_hooks::addr::kModeFlagC)) {
-      if (Pressing(ctx, base, kYButton)) {
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFlagC) == 0) {
+      if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kYButton, 0}) >= 0) {
         Shortcut(ctx, base, menu, 5);
         return -1;
       }
       help = kHelpRestart;
-      if (Yes(ctx, base, addr::kRewindAvailable)) {
-        if (Pressing(ctx, base, kXButton)) {
+      if (rex::CallGuestU8(ctx, base, addr::kRewindAvailable) != 0) {
+        if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kXButton, 0}) >= 0) {
           Shortcut(ctx, base, menu, pm::kRewindPosition);
           rex::CallGuest(ctx, base, addr::kRewindBrowseBegin);
           return -1;
@@ -132,8 +129,8 @@ void PauseMenuUpdate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {Load32(base, menu + pm::kPlayerMode)});
   rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(kNoText)});
   rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(kNoText)});
-  const bool finished = !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) &&
-                        Yes(ctx, base, sh::kUiTransitionIsIdle, {Title(menu)});
+  const bool finished = rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 &&
+                        rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Title(menu)}) != 0;
   if (Load8(base, menu + pm::kConfirmed) == 0) {
     const int32_t help = Input(ctx, base, menu);
     if (help >= 0) rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(help)});
@@ -167,7 +164,7 @@ void PauseMenuDraw(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < 3; ++k) rex::StoreF32(base, pos + 4 * k, 0.0f);
   rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
   rex::CallGuest(ctx, base, gfx::kFontRefInit, {font});
-  if (!Yes(ctx, base, sh::kUiTransitionIsShown, {Title(menu)})) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {Title(menu)}) == 0) return;
   rex::CallGuest(ctx, base, sh::kUiTransitionRefresh, {Title(menu), pos, kTitleElement, 1});
   rex::CallGuest(ctx, base, gfx::kFontRefBind, {font, 6});
   ctx.f1 = F32(base, addr::kPauseTitleWidth);
@@ -185,7 +182,10 @@ void PauseMenuDraw(PPCContext& ctx, uint8_t* base) {
   Store32(base, record + tr::kLayer, 16);
   Store32(base, record + tr::kFontRef, font);
   const int32_t kind = Kind(base, menu);
-  if (kind == 0) rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, addr::kPausePlainFormat, TextGet(ctx, base, kTitleText)});
+  if (kind == 0)
+    rex::CallGuest(
+        ctx, base, gfx::kTextPrintfDefault,
+        {record, addr::kPausePlainFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTitleText})});
 
   rex::CallGuest(ctx, base, sh::kUiTransitionRefresh, {Title(menu), pos, kListElement, 0});
   const float x = F32(base, pos), opacity = F32(base, pos + 8);
@@ -206,7 +206,9 @@ void PauseMenuDraw(PPCContext& ctx, uint8_t* base) {
     }
     place(p == cursor ? 0xFFC600u : 0xFFFFFFu, opacity, x, y);
     const int32_t text = p == 6 && kind == 2 ? kQuitToResultsTextKindTwo : kPauseItemTextIds[p];
-    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, addr::kPausePlainFormat, TextGet(ctx, base, uint32_t(text))});
+    rex::CallGuest(
+        ctx, base, gfx::kTextPrintfDefault,
+        {record, addr::kPausePlainFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(text)})});
     y += step;
   }
 }

@@ -143,7 +143,7 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
     const uint32_t colour = rgb << 8 | OpacityByte(base, opacity);
     QueueSprite(ctx, base, sprite, kCounterSprite, x, y, colour, 0x400000);
     const float below = y - F32(base, addr::kPauseCounterOffsetY);
-    if (!Yes(ctx, base, addr::kRewindUnlimited)) {
+    if (rex::CallGuestU8(ctx, base, addr::kRewindUnlimited) == 0) {
       const uint32_t n = uint32_t(rex::CallGuest(ctx, base, addr::kRewindAllowanceShown));
       pen.Bind(6);
       pen.At(x + F32(base, addr::kPauseCounterOffsetX), below);
@@ -156,7 +156,7 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
 
   pen.ListFont();
   const float size = F32(base, addr::kPauseListFontSize);
-  const bool swapped = !Yes(ctx, base, services::addr::kTextVariantFlag);
+  const bool swapped = rex::CallGuestU8(ctx, base, services::addr::kTextVariantFlag) == 0;
   for (const LegendRow& row : kLegend) {
     const uint32_t entry = find(row.entry);
     if (entry == 0) continue;
@@ -164,11 +164,12 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
     pen.Size(size, size);
     pen.Colour(kBlack, F32(base, entry + lp::kOpacity));
     pen.At(x, y);
-    pen.Print(addr::kPauseLegendFormat, TextGet(ctx, base, swapped ? row.first_swapped : row.first));
+    pen.Print(addr::kPauseLegendFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                                          {uint32_t(swapped ? row.first_swapped : row.first)}));
     pen.SizeLocalized(size);
     const float offset = row.column ? F32(base, addr::kPauseLegendColumn) : 0.0f;
     if (offset > 0.0f) pen.At(x + offset, y);
-    pen.Print(addr::kPausePlainFormat, TextGet(ctx, base, row.second));
+    pen.Print(addr::kPausePlainFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(row.second)}));
   }
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
   entries.Release();
@@ -196,7 +197,7 @@ void DrawBanner(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
   pen.Size(width, height);
   pen.Colour(kBlack, a.opacity);
   pen.At(a.x, a.y);
-  pen.Print(addr::kPausePlainFormat, TextGet(ctx, base, kBannerTitleText));
+  pen.Print(addr::kPausePlainFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kBannerTitleText}));
 
   pen.Bind(6);
   pen.Variant(0);
@@ -230,7 +231,7 @@ void DrawBanner(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
 
 void DrawUpload(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
   const uint32_t upload = c + pc::kUpload, out = pen.scratch();
-  const uint32_t text = TextGet(ctx, base, kUploadText);
+  const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kUploadText});
   const Point a = Refresh(ctx, base, upload, out, 1427, 1);
   const Point b = Refresh(ctx, base, upload, out, 1428, 0);
   pen.ListFont();
@@ -256,11 +257,11 @@ void PauseControllerDraw(PPCContext& ctx, uint8_t* base) {
     Pen pen(ctx, base);
     DrawRewindPanel(ctx, base, c, pen);
   }
-  if (state == pc::kBanner22 && Yes(ctx, base, sh::kUiTransitionIsShown, {c + pc::kBanner})) {
+  if (state == pc::kBanner22 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {c + pc::kBanner}) != 0) {
     Pen pen(ctx, base);
     DrawBanner(ctx, base, c, pen);
   }
-  if (Yes(ctx, base, sh::kUiTransitionIsShown, {c + pc::kUpload})) {
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {c + pc::kUpload}) != 0) {
     Pen pen(ctx, base);
     DrawUpload(ctx, base, c, pen);
   }

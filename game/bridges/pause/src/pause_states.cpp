@@ -37,7 +37,6 @@ uint32_t Controller(PPCContext& ctx) { return uint32_t(ctx.r3); }
 int32_t State(uint8_t* base, uint32_t c) { return rex::LoadS32(base, c + pc::kState); }
 void SetState(uint8_t* base, uint32_t c, int32_t state) { SetS32(base, c + pc::kState, state); }
 int32_t Player(uint8_t* base, uint32_t c) { return rex::LoadS32(base, c + pc::kPlayer); }
-int32_t Mode(PPCContext& ctx, uint8_t* base) { return int32_t(uint32_t(rex::CallGuest(ctx, base, eh::kGetMode))); }
 
 uint8_t EmuByte(PPCContext& ctx, uint8_t* base, uint32_t emulated) {
   const uint32_t ram = uint32_t(rex::CallGuest(ctx, base, addr::kWorkRamBase));
@@ -56,7 +55,8 @@ void Freeze(PPCContext& ctx, uint8_t* base, uint32_t flag) {
   rex::CallGuest(ctx, base, rs::kSpriteSlotsSendWordUpper, {flag});
   rex::CallGuest(ctx, base, sound::addr::kSoundCategorySetPaused, {2, flag});
   rex::CallGuest(ctx, base, sound::addr::kSoundCategorySetPaused, {3, flag});
-  if (Yes(ctx, base, eh::kModeFourInPhase)) rex::CallGuest(ctx, base, sound::addr::kSoundStreamSetPaused, {0, flag});
+  if (rex::CallGuestU8(ctx, base, eh::kModeFourInPhase) != 0)
+    rex::CallGuest(ctx, base, sound::addr::kSoundStreamSetPaused, {0, flag});
 }
 
 int32_t RequestCheck(PPCContext& ctx, uint8_t* base, uint32_t c) {
@@ -64,27 +64,29 @@ int32_t RequestCheck(PPCContext& ctx, uint8_t* base, uint32_t c) {
   SetS32(base, c + pc::kPlayer, -1);
   SetS32(base, c + pc::kPauseKind, 0);
   const uint8_t phase = EmuByte(ctx, base, emu::kPhase);
-  if (Yes(ctx, base, eh::kModeFlagC)) {
+  if (rex::CallGuestU8(ctx, base, eh::kModeFlagC) != 0) {
     const bool exit_phase = phase >= 19 && phase <= 26;
     rex::CallGuest(ctx, base, sh::kUiLayerSetVisible, {Layer(c), exit_phase ? 1u : 0u});
-    return exit_phase && Who(ctx, base, in::kInputPlayerPressedB) >= 0 ? pc::kQuit : pc::kWatching;
+    return exit_phase && rex::CallGuestS32(ctx, base, in::kInputPlayerPressedB) >= 0 ? pc::kQuit : pc::kWatching;
   }
-  if (Yes(ctx, base, addr::kBridgeTestPhase21Or22)) {
+  if (rex::CallGuestU8(ctx, base, addr::kBridgeTestPhase21Or22) != 0) {
     for (int32_t p = 0; p < 2 && player < 0; ++p) {
-      if (!Yes(ctx, base, in::kInputPlayerEnabled, {uint32_t(p)})) continue;
-      const int32_t pad = Who(ctx, base, in::kInputPlayerPad, {uint32_t(p)});
+      if (rex::CallGuestU8(ctx, base, in::kInputPlayerEnabled, {uint32_t(p)}) == 0) continue;
+      const int32_t pad = rex::CallGuestS32(ctx, base, in::kInputPlayerPad, {uint32_t(p)});
       if (pad < 0) continue;
-      if (!Yes(ctx, base, in::kPlayerPadConnected, {uint32_t(p)}) ||
-          (Yes(ctx, base, sv::kSystemUiBusy) && pad == Who(ctx, base, sv::kActiveUserIndex))) {
+      if (rex::CallGuestU8(ctx, base, in::kPlayerPadConnected, {uint32_t(p)}) == 0 ||
+          (rex::CallGuestU8(ctx, base, sv::kSystemUiBusy) != 0 &&
+           pad == rex::CallGuestS32(ctx, base, sv::kActiveUserIndex))) {
         player = p;
       }
     }
-    if (player < 0) player = Who(ctx, base, in::kInputPlayerPressing, {kStartButton, 0});
+    if (player < 0) player = rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kStartButton, 0});
   } else {
-    const int32_t mode = Mode(ctx, base);
+    const int32_t mode = rex::CallGuestS32(ctx, base, eh::kGetMode);
     if (mode == 2) {
-      const uint32_t slot = Yes(ctx, base, eh::kSpriteBlockFlag) ? kModeTwoSlotA : kModeTwoSlotB;
-      if (rex::CallGuest(ctx, base, rs::kSpriteSlotGetId, {slot}) != 0 && Yes(ctx, base, rs::kSpriteSlotIsFinished, {slot})) {
+      const uint32_t slot = rex::CallGuestU8(ctx, base, eh::kSpriteBlockFlag) != 0 ? kModeTwoSlotA : kModeTwoSlotB;
+      if (rex::CallGuest(ctx, base, rs::kSpriteSlotGetId, {slot}) != 0 &&
+          rex::CallGuestU8(ctx, base, rs::kSpriteSlotIsFinished, {slot}) != 0) {
         player = 0, kind = 2;
         rex::CallGuest(ctx, base, rs::kSpriteSlotReset, {slot});
       }
@@ -105,7 +107,7 @@ void PauseRequestCheck(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(Reque
 void PauseResumeEffects(PPCContext& ctx, uint8_t* base) { Freeze(ctx, base, 0); }
 
 int32_t ChoiceToState(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  if (Yes(ctx, base, tl::kRegistryIsAlive, {Menu(c)})) return State(base, c);
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {Menu(c)}) != 0) return State(base, c);
   if (Load8(base, Menu(c) + shell::ui_menu::kChoiceTaken) == 0) return pc::kResume;
   const bool race = rex::LoadS32(base, c + pc::kPauseKind) == 0;
   switch (rex::LoadS32(base, Menu(c) + shell::ui_menu::kCursorA)) {
@@ -126,17 +128,18 @@ int32_t UploadStart(PPCContext& ctx, uint8_t* base, uint32_t c) {
     rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
     return next;
   };
-  if (!Yes(ctx, base, sv::kUserSigninFlagsIsOne, {rex::CallGuest(ctx, base, sv::kActiveUserIndex)})) return no_upload(pc::kOpenMenu);
+  if (rex::CallGuestU8(ctx, base, sv::kUserSigninFlagsIsOne, {rex::CallGuest(ctx, base, sv::kActiveUserIndex)}) == 0)
+    return no_upload(pc::kOpenMenu);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t allowed = frame.Local(), record = frame.Local(4);
   Store8(base, allowed, 1);
-  const bool privilege = Yes(ctx, base, sv::kUsersContentPrivilegeCheck, {allowed});
+  const bool privilege = rex::CallGuestU8(ctx, base, sv::kUsersContentPrivilegeCheck, {allowed}) != 0;
   const bool attach = privilege || Load8(base, allowed) != 0;
   Store32(base, record, 0);
   Store32(base, record + 4, 0);
   uint32_t data = 0, size = 0, count = 0, flags = 0;
   const uint32_t course = uint32_t(rex::CallGuest(ctx, base, addr::kEmuReadMode501460));
-  const int32_t mode = Mode(ctx, base);
+  const int32_t mode = rex::CallGuestS32(ctx, base, eh::kGetMode);
   if (mode == 1) {
     const uint32_t table = uint32_t(rex::CallGuest(ctx, base, sh::kOptionsRecordsTable));
     const uint32_t a = Load32(base, table + 964 + 80 * course), b = Load32(base, table + 1004 + 80 * course);
@@ -169,21 +172,21 @@ void PauseScoreUploadStart(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(U
 // State 1 after a finished race: saves the run's state blob (mode 1) and shows the result banner when
 // the two result words differ. False while an earlier save-content job still runs.
 bool RaceEndStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  const int32_t mode = Mode(ctx, base);
+  const int32_t mode = rex::CallGuestS32(ctx, base, eh::kGetMode);
   uint32_t banner = 0;
   if (mode == 1) {
-    if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return false;
-    if (Yes(ctx, base, addr::kStateBlobSaveWanted)) {
+    if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return false;
+    if (rex::CallGuestU8(ctx, base, addr::kStateBlobSaveWanted) != 0) {
       FreeStateStream(ctx, base, c);
       const uint32_t stream = uint32_t(rex::CallGuest(ctx, base, tl::kOperatorNew, {32}));
       rex::CallGuest(ctx, base, eh::kStateStreamInitWrite, {stream});
       Store32(base, c + pc::kStateStream, stream);
-      if (!Yes(ctx, base, addr::kStateBlobSave, {stream, 0})) {
+      if (rex::CallGuestU8(ctx, base, addr::kStateBlobSave, {stream, 0}) == 0) {
         FreeStateStream(ctx, base, c);
       } else {
         const uint32_t pad = uint32_t(rex::CallGuest(ctx, base, in::kInputPlayerPad, {uint32_t(Player(base, c))}));
         const uint32_t auto_save = uint32_t(rex::CallGuest(ctx, base, sh::kOptionsAutoSaveWord));
-        if (Load32(base, auto_save) != 0 && Yes(ctx, base, sv::kUserSlotState, {pad, 1})) {
+        if (Load32(base, auto_save) != 0 && rex::CallGuestU8(ctx, base, sv::kUserSlotState, {pad, 1}) != 0) {
           const uint32_t data = uint32_t(rex::CallGuest(ctx, base, eh::kStateStreamData, {stream}));
           const uint32_t size = uint32_t(rex::CallGuest(ctx, base, eh::kStateStreamSize, {stream}));
           rex::CallGuest(ctx, base, sv::kContentTaskSaveSlot, {pad, data, size, rex::CallGuest(ctx, base, addr::kEmuReadMode501460)});
@@ -194,21 +197,21 @@ bool RaceEndStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
   } else if (mode == 3) {
     banner = 40;
   }
-  if (banner != 0 && Yes(ctx, base, eh::kModeAuxPairDiffers)) {
+  if (banner != 0 && rex::CallGuestU8(ctx, base, eh::kModeAuxPairDiffers) != 0) {
     rex::CallGuest(ctx, base, sh::kUiTransitionShow, {c + pc::kBanner, banner});
-    SetLayerText(base, c, TextGet(ctx, base, 21));
-    AddChild(ctx, base, Layer(c), addr::kPauseLayerNameBanner);
+    SetLayerText(base, c, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {21}));
+    rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Layer(c)), addr::kPauseLayerNameBanner}) != 0;
   }
   return true;
 }
 
 // States 14 and 30: a question with a pre-set answer. A dialog still up from before is ended first.
 void DialogStep(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t answer, uint32_t text, uint32_t name) {
-  if (Yes(ctx, base, tl::kRegistryIsAlive, {Dialog(c)})) {
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {Dialog(c)}) != 0) {
     rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Dialog(c)});
     return;
   }
-  if (Yes(ctx, base, tl::kRegistryContains, {Dialog(c)})) return;
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {Dialog(c)}) != 0) return;
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(c)});
   rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {Dialog(c), answer});
   OpenDialog(ctx, base, c, text, name, addr::kPauseLayerNameDialog);
@@ -217,7 +220,7 @@ void DialogStep(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t answer, uin
 
 // States 15 and 31: the answer of the question; 0 goes on to `yes`, any other answer back to the menu.
 void AnswerStep(PPCContext& ctx, uint8_t* base, uint32_t c, int32_t yes) {
-  const int32_t answer = Who(ctx, base, sh::kResultTaskGetResult, {Dialog(c)});
+  const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {Dialog(c)});
   if (answer == -1) {
     LayerStep(ctx, base, c);
     return;
@@ -242,10 +245,12 @@ void UploadStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
     if (timer >= 1) {
       SetS32(base, c + pc::kUploadTimer, timer - 1);
       if (timer - 1 == 0) {
-        SetLayerText(base, c, TextGet(ctx, base, Mode(ctx, base) == 1 ? 5 : 4));
-        AddChild(ctx, base, Layer(c), addr::kPauseLayerNameUpload);
+        SetLayerText(base, c,
+                     rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                       {uint32_t(rex::CallGuestS32(ctx, base, eh::kGetMode) == 1 ? 5 : 4)}));
+        rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Layer(c)), addr::kPauseLayerNameUpload}) != 0;
       }
-    } else if (Who(ctx, base, in::kInputPlayerPressedB) >= 0) {
+    } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedB) >= 0) {
       rex::CallGuest(ctx, base, in::kUiSoundCancel);
       rex::CallGuest(ctx, base, sv::kOnlineServiceTaskCancel);
       rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
@@ -255,12 +260,12 @@ void UploadStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t success = frame.Local();
   Store8(base, success, 0);
-  if (!Yes(ctx, base, sv::kOnlineServiceTaskPoll, {success, 0})) return;
+  if (rex::CallGuestU8(ctx, base, sv::kOnlineServiceTaskPoll, {success, 0}) == 0) return;
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {c + pc::kUpload});
   const bool ok = Load8(base, success) != 0;
-  if (ok && Mode(ctx, base) == 1) rex::CallGuest(ctx, base, eh::kModeForwardToScreen, {7});
+  if (ok && rex::CallGuestS32(ctx, base, eh::kGetMode) == 1) rex::CallGuest(ctx, base, eh::kModeForwardToScreen, {7});
   if (!ok && State(base, c) != 26) {
-    const uint32_t text = Yes(ctx, base, sv::kActiveUserOnlineReady) ? 717 : 718;
+    const uint32_t text = rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) != 0 ? 717 : 718;
     rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(c)});
     if (OpenDialog(ctx, base, c, text, addr::kPauseDialogNameUploadFailed, addr::kPauseLayerNameUploadFailed)) {
       FreeStateStream(ctx, base, c);
@@ -279,7 +284,7 @@ uint32_t Quit(PPCContext& ctx, uint8_t* base, uint32_t c) {
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
   rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScene, {3});
   if (State(base, c) == pc::kQuitToResults) {
-    const int32_t mode = Mode(ctx, base);
+    const int32_t mode = rex::CallGuestS32(ctx, base, eh::kGetMode);
     if (mode == 1) rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {16});
     if (mode == 3) rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {17});
   }
@@ -306,7 +311,8 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       SetState(base, c, pc::kBanner22);
       return 0;
     case pc::kOpenMenu:
-      if (AddChild(ctx, base, Menu(c), addr::kPauseMenuName)) SetState(base, c, pc::kMenuRunning);
+      if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Menu(c)), addr::kPauseMenuName}) != 0)
+        SetState(base, c, pc::kMenuRunning);
       return 0;
     case pc::kMenuRunning:
       SetState(base, c, ChoiceToState(ctx, base, c));
@@ -316,21 +322,21 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       SetState(base, c, 5);
       return 0;
     case 5:
-      if (!Yes(ctx, base, hud::addr::kGlobalTaskFD80Alive)) SetState(base, c, pc::kOpenMenu);
+      if (rex::CallGuestU8(ctx, base, hud::addr::kGlobalTaskFD80Alive) == 0) SetState(base, c, pc::kOpenMenu);
       return 0;
     case 6:
       rex::CallGuest(ctx, base, hud::addr::kGlobalTask1598Start, {uint32_t(player), 1, 1});
       SetState(base, c, 7);
       return 0;
     case 7:
-      if (!Yes(ctx, base, hud::addr::kGlobalTask1598Alive)) SetState(base, c, pc::kOpenMenu);
+      if (rex::CallGuestU8(ctx, base, hud::addr::kGlobalTask1598Alive) == 0) SetState(base, c, pc::kOpenMenu);
       return 0;
     case 8:
       rex::CallGuest(ctx, base, sv::kRequestAchievementsUi);
       SetState(base, c, 9);
       return 0;
     case 9:
-      if (Yes(ctx, base, sv::kSystemUiRequestIdle)) SetState(base, c, pc::kOpenMenu);
+      if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) != 0) SetState(base, c, pc::kOpenMenu);
       return 0;
     case pc::kResume:
       SetS32(base, c + pc::kCountdown, pc::kCountdownStart);
@@ -361,24 +367,25 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       SetState(base, c, pc::kRewindIntro);
       return 0;
     case pc::kRewindIntro:
-      if (!Yes(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, c + pc::kPictureId)})) return 0;
+      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, c + pc::kPictureId)}) == 0)
+        return 0;
       rex::CallGuest(ctx, base, addr::kPauseShowRewindPicture, {c, 2});
       SetState(base, c, pc::kRewindBrowse);
       return Step(ctx, base, c);
     case pc::kRewindBrowse:
-      if (Yes(ctx, base, addr::kPauseRewindInputStep, {c})) SetState(base, c, pc::kResume);
+      if (rex::CallGuestU8(ctx, base, addr::kPauseRewindInputStep, {c}) != 0) SetState(base, c, pc::kResume);
       return 0;
     case pc::kBanner22:
-      if (Yes(ctx, base, sh::kUiTransitionIsIdle, {c + pc::kBanner})) {
+      if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {c + pc::kBanner}) != 0) {
         SetState(base, c, 23);
-      } else if (Who(ctx, base, in::kInputPlayerPressedA) >= 0) {
+      } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedA) >= 0) {
         rex::CallGuest(ctx, base, in::kUiSoundConfirm);
         rex::CallGuest(ctx, base, sh::kUiTransitionHide, {c + pc::kBanner});
         SetLayerText(base, c, 0);
       }
       return 0;
     case 23:
-      if (Yes(ctx, base, sv::kContentTaskIdle)) SetState(base, c, 24);
+      if (rex::CallGuestU8(ctx, base, sv::kContentTaskIdle) != 0) SetState(base, c, 24);
       return 0;
     case 24:
       SetState(base, c, UploadStart(ctx, base, c));
@@ -394,10 +401,10 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t c) {
       SetState(base, c, 28);
       return Step(ctx, base, c);
     case 28:
-      if (!Yes(ctx, base, hud::addr::kGlobalTask1598Alive)) SetState(base, c, pc::kOpenMenu);
+      if (rex::CallGuestU8(ctx, base, hud::addr::kGlobalTask1598Alive) == 0) SetState(base, c, pc::kOpenMenu);
       return 0;
     case pc::kUploadFailed:
-      if (Who(ctx, base, sh::kResultTaskGetResult, {Dialog(c)}) != -1) {
+      if (rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {Dialog(c)}) != -1) {
         SetState(base, c, pc::kOpenMenu);
         rex::CallGuest(ctx, base, sh::kUiLayerEnd, {Layer(c)});
       }

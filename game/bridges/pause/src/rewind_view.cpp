@@ -67,41 +67,41 @@ void StepResumed(PPCContext& ctx, uint8_t* base, uint32_t c, int32_t picture) {
 
 // The input of one update in state 21; true when the player leaves the view.
 bool InputStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  if (Yes(ctx, base, tl::kRegistryContains, {Dialog(c)})) {
-    if (Yes(ctx, base, tl::kRegistryIsAlive, {Dialog(c)})) LayerStep(ctx, base, c);
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {Dialog(c)}) != 0) {
+    if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {Dialog(c)}) != 0) LayerStep(ctx, base, c);
     return false;
   }
   for (uint32_t action : kConsumedActions) rex::CallGuest(ctx, base, in::kInputActionConsume, {in::kInputSystem, action});
   if (Load8(base, c + pc::kRewindPlay) != 0) {
-    if (Yes(ctx, base, addr::kRewindRequestStepForward)) {
+    if (rex::CallGuestU8(ctx, base, addr::kRewindRequestStepForward) != 0) {
       StepResumed(ctx, base, c, 5);
       return false;
     }
     Store8(base, c + pc::kRewindPlay, 0);
     ShowPicture(ctx, base, c, 2);
   }
-  if (Who(ctx, base, in::kInputPlayerPressedA) >= 0) {
+  if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedA) >= 0) {
     rex::CallGuest(ctx, base, addr::kRewindBrowseEnd);
     ShowPicture(ctx, base, c, 6);
     return true;
   }
-  if (!Yes(ctx, base, addr::kBridgeTestPhase22Ready)) return false;
-  if (Who(ctx, base, in::kInputPlayerPressedB) >= 0) {
+  if (rex::CallGuestU8(ctx, base, addr::kBridgeTestPhase22Ready) == 0) return false;
+  if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedB) >= 0) {
     Store8(base, c + pc::kRewindPlay, 1);
-  } else if (Who(ctx, base, in::kInputPlayerHolding, {kXButton}) >= 0) {
-    if (Who(ctx, base, in::kInputPlayerPressing, {kXButton, 1}) < 0) return false;
-    if (Yes(ctx, base, addr::kRewindRequestStepBack)) {
+  } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerHolding, {kXButton}) >= 0) {
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kXButton, 1}) < 0) return false;
+    if (rex::CallGuestU8(ctx, base, addr::kRewindRequestStepBack) != 0) {
       StepResumed(ctx, base, c, 3);
     } else if (ShowPicture(ctx, base, c, 4)) {
       // The oldest slot: said once, when the picture first changes to it.
       rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(c)});
       OpenDialog(ctx, base, c, kOldestSlotText, addr::kPauseDialogNameRewind, addr::kPauseLayerNameDialog);
     }
-  } else if (Who(ctx, base, in::kInputPlayerHolding, {kYButton}) >= 0 &&
-             Who(ctx, base, in::kInputPlayerPressing, {kYButton, 1}) >= 0) {
-    if (Yes(ctx, base, addr::kRewindRequestStepForward)) {
+  } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerHolding, {kYButton}) >= 0 &&
+             rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kYButton, 1}) >= 0) {
+    if (rex::CallGuestU8(ctx, base, addr::kRewindRequestStepForward) != 0) {
       rex::CallGuest(ctx, base, tl::kMachineTaskResumeMarked);
-      ShowPicture(ctx, base, c, Yes(ctx, base, addr::kRewindAtLatest) ? 2 : 3);
+      ShowPicture(ctx, base, c, rex::CallGuestU8(ctx, base, addr::kRewindAtLatest) != 0 ? 2 : 3);
     } else {
       ShowPicture(ctx, base, c, 2);
     }

@@ -13,18 +13,13 @@ namespace {
 constexpr uint32_t kSumX = data::kPoint, kSumY = data::kPoint + 1;  // the polar sum's vector
 constexpr uint32_t kSumCopy = 123;  // data words and matrix words 123, 124
 
-// A polar pair popped into the two guest words at out_u and out_w: radius x sine and radius x cosine.
-void PolarPairInto(PPCContext& ctx, uint8_t* base, uint32_t out_u, uint32_t out_w) {
-  rex::CallGuest(ctx, base, addr::kCoproPopPolarPair, {out_u, out_w});
-}
-
 // A polar pair's two words, kept on the guest stack while the pair routine writes them.
 struct PolarWords {
   uint32_t u, w;
 };
 PolarWords PolarPair(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
-  PolarPairInto(ctx, base, frame.Local(0), frame.Local(4));
+  rex::CallGuest(ctx, base, addr::kCoproPopPolarPair, {uint32_t(frame.Local(0)), uint32_t(frame.Local(4))});
   return {rex::Load32(base, frame.Local(0)), rex::Load32(base, frame.Local(4))};
 }
 float AsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }
@@ -64,7 +59,8 @@ void CoproPolarOffset(PPCContext& ctx, uint8_t* base) {
 }
 
 void CoproPolarSum(PPCContext& ctx, uint8_t* base) {
-  PolarPairInto(ctx, base, DataAddress(data::kOperandB), DataAddress(data::kOperandA));
+  rex::CallGuest(ctx, base, addr::kCoproPopPolarPair,
+                 {uint32_t(DataAddress(data::kOperandB)), uint32_t(DataAddress(data::kOperandA))});
   const PolarWords second = PolarPair(ctx, base);
   SetDataF(base, kSumY, UnitSum(base, DataF(base, data::kOperandB), AsFloat(second.u)));
   SetDataF(base, kSumX, UnitSum(base, AsFloat(second.w), DataF(base, data::kOperandA)));

@@ -33,10 +33,6 @@ void LoadSequence(uint8_t* base, uint32_t first, uint32_t to, uint32_t count) {
   SetCursor(base, state::kRamReadIndex, first + count);
 }
 
-void RamDivide(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b, uint32_t c) {
-  rex::CallGuest(ctx, base, addr::kCoproRamDivide, {a, b, c});
-}
-
 // (address of scratch0): finishes one term, scratch2 = fl(scratch2 - scratch3), and starts the
 // next, scratch3 = fl(scratch0 x scratch1).
 void CoproMacSubtract(PPCContext& ctx, uint8_t* base) {
@@ -78,13 +74,13 @@ void CoproQuadHeight(PPCContext& ctx, uint8_t* base) {
 
   // The weight of V1.
   if (CountsAsZero(base, D(kE0z))) {
-    RamDivide(ctx, base, kPz, kE1z, data::kQuotient);
+    rex::CallGuest(ctx, base, addr::kCoproRamDivide, {kPz, kE1z, data::kQuotient});
   } else {
     const float t1 = UnitProduct(base, D(kE1x), D(kE0z)), t2 = UnitProduct(base, D(kE0x), D(kE1z));
     set(data::kOperandA, UnitDifference(base, t1, t2));
     const float t3 = UnitProduct(base, D(kE0z), D(kPx)), t4 = UnitProduct(base, D(kE0x), D(kPz));
     set(data::kOperandB, UnitDifference(base, t3, t4));
-    RamDivide(ctx, base, data::kOperandB, data::kOperandA, data::kQuotient);
+    rex::CallGuest(ctx, base, addr::kCoproRamDivide, {data::kOperandB, data::kOperandA, data::kQuotient});
   }
   SetData(base, kWeight1, Data(base, data::kQuotient));
 
@@ -93,10 +89,10 @@ void CoproQuadHeight(PPCContext& ctx, uint8_t* base) {
     const float t5 = UnitProduct(base, D(kE1x), D(kPz)), t6 = UnitProduct(base, D(kE1z), D(kPx));
     set(data::kOperandA, UnitDifference(base, t5, t6));
     set(data::kOperandB, UnitProduct(base, D(kE0z), D(kE1x)));
-    RamDivide(ctx, base, data::kOperandA, data::kOperandB, data::kQuotient);
+    rex::CallGuest(ctx, base, addr::kCoproRamDivide, {data::kOperandA, data::kOperandB, data::kQuotient});
   } else {
     set(data::kOperandA, UnitDifference(base, D(kPx), UnitProduct(base, D(kWeight1), D(kE1x))));
-    RamDivide(ctx, base, data::kOperandA, kE0x, data::kQuotient);
+    rex::CallGuest(ctx, base, addr::kCoproRamDivide, {data::kOperandA, kE0x, data::kQuotient});
   }
   SetData(base, kWeight0, Data(base, data::kQuotient));
 
@@ -126,7 +122,7 @@ void CoproQuadHeight(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kCoproMacSubtract, {scratch});
   rex::CallGuest(ctx, base, addr::kCoproMacSubtract, {scratch});
   SetData(base, data::kOperandA, rex::Load32(base, S(state::kScratch2)));
-  RamDivide(ctx, base, data::kOperandA, kNormal + kY, data::kQuotient);
+  rex::CallGuest(ctx, base, addr::kCoproRamDivide, {data::kOperandA, kNormal + kY, data::kQuotient});
   set(data::kPoint + kY, UnitProduct(base, D(data::kQuotient), D(data::kFloatMinusOne)));
 }
 

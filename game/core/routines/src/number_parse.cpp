@@ -155,11 +155,6 @@ struct RealConstants<float> {
   static float Accumulate(float acc, float digit) { return float(std::fma(double(acc), 10.0, double(digit))); }
 };
 
-template <typename C>
-bool MatchWord(PPCContext& ctx, uint8_t* base, uint32_t pos, uint32_t word, uint32_t length) {
-  return int32_t(rex::CallGuest(ctx, base, C::kCompare, {pos, length, word, length})) == 0;
-}
-
 template <typename C, typename F>
 F ParseReal(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t last_ref) {
   using K = RealConstants<F>;
@@ -196,13 +191,13 @@ F ParseReal(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t last_ref) {
   }
   if (!digits) {
     if (c.Left() < 3) return no_conversion();
-    if (MatchWord<C>(ctx, base, c.pos, C::kInf, 3)) {
+    if (rex::CallGuestS32(ctx, base, C::kCompare, {c.pos, 3, C::kInf, 3}) == 0) {
       c.pos += 3 * C::kStep;
-      if (c.Left() >= 5 && MatchWord<C>(ctx, base, c.pos, C::kInfinity, 5)) c.pos += 5 * C::kStep;
+      if (c.Left() >= 5 && rex::CallGuestS32(ctx, base, C::kCompare, {c.pos, 5, C::kInfinity, 5}) == 0) c.pos += 5 * C::kStep;
       Store32(base, last_ref, c.pos);
       return std::numeric_limits<F>::infinity() * sign;
     }
-    if (MatchWord<C>(ctx, base, c.pos, C::kNan, 3)) {
+    if (rex::CallGuestS32(ctx, base, C::kCompare, {c.pos, 3, C::kNan, 3}) == 0) {
       c.pos += 3 * C::kStep;
       if (!c.AtEnd() && c.Cur() == '(') {
         Cursor<C> p = c;

@@ -13,10 +13,6 @@
 
 namespace game::emu_hooks {
 
-uint32_t PhaseByte(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}));
-}
-
 namespace {
 
 namespace mb = mode_block;
@@ -38,18 +34,23 @@ void ModeLowParamByte(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(bas
 void ModeFourParams(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(base) == 4 ? addr::kModeParams : 0; }
 void ModeFourParamByte2(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(base) == 4 ? Param(base, 2) : 0; }
 void ModeFourInPhase(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CurrentMode(base) == 4 && PhaseIn(PhaseByte(ctx, base), 19, 22);
+  ctx.r3 = CurrentMode(base) == 4 &&
+           PhaseIn(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}), 19, 22);
 }
 void ModeRunActiveInPhase(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = PhaseIn(PhaseByte(ctx, base), 19, 22) && RecordRun(base);
+  ctx.r3 = PhaseIn(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}), 19, 22) &&
+           RecordRun(base);
 }
 void ModeBeforePhase19(PPCContext& ctx, uint8_t* base) {
   const uint32_t mode = CurrentMode(base);
-  ctx.r3 = (mode == 2 || mode == 5 || FlagC(base)) && PhaseByte(ctx, base) <= 18;
+  ctx.r3 = (mode == 2 || mode == 5 || FlagC(base)) &&
+           rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}) <= 18;
 }
 void ModeBlockFloat(PPCContext& ctx, uint8_t* base) {
   const float distance = std::bit_cast<float>(rex::Load32(base, ModeField(mb::kDistance)));
-  ctx.f1 = PhaseIn(PhaseByte(ctx, base), 19, 21) ? 0.0 : double(distance);
+  ctx.f1 = PhaseIn(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}), 19, 21)
+               ? 0.0
+               : double(distance);
 }
 void ModeDispatchQuery(PPCContext& ctx, uint8_t* base) {
   switch (CurrentMode(base)) {
@@ -179,7 +180,9 @@ void ModeFrameCounterReset(PPCContext&, uint8_t* base) {
   if (rex::Load8(base, ModeField(mb::kFrameLatch)) == 0) ClearFrameCounter(base);
 }
 void ModeFrameCounterStep(PPCContext& ctx, uint8_t* base) {
-  if (rex::Load8(base, ModeField(mb::kFrameLatch)) != 0 || PhaseByte(ctx, base) != 22) return;
+  if (rex::Load8(base, ModeField(mb::kFrameLatch)) != 0 ||
+      rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}) != 22)
+    return;
   const int32_t count = int32_t(rex::Load32(base, ModeField(mb::kFrameCounter))) + 1;
   rex::Store32(base, ModeField(mb::kFrameCounter), uint32_t(count));
   if (count < 24) return;

@@ -36,11 +36,9 @@ constexpr uint32_t kEventVibrationEffect = 18;
 constexpr uint32_t kFinishedSpriteSlot = 200;
 constexpr uint32_t kPlaceholderLength = 8;
 
-void Poke(PPCContext& ctx, uint8_t* base, uint32_t accessor, uint32_t address, uint32_t value) {
-  rex::CallGuest(ctx, base, accessor, {address, value});
-}
 float PeekFloat(PPCContext& ctx, uint8_t* base, uint32_t address) {
-  return std::bit_cast<float>(WorkRamPeek(ctx, base, m::kWorkRamPeek32, address));
+  const uint32_t bits = rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {address});
+  return std::bit_cast<float>(bits);
 }
 uint8_t Flag(const uint8_t* base, uint32_t offset) { return rex::Load8(base, ModeField(offset)); }
 void SetFlag(uint8_t* base, uint32_t offset, uint8_t v) { rex::Store8(base, ModeField(offset), v); }
@@ -52,10 +50,11 @@ uint32_t HeaderWord(const uint8_t* base, uint32_t word) { return rex::Load32(bas
 void EmuChainClearTopBit(PPCContext& ctx, uint8_t* base) {
   const uint32_t head = uint32_t(ctx.r3), count = uint32_t(ctx.r4);
   if (count == 0) return;
-  uint32_t record = WorkRamPeek(ctx, base, m::kWorkRamPeek32, head);
+  uint32_t record = rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {head});
   for (uint32_t i = 0; i < count; ++i) {
-    Poke(ctx, base, m::kWorkRamPoke32, record, WorkRamPeek(ctx, base, m::kWorkRamPeek32, record) & 0x7FFFFFFFu);
-    record += WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + 8);
+    rex::CallGuest(ctx, base, m::kWorkRamPoke32,
+                   {record, uint32_t(rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record}) & 0x7FFFFFFFu)});
+    record += rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record + 8});
   }
 }
 
@@ -70,17 +69,18 @@ void ModeForwardToScreen(PPCContext& ctx, uint8_t* base) { GrantAward(ctx, base,
 
 void ModeAuxRecordToMachine(PPCContext& ctx, uint8_t* base) {
   const uint32_t aux = ModeField(mb::kAuxRecord);
-  Poke(ctx, base, m::kWorkRamPoke8, addr::kEmuAuxStateByte, rex::Load8(base, aux + aux_record::kStateByte));
-  Poke(ctx, base, m::kWorkRamPoke8, addr::kEmuAuxSecondByte, rex::Load8(base, aux + aux_record::kSecondByte));
-  Poke(ctx, base, m::kWorkRamPoke32, addr::kEmuAuxWordA, rex::Load32(base, aux + aux_record::kWordA));
-  Poke(ctx, base, m::kWorkRamPoke32, addr::kEmuAuxWordB, rex::Load32(base, aux + aux_record::kWordB));
-  Poke(ctx, base, m::kWorkRamPoke16, addr::kEmuAuxHalf, rex::Load16(base, aux + aux_record::kHalf));
+  rex::CallGuest(ctx, base, m::kWorkRamPoke8, {addr::kEmuAuxStateByte, rex::Load8(base, aux + aux_record::kStateByte)});
+  rex::CallGuest(ctx, base, m::kWorkRamPoke8,
+                 {addr::kEmuAuxSecondByte, rex::Load8(base, aux + aux_record::kSecondByte)});
+  rex::CallGuest(ctx, base, m::kWorkRamPoke32, {addr::kEmuAuxWordA, rex::Load32(base, aux + aux_record::kWordA)});
+  rex::CallGuest(ctx, base, m::kWorkRamPoke32, {addr::kEmuAuxWordB, rex::Load32(base, aux + aux_record::kWordB)});
+  rex::CallGuest(ctx, base, m::kWorkRamPoke16, {addr::kEmuAuxHalf, rex::Load16(base, aux + aux_record::kHalf)});
 }
 
 // The run's start: each set-up acts only in its own mode (the record run's recording, mode 0's rewind,
 // mode 3's notifications, mode 4's sequence).
 void ModeParamsToMachine(PPCContext& ctx, uint8_t* base) {
-  Poke(ctx, base, m::kWorkRamPoke32, addr::kEmuAuxHalf, Param(base, 4) != 0 ? 1 : 0);
+  rex::CallGuest(ctx, base, m::kWorkRamPoke32, {addr::kEmuAuxHalf, uint32_t(Param(base, 4) != 0 ? 1 : 0)});
   if (RecordRun(base)) rex::CallGuest(ctx, base, bridges::addr::kRunStartBridge);
   if (CurrentMode(base) == 0) rex::CallGuest(ctx, base, bridges::addr::kRewindPrepare);
   rex::CallGuest(ctx, base, shell::addr::kEmuRunNotifyReset);
@@ -105,7 +105,8 @@ void ModeRunFinish(PPCContext& ctx, uint8_t* base) {
     if (FlagC(base)) rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {kFinishedSpriteSlot});
   }
   if (CurrentMode(base) == 0) rex::CallGuest(ctx, base, bridges::addr::kRewindFinish);
-  if (!FlagC(base) && WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuFlagWord5010D8) != 0 && CurrentMode(base) == 1) {
+  if (!FlagC(base) && rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuFlagWord5010D8}) != 0 &&
+      CurrentMode(base) == 1) {
     rex::CallGuest(ctx, base, bridges::addr::kStateBlobSaveWantedUpdate);
     rex::CallGuest(ctx, base, bridges::addr::kModeAuxPairFromRecordTable);
   }
@@ -120,9 +121,9 @@ void RestartRun(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, input::addr::kModeFourApplyParams);
   rex::Store32(base, ModeField(mb::kFrameCounter), 0);
   SetFlag(base, mb::kFrameLatch, 0);
-  Poke(ctx, base, m::kWorkRamPoke8, addr::kEmuPhaseByteB, 19);
-  Poke(ctx, base, m::kWorkRamPoke8, addr::kEmuPhaseByte, 19);
-  for (uint32_t half : addr::kEmuRestartHalves) Poke(ctx, base, m::kWorkRamPoke16, half, 0);
+  rex::CallGuest(ctx, base, m::kWorkRamPoke8, {addr::kEmuPhaseByteB, 19});
+  rex::CallGuest(ctx, base, m::kWorkRamPoke8, {addr::kEmuPhaseByte, 19});
+  for (uint32_t half : addr::kEmuRestartHalves) rex::CallGuest(ctx, base, m::kWorkRamPoke16, {half, 0});
   for (const auto& chain : addr::kEmuRestartChains) rex::CallGuest(ctx, base, addr::kEmuChainClearTopBit, {chain[0], chain[1]});
   rex::CallGuest(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
   ctx.f1 = 0.0;
@@ -131,8 +132,8 @@ void RestartRun(PPCContext& ctx, uint8_t* base) {
 }
 
 void ModeFrameUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = WorkRamPeek(ctx, base, m::kWorkRamPeek8, addr::kEmuPhaseByte);
-  const uint32_t b = WorkRamPeek(ctx, base, m::kWorkRamPeek8, addr::kEmuPhaseByteB);
+  const uint32_t a = rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {addr::kEmuPhaseByte});
+  const uint32_t b = rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {addr::kEmuPhaseByteB});
   if (b != a) {
     const uint32_t mode = CurrentMode(base);
     if ((mode == 0 || mode == 5) && Param(base, 3) != 0 && (b == 19 || b == 29)) SetFlag(base, mb::kFlagA, 1);
@@ -171,7 +172,8 @@ struct Vec3 {
 };
 
 Vec3 PlayerPosition(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord) + player_record::kPosition;
+  const uint32_t record =
+      rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuObjectPointerWord}) + player_record::kPosition;
   return {PeekFloat(ctx, base, record), PeekFloat(ctx, base, record + 4), PeekFloat(ctx, base, record + 8)};
 }
 void StoreVec(uint8_t* base, uint32_t at, const Vec3& v) {
@@ -195,7 +197,7 @@ void EmuPlayerPosition(PPCContext& ctx, uint8_t* base) {
 
 void DistanceAccumulate(PPCContext& ctx, uint8_t* base, uint32_t record) {
   const Vec3 p = PlayerPosition(ctx, base);
-  if (WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuDistanceGate) == 0) {
+  if (rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuDistanceGate}) == 0) {
     const Vec3 d = Sub(p, LoadVec(base, record + 4));
     rex::StoreF32(base, record, rex::LoadF32(base, record) + std::sqrt(Dot(d, d)));
   }
@@ -209,7 +211,7 @@ void DistanceReset(PPCContext& ctx, uint8_t* base) {
   StoreVec(base, ModeField(mb::kLastPosition), PlayerPosition(ctx, base));
 }
 void ModeDistanceStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t phase = PhaseByte(ctx, base);
+  const uint32_t phase = rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {addr::kEmuPhaseByte});
   if (phase == 21) {
     DistanceReset(ctx, base);
   } else if (phase == 22) {
@@ -223,8 +225,9 @@ void ModeDistanceStep(PPCContext& ctx, uint8_t* base) {
 constexpr uint32_t kLineSectionFirst = 735, kLineSectionLast = 736;
 
 float LineDistanceSq(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord);
-  const uint32_t section = WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + player_record::kSection);
+  const uint32_t record = rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuObjectPointerWord});
+  const uint32_t section =
+      rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record + player_record::kSection});
   if (section != kLineSectionFirst && section != kLineSectionLast) return -1.0f;
   const uint32_t line = HeaderWord(base, image_data::kLineAward);
   const Vec3 a = LoadVec(base, line), b = LoadVec(base, line + 12);
@@ -238,7 +241,7 @@ float LineDistanceSq(PPCContext& ctx, uint8_t* base) {
 void EmuLineDistanceSq(PPCContext& ctx, uint8_t* base) { ctx.f1 = double(LineDistanceSq(ctx, base)); }
 
 void ModeLineAward(PPCContext& ctx, uint8_t* base) {
-  if (CurrentMode(base) != 0 || WorkRamPeek(ctx, base, m::kWorkRamPeek8, addr::kEmuAuxStateByte) != 2) return;
+  if (CurrentMode(base) != 0 || rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {addr::kEmuAuxStateByte}) != 2) return;
   const float r = LineDistanceSq(ctx, base);
   if (!(r < 0.0f || r > 1.0f)) GrantAward(ctx, base, kLineAwardNumber);
 }

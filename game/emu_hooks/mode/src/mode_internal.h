@@ -23,11 +23,6 @@ inline bool RecordRun(const uint8_t* base) {
 inline void CopyGuestBytes(uint8_t* base, uint32_t to, uint32_t from, uint32_t n) {
   std::memmove(rex::HostPtr(base, to), rex::HostPtr(base, from), n);
 }
-uint32_t PhaseByte(PPCContext& ctx, uint8_t* base);
-// A little-endian value of the emulated program's work RAM through one of the machine's peek accessors.
-inline uint32_t WorkRamPeek(PPCContext& ctx, uint8_t* base, uint32_t accessor, uint32_t emulated) {
-  return uint32_t(rex::CallGuest(ctx, base, accessor, {emulated}));
-}
 inline bool PhaseIn(uint32_t phase, uint32_t low, uint32_t high) { return phase - low <= high - low; }
 
 }  // namespace game::emu_hooks

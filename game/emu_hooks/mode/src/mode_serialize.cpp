@@ -27,10 +27,6 @@ Layout LayoutOf(uint32_t mode) {
   return {5, {u8, u8, u8, flag, flag}};
 }
 
-bool Transfer(PPCContext& ctx, uint8_t* base, uint32_t function, uint32_t stream, uint32_t variable) {
-  return rex::CallGuest(ctx, base, function, {stream, variable}) != 0;
-}
-
 // (stream, mode word) -> 1 when the mode byte and every parameter went through. The parameter bytes
 // follow the mode word.
 void ModeSerialize(PPCContext& ctx, uint8_t* base) {
@@ -47,14 +43,15 @@ void ModeSerialize(PPCContext& ctx, uint8_t* base) {
       return;
     }
     rex::Store8(base, scratch, uint8_t(mode));
-    bool ok = Transfer(ctx, base, addr::kStateStreamU8, stream, scratch);
+    bool ok = rex::CallGuest(ctx, base, addr::kStateStreamU8, {stream, scratch}) != 0;
     const Layout layout = LayoutOf(mode);
-    for (uint32_t i = 0; ok && i < layout.count; ++i) ok = Transfer(ctx, base, layout.transfer[i], stream, params + i);
+    for (uint32_t i = 0; ok && i < layout.count; ++i)
+      ok = rex::CallGuest(ctx, base, uint32_t(layout.transfer[i]), {stream, params + i}) != 0;
     ctx.r3 = ok;
     return;
   }
   rex::FillGuest(base, scratch, 0, 1 + mb::kParamBytes);
-  if (!Transfer(ctx, base, addr::kStateStreamU8, stream, scratch)) {
+  if (rex::CallGuest(ctx, base, addr::kStateStreamU8, {stream, scratch}) == 0) {
     ctx.r3 = 0;
     return;
   }
@@ -66,7 +63,7 @@ void ModeSerialize(PPCContext& ctx, uint8_t* base) {
   }
   const Layout layout = LayoutOf(mode);
   for (uint32_t i = 0; i < layout.count; ++i) {
-    if (!Transfer(ctx, base, layout.transfer[i], stream, scratch + 1 + i)) {
+    if (rex::CallGuest(ctx, base, uint32_t(layout.transfer[i]), {stream, scratch + 1 + i}) == 0) {
       ctx.r3 = 0;
       return;
     }

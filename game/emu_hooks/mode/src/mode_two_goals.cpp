@@ -19,20 +19,8 @@ namespace pr = param_record;
 namespace eo = emu_object;
 
 uint32_t Block(uint32_t offset) { return addr::kSpriteControlBlock + offset; }
-uint32_t Peek(PPCContext& ctx, uint8_t* base, uint32_t function, uint32_t emulated) {
-  return uint32_t(rex::CallGuest(ctx, base, function, {emulated}));
-}
-uint32_t PlayerObject(PPCContext& ctx, uint8_t* base) {
-  return Peek(ctx, base, machine::addr::kWorkRamPeek32, addr::kEmuObjectPointerWord);
-}
 uint32_t Register(PPCContext& ctx, uint8_t* base, uint32_t n) {
   return rex::Load32(base, uint32_t(rex::CallGuest(ctx, base, cpu::addr::kEmuRegisters)) + 4 * n);
-}
-void SetRegister(PPCContext& ctx, uint8_t* base, uint32_t n, uint32_t value) {
-  rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {n, value});
-}
-bool Call1(PPCContext& ctx, uint8_t* base, uint32_t function, uint32_t arg = 0) {
-  return rex::CallGuest(ctx, base, function, {arg}) != 0;
 }
 
 void ParamGoalBMet(PPCContext& ctx, uint8_t* base) {
@@ -42,7 +30,10 @@ void ParamGoalBMet(PPCContext& ctx, uint8_t* base) {
   const bool done = rex::Load8(base, Block(sb::kTrack + sb::kTrackDone)) != 0;
   const uint32_t counter = rex::Load32(base, Block(sb::kGoalCounter));
   const auto object_count = [&] {
-    return Peek(ctx, base, machine::addr::kWorkRamPeek8, PlayerObject(ctx, base) + eo::kObjectCount);
+    return rex::CallGuestU32(
+        ctx, base, machine::addr::kWorkRamPeek8,
+        {uint32_t(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {addr::kEmuObjectPointerWord}) +
+                  eo::kObjectCount)});
   };
   bool met = false;
   switch (kind) {
@@ -52,8 +43,8 @@ void ParamGoalBMet(PPCContext& ctx, uint8_t* base) {
     case 3: met = reached && counter >= value; break;
     case 4: met = done; break;
     case 5: met = counter >= value; break;
-    case 6: met = Call1(ctx, base, addr::kSpriteMarksComplete); break;
-    case 7: met = Call1(ctx, base, addr::kModeFrameLatch); break;
+    case 6: met = rex::CallGuest(ctx, base, addr::kSpriteMarksComplete, {0}) != 0; break;
+    case 7: met = rex::CallGuest(ctx, base, addr::kModeFrameLatch, {0}) != 0; break;
     case 8: met = object_count() < extra; break;
     default: break;
   }
@@ -64,7 +55,12 @@ void ParamGoalCMet(PPCContext& ctx, uint8_t* base) {
   const uint32_t goal = uint32_t(ctx.r3);
   const uint32_t kind = rex::Load32(base, goal), value = rex::Load32(base, goal + 4);
   if (kind == 1) {
-    ctx.r3 = (Peek(ctx, base, machine::addr::kWorkRamPeek16, PlayerObject(ctx, base) + eo::kStatusBits) >> 5) & 1;
+    ctx.r3 = (rex::CallGuestU32(
+                  ctx, base, machine::addr::kWorkRamPeek16,
+                  {uint32_t(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {addr::kEmuObjectPointerWord}) +
+                            eo::kStatusBits)}) >>
+              5) &
+             1;
   } else {
     ctx.r3 = kind == 2 && rex::Load32(base, Block(sb::kGoalCounter)) < value;
   }
@@ -72,12 +68,14 @@ void ParamGoalCMet(PPCContext& ctx, uint8_t* base) {
 
 void ThresholdTrackStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t track = uint32_t(ctx.r3);
-  const uint32_t object = PlayerObject(ctx, base);
-  const int16_t value = int16_t(Peek(ctx, base, machine::addr::kWorkRamPeek16, object + eo::kTrackValue));
+  const uint32_t object = rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {addr::kEmuObjectPointerWord});
+  const int16_t value =
+      int16_t(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek16, {object + eo::kTrackValue}));
   const uint32_t a = uint16_t(std::abs(int32_t(value)));
   switch (rex::Load32(base, track + sb::kTrackState)) {
     case 0:
-      if (Peek(ctx, base, machine::addr::kWorkRamPeek8, object + eo::kTrackEnable) != 0 && a >= 2730) {
+      if (rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {object + eo::kTrackEnable}) != 0 &&
+          a >= 2730) {
         rex::Store32(base, track + sb::kTrackState, 1);
         rex::Store32(base, track + sb::kTrackCount, 0);
       }
@@ -100,15 +98,16 @@ void ThresholdTrackStep(PPCContext& ctx, uint8_t* base) {
 
 void ParamGoalsEvaluate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kThresholdTrackStep, {Block(sb::kTrack)});
-  const bool reached = Call1(ctx, base, addr::kParamGoalAMet, addr::kParamRecord + pr::kGoalAKind);
+  const bool reached =
+      rex::CallGuest(ctx, base, addr::kParamGoalAMet, {addr::kParamRecord + pr::kGoalAKind}) != 0;
   rex::Store8(base, Block(sb::kGoalAReached), reached);
-  const bool first_only = Call1(ctx, base, bridges::addr::kStateFlagsFirstOnly);
-  if (Call1(ctx, base, addr::kParamGoalCMet, addr::kParamRecord + pr::kGoalCKind)) {
+  const bool first_only = rex::CallGuest(ctx, base, bridges::addr::kStateFlagsFirstOnly, {0}) != 0;
+  if (rex::CallGuest(ctx, base, addr::kParamGoalCMet, {addr::kParamRecord + pr::kGoalCKind}) != 0) {
     rex::Store8(base, Block(sb::kGoalFailed), 1);
-  } else if (Call1(ctx, base, addr::kParamGoalBMet, addr::kParamRecord + pr::kGoalBKind)) {
+  } else if (rex::CallGuest(ctx, base, addr::kParamGoalBMet, {addr::kParamRecord + pr::kGoalBKind}) != 0) {
     rex::Store8(base, Block(sb::kGoalMet), 1);
   } else if (first_only) {
-    if (Call1(ctx, base, bridges::addr::kPlaybackAtEnd)) {
+    if (rex::CallGuest(ctx, base, bridges::addr::kPlaybackAtEnd, {0}) != 0) {
       const uint32_t record = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kStateRecordC17CAddress));
       if (rex::GuestRangeAccessible(record, 1)) {
         const uint8_t b = rex::Load8(base, record);
@@ -124,7 +123,7 @@ void ParamGoalsEvaluate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, machine::addr::kWorkRamPoke32, {addr::kEmuFlagWord5010D8, 1});
     rex::CallGuest(ctx, base, addr::kParamSetProgressAdvance);
   }
-  if (failed) SetRegister(ctx, base, 3, 0xFFFFFFFF);
+  if (failed) rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {3, 0xFFFFFFFF});
   if (!met && !failed) return;
   rex::CallGuest(ctx, base, addr::kEmuChainClearTopBit, {addr::kEmuGoalChain, 1});
   if (first_only) return;
@@ -148,7 +147,7 @@ void CountdownToRegisters(PPCContext& ctx, uint8_t* base) {
     case 192: r8 = Register(ctx, base, 9); half = 3; break;
     default: break;
   }
-  SetRegister(ctx, base, 8, r8);
+  rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {8, r8});
   rex::CallGuest(ctx, base, machine::addr::kWorkRamPoke16, {addr::kEmuCountdownHalf, half});
   if (c <= 255) rex::Store32(base, Block(sb::kCountdown), c + 1);
 }
@@ -158,12 +157,13 @@ void ParamStartGate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  if (PhaseByte(ctx, base) == 20) {
-    ctx.r3 = Peek(ctx, base, machine::addr::kWorkRamPeek32, addr::kEmuStartWord) >= 255;
+  if (rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}) == 20) {
+    ctx.r3 = rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {addr::kEmuStartWord}) >= 255;
     return;
   }
-  bool counter = Call1(ctx, base, addr::kParamExtraNonZero);
-  if (!counter && rex::Load8(base, addr::kParamSetSelection) == 0) counter = Call1(ctx, base, addr::kParamExtraZero);
+  bool counter = rex::CallGuest(ctx, base, addr::kParamExtraNonZero, {0}) != 0;
+  if (!counter && rex::Load8(base, addr::kParamSetSelection) == 0)
+    counter = rex::CallGuest(ctx, base, addr::kParamExtraZero, {0}) != 0;
   ctx.r3 = counter && rex::Load32(base, Block(sb::kCountdown)) < 64;
 }
 
@@ -180,19 +180,20 @@ uint32_t MarkEntry(PPCContext& ctx, uint8_t* base, uint32_t n) {
   if (!rex::GuestRangeAccessible(entry, mark_row::kEntrySize)) return 0;
   const uint32_t kind = rex::Load32(base, entry);
   if (kind <= 1) {
-    for (uint32_t i = 0; i < 3; ++i) SetRegister(ctx, base, 3 + i, rex::Load32(base, entry + 4 + 4 * i));
-    SetRegister(ctx, base, 6, 0);
+    for (uint32_t i = 0; i < 3; ++i)
+      rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {3 + i, rex::Load32(base, entry + 4 + 4 * i)});
+    rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {6, 0});
     rex::GuestStackFrame frame(ctx, base, 4);
     const uint32_t value = frame.Local();
     rex::CallGuest(ctx, base, machine::addr::kBusRead16, {value, Register(ctx, base, 10) + 14});
-    SetRegister(ctx, base, 7, rex::Load16(base, value));
-    SetRegister(ctx, base, 8, 0x2217CC);
-    SetRegister(ctx, base, 9, kind == 0 ? 0x2846D60 : 0x2846F40);
+    rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {7, rex::Load16(base, value)});
+    rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {8, 0x2217CC});
+    rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {9, uint32_t(kind == 0 ? 0x2846D60 : 0x2846F40)});
     return 1;
   }
   if (kind == 2) {
     const uint32_t at = Register(ctx, base, 14);
-    const uint32_t word = Peek(ctx, base, machine::addr::kWorkRamPeek32, at);
+    const uint32_t word = rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {at});
     rex::CallGuest(ctx, base, machine::addr::kWorkRamPoke32, {at, word & 0x7FFFFFFF});
     return 0;
   }

@@ -29,10 +29,6 @@ uint32_t Field32(const uint8_t* base, uint32_t offset) { return rex::Load32(base
 uint8_t Field8(const uint8_t* base, uint32_t offset) { return rex::Load8(base, addr::kParamRecord + offset); }
 bool ExtraEnabled(const uint8_t* base) { return Field8(base, pr::kExtraEnabled) != 0; }
 
-void FillFromRow(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t record) {
-  rex::CallGuest(ctx, base, rex::Load32(base, Row(base, row) + ps::kFiller), {record});
-}
-
 void ParamRecordSetUp(PPCContext& ctx, uint8_t* base) {
   const uint32_t selection = uint32_t(ctx.r3);
   const uint32_t category = rex::Load8(base, selection);
@@ -45,7 +41,8 @@ void ParamRecordSetUp(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = category == 1 ? 2 : category == 2 ? 1 : 0;
   rex::Store8(base, addr::kParamSetSelection, uint8_t(category));
   rex::Store8(base, addr::kParamSetSelection + 1, uint8_t(index));
-  FillFromRow(ctx, base, category * ps::kPerCategory + index, addr::kParamRecord);
+  rex::CallGuest(ctx, base, rex::Load32(base, Row(base, uint32_t(category * ps::kPerCategory + index)) + ps::kFiller),
+                 {addr::kParamRecord});
 
   rex::GuestStackFrame frame(ctx, base, mode_block::kAuxRecordSize);
   const uint32_t aux = frame.Local();
@@ -91,7 +88,8 @@ void ParamSetSummary(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t scratch = addr::kParamSummaryScratch;
-  FillFromRow(ctx, base, category * ps::kPerCategory + index, scratch);
+  rex::CallGuest(ctx, base, rex::Load32(base, Row(base, uint32_t(category * ps::kPerCategory + index)) + ps::kFiller),
+                 {scratch});
   rex::Store8(base, out + param_summary::kHoldFlag, rex::Load8(base, scratch + pr::kHoldFlag));
   rex::Store32(base, out + param_summary::kTime, rex::Load32(base, scratch + pr::kTimeValue) >> 6);
   rex::Store8(base, out + param_summary::kAuxFlag, rex::Load8(base, scratch + pr::kAuxFlag));

@@ -17,20 +17,22 @@ constexpr uint32_t kSpriteKind = 0x20000, kLastSpriteKind = 0x10000;
 
 uint32_t Block(uint32_t offset) { return addr::kSpriteControlBlock + offset; }
 
-void Show(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t kind) {
-  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {slot, kind, 7, 0});
-}
-void Clear(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {slot});
-}
-
 void SpriteSequenceStep(PPCContext& ctx, uint8_t* base) {
   switch (rex::Load32(base, Block(sb::kCountdown))) {
-    case 0: Show(ctx, base, 160, kSpriteKind); break;
-    case 64: Clear(ctx, base, 160); Show(ctx, base, 159, kSpriteKind); break;
-    case 128: Clear(ctx, base, 159); Show(ctx, base, 158, kSpriteKind); break;
-    case 192: Clear(ctx, base, 158); Show(ctx, base, 161, kLastSpriteKind); break;
-    case 256: Clear(ctx, base, 161); break;
+    case 0: rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {160, kSpriteKind, 7, 0}); break;
+    case 64:
+      rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {160});
+      rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {159, kSpriteKind, 7, 0});
+      break;
+    case 128:
+      rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {159});
+      rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {158, kSpriteKind, 7, 0});
+      break;
+    case 192:
+      rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {158});
+      rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {161, kLastSpriteKind, 7, 0});
+      break;
+    case 256: rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {161}); break;
     default: break;
   }
 }
@@ -40,7 +42,7 @@ void SpriteBlockByte1(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base
 void SpriteShowOnce(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, Block(sb::kShownOnce)) != 0) return;
   rex::Store8(base, Block(sb::kShownOnce), 1);
-  Show(ctx, base, uint32_t(ctx.r3), kSpriteKind);
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {uint32_t(ctx.r3), kSpriteKind, 7, 0});
 }
 void SpriteBlockSetWord8(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, Block(sb::kGoalCounter), uint32_t(ctx.r3));

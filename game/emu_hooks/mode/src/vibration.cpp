@@ -142,30 +142,37 @@ void VibrationFrameStep(PPCContext& ctx, uint8_t* base) {
   Put(base, vs::kTable, int32_t(rex::Load32(base, tables + (kind == 0 ? 0 : 4))));
   StepRunningEffect(ctx, base);
 
-  const uint32_t state_code = WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuStateCode);
-  const uint32_t record = WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord);
-  const int32_t speed = int32_t(WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + pr::kSpriteWord));
-  const int32_t a = int32_t(WorkRamPeek(ctx, base, m::kWorkRamPeek32, WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + pr::kNeighbourA) + pr::kSpriteWord));
-  const int32_t b = int32_t(WorkRamPeek(ctx, base, m::kWorkRamPeek32, WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + pr::kNeighbourB) + pr::kSpriteWord));
+  const uint32_t state_code = rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuStateCode});
+  const uint32_t record = rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuObjectPointerWord});
+  const int32_t speed = int32_t(rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record + pr::kSpriteWord}));
+  const int32_t a = int32_t(rex::CallGuestU32(
+      ctx, base, m::kWorkRamPeek32,
+      {rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record + pr::kNeighbourA}) + pr::kSpriteWord}));
+  const int32_t b = int32_t(rex::CallGuestU32(
+      ctx, base, m::kWorkRamPeek32,
+      {rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record + pr::kNeighbourB}) + pr::kSpriteWord}));
   auto start = [&](int32_t effect, float scale) { Start(ctx, base, effect, 1, scale); };
   auto repeat = [&](int32_t first) {
     const int32_t running = Get(base, vs::kEffect);
     return running == first || running == first + 1 ? first + 1 : first;
   };
 
-  const int32_t code = int16_t(WorkRamPeek(ctx, base, m::kWorkRamPeek16, record + pr::kTriggerCode));
+  const int32_t code = int16_t(rex::CallGuestU32(ctx, base, m::kWorkRamPeek16, {record + pr::kTriggerCode}));
   if (code > 0) {
     const int32_t effect = code == 256 ? 0 : code == 168 ? 1 : code == 102 ? 2 : code == 62 ? 3 : -1;
     if (effect >= 0) start(effect, 1.0f);
-  } else if (WorkRamPeek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerFlagA) != 0) {
+  } else if (rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {record + pr::kTriggerFlagA}) != 0) {
     start(4, 1.0f);
-  } else if (const uint32_t level = WorkRamPeek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerLevelB); level >= 32) {
+  } else if (const uint32_t level =
+                 rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {record + pr::kTriggerLevelB});
+             level >= 32) {
     start(5, 1.0f);
-  } else if (level == 0 && WorkRamPeek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerFlagC) != 0 && speed > 0) {
+  } else if (level == 0 &&
+             rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {record + pr::kTriggerFlagC}) != 0 && speed > 0) {
     start(repeat(6), 1.0f);
   }
 
-  switch (WorkRamPeek(ctx, base, m::kWorkRamPeek8, record + pr::kPairState)) {
+  switch (rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {record + pr::kPairState})) {
     case 3: start(PairEffect(speed - a), 1.0f); break;
     case 1: start(PairEffect(b - speed), 1.0f); break;
     case 0:
@@ -176,7 +183,7 @@ void VibrationFrameStep(PPCContext& ctx, uint8_t* base) {
   uint32_t wheel[4];
   uint32_t pressed = 0;
   for (uint32_t i = 0; i < 4; ++i) {
-    wheel[i] = WorkRamPeek(ctx, base, m::kWorkRamPeek16, record + pr::kWheelWords + 2 * i);
+    wheel[i] = rex::CallGuestU32(ctx, base, m::kWorkRamPeek16, {uint32_t(record + pr::kWheelWords + 2 * i)});
     pressed += (wheel[i] & 0xC) != 0;
   }
   if (pressed > 0) {

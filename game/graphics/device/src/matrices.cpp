@@ -39,10 +39,6 @@ uint32_t CurrentMatrix(const uint8_t* base) {
 
 void MarkChanged(uint8_t* base) { rex::Store8(base, CurrentStack(base) + stack::kChanged, 1); }
 
-void Multiply(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t x) {
-  rex::CallGuest(ctx, base, core::addr::kMat4Multiply, {m, x, m});
-}
-
 void GlMatrixMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t mode = Arg(ctx, 0);
   uint32_t offset = 0;
@@ -88,7 +84,7 @@ void GlLoadMatrixf(PPCContext& ctx, uint8_t* base) {
 void GlMultMatrixf(PPCContext& ctx, uint8_t* base) {
   const uint32_t x = Arg(ctx, 0), m = CurrentMatrix(base);
   if (x == 0 || m == 0) return;
-  Multiply(ctx, base, m, x);
+  rex::CallGuest(ctx, base, core::addr::kMat4Multiply, {m, uint32_t(x), m});
   MarkChanged(base);
 }
 
@@ -118,7 +114,7 @@ void SetBoxArgs(PPCContext& ctx, const Box& x) {
 // Lays the projection's 16 elements in the scratch and multiplies it onto m, without any test.
 void MultiplyProjection(PPCContext& ctx, uint8_t* base, uint32_t m, const float (&p)[16]) {
   for (uint32_t k = 0; k < 16; ++k) StoreF32(base, addr::kGlProjectionScratch + 4 * k, p[k]);
-  Multiply(ctx, base, m, addr::kGlProjectionScratch);
+  rex::CallGuest(ctx, base, core::addr::kMat4Multiply, {m, addr::kGlProjectionScratch, m});
 }
 
 // (m, f1-f6): the right-handed off-centre perspective projection, depth mapped to 0..1.

@@ -56,10 +56,6 @@ uint32_t Lock(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t buffer) 
   const uint32_t lock = target == draw::kGlArrayBuffer ? guest::kD3DResourceClearA : guest::kD3DResourceClearB;
   return uint32_t(rex::CallGuest(ctx, base, lock, {buffer, 0, 0, draw::kLockNoOverwrite}));
 }
-void Unlock(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t buffer) {
-  rex::CallGuest(ctx, base, target == draw::kGlArrayBuffer ? guest::kD3DResourceUnlockA : guest::kD3DResourceUnlockB,
-                 {buffer});
-}
 
 void ClearRecord(uint8_t* base, uint32_t record) { rex::FillGuest(base, record, 0, br::kBytes); }
 
@@ -125,7 +121,9 @@ void GlBufferSubDataImpl(PPCContext& ctx, uint8_t* base) {
     std::memmove(to, from, size);
     rex::CallGuest(ctx, base, guest::kD3DDevice_InvalidateGpuCache, {ActiveDevice(base), at + offset, size, 0});
   }
-  if (device_buffer) Unlock(ctx, base, target, storage);
+  if (device_buffer)
+    rex::CallGuest(ctx, base, target == draw::kGlArrayBuffer ? guest::kD3DResourceUnlockA : guest::kD3DResourceUnlockB,
+                   {storage});
 }
 
 void ReleaseStorage(PPCContext& ctx, uint8_t* base, uint32_t record) {
@@ -193,7 +191,10 @@ void GlUnmapBufferImpl(PPCContext& ctx, uint8_t* base) {
   }
   Store32(base, record + br::kFlags, Load32(base, record + br::kFlags) & ~br::kMapped);
   if (IsDeviceBuffer(target)) {
-    if (const uint32_t buffer = Load32(base, record + StorageField(target))) Unlock(ctx, base, target, buffer);
+    if (const uint32_t buffer = Load32(base, record + StorageField(target)))
+      rex::CallGuest(ctx, base,
+                     target == draw::kGlArrayBuffer ? guest::kD3DResourceUnlockA : guest::kD3DResourceUnlockB,
+                     {buffer});
   }
   ctx.r3 = 1;
 }
@@ -208,7 +209,9 @@ void GlSmallVertexBufferInit(PPCContext& ctx, uint8_t* base) {
   if (at != 0 && rex::GuestRangeWritablePointer(base, at, kBytes)) {
     for (uint32_t i = 0; i < kVertices * 4; ++i) rex::StoreF32(base, at + 4 * i, float(i / 4));
   }
-  Unlock(ctx, base, draw::kGlArrayBuffer, buffer);
+  rex::CallGuest(ctx, base,
+                 draw::kGlArrayBuffer == draw::kGlArrayBuffer ? guest::kD3DResourceUnlockA : guest::kD3DResourceUnlockB,
+                 {buffer});
 }
 
 // ---- public entry points: the single manager ----

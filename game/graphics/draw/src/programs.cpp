@@ -200,10 +200,6 @@ void CopyFunction(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t shad
           copy ? uint32_t(rex::CallGuest(ctx, base, guest::kCreateShaderConstantTable, {copy})) : 0);
 }
 
-uint32_t FindInRange(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t first, uint32_t count) {
-  return uint32_t(rex::CallGuest(ctx, base, addr::kGlFindConstantInRange, {table, first, count}));
-}
-
 // The vertex program's declaration from the function's inputs, bound with its stride to bank 0.
 void BindInputDeclaration(PPCContext& ctx, uint8_t* base, uint32_t record) {
   const uint32_t copy = Load32(base, record + pr::kFunctionCopy);
@@ -242,8 +238,10 @@ void GlProgramBinaryImpl(PPCContext& ctx, uint8_t* base) {
     Store32(base, record + pr::kShader, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreatePixelShader, {code})));
     CopyFunction(ctx, base, record, Load32(base, record + pr::kShader), guest::kD3DPixelShaderGetFunction);
     const uint32_t table = Load32(base, record + pr::kConstantTable);
-    Store32(base, record + pr::kRangeConstantA, FindInRange(ctx, base, table, 0, 16));
-    Store32(base, record + pr::kRangeConstantB, FindInRange(ctx, base, table, 16, 8));
+    Store32(base, record + pr::kRangeConstantA,
+            rex::CallGuestU32(ctx, base, addr::kGlFindConstantInRange, {table, 0, 16}));
+    Store32(base, record + pr::kRangeConstantB,
+            rex::CallGuestU32(ctx, base, addr::kGlFindConstantInRange, {table, 16, 8}));
     return;
   }
   Store32(base, record + pr::kShader, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreateVertexShader, {code})));
@@ -258,8 +256,10 @@ void GlProgramBinaryImpl(PPCContext& ctx, uint8_t* base) {
         table ? uint32_t(rex::CallVirtual(ctx, base, table, guest::constant_table::kSlotGetConstantByName, {0, name})) : 0;
     Store32(base, record + (k == 0 ? pr::kNamedConstantA : pr::kNamedConstantB), handle);
   }
-  Store32(base, record + pr::kRangeConstantA, FindInRange(ctx, base, table, 0, 68));
-  Store32(base, record + pr::kRangeConstantB, FindInRange(ctx, base, table, 68, 4));
+  Store32(base, record + pr::kRangeConstantA,
+          rex::CallGuestU32(ctx, base, addr::kGlFindConstantInRange, {table, 0, 68}));
+  Store32(base, record + pr::kRangeConstantB,
+          rex::CallGuestU32(ctx, base, addr::kGlFindConstantInRange, {table, 68, 4}));
 }
 
 // ---- public entry points: the single manager ----

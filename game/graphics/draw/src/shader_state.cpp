@@ -34,11 +34,6 @@ constexpr uint32_t kRegisterBytes = 16;
 
 bool HasTable(const uint8_t* base, uint32_t manager) { return Load32(base, manager + sm::kProgramTable) != 0; }
 
-// The device's storage of `count` vertex registers from `first`, or 0.
-uint32_t VertexRegisters(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t count) {
-  return uint32_t(rex::CallGuest(ctx, base, guest::kGpuBeginShaderConstantF4, {ActiveDevice(base), 0, first, count}));
-}
-
 void CopyWords(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
   if (to == 0 || !rex::GuestRangeWritablePointer(base, to, bytes)) return;
   for (uint32_t w = 0; w < bytes; w += 4) Store32(base, to + w, Load32(base, from + w));
@@ -78,7 +73,10 @@ void GlUploadTransformConstants(PPCContext& ctx, uint8_t* base) {
     CopyWords(base, a, mv, kMatrix);
     CopyWords(base, b, proj, kMatrix);
     rex::CallGuest(ctx, base, core::addr::kMat4Multiply, {product, a, b});
-    CopyWords(base, VertexRegisters(ctx, base, kTransformRegister, 4), product, kMatrix);
+    CopyWords(
+        base,
+        rex::CallGuestU32(ctx, base, guest::kGpuBeginShaderConstantF4, {ActiveDevice(base), 0, kTransformRegister, 4}),
+        product, kMatrix);
   }
   Store8(base, modelview + stack::kChanged, 0);
   Store8(base, projection + stack::kChanged, 0);
@@ -90,8 +88,10 @@ void GlUploadVertexConstants(PPCContext& ctx, uint8_t* base) {
   for (uint32_t g = 0; g < sm::kVertexGroups; ++g) {
     if (Load8(base, manager + sm::kChangeFlags + g) == 0) continue;
     Store8(base, manager + sm::kChangeFlags + g, 0);
-    CopyWords(base, VertexRegisters(ctx, base, 4 * g, 4), manager + sm::kVertexConstants + 4 * g * kRegisterBytes,
-              4 * kRegisterBytes);
+    CopyWords(
+        base,
+        rex::CallGuestU32(ctx, base, guest::kGpuBeginShaderConstantF4, {ActiveDevice(base), 0, uint32_t(4 * g), 4}),
+        manager + sm::kVertexConstants + 4 * g * kRegisterBytes, 4 * kRegisterBytes);
   }
 }
 

@@ -47,11 +47,6 @@ uint32_t TypeBytes(uint32_t type) {
 
 constexpr uint32_t FetchMask(uint32_t stream) { return 1u << (stream / 3); }
 
-void SetStream(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t buffer, uint32_t offset, uint32_t stride) {
-  rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource,
-                 {ActiveDevice(base), stream, buffer, offset, stride, FetchMask(stream)});
-}
-
 uint32_t BoundArrayBuffer(const uint8_t* base) {
   return draw::BoundBufferRecord(base, addr::kGlBufferManager, draw::kGlArrayBuffer);
 }
@@ -74,7 +69,9 @@ void GlArrayPointerImpl(PPCContext& ctx, uint8_t* base) {
   if (buffer == 0) return;
   // Interleaved data binds only slots 0 and 1; the pointer is never an offset into the buffer.
   if (stride > element && slot > 1) return;
-  SetStream(ctx, base, slot, Load32(base, buffer + buffer_record::kVertexBuffer), 0, stride);
+  rex::CallGuest(
+      ctx, base, guest::kD3DDevice_SetStreamSource,
+      {ActiveDevice(base), slot, Load32(base, buffer + buffer_record::kVertexBuffer), 0, stride, FetchMask(slot)});
 }
 
 // (state, slot, enable): disabling clears the slot's stream.
@@ -82,7 +79,8 @@ void GlArrayEnableImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), slot = Arg(ctx, 1), enable = Arg(ctx, 2);
   if (slot >= vas::kSlots) return;
   Store8(base, state + vas::Record(slot) + rec::kEnabled, uint8_t(enable));
-  if (enable == 0) SetStream(ctx, base, slot, 0, 0, 0);
+  if (enable == 0)
+    rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource, {ActiveDevice(base), slot, 0, 0, 0, FetchMask(slot)});
 }
 
 // The slot of the client active unit's texture coordinates, or kSlots for a unit past the eight.
@@ -113,7 +111,8 @@ void GlClientStateImpl(PPCContext& ctx, uint8_t* base) {
     default: return;
   }
   Store8(base, state + vas::Record(slot) + rec::kEnabled, uint8_t(enable));
-  if (enable == 0) SetStream(ctx, base, slot, 0, 0, 0);
+  if (enable == 0)
+    rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource, {ActiveDevice(base), slot, 0, 0, 0, FetchMask(slot)});
 }
 
 void GlClientActiveTextureImpl(PPCContext& ctx, uint8_t* base) {
@@ -144,7 +143,9 @@ void GlBindClientArrayStreams(PPCContext& ctx, uint8_t* base) {
   for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
     const uint32_t r = state + vas::Record(slot);
     if (Load8(base, r + rec::kEnabled) == 0 || Load8(base, r + rec::kInBuffer) != 0) continue;
-    SetStream(ctx, base, slot, ring, Load32(base, offsets + 4 * slot), Load32(base, r + rec::kStride));
+    rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource,
+                   {ActiveDevice(base), slot, ring, Load32(base, offsets + 4 * slot), Load32(base, r + rec::kStride),
+                    FetchMask(slot)});
   }
 }
 

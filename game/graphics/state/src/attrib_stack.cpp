@@ -66,42 +66,36 @@ void CopyBytes(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
   std::memmove(rex::HostPtr(base, to), rex::HostPtr(base, from), bytes);
 }
 
-void Cap(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t cap, uint32_t source, uint32_t field) {
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, cap, rex::Load8(base, source + field)});
-}
-void WithWord(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t state, uint32_t source, uint32_t field) {
-  rex::CallGuest(ctx, base, worker, {state, rex::Load32(base, source + field)});
-}
-void WithPointer(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t state, uint32_t pname, uint32_t at) {
-  rex::CallGuest(ctx, base, worker, {state, pname, at});
-}
-
 // ---- the group workers: (state, source laid out like the record) ----
 
 void GlRestoreEnableGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  for (const Switch& s : kEnableSwitches) Cap(ctx, base, state, s.cap, source, s.field);
+  for (const Switch& s : kEnableSwitches)
+    rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
+                   {state, uint32_t(s.cap), rex::Load8(base, source + uint32_t(s.field))});
 }
 
 void GlRestorePointGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  Cap(ctx, base, state, 0x8861, source, rs::kPointSpriteEnable);
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
+                 {state, 0x8861, rex::Load8(base, source + rs::kPointSpriteEnable)});
   CallWithFloats(ctx, base, addr::kGlPointSizeImpl, {state}, {F32(base, source + rs::kPointSize)});
   constexpr std::pair<uint32_t, uint32_t> kParameters[] = {
       {0x8129, rs::kPointSize + 4},  {0x8126, rs::kPointSize + 16},  {0x8127, rs::kPointSize + 20},
       {0x8128, rs::kPointSize + 24}, {0x8863, rs::kPointSpriteRMode}, {0x8CA0, rs::kPointSpriteOrigin},
   };
   for (const auto& [pname, field] : kParameters) {
-    WithPointer(ctx, base, addr::kGlPointParameterImpl, state, pname, source + field);
+    rex::CallGuest(ctx, base, addr::kGlPointParameterImpl, {state, pname, source + field});
   }
 }
 
 void GlRestorePolygonGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  Cap(ctx, base, state, 0x0B44, source, rs::kCullFaceEnable);
-  Cap(ctx, base, state, 0x8037, source, rs::kPolygonOffsetFillEnable);
-  WithWord(ctx, base, addr::kGlFrontFaceImpl, state, source, rs::kFrontFace);
-  WithWord(ctx, base, addr::kGlCullFaceImpl, state, source, rs::kCullFaceMode);
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B44, rex::Load8(base, source + rs::kCullFaceEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
+                 {state, 0x8037, rex::Load8(base, source + rs::kPolygonOffsetFillEnable)});
+  rex::CallGuest(ctx, base, addr::kGlFrontFaceImpl, {state, rex::Load32(base, source + rs::kFrontFace)});
+  rex::CallGuest(ctx, base, addr::kGlCullFaceImpl, {state, rex::Load32(base, source + rs::kCullFaceMode)});
   rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlFront, rex::Load32(base, source + rs::kPolygonModeFront)});
   rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlBack, rex::Load32(base, source + rs::kPolygonModeBack)});
   CallWithFloats(ctx, base, addr::kGlPolygonOffsetImpl, {state},
@@ -118,7 +112,8 @@ void GlRestoreLightingGroup(PPCContext& ctx, uint8_t* base) {
   };
   for (uint32_t i = 0; i < kLightCount; ++i) {
     const uint32_t light = rs::kLights + i * rs::kLightSize;
-    Cap(ctx, base, state, kGlLight0 + i, source, light);
+    rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
+                   {state, kGlLight0 + i, rex::Load8(base, source + light)});
     for (const auto& [pname, field] : kParameters) {
       rex::CallGuest(ctx, base, addr::kGlLightImpl, {state, kGlLight0 + i, pname, source + light + field});
     }
@@ -126,10 +121,11 @@ void GlRestoreLightingGroup(PPCContext& ctx, uint8_t* base) {
     CopyBytes(base, state + light + kSpotDirection, source + light + kSpotDirection, 12);
     rex::Store32(base, state + light + kCutoffCosine, rex::Load32(base, source + light + kCutoffCosine));
   }
-  Cap(ctx, base, state, 0x0B50, source, rs::kLightingEnable);
-  Cap(ctx, base, state, 0x0B57, source, rs::kColorMaterialEnable);
-  WithWord(ctx, base, addr::kGlShadeModelImpl, state, source, rs::kShadeModel);
-  WithPointer(ctx, base, addr::kGlLightModelImpl, state, 0x0B53, source + rs::kLightModelAmbient);
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B50, rex::Load8(base, source + rs::kLightingEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
+                 {state, 0x0B57, rex::Load8(base, source + rs::kColorMaterialEnable)});
+  rex::CallGuest(ctx, base, addr::kGlShadeModelImpl, {state, rex::Load32(base, source + rs::kShadeModel)});
+  rex::CallGuest(ctx, base, addr::kGlLightModelImpl, {state, 0x0B53, source + rs::kLightModelAmbient});
   constexpr std::pair<uint32_t, uint32_t> kMaterial[] = {
       {0x1200, 0}, {0x1201, 16}, {0x1202, 32}, {0x1600, 48}, {0x1601, 64},
   };
@@ -143,20 +139,20 @@ void GlRestoreLightingGroup(PPCContext& ctx, uint8_t* base) {
 // The fog index comes back as saved, not through the setter's integer conversion.
 void GlRestoreFogGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  Cap(ctx, base, state, 0x0B60, source, rs::kFogEnable);
-  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B65, source + rs::kFogMode);
-  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B62, source + rs::kFogDensity);
-  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B63, source + rs::kFogDensity + 4);
-  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B64, source + rs::kFogDensity + 8);
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B60, rex::Load8(base, source + rs::kFogEnable)});
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B65, source + rs::kFogMode});
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B62, source + rs::kFogDensity});
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B63, source + rs::kFogDensity + 4});
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B64, source + rs::kFogDensity + 8});
   rex::Store32(base, state + rs::kFogDensity + 16, rex::Load32(base, source + rs::kFogDensity + 16));
-  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B66, source + rs::kFogColor);
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B66, source + rs::kFogColor});
 }
 
 void GlRestoreDepthGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  Cap(ctx, base, state, 0x0B71, source, rs::kDepthTestEnable);
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B71, rex::Load8(base, source + rs::kDepthTestEnable)});
   CallWithFloats(ctx, base, addr::kGlClearDepthImpl, {state}, {F32(base, source + rs::kClearDepth)});
-  WithWord(ctx, base, addr::kGlDepthFuncImpl, state, source, rs::kDepthFunction);
+  rex::CallGuest(ctx, base, addr::kGlDepthFuncImpl, {state, rex::Load32(base, source + rs::kDepthFunction)});
   rex::CallGuest(ctx, base, addr::kGlDepthMaskImpl, {state, rex::Load8(base, source + rs::kDepthWriteMask)});
 }
 
@@ -173,19 +169,19 @@ float Float(const uint8_t* base, uint32_t source, uint32_t field, uint32_t i) { 
 
 void GlRestoreColorBufferGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  Cap(ctx, base, state, 0x0BC0, source, rs::kAlphaTestEnable);
-  Cap(ctx, base, state, 0x0BD0, source, rs::kDitherEnable);
-  Cap(ctx, base, state, 0x0BF2, source, rs::kLogicOpEnable);
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BC0, rex::Load8(base, source + rs::kAlphaTestEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BD0, rex::Load8(base, source + rs::kDitherEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BF2, rex::Load8(base, source + rs::kLogicOpEnable)});
   CallWithFloats(ctx, base, addr::kGlClearColorImpl, {state},
                  {Float(base, source, rs::kClearColor, 0), Float(base, source, rs::kClearColor, 1),
                   Float(base, source, rs::kClearColor, 2), Float(base, source, rs::kClearColor, 3)});
   rex::CallGuest(ctx, base, addr::kGlColorMaskImpl,
                  {state, rex::Load8(base, source + rs::kColorWriteMask), rex::Load8(base, source + rs::kColorWriteMask + 1),
                   rex::Load8(base, source + rs::kColorWriteMask + 2), rex::Load8(base, source + rs::kColorWriteMask + 3)});
-  WithWord(ctx, base, addr::kGlLogicOpImpl, state, source, rs::kLogicOpOpcode);
+  rex::CallGuest(ctx, base, addr::kGlLogicOpImpl, {state, rex::Load32(base, source + rs::kLogicOpOpcode)});
   CallWithFloats(ctx, base, addr::kGlAlphaFuncImpl, {state, rex::Load32(base, source + rs::kAlphaFunction)},
                  {F32(base, source + rs::kAlphaReference)});
-  Cap(ctx, base, state, 0x0BE2, source, rs::kBlendEnable);
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BE2, rex::Load8(base, source + rs::kBlendEnable)});
   CallWithFloats(ctx, base, addr::kGlBlendColorImpl, {state},
                  {Float(base, source, rs::kBlendColor, 0), Float(base, source, rs::kBlendColor, 1),
                   Float(base, source, rs::kBlendColor, 2), Float(base, source, rs::kBlendColor, 3)});
@@ -198,7 +194,8 @@ void GlRestoreColorBufferGroup(PPCContext& ctx, uint8_t* base) {
 
 void GlRestoreScissorGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  Cap(ctx, base, state, 0x0C11, source, rs::kScissorTestEnable);
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
+                 {state, 0x0C11, rex::Load8(base, source + rs::kScissorTestEnable)});
   rex::CallGuest(ctx, base, addr::kGlScissorImpl,
                  {state, rex::Load32(base, source + rs::kScissorBox), rex::Load32(base, source + rs::kScissorBox + 4),
                   rex::Load32(base, source + rs::kScissorBox + 8), rex::Load32(base, source + rs::kScissorBox + 12)});
@@ -260,7 +257,9 @@ void GlPopAttribImpl(PPCContext& ctx, uint8_t* base) {
   worker(group::kDepth, addr::kGlRestoreDepthGroup);
   if (restore & group::kStencil) rex::CallGuest(ctx, base, addr::kGlClearStencilImpl, {state, rex::Load32(base, source + rs::kClearStencil)});
   worker(group::kViewport, addr::kGlRestoreViewportGroup);
-  if (restore & group::kTransform) Cap(ctx, base, state, 0x0BA1, source, rs::kNormalizeEnable);
+  if (restore & group::kTransform)
+    rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
+                   {state, 0x0BA1, rex::Load8(base, source + rs::kNormalizeEnable)});
   worker(group::kColorBuffer, addr::kGlRestoreColorBufferGroup);
   worker(group::kScissor, addr::kGlRestoreScissorGroup);
   rex::Store32(base, state + rs::kChangedGroups, rex::Load32(base, source + rs::kChangedGroups));

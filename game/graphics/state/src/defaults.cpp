@@ -25,10 +25,6 @@ void PutF(uint8_t* base, uint32_t at, std::initializer_list<float> values) {
 uint32_t DefaultWidth(const uint8_t* base) { return rex::Load32(base, addr::kGlDeviceBlock + device_block::kDefaultFramebufferWidth); }
 uint32_t DefaultHeight(const uint8_t* base) { return rex::Load32(base, addr::kGlDeviceBlock + device_block::kDefaultFramebufferHeight); }
 
-void Apply(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t state) {
-  rex::CallGuest(ctx, base, worker, {state, state});
-}
-
 void GlPointDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   PutF(base, state + rs::kPointSize, {1.0f, 1.0f, 0.0f, 0.0f, 1.0f, F32(base, addr::kGlDefaultPointSizeMax), 1.0f});
@@ -36,7 +32,7 @@ void GlPointDefaults(PPCContext& ctx, uint8_t* base) {
   std::memset(rex::HostPtr(base, state + rs::kCoordReplace), 0, rs::kTextureUnits);
   Put(base, state + rs::kPointSpriteRMode, 0);
   Put(base, state + rs::kPointSpriteOrigin, 0x8CA2);  // GL_UPPER_LEFT
-  Apply(ctx, base, addr::kGlRestorePointGroup, state);
+  rex::CallGuest(ctx, base, addr::kGlRestorePointGroup, {state, state});
 }
 
 void GlLightingDefaults(PPCContext& ctx, uint8_t* base) {
@@ -92,7 +88,7 @@ void GlViewportDefaults(PPCContext& ctx, uint8_t* base) {
   Put(base, state + rs::kViewport + 8, DefaultWidth(base));
   Put(base, state + rs::kViewport + 12, DefaultHeight(base));
   PutF(base, state + rs::kDepthRange, {0.0f, 1.0f});
-  Apply(ctx, base, addr::kGlRestoreViewportGroup, state);
+  rex::CallGuest(ctx, base, addr::kGlRestoreViewportGroup, {state, state});
 }
 
 void GlColorBufferDefaults(PPCContext& ctx, uint8_t* base) {
@@ -114,7 +110,7 @@ void GlColorBufferDefaults(PPCContext& ctx, uint8_t* base) {
   Put(base, state + rs::kBlendEquationRgb, 0x8006);  // GL_FUNC_ADD
   Put(base, state + rs::kBlendEquationAlpha, 0x8006);
   Put(base, state + rs::kBlendControl, 0x00010001);
-  Apply(ctx, base, addr::kGlRestoreColorBufferGroup, state);
+  rex::CallGuest(ctx, base, addr::kGlRestoreColorBufferGroup, {state, state});
 }
 
 void GlScissorDefaults(PPCContext& ctx, uint8_t* base) {
@@ -123,7 +119,7 @@ void GlScissorDefaults(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 4; ++i) Put(base, state + rs::kScissorBox + 4 * i, 0);
   Put(base, state + rs::kScissorBox + 8, DefaultWidth(base));
   Put(base, state + rs::kScissorBox + 12, DefaultHeight(base));
-  Apply(ctx, base, addr::kGlRestoreScissorGroup, state);
+  rex::CallGuest(ctx, base, addr::kGlRestoreScissorGroup, {state, state});
 }
 
 // (state): run once by the layer's start-up, with the device active and the modelview the identity.
@@ -147,7 +143,7 @@ void GlRenderStateDefaults(PPCContext& ctx, uint8_t* base) {
   Put(base, state + rs::kFrontFace, 0x0901);         // GL_CCW
   Put(base, state + rs::kCullFaceMode, 0x0405);      // GL_BACK
   PutF(base, state + rs::kPolygonOffsetFactor, {0.0f, 0.0f});
-  Apply(ctx, base, addr::kGlRestorePolygonGroup, state);
+  rex::CallGuest(ctx, base, addr::kGlRestorePolygonGroup, {state, state});
 
   rex::CallGuest(ctx, base, addr::kGlLightingDefaults, {state});
 
@@ -156,13 +152,13 @@ void GlRenderStateDefaults(PPCContext& ctx, uint8_t* base) {
   Put(base, state + rs::kFogMode, 0x0800);  // GL_EXP
   PutF(base, state + rs::kFogDensity, {1.0f, 0.0f, 1.0f});  // density, start, end
   Put(base, state + rs::kFogDensity + 16, 0);               // index
-  Apply(ctx, base, addr::kGlRestoreFogGroup, state);
+  rex::CallGuest(ctx, base, addr::kGlRestoreFogGroup, {state, state});
 
   PutF(base, state + rs::kClearDepth, {1.0f});
   rex::Store8(base, state + rs::kDepthTestEnable, 0);
   Put(base, state + rs::kDepthFunction, 0x0201);  // GL_LESS
   rex::Store8(base, state + rs::kDepthWriteMask, 1);
-  Apply(ctx, base, addr::kGlRestoreDepthGroup, state);
+  rex::CallGuest(ctx, base, addr::kGlRestoreDepthGroup, {state, state});
 
   Put(base, state + rs::kClearStencil, 0);
   rex::CallGuest(ctx, base, addr::kGlClearStencilImpl, {state, 0});

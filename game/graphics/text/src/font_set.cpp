@@ -133,14 +133,10 @@ void FontSetDestroyAtExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, res::kResourceRelease, {addr::kFontSet + fs::kFileHandle});
 }
 
-uint32_t Instance(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, addr::kFontSetInstance));
-}
-
 // (n) -> entry n, or entry 0 for n outside 0-7.
 void FontSetEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3);
-  const uint32_t set = Instance(ctx, base);
+  const uint32_t set = rex::CallGuestU32(ctx, base, addr::kFontSetInstance);
   ctx.r3 = set + fs::Entry(n < fs::kCount ? n : 0);
 }
 
@@ -243,9 +239,8 @@ uint32_t ParseFontFile(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t da
 
 namespace {
 
-
 void FontSetLoadStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = Instance(ctx, base);
+  const uint32_t set = rex::CallGuestU32(ctx, base, addr::kFontSetInstance);
   if (rex::Load8(base, set + fs::kProcessed)) return;
   rex::CallGuest(ctx, base, res::kResourceLoadStart,
                  {set + fs::kFileHandle, addr::kFontFilePath, addr::kFontFileLabel, 6, 0});
@@ -253,7 +248,7 @@ void FontSetLoadStart(PPCContext& ctx, uint8_t* base) {
 
 // () -> 1 while the load is pending, else 0.
 void FontSetPoll(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = Instance(ctx, base);
+  const uint32_t set = rex::CallGuestU32(ctx, base, addr::kFontSetInstance);
   const uint32_t handle = set + fs::kFileHandle;
   if (rex::Load8(base, set + fs::kProcessed)) {
     ctx.r3 = 0;
@@ -280,7 +275,7 @@ void FontSetPoll(PPCContext& ctx, uint8_t* base) {
 }
 
 void FontSetRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = Instance(ctx, base);
+  const uint32_t set = rex::CallGuestU32(ctx, base, addr::kFontSetInstance);
   rex::CallGuest(ctx, base, res::kResourceReleaseEx, {set + fs::kFileHandle, 1});
   rex::Store8(base, set + fs::kProcessed, 0);
 }

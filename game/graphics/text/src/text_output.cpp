@@ -56,17 +56,13 @@ void TextOutput(PPCContext& ctx, uint8_t* base) {
   Output(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), Count(ctx.r6));
 }
 
-// UTF-8 bytes converted into a 512-character buffer of the frame -> characters, or -1.
-int32_t ToWide(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t text, uint32_t length) {
-  return int32_t(rex::CallGuest(ctx, base, core::addr::kUtf8ToWideN, {buffer, text, kWideCapacity, length}));
-}
-
 // (record, flags, text, length)
 void TextOutputUtf8(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), flags = uint32_t(ctx.r4), text = uint32_t(ctx.r5);
   const uint32_t length = Count(ctx.r6);
   rex::GuestStackFrame frame(ctx, base, 2 * kWideCapacity);
-  const int32_t n = ToWide(ctx, base, frame.Local(), text, length);
+  const int32_t n =
+      rex::CallGuestS32(ctx, base, core::addr::kUtf8ToWideN, {uint32_t(frame.Local()), text, kWideCapacity, length});
   if (n != -1) Output(ctx, base, record, flags, frame.Local(), Count(uint32_t(n)));
 }
 
@@ -75,7 +71,8 @@ int32_t VPrintf(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t flags,
   const uint32_t bytes = frame.Local(), wide = frame.Local(kFormatCapacity);
   const int32_t n = int32_t(rex::CallGuest(ctx, base, core::addr::kFormatStringV, {bytes, kFormatCapacity, format, args}));
   const uint32_t length = uint32_t(n) <= kFormatCapacity ? uint32_t(n) : kFormatCapacity;
-  const int32_t m = ToWide(ctx, base, wide, bytes, length);
+  const int32_t m =
+      rex::CallGuestS32(ctx, base, core::addr::kUtf8ToWideN, {uint32_t(wide), bytes, kWideCapacity, length});
   if (m != -1) Output(ctx, base, record, flags, wide, Count(uint32_t(m)));
   return n;
 }
@@ -135,7 +132,8 @@ void TextMeasure(PPCContext& ctx, uint8_t* base) {
   const uint32_t length = Count(ctx.r6);
   const double wrap = ctx.f1;
   rex::GuestStackFrame frame(ctx, base, 2 * kWideCapacity);
-  const int32_t n = ToWide(ctx, base, frame.Local(), text, length);
+  const int32_t n =
+      rex::CallGuestS32(ctx, base, core::addr::kUtf8ToWideN, {uint32_t(frame.Local()), text, kWideCapacity, length});
   if (n == -1) {
     rex::StoreF32(base, out, 0.0f);
     rex::StoreF32(base, out + 4, 0.0f);

@@ -101,11 +101,6 @@ uint32_t ShiftLeft(uint32_t v, uint32_t count) {
   return count >= 32 ? 0 : v << count;
 }
 
-// A texture header the layer sets up itself, over no memory yet.
-uint32_t NewHeader(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, top_level::addr::kOperatorNew, {guest::kD3DTextureHeaderSize}));
-}
-
 // Sets up a header of the kind; returns the bytes its memory needs.
 uint32_t SetUpHeader(PPCContext& ctx, uint8_t* base, Kind kind, uint32_t header, uint32_t width, uint32_t height,
                      uint32_t levels, uint32_t format) {
@@ -120,10 +115,6 @@ uint32_t SetUpHeader(PPCContext& ctx, uint8_t* base, Kind kind, uint32_t header,
       return uint32_t(rex::CallGuestWithStack(ctx, base, guest::kLayoutSetTextureHeader,
                                               {width, height, levels, 0, format, 0, 0, kAllMipsAfterBase, 0, header, 0, 0}));
   }
-}
-
-void PointHeaderAt(PPCContext& ctx, uint8_t* base, uint32_t header, uint32_t address) {
-  rex::CallGuest(ctx, base, guest::kLayoutPointHeaderAt, {header, address});
 }
 
 void ClearMappedLevels(uint8_t* base, uint32_t record) {
@@ -186,7 +177,8 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
         break;
       }
       // Small mip chains: the layer sets the header up itself over memory of heap 2.
-      const uint32_t header = NewHeader(ctx, base);
+      const uint32_t header =
+          rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {guest::kD3DTextureHeaderSize});
       const uint32_t bytes = uint32_t(rex::CallGuestWithStack(
           ctx, base, guest::kLayoutSetTextureHeaderEx,
           {width, height, levels, 0, format, 0, 1, 0, kAllMipsAfterBase, 0, header, 0, 0}));
@@ -197,7 +189,7 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
         rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {header});
         return false;
       }
-      PointHeaderAt(ctx, base, header, memory);
+      rex::CallGuest(ctx, base, guest::kLayoutPointHeaderAt, {header, memory});
       rex::Store32(base, header, rex::Load32(base, header) | guest::kD3DResourceGameMemory);
       SetField(base, record, tr::kImageMemory, memory);
       SetField(base, record, tr::kFlags, Field(base, record, tr::kFlags) | tr::kOwnsImageMemory);
@@ -218,7 +210,8 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
   SetField(base, record, tr::kMainTexture, texture);
   if (kind == Kind::k2D && format == kRgba16fWord) {
     // The same memory as exact 16-bit floats, sampled instead for pure point sampling.
-    const uint32_t alternate = NewHeader(ctx, base);
+    const uint32_t alternate =
+        rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {guest::kD3DTextureHeaderSize});
     SetUpHeader(ctx, base, Kind::k2D, alternate, width, height, levels, kRgba16fExactWord);
     rex::CallGuest(ctx, base, guest::kLayoutPointBaseAt,
                    {alternate, rex::Load32(base, texture + guest::kD3DResourceDataOffset), 0});
@@ -238,16 +231,16 @@ void AliasBuffer(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t reco
   const uint32_t levels = Field(base, record, tr::kMipLevelLimit) + 1;
   if (kind == Kind::kNone) return;
   if (Field(base, record, tr::kMainTexture) == 0) {
-    const uint32_t header = NewHeader(ctx, base);
+    const uint32_t header = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {guest::kD3DTextureHeaderSize});
     SetUpHeader(ctx, base, kind, header, width, height, levels, format);
     SetField(base, record, tr::kMainTexture, header);
     SetField(base, record, tr::kFlags, Field(base, record, tr::kFlags) | tr::kBufferAliased);
-    PointHeaderAt(ctx, base, header, source);
+    rex::CallGuest(ctx, base, guest::kLayoutPointHeaderAt, {header, source});
   } else {
     const uint32_t header = Field(base, record, tr::kMainTexture);
     taken_off = rex::CallGuest(ctx, base, addr::kGlTextureUnsetFromUnit, {manager, unit, record}) != 0 || taken_off;
     SetUpHeader(ctx, base, kind, header, width, height, levels, format);
-    if (source != 0) PointHeaderAt(ctx, base, header, source);
+    if (source != 0) rex::CallGuest(ctx, base, guest::kLayoutPointHeaderAt, {header, source});
   }
   if (taken_off) rex::CallGuest(ctx, base, addr::kGlTextureApplyToUnit, {manager, unit, record});
 }

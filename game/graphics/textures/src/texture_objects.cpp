@@ -26,18 +26,20 @@ uint32_t RecordOfName(uint32_t manager, uint32_t name) {
   return name >= 1 && name <= tm::kRecordCount ? manager + tm::Record(name - 1) : 0;
 }
 
-void SamplerState(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t state, uint32_t value) {
-  rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, state, value});
-}
-
 // Every sampler state of the record on the unit; `order` picks between the bind's order and the
 // re-apply's, which set the same states.
 void ApplySamplerStates(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t record, bool reapply_order) {
   const uint32_t device = ActiveDevice(base);
   namespace ss = guest::sampler_state;
-  auto border = [&] { SamplerState(ctx, base, unit, ss::kBorderColor, Field(base, record, tr::kBorderColor)); };
+  auto border = [&] {
+    rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                   {ActiveDevice(base), unit, ss::kBorderColor, uint32_t(Field(base, record, tr::kBorderColor))});
+  };
   auto bias = [&] { rex::CallGuest(ctx, base, guest::kTraceHook26, {device, unit, Field(base, record, tr::kLodBias)}); };
-  auto threshold = [&] { SamplerState(ctx, base, unit, ss::kTrilinearThreshold, kTrilinearThresholdMax); };
+  auto threshold = [&] {
+    rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                   {ActiveDevice(base), unit, ss::kTrilinearThreshold, kTrilinearThresholdMax});
+  };
   auto smallest = [&] { rex::CallGuest(ctx, base, guest::kTraceHook28, {device, unit, Field(base, record, tr::kMipLevelLimit)}); };
   auto largest = [&] { rex::CallGuest(ctx, base, guest::kTraceHook27, {device, unit, Field(base, record, tr::kFirstMipLevel)}); };
   if (reapply_order) {
@@ -47,11 +49,16 @@ void ApplySamplerStates(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t 
   }
   rex::CallGuest(ctx, base, guest::kTraceHook24, {device, unit, Field(base, record, tr::kMinFilter)});
   rex::CallGuest(ctx, base, guest::kTraceHook25, {device, unit, Field(base, record, tr::kMagFilter)});
-  SamplerState(ctx, base, unit, ss::kMipFilter, Field(base, record, tr::kMipFilter));
-  SamplerState(ctx, base, unit, ss::kMaxAnisotropy, Field(base, record, tr::kMaxAnisotropy));
-  SamplerState(ctx, base, unit, ss::kAddressU, Field(base, record, tr::kAddressU));
-  SamplerState(ctx, base, unit, ss::kAddressV, Field(base, record, tr::kAddressV));
-  SamplerState(ctx, base, unit, ss::kAddressW, Field(base, record, tr::kAddressW));
+  rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                 {ActiveDevice(base), unit, ss::kMipFilter, uint32_t(Field(base, record, tr::kMipFilter))});
+  rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                 {ActiveDevice(base), unit, ss::kMaxAnisotropy, uint32_t(Field(base, record, tr::kMaxAnisotropy))});
+  rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                 {ActiveDevice(base), unit, ss::kAddressU, uint32_t(Field(base, record, tr::kAddressU))});
+  rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                 {ActiveDevice(base), unit, ss::kAddressV, uint32_t(Field(base, record, tr::kAddressV))});
+  rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                 {ActiveDevice(base), unit, ss::kAddressW, uint32_t(Field(base, record, tr::kAddressW))});
 }
 
 void SetTexture(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t texture) {

@@ -26,13 +26,6 @@ constexpr uint32_t kAnisotropic = 4, kNoMipmap = 2, kMaxAnisotropy = 16;
 uint32_t Field(const uint8_t* base, uint32_t record, uint32_t field) { return rex::Load32(base, record + field); }
 void SetField(uint8_t* base, uint32_t record, uint32_t field, uint32_t v) { rex::Store32(base, record + field, v); }
 
-void SamplerState(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t state, uint32_t value) {
-  rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, state, value});
-}
-void Setter(PPCContext& ctx, uint8_t* base, uint32_t setter, uint32_t unit, uint32_t value) {
-  rex::CallGuest(ctx, base, setter, {ActiveDevice(base), unit, value});
-}
-
 void GlWrapToD3D(PPCContext& ctx, uint8_t*) {
   switch (Arg(ctx, 0)) {
     case 0x2901: ctx.r3 = 0; break;           // GL_REPEAT
@@ -95,7 +88,7 @@ void SetMagFilter(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t rec
   }
   SetField(base, record, tr::kMagFilter, filter);
   SetField(base, record, tr::kGlMagFilter, gl);
-  Setter(ctx, base, guest::kTraceHook25, unit, filter);
+  rex::CallGuest(ctx, base, guest::kTraceHook25, {ActiveDevice(base), unit, filter});
   rex::CallGuest(ctx, base, addr::kGlTextureUpdatePointAlternate, {manager, record});
 }
 
@@ -109,8 +102,10 @@ void SetMinFilter(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t rec
     SetField(base, record, tr::kMipFilter, mapped->mip);
   }
   SetField(base, record, tr::kGlMinFilter, gl);
-  Setter(ctx, base, guest::kTraceHook24, unit, Field(base, record, tr::kMinFilter));
-  SamplerState(ctx, base, unit, ss::kMipFilter, Field(base, record, tr::kMipFilter));
+  rex::CallGuest(ctx, base, guest::kTraceHook24,
+                 {ActiveDevice(base), unit, uint32_t(Field(base, record, tr::kMinFilter))});
+  rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                 {ActiveDevice(base), unit, ss::kMipFilter, uint32_t(Field(base, record, tr::kMipFilter))});
   rex::CallGuest(ctx, base, addr::kGlTextureUpdatePointAlternate, {manager, record});
 }
 
@@ -123,10 +118,11 @@ void SetMaxAnisotropy(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t
     SetField(base, record, tr::kMaxAnisotropy, anisotropy);
     SetField(base, record, tr::kMinFilter, kAnisotropic);
     SetField(base, record, tr::kMagFilter, kAnisotropic);
-    Setter(ctx, base, guest::kTraceHook24, unit, kAnisotropic);
-    Setter(ctx, base, guest::kTraceHook25, unit, kAnisotropic);
-    SamplerState(ctx, base, unit, ss::kMipFilter, Field(base, record, tr::kMipFilter));
-    SamplerState(ctx, base, unit, ss::kMaxAnisotropy, anisotropy);
+    rex::CallGuest(ctx, base, guest::kTraceHook24, {ActiveDevice(base), unit, kAnisotropic});
+    rex::CallGuest(ctx, base, guest::kTraceHook25, {ActiveDevice(base), unit, kAnisotropic});
+    rex::CallGuest(ctx, base, guest::kSetSamplerState,
+                   {ActiveDevice(base), unit, ss::kMipFilter, uint32_t(Field(base, record, tr::kMipFilter))});
+    rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, ss::kMaxAnisotropy, anisotropy});
     return;
   }
   // Anisotropy off (NaN too): the stored GL filters take their plain mapping again.
@@ -145,7 +141,7 @@ void SetWrap(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t unit, uin
   if (mode == uint32_t(-1)) return;
   SetField(base, record, field, mode);
   SetField(base, record, gl_field, gl);
-  SamplerState(ctx, base, unit, state, mode);
+  rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, state, mode});
 }
 
 void GlTexParameterImpl(PPCContext& ctx, uint8_t* base) {
@@ -164,7 +160,7 @@ void GlTexParameterImpl(PPCContext& ctx, uint8_t* base) {
       }
       const uint32_t border = PackColor(base, c[0], c[1], c[2], c[3]) != 0 ? 0xFFFFFFFF : 0;
       SetField(base, record, tr::kBorderColor, border);
-      SamplerState(ctx, base, unit, ss::kBorderColor, border);
+      rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, ss::kBorderColor, border});
       break;
     }
     case kGlTextureMagFilter: SetMagFilter(ctx, base, manager, record, unit, value); break;
@@ -175,18 +171,18 @@ void GlTexParameterImpl(PPCContext& ctx, uint8_t* base) {
     case kGlTextureBaseLevel:
       SetField(base, record, tr::kFirstMipLevel, value);
       SetField(base, record, tr::kGlBaseLevel, value);
-      Setter(ctx, base, guest::kTraceHook27, unit, value);
+      rex::CallGuest(ctx, base, guest::kTraceHook27, {ActiveDevice(base), unit, value});
       break;
     case kGlTextureMaxLevel:
       SetField(base, record, tr::kMipLevelLimit, value);
       SetField(base, record, tr::kGlMaxLevel, value);
-      Setter(ctx, base, guest::kTraceHook28, unit, value);
+      rex::CallGuest(ctx, base, guest::kTraceHook28, {ActiveDevice(base), unit, value});
       break;
     case kGlTextureMaxAnisotropy: SetMaxAnisotropy(ctx, base, manager, record, unit, value); break;
     case kGlTextureLodBias:
       SetField(base, record, tr::kLodBias, value);
       SetField(base, record, tr::kGlLodBias, value);
-      Setter(ctx, base, guest::kTraceHook26, unit, value);
+      rex::CallGuest(ctx, base, guest::kTraceHook26, {ActiveDevice(base), unit, value});
       break;
     default: break;
   }
@@ -226,7 +222,7 @@ void GlTexEnvImpl(PPCContext& ctx, uint8_t* base) {
   if (target == kGlTextureFilterControl && pname == kGlTextureLodBias) {
     // The environment's entry points run without the call bracket; in suspend mode the device would be
     // missing, so this form brackets its one device call itself. The record keeps its own bias.
-    Bracketed(ctx, base, [&] { Setter(ctx, base, guest::kTraceHook26, unit, value); });
+    Bracketed(ctx, base, [&] { rex::CallGuest(ctx, base, guest::kTraceHook26, {ActiveDevice(base), unit, value}); });
   } else if (target == kGlPointSprite && pname == kGlCoordReplace) {
     rex::CallGuest(ctx, base, addr::kGlCoordReplaceImpl, {addr::kGlRenderState, unit, value & 0xFF});
   }

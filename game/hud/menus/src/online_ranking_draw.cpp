@@ -183,10 +183,6 @@ class RankingDraw {
   float k_ = 0.0f, one_ = 1.0f;
 };
 
-bool Shown(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {transition}) != 0;
-}
-
 void Rows(RankingDraw& d, uint32_t menu, const Results& r, Point list, Point rank, Point name, float hx) {
   uint8_t* base = d.base();
   const uint32_t panel = menu + orl::kPanel;
@@ -307,19 +303,20 @@ void Panel(RankingDraw& d, uint32_t menu) {
 void OnlineRankingMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   RankingDraw d(ctx, base);
-  if (Shown(ctx, base, menu + orl::kTitle)) {
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + orl::kTitle}) != 0) {
     const Point p = d.Query(menu + orl::kTitle, kTitleElement, true);
     rex::CallGuest(ctx, base, gfx::kFontRefBind, {d.title(), 6});
     d.Set(kCream, p.opacity, kTitleLayer, d.title(), p.x, p.y);
     d.Print(d.Text(kTitleText), kFlagsCentred);
   }
-  if (Shown(ctx, base, menu + orl::kPanel)) Panel(d, menu);
-  if (Shown(ctx, base, menu + orl::kNotice)) d.Notice(menu + orl::kNotice, kMenuNoticeText, true);
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + orl::kPanel}) != 0) Panel(d, menu);
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + orl::kNotice}) != 0)
+    d.Notice(menu + orl::kNotice, kMenuNoticeText, true);
 }
 
 void OnlineRankingTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  if (!Shown(ctx, base, task + orl::kLoading)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {task + orl::kLoading}) == 0) return;
   RankingDraw d(ctx, base);
   d.Notice(task + orl::kLoading, kTaskNoticeText, false);
 }

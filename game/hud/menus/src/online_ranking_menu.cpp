@@ -35,9 +35,6 @@ constexpr int32_t kLastRow = 9, kLastView = 2, kLastBoard = orl::kBoards - 1;
 
 uint8_t U8(uint8_t* base, uint32_t menu, uint32_t field) { return rex::Load8(base, menu + field); }
 void SetU8(uint8_t* base, uint32_t menu, uint32_t field, bool v) { rex::Store8(base, menu + field, v ? 1 : 0); }
-void Caption(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t id) {
-  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(id)});
-}
 void SideFlags(PPCContext& ctx, uint8_t* base, uint32_t trio, bool left, bool right) {
   rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, uint32_t(-1), left ? 1u : 0u});
   rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, 1, right ? 1u : 0u});
@@ -69,9 +66,6 @@ void ShowTransition(PPCContext& ctx, uint8_t* base, uint32_t transition, int32_t
   rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(param)});
   rex::CallGuest(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kind)});
 }
-void RequestPage(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t start) {
-  rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(start)});
-}
 // A new board or view starts at the top of its list (view 2 by rank 1), view 1 around the own row.
 void RestartList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   switch (rex::LoadS32(base, menu + um::kCursorB)) {
@@ -86,7 +80,7 @@ void RestartList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
     default:
       SetS32(base, menu + orl::kFirst, -1);
   }
-  RequestPage(ctx, base, menu, rex::LoadS32(base, menu + orl::kFirst));
+  rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(rex::LoadS32(base, menu + orl::kFirst))});
 }
 
 // (menu, start)
@@ -167,7 +161,8 @@ void OnlineRankingMenuStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {menu + orl::kMenuDialog});
   SetU8(base, menu, orl::kClosing, false);
   if (U8(base, menu, orl::kListActive) != 0) {
-    RequestPage(ctx, base, menu, rex::LoadS32(base, menu + orl::kFirst));
+    rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage,
+                   {menu, uint32_t(rex::LoadS32(base, menu + orl::kFirst))});
   } else {
     SideFlags(ctx, base, menu + orl::kBoardArrows, false, false);
     SideFlags(ctx, base, menu + orl::kViewArrows, false, false);
@@ -206,7 +201,8 @@ bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   const int32_t entry = ranking::EntryMode(base);
   if (!active) {
     if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kRequestButton, 0}) >= 0) {
-      RequestPage(ctx, base, menu, rex::LoadS32(base, menu + orl::kFirst));
+      rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage,
+                     {menu, uint32_t(rex::LoadS32(base, menu + orl::kFirst))});
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       BoardFlags(ctx, base, menu);
       ViewFlags(ctx, base, menu);
@@ -246,13 +242,13 @@ void OnlineRankingMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {menu + t});
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {uint32_t(rex::LoadS32(base, menu + orl::kMenuPlayerMode))});
-  Caption(ctx, base, menu, um::kNoCaption);
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, um::kNoCaption});
   const uint32_t finished = Busy(ctx, base, menu) ? 0 : 1;
   [&] {
     if (U8(base, menu, orl::kClosing) != 0) return;
     if (U8(base, menu, orl::kRequesting) != 0) {
       if (U8(base, menu, orl::kCancelAsked) == 0) {
-        Caption(ctx, base, menu, kCaptionBusy);
+        rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, kCaptionBusy});
         if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedB) >= 0) {
           rex::CallGuest(ctx, base, sv::kOnlineServiceTaskCancel);
           SetU8(base, menu, orl::kCancelAsked, true);
@@ -263,7 +259,7 @@ void OnlineRankingMenuUpdate(PPCContext& ctx, uint8_t* base) {
     }
     if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) == 0) return;
     if (U8(base, menu, orl::kDialogPending) != 0) {
-      Caption(ctx, base, menu, kCaptionDialog);
+      rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, kCaptionDialog});
       const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {menu + orl::kMenuDialog});
       if (answer < 0) return;
       SetU8(base, menu, orl::kDialogPending, false);
@@ -278,11 +274,11 @@ void OnlineRankingMenuUpdate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     const bool selected = U8(base, menu, orl::kRowSelected) != 0;
     if (ranking::EntryMode(base) == 2) {
-      Caption(ctx, base, menu, selected ? kCaptionFixedRow : kCaptionFixed);
+      rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(selected ? kCaptionFixedRow : kCaptionFixed)});
     } else if (rex::Load64(base, menu + orl::kPickedPlayer) != 0) {
-      Caption(ctx, base, menu, kCaptionPick);
+      rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, kCaptionPick});
     } else {
-      Caption(ctx, base, menu, selected ? kCaptionRow : kCaptionNone);
+      rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(selected ? kCaptionRow : kCaptionNone)});
     }
   }();
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
@@ -311,7 +307,8 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
         refuse(0);
       } else {
         SetS32(base, menu + orl::kFirst, first - orl::kPageRows);
-        if (by_rank) RequestPage(ctx, base, menu, first - orl::kPageRows);
+        if (by_rank)
+          rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(first - orl::kPageRows)});
       }
     }
   } else {
@@ -322,7 +319,7 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
       const int64_t next = int64_t(first) + orl::kPageRows;
       if (by_rank ? next <= int64_t(r.total) : next < r.held) {
         SetS32(base, menu + orl::kFirst, int32_t(next));
-        if (by_rank) RequestPage(ctx, base, menu, int32_t(next));
+        if (by_rank) rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(int32_t(next))});
       } else {
         refuse(kLastRow);
       }

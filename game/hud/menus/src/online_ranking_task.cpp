@@ -30,9 +30,6 @@ constexpr int32_t kNoticeKind = 47, kNoticeParam = 16, kScreenAfterLoad = 18;
 constexpr int32_t kHintDownloading = 4, kHintNone = 0, kTextFailedOnline = 714, kTextFailedOffline = 668;
 constexpr uint8_t kDownloadedBit = 0x80;
 
-uint32_t Text(PPCContext& ctx, uint8_t* base, int32_t id) {
-  return rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)});
-}
 void SetState(uint8_t* base, uint32_t task, int32_t state) { SetS32(base, task + orl::kState, state); }
 
 // ---- Construction and destruction ----
@@ -159,7 +156,8 @@ void StartDownload(PPCContext& ctx, uint8_t* base, uint32_t task) {
     SetState(base, task, orl::kFailed);
     return;
   }
-  rex::Store32(base, hint + ul::kText, Text(ctx, base, kHintDownloading));
+  rex::Store32(base, hint + ul::kText,
+               rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kHintDownloading}));
   rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {task + orl::kLoading, uint32_t(kNoticeParam)});
   rex::CallGuest(ctx, base, sh::kUiTransitionShow, {task + orl::kLoading, uint32_t(kNoticeKind)});
   SetState(base, task, orl::kDownloading);
@@ -200,8 +198,11 @@ void ShowFailure(PPCContext& ctx, uint8_t* base, uint32_t task) {
   rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kOnlineRankingNoticeName});
   SetS32(base, task + orl::kDialogPlayer, rex::LoadS32(base, task + orl::kPlayerMode));
   const bool online = (rex::CallGuestU32(ctx, base, sv::kActiveUserOnlineReady) & 0xFF) != 0;
-  rex::Store32(base, task + orl::kDialogText, Text(ctx, base, online ? kTextFailedOnline : kTextFailedOffline));
-  rex::Store32(base, task + orl::kHint + ul::kText, Text(ctx, base, kHintNone));
+  rex::Store32(base, task + orl::kDialogText,
+               rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                 {uint32_t(online ? kTextFailedOnline : kTextFailedOffline)}));
+  rex::Store32(base, task + orl::kHint + ul::kText,
+               rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kHintNone}));
   SetState(base, task, orl::kAwaitNotice);
 }
 

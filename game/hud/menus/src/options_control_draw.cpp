@@ -50,7 +50,7 @@ void ControlConfigMenuDraw(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, second + 4 * i, 0.0f);
   d.InitRecord();
   d.InitFont();
-  if (!Shown(ctx, base, transition)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(transition)}) == 0) return;
   Placement a = d.Query(transition, kTitleElement, true);
   d.TitleFont();
   d.Place(kTitleRed, Alpha(base, a.opacity), kTextLayer, a.x, a.y);

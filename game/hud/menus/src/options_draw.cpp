@@ -28,7 +28,7 @@ constexpr uint32_t kRowTexts[os::kTopMenuRows] = {415, 416, 417, 418, 419, 420, 
 
 void OptionsMenuSetDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t transition = uint32_t(ctx.r3) + os::kTransition;
-  if (!Shown(ctx, base, transition)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {transition}) == 0) return;
   Draw d(ctx, base);
   d.InitRecord();
   const Placement p = d.Query(transition, kCaptionElement, true);
@@ -42,7 +42,7 @@ void OptionsTopMenuDraw(PPCContext& ctx, uint8_t* base) {
   Draw d(ctx, base);
   d.InitRecord();
   d.InitFont();
-  if (!Shown(ctx, base, transition)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {transition}) == 0) return;
   const Placement p = d.Query(transition, kListElement, true);
   const float pitch = d.ListFont();
   const int32_t last = rex::LoadS32(base, menu + um::kLastA), cursor = rex::LoadS32(base, menu + um::kCursorA);

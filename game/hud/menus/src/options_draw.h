@@ -149,10 +149,6 @@ class Draw {
   uint32_t record_, font_, place_, scratch_, extra_, current_;
 };
 
-inline bool Shown(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {transition}) != 0;
-}
-
 // A 96-byte copy of a layout element: its matrix, x (+64), y (+68), colour bytes (+76..+78) and
 // opacity (+88).
 namespace element_block {
@@ -163,9 +159,6 @@ constexpr uint32_t kSize = 96;
 // Cleared whole (a missing element then draws at the origin with alpha 0); true when found.
 inline void ClearBlock(uint8_t* base, uint32_t block) {
   for (uint32_t i = 0; i < element_block::kSize; i += 4) rex::Store32(base, block + i, 0);
-}
-inline bool CopyElement(PPCContext& ctx, uint8_t* base, uint32_t transition, uint32_t block, uint32_t element) {
-  return rex::CallGuestU8(ctx, base, sh::kUiTransitionRefreshCopy, {transition, block, element, 0}) != 0;
 }
 inline uint32_t BlockColour(uint8_t* base, uint32_t block) {
   return uint32_t(rex::Load8(base, block + element_block::kRed)) << 16 |

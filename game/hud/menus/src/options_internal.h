@@ -85,6 +85,20 @@ inline void DestructDialogMenu(PPCContext& ctx, uint8_t* base, uint32_t transiti
   ctx.r3 = menu;
 }
 
+// The confirm step of a menu of value rows with arrows (r3 the menu, r4 the player): nothing while the
+// content task is busy (A waits for the save job), else the default confirm, the layers ended, the
+// transition at `transition` hidden, the arrows at `arrows` released and the byte at `done` set
+// (offsets in the menu).
+inline void ConfirmArrowsMenu(PPCContext& ctx, uint8_t* base, uint32_t transition, uint32_t arrows, uint32_t done) {
+  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
+  if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return;
+  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + transition});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + arrows});
+  rex::Store8(base, menu + done, 1);
+}
+
 // A menu's deleting destructor (r3 the menu, answered; r4 the flags): the menu's destructor by its
 // address, then the menu's memory freed when bit 0 of the flags is set.
 inline void DeleteMenu(PPCContext& ctx, uint8_t* base, uint32_t destruct) {

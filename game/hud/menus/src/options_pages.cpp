@@ -47,10 +47,6 @@ void ShowPage(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
   rex::CallGuest(ctx, base, sh::kUiTransitionShow, {Transition(menu), rex::Load32(base, p.kinds + 4 * uint32_t(page))});
 }
 
-bool Holding(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {Transition(menu)}) != 0;
-}
-
 void Close(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
@@ -60,7 +56,7 @@ void Close(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
 
 void Cancel(PPCContext& ctx, uint8_t* base, const Pages& p) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  if (!Holding(ctx, base, menu)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {Transition(menu)}) == 0) return;
   rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
   Close(ctx, base, menu, p);
 }
@@ -68,7 +64,7 @@ void Cancel(PPCContext& ctx, uint8_t* base, const Pages& p) {
 // Turns the page; after the last page the closing byte is cleared again before the screen leaves.
 void Confirm(PPCContext& ctx, uint8_t* base, const Pages& p) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  if (!Holding(ctx, base, menu)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {Transition(menu)}) == 0) return;
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
   const int32_t page = Page(base, menu) + 1;
   SetS32(base, menu + op::kPage, page);
@@ -115,7 +111,6 @@ void ShowFirst(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p, in
   rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(param)});
   ShowPage(ctx, base, menu, p);
 }
-
 
 void OptionsPagesMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);

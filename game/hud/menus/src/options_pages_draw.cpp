@@ -46,7 +46,7 @@ void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   d.InitRecord();
   d.InitFont();
   const int32_t page = rex::LoadS32(base, menu + op::kPage);
-  if (!Shown(ctx, base, transition)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(transition)}) == 0) return;
   const Placement p = d.Query(transition, kTitleElement, true);
   d.TitleFont();
   d.Place(kTitleRed, Alpha(base, p.opacity), kTextLayer, p.x, p.y);
@@ -55,7 +55,7 @@ void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   const PageTexts& texts = kPageTexts[page >= int32_t(kPages) ? kPages - 1 : uint32_t(page)];
 
   d.ListFont();
-  CopyElement(ctx, base, transition, one, kHeadingElement);
+  rex::CallGuestU8(ctx, base, sh::kUiTransitionRefreshCopy, {uint32_t(transition), one, kHeadingElement, 0}) != 0;
   PlaceAtBlock(d, one);
   const uint32_t heading = d.Text(texts.heading);
   d.PrintTextFlags(kFlagsCentredBoth, heading);
@@ -66,7 +66,8 @@ void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   d.SetSizeLocalized(F32(base, addr::kOptionsLabelFontSize));
   for (uint32_t j = 0; j < kSlots; ++j) {
     if (texts.labels[j] == kNone) continue;
-    CopyElement(ctx, base, transition, one, kLabelElements[j]);
+    rex::CallGuestU8(ctx, base, sh::kUiTransitionRefreshCopy,
+                     {uint32_t(transition), one, uint32_t(kLabelElements[j]), 0}) != 0;
     PlaceAtBlock(d, one);
     d.Print(texts.labels[j]);
   }
@@ -74,8 +75,10 @@ void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   d.SetSizeLocalized(F32(base, addr::kOptionsDescriptionFontSize));
   for (uint32_t j = 0; j < kSlots; ++j) {
     if (texts.descriptions[j] == kNone) continue;
-    CopyElement(ctx, base, transition, one, kBoxTopLeft[j]);
-    CopyElement(ctx, base, transition, two, kBoxBottomRight[j]);
+    rex::CallGuestU8(ctx, base, sh::kUiTransitionRefreshCopy,
+                     {uint32_t(transition), one, uint32_t(kBoxTopLeft[j]), 0}) != 0;
+    rex::CallGuestU8(ctx, base, sh::kUiTransitionRefreshCopy,
+                     {uint32_t(transition), uint32_t(two), uint32_t(kBoxBottomRight[j]), 0}) != 0;
     const float x = F32(base, one + eb::kX), y = F32(base, one + eb::kY);
     const float w = F32(base, two + eb::kX) - x, h = F32(base, two + eb::kY) - y;
     const uint32_t text = d.Text(texts.descriptions[j]);
@@ -99,7 +102,9 @@ constexpr Line kAssetLines[3] = {{601, addr::kOptionsTwoTextFormat}, {598, addr:
 
 void OptionsAssetPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), transition = menu + op::kTransition;
-  if (rex::LoadS32(base, menu + op::kPage) != 2 || !Shown(ctx, base, transition)) return;
+  if (rex::LoadS32(base, menu + op::kPage) != 2 ||
+      rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(transition)}) == 0)
+    return;
   Draw d(ctx, base);
   d.InitRecord();
   rex::CallGuest(ctx, base, gfx::kFontRefInitKind, {d.font(), 1});

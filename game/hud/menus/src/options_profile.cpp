@@ -31,12 +31,6 @@ constexpr uint32_t kSaveRow = 0, kLoadRow = 1, kSaveRawRow = 2, kQuestionText = 
 uint32_t Transition(uint32_t menu) { return menu + os::kProfileSaveLoadTransition; }
 uint32_t Dialog(uint32_t menu) { return menu + os::kProfileSaveLoadDialog; }
 uint32_t Hidden(uint32_t menu, uint32_t row) { return menu + os::kProfileSaveLoadHidden + row; }
-uint32_t Pad(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  return rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
-}
-bool UserReady(PPCContext& ctx, uint8_t* base, uint32_t pad) {
-  return rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {pad}) != 0;
-}
 void Leave(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
@@ -73,10 +67,13 @@ void ProfileSaveLoadMenuStart(PPCContext& ctx, uint8_t* base) {
 // Returns whether the menu has finished; only the browsing step can finish it.
 bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return false;  // frozen while a save job runs
-  const uint32_t pad = Pad(ctx, base, menu), dialog = Dialog(menu);
+  const uint32_t pad = rex::CallGuestU32(ctx, base, in::kInputPlayerPad,
+                                         {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)}),
+                 dialog = Dialog(menu);
   if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {dialog}) != 0) {
     SetS32(base, menu + um::kCaptionB, kCaptionDialog);
-    if (!UserReady(ctx, base, pad)) rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {dialog});
+    if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {pad}) == 0)
+      rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {dialog});
     return false;
   }
   if (rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {dialog}) == 0) {  // yes: read the record back
@@ -88,7 +85,8 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   const bool finished =
       rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
   if (rex::Load8(base, menu + os::kProfileSaveLoadDone) != 0) return finished;
-  if (!UserReady(ctx, base, pad)) {  // the user has gone: the menu closes itself
+  if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {pad}) ==
+      0) {  // the user has gone: the menu closes itself
     Leave(ctx, base, menu);
     return finished;
   }
@@ -133,7 +131,8 @@ void ProfileSaveLoadMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), dialog = Dialog(menu);
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
   const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
-  const uint32_t pad = Pad(ctx, base, menu);
+  const uint32_t pad =
+      rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
   if (row == int32_t(kSaveRow)) {
     rex::CallGuest(ctx, base, sh::kOptionsSave, {0, pad});
   } else if (row == int32_t(kLoadRow)) {

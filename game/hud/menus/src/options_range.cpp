@@ -210,13 +210,7 @@ void RangeSettingsMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
 }
 
 void RangeSettingsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return;  // A waits for the save job
-  rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
-  rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
-  rex::Store8(base, menu + os::kRangeDone, 1);
+  ConfirmArrowsMenu(ctx, base, os::kRangeTransition, os::kRangeArrows, os::kRangeDone);
 }
 
 // The block is written back even unchanged; only a reported change saves.

@@ -57,7 +57,6 @@ class RangeDraw {
     rex::StoreF32(base_, v + 8, z);
     rex::CallGuest(ctx_, base_, slot, {Cursor(), v});
   }
-  void Hide(bool hidden) { rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), hidden ? 1u : 0u}); }
   void Quad(float x, float y, float width, float height, uint32_t rgba) {
     const uint32_t r = at(kRect);
     rex::StoreF32(base_, r + qr::kX, x);
@@ -93,15 +92,16 @@ void RangeDraw::Run() {
   rex::Store32(base_, rect + qr::kSpace, kPlaced);
   d_.InitRecord();
   d_.InitFont();
-  if (!Shown(ctx_, base_, transition_)) {
-    Hide(true);
+  if (rex::CallGuestU8(ctx_, base_, sh::kUiTransitionIsShown, {transition_}) == 0) {
+    rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), 1u});
     return;
   }
   const Placement title = d_.Query(transition_, kTitleElement, true);
   d_.TitleFont();
   d_.Place(kTitleRed, Alpha(base_, title.opacity), kTextLayer, title.x, title.y);
   d_.Print(kTitle);
-  Hide(true);  // shown again below when the cursor edits a range
+  rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16,
+                 {Cursor(), 1u});  // shown again below when the cursor edits a range
   const int32_t cursor = rex::LoadS32(base_, menu_ + um::kCursorA);
   ValueRows(cursor);
   RangeRows(cursor);
@@ -148,8 +148,9 @@ void RangeDraw::RangeRows(int32_t cursor) {
   const uint32_t left = at(kLeftEnd), right = at(kRightEnd);
   ClearBlock(base_, left);
   ClearBlock(base_, right);
-  CopyElement(ctx_, base_, transition_, left, kBarLeft);
-  CopyElement(ctx_, base_, transition_, right, kBarRight);
+  rex::CallGuestU8(ctx_, base_, sh::kUiTransitionRefreshCopy, {transition_, left, kBarLeft, 0}) != 0;
+  rex::CallGuestU8(ctx_, base_, sh::kUiTransitionRefreshCopy, {transition_, uint32_t(right), kBarRight, 0}) !=
+      0;
   const float x = a.x, k = F(addr::kOptionsCentreFactor), g = F(addr::kRangePairStep);
   const float pitch = b.y - a.y;
   float y = a.y, bar_y = F32(base_, left + eb::kY);
@@ -195,7 +196,7 @@ void RangeDraw::RangeRows(int32_t cursor) {
       const float end = high_end ? span_x + span_width : span_x;
       Vector(assets::addr::kIdObjectVcall27, end, bar_y, 0.0f);
       Vector(assets::addr::kIdObjectVcall29, 0.0f, 0.0f, high_end ? F(addr::kRangeHighEndTurn) : 0.0f);
-      Hide(false);
+      rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16, {Cursor(), 0u});
       arrow_x_ = end, alignment_ = kSpanAlignment, arrow_width_ = d_.Width();
       if (high_end) arrow_y_ = y + pitch;
     }

@@ -39,7 +39,7 @@ void DrawRows(PPCContext& ctx, uint8_t* base, uint32_t menu, const RowMenu& m) {
   Draw d(ctx, base);
   d.InitRecord();
   d.InitFont();
-  if (!Shown(ctx, base, transition)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {transition}) == 0) return;
   Placement p = d.Query(transition, kTitleElement, true);
   d.TitleFont();
   d.Place(kTitleRed, Alpha(base, p.opacity), kTextLayer, p.x, p.y);
@@ -155,7 +155,7 @@ void ViewDraw::Run() {
   d_.InitRecord();
   for (uint32_t f : {f1(), f6(), f2()}) d_.InitFont(f);
   rex::CallGuest(ctx_, base_, assets::addr::kIdObjectDescInit3D, {at(kDescAt)});
-  if (!Shown(ctx_, base_, transition_)) return;
+  if (rex::CallGuestU8(ctx_, base_, sh::kUiTransitionIsShown, {transition_}) == 0) return;
   const int32_t mode = rex::LoadS32(base_, view_ + os::kRecordsViewMode);
   const Placement title = Query(kA, kTitleElement, true);
   d_.Use(f6());
@@ -240,8 +240,9 @@ void ViewDraw::TimedTable(uint32_t table) {
   ClearBlock(base_, c);
   ClearBlock(base_, dblock);
   Query(kP3, kNumberColumn);
-  CopyElement(ctx_, base_, transition_, c, kIconC);
-  CopyElement(ctx_, base_, transition_, dblock, kIconD);
+  rex::CallGuestU8(ctx_, base_, sh::kUiTransitionRefreshCopy, {transition_, c, kIconC, 0}) != 0;
+  rex::CallGuestU8(ctx_, base_, sh::kUiTransitionRefreshCopy, {transition_, uint32_t(dblock), kIconD, 0}) !=
+      0;
   d_.Use(f2());
   d_.SetSize(F32(base_, addr::kOptionsLabelFontSize), F32(base_, addr::kRecordsNameFontHeight));
   const int32_t g = Selector(0), k = Selector(2);

@@ -35,9 +35,6 @@ constexpr int32_t kOptionsScreen = 15;  // the screen row 6 asks for
 constexpr uint32_t kRowPagesScreen = 6, kRowAssetPages = 7;
 
 uint32_t MemberName(uint32_t index) { return addr::kOptionsMemberNames + 16 * index; }
-bool AddChild(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name) {
-  return rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {object, name}) != 0;
-}
 
 // ---- Construction and destruction ----
 void OptionsMenuSetConstruct(PPCContext& ctx, uint8_t* base) {
@@ -106,7 +103,7 @@ void OptionsMenuSetStart(PPCContext& ctx, uint8_t* base) {
   ShowTransition(ctx, base, transition, kSetTransitionParam, kSetTransitionKind);
   SetS32(base, set + os::kState, os::kShowingTop);
   SetS32(base, top + os::kTopMenuPlayerMode, rex::LoadS32(base, set + os::kPlayerMode));
-  AddChild(ctx, base, top, MemberName(0));
+  rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {top, uint32_t(MemberName(0))}) != 0;
   rex::Store32(base, set + os::kRunningMember, 0);
   ctx.r3 = 1;
 }
@@ -141,7 +138,8 @@ bool OpenChosen(PPCContext& ctx, uint8_t* base, uint32_t set) {
     const Member& m = kRowMembers[row];
     member = set + m.offset;
     SetS32(base, member + m.player_mode, mode);
-    registered = AddChild(ctx, base, member, MemberName(uint32_t(row) + 1));
+    registered =
+        rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {member, uint32_t(MemberName(uint32_t(row) + 1))}) != 0;
   }
   if (registered) rex::Store32(base, set + os::kRunningMember, member);
   SetS32(base, set + os::kState, os::kMemberRunning);
@@ -165,7 +163,7 @@ void OptionsMenuSetUpdate(PPCContext& ctx, uint8_t* base) {
     }
     case os::kReopenTop:
       SetS32(base, top + os::kTopMenuPlayerMode, rex::LoadS32(base, set + os::kPlayerMode));
-      AddChild(ctx, base, top, MemberName(0));
+      rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {top, uint32_t(MemberName(0))}) != 0;
       SetS32(base, set + os::kState, os::kShowingTop);
       break;
     default:
@@ -192,7 +190,7 @@ void GlobalTaskFD80Start(PPCContext& ctx, uint8_t* base) {
     SetS32(base, top + um::kCursorA, 0);
     SetS32(base, top + os::kTopMenuSavedCursor, 0);
   }
-  ctx.r3 = AddChild(ctx, base, set, addr::kOptionsMenuSetName) ? set : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {set, addr::kOptionsMenuSetName}) != 0 ? set : 0;
 }
 
 void OptionsMenuSetAlive(PPCContext& ctx, uint8_t* base) {
@@ -203,7 +201,7 @@ void OptionsMenuSetAlive(PPCContext& ctx, uint8_t* base) {
 void OptionsAssetPagesMenuOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   SetS32(base, menu + op::kAssetPlayerMode, int32_t(ctx.r4));
-  if (!AddChild(ctx, base, menu, addr::kOptionsAssetPagesMenuName)) {
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {menu, addr::kOptionsAssetPagesMenuName}) == 0) {
     ctx.r3 = 0;
     return;
   }

@@ -26,7 +26,7 @@ void OptionsSettingsMenuDraw(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, value_place + 4 * i, 0.0f);
   d.InitRecord();
   d.InitFont();
-  if (!Shown(ctx, base, transition)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(transition)}) == 0) return;
   Placement p = d.Query(transition, kTitleElement, true);
   d.TitleFont();
   d.Place(kTitleRed, Alpha(base, p.opacity), kTextLayer, p.x, p.y);

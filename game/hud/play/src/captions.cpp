@@ -42,7 +42,6 @@ constexpr int32_t kTitleText[2] = {283, 284}, kLabelText = 324;
 constexpr uint32_t kSpace = 13, kLayer = 7, kPrintFlags = 1, kTextBound = 1024;
 
 float F32(uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
-bool InPhase(PPCContext& ctx, uint8_t* base) { return (rex::CallGuest(ctx, base, emu_hooks::addr::kModeFourInPhase) & 0xFF) != 0; }
 
 void Colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   rex::Store32(base, at, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
@@ -242,10 +241,12 @@ void CaptionEntryDraw(PPCContext& ctx, uint8_t* base) {
 }
 
 void CaptionTrackStep(PPCContext& ctx, uint8_t* base) {
-  if (InPhase(ctx, base)) rex::CallGuest(ctx, base, input::addr::kModeFourSequenceStep, {input::addr::kModeFourSequence});
+  if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFourInPhase) != 0)
+    rex::CallGuest(ctx, base, input::addr::kModeFourSequenceStep, {input::addr::kModeFourSequence});
 }
 void CaptionTrackDraw(PPCContext& ctx, uint8_t* base) {
-  if (InPhase(ctx, base)) rex::CallGuest(ctx, base, addr::kCaptionEntryDraw, {input::addr::kModeFourSequence});
+  if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFourInPhase) != 0)
+    rex::CallGuest(ctx, base, addr::kCaptionEntryDraw, {input::addr::kModeFourSequence});
 }
 
 }  // namespace

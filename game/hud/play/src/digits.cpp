@@ -18,10 +18,6 @@ constexpr int32_t kDigitTexts = 182;
 constexpr uint32_t kMaxDigits = 8;
 constexpr uint32_t kPlaceholderLength = 16, kBlankLength = 2;
 
-uint32_t Digit(PPCContext& ctx, uint8_t* base, uint32_t d) {
-  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kDigitTexts) + d}));
-}
-
 std::string_view Chars(uint8_t* base, uint32_t text) {
   if (text == 0) return {};
   const char* p = reinterpret_cast<const char*>(rex::HostPtr(base, text));
@@ -29,7 +25,8 @@ std::string_view Chars(uint8_t* base, uint32_t text) {
 }
 
 void AppendDigit(PPCContext& ctx, uint8_t* base, guest::GuestString& out, uint32_t d) {
-  out.Append(Chars(base, Digit(ctx, base, d)));
+  const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kDigitTexts) + d});
+  out.Append(Chars(base, text));
 }
 
 // A time of 1000 minutes or more (or one whose hundredths would wrap in 32 bits) would need a
@@ -50,13 +47,23 @@ void TimeDigitString(PPCContext& ctx, uint8_t* base) {
     seconds = uint16_t(c / 100 - minutes * 60);
     hundredths = uint32_t(c % 100);
   }
-  const uint32_t h1 = Digit(ctx, base, hundredths % 10), h10 = Digit(ctx, base, hundredths / 10);
-  const uint32_t s1 = Digit(ctx, base, seconds % 10), s10 = Digit(ctx, base, seconds / 10);
-  const uint32_t m1 = Digit(ctx, base, (minutes % 100) % 10), m10 = Digit(ctx, base, (minutes % 100) / 10);
+  const uint32_t h1 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                        {uint32_t(kDigitTexts) + uint32_t(hundredths % 10)}),
+                 h10 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                         {uint32_t(kDigitTexts) + uint32_t(hundredths / 10)});
+  const uint32_t s1 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                        {uint32_t(kDigitTexts) + uint32_t(seconds % 10)}),
+                 s10 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                         {uint32_t(kDigitTexts) + uint32_t(seconds / 10)});
+  const uint32_t m1 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                        {uint32_t(kDigitTexts) + uint32_t((minutes % 100) % 10)}),
+                 m10 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                         {uint32_t(kDigitTexts) + uint32_t((minutes % 100) / 10)});
   if (c < 600000) {
     rex::CallGuest(ctx, base, core::addr::kStringFormat, {out, addr::kTimeFormatShort, m10, m1, s10, s1, h10, h1});
   } else {
-    const uint32_t m100 = Digit(ctx, base, minutes / 100);
+    const uint32_t m100 =
+        rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kDigitTexts) + uint32_t(minutes / 100)});
     rex::CallGuestWithStack(ctx, base, core::addr::kStringFormat,
                             {out, addr::kTimeFormatLong, m100, m10, m1, s10, s1, h10, h1});
   }

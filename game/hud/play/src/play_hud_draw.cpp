@@ -51,9 +51,6 @@ constexpr uint32_t kKeyPlain = 0x0B0029, kKeyAlternative = 0x10003E;
 constexpr int32_t kGroupBText = 250, kGroupCText = 263, kBoxLabel = 262;
 
 float F32(uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
-uint32_t Text(PPCContext& ctx, uint8_t* base, int32_t id) {
-  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
-}
 
 void Colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   rex::Store32(base, at, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
@@ -95,7 +92,7 @@ void BoxFrame(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t font, fl
   Colour(base, record + tr::kTextColour, 255, 198, 0, 255);
   rex::Store32(base, record + tr::kSpace, kSpace);
   Place(base, record, x + F32(base, kBoxTextX), y + 1.0f);
-  if (const uint32_t label = Text(ctx, base, kBoxLabel)) {
+  if (const uint32_t label = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kBoxLabel})) {
     rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, top_level::addr::kOneTextFormat, label});
   }
   Font(ctx, base, font, 6, 0);
@@ -157,7 +154,6 @@ class HudDraw {
 
  private:
   guest::GuestMap Map() { return guest::GuestMap(ctx_, base_, map_, kElementNodeSize); }
-  uint32_t SlotId(uint32_t slot) { return uint32_t(rex::CallGuest(ctx_, base_, resources::addr::kSpriteSlotGetId, {slot})); }
 
   void Layout(uint32_t set, uint32_t slot) {
     Map().Clear();
@@ -190,8 +186,8 @@ class HudDraw {
 
   void GroupA() {
     uint32_t slot = 70, set = 805;
-    if (SlotId(70) == 0) {
-      if (SlotId(71) == 0) return;
+    if (rex::CallGuestU32(ctx_, base_, resources::addr::kSpriteSlotGetId, {70}) == 0) {
+      if (rex::CallGuestU32(ctx_, base_, resources::addr::kSpriteSlotGetId, {71}) == 0) return;
       slot = 71;
       set = 806;
     }
@@ -208,7 +204,7 @@ class HudDraw {
   // Slot 74 prints text 250 followed by the hint; slot 91, with a user on the task player's pad,
   // prints text 263.
   void GroupB(uint32_t slot, bool user_text) {
-    if (SlotId(slot) == 0) return;
+    if (rex::CallGuestU32(ctx_, base_, resources::addr::kSpriteSlotGetId, {slot}) == 0) return;
     if (user_text) {
       const uint32_t pad = uint32_t(rex::CallGuest(ctx_, base_, input::addr::kInputPlayerPad, {rex::Load32(base_, task_ + play_hud::kPlayer)}));
       if ((rex::CallGuest(ctx_, base_, services::addr::kUserSlotState, {pad, 0}) & 0xFF) == 0) return;
@@ -217,8 +213,9 @@ class HudDraw {
     Layout(797, slot);
     if (!At(1032, 255, 255, 255)) return;
     if (user_text) {
-      Print(Text(ctx_, base_, kGroupCText));
-    } else if (const uint32_t format = Text(ctx_, base_, kGroupBText)) {
+      Print(rex::CallGuestU32(ctx_, base_, text_draw::addr::kTextGet, {kGroupCText}));
+    } else if (const uint32_t format =
+                   rex::CallGuestU32(ctx_, base_, text_draw::addr::kTextGet, {kGroupBText})) {
       rex::CallGuest(ctx_, base_, gfx::kTextPrintfFlags, {record_, kCentred, format, hint_});
     }
   }

@@ -42,10 +42,6 @@ void SetPaused(PPCContext& ctx, uint8_t* base, uint32_t paused) {
   rex::CallGuest(ctx, base, sound::addr::kSoundStreamSetPaused, {0, paused});
 }
 
-uint32_t Pad(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  return uint32_t(rex::CallGuest(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + ph::kPlayer)}));
-}
-
 void GlobalTask1B4CStart(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, kTask + ph::kPlayer, uint32_t(ctx.r3));
   ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {kTask, addr::kPlayHudTaskName}) != 0 ? kTask : 0;
@@ -168,7 +164,9 @@ void StartLoad(PPCContext& ctx, uint8_t* base, uint32_t task) {
     rex::CallGuest(ctx, base, machine::addr::kWorkRamRead8, {cell, kSaveSlotByte});
     slot = rex::Load8(base, cell);
   }
-  rex::CallGuest(ctx, base, sv::kContentTaskLoadSlot, {Pad(ctx, base, task), buffer, ph::kBufferSize, slot});
+  rex::CallGuest(ctx, base, sv::kContentTaskLoadSlot,
+                 {rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + ph::kPlayer)}),
+                  buffer, ph::kBufferSize, slot});
   rex::Store8(base, task + ph::kLoading, 1);
 }
 
@@ -187,7 +185,10 @@ void PlayHudTaskUpdate(PPCContext& ctx, uint8_t* base) {
       OpenPrompt(ctx, base, task);
     } else if (uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kGetMode)) == kLoadMode && phase == kLoadPhase &&
                rex::CallGuestS32(ctx, base, input::addr::kInputPlayerHolding, {kLoadButton}) >= 0 &&
-               rex::CallGuestU8(ctx, base, sv::kUserSlotState, {Pad(ctx, base, task), 0}) != 0) {
+               rex::CallGuestU8(
+                   ctx, base, sv::kUserSlotState,
+                   {rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + ph::kPlayer)}),
+                    0}) != 0) {
       StartLoad(ctx, base, task);
     }
   }

@@ -39,19 +39,6 @@ constexpr uint32_t kGroups = 3, kVariants = 2, kParams = 3;
 uint32_t Swap(uint32_t index) { return index == 1 ? 2 : index == 2 ? 1 : 0; }
 uint32_t Area(uint32_t a) { return kAreaBase + kAreaStride * a; }
 
-void Write32(PPCContext& ctx, uint8_t* base, uint32_t emulated, uint32_t source) {
-  rex::CallGuest(ctx, base, m::kBusWrite32, {emulated, source});
-}
-void Write8(PPCContext& ctx, uint8_t* base, uint32_t emulated, uint32_t source) {
-  rex::CallGuest(ctx, base, m::kBusWrite8, {emulated, source});
-}
-void Read32(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t emulated) {
-  rex::CallGuest(ctx, base, m::kBusRead32, {destination, emulated});
-}
-void Read8(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t emulated) {
-  rex::CallGuest(ctx, base, m::kBusRead8, {destination, emulated});
-}
-
 uint32_t WorkRam(PPCContext& ctx, uint8_t* base, uint32_t reader, uint32_t address) {
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t cell = frame.Local();
@@ -75,11 +62,12 @@ bool InRange(uint32_t area, uint32_t variant, uint32_t k) {
 
 void WriteRankingEntry(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t area, uint32_t index) {
   const uint32_t to = Area(area) + kBackupEntrySize * index;
-  Write32(ctx, base, to + 0, entry + 0);
-  Write32(ctx, base, to + 16, entry + 4);
-  Write32(ctx, base, to + 4, entry + 4);
-  for (uint32_t i = 0; i < 4; ++i) Write8(ctx, base, to + 20 + i, entry + 8 + i);
-  Write32(ctx, base, to + 12, entry + 12);
+  rex::CallGuest(ctx, base, m::kBusWrite32, {to + 0, entry + 0});
+  rex::CallGuest(ctx, base, m::kBusWrite32, {to + 16, entry + 4});
+  rex::CallGuest(ctx, base, m::kBusWrite32, {to + 4, entry + 4});
+  for (uint32_t i = 0; i < 4; ++i)
+    rex::CallGuest(ctx, base, m::kBusWrite8, {to + 20 + i, entry + 8 + i});
+  rex::CallGuest(ctx, base, m::kBusWrite32, {to + 12, entry + 12});
 }
 
 void WriteRankingBlocks(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t k) {
@@ -95,10 +83,11 @@ void WriteRankingBlocks(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t
 void ReadRankingBlock(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t area) {
   for (uint32_t i = 0; i < kEntries; ++i) {
     const uint32_t from = Area(area) + kBackupEntrySize * i, entry = block + kEntrySize * i;
-    Read32(ctx, base, entry + 0, from + 0);
-    Read32(ctx, base, entry + 4, from + 16);
-    for (uint32_t b = 0; b < 4; ++b) Read8(ctx, base, entry + 8 + b, from + 20 + b);
-    Read32(ctx, base, entry + 12, from + 12);
+    rex::CallGuest(ctx, base, m::kBusRead32, {entry + 0, from + 0});
+    rex::CallGuest(ctx, base, m::kBusRead32, {entry + 4, from + 16});
+    for (uint32_t b = 0; b < 4; ++b)
+      rex::CallGuest(ctx, base, m::kBusRead8, {entry + 8 + b, from + 20 + b});
+    rex::CallGuest(ctx, base, m::kBusRead32, {entry + 12, from + 12});
   }
 }
 
@@ -112,13 +101,14 @@ std::pair<uint32_t, uint32_t> ValueWords(uint32_t area, uint32_t c) {
 }
 
 void WriteRunHead(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t g, uint32_t c, uint32_t k) {
-  Write32(ctx, base, HeadSlot(g, c), record);
-  Write32(ctx, base, ParamSlot(g, c), record + 4 + 4 * k);
+  rex::CallGuest(ctx, base, m::kBusWrite32, {uint32_t(HeadSlot(g, c)), record});
+  rex::CallGuest(ctx, base, m::kBusWrite32, {uint32_t(ParamSlot(g, c)), uint32_t(record + 4 + 4 * k)});
 }
 
 void WriteRunTail(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t g, uint32_t c) {
   const auto [first, count] = ValueWords(Swap(g), c);
-  for (uint32_t i = 0; i < count; ++i) Write32(ctx, base, first + 4 * i, record + kRunValues + 4 * i);
+  for (uint32_t i = 0; i < count; ++i)
+    rex::CallGuest(ctx, base, m::kBusWrite32, {uint32_t(first + 4 * i), uint32_t(record + kRunValues + 4 * i)});
 }
 
 void WriteRunRecords(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t k) {
@@ -133,24 +123,21 @@ void WriteRunRecords(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t k)
 
 void ReadRunRecord(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t k, uint32_t area, uint32_t c) {
   const uint32_t g = Swap(area);
-  Read32(ctx, base, record, HeadSlot(g, c));
-  Read32(ctx, base, record + 4 + 4 * k, ParamSlot(g, c));
+  rex::CallGuest(ctx, base, m::kBusRead32, {record, uint32_t(HeadSlot(g, c))});
+  rex::CallGuest(ctx, base, m::kBusRead32, {uint32_t(record + 4 + 4 * k), uint32_t(ParamSlot(g, c))});
   const auto [first, count] = ValueWords(area, c);
-  for (uint32_t i = 0; i < count; ++i) Read32(ctx, base, record + kRunValues + 4 * i, first + 4 * i);
+  for (uint32_t i = 0; i < count; ++i)
+    rex::CallGuest(ctx, base, m::kBusRead32, {uint32_t(record + kRunValues + 4 * i), uint32_t(first + 4 * i)});
 }
 
 // ---- The entry points ----
 
-uint32_t Mode(PPCContext& ctx, uint8_t* base) { return uint32_t(rex::CallGuest(ctx, base, eh::kGetMode)); }
 uint32_t LowParam(PPCContext& ctx, uint8_t* base) {
   return uint32_t(rex::CallGuest(ctx, base, eh::kModeLowParamByte)) & 0xFF;
 }
-uint32_t ProfileTable(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, shell::addr::kOptionsRecordsTable));
-}
 
 void WriteTable(PPCContext& ctx, uint8_t* base, uint32_t table) {
-  const uint32_t mode = Mode(ctx, base);
+  const uint32_t mode = rex::CallGuestU32(ctx, base, eh::kGetMode);
   if (mode == 0) {
     const uint32_t k = LowParam(ctx, base);
     if (!InRange(0, 0, k)) return;
@@ -161,28 +148,27 @@ void WriteTable(PPCContext& ctx, uint8_t* base, uint32_t table) {
   }
 }
 
-void SavePending(PPCContext& ctx, uint8_t* base, uint32_t flag) {
-  rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {flag});
+void RecordsWriteProfile(PPCContext& ctx, uint8_t* base) {
+  WriteTable(ctx, base, rex::CallGuestU32(ctx, base, shell::addr::kOptionsRecordsTable));
 }
-
-void RecordsWriteProfile(PPCContext& ctx, uint8_t* base) { WriteTable(ctx, base, ProfileTable(ctx, base)); }
 void RecordsWriteDefaults(PPCContext& ctx, uint8_t* base) { WriteTable(ctx, base, addr::kRecordsDefaultTable); }
 void RecordsWriteProfileRankings(PPCContext& ctx, uint8_t* base) {
-  WriteRankingBlocks(ctx, base, ProfileTable(ctx, base), 0);
+  WriteRankingBlocks(ctx, base, rex::CallGuestU32(ctx, base, shell::addr::kOptionsRecordsTable), 0);
 }
 
 void RecordsReadBackRanking(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, kTableSize);
   const uint32_t copy = frame.Local();
-  rex::CopyToGuest(base, copy, rex::HostPtr(base, ProfileTable(ctx, base)), kTableSize);
+  rex::CopyToGuest(base, copy, rex::HostPtr(base, rex::CallGuestU32(ctx, base, shell::addr::kOptionsRecordsTable)),
+                   kTableSize);
   const uint32_t a = WorkRam(ctx, base, m::kWorkRamRead8, kAreaByte);
   const uint32_t word = WorkRam(ctx, base, m::kWorkRamRead16, kRankingWord);
-  if (Mode(ctx, base) != 0 || (word & 0xFF) != 0) return;
+  if (rex::CallGuestU32(ctx, base, eh::kGetMode) != 0 || (word & 0xFF) != 0) return;
   const uint32_t k = LowParam(ctx, base);
   if (!InRange(a, 0, k)) return;
   ReadRankingBlock(ctx, base, copy + kBlockSize * (3 * Swap(a) + k), a);
   rex::CallGuest(ctx, base, shell::addr::kOptionsSetRecordsTable, {copy});
-  SavePending(ctx, base, 1);
+  rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
 }
 
 void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
@@ -190,10 +176,11 @@ void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
   if (rex::CallGuest(ctx, base, eh::kModeFlagC) & 0xFF) return;
   rex::GuestStackFrame frame(ctx, base, kTableSize);
   const uint32_t copy = frame.Local();
-  rex::CopyToGuest(base, copy, rex::HostPtr(base, ProfileTable(ctx, base)), kTableSize);
+  rex::CopyToGuest(base, copy, rex::HostPtr(base, rex::CallGuestU32(ctx, base, shell::addr::kOptionsRecordsTable)),
+                   kTableSize);
   const uint32_t a = WorkRam(ctx, base, m::kWorkRamRead8, kAreaByte);
   const uint32_t c = WorkRam(ctx, base, m::kWorkRamRead8, kVariantByte);
-  const uint32_t mode = Mode(ctx, base);
+  const uint32_t mode = rex::CallGuestU32(ctx, base, eh::kGetMode);
   if (mode == 1) {
     if (!InRange(a, c, 0)) return;
     ReadRunRecord(ctx, base, copy + kRunRecordsMode1 + kRunRecordSize * (2 * Swap(a) + c), 0, a, c);
@@ -201,9 +188,9 @@ void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
     if (defer == 0) {
       const uint32_t pad = uint32_t(rex::CallGuest(ctx, base, input::addr::kInputPlayerPad, {0}));
       rex::CallGuest(ctx, base, shell::addr::kOptionsSave, {1, pad});
-      SavePending(ctx, base, 0);
+      rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {0});
     } else {
-      SavePending(ctx, base, 1);
+      rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
     }
   } else if (mode == 0) {
     if (WorkRam(ctx, base, m::kWorkRamRead16, kRankingWord) == 0) return;
@@ -211,7 +198,7 @@ void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
     if (!InRange(a, c, k)) return;
     ReadRunRecord(ctx, base, copy + kRunRecordsMode0 + kRunRecordSize * (2 * Swap(a) + c), k, a, c);
     rex::CallGuest(ctx, base, shell::addr::kOptionsSetRecordsTable, {copy});
-    SavePending(ctx, base, 1);
+    rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
   }
 }
 

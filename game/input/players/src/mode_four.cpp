@@ -81,17 +81,13 @@ void ModeFourApplyParams(PPCContext& ctx, uint8_t* base) {
   Store8(base, s + seq::kPlayMode, mode >= seq::kPlayModeStopped ? seq::kPlayModeStopped : mode);
 }
 
-uint32_t Clock(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, online::addr::kMusicStreamInfoWord));
-}
-
 // ModeFourSequenceStep (sequence)
 void ModeFourSequenceStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   if (Load8(base, s + seq::kStartPending) != 0) {
-    if (Clock(ctx, base) != 0) return;
+    if (rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) != 0) return;
     Store8(base, s + seq::kStartPending, 0);
-    const uint32_t now = Clock(ctx, base);
+    const uint32_t now = rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord);
     Store32(base, s + seq::kPhaseStart, now);
     Store32(base, s + seq::kSubStart, now);
   }
@@ -103,25 +99,28 @@ void ModeFourSequenceStep(PPCContext& ctx, uint8_t* base) {
   if (type >= 3) return;
 
   if (Load8(base, s + seq::kPhase) == 0) {
-    if (Clock(ctx, base) - Load32(base, s + seq::kPhaseStart) < rex::Load16(base, e + se::kActive)) {
+    if (rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + seq::kPhaseStart) <
+        rex::Load16(base, e + se::kActive)) {
       const uint32_t sub = Load32(base, s + seq::kSubIndex);
       if (type == 0 && sub < Load32(base, e + se::kSubCount)) {
         const uint32_t step = Load32(base, e + se::kSubSteps) + se::kSubStepSize * sub;
         if (InImage(step, se::kSubStepSize) &&
-            Clock(ctx, base) - Load32(base, s + seq::kSubStart) >= Load8(base, step)) {
-          Store32(base, s + seq::kSubStart, Clock(ctx, base));
+            rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + seq::kSubStart) >=
+                Load8(base, step)) {
+          Store32(base, s + seq::kSubStart, rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord));
           Store32(base, s + seq::kSubIndex, sub + 1);
         }
       }
     } else {
       Store8(base, s + seq::kPhase, 1);
-      Store32(base, s + seq::kPhaseStart, Clock(ctx, base));
+      Store32(base, s + seq::kPhaseStart, rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord));
       Store32(base, s + seq::kSubIndex, 0);
       Store32(base, s + seq::kIndex, index + 1);
     }
-  } else if (Clock(ctx, base) - Load32(base, s + seq::kPhaseStart) >= rex::Load16(base, e + se::kWait)) {
+  } else if (rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + seq::kPhaseStart) >=
+             rex::Load16(base, e + se::kWait)) {
     Store8(base, s + seq::kPhase, 0);
-    const uint32_t now = Clock(ctx, base);
+    const uint32_t now = rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord);
     Store32(base, s + seq::kPhaseStart, now);
     Store32(base, s + seq::kSubStart, now);
   }

@@ -35,13 +35,6 @@ uint8_t PadByte(const uint8_t* base, uint32_t player, uint32_t offset) {
   return pad < 0 ? 0 : Load8(base, PadRecordAt(base, pad) + offset);
 }
 
-int32_t ActiveUser(PPCContext& ctx, uint8_t* base) {
-  return int32_t(rex::CallGuest(ctx, base, services::addr::kActiveUserIndex));
-}
-bool ButtonsSwapped(PPCContext& ctx, uint8_t* base) {
-  return (rex::CallGuest(ctx, base, services::addr::kTextVariantFlag) & 0xFF) != 0;
-}
-
 // The first enabled player whose pad word shares a bit with mask, or -1.
 uint32_t FirstPlayer(const uint8_t* base, uint32_t offset, uint32_t mask) {
   for (uint32_t p = 0; p < kPlayerCount; ++p) {
@@ -53,7 +46,7 @@ uint32_t FirstPlayer(const uint8_t* base, uint32_t offset, uint32_t mask) {
 // InputBindPadsToPlayers (mode)
 void InputBindPadsToPlayers(PPCContext& ctx, uint8_t* base) {
   const int32_t mode = int32_t(ctx.r3);
-  const int32_t user = ActiveUser(ctx, base);
+  const int32_t user = rex::CallGuestS32(ctx, base, services::addr::kActiveUserIndex);
   if (user < 0) {
     Store32(base, PlayerRecord(0) + rec::kPad, 0);
     Store32(base, PlayerRecord(1) + rec::kPad, 1);
@@ -118,19 +111,20 @@ void InputPlayerHolding(PPCContext& ctx, uint8_t* base) {
 }
 
 void InputPlayerPressedA(PPCContext& ctx, uint8_t* base) {
-  const uint32_t mask = ButtonsSwapped(ctx, base) ? kButtonB : kButtonA;
+  const uint32_t mask = rex::CallGuestU8(ctx, base, services::addr::kTextVariantFlag) != 0 ? kButtonB : kButtonA;
   rex::CallGuest(ctx, base, addr::kInputPlayerPressing, {mask, 0});
 }
 
 void InputPlayerPressedB(PPCContext& ctx, uint8_t* base) {
-  const uint32_t mask = ButtonsSwapped(ctx, base) ? kButtonA : kButtonB;
+  const uint32_t mask = rex::CallGuestU8(ctx, base, services::addr::kTextVariantFlag) != 0 ? kButtonA : kButtonB;
   rex::CallGuest(ctx, base, addr::kInputPlayerPressing, {mask, 0});
 }
 
 // InputFindStartPad () -> pad or -1
 void InputFindStartPad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t mask = kButtonStart | (ButtonsSwapped(ctx, base) ? kButtonB : kButtonA);
-  const int32_t user = ActiveUser(ctx, base);
+  const uint32_t mask =
+      kButtonStart | (rex::CallGuestU8(ctx, base, services::addr::kTextVariantFlag) != 0 ? kButtonB : kButtonA);
+  const int32_t user = rex::CallGuestS32(ctx, base, services::addr::kActiveUserIndex);
   const uint32_t block = PadBlockAddress(base);
   auto pressed = [&](uint32_t pad) {
     return (Load32(base, block + pr::kSize * pad + pr::kPressed) & mask) != 0;

@@ -153,10 +153,6 @@ int TexturePage(uint32_t a) {
   return -1;
 }
 
-void WriteTexel(PPCContext& ctx, uint8_t* base, int page, uint32_t n, uint32_t value) {
-  rex::CallGuest(ctx, base, addr::kTextureMemoryWrite, {R + kTextureMemory, uint32_t(page), n, value});
-}
-
 void WriteLookupTable(uint8_t* base, uint32_t a, uint8_t value) {
   const uint32_t i = (a - kLookupTableStart) >> 2;
   if (a - kLookupTableStart >= kLookupTableWindow || i >= kLookupTableSize) return;
@@ -169,7 +165,8 @@ void RenderTextureWrite16(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = uint32_t(ctx.r3), source = uint32_t(ctx.r4);
   if (const int page = TexturePage(a); page >= 0) {
     if (a & 2) return;
-    WriteTexel(ctx, base, page, (a & 0x1FFFFF) >> 1, source);
+    rex::CallGuest(ctx, base, addr::kTextureMemoryWrite,
+                   {R + kTextureMemory, uint32_t(page), uint32_t((a & 0x1FFFFF) >> 1), uint32_t(source)});
     MarkDirty(base, kTextureDirty);
   } else {
     WriteLookupTable(base, a, rex::Load8(base, source + 1));
@@ -179,7 +176,8 @@ void RenderTextureWrite16(PPCContext& ctx, uint8_t* base) {
 void RenderTextureWrite32(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = uint32_t(ctx.r3), source = uint32_t(ctx.r4);
   if (const int page = TexturePage(a); page >= 0) {
-    WriteTexel(ctx, base, page, (a & 0x1FFFFF) >> 1, source + 2);
+    rex::CallGuest(ctx, base, addr::kTextureMemoryWrite,
+                   {R + kTextureMemory, uint32_t(page), uint32_t((a & 0x1FFFFF) >> 1), uint32_t(source + 2)});
     MarkDirty(base, kTextureDirty);
   } else {
     WriteLookupTable(base, a, rex::Load8(base, source + 3));
@@ -191,7 +189,9 @@ void RenderTextureWrite128(PPCContext& ctx, uint8_t* base) {
   const int page = TexturePage(a);
   if (page < 0) return;
   const uint32_t n = (a & 0x1FFFFF) >> 1;
-  for (uint32_t k = 0; k < 4; ++k) WriteTexel(ctx, base, page, n + 2 * k, source + 4 * k + 2);
+  for (uint32_t k = 0; k < 4; ++k)
+    rex::CallGuest(ctx, base, addr::kTextureMemoryWrite,
+                   {R + kTextureMemory, uint32_t(page), uint32_t(n + 2 * k), uint32_t(source + 4 * k + 2)});
   MarkDirty(base, kTextureDirty);
 }
 

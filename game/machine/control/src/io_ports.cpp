@@ -95,8 +95,6 @@ MACHINE_WIDTH_FAMILY(IoAreaWrite, IoAreaWrite)
 
 uint8_t Clamp(int64_t x) { return x < 0 ? 0 : x >= 0xFF ? 0xFF : uint8_t(x); }
 
-bool Asks(PPCContext& ctx, uint8_t* base, uint32_t query) { return uint32_t(rex::CallGuest(ctx, base, query, {})) != 0; }
-
 void InputPortsRefresh(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = uint32_t(rex::CallGuest(ctx, base, input::addr::kInputStateGet, {0}));
   // Signed analog value n divided by 256 toward zero.
@@ -112,7 +110,7 @@ void InputPortsRefresh(PPCContext& ctx, uint8_t* base) {
 
   const int64_t centre = int32_t(rex::Load32(base, addr::kIoRegisterFile + kCentreWord));
   const int64_t d0 = d(0);
-  const bool mirrored = Asks(ctx, base, emu_hooks::addr::kModeFlagA);
+  const bool mirrored = rex::CallGuestBool(ctx, base, emu_hooks::addr::kModeFlagA);
   SetReg(base, kAnalog0, Clamp(mirrored ? 127 + centre - d0 : 127 + d0 - centre));
   SetReg(base, kAnalog1, Clamp(d(1)));
   SetReg(base, kAnalog2, Clamp(d(2)));
@@ -126,7 +124,8 @@ void InputPortsRefresh(PPCContext& ctx, uint8_t* base) {
 
   uint8_t port1 = 0xFF;
   if (down(6)) port1 &= ~0x01;
-  if (!Asks(ctx, base, bridges::addr::kStateFlagsFirstOnly) && !Asks(ctx, base, emu_hooks::addr::kModeFourParamByte2)) {
+  if (!rex::CallGuestBool(ctx, base, bridges::addr::kStateFlagsFirstOnly) &&
+      !rex::CallGuestBool(ctx, base, emu_hooks::addr::kModeFourParamByte2)) {
     if (down(11)) port1 &= ~0x10;
     if (down(12)) port1 &= ~0x20;
     if (down(13)) port1 &= ~0x40;
@@ -149,8 +148,9 @@ void InputPortsRefresh(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 8; ++i) override_bit(8 + i, ((v >> i) & 1) == 0);
   SetReg(base, kOutputBReadBack, v);
 
-  if (Asks(ctx, base, bridges::addr::kRewindIsBrowsing) || Asks(ctx, base, bridges::addr::kStateFlagsFirstOnly) ||
-      Asks(ctx, base, emu_hooks::addr::kModeFourParamByte2)) {
+  if (rex::CallGuestBool(ctx, base, bridges::addr::kRewindIsBrowsing) ||
+      rex::CallGuestBool(ctx, base, bridges::addr::kStateFlagsFirstOnly) ||
+      rex::CallGuestBool(ctx, base, emu_hooks::addr::kModeFourParamByte2)) {
     return;
   }
   uint32_t level = v & 0x0F;
@@ -163,8 +163,8 @@ void InputPortsRefresh(PPCContext& ctx, uint8_t* base) {
       if (level >= 8) level -= 8;
       break;
     case 0x40: channel = 4; break;
-    case 0x50: channel = Asks(ctx, base, emu_hooks::addr::kModeFlagA) ? 5 : 6; break;
-    case 0x60: channel = Asks(ctx, base, emu_hooks::addr::kModeFlagA) ? 6 : 5; break;
+    case 0x50: channel = rex::CallGuestBool(ctx, base, emu_hooks::addr::kModeFlagA) ? 5 : 6; break;
+    case 0x60: channel = rex::CallGuestBool(ctx, base, emu_hooks::addr::kModeFlagA) ? 6 : 5; break;
     default: return;
   }
   ctx.f1 = double(float(level + 13) * rex::LoadF32(base, addr::kPadOutputScale));

@@ -73,18 +73,18 @@ void WorkRamClear(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kMemset, {addr::kWorkRam, 0, kWorkRamSize});
 }
 
-uint32_t Option(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  return rex::CallGuestU32(ctx, base, services::addr::kSettingsCallOption, {addr::kSettingsBlock + 4 * slot});
-}
-
 // Builds the five-byte settings record the backup header is made from, on the stack for the call.
 void BackupHeaderRebuild(PPCContext& ctx, uint8_t* base) {
   uint8_t record[5];
-  record[0] = uint8_t(Option(ctx, base, 0));
+  record[0] =
+      uint8_t(rex::CallGuestU32(ctx, base, services::addr::kSettingsCallOption, {addr::kSettingsBlock + 4 * 0}));
   record[1] = uint8_t(rex::CallGuestU32(ctx, base, addr::kSettingsCallOptions));
-  record[2] = uint8_t(Option(ctx, base, 2));
-  record[3] = Option(ctx, base, 3) == 0 ? 1 : 0;
-  record[4] = uint8_t(Option(ctx, base, 4));
+  record[2] =
+      uint8_t(rex::CallGuestU32(ctx, base, services::addr::kSettingsCallOption, {addr::kSettingsBlock + 4 * 2}));
+  record[3] =
+      rex::CallGuestU32(ctx, base, services::addr::kSettingsCallOption, {addr::kSettingsBlock + 4 * 3}) == 0 ? 1 : 0;
+  record[4] =
+      uint8_t(rex::CallGuestU32(ctx, base, services::addr::kSettingsCallOption, {addr::kSettingsBlock + 4 * 4}));
   rex::GuestStackFrame frame(ctx, base, sizeof record);
   rex::CopyToGuest(base, frame.Local(), record, sizeof record);
   rex::CallGuest(ctx, base, resources::addr::kMachineBackupAreaBuild, {frame.Local()});

@@ -23,10 +23,6 @@ guest::GuestList List(PPCContext& ctx, uint8_t* base, uint32_t lists, uint32_t k
   return guest::GuestList(ctx, base, lists + dl::kListStride * k, dl::kNodeSize);
 }
 
-uint32_t New(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return uint32_t(rex::CallGuest(ctx, base, top::kOperatorNew, {size}));
-}
-
 void DrawListsInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t lists = uint32_t(ctx.r3);
   for (uint32_t k = 0; k < dl::kListCount; ++k) {
@@ -75,7 +71,7 @@ void ModelSetShareHandle(PPCContext& ctx, uint8_t* base) {
 }
 
 void ModelSetLoad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = New(ctx, base, model_set::kSize);
+  const uint32_t set = rex::CallGuestU32(ctx, base, top::kOperatorNew, {model_set::kSize});
   if (set != 0) {
     guest::GuestMap(ctx, base, set + model_set::kStore, kModelStoreNodeSize).Construct();
     rex::CallGuest(ctx, base, addr::kMaterialInit, {set + model_set::kDefaultMaterial});
@@ -98,13 +94,13 @@ void ModelSetLoad(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, b.builder, {store, kModelKeyBase + b.model, b.detailed ? kDetailCount : 0});
     }
   }
-  const uint32_t lists = New(ctx, base, dl::kSize);
+  const uint32_t lists = rex::CallGuestU32(ctx, base, top::kOperatorNew, {dl::kSize});
   if (lists != 0) rex::CallGuest(ctx, base, addr::kDrawListsInit, {lists});
   rex::Store32(base, addr::kDrawListsPointer, lists);
 
-  uint32_t object = New(ctx, base, scene::kSize);
+  uint32_t object = rex::CallGuestU32(ctx, base, top::kOperatorNew, {scene::kSize});
   if (object != 0) object = uint32_t(rex::CallGuest(ctx, base, addr::kSceneObjectInit, {object}));
-  const uint32_t block = New(ctx, base, rb::kSize);
+  const uint32_t block = rex::CallGuestU32(ctx, base, top::kOperatorNew, {rb::kSize});
   rex::Store32(base, block + rb::kUses, 1);
   rex::Store32(base, block + rb::kWeak, 1);
   rex::Store32(base, block + rb::kObject, object);

@@ -40,14 +40,10 @@ void NetStreamReadWrite(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint64_t(int64_t(Transfer(ctx, base, stream, field, count, peek)));
 }
 
-int32_t Field(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t field, uint32_t count) {
-  return int32_t(rex::CallGuest(ctx, base, addr::kNetStreamReadWrite, {stream, field, count, 0}));
-}
-
 void Header(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t stream) {
-  Field(ctx, base, stream, message + net_message::kType, 1);
-  Field(ctx, base, stream, message + net_message::kForward, 1);
-  Field(ctx, base, stream, message + net_message::kSendFlags, 4);
+  rex::CallGuest(ctx, base, addr::kNetStreamReadWrite, {stream, message + net_message::kType, 1, 0});
+  rex::CallGuest(ctx, base, addr::kNetStreamReadWrite, {stream, message + net_message::kForward, 1, 0});
+  rex::CallGuest(ctx, base, addr::kNetStreamReadWrite, {stream, message + net_message::kSendFlags, 4, 0});
 }
 
 // NetMessageSerializeHeader (r3 = message, r4 = stream) -> r3 = status
@@ -61,10 +57,14 @@ void NetMessageSerializeHeader(PPCContext& ctx, uint8_t* base) {
 void MemberStateMessageSerialize(PPCContext& ctx, uint8_t* base) {
   const uint32_t message = uint32_t(ctx.r3), stream = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, addr::kNetMessageSerializeHeader, {message, stream});
-  Field(ctx, base, stream, message + member_state_message::kAddressBlock, member::kAddressBlockSize);
-  Field(ctx, base, stream, message + member_state_message::kForwardRequest, 1);
-  Field(ctx, base, stream, message + member_state_message::kTimestamp, 8);
-  Field(ctx, base, stream, message + member_state_message::kStateBlock, 16);
+  rex::CallGuest(ctx, base, addr::kNetStreamReadWrite,
+                 {stream, message + member_state_message::kAddressBlock, member::kAddressBlockSize, 0});
+  rex::CallGuest(ctx, base, addr::kNetStreamReadWrite,
+                 {stream, message + member_state_message::kForwardRequest, 1, 0});
+  rex::CallGuest(ctx, base, addr::kNetStreamReadWrite,
+                 {stream, message + member_state_message::kTimestamp, 8, 0});
+  rex::CallGuest(ctx, base, addr::kNetStreamReadWrite,
+                 {stream, message + member_state_message::kStateBlock, 16, 0});
   ctx.r3 = uint64_t(int64_t(int32_t(rex::Load32(base, stream + net_stream::kStatus))));
 }
 

@@ -108,7 +108,7 @@ void MemberKeys(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uint32_t
   BuildMessage(ctx, base, ack, nm::kBlock36Size, 4);
   std::memmove(rex::HostPtr(base, ack + nm::kBlock), rex::HostPtr(base, first + member::kAddressBlock), member::kAddressBlockSize);
   rex::CallGuest(ctx, base, addr::kLobbySendToConnection, {L, kTargetRoom, connection, ack, 1, 0});
-  ResetMessage(ctx, base, ack);
+  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {ack});
 }
 
 uint32_t MemberState(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uint32_t r) {

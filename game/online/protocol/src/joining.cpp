@@ -131,8 +131,8 @@ void LobbyOnJoinRequest(PPCContext& ctx, uint8_t* base) {
   }
   DestroyReceived(ctx, base, m);
   if (block != 0) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {block});
-  ResetMessage(ctx, base, A);
-  ResetMessage(ctx, base, T);
+  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {A});
+  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {uint32_t(T)});
   ctx.r3 = r;
 }
 
@@ -240,7 +240,7 @@ uint32_t Disconnected(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t slot,
       std::memmove(rex::HostPtr(base, D + nm::list::kEntries + player_entry::kAddressBlock),
                    rex::HostPtr(base, C + member::kAddressBlock), member::kAddressBlockSize);
       r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, D, 1, 0, C + member::kAddressBlock}));
-      ResetMessage(ctx, base, D);
+      rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {D});
     }
     if (removed) DepartureRemove(ctx, base, L, C, node);
   }
@@ -305,7 +305,7 @@ void LobbyJoinHost(PPCContext& ctx, uint8_t* base) {
     if (!Failed(r)) rex::CallVirtual(ctx, base, L, lobby::kEventJoining);
   }
   if (block != 0) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {block});
-  ResetMessage(ctx, base, message);
+  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {message});
   ctx.r3 = r;
 }
 

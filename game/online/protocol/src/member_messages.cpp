@@ -22,7 +22,7 @@ uint32_t SendAddressMessage(PPCContext& ctx, uint8_t* base, uint32_t L, uint8_t 
   if (local != 0)
     std::memmove(rex::HostPtr(base, m + nm::kBlock), rex::HostPtr(base, local + member::kAddressBlock), member::kAddressBlockSize);
   const uint32_t r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, m, 1, 0, 0}));
-  ResetMessage(ctx, base, m);
+  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
   return r;
 }
 
@@ -63,7 +63,7 @@ void LobbyHostRegather(PPCContext& ctx, uint8_t* base) {
     rex::CallVirtual(ctx, base, L, 14);
     rex::CallVirtual(ctx, base, L, 9);
   }
-  ResetMessage(ctx, base, m);
+  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
   ctx.r3 = r;
 }
 
@@ -81,7 +81,7 @@ void LobbySendInPlayBlock(PPCContext& ctx, uint8_t* base) {
   rex::Store16(base, m + nm::blob::kLength, uint16_t(size));
   if (size != 0) std::memmove(rex::HostPtr(base, m + nm::blob::kData), rex::HostPtr(base, data), size);
   rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetPlay, m, 1, 0, 0});
-  ResetMessage(ctx, base, m);
+  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
 }
 
 // LobbyEndPlay (r3 = lobby)

@@ -41,9 +41,6 @@ inline void BuildMessage(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t s
   rex::Store8(base, at + nm::kType, type);
   rex::Store8(base, at + nm::kHeaderByte, forward);
 }
-inline void ResetMessage(PPCContext& ctx, uint8_t* base, uint32_t at) {
-  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {at});
-}
 // A received message object: destroyed and freed through its class.
 inline void DestroyReceived(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (m != 0) rex::CallVirtual(ctx, base, m, nm::kSlotDestroy, {1});

@@ -33,14 +33,9 @@ constexpr uint32_t kTextGeneric = 681, kTextNotOnline = 668, kTextLost = 667, kT
 constexpr uint32_t kTextLeave = 683, kTextJoinOwn = 685, kTextJoinOther = 686;
 
 uint32_t T(uint32_t L, uint32_t i) { return L + lobby::Transition(i); }
-bool Idle(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, i)}) != 0; }
 void Show(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i, uint32_t param, uint32_t kind) {
   rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {T(L, i), param});
   rex::CallGuest(ctx, base, sh::kUiTransitionShow, {T(L, i), kind});
-}
-void Hide(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, i)}); }
-bool JoinPending(PPCContext& ctx, uint8_t* base, uint32_t user = kAnyUser) {
-  return rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {user}) != 0;
 }
 void EndChildView(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (const uint32_t child = rex::Load32(base, L + lobby::kChildView); child != 0) {
@@ -82,14 +77,16 @@ void LobbyNoticeEnter(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, dialog + rt::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id})));
   rex::Store32(base, dialog + rt::kPlayerMode, 0);
   rex::CallGuest(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
-  rex::Store32(base, L + lobby::kJoinCountdown, JoinPending(ctx, base) ? uint32_t(kJoinGraceFrames) : 0);
+  rex::Store32(
+      base, L + lobby::kJoinCountdown,
+      rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {kAnyUser}) != 0 ? uint32_t(kJoinGraceFrames) : 0);
   ctx.r3 = 0;
 }
 
 // LobbyNoticeUpdate (r3 = lobby) -> 1 once the notice was answered, or ended for a join request
 void LobbyNoticeUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), dialog = L + lobby::kDialogA;
-  if (JoinPending(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {kAnyUser}) != 0) {
     const int32_t left = int32_t(uint32_t(rex::Load32(base, L + lobby::kJoinCountdown) - 1));
     rex::Store32(base, L + lobby::kJoinCountdown, uint32_t(left));
     if (left <= 0) {
@@ -113,9 +110,9 @@ void LobbyConfirmShow(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
   if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {dialog, addr::kConfirmDialogName}) != 0) {
     uint32_t id = kTextLeave;
-    if (JoinPending(ctx, base)) {
+    if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {kAnyUser}) != 0) {
       const uint32_t user = uint32_t(rex::CallGuest(ctx, base, sv::kActiveUserIndex));
-      id = JoinPending(ctx, base, user) ? kTextJoinOwn : kTextJoinOther;
+      id = rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {user}) != 0 ? kTextJoinOwn : kTextJoinOther;
     }
     rex::Store32(base, dialog + rt::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id})));
     rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
@@ -161,16 +158,16 @@ void LobbyConfirmUpdate(PPCContext& ctx, uint8_t* base) {
 
 void LobbyStatusShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (Idle(ctx, base, L, kT1)) Show(ctx, base, L, kT1, 14, 47);
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, kT1)}) != 0) Show(ctx, base, L, kT1, 14, 47);
   ctx.r3 = 0;
 }
 void LobbyStatusHide(PPCContext& ctx, uint8_t* base) {
-  Hide(ctx, base, uint32_t(ctx.r3), kT1);
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(uint32_t(ctx.r3), kT1)});
   ctx.r3 = 0;
 }
 void LobbyBrowserShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (Idle(ctx, base, L, kT2)) {
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, kT2)}) != 0) {
     Show(ctx, base, L, kT2, 10, 43);
     Show(ctx, base, L, kT4, 10, 19);
   }
@@ -178,15 +175,15 @@ void LobbyBrowserShow(PPCContext& ctx, uint8_t* base) {
 }
 void LobbyBrowserHide(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (!Idle(ctx, base, L, kT2)) {
-    Hide(ctx, base, L, kT2);
-    Hide(ctx, base, L, kT4);
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, kT2)}) == 0) {
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, kT2)});
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, kT4)});
   }
   ctx.r3 = 0;
 }
 void LobbyRoomPanelsShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (Idle(ctx, base, L, kT0)) {
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, kT0)}) != 0) {
     Show(ctx, base, L, kT0, 10, 44);
     Show(ctx, base, L, kT5, 10, 9);
   }
@@ -196,22 +193,27 @@ void LobbyRoomPanelsShow(PPCContext& ctx, uint8_t* base) {
 void LobbyRoomPanelsHide(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   rex::Store32(base, L + lobby::kStartToggle, 0);
-  if (!Idle(ctx, base, L, kT0) && int32_t(rex::Load32(base, L + lobby::kStateWord)) != 5) {
-    Hide(ctx, base, L, kT0);
-    Hide(ctx, base, L, kT5);
-    Hide(ctx, base, L, kT3);
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, kT0)}) == 0 &&
+      int32_t(rex::Load32(base, L + lobby::kStateWord)) != 5) {
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, kT0)});
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, kT5)});
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, kT3)});
   }
   ctx.r3 = 0;
 }
 void LobbyPanelsIdle(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  ctx.r3 = Idle(ctx, base, L, kT1) && Idle(ctx, base, L, kT2) && Idle(ctx, base, L, kT0) ? 1 : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, kT1)}) != 0 &&
+                   rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, kT2)}) != 0 &&
+                   rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {T(L, kT0)}) != 0
+               ? 1
+               : 0;
 }
 
 // LobbyCloseAll (r3 = lobby, r4 = keep the message box: the round set-up went out)
 void LobbyCloseAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), keep = uint32_t(ctx.r4);
-  for (uint32_t i : {kT1, kT2, kT0, kT3, kT4}) Hide(ctx, base, L, i);
+  for (uint32_t i : {kT1, kT2, kT0, kT3, kT4}) rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, i)});
   for (uint32_t i = 0; i < lobby::kMaxMembers; ++i) {
     const uint32_t holder = L + lobby::kTalkIndicators + 4 * i;
     if (const uint32_t id = rex::Load32(base, holder); id != 0) {
@@ -223,7 +225,7 @@ void LobbyCloseAll(PPCContext& ctx, uint8_t* base) {
     rex::Store8(base, L + lobby::kJoinPromptEnable, 0);
     rex::CallGuest(ctx, base, sh::kUiTransitionSetVisible, {T(L, kT5), 0});
   } else {
-    Hide(ctx, base, L, kT5);
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {T(L, kT5)});
   }
   EndChildView(ctx, base, L);
   ctx.r3 = 0;

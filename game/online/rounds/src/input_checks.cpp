@@ -23,20 +23,14 @@ constexpr uint32_t kCountdownLatch = lobby::kRoomBytes + 0;
 constexpr uint16_t kUnmeasured = 0xFFFF;
 constexpr uint32_t kSystemViewMissing = 120;
 
-bool Player(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return int32_t(uint32_t(rex::CallGuest(ctx, base, fn, args))) >= 0;
-}
-bool Pressing(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return Player(ctx, base, input::addr::kInputPlayerPressing, {mask, 0});
-}
-
-bool BackPressed(PPCContext& ctx, uint8_t* base) { return Player(ctx, base, input::addr::kInputPlayerPressedB); }
 bool BackOrJoin(PPCContext& ctx, uint8_t* base) {
-  return BackPressed(ctx, base) ||
+  return rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressedB) >= 0 ||
          (rex::CallGuest(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}) & 0xFF) == 1;
 }
 
-void InputBackPressed(PPCContext& ctx, uint8_t* base) { ctx.r3 = BackPressed(ctx, base) ? 1 : 0; }
+void InputBackPressed(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressedB) >= 0 ? 1 : 0;
+}
 void InputBackOrJoinRequest(PPCContext& ctx, uint8_t* base) { ctx.r3 = BackOrJoin(ctx, base) ? 1 : 0; }
 
 void InputBackOrJoinUnlessStarting(PPCContext& ctx, uint8_t* base) {
@@ -58,7 +52,8 @@ void RoomInputPoll(PPCContext& ctx, uint8_t* base) {
 void RoomStartPoll(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   if (rex::Load8(base, L + kCountdownLatch) == 0 &&
-      (Pressing(ctx, base, kStartButtons) || rex::Load32(base, L + lobby::kCountdown) == 0)) {
+      (rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressing, {kStartButtons, 0}) >= 0 ||
+       rex::Load32(base, L + lobby::kCountdown) == 0)) {
     rex::CallVirtual(ctx, base, L, kEventCountdownDone);
     rex::Store8(base, L + kCountdownLatch, 1);
   }
@@ -72,8 +67,9 @@ int32_t CursorPoll(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (n <= 0) return -1;
   int32_t sel = int32_t(rex::Load32(base, L + lobby::kSelectedEntry));
   if (sel >= n) sel = n - 1;
-  if (Pressing(ctx, base, kCursorButtons)) {
-    const int32_t step = Pressing(ctx, base, kCursorUpButtons) ? -1 : 1;
+  if (rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressing, {kCursorButtons, 0}) >= 0) {
+    const int32_t step =
+        rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressing, {kCursorUpButtons, 0}) >= 0 ? -1 : 1;
     // A selection below -1 (never written by the lobby) still lands inside the list.
     sel = int32_t(((int64_t(sel) + n + step) % n + n) % n);
   }
@@ -83,7 +79,7 @@ int32_t CursorPoll(PPCContext& ctx, uint8_t* base, uint32_t L) {
     const uint32_t e = list.At(uint32_t(sel));
     selectable = rex::Load8(base, e + se::kMeasured) != 0 && rex::Load16(base, e + se::kFigure2) != kUnmeasured;
   }
-  return Player(ctx, base, input::addr::kInputPlayerPressedA) && selectable ? sel : -1;
+  return rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressedA) >= 0 && selectable ? sel : -1;
 }
 void SessionListCursorPoll(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint64_t(int64_t(CursorPoll(ctx, base, uint32_t(ctx.r3))));
@@ -93,7 +89,7 @@ int32_t RoomInputOfLobby(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (BackOrJoin(ctx, base)) return -1;
   if (rex::Load32(base, L + lobby::kJoinedPlayers) < rex::Load32(base, L + lobby::kExpectedMembers)) return 0;
   if (rex::Load32(base, L + lobby::kListCount) < 2) return 0;
-  return Player(ctx, base, input::addr::kInputPlayerPressedA) ? 1 : 0;
+  return rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressedA) >= 0 ? 1 : 0;
 }
 void LobbyRoomInput(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint64_t(int64_t(RoomInputOfLobby(ctx, base, uint32_t(ctx.r3))));

@@ -19,9 +19,6 @@ constexpr uint32_t kLeaveRequest = lobby::kRoomBytes + 4;
 // the field is copied rather than refused as too long.
 constexpr uint32_t kNameChars = member::kNameChars + 1;
 
-bool Runs(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) != 0; }
-bool Alive(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kPart}) != 0; }
-
 // OnlineLobbyStart (r3 = 34 start bytes, r4 = 16 member extra bytes) -> as RegistryAddChildPriority
 void OnlineLobbyStart(PPCContext& ctx, uint8_t* base) {
   std::memmove(rex::HostPtr(base, L + lobby::kSettings), rex::HostPtr(base, uint32_t(ctx.r3)), kStartBlockSize);
@@ -30,33 +27,38 @@ void OnlineLobbyStart(PPCContext& ctx, uint8_t* base) {
 }
 
 void OnlineLobbyIsActive(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Alive(ctx, base) && rex::Load8(base, L + lobby::kClosing) == 0 &&
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kPart}) != 0 &&
+                   rex::Load8(base, L + lobby::kClosing) == 0 &&
                    rex::CallGuestU8(ctx, base, tl::kRegistryIsEnding, {kPart}) == 0
                ? 1
                : 0;
 }
 void OnlineLobbyStateIs10(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Runs(ctx, base) && StateWord(base, L) == 10 ? 1 : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) != 0 && StateWord(base, L) == 10 ? 1 : 0;
 }
 void OnlineLobbyHasNotice(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Runs(ctx, base) && rex::Load32(base, L + lobby::kNoticeCode) != 0 ? 1 : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) != 0 &&
+                   rex::Load32(base, L + lobby::kNoticeCode) != 0
+               ? 1
+               : 0;
 }
 void OnlineLobbyConnectionLost(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, L + lobby::kConnectionLost); }
 
 void Forward(PPCContext& ctx, uint8_t* base, uint32_t fn) {
-  ctx.r3 = Runs(ctx, base) ? rex::CallGuest(ctx, base, fn, {L}) : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) != 0 ? rex::CallGuest(ctx, base, fn, {L}) : 0;
 }
 void OnlineLobbyEndPlay(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, addr::kLobbyEndPlay); }
 void OnlineLobbySignalReady(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, addr::kLobbySignalReady); }
 
 void OnlineLobbySetInPlaySent(PPCContext& ctx, uint8_t* base) {
   const uint8_t value = uint8_t(ctx.r3);
-  if (Runs(ctx, base)) rex::Store8(base, L + lobby::kInPlaySent, value);
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) != 0)
+    rex::Store8(base, L + lobby::kInPlaySent, value);
 }
 
 // OnlineLobbyTakeAllowance () -> 1 when the lowered allowance is 0 or more; it keeps counting below 0.
 void OnlineLobbyTakeAllowance(PPCContext& ctx, uint8_t* base) {
-  if (!Runs(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) == 0) {
     ctx.r3 = 0;
     return;
   }
@@ -79,7 +81,7 @@ int32_t Rating(uint8_t* base, uint32_t figure) {
 void OnlineLobbyAnnounce(PPCContext& ctx, uint8_t* base) {
   const uint32_t value = uint32_t(ctx.r3);
   rex::Store32(base, L + lobby::kAllowance, 0);
-  if (!Runs(ctx, base)) return;
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) == 0) return;
   rex::CallGuest(ctx, base, addr::kSessionAnnounceWord, {L, value});
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t best = frame.Local();
@@ -97,11 +99,13 @@ void OnlineLobbyAnnounce(PPCContext& ctx, uint8_t* base) {
 // lobby while it runs; the lobby's own checks bound the length.
 void OnlineLobbyQueueInPlayData(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
-  if (Runs(ctx, base)) rex::CallGuest(ctx, base, addr::kLobbyQueueInPlayData, {L, data, length});
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) != 0)
+    rex::CallGuest(ctx, base, addr::kLobbyQueueInPlayData, {L, data, length});
 }
 void OnlineLobbySendInPlayBlock(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
-  if (Runs(ctx, base)) rex::CallGuest(ctx, base, addr::kLobbySendInPlayBlock, {L, data, length});
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {kPart}) != 0)
+    rex::CallGuest(ctx, base, addr::kLobbySendInPlayBlock, {L, data, length});
 }
 
 // OnlineLobbyGetSlotMember (r3 = slot, r4 = 16-byte member state out, r5 = player id out, r6 = name
@@ -141,13 +145,16 @@ void OnlineLobbyPlayerCount(PPCContext& ctx, uint8_t* base) {
 bool InRoom(uint32_t mode) { return mode == kModeHostRoom || mode == kModeClientRoom; }
 
 void OnlineLobbyLeaveAllowed(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Alive(ctx, base) && (!InRoom(CurrentMode(ctx, base, L)) || StateWord(base, L) == 18) ? 1 : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kPart}) != 0 &&
+                   (!InRoom(CurrentMode(ctx, base, L)) || StateWord(base, L) == 18)
+               ? 1
+               : 0;
 }
 
 // OnlineLobbyLeave () -> 0 not alive, 1 asked through the leave byte or already leaving, else the
 // registry's answer to the end request
 void OnlineLobbyLeave(PPCContext& ctx, uint8_t* base) {
-  if (!Alive(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kPart}) == 0) {
     ctx.r3 = 0;
     return;
   }

@@ -32,14 +32,10 @@ constexpr uint32_t kMoveButtons = 0x55000, kMoveUpButtons = 0x11000, kCardButton
 constexpr uint32_t kVoiceValue = 8;  // within a voice table entry, after the identity
 constexpr uint32_t kStateFlipByte = 12;  // within the member state block
 
-bool Pressing(PPCContext& ctx, uint8_t* base, uint32_t mask, bool repeat) {
-  return int32_t(uint32_t(rex::CallGuest(ctx, base, in::kInputPlayerPressing, {mask, repeat ? 1u : 0u}))) >= 0;
-}
 uint32_t W(const uint8_t* base, uint32_t L, uint32_t off) { return rex::Load32(base, L + off); }
 void SetW(uint8_t* base, uint32_t L, uint32_t off, uint32_t v) { rex::Store32(base, L + off, v); }
 void SetS(uint8_t* base, uint32_t L, uint32_t off, int32_t v) { SetW(base, L, off, uint32_t(v)); }
 uint32_t Child(const uint8_t* base, uint32_t L) { return W(base, L, lobby::kChildView); }
-bool Registered(PPCContext& ctx, uint8_t* base, uint32_t object) { return rex::CallGuestU8(ctx, base, tl::kRegistryContains, {object}) != 0; }
 bool GamerCardAllowed(PPCContext& ctx, uint8_t* base, uint32_t L) {
   return rex::Load8(base, L + lobby::kOwnTransport) == 0 && rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) != 0;
 }
@@ -92,7 +88,9 @@ void LobbyVoiceTableSet(PPCContext& ctx, uint8_t* base) {
 // LobbyMemberStateToggle (r3 = lobby) -> 1 when the local member's state bit was flipped and sent.
 // The host takes the change at once; a member waits for the host to pass it back.
 uint32_t MemberStateToggle(PPCContext& ctx, uint8_t* base, uint32_t L) {
-  if (rex::Load8(base, L + kMemberStateOff) != 0 || !Pressing(ctx, base, kToggleButton, false)) return 0;
+  if (rex::Load8(base, L + kMemberStateOff) != 0 ||
+      rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kToggleButton, 0u}) < 0)
+    return 0;
   rex::CallGuest(ctx, base, in::kUiSoundMove);
   const uint32_t local = FirstMember(base, L);
   rex::GuestStackFrame frame(ctx, base, ms::kSize);
@@ -109,7 +107,7 @@ uint32_t MemberStateToggle(PPCContext& ctx, uint8_t* base, uint32_t L) {
     rex::Store64(base, local + member::kProgress, rex::Load64(base, m + ms::kTimestamp));
     std::memmove(rex::HostPtr(base, local + member::kProgress + 8), rex::HostPtr(base, m + ms::kStateBlock), 16);
   }
-  ResetMessage(ctx, base, m);
+  rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
   return 1;
 }
 void LobbyMemberStateToggle(PPCContext& ctx, uint8_t* base) { ctx.r3 = MemberStateToggle(ctx, base, uint32_t(ctx.r3)); }
@@ -126,7 +124,8 @@ void LobbySessionBrowserUpdate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(chosen));
     return;
   }
-  if (Pressing(ctx, base, kCardButton, false) && GamerCardAllowed(ctx, base, L)) {
+  if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kCardButton, 0u}) >= 0 &&
+      GamerCardAllowed(ctx, base, L)) {
     guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, session_entry::kSize);
     if (selected >= 0 && uint32_t(selected) < list.size())
       ShowGamerCard(ctx, base, list.At(uint32_t(selected)) + session_entry::kLookupKey);
@@ -189,7 +188,7 @@ void LobbyRoomStartUpdate(PPCContext& ctx, uint8_t* base) {
       return;
     }
     if (child != 0) {
-      if (!Registered(ctx, base, child)) SetW(base, L, lobby::kChildView, 0);
+      if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {child}) == 0) SetW(base, L, lobby::kChildView, 0);
       ctx.r3 = 0;
       return;
     }
@@ -214,17 +213,20 @@ void RoomButtons(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rows) {
   const uint32_t banner = L + lobby::Transition(lobby::kT3);
   if (Child(base, L) == 0) {
     const int32_t selected = int32_t(W(base, L, lobby::kSelectedRow));
-    if (Pressing(ctx, base, kMoveButtons, true)) {
-      const int32_t moved = Pressing(ctx, base, kMoveUpButtons, true) ? std::max(selected - 1, 0)
-                                                                      : std::min(selected + 1, int32_t(rows) - 1);
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kMoveButtons, 1u}) >= 0) {
+      const int32_t moved =
+          rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kMoveUpButtons, 1u}) >= 0
+              ? std::max(selected - 1, 0)
+              : std::min(selected + 1, int32_t(rows) - 1);
       SetS(base, L, lobby::kSelectedRow, moved);
       if (moved != selected) rex::CallGuest(ctx, base, in::kUiSoundMove);
-    } else if (Pressing(ctx, base, kCardButton, false)) {
+    } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kCardButton, 0u}) >= 0) {
       if (GamerCardAllowed(ctx, base, L) && selected >= 0 && uint32_t(selected) < rows) {
         if (const uint32_t m = W(base, L, lobby::kRowMembers + 4 * uint32_t(selected)); m != 0)
           ShowGamerCard(ctx, base, m + member::kPlayerId);
       }
-    } else if ((state < 5 || state >= 18) && Pressing(ctx, base, kPeopleButton, false) &&
+    } else if ((state < 5 || state >= 18) &&
+               rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kPeopleButton, 0u}) >= 0 &&
                int32_t(rows) < int32_t(W(base, L, lobby::kPublicSlots) + W(base, L, lobby::kPrivateSlots))) {
       rex::CallGuest(ctx, base, addr::kLobbyOpenPeopleView, {L});
     }
@@ -235,10 +237,10 @@ void RoomButtons(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rows) {
       return;
     }
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 1});
-    if (Pressing(ctx, base, kHoldButton, false)) {
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kHoldButton, 0u}) >= 0) {
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       SetW(base, L, lobby::kStartToggle, W(base, L, lobby::kStartToggle) == 0 ? 1 : 0);
-    } else if (Pressing(ctx, base, kStartNowButton, false)) {
+    } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kStartNowButton, 0u}) >= 0) {
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       SetW(base, L, lobby::kCountdown, 0);
     }

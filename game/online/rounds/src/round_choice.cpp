@@ -16,13 +16,9 @@ constexpr uint32_t kChoice = 8;
 constexpr uint32_t kFixedChoice = 17;  // setting value 1 of the last eight bytes
 constexpr uint32_t kAlternatives = 6;
 
-uint32_t Next(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kRandomStreamNext, {0}));
-}
-
 void SettingsPickRandomChoice(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = uint32_t(ctx.r4);
-  rex::Store32(base, rec + kSeed, Next(ctx, base));
+  rex::Store32(base, rec + kSeed, rex::CallGuestU32(ctx, base, text_draw::addr::kRandomStreamNext, {0}));
   const uint8_t fixed = rex::Load8(base, rec + kFixedChoice);
   if (fixed < kAlternatives) {
     rex::Store8(base, rec + kChoice, fixed);
@@ -32,13 +28,13 @@ void SettingsPickRandomChoice(PPCContext& ctx, uint8_t* base) {
   uint32_t choice;
   if (previous < kAlternatives) {
     const uint32_t c = previous % 3;
-    const uint32_t b = Next(ctx, base) & 1;
+    const uint32_t b = rex::CallGuestU32(ctx, base, text_draw::addr::kRandomStreamNext, {0}) & 1;
     const uint32_t n = (c + 1 + b) % 3;
     ctx.f1 = double(rex::LoadF32(base, addr::kUpperGroupChance));
     const bool upper = (rex::CallGuest(ctx, base, text_draw::addr::kRandomStreamChance, {0}) & 0xFF) != 0;
     choice = upper ? n + 3 : n;
   } else {
-    choice = Next(ctx, base) % kAlternatives;
+    choice = rex::CallGuestU32(ctx, base, text_draw::addr::kRandomStreamNext, {0}) % kAlternatives;
   }
   rex::Store8(base, rec + kChoice, uint8_t(choice));
 }

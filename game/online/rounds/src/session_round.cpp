@@ -19,7 +19,7 @@ void Step::SendRoundStart() {
     for (uint32_t n = Next(base_, sentinel); n != sentinel && found == 0; n = Next(base_, n))
       if (rex::Load32(base_, MemberAt(n) + member::kKey) == Key(k)) found = MemberAt(n);
     if (found == 0) {
-      ResetMessage(ctx_, base_, m);
+      rex::CallGuest(ctx_, base_, screens::addr::kNetMessageBaseInit, {m});
       R_ = kFail;
       return;
     }
@@ -28,13 +28,13 @@ void Step::SendRoundStart() {
     std::memmove(rex::HostPtr(base_, pair + 4), rex::HostPtr(base_, found + member::kProgress + 8), 16);
   }
   if (!Failed(R_)) {
-    R_ = Call(addr::kLobbySendToMembers, {L_, kTargetRoom, m, 1, 0, 0});
+    R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbySendToMembers, {L_, kTargetRoom, m, 1, 0, 0});
     if (!Failed(R_)) {
       SetW(lobby::kStateWord, 9);
       Raise(3, {1});
     }
   }
-  ResetMessage(ctx_, base_, m);
+  rex::CallGuest(ctx_, base_, screens::addr::kNetMessageBaseInit, {m});
 }
 
 void Step::State8() {
@@ -44,21 +44,21 @@ void Step::State8() {
     return;
   }
   if (!PlayMode())
-    Regather();
+    rex::CallGuest(ctx_, base_, addr::kLobbyHostRegather, {L_});
   else
     LeaveWith(3);
 }
 
 void Step::State9() {
   if (!RaiseYes(4)) return;
-  R_ = Call(addr::kLobbyBeginRound, {L_});
+  R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbyBeginRound, {L_});
   if (Failed(R_)) return;
   const uint32_t sentinel = Sentinel(L_), expected = W(lobby::kExpectedMembers);
   for (uint32_t n = Next(base_, sentinel); n != sentinel; n = Next(base_, n)) {
     rex::Store32(base_, MemberAt(n) + member::kScore, 0);
     rex::Store32(base_, MemberAt(n) + member::kTrailing, expected - 1);
   }
-  Broadcast(3, 0);
+  rex::CallGuest(ctx_, base_, shell::addr::kBroadcastSend, {3, 0});
 }
 
 void Step::State10() {
@@ -92,12 +92,12 @@ void Step::WriteScores(int32_t state) {
       rex::Store8(base_, U - member::kKey + member::kFinishedByte, 1);
       return;
     }
-    R_ = Call(addr::kLobbyWriteScore, {L_, U});
+    R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbyWriteScore, {L_, U});
     SetW(lobby::kStateWord, state == 11 ? 12 : 14);
     return;
   }
   if (state == 13 && c_.in_play != 0) return;
-  R_ = Call(addr::kLobbyEndRound, {L_});
+  R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbyEndRound, {L_});
   SetW(lobby::kStateWord, state == 11 ? 15 : 16);
 }
 
@@ -111,7 +111,7 @@ void Step::ScoreWritten(int32_t state) {
     SetW(lobby::kStateWord, 11);
     return;
   }
-  Broadcast(11, L_ + lobby::kRoundResult);
+  rex::CallGuest(ctx_, base_, shell::addr::kBroadcastSend, {11, uint32_t(L_ + lobby::kRoundResult)});
   SetW(lobby::kRoundResult, 0xFFFFFFFFu);
   SetW(lobby::kStateWord, 13);
   SetW(lobby::kTimer, 240);
@@ -121,10 +121,10 @@ void Step::EndPending() {
   if (Pending(lobby::kRequestA)) return;
   SetB(lobby::kRoundEnded, 0);
   ReleaseProbe();
-  R_ = Call(guest::kOverlappedExtendedError, {L_ + lobby::kRequestA});
+  R_ = rex::CallGuestU32(ctx_, base_, guest::kOverlappedExtendedError, {L_ + lobby::kRequestA});
   if (Failed(R_)) return;
-  Call(addr::kLobbyRankAfterRound, {L_});
-  Broadcast(4, 0);
+  rex::CallGuest(ctx_, base_, addr::kLobbyRankAfterRound, {L_});
+  rex::CallGuest(ctx_, base_, shell::addr::kBroadcastSend, {4, 0});
   if (B(kAbort) != 0 || B(kRoundOver) != 0 || c_.in_play != 0)
     SetW(lobby::kStateWord, 17);
   else
@@ -134,7 +134,8 @@ void Step::EndPending() {
 void Step::ReopenRoom() {
   SetW(lobby::kStateWord, 18);
   SetB(lobby::kQuietLeave, B(lobby::kPlayModeByte));
-  if (Host() && Call(guest::kNetXNetQosListen, {L_ + lobby::kSessionInfo, 0, 0, 0x10000, 9}) == 0)
+  if (Host() &&
+      rex::CallGuestU32(ctx_, base_, guest::kNetXNetQosListen, {L_ + lobby::kSessionInfo, 0, 0, 0x10000, 9}) == 0)
     SetW(lobby::kListenFlag, 1);
 }
 
@@ -143,28 +144,28 @@ void Step::State17() {
   if (B(kAbort) != 0) {
     rex::StoreWString(base_, L_ + lobby::kErrorText, kAbortedText);
     SetW(lobby::kNoticeCode, 8);
-    Switch(kModeError);
+    rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeError});
     return;
   }
   if (B(kRoundOver) == 0) {
     ReopenRoom();
     return;
   }
-  Switch(kModeError);
+  rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeError});
 }
 
 void Step::State18() {
   if (W(lobby::kJoinedPlayers) < W(lobby::kExpectedMembers) && PlayMode()) {
     if (B(kReadyLatch) != 0) SetW(lobby::kNoticeCode, 5);
-    Leave();
+    rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
     return;
   }
   if (B(kReadyLatch) == 0) return;
   if (RaiseYes(23)) {
-    Leave();
+    rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
     return;
   }
-  if (c_.ready == uint8_t(W(lobby::kJoinedPlayers))) Regather();
+  if (c_.ready == uint8_t(W(lobby::kJoinedPlayers))) rex::CallGuest(ctx_, base_, addr::kLobbyHostRegather, {L_});
 }
 
 }  // namespace game::online::session_step_detail

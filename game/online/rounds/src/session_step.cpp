@@ -10,7 +10,7 @@ void Step::SettleScoreWrite() {
   if (B(lobby::kScorePending) == 0 || Pending(lobby::kRequestD)) return;
   ReleaseProbe();
   write_done_ = true;
-  write_ok_ = int32_t(Call(guest::kOverlappedExtendedError, {L_ + lobby::kRequestD})) >= 0;
+  write_ok_ = int32_t(rex::CallGuestU32(ctx_, base_, guest::kOverlappedExtendedError, {L_ + lobby::kRequestD})) >= 0;
   SetB(lobby::kScorePending, 0);
   SetW(lobby::kScoreMember, 0);
 }
@@ -43,15 +43,16 @@ void Step::TakeCensus() {
           if (state == 10) {
             rex::GuestStackFrame frame(ctx_, base_, 8);
             rex::Store8(base_, frame.Local(), uint8_t(position));
-            Broadcast(10, frame.Local());
+            rex::CallGuest(ctx_, base_, shell::addr::kBroadcastSend, {10, uint32_t(frame.Local())});
           }
-          Call(addr::kLobbySessionRemoveRemote, {L_, m});
+          rex::CallGuest(ctx_, base_, addr::kLobbySessionRemoveRemote, {L_, m});
           rex::GuestStackFrame frame(ctx_, base_, 4);
-          n = rex::Load32(base_, Call(addr::kMemberListErase, {frame.Local(), L_ + lobby::kPool, n}));
+          n = rex::Load32(
+              base_, rex::CallGuestU32(ctx_, base_, addr::kMemberListErase, {frame.Local(), L_ + lobby::kPool, n}));
           --c_.listed;
           continue;
         }
-        R_ = Call(addr::kMessagingCloseConnection, {L_, connection});
+        R_ = rex::CallGuestU32(ctx_, base_, addr::kMessagingCloseConnection, {L_, connection});
         rex::Store8(base_, m + member::kInPlayByte, 0);
       }
     }
@@ -66,7 +67,7 @@ uint32_t Step::Run() {
   if (B(kLeaveRequest) != 0) {
     if (!Pending(lobby::kRequestA) && B(lobby::kScorePending) == 0) {
       SetB(lobby::kQuietLeave, 1);
-      Leave();
+      rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
     }
     return R_;
   }
@@ -98,7 +99,7 @@ uint32_t Step::Run() {
 void Step::State3() {
   if (Host()) {
     if (B(lobby::kKeepSearching) == 0 || c_.remote != 0) {
-      Call(addr::kLobbyResetRequests, {L_});
+      rex::CallGuest(ctx_, base_, addr::kLobbyResetRequests, {L_});
       SetW(lobby::kSelectedEntry, 0xFFFFFFFFu);
       Raise(8);
       if (!PlayMode()) {
@@ -129,18 +130,18 @@ void Step::State3() {
 void Step::Browse() {
   enum class Next { Back, NewSearch, Refresh } next = Next::Back;
   auto forget = [this] {
-    Call(addr::kLobbyResetRequests, {L_});
+    rex::CallGuest(ctx_, base_, addr::kLobbyResetRequests, {L_});
     SetW(lobby::kSelectedEntry, 0xFFFFFFFFu);
   };
   auto chosen = [this] {
     Raise(8);
     Raise(10);
-    Leave();
+    rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
   };
-  if ((Call(services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}) & 0xFF) != 0) {
+  if ((rex::CallGuestU32(ctx_, base_, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}) & 0xFF) != 0) {
     forget();
     Raise(3, {0});
-    Leave();
+    rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
     return;
   }
   const bool quick = B(lobby::kQuickMatch) != 0;
@@ -150,7 +151,7 @@ void Step::Browse() {
       next = Next::NewSearch;
     }
   } else {
-    if (W(lobby::kSearchFlag) != 0 || LookupBusy()) R_ = Call(addr::kLobbySearchStep, {L_});
+    if (W(lobby::kSearchFlag) != 0 || LookupBusy()) R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbySearchStep, {L_});
     if (W(lobby::kSearchFlag) == 0) {
       const uint32_t size = guest::GuestVector(ctx_, base_, L_ + lobby::kOnlineSessions, session_entry::kSize).size();
       if (!quick) {
@@ -169,7 +170,7 @@ void Step::Browse() {
       } else if (size == 0 || !LookupBusy()) {
         const int32_t n = int32_t(size) - int32_t(W(lobby::kQosUnreachable));
         if (size != 0 && n >= 1) {
-          const uint32_t r = Call(text_draw::addr::kRandomStreamNext, {0});
+          const uint32_t r = rex::CallGuestU32(ctx_, base_, text_draw::addr::kRandomStreamNext, {0});
           SetW(lobby::kSelectedEntry, r % uint32_t(n));
           chosen();
           return;
@@ -180,20 +181,21 @@ void Step::Browse() {
     }
   }
   if (next == Next::Refresh) {
-    if (int32_t(Call(input::addr::kInputPlayerPressing, {kRefreshButton, 0})) >= 0 && !LookupBusy()) {
-      Call(input::addr::kUiSoundConfirm, {});
+    if (int32_t(rex::CallGuestU32(ctx_, base_, input::addr::kInputPlayerPressing, {kRefreshButton, 0})) >= 0 &&
+        !LookupBusy()) {
+      rex::CallGuest(ctx_, base_, input::addr::kUiSoundConfirm);
       next = Next::NewSearch;
     }
   }
   if (next == Next::NewSearch) {
-    Call(addr::kLobbyResetRequests, {L_});
-    R_ = Call(addr::kLobbySearchSessions, {L_});
+    rex::CallGuest(ctx_, base_, addr::kLobbyResetRequests, {L_});
+    R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbySearchSessions, {L_});
     return;
   }
   if ((Raise(19) & 0xFF) == 0) return;
   forget();
   Raise(3, {0});
-  Leave();
+  rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
 }
 
 uint32_t Step::SendSlotList() {
@@ -203,8 +205,8 @@ uint32_t Step::SendSlotList() {
   BuildMessage(ctx_, base_, m, wl::kSize, 3);
   rex::Store8(base_, m + wl::kCount, uint8_t(W(lobby::kExpectedMembers)));
   for (uint32_t k = 0; k < Expected(); ++k) rex::Store32(base_, m + wl::kWords + 4 * k, Key(k));
-  const uint32_t r = Call(addr::kLobbySendToMembers, {L_, kTargetRoom, m, 1, 0, 0});
-  ResetMessage(ctx_, base_, m);
+  const uint32_t r = rex::CallGuestU32(ctx_, base_, addr::kLobbySendToMembers, {L_, kTargetRoom, m, 1, 0, 0});
+  rex::CallGuest(ctx_, base_, screens::addr::kNetMessageBaseInit, {m});
   return r;
 }
 
@@ -225,7 +227,7 @@ void Step::State4() {
   }
   auto slot_list_out = [this] {
     Raise(6);
-    if (LocalHasSlot()) {
+    if (rex::CallGuestBool(ctx_, base_, addr::kOnlineLobbyLocalHasSlot, {L_})) {
       Raise(10);
       Raise(13);
     }
@@ -238,11 +240,11 @@ void Step::State4() {
     const int32_t d = int32_t(uint32_t(Raise(22, {joined})));
     if (d == 0) return;
     if (d < 0) {
-      Leave();
+      rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
       return;
     }
     SetW(lobby::kExpectedMembers, joined);
-    Call(addr::kLobbySlotListOrder, {L_});
+    rex::CallGuest(ctx_, base_, addr::kLobbySlotListOrder, {L_});
     if (ListCount(base_, L_) < 2) {
       R_ = kFail;
       return;
@@ -258,7 +260,7 @@ void Step::State4() {
   if (RaiseYes(23)) {
     Raise(6);
     Raise(10);
-    Leave();
+    rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
     return;
   }
   if (ListCount(base_, L_) != 0 && rex::Load8(base_, FirstMember(base_, L_) + member::kKeysByte) != 0) {
@@ -273,8 +275,8 @@ uint32_t Step::SendNonce() {
   const uint32_t m = frame.Local();
   BuildMessage(ctx_, base_, m, nm::kBlock8Size, 8, kRelayMarker);
   rex::Store64(base_, m + nm::kBlock, rex::Load64(base_, L_ + lobby::kNonce));
-  const uint32_t r = Call(addr::kLobbySendToMembers, {L_, kTargetRoom, m, 1, 0, 0});
-  ResetMessage(ctx_, base_, m);
+  const uint32_t r = rex::CallGuestU32(ctx_, base_, addr::kLobbySendToMembers, {L_, kTargetRoom, m, 1, 0, 0});
+  rex::CallGuest(ctx_, base_, screens::addr::kNetMessageBaseInit, {m});
   return r;
 }
 
@@ -283,7 +285,7 @@ void Step::State5() {
     if (PlayMode())
       LeaveWith(5);
     else
-      Regather();
+      rex::CallGuest(ctx_, base_, addr::kLobbyHostRegather, {L_});
     return;
   }
   if (Host() && c_.keys < c_.listed) {
@@ -291,16 +293,16 @@ void Step::State5() {
     if (PlayMode())
       LeaveWith(3);
     else
-      Regather();
+      rex::CallGuest(ctx_, base_, addr::kLobbyHostRegather, {L_});
     return;
   }
   if (RaiseYes(25)) {
-    Leave();
+    rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
     return;
   }
-  if (LocalHasSlot() && B(kRoomAnnounced) == 0) {
+  if (rex::CallGuestBool(ctx_, base_, addr::kOnlineLobbyLocalHasSlot, {L_}) && B(kRoomAnnounced) == 0) {
     if (RaiseYes(24)) {
-      R_ = Call(addr::kLobbyAnnounceLocalMember, {L_});
+      R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbyAnnounceLocalMember, {L_});
       if (!Failed(R_)) SetB(kRoomAnnounced, 1);
     }
     return;
@@ -324,14 +326,14 @@ void Step::State6() {
     return;
   }
   if (!Host()) {
-    R_ = Call(addr::kLobbyRegisterSession, {L_});
+    R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbyRegisterSession, {L_});
     return;
   }
   if (W(lobby::kTimer) == 0) {
     LeaveWith(3);
     return;
   }
-  if (c_.third == uint8_t(c_.announced - 1)) R_ = Call(addr::kLobbyRegisterSession, {L_});
+  if (c_.third == uint8_t(c_.announced - 1)) R_ = rex::CallGuestU32(ctx_, base_, addr::kLobbyRegisterSession, {L_});
 }
 
 uint32_t Step::SendAddress(uint32_t connection) {
@@ -340,15 +342,16 @@ uint32_t Step::SendAddress(uint32_t connection) {
   BuildMessage(ctx_, base_, m, nm::kBlock36Size, 9, kRelayMarker);
   std::memmove(rex::HostPtr(base_, m + nm::kBlock), rex::HostPtr(base_, FirstMember(base_, L_) + member::kAddressBlock),
                member::kAddressBlockSize);
-  const uint32_t r = Call(addr::kLobbySendToConnection, {L_, kTargetRoom, connection, m, 1, 0});
-  ResetMessage(ctx_, base_, m);
+  const uint32_t r =
+      rex::CallGuestU32(ctx_, base_, addr::kLobbySendToConnection, {L_, kTargetRoom, connection, m, 1, 0});
+  rex::CallGuest(ctx_, base_, screens::addr::kNetMessageBaseInit, {m});
   return r;
 }
 
 void Step::State7() {
   if (Pending(lobby::kRequestA)) return;
   ReleaseProbe();
-  R_ = Call(guest::kOverlappedExtendedError, {L_ + lobby::kRequestA});
+  R_ = rex::CallGuestU32(ctx_, base_, guest::kOverlappedExtendedError, {L_ + lobby::kRequestA});
   if (Failed(R_)) {
     LeaveWith(3);
     return;

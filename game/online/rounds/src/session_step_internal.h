@@ -46,30 +46,22 @@ class Step {
     return rex::CallVirtual(ctx_, base_, L_, slot, args);
   }
   bool RaiseYes(uint32_t slot) { return (Raise(slot) & 0xFF) != 0; }
-  uint32_t Call(uint32_t fn, std::initializer_list<uint64_t> args) {
-    return uint32_t(rex::CallGuest(ctx_, base_, fn, args));
-  }
   bool Host() const { return IsHost(base_, L_); }
   bool PlayMode() const { return B(lobby::kPlayModeByte) != 0; }
   uint32_t Expected() const { return std::min(W(lobby::kExpectedMembers), lobby::kMaxMembers); }
   uint32_t Key(uint32_t k) const { return W(lobby::kMemberKeys + 4 * k); }
   bool Pending(uint32_t block_offset) const { return request_block::Pending(base_, L_ + block_offset); }
-  bool LocalHasSlot() { return Call(addr::kOnlineLobbyLocalHasSlot, {L_}) != 0; }
   bool LookupBusy() const { return W(lobby::kQosRunning) != 0 && W(lobby::kQosDone) == 0; }
   void ReleaseProbe() {
     if (W(lobby::kProbeRunning) == 0) return;
-    Call(guest::kNetXNetQosRelease, {W(lobby::kProbeResult)});
+    rex::CallGuest(ctx_, base_, guest::kNetXNetQosRelease, {W(lobby::kProbeResult)});
     SetW(lobby::kProbeRunning, 0);
   }
-  void Switch(uint32_t mode) { Call(addr::kSessionModeSwitch, {L_, mode}); }
-  void Leave() { Switch(kModeLeave); }
   void LeaveWith(uint32_t notice) {
     SetW(lobby::kNoticeCode, notice);
-    Leave();
+    rex::CallGuest(ctx_, base_, addr::kSessionModeSwitch, {L_, kModeLeave});
   }
-  void Regather() { Call(addr::kLobbyHostRegather, {L_}); }
   void ArmCountdown() { SetW(lobby::kCountdown, uint32_t(Raise(21))); }
-  void Broadcast(uint32_t channel, uint32_t argument) { Call(shell::addr::kBroadcastSend, {channel, argument}); }
 
   void SettleScoreWrite();
   void TakeCensus();

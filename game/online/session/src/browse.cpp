@@ -23,16 +23,13 @@ constexpr uint32_t kRefreshButton = 8;
 constexpr uint32_t kNothingToJoin = 7;
 
 void Raise(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t slot) { rex::CallVirtual(ctx, base, L, slot); }
-void Switch(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t mode) {
-  rex::CallGuest(ctx, base, addr::kSessionModeSwitch, {L, mode});
-}
 
 // Back to the mode below with notice 7: a host, or an invitation, that finds nothing to join.
 void LeaveWithNothing(PPCContext& ctx, uint8_t* base, uint32_t L) {
   Raise(ctx, base, L, lobby::kEventListChanged);
   Raise(ctx, base, L, lobby::kEventSelectionChanged);
   rex::Store32(base, L + lobby::kNoticeCode, kNothingToJoin);
-  Switch(ctx, base, L, kModeReturn);
+  rex::CallGuest(ctx, base, addr::kSessionModeSwitch, {L, kModeReturn});
 }
 
 // Nothing to join: a host goes back; anyone else creates a session of its own.
@@ -42,7 +39,7 @@ void NothingToJoin(PPCContext& ctx, uint8_t* base, uint32_t L) {
     return;
   }
   Raise(ctx, base, L, lobby::kEventSelectionChanged);
-  Switch(ctx, base, L, kModeCreate);
+  rex::CallGuest(ctx, base, addr::kSessionModeSwitch, {L, kModeCreate});
 }
 
 void Choose(PPCContext& ctx, uint8_t* base, uint32_t L, const guest::GuestVector& list, uint32_t index) {
@@ -74,7 +71,7 @@ uint32_t BrowseUpdate(PPCContext& ctx, uint8_t* base, uint32_t L) {
                    (rex::CallGuest(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}) & 0xFF) != 0)) {
     Raise(ctx, base, L, lobby::kEventListChanged);
     Raise(ctx, base, L, lobby::kEventSelectionChanged);
-    Switch(ctx, base, L, kModeReturn);
+    rex::CallGuest(ctx, base, addr::kSessionModeSwitch, {L, kModeReturn});
     return 0;
   }
   uint32_t list_at;
@@ -128,7 +125,7 @@ uint32_t BrowseUpdate(PPCContext& ctx, uint8_t* base, uint32_t L) {
     if (own || busy) return uint32_t(R);
     if (rex::LowS32(rex::CallGuest(ctx, base, input::addr::kInputPlayerPressing, {kRefreshButton, 0})) >= 0) {
       rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
-      Switch(ctx, base, L, kModeBrowse);
+      rex::CallGuest(ctx, base, addr::kSessionModeSwitch, {L, kModeBrowse});
     }
     return uint32_t(R);
   }

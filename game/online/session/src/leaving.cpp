@@ -24,9 +24,6 @@ constexpr uint32_t kUnwindLimit = 64;
 uint32_t FirstMember(const uint8_t* base, uint32_t L) {
   return rex::Load32(base, L + lobby::kListSentinel + member_node::kNext) + member_node::kMember;
 }
-uint32_t LastError(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, guest::kOverlappedExtendedError, {0}));
-}
 
 void LobbyJoinLocalUser(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), handle = rex::Load32(base, L + lobby::kSessionHandle);
@@ -42,7 +39,7 @@ void LobbyJoinLocalUser(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, flags, rex::Load32(base, m + member::kPrivateSlot) != 0 ? 1 : 0);
   // One user index in the array: the count says one.
   if (rex::CallGuest(ctx, base, guest::kSessionRequestAddLocal, {handle, 1, users, flags, 0}) != 0) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   rex::CallGuest(ctx, base, addr::kVoiceLocalTalkerAdd, {L + lobby::kVoiceObject, user});
@@ -58,7 +55,7 @@ void LobbyLeaveLocalUser(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 16);
   rex::Store32(base, frame.Local(), rex::Load32(base, L + lobby::kUserIndex));
   ctx.r3 = rex::CallGuest(ctx, base, guest::kSessionRequestRemoveLocal, {handle, 1, frame.Local(), 0}) != 0
-               ? LastError(ctx, base)
+               ? rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0})
                : 0;
 }
 

@@ -22,12 +22,7 @@ constexpr uint32_t kFail = guest::kNetGenericFailure;
 constexpr uint32_t kAddressWaitMs = 2000;
 constexpr uint32_t kQuickMatchWait = 1200;
 
-bool Byte(PPCContext& ctx, uint8_t* base, uint32_t fn) { return (rex::CallGuest(ctx, base, fn) & 0xFF) != 0; }
 void Raise(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t slot) { rex::CallVirtual(ctx, base, L, slot); }
-void Push(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t mode) {
-  rex::CallGuest(ctx, base, addr::kSessionModePush, {L, mode});
-}
-void ResetRequests(PPCContext& ctx, uint8_t* base, uint32_t L) { rex::CallGuest(ctx, base, addr::kLobbyResetRequests, {L}); }
 bool OwnTransport(const uint8_t* base, uint32_t L) { return rex::Load8(base, L + lobby::kOwnTransport) != 0; }
 bool QuickMatch(const uint8_t* base, uint32_t L) { return rex::Load8(base, L + lobby::kQuickMatch) != 0; }
 uint32_t FirstMember(const uint8_t* base, uint32_t L) {
@@ -88,7 +83,7 @@ uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
   bool join = false;
   if (rex::Load32(base, L + lobby::kBegun) != 0) {
     if (rex::Load32(base, L + lobby::kNoticeCode) != 0) {
-      Push(ctx, base, L, kModeError);
+      rex::CallGuest(ctx, base, addr::kSessionModePush, {L, kModeError});
       return 0;
     }
     const int32_t selected = int32_t(rex::Load32(base, L + lobby::kSelectedEntry));
@@ -106,8 +101,9 @@ uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
   rex::Store32(base, L + lobby::kListHead, sentinel);
   rex::Store32(base, L + lobby::kListCount, 0);
   const bool may_play = OwnTransport(base, L)
-                            ? Byte(ctx, base, services::addr::kNetworkLinkUp) && Byte(ctx, base, services::addr::kActiveUserSignedIn)
-                            : Byte(ctx, base, services::addr::kActiveUserOnlineReady);
+                            ? rex::CallGuestU8(ctx, base, services::addr::kNetworkLinkUp) != 0 &&
+                                  rex::CallGuestU8(ctx, base, services::addr::kActiveUserSignedIn) != 0
+                            : rex::CallGuestU8(ctx, base, services::addr::kActiveUserOnlineReady) != 0;
   if (!may_play) return kFail;
   const bool host = rex::Load8(base, L + lobby::kHostChoice) != 0;
   rex::Store32(base, L + lobby::kHostFlag, host ? 1 : 0);
@@ -122,13 +118,14 @@ uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (join) {
     guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
     TakeEntry(base, L, list.At(rex::Load32(base, L + lobby::kSelectedEntry)));
-    ResetRequests(ctx, base, L);
+    rex::CallGuest(ctx, base, addr::kLobbyResetRequests, {L});
     rex::Store32(base, L + lobby::kHostFlag, 0);
     rex::Store32(base, L + lobby::kSelectedEntry, 0xFFFFFFFFu);
-    Push(ctx, base, L, kModeCreate);
+    rex::CallGuest(ctx, base, addr::kSessionModePush, {L, kModeCreate});
     return 0;
   }
-  Push(ctx, base, L, !QuickMatch(base, L) && host ? kModeCreate : kModeBrowse);
+  rex::CallGuest(ctx, base, addr::kSessionModePush,
+                 {L, uint32_t(!QuickMatch(base, L) && host ? kModeCreate : kModeBrowse)});
   return 0;
 }
 
@@ -136,7 +133,7 @@ void LobbyBeginSession(PPCContext& ctx, uint8_t* base) { ctx.r3 = BeginSession(c
 
 void LobbyStartSearch(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  ResetRequests(ctx, base, L);
+  rex::CallGuest(ctx, base, addr::kLobbyResetRequests, {L});
   rex::Store32(base, L + lobby::kSelectedEntry, 0);
   int32_t r;
   if (OwnTransport(base, L)) {
@@ -162,7 +159,7 @@ void LobbyStartSearch(PPCContext& ctx, uint8_t* base) {
 
 void LobbyStopSearch(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  ResetRequests(ctx, base, L);
+  rex::CallGuest(ctx, base, addr::kLobbyResetRequests, {L});
   rex::Store32(base, L + lobby::kSelectedEntry, 0xFFFFFFFFu);
   ctx.r3 = OwnTransport(base, L) ? uint32_t(rex::CallGuest(ctx, base, addr::kTransportClose, {L + lobby::kTransport})) : 0;
 }
@@ -190,7 +187,7 @@ void LobbyOpenRoom(PPCContext& ctx, uint8_t* base) {
       Raise(ctx, base, L, lobby::kEventJoining);
     } else {
       rex::Store32(base, L + lobby::kSelectedEntry, 0);
-      ResetRequests(ctx, base, L);
+      rex::CallGuest(ctx, base, addr::kLobbyResetRequests, {L});
       result = rex::LowS32(rex::CallGuest(ctx, base, addr::kLobbySearchSessions, {L}));
       if (result < 0) {
         ctx.r3 = uint32_t(result);

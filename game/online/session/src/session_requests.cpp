@@ -33,7 +33,6 @@ constexpr uint32_t kJoinBlockSize = 84, kJoinSessionId = 20;
 // Property record (24 bytes) and context record (8 bytes).
 constexpr uint32_t kPropertySize = 24, kPropertyType = 8, kPropertyValue = 16, kContextSize = 8;
 
-uint32_t LastError(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0}); }
 bool Started(uint32_t r) { return r == 0 || r == kPending; }
 void ClearBlock(uint8_t* base, uint32_t block) { rex::FillGuest(base, block, 0, request_block::kSize); }
 
@@ -94,7 +93,7 @@ void LobbyCreateSession(PPCContext& ctx, uint8_t* base) {
                                        {flags, user, rex::Load32(base, L + lobby::kPublicSlots), rex::Load32(base, L + lobby::kPrivateSlots),
                                         L + lobby::kNonce, L + lobby::kSessionInfo, L + lobby::kRequestA, L + lobby::kSessionHandle});
   if (!Started(r)) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   rex::Store32(base, L + lobby::kStateWord, kStateCreated);
@@ -144,7 +143,7 @@ void LobbySearchSessions(PPCContext& ctx, uint8_t* base) {
       {0, user, kMaxResults, 1, addr::kSessionSearchValueCount, addr::kSessionContextPairCount, values, pairs, size.Local(),
        rex::Load32(base, L + lobby::kSearchBuffer), L + lobby::kRequestA}));
   if (!Started(r)) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   rex::Store32(base, L + lobby::kSearchFlag, 1);
@@ -172,7 +171,7 @@ void LobbyFindJoinRequestSession(PPCContext& ctx, uint8_t* base) {
   r = rex::CallGuestU32(ctx, base, guest::kSessionRequestSearchById,
                         {key, user, size, rex::Load32(base, L + lobby::kSearchBuffer), L + lobby::kRequestA});
   if (!Started(r)) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   rex::Store32(base, L + lobby::kSearchFlag, 1);
@@ -197,7 +196,7 @@ void Remote(PPCContext& ctx, uint8_t* base, bool add) {
   const uint32_t r = add ? rex::CallGuestU32(ctx, base, guest::kSessionRequestAddRemote, {handle, 1, s.Local(), s.Local() + 8, 0})
                          : rex::CallGuestU32(ctx, base, guest::kSessionRequestRemoveRemote, {handle, 1, s.Local(), 0});
   if (r != 0) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   if (rex::Load32(base, m + member::kLocalUser) == kNoHandle)
@@ -238,7 +237,7 @@ void LobbyRegisterSession(PPCContext& ctx, uint8_t* base) {
   ClearBlock(base, L + lobby::kRequestA);
   r = rex::CallGuestU32(ctx, base, guest::kSessionRequestRegister, {handle, 0, nonce, size.Local(), buffer, L + lobby::kRequestA});
   if (!Started(r)) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   rex::Store32(base, L + lobby::kStateWord, kStateRegistered);
@@ -252,7 +251,7 @@ void Listen(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rate, uint32_t 
 void LobbyBeginRound(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   if (rex::CallGuestU32(ctx, base, guest::kSessionRequestBegin, {rex::Load32(base, L + lobby::kSessionHandle), 0, 0}) != 0) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   rex::Store32(base, L + lobby::kStateWord, kStateBegun);
@@ -270,7 +269,7 @@ void LobbyEndRound(PPCContext& ctx, uint8_t* base) {
   const uint32_t r =
       rex::CallGuest(ctx, base, guest::kSessionRequestFinish, {rex::Load32(base, L + lobby::kSessionHandle), L + lobby::kRequestA});
   if (!Started(r)) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   rex::Store8(base, L + lobby::kRoundEnded, 1);
@@ -298,7 +297,7 @@ void LobbyWriteScore(PPCContext& ctx, uint8_t* base) {
                                        {rex::Load32(base, L + lobby::kSessionHandle), rex::Load64(base, m + member::kPlayerId), views,
                                         L + lobby::kScoreView, L + lobby::kRequestD});
   if (!Started(r)) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   ProbeAfter(ctx, base, L, "score");
@@ -327,7 +326,7 @@ void LobbyDeleteSession(PPCContext& ctx, uint8_t* base) {
   ClearBlock(base, L + lobby::kRequestB);
   const uint32_t r = rex::CallGuestU32(ctx, base, guest::kSessionRequestDelete, {handle, L + lobby::kRequestB});
   if (!Started(r)) {
-    ctx.r3 = LastError(ctx, base);
+    ctx.r3 = rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {0});
     return;
   }
   ctx.r3 = ProbeAfter(ctx, base, L, "delete");

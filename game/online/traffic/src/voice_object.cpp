@@ -26,7 +26,6 @@ uint32_t Flag(const uint8_t* base, uint32_t v, uint32_t u) { return rex::Load32(
 uint32_t Fill(const uint8_t* base, uint32_t v, uint32_t u) { return rex::Load16(base, v + voice::kFillCounts + 2 * u); }
 void SetFill(uint8_t* base, uint32_t v, uint32_t u, uint32_t n) { rex::Store16(base, v + voice::kFillCounts + 2 * u, uint16_t(n)); }
 uint32_t Buffer(uint32_t v, uint32_t u) { return v + voice::kBuffers + voice::kBufferSize * u; }
-uint32_t Tick(PPCContext& ctx, uint8_t* base) { return uint32_t(rex::CallGuest(ctx, base, guest::kReadTickCount, {})); }
 
 // A word holding the processing mode on the caller's frame.
 uint32_t ModeWord(uint8_t* base, rex::GuestStackFrame& frame) {
@@ -47,7 +46,7 @@ void VoiceObjectSetup(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, block + 4 * i, words[i]);
   rex::Store32(base, block + 12 * 4, uint32_t(rex::CallGuest(ctx, base, sound::addr::kAudioEnginePointer, {})));
   const uint64_t r = rex::CallGuest(ctx, base, guest::kVoiceEngineCreate, {block, 0, v + voice::kEngine});
-  rex::Store32(base, v + voice::kLastSend, Tick(ctx, base));
+  rex::Store32(base, v + voice::kLastSend, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
   ctx.r3 = r;
 }
 
@@ -132,7 +131,12 @@ void VoiceOutputPending(PPCContext& ctx, uint8_t* base) {
     total = uint16_t(total + fill);
   }
   uint32_t result = 1;
-  if (!ready) result = total != 0 && Tick(ctx, base) - rex::Load32(base, v + voice::kLastSend) > kSendAfterMs ? 1 : 0;
+  if (!ready)
+    result =
+        total != 0 && rex::CallGuestU32(ctx, base, guest::kReadTickCount) - rex::Load32(base, v + voice::kLastSend) >
+                          kSendAfterMs
+            ? 1
+            : 0;
   ctx.r3 = result;
 }
 
@@ -156,7 +160,7 @@ void VoiceOutputRead(PPCContext& ctx, uint8_t* base) {
     written += n + voice::kChunkHeader;
     capacity -= n + voice::kChunkHeader;
   }
-  if (all) rex::Store32(base, v + voice::kLastSend, Tick(ctx, base));
+  if (all) rex::Store32(base, v + voice::kLastSend, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
   ctx.r3 = written;
 }
 

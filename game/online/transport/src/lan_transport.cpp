@@ -36,7 +36,6 @@ constexpr uint32_t kFrameSize = 192;       // guest scratch: datagram, sender ad
 // A socket error as a result word: positive codes in the Win32 facility, others as they are.
 uint32_t Converted(uint32_t e) { return int32_t(e) > 0 ? guest::kNetErrorFacility | (e & 0xFFFFu) : e; }
 uint32_t LastError(PPCContext& ctx, uint8_t* base) { return Converted(rex::CallGuestU32(ctx, base, guest::kNetDllWsaGetLastError, {})); }
-uint32_t Now(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kReadTickCount, {}); }
 
 void TransportInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = uint32_t(ctx.r3);
@@ -79,7 +78,7 @@ uint32_t OpenSocket(PPCContext& ctx, uint8_t* base, uint32_t t) {
 void TransportOpenSocket(PPCContext& ctx, uint8_t* base) { ctx.r3 = OpenSocket(ctx, base, uint32_t(ctx.r3)); }
 
 uint32_t SendSearch(PPCContext& ctx, uint8_t* base, uint32_t t) {
-  rex::Store32(base, t + lt::kLastSearchSend, Now(ctx, base));
+  rex::Store32(base, t + lt::kLastSearchSend, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
   rex::GuestStackFrame frame(ctx, base, dg::kSearchSize);
   const uint32_t d = frame.Local();
   rex::Store32(base, d, dg::kMagic);
@@ -228,7 +227,7 @@ void TransportPump(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t now = Now(ctx, base);
+  const uint32_t now = rex::CallGuestU32(ctx, base, guest::kReadTickCount);
   uint32_t result = 0;
   if (state == lt::kSearching && now - rex::Load32(base, t + lt::kLastSearchSend) > kResendAfterMs)
     result = SendSearch(ctx, base, t);

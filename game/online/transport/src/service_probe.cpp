@@ -20,17 +20,13 @@ constexpr uint32_t kFail = guest::kNetGenericFailure;
 constexpr uint32_t kResultEntries = 8, kResultEntrySize = 24, kEntryFigure1 = 12, kEntryFigure2 = 14;
 constexpr uint8_t kComplete = 0x01, kAnswered = 0x02;
 
-bool StartServiceLookup(PPCContext& ctx, uint8_t* base, uint32_t L) {
-  return uint32_t(rex::CallGuest(ctx, base, guest::kNetXNetQosServiceLookup, {0, 0, L + lobby::kProbeResult})) == 0;
-}
-
 void ServiceProbeStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   if (rex::Load8(base, L + lobby::kOwnTransport) != 0 || rex::Load32(base, L + lobby::kProbeRunning) != 0) {
     ctx.r3 = 0;
     return;
   }
-  if (!StartServiceLookup(ctx, base, L)) {
+  if (rex::CallGuestBool(ctx, base, guest::kNetXNetQosServiceLookup, {0, 0, L + lobby::kProbeResult})) {
     ctx.r3 = kFail;
     return;
   }
@@ -48,7 +44,8 @@ void ServiceProbePoll(PPCContext& ctx, uint8_t* base) {
   const bool answered = (flags & kAnswered) != 0;
   rex::CallGuest(ctx, base, guest::kNetXNetQosRelease, {result});
   if (answered) {
-    if (!StartServiceLookup(ctx, base, L)) rex::Store32(base, L + lobby::kProbeRunning, 0);
+    if (rex::CallGuestBool(ctx, base, guest::kNetXNetQosServiceLookup, {0, 0, L + lobby::kProbeResult}))
+      rex::Store32(base, L + lobby::kProbeRunning, 0);
     ctx.r3 = 1;
     return;
   }

@@ -54,8 +54,6 @@ uint32_t PrepareRequest(uint8_t* base, uint32_t slot, uint64_t offset) {
   return request;
 }
 
-uint32_t LastError(PPCContext& ctx, uint8_t* base) { return uint32_t(CallGuest(ctx, base, guest::kThreadLastError)); }
-
 // A path copied into a string and a copy of it with every '/' turned into '\', on the caller's
 // guest stack; both strings are released when it goes.
 class PlatformPath {
@@ -172,7 +170,7 @@ void FileSlotReadAsync(PPCContext& ctx, uint8_t* base) {
     return;
   }
   SetState(base, slot, fs::kReading);
-  const uint32_t error = LastError(ctx, base);
+  const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
   if (error == gf::kErrorHandleEof) {
     SetState(base, slot, fs::kComplete);
     Advance(base, slot, Load32(base, transferred));
@@ -197,7 +195,7 @@ void FileSlotPoll(PPCContext& ctx, uint8_t* base) {
     Store32(base, transferred, 0);
     const uint64_t done = CallGuest(ctx, base, guest::kOverlappedGetResult,
                                     {Load32(base, slot + fs::kHandle), slot + fs::kRequest, transferred, 0});
-    const uint32_t error = done ? 0 : LastError(ctx, base);
+    const uint32_t error = done ? 0 : rex::CallGuestU32(ctx, base, guest::kThreadLastError);
     if (done || error == gf::kErrorHandleEof) {
       SetState(base, slot, fs::kComplete);
       Advance(base, slot, Load32(base, transferred));
@@ -230,7 +228,7 @@ void FileSlotRead(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 1;
     return;
   }
-  if (LastError(ctx, base) != gf::kErrorIoPending) {
+  if (rex::CallGuestU32(ctx, base, guest::kThreadLastError) != gf::kErrorIoPending) {
     ctx.r3 = 0;
     return;
   }

@@ -113,10 +113,6 @@ void ResourceCancel(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-bool Before(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
-  return CallGuest(ctx, base, addr::kResourceQueueBefore, {a, b}) != 0;
-}
-
 void ResourceQueueTidy(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = Manager(base);
   if (m == 0) return;
@@ -145,7 +141,9 @@ void ResourceQueueTidy(PPCContext& ctx, uint8_t* base) {
   std::vector<uint32_t> on_heap(count > kOnStack ? count : 0);
   uint32_t* const handles = count > kOnStack ? on_heap.data() : on_stack;
   for (uint32_t i = 0; i < count; ++i) handles[i] = Load32(base, queue.At(i));
-  std::sort(handles, handles + count, [&](uint32_t a, uint32_t b) { return Before(ctx, base, a, b); });
+  std::sort(handles, handles + count, [&](uint32_t a, uint32_t b) {
+    return rex::CallGuest(ctx, base, addr::kResourceQueueBefore, {a, b}) != 0;
+  });
   for (uint32_t i = 0; i < count; ++i) Store32(base, queue.At(i), handles[i]);
 }
 

@@ -44,9 +44,6 @@ void DialogDestruct(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
   DestroyTransition(ctx, base, dialog + kDialogTransition);
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {dialog});
 }
-void MenuBaseDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
-}
 // A deleting destructor: the destructor, then the memory when bit 0 of the flags is set.
 // A deleting destructor: (object, flags) -> object; frees the object when flag bit 0 is set.
 template <class Destruct>
@@ -72,7 +69,7 @@ void SettingsStartMenuConstruct(PPCContext& ctx, uint8_t* base) {
 void SettingsStartMenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   DestroyTransition(ctx, base, menu + ss::kListTransition);
   DestroyTransition(ctx, base, menu + ss::kTitleTransition);
-  MenuBaseDestruct(ctx, base, menu);
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
 }
 void SettingsStartMenuDelete(PPCContext& ctx, uint8_t* base) {
   DeleteWith(ctx, base, [&](uint32_t menu) { SettingsStartMenuDestruct(ctx, base, menu); });
@@ -95,7 +92,7 @@ void OnlineMatchMenuConstruct(PPCContext& ctx, uint8_t* base) {
 }
 void OnlineMatchMenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   DestroyTransition(ctx, base, menu + om::kListTransition);
-  MenuBaseDestruct(ctx, base, menu);
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
 }
 void OnlineMatchMenuDelete(PPCContext& ctx, uint8_t* base) {
   DeleteWith(ctx, base, [&](uint32_t menu) { OnlineMatchMenuDestruct(ctx, base, menu); });
@@ -117,7 +114,7 @@ void StartSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   DestroyTransition(ctx, base, menu + sl::kNoticeTransition);
   DestroyTransition(ctx, base, menu + sl::kPromptTransition);
   DestroyTransition(ctx, base, menu + sl::kListTransition);
-  MenuBaseDestruct(ctx, base, menu);
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
 void StartSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::addr::kStartSelectMenuDestruct); }
@@ -136,10 +133,10 @@ void ModeSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
   rex::CallGuest(ctx, base, scenes::addr::kStartSelectMenuDestruct, {menu + ms::kStartSelectMenu});
   DestroyTransition(ctx, base, menu + ms::kModeFourMenu + mf::kListTransition);
-  MenuBaseDestruct(ctx, base, menu + ms::kModeFourMenu);
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu + ms::kModeFourMenu});
   DestroyTransition(ctx, base, menu + ms::kListTransition);
   DestroyTransition(ctx, base, menu + ms::kTitleTransition);
-  MenuBaseDestruct(ctx, base, menu);
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
 void ModeSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::addr::kModeSelectMenuDestruct); }
@@ -164,7 +161,7 @@ void MainMenuDestruct(PPCContext& ctx, uint8_t* base) {
   DialogDestruct(ctx, base, menu + mm::kNoticeDialog);
   DestroyTransition(ctx, base, menu + mm::kListTransition);
   DestroyTransition(ctx, base, menu + mm::kTitleTransition);
-  MenuBaseDestruct(ctx, base, menu);
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
 void MainMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::addr::kMainMenuDestruct); }
@@ -187,7 +184,7 @@ void OnlineEntryMenuDestruct(PPCContext& ctx, uint8_t* base) {
   OnlineMatchMenuDestruct(ctx, base, menu + oe::kMatchMenu);
   DestroyTransition(ctx, base, menu + oe::kListTransition);
   DestroyTransition(ctx, base, menu + oe::kTitleTransition);
-  MenuBaseDestruct(ctx, base, menu);
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
 void OnlineEntryMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::addr::kOnlineEntryMenuDestruct); }

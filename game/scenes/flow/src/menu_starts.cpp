@@ -41,7 +41,6 @@ void InitTransition(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t param) 
   rex::CallGuest(ctx, base, sh::kUiTransitionInit, {t});
   rex::CallGuest(ctx, base, sh::kUiTransitionSetParameter, {t, param});
 }
-void Show(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t kind) { rex::CallGuest(ctx, base, sh::kUiTransitionShow, {t, kind}); }
 
 // StartSelectMenuStart (menu) -> 1
 void StartSelectMenuStart(PPCContext& ctx, uint8_t* base) {
@@ -64,8 +63,9 @@ void StartSelectMenuStart(PPCContext& ctx, uint8_t* base) {
   InitTransition(ctx, base, menu + sl::kListTransition, 14);
   InitTransition(ctx, base, menu + sl::kPromptTransition, 14);
   InitTransition(ctx, base, menu + sl::kNoticeTransition, 19);
-  if (Load8(base, menu + sl::kLoadRequested) == 0) Show(ctx, base, menu + sl::kListTransition, 36);
-  else Show(ctx, base, menu + sl::kPromptTransition, 37);
+  if (Load8(base, menu + sl::kLoadRequested) == 0)
+    rex::CallGuest(ctx, base, sh::kUiTransitionShow, {menu + sl::kListTransition, 36});
+  else rex::CallGuest(ctx, base, sh::kUiTransitionShow, {menu + sl::kPromptTransition, 37});
   Store8(base, menu + sl::kFadeOutStarted, 0);
   {
     rex::GuestStackFrame frame(ctx, base, d::kSize);
@@ -87,7 +87,8 @@ void StartSelectMenuStart(PPCContext& ctx, uint8_t* base) {
     if (total == kFullProgress) {
       // The award's number lies beyond the record's mask; the options bound it.
       rex::CallGuest(ctx, base, sh::kAwardAchievement, {kCompletionAward, 0xFFFFFFFFu});
-      if (Load8(base, menu + sl::kProgressSumAtRun) != kFullProgress) Show(ctx, base, menu + sl::kNoticeTransition, 39);
+      if (Load8(base, menu + sl::kProgressSumAtRun) != kFullProgress)
+        rex::CallGuest(ctx, base, sh::kUiTransitionShow, {menu + sl::kNoticeTransition, 39});
     }
   }
   Store8(base, menu + sl::kRunStarted, 0);
@@ -132,7 +133,7 @@ void OnlineEntryMenuStart(PPCContext& ctx, uint8_t* base) {
   Store8(base, menu + um::kWrapA, 1);
   for (uint32_t i = 0; i < 3; ++i) Store8(base, menu + oe::kRowDisabled + i, 0);
   InitTransition(ctx, base, menu + oe::kTitleTransition, 12);
-  Show(ctx, base, menu + oe::kTitleTransition, 19);
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {menu + oe::kTitleTransition, 19});
   InitTransition(ctx, base, menu + oe::kListTransition, 14);
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {menu + oe::kResultTask});
   guest::GuestString text(ctx, base, menu + oe::kMessageText);
@@ -164,7 +165,7 @@ void OnlineEntryMenuStart(PPCContext& ctx, uint8_t* base) {
     }
   }
   if (rex::Load32(base, menu + oe::kRunningChild) == 0 && Load8(base, menu + oe::kCloseAfterMessage) == 0) {
-    Show(ctx, base, menu + oe::kListTransition, 13);
+    rex::CallGuest(ctx, base, sh::kUiTransitionShow, {menu + oe::kListTransition, 13});
   }
   ctx.r3 = 1;
 }

@@ -36,10 +36,6 @@ namespace lr = link_record;
 
 // ---- Work RAM, by emulated address, in the emulated machine's byte order ----
 uint32_t Peek8(PPCContext& ctx, uint8_t* base, uint32_t at) { return rex::CallGuestU32(ctx, base, ma::kWorkRamPeek8, {at}) & 0xFF; }
-uint32_t Peek32(PPCContext& ctx, uint8_t* base, uint32_t at) { return rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {at}); }
-void Poke8(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {at, v & 0xFF}); }
-void Poke16(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallGuest(ctx, base, ma::kWorkRamPoke16, {at, v & 0xFFFF}); }
-void Poke32(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {at, v}); }
 
 uint32_t EntrantAt(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
 uint32_t TableCount(uint8_t* base) {
@@ -121,20 +117,22 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     rex::Store16(base, aux + 12, value);
     rex::CallGuest(ctx, base, emu_hooks::addr::kModeSetAuxRecord, {aux});
   }
-  Poke16(ctx, base, lc::kLinkFlag, 1);
-  Poke8(ctx, base, lc::kMachineCount, count);
-  Poke8(ctx, base, lc::kLocalSlot, local_slot);
-  Poke16(ctx, base, lc::kLocalIndex, local_slot - 1);
-  Poke32(ctx, base, lc::kBlocksEnd, lc::kHeader + lc::kBlockSize * count);
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke16, {lc::kLinkFlag, 1 & 0xFFFF});
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {lc::kMachineCount, count & 0xFF});
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {lc::kLocalSlot, local_slot & 0xFF});
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke16, {lc::kLocalIndex, uint32_t(local_slot - 1) & 0xFFFF});
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {lc::kBlocksEnd, uint32_t(lc::kHeader + lc::kBlockSize * count)});
   const uint32_t first = lc::kBlocks + lc::kBlockSize * (count - local_slot);
-  Poke32(ctx, base, lc::kFirstBlock, first);
-  Poke32(ctx, base, lc::kFirstBlockCopy, first);
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {lc::kFirstBlock, first});
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {lc::kFirstBlockCopy, first});
   {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t quarter = frame.Local();
     std::memset(rex::HostPtr(base, quarter), 0, 16);
     for (uint32_t q = 0; q < 4; ++q) rex::CallGuest(ctx, base, ma::kBusWrite128, {lc::kHeader + 16 * q, quarter});
-    const auto put = [&](uint32_t offset, uint32_t v) { Poke8(ctx, base, lc::kHeader + offset, v); };
+    const auto put = [&](uint32_t offset, uint32_t v) {
+      rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {lc::kHeader + offset, uint32_t(v) & 0xFF});
+    };
     put(0x0B, count);
     for (uint32_t k = 0; k < 8; ++k) put(0x0C + k, k + 1);
     put(0x17, kind.link_class);
@@ -152,13 +150,15 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     }
   }
   for (uint32_t j = 0; j + 1 < count; ++j) {
-    Poke8(ctx, base, lc::kBlocks + lc::kBlockSize * j + lc::kMachineByte, (local_slot + j) % count);
+    rex::CallGuest(
+        ctx, base, ma::kWorkRamPoke8,
+        {uint32_t(lc::kBlocks + lc::kBlockSize * j + lc::kMachineByte), uint32_t((local_slot + j) % count) & 0xFF});
   }
   rex::CallGuest(ctx, base, ma::kMachineSetRequestLatch, {1});
   rex::CallGuest(ctx, base, tl::kOverlayPostKind5, {Overlay(base), kind.overlay_value});
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeObjectAttach);
-  Poke8(ctx, base, lc::kMachineCountCopy, count);
-  Poke32(ctx, base, lc::kPhaseWord, 0);
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {lc::kMachineCountCopy, count & 0xFF});
+  rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {lc::kPhaseWord, 0});
   rex::CallGuest(ctx, base, bridges::addr::kBridgeReset);
   ctx.r3 = 1;
 }
@@ -167,7 +167,7 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
 
 // The entries a packet carries for a race of n machines.
 uint32_t EntriesFor(PPCContext& ctx, uint8_t* base, uint32_t n) {
-  if (Peek32(ctx, base, lc::kNoEntriesWord) != 0 || n >= lr::kTableEntries) return 0;
+  if (rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {lc::kNoEntriesWord}) != 0 || n >= lr::kTableEntries) return 0;
   return std::min(lr::kTableEntries - n, lp::kMaxEntries);
 }
 
@@ -196,8 +196,9 @@ void LinkRecordPack(PPCContext& ctx, uint8_t* base) {
   const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
   const uint32_t n = Peek8(ctx, base, lc::kMachineCount);
   const uint32_t entries = EntriesFor(ctx, base, n);
-  const uint32_t program = Peek32(ctx, base, lc::kProgramBaseWord);
-  const uint32_t sender_word = Peek32(ctx, base, program + lc::kSenderWordOffset);
+  const uint32_t program = rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {lc::kProgramBaseWord});
+  const uint32_t sender_word =
+      rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {program + lc::kSenderWordOffset});
   const bool host = local_slot == 1;
   uint32_t length = lp::kFixedSize;
   std::memset(rex::HostPtr(base, packet), 0, lp::kFixedSize);
@@ -345,7 +346,7 @@ void EntrantAbsentListener(PPCContext& ctx, uint8_t* base) {
 void RaceResultListener(PPCContext& ctx, uint8_t* base) {
   const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
   const uint32_t n = Peek8(ctx, base, lc::kMachineCount);
-  const uint32_t order = Peek32(ctx, base, lc::kFirstBlock);
+  const uint32_t order = rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {lc::kFirstBlock});
   // The emulated count indexes the table: no further than its records.
   const uint32_t bound = std::min(n, TableCount(base));
   for (uint32_t i = 0; i < bound; ++i) {
@@ -364,11 +365,11 @@ void LinkSlotApply(PPCContext& ctx, uint8_t* base) {
   uint32_t k = 0;
   while (k < m && Peek8(ctx, base, lc::kSlotList + k) != c) ++k;
   if (k == m) return;
-  const uint32_t players = Peek32(ctx, base, lc::kProgramBaseWord);
+  const uint32_t players = rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {lc::kProgramBaseWord});
   for (uint32_t i = 0; i < m; ++i) {
     const uint32_t player = players + lc::kPlayerSize * i;
     if (Peek8(ctx, base, player + lc::kPlayerIndex) == k) {
-      Poke8(ctx, base, player + lc::kPlayerAbsent, 1);
+      rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {player + lc::kPlayerAbsent, 1 & 0xFF});
       return;
     }
   }

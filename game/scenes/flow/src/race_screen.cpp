@@ -41,10 +41,6 @@ constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kListeners = {{
 }};
 
 uint32_t Component(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
-void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) {
-  rex::CallGuest(ctx, base, post, {rex::Load32(base, saddr::kOverlayPointer)});
-}
-void SetSuspended(PPCContext& ctx, uint8_t* base, uint32_t flag) { rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {flag}); }
 void SetStep(uint8_t* base, int32_t step) { SetManagerWord(base, m::kScreenStep, step); }
 
 uint32_t EntrantAt(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
@@ -87,7 +83,7 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {scenes::addr::kLinkSlotsToBank});
     rex::Store32(base, scenes::addr::kRaceFrameCounter, 0);
     rex::Store8(base, scenes::addr::kRaceContinueFlag, 0);
-    SetSuspended(ctx, base, 0);
+    rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {0});
     SetStep(base, 1);
     return 0;
   }
@@ -109,13 +105,13 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
   }
   if (step == 3) {
     if (rex::CallGuestU8(ctx, base, text_draw::addr::kModeAssetsPoll) != 0) return 0;
-    SetSuspended(ctx, base, 0);
+    rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {0});
     step = 4;
     SetStep(base, 4);
   }
   if (step == 4) {
     if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0) return 0;
-    SetSuspended(ctx, base, 1);
+    rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1});
     step = 5;
     SetStep(base, 5);
   }
@@ -136,11 +132,11 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
     if (EntrantStillComing(ctx, base)) return 0;
     if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyTakeAllowance) != 0) return 0;
     rex::CallGuest(ctx, base, on::kOnlineLobbySetInPlaySent, {0});
-    SetSuspended(ctx, base, 0);
+    rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {0});
     SetStep(base, 7);
     return 0;
   }
-  PostOverlay(ctx, base, tl::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, saddr::kOverlayPointer)});
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 2});
   rex::CallGuest(ctx, base, sound::addr::kSoundParamStartAll);
   rex::CallGuest(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 0});
@@ -174,9 +170,9 @@ void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
 
 // RaceScreenExit () -> 1 once torn down; 0 while the lobby holds the race
 void RaceScreenExit(PPCContext& ctx, uint8_t* base) {
-  SetSuspended(ctx, base, 1);
+  rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1});
   if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0 && rex::CallGuestU8(ctx, base, on::kOnlineLobbyLeaveAllowed) == 0) {
-    PostOverlay(ctx, base, tl::kOverlayPostKind2);
+    rex::CallGuest(ctx, base, tl::kOverlayPostKind2, {rex::Load32(base, saddr::kOverlayPointer)});
     ctx.r3 = 0;
     return;
   }
@@ -196,7 +192,7 @@ void RaceScreenExit(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {0});
     rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
   }
-  PostOverlay(ctx, base, tl::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, saddr::kOverlayPointer)});
   ctx.r3 = 1;
 }
 

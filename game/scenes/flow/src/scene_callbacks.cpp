@@ -37,20 +37,10 @@ uint8_t RequestByte(uint8_t* base, uint32_t field) { return Load8(base, scenes::
 void ClearRequestBytes(uint8_t* base, std::initializer_list<uint32_t> fields) {
   for (uint32_t f : fields) Store8(base, scenes::addr::kLobbyRequest + f, 0);
 }
-void RequestScene(PPCContext& ctx, uint8_t* base, int32_t scene) {
-  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {uint32_t(scene)});
-}
-void RequestScreen(PPCContext& ctx, uint8_t* base, int32_t screen) {
-  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {uint32_t(screen)});
-}
-void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) {
-  rex::CallGuest(ctx, base, post, {rex::Load32(base, saddr::kOverlayPointer)});
-}
 bool ActiveUserReady(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = rex::CallGuestU32(ctx, base, sv::kActiveUserIndex);
   return rex::CallGuestU8(ctx, base, sv::kIsUserReady, {user}) != 0;
 }
-bool LobbyActive(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0; }
 int32_t Screen(uint8_t* base) { return ManagerWord(base, m::kScreen); }
 void Suspend(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
 
@@ -76,15 +66,15 @@ namespace {
 void TitleReturnListener(PPCContext& ctx, uint8_t* base) {
   if (Screen(base) == kRaceScreen) return;
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
-  RequestScene(ctx, base, 0);
-  RequestScreen(ctx, base, 2);
+  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {0});
+  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
 }
 
 void MenuTitleListener(PPCContext& ctx, uint8_t* base) {
   const uint32_t argument = uint32_t(ctx.r4);
   if (argument != 0 && !ActiveUserReady(ctx, base)) return;
   const int32_t screen = Screen(base);
-  if (screen == 4 || screen == 5) RequestScreen(ctx, base, 2);
+  if (screen == 4 || screen == 5) rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
 }
 
 void JoinRequestListener(PPCContext& ctx, uint8_t* base) {
@@ -92,9 +82,9 @@ void JoinRequestListener(PPCContext& ctx, uint8_t* base) {
   if (screen != 4 && screen != 5) return;
   const uint32_t user = rex::CallGuestU32(ctx, base, sv::kActiveUserIndex);
   if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {user}) != 0) {
-    if (screen == 4) RequestScreen(ctx, base, 5);
+    if (screen == 4) rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {5});
   } else {
-    RequestScreen(ctx, base, 2);
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
   }
 }
 
@@ -128,7 +118,7 @@ void OnlineSceneEnter(PPCContext& ctx, uint8_t* base) {
 
 void OnlineSceneExit(PPCContext& ctx, uint8_t* base) {
   Suspend(ctx, base);
-  if (LobbyActive(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0) {
     Store8(base, kOnlineCleanUpOwed, 1);
   } else {
     OnlineCleanUp(ctx, base);
@@ -142,7 +132,7 @@ void LobbySetupEnter(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, scenes::addr::kLobbySessionHeader + lobby_session_header::kVersion, lobby_session_header::kVersionStamp);
   rex::CallGuest(ctx, base, saddr::kMatchSettingsFill, {scenes::addr::kLobbyRequest});
   rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {scenes::addr::kEntrantListBackdrop, 0, scenes::addr::kEntrantListBackdropName});
-  PostOverlay(ctx, base, tl::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, saddr::kOverlayPointer)});
   rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
   rex::CallGuest(ctx, base, on::kMusicPlayTrack, {17, 0});
   ctx.r3 = 1;
@@ -152,10 +142,10 @@ void Finished(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 
 void LobbyStartEnter(PPCContext& ctx, uint8_t* base) {
   if (ManagerWord(base, m::kScreenStep) == 1) {
-    ctx.r3 = LobbyActive(ctx, base) ? 1 : 0;
+    ctx.r3 = rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0 ? 1 : 0;
     return;
   }
-  if (LobbyActive(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0) {
     ctx.r3 = 1;
     return;
   }
@@ -170,8 +160,8 @@ void LobbyStartEnter(PPCContext& ctx, uint8_t* base) {
 }
 
 void LobbyWaitUpdate(PPCContext& ctx, uint8_t* base) {
-  if (!LobbyActive(ctx, base)) {
-    RequestScene(ctx, base, 3);
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) == 0) {
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
     ctx.r3 = 0;
     return;
   }
@@ -203,13 +193,13 @@ void EntrantListEnter(PPCContext& ctx, uint8_t* base) {
 
 void EntrantListUpdate(PPCContext& ctx, uint8_t* base) {
   if (!ActiveUserReady(ctx, base)) {
-    RequestScene(ctx, base, 0);
-    RequestScreen(ctx, base, 2);
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {0});
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
   } else if (Load8(base, scenes::addr::kRaceContinueFlag) != 0) {
     rex::CallGuest(ctx, base, on::kOnlineLobbySignalReady);
   } else if (rex::CallGuestU8(ctx, base, saddr::kOnlineLobbyIsRegistered) == 0) {
   } else if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyConnectionLost) != 0) {
-    RequestScene(ctx, base, 3);
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
   } else {
     ctx.r3 = 0;
     return;
@@ -229,7 +219,7 @@ void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   bool go_on = RequestByte(base, lr::kNoFurtherRace) == 0;
-  if (LobbyActive(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0) {
     if (!go_on) rex::CallGuest(ctx, base, on::kOnlineLobbyLeave);
   } else {
     go_on = false;
@@ -239,12 +229,12 @@ void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
   if (!eligible) {
     go_on = false;
     rex::CallGuest(ctx, base, on::kOnlineLobbyLeave);
-    RequestScene(ctx, base, 3);
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
   } else if (!go_on) {
-    RequestScene(ctx, base, 3);
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
   } else {
     rex::CallGuest(ctx, base, on::kMusicPlayTrack, {17, 0});
-    RequestScreen(ctx, base, 20);
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {20});
   }
   Store8(base, scenes::addr::kRaceContinueFlag, go_on ? 1 : 0);
   ctx.r3 = 1;
@@ -269,7 +259,7 @@ void MenuSceneEnter(PPCContext& ctx, uint8_t* base) {
 void MenuSceneExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, scenes::addr::kMenuTitleListener, 0});
   rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, scenes::addr::kJoinRequestListener, 0});
-  RequestScene(ctx, base, 1);
+  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {1});
   ctx.r3 = 1;
 }
 
@@ -304,7 +294,7 @@ void GlobalTask322CExit(PPCContext& ctx, uint8_t* base) {
 uint32_t TitleComponent(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
 
 void TitleScreenEnter(PPCContext& ctx, uint8_t* base) {
-  PostOverlay(ctx, base, tl::kOverlayPostKind7);
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind7, {rex::Load32(base, saddr::kOverlayPointer)});
   rex::CallGuest(ctx, base, tl::kRegistryAddChild, {TitleComponent(base), scenes::addr::kTitleComponentName});
   rex::CallGuest(ctx, base, sv::kClaimActiveUser, {0xFFFFFFFFu});
   for (uint32_t user = 0; user < 4; ++user) rex::CallGuest(ctx, base, sv::kSetOtherUserEnabled, {user, 0});
@@ -335,7 +325,7 @@ void TitleScreenExit(PPCContext& ctx, uint8_t* base) {
 }
 
 void UserSelectEnter(PPCContext& ctx, uint8_t* base) {
-  PostOverlay(ctx, base, tl::kOverlayPostKind1);
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind1, {rex::Load32(base, saddr::kOverlayPointer)});
   rex::CallGuest(ctx, base, sv::kProfileSetupStart);
   ctx.r3 = 1;
 }
@@ -347,7 +337,7 @@ void UserSelectUpdate(PPCContext& ctx, uint8_t* base) {
   }
   const int32_t user = int32_t(rex::CallGuestU32(ctx, base, sv::kActiveUserIndex));
   if (user >= 0 && rex::CallGuestU8(ctx, base, sv::kIsUserReady, {uint32_t(user)}) == 0) {
-    RequestScreen(ctx, base, 2);
+    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
     ctx.r3 = 1;
     return;
   }
@@ -360,7 +350,7 @@ void UserSelectUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void ProfileLoadEnter(PPCContext& ctx, uint8_t* base) {
-  PostOverlay(ctx, base, tl::kOverlayPostKind1);
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind1, {rex::Load32(base, saddr::kOverlayPointer)});
   if (rex::CallGuestU8(ctx, base, sv::kIsUserReadyOrActive, {0xFFFFFFFFu}) != 0) {
     rex::CallGuest(ctx, base, sh::kOptionsLoad, {0, 0, 0xFFFFFFFFu});
   }

@@ -28,10 +28,11 @@ void GameSceneEnter(PPCContext& ctx, uint8_t* base) {
                    {kSignInChannel, addr::kGameSceneSignInHandler, 0, 0});
     rex::CallGuest(ctx, base, services::addr::kUpdateUserContexts, {uint32_t(-1)});
     if (rex::Load32(base, ManagerField(manager::kPreviousScene)) == 6) {
-      SetMachineSuspended(ctx, base, false);
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
       rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
     }
-    if (EmulatedByte(ctx, base, emu::kStateByte) <= 1) SetMachineSuspended(ctx, base, false);
+    if (EmulatedByte(ctx, base, emu::kStateByte) <= 1)
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
     step = 1;
   }
   if (step == 1) {
@@ -72,7 +73,7 @@ void GameSceneUpdate(PPCContext& ctx, uint8_t* base) {
     if (leave) {
       rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
       rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {task, 0});
-      RequestScene(ctx, base, 3);
+      rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {3});
     }
   }
   ctx.r3 = 0;
@@ -80,7 +81,7 @@ void GameSceneUpdate(PPCContext& ctx, uint8_t* base) {
 
 // GameSceneExit () -> 1, everything the enter registered undone
 void GameSceneExit(PPCContext& ctx, uint8_t* base) {
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kEmuEventRemoveListener, {addr::kGameSceneListener});
   rex::CallGuest(ctx, base, shell::addr::kBroadcastUnsubscribe, {kSignInChannel, addr::kGameSceneSignInHandler, 0});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
@@ -98,11 +99,11 @@ void GameSceneSignInHandler(PPCContext& ctx, uint8_t* base) {
     const uint32_t user = rex::CallGuestU32(ctx, base, services::addr::kActiveUserIndex);
     if ((rex::CallGuestU32(ctx, base, services::addr::kIsUserReady, {user}) & 0xFF) == 0) return;
   }
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
   rex::CallGuest(ctx, base, bridges::addr::kStateRecordC17CReset);
-  RequestScene(ctx, base, 0);
-  RequestScreen(ctx, base, 2);
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {0});
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {2});
 }
 
 // GameSceneEventHandler (listener, event)
@@ -111,7 +112,7 @@ void GameSceneEventHandler(PPCContext& ctx, uint8_t* base) {
   const uint8_t e0 = rex::Load8(base, event + emu_event::kE0), e1 = rex::Load8(base, event + emu_event::kE1);
   if (e1 <= 1) {
     if (e0 == 2) {
-      SetMachineSuspended(ctx, base, true);
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
       rex::CallGuest(ctx, base, hud::addr::kRecordsWriteProfileRankings);
     }
   } else if (rex::Load8(base, event + emu_event::kE2) != 0 || rex::Load8(base, event + emu_event::kE3) != 0) {

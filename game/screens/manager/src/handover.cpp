@@ -18,7 +18,7 @@ void ScreenRunMachineUntilReady(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, 16);
     rex::Store32(base, frame.Local(), kCommand);
     rex::CallGuest(ctx, base, machine::addr::kWorkRamWrite32, {emu::kSubStateWord, frame.Local()});
-    SetMachineSuspended(ctx, base, false);
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
     SetScreenStep(base, 1);
     ctx.r3 = 0;
     return;
@@ -27,7 +27,7 @@ void ScreenRunMachineUntilReady(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind0, {rex::Load32(base, addr::kOverlayPointer)});
   rex::CallGuest(ctx, base, shell::addr::kCreditsRollStart, {0});  // player mode 0: player 0's input only
   ctx.r3 = 1;
 }

@@ -24,7 +24,7 @@ uint32_t PendingValueTask(uint8_t* base) { return rex::Load32(base, shared_store
 uint32_t MenuReady(PPCContext& ctx, uint8_t* base) {
   if (EmulatedByte(ctx, base, emu::kStateByte) >= 2) return 1;
   if (EmulatedByte(ctx, base, emu::kSubStateWord) == 2) return 1;
-  SetMachineSuspended(ctx, base, false);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
   return 0;
 }
 
@@ -33,9 +33,9 @@ uint32_t MenuReady(PPCContext& ctx, uint8_t* base) {
 void StartRun(PPCContext& ctx, uint8_t* base, uint32_t overlay_post) {
   rex::CallGuest(ctx, base, core::addr::kSecondsClockMark, {0});
   rex::CallGuest(ctx, base, machine::addr::kMachineSetRequestLatch, {1});
-  PostOverlay(ctx, base, overlay_post);
+  rex::CallGuest(ctx, base, overlay_post, {rex::Load32(base, addr::kOverlayPointer)});
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {PendingValueTask(base), kPendingRun});
-  RequestScene(ctx, base, kGameScene);
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kGameScene});
 }
 
 void LaunchMode(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::array<uint8_t, 5>& params) {
@@ -57,7 +57,7 @@ void MachineRestartUnlessMenu(PPCContext& ctx, uint8_t* base) {
   const uint8_t state = EmulatedByte(ctx, base, emu::kStateByte);
   if ((state < 2 || state > 11) && EmulatedByte(ctx, base, emu::kSubStateWord) != 2) {
     rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
-    SetMachineSuspended(ctx, base, false);
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
   }
   ctx.r3 = 1;
 }
@@ -76,8 +76,8 @@ void SavedModeLaunchUpdate(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, emu_hooks::addr::kModeRestoreSaved);
       StartRun(ctx, base, top_level::addr::kOverlayPostKind1);
     } else {
-      PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
-      RequestScreen(ctx, base, kNoSavedStateScreen);
+      rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind0, {rex::Load32(base, addr::kOverlayPointer)});
+      rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {kNoSavedStateScreen});
     }
   }
   ctx.r3 = ready;
@@ -85,7 +85,7 @@ void SavedModeLaunchUpdate(PPCContext& ctx, uint8_t* base) {
 
 // LaunchScreenExit () -> 1, the machine stopped
 void LaunchScreenExit(PPCContext& ctx, uint8_t* base) {
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   ctx.r3 = 1;
 }
 

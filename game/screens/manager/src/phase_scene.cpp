@@ -68,11 +68,11 @@ uint32_t ClassOf(uint32_t phase) {
 }
 
 void JoinRequested(PPCContext& ctx, uint8_t* base) {
-  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind1);
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind1, {rex::Load32(base, addr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {1});
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
-  RequestScene(ctx, base, 3);
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {3});
 }
 
 // PhaseClass (phase) -> 0 for 0-16, 1 for 17-18, 2 for 19-28, 3 for 29-30, 4 above
@@ -90,7 +90,7 @@ void AssetGroupBPoll(PPCContext& ctx, uint8_t* base) { ctx.r3 = GroupBusy(ctx, b
 // PhaseSceneEnter () -> 1 once group A is loaded and the handlers are subscribed; the machine stays
 // suspended throughout
 void PhaseSceneEnter(PPCContext& ctx, uint8_t* base) {
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   int32_t step = SceneStep(base);
   if (step < 1 || step > 3) {
     rex::CallGuest(ctx, base, resources::addr::kEmuEventAddListener, {addr::kPhaseSceneListener});
@@ -126,15 +126,15 @@ void PhaseSceneUpdate(PPCContext& ctx, uint8_t* base) {
   }
   rex::CallGuest(ctx, base, core::addr::kPlayTimerSetCategory, {0, rex::CallGuestU32(ctx, base, bridges::addr::kEmuReadMode501460)});
   rex::CallGuest(ctx, base, core::addr::kPlayTimerSetFlag, {0, rex::CallGuestU32(ctx, base, bridges::addr::kBridgeIsByte5010D8Set)});
-  RequestScene(ctx, base, 1);
-  RequestScreen(ctx, base, 7);
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {1});
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {7});
   rex::CallGuest(ctx, base, core::addr::kPlayTimerEnd, {0});
   ctx.r3 = 1;
 }
 
 // PhaseSceneExit () -> 1
 void PhaseSceneExit(PPCContext& ctx, uint8_t* base) {
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kEmuEventRemoveListener, {addr::kPhaseSceneListener});
   rex::CallGuest(ctx, base, shell::addr::kBroadcastUnsubscribe, {kSignInChannel, addr::kPhaseSceneSignInHandler, 0});
   rex::CallGuest(ctx, base, shell::addr::kBroadcastUnsubscribe, {kJoinChannel, addr::kPhaseSceneJoinHandler, 0});
@@ -151,11 +151,11 @@ void PhaseSceneSignInHandler(PPCContext& ctx, uint8_t* base) {
     const uint32_t user = rex::CallGuestU32(ctx, base, services::addr::kActiveUserIndex);
     if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReady, {user}) == 0) return;
   }
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {0});
-  RequestScene(ctx, base, 0);
-  RequestScreen(ctx, base, 2);
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {0});
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {2});
 }
 
 // PhaseSceneJoinHandler (userdata, argument)
@@ -173,19 +173,20 @@ void PhaseSceneEventHandler(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind5, {rex::Load32(base, addr::kOverlayPointer), word});
     }
   } else if (c0 == 0) {
-    PostOverlay(ctx, base, top_level::addr::kOverlayPostKind2);
+    rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind2, {rex::Load32(base, addr::kOverlayPointer)});
   } else if (c0 == 2) {
-    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) == 0) RequestScreen(ctx, base, 10);
+    if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) == 0)
+      rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {10});
   } else if (c0 == 3) {
     if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 0 || rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFlagC) != 0) {
-      PostOverlay(ctx, base, top_level::addr::kOverlayPostKind8);
-      SetMachineSuspended(ctx, base, true);
-      RequestScene(ctx, base, 3);
+      rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind8, {rex::Load32(base, addr::kOverlayPointer)});
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
+      rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {3});
     } else if (rex::Load8(base, event + emu_event::kFlag) != 0) {
-      PostOverlay(ctx, base, top_level::addr::kOverlayPostKind6);
-      RequestScreen(ctx, base, 11);
+      rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind6, {rex::Load32(base, addr::kOverlayPointer)});
+      rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {11});
     } else {
-      PostOverlay(ctx, base, top_level::addr::kOverlayPostKind2);
+      rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind2, {rex::Load32(base, addr::kOverlayPointer)});
     }
   }
   rex::Store8(base, listener + scene_listener::kEventSeen, 1);
@@ -196,12 +197,12 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
   if (step < 1 || step > 4) {
     if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0) {
-      SetMachineSuspended(ctx, base, false);
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
       SetScreenStep(base, 3);
       ctx.r3 = 0;
       return;
     }
-    SetMachineSuspended(ctx, base, true);
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
     step = 1;
   }
   if (step == 1) {
@@ -214,21 +215,21 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 0;
       return;
     }
-    SetMachineSuspended(ctx, base, false);
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
     step = 3;
     SetScreenStep(base, step);
   }
   if (step == 3) {
     if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0 &&
         rex::CallGuestU8(ctx, base, top_level::addr::kMachineTaskIsSuspended) != 0) {
-      RequestScreen(ctx, base, 10);
+      rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {10});
     } else if (EmulatedByte(ctx, base, emu::kSubStateWord) == kPhaseGroupBReady) {
       SetScreenStep(base, 4);
     }
     ctx.r3 = 0;
     return;
   }
-  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind0, {rex::Load32(base, addr::kOverlayPointer)});
   rex::CallGuest(ctx, base, hud::addr::kGlobalTask1B4CStart, {0});
   ctx.r3 = 1;
 }
@@ -236,7 +237,7 @@ void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
 // GroupBScreenExit () -> 1
 void GroupBScreenExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, hud::addr::kGlobalTask1B4CEnd);
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   GroupRelease(ctx, base, GroupB(ctx, base));
   ctx.r3 = 1;
@@ -256,7 +257,7 @@ uint32_t ModeTrack(uint32_t course) {
 void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
   if (step < 1 || step > 4) {
-    SetMachineSuspended(ctx, base, true);
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
     step = 1;
   }
   if (step == 1) {
@@ -276,7 +277,7 @@ void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 0;
       return;
     }
-    SetMachineSuspended(ctx, base, false);
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
     step = 3;
     SetScreenStep(base, step);
   }
@@ -287,7 +288,7 @@ void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind0, {rex::Load32(base, addr::kOverlayPointer)});
   rex::CallGuest(ctx, base, sound::addr::kSoundParamStartAll);
   rex::CallGuest(ctx, base, bridges::addr::kPauseControllerStart);
   ctx.r3 = 1;
@@ -295,7 +296,7 @@ void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
 
 // ModeAssetScreenExit () -> 1
 void ModeAssetScreenExit(PPCContext& ctx, uint8_t* base) {
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   rex::CallGuest(ctx, base, text_draw::addr::kModeAssetsRelease);
   rex::CallGuest(ctx, base, sound::addr::kSoundParamResetAll);
@@ -310,7 +311,7 @@ void ModeAssetScreenExit(PPCContext& ctx, uint8_t* base) {
 void GroupCScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
   if (step < 1 || step > 4) {
-    SetMachineSuspended(ctx, base, true);
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
     step = 1;
   }
   if (step == 1) {
@@ -321,13 +322,13 @@ void GroupCScreenEnter(PPCContext& ctx, uint8_t* base) {
   bool done = false;
   if (step == 2) {
     if (!GroupBusy(ctx, base, kGroupC)) {
-      SetMachineSuspended(ctx, base, false);
+      rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
       SetScreenStep(base, 3);
     }
   } else if (step == 3) {
     SetScreenStep(base, 4);
   } else {
-    PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+    rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind0, {rex::Load32(base, addr::kOverlayPointer)});
     done = true;
   }
   ctx.r3 = done ? 1 : 0;
@@ -335,7 +336,7 @@ void GroupCScreenEnter(PPCContext& ctx, uint8_t* base) {
 
 // GroupCScreenExit () -> 1
 void GroupCScreenExit(PPCContext& ctx, uint8_t* base) {
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   GroupRelease(ctx, base, kGroupC);
   ctx.r3 = 1;

@@ -27,7 +27,7 @@ void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
   switch (ScreenStep(base)) {
     case 1:
       if (ready) {
-        SetMachineSuspended(ctx, base, true);
+        rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
         SetScreenStep(base, 2);
       }
       break;
@@ -47,7 +47,7 @@ void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
       if (ready) {
         SetScreenStep(base, 2);
       } else {
-        SetMachineSuspended(ctx, base, false);
+        rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
         SetScreenStep(base, 1);
       }
       break;
@@ -74,7 +74,7 @@ void PlayScreenEnter(PPCContext& ctx, uint8_t* base) {
     const uint32_t word = rex::Load32(base, addr::kSceneSharedWordPointer);
     rex::CallGuest(ctx, base, graphics::addr::kSharedWordSet, {rex::Load32(base, word)});
     rex::CallGuest(ctx, base, core::addr::kSecondsClockUpdate);
-    SetMachineSuspended(ctx, base, false);
+    rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
     step = 1;
     SetScreenStep(base, step);
   }
@@ -85,22 +85,22 @@ void PlayScreenEnter(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind0, {rex::Load32(base, addr::kOverlayPointer)});
   rex::Store8(base, addr::kGameSceneListener + scene_listener::kEventSeen, 0);
   ctx.r3 = 1;
 }
 
 // PlayScreenUpdate () -> 1 once the game scene's listener has seen an event
 void PlayScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  SetMachineSuspended(ctx, base, false);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {0u});
   const bool seen = rex::Load8(base, addr::kGameSceneListener + scene_listener::kEventSeen) != 0;
-  if (seen) PostOverlay(ctx, base, top_level::addr::kOverlayPostKind3);
+  if (seen) rex::CallGuest(ctx, base, top_level::addr::kOverlayPostKind3, {rex::Load32(base, addr::kOverlayPointer)});
   ctx.r3 = seen ? 1 : 0;
 }
 
 // PlayScreenExit () -> 1; the music goes on only into the game scene
 void PlayScreenExit(PPCContext& ctx, uint8_t* base) {
-  SetMachineSuspended(ctx, base, true);
+  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {1u});
   rex::CallGuest(ctx, base, bridges::addr::kEmuSetFlag82502534, {1});
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotResetAll);
   if (rex::Load32(base, ManagerField(manager::kNextScene)) != 2) rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {0});

@@ -35,20 +35,4 @@ inline uint8_t EmulatedByte(PPCContext& ctx, uint8_t* base, uint32_t emulated) {
   return rex::Load8(base, ram + (emulated - bridges::emu::kWorkRamStart));
 }
 
-inline void SetMachineSuspended(PPCContext& ctx, uint8_t* base, bool suspended) {
-  rex::CallGuest(ctx, base, top_level::addr::kMachineTaskSetSuspended, {suspended ? 1u : 0u});
-}
-
-// Posts a display on the shared overlay, passing the overlay the game data names.
-inline void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) {
-  rex::CallGuest(ctx, base, post, {rex::Load32(base, addr::kOverlayPointer)});
-}
-
-inline void RequestScene(PPCContext& ctx, uint8_t* base, int32_t scene) {
-  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {uint32_t(scene)});
-}
-inline void RequestScreen(PPCContext& ctx, uint8_t* base, int32_t screen) {
-  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {uint32_t(screen)});
-}
-
 }  // namespace game::screens

@@ -28,7 +28,8 @@ uint32_t Quit(uint32_t menu) { return menu + mm::kQuitDialog; }
 uint32_t Child(uint8_t* base, uint32_t menu) { return rex::Load32(base, menu + mm::kRunningChild); }
 void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base, menu + mm::kRunningChild, child); }
 void Adopt(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t child, uint32_t name) {
-  if (AddChild(ctx, base, child, name)) SetChild(base, menu, child);
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {child, name}) == 0) return;
+  SetChild(base, menu, child);
 }
 uint32_t OnlineMatch() { return addr::kOnlineEntryMenu + online_entry_menu::kMatchMenu; }
 
@@ -78,13 +79,13 @@ void MainMenuStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
   SetS32(base, menu + um::kLastA, 7);
   SetU8(base, menu + um::kWrapA, 1);
-  EnablePlayers(ctx, base, kBothPlayers);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kBothPlayers});
   for (uint32_t r = 0; r < mm::kRows; ++r) SetU8(base, menu + mm::kRowDisabled + r, 0);
   SetU8(base, menu + mm::kRowDisabled + kNoRow, 1);
   TransitionSetUp(ctx, base, Title(menu), 12);
-  Show(ctx, base, Title(menu), 21);
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(Title(menu)), 21});
   TransitionSetUp(ctx, base, List(menu), 10);
-  Show(ctx, base, List(menu), 20);
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(List(menu)), 20});
   SetU8(base, menu + mm::kFinished, 0);
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {Notice(menu)});
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {Quit(menu)});
@@ -102,10 +103,10 @@ void MainMenuStart(PPCContext& ctx, uint8_t* base) {
 void MainMenuTakeDown(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Hide(ctx, base, Title(menu));
-  Hide(ctx, base, List(menu));
-  RequestEnd(ctx, base, Notice(menu));
-  RequestEnd(ctx, base, Quit(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Notice(menu))});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Quit(menu))});
 }
 
 // MainMenuUpdate (menu) -> 1 once everything has closed: quit asks the exit, B restarts the machine
@@ -113,12 +114,12 @@ void MainMenuTakeDown(PPCContext& ctx, uint8_t* base) {
 void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   ctx.r3 = 0;
-  Step(ctx, base, Title(menu));
-  Step(ctx, base, List(menu));
-  CaptionB(ctx, base, menu, kNoText);
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, kNoText});
   if (U8(base, menu + mm::kQuitDialogOpen) != 0) {
-    CaptionB(ctx, base, menu, 0);
-    const int32_t answer = Who(ctx, base, sh::kResultTaskGetResult, {Quit(menu)});
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 0});
+    const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {Quit(menu)});
     if (answer < 0) {
       ctx.r3 = 0;
       return;
@@ -132,9 +133,10 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
       return;
     }
   }
-  CaptionA(ctx, base, menu, kNoText);
-  const bool gone = AllGone(ctx, base, menu, {Title(menu), List(menu)}) && !Registered(ctx, base, Notice(menu)) &&
-                    !Registered(ctx, base, Quit(menu));
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, kNoText});
+  const bool gone = AllGone(ctx, base, menu, {Title(menu), List(menu)}) &&
+                    rex::CallGuestU8(ctx, base, tl::kRegistryContains, {uint32_t(Notice(menu))}) == 0 &&
+                    rex::CallGuestU8(ctx, base, tl::kRegistryContains, {uint32_t(Quit(menu))}) == 0;
   if (gone) {
     if (Closing(base, menu) && VerticalCursor(base, menu) == int32_t(kQuitRow)) {
       rex::CallGuest(ctx, base, tl::kRequestExit);
@@ -143,8 +145,8 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
     }
     if (!Closing(base, menu)) {
       rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
-      PostOverlay(ctx, base, tl::kOverlayPostKind8);
-      RequestScene(ctx, base, 1);
+      rex::CallGuest(ctx, base, tl::kOverlayPostKind8, {Overlay(base)});
+      rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {1});
     }
   }
   const uint32_t result = gone ? 1 : 0;
@@ -155,7 +157,7 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (const uint32_t child = Child(base, menu); child != 0) {
-    if (Registered(ctx, base, child)) {
+    if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {child}) != 0) {
       ctx.r3 = result;
       return;
     }
@@ -163,12 +165,13 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
   }
   const int32_t row = VerticalCursor(base, menu);
-  CaptionA(ctx, base, menu, row >= 0 && row < int32_t(mm::kRows) ? kCaptions[row] : kNoText);
-  if (Registered(ctx, base, Notice(menu))) {
-    CaptionB(ctx, base, menu, 0);
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA,
+                 {menu, uint32_t(row >= 0 && row < int32_t(mm::kRows) ? kCaptions[row] : kNoText)});
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {uint32_t(Notice(menu))}) != 0) {
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 0});
   } else {
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
-    CaptionB(ctx, base, menu, 3);
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 3});
   }
   ctx.r3 = result;
 }
@@ -177,10 +180,10 @@ void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
 void MainMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
-  Reset(ctx, base, Title(menu));
-  Reset(ctx, base, List(menu));
-  RequestEnd(ctx, base, Notice(menu));
-  RequestEnd(ctx, base, Quit(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Notice(menu))});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Quit(menu))});
   if (Child(base, menu) != 0) {
     const int32_t row = VerticalCursor(base, menu);
     if (row == 3) SetU8(base, menu + mm::kResumeRow3, 1);
@@ -207,10 +210,10 @@ void MainMenuCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Hide(ctx, base, Title(menu));
-  Hide(ctx, base, List(menu));
-  RequestEnd(ctx, base, Notice(menu));
-  RequestEnd(ctx, base, Quit(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Notice(menu))});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Quit(menu))});
   SetU8(base, menu + mm::kFinished, 1);
 }
 
@@ -248,8 +251,8 @@ void MainMenuConfirm(PPCContext& ctx, uint8_t* base) {
       break;
     case 7:
       rex::CallGuest(ctx, base, sh::kResultTaskInit, {Quit(menu)});
-      AddChild(ctx, base, Quit(menu), addr::kMenuDialogName);
-      rex::Store32(base, Quit(menu) + rt::kMessageText, TextGet(ctx, base, 661));
+      rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Quit(menu)), addr::kMenuDialogName}) != 0;
+      rex::Store32(base, Quit(menu) + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {661}));
       rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {Quit(menu), 0});
       rex::Store32(base, Quit(menu) + rt::kPlayerMode, 0);
       SetU8(base, menu + mm::kQuitDialogOpen, 1);

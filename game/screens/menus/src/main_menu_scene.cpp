@@ -23,28 +23,24 @@ constexpr int32_t kOnlineScene = 4, kJoinScreen = 13, kAfterShellTaskScreen = 12
 constexpr uint32_t kMusicStream = 0;
 
 void Suspend(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
-bool PendingFor(PPCContext& ctx, uint8_t* base, int32_t user) {
-  return rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(user)}) != 0;
-}
-bool PendingForActiveUser(PPCContext& ctx, uint8_t* base) {
-  return PendingFor(ctx, base, Who(ctx, base, sv::kActiveUserIndex));
-}
 // A request for another user: back to the start.
 void RestartForOtherUser(PPCContext& ctx, uint8_t* base) {
   Suspend(ctx, base);
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
   rex::CallGuest(ctx, base, bridges::addr::kStateRecordC17CReset);
-  RequestScene(ctx, base, 0);
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {0});
   rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {2});
 }
 
 // MainMenuSceneEnter () -> 1
 void MainMenuSceneEnter(PPCContext& ctx, uint8_t* base) {
   bool left = false;
-  if (PendingFor(ctx, base, -1)) {
-    if (PendingForActiveUser(ctx, base)) {
-      if (rex::CallGuestU8(ctx, base, sv::kUserCanUsePrivilege254) != 0 && rex::CallGuestU8(ctx, base, addr::kOnlineLobbyIsRegistered) == 0) {
-        RequestScene(ctx, base, kOnlineScene);
+  if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(-1)}) != 0) {
+    if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor,
+                         {uint32_t(rex::CallGuestS32(ctx, base, sv::kActiveUserIndex))}) != 0) {
+      if (rex::CallGuestU8(ctx, base, sv::kUserCanUsePrivilege254) != 0 &&
+          rex::CallGuestU8(ctx, base, addr::kOnlineLobbyIsRegistered) == 0) {
+        rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kOnlineScene});
         left = true;
       } else {
         rex::CallGuest(ctx, base, sv::kJoinRequestPop);
@@ -58,10 +54,10 @@ void MainMenuSceneEnter(PPCContext& ctx, uint8_t* base) {
     if (U8(base, addr::kProfileSavePending) != 0) {
       rex::CallGuest(ctx, base, sh::kOptionsSave, {1, rex::CallGuest(ctx, base, in::kInputPlayerPad, {0})});
       SetU8(base, addr::kProfileSavePending, 0);
-      PostOverlay(ctx, base, tl::kOverlayPostKind1);
+      rex::CallGuest(ctx, base, tl::kOverlayPostKind1, {Overlay(base)});
     }
   } else {
-    AddChild(ctx, base, addr::kMainMenu, addr::kMainMenuName);
+    rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {addr::kMainMenu, addr::kMainMenuName}) != 0;
     rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
   }
   ctx.r3 = 1;
@@ -69,7 +65,7 @@ void MainMenuSceneEnter(PPCContext& ctx, uint8_t* base) {
 
 // MainMenuSceneExit () -> 1
 void MainMenuSceneExit(PPCContext& ctx, uint8_t* base) {
-  RequestEnd(ctx, base, addr::kMainMenu);
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {addr::kMainMenu});
   ctx.r3 = 1;
 }
 
@@ -95,7 +91,8 @@ void JoinSubscribeExit(PPCContext& ctx, uint8_t* base) {
 
 // JoinRequestHandler (userdata, argument)
 void JoinRequestHandler(PPCContext& ctx, uint8_t* base) {
-  if (!PendingForActiveUser(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor,
+                       {uint32_t(rex::CallGuestS32(ctx, base, sv::kActiveUserIndex))}) == 0) {
     RestartForOtherUser(ctx, base);
     return;
   }
@@ -103,13 +100,13 @@ void JoinRequestHandler(PPCContext& ctx, uint8_t* base) {
   if ((rex::CallGuestU8(ctx, base, sv::kUserCanUsePrivilege254) == 0) || rex::CallGuestU8(ctx, base, addr::kOnlineLobbyIsRegistered) != 0) {
     rex::CallGuest(ctx, base, sv::kJoinRequestPop);
   } else {
-    RequestScene(ctx, base, kOnlineScene);
+    rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kOnlineScene});
   }
 }
 
 // OverlaySuspendStep () -> 1
 void OverlaySuspendStep(PPCContext& ctx, uint8_t* base) {
-  PostOverlay(ctx, base, tl::kOverlayPostKind0);
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {Overlay(base)});
   Suspend(ctx, base);
   ctx.r3 = 1;
 }
@@ -117,7 +114,8 @@ void OverlaySuspendStep(PPCContext& ctx, uint8_t* base) {
 // ShellTaskScreenUpdate () -> 0: once the shell's task has ended, or a join request waits, on to the
 // next screen.
 void ShellTaskScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  if ((rex::CallGuestU8(ctx, base, sh::kCreditsRollIsRunning) == 0) || PendingFor(ctx, base, -1)) {
+  if ((rex::CallGuestU8(ctx, base, sh::kCreditsRollIsRunning) == 0) ||
+      rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(-1)}) != 0) {
     rex::CallGuest(ctx, base, addr::kScreenManagerRequestScreen, {uint32_t(kAfterShellTaskScreen)});
   }
   ctx.r3 = 0;
@@ -127,7 +125,7 @@ void ShellTaskScreenUpdate(PPCContext& ctx, uint8_t* base) {
 void ShellTaskScreenExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kCreditsRollEnd);
   Suspend(ctx, base);
-  PostOverlay(ctx, base, tl::kOverlayPostKind8);
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind8, {Overlay(base)});
   rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {kMusicStream});
   ctx.r3 = 1;
 }

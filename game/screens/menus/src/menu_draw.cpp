@@ -35,7 +35,8 @@ void TitleStyleA(Records& r, uint32_t transition, int32_t text_id) {
   r.Place(p.x, p.y);
   // The title's text was its own format: a '%' in it would read arguments never passed, so it
   // goes through a plain one-string format.
-  r.PrintFlags(draw::kFlagsCentre, addr::kMenuPlainFormat, TextGet(r.ctx(), r.base(), uint32_t(text_id)));
+  r.PrintFlags(draw::kFlagsCentre, addr::kMenuPlainFormat,
+               rex::CallGuestU32(r.ctx(), r.base(), text_draw::addr::kTextGet, {uint32_t(text_id)}));
 }
 
 // Title style B: the red title of the one-panel option lists.
@@ -46,7 +47,7 @@ void TitleStyleB(Records& r, uint32_t transition, int32_t text_id) {
   r.Slot(kListSlot);
   r.Colour(draw::kRed, draw::AlphaByte(r.base(), p.fade));
   r.Place(p.x, p.y);
-  r.Print(draw::kMenuTextFormat, TextGet(r.ctx(), r.base(), uint32_t(text_id)));
+  r.Print(draw::kMenuTextFormat, rex::CallGuestU32(r.ctx(), r.base(), text_draw::addr::kTextGet, {uint32_t(text_id)}));
 }
 
 // ---- The main menu ----
@@ -58,7 +59,7 @@ void MainMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t list = menu + mm::kListTransition;
   Records r(ctx, base);
-  if (!Shown(ctx, base, list)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
   const Point p = r.Refresh(list, 0, kTop, true);
   const Point q = r.Refresh(list, 1, kBottom, false);
   // Row 0 counts in the spread whatever its byte.
@@ -73,7 +74,8 @@ void MainMenuDraw(PPCContext& ctx, uint8_t* base) {
   const float char_spacing = draw::F32(base, addr::kMenuListCharSpacing);
   for (int32_t row = 0; row <= last; ++row) {
     if (U8(base, menu + mm::kRowDisabled + uint32_t(row)) != 0) continue;
-    const uint32_t text = TextGet(ctx, base, uint32_t(kMainMenuTexts[size_t(row)]));
+    const uint32_t text =
+        rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kMainMenuTexts[size_t(row)])});
     if (row == cursor) {
       const float height = r.DisplayHeight();
       if (rex::Load32(base, menu + mm::kRunningChild) == 0) r.HoldStep(list, p.x - char_spacing, y, height);
@@ -102,8 +104,9 @@ template <size_t N>
 void TitledListDraw(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t title_transition, uint32_t list,
                     uint32_t row_disabled, int32_t title_text, const std::array<int32_t, N>& texts) {
   Records r(ctx, base);
-  if (Shown(ctx, base, title_transition)) TitleStyleA(r, title_transition, title_text);
-  if (!Shown(ctx, base, list)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {title_transition}) != 0)
+    TitleStyleA(r, title_transition, title_text);
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
   const Point p = r.Refresh(list, 0, kListOrigin, true);
   const float pitch = r.ListFont();
   const int32_t last = std::min<int32_t>(Last(base, menu), int32_t(N) - 1);
@@ -114,7 +117,8 @@ void TitledListDraw(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t titl
     if (row == cursor) r.HoldStep(list, p.x, y, r.DisplayHeight());
     r.Colour(row == cursor ? draw::kAmber : draw::kWhite, draw::AlphaByte(base, p.fade));
     r.Place(p.x, y);
-    r.Print(draw::kMenuTextFormat, TextGet(ctx, base, uint32_t(texts[size_t(row)])));
+    r.Print(draw::kMenuTextFormat,
+            rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(texts[size_t(row)])}));
     y = y + pitch;
   }
 }
@@ -170,17 +174,13 @@ void LabelAndValue(Records& r, float label_x, float value_x, float y, uint32_t r
   r.PrintFlags(draw::kFlagsEnd, draw::kMenuTextFormat, value);
 }
 
-uint32_t ValueText(PPCContext& ctx, uint8_t* base, int32_t label, int32_t value) {
-  return TextGet(ctx, base, uint32_t(label + 1 + value));
-}
-
 void OnlineMatchMenuDraw(PPCContext& ctx, uint8_t* base) {
   namespace om = online_match_menu;
   constexpr std::array<int32_t, 8> kTexts = {339, 347, 356, 364, 377, 380, 384, 171};
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t list = menu + om::kListTransition, trio = menu + om::kValueArrows;
   Records r(ctx, base);
-  if (!Shown(ctx, base, list)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
   TitleStyleB(r, list, 424);
   const Point p = r.Refresh(list, 0, kListOrigin, false);
   const Point v = r.Refresh(list, 1, kValueColumn, false);
@@ -198,12 +198,13 @@ void OnlineMatchMenuDraw(PPCContext& ctx, uint8_t* base) {
       if (row == cursor) Cursor(r, list, p.x, y, selected);
       const uint32_t rgb = row == cursor ? draw::kAmber : draw::kWhite;
       const uint8_t alpha = draw::AlphaByte(base, p.fade);
-      const uint32_t label = TextGet(ctx, base, uint32_t(kTexts[size_t(row)]));
+      const uint32_t label = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)])});
       if (row < int32_t(om::kValueRows)) {
         const int32_t value = rex::LoadS32(base, menu + om::kRowValues + 4 * uint32_t(row));
-        const uint32_t value_text = value > TableWord(base, addr::kOnlineMatchValueMax, uint32_t(row))
-                                        ? TextGet(ctx, base, kBeyondChoices)
-                                        : ValueText(ctx, base, kTexts[size_t(row)], value);
+        const uint32_t value_text =
+            value > TableWord(base, addr::kOnlineMatchValueMax, uint32_t(row))
+                ? rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kBeyondChoices})
+                : rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)] + 1 + value)});
         if (row == cursor) selected.text = value_text;
         LabelAndValue(r, p.x, v.x, y, rgb, alpha, label, value_text);
       } else {
@@ -225,8 +226,8 @@ void SettingsStartMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t title = menu + ss::kTitleTransition, list = menu + ss::kListTransition, trio = menu + ss::kValueArrows;
   Records r(ctx, base);
-  if (Shown(ctx, base, title)) TitleStyleA(r, title, 209);
-  if (!Shown(ctx, base, list)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {title}) != 0) TitleStyleA(r, title, 209);
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
   const Point p = r.Refresh(list, 0, kListOrigin, true);
   const Point v = r.Refresh(list, 1, kValueColumn, false);
   const float pitch = r.ListFont();
@@ -244,10 +245,12 @@ void SettingsStartMenuDraw(PPCContext& ctx, uint8_t* base) {
       const bool dimmed = U8(base, menu + ss::kRowDisabled + uint32_t(row)) != 0;
       const uint8_t alpha = draw::AlphaByte(base, dimmed ? draw::Dimmed(base, p.fade) : p.fade);
       const int32_t value = rex::LoadS32(base, menu + ss::kRowValues + 4 * uint32_t(row));
-      const uint32_t value_text = ValueText(ctx, base, kTexts[size_t(row)], value);
+      const uint32_t value_text =
+          rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)] + 1 + value)});
       if (row == cursor) selected.text = value_text;
       LabelAndValue(r, p.x, v.x, y, row == cursor ? draw::kAmber : draw::kWhite, alpha,
-                    TextGet(ctx, base, uint32_t(kTexts[size_t(row)])), value_text);
+                    rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)])}),
+                    value_text);
     }
     y = y + pitch;
   }
@@ -260,7 +263,7 @@ void ModeFourSetupMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t list = menu + mf::kListTransition, trio = menu + mf::kValueArrows;
   Records r(ctx, base);
-  if (!Shown(ctx, base, list)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
   TitleStyleB(r, list, 258);
   const Point p = r.Refresh(list, 0, kListOrigin, false);
   const Point v = r.Refresh(list, 1, kValueColumn, false);
@@ -279,7 +282,8 @@ void ModeFourSetupMenuDraw(PPCContext& ctx, uint8_t* base) {
     const uint32_t rgb = row == cursor ? draw::kAmber : draw::kWhite;
     const uint8_t alpha = draw::AlphaByte(base, p.fade);
     const int32_t value = rex::LoadS32(base, menu + mf::kRowValues + 4 * uint32_t(row));
-    const uint32_t value_text = ValueText(ctx, base, kTexts[size_t(row)], value);
+    const uint32_t value_text =
+        rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)] + 1 + value)});
     if (row == 0) {
       // A single value centred between the columns, half a pitch above and below it.
       const float half = pitch * mid_factor;
@@ -296,7 +300,9 @@ void ModeFourSetupMenuDraw(PPCContext& ctx, uint8_t* base) {
         Cursor(r, list, p.x, y, selected);
         selected.text = value_text;
       }
-      LabelAndValue(r, p.x, v.x, y, rgb, alpha, TextGet(ctx, base, uint32_t(kTexts[size_t(row)])), value_text);
+      LabelAndValue(r, p.x, v.x, y, rgb, alpha,
+                    rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)])}),
+                    value_text);
     }
     y = y + pitch;
   }

@@ -33,10 +33,6 @@ constexpr int32_t kNoText = um::kNoCaption;
 constexpr uint32_t kBothPlayers = 2, kPlayerZeroOnly = 0;
 constexpr int32_t kGameScene = 2;
 
-// A query that answers a player, -1 for none.
-inline int32_t Who(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return int32_t(uint32_t(rex::CallGuest(ctx, base, address, args)));
-}
 inline void SetS32(uint8_t* base, uint32_t address, int32_t v) { rex::Store32(base, address, uint32_t(v)); }
 inline uint8_t U8(uint8_t* base, uint32_t address) { return rex::Load8(base, address); }
 inline void SetU8(uint8_t* base, uint32_t address, uint8_t v) { rex::Store8(base, address, v); }
@@ -50,59 +46,32 @@ inline void Captions(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t a, i
   rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(a)});
   rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(b)});
 }
-inline void CaptionA(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t a) {
-  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(a)});
-}
-inline void CaptionB(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t b) {
-  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(b)});
-}
-inline void EnablePlayers(PPCContext& ctx, uint8_t* base, uint32_t mode) { rex::CallGuest(ctx, base, in::kInputEnablePlayers, {mode}); }
 
 // A transition: set up with its hold parameter, shown, hidden, stepped, asked.
 inline void TransitionSetUp(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t hold) {
   rex::CallGuest(ctx, base, sh::kUiTransitionInit, {t});
   rex::CallGuest(ctx, base, sh::kUiTransitionSetParameter, {t, hold});
 }
-inline void Show(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t kind) { rex::CallGuest(ctx, base, sh::kUiTransitionShow, {t, kind}); }
-inline void Hide(PPCContext& ctx, uint8_t* base, uint32_t t) { rex::CallGuest(ctx, base, sh::kUiTransitionHide, {t}); }
-inline void Step(PPCContext& ctx, uint8_t* base, uint32_t t) { rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {t}); }
-inline void Reset(PPCContext& ctx, uint8_t* base, uint32_t t) { rex::CallGuest(ctx, base, sh::kUiTransitionReset, {t}); }
-inline bool Idle(PPCContext& ctx, uint8_t* base, uint32_t t) { return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {t}) != 0; }
-inline bool Shown(PPCContext& ctx, uint8_t* base, uint32_t t) { return rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {t}) != 0; }
 
 // The menu has gone: its layers are no longer listed and every given transition is idle, asked in
 // that order and stopping at the first that is not.
 inline bool AllGone(PPCContext& ctx, uint8_t* base, uint32_t menu, std::initializer_list<uint32_t> transitions) {
   if (rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) != 0) return false;
   for (uint32_t t : transitions) {
-    if (!Idle(ctx, base, t)) return false;
+    if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {t}) == 0) return false;
   }
   return true;
 }
 
-inline bool Registered(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return rex::CallGuestU8(ctx, base, tl::kRegistryContains, {object}) != 0;
-}
-inline bool AddChild(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name) {
-  return rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {object, name}) != 0;
-}
-inline void RequestEnd(PPCContext& ctx, uint8_t* base, uint32_t object) { rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {object}); }
-inline uint32_t TextGet(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id}));
-}
 // A message dialog: prepared, registered, its text and style word 0.
 inline void OpenDialog(PPCContext& ctx, uint8_t* base, uint32_t dialog, uint32_t text_id) {
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
-  AddChild(ctx, base, dialog, addr::kMenuDialogName);
-  rex::Store32(base, dialog + rt::kMessageText, TextGet(ctx, base, text_id));
+  rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {dialog, addr::kMenuDialogName}) != 0;
+  rex::Store32(base, dialog + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {text_id}));
   rex::Store32(base, dialog + rt::kPlayerMode, 0);
 }
 
 inline uint32_t Overlay(uint8_t* base) { return rex::Load32(base, addr::kOverlayPointer); }
-inline void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) { rex::CallGuest(ctx, base, post, {Overlay(base)}); }
-inline void RequestScene(PPCContext& ctx, uint8_t* base, int32_t scene) {
-  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {uint32_t(scene)});
-}
 
 // Sets a mode with five parameter bytes.
 inline void ModeSet(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::array<uint8_t, 5>& params) {
@@ -115,9 +84,9 @@ inline void ModeSet(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::ar
 inline void StartRun(PPCContext& ctx, uint8_t* base, uint32_t overlay_post) {
   rex::CallGuest(ctx, base, core::addr::kSecondsClockMark, {0});
   rex::CallGuest(ctx, base, machine::addr::kMachineSetRequestLatch, {1});
-  if (overlay_post != 0) PostOverlay(ctx, base, overlay_post);
+  if (overlay_post != 0) rex::CallGuest(ctx, base, overlay_post, {Overlay(base)});
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {rex::Load32(base, shared_store::addr::kPromptPointer), 2});
-  RequestScene(ctx, base, kGameScene);
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kGameScene});
 }
 
 // The two arrows beside a value from 0 to last.

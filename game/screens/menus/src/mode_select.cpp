@@ -46,24 +46,25 @@ void ModeSelectMenuStart(PPCContext& ctx, uint8_t* base) {
   SetU8(base, menu + um::kWrapA, 1);
   for (uint32_t r = 0; r < ms::kRows; ++r) SetU8(base, menu + ms::kRowDisabled + r, 0);
   TransitionSetUp(ctx, base, Title(menu), 12);
-  Show(ctx, base, Title(menu), 19);
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(Title(menu)), 19});
   TransitionSetUp(ctx, base, List(menu), 14);
   SetU8(base, menu + ms::kFinished, 0);
   SetChild(base, menu, 0);
   const uint32_t start_select = menu + ms::kStartSelectMenu;
-  if (Closing(base, start_select) && AddChild(ctx, base, start_select, addr::kStartSelectMenuName)) {
+  if (Closing(base, start_select) &&
+      rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {start_select, addr::kStartSelectMenuName}) != 0) {
     SetChild(base, menu, start_select);
   }
-  if (Child(base, menu) == 0) Show(ctx, base, List(menu), kListKind);
+  if (Child(base, menu) == 0) rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(List(menu)), kListKind});
   ctx.r3 = 1;
 }
 
 // ModeSelectMenuUpdate (menu) -> 1 once gone; after A on row 2 or 3 the run has been started
 void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Step(ctx, base, Title(menu));
-  Step(ctx, base, List(menu));
-  EnablePlayers(ctx, base, kPlayerZeroOnly);
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kPlayerZeroOnly});
   Captions(ctx, base, menu, kNoText, kNoText);
   const bool idle = AllGone(ctx, base, menu, {Title(menu), List(menu)});
   if (idle && Closing(base, menu)) {
@@ -77,7 +78,7 @@ void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
       StartRun(ctx, base, tl::kOverlayPostKind4);
     } else {
       SetClosing(base, menu, false);
-      EnablePlayers(ctx, base, kBothPlayers);
+      rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kBothPlayers});
       ctx.r3 = 1;
       return;
     }
@@ -85,20 +86,21 @@ void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
   if (U8(base, menu + ms::kFinished) == 0) {
     bool waiting = false;
     if (const uint32_t child = Child(base, menu); child != 0) {
-      waiting = Registered(ctx, base, child);
+      waiting = rex::CallGuestU8(ctx, base, tl::kRegistryContains, {child}) != 0;
       if (!waiting) {
-        Show(ctx, base, List(menu), kListKind);
+        rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(List(menu)), kListKind});
         SetChild(base, menu, 0);
       }
     }
     if (!waiting) {
       rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
       const int32_t row = VerticalCursor(base, menu);
-      CaptionA(ctx, base, menu, row >= 0 && row < int32_t(ms::kRows) ? kCaptions[row] : kNoText);
-      CaptionB(ctx, base, menu, 3);
+      rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA,
+                     {menu, uint32_t(row >= 0 && row < int32_t(ms::kRows) ? kCaptions[row] : kNoText)});
+      rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 3});
     }
   }
-  EnablePlayers(ctx, base, kBothPlayers);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kBothPlayers});
   ctx.r3 = idle ? 1 : 0;
 }
 
@@ -106,8 +108,8 @@ void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
 void ModeSelectMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
-  Reset(ctx, base, Title(menu));
-  Reset(ctx, base, List(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(List(menu))});
   ctx.r3 = 1;
 }
 
@@ -128,8 +130,8 @@ void ModeSelectMenuCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Hide(ctx, base, Title(menu));
-  Hide(ctx, base, List(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
   SetS32(base, menu + um::kCursorA, 0);
   SetU8(base, menu + ms::kFinished, 1);
   SetClosing(base, menu, false);
@@ -151,15 +153,17 @@ void ModeSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
     } else {
       ResetStartSelect(base, child);
     }
-    if (AddChild(ctx, base, child, row == 1 ? addr::kModeFourSetupMenuName : addr::kStartSelectMenuName)) {
+    if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild,
+                         {child, uint32_t(row == 1 ? addr::kModeFourSetupMenuName : addr::kStartSelectMenuName)}) !=
+        0) {
       SetChild(base, menu, child);
-      Hide(ctx, base, List(menu));
+      rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
     }
     SetClosing(base, menu, false);
   } else if (row == 2 || row == 3) {
     rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-    Hide(ctx, base, Title(menu));
-    Hide(ctx, base, List(menu));
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Title(menu))});
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
     SetU8(base, menu + ms::kFinished, 1);
   }
 }

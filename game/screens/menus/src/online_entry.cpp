@@ -29,9 +29,9 @@ void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base,
 
 void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Hide(ctx, base, Title(menu));
-  Hide(ctx, base, List(menu));
-  RequestEnd(ctx, base, Dialog(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Dialog(menu))});
   SetU8(base, menu + oe::kFinished, 1);
 }
 
@@ -39,8 +39,8 @@ void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 void Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   if (U8(base, menu + oe::kFinished) != 0) return;
   if (U8(base, menu + oe::kCloseAfterMessage) != 0 || U8(base, menu + oe::kStayAfterMessage) != 0) {
-    CaptionB(ctx, base, menu, 0);
-    if (Registered(ctx, base, Dialog(menu))) return;
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 0});
+    if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {uint32_t(Dialog(menu))}) != 0) return;
     if (U8(base, menu + oe::kCloseAfterMessage) != 0) TakeDown(ctx, base, menu);
     SetU8(base, menu + oe::kCloseAfterMessage, 0);
     SetU8(base, menu + oe::kStayAfterMessage, 0);
@@ -48,31 +48,32 @@ void Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   }
   if (rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) != 0) {
     if (const uint32_t child = Child(base, menu); child != 0) {
-      if (Registered(ctx, base, child)) return;
-      Show(ctx, base, List(menu), 13);
+      if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {child}) != 0) return;
+      rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(List(menu)), 13});
       SetChild(base, menu, 0);
     }
     if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) == 0) return;
-    if (Who(ctx, base, in::kInputPlayerPressing, {kSystemViewButton, 0}) >= 0) {
+    if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kSystemViewButton, 0}) >= 0) {
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       rex::CallGuest(ctx, base, sv::kRequestLateBoundViewUi);
       return;
     }
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     const int32_t row = VerticalCursor(base, menu);
-    CaptionA(ctx, base, menu, row >= 0 && row < 3 ? kCaptions[row] : kNoText);
-    CaptionB(ctx, base, menu, 11);
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(row >= 0 && row < 3 ? kCaptions[row] : kNoText)});
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 11});
     return;
   }
   if (const uint32_t child = Child(base, menu); child != 0) {
-    RequestEnd(ctx, base, child);
+    rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {child});
     SetChild(base, menu, 0);
   }
   if (rex::CallGuestU8(ctx, base, addr::kOnlineLobbyBusy) == 0) {
     rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
-    AddChild(ctx, base, Dialog(menu), addr::kMenuDialogName);
+    rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Dialog(menu)), addr::kMenuDialogName}) != 0;
     rex::Store32(base, Dialog(menu) + rt::kPlayerMode, 0);
-    rex::Store32(base, Dialog(menu) + rt::kMessageText, TextGet(ctx, base, kNotReadyText));
+    rex::Store32(base, Dialog(menu) + rt::kMessageText,
+                 rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kNotReadyText}));
   }
   SetU8(base, menu + oe::kCloseAfterMessage, 1);
 }
@@ -80,14 +81,16 @@ void Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 // OnlineEntryMenuUpdate (menu) -> 1 once gone; after row 0 scene 4 has been requested
 void OnlineEntryMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Step(ctx, base, Title(menu));
-  Step(ctx, base, List(menu));
-  EnablePlayers(ctx, base, kPlayerZeroOnly);
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kPlayerZeroOnly});
   Captions(ctx, base, menu, kNoText, kNoText);
-  const bool idle = AllGone(ctx, base, menu, {Title(menu), List(menu)}) && !Registered(ctx, base, Dialog(menu));
-  if (idle && Closing(base, menu)) RequestScene(ctx, base, kOnlineScene);
+  const bool idle = AllGone(ctx, base, menu, {Title(menu), List(menu)}) &&
+                    rex::CallGuestU8(ctx, base, tl::kRegistryContains, {uint32_t(Dialog(menu))}) == 0;
+  if (idle && Closing(base, menu))
+    rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kOnlineScene});
   Input(ctx, base, menu);
-  EnablePlayers(ctx, base, kBothPlayers);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kBothPlayers});
   ctx.r3 = idle ? 1 : 0;
 }
 
@@ -108,7 +111,7 @@ void OnlineEntryMenuConfirm(PPCContext& ctx, uint8_t* base) {
     const uint32_t match = menu + oe::kMatchMenu;
     if (rex::CallGuestU8(ctx, base, addr::kOnlineMatchMenuOpen, {match, row == 2 ? 1u : 0u}) != 0) {
       SetChild(base, menu, match);
-      Hide(ctx, base, List(menu));
+      rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
     }
     SetClosing(base, menu, false);
   } else if (row == 0) {
@@ -120,9 +123,9 @@ void OnlineEntryMenuConfirm(PPCContext& ctx, uint8_t* base) {
 void OnlineEntryMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
-  Reset(ctx, base, Title(menu));
-  Reset(ctx, base, List(menu));
-  RequestEnd(ctx, base, Dialog(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(Title(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Dialog(menu))});
   const uint32_t text = menu + oe::kMessageText;
   rex::Store32(base, text + 16, 0);
   const uint32_t chars = rex::Load32(base, text + 20) <= guest::GuestString::kInlineCapacity ? text : rex::Load32(base, text);
@@ -180,7 +183,7 @@ void OnlineEntryMenuFillMatchSettings(PPCContext& ctx, uint8_t* base) {
   for (uint32_t f : {mset::kEntryRowTwo, mset::kAfterEntryRowTwo, mset::kCopyBlocked, mset::kEntryRowZero, mset::kLast}) {
     SetU8(base, s + f, 0);
   }
-  const int32_t user = Who(ctx, base, sv::kActiveUserIndex);
+  const int32_t user = rex::CallGuestS32(ctx, base, sv::kActiveUserIndex);
   const bool join = rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(user)}) != 0;
   SetU8(base, s + mset::kJoinRequest, join ? 1 : 0);
   if (join) {

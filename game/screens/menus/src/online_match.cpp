@@ -23,7 +23,6 @@ uint32_t ArrowsOf(uint32_t menu) { return menu + om::kValueArrows; }
 int32_t Value(uint8_t* base, uint32_t menu, uint32_t row) { return rex::LoadS32(base, menu + om::kRowValues + 4 * row); }
 void SetValue(uint8_t* base, uint32_t menu, uint32_t row, int32_t v) { SetS32(base, menu + om::kRowValues + 4 * row, v); }
 bool ModeZero(uint8_t* base, uint32_t menu) { return U8(base, menu + om::kModeByte) == 0; }
-bool StateNotThree(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, services::addr::kOnlineStateNotThree) != 0; }
 void SetValues(uint8_t* base, uint32_t menu, const std::array<int32_t, om::kValueRows>& values) {
   for (uint32_t r = 0; r < om::kValueRows; ++r) SetValue(base, menu, r, values[r]);
 }
@@ -31,7 +30,7 @@ void SetValues(uint8_t* base, uint32_t menu, const std::array<int32_t, om::kValu
 int32_t Caption(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   const int32_t row = VerticalCursor(base, menu), h = HorizontalCursor(base, menu);
   switch (row) {
-    case 0: return StateNotThree(ctx, base) ? 115 : 691;
+    case 0: return rex::CallGuestU8(ctx, base, services::addr::kOnlineStateNotThree) != 0 ? 115 : 691;
     case 1: return 116;
     case 2: return 117;
     case 3: return h == 0 ? 119 : h == 1 ? 120 : h == 2 ? 121 : 118;
@@ -45,7 +44,7 @@ int32_t Caption(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 
 void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  Hide(ctx, base, List(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
   rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
   SetU8(base, menu + om::kFinished, 1);
 }
@@ -74,7 +73,7 @@ void OnlineMatchMenuOpen(PPCContext& ctx, uint8_t* base) {
     SetU8(base, menu + om::kModeByte, mode);
     SetValues(base, menu, mode != 0 ? kModeOneValues : kModeZeroValues);
   }
-  if (!StateNotThree(ctx, base)) SetValue(base, menu, 0, 0);
+  if (rex::CallGuestU8(ctx, base, services::addr::kOnlineStateNotThree) == 0) SetValue(base, menu, 0, 0);
   ctx.r3 = uint32_t(rex::CallGuest(ctx, base, tl::kRegistryAddChild, {menu, addr::kOnlineMatchMenuName}));
 }
 
@@ -94,7 +93,7 @@ void OnlineMatchMenuStart(PPCContext& ctx, uint8_t* base) {
   if (ModeZero(base, menu)) SetU8(base, menu + om::kRowDisabled + 1, 1);
   rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {ArrowsOf(menu)});
   TransitionSetUp(ctx, base, List(menu), 14);
-  Show(ctx, base, List(menu), ModeZero(base, menu) ? 42 : 41);
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(List(menu)), uint32_t(ModeZero(base, menu) ? 42 : 41)});
   SetU8(base, menu + om::kFinished, 0);
   ctx.r3 = 1;
 }
@@ -102,17 +101,18 @@ void OnlineMatchMenuStart(PPCContext& ctx, uint8_t* base) {
 // OnlineMatchMenuUpdate (menu) -> 1 once gone; after A on the start row scene 4 has been requested
 void OnlineMatchMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Step(ctx, base, List(menu));
-  EnablePlayers(ctx, base, kPlayerZeroOnly);
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kPlayerZeroOnly});
   Captions(ctx, base, menu, kNoText, kNoText);
   const bool idle = AllGone(ctx, base, menu, {List(menu)});
-  if (idle && Closing(base, menu)) RequestScene(ctx, base, kOnlineScene);
+  if (idle && Closing(base, menu))
+    rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kOnlineScene});
   if (U8(base, menu + om::kFinished) == 0) {
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
-    CaptionA(ctx, base, menu, Caption(ctx, base, menu));
-    CaptionB(ctx, base, menu, 3);
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(Caption(ctx, base, menu))});
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 3});
   }
-  EnablePlayers(ctx, base, kBothPlayers);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kBothPlayers});
   ctx.r3 = idle ? 1 : 0;
 }
 
@@ -120,7 +120,7 @@ void OnlineMatchMenuUpdate(PPCContext& ctx, uint8_t* base) {
 void OnlineMatchMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
-  Reset(ctx, base, List(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(List(menu))});
   rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
   ctx.r3 = 1;
 }
@@ -144,7 +144,7 @@ void OnlineMatchMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
       last = Value(base, menu, 0) + 1;
       cursor = std::min(cursor, last);
     }
-    if (row == 0 && !StateNotThree(ctx, base)) {
+    if (row == 0 && rex::CallGuestU8(ctx, base, services::addr::kOnlineStateNotThree) == 0) {
       SetValue(base, menu, 0, 0);
       cursor = 0;
       last = 0;
@@ -197,7 +197,7 @@ void OnlineMatchMenuConfirm(PPCContext& ctx, uint8_t* base) {
 
 // OnlineLobbyIsRegistered () -> 1 while the online lobby is registered
 void OnlineLobbyIsRegistered(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Registered(ctx, base, online::addr::kOnlineLobbyRegistryPart) ? 1 : 0;
+  ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryContains, {online::addr::kOnlineLobbyRegistryPart}) != 0 ? 1 : 0;
 }
 // OnlineLobbyBusy () -> 1 while the online lobby runs with a request pending
 void OnlineLobbyBusy(PPCContext& ctx, uint8_t* base) {

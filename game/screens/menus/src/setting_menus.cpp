@@ -55,8 +55,6 @@ void ApplyDependency(uint8_t* base, uint32_t menu) {
   }
 }
 
-uint32_t OptionsSettingsWords(PPCContext& ctx, uint8_t* base) { return uint32_t(rex::CallGuest(ctx, base, sh::kOptionsSettingsWords)); }
-
 void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
@@ -68,7 +66,7 @@ void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) 
   SetU8(base, menu + um::kWrapA, 1);
   SetS32(base, menu + um::kLastB, 3);
   if (settings) {
-    const uint32_t words = OptionsSettingsWords(ctx, base);
+    const uint32_t words = rex::CallGuestU32(ctx, base, sh::kOptionsSettingsWords);
     for (uint32_t r = 0; r < s.rows; ++r) SetValue(base, menu, s, r, rex::LoadS32(base, words + 4 * kSettingsWordOfRow[r]));
   } else {
     for (uint32_t r = 0; r < s.rows; ++r) SetValue(base, menu, s, r, TableWord(base, addr::kModeFourValueDefaults, r));
@@ -83,8 +81,8 @@ void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) 
   Arrows(ctx, base, menu + s.arrows, HorizontalCursor(base, menu), Max(base, s, 0));
   if (s.title != 0) TransitionSetUp(ctx, base, menu + s.title, 12);
   TransitionSetUp(ctx, base, menu + s.list, 14);
-  if (s.title != 0) Show(ctx, base, menu + s.title, 19);
-  Show(ctx, base, menu + s.list, s.list_kind);
+  if (s.title != 0) rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(menu + s.title), 19});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(menu + s.list), uint32_t(s.list_kind)});
   SetU8(base, menu + s.finished, 0);
   if (settings) {
     const uint32_t record = uint32_t(rex::CallGuest(ctx, base, sh::kOptionsRecord0));
@@ -108,9 +106,9 @@ void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu, bool settings) {
 
 void Update(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) {
   const uint32_t menu = uint32_t(ctx.r3);
-  if (s.title != 0) Step(ctx, base, menu + s.title);
-  Step(ctx, base, menu + s.list);
-  EnablePlayers(ctx, base, kPlayerZeroOnly);
+  if (s.title != 0) rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(menu + s.title)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(menu + s.list)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kPlayerZeroOnly});
   Captions(ctx, base, menu, kNoText, kNoText);
   const bool idle = s.title != 0 ? AllGone(ctx, base, menu, {menu + s.title, menu + s.list})
                                  : AllGone(ctx, base, menu, {menu + s.list});
@@ -124,10 +122,10 @@ void Update(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings)
       caption = kRowThreeCaptions[h >= 0 && h < 4 ? h : 0];
       ApplyDependency(base, menu);
     }
-    CaptionA(ctx, base, menu, caption);
-    CaptionB(ctx, base, menu, 3);
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(caption)});
+    rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 3});
   }
-  EnablePlayers(ctx, base, kBothPlayers);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kBothPlayers});
   ctx.r3 = idle ? 1 : 0;
 }
 
@@ -135,7 +133,7 @@ void End(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) {
   const uint32_t menu = uint32_t(ctx.r3);
   if (settings && Closing(base, menu)) {
     rex::GuestStackFrame frame(ctx, base, 4 * shell::options_record::kSettingsWordCount);
-    const uint32_t words = OptionsSettingsWords(ctx, base), copy = frame.Local();
+    const uint32_t words = rex::CallGuestU32(ctx, base, sh::kOptionsSettingsWords), copy = frame.Local();
     for (uint32_t w = 0; w < shell::options_record::kSettingsWordCount; ++w) {
       rex::Store32(base, copy + 4 * w, rex::Load32(base, words + 4 * w));
     }
@@ -143,8 +141,8 @@ void End(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) {
     rex::CallGuest(ctx, base, sh::kOptionsSetSettingsWords, {copy});
   }
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
-  if (s.title != 0) Reset(ctx, base, menu + s.title);
-  Reset(ctx, base, menu + s.list);
+  if (s.title != 0) rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(menu + s.title)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(menu + s.list)});
   rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + s.arrows});
   ctx.r3 = 1;
 }
@@ -178,8 +176,8 @@ void AcceptValue(PPCContext& ctx, uint8_t* base, const SettingMenu& s) {
 
 void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu, const SettingMenu& s) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  if (s.title != 0) Hide(ctx, base, menu + s.title);
-  Hide(ctx, base, menu + s.list);
+  if (s.title != 0) rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(menu + s.title)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(menu + s.list)});
   rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + s.arrows});
   SetU8(base, menu + s.finished, 1);
 }

@@ -45,9 +45,9 @@ void WithEntryName(PPCContext& ctx, uint8_t* base, uint32_t menu, Use use) {
 }
 
 void HideAll(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  Hide(ctx, base, List(menu));
-  Hide(ctx, base, Prompt(menu));
-  Hide(ctx, base, Notice(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Prompt(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Notice(menu))});
 }
 void FadeOut(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
@@ -73,10 +73,10 @@ void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu) {
     rex::CallGuest(ctx, base, tl::kOverlayPostVariant, {Overlay(base), uint32_t(VerticalCursor(base, menu)), 0});
     rex::CallGuest(ctx, base, emu_hooks::addr::kModeObjectAttach);
   } else {
-    PostOverlay(ctx, base, tl::kOverlayPostKind1);
+    rex::CallGuest(ctx, base, tl::kOverlayPostKind1, {Overlay(base)});
   }
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {rex::Load32(base, shared_store::addr::kPromptPointer), 2});
-  RequestScene(ctx, base, kGameScene);
+  rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kGameScene});
   SetU8(base, menu + st::kRunStarted, 1);
   uint8_t sum = 0;
   for (int32_t r = 0; r < int32_t(st::kRows); ++r) sum = uint8_t(sum + ProgressByte(ctx, base, r));
@@ -111,8 +111,8 @@ void PollLoad(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 
 void PromptInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   Captions(ctx, base, menu, 108, 33);
-  if (!Shown(ctx, base, Prompt(menu))) return;
-  if (Who(ctx, base, in::kInputPlayerPressing, {kLoadButton, 0}) >= 0) {
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(Prompt(menu))}) == 0) return;
+  if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kLoadButton, 0}) >= 0) {
     rex::CallGuest(ctx, base, in::kUiSoundConfirm);
     SetU8(base, menu + st::kLoadRequested, 1);
     bool queued = false;
@@ -120,13 +120,13 @@ void PromptInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
       queued = rex::CallGuestU8(ctx, base, rs::kResourceLoadStartSimple, {Handle(menu), name.data(), kStateFileHeap}) != 0;
     });
     if (!queued) SetU8(base, menu + st::kLoadRequested, 0);
-  } else if (int32_t player = Who(ctx, base, in::kInputPlayerPressedA); player >= 0) {
+  } else if (int32_t player = rex::CallGuestS32(ctx, base, in::kInputPlayerPressedA); player >= 0) {
     rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, uint32_t(player)});
     FadeOut(ctx, base, menu);
-  } else if (Who(ctx, base, in::kInputPlayerPressedB) >= 0) {
+  } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedB) >= 0) {
     rex::CallGuest(ctx, base, in::kUiSoundCancel);
-    Hide(ctx, base, Prompt(menu));
-    Show(ctx, base, List(menu), kListKind);
+    rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Prompt(menu))});
+    rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(List(menu)), kListKind});
   }
 }
 
@@ -134,31 +134,32 @@ void PromptInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 // file is started in that frame
 void StartSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Step(ctx, base, List(menu));
-  Step(ctx, base, Prompt(menu));
-  Step(ctx, base, Notice(menu));
-  EnablePlayers(ctx, base, kPlayerZeroOnly);
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(Prompt(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(Notice(menu))});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kPlayerZeroOnly});
   Captions(ctx, base, menu, kNoText, kNoText);
   const bool idle = AllGone(ctx, base, menu, {List(menu), Prompt(menu), Notice(menu)});
   if (idle && Closing(base, menu)) StartTheRun(ctx, base, menu);
   if (U8(base, menu + st::kFadeOutStarted) != 0) {
   } else if (U8(base, menu + st::kLoadRequested) != 0) {
     PollLoad(ctx, base, menu);
-  } else if (Idle(ctx, base, Prompt(menu))) {
-    if (Idle(ctx, base, Notice(menu))) {
+  } else if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {uint32_t(Prompt(menu))}) != 0) {
+    if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {uint32_t(Notice(menu))}) != 0) {
       rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
       Captions(ctx, base, menu, 107, 3);
     } else {
-      CaptionB(ctx, base, menu, 21);
-      if (Shown(ctx, base, Notice(menu)) && Who(ctx, base, in::kInputPlayerPressedA) >= 0) {
+      rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 21});
+      if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(Notice(menu))}) != 0 &&
+          rex::CallGuestS32(ctx, base, in::kInputPlayerPressedA) >= 0) {
         rex::CallGuest(ctx, base, in::kUiSoundConfirm);
-        Hide(ctx, base, Notice(menu));
+        rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Notice(menu))});
       }
     }
   } else {
     PromptInput(ctx, base, menu);
   }
-  EnablePlayers(ctx, base, kBothPlayers);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kBothPlayers});
   ctx.r3 = idle ? 1 : 0;
 }
 
@@ -210,17 +211,17 @@ void StartSelectMenuCancel(PPCContext& ctx, uint8_t* base) {
 void StartSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, in::kUiSoundConfirm);
-  Hide(ctx, base, List(menu));
-  Show(ctx, base, Prompt(menu), kPromptKind);
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(Prompt(menu)), kPromptKind});
 }
 
 // StartSelectMenuEnd (menu) -> 1
 void StartSelectMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
-  Reset(ctx, base, List(menu));
-  Reset(ctx, base, Prompt(menu));
-  Reset(ctx, base, Notice(menu));
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(List(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(Prompt(menu))});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(Notice(menu))});
   if (const uint32_t marker = rex::Load32(base, menu + st::kMarkerId); marker != 0) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {marker});
     rex::Store32(base, menu + st::kMarkerId, 0);

@@ -26,13 +26,12 @@ constexpr uint32_t kCells = 10, kListSlot = 16, kNoticeSlot = 20, kAnchorFlags =
 constexpr uint32_t kTitle = 1104, kBoxTop = 1107, kBoxBottom = 1108, kRowFirst = 1344, kRowSecond = 1345,
                    kHoldRow = 1113, kNotice = 1343, kPromptHead = 1347, kPromptPair = 1350, kPromptValue = 1351;
 
-uint32_t ProgressBytes(PPCContext& ctx, uint8_t* base) { return uint32_t(rex::CallGuest(ctx, base, sh::kOptionsBytes1332)); }
-
 // A done cell whose entry falls outside the 30-entry table (a negative cell, or one past the row's
 // ten below a larger progress byte) has no key there and gets the key of a cell outside the grid.
 uint32_t CellKeyOf(PPCContext& ctx, uint8_t* base, int32_t row, int32_t cell) {
   if (row < 0 || row > 2) return kOutsideKey;
-  const int32_t progress = int32_t(rex::Load8(base, ProgressBytes(ctx, base) + uint32_t(row)));
+  const int32_t progress =
+      int32_t(rex::Load8(base, rex::CallGuestU32(ctx, base, sh::kOptionsBytes1332) + uint32_t(row)));
   if (cell < progress) {
     const int64_t entry = int64_t(row) * kCells + cell;
     if (entry < 0 || entry >= 3 * int64_t(kCells)) return kOutsideKey;
@@ -54,7 +53,7 @@ void Title(Records& r, uint32_t transition) {
   r.Slot(kListSlot);
   r.Colour(draw::kRed, draw::AlphaByte(r.base(), p.fade));
   r.Place(p.x, p.y);
-  r.Print(draw::kMenuTextFormat, TextGet(r.ctx(), r.base(), 259));
+  r.Print(draw::kMenuTextFormat, rex::CallGuestU32(r.ctx(), r.base(), text_draw::addr::kTextGet, {259}));
 }
 
 // Sets T in the panel's box (elements 1107 and 1108) in the list font, with the given slot; returns
@@ -85,7 +84,7 @@ void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
   uint8_t* base = r.base();
   PPCContext& ctx = r.ctx();
   const uint32_t list = menu + st::kListTransition, marker = rex::Load32(base, menu + st::kMarkerId);
-  if (!Shown(ctx, base, list)) {
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) {
     rex::CallGuest(ctx, base, as::kIdObjectVcall16, {marker, 1});
     return;
   }
@@ -124,7 +123,7 @@ void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
   const float size = draw::F32(base, addr::kStartSelectLabelFontSize);
   r.SetSize(size, size);
   r.Place(b0.x, b0.y + draw::F32(base, addr::kStartSelectLabelOffsetY));
-  r.Print(draw::kMenuTextFormat, TextGet(ctx, base, 315));
+  r.Print(draw::kMenuTextFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {315}));
   r.Colour(draw::kAmber, draw::AlphaByte(base, b0.fade));
   r.Print(draw::kMenuTextFormat,
           uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kParamSetNameText, {uint32_t(cursor), uint32_t(horizontal)})));
@@ -134,33 +133,36 @@ void PromptPanel(Records& r, uint32_t menu) {
   uint8_t* base = r.base();
   PPCContext& ctx = r.ctx();
   const uint32_t prompt = menu + st::kPromptTransition;
-  if (!Shown(ctx, base, prompt)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {prompt}) == 0) return;
   const uint32_t cursor = uint32_t(VerticalCursor(base, menu)), horizontal = uint32_t(HorizontalCursor(base, menu));
   const uint32_t summary = r.extra();
   rex::CallGuest(ctx, base, emu_hooks::addr::kParamSetSummary, {summary, cursor, horizontal});
   Title(r, prompt);
   const Point head = r.Refresh(prompt, 0, kPromptHead, false);
   r.Place(head.x, head.y);
-  r.Print(draw::kMenuTextFormat, TextGet(ctx, base, 322));
+  r.Print(draw::kMenuTextFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {322}));
   const Point b0 = InBox(r, prompt, kListSlot);
   r.PrintFlags(draw::kFlagsBox, draw::kMenuTextFormat,
                uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kParamSetTitleText, {cursor, horizontal})));
   if (rex::Load8(base, summary + ps::kHoldFlag) != 0) {
     r.Colour(draw::kAmber, draw::AlphaByte(base, b0.fade));
-    r.Print(addr::kStartSelectNoteFormat, TextGet(ctx, base, 328));
+    r.Print(addr::kStartSelectNoteFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {328}));
   }
   r.Colour(draw::kWhite, draw::AlphaByte(base, b0.fade));
   const Point pair = r.Refresh(prompt, 0, kPromptPair, false);
   r.Place(pair.x, pair.y);
-  const uint32_t t323 = TextGet(ctx, base, 323), t325 = TextGet(ctx, base, 325);
-  if (t323 != 0 && t325 != 0) rex::CallGuest(ctx, base, draw::gfx::kTextPrintfDefault, {r.record(), addr::kStartSelectPairFormat, t323, t325});
+  const uint32_t t323 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {323}),
+                 t325 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {325});
+  if (t323 != 0 && t325 != 0)
+    rex::CallGuest(ctx, base, draw::gfx::kTextPrintfDefault, {r.record(), addr::kStartSelectPairFormat, t323, t325});
   const Point value = r.Refresh(prompt, 0, kPromptValue, false);
   r.Place(value.x, value.y);
   guest::GuestString digits(ctx, base, summary + 16);
   digits.Construct();
   rex::CallGuest(ctx, base, hud::addr::kDigitsToTextString, {summary + 16, rex::Load32(base, summary + ps::kTime)});
-  const uint32_t t324 = TextGet(ctx, base, 324);
-  const uint32_t choice = TextGet(ctx, base, rex::Load8(base, summary + ps::kAuxFlag) != 0 ? 327 : 326);
+  const uint32_t t324 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {324});
+  const uint32_t choice = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                            {uint32_t(rex::Load8(base, summary + ps::kAuxFlag) != 0 ? 327 : 326)});
   if (t324 != 0 && choice != 0) {
     rex::CallGuest(ctx, base, draw::gfx::kTextPrintfFlags, {r.record(), draw::kFlagsEnd, addr::kStartSelectValueFormat, digits.data(), t324, choice});
   }
@@ -171,9 +173,9 @@ void NoticePanel(Records& r, uint32_t menu) {
   uint8_t* base = r.base();
   PPCContext& ctx = r.ctx();
   const uint32_t notice = menu + st::kNoticeTransition;
-  if (!Shown(ctx, base, notice)) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {notice}) == 0) return;
   const Point p = r.Refresh(notice, 0, kNotice, true);
-  const uint32_t text = TextGet(ctx, base, 329);
+  const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {329});
   r.Bind(6);
   r.Slot(kNoticeSlot);
   const float shadow = draw::F32(base, addr::kStartSelectShadowOffset);
@@ -184,7 +186,7 @@ void NoticePanel(Records& r, uint32_t menu) {
   r.Place(p.x, p.y);
   r.PrintFlags(draw::kFlagsCentre, draw::kMenuTextFormat, text);
   InBox(r, notice, kNoticeSlot);
-  r.PrintFlags(draw::kFlagsBox, draw::kMenuTextFormat, TextGet(ctx, base, 330));
+  r.PrintFlags(draw::kFlagsBox, draw::kMenuTextFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {330}));
 }
 
 void StartSelectMenuDraw(PPCContext& ctx, uint8_t* base) {

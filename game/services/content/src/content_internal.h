@@ -54,9 +54,6 @@ inline void SetFlag(uint8_t* base, uint32_t task, uint32_t field, uint8_t value)
 
 inline void ReturnBool(PPCContext& ctx, bool value) { ctx.r3 = value ? 1 : 0; }
 
-inline uint32_t Ticks(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kReadTickCount); }
-inline uint32_t LastError(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kThreadLastError); }
-
 // The content-size estimate of a data file of `size` bytes: the platform's package-size rule.
 uint64_t ContentSizeEstimate(uint64_t size);
 

@@ -99,7 +99,7 @@ bool FileSize64(PPCContext& ctx, uint8_t* base, uint32_t file, uint64_t* size) {
   const uint32_t high = frame.Local();
   rex::Store32(base, high, 0);
   const uint32_t low = rex::CallGuestU32(ctx, base, guest::kFileGetSize, {file, high});
-  if (low == kAllUnits && LastError(ctx, base) != 0) return false;
+  if (low == kAllUnits && rex::CallGuestU32(ctx, base, guest::kThreadLastError) != 0) return false;
   *size = uint64_t(rex::Load32(base, high)) << 32 | low;
   return true;
 }
@@ -235,11 +235,12 @@ uint32_t ReadFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
                                            guest::files::kOpenExisting, guest::files::kFlagOverlapped | guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
     SetField(base, task, ct::kFile, 0);
-    return CleanUp(ctx, base, task, LastError(ctx, base));
+    return CleanUp(ctx, base, task, rex::CallGuestU32(ctx, base, guest::kThreadLastError));
   }
   SetField(base, task, ct::kFile, file);
   uint64_t size = 0;
-  if (!FileSize64(ctx, base, file, &size)) return CleanUp(ctx, base, task, LastError(ctx, base));
+  if (!FileSize64(ctx, base, file, &size))
+    return CleanUp(ctx, base, task, rex::CallGuestU32(ctx, base, guest::kThreadLastError));
   // The file is outside input: one larger than the requester can take is damaged, and is refused
   // before a buffer is taken for it.
   if (size > uint64_t(Field(base, task, ct::kPayloadLength)) + db::kHeaderSize) {
@@ -254,7 +255,7 @@ uint32_t ReadFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
   if (rex::CallGuestU8(ctx, base, guest::kFileRead, {file, buffer, size, 0, request}) != 0) {
     return CleanUp(ctx, base, task, AcceptRead(ctx, base, task, uint32_t(size)));
   }
-  const uint32_t error = LastError(ctx, base);
+  const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
   if (error == kStarted) return kStarted;
   return CleanUp(ctx, base, task, error);
 }
@@ -265,7 +266,7 @@ uint32_t FinishRead(PPCContext& ctx, uint8_t* base, uint32_t task) {
   if (rex::CallGuestU8(ctx, base, guest::kOverlappedGetResult, {Field(base, task, ct::kFile), request, 0, 0}) != 0) {
     code = AcceptRead(ctx, base, task, rex::Load32(base, request + fr::kTransferred));
   } else {
-    code = LastError(ctx, base);
+    code = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
     if (code == kRunning) return kRunning;
   }
   return CleanUp(ctx, base, task, code);
@@ -370,12 +371,12 @@ uint32_t Reopened(PPCContext& ctx, uint8_t* base, uint32_t task) {
                                           {task + ct::kFilePath, guest::files::kGenericRead, 0, 0, guest::files::kOpenExisting,
                                            guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
-    const uint32_t error = LastError(ctx, base);
+    const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
     if (error != kFileNotFound) return give_up(error, true);
   } else {
     uint64_t old_size = 0;
     const bool sized = FileSize64(ctx, base, file, &old_size);
-    const uint32_t error = sized ? 0 : LastError(ctx, base);
+    const uint32_t error = sized ? 0 : rex::CallGuestU32(ctx, base, guest::kThreadLastError);
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {file});
     if (!sized) return give_up(error, true);
     growth = new_size - int64_t(old_size);
@@ -410,7 +411,7 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
                                            guest::files::kFlagOverlapped | guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
     SetField(base, task, ct::kFile, 0);
-    return CleanUp(ctx, base, task, LastError(ctx, base));
+    return CleanUp(ctx, base, task, rex::CallGuestU32(ctx, base, guest::kThreadLastError));
   }
   SetField(base, task, ct::kFile, file);
   const uint64_t size = FileSize(base, task);
@@ -430,7 +431,7 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
     const uint32_t written = rex::Load32(base, request + fr::kTransferred);
     return CleanUp(ctx, base, task, written == size ? kDone : WriteFailed(base, task, kDone, written));
   }
-  const uint32_t error = LastError(ctx, base);
+  const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
   if (error == kStarted) return kStarted;
   return CleanUp(ctx, base, task, WriteFailed(base, task, error, rex::Load32(base, request + fr::kTransferred)));
 }
@@ -445,7 +446,7 @@ uint32_t FinishWrite(PPCContext& ctx, uint8_t* base, uint32_t task) {
                ? kDone
                : WriteFailed(base, task, kDone, rex::Load32(base, request + fr::kTransferred));
   } else {
-    const uint32_t error = LastError(ctx, base);
+    const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
     if (error == kRunning) return kRunning;
     code = WriteFailed(base, task, error, written);
   }

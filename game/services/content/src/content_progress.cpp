@@ -51,7 +51,7 @@ void ContentTaskShowProgress(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetOptionByte, {progress, 0});
     SetField(base, task, ct::kMinimumShowTime, kProgressMinimumMs);
   }
-  SetField(base, task, ct::kProgressShownAt, Ticks(ctx, base));
+  SetField(base, task, ct::kProgressShownAt, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
   SetField(base, task, ct::kFinishReachedAt, 0);
 }
 

@@ -19,12 +19,6 @@ constexpr uint32_t kResultNameBuffer = 513, kResultNameLimit = 512;
 
 void SetFileSize(uint8_t* base, uint64_t size) { rex::Store64(base, kTask + ct::kFileSize, size); }
 
-void CopyText(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t text, uint32_t size) {
-  rex::CallGuest(ctx, base, core::addr::kStrCopyBounded, {kTask + field, text, size});
-}
-void SetDisplayName(PPCContext& ctx, uint8_t* base, uint32_t utf8) {
-  rex::CallGuest(ctx, base, core::addr::kUtf8ToWide, {kTask + ct::kDisplayName, utf8, ct::kDisplayNameUnits});
-}
 void SetPayload(uint8_t* base, uint32_t user, uint32_t payload, uint32_t length) {
   SetField(base, kTask, ct::kUser, user);
   SetField(base, kTask, ct::kPayload, payload);
@@ -57,9 +51,12 @@ void ContentTaskBeginLoad(PPCContext& ctx, uint8_t* base) {
 }
 
 void SetOptionsNames(PPCContext& ctx, uint8_t* base) {
-  CopyText(ctx, base, ct::kFilePath, addr::kOptionsFilePath, ct::kFilePathSize);
-  CopyText(ctx, base, ct::kFileName, addr::kOptionsFileName, ct::kFileNameSize);
-  SetDisplayName(ctx, base, addr::kOptionsDisplayText);
+  rex::CallGuest(ctx, base, core::addr::kStrCopyBounded,
+                 {kTask + ct::kFilePath, addr::kOptionsFilePath, ct::kFilePathSize});
+  rex::CallGuest(ctx, base, core::addr::kStrCopyBounded,
+                 {kTask + ct::kFileName, addr::kOptionsFileName, ct::kFileNameSize});
+  rex::CallGuest(ctx, base, core::addr::kUtf8ToWide,
+                 {kTask + ct::kDisplayName, addr::kOptionsDisplayText, ct::kDisplayNameUnits});
 }
 
 // (user, payload, length, automatic).
@@ -86,12 +83,6 @@ void ContentTaskLoadOptions(PPCContext& ctx, uint8_t* base) {
   SetField(base, kTask, ct::kAcceptData, addr::kContentAcceptLoadedData);
 }
 
-// The slot's file name: the slot file-name format over the base name and the slot.
-void SetSlotFileName(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  rex::CallGuest(ctx, base, core::addr::kFormatString,
-                 {kTask + ct::kFileName, ct::kFileNameSize, addr::kSlotFileNameFormat, addr::kSlotBaseName, slot});
-}
-
 // (user, payload, length, slot): an automatic save of a snapshot slot.
 void ContentTaskSaveSlot(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = uint32_t(ctx.r3), payload = uint32_t(ctx.r4), length = uint32_t(ctx.r5);
@@ -104,12 +95,14 @@ void ContentTaskSaveSlot(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, guest::kStrncatBounded, {name, kSlotNameBuffer, addr::kSlotNamePrefix, kSlotPrefixCharacters});
     rex::CallGuest(ctx, base, guest::kStrncatBounded, {name, kSlotNameBuffer, addr::kSlotNameMiddle, kSlotMiddleCharacters});
     rex::CallGuest(ctx, base, guest::kStrncatBounded, {name, kSlotNameBuffer, suffix, kSlotNameBuffer});
-    SetDisplayName(ctx, base, name);
+    rex::CallGuest(ctx, base, core::addr::kUtf8ToWide, {kTask + ct::kDisplayName, name, ct::kDisplayNameUnits});
   }
   SetFileSize(base, uint64_t(length) + kHeaderSize);
-  CopyText(ctx, base, ct::kFilePath, addr::kSlotFilePath, ct::kFilePathSize);
+  rex::CallGuest(ctx, base, core::addr::kStrCopyBounded,
+                 {kTask + ct::kFilePath, addr::kSlotFilePath, ct::kFilePathSize});
   SetPayload(base, user, payload, length);
-  SetSlotFileName(ctx, base, slot);
+  rex::CallGuest(ctx, base, core::addr::kFormatString,
+                 {kTask + ct::kFileName, ct::kFileNameSize, addr::kSlotFileNameFormat, addr::kSlotBaseName, slot});
   rex::CallGuest(ctx, base, addr::kContentTaskBeginSave, {1, addr::kSlotThumbnailFile, addr::kContentTaskSaveName});
   SetFlag(base, kTask, ct::kRememberDevice, 0);
 }
@@ -120,10 +113,13 @@ void ContentTaskLoadSlot(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = uint32_t(ctx.r3), destination = uint32_t(ctx.r4), capacity = uint32_t(ctx.r5);
   const uint32_t slot = std::min(uint32_t(ctx.r6), kLastSlot);
   SetFileSize(base, 0);
-  CopyText(ctx, base, ct::kFilePath, addr::kSlotFilePath, ct::kFilePathSize);
+  rex::CallGuest(ctx, base, core::addr::kStrCopyBounded,
+                 {kTask + ct::kFilePath, addr::kSlotFilePath, ct::kFilePathSize});
   SetPayload(base, user, destination, capacity);
-  SetSlotFileName(ctx, base, slot);
-  SetDisplayName(ctx, base, addr::kSlotNamePrefix);
+  rex::CallGuest(ctx, base, core::addr::kFormatString,
+                 {kTask + ct::kFileName, ct::kFileNameSize, addr::kSlotFileNameFormat, addr::kSlotBaseName, slot});
+  rex::CallGuest(ctx, base, core::addr::kUtf8ToWide,
+                 {kTask + ct::kDisplayName, addr::kSlotNamePrefix, ct::kDisplayNameUnits});
   rex::CallGuest(ctx, base, addr::kContentTaskBeginLoad, {1, 0, addr::kSlotThumbnailFile, addr::kContentTaskLoadName});
   SetFlag(base, kTask, ct::kRememberDevice, 0);
   SetField(base, kTask, ct::kAcceptData, addr::kContentAcceptLoadedData);

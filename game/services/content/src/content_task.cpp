@@ -49,14 +49,7 @@ void Fail(uint8_t* base, uint32_t task, ErrorCode code) {
 }
 uint32_t User(const uint8_t* base, uint32_t task) { return Field(base, task, ct::kUser); }
 bool ValidUser(uint32_t user) { return user < 4; }
-bool UserReady(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  return rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) != 0;
-}
-uint32_t Text(PPCContext& ctx, uint8_t* base, uint32_t id) { return rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {id}); }
 
-bool BoxRunning(PPCContext& ctx, uint8_t* base) {
-  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0;
-}
 // The box's answer counts as button 0 only when it closed without error on button 0.
 bool AnsweredFirst(const uint8_t* base) {
   const uint32_t box = addr::kSystemMessageBox;
@@ -70,12 +63,14 @@ bool StartBox(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t text, std:
   rex::GuestStackFrame frame(ctx, base, 4 * message_box::kMaxButtons);
   const uint32_t texts = frame.Local();
   uint32_t n = 0;
-  for (uint32_t id : buttons) rex::Store32(base, texts + 4 * n++, Text(ctx, base, id));
+  for (uint32_t id : buttons)
+    rex::Store32(base, texts + 4 * n++, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {id}));
   return rex::CallGuestU8(ctx, base, addr::kMessageBoxStart,
                           {addr::kSystemMessageBox, User(base, task), 0, text, texts, n, focus, flags}) != 0;
 }
 bool AskYesNo(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t text_id, uint32_t focus) {
-  return StartBox(ctx, base, task, Text(ctx, base, text_id), {kTextYes, kTextNo}, focus, kBoxFlagsQuestion);
+  const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {text_id});
+  return StartBox(ctx, base, task, text, {kTextYes, kTextNo}, focus, kBoxFlagsQuestion);
 }
 
 uint32_t FirstFound(const uint8_t* base, uint32_t task) {
@@ -116,7 +111,7 @@ uint32_t ErrorText(const uint8_t* base, uint32_t task, int32_t code) {
 // The no-space message: the missing kilobytes put in the place of the text's one-string placeholder.
 // The text is game data, so it is never used as a format itself.
 bool StartNoSpaceBox(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const uint32_t text = Text(ctx, base, kTextNoSpace);
+  const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextNoSpace});
   const uint32_t placeholder = text ? rex::CallGuestU32(ctx, base, guest::kStrstr, {text, addr::kOneStringFormat}) : 0;
   if (placeholder == 0) return StartBox(ctx, base, task, text, {kTextOk}, 0, kBoxFlagsError);
   rex::GuestStackFrame frame(ctx, base, kNumberTextSize);
@@ -185,7 +180,7 @@ void ContentTaskStart(PPCContext& ctx, uint8_t* base) {
   SetField(base, task, ct::kFound, rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {ct::kMaxFound * cd::kSize}));
   SetField(base, task, ct::kErrorCode, kErrorNone);
 
-  if (!UserReady(ctx, base, task)) {
+  if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0) {
     Fail(base, task, kErrorUserNotReady);
   } else if (const uint32_t device = Field(base, task, ct::kDevice); device != 0) {
     if (rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) != 0) {
@@ -216,7 +211,8 @@ void DeviceChosen(PPCContext& ctx, uint8_t* base, uint32_t task) {
   } else if (Mode(base, task) == kModeChooseDevice) {
     SetFlag(base, task, ct::kContentDone, 1);
     Go(base, task, kFinish);
-    if (StartBox(ctx, base, task, Text(ctx, base, kTextDeviceChosen), {kTextOk}, 0, kBoxFlagsInfo)) {
+    if (StartBox(ctx, base, task, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextDeviceChosen}),
+                 {kTextOk}, 0, kBoxFlagsInfo)) {
       Go(base, task, kConfirmation);
     }
   } else {
@@ -226,7 +222,7 @@ void DeviceChosen(PPCContext& ctx, uint8_t* base, uint32_t task) {
 
 void Finish(PPCContext& ctx, uint8_t* base, uint32_t task) {
   if (Field(base, task, ct::kProgressStyle) == 0) {
-    const uint32_t now = Ticks(ctx, base);
+    const uint32_t now = rex::CallGuestU32(ctx, base, guest::kReadTickCount);
     const uint32_t shown_at = Field(base, task, ct::kProgressShownAt);
     if (Field(base, task, ct::kFinishReachedAt) == 0) {
       SetField(base, task, ct::kFinishReachedAt, now);
@@ -245,7 +241,8 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const bool automatic = Flag(base, task, ct::kAutomatic) != 0;
   switch (StateOf(base, task)) {
     case kChooseDevice:
-      if (!UserReady(ctx, base, task)) return Fail(base, task, kErrorUserNotReady);
+      if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0)
+        return Fail(base, task, kErrorUserNotReady);
       SetFlag(base, task, ct::kSelectorPending, 0);
       if (rex::CallGuestU8(ctx, base, addr::kContentDeviceSelectStart, {task}) != 0) {
         SetFlag(base, task, ct::kSelectorPending, 1);
@@ -262,14 +259,17 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       return;
     }
     case kNoDeviceAnswer:
-      if (BoxRunning(ctx, base)) return;
+      if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0) return;
       return Go(base, task, AnsweredFirst(base) ? kFinish : kChooseDevice);
     case kConfirmation:
-      if (!BoxRunning(ctx, base)) Go(base, task, kFinish);
+      if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) == 0)
+        Go(base, task, kFinish);
       return;
     case kEnumerate:
-      if (!UserReady(ctx, base, task)) return Fail(base, task, kErrorUserNotReady);
-      if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStart, {task, cd::kTypeSavedGame}) == 0) return Fail(base, task, kErrorNoDevice);
+      if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0)
+        return Fail(base, task, kErrorUserNotReady);
+      if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStart, {task, cd::kTypeSavedGame}) == 0)
+        return Fail(base, task, kErrorNoDevice);
       return Go(base, task, kEnumeration);
     case kEnumeration:
       if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStep, {task, task + ct::kFileName}) == 0) return;
@@ -290,13 +290,13 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       }
       return;
     case kOverwriteAnswer:
-      if (BoxRunning(ctx, base)) return;
+      if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0) return;
       return Go(base, task, AnsweredFirst(base) ? kBeginWrite : kFinish);
     case kCreate:
       if (AskYesNo(ctx, base, task, kTextCreate, 0)) Go(base, task, kCreateAnswer);
       return;
     case kCreateAnswer:
-      if (BoxRunning(ctx, base)) return;
+      if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0) return;
       if (!AnsweredFirst(base)) return Go(base, task, kNoDevice);
       SetField(base, task, ct::kProgressStyle, 0);
       return Go(base, task, kBeginWrite);
@@ -311,7 +311,8 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       if (!automatic && rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {task + ct::kProgress}) == 0) return;
       return Go(base, task, StateOf(base, task) == kReadDisplay ? kOpenRead : kOpenWrite);
     case kOpenRead: {
-      if (!UserReady(ctx, base, task)) return Fail(base, task, kErrorUserNotReady);
+      if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0)
+        return Fail(base, task, kErrorUserNotReady);
       const uint32_t status =
           rex::CallGuest(ctx, base, addr::kContentOpenForRead, {task, FirstFound(base, task), task + ct::kFilePath});
       if (status == kStarted) return Go(base, task, kRead);
@@ -327,7 +328,8 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       return Go(base, task, kFinish);
     }
     case kOpenWrite: {
-      if (!UserReady(ctx, base, task)) return Fail(base, task, kErrorUserNotReady);
+      if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0)
+        return Fail(base, task, kErrorUserNotReady);
       const uint32_t status = rex::CallGuestU32(ctx, base, addr::kContentCreateForSave, {task, FirstFound(base, task)});
       if (status == kDone || status == kStarted) return Go(base, task, kWrite);
       if (Field(base, task, ct::kErrorCode) == kErrorNoSpace) return Go(base, task, kReportError);
@@ -346,16 +348,18 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       return Classify(ctx, base, task, status);
     }
     case kReportError: {
-      if (BoxRunning(ctx, base)) return;
+      if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0) return;
       const int32_t code = int32_t(Field(base, task, ct::kErrorCode));
       if (code == kErrorNone) return Go(base, task, kFinish);
       const bool started = code == kErrorNoSpace ? StartNoSpaceBox(ctx, base, task)
-                                                 : StartBox(ctx, base, task, Text(ctx, base, ErrorText(base, task, code)),
+                                                 : StartBox(ctx, base, task,
+                                                            rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
+                                                                              {uint32_t(ErrorText(base, task, code))}),
                                                             {kTextOk}, 0, kBoxFlagsError);
       return Go(base, task, started ? kAfterReport : kFinish);
     }
     case kAfterReport:
-      if (BoxRunning(ctx, base)) return;
+      if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0) return;
       rex::CallGuest(ctx, base, addr::kContentTaskHideProgress, {task});
       SetField(base, task, ct::kErrorCode, kErrorNone);
       SetField(base, task, ct::kProgressStyle, uint32_t(mode));

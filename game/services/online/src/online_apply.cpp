@@ -238,7 +238,8 @@ void AttachmentPack(PPCContext& ctx, uint8_t* base) {
   if (bytes == 0 || length == 0 || length > kMaxAttachment - db::kHeaderSize) return;
   if (!rex::GuestRangePointer(base, bytes, length)) return;
   const uint32_t size = length + db::kHeaderSize;
-  const uint32_t blob = Allocate(ctx, base, size);
+  const uint32_t blob =
+      rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kHeap, size, addr::kOnlineHeapTag, 0});
   if (blob == 0) return;
   rex::Store32(base, blob + db::kMagic, db::kMagicWord);
   rex::Store32(base, blob + db::kVersion, kAttachmentVersion);
@@ -283,7 +284,8 @@ void FriendsListApply(PPCContext& ctx, uint8_t* base) {
                          ? rex::Load32(base, block + request_block::kTransferred) : 0;
   if (list == 0) friends = 0;
   friends = std::min(friends, Field(base, ot::kFriendsListSize) / fr::kSize);
-  const uint32_t users = Allocate(ctx, base, 8 * (friends + 1));
+  const uint32_t users = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc,
+                                           {kHeap, uint32_t(8 * (friends + 1)), addr::kOnlineHeapTag, 0});
   if (users == 0) return;
   uint32_t n = 0;
   rex::Store64(base, users + 8 * n++, rex::Load64(base, kTask + ot::kUserId));

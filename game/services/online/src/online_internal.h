@@ -48,10 +48,6 @@ inline void SetByte(uint8_t* base, uint32_t field, uint8_t value) { rex::Store8(
 
 inline void ReturnBool(PPCContext& ctx, bool value) { ctx.r3 = value ? 1 : 0; }
 
-// A heap-7 block of the task (0 when the heap has none).
-inline uint32_t Allocate(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kHeap, size, addr::kOnlineHeapTag, 0});
-}
 // Frees the block an owning pointer field holds and clears the field.
 inline void FreeField(PPCContext& ctx, uint8_t* base, uint32_t field) {
   const uint32_t block = Field(base, field);
@@ -109,10 +105,6 @@ constexpr uint32_t kWaitLimit = 900;
 inline uint32_t Block() { return kTask + ot::kRequest; }
 inline void ClearBlock(uint8_t* base) { rex::FillGuest(base, Block(), 0, rb::kSize); }
 inline bool Started(uint32_t status) { return status == 0 || status == rb::kPending; }
-inline bool Registered(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) != 0; }
-inline bool Add(PPCContext& ctx, uint8_t* base, uint32_t name) {
-  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, name}) != 0;
-}
 inline void RequestEnd(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, top_level::addr::kRegistryRequestEnd, {kTask}); }
 
 // Mode 1 reads its view by 0x20 and 0x40 (view 2 otherwise) with the two columns; the request is the
@@ -125,6 +117,5 @@ inline void SetReadSpec(uint8_t* base, uint32_t view, bool columns) {
   rex::Store16(base, kTask + ot::kSpecs + sp::kColumns + 2, kColumnAttachmentSize);
 }
 inline uint32_t TimedView(uint32_t flags) { return (flags & 0x20) ? 3 : (flags & 0x40) ? 4 : 2; }
-
 
 }  // namespace game::services::online

@@ -16,7 +16,7 @@ namespace {
 void StartLeaderboardRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t flags = uint32_t(ctx.r3), rows = uint32_t(ctx.r4);
   const int32_t start = int32_t(ctx.r5);
-  if (Registered(ctx, base) || (flags & 0xF) == 0) {
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) != 0 || (flags & 0xF) == 0) {
     ReturnBool(ctx, false);
     return;
   }
@@ -51,15 +51,15 @@ void StartLeaderboardRead(PPCContext& ctx, uint8_t* base) {
     SetField(base, ot::kReadRowStart, uint32_t(start));
     SetField(base, ot::kState, kByRank);
   }
-  ReturnBool(ctx, Add(ctx, base, addr::kOnlineReadName));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, addr::kOnlineReadName}) != 0);
 }
 
 // (address of the row's user id, destination, capacity, flags)
 void StartAttachmentDownload(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = uint32_t(ctx.r3), destination = uint32_t(ctx.r4), capacity = uint32_t(ctx.r5);
   const uint32_t flags = uint32_t(ctx.r6);
-  if (Registered(ctx, base) || (flags & 0xF) == 0 || (flags & 1) == 0 || (flags & 0x200) == 0 ||
-      !rex::GuestRangePointer(base, user, 8)) {
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) != 0 || (flags & 0xF) == 0 ||
+      (flags & 1) == 0 || (flags & 0x200) == 0 || !rex::GuestRangePointer(base, user, 8)) {
     ReturnBool(ctx, false);
     return;
   }
@@ -71,15 +71,16 @@ void StartAttachmentDownload(PPCContext& ctx, uint8_t* base) {
   SetReadSpec(base, TimedView(flags), false);
   SetField(base, ot::kRowsRequested, 0);
   SetField(base, ot::kState, kDownload);
-  ReturnBool(ctx, Add(ctx, base, addr::kOnlineDownloadName));
+  ReturnBool(ctx,
+             rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, addr::kOnlineDownloadName}) != 0);
 }
 
 // (value words, value count, flags, attachment bytes, attachment length)
 void StartLeaderboardWrite(PPCContext& ctx, uint8_t* base) {
   const uint32_t values = uint32_t(ctx.r3), count = std::min<uint32_t>(uint32_t(ctx.r4), 4);
   const uint32_t flags = uint32_t(ctx.r5), bytes = uint32_t(ctx.r6), length = uint32_t(ctx.r7);
-  if (Registered(ctx, base) || (flags & 0xF) == 0 || (flags & 0xF00) == 0 ||
-      (count != 0 && !rex::GuestRangePointer(base, values, 4 * count))) {
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) != 0 || (flags & 0xF) == 0 ||
+      (flags & 0xF00) == 0 || (count != 0 && !rex::GuestRangePointer(base, values, 4 * count))) {
     ReturnBool(ctx, false);
     return;
   }
@@ -99,13 +100,14 @@ void StartLeaderboardWrite(PPCContext& ctx, uint8_t* base) {
   SetField(base, ot::kAttachmentFlags, flags & 0xF000);
   rex::CallGuest(ctx, base, addr::kAttachmentPack, {bytes, (flags & 0xF000) ? length : 0});
   SetField(base, ot::kState, kCreate);
-  ReturnBool(ctx, Add(ctx, base, addr::kOnlineWriteName));
+  ReturnBool(ctx,
+             rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, addr::kOnlineWriteName}) != 0);
 }
 
 // (success byte out or 0, length out or 0) -> whether the job is over.
 void OnlineServiceTaskPoll(PPCContext& ctx, uint8_t* base) {
   const uint32_t success = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
-  if (Registered(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) != 0) {
     ReturnBool(ctx, false);
     return;
   }
@@ -115,7 +117,10 @@ void OnlineServiceTaskPoll(PPCContext& ctx, uint8_t* base) {
 }
 
 void OnlineServiceTaskResults(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = !Registered(ctx, base) && Byte(base, ot::kSuccess) != 0 ? kTask + ot::kResults : 0;
+  ctx.r3 =
+      rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) == 0 && Byte(base, ot::kSuccess) != 0
+          ? kTask + ot::kResults
+          : 0;
 }
 
 void OnlineServiceTaskCancel(PPCContext& ctx, uint8_t* base) { RequestEnd(ctx, base); }

@@ -15,7 +15,6 @@
 namespace game::services::online {
 namespace {
 
-uint32_t ActiveUser(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, addr::kActiveUserIndex); }
 void CloseHandleField(PPCContext& ctx, uint8_t* base, uint32_t field) {
   const uint32_t handle = Field(base, field);
   if (handle != kNone) rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
@@ -36,7 +35,7 @@ void OnlineServiceTaskBegin(PPCContext& ctx, uint8_t* base) {
   SetField(base, ot::kSession, kNone);
   SetField(base, ot::kEnumerator, kNone);
   ClearBlock(base);
-  const uint32_t user = ActiveUser(ctx, base);
+  const uint32_t user = rex::CallGuestU32(ctx, base, addr::kActiveUserIndex);
   if ((rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) == 0) ||
       rex::CallGuestU32(ctx, base, guest::kXamUserGetXUID, {user, kTask + ot::kUserId}) != 0) {
     SetByte(base, ot::kSuccess, 0);
@@ -65,7 +64,8 @@ void OnlineServiceTaskBegin(PPCContext& ctx, uint8_t* base) {
     return;
   }
   SetField(base, ot::kUploadIndex, 0);
-  const uint32_t users = Allocate(ctx, base, 8 * ot::kMaxListedWrite);
+  const uint32_t users = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc,
+                                           {kHeap, uint32_t(8 * ot::kMaxListedWrite), addr::kOnlineHeapTag, 0});
   if (users != 0) {
     rex::Store64(base, users, rex::Load64(base, kTask + ot::kUserId));
     SetField(base, ot::kListedUsers, users);
@@ -91,7 +91,7 @@ bool SessionMessage(PPCContext& ctx, uint8_t* base, uint32_t message, std::initi
 }
 
 bool SessionCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t user = ActiveUser(ctx, base);
+  const uint32_t user = rex::CallGuestU32(ctx, base, addr::kActiveUserIndex);
   {
     rex::GuestStackFrame frame(ctx, base, go::set_context_args::kSize);
     const uint32_t args = frame.Local();
@@ -128,7 +128,8 @@ bool StatsReadStart(PPCContext& ctx, uint8_t* base) {
       go::kErrorInsufficientBuffer) {
     return false;
   }
-  const uint32_t results = Allocate(ctx, base, rex::Load32(base, size));
+  const uint32_t results = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc,
+                                             {kHeap, rex::Load32(base, size), addr::kOnlineHeapTag, 0});
   if (results == 0) return false;
   SetField(base, ot::kStatsResults, results);
   SetField(base, ot::kStatsResultsSize, rex::Load32(base, size));
@@ -155,7 +156,8 @@ bool RankEstimate(PPCContext& ctx, uint8_t* base) {
   }
   FreeField(ctx, base, ot::kRankResults);
   const uint32_t size = (views + 2) * 4;
-  const uint32_t results = Allocate(ctx, base, size);
+  const uint32_t results =
+      rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kHeap, size, addr::kOnlineHeapTag, 0});
   if (results == 0) return false;
   SetField(base, ot::kRankResults, results);
   ClearBlock(base);
@@ -164,7 +166,10 @@ bool RankEstimate(PPCContext& ctx, uint8_t* base) {
 }
 
 uint32_t StoragePath(PPCContext& ctx, uint8_t* base) {
-  if (Field(base, ot::kStoragePath) == 0) SetField(base, ot::kStoragePath, Allocate(ctx, base, ot::kStoragePathSize));
+  if (Field(base, ot::kStoragePath) == 0)
+    SetField(base, ot::kStoragePath,
+             rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc,
+                               {kHeap, ot::kStoragePathSize, addr::kOnlineHeapTag, 0}));
   return Field(base, ot::kStoragePath);
 }
 
@@ -181,7 +186,7 @@ bool AttachmentUploadStep(PPCContext& ctx, uint8_t* base) {
   if (upload) {
     const uint32_t path = StoragePath(ctx, base);
     if (path == 0) return false;
-    const uint32_t user = ActiveUser(ctx, base);
+    const uint32_t user = rex::CallGuestU32(ctx, base, addr::kActiveUserIndex);
     if (rex::CallGuestU32(ctx, base, guest::kXStorageBuildServerPath,
                           {user, kStorageFacility, view + wv::kViewId, 4, addr::kOnlineUploadItem, path, ot::kStoragePathSize}) != 0) {
       return false;
@@ -222,12 +227,14 @@ bool Enumerate(PPCContext& ctx, uint8_t* base, uint32_t state) {
     status = rex::CallGuestU32(ctx, base, guest::kXamUserCreateStatsEnumeratorByRank,
                                {0, Field(base, ot::kReadRowStart), rows, 1, specs, size, handle});
   } else {
-    status = rex::CallGuestU32(ctx, base, guest::kXamFriendsCreateEnumerator, {ActiveUser(ctx, base), 0, kMaxFriends, size, handle});
+    status = rex::CallGuestU32(ctx, base, guest::kXamFriendsCreateEnumerator,
+                               {rex::CallGuestU32(ctx, base, addr::kActiveUserIndex), 0, kMaxFriends, size, handle});
   }
   if (status != 0) return false;
   SetField(base, ot::kEnumerator, rex::Load32(base, handle));
   const uint32_t bytes = rex::Load32(base, size);
-  const uint32_t buffer = Allocate(ctx, base, bytes);
+  const uint32_t buffer =
+      rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kHeap, bytes, addr::kOnlineHeapTag, 0});
   if (buffer != 0) {
     const uint32_t field = state == kFriends ? ot::kFriendsList : ot::kStatsResults;
     SetField(base, field, buffer);
@@ -257,15 +264,16 @@ bool AttachmentDownloadStart(PPCContext& ctx, uint8_t* base) {
   }
   FreeField(ctx, base, ot::kAttachment);
   SetField(base, ot::kAttachmentSize, 0);
-  const uint32_t buffer = Allocate(ctx, base, capacity);
+  const uint32_t buffer =
+      rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kHeap, uint32_t(capacity), addr::kOnlineHeapTag, 0});
   if (buffer == 0) return false;
   SetField(base, ot::kAttachment, buffer);
   SetField(base, ot::kAttachmentSize, capacity);
   rex::FillGuest(base, kTask + ot::kDownloadReport, 0, go::download_report::kSize);
   ClearBlock(base);
   return Started(rex::CallGuestU32(ctx, base, guest::kXStorageDownloadToMemory,
-                                   {ActiveUser(ctx, base), path, capacity, buffer, go::download_report::kSize,
-                                    kTask + ot::kDownloadReport, Block()}));
+                                   {rex::CallGuestU32(ctx, base, addr::kActiveUserIndex), path, capacity, buffer,
+                                    go::download_report::kSize, kTask + ot::kDownloadReport, Block()}));
 }
 
 // Runs the state's step; false when it failed. The next state of a started request is set here.
@@ -398,7 +406,7 @@ void OnlineServiceTaskUpdate(PPCContext& ctx, uint8_t* base) {
   }
   SetField(base, ot::kCounterA, Field(base, ot::kCounterA) + 1);
   SetField(base, ot::kCounterB, Field(base, ot::kCounterB) + 1);
-  const uint32_t user = ActiveUser(ctx, base);
+  const uint32_t user = rex::CallGuestU32(ctx, base, addr::kActiveUserIndex);
   if ((rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) == 0) || rex::CallGuestU8(ctx, base, addr::kActiveUserOnlineReady) == 0) {
     SetField(base, ot::kState, kOver);
     state = kOver;

@@ -101,7 +101,7 @@ void AwardTableClear(PPCContext& ctx, uint8_t* base) { AwardTable(ctx, base).Cle
 // (writer, 12 mask words) -> whether the writer was registered with a copy of the masks.
 void AwardWriterStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t writer = uint32_t(ctx.r3), masks = uint32_t(ctx.r4);
-  if (Registered(ctx, base, writer)) {
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {writer}) != 0) {
     ReturnBool(ctx, false);
     return;
   }

@@ -47,7 +47,7 @@ void MessageBoxStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t buttons = uint32_t(ctx.r7), focus = uint32_t(ctx.r9), flags = uint32_t(ctx.r10);
   // The box holds three button texts; a larger count would write past them.
   const uint32_t count = std::min(uint32_t(ctx.r8), mb::kMaxButtons);
-  if (Registered(ctx, base, box)) {
+  if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {box}) != 0) {
     ReturnBool(ctx, false);
     return;
   }
@@ -122,7 +122,7 @@ void MessageBoxUpdate(PPCContext& ctx, uint8_t* base) {
     ReturnBool(ctx, true);
     return;
   }
-  const uint32_t now = Ticks(ctx, base);
+  const uint32_t now = rex::CallGuestU32(ctx, base, guest::kReadTickCount);
   if (rex::Load8(base, addr::kMessageBoxClosedSeen) == 0) {
     rex::Store8(base, addr::kMessageBoxClosedSeen, 1);
     rex::Store32(base, addr::kMessageBoxClosedSince, now);

@@ -31,15 +31,9 @@ enum State : uint32_t { kCheck = 0, kAskSignin = 5, kWaitSignin = 6, kRead = 7, 
 
 uint32_t Services(uint32_t field) { return addr::kSystemServices + field; }
 
-bool ProfileUsable(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, addr::kActiveUserProfileUsable) != 0; }
-
-void Enable(PPCContext& ctx, uint8_t* base, uint32_t user) {
-  rex::CallGuest(ctx, base, addr::kSetUserEnabled, {user, 1});
-}
-
 // Enables the user without a profile: excluded and already told so.
 void EnableExcluded(PPCContext& ctx, uint8_t* base, uint32_t user) {
-  Enable(ctx, base, user);
+  rex::CallGuest(ctx, base, addr::kSetUserEnabled, {user, 1});
   if (!ValidUser(user) || (SigninWord(base, ss::kEnabledMask) & UserBit(user)) == 0) return;
   SetSigninWord(base, ss::kExclusionMask, SigninWord(base, ss::kExclusionMask) | UserBit(user));
   SetSigninWord(base, ss::kPromptedMask, SigninWord(base, ss::kPromptedMask) | UserBit(user));
@@ -102,7 +96,9 @@ void ProfileSetupStart(PPCContext& ctx, uint8_t* base) {
   ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {addr::kProfileSetupTask, addr::kProfileSetupName}) != 0);
 }
 
-void ProfileSetupIdle(PPCContext& ctx, uint8_t* base) { ReturnBool(ctx, !Registered(ctx, base, addr::kProfileSetupTask)); }
+void ProfileSetupIdle(PPCContext& ctx, uint8_t* base) {
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kProfileSetupTask}) == 0);
+}
 
 // With no active user and exactly the allowed number of users signed in, the first of them becomes
 // the active user.
@@ -154,8 +150,8 @@ void ProfileSetupUpdate(PPCContext& ctx, uint8_t* base) {
   uint32_t state = rex::Load32(base, task + ps::kState);
   switch (state) {
     case kCheck:
-      if (ProfileUsable(ctx, base)) {
-        Enable(ctx, base, user);
+      if (rex::CallGuestU8(ctx, base, addr::kActiveUserProfileUsable) != 0) {
+        rex::CallGuest(ctx, base, addr::kSetUserEnabled, {user, 1});
         state = kRead;
       } else {
         state = kAskSignin;
@@ -169,8 +165,8 @@ void ProfileSetupUpdate(PPCContext& ctx, uint8_t* base) {
       }
       if (OverlayBusy(base)) break;
       rex::CallGuest(ctx, base, addr::kClaimSoleSignedInUser);
-      if (ProfileUsable(ctx, base)) {
-        Enable(ctx, base, user);
+      if (rex::CallGuestU8(ctx, base, addr::kActiveUserProfileUsable) != 0) {
+        rex::CallGuest(ctx, base, addr::kSetUserEnabled, {user, 1});
         state = kRead;
       } else {
         EnableExcluded(ctx, base, user);

@@ -18,22 +18,16 @@ void ConstructBase(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t vta
   rex::Store32(base, object, vtable);
 }
 
-void AtExit(PPCContext& ctx, uint8_t* base, uint32_t thunk) {
-  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {thunk});
-}
-
-void DestructBase(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectDestruct, {object});
-}
-
 // The message box: no texts, no request.
 void MessageBoxInitialiser(PPCContext& ctx, uint8_t* base) {
   ConstructBase(ctx, base, addr::kSystemMessageBox, addr::kMessageBoxVtable);
   rex::FillGuest(base, addr::kSystemMessageBox + message_box::kTitle, 0, message_box::kResult - message_box::kTitle);
   ClearRequest(base, addr::kSystemMessageBox + message_box::kRequest);
-  AtExit(ctx, base, addr::kMessageBoxExitThunk);
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kMessageBoxExitThunk});
 }
-void MessageBoxExitThunk(PPCContext& ctx, uint8_t* base) { DestructBase(ctx, base, addr::kSystemMessageBox); }
+void MessageBoxExitThunk(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectDestruct, {addr::kSystemMessageBox});
+}
 
 // The profile set-up: the four setting ids it reads, no settings buffer.
 void ProfileSetupInitialiser(PPCContext& ctx, uint8_t* base) {
@@ -46,19 +40,23 @@ void ProfileSetupInitialiser(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, task + profile_setup::kSettingIds + 4 * i, kSettingIds[i]);
   }
   rex::Store32(base, task + profile_setup::kSettingsBuffer, 0);
-  AtExit(ctx, base, addr::kProfileSetupExitThunk);
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kProfileSetupExitThunk});
 }
-void ProfileSetupExitThunk(PPCContext& ctx, uint8_t* base) { DestructBase(ctx, base, addr::kProfileSetupTask); }
+void ProfileSetupExitThunk(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectDestruct, {addr::kProfileSetupTask});
+}
 
 // The award table is an empty vector as it stands; at exit its storage goes.
-void AwardTableInitialiser(PPCContext& ctx, uint8_t* base) { AtExit(ctx, base, addr::kAwardTableExitThunk); }
+void AwardTableInitialiser(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kAwardTableExitThunk});
+}
 void AwardTableExitThunk(PPCContext& ctx, uint8_t* base) {
   guest::GuestVector(ctx, base, addr::kAwardTable, award_entry::kSize).Release();
 }
 
 void AwardWriterInitialiser(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kAwardWriterConstruct, {addr::kAwardWriter});
-  AtExit(ctx, base, addr::kAwardWriterExitThunk);
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kAwardWriterExitThunk});
 }
 void AwardWriterExitThunk(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kAwardWriterDestruct, {addr::kAwardWriter});
@@ -69,9 +67,11 @@ void SystemUiRequestInitialiser(PPCContext& ctx, uint8_t* base) {
   ConstructBase(ctx, base, addr::kSystemUiRequest, addr::kSystemUiRequestVtable);
   rex::FillGuest(base, addr::kSystemUiRequest + system_ui_request::kType, 0,
                  system_ui_request::kSize - system_ui_request::kType);
-  AtExit(ctx, base, addr::kSystemUiRequestExitThunk);
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kSystemUiRequestExitThunk});
 }
-void SystemUiRequestExitThunk(PPCContext& ctx, uint8_t* base) { DestructBase(ctx, base, addr::kSystemUiRequest); }
+void SystemUiRequestExitThunk(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectDestruct, {addr::kSystemUiRequest});
+}
 
 // The registry object of row 129: the base, its class, and its own fields cleared.
 void GlobalTaskCDC4Construct(PPCContext& ctx, uint8_t* base) {

@@ -47,9 +47,5 @@ inline bool RequestPending(const uint8_t* base, uint32_t block) {
 }
 
 inline void ReturnBool(PPCContext& ctx, bool value) { ctx.r3 = value ? 1 : 0; }
-inline bool Registered(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {object}) != 0;
-}
-inline uint32_t Ticks(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, guest::kReadTickCount); }
 
 }  // namespace game::services::system_ui

@@ -45,12 +45,11 @@ bool Request(PPCContext& ctx, uint8_t* base, uint32_t type, uint64_t player_id) 
   return true;
 }
 
-bool ActiveUserOnline(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU8(ctx, base, addr::kActiveUserOnlineReady) != 0; }
-
 // (address of a 64-bit player id) -> bool
 void RequestGamerCardUi(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  ReturnBool(ctx, ActiveUserOnline(ctx, base) && Request(ctx, base, kGamerCard, rex::Load64(base, player)));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, addr::kActiveUserOnlineReady) != 0 &&
+                      Request(ctx, base, kGamerCard, rex::Load64(base, player)));
 }
 
 void RequestAchievementsUi(PPCContext& ctx, uint8_t* base) {
@@ -60,15 +59,16 @@ void RequestAchievementsUi(PPCContext& ctx, uint8_t* base) {
 }
 
 void RequestFriendsUi(PPCContext& ctx, uint8_t* base) {
-  ReturnBool(ctx, ActiveUserOnline(ctx, base) && Request(ctx, base, kFriends, 0));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, addr::kActiveUserOnlineReady) != 0 && Request(ctx, base, kFriends, 0));
 }
 
 void RequestLateBoundViewUi(PPCContext& ctx, uint8_t* base) {
-  ReturnBool(ctx, ActiveUserOnline(ctx, base) && Request(ctx, base, kLateBoundView, 0));
+  ReturnBool(ctx,
+             rex::CallGuestU8(ctx, base, addr::kActiveUserOnlineReady) != 0 && Request(ctx, base, kLateBoundView, 0));
 }
 
 void SystemUiRequestIdle(PPCContext& ctx, uint8_t* base) {
-  ReturnBool(ctx, !Registered(ctx, base, addr::kSystemUiRequest));
+  ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemUiRequest}) == 0);
 }
 
 void SystemUiBusy(PPCContext& ctx, uint8_t* base) { ReturnBool(ctx, OverlayBusy(base)); }
@@ -122,7 +122,7 @@ bool OpenView(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t type, u
 void SystemUiRequestBegin(PPCContext& ctx, uint8_t* base) {
   const uint32_t request = uint32_t(ctx.r3);
   rex::Store8(base, request + req::kUiSeen, 0);
-  rex::Store32(base, addr::kSystemUiRequestOpened, Ticks(ctx, base));
+  rex::Store32(base, addr::kSystemUiRequestOpened, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
   const uint32_t user = ActiveUser(base);
   const uint32_t type = rex::Load32(base, request + req::kType);
   bool goes_on = ValidUser(user);
@@ -153,7 +153,8 @@ void SystemUiRequestUpdate(PPCContext& ctx, uint8_t* base) {
     ReturnBool(ctx, false);
     return;
   }
-  const uint32_t waited = Ticks(ctx, base) - rex::Load32(base, addr::kSystemUiRequestOpened);
+  const uint32_t waited =
+      rex::CallGuestU32(ctx, base, guest::kReadTickCount) - rex::Load32(base, addr::kSystemUiRequestOpened);
   if (waited < kSystemUiWaitMs) {
     ReturnBool(ctx, false);
     return;

@@ -94,10 +94,6 @@ void SceneLightingInit(PPCContext& ctx, uint8_t* base) {
   CopyWords(base, light0 + kSpecular, ZeroColour(base), 4);
 }
 
-void Lightfv(PPCContext& ctx, uint8_t* base, uint32_t light, uint32_t parameter, uint32_t values) {
-  rex::CallGuest(ctx, base, gl::kGlLightfv, {light, parameter, values});
-}
-
 // (light or 0, index 0-7)
 void LightApply(PPCContext& ctx, uint8_t* base) {
   const uint32_t light = uint32_t(ctx.r3), gl_light = kGlLight0 + uint32_t(ctx.r4);
@@ -113,23 +109,26 @@ void LightApply(PPCContext& ctx, uint8_t* base) {
     const float most = rex::LoadF32(base, addr::kMaxSpotCutoff);
     if (cutoff > most) cutoff = most;  // a NaN on either side keeps the light's value
   }
-  Lightfv(ctx, base, gl_light, kGlAmbient, light + kAmbient);
-  Lightfv(ctx, base, gl_light, kGlSpecular, light + kSpecular);
-  Lightfv(ctx, base, gl_light, kGlDiffuse, light + kDiffuse);
+  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlAmbient, light + kAmbient});
+  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlSpecular, light + kSpecular});
+  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlDiffuse, light + kDiffuse});
   rex::GuestStackFrame frame(ctx, base, 32);
   const uint32_t position = frame.Local(), cutoff_value = frame.Local(16);
   CopyWords(base, position, light + kPosition, 3);
   // The layer reads four components: 0 marks a direction, 1 a point it transforms.
   rex::StoreF32(base, position + 12, kind == kDirectional ? 0.0f : 1.0f);
   if (kind == kDirectional) rex::CallGuest(ctx, base, gl::kVec3NormalizeInPlace, {position});
-  Lightfv(ctx, base, gl_light, kGlPosition, position);
-  Lightfv(ctx, base, gl_light, kGlSpotDirection, light + kSpotDirection);
-  Lightfv(ctx, base, gl_light, kGlSpotExponent, light + kSpotExponent);
+  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlPosition, position});
+  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlSpotDirection, light + kSpotDirection});
+  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlSpotExponent, light + kSpotExponent});
   rex::StoreF32(base, cutoff_value, cutoff);
-  Lightfv(ctx, base, gl_light, kGlSpotCutoff, cutoff_value);
-  Lightfv(ctx, base, gl_light, kGlConstantAttenuation, light + kConstantAttenuation);
-  Lightfv(ctx, base, gl_light, kGlLinearAttenuation, light + kLinearAttenuation);
-  Lightfv(ctx, base, gl_light, kGlQuadraticAttenuation, light + kQuadraticAttenuation);
+  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlSpotCutoff, uint32_t(cutoff_value)});
+  rex::CallGuest(ctx, base, gl::kGlLightfv,
+                 {uint32_t(gl_light), kGlConstantAttenuation, light + kConstantAttenuation});
+  rex::CallGuest(ctx, base, gl::kGlLightfv,
+                 {uint32_t(gl_light), kGlLinearAttenuation, light + kLinearAttenuation});
+  rex::CallGuest(ctx, base, gl::kGlLightfv,
+                 {uint32_t(gl_light), kGlQuadraticAttenuation, light + kQuadraticAttenuation});
   rex::CallGuest(ctx, base, gl::kGlEnable, {gl_light});
 }
 

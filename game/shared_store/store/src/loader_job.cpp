@@ -22,17 +22,13 @@ constexpr uint32_t kWorkerHardwareThread = 3;
 // The mode byte that selects each set's texture bank, in the order the sets are prepared.
 constexpr uint32_t kSetModes[entry_set::kSetCount] = {0, 2, 1};
 
-uint32_t PrepareStep(PPCContext& ctx, uint8_t* base, uint32_t set, bool restart) {
-  return uint32_t(rex::CallGuest(ctx, base, addr::kEntrySetPrepareStep, {set, kPrepareBudget, restart ? 1u : 0u}));
-}
-
 // States 1, 3 and 5: the set's bank into the emulated texture memory, published into the buffer,
 // and the set's first words entered (whether that finished the set is seen by the next state).
 void BeginSet(PPCContext& ctx, uint8_t* base, uint32_t set) {
   rex::CallGuest(ctx, base, addr::kBridgeWriteByte501460, {kSetModes[set]});
   rex::CallGuest(ctx, base, addr::kBridgeEmuCopyBlockByMode);
   rex::CallGuest(ctx, base, addr::kMachineDeviceMemoryPublishIfDirty);
-  PrepareStep(ctx, base, set, true);
+  rex::CallGuest(ctx, base, addr::kEntrySetPrepareStep, {set, kPrepareBudget, 1u});
 }
 
 // State 7: the worker thread, created suspended, pinned and resumed; its handle is not kept.
@@ -79,10 +75,12 @@ uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t job) {
       break;
     case 2:
     case 4:
-      if (PrepareStep(ctx, base, state / 2 - 1, false) == 1) next = state + 1;
+      if (rex::CallGuestU32(ctx, base, addr::kEntrySetPrepareStep,
+                            {uint32_t(state / 2 - 1), kPrepareBudget, 0u}) == 1)
+        next = state + 1;
       break;
     case 6:
-      if (PrepareStep(ctx, base, 2, false) == 1) {
+      if (rex::CallGuestU32(ctx, base, addr::kEntrySetPrepareStep, {2, kPrepareBudget, 0u}) == 1) {
         rex::CallGuest(ctx, base, addr::kBridgeWriteByte501460, {rex::Load8(base, job + kSavedMode)});
         rex::Store32(base, buffer + buffer::kCurrentSet, buffer + buffer::kEntrySets);
         next = 7;

@@ -21,10 +21,6 @@ namespace ra = resources::addr;
 constexpr uint32_t kMaxPathLength = 1024;
 constexpr uint32_t kGuestStringSize = 24;
 
-bool IsOpen(PPCContext& ctx, uint8_t* base) {
-  return (CallGuest(ctx, base, ra::kArchiveIsOpen, {addr::kImageArchive}) & 0xFF) != 0;
-}
-
 // The directory index of the path's file-name part, or -1. The temporary strings are released
 // before it answers.
 int32_t FindFile(PPCContext& ctx, uint8_t* base, uint32_t path) {
@@ -52,13 +48,14 @@ uint32_t FileSize(PPCContext& ctx, uint8_t* base, int32_t index) {
 // (path) -> 1 when the archive is open and holds the file
 void ImageArchiveHasFile(PPCContext& ctx, uint8_t* base) {
   const uint32_t path = uint32_t(ctx.r3);
-  ctx.r3 = IsOpen(ctx, base) && FindFile(ctx, base, path) >= 0;
+  ctx.r3 =
+      rex::CallGuestU8(ctx, base, ra::kArchiveIsOpen, {addr::kImageArchive}) != 0 && FindFile(ctx, base, path) >= 0;
 }
 
 // (path) -> its size, 0 when closed or not found
 void ImageArchiveFileSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t path = uint32_t(ctx.r3);
-  if (!IsOpen(ctx, base)) {
+  if (rex::CallGuestU8(ctx, base, ra::kArchiveIsOpen, {addr::kImageArchive}) == 0) {
     ctx.r3 = 0;
     return;
   }
@@ -69,7 +66,8 @@ void ImageArchiveFileSize(PPCContext& ctx, uint8_t* base) {
 // (path, buffer, capacity) -> 1 when the file was copied or unpacked into the buffer
 void ImageArchiveReadFile(PPCContext& ctx, uint8_t* base) {
   const uint32_t path = uint32_t(ctx.r3), buffer = uint32_t(ctx.r4), capacity = uint32_t(ctx.r5);
-  const int32_t index = IsOpen(ctx, base) ? FindFile(ctx, base, path) : -1;
+  const int32_t index =
+      rex::CallGuestU8(ctx, base, ra::kArchiveIsOpen, {addr::kImageArchive}) != 0 ? FindFile(ctx, base, path) : -1;
   if (index < 0 || capacity < FileSize(ctx, base, index)) {
     ctx.r3 = 0;
     return;

@@ -44,12 +44,6 @@ bool RecordInRange(const uint8_t* base, uint32_t record) {
          preset < rec::kPresetCount;
 }
 
-void ApplyRecordControls(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t record) {
-  rex::CallGuest(ctx, base, input::addr::kPadApplyControlConfig,
-                 {player, rex::Load32(base, record + rec::kPreset), record + rec::kBindings,
-                  record + rec::kControlSettings});
-}
-
 void RegrantAwards(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t pad) {
   const uint32_t mask = rex::Load32(base, record + rec::kAwardMask);
   for (uint32_t n = 0; n < 12; ++n) {
@@ -59,7 +53,9 @@ void RegrantAwards(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t pad
 
 void Record0Loaded(PPCContext& ctx, uint8_t* base, bool success, uint8_t loaded) {
   namespace po = profile_options;
-  ApplyRecordControls(ctx, base, 0, kRecord0);
+  rex::CallGuest(
+      ctx, base, input::addr::kPadApplyControlConfig,
+      {0, rex::Load32(base, kRecord0 + rec::kPreset), kRecord0 + rec::kBindings, kRecord0 + rec::kControlSettings});
   rex::CallGuest(ctx, base, addr::kApplyVolumeOptions);
   if (!success) {
     rex::Store32(base, kRecord0 + rec::kSaveEnabled, 0);

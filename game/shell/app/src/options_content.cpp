@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/input/addresses.h"
 #include "game/services/addresses.h"
 #include "options_internal.h"
 #include "rex/dispatcher.h"
@@ -26,15 +27,12 @@ using rex::Store32;
 int32_t PadOrActiveUser(PPCContext& ctx, uint8_t* base, int32_t pad) {
   return pad < 0 ? int32_t(CallGuest(ctx, base, services::addr::kActiveUserIndex)) : pad;
 }
-bool UserReady(PPCContext& ctx, uint8_t* base, int32_t pad) {
-  return (CallGuest(ctx, base, services::addr::kIsUserReadyOrActive, {uint32_t(pad)}) & 0xFF) != 0;
-}
 
 // (only if enabled, pad)
 void OptionsSave(PPCContext& ctx, uint8_t* base) {
   const uint8_t only_if_enabled = uint8_t(ctx.r3);
   const int32_t pad = PadOrActiveUser(ctx, base, int32_t(ctx.r4));
-  if (!UserReady(ctx, base, pad)) return;
+  if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {uint32_t(pad)}) == 0) return;
   uint32_t record = 0;
   if (int32_t(Load32(base, Field(po::kPadId0))) == pad) record = kRecord0;
   else if (int32_t(Load32(base, Field(po::kPadId1))) == pad) record = kRecord1;
@@ -55,7 +53,7 @@ void OptionsContentTaskIdle(PPCContext& ctx, uint8_t* base) {
 void OptionsLoad(PPCContext& ctx, uint8_t* base) {
   const uint32_t word1 = uint32_t(ctx.r3), word2 = uint32_t(ctx.r4);
   const int32_t pad = PadOrActiveUser(ctx, base, int32_t(ctx.r5));
-  if (!UserReady(ctx, base, pad)) return;
+  if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {uint32_t(pad)}) == 0) return;
   const uint32_t scratch = addr::kScratchOptionsRecord;
   if (int32_t(Load32(base, Field(po::kPadId0))) == pad) {
     rex::CopyToGuest(base, scratch, rex::HostPtr(base, kRecord0), rec::kSize);
@@ -107,7 +105,9 @@ void OptionsLoadedRecord1(PPCContext& ctx, uint8_t* base) {
     Store32(base, kRecord1 + rec::kSaveEnabled, 0);
     return;
   }
-  ApplyRecordControls(ctx, base, 1, kRecord1);
+  rex::CallGuest(ctx, base, input::addr::kPadApplyControlConfig,
+                 {1, rex::Load32(base, kRecord1 + rec::kPreset), kRecord1 + rec::kBindings,
+                  kRecord1 + rec::kControlSettings});
   rex::Store8(base, Field(po::kLoaded1), loaded);
   RegrantAwards(ctx, base, kRecord1, Load32(base, Field(po::kPadId1)));
 }

@@ -21,8 +21,6 @@ int32_t MaxEffectsLevel(const uint8_t* base);
 void ClampLevels(uint8_t* base, uint32_t record);
 // Whether a record read from save content holds levels and a preset in range.
 bool RecordInRange(const uint8_t* base, uint32_t record);
-// The pad configuration of a player from a record's control block.
-void ApplyRecordControls(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t record);
 // Re-grants awards 0-11 set in the record's mask to the pad, in increasing order.
 void RegrantAwards(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t pad);
 // Record 0's completion once its bytes are in place (the reset for the active user runs it too).

@@ -24,13 +24,14 @@ constexpr int32_t kNormalMark = 1268, kPressedMark = 1256, kDimMark = 1269;
 void IdHandleClear(PPCContext& ctx, uint8_t* base) { Store32(base, uint32_t(ctx.r3), 0); }
 
 void IdHandleSetFlag(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t id = Load32(base, uint32_t(ctx.r3))) SetObjectHidden(ctx, base, id, (ctx.r4 & 0xFF) == 0);
+  if (const uint32_t id = Load32(base, uint32_t(ctx.r3)))
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, ((ctx.r4 & 0xFF) == 0) ? 1u : 0u});
 }
 
 void IdHandleRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t holder = uint32_t(ctx.r3);
   if (const uint32_t id = Load32(base, holder)) {
-    DestroyObject(ctx, base, id);
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     Store32(base, holder, 0);
   }
 }
@@ -43,12 +44,12 @@ void IdHandleSetPosition(PPCContext& ctx, uint8_t* base) {
 void Create(PPCContext& ctx, uint8_t* base, uint32_t holder, uint32_t key, uint32_t sequence, uint32_t layer, float x,
             float y) {
   if (const uint32_t old = Load32(base, holder)) {
-    DestroyObject(ctx, base, old);
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {old});
     Store32(base, holder, 0);
   }
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
-  DescInit(ctx, base, desc);
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, key);
   Store32(base, desc + d::kElementKey, sequence);
   Store32(base, desc + d::kFlags, kLoop);
@@ -59,7 +60,7 @@ void Create(PPCContext& ctx, uint8_t* base, uint32_t holder, uint32_t key, uint3
   StoreF32(base, desc + d::kPosition + 8, 0.0f);
   const uint32_t id = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
   Store32(base, holder, id);
-  SetObjectHidden(ctx, base, id, true);
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 1u});
   DescFree(ctx, base, desc);
 }
 
@@ -75,7 +76,8 @@ void IdHandleCreatePresetA(PPCContext& ctx, uint8_t* base) {
 void IdHandleCreatePresetB(PPCContext& ctx, uint8_t* base) {
   const uint32_t holder = uint32_t(ctx.r3);
   Create(ctx, base, holder, kAnchorAsset, 1624, 27, 0.0f, 0.0f);
-  if (const uint32_t id = Load32(base, holder)) SetObjectHidden(ctx, base, id, false);
+  if (const uint32_t id = Load32(base, holder))
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 0u});
 }
 
 // ---- Arrow pairs ----
@@ -98,7 +100,8 @@ void SpriteTrioSetSideFlag(PPCContext& ctx, uint8_t* base) {
 void SpriteTrioRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t trio = uint32_t(ctx.r3);
   for (uint32_t field : {st::kLeftArrow, st::kRightArrow, st::kThirdObject}) {
-    DestroyObject(ctx, base, Load32(base, trio + field));  // an empty slot is queued as id 0 too
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy,
+                   {Load32(base, trio + field)});  // an empty slot is queued as id 0 too
     Store32(base, trio + field, 0);
   }
   for (uint32_t field : {st::kLastMove, st::kLeftState, st::kRightState}) Store32(base, trio + field, 0);
@@ -121,7 +124,7 @@ void PlaceArrow(PPCContext& ctx, uint8_t* base, uint32_t trio, const Arrow& arro
   if (const uint32_t id = Load32(base, trio + arrow.object)) {
     const bool moved_here = arrow.side < 0 ? last_move < 0 : last_move > 0;
     if (moved_here || shown != Load32(base, trio + arrow.state)) {
-      DestroyObject(ctx, base, id);
+      rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
       Store32(base, trio + arrow.object, 0);
       pressed = moved_here;
     }
@@ -132,7 +135,7 @@ void PlaceArrow(PPCContext& ctx, uint8_t* base, uint32_t trio, const Arrow& arro
   const int32_t second = shown ? (pressed ? kPressedMark : kNormalMark) : kDimMark;
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
-  DescInit(ctx, base, desc);
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, kAnchorAsset);
   Store32(base, desc + d::kElementKey, uint32_t(sequence));
   Store32(base, desc + d::kStartMarker, uint32_t(first));

@@ -38,10 +38,6 @@ float StillTime(uint8_t* base, uint32_t layer) {
   return frames < 30 ? float(frames) : kStillPoseLastTime;
 }
 
-bool Refresh(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t out, uint32_t key, bool rebuild) {
-  return Low(rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {layer + l::kTransition, out, key, rebuild ? 1u : 0u}));
-}
-
 void Measure(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t record, uint32_t text) {
   rex::FillGuest(base, out, 0, 8);
   ctx.f1 = -1.0;
@@ -58,7 +54,11 @@ void UiLayerDrawCaption(PPCContext& ctx, uint8_t* base) {
   float x = 0.0f, y = 0.0f, opacity = 1.0f;
   if (animated) {
     rex::FillGuest(base, a, 0, 2 * kOutFloats);
-    if (!Refresh(ctx, base, layer, a, kCaptionY, true) || !Refresh(ctx, base, layer, b, kCaptionX, false)) return;
+    if (rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
+                         {layer + l::kTransition, a, kCaptionY, 1u}) == 0 ||
+        rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
+                         {layer + l::kTransition, uint32_t(b), kCaptionX, 0u}) == 0)
+      return;
     y = F32(base, a + 4);
     x = F32(base, b);
     opacity = F32(base, b + 8);
@@ -122,8 +122,10 @@ void UiLayerDrawTextBox(PPCContext& ctx, uint8_t* base) {
   float opacity = 0.0f;
   if (Animated(base, layer)) {
     rex::FillGuest(base, a, 0, 2 * kOutFloats);
-    Refresh(ctx, base, layer, b, kBoxBottomRight, true);
-    Refresh(ctx, base, layer, a, kBoxTopLeft, false);
+    rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
+                     {layer + l::kTransition, uint32_t(b), kBoxBottomRight, 1u}) != 0;
+    rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
+                     {layer + l::kTransition, a, kBoxTopLeft, 0u}) != 0;
     box[0] = F32(base, a);
     box[1] = F32(base, a + 4);
     box[2] = F32(base, b) - box[0];

@@ -55,12 +55,6 @@ bool Holding(PPCContext& ctx, uint8_t* base) {
 
 // ---- Drawing ----
 
-// A line goes through a format of its own with its length, so a '%' in it is printed as text, never
-// taken as a conversion.
-void PrintLine(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t text, uint32_t length) {
-  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, 1, addr::kCreditsLineFormat, length, text});
-}
-
 float LineShadowed(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t font, float x, float y, uint32_t text,
                    uint32_t length) {
   const float h = FontHeight(base, font);
@@ -71,11 +65,11 @@ float LineShadowed(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t fon
   SetColour(base, record + tr::kTextColour, 0, 0, 0, 255);
   Store32(base, record + tr::kSpace, kCodeWord);
   Store32(base, record + tr::kFontRef, font);
-  PrintLine(ctx, base, record, text, length);
+  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, 1, addr::kCreditsLineFormat, length, text});
   SetPen(base, record, x, y);
   SetColour(base, record + tr::kTextColour, 255, 255, 255, 255);
   Store32(base, record + tr::kSpace, kCodeWord);
-  PrintLine(ctx, base, record, text, length);
+  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, 1, addr::kCreditsLineFormat, length, text});
   return h;
 }
 

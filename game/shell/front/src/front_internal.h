@@ -33,13 +33,6 @@ inline guest::GuestMap AnchorMap(PPCContext& ctx, uint8_t* base, uint32_t map) {
   return guest::GuestMap(ctx, base, map, assets::kLayoutPointNodeSize);
 }
 
-// Display objects by id: deferred destruction, the hidden flag, the position (z 0.0).
-inline void DestroyObject(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-}
-inline void SetObjectHidden(PPCContext& ctx, uint8_t* base, uint32_t id, bool hidden) {
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, hidden ? 1u : 0u});
-}
 inline void SetObjectPosition(PPCContext& ctx, uint8_t* base, uint32_t id, float x, float y) {
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t v = frame.Local();
@@ -49,10 +42,7 @@ inline void SetObjectPosition(PPCContext& ctx, uint8_t* base, uint32_t id, float
   rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall27, {id, v});
 }
 
-// A default display-object descriptor at `desc` (IdObjectDescInit), and the release of its own map.
-inline void DescInit(PPCContext& ctx, uint8_t* base, uint32_t desc) {
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-}
+// The release of a default display-object descriptor's own map.
 inline void DescFree(PPCContext& ctx, uint8_t* base, uint32_t desc) {
   guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
 }
@@ -77,7 +67,7 @@ class StillPose {
   StillPose(PPCContext& ctx, uint8_t* base, uint32_t at, int32_t sequence, float start_time, int32_t start_label)
       : ctx_(ctx), base_(base), map_(at), desc_(at + 16) {
     AnchorMap(ctx, base, map_).Construct();
-    DescInit(ctx, base, desc_);
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc_});
     namespace d = assets::id_desc;
     rex::Store32(base, desc_ + d::kKey, kAnchorAsset);
     rex::Store32(base, desc_ + d::kElementKey, uint32_t(sequence));

@@ -174,13 +174,10 @@ void UiMenuClose(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-uint32_t TextGet(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id}));
-}
 void SetCaption(PPCContext& ctx, uint8_t* base, uint32_t caption, uint32_t layer) {
   const uint32_t menu = Obj(ctx), id = uint32_t(ctx.r4);
   Store32(base, menu + caption, id);
-  Store32(base, menu + layer + l::kText, TextGet(ctx, base, id));
+  Store32(base, menu + layer + l::kText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
 }
 void UiMenuSetCaptionA(PPCContext& ctx, uint8_t* base) { SetCaption(ctx, base, m::kCaptionA, m::kLayerA); }
 void UiMenuSetCaptionB(PPCContext& ctx, uint8_t* base) { SetCaption(ctx, base, m::kCaptionB, m::kLayerB); }
@@ -234,7 +231,8 @@ void UiMenuHandleInput(PPCContext& ctx, uint8_t* base) {
   // The captions are read again every frame, so a change of language shows at once.
   for (auto [caption, layer] : {std::pair{m::kCaptionA, m::kLayerA}, std::pair{m::kCaptionB, m::kLayerB}}) {
     const int32_t id = rex::LoadS32(base, menu + caption);
-    if (id != m::kNoCaption) Store32(base, menu + layer + l::kText, TextGet(ctx, base, uint32_t(id)));
+    if (id != m::kNoCaption)
+      Store32(base, menu + layer + l::kText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
   }
   ctx.r3 = 0;
 }

@@ -125,12 +125,6 @@ void ResultTaskStart(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-void Refresh(PPCContext& ctx, uint8_t* base, uint32_t transition, uint32_t out, uint32_t key, bool rebuild) {
-  rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {transition, out, key, rebuild ? 1u : 0u});
-}
-uint32_t Text(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id}));
-}
 void HoldStep(PPCContext& ctx, uint8_t* base, uint32_t transition, float x, float y, float height) {
   ctx.f1 = x;
   ctx.f2 = y;
@@ -146,8 +140,8 @@ void ResultTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = frame.Local(), b = a + kOutFloats, rect = b + kOutFloats, record = rect + 16;
   const uint32_t font = record + tr::kSize;
   rex::FillGuest(base, a, 0, 2 * kOutFloats);
-  Refresh(ctx, base, transition, a, kTextRect, true);
-  Refresh(ctx, base, transition, b, kTextCorner, false);
+  rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {transition, uint32_t(a), kTextRect, 1u});
+  rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {transition, uint32_t(b), kTextCorner, 0u});
   const float left = F32(base, a) + F32(base, box + rt::kMargin), top = F32(base, a + 4);
   StoreF32(base, rect, left);
   StoreF32(base, rect + 4, top);
@@ -165,7 +159,8 @@ void ResultTaskDraw(PPCContext& ctx, uint8_t* base) {
   const float h = FontHeight(base, font), spacing = F32(base, font + graphics::font_ref::kExtraY);
   const bool question = Load32(base, box + rt::kTwoChoice) != 0;
   // A missing prompt anchor leaves anchor 1107's values in place.
-  Refresh(ctx, base, transition, a, question ? kFirstAnswerAnchor : kPromptAnchor, false);
+  rex::CallGuest(ctx, base, addr::kUiTransitionRefresh,
+                 {transition, uint32_t(a), uint32_t(question ? kFirstAnswerAnchor : kPromptAnchor), 0u});
   const float x = F32(base, a), y = F32(base, a + 4);
   const uint8_t alpha = OpacityAlpha(base, F32(base, a + 8));
   SetPen(base, record, x, y);
@@ -173,7 +168,9 @@ void ResultTaskDraw(PPCContext& ctx, uint8_t* base) {
   if (!question) {
     HoldStep(ctx, base, transition, x, y, h);
     SetColour(base, record + tr::kTextColour, 255, 255, 255, alpha);
-    rex::CallGuest(ctx, base, g::kTextPrintfDefault, {record, addr::kPlainFormat, Text(ctx, base, kTextDismiss)});
+    rex::CallGuest(
+        ctx, base, g::kTextPrintfDefault,
+        {record, addr::kPlainFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextDismiss})});
     return;
   }
   const bool second = Load32(base, box + rt::kChoice) != 0;
@@ -181,10 +178,14 @@ void ResultTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint8_t orange_g = 198, orange_b = 0;
   if (second) SetColour(base, record + tr::kTextColour, 255, 255, 255, alpha);
   else SetColour(base, record + tr::kTextColour, 255, orange_g, orange_b, alpha);
-  rex::CallGuest(ctx, base, g::kTextPrintfDefault, {record, addr::kFirstAnswerFormat, Text(ctx, base, kTextFirstAnswer)});
+  rex::CallGuest(
+      ctx, base, g::kTextPrintfDefault,
+      {record, addr::kFirstAnswerFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextFirstAnswer})});
   if (second) SetColour(base, record + tr::kTextColour, 255, orange_g, orange_b, alpha);
   else SetColour(base, record + tr::kTextColour, 255, 255, 255, alpha);
-  rex::CallGuest(ctx, base, g::kTextPrintfDefault, {record, addr::kPlainFormat, Text(ctx, base, kTextSecondAnswer)});
+  rex::CallGuest(
+      ctx, base, g::kTextPrintfDefault,
+      {record, addr::kPlainFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextSecondAnswer})});
 }
 
 // (box, out 3 f32) -> 1 written: the point between the text area's corners while the panel holds.

@@ -40,10 +40,6 @@ int32_t CompanionStyleOf(uint8_t* base, uint32_t rec) {
 
 void ClearAnchors(PPCContext& ctx, uint8_t* base, uint32_t rec) { AnchorMap(ctx, base, rec + t::kAnchors).Clear(); }
 
-bool IsFinished(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return Low(rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall13, {id}));
-}
-
 void UiTransitionInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   Store32(base, rec + t::kState, t::kIdle);
@@ -64,7 +60,7 @@ void UiTransitionInit(PPCContext& ctx, uint8_t* base) {
 void Reset(PPCContext& ctx, uint8_t* base, uint32_t rec) {
   for (uint32_t field : {t::kMainObject, t::kCompanionObject}) {
     const uint32_t id = Load32(base, rec + field);
-    if (id != 0) DestroyObject(ctx, base, id);
+    if (id != 0) rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     Store32(base, rec + field, 0);
   }
   Store32(base, rec + t::kState, t::kIdle);
@@ -87,32 +83,28 @@ void UiTransitionHide(PPCContext& ctx, uint8_t* base) {
   else Reset(ctx, base, rec);
 }
 
-void StartPhase(PPCContext& ctx, uint8_t* base, uint32_t rec, int32_t phase) {
-  rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, uint32_t(phase)});
-}
-
 void UiTransitionUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   uint32_t result = 1;
   switch (rex::LoadS32(base, rec + t::kState)) {
     case t::kShowRequested:
-      StartPhase(ctx, base, rec, t::kPhaseIntro);
+      rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, t::kPhaseIntro});
       Store32(base, rec + t::kState, t::kIntro);
       break;
     case t::kIntro:
-      if (IsFinished(ctx, base, Load32(base, rec + t::kMainObject))) {
-        StartPhase(ctx, base, rec, t::kPhaseHold);
+      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, rec + t::kMainObject)}) != 0) {
+        rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, t::kPhaseHold});
         Store32(base, rec + t::kState, t::kHolding);
       }
       break;
     case t::kHolding:
       break;
     case t::kHideRequested:
-      StartPhase(ctx, base, rec, t::kPhaseOutro);
+      rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, t::kPhaseOutro});
       Store32(base, rec + t::kState, t::kOutro);
       break;
     case t::kOutro:
-      if (IsFinished(ctx, base, Load32(base, rec + t::kMainObject))) {
+      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, rec + t::kMainObject)}) != 0) {
         Reset(ctx, base, rec);
         result = 0;
       }
@@ -122,10 +114,12 @@ void UiTransitionUpdate(PPCContext& ctx, uint8_t* base) {
       break;
   }
   if (const uint32_t main = Load32(base, rec + t::kMainObject)) {
-    SetObjectHidden(ctx, base, main, rex::Load8(base, rec + t::kVisible) == 0);
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16,
+                   {main, (rex::Load8(base, rec + t::kVisible) == 0) ? 1u : 0u});
   }
   if (const uint32_t companion = Load32(base, rec + t::kCompanionObject)) {
-    SetObjectHidden(ctx, base, companion, rex::Load8(base, rec + t::kCompanionShown) == 0);
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16,
+                   {companion, (rex::Load8(base, rec + t::kCompanionShown) == 0) ? 1u : 0u});
   }
   Store8(base, rec + t::kCompanionShown, 0);
   ctx.r3 = result;
@@ -154,7 +148,7 @@ uint32_t LookUp(PPCContext& ctx, uint8_t* base, uint32_t rec, uint32_t key, bool
     if (time == 0) return 0;
     rex::GuestStackFrame frame(ctx, base, d::kSize);
     const uint32_t desc = frame.Local();
-    DescInit(ctx, base, desc);
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
     Store32(base, desc + d::kKey, Load32(base, KindRow(kind) + transition_kind::kAssetKey));
     Store32(base, desc + d::kElementKey, Load32(base, KindRow(kind) + transition_kind::kSequence));
     Store32(base, desc + d::kSpace, kCodeWord);
@@ -225,12 +219,13 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   const Phase& phase = kPhases[uint32_t(ctx.r4) % 3];
   const bool intro = int32_t(ctx.r4) == t::kPhaseIntro;
-  if (const uint32_t main = Load32(base, rec + t::kMainObject)) DestroyObject(ctx, base, main);
+  if (const uint32_t main = Load32(base, rec + t::kMainObject))
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {main});
   const int32_t kind = rex::LoadS32(base, rec + t::kKind), layer = rex::LoadS32(base, rec + t::kDrawLayer);
 
   rex::GuestStackFrame frame(ctx, base, d::kSize);
   const uint32_t desc = frame.Local();
-  DescInit(ctx, base, desc);
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   Store32(base, desc + d::kKey, Load32(base, KindRow(kind) + transition_kind::kAssetKey));
   Store32(base, desc + d::kElementKey, Load32(base, KindRow(kind) + transition_kind::kSequence));
   Store32(base, desc + d::kStartMarker, uint32_t(phase.start_label));
@@ -245,7 +240,8 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
 
   const int32_t style = rex::LoadS32(base, KindRow(kind) + transition_kind::kCompanionStyle);
   if (intro && style >= 0) {
-    if (const uint32_t old = Load32(base, rec + t::kCompanionObject)) DestroyObject(ctx, base, old);
+    if (const uint32_t old = Load32(base, rec + t::kCompanionObject))
+      rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {old});
     const CompanionStyle& s = kCompanionStyles[style > 3 ? 3 : style];
     const float scale = s.narrow ? F32(base, addr::kNarrowCompanionScale) : 1.0f;
     Store32(base, desc + d::kKey, kAnchorAsset);
@@ -262,7 +258,7 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
     StoreF32(base, desc + d::kColour + 12, 1.0f);
     const uint32_t companion = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
     Store32(base, rec + t::kCompanionObject, companion);
-    SetObjectHidden(ctx, base, companion, true);
+    rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {companion, 1u});
   }
   DescFree(ctx, base, desc);
 }

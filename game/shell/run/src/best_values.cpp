@@ -29,7 +29,7 @@ uint32_t RunValueWhole(PPCContext& ctx, uint8_t* base) {
 }
 
 void BestValueRecord(PPCContext& ctx, uint8_t* base) {
-  if (!ModeThree(ctx, base)) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3) return;
   rex::GuestStackFrame frame(ctx, base, 4 * kVariantCount + 8);
   const uint32_t words = frame.Local(), pair = frame.Local(4 * kVariantCount);
   const uint32_t stored = uint32_t(rex::CallGuest(ctx, base, addr::kOptionsBestValues));

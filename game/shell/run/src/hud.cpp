@@ -62,10 +62,6 @@ void BindFont(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t number, in
   if (variant >= 0) rex::CallGuest(ctx, base, g::kFontRefSelectVariant, {font, uint32_t(variant)});
 }
 
-uint32_t LabelText(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {kLabelText}));
-}
-
 // The label: font 1, variant 2, the label size and adjustments, gold.
 void DrawLabel(PPCContext& ctx, uint8_t* base, const Records& r, float x, float y, uint8_t alpha) {
   BindFont(ctx, base, r.font, kLabelFont, kLabelVariant);
@@ -76,7 +72,8 @@ void DrawLabel(PPCContext& ctx, uint8_t* base, const Records& r, float x, float 
   SetColour(base, r.text, kGold, alpha);
   SetPen(base, r.text, x, y);
   SetLayout(r, base);
-  rex::CallGuest(ctx, base, g::kTextPrintfDefault, {r.text, addr::kEmuHudFormatA, LabelText(ctx, base)});
+  rex::CallGuest(ctx, base, g::kTextPrintfDefault,
+                 {r.text, addr::kEmuHudFormatA, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kLabelText})});
 }
 
 // The run value: the integer part of the mode block's float, truncated toward zero.
@@ -178,7 +175,7 @@ void DrawGroupTwo(PPCContext& ctx, uint8_t* base, const Records& r) {
 }
 
 void EmuRunHudDraw(PPCContext& ctx, uint8_t* base) {
-  if (!ModeThree(ctx, base)) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3) return;
   rex::GuestStackFrame frame(ctx, base, tr::kSize + fr::kSize + d3::kSize);
   const Records r{frame.Local(), frame.Local(tr::kSize), frame.Local(tr::kSize + fr::kSize)};
   rex::CallGuest(ctx, base, g::kTextDrawRecordInit, {r.text});

@@ -47,7 +47,9 @@ bool SlotLive(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 // (index): indexes outside 0-16 are ignored, negative ones included.
 void EmuSpriteShow(PPCContext& ctx, uint8_t* base) {
   const int32_t index = int32_t(ctx.r3);
-  if (!ModeThree(ctx, base) || index < 0 || index >= int32_t(ns::kNotificationCount)) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3 || index < 0 ||
+      index >= int32_t(ns::kNotificationCount))
+    return;
   const uint32_t record = RunRecord(ctx, base);
   EmuWrite(ctx, base, record + rr::kFlagsWord, EmuRead(ctx, base, record + rr::kFlagsWord, 4) | kShownBit, 4);
 
@@ -89,7 +91,7 @@ void CountTriggerStep(PPCContext& ctx, uint8_t* base, uint32_t trigger) {
   const uint32_t counter = Load32(base, trigger + ct::kCounter) + 1;
   Store32(base, trigger + ct::kCounter, counter);
   if (counter >= uint32_t(rex::CallVirtual(ctx, base, trigger, ct::kSlotRequired))) {
-    Show(ctx, base, Load32(base, trigger + ct::kIndex));
+    rex::CallGuest(ctx, base, addr::kEmuSpriteShow, {Load32(base, trigger + ct::kIndex)});
     Store32(base, trigger + ct::kCounter, 0);
   }
 }
@@ -133,7 +135,7 @@ void MagnitudeTriggerStep(PPCContext& ctx, uint8_t* base, uint32_t state_word) {
     const uint32_t v = RunValue(ctx, base);
     const int32_t shown = v >= 0x118 ? 7 : v >= 0x96 ? 6 : -1;
     if (shown >= 0) {
-      Show(ctx, base, uint32_t(shown));
+      rex::CallGuest(ctx, base, addr::kEmuSpriteShow, {uint32_t(shown)});
       state = 2;
       Store32(base, state_word, state);
     }
@@ -171,7 +173,8 @@ void KeyTableCheck(PPCContext& ctx, uint8_t* base, uint32_t table, uint16_t key)
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t entry = table + kt::kEntries + i * kt::kEntrySize;
     if (rex::Load16(base, entry) != key) continue;
-    if (RunValue(ctx, base) >= Load32(base, entry + kt::kEntryValue)) Show(ctx, base, 2);
+    if (RunValue(ctx, base) >= Load32(base, entry + kt::kEntryValue))
+      rex::CallGuest(ctx, base, addr::kEmuSpriteShow, {2});
     return;
   }
 }
@@ -199,7 +202,7 @@ void MarkTriggerStep(PPCContext& ctx, uint8_t* base, uint32_t marker) {
     if ((RunField(ctx, base, rr::kMarkerFlags, 2) & 0xC0) != 0) Store8(base, armed, 1);
   } else if (known && c == t + 1) {
     if (Load8(base, armed) != 0 && Load8(base, pending) != 0 && !Suppressed(ctx, base)) {
-      Show(ctx, base, 11);
+      rex::CallGuest(ctx, base, addr::kEmuSpriteShow, {11});
       Store8(base, pending, 0);
     }
     Store8(base, armed, 0);
@@ -236,20 +239,23 @@ void BurstTriggerStep(PPCContext& ctx, uint8_t* base, uint32_t record) {
   Store8(base, record + br::kPending, 0);
   BurstPush(ctx, base, record);
   if (BurstCountRecent(ctx, base, record) >= Load32(base, record + br::kRequired)) {
-    Show(ctx, base, 9);
+    rex::CallGuest(ctx, base, addr::kEmuSpriteShow, {9});
     Store32(base, record + br::kCount, 0);
   }
 }
 void EmuBurstTriggerStep(PPCContext& ctx, uint8_t* base) { BurstTriggerStep(ctx, base, Arg(ctx)); }
 
 void EmuBurstMarkPending(PPCContext& ctx, uint8_t* base) {
-  if (ModeThree(ctx, base) && !Suppressed(ctx, base)) Store8(base, kNotify + ns::kBurst + br::kPending, 1);
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) == 3 && !Suppressed(ctx, base))
+    Store8(base, kNotify + ns::kBurst + br::kPending, 1);
 }
 
 // ---- The hooks' entry points ----
 
 void EmuNotifyTriggersStep(PPCContext& ctx, uint8_t* base) {
-  if (!ModeThree(ctx, base) || (rex::CallGuest(ctx, base, bridges::addr::kBridgeTestPhase21Or22) & 0xFF) != 1) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3 ||
+      (rex::CallGuest(ctx, base, bridges::addr::kBridgeTestPhase21Or22) & 0xFF) != 1)
+    return;
   for (uint32_t k = 0; k < addr::kEmuCountTriggerCount; ++k)
     CountTriggerStep(ctx, base, addr::kEmuCountTriggers + k * ct::kSize);
   MagnitudeTriggerStep(ctx, base, kNotify + ns::kMagnitudeState);
@@ -261,7 +267,7 @@ void EmuNotifyTriggersStep(PPCContext& ctx, uint8_t* base) {
 // Clears the flag byte of the run record and of each further record. N and the stride come from the
 // emulated program, so the walk stops at the first record outside work RAM.
 void EmuRunFlagsClear(PPCContext& ctx, uint8_t* base) {
-  if (!ModeThree(ctx, base) || Progress(ctx, base) != 0) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3 || Progress(ctx, base) != 0) return;
   EmuWrite(ctx, base, RunRecord(ctx, base) + rr::kFlagByte, 0, 1);
   const uint32_t n = EmuRead(ctx, base, kEmuFurtherCount, 4);
   uint32_t record = EmuRead(ctx, base, kEmuFurtherRecords, 4);
@@ -287,11 +293,12 @@ void EmuNotifyByVariantTable(PPCContext& ctx, uint8_t* base) {
   const uint32_t variant = EmuRead(ctx, base, kEmuVariantByte, 1);
   if (variant >= 3) return;
   const Row& row = kRows[variant];
-  if (std::find(std::begin(row.list), std::end(row.list), e) != std::end(row.list)) Show(ctx, base, row.index);
+  if (std::find(std::begin(row.list), std::end(row.list), e) != std::end(row.list))
+    rex::CallGuest(ctx, base, addr::kEmuSpriteShow, {uint32_t(row.index)});
 }
 
 void EmuNotifyOnValue(PPCContext& ctx, uint8_t* base) {
-  if (RunValue(ctx, base) != 0) Show(ctx, base, 10);
+  if (RunValue(ctx, base) != 0) rex::CallGuest(ctx, base, addr::kEmuSpriteShow, {10});
 }
 
 void EmuAmountTotalGet(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, kNotify + ns::kAmountTotal); }
@@ -328,7 +335,7 @@ void LoadAnchors(PPCContext& ctx, uint8_t* base) {
 }
 
 void EmuRunNotifyReset(PPCContext& ctx, uint8_t* base) {
-  if (!ModeThree(ctx, base)) return;
+  if (rex::CallGuestU32(ctx, base, emu_hooks::addr::kGetMode) != 3) return;
   Store32(base, kNotify + ns::kAmountTotal, 0);
   for (uint32_t k = 0; k < addr::kEmuCountTriggerCount; ++k)
     Store32(base, addr::kEmuCountTriggers + k * ct::kSize + ct::kCounter, 0);

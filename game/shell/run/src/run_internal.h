@@ -34,10 +34,6 @@ constexpr uint32_t kEmuVariantByte = 0x501460;
 constexpr uint32_t kEmuSuppressWord = 0x501A8C;
 constexpr uint32_t kEmuClockWord = 0x5010CC;
 
-inline bool ModeThree(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kGetMode)) == 3;
-}
-
 // The emulated work RAM the display may touch. Its addresses come from the emulated program, so an
 // access outside is logged and dropped (a read gives 0).
 constexpr uint32_t kWorkRamFirst = 0x500000, kWorkRamEnd = 0x600000;
@@ -67,11 +63,6 @@ inline uint32_t RunField(PPCContext& ctx, uint8_t* base, uint32_t offset, uint32
 inline uint32_t RunValue(PPCContext& ctx, uint8_t* base) { return RunField(ctx, base, rr::kValue, 4); }
 inline uint32_t Progress(PPCContext& ctx, uint8_t* base) { return RunField(ctx, base, rr::kProgress, 2); }
 inline bool Suppressed(PPCContext& ctx, uint8_t* base) { return EmuRead(ctx, base, kEmuSuppressWord, 4) != 0; }
-
-// Shows notification `index` (EmuSpriteShow).
-inline void Show(PPCContext& ctx, uint8_t* base, uint32_t index) {
-  rex::CallGuest(ctx, base, addr::kEmuSpriteShow, {index});
-}
 
 // Anchors of one pose of an animation: filled at construction from the asset and sequence at a
 // time; the destructor frees the descriptor's map and the anchor map.

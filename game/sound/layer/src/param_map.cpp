@@ -64,15 +64,12 @@ void SoundParamResetSecond(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSoundParamSetSecond, {uint32_t(ctx.r3)});
 }
 
-uint32_t Lookup(PPCContext& ctx, uint8_t* base, uint32_t name) {
-  return uint32_t(rex::CallGuest(ctx, base, addr::kSoundLookupByName, {uint32_t(pm::kCategory), name}));
-}
-
 // Level, binding and value of every entry whose sound plays, in key order.
 void SoundParamApplyAll(PPCContext& ctx, uint8_t* base) {
   guest::GuestMap map = Map(ctx, base);
   for (uint32_t node = map.Begin(); node != map.End(); node = map.Next(node)) {
-    const uint32_t handle = Lookup(ctx, base, map.Key(node));
+    const uint32_t handle =
+        rex::CallGuestU32(ctx, base, addr::kSoundLookupByName, {pm::kCategory, uint32_t(map.Key(node))});
     if (handle == 0) continue;
     ctx.f1 = double(LoadF32(base, map.Payload(node) + pm::kSecond));
     rex::CallGuest(ctx, base, addr::kSoundSetLevel, {handle});
@@ -95,7 +92,8 @@ void SoundParamStartAll(PPCContext& ctx, uint8_t* base) {
 void SoundParamResetAll(PPCContext& ctx, uint8_t* base) {
   guest::GuestMap map = Map(ctx, base);
   for (uint32_t node = map.Begin(); node != map.End(); node = map.Next(node)) {
-    const uint32_t handle = Lookup(ctx, base, map.Key(node));
+    const uint32_t handle =
+        rex::CallGuestU32(ctx, base, addr::kSoundLookupByName, {pm::kCategory, uint32_t(map.Key(node))});
     if (handle != 0) rex::CallGuest(ctx, base, addr::kSoundForgetParam, {handle, addr::kSoundParamName});
   }
   map.Clear();

@@ -23,24 +23,17 @@ namespace w = worker;
 using rex::Load32;
 using rex::Store32;
 
-void Lock(PPCContext& ctx, uint8_t* base, uint32_t worker) {
-  rex::CallGuest(ctx, base, guest::kRtlEnterCriticalSection, {worker + w::kLock});
-}
-void Unlock(PPCContext& ctx, uint8_t* base, uint32_t worker) {
-  rex::CallGuest(ctx, base, guest::kRtlLeaveCriticalSection, {worker + w::kLock});
-}
-
 // Stores a word of the worker under its lock.
 void StoreLocked(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t offset, uint32_t value) {
-  Lock(ctx, base, worker);
+  rex::CallGuest(ctx, base, guest::kRtlEnterCriticalSection, {worker + w::kLock});
   Store32(base, worker + offset, value);
-  Unlock(ctx, base, worker);
+  rex::CallGuest(ctx, base, guest::kRtlLeaveCriticalSection, {worker + w::kLock});
 }
 
 // (worker): renders one block under the lock and queues it on the input voice.
 void AudioWorkerRenderBlock(PPCContext& ctx, uint8_t* base) {
   const uint32_t worker = uint32_t(ctx.r3);
-  Lock(ctx, base, worker);
+  rex::CallGuest(ctx, base, guest::kRtlEnterCriticalSection, {worker + w::kLock});
   {
     rex::GuestStackFrame frame(ctx, base, 4 * w::kChannelCount + kAudioBufferRecordSize);
     const uint32_t channels = frame.Local(0);
@@ -81,7 +74,7 @@ void AudioWorkerRenderBlock(PPCContext& ctx, uint8_t* base) {
     // The index moves on also when nothing was queued.
     Store32(base, worker + w::kNextBlock, index + 1 >= w::kBlockCount ? 0 : index + 1);
   }
-  Unlock(ctx, base, worker);
+  rex::CallGuest(ctx, base, guest::kRtlLeaveCriticalSection, {worker + w::kLock});
 }
 
 // (worker) -> 0: keeps three blocks queued, looking about every 4 ms.
@@ -109,10 +102,10 @@ void AudioWorkerThread(PPCContext& ctx, uint8_t* base) {
 
 void AudioWorkerSetRenderCallback(PPCContext& ctx, uint8_t* base) {
   const uint32_t worker = uint32_t(ctx.r3), callback = uint32_t(ctx.r4), user = uint32_t(ctx.r5);
-  Lock(ctx, base, worker);
+  rex::CallGuest(ctx, base, guest::kRtlEnterCriticalSection, {worker + w::kLock});
   Store32(base, worker + w::kCallback, callback);
   Store32(base, worker + w::kUserWord, user);
-  Unlock(ctx, base, worker);
+  rex::CallGuest(ctx, base, guest::kRtlLeaveCriticalSection, {worker + w::kLock});
 }
 
 void AudioWorkerStart(PPCContext& ctx, uint8_t* base) { StoreLocked(ctx, base, uint32_t(ctx.r3), w::kRunState, 1); }

@@ -29,9 +29,6 @@ uint32_t HeapAlloc(PPCContext& ctx, uint8_t* base, uint32_t heap, uint32_t size,
   // The heap's own alignment applies, whatever the library asked for.
   return uint32_t(rex::CallGuest(ctx, base, top_level::addr::kHeapAlloc, {heap, size, tag, 0}));
 }
-void HeapFree(PPCContext& ctx, uint8_t* base, uint32_t heap, uint32_t block) {
-  rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {heap, block});
-}
 
 // -> 1. The order is fixed; no step's result is tested.
 void SoundOutputOpen(PPCContext& ctx, uint8_t* base) {
@@ -109,7 +106,7 @@ void SoundOutputShutdown(PPCContext& ctx, uint8_t* base) {
   }
   rex::CallGuest(ctx, base, lib_b_streaming::kSndBStreamingFinish);
   rex::CallGuest(ctx, base, lib_b_files::kSndBFsFinish);
-  HeapFree(ctx, base, kHeapSound, Load32(base, addr::kFsWorkArea));
+  rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kHeapSound, Load32(base, addr::kFsWorkArea)});
   Store32(base, addr::kCurrentAllocator, 0);
   rex::CallGuest(ctx, base, lib_b_base::kSndBBaseFinish);
 }
@@ -126,7 +123,7 @@ void SoundLibBAllocAlt(PPCContext& ctx, uint8_t* base) {
 }
 // Heap indexes 6 and 7 name one heap: a block of either kind goes back through 6.
 void SoundLibBFree(PPCContext& ctx, uint8_t* base) {
-  HeapFree(ctx, base, kHeapSound, uint32_t(ctx.r4));
+  rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kHeapSound, uint32_t(ctx.r4)});
   ctx.r3 = 0;
 }
 // The allocator table's slot 2, which library B does not call.
@@ -136,7 +133,9 @@ void SoundLibBAllocatorEmptySlot(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 void SoundLibAAlloc(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = HeapAlloc(ctx, base, kHeapSound, uint32_t(ctx.r4), addr::kSoundLibATag);
 }
-void SoundLibAFree(PPCContext& ctx, uint8_t* base) { HeapFree(ctx, base, kHeapSound, uint32_t(ctx.r4)); }
+void SoundLibAFree(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kHeapSound, uint32_t(ctx.r4)});
+}
 
 }  // namespace
 

@@ -206,10 +206,6 @@ void SndBPlayerPoolAddGroupAfter(PPCContext& ctx, uint8_t* base) {
   AddGroup(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5));
 }
 
-uint32_t FindGroup(PPCContext& ctx, uint8_t* base, uint32_t pool, uint32_t key) {
-  return uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFindGroup, {pool, key}));
-}
-
 // SndBPlayerPoolRunCommand (r3 pool, r4 command): kinds 0-2; done in every case.
 void SndBPlayerPoolRunCommand(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3), command = uint32_t(ctx.r4);
@@ -219,14 +215,17 @@ void SndBPlayerPoolRunCommand(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, addr::kSndBPlayerPoolAddGroup, {pool, key});
       break;
     case po::kKindAddAfter:
-      if (const uint32_t earlier = FindGroup(ctx, base, pool, rex::Load32(base, command + po::kCmdSecondKey)); earlier != 0) {
+      if (const uint32_t earlier = rex::CallGuestU32(ctx, base, addr::kSndBPlayerPoolFindGroup,
+                                                     {pool, rex::Load32(base, command + po::kCmdSecondKey)});
+          earlier != 0) {
         rex::CallGuest(ctx, base, addr::kSndBPlayerPoolAddGroupAfter, {pool, key, earlier});
       } else {
         rex::CallGuest(ctx, base, addr::kSndBPlayerPoolAddGroup, {pool, key});
       }
       break;
     case po::kKindStart:
-      if (const uint32_t group = FindGroup(ctx, base, pool, key); group != 0) {
+      if (const uint32_t group = rex::CallGuestU32(ctx, base, addr::kSndBPlayerPoolFindGroup, {pool, key});
+          group != 0) {
         rex::CallGuest(ctx, base, addr::kSndBLinkGroupStart, {group});
       } else {
         rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgPoolGroupNotFound, key});

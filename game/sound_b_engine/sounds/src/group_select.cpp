@@ -15,8 +15,6 @@ void StartChild(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t child) 
   rex::CallVirtual(ctx, base, child, sd::kSlotStart, {Working(group)});
 }
 
-uint32_t RandomSource(PPCContext& ctx, uint8_t* base) { return rex::CallGuestU32(ctx, base, addr::kSndBGetRandomSource, {}); }
-
 // Modes 0 and 4: every child under one handle of the owner unit's output group.
 void StartAll(PPCContext& ctx, uint8_t* base, uint32_t group) {
   const uint32_t w = Working(group);
@@ -25,7 +23,7 @@ void StartAll(PPCContext& ctx, uint8_t* base, uint32_t group) {
   if (rex::Load32(base, w + pr::kGroupHandle) == 0) {
     const uint32_t handle = rex::CallGuestU32(ctx, base, addr::kSndBOutputGroupAcquireHandle, {output});
     if (handle == 0) {
-      Notify0(ctx, base, addr::kMsgGroupHandleFailed);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupHandleFailed});
     } else {
       rex::Store32(base, w + pr::kGroupHandle, handle);
       created = handle;
@@ -35,7 +33,7 @@ void StartAll(PPCContext& ctx, uint8_t* base, uint32_t group) {
     rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotStart, {w});
   }
   if (created != 0 && rex::CallGuestU32(ctx, base, addr::kSndBOutputGroupReleaseHandle, {output, created}) == 0) {
-    Notify0(ctx, base, addr::kMsgGroupHandleRelease);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupHandleRelease});
   }
 }
 
@@ -47,7 +45,7 @@ void StartAt(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t position) 
 }
 
 uint32_t RandomPosition(PPCContext& ctx, uint8_t* base, uint32_t n) {
-  const int32_t r = DrawRandom(ctx, base, RandomSource(ctx, base));
+  const int32_t r = DrawRandom(ctx, base, rex::CallGuestU32(ctx, base, addr::kSndBGetRandomSource));
   return n == 0 ? uint32_t(r) : uint32_t(SignedRemainder(r, int32_t(n)));
 }
 
@@ -59,7 +57,7 @@ void StartRandomNoRepeat(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_
   } else if (c == -1 || n < 2) {
     position = RandomPosition(ctx, base, n);
   } else {
-    const int32_t r = DrawRandom(ctx, base, RandomSource(ctx, base));
+    const int32_t r = DrawRandom(ctx, base, rex::CallGuestU32(ctx, base, addr::kSndBGetRandomSource));
     position = (uint32_t(c) + 1 + uint32_t(SignedRemainder(r, int32_t(n - 1)))) % n;
   }
   StartAt(ctx, base, group, position);
@@ -78,7 +76,7 @@ void StartSequential(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n)
 
 // Moves every child, in order, to a temporary list, then back one at a time from a random position.
 void Reshuffle(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
-  const uint32_t source = RandomSource(ctx, base);
+  const uint32_t source = rex::CallGuestU32(ctx, base, addr::kSndBGetRandomSource);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t temp = frame.Local();
   for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, temp + 4 * i, 0);
@@ -124,7 +122,7 @@ void StartTimedSequence(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t
     const uint32_t record =
         rex::CallGuest(ctx, base, pa::kSndBTimedEventCreate, {rex::Load32(base, group + sd::kAllocator), tr::kSequenceKind});
     if (record == 0) {
-      Notify0(ctx, base, addr::kMsgGroupTimerFailed);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupTimerFailed});
     } else {
       rex::CallGuest(ctx, base, pa::kSndBTimedEventSetRemaining, {record, count});
       rex::Store32(base, record + tr::kOwner, group);

@@ -48,17 +48,17 @@ void SndBSoundGroupInitialise(PPCContext& ctx, uint8_t* base) {
     for (uint32_t i = 0; i < df::kSize; i += 4) rex::Store32(base, child_def + i, 0);
     rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {text, k, name});
     if (rex::CallGuestU32(ctx, base, ma::kSndBUtfLookupField, {rex::Load32(base, creation + cr::kContext), name, child_def}) == 0) {
-      Notify1(ctx, base, addr::kMsgGroupChildNotFound, name);
+      rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgGroupChildNotFound, name});
       return fail();
     }
     uint32_t child = 0;
     switch (rex::Load32(base, child_def + df::kKind)) {
       case 0: child = rex::CallGuestU32(ctx, base, addr::kSndBWaveSoundCreate, {child_creation}); break;
       case 1: child = rex::CallGuestU32(ctx, base, addr::kSndBSoundGroupCreate, {child_creation}); break;
-      default: Notify0(ctx, base, addr::kMsgGroupChildKind); break;
+      default: rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupChildKind}); break;
     }
     if (child == 0) {
-      Notify0(ctx, base, addr::kMsgGroupChildFailed);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupChildFailed});
       return fail();
     }
     rex::CallGuest(ctx, base, pa::kSndBListAppend2, {group + sg::kChildren, child + sd::kGroupLink});
@@ -77,7 +77,7 @@ void SndBSoundGroupInitialise(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, group + sg::kLargestValue, largest);
   const uint32_t mode = rex::Load32(base, def + df::kMode);
   if (mode >= sg::kModeCount) {
-    Notify0(ctx, base, addr::kMsgGroupBadMode);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupBadMode});
     return fail();
   }
   rex::Store32(base, group + sg::kMode, mode);

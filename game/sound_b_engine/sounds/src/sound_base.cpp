@@ -105,7 +105,7 @@ void SndBSoundBaseInit(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
   };
   if (inner == 0) {
-    Notify0(ctx, base, addr::kMsgSoundControllerFailed);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgSoundControllerFailed});
     return fail();
   }
   const uint32_t text = rex::Load32(base, def + df::kAttachmentText);
@@ -122,18 +122,18 @@ void SndBSoundBaseInit(PPCContext& ctx, uint8_t* base) {
       // Longer than the line buffer: the notice carries as much of the line as fits.
       for (uint32_t k = 0; k < kLineBuffer - 1; ++k) rex::Store8(base, line + k, rex::Load8(base, start + k));
       rex::Store8(base, line + kLineBuffer - 1, 0);
-      Notify1(ctx, base, addr::kMsgSoundEntryNotFound, line);
+      rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgSoundEntryNotFound, line});
       return fail();
     }
     rex::CallGuest(ctx, base, pa::kSndBTextLine, {text, i, line});
     rex::CallGuest(ctx, base, pa::kSndBTextSplitColon, {line, first, second});
     const uint32_t entry = rex::CallGuestU32(ctx, base, ma::kSndBDataObjectGetElement, {context, second});
     if (entry == 0) {
-      Notify1(ctx, base, addr::kMsgSoundEntryNotFound, line);
+      rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgSoundEntryNotFound, line});
       return fail();
     }
     if (rex::Low32(rex::CallVirtual(ctx, base, inner, kInnerAdd, {entry, i, context})) == 0) {
-      Notify1(ctx, base, addr::kMsgSoundEntryRefused, line);
+      rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgSoundEntryRefused, line});
       return fail();
     }
   }

@@ -9,9 +9,6 @@ namespace {
 
 constexpr uint32_t kNoKey = 0xFFFFFFFF;
 
-void ReleaseSource(PPCContext& ctx, uint8_t* base, uint32_t playback) {
-  rex::CallGuest(ctx, base, pa::kSndBReleaseHeld24, {playback});
-}
 void DestroyRecord(PPCContext& ctx, uint8_t* base, uint32_t record) {
   rex::CallVirtual(ctx, base, record, ub::kSlotDelete, {1});
 }
@@ -58,7 +55,7 @@ void AcquireBinding(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t id,
     rex::Store32(base, record + ub::kSecondKey, key);
     rex::Store32(base, record + ub::kUseCount, 1);
     if (const uint32_t held = rex::Load32(base, record + ub::kHeld); held != 0) {
-      ReleaseSource(ctx, base, held);
+      rex::CallGuest(ctx, base, pa::kSndBReleaseHeld24, {held});
       rex::Store32(base, record + ub::kHeld, 0);
     }
     return;
@@ -86,7 +83,7 @@ void ReleaseBinding(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t id,
     if (playbacks && held == playback) rex::Store32(base, record + ub::kHeld, 0);
     return;
   }
-  if (playbacks && held != 0) ReleaseSource(ctx, base, held);
+  if (playbacks && held != 0) rex::CallGuest(ctx, base, pa::kSndBReleaseHeld24, {held});
   rex::CallGuest(ctx, base, ma::kSndBListRemove, {list, record + ub::kLink});
   rex::Store32(base, record + ub::kHeld, 0);
   DestroyRecord(ctx, base, record);
@@ -122,14 +119,15 @@ void SndBSoundHoldPlayback(PPCContext& ctx, uint8_t* base) {
   const uint32_t key = rex::CallGuestU32(ctx, base, pa::kSndBPlaybackSecondKey, {playback});
   const uint32_t record = FindBinding(base, sound + sd::kBindings, id, true, key);
   if (record == 0) return;
-  if (const uint32_t held = rex::Load32(base, record + ub::kHeld); held != 0) ReleaseSource(ctx, base, held);
+  if (const uint32_t held = rex::Load32(base, record + ub::kHeld); held != 0)
+    rex::CallGuest(ctx, base, pa::kSndBReleaseHeld24, {held});
   rex::Store32(base, record + ub::kHeld, playback);
 }
 
 // SndBSoundIsBoundToOwner (r3 sound) -> 1 when the owner unit's id and second key have a live record.
 void SndBSoundIsBoundToOwner(PPCContext& ctx, uint8_t* base) {
   const uint32_t sound = rex::Low32(ctx.r3), unit = OwnerUnit(base, Working(sound));
-  const uint32_t id = UnitId(ctx, base, unit);
+  const uint32_t id = rex::CallGuestU32(ctx, base, ma::kSndBUnitId, {uint32_t(unit)});
   const uint32_t key = rex::CallGuestU32(ctx, base, ma::kSndBUnitSecondKey, {unit});
   uint32_t bound = 0;
   for (uint32_t link = First(base, sound + sd::kBindings); link != 0; link = Next(base, link)) {
@@ -162,7 +160,8 @@ void SndBSoundReleaseAll(PPCContext& ctx, uint8_t* base) {
 void SndBWaveSoundTeardown(PPCContext& ctx, uint8_t* base) {
   const uint32_t sound = rex::Low32(ctx.r3);
   for (uint32_t link = First(base, sound + sd::kBindings); link != 0; link = Next(base, link)) {
-    if (const uint32_t held = rex::Load32(base, BindingOf(link) + ub::kHeld); held != 0) ReleaseSource(ctx, base, held);
+    if (const uint32_t held = rex::Load32(base, BindingOf(link) + ub::kHeld); held != 0)
+      rex::CallGuest(ctx, base, pa::kSndBReleaseHeld24, {held});
   }
   rex::CallGuest(ctx, base, ma::kSndBManagersApplyKey, {rex::Load32(base, sound + sd::kKey)});
   rex::CallGuest(ctx, base, addr::kSndBSoundReleaseAll, {sound});

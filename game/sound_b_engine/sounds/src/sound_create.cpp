@@ -89,7 +89,7 @@ void SndBSoundCreate(PPCContext& ctx, uint8_t* base) {
     case 0: ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBWaveSoundCreate, {creation}); return;
     case 1: ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBSoundGroupCreate, {creation}); return;
     default:
-      Notify0(ctx, base, addr::kMsgSoundBadKind);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgSoundBadKind});
       ctx.r3 = 0;
   }
 }

@@ -216,9 +216,10 @@ void SndBSoundGroupRegisterInstance(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), limit = rex::Load8(base, group + sg::kInstanceLimit);
   if (limit == 0) return;
   const uint32_t unit = OwnerUnit(base, Working(group));
-  rex::CallGuest(ctx, base, addr::kSndBSoundGroupEnforceLimit, {group, VoiceSet(ctx, base, unit), limit});
+  rex::CallGuest(ctx, base, addr::kSndBSoundGroupEnforceLimit,
+                 {group, rex::CallGuestU32(ctx, base, ma::kSndBUnitGetPlayback, {unit}), limit});
   const uint32_t allocator = rex::Load32(base, UnitManager(base, unit) + sound_manager::kAllocator);
-  const uint32_t id = UnitId(ctx, base, unit);
+  const uint32_t id = rex::CallGuestU32(ctx, base, ma::kSndBUnitId, {unit});
   const uint32_t record = rex::CallGuestU32(ctx, base, addr::kSndBUnitBindingCreate,
                                             {allocator, id, rex::Load32(base, unit + ul::kStartSerial)});
   if (record != 0) rex::CallGuest(ctx, base, ma::kSndBListAppend, {group + sg::kInstances, record + ub::kLink});

@@ -30,13 +30,7 @@ inline uint32_t Working(uint32_t sound) { return sound + sd::kWorking; }
 inline uint32_t BaseBlock(uint32_t sound) { return sound + sd::kBase; }
 inline uint32_t OwnerUnit(const uint8_t* base, uint32_t block) { return rex::Load32(base, block + pr::kOwnerUnit); }
 
-// The owner unit's voice set, id and manager.
-inline uint32_t VoiceSet(PPCContext& ctx, uint8_t* base, uint32_t unit) {
-  return rex::CallGuestU32(ctx, base, ma::kSndBUnitGetPlayback, {unit});
-}
-inline uint32_t UnitId(PPCContext& ctx, uint8_t* base, uint32_t unit) {
-  return rex::CallGuestU32(ctx, base, ma::kSndBUnitId, {unit});
-}
+// The owner unit's manager.
 inline uint32_t UnitManager(const uint8_t* base, uint32_t unit) { return rex::Load32(base, unit + ul::kManager); }
 
 // Lists hold link addresses; a record is its link address less the link's offset.
@@ -64,13 +58,6 @@ void ReleaseBinding(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t id,
                     bool playbacks);
 void TellAcquire(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t id, uint32_t key, uint32_t extra);
 void TellRelease(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t id, uint32_t key, uint32_t extra);
-
-inline void Notify0(PPCContext& ctx, uint8_t* base, uint32_t message) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, message});
-}
-inline void Notify1(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t value) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, message, value});
-}
 
 // Draws r from the library's random source: the record's function with its context word.
 inline int32_t DrawRandom(PPCContext& ctx, uint8_t* base, uint32_t record) {

@@ -34,7 +34,7 @@ void SndBWaveSoundInitialise(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = frame.Local();
   const uint32_t name = rex::Load32(base, def + df::kDataName);
   if (rex::CallGuestU32(ctx, base, ma::kSndBDataObjectGetBlock, {rex::Load32(base, creation + cr::kContext), name, record}) == 0) {
-    Notify1(ctx, base, addr::kMsgWaveDataNotFound, name);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgWaveDataNotFound, name});
     return fail();
   }
   // The waveform is a block row of the sound data: its data address and size, kind, length in
@@ -42,11 +42,11 @@ void SndBWaveSoundInitialise(PPCContext& ctx, uint8_t* base) {
   const uint32_t kind = rex::Load32(base, record + br::kCode1), length = rex::Load32(base, record + br::kValue1);
   const uint32_t channels = rex::Load8(base, record + br::kCode2);
   if (kind != 4 && length == 0) {
-    Notify1(ctx, base, addr::kMsgWaveZeroLength, length);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgWaveZeroLength, uint32_t(length)});
     return fail();
   }
   if (channels == 0 || channels > kMaxChannels) {
-    Notify1(ctx, base, addr::kMsgWaveChannels, channels);
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgWaveChannels, channels});
     return fail();
   }
   if (rex::Load8(base, record + br::kCode3) == 1) {
@@ -61,7 +61,7 @@ void SndBWaveSoundInitialise(PPCContext& ctx, uint8_t* base) {
   rex::Store8(base, b + pr::kChannelCount, uint8_t(channels));
   rex::StoreF32(base, b + pr::kLength, float(length));
   if (kind >= kKindCount) {
-    Notify0(ctx, base, addr::kMsgWaveKind);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgWaveKind});
     return fail();
   }
   rex::Store32(base, b + pr::kFormatCode, kFormatOfKind[kind]);
@@ -74,9 +74,10 @@ void SndBWaveSoundStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t sound = rex::Low32(ctx.r3);
   if (rex::CallGuestU32(ctx, base, addr::kSndBSoundStartDecision, {sound, ctx.r4}) != 0) {
     const uint32_t w = Working(sound), unit = OwnerUnit(base, w), key = rex::Load32(base, sound + sd::kKey);
-    const uint32_t id = UnitId(ctx, base, unit);
+    const uint32_t id = rex::CallGuestU32(ctx, base, ma::kSndBUnitId, {uint32_t(unit)});
     rex::CallGuest(ctx, base, addr::kSndNoOp, {addr::kMsgWaveStartTrace, id, key, rex::Load32(base, sound + sd::kDefinitionWord)});
-    rex::CallGuest(ctx, base, pa::kSndBInstanceSetStart, {VoiceSet(ctx, base, unit), w, key});
+    rex::CallGuest(ctx, base, pa::kSndBInstanceSetStart,
+                   {rex::CallGuestU32(ctx, base, ma::kSndBUnitGetPlayback, {uint32_t(unit)}), w, key});
   }
   ctx.r3 = 1;
 }
@@ -86,7 +87,7 @@ void SndBWaveSoundStartOrUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t sound = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4), extra = rex::Low32(ctx.r5);
   const uint32_t c = rex::CallGuestU32(ctx, base, addr::kSndBSoundStartClass, {sound, block});
   const uint32_t w = Working(sound), key = rex::Load32(base, sound + sd::kKey);
-  const uint32_t set = VoiceSet(ctx, base, OwnerUnit(base, w));
+  const uint32_t set = rex::CallGuestU32(ctx, base, ma::kSndBUnitGetPlayback, {uint32_t(OwnerUnit(base, w))});
   const auto update = [&] { rex::CallGuest(ctx, base, pa::kSndBInstanceSetReconfigure, {set, w, extra, key}); };
   if (c == 0) {
     update();
@@ -107,7 +108,8 @@ void SndBWaveSoundStartOrUpdate(PPCContext& ctx, uint8_t* base) {
 void SndBWaveSoundVoicesStateFour(PPCContext& ctx, uint8_t* base) {
   const uint32_t sound = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, pa::kSndBInstanceSetStopByParams,
-                 {VoiceSet(ctx, base, OwnerUnit(base, block)), block, rex::Load32(base, sound + sd::kKey)});
+                 {rex::CallGuestU32(ctx, base, ma::kSndBUnitGetPlayback, {uint32_t(OwnerUnit(base, block))}), block,
+                  rex::Load32(base, sound + sd::kKey)});
 }
 
 // SndBWaveSoundDataId (r3 sound) -> the data id.

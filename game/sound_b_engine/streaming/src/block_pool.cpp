@@ -15,15 +15,13 @@ namespace q = block_queue;
 namespace bp = block_pool;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
-bool Rated(PPCContext& ctx, uint8_t* base, uint32_t queue) {
-  return rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {queue}) == 1;
-}
 float Buffered(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   return CallF(ctx, base, addr::kSndBBlockQueueBufferedSeconds, {queue});
 }
 uint32_t CountRated(PPCContext& ctx, uint8_t* base, uint32_t pool) {
   uint32_t n = 0;
-  for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0; qu = L(base, qu + q::kNext)) n += Rated(ctx, base, qu) ? 1 : 0;
+  for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0; qu = L(base, qu + q::kNext))
+    n += rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) == 1 ? 1 : 0;
   return n;
 }
 
@@ -55,12 +53,12 @@ void SndBBlockPoolRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   bool refused = false;
   if (L(base, block + blk::kNext) != 0) {
-    Report(ctx, base, addr::kMsgBlockPoolLinked, -1);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolLinked, uint64_t(int64_t(-1))});
     refused = true;
   }
   const uint8_t* marker = rex::HostPtr(base, L(base, block + blk::kData) - blk::kMarkerLead);
   if (std::memcmp(marker, rex::HostPtr(base, addr::kBlockMarker), 4) != 0) {
-    Report(ctx, base, addr::kMsgBlockPoolMarker, -1);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolMarker, uint64_t(int64_t(-1))});
     refused = true;
   }
   if (refused) {
@@ -88,7 +86,7 @@ void SndBBlockPoolRemoveQueue(PPCContext& ctx, uint8_t* base) {
   const bool found = L(base, at) == queue;
   if (found) S(base, at, L(base, queue + q::kNext));
   S(base, queue + q::kNext, 0);
-  if (!found) Report(ctx, base, addr::kMsgBlockPoolNotFound, -1);
+  if (!found) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolNotFound, uint64_t(int64_t(-1))});
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRebalance, {pool});
 }
 
@@ -107,7 +105,7 @@ void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
   float sum = 0.0f;
   uint32_t found = 0;
   for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0 && found < n; qu = L(base, qu + q::kNext)) {
-    if (!Rated(ctx, base, qu)) continue;
+    if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) != 1) continue;
     if (found == bp::kMaxRated) break;  // the rates' setter keeps a 129th rated queue from arising
     queues[found] = qu;
     shares[found] = 0;
@@ -115,7 +113,7 @@ void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
     ++found;
   }
   if (found < n) {
-    Notify(ctx, base, 0, addr::kMsgBlockPoolFewerRated);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBlockPoolFewerRated});
     return;
   }
   const int32_t block_size = int32_t(L(base, pool + bp::kBlockSize));
@@ -133,7 +131,7 @@ void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
     // Negative shares (negative or NaN rates) would leave billions of passes: such a spread is no
     // division of this pool's blocks and keeps the marks as they were.
     if (remaining > total) {
-      Notify(ctx, base, 0, addr::kMsgBlockPoolFewerRated);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBlockPoolFewerRated});
       return;
     }
     for (; remaining > 0; --remaining) {
@@ -151,7 +149,7 @@ void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
   }
   for (uint32_t i = 0; i < n; ++i) {
     if (shares[i] <= 0) {
-      Notify(ctx, base, 1, addr::kMsgBlockPoolNoShare);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, addr::kMsgBlockPoolNoShare});
       continue;
     }
     float mark = 0.0f;
@@ -169,7 +167,7 @@ void SndBBlockPoolFindNeediest(PPCContext& ctx, uint8_t* base) {
   float best = F(base, addr::kUnboundedSeconds);
   uint32_t result = 0;
   for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0; qu = L(base, qu + q::kNext)) {
-    if (!Rated(ctx, base, qu)) continue;
+    if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) != 1) continue;
     const float s = Buffered(ctx, base, qu);
     if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueNeedsData, {qu}) == 1 && s < best) {
       result = qu;
@@ -197,7 +195,7 @@ void SndBBlockPoolCreate(PPCContext& ctx, uint8_t* base) {
   const uint64_t area_bytes = uint64_t(count) * (bp::kAreaLead + uint64_t(size)) + bp::kAreaAlignment;
   if (count == 0 || size == 0 || size % 32 != 0 || int32_t(count) < 0 || int32_t(size) < 0 ||
       uint64_t(count) * blk::kSize > 0x7FFFFFFF || area_bytes > 0x7FFFFFFF) {
-    Report(ctx, base, addr::kMsgBlockPoolNoMemory, -2);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolNoMemory, uint64_t(int64_t(-2))});
     ctx.r3 = 0;
     return;
   }
@@ -209,7 +207,7 @@ void SndBBlockPoolCreate(PPCContext& ctx, uint8_t* base) {
   if (area == 0) {
     if (blocks != 0) rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, blocks});
     if (pool != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, bp::kSize});
-    Report(ctx, base, addr::kMsgBlockPoolNoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
@@ -243,7 +241,7 @@ void SndBBlockPoolDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3);
   if (pool == 0) return;
   if (L(base, pool + bp::kQueues) != 0) {
-    Notify(ctx, base, 0, addr::kMsgBlockPoolBusy);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBlockPoolBusy});
     return;
   }
   if (L(base, addr::kSndBBlockPoolRef) == pool) S(base, addr::kSndBBlockPoolRef, 0);

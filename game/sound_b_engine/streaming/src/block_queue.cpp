@@ -59,14 +59,15 @@ bool EndLoaded(const uint8_t* base, uint32_t queue) {
 void SndBBlockQueueCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3);
   if (pool == 0) {
-    Report(ctx, base, addr::kMsgBlockQueueNoPool, ::game::audio_b_base::kCodeArgument);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode,
+                   {0, addr::kMsgBlockQueueNoPool, uint64_t(int64_t(::game::audio_b_base::kCodeArgument))});
     ctx.r3 = 0;
     return;
   }
   const uint32_t allocator = L(base, pool + bp::kAllocator);
   const uint32_t queue = rex::CallGuestU32(ctx, base, ba::kSndBNew, {q::kSize, allocator, 2, addr::kSndBBlockQueueTag, 4});
   if (queue == 0) {
-    Report(ctx, base, addr::kMsgBlockQueueNoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockQueueNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
@@ -128,7 +129,7 @@ void SndBBlockQueueSetRate(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = Pool(base, queue);
   if (rate != 0.0f && Rate(base, queue) == 0.0f &&
       rex::CallGuestU32(ctx, base, addr::kSndBBlockPoolCountRated, {pool}) >= bp::kMaxRated) {
-    Notify(ctx, base, 0, addr::kMsgBlockPoolTooManyRated);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBlockPoolTooManyRated});
     return;
   }
   rex::StoreF32(base, queue + q::kRate, rate);
@@ -203,7 +204,7 @@ void SndBBlockQueueStartLoad(PPCContext& ctx, uint8_t* base) {
 
 void Append(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t list, uint32_t block) {
   if (block == 0) {
-    Notify(ctx, base, 0, addr::kMsgBlockQueueNullBlock);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBlockQueueNullBlock});
     return;
   }
   ListAppend(base, queue + list, block);

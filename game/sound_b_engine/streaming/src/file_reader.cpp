@@ -125,14 +125,14 @@ void SndBFileReaderCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = L(base, rex::Low32(ctx.r3));
   const uint32_t r = rex::CallGuestU32(ctx, base, ba::kSndBNew, {fr::kSize, allocator, 2, addr::kSndBFileReaderTag, 4});
   if (r == 0) {
-    Report(ctx, base, addr::kMsgFileReaderNoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgFileReaderNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
   S(base, r + fr::kClass, addr::kSndBFileReaderClass);
   S(base, r + fr::kAllocator, allocator);
   if (rex::CallGuestU32(ctx, base, fa::kSndBLoaderCreateUser, {r + fr::kLoader}) != 0 || Loader(base, r) == 0) {
-    Notify(ctx, base, 0, addr::kMsgFileReaderNoLoader);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgFileReaderNoLoader});
     S(base, r + fr::kLoader, 0);
     rex::CallGuest(ctx, base, ba::kSndBDelete, {r, fr::kSize});
     ctx.r3 = 0;

@@ -27,7 +27,7 @@ void Finish(PPCContext& ctx, uint8_t* base, uint32_t source, uint32_t record) {
 uint32_t New(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t size, uint32_t tag, uint32_t message) {
   const uint32_t allocator = L(base, L(base, record) + src::kOwnerAllocator);
   const uint32_t source = rex::CallGuestU32(ctx, base, ba::kSndBNew, {size, allocator, 2, tag, 4});
-  if (source == 0) Report(ctx, base, message, -3);
+  if (source == 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, uint64_t(int64_t(-3))});
   return source;
 }
 
@@ -58,7 +58,7 @@ void SndBCreateSourceKind1(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (rex::CallGuestU32(ctx, base, pa::kSndBFilePlayerConstruct, {source, record}) == 0) {
-    Report(ctx, base, addr::kMsgSourceKind1NoMemory, -3);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgSourceKind1NoMemory, uint64_t(int64_t(-3))});
     rex::CallGuest(ctx, base, ba::kSndBDelete, {source, src::kKind1Size});  // nothing was made in it
     ctx.r3 = 0;
     return;

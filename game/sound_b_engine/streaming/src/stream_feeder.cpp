@@ -25,9 +25,6 @@ uint32_t ReaderCall(PPCContext& ctx, uint8_t* base, uint32_t feeder, uint32_t sl
   return rex::Low32(rex::CallVirtual(ctx, base, Reader(base, feeder), slot, args));
 }
 uint32_t Status(PPCContext& ctx, uint8_t* base, uint32_t feeder) { return ReaderCall(ctx, base, feeder, fr::kSlotGetStatus); }
-uint32_t QueueCall(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t feeder) {
-  return rex::CallGuestU32(ctx, base, address, {Queue(base, feeder)});
-}
 int64_t QueueBytes(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t feeder) {
   return int64_t(rex::CallGuest(ctx, base, address, {Queue(base, feeder)}));
 }
@@ -109,8 +106,8 @@ void ReleaseMembers(PPCContext& ctx, uint8_t* base, uint32_t feeder) {
     S(base, feeder + f::kReadList, 0);
   }
   if (Queue(base, feeder) != 0) {
-    QueueCall(ctx, base, addr::kSndBBlockQueueReleaseAll, feeder);
-    QueueCall(ctx, base, addr::kSndBBlockQueueDestroy, feeder);
+    rex::CallGuest(ctx, base, addr::kSndBBlockQueueReleaseAll, {Queue(base, feeder)});
+    rex::CallGuest(ctx, base, addr::kSndBBlockQueueDestroy, {Queue(base, feeder)});
     S(base, feeder + f::kBlockQueue, 0);
   }
 }
@@ -121,9 +118,9 @@ void SndBStreamFeederInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t feeder = rex::Low32(ctx.r3);
   auto fail = [&](uint32_t message, bool report) {
     if (report) {
-      Report(ctx, base, message, -3);
+      rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, uint64_t(int64_t(-3))});
     } else {
-      Notify(ctx, base, 0, message);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, message});
     }
     ReleaseMembers(ctx, base, feeder);
     ctx.r3 = 0;
@@ -151,10 +148,19 @@ void SndBStreamFeederInit(PPCContext& ctx, uint8_t* base) {
 void SndBStreamFeederCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r4);
   ctx.r3 = 0;
-  if (L(base, addr::kSndBBlockPoolRef) == 0) return Notify(ctx, base, 0, addr::kMsgFeederNoPool);
-  if (buffer == 0) return Report(ctx, base, addr::kMsgFeederNoBuffer, -2);
+  if (L(base, addr::kSndBBlockPoolRef) == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgFeederNoPool});
+    return;
+  }
+  if (buffer == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgFeederNoBuffer, uint64_t(int64_t(-2))});
+    return;
+  }
   const uint32_t feeder = rex::CallGuestU32(ctx, base, ba::kSndBNew, {f::kSize, allocator, 2, addr::kSndBStreamFeederTag, 4});
-  if (feeder == 0) return Report(ctx, base, addr::kMsgFeederNoMemory, -3);
+  if (feeder == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgFeederNoMemory, uint64_t(int64_t(-3))});
+    return;
+  }
   rex::CallGuest(ctx, base, addr::kSndBStreamFeederConstruct, {feeder, allocator, buffer});
   if (rex::CallGuestU32(ctx, base, addr::kSndBStreamFeederInit, {feeder}) == 0) {
     S(base, feeder + f::kRequests + rq::kClass, addr::kSndBMemberObjectClass);
@@ -193,7 +199,7 @@ void SndBStreamFeederUpdate(PPCContext& ctx, uint8_t* base) {
   uint32_t state = L(base, feeder + f::kState);
   if (state == f::kRunning || state == f::kDraining) {
     rex::CallGuest(ctx, base, addr::kSndBStreamFeederFeed, {feeder});
-    QueueCall(ctx, base, addr::kSndBBlockQueueUpdateNeed, feeder);
+    rex::CallGuest(ctx, base, addr::kSndBBlockQueueUpdateNeed, {Queue(base, feeder)});
   }
   if (state == f::kRunning) {
     ReaderCall(ctx, base, feeder, fr::kSlotUpdate);
@@ -225,7 +231,8 @@ void SndBStreamFeederUpdate(PPCContext& ctx, uint8_t* base) {
       status == fr::kIdle) {
     S(base, feeder + f::kState, f::kDraining);
   }
-  if (L(base, feeder + f::kState) == f::kDraining && QueueCall(ctx, base, addr::kSndBBlockQueueAllConsumed, feeder) == 1) {
+  if (L(base, feeder + f::kState) == f::kDraining &&
+      rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueAllConsumed, {Queue(base, feeder)}) == 1) {
     S(base, feeder + f::kState, f::kFinished);
   }
   ctx.r3 = 0;
@@ -242,7 +249,7 @@ void SndBStreamFeederDestroy(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, ba::kSndBSleep, {1});
     }
     if (L(base, feeder + f::kState) != f::kIdle) {
-      Report(ctx, base, addr::kMsgFeederStopTimeout, -1);
+      rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgFeederStopTimeout, uint64_t(int64_t(-1))});
       Reset(base, feeder);
     }
   }
@@ -375,7 +382,7 @@ void SndBStreamFeederFeed(PPCContext& ctx, uint8_t* base) {
   for (lock(); L(base, region + rg::kStart) != 0; lock()) {
     const uint32_t block = L(base, queue + block_queue::kDelivered);
     if (block == 0) {
-      Notify(ctx, base, 0, addr::kMsgFeederNothingDelivered);
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgFeederNothingDelivered});
       rex::CallGuest(ctx, base, ba::kSndBStreamReturn, {buffer, 0, region});
       break;
     }

@@ -48,13 +48,6 @@ inline uint32_t ListTakeFirst(uint8_t* base, uint32_t head) {
   return b;
 }
 
-inline void Notify(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify0, {level, message});
-}
-inline void Report(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
-  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, uint64_t(int64_t(code))});
-}
-
 // A guest function answering a single in f1.
 inline float CallF(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args) {
   rex::CallGuest(ctx, base, address, args);

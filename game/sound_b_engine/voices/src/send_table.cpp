@@ -13,10 +13,6 @@ namespace ma = ::game::audio_b_modules::addr;
 namespace st = send_table;
 namespace ml = member_list;
 
-void Report(PPCContext& ctx, uint8_t* base, uint32_t message) {
-  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
-}
-
 // SndBSendTableFree (r3 table): values, then entries, back to the allocator.
 void SndBSendTableFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t table = uint32_t(ctx.r3);
@@ -45,7 +41,7 @@ void SndBSendTableAllocate(PPCContext& ctx, uint8_t* base) {
     return block != 0;
   };
   if (!take(st::kEntries) || !take(st::kValues)) {
-    Report(ctx, base, addr::kMsgSendTableArrayNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgSendTableArrayNoMemory, kNoMemory});
     rex::CallGuest(ctx, base, addr::kSndBSendTableFree, {table});
     ctx.r3 = 0;
     return;
@@ -59,7 +55,7 @@ void SndBSendTableCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t capacity = uint32_t(ctx.r5), user = uint32_t(ctx.r6);
   const uint32_t table = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {st::kSize, allocator, addr::kSndBSendTableTag, st::kAlignment}));
   if (table == 0) {
-    Report(ctx, base, addr::kMsgSendTableNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgSendTableNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
@@ -142,7 +138,7 @@ void SndBMemberListCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3);
   const uint32_t list = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ml::kSize, allocator, addr::kSndBMemberListTag, 4}));
   if (list == 0) {
-    Report(ctx, base, addr::kMsgMemberListNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgMemberListNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }

@@ -141,7 +141,7 @@ bool InitBody(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t params) {
   S(base, e + in::kParamsCopy, copy);
   S(base, copy + ip::kClearedInCopy, 0);
   S(base, e + in::kState, in::kWaiting);
-  MoveCategory(ctx, base, unit, in::kIdle, in::kWaiting);
+  rex::CallGuest(ctx, base, kSndBUnitMoveCategory, {unit, in::kIdle, in::kWaiting});
   return true;
 }
 
@@ -173,7 +173,8 @@ void SndBInstanceRelease(PPCContext& ctx, uint8_t* base) {
   }
   ForgetClient(ctx, base, e, L(base, e + in::kKeyB));
   DropAllEvents(ctx, base, e);
-  MoveCategory(ctx, base, L(base, e + in::kUnit), L(base, e + in::kState), in::kIdle);
+  rex::CallGuest(ctx, base, kSndBUnitMoveCategory,
+                 {uint32_t(L(base, e + in::kUnit)), uint32_t(L(base, e + in::kState)), in::kIdle});
   rex::CallVirtual(ctx, base, e, in::kSlotDelete, {1});
 }
 
@@ -249,7 +250,7 @@ void LockedRequest(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t st
   const uint32_t old = L(base, e + in::kState);
   S(base, e + in::kState, state);
   CoreSlot(ctx, base, core, sound_manager::kSlotUnlock);
-  MoveCategory(ctx, base, L(base, e + in::kUnit), old, state);
+  rex::CallGuest(ctx, base, kSndBUnitMoveCategory, {uint32_t(L(base, e + in::kUnit)), old, state});
 }
 void SndBInstanceHalt(PPCContext& ctx, uint8_t* base) { LockedRequest(ctx, base, addr::kSndBPlayerHalt, in::kHalted); }
 void SndBInstanceStop(PPCContext& ctx, uint8_t* base) { LockedRequest(ctx, base, addr::kSndBPlayerStop, in::kStopping); }

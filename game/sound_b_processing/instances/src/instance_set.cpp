@@ -33,12 +33,6 @@ uint32_t OfLink(uint32_t link) { return link != 0 ? link - in::kLink : 0; }
 
 uint32_t SetCore(const uint8_t* base, uint32_t set) { return CoreOfManager(base, L(base, set + is::kOwner)); }
 
-void Unlink(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t list_off, uint32_t e) {
-  rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + list_off, e + in::kLink});
-}
-void PushHead(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t list_off, uint32_t e) {
-  rex::CallGuest(ctx, base, ma::kSndBListAppend, {set + list_off, e + in::kLink});
-}
 void Retire(PPCContext& ctx, uint8_t* base, uint32_t e) { rex::CallVirtual(ctx, base, e, in::kSlotRetire); }
 uint32_t StateOf(const uint8_t* base, uint32_t e) { return L(base, e + in::kState); }
 bool Ended(const uint8_t* base, uint32_t e) {
@@ -68,7 +62,7 @@ uint32_t ParamsKeyB(const uint8_t* base, uint32_t params) {
 }
 
 void ReleasePending(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t e) {
-  Unlink(ctx, base, set, is::kPending, e);
+  rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kPending, e + in::kLink});
   rex::CallGuest(ctx, base, addr::kSndBInstanceRelease, {e});
 }
 
@@ -87,7 +81,7 @@ void SndBInstanceSetUpdate(PPCContext& ctx, uint8_t* base) {
   Walk(base, set, is::kActive, [&](uint32_t e) {
     rex::CallGuest(ctx, base, addr::kSndBInstanceStep, {e});
     if (Ended(base, e)) {
-      Unlink(ctx, base, set, is::kActive, e);
+      rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, e + in::kLink});
       Retire(ctx, base, e);
     }
   });
@@ -95,12 +89,12 @@ void SndBInstanceSetUpdate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndBInstanceStep, {e});
     const uint32_t s = StateOf(base, e);
     if (s == in::kIdle) {
-      Unlink(ctx, base, set, is::kPending, e);
+      rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kPending, e + in::kLink});
       Retire(ctx, base, e);
     } else if (s == in::kReady) {
-      Unlink(ctx, base, set, is::kPending, e);
+      rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kPending, e + in::kLink});
       rex::CallGuest(ctx, base, addr::kSndBInstanceBegin, {e});
-      PushHead(ctx, base, set, is::kActive, e);
+      rex::CallGuest(ctx, base, ma::kSndBListAppend, {set + is::kActive, e + in::kLink});
     }
   });
 }
@@ -122,10 +116,10 @@ void SndBInstanceSetStart(PPCContext& ctx, uint8_t* base) {
     ctx.f1 = double(rex::LoadF32(base, unit + ul::kLevel));
     rex::CallGuest(ctx, base, addr::kSndBInstanceSetGainFactor, {e});
     if (StateOf(base, e) == in::kWaiting) {
-      PushHead(ctx, base, set, is::kPending, e);
+      rex::CallGuest(ctx, base, ma::kSndBListAppend, {set + is::kPending, e + in::kLink});
     } else {
       rex::CallGuest(ctx, base, addr::kSndBInstanceBegin, {e});
-      PushHead(ctx, base, set, is::kActive, e);
+      rex::CallGuest(ctx, base, ma::kSndBListAppend, {set + is::kActive, e + in::kLink});
     }
   }
   UnlockLeave(ctx, base, core);
@@ -136,7 +130,7 @@ void SndBInstanceSetStart(PPCContext& ctx, uint8_t* base) {
 void SndBInstanceSetDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3);
   Walk(base, set, is::kActive, [&](uint32_t e) {
-    Unlink(ctx, base, set, is::kActive, e);
+    rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, e + in::kLink});
     Retire(ctx, base, e);
   });
   Walk(base, set, is::kPending, [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
@@ -245,7 +239,7 @@ void SndBInstanceSetAdmit(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (int32_t(L(base, set + is::kMode)) == 1) {
-    Unlink(ctx, base, set, is::kActive, victim);
+    rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, victim + in::kLink});
     RetireSynchronously(ctx, base, set, victim);
   } else {
     rex::CallGuest(ctx, base, addr::kSndBInstanceStop, {victim});
@@ -262,7 +256,7 @@ void StopAndWait(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t e) {
     EnterLock(ctx, base, core);
     const bool done = Ended(base, e);
     if (done) {
-      Unlink(ctx, base, set, is::kActive, e);
+      rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, e + in::kLink});
       Retire(ctx, base, e);
     } else {
       rex::CallGuest(ctx, base, addr::kSndBInstanceStopFeed, {e});
@@ -274,7 +268,7 @@ void StopAndWait(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t e) {
   }
   ForcedRetireNotice(ctx, base);
   EnterLock(ctx, base, core);
-  Unlink(ctx, base, set, is::kActive, e);
+  rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, e + in::kLink});
   Retire(ctx, base, e);
   UnlockLeave(ctx, base, core);
 }
@@ -290,8 +284,6 @@ void ForMatching(PPCContext& /*ctx*/, uint8_t* base, uint32_t set, const std::fu
   });
 }
 
-void Call1(PPCContext& ctx, uint8_t* base, uint32_t fn, uint32_t e) { rex::CallGuest(ctx, base, fn, {e}); }
-
 void SndBInstanceSetStopByKey(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5);
   auto match = [&](uint32_t e) {
@@ -303,7 +295,7 @@ void SndBInstanceSetStopByKey(PPCContext& ctx, uint8_t* base) {
     }
   };
   Walk(base, set, is::kActive, [&](uint32_t e) {
-    if (match(e)) Call1(ctx, base, addr::kSndBInstanceStop, e);
+    if (match(e)) rex::CallGuest(ctx, base, addr::kSndBInstanceStop, {e});
   });
   Walk(base, set, is::kPending, [&](uint32_t e) {
     if (kind <= 1 && match(e)) ReleasePending(ctx, base, set, e);
@@ -313,7 +305,8 @@ void SndBInstanceSetStopByKey(PPCContext& ctx, uint8_t* base) {
 void ByKeys(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t a, uint32_t b, uint32_t c, uint32_t active_fn) {
   ForMatching(
       ctx, base, set, [&](uint32_t e) { return MatchKeys(base, e, a, b, c); },
-      [&](uint32_t e) { Call1(ctx, base, active_fn, e); }, [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
+      [&](uint32_t e) { rex::CallGuest(ctx, base, active_fn, {e}); },
+      [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
 }
 
 void SndBInstanceSetHaltByKeyA(PPCContext& ctx, uint8_t* base) {

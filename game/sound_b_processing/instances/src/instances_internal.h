@@ -22,15 +22,11 @@ constexpr uint32_t kMaxRetireAttempts = 1000;
 inline uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 inline void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 
-inline void MoveCategory(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t from, uint32_t to) {
-  rex::CallGuest(ctx, base, kSndBUnitMoveCategory, {unit, from, to});
-}
-
 // The instance's state word changes and the unit hears of it.
 inline void SetState(PPCContext& ctx, uint8_t* base, uint32_t e, uint32_t state) {
   const uint32_t old = L(base, e + instance::kState);
   S(base, e + instance::kState, state);
-  MoveCategory(ctx, base, L(base, e + instance::kUnit), old, state);
+  rex::CallGuest(ctx, base, kSndBUnitMoveCategory, {uint32_t(L(base, e + instance::kUnit)), old, state});
 }
 
 inline uint32_t CoreOfManager(const uint8_t* base, uint32_t manager) { return L(base, manager + sound_manager::kCore); }

@@ -63,10 +63,6 @@ void SndBCplxScale(PPCContext& ctx, uint8_t* base) {
   rex::StoreF64(base, out + 8, Im(base, a) * ctx.f1);
 }
 
-void CallComplex(PPCContext& ctx, uint8_t* base, uint32_t routine, uint32_t out, uint32_t a, uint32_t b) {
-  rex::CallGuest(ctx, base, routine, {out, a, b});
-}
-
 // The recurrence c[j] += c[j-1] * (-z[k-1]) over the roots, in the fixed order scale, multiply, add;
 // c[0..n] must hold (ONE, ZERO) followed by zeros.
 void ExpandRoots(PPCContext& ctx, uint8_t* base, uint32_t roots, uint32_t n, uint32_t c) {
@@ -76,8 +72,8 @@ void ExpandRoots(PPCContext& ctx, uint8_t* base, uint32_t roots, uint32_t n, uin
     for (uint32_t j = k; j >= 1; --j) {
       ctx.f1 = Cell(base, addr::kDesignMinusOne);
       rex::CallGuest(ctx, base, addr::kSndBCplxScale, {t, roots + (k - 1) * kC});
-      CallComplex(ctx, base, addr::kSndBCplxMul, u, c + (j - 1) * kC, t);
-      CallComplex(ctx, base, addr::kSndBCplxAdd, c + j * kC, c + j * kC, u);
+      rex::CallGuest(ctx, base, addr::kSndBCplxMul, {uint32_t(u), uint32_t(c + (j - 1) * kC), uint32_t(t)});
+      rex::CallGuest(ctx, base, addr::kSndBCplxAdd, {uint32_t(c + j * kC), uint32_t(c + j * kC), uint32_t(u)});
     }
   }
 }
@@ -182,12 +178,12 @@ void SndBBilinearZpk(PPCContext& ctx, uint8_t* base) {
     SetComplex(base, d, guest::NegativeMultiplySubtract(re, t, bilinear), -(im * t));
     SetComplex(base, n, re * t + bilinear, im * t);
     if (pole) {
-      CallComplex(ctx, base, addr::kSndBCplxDiv, q, tc, d);
+      rex::CallGuest(ctx, base, addr::kSndBCplxDiv, {uint32_t(q), uint32_t(tc), uint32_t(d)});
     } else {
-      CallComplex(ctx, base, addr::kSndBCplxDiv, q, d, tc);
+      rex::CallGuest(ctx, base, addr::kSndBCplxDiv, {uint32_t(q), uint32_t(d), uint32_t(tc)});
     }
-    CallComplex(ctx, base, addr::kSndBCplxMul, g, g, q);
-    CallComplex(ctx, base, addr::kSndBCplxDiv, out, n, d);
+    rex::CallGuest(ctx, base, addr::kSndBCplxMul, {g, g, uint32_t(q)});
+    rex::CallGuest(ctx, base, addr::kSndBCplxDiv, {out, n, uint32_t(d)});
   };
   for (uint32_t i = 0; i < np; ++i) map_root(poles + i * kC, poles_out + i * kC, true);
   for (uint32_t i = 0; i < nz; ++i) map_root(zeros + i * kC, zeros_out + i * kC, false);

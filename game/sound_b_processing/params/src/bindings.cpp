@@ -49,9 +49,6 @@ void ForNamed(const uint8_t* base, uint32_t set, uint32_t text, Fn fn) {
     if (b != 0 && SameName(base, text, b) && !fn(b)) return;
   }
 }
-void RangeNotice(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t index, uint32_t count) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, message, index, count});
-}
 
 void SndBCreateObj16(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4);
@@ -101,7 +98,10 @@ void SndBBindingSetClear(PPCContext& ctx, uint8_t* base) {
 
 void SndBBindingSetRemoveAt(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4);
-  if (index >= Count(base, set)) return RangeNotice(ctx, base, addr::kMsgBindingIndexRange, index, Count(base, set));
+  if (index >= Count(base, set)) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, addr::kMsgBindingIndexRange, index, uint32_t(Count(base, set))});
+    return;
+  }
   const uint32_t slot = L(base, set + bs::kArray) + 4 * index;
   if (const uint32_t b = L(base, slot); b != 0) {
     rex::CallVirtual(ctx, base, b, bd::kSlotDestroy);
@@ -112,7 +112,7 @@ void SndBBindingSetRemoveAt(PPCContext& ctx, uint8_t* base) {
 void SndBBindingSetNameAt(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4);
   if (index >= Count(base, set)) {
-    RangeNotice(ctx, base, addr::kMsgBindingIndexRange, index, Count(base, set));
+    rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, addr::kMsgBindingIndexRange, index, uint32_t(Count(base, set))});
     ctx.r3 = 0;
     return;
   }
@@ -128,7 +128,7 @@ void SndBArrayAt8(PPCContext& ctx, uint8_t* base) {
 void SndBBindingSetAddAt(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3), control = rex::Low32(ctx.r4), index = rex::Low32(ctx.r5), word = rex::Low32(ctx.r6);
   if (index >= Count(base, set)) {
-    RangeNotice(ctx, base, addr::kMsgBindingAddRange, index, Count(base, set));
+    rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, addr::kMsgBindingAddRange, index, uint32_t(Count(base, set))});
     ctx.r3 = 0;
     return;
   }

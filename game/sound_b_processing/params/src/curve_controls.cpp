@@ -26,16 +26,9 @@ constexpr uint64_t kOutOfMemory = uint64_t(int64_t(-3));
 
 uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
-void Report(PPCContext& ctx, uint8_t* base, uint32_t message) {
-  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kOutOfMemory});
-}
-uint32_t Open(PPCContext& ctx, uint8_t* base, uint32_t allocator, uint32_t image, uint32_t size) {
-  return rex::CallGuestU32(ctx, base, ba::kSndBUtfOpen, {allocator, kTableMode, image, size});
-}
 uint32_t Rows(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t cap) {
   return std::min(rex::CallGuestU32(ctx, base, addr::kSndBField48, {table}), cap);
 }
-void Close(PPCContext& ctx, uint8_t* base, uint32_t table) { rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table}); }
 float Float(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
   rex::CallGuest(ctx, base, ba::kSndBUtfGetFloat, {table, row, column});
   return float(ctx.f1);
@@ -54,28 +47,32 @@ void SndBCurveFreePoints(PPCContext& ctx, uint8_t* base) { FreePoints(ctx, base,
 void SndBCurveLoadPoints(PPCContext& ctx, uint8_t* base) {
   const uint32_t curve = rex::Low32(ctx.r3), desc = rex::Low32(ctx.r4);
   const uint32_t allocator = L(base, curve + cv::kAllocator);
-  uint32_t table = Open(ctx, base, allocator, L(base, desc + cd::kPoints), L(base, desc + cd::kPointsSize));
+  uint32_t table = rex::CallGuestU32(
+      ctx, base, ba::kSndBUtfOpen,
+      {allocator, kTableMode, uint32_t(L(base, desc + cd::kPoints)), uint32_t(L(base, desc + cd::kPointsSize))});
   if (table == 0) {
-    Report(ctx, base, addr::kMsgPointTableOpen);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPointTableOpen, kOutOfMemory});
     FreePoints(ctx, base, curve);
     ctx.r3 = 0;
     return;
   }
   const uint32_t count = Rows(ctx, base, table, cc::kMaxPoints);
   S(base, curve + cv::kPointCount, count);
-  Close(ctx, base, table);
+  rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table});
   const uint32_t points = rex::CallGuestU32(
        ctx, base, ba::kSndBAllocByMode, {allocator, count * cv::kPointSize, addr::kSndBPointArrayTag, kAlignment, kAllocMode});
   S(base, curve + cv::kPoints, points);
   if (points == 0) {
-    Report(ctx, base, addr::kMsgPointArrayNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPointArrayNoMemory, kOutOfMemory});
     FreePoints(ctx, base, curve);
     ctx.r3 = 0;
     return;
   }
-  table = Open(ctx, base, allocator, L(base, desc + cd::kPoints), L(base, desc + cd::kPointsSize));
+  table = rex::CallGuestU32(
+      ctx, base, ba::kSndBUtfOpen,
+      {allocator, kTableMode, uint32_t(L(base, desc + cd::kPoints)), uint32_t(L(base, desc + cd::kPointsSize))});
   if (table == 0) {
-    Report(ctx, base, addr::kMsgPointTableReopen);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPointTableReopen, kOutOfMemory});
     FreePoints(ctx, base, curve);
     ctx.r3 = 0;
     return;
@@ -91,7 +88,7 @@ void SndBCurveLoadPoints(PPCContext& ctx, uint8_t* base) {
     rex::StoreF32(base, points + cv::kPointSize * i, x);
     rex::StoreF32(base, points + cv::kPointSize * i + 4, y);
   }
-  Close(ctx, base, table);
+  rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table});
   ctx.r3 = 1;
 }
 
@@ -99,7 +96,7 @@ void SndBCurveCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), desc = rex::Low32(ctx.r4);
   const uint32_t curve = rex::CallGuestU32(ctx, base, ba::kSndBNew, {cv::kSize, allocator, kAllocMode, addr::kSndBCurveTag, kAlignment});
   if (curve == 0) {
-    Report(ctx, base, addr::kMsgCurveNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgCurveNoMemory, kOutOfMemory});
     ctx.r3 = 0;
     return;
   }
@@ -116,7 +113,7 @@ void SndBCurveCreate(PPCContext& ctx, uint8_t* base) {
 }
 
 void Fail(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t message) {
-  Report(ctx, base, message);
+  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kOutOfMemory});
   rex::CallVirtual(ctx, base, control, cc::kSlotRelease);
   ctx.r3 = 0;
 }
@@ -125,11 +122,11 @@ void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = rex::Low32(ctx.r3), row = rex::Low32(ctx.r4);
   const uint32_t allocator = L(base, control + cc::kAllocator);
   const uint32_t image = L(base, row + cr::kTable), size = L(base, row + cr::kTableSize);
-  uint32_t table = Open(ctx, base, allocator, image, size);
+  uint32_t table = rex::CallGuestU32(ctx, base, ba::kSndBUtfOpen, {allocator, kTableMode, image, size});
   if (table == 0) return Fail(ctx, base, control, addr::kMsgCurveSetOpen);
   const uint32_t count = Rows(ctx, base, table, cc::kMaxCurves);
   S(base, control + cc::kCurveCount, count);
-  Close(ctx, base, table);
+  rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table});
   if (count == 0) {
     ctx.r3 = 1;
     return;
@@ -139,7 +136,7 @@ void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
   S(base, control + cc::kCurves, curves);
   if (curves == 0) return Fail(ctx, base, control, addr::kMsgCurveArrayNoMemory);
   for (uint32_t i = 0; i < count; ++i) S(base, curves + 4 * i, 0);
-  table = Open(ctx, base, allocator, image, size);
+  table = rex::CallGuestU32(ctx, base, ba::kSndBUtfOpen, {allocator, kTableMode, image, size});
   if (table == 0) return Fail(ctx, base, control, addr::kMsgCurveSetReopen);
   rex::GuestStackFrame frame(ctx, base, cd::kSize + 16);
   const uint32_t desc = frame.Local(), value = frame.Local(cd::kSize);
@@ -156,11 +153,11 @@ void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
     const uint32_t curve = rex::CallGuestU32(ctx, base, addr::kSndBCurveCreate, {allocator, desc});
     S(base, curves + 4 * i, curve);
     if (curve == 0) {
-      Close(ctx, base, table);
+      rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table});
       return Fail(ctx, base, control, addr::kMsgCurveNoCurve);
     }
   }
-  Close(ctx, base, table);
+  rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table});
   ctx.r3 = 1;
 }
 
@@ -192,7 +189,7 @@ void SndBCurveControlCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = rex::CallGuestU32(
        ctx, base, ba::kSndBNew, {cc::kSize, allocator, kAllocMode, addr::kSndBCurveControlTag, kAlignment});
   if (control == 0) {
-    Report(ctx, base, addr::kMsgCurveControlNoMemory);
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgCurveControlNoMemory, kOutOfMemory});
     ctx.r3 = 0;
     return;
   }

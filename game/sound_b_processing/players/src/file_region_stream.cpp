@@ -34,16 +34,12 @@ void SndBFileRegionStreamOpen(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sa::kSndBResetState612, {loader});
 }
 
-uint32_t LoaderState(PPCContext& ctx, uint8_t* base, uint32_t loader) {
-  return rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader});
-}
-
 // SndBFileRegionStreamRestart(stream) -> 1 once the loader is idle and rearmed for the regions.
 void SndBFileRegionStreamRestart(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3);
   const uint32_t loader = L(base, stream + rs::kLoader);
   rex::CallGuest(ctx, base, sa::kSndBStopIfActive, {loader});
-  if (LoaderState(ctx, base, loader) != rs::kLoaderIdle) {
+  if (rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader}) != rs::kLoaderIdle) {
     ctx.r3 = 0;
     return;
   }
@@ -61,11 +57,12 @@ void SndBFileRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
   if (L(base, stream + rs::kRun) == 0) {
     rex::CallGuest(ctx, base, sa::kSndBStopIfActive, {loader});
     rex::CallGuest(ctx, base, sa::kSndBStreamStep, {loader});
-    if (LoaderState(ctx, base, loader) == rs::kLoaderIdle) S(base, stream + rs::kState, rs::kIdle);
+    if (rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader}) == rs::kLoaderIdle)
+      S(base, stream + rs::kState, rs::kIdle);
   }
   if (L(base, stream + rs::kState) == rs::kRunning) {
     rex::CallGuest(ctx, base, sa::kSndBStreamStep, {loader});
-    const uint32_t state = LoaderState(ctx, base, loader);
+    const uint32_t state = rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader});
     if (state == rs::kLoaderFailed) S(base, stream + rs::kState, rs::kFailed);
     if (L(base, stream + rs::kPreparation) == 0 &&
         rex::CallGuestU32(ctx, base, addr::kSndBRegionTableFromStream, {stream, event}) == 1) {
@@ -101,7 +98,8 @@ void SndBFileRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
   }
   if (L(base, stream + rs::kState) == rs::kDraining) {
     rex::CallGuest(ctx, base, sa::kSndBStreamStep, {loader});
-    if (LoaderState(ctx, base, loader) == rs::kLoaderFinished) S(base, stream + rs::kState, rs::kFinished);
+    if (rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader}) == rs::kLoaderFinished)
+      S(base, stream + rs::kState, rs::kFinished);
   }
 }
 

@@ -43,10 +43,6 @@ bool Known(const uint8_t* base, uint32_t key) {
   return known;
 }
 
-void ResetSlot(PPCContext& ctx, uint8_t* base, uint32_t r) {
-  CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sk::kSlot)});
-}
-
 // (key) -> 1 for a known key (now in the set), 0 for an unknown one.
 void SpriteKeyRegister(PPCContext& ctx, uint8_t* base) {
   const uint32_t key = uint32_t(ctx.r3);
@@ -80,7 +76,8 @@ void SpriteKeySetRemove(PPCContext& ctx, uint8_t* base) {
     return;
   }
   for (uint32_t r = 0; r < sk::kBindingRows; ++r) {
-    if (RowWord(base, r, sk::kKey) == key) ResetSlot(ctx, base, r);
+    if (RowWord(base, r, sk::kKey) == key)
+      rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sk::kSlot)});
   }
   keys.Erase(i);
   ctx.r3 = 1;
@@ -98,7 +95,7 @@ void SpriteKeySetRemoveGroup(PPCContext& ctx, uint8_t* base) {
     if (RowWord(base, r, sk::kGroup) != group) continue;
     const uint32_t i = Find(base, set, RowWord(base, r, sk::kKey));
     if (i == keys.size()) continue;
-    ResetSlot(ctx, base, r);
+    rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sk::kSlot)});
     keys.Erase(i);
   }
 }
@@ -108,7 +105,8 @@ void SpriteKeySetClear(PPCContext& ctx, uint8_t* base) {
   guest::GuestVector keys = KeySet(ctx, base, set);
   for (uint32_t r = 0; r < sk::kBindingRows; ++r) {
     for (uint32_t i = 0; i < keys.size(); ++i) {
-      if (Load32(base, keys.At(i)) == RowWord(base, r, sk::kKey)) ResetSlot(ctx, base, r);
+      if (Load32(base, keys.At(i)) == RowWord(base, r, sk::kKey))
+        rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sk::kSlot)});
     }
   }
   keys.Clear();

@@ -86,23 +86,21 @@ inline void DrawStateBindTexture(PPCContext& ctx, uint8_t* base) {
   SetWord(base, ds::kUnitTexture + 4 * u, texture);
 }
 
-inline void TexEnv(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t value) {
-  rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, name, value});
-}
-
 inline void DrawStateSetTexEnvMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t code = uint32_t(ctx.r3);
   const uint32_t u = Unit(base, ds::kActiveUnit);
   if (Word(base, ds::kUnitEnvMode + 4 * u) == code) return;
   switch (code) {
-    case 0: TexEnv(ctx, base, gl::kTextureEnvMode, gl::kModulate); break;
-    case 1: TexEnv(ctx, base, gl::kTextureEnvMode, gl::kAdd); break;
+    case 0: rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kModulate}); break;
+    case 1: rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kAdd}); break;
     case 2:
     case 3:
-      TexEnv(ctx, base, gl::kTextureEnvMode, gl::kCombine);
-      TexEnv(ctx, base, gl::kCombineRgb, gl::kReplace);
-      TexEnv(ctx, base, gl::kSource0Rgb, gl::kPrimaryColor);
-      TexEnv(ctx, base, gl::kOperand0Alpha, code == 2 ? gl::kSrcAlpha : gl::kOneMinusSrcAlpha);
+      rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kCombine});
+      rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kCombineRgb, gl::kReplace});
+      rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kSource0Rgb, gl::kPrimaryColor});
+      rex::CallGuest(
+          ctx, base, gx::kGlTexEnvi,
+          {gl::kTextureEnv, gl::kOperand0Alpha, uint32_t(code == 2 ? gl::kSrcAlpha : gl::kOneMinusSrcAlpha)});
       break;
     default: break;
   }
@@ -183,7 +181,7 @@ inline void DrawStateReset(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
     rex::CallGuest(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
     rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kTextureTarget});
-    TexEnv(ctx, base, gl::kTextureEnvMode, gl::kModulate);
+    rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kModulate});
   }
   SetByte(base, ds::kVertexArrayEnabled, 0);
   SetWord(base, ds::kVertexPointer, 0);

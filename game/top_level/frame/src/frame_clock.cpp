@@ -26,10 +26,6 @@ using rex::StoreF32;
 
 constexpr uint32_t Field(uint32_t offset) { return addr::kFrameClock + offset; }
 
-void ResetTimer(PPCContext& ctx, uint8_t* base, uint32_t timer_offset) {
-  rex::CallGuest(ctx, base, core::addr::kPerfTimerReset, {Field(timer_offset)});
-}
-
 // Elapsed microseconds of a clock timer, written straight into a clock field.
 int64_t SampleTimer(PPCContext& ctx, uint8_t* base, uint32_t timer_offset, uint32_t result_offset) {
   rex::CallGuest(ctx, base, core::addr::kPerfTimerElapsedUs, {Field(result_offset), Field(timer_offset)});
@@ -39,8 +35,8 @@ int64_t SampleTimer(PPCContext& ctx, uint8_t* base, uint32_t timer_offset, uint3
 void FrameClockStepCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Field(kLogicSteps)); }
 
 void FrameClockResetFrameTimers(PPCContext& ctx, uint8_t* base) {
-  ResetTimer(ctx, base, kFrameTimer);
-  ResetTimer(ctx, base, kStartTimer);
+  rex::CallGuest(ctx, base, core::addr::kPerfTimerReset, {Field(kFrameTimer)});
+  rex::CallGuest(ctx, base, core::addr::kPerfTimerReset, {Field(kStartTimer)});
 }
 
 void FrameClockSampleStartTimer(PPCContext& ctx, uint8_t* base) {
@@ -51,7 +47,9 @@ void FrameClockSampleUpdateTimer(PPCContext& ctx, uint8_t* base) {
   SampleTimer(ctx, base, kUpdateTimer, kUpdateUs);
 }
 
-void FrameClockStartDrawTimer(PPCContext& ctx, uint8_t* base) { ResetTimer(ctx, base, kDrawTimer); }
+void FrameClockStartDrawTimer(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, core::addr::kPerfTimerReset, {Field(kDrawTimer)});
+}
 
 void RequestExit(PPCContext&, uint8_t* base) { Store8(base, Field(kExitRequested), 1); }
 
@@ -100,7 +98,7 @@ void FrameClockInit(PPCContext& ctx, uint8_t* base) {
   StoreF32(base, Field(kRatioNumerator), ratio);
   StoreF32(base, Field(kRatioDenominator), ratio);
   StoreF32(base, Field(kStepIncrementSetting), 1.0f);
-  ResetTimer(ctx, base, kSpareTimer);
+  rex::CallGuest(ctx, base, core::addr::kPerfTimerReset, {Field(kSpareTimer)});
   Store32(base, addr::kFrameClockThreadId, uint32_t(rex::CallGuest(ctx, base, guest::kCurrentGuestThreadId)));
   Store8(base, addr::kFrameClockThreadFlag, 1);
 }
@@ -113,7 +111,7 @@ void FrameClockResetPeaks(PPCContext&, uint8_t* base) {
 }
 
 void FrameClockBeginLogic(PPCContext& ctx, uint8_t* base) {
-  ResetTimer(ctx, base, kUpdateTimer);
+  rex::CallGuest(ctx, base, core::addr::kPerfTimerReset, {Field(kUpdateTimer)});
   Store32(base, Field(kStepIncrement), Load32(base, Field(kStepIncrementSetting)));
   Store8(base, Field(kRatioMode), Load8(base, Field(kRatioModeSetting)));
   if (Load8(base, Field(kFlagB)) == 0) rex::CallGuest(ctx, base, addr::kFrameClockComputeSteps);

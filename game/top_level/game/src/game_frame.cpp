@@ -41,8 +41,6 @@ void TimedPhase(PPCContext& ctx, uint8_t* base, uint32_t phase, Work&& work) {
   rex::Store64(base, PhaseTime(addr::kGameContext, phase) + kLastUs, rex::Load64(base, elapsed));
 }
 
-bool FlagB(PPCContext& ctx, uint8_t* base) { return (CallGuest(ctx, base, addr::kFrameClockFlagB) & 0xFF) != 0; }
-
 // (context): peaks cleared on every 300th frame, then each raised to the latest frame's time.
 void PhaseTimesUpdatePeaks(PPCContext& ctx, uint8_t* base) {
   const uint32_t context = uint32_t(ctx.r3);
@@ -70,7 +68,8 @@ void GameUpdate(PPCContext& ctx, uint8_t* base) {
   });
   TimedPhase(ctx, base, 1, [&] { CallGuest(ctx, base, resources::addr::kResourceManagerUpdate); });
   // The logic runs unless flagB is set and the current screen holds it (its flag is asked only then).
-  const bool run = !FlagB(ctx, base) || (CallGuest(ctx, base, screens::addr::kScreenManagerScreenFlag) & 0xFF) == 0;
+  const bool run = rex::CallGuestU8(ctx, base, addr::kFrameClockFlagB) == 0 ||
+                   (CallGuest(ctx, base, screens::addr::kScreenManagerScreenFlag) & 0xFF) == 0;
   TimedPhase(ctx, base, 2, [&] {
     if (run) CallGuest(ctx, base, screens::addr::kScreenManagerUpdate);
   });
@@ -89,7 +88,7 @@ void GameDraw(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, models::addr::kCameraFrame);
   TimedPhase(ctx, base, 4, [&] { CallGuest(ctx, base, addr::kRegistryDrawPassA); });
   TimedPhase(ctx, base, 5, [&] { CallGuest(ctx, base, text_draw::addr::kFrameStageListRun); });
-  if (!FlagB(ctx, base)) CallGuest(ctx, base, addr::kRegistryDrawPassB);
+  if (rex::CallGuestU8(ctx, base, addr::kFrameClockFlagB) == 0) CallGuest(ctx, base, addr::kRegistryDrawPassB);
   CallGuest(ctx, base, addr::kFrameClockPresent);
   ctx.r3 = 0;
 }

@@ -116,10 +116,6 @@ void RunSteps(PPCContext& ctx, uint8_t* base, uint32_t object, const std::vector
 
 // ---- The bodies, one per kind of row ----
 
-void HolderCall(PPCContext& ctx, uint8_t* base, const ta::GlobalRowAddresses& a, uint32_t fn) {
-  rex::CallGuest(ctx, base, fn, {a.object});
-}
-
 void ConstructElements(PPCContext& ctx, uint8_t* base, const ta::GlobalRowAddresses& a, const RowAction& r) {
   for (uint32_t i = 0; i < r.count; ++i) RunSteps(ctx, base, a.object + i * r.stride, r.construct);
 }
@@ -134,10 +130,10 @@ void RunInitialiser(PPCContext& ctx, uint8_t* base, size_t index) {
   if (r == nullptr) return;
   switch (r->kind) {
     case RowKind::kRegistryHolder:
-      HolderCall(ctx, base, a, ta::kRegistryManagerAddRef);
+      rex::CallGuest(ctx, base, ta::kRegistryManagerAddRef, {a.object});
       break;
     case RowKind::kResourceHolder:
-      HolderCall(ctx, base, a, resources::addr::kResourceManagerGuardInit);
+      rex::CallGuest(ctx, base, resources::addr::kResourceManagerGuardInit, {a.object});
       break;
     case RowKind::kOwnReference:
     case RowKind::kConstructDestruct:
@@ -157,10 +153,10 @@ void RunExitThunk(PPCContext& ctx, uint8_t* base, size_t index) {
   if (r == nullptr) return;
   switch (r->kind) {
     case RowKind::kRegistryHolder:
-      HolderCall(ctx, base, a, ta::kRegistryManagerReleaseThunk);
+      rex::CallGuest(ctx, base, ta::kRegistryManagerReleaseThunk, {a.object});
       break;
     case RowKind::kResourceHolder:
-      HolderCall(ctx, base, a, resources::addr::kResourceManagerGuardRelease);
+      rex::CallGuest(ctx, base, resources::addr::kResourceManagerGuardRelease, {a.object});
       break;
     default:
       DestroyElements(ctx, base, a, *r);

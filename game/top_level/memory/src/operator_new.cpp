@@ -23,10 +23,6 @@ using rex::Load32;
 // own alignment; a larger alignment needs the even index's aligned low placement.
 constexpr uint32_t kHeapOwnAlignment = 32;
 
-uint32_t CallAllocHook(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t alignment) {
-  return rex::CallGuest(ctx, base, Load32(base, addr::kAllocHookCell), {size, alignment});
-}
-
 // (size) -> block or 0: the GL-style layer's allocation callback.
 void DefaultNew(PPCContext& ctx, uint8_t* base) {
   ctx.r3 =
@@ -60,7 +56,7 @@ void SetFreeHook(PPCContext& ctx, uint8_t* base) { rex::Store32(base, addr::kFre
 // the run time's throw and the call does not return.
 void OperatorNew(PPCContext& ctx, uint8_t* base) {
   const uint32_t size = Arg(ctx, 0);
-  const uint32_t block = CallAllocHook(ctx, base, size, 0);
+  const uint32_t block = rex::CallGuestU32(ctx, base, Load32(base, addr::kAllocHookCell), {size, 0});
   if (block) {
     ctx.r3 = block;
     return;
@@ -74,7 +70,9 @@ void OperatorNew(PPCContext& ctx, uint8_t* base) {
 }
 
 // (size) -> block or 0.
-void OperatorNewNoThrow(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallAllocHook(ctx, base, Arg(ctx, 0), 0); }
+void OperatorNewNoThrow(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = rex::CallGuestU32(ctx, base, Load32(base, addr::kAllocHookCell), {uint32_t(Arg(ctx, 0)), 0});
+}
 
 // (block): null does nothing.
 void OperatorDelete(PPCContext& ctx, uint8_t* base) {
@@ -86,7 +84,7 @@ void OperatorDelete(PPCContext& ctx, uint8_t* base) {
 void AllocHookFirstUse(PPCContext& ctx, uint8_t* base) {
   const uint32_t size = Arg(ctx, 0), alignment = Arg(ctx, 1);
   rex::CallGuest(ctx, base, addr::kInstallDefaultAllocHooks);
-  ctx.r3 = CallAllocHook(ctx, base, size, alignment);
+  ctx.r3 = rex::CallGuestU32(ctx, base, Load32(base, addr::kAllocHookCell), {size, alignment});
 }
 
 // (block).

@@ -20,10 +20,6 @@ using rex::Store8;
 
 constexpr uint32_t kMaxNameLength = kNameSize - 1;
 
-bool IsListed(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return Answered(rex::CallGuest(ctx, base, addr::kRegistryContains, {object}));
-}
-
 bool DrawPassActive(const uint8_t* base) {
   const uint32_t manager = Manager(base);
   return manager != 0 && Load8(base, manager + kDrawPassActive) != 0;
@@ -52,7 +48,7 @@ void RequestChildren(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t re
 
 void PostRequest(PPCContext& ctx, uint8_t* base, int32_t request) {
   const uint32_t object = uint32_t(ctx.r3);
-  if (!IsListed(ctx, base, object) ||
+  if (rex::CallGuestU8(ctx, base, addr::kRegistryContains, {object}) == 0 ||
       !Answered(rex::CallGuest(ctx, base, addr::kRegistryCanRequest, {object, uint32_t(request)}))) {
     ctx.r3 = 0;
     return;
@@ -78,7 +74,7 @@ void DetachDestroyed(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 void Query(PPCContext& ctx, uint8_t* base, bool (*test)(int32_t life, int32_t run)) {
   const uint32_t object = uint32_t(ctx.r3);
-  const bool listed = IsListed(ctx, base, object);
+  const bool listed = rex::CallGuestU8(ctx, base, addr::kRegistryContains, {object}) != 0;
   ctx.r3 = listed && test(Field(base, object, kLifeState), Field(base, object, kRunMode)) ? 1 : 0;
 }
 
@@ -173,7 +169,7 @@ void RegistryAdd(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r5);
   const int32_t priority = int32_t(ctx.r6);
   SetField(base, object, kPendingRequest, kReqNone);
-  const bool listed = IsListed(ctx, base, object);
+  const bool listed = rex::CallGuestU8(ctx, base, addr::kRegistryContains, {object}) != 0;
   // A listed object joins again only once its end step has completed and it awaits removal.
   if (listed && !(Field(base, object, kLifeState) == kLifeEnding &&
                   Field(base, object, kNextLifeState) == kLifeFinished)) {

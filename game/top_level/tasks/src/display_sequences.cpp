@@ -55,10 +55,6 @@ void ResetSharedWord(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, graphics::addr::kSharedWordSet, {pointer != 0 ? Load32(base, pointer) : 0u});
 }
 
-bool Finished(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {id}) != 0;
-}
-
 void GlobalTask3088Start(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   ResetSharedWord(ctx, base);
@@ -79,7 +75,7 @@ void GlobalTask3088Update(PPCContext& ctx, uint8_t* base) {
     Store32(base, task + st::kState, 1);
   }
   const uint32_t id = Load32(base, task + st::kObject);
-  if (id == 0 || Finished(ctx, base, id)) {
+  if (id == 0 || rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {id}) != 0) {
     DestroyObject(ctx, base, task);
     Store32(base, task + st::kState, 2);
     ctx.r3 = 1;
@@ -140,7 +136,7 @@ void GlobalTask30E0Update(PPCContext& ctx, uint8_t* base) {
   }
   if (state() == 3) {
     if (const uint32_t id = object()) {
-      if (!Finished(ctx, base, id)) return;
+      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {id}) == 0) return;
       DestroyObject(ctx, base, task);
     }
     Store32(base, task + st::kObject, CreateObject(ctx, base, kSecondElement));
@@ -148,7 +144,7 @@ void GlobalTask30E0Update(PPCContext& ctx, uint8_t* base) {
   }
   if (state() == 4) {
     if (const uint32_t id = object()) {
-      if (!Finished(ctx, base, id)) return;
+      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {id}) == 0) return;
     }
     set(5);
   }

@@ -46,10 +46,6 @@ constexpr uint32_t kEndRecord = 1551;
 constexpr uint32_t kGroups[6] = {1, 0, 17, 2, 9, 8};
 constexpr uint32_t kSets[6] = {3, 2, 19, 4, 11, 10};
 
-bool Busy(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuestU32(ctx, base, address, args) != 0;
-}
-
 // The title object's current value; the wrapper answers no pointer for an object that is gone.
 bool TitleValue(PPCContext& ctx, uint8_t* base, uint32_t id, float& value) {
   const uint32_t at = rex::CallGuestU32(ctx, base, aa::kIdObjectVcall24, {id});
@@ -111,7 +107,8 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         next = 2;
         break;
       case 2:
-        if (Busy(ctx, base, ta::kAssetSetPoll, {kTitleSet}) || Busy(ctx, base, aa::kAssetCatalogPoll, {kTitleGroup})) {
+        if (rex::CallGuestBool(ctx, base, ta::kAssetSetPoll, {kTitleSet}) ||
+            rex::CallGuestBool(ctx, base, aa::kAssetCatalogPoll, {kTitleGroup})) {
           break;
         }
         CreateTitle(ctx, base, task);
@@ -127,8 +124,10 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         next = 5;
         break;
       case 5:
-        if (Busy(ctx, base, graphics::addr::kFontSetPoll) || Busy(ctx, base, ta::kAssetSetPoll, {0}) ||
-            Busy(ctx, base, ta::kAssetSetPoll, {1}) || Busy(ctx, base, ta::kTextTablePoll)) {
+        if (rex::CallGuestBool(ctx, base, graphics::addr::kFontSetPoll) ||
+            rex::CallGuestBool(ctx, base, ta::kAssetSetPoll, {0}) ||
+            rex::CallGuestBool(ctx, base, ta::kAssetSetPoll, {1}) ||
+            rex::CallGuestBool(ctx, base, ta::kTextTablePoll)) {
           break;
         }
         next = 6, again = true;
@@ -140,7 +139,7 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         break;
       case 8: {
         bool busy = false;
-        for (uint32_t g : kGroups) busy = Busy(ctx, base, aa::kAssetCatalogPoll, {g}) || busy;
+        for (uint32_t g : kGroups) busy = rex::CallGuestBool(ctx, base, aa::kAssetCatalogPoll, {g}) || busy;
         if (!busy) next = 9;
         break;
       }
@@ -151,7 +150,7 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         break;
       case 11: {
         bool busy = false;
-        for (uint32_t s : kSets) busy = Busy(ctx, base, ta::kAssetSetPoll, {s}) || busy;
+        for (uint32_t s : kSets) busy = rex::CallGuestBool(ctx, base, ta::kAssetSetPoll, {s}) || busy;
         if (!busy) next = 13, again = true;  // 12 is passed over
         break;
       }
@@ -162,7 +161,7 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         next = 14;
         break;
       case 14:
-        if (Busy(ctx, base, sound::addr::kSoundDataPoll, {addr::kSoundBankName})) break;
+        if (rex::CallGuestBool(ctx, base, sound::addr::kSoundDataPoll, {addr::kSoundBankName})) break;
         if (rex::CallGuestU32(ctx, base, models::addr::kSceneResourceWait) == 0) break;
         next = 15;
         break;
@@ -187,7 +186,7 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         next = 20;
         break;
       case 20:
-        if (Busy(ctx, base, shared_store::addr::kLoaderStep)) break;
+        if (rex::CallGuestBool(ctx, base, shared_store::addr::kLoaderStep)) break;
         next = 21;
         break;
       case 21:

@@ -89,12 +89,6 @@ void OverlaySetSlot(PPCContext& ctx, uint8_t* base) {
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
 }
 
-void SetSlot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot, uint32_t key, uint32_t element,
-             int32_t start, int32_t end) {
-  rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
-                 {object, slot, key, element, kHoldFlag, uint32_t(start), uint32_t(end)});
-}
-
 // Kinds 3 and 7: the frame with its range overrides, built directly.
 void BuildFrame(PPCContext& ctx, uint8_t* base, uint32_t object) {
   Store32(base, object + ov::kSlots, Create(ctx, base, kFrameKey, kFrameElement, [&](uint32_t desc) {
@@ -110,25 +104,44 @@ uint32_t VariantElement(uint8_t* base, uint32_t object) {
 
 void Build(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t kind) {
   switch (kind) {
-    case 1: SetSlot(ctx, base, object, 1, kBackKey, 113, 20, 20); break;
-    case 2: SetSlot(ctx, base, object, 1, kBackKey, 86, kNone, kNone); break;
+    case 1:
+      rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
+                     {object, 1, kBackKey, 113, kHoldFlag, 20, 20});
+      break;
+    case 2:
+      rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
+                     {object, 1, kBackKey, 86, kHoldFlag, uint32_t(kNone), uint32_t(kNone)});
+      break;
     case 3:
       BuildFrame(ctx, base, object);
-      SetSlot(ctx, base, object, 1, 2, 82, kNone, kNone);
+      rex::CallGuest(ctx, base, addr::kOverlaySetSlot, {object, 1, 2, 82, kHoldFlag, uint32_t(kNone), uint32_t(kNone)});
       break;
-    case 4: SetSlot(ctx, base, object, 1, kBackKey, 113, kNone, 20); break;
-    case 5: SetSlot(ctx, base, object, 1, kBackKey, VariantElement(base, object), kNone, kNone); break;
-    case 6: SetSlot(ctx, base, object, 1, kBackKey, 112, kNone, kNone); break;
+    case 4:
+      rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
+                     {object, 1, kBackKey, 113, kHoldFlag, uint32_t(kNone), 20});
+      break;
+    case 5:
+      rex::CallGuest(
+          ctx, base, addr::kOverlaySetSlot,
+          {object, 1, kBackKey, uint32_t(VariantElement(base, object)), kHoldFlag, uint32_t(kNone), uint32_t(kNone)});
+      break;
+    case 6:
+      rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
+                     {object, 1, kBackKey, 112, kHoldFlag, uint32_t(kNone), uint32_t(kNone)});
+      break;
     case 7: BuildFrame(ctx, base, object); break;
     case 8:
-      SetSlot(ctx, base, object, 0, kBackKey, 113, 20, 20);
-      Store32(base, object + ov::kSlots + 4,
-              Create(ctx, base, kMessageKey, kMessageElement, [](uint32_t) {}));
+      rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
+                     {object, 0, kBackKey, 113, kHoldFlag, 20, 20});
+      Store32(base, object + ov::kSlots + 4, Create(ctx, base, kMessageKey, kMessageElement, [](uint32_t) {}));
       Store32(base, object + ov::kMessage, rex::CallGuestU32(ctx, base, text_draw::addr::kRandomStreamNext, {0}) & 7);
       break;
     case 9:
-      SetSlot(ctx, base, object, 0, kBackKey, 86, kNone, kNone);
-      SetSlot(ctx, base, object, 1, kBackKey, VariantElement(base, object), kNone, kNone);
+      rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
+                     {object, 0, kBackKey, 86, kHoldFlag, uint32_t(kNone), uint32_t(kNone)});
+      rex::CallGuest(
+          ctx, base, addr::kOverlaySetSlot,
+          {object, 1, kBackKey, uint32_t(VariantElement(base, object)), kHoldFlag, uint32_t(kNone), uint32_t(kNone)});
       break;
     default: break;  // kind 0 and kinds above 9 show nothing
   }
@@ -220,12 +233,6 @@ uint32_t TextLength(uint8_t* base, uint32_t text) {
 
 void SetColour(uint8_t* base, uint32_t record, uint32_t rgba) { Store32(base, record + tr::kTextColour, rgba); }
 
-// Prints a text through the one-argument format, so that a language file's text is never read as a
-// format; a text id without text prints nothing.
-void PrintBody(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t text) {
-  rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, text});
-}
-
 void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 12 + d::kSize + tr::kSize + fr::kSize + 16 + 8);
@@ -293,13 +300,13 @@ void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
     StoreF32(base, box + 12, height);
     rex::CallGuest(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, kSpace});
     SetColour(base, record, 0xFFFFFFFF);
-    PrintBody(ctx, base, record, body);
+    rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, body});
     const float shift = LoadF32(base, addr::kOverlayShadowOffset);
     StoreF32(base, box, x - shift);
     StoreF32(base, box + 4, y - shift);
     rex::CallGuest(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, kSpace});
     SetColour(base, record, 0x000000FF);
-    PrintBody(ctx, base, record, body);
+    rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, body});
   }
   guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
   points.Release();

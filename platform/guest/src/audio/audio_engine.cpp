@@ -119,11 +119,6 @@ void EngineCommitChanges(PPCContext& ctx, uint8_t*) {
   ctx.r3 = kOk;
 }
 
-uint32_t GuestAlloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return uint32_t(rex::CallGuest(ctx, base, kMalloc, {size}));
-}
-void GuestFree(PPCContext& ctx, uint8_t* base, uint32_t block) { rex::CallGuest(ctx, base, kFree, {block}); }
-
 bool Writable(uint32_t address, uint32_t size) {
   return rex::GuestRangeAccessible(address, size, rex::memory::kProtectRead | rex::memory::kProtectWrite);
 }
@@ -175,7 +170,7 @@ void EngineCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kInvalidArg;
     return;
   }
-  const uint32_t object = GuestAlloc(ctx, base, kEngineObjectSize);
+  const uint32_t object = rex::CallGuestU32(ctx, base, kMalloc, {kEngineObjectSize});
   if (!object) {
     ctx.r3 = kOutOfMemory;
     return;
@@ -207,8 +202,8 @@ void DestroyOutputVoice(PPCContext& ctx, uint8_t* base, Engine& engine) {
   }
   const uint32_t frame = Load32(base, engine.address + kEngineFrameBlock);
   rex::FillGuest(base, engine.address + kEngineOutputVoice, 0, 12);
-  GuestFree(ctx, base, frame);
-  GuestFree(ctx, base, voice);
+  rex::CallGuest(ctx, base, kFree, {frame});
+  rex::CallGuest(ctx, base, kFree, {voice});
 }
 
 void EngineRelease(PPCContext& ctx, uint8_t* base) {
@@ -229,13 +224,13 @@ void EngineRelease(PPCContext& ctx, uint8_t* base) {
     std::lock_guard lock(engine->mutex);
     inputs.swap(engine->inputs);
   }
-  for (auto& v : inputs) GuestFree(ctx, base, v->address);
+  for (auto& v : inputs) rex::CallGuest(ctx, base, kFree, {uint32_t(v->address)});
   {
     EngineServices& s = Services();
     std::lock_guard lock(s.mutex);
     s.engines.erase(object);
   }
-  GuestFree(ctx, base, object);
+  rex::CallGuest(ctx, base, kFree, {object});
   ctx.r3 = 0;
 }
 
@@ -273,7 +268,7 @@ void EngineCreateSourceVoice(PPCContext& ctx, uint8_t* base) {
       return;
     }
   }
-  const uint32_t voice = GuestAlloc(ctx, base, kVoiceObjectSize);
+  const uint32_t voice = rex::CallGuestU32(ctx, base, kMalloc, {kVoiceObjectSize});
   if (!voice) {
     ctx.r3 = kOutOfMemory;
     return;
@@ -317,10 +312,11 @@ void EngineCreateMasteringVoice(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kNotImplemented;
     return;
   }
-  const uint32_t voice = GuestAlloc(ctx, base, kVoiceObjectSize);
-  const uint32_t frame = voice ? GuestAlloc(ctx, base, kMaxChannels * kFrameSamples * 4) : 0;
+  const uint32_t voice = rex::CallGuestU32(ctx, base, kMalloc, {kVoiceObjectSize});
+  const uint32_t frame =
+      voice ? rex::CallGuestU32(ctx, base, kMalloc, {uint32_t(kMaxChannels * kFrameSamples * 4)}) : 0;
   if (!frame) {
-    GuestFree(ctx, base, voice);
+    rex::CallGuest(ctx, base, kFree, {voice});
     ctx.r3 = kOutOfMemory;
     return;
   }
@@ -349,7 +345,6 @@ void EngineCreateMasteringVoice(PPCContext& ctx, uint8_t* base) {
   Store32(base, out, voice);
   ctx.r3 = kOk;
 }
-
 
 void EngineUnsupported(PPCContext& ctx, uint8_t*) {
   NoteUnsupported("an operation in this slot");
@@ -442,7 +437,7 @@ void VoiceDestroy(PPCContext& ctx, uint8_t* base) {
   if (output) {
     DestroyOutputVoice(ctx, base, *engine);
   } else if (removed) {
-    GuestFree(ctx, base, voice);
+    rex::CallGuest(ctx, base, kFree, {voice});
   }
   ctx.r3 = output || removed ? kOk : kInvalidCall;
 }

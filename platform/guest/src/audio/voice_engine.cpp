@@ -75,11 +75,6 @@ void NoteOnce(std::atomic<bool>& noted, const char* what) {
   if (!noted.exchange(true)) rex::LogWarn("core", "voice chat engine: {}", what);
 }
 
-uint32_t GuestAlloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return uint32_t(rex::CallGuest(ctx, base, kMalloc, {size}));
-}
-void GuestFree(PPCContext& ctx, uint8_t* base, uint32_t block) { rex::CallGuest(ctx, base, kFree, {block}); }
-
 // Runs `op` on the engine at r3 under the services' lock; the result goes to r3.
 template <typename Op>
 void WithEngine(PPCContext& ctx, Op op) {
@@ -133,7 +128,7 @@ bool MakePlayback(PPCContext& ctx, uint8_t* base, Engine& e, Talker& t) {
   const uint32_t v = Load32(base, out);
   for (uint32_t d = 0; d < channels; ++d) rex::StoreF32(base, matrix + 4 * d, d < 2 ? 1.0f : 0.0f);
   rex::CallVirtual(ctx, base, v, ae::kVoiceSetOutputMatrix, {0, 1, channels, matrix, 0});
-  const uint32_t blocks = GuestAlloc(ctx, base, kPlaybackBlocks * kBlockBytes);
+  const uint32_t blocks = rex::CallGuestU32(ctx, base, kMalloc, {uint32_t(kPlaybackBlocks * kBlockBytes)});
   if (blocks == 0) {
     rex::CallVirtual(ctx, base, v, ae::kVoiceDestroy, {});
     return false;
@@ -146,7 +141,7 @@ bool MakePlayback(PPCContext& ctx, uint8_t* base, Engine& e, Talker& t) {
 // The voice leaves the mix before its blocks are given back.
 void DropPlayback(PPCContext& ctx, uint8_t* base, Talker& t) {
   if (t.voice) rex::CallVirtual(ctx, base, t.voice, ae::kVoiceDestroy, {});
-  GuestFree(ctx, base, t.blocks);
+  rex::CallGuest(ctx, base, kFree, {uint32_t(t.blocks)});
   t.voice = t.blocks = 0;
 }
 
@@ -206,7 +201,7 @@ void VoiceEngineCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kInvalidArg;
     return;
   }
-  const uint32_t object = GuestAlloc(ctx, base, kObjectSize);
+  const uint32_t object = rex::CallGuestU32(ctx, base, kMalloc, {kObjectSize});
   if (object == 0) {
     ctx.r3 = kOutOfMemory;
     return;
@@ -244,7 +239,7 @@ void EngineRelease(PPCContext& ctx, uint8_t* base) {
   }
   for (Talker& t : e->remotes) DropPlayback(ctx, base, t);
   e->capture.reset();
-  GuestFree(ctx, base, object);
+  rex::CallGuest(ctx, base, kFree, {object});
   ctx.r3 = kOk;
 }
 
