@@ -162,3 +162,8 @@ constexpr uint32_t kIdObjectVcall34 = 0x82123EC8;
 constexpr uint32_t kIdObjectVcall35 = 0x82123F20;
 
 }  // namespace game::assets::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace as = assets::addr;
+}  // namespace game

@@ -515,3 +515,8 @@ constexpr uint32_t kDefaultSourceEnd = kData + 0x12C48;         // s32: a named 
 constexpr uint32_t kPlayerReports = kData + 0x13000;
 
 }  // namespace game::audio_a_core::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace ac = audio_a_core::addr;
+}  // namespace game

@@ -485,3 +485,8 @@ constexpr uint32_t kChunkedTagB = kReadersData + 0xB04;             // "WAVE"
 constexpr uint32_t kPagedTag = kReadersData + 0xB08;
 
 }  // namespace game::audio_a_platform::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace ap = audio_a_platform::addr;
+}  // namespace game

@@ -653,3 +653,8 @@ constexpr uint32_t kCount = 73;
 }  // namespace text
 
 }  // namespace game::audio_b_base::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace ba = audio_b_base::addr;
+}  // namespace game

@@ -535,3 +535,8 @@ constexpr uint32_t kFileTransferCapacity = FsText(56);
 }  // namespace fs_text
 
 }  // namespace game::audio_b_files::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace bf = audio_b_files::addr;
+}  // namespace game

@@ -637,3 +637,8 @@ constexpr uint32_t kMsgSectionOutside = DataText(63);
 constexpr uint32_t kMsgCopyTooLong = DataText(64);
 constexpr uint32_t kCount = 65;
 }  // namespace game::audio_b_modules::addr::data_text
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace bm = audio_b_modules::addr;
+}  // namespace game

@@ -379,3 +379,8 @@ constexpr uint32_t kWindow16 = 0x12200000;
 constexpr uint32_t kWindow32 = 0x12600000;
 
 }  // namespace game::bridges::emu
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace br = bridges::addr;
+}  // namespace game

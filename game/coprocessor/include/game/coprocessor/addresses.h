@@ -135,3 +135,8 @@ constexpr uint32_t kUnitsPerRadian = 0x8200311C;   // 65536 / (2 pi)
 constexpr uint32_t kAngleTable = 0x82003130;
 
 }  // namespace game::coprocessor::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace cop = coprocessor::addr;
+}  // namespace game

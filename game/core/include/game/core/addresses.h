@@ -155,3 +155,8 @@ constexpr uint32_t kWTextNull = 0x8207A038;         // u"(null)", printed for a 
 constexpr uint32_t kTextFixedStringPosition = 0x8207A048;  // "invalid string position"
 
 }  // namespace game::core::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace cr = core::addr;
+}  // namespace game

@@ -276,3 +276,8 @@ constexpr uint32_t kExpBase = 0x82044788;       // double E, the power-minus-one
 constexpr uint32_t kScaleBase = 0x82000B64;     // single P, the scale's base
 
 }  // namespace game::cpu::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace cp = cpu::addr;
+}  // namespace game

@@ -356,3 +356,8 @@ constexpr uint32_t kEmuAuxWordB = 0x501A98;
 constexpr uint32_t kEmuAuxHalf = 0x501AB8;
 
 }  // namespace game::emu_hooks::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace eh = emu_hooks::addr;
+}  // namespace game

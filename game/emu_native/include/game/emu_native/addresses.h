@@ -74,3 +74,8 @@ constexpr uint32_t kSurfaceTolerance = kDataWindow + 0x004;
 constexpr uint32_t kSurfaceOffset = kDataWindow + 0x008;
 
 }  // namespace game::emu_native::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace en = emu_native::addr;
+}  // namespace game

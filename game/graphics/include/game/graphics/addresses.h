@@ -398,3 +398,8 @@ constexpr uint32_t kJoinAwareMessageBoxIconX = kDataWindow + 0x1F4C4;    // f32
 constexpr uint32_t kJoinAwareMessageBoxIconY = kDataWindow + 0x1F4C8;    // f32
 
 }  // namespace game::graphics::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace gfx = graphics::addr;
+}  // namespace game

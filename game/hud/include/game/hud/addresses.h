@@ -352,3 +352,8 @@ constexpr uint32_t kRankingRowStep = 0x820474D8;        // f32
 constexpr uint32_t kRankingNameFontWidth = 0x82047130;  // f32
 
 }  // namespace game::hud::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace hu = hud::addr;
+}  // namespace game

@@ -171,3 +171,8 @@ constexpr uint32_t kUiSoundCancel = kWindow + 0x614;
 constexpr uint32_t kUiSoundConfirm = kWindow + 0x618;
 
 }  // namespace game::input::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace in = input::addr;
+}  // namespace game

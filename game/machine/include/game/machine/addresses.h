@@ -259,3 +259,8 @@ constexpr uint32_t kIoAreaRead[6] = {0x821EC230, 0x821EC358, 0x821EC488, 0x821EC
 constexpr uint32_t kIoAreaWrite[6] = {0x821EC948, 0x821ECA38, 0x821ECB30, 0x821ECC40, 0x821ECE88, 0x821ED170};
 
 }  // namespace game::machine::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace mc = machine::addr;
+}  // namespace game

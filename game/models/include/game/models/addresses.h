@@ -182,3 +182,8 @@ constexpr uint32_t kRampMinRange = kDataWindow + 0x3120;       // f32
 constexpr uint32_t kModelShininess = kDataWindow + 0x3124;     // f32
 
 }  // namespace game::models::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace md = models::addr;
+}  // namespace game

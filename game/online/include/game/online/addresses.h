@@ -366,3 +366,8 @@ constexpr uint32_t kEnd = kViewData + 0x200;
 }  // namespace view
 
 }  // namespace game::online::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace on = online::addr;
+}  // namespace game

@@ -360,3 +360,8 @@ constexpr uint32_t kSoundNameTexts = kData + 0xA000;           // the tables' na
 constexpr uint32_t kHudData = kData + 0xC000;
 
 }  // namespace game::resources::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace res = resources::addr;
+}  // namespace game

@@ -167,3 +167,8 @@ constexpr uint32_t kOnlineCleanUpOwed = kScenesData + 0x000;
 constexpr uint32_t kRaceStateWatchVtable = kScenesData + 0x010;
 
 }  // namespace game::scenes::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace scn = scenes::addr;
+}  // namespace game

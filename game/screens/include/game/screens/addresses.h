@@ -251,3 +251,8 @@ constexpr uint32_t kStartSelectValueFormat = kMenuDrawData + 0x140;  // a string
 constexpr uint32_t kMenuPlainFormat = kMenuDrawData + 0x160;
 
 }  // namespace game::screens::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace scr = screens::addr;
+}  // namespace game

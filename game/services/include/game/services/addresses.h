@@ -289,3 +289,8 @@ constexpr uint32_t kOnlineUploadItem = kOnlineTexts + 0x80;
 constexpr uint32_t kOnlineDownloadItem = kOnlineTexts + 0xA0;
 
 }  // namespace game::services::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace sv = services::addr;
+}  // namespace game

@@ -208,3 +208,8 @@ constexpr uint32_t kInitialColourBlock = kData + 0x80000;     // 8 KB: 1024 RGB5
 constexpr uint32_t kInitialIntensityTables = kData + 0x82000;  // 32 KB: 256 rows of 128 bytes
 
 }  // namespace game::shared_store::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace ss = shared_store::addr;
+}  // namespace game

@@ -359,3 +359,8 @@ constexpr uint32_t kCreditsLayerName = kData + 0x40E0;        // up to 32 bytes
 constexpr uint32_t kCreditsLineFormat = kData + 0x4100;       // "%.*s": a line printed as it stands
 
 }  // namespace game::shell::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace sh = shell::addr;
+}  // namespace game

@@ -180,3 +180,8 @@ constexpr uint32_t kSoundParamName = kData + 0x1060;         // text: the parame
 constexpr uint32_t kSoundParamNames = kData + 0x1080;        // the five names' texts, 0x20 apart
 
 }  // namespace game::sound::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace snd = sound::addr;
+}  // namespace game

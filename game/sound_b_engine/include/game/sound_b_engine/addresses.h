@@ -716,3 +716,8 @@ constexpr uint32_t kMsgFileReaderNoLoader = kStreamData + 0xA80;
 constexpr uint32_t kMsgBlockQueueNoPool = kStreamData + 0xAC0;
 
 }  // namespace game::sound_b_engine::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace be = sound_b_engine::addr;
+}  // namespace game

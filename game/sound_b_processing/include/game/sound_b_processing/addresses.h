@@ -829,3 +829,8 @@ constexpr uint32_t kSndBTextLine = kSndBStrScan27;        // (text, index, buffe
 constexpr uint32_t kSndBInnerControllerCreate = kSndBCreateObj16;
 constexpr uint32_t kSndBPlaybackUnitId = kSndBInstanceKeyA;
 }  // namespace game::sound_b_processing::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace bp = sound_b_processing::addr;
+}  // namespace game

@@ -156,3 +156,8 @@ constexpr uint32_t kDaysBeforeMonth = kDataWindow + 0x280;   // 2 rows of 12 i32
 constexpr uint32_t kStaticStringsGuard = kDataWindow + 0x300;  // u32: 1 once the Expand strings exist
 
 }  // namespace game::support::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace sup = support::addr;
+}  // namespace game

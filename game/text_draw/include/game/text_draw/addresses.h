@@ -291,3 +291,8 @@ constexpr uint32_t kListOwnerQueueDraw = kSpriteKeyZeroDraw;      // (): files k
 constexpr uint32_t kDisplayParamsUpdate = kDrawQueueSaveLayout;
 
 }  // namespace game::text_draw::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace td = text_draw::addr;
+}  // namespace game

@@ -340,3 +340,8 @@ constexpr uint32_t kGamePreInitCallback = 0x8219BCF0;  // (argc, argv): installs
 constexpr uint32_t kGameDataWindow = 0x7C400000;
 constexpr uint32_t kTeardownFramesWaited = kGameDataWindow + 0x000;  // u32: teardown calls that found an object ending
 }  // namespace game::top_level::addr
+
+namespace game {
+// The book's short name, the one alias of it (CONTRIBUTING.md lists them all).
+namespace tl = top_level::addr;
+}  // namespace game
