@@ -44,9 +44,6 @@ namespace sample_data {
 namespace {
 
 namespace fs = std::filesystem;
-namespace at = game::assets::testing;
-namespace tl = game::top_level::addr;
-namespace td = game::text_draw::addr;
 constexpr double kPi = std::numbers::pi;
 
 // ---- The game's files ----
@@ -84,18 +81,17 @@ struct MachineProgram {
   uint32_t sound_hook = 0, frame_hook = 0;
 };
 MachineProgram Program() {
-  namespace cpu = game::cpu::testing;
   MachineProgram out;
-  cpu::Assembler program(cpu::boot_image::kCode);
-  program << cpu::MemInsn(cpu::op::kLoadAddress, cpu::Am::kOffset, {kMusicCommandRegister, 0, 0, 0, kTitleMusicCommand});
+  game::cpu::testing::Assembler program(game::cpu::testing::boot_image::kCode);
+  program << game::cpu::testing::MemInsn(game::cpu::testing::op::kLoadAddress, game::cpu::testing::Am::kOffset, {kMusicCommandRegister, 0, 0, 0, kTitleMusicCommand});
   out.sound_hook = program.Here();
-  program << cpu::Ctrl(cpu::op::kNop, 0);  // the sound hook's displaced instruction
+  program << game::cpu::testing::Ctrl(game::cpu::testing::op::kNop, 0);  // the sound hook's displaced instruction
   const auto top = program.NewLabel();
   program.Bind(top);
   out.frame_hook = program.Here();
-  program << cpu::Ctrl(cpu::op::kNop, 0);  // the frame hook's displaced instruction
-  program.Branch(cpu::op::kBranch, top);
-  out.image = cpu::ProgramImage(program);
+  program << game::cpu::testing::Ctrl(game::cpu::testing::op::kNop, 0);  // the frame hook's displaced instruction
+  program.Branch(game::cpu::testing::op::kBranch, top);
+  out.image = game::cpu::testing::ProgramImage(program);
   return out;
 }
 
@@ -143,11 +139,11 @@ bool WriteAssetSets(const fs::path& folder, Written* written, std::string* error
     written->sprite_texel.resize(4);
   }
   const std::vector<uint8_t> dds = kv_plume::testing::DdsFile("DXT1", kSpriteTextureSide, kSpriteTextureSide, blocks);
-  const std::string textures = at::PlainArchive({{"t0.dds", std::string(dds.begin(), dds.end())}});
+  const std::string textures = game::assets::testing::PlainArchive({{"t0.dds", std::string(dds.begin(), dds.end())}});
   auto write_set = [&](uint32_t index) {
     const std::string set = "set" + std::to_string(index);
     const std::string sprites = FileBytes(scratch.folder() / (set + ".sprites"));
-    const std::string archive = at::PackedArchive({{"sprites", sprites}, {"textures", textures}});
+    const std::string archive = game::assets::testing::PackedArchive({{"sprites", sprites}, {"textures", textures}});
     if (sprites.empty() || archive.empty()) {
       *error = "the archive of " + set + " could not be written";
       return false;
@@ -174,7 +170,7 @@ bool WriteTextTable(const fs::path& folder, std::string* error) {
     *error = "the text-table writer failed";
     return false;
   }
-  const std::string archive = at::PackedArchive({{"text_en.bin", FileBytes(scratch.Path("text.bin"))}});
+  const std::string archive = game::assets::testing::PackedArchive({{"text_en.bin", FileBytes(scratch.Path("text.bin"))}});
   if (archive.empty()) {
     *error = "the front-end archive could not be written";
     return false;
@@ -187,7 +183,7 @@ bool WriteTextTable(const fs::path& folder, std::string* error) {
 bool WriteFonts(const fs::path& folder, std::string* error) {
   const std::vector<uint8_t> font = game::graphics::testing::FontFile({{1, 0x00, 1, 1, 20, {{0x41, 1, 5, 5, 1, 7}}}});
   const std::string archive =
-      font.empty() ? std::string() : at::PackedArchive({{"FontData", std::string(font.begin(), font.end())}});
+      font.empty() ? std::string() : game::assets::testing::PackedArchive({{"FontData", std::string(font.begin(), font.end())}});
   if (archive.empty()) {
     *error = "the font data file could not be written";
     return false;
@@ -208,10 +204,10 @@ bool WriteSoundBank(const fs::path& folder, std::string* error) {
 // The items the title and the overlay play, by catalogue group: layout elements (kind 1 with an empty
 // frame sequence: points, not pictures) in a nested list, and the elements the display objects
 // select, with the markers their ranges name.
-std::vector<at::PackageItem> Items(uint32_t group) {
-  auto element = [](uint32_t key, uint8_t kind = 0, int32_t child = -1, std::vector<at::PackageMarker> markers = {},
+std::vector<game::assets::testing::PackageItem> Items(uint32_t group) {
+  auto element = [](uint32_t key, uint8_t kind = 0, int32_t child = -1, std::vector<game::assets::testing::PackageMarker> markers = {},
                     float x = 0.0f, float y = 0.0f) {
-    at::PackageElement e;
+    game::assets::testing::PackageElement e;
     e.key = key;
     e.kind = kind;
     e.child = child;
@@ -221,7 +217,7 @@ std::vector<at::PackageItem> Items(uint32_t group) {
     return e;
   };
   constexpr uint8_t kPoint = 1, kNested = 3;
-  at::PackageItem item;
+  game::assets::testing::PackageItem item;
   switch (group) {
     case 19:  // the title: from the start markers at 0 to the end marker 1551 at 20, its text box
       item.sequences = {{}};
@@ -238,14 +234,14 @@ std::vector<at::PackageItem> Items(uint32_t group) {
       break;
     case 0: {  // and the sprite item: one frame of the sprite's draw key
       item.lists = {{element(82)}};
-      at::PackageItem sprite;
+      game::assets::testing::PackageItem sprite;
       sprite.sequences = {{uint16_t(kSpriteSize[0]), uint16_t(kSpriteSize[1]), 1.0f, {kSpriteDrawKey}}};
       sprite.lists = {{element(kSpriteElement, kPoint, 0)}};
       return {item, sprite};
     }
     case 8: {  // the overlay's frame: one picture
       item.sequences = {{16, 8, 1.0f, {kFramePictureDrawKey}}};
-      at::PackageElement frame = element(557, kPoint, 0, {}, kFramePictureAt[0], kFramePictureAt[1]);
+      game::assets::testing::PackageElement frame = element(557, kPoint, 0, {}, kFramePictureAt[0], kFramePictureAt[1]);
       frame.scale_x = frame.scale_y = kFramePictureScale;
       item.lists = {{frame}};
       break;
@@ -265,7 +261,7 @@ std::vector<at::PackageItem> Items(uint32_t group) {
 // load task requests, packed by the catalogue's archive writer around item data from its package
 // writers: the written items above, or random trees (items 200, 201, ...) for groups 2 and 9.
 bool WriteCatalogue(const fs::path& folder, std::string* error) {
-  std::vector<at::TableRecord> records;
+  std::vector<game::assets::testing::TableRecord> records;
   for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
     const uint32_t group = kCatalogueGroups[g];
     std::string data;
@@ -280,23 +276,23 @@ bool WriteCatalogue(const fs::path& folder, std::string* error) {
       }
       data = FileBytes(scratch.Path("data.bin"));
     } else {
-      data = at::BuildItemPackage(Items(group));
+      data = game::assets::testing::BuildItemPackage(Items(group));
     }
     if (data.size() <= 8) {
       *error = "the package of group " + std::to_string(group) + " is empty";
       return false;
     }
     const std::string file = "group" + std::to_string(group) + ".far";
-    at::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
+    game::assets::testing::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
     for (uint32_t k = 0; k < uint8_t(data[3]); ++k) record.items.push_back({kFirstItems[g] + k, "item"});
     records.push_back(record);
-    const std::string archive = at::PackedArchive({{"items", data}});
+    const std::string archive = game::assets::testing::PackedArchive({{"items", data}});
     if (archive.empty() || !WriteFile(folder, "hd_assets/" + file, archive, error)) {
       if (error->empty()) *error = "the archive of group " + std::to_string(group) + " could not be written";
       return false;
     }
   }
-  return WriteFile(folder, "hd_assets/catalog.bin", at::BuildTable(records).bytes, error);
+  return WriteFile(folder, "hd_assets/catalog.bin", game::assets::testing::BuildTable(records).bytes, error);
 }
 
 // The title's music: two seconds of a 440 Hz tone, 48 kHz stereo, 16-bit, written by Python's wave
@@ -344,30 +340,27 @@ class ImageTexts {
 // The machine's file names, size limits and block tags; the program's one hook; the CPU's handler
 // table (the test opcode map); the run recording's tags.
 void LayMachine(uint8_t* base, ImageTexts& texts) {
-  namespace ma = game::machine::addr;
-  namespace hl = game::emu_hooks;
   const std::vector<std::vector<uint8_t>> images = MachineImages();
   for (uint32_t i = 0; i < game::machine::blocks::kCount; ++i) {
-    rex::Store32(base, ma::kImageFileNames + 4 * i, texts.Text(MachineImageName(i)));
-    rex::Store32(base, ma::kImageSizeLimits + 4 * i, uint32_t(images[i].size()));
-    rex::StoreString(base, ma::kBlockTags[i], "machine");  // the tags lie 8 bytes apart
+    rex::Store32(base, game::mc::kImageFileNames + 4 * i, texts.Text(MachineImageName(i)));
+    rex::Store32(base, game::mc::kImageSizeLimits + 4 * i, uint32_t(images[i].size()));
+    rex::StoreString(base, game::mc::kBlockTags[i], "machine");  // the tags lie 8 bytes apart
   }
   const MachineProgram program = Program();
   const uint32_t hooks[][2] = {{program.sound_hook, game::resources::addr::kHookSoundCommand},
-                               {program.frame_hook, hl::addr::kHookFrameYieldStartFlag},
+                               {program.frame_hook, game::eh::kHookFrameYieldStartFlag},
                                {0, 0}};
-  const uint32_t list = texts.Place(uint32_t(std::size(hooks)) * hl::hook_entry::kSize);
+  const uint32_t list = texts.Place(uint32_t(std::size(hooks)) * game::emu_hooks::hook_entry::kSize);
   for (uint32_t k = 0; k < std::size(hooks); ++k) {
-    rex::Store32(base, list + k * hl::hook_entry::kSize + hl::hook_entry::kAddress, hooks[k][0]);
-    rex::Store32(base, list + k * hl::hook_entry::kSize + hl::hook_entry::kHandler, hooks[k][1]);
+    rex::Store32(base, list + k * game::emu_hooks::hook_entry::kSize + game::emu_hooks::hook_entry::kAddress, hooks[k][0]);
+    rex::Store32(base, list + k * game::emu_hooks::hook_entry::kSize + game::emu_hooks::hook_entry::kHandler, hooks[k][1]);
   }
-  rex::Store32(base, hl::addr::kImageDataHeader + 4 * hl::image_data::kHookList, list);
+  rex::Store32(base, game::eh::kImageDataHeader + 4 * game::emu_hooks::image_data::kHookList, list);
   // The sound command's music record: past the records that start numbered tracks, a record plays
   // the stream it names.
-  namespace st = game::resources::sound_tables;
-  const uint32_t music = game::resources::addr::kSoundMusicTable + (st::kMusicLastTrack + 1) * st::kMusicRecord;
+  const uint32_t music = game::resources::addr::kSoundMusicTable + (game::resources::sound_tables::kMusicLastTrack + 1) * game::resources::sound_tables::kMusicRecord;
   rex::Store32(base, music, kTitleMusicCommand);
-  rex::Store32(base, music + 4, tl::kTitleStreamName);
+  rex::Store32(base, music + 4, game::tl::kTitleStreamName);
   game::cpu::testing::LayOpcodeMap(base);
   rex::StoreString(base, game::bridges::addr::kRecordingSampleTag, "recording");
   rex::StoreString(base, game::bridges::addr::kRecordingEntityTag, "recording");
@@ -377,17 +370,17 @@ void LayMachine(uint8_t* base, ImageTexts& texts) {
 // music; the
 // catalogue's playback step factor (one time unit of an item of rate 1 a frame).
 void LayFileNames(uint8_t* base) {
-  rex::StoreString(base, td::kAssetSetTableFile, "table.bin");
-  rex::StoreString(base, td::kAssetSetPathPrefix, "sets/");
-  rex::StoreString(base, td::kAssetSetSpriteMember, "sprites");
-  rex::StoreString(base, td::kAssetSetTextureMember, "textures");
-  rex::StoreString(base, td::kTextFileSource, "front.arc");
-  rex::StoreString(base, td::kTextFileBaseName, "text");
-  rex::StoreString(base, td::kTextFileSuffixA, "_en");
-  rex::StoreString(base, td::kTextFileSuffixB, "_en");
-  rex::StoreString(base, td::kTextFileExtension, ".bin");
-  rex::StoreString(base, tl::kSoundBankName, "sound.bank");
-  rex::StoreString(base, tl::kTitleStreamName, kTitleMusicFile);
+  rex::StoreString(base, game::td::kAssetSetTableFile, "table.bin");
+  rex::StoreString(base, game::td::kAssetSetPathPrefix, "sets/");
+  rex::StoreString(base, game::td::kAssetSetSpriteMember, "sprites");
+  rex::StoreString(base, game::td::kAssetSetTextureMember, "textures");
+  rex::StoreString(base, game::td::kTextFileSource, "front.arc");
+  rex::StoreString(base, game::td::kTextFileBaseName, "text");
+  rex::StoreString(base, game::td::kTextFileSuffixA, "_en");
+  rex::StoreString(base, game::td::kTextFileSuffixB, "_en");
+  rex::StoreString(base, game::td::kTextFileExtension, ".bin");
+  rex::StoreString(base, game::tl::kSoundBankName, "sound.bank");
+  rex::StoreString(base, game::tl::kTitleStreamName, kTitleMusicFile);
   rex::StoreF32(base, game::assets::addr::kStepFactor, 1.0f);
 }
 
@@ -395,23 +388,21 @@ void LayFileNames(uint8_t* base) {
 // for), their entry-point name, the coordinate space the start-up selects at the frame's size, and the
 // clear stage's colour scale (a byte of the background word to a channel of 0..1).
 void LayRenderer(uint8_t* base, ImageTexts& texts) {
-  namespace ga = game::graphics::addr;
   for (size_t i = 0; i < kv_shader_blobs::kBuiltinProgramCount; ++i) {
-    rex::Store32(base, ga::kGlShaderSources + 4 * uint32_t(i), texts.Text(kv_shader_blobs::kBuiltinPrograms[i].text));
+    rex::Store32(base, game::gfx::kGlShaderSources + 4 * uint32_t(i), texts.Text(kv_shader_blobs::kBuiltinPrograms[i].text));
   }
-  rex::Store32(base, ga::kGlShaderEntryPoint, texts.Text("main"));
-  namespace ce = game::graphics::coord_space_entry;
-  rex::Store32(base, ga::kCoordSpaceTable + kSelectedSpace * ce::kSize + ce::kWidth, kScreenWidth);
-  rex::Store32(base, ga::kCoordSpaceTable + kSelectedSpace * ce::kSize + ce::kWidth + 4, kScreenHeight);
-  rex::StoreF32(base, td::kClearColourScale, 1.0f / 255.0f);
+  rex::Store32(base, game::gfx::kGlShaderEntryPoint, texts.Text("main"));
+  rex::Store32(base, game::gfx::kCoordSpaceTable + kSelectedSpace * game::graphics::coord_space_entry::kSize + game::graphics::coord_space_entry::kWidth, kScreenWidth);
+  rex::Store32(base, game::gfx::kCoordSpaceTable + kSelectedSpace * game::graphics::coord_space_entry::kSize + game::graphics::coord_space_entry::kWidth + 4, kScreenHeight);
+  rex::StoreF32(base, game::td::kClearColourScale, 1.0f / 255.0f);
 }
 
 // The background word both of the image's colour pointers name.
 void LayBackground(uint8_t* base, ImageTexts& texts) {
   const uint32_t word = texts.Place(4);
   rex::Store32(base, word, kBackground);
-  rex::Store32(base, tl::kTextColourPointer, word);
-  rex::Store32(base, tl::kSharedWordDefaultPointer, word);
+  rex::Store32(base, game::tl::kTextColourPointer, word);
+  rex::Store32(base, game::tl::kSharedWordDefaultPointer, word);
 }
 
 // The drawing constants: the camera's default field of view, near and far distances, the screen
@@ -422,23 +413,21 @@ void LayBackground(uint8_t* base, ImageTexts& texts) {
 // and the mesh drawing's default model-view matrix (row-major), which takes the bars' display pixels
 // to the clip square, top row at the top.
 void LayDrawing(uint8_t* base) {
-  namespace ma = game::models::addr;
-  namespace pp = game::models::projection_params;
-  rex::StoreF32(base, ma::kProjectionDefaults + pp::kFieldOfView, 1.0f);
-  rex::StoreF32(base, ma::kProjectionDefaults + pp::kNear, 1.0f);
-  rex::StoreF32(base, ma::kProjectionDefaults + pp::kFar, 10000.0f);
-  rex::StoreF32(base, ma::kScreenFarDistance, 10000.0f);
-  rex::StoreF64(base, ma::kCameraPhi, 0.78539816339744830962);
-  rex::StoreF32(base, ma::kCameraRatio, 0.5f);
+  rex::StoreF32(base, game::md::kProjectionDefaults + game::models::projection_params::kFieldOfView, 1.0f);
+  rex::StoreF32(base, game::md::kProjectionDefaults + game::models::projection_params::kNear, 1.0f);
+  rex::StoreF32(base, game::md::kProjectionDefaults + game::models::projection_params::kFar, 10000.0f);
+  rex::StoreF32(base, game::md::kScreenFarDistance, 10000.0f);
+  rex::StoreF64(base, game::md::kCameraPhi, 0.78539816339744830962);
+  rex::StoreF32(base, game::md::kCameraRatio, 0.5f);
   constexpr uint32_t kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kOne = 1, kZero = 0;
   const uint32_t blend[] = {kSrcAlpha, kOneMinusSrcAlpha, kOne, kZero};
-  for (uint32_t k = 0; k < 4; ++k) rex::Store32(base, td::kDrawBlendTable + 4 * k, blend[k]);
+  for (uint32_t k = 0; k < 4; ++k) rex::Store32(base, game::td::kDrawBlendTable + 4 * k, blend[k]);
   rex::StoreF32(base, game::assets::addr::kColourFactor, 255.0f);
-  const uint32_t packed = rex::Load32(base, ma::PackedColorPointer(1));
+  const uint32_t packed = rex::Load32(base, game::md::PackedColorPointer(1));
   for (uint32_t k = 0; k < 4; ++k) rex::Store8(base, packed + k, kFitBarColour[k]);
   const float w = float(kScreenWidth), h = float(kScreenHeight);
   const float to_clip[16] = {2.0f / w, 0, 0, -1, 0, -2.0f / h, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
-  const uint32_t matrix = rex::Load32(base, ma::kDefaultMatrixPointer);
+  const uint32_t matrix = rex::Load32(base, game::md::kDefaultMatrixPointer);
   for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base, matrix + 4 * k, to_clip[k]);
 }
 
@@ -450,17 +439,16 @@ void LayDrawing(uint8_t* base) {
 // half the rate; the display objects' pivots and curves, the texts' placements and the emulated
 // CPU's rounding read it as their centre or rounding factor.
 void LaySoundDesign(uint8_t* base) {
-  namespace pa = game::sound_b_processing::addr;
   const std::pair<uint32_t, double> cells[] = {
-      {pa::kDesignZero, 0.0},       {pa::kDesignOne, 1.0},
-      {pa::kDesignMinusOne, -1.0},  {pa::kDesignBilinear, 2.0},
-      {pa::kDesignPrewarp, kPi},    {pa::kDesignToAngular, 2.0 * kPi},
-      {pa::kDesignDiscFactor, 4.0}, {pa::kDesignHalf, 0.5},
-      {pa::kDesignNegHalf, -0.5}};
+      {game::bp::kDesignZero, 0.0},       {game::bp::kDesignOne, 1.0},
+      {game::bp::kDesignMinusOne, -1.0},  {game::bp::kDesignBilinear, 2.0},
+      {game::bp::kDesignPrewarp, kPi},    {game::bp::kDesignToAngular, 2.0 * kPi},
+      {game::bp::kDesignDiscFactor, 4.0}, {game::bp::kDesignHalf, 0.5},
+      {game::bp::kDesignNegHalf, -0.5}};
   for (const auto& [cell, value] : cells) rex::StoreF64(base, cell, value);
   rex::StoreF32(base, game::audio_b_modules::addr::kFrequencyLimit, 0.5f);
-  rex::StoreF32(base, pa::kDownmixFilterRate, 48000.0f);
-  rex::StoreF32(base, pa::kDownmixFilterEdge, 120.0f);
+  rex::StoreF32(base, game::bp::kDownmixFilterRate, 48000.0f);
+  rex::StoreF32(base, game::bp::kDownmixFilterEdge, 120.0f);
 }
 
 // The six-group model's table block, from the models' writer.

@@ -14,28 +14,24 @@
 
 namespace {
 
-namespace addr = game::emu_hooks::addr;
-namespace image_data = game::emu_hooks::image_data;
-namespace ro = game::top_level::registry_object;
-
 void LayEmuHooksData(uint8_t* base) {
-  for (uint32_t word = 0; word < image_data::kWords; ++word) {
-    rex::Store32(base, addr::kImageDataHeader + 4 * word, addr::kImageDataBlock);
+  for (uint32_t word = 0; word < game::emu_hooks::image_data::kWords; ++word) {
+    rex::Store32(base, game::eh::kImageDataHeader + 4 * word, game::eh::kImageDataBlock);
   }
   for (uint32_t word = 0; word < game::emu_hooks::hook_data::kWords; ++word) {
-    rex::Store32(base, addr::kHookImageDataHeader + 4 * word, addr::kImageDataBlock);
+    rex::Store32(base, game::eh::kHookImageDataHeader + 4 * word, game::eh::kImageDataBlock);
   }
-  uint32_t slots[ro::kSlotCount] = {};
-  slots[ro::kSlotDestroy] = game::top_level::addr::kRegistryObjectDeletingDestruct;
-  slots[ro::kSlotStart] = addr::kModeObjectStart;
-  slots[ro::kSlotUpdate] = addr::kModeObjectUpdate;
-  slots[ro::kSlotEnd] = addr::kModeObjectEnd;
-  slots[ro::kSlotDrawA] = slots[ro::kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
-  for (uint32_t i = 0; i < ro::kSlotCount; ++i) rex::Store32(base, addr::kModeObjectVtable + 4 * i, slots[i]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kModeHolderInitialiserSlot - 1),
-               addr::kModeHolderInitialiser);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kModeObjectInitialiserSlot - 1),
-               addr::kModeObjectInitialiser);
+  uint32_t slots[game::top_level::registry_object::kSlotCount] = {};
+  slots[game::top_level::registry_object::kSlotDestroy] = game::top_level::addr::kRegistryObjectDeletingDestruct;
+  slots[game::top_level::registry_object::kSlotStart] = game::eh::kModeObjectStart;
+  slots[game::top_level::registry_object::kSlotUpdate] = game::eh::kModeObjectUpdate;
+  slots[game::top_level::registry_object::kSlotEnd] = game::eh::kModeObjectEnd;
+  slots[game::top_level::registry_object::kSlotDrawA] = slots[game::top_level::registry_object::kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
+  for (uint32_t i = 0; i < game::top_level::registry_object::kSlotCount; ++i) rex::Store32(base, game::eh::kModeObjectVtable + 4 * i, slots[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::eh::kModeHolderInitialiserSlot - 1),
+               game::eh::kModeHolderInitialiser);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::eh::kModeObjectInitialiserSlot - 1),
+               game::eh::kModeObjectInitialiser);
 }
 
 }  // namespace

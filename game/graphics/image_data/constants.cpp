@@ -12,22 +12,21 @@
 namespace {
 
 void LayGraphicsConstants(uint8_t* base) {
-  namespace addr = game::graphics::addr;
-  rex::StoreF32(base, addr::kGlClearColorScale, 1.0f / 255.0f);
-  rex::StoreF32(base, addr::kGlProjectionFactor, 2.0f);
-  rex::StoreString(base, addr::kGlPixelBufferTag, "GlPixelBuffer");
-  rex::StoreString(base, addr::kGlTextureMemoryTag, "GlTexture");
+  rex::StoreF32(base, game::gfx::kGlClearColorScale, 1.0f / 255.0f);
+  rex::StoreF32(base, game::gfx::kGlProjectionFactor, 2.0f);
+  rex::StoreString(base, game::gfx::kGlPixelBufferTag, "GlPixelBuffer");
+  rex::StoreString(base, game::gfx::kGlTextureMemoryTag, "GlTexture");
   // The render state's constants: a channel of 1.0 packs to 255; polygon-offset units count steps of
   // a 24-bit depth buffer; spot cutoffs are given in degrees; the defaults are GL's (point size
   // maximum 64, ambient 0.2, diffuse 0.8, spot cutoff 180 degrees).
-  rex::StoreF32(base, addr::kGlChannelScale, 255.0f);
-  rex::StoreF32(base, addr::kGlDepthBiasScale, 1.0f / 16777216.0f);
-  rex::StoreF32(base, addr::kGlFogEpsilon, 1.0e-6f);
-  rex::StoreF32(base, addr::kGlSpotCutoffFactor, 3.14159265358979323846f / 180.0f);
-  rex::StoreF32(base, addr::kGlDefaultPointSizeMax, 64.0f);
-  rex::StoreF32(base, addr::kGlDefaultAmbient, 0.2f);
-  rex::StoreF32(base, addr::kGlDefaultDiffuse, 0.8f);
-  rex::StoreF32(base, addr::kGlDefaultSpotCutoff, 180.0f);
+  rex::StoreF32(base, game::gfx::kGlChannelScale, 255.0f);
+  rex::StoreF32(base, game::gfx::kGlDepthBiasScale, 1.0f / 16777216.0f);
+  rex::StoreF32(base, game::gfx::kGlFogEpsilon, 1.0e-6f);
+  rex::StoreF32(base, game::gfx::kGlSpotCutoffFactor, 3.14159265358979323846f / 180.0f);
+  rex::StoreF32(base, game::gfx::kGlDefaultPointSizeMax, 64.0f);
+  rex::StoreF32(base, game::gfx::kGlDefaultAmbient, 0.2f);
+  rex::StoreF32(base, game::gfx::kGlDefaultDiffuse, 0.8f);
+  rex::StoreF32(base, game::gfx::kGlDefaultSpotCutoff, 180.0f);
 }
 
 }  // namespace

@@ -15,26 +15,23 @@
 
 namespace {
 
-namespace addr = game::graphics::addr;
-namespace ro = game::top_level::registry_object;
-
 void LayGraphicsTextData(uint8_t* base) {
-  uint32_t slots[ro::kSlotCount] = {};
-  slots[ro::kSlotDestroy] = game::shell::addr::kUiLayerNoOperation;
-  slots[ro::kSlotStart] = addr::kJoinAwareMessageBoxStart;
-  slots[ro::kSlotUpdate] = addr::kJoinAwareMessageBoxUpdate;
-  slots[ro::kSlotEnd] = addr::kJoinAwareMessageBoxEnd;
-  slots[ro::kSlotDrawA] = addr::kJoinAwareMessageBoxDraw;
-  slots[ro::kSlotDrawB] = game::shell::addr::kUiLayerNoOperation;
-  for (uint32_t i = 0; i < ro::kSlotCount; ++i) {
+  uint32_t slots[game::top_level::registry_object::kSlotCount] = {};
+  slots[game::top_level::registry_object::kSlotDestroy] = game::shell::addr::kUiLayerNoOperation;
+  slots[game::top_level::registry_object::kSlotStart] = game::gfx::kJoinAwareMessageBoxStart;
+  slots[game::top_level::registry_object::kSlotUpdate] = game::gfx::kJoinAwareMessageBoxUpdate;
+  slots[game::top_level::registry_object::kSlotEnd] = game::gfx::kJoinAwareMessageBoxEnd;
+  slots[game::top_level::registry_object::kSlotDrawA] = game::gfx::kJoinAwareMessageBoxDraw;
+  slots[game::top_level::registry_object::kSlotDrawB] = game::shell::addr::kUiLayerNoOperation;
+  for (uint32_t i = 0; i < game::top_level::registry_object::kSlotCount; ++i) {
     rex::Store32(base, game::top_level::addr::kGlobalTask322CVtable + 4 * i, slots[i]);
   }
-  rex::StoreString(base, addr::kFontFilePath, "hd_/fontdata.fmh");
-  rex::StoreString(base, addr::kFontFileLabel, "FontData");
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kDefaultFontRefInitialiserSlot - 1),
-               addr::kDefaultFontRefInitialiser);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kCoordSpaceSecondaryInitialiserSlot - 1),
-               addr::kCoordSpaceSecondaryInitialiser);
+  rex::StoreString(base, game::gfx::kFontFilePath, "hd_/fontdata.fmh");
+  rex::StoreString(base, game::gfx::kFontFileLabel, "FontData");
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::gfx::kDefaultFontRefInitialiserSlot - 1),
+               game::gfx::kDefaultFontRefInitialiser);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::gfx::kCoordSpaceSecondaryInitialiserSlot - 1),
+               game::gfx::kCoordSpaceSecondaryInitialiser);
 }
 
 }  // namespace

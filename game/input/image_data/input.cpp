@@ -10,15 +10,13 @@
 
 namespace {
 
-namespace addr = game::input::addr;
-
 void LayInputImageData(uint8_t* base) {
-  rex::Store32(base, addr::kPadBlockPointer, addr::kPadBlock);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kPadBlockInitialiserSlot - 1),
-               addr::kPadBlockInitialiser);
-  const std::pair<uint32_t, uint32_t> slots[] = {{addr::kInputHeaderInitialiserSlot, addr::kInputHeaderInitialiser},
-                                                 {addr::kPlayerBlocksInitialiserSlot, addr::kPlayerBlocksInitialiser},
-                                                 {addr::kInputSystemInitialiserSlot, addr::kInputSystemInitialiser}};
+  rex::Store32(base, game::in::kPadBlockPointer, game::in::kPadBlock);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::in::kPadBlockInitialiserSlot - 1),
+               game::in::kPadBlockInitialiser);
+  const std::pair<uint32_t, uint32_t> slots[] = {{game::in::kInputHeaderInitialiserSlot, game::in::kInputHeaderInitialiser},
+                                                 {game::in::kPlayerBlocksInitialiserSlot, game::in::kPlayerBlocksInitialiser},
+                                                 {game::in::kInputSystemInitialiserSlot, game::in::kInputSystemInitialiser}};
   for (const auto& [slot, initialiser] : slots) {
     rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (slot - 1), initialiser);
   }

@@ -15,25 +15,23 @@
 
 namespace {
 
-namespace addr = game::models::addr;
-
 void LayModelsData(uint8_t* base) {
-  for (uint32_t n = 1; n <= 6; ++n) rex::Store32(base, addr::PackedColorPointer(n), addr::kPackedColorCells + 4 * (n - 1));
-  for (uint32_t n = 1; n <= 5; ++n) rex::Store32(base, addr::FloatColorPointer(n), addr::kFloatColorCells + 16 * (n - 1));
-  rex::Store32(base, addr::kProjectionTemplatePointer, addr::kProjectionTemplateCell);
-  rex::Store32(base, addr::kDefaultMatrixPointer, addr::kDefaultMatrixCell);
-  rex::StoreF32(base, addr::kHalvingConstant, 0.5f);
-  rex::StoreF32(base, addr::kDoublingConstant, 2.0f);
+  for (uint32_t n = 1; n <= 6; ++n) rex::Store32(base, game::md::PackedColorPointer(n), game::md::kPackedColorCells + 4 * (n - 1));
+  for (uint32_t n = 1; n <= 5; ++n) rex::Store32(base, game::md::FloatColorPointer(n), game::md::kFloatColorCells + 16 * (n - 1));
+  rex::Store32(base, game::md::kProjectionTemplatePointer, game::md::kProjectionTemplateCell);
+  rex::Store32(base, game::md::kDefaultMatrixPointer, game::md::kDefaultMatrixCell);
+  rex::StoreF32(base, game::md::kHalvingConstant, 0.5f);
+  rex::StoreF32(base, game::md::kDoublingConstant, 2.0f);
   constexpr uint32_t kSceneSlots[] = {
-      addr::kSceneObjectDestroy,    addr::kSceneSetSourceSize,   addr::kSceneSetDepthRange, addr::kSceneSetLayerWord,
-      addr::kSceneBindOverlayTexture, addr::kSceneNoOperation,   addr::kSceneAddQuad,       addr::kSceneSetView,
-      addr::kSceneSetVertexSource,  addr::kSceneSetLodBias,      addr::kSceneSetFocalLengths,
+      game::md::kSceneObjectDestroy,    game::md::kSceneSetSourceSize,   game::md::kSceneSetDepthRange, game::md::kSceneSetLayerWord,
+      game::md::kSceneBindOverlayTexture, game::md::kSceneNoOperation,   game::md::kSceneAddQuad,       game::md::kSceneSetView,
+      game::md::kSceneSetVertexSource,  game::md::kSceneSetLodBias,      game::md::kSceneSetFocalLengths,
   };
-  for (uint32_t k = 0; k < std::size(kSceneSlots); ++k) rex::Store32(base, addr::kSceneObjectVtable + 4 * k, kSceneSlots[k]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kDisplayFitInitialiserSlot - 1),
-               addr::kDisplayFitInitialiser);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSceneHandleInitialiserSlot - 1),
-               addr::kSceneHandleInitialiser);
+  for (uint32_t k = 0; k < std::size(kSceneSlots); ++k) rex::Store32(base, game::md::kSceneObjectVtable + 4 * k, kSceneSlots[k]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::md::kDisplayFitInitialiserSlot - 1),
+               game::md::kDisplayFitInitialiser);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::md::kSceneHandleInitialiserSlot - 1),
+               game::md::kSceneHandleInitialiser);
 }
 
 }  // namespace

@@ -16,10 +16,6 @@
 
 namespace {
 
-namespace addr = game::online::addr;
-namespace mr = game::online::mode_record;
-namespace sh = game::shell::addr;
-
 void Table(uint8_t* base, uint32_t at, std::initializer_list<uint32_t> slots) {
   uint32_t i = 0;
   for (uint32_t s : slots) rex::Store32(base, at + 4 * i++, s);
@@ -27,107 +23,106 @@ void Table(uint8_t* base, uint32_t at, std::initializer_list<uint32_t> slots) {
 
 void LayOnlineImageData(uint8_t* base) {
   using namespace game::top_level::registry_object;
-  Table(base, addr::kOnlineSessionVtable, {addr::kOnlineSessionDelete});
+  Table(base, game::on::kOnlineSessionVtable, {game::on::kOnlineSessionDelete});
   // The event table: every slot answers 0 until its operation is built. Slot 6 is the room panel;
   // slot 0, raised when a leave is shown, closes the panels, and slot 1, asked until the leave may
   // finish, waits for them to be idle.
-  for (uint32_t i = 0; i < 40; ++i) rex::Store32(base, addr::kOnlineLobbyVtable + 4 * i, addr::kLobbyEventStandIn);
-  auto slot = [base](uint32_t i, uint32_t handler) { rex::Store32(base, addr::kOnlineLobbyVtable + 4 * i, handler); };
-  slot(0, addr::kLobbyCloseAll);
-  slot(1, addr::kLobbyPanelsIdle);
-  slot(3, addr::kLobbyCloseAll);
-  slot(4, addr::kLobbyRoomStartUpdate);
-  slot(5, addr::kLobbyStatusShow);      // a search or a quick match's wait started
-  slot(6, addr::kLobbyRoomShow);
-  slot(7, addr::kLobbyBrowserShow);     // searching
-  slot(8, addr::kLobbyBrowserHide);     // a session was chosen, or the browser was left
-  slot(9, addr::kLobbyStatusHide);      // the room is open
-  slot(10, addr::kLobbyRoomPanelsHide);
-  slot(13, addr::kLobbyRoomSound);
-  slot(15, addr::kLobbyVoiceTableSet);
-  slot(18, addr::kLobbySessionBrowserUpdate);
-  slot(19, addr::kLobbyBackLeaves);
-  slot(20, addr::kLobbyStatusHide);     // the lone host opens its room
+  for (uint32_t i = 0; i < 40; ++i) rex::Store32(base, game::on::kOnlineLobbyVtable + 4 * i, game::on::kLobbyEventStandIn);
+  auto slot = [base](uint32_t i, uint32_t handler) { rex::Store32(base, game::on::kOnlineLobbyVtable + 4 * i, handler); };
+  slot(0, game::on::kLobbyCloseAll);
+  slot(1, game::on::kLobbyPanelsIdle);
+  slot(3, game::on::kLobbyCloseAll);
+  slot(4, game::on::kLobbyRoomStartUpdate);
+  slot(5, game::on::kLobbyStatusShow);      // a search or a quick match's wait started
+  slot(6, game::on::kLobbyRoomShow);
+  slot(7, game::on::kLobbyBrowserShow);     // searching
+  slot(8, game::on::kLobbyBrowserHide);     // a session was chosen, or the browser was left
+  slot(9, game::on::kLobbyStatusHide);      // the room is open
+  slot(10, game::on::kLobbyRoomPanelsHide);
+  slot(13, game::on::kLobbyRoomSound);
+  slot(15, game::on::kLobbyVoiceTableSet);
+  slot(18, game::on::kLobbySessionBrowserUpdate);
+  slot(19, game::on::kLobbyBackLeaves);
+  slot(20, game::on::kLobbyStatusHide);     // the lone host opens its room
   // Slot 21 the room's countdown start, 26 the round record's draw.
-  slot(21, addr::kReturnConstant3600);
-  slot(22, addr::kLobbyRoomUpdate);
-  slot(23, addr::kLobbyRoomWaitUpdate);
+  slot(21, game::on::kReturnConstant3600);
+  slot(22, game::on::kLobbyRoomUpdate);
+  slot(23, game::on::kLobbyRoomWaitUpdate);
   // Slot 24 is asked in state 5 only while the local member holds a slot: it announces at once.
-  slot(24, addr::kOnlineLobbyLocalHasSlot);
-  slot(25, addr::kLobbyConfirmUpdate);
-  slot(26, addr::kSettingsPickRandomChoice);
-  slot(28, addr::kLobbyRowsUpdate);
+  slot(24, game::on::kOnlineLobbyLocalHasSlot);
+  slot(25, game::on::kLobbyConfirmUpdate);
+  slot(26, game::on::kSettingsPickRandomChoice);
+  slot(28, game::on::kLobbyRowsUpdate);
   // 32 and 33 the cache of link measurements (store, look up).
-  slot(32, addr::kMeasurementCacheStore);
-  slot(33, addr::kMeasurementCacheLookup);
+  slot(32, game::on::kMeasurementCacheStore);
+  slot(33, game::on::kMeasurementCacheLookup);
   // The view draws in the first draw pass, from the rows the frame's update built; the timer tick,
   // which empties the rows, runs in the second.
-  Table(base, addr::kLobbyRegistryVtable,
-        {addr::kOnlineLobbyDeleteThunk, addr::kLobbyStart, addr::kLobbyUpdate, addr::kLobbyEnd, addr::kLobbyViewDraw,
-         addr::kLobbyTimerTick});
+  Table(base, game::on::kLobbyRegistryVtable,
+        {game::on::kOnlineLobbyDeleteThunk, game::on::kLobbyStart, game::on::kLobbyUpdate, game::on::kLobbyEnd, game::on::kLobbyViewDraw,
+         game::on::kLobbyTimerTick});
   // The two dialogs are message boxes embedded in the lobby.
-  Table(base, addr::kLobbyDialogVtable,
-        {game::top_level::addr::kRegistryObjectDeletingDestruct, sh::kResultTaskStart, sh::kResultTaskUpdate,
-         sh::kResultTaskEnd, sh::kResultTaskDraw, sh::kUiLayerNoOperation});
-  Table(base, addr::kLobbyNodePoolVtable,
-        {addr::kLobbyNodePoolDelete, addr::kLobbyNodePoolReset, addr::kLobbyNodePoolAlloc, addr::kLobbyNodePoolFree});
-  Table(base, addr::kMemberStateMessageVtable,
-        {addr::kMemberStateMessageDestroy, addr::kMemberStateMessageSerialize, addr::kNetMessageStepPass,
-         addr::kNetMessageStepPass});
+  Table(base, game::on::kLobbyDialogVtable,
+        {game::top_level::addr::kRegistryObjectDeletingDestruct, game::sh::kResultTaskStart, game::sh::kResultTaskUpdate,
+         game::sh::kResultTaskEnd, game::sh::kResultTaskDraw, game::sh::kUiLayerNoOperation});
+  Table(base, game::on::kLobbyNodePoolVtable,
+        {game::on::kLobbyNodePoolDelete, game::on::kLobbyNodePoolReset, game::on::kLobbyNodePoolAlloc, game::on::kLobbyNodePoolFree});
+  Table(base, game::on::kMemberStateMessageVtable,
+        {game::on::kMemberStateMessageDestroy, game::on::kMemberStateMessageSerialize, game::on::kNetMessageStepPass,
+         game::on::kNetMessageStepPass});
 
   // Session modes: mode 0 forgets the last error when entered; mode 1 (the error mode) shows the
   // notice and waits for its answer. The rooms (3, 6) run the session step each frame; the modes
   // before a session exists (base, joining, beginning) have no state to step.
   for (uint32_t m = 0; m < game::online::kModeCount; ++m) {
-    const uint32_t rec = addr::kSessionModeTable + m * mr::kSize;
+    const uint32_t rec = game::on::kSessionModeTable + m * game::online::mode_record::kSize;
     const bool steps = m == game::online::kModeHostRoom || m == game::online::kModeClientRoom;
-    rex::Store32(base, rec + mr::kUpdate, steps ? addr::kLobbySessionModeUpdate : 0);
+    rex::Store32(base, rec + game::online::mode_record::kUpdate, steps ? game::on::kLobbySessionModeUpdate : 0);
     const std::u16string name = u"mode " + std::u16string(1, char16_t(u'0' + m / 10)) + char16_t(u'0' + m % 10);
-    rex::StoreWString(base, addr::kModeNameTexts + 32 * m, name);
-    rex::Store32(base, addr::kSessionModeNames + 4 * m, addr::kModeNameTexts + 32 * m);
+    rex::StoreWString(base, game::on::kModeNameTexts + 32 * m, name);
+    rex::Store32(base, game::on::kSessionModeNames + 4 * m, game::on::kModeNameTexts + 32 * m);
   }
   auto bind = [base](uint32_t mode, uint32_t word, uint32_t handler) {
-    rex::Store32(base, addr::kSessionModeTable + mode * mr::kSize + word, handler);
+    rex::Store32(base, game::on::kSessionModeTable + mode * game::online::mode_record::kSize + word, handler);
   };
-  namespace o = game::online;
-  bind(o::kModeBase, mr::kEnter, addr::kLobbyModeReset);
-  bind(o::kModeError, mr::kEnter, addr::kLobbyNoticeEnter);
-  bind(o::kModeError, mr::kUpdate, addr::kLobbyNoticeUpdate);
-  bind(o::kModeError, mr::kExit, addr::kLobbyNoticeExit);
+  bind(game::online::kModeBase, game::online::mode_record::kEnter, game::on::kLobbyModeReset);
+  bind(game::online::kModeError, game::online::mode_record::kEnter, game::on::kLobbyNoticeEnter);
+  bind(game::online::kModeError, game::online::mode_record::kUpdate, game::on::kLobbyNoticeUpdate);
+  bind(game::online::kModeError, game::online::mode_record::kExit, game::on::kLobbyNoticeExit);
   // Creating the local side of a session in the lobby's role, polled until it exists.
-  bind(o::kModeCreate, mr::kEnter, addr::kLobbyCreateSessionAsRole);
-  bind(o::kModeCreate, mr::kUpdate, addr::kLobbyCreatePoll);
-  bind(o::kModeHostRoom, mr::kEnter, addr::kLobbyOpenRoom);
+  bind(game::online::kModeCreate, game::online::mode_record::kEnter, game::on::kLobbyCreateSessionAsRole);
+  bind(game::online::kModeCreate, game::online::mode_record::kUpdate, game::on::kLobbyCreatePoll);
+  bind(game::online::kModeHostRoom, game::online::mode_record::kEnter, game::on::kLobbyOpenRoom);
   // Browsing: the search starts on entering and stops on leaving.
-  bind(o::kModeBrowse, mr::kEnter, addr::kLobbyStartSearch);
-  bind(o::kModeBrowse, mr::kUpdate, addr::kLobbyBrowseUpdate);
-  bind(o::kModeBrowse, mr::kExit, addr::kLobbyStopSearch);
-  bind(o::kModeJoin, mr::kEnter, addr::kLobbyJoinHost);
-  bind(o::kModeClientRoom, mr::kEnter, addr::kLobbyRoomReset);
+  bind(game::online::kModeBrowse, game::online::mode_record::kEnter, game::on::kLobbyStartSearch);
+  bind(game::online::kModeBrowse, game::online::mode_record::kUpdate, game::on::kLobbyBrowseUpdate);
+  bind(game::online::kModeBrowse, game::online::mode_record::kExit, game::on::kLobbyStopSearch);
+  bind(game::online::kModeJoin, game::online::mode_record::kEnter, game::on::kLobbyJoinHost);
+  bind(game::online::kModeClientRoom, game::online::mode_record::kEnter, game::on::kLobbyRoomReset);
   // Leaving: abandon, then tear down until the lobby closes (after the player's confirmation, or
   // by unwinding every mode).
-  bind(o::kModeLeave, mr::kEnter, addr::kLobbyAbandonSession);
-  bind(o::kModeLeave, mr::kUpdate, addr::kLobbyFinishLeave);
-  bind(o::kModeUnwind, mr::kEnter, addr::kLobbyAbandonSession);
-  bind(o::kModeUnwind, mr::kUpdate, addr::kLobbyUnwindModes);
+  bind(game::online::kModeLeave, game::online::mode_record::kEnter, game::on::kLobbyAbandonSession);
+  bind(game::online::kModeLeave, game::online::mode_record::kUpdate, game::on::kLobbyFinishLeave);
+  bind(game::online::kModeUnwind, game::online::mode_record::kEnter, game::on::kLobbyAbandonSession);
+  bind(game::online::kModeUnwind, game::online::mode_record::kUpdate, game::on::kLobbyUnwindModes);
   // Beginning runs again when the modes above it were left: a back-out, or a host that found
   // nothing, then ends the lobby or shows the notice.
-  bind(o::kModeBegin, mr::kEnter, addr::kLobbyBeginSession);
-  bind(o::kModeBegin, mr::kReenter, 1);
-  rex::StoreWString(base, addr::kModeErrorTextA, u"entering %s failed (%X)");
-  rex::StoreWString(base, addr::kModeErrorTextB, u"leaving %s failed (%X)");
-  rex::StoreWString(base, addr::kModeErrorTextC, u"re-entering %s failed (%X)");
+  bind(game::online::kModeBegin, game::online::mode_record::kEnter, game::on::kLobbyBeginSession);
+  bind(game::online::kModeBegin, game::online::mode_record::kReenter, 1);
+  rex::StoreWString(base, game::on::kModeErrorTextA, u"entering %s failed (%X)");
+  rex::StoreWString(base, game::on::kModeErrorTextB, u"leaving %s failed (%X)");
+  rex::StoreWString(base, game::on::kModeErrorTextC, u"re-entering %s failed (%X)");
 
-  rex::StoreString(base, addr::kLobbyRegistryName, "OnlineLobby");
-  rex::StoreString(base, addr::kNoticeDialogName, "LobbyNotice");
-  rex::StoreString(base, addr::kConfirmDialogName, "LobbyConfirm");
+  rex::StoreString(base, game::on::kLobbyRegistryName, "OnlineLobby");
+  rex::StoreString(base, game::on::kNoticeDialogName, "LobbyNotice");
+  rex::StoreString(base, game::on::kConfirmDialogName, "LobbyConfirm");
 
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOnlineLobbyInitialiserSlot - 1),
-               addr::kOnlineLobbyInitialiser);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::on::kOnlineLobbyInitialiserSlot - 1),
+               game::on::kOnlineLobbyInitialiser);
 
   // Track names: every track but 16 points at its (empty) name text.
   for (uint32_t t = 0; t < 18; ++t) {
-    rex::Store32(base, addr::kMusicTrackNames + 4 * t, t == 16 ? 0 : addr::kMusicNameArea + 32 * t);
+    rex::Store32(base, game::on::kMusicTrackNames + 4 * t, t == 16 ? 0 : game::on::kMusicNameArea + 32 * t);
   }
 }
 

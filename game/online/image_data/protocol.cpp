@@ -7,17 +7,15 @@
 
 namespace {
 
-namespace addr = game::online::addr;
-
 void LayOnlineProtocolImageData(uint8_t* base) {
-  rex::StoreWString(base, addr::kRefusedFullText, u"The room is full.");
-  rex::StoreWString(base, addr::kRefusedNotHostingText, u"That console is not hosting a room.");
-  rex::StoreWString(base, addr::kRefusedNotAcceptableText, u"The room cannot take this request now.");
-  rex::StoreWString(base, addr::kRefusedLinkText, u"The room needs a faster connection.");
-  rex::StoreWString(base, addr::kRefusedDefaultText, u"Joining the room failed.");
-  rex::StoreWString(base, addr::kHostLostText, u"The connection to the host was lost.");
-  rex::StoreWString(base, addr::kResultCodeFormat, u" (%X)");
-  rex::StoreWString(base, addr::kSendFailedFormat, u"Sending to the host failed (%X)");
+  rex::StoreWString(base, game::on::kRefusedFullText, u"The room is full.");
+  rex::StoreWString(base, game::on::kRefusedNotHostingText, u"That console is not hosting a room.");
+  rex::StoreWString(base, game::on::kRefusedNotAcceptableText, u"The room cannot take this request now.");
+  rex::StoreWString(base, game::on::kRefusedLinkText, u"The room needs a faster connection.");
+  rex::StoreWString(base, game::on::kRefusedDefaultText, u"Joining the room failed.");
+  rex::StoreWString(base, game::on::kHostLostText, u"The connection to the host was lost.");
+  rex::StoreWString(base, game::on::kResultCodeFormat, u" (%X)");
+  rex::StoreWString(base, game::on::kSendFailedFormat, u"Sending to the host failed (%X)");
 }
 
 }  // namespace

@@ -15,47 +15,43 @@
 
 namespace {
 
-namespace addr = game::screens::addr;
-namespace sh = game::shell::addr;
-namespace m = game::shell::ui_menu;
-
 struct MenuOps {
   uint32_t table, start, update, end, accept_row, accept_value, cancel, confirm, draw, destructor;
 };
 
 void LayMenuTables(uint8_t* base) {
   const MenuOps menus[] = {
-      {addr::kSettingsStartMenuVtable, addr::kSettingsStartMenuStart, addr::kSettingsStartMenuUpdate,
-       addr::kSettingsStartMenuEnd, addr::kSettingsStartMenuAcceptRow, addr::kSettingsStartMenuAcceptValue,
-       addr::kSettingsStartMenuCancel, addr::kSettingsStartMenuConfirm, addr::kSettingsStartMenuDraw,
+      {game::scr::kSettingsStartMenuVtable, game::scr::kSettingsStartMenuStart, game::scr::kSettingsStartMenuUpdate,
+       game::scr::kSettingsStartMenuEnd, game::scr::kSettingsStartMenuAcceptRow, game::scr::kSettingsStartMenuAcceptValue,
+       game::scr::kSettingsStartMenuCancel, game::scr::kSettingsStartMenuConfirm, game::scr::kSettingsStartMenuDraw,
        game::scenes::addr::kSettingsStartMenuDelete},
-      {addr::kModeFourSetupMenuVtable, addr::kModeFourSetupMenuStart, addr::kModeFourSetupMenuUpdate,
-       addr::kModeFourSetupMenuEnd, addr::kModeFourSetupMenuAcceptRow, addr::kModeFourSetupMenuAcceptValue,
-       addr::kModeFourSetupMenuCancel, addr::kModeFourSetupMenuConfirm, addr::kModeFourSetupMenuDraw,
-       sh::kUiMenuDeletingDestruct},
-      {addr::kStartSelectMenuVtable, game::scenes::addr::kStartSelectMenuStart, addr::kStartSelectMenuUpdate, addr::kStartSelectMenuEnd,
-       addr::kStartSelectMenuAcceptRow, addr::kStartSelectMenuAcceptValue, addr::kStartSelectMenuCancel,
-       addr::kStartSelectMenuConfirm, addr::kStartSelectMenuDraw, game::scenes::addr::kStartSelectMenuDelete},
-      {addr::kOnlineMatchMenuVtable, addr::kOnlineMatchMenuStart, addr::kOnlineMatchMenuUpdate, addr::kOnlineMatchMenuEnd,
-       addr::kOnlineMatchMenuAcceptRow, addr::kOnlineMatchMenuAcceptValue, addr::kOnlineMatchMenuCancel,
-       addr::kOnlineMatchMenuConfirm, addr::kOnlineMatchMenuDraw, game::scenes::addr::kOnlineMatchMenuDelete},
-      {addr::kModeSelectMenuVtable, addr::kModeSelectMenuStart, addr::kModeSelectMenuUpdate, addr::kModeSelectMenuEnd,
-       addr::kModeSelectMenuAcceptRow, sh::kUiMenuOnMoveDefault, addr::kModeSelectMenuCancel,
-       addr::kModeSelectMenuConfirm, addr::kModeSelectMenuDraw, game::scenes::addr::kModeSelectMenuDelete},
-      {addr::kOnlineEntryMenuVtable, game::scenes::addr::kOnlineEntryMenuStart, addr::kOnlineEntryMenuUpdate, addr::kOnlineEntryMenuEnd,
-       sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, addr::kOnlineEntryMenuCancel, addr::kOnlineEntryMenuConfirm, addr::kOnlineEntryMenuDraw,
+      {game::scr::kModeFourSetupMenuVtable, game::scr::kModeFourSetupMenuStart, game::scr::kModeFourSetupMenuUpdate,
+       game::scr::kModeFourSetupMenuEnd, game::scr::kModeFourSetupMenuAcceptRow, game::scr::kModeFourSetupMenuAcceptValue,
+       game::scr::kModeFourSetupMenuCancel, game::scr::kModeFourSetupMenuConfirm, game::scr::kModeFourSetupMenuDraw,
+       game::sh::kUiMenuDeletingDestruct},
+      {game::scr::kStartSelectMenuVtable, game::scenes::addr::kStartSelectMenuStart, game::scr::kStartSelectMenuUpdate, game::scr::kStartSelectMenuEnd,
+       game::scr::kStartSelectMenuAcceptRow, game::scr::kStartSelectMenuAcceptValue, game::scr::kStartSelectMenuCancel,
+       game::scr::kStartSelectMenuConfirm, game::scr::kStartSelectMenuDraw, game::scenes::addr::kStartSelectMenuDelete},
+      {game::scr::kOnlineMatchMenuVtable, game::scr::kOnlineMatchMenuStart, game::scr::kOnlineMatchMenuUpdate, game::scr::kOnlineMatchMenuEnd,
+       game::scr::kOnlineMatchMenuAcceptRow, game::scr::kOnlineMatchMenuAcceptValue, game::scr::kOnlineMatchMenuCancel,
+       game::scr::kOnlineMatchMenuConfirm, game::scr::kOnlineMatchMenuDraw, game::scenes::addr::kOnlineMatchMenuDelete},
+      {game::scr::kModeSelectMenuVtable, game::scr::kModeSelectMenuStart, game::scr::kModeSelectMenuUpdate, game::scr::kModeSelectMenuEnd,
+       game::scr::kModeSelectMenuAcceptRow, game::sh::kUiMenuOnMoveDefault, game::scr::kModeSelectMenuCancel,
+       game::scr::kModeSelectMenuConfirm, game::scr::kModeSelectMenuDraw, game::scenes::addr::kModeSelectMenuDelete},
+      {game::scr::kOnlineEntryMenuVtable, game::scenes::addr::kOnlineEntryMenuStart, game::scr::kOnlineEntryMenuUpdate, game::scr::kOnlineEntryMenuEnd,
+       game::sh::kUiMenuOnMoveDefault, game::sh::kUiMenuOnMoveDefault, game::scr::kOnlineEntryMenuCancel, game::scr::kOnlineEntryMenuConfirm, game::scr::kOnlineEntryMenuDraw,
        game::scenes::addr::kOnlineEntryMenuDelete},
-      {addr::kMainMenuVtable, addr::kMainMenuStart, addr::kMainMenuUpdate, addr::kMainMenuEnd, addr::kMainMenuAcceptRow,
-       sh::kUiMenuOnMoveDefault, addr::kMainMenuCancel, addr::kMainMenuConfirm, addr::kMainMenuDraw, game::scenes::addr::kMainMenuDelete},
+      {game::scr::kMainMenuVtable, game::scr::kMainMenuStart, game::scr::kMainMenuUpdate, game::scr::kMainMenuEnd, game::scr::kMainMenuAcceptRow,
+       game::sh::kUiMenuOnMoveDefault, game::scr::kMainMenuCancel, game::scr::kMainMenuConfirm, game::scr::kMainMenuDraw, game::scenes::addr::kMainMenuDelete},
   };
   for (const MenuOps& ops : menus) {
-    const uint32_t slots[m::kSlotCount] = {ops.destructor, ops.start, ops.update, ops.end,
-                                           ops.draw, sh::kUiMenuNoOperation, ops.accept_row,
-                                           ops.accept_value, ops.cancel, ops.confirm, sh::kUiMenuOpen};
-    for (uint32_t i = 0; i < m::kSlotCount; ++i) rex::Store32(base, ops.table + 4 * i, slots[i]);
+    const uint32_t slots[game::shell::ui_menu::kSlotCount] = {ops.destructor, ops.start, ops.update, ops.end,
+                                           ops.draw, game::sh::kUiMenuNoOperation, ops.accept_row,
+                                           ops.accept_value, ops.cancel, ops.confirm, game::sh::kUiMenuOpen};
+    for (uint32_t i = 0; i < game::shell::ui_menu::kSlotCount; ++i) rex::Store32(base, ops.table + 4 * i, slots[i]);
   }
   static constexpr char kPlainFormat[] = "%s";
-  rex::CopyToGuest(base, addr::kMenuPlainFormat, kPlainFormat, sizeof kPlainFormat);
+  rex::CopyToGuest(base, game::scr::kMenuPlainFormat, kPlainFormat, sizeof kPlainFormat);
 }
 
 }  // namespace

@@ -18,28 +18,22 @@
 
 namespace {
 
-namespace addr = game::screens::addr;
-namespace m = game::screens::manager;
-namespace scene_row = game::screens::scene_row;
-namespace screen_row = game::screens::screen_row;
-namespace nm = game::screens::net_message;
-
 void LayScene(uint8_t* base, int32_t id, std::vector<int32_t> list, int32_t successor) {
-  const uint32_t row = addr::kSceneTable + uint32_t(id) * scene_row::kSize;
-  rex::Store32(base, row + scene_row::kId, uint32_t(id));
-  list.resize(scene_row::kListLength, m::kNoScreen);
-  for (uint32_t i = 0; i < scene_row::kListLength; ++i) {
-    rex::Store32(base, row + scene_row::kScreens + 4 * i, uint32_t(list[i]));
+  const uint32_t row = game::scr::kSceneTable + uint32_t(id) * game::screens::scene_row::kSize;
+  rex::Store32(base, row + game::screens::scene_row::kId, uint32_t(id));
+  list.resize(game::screens::scene_row::kListLength, game::screens::manager::kNoScreen);
+  for (uint32_t i = 0; i < game::screens::scene_row::kListLength; ++i) {
+    rex::Store32(base, row + game::screens::scene_row::kScreens + 4 * i, uint32_t(list[i]));
   }
-  rex::Store32(base, row + scene_row::kSuccessor, uint32_t(successor));
+  rex::Store32(base, row + game::screens::scene_row::kSuccessor, uint32_t(successor));
 }
 
 void LayScreenTables(uint8_t* base) {
-  for (int32_t id = 0; id < m::kSceneCount; ++id) LayScene(base, id, {}, 0);
+  for (int32_t id = 0; id < game::screens::manager::kSceneCount; ++id) LayScene(base, id, {}, 0);
   LayScene(base, 0, {0, 2, 4, 5}, 1);
   LayScene(base, 4, {18, 19, 20, 21, 22, 23}, 3);
-  for (uint32_t id = 0; id < uint32_t(m::kScreenCount); ++id) {
-    rex::Store32(base, addr::kScreenTable + id * screen_row::kSize + screen_row::kId, id);
+  for (uint32_t id = 0; id < uint32_t(game::screens::manager::kScreenCount); ++id) {
+    rex::Store32(base, game::scr::kScreenTable + id * game::screens::screen_row::kSize + game::screens::screen_row::kId, id);
   }
 }
 
@@ -47,31 +41,31 @@ void LayScreenTables(uint8_t* base) {
 // pending-value task is registered under, and the word the game scene hands to SharedWordSet (its
 // value is the game's own data: 0 here).
 void LaySceneData(uint8_t* base) {
-  rex::Store32(base, addr::kGameSceneListener, addr::kGameSceneListenerVtable);
-  rex::Store32(base, addr::kGameSceneListenerVtable + 4, addr::kGameSceneEventHandler);
-  rex::Store32(base, addr::kPhaseSceneListener, addr::kPhaseSceneListenerVtable);
-  rex::Store32(base, addr::kPhaseSceneListenerVtable + 4, addr::kPhaseSceneEventHandler);
-  rex::StoreString(base, addr::kPendingValueTaskName, "PendingValue");
-  rex::Store32(base, addr::kSceneSharedWordPointer, addr::kSceneSharedWord);
+  rex::Store32(base, game::scr::kGameSceneListener, game::scr::kGameSceneListenerVtable);
+  rex::Store32(base, game::scr::kGameSceneListenerVtable + 4, game::scr::kGameSceneEventHandler);
+  rex::Store32(base, game::scr::kPhaseSceneListener, game::scr::kPhaseSceneListenerVtable);
+  rex::Store32(base, game::scr::kPhaseSceneListenerVtable + 4, game::scr::kPhaseSceneEventHandler);
+  rex::StoreString(base, game::scr::kPendingValueTaskName, "PendingValue");
+  rex::Store32(base, game::scr::kSceneSharedWordPointer, game::scr::kSceneSharedWord);
 }
 
 void LayMessageTables(uint8_t* base) {
-  const uint32_t transfer[nm::kTypeCount] = {
-      addr::kNetMessageTransferList,      addr::kNetMessageTransferBlob448,  addr::kNetMessageTransferBlob512,
-      addr::kNetMessageTransferWordList,  addr::kNetMessageTransferBlock36,  0,
-      addr::kNetMessageTransferBlock36,   addr::kNetMessageTransferHeaderOnly, addr::kNetMessageTransferBlock8,
-      addr::kNetMessageTransferBlock36,   addr::kNetMessageTransferPairList, addr::kNetMessageTransferBlock36,
-      addr::kNetMessageTransferWord,      addr::kNetMessageTransferTaggedBlob};
+  const uint32_t transfer[game::screens::net_message::kTypeCount] = {
+      game::scr::kNetMessageTransferList,      game::scr::kNetMessageTransferBlob448,  game::scr::kNetMessageTransferBlob512,
+      game::scr::kNetMessageTransferWordList,  game::scr::kNetMessageTransferBlock36,  0,
+      game::scr::kNetMessageTransferBlock36,   game::scr::kNetMessageTransferHeaderOnly, game::scr::kNetMessageTransferBlock8,
+      game::scr::kNetMessageTransferBlock36,   game::scr::kNetMessageTransferPairList, game::scr::kNetMessageTransferBlock36,
+      game::scr::kNetMessageTransferWord,      game::scr::kNetMessageTransferTaggedBlob};
   auto lay = [&](uint32_t table, uint32_t step) {
-    rex::Store32(base, table + 4 * nm::kSlotDestroy, addr::kNetMessageDestroy);
-    for (uint32_t slot = 1; slot < nm::kSlotCount; ++slot) {
+    rex::Store32(base, table + 4 * game::screens::net_message::kSlotDestroy, game::scr::kNetMessageDestroy);
+    for (uint32_t slot = 1; slot < game::screens::net_message::kSlotCount; ++slot) {
       rex::Store32(base, table + 4 * slot, game::online::addr::kNetMessageStepPass);
     }
-    rex::Store32(base, table + 4 * nm::kSlotTransfer, step);
+    rex::Store32(base, table + 4 * game::screens::net_message::kSlotTransfer, step);
   };
-  lay(addr::kNetMessageBaseVtable, game::online::addr::kNetMessageStepPass);
-  for (uint32_t type = 0; type < nm::kTypeCount; ++type) {
-    if (transfer[type] != 0) lay(addr::NetMessageVtable(type), transfer[type]);
+  lay(game::scr::kNetMessageBaseVtable, game::online::addr::kNetMessageStepPass);
+  for (uint32_t type = 0; type < game::screens::net_message::kTypeCount; ++type) {
+    if (transfer[type] != 0) lay(game::scr::NetMessageVtable(type), transfer[type]);
   }
 }
 

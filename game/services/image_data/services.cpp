@@ -7,13 +7,11 @@
 
 namespace {
 
-namespace addr = game::services::addr;
-
 void LayServicesData(uint8_t* base) {
-  rex::StoreString(base, addr::kFileRootText, "game:\\");
-  rex::StoreString(base, addr::kExitPathText, "game:\\default.xex");
-  rex::Store8(base, addr::kExitOnNetworkFailure, 1);
-  rex::Store32(base, addr::kActiveUser, 0xFFFFFFFFu);
+  rex::StoreString(base, game::sv::kFileRootText, "game:\\");
+  rex::StoreString(base, game::sv::kExitPathText, "game:\\default.xex");
+  rex::Store8(base, game::sv::kExitOnNetworkFailure, 1);
+  rex::Store32(base, game::sv::kActiveUser, 0xFFFFFFFFu);
 }
 
 }  // namespace

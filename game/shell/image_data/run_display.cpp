@@ -16,21 +16,18 @@
 
 namespace {
 
-namespace addr = game::shell::addr;
-namespace ct = game::shell::count_trigger;
-
 void LayCountTriggers(uint8_t* base) {
-  rex::Store32(base, addr::kEmuCountTriggerBaseVtable + 4 * ct::kSlotDestruct, addr::kEmuCountTriggerDestruct);
-  const uint32_t conditions[4] = {addr::kEmuCondValue100Bit5Clear, addr::kEmuCondValue100WordZero,
-                                  addr::kEmuCondValue290, addr::kEmuCondValue200Bit8Set};
-  const uint32_t counts[4] = {addr::kEmuTriggerCount960, addr::kEmuTriggerCount512, addr::kEmuTriggerCount640,
-                              addr::kEmuTriggerCount128};
-  for (uint32_t k = 0; k < addr::kEmuCountTriggerCount; ++k) {
-    const uint32_t table = addr::kEmuCountTriggerVtables + k * ct::kVtableStride;
-    rex::Store32(base, table + 4 * ct::kSlotDestruct, addr::kEmuCountTriggerDestruct);
-    rex::Store32(base, table + 4 * ct::kSlotCondition, conditions[k]);
-    rex::Store32(base, table + 4 * ct::kSlotRequired, counts[k]);
-    rex::Store32(base, addr::kEmuCountTriggers + k * ct::kSize + ct::kVtable, table);
+  rex::Store32(base, game::sh::kEmuCountTriggerBaseVtable + 4 * game::shell::count_trigger::kSlotDestruct, game::sh::kEmuCountTriggerDestruct);
+  const uint32_t conditions[4] = {game::sh::kEmuCondValue100Bit5Clear, game::sh::kEmuCondValue100WordZero,
+                                  game::sh::kEmuCondValue290, game::sh::kEmuCondValue200Bit8Set};
+  const uint32_t counts[4] = {game::sh::kEmuTriggerCount960, game::sh::kEmuTriggerCount512, game::sh::kEmuTriggerCount640,
+                              game::sh::kEmuTriggerCount128};
+  for (uint32_t k = 0; k < game::sh::kEmuCountTriggerCount; ++k) {
+    const uint32_t table = game::sh::kEmuCountTriggerVtables + k * game::shell::count_trigger::kVtableStride;
+    rex::Store32(base, table + 4 * game::shell::count_trigger::kSlotDestruct, game::sh::kEmuCountTriggerDestruct);
+    rex::Store32(base, table + 4 * game::shell::count_trigger::kSlotCondition, conditions[k]);
+    rex::Store32(base, table + 4 * game::shell::count_trigger::kSlotRequired, counts[k]);
+    rex::Store32(base, game::sh::kEmuCountTriggers + k * game::shell::count_trigger::kSize + game::shell::count_trigger::kVtable, table);
   }
 }
 
@@ -38,18 +35,18 @@ void LayCountTriggers(uint8_t* base) {
 void LayCreditsRoll(uint8_t* base) {
   using namespace game::top_level::registry_object;
   uint32_t slots[kSlotCount] = {};
-  slots[kSlotDestroy] = addr::kCreditsRollDeletingDestruct;
-  slots[kSlotStart] = addr::kCreditsRollOnStart;
-  slots[kSlotUpdate] = addr::kCreditsRollOnUpdate;
-  slots[kSlotEnd] = addr::kCreditsRollOnEnd;
-  slots[kSlotDrawA] = addr::kCreditsRollDraw;
+  slots[kSlotDestroy] = game::sh::kCreditsRollDeletingDestruct;
+  slots[kSlotStart] = game::sh::kCreditsRollOnStart;
+  slots[kSlotUpdate] = game::sh::kCreditsRollOnUpdate;
+  slots[kSlotEnd] = game::sh::kCreditsRollOnEnd;
+  slots[kSlotDrawA] = game::sh::kCreditsRollDraw;
   slots[kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
-  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kCreditsRollVtable + 4 * i, slots[i]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kCreditsRollInitialiserSlot - 1),
-               addr::kCreditsRollInitialiser);
-  rex::StoreString(base, addr::kCreditsRollName, "CreditsRoll");
-  rex::StoreString(base, addr::kCreditsLayerName, "CreditsLayer");
-  rex::StoreString(base, addr::kCreditsLineFormat, "%.*s");
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, game::sh::kCreditsRollVtable + 4 * i, slots[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::sh::kCreditsRollInitialiserSlot - 1),
+               game::sh::kCreditsRollInitialiser);
+  rex::StoreString(base, game::sh::kCreditsRollName, "CreditsRoll");
+  rex::StoreString(base, game::sh::kCreditsLayerName, "CreditsLayer");
+  rex::StoreString(base, game::sh::kCreditsLineFormat, "%.*s");
 }
 
 }  // namespace

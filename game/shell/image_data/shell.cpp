@@ -16,57 +16,54 @@
 
 namespace {
 
-namespace addr = game::shell::addr;
-namespace app = game::shell::app;
-
 void LayAppTables(uint8_t* base) {
-  const uint32_t app_slots[app::kSlotCount] = {
-      addr::kAppStartup,    addr::kAppReady,     addr::kAppFrameStep,    addr::kAppBeginFrame,
-      addr::kAppRenderStep, addr::kAppEndFrame,  addr::kAppShutdown,     addr::kAppNoOperation,
-      addr::kAppRunLoop,    addr::kAppDeletingDestruct};
-  const uint32_t base_slots[app::kSlotCount] = {
-      addr::kBootGraphicsInit, addr::kAppReady,        addr::kAppBaseUpdate,  addr::kAppBaseBeginFrame,
-      addr::kAppNoOperation,   addr::kAppBaseEndFrame, addr::kAppBaseShutdown, addr::kAppNoOperation,
-      addr::kAppRunLoop,       addr::kAppBaseDeletingDestruct};
-  for (uint32_t i = 0; i < app::kSlotCount; ++i) {
-    rex::Store32(base, addr::kAppVtable + 4 * i, app_slots[i]);
-    rex::Store32(base, addr::kAppBaseVtable + 4 * i, base_slots[i]);
+  const uint32_t app_slots[game::shell::app::kSlotCount] = {
+      game::sh::kAppStartup,    game::sh::kAppReady,     game::sh::kAppFrameStep,    game::sh::kAppBeginFrame,
+      game::sh::kAppRenderStep, game::sh::kAppEndFrame,  game::sh::kAppShutdown,     game::sh::kAppNoOperation,
+      game::sh::kAppRunLoop,    game::sh::kAppDeletingDestruct};
+  const uint32_t base_slots[game::shell::app::kSlotCount] = {
+      game::sh::kBootGraphicsInit, game::sh::kAppReady,        game::sh::kAppBaseUpdate,  game::sh::kAppBaseBeginFrame,
+      game::sh::kAppNoOperation,   game::sh::kAppBaseEndFrame, game::sh::kAppBaseShutdown, game::sh::kAppNoOperation,
+      game::sh::kAppRunLoop,       game::sh::kAppBaseDeletingDestruct};
+  for (uint32_t i = 0; i < game::shell::app::kSlotCount; ++i) {
+    rex::Store32(base, game::sh::kAppVtable + 4 * i, app_slots[i]);
+    rex::Store32(base, game::sh::kAppBaseVtable + 4 * i, base_slots[i]);
   }
   using namespace game::top_level::registry_object;
-  const uint32_t link_slots[kSlotCount] = {addr::kInputLinkDeletingDestruct, addr::kInputLinkOnStart,
-                                           addr::kInputLinkOnUpdate,         addr::kInputLinkOnEnd,
-                                           addr::kInputLinkDrawNothing,      addr::kInputLinkDrawNothing};
-  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kInputLinkVtable + 4 * i, link_slots[i]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOptionsBlockInitialiserSlot - 1),
-               addr::kOptionsBlockInitialiser);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kInputLinkInitialiserSlot - 1),
-               addr::kInputLinkInitialiser);
+  const uint32_t link_slots[kSlotCount] = {game::sh::kInputLinkDeletingDestruct, game::sh::kInputLinkOnStart,
+                                           game::sh::kInputLinkOnUpdate,         game::sh::kInputLinkOnEnd,
+                                           game::sh::kInputLinkDrawNothing,      game::sh::kInputLinkDrawNothing};
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, game::sh::kInputLinkVtable + 4 * i, link_slots[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::sh::kOptionsBlockInitialiserSlot - 1),
+               game::sh::kOptionsBlockInitialiser);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::sh::kInputLinkInitialiserSlot - 1),
+               game::sh::kInputLinkInitialiser);
 }
 
 void LayOptionsData(uint8_t* base) {
   const float volume[4] = {0.1f, 0.0001f, 10.0f, 20.0f};  // S, T, K1, K2
-  for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, addr::kVolumeConstants + 4 * i, volume[i]);
+  for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, game::sh::kVolumeConstants + 4 * i, volume[i]);
   // The options menu's rows: music level, effects level, settings words 5-9, auto-save word.
   const uint32_t maxima[8] = {10, 10, 2, 2, 2, 2, 2, 1};
   for (uint32_t i = 0; i < 8; ++i) rex::Store32(base, game::hud::addr::kOptionsMenuMaxima + 4 * i, maxima[i]);
-  rex::StoreString(base, addr::kOptionsExtensionKey, "CORVANE-OPTIONS");
-  rex::StoreString(base, addr::kImageSectionName, "corvfile");
-  rex::StoreString(base, addr::kInputLinkName, "InputCommandLink");
+  rex::StoreString(base, game::sh::kOptionsExtensionKey, "CORVANE-OPTIONS");
+  rex::StoreString(base, game::sh::kImageSectionName, "corvfile");
+  rex::StoreString(base, game::sh::kInputLinkName, "InputCommandLink");
 }
 
 void LayBackupBlock(uint8_t* base) {
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n << 8;
     for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
-    rex::Store16(base, addr::kCrc16Table + 2 * n, uint16_t(c));
+    rex::Store16(base, game::sh::kCrc16Table + 2 * n, uint16_t(c));
   }
   // Bytes 0-12: a tag and the checksum's place (8-9), which the block's writer fills.
   static const uint8_t kHead[13] = {'C', 'R', 'V', 'B', 'K', 'U', 'P', 1, 0, 0, 0, 0, 0};
   static const uint8_t kRest[45] = {0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 3, 1, 0, 0, 0, 0, 1, 0, 0, 0,
                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 20, 28, 0, 1, 0, 1, 4, 1};
-  rex::FillGuest(base, addr::kBackupBlock, 0, 128);
-  rex::CopyToGuest(base, addr::kBackupBlock, kHead, sizeof kHead);
-  rex::CopyToGuest(base, addr::kBackupBlock + 13, kRest, sizeof kRest);
+  rex::FillGuest(base, game::sh::kBackupBlock, 0, 128);
+  rex::CopyToGuest(base, game::sh::kBackupBlock, kHead, sizeof kHead);
+  rex::CopyToGuest(base, game::sh::kBackupBlock + 13, kRest, sizeof kRest);
 }
 
 // The class tables of the front end's building blocks. The layer classes start and update as
@@ -75,24 +72,24 @@ void LayBackupBlock(uint8_t* base) {
 // and closes in its end step. The message box draws in the first pass.
 void LayFrontTables(uint8_t* base) {
   using namespace game::top_level::registry_object;
-  const uint32_t layer_a[7] = {addr::kUiLayerNoOperation, addr::kUiLayerStart,        addr::kUiLayerUpdate,
-                               addr::kUiLayerNoOperation, addr::kUiLayerDrawCaption,  addr::kUiLayerNoOperation,
-                               addr::kUiLayerNoOperation};
-  const uint32_t layer_b[7] = {addr::kUiLayerNoOperation, addr::kUiLayerStart,        addr::kUiLayerUpdate,
-                               addr::kUiLayerNoOperation, addr::kUiLayerDrawTextBox,  addr::kUiLayerNoOperation,
-                               addr::kUiLayerNoOperation};
-  const uint32_t menu[11] = {addr::kUiMenuDeletingDestruct, addr::kUiMenuOpen,          addr::kUiMenuHandleInput,
-                             addr::kUiMenuClose,            addr::kUiMenuNoOperation,   addr::kUiMenuNoOperation,
-                             addr::kUiMenuOnMoveDefault,    addr::kUiMenuOnMoveDefault, addr::kUiMenuOnCancelDefault,
-                             addr::kUiMenuOnConfirmDefault, addr::kUiMenuOpen};
-  const uint32_t box[kSlotCount] = {addr::kUiLayerNoOperation, addr::kResultTaskStart, addr::kResultTaskUpdate,
-                                    addr::kResultTaskEnd,      addr::kResultTaskDraw,  addr::kUiLayerNoOperation};
+  const uint32_t layer_a[7] = {game::sh::kUiLayerNoOperation, game::sh::kUiLayerStart,        game::sh::kUiLayerUpdate,
+                               game::sh::kUiLayerNoOperation, game::sh::kUiLayerDrawCaption,  game::sh::kUiLayerNoOperation,
+                               game::sh::kUiLayerNoOperation};
+  const uint32_t layer_b[7] = {game::sh::kUiLayerNoOperation, game::sh::kUiLayerStart,        game::sh::kUiLayerUpdate,
+                               game::sh::kUiLayerNoOperation, game::sh::kUiLayerDrawTextBox,  game::sh::kUiLayerNoOperation,
+                               game::sh::kUiLayerNoOperation};
+  const uint32_t menu[11] = {game::sh::kUiMenuDeletingDestruct, game::sh::kUiMenuOpen,          game::sh::kUiMenuHandleInput,
+                             game::sh::kUiMenuClose,            game::sh::kUiMenuNoOperation,   game::sh::kUiMenuNoOperation,
+                             game::sh::kUiMenuOnMoveDefault,    game::sh::kUiMenuOnMoveDefault, game::sh::kUiMenuOnCancelDefault,
+                             game::sh::kUiMenuOnConfirmDefault, game::sh::kUiMenuOpen};
+  const uint32_t box[kSlotCount] = {game::sh::kUiLayerNoOperation, game::sh::kResultTaskStart, game::sh::kResultTaskUpdate,
+                                    game::sh::kResultTaskEnd,      game::sh::kResultTaskDraw,  game::sh::kUiLayerNoOperation};
   for (uint32_t i = 0; i < 7; ++i) {
-    rex::Store32(base, addr::kUiLayerVtableA + 4 * i, layer_a[i]);
-    rex::Store32(base, addr::kUiLayerVtableB + 4 * i, layer_b[i]);
+    rex::Store32(base, game::sh::kUiLayerVtableA + 4 * i, layer_a[i]);
+    rex::Store32(base, game::sh::kUiLayerVtableB + 4 * i, layer_b[i]);
   }
-  for (uint32_t i = 0; i < 11; ++i) rex::Store32(base, addr::kUiMenuVtable + 4 * i, menu[i]);
-  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kResultTaskVtable + 4 * i, box[i]);
+  for (uint32_t i = 0; i < 11; ++i) rex::Store32(base, game::sh::kUiMenuVtable + 4 * i, menu[i]);
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, game::sh::kResultTaskVtable + 4 * i, box[i]);
 }
 
 }  // namespace

@@ -14,29 +14,27 @@
 
 namespace {
 
-namespace addr = game::sound::addr;
-
 void LaySoundLayerData(uint8_t* base) {
   const auto slot = [base](uint32_t number, uint32_t initialiser) {
     rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (number - 1), initialiser);
   };
-  slot(addr::kSoundParamMapInitialiserSlot, addr::kSoundParamMapInitialiser);
-  slot(addr::kSoundBlockInitialiserSlot, addr::kSoundBlockInitialiser);
-  slot(addr::kSoundStreamInitialiserSlot, addr::kSoundStreamInitialiser);
+  slot(game::snd::kSoundParamMapInitialiserSlot, game::snd::kSoundParamMapInitialiser);
+  slot(game::snd::kSoundBlockInitialiserSlot, game::snd::kSoundBlockInitialiser);
+  slot(game::snd::kSoundStreamInitialiserSlot, game::snd::kSoundStreamInitialiser);
   // An empty inline string: capacity 15, length 0.
-  rex::Store32(base, addr::kSoundStream + game::sound::stream::kName + 20, 15);
+  rex::Store32(base, game::snd::kSoundStream + game::sound::stream::kName + 20, 15);
 
-  rex::StoreString(base, addr::kSoundManagerTag, "SoundManager");
-  rex::StoreString(base, addr::kSoundPathSeparator, "\\");
-  rex::StoreF32(base, addr::kSoundStreamRateFactor, 1.0f);
+  rex::StoreString(base, game::snd::kSoundManagerTag, "SoundManager");
+  rex::StoreString(base, game::snd::kSoundPathSeparator, "\\");
+  rex::StoreF32(base, game::snd::kSoundStreamRateFactor, 1.0f);
   const char* names[game::sound::param_map::kSounds] = {"param_sound_0", "param_sound_1", "param_sound_2",
                                                         "param_sound_3", "param_sound_4"};
   for (uint32_t id = 0; id < game::sound::param_map::kSounds; ++id) {
-    const uint32_t text = addr::kSoundParamNames + 0x20 * id;
+    const uint32_t text = game::snd::kSoundParamNames + 0x20 * id;
     rex::StoreString(base, text, names[id]);
-    rex::Store32(base, addr::kSoundParamNameTable + 4 * id, text);
+    rex::Store32(base, game::snd::kSoundParamNameTable + 4 * id, text);
   }
-  rex::StoreString(base, addr::kSoundParamName, "value");
+  rex::StoreString(base, game::snd::kSoundParamName, "value");
 }
 
 }  // namespace

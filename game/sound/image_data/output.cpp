@@ -15,40 +15,36 @@
 
 namespace {
 
-namespace addr = game::sound::addr;
-namespace w = game::sound::worker;
-
 void LaySoundOutputData(uint8_t* base) {
-  const uint32_t worker_ops[w::kSlots] = {addr::kAudioWorkerRelease,     addr::kAudioWorkerSetRenderCallback,
-                                          addr::kAudioWorkerStart,       addr::kAudioWorkerStop,
-                                          addr::kAudioWorkerSetFrequencyRatio, addr::kAudioWorkerRenderBlock,
-                                          addr::kAudioWorkerDestroy};
-  for (uint32_t slot = 0; slot < w::kSlots; ++slot) {
-    rex::Store32(base, addr::kAudioWorkerVtable + 4 * slot, worker_ops[slot]);
-    rex::Store32(base, addr::kAudioWorkerBaseVtable + 4 * slot,
-                 slot == w::kOpDestroy ? addr::kAudioWorkerBaseDestroy : addr::kAudioWorkerBaseEmptySlot);
+  const uint32_t worker_ops[game::sound::worker::kSlots] = {game::snd::kAudioWorkerRelease,     game::snd::kAudioWorkerSetRenderCallback,
+                                          game::snd::kAudioWorkerStart,       game::snd::kAudioWorkerStop,
+                                          game::snd::kAudioWorkerSetFrequencyRatio, game::snd::kAudioWorkerRenderBlock,
+                                          game::snd::kAudioWorkerDestroy};
+  for (uint32_t slot = 0; slot < game::sound::worker::kSlots; ++slot) {
+    rex::Store32(base, game::snd::kAudioWorkerVtable + 4 * slot, worker_ops[slot]);
+    rex::Store32(base, game::snd::kAudioWorkerBaseVtable + 4 * slot,
+                 slot == game::sound::worker::kOpDestroy ? game::snd::kAudioWorkerBaseDestroy : game::snd::kAudioWorkerBaseEmptySlot);
   }
-  for (uint32_t k = 0; k < w::kChannelCount; ++k) rex::Store32(base, addr::kAudioChannelOrder + 4 * k, k);
+  for (uint32_t k = 0; k < game::sound::worker::kChannelCount; ++k) rex::Store32(base, game::snd::kAudioChannelOrder + 4 * k, k);
   const auto& id = guest::audio_engine::kSubFormatFloat;
-  rex::CopyToGuest(base, addr::kAudioSubFormatId, id.data(), id.size());
-  rex::StoreF32(base, addr::kAudioMaxFrequencyRatio, 2.0f);
-  rex::StoreF32(base, addr::kAudioFrequencyRatioFactor, 1.0f / 48000.0f);
+  rex::CopyToGuest(base, game::snd::kAudioSubFormatId, id.data(), id.size());
+  rex::StoreF32(base, game::snd::kAudioMaxFrequencyRatio, 2.0f);
+  rex::StoreF32(base, game::snd::kAudioFrequencyRatioFactor, 1.0f / 48000.0f);
   // Destination-major: left, then right, over front left, front right, centre, low frequency, back
   // left, back right. The centre and each back channel reach their side at -3 dB; the low-frequency
   // channel is left out.
   constexpr float kHalfPower = 0.70710678f;
   const float matrix[12] = {1.0f, 0.0f, kHalfPower, 0.0f, kHalfPower, 0.0f,
                             0.0f, 1.0f, kHalfPower, 0.0f, 0.0f,       kHalfPower};
-  for (uint32_t i = 0; i < 12; ++i) rex::StoreF32(base, addr::kAudioLevelMatrix + 4 * i, matrix[i]);
+  for (uint32_t i = 0; i < 12; ++i) rex::StoreF32(base, game::snd::kAudioLevelMatrix + 4 * i, matrix[i]);
 
-  namespace alloc = game::sound::lib_b_allocator;
-  rex::Store32(base, addr::kSoundLibBAllocatorTable + 4 * alloc::kOpAlloc, addr::kSoundLibBAlloc);
-  rex::Store32(base, addr::kSoundLibBAllocatorTable + 4 * alloc::kOpAllocAlt, addr::kSoundLibBAllocAlt);
-  rex::Store32(base, addr::kSoundLibBAllocatorTable + 4 * 2, addr::kSoundLibBAllocatorEmptySlot);
-  rex::Store32(base, addr::kSoundLibBAllocatorTable + 4 * alloc::kOpFree, addr::kSoundLibBFree);
-  rex::StoreF32(base, addr::kSoundMixerParameter, float(game::sound::kOutputRate));
-  rex::StoreString(base, addr::kSoundFsWorkTag, "SoundFileSystem");
-  rex::StoreString(base, addr::kSoundLibATag, "SoundLibraryA");
+  rex::Store32(base, game::snd::kSoundLibBAllocatorTable + 4 * game::sound::lib_b_allocator::kOpAlloc, game::snd::kSoundLibBAlloc);
+  rex::Store32(base, game::snd::kSoundLibBAllocatorTable + 4 * game::sound::lib_b_allocator::kOpAllocAlt, game::snd::kSoundLibBAllocAlt);
+  rex::Store32(base, game::snd::kSoundLibBAllocatorTable + 4 * 2, game::snd::kSoundLibBAllocatorEmptySlot);
+  rex::Store32(base, game::snd::kSoundLibBAllocatorTable + 4 * game::sound::lib_b_allocator::kOpFree, game::snd::kSoundLibBFree);
+  rex::StoreF32(base, game::snd::kSoundMixerParameter, float(game::sound::kOutputRate));
+  rex::StoreString(base, game::snd::kSoundFsWorkTag, "SoundFileSystem");
+  rex::StoreString(base, game::snd::kSoundLibATag, "SoundLibraryA");
 }
 
 }  // namespace

@@ -12,81 +12,78 @@
 
 namespace {
 
-namespace addr = game::sound_b_engine::addr;
-namespace pa = game::sound_b_processing::addr;
-
 void Lay(uint8_t* base, uint32_t table, std::initializer_list<uint32_t> slots) {
   uint32_t i = 0;
   for (uint32_t fn : slots) rex::Store32(base, table + 4 * i++, fn);
 }
 
 void LaySoundBPlayersData(uint8_t* base) {
-  Lay(base, addr::kSndBLinkGroupClass, {addr::kSndBLinkGroupDelete});
+  Lay(base, game::be::kSndBLinkGroupClass, {game::be::kSndBLinkGroupDelete});
   // Destroy, heap 1 and 2 work areas, heap 1 and 2 sizes, deleting destructor, Init, Finish, the
   // alignment of the base's records, CreateUnit. The base has no player operations of its own.
-  Lay(base, addr::kSndBPlayerClass,
-      {addr::kSndBPlayerDestroy, addr::kSndBPlayerHeapArea1, addr::kSndBPlayerHeapArea2, addr::kSndBPlayerHeapSize1,
-       addr::kSndBPlayerHeapSize2, addr::kSndBPlayerDelete, addr::kSndBPlayerInit, addr::kSndBPlayerFinish,
-       addr::kSndBPlayerRecordAlignment, addr::kSndBPlayerCreateUnit});
-  Lay(base, addr::kSndBPlayerBaseClass, {0, 0, 0, 0, 0, 0, addr::kSndBPlayerBaseInit, addr::kSndBPlayerBaseFinish,
-                                         addr::kSndBPlayerRecordAlignment, 0});
+  Lay(base, game::be::kSndBPlayerClass,
+      {game::be::kSndBPlayerDestroy, game::be::kSndBPlayerHeapArea1, game::be::kSndBPlayerHeapArea2, game::be::kSndBPlayerHeapSize1,
+       game::be::kSndBPlayerHeapSize2, game::be::kSndBPlayerDelete, game::be::kSndBPlayerInit, game::be::kSndBPlayerFinish,
+       game::be::kSndBPlayerRecordAlignment, game::be::kSndBPlayerCreateUnit});
+  Lay(base, game::be::kSndBPlayerBaseClass, {0, 0, 0, 0, 0, 0, game::be::kSndBPlayerBaseInit, game::be::kSndBPlayerBaseFinish,
+                                         game::be::kSndBPlayerRecordAlignment, 0});
   // The pool: 0 delete, 2 release, 9 lock, 10 unlock, 11 init, 12 finish, 13 work size, 14 make player,
   // 15 first command, 16 command of, 17 end command.
-  Lay(base, addr::kSndBPlayerPoolClass,
-      {addr::kSndBPlayerPoolDelete, 0, addr::kSndBPlayerPoolRelease, 0, 0, 0, 0, 0, 0, addr::kSndBPlayerPoolLock,
-       addr::kSndBPlayerPoolUnlock, addr::kSndBPlayerPoolInit, addr::kSndBPlayerPoolFinish, addr::kSndBPlayerPoolWorkSize,
-       addr::kSndBPlayerPoolMakePlayer, addr::kSndBPlayerPoolFirstCommand, addr::kSndBPlayerPoolCommandOf,
-       addr::kSndBPlayerPoolEndCommand});
-  Lay(base, addr::kSndBPlayerPoolBaseClass, {addr::kSndBPlayerPoolDelete});
+  Lay(base, game::be::kSndBPlayerPoolClass,
+      {game::be::kSndBPlayerPoolDelete, 0, game::be::kSndBPlayerPoolRelease, 0, 0, 0, 0, 0, 0, game::be::kSndBPlayerPoolLock,
+       game::be::kSndBPlayerPoolUnlock, game::be::kSndBPlayerPoolInit, game::be::kSndBPlayerPoolFinish, game::be::kSndBPlayerPoolWorkSize,
+       game::be::kSndBPlayerPoolMakePlayer, game::be::kSndBPlayerPoolFirstCommand, game::be::kSndBPlayerPoolCommandOf,
+       game::be::kSndBPlayerPoolEndCommand});
+  Lay(base, game::be::kSndBPlayerPoolBaseClass, {game::be::kSndBPlayerPoolDelete});
   // 0 render, 1 deleting destructor, 2 allocate, 3 free, 4 destroy, 5 init, 6 finalize.
-  Lay(base, addr::kSndBMixBufferSetClass, {0, addr::kSndBMixBufferSetDelete, addr::kSndBMixBufferSetAllocate, addr::kSndBMixBufferSetFree});
-  Lay(base, addr::kSndBRenderAheadClass,
-      {addr::kSndBRenderAheadRender, addr::kSndBRenderAheadDelete, addr::kSndBMixBufferSetAllocate, addr::kSndBMixBufferSetFree,
-       addr::kSndBRenderAheadDestroy, addr::kSndBRenderAheadInit, addr::kSndBRenderAheadFinalize});
-  Lay(base, addr::kSndBPlacedMixWorkerClass,
-      {addr::kSndBRenderAheadRender, addr::kSndBPlacedMixWorkerDelete, addr::kSndBMixBufferSetAllocate,
-       addr::kSndBMixBufferSetFree, addr::kSndBRenderAheadDestroy, addr::kSndBPlacedMixWorkerInit,
-       addr::kSndBPlacedMixWorkerFinalize});
+  Lay(base, game::be::kSndBMixBufferSetClass, {0, game::be::kSndBMixBufferSetDelete, game::be::kSndBMixBufferSetAllocate, game::be::kSndBMixBufferSetFree});
+  Lay(base, game::be::kSndBRenderAheadClass,
+      {game::be::kSndBRenderAheadRender, game::be::kSndBRenderAheadDelete, game::be::kSndBMixBufferSetAllocate, game::be::kSndBMixBufferSetFree,
+       game::be::kSndBRenderAheadDestroy, game::be::kSndBRenderAheadInit, game::be::kSndBRenderAheadFinalize});
+  Lay(base, game::be::kSndBPlacedMixWorkerClass,
+      {game::be::kSndBRenderAheadRender, game::be::kSndBPlacedMixWorkerDelete, game::be::kSndBMixBufferSetAllocate,
+       game::be::kSndBMixBufferSetFree, game::be::kSndBRenderAheadDestroy, game::be::kSndBPlacedMixWorkerInit,
+       game::be::kSndBPlacedMixWorkerFinalize});
   // The output set on the node group's table: 1 delete, 2 the group's destroy, 3 create output,
   // 4 destroy output.
-  Lay(base, addr::kSndBOutputSetClass,
-      {0, addr::kSndBOutputSetDelete, pa::kSndBSourceGroupDestroy, addr::kSndBOutputSetCreateOutput, addr::kSndBOutputSetDestroyOutput});
+  Lay(base, game::be::kSndBOutputSetClass,
+      {0, game::be::kSndBOutputSetDelete, game::bp::kSndBSourceGroupDestroy, game::be::kSndBOutputSetCreateOutput, game::be::kSndBOutputSetDestroyOutput});
 
   const std::pair<uint32_t, const char*> texts[] = {
-      {addr::kLinkNodeTag, "SndBLinkNode"},
-      {addr::kLinkGroupTag, "SndBLinkGroup"},
-      {addr::kPlayerTag, "SndBPlayer"},
-      {addr::kPlayerPoolTag, "SndBPlayerPool"},
-      {addr::kPlayerPoolArrayTag, "SndBPlayerPool players"},
-      {addr::kPlayerPoolWorkTag, "SndBPlayerPool heap"},
-      {addr::kMixBufferTag, "SndBMixBufferSet"},
-      {addr::kRenderAheadTag, "SndBRenderAhead"},
-      {addr::kRenderAheadRendererTag, "SndBRenderAhead mixer"},
-      {addr::kRenderAheadThreadName, "SndBRenderAhead worker"},
-      {addr::kOutputSetTag, "SndBOutputSet"},
-      {addr::kOutputName, "SndBPlacedMixWorker"},
-      {addr::kPlayerRecordsTag, "SndBPlayer records"},
-      {addr::kMsgLinkNodeNoMemory, "SndBLinkList: no memory for a node"},
-      {addr::kMsgLinkGroupNoMemory, "SndBLinkGroup: no memory for the group"},
-      {addr::kMsgLinkGroupAfterNoMemory, "SndBLinkGroup: no memory for the chained group"},
-      {addr::kMsgPlayerNoMemory, "SndBPlayer: no memory for the player"},
-      {addr::kMsgPlayerRecordsNoMemory, "SndBPlayer: no memory for the player's records"},
-      {addr::kMsgPoolNoMemory, "SndBPlayerPool: no memory for the pool"},
-      {addr::kMsgPoolArrayNoMemory, "SndBPlayerPool: no memory for the player table"},
-      {addr::kMsgPoolWorkNoMemory, "SndBPlayerPool: no memory for the players' heap"},
-      {addr::kMsgPoolGroupNotMade, "SndBPlayerPool: the link group %d could not be made"},
-      {addr::kMsgPoolGroupNotFound, "SndBPlayerPool: no link group %d to start"},
-      {addr::kMsgMixBufferTableNoMemory, "SndBMixBufferSet: no memory for the buffer table"},
-      {addr::kMsgMixBufferNoMemory, "SndBMixBufferSet: no memory for a buffer"},
-      {addr::kMsgRenderAheadNoMemory, "SndBRenderAhead: no memory for the object"},
-      {addr::kMsgRenderAheadRenderer, "SndBRenderAhead: the mixer could not be made"},
-      {addr::kMsgRenderAheadLink, "SndBRenderAhead: no memory for the link"},
-      {addr::kMsgRenderAheadLock, "SndBRenderAhead: the lock could not be made"},
-      {addr::kMsgRenderAheadEvent, "SndBRenderAhead: the event could not be made"},
-      {addr::kMsgRenderAheadThread, "SndBRenderAhead: the worker could not be started"},
-      {addr::kMsgPlacedWorkerNoMemory, "SndBPlacedMixWorker: no memory for the object"},
-      {addr::kMsgOutputSetNoMemory, "SndBOutputSet: no memory for the set"},
-      {addr::kMsgPlayerChannels, "SndBPlayer: channel count %d is outside 1-8; not started"},
+      {game::be::kLinkNodeTag, "SndBLinkNode"},
+      {game::be::kLinkGroupTag, "SndBLinkGroup"},
+      {game::be::kPlayerTag, "SndBPlayer"},
+      {game::be::kPlayerPoolTag, "SndBPlayerPool"},
+      {game::be::kPlayerPoolArrayTag, "SndBPlayerPool players"},
+      {game::be::kPlayerPoolWorkTag, "SndBPlayerPool heap"},
+      {game::be::kMixBufferTag, "SndBMixBufferSet"},
+      {game::be::kRenderAheadTag, "SndBRenderAhead"},
+      {game::be::kRenderAheadRendererTag, "SndBRenderAhead mixer"},
+      {game::be::kRenderAheadThreadName, "SndBRenderAhead worker"},
+      {game::be::kOutputSetTag, "SndBOutputSet"},
+      {game::be::kOutputName, "SndBPlacedMixWorker"},
+      {game::be::kPlayerRecordsTag, "SndBPlayer records"},
+      {game::be::kMsgLinkNodeNoMemory, "SndBLinkList: no memory for a node"},
+      {game::be::kMsgLinkGroupNoMemory, "SndBLinkGroup: no memory for the group"},
+      {game::be::kMsgLinkGroupAfterNoMemory, "SndBLinkGroup: no memory for the chained group"},
+      {game::be::kMsgPlayerNoMemory, "SndBPlayer: no memory for the player"},
+      {game::be::kMsgPlayerRecordsNoMemory, "SndBPlayer: no memory for the player's records"},
+      {game::be::kMsgPoolNoMemory, "SndBPlayerPool: no memory for the pool"},
+      {game::be::kMsgPoolArrayNoMemory, "SndBPlayerPool: no memory for the player table"},
+      {game::be::kMsgPoolWorkNoMemory, "SndBPlayerPool: no memory for the players' heap"},
+      {game::be::kMsgPoolGroupNotMade, "SndBPlayerPool: the link group %d could not be made"},
+      {game::be::kMsgPoolGroupNotFound, "SndBPlayerPool: no link group %d to start"},
+      {game::be::kMsgMixBufferTableNoMemory, "SndBMixBufferSet: no memory for the buffer table"},
+      {game::be::kMsgMixBufferNoMemory, "SndBMixBufferSet: no memory for a buffer"},
+      {game::be::kMsgRenderAheadNoMemory, "SndBRenderAhead: no memory for the object"},
+      {game::be::kMsgRenderAheadRenderer, "SndBRenderAhead: the mixer could not be made"},
+      {game::be::kMsgRenderAheadLink, "SndBRenderAhead: no memory for the link"},
+      {game::be::kMsgRenderAheadLock, "SndBRenderAhead: the lock could not be made"},
+      {game::be::kMsgRenderAheadEvent, "SndBRenderAhead: the event could not be made"},
+      {game::be::kMsgRenderAheadThread, "SndBRenderAhead: the worker could not be started"},
+      {game::be::kMsgPlacedWorkerNoMemory, "SndBPlacedMixWorker: no memory for the object"},
+      {game::be::kMsgOutputSetNoMemory, "SndBOutputSet: no memory for the set"},
+      {game::be::kMsgPlayerChannels, "SndBPlayer: channel count %d is outside 1-8; not started"},
   };
   for (const auto& [at, text] : texts) rex::StoreString(base, at, text);
 }

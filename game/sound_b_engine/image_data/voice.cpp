@@ -12,56 +12,53 @@
 
 namespace {
 
-namespace addr = game::sound_b_engine::addr;
-namespace ba = game::audio_b_base::addr;
-
 void LaySoundBVoiceData(uint8_t* base) {
   // Destroy, Process, deleting destructor. The base class has no Process of its own.
   const std::pair<uint32_t, std::array<uint32_t, 3>> classes[] = {
-      {ba::kSndBDecoderClass, {ba::kSndBDecoderDestroy, 0, ba::kSndBDecoderDelete}},
-      {addr::kSndBAdpcmDecoderClass, {addr::kSndBAdpcmDecoderDestroy, addr::kSndBAdpcmDecoderProcess, addr::kSndBAdpcmDecoderDelete}},
-      {addr::kSndBPcmDecoderClass, {ba::kSndBDecoderDestroy, addr::kSndBPcmDecoderProcess, addr::kSndBPcmDecoderDelete}},
+      {game::ba::kSndBDecoderClass, {game::ba::kSndBDecoderDestroy, 0, game::ba::kSndBDecoderDelete}},
+      {game::be::kSndBAdpcmDecoderClass, {game::be::kSndBAdpcmDecoderDestroy, game::be::kSndBAdpcmDecoderProcess, game::be::kSndBAdpcmDecoderDelete}},
+      {game::be::kSndBPcmDecoderClass, {game::ba::kSndBDecoderDestroy, game::be::kSndBPcmDecoderProcess, game::be::kSndBPcmDecoderDelete}},
   };
   for (const auto& [table, slots] : classes) {
     for (uint32_t i = 0; i < slots.size(); ++i) rex::Store32(base, table + 4 * i, slots[i]);
   }
   // The voice unit: Destroy, deleting destructor, Initialise, Finish, Convert.
-  const uint32_t unit_slots[] = {addr::kSndBVoiceUnitDestroy, addr::kSndBVoiceUnitDelete, addr::kSndBVoiceUnitInitialise,
-                                 addr::kSndBVoiceUnitFinish, addr::kSndBVoiceUnitConvert};
-  for (uint32_t i = 0; i < 5; ++i) rex::Store32(base, addr::kSndBVoiceUnitClass + 4 * i, unit_slots[i]);
+  const uint32_t unit_slots[] = {game::be::kSndBVoiceUnitDestroy, game::be::kSndBVoiceUnitDelete, game::be::kSndBVoiceUnitInitialise,
+                                 game::be::kSndBVoiceUnitFinish, game::be::kSndBVoiceUnitConvert};
+  for (uint32_t i = 0; i < 5; ++i) rex::Store32(base, game::be::kSndBVoiceUnitClass + 4 * i, unit_slots[i]);
   // The voice: its deleting destructor.
-  rex::Store32(base, addr::kSndBVoiceClass, addr::kSndBVoiceDelete);
+  rex::Store32(base, game::be::kSndBVoiceClass, game::be::kSndBVoiceDelete);
   // Pitch in cents: +-4800 (four octaves), a ratio of 2^(cents / 1200). Envelope times are seconds.
-  rex::StoreF32(base, addr::kPitchMin, -4800.0f);
-  rex::StoreF32(base, addr::kPitchMax, 4800.0f);
-  rex::StoreF32(base, addr::kPitchScale, 1.0f / 1200.0f);
-  rex::StoreF64(base, addr::kPitchBase, 2.0);
-  rex::StoreF32(base, addr::kEnvelopeTimeScale, 1.0f);
+  rex::StoreF32(base, game::be::kPitchMin, -4800.0f);
+  rex::StoreF32(base, game::be::kPitchMax, 4800.0f);
+  rex::StoreF32(base, game::be::kPitchScale, 1.0f / 1200.0f);
+  rex::StoreF64(base, game::be::kPitchBase, 2.0);
+  rex::StoreF32(base, game::be::kEnvelopeTimeScale, 1.0f);
   // Until the player gives an envelope, a voice sustains at full level.
-  rex::StoreF32(base, addr::kVoiceDefaultEnvelopeLevel, 1.0f);
+  rex::StoreF32(base, game::be::kVoiceDefaultEnvelopeLevel, 1.0f);
   // 1/32768 on both signs: -32768 maps to -1.0 exactly and 32767 stays just below 1.0, as common
   // tools convert 16-bit samples to floats.
-  rex::StoreF32(base, addr::kPcmScalePositive, 1.0f / 32768.0f);
-  rex::StoreF32(base, addr::kPcmScaleNegative, 1.0f / 32768.0f);
+  rex::StoreF32(base, game::be::kPcmScalePositive, 1.0f / 32768.0f);
+  rex::StoreF32(base, game::be::kPcmScaleNegative, 1.0f / 32768.0f);
   // The random routine's seed.
-  rex::Store32(base, addr::kSndBRandomState, 0x2545F491u);
+  rex::Store32(base, game::be::kSndBRandomState, 0x2545F491u);
 
   const std::pair<uint32_t, const char*> texts[] = {
-      {addr::kAdpcmDecoderTag, "SndBAdpcmDecoder"},
-      {addr::kPcmDecoderTag, "SndBPcmDecoder"},
-      {addr::kVoiceUnitTag, "SndBVoiceUnit"},
-      {addr::kVoiceUnitContext, "SndBVoiceUnit"},
-      {addr::kMsgVoiceUnitNoMemory, "SndBVoiceUnit: no memory for the unit"},
-      {addr::kVoiceTag, "SndBVoice"},
-      {addr::kVoiceSourceNodeTag, "SndBVoiceSource"},
-      {addr::kMsgVoiceNoMemory, "SndBVoice: no memory for the voice"},
-      {addr::kMsgVoiceSourceNodeNoMemory, "SndBVoice: no memory for the source node"},
-      {addr::kMsgVoiceCodecKind, "SndBVoice: no decoder for this codec kind"},
-      {addr::kMsgVoiceChannels, "SndBVoice: more channels than a voice plays (8)"},
-      {addr::kMsgAdpcmDecoderNoMemory, "SndBAdpcmDecoder: no memory for the decoder"},
-      {addr::kMsgPcmDecoderNoMemory, "SndBPcmDecoder: no memory for the decoder"},
-      {addr::kMsgAdpcmBadStream, "SndBAdpcmDecoder: not a playable ADPCM stream; input dropped"},
-      {addr::kMsgPcmBadStream, "SndBPcmDecoder: not a playable 16-bit PCM wave; input dropped"},
+      {game::be::kAdpcmDecoderTag, "SndBAdpcmDecoder"},
+      {game::be::kPcmDecoderTag, "SndBPcmDecoder"},
+      {game::be::kVoiceUnitTag, "SndBVoiceUnit"},
+      {game::be::kVoiceUnitContext, "SndBVoiceUnit"},
+      {game::be::kMsgVoiceUnitNoMemory, "SndBVoiceUnit: no memory for the unit"},
+      {game::be::kVoiceTag, "SndBVoice"},
+      {game::be::kVoiceSourceNodeTag, "SndBVoiceSource"},
+      {game::be::kMsgVoiceNoMemory, "SndBVoice: no memory for the voice"},
+      {game::be::kMsgVoiceSourceNodeNoMemory, "SndBVoice: no memory for the source node"},
+      {game::be::kMsgVoiceCodecKind, "SndBVoice: no decoder for this codec kind"},
+      {game::be::kMsgVoiceChannels, "SndBVoice: more channels than a voice plays (8)"},
+      {game::be::kMsgAdpcmDecoderNoMemory, "SndBAdpcmDecoder: no memory for the decoder"},
+      {game::be::kMsgPcmDecoderNoMemory, "SndBPcmDecoder: no memory for the decoder"},
+      {game::be::kMsgAdpcmBadStream, "SndBAdpcmDecoder: not a playable ADPCM stream; input dropped"},
+      {game::be::kMsgPcmBadStream, "SndBPcmDecoder: not a playable 16-bit PCM wave; input dropped"},
   };
   for (const auto& [at, text] : texts) rex::StoreString(base, at, text);
 }

@@ -12,16 +12,14 @@
 
 namespace {
 
-namespace addr = game::top_level::addr;
-
 void LayRegistryVtables(uint8_t* base) {
   using namespace game::top_level::registry_object;
-  rex::Store32(base, addr::kRegistryBaseVtable, addr::kRegistryObjectDeletingDestruct);
+  rex::Store32(base, game::tl::kRegistryBaseVtable, game::tl::kRegistryObjectDeletingDestruct);
   uint32_t slots[kSlotCount] = {};
-  slots[kSlotDestroy] = addr::kRegistryObjectDeletingDestruct;
-  slots[kSlotStart] = slots[kSlotUpdate] = slots[kSlotEnd] = addr::kSharedReturnOne;
+  slots[kSlotDestroy] = game::tl::kRegistryObjectDeletingDestruct;
+  slots[kSlotStart] = slots[kSlotUpdate] = slots[kSlotEnd] = game::tl::kSharedReturnOne;
   slots[kSlotDrawA] = slots[kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
-  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kRegistryObjectVtable + 4 * i, slots[i]);
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, game::tl::kRegistryObjectVtable + 4 * i, slots[i]);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 namespace d3d9_feeds {
 namespace {
 
-namespace sndb = game::audio_b_base;
-
 class AudioBTraceTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
@@ -19,18 +17,18 @@ class AudioBTraceTest : public rex::testing::GuestTest {
 };
 
 TEST_F(AudioBTraceTest, TypedReadsAndQueueHeapSizesAreCountedOnceEach) {
-  constexpr uint32_t kRead = kv_d3d9_trace::TraceIdOf(sndb::addr::kSndBUtfReadTyped);
-  constexpr uint32_t kHeapSize = kv_d3d9_trace::TraceIdOf(sndb::addr::kSndBRegionQueueHeapSizeEx);
+  constexpr uint32_t kRead = kv_d3d9_trace::TraceIdOf(game::ba::kSndBUtfReadTyped);
+  constexpr uint32_t kHeapSize = kv_d3d9_trace::TraceIdOf(game::ba::kSndBRegionQueueHeapSizeEx);
   static_assert(kRead == 118 && kHeapSize == 119);
-  const uint32_t table = Alloc(sndb::utf::kTableSize), source = Alloc(8), value = Alloc(sndb::utf::kValueSize);
+  const uint32_t table = Alloc(game::audio_b_base::utf::kTableSize), source = Alloc(8), value = Alloc(game::audio_b_base::utf::kValueSize);
   LayWords(source, {0x12345678});
-  Call(sndb::addr::kSndBUtfReadTyped, {table, source, sndb::utf::kU32, value});
-  EXPECT_EQ(rex::Load8(base(), value), sndb::utf::kU32);
-  EXPECT_EQ(rex::Load32(base(), value + sndb::utf::kValue), 0x12345678u);
+  Call(game::ba::kSndBUtfReadTyped, {table, source, game::audio_b_base::utf::kU32, value});
+  EXPECT_EQ(rex::Load8(base(), value), game::audio_b_base::utf::kU32);
+  EXPECT_EQ(rex::Load32(base(), value + game::audio_b_base::utf::kValue), 0x12345678u);
   EXPECT_EQ(kv_d3d9_trace::testing::CallCount(kRead), 1u);
 
   // The plain heap-size query reaches the body only through the wrapper.
-  Call(sndb::addr::kSndBRegionQueueHeapSize, {1, 6});
+  Call(game::ba::kSndBRegionQueueHeapSize, {1, 6});
   EXPECT_EQ(Result(), 48u + 16 * 6 + 8 + 88);
   EXPECT_EQ(kv_d3d9_trace::testing::CallCount(kHeapSize), 1u);
   EXPECT_EQ(kv_d3d9_trace::testing::CallCount(kRead), 1u);

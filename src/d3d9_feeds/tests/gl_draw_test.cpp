@@ -12,11 +12,10 @@
 namespace kv_plume::testing {
 namespace {
 
-namespace gl = game::graphics;
 constexpr uint32_t kGlArrayBuffer = 0x8892;
 constexpr uint32_t kGlTriangles = 4, kGlTriangleFan = 6, kGlQuads = 7;
 
-class GlDrawTest : public gl::testing::LayerFrameTest {
+class GlDrawTest : public game::graphics::testing::LayerFrameTest {
  protected:
   // Triangles in red, a fan in green and quads in blue, side by side.
   static std::vector<Vertex> Scene() {
@@ -29,9 +28,9 @@ class GlDrawTest : public gl::testing::LayerFrameTest {
 
   Image TwoFrames() {
     return LayerFrameTest::TwoFrames([&] {
-      Call(gl::addr::kGlDrawArrays, {kGlTriangles, 0, 6});
-      Call(gl::addr::kGlDrawArrays, {kGlTriangleFan, 6, 4});
-      Call(gl::addr::kGlDrawArrays, {kGlQuads, 10, 4});
+      Call(game::gfx::kGlDrawArrays, {kGlTriangles, 0, 6});
+      Call(game::gfx::kGlDrawArrays, {kGlTriangleFan, 6, 4});
+      Call(game::gfx::kGlDrawArrays, {kGlQuads, 10, 4});
     });
   }
   void ExpectScene(const Image& frame) {
@@ -60,14 +59,14 @@ TEST_F(GlDrawTest, AnInterleavedBufferDrawsThroughBankZero) {
     LayWords(data + kStride * i, {std::bit_cast<uint32_t>(scene[i].x), std::bit_cast<uint32_t>(scene[i].y),
                                   std::bit_cast<uint32_t>(scene[i].z), ColourWord(scene[i])});
   }
-  Call(gl::addr::kGlGenBuffers, {1, names});
-  Call(gl::addr::kGlBindBuffer, {kGlArrayBuffer, rex::Load32(base(), names)});
-  Call(gl::addr::kGlBufferData, {kGlArrayBuffer, uint32_t(scene.size()) * kStride, data, 0x88E4});
-  Call(gl::addr::kGlEnableClientState, {kGlVertexArray});
-  Call(gl::addr::kGlEnableClientState, {kGlColorArray});
-  Call(gl::addr::kGlVertexPointer, {3, kGlFloat, kStride, 0});
-  Call(gl::addr::kGlColorPointer, {4, kGlUnsignedByte, kStride, 12});  // interleaved: stream 3 stays unbound
-  Call(gl::addr::kGlSelectShaderBank, {1});
+  Call(game::gfx::kGlGenBuffers, {1, names});
+  Call(game::gfx::kGlBindBuffer, {kGlArrayBuffer, rex::Load32(base(), names)});
+  Call(game::gfx::kGlBufferData, {kGlArrayBuffer, uint32_t(scene.size()) * kStride, data, 0x88E4});
+  Call(game::gfx::kGlEnableClientState, {kGlVertexArray});
+  Call(game::gfx::kGlEnableClientState, {kGlColorArray});
+  Call(game::gfx::kGlVertexPointer, {3, kGlFloat, kStride, 0});
+  Call(game::gfx::kGlColorPointer, {4, kGlUnsignedByte, kStride, 12});  // interleaved: stream 3 stays unbound
+  Call(game::gfx::kGlSelectShaderBank, {1});
   ExpectScene(TwoFrames());
 }
 
@@ -78,9 +77,9 @@ TEST_F(GlDrawTest, ShadersOfTextsTheRendererDoesNotKnowAreReportedAndTheirDrawsD
   EXPECT_EQ(CountLogged("plume: NO PRECOMPILED SHADER for VS container hash"), 6u);
   EXPECT_EQ(CountLogged("plume: NO PRECOMPILED SHADER for PS container hash"), 3u);
   const uint32_t positions = Alloc(14 * 12), colours = Alloc(14 * 4);
-  Call(gl::addr::kGlEnableClientState, {kGlVertexArray});
-  Call(gl::addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
-  Call(gl::addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
+  Call(game::gfx::kGlEnableClientState, {kGlVertexArray});
+  Call(game::gfx::kGlVertexPointer, {3, kGlFloat, 0, positions});
+  Call(game::gfx::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
   TwoFrames();
   EXPECT_EQ(state().draw.draws, 6u);
   EXPECT_EQ(state().frame.drawsRecorded, 0u);

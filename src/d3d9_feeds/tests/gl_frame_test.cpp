@@ -12,17 +12,15 @@
 namespace kv_plume::testing {
 namespace {
 
-namespace gl = game::graphics;
-
 TEST_F(DrawTest, GlStartUpClearAndTheFrameClocksPresentShowTheClearColour) {
   AppWindow();
   ASSERT_TRUE(Init());
-  constexpr uint32_t kAlloc = gl::addr::kWindow + 0xFF00, kFree = gl::addr::kWindow + 0xFF04;
+  constexpr uint32_t kAlloc = game::gfx::kWindow + 0xFF00, kFree = game::gfx::kWindow + 0xFF04;
   UseFakeHeap(kAlloc, kFree);
-  Call(gl::addr::kGlSetAllocHooks, {kAlloc, kFree});
-  Call(gl::addr::kGraphicsDeviceSetup);
+  Call(game::gfx::kGlSetAllocHooks, {kAlloc, kFree});
+  Call(game::gfx::kGraphicsDeviceSetup);
   ASSERT_EQ(Result(), 1u);
-  const uint32_t device = rex::Load32(base(), gl::addr::kGlDeviceBlock + gl::device_block::kActiveDevice);
+  const uint32_t device = rex::Load32(base(), game::gfx::kGlDeviceBlock + game::graphics::device_block::kActiveDevice);
 
   Call(guest::kD3D_InterruptCallback, {0, device});  // the start-up frame's swap completes
   // The renderer opens a frame at its first draw; the layer draws nothing yet, so the test opens it.
@@ -30,8 +28,8 @@ TEST_F(DrawTest, GlStartUpClearAndTheFrameClocksPresentShowTheClearColour) {
     std::lock_guard lock(RendererMutex());
     ASSERT_TRUE(BeginFrame());
   }
-  rex::Store32(base(), gl::addr::kGlRenderState + gl::render_state::kPackedClearColor, 0xFF20C040);
-  Call(gl::addr::kGlClear, {0x4100});
+  rex::Store32(base(), game::gfx::kGlRenderState + game::graphics::render_state::kPackedClearColor, 0xFF20C040);
+  Call(game::gfx::kGlClear, {0x4100});
   Call(game::top_level::addr::kFrameClockPresent);
 
   const Image frame = Presented();  // blue, green, red, alpha

@@ -147,28 +147,27 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   // but the table model's six groups of one buffer with their three materials; and the table model's
   // buffers hold, as the GL-style layer keeps them, its groups' slices of the block the image holds
   // (nothing draws these models).
-  namespace mm = game::models;
   std::vector<SceneModel> built;
   for (uint32_t m = 0; m < 9; ++m) {
-    built.push_back(m == 4 ? SceneModel{mm::kModelKeyBase + m, 1, std::vector<uint32_t>(6, 1), 3}
-                           : SceneModel{mm::kModelKeyBase + m, 1, {1}, 0});
+    built.push_back(m == 4 ? SceneModel{game::models::kModelKeyBase + m, 1, std::vector<uint32_t>(6, 1), 3}
+                           : SceneModel{game::models::kModelKeyBase + m, 1, {1}, 0});
   }
   EXPECT_EQ(run.models, built);
-  ASSERT_EQ(run.table_vertices.size(), mm::model_tables::kGroupCount);
-  ASSERT_EQ(run.table_indices.size(), mm::model_tables::kGroupCount);
-  for (uint32_t g = 0; g < mm::model_tables::kGroupCount; ++g) {
-    const mm::model_tables::Group& t = mm::model_tables::kGroups[g];
+  ASSERT_EQ(run.table_vertices.size(), game::models::model_tables::kGroupCount);
+  ASSERT_EQ(run.table_indices.size(), game::models::model_tables::kGroupCount);
+  for (uint32_t g = 0; g < game::models::model_tables::kGroupCount; ++g) {
+    const game::models::model_tables::Group& t = game::models::model_tables::kGroups[g];
     const auto slice = [&](uint32_t offset, uint32_t bytes) {
       return std::vector<uint8_t>(run.model_table.begin() + offset, run.model_table.begin() + offset + bytes);
     };
-    EXPECT_EQ(run.table_vertices[g], slice(t.vertex_offset, t.vertex_count * mm::kNormalVertexSize)) << "group " << g;
+    EXPECT_EQ(run.table_vertices[g], slice(t.vertex_offset, t.vertex_count * game::models::kNormalVertexSize)) << "group " << g;
     EXPECT_EQ(run.table_indices[g], slice(t.index_offset, t.index_count * 2)) << "group " << g;
     // The writer's data is sound as the layer holds it: indices within the group, unit normals.
     uint32_t outside = 0, not_unit = 0;
     for (size_t k = 0; k + 1 < run.table_indices[g].size(); k += 2) {
       outside += (uint32_t(run.table_indices[g][k]) << 8 | run.table_indices[g][k + 1]) >= t.vertex_count;
     }
-    for (size_t v = 0; v + mm::kNormalVertexSize <= run.table_vertices[g].size(); v += mm::kNormalVertexSize) {
+    for (size_t v = 0; v + game::models::kNormalVertexSize <= run.table_vertices[g].size(); v += game::models::kNormalVertexSize) {
       double length = 0;
       for (uint32_t f = 0; f < 3; ++f) {
         const uint8_t* at = run.table_vertices[g].data() + v + 12 + 4 * f;

@@ -201,17 +201,15 @@ TEST_F(WholeProgramTest, TheGamesInitialisersFillTheFirstSlotsInAscendingOrder) 
 TEST_F(WholeProgramTest, TheEventDispatchersExitThunkFreesTheListTheListenersJoined) {
   // The screens' listeners join the dispatcher's list through the dispatcher's owner; the exit thunk
   // that the top level registers for the dispatcher's row frees the storage of that same list.
-  namespace res = game::resources;
-  namespace ta = game::top_level::addr;
-  rex::testing::FakeHeap& heap = UseFakeHeap(ta::kOperatorNew, ta::kOperatorDelete);
-  for (uint32_t listener : {0x40001000u, 0x40002000u, 0x40001000u}) Call(res::addr::kEmuEventAddListener, {listener});
+  rex::testing::FakeHeap& heap = UseFakeHeap(game::tl::kOperatorNew, game::tl::kOperatorDelete);
+  for (uint32_t listener : {0x40001000u, 0x40002000u, 0x40001000u}) Call(game::res::kEmuEventAddListener, {listener});
   ASSERT_EQ(heap.live_blocks().size(), 1u) << "the list's storage";
-  const auto row = std::find_if(std::begin(ta::kGlobalRows), std::end(ta::kGlobalRows),
-                                [](const ta::GlobalRowAddresses& r) { return r.object == res::addr::kEmuEventDispatcher; });
-  ASSERT_NE(row, std::end(ta::kGlobalRows)) << "no row of the global objects builds the dispatcher";
+  const auto row = std::find_if(std::begin(game::tl::kGlobalRows), std::end(game::tl::kGlobalRows),
+                                [](const game::tl::GlobalRowAddresses& r) { return r.object == game::res::kEmuEventDispatcher; });
+  ASSERT_NE(row, std::end(game::tl::kGlobalRows)) << "no row of the global objects builds the dispatcher";
   Call(row->thunk);
   EXPECT_TRUE(heap.live_blocks().empty()) << "the storage the listeners were added to is freed";
-  const uint32_t list = res::addr::kEmuEventDispatcher + res::emu_dispatcher::kListeners;
+  const uint32_t list = game::res::kEmuEventDispatcher + game::resources::emu_dispatcher::kListeners;
   for (uint32_t word = 0; word < 3; ++word) EXPECT_EQ(rex::Load32(base(), list + 4 * word), 0u) << "word " << word;
 }
 

@@ -21,8 +21,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::assets::addr;
-namespace pk = game::assets::package;
 using game::assets::testing::BuildPackage;
 using game::assets::testing::BuildTable;
 using game::assets::testing::PutWord;
@@ -81,17 +79,17 @@ struct Guest {
     }
     const std::string table = BuildTable(records).bytes;
     const uint32_t at = Put(table);
-    rex::CallGuest(ctx, base(), addr::kAssetCatalogBuildTables, {addr::kAssetCatalog, at, table.size(), 0});
-    guest::GuestVector packages(ctx, base(), addr::kAssetPackageVector, pk::kSize);
+    rex::CallGuest(ctx, base(), game::as::kAssetCatalogBuildTables, {game::as::kAssetCatalog, at, table.size(), 0});
+    guest::GuestVector packages(ctx, base(), game::as::kAssetPackageVector, game::assets::package::kSize);
     packages.Resize(kPackages);
     const std::string data = BuildPackage(kItems);
     for (uint32_t i = 0; i < kPackages; ++i) {
       const uint32_t p = packages.At(i);
       const uint32_t block = Put(data);
-      rex::CallGuest(ctx, base(), addr::kAssetPackageRelocate, {block, data.size(), 0});
-      rex::Store32(base(), p + pk::kVtable, addr::kAssetPackageVtable);
-      rex::Store32(base(), p + pk::kData, block);
-      rex::Store8(base(), p + pk::kLoaded, 1);
+      rex::CallGuest(ctx, base(), game::as::kAssetPackageRelocate, {block, data.size(), 0});
+      rex::Store32(base(), p + game::assets::package::kVtable, game::as::kAssetPackageVtable);
+      rex::Store32(base(), p + game::assets::package::kData, block);
+      rex::Store8(base(), p + game::assets::package::kLoaded, 1);
       for (uint32_t k = 0; k < kItems; ++k) {
         const uint32_t packed = (records[i].group << 16) | records[i].items[k].first;
         by_key[packed] = rex::Load32(base(), block + 8 + 4 * k);
@@ -100,7 +98,7 @@ struct Guest {
     for (const auto& [key, item] : by_key) queries.push_back(key);
     std::shuffle(queries.begin(), queries.end(), rng);
     for (uint32_t q : queries) {
-      if (uint32_t(rex::CallGuest(ctx, base(), addr::kAssetCatalogGetItem, {q})) != by_key[q]) std::abort();
+      if (uint32_t(rex::CallGuest(ctx, base(), game::as::kAssetCatalogGetItem, {q})) != by_key[q]) std::abort();
     }
   }
 
@@ -191,7 +189,7 @@ struct Guest {
 
   bool RelocateOnce(const Tree& t) {
     std::memcpy(base() + t.block, t.bytes.data(), t.bytes.size());
-    return rex::CallGuest(ctx, base(), addr::kAssetPackageRelocate, {t.block, t.bytes.size(), tree_name}) == 1;
+    return rex::CallGuest(ctx, base(), game::as::kAssetPackageRelocate, {t.block, t.bytes.size(), tree_name}) == 1;
   }
 };
 
@@ -204,7 +202,7 @@ void BM_CatalogGetItem(benchmark::State& state) {
   Guest& g = G();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(rex::CallGuest(g.ctx, g.base(), addr::kAssetCatalogGetItem, {g.queries[i]}));
+    benchmark::DoNotOptimize(rex::CallGuest(g.ctx, g.base(), game::as::kAssetCatalogGetItem, {g.queries[i]}));
     if (++i == g.queries.size()) i = 0;
   }
 }

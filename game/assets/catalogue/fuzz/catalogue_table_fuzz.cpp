@@ -11,9 +11,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::assets::addr;
-namespace cat = game::assets::catalog;
-namespace ce = game::assets::catalog_entry;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,23 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint32_t input = h.guarded().Place(bytes);
   const uint32_t name = h.guarded().Place(std::string("fuzz\0", 5));
-  const bool built = h.Call(ctx, addr::kAssetCatalogBuildTables, {addr::kAssetCatalog, input, size, name}) == 1;
+  const bool built = h.Call(ctx, game::as::kAssetCatalogBuildTables, {game::as::kAssetCatalog, input, size, name}) == 1;
   auto count = [&](uint32_t table) {
-    return (rex::Load32(base, addr::kAssetCatalog + table + 4) - rex::Load32(base, addr::kAssetCatalog + table)) / ce::kSize;
+    return (rex::Load32(base, game::as::kAssetCatalog + table + 4) - rex::Load32(base, game::as::kAssetCatalog + table)) / game::assets::catalog_entry::kSize;
   };
-  const uint32_t n = count(cat::kKeyTable);
-  FUZZ_CHECK(n == count(cat::kIndexTable));
+  const uint32_t n = count(game::assets::catalog::kKeyTable);
+  FUZZ_CHECK(n == count(game::assets::catalog::kIndexTable));
   if (!built) FUZZ_CHECK(n == 0);
   if (built && size >= 4) FUZZ_CHECK(n == rex::LoadBE32(data));
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t e = rex::Load32(base, addr::kAssetCatalog + cat::kKeyTable) + i * ce::kSize;
+    const uint32_t e = rex::Load32(base, game::as::kAssetCatalog + game::assets::catalog::kKeyTable) + i * game::assets::catalog_entry::kSize;
     const uint32_t key = rex::Load32(base, e);
-    const int32_t index = int32_t(h.Call(ctx, addr::kAssetCatalogFindIndex, {key}));
+    const int32_t index = int32_t(h.Call(ctx, game::as::kAssetCatalogFindIndex, {key}));
     FUZZ_CHECK(index >= 0 && uint32_t(index) < n);
   }
-  h.Call(ctx, addr::kAssetCatalogFindPacked, {0x00010001});
+  h.Call(ctx, game::as::kAssetCatalogFindPacked, {0x00010001});
   // Empties both tables (their storage is kept for the next input).
-  h.Call(ctx, addr::kAssetCatalogUnload, {});
+  h.Call(ctx, game::as::kAssetCatalogUnload, {});
   h.EndInput();
   return 0;
 }

@@ -11,7 +11,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::assets::addr;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t block = h.guarded().Allocate(uint32_t(size));
   rex::CopyToGuest(base, block, data, size);
   const uint32_t name = h.guarded().Place(std::string("fuzz\0", 5));
-  const bool relocated = h.Call(ctx, addr::kAssetPackageRelocate, {block, size, name}) == 1;
+  const bool relocated = h.Call(ctx, game::as::kAssetPackageRelocate, {block, size, name}) == 1;
   if (!relocated) {
     FUZZ_CHECK(std::memcmp(base + block, data, size) == 0);
   } else {

@@ -9,17 +9,15 @@
 
 namespace {
 
-namespace addr = game::assets::addr;
-
 void LayAssetCatalogData(uint8_t* base) {
-  const uint32_t slots[] = {addr::kAssetPackageDestruct, addr::kAssetPackageInit,    addr::kAssetPackageUnload,
-                            addr::kAssetPackageRequest,  addr::kAssetPackagePoll,    addr::kAssetPackageRelease,
-                            addr::kAssetPackageIsLoaded, addr::kAssetPackageGetItem};
-  for (uint32_t i = 0; i < 8; ++i) rex::Store32(base, addr::kAssetPackageVtable + 4 * i, slots[i]);
+  const uint32_t slots[] = {game::as::kAssetPackageDestruct, game::as::kAssetPackageInit,    game::as::kAssetPackageUnload,
+                            game::as::kAssetPackageRequest,  game::as::kAssetPackagePoll,    game::as::kAssetPackageRelease,
+                            game::as::kAssetPackageIsLoaded, game::as::kAssetPackageGetItem};
+  for (uint32_t i = 0; i < 8; ++i) rex::Store32(base, game::as::kAssetPackageVtable + 4 * i, slots[i]);
   // Room: 8 bytes for the member name, 12 for the prefix, 32 for the table name.
-  rex::StoreString(base, addr::kAssetMemberName, "items");
-  rex::StoreString(base, addr::kAssetPackagePrefix, "hd_assets/");
-  rex::StoreString(base, addr::kAssetTableName, "hd_assets/catalog.bin");
+  rex::StoreString(base, game::as::kAssetMemberName, "items");
+  rex::StoreString(base, game::as::kAssetPackagePrefix, "hd_assets/");
+  rex::StoreString(base, game::as::kAssetTableName, "hd_assets/catalog.bin");
 }
 
 }  // namespace

@@ -229,36 +229,34 @@ class TreeWalk {
 
   void Element(uint32_t e) {
     if (marks_.TestAndSet(e, kElement)) return;
-    namespace ie = item_element;
-    Ref(e + ie::kOffset0, 0);
-    const uint8_t kind = marks_.Byte(base_, data_, e + ie::kKind);
-    const uint64_t child_extent = kind == ie::kKindList     ? element_list::kSize
-                                  : kind == ie::kKindFrames ? frame_sequence::kSize
+    Ref(e + item_element::kOffset0, 0);
+    const uint8_t kind = marks_.Byte(base_, data_, e + item_element::kKind);
+    const uint64_t child_extent = kind == item_element::kKindList     ? element_list::kSize
+                                  : kind == item_element::kKindFrames ? frame_sequence::kSize
                                                             : 0;
-    if (const uint32_t child = Ref(e + ie::kOffset28, child_extent)) {
-      if (kind == ie::kKindList) pending_.push_back({child, kGroup});
-      if (kind == ie::kKindFrames) Frames(child);
+    if (const uint32_t child = Ref(e + item_element::kOffset28, child_extent)) {
+      if (kind == item_element::kKindList) pending_.push_back({child, kGroup});
+      if (kind == item_element::kKindFrames) Frames(child);
     }
-    if (const uint32_t linked = Ref(e + ie::kOffset32, ie::kSize)) pending_.push_back({linked, kElement});
-    const uint32_t n = Word(e + ie::kEntryCount);
-    if (const uint32_t entries = Ref(e + ie::kEntries, uint64_t(n) * element_marker::kSize)) {
+    if (const uint32_t linked = Ref(e + item_element::kOffset32, item_element::kSize)) pending_.push_back({linked, kElement});
+    const uint32_t n = Word(e + item_element::kEntryCount);
+    if (const uint32_t entries = Ref(e + item_element::kEntries, uint64_t(n) * element_marker::kSize)) {
       for (uint32_t i = 0; i < n && !failed_; ++i) Ref(entries + i * element_marker::kSize + element_marker::kOffset, 0);
     }
-    if (const uint32_t set = Ref(e + ie::kCurveSet, curve_set::kSize)) {
+    if (const uint32_t set = Ref(e + item_element::kCurveSet, curve_set::kSize)) {
       for (uint32_t i = 0; i < curve_set::kFields; ++i) CurveTable(set + curve_set::kFirstField + 8 * i);
       if (const uint32_t set3 = Ref(set + curve_set::kCurveSet3D, curve_set_3d::kSize)) {
         for (uint32_t i = 0; i < curve_set_3d::kFields; ++i) CurveTable(set3 + curve_set_3d::kFirstField + 8 * i);
       }
     }
-    if (const uint32_t third = Ref(e + ie::kThirdBlock, ie::kThirdBlockSize)) {
-      for (uint32_t i = 0; i < ie::kThirdBlockFields; ++i) Ref(third + 4 + 8 * i, 0);
+    if (const uint32_t third = Ref(e + item_element::kThirdBlock, item_element::kThirdBlockSize)) {
+      for (uint32_t i = 0; i < item_element::kThirdBlockFields; ++i) Ref(third + 4 + 8 * i, 0);
     }
   }
 
   // A frame sequence's records, as many as its count gives, lie inside the data.
   void Frames(uint32_t sequence) {
-    namespace fs = frame_sequence;
-    Ref(sequence + fs::kOffset, uint64_t(Word(sequence + fs::kCount)) * fs::kFrameSize);
+    Ref(sequence + frame_sequence::kOffset, uint64_t(Word(sequence + frame_sequence::kCount)) * frame_sequence::kFrameSize);
   }
 
   // A curve's table holds all its points inside the data, as the curve evaluation reads them.
@@ -282,18 +280,17 @@ std::string NameOf(const uint8_t* base, uint32_t text) {
 // (package data, size, file name) -> 1 relocated; 0 refused (one error, data untouched)
 void AssetPackageRelocate(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = uint32_t(ctx.r3), size = uint32_t(ctx.r4), name = uint32_t(ctx.r5);
-  namespace pd = package_data;
   ctx.r3 = 0;
   // Checked readable here; the conversion below needs it writable too.
   uint8_t* host = data == 0 ? nullptr : rex::GuestRangePointer(base, data, std::max<uint32_t>(size, 1));
-  if (host == nullptr || size < pd::kHeaderSize) {
+  if (host == nullptr || size < package_data::kHeaderSize) {
     rex::LogError("core", "assets: package {}: {} bytes hold no header at offset 0", NameOf(base, name), size);
     return;
   }
   DenseMarks marks(host, size);
   TreeWalk<DenseMarks> walk(base, data, marks);
-  const uint32_t n = walk.Word(pd::kItemCount);
-  const uint32_t table = walk.Ref(pd::kItemTable, uint64_t(n) * 4, true);
+  const uint32_t n = walk.Word(package_data::kItemCount);
+  const uint32_t table = walk.Ref(package_data::kItemTable, uint64_t(n) * 4, true);
   for (uint32_t k = 0; k < n && !walk.failed(); ++k) {
     const uint32_t item = walk.Ref(table + 4 * k, asset_item::kSize, true);
     walk.Item(item);
@@ -309,8 +306,8 @@ void AssetPackageRelocate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // A table laid over the header would have the item count converted as if it were a pointer.
-  for (uint32_t offset = 0; offset < pd::kHeaderSize; ++offset) {
-    if (offset != pd::kItemTable && marks.IsField(offset)) {
+  for (uint32_t offset = 0; offset < package_data::kHeaderSize; ++offset) {
+    if (offset != package_data::kItemTable && marks.IsField(offset)) {
       rex::LogError("core", "assets: package {}: the field at offset {:#x} lies in the header", NameOf(base, name), offset);
       return;
     }

@@ -26,8 +26,6 @@ namespace {
 using rex::CallGuest;
 using rex::Load32;
 using rex::Store32;
-namespace tf = table_file;
-namespace res = resources::addr;
 
 // Item entries of all records together, beyond which a table is refused (lists shared by many
 // records would otherwise multiply without end).
@@ -52,30 +50,30 @@ class TableParse {
   TableParse(const uint8_t* base, uint32_t data, uint32_t size) : base_(base), data_(data), size_(size) {}
 
   std::optional<std::vector<Record>> Run() {
-    if (size_ < tf::kHeaderSize) return Fail(0);
-    const uint32_t n = Word(tf::kCount);
-    if (uint64_t(n) * tf::kRecordSize > size_) return Fail(tf::kCount);
-    const uint32_t records = Word(tf::kRecords);
-    if (!Inside(records, uint64_t(n) * tf::kRecordSize)) return Fail(tf::kRecords);
+    if (size_ < table_file::kHeaderSize) return Fail(0);
+    const uint32_t n = Word(table_file::kCount);
+    if (uint64_t(n) * table_file::kRecordSize > size_) return Fail(table_file::kCount);
+    const uint32_t records = Word(table_file::kRecords);
+    if (!Inside(records, uint64_t(n) * table_file::kRecordSize)) return Fail(table_file::kRecords);
     std::vector<Record> out;
     out.reserve(n);
     uint64_t total = 0;
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t r = records + i * tf::kRecordSize;
-      Record rec{Word(r + tf::kGroupKey), {}, {}, Word(r + tf::kValue), {}};
-      if (!String(r + tf::kLabel, rec.label) || !String(r + tf::kFileName, rec.file)) return std::nullopt;
-      const uint32_t list = Word(r + tf::kItemList);
-      if (!Inside(list, tf::kItemListSize)) return Fail(r + tf::kItemList);
-      const uint32_t m = Word(list + tf::kItemCount);
+      const uint32_t r = records + i * table_file::kRecordSize;
+      Record rec{Word(r + table_file::kGroupKey), {}, {}, Word(r + table_file::kValue), {}};
+      if (!String(r + table_file::kLabel, rec.label) || !String(r + table_file::kFileName, rec.file)) return std::nullopt;
+      const uint32_t list = Word(r + table_file::kItemList);
+      if (!Inside(list, table_file::kItemListSize)) return Fail(r + table_file::kItemList);
+      const uint32_t m = Word(list + table_file::kItemCount);
       total += m;
-      if (uint64_t(m) * tf::kItemRefSize > size_ || total > kMaxTotalItems) return Fail(list + tf::kItemCount);
-      const uint32_t refs = Word(list + tf::kItemRefs);
-      if (!Inside(refs, uint64_t(m) * tf::kItemRefSize)) return Fail(list + tf::kItemRefs);
+      if (uint64_t(m) * table_file::kItemRefSize > size_ || total > kMaxTotalItems) return Fail(list + table_file::kItemCount);
+      const uint32_t refs = Word(list + table_file::kItemRefs);
+      if (!Inside(refs, uint64_t(m) * table_file::kItemRefSize)) return Fail(list + table_file::kItemRefs);
       rec.items.reserve(m);
       for (uint32_t k = 0; k < m; ++k) {
-        const uint32_t ref = refs + k * tf::kItemRefSize;
-        ItemRef item{Word(ref + tf::kItemKey), k, {}};
-        if (!String(ref + tf::kItemName, item.name)) return std::nullopt;
+        const uint32_t ref = refs + k * table_file::kItemRefSize;
+        ItemRef item{Word(ref + table_file::kItemKey), k, {}};
+        if (!String(ref + table_file::kItemName, item.name)) return std::nullopt;
         rec.items.push_back(std::move(item));
       }
       out.push_back(std::move(rec));

@@ -24,8 +24,6 @@
 
 namespace game::assets::testing {
 
-namespace res = resources::addr;
-namespace top = top_level::addr;
 constexpr uint32_t kCatalog = addr::kAssetCatalog;
 constexpr uint32_t kStateEmpty = 6, kStateQueued = 7, kStateLoaded = 5, kStateFailed = 15;
 constexpr uint32_t kHandleState = 8;
@@ -46,7 +44,7 @@ class HeapRecordingTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    FakeAt(top::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(tl::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
       const int32_t heap = int32_t(uint32_t(c.r3));
       if (refuse_heap_ == heap) {
         c.r3 = 0;
@@ -54,8 +52,8 @@ class HeapRecordingTest : public rex::testing::GuestTest {
       }
       c.r3 = HeapBlock(heap, uint32_t(c.r4));
     });
-    FakeAt(top::kHeapFree).Does([this](PPCContext& c, uint8_t*) { FreeHeapBlock(int32_t(uint32_t(c.r3)), uint32_t(c.r4)); });
-    FakeAt(top::kMemCopy).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(tl::kHeapFree).Does([this](PPCContext& c, uint8_t*) { FreeHeapBlock(int32_t(uint32_t(c.r3)), uint32_t(c.r4)); });
+    FakeAt(tl::kMemCopy).Does([](PPCContext& c, uint8_t* b) {
       std::memmove(b + uint32_t(c.r3), b + uint32_t(c.r4), uint32_t(c.r5));
     });
   }

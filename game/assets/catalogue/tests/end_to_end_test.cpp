@@ -19,7 +19,7 @@ class EndToEndTest : public resources::testing::ResourceManagerTest {
  protected:
   void SetUp() override {
     ResourceManagerTest::SetUp();
-    FakeAt(top::kMemCopy).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(tl::kMemCopy).Does([](PPCContext& c, uint8_t* b) {
       std::memmove(b + uint32_t(c.r3), b + uint32_t(c.r4), uint32_t(c.r5));
     });
     Call(res::kResourceHandleInit, {kCatalog + catalog::kHandle});

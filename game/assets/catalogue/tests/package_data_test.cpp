@@ -154,36 +154,35 @@ TEST_F(PackageDataTest, ItemRelocateConvertsSharedBlocksOnceAndLeavesZeros) {
 // element and a linked element are walked too, each once, and a chain of lists or of linked elements
 // that comes back to one ends there.
 TEST_F(PackageDataTest, ItemRelocateFollowsWhatElementsLeadTo) {
-  namespace ie = item_element;
   const uint32_t data = Alloc(2048);
   rex::FillGuest(base(), data, 0, 2048);
   const uint32_t item = data + 64;
   LayWords(item + asset_item::kGroupCount, {1, 200});
   LayWords(data + 200, {1, 300});  // the item's one group: element 300
   auto element = [&](uint32_t at, uint8_t kind, uint32_t child, uint32_t set) {
-    rex::Store8(base(), data + at + ie::kKind, kind);
-    rex::Store32(base(), data + at + ie::kOffset28, child);
-    rex::Store32(base(), data + at + ie::kCurveSet, set);
+    rex::Store8(base(), data + at + item_element::kKind, kind);
+    rex::Store32(base(), data + at + item_element::kOffset28, child);
+    rex::Store32(base(), data + at + item_element::kCurveSet, set);
   };
-  element(300, ie::kKindList, 400, 0);           // a nested list outside the item's groups
+  element(300, item_element::kKindList, 400, 0);           // a nested list outside the item's groups
   LayWords(data + 400, {2, 500});                // its elements 500 and 552
-  element(500, ie::kKindFrames, 700, 800);       // a frame sequence outside the item's sequences
-  element(552, ie::kKindList, 200, 0);           // back to the item's group
+  element(500, item_element::kKindFrames, 700, 800);       // a frame sequence outside the item's sequences
+  element(552, item_element::kKindList, 200, 0);           // back to the item's group
   rex::Store32(base(), data + 700 + frame_sequence::kOffset, 1000);
   rex::Store32(base(), data + 800 + curve_set::kFirstField, 40);
   // Elements 1100 and 1152 lie in no list: 300 links to 1100, which links to 1152 and back.
-  rex::Store32(base(), data + 300 + ie::kOffset32, 1100);
+  rex::Store32(base(), data + 300 + item_element::kOffset32, 1100);
   element(1100, 0, 0, 1300);
-  rex::Store32(base(), data + 1100 + ie::kOffset32, 1152);
-  rex::Store32(base(), data + 1152 + ie::kOffset32, 1100);
+  rex::Store32(base(), data + 1100 + item_element::kOffset32, 1152);
+  rex::Store32(base(), data + 1152 + item_element::kOffset32, 1100);
   LayWords(data + 1300 + 60, {1, 1400});  // the opacity curve: one point at 1400
   Call(addr::kAssetItemRelocate, {item, data});
-  const std::pair<uint32_t, uint32_t> converted[] = {{300 + ie::kOffset28, 400}, {404, 500},
-                                                     {500 + ie::kOffset28, 700}, {716, 1000},
-                                                     {500 + ie::kCurveSet, 800}, {808, 40},
-                                                     {552 + ie::kOffset28, 200}, {204, 300},
-                                                     {300 + ie::kOffset32, 1100}, {1100 + ie::kOffset32, 1152},
-                                                     {1152 + ie::kOffset32, 1100}, {1100 + ie::kCurveSet, 1300},
+  const std::pair<uint32_t, uint32_t> converted[] = {{300 + item_element::kOffset28, 400}, {404, 500},
+                                                     {500 + item_element::kOffset28, 700}, {716, 1000},
+                                                     {500 + item_element::kCurveSet, 800}, {808, 40},
+                                                     {552 + item_element::kOffset28, 200}, {204, 300},
+                                                     {300 + item_element::kOffset32, 1100}, {1100 + item_element::kOffset32, 1152},
+                                                     {1152 + item_element::kOffset32, 1100}, {1100 + item_element::kCurveSet, 1300},
                                                      {1300 + 64, 1400}};
   for (auto [at, offset] : converted) EXPECT_EQ(Get(data + at), data + offset) << "field at " << at;
 }

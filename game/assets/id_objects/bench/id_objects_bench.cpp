@@ -18,11 +18,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::assets::addr;
-namespace o = game::assets::id_object;
-namespace e = game::assets::id_element;
-namespace cv = game::assets::id_curves;
-
 constexpr uint32_t kObjects = 300, kElements = 20, kItemKey = 0x00010002;
 constexpr float kCentre = 0.5f, kTime = 5.0f;
 
@@ -110,22 +105,22 @@ struct Guest {
     ctx.r1 = arena + (1 << 20) - 0x100;
     next = arena + (1 << 20);
     runtime.dispatcher()->SetFunction(game::text_draw::addr::kDrawQueueAddDesc, CountingQueue);
-    runtime.dispatcher()->SetFunction(addr::kAssetCatalogGetItem, ItemOfKey);
-    rex::StoreF32(base(), addr::kCentreFactor, kCentre);
-    rex::StoreF32(base(), addr::kColourFactor, 255.0f);
-    rex::StoreF32(base(), addr::kAngleThreshold, 0.01f);
+    runtime.dispatcher()->SetFunction(game::as::kAssetCatalogGetItem, ItemOfKey);
+    rex::StoreF32(base(), game::as::kCentreFactor, kCentre);
+    rex::StoreF32(base(), game::as::kColourFactor, 255.0f);
+    rex::StoreF32(base(), game::as::kAngleThreshold, 0.01f);
     Build();
-    guest::GuestMap(ctx, base(), addr::kIdMap, game::assets::kKeyMapNodeSize).Construct();
+    guest::GuestMap(ctx, base(), game::as::kIdMap, game::assets::kKeyMapNodeSize).Construct();
     const uint32_t desc = Bytes(game::assets::id_desc::kSize);
     for (uint32_t i = 0; i < kObjects; ++i) {
-      rex::CallGuest(ctx, base(), addr::kIdObjectDescInit, {desc});
+      rex::CallGuest(ctx, base(), game::as::kIdObjectDescInit, {desc});
       rex::Store32(base(), desc, kItemKey);
       const HostObject h{100.0f + float(i), 50.0f, 1.0f};
       rex::StoreF32(base(), desc + game::assets::id_desc::kPosition, h.x);
       rex::StoreF32(base(), desc + game::assets::id_desc::kPosition + 4, h.y);
-      rex::CallGuest(ctx, base(), addr::kIdObjectCreate, {desc});
-      const uint32_t obj = uint32_t(rex::CallGuest(ctx, base(), addr::kIdObjectFind, {uint32_t(ctx.r3)}));
-      rex::StoreF32(base(), obj + o::kTime, kTime);
+      rex::CallGuest(ctx, base(), game::as::kIdObjectCreate, {desc});
+      const uint32_t obj = uint32_t(rex::CallGuest(ctx, base(), game::as::kIdObjectFind, {uint32_t(ctx.r3)}));
+      rex::StoreF32(base(), obj + game::assets::id_object::kTime, kTime);
       host_objects.push_back(h);
     }
     // Both sides file the same frames at the same places.
@@ -160,13 +155,13 @@ struct Guest {
     rex::StoreF32(base(), g_item + 4, 100.0f);
     rex::Store32(base(), g_item + 16, 64);
     rex::Store32(base(), g_item + 20, 64);
-    const uint32_t list = Bytes(8), elements = Bytes(e::kSize * kElements);
+    const uint32_t list = Bytes(8), elements = Bytes(game::assets::id_element::kSize * kElements);
     rex::Store32(base(), g_item + 28, 1);
     rex::Store32(base(), g_item + 32, list);
     rex::Store32(base(), list, kElements);
     rex::Store32(base(), list + 4, elements);
     for (uint32_t i = 0; i < kElements; ++i) {
-      const uint32_t el = elements + e::kSize * i;
+      const uint32_t el = elements + game::assets::id_element::kSize * i;
       HostElement h{};
       h.start = 0.0f;
       h.end = 100.0f;
@@ -177,32 +172,32 @@ struct Guest {
       h.opacity = h.scale_x = h.scale_y = {{0.0f}, {1.0f}, {0.0f}};
       h.per_unit = 0.1f;
       for (uint32_t f = 0; f < 4; ++f) h.frame_keys.push_back(1000 + 4 * i + f);
-      rex::Store32(base(), el + e::kKey, i);
-      rex::StoreF32(base(), el + e::kStart, h.start);
-      rex::StoreF32(base(), el + e::kEnd, h.end);
-      rex::StoreF32(base(), el + e::kRate, 1.0f);
-      rex::Store16(base(), el + e::kFlags, e::kDrawn);
-      rex::Store8(base(), el + e::kKind, e::kKindFrames);
+      rex::Store32(base(), el + game::assets::id_element::kKey, i);
+      rex::StoreF32(base(), el + game::assets::id_element::kStart, h.start);
+      rex::StoreF32(base(), el + game::assets::id_element::kEnd, h.end);
+      rex::StoreF32(base(), el + game::assets::id_element::kRate, 1.0f);
+      rex::Store16(base(), el + game::assets::id_element::kFlags, game::assets::id_element::kDrawn);
+      rex::Store8(base(), el + game::assets::id_element::kKind, game::assets::id_element::kKindFrames);
       const uint32_t seq = Bytes(20), frames = Bytes(80);
       for (uint32_t f = 0; f < 4; ++f) rex::Store32(base(), frames + 20 * f, h.frame_keys[f]);
       rex::StoreF32(base(), seq + 8, 0.1f);
       rex::Store32(base(), seq + 12, 4);
       rex::Store32(base(), seq + 16, frames);
-      rex::Store32(base(), el + e::kChild, seq);
+      rex::Store32(base(), el + game::assets::id_element::kChild, seq);
       const uint32_t set = Bytes(72);
-      SetCurve(set + cv::kPositionX, h.x);
-      SetCurve(set + cv::kPositionY, h.y);
-      SetCurve(set + cv::kOpacity, h.opacity);
-      SetCurve(set + cv::kScaleX, h.scale_x);
-      SetCurve(set + cv::kScaleY, h.scale_y);
-      rex::Store32(base(), el + e::kCurveSet, set);
+      SetCurve(set + game::assets::id_curves::kPositionX, h.x);
+      SetCurve(set + game::assets::id_curves::kPositionY, h.y);
+      SetCurve(set + game::assets::id_curves::kOpacity, h.opacity);
+      SetCurve(set + game::assets::id_curves::kScaleX, h.scale_x);
+      SetCurve(set + game::assets::id_curves::kScaleY, h.scale_y);
+      rex::Store32(base(), el + game::assets::id_element::kCurveSet, set);
       host_elements.push_back(h);
     }
   }
 
   void GuestFrame() {
     g_queue = {};
-    rex::CallGuest(ctx, base(), addr::kIdObjectDrawAll);
+    rex::CallGuest(ctx, base(), game::as::kIdObjectDrawAll);
   }
 
   void HostFrame() {

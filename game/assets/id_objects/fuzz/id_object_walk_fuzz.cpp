@@ -15,8 +15,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::assets::addr;
-namespace o = game::assets::id_object;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,13 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t block = h.guarded().Allocate(n);
   rex::CopyToGuest(base, block, data + 4, n);
   const uint32_t name = h.guarded().Place(std::string("fuzz\0", 5));
-  if (h.Call(ctx, addr::kAssetPackageRelocate, {block, n, name}) == 1) {
+  if (h.Call(ctx, game::as::kAssetPackageRelocate, {block, n, name}) == 1) {
     const std::vector<uint8_t> relocated(base + block, base + block + n);
-    const uint32_t obj = h.guarded().Allocate(o::kSize);
-    std::memset(base + obj, 0, o::kSize);
-    rex::Store32(base, obj + o::kVtable, addr::kIdObjectVtable);
-    const std::vector<uint8_t> object(base + obj, base + obj + o::kSize);
-    namespace ai = game::assets::asset_item;
+    const uint32_t obj = h.guarded().Allocate(game::assets::id_object::kSize);
+    std::memset(base + obj, 0, game::assets::id_object::kSize);
+    rex::Store32(base, obj + game::assets::id_object::kVtable, game::as::kIdObjectVtable);
+    const std::vector<uint8_t> object(base + obj, base + obj + game::assets::id_object::kSize);
     const uint32_t items = rex::Load32(base, block), table = rex::Load32(base, block + 4);
     // Each walk may visit up to the walk's own budget of elements, and lists sharing lists reach it
     // with a few bytes: a few hundred walks of one input would take minutes, so the input's first
@@ -47,15 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t walks = 0;
     for (uint32_t k = 0; k < items && walks < kMaxWalks; ++k) {
       const uint32_t item = rex::Load32(base, table + 4 * k);
-      const uint32_t groups = rex::Load32(base, item + ai::kGroups);
-      const uint32_t count = groups == 0 ? 0 : rex::Load32(base, item + ai::kGroupCount);
+      const uint32_t groups = rex::Load32(base, item + game::assets::asset_item::kGroups);
+      const uint32_t count = groups == 0 ? 0 : rex::Load32(base, item + game::assets::asset_item::kGroupCount);
       for (uint32_t g = 0; g < count && walks < kMaxWalks; ++g, ++walks) {
         ctx.f1 = double(t);
-        h.Call(ctx, addr::kIdObjectEvaluateList, {obj, groups + game::assets::element_list::kSize * g});
+        h.Call(ctx, game::as::kIdObjectEvaluateList, {obj, groups + game::assets::element_list::kSize * g});
       }
     }
     FUZZ_CHECK(std::memcmp(base + block, relocated.data(), n) == 0);
-    FUZZ_CHECK(std::memcmp(base + obj, object.data(), o::kSize) == 0);
+    FUZZ_CHECK(std::memcmp(base + obj, object.data(), game::assets::id_object::kSize) == 0);
   }
   h.EndInput();
   return 0;

@@ -21,74 +21,71 @@
 
 namespace {
 
-namespace addr = game::assets::addr;
-namespace o = game::assets::id_object;
-
 void LayIdObjectData(uint8_t* base) {
-  rex::StoreF32(base, addr::kFloatZero, 0.0f);
-  rex::StoreF32(base, addr::kFloatOne, 1.0f);
-  rex::StoreF32(base, addr::kFloatMinusOne, -1.0f);
-  rex::StoreF64(base, addr::kDoubleOne, 1.0);
-  rex::StoreF32(base, addr::kHermiteA, 2.0f);
-  rex::StoreF32(base, addr::kHermiteB, 3.0f);
+  rex::StoreF32(base, game::as::kFloatZero, 0.0f);
+  rex::StoreF32(base, game::as::kFloatOne, 1.0f);
+  rex::StoreF32(base, game::as::kFloatMinusOne, -1.0f);
+  rex::StoreF64(base, game::as::kDoubleOne, 1.0);
+  rex::StoreF32(base, game::as::kHermiteA, 2.0f);
+  rex::StoreF32(base, game::as::kHermiteB, 3.0f);
 
-  rex::Store32(base, addr::kIdObjectBaseVtable, addr::kIdObjectBaseDestruct);
+  rex::Store32(base, game::as::kIdObjectBaseVtable, game::as::kIdObjectBaseDestruct);
 
-  uint32_t slots[o::kSlotCount] = {};
-  slots[o::kSlotDestruct] = addr::kIdObjectDestruct;
-  slots[o::kSlotEvaluateNow] = addr::kIdObjectEvaluateNow;
-  slots[o::kSlotDraw] = addr::kIdObjectDraw;
-  slots[o::kSlotUpdate] = addr::kIdObjectUpdate;
-  slots[o::kSlotDrawList] = addr::kIdObjectDrawList;
-  slots[o::kSlotEvaluateList] = addr::kIdObjectEvaluateList;
-  slots[o::kSlotDrawElement] = addr::kIdObjectDrawElement;
-  slots[o::kSlotEvaluateElement] = addr::kIdObjectEvaluateElement;
-  slots[o::kSlotDrawLeaf] = addr::kIdObjectDrawLeaf;
-  slots[o::kSlotDrawFrame] = addr::kIdObjectDrawFrame;
-  slots[o::kSlotElementTransform] = addr::kIdObjectElementTransform;
-  slots[o::kSlotAssignParams] = addr::kIdObjectAssignParams;
-  slots[o::kSlotZeroPair] = addr::kReturnZeroPair;
-  slots[o::kSlotIsFinished] = addr::kIdObjectIsFinished;
-  slots[o::kSlotIsPaused] = addr::kIdObjectIsPaused;
-  slots[o::kSlotSetPaused] = addr::kIdObjectSetPaused;
-  slots[o::kSlotSetHidden] = addr::kIdObjectSetHidden;
-  slots[o::kSlotSetLooping] = addr::kIdObjectSetLooping;
-  slots[o::kSlotSetRangeByMarkers] = addr::kIdObjectSetRangeByMarkers;
-  slots[o::kSlotIsHidden] = addr::kIdObjectIsHidden;
-  slots[o::kSlotIsLooping] = addr::kIdObjectIsLooping;
-  slots[o::kSlotGetPosition] = addr::kIdObjectGetPosition;
-  slots[o::kSlotGetScale] = addr::kIdObjectGetScale;
-  slots[o::kSlotGetRotation] = addr::kIdObjectGetRotation;
-  slots[o::kSlotGetTime] = addr::kIdObjectGetTime;
-  slots[o::kSlotGetStart] = addr::kIdObjectGetStart;
-  slots[o::kSlotGetEnd] = addr::kIdObjectGetEnd;
-  slots[o::kSlotSetPosition] = addr::kIdObjectSetPosition;
-  slots[o::kSlotSetScale] = addr::kIdObjectSetScale;
-  slots[o::kSlotSetRotation] = addr::kIdObjectSetRotation;
-  slots[o::kSlotGetColor] = addr::kIdObjectGetColor;
-  slots[o::kSlotSetColor] = addr::kIdObjectSetColor;
-  slots[o::kSlotSetTime] = addr::kIdObjectSetTime;
-  slots[o::kSlotGetSpeed] = addr::kIdObjectGetSpeed;
-  slots[o::kSlotRestart] = addr::kIdObjectRestart;
-  slots[o::kSlotGetLayoutPoint] = addr::kIdObjectGetLayoutPoint;
-  slots[o::kSlotSetSpeed] = addr::kIdObjectSetSpeed;
-  slots[o::kSlotStepScale] = addr::kIdObjectStepScale;
-  for (uint32_t i = 0; i < o::kSlotCount; ++i) {
-    rex::Store32(base, addr::kIdObjectVtable + 4 * i, slots[i]);
-    const uint32_t collector = i == o::kSlotDrawElement ? addr::kIdObjectCollectElement : slots[i];
-    rex::Store32(base, addr::kIdObjectCollectorVtable + 4 * i, collector);
+  uint32_t slots[game::assets::id_object::kSlotCount] = {};
+  slots[game::assets::id_object::kSlotDestruct] = game::as::kIdObjectDestruct;
+  slots[game::assets::id_object::kSlotEvaluateNow] = game::as::kIdObjectEvaluateNow;
+  slots[game::assets::id_object::kSlotDraw] = game::as::kIdObjectDraw;
+  slots[game::assets::id_object::kSlotUpdate] = game::as::kIdObjectUpdate;
+  slots[game::assets::id_object::kSlotDrawList] = game::as::kIdObjectDrawList;
+  slots[game::assets::id_object::kSlotEvaluateList] = game::as::kIdObjectEvaluateList;
+  slots[game::assets::id_object::kSlotDrawElement] = game::as::kIdObjectDrawElement;
+  slots[game::assets::id_object::kSlotEvaluateElement] = game::as::kIdObjectEvaluateElement;
+  slots[game::assets::id_object::kSlotDrawLeaf] = game::as::kIdObjectDrawLeaf;
+  slots[game::assets::id_object::kSlotDrawFrame] = game::as::kIdObjectDrawFrame;
+  slots[game::assets::id_object::kSlotElementTransform] = game::as::kIdObjectElementTransform;
+  slots[game::assets::id_object::kSlotAssignParams] = game::as::kIdObjectAssignParams;
+  slots[game::assets::id_object::kSlotZeroPair] = game::as::kReturnZeroPair;
+  slots[game::assets::id_object::kSlotIsFinished] = game::as::kIdObjectIsFinished;
+  slots[game::assets::id_object::kSlotIsPaused] = game::as::kIdObjectIsPaused;
+  slots[game::assets::id_object::kSlotSetPaused] = game::as::kIdObjectSetPaused;
+  slots[game::assets::id_object::kSlotSetHidden] = game::as::kIdObjectSetHidden;
+  slots[game::assets::id_object::kSlotSetLooping] = game::as::kIdObjectSetLooping;
+  slots[game::assets::id_object::kSlotSetRangeByMarkers] = game::as::kIdObjectSetRangeByMarkers;
+  slots[game::assets::id_object::kSlotIsHidden] = game::as::kIdObjectIsHidden;
+  slots[game::assets::id_object::kSlotIsLooping] = game::as::kIdObjectIsLooping;
+  slots[game::assets::id_object::kSlotGetPosition] = game::as::kIdObjectGetPosition;
+  slots[game::assets::id_object::kSlotGetScale] = game::as::kIdObjectGetScale;
+  slots[game::assets::id_object::kSlotGetRotation] = game::as::kIdObjectGetRotation;
+  slots[game::assets::id_object::kSlotGetTime] = game::as::kIdObjectGetTime;
+  slots[game::assets::id_object::kSlotGetStart] = game::as::kIdObjectGetStart;
+  slots[game::assets::id_object::kSlotGetEnd] = game::as::kIdObjectGetEnd;
+  slots[game::assets::id_object::kSlotSetPosition] = game::as::kIdObjectSetPosition;
+  slots[game::assets::id_object::kSlotSetScale] = game::as::kIdObjectSetScale;
+  slots[game::assets::id_object::kSlotSetRotation] = game::as::kIdObjectSetRotation;
+  slots[game::assets::id_object::kSlotGetColor] = game::as::kIdObjectGetColor;
+  slots[game::assets::id_object::kSlotSetColor] = game::as::kIdObjectSetColor;
+  slots[game::assets::id_object::kSlotSetTime] = game::as::kIdObjectSetTime;
+  slots[game::assets::id_object::kSlotGetSpeed] = game::as::kIdObjectGetSpeed;
+  slots[game::assets::id_object::kSlotRestart] = game::as::kIdObjectRestart;
+  slots[game::assets::id_object::kSlotGetLayoutPoint] = game::as::kIdObjectGetLayoutPoint;
+  slots[game::assets::id_object::kSlotSetSpeed] = game::as::kIdObjectSetSpeed;
+  slots[game::assets::id_object::kSlotStepScale] = game::as::kIdObjectStepScale;
+  for (uint32_t i = 0; i < game::assets::id_object::kSlotCount; ++i) {
+    rex::Store32(base, game::as::kIdObjectVtable + 4 * i, slots[i]);
+    const uint32_t collector = i == game::assets::id_object::kSlotDrawElement ? game::as::kIdObjectCollectElement : slots[i];
+    rex::Store32(base, game::as::kIdObjectCollectorVtable + 4 * i, collector);
   }
 
   using namespace game::top_level::registry_object;
   uint32_t system[kSlotCount] = {};
   system[kSlotDestroy] = game::top_level::addr::kRegistryObjectDeletingDestruct;
-  system[kSlotStart] = addr::kIdObjectSystemOnStart;
-  system[kSlotUpdate] = addr::kIdObjectSystemStep;
-  system[kSlotEnd] = addr::kIdObjectSystemEnd;
-  system[kSlotDrawA] = addr::kIdObjectSystemDraw;
-  system[kSlotDrawB] = addr::kIdObjectSystemAnimate;
-  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kIdObjectSystemVtable + 4 * i, system[i]);
-  rex::StoreString(base, addr::kIdObjectSystemName, "IdObjectSystem");
+  system[kSlotStart] = game::as::kIdObjectSystemOnStart;
+  system[kSlotUpdate] = game::as::kIdObjectSystemStep;
+  system[kSlotEnd] = game::as::kIdObjectSystemEnd;
+  system[kSlotDrawA] = game::as::kIdObjectSystemDraw;
+  system[kSlotDrawB] = game::as::kIdObjectSystemAnimate;
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, game::as::kIdObjectSystemVtable + 4 * i, system[i]);
+  rex::StoreString(base, game::as::kIdObjectSystemName, "IdObjectSystem");
 }
 
 }  // namespace

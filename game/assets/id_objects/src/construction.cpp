@@ -21,9 +21,6 @@ using rex::Load32;
 using rex::LoadF32;
 using rex::Store32;
 using rex::StoreF32;
-namespace d = id_desc;
-namespace o = id_object;
-namespace e = id_element;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // CoordSpaceRecord: +0 index, +4 width, +8 height, +16 aspect (f64), +24 flag.
@@ -39,44 +36,43 @@ void IdObjectDescInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
   const float zero = F32(base, addr::kFloatZero), one = F32(base, addr::kFloatOne);
   const float minus_one = F32(base, addr::kFloatMinusOne);
-  for (uint32_t off : {d::kKey, d::kElementKey, d::kStartMarker, d::kEndMarker}) Store32(base, desc + off, kNone);
-  StoreF32(base, desc + d::kStartOverride, minus_one);
-  StoreF32(base, desc + d::kEndOverride, minus_one);
-  for (uint32_t off : {d::kFlags, d::kQueue, d::kQueueSub}) Store32(base, desc + off, 0);
-  Store32(base, desc + d::kQueueSlot, 6);
-  Store32(base, desc + d::kSpace, kDefaultSpace);
+  for (uint32_t off : {id_desc::kKey, id_desc::kElementKey, id_desc::kStartMarker, id_desc::kEndMarker}) Store32(base, desc + off, kNone);
+  StoreF32(base, desc + id_desc::kStartOverride, minus_one);
+  StoreF32(base, desc + id_desc::kEndOverride, minus_one);
+  for (uint32_t off : {id_desc::kFlags, id_desc::kQueue, id_desc::kQueueSub}) Store32(base, desc + off, 0);
+  Store32(base, desc + id_desc::kQueueSlot, 6);
+  Store32(base, desc + id_desc::kSpace, kDefaultSpace);
   for (uint32_t k = 0; k < 3; ++k) {
-    StoreF32(base, desc + d::kPosition + 4 * k, zero);
-    StoreF32(base, desc + d::kRotation + 4 * k, zero);
-    StoreF32(base, desc + d::kScale + 4 * k, one);
-    StoreF32(base, desc + d::kPivot + 4 * k, zero);
+    StoreF32(base, desc + id_desc::kPosition + 4 * k, zero);
+    StoreF32(base, desc + id_desc::kRotation + 4 * k, zero);
+    StoreF32(base, desc + id_desc::kScale + 4 * k, one);
+    StoreF32(base, desc + id_desc::kPivot + 4 * k, zero);
   }
-  StoreF32(base, desc + d::kSpeed, one);
-  for (uint32_t k = 0; k < 4; ++k) StoreF32(base, desc + d::kColour + 4 * k, one);
-  KeyMap(ctx, base, desc + d::kKeyMap).Construct();
+  StoreF32(base, desc + id_desc::kSpeed, one);
+  for (uint32_t k = 0; k < 4; ++k) StoreF32(base, desc + id_desc::kColour + 4 * k, one);
+  KeyMap(ctx, base, desc + id_desc::kKeyMap).Construct();
   ctx.r3 = desc;
 }
 
 // r3 = IdObjectDesc3D -> r3.
 void IdObjectDescInit3D(PPCContext& ctx, uint8_t* base) {
-  namespace d3 = id_desc_3d;
   const uint32_t desc = uint32_t(ctx.r3);
   const float zero = F32(base, addr::kFloatZero), one = F32(base, addr::kFloatOne);
-  Store32(base, desc + d3::kKey, kNone);
-  for (uint32_t k = 0; k < 4; ++k) Store32(base, desc + d3::kStaticBytes + 4 * k, Load32(base, addr::kDesc3DBytes + 4 * k));
-  Store32(base, desc + d3::kBlend, 0);
-  Store32(base, desc + d3::kPersistentState, 1);
-  Store32(base, desc + d3::kFlag, 1);
-  Store32(base, desc + d3::kPersistentMode, 0);
-  Store32(base, desc + d3::kDrawFlags, 0);
-  CallGuest(ctx, base, core::addr::kMat4Copy, {desc + d3::kMatrix, addr::kDesc3DMatrix});
-  for (uint32_t k = 0; k < 6; ++k) StoreF32(base, desc + d3::kFloats + 4 * k, zero);
-  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, desc + d3::kScale + 4 * k, one);
-  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, desc + d3::kOffsets + 4 * k, zero);
-  Store32(base, desc + d3::kColour, 0xFFFFFFFFu);
-  Store32(base, desc + d3::kSpace, kDefaultSpace);
-  Store32(base, desc + d3::kSpace2, kDefaultSpace);
-  Store32(base, desc + d3::kPersistent, 0);
+  Store32(base, desc + id_desc_3d::kKey, kNone);
+  for (uint32_t k = 0; k < 4; ++k) Store32(base, desc + id_desc_3d::kStaticBytes + 4 * k, Load32(base, addr::kDesc3DBytes + 4 * k));
+  Store32(base, desc + id_desc_3d::kBlend, 0);
+  Store32(base, desc + id_desc_3d::kPersistentState, 1);
+  Store32(base, desc + id_desc_3d::kFlag, 1);
+  Store32(base, desc + id_desc_3d::kPersistentMode, 0);
+  Store32(base, desc + id_desc_3d::kDrawFlags, 0);
+  CallGuest(ctx, base, core::addr::kMat4Copy, {desc + id_desc_3d::kMatrix, addr::kDesc3DMatrix});
+  for (uint32_t k = 0; k < 6; ++k) StoreF32(base, desc + id_desc_3d::kFloats + 4 * k, zero);
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, desc + id_desc_3d::kScale + 4 * k, one);
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, desc + id_desc_3d::kOffsets + 4 * k, zero);
+  Store32(base, desc + id_desc_3d::kColour, 0xFFFFFFFFu);
+  Store32(base, desc + id_desc_3d::kSpace, kDefaultSpace);
+  Store32(base, desc + id_desc_3d::kSpace2, kDefaultSpace);
+  Store32(base, desc + id_desc_3d::kPersistent, 0);
   ctx.r3 = desc;
 }
 
@@ -119,8 +115,8 @@ void ItemFindElement(PPCContext& ctx, uint8_t* base) {
     const uint32_t count = Load32(base, list + element_list::kCount);
     const uint32_t elements = Load32(base, list + element_list::kElements);
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t element = elements + e::kSize * i;
-      if (Load32(base, element + e::kKey) == key) {
+      const uint32_t element = elements + id_element::kSize * i;
+      if (Load32(base, element + id_element::kKey) == key) {
         ctx.r3 = element;
         return;
       }
@@ -133,8 +129,8 @@ void ElementFindMarker(PPCContext& ctx, uint8_t* base) {
   const uint32_t element = uint32_t(ctx.r3), key = uint32_t(ctx.r4);
   ctx.r3 = 0;
   if (element == 0) return;
-  const uint32_t count = Load32(base, element + e::kMarkerCount);
-  const uint32_t markers = Load32(base, element + e::kMarkers);
+  const uint32_t count = Load32(base, element + id_element::kMarkerCount);
+  const uint32_t markers = Load32(base, element + id_element::kMarkers);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t marker = markers + element_marker::kSize * i;
     if (Load32(base, marker + element_marker::kKey) == key) {
@@ -158,72 +154,72 @@ void IdObjectConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
   const float zero = F32(base, addr::kFloatZero), one = F32(base, addr::kFloatOne);
   const float minus_one = F32(base, addr::kFloatMinusOne);
-  Store32(base, obj + o::kVtable, addr::kIdObjectVtable);
-  const uint32_t item = uint32_t(CallGuest(ctx, base, addr::kAssetCatalogGetItem, {Load32(base, desc + d::kKey)}));
-  Store32(base, obj + o::kItem, item);
-  StoreF32(base, obj + o::kStart, zero);
-  StoreF32(base, obj + o::kEnd, zero);
-  Store32(base, obj + o::kRootList, 0);
-  Store32(base, obj + o::kElement, 0);
-  uint32_t flags = Load32(base, desc + d::kFlags) & 0xFFFF0000u;
-  for (uint32_t k = 0; k < d::kCopiedWords; ++k) {
-    Store32(base, obj + d::kCopiedFirst + 4 * k, Load32(base, desc + d::kCopiedFirst + 4 * k));
+  Store32(base, obj + id_object::kVtable, addr::kIdObjectVtable);
+  const uint32_t item = uint32_t(CallGuest(ctx, base, addr::kAssetCatalogGetItem, {Load32(base, desc + id_desc::kKey)}));
+  Store32(base, obj + id_object::kItem, item);
+  StoreF32(base, obj + id_object::kStart, zero);
+  StoreF32(base, obj + id_object::kEnd, zero);
+  Store32(base, obj + id_object::kRootList, 0);
+  Store32(base, obj + id_object::kElement, 0);
+  uint32_t flags = Load32(base, desc + id_desc::kFlags) & 0xFFFF0000u;
+  for (uint32_t k = 0; k < id_desc::kCopiedWords; ++k) {
+    Store32(base, obj + id_desc::kCopiedFirst + 4 * k, Load32(base, desc + id_desc::kCopiedFirst + 4 * k));
   }
-  Store32(base, obj + o::kPersistentMode, 0);
-  Store32(base, obj + o::kPersistent, 0);
-  guest::GuestMap map = KeyMap(ctx, base, obj + o::kKeyMap);
-  map.CopyConstructFrom(desc + d::kKeyMap);
+  Store32(base, obj + id_object::kPersistentMode, 0);
+  Store32(base, obj + id_object::kPersistent, 0);
+  guest::GuestMap map = KeyMap(ctx, base, obj + id_object::kKeyMap);
+  map.CopyConstructFrom(desc + id_desc::kKeyMap);
 
-  Store32(base, obj + o::kRootList, uint32_t(CallGuest(ctx, base, addr::kItemRootList, {item})));
-  const uint32_t element_key = Load32(base, desc + d::kElementKey);
+  Store32(base, obj + id_object::kRootList, uint32_t(CallGuest(ctx, base, addr::kItemRootList, {item})));
+  const uint32_t element_key = Load32(base, desc + id_desc::kElementKey);
   const uint32_t element =
       element_key == kNone ? 0 : uint32_t(CallGuest(ctx, base, addr::kItemFindElement, {item, element_key}));
-  Store32(base, obj + o::kElement, element);
+  Store32(base, obj + id_object::kElement, element);
 
   float start = zero, end = zero;
   if (element != 0) {
-    start = LoadF32(base, element + e::kStart);
-    end = LoadF32(base, element + e::kEnd) - one;
+    start = LoadF32(base, element + id_element::kStart);
+    end = LoadF32(base, element + id_element::kEnd) - one;
   } else if (item != 0) {
     start = LoadF32(base, item + id_item::kRangeStart);
     end = LoadF32(base, item + id_item::kFrameCount) - one;
   }
-  Store32(base, obj + o::kItemSpace, uint32_t(CallGuest(ctx, base, addr::kIdObjectItemSpace, {item})));
-  StoreF32(base, obj + o::kSigns, flags & o::kMirrorX ? minus_one : one);
-  StoreF32(base, obj + o::kSignY, flags & o::kMirrorY ? minus_one : one);
+  Store32(base, obj + id_object::kItemSpace, uint32_t(CallGuest(ctx, base, addr::kIdObjectItemSpace, {item})));
+  StoreF32(base, obj + id_object::kSigns, flags & id_object::kMirrorX ? minus_one : one);
+  StoreF32(base, obj + id_object::kSignY, flags & id_object::kMirrorY ? minus_one : one);
   if (element != 0) {
-    MarkerTime(ctx, base, element, Load32(base, desc + d::kStartMarker), start);
-    MarkerTime(ctx, base, element, Load32(base, desc + d::kEndMarker), end);
+    MarkerTime(ctx, base, element, Load32(base, desc + id_desc::kStartMarker), start);
+    MarkerTime(ctx, base, element, Load32(base, desc + id_desc::kEndMarker), end);
   }
   // A negative override means none; zero, -0.0 and NaN are taken.
-  const float start_override = LoadF32(base, desc + d::kStartOverride);
-  const float end_override = LoadF32(base, desc + d::kEndOverride);
+  const float start_override = LoadF32(base, desc + id_desc::kStartOverride);
+  const float end_override = LoadF32(base, desc + id_desc::kEndOverride);
   if (!(start_override < zero)) start = start_override;
   if (!(end_override < zero)) end = end_override;
   if (start > end) {
     std::swap(start, end);
-    flags |= o::kReversed;
+    flags |= id_object::kReversed;
   }
-  StoreF32(base, obj + o::kStart, start);
-  StoreF32(base, obj + o::kEnd, end);
-  Store32(base, obj + o::kFlags, flags);
-  StoreF32(base, obj + o::kTime, flags & o::kReversed ? end : start);
+  StoreF32(base, obj + id_object::kStart, start);
+  StoreF32(base, obj + id_object::kEnd, end);
+  Store32(base, obj + id_object::kFlags, flags);
+  StoreF32(base, obj + id_object::kTime, flags & id_object::kReversed ? end : start);
   ctx.r3 = obj;
 }
 
 // r3 = object, r4 = flags (bit 0: free the storage) -> r3.
 void IdObjectDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Store32(base, obj + o::kVtable, addr::kIdObjectVtable);
-  KeyMap(ctx, base, obj + o::kKeyMap).Release();
-  Store32(base, obj + o::kVtable, addr::kIdObjectBaseVtable);
+  Store32(base, obj + id_object::kVtable, addr::kIdObjectVtable);
+  KeyMap(ctx, base, obj + id_object::kKeyMap).Release();
+  Store32(base, obj + id_object::kVtable, addr::kIdObjectBaseVtable);
   if (flags & 1) guest::GuestDelete(ctx, base, obj);
   ctx.r3 = obj;
 }
 
 void IdObjectBaseDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Store32(base, obj + o::kVtable, addr::kIdObjectBaseVtable);
+  Store32(base, obj + id_object::kVtable, addr::kIdObjectBaseVtable);
   if (flags & 1) guest::GuestDelete(ctx, base, obj);
   ctx.r3 = obj;
 }
@@ -232,23 +228,22 @@ void IdObjectBaseDestruct(PPCContext& ctx, uint8_t* base) {
 // object's own map).
 void IdObjectAssignParams(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), source = uint32_t(ctx.r4);
-  guest::GuestMap map = KeyMap(ctx, base, obj + o::kKeyMap);
+  guest::GuestMap map = KeyMap(ctx, base, obj + id_object::kKeyMap);
   map.Clear();
-  if (source == obj + o::kKeyMap) return;
+  if (source == obj + id_object::kKeyMap) return;
   map.Release();
   map.CopyConstructFrom(source);
 }
 
 // r3 = MatrixRecord.
 void MatrixRecordClear(PPCContext& ctx, uint8_t* base) {
-  namespace lp = layout_point;
   const uint32_t r = uint32_t(ctx.r3);
   const float zero = F32(base, addr::kFloatZero);
   CallGuest(ctx, base, core::addr::kMat4Zero, {r});
-  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, r + lp::kPoint + 4 * k, zero);
-  for (uint32_t k = 0; k < 3; ++k) rex::Store8(base, r + lp::kBytes + k, 0);
-  StoreF32(base, r + lp::kWidth, zero);
-  StoreF32(base, r + lp::kHeight, zero);
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, r + layout_point::kPoint + 4 * k, zero);
+  for (uint32_t k = 0; k < 3; ++k) rex::Store8(base, r + layout_point::kBytes + k, 0);
+  StoreF32(base, r + layout_point::kWidth, zero);
+  StoreF32(base, r + layout_point::kHeight, zero);
 }
 
 // r3 = address of an 8-byte result: 0.0, 0.0.

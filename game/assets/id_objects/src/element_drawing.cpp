@@ -19,10 +19,6 @@ using rex::CallVirtual;
 using rex::Load32;
 using rex::LoadF32;
 using rex::StoreF32;
-namespace o = id_object;
-namespace e = id_element;
-namespace cv = id_curves;
-namespace sq = id_sequence;
 
 // The lists the drawing walk is inside on this thread.
 thread_local ListPath g_draw_path;
@@ -47,7 +43,7 @@ void IdObjectDrawList(PPCContext& ctx, uint8_t* base) {
   for (int32_t i = last; i >= 0 && on_path.Visit(); --i) {
     Mat4ArgumentFrame frame(ctx, base);
     frame.Pack(base, matrix, t, opacity, signs);
-    CallVirtual(ctx, base, obj, o::kSlotDrawElement, {elements + e::kSize * uint32_t(i)});
+    CallVirtual(ctx, base, obj, id_object::kSlotDrawElement, {elements + id_element::kSize * uint32_t(i)});
   }
 }
 
@@ -58,29 +54,29 @@ void IdObjectDrawElement(PPCContext& ctx, uint8_t* base) {
   const uint32_t signs = Mat4ArgumentSigns(ctx, base);
   const uint32_t obj = uint32_t(ctx.r3), element = uint32_t(ctx.r4);
   const float t = float(ctx.f1), opacity = float(ctx.f2);
-  if (t < LoadF32(base, element + e::kStart) || !(t < LoadF32(base, element + e::kEnd))) return;
-  const uint8_t kind = rex::Load8(base, element + e::kKind);
-  if (kind == e::kKindHidden) return;
-  if (!(rex::Load16(base, element + e::kFlags) & e::kDrawn) && Load32(base, obj + o::kPersistent) == 0) return;
+  if (t < LoadF32(base, element + id_element::kStart) || !(t < LoadF32(base, element + id_element::kEnd))) return;
+  const uint8_t kind = rex::Load8(base, element + id_element::kKind);
+  if (kind == id_element::kKindHidden) return;
+  if (!(rex::Load16(base, element + id_element::kFlags) & id_element::kDrawn) && Load32(base, obj + id_object::kPersistent) == 0) return;
   {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t scratch = frame.Local();
     for (uint32_t k = 0; k < 3; ++k) StoreF32(base, scratch + 4 * k, F32(base, addr::kFloatZero));
     ctx.f1 = t;
-    CallVirtual(ctx, base, obj, o::kSlotElementTransform, {element, matrix, scratch, 0, signs});
+    CallVirtual(ctx, base, obj, id_object::kSlotElementTransform, {element, matrix, scratch, 0, signs});
   }
-  const uint32_t curves = Load32(base, element + e::kCurveSet);
-  const float a = ClampOpacity(base, Curve(ctx, base, curves, cv::kOpacity, t));
+  const uint32_t curves = Load32(base, element + id_element::kCurveSet);
+  const float a = ClampOpacity(base, Curve(ctx, base, curves, id_curves::kOpacity, t));
   const float element_opacity = a * opacity;
   const float local = LocalTime(base, element, t);
-  if (kind == e::kKindFrames) {
+  if (kind == id_element::kKindFrames) {
     ctx.f1 = local;
     ctx.f2 = element_opacity;
-    CallVirtual(ctx, base, obj, o::kSlotDrawLeaf, {element, matrix});
-  } else if (kind == e::kKindList) {
+    CallVirtual(ctx, base, obj, id_object::kSlotDrawLeaf, {element, matrix});
+  } else if (kind == id_element::kKindList) {
     ctx.f1 = local;
     ctx.f2 = element_opacity;
-    CallVirtual(ctx, base, obj, o::kSlotDrawList, {Load32(base, element + e::kChild), matrix, 0, 0, signs});
+    CallVirtual(ctx, base, obj, id_object::kSlotDrawList, {Load32(base, element + id_element::kChild), matrix, 0, 0, signs});
   }
 }
 
@@ -98,33 +94,33 @@ void IdObjectElementTransform(PPCContext& ctx, uint8_t* base) {
   const float t = float(ctx.f1);
   ListOnPath on_chain(g_link_path, element);
   if (!on_chain.entered()) return;
-  const uint32_t linked = Load32(base, element + e::kLinked);
+  const uint32_t linked = Load32(base, element + id_element::kLinked);
   if (linked != 0) {
     ctx.f1 = t;
-    CallVirtual(ctx, base, obj, o::kSlotElementTransform, {linked, m, out, 0, signs});
+    CallVirtual(ctx, base, obj, id_object::kSlotElementTransform, {linked, m, out, 0, signs});
   }
-  const uint32_t set = Load32(base, element + e::kCurveSet);
-  const uint32_t set3d = CurveSetWord(base, set, cv::kSet3D);
+  const uint32_t set = Load32(base, element + id_element::kCurveSet);
+  const uint32_t set3d = CurveSetWord(base, set, id_curves::kSet3D);
   const float D = F32(base, addr::kAngleFactor);
   const float zero = F32(base, addr::kFloatZero);
-  const float anchor_x = FloorCurve(ctx, base, set, cv::kAnchorX, t);
-  const float anchor_y = FloorCurve(ctx, base, set, cv::kAnchorY, t);
-  const float position_x = FloorCurve(ctx, base, set, cv::kPositionX, t);
-  const float position_y = FloorCurve(ctx, base, set, cv::kPositionY, t);
-  const float second_z = Curve(ctx, base, set, cv::kSecondZ, t) * D;
-  const float scale_x = Curve(ctx, base, set, cv::kScaleX, t);
-  const float scale_y = Curve(ctx, base, set, cv::kScaleY, t);
+  const float anchor_x = FloorCurve(ctx, base, set, id_curves::kAnchorX, t);
+  const float anchor_y = FloorCurve(ctx, base, set, id_curves::kAnchorY, t);
+  const float position_x = FloorCurve(ctx, base, set, id_curves::kPositionX, t);
+  const float position_y = FloorCurve(ctx, base, set, id_curves::kPositionY, t);
+  const float second_z = Curve(ctx, base, set, id_curves::kSecondZ, t) * D;
+  const float scale_x = Curve(ctx, base, set, id_curves::kScaleX, t);
+  const float scale_y = Curve(ctx, base, set, id_curves::kScaleY, t);
   float anchor_z = zero, position_z = zero, first_x = zero, first_y = zero, first_z = zero;
   float second_x = zero, second_y = zero, scale_z = F32(base, addr::kFloatOne);
   if (set3d != 0) {
-    anchor_z = TruncatedCurve(ctx, base, set3d, cv::kAnchorZ, t);
-    position_z = TruncatedCurve(ctx, base, set3d, cv::kPositionZ, t);
-    first_x = Curve(ctx, base, set3d, cv::kFirstX, t) * D;
-    first_y = Curve(ctx, base, set3d, cv::kFirstY, t) * D;
-    first_z = Curve(ctx, base, set3d, cv::kFirstZ, t) * D;
-    second_x = Curve(ctx, base, set3d, cv::kSecondX, t) * D;
-    second_y = Curve(ctx, base, set3d, cv::kSecondY, t) * D;
-    scale_z = Curve(ctx, base, set3d, cv::kScaleZ, t);
+    anchor_z = TruncatedCurve(ctx, base, set3d, id_curves::kAnchorZ, t);
+    position_z = TruncatedCurve(ctx, base, set3d, id_curves::kPositionZ, t);
+    first_x = Curve(ctx, base, set3d, id_curves::kFirstX, t) * D;
+    first_y = Curve(ctx, base, set3d, id_curves::kFirstY, t) * D;
+    first_z = Curve(ctx, base, set3d, id_curves::kFirstZ, t) * D;
+    second_x = Curve(ctx, base, set3d, id_curves::kSecondX, t) * D;
+    second_y = Curve(ctx, base, set3d, id_curves::kSecondY, t) * D;
+    scale_z = Curve(ctx, base, set3d, id_curves::kScaleZ, t);
   }
   const float sigma = LoadF32(base, signs) * LoadF32(base, signs + 4);
   MatTranslate(ctx, base, m, position_x, position_y, -position_z);
@@ -144,27 +140,27 @@ void IdObjectElementTransform(PPCContext& ctx, uint8_t* base) {
 // Slot 9 for frame i with weight w.
 void DrawFrame(PPCContext& ctx, uint8_t* base, uint32_t obj, uint32_t element, uint32_t matrix, int32_t i, float w) {
   ctx.f1 = w;
-  CallVirtual(ctx, base, obj, o::kSlotDrawFrame, {element, matrix, uint32_t(i)});
+  CallVirtual(ctx, base, obj, id_object::kSlotDrawFrame, {element, matrix, uint32_t(i)});
 }
 
 // r3 = object, r4 = kind-1 ItemElement, r5 = its Mat4, f1 = local time, f2 = opacity.
 void IdObjectDrawLeaf(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), element = uint32_t(ctx.r4), matrix = uint32_t(ctx.r5);
   const float t = float(ctx.f1), opacity = float(ctx.f2);
-  const uint32_t sequence = Load32(base, element + e::kChild);
+  const uint32_t sequence = Load32(base, element + id_element::kChild);
   // A missing frame sequence (0) or one that is not readable draws nothing.
   if (!rex::GuestRangeAccessible(sequence, frame_sequence::kSize)) return;
-  const uint32_t n = Load32(base, sequence + sq::kCount);
+  const uint32_t n = Load32(base, sequence + id_sequence::kCount);
   if (n == 0) return;
   if (n == 1) {
     DrawFrame(ctx, base, obj, element, matrix, 0, opacity);
     return;
   }
-  const float per_unit = LoadF32(base, sequence + sq::kFramesPerUnit);
+  const float per_unit = LoadF32(base, sequence + id_sequence::kFramesPerUnit);
   const double p = F64(base, addr::kFrameOffset) + double(per_unit * t);
   const int64_t whole = guest::TruncateToInt64(p);
   const int32_t i = int32_t(uint32_t(uint64_t(whole)));
-  if (!(rex::Load16(base, element + e::kFlags) & e::kBlended)) {
+  if (!(rex::Load16(base, element + id_element::kFlags) & id_element::kBlended)) {
     DrawFrame(ctx, base, obj, element, matrix, i, opacity);
     return;
   }

@@ -54,11 +54,10 @@ inline float FloorCurve(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t o
 // A layout point's anchor: the curve set's anchor (z from the 3D block, 0.0 without one) at time u,
 // rounded down after C, stored at the record's +64 and carried through its matrix at +0.
 inline void StoreAnchorPoint(PPCContext& ctx, uint8_t* base, uint32_t set, float u, uint32_t point) {
-  namespace cv = id_curves;
-  const uint32_t set3d = CurveSetWord(base, set, cv::kSet3D);
-  const float z = set3d != 0 ? FloorCurve(ctx, base, set3d, cv::kAnchorZ, u) : F32(base, addr::kFloatZero);
-  const float y = FloorCurve(ctx, base, set, cv::kAnchorY, u);
-  const float x = FloorCurve(ctx, base, set, cv::kAnchorX, u);
+  const uint32_t set3d = CurveSetWord(base, set, id_curves::kSet3D);
+  const float z = set3d != 0 ? FloorCurve(ctx, base, set3d, id_curves::kAnchorZ, u) : F32(base, addr::kFloatZero);
+  const float y = FloorCurve(ctx, base, set, id_curves::kAnchorY, u);
+  const float x = FloorCurve(ctx, base, set, id_curves::kAnchorX, u);
   const uint32_t anchor = point + layout_point::kPoint;
   rex::StoreF32(base, anchor, x);
   rex::StoreF32(base, anchor + 4, y);
@@ -85,11 +84,10 @@ inline float LocalTime(const uint8_t* base, uint32_t element, float t) {
 // count whose index is negative as a signed number (as the walk's loop reads it), or a list or
 // array that cannot be read.
 inline int32_t ListLast(const uint8_t* base, uint32_t list, uint32_t& elements) {
-  namespace el = element_list;
-  if (!rex::GuestRangeAccessible(list, el::kSize)) return -1;
-  const int32_t last = int32_t(rex::Load32(base, list + el::kCount) - 1u);
+  if (!rex::GuestRangeAccessible(list, element_list::kSize)) return -1;
+  const int32_t last = int32_t(rex::Load32(base, list + element_list::kCount) - 1u);
   if (last < 0) return -1;
-  elements = rex::Load32(base, list + el::kElements);
+  elements = rex::Load32(base, list + element_list::kElements);
   const uint64_t bytes = uint64_t(id_element::kSize) * (uint64_t(uint32_t(last)) + 1);
   if (bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(elements, uint32_t(bytes))) return -1;
   return last;

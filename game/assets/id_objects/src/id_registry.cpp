@@ -14,7 +14,6 @@ namespace {
 using rex::CallGuest;
 using rex::CallVirtual;
 using rex::Load32;
-namespace o = id_object;
 
 constexpr int32_t kSystemPriority = 4;
 
@@ -45,7 +44,7 @@ void IdObjectRegister(PPCContext& ctx, uint8_t* base) {
 // r3 = IdObjectDesc -> r3 = the new object's id.
 void IdObjectCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
-  const uint32_t obj = guest::GuestNew(ctx, base, o::kSize);
+  const uint32_t obj = guest::GuestNew(ctx, base, id_object::kSize);
   CallGuest(ctx, base, addr::kIdObjectConstruct, {obj, desc});
   ctx.r3 = CallGuest(ctx, base, addr::kIdObjectRegister, {obj});
 }
@@ -70,7 +69,7 @@ void IdObjectFlushDestroyed(PPCContext& ctx, uint8_t* base) {
     const uint32_t node = map.Find(id);
     if (node == map.End()) continue;
     const uint32_t obj = Load32(base, map.Payload(node));
-    if (obj != 0) CallVirtual(ctx, base, obj, o::kSlotDestruct, {1});
+    if (obj != 0) CallVirtual(ctx, base, obj, id_object::kSlotDestruct, {1});
     // The destructor may have changed the map; the node of the id is looked up again.
     map.EraseKey(id);
   }
@@ -89,14 +88,14 @@ void Walk(PPCContext& ctx, uint8_t* base, Each each) {
 
 void IdObjectUpdateAll(PPCContext& ctx, uint8_t* base) {
   Walk(ctx, base, [&](uint32_t id, uint32_t obj) {
-    if (CallVirtual(ctx, base, obj, o::kSlotUpdate) & 0xFF) Queue(ctx, base, id);
+    if (CallVirtual(ctx, base, obj, id_object::kSlotUpdate) & 0xFF) Queue(ctx, base, id);
   });
 }
 void IdObjectStepAll(PPCContext& ctx, uint8_t* base) {
-  Walk(ctx, base, [&](uint32_t, uint32_t obj) { CallVirtual(ctx, base, obj, o::kSlotEvaluateNow); });
+  Walk(ctx, base, [&](uint32_t, uint32_t obj) { CallVirtual(ctx, base, obj, id_object::kSlotEvaluateNow); });
 }
 void IdObjectDrawAll(PPCContext& ctx, uint8_t* base) {
-  Walk(ctx, base, [&](uint32_t, uint32_t obj) { CallVirtual(ctx, base, obj, o::kSlotDraw); });
+  Walk(ctx, base, [&](uint32_t, uint32_t obj) { CallVirtual(ctx, base, obj, id_object::kSlotDraw); });
 }
 
 // The registry object's operations.

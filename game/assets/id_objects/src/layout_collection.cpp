@@ -17,23 +17,18 @@ using rex::CallVirtual;
 using rex::Load32;
 using rex::LoadF32;
 using rex::StoreF32;
-namespace o = id_object;
-namespace e = id_element;
-namespace cv = id_curves;
-namespace sq = id_sequence;
-namespace lp = layout_point;
 
 // r3 = IdObjectDesc, r4 = the caller's LayoutPointMap.
 void IdObjectApplyDesc(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3), points = uint32_t(ctx.r4);
-  rex::GuestStackFrame frame(ctx, base, o::kCollectorSize);
+  rex::GuestStackFrame frame(ctx, base, id_object::kCollectorSize);
   const uint32_t collector = frame.Local();
   CallGuest(ctx, base, addr::kIdObjectConstruct, {collector, desc});
-  rex::Store32(base, collector + o::kVtable, addr::kIdObjectCollectorVtable);
-  rex::Store32(base, collector + o::kCollectorPoints, points);
-  CallVirtual(ctx, base, collector, o::kSlotDraw);
-  rex::Store32(base, collector + o::kVtable, addr::kIdObjectVtable);
-  guest::GuestMap(ctx, base, collector + o::kKeyMap, kKeyMapNodeSize).Release();
+  rex::Store32(base, collector + id_object::kVtable, addr::kIdObjectCollectorVtable);
+  rex::Store32(base, collector + id_object::kCollectorPoints, points);
+  CallVirtual(ctx, base, collector, id_object::kSlotDraw);
+  rex::Store32(base, collector + id_object::kVtable, addr::kIdObjectVtable);
+  guest::GuestMap(ctx, base, collector + id_object::kKeyMap, kKeyMapNodeSize).Release();
 }
 
 // The collector's slot 6: r3 = collector, r4 = ItemElement, parent Mat4 by value, f1 = t,
@@ -43,37 +38,37 @@ void IdObjectCollectElement(PPCContext& ctx, uint8_t* base) {
   const uint32_t signs = Mat4ArgumentSigns(ctx, base);
   const uint32_t collector = uint32_t(ctx.r3), element = uint32_t(ctx.r4);
   const float t = float(ctx.f1), opacity = float(ctx.f2);
-  if (!(t >= LoadF32(base, element + e::kStart) && t < LoadF32(base, element + e::kEnd))) return;
-  const uint8_t kind = rex::Load8(base, element + e::kKind);
-  if (kind == e::kKindHidden || !(rex::Load16(base, element + e::kFlags) & e::kDrawn)) return;
-  rex::GuestStackFrame frame(ctx, base, 16 + lp::kSize);
+  if (!(t >= LoadF32(base, element + id_element::kStart) && t < LoadF32(base, element + id_element::kEnd))) return;
+  const uint8_t kind = rex::Load8(base, element + id_element::kKind);
+  if (kind == id_element::kKindHidden || !(rex::Load16(base, element + id_element::kFlags) & id_element::kDrawn)) return;
+  rex::GuestStackFrame frame(ctx, base, 16 + layout_point::kSize);
   const uint32_t scratch = frame.Local(), point = scratch + 16;
   const float zero = F32(base, addr::kFloatZero);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, scratch + 4 * k, zero);
   ctx.f1 = t;
-  CallVirtual(ctx, base, collector, o::kSlotElementTransform, {element, matrix, scratch, 0, signs});
-  const uint32_t set = Load32(base, element + e::kCurveSet);
-  const float element_opacity = ClampOpacity(base, Curve(ctx, base, set, cv::kOpacity, t)) * opacity;
+  CallVirtual(ctx, base, collector, id_object::kSlotElementTransform, {element, matrix, scratch, 0, signs});
+  const uint32_t set = Load32(base, element + id_element::kCurveSet);
+  const float element_opacity = ClampOpacity(base, Curve(ctx, base, set, id_curves::kOpacity, t)) * opacity;
   const float local = LocalTime(base, element, t);
-  if (kind == e::kKindFrames) {
+  if (kind == id_element::kKindFrames) {
     // A missing frame sequence (0) reads as one without frames: a point with no bytes.
-    const uint32_t sequence = Load32(base, element + e::kChild);
-    if (sequence != 0 && Load32(base, sequence + sq::kCount) != 0) return;
+    const uint32_t sequence = Load32(base, element + id_element::kChild);
+    if (sequence != 0 && Load32(base, sequence + id_sequence::kCount) != 0) return;
     CallGuest(ctx, base, addr::kMatrixRecordClear, {point});
-    CallGuest(ctx, base, guest::kMemcpy, {point + lp::kMatrix, matrix, 64});
+    CallGuest(ctx, base, guest::kMemcpy, {point + layout_point::kMatrix, matrix, 64});
     StoreAnchorPoint(ctx, base, set, local, point);
     for (uint32_t k = 0; k < 3; ++k) {
-      rex::Store8(base, point + lp::kBytes + k, sequence == 0 ? 0 : rex::Load8(base, sequence + sq::kBytes + k));
+      rex::Store8(base, point + layout_point::kBytes + k, sequence == 0 ? 0 : rex::Load8(base, sequence + id_sequence::kBytes + k));
     }
-    StoreF32(base, point + lp::kOpacity, element_opacity);
-    guest::GuestMap points(ctx, base, Load32(base, collector + o::kCollectorPoints), kLayoutPointNodeSize);
-    const auto [node, inserted] = points.InsertUnique(Load32(base, element + e::kKey));
+    StoreF32(base, point + layout_point::kOpacity, element_opacity);
+    guest::GuestMap points(ctx, base, Load32(base, collector + id_object::kCollectorPoints), kLayoutPointNodeSize);
+    const auto [node, inserted] = points.InsertUnique(Load32(base, element + id_element::kKey));
     // The record's coordinate-space word (+92) is not part of a collected point.
-    if (inserted) CallGuest(ctx, base, guest::kMemcpy, {points.Payload(node), point, lp::kSpace});
-  } else if (kind == e::kKindList) {
+    if (inserted) CallGuest(ctx, base, guest::kMemcpy, {points.Payload(node), point, layout_point::kSpace});
+  } else if (kind == id_element::kKindList) {
     ctx.f1 = local;
     ctx.f2 = element_opacity;
-    CallVirtual(ctx, base, collector, o::kSlotDrawList, {Load32(base, element + e::kChild), matrix, 0, 0, signs});
+    CallVirtual(ctx, base, collector, id_object::kSlotDrawList, {Load32(base, element + id_element::kChild), matrix, 0, 0, signs});
   }
 }
 

@@ -17,12 +17,10 @@ using rex::Load32;
 using rex::LoadF32;
 using rex::Store32;
 using rex::StoreF32;
-namespace o = id_object;
-namespace e = id_element;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-uint32_t Flags(const uint8_t* base, uint32_t obj) { return Load32(base, obj + o::kFlags); }
+uint32_t Flags(const uint8_t* base, uint32_t obj) { return Load32(base, obj + id_object::kFlags); }
 
 // Flag tests: r3 = object -> r3 = 0 or 1.
 template <uint32_t kBit>
@@ -34,7 +32,7 @@ template <uint32_t kBit>
 void FlagSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3);
   const uint32_t flags = Flags(base, obj);
-  Store32(base, obj + o::kFlags, (ctx.r4 & 0xFF) ? flags | kBit : flags & ~kBit);
+  Store32(base, obj + id_object::kFlags, (ctx.r4 & 0xFF) ? flags | kBit : flags & ~kBit);
 }
 // Field getters: r3 = object -> r3 = the field's guest address.
 template <uint32_t kOffset>
@@ -48,27 +46,27 @@ void FieldSet(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < kWords; ++k) Store32(base, obj + kOffset + 4 * k, Load32(base, value + 4 * k));
 }
 
-void IdObjectIsPaused(PPCContext& ctx, uint8_t* base) { FlagTest<o::kPaused>(ctx, base); }
-void IdObjectIsHidden(PPCContext& ctx, uint8_t* base) { FlagTest<o::kHidden>(ctx, base); }
-void IdObjectIsFinished(PPCContext& ctx, uint8_t* base) { FlagTest<o::kFinished>(ctx, base); }
-void IdObjectIsLooping(PPCContext& ctx, uint8_t* base) { FlagTest<o::kLoop>(ctx, base); }
-void IdObjectSetPaused(PPCContext& ctx, uint8_t* base) { FlagSet<o::kPaused>(ctx, base); }
-void IdObjectSetHidden(PPCContext& ctx, uint8_t* base) { FlagSet<o::kHidden>(ctx, base); }
-void IdObjectSetLooping(PPCContext& ctx, uint8_t* base) { FlagSet<o::kLoop>(ctx, base); }
-void IdObjectGetPosition(PPCContext& ctx, uint8_t* base) { FieldGet<o::kPosition>(ctx, base); }
-void IdObjectGetScale(PPCContext& ctx, uint8_t* base) { FieldGet<o::kScale>(ctx, base); }
-void IdObjectGetRotation(PPCContext& ctx, uint8_t* base) { FieldGet<o::kRotation>(ctx, base); }
-void IdObjectGetColor(PPCContext& ctx, uint8_t* base) { FieldGet<o::kColour>(ctx, base); }
-void IdObjectGetSpeed(PPCContext& ctx, uint8_t* base) { FieldGet<o::kSpeed>(ctx, base); }
-void IdObjectGetTime(PPCContext& ctx, uint8_t* base) { FieldGet<o::kTime>(ctx, base); }
-void IdObjectGetStart(PPCContext& ctx, uint8_t* base) { FieldGet<o::kStart>(ctx, base); }
-void IdObjectGetEnd(PPCContext& ctx, uint8_t* base) { FieldGet<o::kEnd>(ctx, base); }
-void IdObjectSetPosition(PPCContext& ctx, uint8_t* base) { FieldSet<o::kPosition, 3>(ctx, base); }
-void IdObjectSetScale(PPCContext& ctx, uint8_t* base) { FieldSet<o::kScale, 3>(ctx, base); }
-void IdObjectSetRotation(PPCContext& ctx, uint8_t* base) { FieldSet<o::kRotation, 3>(ctx, base); }
-void IdObjectSetColor(PPCContext& ctx, uint8_t* base) { FieldSet<o::kColour, 4>(ctx, base); }
-void IdObjectSetSpeed(PPCContext& ctx, uint8_t* base) { FieldSet<o::kSpeed, 1>(ctx, base); }
-void IdObjectSetTime(PPCContext& ctx, uint8_t* base) { FieldSet<o::kTime, 1>(ctx, base); }
+void IdObjectIsPaused(PPCContext& ctx, uint8_t* base) { FlagTest<id_object::kPaused>(ctx, base); }
+void IdObjectIsHidden(PPCContext& ctx, uint8_t* base) { FlagTest<id_object::kHidden>(ctx, base); }
+void IdObjectIsFinished(PPCContext& ctx, uint8_t* base) { FlagTest<id_object::kFinished>(ctx, base); }
+void IdObjectIsLooping(PPCContext& ctx, uint8_t* base) { FlagTest<id_object::kLoop>(ctx, base); }
+void IdObjectSetPaused(PPCContext& ctx, uint8_t* base) { FlagSet<id_object::kPaused>(ctx, base); }
+void IdObjectSetHidden(PPCContext& ctx, uint8_t* base) { FlagSet<id_object::kHidden>(ctx, base); }
+void IdObjectSetLooping(PPCContext& ctx, uint8_t* base) { FlagSet<id_object::kLoop>(ctx, base); }
+void IdObjectGetPosition(PPCContext& ctx, uint8_t* base) { FieldGet<id_object::kPosition>(ctx, base); }
+void IdObjectGetScale(PPCContext& ctx, uint8_t* base) { FieldGet<id_object::kScale>(ctx, base); }
+void IdObjectGetRotation(PPCContext& ctx, uint8_t* base) { FieldGet<id_object::kRotation>(ctx, base); }
+void IdObjectGetColor(PPCContext& ctx, uint8_t* base) { FieldGet<id_object::kColour>(ctx, base); }
+void IdObjectGetSpeed(PPCContext& ctx, uint8_t* base) { FieldGet<id_object::kSpeed>(ctx, base); }
+void IdObjectGetTime(PPCContext& ctx, uint8_t* base) { FieldGet<id_object::kTime>(ctx, base); }
+void IdObjectGetStart(PPCContext& ctx, uint8_t* base) { FieldGet<id_object::kStart>(ctx, base); }
+void IdObjectGetEnd(PPCContext& ctx, uint8_t* base) { FieldGet<id_object::kEnd>(ctx, base); }
+void IdObjectSetPosition(PPCContext& ctx, uint8_t* base) { FieldSet<id_object::kPosition, 3>(ctx, base); }
+void IdObjectSetScale(PPCContext& ctx, uint8_t* base) { FieldSet<id_object::kScale, 3>(ctx, base); }
+void IdObjectSetRotation(PPCContext& ctx, uint8_t* base) { FieldSet<id_object::kRotation, 3>(ctx, base); }
+void IdObjectSetColor(PPCContext& ctx, uint8_t* base) { FieldSet<id_object::kColour, 4>(ctx, base); }
+void IdObjectSetSpeed(PPCContext& ctx, uint8_t* base) { FieldSet<id_object::kSpeed, 1>(ctx, base); }
+void IdObjectSetTime(PPCContext& ctx, uint8_t* base) { FieldSet<id_object::kTime, 1>(ctx, base); }
 
 // r3 = object -> f1 = the factor of every update step.
 void IdObjectStepScale(PPCContext& ctx, uint8_t* base) { ctx.f1 = F32(base, addr::kFloatOne); }
@@ -76,41 +74,41 @@ void IdObjectStepScale(PPCContext& ctx, uint8_t* base) { ctx.f1 = F32(base, addr
 // r3 = object -> r3 = 1 when the object is done, else 0.
 void IdObjectUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3);
-  const uint32_t item = Load32(base, obj + o::kItem);
-  if (item == 0 || (Flags(base, obj) & o::kPaused)) {
+  const uint32_t item = Load32(base, obj + id_object::kItem);
+  if (item == 0 || (Flags(base, obj) & id_object::kPaused)) {
     ctx.r3 = 0;
     return;
   }
-  CallVirtual(ctx, base, obj, o::kSlotStepScale);
+  CallVirtual(ctx, base, obj, id_object::kSlotStepScale);
   const float s = float(ctx.f1);
   float delta = LoadF32(base, item + id_item::kRate) * F32(base, addr::kStepFactor);
   delta = delta * s;
-  delta = delta * LoadF32(base, obj + o::kSpeed);
-  if (Flags(base, obj) & o::kReversed) delta = delta * F32(base, addr::kFloatMinusOne);
-  const float time = LoadF32(base, obj + o::kTime) + delta;
-  StoreF32(base, obj + o::kTime, time);
-  const float start = LoadF32(base, obj + o::kStart), end = LoadF32(base, obj + o::kEnd);
+  delta = delta * LoadF32(base, obj + id_object::kSpeed);
+  if (Flags(base, obj) & id_object::kReversed) delta = delta * F32(base, addr::kFloatMinusOne);
+  const float time = LoadF32(base, obj + id_object::kTime) + delta;
+  StoreF32(base, obj + id_object::kTime, time);
+  const float start = LoadF32(base, obj + id_object::kStart), end = LoadF32(base, obj + id_object::kEnd);
   uint32_t result = 0;
   uint32_t flags = Flags(base, obj);
-  if (!(flags & o::kReversed)) {
+  if (!(flags & id_object::kReversed)) {
     if (time > end) {
-      if (flags & o::kLoop) {
-        StoreF32(base, obj + o::kTime, start);
-      } else if (flags & o::kHold) {
-        StoreF32(base, obj + o::kTime, end);
-        Store32(base, obj + o::kFlags, flags | o::kFinished);
+      if (flags & id_object::kLoop) {
+        StoreF32(base, obj + id_object::kTime, start);
+      } else if (flags & id_object::kHold) {
+        StoreF32(base, obj + id_object::kTime, end);
+        Store32(base, obj + id_object::kFlags, flags | id_object::kFinished);
       } else {
         result = 1;
       }
     }
   }
   flags = Flags(base, obj);
-  if ((flags & o::kReversed) && LoadF32(base, obj + o::kTime) < start) {
-    if (flags & o::kLoop) {
-      StoreF32(base, obj + o::kTime, end);
-    } else if (flags & o::kHold) {
-      Store32(base, obj + o::kFlags, flags | o::kFinished);
-      StoreF32(base, obj + o::kTime, start);
+  if ((flags & id_object::kReversed) && LoadF32(base, obj + id_object::kTime) < start) {
+    if (flags & id_object::kLoop) {
+      StoreF32(base, obj + id_object::kTime, end);
+    } else if (flags & id_object::kHold) {
+      Store32(base, obj + id_object::kFlags, flags | id_object::kFinished);
+      StoreF32(base, obj + id_object::kTime, start);
     } else {
       result = 1;
     }
@@ -121,45 +119,45 @@ void IdObjectUpdate(PPCContext& ctx, uint8_t* base) {
 // r3 = object.
 void IdObjectRestart(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3);
-  const uint32_t flags = Flags(base, obj) & ~o::kFinished;
-  Store32(base, obj + o::kFlags, flags);
-  float time = (flags & o::kReversed) ? LoadF32(base, obj + o::kEnd) : F32(base, addr::kFloatZero);
-  const float start = LoadF32(base, obj + o::kStart);
+  const uint32_t flags = Flags(base, obj) & ~id_object::kFinished;
+  Store32(base, obj + id_object::kFlags, flags);
+  float time = (flags & id_object::kReversed) ? LoadF32(base, obj + id_object::kEnd) : F32(base, addr::kFloatZero);
+  const float start = LoadF32(base, obj + id_object::kStart);
   if (!(time > start)) time = start;
-  StoreF32(base, obj + o::kTime, time);
+  StoreF32(base, obj + id_object::kTime, time);
 }
 
 // r3 = object, r4 = start marker key, r5 = end marker key (-1 leaves that end).
 void IdObjectSetRangeByMarkers(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), start_key = uint32_t(ctx.r4), end_key = uint32_t(ctx.r5);
-  const uint32_t element = Load32(base, obj + o::kElement);
-  for (auto [key, field] : {std::pair{start_key, o::kStart}, std::pair{end_key, o::kEnd}}) {
+  const uint32_t element = Load32(base, obj + id_object::kElement);
+  for (auto [key, field] : {std::pair{start_key, id_object::kStart}, std::pair{end_key, id_object::kEnd}}) {
     if (key == kNone) continue;
     const uint32_t marker = uint32_t(CallGuest(ctx, base, addr::kElementFindMarker, {element, key}));
     if (marker != 0) StoreF32(base, obj + field, LoadF32(base, marker));
   }
-  float start = LoadF32(base, obj + o::kStart), end = LoadF32(base, obj + o::kEnd);
+  float start = LoadF32(base, obj + id_object::kStart), end = LoadF32(base, obj + id_object::kEnd);
   uint32_t flags = Flags(base, obj);
   if (start > end) {
-    StoreF32(base, obj + o::kStart, end);
-    StoreF32(base, obj + o::kEnd, start);
-    flags |= o::kReversed;
+    StoreF32(base, obj + id_object::kStart, end);
+    StoreF32(base, obj + id_object::kEnd, start);
+    flags |= id_object::kReversed;
   } else {
-    flags &= ~o::kReversed;
+    flags &= ~id_object::kReversed;
   }
-  Store32(base, obj + o::kFlags, flags);
+  Store32(base, obj + id_object::kFlags, flags);
 }
 
 // r3 = object: evaluates the selected element, or the root list, at the current time.
 void IdObjectEvaluateNow(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3);
-  if (Load32(base, obj + o::kItem) == 0 || (Flags(base, obj) & o::kPaused)) return;
-  ctx.f1 = LoadF32(base, obj + o::kTime);
-  const uint32_t element = Load32(base, obj + o::kElement);
+  if (Load32(base, obj + id_object::kItem) == 0 || (Flags(base, obj) & id_object::kPaused)) return;
+  ctx.f1 = LoadF32(base, obj + id_object::kTime);
+  const uint32_t element = Load32(base, obj + id_object::kElement);
   if (element != 0) {
-    CallVirtual(ctx, base, obj, o::kSlotEvaluateElement, {element});
+    CallVirtual(ctx, base, obj, id_object::kSlotEvaluateElement, {element});
   } else {
-    CallVirtual(ctx, base, obj, o::kSlotEvaluateList, {Load32(base, obj + o::kRootList)});
+    CallVirtual(ctx, base, obj, id_object::kSlotEvaluateList, {Load32(base, obj + id_object::kRootList)});
   }
 }
 
@@ -179,7 +177,7 @@ void IdObjectEvaluateList(PPCContext& ctx, uint8_t* base) {
   if (!on_path.entered()) return;
   for (int32_t i = last; i >= 0 && on_path.Visit(); --i) {
     ctx.f1 = t;
-    CallVirtual(ctx, base, obj, o::kSlotEvaluateElement, {elements + e::kSize * uint32_t(i)});
+    CallVirtual(ctx, base, obj, id_object::kSlotEvaluateElement, {elements + id_element::kSize * uint32_t(i)});
   }
 }
 
@@ -189,13 +187,13 @@ void IdObjectEvaluateElement(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), element = uint32_t(ctx.r4);
   const float t = float(ctx.f1);
   ctx.f1 = t;
-  if (t < LoadF32(base, element + e::kStart)) return;
-  if (!(t < LoadF32(base, element + e::kEnd))) return;
-  if (!(rex::Load16(base, element + e::kFlags) & e::kEvaluated)) return;
+  if (t < LoadF32(base, element + id_element::kStart)) return;
+  if (!(t < LoadF32(base, element + id_element::kEnd))) return;
+  if (!(rex::Load16(base, element + id_element::kFlags) & id_element::kEvaluated)) return;
   const float local = internal::LocalTime(base, element, t);
   ctx.f1 = local;
-  if (rex::Load8(base, element + e::kKind) == e::kKindList) {
-    CallVirtual(ctx, base, obj, o::kSlotEvaluateList, {Load32(base, element + e::kChild)});
+  if (rex::Load8(base, element + id_element::kKind) == id_element::kKindList) {
+    CallVirtual(ctx, base, obj, id_object::kSlotEvaluateList, {Load32(base, element + id_element::kChild)});
   }
 }
 

@@ -11,7 +11,6 @@
 namespace game::assets {
 namespace {
 using rex::CallGuest;
-namespace o = id_object;
 
 // The object of the id as an IdObject, or 0.
 uint32_t FindIdObject(PPCContext& ctx, uint8_t* base, uint32_t id) {
@@ -33,16 +32,16 @@ void Vcall(PPCContext& ctx, uint8_t* base) {
   rex::CallVirtual(ctx, base, obj, kSlot);
 }
 
-void IdObjectVcall13(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotIsFinished>(ctx, base); }
-void IdObjectVcall15(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotSetPaused>(ctx, base); }
-void IdObjectVcall16(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotSetHidden>(ctx, base); }
-void IdObjectVcall17(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotSetLooping>(ctx, base); }
-void IdObjectVcall18(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotSetRangeByMarkers>(ctx, base); }
-void IdObjectVcall24(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotGetTime>(ctx, base); }
-void IdObjectVcall27(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotSetPosition>(ctx, base); }
-void IdObjectVcall29(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotSetRotation>(ctx, base); }
-void IdObjectVcall32(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotSetTime>(ctx, base); }
-void IdObjectVcall34(PPCContext& ctx, uint8_t* base) { Vcall<o::kSlotRestart>(ctx, base); }
+void IdObjectVcall13(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotIsFinished>(ctx, base); }
+void IdObjectVcall15(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotSetPaused>(ctx, base); }
+void IdObjectVcall16(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotSetHidden>(ctx, base); }
+void IdObjectVcall17(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotSetLooping>(ctx, base); }
+void IdObjectVcall18(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotSetRangeByMarkers>(ctx, base); }
+void IdObjectVcall24(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotGetTime>(ctx, base); }
+void IdObjectVcall27(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotSetPosition>(ctx, base); }
+void IdObjectVcall29(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotSetRotation>(ctx, base); }
+void IdObjectVcall32(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotSetTime>(ctx, base); }
+void IdObjectVcall34(PPCContext& ctx, uint8_t* base) { Vcall<id_object::kSlotRestart>(ctx, base); }
 
 // r3 = id, r4 = LayoutPoint -> r3 = 1 when a record was given, else 0. Without a record nothing is
 // called: the operation would write its 96 bytes at address 0.
@@ -57,7 +56,7 @@ void IdObjectVcall35(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallVirtual(ctx, base, obj, o::kSlotGetLayoutPoint, {point});
+  rex::CallVirtual(ctx, base, obj, id_object::kSlotGetLayoutPoint, {point});
   ctx.r3 = 1;
 }
 

@@ -8,8 +8,6 @@
 
 namespace game::assets::testing {
 namespace {
-namespace d = id_desc;
-namespace o = id_object;
 constexpr uint32_t kKey = 0x00120034;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -35,8 +33,8 @@ TEST_F(ConstructionTest, DescriptorDefaults) {
                             0, 0, 0, 0, 0, 0, 0x3F800000, 0x3F800000, 0x3F800000, 0, 0, 0,
                             0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000};
   for (uint32_t k = 0; k < std::size(words); ++k) EXPECT_EQ(W(desc + 4 * k), words[k]) << "word " << k;
-  const uint32_t head = W(desc + d::kKeyMap + 4);
-  EXPECT_EQ(W(desc + d::kKeyMap + 8), 0u);
+  const uint32_t head = W(desc + id_desc::kKeyMap + 4);
+  EXPECT_EQ(W(desc + id_desc::kKeyMap + 8), 0u);
   EXPECT_EQ(W(head), head);
   EXPECT_EQ(W(head + 4), head);
   EXPECT_EQ(W(head + 8), head);
@@ -83,68 +81,68 @@ TEST_F(ConstructionTest, RangeRules) {
   };
   for (const Case& c : cases) {
     const uint32_t desc = NewDesc(c.key);
-    W(desc + d::kElementKey, c.element_key);
-    W(desc + d::kStartMarker, c.start_marker);
-    W(desc + d::kEndMarker, c.end_marker);
-    F(desc + d::kStartOverride, c.start_override);
-    F(desc + d::kEndOverride, c.end_override);
+    W(desc + id_desc::kElementKey, c.element_key);
+    W(desc + id_desc::kStartMarker, c.start_marker);
+    W(desc + id_desc::kEndMarker, c.end_marker);
+    F(desc + id_desc::kStartOverride, c.start_override);
+    F(desc + id_desc::kEndOverride, c.end_override);
     const uint32_t obj = Construct(desc);
     EXPECT_EQ(Result(), obj);
-    EXPECT_EQ(F(obj + o::kStart), c.start) << c.what;
-    EXPECT_EQ(F(obj + o::kEnd), c.end) << c.what;
-    EXPECT_EQ((W(obj + o::kFlags) & o::kReversed) != 0, c.reversed) << c.what;
-    EXPECT_EQ(F(obj + o::kTime), c.reversed ? c.end : c.start) << c.what;
+    EXPECT_EQ(F(obj + id_object::kStart), c.start) << c.what;
+    EXPECT_EQ(F(obj + id_object::kEnd), c.end) << c.what;
+    EXPECT_EQ((W(obj + id_object::kFlags) & id_object::kReversed) != 0, c.reversed) << c.what;
+    EXPECT_EQ(F(obj + id_object::kTime), c.reversed ? c.end : c.start) << c.what;
   }
 }
 
 TEST_F(ConstructionTest, SignedZeroAndNaNOverridesAreTaken) {
   const uint32_t desc = NewDesc(kKey);
-  F(desc + d::kStartOverride, -0.0f);
-  F(desc + d::kEndOverride, kNaN);
+  F(desc + id_desc::kStartOverride, -0.0f);
+  F(desc + id_desc::kEndOverride, kNaN);
   const uint32_t obj = Construct(desc);
-  EXPECT_EQ(W(obj + o::kStart), 0x80000000u);
-  EXPECT_TRUE(std::isnan(F(obj + o::kEnd)));
-  EXPECT_EQ(W(obj + o::kFlags) & o::kReversed, 0u) << "a comparison with NaN swaps nothing";
+  EXPECT_EQ(W(obj + id_object::kStart), 0x80000000u);
+  EXPECT_TRUE(std::isnan(F(obj + id_object::kEnd)));
+  EXPECT_EQ(W(obj + id_object::kFlags) & id_object::kReversed, 0u) << "a comparison with NaN swaps nothing";
 }
 
 TEST_F(ConstructionTest, FieldsFlagsSignsAndKeyMap) {
   const uint32_t desc = NewDesc(kKey);
-  W(desc + d::kElementKey, 7);
-  W(desc + d::kFlags, 0x00DFFFFF);
-  for (uint32_t k = d::kCopiedFirst; k < d::kKeyMap; k += 4) W(desc + k, 0x1000 + k);
-  guest::GuestMap map(ctx, base(), desc + d::kKeyMap, kKeyMapNodeSize);
+  W(desc + id_desc::kElementKey, 7);
+  W(desc + id_desc::kFlags, 0x00DFFFFF);
+  for (uint32_t k = id_desc::kCopiedFirst; k < id_desc::kKeyMap; k += 4) W(desc + k, 0x1000 + k);
+  guest::GuestMap map(ctx, base(), desc + id_desc::kKeyMap, kKeyMapNodeSize);
   for (uint32_t key : {30u, 10u, 20u}) W(map.Payload(map.InsertUnique(key).first), key + 1);
   spaces_[3] = spaces_[7] = {100, 50};  // the item's size: the first match counts
 
   const uint32_t obj = Construct(desc);
-  EXPECT_EQ(W(obj + o::kVtable), addr::kIdObjectVtable);
-  EXPECT_EQ(W(obj + o::kItem), item_);
-  EXPECT_EQ(W(obj + o::kRootList), W(item_ + asset_item::kGroups) + 8) << "the last element group";
-  EXPECT_EQ(W(obj + o::kElement), element_);
-  EXPECT_EQ(W(obj + o::kFlags), 0x00DF0000u);
-  for (uint32_t k = d::kCopiedFirst; k < d::kKeyMap; k += 4) EXPECT_EQ(W(obj + k), 0x1000 + k);
-  EXPECT_EQ(W(obj + o::kItemSpace), 3u);
-  EXPECT_EQ(F(obj + o::kSigns), -1.0f);
-  EXPECT_EQ(F(obj + o::kSignY), -1.0f);
-  EXPECT_EQ(W(obj + o::kPersistentMode), 0u);
-  EXPECT_EQ(W(obj + o::kPersistent), 0u);
-  guest::GuestMap copy(ctx, base(), obj + o::kKeyMap, kKeyMapNodeSize);
+  EXPECT_EQ(W(obj + id_object::kVtable), addr::kIdObjectVtable);
+  EXPECT_EQ(W(obj + id_object::kItem), item_);
+  EXPECT_EQ(W(obj + id_object::kRootList), W(item_ + asset_item::kGroups) + 8) << "the last element group";
+  EXPECT_EQ(W(obj + id_object::kElement), element_);
+  EXPECT_EQ(W(obj + id_object::kFlags), 0x00DF0000u);
+  for (uint32_t k = id_desc::kCopiedFirst; k < id_desc::kKeyMap; k += 4) EXPECT_EQ(W(obj + k), 0x1000 + k);
+  EXPECT_EQ(W(obj + id_object::kItemSpace), 3u);
+  EXPECT_EQ(F(obj + id_object::kSigns), -1.0f);
+  EXPECT_EQ(F(obj + id_object::kSignY), -1.0f);
+  EXPECT_EQ(W(obj + id_object::kPersistentMode), 0u);
+  EXPECT_EQ(W(obj + id_object::kPersistent), 0u);
+  guest::GuestMap copy(ctx, base(), obj + id_object::kKeyMap, kKeyMapNodeSize);
   ASSERT_EQ(copy.size(), 3u);
   EXPECT_NE(copy.head(), map.head());
   for (uint32_t key : {10u, 20u, 30u}) EXPECT_EQ(W(copy.Payload(copy.Find(key))), key + 1);
 
   // No matching space: 13.
   spaces_[3] = spaces_[7] = {1, 1};
-  EXPECT_EQ(W(Construct(desc) + o::kItemSpace), 13u);
+  EXPECT_EQ(W(Construct(desc) + id_object::kItemSpace), 13u);
 }
 
 TEST_F(ConstructionTest, DestructorsFreeTheMapAndTheStorage) {
   const uint32_t desc = NewDesc(kKey);
-  guest::GuestMap map(ctx, base(), desc + d::kKeyMap, kKeyMapNodeSize);
+  guest::GuestMap map(ctx, base(), desc + id_desc::kKeyMap, kKeyMapNodeSize);
   map.InsertUnique(1);
   map.InsertUnique(2);
   const size_t before = live_blocks().size();
-  Call(top_level::addr::kOperatorNew, {o::kSize});
+  Call(top_level::addr::kOperatorNew, {id_object::kSize});
   const uint32_t obj = uint32_t(Result());
   Call(addr::kIdObjectConstruct, {obj, desc});
   EXPECT_EQ(live_blocks().size(), before + 4) << "the object, a head node and two nodes";
@@ -161,14 +159,14 @@ TEST_F(ConstructionTest, DestructorsFreeTheMapAndTheStorage) {
 
 TEST_F(ConstructionTest, AssignParamsCopiesAMapAndEmptiesOnItsOwn) {
   const uint32_t desc = NewDesc(kKey);
-  guest::GuestMap source(ctx, base(), desc + d::kKeyMap, kKeyMapNodeSize);
+  guest::GuestMap source(ctx, base(), desc + id_desc::kKeyMap, kKeyMapNodeSize);
   W(source.Payload(source.InsertUnique(4).first), 40);
   const uint32_t obj = Construct(NewDesc(kKey));
-  guest::GuestMap own(ctx, base(), obj + o::kKeyMap, kKeyMapNodeSize);
-  Call(addr::kIdObjectAssignParams, {obj, desc + d::kKeyMap});
+  guest::GuestMap own(ctx, base(), obj + id_object::kKeyMap, kKeyMapNodeSize);
+  Call(addr::kIdObjectAssignParams, {obj, desc + id_desc::kKeyMap});
   ASSERT_EQ(own.size(), 1u);
   EXPECT_EQ(W(own.Payload(own.Find(4))), 40u);
-  Call(addr::kIdObjectAssignParams, {obj, obj + o::kKeyMap});
+  Call(addr::kIdObjectAssignParams, {obj, obj + id_object::kKeyMap});
   EXPECT_EQ(own.size(), 0u);
   EXPECT_EQ(own.Begin(), own.End());
 }

@@ -13,12 +13,6 @@
 
 namespace game::assets::testing {
 namespace {
-namespace d = id_desc;
-namespace o = id_object;
-namespace e = id_element;
-namespace cv = id_curves;
-namespace lp = layout_point;
-namespace d3 = id_desc_3d;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr uint32_t kSpy = 0x8FFE2000;  // fakes standing in class-table slots
 
@@ -95,27 +89,27 @@ TEST_F(DrawingTest, ObjectMatrixAgainstNumpy) {
     float rotation[3];
   } cases[] = {
       {"explicit pivot, mapped position", 0, 2, {0.3f, -0.5f, 0.7f}},
-      {"centre pivot, both mirrors", o::kCentrePivot | o::kMirrorX | o::kMirrorY, 13, {0.3f, -0.5f, 0.7f}},
-      {"X mirror turns Z only; small angles skipped", o::kMirrorX, 13, {0.005f, -0.5f, 0.7f}},
-      {"Y mirror; a NaN angle is skipped", o::kMirrorY, 13, {kNaN, 0.25f, -0.009f}},
+      {"centre pivot, both mirrors", id_object::kCentrePivot | id_object::kMirrorX | id_object::kMirrorY, 13, {0.3f, -0.5f, 0.7f}},
+      {"X mirror turns Z only; small angles skipped", id_object::kMirrorX, 13, {0.005f, -0.5f, 0.7f}},
+      {"Y mirror; a NaN angle is skipped", id_object::kMirrorY, 13, {kNaN, 0.25f, -0.009f}},
   };
   std::vector<std::string> lines;
   std::vector<Matrix> ours;
   for (const Case& c : cases) {
     const uint32_t desc = NewDesc(0x21);
-    W(desc + d::kFlags, c.flags);
-    W(desc + d::kSpace, c.space);
+    W(desc + id_desc::kFlags, c.flags);
+    W(desc + id_desc::kSpace, c.space);
     const float position[3] = {100.0f, 50.0f, 7.0f}, scale[3] = {2.0f, 3.0f, 4.0f}, pivot[3] = {3.0f, 4.0f, 5.0f};
     for (uint32_t k = 0; k < 3; ++k) {
-      F(desc + d::kPosition + 4 * k, position[k]);
-      F(desc + d::kRotation + 4 * k, c.rotation[k]);
-      F(desc + d::kScale + 4 * k, scale[k]);
-      F(desc + d::kPivot + 4 * k, pivot[k]);
+      F(desc + id_desc::kPosition + 4 * k, position[k]);
+      F(desc + id_desc::kRotation + 4 * k, c.rotation[k]);
+      F(desc + id_desc::kScale + 4 * k, scale[k]);
+      F(desc + id_desc::kPivot + 4 * k, pivot[k]);
     }
     const uint32_t obj = Construct(desc);
-    ASSERT_EQ(W(obj + o::kItemSpace), 13u);
+    ASSERT_EQ(W(obj + id_object::kItemSpace), 13u);
     Matrix m{};
-    Spy(OwnTable(obj), o::kSlotDrawList).Does([&](PPCContext& cx, uint8_t*) { m = ReadMatrix(uint32_t(cx.r5)); });
+    Spy(OwnTable(obj), id_object::kSlotDrawList).Does([&](PPCContext& cx, uint8_t*) { m = ReadMatrix(uint32_t(cx.r5)); });
     map_calls_.clear();
     Call(addr::kIdObjectDraw, {obj});
     ours.push_back(m);
@@ -128,8 +122,8 @@ TEST_F(DrawingTest, ObjectMatrixAgainstNumpy) {
       x = std::fmaf(kCentre, float(spaces_[13][0]), std::fmaf(-kCentre, float(spaces_[c.space][0]), x) * k);
       y = std::fmaf(kCentre, float(spaces_[13][1]), std::fmaf(-kCentre, float(spaces_[c.space][1]), y) * k);
     }
-    const float sx = c.flags & o::kMirrorX ? -1.0f : 1.0f, sy = c.flags & o::kMirrorY ? -1.0f : 1.0f;
-    const bool centre = c.flags & o::kCentrePivot;
+    const float sx = c.flags & id_object::kMirrorX ? -1.0f : 1.0f, sy = c.flags & id_object::kMirrorY ? -1.0f : 1.0f;
+    const bool centre = c.flags & id_object::kCentrePivot;
     const float px = centre ? 50.0f : pivot[0], py = centre ? 25.0f : pivot[1], pz = centre ? 0.0f : pivot[2];
     std::string line = Ops({{"T", {x, y, position[2]}}});
     auto big = [](float a) { return std::fabs(a) > 0.01f; };
@@ -151,27 +145,27 @@ TEST_F(DrawingTest, LinkedElementTransformsAgainstNumpy) {
   std::vector<uint32_t> els;
   NewList({Element(1), Element(2)}, &els);
   const uint32_t far = els[0], near = els[1];
-  W(near + e::kLinked, far);
-  const uint32_t far_set = W(far + e::kCurveSet);
-  SetConst(far_set + cv::kPositionX, 4.2f);   // floor(4.2 + 0.5) = 4
-  SetConst(far_set + cv::kPositionY, -2.4f);  // floor(-1.9) = -2
-  SetConst(far_set + cv::kSecondZ, 1.2f);
-  SetConst(far_set + cv::kScaleX, 2.0f);
-  SetConst(far_set + cv::kScaleY, 0.5f);
-  SetConst(far_set + cv::kAnchorX, 0.7f);     // floor(1.2) = 1
-  SetConst(far_set + cv::kAnchorY, 2.5f);     // floor(3.0) = 3
+  W(near + id_element::kLinked, far);
+  const uint32_t far_set = W(far + id_element::kCurveSet);
+  SetConst(far_set + id_curves::kPositionX, 4.2f);   // floor(4.2 + 0.5) = 4
+  SetConst(far_set + id_curves::kPositionY, -2.4f);  // floor(-1.9) = -2
+  SetConst(far_set + id_curves::kSecondZ, 1.2f);
+  SetConst(far_set + id_curves::kScaleX, 2.0f);
+  SetConst(far_set + id_curves::kScaleY, 0.5f);
+  SetConst(far_set + id_curves::kAnchorX, 0.7f);     // floor(1.2) = 1
+  SetConst(far_set + id_curves::kAnchorY, 2.5f);     // floor(3.0) = 3
   const uint32_t near_set = NewCurveSet(true);
-  W(near + e::kCurveSet, near_set);
-  const uint32_t set3d = W(near_set + cv::kSet3D);
-  SetConst(near_set + cv::kPositionX, 10.0f);
-  SetConst(set3d + cv::kPositionZ, 6.9f);     // (int)(7.4) = 7
-  SetConst(set3d + cv::kAnchorZ, -3.9f);      // (int)(-3.4) = -3
-  SetConst(set3d + cv::kFirstX, 0.4f);
-  SetConst(set3d + cv::kFirstY, -0.8f);
-  SetConst(set3d + cv::kFirstZ, 1.0f);
-  SetConst(set3d + cv::kSecondX, 0.01f);      // × D = 0.005: at most E, left out
-  SetConst(set3d + cv::kSecondY, 0.3f);
-  SetConst(set3d + cv::kScaleZ, 1.5f);
+  W(near + id_element::kCurveSet, near_set);
+  const uint32_t set3d = W(near_set + id_curves::kSet3D);
+  SetConst(near_set + id_curves::kPositionX, 10.0f);
+  SetConst(set3d + id_curves::kPositionZ, 6.9f);     // (int)(7.4) = 7
+  SetConst(set3d + id_curves::kAnchorZ, -3.9f);      // (int)(-3.4) = -3
+  SetConst(set3d + id_curves::kFirstX, 0.4f);
+  SetConst(set3d + id_curves::kFirstY, -0.8f);
+  SetConst(set3d + id_curves::kFirstZ, 1.0f);
+  SetConst(set3d + id_curves::kSecondX, 0.01f);      // × D = 0.005: at most E, left out
+  SetConst(set3d + id_curves::kSecondY, 0.3f);
+  SetConst(set3d + id_curves::kScaleZ, 1.5f);
   const uint32_t obj = Construct(NewDesc(0x404));
   const uint32_t signs = Take(8);
   F(signs, -1.0f);
@@ -203,25 +197,25 @@ TEST_F(DrawingTest, LinkedElementChainsEndOnACycleAndAtTheirDepth) {
   auto transform = [&](uint32_t element) {
     positions.clear();
     ctx.f1 = 1.0;
-    Call(addr::kIdObjectElementTransform, {obj, element, Identity(), Take(12), 0, obj + o::kSigns});
+    Call(addr::kIdObjectElementTransform, {obj, element, Identity(), Take(12), 0, obj + id_object::kSigns});
   };
   std::vector<uint32_t> els;
   NewList({Element(1), Element(2), Element(3)}, &els);
-  for (uint32_t k = 0; k < 3; ++k) SetConst(W(els[k] + e::kCurveSet) + cv::kPositionX, float(k + 1));
-  W(els[0] + e::kLinked, els[1]);
-  W(els[1] + e::kLinked, els[2]);
-  W(els[2] + e::kLinked, els[0]);
+  for (uint32_t k = 0; k < 3; ++k) SetConst(W(els[k] + id_element::kCurveSet) + id_curves::kPositionX, float(k + 1));
+  W(els[0] + id_element::kLinked, els[1]);
+  W(els[1] + id_element::kLinked, els[2]);
+  W(els[2] + id_element::kLinked, els[0]);
   transform(els[0]);
   EXPECT_EQ(positions, (std::vector<float>{3, 2, 1})) << "the farthest link first; the link back is left out";
-  W(els[0] + e::kLinked, els[0]);
+  W(els[0] + id_element::kLinked, els[0]);
   transform(els[0]);
   EXPECT_EQ(positions, (std::vector<float>{1})) << "an element linked to itself";
 
   std::vector<ElementSpec> specs(300, Element(9));
   NewList(specs, &els);
   for (uint32_t k = 0; k + 1 < els.size(); ++k) {
-    W(els[k] + e::kLinked, els[k + 1]);
-    SetConst(W(els[k] + e::kCurveSet) + cv::kPositionX, 1.0f);
+    W(els[k] + id_element::kLinked, els[k + 1]);
+    SetConst(W(els[k] + id_element::kCurveSet) + id_curves::kPositionX, 1.0f);
   }
   transform(els[0]);
   EXPECT_EQ(positions.size(), 256u);
@@ -233,21 +227,21 @@ TEST_F(DrawingTest, LayoutPointAgainstNumpy) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "no numpy";
   std::vector<uint32_t> els;
   const uint32_t sequence = NewSequence(2, 1.0f, 40, 24);
-  ElementSpec leaf = Element(5, 1.0f, 9.0f, e::kKindFrames, sequence);
+  ElementSpec leaf = Element(5, 1.0f, 9.0f, id_element::kKindFrames, sequence);
   NewItem(0x31, 0.0f, 10.0f, {NewList({leaf}, &els)}, 100, 50);
-  const uint32_t set = W(els[0] + e::kCurveSet);
-  SetConst(set + cv::kPositionX, 8.0f);
-  SetConst(set + cv::kAnchorX, 2.4f);   // floor(2.9) = 2
-  SetConst(set + cv::kAnchorY, -1.2f);  // floor(-0.7) = -1
-  SetConst(set + cv::kOpacity, 0.5f);
+  const uint32_t set = W(els[0] + id_element::kCurveSet);
+  SetConst(set + id_curves::kPositionX, 8.0f);
+  SetConst(set + id_curves::kAnchorX, 2.4f);   // floor(2.9) = 2
+  SetConst(set + id_curves::kAnchorY, -1.2f);  // floor(-0.7) = -1
+  SetConst(set + id_curves::kOpacity, 0.5f);
   const uint32_t desc = NewDesc(0x31);
-  W(desc + d::kElementKey, 5);
-  W(desc + d::kFlags, o::kMirrorX);
-  F(desc + d::kPosition, 30.0f);
-  F(desc + d::kRotation + 8, 0.5f);
-  F(desc + d::kColour + 12, 0.8f);
+  W(desc + id_desc::kElementKey, 5);
+  W(desc + id_desc::kFlags, id_object::kMirrorX);
+  F(desc + id_desc::kPosition, 30.0f);
+  F(desc + id_desc::kRotation + 8, 0.5f);
+  F(desc + id_desc::kColour + 12, 0.8f);
   const uint32_t obj = Construct(desc);
-  F(obj + o::kTime, 4.0f);
+  F(obj + id_object::kTime, 4.0f);
   const uint32_t point = Take(96);
   for (uint32_t k = 0; k < 96; k += 4) W(point + k, 0xEEEEEEEE);
   Call(addr::kIdObjectGetLayoutPoint, {obj, point});
@@ -257,13 +251,13 @@ TEST_F(DrawingTest, LayoutPointAgainstNumpy) {
   ASSERT_EQ(expected.size(), 19u);
   const Matrix ours = ReadMatrix(point);
   ExpectNear(ours.data(), expected.data(), 16, "the element's full transform");
-  const float anchor[3] = {F(point + lp::kPoint), F(point + lp::kPoint + 4), F(point + lp::kPoint + 8)};
+  const float anchor[3] = {F(point + layout_point::kPoint), F(point + layout_point::kPoint + 4), F(point + layout_point::kPoint + 8)};
   ExpectNear(anchor, &expected[16], 3, "the anchor on screen");
-  EXPECT_EQ(W(point + lp::kBytes), 0xEEEEEEEEu) << "bytes +76..+79 are not written";
-  EXPECT_EQ(F(point + lp::kWidth), 40.0f);
-  EXPECT_EQ(F(point + lp::kHeight), 24.0f);
-  EXPECT_EQ(F(point + lp::kOpacity), 0.5f * 0.8f);
-  EXPECT_EQ(W(point + lp::kSpace), 13u);
+  EXPECT_EQ(W(point + layout_point::kBytes), 0xEEEEEEEEu) << "bytes +76..+79 are not written";
+  EXPECT_EQ(F(point + layout_point::kWidth), 40.0f);
+  EXPECT_EQ(F(point + layout_point::kHeight), 24.0f);
+  EXPECT_EQ(F(point + layout_point::kOpacity), 0.5f * 0.8f);
+  EXPECT_EQ(W(point + layout_point::kSpace), 13u);
 
   // Through the call by id; no element selected leaves the record alone but still answers 1.
   const uint32_t plain = Construct(NewDesc(0x31));
@@ -282,16 +276,16 @@ TEST_F(DrawingTest, TheElementStepTakesItsMatrixByValue) {
   std::vector<uint32_t> els;
   NewItem(0x61, 0.0f, 10.0f, {NewList({Element(3)}, &els)});
   const uint32_t desc = NewDesc(0x61);
-  W(desc + d::kElementKey, 3);
-  F(desc + d::kPosition, 12.0f);
-  F(desc + d::kPosition + 4, -7.0f);
-  F(desc + d::kColour + 12, 0.75f);
+  W(desc + id_desc::kElementKey, 3);
+  F(desc + id_desc::kPosition, 12.0f);
+  F(desc + id_desc::kPosition + 4, -7.0f);
+  F(desc + id_desc::kColour + 12, 0.75f);
   const uint32_t obj = Construct(desc);
-  F(obj + o::kTime, 2.5f);
+  F(obj + id_object::kTime, 2.5f);
   Matrix passed{}, kept{};
   uint32_t signs = 0;
   float t = 0, opacity = 0;
-  Spy(OwnTable(obj), o::kSlotDrawElement).Does([&](PPCContext& c, uint8_t* b) {
+  Spy(OwnTable(obj), id_object::kSlotDrawElement).Does([&](PPCContext& c, uint8_t* b) {
     const uint32_t area = uint32_t(c.r1) + 16;
     for (uint32_t k = 0; k < 6; ++k) rex::Store64(b, area + 16 + 8 * k, c.gpr(5 + k));
     passed = ReadMatrix(area + 16);
@@ -307,14 +301,14 @@ TEST_F(DrawingTest, TheElementStepTakesItsMatrixByValue) {
   expected[3] = 12.0f;
   expected[7] = -7.0f;
   EXPECT_EQ(passed, expected);
-  EXPECT_EQ(signs, obj + o::kSigns);
+  EXPECT_EQ(signs, obj + id_object::kSigns);
   EXPECT_EQ(t, 2.5f);
   EXPECT_EQ(opacity, 0.75f);
   // The callee side unpacks the same layout: the real step draws the leaf from this matrix.
   std::vector<uint32_t> leaf_els;
   const uint32_t leaf_obj = Construct(NewDesc(0x404));
-  Spy(OwnTable(leaf_obj), o::kSlotDrawLeaf).Does([&](PPCContext& c, uint8_t*) { kept = ReadMatrix(uint32_t(c.r5)); });
-  NewList({Element(4, 0.0f, 10.0f, e::kKindFrames, NewSequence(1))}, &leaf_els);
+  Spy(OwnTable(leaf_obj), id_object::kSlotDrawLeaf).Does([&](PPCContext& c, uint8_t*) { kept = ReadMatrix(uint32_t(c.r5)); });
+  NewList({Element(4, 0.0f, 10.0f, id_element::kKindFrames, NewSequence(1))}, &leaf_els);
   {
     const uint32_t m = Take(64);
     for (uint32_t k = 0; k < 16; ++k) F(m + 4 * k, float(k) + 1.0f);
@@ -338,34 +332,34 @@ TEST_F(DrawingTest, TheElementStepTakesItsMatrixByValue) {
 TEST_F(DrawingTest, WalkRules) {
   // Each element draws its leaf at the element's own opacity; the key says which.
   const uint32_t sequence = NewSequence(1);
-  auto leaf = [&](uint32_t key, float start, float end) { return Element(key, start, end, e::kKindFrames, sequence); };
+  auto leaf = [&](uint32_t key, float start, float end) { return Element(key, start, end, id_element::kKindFrames, sequence); };
   ElementSpec undrawn = leaf(4, 0.0f, 10.0f);
   undrawn.flags = 0;
-  ElementSpec nested = Element(8, 0.0f, 10.0f, e::kKindList, NewList({leaf(9, 12.0f, 13.0f)}));
+  ElementSpec nested = Element(8, 0.0f, 10.0f, id_element::kKindList, NewList({leaf(9, 12.0f, 13.0f)}));
   nested.base = 10.0f;
   nested.rate = 2.0f;
   std::vector<uint32_t> els;
-  const uint32_t root = NewList({leaf(1, 1.0f, 10.0f), leaf(2, -5.0f, 1.0f), Element(3, 0.0f, 10.0f, e::kKindHidden),
+  const uint32_t root = NewList({leaf(1, 1.0f, 10.0f), leaf(2, -5.0f, 1.0f), Element(3, 0.0f, 10.0f, id_element::kKindHidden),
                                  undrawn, leaf(5, 0.0f, 10.0f), leaf(6, 0.0f, 10.0f), leaf(7, 0.0f, 10.0f), nested},
                                 &els);
-  SetConst(W(els[4] + e::kCurveSet) + cv::kOpacity, 1.7f);
-  SetConst(W(els[5] + e::kCurveSet) + cv::kOpacity, kNaN);
-  SetConst(W(els[6] + e::kCurveSet) + cv::kOpacity, 0.25f);
-  SetConst(W(els[6] + e::kCurveSet) + cv::kPositionX, 20.0f);
-  SetConst(W(els[0] + e::kCurveSet) + cv::kPositionX, 40.0f);
+  SetConst(W(els[4] + id_element::kCurveSet) + id_curves::kOpacity, 1.7f);
+  SetConst(W(els[5] + id_element::kCurveSet) + id_curves::kOpacity, kNaN);
+  SetConst(W(els[6] + id_element::kCurveSet) + id_curves::kOpacity, 0.25f);
+  SetConst(W(els[6] + id_element::kCurveSet) + id_curves::kPositionX, 20.0f);
+  SetConst(W(els[0] + id_element::kCurveSet) + id_curves::kPositionX, 40.0f);
   NewItem(0x41, 0.0f, 10.0f, {root});
   const uint32_t desc = NewDesc(0x41);
-  F(desc + d::kPosition, 100.0f);
-  F(desc + d::kColour + 12, 0.5f);
+  F(desc + id_desc::kPosition, 100.0f);
+  F(desc + id_desc::kColour + 12, 0.5f);
   const uint32_t obj = Construct(desc);
-  F(obj + o::kTime, 1.0f);
+  F(obj + id_object::kTime, 1.0f);
   const uint32_t table = OwnTable(obj);
   std::vector<std::tuple<uint32_t, float, float, float>> leaves;  // key, local time, opacity, x
-  Spy(table, o::kSlotDrawLeaf).Does([&](PPCContext& c, uint8_t* b) {
+  Spy(table, id_object::kSlotDrawLeaf).Does([&](PPCContext& c, uint8_t* b) {
     leaves.push_back({rex::Load32(b, uint32_t(c.r4) + 4), float(c.f1), float(c.f2), rex::LoadF32(b, uint32_t(c.r5) + 12)});
   });
   std::vector<uint32_t> transformed;
-  Spy(table, o::kSlotElementTransform).Does([&](PPCContext& c, uint8_t* b) {
+  Spy(table, id_object::kSlotElementTransform).Does([&](PPCContext& c, uint8_t* b) {
     transformed.push_back(rex::Load32(b, uint32_t(c.r4) + 4));
     rex::CallGuest(c, b, addr::kIdObjectElementTransform);
   });
@@ -382,15 +376,15 @@ TEST_F(DrawingTest, WalkRules) {
 
   // With a persistent draw object the undrawn element is drawn too; hidden or itemless draws nothing.
   leaves.clear();
-  W(obj + o::kPersistent, 0x1234);
+  W(obj + id_object::kPersistent, 0x1234);
   Call(addr::kIdObjectDraw, {obj});
   EXPECT_EQ(leaves.size(), 6u);
   leaves.clear();
   Call(addr::kIdObjectSetHidden, {obj, 1});
   Call(addr::kIdObjectDraw, {obj});
   EXPECT_TRUE(leaves.empty());
-  W(obj + o::kFlags, 0);
-  W(obj + o::kItem, 0);
+  W(obj + id_object::kFlags, 0);
+  W(obj + id_object::kItem, 0);
   Call(addr::kIdObjectDraw, {obj});
   EXPECT_TRUE(leaves.empty());
 }
@@ -402,9 +396,9 @@ TEST_F(DrawingTest, TheWalkDrawsNothingOfListsItCannotRead) {
   const uint32_t guard = UnreadablePageAfterReadable();
   const uint32_t sequence = NewSequence(1);
   std::vector<uint32_t> leaf_els;
-  NewList({Element(5, 0.0f, 10.0f, e::kKindFrames, sequence)}, &leaf_els);
-  const uint32_t last_element = guard - e::kSize;  // one readable element at the page's end
-  for (uint32_t k = 0; k < e::kSize; k += 4) W(last_element + k, W(leaf_els[0] + k));
+  NewList({Element(5, 0.0f, 10.0f, id_element::kKindFrames, sequence)}, &leaf_els);
+  const uint32_t last_element = guard - id_element::kSize;  // one readable element at the page's end
+  for (uint32_t k = 0; k < id_element::kSize; k += 4) W(last_element + k, W(leaf_els[0] + k));
   const uint32_t past = Take(8);
   W(past, 2);
   W(past + 4, last_element);
@@ -413,20 +407,20 @@ TEST_F(DrawingTest, TheWalkDrawsNothingOfListsItCannotRead) {
   W(fits + 4, last_element);
   const uint32_t root = Take(8);
   std::vector<uint32_t> els;
-  const uint32_t list = NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence),
-                                 Element(2, 0.0f, 10.0f, e::kKindList),
-                                 Element(3, 0.0f, 10.0f, e::kKindList, guard - 4),
-                                 Element(4, 0.0f, 10.0f, e::kKindList, past),
-                                 Element(6, 0.0f, 10.0f, e::kKindList, fits)},
+  const uint32_t list = NewList({Element(1, 0.0f, 10.0f, id_element::kKindFrames, sequence),
+                                 Element(2, 0.0f, 10.0f, id_element::kKindList),
+                                 Element(3, 0.0f, 10.0f, id_element::kKindList, guard - 4),
+                                 Element(4, 0.0f, 10.0f, id_element::kKindList, past),
+                                 Element(6, 0.0f, 10.0f, id_element::kKindList, fits)},
                                 &els);
   W(root, 5);
   W(root + 4, W(list + 4));
   NewItem(0x42, 0.0f, 10.0f, {root});
   const uint32_t obj = Construct(NewDesc(0x42));
-  W(els[1] + e::kChild, W(obj + o::kRootList));  // the item's own copy of the root list
-  F(obj + o::kTime, 1.0f);
+  W(els[1] + id_element::kChild, W(obj + id_object::kRootList));  // the item's own copy of the root list
+  F(obj + id_object::kTime, 1.0f);
   std::vector<uint32_t> leaves;
-  Spy(OwnTable(obj), o::kSlotDrawLeaf).Does([&](PPCContext& c, uint8_t* b) {
+  Spy(OwnTable(obj), id_object::kSlotDrawLeaf).Does([&](PPCContext& c, uint8_t* b) {
     leaves.push_back(rex::Load32(b, uint32_t(c.r4) + 4));
   });
   Call(addr::kIdObjectDraw, {obj});
@@ -437,7 +431,7 @@ TEST_F(DrawingTest, LeafFrameCalls) {
   rex::StoreF64(base(), addr::kFrameOffset, 0.0);
   const uint32_t obj = Construct(NewDesc(0x404));
   std::vector<FrameCall> calls;
-  Spy(OwnTable(obj), o::kSlotDrawFrame).Does([&](PPCContext& c, uint8_t* b) {
+  Spy(OwnTable(obj), id_object::kSlotDrawFrame).Does([&](PPCContext& c, uint8_t* b) {
     calls.push_back({rex::Load32(b, uint32_t(c.r4) + 4), int32_t(uint32_t(c.r6)), float(c.f1)});
   });
   const float op = 0.8f;
@@ -461,8 +455,8 @@ TEST_F(DrawingTest, LeafFrameCalls) {
       {"blended, fast, previous below Z", 9, 4.0f, true, 0.125f, {{1, 0, cosw(0.75)}, {1, 1, sinw(0.75)}}},
   };
   for (const Case& c : cases) {
-    ElementSpec spec = Element(1, 0.0f, 10.0f, e::kKindFrames, NewSequence(c.frames, c.per_unit));
-    if (c.blended) spec.flags |= e::kBlended;
+    ElementSpec spec = Element(1, 0.0f, 10.0f, id_element::kKindFrames, NewSequence(c.frames, c.per_unit));
+    if (c.blended) spec.flags |= id_element::kBlended;
     std::vector<uint32_t> els;
     NewList({spec}, &els);
     calls.clear();
@@ -474,7 +468,7 @@ TEST_F(DrawingTest, LeafFrameCalls) {
   // A frame element without its sequence, or with one on an unreadable page, draws nothing.
   for (uint32_t sequence : {0u, UnreadablePageAfterReadable() - 8}) {
     std::vector<uint32_t> els;
-    NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence)}, &els);
+    NewList({Element(1, 0.0f, 10.0f, id_element::kKindFrames, sequence)}, &els);
     calls.clear();
     ctx.f1 = 1.0;
     Call(addr::kIdObjectDrawLeaf, {obj, els[0], Identity()});
@@ -498,19 +492,19 @@ std::vector<uint8_t> ExpectedDesc(uint32_t key, uint32_t blend, uint32_t state, 
 TEST_F(DrawingTest, FrameDescriptorAgainstPythonStruct) {
   for (uint32_t k = 0; k < 4; ++k) W(addr::kDesc3DBytes + 4 * k, 0x11111111u * (k + 1));
   const uint32_t sequence = NewSequence(3);
-  ElementSpec spec = Element(1, 0.0f, 10.0f, e::kKindFrames, sequence);
+  ElementSpec spec = Element(1, 0.0f, 10.0f, id_element::kKindFrames, sequence);
   spec.byte26 = 3;
   std::vector<uint32_t> els;
   NewList({spec}, &els);
-  const uint32_t set = W(els[0] + e::kCurveSet);
+  const uint32_t set = W(els[0] + id_element::kCurveSet);
   const uint32_t desc = NewDesc(0x404);
-  W(desc + d::kFlags, o::kMirrorX | o::kDrawFlag);
-  W(desc + d::kQueue, 2);
-  W(desc + d::kQueueSub, 1);
-  W(desc + d::kQueueSlot, 16);
+  W(desc + id_desc::kFlags, id_object::kMirrorX | id_object::kDrawFlag);
+  W(desc + id_desc::kQueue, 2);
+  W(desc + id_desc::kQueueSub, 1);
+  W(desc + id_desc::kQueueSlot, 16);
   const float colour[4] = {0.5f, 0.25f, 1.0f, 0.8f};
-  for (uint32_t k = 0; k < 4; ++k) F(desc + d::kColour + 4 * k, colour[k]);
-  guest::GuestMap keys(ctx, base(), desc + d::kKeyMap, kKeyMapNodeSize);
+  for (uint32_t k = 0; k < 4; ++k) F(desc + id_desc::kColour + 4 * k, colour[k]);
+  guest::GuestMap keys(ctx, base(), desc + id_desc::kKeyMap, kKeyMapNodeSize);
   W(keys.Payload(keys.InsertUnique(100).first), 555);
   W(keys.Payload(keys.InsertUnique(101).first), 0xFFFFFFFF);
   const uint32_t obj = Construct(desc);
@@ -531,7 +525,7 @@ TEST_F(DrawingTest, FrameDescriptorAgainstPythonStruct) {
       {"another blend type keeps 0", 4, 2, 1.0f, 102, 0, "127, 63, 255, 204"},
   };
   for (const Case& c : cases) {
-    rex::Store8(base(), set + cv::kBlendType, c.blend_type);
+    rex::Store8(base(), set + id_curves::kBlendType, c.blend_type);
     queued_.clear();
     ctx.f1 = c.weight;
     Call(addr::kIdObjectDrawFrame, {obj, els[0], m, uint32_t(c.index)});
@@ -542,14 +536,14 @@ TEST_F(DrawingTest, FrameDescriptorAgainstPythonStruct) {
     EXPECT_EQ(queued_[0].queue, 2u);
   }
   // NaN colours give 0 bytes; out-of-range frame indices name no record and draw nothing.
-  F(obj + o::kColour, kNaN);
-  F(obj + o::kOpacity, kNaN);
+  F(obj + id_object::kColour, kNaN);
+  F(obj + id_object::kOpacity, kNaN);
   queued_.clear();
   ctx.f1 = 1.0;
   Call(addr::kIdObjectDrawFrame, {obj, els[0], m, 0});
   ASSERT_EQ(queued_.size(), 1u);
-  EXPECT_EQ(queued_[0].bytes[d3::kColour], 0u);
-  EXPECT_EQ(queued_[0].bytes[d3::kColour + 3], 0u);
+  EXPECT_EQ(queued_[0].bytes[id_desc_3d::kColour], 0u);
+  EXPECT_EQ(queued_[0].bytes[id_desc_3d::kColour + 3], 0u);
   for (int32_t index : {-1, 3, 1000000}) {
     Call(addr::kIdObjectDrawFrame, {obj, els[0], m, uint32_t(index)});
   }
@@ -559,14 +553,13 @@ TEST_F(DrawingTest, FrameDescriptorAgainstPythonStruct) {
 // Package data may leave a sequence's records out (0) whatever its count: no frame is drawn from
 // them, nor from a missing sequence.
 TEST_F(DrawingTest, NoFrameIsDrawnFromMissingRecords) {
-  namespace sq = id_sequence;
   const uint32_t obj = Construct(NewDesc(0x404));
   const uint32_t no_records = NewSequence(2);
-  W(no_records + sq::kFrames, 0);
+  W(no_records + id_sequence::kFrames, 0);
   const uint32_t m = Take(64);
   for (uint32_t sequence : {no_records, 0u}) {
     std::vector<uint32_t> els;
-    NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence)}, &els);
+    NewList({Element(1, 0.0f, 10.0f, id_element::kKindFrames, sequence)}, &els);
     queued_.clear();
     for (uint32_t index : {0u, 1u}) {
       ctx.f1 = 1.0;
@@ -581,41 +574,41 @@ TEST_F(DrawingTest, NoFrameIsDrawnFromMissingRecords) {
 // missing sequence as one without frames, instead of as guest memory from address 0.
 TEST_F(DrawingTest, AMissingCurveSetOrFrameSequenceReadsAsEmpty) {
   std::vector<uint32_t> els;
-  NewItem(0x61, 0.0f, 10.0f, {NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, NewSequence(1))}, &els)});
-  W(els[0] + e::kCurveSet, 0);
+  NewItem(0x61, 0.0f, 10.0f, {NewList({Element(1, 0.0f, 10.0f, id_element::kKindFrames, NewSequence(1))}, &els)});
+  W(els[0] + id_element::kCurveSet, 0);
   const uint32_t desc = NewDesc(0x61);
   const uint32_t obj = Construct(desc);
-  F(obj + o::kTime, 1.0f);
+  F(obj + id_object::kTime, 1.0f);
   Call(addr::kIdObjectDraw, {obj});
   ASSERT_EQ(queued_.size(), 1u) << "the frame, at opacity 0";
-  EXPECT_EQ(queued_[0].bytes[d3::kColour + 3], 0u);
-  EXPECT_EQ(queued_[0].bytes[d3::kBlend + 3], 0u);
-  EXPECT_EQ(queued_[0].bytes[d3::kPersistentState + 3], 1u);
+  EXPECT_EQ(queued_[0].bytes[id_desc_3d::kColour + 3], 0u);
+  EXPECT_EQ(queued_[0].bytes[id_desc_3d::kBlend + 3], 0u);
+  EXPECT_EQ(queued_[0].bytes[id_desc_3d::kPersistentState + 3], 1u);
   EXPECT_TRUE(persistent_.empty());
-  W(desc + d::kElementKey, 1);
+  W(desc + id_desc::kElementKey, 1);
   const uint32_t selected = Construct(desc);
-  F(selected + o::kTime, 1.0f);
-  const uint32_t point = Take(lp::kSize);
-  F(point + lp::kOpacity, 9.0f);
+  F(selected + id_object::kTime, 1.0f);
+  const uint32_t point = Take(layout_point::kSize);
+  F(point + layout_point::kOpacity, 9.0f);
   Call(addr::kIdObjectGetLayoutPoint, {selected, point});
-  EXPECT_EQ(F(point + lp::kOpacity), 0.0f);
-  EXPECT_EQ(F(point + lp::kPoint), 0.0f) << "floor(0.0 + 0.5), through the scale 0.0";
-  EXPECT_EQ(F(point + lp::kWidth), 32.0f) << "the sequence is there";
+  EXPECT_EQ(F(point + layout_point::kOpacity), 0.0f);
+  EXPECT_EQ(F(point + layout_point::kPoint), 0.0f) << "floor(0.0 + 0.5), through the scale 0.0";
+  EXPECT_EQ(F(point + layout_point::kWidth), 32.0f) << "the sequence is there";
 
   // A frame element without its sequence: no size, and a layout point with no bytes.
-  W(els[0] + e::kCurveSet, NewCurveSet());
-  W(els[0] + e::kChild, 0);
-  F(point + lp::kWidth, 9.0f);
+  W(els[0] + id_element::kCurveSet, NewCurveSet());
+  W(els[0] + id_element::kChild, 0);
+  F(point + layout_point::kWidth, 9.0f);
   Call(addr::kIdObjectGetLayoutPoint, {selected, point});
-  EXPECT_EQ(F(point + lp::kWidth), 0.0f);
-  EXPECT_EQ(F(point + lp::kHeight), 0.0f);
-  EXPECT_EQ(F(point + lp::kOpacity), 1.0f);
+  EXPECT_EQ(F(point + layout_point::kWidth), 0.0f);
+  EXPECT_EQ(F(point + layout_point::kHeight), 0.0f);
+  EXPECT_EQ(F(point + layout_point::kOpacity), 1.0f);
   const uint32_t points = Take(12);
   guest::GuestMap map(ctx, base(), points, kLayoutPointNodeSize);
   map.Construct();
   Call(addr::kIdObjectApplyDesc, {NewDesc(0x61), points});
   ASSERT_EQ(map.size(), 1u);
-  EXPECT_EQ(W(map.Payload(map.Find(1)) + lp::kBytes) >> 8, 0u);
+  EXPECT_EQ(W(map.Payload(map.Find(1)) + layout_point::kBytes) >> 8, 0u);
   map.Release();
 }
 
@@ -623,9 +616,9 @@ TEST_F(DrawingTest, PersistentDrawObject) {
   for (uint32_t k = 0; k < 4; ++k) W(addr::kDesc3DBytes + 4 * k, 0x11111111u * (k + 1));
   const uint32_t sequence = NewSequence(2);
   std::vector<uint32_t> els;
-  NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence), Element(2, 0.0f, 10.0f, e::kKindFrames, sequence)}, &els);
-  const uint32_t marked = W(els[0] + e::kCurveSet);
-  rex::Store8(base(), marked + cv::kPersistent, 2);
+  NewList({Element(1, 0.0f, 10.0f, id_element::kKindFrames, sequence), Element(2, 0.0f, 10.0f, id_element::kKindFrames, sequence)}, &els);
+  const uint32_t marked = W(els[0] + id_element::kCurveSet);
+  rex::Store8(base(), marked + id_curves::kPersistent, 2);
   const uint32_t obj = Construct(NewDesc(0x404));
   const uint32_t m = Identity();
   Matrix identity{};
@@ -633,8 +626,8 @@ TEST_F(DrawingTest, PersistentDrawObject) {
   ctx.f1 = 1.0;
   Call(addr::kIdObjectDrawFrame, {obj, els[0], m, 0});
   ASSERT_EQ(persistent_.size(), 1u);
-  EXPECT_EQ(W(obj + o::kPersistentMode), 2u);
-  EXPECT_EQ(W(obj + o::kPersistent), kPersistentCommand + 1);
+  EXPECT_EQ(W(obj + id_object::kPersistentMode), 2u);
+  EXPECT_EQ(W(obj + id_object::kPersistent), kPersistentCommand + 1);
   EXPECT_TRUE(queued_.empty());
   ctx.f1 = 1.0;
   Call(addr::kIdObjectDrawFrame, {obj, els[0], m, 1});
@@ -646,7 +639,7 @@ TEST_F(DrawingTest, PersistentDrawObject) {
   ASSERT_EQ(queued_.size(), 1u);
   EXPECT_EQ(queued_[0].bytes,
             ExpectedDesc(101, 0, 2, 0, 3, 0, identity, "255, 255, 255, 255", 13, kPersistentCommand + 1));
-  EXPECT_EQ(W(obj + o::kPersistent), 0u);
+  EXPECT_EQ(W(obj + id_object::kPersistent), 0u);
 }
 
 TEST_F(DrawingTest, LayoutCollection) {
@@ -654,25 +647,25 @@ TEST_F(DrawingTest, LayoutCollection) {
   // a hidden kind, an element ended at t, and a nested list holding key 3.
   const uint32_t empty = NewSequence(0), pictures = NewSequence(2);
   std::vector<uint32_t> inner;
-  const uint32_t child = NewList({Element(3, 0.0f, 5.0f, e::kKindFrames, empty)}, &inner);
+  const uint32_t child = NewList({Element(3, 0.0f, 5.0f, id_element::kKindFrames, empty)}, &inner);
   std::vector<uint32_t> els;
-  const uint32_t root = NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, empty),
-                                 Element(2, 0.0f, 10.0f, e::kKindFrames, pictures),
-                                 Element(1, 0.0f, 10.0f, e::kKindFrames, empty),
-                                 Element(4, 0.0f, 10.0f, e::kKindHidden, empty),
-                                 Element(5, -1.0f, 2.0f, e::kKindFrames, empty),
-                                 Element(6, 0.0f, 10.0f, e::kKindList, child)},
+  const uint32_t root = NewList({Element(1, 0.0f, 10.0f, id_element::kKindFrames, empty),
+                                 Element(2, 0.0f, 10.0f, id_element::kKindFrames, pictures),
+                                 Element(1, 0.0f, 10.0f, id_element::kKindFrames, empty),
+                                 Element(4, 0.0f, 10.0f, id_element::kKindHidden, empty),
+                                 Element(5, -1.0f, 2.0f, id_element::kKindFrames, empty),
+                                 Element(6, 0.0f, 10.0f, id_element::kKindList, child)},
                                 &els);
-  SetConst(W(els[2] + e::kCurveSet) + cv::kPositionX, 30.0f);
-  SetConst(W(els[2] + e::kCurveSet) + cv::kAnchorY, 4.0f);
-  SetConst(W(els[2] + e::kCurveSet) + cv::kOpacity, 0.5f);
-  SetConst(W(els[0] + e::kCurveSet) + cv::kPositionX, 99.0f);
-  SetConst(W(inner[0] + e::kCurveSet) + cv::kPositionY, 7.0f);
+  SetConst(W(els[2] + id_element::kCurveSet) + id_curves::kPositionX, 30.0f);
+  SetConst(W(els[2] + id_element::kCurveSet) + id_curves::kAnchorY, 4.0f);
+  SetConst(W(els[2] + id_element::kCurveSet) + id_curves::kOpacity, 0.5f);
+  SetConst(W(els[0] + id_element::kCurveSet) + id_curves::kPositionX, 99.0f);
+  SetConst(W(inner[0] + id_element::kCurveSet) + id_curves::kPositionY, 7.0f);
   NewItem(0x51, 0.0f, 10.0f, {root});
   const uint32_t desc = NewDesc(0x51);
-  F(desc + d::kStartOverride, 2.0f);
-  F(desc + d::kPosition, 10.0f);
-  F(desc + d::kColour + 12, 0.6f);
+  F(desc + id_desc::kStartOverride, 2.0f);
+  F(desc + id_desc::kPosition, 10.0f);
+  F(desc + id_desc::kColour + 12, 0.6f);
   const uint32_t points = Take(12);
   guest::GuestMap map(ctx, base(), points, kLayoutPointNodeSize);
   map.Construct();
@@ -681,12 +674,12 @@ TEST_F(DrawingTest, LayoutCollection) {
   ASSERT_EQ(map.size(), 2u);
   const uint32_t first = map.Payload(map.Find(1)), third = map.Payload(map.Find(3));
   EXPECT_EQ(F(first + 12), 40.0f) << "the last element of the list is walked first and kept";
-  EXPECT_EQ(F(first + lp::kPoint), 40.0f);
+  EXPECT_EQ(F(first + layout_point::kPoint), 40.0f);
   EXPECT_EQ(F(first + 28), -4.0f) << "less the anchor";
-  EXPECT_EQ(F(first + lp::kPoint + 4), 0.0f) << "the anchor lands on the element's position";
-  EXPECT_EQ(F(first + lp::kOpacity), 0.5f * 0.6f);
-  EXPECT_EQ(W(first + lp::kBytes), 0x07080900u);
-  EXPECT_EQ(F(first + lp::kWidth), 0.0f);
+  EXPECT_EQ(F(first + layout_point::kPoint + 4), 0.0f) << "the anchor lands on the element's position";
+  EXPECT_EQ(F(first + layout_point::kOpacity), 0.5f * 0.6f);
+  EXPECT_EQ(W(first + layout_point::kBytes), 0x07080900u);
+  EXPECT_EQ(F(first + layout_point::kWidth), 0.0f);
   EXPECT_EQ(F(third + 28), 7.0f);
   EXPECT_EQ(live_blocks().size(), blocks + 2) << "the collector's own key map is freed";
   queued_.clear();

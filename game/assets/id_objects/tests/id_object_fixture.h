@@ -128,15 +128,14 @@ class IdObjectTest : public top_level::testing::RegistryTest {
   // A curve set with opacity and scales 1.0 and every other curve empty (0.0); with a 3D block when
   // asked, whose scale z is 1.0.
   uint32_t NewCurveSet(bool with_3d = false) {
-    namespace cv = id_curves;
     const uint32_t set = Take(72);
-    SetConst(set + cv::kOpacity, 1.0f);
-    SetConst(set + cv::kScaleX, 1.0f);
-    SetConst(set + cv::kScaleY, 1.0f);
+    SetConst(set + id_curves::kOpacity, 1.0f);
+    SetConst(set + id_curves::kScaleX, 1.0f);
+    SetConst(set + id_curves::kScaleY, 1.0f);
     if (with_3d) {
       const uint32_t set3d = Take(64);
-      SetConst(set3d + cv::kScaleZ, 1.0f);
-      W(set + cv::kSet3D, set3d);
+      SetConst(set3d + id_curves::kScaleZ, 1.0f);
+      W(set + id_curves::kSet3D, set3d);
     }
     return set;
   }
@@ -144,34 +143,33 @@ class IdObjectTest : public top_level::testing::RegistryTest {
   // An ElementList of the given elements; answers the list (8 bytes) and fills `elements` with their
   // addresses in order.
   uint32_t NewList(const std::vector<ElementSpec>& specs, std::vector<uint32_t>* elements = nullptr) {
-    namespace e = id_element;
     const uint32_t list = Take(8);
-    const uint32_t array = Take(e::kSize * uint32_t(specs.size()) + 4);
+    const uint32_t array = Take(id_element::kSize * uint32_t(specs.size()) + 4);
     W(list, uint32_t(specs.size()));
     W(list + 4, array);
     for (uint32_t i = 0; i < specs.size(); ++i) {
       const ElementSpec& s = specs[i];
-      const uint32_t el = array + e::kSize * i;
-      W(el + e::kKey, s.key);
-      F(el + e::kStart, s.start);
-      F(el + e::kEnd, s.end);
-      F(el + e::kBase, s.base);
-      F(el + e::kRate, s.rate);
-      rex::Store16(base(), el + e::kFlags, s.flags);
-      rex::Store8(base(), el + e::kByte26, s.byte26);
-      rex::Store8(base(), el + e::kKind, s.kind);
-      W(el + e::kChild, s.child);
-      W(el + e::kLinked, s.linked);
+      const uint32_t el = array + id_element::kSize * i;
+      W(el + id_element::kKey, s.key);
+      F(el + id_element::kStart, s.start);
+      F(el + id_element::kEnd, s.end);
+      F(el + id_element::kBase, s.base);
+      F(el + id_element::kRate, s.rate);
+      rex::Store16(base(), el + id_element::kFlags, s.flags);
+      rex::Store8(base(), el + id_element::kByte26, s.byte26);
+      rex::Store8(base(), el + id_element::kKind, s.kind);
+      W(el + id_element::kChild, s.child);
+      W(el + id_element::kLinked, s.linked);
       if (!s.markers.empty()) {
         const uint32_t markers = Take(12 * uint32_t(s.markers.size()));
         for (uint32_t m = 0; m < s.markers.size(); ++m) {
           F(markers + 12 * m, s.markers[m].second);
           W(markers + 12 * m + 8, s.markers[m].first);
         }
-        W(el + e::kMarkerCount, uint32_t(s.markers.size()));
-        W(el + e::kMarkers, markers);
+        W(el + id_element::kMarkerCount, uint32_t(s.markers.size()));
+        W(el + id_element::kMarkers, markers);
       }
-      W(el + e::kCurveSet, NewCurveSet());
+      W(el + id_element::kCurveSet, NewCurveSet());
       if (elements) elements->push_back(el);
     }
     return list;
@@ -179,18 +177,17 @@ class IdObjectTest : public top_level::testing::RegistryTest {
 
   // A frame sequence of `count` frames whose draw keys are 100, 101, ...
   uint32_t NewSequence(uint32_t count, float per_unit = 1.0f, uint16_t width = 32, uint16_t height = 16) {
-    namespace sq = id_sequence;
     const uint32_t s = Take(20);
-    const uint32_t frames = Take(sq::kFrameSize * count + 4);
-    for (uint32_t i = 0; i < count; ++i) W(frames + sq::kFrameSize * i, 100 + i);
+    const uint32_t frames = Take(id_sequence::kFrameSize * count + 4);
+    for (uint32_t i = 0; i < count; ++i) W(frames + id_sequence::kFrameSize * i, 100 + i);
     rex::Store8(base(), s + 0, 7);
     rex::Store8(base(), s + 1, 8);
     rex::Store8(base(), s + 2, 9);
-    rex::Store16(base(), s + sq::kWidth, width);
-    rex::Store16(base(), s + sq::kHeight, height);
-    F(s + sq::kFramesPerUnit, per_unit);
-    W(s + sq::kCount, count);
-    W(s + sq::kFrames, frames);
+    rex::Store16(base(), s + id_sequence::kWidth, width);
+    rex::Store16(base(), s + id_sequence::kHeight, height);
+    F(s + id_sequence::kFramesPerUnit, per_unit);
+    W(s + id_sequence::kCount, count);
+    W(s + id_sequence::kFrames, frames);
     return s;
   }
 

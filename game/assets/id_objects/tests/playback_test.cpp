@@ -7,9 +7,6 @@
 
 namespace game::assets::testing {
 namespace {
-namespace d = id_desc;
-namespace o = id_object;
-namespace e = id_element;
 constexpr uint32_t kKey = 0x00120034;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -26,14 +23,14 @@ class PlaybackTest : public IdObjectTest {
   }
   uint32_t Object(uint32_t flags = 0) {
     const uint32_t obj = Construct(NewDesc(kKey));
-    W(obj + o::kFlags, flags);
+    W(obj + id_object::kFlags, flags);
     return obj;
   }
   uint32_t element_ = 0;
 };
 
 TEST_F(PlaybackTest, UpdateByDirectionModeAndPlace) {
-  const uint32_t R = o::kReversed, L = o::kLoop, H = o::kHold;
+  const uint32_t R = id_object::kReversed, L = id_object::kLoop, H = id_object::kHold;
   struct Case {
     const char* what;
     uint32_t flags;
@@ -62,39 +59,39 @@ TEST_F(PlaybackTest, UpdateByDirectionModeAndPlace) {
   };
   for (const Case& c : cases) {
     const uint32_t obj = Object(c.flags);
-    F(obj + o::kTime, c.time);
-    F(obj + o::kSpeed, c.speed);
+    F(obj + id_object::kTime, c.time);
+    F(obj + id_object::kSpeed, c.speed);
     Call(addr::kIdObjectUpdate, {obj});
     EXPECT_EQ(Result(), c.done) << c.what;
     if (std::isnan(c.time_after)) {
-      EXPECT_TRUE(std::isnan(F(obj + o::kTime))) << c.what;
+      EXPECT_TRUE(std::isnan(F(obj + id_object::kTime))) << c.what;
     } else {
-      EXPECT_EQ(F(obj + o::kTime), c.time_after) << c.what;
+      EXPECT_EQ(F(obj + id_object::kTime), c.time_after) << c.what;
     }
-    EXPECT_EQ((W(obj + o::kFlags) & o::kFinished) != 0, c.finished) << c.what;
+    EXPECT_EQ((W(obj + id_object::kFlags) & id_object::kFinished) != 0, c.finished) << c.what;
   }
 }
 
 TEST_F(PlaybackTest, UpdateAsksSlot37ForItsFactorAndSkipsPausedOrItemless) {
   const uint32_t obj = Object();
   const uint32_t table = OwnTable(obj);
-  W(table + 4 * o::kSlotStepScale, 0x8FFE1000);
+  W(table + 4 * id_object::kSlotStepScale, 0x8FFE1000);
   auto& scale = FakeAt(0x8FFE1000).Does([](PPCContext& c, uint8_t*) { c.f1 = 3.0; });
-  F(obj + o::kTime, 4.0f);
+  F(obj + id_object::kTime, 4.0f);
   Call(addr::kIdObjectUpdate, {obj});
-  EXPECT_EQ(F(obj + o::kTime), 7.0f);
+  EXPECT_EQ(F(obj + id_object::kTime), 7.0f);
   EXPECT_EQ(scale.count(), 1u);
 
-  W(obj + o::kFlags, o::kPaused);
+  W(obj + id_object::kFlags, id_object::kPaused);
   Call(addr::kIdObjectUpdate, {obj});
-  EXPECT_EQ(F(obj + o::kTime), 7.0f);
+  EXPECT_EQ(F(obj + id_object::kTime), 7.0f);
   EXPECT_EQ(scale.count(), 1u) << "a paused object does not step";
 
   const uint32_t itemless = Construct(NewDesc(0x404));
-  F(itemless + o::kTime, 20.0f);
+  F(itemless + id_object::kTime, 20.0f);
   Call(addr::kIdObjectUpdate, {itemless});
   EXPECT_EQ(Result(), 0u);
-  EXPECT_EQ(F(itemless + o::kTime), 20.0f);
+  EXPECT_EQ(F(itemless + id_object::kTime), 20.0f);
 }
 
 TEST_F(PlaybackTest, Restart) {
@@ -103,75 +100,75 @@ TEST_F(PlaybackTest, Restart) {
     uint32_t flags;
     float start, end, time_after;
   } cases[] = {
-      {"forward goes to the start", o::kFinished, 2.0f, 10.0f, 2.0f},
+      {"forward goes to the start", id_object::kFinished, 2.0f, 10.0f, 2.0f},
       {"forward with a negative start goes to 0.0", 0, -3.0f, 10.0f, 0.0f},
-      {"backward goes to the end", o::kReversed | o::kFinished, 2.0f, 10.0f, 10.0f},
-      {"backward with an end below the start takes the start", o::kReversed, 2.0f, 1.0f, 2.0f},
+      {"backward goes to the end", id_object::kReversed | id_object::kFinished, 2.0f, 10.0f, 10.0f},
+      {"backward with an end below the start takes the start", id_object::kReversed, 2.0f, 1.0f, 2.0f},
   };
   for (const Case& c : cases) {
     const uint32_t obj = Object(c.flags);
-    F(obj + o::kStart, c.start);
-    F(obj + o::kEnd, c.end);
-    F(obj + o::kTime, 99.0f);
+    F(obj + id_object::kStart, c.start);
+    F(obj + id_object::kEnd, c.end);
+    F(obj + id_object::kTime, 99.0f);
     Call(addr::kIdObjectRestart, {obj});
-    EXPECT_EQ(F(obj + o::kTime), c.time_after) << c.what;
-    EXPECT_EQ(W(obj + o::kFlags), c.flags & ~o::kFinished) << c.what;
+    EXPECT_EQ(F(obj + id_object::kTime), c.time_after) << c.what;
+    EXPECT_EQ(W(obj + id_object::kFlags), c.flags & ~id_object::kFinished) << c.what;
   }
 }
 
 TEST_F(PlaybackTest, RangeByMarkers) {
   const uint32_t desc = NewDesc(kKey);
-  W(desc + d::kElementKey, 7);
+  W(desc + id_desc::kElementKey, 7);
   const uint32_t obj = Construct(desc);
-  F(obj + o::kTime, 9.0f);
+  F(obj + id_object::kTime, 9.0f);
   Call(addr::kIdObjectSetRangeByMarkers, {obj, 2, 3});
-  EXPECT_EQ(F(obj + o::kStart), 1.0f);
-  EXPECT_EQ(F(obj + o::kEnd), 6.0f);
-  EXPECT_TRUE(W(obj + o::kFlags) & o::kReversed);
-  EXPECT_EQ(F(obj + o::kTime), 9.0f) << "the time is not moved";
+  EXPECT_EQ(F(obj + id_object::kStart), 1.0f);
+  EXPECT_EQ(F(obj + id_object::kEnd), 6.0f);
+  EXPECT_TRUE(W(obj + id_object::kFlags) & id_object::kReversed);
+  EXPECT_EQ(F(obj + id_object::kTime), 9.0f) << "the time is not moved";
   Call(addr::kIdObjectSetRangeByMarkers, {obj, 1, 0xFFFFFFFF});
-  EXPECT_EQ(F(obj + o::kStart), 4.0f);
-  EXPECT_EQ(F(obj + o::kEnd), 6.0f);
-  EXPECT_FALSE(W(obj + o::kFlags) & o::kReversed);
+  EXPECT_EQ(F(obj + id_object::kStart), 4.0f);
+  EXPECT_EQ(F(obj + id_object::kEnd), 6.0f);
+  EXPECT_FALSE(W(obj + id_object::kFlags) & id_object::kReversed);
   // (-1, -1) only re-derives the direction; an unknown key leaves its end.
-  F(obj + o::kStart, 8.0f);
+  F(obj + id_object::kStart, 8.0f);
   Call(addr::kIdObjectSetRangeByMarkers, {obj, 0xFFFFFFFF, 77});
-  EXPECT_EQ(F(obj + o::kStart), 6.0f);
-  EXPECT_EQ(F(obj + o::kEnd), 8.0f);
-  EXPECT_TRUE(W(obj + o::kFlags) & o::kReversed);
+  EXPECT_EQ(F(obj + id_object::kStart), 6.0f);
+  EXPECT_EQ(F(obj + id_object::kEnd), 8.0f);
+  EXPECT_TRUE(W(obj + id_object::kFlags) & id_object::kReversed);
 }
 
 TEST_F(PlaybackTest, FlagsAndFields) {
   const uint32_t obj = Object(0x00400000);
   struct Flag {
     uint32_t set, test, bit;
-  } flags[] = {{addr::kIdObjectSetPaused, addr::kIdObjectIsPaused, o::kPaused},
-               {addr::kIdObjectSetHidden, addr::kIdObjectIsHidden, o::kHidden},
-               {addr::kIdObjectSetLooping, addr::kIdObjectIsLooping, o::kLoop}};
+  } flags[] = {{addr::kIdObjectSetPaused, addr::kIdObjectIsPaused, id_object::kPaused},
+               {addr::kIdObjectSetHidden, addr::kIdObjectIsHidden, id_object::kHidden},
+               {addr::kIdObjectSetLooping, addr::kIdObjectIsLooping, id_object::kLoop}};
   for (const Flag& f : flags) {
     Call(f.set, {obj, 0x201});
-    EXPECT_EQ(W(obj + o::kFlags), 0x00400000u | f.bit);
+    EXPECT_EQ(W(obj + id_object::kFlags), 0x00400000u | f.bit);
     Call(f.test, {obj});
     EXPECT_EQ(Result(), 1u);
     Call(f.set, {obj, 0x100});  // only the low byte counts: false
-    EXPECT_EQ(W(obj + o::kFlags), 0x00400000u);
+    EXPECT_EQ(W(obj + id_object::kFlags), 0x00400000u);
     Call(f.test, {obj});
     EXPECT_EQ(Result(), 0u);
   }
-  W(obj + o::kFlags, o::kFinished);
+  W(obj + id_object::kFlags, id_object::kFinished);
   Call(addr::kIdObjectIsFinished, {obj});
   EXPECT_EQ(Result(), 1u);
 
   struct Field {
     uint32_t get, set, offset, words;
-  } fields[] = {{addr::kIdObjectGetPosition, addr::kIdObjectSetPosition, o::kPosition, 3},
-                {addr::kIdObjectGetScale, addr::kIdObjectSetScale, o::kScale, 3},
-                {addr::kIdObjectGetRotation, addr::kIdObjectSetRotation, o::kRotation, 3},
-                {addr::kIdObjectGetColor, addr::kIdObjectSetColor, o::kColour, 4},
-                {addr::kIdObjectGetSpeed, addr::kIdObjectSetSpeed, o::kSpeed, 1},
-                {addr::kIdObjectGetTime, addr::kIdObjectSetTime, o::kTime, 1},
-                {addr::kIdObjectGetStart, 0, o::kStart, 0},
-                {addr::kIdObjectGetEnd, 0, o::kEnd, 0}};
+  } fields[] = {{addr::kIdObjectGetPosition, addr::kIdObjectSetPosition, id_object::kPosition, 3},
+                {addr::kIdObjectGetScale, addr::kIdObjectSetScale, id_object::kScale, 3},
+                {addr::kIdObjectGetRotation, addr::kIdObjectSetRotation, id_object::kRotation, 3},
+                {addr::kIdObjectGetColor, addr::kIdObjectSetColor, id_object::kColour, 4},
+                {addr::kIdObjectGetSpeed, addr::kIdObjectSetSpeed, id_object::kSpeed, 1},
+                {addr::kIdObjectGetTime, addr::kIdObjectSetTime, id_object::kTime, 1},
+                {addr::kIdObjectGetStart, 0, id_object::kStart, 0},
+                {addr::kIdObjectGetEnd, 0, id_object::kEnd, 0}};
   const uint32_t value = Take(20);
   for (uint32_t k = 0; k < 5; ++k) W(value + 4 * k, 0x51000000 + k);
   for (const Field& f : fields) {
@@ -200,13 +197,13 @@ TEST_F(PlaybackTest, EvaluationWalkVisitsActiveElementsAtTheirTimes) {
   NewItem(0x77, 0.0f, 10.0f, {NewList({Element(1, 0.0f, 10.0f), nested, Element(3, 20.0f, 30.0f), quiet})});
   const uint32_t obj = Construct(NewDesc(0x77));
   const uint32_t table = OwnTable(obj);
-  W(table + 4 * o::kSlotEvaluateElement, 0x8FFE1100);
+  W(table + 4 * id_object::kSlotEvaluateElement, 0x8FFE1100);
   std::vector<std::pair<uint32_t, float>> seen;
   FakeAt(0x8FFE1100).Does([&](PPCContext& c, uint8_t* b) {
     seen.push_back({rex::Load32(b, uint32_t(c.r4) + 4), float(c.f1)});
     rex::CallGuest(c, b, addr::kIdObjectEvaluateElement);
   });
-  F(obj + o::kTime, 2.5f);
+  F(obj + id_object::kTime, 2.5f);
   Call(addr::kIdObjectEvaluateNow, {obj});
   const std::vector<std::pair<uint32_t, float>> expected = {{4, 2.5f}, {3, 2.5f}, {2, 2.5f}, {31, 105.0f}, {1, 2.5f}};
   EXPECT_EQ(seen, expected);
@@ -236,12 +233,12 @@ TEST_F(PlaybackTest, EvaluationWalkEndsCleanlyOnListsItCannotRead) {
   const uint32_t guard = UnreadablePageAfterReadable();
   // Two readable elements that end where the readable page ends, keys 51 and 52, whose local time
   // is 100 past t.
-  const uint32_t pair = guard - 2 * e::kSize;
+  const uint32_t pair = guard - 2 * id_element::kSize;
   std::vector<uint32_t> els;
   ElementSpec first = Element(51, 0.0f, 10.0f), second = Element(52, 0.0f, 10.0f);
   first.base = second.base = 100.0f;
   NewList({first, second}, &els);
-  for (uint32_t k = 0; k < 2 * e::kSize; k += 4) W(pair + k, W(els[0] + k));
+  for (uint32_t k = 0; k < 2 * id_element::kSize; k += 4) W(pair + k, W(els[0] + k));
   auto list_at = [&](uint32_t at, uint32_t count, uint32_t elements) {
     W(at, count);
     W(at + 4, elements);
@@ -249,10 +246,10 @@ TEST_F(PlaybackTest, EvaluationWalkEndsCleanlyOnListsItCannotRead) {
   };
   const uint32_t obj = Construct(NewDesc(kKey));
   const uint32_t table = OwnTable(obj);
-  W(table + 4 * o::kSlotEvaluateElement, 0x8FFE1100);
+  W(table + 4 * id_object::kSlotEvaluateElement, 0x8FFE1100);
   std::vector<uint32_t> seen;
   FakeAt(0x8FFE1100).Does([&](PPCContext& c, uint8_t* b) {
-    seen.push_back(rex::Load32(b, uint32_t(c.r4) + e::kKey));
+    seen.push_back(rex::Load32(b, uint32_t(c.r4) + id_element::kKey));
     rex::CallGuest(c, b, addr::kIdObjectEvaluateElement);
   });
   auto walk = [&](uint32_t list) {

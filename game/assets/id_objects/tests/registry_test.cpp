@@ -7,7 +7,6 @@
 
 namespace game::assets::testing {
 namespace {
-namespace o = id_object;
 constexpr uint32_t kKey = 0x00120034;
 constexpr uint32_t kSpy = 0x8FFE3000;
 
@@ -19,10 +18,10 @@ class IdRegistryTest : public IdObjectTest {
     NewItem(kKey, 0.0f, 11.0f, {NewList({Element(1)})});  // range [0, 10]
     // One class table for every object of the test, whose slots count their calls per object and
     // then run the real operation (or the test's own step).
-    table_ = Take(4 * o::kSlotCount);
+    table_ = Take(4 * id_object::kSlotCount);
     guest::RegisterGuestClass(table_, {guest::kIdObjectType, guest::kIdObjectBaseType});
-    for (uint32_t i = 0; i < o::kSlotCount; ++i) W(table_ + 4 * i, W(addr::kIdObjectVtable + 4 * i));
-    for (uint32_t slot : {o::kSlotDestruct, o::kSlotEvaluateNow, o::kSlotDraw, o::kSlotUpdate}) {
+    for (uint32_t i = 0; i < id_object::kSlotCount; ++i) W(table_ + 4 * i, W(addr::kIdObjectVtable + 4 * i));
+    for (uint32_t slot : {id_object::kSlotDestruct, id_object::kSlotEvaluateNow, id_object::kSlotDraw, id_object::kSlotUpdate}) {
       W(table_ + 4 * slot, kSpy + 4 * slot);
       const uint32_t real = W(addr::kIdObjectVtable + 4 * slot);
       FakeAt(kSpy + 4 * slot).Does([this, slot, real](PPCContext& c, uint8_t* b) {
@@ -38,7 +37,7 @@ class IdRegistryTest : public IdObjectTest {
     }
   }
   // A registered object playing the test item, with the counting table.
-  uint32_t Make(uint32_t flags = o::kLoop) {
+  uint32_t Make(uint32_t flags = id_object::kLoop) {
     const uint32_t desc = NewDesc(kKey);
     W(desc + id_desc::kFlags, flags);
     const uint32_t id = Create(desc);
@@ -85,7 +84,7 @@ TEST_F(IdRegistryTest, FlushDeletesEachQueuedObjectOnce) {
   const uint32_t a = Make(), b = Make(), c = Make(), d = Make();
   const size_t before = live_blocks().size();
   // c's destructor queues d, which the same flush deletes; a twice, an absent id and 0 are harmless.
-  hooks_[{o::kSlotDestruct, c}] = [&] { Queue(d); };
+  hooks_[{id_object::kSlotDestruct, c}] = [&] { Queue(d); };
   Queue(a);
   Queue(a);
   Queue(999);
@@ -93,9 +92,9 @@ TEST_F(IdRegistryTest, FlushDeletesEachQueuedObjectOnce) {
   Queue(c);
   EXPECT_NE(Find(a), 0u) << "found until the flush";
   Flush();
-  EXPECT_EQ(Count(o::kSlotDestruct, a), 1);
-  EXPECT_EQ(Count(o::kSlotDestruct, c), 1);
-  EXPECT_EQ(Count(o::kSlotDestruct, d), 1);
+  EXPECT_EQ(Count(id_object::kSlotDestruct, a), 1);
+  EXPECT_EQ(Count(id_object::kSlotDestruct, c), 1);
+  EXPECT_EQ(Count(id_object::kSlotDestruct, d), 1);
   for (uint32_t id : {a, c, d}) EXPECT_EQ(Find(id), 0u);
   EXPECT_NE(Find(b), 0u);
   EXPECT_EQ(Pending(), 0u);
@@ -105,25 +104,25 @@ TEST_F(IdRegistryTest, FlushDeletesEachQueuedObjectOnce) {
   W(IdMap().Payload(IdMap().Find(b)), 0);
   Queue(b);
   Flush();
-  EXPECT_EQ(Count(o::kSlotDestruct, b), 0);
+  EXPECT_EQ(Count(id_object::kSlotDestruct, b), 0);
   EXPECT_EQ(IdMap().size(), 0u);
 }
 
 TEST_F(IdRegistryTest, WalksMeetObjectsCreatedDuringThem) {
   const uint32_t a = Make(), b = Make();
   uint32_t made = 0;
-  hooks_[{o::kSlotUpdate, a}] = [&] { made = Make(); };
+  hooks_[{id_object::kSlotUpdate, a}] = [&] { made = Make(); };
   Call(addr::kIdObjectUpdateAll);
   EXPECT_EQ(made, 3u);
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-      {o::kSlotUpdate, a}, {o::kSlotUpdate, b}, {o::kSlotUpdate, made}};
+      {id_object::kSlotUpdate, a}, {id_object::kSlotUpdate, b}, {id_object::kSlotUpdate, made}};
   EXPECT_EQ(order_, expected);
   order_.clear();
   Call(addr::kIdObjectStepAll);
   Call(addr::kIdObjectDrawAll);
-  const std::vector<std::pair<uint32_t, uint32_t>> walks = {{o::kSlotEvaluateNow, a}, {o::kSlotEvaluateNow, b},
-                                                            {o::kSlotEvaluateNow, made}, {o::kSlotDraw, a},
-                                                            {o::kSlotDraw, b}, {o::kSlotDraw, made}};
+  const std::vector<std::pair<uint32_t, uint32_t>> walks = {{id_object::kSlotEvaluateNow, a}, {id_object::kSlotEvaluateNow, b},
+                                                            {id_object::kSlotEvaluateNow, made}, {id_object::kSlotDraw, a},
+                                                            {id_object::kSlotDraw, b}, {id_object::kSlotDraw, made}};
   EXPECT_EQ(order_, walks);
 }
 
@@ -136,9 +135,9 @@ TEST_F(IdRegistryTest, FramesOnTheRegistryWithZeroOneAndThreeSteps) {
     counts_.clear();
     SetSteps(steps);
     Frame();
-    EXPECT_EQ(Count(o::kSlotEvaluateNow, a), steps) << steps << " steps";
-    EXPECT_EQ(Count(o::kSlotUpdate, a), 1) << "animated once per drawn frame";
-    EXPECT_EQ(Count(o::kSlotDraw, a), 1);
+    EXPECT_EQ(Count(id_object::kSlotEvaluateNow, a), steps) << steps << " steps";
+    EXPECT_EQ(Count(id_object::kSlotUpdate, a), 1) << "animated once per drawn frame";
+    EXPECT_EQ(Count(id_object::kSlotDraw, a), 1);
   }
   // Drawn in the first draw pass, whose filed commands the frame's stages flush before the second
   // pass, and animated in the second: an object drawn in the second pass would file commands the
@@ -147,19 +146,19 @@ TEST_F(IdRegistryTest, FramesOnTheRegistryWithZeroOneAndThreeSteps) {
   SetSteps(1);
   Update();
   Call(top_level::addr::kRegistryDrawPassA);
-  EXPECT_EQ(Count(o::kSlotDraw, a), 1) << "drawn in the first pass";
-  EXPECT_EQ(Count(o::kSlotUpdate, a), 0);
+  EXPECT_EQ(Count(id_object::kSlotDraw, a), 1) << "drawn in the first pass";
+  EXPECT_EQ(Count(id_object::kSlotUpdate, a), 0);
   Call(top_level::addr::kRegistryDrawPassB);
-  EXPECT_EQ(Count(o::kSlotDraw, a), 1);
-  EXPECT_EQ(Count(o::kSlotUpdate, a), 1) << "animated in the second pass";
+  EXPECT_EQ(Count(id_object::kSlotDraw, a), 1);
+  EXPECT_EQ(Count(id_object::kSlotUpdate, a), 1) << "animated in the second pass";
   // Done in the animation pass: drawn once more, then gone before the next frame's draw.
   const uint32_t done = Make(0);
-  F(Find(done) + o::kTime, 10.5f);
+  F(Find(done) + id_object::kTime, 10.5f);
   counts_.clear();
   SetSteps(1);
   Frame();
-  EXPECT_EQ(Count(o::kSlotDestruct, done), 1);
-  EXPECT_EQ(Count(o::kSlotDraw, done), 1);
+  EXPECT_EQ(Count(id_object::kSlotDestruct, done), 1);
+  EXPECT_EQ(Count(id_object::kSlotDraw, done), 1);
   EXPECT_EQ(Find(done), 0u);
   // An id queued between frames goes at the next update step, or without one at the animation pass.
   const uint32_t b = Make(), c = Make();
@@ -181,7 +180,7 @@ TEST_F(IdRegistryTest, FramesOnTheRegistryWithZeroOneAndThreeSteps) {
   EXPECT_NE(Result(), 0u);
   Frame();
   Frame();
-  EXPECT_EQ(Count(o::kSlotDestruct, a), 0);
+  EXPECT_EQ(Count(id_object::kSlotDestruct, a), 0);
   EXPECT_NE(Find(a), 0u);
 }
 
@@ -208,12 +207,12 @@ TEST_F(IdRegistryTest, CallsById) {
     EXPECT_EQ(call(addr::kIdObjectVcall24, absent), 0u) << "0, not a pointer";
     EXPECT_EQ(call(addr::kIdObjectVcall16, absent, 1), 0u);
   }
-  EXPECT_EQ(call(addr::kIdObjectVcall24, id), obj + o::kTime);
+  EXPECT_EQ(call(addr::kIdObjectVcall24, id), obj + id_object::kTime);
   call(addr::kIdObjectVcall16, queued, 0x101);
-  EXPECT_TRUE(W(Find(queued) + o::kFlags) & o::kHidden) << "a queued object is reached until the flush";
+  EXPECT_TRUE(W(Find(queued) + id_object::kFlags) & id_object::kHidden) << "a queued object is reached until the flush";
   call(addr::kIdObjectVcall15, id, 1);
   call(addr::kIdObjectVcall17, id, 0);
-  EXPECT_EQ(W(obj + o::kFlags), o::kPaused);
+  EXPECT_EQ(W(obj + id_object::kFlags), id_object::kPaused);
   const uint32_t v = Take(12);
   F(v, 1.5f);
   F(v + 4, 2.5f);
@@ -221,20 +220,20 @@ TEST_F(IdRegistryTest, CallsById) {
   call(addr::kIdObjectVcall27, id, v);
   call(addr::kIdObjectVcall29, id, v);
   call(addr::kIdObjectVcall32, id, v + 8);
-  EXPECT_EQ(F(obj + o::kPosition + 4), 2.5f);
-  EXPECT_EQ(F(obj + o::kRotation + 8), 3.5f);
-  EXPECT_EQ(F(obj + o::kTime), 3.5f);
-  W(obj + o::kFlags, o::kFinished);
+  EXPECT_EQ(F(obj + id_object::kPosition + 4), 2.5f);
+  EXPECT_EQ(F(obj + id_object::kRotation + 8), 3.5f);
+  EXPECT_EQ(F(obj + id_object::kTime), 3.5f);
+  W(obj + id_object::kFlags, id_object::kFinished);
   EXPECT_EQ(call(addr::kIdObjectVcall13, id), 1u);
   call(addr::kIdObjectVcall34, id);
-  EXPECT_EQ(W(obj + o::kFlags), 0u);
-  EXPECT_EQ(F(obj + o::kTime), 0.0f);
+  EXPECT_EQ(W(obj + id_object::kFlags), 0u);
+  EXPECT_EQ(F(obj + id_object::kTime), 0.0f);
 
   // Slot 18 receives both keys; slot 35 is not called without a record.
-  auto& range = FakeAt(kSpy + 4 * o::kSlotSetRangeByMarkers);
-  auto& point = FakeAt(kSpy + 4 * o::kSlotGetLayoutPoint).Returns(7);
-  W(table_ + 4 * o::kSlotSetRangeByMarkers, kSpy + 4 * o::kSlotSetRangeByMarkers);
-  W(table_ + 4 * o::kSlotGetLayoutPoint, kSpy + 4 * o::kSlotGetLayoutPoint);
+  auto& range = FakeAt(kSpy + 4 * id_object::kSlotSetRangeByMarkers);
+  auto& point = FakeAt(kSpy + 4 * id_object::kSlotGetLayoutPoint).Returns(7);
+  W(table_ + 4 * id_object::kSlotSetRangeByMarkers, kSpy + 4 * id_object::kSlotSetRangeByMarkers);
+  W(table_ + 4 * id_object::kSlotGetLayoutPoint, kSpy + 4 * id_object::kSlotGetLayoutPoint);
   call(addr::kIdObjectVcall18, id, 11, 12);
   ASSERT_EQ(range.count(), 1u);
   EXPECT_EQ(range.calls()[0].r4, 11u);

@@ -18,9 +18,6 @@
 
 namespace {
 
-namespace a = game::audio_a_core::addr;
-namespace po = game::audio_a_core::player_output;
-
 constexpr float kSilence = -960.0f;
 
 struct Text {
@@ -29,14 +26,14 @@ struct Text {
 };
 
 constexpr Text kTexts[] = {
-    {a::kTextVolumeNullPlayer, "set player volume: null player"},
-    {a::kTextPositionNullPlayer, "set channel position: null player"},
-    {a::kTextPositionBadChannel, "set channel position: channel must be 0 or 1"},
-    {a::kTextPositionMissingChannel, "set channel position: the player has no such channel"},
-    {a::kTextSetPitchNullPlayer, "set player pitch: null player"},
-    {a::kTextGetPitchNullPlayer, "get player pitch: null player"},
-    {a::kTextSetPausedNullPlayer, "set player paused: null player"},
-    {a::kTextIsPausedNullPlayer, "is player paused: null player"},
+    {game::ac::kTextVolumeNullPlayer, "set player volume: null player"},
+    {game::ac::kTextPositionNullPlayer, "set channel position: null player"},
+    {game::ac::kTextPositionBadChannel, "set channel position: channel must be 0 or 1"},
+    {game::ac::kTextPositionMissingChannel, "set channel position: the player has no such channel"},
+    {game::ac::kTextSetPitchNullPlayer, "set player pitch: null player"},
+    {game::ac::kTextGetPitchNullPlayer, "get player pitch: null player"},
+    {game::ac::kTextSetPausedNullPlayer, "set player paused: null player"},
+    {game::ac::kTextIsPausedNullPlayer, "is player paused: null player"},
 };
 
 // The players' reports, in the order of PlayerReport.
@@ -65,24 +62,24 @@ constexpr const char* kPlayerReportTexts[] = {
 static_assert(std::size(kPlayerReportTexts) == size_t(game::audio_a_core::PlayerReport::kCount));
 
 void LayAudioAPlayersData(uint8_t* base) {
-  rex::StoreF32(base, a::kLevelFactor, 1.0f);
-  rex::StoreF32(base, a::kSemitoneFactor, float(1.0 / 12.0));
-  rex::StoreF32(base, a::kCentFactor, float(1.0 / 1200.0));
-  rex::StoreF64(base, a::kPitchBase, 2.0);
-  for (uint32_t d = 0; d < po::kGainTableEntries; ++d) {
+  rex::StoreF32(base, game::ac::kLevelFactor, 1.0f);
+  rex::StoreF32(base, game::ac::kSemitoneFactor, float(1.0 / 12.0));
+  rex::StoreF32(base, game::ac::kCentFactor, float(1.0 / 1200.0));
+  rex::StoreF64(base, game::ac::kPitchBase, 2.0);
+  for (uint32_t d = 0; d < game::audio_a_core::player_output::kGainTableEntries; ++d) {
     const double amplitude = std::cos(double(d) * std::numbers::pi / 30.0);
-    const float level = d < uint32_t(po::kFarthest) ? float(200.0 * std::log10(amplitude)) : kSilence;
-    rex::StoreF32(base, a::kPositionGains + 4 * d, level);
+    const float level = d < uint32_t(game::audio_a_core::player_output::kFarthest) ? float(200.0 * std::log10(amplitude)) : kSilence;
+    rex::StoreF32(base, game::ac::kPositionGains + 4 * d, level);
   }
-  rex::StoreF32(base, a::kFixedGain, kSilence);
+  rex::StoreF32(base, game::ac::kFixedGain, kSilence);
   for (const Text& t : kTexts) rex::StoreString(base, t.address, t.text);
   // Half the buffer is refilled at a time, times are in milliseconds, and a named read runs to the
   // file's end.
-  rex::StoreF32(base, a::kRefillFraction, 0.5f);
-  rex::StoreF32(base, a::kTimeUnitFactor, 1000.0f);
-  rex::Store32(base, a::kDefaultSourceEnd, 0x7FFFFFFF);
+  rex::StoreF32(base, game::ac::kRefillFraction, 0.5f);
+  rex::StoreF32(base, game::ac::kTimeUnitFactor, 1000.0f);
+  rex::Store32(base, game::ac::kDefaultSourceEnd, 0x7FFFFFFF);
   for (uint32_t i = 0; i < std::size(kPlayerReportTexts); ++i) {
-    rex::StoreString(base, a::kPlayerReports + i * game::audio_a_core::kPlayerReportStride, kPlayerReportTexts[i]);
+    rex::StoreString(base, game::ac::kPlayerReports + i * game::audio_a_core::kPlayerReportStride, kPlayerReportTexts[i]);
   }
 }
 

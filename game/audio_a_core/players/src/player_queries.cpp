@@ -13,7 +13,6 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace sr = stream_reader;
 
 struct Position {
   int32_t samples = 0, rate = 1;
@@ -21,19 +20,19 @@ struct Position {
 
 Position GetPosition(PPCContext& ctx, uint8_t* base, uint32_t player) {
   Position p;
-  const uint32_t reader = Field(base, player, pl::kReader);
-  switch (S8(base, player + pl::kState)) {
-    case pl::kPlaying:
-    case pl::kDraining: {
+  const uint32_t reader = Field(base, player, player::kReader);
+  switch (S8(base, player + player::kState)) {
+    case player::kPlaying:
+    case player::kDraining: {
       rex::GuestStackFrame frame(ctx, base, 8);
       const uint32_t position = frame.Local(0), rate = frame.Local(4);
       Store32(base, position, 0);
       Store32(base, rate, 0);
-      rex::CallGuest(ctx, base, addr::kSndAOutputGetPosition, {Field(base, player, pl::kOutput), position, rate});
+      rex::CallGuest(ctx, base, addr::kSndAOutputGetPosition, {Field(base, player, player::kOutput), position, rate});
       p = {rex::LoadS32(base, position), rex::LoadS32(base, rate)};
       break;
     }
-    case pl::kEnded: {
+    case player::kEnded: {
       const int32_t bits = rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAReaderSourceBits, {reader}));
       const int32_t total = rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAReaderTotalSamples, {reader}));
       p.samples = bits != 0 ? int32_t(uint32_t(total) * uint32_t(16 / bits)) : 0;
@@ -42,7 +41,7 @@ Position GetPosition(PPCContext& ctx, uint8_t* base, uint32_t player) {
     }
     default: break;
   }
-  p.samples = int32_t(uint32_t(p.samples) + Load32(base, player + pl::kPositionBase));
+  p.samples = int32_t(uint32_t(p.samples) + Load32(base, player + player::kPositionBase));
   return p;
 }
 
@@ -98,7 +97,7 @@ void SndAGetPlayerState(PPCContext& ctx, uint8_t* base) {
   if (player == 0) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kStateNull)});
   } else {
-    state = S8(base, player + pl::kState);
+    state = S8(base, player + player::kState);
   }
   ctx.r3 = Signed(state);
 }
@@ -111,8 +110,8 @@ void SoundValue(PPCContext& ctx, uint8_t* base) {
   int32_t value = -1;
   if (player == 0) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(kNull)});
-  } else if (S8(base, player + pl::kState) > pl::kOpening) {
-    value = rex::LowS32(rex::CallGuestU32(ctx, base, kAccessor, {Field(base, player, pl::kReader)}));
+  } else if (S8(base, player + player::kState) > player::kOpening) {
+    value = rex::LowS32(rex::CallGuestU32(ctx, base, kAccessor, {Field(base, player, player::kReader)}));
   } else {
     value = 0;
   }
@@ -141,10 +140,10 @@ void SndASetPlayerPrefetch(PPCContext& ctx, uint8_t* base) {
   }
   const int32_t samples = TruncSaturate(float(rate) * seconds);
   const int64_t wide = ((int64_t(samples / 32) * channels * 18) / 2048);
-  const int32_t buffer = int16_t(rex::Load16(base, player + pl::kBufferSectors));
+  const int32_t buffer = int16_t(rex::Load16(base, player + player::kBufferSectors));
   const int32_t sectors = wide >= buffer ? buffer : int32_t(std::max<int64_t>(wide, INT32_MIN));
-  rex::Store16(base, player + pl::kRefillSectors, uint16_t(sectors));
-  if (const uint32_t source = Field(base, player, pl::kSource)) {
+  rex::Store16(base, player + player::kRefillSectors, uint16_t(sectors));
+  if (const uint32_t source = Field(base, player, player::kSource)) {
     rex::CallGuest(ctx, base, addr::kSndASourceSetFill,
                    {source, Signed(int32_t(uint32_t(sectors) * kStreamSectorBytes)), Signed(buffer * int32_t(kStreamSectorBytes))});
   }
@@ -154,19 +153,19 @@ void SndASetServiceRate(PPCContext& ctx, uint8_t* base) { Store32(base, addr::kS
 
 // ---- operations on a player's stream reader ----
 
-uint32_t InfoOf(const uint8_t* base, uint32_t reader) { return reader != 0 ? Load32(base, reader + sr::kInfo) : 0; }
+uint32_t InfoOf(const uint8_t* base, uint32_t reader) { return reader != 0 ? Load32(base, reader + stream_reader::kInfo) : 0; }
 
 void SndAGetStateByte(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(S8(base, uint32_t(ctx.r3) + 1)); }
 
 void SndAReaderAttach(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3);
-  Store32(base, reader + sr::kInput, uint32_t(ctx.r4));
+  Store32(base, reader + stream_reader::kInput, uint32_t(ctx.r4));
   rex::CallGuest(ctx, base, addr::kSndAInfoExtAttach, {InfoOf(base, reader)});
 }
 
 void SndAReaderSetStepSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3), samples = uint32_t(ctx.r4);
-  Store32(base, reader + sr::kMaxStepSamples, samples);
+  Store32(base, reader + stream_reader::kMaxStepSamples, samples);
   rex::CallGuest(ctx, base, addr::kSndAInfoSetStepSize, {InfoOf(base, reader), samples});
 }
 
@@ -178,23 +177,23 @@ void SndAReaderRunHook3(PPCContext& ctx, uint8_t* base) {
 // a following sound and the stop position count from its own start.
 void SndAReaderReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3);
-  for (uint32_t field : {sr::kDeliveredSamples, sr::kConsumedBytes, sr::kPosition, sr::kMarkSamples, sr::kMarkBytes}) {
+  for (uint32_t field : {stream_reader::kDeliveredSamples, stream_reader::kConsumedBytes, stream_reader::kPosition, stream_reader::kMarkSamples, stream_reader::kMarkBytes}) {
     Store32(base, reader + field, 0);
   }
-  SetS32(base, reader + sr::kMaxStepSamples, kNoLimit);
-  SetS32(base, reader + sr::kLimit, -1);
-  Store8(base, reader + sr::kEndAtInputEnd, 0);
-  Store8(base, reader + sr::kState, uint8_t(sr::kHeader));
+  SetS32(base, reader + stream_reader::kMaxStepSamples, kNoLimit);
+  SetS32(base, reader + stream_reader::kLimit, -1);
+  Store8(base, reader + stream_reader::kEndAtInputEnd, 0);
+  Store8(base, reader + stream_reader::kState, uint8_t(stream_reader::kHeader));
 }
 
 void SndAReaderDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3);
   if (reader == 0) return;
   if (const uint32_t info = InfoOf(base, reader)) {
-    Store32(base, reader + sr::kInfo, 0);
+    Store32(base, reader + stream_reader::kInfo, 0);
     rex::CallGuest(ctx, base, addr::kSndAInfoFree, {info});
   }
-  rex::FillGuest(base, reader, 0, sr::kBytes);
+  rex::FillGuest(base, reader, 0, stream_reader::kBytes);
 }
 
 }  // namespace

@@ -14,9 +14,6 @@ namespace {
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
-namespace po = player_output;
-namespace rq = audio_a_platform::request_queue;
-namespace sr = stream_reader;
 
 constexpr uint32_t kIdlePhase = 0, kReaderPhase = 1, kPlayerPhase = 2, kOutputPhase = 3;
 
@@ -26,9 +23,9 @@ void SndAServiceStepBody(PPCContext& ctx, uint8_t* base) {
   Store32(base, addr::kServicePhase, kReaderPhase);
   rex::CallGuest(ctx, base, addr::kSndAReaderServiceAll);
   Store32(base, addr::kServicePhase, kPlayerPhase);
-  for (uint32_t i = 0; i < pl::kCount; ++i) {
-    const uint32_t p = addr::kPlayers + i * pl::kBytes;
-    if (Load8(base, p + pl::kInUse) == 1) rex::CallGuest(ctx, base, platform::kSndAPlayerStep, {p});
+  for (uint32_t i = 0; i < player::kCount; ++i) {
+    const uint32_t p = addr::kPlayers + i * player::kBytes;
+    if (Load8(base, p + player::kInUse) == 1) rex::CallGuest(ctx, base, ap::kSndAPlayerStep, {p});
   }
   Store32(base, addr::kServicePhase, kOutputPhase);
   rex::CallGuest(ctx, base, addr::kSndAOutputServiceAll);
@@ -55,25 +52,25 @@ int32_t CountDown(PPCContext& ctx, uint8_t* base, uint32_t count) {
 
 void SndAPlayerOutputModuleStart(PPCContext& ctx, uint8_t* base) {
   if (rex::AtomicWord32(base, addr::kPlayerOutputStarts).FetchAdd(1) + 1 != 1) return;
-  rex::CallGuest(ctx, base, platform::kSndAOutputStartup);
-  rex::FillGuest(base, addr::kPlayerOutputs, 0, size_t(po::kCount) * po::kBytes);
+  rex::CallGuest(ctx, base, ap::kSndAOutputStartup);
+  rex::FillGuest(base, addr::kPlayerOutputs, 0, size_t(player_output::kCount) * player_output::kBytes);
 }
 
 void SndAPlayerOutputModuleStop(PPCContext& ctx, uint8_t* base) {
   if (CountDown(ctx, base, addr::kPlayerOutputStarts) != 1) return;
   GlobalHold hold(ctx, base);
-  for (uint32_t i = 0; i < po::kCount; ++i) {
-    const uint32_t o = addr::kPlayerOutputs + i * po::kBytes;
-    if (Load32(base, o + po::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAPlayerOutputDestroy, {o});
+  for (uint32_t i = 0; i < player_output::kCount; ++i) {
+    const uint32_t o = addr::kPlayerOutputs + i * player_output::kBytes;
+    if (Load32(base, o + player_output::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAPlayerOutputDestroy, {o});
   }
-  rex::CallGuest(ctx, base, platform::kSndAOutputShutdown);
-  rex::FillGuest(base, addr::kPlayerOutputs, 0, size_t(po::kCount) * po::kBytes);
+  rex::CallGuest(ctx, base, ap::kSndAOutputShutdown);
+  rex::FillGuest(base, addr::kPlayerOutputs, 0, size_t(player_output::kCount) * player_output::kBytes);
 }
 
 void SndARequestQueueModuleStart(PPCContext& ctx, uint8_t* base) {
   if (rex::LoadS32(base, addr::kRequestQueueStarts) == 0) {
     rex::CallGuest(ctx, base, addr::kSndAGlobalLockAcquire);
-    rex::FillGuest(base, platform::kRequestQueues, 0, size_t(rq::kCount) * rq::kBytes);
+    rex::FillGuest(base, ap::kRequestQueues, 0, size_t(audio_a_platform::request_queue::kCount) * audio_a_platform::request_queue::kBytes);
     rex::CallGuest(ctx, base, addr::kSndASetLayerErrorCallback, {0, 0});
   }
   SetS32(base, addr::kRequestQueueStarts, rex::LoadS32(base, addr::kRequestQueueStarts) + 1);
@@ -83,11 +80,11 @@ void SndARequestQueueModuleStop(PPCContext& ctx, uint8_t* base) {
   if (CountDown(ctx, base, addr::kRequestQueueStarts) != 1) return;
   {
     GlobalHold hold(ctx, base);
-    for (uint32_t i = 0; i < rq::kCount; ++i) {
-      const uint32_t q = platform::kRequestQueues + i * rq::kBytes;
-      if (Load8(base, q + rq::kInUse) != 0) rex::CallGuest(ctx, base, platform::kSndAReleaseQueue, {q});
+    for (uint32_t i = 0; i < audio_a_platform::request_queue::kCount; ++i) {
+      const uint32_t q = ap::kRequestQueues + i * audio_a_platform::request_queue::kBytes;
+      if (Load8(base, q + audio_a_platform::request_queue::kInUse) != 0) rex::CallGuest(ctx, base, ap::kSndAReleaseQueue, {q});
     }
-    rex::FillGuest(base, platform::kRequestQueues, 0, size_t(rq::kCount) * rq::kBytes);
+    rex::FillGuest(base, ap::kRequestQueues, 0, size_t(audio_a_platform::request_queue::kCount) * audio_a_platform::request_queue::kBytes);
     rex::CallGuest(ctx, base, addr::kSndASetLayerErrorCallback, {0, 0});
   }
   rex::CallGuest(ctx, base, addr::kSndAGlobalLockRelease);
@@ -96,7 +93,7 @@ void SndARequestQueueModuleStop(PPCContext& ctx, uint8_t* base) {
 void SndAReaderModuleStart(PPCContext& ctx, uint8_t* base) {
   if (rex::LoadS32(base, addr::kReaderStarts) == 0) {
     rex::CallGuest(ctx, base, addr::kSndAInfoPoolStart);
-    rex::FillGuest(base, addr::kStreamReaders, 0, size_t(sr::kCount) * sr::kBytes);
+    rex::FillGuest(base, addr::kStreamReaders, 0, size_t(stream_reader::kCount) * stream_reader::kBytes);
   }
   SetS32(base, addr::kReaderStarts, rex::LoadS32(base, addr::kReaderStarts) + 1);
 }
@@ -104,7 +101,7 @@ void SndAReaderModuleStart(PPCContext& ctx, uint8_t* base) {
 void SndAReaderModuleStop(PPCContext& ctx, uint8_t* base) {
   if (CountDown(ctx, base, addr::kReaderStarts) != 1) return;
   GlobalHold hold(ctx, base);
-  rex::FillGuest(base, addr::kStreamReaders, 0, size_t(sr::kCount) * sr::kBytes);
+  rex::FillGuest(base, addr::kStreamReaders, 0, size_t(stream_reader::kCount) * stream_reader::kBytes);
 }
 
 }  // namespace

@@ -33,24 +33,24 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
     return 0;
   }
   // The record holds two channel slots: more channels would be written past them.
-  if (channels > pl::kMaxChannels) {
+  if (channels > player::kMaxChannels) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kCreateTooManyChannels)});
     return 0;
   }
-  const int64_t work_area = (int64_t(area) + pl::kAlignment - 1) & ~int64_t(pl::kAlignment - 1);
+  const int64_t work_area = (int64_t(area) + player::kAlignment - 1) & ~int64_t(player::kAlignment - 1);
   const int64_t rest = int64_t(area) + size - work_area;
   uint32_t player = 0;
-  for (uint32_t i = 0; i < pl::kCount && player == 0; ++i) {
-    const uint32_t p = addr::kPlayers + i * pl::kBytes;
-    if (Load8(base, p + pl::kInUse) == 0) player = p;
+  for (uint32_t i = 0; i < player::kCount && player == 0; ++i) {
+    const uint32_t p = addr::kPlayers + i * player::kBytes;
+    if (Load8(base, p + player::kInUse) == 0) player = p;
   }
   if (player == 0) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kCreatePoolFull)});
     return 0;
   }
-  rex::FillGuest(base, player, 0, pl::kBytes);
-  Store8(base, player + pl::kChannelCount, uint8_t(channels));
-  const int64_t remainder = rest - int64_t(channels) * pl::kChannelAreaBytes - pl::kFixedBytes;
+  rex::FillGuest(base, player, 0, player::kBytes);
+  Store8(base, player + player::kChannelCount, uint8_t(channels));
+  const int64_t remainder = rest - int64_t(channels) * player::kChannelAreaBytes - player::kFixedBytes;
   // The rings and the name area are written through the work area, which must be the caller's memory.
   if (remainder < 0 || work_area > int64_t(std::numeric_limits<uint32_t>::max()) ||
       !rex::GuestRangeAccessible(uint32_t(work_area), uint32_t(rest), rex::memory::kProtectRead | rex::memory::kProtectWrite)) {
@@ -58,71 +58,71 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
     return 0;
   }
   const uint32_t work = uint32_t(work_area);
-  const uint32_t buffer = work + uint32_t(channels) * pl::kChannelAreaBytes;
+  const uint32_t buffer = work + uint32_t(channels) * player::kChannelAreaBytes;
   const int32_t buffer_bytes = int32_t(remainder & ~int64_t(kStreamSectorBytes - 1));
-  Store32(base, player + pl::kBufferStart, buffer);
-  SetS32(base, player + pl::kBufferBytes, buffer_bytes);
-  Store32(base, player + pl::kBufferOverhangBytes, pl::kMainOverhangBytes);
-  Store32(base, player + pl::kWorkArea, work);
-  Store32(base, player + pl::kInput, 0);
-  Store32(base, player + pl::kChannelRingSamples, pl::kChannelRingBytes / 2);
-  Store32(base, player + pl::kChannelAreaSamples, pl::kChannelAreaBytes / 2);
-  Store32(base, player + pl::kNameBuffer, buffer + uint32_t(buffer_bytes) + pl::kMainOverhangBytes);
+  Store32(base, player + player::kBufferStart, buffer);
+  SetS32(base, player + player::kBufferBytes, buffer_bytes);
+  Store32(base, player + player::kBufferOverhangBytes, player::kMainOverhangBytes);
+  Store32(base, player + player::kWorkArea, work);
+  Store32(base, player + player::kInput, 0);
+  Store32(base, player + player::kChannelRingSamples, player::kChannelRingBytes / 2);
+  Store32(base, player + player::kChannelAreaSamples, player::kChannelAreaBytes / 2);
+  Store32(base, player + player::kNameBuffer, buffer + uint32_t(buffer_bytes) + player::kMainOverhangBytes);
 
   auto made = [&](uint32_t field, uint32_t value) {
     Store32(base, player + field, value);
     return value != 0;
   };
-  bool ok = made(pl::kMainRing, rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {buffer, uint32_t(buffer_bytes), pl::kMainOverhangBytes}));
-  ok = ok && made(pl::kSource, rex::CallGuestU32(ctx, base, addr::kSndASourceCreate, {Field(base, player, pl::kMainRing), 0}));
+  bool ok = made(player::kMainRing, rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {buffer, uint32_t(buffer_bytes), player::kMainOverhangBytes}));
+  ok = ok && made(player::kSource, rex::CallGuestU32(ctx, base, addr::kSndASourceCreate, {Field(base, player, player::kMainRing), 0}));
   for (int32_t i = 0; ok && i < channels; ++i) {
-    const uint32_t area_i = work + uint32_t(i) * pl::kChannelAreaBytes;
-    ok = made(pl::kChannelRings + 4 * uint32_t(i),
-              rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {area_i, pl::kChannelRingBytes, pl::kChannelOverhangBytes}));
+    const uint32_t area_i = work + uint32_t(i) * player::kChannelAreaBytes;
+    ok = made(player::kChannelRings + 4 * uint32_t(i),
+              rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {area_i, player::kChannelRingBytes, player::kChannelOverhangBytes}));
   }
-  const uint32_t rings = player + pl::kChannelRings;
-  ok = ok && made(pl::kReader, rex::CallGuestU32(ctx, base, addr::kSndAReaderCreate,
-                                                 {Field(base, player, pl::kMainRing), uint32_t(channels), rings}));
-  ok = ok && made(pl::kOutput, rex::CallGuestU32(ctx, base, addr::kSndAPlayerOutputCreate, {rings, uint32_t(channels)}));
-  ok = ok && made(pl::kRequestQueue, rex::CallGuestU32(ctx, base, platform::kSndACreateQueue, {Field(base, player, pl::kMainRing)}));
+  const uint32_t rings = player + player::kChannelRings;
+  ok = ok && made(player::kReader, rex::CallGuestU32(ctx, base, addr::kSndAReaderCreate,
+                                                 {Field(base, player, player::kMainRing), uint32_t(channels), rings}));
+  ok = ok && made(player::kOutput, rex::CallGuestU32(ctx, base, addr::kSndAPlayerOutputCreate, {rings, uint32_t(channels)}));
+  ok = ok && made(player::kRequestQueue, rex::CallGuestU32(ctx, base, ap::kSndACreateQueue, {Field(base, player, player::kMainRing)}));
   if (!ok) {
     Destroy(ctx, base, player);
     return 0;
   }
-  rex::CallGuest(ctx, base, platform::kSndAQueueSetSource, {Field(base, player, pl::kRequestQueue), Field(base, player, pl::kSource)});
+  rex::CallGuest(ctx, base, ap::kSndAQueueSetSource, {Field(base, player, player::kRequestQueue), Field(base, player, player::kSource)});
 
-  rex::Store16(base, player + pl::kVolume, 0);
-  Store32(base, player + pl::kTicksPerSecond, Load32(base, addr::kServiceRate));
+  rex::Store16(base, player + player::kVolume, 0);
+  Store32(base, player + player::kTicksPerSecond, Load32(base, addr::kServiceRate));
   const int32_t sectors = buffer_bytes / int32_t(kStreamSectorBytes);
-  rex::Store16(base, player + pl::kBufferSectors, uint16_t(sectors));
+  rex::Store16(base, player + player::kBufferSectors, uint16_t(sectors));
   const float refill = float(int16_t(sectors)) * rex::LoadF32(base, addr::kRefillFraction);
-  rex::Store16(base, player + pl::kRefillSectors, uint16_t(TruncSaturate(refill)));
+  rex::Store16(base, player + player::kRefillSectors, uint16_t(TruncSaturate(refill)));
   for (int32_t i = 0; i < channels; ++i) {
-    rex::Store16(base, player + pl::kChannelPosition + 2 * uint32_t(i), uint16_t(pl::kAutomaticPosition));
+    rex::Store16(base, player + player::kChannelPosition + 2 * uint32_t(i), uint16_t(player::kAutomaticPosition));
   }
-  Store8(base, player + pl::kStopCheckOff, 1);
-  Store8(base, player + pl::kBuiltFlag, 1);
-  Store8(base, player + pl::kLoop, 0);
-  rex::CallGuest(ctx, base, addr::kSndASetReaderLoop, {Field(base, player, pl::kReader), 0});
-  Store8(base, player + pl::kUseSoundLevels, 1);
-  Store8(base, player + pl::kInUse, 1);
+  Store8(base, player + player::kStopCheckOff, 1);
+  Store8(base, player + player::kBuiltFlag, 1);
+  Store8(base, player + player::kLoop, 0);
+  rex::CallGuest(ctx, base, addr::kSndASetReaderLoop, {Field(base, player, player::kReader), 0});
+  Store8(base, player + player::kUseSoundLevels, 1);
+  Store8(base, player + player::kInUse, 1);
   return player;
 }
 
 // SndAPlayerReset: back to idle without releasing anything the player owns.
 void Reset(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint32_t output = Field(base, player, pl::kOutput);
+  const uint32_t output = Field(base, player, player::kOutput);
   rex::CallGuest(ctx, base, addr::kSndAOutputReset, {output});
   rex::CallGuest(ctx, base, addr::kSndAOutputStartOrStop, {output, 0});
-  rex::CallGuest(ctx, base, addr::kSndAReaderStop, {Field(base, player, pl::kReader)});
-  const uint32_t input = Field(base, player, pl::kInput);
-  if (Load8(base, player + pl::kSourceKind) == pl::kMemory && input != 0) {
-    Store32(base, player + pl::kInput, 0);
+  rex::CallGuest(ctx, base, addr::kSndAReaderStop, {Field(base, player, player::kReader)});
+  const uint32_t input = Field(base, player, player::kInput);
+  if (Load8(base, player + player::kSourceKind) == player::kMemory && input != 0) {
+    Store32(base, player + player::kInput, 0);
     DriverOp(ctx, base, input, driver::kClose);
   }
-  Store32(base, player + pl::kInput, 0);
-  Store8(base, player + pl::kState, uint8_t(pl::kIdle));
-  Store8(base, player + pl::kReadRequested, 0);
+  Store32(base, player + player::kInput, 0);
+  Store8(base, player + player::kState, uint8_t(player::kIdle));
+  Store8(base, player + player::kReadRequested, 0);
 }
 
 void Stop(PPCContext& ctx, uint8_t* base, uint32_t player) {
@@ -130,7 +130,7 @@ void Stop(PPCContext& ctx, uint8_t* base, uint32_t player) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kStopNull)});
     return;
   }
-  if (const uint32_t source = Field(base, player, pl::kSource)) rex::CallGuest(ctx, base, addr::kSndASourceClose, {source});
+  if (const uint32_t source = Field(base, player, player::kSource)) rex::CallGuest(ctx, base, addr::kSndASourceClose, {source});
   Reset(ctx, base, player);
 }
 
@@ -139,42 +139,42 @@ void Destroy(PPCContext& ctx, uint8_t* base, uint32_t player) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kDestroyNull)});
     return;
   }
-  if (Load8(base, player + pl::kInUse) != 0) Stop(ctx, base, player);
-  ReleaseField(base, player, pl::kOutput, [&](uint32_t o) { rex::CallGuest(ctx, base, addr::kSndAPlayerOutputDestroy, {o}); });
-  ReleaseField(base, player, pl::kReader, [&](uint32_t r) { rex::CallGuest(ctx, base, addr::kSndAReaderDestroy, {r}); });
-  ReleaseField(base, player, pl::kSource, [&](uint32_t s) {
+  if (Load8(base, player + player::kInUse) != 0) Stop(ctx, base, player);
+  ReleaseField(base, player, player::kOutput, [&](uint32_t o) { rex::CallGuest(ctx, base, addr::kSndAPlayerOutputDestroy, {o}); });
+  ReleaseField(base, player, player::kReader, [&](uint32_t r) { rex::CallGuest(ctx, base, addr::kSndAReaderDestroy, {r}); });
+  ReleaseField(base, player, player::kSource, [&](uint32_t s) {
     rex::CallGuest(ctx, base, addr::kSndASourceSetEndCallback, {s, 0, 0});
     rex::CallGuest(ctx, base, addr::kSndASourceDestroy, {s});
   });
-  ReleaseField(base, player, pl::kRequestQueue, [&](uint32_t q) { rex::CallGuest(ctx, base, platform::kSndAReleaseQueue, {q}); });
-  ReleaseField(base, player, pl::kMainRing, [&](uint32_t r) { DriverOp(ctx, base, r, driver::kClose); });
-  for (uint32_t i = 0; i < uint32_t(pl::kMaxChannels); ++i) {
-    ReleaseField(base, player, pl::kChannelRings + 4 * i, [&](uint32_t r) { DriverOp(ctx, base, r, driver::kClose); });
+  ReleaseField(base, player, player::kRequestQueue, [&](uint32_t q) { rex::CallGuest(ctx, base, ap::kSndAReleaseQueue, {q}); });
+  ReleaseField(base, player, player::kMainRing, [&](uint32_t r) { DriverOp(ctx, base, r, driver::kClose); });
+  for (uint32_t i = 0; i < uint32_t(player::kMaxChannels); ++i) {
+    ReleaseField(base, player, player::kChannelRings + 4 * i, [&](uint32_t r) { DriverOp(ctx, base, r, driver::kClose); });
   }
-  rex::FillGuest(base, player, 0, pl::kBytes);
+  rex::FillGuest(base, player, 0, player::kBytes);
 }
 
 void Attach(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t input) {
-  const int32_t channels = std::min<int32_t>(S8(base, player + pl::kChannelCount), pl::kMaxChannels);
+  const int32_t channels = std::min<int32_t>(S8(base, player + player::kChannelCount), player::kMaxChannels);
   for (int32_t i = 0; i < channels; ++i) {
-    if (const uint32_t ring = Field(base, player, pl::kChannelRings + 4 * uint32_t(i))) DriverOp(ctx, base, ring, driver::kReset);
+    if (const uint32_t ring = Field(base, player, player::kChannelRings + 4 * uint32_t(i))) DriverOp(ctx, base, ring, driver::kReset);
   }
-  const uint32_t reader = Field(base, player, pl::kReader);
+  const uint32_t reader = Field(base, player, player::kReader);
   rex::CallGuest(ctx, base, addr::kSndAReaderAttach, {reader, input});
-  Store32(base, player + pl::kInput, input);
+  Store32(base, player + player::kInput, input);
   rex::CallGuest(ctx, base, addr::kSndAReaderReset, {reader});
-  for (uint32_t field : {pl::kLoopRewinds, pl::kStartPosition, pl::kFollowOnSamples, pl::kStopPosition, pl::kStartTime}) {
+  for (uint32_t field : {player::kLoopRewinds, player::kStartPosition, player::kFollowOnSamples, player::kStopPosition, player::kStartTime}) {
     Store32(base, player + field, 0);
   }
-  Store8(base, player + pl::kStarted, 0);
-  SetS32(base, player + pl::kEndSector, kNoLimit);
-  SetS32(base, player + pl::kLoopSamples, -1);
-  Store8(base, player + pl::kState, uint8_t(pl::kOpening));
+  Store8(base, player + player::kStarted, 0);
+  SetS32(base, player + player::kEndSector, kNoLimit);
+  SetS32(base, player + player::kLoopSamples, -1);
+  Store8(base, player + player::kState, uint8_t(player::kOpening));
 }
 
 void SetLoop(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t flag) {
-  Store8(base, player + pl::kLoop, uint8_t(flag));
-  if (const uint32_t reader = Field(base, player, pl::kReader)) rex::CallGuest(ctx, base, addr::kSndASetReaderLoop, {reader, flag});
+  Store8(base, player + player::kLoop, uint8_t(flag));
+  if (const uint32_t reader = Field(base, player, player::kReader)) rex::CallGuest(ctx, base, addr::kSndASetReaderLoop, {reader, flag});
 }
 
 // The bytes from `address` on, up to `limit`, that lie in readable guest memory.
@@ -214,9 +214,9 @@ void SndADestroyPlayer(PPCContext& ctx, uint8_t* base) {
 
 void SndADestroyAllPlayers(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
-  for (uint32_t i = 0; i < pl::kCount; ++i) {
-    const uint32_t p = addr::kPlayers + i * pl::kBytes;
-    if (Load8(base, p + pl::kInUse) == 1) Destroy(ctx, base, p);
+  for (uint32_t i = 0; i < player::kCount; ++i) {
+    const uint32_t p = addr::kPlayers + i * player::kBytes;
+    if (Load8(base, p + player::kInUse) == 1) Destroy(ctx, base, p);
   }
 }
 
@@ -229,21 +229,21 @@ void SndAPlayerPrepareNamed(PPCContext& ctx, uint8_t* base) {
     return;
   }
   Stop(ctx, base, player);
-  const uint32_t buffer = Field(base, player, pl::kNameBuffer);
+  const uint32_t buffer = Field(base, player, player::kNameBuffer);
   uint32_t length = 0;
-  while (length < uint32_t(pl::kNameBytes) && rex::GuestRangeAccessible(name + length, 1) && Load8(base, name + length) != 0) {
+  while (length < uint32_t(player::kNameBytes) && rex::GuestRangeAccessible(name + length, 1) && Load8(base, name + length) != 0) {
     ++length;
   }
-  const bool fits = length < uint32_t(pl::kNameBytes) && rex::GuestRangeAccessible(name + length, 1);
+  const bool fits = length < uint32_t(player::kNameBytes) && rex::GuestRangeAccessible(name + length, 1);
   for (uint32_t i = 0; fits && i < length; ++i) Store8(base, buffer + i, Load8(base, name + i));
   Store8(base, buffer + (fits ? length : 0), 0);
-  Store32(base, player + pl::kReadFlags, 0);
-  Store32(base, player + pl::kReadStartSector, 0);
-  Store8(base, player + pl::kSourceKind, pl::kNamedFile);
-  SetS32(base, player + pl::kReadSectors, kNoLimit);
-  Store8(base, player + pl::kState, uint8_t(pl::kOpening));
-  Store8(base, player + pl::kReadRequested, 1);
-  Store32(base, player + pl::kReadName, buffer);
+  Store32(base, player + player::kReadFlags, 0);
+  Store32(base, player + player::kReadStartSector, 0);
+  Store8(base, player + player::kSourceKind, player::kNamedFile);
+  SetS32(base, player + player::kReadSectors, kNoLimit);
+  Store8(base, player + player::kState, uint8_t(player::kOpening));
+  Store8(base, player + player::kReadRequested, 1);
+  Store32(base, player + player::kReadName, buffer);
   SetLoop(ctx, base, player, 0);
 }
 
@@ -257,13 +257,13 @@ void SndAPlayerStartStream(PPCContext& ctx, uint8_t* base) {
   }
   Stop(ctx, base, player);
   // The reader's span ends where the memory holding the data ends, never past it.
-  const uint32_t bytes = ReadableBytes(data, uint32_t(pl::kMemoryInputBytes));
+  const uint32_t bytes = ReadableBytes(data, uint32_t(player::kMemoryInputBytes));
   const uint32_t reader = bytes != 0 ? rex::CallGuestU32(ctx, base, addr::kSndAMemReaderOpen, {data, bytes}) : 0;
   if (reader == 0) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(PlayerReport::kStartStreamNoReader)});
     return;
   }
-  Store8(base, player + pl::kSourceKind, pl::kMemory);
+  Store8(base, player + player::kSourceKind, player::kMemory);
   Attach(ctx, base, player, reader);
   SetLoop(ctx, base, player, 0);
 }
@@ -294,9 +294,9 @@ void SndASetPlayerLoop(PPCContext& ctx, uint8_t* base) {
 void SndAPlayerStartNamedRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), name = uint32_t(ctx.r4), flags = uint32_t(ctx.r5);
   const int32_t start = rex::LowS32(ctx.r6), sectors = rex::LowS32(ctx.r7);
-  const uint32_t source = Field(base, player, pl::kSource);
-  const int32_t refill = int16_t(rex::Load16(base, player + pl::kRefillSectors));
-  const int32_t buffer = int16_t(rex::Load16(base, player + pl::kBufferSectors));
+  const uint32_t source = Field(base, player, player::kSource);
+  const int32_t refill = int16_t(rex::Load16(base, player + player::kRefillSectors));
+  const int32_t buffer = int16_t(rex::Load16(base, player + player::kBufferSectors));
   constexpr int32_t kSector = int32_t(kStreamSectorBytes);
   rex::CallGuest(ctx, base, addr::kSndASourceSetFill, {source, Signed(refill * kSector), Signed(buffer * kSector)});
   rex::CallGuest(ctx, base, addr::kSndASourceSetEndLocked, {source, Signed(rex::LoadS32(base, addr::kDefaultSourceEnd))});
@@ -307,7 +307,7 @@ void SndAPlayerStartNamedRead(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndASourceSetFile,
                  {source, name, flags, Signed(start), uint64_t(int64_t(sectors) * kSector)});
   rex::CallGuest(ctx, base, addr::kSndASourceStart, {source});
-  Attach(ctx, base, player, Field(base, player, pl::kMainRing));
+  Attach(ctx, base, player, Field(base, player, player::kMainRing));
 }
 
 }  // namespace

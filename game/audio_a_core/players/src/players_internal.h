@@ -15,9 +15,6 @@
 
 namespace game::audio_a_core::players {
 
-namespace pl = player;
-namespace platform = audio_a_platform::addr;
-
 // 0x7FFFFFFF in a sector or sample field: no limit, or not yet determined.
 constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
 

@@ -11,7 +11,6 @@ namespace game::audio_a_core {
 namespace {
 
 using rex::Load32;
-namespace pl = player;
 
 int32_t ArgS32(uint64_t r) { return int32_t(uint32_t(r)); }
 int16_t S16(const uint8_t* base, uint32_t a) { return int16_t(rex::Load16(base, a)); }
@@ -29,19 +28,19 @@ void WithPlayer(PPCContext& ctx, uint8_t* base, uint32_t null_text, Body body) {
   rex::CallGuest(ctx, base, addr::kSndAUnlock);
 }
 
-uint32_t Output(const uint8_t* base, uint32_t player) { return Load32(base, player + pl::kOutput); }
-bool UsesSoundLevels(const uint8_t* base, uint32_t player) { return rex::Load8(base, player + pl::kUseSoundLevels) == 1; }
+uint32_t Output(const uint8_t* base, uint32_t player) { return Load32(base, player + player::kOutput); }
+bool UsesSoundLevels(const uint8_t* base, uint32_t player) { return rex::Load8(base, player + player::kUseSoundLevels) == 1; }
 
 // SndASetPlayerVolume (r3 = player, r4 = level): the player's volume plus the sound's own level.
 void SndASetPlayerVolume(PPCContext& ctx, uint8_t* base) {
   const int32_t level = ArgS32(ctx.r4);
   WithPlayer(ctx, base, addr::kTextVolumeNullPlayer, [&](uint32_t player) {
-    rex::Store16(base, player + pl::kVolume, uint16_t(level));
+    rex::Store16(base, player + player::kVolume, uint16_t(level));
     int16_t own = 0;
     if (UsesSoundLevels(base, player)) {
-      own = int16_t(rex::CallGuest(ctx, base, addr::kSndAReaderOwnLevel, {Load32(base, player + pl::kReader)}));
+      own = int16_t(rex::CallGuest(ctx, base, addr::kSndAReaderOwnLevel, {Load32(base, player + player::kReader)}));
     }
-    const int32_t sum = int32_t(S16(base, player + pl::kVolume)) + own;
+    const int32_t sum = int32_t(S16(base, player + player::kVolume)) + own;
     rex::CallGuest(ctx, base, addr::kSndAOutputSetLevel, {Output(base, player), uint32_t(sum)});
   });
   ctx.r3 = 0;
@@ -55,9 +54,9 @@ void SndASetChannelPosition(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, addr::kSndAReportError, {addr::kTextPositionBadChannel});
       return;
     }
-    constexpr int32_t kAuto = pl::kAutomaticPosition;
+    constexpr int32_t kAuto = player::kAutomaticPosition;
     const int32_t requested = position == kAuto ? kAuto : std::clamp(position, -15, 15);
-    const uint32_t reader = Load32(base, player + pl::kReader);
+    const uint32_t reader = Load32(base, player + player::kReader);
     int32_t own = 0;
     if (UsesSoundLevels(base, player)) {
       own = ArgS32(rex::CallGuest(ctx, base, addr::kSndAReaderChannelPosition, {reader, uint32_t(channel)}));
@@ -68,8 +67,8 @@ void SndASetChannelPosition(PPCContext& ctx, uint8_t* base) {
       const int32_t channels = ArgS32(rex::CallGuest(ctx, base, addr::kSndAReaderChannels, {reader}));
       base_position = channels == 2 ? (channel == 0 ? -15 : 15) : 0;
     }
-    rex::Store16(base, player + pl::kChannelPosition + 2 * uint32_t(channel), uint16_t(int16_t(requested)));
-    if (channel < int32_t(int8_t(rex::Load8(base, player + pl::kChannelCount)))) {
+    rex::Store16(base, player + player::kChannelPosition + 2 * uint32_t(channel), uint16_t(int16_t(requested)));
+    if (channel < int32_t(int8_t(rex::Load8(base, player + player::kChannelCount)))) {
       rex::CallGuest(ctx, base, addr::kSndAOutputSetChannelPosition,
                      {Output(base, player), uint32_t(channel), uint32_t(base_position + own)});
     } else {

@@ -104,10 +104,10 @@ class BlockLoopTest : public LibraryTest {
   void SetUp() override {
     LibraryTest::SetUp();
     FakeAt(addr::kSndAOutputServiceAll).Does([this](PPCContext& c, uint8_t* b) {
-      if (player_ == 0 || int8_t(rex::Load8(b, player_ + pl::kState)) < pl::kPlaying) return;
+      if (player_ == 0 || int8_t(rex::Load8(b, player_ + player::kState)) < player::kPlaying) return;
       const uint32_t reg = reg_;
       for (int32_t k = 0; k < channels_; ++k) {
-        const uint32_t ring = rex::Load32(b, player_ + pl::kChannelRings + 4 * uint32_t(k));
+        const uint32_t ring = rex::Load32(b, player_ + player::kChannelRings + 4 * uint32_t(k));
         for (;;) {
           rex::CallVirtual(c, b, ring, driver::kTake, {1, 0x7FFFFFFF, reg});
           const uint32_t at = rex::Load32(b, reg), n = rex::Load32(b, reg + 4) / 2;
@@ -156,10 +156,10 @@ class BlockLoopTest : public LibraryTest {
 
   // Runs the service until the player has played its input out and ended.
   void PlayOut() {
-    for (int tick = 0; tick < 400 && State(player_) != pl::kEnded; ++tick) Tick();
+    for (int tick = 0; tick < 400 && State(player_) != player::kEnded; ++tick) Tick();
   }
 
-  int8_t State(uint32_t player) { return int8_t(U8(player + pl::kState)); }
+  int8_t State(uint32_t player) { return int8_t(U8(player + player::kState)); }
   void PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector, int32_t loops, bool late_rewind = false);
 
   // Holds the file worker's first read at `offset` until Release(); Held() tells whether it waits.
@@ -222,12 +222,12 @@ TEST_F(BlockLoopTest, LoopRegionsRepeatSampleExactlyWithoutAGap) {
     const size_t want = end + 3 * (end - start) + 7;
     for (int tick = 0; tick < 400 && got_[0].size() < want; ++tick) {
       Tick();
-      ASSERT_LT(State(player), pl::kDraining);
+      ASSERT_LT(State(player), player::kDraining);
     }
     ASSERT_GE(got_[0].size(), want);
-    EXPECT_EQ(State(player), pl::kPlaying);
-    EXPECT_GE(S32(player + pl::kLoopRewinds), 3);
-    EXPECT_EQ(S32(player + pl::kLoopSamples), int32_t(end - start));
+    EXPECT_EQ(State(player), player::kPlaying);
+    EXPECT_GE(S32(player + player::kLoopRewinds), 3);
+    EXPECT_EQ(S32(player + player::kLoopSamples), int32_t(end - start));
     for (int32_t c = 0; c < spec.channels; ++c) {
       ASSERT_EQ(files[k].channel[c].size(), size_t(32 * spec.blocks));
       const std::vector<int16_t> expected = Looped(files[k].channel[c], start, end, got_[c].size());
@@ -257,31 +257,31 @@ void BlockLoopTest::PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector,
     // The read from the loop start's sector is held back past the loop end: the player reaches the
     // loop end with the bytes before the loop start not yet there, and the service goes on meanwhile.
     int pass = 0;
-    for (; pass < 200'000 && S32(player + pl::kPendingDrop) == 0 && State(player) < pl::kDraining; ++pass) {
+    for (; pass < 200'000 && S32(player + player::kPendingDrop) == 0 && State(player) < player::kDraining; ++pass) {
       Run(addr::kSndAServe);
       while (!WorkersIdle(base()) && !Held()) std::this_thread::yield();
     }
     ASSERT_TRUE(Held());
-    ASSERT_GT(S32(player + pl::kPendingDrop), 0);
+    ASSERT_GT(S32(player + player::kPendingDrop), 0);
     const size_t at_loop_end = got_[0].size();
     for (int i = 0; i < 50; ++i) Run(addr::kSndAServe);
     EXPECT_EQ(got_[0].size(), at_loop_end);
-    EXPECT_EQ(S32(player + pl::kLoopRewinds), 0);
+    EXPECT_EQ(S32(player + player::kLoopRewinds), 0);
     Release();
     while (!WorkersIdle(base())) std::this_thread::yield();
   }
   // Each pass waits until the file workers have done what the previous one asked of them, so every
   // read has arrived before the player may need it, however the host schedules the workers.
-  for (int pass = 0; pass < 200'000 && got_[0].size() < want && State(player) < pl::kDraining; ++pass) {
+  for (int pass = 0; pass < 200'000 && got_[0].size() < want && State(player) < player::kDraining; ++pass) {
     Run(addr::kSndAServe);
     while (!WorkersIdle(base())) std::this_thread::yield();
   }
   ASSERT_GE(got_[0].size(), want);
-  EXPECT_EQ(State(player), pl::kPlaying);
+  EXPECT_EQ(State(player), player::kPlaying);
   const int32_t end_byte = files[0].header_bytes + 36 * spec.loop_end;
-  EXPECT_EQ(S32(player + pl::kEndSector), (end_byte + 2047) / 2048);
-  EXPECT_EQ(S32(player + pl::kStepWords), (2048 - end_byte % 2048) % 2048);
-  EXPECT_GE(S32(player + pl::kLoopRewinds), loops);
+  EXPECT_EQ(S32(player + player::kEndSector), (end_byte + 2047) / 2048);
+  EXPECT_EQ(S32(player + player::kStepWords), (2048 - end_byte % 2048) % 2048);
+  EXPECT_GE(S32(player + player::kLoopRewinds), loops);
   for (int32_t c = 0; c < 2; ++c) {
     const std::vector<int16_t> expected = Looped(files[0].channel[c], start, end, got_[c].size());
     const auto at = std::mismatch(got_[c].begin(), got_[c].end(), expected.begin());
@@ -330,12 +330,12 @@ TEST_F(BlockLoopTest, ALoopingPlayerGoesOnWithTheSoundAfterAnEndBlock) {
     SCOPED_TRACE(loop_flag);
     const uint32_t player = StartFromMemory(both, loop_flag);
     PlayOut();
-    ASSERT_EQ(State(player), pl::kEnded);
+    ASSERT_EQ(State(player), player::kEnded);
     // The second sound follows the first one directly when the player loops; it is never played
     // otherwise. Only silence comes after.
     const size_t first = 32 * 70, second = loop_flag ? 32 * 45 : 0;
-    EXPECT_EQ(S32(player + pl::kFollowOnSamples), loop_flag ? int32_t(first) : 0);
-    EXPECT_EQ(U8(player + pl::kLoop), 0);  // nothing follows the last sound: the flag is cleared
+    EXPECT_EQ(S32(player + player::kFollowOnSamples), loop_flag ? int32_t(first) : 0);
+    EXPECT_EQ(U8(player + player::kLoop), 0);  // nothing follows the last sound: the flag is cleared
     for (int32_t c = 0; c < 2; ++c) {
       ASSERT_GE(got_[c].size(), first + second);
       std::vector<int16_t> expected = files[0].channel[c];
@@ -384,8 +384,8 @@ TEST_F(BlockLoopTest, ALoopingPlayerGoesOnWithTheWaveFileAfterAWaveFile) {
   const size_t first = SamplesFromHex(frames_hex[0]).size() / 2;
   const uint32_t player = StartFromMemory(both, true);
   PlayOut();
-  ASSERT_EQ(State(player), pl::kEnded);
-  EXPECT_EQ(S32(player + pl::kFollowOnSamples), int32_t(first));
+  ASSERT_EQ(State(player), player::kEnded);
+  EXPECT_EQ(S32(player + player::kFollowOnSamples), int32_t(first));
   for (int32_t c = 0; c < 2; ++c) {
     ASSERT_GE(got_[c].size(), expected[c].size());
     EXPECT_TRUE(std::equal(expected[c].begin(), expected[c].end(), got_[c].begin())) << "channel " << c;

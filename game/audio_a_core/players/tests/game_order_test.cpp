@@ -28,7 +28,6 @@
 namespace game::audio_a_core::testing {
 namespace {
 
-namespace eng = guest::audio_engine;
 constexpr uint32_t kGameAlloc = 0x8FFF2000u, kGameFree = 0x8FFF2004u;
 class GameOrderTest : public LibraryTest {
  protected:
@@ -90,11 +89,11 @@ class PlayToTheEndTest : public GameOrderTest {
  protected:
   Played PlayToTheEnd(const std::string& file) {
     Played p;
-    eng::SetDefaultOutputChannels(2);
+    guest::audio_engine::SetDefaultOutputChannels(2);
     const uint32_t out = Alloc(8);
     EXPECT_EQ(Run(guest::kAudioEngineCreate, {out, 0, 0}), 0u);
     const uint32_t engine = rex::Load32(base(), out);
-    EXPECT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine, eng::kEngineCreateMasteringVoice, {out + 4, 0, 48000, 0, 0, 0})),
+    EXPECT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine, guest::audio_engine::kEngineCreateMasteringVoice, {out + 4, 0, 48000, 0, 0, 0})),
               0u);
     const uint32_t device = rex::Load32(base(), out + 4);
     const uint32_t name = Text("game:\\" + file), area = Area(143844, 40), values = Alloc(16);
@@ -119,8 +118,8 @@ class PlayToTheEndTest : public GameOrderTest {
       for (int frame = 0; frame < 2000; ++frame) {
         const int32_t state = int32_t(G(c, b, addr::kSndAGetPlayerState, {player}));
         if (p.states.empty() || p.states.back() != state) p.states.push_back(state);
-        if (state >= pl::kDraining) phase = std::max(phase.load(), 1);
-        if (state == pl::kEnded || state == pl::kFailed) break;
+        if (state >= player::kDraining) phase = std::max(phase.load(), 1);
+        if (state == player::kEnded || state == player::kFailed) break;
         frames.EndFrame();
       }
       frames.End();
@@ -148,8 +147,8 @@ class PlayToTheEndTest : public GameOrderTest {
     }
     game.join();
     for (const auto& frame : audio().Frames()) {
-      p.left.insert(p.left.end(), frame.begin(), frame.begin() + eng::kFrameSamples);
-      p.right.insert(p.right.end(), frame.begin() + eng::kFrameSamples, frame.begin() + 2 * eng::kFrameSamples);
+      p.left.insert(p.left.end(), frame.begin(), frame.begin() + guest::audio_engine::kFrameSamples);
+      p.right.insert(p.right.end(), frame.begin() + guest::audio_engine::kFrameSamples, frame.begin() + 2 * guest::audio_engine::kFrameSamples);
     }
     return p;
   }
@@ -158,20 +157,20 @@ class PlayToTheEndTest : public GameOrderTest {
   // file slot, voice or block; the only reports are those of the two finishes refused first.
   void ExpectPlayedAndShutDown(const Played& p) {
     ASSERT_FALSE(p.states.empty());
-    EXPECT_EQ(p.states.front(), pl::kOpening);
-    EXPECT_EQ(p.states.back(), pl::kEnded);
+    EXPECT_EQ(p.states.front(), player::kOpening);
+    EXPECT_EQ(p.states.back(), player::kEnded);
     EXPECT_TRUE(std::is_sorted(p.states.begin(), p.states.end()));
-    EXPECT_NE(std::find(p.states.begin(), p.states.end(), pl::kPlaying), p.states.end());
+    EXPECT_NE(std::find(p.states.begin(), p.states.end(), player::kPlaying), p.states.end());
     EXPECT_EQ(TakeSink(), (std::vector<std::string>{"file layer finish refused: the library still runs",
                                                      "output module finish refused: the library still runs"}));
     EXPECT_EQ(rex::Load32(base(), addr::kThreadRefs), 0u);
     EXPECT_EQ(rex::Load32(base(), addr::kGlobalLockRefs), 0u);
     EXPECT_EQ(rex::Load32(base(), addr::kGlobalLock), 0u);
-    EXPECT_EQ(rex::Load32(base(), platform::kPlatformStartCount), 0u);
-    EXPECT_EQ(rex::Load32(base(), platform::kOutputRefs), 0u);
+    EXPECT_EQ(rex::Load32(base(), ap::kPlatformStartCount), 0u);
+    EXPECT_EQ(rex::Load32(base(), ap::kOutputRefs), 0u);
     EXPECT_EQ(rex::Load32(base(), addr::kPrefixListRefs), 0u);
     EXPECT_EQ(rex::Load32(base(), addr::kInitCount), 0u);
-    EXPECT_TRUE(Cleared(addr::kPlayers, pl::kCount * pl::kBytes));
+    EXPECT_TRUE(Cleared(addr::kPlayers, player::kCount * player::kBytes));
     std::lock_guard lock(blocks_mutex_);
     EXPECT_TRUE(live_.empty());
   }
@@ -272,7 +271,7 @@ TEST_F(GameOrderTest, DataHandlesReadOnSeveralThreadsWhileAPlayerPlays) {
     G(c, b, addr::kSndAPlayerPrepareNamed, {player, name});
     phase = 1;
     // The game goes on until the readers are done and the player has come to play.
-    while (readers_done < kReaders || best_state.load() < pl::kPlaying) {
+    while (readers_done < kReaders || best_state.load() < player::kPlaying) {
       best_state = std::max(best_state.load(), int32_t(G(c, b, addr::kSndAGetPlayerState, {player})));
       G(c, b, addr::kSndAGetPlayerPosition, {player, area, area + 4});
       rex::thread::Sleep(16000);
@@ -315,11 +314,11 @@ TEST_F(GameOrderTest, DataHandlesReadOnSeveralThreadsWhileAPlayerPlays) {
   for (auto& r : readers) r.join();
   game.join();
   EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_GE(best_state.load(), pl::kPlaying);
-  EXPECT_LT(best_state.load(), pl::kFailed);
+  EXPECT_GE(best_state.load(), player::kPlaying);
+  EXPECT_LT(best_state.load(), player::kFailed);
   EXPECT_TRUE(TakeSink().empty());
   EXPECT_EQ(rex::Load32(base(), addr::kGlobalLockRefs), 0u);
-  EXPECT_EQ(rex::Load32(base(), platform::kPlatformStartCount), 0u);
+  EXPECT_EQ(rex::Load32(base(), ap::kPlatformStartCount), 0u);
 }
 
 }  // namespace

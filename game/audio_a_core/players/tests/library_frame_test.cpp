@@ -6,12 +6,10 @@
 namespace game::audio_a_core::testing {
 namespace {
 
-namespace reg = step_registry;
-
 class LibraryFrameTest : public LibraryTest {
  protected:
   uint32_t StepFunction(uint32_t group, uint32_t slot) {
-    return rex::Load32(base(), addr::kSteps + (group * reg::kSlots + slot) * reg::kSlotSize + reg::kFunction);
+    return rex::Load32(base(), addr::kSteps + (group * step_registry::kSlots + slot) * step_registry::kSlotSize + step_registry::kFunction);
   }
 };
 
@@ -27,14 +25,14 @@ TEST_F(LibraryFrameTest, TwoStartsNeedTwoFinishesAndTheLastOneDestroysTheLeftPla
   Run(addr::kSndAFinish);
   EXPECT_EQ(Run(addr::kSndAIsInitialised), 1u);
   EXPECT_EQ(StepFunction(2, 1), addr::kSndAPlayerVoiceStep);
-  EXPECT_EQ(U8(player + pl::kInUse), 1);
+  EXPECT_EQ(U8(player + player::kInUse), 1);
   const uint32_t handle_slot = uint32_t(S32(addr::kHandleStepSlot)), empty_slot = uint32_t(S32(addr::kEmptyStepSlot));
   Run(addr::kSndAFinish);
   EXPECT_EQ(Run(addr::kSndAIsInitialised), 0u);
   EXPECT_EQ(StepFunction(2, 1), 0u);
   EXPECT_EQ(StepFunction(4, handle_slot), 0u);
   EXPECT_EQ(StepFunction(5, empty_slot), 0u);
-  EXPECT_TRUE(Cleared(addr::kPlayers, pl::kCount * pl::kBytes));
+  EXPECT_TRUE(Cleared(addr::kPlayers, player::kCount * player::kBytes));
   for (uint32_t count : {addr::kPlayerOutputStarts, addr::kRequestQueueStarts, addr::kReaderStarts}) EXPECT_EQ(S32(count), 0);
   // A start after the full finish builds everything again from cleared tables.
   Run(addr::kSndAInit);
@@ -78,11 +76,11 @@ TEST_F(UnstartedLibraryTest, ThePrefixListLivesWhileItHasReferences) {
   Run(addr::kSndAPrefixListAcquire);
   Run(addr::kSndAPrefixListRelease);
   EXPECT_EQ(S32(addr::kPrefixListRefs), 1);
-  EXPECT_NE(rex::Load32(base(), platform::kPrefixLock), 0u);
+  EXPECT_NE(rex::Load32(base(), ap::kPrefixLock), 0u);
   Run(addr::kSndAPrefixListRelease);
   Run(addr::kSndAPrefixListRelease);  // one too many: the count stays 0
   EXPECT_EQ(S32(addr::kPrefixListRefs), 0);
-  EXPECT_EQ(rex::Load32(base(), platform::kPrefixLock), 0u);
+  EXPECT_EQ(rex::Load32(base(), ap::kPrefixLock), 0u);
 }
 
 }  // namespace

@@ -24,13 +24,9 @@
 
 namespace game::audio_a_core::testing {
 
-namespace platform = audio_a_platform::addr;
-namespace pl = player;
-namespace pt = audio_a_platform::plat_thread;
-
 // The file workers and the library threads, for tests that run them on their own threads.
 inline constexpr uint64_t kTickNs = 17'000'000;
-inline constexpr uint32_t kWorkerAreas[] = {platform::kTitleWorkerArea, platform::kStorageWorkerArea};
+inline constexpr uint32_t kWorkerAreas[] = {ap::kTitleWorkerArea, ap::kStorageWorkerArea};
 
 inline uint32_t WorkerRecord(uint32_t area) { return (area + 3) & ~3u; }
 
@@ -38,11 +34,11 @@ inline uint32_t WorkerRecord(uint32_t area) { return (area + 3) & ~3u; }
 inline bool WorkersStarted(uint8_t* b) {
   for (const uint32_t area : kWorkerAreas) {
     const uint32_t record = WorkerRecord(area);
-    const uint32_t thread = rex::AtomicWord32(b, record + pt::kThread).Load();
+    const uint32_t thread = rex::AtomicWord32(b, record + audio_a_platform::plat_thread::kThread).Load();
     if (thread == 0) continue;
-    if (rex::AtomicWord32(b, record + pt::kStarted).Load() == 0) return false;
+    if (rex::AtomicWord32(b, record + audio_a_platform::plat_thread::kStarted).Load() == 0) return false;
     uint32_t code = 0;
-    if (rex::AtomicWord32(b, record + pt::kStop).Load() != 0 && guest::GetGuestThreadExitCode(thread, &code) &&
+    if (rex::AtomicWord32(b, record + audio_a_platform::plat_thread::kStop).Load() != 0 && guest::GetGuestThreadExitCode(thread, &code) &&
         code == guest::kStillActive) {
       return false;
     }
@@ -54,8 +50,8 @@ inline bool WorkersStarted(uint8_t* b) {
 inline bool WorkersIdle(uint8_t* b) {
   for (const uint32_t area : kWorkerAreas) {
     const uint32_t record = WorkerRecord(area);
-    if (rex::AtomicWord32(b, record + pt::kThread).Load() != 0 &&
-        rex::AtomicWord32(b, record + pt::kPending).Load() != 0) {
+    if (rex::AtomicWord32(b, record + audio_a_platform::plat_thread::kThread).Load() != 0 &&
+        rex::AtomicWord32(b, record + audio_a_platform::plat_thread::kPending).Load() != 0) {
       return false;
     }
   }
@@ -129,7 +125,7 @@ class LibraryTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    FakeAt(platform::kSndAPlatformErrorLog).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ap::kSndAPlatformErrorLog).Does([this](PPCContext& c, uint8_t* b) {
       std::lock_guard lock(sink_mutex_);
       sink_.push_back(rex::LoadString(b, uint32_t(c.r4), 1024));
     });

@@ -13,10 +13,6 @@
 namespace game::audio_a_core::testing {
 namespace {
 
-namespace out = audio_a_platform::addr;
-namespace po = player_output;
-namespace pl = player;
-
 constexpr uint32_t kVoice = 0x4FF00000u;  // the voice the recording create hands out
 
 class PlayerOutputsTest : public rex::testing::GuestTest {
@@ -32,29 +28,29 @@ class PlayerOutputsTest : public rex::testing::GuestTest {
     FakeAt(addr::kSndAReportError).Does([this](PPCContext& c, uint8_t* b) {
       errors_.push_back(rex::LoadString(b, uint32_t(c.r3), 256));
     });
-    for (uint32_t f : {out::kSndAVoiceSetSource, out::kSndAVoiceReset, out::kSndAVoiceDestroy, out::kSndAVoiceStart,
-                       out::kSndAVoiceSetLevel, out::kSndAVoiceSetPitch, out::kSndAVoiceSetSendLevel,
-                       out::kSndAVoicePause, out::kSndAVoiceResume, out::kSndAVoiceService, out::kSndAVoiceSetEndOfData,
-                       out::kSndAVoiceSetRate, out::kSndAVoiceSetChannelCount, out::kSndAOutputCommit}) {
+    for (uint32_t f : {ap::kSndAVoiceSetSource, ap::kSndAVoiceReset, ap::kSndAVoiceDestroy, ap::kSndAVoiceStart,
+                       ap::kSndAVoiceSetLevel, ap::kSndAVoiceSetPitch, ap::kSndAVoiceSetSendLevel,
+                       ap::kSndAVoicePause, ap::kSndAVoiceResume, ap::kSndAVoiceService, ap::kSndAVoiceSetEndOfData,
+                       ap::kSndAVoiceSetRate, ap::kSndAVoiceSetChannelCount, ap::kSndAOutputCommit}) {
       FakeAt(f).Does([this, f](PPCContext& c, uint8_t*) {
         calls_.push_back({f, uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), float(c.f1)});
         c.r3 = 0;
       });
     }
-    FakeAt(out::kSndAVoiceCreate).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ap::kSndAVoiceCreate).Does([this](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r3), create_fails_ ? 0 : kVoice);
       c.r3 = create_fails_ ? uint64_t(int64_t(-1)) : 0;
     });
-    FakeAt(out::kSndAVoiceGetState).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), voice_state_); });
-    FakeAt(out::kSndAVoiceIsPaused).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), voice_paused_); });
-    FakeAt(out::kSndAVoiceGetPosition).Does([](PPCContext& c, uint8_t* b) { rex::Store64(b, uint32_t(c.r4), 0x100000123ull); });
-    FakeAt(out::kSndAVoiceGetRate).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), 44100); });
+    FakeAt(ap::kSndAVoiceGetState).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), voice_state_); });
+    FakeAt(ap::kSndAVoiceIsPaused).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), voice_paused_); });
+    FakeAt(ap::kSndAVoiceGetPosition).Does([](PPCContext& c, uint8_t* b) { rex::Store64(b, uint32_t(c.r4), 0x100000123ull); });
+    FakeAt(ap::kSndAVoiceGetRate).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), 44100); });
     FakeAt(addr::kSndAReaderOwnLevel).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(own_level_); });
     FakeAt(addr::kSndAReaderChannels).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(sound_channels_); });
     FakeAt(addr::kSndAReaderChannelPosition).Does([this](PPCContext& c, uint8_t*) {
       c.r3 = uint32_t(own_position_[uint32_t(c.r4) & 1]);
     });
-    rex::FillGuest(base(), addr::kPlayerOutputs, 0, po::kCount * po::kBytes);
+    rex::FillGuest(base(), addr::kPlayerOutputs, 0, player_output::kCount * player_output::kBytes);
   }
   void TearDown() override {
     Run(addr::kSndAGlobalLockRelease);
@@ -71,12 +67,12 @@ class PlayerOutputsTest : public rex::testing::GuestTest {
     rex::Store32(base(), rings + 4, 0x22220000);
     const uint32_t output = Run(addr::kSndAPlayerOutputCreate, {rings, uint32_t(channels)});
     EXPECT_NE(output, 0u);
-    const uint32_t player = Alloc(pl::kBytes);
-    rex::Store8(base(), player + pl::kInUse, 1);
-    rex::Store8(base(), player + pl::kChannelCount, uint8_t(channels));
-    rex::Store32(base(), player + pl::kOutput, output);
-    rex::Store32(base(), player + pl::kReader, 0x33330000);
-    rex::Store8(base(), player + pl::kUseSoundLevels, 1);
+    const uint32_t player = Alloc(player::kBytes);
+    rex::Store8(base(), player + player::kInUse, 1);
+    rex::Store8(base(), player + player::kChannelCount, uint8_t(channels));
+    rex::Store32(base(), player + player::kOutput, output);
+    rex::Store32(base(), player + player::kReader, 0x33330000);
+    rex::Store8(base(), player + player::kUseSoundLevels, 1);
     calls_.clear();
     return player;
   }
@@ -90,7 +86,7 @@ class PlayerOutputsTest : public rex::testing::GuestTest {
   // The send levels set on each speaker by the last position (one call per speaker, in order).
   std::vector<float> SendLevels(uint32_t channel) {
     std::vector<float> levels;
-    for (const VoiceCall& c : CallsTo(out::kSndAVoiceSetSendLevel)) {
+    for (const VoiceCall& c : CallsTo(ap::kSndAVoiceSetSendLevel)) {
       if (c.a == channel) levels.push_back(c.f1);
     }
     return levels;
@@ -113,11 +109,11 @@ TEST_F(PlayerOutputsTest, CreationTakesTheFirstFreeRecordAndGivesTheVoiceTheRing
   rex::Store32(base(), rings, 0xAAAA0000);
   const uint32_t output = Run(addr::kSndAPlayerOutputCreate, {rings, 1});
   EXPECT_EQ(output, addr::kPlayerOutputs);
-  EXPECT_EQ(S32(output + po::kInUse), 1);
-  EXPECT_EQ(S32(output + po::kChannelCount), 1);
-  EXPECT_EQ(rex::Load32(base(), output + po::kVoice), kVoice);
-  EXPECT_EQ(rex::Load32(base(), output + po::kChannelRings), 0xAAAA0000u);
-  const auto sources = CallsTo(out::kSndAVoiceSetSource);
+  EXPECT_EQ(S32(output + player_output::kInUse), 1);
+  EXPECT_EQ(S32(output + player_output::kChannelCount), 1);
+  EXPECT_EQ(rex::Load32(base(), output + player_output::kVoice), kVoice);
+  EXPECT_EQ(rex::Load32(base(), output + player_output::kChannelRings), 0xAAAA0000u);
+  const auto sources = CallsTo(ap::kSndAVoiceSetSource);
   ASSERT_EQ(sources.size(), 1u);
   EXPECT_EQ(sources[0].voice, kVoice);
   EXPECT_EQ(sources[0].a, rings);
@@ -126,22 +122,22 @@ TEST_F(PlayerOutputsTest, CreationTakesTheFirstFreeRecordAndGivesTheVoiceTheRing
 
   create_fails_ = true;
   EXPECT_EQ(Run(addr::kSndAPlayerOutputCreate, {rings, 1}), 0u);
-  EXPECT_EQ(S32(output + po::kBytes + po::kInUse), 0) << "the record stays free";
+  EXPECT_EQ(S32(output + player_output::kBytes + player_output::kInUse), 0) << "the record stays free";
   create_fails_ = false;
-  for (uint32_t i = 1; i < po::kCount; ++i) ASSERT_EQ(Run(addr::kSndAPlayerOutputCreate, {rings, 1}), output + i * po::kBytes);
+  for (uint32_t i = 1; i < player_output::kCount; ++i) ASSERT_EQ(Run(addr::kSndAPlayerOutputCreate, {rings, 1}), output + i * player_output::kBytes);
   EXPECT_EQ(Run(addr::kSndAPlayerOutputCreate, {rings, 1}), 0u) << "all 32 in use";
   EXPECT_TRUE(errors_.empty());
 
   Run(addr::kSndAPlayerOutputDestroy, {output});
-  EXPECT_EQ(CallsTo(out::kSndAVoiceReset).size(), 1u);
-  EXPECT_EQ(CallsTo(out::kSndAVoiceDestroy).size(), 1u);
-  EXPECT_EQ(S32(output + po::kInUse), 0);
+  EXPECT_EQ(CallsTo(ap::kSndAVoiceReset).size(), 1u);
+  EXPECT_EQ(CallsTo(ap::kSndAVoiceDestroy).size(), 1u);
+  EXPECT_EQ(S32(output + player_output::kInUse), 0);
   EXPECT_EQ(Run(addr::kSndAPlayerOutputCreate, {rings, 1}), output);
 }
 
 TEST_F(PlayerOutputsTest, PitchIsKeptInCentsAndGivenToTheVoiceAsAPowerOfTwo) {
   const uint32_t player = NewPlayer();
-  const uint32_t output = rex::Load32(base(), player + pl::kOutput);
+  const uint32_t output = rex::Load32(base(), player + player::kOutput);
   const uint32_t semitones = Alloc(4), cents = Alloc(4);
   struct Case {
     int32_t semitones, cents, stored, got_semitones, got_cents;
@@ -150,11 +146,11 @@ TEST_F(PlayerOutputsTest, PitchIsKeptInCentsAndGivenToTheVoiceAsAPowerOfTwo) {
                        Case{-3, 25, -275, -2, -75}}) {
     calls_.clear();
     Run(addr::kSndASetPlayerPitch, {player, uint32_t(c.semitones), uint32_t(c.cents)});
-    EXPECT_EQ(S32(output + po::kPitch), c.stored);
+    EXPECT_EQ(S32(output + player_output::kPitch), c.stored);
     Run(addr::kSndAGetPlayerPitch, {player, semitones, cents});
     EXPECT_EQ(S32(semitones), c.got_semitones) << c.stored;
     EXPECT_EQ(S32(cents), c.got_cents) << c.stored;
-    const auto pitches = CallsTo(out::kSndAVoiceSetPitch);
+    const auto pitches = CallsTo(ap::kSndAVoiceSetPitch);
     ASSERT_EQ(pitches.size(), 1u);
     EXPECT_FLOAT_EQ(pitches[0].f1, float(std::pow(2.0, c.semitones / 12.0 + c.cents / 1200.0))) << c.stored;
   }
@@ -165,7 +161,7 @@ TEST_F(PlayerOutputsTest, PitchIsKeptInCentsAndGivenToTheVoiceAsAPowerOfTwo) {
 // left (-15), centre (0) and right (15); the surround and low-frequency speakers stay silent.
 TEST_F(PlayerOutputsTest, APositionSendsEachSpeakerTheGainOfItsDistance) {
   const uint32_t player = NewPlayer();
-  const uint32_t output = rex::Load32(base(), player + pl::kOutput);
+  const uint32_t output = rex::Load32(base(), player + player::kOutput);
   for (uint32_t d = 0; d < 15; ++d) {
     EXPECT_NEAR(std::pow(10.0, rex::LoadF32(base(), addr::kPositionGains + 4 * d) / 200.0), std::cos(d * std::numbers::pi / 30.0),
                 1e-6);
@@ -179,7 +175,7 @@ TEST_F(PlayerOutputsTest, APositionSendsEachSpeakerTheGainOfItsDistance) {
     EXPECT_FLOAT_EQ(levels[1], Level(std::min<uint32_t>(uint32_t(std::abs(p - 15)), 15)));
     EXPECT_FLOAT_EQ(levels[2], Level(std::min<uint32_t>(uint32_t(std::abs(p)), 15)));
     for (uint32_t s = 3; s < 6; ++s) EXPECT_EQ(levels[s], -960.0f);
-    EXPECT_EQ(S32(output + po::kChannelPosition + 4), p);
+    EXPECT_EQ(S32(output + player_output::kChannelPosition + 4), p);
   }
 }
 
@@ -190,7 +186,7 @@ TEST_F(PlayerOutputsTest, ThePlayersPositionIsClampedAddedToTheSoundsAndAutomati
   Run(addr::kSndASetChannelPosition, {player, 1, uint32_t(-128)});
   EXPECT_EQ(SendLevels(0), (std::vector<float>{Level(0), Level(15), Level(15), -960, -960, -960}));
   EXPECT_EQ(SendLevels(1), (std::vector<float>{Level(15), Level(0), Level(15), -960, -960, -960}));
-  EXPECT_EQ(int16_t(rex::Load16(base(), player + pl::kChannelPosition)), -128);
+  EXPECT_EQ(int16_t(rex::Load16(base(), player + player::kChannelPosition)), -128);
   // A mono sound's automatic position is the centre.
   sound_channels_ = 1;
   calls_.clear();
@@ -202,10 +198,10 @@ TEST_F(PlayerOutputsTest, ThePlayersPositionIsClampedAddedToTheSoundsAndAutomati
   Run(addr::kSndASetChannelPosition, {player, 1, 15});
   EXPECT_EQ(SendLevels(1), (std::vector<float>{Level(15), Level(10), Level(15), -960, -960, -960}));
   // 40 is stored as 15; a sound level is ignored when the player does not use them.
-  rex::Store8(base(), player + pl::kUseSoundLevels, 0);
+  rex::Store8(base(), player + player::kUseSoundLevels, 0);
   calls_.clear();
   Run(addr::kSndASetChannelPosition, {player, 1, 40});
-  EXPECT_EQ(int16_t(rex::Load16(base(), player + pl::kChannelPosition + 2)), 15);
+  EXPECT_EQ(int16_t(rex::Load16(base(), player + player::kChannelPosition + 2)), 15);
   EXPECT_EQ(SendLevels(1)[1], Level(0));
   EXPECT_TRUE(errors_.empty());
   // Channel 2 is refused; a channel the player does not have is stored and reported.
@@ -214,7 +210,7 @@ TEST_F(PlayerOutputsTest, ThePlayersPositionIsClampedAddedToTheSoundsAndAutomati
   EXPECT_TRUE(calls_.empty());
   const uint32_t mono = NewPlayer(1);
   Run(addr::kSndASetChannelPosition, {mono, 1, uint32_t(-7)});
-  EXPECT_EQ(int16_t(rex::Load16(base(), mono + pl::kChannelPosition + 2)), -7);
+  EXPECT_EQ(int16_t(rex::Load16(base(), mono + player::kChannelPosition + 2)), -7);
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(errors_, (std::vector<std::string>{"set channel position: channel must be 0 or 1",
                                                "set channel position: the player has no such channel"}));
@@ -222,14 +218,14 @@ TEST_F(PlayerOutputsTest, ThePlayersPositionIsClampedAddedToTheSoundsAndAutomati
 
 TEST_F(PlayerOutputsTest, TheVolumeAddsTheSoundsOwnLevel) {
   const uint32_t player = NewPlayer();
-  const uint32_t output = rex::Load32(base(), player + pl::kOutput);
+  const uint32_t output = rex::Load32(base(), player + player::kOutput);
   own_level_ = -40;
   Run(addr::kSndASetPlayerVolume, {player, uint32_t(-100)});
-  EXPECT_EQ(int16_t(rex::Load16(base(), player + pl::kVolume)), -100);
-  EXPECT_EQ(S32(output + po::kLevel), -140);
-  rex::Store8(base(), player + pl::kUseSoundLevels, 0);
+  EXPECT_EQ(int16_t(rex::Load16(base(), player + player::kVolume)), -100);
+  EXPECT_EQ(S32(output + player_output::kLevel), -140);
+  rex::Store8(base(), player + player::kUseSoundLevels, 0);
   Run(addr::kSndASetPlayerVolume, {player, uint32_t(-100)});
-  const auto levels = CallsTo(out::kSndAVoiceSetLevel);
+  const auto levels = CallsTo(ap::kSndAVoiceSetLevel);
   ASSERT_EQ(levels.size(), 2u);
   EXPECT_EQ(levels[0].f1, -140.0f);
   EXPECT_EQ(levels[1].f1, -100.0f);
@@ -237,7 +233,7 @@ TEST_F(PlayerOutputsTest, TheVolumeAddsTheSoundsOwnLevel) {
 
 TEST_F(PlayerOutputsTest, OperationsReachTheVoiceOnlyWhenThereIsOne) {
   const uint32_t player = NewPlayer();
-  const uint32_t output = rex::Load32(base(), player + pl::kOutput);
+  const uint32_t output = rex::Load32(base(), player + player::kOutput);
   voice_state_ = 1;
   EXPECT_EQ(Run(addr::kSndAOutputVoiceState, {output}), 0u) << "a starting voice is not playing";
   voice_state_ = 2;
@@ -255,13 +251,13 @@ TEST_F(PlayerOutputsTest, OperationsReachTheVoiceOnlyWhenThereIsOne) {
   Run(addr::kSndAOutputStartOrStop, {output, 2});
   Run(addr::kSndAOutputResetIf, {output, 0});
   ASSERT_EQ(calls_.size(), 4u);
-  EXPECT_EQ(calls_[0].function, out::kSndAVoicePause);
-  EXPECT_EQ(calls_[1].function, out::kSndAVoiceResume);
-  EXPECT_EQ(calls_[2].function, out::kSndAVoiceStart);
-  EXPECT_EQ(calls_[3].function, out::kSndAVoiceReset);
+  EXPECT_EQ(calls_[0].function, ap::kSndAVoicePause);
+  EXPECT_EQ(calls_[1].function, ap::kSndAVoiceResume);
+  EXPECT_EQ(calls_[2].function, ap::kSndAVoiceStart);
+  EXPECT_EQ(calls_[3].function, ap::kSndAVoiceReset);
 
   // Without a voice nothing reaches one, but pausing still asks (and the voice reports it).
-  rex::Store32(base(), output + po::kVoice, 0);
+  rex::Store32(base(), output + player_output::kVoice, 0);
   calls_.clear();
   rex::Store32(base(), position, 0xEEEE);
   Run(addr::kSndAOutputGetPosition, {output, position, rate});
@@ -271,12 +267,12 @@ TEST_F(PlayerOutputsTest, OperationsReachTheVoiceOnlyWhenThereIsOne) {
   Run(addr::kSndAOutputSetLevel, {output, uint32_t(-30)});
   Run(addr::kSndAOutputSetPitch, {output, 2, 0});
   Run(addr::kSndAOutputSetChannelPosition, {output, 0, 3});
-  EXPECT_EQ(S32(output + po::kLevel), -30);
-  EXPECT_EQ(S32(output + po::kPitch), 200);
-  EXPECT_EQ(S32(output + po::kChannelPosition), 3);
+  EXPECT_EQ(S32(output + player_output::kLevel), -30);
+  EXPECT_EQ(S32(output + player_output::kPitch), 200);
+  EXPECT_EQ(S32(output + player_output::kChannelPosition), 3);
   Run(addr::kSndASetPlayerPaused, {player, 1});
   ASSERT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(calls_[0].function, out::kSndAVoicePause);
+  EXPECT_EQ(calls_[0].function, ap::kSndAVoicePause);
   EXPECT_EQ(calls_[0].voice, 0u);
 }
 
@@ -287,9 +283,9 @@ TEST_F(PlayerOutputsTest, TheServiceStepsEveryVoiceInUseAndCommitsOnce) {
   NewPlayer();
   Run(addr::kSndAOutputServiceAll);
   ASSERT_EQ(calls_.size(), 3u);
-  EXPECT_EQ(calls_[0].function, out::kSndAVoiceService);
-  EXPECT_EQ(calls_[1].function, out::kSndAVoiceService);
-  EXPECT_EQ(calls_[2].function, out::kSndAOutputCommit);
+  EXPECT_EQ(calls_[0].function, ap::kSndAVoiceService);
+  EXPECT_EQ(calls_[1].function, ap::kSndAVoiceService);
+  EXPECT_EQ(calls_[2].function, ap::kSndAOutputCommit);
 }
 
 TEST_F(PlayerOutputsTest, ANullPlayerIsReportedByEveryControl) {

@@ -16,10 +16,6 @@
 namespace game::audio_a_core::testing {
 namespace {
 
-namespace out = audio_a_platform::addr;
-namespace po = player_output;
-namespace eng = guest::audio_engine;
-
 constexpr uint32_t kFrames = 512;
 
 class PlayerRenderTest : public rex::testing::GuestTest {
@@ -29,13 +25,13 @@ class PlayerRenderTest : public rex::testing::GuestTest {
     FakeAt(guest::kSleepMs);
     Run(addr::kSndAGlobalLockAcquire);
     Run(addr::kSndARingModuleStart);
-    Run(out::kSndAOutputStartup);
-    rex::FillGuest(base(), addr::kPlayerOutputs, 0, po::kCount * po::kBytes);
+    Run(ap::kSndAOutputStartup);
+    rex::FillGuest(base(), addr::kPlayerOutputs, 0, player_output::kCount * player_output::kBytes);
   }
   void TearDown() override {
     if (output_) Run(addr::kSndAPlayerOutputDestroy, {output_});
-    if (engine_) rex::CallVirtual(ctx, base(), engine_, eng::kEngineRelease);
-    Run(out::kSndAOutputShutdown);
+    if (engine_) rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineRelease);
+    Run(ap::kSndAOutputShutdown);
     Run(addr::kSndARingModuleStop);
     Run(addr::kSndAGlobalLockRelease);
     GuestTest::TearDown();
@@ -48,10 +44,10 @@ class PlayerRenderTest : public rex::testing::GuestTest {
     const uint32_t o = Alloc(8);
     ASSERT_EQ(Run(guest::kAudioEngineCreate, {o, 0, 0}), 0u);
     engine_ = rex::Load32(base(), o);
-    ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine_, eng::kEngineCreateMasteringVoice, {o + 4, channels, 48000, 0, 0, 0})),
+    ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineCreateMasteringVoice, {o + 4, channels, 48000, 0, 0, 0})),
               0u);
-    Run(out::kSndAOutputSetEngine, {engine_});
-    ASSERT_EQ(Run(out::kSndAOutputSetDevice, {rex::Load32(base(), o + 4)}), 0u);
+    Run(ap::kSndAOutputSetEngine, {engine_});
+    ASSERT_EQ(Run(ap::kSndAOutputSetDevice, {rex::Load32(base(), o + 4)}), 0u);
     const uint32_t rings = Alloc(8);
     for (uint32_t c = 0; c < 2; ++c) {
       ring_[c] = Run(addr::kSndARingOpen, {Alloc(16384 + 192), 16384, 192});
@@ -62,8 +58,7 @@ class PlayerRenderTest : public rex::testing::GuestTest {
   }
   // Plays kFrames frames of the two channels and gives the rendered output channels.
   std::vector<std::vector<float>> Play(const std::vector<int16_t>& l, const std::vector<int16_t>& r, uint32_t channels) {
-    namespace rg = region;
-    const uint32_t reg = Alloc(rg::kBytes);
+    const uint32_t reg = Alloc(region::kBytes);
     for (uint32_t c = 0; c < 2; ++c) {
       const std::vector<int16_t>& x = c == 0 ? l : r;
       size_t done = 0;
@@ -80,13 +75,13 @@ class PlayerRenderTest : public rex::testing::GuestTest {
     Run(addr::kSndAOutputSetEndOfData, {output_});
     Run(addr::kSndAOutputServiceAll);
     const size_t first = audio().Frames().size();
-    EXPECT_TRUE(audio().Pull(kFrames / eng::kFrameSamples));
+    EXPECT_TRUE(audio().Pull(kFrames / guest::audio_engine::kFrameSamples));
     const auto frames = audio().Frames();
     std::vector<std::vector<float>> result(channels);
     for (size_t f = first; f < frames.size(); ++f) {
       for (uint32_t d = 0; d < channels; ++d) {
-        result[d].insert(result[d].end(), frames[f].begin() + d * eng::kFrameSamples,
-                         frames[f].begin() + (d + 1) * eng::kFrameSamples);
+        result[d].insert(result[d].end(), frames[f].begin() + d * guest::audio_engine::kFrameSamples,
+                         frames[f].begin() + (d + 1) * guest::audio_engine::kFrameSamples);
       }
     }
     Run(addr::kSndAOutputReset, {output_});
@@ -148,7 +143,7 @@ TEST_F(PlayerRenderTest, PositionsOnSixAndTwoChannelOutputsFollowThePanAndTheFol
     }
     Run(addr::kSndAPlayerOutputDestroy, {output_});
     output_ = 0;
-    rex::CallVirtual(ctx, base(), engine_, eng::kEngineRelease);
+    rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineRelease);
     engine_ = 0;
   }
 }

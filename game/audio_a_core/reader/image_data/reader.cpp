@@ -8,15 +8,13 @@
 
 namespace {
 
-namespace a = game::audio_a_core::addr;
-
 void LayAudioAReaderData(uint8_t* base) {
-  rex::StoreString(base, a::kTextNoDescription, "sound description: none");
-  rex::StoreString(base, a::kTextHeaderRefused, "stream reader: header refused: ");
-  rex::StoreString(base, a::kTextHeaderUnrecognised, "no reader recognises the data, or the header is bad");
-  rex::StoreString(base, a::kTextHeaderBeyondLookAhead, "no usable header within the look-ahead");
-  rex::StoreString(base, a::kTextWaveTrim, "stream reader: data end not trimmed: ");
-  rex::StoreString(base, a::kTextWaveNot16Bit, "WAVE data is not 16-bit");
+  rex::StoreString(base, game::ac::kTextNoDescription, "sound description: none");
+  rex::StoreString(base, game::ac::kTextHeaderRefused, "stream reader: header refused: ");
+  rex::StoreString(base, game::ac::kTextHeaderUnrecognised, "no reader recognises the data, or the header is bad");
+  rex::StoreString(base, game::ac::kTextHeaderBeyondLookAhead, "no usable header within the look-ahead");
+  rex::StoreString(base, game::ac::kTextWaveTrim, "stream reader: data end not trimmed: ");
+  rex::StoreString(base, game::ac::kTextWaveNot16Bit, "WAVE data is not 16-bit");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using rex::Store8;
 constexpr int32_t kFree = 0, kData = 1;
 constexpr int32_t kWholeSide = 0x7FFFFFFF;
 
-uint32_t Input(const uint8_t* base, uint32_t reader) { return Load32(base, reader + sr::kInput); }
-void SetState(uint8_t* base, uint32_t reader, int8_t state) { Store8(base, reader + sr::kState, uint8_t(state)); }
+uint32_t Input(const uint8_t* base, uint32_t reader) { return Load32(base, reader + stream_reader::kInput); }
+void SetState(uint8_t* base, uint32_t reader, int8_t state) { Store8(base, reader + stream_reader::kState, uint8_t(state)); }
 
 int32_t Length(const uint8_t* base, uint32_t region) { return rex::LoadS32(base, region + region::kLength); }
 uint32_t Pointer(const uint8_t* base, uint32_t region) { return Load32(base, region + region::kPointer); }
@@ -47,7 +47,7 @@ void Consume(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t region, i
 // After an end block of a looping stream: consumes the zero bytes that pad the input, up to the
 // first non-zero byte.
 void SkipZeroPadding(PPCContext& ctx, uint8_t* base, uint32_t reader) {
-  const uint32_t input = Input(base, reader), region = reader + sr::kInputRegion;
+  const uint32_t input = Input(base, reader), region = reader + stream_reader::kInputRegion;
   for (;;) {
     Take(ctx, base, input, kData, kWholeSide, region);
     const int32_t length = Length(base, region);
@@ -65,10 +65,10 @@ void SkipZeroPadding(PPCContext& ctx, uint8_t* base, uint32_t reader) {
 
 // The end block of a block-format stream ends the sound, whether or not it is all in yet.
 void EndBlock(PPCContext& ctx, uint8_t* base, uint32_t reader) {
-  const uint32_t input = Input(base, reader), region = reader + sr::kInputRegion;
-  SetState(base, reader, sr::kFinished);
+  const uint32_t input = Input(base, reader), region = reader + stream_reader::kInputRegion;
+  SetState(base, reader, stream_reader::kFinished);
   rex::GuestStackFrame frame(ctx, base, 4);
-  const int32_t r = rex::LowS32(rex::CallGuest(ctx, base, platform::kSndABlockEndLength,
+  const int32_t r = rex::LowS32(rex::CallGuest(ctx, base, ap::kSndABlockEndLength,
                                                {Pointer(base, region), uint32_t(Length(base, region)), frame.Local()}));
   if (r >= 0) {
     const int32_t length = rex::Load16(base, frame.Local());
@@ -80,45 +80,45 @@ void EndBlock(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   } else {
     GiveBack(ctx, base, input, kData, region);
   }
-  if (Load32(base, reader + sr::kLoop) != 0) SkipZeroPadding(ctx, base, reader);
+  if (Load32(base, reader + stream_reader::kLoop) != 0) SkipZeroPadding(ctx, base, reader);
 }
 
 void Feed(PPCContext& ctx, uint8_t* base, uint32_t reader) {
-  const uint32_t info = InfoOf(base, reader), input = Input(base, reader), region = reader + sr::kInputRegion;
-  const int32_t limit = rex::LoadS32(base, reader + sr::kLimit);
-  const uint32_t callback = Load32(base, reader + sr::kLimitCallback);
-  if (limit >= 0 && rex::LoadS32(base, reader + sr::kMarkSamples) >= limit && callback != 0) {
-    rex::CallGuest(ctx, base, callback, {Load32(base, reader + sr::kLimitUser)});
+  const uint32_t info = InfoOf(base, reader), input = Input(base, reader), region = reader + stream_reader::kInputRegion;
+  const int32_t limit = rex::LoadS32(base, reader + stream_reader::kLimit);
+  const uint32_t callback = Load32(base, reader + stream_reader::kLimitCallback);
+  if (limit >= 0 && rex::LoadS32(base, reader + stream_reader::kMarkSamples) >= limit && callback != 0) {
+    rex::CallGuest(ctx, base, callback, {Load32(base, reader + stream_reader::kLimitUser)});
   }
-  if (Load8(base, reader + sr::kEndAtInputEnd) == 1 &&
+  if (Load8(base, reader + stream_reader::kEndAtInputEnd) == 1 &&
       rex::LowS32(rex::CallVirtual(ctx, base, input, driver::kQuery, {uint32_t(kData)})) == 0) {
-    SetState(base, reader, sr::kFinished);
+    SetState(base, reader, stream_reader::kFinished);
     return;
   }
   Take(ctx, base, input, kData, kWholeSide, region);
-  const int16_t format = S16(base, info + si::kFormatCode);
-  if (format == si::kFormatBlock && Length(base, region) >= 4 &&
+  const int16_t format = S16(base, info + sound_info::kFormatCode);
+  if (format == sound_info::kFormatBlock && Length(base, region) >= 4 &&
       rex::Load16(base, Pointer(base, region)) == 0x8001) {
     EndBlock(ctx, base, reader);
     return;
   }
-  const int64_t total = Load32(base, info + si::kTotalSamples);
-  const int64_t position = rex::LoadS32(base, reader + sr::kPosition);
+  const int64_t total = Load32(base, info + sound_info::kTotalSamples);
+  const int64_t position = rex::LoadS32(base, reader + stream_reader::kPosition);
   const bool plays_on = PlaysOn(base, info);
   if (position >= total && !plays_on) {
-    SetState(base, reader, sr::kFinished);
+    SetState(base, reader, stream_reader::kFinished);
     GiveBack(ctx, base, input, kData, region);
     return;
   }
-  const uint32_t ring0 = Load32(base, reader + sr::kChannelRings);
+  const uint32_t ring0 = Load32(base, reader + stream_reader::kChannelRings);
   const int32_t free0 = rex::LowS32(rex::CallVirtual(ctx, base, ring0, driver::kQuery, {uint32_t(kFree)}));
-  if (int64_t(Load32(base, info + si::kSamplesPerBlock)) > free0 / 2) {
+  if (int64_t(Load32(base, info + sound_info::kSamplesPerBlock)) > free0 / 2) {
     GiveBack(ctx, base, input, kData, region);
     return;
   }
-  if (format == si::kFormatWave && !plays_on) {
-    const int32_t channels = Load8(base, info + si::kChannels);
-    if (Load8(base, info + si::kBits) != 16) {
+  if (format == sound_info::kFormatWave && !plays_on) {
+    const int32_t channels = Load8(base, info + sound_info::kChannels);
+    if (Load8(base, info + sound_info::kBits) != 16) {
       rex::CallGuest(ctx, base, addr::kSndAReportError2, {addr::kTextWaveTrim, addr::kTextWaveNot16Bit});
     } else if (channels != 0) {
       // Bytes after the sample data (a trailing chunk) are never decoded.
@@ -132,31 +132,31 @@ void Feed(PPCContext& ctx, uint8_t* base, uint32_t reader) {
       }
     }
   }
-  rex::CallGuest(ctx, base, platform::kSndAInfoSetInput, {info, Pointer(base, region), uint32_t(Length(base, region))});
-  rex::CallGuest(ctx, base, platform::kSndAInfoMarkInputReady, {info});
+  rex::CallGuest(ctx, base, ap::kSndAInfoSetInput, {info, Pointer(base, region), uint32_t(Length(base, region))});
+  rex::CallGuest(ctx, base, ap::kSndAInfoMarkInputReady, {info});
 }
 
 void Deliver(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   const uint32_t info = InfoOf(base, reader), input = Input(base, reader);
-  const int32_t bytes = rex::LoadS32(base, info + si::kBlockInputBytes);
-  int32_t samples = rex::LoadS32(base, info + si::kBlockSamples);
+  const int32_t bytes = rex::LoadS32(base, info + sound_info::kBlockInputBytes);
+  int32_t samples = rex::LoadS32(base, info + sound_info::kBlockSamples);
   if (!PlaysOn(base, info)) {
-    const int64_t left = int64_t(Load32(base, info + si::kTotalSamples)) - rex::LoadS32(base, reader + sr::kPosition);
+    const int64_t left = int64_t(Load32(base, info + sound_info::kTotalSamples)) - rex::LoadS32(base, reader + stream_reader::kPosition);
     if (samples > left) samples = int32_t(left);
   }
-  Consume(ctx, base, input, reader + sr::kInputRegion, bytes, kFree);
-  const uint32_t channels = std::min<uint32_t>(Load8(base, info + si::kChannels), sr::kMaxChannels);
+  Consume(ctx, base, input, reader + stream_reader::kInputRegion, bytes, kFree);
+  const uint32_t channels = std::min<uint32_t>(Load8(base, info + sound_info::kChannels), stream_reader::kMaxChannels);
   for (uint32_t i = 0; i < channels; ++i) {
-    const uint32_t ring = Load32(base, reader + sr::kChannelRings + 4 * i);
-    if (ring != 0) Consume(ctx, base, ring, reader + sr::kChannelRegions + region::kBytes * i, samples * 2, kData);
+    const uint32_t ring = Load32(base, reader + stream_reader::kChannelRings + 4 * i);
+    if (ring != 0) Consume(ctx, base, ring, reader + stream_reader::kChannelRegions + region::kBytes * i, samples * 2, kData);
   }
-  for (uint32_t field : {sr::kDeliveredSamples, sr::kPosition, sr::kMarkSamples}) {
+  for (uint32_t field : {stream_reader::kDeliveredSamples, stream_reader::kPosition, stream_reader::kMarkSamples}) {
     Store32(base, reader + field, Load32(base, reader + field) + uint32_t(samples));
   }
-  for (uint32_t field : {sr::kConsumedBytes, sr::kMarkBytes}) {
+  for (uint32_t field : {stream_reader::kConsumedBytes, stream_reader::kMarkBytes}) {
     Store32(base, reader + field, Load32(base, reader + field) + uint32_t(bytes));
   }
-  rex::CallGuest(ctx, base, platform::kSndAInfoFinishBlock, {info});
+  rex::CallGuest(ctx, base, ap::kSndAInfoFinishBlock, {info});
 }
 
 void SndAReaderHeaderPhaseEntry(PPCContext& ctx, uint8_t* base) { HeaderPhase(ctx, base, uint32_t(ctx.r3)); }
@@ -170,47 +170,47 @@ void HeaderPhase(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   const uint32_t info = InfoOf(base, reader), input = Input(base, reader);
   rex::GuestStackFrame frame(ctx, base, region::kBytes);
   const uint32_t rg = frame.Local();
-  Take(ctx, base, input, kData, sr::kLookAheadBytes, rg);
+  Take(ctx, base, input, kData, stream_reader::kLookAheadBytes, rg);
   const int32_t count = Length(base, rg);
-  if (count < sr::kMinimumHeaderBytes) {
+  if (count < stream_reader::kMinimumHeaderBytes) {
     GiveBack(ctx, base, input, kData, rg);
     return;
   }
-  const int32_t n = rex::LowS32(rex::CallGuest(ctx, base, platform::kSndAInfoRecognise, {info, Pointer(base, rg), uint32_t(count)}));
+  const int32_t n = rex::LowS32(rex::CallGuest(ctx, base, ap::kSndAInfoRecognise, {info, Pointer(base, rg), uint32_t(count)}));
   if (n == 0 || n > count) {
     GiveBack(ctx, base, input, kData, rg);
     // With the whole look-ahead in view, more input cannot help: the header is beyond what the phase
     // may look at, or the reader refuses it.
-    if (count >= sr::kLookAheadBytes) {
+    if (count >= stream_reader::kLookAheadBytes) {
       rex::CallGuest(ctx, base, addr::kSndAReportError2, {addr::kTextHeaderRefused, addr::kTextHeaderBeyondLookAhead});
-      SetState(base, reader, sr::kHeaderFailed);
+      SetState(base, reader, stream_reader::kHeaderFailed);
     }
     return;
   }
   if (n < 0) {
     GiveBack(ctx, base, input, kData, rg);
     rex::CallGuest(ctx, base, addr::kSndAReportError2, {addr::kTextHeaderRefused, addr::kTextHeaderUnrecognised});
-    SetState(base, reader, sr::kHeaderFailed);
+    SetState(base, reader, stream_reader::kHeaderFailed);
     return;
   }
-  Store32(base, reader + sr::kHeaderBytes, uint32_t(n));
-  const int16_t format = S16(base, info + si::kFormatCode);
-  if (format == si::kFormatSun) Store8(base, reader + sr::kEndAtInputEnd, 1);
-  if (format == si::kFormatPaged) {
-    const uint32_t copy = uint32_t(std::min<int32_t>(count, sr::kHeaderCopyBytes));
+  Store32(base, reader + stream_reader::kHeaderBytes, uint32_t(n));
+  const int16_t format = S16(base, info + sound_info::kFormatCode);
+  if (format == sound_info::kFormatSun) Store8(base, reader + stream_reader::kEndAtInputEnd, 1);
+  if (format == sound_info::kFormatPaged) {
+    const uint32_t copy = uint32_t(std::min<int32_t>(count, stream_reader::kHeaderCopyBytes));
     if (const uint8_t* p = rex::GuestRangePointer(base, Pointer(base, rg), copy)) {
-      rex::CopyToGuest(base, reader + sr::kHeaderCopy, p, copy);
+      rex::CopyToGuest(base, reader + stream_reader::kHeaderCopy, p, copy);
     }
   }
   Consume(ctx, base, input, rg, n, kFree);
-  SetState(base, reader, sr::kData);
+  SetState(base, reader, stream_reader::kData);
 }
 
 void DataPhase(PPCContext& ctx, uint8_t* base, uint32_t reader) {
   const uint32_t info = InfoOf(base, reader);
-  if (rex::LoadS32(base, info + si::kDecodeState) == si::kIdle) Feed(ctx, base, reader);
-  rex::CallGuest(ctx, base, platform::kSndAInfoDecodeStep, {info});
-  if (rex::LoadS32(base, info + si::kDecodeState) == si::kBlockFinished) Deliver(ctx, base, reader);
+  if (rex::LoadS32(base, info + sound_info::kDecodeState) == sound_info::kIdle) Feed(ctx, base, reader);
+  rex::CallGuest(ctx, base, ap::kSndAInfoDecodeStep, {info});
+  if (rex::LoadS32(base, info + sound_info::kDecodeState) == sound_info::kBlockFinished) Deliver(ctx, base, reader);
 }
 
 REX_GUEST_FUNCTION(addr::kSndAReaderHeaderPhase, SndAReaderHeaderPhaseEntry)

@@ -14,15 +14,15 @@ using rex::Store32;
 
 void Free(PPCContext& ctx, uint8_t* base, uint32_t info) {
   if (info == 0) return;
-  const uint32_t decoder = Load32(base, info + si::kDecoder);
-  Store32(base, info + si::kDecoder, 0);
-  rex::CallGuest(ctx, base, platform::kSndABlockRequestFree, {decoder});
-  rex::FillGuest(base, info, 0, si::kBytes);
+  const uint32_t decoder = Load32(base, info + sound_info::kDecoder);
+  Store32(base, info + sound_info::kDecoder, 0);
+  rex::CallGuest(ctx, base, ap::kSndABlockRequestFree, {decoder});
+  rex::FillGuest(base, info, 0, sound_info::kBytes);
 }
 
 void SndAInfoPoolStart(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, platform::kSndABlockPoolClear, {});
-  rex::FillGuest(base, addr::kSoundInfos, 0, size_t(si::kCount) * si::kBytes);
+  rex::CallGuest(ctx, base, ap::kSndABlockPoolClear, {});
+  rex::FillGuest(base, addr::kSoundInfos, 0, size_t(sound_info::kCount) * sound_info::kBytes);
   Store32(base, addr::kOddInputAllowed, 0);
 }
 
@@ -30,33 +30,33 @@ void SndAInfoPoolStart(PPCContext& ctx, uint8_t* base) {
 void SndAInfoCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t args[4] = {uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6)};
   uint32_t info = 0;
-  for (uint32_t i = 0; i < si::kCount && info == 0; ++i) {
-    const uint32_t at = addr::kSoundInfos + i * si::kBytes;
-    if (Load16(base, at + si::kInUse) == 0) info = at;
+  for (uint32_t i = 0; i < sound_info::kCount && info == 0; ++i) {
+    const uint32_t at = addr::kSoundInfos + i * sound_info::kBytes;
+    if (Load16(base, at + sound_info::kInUse) == 0) info = at;
   }
   ctx.r3 = 0;
   if (info == 0) return;
-  rex::FillGuest(base, info, 0, si::kBytes);
-  Store16(base, info + si::kInUse, 1);
-  const uint32_t decoder = uint32_t(rex::CallGuest(ctx, base, platform::kSndABlockRequestAlloc, {}));
-  Store32(base, info + si::kDecoder, decoder);
+  rex::FillGuest(base, info, 0, sound_info::kBytes);
+  Store16(base, info + sound_info::kInUse, 1);
+  const uint32_t decoder = uint32_t(rex::CallGuest(ctx, base, ap::kSndABlockRequestAlloc, {}));
+  Store32(base, info + sound_info::kDecoder, decoder);
   if (decoder == 0) {
     Free(ctx, base, info);
     ctx.r3 = 0;
     return;
   }
-  Store32(base, info + si::kReaderChannels, args[0]);
-  Store32(base, info + si::kOutputBase, args[1]);
-  Store32(base, info + si::kRingSamples, args[2]);
-  Store32(base, info + si::kRingSpanSamples, args[3]);
-  Store32(base, info + si::kProvider, addr::kSndAInfoDefaultProvider);
-  Store32(base, info + si::kProviderUser, info);
-  Store32(base, info + si::kConsumer, addr::kSndAInfoDefaultConsumer);
-  Store32(base, info + si::kConsumerUser, info);
-  Store32(base, info + si::kTagLength, 0);
-  Store16(base, info + si::kOwnLevel, 0);
-  Store16(base, info + si::kChannelPosition, uint16_t(si::kNoPosition));
-  Store16(base, info + si::kChannelPosition + 2, uint16_t(si::kNoPosition));
+  Store32(base, info + sound_info::kReaderChannels, args[0]);
+  Store32(base, info + sound_info::kOutputBase, args[1]);
+  Store32(base, info + sound_info::kRingSamples, args[2]);
+  Store32(base, info + sound_info::kRingSpanSamples, args[3]);
+  Store32(base, info + sound_info::kProvider, addr::kSndAInfoDefaultProvider);
+  Store32(base, info + sound_info::kProviderUser, info);
+  Store32(base, info + sound_info::kConsumer, addr::kSndAInfoDefaultConsumer);
+  Store32(base, info + sound_info::kConsumerUser, info);
+  Store32(base, info + sound_info::kTagLength, 0);
+  Store16(base, info + sound_info::kOwnLevel, 0);
+  Store16(base, info + sound_info::kChannelPosition, uint16_t(sound_info::kNoPosition));
+  Store16(base, info + sound_info::kChannelPosition + 2, uint16_t(sound_info::kNoPosition));
   ctx.r3 = info;
 }
 
@@ -67,26 +67,26 @@ void SndAInfoOddInputAllowed(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(b
 // SndAInfoDefaultProvider (r3 = info, r4 = out offset, r5 = out contiguous, r6 = out remaining)
 void SndAInfoDefaultProvider(PPCContext& ctx, uint8_t* base) {
   const uint32_t info = uint32_t(ctx.r3);
-  const uint32_t offset = Load32(base, info + si::kWriteOffset);
+  const uint32_t offset = Load32(base, info + sound_info::kWriteOffset);
   Store32(base, uint32_t(ctx.r4), offset);
-  Store32(base, uint32_t(ctx.r5), Load32(base, info + si::kRingSamples) - offset);
-  Store32(base, uint32_t(ctx.r6), Load32(base, info + si::kTotalSamples) - Load32(base, info + si::kWrittenSamples));
-  ctx.r3 = Load32(base, info + si::kOutputBase);
+  Store32(base, uint32_t(ctx.r5), Load32(base, info + sound_info::kRingSamples) - offset);
+  Store32(base, uint32_t(ctx.r6), Load32(base, info + sound_info::kTotalSamples) - Load32(base, info + sound_info::kWrittenSamples));
+  ctx.r3 = Load32(base, info + sound_info::kOutputBase);
 }
 
 // SndAInfoDefaultConsumer (r3 = info, r4 = input bytes, r5 = samples) -> written samples
 void SndAInfoDefaultConsumer(PPCContext& ctx, uint8_t* base) {
   const uint32_t info = uint32_t(ctx.r3), samples = uint32_t(ctx.r5);
-  Store32(base, info + si::kWriteOffset, Load32(base, info + si::kWriteOffset) + samples);
-  const uint32_t written = Load32(base, info + si::kWrittenSamples) + samples;
-  Store32(base, info + si::kWrittenSamples, written);
+  Store32(base, info + sound_info::kWriteOffset, Load32(base, info + sound_info::kWriteOffset) + samples);
+  const uint32_t written = Load32(base, info + sound_info::kWrittenSamples) + samples;
+  Store32(base, info + sound_info::kWrittenSamples, written);
   ctx.r3 = written;
 }
 
 // SndAInfoSetProvider (r3 = info, r4 = function, r5 = user word)
 void SndAInfoSetProvider(PPCContext& ctx, uint8_t* base) {
-  Store32(base, uint32_t(ctx.r3) + si::kProvider, uint32_t(ctx.r4));
-  Store32(base, uint32_t(ctx.r3) + si::kProviderUser, uint32_t(ctx.r5));
+  Store32(base, uint32_t(ctx.r3) + sound_info::kProvider, uint32_t(ctx.r4));
+  Store32(base, uint32_t(ctx.r3) + sound_info::kProviderUser, uint32_t(ctx.r5));
 }
 
 // ---- accessors of a description ----
@@ -96,32 +96,32 @@ int32_t Channels(PPCContext& ctx, uint8_t* base, uint32_t info) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {addr::kTextNoDescription});
     return -1;
   }
-  return int8_t(Load8(base, info + si::kChannels));
+  return int8_t(Load8(base, info + sound_info::kChannels));
 }
 
 int32_t SourceBits(const uint8_t* base, uint32_t info) {
-  const int16_t format = S16(base, info + si::kFormatCode), encoding = S16(base, info + si::kSampleEncoding);
-  if (format == si::kFormatPaged && encoding == si::kFourBit) return 4;
-  if (format == si::kFormatPaged && encoding == si::kLinear8) return 8;
-  if (format == si::kFormatWave && encoding == si::kFourBit) return 4;
+  const int16_t format = S16(base, info + sound_info::kFormatCode), encoding = S16(base, info + sound_info::kSampleEncoding);
+  if (format == sound_info::kFormatPaged && encoding == sound_info::kFourBit) return 4;
+  if (format == sound_info::kFormatPaged && encoding == sound_info::kLinear8) return 8;
+  if (format == sound_info::kFormatWave && encoding == sound_info::kFourBit) return 4;
   return 16;
 }
 
 void Result(PPCContext& ctx, int32_t v) { ctx.r3 = uint64_t(int64_t(v)); }
 
-void SndAInfoFormatCode(PPCContext& ctx, uint8_t* base) { Result(ctx, S16(base, uint32_t(ctx.r3) + si::kFormatCode)); }
+void SndAInfoFormatCode(PPCContext& ctx, uint8_t* base) { Result(ctx, S16(base, uint32_t(ctx.r3) + sound_info::kFormatCode)); }
 void SndAInfoChannels(PPCContext& ctx, uint8_t* base) { Result(ctx, Channels(ctx, base, uint32_t(ctx.r3))); }
-void SndAInfoBits(PPCContext& ctx, uint8_t* base) { Result(ctx, int8_t(Load8(base, uint32_t(ctx.r3) + si::kBits))); }
-void SndAInfoTotalSamples(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kTotalSamples); }
-void SndAInfoOutputBase(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kOutputBase); }
-void SndAInfoTagLength(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kTagLength); }
+void SndAInfoBits(PPCContext& ctx, uint8_t* base) { Result(ctx, int8_t(Load8(base, uint32_t(ctx.r3) + sound_info::kBits))); }
+void SndAInfoTotalSamples(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + sound_info::kTotalSamples); }
+void SndAInfoOutputBase(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + sound_info::kOutputBase); }
+void SndAInfoTagLength(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + sound_info::kTagLength); }
 // The level and the positions are signed 16-bit fields: answered sign-extended, so -128 stays -128.
-void SndAInfoOwnLevel(PPCContext& ctx, uint8_t* base) { Result(ctx, S16(base, uint32_t(ctx.r3) + si::kOwnLevel)); }
+void SndAInfoOwnLevel(PPCContext& ctx, uint8_t* base) { Result(ctx, S16(base, uint32_t(ctx.r3) + sound_info::kOwnLevel)); }
 void SndAInfoChannelPosition(PPCContext& ctx, uint8_t* base) {
-  Result(ctx, S16(base, uint32_t(ctx.r3) + si::kChannelPosition + 2 * (uint32_t(ctx.r4) & 1u)));
+  Result(ctx, S16(base, uint32_t(ctx.r3) + sound_info::kChannelPosition + 2 * (uint32_t(ctx.r4) & 1u)));
 }
-void SndAInfoBlockBytes(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kBlockInputBytes); }
-void SndAInfoBlockSamples(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kBlockSamples); }
+void SndAInfoBlockBytes(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + sound_info::kBlockInputBytes); }
+void SndAInfoBlockSamples(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + sound_info::kBlockSamples); }
 void SndAInfoSourceBits(PPCContext& ctx, uint8_t* base) { Result(ctx, SourceBits(base, uint32_t(ctx.r3))); }
 // Hooks of the block format's extension types; nothing registers an extension.
 void SndAInfoNoEffect(PPCContext&, uint8_t*) {}
@@ -136,7 +136,7 @@ void ReaderWord(PPCContext& ctx, uint8_t* base) {
 
 void SndAReaderFormatCode(PPCContext& ctx, uint8_t* base) {
   const uint32_t info = InfoOf(base, uint32_t(ctx.r3));
-  Result(ctx, info != 0 ? S16(base, info + si::kFormatCode) : 0);
+  Result(ctx, info != 0 ? S16(base, info + sound_info::kFormatCode) : 0);
 }
 void SndAReaderChannels(PPCContext& ctx, uint8_t* base) {
   Result(ctx, Channels(ctx, base, InfoOf(base, uint32_t(ctx.r3))));
@@ -147,22 +147,22 @@ void SndAReaderSourceBits(PPCContext& ctx, uint8_t* base) {
 }
 void SndAReaderLoopEnabled(PPCContext& ctx, uint8_t* base) {
   const uint32_t info = InfoOf(base, uint32_t(ctx.r3));
-  Result(ctx, info != 0 ? S16(base, info + si::kLoopFlag) : 0);
+  Result(ctx, info != 0 ? S16(base, info + sound_info::kLoopFlag) : 0);
 }
 
 // The info chunk's values count only once a header has been read into the description.
 bool HeaderValuesValid(const uint8_t* base, uint32_t reader, uint32_t info) {
-  const int8_t state = int8_t(Load8(base, reader + sr::kState));
-  return info != 0 && int32_t(Load32(base, info + si::kTagLength)) > 0 && (state == sr::kData || state == sr::kFinished);
+  const int8_t state = int8_t(Load8(base, reader + stream_reader::kState));
+  return info != 0 && int32_t(Load32(base, info + sound_info::kTagLength)) > 0 && (state == stream_reader::kData || state == stream_reader::kFinished);
 }
 void SndAReaderOwnLevel(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3), info = InfoOf(base, reader);
-  Result(ctx, HeaderValuesValid(base, reader, info) ? S16(base, info + si::kOwnLevel) : 0);
+  Result(ctx, HeaderValuesValid(base, reader, info) ? S16(base, info + sound_info::kOwnLevel) : 0);
 }
 void SndAReaderChannelPosition(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3), info = InfoOf(base, reader);
-  Result(ctx, HeaderValuesValid(base, reader, info) ? S16(base, info + si::kChannelPosition + 2 * (uint32_t(ctx.r4) & 1u))
-                                                    : si::kNoPosition);
+  Result(ctx, HeaderValuesValid(base, reader, info) ? S16(base, info + sound_info::kChannelPosition + 2 * (uint32_t(ctx.r4) & 1u))
+                                                    : sound_info::kNoPosition);
 }
 
 }  // namespace
@@ -186,16 +186,16 @@ REX_GUEST_FUNCTION(addr::kSndAInfoBlockBytes, SndAInfoBlockBytes)
 REX_GUEST_FUNCTION(addr::kSndAInfoBlockSamples, SndAInfoBlockSamples)
 REX_GUEST_FUNCTION(addr::kSndAInfoSourceBits, SndAInfoSourceBits)
 REX_GUEST_FUNCTION(addr::kSndAReaderFormatCode, SndAReaderFormatCode)
-REX_GUEST_FUNCTION(addr::kSndAReaderSampleRate, ReaderWord<si::kSampleRate>)
+REX_GUEST_FUNCTION(addr::kSndAReaderSampleRate, ReaderWord<sound_info::kSampleRate>)
 REX_GUEST_FUNCTION(addr::kSndAReaderChannels, SndAReaderChannels)
 REX_GUEST_FUNCTION(addr::kSndAReaderSourceBits, SndAReaderSourceBits)
-REX_GUEST_FUNCTION(addr::kSndAReaderSamplesPerBlock, ReaderWord<si::kSamplesPerBlock>)
-REX_GUEST_FUNCTION(addr::kSndAReaderTotalSamples, ReaderWord<si::kTotalSamples>)
+REX_GUEST_FUNCTION(addr::kSndAReaderSamplesPerBlock, ReaderWord<sound_info::kSamplesPerBlock>)
+REX_GUEST_FUNCTION(addr::kSndAReaderTotalSamples, ReaderWord<sound_info::kTotalSamples>)
 REX_GUEST_FUNCTION(addr::kSndAReaderLoopEnabled, SndAReaderLoopEnabled)
-REX_GUEST_FUNCTION(addr::kSndAReaderLoopStartSample, ReaderWord<si::kLoopStartSample>)
-REX_GUEST_FUNCTION(addr::kSndAReaderLoopStartByte, ReaderWord<si::kLoopStartByte>)
-REX_GUEST_FUNCTION(addr::kSndAReaderLoopEndSample, ReaderWord<si::kLoopEndSample>)
-REX_GUEST_FUNCTION(addr::kSndAReaderLoopEndByte, ReaderWord<si::kLoopEndByte>)
+REX_GUEST_FUNCTION(addr::kSndAReaderLoopStartSample, ReaderWord<sound_info::kLoopStartSample>)
+REX_GUEST_FUNCTION(addr::kSndAReaderLoopStartByte, ReaderWord<sound_info::kLoopStartByte>)
+REX_GUEST_FUNCTION(addr::kSndAReaderLoopEndSample, ReaderWord<sound_info::kLoopEndSample>)
+REX_GUEST_FUNCTION(addr::kSndAReaderLoopEndByte, ReaderWord<sound_info::kLoopEndByte>)
 REX_GUEST_FUNCTION(addr::kSndAReaderOwnLevel, SndAReaderOwnLevel)
 REX_GUEST_FUNCTION(addr::kSndAReaderChannelPosition, SndAReaderChannelPosition)
 REX_GUEST_FUNCTION(addr::kSndAInfoSetStepSize, SndAInfoNoEffect)

@@ -42,11 +42,11 @@ class StreamReaderTest : public ReaderTest {
   void SetUp() override {
     ReaderTest::SetUp();
     // The chunked probe of the sound-file readers: RIFF at 0, WAVE at 8. The others match nothing.
-    FakeAt(platform::kSndAIsChunkedHeader).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(ap::kSndAIsChunkedHeader).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = rex::LoadString(b, uint32_t(c.r3), 4).substr(0, 4) == "RIFF" &&
              rex::LoadString(b, uint32_t(c.r3) + 8, 4).substr(0, 4) == "WAVE";
     });
-    for (uint32_t a : {platform::kSndAIsPagedHeader, platform::kSndAIsAiffHeader, platform::kSndAIsSunHeader}) {
+    for (uint32_t a : {ap::kSndAIsPagedHeader, ap::kSndAIsAiffHeader, ap::kSndAIsSunHeader}) {
       FakeAt(a).Returns(0);
     }
   }
@@ -76,13 +76,13 @@ TEST_F(StreamReaderTest, DescriptionPoolAndAccessors) {
     int32_t bits;
   } bits[] = {{2, 2, 4}, {2, 1, 8}, {1, 2, 4}, {1, 1, 16}, {0, 2, 16}, {3, 1, 16}};
   for (const Bits& b : bits) {
-    rex::Store16(base(), info + si::kFormatCode, uint16_t(b.format));
-    rex::Store16(base(), info + si::kSampleEncoding, uint16_t(b.encoding));
+    rex::Store16(base(), info + sound_info::kFormatCode, uint16_t(b.format));
+    rex::Store16(base(), info + sound_info::kSampleEncoding, uint16_t(b.encoding));
     EXPECT_EQ(RunS(addr::kSndAInfoSourceBits, {info}), b.bits);
   }
 
   // The default provider and consumer keep the write offset and the count of written samples.
-  rex::Store32(base(), info + si::kTotalSamples, 5000);
+  rex::Store32(base(), info + sound_info::kTotalSamples, 5000);
   const uint32_t out = Alloc(12);
   EXPECT_EQ(Run(addr::kSndAInfoDefaultProvider, {info, out, out + 4, out + 8}), 0x40000000u);
   EXPECT_EQ(std::vector<uint32_t>({W(out), W(out + 4), W(out + 8)}), std::vector<uint32_t>({0, 8192, 5000}));
@@ -96,41 +96,41 @@ TEST_F(StreamReaderTest, ReaderPoolProviderAndService) {
   const uint32_t reader = Reader(input), limited = Reader(input);
   ASSERT_NE(reader, 0u);
   const uint32_t info = Info(reader);
-  EXPECT_EQ(W(info + si::kRingSamples), uint32_t(kChannelRingBytes / 2));
-  EXPECT_EQ(W(info + si::kRingSpanSamples), uint32_t((kChannelRingBytes + kChannelOverhang) / 2));
+  EXPECT_EQ(W(info + sound_info::kRingSamples), uint32_t(kChannelRingBytes / 2));
+  EXPECT_EQ(W(info + sound_info::kRingSpanSamples), uint32_t((kChannelRingBytes + kChannelOverhang) / 2));
   for (int i = 2; i < 32; ++i) ASSERT_NE(Reader(input), 0u);
   EXPECT_EQ(Reader(input), 0u);  // the 33rd
 
   // The provider takes write regions of at most 16384 bytes and reports the allowed samples.
-  rex::Store8(base(), info + si::kChannels, 2);
+  rex::Store8(base(), info + sound_info::kChannels, 2);
   const uint32_t out = Alloc(12);
   Run(addr::kSndAReaderProvider, {reader, out, out + 4, out + 8});
   EXPECT_EQ(std::vector<uint32_t>({W(out), W(out + 4), W(out + 8)}), std::vector<uint32_t>({0, 8192, 0x1FFFFFFF}));
-  EXPECT_EQ(Query(W(reader + sr::kChannelRings + 4), 0), 0);  // both channels' regions taken
-  rex::Store8(base(), Info(limited) + si::kChannels, 1);
+  EXPECT_EQ(Query(W(reader + stream_reader::kChannelRings + 4), 0), 0);  // both channels' regions taken
+  rex::Store8(base(), Info(limited) + sound_info::kChannels, 1);
   Run(addr::kSndAReaderSetLimit, {limited, 1000});
   Run(addr::kSndAReaderSetMarkSamples, {limited, 400});
   Run(addr::kSndAReaderSetPosition, {limited, 77});
-  rex::Store32(base(), limited + sr::kMaxStepSamples, 300);
+  rex::Store32(base(), limited + stream_reader::kMaxStepSamples, 300);
   Run(addr::kSndAReaderProvider, {limited, out, out + 4, out + 8});
   EXPECT_EQ(W(out + 4), 300u);
   EXPECT_EQ(W(out + 8), 600u);
-  EXPECT_EQ(W(limited + sr::kPosition), 77u);
+  EXPECT_EQ(W(limited + stream_reader::kPosition), 77u);
 
   // A reader whose in-use byte is not exactly 1 is skipped; one in state 1 shows no info values.
   Write(input, std::vector<uint8_t>(40, 0x33));
-  rex::Store8(base(), reader + sr::kInUse, 2);
+  rex::Store8(base(), reader + stream_reader::kInUse, 2);
   Start(reader);
   Run(addr::kSndAReaderServiceAll);
-  EXPECT_EQ(State(reader), sr::kHeader);
-  rex::Store8(base(), reader + sr::kInUse, 1);
-  rex::Store32(base(), info + si::kTagLength, 20);
-  rex::Store16(base(), info + si::kChannelPosition, 12);
+  EXPECT_EQ(State(reader), stream_reader::kHeader);
+  rex::Store8(base(), reader + stream_reader::kInUse, 1);
+  rex::Store32(base(), info + sound_info::kTagLength, 20);
+  rex::Store16(base(), info + sound_info::kChannelPosition, 12);
   EXPECT_EQ(int32_t(Run(addr::kSndAReaderChannelPosition, {reader, 0})), -128);  // sign-extended, as callers compare it
-  rex::Store8(base(), reader + sr::kState, uint8_t(sr::kData));
+  rex::Store8(base(), reader + stream_reader::kState, uint8_t(stream_reader::kData));
   EXPECT_EQ(int16_t(Run(addr::kSndAReaderChannelPosition, {reader, 0})), 12);
   EXPECT_EQ(Run(addr::kSndAReaderLoopStartByte, {0}), 0u);
-  EXPECT_EQ(Run(addr::kSndAReaderHeaderBytes, {reader}), reader + sr::kHeaderCopy);
+  EXPECT_EQ(Run(addr::kSndAReaderHeaderBytes, {reader}), reader + stream_reader::kHeaderCopy);
 }
 
 TEST_F(StreamReaderTest, HeaderPhaseWaitsAndRefusals) {
@@ -141,13 +141,13 @@ TEST_F(StreamReaderTest, HeaderPhaseWaitsAndRefusals) {
     Start(reader);
     Write(input, std::vector<uint8_t>(15, 'R'));
     Run(addr::kSndAReaderService, {reader});
-    EXPECT_EQ(State(reader), sr::kHeader);
+    EXPECT_EQ(State(reader), stream_reader::kHeader);
     EXPECT_EQ(Query(input, 1), 15);
   }
   // A reader that wants 2048 bytes of header while 1024 are in: nothing consumed, still state 1.
-  FakeAt(platform::kSndAIsPagedHeader).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load8(b, uint32_t(c.r3)) == 'P'; });
-  FakeAt(platform::kSndAPagedOpen).Does([](PPCContext& c, uint8_t* b) {
-    rex::Store16(b, uint32_t(c.r3) + si::kFormatCode, uint16_t(si::kFormatPaged));
+  FakeAt(ap::kSndAIsPagedHeader).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load8(b, uint32_t(c.r3)) == 'P'; });
+  FakeAt(ap::kSndAPagedOpen).Does([](PPCContext& c, uint8_t* b) {
+    rex::Store16(b, uint32_t(c.r3) + sound_info::kFormatCode, uint16_t(sound_info::kFormatPaged));
     c.r3 = 2048;
   });
   {
@@ -156,14 +156,14 @@ TEST_F(StreamReaderTest, HeaderPhaseWaitsAndRefusals) {
     Start(reader);
     Write(input, std::vector<uint8_t>(1024, 'P'));
     Run(addr::kSndAReaderService, {reader});
-    EXPECT_EQ(State(reader), sr::kHeader);
+    EXPECT_EQ(State(reader), stream_reader::kHeader);
     EXPECT_EQ(Query(input, 1), 1024);
     // With the rest in, the header is consumed exactly and its first 64 bytes are kept.
     Write(input, std::vector<uint8_t>(1500, 'Q'));
     Run(addr::kSndAReaderService, {reader});
-    EXPECT_EQ(State(reader), sr::kData);
+    EXPECT_EQ(State(reader), stream_reader::kData);
     EXPECT_EQ(Query(input, 1), 1024 + 1500 - 2048);
-    EXPECT_EQ(rex::LoadString(base(), reader + sr::kHeaderCopy, 64), std::string(64, 'P'));
+    EXPECT_EQ(rex::LoadString(base(), reader + stream_reader::kHeaderCopy, 64), std::string(64, 'P'));
   }
   // Data no reader knows: refused and reported.
   {
@@ -172,32 +172,32 @@ TEST_F(StreamReaderTest, HeaderPhaseWaitsAndRefusals) {
     Start(reader);
     Write(input, std::vector<uint8_t>(64, 'X'));
     Run(addr::kSndAReaderService, {reader});
-    EXPECT_EQ(State(reader), sr::kHeaderFailed);
+    EXPECT_EQ(State(reader), stream_reader::kHeaderFailed);
     EXPECT_EQ(Query(input, 1), 64);
     EXPECT_EQ(TakeSink().size(), 1u);
   }
   // A header beyond the whole look-ahead, or a reader that answers 0 with all of it in view, cannot
   // be helped by more input: refused and reported instead of waiting for ever.
   for (uint64_t answer : {0u, 60000u}) {
-    FakeAt(platform::kSndAPagedOpen).Returns(answer);
+    FakeAt(ap::kSndAPagedOpen).Returns(answer);
     const uint32_t input = Ring(65536, 36);
     const uint32_t reader = Reader(input);
     Start(reader);
     Write(input, std::vector<uint8_t>(51199, 'P'));
     Run(addr::kSndAReaderService, {reader});
-    EXPECT_EQ(State(reader), sr::kHeader);
+    EXPECT_EQ(State(reader), stream_reader::kHeader);
     Write(input, std::vector<uint8_t>(2000, 'P'));
     Run(addr::kSndAReaderService, {reader});
-    EXPECT_EQ(State(reader), sr::kHeaderFailed);
+    EXPECT_EQ(State(reader), stream_reader::kHeaderFailed);
     EXPECT_EQ(Query(input, 1), 53199);
     EXPECT_EQ(TakeSink().size(), 1u);
   }
 }
 
 TEST_F(StreamReaderTest, SunDataEndsWhereTheInputEnds) {
-  FakeAt(platform::kSndAIsSunHeader).Returns(1);
-  FakeAt(platform::kSndASunOpen).Does([](PPCContext& c, uint8_t* b) {
-    rex::Store16(b, uint32_t(c.r3) + si::kFormatCode, uint16_t(si::kFormatSun));
+  FakeAt(ap::kSndAIsSunHeader).Returns(1);
+  FakeAt(ap::kSndASunOpen).Does([](PPCContext& c, uint8_t* b) {
+    rex::Store16(b, uint32_t(c.r3) + sound_info::kFormatCode, uint16_t(sound_info::kFormatSun));
     c.r3 = 24;
   });
   const uint32_t input = Ring(4096, 36);
@@ -205,10 +205,10 @@ TEST_F(StreamReaderTest, SunDataEndsWhereTheInputEnds) {
   Start(reader);
   Write(input, std::vector<uint8_t>(24, '.'));
   Run(addr::kSndAReaderService, {reader});
-  EXPECT_EQ(State(reader), sr::kData);
-  EXPECT_EQ(rex::Load8(base(), reader + sr::kEndAtInputEnd), 1);
+  EXPECT_EQ(State(reader), stream_reader::kData);
+  EXPECT_EQ(rex::Load8(base(), reader + stream_reader::kEndAtInputEnd), 1);
   Run(addr::kSndAReaderService, {reader});
-  EXPECT_EQ(State(reader), sr::kFinished);
+  EXPECT_EQ(State(reader), stream_reader::kFinished);
 }
 
 // A version 3 block-format header of 20 bytes (no loop block, no info chunk).
@@ -241,10 +241,10 @@ TEST_F(StreamReaderTest, EndBlockEndsTheSoundAndLoopingSkipsZeroPadding) {
     }
     Write(input, stream);
     Run(addr::kSndAReaderService, {reader});
-    ASSERT_EQ(State(reader), sr::kData);
-    EXPECT_EQ(W(reader + sr::kHeaderBytes), 20u);
+    ASSERT_EQ(State(reader), stream_reader::kData);
+    EXPECT_EQ(W(reader + stream_reader::kHeaderBytes), 20u);
     Run(addr::kSndAReaderService, {reader});
-    EXPECT_EQ(State(reader), sr::kFinished);
+    EXPECT_EQ(State(reader), stream_reader::kFinished);
     EXPECT_EQ(Query(input, 1), c.left);
   }
 }
@@ -258,20 +258,20 @@ TEST_F(StreamReaderTest, WaveDataStopsAtItsLengthBeforeATrailingChunk) {
   Start(reader);
   std::vector<int16_t> left, right;
   size_t written = 0;
-  for (int round = 0; round < 200 && State(reader) != sr::kFinished; ++round) {
+  for (int round = 0; round < 200 && State(reader) != stream_reader::kFinished; ++round) {
     written += size_t(Write(input, file, written));
     Run(addr::kSndAReaderService, {reader});
     for (int16_t s : Drain(rings_[0])) left.push_back(s);
     for (int16_t s : Drain(rings_[1])) right.push_back(s);
   }
-  ASSERT_EQ(State(reader), sr::kFinished);
+  ASSERT_EQ(State(reader), stream_reader::kFinished);
   ASSERT_EQ(left.size(), 3000u);
   ASSERT_EQ(right.size(), 3000u);
   for (size_t i = 0; i < 3000; ++i) {
     ASSERT_EQ(left[i], samples[2 * i]) << i;
     ASSERT_EQ(right[i], samples[2 * i + 1]) << i;
   }
-  EXPECT_EQ(W(reader + sr::kConsumedBytes), 12000u);  // the trailing bytes were never decoded
+  EXPECT_EQ(W(reader + stream_reader::kConsumedBytes), 12000u);  // the trailing bytes were never decoded
   EXPECT_EQ(Query(input, 1), 300);
 }
 
@@ -299,13 +299,13 @@ TEST_F(StreamReaderTest, MemoryInputOfSoxFilesEqualsSoxSigned16) {
       ASSERT_NE(reader, 0u);
       Start(reader);
       std::vector<int16_t> planes[2];
-      for (int round = 0; round < 400 && State(reader) != sr::kFinished; ++round) {
+      for (int round = 0; round < 400 && State(reader) != stream_reader::kFinished; ++round) {
         Run(addr::kSndAReaderService, {reader});
         for (int ch = 0; ch < channels; ++ch) {
           for (int16_t s : Drain(rings_[ch])) planes[ch].push_back(s);
         }
       }
-      ASSERT_EQ(State(reader), sr::kFinished);
+      ASSERT_EQ(State(reader), stream_reader::kFinished);
       const size_t frames = expected.size() / 2 / size_t(channels);
       ASSERT_EQ(planes[0].size(), frames);
       for (size_t i = 0; i < frames; ++i) {

@@ -20,10 +20,6 @@
 
 namespace game::audio_a_core::testing {
 
-namespace platform = audio_a_platform::addr;
-namespace si = sound_info;
-namespace sr = stream_reader;
-
 class ReaderTest : public rex::testing::GuestTest {
  protected:
   static constexpr int32_t kChannelRingBytes = 16384, kChannelOverhang = 192;
@@ -31,7 +27,7 @@ class ReaderTest : public rex::testing::GuestTest {
 
   void SetUp() override {
     GuestTest::SetUp();
-    FakeAt(platform::kSndAPlatformErrorLog).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ap::kSndAPlatformErrorLog).Does([this](PPCContext& c, uint8_t* b) {
       std::lock_guard lock(mutex_);
       sink_.push_back(rex::LoadString(b, uint32_t(c.r4), 1024));
     });
@@ -40,7 +36,7 @@ class ReaderTest : public rex::testing::GuestTest {
     Run(addr::kSndAMemReaderModuleStart);
     Run(addr::kSndARingModuleStart);
     Run(addr::kSndAInfoPoolStart);
-    rex::FillGuest(base(), addr::kStreamReaders, 0, sr::kCount * sr::kBytes);
+    rex::FillGuest(base(), addr::kStreamReaders, 0, stream_reader::kCount * stream_reader::kBytes);
   }
   void TearDown() override {
     Run(addr::kSndARingModuleStop);
@@ -61,41 +57,41 @@ class ReaderTest : public rex::testing::GuestTest {
 
   // The stub block decoder: a request is a word of state, a word of blocks decoded.
   void StubDecoder() {
-    FakeAt(platform::kSndABlockPoolClear).Does([this](PPCContext&, uint8_t* b) {
+    FakeAt(ap::kSndABlockPoolClear).Does([this](PPCContext&, uint8_t* b) {
       rex::FillGuest(b, kRequests, 0, 32 * 8);
       requests_ = 0;
     });
-    FakeAt(platform::kSndABlockRequestAlloc).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(ap::kSndABlockRequestAlloc).Does([this](PPCContext& c, uint8_t*) {
       c.r3 = requests_ < request_limit_ ? kRequests + 8 * requests_++ : 0;
     });
-    FakeAt(platform::kSndABlockGetState).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3)); });
-    FakeAt(platform::kSndABlockReset).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(ap::kSndABlockGetState).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3)); });
+    FakeAt(ap::kSndABlockReset).Does([](PPCContext& c, uint8_t* b) {
       if (c.r3 != 0) rex::Store32(b, uint32_t(c.r3), 0);
     });
-    FakeAt(platform::kSndABlockAcknowledge).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(ap::kSndABlockAcknowledge).Does([](PPCContext& c, uint8_t* b) {
       if (rex::Load32(b, uint32_t(c.r3)) == 3) rex::Store32(b, uint32_t(c.r3), 0);
     });
-    for (uint32_t a : {platform::kSndABlockRequestFree, platform::kSndABlockSetCutoff, platform::kSndABlockLoadHistory,
-                       platform::kSndABlockSetScramble}) {
+    for (uint32_t a : {ap::kSndABlockRequestFree, ap::kSndABlockSetCutoff, ap::kSndABlockLoadHistory,
+                       ap::kSndABlockSetScramble}) {
       FakeAt(a);
     }
     // The WAVE decode step: frames of the input into each channel's ring at the provider's offset.
-    FakeAt(platform::kSndAChunkedDecode).Does([this](PPCContext& c, uint8_t* b) { WaveStep(c, b, uint32_t(c.r3)); });
+    FakeAt(ap::kSndAChunkedDecode).Does([this](PPCContext& c, uint8_t* b) { WaveStep(c, b, uint32_t(c.r3)); });
   }
   void WaveStep(PPCContext& c, uint8_t* b, uint32_t info) {
     using rex::Load32;
-    if (Load32(b, info + si::kDecodeState) == 1) {
-      rex::CallGuest(c, b, Load32(b, info + si::kProvider),
-                     {Load32(b, info + si::kProviderUser), info + si::kJobWriteOffset, info + si::kJobContiguous,
-                      info + si::kJobRemaining});
-      const int32_t at = int32_t(Load32(b, info + si::kJobWriteOffset));
-      int32_t n = int32_t(Load32(b, info + si::kJobRingSamples)) - at;
-      n = std::min({n, int32_t(Load32(b, info + si::kJobContiguous)), int32_t(Load32(b, info + si::kJobInputUnits))});
+    if (Load32(b, info + sound_info::kDecodeState) == 1) {
+      rex::CallGuest(c, b, Load32(b, info + sound_info::kProvider),
+                     {Load32(b, info + sound_info::kProviderUser), info + sound_info::kJobWriteOffset, info + sound_info::kJobContiguous,
+                      info + sound_info::kJobRemaining});
+      const int32_t at = int32_t(Load32(b, info + sound_info::kJobWriteOffset));
+      int32_t n = int32_t(Load32(b, info + sound_info::kJobRingSamples)) - at;
+      n = std::min({n, int32_t(Load32(b, info + sound_info::kJobContiguous)), int32_t(Load32(b, info + sound_info::kJobInputUnits))});
       n = std::max(n, 0);
-      const uint32_t channels = rex::Load8(b, info + si::kChannels);
-      const bool eight = rex::Load16(b, info + si::kSampleEncoding) == uint16_t(si::kLinear8);
-      const uint32_t in = Load32(b, info + si::kJobInput), out = Load32(b, info + si::kJobOutputBase);
-      const uint32_t span = Load32(b, info + si::kJobRingSpanSamples);
+      const uint32_t channels = rex::Load8(b, info + sound_info::kChannels);
+      const bool eight = rex::Load16(b, info + sound_info::kSampleEncoding) == uint16_t(sound_info::kLinear8);
+      const uint32_t in = Load32(b, info + sound_info::kJobInput), out = Load32(b, info + sound_info::kJobOutputBase);
+      const uint32_t span = Load32(b, info + sound_info::kJobRingSpanSamples);
       for (int32_t i = 0; i < n; ++i) {
         for (uint32_t ch = 0; ch < channels; ++ch) {
           uint16_t v;
@@ -108,15 +104,15 @@ class ReaderTest : public rex::testing::GuestTest {
           rex::Store16(b, out + 2 * (ch * span + uint32_t(at + i)), v);
         }
       }
-      rex::Store32(b, info + si::kBlockSamples, uint32_t(n));
-      rex::Store32(b, info + si::kBlockInputBytes, uint32_t(n) * channels * (eight ? 1 : 2));
-      rex::Store32(b, info + si::kDecodeState, 2);
+      rex::Store32(b, info + sound_info::kBlockSamples, uint32_t(n));
+      rex::Store32(b, info + sound_info::kBlockInputBytes, uint32_t(n) * channels * (eight ? 1 : 2));
+      rex::Store32(b, info + sound_info::kDecodeState, 2);
     }
-    if (Load32(b, info + si::kDecodeState) == 2) {
-      rex::CallGuest(c, b, Load32(b, info + si::kConsumer),
-                     {Load32(b, info + si::kConsumerUser), Load32(b, info + si::kBlockInputBytes),
-                      Load32(b, info + si::kBlockSamples)});
-      rex::Store32(b, info + si::kDecodeState, 3);
+    if (Load32(b, info + sound_info::kDecodeState) == 2) {
+      rex::CallGuest(c, b, Load32(b, info + sound_info::kConsumer),
+                     {Load32(b, info + sound_info::kConsumerUser), Load32(b, info + sound_info::kBlockInputBytes),
+                      Load32(b, info + sound_info::kBlockSamples)});
+      rex::Store32(b, info + sound_info::kDecodeState, 3);
     }
   }
 
@@ -167,9 +163,9 @@ class ReaderTest : public rex::testing::GuestTest {
     LayWords(list, {rings_[0], rings_[1]});
     return Run(addr::kSndAReaderCreate, {input, channels, list});
   }
-  void Start(uint32_t reader) { rex::Store8(base(), reader + sr::kState, uint8_t(sr::kHeader)); }
-  int8_t State(uint32_t reader) { return int8_t(rex::Load8(base(), reader + sr::kState)); }
-  uint32_t Info(uint32_t reader) { return rex::Load32(base(), reader + sr::kInfo); }
+  void Start(uint32_t reader) { rex::Store8(base(), reader + stream_reader::kState, uint8_t(stream_reader::kHeader)); }
+  int8_t State(uint32_t reader) { return int8_t(rex::Load8(base(), reader + stream_reader::kState)); }
+  uint32_t Info(uint32_t reader) { return rex::Load32(base(), reader + stream_reader::kInfo); }
   uint32_t W(uint32_t a) { return rex::Load32(base(), a); }
   uint32_t rings_[2] = {};
   uint32_t request_limit_ = 32;

@@ -9,7 +9,6 @@
 namespace game::audio_a_core {
 namespace {
 
-namespace platform = audio_a_platform::addr;
 using rex::Load32;
 using rex::Store32;
 
@@ -21,7 +20,7 @@ void SndAGlobalLockAcquire(PPCContext& ctx, uint8_t* base) {
   const uint32_t refs = Load32(base, addr::kGlobalLockRefs) + 1;
   Store32(base, addr::kGlobalLockRefs, refs);
   if (refs != 1) return;
-  const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, platform::kSndALockCreate,
+  const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, ap::kSndALockCreate,
                                                 {addr::kGlobalLockArea, audio_a_platform::lock_object::kAreaSize}));
   LockWord(base).Store(lock);
   if (lock == 0) rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextGlobalLockCreateFailed});
@@ -33,7 +32,7 @@ void SndAGlobalLockRelease(PPCContext& ctx, uint8_t* base) {
   Store32(base, addr::kGlobalLockRefs, refs);
   const uint32_t lock = LockWord(base).Load();
   if (refs != 0 || lock == 0) return;
-  rex::CallGuest(ctx, base, platform::kSndALockDestroy, {lock});
+  rex::CallGuest(ctx, base, ap::kSndALockDestroy, {lock});
   LockWord(base).Store(0);
 }
 
@@ -47,10 +46,10 @@ void GlobalLockOp(PPCContext& ctx, uint8_t* base, uint32_t lock_op, uint32_t fai
 
 // SndALock / SndAUnlock
 void SndALock(PPCContext& ctx, uint8_t* base) {
-  GlobalLockOp(ctx, base, platform::kSndALockEnter, addr::kTextGlobalLockEnterFailed);
+  GlobalLockOp(ctx, base, ap::kSndALockEnter, addr::kTextGlobalLockEnterFailed);
 }
 void SndAUnlock(PPCContext& ctx, uint8_t* base) {
-  GlobalLockOp(ctx, base, platform::kSndALockLeave, addr::kTextGlobalLockLeaveFailed);
+  GlobalLockOp(ctx, base, ap::kSndALockLeave, addr::kTextGlobalLockLeaveFailed);
 }
 
 // SndALockQueues / SndAUnlockQueues: the same two operations under the request queues' names.

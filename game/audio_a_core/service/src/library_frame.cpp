@@ -12,7 +12,6 @@
 namespace game::audio_a_core {
 namespace {
 
-namespace platform = audio_a_platform::addr;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -89,16 +88,16 @@ void SndAFileModuleInit(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextFileLayerStartedTwice});
     return;
   }
-  rex::CallGuest(ctx, base, platform::kSndAFileTablesInit);
-  rex::CallGuest(ctx, base, platform::kSndAFileSetErrorCallback, {addr::kSndAFileLayerErrorSink, 0});
-  rex::CallGuest(ctx, base, platform::kSndAFileAddDevice, {platform::kMemoryDeviceName, platform::kSndAMemDeviceDescriptor});
-  rex::CallGuest(ctx, base, platform::kSndAPlatformInitOnce);
-  rex::CallGuest(ctx, base, platform::kSndAFileAddDevice, {platform::kPlatformDeviceName, platform::kSndAPlatformDeviceDescriptor});
-  rex::CallGuest(ctx, base, platform::kSndAFileSetDefaultDevice, {platform::kPlatformDeviceName});
+  rex::CallGuest(ctx, base, ap::kSndAFileTablesInit);
+  rex::CallGuest(ctx, base, ap::kSndAFileSetErrorCallback, {addr::kSndAFileLayerErrorSink, 0});
+  rex::CallGuest(ctx, base, ap::kSndAFileAddDevice, {ap::kMemoryDeviceName, ap::kSndAMemDeviceDescriptor});
+  rex::CallGuest(ctx, base, ap::kSndAPlatformInitOnce);
+  rex::CallGuest(ctx, base, ap::kSndAFileAddDevice, {ap::kPlatformDeviceName, ap::kSndAPlatformDeviceDescriptor});
+  rex::CallGuest(ctx, base, ap::kSndAFileSetDefaultDevice, {ap::kPlatformDeviceName});
   rex::CallGuest(ctx, base, addr::kSndAGlobalLockAcquire);
   rex::CallGuest(ctx, base, addr::kSndAPrefixListAcquire);
-  rex::CallGuest(ctx, base, platform::kSndAFileModuleStart);
-  rex::CallGuest(ctx, base, platform::kSndAPlatSetBasePathLocked, {configuration != 0 ? Load32(base, configuration) : 0});
+  rex::CallGuest(ctx, base, ap::kSndAFileModuleStart);
+  rex::CallGuest(ctx, base, ap::kSndAPlatSetBasePathLocked, {configuration != 0 ? Load32(base, configuration) : 0});
 }
 
 void SndAFileModuleFinish(PPCContext& ctx, uint8_t* base) {
@@ -110,8 +109,8 @@ void SndAFileModuleFinish(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextFileLayerNotStarted});
     return;
   }
-  for (uint32_t stop : {platform::kSndAFileModuleStop, addr::kSndAPrefixListRelease, addr::kSndAGlobalLockRelease,
-                        platform::kSndAFileTablesFinish, platform::kSndAPlatformFinish}) {
+  for (uint32_t stop : {ap::kSndAFileModuleStop, addr::kSndAPrefixListRelease, addr::kSndAGlobalLockRelease,
+                        ap::kSndAFileTablesFinish, ap::kSndAPlatformFinish}) {
     rex::CallGuest(ctx, base, stop);
   }
 }
@@ -124,9 +123,9 @@ void SndAOutputInit(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
-  rex::CallGuest(ctx, base, platform::kSndAOutputSetEngine, {engine});
-  rex::CallGuest(ctx, base, platform::kSndAOutputSetDevice, {voice});
-  ctx.r3 = uint64_t(int64_t(int32_t(rex::CallGuestU32(ctx, base, platform::kSndAOutputStartup))));
+  rex::CallGuest(ctx, base, ap::kSndAOutputSetEngine, {engine});
+  rex::CallGuest(ctx, base, ap::kSndAOutputSetDevice, {voice});
+  ctx.r3 = uint64_t(int64_t(int32_t(rex::CallGuestU32(ctx, base, ap::kSndAOutputStartup))));
 }
 
 void SndAOutputFinish(PPCContext& ctx, uint8_t* base) {
@@ -138,9 +137,9 @@ void SndAOutputFinish(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
-  rex::CallGuest(ctx, base, platform::kSndAOutputShutdown);
-  rex::CallGuest(ctx, base, platform::kSndAOutputSetEngine, {0});
-  rex::CallGuest(ctx, base, platform::kSndAOutputSetDevice, {0});
+  rex::CallGuest(ctx, base, ap::kSndAOutputShutdown);
+  rex::CallGuest(ctx, base, ap::kSndAOutputSetEngine, {0});
+  rex::CallGuest(ctx, base, ap::kSndAOutputSetDevice, {0});
   ctx.r3 = 0;
 }
 
@@ -151,16 +150,16 @@ void HandOver(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, kSetter, {function, user});
   rex::CallGuest(ctx, base, addr::kSndAUnlock);
 }
-void SndASetAllocCallback(PPCContext& ctx, uint8_t* base) { HandOver<platform::kSndAOutputSetAllocFn>(ctx, base); }
-void SndASetFreeCallback(PPCContext& ctx, uint8_t* base) { HandOver<platform::kSndAOutputSetFreeFn>(ctx, base); }
+void SndASetAllocCallback(PPCContext& ctx, uint8_t* base) { HandOver<ap::kSndAOutputSetAllocFn>(ctx, base); }
+void SndASetFreeCallback(PPCContext& ctx, uint8_t* base) { HandOver<ap::kSndAOutputSetFreeFn>(ctx, base); }
 
 void SndARemovePrefix(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(int64_t(int32_t(rex::CallGuestU32(ctx, base, platform::kSndAPrefixRemoveLocked, {ctx.r3}))));
+  ctx.r3 = uint64_t(int64_t(int32_t(rex::CallGuestU32(ctx, base, ap::kSndAPrefixRemoveLocked, {ctx.r3}))));
 }
 
 void SndAPrefixListAcquire(PPCContext& ctx, uint8_t* base) {
   if (rex::AtomicWord32(base, addr::kPrefixListRefs).FetchAdd(1) == 0) {
-    if (int32_t(rex::CallGuestU32(ctx, base, platform::kSndAPrefixListInit)) < 0)
+    if (int32_t(rex::CallGuestU32(ctx, base, ap::kSndAPrefixListInit)) < 0)
       rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextPrefixListFailed});
   }
 }
@@ -172,14 +171,14 @@ void SndAPrefixListRelease(PPCContext& ctx, uint8_t* base) {
   do {
     if (int32_t(before) <= 0) return;
   } while (!refs.CompareExchange(before, before - 1));
-  if (before == 1) rex::CallGuest(ctx, base, platform::kSndAPrefixListFinish);
+  if (before == 1) rex::CallGuest(ctx, base, ap::kSndAPrefixListFinish);
 }
 
 // ---- the periodic steps (r3 = user word) -> 0 ----
 
 void SndAQueueStep(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndALock);
-  rex::CallGuest(ctx, base, platform::kSndAServeQueues);
+  rex::CallGuest(ctx, base, ap::kSndAServeQueues);
   rex::CallGuest(ctx, base, addr::kSndAUnlock);
   ctx.r3 = 0;
 }

@@ -18,8 +18,6 @@
 namespace game::audio_a_core {
 namespace {
 
-namespace platform = audio_a_platform::addr;
-namespace lt = library_thread;
 using rex::Load32;
 using rex::Store32;
 
@@ -31,10 +29,10 @@ struct ThreadKind {
   uint32_t body;
   uint32_t stack;
 };
-constexpr ThreadKind kThreads[lt::kCount] = {
+constexpr ThreadKind kThreads[library_thread::kCount] = {
     {addr::kSndAServerThread, 0x3000}, {addr::kSndAServerThread2, 0x3000}, {addr::kSndAWorkerThread, 0x10000}};
 
-uint32_t Record(uint32_t index) { return addr::kLibraryThreads + index * lt::kSize; }
+uint32_t Record(uint32_t index) { return addr::kLibraryThreads + index * library_thread::kSize; }
 // Words a library thread and the thread starting or stopping it both touch.
 rex::AtomicWord32 Word(uint8_t* base, uint32_t index, uint32_t field) {
   return rex::AtomicWord32(base, Record(index) + field);
@@ -46,18 +44,18 @@ uint32_t Named(uint32_t first_text, uint32_t index) { return first_text + index 
 // in case it suspended itself after the stop's last resume).
 bool SettleAbandonedThreads(PPCContext& ctx, uint8_t* base) {
   bool settled = true;
-  for (uint32_t i = 0; i < lt::kCount; ++i) {
-    if (Load32(base, Record(i) + lt::kAbandoned) == 0) continue;
-    const uint32_t handle = Word(base, i, lt::kHandle).Load();
-    if (Word(base, i, lt::kEnded).Load() == 0) {
+  for (uint32_t i = 0; i < library_thread::kCount; ++i) {
+    if (Load32(base, Record(i) + library_thread::kAbandoned) == 0) continue;
+    const uint32_t handle = Word(base, i, library_thread::kHandle).Load();
+    if (Word(base, i, library_thread::kEnded).Load() == 0) {
       rex::CallGuest(ctx, base, guest::kResumeGuestThread, {handle});
       settled = false;
       continue;
     }
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
-    Word(base, i, lt::kHandle).Store(0);
-    Store32(base, Record(i) + lt::kId, 0);
-    Store32(base, Record(i) + lt::kAbandoned, 0);
+    Word(base, i, library_thread::kHandle).Store(0);
+    Store32(base, Record(i) + library_thread::kId, 0);
+    Store32(base, Record(i) + library_thread::kAbandoned, 0);
     rex::CallGuest(ctx, base, addr::kSndARegistryFinish);
   }
   return settled;
@@ -118,9 +116,9 @@ void SndAThreadsAcquire(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
-  for (uint32_t i = 0; i < lt::kCount; ++i) {
-    Word(base, i, lt::kStop).Store(0);
-    Word(base, i, lt::kEnded).Store(0);
+  for (uint32_t i = 0; i < library_thread::kCount; ++i) {
+    Word(base, i, library_thread::kStop).Store(0);
+    Word(base, i, library_thread::kEnded).Store(0);
   }
   rex::CallGuest(ctx, base, addr::kSndARegistryInit);
   rex::CallGuest(ctx, base, addr::kSndASetTestAndSet, {addr::kSndAAtomicTestAndSet});
@@ -136,19 +134,19 @@ void SndAThreadsAcquire(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
-  rex::CallGuest(ctx, base, platform::kSndAPlatSetWorkerPriority, {uint32_t(Configured(base, thread_config::Priority(1)))});
-  for (uint32_t i = 0; i < lt::kCount; ++i) {
+  rex::CallGuest(ctx, base, ap::kSndAPlatSetWorkerPriority, {uint32_t(Configured(base, thread_config::Priority(1)))});
+  for (uint32_t i = 0; i < library_thread::kCount; ++i) {
     const uint32_t processor = uint32_t(Configured(base, thread_config::Processor(i)));
-    const uint32_t handle = Word(base, i, lt::kHandle).Load();
+    const uint32_t handle = Word(base, i, library_thread::kHandle).Load();
     if (uint32_t(rex::CallGuest(ctx, base, guest::kSetGuestThreadProcessor, {handle, processor})) ==
         guest::kThreadCallFailed) {
       rex::CallGuest(ctx, base, addr::kSndAPlatformError, {uint32_t(Named(addr::kTextThreadProcessorFailed, i))});
     }
   }
-  rex::CallGuest(ctx, base, platform::kSndAPlatSetWorkerProcessor,
+  rex::CallGuest(ctx, base, ap::kSndAPlatSetWorkerProcessor,
                  {uint32_t(Configured(base, thread_config::Processor(1)))});
-  for (uint32_t i = 0; i < lt::kCount; ++i) {
-    rex::CallGuest(ctx, base, guest::kResumeGuestThread, {Word(base, i, lt::kHandle).Load()});
+  for (uint32_t i = 0; i < library_thread::kCount; ++i) {
+    rex::CallGuest(ctx, base, guest::kResumeGuestThread, {Word(base, i, library_thread::kHandle).Load()});
   }
   ctx.r3 = 0;
 }
@@ -168,11 +166,11 @@ void SndAThreadsRelease(PPCContext& ctx, uint8_t* base) {
 
 // SndAThreadsCreate -> 0, or -1 at the first thread that cannot be created
 void SndAThreadsCreate(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t i = 0; i < lt::kCount; ++i) {
+  for (uint32_t i = 0; i < library_thread::kCount; ++i) {
     const uint32_t handle = uint32_t(rex::CallGuest(
         ctx, base, guest::kCreateGuestThread,
-        {0, kThreads[i].stack, kThreads[i].body, 0, guest::kCreateThreadSuspended, Record(i) + lt::kId}));
-    Word(base, i, lt::kHandle).Store(handle);
+        {0, kThreads[i].stack, kThreads[i].body, 0, guest::kCreateThreadSuspended, Record(i) + library_thread::kId}));
+    Word(base, i, library_thread::kHandle).Store(handle);
     if (handle == 0) {
       rex::CallGuest(ctx, base, addr::kSndAPlatformError, {uint32_t(Named(addr::kTextThreadCreateFailed, i))});
       ctx.r3 = uint64_t(int64_t(-1));
@@ -185,8 +183,8 @@ void SndAThreadsCreate(PPCContext& ctx, uint8_t* base) {
 // SndAThreadsSetPriorities -> 0, or minus the number of threads whose priority could not be set
 void SndAThreadsSetPriorities(PPCContext& ctx, uint8_t* base) {
   int32_t failures = 0;
-  for (uint32_t i = 0; i < lt::kCount; ++i) {
-    const uint32_t handle = Word(base, i, lt::kHandle).Load();
+  for (uint32_t i = 0; i < library_thread::kCount; ++i) {
+    const uint32_t handle = Word(base, i, library_thread::kHandle).Load();
     if (handle == 0) continue;
     const uint32_t priority = uint32_t(Configured(base, thread_config::Priority(i)));
     if (rex::CallGuest(ctx, base, guest::kSetGuestThreadPriority, {handle, priority}) == 0) {
@@ -200,12 +198,12 @@ void SndAThreadsSetPriorities(PPCContext& ctx, uint8_t* base) {
 // SndAThreadsStopAll -> 0, or minus the number of threads that did not end
 void SndAThreadsStopAll(PPCContext& ctx, uint8_t* base) {
   int32_t result = 0;
-  for (uint32_t i = 0; i < lt::kCount; ++i) {
-    const uint32_t handle = Word(base, i, lt::kHandle).Load();
-    if (handle == 0 || Load32(base, Record(i) + lt::kAbandoned) != 0) continue;
+  for (uint32_t i = 0; i < library_thread::kCount; ++i) {
+    const uint32_t handle = Word(base, i, library_thread::kHandle).Load();
+    if (handle == 0 || Load32(base, Record(i) + library_thread::kAbandoned) != 0) continue;
     bool ended = false;
     for (uint32_t round = 0; round < kStopRounds && !ended; ++round) {
-      Word(base, i, lt::kStop).Store(1);
+      Word(base, i, library_thread::kStop).Store(1);
       rex::CallGuest(ctx, base, guest::kSetGuestThreadPriority, {handle, uint32_t(kStopPriority)});
       rex::CallGuest(ctx, base, guest::kResumeGuestThread, {handle});  // wakes thread 3 from its own suspension
       ended = rex::CallGuest(ctx, base, guest::kWaitForObject, {handle, kStopRoundMs}) != guest::kWaitTimeout;
@@ -213,29 +211,29 @@ void SndAThreadsStopAll(PPCContext& ctx, uint8_t* base) {
     if (!ended) {
       rex::CallGuest(ctx, base, addr::kSndAPlatformError, {uint32_t(Named(addr::kTextThreadDidNotEnd, i))});
       rex::CallGuest(ctx, base, addr::kSndARegistryInit);  // the thread's own reference
-      Store32(base, Record(i) + lt::kAbandoned, 1);
+      Store32(base, Record(i) + library_thread::kAbandoned, 1);
       --result;
       continue;
     }
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
-    Word(base, i, lt::kHandle).Store(0);
-    Store32(base, Record(i) + lt::kId, 0);
+    Word(base, i, library_thread::kHandle).Store(0);
+    Store32(base, Record(i) + library_thread::kId, 0);
   }
   ctx.r3 = uint64_t(int64_t(result));
 }
 
 // ---- the thread bodies: each sets its ended word just before it returns 0 ----
 
-bool Stopping(uint8_t* base, uint32_t index) { return Word(base, index, lt::kStop).Load() != 0; }
+bool Stopping(uint8_t* base, uint32_t index) { return Word(base, index, library_thread::kStop).Load() != 0; }
 
 // SndAServerThread (r3 = 0): thread 1
 void SndAServerThread(PPCContext& ctx, uint8_t* base) {
   while (!Stopping(base, 0)) {
     rex::CallGuest(ctx, base, addr::kSndAWaitNextTick);
     rex::CallGuest(ctx, base, addr::kSndARunGroup, {2});
-    rex::CallGuest(ctx, base, guest::kResumeGuestThread, {Word(base, 2, lt::kHandle).Load()});
+    rex::CallGuest(ctx, base, guest::kResumeGuestThread, {Word(base, 2, library_thread::kHandle).Load()});
   }
-  Word(base, 0, lt::kEnded).Store(1);
+  Word(base, 0, library_thread::kEnded).Store(1);
   ctx.r3 = 0;
 }
 
@@ -245,7 +243,7 @@ void SndAServerThread2(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndAWaitNextTick);
     rex::CallGuest(ctx, base, addr::kSndARunGroup, {4});
   }
-  Word(base, 1, lt::kEnded).Store(1);
+  Word(base, 1, library_thread::kEnded).Store(1);
   ctx.r3 = 0;
 }
 
@@ -255,9 +253,9 @@ void SndAWorkerThread(PPCContext& ctx, uint8_t* base) {
   while (!Stopping(base, 2)) {
     rex::CallGuest(ctx, base, addr::kSndARunGroup, {6});
     if (Stopping(base, 2)) break;
-    rex::CallGuest(ctx, base, guest::kSuspendGuestThread, {Word(base, 2, lt::kHandle).Load()});
+    rex::CallGuest(ctx, base, guest::kSuspendGuestThread, {Word(base, 2, library_thread::kHandle).Load()});
   }
-  Word(base, 2, lt::kEnded).Store(1);
+  Word(base, 2, library_thread::kEnded).Store(1);
   ctx.r3 = 0;
 }
 

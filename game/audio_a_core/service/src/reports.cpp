@@ -17,7 +17,6 @@
 namespace game::audio_a_core {
 namespace {
 
-namespace platform = audio_a_platform::addr;
 using rex::Load32;
 using rex::Store32;
 
@@ -31,7 +30,7 @@ uint32_t ReportLock(PPCContext& ctx, uint8_t* base) {
   rex::AtomicWord32 state(base, addr::kReportLockState);
   uint32_t expected = kNoLock;
   if (state.CompareExchange(expected, kMakingLock)) {
-    const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, platform::kSndALockCreate,
+    const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, ap::kSndALockCreate,
                                                   {addr::kReportLockArea, audio_a_platform::lock_object::kAreaSize}));
     rex::AtomicWord32(base, addr::kReportLock).Store(lock);
     state.Store(kLockMade);
@@ -45,11 +44,11 @@ uint32_t ReportLock(PPCContext& ctx, uint8_t* base) {
 class ReportHold {
  public:
   ReportHold(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base), lock_(ReportLock(ctx, base)) {
-    if (lock_) rex::CallGuest(ctx_, base_, platform::kSndALockEnter, {lock_});
+    if (lock_) rex::CallGuest(ctx_, base_, ap::kSndALockEnter, {lock_});
   }
   ~ReportHold() {
     const uint64_t result = ctx_.r3;
-    if (lock_) rex::CallGuest(ctx_, base_, platform::kSndALockLeave, {lock_});
+    if (lock_) rex::CallGuest(ctx_, base_, ap::kSndALockLeave, {lock_});
     ctx_.r3 = result;
   }
   ReportHold(const ReportHold&) = delete;
@@ -149,8 +148,8 @@ void SndAFileLayerErrorSink(PPCContext& ctx, uint8_t* base) {
 // SndAPlatformError (r3 = text): the sink and its user word are fixed when the program is built.
 void SndAPlatformError(PPCContext& ctx, uint8_t* base) {
   const uint32_t text = uint32_t(ctx.r3);
-  if (const uint32_t sink = Load32(base, platform::kPlatformErrorSink)) {
-    rex::CallGuest(ctx, base, sink, {Load32(base, platform::kPlatformErrorSink + 4), text});
+  if (const uint32_t sink = Load32(base, ap::kPlatformErrorSink)) {
+    rex::CallGuest(ctx, base, sink, {Load32(base, ap::kPlatformErrorSink + 4), text});
   }
 }
 

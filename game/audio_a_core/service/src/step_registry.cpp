@@ -12,26 +12,24 @@
 namespace game::audio_a_core {
 namespace {
 
-namespace platform = audio_a_platform::addr;
-namespace r = step_registry;
 using rex::Load32;
 using rex::Store32;
 
-bool GroupInRange(int32_t group) { return group >= 0 && group < r::kGroups; }
-bool SlotInRange(int32_t slot) { return slot >= 0 && slot < r::kSlots; }
-uint32_t Slot(int32_t group, int32_t slot) { return addr::kSteps + uint32_t(group * r::kSlots + slot) * r::kSlotSize; }
+bool GroupInRange(int32_t group) { return group >= 0 && group < step_registry::kGroups; }
+bool SlotInRange(int32_t slot) { return slot >= 0 && slot < step_registry::kSlots; }
+uint32_t Slot(int32_t group, int32_t slot) { return addr::kSteps + uint32_t(group * step_registry::kSlots + slot) * step_registry::kSlotSize; }
 uint32_t GroupLockWord(int32_t group) { return addr::kGroupLocks + 4 * uint32_t(group); }
 
 void FillSlot(uint8_t* base, uint32_t slot, uint32_t fn, uint32_t user, uint32_t name) {
-  Store32(base, slot + r::kFunction, fn);
-  Store32(base, slot + r::kUserWord, user);
-  Store32(base, slot + r::kName, name != 0 ? name : addr::kTextDefaultStepName);
+  Store32(base, slot + step_registry::kFunction, fn);
+  Store32(base, slot + step_registry::kUserWord, user);
+  Store32(base, slot + step_registry::kName, name != 0 ? name : addr::kTextDefaultStepName);
 }
 
 // SndARegistryClear: every slot, every lock pointer and the test-and-set routine.
 void SndARegistryClear(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, guest::kMemset, {addr::kSteps, 0, r::kGroups * r::kSlots * r::kSlotSize});
-  rex::CallGuest(ctx, base, guest::kMemset, {addr::kGroupLocks, 0, 4 * r::kGroups});
+  rex::CallGuest(ctx, base, guest::kMemset, {addr::kSteps, 0, step_registry::kGroups * step_registry::kSlots * step_registry::kSlotSize});
+  rex::CallGuest(ctx, base, guest::kMemset, {addr::kGroupLocks, 0, 4 * step_registry::kGroups});
   rex::AtomicWord32(base, addr::kTestAndSetFn).Store(0);
 }
 
@@ -41,10 +39,10 @@ void SndARegistryInit(PPCContext& ctx, uint8_t* base) {
   const int32_t refs = int32_t(Load32(base, addr::kRegistryRefs));
   if (refs == 0) {
     rex::CallGuest(ctx, base, addr::kSndARegistryClear);
-    for (int32_t g = 0; g < r::kGroups; ++g) {
+    for (int32_t g = 0; g < step_registry::kGroups; ++g) {
       const uint32_t area = addr::kGroupLockAreas + uint32_t(g) * audio_a_platform::lock_object::kAreaSize;
       const uint32_t lock = uint32_t(
-          rex::CallGuest(ctx, base, platform::kSndALockCreate, {area, audio_a_platform::lock_object::kAreaSize}));
+          rex::CallGuest(ctx, base, ap::kSndALockCreate, {area, audio_a_platform::lock_object::kAreaSize}));
       Store32(base, GroupLockWord(g), lock);
       if (lock == 0) {
         rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextGroupLockCreateFailed});
@@ -60,8 +58,8 @@ void SndARegistryFinish(PPCContext& ctx, uint8_t* base) {
   const int32_t refs = int32_t(Load32(base, addr::kRegistryRefs)) - 1;
   Store32(base, addr::kRegistryRefs, uint32_t(refs));
   if (refs != 0) return;
-  for (int32_t g = 0; g < r::kGroups; ++g) {
-    rex::CallGuest(ctx, base, platform::kSndALockDestroy, {Load32(base, GroupLockWord(g))});
+  for (int32_t g = 0; g < step_registry::kGroups; ++g) {
+    rex::CallGuest(ctx, base, ap::kSndALockDestroy, {Load32(base, GroupLockWord(g))});
   }
   rex::CallGuest(ctx, base, addr::kSndARegistryClear);
 }
@@ -80,10 +78,10 @@ void GroupLockOp(PPCContext& ctx, uint8_t* base, uint32_t lock_op, uint32_t fail
 
 // SndAGroupLock / SndAGroupUnlock (r3 = group)
 void SndAGroupLock(PPCContext& ctx, uint8_t* base) {
-  GroupLockOp(ctx, base, platform::kSndALockEnter, addr::kTextGroupLockEnterFailed);
+  GroupLockOp(ctx, base, ap::kSndALockEnter, addr::kTextGroupLockEnterFailed);
 }
 void SndAGroupUnlock(PPCContext& ctx, uint8_t* base) {
-  GroupLockOp(ctx, base, platform::kSndALockLeave, addr::kTextGroupLockLeaveFailed);
+  GroupLockOp(ctx, base, ap::kSndALockLeave, addr::kTextGroupLockLeaveFailed);
 }
 
 // SndARegisterStep (r3 = group, r4 = function, r5 = user word, r6 = name or 0) -> the slot, or -1
@@ -97,8 +95,8 @@ void SndARegisterStep(PPCContext& ctx, uint8_t* base) {
   }
   rex::CallGuest(ctx, base, addr::kSndAGroupLock, {uint32_t(group)});
   int32_t taken = -1;
-  for (int32_t s = 0; s < r::kSlots && taken < 0; ++s) {
-    if (Load32(base, Slot(group, s) + r::kFunction) == 0) {
+  for (int32_t s = 0; s < step_registry::kSlots && taken < 0; ++s) {
+    if (Load32(base, Slot(group, s) + step_registry::kFunction) == 0) {
       FillSlot(base, Slot(group, s), fn, user, name);
       taken = s;
     }
@@ -125,7 +123,7 @@ void SndARegisterStepAt(PPCContext& ctx, uint8_t* base) {
   const uint32_t fn = uint32_t(ctx.r5), user = uint32_t(ctx.r6), name = uint32_t(ctx.r7);
   if (!StepInRange(ctx, base, group, slot)) return;
   rex::CallGuest(ctx, base, addr::kSndAGroupLock, {uint32_t(group)});
-  if (Load32(base, Slot(group, slot) + r::kFunction) != 0)
+  if (Load32(base, Slot(group, slot) + step_registry::kFunction) != 0)
     rex::CallGuest(ctx, base, addr::kSndAReportNotice, {addr::kTextStepSlotTaken});
   FillSlot(base, Slot(group, slot), fn, user, name);
   rex::CallGuest(ctx, base, addr::kSndAGroupUnlock, {uint32_t(group)});
@@ -136,7 +134,7 @@ void SndAUnregisterStep(PPCContext& ctx, uint8_t* base) {
   const int32_t group = int32_t(uint32_t(ctx.r3)), slot = int32_t(uint32_t(ctx.r4));
   if (!StepInRange(ctx, base, group, slot)) return;
   rex::CallGuest(ctx, base, addr::kSndAGroupLock, {uint32_t(group)});
-  rex::CallGuest(ctx, base, guest::kMemset, {Slot(group, slot), 0, r::kSlotSize});
+  rex::CallGuest(ctx, base, guest::kMemset, {Slot(group, slot), 0, step_registry::kSlotSize});
   rex::CallGuest(ctx, base, addr::kSndAGroupUnlock, {uint32_t(group)});
 }
 
@@ -146,10 +144,10 @@ void SndARunGroup(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndAGroupLock, {uint32_t(group)});
   uint32_t result = 0;
   if (GroupInRange(group)) {
-    for (int32_t s = 0; s < r::kSlots; ++s) {
+    for (int32_t s = 0; s < step_registry::kSlots; ++s) {
       const uint32_t slot = Slot(group, s);
-      if (const uint32_t fn = Load32(base, slot + r::kFunction)) {
-        result |= uint32_t(rex::CallGuest(ctx, base, fn, {Load32(base, slot + r::kUserWord)}));
+      if (const uint32_t fn = Load32(base, slot + step_registry::kFunction)) {
+        result |= uint32_t(rex::CallGuest(ctx, base, fn, {Load32(base, slot + step_registry::kUserWord)}));
       }
     }
   }

@@ -14,7 +14,6 @@
 namespace game::audio_a_core::testing {
 namespace {
 
-namespace lt = library_thread;
 using rex::Load32;
 
 constexpr uint32_t kStep = 0x8FFF0000u;  // the steps of groups 2, 4 and 6, 4 apart
@@ -68,20 +67,20 @@ class LibraryThreadsTest : public ServiceTest {
     // At the first resume of a start, every thread is still as created and configured.
     FakeAt(guest::kResumeGuestThread).Does([this](PPCContext& c, uint8_t*) {
       if (at_first_resume_.empty()) {
-        for (uint32_t i = 0; i < lt::kCount; ++i) at_first_resume_.push_back(State(Handle(i)));
+        for (uint32_t i = 0; i < library_thread::kCount; ++i) at_first_resume_.push_back(State(Handle(i)));
       }
       c.r3 = guest::ResumeGuestThread(uint32_t(c.r3));
     });
-    worker_priority_ = &FakeAt(platform::kSndAPlatSetWorkerPriority);
-    worker_processor_ = &FakeAt(platform::kSndAPlatSetWorkerProcessor);
+    worker_priority_ = &FakeAt(ap::kSndAPlatSetWorkerPriority);
+    worker_processor_ = &FakeAt(ap::kSndAPlatSetWorkerProcessor);
   }
   void TearDown() override {
     gate_.Open();
     if (Load32(base(), addr::kThreadsStarted) != 0) StopWhileTicking();
     ServiceTest::TearDown();
   }
-  uint32_t Handle(uint32_t index) { return Load32(base(), addr::kLibraryThreads + index * lt::kSize + lt::kHandle); }
-  uint32_t Field(uint32_t index, uint32_t field) { return Load32(base(), addr::kLibraryThreads + index * lt::kSize + field); }
+  uint32_t Handle(uint32_t index) { return Load32(base(), addr::kLibraryThreads + index * library_thread::kSize + library_thread::kHandle); }
+  uint32_t Field(uint32_t index, uint32_t field) { return Load32(base(), addr::kLibraryThreads + index * library_thread::kSize + field); }
   ThreadState State(uint32_t handle) {
     guest::HandleRef<rex::system::XThread> ref(handle);
     rex::system::XThread* thread = ref.get();
@@ -156,7 +155,7 @@ TEST_F(LibraryThreadsTest, ThreeSuspendedThreadsThenGroupsTwoAndFourEachTickAndS
     EXPECT_EQ(uint32_t(call.r4), stacks[i]);
     EXPECT_EQ(uint32_t(call.r5), bodies[i]);
     EXPECT_EQ(uint32_t(call.r7), guest::kCreateThreadSuspended);
-    EXPECT_NE(Field(i, lt::kId), 0u) << "its id is kept";
+    EXPECT_NE(Field(i, library_thread::kId), 0u) << "its id is kept";
   }
   const ThreadState expected[] = {{1, 2, 5}, {1, 1, 5}, {1, -15, 3}};
   ASSERT_EQ(at_first_resume_.size(), 3u);
@@ -179,7 +178,7 @@ TEST_F(LibraryThreadsTest, ThreeSuspendedThreadsThenGroupsTwoAndFourEachTickAndS
   EXPECT_EQ(StopWhileTicking(), 1u);
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(Handle(i), 0u);
-    EXPECT_EQ(Field(i, lt::kEnded), 1u);
+    EXPECT_EQ(Field(i, library_thread::kEnded), 1u);
   }
   EXPECT_EQ(Run(addr::kSndAThreadsRunning), 0u);
   EXPECT_EQ(Load32(base(), addr::kRegistryRefs), 1u) << "the threads gave their reference back";
@@ -216,7 +215,7 @@ TEST_F(LibraryThreadsTest, AFailedStartLeavesTheCountsBalanced) {
   EXPECT_EQ(TakeSink(), std::vector{TextAt(addr::kTextThreadCreateFailed + addr::kTextStride)});
   EXPECT_EQ(create_->count(), 2u) << "the first failure stops the sequence";
   EXPECT_EQ(Handle(0), 0u) << "the thread made so far is stopped and closed";
-  EXPECT_EQ(Field(0, lt::kEnded), 1u);
+  EXPECT_EQ(Field(0, library_thread::kEnded), 1u);
   EXPECT_EQ(Load32(base(), addr::kThreadRefs), 0u);
   EXPECT_EQ(Run(addr::kSndAThreadsRunning), 0u);
   EXPECT_EQ(Load32(base(), addr::kRegistryRefs), 1u);
@@ -280,7 +279,7 @@ TEST_F(LibraryThreadsTest, AThreadThatDoesNotEndKeepsTheRegistryUntilItHas) {
   ASSERT_EQ(Start(2), 1u);
   EXPECT_EQ(create_->count(), 6u);
   EXPECT_EQ(Load32(base(), addr::kRegistryRefs), 2u) << "the old thread's reference dropped, the new threads' taken";
-  EXPECT_EQ(Field(2, lt::kAbandoned), 0u);
+  EXPECT_EQ(Field(2, library_thread::kAbandoned), 0u);
   ASSERT_NO_FATAL_FAILURE(WaitForFirstRound());
   EXPECT_EQ(StopWhileTicking(), 1u);
   EXPECT_EQ(Load32(base(), addr::kRegistryRefs), 1u);

@@ -5,7 +5,6 @@
 namespace game::audio_a_core::testing {
 namespace {
 
-namespace r = step_registry;
 using rex::Load32;
 
 constexpr uint32_t kStep = 0x8FFF0000u;  // step functions of the tests, 4 apart
@@ -50,8 +49,8 @@ TEST_F(GlobalLockTest, LivesFromTheFirstReferenceToTheLastAndIsRecursive) {
 TEST_F(GlobalLockTest, WithoutALockEachEnterAndLeaveIsReportedAndTheCallerGoesOn) {
   Call(addr::kSndALock);
   Call(addr::kSndAUnlock);
-  EXPECT_EQ(TakeSink(), (std::vector{TextAt(platform::kTextLockEnterNull), TextAt(addr::kTextGlobalLockEnterFailed),
-                                     TextAt(platform::kTextLockLeaveNull), TextAt(addr::kTextGlobalLockLeaveFailed)}));
+  EXPECT_EQ(TakeSink(), (std::vector{TextAt(ap::kTextLockEnterNull), TextAt(addr::kTextGlobalLockEnterFailed),
+                                     TextAt(ap::kTextLockLeaveNull), TextAt(addr::kTextGlobalLockLeaveFailed)}));
 }
 
 class RegistryTest : public ServiceTest {
@@ -61,7 +60,7 @@ class RegistryTest : public ServiceTest {
     Call(addr::kSndARegistryInit);
   }
   uint32_t SlotWord(int32_t group, int32_t slot, uint32_t field) {
-    return Load32(base(), addr::kSteps + uint32_t(group * r::kSlots + slot) * r::kSlotSize + field);
+    return Load32(base(), addr::kSteps + uint32_t(group * step_registry::kSlots + slot) * step_registry::kSlotSize + field);
   }
   int32_t Register(int32_t group, uint32_t fn, uint32_t user = 0, uint32_t name = 0) {
     return int32_t(Run(addr::kSndARegisterStep, {uint32_t(group), fn, user, name}));
@@ -78,21 +77,21 @@ class RegistryTest : public ServiceTest {
 
 TEST_F(RegistryTest, AGroupTakesSixStepsInSlotOrder) {
   const uint32_t name = Text("players");
-  for (int32_t s = 0; s < r::kSlots; ++s) EXPECT_EQ(Register(3, kStep + 4 * s, 0x100 + s, s == 2 ? name : 0), s);
+  for (int32_t s = 0; s < step_registry::kSlots; ++s) EXPECT_EQ(Register(3, kStep + 4 * s, 0x100 + s, s == 2 ? name : 0), s);
   EXPECT_TRUE(TakeSink().empty());
   EXPECT_EQ(Register(3, kStep + 0x40), -1);
   EXPECT_EQ(TakeSink(), std::vector{TextAt(addr::kTextStepGroupFull)});
-  EXPECT_EQ(SlotWord(3, 4, r::kFunction), kStep + 16);
-  EXPECT_EQ(SlotWord(3, 4, r::kUserWord), 0x104u);
-  EXPECT_EQ(SlotWord(3, 4, r::kName), addr::kTextDefaultStepName);
-  EXPECT_EQ(SlotWord(3, 2, r::kName), name);
+  EXPECT_EQ(SlotWord(3, 4, step_registry::kFunction), kStep + 16);
+  EXPECT_EQ(SlotWord(3, 4, step_registry::kUserWord), 0x104u);
+  EXPECT_EQ(SlotWord(3, 4, step_registry::kName), addr::kTextDefaultStepName);
+  EXPECT_EQ(SlotWord(3, 2, step_registry::kName), name);
 
   for (int32_t group : {8, -1}) EXPECT_EQ(Register(group, kStep), -1) << group;
   EXPECT_EQ(TakeSink(), std::vector(2, TextAt(addr::kTextStepGroupOutOfRange)));
 
   Call(addr::kSndAUnregisterStep, {3, 1});
-  EXPECT_EQ(SlotWord(3, 1, r::kFunction), 0u);
-  EXPECT_EQ(SlotWord(3, 1, r::kName), 0u);
+  EXPECT_EQ(SlotWord(3, 1, step_registry::kFunction), 0u);
+  EXPECT_EQ(SlotWord(3, 1, step_registry::kName), 0u);
   EXPECT_EQ(Register(3, kStep + 0x44), 1) << "the freed slot is the first free one";
 }
 
@@ -100,8 +99,8 @@ TEST_F(RegistryTest, RegisterAtReplacesATakenSlotWithANoticeAndChecksTheSlotFirs
   EXPECT_EQ(Register(5, kStep), 0);
   Call(addr::kSndARegisterStepAt, {5, 0, kStep + 4, 9, 0});
   EXPECT_EQ(TakeSink(), std::vector{TextAt(addr::kTextStepSlotTaken)});
-  EXPECT_EQ(SlotWord(5, 0, r::kFunction), kStep + 4);
-  EXPECT_EQ(SlotWord(5, 0, r::kUserWord), 9u);
+  EXPECT_EQ(SlotWord(5, 0, step_registry::kFunction), kStep + 4);
+  EXPECT_EQ(SlotWord(5, 0, step_registry::kUserWord), 9u);
   Call(addr::kSndARegisterStepAt, {5, 3, kStep + 8, 0, 0});
   EXPECT_TRUE(TakeSink().empty()) << "a free slot";
 
@@ -121,7 +120,7 @@ TEST_F(RegistryTest, RunningAGroupOrsItsStepsResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     users_.clear();
-    for (int32_t s = 0; s < r::kSlots; ++s) Call(addr::kSndAUnregisterStep, {4, uint32_t(s)});
+    for (int32_t s = 0; s < step_registry::kSlots; ++s) Call(addr::kSndAUnregisterStep, {4, uint32_t(s)});
     for (size_t i = 0; i < c.results.size(); ++i) {
       Step(kStep + 4 * uint32_t(i), c.results[i]);
       Call(addr::kSndARegisterStepAt, {4, uint32_t(2 * i), kStep + 4 * uint32_t(i), 0x40 + uint32_t(i), 0});
@@ -156,17 +155,17 @@ TEST_F(RegistryTest, TheLastFinishDestroysTheGroupLocksAndClearsEverySlot) {
   Call(addr::kSndARegistryFinish);
   EXPECT_EQ(Load32(base(), addr::kGroupLocks + 4 * 7), addr::kGroupLockAreas + 7 * 32) << "one reference left";
   Call(addr::kSndARegistryFinish);
-  for (int32_t g = 0; g < r::kGroups; ++g) {
+  for (int32_t g = 0; g < step_registry::kGroups; ++g) {
     EXPECT_EQ(Load32(base(), addr::kGroupLocks + 4 * uint32_t(g)), 0u);
     EXPECT_EQ(Load32(base(), addr::kGroupLockAreas + 32 * uint32_t(g) + 16), 0u) << "the lock's bytes cleared";
   }
-  EXPECT_EQ(SlotWord(7, 0, r::kFunction), 0u);
+  EXPECT_EQ(SlotWord(7, 0, step_registry::kFunction), 0u);
   EXPECT_EQ(Load32(base(), addr::kTestAndSetFn), 0u);
   EXPECT_EQ(Load32(base(), addr::kRegistryRefs), 0u);
 
   // A group lock that cannot be made: a notice, and no reference is taken.
   int made = 0;
-  FakeAt(platform::kSndALockCreate).Does([&](PPCContext& c, uint8_t*) {
+  FakeAt(ap::kSndALockCreate).Does([&](PPCContext& c, uint8_t*) {
     const bool group_lock = uint32_t(c.r3) - addr::kGroupLockAreas < 8 * 32;
     c.r3 = group_lock && ++made == 3 ? 0 : uint32_t(c.r3);
   });

@@ -15,13 +15,11 @@
 
 namespace game::audio_a_core::testing {
 
-namespace platform = audio_a_platform::addr;
-
 class ServiceTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    FakeAt(platform::kSndAPlatformErrorLog).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ap::kSndAPlatformErrorLog).Does([this](PPCContext& c, uint8_t* b) {
       std::lock_guard lock(sink_mutex_);
       sink_.push_back(rex::LoadString(b, uint32_t(c.r4), 1024));
     });

@@ -42,9 +42,6 @@
 
 namespace {
 
-namespace core = game::audio_a_core::addr;
-namespace platform = game::audio_a_platform::addr;
-
 constexpr uint32_t kFileBytes = 16u << 20;
 constexpr uint32_t kSectors = kFileBytes / 2048;
 // Twice the shared cache of the machines this runs on: writing it leaves none of the file's pages
@@ -147,29 +144,29 @@ struct Guest {
     guest::files::SetGameDataRoot(folder);
     guest::files::SetUserDataRoot(folder);
 
-    Call(core::kSndAGlobalLockAcquire);
-    for (uint32_t start : {core::kSndAMemReaderModuleStart, core::kSndARingModuleStart, core::kSndABlockQueueModuleStart,
-                           core::kSndASourceModuleStart, core::kSndAHandleModuleStart}) {
+    Call(game::ac::kSndAGlobalLockAcquire);
+    for (uint32_t start : {game::ac::kSndAMemReaderModuleStart, game::ac::kSndARingModuleStart, game::ac::kSndABlockQueueModuleStart,
+                           game::ac::kSndASourceModuleStart, game::ac::kSndAHandleModuleStart}) {
       Call(start);
     }
-    Call(platform::kSndAPlatformInitOnce);
-    Call(platform::kSndASetBasePath, {0});
-    Call(platform::kSndAFileTablesInit);
-    Call(platform::kSndAFileModuleStart);
+    Call(game::ap::kSndAPlatformInitOnce);
+    Call(game::ap::kSndASetBasePath, {0});
+    Call(game::ap::kSndAFileTablesInit);
+    Call(game::ap::kSndAFileModuleStart);
     const uint32_t device_name = name + 64;
     rex::StoreString(base(), device_name, "platform");
-    Call(platform::kSndAFileAddDevice, {device_name, platform::kSndAPlatformDeviceDescriptor});
-    Call(platform::kSndAFileSetDefaultDevice, {device_name});
-    Call(core::kSndARegistryInit);  // as the library's start does, with the handles' step in group 4
-    Call(core::kSndARegisterStep, {4, core::kSndAServicePass, 0, 0});
-    Call(core::kSndAStartThreads, {uint32_t(game::audio_a_core::thread_mode::kNoThreads), 0});
+    Call(game::ap::kSndAFileAddDevice, {device_name, game::ap::kSndAPlatformDeviceDescriptor});
+    Call(game::ap::kSndAFileSetDefaultDevice, {device_name});
+    Call(game::ac::kSndARegistryInit);  // as the library's start does, with the handles' step in group 4
+    Call(game::ac::kSndARegisterStep, {4, game::ac::kSndAServicePass, 0, 0});
+    Call(game::ac::kSndAStartThreads, {uint32_t(game::audio_a_core::thread_mode::kNoThreads), 0});
   }
   ~Guest() {
-    Call(core::kSndAStopThreads);
-    Call(core::kSndARegistryFinish);
-    Call(platform::kSndAFileModuleStop);
-    Call(platform::kSndAFileTablesFinish);
-    Call(platform::kSndAPlatformFinish);
+    Call(game::ac::kSndAStopThreads);
+    Call(game::ac::kSndARegistryFinish);
+    Call(game::ap::kSndAFileModuleStop);
+    Call(game::ap::kSndAFileTablesFinish);
+    Call(game::ap::kSndAPlatformFinish);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
@@ -181,19 +178,19 @@ struct Guest {
   // The resource manager's way: open, size, sectors, one read, polls, close. True when complete.
   // With a timer, only the read and its polls are timed: an open waits for the next tick.
   bool ReadThroughHandle(ReadTimer* timer = nullptr) {
-    const uint32_t h = Call(core::kSndAOpenHandle, {name, 0});
+    const uint32_t h = Call(game::ac::kSndAOpenHandle, {name, 0});
     if (h == 0) return false;
-    bool complete = Call(core::kSndAGetFileSize, {h}) == kFileBytes && Call(core::kSndAGetSectorCount, {h}) == kSectors;
+    bool complete = Call(game::ac::kSndAGetFileSize, {h}) == kFileBytes && Call(game::ac::kSndAGetSectorCount, {h}) == kSectors;
     if (timer) timer->Start();
-    complete = complete && Call(core::kSndAStartRead, {h, kSectors, buffer}) == kSectors;
+    complete = complete && Call(game::ac::kSndAStartRead, {h, kSectors, buffer}) == kSectors;
     while (complete) {
-      const uint32_t s = Call(core::kSndAGetHandleState, {h});
+      const uint32_t s = Call(game::ac::kSndAGetHandleState, {h});
       if (s == 3) break;
       complete = s == 2;
       std::this_thread::sleep_for(std::chrono::microseconds(100));  // the game polls between other work
     }
     if (timer) timer->Stop();
-    Call(core::kSndACloseHandle, {h});
+    Call(game::ac::kSndACloseHandle, {h});
     return complete;
   }
 };

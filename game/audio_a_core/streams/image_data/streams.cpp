@@ -14,9 +14,6 @@
 
 namespace {
 
-namespace a = game::audio_a_core::addr;
-namespace drv = game::audio_a_core::driver;
-namespace sr = game::audio_a_core::source_ranges;
 using game::audio_a_core::DriverOp;
 using game::audio_a_core::StreamReport;
 
@@ -25,25 +22,25 @@ struct Slot {
 };
 
 constexpr Slot kRingDriver[] = {
-    {drv::kName, a::kSndARingName},        {drv::kSetEventCallback, a::kSndARingSetEventCallback},
-    {drv::kPeek, a::kSndARingPeek},        {drv::kClose, a::kSndARingClose},
-    {drv::kReset, a::kSndARingReset},      {drv::kTake, a::kSndARingTake},
-    {drv::kGiveBack, a::kSndARingGiveBack}, {drv::kCommit, a::kSndARingCommit},
-    {drv::kQuery, a::kSndARingQuery},
+    {game::audio_a_core::driver::kName, game::ac::kSndARingName},        {game::audio_a_core::driver::kSetEventCallback, game::ac::kSndARingSetEventCallback},
+    {game::audio_a_core::driver::kPeek, game::ac::kSndARingPeek},        {game::audio_a_core::driver::kClose, game::ac::kSndARingClose},
+    {game::audio_a_core::driver::kReset, game::ac::kSndARingReset},      {game::audio_a_core::driver::kTake, game::ac::kSndARingTake},
+    {game::audio_a_core::driver::kGiveBack, game::ac::kSndARingGiveBack}, {game::audio_a_core::driver::kCommit, game::ac::kSndARingCommit},
+    {game::audio_a_core::driver::kQuery, game::ac::kSndARingQuery},
 };
 constexpr Slot kMemReaderDriver[] = {
-    {drv::kName, a::kSndAMemReaderName},         {drv::kSetEventCallback, a::kSndAMemReaderSetEventCallback},
-    {drv::kPeek, a::kSndAMemReaderPeek},         {drv::kClose, a::kSndAMemReaderClose},
-    {drv::kReset, a::kSndAMemReaderReset},       {drv::kTake, a::kSndAMemReaderTake},
-    {drv::kGiveBack, a::kSndAMemReaderGiveBack}, {drv::kCommit, a::kSndAMemReaderCommit},
-    {drv::kQuery, a::kSndAMemReaderQuery},
+    {game::audio_a_core::driver::kName, game::ac::kSndAMemReaderName},         {game::audio_a_core::driver::kSetEventCallback, game::ac::kSndAMemReaderSetEventCallback},
+    {game::audio_a_core::driver::kPeek, game::ac::kSndAMemReaderPeek},         {game::audio_a_core::driver::kClose, game::ac::kSndAMemReaderClose},
+    {game::audio_a_core::driver::kReset, game::ac::kSndAMemReaderReset},       {game::audio_a_core::driver::kTake, game::ac::kSndAMemReaderTake},
+    {game::audio_a_core::driver::kGiveBack, game::ac::kSndAMemReaderGiveBack}, {game::audio_a_core::driver::kCommit, game::ac::kSndAMemReaderCommit},
+    {game::audio_a_core::driver::kQuery, game::ac::kSndAMemReaderQuery},
 };
 constexpr Slot kBlockQueueDriver[] = {
-    {drv::kName, a::kSndABlockQueueName},         {drv::kSetEventCallback, a::kSndABlockQueueSetEventCallback},
-    {drv::kPeek, a::kSndABlockQueuePeek},         {drv::kClose, a::kSndABlockQueueClose},
-    {drv::kReset, a::kSndABlockQueueReset},       {drv::kTake, a::kSndABlockQueueTake},
-    {drv::kGiveBack, a::kSndABlockQueueGiveBack}, {drv::kCommit, a::kSndABlockQueueCommit},
-    {drv::kQuery, a::kSndABlockQueueQuery},
+    {game::audio_a_core::driver::kName, game::ac::kSndABlockQueueName},         {game::audio_a_core::driver::kSetEventCallback, game::ac::kSndABlockQueueSetEventCallback},
+    {game::audio_a_core::driver::kPeek, game::ac::kSndABlockQueuePeek},         {game::audio_a_core::driver::kClose, game::ac::kSndABlockQueueClose},
+    {game::audio_a_core::driver::kReset, game::ac::kSndABlockQueueReset},       {game::audio_a_core::driver::kTake, game::ac::kSndABlockQueueTake},
+    {game::audio_a_core::driver::kGiveBack, game::ac::kSndABlockQueueGiveBack}, {game::audio_a_core::driver::kCommit, game::ac::kSndABlockQueueCommit},
+    {game::audio_a_core::driver::kQuery, game::ac::kSndABlockQueueQuery},
 };
 
 struct Text {
@@ -52,18 +49,18 @@ struct Text {
 };
 
 constexpr Text kTexts[] = {
-    {a::kTextRingName, "ring buffer"},
-    {a::kTextMemReaderName, "memory reader"},
-    {a::kTextBlockQueueName, "block queue"},
-    {a::kTextNullHandle, ": null handle"},
-    {a::kTextNotOpen, ": handle not open"},
-    {a::kTextZeroSize, ": ring of size zero"},
-    {a::kTextRingEventSide, "ring buffer: refused side or region"},
-    {a::kTextRingEventMinus2, "ring buffer: event -2"},
-    {a::kTextRingEventMinus1, "ring buffer: event -1"},
-    {a::kTextRingEventOther, "ring buffer: event"},
-    {a::kTextMemReaderEvent, "memory reader: refused side or region"},
-    {a::kTextBlockQueueEvent, "block queue: refused side or no free descriptor"},
+    {game::ac::kTextRingName, "ring buffer"},
+    {game::ac::kTextMemReaderName, "memory reader"},
+    {game::ac::kTextBlockQueueName, "block queue"},
+    {game::ac::kTextNullHandle, ": null handle"},
+    {game::ac::kTextNotOpen, ": handle not open"},
+    {game::ac::kTextZeroSize, ": ring of size zero"},
+    {game::ac::kTextRingEventSide, "ring buffer: refused side or region"},
+    {game::ac::kTextRingEventMinus2, "ring buffer: event -2"},
+    {game::ac::kTextRingEventMinus1, "ring buffer: event -1"},
+    {game::ac::kTextRingEventOther, "ring buffer: event"},
+    {game::ac::kTextMemReaderEvent, "memory reader: refused side or region"},
+    {game::ac::kTextBlockQueueEvent, "block queue: refused side or no free descriptor"},
 };
 
 constexpr const char* kOperations[] = {"close", "reset", "take", "give back", "commit", "query", "name",
@@ -90,8 +87,8 @@ constexpr Report kReports[] = {
 static_assert(std::size(kReports) == size_t(StreamReport::kCount));
 
 void LayTable(uint8_t* base, uint32_t table, const Slot* slots, size_t n) {
-  rex::FillGuest(base, table, 0, drv::kBytes);
-  for (size_t i = 0; i < n; ++i) rex::Store32(base, drv::Slot(table, slots[i].slot), slots[i].function);
+  rex::FillGuest(base, table, 0, game::audio_a_core::driver::kBytes);
+  for (size_t i = 0; i < n; ++i) rex::Store32(base, game::audio_a_core::driver::Slot(table, slots[i].slot), slots[i].function);
 }
 
 void LayOperationTexts(uint8_t* base, uint32_t prefixes, const char* kind) {
@@ -102,17 +99,17 @@ void LayOperationTexts(uint8_t* base, uint32_t prefixes, const char* kind) {
 }
 
 void LayAudioAStreamsData(uint8_t* base) {
-  LayTable(base, a::kRingDriver, kRingDriver, std::size(kRingDriver));
-  LayTable(base, a::kMemReaderDriver, kMemReaderDriver, std::size(kMemReaderDriver));
-  LayTable(base, a::kBlockQueueDriver, kBlockQueueDriver, std::size(kBlockQueueDriver));
-  rex::Store32(base, a::kSourceRanges + sr::kSmallFirst, 0);
-  rex::Store32(base, a::kSourceRanges + sr::kSmallCount, 64);
-  rex::Store32(base, a::kSourceRanges + sr::kLargeFirst, 64);
-  rex::Store32(base, a::kSourceRanges + sr::kLargeCount, 16);
+  LayTable(base, game::ac::kRingDriver, kRingDriver, std::size(kRingDriver));
+  LayTable(base, game::ac::kMemReaderDriver, kMemReaderDriver, std::size(kMemReaderDriver));
+  LayTable(base, game::ac::kBlockQueueDriver, kBlockQueueDriver, std::size(kBlockQueueDriver));
+  rex::Store32(base, game::ac::kSourceRanges + game::audio_a_core::source_ranges::kSmallFirst, 0);
+  rex::Store32(base, game::ac::kSourceRanges + game::audio_a_core::source_ranges::kSmallCount, 64);
+  rex::Store32(base, game::ac::kSourceRanges + game::audio_a_core::source_ranges::kLargeFirst, 64);
+  rex::Store32(base, game::ac::kSourceRanges + game::audio_a_core::source_ranges::kLargeCount, 16);
   for (const Text& t : kTexts) rex::StoreString(base, t.address, t.text);
-  LayOperationTexts(base, a::kTextRingPrefixes, "ring buffer");
-  LayOperationTexts(base, a::kTextMemReaderPrefixes, "memory reader");
-  LayOperationTexts(base, a::kTextBlockQueuePrefixes, "block queue");
+  LayOperationTexts(base, game::ac::kTextRingPrefixes, "ring buffer");
+  LayOperationTexts(base, game::ac::kTextMemReaderPrefixes, "memory reader");
+  LayOperationTexts(base, game::ac::kTextBlockQueuePrefixes, "block queue");
   for (const Report& r : kReports) rex::StoreString(base, game::audio_a_core::StreamReportText(r.id), r.text);
 }
 

@@ -13,20 +13,18 @@ using namespace streams;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
-namespace bq = block_queue;
-namespace sh = stream_handle;
 
 bool Usable(PPCContext& ctx, uint8_t* base, uint32_t q, DriverOp op) {
-  if (q != 0 && Load8(base, q + sh::kOpen) != 0) return true;
+  if (q != 0 && Load8(base, q + stream_handle::kOpen) != 0) return true;
   rex::CallGuest(ctx, base, addr::kSndADriverNotice,
                  {addr::kTextBlockQueuePrefixes + uint32_t(op) * kDriverTextStride,
                   ProblemText(q == 0 ? Problem::kNullHandle : Problem::kNotOpen)});
   return false;
 }
-void QueueEvent(PPCContext& ctx, uint8_t* base, uint32_t q) { Event(ctx, base, q, bq::kEventFn, bq::kEventUser, -3); }
-bool Split(const uint8_t* base, uint32_t q) { return Load8(base, q + bq::kSplit) == 1; }
-uint32_t HeadWord(uint32_t q, int32_t side) { return q + bq::kQueues + 4 * uint32_t(side); }
-bool SideOk(int32_t side) { return uint32_t(side) < bq::kSides; }
+void QueueEvent(PPCContext& ctx, uint8_t* base, uint32_t q) { Event(ctx, base, q, block_queue::kEventFn, block_queue::kEventUser, -3); }
+bool Split(const uint8_t* base, uint32_t q) { return Load8(base, q + block_queue::kSplit) == 1; }
+uint32_t HeadWord(uint32_t q, int32_t side) { return q + block_queue::kQueues + 4 * uint32_t(side); }
+bool SideOk(int32_t side) { return uint32_t(side) < block_queue::kSides; }
 
 uint32_t Next(const uint8_t* base, uint32_t b) { return Load32(base, b + block::kNext); }
 uint32_t Pointer(const uint8_t* base, uint32_t b) { return Load32(base, b + block::kPointer); }
@@ -39,20 +37,20 @@ void SetBlock(uint8_t* base, uint32_t b, uint32_t next, uint32_t pointer, int32_
 
 // A descriptor from the front of the free list, or 0.
 uint32_t TakeFree(uint8_t* base, uint32_t q) {
-  const uint32_t b = Load32(base, q + bq::kFreeList);
-  if (b != 0) Store32(base, q + bq::kFreeList, Next(base, b));
+  const uint32_t b = Load32(base, q + block_queue::kFreeList);
+  if (b != 0) Store32(base, q + block_queue::kFreeList, Next(base, b));
   return b;
 }
 
 void ResetLocked(uint8_t* base, uint32_t q) {
-  const uint32_t blocks = Load32(base, q + bq::kBlocks);
-  const int32_t count = rex::LoadS32(base, q + bq::kBlockCount);
-  Store32(base, q + bq::kFreeList, blocks);
+  const uint32_t blocks = Load32(base, q + block_queue::kBlocks);
+  const int32_t count = rex::LoadS32(base, q + block_queue::kBlockCount);
+  Store32(base, q + block_queue::kFreeList, blocks);
   for (int32_t i = 0; i + 1 < count; ++i) {
     SetBlock(base, blocks + uint32_t(i) * block::kBytes, blocks + uint32_t(i + 1) * block::kBytes, 0, 0);
   }
   SetBlock(base, blocks + uint32_t(count > 1 ? count - 1 : 0) * block::kBytes, 0, 0, 0);
-  for (int32_t side = 0; side < int32_t(bq::kSides); ++side) Store32(base, HeadWord(q, side), 0);
+  for (int32_t side = 0; side < int32_t(block_queue::kSides); ++side) Store32(base, HeadWord(q, side), 0);
 }
 
 void TakeLocked(PPCContext& ctx, uint8_t* base, uint32_t q, int32_t side, int32_t max, uint32_t out) {
@@ -70,8 +68,8 @@ void TakeLocked(PPCContext& ctx, uint8_t* base, uint32_t q, int32_t side, int32_
   if (max >= length) {
     StoreRegion(base, out, {Pointer(base, head), length});
     Store32(base, HeadWord(q, side), Next(base, head));
-    Store32(base, head + block::kNext, Load32(base, q + bq::kFreeList));
-    Store32(base, q + bq::kFreeList, head);
+    Store32(base, head + block::kNext, Load32(base, q + block_queue::kFreeList));
+    Store32(base, q + block_queue::kFreeList, head);
   } else if (Split(base, q)) {
     const uint32_t pointer = Pointer(base, head);
     StoreRegion(base, out, {pointer, max});
@@ -149,7 +147,7 @@ void GiveBack(PPCContext& ctx, uint8_t* base) {
 void SndABlockQueueClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t q = uint32_t(ctx.r3);
   SubsysHold hold(ctx, base);
-  if (Usable(ctx, base, q, DriverOp::kClose)) rex::FillGuest(base, q, 0, bq::kBytes);
+  if (Usable(ctx, base, q, DriverOp::kClose)) rex::FillGuest(base, q, 0, block_queue::kBytes);
 }
 
 void SndABlockQueueQuery(PPCContext& ctx, uint8_t* base) {
@@ -171,15 +169,15 @@ void SndABlockQueueQuery(PPCContext& ctx, uint8_t* base) {
 void SndABlockQueueName(PPCContext& ctx, uint8_t* base) {
   const uint32_t q = uint32_t(ctx.r3);
   SubsysHold hold(ctx, base);
-  ctx.r3 = Usable(ctx, base, q, DriverOp::kName) ? Load32(base, q + sh::kName) : 0;
+  ctx.r3 = Usable(ctx, base, q, DriverOp::kName) ? Load32(base, q + stream_handle::kName) : 0;
 }
 
 void SndABlockQueueSetEventCallback(PPCContext& ctx, uint8_t* base) {
   const uint32_t q = uint32_t(ctx.r3), fn = uint32_t(ctx.r4), user = uint32_t(ctx.r5);
   SubsysHold hold(ctx, base);
   if (!Usable(ctx, base, q, DriverOp::kSetEventCallback)) return;
-  Store32(base, q + bq::kEventFn, fn);
-  Store32(base, q + bq::kEventUser, user);
+  Store32(base, q + block_queue::kEventFn, fn);
+  Store32(base, q + block_queue::kEventUser, user);
 }
 
 // SndABlockQueuePeek (r3 = queue, r4 = side, r5 = wanted, r6 = out count) -> 1 when one take of the
@@ -205,7 +203,7 @@ void SndABlockQueuePeek(PPCContext& ctx, uint8_t* base) {
 
 // The kind's event, for an owner that opens a queue: one notice whatever the code.
 void SndABlockQueueDefaultEvent(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, platform::kSndAReportNotice2, {addr::kTextBlockQueueEvent});
+  rex::CallGuest(ctx, base, ap::kSndAReportNotice2, {addr::kTextBlockQueueEvent});
 }
 
 }  // namespace

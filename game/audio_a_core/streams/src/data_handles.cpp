@@ -15,24 +15,22 @@ namespace {
 using namespace streams;
 using rex::Load32;
 using rex::Store32;
-namespace dh = data_handle;
-namespace tr = handle_trace;
 
 constexpr int32_t kSizeNotKnown = 0x7FFFFFFF;
 
-uint32_t HandleAt(uint32_t i) { return addr::kHandles + i * dh::kBytes; }
-int8_t HState(const uint8_t* base, uint32_t h) { return int8_t(rex::Load8(base, h + dh::kState)); }
-void SetHState(uint8_t* base, uint32_t h, int8_t v) { rex::Store8(base, h + dh::kState, uint8_t(v)); }
-uint32_t SourceOf(const uint8_t* base, uint32_t h) { return Load32(base, h + dh::kSource); }
+uint32_t HandleAt(uint32_t i) { return addr::kHandles + i * data_handle::kBytes; }
+int8_t HState(const uint8_t* base, uint32_t h) { return int8_t(rex::Load8(base, h + data_handle::kState)); }
+void SetHState(uint8_t* base, uint32_t h, int8_t v) { rex::Store8(base, h + data_handle::kState, uint8_t(v)); }
+uint32_t SourceOf(const uint8_t* base, uint32_t h) { return Load32(base, h + data_handle::kSource); }
 
 // One trace entry; an entry event counts the code first.
 void Trace(uint8_t* base, uint8_t code, uint8_t phase, uint32_t a, uint32_t b, uint32_t c) {
   const uint32_t counter = addr::kHandleTraceCounters + 2 * code;
   uint16_t count = rex::Load16(base, counter);
   if (phase == 0) rex::Store16(base, counter, ++count);
-  const uint32_t index = Load32(base, addr::kHandleTraceIndex) % tr::kEntries;
-  Store32(base, addr::kHandleTraceIndex, (index + 1) % tr::kEntries);
-  const uint32_t e = addr::kHandleTrace + index * tr::kEntryBytes;
+  const uint32_t index = Load32(base, addr::kHandleTraceIndex) % handle_trace::kEntries;
+  Store32(base, addr::kHandleTraceIndex, (index + 1) % handle_trace::kEntries);
+  const uint32_t e = addr::kHandleTrace + index * handle_trace::kEntryBytes;
   rex::Store8(base, e, code);
   rex::Store8(base, e + 1, phase);
   rex::Store16(base, e + 2, count);
@@ -42,15 +40,15 @@ void Trace(uint8_t* base, uint8_t code, uint8_t phase, uint32_t a, uint32_t b, u
 }
 
 void ResetTables(uint8_t* base) {
-  rex::FillGuest(base, addr::kHandles, 0, dh::kCount * dh::kBytes);
-  rex::FillGuest(base, addr::kHandleTrace, 0xFF, tr::kEntries * tr::kEntryBytes);
-  rex::FillGuest(base, addr::kHandleTraceCounters, 0, 2 * tr::kCodes);
+  rex::FillGuest(base, addr::kHandles, 0, data_handle::kCount * data_handle::kBytes);
+  rex::FillGuest(base, addr::kHandleTrace, 0xFF, handle_trace::kEntries * handle_trace::kEntryBytes);
+  rex::FillGuest(base, addr::kHandleTraceCounters, 0, 2 * handle_trace::kCodes);
   Store32(base, addr::kHandleTraceIndex, 0);
 }
 
 void CloseRing(PPCContext& ctx, uint8_t* base, uint32_t h) {
-  const uint32_t ring = Load32(base, h + dh::kRing);
-  Store32(base, h + dh::kRing, 0);
+  const uint32_t ring = Load32(base, h + data_handle::kRing);
+  Store32(base, h + data_handle::kRing, 0);
   if (ring != 0) rex::CallVirtual(ctx, base, ring, driver::kClose);
 }
 
@@ -81,10 +79,10 @@ void SndAHandleCreate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kOpenNameNull)});
     return;
   }
-  Trace(base, tr::kOpen, 0, name, flags, 0xFFFFFFFFu);
+  Trace(base, handle_trace::kOpen, 0, name, flags, 0xFFFFFFFFu);
   uint32_t h = 0;
-  for (uint32_t i = 0; i < dh::kCount && h == 0; ++i) {
-    if (rex::Load8(base, HandleAt(i) + dh::kInUse) == 0) h = HandleAt(i);
+  for (uint32_t i = 0; i < data_handle::kCount && h == 0; ++i) {
+    if (rex::Load8(base, HandleAt(i) + data_handle::kInUse) == 0) h = HandleAt(i);
   }
   if (h == 0) {
     rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kNoFreeHandle)});
@@ -97,14 +95,14 @@ void SndAHandleCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  rex::FillGuest(base, h, 0, dh::kBytes);
-  Store32(base, h + dh::kSource, source);
-  SetS32(base, h + dh::kMaxRequestSectors, source::kDefaultMaxRequestSectors);
-  SetHState(base, h, dh::kOpen);
-  rex::Store8(base, h + dh::kInUse, 1);
-  SetS32(base, h + dh::kSectorCount, kSizeNotKnown);
+  rex::FillGuest(base, h, 0, data_handle::kBytes);
+  Store32(base, h + data_handle::kSource, source);
+  SetS32(base, h + data_handle::kMaxRequestSectors, source::kDefaultMaxRequestSectors);
+  SetHState(base, h, data_handle::kOpen);
+  rex::Store8(base, h + data_handle::kInUse, 1);
+  SetS32(base, h + data_handle::kSectorCount, kSizeNotKnown);
   rex::CallGuest(ctx, base, addr::kSndASourceSetFile, {source, name, flags, 0, uint64_t(source::kSizeUnknown)});
-  Trace(base, tr::kOpen, 1, name, flags, 0xFFFFFFFFu);
+  Trace(base, handle_trace::kOpen, 1, name, flags, 0xFFFFFFFFu);
   ctx.r3 = h;
 }
 
@@ -116,21 +114,21 @@ void SndAHandlePrepareRead(PPCContext& ctx, uint8_t* base) {
   if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetStateLocked, {source})) != source::kIdle) {
     rex::CallGuest(ctx, base, addr::kSndASourceStopWait, {source});
   }
-  const int32_t position = rex::LoadS32(base, h + dh::kPosition);
-  SetS32(base, h + dh::kReadStart, position);
-  const int32_t n = std::min(sectors, rex::LoadS32(base, h + dh::kSectorCount) - position);
+  const int32_t position = rex::LoadS32(base, h + data_handle::kPosition);
+  SetS32(base, h + data_handle::kReadStart, position);
+  const int32_t n = std::min(sectors, rex::LoadS32(base, h + data_handle::kSectorCount) - position);
   int32_t result = 0;
   if (n <= 0) {
-    SetHState(base, h, dh::kComplete);
+    SetHState(base, h, data_handle::kComplete);
   } else {
     rex::CallGuest(ctx, base, addr::kSndASourceSetEndLocked, {source, uint32_t(-1)});
-    rex::CallGuest(ctx, base, addr::kSndASourceSetSink, {source, Load32(base, h + dh::kRing)});
-    rex::CallGuest(ctx, base, addr::kSndASourceSetMaxSectors, {source, Load32(base, h + dh::kMaxRequestSectors)});
-    SetHState(base, h, dh::kReading);
+    rex::CallGuest(ctx, base, addr::kSndASourceSetSink, {source, Load32(base, h + data_handle::kRing)});
+    rex::CallGuest(ctx, base, addr::kSndASourceSetMaxSectors, {source, Load32(base, h + data_handle::kMaxRequestSectors)});
+    SetHState(base, h, data_handle::kReading);
     rex::CallGuest(ctx, base, addr::kSndASourceSetPaused, {source, 0});
     rex::CallGuest(ctx, base, addr::kSndASourceSetPositionLocked, {source, uint32_t(position)});
     rex::CallGuest(ctx, base, addr::kSndASourceStartCount, {source, uint32_t(n)});
-    SetS32(base, h + dh::kReadCount, n);
+    SetS32(base, h + data_handle::kReadCount, n);
     result = n;
   }
   rex::CallGuest(ctx, base, addr::kSndAServicePass);
@@ -142,24 +140,24 @@ int32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t sectors, u
     return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kHandleNull)}), -3;
   if (sectors < 0)
     return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kSectorsNegative)}), -3;
-  if (uint32_t(sectors) >= uint32_t(dh::kLargestRead))
+  if (uint32_t(sectors) >= uint32_t(data_handle::kLargestRead))
     return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kSectorsTooMany)}), -3;
   if (buffer == 0)
     return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kBufferNull)}), -3;
-  if (HState(base, h) == dh::kReading) return 0;
+  if (HState(base, h) == data_handle::kReading) return 0;
   const uint32_t source = SourceOf(base, h);
   if (rex::CallGuestU32(ctx, base, addr::kSndASourceIsOpenOrOpening, {source}) == 0 &&
       rex::CallGuestU32(ctx, base, addr::kSndASourceIsSettled, {source}) == 0) {
-    SetHState(base, h, dh::kFailed);
+    SetHState(base, h, data_handle::kFailed);
     return -1;
   }
-  if (Load32(base, h + dh::kRing) != 0)
+  if (Load32(base, h + data_handle::kRing) != 0)
     return rex::CallGuest(ctx, base, addr::kSndAReportError, {StreamReportText(StreamReport::kRingStillAttached)}), -1;
   const uint32_t ring = rex::CallGuestU32(ctx, base, addr::kSndARingOpen, {buffer, uint32_t(sectors) * kStreamSectorBytes, 0});
   if (ring == 0) return -2;
-  Store32(base, h + dh::kBuffer, buffer);
-  SetS32(base, h + dh::kBufferBytes, sectors * int32_t(kStreamSectorBytes));
-  Store32(base, h + dh::kRing, ring);
+  Store32(base, h + data_handle::kBuffer, buffer);
+  SetS32(base, h + data_handle::kBufferBytes, sectors * int32_t(kStreamSectorBytes));
+  Store32(base, h + data_handle::kRing, ring);
   const int32_t result = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAHandlePrepareRead, {h, uint32_t(sectors)}));
   if (result <= 0) CloseRing(ctx, base, h);
   return result;
@@ -169,9 +167,9 @@ int32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t sectors, u
 void SndAHandleStartRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3), buffer = uint32_t(ctx.r5);
   const int32_t sectors = rex::LowS32(ctx.r4);
-  Trace(base, tr::kStartRead, 0, h, uint32_t(sectors), buffer);
+  Trace(base, handle_trace::kStartRead, 0, h, uint32_t(sectors), buffer);
   const int32_t result = StartRead(ctx, base, h, sectors, buffer);
-  Trace(base, tr::kStartRead, 1, h, uint32_t(sectors), buffer);
+  Trace(base, handle_trace::kStartRead, 1, h, uint32_t(sectors), buffer);
   ctx.r3 = uint32_t(result);
 }
 
@@ -181,34 +179,34 @@ void SndAHandleService(PPCContext& ctx, uint8_t* base) {
   const int32_t source_state = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetStateLocked, {source}));
   if (source_state == source::kFailed) {
     CloseRing(ctx, base, h);
-    SetHState(base, h, dh::kFailed);
+    SetHState(base, h, data_handle::kFailed);
     return;
   }
-  if (HState(base, h) != dh::kReading) return;
-  if (rex::LoadS32(base, h + dh::kSectorCount) == kSizeNotKnown && rex::CallGuestU32(ctx, base, addr::kSndASourceIsSettled, {source}) == 1 &&
-      rex::LoadS32(base, h + dh::kReadStart) >= rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetSectorCount, {source}))) {
-    SetHState(base, h, dh::kComplete);
+  if (HState(base, h) != data_handle::kReading) return;
+  if (rex::LoadS32(base, h + data_handle::kSectorCount) == kSizeNotKnown && rex::CallGuestU32(ctx, base, addr::kSndASourceIsSettled, {source}) == 1 &&
+      rex::LoadS32(base, h + data_handle::kReadStart) >= rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetSectorCount, {source}))) {
+    SetHState(base, h, data_handle::kComplete);
     CloseRing(ctx, base, h);
     return;
   }
   SetHState(base, h, int8_t(source_state));
   if (source_state == source::kFinished || source_state == source::kFailed) {
-    SetS32(base, h + dh::kPosition, rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetPositionLocked, {source})));
+    SetS32(base, h + data_handle::kPosition, rex::LowS32(rex::CallGuest(ctx, base, addr::kSndASourceGetPositionLocked, {source})));
     CloseRing(ctx, base, h);
   }
 }
 
 void SndAHandleServiceAll(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
-  for (uint32_t i = 0; i < dh::kCount; ++i) {
-    if (rex::Load8(base, HandleAt(i) + dh::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAHandleService, {HandleAt(i)});
+  for (uint32_t i = 0; i < data_handle::kCount; ++i) {
+    if (rex::Load8(base, HandleAt(i) + data_handle::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAHandleService, {HandleAt(i)});
   }
 }
 
 void SndAHandleDestroyAll(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
-  for (uint32_t i = 0; i < dh::kCount; ++i) {
-    if (rex::Load8(base, HandleAt(i) + dh::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAHandleDestroy, {HandleAt(i)});
+  for (uint32_t i = 0; i < data_handle::kCount; ++i) {
+    if (rex::Load8(base, HandleAt(i) + data_handle::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAHandleDestroy, {HandleAt(i)});
   }
 }
 
@@ -230,11 +228,11 @@ void SndAHandleSectorCount(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint32_t(-3);
     return;
   }
-  int32_t count = rex::LoadS32(base, h + dh::kSectorCount);
+  int32_t count = rex::LoadS32(base, h + data_handle::kSectorCount);
   if (count == kSizeNotKnown) {
     rex::CallGuest(ctx, base, addr::kSndAHandleWaitOpen, {h});
     count = SectorsOf(int64_t(rex::CallGuest(ctx, base, addr::kSndASourceGetByteSize, {SourceOf(base, h)})));
-    SetS32(base, h + dh::kSectorCount, count);
+    SetS32(base, h + data_handle::kSectorCount, count);
   }
   ctx.r3 = uint32_t(count == kSizeNotKnown ? -1 : count);
 }
@@ -253,27 +251,27 @@ void SndAHandleIsReady(PPCContext& ctx, uint8_t* base) {
 void SndAHandleDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
-  Trace(base, tr::kClose, 0, h, 0, 0);
+  Trace(base, handle_trace::kClose, 0, h, 0, 0);
   if (h != 0) {
     rex::CallGuest(ctx, base, addr::kSndAHandleWaitOpen, {h});
     const uint32_t source = SourceOf(base, h);
-    if (HState(base, h) == dh::kReading) {
-      Trace(base, tr::kAbortRead, 0, h, 0, 0);
+    if (HState(base, h) == data_handle::kReading) {
+      Trace(base, handle_trace::kAbortRead, 0, h, 0, 0);
       rex::CallGuest(ctx, base, addr::kSndASourceStopWait, {source});
       CloseRing(ctx, base, h);
-      SetHState(base, h, dh::kOpen);
-      Trace(base, tr::kAbortRead, 1, h, 0, 0);
+      SetHState(base, h, data_handle::kOpen);
+      Trace(base, handle_trace::kAbortRead, 1, h, 0, 0);
     }
     CloseRing(ctx, base, h);
     if (source != 0) {
-      rex::Store8(base, h + dh::kInUse, 0);
-      Store32(base, h + dh::kSource, 0);
+      rex::Store8(base, h + data_handle::kInUse, 0);
+      Store32(base, h + data_handle::kSource, 0);
       rex::CallGuest(ctx, base, addr::kSndASourceCloseWait, {source});
       rex::CallGuest(ctx, base, addr::kSndASourceDestroy, {source});
     }
-    rex::FillGuest(base, h, 0, dh::kBytes);
+    rex::FillGuest(base, h, 0, data_handle::kBytes);
   }
-  Trace(base, tr::kClose, 1, h, 0, 0);
+  Trace(base, handle_trace::kClose, 1, h, 0, 0);
 }
 
 // ---- the public functions ----
@@ -287,7 +285,7 @@ void SndAOpenHandle(PPCContext& ctx, uint8_t* base) {
   if (h == 0) return;
   for (;;) {
     rex::CallGuest(ctx, base, addr::kSndAServe);
-    if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAGetHandleState, {h})) == dh::kFailed) {
+    if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAGetHandleState, {h})) == data_handle::kFailed) {
       rex::CallGuest(ctx, base, addr::kSndAHandleDestroy, {h});
       ctx.r3 = 0;
       return;

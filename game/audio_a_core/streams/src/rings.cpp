@@ -17,13 +17,11 @@ namespace {
 using namespace streams;
 using rex::Load32;
 using rex::Store32;
-namespace rg = ring;
-namespace sh = stream_handle;
 
 // ---- the pools' module starts and stops ----
 
 void PoolStart(PPCContext& ctx, uint8_t* base, uint32_t starts, uint32_t pool, uint32_t count, uint32_t bytes) {
-  rex::CallGuest(ctx, base, platform::kSndASubsysInit);
+  rex::CallGuest(ctx, base, ap::kSndASubsysInit);
   SubsysHold hold(ctx, base);
   const int32_t n = rex::LoadS32(base, starts);
   if (n == 0) ClearPool(base, pool, count, bytes);
@@ -39,14 +37,14 @@ void PoolStop(PPCContext& ctx, uint8_t* base, uint32_t starts, uint32_t pool, ui
     SetS32(base, starts, n - 1);
     if (n == 1) ClearPool(base, pool, count, bytes);
   }
-  rex::CallGuest(ctx, base, platform::kSndASubsysFinish);
+  rex::CallGuest(ctx, base, ap::kSndASubsysFinish);
 }
 
 void SndARingModuleStart(PPCContext& ctx, uint8_t* base) {
-  PoolStart(ctx, base, addr::kRingStarts, addr::kRings, rg::kCount, rg::kBytes);
+  PoolStart(ctx, base, addr::kRingStarts, addr::kRings, ring::kCount, ring::kBytes);
 }
 void SndARingModuleStop(PPCContext& ctx, uint8_t* base) {
-  PoolStop(ctx, base, addr::kRingStarts, addr::kRings, rg::kCount, rg::kBytes);
+  PoolStop(ctx, base, addr::kRingStarts, addr::kRings, ring::kCount, ring::kBytes);
 }
 void SndAMemReaderModuleStart(PPCContext& ctx, uint8_t* base) {
   PoolStart(ctx, base, addr::kMemReaderStarts, addr::kMemReaders, mem_reader::kCount, mem_reader::kBytes);
@@ -69,7 +67,7 @@ void SndADriverNotice(PPCContext& ctx, uint8_t* base) {
   const uint32_t buffer = frame.Local();
   rex::CallGuest(ctx, base, addr::kSndAStrCopy, {buffer, kBufferBytes, prefix});
   rex::CallGuest(ctx, base, addr::kSndAStrAppend, {buffer, kBufferBytes, problem});
-  rex::CallGuest(ctx, base, platform::kSndAReportNotice2, {buffer});
+  rex::CallGuest(ctx, base, ap::kSndAReportNotice2, {buffer});
 }
 
 // SndARingRegion (r3 = region, r4 = limit, r5 = out first, r6 = out rest): either output may be the
@@ -95,9 +93,9 @@ bool Usable(PPCContext& ctx, uint8_t* base, uint32_t r, DriverOp op, bool needs_
   Problem problem;
   if (r == 0) {
     problem = Problem::kNullHandle;
-  } else if (Load32(base, r + sh::kOpen) == 0) {
+  } else if (Load32(base, r + stream_handle::kOpen) == 0) {
     problem = Problem::kNotOpen;
-  } else if (needs_size && Field(base, r, rg::kSize) == 0) {
+  } else if (needs_size && Field(base, r, ring::kSize) == 0) {
     problem = Problem::kZeroSize;
   } else {
     return true;
@@ -108,17 +106,17 @@ bool Usable(PPCContext& ctx, uint8_t* base, uint32_t r, DriverOp op, bool needs_
 }
 
 void RingEvent(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t code) {
-  Event(ctx, base, r, rg::kEventFn, rg::kEventUser, code);
+  Event(ctx, base, r, ring::kEventFn, ring::kEventUser, code);
 }
 
 // The offset and count fields of a side; false for a side a ring does not have.
 bool SideFields(int32_t side, uint32_t* pos, uint32_t* avail) {
   if (side == 0) {
-    *pos = rg::kWritePos;
-    *avail = rg::kFreeBytes;
+    *pos = ring::kWritePos;
+    *avail = ring::kFreeBytes;
   } else if (side == 1) {
-    *pos = rg::kReadPos;
-    *avail = rg::kDataBytes;
+    *pos = ring::kReadPos;
+    *avail = ring::kDataBytes;
   } else {
     return false;
   }
@@ -126,10 +124,10 @@ bool SideFields(int32_t side, uint32_t* pos, uint32_t* avail) {
 }
 
 void ResetLocked(uint8_t* base, uint32_t r) {
-  SetField(base, r, rg::kDataBytes, 0);
-  SetField(base, r, rg::kWritePos, 0);
-  SetField(base, r, rg::kReadPos, 0);
-  SetField(base, r, rg::kFreeBytes, Field(base, r, rg::kSize));
+  SetField(base, r, ring::kDataBytes, 0);
+  SetField(base, r, ring::kWritePos, 0);
+  SetField(base, r, ring::kReadPos, 0);
+  SetField(base, r, ring::kFreeBytes, Field(base, r, ring::kSize));
 }
 
 void TakeLocked(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t side, int32_t max, uint32_t out) {
@@ -139,9 +137,9 @@ void TakeLocked(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t side, int32_
     RingEvent(ctx, base, r, -3);
     return;
   }
-  const int32_t size = Field(base, r, rg::kSize), pos = Field(base, r, pos_field), avail = Field(base, r, avail_field);
-  const int32_t len = std::min({avail, size + Field(base, r, rg::kOverhang) - pos, max});
-  StoreRegion(base, out, {Load32(base, r + rg::kBuffer) + uint32_t(pos), len});
+  const int32_t size = Field(base, r, ring::kSize), pos = Field(base, r, pos_field), avail = Field(base, r, avail_field);
+  const int32_t len = std::min({avail, size + Field(base, r, ring::kOverhang) - pos, max});
+  StoreRegion(base, out, {Load32(base, r + ring::kBuffer) + uint32_t(pos), len});
   SetField(base, r, pos_field, Mod(pos + len, size));
   SetField(base, r, avail_field, avail - len);
 }
@@ -152,9 +150,9 @@ struct Held {
   int32_t start, length;
 };
 Held HeldBy(const uint8_t* base, uint32_t r, int32_t side) {
-  const int32_t size = Field(base, r, rg::kSize);
-  const int32_t data = Field(base, r, rg::kDataBytes), free = Field(base, r, rg::kFreeBytes);
-  const int32_t read = Field(base, r, rg::kReadPos), write = Field(base, r, rg::kWritePos);
+  const int32_t size = Field(base, r, ring::kSize);
+  const int32_t data = Field(base, r, ring::kDataBytes), free = Field(base, r, ring::kFreeBytes);
+  const int32_t read = Field(base, r, ring::kReadPos), write = Field(base, r, ring::kWritePos);
   const int32_t total = size - data - free;
   const int32_t start0 = Mod(read + data, size), start1 = Mod(write + free, size);
   int32_t held0 = Mod(Mod(write - start0, size) + size, size);
@@ -166,8 +164,8 @@ Held HeldBy(const uint8_t* base, uint32_t r, int32_t side) {
 // Whether a region may be committed to `side`: it lies within the buffer and its overhang, and it is
 // the front of what the other side holds.
 bool CommitFits(const uint8_t* base, uint32_t r, int32_t side, Region region) {
-  const int64_t size = Field(base, r, rg::kSize), overhang = Field(base, r, rg::kOverhang);
-  const int64_t off = int64_t(region.pointer) - int64_t(Load32(base, r + rg::kBuffer));
+  const int64_t size = Field(base, r, ring::kSize), overhang = Field(base, r, ring::kOverhang);
+  const int64_t off = int64_t(region.pointer) - int64_t(Load32(base, r + ring::kBuffer));
   if (size <= 0 || off < 0 || off + region.length > size + overhang) return false;
   const Held held = HeldBy(base, r, 1 - side);
   return region.length <= held.length && off % size == held.start;
@@ -182,11 +180,11 @@ void CommitLocked(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t side, uint
     return;
   }
   if (side == 0) {
-    SetField(base, r, rg::kFreeBytes, Field(base, r, rg::kFreeBytes) + region.length);
+    SetField(base, r, ring::kFreeBytes, Field(base, r, ring::kFreeBytes) + region.length);
     return;
   }
-  const uint32_t buffer = Load32(base, r + rg::kBuffer);
-  const int32_t size = Field(base, r, rg::kSize), overhang = Field(base, r, rg::kOverhang);
+  const uint32_t buffer = Load32(base, r + ring::kBuffer);
+  const int32_t size = Field(base, r, ring::kSize), overhang = Field(base, r, ring::kOverhang);
   const int32_t off = int32_t(region.pointer - buffer);
   if (off < overhang) {
     const int32_t n = std::min(region.length, overhang - off);
@@ -197,7 +195,7 @@ void CommitLocked(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t side, uint
     const int32_t n = std::min(region.length, end - size);
     rex::CallGuest(ctx, base, guest::kMemmove, {buffer, buffer + uint32_t(end - n), uint32_t(n)});
   }
-  SetField(base, r, rg::kDataBytes, Field(base, r, rg::kDataBytes) + region.length);
+  SetField(base, r, ring::kDataBytes, Field(base, r, ring::kDataBytes) + region.length);
 }
 
 void GiveBackLocked(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t side, uint32_t region_address) {
@@ -209,9 +207,9 @@ void GiveBackLocked(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t side, ui
     RingEvent(ctx, base, r, -3);
     return;
   }
-  const int32_t size = Field(base, r, rg::kSize);
+  const int32_t size = Field(base, r, ring::kSize);
   const int32_t new_pos = Mod(Field(base, r, pos_field) - region.length + size, size);
-  const int32_t off = int32_t(region.pointer - Load32(base, r + rg::kBuffer));
+  const int32_t off = int32_t(region.pointer - Load32(base, r + ring::kBuffer));
   const int32_t off_mod = off - (size == 0 ? 0 : off / size) * size;
   if (new_pos != off_mod) {
     RingEvent(ctx, base, r, -3);
@@ -227,17 +225,17 @@ void SndARingOpen(PPCContext& ctx, uint8_t* base) {
   const int32_t size = rex::LowS32(ctx.r4), overhang = rex::LowS32(ctx.r5);
   SubsysHold hold(ctx, base);
   ctx.r3 = 0;
-  for (uint32_t i = 0; i < rg::kCount; ++i) {
-    const uint32_t r = addr::kRings + i * rg::kBytes;
-    if (Load32(base, r + sh::kOpen) != 0) continue;
-    Store32(base, r + sh::kDriver, addr::kRingDriver);
-    Store32(base, r + sh::kOpen, 1);
-    Store32(base, r + sh::kName, addr::kTextRingName);
-    Store32(base, r + rg::kBuffer, buffer);
-    SetField(base, r, rg::kSize, size);
-    SetField(base, r, rg::kOverhang, overhang);
-    Store32(base, r + rg::kEventFn, addr::kSndARingDefaultEvent);
-    Store32(base, r + rg::kEventUser, r);
+  for (uint32_t i = 0; i < ring::kCount; ++i) {
+    const uint32_t r = addr::kRings + i * ring::kBytes;
+    if (Load32(base, r + stream_handle::kOpen) != 0) continue;
+    Store32(base, r + stream_handle::kDriver, addr::kRingDriver);
+    Store32(base, r + stream_handle::kOpen, 1);
+    Store32(base, r + stream_handle::kName, addr::kTextRingName);
+    Store32(base, r + ring::kBuffer, buffer);
+    SetField(base, r, ring::kSize, size);
+    SetField(base, r, ring::kOverhang, overhang);
+    Store32(base, r + ring::kEventFn, addr::kSndARingDefaultEvent);
+    Store32(base, r + ring::kEventUser, r);
     ResetLocked(base, r);
     ctx.r3 = r;
     return;
@@ -251,9 +249,9 @@ void Getter(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = Usable(ctx, base, r, kOp) ? Load32(base, r + kField) : 0;
 }
 
-void SndARingGetBuffer(PPCContext& ctx, uint8_t* base) { Getter<rg::kBuffer, DriverOp::kGetBuffer>(ctx, base); }
-void SndARingGetSize(PPCContext& ctx, uint8_t* base) { Getter<rg::kSize, DriverOp::kGetSize>(ctx, base); }
-void SndARingGetOverhang(PPCContext& ctx, uint8_t* base) { Getter<rg::kOverhang, DriverOp::kGetOverhang>(ctx, base); }
+void SndARingGetBuffer(PPCContext& ctx, uint8_t* base) { Getter<ring::kBuffer, DriverOp::kGetBuffer>(ctx, base); }
+void SndARingGetSize(PPCContext& ctx, uint8_t* base) { Getter<ring::kSize, DriverOp::kGetSize>(ctx, base); }
+void SndARingGetOverhang(PPCContext& ctx, uint8_t* base) { Getter<ring::kOverhang, DriverOp::kGetOverhang>(ctx, base); }
 
 // SndARingDefaultEvent (r3 = user word, r4 = code)
 void SndARingDefaultEvent(PPCContext& ctx, uint8_t* base) {
@@ -262,13 +260,13 @@ void SndARingDefaultEvent(PPCContext& ctx, uint8_t* base) {
                         : code == -2 ? addr::kTextRingEventMinus2
                         : code == -1 ? addr::kTextRingEventMinus1
                                      : addr::kTextRingEventOther;
-  rex::CallGuest(ctx, base, platform::kSndAReportNotice2, {text});
+  rex::CallGuest(ctx, base, ap::kSndAReportNotice2, {text});
 }
 
 void SndARingClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
   SubsysHold hold(ctx, base);
-  if (Usable(ctx, base, r, DriverOp::kClose)) rex::FillGuest(base, r, 0, rg::kBytes);
+  if (Usable(ctx, base, r, DriverOp::kClose)) rex::FillGuest(base, r, 0, ring::kBytes);
 }
 
 // The operations with the sub-module lock: each holds it for its whole run; the Locked forms are the
@@ -324,15 +322,15 @@ void SndARingQuery(PPCContext& ctx, uint8_t* base) {
 void SndARingName(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
   SubsysHold hold(ctx, base);
-  ctx.r3 = Usable(ctx, base, r, DriverOp::kName) ? Load32(base, r + sh::kName) : 0;
+  ctx.r3 = Usable(ctx, base, r, DriverOp::kName) ? Load32(base, r + stream_handle::kName) : 0;
 }
 
 void SndARingSetEventCallback(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), fn = uint32_t(ctx.r4), user = uint32_t(ctx.r5);
   SubsysHold hold(ctx, base);
   if (!Usable(ctx, base, r, DriverOp::kSetEventCallback)) return;
-  Store32(base, r + rg::kEventFn, fn);
-  Store32(base, r + rg::kEventUser, user);
+  Store32(base, r + ring::kEventFn, fn);
+  Store32(base, r + ring::kEventUser, user);
 }
 
 // SndARingPeek (r3 = ring, r4 = side, r5 = wanted, r6 = out count) -> 1 when one take of the wanted
@@ -348,7 +346,7 @@ void SndARingPeek(PPCContext& ctx, uint8_t* base) {
   if (!SideFields(side, &pos_field, &avail_field)) {
     RingEvent(ctx, base, r, -3);
   } else {
-    n = std::min(Field(base, r, avail_field), Field(base, r, rg::kSize) + Field(base, r, rg::kOverhang) - Field(base, r, pos_field));
+    n = std::min(Field(base, r, avail_field), Field(base, r, ring::kSize) + Field(base, r, ring::kOverhang) - Field(base, r, pos_field));
     if (n >= wanted) n = wanted;
   }
   SetS32(base, out, n);

@@ -15,7 +15,7 @@ using namespace streams;
 using rex::Load32;
 using rex::Store32;
 
-uint32_t SourceAt(uint32_t i) { return addr::kSources + i * src::kBytes; }
+uint32_t SourceAt(uint32_t i) { return addr::kSources + i * source::kBytes; }
 
 // The sink's capacity: its filled and free bytes.
 int32_t Capacity(PPCContext& ctx, uint8_t* base, uint32_t sink) {
@@ -23,17 +23,17 @@ int32_t Capacity(PPCContext& ctx, uint8_t* base, uint32_t sink) {
   return data + rex::LowS32(rex::CallVirtual(ctx, base, sink, driver::kQuery, {0}));
 }
 void AttachSink(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t sink) {
-  Store32(base, s + src::kSink, sink);
+  Store32(base, s + source::kSink, sink);
   const int32_t capacity = Capacity(ctx, base, sink);
-  SetWord(base, s, src::kCapacity, capacity);
-  SetWord(base, s, src::kRequestBytes, capacity);
-  SetWord(base, s, src::kFillThreshold, capacity);
+  SetWord(base, s, source::kCapacity, capacity);
+  SetWord(base, s, source::kRequestBytes, capacity);
+  SetWord(base, s, source::kFillThreshold, capacity);
 }
 
 void SndASourceModuleStart(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
   const int32_t n = rex::LoadS32(base, addr::kSourceStarts);
-  if (n == 0) ClearPool(base, addr::kSources, src::kCount, src::kBytes);
+  if (n == 0) ClearPool(base, addr::kSources, source::kCount, source::kBytes);
   SetS32(base, addr::kSourceStarts, n + 1);
 }
 void SndASourceModuleStop(PPCContext& ctx, uint8_t* base) {
@@ -41,27 +41,26 @@ void SndASourceModuleStop(PPCContext& ctx, uint8_t* base) {
   const int32_t n = rex::LoadS32(base, addr::kSourceStarts);
   if (n <= 0) return;
   SetS32(base, addr::kSourceStarts, n - 1);
-  if (n == 1) ClearPool(base, addr::kSources, src::kCount, src::kBytes);
+  if (n == 1) ClearPool(base, addr::kSources, source::kCount, source::kBytes);
 }
 
 // SndASourceCreate (r3 = sink or 0, r4 = size class) -> source or 0
 void SndASourceCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t sink = uint32_t(ctx.r3);
-  const bool small = rex::LowS32(ctx.r4) < src::kLargeSizeClass;
+  const bool small = rex::LowS32(ctx.r4) < source::kLargeSizeClass;
   GlobalHold hold(ctx, base);
   ctx.r3 = 0;
-  namespace sr = source_ranges;
-  const int32_t first = rex::LoadS32(base, addr::kSourceRanges + (small ? sr::kSmallFirst : sr::kLargeFirst));
-  const int32_t count = rex::LoadS32(base, addr::kSourceRanges + (small ? sr::kSmallCount : sr::kLargeCount));
-  for (int32_t i = std::max(first, 0); i < first + count && i < int32_t(src::kCount); ++i) {
+  const int32_t first = rex::LoadS32(base, addr::kSourceRanges + (small ? source_ranges::kSmallFirst : source_ranges::kLargeFirst));
+  const int32_t count = rex::LoadS32(base, addr::kSourceRanges + (small ? source_ranges::kSmallCount : source_ranges::kLargeCount));
+  for (int32_t i = std::max(first, 0); i < first + count && i < int32_t(source::kCount); ++i) {
     const uint32_t s = SourceAt(uint32_t(i));
-    if (Byte(base, s, src::kInUse) != 0) continue;
-    rex::FillGuest(base, s, 0, src::kBytes);
-    SetByte(base, s, src::kInUse, 1);
-    SetState(base, s, src::kIdle);
-    SetByte(base, s, src::kFromFirstRange, small ? 1 : 0);
-    SetWord(base, s, src::kMaxRequestSectors, src::kDefaultMaxRequestSectors);
-    SetWord(base, s, src::kCountLimit, src::kNoLimit);
+    if (Byte(base, s, source::kInUse) != 0) continue;
+    rex::FillGuest(base, s, 0, source::kBytes);
+    SetByte(base, s, source::kInUse, 1);
+    SetState(base, s, source::kIdle);
+    SetByte(base, s, source::kFromFirstRange, small ? 1 : 0);
+    SetWord(base, s, source::kMaxRequestSectors, source::kDefaultMaxRequestSectors);
+    SetWord(base, s, source::kCountLimit, source::kNoLimit);
     if (sink != 0) AttachSink(ctx, base, s, sink);
     ctx.r3 = s;
     return;
@@ -74,12 +73,12 @@ void SndASourceSetFile(PPCContext& ctx, uint8_t* base) {
   const int32_t start = rex::LowS32(ctx.r6);
   const int64_t bytes = int64_t(ctx.r7);
   GlobalHold hold(ctx, base);
-  Store32(base, s + src::kName, name);
-  Store32(base, s + src::kFlags, flags);
-  SetWord(base, s, src::kStartSector, start);
+  Store32(base, s + source::kName, name);
+  Store32(base, s + source::kFlags, flags);
+  SetWord(base, s, source::kStartSector, start);
   SetByteSize(base, s, bytes);
-  SetWord(base, s, src::kSectorCount, SectorsOf(bytes));
-  SetByte(base, s, src::kOpenRequested, 1);
+  SetWord(base, s, source::kSectorCount, SectorsOf(bytes));
+  SetByte(base, s, source::kOpenRequested, 1);
 }
 
 void SndASourceSetSink(PPCContext& ctx, uint8_t* base) {
@@ -92,8 +91,8 @@ void SndASourceSetFill(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const int32_t threshold = rex::LowS32(ctx.r4), request = rex::LowS32(ctx.r5);
   GlobalHold hold(ctx, base);
-  SetWord(base, s, src::kFillThreshold, threshold);
-  SetWord(base, s, src::kRequestBytes, request);
+  SetWord(base, s, source::kFillThreshold, threshold);
+  SetWord(base, s, source::kRequestBytes, request);
   ctx.r3 = 1;
 }
 
@@ -101,7 +100,7 @@ void SndASourceSetMaxSectors(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const int32_t sectors = rex::LowS32(ctx.r4);
   GlobalHold hold(ctx, base);
-  SetWord(base, s, src::kMaxRequestSectors, sectors);
+  SetWord(base, s, source::kMaxRequestSectors, sectors);
   ctx.r3 = 1;
 }
 
@@ -109,29 +108,29 @@ void SndASourceSetPaused(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const uint8_t flag = uint8_t(ctx.r4);
   GlobalHold hold(ctx, base);
-  SetByte(base, s, src::kPaused, flag);
+  SetByte(base, s, source::kPaused, flag);
 }
 
 void SndASourceSetEndCallback(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3), fn = uint32_t(ctx.r4), user = uint32_t(ctx.r5);
   GlobalHold hold(ctx, base);
-  Store32(base, s + src::kEndCallback, fn);
-  Store32(base, s + src::kEndUser, user);
+  Store32(base, s + source::kEndCallback, fn);
+  Store32(base, s + source::kEndUser, user);
 }
 
 void SndASourceSetEndLocked(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const int32_t sector = rex::LowS32(ctx.r4);
   GlobalHold hold(ctx, base);
-  SetWord(base, s, src::kEndSector, sector < 0 ? Word(base, s, src::kSectorCount) : sector);
+  SetWord(base, s, source::kEndSector, sector < 0 ? Word(base, s, source::kSectorCount) : sector);
 }
 
 void SndASourceSetPositionLocked(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const int32_t sector = rex::LowS32(ctx.r4);
   GlobalHold hold(ctx, base);
-  const int32_t position = std::min(sector, Word(base, s, src::kSectorCount));
-  SetWord(base, s, src::kPosition, position);
+  const int32_t position = std::min(sector, Word(base, s, source::kSectorCount));
+  SetWord(base, s, source::kPosition, position);
   ctx.r3 = uint32_t(position);
 }
 
@@ -144,7 +143,7 @@ void SndASourceGetStateLocked(PPCContext& ctx, uint8_t* base) {
 void SndASourceGetPositionLocked(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
-  ctx.r3 = Load32(base, s + src::kFile) != 0 ? uint32_t(Word(base, s, src::kPosition)) : 0;
+  ctx.r3 = Load32(base, s + source::kFile) != 0 ? uint32_t(Word(base, s, source::kPosition)) : 0;
 }
 
 void SndASourceGetByteSize(PPCContext& ctx, uint8_t* base) {
@@ -156,53 +155,53 @@ void SndASourceGetByteSize(PPCContext& ctx, uint8_t* base) {
 void SndASourceGetSectorCount(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
-  ctx.r3 = uint32_t(Word(base, s, src::kSectorCount));
+  ctx.r3 = uint32_t(Word(base, s, source::kSectorCount));
 }
 
 // SndASourceIsSettled (r3 = source), without the lock: a close is pending, or the open has ended.
 void SndASourceIsSettled(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  if (Byte(base, s, src::kCloseRequested) != 0) {
+  if (Byte(base, s, source::kCloseRequested) != 0) {
     ctx.r3 = 1;
-  } else if (Byte(base, s, src::kOpenRequested) != 0) {
+  } else if (Byte(base, s, source::kOpenRequested) != 0) {
     ctx.r3 = 0;
   } else {
-    ctx.r3 = Byte(base, s, src::kFileOpen) != 0 ? 1 : 0;
+    ctx.r3 = Byte(base, s, source::kFileOpen) != 0 ? 1 : 0;
   }
 }
 
 void SndASourceIsOpenOrOpening(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  ctx.r3 = Byte(base, s, src::kOpenRequested) != 0 || Byte(base, s, src::kFileOpen) != 0 ? 1 : 0;
+  ctx.r3 = Byte(base, s, source::kOpenRequested) != 0 || Byte(base, s, source::kFileOpen) != 0 ? 1 : 0;
 }
 
 void Start(PPCContext& ctx, uint8_t* base, uint32_t s, int32_t limit) {
   GlobalHold hold(ctx, base);
-  SetWord(base, s, src::kBytesDone, 0);
-  SetState(base, s, Word(base, s, src::kSectorCount) != 0 ? src::kRunning : src::kFinished);
-  SetByte(base, s, src::kRequestPending, 0);
+  SetWord(base, s, source::kBytesDone, 0);
+  SetState(base, s, Word(base, s, source::kSectorCount) != 0 ? source::kRunning : source::kFinished);
+  SetByte(base, s, source::kRequestPending, 0);
   EmptyRegion(base, s);
-  SetByte(base, s, src::kStartRequested, 1);
-  SetWord(base, s, src::kCountLimit, limit);
+  SetByte(base, s, source::kStartRequested, 1);
+  SetWord(base, s, source::kCountLimit, limit);
   ctx.r3 = 1;
 }
-void SndASourceStart(PPCContext& ctx, uint8_t* base) { Start(ctx, base, uint32_t(ctx.r3), src::kNoLimit); }
+void SndASourceStart(PPCContext& ctx, uint8_t* base) { Start(ctx, base, uint32_t(ctx.r3), source::kNoLimit); }
 void SndASourceStartCount(PPCContext& ctx, uint8_t* base) { Start(ctx, base, uint32_t(ctx.r3), rex::LowS32(ctx.r4)); }
 
 void SndASourceStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
-  const bool running = State(base, s) == src::kRunning;
+  const bool running = State(base, s) == source::kRunning;
   if (running) {
-    if (const uint32_t file = Load32(base, s + src::kFile)) {
-      rex::CallGuest(ctx, base, platform::kSndAFileCancel, {file});
+    if (const uint32_t file = Load32(base, s + source::kFile)) {
+      rex::CallGuest(ctx, base, ap::kSndAFileCancel, {file});
     }
   }
-  if (running && Byte(base, s, src::kRequestPending) != 0) {
-    SetByte(base, s, src::kStopRequested, 1);
-    SetByte(base, s, src::kStartRequested, 0);
+  if (running && Byte(base, s, source::kRequestPending) != 0) {
+    SetByte(base, s, source::kStopRequested, 1);
+    SetByte(base, s, source::kStartRequested, 0);
   } else {
-    SetState(base, s, src::kIdle);
+    SetState(base, s, source::kIdle);
   }
 }
 
@@ -216,8 +215,8 @@ void SndASourceStopWait(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
   rex::CallGuest(ctx, base, addr::kSndASourceStop, {s});
-  while (State(base, s) != src::kIdle || Load32(base, s + src::kRegion + region::kPointer) != 0 ||
-         Word(base, s, src::kRegion + region::kLength) != 0) {
+  while (State(base, s) != source::kIdle || Load32(base, s + source::kRegion + region::kPointer) != 0 ||
+         Word(base, s, source::kRegion + region::kLength) != 0) {
     WaitRound(ctx, base);
   }
 }
@@ -226,8 +225,8 @@ void SndASourceClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
   rex::CallGuest(ctx, base, addr::kSndASourceStop, {s});
-  if (Byte(base, s, src::kFileOpen) != 0) SetByte(base, s, src::kCloseRequested, 1);
-  SetByte(base, s, src::kOpenRequested, 0);
+  if (Byte(base, s, source::kFileOpen) != 0) SetByte(base, s, source::kCloseRequested, 1);
+  SetByte(base, s, source::kOpenRequested, 0);
   rex::CallGuest(ctx, base, addr::kSndASourceService, {s});
 }
 
@@ -237,7 +236,7 @@ void SndASourceCloseWait(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndASourceStopWait, {s});
   rex::CallGuest(ctx, base, addr::kSndASourceClose, {s});
   rex::CallGuest(ctx, base, addr::kSndASourceService, {s});
-  while (Byte(base, s, src::kFileOpen) != 0 || Byte(base, s, src::kCloseRequested) != 0) WaitRound(ctx, base);
+  while (Byte(base, s, source::kFileOpen) != 0 || Byte(base, s, source::kCloseRequested) != 0) WaitRound(ctx, base);
 }
 
 void SndASourceDestroy(PPCContext& ctx, uint8_t* base) {
@@ -246,14 +245,14 @@ void SndASourceDestroy(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
   rex::CallGuest(ctx, base, addr::kSndASourceStopWait, {s});
   rex::CallGuest(ctx, base, addr::kSndASourceCloseWait, {s});
-  rex::FillGuest(base, s, 0, src::kBytes);
+  rex::FillGuest(base, s, 0, source::kBytes);
 }
 
 // SndASourceServiceAll: one run at a time, guarded by the source-service word.
 void SndASourceServiceAll(PPCContext& ctx, uint8_t* base) {
   if (rex::CallGuest(ctx, base, addr::kSndATestAndSet, {addr::kSourceServiceGuard}) == 0) return;
-  for (uint32_t i = 0; i < src::kCount; ++i) {
-    if (Byte(base, SourceAt(i), src::kInUse) == 1) rex::CallGuest(ctx, base, addr::kSndASourceService, {SourceAt(i)});
+  for (uint32_t i = 0; i < source::kCount; ++i) {
+    if (Byte(base, SourceAt(i), source::kInUse) == 1) rex::CallGuest(ctx, base, addr::kSndASourceService, {SourceAt(i)});
   }
   rex::AtomicWord32(base, addr::kSourceServiceGuard).Store(0);
 }

@@ -9,8 +9,6 @@
 
 namespace game::audio_a_core::streams {
 
-namespace platform = audio_a_platform::addr;
-
 // Calls `enter` now and `leave` at the end of the scope; the caller's r3 survives the leave.
 class Hold {
  public:
@@ -35,7 +33,7 @@ class Hold {
 
 // The sub-module lock every driver operation holds, and A's global lock.
 struct SubsysHold : Hold {
-  SubsysHold(PPCContext& ctx, uint8_t* base) : Hold(ctx, base, platform::kSndASubsysLock, platform::kSndASubsysUnlock) {}
+  SubsysHold(PPCContext& ctx, uint8_t* base) : Hold(ctx, base, ap::kSndASubsysLock, ap::kSndASubsysUnlock) {}
 };
 struct GlobalHold : Hold {
   GlobalHold(PPCContext& ctx, uint8_t* base) : Hold(ctx, base, addr::kSndALock, addr::kSndAUnlock) {}

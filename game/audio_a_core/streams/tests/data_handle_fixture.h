@@ -49,20 +49,20 @@ class DataHandleFixture : public StreamsTest {
     });
     Drive([this](PPCContext& c) {
       Guest(c, addr::kSndARegistryInit);  // as the library's start does
-      Guest(c, platform::kSndAPlatformInitOnce);
-      Guest(c, platform::kSndASetBasePath, {0});
-      Guest(c, platform::kSndAFileTablesInit);
-      Guest(c, platform::kSndAFileModuleStart);
-      Guest(c, platform::kSndAFileAddDevice, {Text("platform"), platform::kSndAPlatformDeviceDescriptor});
-      Guest(c, platform::kSndAFileSetDefaultDevice, {Text("platform")});
+      Guest(c, ap::kSndAPlatformInitOnce);
+      Guest(c, ap::kSndASetBasePath, {0});
+      Guest(c, ap::kSndAFileTablesInit);
+      Guest(c, ap::kSndAFileModuleStart);
+      Guest(c, ap::kSndAFileAddDevice, {Text("platform"), ap::kSndAPlatformDeviceDescriptor});
+      Guest(c, ap::kSndAFileSetDefaultDevice, {Text("platform")});
     });
   }
   void TearDown() override {
     Drive([this](PPCContext& c) {
       Guest(c, addr::kSndAHandleDestroyAll);
-      Guest(c, platform::kSndAFileModuleStop);
-      Guest(c, platform::kSndAFileTablesFinish);
-      Guest(c, platform::kSndAPlatformFinish);
+      Guest(c, ap::kSndAFileModuleStop);
+      Guest(c, ap::kSndAFileTablesFinish);
+      Guest(c, ap::kSndAPlatformFinish);
       Guest(c, addr::kSndARegistryFinish);
     });
     StreamsTest::TearDown();
@@ -134,14 +134,13 @@ class DataHandleFixture : public StreamsTest {
  private:
   // Every file worker that exists has begun, and every one told to stop has ended.
   static bool WorkersStarted(uint8_t* b) {
-    namespace pt = audio_a_platform::plat_thread;
-    for (const uint32_t area : {platform::kTitleWorkerArea, platform::kStorageWorkerArea}) {
+    for (const uint32_t area : {ap::kTitleWorkerArea, ap::kStorageWorkerArea}) {
       const uint32_t record = (area + 3) & ~3u;
-      const uint32_t thread = rex::AtomicWord32(b, record + pt::kThread).Load();
+      const uint32_t thread = rex::AtomicWord32(b, record + audio_a_platform::plat_thread::kThread).Load();
       if (thread == 0) continue;
-      if (rex::AtomicWord32(b, record + pt::kStarted).Load() == 0) return false;
+      if (rex::AtomicWord32(b, record + audio_a_platform::plat_thread::kStarted).Load() == 0) return false;
       uint32_t code = 0;
-      if (rex::AtomicWord32(b, record + pt::kStop).Load() != 0 && guest::GetGuestThreadExitCode(thread, &code) &&
+      if (rex::AtomicWord32(b, record + audio_a_platform::plat_thread::kStop).Load() != 0 && guest::GetGuestThreadExitCode(thread, &code) &&
           code == guest::kStillActive) {
         return false;
       }

@@ -10,7 +10,6 @@ namespace game::audio_a_core::testing {
 namespace {
 
 using rex::Load32;
-namespace dh = data_handle;
 
 class DataHandleTest : public DataHandleFixture {
  protected:
@@ -24,11 +23,11 @@ class DataHandleTest : public DataHandleFixture {
     const uint32_t buffer = Alloc(3 * 2048);
     rex::FillGuest(base(), buffer, 0xEE, 3 * 2048);
     EXPECT_EQ(GuestS(c, addr::kSndAStartRead, {h, 3, buffer}), 3);
-    EXPECT_EQ(WaitRead(c, h), dh::kComplete);
+    EXPECT_EQ(WaitRead(c, h), data_handle::kComplete);
     EXPECT_TRUE(SameAsFile(buffer, 5000, "data.bin"));
     EXPECT_EQ(Bytes(buffer + 5000, 3 * 2048 - 5000), std::string(3 * 2048 - 5000, '\0'));
     Guest(c, addr::kSndACloseHandle, {h});
-    EXPECT_EQ(rex::Load8(base(), h + dh::kInUse), 0u);
+    EXPECT_EQ(rex::Load8(base(), h + data_handle::kInUse), 0u);
   }
 };
 
@@ -63,12 +62,12 @@ TEST_F(DataHandleTest, ReadsContinueAtThePositionAndEndWithNothing) {
     const uint32_t first = Alloc(2 * 2048), second = Alloc(2 * 2048);
     EXPECT_EQ(GuestS(c, addr::kSndAStartRead, {h, 2, first}), 2);
     EXPECT_EQ(GuestS(c, addr::kSndAStartRead, {h, 2, first}), 0) << "a read is running";
-    EXPECT_EQ(WaitRead(c, h), dh::kComplete);
+    EXPECT_EQ(WaitRead(c, h), data_handle::kComplete);
     EXPECT_EQ(GuestS(c, addr::kSndAStartRead, {h, 2, second}), 1) << "only the sector left";
-    EXPECT_EQ(WaitRead(c, h), dh::kComplete);
+    EXPECT_EQ(WaitRead(c, h), data_handle::kComplete);
     EXPECT_EQ(Bytes(first, 4096) + Bytes(second, 904), Pattern(5000));
     EXPECT_EQ(GuestS(c, addr::kSndAStartRead, {h, 2, second}), 0);
-    EXPECT_EQ(GuestS(c, addr::kSndAGetHandleState, {h}), dh::kComplete);
+    EXPECT_EQ(GuestS(c, addr::kSndAGetHandleState, {h}), data_handle::kComplete);
     EXPECT_EQ(GuestS(c, addr::kSndAStartRead, {h, 0, second}), 0) << "nothing asked: complete at once";
     Guest(c, addr::kSndACloseHandle, {h});
   });
@@ -124,7 +123,7 @@ TEST_F(DataHandleTest, SixteenHandlesAtOnceAndNoMore) {
   Drive([this](PPCContext& c) {
     WriteFile("data.bin", Pattern(10));
     std::vector<uint32_t> handles;
-    for (uint32_t i = 0; i < dh::kCount; ++i) handles.push_back(Guest(c, addr::kSndAOpenHandle, {Text("game:\\data.bin"), 0}));
+    for (uint32_t i = 0; i < data_handle::kCount; ++i) handles.push_back(Guest(c, addr::kSndAOpenHandle, {Text("game:\\data.bin"), 0}));
     for (const uint32_t h : handles) EXPECT_NE(h, 0u);
     EXPECT_EQ(Guest(c, addr::kSndAOpenHandle, {Text("game:\\data.bin"), 0}), 0u);
     EXPECT_EQ(TakeSink(), std::vector{TextAt(StreamReportText(StreamReport::kNoFreeHandle))});
@@ -138,11 +137,11 @@ TEST_F(DataHandleTest, ClosingDuringAReadFreesTheHandleItsSourceAndItsRing) {
     WriteFile("big.bin", Pattern(1 << 20));
     const uint32_t h = Guest(c, addr::kSndAOpenHandle, {Text("game:\\big.bin"), 0});
     ASSERT_NE(h, 0u);
-    const uint32_t source = Load32(base(), h + dh::kSource);
+    const uint32_t source = Load32(base(), h + data_handle::kSource);
     const uint32_t buffer = Alloc(1 << 20);
     ASSERT_EQ(GuestS(c, addr::kSndAStartRead, {h, 512, buffer}), 512);
     Guest(c, addr::kSndACloseHandle, {h});
-    EXPECT_EQ(rex::Load8(base(), h + dh::kInUse), 0u);
+    EXPECT_EQ(rex::Load8(base(), h + data_handle::kInUse), 0u);
     EXPECT_EQ(rex::Load8(base(), source + source::kInUse), 0u);
     EXPECT_EQ(Load32(base(), addr::kRings + stream_handle::kOpen), 0u);
   });
@@ -152,7 +151,7 @@ TEST_F(DataHandleTest, ClosingDuringAReadFreesTheHandleItsSourceAndItsRing) {
 TEST_F(DataHandleTest, ANameThatDoesNotOpenGivesNothingAndLeavesTheRecordFree) {
   Drive([this](PPCContext& c) {
     EXPECT_EQ(Guest(c, addr::kSndAOpenHandle, {Text("game:\\missing.bin"), 0}), 0u);
-    EXPECT_EQ(rex::Load8(base(), addr::kHandles + dh::kInUse), 0u);
+    EXPECT_EQ(rex::Load8(base(), addr::kHandles + data_handle::kInUse), 0u);
     EXPECT_EQ(rex::Load8(base(), addr::kSources + 64 * source::kBytes + source::kInUse), 0u);
     EXPECT_EQ(Guest(c, addr::kSndAOpenHandle, {0, 0}), 0u);
   });

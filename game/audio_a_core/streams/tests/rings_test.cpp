@@ -9,7 +9,6 @@ namespace game::audio_a_core::testing {
 namespace {
 
 using rex::Load32;
-namespace rg = ring;
 
 class RingTest : public StreamsTest {
  protected:
@@ -54,7 +53,7 @@ TEST_F(RingTest, TakeStopsAtTheOverhangOrTheRingsEnd) {
     Commit(r, 1, rest.first, rest.second);
     ASSERT_EQ(Query(r, 1), 40);
     EXPECT_EQ(Take(r, 1, c.max), (std::pair<uint32_t, int32_t>{buffer + 990, c.length}));
-    EXPECT_EQ(Field(r, rg::kReadPos), c.read_pos_after);
+    EXPECT_EQ(Field(r, ring::kReadPos), c.read_pos_after);
     EXPECT_EQ(Query(r, 1), 40 - c.length);
     Run(addr::kSndARingClose, {r});
   }
@@ -108,7 +107,7 @@ TEST_F(RingTest, RandomTrafficAgreesWithAHostModel) {
         Commit(r, 1, region.first, used);
         GiveBack(r, 0, region.first + uint32_t(used), region.second - used);
         data += used;
-        const int32_t read_pos = Field(r, rg::kReadPos);
+        const int32_t read_pos = Field(r, ring::kReadPos);
         for (int32_t k = 0; k < data; ++k) {  // every data byte below the overhang is mirrored
           const int32_t off = (read_pos + k) % size;
           if (off < overhang) { ASSERT_EQ(Byte(buffer + uint32_t(off)), Byte(buffer + uint32_t(size + off))) << off; }
@@ -140,7 +139,7 @@ TEST_F(RingTest, RefusedRegionsAndSidesRaiseTheEventAndChangeNothing) {
   // Giving back the first half of the take does not end at the offset.
   GiveBack(r, 0, region.first, 50);
   EXPECT_EQ(TakeEvents(), (std::vector<std::pair<uint32_t, int32_t>>{{0x77, -3}}));
-  EXPECT_EQ(Field(r, rg::kWritePos), 100);
+  EXPECT_EQ(Field(r, ring::kWritePos), 100);
   EXPECT_EQ(Query(r, 0), 900);
 
   // A region outside the buffer and its overhang, or not the front of what was handed out.
@@ -209,7 +208,7 @@ TEST_F(RingTest, PeekTellsWhetherOneTakeGivesTheWantedBytes) {
 
 TEST_F(RingTest, ThePoolHolds384RingsAndReusesTheFirstClosedOne) {
   std::vector<uint32_t> rings;
-  for (uint32_t i = 0; i < rg::kCount; ++i) rings.push_back(Open(Alloc(16), 16, 0));
+  for (uint32_t i = 0; i < ring::kCount; ++i) rings.push_back(Open(Alloc(16), 16, 0));
   EXPECT_EQ(rings.front(), addr::kRings);
   EXPECT_NE(rings.back(), 0u);
   EXPECT_EQ(Open(Alloc(16), 16, 0), 0u);
@@ -230,7 +229,7 @@ TEST_F(RingTest, ModuleStopsWithoutAStartAreRefused) {
   EXPECT_EQ(Load32(base(), addr::kRingStarts), 0u);
   Run(addr::kSndARingModuleStart);  // the fixture's stop pairs with this
   EXPECT_EQ(Load32(base(), addr::kRingStarts), 1u);
-  EXPECT_EQ(Load32(base(), platform::kSubsysStarts), 3u) << "the refused stop dropped no lock reference";
+  EXPECT_EQ(Load32(base(), ap::kSubsysStarts), 3u) << "the refused stop dropped no lock reference";
 }
 
 TEST_F(RingTest, RegionSplitsAtALimit) {

@@ -8,8 +8,6 @@ namespace game::audio_a_core::testing {
 namespace {
 
 using rex::Load32;
-namespace dev = audio_a_platform::device;
-namespace ctl = audio_a_platform::control;
 
 constexpr uint32_t kDevice = 0x8FFF2000u;  // the recording device's functions, 4 apart by slot
 constexpr uint32_t kDescriptor = 0x8FFF2100u;
@@ -25,22 +23,22 @@ class SourceTest : public StreamsTest {
 
   void SetUp() override {
     StreamsTest::SetUp();
-    const uint32_t table = Alloc(dev::kSlots * 4);
-    FakeAt(kDevice + 4 * dev::kClose);
-    for (uint32_t slot : {dev::kOpen, dev::kClose, dev::kSeek, dev::kTell, dev::kRead, dev::kStatus, dev::kControl}) {
-      rex::Store32(base(), dev::Slot(table, slot), kDevice + 4 * slot);
+    const uint32_t table = Alloc(audio_a_platform::device::kSlots * 4);
+    FakeAt(kDevice + 4 * audio_a_platform::device::kClose);
+    for (uint32_t slot : {audio_a_platform::device::kOpen, audio_a_platform::device::kClose, audio_a_platform::device::kSeek, audio_a_platform::device::kTell, audio_a_platform::device::kRead, audio_a_platform::device::kStatus, audio_a_platform::device::kControl}) {
+      rex::Store32(base(), audio_a_platform::device::Slot(table, slot), kDevice + 4 * slot);
     }
     FakeAt(kDescriptor).Returns(table);
-    FakeAt(kDevice + 4 * dev::kOpen).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(kDevice + 4 * audio_a_platform::device::kOpen).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = rex::LoadString(b, uint32_t(c.r3)) == "song" ? 0x51 : 0;
     });
-    FakeAt(kDevice + 4 * dev::kSeek).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(kDevice + 4 * audio_a_platform::device::kSeek).Does([this](PPCContext& c, uint8_t*) {
       const int32_t sector = int32_t(uint32_t(c.r4));
       at_ = uint32_t(c.r5) == 2 ? int32_t((size_ + 2047) / 2048) + sector : sector;
       c.r3 = uint32_t(at_);
     });
-    FakeAt(kDevice + 4 * dev::kTell).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(tell_ >= 0 ? tell_ : at_); });
-    FakeAt(kDevice + 4 * dev::kRead).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(kDevice + 4 * audio_a_platform::device::kTell).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(tell_ >= 0 ? tell_ : at_); });
+    FakeAt(kDevice + 4 * audio_a_platform::device::kRead).Does([this](PPCContext& c, uint8_t* b) {
       const int32_t sectors = int32_t(uint32_t(c.r4));
       const uint32_t buffer = uint32_t(c.r5);
       reads_.push_back({sectors, buffer, at_});
@@ -53,26 +51,26 @@ class SourceTest : public StreamsTest {
       status_ = complete_ ? 1 : 2;
       c.r3 = uint32_t(sectors);
     });
-    FakeAt(kDevice + 4 * dev::kStatus).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(status_); });
-    control_ = &FakeAt(kDevice + 4 * dev::kControl).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(kDevice + 4 * audio_a_platform::device::kStatus).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(status_); });
+    control_ = &FakeAt(kDevice + 4 * audio_a_platform::device::kControl).Does([this](PPCContext& c, uint8_t*) {
       switch (uint32_t(c.r4)) {
-        case ctl::kOpenDone: c.r3 = 1; break;
-        case ctl::kSizeHigh: c.r3 = uint32_t(uint64_t(size_) >> 32); break;
-        case ctl::kSizeLow2: c.r3 = uint32_t(size_); break;
-        case ctl::kTransferredHigh: c.r3 = 0; break;
-        case ctl::kTransferredLow: c.r3 = moved_; break;
-        case ctl::kRetry: c.r3 = 1; break;
+        case audio_a_platform::control::kOpenDone: c.r3 = 1; break;
+        case audio_a_platform::control::kSizeHigh: c.r3 = uint32_t(uint64_t(size_) >> 32); break;
+        case audio_a_platform::control::kSizeLow2: c.r3 = uint32_t(size_); break;
+        case audio_a_platform::control::kTransferredHigh: c.r3 = 0; break;
+        case audio_a_platform::control::kTransferredLow: c.r3 = moved_; break;
+        case audio_a_platform::control::kRetry: c.r3 = 1; break;
         default: c.r3 = 0xFFFFFFFFu;
       }
     });
-    Run(platform::kSndAFileTablesInit);
-    Run(platform::kSndAFileModuleStart);
-    Run(platform::kSndAFileAddDevice, {Text("FAKE"), kDescriptor});
+    Run(ap::kSndAFileTablesInit);
+    Run(ap::kSndAFileModuleStart);
+    Run(ap::kSndAFileAddDevice, {Text("FAKE"), kDescriptor});
     ring_buffer_ = Alloc(16 * 2048);
   }
   void TearDown() override {
-    Run(platform::kSndAFileModuleStop);
-    Run(platform::kSndAFileTablesFinish);
+    Run(ap::kSndAFileModuleStop);
+    Run(ap::kSndAFileTablesFinish);
     StreamsTest::TearDown();
   }
 
@@ -202,9 +200,9 @@ TEST_F(SourceTest, AStopDuringARequestWaitsForItsEnd) {
     Start(s);
     Pass();
     ASSERT_EQ(reads_.size(), 1u);
-    const uint32_t cancels = Code(ctl::kCancel);
+    const uint32_t cancels = Code(audio_a_platform::control::kCancel);
     Run(addr::kSndASourceStop, {s});
-    EXPECT_EQ(Code(ctl::kCancel), cancels + 1);
+    EXPECT_EQ(Code(audio_a_platform::control::kCancel), cancels + 1);
     if (start_between) {
       Run(addr::kSndASourceStart, {s});
       Pass();
@@ -236,7 +234,7 @@ TEST_F(SourceTest, ARequestCancelledByAStopCommitsOnlyWhatMoved) {
   EXPECT_EQ(Query(ring_, 1), 2048);
   EXPECT_EQ(Query(ring_, 0), 9 * 2048);
   EXPECT_EQ(Run(addr::kSndASourceGetPositionLocked, {s}), 1u);
-  EXPECT_EQ(Code(ctl::kRetry), 0u);
+  EXPECT_EQ(Code(audio_a_platform::control::kRetry), 0u);
   Run(addr::kSndASourceDestroy, {s});
 }
 
@@ -258,12 +256,12 @@ TEST_F(SourceTest, AFullSinkOrAReadOfNothingLeavesTheSourceRunning) {
   EXPECT_GE(reads_.size(), 2u) << "each step tries again";
   EXPECT_EQ(State(s), source::kRunning);
   EXPECT_EQ(Query(ring_, 0), 4 * 2048) << "the region went back";
-  EXPECT_EQ(Code(ctl::kRetry), 0u);
+  EXPECT_EQ(Code(audio_a_platform::control::kRetry), 0u);
 
   status_ = 3;  // a read of nothing that the status calls failed fails the source
   Pass();
   EXPECT_EQ(State(s), source::kFailed);
-  EXPECT_GE(Code(ctl::kRetry), 1u);
+  EXPECT_GE(Code(audio_a_platform::control::kRetry), 1u);
   Run(addr::kSndASourceDestroy, {s});
 }
 

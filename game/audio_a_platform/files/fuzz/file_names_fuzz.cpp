@@ -13,7 +13,6 @@
 
 namespace {
 
-namespace a = game::audio_a_platform::addr;
 using game::audio_a_platform::kFilePathLimit;
 using game::audio_a_platform::kPlatPathBytes;
 
@@ -36,11 +35,11 @@ const Buffers& SetUp(rex::fuzzing::Harness& h) {
   static const Buffers buffers = [&] {
     PPCContext ctx = h.Context();
     auto text = [&](const char* s) { return Keep(h, std::string(s) + '\0'); };
-    h.Call(ctx, a::kSndAFileTablesInit, {});
-    h.Call(ctx, a::kSndAFileAddDevice, {text("memory"), a::kSndAMemDeviceDescriptor});
-    h.Call(ctx, a::kSndAFileAddDevice, {text("platform"), a::kSndAPlatformDeviceDescriptor});
-    h.Call(ctx, a::kSndAFileSetDefaultDevice, {text("platform")});
-    h.Call(ctx, a::kSndASetBasePath, {0});
+    h.Call(ctx, game::ap::kSndAFileTablesInit, {});
+    h.Call(ctx, game::ap::kSndAFileAddDevice, {text("memory"), game::ap::kSndAMemDeviceDescriptor});
+    h.Call(ctx, game::ap::kSndAFileAddDevice, {text("platform"), game::ap::kSndAPlatformDeviceDescriptor});
+    h.Call(ctx, game::ap::kSndAFileSetDefaultDevice, {text("platform")});
+    h.Call(ctx, game::ap::kSndASetBasePath, {0});
     const std::string room(kFilePathLimit + 1, '\0');
     return Buffers{Keep(h, room), Keep(h, room), Keep(h, std::string(4, '\0'))};
   }();
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   switch (which) {
     case 0: {
-      const uint32_t address = uint32_t(h.Call(ctx, a::kSndAMemParsePath, {name, out.size}));
+      const uint32_t address = uint32_t(h.Call(ctx, game::ap::kSndAMemParsePath, {name, out.size}));
       uint32_t expected = 0;
       for (size_t i = 0; i < host.size() && IsHex(host[i]); ++i) {
         expected = expected * 16 + uint32_t(host[i] <= '9' ? host[i] - '0' : (host[i] | 0x20) - 'a' + 10);
@@ -74,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 1: {
-      const int32_t r = int32_t(h.Call(ctx, a::kSndAFileSplitPath, {out.device, out.path, name}));
+      const int32_t r = int32_t(h.Call(ctx, game::ap::kSndAFileSplitPath, {out.device, out.path, name}));
       const std::string device = rex::LoadString(base, out.device, kFilePathLimit + 1);
       const std::string path = rex::LoadString(base, out.path, kFilePathLimit + 1);
       FUZZ_CHECK(r == 0 || (r == -1 && device.empty() && path.empty()));
@@ -84,14 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 2: {
-      h.Call(ctx, a::kSndAFileSplitPath, {out.device, out.path, name});
-      const uint32_t device = uint32_t(h.Call(ctx, a::kSndAFileResolveDevice, {out.device, out.path, name}));
-      FUZZ_CHECK(device == 0 || device == a::kMemoryDevice || device == a::kPlatformDevice);
+      h.Call(ctx, game::ap::kSndAFileSplitPath, {out.device, out.path, name});
+      const uint32_t device = uint32_t(h.Call(ctx, game::ap::kSndAFileResolveDevice, {out.device, out.path, name}));
+      FUZZ_CHECK(device == 0 || device == game::ap::kMemoryDevice || device == game::ap::kPlatformDevice);
       FUZZ_CHECK(rex::LoadString(base, out.path, kFilePathLimit + 1).size() <= kFilePathLimit);
       break;
     }
     default: {
-      const int32_t r = int32_t(h.Call(ctx, a::kSndAPathToPlatform, {name, out.path}));
+      const int32_t r = int32_t(h.Call(ctx, game::ap::kSndAPathToPlatform, {name, out.path}));
       const std::string path = rex::LoadString(base, out.path, kPlatPathBytes);
       FUZZ_CHECK(path.size() < kPlatPathBytes);
       FUZZ_CHECK(r == 0 || (r == -1 && path.empty()));

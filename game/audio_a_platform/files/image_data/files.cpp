@@ -13,8 +13,6 @@
 
 namespace {
 
-namespace a = game::audio_a_platform::addr;
-namespace dev = game::audio_a_platform::device;
 using game::audio_a_platform::FileReport;
 
 struct Slot {
@@ -22,20 +20,20 @@ struct Slot {
 };
 
 constexpr Slot kPlatformDevice[] = {
-    {dev::kService, a::kSndAPlatService},      {dev::kSizeByPath, a::kSndAPlatSizeByName},
-    {3, a::kSndAPlatSectorSize},               {dev::kOpen, a::kSndAPlatOpen},
-    {dev::kClose, a::kSndAPlatDiscardLocked},  {dev::kSeek, a::kSndAPlatSeek},
-    {dev::kTell, a::kSndAPlatTell},            {dev::kRead, a::kSndAPlatStartReadLocked},
-    {9, a::kSndAPlatStartWriteLocked},         {10, a::kSndAPlatFileExists},
-    {dev::kStatus, a::kSndAPlatDeviceStatus},  {dev::kControl, a::kSndAPlatControl},
+    {game::audio_a_platform::device::kService, game::ap::kSndAPlatService},      {game::audio_a_platform::device::kSizeByPath, game::ap::kSndAPlatSizeByName},
+    {3, game::ap::kSndAPlatSectorSize},               {game::audio_a_platform::device::kOpen, game::ap::kSndAPlatOpen},
+    {game::audio_a_platform::device::kClose, game::ap::kSndAPlatDiscardLocked},  {game::audio_a_platform::device::kSeek, game::ap::kSndAPlatSeek},
+    {game::audio_a_platform::device::kTell, game::ap::kSndAPlatTell},            {game::audio_a_platform::device::kRead, game::ap::kSndAPlatStartReadLocked},
+    {9, game::ap::kSndAPlatStartWriteLocked},         {10, game::ap::kSndAPlatFileExists},
+    {game::audio_a_platform::device::kStatus, game::ap::kSndAPlatDeviceStatus},  {game::audio_a_platform::device::kControl, game::ap::kSndAPlatControl},
 };
 
 constexpr Slot kMemoryDevice[] = {
-    {dev::kInit, a::kSndAMemSetReporter}, {dev::kSizeByPath, a::kSndAMemSizeByPath}, {dev::kOpen, a::kSndAMemOpen},
-    {dev::kClose, a::kSndAMemClose},      {dev::kSeek, a::kSndAMemSeek},             {dev::kTell, a::kSndAMemTell},
-    {dev::kRead, a::kSndAMemRead},        {9, a::kSndAMemCancel},                    {10, a::kSndAMemUnitBytes},
-    {dev::kStatus, a::kSndAMemStatus},    {12, a::kSndAMemSetUnitBytes},             {13, a::kSndAMemLastBytes},
-    {dev::kControl, a::kSndAMemControl},
+    {game::audio_a_platform::device::kInit, game::ap::kSndAMemSetReporter}, {game::audio_a_platform::device::kSizeByPath, game::ap::kSndAMemSizeByPath}, {game::audio_a_platform::device::kOpen, game::ap::kSndAMemOpen},
+    {game::audio_a_platform::device::kClose, game::ap::kSndAMemClose},      {game::audio_a_platform::device::kSeek, game::ap::kSndAMemSeek},             {game::audio_a_platform::device::kTell, game::ap::kSndAMemTell},
+    {game::audio_a_platform::device::kRead, game::ap::kSndAMemRead},        {9, game::ap::kSndAMemCancel},                    {10, game::ap::kSndAMemUnitBytes},
+    {game::audio_a_platform::device::kStatus, game::ap::kSndAMemStatus},    {12, game::ap::kSndAMemSetUnitBytes},             {13, game::ap::kSndAMemLastBytes},
+    {game::audio_a_platform::device::kControl, game::ap::kSndAMemControl},
 };
 
 struct Report {
@@ -120,15 +118,15 @@ constexpr Report kReports[] = {
 static_assert(std::size(kReports) == size_t(FileReport::kCount));
 
 void LayAudioAFilesData(uint8_t* base) {
-  for (const Slot& s : kPlatformDevice) rex::Store32(base, dev::Slot(a::kPlatformDevice, s.slot), s.function);
-  for (const Slot& s : kMemoryDevice) rex::Store32(base, dev::Slot(a::kMemoryDevice, s.slot), s.function);
-  rex::StoreString(base, a::kTitleDevicePrefix, "game:");
-  rex::StoreString(base, a::kTitleDeviceShort, "D:");
-  rex::StoreString(base, a::kDefaultBasePath, "usr:\\");
-  rex::StoreString(base, a::kPlatThreadModuleText, "platform worker threads");
-  rex::StoreString(base, a::kPlatformDeviceName, "PLATFORM");
-  rex::StoreString(base, a::kMemoryDeviceName, "MEMORY");
-  rex::Store32(base, a::kWorkerPriority, 1);
+  for (const Slot& s : kPlatformDevice) rex::Store32(base, game::audio_a_platform::device::Slot(game::ap::kPlatformDevice, s.slot), s.function);
+  for (const Slot& s : kMemoryDevice) rex::Store32(base, game::audio_a_platform::device::Slot(game::ap::kMemoryDevice, s.slot), s.function);
+  rex::StoreString(base, game::ap::kTitleDevicePrefix, "game:");
+  rex::StoreString(base, game::ap::kTitleDeviceShort, "D:");
+  rex::StoreString(base, game::ap::kDefaultBasePath, "usr:\\");
+  rex::StoreString(base, game::ap::kPlatThreadModuleText, "platform worker threads");
+  rex::StoreString(base, game::ap::kPlatformDeviceName, "PLATFORM");
+  rex::StoreString(base, game::ap::kMemoryDeviceName, "MEMORY");
+  rex::Store32(base, game::ap::kWorkerPriority, 1);
   for (const Report& r : kReports) rex::StoreString(base, game::audio_a_platform::FileReportText(r.id), r.text);
 }
 

@@ -8,8 +8,6 @@
 namespace game::audio_a_platform {
 namespace {
 
-namespace cr = copy_request;
-namespace rr = rename_request;
 using rex::Load32;
 using rex::Store32;
 
@@ -26,44 +24,44 @@ uint64_t SizeOf(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 // The failure test that begins every stage but the rename; true when the request failed.
 bool Failed(PPCContext& ctx, uint8_t* base, uint32_t request, int32_t* source_state, int32_t* dest_state) {
   *source_state =
-      rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kSource)}));
-  *dest_state = rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kDest)}));
+      rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatGetState, {Field(base, request, copy_request::kSource)}));
+  *dest_state = rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatGetState, {Field(base, request, copy_request::kDest)}));
   if (*source_state != transfer_state::kFailed && *dest_state != transfer_state::kFailed) return false;
-  SetField(base, request, cr::kState, uint32_t(copy_state::kFailed));
+  SetField(base, request, copy_request::kState, uint32_t(copy_state::kFailed));
   return true;
 }
 
 void StepTransfer(PPCContext& ctx, uint8_t* base, uint32_t request) {
   int32_t a, b;
   if (Failed(ctx, base, request, &a, &b)) return;
-  const uint32_t source = Field(base, request, cr::kSource), dest = Field(base, request, cr::kDest);
+  const uint32_t source = Field(base, request, copy_request::kSource), dest = Field(base, request, copy_request::kDest);
   if (a != transfer_state::kBusy && b != transfer_state::kBusy) {
-    const uint32_t n = Field(base, request, cr::kChunk);
-    const uint32_t write_buffer = Field(base, request, cr::kBuffers + 4 * (n % 2));
-    const uint32_t read_buffer = Field(base, request, cr::kBuffers + 4 * ((n + 1) % 2));
+    const uint32_t n = Field(base, request, copy_request::kChunk);
+    const uint32_t write_buffer = Field(base, request, copy_request::kBuffers + 4 * (n % 2));
+    const uint32_t read_buffer = Field(base, request, copy_request::kBuffers + 4 * ((n + 1) % 2));
     rex::CallGuest(ctx, base, addr::kSndAPlatStartWriteLocked,
-                   {dest, Field(base, request, cr::kLastSectors), write_buffer});
-    SetField(base, request, cr::kLastSectors,
-             rex::CallGuestU32(ctx, base, addr::kSndAPlatStartReadLocked, {source, cr::kChunkSectors, read_buffer}));
-    SetField(base, request, cr::kChunk, n + 1);
+                   {dest, Field(base, request, copy_request::kLastSectors), write_buffer});
+    SetField(base, request, copy_request::kLastSectors,
+             rex::CallGuestU32(ctx, base, addr::kSndAPlatStartReadLocked, {source, copy_request::kChunkSectors, read_buffer}));
+    SetField(base, request, copy_request::kChunk, n + 1);
   }
   const int64_t read_position = rex::CallGuestU32(ctx, base, addr::kSndAPlatTell, {source});
   const int64_t write_position = rex::CallGuestU32(ctx, base, addr::kSndAPlatTell, {dest});
-  rex::Store64(base, request + cr::kBytesWritten, uint64_t(write_position) * kSectorBytes);
-  const int64_t total = rex::LowS32(Field(base, request, cr::kTotalSectors));
-  if (read_position >= total && write_position >= total && rex::LowS32(Field(base, request, cr::kLastSectors)) <= 0 &&
+  rex::Store64(base, request + copy_request::kBytesWritten, uint64_t(write_position) * kSectorBytes);
+  const int64_t total = rex::LowS32(Field(base, request, copy_request::kTotalSectors));
+  if (read_position >= total && write_position >= total && rex::LowS32(Field(base, request, copy_request::kLastSectors)) <= 0 &&
       rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatGetState, {dest})) == transfer_state::kDone) {
-    SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kTrim));
+    SetField(base, request, copy_request::kCopyStage, uint32_t(copy_stage::kTrim));
   }
 }
 
 void StepTrim(PPCContext& ctx, uint8_t* base, uint32_t request) {
   int32_t a, b;
   if (Failed(ctx, base, request, &a, &b)) return;
-  const uint32_t dest = Field(base, request, cr::kDest);
-  const uint64_t bytes = rex::Load64(base, request + cr::kSourceBytes);
+  const uint32_t dest = Field(base, request, copy_request::kDest);
+  const uint64_t bytes = rex::Load64(base, request + copy_request::kSourceBytes);
   if (SizeOf(ctx, base, dest) == bytes) {
-    SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kClose));
+    SetField(base, request, copy_request::kCopyStage, uint32_t(copy_stage::kClose));
   } else {
     rex::CallGuest(ctx, base, addr::kSndAPlatResize, {dest, bytes});
   }
@@ -72,41 +70,41 @@ void StepTrim(PPCContext& ctx, uint8_t* base, uint32_t request) {
 void StepClose(PPCContext& ctx, uint8_t* base, uint32_t request) {
   int32_t a, b;
   if (Failed(ctx, base, request, &a, &b)) return;
-  const uint32_t dest = Field(base, request, cr::kDest);
+  const uint32_t dest = Field(base, request, copy_request::kDest);
   if (rex::CallGuestU32(ctx, base, addr::kSndAPlatIsOpen, {dest}) == 1) {
     rex::CallGuest(ctx, base, addr::kSndAPlatClose, {dest, 0});
     return;
   }
-  for (const uint32_t field : {cr::kSource, cr::kDest}) {
+  for (const uint32_t field : {copy_request::kSource, copy_request::kDest}) {
     if (const uint32_t slot = Field(base, request, field)) {
       rex::CallGuest(ctx, base, addr::kSndAPlatDiscardLocked, {slot});
       SetField(base, request, field, 0);
     }
   }
-  SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kRename));
+  SetField(base, request, copy_request::kCopyStage, uint32_t(copy_stage::kRename));
 }
 
 void StepRename(PPCContext& ctx, uint8_t* base, uint32_t request) {
-  const std::string temp = rex::LoadString(base, request + cr::kTempName, kPlatPathBytes - 1);
-  const std::string final_name = rex::LoadString(base, request + cr::kFinalName, kPlatPathBytes - 1);
+  const std::string temp = rex::LoadString(base, request + copy_request::kTempName, kPlatPathBytes - 1);
+  const std::string final_name = rex::LoadString(base, request + copy_request::kFinalName, kPlatPathBytes - 1);
   if (!(temp.size() == final_name.size() && files::EqualNoCase(temp, final_name, temp.size()))) {
-    const uint32_t rename = request + cr::kRename;
-    if (Field(base, rename, rr::kSource) == 0 || Field(base, rename, rr::kDestination) == 0) {
-      rex::FillGuest(base, rename, 0, rr::kBytes);
-      SetField(base, rename, rr::kSource, request + cr::kTempName);
-      SetField(base, rename, rr::kDestination, request + cr::kFinalName);
+    const uint32_t rename = request + copy_request::kRename;
+    if (Field(base, rename, rename_request::kSource) == 0 || Field(base, rename, rename_request::kDestination) == 0) {
+      rex::FillGuest(base, rename, 0, rename_request::kBytes);
+      SetField(base, rename, rename_request::kSource, request + copy_request::kTempName);
+      SetField(base, rename, rename_request::kDestination, request + copy_request::kFinalName);
     }
-    if (Field(base, request, cr::kRenameQueued) == 0) {
+    if (Field(base, request, copy_request::kRenameQueued) == 0) {
       if (rex::LowS32(rex::CallGuestU32(ctx, base, addr::kSndAPlatRename, {rename})) < 0) return;
-      SetField(base, request, cr::kRenameQueued, 1);
+      SetField(base, request, copy_request::kRenameQueued, 1);
     }
-    if (Field(base, rename, rr::kDone) == 0) return;
-    if (rex::LowS32(Field(base, rename, rr::kStatus)) != 0) {
-      SetField(base, request, cr::kState, uint32_t(copy_state::kFailed));
+    if (Field(base, rename, rename_request::kDone) == 0) return;
+    if (rex::LowS32(Field(base, rename, rename_request::kStatus)) != 0) {
+      SetField(base, request, copy_request::kState, uint32_t(copy_state::kFailed));
       return;
     }
   }
-  SetField(base, request, cr::kState, uint32_t(copy_state::kFinished));
+  SetField(base, request, copy_request::kState, uint32_t(copy_state::kFinished));
 }
 
 // SndACopyService (r3 = request): one step, never waiting.
@@ -116,26 +114,26 @@ void SndACopyService(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kCopyRequestNull)});
     return;
   }
-  if (Field(base, request, cr::kHold) != 0) return;
-  switch (rex::LowS32(Field(base, request, cr::kState))) {
+  if (Field(base, request, copy_request::kHold) != 0) return;
+  switch (rex::LowS32(Field(base, request, copy_request::kState))) {
     case copy_state::kStart: {
-      const uint32_t source = Field(base, request, cr::kSource), dest = Field(base, request, cr::kDest);
+      const uint32_t source = Field(base, request, copy_request::kSource), dest = Field(base, request, copy_request::kDest);
       if (rex::CallGuestU32(ctx, base, addr::kSndAPlatIsOpen, {source}) != 1 ||
           rex::CallGuestU32(ctx, base, addr::kSndAPlatIsOpen, {dest}) != 1) {
         return;
       }
       const uint64_t bytes = SizeOf(ctx, base, source);
-      rex::Store64(base, request + cr::kSourceBytes, bytes);
-      SetField(base, request, cr::kState, uint32_t(copy_state::kCopying));
-      SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kTransfer));
-      SetField(base, request, cr::kTotalSectors, uint32_t(bytes / kSectorBytes));
-      SetField(base, request, cr::kLastSectors,
+      rex::Store64(base, request + copy_request::kSourceBytes, bytes);
+      SetField(base, request, copy_request::kState, uint32_t(copy_state::kCopying));
+      SetField(base, request, copy_request::kCopyStage, uint32_t(copy_stage::kTransfer));
+      SetField(base, request, copy_request::kTotalSectors, uint32_t(bytes / kSectorBytes));
+      SetField(base, request, copy_request::kLastSectors,
                rex::CallGuestU32(ctx, base, addr::kSndAPlatStartReadLocked,
-                                 {source, cr::kChunkSectors, Field(base, request, cr::kBuffers)}));
+                                 {source, copy_request::kChunkSectors, Field(base, request, copy_request::kBuffers)}));
       return;
     }
     case copy_state::kCopying:
-      switch (rex::LowS32(Field(base, request, cr::kCopyStage))) {
+      switch (rex::LowS32(Field(base, request, copy_request::kCopyStage))) {
         case copy_stage::kTransfer: StepTransfer(ctx, base, request); break;
         case copy_stage::kTrim: StepTrim(ctx, base, request); break;
         case copy_stage::kClose: StepClose(ctx, base, request); break;
@@ -154,19 +152,19 @@ void SndACopyRequestRelease(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kCopyRequestNull)});
     return;
   }
-  for (const uint32_t field : {cr::kSource, cr::kDest}) {
+  for (const uint32_t field : {copy_request::kSource, copy_request::kDest}) {
     if (const uint32_t slot = Field(base, request, field)) {
       rex::CallGuest(ctx, base, addr::kSndAPlatDiscardLocked, {slot});
       SetField(base, request, field, 0);
     }
   }
-  SetField(base, request, cr::kState, uint32_t(copy_state::kIdle));
-  SetField(base, request, cr::kCopyStage, 0);
+  SetField(base, request, copy_request::kState, uint32_t(copy_state::kIdle));
+  SetField(base, request, copy_request::kCopyStage, 0);
 }
 
 void SndACopyServiceAll(PPCContext& ctx, uint8_t* base) {
   auto hold = CopyHold(ctx, base);
-  for (uint32_t request = Load32(base, addr::kCopyHead); request != 0; request = Field(base, request, cr::kNext)) {
+  for (uint32_t request = Load32(base, addr::kCopyHead); request != 0; request = Field(base, request, copy_request::kNext)) {
     rex::CallGuest(ctx, base, addr::kSndACopyService, {request});
   }
 }
@@ -190,10 +188,10 @@ void SndACopyModuleStop(PPCContext& ctx, uint8_t* base) {
     auto hold = CopyHold(ctx, base);
     while (const uint32_t request = Load32(base, addr::kCopyHead)) {
       rex::CallGuest(ctx, base, addr::kSndACopyRequestRelease, {request});
-      const uint32_t next = Field(base, request, cr::kNext);
+      const uint32_t next = Field(base, request, copy_request::kNext);
       Store32(base, addr::kCopyHead, next);
-      if (next != 0) SetField(base, next, cr::kPrevious, 0);
-      rex::FillGuest(base, request, 0, cr::kBytes);
+      if (next != 0) SetField(base, next, copy_request::kPrevious, 0);
+      rex::FillGuest(base, request, 0, copy_request::kBytes);
     }
   }
   if (const uint32_t lock = Load32(base, addr::kCopyLock)) {

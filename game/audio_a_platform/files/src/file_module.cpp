@@ -12,14 +12,11 @@
 namespace game::audio_a_platform {
 namespace {
 
-namespace core = audio_a_core::addr;
-namespace de = device_entry;
-namespace of = open_file;
 using rex::Load32;
 using rex::Store32;
 
 constexpr uint32_t kPathBuffer = kFilePathLimit + 1;
-constexpr uint32_t kLongestDeviceName = de::kNameBytes - 1;
+constexpr uint32_t kLongestDeviceName = device_entry::kNameBytes - 1;
 constexpr uint32_t kLongestDefaultName = kDefaultDeviceNameBytes - 1;
 
 // Reports through the error callback, when one is set.
@@ -36,8 +33,8 @@ std::string Upper(std::string s) {
   return s;
 }
 
-uint32_t Entry(uint32_t i) { return addr::kDeviceTable + i * de::kBytes; }
-bool Registered(const uint8_t* base, uint32_t entry) { return rex::Load8(base, entry + de::kName) != 0; }
+uint32_t Entry(uint32_t i) { return addr::kDeviceTable + i * device_entry::kBytes; }
+bool Registered(const uint8_t* base, uint32_t entry) { return rex::Load8(base, entry + device_entry::kName) != 0; }
 uint32_t Operation(const uint8_t* base, uint32_t device, uint32_t slot) {
   return device == 0 ? 0 : Load32(base, device::Slot(device, slot));
 }
@@ -58,9 +55,9 @@ std::optional<SplitName> Split(const std::string& input) {
 
 // The first registered entry whose name begins with the text (an empty text: the first entry).
 uint32_t FindDevice(const uint8_t* base, const std::string& name) {
-  for (uint32_t i = 0; i < de::kCount; ++i) {
-    const std::string entry = rex::LoadString(base, Entry(i) + de::kName, kLongestDeviceName);
-    if (entry.compare(0, name.size(), name) == 0 && entry.size() >= name.size()) return Load32(base, Entry(i) + de::kDevice);
+  for (uint32_t i = 0; i < device_entry::kCount; ++i) {
+    const std::string entry = rex::LoadString(base, Entry(i) + device_entry::kName, kLongestDeviceName);
+    if (entry.compare(0, name.size(), name) == 0 && entry.size() >= name.size()) return Load32(base, Entry(i) + device_entry::kDevice);
   }
   return 0;
 }
@@ -183,10 +180,10 @@ void SndAFileRegisterDevice(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = device;
     return;
   }
-  for (uint32_t i = 0; i < de::kCount; ++i) {
+  for (uint32_t i = 0; i < device_entry::kCount; ++i) {
     if (Registered(base, Entry(i))) continue;
-    Store32(base, Entry(i) + de::kDevice, device);
-    rex::StoreString(base, Entry(i) + de::kName, upper);
+    Store32(base, Entry(i) + device_entry::kDevice, device);
+    rex::StoreString(base, Entry(i) + device_entry::kName, upper);
     ctx.r3 = device;
     return;
   }
@@ -197,36 +194,36 @@ void SndAFileRegisterDevice(PPCContext& ctx, uint8_t* base) {
 
 void SndAFileTablesInit(PPCContext&, uint8_t* base) {
   if (!files::TakeFirst(base, addr::kFileTablesRefs)) return;
-  rex::FillGuest(base, addr::kOpenFileTable, 0, of::kCount * of::kBytes);
-  rex::FillGuest(base, addr::kDeviceTable, 0, de::kCount * de::kBytes);
+  rex::FillGuest(base, addr::kOpenFileTable, 0, open_file::kCount * open_file::kBytes);
+  rex::FillGuest(base, addr::kDeviceTable, 0, device_entry::kCount * device_entry::kBytes);
   rex::FillGuest(base, addr::kDefaultDeviceName, 0, kDefaultDeviceNameBytes);
 }
 
 void SndAFileTablesFinish(PPCContext& ctx, uint8_t* base) {
   if (!files::ReleaseLast(base, addr::kFileTablesRefs)) return;
-  for (uint32_t i = 0; i < of::kCount; ++i) {
-    const uint32_t file = addr::kOpenFileTable + i * of::kBytes;
-    const uint32_t handle = Load32(base, file + of::kHandle);
+  for (uint32_t i = 0; i < open_file::kCount; ++i) {
+    const uint32_t file = addr::kOpenFileTable + i * open_file::kBytes;
+    const uint32_t handle = Load32(base, file + open_file::kHandle);
     if (handle == 0) continue;
-    if (const uint32_t close = Operation(base, Load32(base, file + of::kDevice), device::kClose)) {
+    if (const uint32_t close = Operation(base, Load32(base, file + open_file::kDevice), device::kClose)) {
       rex::CallGuest(ctx, base, close, {handle});
     }
   }
-  rex::FillGuest(base, addr::kOpenFileTable, 0, of::kCount * of::kBytes);
-  rex::FillGuest(base, addr::kDeviceTable, 0, de::kCount * de::kBytes);
+  rex::FillGuest(base, addr::kOpenFileTable, 0, open_file::kCount * open_file::kBytes);
+  rex::FillGuest(base, addr::kDeviceTable, 0, device_entry::kCount * device_entry::kBytes);
   rex::FillGuest(base, addr::kDefaultDeviceName, 0, kDefaultDeviceNameBytes);
 }
 
 void SndAFileModuleStart(PPCContext& ctx, uint8_t* base) {
   if (!files::TakeFirst(base, addr::kFileModuleStarts)) return;
-  rex::CallGuest(ctx, base, core::kSndAGlobalLockAcquire, {});
+  rex::CallGuest(ctx, base, ac::kSndAGlobalLockAcquire, {});
   rex::CallGuest(ctx, base, addr::kSndACopyModuleStart, {});
 }
 
 void SndAFileModuleStop(PPCContext& ctx, uint8_t* base) {
   if (!files::ReleaseLast(base, addr::kFileModuleStarts)) return;
   rex::CallGuest(ctx, base, addr::kSndACopyModuleStop, {});
-  rex::CallGuest(ctx, base, core::kSndAGlobalLockRelease, {});
+  rex::CallGuest(ctx, base, ac::kSndAGlobalLockRelease, {});
 }
 
 // SndAFileSetErrorCallback (r3 = function or 0, r4 = user word) -> function
@@ -277,9 +274,9 @@ void SndAFileSetDefaultDevice(PPCContext& ctx, uint8_t* base) {
 
 // Runs one operation of every registered device that has it, in table order.
 void EachDevice(PPCContext& ctx, uint8_t* base, uint32_t slot, std::initializer_list<uint64_t> args) {
-  for (uint32_t i = 0; i < de::kCount; ++i) {
+  for (uint32_t i = 0; i < device_entry::kCount; ++i) {
     if (!Registered(base, Entry(i))) continue;
-    if (const uint32_t fn = Operation(base, Load32(base, Entry(i) + de::kDevice), slot)) rex::CallGuest(ctx, base, fn, args);
+    if (const uint32_t fn = Operation(base, Load32(base, Entry(i) + device_entry::kDevice), slot)) rex::CallGuest(ctx, base, fn, args);
   }
 }
 
@@ -341,8 +338,8 @@ void SndAFileOpen(PPCContext& ctx, uint8_t* base) {
     return;
   }
   uint32_t file = 0;
-  for (uint32_t i = 0; i < of::kCount && file == 0; ++i) {
-    if (Load32(base, addr::kOpenFileTable + i * of::kBytes + of::kHandle) == 0) file = addr::kOpenFileTable + i * of::kBytes;
+  for (uint32_t i = 0; i < open_file::kCount && file == 0; ++i) {
+    if (Load32(base, addr::kOpenFileTable + i * open_file::kBytes + open_file::kHandle) == 0) file = addr::kOpenFileTable + i * open_file::kBytes;
   }
   if (file == 0) {
     FileError(ctx, base, FileReport::kNoFreeFile);
@@ -351,7 +348,7 @@ void SndAFileOpen(PPCContext& ctx, uint8_t* base) {
   }
   std::string path = split->path;
   const uint32_t device = Resolve(ctx, base, split->device, &path, *text);
-  Store32(base, file + of::kDevice, device);
+  Store32(base, file + open_file::kDevice, device);
   const uint32_t open = Operation(base, device, device::kOpen);
   uint32_t handle = 0;
   if (device == 0) {
@@ -362,8 +359,8 @@ void SndAFileOpen(PPCContext& ctx, uint8_t* base) {
     handle = CallWithPath(ctx, base, open, path, {flags, argument});
     if (handle == 0) FileError(ctx, base, FileReport::kOpenFailed);
   }
-  Store32(base, file + of::kHandle, handle);
-  if (handle == 0) Store32(base, file + of::kDevice, 0);
+  Store32(base, file + open_file::kHandle, handle);
+  if (handle == 0) Store32(base, file + open_file::kDevice, 0);
   ctx.r3 = handle != 0 ? file : 0;
 }
 
@@ -373,19 +370,19 @@ uint32_t FileOperation(PPCContext& ctx, uint8_t* base, uint32_t file, uint32_t s
     FileError(ctx, base, FileReport::kFileNull);
     return 0;
   }
-  const uint32_t fn = Operation(base, Load32(base, file + of::kDevice), slot);
+  const uint32_t fn = Operation(base, Load32(base, file + open_file::kDevice), slot);
   if (fn == 0) FileError(ctx, base, missing);
   return fn;
 }
 
-uint32_t Handle(const uint8_t* base, uint32_t file) { return Load32(base, file + of::kHandle); }
+uint32_t Handle(const uint8_t* base, uint32_t file) { return Load32(base, file + open_file::kHandle); }
 
 void SndAFileClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t file = uint32_t(ctx.r3);
   const uint32_t close = FileOperation(ctx, base, file, device::kClose, FileReport::kNoCloseSlot);
   if (close == 0) return;
   rex::CallGuest(ctx, base, close, {Handle(base, file)});
-  rex::FillGuest(base, file, 0, of::kBytes);
+  rex::FillGuest(base, file, 0, open_file::kBytes);
 }
 
 void SndAFileSeek(PPCContext& ctx, uint8_t* base) {
@@ -419,7 +416,7 @@ uint64_t Control(PPCContext& ctx, uint8_t* base, uint32_t file, uint32_t code, u
     FileError(ctx, base, FileReport::kFileNull);
     return null_file;
   }
-  const uint32_t fn = Operation(base, Load32(base, file + of::kDevice), device::kControl);
+  const uint32_t fn = Operation(base, Load32(base, file + open_file::kDevice), device::kControl);
   if (fn == 0) return no_control;
   return uint32_t(rex::CallGuest(ctx, base, fn, {Handle(base, file), code, 0, 0}));
 }
@@ -440,7 +437,7 @@ void SndAFileGetSize(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = ~uint64_t{0};
     return;
   }
-  if (Operation(base, Load32(base, file + of::kDevice), device::kControl) == 0) {
+  if (Operation(base, Load32(base, file + open_file::kDevice), device::kControl) == 0) {
     ctx.r3 = 0x7FFFFFFF;
     return;
   }

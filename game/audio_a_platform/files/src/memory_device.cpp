@@ -9,12 +9,10 @@
 namespace game::audio_a_platform {
 namespace {
 
-namespace core = audio_a_core::addr;
-namespace mf = mem_file;
 using rex::Load32;
 using rex::Store32;
 
-constexpr uint32_t kLongestPath = mf::kPathBytes - 1;
+constexpr uint32_t kLongestPath = mem_file::kPathBytes - 1;
 // Paths are read up to this length for parsing; what follows cannot change the parse.
 constexpr uint32_t kLongestParsed = 4096;
 
@@ -48,9 +46,9 @@ ParsedPath ParsePath(PPCContext& ctx, uint8_t* base, std::string_view path, uint
   if (path.size() > kLongestPath) {
     if (const uint32_t reporter = Load32(base, addr::kMemReporter)) {
       rex::GuestStackFrame frame(ctx, base, 0);
-      rex::CallGuest(ctx, base, core::kSndAFormatV,
+      rex::CallGuest(ctx, base, ac::kSndAFormatV,
                      {addr::kMemReportText, kMemReportTextBytes, FileReportText(FileReport::kMemPathTooLong), path_address,
-                      mf::kPathBytes});
+                      mem_file::kPathBytes});
       rex::CallGuest(ctx, base, reporter, {Load32(base, addr::kMemReporter + 4), addr::kMemReportText});
     }
   }
@@ -82,7 +80,7 @@ int32_t UnitsOf(int64_t bytes, int64_t unit) { return unit == 0 ? 0 : int32_t((b
 // The registry guard around record changes (no effect in this program).
 class Guard : public files::CallBracket {
  public:
-  Guard(PPCContext& ctx, uint8_t* base) : CallBracket(ctx, base, core::kSndAEnable1, core::kSndAEnable1b) {}
+  Guard(PPCContext& ctx, uint8_t* base) : CallBracket(ctx, base, ac::kSndAEnable1, ac::kSndAEnable1b) {}
 };
 
 void SndAMemSetReporter(PPCContext& ctx, uint8_t* base) {
@@ -113,20 +111,20 @@ void SndAMemOpen(PPCContext& ctx, uint8_t* base) {
   if (path_address == 0) return MemError(ctx, base, FileReport::kMemPathNull);
   if (argument != 0) return MemError(ctx, base, FileReport::kMemArgument);
   uint32_t file = 0;
-  for (uint32_t i = 0; i < mf::kCount && file == 0; ++i) {
-    if (rex::Load8(base, addr::kMemFiles + i * mf::kBytes + mf::kInUse) == 0) file = addr::kMemFiles + i * mf::kBytes;
+  for (uint32_t i = 0; i < mem_file::kCount && file == 0; ++i) {
+    if (rex::Load8(base, addr::kMemFiles + i * mem_file::kBytes + mem_file::kInUse) == 0) file = addr::kMemFiles + i * mem_file::kBytes;
   }
   if (file == 0) return MemError(ctx, base, FileReport::kMemNoFreeFile);
-  rex::FillGuest(base, file, 0, mf::kBytes);
+  rex::FillGuest(base, file, 0, mem_file::kBytes);
   // A path that does not fit the record leaves its copy empty.
   const std::optional<std::string> path = files::ReadText(base, path_address, kLongestPath);
-  if (path) rex::StoreString(base, file + mf::kPath, *path);
-  Set(base, file, mf::kUnitBytes, kSectorBytes);
-  const int32_t size = int32_t(ParsedSize(ctx, base, file + mf::kPath));
-  Set(base, file, mf::kSizeBytes, size);
-  Set(base, file, mf::kUnitCount, UnitsOf(size, kSectorBytes));
-  rex::Store8(base, file + mf::kState, mf::kStateIdle);
-  rex::Store8(base, file + mf::kInUse, 1);
+  if (path) rex::StoreString(base, file + mem_file::kPath, *path);
+  Set(base, file, mem_file::kUnitBytes, kSectorBytes);
+  const int32_t size = int32_t(ParsedSize(ctx, base, file + mem_file::kPath));
+  Set(base, file, mem_file::kSizeBytes, size);
+  Set(base, file, mem_file::kUnitCount, UnitsOf(size, kSectorBytes));
+  rex::Store8(base, file + mem_file::kState, mem_file::kStateIdle);
+  rex::Store8(base, file + mem_file::kInUse, 1);
   ctx.r3 = file;
 }
 
@@ -135,7 +133,7 @@ void SndAMemCancel(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
   if (NullFile(ctx, base, file)) return;
   Guard guard(ctx, base);
-  rex::Store8(base, file + mf::kState, mf::kStateIdle);
+  rex::Store8(base, file + mem_file::kState, mem_file::kStateIdle);
   ctx.r3 = 0;
 }
 
@@ -143,7 +141,7 @@ void SndAMemClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t file = uint32_t(ctx.r3);
   if (file == 0) return;
   rex::CallGuest(ctx, base, addr::kSndAMemCancel, {file});
-  if (rex::Load8(base, file + mf::kInUse) != 0) rex::FillGuest(base, file, 0, mf::kBytes);
+  if (rex::Load8(base, file + mem_file::kInUse) != 0) rex::FillGuest(base, file, 0, mem_file::kBytes);
 }
 
 // SndAMemSeek (r3 = file, r4 = units, r5 = whence) -> the new position
@@ -153,13 +151,13 @@ void SndAMemSeek(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
   if (NullFile(ctx, base, file)) return;
   Guard guard(ctx, base);
-  const int64_t count = Get(base, file, mf::kUnitCount);
-  int64_t position = Get(base, file, mf::kPosition);
+  const int64_t count = Get(base, file, mem_file::kUnitCount);
+  int64_t position = Get(base, file, mem_file::kPosition);
   if (whence == 0) position = offset;
   if (whence == 1) position += offset;
   if (whence == 2) position = count + offset;
   position = std::max<int64_t>(0, std::min<int64_t>(position, count));
-  Set(base, file, mf::kPosition, position);
+  Set(base, file, mem_file::kPosition, position);
   ctx.r3 = uint32_t(position);
 }
 
@@ -170,12 +168,12 @@ void Field(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = NullFile(ctx, base, file) ? 0 : Load32(base, file + kField);
 }
 
-void SndAMemTell(PPCContext& ctx, uint8_t* base) { Field<mf::kPosition>(ctx, base); }
-void SndAMemUnitBytes(PPCContext& ctx, uint8_t* base) { Field<mf::kUnitBytes>(ctx, base); }
-void SndAMemLastBytes(PPCContext& ctx, uint8_t* base) { Field<mf::kLastBytes>(ctx, base); }
+void SndAMemTell(PPCContext& ctx, uint8_t* base) { Field<mem_file::kPosition>(ctx, base); }
+void SndAMemUnitBytes(PPCContext& ctx, uint8_t* base) { Field<mem_file::kUnitBytes>(ctx, base); }
+void SndAMemLastBytes(PPCContext& ctx, uint8_t* base) { Field<mem_file::kLastBytes>(ctx, base); }
 void SndAMemStatus(PPCContext& ctx, uint8_t* base) {
   const uint32_t file = uint32_t(ctx.r3);
-  ctx.r3 = NullFile(ctx, base, file) ? 0 : rex::Load8(base, file + mf::kState);
+  ctx.r3 = NullFile(ctx, base, file) ? 0 : rex::Load8(base, file + mem_file::kState);
 }
 
 // SndAMemRead (r3 = file, r4 = units, r5 = buffer) -> units read, or 0
@@ -188,27 +186,27 @@ void SndAMemRead(PPCContext& ctx, uint8_t* base) {
   if (buffer == 0) return MemError(ctx, base, FileReport::kMemBufferNull);
   Guard guard(ctx, base);
   ctx.r3 = 0;
-  const uint8_t state = rex::Load8(base, file + mf::kState);
+  const uint8_t state = rex::Load8(base, file + mem_file::kState);
   if (units == 0) {
-    rex::Store8(base, file + mf::kState, mf::kStateDone);
+    rex::Store8(base, file + mem_file::kState, mem_file::kStateDone);
     return;
   }
-  if (state == mf::kStateCopying) return;
-  const int64_t unit = Get(base, file, mf::kUnitBytes), position = Get(base, file, mf::kPosition);
-  const int64_t n = std::min<int64_t>(units, Get(base, file, mf::kUnitCount) - position);
-  Set(base, file, mf::kLastUnits, n);
-  Set(base, file, mf::kLastBytes, 0);
+  if (state == mem_file::kStateCopying) return;
+  const int64_t unit = Get(base, file, mem_file::kUnitBytes), position = Get(base, file, mem_file::kPosition);
+  const int64_t n = std::min<int64_t>(units, Get(base, file, mem_file::kUnitCount) - position);
+  Set(base, file, mem_file::kLastUnits, n);
+  Set(base, file, mem_file::kLastBytes, 0);
   if (n * unit <= 0) {
-    rex::Store8(base, file + mf::kState, mf::kStateDone);
+    rex::Store8(base, file + mem_file::kState, mem_file::kStateDone);
     return;
   }
   const int64_t offset = position * unit, bytes = n * unit;
-  Set(base, file, mf::kReadOffset, offset);
-  Set(base, file, mf::kReadBytes, bytes);
-  rex::Store8(base, file + mf::kState, mf::kStateCopying);
-  const std::string path = rex::LoadString(base, file + mf::kPath, kLongestPath);
-  const uint32_t address = ParsePath(ctx, base, path, file + mf::kPath).address;
-  const int64_t copy = std::max<int64_t>(0, std::min<int64_t>(bytes, int64_t(Get(base, file, mf::kSizeBytes)) - offset));
+  Set(base, file, mem_file::kReadOffset, offset);
+  Set(base, file, mem_file::kReadBytes, bytes);
+  rex::Store8(base, file + mem_file::kState, mem_file::kStateCopying);
+  const std::string path = rex::LoadString(base, file + mem_file::kPath, kLongestPath);
+  const uint32_t address = ParsePath(ctx, base, path, file + mem_file::kPath).address;
+  const int64_t copy = std::max<int64_t>(0, std::min<int64_t>(bytes, int64_t(Get(base, file, mem_file::kSizeBytes)) - offset));
   const uint64_t from = uint64_t(address) + uint64_t(offset);
   const bool source_ok = copy == 0 || (from + uint64_t(copy) <= 0x100000000ull && rex::GuestRangeAccessible(uint32_t(from), uint32_t(copy)));
   const bool target_ok = uint64_t(buffer) + uint64_t(bytes) <= 0x100000000ull &&
@@ -216,20 +214,20 @@ void SndAMemRead(PPCContext& ctx, uint8_t* base) {
   if (!source_ok || !target_ok) {
     if (const uint32_t reporter = Load32(base, addr::kMemReporter)) {
       rex::GuestStackFrame frame(ctx, base, 0);
-      rex::CallGuest(ctx, base, core::kSndAFormatV,
+      rex::CallGuest(ctx, base, ac::kSndAFormatV,
                      {addr::kMemReportText, kMemReportTextBytes, FileReportText(FileReport::kMemRangeOutside),
                       uint32_t(from), uint32_t(copy)});
       rex::CallGuest(ctx, base, reporter, {Load32(base, addr::kMemReporter + 4), addr::kMemReportText});
     }
-    rex::Store8(base, file + mf::kState, mf::kStateFailed);
+    rex::Store8(base, file + mem_file::kState, mem_file::kStateFailed);
     ctx.r3 = 0;
     return;
   }
   if (copy > 0) std::memmove(rex::HostPtr(base, buffer), rex::HostPtr(base, uint32_t(from)), size_t(copy));
   if (bytes > copy) rex::FillGuest(base, buffer + uint32_t(copy), 0, size_t(bytes - copy));
-  Set(base, file, mf::kPosition, position + n);
-  rex::Store8(base, file + mf::kState, mf::kStateDone);
-  Set(base, file, mf::kLastBytes, bytes);
+  Set(base, file, mem_file::kPosition, position + n);
+  rex::Store8(base, file + mem_file::kState, mem_file::kStateDone);
+  Set(base, file, mem_file::kLastBytes, bytes);
   ctx.r3 = uint32_t(n);
 }
 
@@ -238,16 +236,16 @@ void SndAMemSetUnitBytes(PPCContext& ctx, uint8_t* base) {
   const uint32_t file = uint32_t(ctx.r3);
   const int64_t bytes = rex::LowS32(ctx.r4);
   if (NullFile(ctx, base, file)) return;
-  const int64_t old_unit = Get(base, file, mf::kUnitBytes);
+  const int64_t old_unit = Get(base, file, mem_file::kUnitBytes);
   if (bytes == 0) {
-    Set(base, file, mf::kPosition, 0);
-    Set(base, file, mf::kUnitCount, 0);
+    Set(base, file, mem_file::kPosition, 0);
+    Set(base, file, mem_file::kUnitCount, 0);
   } else {
-    Set(base, file, mf::kPosition, Get(base, file, mf::kPosition) * old_unit / bytes);
-    Set(base, file, mf::kUnitCount, UnitsOf(Get(base, file, mf::kSizeBytes), bytes));
+    Set(base, file, mem_file::kPosition, Get(base, file, mem_file::kPosition) * old_unit / bytes);
+    Set(base, file, mem_file::kUnitCount, UnitsOf(Get(base, file, mem_file::kSizeBytes), bytes));
   }
-  Set(base, file, mf::kLastBytes, Get(base, file, mf::kLastUnits) * bytes);
-  Set(base, file, mf::kUnitBytes, bytes);
+  Set(base, file, mem_file::kLastBytes, Get(base, file, mem_file::kLastUnits) * bytes);
+  Set(base, file, mem_file::kUnitBytes, bytes);
 }
 
 // SndAMemControl (r3 = file or path, r4 = code) -> per code
@@ -255,9 +253,9 @@ void SndAMemControl(PPCContext& ctx, uint8_t* base) {
   const uint32_t argument = uint32_t(ctx.r3), code = uint32_t(ctx.r4);
   switch (code) {
     case 200: case 202: case 204: case 299: case 301: case 400: ctx.r3 = 0; break;
-    case 201: ctx.r3 = argument ? Load32(base, argument + mf::kLastBytes) : 0; break;
+    case 201: ctx.r3 = argument ? Load32(base, argument + mem_file::kLastBytes) : 0; break;
     case 203: case 205: ctx.r3 = argument ? ParsedSize(ctx, base, argument) : 0; break;
-    case 300: case 302: ctx.r3 = argument ? Load32(base, argument + mf::kSizeBytes) : 0; break;
+    case 300: case 302: ctx.r3 = argument ? Load32(base, argument + mem_file::kSizeBytes) : 0; break;
     case 600: ctx.r3 = 1; break;
     default: ctx.r3 = uint32_t(-1); break;
   }

@@ -237,8 +237,7 @@ uint64_t SizeByName(PPCContext& ctx, uint8_t* base, uint32_t name) {
   const uint32_t search = uint32_t(rex::CallGuest(ctx, base, guest::kFileFindFirst, {path, record}));
   if (search == guest::files::kInvalidHandleValue) return ~uint64_t{0};
   rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {search});
-  namespace fd = guest::files::find_data;
-  return uint64_t(Load32(base, record + fd::kSizeHigh)) << 32 | Load32(base, record + fd::kSizeLow);
+  return uint64_t(Load32(base, record + guest::files::find_data::kSizeHigh)) << 32 | Load32(base, record + guest::files::find_data::kSizeLow);
 }
 
 // SndAPlatSizeByName (r3 = name) -> low word; 0 for a null name

@@ -10,14 +10,12 @@ namespace game::audio_a_platform {
 namespace {
 
 using namespace files;
-namespace tb = pf::transfer_block;
-namespace ob = pf::open_block;
 using rex::Load32;
 using rex::Store32;
 
 // A null or free slot is reported with the operation's address; the caller returns `refused`.
 bool SlotRefused(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t operation) {
-  if (slot != 0 && Word(base, slot, pf::kInUse) != 0) return false;
+  if (slot != 0 && Word(base, slot, plat_file::kInUse) != 0) return false;
   ReportFormatted(ctx, base, slot == 0 ? FileReport::kSlotNull : FileReport::kSlotFree, {operation});
   return true;
 }
@@ -27,13 +25,13 @@ bool SlotRefused(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t operati
 // ---- opening ----
 
 uint32_t FreeSlot(const uint8_t* base) {
-  for (uint32_t i = 0; i < pf::kCount; ++i) {
-    if (Word(base, SlotAt(i), pf::kInUse) == 0) return SlotAt(i);
+  for (uint32_t i = 0; i < plat_file::kCount; ++i) {
+    if (Word(base, SlotAt(i), plat_file::kInUse) == 0) return SlotAt(i);
   }
   return 0;
 }
 
-void ClearSlot(uint8_t* base, uint32_t slot) { rex::FillGuest(base, slot, 0, pf::kBytes); }
+void ClearSlot(uint8_t* base, uint32_t slot) { rex::FillGuest(base, slot, 0, plat_file::kBytes); }
 
 // Takes a free slot, cleared and holding the name's platform path; 0 (reported) when none is free
 // or the name makes no platform path.
@@ -44,7 +42,7 @@ uint32_t TakeSlot(PPCContext& ctx, uint8_t* base, uint32_t name) {
     return 0;
   }
   ClearSlot(base, slot);
-  if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, slot + pf::kPath})) < 0) {
+  if (rex::LowS32(rex::CallGuest(ctx, base, addr::kSndAPathToPlatform, {name, slot + plat_file::kPath})) < 0) {
     ClearSlot(base, slot);
     return 0;
   }
@@ -58,14 +56,14 @@ bool MakeEvent(PPCContext& ctx, uint8_t* base, uint32_t slot) {
     ClearSlot(base, slot);
     return false;
   }
-  SetWord(base, slot, pf::kTransfer + tb::kEvent, event);
+  SetWord(base, slot, plat_file::kTransfer + plat_file::transfer_block::kEvent, event);
   return true;
 }
 
 void TakeOpenResult(uint8_t* base, uint32_t slot, uint32_t handle, uint64_t size, uint32_t sectors) {
-  SetWord(base, slot, pf::kHandle, handle);
-  rex::Store64(base, slot + pf::kSize, size);
-  SetWord(base, slot, pf::kSectorCount, sectors);
+  SetWord(base, slot, plat_file::kHandle, handle);
+  rex::Store64(base, slot + plat_file::kSize, size);
+  SetWord(base, slot, plat_file::kSectorCount, sectors);
 }
 
 // SndAPlatOpenRead (r3 = name) -> slot or 0; inside the platform lock
@@ -74,26 +72,26 @@ void SndAPlatOpenRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = TakeSlot(ctx, base, name);
   ctx.r3 = 0;
   if (slot == 0) return;
-  const uint32_t path = slot + pf::kPath;
+  const uint32_t path = slot + plat_file::kPath;
   const bool other = rex::CallGuest(ctx, base, addr::kSndAPathIsOtherDevice, {path}) == 1;
-  SetWord(base, slot, pf::kWorker, Load32(base, other ? addr::kStorageWorker : addr::kTitleWorker));
+  SetWord(base, slot, plat_file::kWorker, Load32(base, other ? addr::kStorageWorker : addr::kTitleWorker));
   if (!MakeEvent(ctx, base, slot)) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t open = slot + pf::kOpen;
-  SetWord(base, open, ob::kPath, path);
+  const uint32_t open = slot + plat_file::kOpen;
+  SetWord(base, open, plat_file::open_block::kPath, path);
 
   const std::string own_path = rex::LoadString(base, path, kPlatPathBytes - 1);
   bool shared = false;
-  for (uint32_t i = 0; i < pf::kCount && !shared; ++i) {
+  for (uint32_t i = 0; i < plat_file::kCount && !shared; ++i) {
     const uint32_t s = SlotAt(i);
-    if (s == slot || Word(base, s, pf::kInUse) == 0 || Word(base, s, pf::kHandle) == 0 || Word(base, s, pf::kWriteMode) != 0) {
+    if (s == slot || Word(base, s, plat_file::kInUse) == 0 || Word(base, s, plat_file::kHandle) == 0 || Word(base, s, plat_file::kWriteMode) != 0) {
       continue;
     }
-    const std::string their_path = rex::LoadString(base, s + pf::kPath, kPlatPathBytes - 1);
+    const std::string their_path = rex::LoadString(base, s + plat_file::kPath, kPlatPathBytes - 1);
     if (their_path.size() == own_path.size() && EqualNoCase(their_path, own_path, own_path.size())) {
-      TakeOpenResult(base, slot, Word(base, s, pf::kHandle), rex::Load64(base, s + pf::kSize), Word(base, s, pf::kSectorCount));
+      TakeOpenResult(base, slot, Word(base, s, plat_file::kHandle), rex::Load64(base, s + plat_file::kSize), Word(base, s, plat_file::kSectorCount));
       shared = true;
     }
   }
@@ -104,21 +102,21 @@ void SndAPlatOpenRead(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndAPrefixMatch, {path, match});
     if (Load32(base, match) == 1) {
       rex::CallGuest(ctx, base, addr::kSndAPlatJobOpenRead, {open});
-      if (Load32(base, open + ob::kStatus) != 0) {
-        ReportFormatted(ctx, base, FileReport::kImmediateOpenFailed, {Load32(base, open + ob::kError), path});
-        rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {Word(base, slot, pf::kTransfer + tb::kEvent)});
+      if (Load32(base, open + plat_file::open_block::kStatus) != 0) {
+        ReportFormatted(ctx, base, FileReport::kImmediateOpenFailed, {Load32(base, open + plat_file::open_block::kError), path});
+        rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {Word(base, slot, plat_file::kTransfer + plat_file::transfer_block::kEvent)});
         ClearSlot(base, slot);
         ctx.r3 = 0;
         return;
       }
-      TakeOpenResult(base, slot, Load32(base, open + ob::kHandle), rex::Load64(base, open + ob::kSize),
-                     Load32(base, open + ob::kSectorCount));
+      TakeOpenResult(base, slot, Load32(base, open + plat_file::open_block::kHandle), rex::Load64(base, open + plat_file::open_block::kSize),
+                     Load32(base, open + plat_file::open_block::kSectorCount));
     }
   }
-  SetWord(base, slot, pf::kState, transfer_state::kIdle);
-  SetWord(base, slot, pf::kWriteMode, 0);
-  SetWord(base, slot, pf::kInUse, 1);
-  if (Word(base, slot, pf::kHandle) == 0) SetWord(base, slot, pf::kPendingKind, job_kind::kOpenRead);
+  SetWord(base, slot, plat_file::kState, transfer_state::kIdle);
+  SetWord(base, slot, plat_file::kWriteMode, 0);
+  SetWord(base, slot, plat_file::kInUse, 1);
+  if (Word(base, slot, plat_file::kHandle) == 0) SetWord(base, slot, plat_file::kPendingKind, job_kind::kOpenRead);
   ctx.r3 = slot;
 }
 
@@ -128,7 +126,7 @@ void SndAPlatOpenWrite(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = TakeSlot(ctx, base, name);
   ctx.r3 = 0;
   if (slot == 0) return;
-  const uint32_t path = slot + pf::kPath;
+  const uint32_t path = slot + plat_file::kPath;
   if (rex::CallGuest(ctx, base, addr::kSndAPathIsOtherDevice, {path}) == 0) {
     rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
                    {FileReportText(FileReport::kWriteOnTitleDevice)});
@@ -136,16 +134,16 @@ void SndAPlatOpenWrite(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  SetWord(base, slot, pf::kWorker, Load32(base, addr::kStorageWorker));
+  SetWord(base, slot, plat_file::kWorker, Load32(base, addr::kStorageWorker));
   if (!MakeEvent(ctx, base, slot)) {
     ctx.r3 = 0;
     return;
   }
-  SetWord(base, slot + pf::kOpen, ob::kPath, path);
-  SetWord(base, slot, pf::kState, transfer_state::kIdle);
-  SetWord(base, slot, pf::kWriteMode, 1);
-  SetWord(base, slot, pf::kInUse, 1);
-  SetWord(base, slot, pf::kPendingKind, job_kind::kOpenWrite);
+  SetWord(base, slot + plat_file::kOpen, plat_file::open_block::kPath, path);
+  SetWord(base, slot, plat_file::kState, transfer_state::kIdle);
+  SetWord(base, slot, plat_file::kWriteMode, 1);
+  SetWord(base, slot, plat_file::kInUse, 1);
+  SetWord(base, slot, plat_file::kPendingKind, job_kind::kOpenWrite);
   ctx.r3 = slot;
 }
 
@@ -185,33 +183,33 @@ bool TransferAllowed(PPCContext& ctx, uint8_t* base, uint32_t slot, int32_t sect
     rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kSectorsNegative)});
     return false;
   }
-  if (Word(base, slot, pf::kHandle) == 0) return false;
-  if ((Word(base, slot, pf::kWriteMode) == 1) != write) {
+  if (Word(base, slot, plat_file::kHandle) == 0) return false;
+  if ((Word(base, slot, plat_file::kWriteMode) == 1) != write) {
     rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError,
                    {FileReportText(write ? FileReport::kWriteToReadSlot : FileReport::kReadFromWriteSlot)});
     return false;
   }
-  return Word(base, slot, pf::kPendingKind) == job_kind::kNone;
+  return Word(base, slot, plat_file::kPendingKind) == job_kind::kNone;
 }
 
 void FillTransfer(uint8_t* base, uint32_t slot, uint32_t buffer, uint32_t sectors) {
-  const uint32_t t = slot + pf::kTransfer;
-  const uint64_t offset = uint64_t(Word(base, slot, pf::kPosition)) * kSectorBytes;
-  SetWord(base, t, tb::kHandle, Word(base, slot, pf::kHandle));
-  SetWord(base, t, tb::kBuffer, buffer);
-  SetWord(base, t, tb::kByteCount, sectors * kSectorBytes);
-  rex::Store64(base, t + tb::kPosition, offset);
-  SetWord(base, t, tb::kOffsetLow, uint32_t(offset));
-  SetWord(base, t, tb::kOffsetHigh, uint32_t(offset >> 32));
-  SetWord(base, t, tb::kStatus, 0);
-  SetWord(base, t, tb::kError, 0);
-  rex::AtomicWord32(base, t + tb::kCancel).Store(0);
+  const uint32_t t = slot + plat_file::kTransfer;
+  const uint64_t offset = uint64_t(Word(base, slot, plat_file::kPosition)) * kSectorBytes;
+  SetWord(base, t, plat_file::transfer_block::kHandle, Word(base, slot, plat_file::kHandle));
+  SetWord(base, t, plat_file::transfer_block::kBuffer, buffer);
+  SetWord(base, t, plat_file::transfer_block::kByteCount, sectors * kSectorBytes);
+  rex::Store64(base, t + plat_file::transfer_block::kPosition, offset);
+  SetWord(base, t, plat_file::transfer_block::kOffsetLow, uint32_t(offset));
+  SetWord(base, t, plat_file::transfer_block::kOffsetHigh, uint32_t(offset >> 32));
+  SetWord(base, t, plat_file::transfer_block::kStatus, 0);
+  SetWord(base, t, plat_file::transfer_block::kError, 0);
+  rex::AtomicWord32(base, t + plat_file::transfer_block::kCancel).Store(0);
 }
 
 void Finish(uint8_t* base, uint32_t slot, int32_t state, uint32_t sectors) {
-  SetWord(base, slot, pf::kLastSectors, sectors);
-  SetWord(base, slot, pf::kState, uint32_t(state));
-  rex::Store64(base, slot + pf::kTransferred, 0);
+  SetWord(base, slot, plat_file::kLastSectors, sectors);
+  SetWord(base, slot, plat_file::kState, uint32_t(state));
+  rex::Store64(base, slot + plat_file::kTransferred, 0);
 }
 
 // SndAPlatStartRead (r3 = slot, r4 = sectors, r5 = buffer) -> sectors started, or 0
@@ -219,7 +217,7 @@ void SndAPlatStartRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3), buffer = uint32_t(ctx.r5);
   const int32_t sectors = rex::LowS32(ctx.r4);
   if (!TransferAllowed(ctx, base, slot, sectors, buffer, false, addr::kSndAPlatStartRead)) return;
-  const int64_t left = int64_t(Word(base, slot, pf::kSectorCount)) - int64_t(Word(base, slot, pf::kPosition));
+  const int64_t left = int64_t(Word(base, slot, plat_file::kSectorCount)) - int64_t(Word(base, slot, plat_file::kPosition));
   const uint32_t n = uint32_t(std::max<int64_t>(0, std::min<int64_t>(sectors, left)));
   if (n == 0) {
     Finish(base, slot, transfer_state::kDone, 0);
@@ -228,15 +226,15 @@ void SndAPlatStartRead(PPCContext& ctx, uint8_t* base) {
   }
   FillTransfer(base, slot, buffer, n);
   const int32_t ticket = rex::LowS32(rex::CallGuest(
-           ctx, base, addr::kSndAPlatThreadPost, {Word(base, slot, pf::kWorker), addr::kSndAPlatJobRead, slot + pf::kTransfer}));
+           ctx, base, addr::kSndAPlatThreadPost, {Word(base, slot, plat_file::kWorker), addr::kSndAPlatJobRead, slot + plat_file::kTransfer}));
   if (ticket < 0) {
     ctx.r3 = 0;  // the worker holds a request: the caller asks again later
     return;
   }
-  SetWord(base, slot, pf::kTicket, uint32_t(ticket));
+  SetWord(base, slot, plat_file::kTicket, uint32_t(ticket));
   Finish(base, slot, transfer_state::kBusy, n);
-  SetWord(base, slot, pf::kPosition, Word(base, slot, pf::kPosition) + n);
-  SetWord(base, slot, pf::kPendingKind, job_kind::kRead);
+  SetWord(base, slot, plat_file::kPosition, Word(base, slot, plat_file::kPosition) + n);
+  SetWord(base, slot, plat_file::kPendingKind, job_kind::kRead);
   ctx.r3 = n;
 }
 
@@ -252,12 +250,12 @@ void SndAPlatStartWrite(PPCContext& ctx, uint8_t* base) {
   }
   FillTransfer(base, slot, buffer, uint32_t(sectors));
   Finish(base, slot, transfer_state::kBusy, uint32_t(sectors));
-  const uint32_t position = Word(base, slot, pf::kPosition) + uint32_t(sectors);
-  SetWord(base, slot, pf::kPosition, position);
-  SetWord(base, slot, pf::kPendingKind, job_kind::kWrite);
-  if (position > Word(base, slot, pf::kSectorCount)) {
-    SetWord(base, slot, pf::kSectorCount, position);
-    rex::Store64(base, slot + pf::kSize, uint64_t(position) * kSectorBytes);
+  const uint32_t position = Word(base, slot, plat_file::kPosition) + uint32_t(sectors);
+  SetWord(base, slot, plat_file::kPosition, position);
+  SetWord(base, slot, plat_file::kPendingKind, job_kind::kWrite);
+  if (position > Word(base, slot, plat_file::kSectorCount)) {
+    SetWord(base, slot, plat_file::kSectorCount, position);
+    rex::Store64(base, slot + plat_file::kSize, uint64_t(position) * kSectorBytes);
   }
   ctx.r3 = uint32_t(sectors);
 }
@@ -281,13 +279,13 @@ void SndAPlatSeek(PPCContext& ctx, uint8_t* base) {
   LAYER_LOCKED;
   ctx.r3 = 0;
   if (SlotRefused(ctx, base, slot, addr::kSndAPlatSeek)) return;
-  const int64_t count = Word(base, slot, pf::kSectorCount);
+  const int64_t count = Word(base, slot, plat_file::kSectorCount);
   int64_t target = 0;
   if (origin == 0) target = sectors;
-  if (origin == 1) target = sectors + int64_t(Word(base, slot, pf::kPosition));
+  if (origin == 1) target = sectors + int64_t(Word(base, slot, plat_file::kPosition));
   if (origin == 2) target = sectors + count;
   target = std::clamp<int64_t>(target, 0, count);
-  SetWord(base, slot, pf::kPosition, uint32_t(target));
+  SetWord(base, slot, plat_file::kPosition, uint32_t(target));
   ctx.r3 = uint32_t(target);
 }
 
@@ -299,18 +297,18 @@ void Query(PPCContext& ctx, uint8_t* base, uint32_t operation) {
   ctx.r3 = SlotRefused(ctx, base, slot, operation) ? 0 : Word(base, slot, kField);
 }
 
-void SndAPlatTell(PPCContext& ctx, uint8_t* base) { Query<pf::kPosition>(ctx, base, addr::kSndAPlatTell); }
-void SndAPlatGetState(PPCContext& ctx, uint8_t* base) { Query<pf::kState>(ctx, base, addr::kSndAPlatGetState); }
-void SndAPlatGetSizeHigh(PPCContext& ctx, uint8_t* base) { Query<pf::kSize>(ctx, base, addr::kSndAPlatGetSizeHigh); }
-void SndAPlatGetSizeLow(PPCContext& ctx, uint8_t* base) { Query<pf::kSize + 4>(ctx, base, addr::kSndAPlatGetSizeLow); }
+void SndAPlatTell(PPCContext& ctx, uint8_t* base) { Query<plat_file::kPosition>(ctx, base, addr::kSndAPlatTell); }
+void SndAPlatGetState(PPCContext& ctx, uint8_t* base) { Query<plat_file::kState>(ctx, base, addr::kSndAPlatGetState); }
+void SndAPlatGetSizeHigh(PPCContext& ctx, uint8_t* base) { Query<plat_file::kSize>(ctx, base, addr::kSndAPlatGetSizeHigh); }
+void SndAPlatGetSizeLow(PPCContext& ctx, uint8_t* base) { Query<plat_file::kSize + 4>(ctx, base, addr::kSndAPlatGetSizeLow); }
 void SndAPlatGetTransferredHigh(PPCContext& ctx, uint8_t* base) {
-  Query<pf::kTransferred>(ctx, base, addr::kSndAPlatGetTransferredHigh);
+  Query<plat_file::kTransferred>(ctx, base, addr::kSndAPlatGetTransferredHigh);
 }
 void SndAPlatGetTransferred(PPCContext& ctx, uint8_t* base) {
-  Query<pf::kTransferred + 4>(ctx, base, addr::kSndAPlatGetTransferred);
+  Query<plat_file::kTransferred + 4>(ctx, base, addr::kSndAPlatGetTransferred);
 }
 void SndAPlatIsOpen(PPCContext& ctx, uint8_t* base) {
-  Query<pf::kHandle>(ctx, base, addr::kSndAPlatIsOpen);
+  Query<plat_file::kHandle>(ctx, base, addr::kSndAPlatIsOpen);
   ctx.r3 = ctx.r3 != 0 ? 1 : 0;
 }
 
@@ -336,21 +334,20 @@ void SndAPlatResize(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint32_t(-1);
     return;
   }
-  if (Word(base, slot, pf::kHandle) == 0) return;
+  if (Word(base, slot, plat_file::kHandle) == 0) return;
   ctx.r3 = 0;
-  if (Word(base, slot, pf::kWriteMode) != 1) {
+  if (Word(base, slot, plat_file::kWriteMode) != 1) {
     rex::CallGuest(ctx, base, audio_a_core::addr::kSndAPlatformError, {FileReportText(FileReport::kResizeReadSlot)});
     ctx.r3 = 0;
     return;
   }
-  if (Word(base, slot, pf::kPendingKind) != job_kind::kNone || rex::Load64(base, slot + pf::kSize) == uint64_t(size)) return;
-  const uint32_t r = slot + pf::kResize;
-  namespace rb = pf::resize_block;
-  SetWord(base, r, rb::kHandle, Word(base, slot, pf::kHandle));
-  rex::Store64(base, r + rb::kNewSize, uint64_t(size));
-  SetWord(base, r, rb::kStatus, 0);
-  SetWord(base, r, rb::kError, 0);
-  SetWord(base, slot, pf::kPendingKind, job_kind::kResize);
+  if (Word(base, slot, plat_file::kPendingKind) != job_kind::kNone || rex::Load64(base, slot + plat_file::kSize) == uint64_t(size)) return;
+  const uint32_t r = slot + plat_file::kResize;
+  SetWord(base, r, plat_file::resize_block::kHandle, Word(base, slot, plat_file::kHandle));
+  rex::Store64(base, r + plat_file::resize_block::kNewSize, uint64_t(size));
+  SetWord(base, r, plat_file::resize_block::kStatus, 0);
+  SetWord(base, r, plat_file::resize_block::kError, 0);
+  SetWord(base, slot, plat_file::kPendingKind, job_kind::kResize);
 }
 
 // SndAPlatClose (r3 = slot, r4 = last-write time or 0) -> 0, or -1. A handle that another read slot
@@ -360,21 +357,20 @@ void SndAPlatClose(PPCContext& ctx, uint8_t* base) {
   LAYER_LOCKED;
   ctx.r3 = uint32_t(-1);
   if (SlotRefused(ctx, base, slot, addr::kSndAPlatClose)) return;
-  const uint32_t handle = Word(base, slot, pf::kHandle);
+  const uint32_t handle = Word(base, slot, plat_file::kHandle);
   if (handle == 0) return;
   ctx.r3 = 0;
-  if (Word(base, slot, pf::kPendingKind) != job_kind::kNone) return;
+  if (Word(base, slot, plat_file::kPendingKind) != job_kind::kNone) return;
   if (HandleShared(base, slot, handle)) {
-    SetWord(base, slot, pf::kHandle, 0);
+    SetWord(base, slot, plat_file::kHandle, 0);
     return;
   }
-  const uint32_t c = slot + pf::kClose;
-  namespace cb = pf::close_block;
-  SetWord(base, c, cb::kHandle, handle);
-  SetWord(base, c, cb::kTime, time);
-  SetWord(base, c, cb::kStatus, 0);
-  SetWord(base, c, cb::kError, 0);
-  SetWord(base, slot, pf::kPendingKind, job_kind::kClose);
+  const uint32_t c = slot + plat_file::kClose;
+  SetWord(base, c, plat_file::close_block::kHandle, handle);
+  SetWord(base, c, plat_file::close_block::kTime, time);
+  SetWord(base, c, plat_file::close_block::kStatus, 0);
+  SetWord(base, c, plat_file::close_block::kError, 0);
+  SetWord(base, slot, plat_file::kPendingKind, job_kind::kClose);
 }
 
 // SndAPlatDiscard (r3 = slot): inside the platform lock. Ends the slot's job, closes what it holds
@@ -382,25 +378,25 @@ void SndAPlatClose(PPCContext& ctx, uint8_t* base) {
 void SndAPlatDiscard(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3);
   if (SlotRefused(ctx, base, slot, addr::kSndAPlatDiscard)) return;
-  rex::AtomicWord32(base, slot + pf::kTransfer + tb::kCancel).Store(1);
-  const uint32_t kind = Word(base, slot, pf::kPendingKind);
-  const int32_t ticket = rex::LowS32(Word(base, slot, pf::kTicket));
+  rex::AtomicWord32(base, slot + plat_file::kTransfer + plat_file::transfer_block::kCancel).Store(1);
+  const uint32_t kind = Word(base, slot, plat_file::kPendingKind);
+  const int32_t ticket = rex::LowS32(Word(base, slot, plat_file::kTicket));
   if (ticket > 0) {
-    rex::CallGuest(ctx, base, addr::kSndAPlatThreadFinishLocked, {Word(base, slot, pf::kWorker), uint32_t(ticket)});
-    SetWord(base, slot, pf::kPendingKind, job_kind::kNone);
-    SetWord(base, slot, pf::kTicket, 0);
+    rex::CallGuest(ctx, base, addr::kSndAPlatThreadFinishLocked, {Word(base, slot, plat_file::kWorker), uint32_t(ticket)});
+    SetWord(base, slot, plat_file::kPendingKind, job_kind::kNone);
+    SetWord(base, slot, plat_file::kTicket, 0);
     // An open the completion pass has not collected hands its handle over; a close that ran has
     // closed the slot's handle already.
-    const uint32_t opened = Load32(base, slot + pf::kOpen + ob::kHandle);
+    const uint32_t opened = Load32(base, slot + plat_file::kOpen + plat_file::open_block::kHandle);
     if ((kind == job_kind::kOpenRead || kind == job_kind::kOpenWrite) && opened != 0) {
-      SetWord(base, slot, pf::kHandle, opened);
+      SetWord(base, slot, plat_file::kHandle, opened);
     }
-    if (kind == job_kind::kClose) SetWord(base, slot, pf::kHandle, 0);
+    if (kind == job_kind::kClose) SetWord(base, slot, plat_file::kHandle, 0);
   }
-  if (const uint32_t event = Word(base, slot, pf::kTransfer + tb::kEvent)) {
+  if (const uint32_t event = Word(base, slot, plat_file::kTransfer + plat_file::transfer_block::kEvent)) {
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {event});
   }
-  const uint32_t handle = Word(base, slot, pf::kHandle);
+  const uint32_t handle = Word(base, slot, plat_file::kHandle);
   if (handle != 0 && !HandleShared(base, slot, handle)) rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
   ClearSlot(base, slot);
 }
@@ -435,20 +431,20 @@ void SndAPlatAbort(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3);
   LAYER_LOCKED;
   if (SlotRefused(ctx, base, slot, addr::kSndAPlatAbort)) return;
-  if (rex::LowS32(Word(base, slot, pf::kState)) == transfer_state::kBusy) {
-    if (const int32_t ticket = rex::LowS32(Word(base, slot, pf::kTicket)); ticket > 0) {
-      rex::CallGuest(ctx, base, addr::kSndAPlatThreadFinishLocked, {Word(base, slot, pf::kWorker), uint32_t(ticket)});
+  if (rex::LowS32(Word(base, slot, plat_file::kState)) == transfer_state::kBusy) {
+    if (const int32_t ticket = rex::LowS32(Word(base, slot, plat_file::kTicket)); ticket > 0) {
+      rex::CallGuest(ctx, base, addr::kSndAPlatThreadFinishLocked, {Word(base, slot, plat_file::kWorker), uint32_t(ticket)});
     }
-    SetWord(base, slot, pf::kPendingKind, job_kind::kNone);
-    SetWord(base, slot, pf::kTicket, 0);
+    SetWord(base, slot, plat_file::kPendingKind, job_kind::kNone);
+    SetWord(base, slot, plat_file::kTicket, 0);
   }
-  SetWord(base, slot, pf::kState, transfer_state::kIdle);
+  SetWord(base, slot, plat_file::kState, transfer_state::kIdle);
 }
 
 // SndAPlatCancel (r3 = slot) -> 0: the running transfer stops before its next chunk.
 void SndAPlatCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3);
-  if (slot != 0) rex::AtomicWord32(base, slot + pf::kTransfer + tb::kCancel).Store(1);
+  if (slot != 0) rex::AtomicWord32(base, slot + plat_file::kTransfer + plat_file::transfer_block::kCancel).Store(1);
   ctx.r3 = 0;
 }
 

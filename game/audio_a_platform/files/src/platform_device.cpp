@@ -15,7 +15,7 @@ using rex::Store32;
 void SndAPlatSetup(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndAPathModuleInit, {});
   rex::CallGuest(ctx, base, addr::kSndAPrefixListInit, {});
-  rex::FillGuest(base, addr::kPlatFileTable, 0, pf::kCount * pf::kBytes);
+  rex::FillGuest(base, addr::kPlatFileTable, 0, plat_file::kCount * plat_file::kBytes);
   rex::CallGuest(ctx, base, addr::kSndAPlatThreadModuleInit, {});
   const uint32_t title = uint32_t(rex::CallGuest(ctx, base, addr::kSndAPlatThreadCreate, {addr::kTitleWorkerArea, plat_thread::kAreaSize}));
   Store32(base, addr::kTitleWorker, title);
@@ -58,8 +58,8 @@ void SndAPlatformFinish(PPCContext& ctx, uint8_t* base) {
   if (!files::ReleaseLast(base, addr::kPlatformStartCount)) return;
   {
     LockHold hold(ctx, base, addr::kPlatformLock);
-    for (uint32_t i = 0; i < pf::kCount; ++i) {
-      if (Word(base, SlotAt(i), pf::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAPlatDiscard, {SlotAt(i)});
+    for (uint32_t i = 0; i < plat_file::kCount; ++i) {
+      if (Word(base, SlotAt(i), plat_file::kInUse) != 0) rex::CallGuest(ctx, base, addr::kSndAPlatDiscard, {SlotAt(i)});
     }
     for (const uint32_t worker : {addr::kTitleWorker, addr::kStorageWorker}) {
       if (const uint32_t thread = Load32(base, worker)) {

@@ -10,7 +10,6 @@
 namespace game::audio_a_platform {
 namespace {
 
-namespace pe = prefix_entry;
 using rex::Load32;
 using rex::Store32;
 
@@ -46,23 +45,23 @@ void SndAPrefixRemove(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint32_t(-1);
     return;
   }
-  const uint32_t previous = Load32(base, entry + pe::kPrevious), next = Load32(base, entry + pe::kNext);
+  const uint32_t previous = Load32(base, entry + prefix_entry::kPrevious), next = Load32(base, entry + prefix_entry::kNext);
   if (previous != 0) {
-    Store32(base, previous + pe::kNext, next);
+    Store32(base, previous + prefix_entry::kNext, next);
   } else {
     Store32(base, addr::kPrefixHead, next);
   }
-  if (next != 0) Store32(base, next + pe::kPrevious, previous);
-  const int32_t count = int32_t(Load32(base, entry + pe::kHandleCount));
+  if (next != 0) Store32(base, next + prefix_entry::kPrevious, previous);
+  const int32_t count = int32_t(Load32(base, entry + prefix_entry::kHandleCount));
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t at = entry + pe::kHandles + 4 * uint32_t(i);
+    const uint32_t at = entry + prefix_entry::kHandles + 4 * uint32_t(i);
     if (const uint32_t handle = Load32(base, at)) {
       rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
       Store32(base, at, 0);
     }
   }
-  const uint32_t block = Load32(base, entry + pe::kOwnsBlock) != 0 ? Load32(base, entry + pe::kBlock) : 0;
-  rex::FillGuest(base, entry, 0, pe::kHandles);
+  const uint32_t block = Load32(base, entry + prefix_entry::kOwnsBlock) != 0 ? Load32(base, entry + prefix_entry::kBlock) : 0;
+  rex::FillGuest(base, entry, 0, prefix_entry::kHandles);
   if (block != 0) {
     const uint32_t heap = uint32_t(rex::CallGuest(ctx, base, guest::kProcessHeapGet, {}));
     rex::CallGuest(ctx, base, guest::kProcessHeapFree, {heap, 0, block});
@@ -105,9 +104,9 @@ void SndAPrefixMatchEntry(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const std::string path = rex::LoadString(base, path_address, kPlatPathBytes);
-  const std::string prefix = rex::LoadString(base, entry + pe::kPrefix, kPlatPathBytes - 1);
-  const int32_t length = std::min(int32_t(Load32(base, entry + pe::kPrefixLength)), int32_t(kPlatPathBytes - 1));
-  const int32_t depth_limit = int32_t(Load32(base, entry + pe::kDepthLimit));
+  const std::string prefix = rex::LoadString(base, entry + prefix_entry::kPrefix, kPlatPathBytes - 1);
+  const int32_t length = std::min(int32_t(Load32(base, entry + prefix_entry::kPrefixLength)), int32_t(kPlatPathBytes - 1));
+  const int32_t depth_limit = int32_t(Load32(base, entry + prefix_entry::kDepthLimit));
   uint32_t match = 0;
   if (length <= 0 || (path.size() >= size_t(length) && files::EqualNoCase(path, prefix, size_t(length)))) {
     if (depth_limit == -1) {
@@ -137,7 +136,7 @@ void SndAPrefixMatch(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;  // a name that makes no platform path matches nothing
     return;
   }
-  for (uint32_t entry = Load32(base, addr::kPrefixHead); entry != 0; entry = Load32(base, entry + pe::kNext)) {
+  for (uint32_t entry = Load32(base, addr::kPrefixHead); entry != 0; entry = Load32(base, entry + prefix_entry::kNext)) {
     rex::CallGuest(ctx, base, addr::kSndAPrefixMatchEntry, {entry, path, out});
     if (Load32(base, out) == 1) break;
   }

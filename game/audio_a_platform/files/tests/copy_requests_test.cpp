@@ -7,8 +7,6 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-namespace cr = copy_request;
-
 class CopyRequestsTest : public FileLayerTest {
  protected:
   void SetUp() override {
@@ -21,20 +19,20 @@ class CopyRequestsTest : public FileLayerTest {
   }
   // A request as its owner makes it: both files opened, two buffers, the names, state 1, listed.
   uint32_t Request(const std::string& source, const std::string& temp, const std::string& final_name) {
-    const uint32_t request = Alloc(cr::kBytes);
-    rex::FillGuest(base(), request, 0, cr::kBytes);
-    LayString(request + cr::kTempName, temp);
-    LayString(request + cr::kFinalName, final_name);
-    rex::Store32(base(), request + cr::kSource, OpenRead(source));
-    rex::Store32(base(), request + cr::kDest, OpenWrite(temp));
-    rex::Store32(base(), request + cr::kBuffers, Alloc(cr::kChunkSectors * kSectorBytes));
-    rex::Store32(base(), request + cr::kBuffers + 4, Alloc(cr::kChunkSectors * kSectorBytes));
-    rex::Store32(base(), request + cr::kState, uint32_t(copy_state::kStart));
-    rex::Store32(base(), request + cr::kNext, rex::Load32(base(), addr::kCopyHead));
+    const uint32_t request = Alloc(copy_request::kBytes);
+    rex::FillGuest(base(), request, 0, copy_request::kBytes);
+    LayString(request + copy_request::kTempName, temp);
+    LayString(request + copy_request::kFinalName, final_name);
+    rex::Store32(base(), request + copy_request::kSource, OpenRead(source));
+    rex::Store32(base(), request + copy_request::kDest, OpenWrite(temp));
+    rex::Store32(base(), request + copy_request::kBuffers, Alloc(copy_request::kChunkSectors * kSectorBytes));
+    rex::Store32(base(), request + copy_request::kBuffers + 4, Alloc(copy_request::kChunkSectors * kSectorBytes));
+    rex::Store32(base(), request + copy_request::kState, uint32_t(copy_state::kStart));
+    rex::Store32(base(), request + copy_request::kNext, rex::Load32(base(), addr::kCopyHead));
     rex::Store32(base(), addr::kCopyHead, request);
     return request;
   }
-  int32_t State(uint32_t request) { return int32_t(rex::Load32(base(), request + cr::kState)); }
+  int32_t State(uint32_t request) { return int32_t(rex::Load32(base(), request + copy_request::kState)); }
   // Service passes until the request has finished or failed.
   void RunToEnd(uint32_t request) {
     for (int i = 0; i < 10'000'000 && State(request) < copy_state::kFinished; ++i) {
@@ -62,12 +60,12 @@ TEST_F(CopyRequestsTest, SourcesOfEverySizeArriveIdenticalUnderTheirFinalNames) 
         Request("usr:\\" + base_name + ".src", "usr:\\" + base_name + ".tmp", "usr:\\" + base_name + ".bin");
     RunToEnd(request);
     EXPECT_EQ(State(request), copy_state::kFinished);
-    EXPECT_EQ(rex::Load64(base(), request + cr::kSourceBytes), c.bytes);
-    EXPECT_EQ(int32_t(rex::Load32(base(), request + cr::kTotalSectors)), int32_t(c.bytes / kSectorBytes));
+    EXPECT_EQ(rex::Load64(base(), request + copy_request::kSourceBytes), c.bytes);
+    EXPECT_EQ(int32_t(rex::Load32(base(), request + copy_request::kTotalSectors)), int32_t(c.bytes / kSectorBytes));
     EXPECT_TRUE(SameBytes(user_ / (base_name + ".src"), user_ / (base_name + ".bin")));
     EXPECT_FALSE(std::filesystem::exists(user_ / (base_name + ".tmp")));
-    EXPECT_EQ(rex::Load32(base(), request + cr::kSource), 0u);  // both files discarded
-    EXPECT_EQ(rex::Load32(base(), request + cr::kDest), 0u);
+    EXPECT_EQ(rex::Load32(base(), request + copy_request::kSource), 0u);  // both files discarded
+    EXPECT_EQ(rex::Load32(base(), request + copy_request::kDest), 0u);
   }
   EXPECT_TRUE(TakeSink().empty());
 }
@@ -75,11 +73,11 @@ TEST_F(CopyRequestsTest, SourcesOfEverySizeArriveIdenticalUnderTheirFinalNames) 
 TEST_F(CopyRequestsTest, EqualNamesSkipTheRenameAndAHeldRequestNeverMoves) {
   WriteFile(user_ / "a.src", Pattern(5000));
   const uint32_t held = Request("usr:\\a.src", "usr:\\held.bin", "usr:\\held.bin");
-  rex::Store32(base(), held + cr::kHold, 1);
+  rex::Store32(base(), held + copy_request::kHold, 1);
   const uint32_t request = Request("usr:\\a.src", "usr:\\same.bin", "USR:\\SAME.BIN");
   RunToEnd(request);
   EXPECT_EQ(State(request), copy_state::kFinished);
-  EXPECT_EQ(rex::Load32(base(), request + cr::kRenameQueued), 0u);
+  EXPECT_EQ(rex::Load32(base(), request + copy_request::kRenameQueued), 0u);
   EXPECT_TRUE(SameBytes(user_ / "a.src", user_ / "same.bin"));
   EXPECT_EQ(State(held), copy_state::kStart);
 }
@@ -98,29 +96,29 @@ TEST_F(CopyRequestsTest, ASourceOfFourGibibytesOrMoreKeepsItsWholeSize) {
   FakeAt(addr::kSndAPlatGetSizeHigh).Returns(1);
   FakeAt(addr::kSndAPlatGetSizeLow).Returns(100);
   FakeAt(addr::kSndAPlatStartReadLocked).Returns(64);
-  const uint32_t request = Alloc(cr::kBytes);
-  rex::FillGuest(base(), request, 0, cr::kBytes);
-  rex::Store32(base(), request + cr::kState, uint32_t(copy_state::kStart));
-  rex::Store32(base(), request + cr::kSource, 0x100);
-  rex::Store32(base(), request + cr::kDest, 0x200);
+  const uint32_t request = Alloc(copy_request::kBytes);
+  rex::FillGuest(base(), request, 0, copy_request::kBytes);
+  rex::Store32(base(), request + copy_request::kState, uint32_t(copy_state::kStart));
+  rex::Store32(base(), request + copy_request::kSource, 0x100);
+  rex::Store32(base(), request + copy_request::kDest, 0x200);
   Run(addr::kSndACopyService, {request});
   EXPECT_EQ(State(request), copy_state::kCopying);
-  EXPECT_EQ(rex::Load64(base(), request + cr::kSourceBytes), 0x100000064u);
-  EXPECT_EQ(rex::Load32(base(), request + cr::kTotalSectors), 0x200000u);
-  EXPECT_EQ(rex::Load32(base(), request + cr::kLastSectors), 64u);
+  EXPECT_EQ(rex::Load64(base(), request + copy_request::kSourceBytes), 0x100000064u);
+  EXPECT_EQ(rex::Load32(base(), request + copy_request::kTotalSectors), 0x200000u);
+  EXPECT_EQ(rex::Load32(base(), request + copy_request::kLastSectors), 64u);
 }
 
 TEST_F(CopyRequestsTest, TheLastStopReleasesListedRequests) {
   WriteFile(user_ / "c.src", Pattern(100));
   const uint32_t request = Request("usr:\\c.src", "usr:\\c.tmp", "usr:\\c.bin");
-  const uint32_t source = rex::Load32(base(), request + cr::kSource);
+  const uint32_t source = rex::Load32(base(), request + copy_request::kSource);
   Run(addr::kSndACopyModuleStart);
   Run(addr::kSndACopyModuleStop);
   EXPECT_EQ(rex::Load32(base(), addr::kCopyHead), request);  // not the last stop
   Run(addr::kSndACopyModuleStop);
   EXPECT_EQ(rex::Load32(base(), addr::kCopyHead), 0u);
   EXPECT_EQ(State(request), 0);
-  EXPECT_EQ(rex::Load32(base(), request + cr::kSource), 0u);
+  EXPECT_EQ(rex::Load32(base(), request + copy_request::kSource), 0u);
   EXPECT_EQ(SlotWord(source, plat_file::kInUse), 0u);
   Run(addr::kSndACopyModuleStart);  // for TearDown's stop
 }

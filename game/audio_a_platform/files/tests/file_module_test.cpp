@@ -6,8 +6,6 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-namespace of = open_file;
-
 class FileModuleTest : public FileLayerTest {
  protected:
   void SetUp() override {
@@ -145,7 +143,7 @@ TEST_F(FileModuleTest, FilesOnTheMemoryDeviceAndTheDevicesReporter) {
   std::snprintf(name, sizeof name, "memory:%X.1388", block);
   const uint32_t file = Run(addr::kSndAFileOpen, {Text(name), 0, 0});
   ASSERT_NE(file, 0u);
-  EXPECT_EQ(rex::Load32(base(), file + of::kDevice), addr::kMemoryDevice);
+  EXPECT_EQ(rex::Load32(base(), file + open_file::kDevice), addr::kMemoryDevice);
   EXPECT_EQ(Run(addr::kSndAFileIsOpenDone, {file}), 1u);
   Call(addr::kSndAFileGetSize, {file});
   EXPECT_EQ(Result(), 5000u);
@@ -167,7 +165,7 @@ TEST_F(FileModuleTest, FilesOnTheMemoryDeviceAndTheDevicesReporter) {
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{Error(FileReport::kMemUnitsNegative)});
 
   Run(addr::kSndAFileClose, {file});
-  EXPECT_EQ(rex::Load32(base(), file + of::kHandle), 0u);
+  EXPECT_EQ(rex::Load32(base(), file + open_file::kHandle), 0u);
   EXPECT_EQ(Run(addr::kSndAFileStatus, {0}), 3u);
   EXPECT_EQ(Run(addr::kSndAFileTell, {0}), 0u);
   EXPECT_EQ(TakeErrors().size(), 2u);
@@ -177,7 +175,7 @@ TEST_F(FileModuleTest, ThePlatformDeviceThroughTheModule) {
   WriteFile(game_ / "five.bin", Pattern(5000));
   const uint32_t file = Run(addr::kSndAFileOpen, {Text("game:\\five.bin"), 0, 0});
   ASSERT_NE(file, 0u);
-  const uint32_t slot = rex::Load32(base(), file + of::kHandle);
+  const uint32_t slot = rex::Load32(base(), file + open_file::kHandle);
   EXPECT_EQ(Run(addr::kSndAFileIsOpenDone, {file}), 0u);
   for (int i = 0; i < 10'000'000 && Run(addr::kSndAFileIsOpenDone, {file}) == 0; ++i) {
     Run(addr::kSndAFileServiceRequests);  // posts the open (code 500)

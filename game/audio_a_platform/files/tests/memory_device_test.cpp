@@ -7,8 +7,6 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-namespace mf = mem_file;
-
 class MemoryDeviceTest : public FileLayerTest {
  protected:
   void SetUp() override {
@@ -65,8 +63,8 @@ TEST_F(MemoryDeviceTest, ReadsCopyTheGuestsBytesAndPadTheLastUnit) {
   std::snprintf(path, sizeof path, "%X.1F400", block);
   const uint32_t file = Open(path);
   ASSERT_NE(file, 0u);
-  EXPECT_EQ(Field(file, mf::kSizeBytes), 128000);
-  EXPECT_EQ(Field(file, mf::kUnitCount), 63);
+  EXPECT_EQ(Field(file, mem_file::kSizeBytes), 128000);
+  EXPECT_EQ(Field(file, mem_file::kUnitCount), 63);
   const uint32_t buffer = Alloc(100 * kSectorBytes);
   rex::FillGuest(base(), buffer, 0xAA, 100 * kSectorBytes);
   EXPECT_EQ(Run(addr::kSndAMemRead, {file, 100, buffer}), 63u);
@@ -90,10 +88,10 @@ TEST_F(MemoryDeviceTest, ReadsCopyTheGuestsBytesAndPadTheLastUnit) {
   // A unit of 512 bytes: positions and counts in the new unit.
   Run(addr::kSndAMemSetUnitBytes, {second, 512});
   EXPECT_EQ(Run(addr::kSndAMemTell, {second}), 4u);
-  EXPECT_EQ(Field(second, mf::kUnitCount), 250);
+  EXPECT_EQ(Field(second, mem_file::kUnitCount), 250);
   EXPECT_EQ(Run(addr::kSndAMemLastBytes, {second}), 512u);
   Run(addr::kSndAMemClose, {second});
-  EXPECT_EQ(rex::Load8(base(), second + mf::kInUse), 0);
+  EXPECT_EQ(rex::Load8(base(), second + mem_file::kInUse), 0);
   EXPECT_TRUE(TakeReports().empty());
 }
 
@@ -105,7 +103,7 @@ TEST_F(MemoryDeviceTest, PathsWithoutASizeOrTooLongGiveEmptyFiles) {
   EXPECT_EQ(Run(addr::kSndAMemStatus, {bare}), 1u);
   const uint32_t long_path = Open("10000.00000001F400");  // 18 characters: its copy stays empty
   ASSERT_NE(long_path, 0u);
-  EXPECT_EQ(Field(long_path, mf::kSizeBytes), 0);
+  EXPECT_EQ(Field(long_path, mem_file::kSizeBytes), 0);
   EXPECT_TRUE(TakeReports().empty());
 }
 
@@ -116,7 +114,7 @@ TEST_F(MemoryDeviceTest, ARangeOutsideGuestMemoryFailsTheReadInsteadOfCopying) {
     const uint32_t file = Open(path);
     ASSERT_NE(file, 0u);
     EXPECT_EQ(Run(addr::kSndAMemRead, {file, 2, buffer}), 0u);
-    EXPECT_EQ(Run(addr::kSndAMemStatus, {file}), uint32_t(mf::kStateFailed));
+    EXPECT_EQ(Run(addr::kSndAMemStatus, {file}), uint32_t(mem_file::kStateFailed));
     EXPECT_EQ(Run(addr::kSndAMemTell, {file}), 0u);
     EXPECT_EQ(TakeReports().size(), 1u);
     Run(addr::kSndAMemClose, {file});

@@ -8,8 +8,6 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-namespace pf = plat_file;
-
 class PlatFilesTest : public FileLayerTest {
  protected:
   uint32_t StartRead(uint32_t slot, uint32_t sectors, uint32_t buffer) {
@@ -31,12 +29,12 @@ TEST_F(PlatFilesTest, AFileOf5000BytesReadsAsThreeSectorsWithAZeroTail) {
   WriteFile(game_ / "five.bin", data);
   const uint32_t slot = OpenRead("game:\\five.bin");
   ASSERT_NE(slot, 0u);
-  EXPECT_EQ(rex::LoadString(base(), slot + pf::kPath), "D:\\five.bin");
-  EXPECT_EQ(SlotWord(slot, pf::kPendingKind), job_kind::kOpenRead);
+  EXPECT_EQ(rex::LoadString(base(), slot + plat_file::kPath), "D:\\five.bin");
+  EXPECT_EQ(SlotWord(slot, plat_file::kPendingKind), job_kind::kOpenRead);
   Settle(slot);
   EXPECT_EQ(Run(addr::kSndAPlatIsOpen, {slot}), 1u);
   EXPECT_EQ(Run(addr::kSndAPlatGetSizeLow, {slot}), 5000u);
-  EXPECT_EQ(SlotWord(slot, pf::kSectorCount), 3u);
+  EXPECT_EQ(SlotWord(slot, plat_file::kSectorCount), 3u);
 
   const uint32_t buffer = Buffer(8);
   EXPECT_EQ(StartRead(slot, 8, buffer), 3u);
@@ -82,16 +80,16 @@ TEST_F(PlatFilesTest, ReadSlotsOfOnePathShareAHandleUntilTheLastLetsItGo) {
   Settle(first);
   const uint32_t second = OpenRead("GAME:\\SHARED.BIN");
   const uint32_t third = OpenRead("game:\\shared.bin");
-  const uint32_t handle = SlotWord(first, pf::kHandle);
+  const uint32_t handle = SlotWord(first, plat_file::kHandle);
   ASSERT_NE(handle, 0u);
-  EXPECT_EQ(SlotWord(second, pf::kHandle), handle);
-  EXPECT_EQ(SlotWord(third, pf::kHandle), handle);
-  EXPECT_EQ(SlotWord(second, pf::kPendingKind), job_kind::kNone);  // no open of its own
+  EXPECT_EQ(SlotWord(second, plat_file::kHandle), handle);
+  EXPECT_EQ(SlotWord(third, plat_file::kHandle), handle);
+  EXPECT_EQ(SlotWord(second, plat_file::kPendingKind), job_kind::kNone);  // no open of its own
 
   // A close of one sharer lets go of the handle without closing it for the others.
   EXPECT_EQ(Run(addr::kSndAPlatClose, {third, 0}), 0u);
-  EXPECT_EQ(SlotWord(third, pf::kHandle), 0u);
-  EXPECT_EQ(SlotWord(third, pf::kPendingKind), job_kind::kNone);
+  EXPECT_EQ(SlotWord(third, plat_file::kHandle), 0u);
+  EXPECT_EQ(SlotWord(third, plat_file::kPendingKind), job_kind::kNone);
   Run(addr::kSndAPlatDiscardLocked, {first});
   Run(addr::kSndAPlatDiscardLocked, {third});
 
@@ -112,7 +110,7 @@ TEST_F(PlatFilesTest, AMissingFileFailsInItsOpenJobWithAReportAndState3) {
   Settle(slot);
   EXPECT_EQ(Run(addr::kSndAPlatGetState, {slot}), uint32_t(transfer_state::kFailed));
   EXPECT_EQ(Run(addr::kSndAPlatIsOpen, {slot}), 0u);
-  EXPECT_EQ(SlotWord(slot, pf::kInUse), 1u);
+  EXPECT_EQ(SlotWord(slot, plat_file::kInUse), 1u);
   EXPECT_EQ(TakeSink(), std::vector<std::string>{"open for reading failed (error 2): D:\\missing.bin"});
   // The device's status answers failed too, and a read of the slot starts nothing.
   EXPECT_EQ(Run(addr::kSndAPlatDeviceStatus, {slot}), uint32_t(transfer_state::kFailed));
@@ -178,7 +176,7 @@ TEST_F(PlatFilesTest, The81stOpenFailsWithAReportAndChangesNothing) {
   EXPECT_EQ(std::count(slots.begin(), slots.end(), 0u), 0);
   EXPECT_EQ(OpenRead("game:\\five.bin"), 0u);
   EXPECT_EQ(TakeSink(), std::vector<std::string>{ReportText(FileReport::kNoFreeSlot)});
-  for (const uint32_t slot : slots) EXPECT_EQ(SlotWord(slot, pf::kInUse), 1u);
+  for (const uint32_t slot : slots) EXPECT_EQ(SlotWord(slot, plat_file::kInUse), 1u);
   // The layer's finish discards them all (in TearDown); one discarded frees one place.
   Run(addr::kSndAPlatDiscardLocked, {slots[40]});
   EXPECT_EQ(OpenRead("game:\\five.bin"), slots[40]);
@@ -208,12 +206,12 @@ TEST_F(PlatFilesTest, RefusedTransfersAndQueuedJobsAnswerAsTheirRulesSay) {
   Run(addr::kSndAPlatSeek, {read, 0, 0});
   EXPECT_EQ(StartRead(read, 3, buffer), 3u);
   EXPECT_EQ(Run(addr::kSndAPlatClose, {read, 0}), 0u);
-  EXPECT_EQ(SlotWord(read, pf::kPendingKind), job_kind::kRead);
+  EXPECT_EQ(SlotWord(read, plat_file::kPendingKind), job_kind::kRead);
   Settle(read);
   EXPECT_EQ(Run(addr::kSndAPlatClose, {read, 0}), 0u);
   Settle(read);
   EXPECT_EQ(Run(addr::kSndAPlatIsOpen, {read}), 0u);
-  EXPECT_EQ(SlotWord(read, pf::kInUse), 1u);
+  EXPECT_EQ(SlotWord(read, plat_file::kInUse), 1u);
 
   // Control codes outside the table answer -1; 302 is 300; 400 is always 1.
   EXPECT_EQ(Run(addr::kSndAPlatControl, {0, 400}), 1u);
@@ -232,13 +230,13 @@ TEST_F(PlatFilesTest, AWriteGrowsTheFileAtOnceAndAResizeCutsIt) {
   const uint32_t buffer = Alloc(2 * kSectorBytes);
   rex::CopyToGuest(base(), buffer, Pattern(2 * kSectorBytes).data(), 2 * kSectorBytes);
   EXPECT_EQ(Run(addr::kSndAPlatStartWriteLocked, {slot, 2, buffer}), 2u);
-  EXPECT_EQ(SlotWord(slot, pf::kSectorCount), 2u);  // before the write has run
+  EXPECT_EQ(SlotWord(slot, plat_file::kSectorCount), 2u);  // before the write has run
   Settle(slot);
   EXPECT_EQ(Run(addr::kSndAPlatGetState, {slot}), uint32_t(transfer_state::kDone));
   EXPECT_EQ(Run(addr::kSndAPlatResize, {slot, 3000}), 0u);
   Settle(slot);
   EXPECT_EQ(Run(addr::kSndAPlatGetSizeLow, {slot}), 3000u);
-  EXPECT_EQ(SlotWord(slot, pf::kPosition), 2u);
+  EXPECT_EQ(SlotWord(slot, plat_file::kPosition), 2u);
   Run(addr::kSndAPlatDiscardLocked, {slot});
   EXPECT_EQ(std::filesystem::file_size(user_ / "out.bin"), 3000u);
   std::ifstream in(user_ / "out.bin", std::ios::binary);
@@ -255,11 +253,11 @@ TEST_F(PlatFilesTest, AStartWhileTheLayerRunsTakesNoReferenceSoOneFinishStopsThe
   WriteFile(game_ / "five.bin", Pattern(5000));
   const uint32_t slot = OpenRead("game:\\five.bin");
   Settle(slot);
-  const uint32_t handle = SlotWord(slot, pf::kHandle);
+  const uint32_t handle = SlotWord(slot, plat_file::kHandle);
   Run(addr::kSndAPlatformFinish);
   EXPECT_EQ(rex::Load32(base(), addr::kTitleWorker), 0u);
   EXPECT_EQ(rex::Load32(base(), addr::kStorageWorker), 0u);
-  EXPECT_EQ(SlotWord(slot, pf::kInUse), 0u);                       // discarded before the workers went
+  EXPECT_EQ(SlotWord(slot, plat_file::kInUse), 0u);                       // discarded before the workers went
   EXPECT_EQ(Run(guest::kFileGetSize, {handle, 0}), 0xFFFFFFFFu);  // and its handle closed
   Run(addr::kSndAPlatformFinish);                                  // a finish too many changes nothing
   EXPECT_EQ(rex::Load32(base(), addr::kPlatformStartCount), 0u);

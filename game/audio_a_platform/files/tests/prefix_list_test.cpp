@@ -5,26 +5,24 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-namespace pe = prefix_entry;
-
 class PrefixListTest : public FileLayerTest {
  protected:
   // An entry with the prefix, its compared length, the depth limit and `handles` handle words.
   uint32_t Entry(const std::string& prefix, int32_t length, int32_t depth, std::vector<uint32_t> handles = {}) {
-    const uint32_t entry = Alloc(pe::kHandles + 4 * uint32_t(handles.size()));
-    LayString(entry + pe::kPrefix, prefix);
-    rex::Store32(base(), entry + pe::kPrefixLength, uint32_t(length));
-    rex::Store32(base(), entry + pe::kDepthLimit, uint32_t(depth));
-    rex::Store32(base(), entry + pe::kHandleCount, uint32_t(handles.size()));
-    for (size_t i = 0; i < handles.size(); ++i) rex::Store32(base(), entry + pe::kHandles + 4 * uint32_t(i), handles[i]);
+    const uint32_t entry = Alloc(prefix_entry::kHandles + 4 * uint32_t(handles.size()));
+    LayString(entry + prefix_entry::kPrefix, prefix);
+    rex::Store32(base(), entry + prefix_entry::kPrefixLength, uint32_t(length));
+    rex::Store32(base(), entry + prefix_entry::kDepthLimit, uint32_t(depth));
+    rex::Store32(base(), entry + prefix_entry::kHandleCount, uint32_t(handles.size()));
+    for (size_t i = 0; i < handles.size(); ++i) rex::Store32(base(), entry + prefix_entry::kHandles + 4 * uint32_t(i), handles[i]);
     return entry;
   }
   // Links the entries in order as the list.
   void Link(std::vector<uint32_t> entries) {
     rex::Store32(base(), addr::kPrefixHead, entries.empty() ? 0 : entries[0]);
     for (size_t i = 0; i < entries.size(); ++i) {
-      rex::Store32(base(), entries[i] + pe::kPrevious, i == 0 ? 0 : entries[i - 1]);
-      rex::Store32(base(), entries[i] + pe::kNext, i + 1 < entries.size() ? entries[i + 1] : 0);
+      rex::Store32(base(), entries[i] + prefix_entry::kPrevious, i == 0 ? 0 : entries[i - 1]);
+      rex::Store32(base(), entries[i] + prefix_entry::kNext, i + 1 < entries.size() ? entries[i + 1] : 0);
     }
   }
   uint32_t Match(const std::string& name) {
@@ -65,16 +63,16 @@ TEST_F(PrefixListTest, RemovalUnlinksClosesItsHandlesAndFreesAnOwnedBlock) {
   const uint32_t heap = Run(guest::kProcessHeapGet);
   const uint32_t block = Run(guest::kProcessHeapAllocate, {heap, 8, 64});
   const uint32_t first = Entry("D:\\A", 4, -1, {handle, 0});
-  rex::Store32(base(), first + pe::kBlock, block);
-  rex::Store32(base(), first + pe::kOwnsBlock, 1);
+  rex::Store32(base(), first + prefix_entry::kBlock, block);
+  rex::Store32(base(), first + prefix_entry::kOwnsBlock, 1);
   const uint32_t second = Entry("D:\\B", 4, -1);
-  rex::Store32(base(), second + pe::kBlock, 0x1234);  // not owned: never freed
+  rex::Store32(base(), second + prefix_entry::kBlock, 0x1234);  // not owned: never freed
   Link({first, second});
 
   EXPECT_EQ(Run(addr::kSndAPrefixRemoveLocked, {first}), 0u);
   EXPECT_EQ(rex::Load32(base(), addr::kPrefixHead), second);
-  EXPECT_EQ(rex::Load32(base(), second + pe::kPrevious), 0u);
-  EXPECT_EQ(rex::Load32(base(), first + pe::kHandles), 0u);
+  EXPECT_EQ(rex::Load32(base(), second + prefix_entry::kPrevious), 0u);
+  EXPECT_EQ(rex::Load32(base(), first + prefix_entry::kHandles), 0u);
   EXPECT_EQ(Run(guest::kFileGetSize, {handle, 0}), 0xFFFFFFFFu);     // the handle is closed
   EXPECT_EQ(Run(guest::kProcessHeapFree, {heap, 0, block}), 0u);      // the block is already free
   EXPECT_EQ(Run(addr::kSndAPrefixRemove, {0}), uint32_t(-1));
@@ -87,7 +85,7 @@ TEST_F(PrefixListTest, RemovalUnlinksClosesItsHandlesAndFreesAnOwnedBlock) {
   Run(addr::kSndAPrefixListFinish);
   EXPECT_EQ(rex::Load32(base(), addr::kPrefixHead), 0u);
   EXPECT_EQ(rex::Load32(base(), addr::kPrefixLock), 0u);
-  EXPECT_EQ(rex::Load32(base(), second + pe::kBlock), 0u);
+  EXPECT_EQ(rex::Load32(base(), second + prefix_entry::kBlock), 0u);
   Run(addr::kSndAPrefixListInit);  // for the layer's finish in TearDown
 }
 

@@ -15,11 +15,6 @@
 
 namespace {
 
-namespace a = game::audio_a_core::addr;
-namespace p = game::audio_a_platform::addr;
-namespace si = game::audio_a_core::sound_info;
-namespace sr = game::audio_a_core::stream_reader;
-
 uint32_t Keep(rex::fuzzing::Harness& h, uint32_t bytes) {
   uint32_t address = 0;
   h.memory().LookupHeap(0x40000000u)->Alloc(bytes, 64, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
@@ -37,35 +32,35 @@ const Fixed& SetUp(rex::fuzzing::Harness& h) {
     // The readers group (the block decoder and the other formats' readers) is not part of this target:
     // its pool holds no request, so a header that asks for block decoding is refused when its request
     // is allocated; no other reader takes a header; its other routines do nothing.
-    for (uint32_t routine : {p::kSndABlockPoolClear, p::kSndABlockRequestFree, p::kSndABlockSetCutoff,
-                             p::kSndABlockLoadHistory, p::kSndABlockSaveHistory, p::kSndABlockSetScramble,
-                             p::kSndABlockGetScramble, p::kSndABlockSubmit, p::kSndABlockProcess,
-                             p::kSndABlockAcknowledge, p::kSndABlockReset, p::kSndAChunkedDecode,
-                             p::kSndAConvertBe16, p::kSndAAiffDecode, p::kSndASunDecode}) {
+    for (uint32_t routine : {game::ap::kSndABlockPoolClear, game::ap::kSndABlockRequestFree, game::ap::kSndABlockSetCutoff,
+                             game::ap::kSndABlockLoadHistory, game::ap::kSndABlockSaveHistory, game::ap::kSndABlockSetScramble,
+                             game::ap::kSndABlockGetScramble, game::ap::kSndABlockSubmit, game::ap::kSndABlockProcess,
+                             game::ap::kSndABlockAcknowledge, game::ap::kSndABlockReset, game::ap::kSndAChunkedDecode,
+                             game::ap::kSndAConvertBe16, game::ap::kSndAAiffDecode, game::ap::kSndASunDecode}) {
       h.dispatcher().SetFunction(routine, &rex::fuzzing::DoesNothing);
     }
-    for (uint32_t routine : {p::kSndABlockRequestAlloc, p::kSndABlockPrepareMono, p::kSndABlockPreparePairs,
-                             p::kSndABlockGetState, p::kSndABlockGetResult, p::kSndAIsPagedHeader,
-                             p::kSndAIsChunkedHeader, p::kSndAIsAiffHeader, p::kSndAIsSunHeader,
-                             p::kSndAPagedOpen, p::kSndAAiffOpen, p::kSndASunOpen}) {
+    for (uint32_t routine : {game::ap::kSndABlockRequestAlloc, game::ap::kSndABlockPrepareMono, game::ap::kSndABlockPreparePairs,
+                             game::ap::kSndABlockGetState, game::ap::kSndABlockGetResult, game::ap::kSndAIsPagedHeader,
+                             game::ap::kSndAIsChunkedHeader, game::ap::kSndAIsAiffHeader, game::ap::kSndAIsSunHeader,
+                             game::ap::kSndAPagedOpen, game::ap::kSndAAiffOpen, game::ap::kSndASunOpen}) {
       h.dispatcher().SetFunction(routine, &rex::fuzzing::Answers<0>);
     }
-    h.dispatcher().SetFunction(p::kSndAFindChunkedTag, &rex::fuzzing::Answers<~uint64_t(0)>);
+    h.dispatcher().SetFunction(game::ap::kSndAFindChunkedTag, &rex::fuzzing::Answers<~uint64_t(0)>);
     PPCContext ctx = h.Context();
-    h.Call(ctx, a::kSndAMemReaderModuleStart, {});
-    h.Call(ctx, a::kSndARingModuleStart, {});
-    return Fixed{Keep(h, si::kBytes), Keep(h, 2 * (16384 + 192)), Keep(h, 8)};
+    h.Call(ctx, game::ac::kSndAMemReaderModuleStart, {});
+    h.Call(ctx, game::ac::kSndARingModuleStart, {});
+    return Fixed{Keep(h, game::audio_a_core::sound_info::kBytes), Keep(h, 2 * (16384 + 192)), Keep(h, 8)};
   }();
   return fixed;
 }
 
 void FreshInfo(uint8_t* base, const Fixed& f) {
-  rex::FillGuest(base, f.info, 0, si::kBytes);
-  rex::Store16(base, f.info + si::kInUse, 1);
-  rex::Store32(base, f.info + si::kDecoder, 0x7DA2F000);
-  rex::Store32(base, f.info + si::kOutputBase, f.channel_area);
-  rex::Store32(base, f.info + si::kRingSamples, 8192);
-  rex::Store32(base, f.info + si::kRingSpanSamples, 8288);
+  rex::FillGuest(base, f.info, 0, game::audio_a_core::sound_info::kBytes);
+  rex::Store16(base, f.info + game::audio_a_core::sound_info::kInUse, 1);
+  rex::Store32(base, f.info + game::audio_a_core::sound_info::kDecoder, 0x7DA2F000);
+  rex::Store32(base, f.info + game::audio_a_core::sound_info::kOutputBase, f.channel_area);
+  rex::Store32(base, f.info + game::audio_a_core::sound_info::kRingSamples, 8192);
+  rex::Store32(base, f.info + game::audio_a_core::sound_info::kRingSpanSamples, 8288);
 }
 
 }  // namespace
@@ -84,46 +79,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   switch (which) {
     case 0: {
-      const int32_t r = int32_t(uint32_t(h.Call(ctx, p::kSndAInfoRecognise, {f.info, at, length})));
+      const int32_t r = int32_t(uint32_t(h.Call(ctx, game::ap::kSndAInfoRecognise, {f.info, at, length})));
       FUZZ_CHECK(r >= -1);
       FUZZ_CHECK(r <= 0xFFFF + 4);
       break;
     }
     case 1: {
-      const int32_t r = int32_t(uint32_t(h.Call(ctx, p::kSndAWaveRead, {f.info, at, length})));
+      const int32_t r = int32_t(uint32_t(h.Call(ctx, game::ap::kSndAWaveRead, {f.info, at, length})));
       FUZZ_CHECK(r == -1 || r == 0 || (r >= 20 && uint32_t(r) <= length));
       if (r > 0) {
-        const uint8_t channels = rex::Load8(base, f.info + si::kChannels);
+        const uint8_t channels = rex::Load8(base, f.info + game::audio_a_core::sound_info::kChannels);
         FUZZ_CHECK(channels == 1 || channels == 2);
       }
       break;
     }
     default: {
-      const uint32_t memory = uint32_t(h.Call(ctx, a::kSndAMemReaderOpen, {at, length}));
-      const uint32_t ring0 = uint32_t(h.Call(ctx, a::kSndARingOpen, {f.channel_area, 16384, 192}));
-      const uint32_t ring1 = uint32_t(h.Call(ctx, a::kSndARingOpen, {f.channel_area + 16384 + 192, 16384, 192}));
+      const uint32_t memory = uint32_t(h.Call(ctx, game::ac::kSndAMemReaderOpen, {at, length}));
+      const uint32_t ring0 = uint32_t(h.Call(ctx, game::ac::kSndARingOpen, {f.channel_area, 16384, 192}));
+      const uint32_t ring1 = uint32_t(h.Call(ctx, game::ac::kSndARingOpen, {f.channel_area + 16384 + 192, 16384, 192}));
       FUZZ_CHECK(memory != 0 && ring0 != 0 && ring1 != 0);
-      const uint32_t reader = a::kStreamReaders;
-      rex::FillGuest(base, reader, 0, sr::kBytes);
-      rex::Store8(base, reader + sr::kInUse, 1);
-      rex::Store8(base, reader + sr::kState, uint8_t(sr::kHeader));
-      rex::Store8(base, reader + sr::kChannelCount, 2);
-      rex::Store32(base, reader + sr::kInfo, f.info);
-      rex::Store32(base, reader + sr::kInput, memory);
-      rex::Store32(base, reader + sr::kChannelRings, ring0);
-      rex::Store32(base, reader + sr::kChannelRings + 4, ring1);
-      rex::Store32(base, reader + sr::kMaxStepSamples, 0x7FFFFFFF);
-      rex::Store32(base, reader + sr::kLimit, 0xFFFFFFFF);
-      rex::Store32(base, f.info + si::kProvider, a::kSndAReaderProvider);
-      rex::Store32(base, f.info + si::kProviderUser, reader);
-      for (int i = 0; i < 16; ++i) h.Call(ctx, a::kSndAReaderService, {reader});
-      const int8_t state = int8_t(rex::Load8(base, reader + sr::kState));
-      FUZZ_CHECK(state >= sr::kHeader && state <= sr::kHeaderFailed);
-      FUZZ_CHECK(rex::Load32(base, reader + sr::kHeaderBytes) <= length);
-      FUZZ_CHECK(rex::Load32(base, reader + sr::kConsumedBytes) <= length);
-      h.Call(ctx, a::kSndARingClose, {ring0});
-      h.Call(ctx, a::kSndARingClose, {ring1});
-      h.Call(ctx, a::kSndAMemReaderClose, {memory});
+      const uint32_t reader = game::ac::kStreamReaders;
+      rex::FillGuest(base, reader, 0, game::audio_a_core::stream_reader::kBytes);
+      rex::Store8(base, reader + game::audio_a_core::stream_reader::kInUse, 1);
+      rex::Store8(base, reader + game::audio_a_core::stream_reader::kState, uint8_t(game::audio_a_core::stream_reader::kHeader));
+      rex::Store8(base, reader + game::audio_a_core::stream_reader::kChannelCount, 2);
+      rex::Store32(base, reader + game::audio_a_core::stream_reader::kInfo, f.info);
+      rex::Store32(base, reader + game::audio_a_core::stream_reader::kInput, memory);
+      rex::Store32(base, reader + game::audio_a_core::stream_reader::kChannelRings, ring0);
+      rex::Store32(base, reader + game::audio_a_core::stream_reader::kChannelRings + 4, ring1);
+      rex::Store32(base, reader + game::audio_a_core::stream_reader::kMaxStepSamples, 0x7FFFFFFF);
+      rex::Store32(base, reader + game::audio_a_core::stream_reader::kLimit, 0xFFFFFFFF);
+      rex::Store32(base, f.info + game::audio_a_core::sound_info::kProvider, game::ac::kSndAReaderProvider);
+      rex::Store32(base, f.info + game::audio_a_core::sound_info::kProviderUser, reader);
+      for (int i = 0; i < 16; ++i) h.Call(ctx, game::ac::kSndAReaderService, {reader});
+      const int8_t state = int8_t(rex::Load8(base, reader + game::audio_a_core::stream_reader::kState));
+      FUZZ_CHECK(state >= game::audio_a_core::stream_reader::kHeader && state <= game::audio_a_core::stream_reader::kHeaderFailed);
+      FUZZ_CHECK(rex::Load32(base, reader + game::audio_a_core::stream_reader::kHeaderBytes) <= length);
+      FUZZ_CHECK(rex::Load32(base, reader + game::audio_a_core::stream_reader::kConsumedBytes) <= length);
+      h.Call(ctx, game::ac::kSndARingClose, {ring0});
+      h.Call(ctx, game::ac::kSndARingClose, {ring1});
+      h.Call(ctx, game::ac::kSndAMemReaderClose, {memory});
       break;
     }
   }

@@ -12,21 +12,19 @@
 
 namespace {
 
-namespace a = game::audio_a_platform::addr;
-
 void LayAudioAFormatsData(uint8_t* base) {
-  rex::StoreF32(base, a::kPredictorKa, float(2.0 * std::numbers::pi));
-  rex::StoreF64(base, a::kPredictorKb, 2.0);
-  rex::StoreF32(base, a::kPredictorK1, 8192.0f);
-  rex::StoreF32(base, a::kPredictorK2, -4096.0f);
-  rex::Store32(base, a::kDescrambleBuild, 0);
-  rex::FillGuest(base, a::kDescrambleStarts, 0, 6);
-  rex::FillGuest(base, a::kDescrambleDefaults, 0, 6);
-  rex::FillGuest(base, a::kDescrambleKeyFormat, 0, 32);
-  rex::FillGuest(base, a::kDescrambleTable, 0, 2 * a::kDescrambleTableEntries);
-  rex::StoreString(base, a::kTextBlockHeader, "block-format header: ");
-  rex::StoreString(base, a::kTextOddAddress, "header at an odd address");
-  rex::StoreString(base, a::kTextExtensionEncoding, "extension encoding type not supported");
+  rex::StoreF32(base, game::ap::kPredictorKa, float(2.0 * std::numbers::pi));
+  rex::StoreF64(base, game::ap::kPredictorKb, 2.0);
+  rex::StoreF32(base, game::ap::kPredictorK1, 8192.0f);
+  rex::StoreF32(base, game::ap::kPredictorK2, -4096.0f);
+  rex::Store32(base, game::ap::kDescrambleBuild, 0);
+  rex::FillGuest(base, game::ap::kDescrambleStarts, 0, 6);
+  rex::FillGuest(base, game::ap::kDescrambleDefaults, 0, 6);
+  rex::FillGuest(base, game::ap::kDescrambleKeyFormat, 0, 32);
+  rex::FillGuest(base, game::ap::kDescrambleTable, 0, 2 * game::ap::kDescrambleTableEntries);
+  rex::StoreString(base, game::ap::kTextBlockHeader, "block-format header: ");
+  rex::StoreString(base, game::ap::kTextOddAddress, "header at an odd address");
+  rex::StoreString(base, game::ap::kTextExtensionEncoding, "extension encoding type not supported");
 }
 
 }  // namespace

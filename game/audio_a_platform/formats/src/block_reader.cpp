@@ -21,7 +21,7 @@ constexpr uint8_t kLastEncoding = 4;  // higher types are extensions this system
 constexpr uint32_t kKeyTextBytes = 16;
 constexpr int32_t kKeyLength = 8;
 
-uint32_t Decoder(const uint8_t* base, uint32_t info) { return Load32(base, info + si::kDecoder); }
+uint32_t Decoder(const uint8_t* base, uint32_t info) { return Load32(base, info + audio_a_core::sound_info::kDecoder); }
 
 struct Triple {
   uint16_t p[3] = {};
@@ -44,7 +44,7 @@ Triple Derive(const uint8_t* base, Bytes text) {
 // The description's descramble triple, or the configured defaults when it is all zero.
 Triple GivenTriple(const uint8_t* base, uint32_t info) {
   Triple t;
-  for (uint32_t i = 0; i < 3; ++i) t.p[i] = Load16(base, info + si::kDescramble + 2 * i);
+  for (uint32_t i = 0; i < 3; ++i) t.p[i] = Load16(base, info + audio_a_core::sound_info::kDescramble + 2 * i);
   if (t.p[0] == 0 && t.p[1] == 0 && t.p[2] == 0) {
     for (uint32_t i = 0; i < 3; ++i) t.p[i] = Load16(base, addr::kDescrambleDefaults + 2 * i);
   }
@@ -52,8 +52,8 @@ Triple GivenTriple(const uint8_t* base, uint32_t info) {
 }
 
 int32_t DescrambleParams(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t key_samples, Triple& out) {
-  const uint8_t version = Load8(base, info + si::kHeaderVersion);
-  const uint8_t flags = Load8(base, info + si::kHeaderFlags);
+  const uint8_t version = Load8(base, info + audio_a_core::sound_info::kHeaderVersion);
+  const uint8_t flags = Load8(base, info + audio_a_core::sound_info::kHeaderFlags);
   out = {};
   if (version <= 3) return 0;
   if (Load32(base, addr::kDescrambleBuild) != 0 || (flags >= 8 && flags < 16)) {
@@ -103,8 +103,8 @@ struct Plan {
 
 // Blocks needed for the samples still allowed, and how far the last of them runs past.
 Plan Need(const uint8_t* base, uint32_t info) {
-  const int32_t spb = rex::LoadS32(base, info + si::kJobSamplesPerBlock);
-  const int32_t rem = rex::LoadS32(base, info + si::kJobRemaining);
+  const int32_t spb = rex::LoadS32(base, info + audio_a_core::sound_info::kJobSamplesPerBlock);
+  const int32_t rem = rex::LoadS32(base, info + audio_a_core::sound_info::kJobRemaining);
   Plan p;
   p.q = Div(int64_t(spb) + rem - 1, spb);
   p.overshoot = p.q * spb - rem;
@@ -112,10 +112,10 @@ Plan Need(const uint8_t* base, uint32_t info) {
 }
 
 void StartJob(PPCContext& ctx, uint8_t* base, uint32_t info, int32_t blocks, bool stereo) {
-  const uint32_t out = Load32(base, info + si::kJobOutputBase);
-  const uint32_t wofs = Load32(base, info + si::kJobWriteOffset);
-  const uint32_t span = Load32(base, info + si::kJobRingSpanSamples);
-  const uint32_t input = Load32(base, info + si::kJobInput);
+  const uint32_t out = Load32(base, info + audio_a_core::sound_info::kJobOutputBase);
+  const uint32_t wofs = Load32(base, info + audio_a_core::sound_info::kJobWriteOffset);
+  const uint32_t span = Load32(base, info + audio_a_core::sound_info::kJobRingSpanSamples);
+  const uint32_t input = Load32(base, info + audio_a_core::sound_info::kJobInput);
   const uint32_t decoder = Decoder(base, info);
   if (stereo) {
     // The input holds the channels' blocks alternately; channel 1's ring follows channel 0's ring
@@ -129,13 +129,13 @@ void StartJob(PPCContext& ctx, uint8_t* base, uint32_t info, int32_t blocks, boo
 }
 
 void PlanJob(PPCContext& ctx, uint8_t* base, uint32_t info) {
-  const int32_t spb = rex::LoadS32(base, info + si::kJobSamplesPerBlock);
-  const int32_t rem = rex::LoadS32(base, info + si::kJobRemaining);
-  const int32_t wofs = rex::LoadS32(base, info + si::kJobWriteOffset);
-  const int32_t ring = rex::LoadS32(base, info + si::kJobRingSamples);
-  const int32_t ch = rex::LoadS32(base, info + si::kJobChannels);
-  const int32_t units = rex::LoadS32(base, info + si::kJobInputUnits);
-  int32_t contig = rex::LoadS32(base, info + si::kJobContiguous);
+  const int32_t spb = rex::LoadS32(base, info + audio_a_core::sound_info::kJobSamplesPerBlock);
+  const int32_t rem = rex::LoadS32(base, info + audio_a_core::sound_info::kJobRemaining);
+  const int32_t wofs = rex::LoadS32(base, info + audio_a_core::sound_info::kJobWriteOffset);
+  const int32_t ring = rex::LoadS32(base, info + audio_a_core::sound_info::kJobRingSamples);
+  const int32_t ch = rex::LoadS32(base, info + audio_a_core::sound_info::kJobChannels);
+  const int32_t units = rex::LoadS32(base, info + audio_a_core::sound_info::kJobInputUnits);
+  int32_t contig = rex::LoadS32(base, info + audio_a_core::sound_info::kJobContiguous);
   const Plan p = Need(base, info);
   int32_t e = Div(int64_t(spb) + (ring - wofs) - 1, spb);
   if (p.q < e && int64_t(wofs) + int64_t(e) * spb - p.overshoot < ring) ++e;
@@ -150,9 +150,9 @@ void PlanJob(PPCContext& ctx, uint8_t* base, uint32_t info) {
 
 // Copies `samples` samples of each plane from past the ring's end back to its start.
 void WrapCopy(uint8_t* base, uint32_t info, int32_t samples, int32_t planes) {
-  const uint32_t out = Load32(base, info + si::kJobOutputBase);
-  const int32_t ring = rex::LoadS32(base, info + si::kRingSamples);
-  const int32_t span = rex::LoadS32(base, info + si::kJobRingSpanSamples);
+  const uint32_t out = Load32(base, info + audio_a_core::sound_info::kJobOutputBase);
+  const int32_t ring = rex::LoadS32(base, info + audio_a_core::sound_info::kRingSamples);
+  const int32_t span = rex::LoadS32(base, info + audio_a_core::sound_info::kJobRingSpanSamples);
   // Only what the overhang can hold was written past the end.
   const int32_t n = std::clamp(samples, 0, std::max(0, span - ring));
   if (n == 0) return;
@@ -166,15 +166,15 @@ void WrapCopy(uint8_t* base, uint32_t info, int32_t samples, int32_t planes) {
 
 void Account(PPCContext& ctx, uint8_t* base, uint32_t info) {
   const int32_t blocks = rex::LowS32(rex::CallGuest(ctx, base, addr::kSndABlockGetResult, {Decoder(base, info)}));
-  const int32_t spb = rex::LoadS32(base, info + si::kJobSamplesPerBlock);
-  const int32_t ch = rex::LoadS32(base, info + si::kJobChannels);
+  const int32_t spb = rex::LoadS32(base, info + audio_a_core::sound_info::kJobSamplesPerBlock);
+  const int32_t ch = rex::LoadS32(base, info + audio_a_core::sound_info::kJobChannels);
   const Plan p = Need(base, info);
   int32_t samples = Div(int64_t(blocks) * spb, ch);
   if (int64_t(blocks) >= int64_t(p.q) * ch) samples -= p.overshoot;
-  Store32(base, info + si::kBlockSamples, uint32_t(samples));
-  Store32(base, info + si::kBlockInputBytes, uint32_t(blocks * rex::LoadS32(base, info + si::kJobBlockBytes)));
-  const int64_t end = int64_t(rex::LoadS32(base, info + si::kJobWriteOffset)) + samples;
-  const int32_t ring = rex::LoadS32(base, info + si::kRingSamples);
+  Store32(base, info + audio_a_core::sound_info::kBlockSamples, uint32_t(samples));
+  Store32(base, info + audio_a_core::sound_info::kBlockInputBytes, uint32_t(blocks * rex::LoadS32(base, info + audio_a_core::sound_info::kJobBlockBytes)));
+  const int64_t end = int64_t(rex::LoadS32(base, info + audio_a_core::sound_info::kJobWriteOffset)) + samples;
+  const int32_t ring = rex::LoadS32(base, info + audio_a_core::sound_info::kRingSamples);
   if (end >= ring) WrapCopy(base, info, int32_t(end - ring), ch == 2 ? 2 : 1);
 }
 
@@ -204,22 +204,22 @@ void SndAHeaderReadEntry(PPCContext& ctx, uint8_t* base) {
 void BlockDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t info) {
   const uint32_t decoder = Decoder(base, info);
   auto status = [&] { return int32_t(rex::CallGuest(ctx, base, addr::kSndABlockGetState, {decoder})); };
-  if (rex::LoadS32(base, info + si::kDecodeState) == si::kInputReady && status() == 0) {
-    rex::CallGuest(ctx, base, Load32(base, info + si::kProvider),
-                   {Load32(base, info + si::kProviderUser), info + si::kJobWriteOffset, info + si::kJobContiguous,
-                    info + si::kJobRemaining});
+  if (rex::LoadS32(base, info + audio_a_core::sound_info::kDecodeState) == audio_a_core::sound_info::kInputReady && status() == 0) {
+    rex::CallGuest(ctx, base, Load32(base, info + audio_a_core::sound_info::kProvider),
+                   {Load32(base, info + audio_a_core::sound_info::kProviderUser), info + audio_a_core::sound_info::kJobWriteOffset, info + audio_a_core::sound_info::kJobContiguous,
+                    info + audio_a_core::sound_info::kJobRemaining});
     PlanJob(ctx, base, info);
-    Store32(base, info + si::kDecodeState, uint32_t(si::kDecoding));
+    Store32(base, info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kDecoding));
   }
-  if (rex::LoadS32(base, info + si::kDecodeState) != si::kDecoding) return;
+  if (rex::LoadS32(base, info + audio_a_core::sound_info::kDecodeState) != audio_a_core::sound_info::kDecoding) return;
   rex::CallGuest(ctx, base, addr::kSndABlockProcess, {decoder});
   if (status() != 3) return;
   Account(ctx, base, info);
   rex::CallGuest(ctx, base, addr::kSndABlockAcknowledge, {decoder});
-  rex::CallGuest(ctx, base, Load32(base, info + si::kConsumer),
-                 {Load32(base, info + si::kConsumerUser), Load32(base, info + si::kBlockInputBytes),
-                  Load32(base, info + si::kBlockSamples)});
-  Store32(base, info + si::kDecodeState, uint32_t(si::kBlockFinished));
+  rex::CallGuest(ctx, base, Load32(base, info + audio_a_core::sound_info::kConsumer),
+                 {Load32(base, info + audio_a_core::sound_info::kConsumerUser), Load32(base, info + audio_a_core::sound_info::kBlockInputBytes),
+                  Load32(base, info + audio_a_core::sound_info::kBlockSamples)});
+  Store32(base, info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kBlockFinished));
 }
 
 int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data, int32_t bytes) {
@@ -227,7 +227,7 @@ int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data,
     rex::CallGuest(ctx, base, audio_a_core::addr::kSndAReportError2, {addr::kTextBlockHeader, addr::kTextOddAddress});
     return -1;
   }
-  Store16(base, info + si::kHeaderRead, 1);
+  Store16(base, info + audio_a_core::sound_info::kHeaderRead, 1);
   const Bytes b = View(base, data, bytes);
   BaseHeader h;
   if (ParseBase(b, h) < 0) return 0;
@@ -239,15 +239,15 @@ int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data,
   }
   uint8_t version = 0, flags = 0;
   if (ParseVersion(b, version, flags) < 0) return 0;
-  Store8(base, info + si::kHeaderVersion, version);
-  Store8(base, info + si::kHeaderFlags, flags);
+  Store8(base, info + audio_a_core::sound_info::kHeaderVersion, version);
+  Store8(base, info + audio_a_core::sound_info::kHeaderFlags, flags);
   Triple t;
   if (DescrambleParams(ctx, base, info, h.samples, t) < 0) return -1;
   const uint32_t decoder = Decoder(base, info);
   rex::CallGuest(ctx, base, addr::kSndABlockSetScramble, {decoder, t.p[0], t.p[1], t.p[2]});
   uint16_t cutoff = 0;
   if (ParseCutoff(b, cutoff) < 0) return 0;
-  Store16(base, info + si::kCutoff, cutoff);
+  Store16(base, info + audio_a_core::sound_info::kCutoff, cutoff);
   uint16_t pair_a[2], pair_b[2];
   if (ParseDecoderWords(b, pair_a, pair_b) < 0) return 0;
   rex::CallGuest(ctx, base, addr::kSndABlockSetCutoff, {decoder, h.rate, cutoff});
@@ -264,26 +264,26 @@ int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data,
   LoopBlock loop;
   LoopOutputs written;
   ParseLoop(b, loop, written);
-  Store16(base, info + si::kLoopFlag, loop.flag);
-  if (written != LoopOutputs::kFlag) Store32(base, info + si::kLoopValue, uint32_t(loop.value));
+  Store16(base, info + audio_a_core::sound_info::kLoopFlag, loop.flag);
+  if (written != LoopOutputs::kFlag) Store32(base, info + audio_a_core::sound_info::kLoopValue, uint32_t(loop.value));
   if (written == LoopOutputs::kAll) {
-    Store16(base, info + si::kLoopWord, loop.word);
-    Store32(base, info + si::kLoopStartSample, loop.start_sample);
-    Store32(base, info + si::kLoopStartByte, loop.start_byte);
-    Store32(base, info + si::kLoopEndSample, loop.end_sample);
-    Store32(base, info + si::kLoopEndByte, loop.end_byte);
+    Store16(base, info + audio_a_core::sound_info::kLoopWord, loop.word);
+    Store32(base, info + audio_a_core::sound_info::kLoopStartSample, loop.start_sample);
+    Store32(base, info + audio_a_core::sound_info::kLoopStartByte, loop.start_byte);
+    Store32(base, info + audio_a_core::sound_info::kLoopEndSample, loop.end_sample);
+    Store32(base, info + audio_a_core::sound_info::kLoopEndByte, loop.end_byte);
   }
   InfoChunk chunk;
   if (ParseInfoChunk(b, chunk) == 0) {
-    rex::CopyToGuest(base, info + si::kTagData, chunk.identifier, si::kTagDataBytes);
-    Store16(base, info + si::kOwnLevel, chunk.level);
-    Store16(base, info + si::kChannelPosition, chunk.positions[0]);
-    Store16(base, info + si::kChannelPosition + 2, chunk.positions[1]);
+    rex::CopyToGuest(base, info + audio_a_core::sound_info::kTagData, chunk.identifier, audio_a_core::sound_info::kTagDataBytes);
+    Store16(base, info + audio_a_core::sound_info::kOwnLevel, chunk.level);
+    Store16(base, info + audio_a_core::sound_info::kChannelPosition, chunk.positions[0]);
+    Store16(base, info + audio_a_core::sound_info::kChannelPosition + 2, chunk.positions[1]);
   }
-  Store32(base, info + si::kTagLength, chunk.length);
-  Store16(base, info + si::kFormatCode, uint16_t(si::kFormatBlock));
+  Store32(base, info + audio_a_core::sound_info::kTagLength, chunk.length);
+  Store16(base, info + audio_a_core::sound_info::kFormatCode, uint16_t(audio_a_core::sound_info::kFormatBlock));
   CopyJobFields(base, info);
-  Store32(base, info + si::kWriteOffset, 0);
+  Store32(base, info + audio_a_core::sound_info::kWriteOffset, 0);
   return h.header_length;
 }
 

@@ -13,7 +13,6 @@
 
 namespace game::audio_a_platform::formats {
 
-namespace si = audio_a_core::sound_info;
 using Bytes = std::span<const uint8_t>;
 
 inline uint16_t BE16(Bytes b, uint32_t at) { return uint16_t(b[at] << 8 | b[at + 1]); }
@@ -81,21 +80,21 @@ struct StreamShape {
   uint32_t rate = 0, total = 0, samples_per_block = 0;
 };
 inline void StoreShape(uint8_t* base, uint32_t info, const StreamShape& s) {
-  rex::Store8(base, info + si::kEncoding, s.encoding);
-  rex::Store8(base, info + si::kBits, s.bits);
-  rex::Store8(base, info + si::kBlockBytes, s.block_bytes);
-  rex::Store8(base, info + si::kChannels, s.channels);
-  rex::Store32(base, info + si::kSampleRate, s.rate);
-  rex::Store32(base, info + si::kTotalSamples, s.total);
-  rex::Store32(base, info + si::kSamplesPerBlock, s.samples_per_block);
+  rex::Store8(base, info + audio_a_core::sound_info::kEncoding, s.encoding);
+  rex::Store8(base, info + audio_a_core::sound_info::kBits, s.bits);
+  rex::Store8(base, info + audio_a_core::sound_info::kBlockBytes, s.block_bytes);
+  rex::Store8(base, info + audio_a_core::sound_info::kChannels, s.channels);
+  rex::Store32(base, info + audio_a_core::sound_info::kSampleRate, s.rate);
+  rex::Store32(base, info + audio_a_core::sound_info::kTotalSamples, s.total);
+  rex::Store32(base, info + audio_a_core::sound_info::kSamplesPerBlock, s.samples_per_block);
 }
 inline void CopyJobFields(uint8_t* base, uint32_t info) {
-  rex::Store32(base, info + si::kJobChannels, rex::Load8(base, info + si::kChannels));
-  rex::Store32(base, info + si::kJobBlockBytes, rex::Load8(base, info + si::kBlockBytes));
-  rex::Store32(base, info + si::kJobSamplesPerBlock, rex::Load32(base, info + si::kSamplesPerBlock));
-  rex::Store32(base, info + si::kJobOutputBase, rex::Load32(base, info + si::kOutputBase));
-  rex::Store32(base, info + si::kJobRingSamples, rex::Load32(base, info + si::kRingSamples));
-  rex::Store32(base, info + si::kJobRingSpanSamples, rex::Load32(base, info + si::kRingSpanSamples));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobChannels, rex::Load8(base, info + audio_a_core::sound_info::kChannels));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobBlockBytes, rex::Load8(base, info + audio_a_core::sound_info::kBlockBytes));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobSamplesPerBlock, rex::Load32(base, info + audio_a_core::sound_info::kSamplesPerBlock));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobOutputBase, rex::Load32(base, info + audio_a_core::sound_info::kOutputBase));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobRingSamples, rex::Load32(base, info + audio_a_core::sound_info::kRingSamples));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobRingSpanSamples, rex::Load32(base, info + audio_a_core::sound_info::kRingSpanSamples));
 }
 
 }  // namespace game::audio_a_platform::formats

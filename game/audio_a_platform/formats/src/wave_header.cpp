@@ -102,25 +102,25 @@ void SndAWaveReadEntry(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 int32_t WaveRead(PPCContext&, uint8_t* base, uint32_t info, uint32_t data, int32_t bytes) {
-  Store16(base, info + si::kHeaderRead, 1);
+  Store16(base, info + audio_a_core::sound_info::kHeaderRead, 1);
   const Bytes b = View(base, data, bytes);
   WaveFormat f;
   if (b.size() < kFormTagBytes) return 0;
   if (Parse(b, f) != 0) return -1;
   if (f.header_length == 0) return 0;
   StoreShape(base, info, {f.encoding, f.bits, f.block_bytes, f.channels, f.rate, f.total, f.samples_per_block});
-  if (f.sample_encoding_set) Store16(base, info + si::kSampleEncoding, uint16_t(f.sample_encoding));
-  Store16(base, info + si::kCutoff, 0);
-  Store32(base, info + si::kLoopValue, 0);
-  Store16(base, info + si::kLoopFlag, 0);
-  Store16(base, info + si::kLoopWord, 0);
-  for (uint32_t field : {si::kLoopStartSample, si::kLoopStartByte, si::kLoopEndSample, si::kLoopEndByte}) {
+  if (f.sample_encoding_set) Store16(base, info + audio_a_core::sound_info::kSampleEncoding, uint16_t(f.sample_encoding));
+  Store16(base, info + audio_a_core::sound_info::kCutoff, 0);
+  Store32(base, info + audio_a_core::sound_info::kLoopValue, 0);
+  Store16(base, info + audio_a_core::sound_info::kLoopFlag, 0);
+  Store16(base, info + audio_a_core::sound_info::kLoopWord, 0);
+  for (uint32_t field : {audio_a_core::sound_info::kLoopStartSample, audio_a_core::sound_info::kLoopStartByte, audio_a_core::sound_info::kLoopEndSample, audio_a_core::sound_info::kLoopEndByte}) {
     Store32(base, info + field, 0);
   }
-  Store32(base, info + si::kWriteOffset, 0);
-  Store32(base, info + si::kWrittenSamples, 0);
+  Store32(base, info + audio_a_core::sound_info::kWriteOffset, 0);
+  Store32(base, info + audio_a_core::sound_info::kWrittenSamples, 0);
   CopyJobFields(base, info);
-  Store16(base, info + si::kFormatCode, uint16_t(si::kFormatWave));
+  Store16(base, info + audio_a_core::sound_info::kFormatCode, uint16_t(audio_a_core::sound_info::kFormatWave));
   return f.header_length;
 }
 

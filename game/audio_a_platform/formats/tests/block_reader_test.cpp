@@ -31,10 +31,10 @@ class BlockReaderTest : public FormatsTest {
 
   uint32_t Description() {
     const uint32_t info = Info();
-    rex::Store32(base(), info + si::kDecoder, kDecoder);
-    rex::Store32(base(), info + si::kOutputBase, ring_);
-    rex::Store32(base(), info + si::kRingSamples, 8192);
-    rex::Store32(base(), info + si::kRingSpanSamples, 8192 + 96);
+    rex::Store32(base(), info + audio_a_core::sound_info::kDecoder, kDecoder);
+    rex::Store32(base(), info + audio_a_core::sound_info::kOutputBase, ring_);
+    rex::Store32(base(), info + audio_a_core::sound_info::kRingSamples, 8192);
+    rex::Store32(base(), info + audio_a_core::sound_info::kRingSpanSamples, 8192 + 96);
     return info;
   }
   // Version 4 header, flags, no loop, info chunk at 36: 72 bytes.
@@ -60,16 +60,16 @@ TEST_F(BlockReaderTest, HeaderFieldsGoToTheDescriptionAndTheDecoder) {
   ASSERT_EQ(h.size(), 72u);
   const uint32_t info = Description();
   EXPECT_EQ(Read(info, h, 72), 72);
-  EXPECT_EQ(int16_t(H(info + si::kFormatCode)), si::kFormatBlock);
-  EXPECT_EQ(B(info + si::kChannels), 2);
-  EXPECT_EQ(W(info + si::kSamplesPerBlock), 32u);
-  EXPECT_EQ(H(info + si::kCutoff), 700);
-  EXPECT_EQ(B(info + si::kHeaderVersion), 4);
-  EXPECT_EQ(W(info + si::kTagLength), 20u);
-  EXPECT_EQ(H(info + si::kOwnLevel), 900);
-  EXPECT_EQ(int16_t(H(info + si::kChannelPosition + 2)), -128);
-  EXPECT_EQ(W(info + si::kJobRingSpanSamples), 8288u);
-  EXPECT_EQ(W(info + si::kJobOutputBase), ring_);
+  EXPECT_EQ(int16_t(H(info + audio_a_core::sound_info::kFormatCode)), audio_a_core::sound_info::kFormatBlock);
+  EXPECT_EQ(B(info + audio_a_core::sound_info::kChannels), 2);
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kSamplesPerBlock), 32u);
+  EXPECT_EQ(H(info + audio_a_core::sound_info::kCutoff), 700);
+  EXPECT_EQ(B(info + audio_a_core::sound_info::kHeaderVersion), 4);
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kTagLength), 20u);
+  EXPECT_EQ(H(info + audio_a_core::sound_info::kOwnLevel), 900);
+  EXPECT_EQ(int16_t(H(info + audio_a_core::sound_info::kChannelPosition + 2)), -128);
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kJobRingSpanSamples), 8288u);
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kJobOutputBase), ring_);
   ASSERT_EQ(Calls(addr::kSndABlockSetScramble).count(), 1u);
   const FakeCall& s = Calls(addr::kSndABlockSetScramble).calls()[0];
   EXPECT_EQ(std::vector<uint64_t>({s.r3, s.r4, s.r5, s.r6}), std::vector<uint64_t>({kDecoder, 0, 0, 0}));
@@ -147,17 +147,17 @@ TEST_F(BlockReaderTest, DescramblingTriple) {
 
 // The job fields of a description ready to plan.
 void LayJob(uint8_t* base, uint32_t info, int32_t rem, int32_t wofs, int32_t contig, int32_t units, int32_t ch) {
-  rex::Store32(base, info + si::kJobSamplesPerBlock, 32);
-  rex::Store32(base, info + si::kJobRemaining, uint32_t(rem));
-  rex::Store32(base, info + si::kJobWriteOffset, uint32_t(wofs));
-  rex::Store32(base, info + si::kJobRingSamples, 8192);
-  rex::Store32(base, info + si::kJobRingSpanSamples, 8288);
-  rex::Store32(base, info + si::kJobContiguous, uint32_t(contig));
-  rex::Store32(base, info + si::kJobInputUnits, uint32_t(units));
-  rex::Store32(base, info + si::kJobChannels, uint32_t(ch));
-  rex::Store32(base, info + si::kJobBlockBytes, 18);
-  rex::Store32(base, info + si::kJobInput, 0x40001000);
-  rex::Store32(base, info + si::kJobOutputBase, rex::Load32(base, info + si::kOutputBase));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobSamplesPerBlock, 32);
+  rex::Store32(base, info + audio_a_core::sound_info::kJobRemaining, uint32_t(rem));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobWriteOffset, uint32_t(wofs));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobRingSamples, 8192);
+  rex::Store32(base, info + audio_a_core::sound_info::kJobRingSpanSamples, 8288);
+  rex::Store32(base, info + audio_a_core::sound_info::kJobContiguous, uint32_t(contig));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobInputUnits, uint32_t(units));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobChannels, uint32_t(ch));
+  rex::Store32(base, info + audio_a_core::sound_info::kJobBlockBytes, 18);
+  rex::Store32(base, info + audio_a_core::sound_info::kJobInput, 0x40001000);
+  rex::Store32(base, info + audio_a_core::sound_info::kJobOutputBase, rex::Load32(base, info + audio_a_core::sound_info::kOutputBase));
 }
 
 TEST_F(BlockReaderTest, PlanAndAccountOfTheWorkedJob) {
@@ -175,8 +175,8 @@ TEST_F(BlockReaderTest, PlanAndAccountOfTheWorkedJob) {
 
   decoded_blocks_ = 8;
   Run(addr::kSndABlockAccount, {info});
-  EXPECT_EQ(W(info + si::kBlockSamples), 100u);  // 128 less the overshoot of 28
-  EXPECT_EQ(W(info + si::kBlockInputBytes), 8u * 18);
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kBlockSamples), 100u);  // 128 less the overshoot of 28
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kBlockInputBytes), 8u * 18);
 
   // Mono, nothing left to decode: the decoder gets 0 blocks, never a negative count.
   LayJob(base(), info, -100, 0, 8192, 40, 1);
@@ -194,7 +194,7 @@ TEST_F(BlockReaderTest, SamplesPastTheRingsEndFoldToItsStart) {
   LayJob(base(), info, 1000, 8150, 8192, 40, 2);
   decoded_blocks_ = 8;  // 128 samples per channel: 86 past the end
   Run(addr::kSndABlockAccount, {info});
-  EXPECT_EQ(W(info + si::kBlockSamples), 128u);
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kBlockSamples), 128u);
   for (uint32_t plane = 0; plane < 2; ++plane) {
     EXPECT_EQ(H(ring_ + 2 * plane * 8288), plane * 1000 + 1);
     EXPECT_EQ(H(ring_ + 2 * (plane * 8288 + 85)), plane * 1000 + 86);
@@ -205,10 +205,10 @@ TEST_F(BlockReaderTest, SamplesPastTheRingsEndFoldToItsStart) {
 TEST_F(BlockReaderTest, DecodeStepRunsProviderDecoderAndConsumer) {
   const uint32_t info = Description();
   LayJob(base(), info, 0, 0, 0, 40, 1);
-  rex::Store32(base(), info + si::kProvider, kProvider);
-  rex::Store32(base(), info + si::kProviderUser, 0xAB);
-  rex::Store32(base(), info + si::kConsumer, kConsumer);
-  rex::Store32(base(), info + si::kConsumerUser, 0xCD);
+  rex::Store32(base(), info + audio_a_core::sound_info::kProvider, kProvider);
+  rex::Store32(base(), info + audio_a_core::sound_info::kProviderUser, 0xAB);
+  rex::Store32(base(), info + audio_a_core::sound_info::kConsumer, kConsumer);
+  rex::Store32(base(), info + audio_a_core::sound_info::kConsumerUser, 0xCD);
   FakeAt(kProvider).Does([](PPCContext& c, uint8_t* b) {
     rex::Store32(b, uint32_t(c.r4), 64);    // offset
     rex::Store32(b, uint32_t(c.r5), 8128);  // contiguous
@@ -217,13 +217,13 @@ TEST_F(BlockReaderTest, DecodeStepRunsProviderDecoderAndConsumer) {
   const Fake& consumer = FakeAt(kConsumer);
   FakeAt(addr::kSndABlockProcess).Does([this](PPCContext&, uint8_t*) { decoder_state_ = 3, decoded_blocks_ = 3; });
 
-  rex::Store32(base(), info + si::kDecodeState, uint32_t(si::kIdle));
+  rex::Store32(base(), info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kIdle));
   Run(addr::kSndABlockDecodeStep, {info});
   EXPECT_EQ(consumer.count(), 0u);  // no input yet
 
-  rex::Store32(base(), info + si::kDecodeState, uint32_t(si::kInputReady));
+  rex::Store32(base(), info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kInputReady));
   Run(addr::kSndABlockDecodeStep, {info});
-  EXPECT_EQ(S(info + si::kDecodeState), si::kBlockFinished);
+  EXPECT_EQ(S(info + audio_a_core::sound_info::kDecodeState), audio_a_core::sound_info::kBlockFinished);
   EXPECT_EQ(Calls(addr::kSndABlockPrepareMono).calls().at(0).r6, ring_ + 2 * 64);
   EXPECT_EQ(Calls(addr::kSndABlockAcknowledge).count(), 1u);
   ASSERT_EQ(consumer.count(), 1u);

@@ -18,7 +18,6 @@
 
 namespace game::audio_a_platform::testing {
 
-namespace si = audio_a_core::sound_info;
 using rex::testing::Fake;
 using rex::testing::FakeCall;
 
@@ -57,8 +56,8 @@ class FormatsTest : public rex::testing::GuestTest {
   }
   // A zeroed description record.
   uint32_t Info() {
-    const uint32_t info = Alloc(si::kBytes);
-    rex::FillGuest(base(), info, 0, si::kBytes);
+    const uint32_t info = Alloc(audio_a_core::sound_info::kBytes);
+    rex::FillGuest(base(), info, 0, audio_a_core::sound_info::kBytes);
     return info;
   }
   // python3's struct.pack, each distinct header packed once per test program.

@@ -63,13 +63,13 @@ TEST_F(RecogniseTest, ProbeOrderOverSoxFiles) {
     ASSERT_TRUE(rex::testing::RunCommand("sox -R -n -r 8000 -c 1 -b 16 -e signed " + files.Path(c.file) +
                                          " synth 0.01 sine 300 >/dev/null 2>&1"));
     const uint32_t info = Info();
-    rex::Store32(base(), info + si::kTagLength, 99);
-    rex::Store16(base(), info + si::kChannelPosition, 5);
+    rex::Store32(base(), info + audio_a_core::sound_info::kTagLength, 99);
+    rex::Store16(base(), info + audio_a_core::sound_info::kChannelPosition, 5);
     EXPECT_EQ(Recognise(info, FileBytes(files.Path(c.file))), c.result);
     EXPECT_EQ(probed_.size(), c.probes);
     // The info chunk's fields are cleared for every stream.
-    EXPECT_EQ(W(info + si::kTagLength), 0u);
-    EXPECT_EQ(int16_t(H(info + si::kChannelPosition)), -128);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kTagLength), 0u);
+    EXPECT_EQ(int16_t(H(info + audio_a_core::sound_info::kChannelPosition)), -128);
   }
 }
 
@@ -79,7 +79,7 @@ TEST_F(RecogniseTest, BlockMarkerWinsOverEveryProbe) {
   const uint32_t info = Info();
   EXPECT_EQ(Recognise(info, h), 0);  // the block reader wants its version bytes
   EXPECT_TRUE(probed_.empty());
-  EXPECT_EQ(H(info + si::kHeaderRead), 1);
+  EXPECT_EQ(H(info + audio_a_core::sound_info::kHeaderRead), 1);
   EXPECT_EQ(Recognise(info, {0x80}), 0);
   EXPECT_EQ(Recognise(info, {'R', 'I', 'F', 'F', 0, 0}), 0);  // too short for any probe
   EXPECT_TRUE(probed_.empty());
@@ -92,41 +92,41 @@ TEST_F(RecogniseTest, JobSetUpAndDecodeStates) {
     int32_t bytes;
     uint32_t units;
   } cases[] = {
-      {si::kFormatWave, 16, 2, 4, 1000, 250},
-      {si::kFormatBlock, 4, 2, 18, 1000, 55},
-      {si::kFormatAiff, 8, 1, 1, 1000, 1000},
-      {si::kFormatWave, 4, 1, 2, 1000, 0},  // a unit of 0 bytes gives no units
+      {audio_a_core::sound_info::kFormatWave, 16, 2, 4, 1000, 250},
+      {audio_a_core::sound_info::kFormatBlock, 4, 2, 18, 1000, 55},
+      {audio_a_core::sound_info::kFormatAiff, 8, 1, 1, 1000, 1000},
+      {audio_a_core::sound_info::kFormatWave, 4, 1, 2, 1000, 0},  // a unit of 0 bytes gives no units
   };
   for (const Case& c : cases) {
     const uint32_t info = Info();
-    rex::Store16(base(), info + si::kFormatCode, uint16_t(c.format));
-    rex::Store8(base(), info + si::kBits, c.bits);
-    rex::Store8(base(), info + si::kChannels, c.channels);
-    rex::Store8(base(), info + si::kBlockBytes, c.block_bytes);
-    rex::Store32(base(), info + si::kBlockSamples, 7);
+    rex::Store16(base(), info + audio_a_core::sound_info::kFormatCode, uint16_t(c.format));
+    rex::Store8(base(), info + audio_a_core::sound_info::kBits, c.bits);
+    rex::Store8(base(), info + audio_a_core::sound_info::kChannels, c.channels);
+    rex::Store8(base(), info + audio_a_core::sound_info::kBlockBytes, c.block_bytes);
+    rex::Store32(base(), info + audio_a_core::sound_info::kBlockSamples, 7);
     Run(addr::kSndAInfoSetInput, {info, 0x40000000, uint32_t(c.bytes)});
-    EXPECT_EQ(W(info + si::kJobInputUnits), c.units);
-    EXPECT_EQ(W(info + si::kJobInput), 0x40000000u);
-    EXPECT_EQ(W(info + si::kBlockSamples), 0u);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kJobInputUnits), c.units);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kJobInput), 0x40000000u);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kBlockSamples), 0u);
   }
 
   const uint32_t info = Info();
   Run(addr::kSndAInfoMarkInputReady, {info});
-  EXPECT_EQ(S(info + si::kDecodeState), si::kInputReady);
-  rex::Store16(base(), info + si::kFormatCode, 7);
+  EXPECT_EQ(S(info + audio_a_core::sound_info::kDecodeState), audio_a_core::sound_info::kInputReady);
+  rex::Store16(base(), info + audio_a_core::sound_info::kFormatCode, 7);
   Run(addr::kSndAInfoDecodeStep, {info});
-  EXPECT_EQ(S(info + si::kDecodeState), si::kInputReady);  // no decoder for code 7
+  EXPECT_EQ(S(info + audio_a_core::sound_info::kDecodeState), audio_a_core::sound_info::kInputReady);  // no decoder for code 7
 
   const Fake& acknowledge = FakeAt(addr::kSndABlockAcknowledge);
-  rex::Store32(base(), info + si::kDecodeState, uint32_t(si::kDecoding));
-  rex::Store32(base(), info + si::kWriteOffset, 5);
+  rex::Store32(base(), info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kDecoding));
+  rex::Store32(base(), info + audio_a_core::sound_info::kWriteOffset, 5);
   Run(addr::kSndAInfoFinishBlock, {info});
-  EXPECT_EQ(S(info + si::kDecodeState), si::kDecoding);
-  EXPECT_EQ(W(info + si::kWriteOffset), 5u);
-  rex::Store32(base(), info + si::kDecodeState, uint32_t(si::kBlockFinished));
+  EXPECT_EQ(S(info + audio_a_core::sound_info::kDecodeState), audio_a_core::sound_info::kDecoding);
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kWriteOffset), 5u);
+  rex::Store32(base(), info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kBlockFinished));
   Run(addr::kSndAInfoFinishBlock, {info});
-  EXPECT_EQ(S(info + si::kDecodeState), si::kIdle);
-  EXPECT_EQ(W(info + si::kWriteOffset), 0u);
+  EXPECT_EQ(S(info + audio_a_core::sound_info::kDecodeState), audio_a_core::sound_info::kIdle);
+  EXPECT_EQ(W(info + audio_a_core::sound_info::kWriteOffset), 0u);
   EXPECT_EQ(acknowledge.count(), 1u);
 
   // Each other format code reaches its reader's decode step.
@@ -134,7 +134,7 @@ TEST_F(RecogniseTest, JobSetUpAndDecodeStates) {
                             addr::kSndASunDecode};
   for (int16_t code = 1; code <= 4; ++code) {
     const Fake& step = FakeAt(steps[code - 1]);
-    rex::Store16(base(), info + si::kFormatCode, uint16_t(code));
+    rex::Store16(base(), info + audio_a_core::sound_info::kFormatCode, uint16_t(code));
     Run(addr::kSndAInfoDecodeStep, {info});
     EXPECT_EQ(step.count(), 1u);
     EXPECT_EQ(step.calls()[0].r3, info);

@@ -23,27 +23,27 @@ class WaveHeaderTest : public FormatsTest {
   };
   Read WaveRead(const std::vector<uint8_t>& file, uint32_t ring_base = 0x1000) {
     const uint32_t info = Info();
-    rex::Store32(base(), info + si::kOutputBase, ring_base);
-    rex::Store32(base(), info + si::kRingSamples, 8192);
-    rex::Store32(base(), info + si::kRingSpanSamples, 8288);
-    rex::Store16(base(), info + si::kSampleEncoding, 0x7777);
+    rex::Store32(base(), info + audio_a_core::sound_info::kOutputBase, ring_base);
+    rex::Store32(base(), info + audio_a_core::sound_info::kRingSamples, 8192);
+    rex::Store32(base(), info + audio_a_core::sound_info::kRingSpanSamples, 8288);
+    rex::Store16(base(), info + audio_a_core::sound_info::kSampleEncoding, 0x7777);
     Read r{};
     r.result = RunS(addr::kSndAWaveRead, {info, GuardedInput(file), uint32_t(file.size())});
-    r.channels = B(info + si::kChannels);
-    r.rate = W(info + si::kSampleRate);
-    r.bits = B(info + si::kBits);
-    r.total = W(info + si::kTotalSamples);
-    r.block_bytes = B(info + si::kBlockBytes);
-    r.samples_per_block = W(info + si::kSamplesPerBlock);
-    r.sample_encoding = int16_t(H(info + si::kSampleEncoding));
-    r.format_code = int16_t(H(info + si::kFormatCode));
-    r.encoding = B(info + si::kEncoding);
+    r.channels = B(info + audio_a_core::sound_info::kChannels);
+    r.rate = W(info + audio_a_core::sound_info::kSampleRate);
+    r.bits = B(info + audio_a_core::sound_info::kBits);
+    r.total = W(info + audio_a_core::sound_info::kTotalSamples);
+    r.block_bytes = B(info + audio_a_core::sound_info::kBlockBytes);
+    r.samples_per_block = W(info + audio_a_core::sound_info::kSamplesPerBlock);
+    r.sample_encoding = int16_t(H(info + audio_a_core::sound_info::kSampleEncoding));
+    r.format_code = int16_t(H(info + audio_a_core::sound_info::kFormatCode));
+    r.encoding = B(info + audio_a_core::sound_info::kEncoding);
     if (r.result > 0) {
-      EXPECT_EQ(H(info + si::kHeaderRead), 1);
-      EXPECT_EQ(W(info + si::kJobChannels), r.channels);
-      EXPECT_EQ(W(info + si::kJobBlockBytes), r.block_bytes);
-      EXPECT_EQ(W(info + si::kJobOutputBase), ring_base);
-      EXPECT_EQ(W(info + si::kJobRingSpanSamples), 8288u);
+      EXPECT_EQ(H(info + audio_a_core::sound_info::kHeaderRead), 1);
+      EXPECT_EQ(W(info + audio_a_core::sound_info::kJobChannels), r.channels);
+      EXPECT_EQ(W(info + audio_a_core::sound_info::kJobBlockBytes), r.block_bytes);
+      EXPECT_EQ(W(info + audio_a_core::sound_info::kJobOutputBase), ring_base);
+      EXPECT_EQ(W(info + audio_a_core::sound_info::kJobRingSpanSamples), 8288u);
     }
     return r;
   }
@@ -139,8 +139,8 @@ TEST_F(WaveHeaderTest, SoxAndFfmpegFilesEqualPythonWaveAndSoxi) {
     EXPECT_EQ(r.total, frames);
     EXPECT_EQ(r.block_bytes, channels * bits / 8);
     EXPECT_EQ(r.samples_per_block, 1u);
-    EXPECT_EQ(r.sample_encoding, bits == 16 ? si::kLinear16 : si::kLinear8);
-    EXPECT_EQ(r.format_code, si::kFormatWave);
+    EXPECT_EQ(r.sample_encoding, bits == 16 ? audio_a_core::sound_info::kLinear16 : audio_a_core::sound_info::kLinear8);
+    EXPECT_EQ(r.format_code, audio_a_core::sound_info::kFormatWave);
     EXPECT_EQ(r.encoding, 0xFF);
   }
 }
@@ -188,7 +188,7 @@ TEST_F(WaveHeaderTest, FourBitDataCountsDecodedSamples) {
   EXPECT_EQ(r.block_bytes, 4u);
   EXPECT_EQ(r.samples_per_block, 1u);
   EXPECT_EQ(r.total, 100u);  // one sample per channel from every four bytes
-  EXPECT_EQ(r.sample_encoding, si::kFourBit);
+  EXPECT_EQ(r.sample_encoding, audio_a_core::sound_info::kFourBit);
 }
 
 TEST_F(WaveHeaderTest, CutHeaderNeedsMoreDataAtEveryLength) {

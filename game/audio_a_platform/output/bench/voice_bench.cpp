@@ -28,14 +28,8 @@
 
 namespace {
 
-namespace a = game::audio_a_platform::addr;
-namespace core = game::audio_a_core::addr;
-namespace drv = game::audio_a_core::driver;
-namespace eng = guest::audio_engine;
-namespace vo = game::audio_a_platform::voice;
-
 constexpr uint32_t kVoices = 64;
-constexpr uint32_t kFrame = eng::kFrameSamples;
+constexpr uint32_t kFrame = guest::audio_engine::kFrameSamples;
 constexpr uint32_t kSourceFrames = 4096;  // each voice's buffer, played round and round
 constexpr int32_t kRingBytes = 16384, kRingOverhang = 192;
 constexpr uint32_t kOutChannels = 6;
@@ -97,34 +91,34 @@ struct Bench {
   }
 
   void SetUpLibrary() {
-    Call(core::kSndAGlobalLockAcquire);
-    Call(core::kSndARingModuleStart);
-    Call(a::kSndAOutputStartup);
+    Call(game::ac::kSndAGlobalLockAcquire);
+    Call(game::ac::kSndARingModuleStart);
+    Call(game::ap::kSndAOutputStartup);
     const uint32_t out = Bytes(16);
     Call(guest::kAudioEngineCreate, {out, 0, 0});
     engine = rex::Load32(base(), out);
     ctx.f1 = 0.0;
-    if (uint32_t(rex::CallVirtual(ctx, base(), engine, eng::kEngineCreateMasteringVoice, {out + 4, kOutChannels, 48000, 0, 0, 0})) != 0) {
+    if (uint32_t(rex::CallVirtual(ctx, base(), engine, guest::audio_engine::kEngineCreateMasteringVoice, {out + 4, kOutChannels, 48000, 0, 0, 0})) != 0) {
       std::abort();
     }
-    Call(a::kSndAOutputSetEngine, {engine});
-    if (Call(a::kSndAOutputSetDevice, {rex::Load32(base(), out + 4)}) != 0) std::abort();
+    Call(game::ap::kSndAOutputSetEngine, {engine});
+    if (Call(game::ap::kSndAOutputSetDevice, {rex::Load32(base(), out + 4)}) != 0) std::abort();
     region = Bytes(8);
     const uint32_t array = Bytes(8), voice_out = Bytes(4);
     for (uint32_t v = 0; v < kVoices; ++v) {
-      if (Call(a::kSndAVoiceCreate, {voice_out}) != 0) std::abort();
+      if (Call(game::ap::kSndAVoiceCreate, {voice_out}) != 0) std::abort();
       const uint32_t voice = rex::Load32(base(), voice_out);
       for (uint32_t c = 0; c < 2; ++c) {
-        const uint32_t ring = Call(core::kSndARingOpen, {Bytes(kRingBytes + kRingOverhang), uint32_t(kRingBytes), uint32_t(kRingOverhang)});
+        const uint32_t ring = Call(game::ac::kSndARingOpen, {Bytes(kRingBytes + kRingOverhang), uint32_t(kRingBytes), uint32_t(kRingOverhang)});
         if (ring == 0) std::abort();
         rex::Store32(base(), array + 4 * c, ring);
         rings.push_back(ring);
       }
-      Call(a::kSndAVoiceSetSource, {voice, array, 2, uint32_t(game::audio_a_platform::kPlayerVoiceRingSize)});
-      Call(a::kSndAVoiceSetSendLevel, {voice, 0, 0, 0}, 0.0);  // left to front left, right to front right
-      Call(a::kSndAVoiceSetSendLevel, {voice, 1, 1, 0}, 0.0);
-      Call(a::kSndAVoiceSetLevel, {voice, 0}, 0.0);
-      Call(a::kSndAVoiceStart, {voice});
+      Call(game::ap::kSndAVoiceSetSource, {voice, array, 2, uint32_t(game::audio_a_platform::kPlayerVoiceRingSize)});
+      Call(game::ap::kSndAVoiceSetSendLevel, {voice, 0, 0, 0}, 0.0);  // left to front left, right to front right
+      Call(game::ap::kSndAVoiceSetSendLevel, {voice, 1, 1, 0}, 0.0);
+      Call(game::ap::kSndAVoiceSetLevel, {voice, 0}, 0.0);
+      Call(game::ap::kSndAVoiceStart, {voice});
       voices.push_back(voice);
     }
     // Fill and service until every voice plays.
@@ -133,7 +127,7 @@ struct Bench {
       ServiceAll();
     }
     for (uint32_t voice : voices) {
-      if (int32_t(rex::Load32(base(), voice + vo::kState)) != vo::kPlaying) std::abort();
+      if (int32_t(rex::Load32(base(), voice + game::audio_a_platform::voice::kState)) != game::audio_a_platform::voice::kPlaying) std::abort();
     }
   }
 
@@ -144,14 +138,14 @@ struct Bench {
         const uint32_t ring = rings[2 * v + c];
         uint32_t done = 0;
         while (done < kFrame) {
-          rex::CallVirtual(ctx, base(), ring, drv::kTake, {0, 2 * (kFrame - done), region});
+          rex::CallVirtual(ctx, base(), ring, game::audio_a_core::driver::kTake, {0, 2 * (kFrame - done), region});
           const uint32_t at = rex::Load32(base(), region);
           const uint32_t n = rex::Load32(base(), region + 4) / 2;
           if (n == 0) std::abort();
           // Steps of 256 frames never cross the end of the 4096-frame buffer.
           const size_t first = (produced + done) % kSourceFrames;
           std::memcpy(rex::HostPtr(base(), at), ring_samples.data() + ((size_t(v) * 2 + c) * kSourceFrames + first) * 2, 2 * n);
-          rex::CallVirtual(ctx, base(), ring, drv::kCommit, {1, region});
+          rex::CallVirtual(ctx, base(), ring, game::audio_a_core::driver::kCommit, {1, region});
           done += n;
         }
       }
@@ -159,8 +153,8 @@ struct Bench {
     produced += kFrame;
   }
   void ServiceAll() {
-    for (uint32_t voice : voices) Call(a::kSndAVoiceService, {voice});
-    Call(a::kSndAOutputCommit);
+    for (uint32_t voice : voices) Call(game::ap::kSndAVoiceService, {voice});
+    Call(game::ap::kSndAOutputCommit);
   }
   void Step() {
     ProduceFrame();
@@ -198,14 +192,14 @@ bool SameOutput() {
   Bench& b = B();
   uint64_t played = 0;
   {
-    const uint32_t state = b.Bytes(eng::kStateSize);
-    rex::CallVirtual(b.ctx, b.base(), rex::Load32(b.base(), b.voices[0] + vo::kPlatformVoice), eng::kVoiceGetState, {state, 0});
+    const uint32_t state = b.Bytes(guest::audio_engine::kStateSize);
+    rex::CallVirtual(b.ctx, b.base(), rex::Load32(b.base(), b.voices[0] + game::audio_a_platform::voice::kPlatformVoice), guest::audio_engine::kVoiceGetState, {state, 0});
     played = rex::Load64(b.base(), state + 8);
   }
   b.Step();
   std::vector<float> expected(kOutChannels * kFrame);
   PlainMix(b.buffers, uint32_t(played % kSourceFrames), expected.data());
-  const uint32_t frame = rex::Load32(b.base(), b.engine + eng::kEngineFrameBlock);
+  const uint32_t frame = rex::Load32(b.base(), b.engine + guest::audio_engine::kEngineFrameBlock);
   for (uint32_t i = 0; i < kOutChannels * kFrame; ++i) {
     if (std::fabs(rex::LoadF32(b.base(), frame + 4 * i) - expected[i]) > 1e-6f) {
       std::fprintf(stderr, "engine mix differs from the plain loop at %u\n", i);

@@ -15,7 +15,6 @@
 
 namespace {
 
-namespace a = game::audio_a_platform::addr;
 using game::audio_a_platform::OutputReport;
 using game::audio_a_platform::OutputReportText;
 
@@ -71,22 +70,22 @@ constexpr Text kTexts[] = {
 static_assert(std::size(kTexts) == size_t(OutputReport::kCount));
 
 void LayAudioAOutputData(uint8_t* base) {
-  rex::Store32(base, a::kOutputOperationSet, 1);
-  rex::Store16(base, a::kOutputFormat + 0, 1);        // linear PCM
-  rex::Store16(base, a::kOutputFormat + 2, 2);        // channels
-  rex::Store32(base, a::kOutputFormat + 4, 48000);    // samples per second
-  rex::Store32(base, a::kOutputFormat + 8, 192000);   // bytes per second
-  rex::Store16(base, a::kOutputFormat + 12, 4);       // block alignment
-  rex::Store16(base, a::kOutputFormat + 14, 16);      // bits per sample
-  rex::Store16(base, a::kOutputFormat + 16, 0);       // no bytes follow a PCM format
-  rex::Store32(base, a::kOutputEndFrame, 0);          // one silent stereo frame
-  rex::StoreF32(base, a::kOutputMaxRatio, 4.0f);
-  rex::StoreF32(base, a::kOutputRatioPerHz, float(1.0 / 48000.0));
-  rex::StoreF32(base, a::kOutputSurroundFold, float(1.0 / std::sqrt(2.0)));
-  rex::StoreF32(base, a::kOutputMonoFold, 0.5f);
-  rex::StoreF32(base, a::kOutputSilentLevel, -960.0f);
-  rex::StoreF32(base, a::kOutputGainScale, float(1.0 / 200.0));
-  rex::StoreF64(base, a::kOutputGainBase, 10.0);
+  rex::Store32(base, game::ap::kOutputOperationSet, 1);
+  rex::Store16(base, game::ap::kOutputFormat + 0, 1);        // linear PCM
+  rex::Store16(base, game::ap::kOutputFormat + 2, 2);        // channels
+  rex::Store32(base, game::ap::kOutputFormat + 4, 48000);    // samples per second
+  rex::Store32(base, game::ap::kOutputFormat + 8, 192000);   // bytes per second
+  rex::Store16(base, game::ap::kOutputFormat + 12, 4);       // block alignment
+  rex::Store16(base, game::ap::kOutputFormat + 14, 16);      // bits per sample
+  rex::Store16(base, game::ap::kOutputFormat + 16, 0);       // no bytes follow a PCM format
+  rex::Store32(base, game::ap::kOutputEndFrame, 0);          // one silent stereo frame
+  rex::StoreF32(base, game::ap::kOutputMaxRatio, 4.0f);
+  rex::StoreF32(base, game::ap::kOutputRatioPerHz, float(1.0 / 48000.0));
+  rex::StoreF32(base, game::ap::kOutputSurroundFold, float(1.0 / std::sqrt(2.0)));
+  rex::StoreF32(base, game::ap::kOutputMonoFold, 0.5f);
+  rex::StoreF32(base, game::ap::kOutputSilentLevel, -960.0f);
+  rex::StoreF32(base, game::ap::kOutputGainScale, float(1.0 / 200.0));
+  rex::StoreF64(base, game::ap::kOutputGainBase, 10.0);
   for (const Text& t : kTexts) rex::StoreString(base, OutputReportText(t.id), t.text);
 }
 

@@ -14,10 +14,6 @@
 
 namespace game::audio_a_platform::output {
 
-namespace core = audio_a_core::addr;
-namespace v = voice;
-namespace eng = guest::audio_engine;
-
 inline void SetS32(uint8_t* base, uint32_t a, int32_t x) { rex::Store32(base, a, uint32_t(x)); }
 inline int64_t S64(const uint8_t* base, uint32_t a) { return int64_t(rex::Load64(base, a)); }
 inline void SetS64(uint8_t* base, uint32_t a, int64_t x) { rex::Store64(base, a, uint64_t(x)); }
@@ -28,8 +24,8 @@ inline int32_t ArgS32(uint64_t r) { return int32_t(uint32_t(r)); }
 // Formats a platform status into the module's error text and reports it.
 inline void ReportStatus(PPCContext& ctx, uint8_t* base, OutputReport r, uint32_t status) {
   rex::GuestStackFrame frame(ctx, base, 0);
-  rex::CallGuest(ctx, base, core::kSndAFormatV, {addr::kOutputErrorText, kOutputErrorTextBytes, OutputReportText(r), status});
-  rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kOutputErrorText});
+  rex::CallGuest(ctx, base, ac::kSndAFormatV, {addr::kOutputErrorText, kOutputErrorTextBytes, OutputReportText(r), status});
+  rex::CallGuest(ctx, base, ac::kSndAPlatformError, {addr::kOutputErrorText});
 }
 
 // The output lock for a scope; a missing lock is reported by the lock operations and the scope
@@ -55,24 +51,24 @@ struct SourceState {
 
 // Reads the source voice's state (slot 25); with kQueuedCountOnly the played count is not wanted.
 inline SourceState ReadSourceState(PPCContext& ctx, uint8_t* base, uint32_t source, uint32_t flags) {
-  rex::GuestStackFrame frame(ctx, base, eng::kStateSize);
+  rex::GuestStackFrame frame(ctx, base, guest::audio_engine::kStateSize);
   const uint32_t out = frame.Local(0);
-  rex::FillGuest(base, out, 0, eng::kStateSize);
-  rex::CallVirtual(ctx, base, source, eng::kVoiceGetState, {out, flags});
+  rex::FillGuest(base, out, 0, guest::audio_engine::kStateSize);
+  rex::CallVirtual(ctx, base, source, guest::audio_engine::kVoiceGetState, {out, flags});
   return {rex::Load32(base, out + 4), rex::Load64(base, out + 8)};
 }
 
 // The channel count an output voice reports (slot 0).
 inline uint32_t OutputChannels(PPCContext& ctx, uint8_t* base, uint32_t output) {
-  rex::GuestStackFrame frame(ctx, base, eng::kDetailsSize);
+  rex::GuestStackFrame frame(ctx, base, guest::audio_engine::kDetailsSize);
   const uint32_t details = frame.Local(0);
-  rex::FillGuest(base, details, 0, eng::kDetailsSize);
-  rex::CallVirtual(ctx, base, output, eng::kVoiceGetDetails, {details});
+  rex::FillGuest(base, details, 0, guest::audio_engine::kDetailsSize);
+  rex::CallVirtual(ctx, base, output, guest::audio_engine::kVoiceGetDetails, {details});
   return rex::Load32(base, details + 4);
 }
 
 inline uint32_t QueuedBuffers(PPCContext& ctx, uint8_t* base, uint32_t voice) {
-  return ReadSourceState(ctx, base, rex::Load32(base, voice + v::kPlatformVoice), engine_flags::kQueuedCountOnly).queued;
+  return ReadSourceState(ctx, base, rex::Load32(base, voice + voice::kPlatformVoice), engine_flags::kQueuedCountOnly).queued;
 }
 
 // Runs one of the voice's own operations (the table entries hold guest functions).

@@ -18,7 +18,7 @@ void SndAOutputStartup(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndALockCreate, {addr::kOutputLockArea, 32}));
   Store32(base, addr::kOutputLock, lock);
   if (lock == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kLockCreateFailed)});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kLockCreateFailed)});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -51,8 +51,8 @@ void SndAOutputSetDevice(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  if (OutputChannels(ctx, base, device) > v::kOutputChannels) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kDeviceTooManyChannels)});
+  if (OutputChannels(ctx, base, device) > voice::kOutputChannels) {
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kDeviceTooManyChannels)});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -79,7 +79,7 @@ void SndAOutputCommit(PPCContext& ctx, uint8_t* base) {
   {
     OutputLock lock(ctx, base);
     if (const uint32_t engine = Load32(base, addr::kOutputEngine)) {
-      rex::CallVirtual(ctx, base, engine, eng::kEngineCommitChanges, {Load32(base, addr::kOutputOperationSet)});
+      rex::CallVirtual(ctx, base, engine, guest::audio_engine::kEngineCommitChanges, {Load32(base, addr::kOutputOperationSet)});
     }
   }
   ctx.r3 = 0;

@@ -17,11 +17,11 @@ constexpr uint64_t kFailed = uint64_t(int64_t(-1));
 // The checks of a voice operation: a null voice, or one not in use, is reported and refused.
 bool Usable(PPCContext& ctx, uint8_t* base, uint32_t voice, OutputReport null, OutputReport not_in_use) {
   if (voice == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(null)});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(null)});
     return false;
   }
-  if (Load32(base, voice + v::kInUse) == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(not_in_use)});
+  if (Load32(base, voice + voice::kInUse) == 0) {
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(not_in_use)});
     return false;
   }
   return true;
@@ -80,40 +80,40 @@ int32_t CreateSourceVoice(PPCContext& ctx, uint8_t* base, uint32_t engine, uint3
   const uint32_t send = frame.Local(0), list = frame.Local(8);
   Store32(base, send, 0);
   Store32(base, send + 4, output);
-  Store32(base, list, Load32(base, voice + v::kOutputVoiceCount));
+  Store32(base, list, Load32(base, voice + voice::kOutputVoiceCount));
   Store32(base, list + 4, send);
-  return int32_t(CallVirtualWithFloat(ctx, base, engine, eng::kEngineCreateSourceVoice, F32(base, addr::kOutputMaxRatio),
-                                      {voice + v::kPlatformVoice, addr::kOutputFormat,
+  return int32_t(CallVirtualWithFloat(ctx, base, engine, guest::audio_engine::kEngineCreateSourceVoice, F32(base, addr::kOutputMaxRatio),
+                                      {voice + voice::kPlatformVoice, addr::kOutputFormat,
                                        Load32(base, addr::kOutputCreationFlags), 0, 0, list, 0}));
 }
 
 // SndAVoiceCreate (r3 = out voice) -> 0, or -1 with *out left 0
 int32_t CreateVoice(PPCContext& ctx, uint8_t* base, uint32_t out) {
   if (out == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kCreateOutNull)});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kCreateOutNull)});
     return -1;
   }
   Store32(base, out, 0);
   uint32_t voice = 0;
   if (const uint32_t alloc = Load32(base, addr::kOutputAllocFn)) {
-    voice = uint32_t(rex::CallGuest(ctx, base, alloc, {Load32(base, addr::kOutputAllocFn + 4), v::kBytes}));
+    voice = uint32_t(rex::CallGuest(ctx, base, alloc, {Load32(base, addr::kOutputAllocFn + 4), voice::kBytes}));
   } else {
     const uint32_t heap = Heap(ctx, base);
     if (heap == 0) {
-      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kCreateNoHeap)});
+      rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kCreateNoHeap)});
       return -1;
     }
-    voice = uint32_t(rex::CallGuest(ctx, base, guest::kProcessHeapAllocate, {heap, 8, v::kBytes}));
+    voice = uint32_t(rex::CallGuest(ctx, base, guest::kProcessHeapAllocate, {heap, 8, voice::kBytes}));
   }
   if (voice == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kCreateNoBlock)});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kCreateNoBlock)});
     return -1;
   }
-  rex::FillGuest(base, voice, 0, v::kBytes);
+  rex::FillGuest(base, voice, 0, voice::kBytes);
   if (const uint32_t engine = Load32(base, addr::kOutputEngine)) {
     const uint32_t output = Load32(base, addr::kOutputVoice);
-    Store32(base, voice + v::kOutputVoices, output);
-    Store32(base, voice + v::kOutputVoiceCount, output != 0 ? 1 : 0);
+    Store32(base, voice + voice::kOutputVoices, output);
+    Store32(base, voice + voice::kOutputVoiceCount, output != 0 ? 1 : 0);
     if (output != 0) {
       const int32_t status = CreateSourceVoice(ctx, base, engine, voice, output);
       if (status < 0) {
@@ -121,24 +121,24 @@ int32_t CreateVoice(PPCContext& ctx, uint8_t* base, uint32_t out) {
         ReleaseBlock(ctx, base, voice);
         return -1;
       }
-      rex::FillGuest(base, voice + v::kSendGains, 0, v::kPaused - v::kSendGains);
+      rex::FillGuest(base, voice + voice::kSendGains, 0, voice::kPaused - voice::kSendGains);
       rex::CallGuest(ctx, base, addr::kSndAVoiceApplyMatrix, {voice});
     }
   }
-  const bool platform = Load32(base, voice + v::kPlatformVoice) != 0;
-  Store32(base, voice + v::kOpReset, platform ? addr::kSndAVoiceHaltPlatform : addr::kSndAVoiceNoOp);
-  Store32(base, voice + v::kOpStarting, platform ? addr::kSndAVoiceStartService : addr::kSndAVoiceSimStart);
-  Store32(base, voice + v::kOpPlaying, platform ? addr::kSndAVoicePlayService : addr::kSndAVoiceSimPlay);
-  Store32(base, voice + v::kOpFinished, addr::kSndAVoiceNoOp);
-  Store32(base, voice + v::kInUse, 1);
-  SetS32(base, voice + v::kAppliedRate, v::kCreationRate);
-  SetS32(base, voice + v::kChannelCount, 2);
-  SetS32(base, voice + v::kRate, v::kCreationRate);
-  SetF32(base, voice + v::kAppliedPitch, 1.0f);
-  SetF32(base, voice + v::kPitch, 1.0f);
-  Store32(base, voice + v::kSampleBits, 16);
-  SetS64(base, voice + v::kPacketLimit, INT64_MAX);
-  SetS32(base, voice + v::kPacketFrames, v::kFramesPerPacket);
+  const bool platform = Load32(base, voice + voice::kPlatformVoice) != 0;
+  Store32(base, voice + voice::kOpReset, platform ? addr::kSndAVoiceHaltPlatform : addr::kSndAVoiceNoOp);
+  Store32(base, voice + voice::kOpStarting, platform ? addr::kSndAVoiceStartService : addr::kSndAVoiceSimStart);
+  Store32(base, voice + voice::kOpPlaying, platform ? addr::kSndAVoicePlayService : addr::kSndAVoiceSimPlay);
+  Store32(base, voice + voice::kOpFinished, addr::kSndAVoiceNoOp);
+  Store32(base, voice + voice::kInUse, 1);
+  SetS32(base, voice + voice::kAppliedRate, voice::kCreationRate);
+  SetS32(base, voice + voice::kChannelCount, 2);
+  SetS32(base, voice + voice::kRate, voice::kCreationRate);
+  SetF32(base, voice + voice::kAppliedPitch, 1.0f);
+  SetF32(base, voice + voice::kPitch, 1.0f);
+  Store32(base, voice + voice::kSampleBits, 16);
+  SetS64(base, voice + voice::kPacketLimit, INT64_MAX);
+  SetS32(base, voice + voice::kPacketFrames, voice::kFramesPerPacket);
   Store32(base, out, voice);
   return 0;
 }
@@ -151,13 +151,13 @@ void SndAVoiceCreate(PPCContext& ctx, uint8_t* base) {
 // SndAVoiceDestroy (r3 = voice) -> 0 or -1
 void SndAVoiceDestroy(PPCContext& ctx, uint8_t* base) {
   VoiceOp(ctx, base, OutputReport::kDestroyNull, OutputReport::kDestroyNotInUse, [&](uint32_t voice) {
-    if (const uint32_t source = Load32(base, voice + v::kPlatformVoice)) {
-      RunVoiceOp(ctx, base, voice, v::kOpReset);
+    if (const uint32_t source = Load32(base, voice + voice::kPlatformVoice)) {
+      RunVoiceOp(ctx, base, voice, voice::kOpReset);
       rex::CallGuest(ctx, base, guest::kSleepMs, {2});
-      rex::CallVirtual(ctx, base, source, eng::kVoiceDestroy);
-      Store32(base, voice + v::kPlatformVoice, 0);
+      rex::CallVirtual(ctx, base, source, guest::audio_engine::kVoiceDestroy);
+      Store32(base, voice + voice::kPlatformVoice, 0);
     }
-    rex::FillGuest(base, voice, 0, v::kBytes);
+    rex::FillGuest(base, voice, 0, voice::kBytes);
     ReleaseBlock(ctx, base, voice);
     return true;
   });
@@ -166,11 +166,11 @@ void SndAVoiceDestroy(PPCContext& ctx, uint8_t* base) {
 // SndAVoiceStart (r3 = voice) -> 0 or -1
 void SndAVoiceStart(PPCContext& ctx, uint8_t* base) {
   VoiceOp(ctx, base, OutputReport::kStartNull, OutputReport::kStartNotInUse, [&](uint32_t voice) {
-    SetS64(base, voice + v::kPacketsTaken, 0);
-    SetS64(base, voice + v::kSimPosition, 0);
-    Store32(base, voice + v::kEndOfData, 0);
-    Store32(base, voice + v::kEndQueued, 0);
-    SetS32(base, voice + v::kState, v::kStarting);
+    SetS64(base, voice + voice::kPacketsTaken, 0);
+    SetS64(base, voice + voice::kSimPosition, 0);
+    Store32(base, voice + voice::kEndOfData, 0);
+    Store32(base, voice + voice::kEndQueued, 0);
+    SetS32(base, voice + voice::kState, voice::kStarting);
     return true;
   });
 }
@@ -178,23 +178,23 @@ void SndAVoiceStart(PPCContext& ctx, uint8_t* base) {
 // SndAVoiceReset (r3 = voice) -> 0 or -1
 void SndAVoiceReset(PPCContext& ctx, uint8_t* base) {
   VoiceOp(ctx, base, OutputReport::kResetNull, OutputReport::kResetNotInUse, [&](uint32_t voice) {
-    SetS32(base, voice + v::kState, v::kIdle);
-    SetS64(base, voice + v::kPacketsTaken, 0);
-    RunVoiceOp(ctx, base, voice, v::kOpReset);
+    SetS32(base, voice + voice::kState, voice::kIdle);
+    SetS64(base, voice + voice::kPacketsTaken, 0);
+    RunVoiceOp(ctx, base, voice, voice::kOpReset);
     return true;
   });
 }
 
 void SndAVoicePause(PPCContext& ctx, uint8_t* base) {
   VoiceOp(ctx, base, OutputReport::kPauseNull, OutputReport::kPauseNotInUse, [&](uint32_t voice) {
-    Store32(base, voice + v::kPaused, 1);
+    Store32(base, voice + voice::kPaused, 1);
     return true;
   });
 }
 
 void SndAVoiceResume(PPCContext& ctx, uint8_t* base) {
   VoiceOp(ctx, base, OutputReport::kResumeNull, OutputReport::kResumeNotInUse, [&](uint32_t voice) {
-    Store32(base, voice + v::kPaused, 0);
+    Store32(base, voice + voice::kPaused, 0);
     return true;
   });
 }
@@ -204,10 +204,10 @@ void SndAVoiceIsPaused(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
   Locked(ctx, base, [&] {
     if (voice == 0) {
-      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kIsPausedNull)});
+      rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kIsPausedNull)});
       return -1;
     }
-    if (out != 0) Store32(base, out, Load32(base, voice + v::kPaused));
+    if (out != 0) Store32(base, out, Load32(base, voice + voice::kPaused));
     return 0;
   });
 }
@@ -215,10 +215,10 @@ void SndAVoiceIsPaused(PPCContext& ctx, uint8_t* base) {
 // SndAVoiceService (r3 = voice) -> 0 or -1: the step of the voice's state.
 void SndAVoiceService(PPCContext& ctx, uint8_t* base) {
   VoiceOp(ctx, base, OutputReport::kServiceNull, OutputReport::kServiceNotInUse, [&](uint32_t voice) {
-    switch (rex::LoadS32(base, voice + v::kState)) {
-      case v::kStarting: RunVoiceOp(ctx, base, voice, v::kOpStarting); break;
-      case v::kPlaying: RunVoiceOp(ctx, base, voice, v::kOpPlaying); break;
-      case v::kFinished: RunVoiceOp(ctx, base, voice, v::kOpFinished); break;
+    switch (rex::LoadS32(base, voice + voice::kState)) {
+      case voice::kStarting: RunVoiceOp(ctx, base, voice, voice::kOpStarting); break;
+      case voice::kPlaying: RunVoiceOp(ctx, base, voice, voice::kOpPlaying); break;
+      case voice::kFinished: RunVoiceOp(ctx, base, voice, voice::kOpFinished); break;
       default: break;
     }
     return true;
@@ -227,7 +227,7 @@ void SndAVoiceService(PPCContext& ctx, uint8_t* base) {
 
 void SndAVoiceSetEndOfData(PPCContext& ctx, uint8_t* base) {
   VoiceOp(ctx, base, OutputReport::kEndOfDataNull, OutputReport::kEndOfDataNotInUse, [&](uint32_t voice) {
-    Store32(base, voice + v::kEndOfData, 1);
+    Store32(base, voice + voice::kEndOfData, 1);
     return true;
   });
 }
@@ -236,7 +236,7 @@ void SndAVoiceSetEndOfData(PPCContext& ctx, uint8_t* base) {
 void SndAVoiceGetState(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r4);
   VoiceOp(ctx, base, OutputReport::kGetStateNull, OutputReport::kGetStateNotInUse, [&](uint32_t voice) {
-    if (out != 0) Store32(base, out, Load32(base, voice + v::kState));
+    if (out != 0) Store32(base, out, Load32(base, voice + voice::kState));
     return true;
   });
 }
@@ -244,7 +244,7 @@ void SndAVoiceGetState(PPCContext& ctx, uint8_t* base) {
 void SndAVoiceGetRate(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r4);
   VoiceOp(ctx, base, OutputReport::kGetRateNull, OutputReport::kGetRateNotInUse, [&](uint32_t voice) {
-    if (out != 0) Store32(base, out, Load32(base, voice + v::kRate));
+    if (out != 0) Store32(base, out, Load32(base, voice + voice::kRate));
     return true;
   });
 }
@@ -255,12 +255,12 @@ void SndAVoiceGetPosition(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r4);
   VoiceOp(ctx, base, OutputReport::kGetPositionNull, OutputReport::kGetPositionNotInUse, [&](uint32_t voice) {
     if (out == 0) return true;
-    if (const uint32_t source = Load32(base, voice + v::kPlatformVoice)) {
+    if (const uint32_t source = Load32(base, voice + voice::kPlatformVoice)) {
       const uint64_t played = ReadSourceState(ctx, base, source, 0).played;
-      if (played < rex::Load64(base, voice + v::kPlayedBase)) rex::Store64(base, voice + v::kPlayedBase, 0);
-      rex::Store64(base, out, played - rex::Load64(base, voice + v::kPlayedBase));
+      if (played < rex::Load64(base, voice + voice::kPlayedBase)) rex::Store64(base, voice + voice::kPlayedBase, 0);
+      rex::Store64(base, out, played - rex::Load64(base, voice + voice::kPlayedBase));
     } else {
-      rex::Store64(base, out, rex::Load64(base, voice + v::kSimPosition));
+      rex::Store64(base, out, rex::Load64(base, voice + voice::kSimPosition));
     }
     return true;
   });
@@ -269,7 +269,7 @@ void SndAVoiceGetPosition(PPCContext& ctx, uint8_t* base) {
 void SndAVoiceSetRate(PPCContext& ctx, uint8_t* base) {
   const int32_t rate = ArgS32(ctx.r4);
   VoiceOp(ctx, base, OutputReport::kSetRateNull, OutputReport::kSetRateNotInUse, [&](uint32_t voice) {
-    if (rex::LoadS32(base, voice + v::kRate) != rate) SetS32(base, voice + v::kRate, rate);
+    if (rex::LoadS32(base, voice + voice::kRate) != rate) SetS32(base, voice + voice::kRate, rate);
     return true;
   });
 }
@@ -278,7 +278,7 @@ void SndAVoiceSetRate(PPCContext& ctx, uint8_t* base) {
 void SndAVoiceSetPitch(PPCContext& ctx, uint8_t* base) {
   const float pitch = float(ctx.f1);
   VoiceOp(ctx, base, OutputReport::kSetPitchNull, OutputReport::kSetPitchNotInUse, [&](uint32_t voice) {
-    if (F32(base, voice + v::kPitch) != pitch) SetF32(base, voice + v::kPitch, pitch);
+    if (F32(base, voice + voice::kPitch) != pitch) SetF32(base, voice + voice::kPitch, pitch);
     return true;
   });
 }
@@ -287,10 +287,10 @@ void SndAVoiceSetChannelCount(PPCContext& ctx, uint8_t* base) {
   const int32_t count = ArgS32(ctx.r4);
   VoiceOp(ctx, base, OutputReport::kChannelCountNull, OutputReport::kChannelCountNotInUse, [&](uint32_t voice) {
     if (count != 1 && count != 2) {
-      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kChannelCountBad)});
+      rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kChannelCountBad)});
       return false;
     }
-    SetS32(base, voice + v::kChannelCount, count);
+    SetS32(base, voice + voice::kChannelCount, count);
     return true;
   });
 }
@@ -301,22 +301,22 @@ void SndAVoiceSetSource(PPCContext& ctx, uint8_t* base) {
   const int32_t count = ArgS32(ctx.r5), size = ArgS32(ctx.r6);
   Locked(ctx, base, [&] {
     if (voice == 0 || rings == 0) {
-      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceNull)});
+      rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceNull)});
       return -1;
     }
-    if (Load32(base, voice + v::kInUse) == 0) {
-      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceNotInUse)});
+    if (Load32(base, voice + voice::kInUse) == 0) {
+      rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceNotInUse)});
       return -1;
     }
     if (count != 1 && count != 2) {
-      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceCountBad)});
+      rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kSetSourceCountBad)});
       return -1;
     }
     for (int32_t i = 0; i < 2; ++i) {
-      Store32(base, voice + v::kSourceRings + 4 * uint32_t(i), i < count ? Load32(base, rings + 4 * uint32_t(i)) : 0);
+      Store32(base, voice + voice::kSourceRings + 4 * uint32_t(i), i < count ? Load32(base, rings + 4 * uint32_t(i)) : 0);
     }
-    SetS32(base, voice + v::kChannelCount, count);
-    SetS32(base, voice + v::kRingSize, size);
+    SetS32(base, voice + voice::kChannelCount, count);
+    SetS32(base, voice + voice::kRingSize, size);
     return 0;
   });
 }
@@ -328,10 +328,10 @@ void SndAVoiceSetLevel(PPCContext& ctx, uint8_t* base) {
   {
     OutputLock lock(ctx, base);
     const float gain = LevelToGain(base, level);
-    if (const uint32_t source = Load32(base, voice + v::kPlatformVoice)) {
-      CallVirtualWithFloat(ctx, base, source, eng::kVoiceSetVolume, gain, {0, 0});
+    if (const uint32_t source = Load32(base, voice + voice::kPlatformVoice)) {
+      CallVirtualWithFloat(ctx, base, source, guest::audio_engine::kVoiceSetVolume, gain, {0, 0});
     }
-    SetF32(base, voice + v::kLevel, level);
+    SetF32(base, voice + voice::kLevel, level);
   }
   ctx.r3 = 0;
 }
@@ -342,10 +342,10 @@ void SndAVoiceSetSendLevel(PPCContext& ctx, uint8_t* base) {
   const float level = float(ctx.f1);
   VoiceOp(ctx, base, OutputReport::kSendLevelNull, OutputReport::kSendLevelNotInUse, [&](uint32_t voice) {
     if (s < 0 || s > 1 || o < 0 || o > 5) {
-      rex::CallGuest(ctx, base, core::kSndAPlatformError, {OutputReportText(OutputReport::kSendLevelChannelBad)});
+      rex::CallGuest(ctx, base, ac::kSndAPlatformError, {OutputReportText(OutputReport::kSendLevelChannelBad)});
       return false;
     }
-    SetF32(base, voice + v::SendGain(uint32_t(s), uint32_t(o)), LevelToGain(base, level));
+    SetF32(base, voice + voice::SendGain(uint32_t(s), uint32_t(o)), LevelToGain(base, level));
     for (uint32_t step : {addr::kSndAVoiceFoldStereo, addr::kSndAVoiceFoldMono, addr::kSndAVoiceApplyMatrix}) {
       rex::CallGuest(ctx, base, step, {voice});
     }

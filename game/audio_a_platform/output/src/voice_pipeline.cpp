@@ -13,50 +13,48 @@ namespace {
 
 using rex::Load32;
 using rex::Store32;
-namespace drv = audio_a_core::driver;
-namespace rg = audio_a_core::region;
 
-constexpr int32_t kMaxQueued = int32_t(eng::kMaxQueuedBuffers);
+constexpr int32_t kMaxQueued = int32_t(guest::audio_engine::kMaxQueuedBuffers);
 
-uint32_t SourceVoice(const uint8_t* base, uint32_t voice) { return Load32(base, voice + v::kPlatformVoice); }
+uint32_t SourceVoice(const uint8_t* base, uint32_t voice) { return Load32(base, voice + voice::kPlatformVoice); }
 int32_t RingChannels(const uint8_t* base, uint32_t voice) {
-  return std::clamp(rex::LoadS32(base, voice + v::kChannelCount), 0, 2);
+  return std::clamp(rex::LoadS32(base, voice + voice::kChannelCount), 0, 2);
 }
-uint32_t Ring(const uint8_t* base, uint32_t voice, int32_t i) { return Load32(base, voice + v::kSourceRings + 4 * uint32_t(i)); }
+uint32_t Ring(const uint8_t* base, uint32_t voice, int32_t i) { return Load32(base, voice + voice::kSourceRings + 4 * uint32_t(i)); }
 
 void StartSource(PPCContext& ctx, uint8_t* base, uint32_t voice) {
-  rex::CallVirtual(ctx, base, SourceVoice(base, voice), eng::kVoiceStart, {0, Load32(base, addr::kOutputOperationSet)});
-  Store32(base, voice + v::kRunning, 1);
+  rex::CallVirtual(ctx, base, SourceVoice(base, voice), guest::audio_engine::kVoiceStart, {0, Load32(base, addr::kOutputOperationSet)});
+  Store32(base, voice + voice::kRunning, 1);
 }
 
 // Queues a buffer descriptor on the source voice; the platform's status.
 int32_t QueueBuffer(PPCContext& ctx, uint8_t* base, uint32_t voice, uint32_t flags, uint32_t bytes, uint32_t data) {
-  rex::GuestStackFrame frame(ctx, base, eng::kBufferRecordSize);
+  rex::GuestStackFrame frame(ctx, base, guest::audio_engine::kBufferRecordSize);
   const uint32_t record = frame.Local(0);
-  rex::FillGuest(base, record, 0, eng::kBufferRecordSize);
+  rex::FillGuest(base, record, 0, guest::audio_engine::kBufferRecordSize);
   Store32(base, record, flags);
-  Store32(base, record + eng::kBufferBytes, bytes);
-  Store32(base, record + eng::kBufferData, data);
-  return int32_t(rex::CallVirtual(ctx, base, SourceVoice(base, voice), eng::kVoiceSubmitBuffer, {record, 0}));
+  Store32(base, record + guest::audio_engine::kBufferBytes, bytes);
+  Store32(base, record + guest::audio_engine::kBufferData, data);
+  return int32_t(rex::CallVirtual(ctx, base, SourceVoice(base, voice), guest::audio_engine::kVoiceSubmitBuffer, {record, 0}));
 }
 
 // Bytes every channel ring can deliver, at most the voice's ring size.
 int32_t Available(PPCContext& ctx, uint8_t* base, uint32_t voice) {
-  int32_t least = rex::LoadS32(base, voice + v::kRingSize);
+  int32_t least = rex::LoadS32(base, voice + voice::kRingSize);
   for (int32_t i = 0; i < RingChannels(base, voice); ++i) {
-    least = std::min(least, int32_t(rex::CallVirtual(ctx, base, Ring(base, voice, i), drv::kQuery, {1})));
+    least = std::min(least, int32_t(rex::CallVirtual(ctx, base, Ring(base, voice, i), audio_a_core::driver::kQuery, {1})));
   }
   return std::max(least, 0);
 }
 
 bool RateChanged(const uint8_t* base, uint32_t voice) {
-  return rex::LoadS32(base, voice + v::kRate) != rex::LoadS32(base, voice + v::kAppliedRate) ||
-         F32(base, voice + v::kPitch) != F32(base, voice + v::kAppliedPitch);
+  return rex::LoadS32(base, voice + voice::kRate) != rex::LoadS32(base, voice + voice::kAppliedRate) ||
+         F32(base, voice + voice::kPitch) != F32(base, voice + voice::kAppliedPitch);
 }
 
 // 1/15 s of 16-bit samples at the applied rate, at most half a ring: what a start waits for.
 int32_t StartThreshold(const uint8_t* base, uint32_t voice) {
-  return std::min(2 * (rex::LoadS32(base, voice + v::kAppliedRate) / 15), rex::LoadS32(base, voice + v::kRingSize) / 2);
+  return std::min(2 * (rex::LoadS32(base, voice + voice::kAppliedRate) / 15), rex::LoadS32(base, voice + voice::kRingSize) / 2);
 }
 
 // SndAVoiceHaltPlatform (r3 = voice) -> 0: stops and empties the source voice, and keeps its played
@@ -64,12 +62,12 @@ int32_t StartThreshold(const uint8_t* base, uint32_t voice) {
 void SndAVoiceHaltPlatform(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   const uint32_t source = SourceVoice(base, voice);
-  if (Load32(base, voice + v::kRunning) == 1) {
-    rex::CallVirtual(ctx, base, source, eng::kVoiceStop, {0, 0});
-    Store32(base, voice + v::kRunning, 0);
+  if (Load32(base, voice + voice::kRunning) == 1) {
+    rex::CallVirtual(ctx, base, source, guest::audio_engine::kVoiceStop, {0, 0});
+    Store32(base, voice + voice::kRunning, 0);
   }
-  rex::CallVirtual(ctx, base, source, eng::kVoiceFlushBuffers);
-  rex::Store64(base, voice + v::kPlayedBase, ReadSourceState(ctx, base, source, 0).played);
+  rex::CallVirtual(ctx, base, source, guest::audio_engine::kVoiceFlushBuffers);
+  rex::Store64(base, voice + voice::kPlayedBase, ReadSourceState(ctx, base, source, 0).played);
   ctx.r3 = 0;
 }
 
@@ -82,28 +80,28 @@ void SndAVoiceAvailable(PPCContext& ctx, uint8_t* base) {
 // SndAVoiceFillPacket (r3 = voice, r4 = slot 0-63, r5 = frames) -> 0, or -1 when queuing failed
 void SndAVoiceFillPacket(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
-  const uint32_t slot = uint32_t(ctx.r4) % v::kPacketSlots;
+  const uint32_t slot = uint32_t(ctx.r4) % voice::kPacketSlots;
   // A slot holds one packet of at most 512 frames.
-  int32_t wanted = std::min(ArgS32(ctx.r5), v::kFramesPerPacket);
+  int32_t wanted = std::min(ArgS32(ctx.r5), voice::kFramesPerPacket);
   const int32_t channels = RingChannels(base, voice);
-  const uint32_t packet = voice + v::PacketSlot(slot);
+  const uint32_t packet = voice + voice::PacketSlot(slot);
   uint8_t* out = rex::HostPtr(base, packet);
   int32_t written = 0;
   {
-    rex::GuestStackFrame frame(ctx, base, 4 * rg::kBytes);
+    rex::GuestStackFrame frame(ctx, base, 4 * audio_a_core::region::kBytes);
     const uint32_t regions = frame.Local(0);          // one per ring
-    const uint32_t first = regions + 2 * rg::kBytes, rest = first + rg::kBytes;
+    const uint32_t first = regions + 2 * audio_a_core::region::kBytes, rest = first + audio_a_core::region::kBytes;
     for (int32_t pass = 0; pass < 2 * channels && wanted > 0; ++pass) {
       // The frames of this pass are what the shortest region holds, so no ring is read past the
       // data it handed out.
       int32_t taken = wanted;
       for (int32_t i = 0; i < channels; ++i) {
-        const uint32_t r = regions + uint32_t(i) * rg::kBytes;
-        rex::CallVirtual(ctx, base, Ring(base, voice, i), drv::kTake, {1, uint32_t(2 * wanted), r});
-        taken = std::min(taken, std::max(rex::LoadS32(base, r + rg::kLength), 0) / 2);
+        const uint32_t r = regions + uint32_t(i) * audio_a_core::region::kBytes;
+        rex::CallVirtual(ctx, base, Ring(base, voice, i), audio_a_core::driver::kTake, {1, uint32_t(2 * wanted), r});
+        taken = std::min(taken, std::max(rex::LoadS32(base, r + audio_a_core::region::kLength), 0) / 2);
       }
-      const uint8_t* left = rex::HostPtr(base, Load32(base, regions + rg::kPointer));
-      const uint8_t* right = channels == 2 ? rex::HostPtr(base, Load32(base, regions + rg::kBytes + rg::kPointer)) : nullptr;
+      const uint8_t* left = rex::HostPtr(base, Load32(base, regions + audio_a_core::region::kPointer));
+      const uint8_t* right = channels == 2 ? rex::HostPtr(base, Load32(base, regions + audio_a_core::region::kBytes + audio_a_core::region::kPointer)) : nullptr;
       uint8_t* w = out + 4 * size_t(written);
       for (int32_t k = 0; k < taken; ++k, w += 4) {
         std::memcpy(w, left + 2 * k, 2);
@@ -114,11 +112,11 @@ void SndAVoiceFillPacket(PPCContext& ctx, uint8_t* base) {
         }
       }
       for (int32_t i = 0; i < channels; ++i) {
-        const uint32_t r = regions + uint32_t(i) * rg::kBytes;
-        rex::CallGuest(ctx, base, core::kSndARingRegion, {r, uint32_t(2 * taken), first, rest});
+        const uint32_t r = regions + uint32_t(i) * audio_a_core::region::kBytes;
+        rex::CallGuest(ctx, base, ac::kSndARingRegion, {r, uint32_t(2 * taken), first, rest});
         const uint32_t ring = Ring(base, voice, i);
-        rex::CallVirtual(ctx, base, ring, drv::kCommit, {0, first});
-        rex::CallVirtual(ctx, base, ring, drv::kGiveBack, {1, rest});
+        rex::CallVirtual(ctx, base, ring, audio_a_core::driver::kCommit, {0, first});
+        rex::CallVirtual(ctx, base, ring, audio_a_core::driver::kGiveBack, {1, rest});
       }
       written += taken;
       wanted -= taken;
@@ -138,8 +136,8 @@ void SndAVoiceFillPacket(PPCContext& ctx, uint8_t* base) {
 void SndAVoiceSubmit(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   int32_t frames = ArgS32(ctx.r4) / 2;
-  const int32_t packet_frames = rex::LoadS32(base, voice + v::kPacketFrames);
-  const bool end = Load32(base, voice + v::kEndOfData) != 0;
+  const int32_t packet_frames = rex::LoadS32(base, voice + voice::kPacketFrames);
+  const bool end = Load32(base, voice + voice::kEndOfData) != 0;
   int32_t packets = 0;
   if (packet_frames != 0) {
     packets = frames / packet_frames;
@@ -148,12 +146,12 @@ void SndAVoiceSubmit(PPCContext& ctx, uint8_t* base) {
   packets = std::min(packets, kMaxQueued - int32_t(QueuedBuffers(ctx, base, voice)));
   for (int32_t p = 0; p < packets; ++p) {
     const int32_t chunk = std::min(packet_frames, frames);
-    const int64_t taken = S64(base, voice + v::kPacketsTaken);
-    if (!end && taken >= S64(base, voice + v::kPacketLimit)) break;
+    const int64_t taken = S64(base, voice + voice::kPacketsTaken);
+    if (!end && taken >= S64(base, voice + voice::kPacketLimit)) break;
     if (int32_t(QueuedBuffers(ctx, base, voice)) > kMaxQueued - 1) break;
     rex::CallGuest(ctx, base, addr::kSndAVoiceFillPacket, {voice, uint64_t(uint32_t(taken % kMaxQueued)), uint32_t(chunk)});
     if (int32_t(uint32_t(ctx.r3)) == -1) break;
-    SetS64(base, voice + v::kPacketsTaken, taken + 1);
+    SetS64(base, voice + voice::kPacketsTaken, taken + 1);
     frames -= chunk;
   }
   ctx.r3 = 0;
@@ -172,7 +170,7 @@ void SndAVoiceQueueEnd(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
-  Store32(base, voice + v::kEndQueued, 1);
+  Store32(base, voice + voice::kEndQueued, 1);
   ctx.r3 = 0;
 }
 
@@ -181,13 +179,13 @@ void SndAVoiceApplyRate(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   ctx.r3 = 0;
   if (!RateChanged(base, voice)) return;
-  const int32_t rate = rex::LoadS32(base, voice + v::kRate);
-  const float pitch = F32(base, voice + v::kPitch);
+  const int32_t rate = rex::LoadS32(base, voice + voice::kRate);
+  const float pitch = F32(base, voice + voice::kPitch);
   const float ratio = float(rate) * pitch * F32(base, addr::kOutputRatioPerHz);
-  CallVirtualWithFloat(ctx, base, SourceVoice(base, voice), eng::kVoiceSetFrequencyRatio, ratio,
+  CallVirtualWithFloat(ctx, base, SourceVoice(base, voice), guest::audio_engine::kVoiceSetFrequencyRatio, ratio,
                        {0, Load32(base, addr::kOutputOperationSet)});
-  SetS32(base, voice + v::kAppliedRate, rate);
-  SetF32(base, voice + v::kAppliedPitch, pitch);
+  SetS32(base, voice + voice::kAppliedRate, rate);
+  SetF32(base, voice + voice::kAppliedPitch, pitch);
   ctx.r3 = 0;
 }
 
@@ -197,7 +195,7 @@ struct Fold {
 // The unlimited stereo fold of a source channel's six send gains.
 Fold StereoFold(const uint8_t* base, uint32_t voice, uint32_t s) {
   const float k = F32(base, addr::kOutputSurroundFold);
-  auto g = [&](uint32_t o) { return F32(base, voice + v::SendGain(s, o)); };
+  auto g = [&](uint32_t o) { return F32(base, voice + voice::SendGain(s, o)); };
   return {g(0) + k * g(4) + k * g(2), g(1) + k * g(5) + k * g(2)};
 }
 
@@ -206,8 +204,8 @@ void SndAVoiceFoldStereo(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   for (uint32_t s = 0; s < 2; ++s) {
     const Fold f = StereoFold(base, voice, s);
-    SetF32(base, voice + v::StereoGain(s, 0), std::min(f.left, 1.0f));
-    SetF32(base, voice + v::StereoGain(s, 1), std::min(f.right, 1.0f));
+    SetF32(base, voice + voice::StereoGain(s, 0), std::min(f.left, 1.0f));
+    SetF32(base, voice + voice::StereoGain(s, 1), std::min(f.right, 1.0f));
   }
   ctx.r3 = 0;
 }
@@ -218,7 +216,7 @@ void SndAVoiceFoldMono(PPCContext& ctx, uint8_t* base) {
   const float m = F32(base, addr::kOutputMonoFold);
   for (uint32_t s = 0; s < 2; ++s) {
     const Fold f = StereoFold(base, voice, s);
-    SetF32(base, voice + v::kMonoGains + 4 * s, std::min(m * (f.left + f.right), 1.0f));
+    SetF32(base, voice + voice::kMonoGains + 4 * s, std::min(m * (f.left + f.right), 1.0f));
   }
   ctx.r3 = 0;
 }
@@ -228,32 +226,32 @@ void SndAVoiceApplyMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   ctx.r3 = 0;
   const uint32_t source = SourceVoice(base, voice);
-  const int32_t outputs = std::min(rex::LoadS32(base, voice + v::kOutputVoiceCount), int32_t(v::kMaxOutputVoices));
+  const int32_t outputs = std::min(rex::LoadS32(base, voice + voice::kOutputVoiceCount), int32_t(voice::kMaxOutputVoices));
   if (source == 0 || outputs <= 0) return;
   for (int32_t o = 0; o < outputs; ++o) {
-    const uint32_t output = Load32(base, voice + v::kOutputVoices + 4 * uint32_t(o));
+    const uint32_t output = Load32(base, voice + voice::kOutputVoices + 4 * uint32_t(o));
     const uint32_t dst = OutputChannels(ctx, base, output);
-    if (dst == 0 || dst > v::kOutputChannels) continue;
+    if (dst == 0 || dst > voice::kOutputChannels) continue;
     float matrix[12] = {};
     for (uint32_t s = 0; s < 2; ++s) {
-      const float mono = F32(base, voice + v::kMonoGains + 4 * s);
+      const float mono = F32(base, voice + voice::kMonoGains + 4 * s);
       for (uint32_t d = 0; d < dst; ++d) {
         float x = 0.0f;
         if (dst == 1) {
           x = mono;
         } else if (dst == 2) {
-          x = F32(base, voice + v::StereoGain(s, d));
+          x = F32(base, voice + voice::StereoGain(s, d));
         } else if (dst < 6) {
           x = d < 2 ? mono : 0.0f;
         } else {
-          x = F32(base, voice + v::SendGain(s, d));
+          x = F32(base, voice + voice::SendGain(s, d));
         }
         matrix[2 * d + s] = x;
       }
     }
-    for (uint32_t i = 0; i < 12; ++i) SetF32(base, voice + v::kOutputMatrix + 4 * i, matrix[i]);
-    rex::CallVirtual(ctx, base, source, eng::kVoiceSetOutputMatrix,
-                     {output, v::kSourceChannels, dst, voice + v::kOutputMatrix, 0});
+    for (uint32_t i = 0; i < 12; ++i) SetF32(base, voice + voice::kOutputMatrix + 4 * i, matrix[i]);
+    rex::CallVirtual(ctx, base, source, guest::audio_engine::kVoiceSetOutputMatrix,
+                     {output, voice::kSourceChannels, dst, voice + voice::kOutputMatrix, 0});
   }
   ctx.r3 = 0;
 }
@@ -263,16 +261,16 @@ void SndAVoiceStartService(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndAVoiceHaltPlatform, {voice});
   ctx.r3 = 0;
-  if (Load32(base, voice + v::kPaused) == 1) return;
+  if (Load32(base, voice + voice::kPaused) == 1) return;
   if (RateChanged(base, voice)) rex::CallGuest(ctx, base, addr::kSndAVoiceApplyRate, {voice});
   const int32_t bytes = Available(ctx, base, voice);
-  if (Load32(base, voice + v::kEndOfData) == 0 && bytes < StartThreshold(base, voice)) {
+  if (Load32(base, voice + voice::kEndOfData) == 0 && bytes < StartThreshold(base, voice)) {
     ctx.r3 = 0;
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndAVoiceSubmit, {voice, uint32_t(bytes)});
-  if (Load32(base, voice + v::kRunning) == 0 && QueuedBuffers(ctx, base, voice) >= 1) StartSource(ctx, base, voice);
-  SetS32(base, voice + v::kState, v::kPlaying);
+  if (Load32(base, voice + voice::kRunning) == 0 && QueuedBuffers(ctx, base, voice) >= 1) StartSource(ctx, base, voice);
+  SetS32(base, voice + voice::kState, voice::kPlaying);
   ctx.r3 = 0;
 }
 
@@ -281,20 +279,20 @@ void SndAVoicePlayService(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = uint32_t(ctx.r3);
   const int32_t bytes = Available(ctx, base, voice);
   if (bytes > 0) rex::CallGuest(ctx, base, addr::kSndAVoiceSubmit, {voice, uint32_t(bytes)});
-  const bool paused = Load32(base, voice + v::kPaused) == 1;
-  if (Load32(base, voice + v::kRunning) == 0) {
+  const bool paused = Load32(base, voice + voice::kPaused) == 1;
+  if (Load32(base, voice + voice::kRunning) == 0) {
     if (!paused && QueuedBuffers(ctx, base, voice) >= 1) StartSource(ctx, base, voice);
   } else if (paused) {
-    rex::CallVirtual(ctx, base, SourceVoice(base, voice), eng::kVoiceStop,
+    rex::CallVirtual(ctx, base, SourceVoice(base, voice), guest::audio_engine::kVoiceStop,
                      {engine_flags::kStopPause, Load32(base, addr::kOutputOperationSet)});
-    Store32(base, voice + v::kRunning, 0);
+    Store32(base, voice + voice::kRunning, 0);
   }
   if (RateChanged(base, voice)) rex::CallGuest(ctx, base, addr::kSndAVoiceApplyRate, {voice});
-  if (Load32(base, voice + v::kEndOfData) != 0 && bytes <= 0) {
-    if (Load32(base, voice + v::kEndQueued) == 0) rex::CallGuest(ctx, base, addr::kSndAVoiceQueueEnd, {voice});
+  if (Load32(base, voice + voice::kEndOfData) != 0 && bytes <= 0) {
+    if (Load32(base, voice + voice::kEndQueued) == 0) rex::CallGuest(ctx, base, addr::kSndAVoiceQueueEnd, {voice});
     if (QueuedBuffers(ctx, base, voice) == 0) {
-      Store32(base, voice + v::kEndOfData, 0);
-      SetS32(base, voice + v::kState, v::kFinished);
+      Store32(base, voice + voice::kEndOfData, 0);
+      SetS32(base, voice + voice::kState, voice::kFinished);
     }
   }
   ctx.r3 = 0;

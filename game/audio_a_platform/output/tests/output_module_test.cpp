@@ -39,7 +39,7 @@ TEST_F(OutputModuleTest, AnOutputVoiceOfMoreThanSixChannelsIsRefusedAndTheOldOne
     device_channels_ = 2;
     Run(addr::kSndAOutputSetDevice, {first});
     device_channels_ = c.channels;
-    const uint32_t other = Object(kDeviceOps, eng::kOutputVoiceSlots);
+    const uint32_t other = Object(kDeviceOps, guest::audio_engine::kOutputVoiceSlots);
     EXPECT_EQ(RunS(addr::kSndAOutputSetDevice, {other}), c.result) << c.channels;
     EXPECT_EQ(rex::Load32(base(), addr::kOutputVoice), c.result == 0 ? other : first) << c.channels;
   }
@@ -52,7 +52,7 @@ TEST_F(OutputModuleTest, CommitAppliesTheOperationSetOnlyWithAnEngine) {
   Run(addr::kSndAOutputCommit);  // no engine: nothing to call
   ASSERT_NO_FATAL_FAILURE(UseRecordingEngine());
   EXPECT_EQ(Run(addr::kSndAOutputCommit), 0u);
-  const auto commits = CallsOf(eng::kEngineCommitChanges);
+  const auto commits = CallsOf(guest::audio_engine::kEngineCommitChanges);
   ASSERT_EQ(commits.size(), 1u);
   EXPECT_EQ(commits[0].args[0], rex::Load32(base(), addr::kOutputOperationSet));
   EXPECT_NE(commits[0].args[0], 0u);
@@ -63,13 +63,13 @@ TEST_F(OutputModuleTest, AVoiceOnTheEngineIsMadeFromTheStereoFormatWithASendToTh
   const uint32_t voice = NewVoice();
   ASSERT_NE(voice, 0u);
   EXPECT_EQ(voice % 8, 0u);
-  EXPECT_EQ(rex::Load32(base(), voice + v::kPlatformVoice), source_);
-  EXPECT_EQ(rex::Load32(base(), voice + v::kOutputVoices), device_);
-  EXPECT_EQ(VoiceS32(voice, v::kOutputVoiceCount), 1);
-  const auto creates = CallsOf(eng::kEngineCreateSourceVoice);
+  EXPECT_EQ(rex::Load32(base(), voice + voice::kPlatformVoice), source_);
+  EXPECT_EQ(rex::Load32(base(), voice + voice::kOutputVoices), device_);
+  EXPECT_EQ(VoiceS32(voice, voice::kOutputVoiceCount), 1);
+  const auto creates = CallsOf(guest::audio_engine::kEngineCreateSourceVoice);
   ASSERT_EQ(creates.size(), 1u);
   const EngineCall& c = creates[0];
-  EXPECT_EQ(c.args[0], voice + v::kPlatformVoice);
+  EXPECT_EQ(c.args[0], voice + voice::kPlatformVoice);
   // The format record: 16-bit stereo PCM at 48000 Hz and no extra bytes (a PCM record has none).
   const uint32_t f = c.args[1];
   EXPECT_EQ(rex::Load16(base(), f + 0), 1);
@@ -86,27 +86,27 @@ TEST_F(OutputModuleTest, AVoiceOnTheEngineIsMadeFromTheStereoFormatWithASendToTh
   EXPECT_NE(c.args[5], 0u);
   EXPECT_EQ(send_list_, (std::vector<uint32_t>{1, 0, device_}));
   // Routed with all gains zero until send levels are set.
-  const auto matrices = CallsOf(eng::kVoiceSetOutputMatrix);
+  const auto matrices = CallsOf(guest::audio_engine::kVoiceSetOutputMatrix);
   ASSERT_EQ(matrices.size(), 1u);
   EXPECT_EQ(matrices[0].args[0], device_);
   EXPECT_EQ(matrices[0].args[1], 2u);
   EXPECT_EQ(matrices[0].args[2], 6u);
   for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(rex::LoadF32(base(), matrices[0].args[3] + 4 * i), 0.0f);
   // The creation values and the engine's operation table.
-  EXPECT_EQ(VoiceS32(voice, v::kInUse), 1);
-  EXPECT_EQ(VoiceS32(voice, v::kState), v::kIdle);
-  EXPECT_EQ(VoiceS32(voice, v::kRate), 48000);
-  EXPECT_EQ(VoiceS32(voice, v::kAppliedRate), 48000);
-  EXPECT_EQ(VoiceF32(voice, v::kPitch), 1.0f);
-  EXPECT_EQ(VoiceS32(voice, v::kChannelCount), 2);
-  EXPECT_EQ(VoiceS32(voice, v::kPacketFrames), 512);
-  EXPECT_EQ(VoiceS64(voice, v::kPacketLimit), INT64_MAX);
-  EXPECT_EQ(rex::Load32(base(), voice + v::kOpReset), addr::kSndAVoiceHaltPlatform);
-  EXPECT_EQ(rex::Load32(base(), voice + v::kOpStarting), addr::kSndAVoiceStartService);
-  EXPECT_EQ(rex::Load32(base(), voice + v::kOpPlaying), addr::kSndAVoicePlayService);
-  EXPECT_EQ(rex::Load32(base(), voice + v::kOpFinished), addr::kSndAVoiceNoOp);
+  EXPECT_EQ(VoiceS32(voice, voice::kInUse), 1);
+  EXPECT_EQ(VoiceS32(voice, voice::kState), voice::kIdle);
+  EXPECT_EQ(VoiceS32(voice, voice::kRate), 48000);
+  EXPECT_EQ(VoiceS32(voice, voice::kAppliedRate), 48000);
+  EXPECT_EQ(VoiceF32(voice, voice::kPitch), 1.0f);
+  EXPECT_EQ(VoiceS32(voice, voice::kChannelCount), 2);
+  EXPECT_EQ(VoiceS32(voice, voice::kPacketFrames), 512);
+  EXPECT_EQ(VoiceS64(voice, voice::kPacketLimit), INT64_MAX);
+  EXPECT_EQ(rex::Load32(base(), voice + voice::kOpReset), addr::kSndAVoiceHaltPlatform);
+  EXPECT_EQ(rex::Load32(base(), voice + voice::kOpStarting), addr::kSndAVoiceStartService);
+  EXPECT_EQ(rex::Load32(base(), voice + voice::kOpPlaying), addr::kSndAVoicePlayService);
+  EXPECT_EQ(rex::Load32(base(), voice + voice::kOpFinished), addr::kSndAVoiceNoOp);
   EXPECT_EQ(Run(addr::kSndAVoiceDestroy, {voice}), 0u);
-  EXPECT_EQ(CallsOf(eng::kVoiceDestroy).size(), 1u);
+  EXPECT_EQ(CallsOf(guest::audio_engine::kVoiceDestroy).size(), 1u);
 }
 
 TEST_F(OutputModuleTest, WithoutAnEngineOrAnOutputVoiceAVoiceIsCounterDriven) {
@@ -117,14 +117,14 @@ TEST_F(OutputModuleTest, WithoutAnEngineOrAnOutputVoiceAVoiceIsCounterDriven) {
     }
     const uint32_t voice = NewVoice();
     ASSERT_NE(voice, 0u);
-    EXPECT_EQ(rex::Load32(base(), voice + v::kPlatformVoice), 0u);
-    EXPECT_EQ(VoiceS32(voice, v::kOutputVoiceCount), 0);
-    EXPECT_EQ(rex::Load32(base(), voice + v::kOpReset), addr::kSndAVoiceNoOp);
-    EXPECT_EQ(rex::Load32(base(), voice + v::kOpStarting), addr::kSndAVoiceSimStart);
-    EXPECT_EQ(rex::Load32(base(), voice + v::kOpPlaying), addr::kSndAVoiceSimPlay);
+    EXPECT_EQ(rex::Load32(base(), voice + voice::kPlatformVoice), 0u);
+    EXPECT_EQ(VoiceS32(voice, voice::kOutputVoiceCount), 0);
+    EXPECT_EQ(rex::Load32(base(), voice + voice::kOpReset), addr::kSndAVoiceNoOp);
+    EXPECT_EQ(rex::Load32(base(), voice + voice::kOpStarting), addr::kSndAVoiceSimStart);
+    EXPECT_EQ(rex::Load32(base(), voice + voice::kOpPlaying), addr::kSndAVoiceSimPlay);
     Run(addr::kSndAVoiceDestroy, {voice});
   }
-  EXPECT_TRUE(CallsOf(eng::kEngineCreateSourceVoice).empty());
+  EXPECT_TRUE(CallsOf(guest::audio_engine::kEngineCreateSourceVoice).empty());
 }
 
 // The game's allocation callbacks, called as (user word, size) and (user word, block).
@@ -147,7 +147,7 @@ TEST_F(OutputCallbackTest, VoicesComeFromTheGamesCallbacksAndAFailedCreationGive
   ASSERT_NO_FATAL_FAILURE(UseRecordingEngine());
   const uint32_t voice = NewVoice();
   ASSERT_EQ(heap_->live_blocks().count(voice), 1u);
-  EXPECT_EQ(heap_->live_blocks().at(voice), v::kBytes);
+  EXPECT_EQ(heap_->live_blocks().at(voice), voice::kBytes);
   Run(addr::kSndAVoiceDestroy, {voice});
   EXPECT_TRUE(heap_->live_blocks().empty());
 
@@ -170,7 +170,7 @@ TEST_F(OutputCallbackTest, VoicesComeFromTheGamesCallbacksAndAFailedCreationGive
 }
 
 TEST_F(OutputModuleTest, EveryVoiceOperationRefusesANullVoiceAndOneNotInUse) {
-  const uint32_t idle = Alloc(v::kBytes);  // a record whose inUse is 0
+  const uint32_t idle = Alloc(voice::kBytes);  // a record whose inUse is 0
   const uint32_t out = Alloc(8);
   struct Case {
     uint32_t function;
@@ -197,7 +197,7 @@ TEST_F(OutputModuleTest, EveryVoiceOperationRefusesANullVoiceAndOneNotInUse) {
     EXPECT_EQ(RunS(c.function, {idle, out, 0}), -1) << c.idle_text;
     EXPECT_EQ(TakeSink(), (std::vector<std::string>{c.null_text, c.idle_text}));
   }
-  for (uint32_t i = 0; i < v::kBytes; i += 4) ASSERT_EQ(rex::Load32(base(), idle + i), 0u) << "untouched at " << i;
+  for (uint32_t i = 0; i < voice::kBytes; i += 4) ASSERT_EQ(rex::Load32(base(), idle + i), 0u) << "untouched at " << i;
   EXPECT_EQ(RunS(addr::kSndAVoiceIsPaused, {0, out}), -1);
   EXPECT_EQ(TakeSink(), std::vector<std::string>{"voice is-paused: null voice"});
 }
@@ -211,12 +211,12 @@ TEST_F(OutputModuleTest, CountsAndChannelsOutOfRangeAreRefused) {
     EXPECT_EQ(RunS(addr::kSndAVoiceSetSource, {voice, rings, uint32_t(count), 8224}), -1);
   }
   EXPECT_EQ(RunS(addr::kSndAVoiceSetSource, {voice, 0, 1, 8224}), -1);
-  EXPECT_EQ(VoiceS32(voice, v::kChannelCount), 2);
+  EXPECT_EQ(VoiceS32(voice, voice::kChannelCount), 2);
   EXPECT_EQ(Run(addr::kSndAVoiceSetSource, {voice, rings, 1, 8224}), 0u);
-  EXPECT_EQ(VoiceS32(voice, v::kChannelCount), 1);
-  EXPECT_EQ(rex::Load32(base(), voice + v::kSourceRings), ring);
-  EXPECT_EQ(rex::Load32(base(), voice + v::kSourceRings + 4), 0u);
-  EXPECT_EQ(VoiceS32(voice, v::kRingSize), 8224);
+  EXPECT_EQ(VoiceS32(voice, voice::kChannelCount), 1);
+  EXPECT_EQ(rex::Load32(base(), voice + voice::kSourceRings), ring);
+  EXPECT_EQ(rex::Load32(base(), voice + voice::kSourceRings + 4), 0u);
+  EXPECT_EQ(VoiceS32(voice, voice::kRingSize), 8224);
   TakeSink();
   struct Channel {
     int32_t s, o;

@@ -20,10 +20,6 @@
 
 namespace game::audio_a_platform::testing {
 
-namespace core = audio_a_core::addr;
-namespace v = voice;
-namespace eng = guest::audio_engine;
-
 class OutputTest : public rex::testing::GuestTest {
  protected:
   // Fake operation tables: slot n of each object kind at its base + 4n.
@@ -50,14 +46,14 @@ class OutputTest : public rex::testing::GuestTest {
       sink_.push_back(rex::LoadString(b, uint32_t(c.r4), 256));
     });
     FakeAt(guest::kSleepMs);
-    Run(core::kSndAGlobalLockAcquire);
-    Run(core::kSndARingModuleStart);
+    Run(ac::kSndAGlobalLockAcquire);
+    Run(ac::kSndARingModuleStart);
     ASSERT_EQ(Run(addr::kSndAOutputStartup), 0u);
   }
   void TearDown() override {
     Run(addr::kSndAOutputShutdown);
-    Run(core::kSndARingModuleStop);
-    Run(core::kSndAGlobalLockRelease);
+    Run(ac::kSndARingModuleStop);
+    Run(ac::kSndAGlobalLockRelease);
     GuestTest::TearDown();
   }
 
@@ -81,16 +77,16 @@ class OutputTest : public rex::testing::GuestTest {
   // out, and makes them the module's.
   void UseRecordingEngine(uint32_t channels = 6) {
     device_channels_ = channels;
-    engine_ = Object(kEngineOps, eng::kEngineSlots);
-    device_ = Object(kDeviceOps, eng::kOutputVoiceSlots);
-    source_ = Object(kSourceOps, eng::kInputVoiceSlots);
-    for (uint32_t slot = 0; slot < eng::kInputVoiceSlots; ++slot) {
+    engine_ = Object(kEngineOps, guest::audio_engine::kEngineSlots);
+    device_ = Object(kDeviceOps, guest::audio_engine::kOutputVoiceSlots);
+    source_ = Object(kSourceOps, guest::audio_engine::kInputVoiceSlots);
+    for (uint32_t slot = 0; slot < guest::audio_engine::kInputVoiceSlots; ++slot) {
       FakeAt(kSourceOps + 4 * slot).Does([this, slot](PPCContext& c, uint8_t* b) { SourceOp(slot, c, b); });
     }
-    for (uint32_t slot : {eng::kEngineCreateSourceVoice, eng::kEngineCommitChanges}) {
+    for (uint32_t slot : {guest::audio_engine::kEngineCreateSourceVoice, guest::audio_engine::kEngineCommitChanges}) {
       FakeAt(kEngineOps + 4 * slot).Does([this, slot](PPCContext& c, uint8_t* b) {
         Record(slot, c, 7);
-        if (slot == eng::kEngineCreateSourceVoice) {
+        if (slot == guest::audio_engine::kEngineCreateSourceVoice) {
           // The send list as the call sees it: count, then the descriptor's flags and destination.
           const uint32_t list = uint32_t(c.r9), send = rex::Load32(b, list + 4);
           send_list_ = {rex::Load32(b, list), rex::Load32(b, send), rex::Load32(b, send + 4)};
@@ -101,7 +97,7 @@ class OutputTest : public rex::testing::GuestTest {
         }
       });
     }
-    FakeAt(kDeviceOps + 4 * eng::kVoiceGetDetails).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(kDeviceOps + 4 * guest::audio_engine::kVoiceGetDetails).Does([this](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r4), 0);
       rex::Store32(b, uint32_t(c.r4) + 4, device_channels_);
       rex::Store32(b, uint32_t(c.r4) + 8, 48000);
@@ -127,7 +123,7 @@ class OutputTest : public rex::testing::GuestTest {
     Record(slot, c, 5);
     c.r3 = 0;
     std::lock_guard lock(mutex_);
-    if (slot == eng::kVoiceSubmitBuffer) {
+    if (slot == guest::audio_engine::kVoiceSubmitBuffer) {
       if (int32_t(submit_status_) < 0) {
         c.r3 = submit_status_;
         return;
@@ -137,9 +133,9 @@ class OutputTest : public rex::testing::GuestTest {
       for (uint32_t i = 0; i < q.bytes / 2; ++i) q.samples.push_back(int16_t(rex::Load16(b, q.data + 2 * i)));
       queue_.push_back(q);
       submitted_.push_back(std::move(q));
-    } else if (slot == eng::kVoiceFlushBuffers) {
+    } else if (slot == guest::audio_engine::kVoiceFlushBuffers) {
       queue_.clear();
-    } else if (slot == eng::kVoiceGetState) {
+    } else if (slot == guest::audio_engine::kVoiceGetState) {
       const uint32_t out = uint32_t(c.r4);
       rex::Store32(b, out, 0);
       rex::Store32(b, out + 4, uint32_t(queue_.size()) + extra_queued_);
@@ -185,7 +181,7 @@ class OutputTest : public rex::testing::GuestTest {
   }
   // A ring buffer of a channel ring's size, over memory of its own.
   uint32_t NewRing() {
-    const uint32_t ring = Run(core::kSndARingOpen, {Alloc(kRingBytes + kRingOverhang), uint32_t(kRingBytes),
+    const uint32_t ring = Run(ac::kSndARingOpen, {Alloc(kRingBytes + kRingOverhang), uint32_t(kRingBytes),
                                                     uint32_t(kRingOverhang)});
     EXPECT_NE(ring, 0u);
     return ring;
@@ -198,29 +194,25 @@ class OutputTest : public rex::testing::GuestTest {
   }
   // Writes samples into a ring as its producer does: take free space, fill it, commit it as data.
   void Produce(uint32_t ring, const std::vector<int16_t>& samples) {
-    namespace rg = audio_a_core::region;
-    namespace drv = audio_a_core::driver;
-    const uint32_t region = Alloc(rg::kBytes);
+    const uint32_t region = Alloc(audio_a_core::region::kBytes);
     size_t done = 0;
     while (done < samples.size()) {
-      rex::CallVirtual(ctx, base(), ring, drv::kTake, {0, uint32_t(2 * (samples.size() - done)), region});
+      rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kTake, {0, uint32_t(2 * (samples.size() - done)), region});
       const uint32_t at = rex::Load32(base(), region);
       const int32_t length = int32_t(rex::Load32(base(), region + 4));
       ASSERT_GT(length, 0) << "the ring is full";
       for (int32_t i = 0; i < length / 2; ++i) rex::Store16(base(), at + 2 * uint32_t(i), uint16_t(samples[done + size_t(i)]));
-      rex::CallVirtual(ctx, base(), ring, drv::kCommit, {1, region});
+      rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kCommit, {1, region});
       done += size_t(length / 2);
     }
   }
   // Takes `bytes` of data out of a ring as a consumer would (moves its read position).
   void Consume(uint32_t ring, int32_t bytes) {
-    namespace rg = audio_a_core::region;
-    namespace drv = audio_a_core::driver;
-    const uint32_t region = Alloc(rg::kBytes);
+    const uint32_t region = Alloc(audio_a_core::region::kBytes);
     while (bytes > 0) {
-      rex::CallVirtual(ctx, base(), ring, drv::kTake, {1, uint32_t(bytes), region});
+      rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kTake, {1, uint32_t(bytes), region});
       bytes -= int32_t(rex::Load32(base(), region + 4));
-      rex::CallVirtual(ctx, base(), ring, drv::kCommit, {0, region});
+      rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kCommit, {0, region});
     }
   }
   int32_t DataIn(uint32_t ring) {

@@ -13,7 +13,7 @@ class VoiceCounterTest : public OutputTest {
     OutputTest::SetUp();
     voice_ = NewVoice();
     ASSERT_NE(voice_, 0u);
-    ASSERT_EQ(rex::Load32(base(), voice_ + v::kPlatformVoice), 0u);
+    ASSERT_EQ(rex::Load32(base(), voice_ + voice::kPlatformVoice), 0u);
     left_ = NewRing();
     right_ = NewRing();
     ASSERT_NO_FATAL_FAILURE(SetSource(voice_, {left_, right_}));
@@ -40,9 +40,9 @@ class VoiceCounterTest : public OutputTest {
 TEST_F(VoiceCounterTest, AStepAdvancesByTheClockButAtMostASixtiethOfASecond) {
   ProduceBoth(2056);  // the start threshold, 4112 bytes
   Service();
-  ASSERT_EQ(VoiceS32(voice_, v::kState), v::kPlaying);
-  EXPECT_EQ(VoiceS64(voice_, v::kCounterFrequency), 50'000'000);
-  EXPECT_EQ(VoiceS64(voice_, v::kPacketsTaken), 4) << "whole packets taken at once";
+  ASSERT_EQ(VoiceS32(voice_, voice::kState), voice::kPlaying);
+  EXPECT_EQ(VoiceS64(voice_, voice::kCounterFrequency), 50'000'000);
+  EXPECT_EQ(VoiceS64(voice_, voice::kPacketsTaken), 4) << "whole packets taken at once";
   EXPECT_EQ(DataIn(left_), 16);
   AdvanceClock(10 * kMs);
   Service();
@@ -64,7 +64,7 @@ TEST_F(VoiceCounterTest, APausedVoiceKeepsItsPositionButStillDrainsItsRings) {
   AdvanceClock(10 * kMs);
   Service();
   EXPECT_EQ(Position(), 480);
-  EXPECT_EQ(VoiceS64(voice_, v::kPacketsTaken), 5) << "one packet of 1024 bytes";
+  EXPECT_EQ(VoiceS64(voice_, voice::kPacketsTaken), 5) << "one packet of 1024 bytes";
   EXPECT_EQ(DataIn(left_), 1516 - 1024);
   EXPECT_EQ(DataIn(right_), 1516 - 1024);
   Run(addr::kSndAVoiceResume, {voice_});
@@ -77,7 +77,7 @@ TEST_F(VoiceCounterTest, APausedStartingVoiceWaits) {
   Run(addr::kSndAVoicePause, {voice_});
   ProduceBoth(4000);
   Service();
-  EXPECT_EQ(VoiceS32(voice_, v::kState), v::kStarting);
+  EXPECT_EQ(VoiceS32(voice_, voice::kState), voice::kStarting);
   EXPECT_EQ(DataIn(left_), 8000);
 }
 
@@ -89,7 +89,7 @@ TEST_F(VoiceCounterTest, DataWrappingTheRingsEndIsTakenInFull) {
   }
   ProduceBoth(2560);  // 5120 bytes: 600 before the end, the rest from the start
   Service();
-  EXPECT_EQ(VoiceS64(voice_, v::kPacketsTaken), 5);
+  EXPECT_EQ(VoiceS64(voice_, voice::kPacketsTaken), 5);
   EXPECT_EQ(DataIn(left_), 0);
   EXPECT_EQ(DataIn(right_), 0);
 }
@@ -98,19 +98,19 @@ TEST_F(VoiceCounterTest, TheVoiceFinishesOnceThePositionHasCaughtUpWithTheDataTa
   ProduceBoth(700);
   Run(addr::kSndAVoiceSetEndOfData, {voice_});
   Service();  // starts regardless of the threshold; takes one packet, 188 frames stay
-  ASSERT_EQ(VoiceS32(voice_, v::kState), v::kPlaying);
-  EXPECT_EQ(VoiceS64(voice_, v::kPacketsTaken), 1);
+  ASSERT_EQ(VoiceS32(voice_, voice::kState), voice::kPlaying);
+  EXPECT_EQ(VoiceS64(voice_, voice::kPacketsTaken), 1);
   AdvanceClock(5 * kMs);
   Service();
-  EXPECT_EQ(VoiceS32(voice_, v::kState), v::kPlaying) << "the rings still hold a part packet";
+  EXPECT_EQ(VoiceS32(voice_, voice::kState), voice::kPlaying) << "the rings still hold a part packet";
   Consume(left_, DataIn(left_));
   Consume(right_, DataIn(right_));
   Service();
-  EXPECT_EQ(VoiceS32(voice_, v::kState), v::kPlaying) << "240 of 512 frames played";
+  EXPECT_EQ(VoiceS32(voice_, voice::kState), voice::kPlaying) << "240 of 512 frames played";
   AdvanceClock(10 * kMs);
   Service();
-  EXPECT_EQ(VoiceS32(voice_, v::kState), v::kFinished);
-  EXPECT_EQ(VoiceS32(voice_, v::kEndOfData), 0);
+  EXPECT_EQ(VoiceS32(voice_, voice::kState), voice::kFinished);
+  EXPECT_EQ(VoiceS32(voice_, voice::kEndOfData), 0);
   EXPECT_EQ(Position(), 720);
 }
 

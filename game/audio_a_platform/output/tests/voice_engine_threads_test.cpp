@@ -18,7 +18,7 @@ namespace {
 class VoiceEngineThreadsTest : public OutputTest {
  protected:
   void TearDown() override {
-    if (engine_) rex::CallVirtual(ctx, base(), engine_, eng::kEngineRelease);
+    if (engine_) rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineRelease);
     engine_ = 0;
     OutputTest::TearDown();
   }
@@ -27,7 +27,7 @@ class VoiceEngineThreadsTest : public OutputTest {
     const uint32_t out = Alloc(8);
     ASSERT_EQ(Run(guest::kAudioEngineCreate, {out, 0, 0}), 0u);
     engine_ = rex::Load32(base(), out);
-    ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine_, eng::kEngineCreateMasteringVoice, {out + 4, 6, 48000, 0, 0, 0})),
+    ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineCreateMasteringVoice, {out + 4, 6, 48000, 0, 0, 0})),
               0u);
     Run(addr::kSndAOutputSetEngine, {engine_});
     ASSERT_EQ(Run(addr::kSndAOutputSetDevice, {rex::Load32(base(), out + 4)}), 0u);
@@ -40,7 +40,7 @@ class VoiceEngineThreadsTest : public OutputTest {
     RunWithFloat(addr::kSndAVoiceSetSendLevel, 0.0f, {voice, 1, 1, 0});
     return voice;
   }
-  uint32_t Ring(uint32_t voice, uint32_t i) { return rex::Load32(base(), voice + v::kSourceRings + 4 * i); }
+  uint32_t Ring(uint32_t voice, uint32_t i) { return rex::Load32(base(), voice + voice::kSourceRings + 4 * i); }
 };
 
 // SDL's disk back end writes what it plays to a file: past the zeros of the start and of starved
@@ -58,7 +58,7 @@ TEST_F(VoiceEngineThreadsTest, SdlsDiskBackEndCarriesAVoicesTone) {
   // However the test ends, the engine goes and the capturing system is back before the SDL one is
   // destroyed.
   auto restore_now = [this, system = sdl.get()] {
-    if (engine_) rex::CallVirtual(ctx, base(), engine_, eng::kEngineRelease);
+    if (engine_) rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineRelease);
     engine_ = 0;
     system->Shutdown();
     kernel().set_audio_system(&audio());
@@ -77,17 +77,17 @@ TEST_F(VoiceEngineThreadsTest, SdlsDiskBackEndCarriesAVoicesTone) {
   Run(addr::kSndAVoiceSetEndOfData, {voice});
   Run(addr::kSndAVoiceService, {voice});
   Run(addr::kSndAOutputCommit);  // the changes tagged with the module's operation set apply
-  ASSERT_EQ(VoiceS32(voice, v::kRunning), 1);
+  ASSERT_EQ(VoiceS32(voice, voice::kRunning), 1);
 
   // SDL's device thread plays in real time, so the wait is on it: after each render round of the
   // engine the voice is serviced as the library's periodic service would, until it has finished.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  auto running = [&] { return std::chrono::steady_clock::now() < deadline && eng::WaitForRenderRound(); };
-  while (VoiceS32(voice, v::kState) != v::kFinished && running()) {
+  auto running = [&] { return std::chrono::steady_clock::now() < deadline && guest::audio_engine::WaitForRenderRound(); };
+  while (VoiceS32(voice, voice::kState) != voice::kFinished && running()) {
     Run(addr::kSndAVoiceService, {voice});
     Run(addr::kSndAOutputCommit);
   }
-  ASSERT_EQ(VoiceS32(voice, v::kState), v::kFinished);
+  ASSERT_EQ(VoiceS32(voice, voice::kState), voice::kFinished);
   const uintmax_t written = std::filesystem::file_size(path);
   while (std::filesystem::file_size(path) < written + 16 * 256 * 24 && running()) {
   }

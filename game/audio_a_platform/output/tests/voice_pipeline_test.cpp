@@ -23,7 +23,7 @@ class VoicePipelineTest : public OutputTest {
     OutputTest::TearDown();
   }
   void Service() { ASSERT_EQ(Run(addr::kSndAVoiceService, {voice_}), 0u); }
-  int32_t State() { return VoiceS32(voice_, v::kState); }
+  int32_t State() { return VoiceS32(voice_, voice::kState); }
   // The same number of samples into both rings, right = -left.
   void ProduceBoth(size_t frames, int16_t first = 1) {
     Produce(left_, Ramp(first, frames));
@@ -42,24 +42,24 @@ TEST_F(VoicePipelineTest, AVoiceStartsOnlyOnceItsRingsHoldTheThreshold) {
   Run(addr::kSndAVoiceStart, {voice_});
   ProduceBoth(2055);  // 4110 bytes: 2 short of min(2 x 3200, 8224 / 2)
   Service();
-  EXPECT_EQ(State(), v::kStarting);
+  EXPECT_EQ(State(), voice::kStarting);
   EXPECT_TRUE(Submitted().empty());
-  EXPECT_TRUE(CallsOf(eng::kVoiceStart).empty());
+  EXPECT_TRUE(CallsOf(guest::audio_engine::kVoiceStart).empty());
 
   ProduceBoth(1, 2056);  // 4112 bytes
   Service();
-  EXPECT_EQ(State(), v::kPlaying);
+  EXPECT_EQ(State(), voice::kPlaying);
   EXPECT_EQ(PacketFrames(), (std::vector<uint32_t>{512, 512, 512, 512}));
   EXPECT_EQ(DataIn(left_), 16) << "only whole packets before the end of the data";
   EXPECT_EQ(DataIn(right_), 16);
-  const auto starts = CallsOf(eng::kVoiceStart);
+  const auto starts = CallsOf(guest::audio_engine::kVoiceStart);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].args[0], 0u);
   EXPECT_EQ(starts[0].args[1], rex::Load32(base(), addr::kOutputOperationSet));
   // Left and right samples interleaved, in ring order, packet after packet.
   const auto packets = Submitted();
   for (size_t p = 0; p < packets.size(); ++p) {
-    EXPECT_EQ(packets[p].data, voice_ + v::PacketSlot(uint32_t(p)));
+    EXPECT_EQ(packets[p].data, voice_ + voice::PacketSlot(uint32_t(p)));
     for (size_t k = 0; k < 512; ++k) {
       ASSERT_EQ(packets[p].samples[2 * k], int16_t(1 + 512 * p + k));
       ASSERT_EQ(packets[p].samples[2 * k + 1], int16_t(-1 - int16_t(512 * p + k)));
@@ -72,7 +72,7 @@ TEST_F(VoicePipelineTest, AtTheEndOfTheDataAVoiceStartsWithLessAndQueuesTheShort
   ProduceBoth(700);
   Run(addr::kSndAVoiceSetEndOfData, {voice_});
   Service();
-  EXPECT_EQ(State(), v::kPlaying);
+  EXPECT_EQ(State(), voice::kPlaying);
   EXPECT_EQ(PacketFrames(), (std::vector<uint32_t>{512, 188}));
   EXPECT_EQ(DataIn(left_), 0);
   // The next step finds no data: the end marker, then the state stays until the engine has played
@@ -85,12 +85,12 @@ TEST_F(VoicePipelineTest, AtTheEndOfTheDataAVoiceStartsWithLessAndQueuesTheShort
   EXPECT_EQ(marker[0].bytes, 4u);
   EXPECT_EQ(marker[0].data, addr::kOutputEndFrame);
   EXPECT_EQ(marker[0].samples, (std::vector<int16_t>{0, 0}));
-  EXPECT_EQ(VoiceS32(voice_, v::kEndQueued), 1);
-  EXPECT_EQ(State(), v::kPlaying);
+  EXPECT_EQ(VoiceS32(voice_, voice::kEndQueued), 1);
+  EXPECT_EQ(State(), voice::kPlaying);
   PlayBuffers(3);
   Service();
-  EXPECT_EQ(State(), v::kFinished);
-  EXPECT_EQ(VoiceS32(voice_, v::kEndOfData), 0);
+  EXPECT_EQ(State(), voice::kFinished);
+  EXPECT_EQ(VoiceS32(voice_, voice::kEndOfData), 0);
   EXPECT_EQ(Submitted().size(), 1u) << "one marker per start";
 }
 
@@ -145,29 +145,29 @@ TEST_F(VoicePipelineTest, APausedVoiceStopsWithThePauseFlagsAndStartsAgainOnResu
   Run(addr::kSndAVoiceStart, {voice_});
   ProduceBoth(2056);
   Service();
-  ASSERT_EQ(VoiceS32(voice_, v::kRunning), 1);
+  ASSERT_EQ(VoiceS32(voice_, voice::kRunning), 1);
   Run(addr::kSndAVoicePause, {voice_});
   Service();
-  const auto stops = CallsOf(eng::kVoiceStop);
+  const auto stops = CallsOf(guest::audio_engine::kVoiceStop);
   ASSERT_EQ(stops.size(), 1u);  // the halt while starting found the voice not running
   EXPECT_EQ(stops.back().args[0], 32u);
   EXPECT_EQ(stops.back().args[1], rex::Load32(base(), addr::kOutputOperationSet));
-  EXPECT_EQ(VoiceS32(voice_, v::kRunning), 0);
+  EXPECT_EQ(VoiceS32(voice_, voice::kRunning), 0);
   const uint32_t out = Alloc(4);
   Run(addr::kSndAVoiceIsPaused, {voice_, out});
   EXPECT_EQ(rex::Load32(base(), out), 1u);
   Service();  // stays stopped
-  EXPECT_EQ(CallsOf(eng::kVoiceStart).size(), 1u);
+  EXPECT_EQ(CallsOf(guest::audio_engine::kVoiceStart).size(), 1u);
   Run(addr::kSndAVoiceResume, {voice_});
   Service();
-  EXPECT_EQ(CallsOf(eng::kVoiceStart).size(), 2u);
-  EXPECT_EQ(VoiceS32(voice_, v::kRunning), 1);
+  EXPECT_EQ(CallsOf(guest::audio_engine::kVoiceStart).size(), 2u);
+  EXPECT_EQ(VoiceS32(voice_, voice::kRunning), 1);
 }
 
 TEST_F(VoicePipelineTest, ThePositionCountsFromTheLastHaltAndDropsABaseAboveTheCount) {
   played_ = 10000;
   Run(addr::kSndAVoiceReset, {voice_});  // halts: the base is the played count
-  EXPECT_EQ(rex::Load64(base(), voice_ + v::kPlayedBase), 10000u);
+  EXPECT_EQ(rex::Load64(base(), voice_ + voice::kPlayedBase), 10000u);
   const uint32_t out = Alloc(8);
   played_ = 10700;
   Run(addr::kSndAVoiceGetPosition, {voice_, out});
@@ -175,7 +175,7 @@ TEST_F(VoicePipelineTest, ThePositionCountsFromTheLastHaltAndDropsABaseAboveTheC
   played_ = 300;  // the engine started counting again
   Run(addr::kSndAVoiceGetPosition, {voice_, out});
   EXPECT_EQ(rex::Load64(base(), out), 300u);
-  EXPECT_EQ(rex::Load64(base(), voice_ + v::kPlayedBase), 0u);
+  EXPECT_EQ(rex::Load64(base(), voice_ + voice::kPlayedBase), 0u);
   EXPECT_EQ(Run(addr::kSndAVoiceGetPosition, {voice_, 0}), 0u);
 }
 
@@ -185,16 +185,16 @@ TEST_F(VoicePipelineTest, RateAndPitchSetTheFrequencyRatioOnceTheVoiceIsServiced
   const uint32_t out = Alloc(4);
   Run(addr::kSndAVoiceGetRate, {voice_, out});
   EXPECT_EQ(rex::Load32(base(), out), 44100u);
-  EXPECT_TRUE(CallsOf(eng::kVoiceSetFrequencyRatio).empty());
+  EXPECT_TRUE(CallsOf(guest::audio_engine::kVoiceSetFrequencyRatio).empty());
   Run(addr::kSndAVoiceStart, {voice_});
   Service();
-  const auto ratios = CallsOf(eng::kVoiceSetFrequencyRatio);
+  const auto ratios = CallsOf(guest::audio_engine::kVoiceSetFrequencyRatio);
   ASSERT_EQ(ratios.size(), 1u);
   EXPECT_FLOAT_EQ(ratios[0].f1, 44100.0f * 2.0f / 48000.0f);
   EXPECT_EQ(ratios[0].args[1], rex::Load32(base(), addr::kOutputOperationSet));
-  EXPECT_EQ(VoiceS32(voice_, v::kAppliedRate), 44100);
+  EXPECT_EQ(VoiceS32(voice_, voice::kAppliedRate), 44100);
   Service();
-  EXPECT_EQ(CallsOf(eng::kVoiceSetFrequencyRatio).size(), 1u) << "unchanged: not applied again";
+  EXPECT_EQ(CallsOf(guest::audio_engine::kVoiceSetFrequencyRatio).size(), 1u) << "unchanged: not applied again";
 }
 
 TEST_F(VoicePipelineTest, AFailedQueueIsReportedWithItsStatusAndStopsTheSubmission) {
@@ -202,7 +202,7 @@ TEST_F(VoicePipelineTest, AFailedQueueIsReportedWithItsStatusAndStopsTheSubmissi
   ProduceBoth(2056);
   submit_status_ = 0x80070057u;
   Service();
-  EXPECT_EQ(VoiceS64(voice_, v::kPacketsTaken), 0);
+  EXPECT_EQ(VoiceS64(voice_, voice::kPacketsTaken), 0);
   EXPECT_EQ(TakeSink(), std::vector<std::string>{"voice packet could not be queued (status 80070057)"});
 }
 
@@ -215,11 +215,11 @@ TEST_F(VoicePipelineTest, LevelsBecomeGainsOnTheSourceVoice) {
                        Case{-960.0f, 0.0f}, Case{-2000.0f, 0.0f}, Case{-959.0f, float(std::pow(10.0, -959.0 / 200.0))}}) {
     ClearCalls();
     RunWithFloat(addr::kSndAVoiceSetLevel, c.level, {voice_, 0});
-    const auto volumes = CallsOf(eng::kVoiceSetVolume);
+    const auto volumes = CallsOf(guest::audio_engine::kVoiceSetVolume);
     ASSERT_EQ(volumes.size(), 1u);
     EXPECT_FLOAT_EQ(volumes[0].f1, c.gain) << c.level;
     EXPECT_EQ(volumes[0].args[1], 0u);
-    EXPECT_EQ(VoiceF32(voice_, v::kLevel), c.level);
+    EXPECT_EQ(VoiceF32(voice_, voice::kLevel), c.level);
   }
 }
 
@@ -239,7 +239,7 @@ TEST_F(VoicePipelineTest, SendLevelsAreFoldedForAStereoAndAMonoOutput) {
     for (const Send& s : sends) {
       RunWithFloat(addr::kSndAVoiceSetSendLevel, float(200.0 * std::log10(double(s.gain))), {voice_, s.s, s.o, 0});
     }
-    const auto matrices = CallsOf(eng::kVoiceSetOutputMatrix);
+    const auto matrices = CallsOf(guest::audio_engine::kVoiceSetOutputMatrix);
     ASSERT_EQ(matrices.size(), std::size(sends));
     const EngineCall& m = matrices.back();
     EXPECT_EQ(m.args[2], channels);

@@ -18,23 +18,23 @@ class VoiceRenderTest : public OutputTest {
  protected:
   void TearDown() override {
     if (voice_) Run(addr::kSndAVoiceDestroy, {voice_});
-    if (engine_) rex::CallVirtual(ctx, base(), engine_, eng::kEngineRelease);
+    if (engine_) rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineRelease);
     OutputTest::TearDown();
   }
   // The engine with an output voice of `channels` channels, a voice on it and its two rings.
   void Up(uint32_t channels) {
     if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
-    eng::SetDefaultOutputChannels(channels);
+    guest::audio_engine::SetDefaultOutputChannels(channels);
     const uint32_t out = Alloc(8);
     ASSERT_EQ(Run(guest::kAudioEngineCreate, {out, 0, 0}), 0u);
     engine_ = rex::Load32(base(), out);
-    ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine_, eng::kEngineCreateMasteringVoice, {out + 4, 0, 48000, 0, 0, 0})),
+    ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineCreateMasteringVoice, {out + 4, 0, 48000, 0, 0, 0})),
               0u);
     device_ = rex::Load32(base(), out + 4);
     Run(addr::kSndAOutputSetEngine, {engine_});
     ASSERT_EQ(Run(addr::kSndAOutputSetDevice, {device_}), 0u);
     voice_ = NewVoice();
-    ASSERT_NE(rex::Load32(base(), voice_ + v::kPlatformVoice), 0u);
+    ASSERT_NE(rex::Load32(base(), voice_ + voice::kPlatformVoice), 0u);
     left_ = NewRing();
     right_ = NewRing();
     ASSERT_NO_FATAL_FAILURE(SetSource(voice_, {left_, right_}));
@@ -51,7 +51,7 @@ class VoiceRenderTest : public OutputTest {
     Run(addr::kSndAVoiceStart, {voice_});
     for (int i = 0; i < 4 && DataIn(left_) >= 1024; ++i) Run(addr::kSndAVoiceService, {voice_});
     Run(addr::kSndAOutputCommit);
-    ASSERT_EQ(VoiceS32(voice_, v::kRunning), 1);
+    ASSERT_EQ(VoiceS32(voice_, voice::kRunning), 1);
     first_frame_ = audio().Frames().size();
   }
   // The first `count` samples of output channel d, over the frames pulled since the last Feed.
@@ -60,7 +60,7 @@ class VoiceRenderTest : public OutputTest {
     const auto frames = audio().Frames();
     for (size_t f = first_frame_; f < frames.size(); ++f) {
       const auto& frame = frames[f];
-      for (uint32_t i = 0; i < eng::kFrameSamples && out.size() < count; ++i) out.push_back(frame[d * eng::kFrameSamples + i]);
+      for (uint32_t i = 0; i < guest::audio_engine::kFrameSamples && out.size() < count; ++i) out.push_back(frame[d * guest::audio_engine::kFrameSamples + i]);
     }
     return out;
   }
@@ -100,11 +100,11 @@ TEST_F(VoiceRenderTest, OutputFramesAreGainTimesMatrixTimesRingSamples) {
       r[i] = int16_t((i * 104729 + 12345) % 65536 - 32768);
     }
     ASSERT_NO_FATAL_FAILURE(Feed(l, r));
-    ASSERT_TRUE(audio().Pull(uint32_t(n / eng::kFrameSamples)));
+    ASSERT_TRUE(audio().Pull(uint32_t(n / guest::audio_engine::kFrameSamples)));
 
     const float gain = float(std::pow(10.0, -0.3));
     std::vector<float> matrix(2 * channels), input(2 * n);
-    for (uint32_t i = 0; i < 2 * channels; ++i) matrix[i] = gain * rex::LoadF32(base(), voice_ + v::kOutputMatrix + 4 * i);
+    for (uint32_t i = 0; i < 2 * channels; ++i) matrix[i] = gain * rex::LoadF32(base(), voice_ + voice::kOutputMatrix + 4 * i);
     for (size_t i = 0; i < n; ++i) input[2 * i] = float(l[i]) / 32768.0f, input[2 * i + 1] = float(r[i]) / 32768.0f;
     OracleFiles files;
     files.WriteFloats("matrix.f32", matrix);
@@ -122,7 +122,7 @@ TEST_F(VoiceRenderTest, OutputFramesAreGainTimesMatrixTimesRingSamples) {
     }
     Run(addr::kSndAVoiceDestroy, {voice_});
     voice_ = 0;
-    rex::CallVirtual(ctx, base(), engine_, eng::kEngineRelease);
+    rex::CallVirtual(ctx, base(), engine_, guest::audio_engine::kEngineRelease);
     engine_ = 0;
   }
 }
@@ -138,7 +138,7 @@ TEST_F(VoiceRenderTest, AToneAt44100HzIsResampledToTheOutputRate) {
   const std::vector<int16_t> tone = Tone(1000.0, 44100.0, 8192);
   ASSERT_NO_FATAL_FAILURE(Feed(tone, tone));
   ASSERT_TRUE(audio().Pull(28));
-  const size_t n = 28 * eng::kFrameSamples;
+  const size_t n = 28 * guest::audio_engine::kFrameSamples;
   const std::vector<float> out = Channel(0, n);
   EXPECT_NEAR(Peak(out), 1000.0, 48000.0 / double(n));
 
@@ -173,7 +173,7 @@ TEST_F(VoiceRenderTest, TwelveSemitonesUpDoubleTheFrequency) {
   const std::vector<int16_t> tone = Tone(1000.0, 48000.0, 8192);
   ASSERT_NO_FATAL_FAILURE(Feed(tone, tone));
   ASSERT_TRUE(audio().Pull(14));  // 3584 samples read 7168 of the tone
-  const size_t n = 14 * eng::kFrameSamples;
+  const size_t n = 14 * guest::audio_engine::kFrameSamples;
   EXPECT_NEAR(Peak(Channel(1, n)), 2000.0, 48000.0 / double(n));
 }
 

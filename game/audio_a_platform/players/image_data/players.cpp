@@ -11,8 +11,6 @@
 
 namespace {
 
-namespace p = game::audio_a_platform;
-
 constexpr const char* kQueueReportTexts[] = {
     "request queue: null ring",
     "request queue: all 64 queues are in use",
@@ -24,11 +22,11 @@ constexpr const char* kQueueReportTexts[] = {
     "request queue: the name of the next request changed since it was queued",
     "request queue: no stream source",
 };
-static_assert(std::size(kQueueReportTexts) == size_t(p::QueueReport::kCount));
+static_assert(std::size(kQueueReportTexts) == size_t(game::audio_a_platform::QueueReport::kCount));
 
 void LayAudioAPlatformPlayersData(uint8_t* base) {
   for (uint32_t i = 0; i < std::size(kQueueReportTexts); ++i) {
-    rex::StoreString(base, p::addr::kQueueReports + i * p::kQueueReportStride, kQueueReportTexts[i]);
+    rex::StoreString(base, game::ap::kQueueReports + i * game::audio_a_platform::kQueueReportStride, kQueueReportTexts[i]);
   }
 }
 

@@ -15,9 +15,6 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace src = audio_a_core::source;
-namespace si = audio_a_core::sound_info;
-namespace rq = request_queue;
 
 constexpr int32_t kSector = int32_t(audio_a_core::kStreamSectorBytes);
 constexpr int32_t kStartSamplesCap = 8192;
@@ -25,11 +22,11 @@ constexpr int32_t kRunDryBytes = 64;
 constexpr int16_t kUnscaledFormat = 10;  // a step of plain ticks: no reader of this system sets it
 
 uint32_t F(const uint8_t* base, uint32_t player, uint32_t field) { return Load32(base, player + field); }
-uint32_t Reader(const uint8_t* base, uint32_t player) { return F(base, player, pl::kReader); }
-uint32_t Output(const uint8_t* base, uint32_t player) { return F(base, player, pl::kOutput); }
-void SetState(uint8_t* base, uint32_t player, int8_t state) { Store8(base, player + pl::kState, uint8_t(state)); }
+uint32_t Reader(const uint8_t* base, uint32_t player) { return F(base, player, audio_a_core::player::kReader); }
+uint32_t Output(const uint8_t* base, uint32_t player) { return F(base, player, audio_a_core::player::kOutput); }
+void SetState(uint8_t* base, uint32_t player, int8_t state) { Store8(base, player + audio_a_core::player::kState, uint8_t(state)); }
 int8_t ReaderState(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  return int8_t(rex::CallGuestS32(ctx, base, core::kSndAGetStateByte, {Reader(base, player)}));
+  return int8_t(rex::CallGuestS32(ctx, base, ac::kSndAGetStateByte, {Reader(base, player)}));
 }
 
 // Samples the reader may decode per tick: a tick's samples (three ticks' worth for a looping sound,
@@ -45,143 +42,143 @@ int32_t SamplesPerTick(int32_t rate, int32_t ticks, bool looped, int16_t format,
 }
 
 void ApplyChannelPositions(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const int32_t p0 = int16_t(rex::Load16(base, player + pl::kChannelPosition));
-  rex::CallGuest(ctx, base, core::kSndASetChannelPosition, {player, 0, Signed(p0)});
-  if (rex::CallGuestS32(ctx, base, core::kSndAReaderChannels, {Reader(base, player)}) != 1) {
-    const int32_t p1 = int16_t(rex::Load16(base, player + pl::kChannelPosition + 2));
-    rex::CallGuest(ctx, base, core::kSndASetChannelPosition, {player, 1, Signed(p1)});
+  const int32_t p0 = int16_t(rex::Load16(base, player + audio_a_core::player::kChannelPosition));
+  rex::CallGuest(ctx, base, ac::kSndASetChannelPosition, {player, 0, Signed(p0)});
+  if (rex::CallGuestS32(ctx, base, ac::kSndAReaderChannels, {Reader(base, player)}) != 1) {
+    const int32_t p1 = int16_t(rex::Load16(base, player + audio_a_core::player::kChannelPosition + 2));
+    rex::CallGuest(ctx, base, ac::kSndASetChannelPosition, {player, 1, Signed(p1)});
   }
 }
 
 void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint8_t kind = Load8(base, player + pl::kSourceKind);
-  const uint32_t source = F(base, player, pl::kSource);
-  if (kind <= 1 && Load8(base, player + pl::kReadRequested) == 1) {
-    if (rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kRunning) return;
-    if (const uint32_t ring = F(base, player, pl::kMainRing)) DriverOp(ctx, base, ring, driver::kReset);
-    rex::CallGuest(ctx, base, core::kSndAPlayerStartNamedRead,
-                   {player, F(base, player, pl::kReadName), F(base, player, pl::kReadFlags), F(base, player, pl::kReadStartSector),
-                    F(base, player, pl::kReadSectors)});
-    Store8(base, player + pl::kReadRequested, 0);
+  const uint8_t kind = Load8(base, player + audio_a_core::player::kSourceKind);
+  const uint32_t source = F(base, player, audio_a_core::player::kSource);
+  if (kind <= 1 && Load8(base, player + audio_a_core::player::kReadRequested) == 1) {
+    if (rex::CallGuestS32(ctx, base, ac::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kRunning) return;
+    if (const uint32_t ring = F(base, player, audio_a_core::player::kMainRing)) DriverOp(ctx, base, ring, audio_a_core::driver::kReset);
+    rex::CallGuest(ctx, base, ac::kSndAPlayerStartNamedRead,
+                   {player, F(base, player, audio_a_core::player::kReadName), F(base, player, audio_a_core::player::kReadFlags), F(base, player, audio_a_core::player::kReadStartSector),
+                    F(base, player, audio_a_core::player::kReadSectors)});
+    Store8(base, player + audio_a_core::player::kReadRequested, 0);
   }
   const int8_t reader_state = ReaderState(ctx, base, player);
-  if (reader_state == sr::kHeaderFailed) {
-    SetState(base, player, pl::kFailed);
+  if (reader_state == audio_a_core::stream_reader::kHeaderFailed) {
+    SetState(base, player, audio_a_core::player::kFailed);
     return;
   }
-  if (reader_state != sr::kData) return;
-  const int32_t sound_channels = rex::CallGuestS32(ctx, base, core::kSndAReaderChannels, {Reader(base, player)});
-  const int32_t player_channels = S8(base, player + pl::kChannelCount);
+  if (reader_state != audio_a_core::stream_reader::kData) return;
+  const int32_t sound_channels = rex::CallGuestS32(ctx, base, ac::kSndAReaderChannels, {Reader(base, player)});
+  const int32_t player_channels = S8(base, player + audio_a_core::player::kChannelCount);
   if (sound_channels > player_channels) {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t text = frame.Local(0);
-    rex::CallGuest(ctx, base, core::kSndAFormatPair, {Signed(sound_channels), Signed(player_channels), text, 16});
-    rex::CallGuest(ctx, base, core::kSndAReportError2,
-                   {core::kPlayerReports + uint32_t(PlayerReport::kTooManySoundChannels) * audio_a_core::kPlayerReportStride, text});
-    rex::CallGuest(ctx, base, core::kSndAStopPlayback, {player});
+    rex::CallGuest(ctx, base, ac::kSndAFormatPair, {Signed(sound_channels), Signed(player_channels), text, 16});
+    rex::CallGuest(ctx, base, ac::kSndAReportError2,
+                   {ac::kPlayerReports + uint32_t(PlayerReport::kTooManySoundChannels) * audio_a_core::kPlayerReportStride, text});
+    rex::CallGuest(ctx, base, ac::kSndAStopPlayback, {player});
     return;
   }
-  const int32_t rate = rex::CallGuestS32(ctx, base, core::kSndAReaderSampleRate, {Reader(base, player)});
-  const bool looped = rex::CallGuestS32(ctx, base, core::kSndAReaderLoopEnabled, {Reader(base, player)}) > 0;
-  const int16_t format = int16_t(rex::CallGuestS32(ctx, base, core::kSndAReaderFormatCode, {Reader(base, player)}));
+  const int32_t rate = rex::CallGuestS32(ctx, base, ac::kSndAReaderSampleRate, {Reader(base, player)});
+  const bool looped = rex::CallGuestS32(ctx, base, ac::kSndAReaderLoopEnabled, {Reader(base, player)}) > 0;
+  const int16_t format = int16_t(rex::CallGuestS32(ctx, base, ac::kSndAReaderFormatCode, {Reader(base, player)}));
   const int32_t step =
-      SamplesPerTick(rate, rex::LoadS32(base, player + pl::kTicksPerSecond), looped, format,
-                     rex::CallGuestS32(ctx, base, core::kSndAReaderSamplesPerBlock, {Reader(base, player)}));
-  SetS32(base, player + pl::kSamplesPerTick, step);
+      SamplesPerTick(rate, rex::LoadS32(base, player + audio_a_core::player::kTicksPerSecond), looped, format,
+                     rex::CallGuestS32(ctx, base, ac::kSndAReaderSamplesPerBlock, {Reader(base, player)}));
+  SetS32(base, player + audio_a_core::player::kSamplesPerTick, step);
   const uint32_t reader = Reader(base, player);
-  rex::CallGuest(ctx, base, core::kSndAReaderSetStepSize, {reader, Signed(step)});
+  rex::CallGuest(ctx, base, ac::kSndAReaderSetStepSize, {reader, Signed(step)});
 
   uint32_t callback;
   if (looped) {
-    if (kind == pl::kMemory) {
-      SetS32(base, player + pl::kStepWords, 0);
+    if (kind == audio_a_core::player::kMemory) {
+      SetS32(base, player + audio_a_core::player::kStepWords, 0);
     } else {
-      const int32_t end = rex::CallGuestS32(ctx, base, core::kSndAReaderLoopEndByte, {Reader(base, player)});
+      const int32_t end = rex::CallGuestS32(ctx, base, ac::kSndAReaderLoopEndByte, {Reader(base, player)});
       const int32_t end_sector = end / kSector + (end % kSector != 0 ? 1 : 0);
-      SetS32(base, player + pl::kEndSector, end_sector);
-      SetS32(base, player + pl::kStepWords, (kSector - end % kSector) % kSector);
-      rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, Signed(end_sector)});
-      rex::CallGuest(ctx, base, core::kSndASourceSetEndCallback, {source, addr::kSndAPlayerSourceEndReached, player});
+      SetS32(base, player + audio_a_core::player::kEndSector, end_sector);
+      SetS32(base, player + audio_a_core::player::kStepWords, (kSector - end % kSector) % kSector);
+      rex::CallGuest(ctx, base, ac::kSndASourceSetEndLocked, {source, Signed(end_sector)});
+      rex::CallGuest(ctx, base, ac::kSndASourceSetEndCallback, {source, addr::kSndAPlayerSourceEndReached, player});
       // A short file may have been read to its end, past the loop end, before its header was
       // known: the source has stopped, so it is sent back to the loop start now. (A source still
       // reading calls back at its next step.)
-      SetS32(base, player + pl::kStepWords + 4, 0);
-      SetS32(base, player + pl::kPendingDrop, 0);
-      if (rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFinished &&
-          rex::CallGuestS32(ctx, base, core::kSndASourceGetPositionLocked, {source}) >= end_sector) {
+      SetS32(base, player + audio_a_core::player::kStepWords + 4, 0);
+      SetS32(base, player + audio_a_core::player::kPendingDrop, 0);
+      if (rex::CallGuestS32(ctx, base, ac::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kFinished &&
+          rex::CallGuestS32(ctx, base, ac::kSndASourceGetPositionLocked, {source}) >= end_sector) {
         rex::CallGuest(ctx, base, addr::kSndAPlayerSourceEndReached, {player});
       }
     }
-    const int32_t loop_start = rex::CallGuestS32(ctx, base, core::kSndAReaderLoopStartSample, {Reader(base, player)});
-    SetS32(base, player + pl::kLoopSamples, loop_start);
-    rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(loop_start)});
+    const int32_t loop_start = rex::CallGuestS32(ctx, base, ac::kSndAReaderLoopStartSample, {Reader(base, player)});
+    SetS32(base, player + audio_a_core::player::kLoopSamples, loop_start);
+    rex::CallGuest(ctx, base, ac::kSndAReaderSetLimit, {reader, Signed(loop_start)});
     callback = addr::kSndAPlayerLoopStartReached;
   } else {
-    if (source != 0) rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
+    if (source != 0) rex::CallGuest(ctx, base, ac::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
     rex::CallGuest(
-        ctx, base, core::kSndAReaderSetLimit,
-        {reader, Signed(rex::CallGuestS32(ctx, base, core::kSndAReaderTotalSamples, {Reader(base, player)}))});
+        ctx, base, ac::kSndAReaderSetLimit,
+        {reader, Signed(rex::CallGuestS32(ctx, base, ac::kSndAReaderTotalSamples, {Reader(base, player)}))});
     callback = addr::kSndAPlayerSoundEndReached;
   }
-  rex::CallGuest(ctx, base, core::kSndAReaderSetMarkBytes, {reader, 0});
-  rex::CallGuest(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
-  rex::CallGuest(ctx, base, core::kSndAReaderSetLimitCallback, {reader, callback, player});
+  rex::CallGuest(ctx, base, ac::kSndAReaderSetMarkBytes, {reader, 0});
+  rex::CallGuest(ctx, base, ac::kSndAReaderSetMarkSamples, {reader, 0});
+  rex::CallGuest(ctx, base, ac::kSndAReaderSetLimitCallback, {reader, callback, player});
 
   const uint32_t output = Output(base, player);
-  rex::CallGuest(ctx, base, core::kSndAOutputSetRate, {output, Signed(rate)});
-  rex::CallGuest(ctx, base, core::kSndAOutputSetChannelCount, {output, Signed(sound_channels)});
+  rex::CallGuest(ctx, base, ac::kSndAOutputSetRate, {output, Signed(rate)});
+  rex::CallGuest(ctx, base, ac::kSndAOutputSetChannelCount, {output, Signed(sound_channels)});
 
-  rex::CallGuest(ctx, base, core::kSndASetPlayerVolume, {player, Signed(int16_t(rex::Load16(base, player + pl::kVolume)))});
+  rex::CallGuest(ctx, base, ac::kSndASetPlayerVolume, {player, Signed(int16_t(rex::Load16(base, player + audio_a_core::player::kVolume)))});
   {
     rex::GuestStackFrame frame(ctx, base, 8);
     const uint32_t semitones = frame.Local(0), cents = frame.Local(4);
     Store32(base, semitones, 0);
     Store32(base, cents, 0);
-    rex::CallGuest(ctx, base, core::kSndAGetPlayerPitch, {player, semitones, cents});
+    rex::CallGuest(ctx, base, ac::kSndAGetPlayerPitch, {player, semitones, cents});
     const uint32_t s = Load32(base, semitones), c = Load32(base, cents);
-    if (s != 0 || c != 0) rex::CallGuest(ctx, base, core::kSndASetPlayerPitch, {player, s, c});
+    if (s != 0 || c != 0) rex::CallGuest(ctx, base, ac::kSndASetPlayerPitch, {player, s, c});
   }
   ApplyChannelPositions(ctx, base, player);
-  rex::CallGuest(ctx, base, core::kSndAOutputResetIf, {output, 1});
-  SetState(base, player, pl::kBuffering);
+  rex::CallGuest(ctx, base, ac::kSndAOutputResetIf, {output, 1});
+  SetState(base, player, audio_a_core::player::kBuffering);
 }
 
 // Fills up to `bytes` of the ring's free side with zeros and hands them to its data side.
 void WriteSilence(PPCContext& ctx, uint8_t* base, uint32_t ring, int32_t bytes) {
-  rex::GuestStackFrame frame(ctx, base, region::kBytes);
+  rex::GuestStackFrame frame(ctx, base, audio_a_core::region::kBytes);
   const uint32_t rg = frame.Local(0);
-  DriverOp(ctx, base, ring, driver::kTake, {0, Signed(bytes), rg});
-  const uint32_t pointer = Load32(base, rg + region::kPointer);
-  const int32_t length = rex::LoadS32(base, rg + region::kLength);
+  DriverOp(ctx, base, ring, audio_a_core::driver::kTake, {0, Signed(bytes), rg});
+  const uint32_t pointer = Load32(base, rg + audio_a_core::region::kPointer);
+  const int32_t length = rex::LoadS32(base, rg + audio_a_core::region::kLength);
   if (length > 0) {
     if (uint8_t* p = rex::GuestRangeWritablePointer(base, pointer, uint32_t(length))) std::fill_n(p, length, uint8_t(0));
   }
-  DriverOp(ctx, base, ring, driver::kCommit, {1, rg});
+  DriverOp(ctx, base, ring, audio_a_core::driver::kCommit, {1, rg});
 }
 
 void Buffering(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t output = Output(base, player);
-  const int32_t step = rex::LoadS32(base, player + pl::kSamplesPerTick);
-  const int32_t buffered = rex::CallGuestS32(ctx, base, core::kSndAOutputBufferedSamples, {output});
-  const bool finished = ReaderState(ctx, base, player) == sr::kFinished;
+  const int32_t step = rex::LoadS32(base, player + audio_a_core::player::kSamplesPerTick);
+  const int32_t buffered = rex::CallGuestS32(ctx, base, ac::kSndAOutputBufferedSamples, {output});
+  const bool finished = ReaderState(ctx, base, player) == audio_a_core::stream_reader::kFinished;
   if (buffered >= std::min(step, kStartSamplesCap) || finished) {
-    if (Load8(base, player + pl::kHoldStart) != 0) {
-      Store8(base, player + pl::kStarted, 1);
+    if (Load8(base, player + audio_a_core::player::kHoldStart) != 0) {
+      Store8(base, player + audio_a_core::player::kStarted, 1);
     } else {
-      if (Load8(base, player + pl::kOutputHeld) == 0) {
-        rex::CallGuest(ctx, base, core::kSndAOutputStartOrStop, {output, 1});
-        Store32(base, player + pl::kStartPosition, 0);
-        Store32(base, player + pl::kStartTime, Load32(base, core::kPlayerTime));
+      if (Load8(base, player + audio_a_core::player::kOutputHeld) == 0) {
+        rex::CallGuest(ctx, base, ac::kSndAOutputStartOrStop, {output, 1});
+        Store32(base, player + audio_a_core::player::kStartPosition, 0);
+        Store32(base, player + audio_a_core::player::kStartTime, Load32(base, ac::kPlayerTime));
       }
-      SetState(base, player, pl::kPlaying);
-      Store8(base, player + pl::kStarted, 1);
+      SetState(base, player, audio_a_core::player::kPlaying);
+      Store8(base, player + audio_a_core::player::kStarted, 1);
     }
   }
   if (finished) {
-    const int32_t channels = std::min(rex::CallGuestS32(ctx, base, core::kSndAGetPlayerChannels, {player}), pl::kMaxChannels);
+    const int32_t channels = std::min(rex::CallGuestS32(ctx, base, ac::kSndAGetPlayerChannels, {player}), audio_a_core::player::kMaxChannels);
     const int64_t bytes = std::min<int64_t>(int64_t(channels) * step * 2, 0x7FFFFFFF);
     for (int32_t i = 0; i < channels; ++i) {
-      if (const uint32_t ring = F(base, player, pl::kChannelRings + 4 * uint32_t(i))) {
+      if (const uint32_t ring = F(base, player, audio_a_core::player::kChannelRings + 4 * uint32_t(i))) {
         WriteSilence(ctx, base, ring, int32_t(bytes));
       }
     }
@@ -190,42 +187,42 @@ void Buffering(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
 void Playing(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t reader = Reader(base, player);
-  const int32_t stop_position = rex::LoadS32(base, player + pl::kStopPosition);
-  if (Load8(base, player + pl::kStopCheckOff) == 0 && stop_position != 0 &&
-      rex::LoadS32(base, reader + sr::kConsumedBytes) >= stop_position) {
-    rex::CallGuest(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
+  const int32_t stop_position = rex::LoadS32(base, player + audio_a_core::player::kStopPosition);
+  if (Load8(base, player + audio_a_core::player::kStopCheckOff) == 0 && stop_position != 0 &&
+      rex::LoadS32(base, reader + audio_a_core::stream_reader::kConsumedBytes) >= stop_position) {
+    rex::CallGuest(ctx, base, ac::kSndAReaderSetLimit, {reader, Signed(-1)});
   }
-  if (ReaderState(ctx, base, player) != sr::kFinished) return;
-  rex::CallGuest(ctx, base, core::kSndAOutputSetEndOfData, {Output(base, player)});
+  if (ReaderState(ctx, base, player) != audio_a_core::stream_reader::kFinished) return;
+  rex::CallGuest(ctx, base, ac::kSndAOutputSetEndOfData, {Output(base, player)});
   const int32_t channels =
-      std::min(rex::CallGuestS32(ctx, base, core::kSndAReaderChannels, {Reader(base, player)}), pl::kMaxChannels);
+      std::min(rex::CallGuestS32(ctx, base, ac::kSndAReaderChannels, {Reader(base, player)}), audio_a_core::player::kMaxChannels);
   for (int32_t i = 0; i < channels; ++i) {
-    const uint32_t ring = F(base, player, pl::kChannelRings + 4 * uint32_t(i));
-    if (ring != 0 && rex::LowS32(DriverOp(ctx, base, ring, driver::kQuery, {1})) >= kRunDryBytes) return;
+    const uint32_t ring = F(base, player, audio_a_core::player::kChannelRings + 4 * uint32_t(i));
+    if (ring != 0 && rex::LowS32(DriverOp(ctx, base, ring, audio_a_core::driver::kQuery, {1})) >= kRunDryBytes) return;
   }
-  SetState(base, player, pl::kDraining);
+  SetState(base, player, audio_a_core::player::kDraining);
 }
 
 void Draining(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  if (rex::CallGuestS32(ctx, base, core::kSndAOutputVoiceState, {Output(base, player)}) != 2) SetState(base, player, pl::kEnded);
+  if (rex::CallGuestS32(ctx, base, ac::kSndAOutputVoiceState, {Output(base, player)}) != 2) SetState(base, player, audio_a_core::player::kEnded);
 }
 
 void CheckInputEnd(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint32_t source = F(base, player, pl::kSource);
-  if (source == 0 || rex::CallGuestS32(ctx, base, core::kSndAGetPlayerState, {player}) == 0) return;
-  const uint8_t kind = Load8(base, player + pl::kSourceKind);
-  const bool ended = kind == pl::kMemory ||
-                     (kind < pl::kMemory && rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFinished);
-  if (ended) rex::CallGuest(ctx, base, core::kSndAReaderRunHook3, {Reader(base, player)});
+  const uint32_t source = F(base, player, audio_a_core::player::kSource);
+  if (source == 0 || rex::CallGuestS32(ctx, base, ac::kSndAGetPlayerState, {player}) == 0) return;
+  const uint8_t kind = Load8(base, player + audio_a_core::player::kSourceKind);
+  const bool ended = kind == audio_a_core::player::kMemory ||
+                     (kind < audio_a_core::player::kMemory && rex::CallGuestS32(ctx, base, ac::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kFinished);
+  if (ended) rex::CallGuest(ctx, base, ac::kSndAReaderRunHook3, {Reader(base, player)});
 }
 
 void CheckFailure(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint32_t source = F(base, player, pl::kSource), queue = F(base, player, pl::kRequestQueue);
-  const bool failed = (source != 0 && rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFailed) ||
-                      (queue != 0 && rex::CallGuestS32(ctx, base, addr::kSndAGetQueueState, {queue}) == rq::kFailed);
+  const uint32_t source = F(base, player, audio_a_core::player::kSource), queue = F(base, player, audio_a_core::player::kRequestQueue);
+  const bool failed = (source != 0 && rex::CallGuestS32(ctx, base, ac::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kFailed) ||
+                      (queue != 0 && rex::CallGuestS32(ctx, base, addr::kSndAGetQueueState, {queue}) == request_queue::kFailed);
   if (!failed) return;
-  rex::Store16(base, player + pl::kErrorCode, uint16_t(-1));
-  SetState(base, player, pl::kFailed);
+  rex::Store16(base, player + audio_a_core::player::kErrorCode, uint16_t(-1));
+  SetState(base, player, audio_a_core::player::kFailed);
 }
 
 // SndAPlayerStep (r3 = player)
@@ -233,15 +230,15 @@ void SndAPlayerStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   GlobalHold hold(ctx, base);
   if (player == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportError,
-                   {core::kPlayerReports + uint32_t(PlayerReport::kStepNull) * audio_a_core::kPlayerReportStride});
+    rex::CallGuest(ctx, base, ac::kSndAReportError,
+                   {ac::kPlayerReports + uint32_t(PlayerReport::kStepNull) * audio_a_core::kPlayerReportStride});
     return;
   }
-  switch (S8(base, player + pl::kState)) {
-    case pl::kOpening: Opening(ctx, base, player); break;
-    case pl::kBuffering: Buffering(ctx, base, player); break;
-    case pl::kPlaying: Playing(ctx, base, player); break;
-    case pl::kDraining: Draining(ctx, base, player); break;
+  switch (S8(base, player + audio_a_core::player::kState)) {
+    case audio_a_core::player::kOpening: Opening(ctx, base, player); break;
+    case audio_a_core::player::kBuffering: Buffering(ctx, base, player); break;
+    case audio_a_core::player::kPlaying: Playing(ctx, base, player); break;
+    case audio_a_core::player::kDraining: Draining(ctx, base, player); break;
     default: break;
   }
   CheckInputEnd(ctx, base, player);

@@ -14,11 +14,6 @@
 
 namespace game::audio_a_platform::players {
 
-namespace core = audio_a_core::addr;
-namespace pl = audio_a_core::player;
-namespace sr = audio_a_core::stream_reader;
-namespace driver = audio_a_core::driver;
-namespace region = audio_a_core::region;
 using audio_a_core::PlayerReport;
 
 inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }

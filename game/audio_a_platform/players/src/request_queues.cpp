@@ -12,16 +12,13 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace rq = request_queue;
-namespace req = request;
-namespace src = audio_a_core::source;
 
 constexpr int32_t kSector = int32_t(audio_a_core::kStreamSectorBytes);
-constexpr uint32_t kSlots = rq::kSlots;
+constexpr uint32_t kSlots = request_queue::kSlots;
 
-uint32_t Slot(uint32_t queue, uint32_t index) { return queue + rq::kRequests + (index % kSlots) * req::kBytes; }
-uint32_t Head(const uint8_t* base, uint32_t queue) { return Slot(queue, Load32(base, queue + rq::kReadIndex)); }
-int32_t Queued(const uint8_t* base, uint32_t queue) { return rex::LoadS32(base, queue + rq::kQueued); }
+uint32_t Slot(uint32_t queue, uint32_t index) { return queue + request_queue::kRequests + (index % kSlots) * request::kBytes; }
+uint32_t Head(const uint8_t* base, uint32_t queue) { return Slot(queue, Load32(base, queue + request_queue::kReadIndex)); }
+int32_t Queued(const uint8_t* base, uint32_t queue) { return rex::LoadS32(base, queue + request_queue::kQueued); }
 
 // The sum of the name's bytes up to its terminator, each as an unsigned 8-bit value. The scan stops
 // where readable memory ends.
@@ -39,155 +36,155 @@ uint32_t NameSum(const uint8_t* base, uint32_t name) {
 
 uint32_t Alloc(PPCContext& ctx, uint8_t* base, uint32_t ring) {
   if (ring == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kAllocNullRing) * kQueueReportStride});
     return 0;
   }
   uint32_t queue = 0;
-  for (uint32_t i = 0; i < rq::kCount && queue == 0; ++i) {
-    const uint32_t q = addr::kRequestQueues + i * rq::kBytes;
-    if (Load8(base, q + rq::kInUse) == 0) queue = q;
+  for (uint32_t i = 0; i < request_queue::kCount && queue == 0; ++i) {
+    const uint32_t q = addr::kRequestQueues + i * request_queue::kBytes;
+    if (Load8(base, q + request_queue::kInUse) == 0) queue = q;
   }
   if (queue == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kPoolFull) * kQueueReportStride});
     return 0;
   }
-  rex::FillGuest(base, queue, 0, rq::kBytes);
-  Store32(base, queue + rq::kRing, ring);
-  Store8(base, queue + rq::kState, rq::kStopped);
-  const int32_t bytes = rex::LowS32(DriverOp(ctx, base, ring, driver::kQuery, {1})) + rex::LowS32(DriverOp(ctx, base, ring, driver::kQuery, {0}));
-  SetS32(base, queue + rq::kRingBytes, bytes);
-  SetS32(base, queue + rq::kRefillBytes, int32_t((int64_t(bytes) * 8) / 10));
-  for (uint32_t i = 0; i < kSlots; ++i) SetS32(base, Slot(queue, i) + req::kStatus, req::kWaiting);
-  Store8(base, queue + rq::kInUse, 1);
+  rex::FillGuest(base, queue, 0, request_queue::kBytes);
+  Store32(base, queue + request_queue::kRing, ring);
+  Store8(base, queue + request_queue::kState, request_queue::kStopped);
+  const int32_t bytes = rex::LowS32(DriverOp(ctx, base, ring, audio_a_core::driver::kQuery, {1})) + rex::LowS32(DriverOp(ctx, base, ring, audio_a_core::driver::kQuery, {0}));
+  SetS32(base, queue + request_queue::kRingBytes, bytes);
+  SetS32(base, queue + request_queue::kRefillBytes, int32_t((int64_t(bytes) * 8) / 10));
+  for (uint32_t i = 0; i < kSlots; ++i) SetS32(base, Slot(queue, i) + request::kStatus, request::kWaiting);
+  Store8(base, queue + request_queue::kInUse, 1);
   return queue;
 }
 
 int32_t Push(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t name, uint32_t flags, int32_t start, int32_t sectors) {
   if (queue == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kPushNullQueue) * kQueueReportStride});
     return -1;
   }
   if (Queued(base, queue) > int32_t(kSlots) - 1) return -1;
   if (name == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kPushNullName) * kQueueReportStride});
     return -1;
   }
-  const uint32_t write = Load32(base, queue + rq::kWriteIndex) % kSlots;
-  const int32_t before = rex::LoadS32(base, Slot(queue, write + kSlots - 1) + req::kSequence);
+  const uint32_t write = Load32(base, queue + request_queue::kWriteIndex) % kSlots;
+  const int32_t before = rex::LoadS32(base, Slot(queue, write + kSlots - 1) + request::kSequence);
   const int32_t sequence = before == 0x7FFFFFFF ? 0 : before + 1;
   const uint32_t slot = Slot(queue, write);
-  SetS32(base, slot + req::kSequence, sequence);
-  Store32(base, slot + req::kName, name);
-  Store32(base, slot + req::kNameSum, NameSum(base, name));
-  Store32(base, slot + req::kFlags, flags);
-  SetS32(base, slot + req::kStartSector, start);
-  SetS32(base, slot + req::kSectorCount, sectors);
-  SetS32(base, slot + req::kStatus, req::kWaiting);
-  SetS32(base, slot + req::kEndPosition, 0);
-  SetS32(base, queue + rq::kQueued, Queued(base, queue) + 1);
-  Store32(base, queue + rq::kWriteIndex, (write + 1) % kSlots);
-  if (Load8(base, queue + rq::kState) == rq::kDrained) Store8(base, queue + rq::kState, rq::kRunning);
+  SetS32(base, slot + request::kSequence, sequence);
+  Store32(base, slot + request::kName, name);
+  Store32(base, slot + request::kNameSum, NameSum(base, name));
+  Store32(base, slot + request::kFlags, flags);
+  SetS32(base, slot + request::kStartSector, start);
+  SetS32(base, slot + request::kSectorCount, sectors);
+  SetS32(base, slot + request::kStatus, request::kWaiting);
+  SetS32(base, slot + request::kEndPosition, 0);
+  SetS32(base, queue + request_queue::kQueued, Queued(base, queue) + 1);
+  Store32(base, queue + request_queue::kWriteIndex, (write + 1) % kSlots);
+  if (Load8(base, queue + request_queue::kState) == request_queue::kDrained) Store8(base, queue + request_queue::kState, request_queue::kRunning);
   return sequence;
 }
 
 void Reset(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   if (queue == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kResetNullQueue) * kQueueReportStride});
     return;
   }
-  if (Load8(base, queue + rq::kState) != rq::kStopped) return;
-  for (uint32_t field : {rq::kWriteIndex, rq::kReadIndex, rq::kQueued}) Store32(base, queue + field, 0);
+  if (Load8(base, queue + request_queue::kState) != request_queue::kStopped) return;
+  for (uint32_t field : {request_queue::kWriteIndex, request_queue::kReadIndex, request_queue::kQueued}) Store32(base, queue + field, 0);
 }
 
 void StopQueue(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   if (queue == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kStopNullQueue) * kQueueReportStride});
     return;
   }
-  if (const uint32_t source = Load32(base, queue + rq::kSource)) {
-    rex::CallGuest(ctx, base, core::kSndASourceStopWait, {source});
-    Store8(base, queue + rq::kSourceBusy, 0);
+  if (const uint32_t source = Load32(base, queue + request_queue::kSource)) {
+    rex::CallGuest(ctx, base, ac::kSndASourceStopWait, {source});
+    Store8(base, queue + request_queue::kSourceBusy, 0);
   }
-  if (Load8(base, queue + rq::kState) != rq::kStopped) {
-    Store8(base, queue + rq::kState, rq::kStopped);
-    Store32(base, queue + rq::kHeadSectors, 0);
+  if (Load8(base, queue + request_queue::kState) != request_queue::kStopped) {
+    Store8(base, queue + request_queue::kState, request_queue::kStopped);
+    Store32(base, queue + request_queue::kHeadSectors, 0);
     Reset(ctx, base, queue);
   }
 }
 
 void StartEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   if (Queued(base, queue) <= 0) return;
-  const uint32_t source = Load32(base, queue + rq::kSource);
-  rex::CallGuest(ctx, base, core::kSndASourceStop, {source});
-  rex::CallGuest(ctx, base, core::kSndASourceClose, {source});
+  const uint32_t source = Load32(base, queue + request_queue::kSource);
+  rex::CallGuest(ctx, base, ac::kSndASourceStop, {source});
+  rex::CallGuest(ctx, base, ac::kSndASourceClose, {source});
   const uint32_t slot = Head(base, queue);
-  const uint32_t name = Load32(base, slot + req::kName);
-  if (NameSum(base, name) != Load32(base, slot + req::kNameSum)) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+  const uint32_t name = Load32(base, slot + request::kName);
+  if (NameSum(base, name) != Load32(base, slot + request::kNameSum)) {
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kNameChanged) * kQueueReportStride});
     return;
   }
-  const int32_t sectors = rex::LoadS32(base, slot + req::kSectorCount);
-  rex::CallGuest(ctx, base, core::kSndASourceSetFile,
-                 {source, name, Load32(base, slot + req::kFlags), Signed(rex::LoadS32(base, slot + req::kStartSector)),
+  const int32_t sectors = rex::LoadS32(base, slot + request::kSectorCount);
+  rex::CallGuest(ctx, base, ac::kSndASourceSetFile,
+                 {source, name, Load32(base, slot + request::kFlags), Signed(rex::LoadS32(base, slot + request::kStartSector)),
                   uint64_t(int64_t(sectors) * kSector)});
-  rex::CallGuest(ctx, base, core::kSndASourceSetEndLocked, {source, Signed(sectors)});
-  SetS32(base, queue + rq::kHeadSectors, sectors);
-  SetS32(base, slot + req::kEndPosition, 0);
-  Store8(base, queue + rq::kSourceBusy, 0);
-  rex::CallGuest(ctx, base, core::kSndASourceSetFill,
-                 {source, Signed(rex::LoadS32(base, queue + rq::kRefillBytes)), Signed(rex::LoadS32(base, queue + rq::kRingBytes))});
-  rex::CallGuest(ctx, base, core::kSndASourceSetPositionLocked, {source, 0});
-  rex::CallGuest(ctx, base, core::kSndASourceStart, {source});
-  Store8(base, queue + rq::kSourceBusy, 1);
-  SetS32(base, slot + req::kStatus, req::kReading);
+  rex::CallGuest(ctx, base, ac::kSndASourceSetEndLocked, {source, Signed(sectors)});
+  SetS32(base, queue + request_queue::kHeadSectors, sectors);
+  SetS32(base, slot + request::kEndPosition, 0);
+  Store8(base, queue + request_queue::kSourceBusy, 0);
+  rex::CallGuest(ctx, base, ac::kSndASourceSetFill,
+                 {source, Signed(rex::LoadS32(base, queue + request_queue::kRefillBytes)), Signed(rex::LoadS32(base, queue + request_queue::kRingBytes))});
+  rex::CallGuest(ctx, base, ac::kSndASourceSetPositionLocked, {source, 0});
+  rex::CallGuest(ctx, base, ac::kSndASourceStart, {source});
+  Store8(base, queue + request_queue::kSourceBusy, 1);
+  SetS32(base, slot + request::kStatus, request::kReading);
 }
 
 void PollEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
-  const uint32_t source = Load32(base, queue + rq::kSource);
+  const uint32_t source = Load32(base, queue + request_queue::kSource);
   if (source == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kNoSource) * kQueueReportStride});
     return;
   }
   const uint32_t slot = Head(base, queue);
-  switch (rex::CallGuestS32(ctx, base, core::kSndASourceGetStateLocked, {source})) {
-    case src::kRunning:
-      SetS32(base, slot + req::kEndPosition, rex::CallGuestS32(ctx, base, core::kSndASourceGetPositionLocked, {source}));
+  switch (rex::CallGuestS32(ctx, base, ac::kSndASourceGetStateLocked, {source})) {
+    case audio_a_core::source::kRunning:
+      SetS32(base, slot + request::kEndPosition, rex::CallGuestS32(ctx, base, ac::kSndASourceGetPositionLocked, {source}));
       break;
-    case src::kFinished:
-      SetS32(base, slot + req::kStatus, req::kDone);
-      SetS32(base, slot + req::kEndPosition, rex::LoadS32(base, queue + rq::kHeadSectors));
+    case audio_a_core::source::kFinished:
+      SetS32(base, slot + request::kStatus, request::kDone);
+      SetS32(base, slot + request::kEndPosition, rex::LoadS32(base, queue + request_queue::kHeadSectors));
       break;
-    case src::kFailed: Store8(base, queue + rq::kState, rq::kFailed); break;
+    case audio_a_core::source::kFailed: Store8(base, queue + request_queue::kState, request_queue::kFailed); break;
     default: break;
   }
 }
 
 void FinishEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
-  const bool repeat = Load8(base, queue + rq::kRepeat) == 1;
+  const bool repeat = Load8(base, queue + request_queue::kRepeat) == 1;
   const uint32_t slot = Head(base, queue);
-  const uint32_t name = Load32(base, slot + req::kName), flags = Load32(base, slot + req::kFlags);
-  const int32_t start = rex::LoadS32(base, slot + req::kStartSector), sectors = rex::LoadS32(base, slot + req::kSectorCount);
-  Store32(base, queue + rq::kReadIndex, (Load32(base, queue + rq::kReadIndex) + 1) % kSlots);
-  SetS32(base, queue + rq::kQueued, Queued(base, queue) - 1);
-  if (Queued(base, queue) <= 0) Store8(base, queue + rq::kState, rq::kDrained);
+  const uint32_t name = Load32(base, slot + request::kName), flags = Load32(base, slot + request::kFlags);
+  const int32_t start = rex::LoadS32(base, slot + request::kStartSector), sectors = rex::LoadS32(base, slot + request::kSectorCount);
+  Store32(base, queue + request_queue::kReadIndex, (Load32(base, queue + request_queue::kReadIndex) + 1) % kSlots);
+  SetS32(base, queue + request_queue::kQueued, Queued(base, queue) - 1);
+  if (Queued(base, queue) <= 0) Store8(base, queue + request_queue::kState, request_queue::kDrained);
   if (repeat) rex::CallGuest(ctx, base, addr::kSndAQueuePushLocked, {queue, name, flags, Signed(start), Signed(sectors)});
 }
 
 void Serve(PPCContext& ctx, uint8_t* base, uint32_t queue) {
-  if (Load8(base, queue + rq::kHold) == 1 || Load8(base, queue + rq::kState) != rq::kRunning || Queued(base, queue) <= 0) {
+  if (Load8(base, queue + request_queue::kHold) == 1 || Load8(base, queue + request_queue::kState) != request_queue::kRunning || Queued(base, queue) <= 0) {
     return;
   }
-  if (rex::LoadS32(base, Head(base, queue) + req::kStatus) == req::kReading) PollEntry(ctx, base, queue);
-  if (rex::LoadS32(base, Head(base, queue) + req::kStatus) == req::kDone) FinishEntry(ctx, base, queue);
-  if (rex::LoadS32(base, Head(base, queue) + req::kStatus) == req::kWaiting) StartEntry(ctx, base, queue);
+  if (rex::LoadS32(base, Head(base, queue) + request::kStatus) == request::kReading) PollEntry(ctx, base, queue);
+  if (rex::LoadS32(base, Head(base, queue) + request::kStatus) == request::kDone) FinishEntry(ctx, base, queue);
+  if (rex::LoadS32(base, Head(base, queue) + request::kStatus) == request::kWaiting) StartEntry(ctx, base, queue);
 }
 
 // ---- the entry points ----
@@ -203,7 +200,7 @@ void SndAQueueAlloc(PPCContext& ctx, uint8_t* base) { ctx.r3 = Alloc(ctx, base, 
 void SndAQueueSetSource(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = uint32_t(ctx.r3), source = uint32_t(ctx.r4);
   GlobalHold hold(ctx, base);
-  Store32(base, queue + rq::kSource, source);
+  Store32(base, queue + request_queue::kSource, source);
 }
 
 void SndAQueuePush(PPCContext& ctx, uint8_t* base) {
@@ -228,10 +225,10 @@ void SndAGetQueueState(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
   int32_t state = -1;
   if (queue == 0) {
-    rex::CallGuest(ctx, base, core::kSndAReportErrorF,
+    rex::CallGuest(ctx, base, ac::kSndAReportErrorF,
                    {addr::kQueueReports + uint32_t(QueueReport::kStateNullQueue) * kQueueReportStride});
   } else {
-    state = Load8(base, queue + rq::kState);
+    state = Load8(base, queue + request_queue::kState);
   }
   ctx.r3 = Signed(state);
 }
@@ -247,15 +244,15 @@ void SndAReleaseQueue(PPCContext& ctx, uint8_t* base) {
   if (queue == 0) return;
   GlobalHold hold(ctx, base);
   StopQueue(ctx, base, queue);
-  Store8(base, queue + rq::kInUse, 0);
-  rex::FillGuest(base, queue, 0, rq::kBytes);
+  Store8(base, queue + request_queue::kInUse, 0);
+  rex::FillGuest(base, queue, 0, request_queue::kBytes);
 }
 
 void SndAServeQueues(PPCContext& ctx, uint8_t* base) {
   GlobalHold hold(ctx, base);
-  for (uint32_t i = 0; i < rq::kCount; ++i) {
-    const uint32_t q = addr::kRequestQueues + i * rq::kBytes;
-    if (Load8(base, q + rq::kInUse) != 0) Serve(ctx, base, q);
+  for (uint32_t i = 0; i < request_queue::kCount; ++i) {
+    const uint32_t q = addr::kRequestQueues + i * request_queue::kBytes;
+    if (Load8(base, q + request_queue::kInUse) != 0) Serve(ctx, base, q);
   }
 }
 

@@ -9,14 +9,12 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-namespace drv = audio_a_core::driver;
-
 class LoopCallbacksTest : public StepsTest {
  protected:
   void SetUp() override {
     StepsTest::SetUp();
     sound_.loop_start_sample = 1000, sound_.loop_start_byte = 4100, sound_.loop_end_sample = 9000;
-    sound_.reader_state = sr::kData;
+    sound_.reader_state = audio_a_core::stream_reader::kData;
   }
   // An input ring of `size` bytes holding `bytes`, optionally after `skip` bytes already read.
   uint32_t Input(const std::string& bytes, int32_t size = 8192, int32_t skip = 0) {
@@ -24,54 +22,54 @@ class LoopCallbacksTest : public StepsTest {
     if (skip > 0) {
       Fill(ring, skip);
       const uint32_t rg = Alloc(8);
-      rex::CallVirtual(ctx, base(), ring, drv::kTake, {1, uint32_t(skip), rg});
-      rex::CallVirtual(ctx, base(), ring, drv::kCommit, {0, rg});
+      rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kTake, {1, uint32_t(skip), rg});
+      rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kCommit, {0, rg});
     }
     const uint32_t rg = Alloc(8);
-    rex::CallVirtual(ctx, base(), ring, drv::kTake, {0, uint32_t(bytes.size()), rg});
+    rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kTake, {0, uint32_t(bytes.size()), rg});
     uint32_t first = rex::Load32(base(), rg);
     int32_t n = int32_t(rex::Load32(base(), rg + 4));
     rex::CopyToGuest(base(), first, bytes.data(), uint32_t(n));
-    rex::CallVirtual(ctx, base(), ring, drv::kCommit, {1, rg});
+    rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kCommit, {1, rg});
     if (size_t(n) < bytes.size()) {  // the rest wraps to the ring's start
-      rex::CallVirtual(ctx, base(), ring, drv::kTake, {0, uint32_t(bytes.size() - size_t(n)), rg});
+      rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kTake, {0, uint32_t(bytes.size() - size_t(n)), rg});
       rex::CopyToGuest(base(), rex::Load32(base(), rg), bytes.data() + n, rex::Load32(base(), rg + 4));
-      rex::CallVirtual(ctx, base(), ring, drv::kCommit, {1, rg});
+      rex::CallVirtual(ctx, base(), ring, audio_a_core::driver::kCommit, {1, rg});
     }
-    rex::Store32(base(), player_ + pl::kInput, ring);
+    rex::Store32(base(), player_ + audio_a_core::player::kInput, ring);
     return ring;
   }
   // The next `n` bytes waiting in the input, without consuming them.
   std::string Peek(uint32_t input, int32_t n) {
     const uint32_t rg = Alloc(8);
-    rex::CallVirtual(ctx, base(), input, drv::kTake, {1, uint32_t(n), rg});
+    rex::CallVirtual(ctx, base(), input, audio_a_core::driver::kTake, {1, uint32_t(n), rg});
     std::string s(rex::Load32(base(), rg + 4), '\0');
     rex::CopyFromGuest(base(), rex::Load32(base(), rg), s.data(), uint32_t(s.size()));
-    rex::CallVirtual(ctx, base(), input, drv::kGiveBack, {1, rg});
+    rex::CallVirtual(ctx, base(), input, audio_a_core::driver::kGiveBack, {1, rg});
     return s;
   }
-  void Loop(uint32_t flag) { rex::Store8(base(), player_ + pl::kLoop, uint8_t(flag)); }
+  void Loop(uint32_t flag) { rex::Store8(base(), player_ + audio_a_core::player::kLoop, uint8_t(flag)); }
   static std::string EndBlock(uint16_t length_field) {
     std::string s(size_t(length_field) + 4, '\0');
     s[0] = char(0x80), s[1] = char(0x01), s[2] = char(length_field >> 8), s[3] = char(length_field & 0xFF);
     return s;
   }
   void ExpectRearmed(uint32_t callback_calls = 0) {
-    EXPECT_EQ(S32(player_ + pl::kLoopSamples), 8000);
-    EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetLimit).back()[1]), 8000);
-    EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetMarkSamples).back()[1]), 0);
-    EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetMarkBytes).back()[1]), 4100);
-    EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetPosition).back()[1]), 1000);
-    EXPECT_EQ(Calls(core::kSndAReaderSetLimitCallback).size(), callback_calls);
+    EXPECT_EQ(S32(player_ + audio_a_core::player::kLoopSamples), 8000);
+    EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetLimit).back()[1]), 8000);
+    EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetMarkSamples).back()[1]), 0);
+    EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetMarkBytes).back()[1]), 4100);
+    EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetPosition).back()[1]), 1000);
+    EXPECT_EQ(Calls(ac::kSndAReaderSetLimitCallback).size(), callback_calls);
   }
 };
 
 TEST_F(LoopCallbacksTest, TheLoopStartSavesTheDecoderAndArmsTheLoopEnd) {
   Run(addr::kSndAPlayerLoopStartReached, {player_});
-  EXPECT_EQ(Calls(core::kSndAReaderGetDecoderParams).size(), 1u);
+  EXPECT_EQ(Calls(ac::kSndAReaderGetDecoderParams).size(), 1u);
   ExpectRearmed(1);
-  EXPECT_EQ(uint32_t(Calls(core::kSndAReaderSetLimitCallback)[0][1]), addr::kSndAPlayerLoopEndReached);
-  EXPECT_EQ(uint32_t(Calls(core::kSndAReaderSetLimitCallback)[0][2]), player_);
+  EXPECT_EQ(uint32_t(Calls(ac::kSndAReaderSetLimitCallback)[0][1]), addr::kSndAPlayerLoopEndReached);
+  EXPECT_EQ(uint32_t(Calls(ac::kSndAReaderSetLimitCallback)[0][2]), player_);
 }
 
 TEST_F(LoopCallbacksTest, EachLoopEndDropsTheBytesAfterItRestoresTheDecoderAndCounts) {
@@ -79,21 +77,21 @@ TEST_F(LoopCallbacksTest, EachLoopEndDropsTheBytesAfterItRestoresTheDecoderAndCo
   // loop was known (100 bytes here, dropped once), and the 4 bytes of the loop start's sector before
   // the loop start byte 4100; the ring wraps in the middle of them.
   const uint32_t input = Input(std::string(300, 'x') + std::string(100, 'o') + "abcd" + "NEXT", 4096, 4096 - 200);
-  rex::Store32(base(), player_ + pl::kStepWords, 300);
-  rex::Store32(base(), player_ + pl::kStepWords + 4, 100);
+  rex::Store32(base(), player_ + audio_a_core::player::kStepWords, 300);
+  rex::Store32(base(), player_ + audio_a_core::player::kStepWords + 4, 100);
   Run(addr::kSndAPlayerLoopEndReached, {player_});
   EXPECT_EQ(Peek(input, 4), "NEXT");
-  EXPECT_EQ(S32(player_ + pl::kStepWords + 4), 0);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kStepWords + 4), 0);
   ExpectRearmed();
-  EXPECT_EQ(Calls(core::kSndAReaderSetDecoderParams).size(), 1u);
-  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 1);
+  EXPECT_EQ(Calls(ac::kSndAReaderSetDecoderParams).size(), 1u);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kLoopRewinds), 1);
   EXPECT_TRUE(reports_.empty());
   // Fewer bytes waiting than lie after the loop end: reported, what is there is dropped.
-  rex::Store32(base(), player_ + pl::kStepWords, 10);
+  rex::Store32(base(), player_ + audio_a_core::player::kStepWords, 10);
   Run(addr::kSndAPlayerLoopEndReached, {player_});
   EXPECT_EQ(Query(input, 1), 0);
   EXPECT_EQ(reports_.size(), 1u);
-  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 2);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kLoopRewinds), 2);
 }
 
 TEST_F(LoopCallbacksTest, BytesAfterTheLoopEndNotYetReadAreDroppedWhenTheyArrive) {
@@ -101,32 +99,32 @@ TEST_F(LoopCallbacksTest, BytesAfterTheLoopEndNotYetReadAreDroppedWhenTheyArrive
   // in its sector only 120 wait. The loop stays at its end (no rearm, no report) until the other 184
   // have come and are dropped.
   const uint32_t input = Input(std::string(120, 'x'), 4096);
-  rex::Store32(base(), player_ + pl::kStepWords, 300);
+  rex::Store32(base(), player_ + audio_a_core::player::kStepWords, 300);
   source_state_ = audio_a_core::source::kRunning;
   Run(addr::kSndAPlayerLoopEndReached, {player_});
   EXPECT_EQ(Query(input, 1), 0);
-  EXPECT_EQ(S32(player_ + pl::kPendingDrop), 184);
-  EXPECT_TRUE(Calls(core::kSndAReaderSetLimit).empty());
-  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 0);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kPendingDrop), 184);
+  EXPECT_TRUE(Calls(ac::kSndAReaderSetLimit).empty());
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kLoopRewinds), 0);
   const std::string rest = std::string(184, 'y') + "NEXT";
   const uint32_t rg = Alloc(8);
-  rex::CallVirtual(ctx, base(), input, drv::kTake, {0, uint32_t(rest.size()), rg});
+  rex::CallVirtual(ctx, base(), input, audio_a_core::driver::kTake, {0, uint32_t(rest.size()), rg});
   ASSERT_EQ(rex::Load32(base(), rg + 4), rest.size());
   rex::CopyToGuest(base(), rex::Load32(base(), rg), rest.data(), uint32_t(rest.size()));
-  rex::CallVirtual(ctx, base(), input, drv::kCommit, {1, rg});
+  rex::CallVirtual(ctx, base(), input, audio_a_core::driver::kCommit, {1, rg});
   Run(addr::kSndAPlayerLoopEndReached, {player_});
   EXPECT_EQ(Peek(input, 4), "NEXT");
-  EXPECT_EQ(S32(player_ + pl::kPendingDrop), 0);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kPendingDrop), 0);
   ExpectRearmed();
-  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 1);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kLoopRewinds), 1);
   EXPECT_TRUE(reports_.empty());
   // A source that has finished delivers nothing more: the shortfall is reported and the loop goes on.
-  rex::Store32(base(), player_ + pl::kStepWords, 10);
+  rex::Store32(base(), player_ + audio_a_core::player::kStepWords, 10);
   source_state_ = audio_a_core::source::kFinished;
   Run(addr::kSndAPlayerLoopEndReached, {player_});
-  EXPECT_EQ(S32(player_ + pl::kPendingDrop), 0);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kPendingDrop), 0);
   EXPECT_EQ(reports_.size(), 1u);
-  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 2);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kLoopRewinds), 2);
 }
 
 TEST_F(LoopCallbacksTest, DataInMemoryIsMovedBackToTheLoopStartByte) {
@@ -134,33 +132,33 @@ TEST_F(LoopCallbacksTest, DataInMemoryIsMovedBackToTheLoopStartByte) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
   const uint32_t memory = Alloc(uint32_t(data.size()));
   rex::CopyToGuest(base(), memory, data.data(), uint32_t(data.size()));
-  const uint32_t reader = Run(core::kSndAMemReaderOpen, {memory, uint32_t(data.size())});
+  const uint32_t reader = Run(ac::kSndAMemReaderOpen, {memory, uint32_t(data.size())});
   ASSERT_NE(reader, 0u);
-  rex::Store32(base(), player_ + pl::kInput, reader);
-  rex::Store8(base(), player_ + pl::kSourceKind, pl::kMemory);
+  rex::Store32(base(), player_ + audio_a_core::player::kInput, reader);
+  rex::Store8(base(), player_ + audio_a_core::player::kSourceKind, audio_a_core::player::kMemory);
   Peek(reader, 0);
   const uint32_t rg = Alloc(8);
-  rex::CallVirtual(ctx, base(), reader, drv::kTake, {1, 5000, rg});  // the reader has read on
+  rex::CallVirtual(ctx, base(), reader, audio_a_core::driver::kTake, {1, 5000, rg});  // the reader has read on
   Run(addr::kSndAPlayerLoopEndReached, {player_});
   EXPECT_EQ(Query(reader, 1), 6000 - 4100);
   EXPECT_EQ(Peek(reader, 8), data.substr(4100, 8));
   ExpectRearmed();
   // With the stop check on, data in memory stops looping instead.
-  rex::Store8(base(), player_ + pl::kStopCheckOff, 0);
+  rex::Store8(base(), player_ + audio_a_core::player::kStopCheckOff, 0);
   Run(addr::kSndAPlayerLoopEndReached, {player_});
-  EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetLimit).back()[1]), -1);
-  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 1);
+  EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetLimit).back()[1]), -1);
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kLoopRewinds), 1);
 }
 
 TEST_F(LoopCallbacksTest, TheSourceEndMovesTheSourceBackToTheLoopStartsSector) {
   sound_.loop_start_byte = 3 * 2048 + 5;
   Run(addr::kSndAPlayerSourceEndReached, {player_});
-  ASSERT_EQ(CallsTo(core::kSndASourceSetPositionLocked).size(), 1u);
-  EXPECT_EQ(int32_t(CallsTo(core::kSndASourceSetPositionLocked)[0].b), 3);
-  EXPECT_TRUE(CallsTo(core::kSndASourceSetEndLocked).empty());
-  rex::Store8(base(), player_ + pl::kSourceKind, 4);
+  ASSERT_EQ(CallsTo(ac::kSndASourceSetPositionLocked).size(), 1u);
+  EXPECT_EQ(int32_t(CallsTo(ac::kSndASourceSetPositionLocked)[0].b), 3);
+  EXPECT_TRUE(CallsTo(ac::kSndASourceSetEndLocked).empty());
+  rex::Store8(base(), player_ + audio_a_core::player::kSourceKind, 4);
   Run(addr::kSndAPlayerSourceEndReached, {player_});
-  EXPECT_EQ(int32_t(CallsTo(core::kSndASourceSetEndLocked).at(0).b), 0x7FFFFFFF);
+  EXPECT_EQ(int32_t(CallsTo(ac::kSndASourceSetEndLocked).at(0).b), 0x7FFFFFFF);
 }
 
 TEST_F(LoopCallbacksTest, WithoutTheLoopFlagTheSoundEndDoesNothing) {
@@ -168,26 +166,26 @@ TEST_F(LoopCallbacksTest, WithoutTheLoopFlagTheSoundEndDoesNothing) {
   Loop(0);
   Run(addr::kSndAPlayerSoundEndReached, {player_});
   EXPECT_EQ(Query(input, 1), 16 + 8 + 6);
-  EXPECT_TRUE(Calls(core::kSndAReaderStop).empty());
+  EXPECT_TRUE(Calls(ac::kSndAReaderStop).empty());
 }
 
 TEST_F(LoopCallbacksTest, ALoopingPlayerGoesOnWithTheHeaderAfterTheEndBlock) {
   const std::string next = std::string("\x80\x00", 2) + "header-of-the-next-sound";
   const uint32_t input = Input(EndBlock(12) + std::string(10, '\0') + next);
   Loop(1);
-  rex::Store32(base(), reader_ + sr::kDeliveredSamples, 777);
-  rex::Store32(base(), player_ + pl::kFollowOnSamples, 23);
-  rex::Store32(base(), player_ + pl::kSamplesPerTick, 2432);
+  rex::Store32(base(), reader_ + audio_a_core::stream_reader::kDeliveredSamples, 777);
+  rex::Store32(base(), player_ + audio_a_core::player::kFollowOnSamples, 23);
+  rex::Store32(base(), player_ + audio_a_core::player::kSamplesPerTick, 2432);
   sound_.total = 5555;
   Run(addr::kSndAPlayerSoundEndReached, {player_});
   EXPECT_EQ(Peek(input, int32_t(next.size())), next);
-  EXPECT_EQ(S32(player_ + pl::kFollowOnSamples), 800);
-  EXPECT_EQ(Calls(core::kSndAReaderStop).size(), 1u);
-  EXPECT_EQ(Calls(core::kSndAReaderReset).size(), 1u);
-  EXPECT_EQ(Calls(core::kSndAReaderService).size(), 1u);
-  EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetStepSize).at(0)[1]), 2432);
-  EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetLimit).at(0)[1]), 5555);
-  EXPECT_TRUE(Calls(core::kSndASetPlayerLoop).empty());
+  EXPECT_EQ(S32(player_ + audio_a_core::player::kFollowOnSamples), 800);
+  EXPECT_EQ(Calls(ac::kSndAReaderStop).size(), 1u);
+  EXPECT_EQ(Calls(ac::kSndAReaderReset).size(), 1u);
+  EXPECT_EQ(Calls(ac::kSndAReaderService).size(), 1u);
+  EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetStepSize).at(0)[1]), 2432);
+  EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetLimit).at(0)[1]), 5555);
+  EXPECT_TRUE(Calls(ac::kSndASetPlayerLoop).empty());
 }
 
 TEST_F(LoopCallbacksTest, AHeaderFoundOnlyAfterTheRingsWrapDropsAllBeforeIt) {
@@ -208,14 +206,14 @@ TEST_F(LoopCallbacksTest, NoEndBlockNoFollowingSoundOrAnUnreadableHeaderEndsTheL
     sound_.reader_state = reader_state_after;
     Loop(1);
     Run(addr::kSndAPlayerSoundEndReached, {player_});
-    EXPECT_EQ(Calls(core::kSndASetPlayerLoop).size(), 1u) << stream.size();
-    if (!Calls(core::kSndASetPlayerLoop).empty()) { EXPECT_EQ(Calls(core::kSndASetPlayerLoop)[0][1], 0u); }
-    EXPECT_EQ(Calls(core::kSndAReaderService).size(), service_calls);
+    EXPECT_EQ(Calls(ac::kSndASetPlayerLoop).size(), 1u) << stream.size();
+    if (!Calls(ac::kSndASetPlayerLoop).empty()) { EXPECT_EQ(Calls(ac::kSndASetPlayerLoop)[0][1], 0u); }
+    EXPECT_EQ(Calls(ac::kSndAReaderService).size(), service_calls);
     return Query(input, 1);
   };
-  EXPECT_EQ(check(std::string(40, 'a'), sr::kData, 0), 40);                  // no end block: unchanged
-  EXPECT_EQ(check(EndBlock(12) + std::string(20, '\0'), sr::kData, 0), 36);  // nothing after it
-  EXPECT_EQ(check(EndBlock(12) + std::string("\x80\x00junk", 6), sr::kHeaderFailed, 1), 6);
+  EXPECT_EQ(check(std::string(40, 'a'), audio_a_core::stream_reader::kData, 0), 40);                  // no end block: unchanged
+  EXPECT_EQ(check(EndBlock(12) + std::string(20, '\0'), audio_a_core::stream_reader::kData, 0), 36);  // nothing after it
+  EXPECT_EQ(check(EndBlock(12) + std::string("\x80\x00junk", 6), audio_a_core::stream_reader::kHeaderFailed, 1), 6);
 }
 
 TEST_F(LoopCallbacksTest, AfterAWaveSoundTheNextRiffTagStartsTheFollowingSound) {
@@ -238,7 +236,7 @@ TEST_F(LoopCallbacksTest, AfterAWaveSoundTheNextRiffTagStartsTheFollowingSound) 
   Loop(1);
   Run(addr::kSndAPlayerSoundEndReached, {player_});
   EXPECT_EQ(Peek(input, 8), "RIFF....");
-  EXPECT_EQ(Calls(core::kSndAReaderService).size(), 1u);
+  EXPECT_EQ(Calls(ac::kSndAReaderService).size(), 1u);
 }
 
 }  // namespace

@@ -23,108 +23,108 @@ TEST_F(PlayerStepsTest, StepSizeIsThreeOrOneAndAHalfTicksRoundedUpToTheNextPairO
       {44100, 60, 0, 1, 0, 0},      // no block size: 0
   };
   for (const Case& c : cases) {
-    SetState(pl::kOpening);
+    SetState(audio_a_core::player::kOpening);
     sound_.rate = c.rate, sound_.loop = c.loop, sound_.format = c.format, sound_.samples_per_block = c.samples_per_block;
-    sound_.reader_state = sr::kData;
-    rex::Store32(base(), player_ + pl::kTicksPerSecond, uint32_t(c.ticks));
+    sound_.reader_state = audio_a_core::stream_reader::kData;
+    rex::Store32(base(), player_ + audio_a_core::player::kTicksPerSecond, uint32_t(c.ticks));
     calls_.clear();
     Step();
-    EXPECT_EQ(S32(player_ + pl::kSamplesPerTick), c.expected) << c.rate << " " << c.ticks << " " << c.format;
-    ASSERT_EQ(Calls(core::kSndAReaderSetStepSize).size(), 1u);
-    EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetStepSize)[0][1]), c.expected);
-    EXPECT_EQ(State(), pl::kBuffering);
+    EXPECT_EQ(S32(player_ + audio_a_core::player::kSamplesPerTick), c.expected) << c.rate << " " << c.ticks << " " << c.format;
+    ASSERT_EQ(Calls(ac::kSndAReaderSetStepSize).size(), 1u);
+    EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetStepSize)[0][1]), c.expected);
+    EXPECT_EQ(State(), audio_a_core::player::kBuffering);
   }
 }
 
 TEST_F(PlayerStepsTest, ALoopingNamedFileEndsItsSourceAtTheSectorAfterTheLoopEnd) {
   for (auto [end_byte, end_sector, after] : {std::tuple{10240, 5, 0}, {10241, 6, 2047}, {2047, 1, 1}}) {
-    SetState(pl::kOpening);
+    SetState(audio_a_core::player::kOpening);
     sound_ = {};
-    sound_.reader_state = sr::kData, sound_.loop = 1, sound_.loop_end_byte = end_byte, sound_.loop_start_sample = 500;
+    sound_.reader_state = audio_a_core::stream_reader::kData, sound_.loop = 1, sound_.loop_end_byte = end_byte, sound_.loop_start_sample = 500;
     source_calls_.clear();
     calls_.clear();
     Step();
-    EXPECT_EQ(S32(player_ + pl::kEndSector), end_sector) << end_byte;
-    EXPECT_EQ(S32(player_ + pl::kStepWords), after) << end_byte;
-    ASSERT_EQ(CallsTo(core::kSndASourceSetEndLocked).size(), 1u);
-    EXPECT_EQ(int32_t(CallsTo(core::kSndASourceSetEndLocked)[0].b), end_sector);
-    const auto callback = CallsTo(core::kSndASourceSetEndCallback).at(0);
+    EXPECT_EQ(S32(player_ + audio_a_core::player::kEndSector), end_sector) << end_byte;
+    EXPECT_EQ(S32(player_ + audio_a_core::player::kStepWords), after) << end_byte;
+    ASSERT_EQ(CallsTo(ac::kSndASourceSetEndLocked).size(), 1u);
+    EXPECT_EQ(int32_t(CallsTo(ac::kSndASourceSetEndLocked)[0].b), end_sector);
+    const auto callback = CallsTo(ac::kSndASourceSetEndCallback).at(0);
     EXPECT_EQ(uint32_t(callback.b), addr::kSndAPlayerSourceEndReached);
     EXPECT_EQ(uint32_t(callback.c), player_);
-    EXPECT_EQ(S32(player_ + pl::kLoopSamples), 500);
-    EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetLimit).at(0)[1]), 500);
-    const auto& limit_callback = Calls(core::kSndAReaderSetLimitCallback).at(0);
+    EXPECT_EQ(S32(player_ + audio_a_core::player::kLoopSamples), 500);
+    EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetLimit).at(0)[1]), 500);
+    const auto& limit_callback = Calls(ac::kSndAReaderSetLimitCallback).at(0);
     EXPECT_EQ(uint32_t(limit_callback[1]), addr::kSndAPlayerLoopStartReached);
     EXPECT_EQ(uint32_t(limit_callback[2]), player_);
   }
 }
 
 TEST_F(PlayerStepsTest, WithoutALoopTheReaderRunsToTheSoundsEndAndTheSourceToTheFilesEnd) {
-  sound_.reader_state = sr::kData, sound_.total = 4321, sound_.channels = 1;
-  rex::Store16(base(), player_ + pl::kChannelPosition, uint16_t(int16_t(-7)));
-  rex::Store16(base(), player_ + pl::kVolume, uint16_t(int16_t(-30)));
+  sound_.reader_state = audio_a_core::stream_reader::kData, sound_.total = 4321, sound_.channels = 1;
+  rex::Store16(base(), player_ + audio_a_core::player::kChannelPosition, uint16_t(int16_t(-7)));
+  rex::Store16(base(), player_ + audio_a_core::player::kVolume, uint16_t(int16_t(-30)));
   pitch_[0] = 2;
   Step();
-  EXPECT_EQ(int32_t(CallsTo(core::kSndASourceSetEndLocked).at(0).b), 0x7FFFFFFF);
-  EXPECT_EQ(int32_t(Calls(core::kSndAReaderSetLimit).at(0)[1]), 4321);
-  EXPECT_EQ(uint32_t(Calls(core::kSndAReaderSetLimitCallback).at(0)[1]), addr::kSndAPlayerSoundEndReached);
-  EXPECT_EQ(int32_t(Calls(core::kSndAOutputSetRate).at(0)[1]), 48000);
-  EXPECT_EQ(int32_t(Calls(core::kSndAOutputSetChannelCount).at(0)[1]), 1);
-  EXPECT_EQ(int32_t(Calls(core::kSndASetPlayerVolume).at(0)[1]), -30);
-  EXPECT_EQ(int32_t(Calls(core::kSndASetPlayerPitch).at(0)[1]), 2);
+  EXPECT_EQ(int32_t(CallsTo(ac::kSndASourceSetEndLocked).at(0).b), 0x7FFFFFFF);
+  EXPECT_EQ(int32_t(Calls(ac::kSndAReaderSetLimit).at(0)[1]), 4321);
+  EXPECT_EQ(uint32_t(Calls(ac::kSndAReaderSetLimitCallback).at(0)[1]), addr::kSndAPlayerSoundEndReached);
+  EXPECT_EQ(int32_t(Calls(ac::kSndAOutputSetRate).at(0)[1]), 48000);
+  EXPECT_EQ(int32_t(Calls(ac::kSndAOutputSetChannelCount).at(0)[1]), 1);
+  EXPECT_EQ(int32_t(Calls(ac::kSndASetPlayerVolume).at(0)[1]), -30);
+  EXPECT_EQ(int32_t(Calls(ac::kSndASetPlayerPitch).at(0)[1]), 2);
   // A mono sound sets only channel 0's position.
-  ASSERT_EQ(Calls(core::kSndASetChannelPosition).size(), 1u);
-  EXPECT_EQ(int32_t(Calls(core::kSndASetChannelPosition)[0][2]), -7);
-  EXPECT_EQ(Calls(core::kSndAOutputResetIf).at(0)[1], 1u);
+  ASSERT_EQ(Calls(ac::kSndASetChannelPosition).size(), 1u);
+  EXPECT_EQ(int32_t(Calls(ac::kSndASetChannelPosition)[0][2]), -7);
+  EXPECT_EQ(Calls(ac::kSndAOutputResetIf).at(0)[1], 1u);
 }
 
 TEST_F(PlayerStepsTest, APlayerGoesFromOpeningThroughBufferingAndPlayingToEnded) {
-  rex::Store8(base(), player_ + pl::kReadRequested, 1);
-  rex::Store32(base(), player_ + pl::kReadName, 0x12340000);
-  rex::Store32(base(), player_ + pl::kReadSectors, 0x7FFFFFFF);
+  rex::Store8(base(), player_ + audio_a_core::player::kReadRequested, 1);
+  rex::Store32(base(), player_ + audio_a_core::player::kReadName, 0x12340000);
+  rex::Store32(base(), player_ + audio_a_core::player::kReadSectors, 0x7FFFFFFF);
   source_state_ = 2;  // the previous read still runs: the step waits
   Step();
-  EXPECT_TRUE(Calls(core::kSndAPlayerStartNamedRead).empty());
+  EXPECT_TRUE(Calls(ac::kSndAPlayerStartNamedRead).empty());
   source_state_ = 1;
   Step();
-  ASSERT_EQ(Calls(core::kSndAPlayerStartNamedRead).size(), 1u);
-  EXPECT_EQ(uint32_t(Calls(core::kSndAPlayerStartNamedRead)[0][1]), 0x12340000u);
-  EXPECT_EQ(int32_t(Calls(core::kSndAPlayerStartNamedRead)[0][4]), 0x7FFFFFFF);
-  EXPECT_EQ(U8(player_ + pl::kReadRequested), 0);
-  EXPECT_EQ(State(), pl::kOpening);  // the header is not read yet
+  ASSERT_EQ(Calls(ac::kSndAPlayerStartNamedRead).size(), 1u);
+  EXPECT_EQ(uint32_t(Calls(ac::kSndAPlayerStartNamedRead)[0][1]), 0x12340000u);
+  EXPECT_EQ(int32_t(Calls(ac::kSndAPlayerStartNamedRead)[0][4]), 0x7FFFFFFF);
+  EXPECT_EQ(U8(player_ + audio_a_core::player::kReadRequested), 0);
+  EXPECT_EQ(State(), audio_a_core::player::kOpening);  // the header is not read yet
 
-  sound_.reader_state = sr::kData;
+  sound_.reader_state = audio_a_core::stream_reader::kData;
   Step();
-  EXPECT_EQ(State(), pl::kBuffering);
+  EXPECT_EQ(State(), audio_a_core::player::kBuffering);
   buffered_ = 1215;  // one short of a step
   Step();
-  EXPECT_EQ(State(), pl::kBuffering);
-  EXPECT_TRUE(Calls(core::kSndAOutputStartOrStop).empty());
+  EXPECT_EQ(State(), audio_a_core::player::kBuffering);
+  EXPECT_TRUE(Calls(ac::kSndAOutputStartOrStop).empty());
   buffered_ = 1216;
   Step();
-  EXPECT_EQ(State(), pl::kPlaying);
-  EXPECT_EQ(U8(player_ + pl::kStarted), 1);
-  ASSERT_EQ(Calls(core::kSndAOutputStartOrStop).size(), 1u);
-  EXPECT_EQ(Calls(core::kSndAOutputStartOrStop)[0][1], 1u);
+  EXPECT_EQ(State(), audio_a_core::player::kPlaying);
+  EXPECT_EQ(U8(player_ + audio_a_core::player::kStarted), 1);
+  ASSERT_EQ(Calls(ac::kSndAOutputStartOrStop).size(), 1u);
+  EXPECT_EQ(Calls(ac::kSndAOutputStartOrStop)[0][1], 1u);
 
   Step();
-  EXPECT_EQ(State(), pl::kPlaying);
-  sound_.reader_state = sr::kFinished;
+  EXPECT_EQ(State(), audio_a_core::player::kPlaying);
+  sound_.reader_state = audio_a_core::stream_reader::kFinished;
   Fill(rings_[1], 64);  // one channel still holds a packet's worth
   Step();
-  EXPECT_EQ(State(), pl::kPlaying);
-  EXPECT_EQ(Calls(core::kSndAOutputSetEndOfData).size(), 1u);
+  EXPECT_EQ(State(), audio_a_core::player::kPlaying);
+  EXPECT_EQ(Calls(ac::kSndAOutputSetEndOfData).size(), 1u);
   rex::CallVirtual(ctx, base(), rings_[1], audio_a_core::driver::kReset);
   Fill(rings_[1], 63);
   Step();
-  EXPECT_EQ(State(), pl::kDraining);
+  EXPECT_EQ(State(), audio_a_core::player::kDraining);
   voice_state_ = 2;
   Step();
-  EXPECT_EQ(State(), pl::kDraining);
+  EXPECT_EQ(State(), audio_a_core::player::kDraining);
   voice_state_ = 0;
   Step();
-  EXPECT_EQ(State(), pl::kEnded);
-  EXPECT_EQ(int16_t(rex::Load16(base(), player_ + pl::kErrorCode)), 0);
+  EXPECT_EQ(State(), audio_a_core::player::kEnded);
+  EXPECT_EQ(int16_t(rex::Load16(base(), player_ + audio_a_core::player::kErrorCode)), 0);
 }
 
 TEST_F(PlayerStepsTest, AFailedHeaderSourceOrQueueFailsThePlayer) {
@@ -132,41 +132,41 @@ TEST_F(PlayerStepsTest, AFailedHeaderSourceOrQueueFailsThePlayer) {
     int8_t state, reader_state;
     int32_t source_state, queue_state;
   };
-  for (const Case& c : {Case{pl::kOpening, sr::kHeaderFailed, 1, 0}, Case{pl::kPlaying, sr::kData, 4, 0},
-                        Case{pl::kEnded, sr::kFinished, 1, 3}, Case{pl::kBuffering, sr::kData, 4, 3}}) {
+  for (const Case& c : {Case{audio_a_core::player::kOpening, audio_a_core::stream_reader::kHeaderFailed, 1, 0}, Case{audio_a_core::player::kPlaying, audio_a_core::stream_reader::kData, 4, 0},
+                        Case{audio_a_core::player::kEnded, audio_a_core::stream_reader::kFinished, 1, 3}, Case{audio_a_core::player::kBuffering, audio_a_core::stream_reader::kData, 4, 3}}) {
     SetState(c.state);
-    rex::Store16(base(), player_ + pl::kErrorCode, 0);
+    rex::Store16(base(), player_ + audio_a_core::player::kErrorCode, 0);
     sound_.reader_state = c.reader_state, source_state_ = c.source_state, queue_state_ = c.queue_state;
     Step();
-    EXPECT_EQ(State(), pl::kFailed) << int(c.state);
+    EXPECT_EQ(State(), audio_a_core::player::kFailed) << int(c.state);
     // The header failure alone leaves the error code; a source or queue failure sets it.
-    EXPECT_EQ(int16_t(rex::Load16(base(), player_ + pl::kErrorCode)), c.source_state == 4 || c.queue_state == 3 ? -1 : 0);
+    EXPECT_EQ(int16_t(rex::Load16(base(), player_ + audio_a_core::player::kErrorCode)), c.source_state == 4 || c.queue_state == 3 ? -1 : 0);
   }
 }
 
 TEST_F(PlayerStepsTest, ASoundWithMoreChannelsThanThePlayerIsReportedAndStopsIt) {
-  sound_.reader_state = sr::kData, sound_.channels = 3;
+  sound_.reader_state = audio_a_core::stream_reader::kData, sound_.channels = 3;
   Step();
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_NE(reports_[0].find("3/2"), std::string::npos) << reports_[0];
-  ASSERT_EQ(Calls(core::kSndAStopPlayback).size(), 1u);
-  EXPECT_EQ(uint32_t(Calls(core::kSndAStopPlayback)[0][0]), player_);
-  EXPECT_TRUE(Calls(core::kSndAOutputSetRate).empty());
+  ASSERT_EQ(Calls(ac::kSndAStopPlayback).size(), 1u);
+  EXPECT_EQ(uint32_t(Calls(ac::kSndAStopPlayback)[0][0]), player_);
+  EXPECT_TRUE(Calls(ac::kSndAOutputSetRate).empty());
 }
 
 TEST_F(PlayerStepsTest, AReaderThatEndsEarlyStartsTheVoiceAndWritesSilenceIntoEachRing) {
-  SetState(pl::kBuffering);
-  rex::Store32(base(), player_ + pl::kSamplesPerTick, 1216);
-  sound_.reader_state = sr::kFinished;
+  SetState(audio_a_core::player::kBuffering);
+  rex::Store32(base(), player_ + audio_a_core::player::kSamplesPerTick, 1216);
+  sound_.reader_state = audio_a_core::stream_reader::kFinished;
   buffered_ = 10;
   // Garbage where the silence goes, so the zeros show.
   for (uint32_t ring : rings_) {
     const uint32_t buffer = rex::Load32(base(), ring + audio_a_core::ring::kBuffer);
-    rex::FillGuest(base(), buffer, 0xAA, pl::kChannelRingBytes);
+    rex::FillGuest(base(), buffer, 0xAA, audio_a_core::player::kChannelRingBytes);
   }
   Step();
-  EXPECT_EQ(State(), pl::kPlaying);
-  EXPECT_EQ(Calls(core::kSndAOutputStartOrStop).size(), 1u);
+  EXPECT_EQ(State(), audio_a_core::player::kPlaying);
+  EXPECT_EQ(Calls(ac::kSndAOutputStartOrStop).size(), 1u);
   for (uint32_t ring : rings_) {
     EXPECT_EQ(Query(ring, 1), 2 * 1216 * 2);
     const uint32_t buffer = rex::Load32(base(), ring + audio_a_core::ring::kBuffer);
@@ -176,34 +176,34 @@ TEST_F(PlayerStepsTest, AReaderThatEndsEarlyStartsTheVoiceAndWritesSilenceIntoEa
 }
 
 TEST_F(PlayerStepsTest, HeldOutputsAndHeldStartsChangeWhatBufferingStarts) {
-  SetState(pl::kBuffering);
+  SetState(audio_a_core::player::kBuffering);
   buffered_ = 100000;
-  rex::Store8(base(), player_ + pl::kHoldStart, 1);
+  rex::Store8(base(), player_ + audio_a_core::player::kHoldStart, 1);
   Step();
-  EXPECT_EQ(State(), pl::kBuffering);
-  EXPECT_EQ(U8(player_ + pl::kStarted), 1);
-  rex::Store8(base(), player_ + pl::kHoldStart, 0);
-  rex::Store8(base(), player_ + pl::kOutputHeld, 1);
+  EXPECT_EQ(State(), audio_a_core::player::kBuffering);
+  EXPECT_EQ(U8(player_ + audio_a_core::player::kStarted), 1);
+  rex::Store8(base(), player_ + audio_a_core::player::kHoldStart, 0);
+  rex::Store8(base(), player_ + audio_a_core::player::kOutputHeld, 1);
   Step();
-  EXPECT_EQ(State(), pl::kPlaying);
-  EXPECT_TRUE(Calls(core::kSndAOutputStartOrStop).empty());
+  EXPECT_EQ(State(), audio_a_core::player::kPlaying);
+  EXPECT_TRUE(Calls(ac::kSndAOutputStartOrStop).empty());
 }
 
 TEST_F(PlayerStepsTest, TheInputEndReachesTheReadersHookForMemoryDataAndAFinishedSource) {
-  SetState(pl::kPlaying);
-  sound_.reader_state = sr::kData;
+  SetState(audio_a_core::player::kPlaying);
+  sound_.reader_state = audio_a_core::stream_reader::kData;
   Step();
-  EXPECT_TRUE(Calls(core::kSndAReaderRunHook3).empty());
+  EXPECT_TRUE(Calls(ac::kSndAReaderRunHook3).empty());
   source_state_ = 3;
   Step();
-  EXPECT_EQ(Calls(core::kSndAReaderRunHook3).size(), 1u);
+  EXPECT_EQ(Calls(ac::kSndAReaderRunHook3).size(), 1u);
   source_state_ = 1;
-  rex::Store8(base(), player_ + pl::kSourceKind, pl::kMemory);
+  rex::Store8(base(), player_ + audio_a_core::player::kSourceKind, audio_a_core::player::kMemory);
   Step();
-  EXPECT_EQ(Calls(core::kSndAReaderRunHook3).size(), 2u);
-  SetState(pl::kIdle);
+  EXPECT_EQ(Calls(ac::kSndAReaderRunHook3).size(), 2u);
+  SetState(audio_a_core::player::kIdle);
   Step();
-  EXPECT_EQ(Calls(core::kSndAReaderRunHook3).size(), 2u);
+  EXPECT_EQ(Calls(ac::kSndAReaderRunHook3).size(), 2u);
 }
 
 TEST_F(PlayerStepsTest, ANullPlayerIsReported) {

@@ -15,11 +15,6 @@
 
 namespace game::audio_a_platform::testing {
 
-namespace core = audio_a_core::addr;
-namespace pl = audio_a_core::player;
-namespace rq = request_queue;
-namespace req = request;
-
 class PlayersTest : public rex::testing::GuestTest {
  protected:
   struct SourceCall {
@@ -29,34 +24,34 @@ class PlayersTest : public rex::testing::GuestTest {
 
   void SetUp() override {
     GuestTest::SetUp();
-    Run(core::kSndAGlobalLockAcquire);
-    Run(core::kSndARingModuleStart);
-    Run(core::kSndAMemReaderModuleStart);
-    for (uint32_t f : {core::kSndAReportError, core::kSndAReportErrorF}) {
+    Run(ac::kSndAGlobalLockAcquire);
+    Run(ac::kSndARingModuleStart);
+    Run(ac::kSndAMemReaderModuleStart);
+    for (uint32_t f : {ac::kSndAReportError, ac::kSndAReportErrorF}) {
       FakeAt(f).Does([this](PPCContext& c, uint8_t* b) { reports_.push_back(rex::LoadString(b, uint32_t(c.r3), 256)); });
     }
-    FakeAt(core::kSndAReportError2).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ac::kSndAReportError2).Does([this](PPCContext& c, uint8_t* b) {
       reports_.push_back(rex::LoadString(b, uint32_t(c.r3), 256) + " " + rex::LoadString(b, uint32_t(c.r4), 256));
     });
-    rex::FillGuest(base(), addr::kRequestQueues, 0, rq::kCount * rq::kBytes);
+    rex::FillGuest(base(), addr::kRequestQueues, 0, request_queue::kCount * request_queue::kBytes);
   }
   void TearDown() override {
-    Run(core::kSndAMemReaderModuleStop);
-    Run(core::kSndARingModuleStop);
-    Run(core::kSndAGlobalLockRelease);
+    Run(ac::kSndAMemReaderModuleStop);
+    Run(ac::kSndARingModuleStop);
+    Run(ac::kSndAGlobalLockRelease);
     GuestTest::TearDown();
   }
 
   // Fakes every stream-source operation the queues and steps call; the state and position
   // queries answer source_state_ and source_position_.
   void FakeSource() {
-    for (uint32_t f : {core::kSndASourceStop, core::kSndASourceClose, core::kSndASourceStopWait, core::kSndASourceSetFile,
-                       core::kSndASourceSetEndLocked, core::kSndASourceSetFill, core::kSndASourceSetPositionLocked,
-                       core::kSndASourceStart, core::kSndASourceSetEndCallback}) {
+    for (uint32_t f : {ac::kSndASourceStop, ac::kSndASourceClose, ac::kSndASourceStopWait, ac::kSndASourceSetFile,
+                       ac::kSndASourceSetEndLocked, ac::kSndASourceSetFill, ac::kSndASourceSetPositionLocked,
+                       ac::kSndASourceStart, ac::kSndASourceSetEndCallback}) {
       FakeAt(f).Does([this, f](PPCContext& c, uint8_t*) { source_calls_.push_back({f, c.r3, c.r4, c.r5, c.r6, c.r7}); });
     }
-    FakeAt(core::kSndASourceGetStateLocked).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(source_state_); });
-    FakeAt(core::kSndASourceGetPositionLocked).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(source_position_); });
+    FakeAt(ac::kSndASourceGetStateLocked).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(source_state_); });
+    FakeAt(ac::kSndASourceGetPositionLocked).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(source_position_); });
   }
   std::vector<SourceCall> CallsTo(uint32_t function) const {
     std::vector<SourceCall> out;
@@ -79,7 +74,7 @@ class PlayersTest : public rex::testing::GuestTest {
   // A real ring over a fresh buffer, with `data` bytes committed to its data side.
   uint32_t NewRing(int32_t size, int32_t data = 0, int32_t overhang = 0) {
     const uint32_t buffer = Alloc(uint32_t(size + overhang));
-    const uint32_t ring = Run(core::kSndARingOpen, {buffer, uint32_t(size), uint32_t(overhang)});
+    const uint32_t ring = Run(ac::kSndARingOpen, {buffer, uint32_t(size), uint32_t(overhang)});
     EXPECT_NE(ring, 0u);
     if (data > 0) {
       const uint32_t rg = Alloc(8);

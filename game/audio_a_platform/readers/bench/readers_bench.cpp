@@ -27,9 +27,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::audio_a_platform::addr;
-namespace si = game::audio_a_core::sound_info;
-
 constexpr uint32_t kRate = 48000, kSeconds = 60, kFrames = kRate * kSeconds;
 constexpr uint32_t kRoom = 4096;  // frames per conversion, as a player's ring hands them out
 constexpr uint32_t kBlocks = 20000;  // per channel
@@ -87,7 +84,7 @@ struct Guest {
     }
     ctx.r1 = arena + (1 << 20) - 0x100;
     next = arena + (1 << 20);
-    info = Bytes(si::kBytes);
+    info = Bytes(game::audio_a_core::sound_info::kBytes);
     out = Bytes(4 * kFrames + 64);
     runtime.dispatcher()->SetFunction(kQuery, [](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r4), rex::Load32(b, uint32_t(c.r3)));
@@ -108,26 +105,26 @@ struct Guest {
 
   // Opens the file and converts all of it, kRoom frames a call, into planes kFrames samples apart.
   void ConvertAll(File& f) {
-    rex::FillGuest(base(), info, 0, si::kBytes);
-    rex::Store32(base(), info + si::kOutputBase, out);
-    rex::Store32(base(), info + si::kRingSamples, kFrames);
-    rex::Store32(base(), info + si::kRingSpanSamples, kFrames);
-    const int32_t offset = int32_t(uint32_t(Call(addr::kSndAInfoRecognise, {info, f.data, f.size})));
+    rex::FillGuest(base(), info, 0, game::audio_a_core::sound_info::kBytes);
+    rex::Store32(base(), info + game::audio_a_core::sound_info::kOutputBase, out);
+    rex::Store32(base(), info + game::audio_a_core::sound_info::kRingSamples, kFrames);
+    rex::Store32(base(), info + game::audio_a_core::sound_info::kRingSpanSamples, kFrames);
+    const int32_t offset = int32_t(uint32_t(Call(game::ap::kSndAInfoRecognise, {info, f.data, f.size})));
     if (offset <= 0) Fail(std::string("cannot open ") + f.name);
     f.offset = uint32_t(offset);
-    f.frames = rex::Load32(base(), info + si::kTotalSamples);
-    const uint32_t frame_bytes = rex::Load8(base(), info + si::kBlockBytes);
+    f.frames = rex::Load32(base(), info + game::audio_a_core::sound_info::kTotalSamples);
+    const uint32_t frame_bytes = rex::Load8(base(), info + game::audio_a_core::sound_info::kBlockBytes);
     const uint32_t pos_word = Bytes(4);
-    rex::Store32(base(), info + si::kProvider, kQuery);
-    rex::Store32(base(), info + si::kProviderUser, pos_word);
-    rex::Store32(base(), info + si::kConsumer, kNotify);
+    rex::Store32(base(), info + game::audio_a_core::sound_info::kProvider, kQuery);
+    rex::Store32(base(), info + game::audio_a_core::sound_info::kProviderUser, pos_word);
+    rex::Store32(base(), info + game::audio_a_core::sound_info::kConsumer, kNotify);
     for (uint32_t done = 0; done < f.frames;) {
       rex::Store32(base(), pos_word, done);
-      rex::Store32(base(), info + si::kJobInput, f.data + f.offset + done * frame_bytes);
-      rex::Store32(base(), info + si::kJobInputUnits, f.frames - done);
-      rex::Store32(base(), info + si::kDecodeState, uint32_t(si::kInputReady));
-      Call(addr::kSndAInfoDecodeStep, {info});
-      const uint32_t n = rex::Load32(base(), info + si::kBlockSamples);
+      rex::Store32(base(), info + game::audio_a_core::sound_info::kJobInput, f.data + f.offset + done * frame_bytes);
+      rex::Store32(base(), info + game::audio_a_core::sound_info::kJobInputUnits, f.frames - done);
+      rex::Store32(base(), info + game::audio_a_core::sound_info::kDecodeState, uint32_t(game::audio_a_core::sound_info::kInputReady));
+      Call(game::ap::kSndAInfoDecodeStep, {info});
+      const uint32_t n = rex::Load32(base(), info + game::audio_a_core::sound_info::kBlockSamples);
       if (n == 0) Fail("a conversion made no progress");
       done += n;
     }
@@ -194,11 +191,11 @@ void GuestDecode(bool stereo) {
   rex::FillGuest(g.base(), g_words, 0, 16);
   rex::Store16(g.base(), g_words + 8, uint16_t(g_host.state0));
   if (stereo) {
-    g.Call(addr::kSndABlockDecodeStereo, {g_blocks, 2 * kBlocks, g_left, g_words, g_right, g_words + 4,
+    g.Call(game::ap::kSndABlockDecodeStereo, {g_blocks, 2 * kBlocks, g_left, g_words, g_right, g_words + 4,
                                           uint16_t(g_host.c1), uint16_t(g_host.c2), g_words + 8, uint16_t(g_host.mul),
                                           uint16_t(g_host.inc)});
   } else {
-    g.Call(addr::kSndABlockDecodeMono, {g_blocks, 2 * kBlocks, g_left, g_words, uint16_t(g_host.c1),
+    g.Call(game::ap::kSndABlockDecodeMono, {g_blocks, 2 * kBlocks, g_left, g_words, uint16_t(g_host.c1),
                                         uint16_t(g_host.c2), g_words + 8, uint16_t(g_host.mul), uint16_t(g_host.inc)});
   }
 }
@@ -237,11 +234,11 @@ void Prepare() {
   for (size_t i = 0; i < g_host.input.size(); ++i) g_host.input[i] = uint8_t(rng());
   for (size_t k = 0; k < 2 * kBlocks; ++k) g_host.input[18 * k] &= 0x7F;
   const uint32_t coefficients = g.Bytes(4);
-  g.Call(addr::kSndAPredictorCoefficients, {500, 44100, coefficients, coefficients + 2});
+  g.Call(game::ap::kSndAPredictorCoefficients, {500, 44100, coefficients, coefficients + 2});
   g_host.c1 = int16_t(rex::Load16(g.base(), coefficients));
   g_host.c2 = int16_t(rex::Load16(g.base(), coefficients + 2));
   g_host.mul = 1103, g_host.inc = 12345, g_host.state0 = 77;
-  for (uint32_t i = 0; i < 16; ++i) g_host.nibble[i] = int32_t(rex::Load32(g.base(), addr::kSndANibbleTable + 4 * i));
+  for (uint32_t i = 0; i < 16; ++i) g_host.nibble[i] = int32_t(rex::Load32(g.base(), game::ap::kSndANibbleTable + 4 * i));
   g_blocks = g.Bytes(uint32_t(g_host.input.size()));
   rex::CopyToGuest(g.base(), g_blocks, g_host.input.data(), g_host.input.size());
   g_left = g.Bytes(128 * kBlocks);

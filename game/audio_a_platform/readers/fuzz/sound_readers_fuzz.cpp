@@ -15,9 +15,6 @@
 
 namespace {
 
-namespace p = game::audio_a_platform::addr;
-namespace si = game::audio_a_core::sound_info;
-
 constexpr uint32_t kRoom = 1024;
 constexpr uint32_t kQuery = 0x8FFE0000, kNotify = 0x8FFE0004;
 int32_t g_bytes = 0, g_frames = 0;
@@ -43,7 +40,7 @@ const Fixed& SetUp(rex::fuzzing::Harness& h) {
       g_bytes = int32_t(c.r4);
       g_frames = int32_t(c.r5);
     });
-    return Fixed{Keep(h, si::kBytes), Keep(h, 4 * kRoom + 64), Keep(h, 64)};
+    return Fixed{Keep(h, game::audio_a_core::sound_info::kBytes), Keep(h, 4 * kRoom + 64), Keep(h, 64)};
   }();
   return fixed;
 }
@@ -69,20 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       h.EndInput();
       return 0;
     }
-    rex::FillGuest(base, f.info, 0, si::kBytes);
-    rex::Store32(base, f.info + si::kOutputBase, f.out);
-    rex::Store32(base, f.info + si::kRingSamples, kRoom);
-    rex::Store32(base, f.info + si::kRingSpanSamples, kRoom);
-    const int32_t r = int32_t(uint32_t(h.Call(ctx, p::kSndAInfoRecognise, {f.info, at, length})));
+    rex::FillGuest(base, f.info, 0, game::audio_a_core::sound_info::kBytes);
+    rex::Store32(base, f.info + game::audio_a_core::sound_info::kOutputBase, f.out);
+    rex::Store32(base, f.info + game::audio_a_core::sound_info::kRingSamples, kRoom);
+    rex::Store32(base, f.info + game::audio_a_core::sound_info::kRingSpanSamples, kRoom);
+    const int32_t r = int32_t(uint32_t(h.Call(ctx, game::ap::kSndAInfoRecognise, {f.info, at, length})));
     // A header may place its samples past the bytes read so far (the platform layer reads on).
     FUZZ_CHECK(r >= -1 && r <= 32767);
     if (r > 0 && r <= int32_t(length)) {
-      rex::Store32(base, f.info + si::kProvider, kQuery);
-      rex::Store32(base, f.info + si::kConsumer, kNotify);
-      h.Call(ctx, p::kSndAInfoSetInput, {f.info, at + uint32_t(r), length - uint32_t(r)});
-      h.Call(ctx, p::kSndAInfoMarkInputReady, {f.info});
+      rex::Store32(base, f.info + game::audio_a_core::sound_info::kProvider, kQuery);
+      rex::Store32(base, f.info + game::audio_a_core::sound_info::kConsumer, kNotify);
+      h.Call(ctx, game::ap::kSndAInfoSetInput, {f.info, at + uint32_t(r), length - uint32_t(r)});
+      h.Call(ctx, game::ap::kSndAInfoMarkInputReady, {f.info});
       g_bytes = g_frames = 0;
-      h.Call(ctx, p::kSndAInfoDecodeStep, {f.info});
+      h.Call(ctx, game::ap::kSndAInfoDecodeStep, {f.info});
       FUZZ_CHECK(g_frames >= 0 && g_frames <= int32_t(kRoom));
       FUZZ_CHECK(g_bytes >= 0 && g_bytes <= int32_t(length) - r);
     }
@@ -92,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t r;
     if (which == 1) {
       r = int32_t(uint32_t(
-          rex::CallGuestWithStack(ctx, base, p::kSndABlockDecodeMono, {at, blocks, f.out, f.words, c1, c2, f.words + 8, mul, inc})));
+          rex::CallGuestWithStack(ctx, base, game::ap::kSndABlockDecodeMono, {at, blocks, f.out, f.words, c1, c2, f.words + 8, mul, inc})));
       FUZZ_CHECK(r >= 0 && uint32_t(r) <= blocks);
     } else {
       r = int32_t(uint32_t(rex::CallGuestWithStack(
-          ctx, base, p::kSndABlockDecodePairs,
+          ctx, base, game::ap::kSndABlockDecodePairs,
           {at, blocks, f.out, f.words, f.out + 2 * kRoom, f.words + 4, c1, c2, f.words + 8, mul, inc})));
       FUZZ_CHECK(r >= 0 && uint32_t(r) <= (blocks & ~1u));
     }

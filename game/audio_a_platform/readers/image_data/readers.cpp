@@ -10,8 +10,6 @@
 
 namespace {
 
-namespace a = game::audio_a_platform::addr;
-
 int16_t MuLawExpand(uint8_t coded) {
   const uint8_t u = uint8_t(~coded);
   const int32_t t = ((int32_t(u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
@@ -19,12 +17,12 @@ int16_t MuLawExpand(uint8_t coded) {
 }
 
 void LayAudioAReadersData(uint8_t* base) {
-  for (uint32_t i = 0; i < 256; ++i) rex::Store16(base, a::kSndAMuLawTable + 2 * i, uint16_t(MuLawExpand(uint8_t(i))));
-  for (uint32_t i = 0; i < 16; ++i) rex::Store32(base, a::kSndANibbleTable + 4 * i, uint32_t(i < 8 ? int32_t(i) : int32_t(i) - 16));
-  rex::Store32(base, a::kSndABlockStereoOutput, 1);
-  rex::CopyToGuest(base, a::kChunkedTagA, "RIFF", 4);
-  rex::CopyToGuest(base, a::kChunkedTagB, "WAVE", 4);
-  rex::CopyToGuest(base, a::kPagedTag, "PAGE", 4);
+  for (uint32_t i = 0; i < 256; ++i) rex::Store16(base, game::ap::kSndAMuLawTable + 2 * i, uint16_t(MuLawExpand(uint8_t(i))));
+  for (uint32_t i = 0; i < 16; ++i) rex::Store32(base, game::ap::kSndANibbleTable + 4 * i, uint32_t(i < 8 ? int32_t(i) : int32_t(i) - 16));
+  rex::Store32(base, game::ap::kSndABlockStereoOutput, 1);
+  rex::CopyToGuest(base, game::ap::kChunkedTagA, "RIFF", 4);
+  rex::CopyToGuest(base, game::ap::kChunkedTagB, "WAVE", 4);
+  rex::CopyToGuest(base, game::ap::kPagedTag, "PAGE", 4);
 }
 
 }  // namespace

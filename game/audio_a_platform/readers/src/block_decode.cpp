@@ -10,8 +10,6 @@
 
 namespace game::audio_a_platform::readers {
 
-namespace br = block_request;
-
 namespace {
 
 constexpr uint16_t kEndOfStream = 0x8000;
@@ -60,13 +58,13 @@ int32_t DecodeMonoBlocks(const uint8_t* in, int32_t count, uint8_t* out, History
                          int16_t& state, bool& ended) {
   ended = false;
   for (int32_t k = 0; k < count; ++k) {
-    const uint8_t* block = in + br::kBlockBytes * uint32_t(k);
+    const uint8_t* block = in + block_request::kBlockBytes * uint32_t(k);
     const int32_t scale = Scale(HeaderWord(block), state, p);
     if (scale == 0) {
       ended = true;
       return k;
     }
-    uint8_t* o = out + 2 * br::kBlockSamples * uint32_t(k);
+    uint8_t* o = out + 2 * block_request::kBlockSamples * uint32_t(k);
     for (int32_t j = 0; j < kCodeBytes; ++j) {
       int32_t s1, s2;
       DecodeByte(block[2 + j], scale, h, p, s1, s2);
@@ -81,8 +79,8 @@ int32_t DecodePairBlocks(const uint8_t* in, int32_t pairs, uint8_t* left, uint8_
                          const BlockParams& p, int16_t& state, bool mix, bool& ended) {
   ended = false;
   for (int32_t k = 0; k < pairs; ++k) {
-    const uint8_t* lb = in + 2 * br::kBlockBytes * uint32_t(k);
-    const uint8_t* rb = lb + br::kBlockBytes;
+    const uint8_t* lb = in + 2 * block_request::kBlockBytes * uint32_t(k);
+    const uint8_t* rb = lb + block_request::kBlockBytes;
     const int32_t ls = Scale(HeaderWord(lb), state, p);
     if (ls == 0) {
       ended = true;
@@ -93,8 +91,8 @@ int32_t DecodePairBlocks(const uint8_t* in, int32_t pairs, uint8_t* left, uint8_
       ended = true;
       return k;
     }
-    uint8_t* lo = left + 2 * br::kBlockSamples * uint32_t(k);
-    uint8_t* ro = right + 2 * br::kBlockSamples * uint32_t(k);
+    uint8_t* lo = left + 2 * block_request::kBlockSamples * uint32_t(k);
+    uint8_t* ro = right + 2 * block_request::kBlockSamples * uint32_t(k);
     for (int32_t j = 0; j < kCodeBytes; ++j) {
       int32_t l1, l2, r1, r2;
       DecodeByte(lb[2 + j], ls, hl, p, l1, l2);
@@ -135,12 +133,12 @@ BlockParams Params(const uint8_t* base, uint32_t c1, uint32_t c2, uint32_t mul, 
 
 // The blocks and an output of `blocks` blocks as host pointers, or null when they do not lie in memory.
 const uint8_t* Input(uint8_t* base, uint32_t at, int64_t blocks) {
-  return blocks * br::kBlockBytes <= 0x7FFFFFFF ? rex::GuestRangePointer(base, at, uint32_t(blocks * br::kBlockBytes))
+  return blocks * block_request::kBlockBytes <= 0x7FFFFFFF ? rex::GuestRangePointer(base, at, uint32_t(blocks * block_request::kBlockBytes))
                                                 : nullptr;
 }
 uint8_t* Output(uint8_t* base, uint32_t at, int64_t blocks) {
-  return blocks * 2 * br::kBlockSamples <= 0x7FFFFFFF
-             ? rex::GuestRangeWritablePointer(base, at, uint32_t(blocks * 2 * br::kBlockSamples))
+  return blocks * 2 * block_request::kBlockSamples <= 0x7FFFFFFF
+             ? rex::GuestRangeWritablePointer(base, at, uint32_t(blocks * 2 * block_request::kBlockSamples))
              : nullptr;
 }
 

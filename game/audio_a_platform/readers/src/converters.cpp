@@ -58,37 +58,37 @@ struct MuLaw {
 
 // Whether the description's block request is busy; a description without one converts.
 bool RequestBusy(PPCContext& ctx, uint8_t* base, uint32_t info) {
-  const uint32_t request = Load32(base, info + si::kDecoder);
+  const uint32_t request = Load32(base, info + audio_a_core::sound_info::kDecoder);
   return request != 0 && rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBField12, {request}) != 0;
 }
 
 template <typename Rule>
 void Convert(PPCContext& ctx, uint8_t* base, uint32_t info) {
-  if (Load32(base, info + si::kDecodeState) == uint32_t(si::kInputReady) && !RequestBusy(ctx, base, info)) {
-    const uint32_t query = Load32(base, info + si::kProvider);
+  if (Load32(base, info + audio_a_core::sound_info::kDecodeState) == uint32_t(audio_a_core::sound_info::kInputReady) && !RequestBusy(ctx, base, info)) {
+    const uint32_t query = Load32(base, info + audio_a_core::sound_info::kProvider);
     if (query != 0) {
       rex::CallGuest(ctx, base, query,
-                     {Load32(base, info + si::kProviderUser), info + si::kJobWriteOffset, info + si::kJobContiguous,
-                      info + si::kJobRemaining});
+                     {Load32(base, info + audio_a_core::sound_info::kProviderUser), info + audio_a_core::sound_info::kJobWriteOffset, info + audio_a_core::sound_info::kJobContiguous,
+                      info + audio_a_core::sound_info::kJobRemaining});
     }
-    const int32_t pos = rex::LoadS32(base, info + si::kJobWriteOffset);
-    const int32_t capacity = rex::LoadS32(base, info + si::kJobRingSamples);
-    const int32_t stride = rex::LoadS32(base, info + si::kJobRingSpanSamples);
-    const int32_t in_frames = rex::LoadS32(base, info + si::kJobInputUnits);
-    const int32_t channels = Load8(base, info + si::kChannels);
+    const int32_t pos = rex::LoadS32(base, info + audio_a_core::sound_info::kJobWriteOffset);
+    const int32_t capacity = rex::LoadS32(base, info + audio_a_core::sound_info::kJobRingSamples);
+    const int32_t stride = rex::LoadS32(base, info + audio_a_core::sound_info::kJobRingSpanSamples);
+    const int32_t in_frames = rex::LoadS32(base, info + audio_a_core::sound_info::kJobInputUnits);
+    const int32_t channels = Load8(base, info + audio_a_core::sound_info::kChannels);
     const bool two = channels == 2;
     const int32_t frame_bytes = Rule::kBytes * (two ? 2 : 1);
     // Nothing is converted past the input's frames or the end of a region, nor before its start.
-    int64_t n = std::min({int64_t(capacity) - pos, int64_t(rex::LoadS32(base, info + si::kJobContiguous)), int64_t(in_frames)});
+    int64_t n = std::min({int64_t(capacity) - pos, int64_t(rex::LoadS32(base, info + audio_a_core::sound_info::kJobContiguous)), int64_t(in_frames)});
     if (pos < 0) n = 0;
     n = std::max<int64_t>(n, 0);
-    const uint32_t out_base = Load32(base, info + si::kJobOutputBase);
+    const uint32_t out_base = Load32(base, info + audio_a_core::sound_info::kJobOutputBase);
     const uint8_t* in = nullptr;
     uint8_t *left = nullptr, *right = nullptr;
     const uint8_t* table = rex::GuestRangePointer(base, addr::kSndAMuLawTable, 512);
     // A count whose bytes do not fit a guest range cannot lie in memory.
     if (n > 0 && uint64_t(n) * uint64_t(frame_bytes) <= 0x7FFFFFFFu) {
-      in = rex::GuestRangePointer(base, Load32(base, info + si::kJobInput), uint32_t(n * frame_bytes));
+      in = rex::GuestRangePointer(base, Load32(base, info + audio_a_core::sound_info::kJobInput), uint32_t(n * frame_bytes));
       left = rex::GuestRangeWritablePointer(base, out_base + 2 * uint32_t(pos), uint32_t(2 * n));
       if (two) right = rex::GuestRangeWritablePointer(base, out_base + 2 * (uint32_t(stride) + uint32_t(pos)), uint32_t(2 * n));
       if (in == nullptr || left == nullptr || (two && right == nullptr) ||
@@ -110,18 +110,18 @@ void Convert(PPCContext& ctx, uint8_t* base, uint32_t info) {
         if (two) Put(right, i, Rule::Sample(f, 1, table));
       }
     }
-    Store32(base, info + si::kBlockSamples, uint32_t(n));
-    Store32(base, info + si::kBlockInputBytes, uint32_t(n * channels * Rule::kBytes));
-    Store32(base, info + si::kDecodeState, uint32_t(si::kDecoding));
+    Store32(base, info + audio_a_core::sound_info::kBlockSamples, uint32_t(n));
+    Store32(base, info + audio_a_core::sound_info::kBlockInputBytes, uint32_t(n * channels * Rule::kBytes));
+    Store32(base, info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kDecoding));
   }
-  if (Load32(base, info + si::kDecodeState) == uint32_t(si::kDecoding)) {
-    const uint32_t notify = Load32(base, info + si::kConsumer);
+  if (Load32(base, info + audio_a_core::sound_info::kDecodeState) == uint32_t(audio_a_core::sound_info::kDecoding)) {
+    const uint32_t notify = Load32(base, info + audio_a_core::sound_info::kConsumer);
     if (notify != 0) {
       rex::CallGuest(ctx, base, notify,
-                     {Load32(base, info + si::kConsumerUser), Load32(base, info + si::kBlockInputBytes),
-                      Load32(base, info + si::kBlockSamples)});
+                     {Load32(base, info + audio_a_core::sound_info::kConsumerUser), Load32(base, info + audio_a_core::sound_info::kBlockInputBytes),
+                      Load32(base, info + audio_a_core::sound_info::kBlockSamples)});
     }
-    Store32(base, info + si::kDecodeState, uint32_t(si::kBlockFinished));
+    Store32(base, info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kBlockFinished));
   }
 }
 
@@ -132,7 +132,7 @@ void SndAConvertU8(PPCContext& ctx, uint8_t* base) { Convert<U8>(ctx, base, uint
 void SndAConvertS8(PPCContext& ctx, uint8_t* base) { Convert<S8>(ctx, base, uint32_t(ctx.r3)); }
 void SndAConvertMuLaw(PPCContext& ctx, uint8_t* base) { Convert<MuLaw>(ctx, base, uint32_t(ctx.r3)); }
 
-int16_t SampleCode(const uint8_t* base, uint32_t info) { return int16_t(Load16(base, info + si::kSampleEncoding)); }
+int16_t SampleCode(const uint8_t* base, uint32_t info) { return int16_t(Load16(base, info + audio_a_core::sound_info::kSampleEncoding)); }
 
 // SndAChunkedDecode (r3 = info)
 void SndAChunkedDecode(PPCContext& ctx, uint8_t* base) {

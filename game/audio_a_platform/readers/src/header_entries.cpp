@@ -171,23 +171,23 @@ enum class Format { kPaged, kAiff, kSun };
 template <Format kFormat>
 void Open(PPCContext& ctx, uint8_t* base) {
   const uint32_t info = uint32_t(ctx.r3);
-  Store16(base, info + si::kHeaderRead, 1);
+  Store16(base, info + audio_a_core::sound_info::kHeaderRead, 1);
   const Bytes b = View(base, uint32_t(ctx.r4), rex::LowS32(ctx.r5));
   Header h;
   bool unused = false, write_code = true;
   int32_t r = -1;
   int16_t format = 0;
   switch (kFormat) {
-    case Format::kPaged: r = PagedRead(b, h, write_code), format = si::kFormatPaged; break;
-    case Format::kAiff: r = AiffRead(b, h, unused), format = si::kFormatAiff; break;
-    case Format::kSun: r = SunRead(b, h, unused), format = si::kFormatSun; break;
+    case Format::kPaged: r = PagedRead(b, h, write_code), format = audio_a_core::sound_info::kFormatPaged; break;
+    case Format::kAiff: r = AiffRead(b, h, unused), format = audio_a_core::sound_info::kFormatAiff; break;
+    case Format::kSun: r = SunRead(b, h, unused), format = audio_a_core::sound_info::kFormatSun; break;
   }
   if (r != 0) {
     ctx.r3 = 0;
     return;
   }
   StoreOpened(base, info, h, format);
-  if (write_code) Store16(base, info + si::kSampleEncoding, uint16_t(h.sample_code));
+  if (write_code) Store16(base, info + audio_a_core::sound_info::kSampleEncoding, uint16_t(h.sample_code));
   SetResult(ctx, h.data_offset);
 }
 

@@ -172,29 +172,29 @@ void StoreOpened(uint8_t* base, uint32_t info, const Header& h, int16_t format) 
   using rex::Store16;
   using rex::Store32;
   using rex::Store8;
-  Store8(base, info + si::kEncoding, h.mark);
-  Store8(base, info + si::kBits, h.bits);
-  Store8(base, info + si::kChannels, h.channels);
-  Store8(base, info + si::kBlockBytes, h.bytes_per_frame);
-  Store32(base, info + si::kSamplesPerBlock, h.unit_frames);
-  Store32(base, info + si::kSampleRate, h.rate);
-  Store32(base, info + si::kTotalSamples, h.frames);
+  Store8(base, info + audio_a_core::sound_info::kEncoding, h.mark);
+  Store8(base, info + audio_a_core::sound_info::kBits, h.bits);
+  Store8(base, info + audio_a_core::sound_info::kChannels, h.channels);
+  Store8(base, info + audio_a_core::sound_info::kBlockBytes, h.bytes_per_frame);
+  Store32(base, info + audio_a_core::sound_info::kSamplesPerBlock, h.unit_frames);
+  Store32(base, info + audio_a_core::sound_info::kSampleRate, h.rate);
+  Store32(base, info + audio_a_core::sound_info::kTotalSamples, h.frames);
   // The play counters and the block counters start from zero.
-  Store16(base, info + si::kCutoff, 0);
-  Store32(base, info + si::kLoopValue, 0);
-  Store16(base, info + si::kLoopFlag, 0);
-  Store16(base, info + si::kLoopWord, 0);
-  for (uint32_t field : {si::kLoopStartSample, si::kLoopStartByte, si::kLoopEndSample, si::kLoopEndByte,
-                         si::kWrittenSamples, si::kWriteOffset}) {
+  Store16(base, info + audio_a_core::sound_info::kCutoff, 0);
+  Store32(base, info + audio_a_core::sound_info::kLoopValue, 0);
+  Store16(base, info + audio_a_core::sound_info::kLoopFlag, 0);
+  Store16(base, info + audio_a_core::sound_info::kLoopWord, 0);
+  for (uint32_t field : {audio_a_core::sound_info::kLoopStartSample, audio_a_core::sound_info::kLoopStartByte, audio_a_core::sound_info::kLoopEndSample, audio_a_core::sound_info::kLoopEndByte,
+                         audio_a_core::sound_info::kWrittenSamples, audio_a_core::sound_info::kWriteOffset}) {
     Store32(base, info + field, 0);
   }
-  Store32(base, info + si::kJobChannels, Load8(base, info + si::kChannels));
-  Store32(base, info + si::kJobBlockBytes, Load8(base, info + si::kBlockBytes));
-  Store32(base, info + si::kJobSamplesPerBlock, Load32(base, info + si::kSamplesPerBlock));
-  Store32(base, info + si::kJobOutputBase, Load32(base, info + si::kOutputBase));
-  Store32(base, info + si::kJobRingSamples, Load32(base, info + si::kRingSamples));
-  Store32(base, info + si::kJobRingSpanSamples, Load32(base, info + si::kRingSpanSamples));
-  Store16(base, info + si::kFormatCode, uint16_t(format));
+  Store32(base, info + audio_a_core::sound_info::kJobChannels, Load8(base, info + audio_a_core::sound_info::kChannels));
+  Store32(base, info + audio_a_core::sound_info::kJobBlockBytes, Load8(base, info + audio_a_core::sound_info::kBlockBytes));
+  Store32(base, info + audio_a_core::sound_info::kJobSamplesPerBlock, Load32(base, info + audio_a_core::sound_info::kSamplesPerBlock));
+  Store32(base, info + audio_a_core::sound_info::kJobOutputBase, Load32(base, info + audio_a_core::sound_info::kOutputBase));
+  Store32(base, info + audio_a_core::sound_info::kJobRingSamples, Load32(base, info + audio_a_core::sound_info::kRingSamples));
+  Store32(base, info + audio_a_core::sound_info::kJobRingSpanSamples, Load32(base, info + audio_a_core::sound_info::kRingSpanSamples));
+  Store16(base, info + audio_a_core::sound_info::kFormatCode, uint16_t(format));
 }
 
 }  // namespace game::audio_a_platform::readers

@@ -14,7 +14,6 @@
 
 namespace game::audio_a_platform::readers {
 
-namespace si = audio_a_core::sound_info;
 using Bytes = std::span<const uint8_t>;
 
 inline uint16_t BE16(Bytes b, uint64_t at) { return uint16_t(b[at] << 8 | b[at + 1]); }

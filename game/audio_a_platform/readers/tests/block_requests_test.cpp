@@ -27,26 +27,26 @@ TEST_F(BlockRequestsTest, PoolOfThirtyTwo) {
   std::vector<uint32_t> taken;
   for (uint32_t i = 0; i < 32; ++i) {
     const uint32_t r = Run(addr::kSndABlockRequestAlloc);
-    ASSERT_EQ(r, addr::kSndABlockPool + i * br::kBytes);
-    EXPECT_EQ(W(r + br::kInUse), 1u);
-    EXPECT_EQ(W(r + br::kPoolIndex), i);
-    EXPECT_EQ(SH(r + br::kCoefficient1), c1);
-    EXPECT_EQ(SH(r + br::kCoefficient2), c2);
+    ASSERT_EQ(r, addr::kSndABlockPool + i * block_request::kBytes);
+    EXPECT_EQ(W(r + block_request::kInUse), 1u);
+    EXPECT_EQ(W(r + block_request::kPoolIndex), i);
+    EXPECT_EQ(SH(r + block_request::kCoefficient1), c1);
+    EXPECT_EQ(SH(r + block_request::kCoefficient2), c2);
     taken.push_back(r);
   }
   EXPECT_EQ(Run(addr::kSndABlockRequestAlloc), 0u);
   // Free five, then five come back, each cleared, in index order.
   for (uint32_t i : {5u, 9u, 17u, 30u, 31u}) {
-    rex::Store32(base(), taken[i] + br::kHistory0, 0x12345678);
+    rex::Store32(base(), taken[i] + block_request::kHistory0, 0x12345678);
     Run(addr::kSndABlockRequestFree, {taken[i]});
   }
   Run(addr::kSndABlockRequestFree, {0});
   for (uint32_t i : {5u, 9u, 17u, 30u, 31u}) {
     const uint32_t r = Run(addr::kSndABlockRequestAlloc);
     EXPECT_EQ(r, taken[i]);
-    EXPECT_EQ(W(r + br::kPoolIndex), i);
-    EXPECT_EQ(W(r + br::kHistory0), 0u);
-    EXPECT_EQ(W(r + br::kHistory1), 0u);
+    EXPECT_EQ(W(r + block_request::kPoolIndex), i);
+    EXPECT_EQ(W(r + block_request::kHistory0), 0u);
+    EXPECT_EQ(W(r + block_request::kHistory1), 0u);
   }
   EXPECT_EQ(Run(addr::kSndABlockRequestAlloc), 0u);
 }
@@ -56,39 +56,39 @@ TEST_F(BlockRequestsTest, StatesAndTheirGuards) {
   const uint32_t in = Bytes(std::vector<uint8_t>(36, 0)), out = Alloc(256);
   // Processing an idle request decodes nothing.
   Run(addr::kSndABlockProcess, {r});
-  EXPECT_EQ(State(r), br::kIdle);
+  EXPECT_EQ(State(r), block_request::kIdle);
   EXPECT_EQ(Run(addr::kSndABlockPrepareMono, {r, in, 2, out, 0}), 1u);
   Run(addr::kSndABlockSubmit, {r});
-  EXPECT_EQ(State(r), br::kSubmitted);
+  EXPECT_EQ(State(r), block_request::kSubmitted);
   // A submitted job is kept: prepare answers 0, a second submit changes nothing.
   EXPECT_EQ(Run(addr::kSndABlockPrepareMono, {r, in + 18, 1, out + 64, 0}), 0u);
   EXPECT_EQ(Run(addr::kSndABlockPreparePairs, {r, in + 18, 1, out + 64, 0}), 0u);
-  rex::Store32(base(), r + br::kResult, 77);
+  rex::Store32(base(), r + block_request::kResult, 77);
   Run(addr::kSndABlockSubmit, {r});
-  EXPECT_EQ(S(r + br::kResult), 77);
-  EXPECT_EQ(W(r + br::kInputBlocks), in);
-  EXPECT_EQ(W(r + br::kKind), br::kMono);
+  EXPECT_EQ(S(r + block_request::kResult), 77);
+  EXPECT_EQ(W(r + block_request::kInputBlocks), in);
+  EXPECT_EQ(W(r + block_request::kKind), block_request::kMono);
   Run(addr::kSndABlockProcess, {r});
-  EXPECT_EQ(State(r), br::kDone);
+  EXPECT_EQ(State(r), block_request::kDone);
   EXPECT_EQ(RunS(addr::kSndABlockGetResult, {r}), 2);
   // Done: processing again decodes nothing more, submit waits for the acknowledgement.
-  rex::Store32(base(), r + br::kResult, 5);
+  rex::Store32(base(), r + block_request::kResult, 5);
   Run(addr::kSndABlockProcess, {r});
   Run(addr::kSndABlockSubmit, {r});
   EXPECT_EQ(RunS(addr::kSndABlockGetResult, {r}), 5);
-  EXPECT_EQ(State(r), br::kDone);
+  EXPECT_EQ(State(r), block_request::kDone);
   Run(addr::kSndABlockAcknowledge, {r});
-  EXPECT_EQ(State(r), br::kIdle);
+  EXPECT_EQ(State(r), block_request::kIdle);
   Run(addr::kSndABlockAcknowledge, {r});
-  EXPECT_EQ(State(r), br::kIdle);
+  EXPECT_EQ(State(r), block_request::kIdle);
   // Reset: any state back to idle, both histories cleared.
   Run(addr::kSndABlockSubmit, {r});
-  rex::Store32(base(), r + br::kHistory0, 0x11112222);
-  rex::Store32(base(), r + br::kHistory1, 0x33334444);
+  rex::Store32(base(), r + block_request::kHistory0, 0x11112222);
+  rex::Store32(base(), r + block_request::kHistory1, 0x33334444);
   Run(addr::kSndABlockReset, {r});
-  EXPECT_EQ(State(r), br::kIdle);
-  EXPECT_EQ(W(r + br::kHistory0), 0u);
-  EXPECT_EQ(W(r + br::kHistory1), 0u);
+  EXPECT_EQ(State(r), block_request::kIdle);
+  EXPECT_EQ(W(r + block_request::kHistory0), 0u);
+  EXPECT_EQ(W(r + block_request::kHistory1), 0u);
 }
 
 TEST_F(BlockRequestsTest, HistoriesAndScrambleWordsMoveBetweenDescriptionAndRequest) {
@@ -96,8 +96,8 @@ TEST_F(BlockRequestsTest, HistoriesAndScrambleWordsMoveBetweenDescriptionAndRequ
   const uint32_t words = Alloc(32);
   LayWords(words, {0x00010002, 0x00030004});  // newest[2], older[2]
   Run(addr::kSndABlockLoadHistory, {r, words, words + 4});
-  EXPECT_EQ(W(r + br::kHistory0), 0x00010003u);
-  EXPECT_EQ(W(r + br::kHistory1), 0x00020004u);
+  EXPECT_EQ(W(r + block_request::kHistory0), 0x00010003u);
+  EXPECT_EQ(W(r + block_request::kHistory1), 0x00020004u);
   rex::FillGuest(base(), words, 0, 8);
   Run(addr::kSndABlockSaveHistory, {r, words, words + 4});
   EXPECT_EQ(W(words), 0x00010002u);
@@ -111,8 +111,8 @@ TEST_F(BlockRequestsTest, HistoriesAndScrambleWordsMoveBetweenDescriptionAndRequ
   Run(addr::kSndABlockSetCutoff, {r, 22050, 1000});
   const uint32_t out = Alloc(4);
   Call(addr::kSndAPredictorCoefficients, {1000, 22050, out, out + 2});
-  EXPECT_EQ(H(r + br::kCoefficient1), H(out));
-  EXPECT_EQ(H(r + br::kCoefficient2), H(out + 2));
+  EXPECT_EQ(H(r + block_request::kCoefficient1), H(out));
+  EXPECT_EQ(H(r + block_request::kCoefficient2), H(out + 2));
 }
 
 // A two-channel job decodes through the pairs decoder with the request's words; an odd count is
@@ -132,13 +132,13 @@ TEST_F(BlockRequestsTest, TwoChannelJobs) {
   // The same blocks through the decoder directly give the same samples, state and histories.
   const uint32_t words = Alloc(32), l2 = Alloc(512), r2 = Alloc(512);
   rex::Store16(base(), words + 8, 7);
-  const uint32_t c1 = H(r + br::kCoefficient1), c2 = H(r + br::kCoefficient2);
+  const uint32_t c1 = H(r + block_request::kCoefficient1), c2 = H(r + block_request::kCoefficient2);
   EXPECT_EQ(RunStack(addr::kSndABlockDecodeStereo, {in, 6, l2, words, r2, words + 4, c1, c2, words + 8, 3, 1}), 6);
   EXPECT_EQ(Read(left, 192), Read(l2, 192));
   EXPECT_EQ(Read(right, 192), Read(r2, 192));
-  EXPECT_EQ(H(r + br::kScrambleState), H(words + 8));
-  EXPECT_EQ(W(r + br::kHistory0), W(words));
-  EXPECT_EQ(W(r + br::kHistory1), W(words + 4));
+  EXPECT_EQ(H(r + block_request::kScrambleState), H(words + 8));
+  EXPECT_EQ(W(r + block_request::kHistory0), W(words));
+  EXPECT_EQ(W(r + block_request::kHistory1), W(words + 4));
 }
 
 }  // namespace

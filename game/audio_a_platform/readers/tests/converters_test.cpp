@@ -24,7 +24,7 @@ class ConvertersTest : public ReadersTest {
   std::vector<int16_t> Convert(uint32_t converter, const std::vector<uint8_t>& bytes, int32_t frames, uint8_t channels,
                                Conversion& c, int32_t capacity = 64, int32_t pos = 0, int32_t room = 1 << 20) {
     c.info = Info();
-    rex::Store8(base(), c.info + si::kChannels, channels);
+    rex::Store8(base(), c.info + audio_a_core::sound_info::kChannels, channels);
     SetUpConversion(c, Bytes(bytes), frames, capacity, capacity + 8, pos, room);
     Run(converter, {c.info});
     std::vector<int16_t> left = Samples(c.out, size_t(capacity));
@@ -67,8 +67,8 @@ TEST_F(ConvertersTest, SampleRules) {
     EXPECT_EQ(conv.queries, 1);
     ASSERT_EQ(conv.notified.size(), 1u);
     EXPECT_EQ(conv.notified[0], std::make_pair(c.bytes_reported, frames));
-    EXPECT_EQ(S(conv.info + si::kBlockSamples), frames);
-    EXPECT_EQ(W(conv.info + si::kDecodeState), uint32_t(si::kBlockFinished));
+    EXPECT_EQ(S(conv.info + audio_a_core::sound_info::kBlockSamples), frames);
+    EXPECT_EQ(W(conv.info + audio_a_core::sound_info::kDecodeState), uint32_t(audio_a_core::sound_info::kBlockFinished));
   }
 }
 
@@ -97,23 +97,23 @@ TEST_F(ConvertersTest, ConvertsWithinTheInputTheRoomAndTheRegion) {
 TEST_F(ConvertersTest, WaitsWhileTheBlockRequestIsBusy) {
   Conversion conv;
   conv.info = Info();
-  rex::Store8(base(), conv.info + si::kChannels, 1);
+  rex::Store8(base(), conv.info + audio_a_core::sound_info::kChannels, 1);
   SetUpConversion(conv, Bytes({1, 2}), 1, 8, 8, 0, 8);
   const uint32_t request = Alloc(64);
-  rex::Store32(base(), conv.info + si::kDecoder, request);
+  rex::Store32(base(), conv.info + audio_a_core::sound_info::kDecoder, request);
   auto& field = FakeAt(sound_b_processing::addr::kSndBField12).Returns(2);
   Run(addr::kSndAConvertBe16, {conv.info});
   EXPECT_EQ(field.count(), 1u);
   EXPECT_EQ(field.calls()[0].r3, request);
   EXPECT_EQ(conv.queries, 0);
   EXPECT_TRUE(conv.notified.empty());
-  EXPECT_EQ(W(conv.info + si::kDecodeState), uint32_t(si::kInputReady));
+  EXPECT_EQ(W(conv.info + audio_a_core::sound_info::kDecodeState), uint32_t(audio_a_core::sound_info::kInputReady));
   field.Returns(0);
   Run(addr::kSndAConvertBe16, {conv.info});
   EXPECT_EQ(Samples(conv.out, 1)[0], 0x0102);
-  EXPECT_EQ(W(conv.info + si::kDecodeState), uint32_t(si::kBlockFinished));
+  EXPECT_EQ(W(conv.info + audio_a_core::sound_info::kDecodeState), uint32_t(audio_a_core::sound_info::kBlockFinished));
   // A call that finds a conversion reported but not yet notified only notifies.
-  rex::Store32(base(), conv.info + si::kDecodeState, uint32_t(si::kDecoding));
+  rex::Store32(base(), conv.info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kDecoding));
   Run(addr::kSndAConvertBe16, {conv.info});
   EXPECT_EQ(conv.queries, 1);
   EXPECT_EQ(conv.notified.size(), 2u);
@@ -141,7 +141,7 @@ TEST_F(ConvertersTest, DecodeStepsChooseByTheSampleCode) {
   std::map<uint32_t, size_t> before;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.step << " code " << c.code);
-    rex::Store16(base(), info + si::kSampleEncoding, uint16_t(c.code));
+    rex::Store16(base(), info + audio_a_core::sound_info::kSampleEncoding, uint16_t(c.code));
     for (auto& [a, f] : fakes) before[a] = f->count();
     Run(c.step, {info});
     for (auto& [a, f] : fakes) EXPECT_EQ(f->count() - before[a], a == c.converter ? 1u : 0u) << std::hex << a;
@@ -200,8 +200,8 @@ class WholeFilesTest : public ConvertersTest {
     const int32_t offset = RunS(addr::kSndAInfoRecognise, {info, data, file.size()});
     EXPECT_GT(offset, 0);
     if (offset <= 0) return {};
-    const int32_t frames = S(info + si::kTotalSamples);
-    const int32_t channels = B(info + si::kChannels);
+    const int32_t frames = S(info + audio_a_core::sound_info::kTotalSamples);
+    const int32_t channels = B(info + audio_a_core::sound_info::kChannels);
     Conversion c;
     c.info = info;
     SetUpConversion(c, data + uint32_t(offset), frames, frames, frames, 0, frames);
@@ -242,10 +242,10 @@ TEST_F(WholeFilesTest, EqualSoxAndFfmpegDecodesAndSoxiHeaders) {
         SCOPED_TRACE(name);
         uint32_t info = 0;
         auto got = OpenAndConvert(name, info);
-        EXPECT_EQ(W(info + si::kSampleRate), FileNumber(folder / (name + ".rate")));
-        EXPECT_EQ(B(info + si::kChannels), FileNumber(folder / (name + ".channels")));
-        EXPECT_EQ(W(info + si::kTotalSamples), FileNumber(folder / (name + ".frames")));
-        EXPECT_EQ(B(info + si::kBits), FileNumber(folder / (name + ".bits")));
+        EXPECT_EQ(W(info + audio_a_core::sound_info::kSampleRate), FileNumber(folder / (name + ".rate")));
+        EXPECT_EQ(B(info + audio_a_core::sound_info::kChannels), FileNumber(folder / (name + ".channels")));
+        EXPECT_EQ(W(info + audio_a_core::sound_info::kTotalSamples), FileNumber(folder / (name + ".frames")));
+        EXPECT_EQ(B(info + audio_a_core::sound_info::kBits), FileNumber(folder / (name + ".bits")));
         if (c.swapped && std::string(ext) == ".au") {
           for (size_t i = 0; i + 1 < got.size(); i += 2) std::swap(got[i], got[i + 1]);
         }
@@ -264,8 +264,8 @@ TEST_F(WholeFilesTest, PagedFilesGiveTheirPayloadBack) {
     SCOPED_TRACE(channels);
     uint32_t info = 0;
     const auto got = OpenAndConvert("paged_" + std::to_string(channels) + ".pgd", info);
-    EXPECT_EQ(W(info + si::kTotalSamples), 65536u);
-    EXPECT_EQ(W(info + si::kSampleRate), 22050u);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kTotalSamples), 65536u);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kSampleRate), 22050u);
     EXPECT_TRUE(got == Planar(FileBytes(MadeFixtures().folder / ("payload_" + std::to_string(channels) + ".raw")),
                               channels));
   }

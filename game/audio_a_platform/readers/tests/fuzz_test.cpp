@@ -29,13 +29,13 @@ class ReadersFuzzTest : public ReadersTest {
     if (bytes.size() >= 2 && bytes[0] == 0x80 && bytes[1] == 0x00) return;  // the block format's own reader
     const uint32_t data = GuardedInput(bytes);
     const uint32_t info = Info();
-    rex::Store32(base(), info + si::kOutputBase, out_);
-    rex::Store32(base(), info + si::kRingSamples, kRoom);
-    rex::Store32(base(), info + si::kRingSpanSamples, kRoom);
+    rex::Store32(base(), info + audio_a_core::sound_info::kOutputBase, out_);
+    rex::Store32(base(), info + audio_a_core::sound_info::kRingSamples, kRoom);
+    rex::Store32(base(), info + audio_a_core::sound_info::kRingSpanSamples, kRoom);
     const int32_t offset = RunS(addr::kSndAInfoRecognise, {info, data, bytes.size()});
     if (offset <= 0 || size_t(offset) > bytes.size()) return;
-    rex::Store32(base(), info + si::kProvider, kQuery);
-    rex::Store32(base(), info + si::kConsumer, kNotify);
+    rex::Store32(base(), info + audio_a_core::sound_info::kProvider, kQuery);
+    rex::Store32(base(), info + audio_a_core::sound_info::kConsumer, kNotify);
     Run(addr::kSndAInfoSetInput, {info, data + uint32_t(offset), bytes.size() - size_t(offset)});
     Run(addr::kSndAInfoMarkInputReady, {info});
     notified_.clear();

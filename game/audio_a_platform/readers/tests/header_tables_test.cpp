@@ -26,9 +26,9 @@ class HeaderTablesTest : public ReadersTest {
   // Opens `bytes` with the open step at `open` on a fresh description whose output fields are set;
   // returns the result.
   int32_t Open(uint32_t open, const std::vector<uint8_t>& bytes, uint32_t info) {
-    rex::Store32(base(), info + si::kOutputBase, 0x40AB0000);
-    rex::Store32(base(), info + si::kRingSamples, 4096);
-    rex::Store32(base(), info + si::kRingSpanSamples, 4200);
+    rex::Store32(base(), info + audio_a_core::sound_info::kOutputBase, 0x40AB0000);
+    rex::Store32(base(), info + audio_a_core::sound_info::kRingSamples, 4096);
+    rex::Store32(base(), info + audio_a_core::sound_info::kRingSpanSamples, 4200);
     return RunS(open, {info, Bytes(bytes), bytes.size()});
   }
 };
@@ -77,26 +77,26 @@ TEST_F(HeaderTablesTest, SunHeaders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t info = Info();
-    rex::Store16(base(), info + si::kSampleEncoding, 0x7777);
+    rex::Store16(base(), info + audio_a_core::sound_info::kSampleEncoding, 0x7777);
     EXPECT_EQ(Open(addr::kSndASunOpen, c.bytes, info), c.result);
-    EXPECT_EQ(H(info + si::kHeaderRead), 1u);
+    EXPECT_EQ(H(info + audio_a_core::sound_info::kHeaderRead), 1u);
     if (c.result == 0) {
-      EXPECT_EQ(B(info + si::kEncoding), 0u);
-      EXPECT_EQ(H(info + si::kFormatCode), 0u);
+      EXPECT_EQ(B(info + audio_a_core::sound_info::kEncoding), 0u);
+      EXPECT_EQ(H(info + audio_a_core::sound_info::kFormatCode), 0u);
       continue;
     }
-    EXPECT_EQ(B(info + si::kEncoding), 0xFFu);
-    EXPECT_EQ(W(info + si::kTotalSamples), c.frames);
-    EXPECT_EQ(B(info + si::kBits), c.bits);
-    EXPECT_EQ(B(info + si::kBlockBytes), c.bytes_per_frame);
-    EXPECT_EQ(SH(info + si::kSampleEncoding), c.code);
-    EXPECT_EQ(SH(info + si::kFormatCode), si::kFormatSun);
-    EXPECT_EQ(W(info + si::kSamplesPerBlock), 1u);
-    EXPECT_EQ(W(info + si::kJobChannels), B(info + si::kChannels));
-    EXPECT_EQ(W(info + si::kJobBlockBytes), c.bytes_per_frame);
-    EXPECT_EQ(W(info + si::kJobOutputBase), 0x40AB0000u);
-    EXPECT_EQ(W(info + si::kJobRingSamples), 4096u);
-    EXPECT_EQ(W(info + si::kJobRingSpanSamples), 4200u);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kEncoding), 0xFFu);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kTotalSamples), c.frames);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kBits), c.bits);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kBlockBytes), c.bytes_per_frame);
+    EXPECT_EQ(SH(info + audio_a_core::sound_info::kSampleEncoding), c.code);
+    EXPECT_EQ(SH(info + audio_a_core::sound_info::kFormatCode), audio_a_core::sound_info::kFormatSun);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kSamplesPerBlock), 1u);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kJobChannels), B(info + audio_a_core::sound_info::kChannels));
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kJobBlockBytes), c.bytes_per_frame);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kJobOutputBase), 0x40AB0000u);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kJobRingSamples), 4096u);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kJobRingSpanSamples), 4200u);
   }
 }
 
@@ -228,21 +228,21 @@ TEST_F(HeaderTablesTest, AiffHeaders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t info = Info();
-    rex::Store16(base(), info + si::kSampleEncoding, 0x7777);
+    rex::Store16(base(), info + audio_a_core::sound_info::kSampleEncoding, 0x7777);
     EXPECT_EQ(Open(addr::kSndAAiffOpen, c.bytes, info), c.result);
-    EXPECT_EQ(H(info + si::kHeaderRead), 1u);
+    EXPECT_EQ(H(info + audio_a_core::sound_info::kHeaderRead), 1u);
     if (c.result == 0) {
-      EXPECT_EQ(H(info + si::kFormatCode), 0u);
-      EXPECT_EQ(H(info + si::kSampleEncoding), 0x7777u);
+      EXPECT_EQ(H(info + audio_a_core::sound_info::kFormatCode), 0u);
+      EXPECT_EQ(H(info + audio_a_core::sound_info::kSampleEncoding), 0x7777u);
       continue;
     }
-    EXPECT_EQ(W(info + si::kSampleRate), c.rate);
-    EXPECT_EQ(B(info + si::kChannels), c.channels);
-    EXPECT_EQ(B(info + si::kBits), c.bits);
-    EXPECT_EQ(W(info + si::kTotalSamples), c.frames);
-    EXPECT_EQ(B(info + si::kBlockBytes), c.channels * c.bits / 8);
-    EXPECT_EQ(SH(info + si::kSampleEncoding), c.bits == 8 ? 1 : 0);
-    EXPECT_EQ(SH(info + si::kFormatCode), si::kFormatAiff);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kSampleRate), c.rate);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kChannels), c.channels);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kBits), c.bits);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kTotalSamples), c.frames);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kBlockBytes), c.channels * c.bits / 8);
+    EXPECT_EQ(SH(info + audio_a_core::sound_info::kSampleEncoding), c.bits == 8 ? 1 : 0);
+    EXPECT_EQ(SH(info + audio_a_core::sound_info::kFormatCode), audio_a_core::sound_info::kFormatAiff);
   }
 }
 
@@ -318,16 +318,16 @@ TEST_F(HeaderTablesTest, PagedHeaders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t info = Info();
-    rex::Store16(base(), info + si::kSampleEncoding, 0x7777);
+    rex::Store16(base(), info + audio_a_core::sound_info::kSampleEncoding, 0x7777);
     EXPECT_EQ(Open(addr::kSndAPagedOpen, c.bytes, info), c.result);
     if (c.result == 0) continue;
-    EXPECT_EQ(B(info + si::kChannels), c.channels);
-    EXPECT_EQ(B(info + si::kBlockBytes), 2 * c.channels);
-    EXPECT_EQ(W(info + si::kTotalSamples), c.frames);
-    EXPECT_EQ(W(info + si::kSampleRate), c.rate);
-    EXPECT_EQ(B(info + si::kBits), 16u);
-    EXPECT_EQ(SH(info + si::kSampleEncoding), c.code);
-    EXPECT_EQ(SH(info + si::kFormatCode), si::kFormatPaged);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kChannels), c.channels);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kBlockBytes), 2 * c.channels);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kTotalSamples), c.frames);
+    EXPECT_EQ(W(info + audio_a_core::sound_info::kSampleRate), c.rate);
+    EXPECT_EQ(B(info + audio_a_core::sound_info::kBits), 16u);
+    EXPECT_EQ(SH(info + audio_a_core::sound_info::kSampleEncoding), c.code);
+    EXPECT_EQ(SH(info + audio_a_core::sound_info::kFormatCode), audio_a_core::sound_info::kFormatPaged);
   }
 }
 

@@ -17,9 +17,6 @@
 
 namespace game::audio_a_platform::testing {
 
-namespace si = audio_a_core::sound_info;
-namespace br = block_request;
-
 class ReadersTest : public rex::testing::GuestTest {
  protected:
   uint32_t Run(uint32_t address, std::initializer_list<uint64_t> args = {}) {
@@ -46,8 +43,8 @@ class ReadersTest : public rex::testing::GuestTest {
     return v;
   }
   uint32_t Info() {
-    const uint32_t info = Alloc(si::kBytes);
-    rex::FillGuest(base(), info, 0, si::kBytes);
+    const uint32_t info = Alloc(audio_a_core::sound_info::kBytes);
+    rex::FillGuest(base(), info, 0, audio_a_core::sound_info::kBytes);
     return info;
   }
   uint32_t W(uint32_t a) { return rex::Load32(base(), a); }
@@ -68,14 +65,14 @@ class ReadersTest : public rex::testing::GuestTest {
                        int32_t room) {
     c.info = c.info != 0 ? c.info : Info();
     c.out = Alloc(uint32_t(4 * (stride + capacity) + 16));
-    rex::Store32(base(), c.info + si::kJobOutputBase, c.out);
-    rex::Store32(base(), c.info + si::kJobRingSamples, uint32_t(capacity));
-    rex::Store32(base(), c.info + si::kJobRingSpanSamples, uint32_t(stride));
-    rex::Store32(base(), c.info + si::kJobInput, input);
-    rex::Store32(base(), c.info + si::kJobInputUnits, uint32_t(frames));
-    rex::Store32(base(), c.info + si::kDecodeState, uint32_t(si::kInputReady));
-    rex::Store32(base(), c.info + si::kProvider, kQuery);
-    rex::Store32(base(), c.info + si::kConsumer, kNotify);
+    rex::Store32(base(), c.info + audio_a_core::sound_info::kJobOutputBase, c.out);
+    rex::Store32(base(), c.info + audio_a_core::sound_info::kJobRingSamples, uint32_t(capacity));
+    rex::Store32(base(), c.info + audio_a_core::sound_info::kJobRingSpanSamples, uint32_t(stride));
+    rex::Store32(base(), c.info + audio_a_core::sound_info::kJobInput, input);
+    rex::Store32(base(), c.info + audio_a_core::sound_info::kJobInputUnits, uint32_t(frames));
+    rex::Store32(base(), c.info + audio_a_core::sound_info::kDecodeState, uint32_t(audio_a_core::sound_info::kInputReady));
+    rex::Store32(base(), c.info + audio_a_core::sound_info::kProvider, kQuery);
+    rex::Store32(base(), c.info + audio_a_core::sound_info::kConsumer, kNotify);
     FakeAt(kQuery).Does([&c, pos, room](PPCContext& x, uint8_t* b) {
       ++c.queries;
       rex::Store32(b, uint32_t(x.r4), uint32_t(pos));

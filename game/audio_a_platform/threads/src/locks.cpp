@@ -9,18 +9,16 @@
 namespace game::audio_a_platform {
 namespace {
 
-namespace core = audio_a_core::addr;
-
 // SndALockCreate (r3 = work area, r4 = its size) -> the lock, or 0
 void SndALockCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t area = uint32_t(ctx.r3), size = uint32_t(ctx.r4);
   if (area == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockAreaNull});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {addr::kTextLockAreaNull});
     ctx.r3 = 0;
     return;
   }
   if (size < lock_object::kAreaSize) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockAreaTooSmall});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {addr::kTextLockAreaTooSmall});
     ctx.r3 = 0;
     return;
   }
@@ -34,7 +32,7 @@ void SndALockCreate(PPCContext& ctx, uint8_t* base) {
 void SndALockDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(ctx.r3);
   if (lock == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockDestroyNull});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {addr::kTextLockDestroyNull});
     return;
   }
   rex::CallGuest(ctx, base, guest::kMemset, {lock, 0, lock_object::kSize});
@@ -44,7 +42,7 @@ void SndALockDestroy(PPCContext& ctx, uint8_t* base) {
 void SndALockEnter(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(ctx.r3);
   if (lock == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockEnterNull});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {addr::kTextLockEnterNull});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -56,7 +54,7 @@ void SndALockEnter(PPCContext& ctx, uint8_t* base) {
 void SndALockLeave(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = uint32_t(ctx.r3);
   if (lock == 0) {
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextLockLeaveNull});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {addr::kTextLockLeaveNull});
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }

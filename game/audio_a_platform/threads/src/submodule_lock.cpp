@@ -9,7 +9,6 @@
 namespace game::audio_a_platform {
 namespace {
 
-namespace core = audio_a_core::addr;
 using rex::Load32;
 using rex::Store32;
 
@@ -20,7 +19,7 @@ void SndASubsysInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock =
       uint32_t(rex::CallGuest(ctx, base, addr::kSndALockCreate, {addr::kSubsysLockArea, lock_object::kAreaSize}));
   Store32(base, addr::kSubsysLock, lock);
-  if (lock == 0) rex::CallGuest(ctx, base, core::kSndAPlatformError, {addr::kTextSubsysLockCreateFailed});
+  if (lock == 0) rex::CallGuest(ctx, base, ac::kSndAPlatformError, {addr::kTextSubsysLockCreateFailed});
 }
 
 void SndASubsysFinish(PPCContext& ctx, uint8_t* base) {
@@ -36,7 +35,7 @@ void SndASubsysFinish(PPCContext& ctx, uint8_t* base) {
 void LockOp(PPCContext& ctx, uint8_t* base, uint32_t op, uint32_t failure_text) {
   const uint64_t r3 = ctx.r3;
   if (int32_t(rex::CallGuest(ctx, base, op, {Load32(base, addr::kSubsysLock)})) < 0)
-    rex::CallGuest(ctx, base, core::kSndAPlatformError, {failure_text});
+    rex::CallGuest(ctx, base, ac::kSndAPlatformError, {failure_text});
   ctx.r3 = r3;
 }
 void SndASubsysLock(PPCContext& ctx, uint8_t* base) {
@@ -48,7 +47,7 @@ void SndASubsysUnlock(PPCContext& ctx, uint8_t* base) {
 
 // SndAReportNotice2 (r3 = text): the drivers' way to the library's notices.
 void SndAReportNotice2(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, core::kSndAReportNotice, {uint32_t(ctx.r3)});
+  rex::CallGuest(ctx, base, ac::kSndAReportNotice, {uint32_t(ctx.r3)});
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-namespace t = plat_thread;
 using rex::Load32;
 
 constexpr uint32_t kRequest = 0x8FFF0000u;  // a request function of the tests
@@ -43,21 +42,21 @@ class PlatThreadTest : public PlatformTest {
   }
   void TearDown() override {
     gate_.Open();
-    if (record_ != 0 && Load32(base(), record_ + t::kThread) != 0) Call(addr::kSndAPlatThreadDestroy, {record_});
+    if (record_ != 0 && Load32(base(), record_ + plat_thread::kThread) != 0) Call(addr::kSndAPlatThreadDestroy, {record_});
     PlatformTest::TearDown();
   }
   // Started when it is not stopping; ended when it is.
   bool WorkerSettled(uint8_t* b) {
     if (record_ == 0) return true;
-    if (rex::AtomicWord32(b, record_ + t::kStarted).Load() == 0) return false;
-    if (rex::AtomicWord32(b, record_ + t::kStop).Load() == 0) return true;
+    if (rex::AtomicWord32(b, record_ + plat_thread::kStarted).Load() == 0) return false;
+    if (rex::AtomicWord32(b, record_ + plat_thread::kStop).Load() == 0) return true;
     uint32_t code = 0;
-    return !guest::GetGuestThreadExitCode(rex::AtomicWord32(b, record_ + t::kThread).Load(), &code) ||
+    return !guest::GetGuestThreadExitCode(rex::AtomicWord32(b, record_ + plat_thread::kThread).Load(), &code) ||
            code != guest::kStillActive;
   }
   uint32_t Create() {
     record_ = (area_ + 1 + 3) & ~3u;
-    EXPECT_EQ(Run(addr::kSndAPlatThreadCreate, {area_ + 1, t::kAreaSize}), record_);
+    EXPECT_EQ(Run(addr::kSndAPlatThreadCreate, {area_ + 1, plat_thread::kAreaSize}), record_);
     return record_;
   }
   int32_t Post(uint32_t user) { return int32_t(Run(addr::kSndAPlatThreadPost, {record_, kRequest, user})); }
@@ -78,13 +77,13 @@ TEST_F(PlatThreadTest, CreateChecksTheAreaAndAnswersARunningThreadThatRunsReques
   EXPECT_EQ(TakeSink(), (std::vector{TextAt(addr::kTextWorkerAreaBad), TextAt(addr::kTextWorkerAreaBad)}));
 
   const uint32_t record = Create();
-  EXPECT_EQ(Load32(base(), record + t::kValid), 1u);
-  EXPECT_EQ(Load32(base(), record + t::kStarted), 1u);
-  EXPECT_EQ(int32_t(Load32(base(), record + t::kProcessor)), -1);
-  EXPECT_EQ(int32_t(Load32(base(), record + t::kWantedProcessor)), -1);
-  EXPECT_EQ(int32_t(Load32(base(), record + t::kPriority)),
-            guest::GetGuestThreadPriority(Load32(base(), record + t::kThread)));
-  EXPECT_EQ(Load32(base(), record + t::kLock), record + t::kLockArea);
+  EXPECT_EQ(Load32(base(), record + plat_thread::kValid), 1u);
+  EXPECT_EQ(Load32(base(), record + plat_thread::kStarted), 1u);
+  EXPECT_EQ(int32_t(Load32(base(), record + plat_thread::kProcessor)), -1);
+  EXPECT_EQ(int32_t(Load32(base(), record + plat_thread::kWantedProcessor)), -1);
+  EXPECT_EQ(int32_t(Load32(base(), record + plat_thread::kPriority)),
+            guest::GetGuestThreadPriority(Load32(base(), record + plat_thread::kThread)));
+  EXPECT_EQ(Load32(base(), record + plat_thread::kLock), record + plat_thread::kLockArea);
 
   EXPECT_EQ(Post(0x51), 1);
   gate_.WaitArrived(1);
@@ -117,14 +116,14 @@ TEST_F(PlatThreadTest, OneRequestAtATimeUntilItHasRun) {
 
 TEST_F(PlatThreadTest, FinishRunsARequestTheWorkerHasNotTakenUpOnTheCaller) {
   Create();
-  const uint32_t lock = Load32(base(), record_ + t::kLock);
+  const uint32_t lock = Load32(base(), record_ + plat_thread::kLock);
   Call(addr::kSndALockEnter, {lock});  // the worker wakes but cannot take the request
   EXPECT_EQ(Post(7), 1);
   Call(addr::kSndAPlatThreadFinishLocked, {record_, 1});
   Call(addr::kSndALockLeave, {lock});
   ASSERT_EQ(Runs().size(), 1u);
   EXPECT_EQ(Runs()[0].thread_id, guest::CurrentGuestThreadId());
-  EXPECT_EQ(Load32(base(), record_ + t::kPending), 0u);
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kPending), 0u);
 
   Call(addr::kSndAPlatThreadFinishLocked, {record_, 1});  // a finished id: nothing
   EXPECT_EQ(Post(8), 2);
@@ -136,7 +135,7 @@ TEST_F(PlatThreadTest, FinishRunsARequestTheWorkerHasNotTakenUpOnTheCaller) {
 
 TEST_F(PlatThreadTest, RequestIdsStartAgainAtOneAfter0x7FFFFFFE) {
   Create();
-  rex::Store32(base(), record_ + t::kRequestId, 0x7FFFFFFD);
+  rex::Store32(base(), record_ + plat_thread::kRequestId, 0x7FFFFFFD);
   EXPECT_EQ(Post(1), 0x7FFFFFFE);
   Call(addr::kSndAPlatThreadFinishLocked, {record_, 0x7FFFFFFE});
   EXPECT_EQ(Post(2), 1);
@@ -147,15 +146,15 @@ TEST_F(PlatThreadTest, RequestIdsStartAgainAtOneAfter0x7FFFFFFE) {
 TEST_F(PlatThreadTest, PriorityReadsBackAndTheWorkerMovesItselfToTheProcessorAskedFor) {
   Create();
   Call(addr::kSndAPlatThreadSetPriority, {record_, 1});
-  EXPECT_EQ(int32_t(Load32(base(), record_ + t::kPriority)), 1);
-  EXPECT_EQ(guest::GetGuestThreadPriority(Load32(base(), record_ + t::kThread)), 1);
+  EXPECT_EQ(int32_t(Load32(base(), record_ + plat_thread::kPriority)), 1);
+  EXPECT_EQ(guest::GetGuestThreadPriority(Load32(base(), record_ + plat_thread::kThread)), 1);
 
   Call(addr::kSndAPlatThreadSetProcessor, {record_, 4});
-  EXPECT_EQ(Load32(base(), record_ + t::kWantedProcessor), 4u);
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kWantedProcessor), 4u);
   EXPECT_EQ(Post(0), 1);
   gate_.WaitArrived(1);
   Call(addr::kSndAPlatThreadFinishLocked, {record_, 1});
-  EXPECT_EQ(Load32(base(), record_ + t::kProcessor), 4u);
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kProcessor), 4u);
   EXPECT_EQ(Runs().back().processor, 4u) << "the request ran on the new processor";
 
   // A processor the platform refuses leaves the thread where it is; the move is tried again.
@@ -163,13 +162,13 @@ TEST_F(PlatThreadTest, PriorityReadsBackAndTheWorkerMovesItselfToTheProcessorAsk
   EXPECT_EQ(Post(0), 2);
   gate_.WaitArrived(2);
   Call(addr::kSndAPlatThreadFinishLocked, {record_, 2});
-  EXPECT_EQ(Load32(base(), record_ + t::kProcessor), 4u);
-  EXPECT_EQ(Load32(base(), record_ + t::kWantedProcessor), 9u);
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kProcessor), 4u);
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kWantedProcessor), 9u);
 }
 
 TEST_F(PlatThreadTest, DestroyWaitsForTheRunningRequestThenEndsTheThreadAndClearsTheRecord) {
   Create();
-  const uint32_t thread = Load32(base(), record_ + t::kThread);
+  const uint32_t thread = Load32(base(), record_ + plat_thread::kThread);
   gate_.Close();
   EXPECT_EQ(Post(5), 1);
   gate_.WaitArrived(1);
@@ -182,7 +181,7 @@ TEST_F(PlatThreadTest, DestroyWaitsForTheRunningRequestThenEndsTheThreadAndClear
   destroyer.join();
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(Runs().size(), 1u) << "run once, by the worker";
-  for (uint32_t i = 0; i < t::kSize; i += 4) EXPECT_EQ(Load32(base(), record_ + i), 0u) << i;
+  for (uint32_t i = 0; i < plat_thread::kSize; i += 4) EXPECT_EQ(Load32(base(), record_ + i), 0u) << i;
   uint32_t code = 0;
   EXPECT_FALSE(guest::GetGuestThreadExitCode(thread, &code)) << "the handle is closed";
   EXPECT_TRUE(TakeSink().empty());
@@ -207,17 +206,17 @@ TEST_F(PlatThreadTest, WaitsForTheWorkerToBeginAndToEndAreBounded) {
   auto& create_thread = FakeAt(guest::kCreateGuestThread).Returns(0xF00D);  // a thread that never begins
   sleep_->Does([](PPCContext&, uint8_t*) {});
   const uint32_t record = (area_ + 3) & ~3u;
-  EXPECT_EQ(Run(addr::kSndAPlatThreadCreate, {area_, t::kAreaSize}), 0u);
+  EXPECT_EQ(Run(addr::kSndAPlatThreadCreate, {area_, plat_thread::kAreaSize}), 0u);
   EXPECT_EQ(create_thread.count(), 1u);
   EXPECT_EQ(sleep_->count(), 500u);
   EXPECT_EQ(TakeSink(), std::vector{TextAt(addr::kTextWorkerDidNotStart)});
-  EXPECT_EQ(Load32(base(), record + t::kValid), 0u);
-  EXPECT_EQ(Load32(base(), record + t::kStop), 1u) << "should it begin late, it ends at once";
+  EXPECT_EQ(Load32(base(), record + plat_thread::kValid), 0u);
+  EXPECT_EQ(Load32(base(), record + plat_thread::kStop), 1u) << "should it begin late, it ends at once";
 }
 
 TEST_F(PlatThreadTest, ADestroyThatGivesUpLeavesTheRecordForALaterOne) {
   Create();
-  const uint32_t thread = Load32(base(), record_ + t::kThread);
+  const uint32_t thread = Load32(base(), record_ + plat_thread::kThread);
   bool still_active = true;
   auto& exit_code = FakeAt(guest::kGetGuestThreadExitCode).Does([&](PPCContext& c, uint8_t* b) {
     uint32_t code = guest::kStillActive;
@@ -230,8 +229,8 @@ TEST_F(PlatThreadTest, ADestroyThatGivesUpLeavesTheRecordForALaterOne) {
   EXPECT_EQ(exit_code.count(), 500u);
   EXPECT_EQ(sleep_->count() - sleeps_before, 499u);
   EXPECT_EQ(TakeSink(), std::vector{TextAt(addr::kTextWorkerDidNotEnd)});
-  EXPECT_EQ(Load32(base(), record_ + t::kValid), 0u);
-  EXPECT_EQ(Load32(base(), record_ + t::kThread), thread) << "nothing released under a running thread";
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kValid), 0u);
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kThread), thread) << "nothing released under a running thread";
   EXPECT_EQ(int32_t(Run(addr::kSndAPlatThreadPost, {record_, kRequest, 0})), -1);
   TakeSink();
 
@@ -239,8 +238,8 @@ TEST_F(PlatThreadTest, ADestroyThatGivesUpLeavesTheRecordForALaterOne) {
   EXPECT_EQ(guest::WaitForObject(thread, guest::kInfinite), guest::kWaitObject0);
   still_active = false;
   Call(addr::kSndAPlatThreadDestroy, {record_});
-  EXPECT_EQ(Load32(base(), record_ + t::kThread), 0u);
-  EXPECT_EQ(Load32(base(), record_ + t::kLock), 0u);
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kThread), 0u);
+  EXPECT_EQ(Load32(base(), record_ + plat_thread::kLock), 0u);
   EXPECT_TRUE(TakeSink().empty());
 }
 

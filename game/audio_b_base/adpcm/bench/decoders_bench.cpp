@@ -31,10 +31,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::audio_b_base::addr;
-namespace adpcm = game::audio_b_base::adpcm;
-namespace block = game::audio_b_base::block;
-
 constexpr uint32_t kRate = 48000, kChannels = 2, kSeconds = 120;
 constexpr uint32_t kSamples = kRate * kSeconds;  // per channel
 constexpr uint32_t kRoom = 4096;                 // output ring per channel, in samples
@@ -97,14 +93,14 @@ struct Guest {
     ctx.r1 = arena + (1 << 20) - 0x100;
     next = arena + (1 << 20);
     LayConstants();
-    Call(addr::kSndBBaseInit, {});
-    state = Bytes(adpcm::state::kSize);
+    Call(game::ba::kSndBBaseInit, {});
+    state = Bytes(game::audio_b_base::adpcm::state::kSize);
     outputs = Bytes(4 * kChannels);
     for (uint32_t c = 0; c < kChannels; ++c) rex::Store32(base(), outputs + 4 * c, Bytes(4 * kRoom));
     consumed = Bytes(4);
     SetUpState();
-    c1 = rex::LoadF32(base(), state + adpcm::state::kVectors);
-    c2 = rex::LoadF32(base(), state + adpcm::state::kVectors + 16);
+    c1 = rex::LoadF32(base(), state + game::audio_b_base::adpcm::state::kVectors);
+    c2 = rex::LoadF32(base(), state + game::audio_b_base::adpcm::state::kVectors + 16);
   }
   uint8_t* base() { return runtime.base(); }
   uint32_t Bytes(uint32_t n) {
@@ -116,21 +112,21 @@ struct Guest {
     return uint32_t(rex::CallGuest(ctx, base(), address, args));
   }
   void LayConstants() {
-    rex::StoreF32(base(), addr::kAdpcmAngle, kAngle);
-    rex::StoreF64(base(), addr::kAdpcmRoot, kRoot);
-    rex::StoreF32(base(), addr::kAdpcmCoef1Scale, kCoef1);
-    rex::StoreF32(base(), addr::kAdpcmCoef2Scale, kCoef2);
-    rex::StoreF32(base(), addr::kAdpcmCoefToFloat, kCoefToFloat);
-    rex::StoreF32(base(), addr::kAdpcmHistoryToFloat, kHistToFloat);
-    rex::StoreF32(base(), addr::kAdpcmScaleToFloat, kScaleToFloat);
-    rex::StoreF32(base(), addr::kAdpcmBias, 0.0f);
-    for (uint32_t q = 0; q < 16; ++q) rex::StoreF32(base(), addr::kSndBAdpcmNibbleTable + 4 * q, Nibble(q));
+    rex::StoreF32(base(), game::ba::kAdpcmAngle, kAngle);
+    rex::StoreF64(base(), game::ba::kAdpcmRoot, kRoot);
+    rex::StoreF32(base(), game::ba::kAdpcmCoef1Scale, kCoef1);
+    rex::StoreF32(base(), game::ba::kAdpcmCoef2Scale, kCoef2);
+    rex::StoreF32(base(), game::ba::kAdpcmCoefToFloat, kCoefToFloat);
+    rex::StoreF32(base(), game::ba::kAdpcmHistoryToFloat, kHistToFloat);
+    rex::StoreF32(base(), game::ba::kAdpcmScaleToFloat, kScaleToFloat);
+    rex::StoreF32(base(), game::ba::kAdpcmBias, 0.0f);
+    for (uint32_t q = 0; q < 16; ++q) rex::StoreF32(base(), game::ba::kSndBAdpcmNibbleTable + 4 * q, Nibble(q));
   }
   void SetUpState() {
-    Call(addr::kSndBAdpcmStateClear, {state});
-    Call(addr::kSndBAdpcmSetChannels, {state, kChannels});
-    Call(addr::kSndBAdpcmInitCoefficients, {state, kCutoff, kRate});
-    for (uint32_t c = 0; c < kChannels; ++c) Call(addr::kSndBAdpcmSetHistory, {state, c, 0, 0});
+    Call(game::ba::kSndBAdpcmStateClear, {state});
+    Call(game::ba::kSndBAdpcmSetChannels, {state, kChannels});
+    Call(game::ba::kSndBAdpcmInitCoefficients, {state, kCutoff, kRate});
+    for (uint32_t c = 0; c < kChannels; ++c) Call(game::ba::kSndBAdpcmSetHistory, {state, c, 0, 0});
   }
 
   // A greedy encoder: per block the scale that covers the open-loop residual, then each code the
@@ -138,12 +134,12 @@ struct Guest {
   void Encode() {
     std::vector<uint8_t> out;
     std::array<double, 2> y1{}, y2{};
-    const uint32_t blocks_per_channel = uint32_t(source.size() / kChannels / adpcm::kSamplesPerBlock);
+    const uint32_t blocks_per_channel = uint32_t(source.size() / kChannels / game::audio_b_base::adpcm::kSamplesPerBlock);
     for (uint32_t b = 0; b < blocks_per_channel; ++b) {
       for (uint32_t c = 0; c < kChannels; ++c) {
-        const auto x = [&](uint32_t n) { return double(source[(b * adpcm::kSamplesPerBlock + n) * kChannels + c]); };
+        const auto x = [&](uint32_t n) { return double(source[(b * game::audio_b_base::adpcm::kSamplesPerBlock + n) * kChannels + c]); };
         double peak = 0, a1 = y1[c], a2 = y2[c];
-        for (uint32_t n = 0; n < adpcm::kSamplesPerBlock; ++n) {
+        for (uint32_t n = 0; n < game::audio_b_base::adpcm::kSamplesPerBlock; ++n) {
           peak = std::max(peak, std::abs(x(n) - c1 * a1 - c2 * a2));
           a2 = a1, a1 = x(n);
         }
@@ -152,7 +148,7 @@ struct Guest {
         out.push_back(uint8_t((scale - 1) >> 8));
         out.push_back(uint8_t(scale - 1));
         uint8_t pending = 0;
-        for (uint32_t n = 0; n < adpcm::kSamplesPerBlock; ++n) {
+        for (uint32_t n = 0; n < game::audio_b_base::adpcm::kSamplesPerBlock; ++n) {
           const double pred = c1 * y1[c] + c2 * y2[c];
           const int q = int(std::clamp(std::lround((x(n) - pred) / s), -8L, 7L));
           const double y = pred + s * q;
@@ -174,7 +170,7 @@ struct Guest {
     SetUpState();
     uint64_t total = 0;
     for (uint32_t at = 0; at < stream_size;) {
-      const uint32_t got = Call(addr::kSndBAdpcmDecode, {state, kRoom, stream + at, stream_size - at, consumed, kChannels,
+      const uint32_t got = Call(game::ba::kSndBAdpcmDecode, {state, kRoom, stream + at, stream_size - at, consumed, kChannels,
                                                          outputs, kRoom});
       if (got == 0) break;
       sink(got);
@@ -194,31 +190,31 @@ struct Guest {
     rex::CopyToGuest(base(), header, h, sizeof h);
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    for (uint32_t i = 0; i < 64; ++i) rex::StoreF32(base(), addr::kBlockScaleGains + 4 * i, d(rng));
-    for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(base(), addr::kBlockResolutionGains + 4 * i, d(rng));
-    for (uint32_t i = 0; i < 128; ++i) rex::StoreF32(base(), addr::kBlockWindow + 4 * i, d(rng));
-    for (uint32_t i = 0; i < 2 * 7 * 64; ++i) rex::StoreF32(base(), addr::kBlockRotationSin + 4 * i, d(rng));
+    for (uint32_t i = 0; i < 64; ++i) rex::StoreF32(base(), game::ba::kBlockScaleGains + 4 * i, d(rng));
+    for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(base(), game::ba::kBlockResolutionGains + 4 * i, d(rng));
+    for (uint32_t i = 0; i < 128; ++i) rex::StoreF32(base(), game::ba::kBlockWindow + 4 * i, d(rng));
+    for (uint32_t i = 0; i < 2 * 7 * 64; ++i) rex::StoreF32(base(), game::ba::kBlockRotationSin + 4 * i, d(rng));
     blocks = Bytes(kBlocks * kBlockSize);
     for (uint32_t i = 0; i < kBlocks * kBlockSize; ++i)
       rex::Store8(base(), blocks + i, i % kBlockSize < 2 ? 0xFF : uint8_t(rng()));
-    Call(addr::kSndBBlockDecoderInit, {});
+    Call(game::ba::kSndBBlockDecoderInit, {});
     const uint32_t size = 3584 * kChannels + 1024, work = Bytes(size);
     words = Bytes(16);
-    if (Call(addr::kSndBBlockDecoderCreate, {kChannels, 0, work, size, words}) != block::kDecoderOk) Fail("block create");
+    if (Call(game::ba::kSndBBlockDecoderCreate, {kChannels, 0, work, size, words}) != game::audio_b_base::block::kDecoderOk) Fail("block create");
     decoder = rex::Load32(base(), words);
-    if (Call(addr::kSndBBlockDecoderSetUp, {decoder, header, header_size, 0, 0, words}) != block::kDecoderOk)
+    if (Call(game::ba::kSndBBlockDecoderSetUp, {decoder, header, header_size, 0, 0, words}) != game::audio_b_base::block::kDecoderOk)
       Fail("block set-up");
     block_outputs = Bytes(4 * kChannels);
-    for (uint32_t c = 0; c < kChannels; ++c) rex::Store32(base(), block_outputs + 4 * c, Bytes(4 * block::kCoefficients));
+    for (uint32_t c = 0; c < kChannels; ++c) rex::Store32(base(), block_outputs + 4 * c, Bytes(4 * game::audio_b_base::block::kCoefficients));
   }
   // Every block in, each decoded in its eight steps; answers the steps taken.
   uint32_t DecodeBlocks() {
-    Call(addr::kSndBBlockDecoderSetRange, {decoder, 0, uint64_t(INT64_MAX)});
+    Call(game::ba::kSndBBlockDecoderSetRange, {decoder, 0, uint64_t(INT64_MAX)});
     uint32_t steps = 0;
     for (uint32_t b = 0; b < kBlocks; ++b) {
-      if (Call(addr::kSndBBlockDecoderPutBlock, {decoder, blocks + b * kBlockSize, kBlockSize, 0, 0, words}) != 0)
+      if (Call(game::ba::kSndBBlockDecoderPutBlock, {decoder, blocks + b * kBlockSize, kBlockSize, 0, 0, words}) != 0)
         Fail("block refused");
-      for (uint32_t s = 0; s < 8; ++s, ++steps) Call(addr::kSndBBlockDecoderDecode, {decoder, block_outputs, 128, kChannels, words + 4});
+      for (uint32_t s = 0; s < 8; ++s, ++steps) Call(game::ba::kSndBBlockDecoderDecode, {decoder, block_outputs, 128, kChannels, words + 4});
     }
     return steps;
   }

@@ -14,11 +14,9 @@
 #include "rex/fuzzing/harness.h"
 
 namespace {
-namespace addr = game::audio_b_base::addr;
-namespace adpcm = game::audio_b_base::adpcm;
-constexpr uint32_t kConstants[] = {addr::kAdpcmAngle,       addr::kAdpcmCoef1Scale,     addr::kAdpcmCoef2Scale,
-                                   addr::kAdpcmCoefToFloat, addr::kAdpcmHistoryToFloat, addr::kAdpcmScaleToFloat,
-                                   addr::kAdpcmBias};
+constexpr uint32_t kConstants[] = {game::ba::kAdpcmAngle,       game::ba::kAdpcmCoef1Scale,     game::ba::kAdpcmCoef2Scale,
+                                   game::ba::kAdpcmCoefToFloat, game::ba::kAdpcmHistoryToFloat, game::ba::kAdpcmScaleToFloat,
+                                   game::ba::kAdpcmBias};
 constexpr uint32_t kLargestRoom = 2048;
 }  // namespace
 
@@ -33,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game::audio_b_base::testing::StartBaseOnce(harness, ctx);
   FuzzedDataProvider input(data, size);
   for (uint32_t at : kConstants) rex::Store32(base, at, input.ConsumeIntegral<uint32_t>());
-  rex::Store64(base, addr::kAdpcmRoot, input.ConsumeIntegral<uint64_t>());
-  for (uint32_t i = 0; i < 16; ++i) rex::Store32(base, addr::kSndBAdpcmNibbleTable + 4 * i, input.ConsumeIntegral<uint32_t>());
+  rex::Store64(base, game::ba::kAdpcmRoot, input.ConsumeIntegral<uint64_t>());
+  for (uint32_t i = 0; i < 16; ++i) rex::Store32(base, game::ba::kSndBAdpcmNibbleTable + 4 * i, input.ConsumeIntegral<uint32_t>());
   const uint32_t wanted = input.ConsumeIntegral<uint32_t>();
   const uint32_t room = input.ConsumeIntegralInRange<uint32_t>(0, kLargestRoom);
   const std::vector<uint8_t> stream = input.ConsumeRemainingBytes<uint8_t>();
@@ -46,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!stream.empty()) rex::CopyToGuest(base, at.bytes, stream.data(), stream.size());
   at.words = guarded.Allocate(64);
   at.history = guarded.Allocate(32);
-  at.info = guarded.Allocate(adpcm::info::kSize);
-  at.state = guarded.Allocate(adpcm::state::kSize);
-  at.outputs = guarded.Allocate(4 * adpcm::kMaxChannels);
-  for (uint32_t c = 0; c < adpcm::kMaxChannels; ++c)
+  at.info = guarded.Allocate(game::audio_b_base::adpcm::info::kSize);
+  at.state = guarded.Allocate(game::audio_b_base::adpcm::state::kSize);
+  at.outputs = guarded.Allocate(4 * game::audio_b_base::adpcm::kMaxChannels);
+  for (uint32_t c = 0; c < game::audio_b_base::adpcm::kMaxChannels; ++c)
     rex::Store32(base, at.outputs + 4 * c, guarded.Allocate(std::max<uint32_t>(4 * room, 4)));
   game::audio_b_base::testing::ExerciseAdpcmStream(base, at, wanted, room, call, stacked, [](bool ok, const char* what) {
     if (!ok) rex::fuzzing::Fail(__FILE__, __LINE__, what);

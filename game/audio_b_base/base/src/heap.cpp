@@ -10,46 +10,45 @@ namespace game::audio_b_base {
 namespace {
 
 using namespace internal;
-namespace h = heap;
 
 // One block header in guest memory.
 struct Block {
   uint8_t* base;
   uint32_t at;
-  uint32_t prev() const { return rex::Load32(base, at + h::kPrev); }
-  uint32_t next() const { return rex::Load32(base, at + h::kNext); }
-  int32_t size() const { return S(rex::Load32(base, at + h::kBlockSize)); }
-  bool in_use() const { return rex::Load8(base, at + h::kBlockInUse) != 0; }
-  uint8_t kind() const { return rex::Load8(base, at + h::kKind); }
-  uint32_t padding() const { return rex::Load16(base, at + h::kPadding); }
-  uint32_t trail() const { return rex::Load16(base, at + h::kTrail); }
-  uint32_t tag() const { return rex::Load32(base, at + h::kTag); }
-  void set_prev(uint32_t v) { rex::Store32(base, at + h::kPrev, v); }
-  void set_next(uint32_t v) { rex::Store32(base, at + h::kNext, v); }
-  void set_size(int32_t v) { rex::Store32(base, at + h::kBlockSize, uint32_t(v)); }
-  void set_in_use(bool v) { rex::Store8(base, at + h::kBlockInUse, v ? 1 : 0); }
-  void set_kind(uint8_t v) { rex::Store8(base, at + h::kKind, v); }
-  void set_padding(uint32_t v) { rex::Store16(base, at + h::kPadding, uint16_t(v)); }
-  void set_trail(uint32_t v) { rex::Store16(base, at + h::kTrail, uint16_t(v)); }
-  void set_tag(uint32_t v) { rex::Store32(base, at + h::kTag, v); }
+  uint32_t prev() const { return rex::Load32(base, at + heap::kPrev); }
+  uint32_t next() const { return rex::Load32(base, at + heap::kNext); }
+  int32_t size() const { return S(rex::Load32(base, at + heap::kBlockSize)); }
+  bool in_use() const { return rex::Load8(base, at + heap::kBlockInUse) != 0; }
+  uint8_t kind() const { return rex::Load8(base, at + heap::kKind); }
+  uint32_t padding() const { return rex::Load16(base, at + heap::kPadding); }
+  uint32_t trail() const { return rex::Load16(base, at + heap::kTrail); }
+  uint32_t tag() const { return rex::Load32(base, at + heap::kTag); }
+  void set_prev(uint32_t v) { rex::Store32(base, at + heap::kPrev, v); }
+  void set_next(uint32_t v) { rex::Store32(base, at + heap::kNext, v); }
+  void set_size(int32_t v) { rex::Store32(base, at + heap::kBlockSize, uint32_t(v)); }
+  void set_in_use(bool v) { rex::Store8(base, at + heap::kBlockInUse, v ? 1 : 0); }
+  void set_kind(uint8_t v) { rex::Store8(base, at + heap::kKind, v); }
+  void set_padding(uint32_t v) { rex::Store16(base, at + heap::kPadding, uint16_t(v)); }
+  void set_trail(uint32_t v) { rex::Store16(base, at + heap::kTrail, uint16_t(v)); }
+  void set_tag(uint32_t v) { rex::Store32(base, at + heap::kTag, v); }
   // The word in front of the data: the distance back to the header.
-  void WriteDataOffset() { rex::Store32(base, at + h::kBlockHeader + padding() - 4, h::kBlockHeader + padding()); }
-  uint32_t data() const { return at + h::kBlockHeader + padding(); }
-  int32_t extent() const { return int32_t(h::kBlockHeader + padding() + trail()) + size(); }
+  void WriteDataOffset() { rex::Store32(base, at + heap::kBlockHeader + padding() - 4, heap::kBlockHeader + padding()); }
+  uint32_t data() const { return at + heap::kBlockHeader + padding(); }
+  int32_t extent() const { return int32_t(heap::kBlockHeader + padding() + trail()) + size(); }
 };
 
 struct Heap {
   uint8_t* base;
   uint32_t at;
   Block B(uint32_t a) const { return Block{base, a}; }
-  int32_t total() const { return S(rex::Load32(base, at + h::kTotal)); }
-  uint32_t first() const { return rex::Load32(base, at + h::kFirst); }
-  uint32_t last() const { return rex::Load32(base, at + h::kLast); }
-  void set_last(uint32_t v) const { rex::Store32(base, at + h::kLast, v); }
+  int32_t total() const { return S(rex::Load32(base, at + heap::kTotal)); }
+  uint32_t first() const { return rex::Load32(base, at + heap::kFirst); }
+  uint32_t last() const { return rex::Load32(base, at + heap::kLast); }
+  void set_last(uint32_t v) const { rex::Store32(base, at + heap::kLast, v); }
   void AddInUse(int32_t delta) const {
-    const int32_t v = S(rex::Load32(base, at + h::kInUse)) + delta;
-    rex::Store32(base, at + h::kInUse, uint32_t(v));
-    if (delta > 0 && S(rex::Load32(base, at + h::kPeak)) < v) rex::Store32(base, at + h::kPeak, uint32_t(v));
+    const int32_t v = S(rex::Load32(base, at + heap::kInUse)) + delta;
+    rex::Store32(base, at + heap::kInUse, uint32_t(v));
+    if (delta > 0 && S(rex::Load32(base, at + heap::kPeak)) < v) rex::Store32(base, at + heap::kPeak, uint32_t(v));
   }
   // Where a block's extent ends: its successor's header, or the end of the area.
   uint32_t EndOf(const Block& b) const { return b.next() != 0 ? b.next() : at + uint32_t(total()); }
@@ -67,7 +66,7 @@ uint32_t EffectiveAlignment(uint32_t alignment) { return alignment >= 8 ? alignm
 // The padding that puts the data of a header at `hdr` on the alignment.
 uint32_t PaddingFor(uint32_t hdr, uint32_t alignment) {
   const uint32_t a = EffectiveAlignment(alignment);
-  return (a - (hdr + h::kBlockHeader) % a) % a;
+  return (a - (hdr + heap::kBlockHeader) % a) % a;
 }
 // The padding of a general header (8-aligned headers give 4).
 uint32_t HeaderPadding(uint32_t hdr) {
@@ -85,20 +84,20 @@ void SndBHeapCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  rex::FillGuest(base, area, 0, h::kHeaderSize);
-  rex::Store32(base, area + h::kTotal, uint32_t(size));
+  rex::FillGuest(base, area, 0, heap::kHeaderSize);
+  rex::Store32(base, area + heap::kTotal, uint32_t(size));
   const uint32_t b0 = (area + 31) & ~7u;
-  const uint32_t slack = b0 - (area + h::kHeaderSize);
+  const uint32_t slack = b0 - (area + heap::kHeaderSize);
   ClearHeader(base, b0);
   Block b{base, b0};
   b.set_padding(4);
-  b.set_size(size - int32_t(h::kHeaderSize + slack + h::kBlockHeader + 4));
+  b.set_size(size - int32_t(heap::kHeaderSize + slack + heap::kBlockHeader + 4));
   b.WriteDataOffset();
-  rex::Store32(base, area + h::kFirst, b0);
-  rex::Store32(base, area + h::kLast, b0);
-  rex::Store32(base, area + h::kInUse, h::kHeaderSize + slack);
-  rex::Store32(base, area + h::kPeak, h::kHeaderSize + slack);
-  rex::Store32(base, area + h::kTable, addr::kHeapTable);
+  rex::Store32(base, area + heap::kFirst, b0);
+  rex::Store32(base, area + heap::kLast, b0);
+  rex::Store32(base, area + heap::kInUse, heap::kHeaderSize + slack);
+  rex::Store32(base, area + heap::kPeak, heap::kHeaderSize + slack);
+  rex::Store32(base, area + heap::kTable, addr::kHeapTable);
   ctx.r3 = area;
 }
 
@@ -108,7 +107,7 @@ uint32_t Find(PPCContext& ctx, const Heap& heap, uint32_t placement, int32_t siz
       Block b = heap.B(a);
       if (!b.in_use()) {
         if (b.size() == size && b.padding() == PaddingFor(a, alignment)) return a;
-        if (b.kind() == h::kKindGeneral) return a;
+        if (b.kind() == heap::kKindGeneral) return a;
       }
       a = b.next();
     }
@@ -117,7 +116,7 @@ uint32_t Find(PPCContext& ctx, const Heap& heap, uint32_t placement, int32_t siz
   if (placement == 2) {
     for (uint32_t a = heap.last(); a != 0;) {
       Block b = heap.B(a);
-      if (!b.in_use() && (b.kind() == h::kKindGeneral || b.kind() == h::kKindBack) &&
+      if (!b.in_use() && (b.kind() == heap::kKindGeneral || b.kind() == heap::kKindBack) &&
           int64_t(PaddingFor(a, alignment)) + size <= int64_t(b.size()) + b.trail() + b.padding()) {
         return a;
       }
@@ -135,7 +134,7 @@ uint32_t CarveFront(const Heap& heap, uint32_t c_at, int32_t size, uint32_t tag,
   const int32_t extent = c.extent();
   const uint32_t p = PaddingFor(c_at, alignment);
   if (int64_t(size) + p + 60 > extent) return 0;
-  const uint32_t data_end = c_at + h::kBlockHeader + p + uint32_t(size);
+  const uint32_t data_end = c_at + heap::kBlockHeader + p + uint32_t(size);
   const uint32_t n_at = (data_end + 7) & ~7u;
   const uint32_t gap = n_at - data_end;
   const uint32_t old_next = c.next();
@@ -144,13 +143,13 @@ uint32_t CarveFront(const Heap& heap, uint32_t c_at, int32_t size, uint32_t tag,
   n.set_prev(c_at);
   n.set_next(old_next);
   n.set_padding(HeaderPadding(n_at));
-  n.set_size(extent - int32_t(h::kBlockHeader + p + uint32_t(size) + gap) - int32_t(h::kBlockHeader + n.padding()));
+  n.set_size(extent - int32_t(heap::kBlockHeader + p + uint32_t(size) + gap) - int32_t(heap::kBlockHeader + n.padding()));
   n.WriteDataOffset();
   c.set_next(n_at);
   c.set_size(size);
   c.set_padding(p);
   c.set_trail(gap);
-  c.set_kind(h::kKindFront);
+  c.set_kind(heap::kKindFront);
   c.set_in_use(true);
   c.set_tag(tag);
   c.WriteDataOffset();
@@ -167,16 +166,16 @@ uint32_t CarveBack(const Heap& heap, uint32_t c_at, int32_t size, uint32_t tag, 
   const uint32_t a = alignment <= 8 ? 8 : alignment;
   const uint32_t top = end - uint32_t(size);
   const uint32_t d = top / a * a;
-  const uint32_t n_at = (d - h::kBlockHeader) & ~7u;
+  const uint32_t n_at = (d - heap::kBlockHeader) & ~7u;
   const uint32_t t = top - d;
   if (n_at < c.data()) {
-    if (c.kind() == h::kKindGeneral) return 0;
+    if (c.kind() == heap::kKindGeneral) return 0;
     c.set_trail(t);
     c.set_size(size);
     c.set_tag(tag);
-    c.set_kind(h::kKindBack);
+    c.set_kind(heap::kKindBack);
     c.set_in_use(true);
-    c.set_padding(d - c_at - h::kBlockHeader);
+    c.set_padding(d - c_at - heap::kBlockHeader);
     c.WriteDataOffset();
     return c_at;
   }
@@ -184,9 +183,9 @@ uint32_t CarveBack(const Heap& heap, uint32_t c_at, int32_t size, uint32_t tag, 
   ClearHeader(heap.base, n_at);
   Block n = heap.B(n_at);
   n.set_size(size);
-  n.set_kind(h::kKindBack);
+  n.set_kind(heap::kKindBack);
   n.set_in_use(true);
-  n.set_padding(d - n_at - h::kBlockHeader);
+  n.set_padding(d - n_at - heap::kBlockHeader);
   n.set_trail(t);
   n.set_tag(tag);
   n.set_prev(c_at);
@@ -195,7 +194,7 @@ uint32_t CarveBack(const Heap& heap, uint32_t c_at, int32_t size, uint32_t tag, 
   c.set_padding(HeaderPadding(c_at));
   c.set_trail(0);
   c.set_next(n_at);
-  c.set_size(int32_t(n_at - (c_at + h::kBlockHeader + c.padding())));
+  c.set_size(int32_t(n_at - (c_at + heap::kBlockHeader + c.padding())));
   c.WriteDataOffset();
   heap.Relink(old_next, n_at);
   return n_at;
@@ -210,7 +209,7 @@ uint32_t Allocate(PPCContext& ctx, const Heap& heap, uint32_t placement, int32_t
   Block c = heap.B(c_at);
   uint32_t placed = 0;
   if (c.size() == size && c.padding() == PaddingFor(c_at, alignment)) {
-    if (c.kind() == h::kKindGeneral) return 0;
+    if (c.kind() == heap::kKindGeneral) return 0;
     c.set_tag(tag);
     c.set_kind(uint8_t(placement));
     c.set_in_use(true);
@@ -223,7 +222,7 @@ uint32_t Allocate(PPCContext& ctx, const Heap& heap, uint32_t placement, int32_t
   }
   if (placed == 0) return 0;
   Block p = heap.B(placed);
-  heap.AddInUse(int32_t(p.padding() + p.trail() + h::kBlockHeader) + size);
+  heap.AddInUse(int32_t(p.padding() + p.trail() + heap::kBlockHeader) + size);
   return p.data();
 }
 
@@ -246,7 +245,7 @@ uint32_t MergeFree(Heap& heap, uint32_t b_at) {
     m.set_size(m.size() + x.extent());
     m.set_next(x.next());
     heap.Relink(x.next(), m_at);
-    if (x.kind() == h::kKindGeneral) m.set_kind(h::kKindGeneral);
+    if (x.kind() == heap::kKindGeneral) m.set_kind(heap::kKindGeneral);
     if (x.tag() == 0) m.set_tag(0);
   }
   m.WriteDataOffset();
@@ -258,14 +257,14 @@ int32_t FreeBlock(Heap& heap, uint32_t b_at) {
   const int32_t size = b.size();
   // A second release of the same block is the caller's fault; the heap does not track it further.
   assert(b.in_use() && "audio library B heap: block released twice");
-  if (b.kind() == h::kKindBack) {
+  if (b.kind() == heap::kKindBack) {
     MergeFree(heap, b_at);
     return size;
   }
-  if (b.kind() != h::kKindFront) return -1;
+  if (b.kind() != heap::kKindFront) return -1;
   heap.AddInUse(-b.extent());
   const uint32_t g_at = b.next();
-  if (g_at != 0 && heap.B(g_at).kind() == h::kKindGeneral) {
+  if (g_at != 0 && heap.B(g_at).kind() == heap::kKindGeneral) {
     uint32_t s_at = b_at;
     while (heap.B(s_at).prev() != 0 && !heap.B(heap.B(s_at).prev()).in_use()) s_at = heap.B(s_at).prev();
     Block g = heap.B(g_at);
@@ -273,11 +272,11 @@ int32_t FreeBlock(Heap& heap, uint32_t b_at) {
     const uint32_t after = g.next();
     Block s = heap.B(s_at);
     s.set_in_use(false);
-    s.set_kind(h::kKindGeneral);
+    s.set_kind(heap::kKindGeneral);
     s.set_trail(0);
     s.set_tag(0);
     s.set_padding(HeaderPadding(s_at));
-    s.set_size(int32_t(end - (s_at + h::kBlockHeader + s.padding())));
+    s.set_size(int32_t(end - (s_at + heap::kBlockHeader + s.padding())));
     s.set_next(after);
     s.WriteDataOffset();
     heap.Relink(after, s_at);
@@ -285,7 +284,7 @@ int32_t FreeBlock(Heap& heap, uint32_t b_at) {
   }
   b.set_in_use(false);
   if (b.next() == 0) {
-    b.set_kind(h::kKindGeneral);
+    b.set_kind(heap::kKindGeneral);
     b.set_tag(0);
   }
   return size;
@@ -310,7 +309,7 @@ void SndBHeapReleaseAll(PPCContext& ctx, uint8_t* base) {
   // The one block left is laid out as a fresh heap's first block: general, the whole area.
   if (m != 0 && heap.first() == heap.last()) {
     Block one = heap.B(heap.first());
-    one.set_kind(h::kKindGeneral);
+    one.set_kind(heap::kKindGeneral);
     one.set_tag(0);
     one.set_trail(0);
     one.set_padding(HeaderPadding(one.at));

@@ -9,15 +9,12 @@ namespace game::audio_b_base {
 namespace {
 
 using namespace internal;
-namespace r = region;
-namespace g = ring;
-namespace v = view;
 
 
 uint32_t RingWorkSize(uint8_t* base, uint32_t config) {
-  const uint32_t locked = rex::Load32(base, config + g::kConfigLocked) == 1 ? r::kLockArea : 0;
-  return 68 + locked + rex::Load32(base, config + g::kConfigRing) + rex::Load32(base, config + g::kConfigMirror) +
-         rex::Load32(base, config + g::kConfigAlignment);
+  const uint32_t locked = rex::Load32(base, config + ring::kConfigLocked) == 1 ? region::kLockArea : 0;
+  return 68 + locked + rex::Load32(base, config + ring::kConfigRing) + rex::Load32(base, config + ring::kConfigMirror) +
+         rex::Load32(base, config + ring::kConfigAlignment);
 }
 void SndBRingWorkSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = RingWorkSize(base, rex::Low32(ctx.r3)); }
 
@@ -25,20 +22,20 @@ void SndBRingBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t config = rex::Low32(ctx.r3), area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t arena = frame.Local();
-  const uint32_t ring = BeginBuild(ctx, base, area, size, arena, g::kSize, addr::kRingTable, addr::text::kRingId,
-                                   rex::Load32(base, config + g::kConfigLocked) == 1, addr::text::kMsgRingLockFailed);
+  const uint32_t ring = BeginBuild(ctx, base, area, size, arena, ring::kSize, addr::kRingTable, addr::text::kRingId,
+                                   rex::Load32(base, config + ring::kConfigLocked) == 1, addr::text::kMsgRingLockFailed);
   if (ring == 0) {
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, ring + g::kLabel, rex::Load32(base, config + g::kConfigLabel));
-  const uint32_t ring_size = rex::Load32(base, config + g::kConfigRing), mirror = rex::Load32(base, config + g::kConfigMirror);
+  rex::Store32(base, ring + ring::kLabel, rex::Load32(base, config + ring::kConfigLabel));
+  const uint32_t ring_size = rex::Load32(base, config + ring::kConfigRing), mirror = rex::Load32(base, config + ring::kConfigMirror);
   const uint32_t bytes = uint32_t(rex::CallGuest(
-      ctx, base, addr::kSndBArenaTake, {arena, ring_size + mirror, rex::Load32(base, config + g::kConfigAlignment)}));
-  rex::Store32(base, ring + g::kArea, bytes);
-  rex::Store32(base, ring + g::kRing, ring_size);
-  rex::Store32(base, ring + g::kMirror, mirror);
-  Slot(ctx, base, ring, r::kSlotReset, {});
+      ctx, base, addr::kSndBArenaTake, {arena, ring_size + mirror, rex::Load32(base, config + ring::kConfigAlignment)}));
+  rex::Store32(base, ring + ring::kArea, bytes);
+  rex::Store32(base, ring + ring::kRing, ring_size);
+  rex::Store32(base, ring + ring::kMirror, mirror);
+  Slot(ctx, base, ring, region::kSlotReset, {});
   rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {arena});
   ctx.r3 = ring;
 }
@@ -53,13 +50,13 @@ void SndBRingCreate(PPCContext& ctx, uint8_t* base) {
 template <typename Fn>
 void WithConfig(PPCContext& ctx, uint8_t* base, uint32_t locked, uint32_t ring, uint32_t mirror, uint32_t alignment,
                 uint32_t label, Fn fn) {
-  rex::GuestStackFrame frame(ctx, base, g::kConfigSize);
+  rex::GuestStackFrame frame(ctx, base, ring::kConfigSize);
   const uint32_t config = frame.Local();
-  rex::Store32(base, config + g::kConfigLocked, locked);
-  rex::Store32(base, config + g::kConfigRing, ring);
-  rex::Store32(base, config + g::kConfigMirror, mirror);
-  rex::Store32(base, config + g::kConfigAlignment, alignment);
-  rex::Store32(base, config + g::kConfigLabel, label);
+  rex::Store32(base, config + ring::kConfigLocked, locked);
+  rex::Store32(base, config + ring::kConfigRing, ring);
+  rex::Store32(base, config + ring::kConfigMirror, mirror);
+  rex::Store32(base, config + ring::kConfigAlignment, alignment);
+  rex::Store32(base, config + ring::kConfigLabel, label);
   fn(config);
 }
 
@@ -71,15 +68,15 @@ void SndBRingNew(PPCContext& ctx, uint8_t* base) {
 }
 void SndBRingHeapSizeEx(PPCContext& ctx, uint8_t* base) {
   const uint32_t options = rex::Low32(ctx.r6);
-  WithConfig(ctx, base, rex::Load32(base, options + r::kOptLocked), rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), 0,
-             [&](uint32_t config) { ctx.r3 = RingWorkSize(base, config) + r::kHeapAllowance; });
+  WithConfig(ctx, base, rex::Load32(base, options + region::kOptLocked), rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), 0,
+             [&](uint32_t config) { ctx.r3 = RingWorkSize(base, config) + region::kHeapAllowance; });
 }
 void SndBRingHeapSize(PPCContext& ctx, uint8_t* base) {
   const uint64_t ring = ctx.r3, mirror = ctx.r4, alignment = ctx.r5;
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t options = frame.Local();
-  rex::Store32(base, options + r::kOptLocked, 0);
-  rex::Store32(base, options + r::kOptMode, 1);
+  rex::Store32(base, options + region::kOptLocked, 0);
+  rex::Store32(base, options + region::kOptMode, 1);
   rex::CallGuest(ctx, base, addr::kSndBRingHeapSizeEx, {ring, mirror, alignment, options});
 }
 
@@ -91,7 +88,7 @@ void SndBRingReset(PPCContext& ctx, uint8_t* base) {
   Held held(ring);
   ring.Amount(1).Store(0);
   ring.Amount(0).Store(ring.size());
-  for (uint32_t f : {g::kWritePos, g::kReadPos, g::kAcquiredWrite, g::kFreed, g::kAcquiredRead, g::kWritten}) ring.Set(f, 0);
+  for (uint32_t f : {ring::kWritePos, ring::kReadPos, ring::kAcquiredWrite, ring::kFreed, ring::kAcquiredRead, ring::kWritten}) ring.Set(f, 0);
 }
 
 void SndBRingAmount(PPCContext& ctx, uint8_t* base) {
@@ -112,8 +109,8 @@ void SndBRingAcquire(PPCContext& ctx, uint8_t* base) {
 // Reads the region of a submit or give back: false for an empty one and for a side other than 0 and
 // 1 (whose region record is then cleared).
 bool SideRegion(uint8_t* base, uint32_t side, uint32_t region, uint32_t* start, uint32_t* length) {
-  *start = rex::Load32(base, region + r::kStart);
-  *length = rex::Load32(base, region + r::kLength);
+  *start = rex::Load32(base, region + region::kStart);
+  *length = rex::Load32(base, region + region::kLength);
   if (*start == 0 || *length == 0) return false;
   if (side > 1) {
     SetRegion(base, region, 0, 0);
@@ -153,13 +150,13 @@ bool OwnRing(const uint8_t* base, const uint8_t* p) {
 bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side) {
   const uint32_t buffer = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotAcquire>(base, ring.p)) return false;
+  if (!OwnRing<region::kSlotAcquire>(base, ring.p)) return false;
   ring.unlocked = true;
   // Each side on its own path, with the side's fields fixed.
   if (side == 1) {
-    ring.Acquire(1, r::kAll, out);
+    ring.Acquire(1, region::kAll, out);
   } else {
-    ring.Acquire(0, r::kAll, out);
+    ring.Acquire(0, region::kAll, out);
   }
   ctx.r3 = buffer;
   return true;
@@ -168,10 +165,10 @@ bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side) 
 bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
   const uint32_t buffer = rex::Low32(ctx.r3), region = rex::Low32(ctx.r4), count = rex::Low32(ctx.r5);
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotSubmit, r::kSlotGiveBack>(base, ring.p)) return false;
+  if (!OwnRing<region::kSlotSubmit, region::kSlotGiveBack>(base, ring.p)) return false;
   ring.unlocked = true;
   const uint8_t* at = rex::HostPtr(base, region);
-  const uint32_t start = rex::LoadBE32(at + r::kStart), length = rex::LoadBE32(at + r::kLength);
+  const uint32_t start = rex::LoadBE32(at + region::kStart), length = rex::LoadBE32(at + region::kLength);
   // The buffer's two commits on paths of their own, with the sides' fields fixed.
   if (to == 1 && from == 0) {
     ring.Commit(1, 0, start, length, count);
@@ -186,7 +183,7 @@ bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uin
 
 bool internal::RingAmountDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side) {
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotAmount>(base, ring.p)) return false;
+  if (!OwnRing<region::kSlotAmount>(base, ring.p)) return false;
   ctx.r3 = side <= 1 ? ring.Amount(side).Load() : 0;
   return true;
 }
@@ -206,34 +203,34 @@ bool Missing(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t region = 1)
 
 void SndBRegionViewInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t area = rex::Low32(ctx.r3), size = rex::Low32(ctx.r4);
-  if (area == 0 || size < v::kMinArea) {
+  if (area == 0 || size < view::kMinArea) {
     rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgViewBadArea});
     ctx.r3 = 0;
     return;
   }
   const uint32_t view = AlignUp8(area);
-  rex::FillGuest(base, view, 0, v::kSize);
-  rex::Store32(base, view + v::kTable, addr::kViewTable);
-  rex::Store32(base, view + v::kText, addr::text::kViewId);
+  rex::FillGuest(base, view, 0, view::kSize);
+  rex::Store32(base, view + view::kTable, addr::kViewTable);
+  rex::Store32(base, view + view::kText, addr::text::kViewId);
   ctx.r3 = view;
 }
 void SndBRegionViewClear(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = rex::Low32(ctx.r3);
-  if (!Missing(ctx, base, view)) rex::FillGuest(base, view, 0, v::kSize);
+  if (!Missing(ctx, base, view)) rex::FillGuest(base, view, 0, view::kSize);
 }
 void SndBRegionViewSetInner(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = rex::Low32(ctx.r3), inner = rex::Low32(ctx.r4);
-  if (!Missing(ctx, base, view)) rex::Store32(base, view + v::kInner, inner);
+  if (!Missing(ctx, base, view)) rex::Store32(base, view + view::kInner, inner);
 }
 void SndBRegionViewName(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = rex::Low32(ctx.r3);
-  ctx.r3 = Missing(ctx, base, view) ? 0 : rex::Load32(base, view + v::kText);
+  ctx.r3 = Missing(ctx, base, view) ? 0 : rex::Load32(base, view + view::kText);
 }
 void SndBRegionViewReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = rex::Low32(ctx.r3);
   if (Missing(ctx, base, view)) return;
-  const uint32_t inner = rex::Load32(base, view + v::kInner);
-  if (inner != 0) Slot(ctx, base, inner, r::kSlotReset, {});
+  const uint32_t inner = rex::Load32(base, view + view::kInner);
+  if (inner != 0) Slot(ctx, base, inner, region::kSlotReset, {});
 }
 void SndBRegionViewAmount(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4);
@@ -241,31 +238,31 @@ void SndBRegionViewAmount(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Signed(-1);
     return;
   }
-  const uint32_t inner = rex::Load32(base, view + v::kInner);
-  ctx.r3 = inner != 0 ? Slot(ctx, base, inner, r::kSlotAmount, {KindIndex(base, kind)}) : 0;
+  const uint32_t inner = rex::Load32(base, view + view::kInner);
+  ctx.r3 = inner != 0 ? Slot(ctx, base, inner, region::kSlotAmount, {KindIndex(base, kind)}) : 0;
 }
 void SndBRegionViewAcquire(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), wanted = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
   if (Missing(ctx, base, view, out)) return;
-  const uint32_t inner = rex::Load32(base, view + v::kInner);
-  rex::GuestStackFrame frame(ctx, base, r::kSize);
+  const uint32_t inner = rex::Load32(base, view + view::kInner);
+  rex::GuestStackFrame frame(ctx, base, region::kSize);
   const uint32_t local = frame.Local();
   SetRegion(base, local, 0, 0);
-  if (inner != 0) Slot(ctx, base, inner, r::kSlotAcquire, {KindIndex(base, kind), wanted, local});
-  SetRegion(base, out, rex::Load32(base, local + r::kStart), rex::Load32(base, local + r::kLength));
+  if (inner != 0) Slot(ctx, base, inner, region::kSlotAcquire, {KindIndex(base, kind), wanted, local});
+  SetRegion(base, out, rex::Load32(base, local + region::kStart), rex::Load32(base, local + region::kLength));
 }
 void Forward(PPCContext& ctx, uint8_t* base, uint32_t slot) {
   const uint32_t view = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), region = rex::Low32(ctx.r5);
   if (Missing(ctx, base, view, region)) return;
-  const uint32_t inner = rex::Load32(base, view + v::kInner);
+  const uint32_t inner = rex::Load32(base, view + view::kInner);
   if (inner == 0) return;
-  rex::GuestStackFrame frame(ctx, base, r::kSize);
+  rex::GuestStackFrame frame(ctx, base, region::kSize);
   const uint32_t local = frame.Local();
-  SetRegion(base, local, rex::Load32(base, region + r::kStart), rex::Load32(base, region + r::kLength));
+  SetRegion(base, local, rex::Load32(base, region + region::kStart), rex::Load32(base, region + region::kLength));
   Slot(ctx, base, inner, slot, {KindIndex(base, kind), local});
 }
-void SndBRegionViewSubmit(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, r::kSlotSubmit); }
-void SndBRegionViewGiveBack(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, r::kSlotGiveBack); }
+void SndBRegionViewSubmit(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, region::kSlotSubmit); }
+void SndBRegionViewGiveBack(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, region::kSlotGiveBack); }
 
 void SndBRegionViewPeek(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), wanted = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
@@ -273,20 +270,20 @@ void SndBRegionViewPeek(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t inner = rex::Load32(base, view + v::kInner);
+  const uint32_t inner = rex::Load32(base, view + view::kInner);
   if (inner == 0) {
     if (out != 0) rex::Store32(base, out, 0);
     ctx.r3 = 0;
     return;
   }
-  rex::GuestStackFrame frame(ctx, base, r::kSize);
+  rex::GuestStackFrame frame(ctx, base, region::kSize);
   const uint32_t local = frame.Local();
   SetRegion(base, local, 0, 0);
   const uint32_t index = KindIndex(base, kind);
-  Slot(ctx, base, inner, r::kSlotAcquire, {index, wanted, local});
-  const uint32_t got = rex::Load32(base, local + r::kLength);
+  Slot(ctx, base, inner, region::kSlotAcquire, {index, wanted, local});
+  const uint32_t got = rex::Load32(base, local + region::kLength);
   if (out != 0) rex::Store32(base, out, got);
-  Slot(ctx, base, inner, r::kSlotGiveBack, {index, local});
+  Slot(ctx, base, inner, region::kSlotGiveBack, {index, local});
   ctx.r3 = got == wanted ? 1 : 0;
 }
 

@@ -7,8 +7,6 @@
 namespace game::audio_b_base {
 namespace {
 
-namespace h = heap;
-
 class HeapTest : public AudioBTest {
  protected:
   // A heap over `size` bytes at an 8-aligned address plus `misalign`.
@@ -20,33 +18,33 @@ class HeapTest : public AudioBTest {
     return CallR(addr::kSndBHeapAllocate, {heap, placement, uint64_t(int64_t(size)), tag, alignment});
   }
   int32_t Free(uint32_t heap, uint32_t data) { return int32_t(CallR(addr::kSndBHeapFree, {heap, data})); }
-  int32_t InUse(uint32_t heap) { return SWord(heap + h::kInUse); }
+  int32_t InUse(uint32_t heap) { return SWord(heap + heap::kInUse); }
   uint32_t Blocks(uint32_t heap) {
     uint32_t n = 0;
-    for (uint32_t b = Word(heap + h::kFirst); b != 0; b = Word(b + h::kNext)) ++n;
+    for (uint32_t b = Word(heap + heap::kFirst); b != 0; b = Word(b + heap::kNext)) ++n;
     return n;
   }
   int32_t Extent(uint32_t b) {
-    return int32_t(h::kBlockHeader + rex::Load16(base(), b + h::kPadding) + rex::Load16(base(), b + h::kTrail)) +
-           SWord(b + h::kBlockSize);
+    return int32_t(heap::kBlockHeader + rex::Load16(base(), b + heap::kPadding) + rex::Load16(base(), b + heap::kTrail)) +
+           SWord(b + heap::kBlockSize);
   }
   // The heap's invariants: blocks in address order, linked both ways, 8-aligned, each extent reaching
   // the next header (the last the end of the area), the data offset word in front of every data, and
   // the bytes in use equal to the header, the slack and the extents of the blocks in use.
   void ExpectConsistent(uint32_t heap) {
-    const uint32_t first = Word(heap + h::kFirst);
+    const uint32_t first = Word(heap + heap::kFirst);
     int32_t in_use = int32_t(first - heap);
     uint32_t prev = 0;
-    for (uint32_t b = first; b != 0; prev = b, b = Word(b + h::kNext)) {
+    for (uint32_t b = first; b != 0; prev = b, b = Word(b + heap::kNext)) {
       ASSERT_EQ(b % 8, 0u);
-      ASSERT_EQ(Word(b + h::kPrev), prev);
-      const uint32_t end = Word(b + h::kNext) != 0 ? Word(b + h::kNext) : heap + Word(heap + h::kTotal);
+      ASSERT_EQ(Word(b + heap::kPrev), prev);
+      const uint32_t end = Word(b + heap::kNext) != 0 ? Word(b + heap::kNext) : heap + Word(heap + heap::kTotal);
       ASSERT_EQ(int64_t(b) + Extent(b), int64_t(end)) << "block at " << b - heap;
-      const uint32_t data = b + h::kBlockHeader + rex::Load16(base(), b + h::kPadding);
+      const uint32_t data = b + heap::kBlockHeader + rex::Load16(base(), b + heap::kPadding);
       ASSERT_EQ(Word(data - 4), data - b);
-      if (rex::Load8(base(), b + h::kBlockInUse)) in_use += Extent(b);
+      if (rex::Load8(base(), b + heap::kBlockInUse)) in_use += Extent(b);
     }
-    ASSERT_EQ(Word(heap + h::kLast), prev);
+    ASSERT_EQ(Word(heap + heap::kLast), prev);
     ASSERT_EQ(InUse(heap), in_use);
   }
 };
@@ -54,17 +52,17 @@ class HeapTest : public AudioBTest {
 TEST_F(HeapTest, AThousandByteHeap) {
   const uint32_t heap = NewHeap(1000);
   const uint32_t b0 = heap + 24;
-  EXPECT_EQ(Word(heap + h::kFirst), b0);
-  EXPECT_EQ(rex::Load16(base(), b0 + h::kPadding), 4u);
-  EXPECT_EQ(SWord(b0 + h::kBlockSize), 944);
+  EXPECT_EQ(Word(heap + heap::kFirst), b0);
+  EXPECT_EQ(rex::Load16(base(), b0 + heap::kPadding), 4u);
+  EXPECT_EQ(SWord(b0 + heap::kBlockSize), 944);
   EXPECT_EQ(InUse(heap), 24);
   EXPECT_EQ(Word(heap), addr::kHeapTable);
 
   const uint32_t front = Place(heap, 1, 100);
   EXPECT_EQ(front, heap + 56);
-  EXPECT_EQ(rex::Load16(base(), b0 + h::kTrail), 4u);
-  EXPECT_EQ(Word(b0 + h::kNext), heap + 160);
-  EXPECT_EQ(SWord(heap + 160 + h::kBlockSize), 808);
+  EXPECT_EQ(rex::Load16(base(), b0 + heap::kTrail), 4u);
+  EXPECT_EQ(Word(b0 + heap::kNext), heap + 160);
+  EXPECT_EQ(SWord(heap + 160 + heap::kBlockSize), 808);
   EXPECT_EQ(InUse(heap), 160);
   ExpectConsistent(heap);
 
@@ -76,9 +74,9 @@ TEST_F(HeapTest, AThousandByteHeap) {
   EXPECT_EQ(Free(heap, back), 64);
   ExpectConsistent(heap);
   EXPECT_EQ(Blocks(heap), 1u);
-  EXPECT_EQ(SWord(b0 + h::kBlockSize), 944);
+  EXPECT_EQ(SWord(b0 + heap::kBlockSize), 944);
   EXPECT_EQ(InUse(heap), 24);
-  EXPECT_EQ(SWord(heap + h::kPeak), 160 + 64 + 28 + 4);
+  EXPECT_EQ(SWord(heap + heap::kPeak), 160 + 64 + 28 + 4);
 }
 
 TEST_F(HeapTest, FreeingInTheOtherOrderAlsoEndsWithOneGeneralBlock) {
@@ -88,8 +86,8 @@ TEST_F(HeapTest, FreeingInTheOtherOrderAlsoEndsWithOneGeneralBlock) {
   EXPECT_EQ(Free(heap, front), 100);
   ExpectConsistent(heap);
   EXPECT_EQ(Blocks(heap), 1u);
-  EXPECT_EQ(SWord(heap + 24 + h::kBlockSize), 944);
-  EXPECT_EQ(rex::Load8(base(), heap + 24 + h::kKind), h::kKindGeneral);
+  EXPECT_EQ(SWord(heap + 24 + heap::kBlockSize), 944);
+  EXPECT_EQ(rex::Load8(base(), heap + 24 + heap::kKind), heap::kKindGeneral);
 }
 
 TEST_F(HeapTest, TheGeneralBlockIsNeverHandedOutWhole) {
@@ -102,7 +100,7 @@ TEST_F(HeapTest, TheGeneralBlockIsNeverHandedOutWhole) {
     SCOPED_TRACE(c.size);
     const uint32_t heap = NewHeap(1000);
     EXPECT_EQ(Place(heap, 1, c.size) != 0, c.placed);
-    if (c.placed) { EXPECT_EQ(SWord(Word(heap + h::kLast) + h::kBlockSize), 0); }
+    if (c.placed) { EXPECT_EQ(SWord(Word(heap + heap::kLast) + heap::kBlockSize), 0); }
     ExpectConsistent(heap);
   }
   EXPECT_TRUE(Messages().empty());
@@ -113,7 +111,7 @@ TEST_F(HeapTest, AnUnalignedEndLeavesANegativeRemainderThatTakesNothing) {
   // 1003 - 24 - 28 - 4 = 947: the largest front request leaves a general block of capacity -5..-7.
   const uint32_t p = Place(heap, 1, 915);
   ASSERT_NE(p, 0u);
-  const int32_t rest = SWord(Word(heap + h::kLast) + h::kBlockSize);
+  const int32_t rest = SWord(Word(heap + heap::kLast) + heap::kBlockSize);
   EXPECT_LT(rest, 0);
   EXPECT_GE(rest, -7);
   EXPECT_EQ(Place(heap, 1, 1), 0u);
@@ -125,7 +123,7 @@ TEST_F(HeapTest, AFreedFrontBlockServesOnlyTheSameRequest) {
   const uint32_t a = Place(heap, 1, 40), b = Place(heap, 1, 40);
   ASSERT_NE(b, 0u);
   EXPECT_EQ(Free(heap, a), 40);
-  EXPECT_EQ(rex::Load8(base(), a - 32 + h::kKind), h::kKindFront);
+  EXPECT_EQ(rex::Load8(base(), a - 32 + heap::kKind), heap::kKindFront);
   EXPECT_NE(Place(heap, 1, 48), a);
   EXPECT_EQ(Place(heap, 1, 40), a);
   ExpectConsistent(heap);
@@ -162,8 +160,8 @@ TEST_F(HeapTest, ReleaseAllReturnsTheWholeArea) {
   ExpectConsistent(heap);
   EXPECT_EQ(Blocks(heap), 1u);
   EXPECT_EQ(InUse(heap), 24);
-  EXPECT_EQ(rex::Load8(base(), Word(heap + h::kFirst) + h::kKind), h::kKindGeneral);
-  EXPECT_EQ(SWord(heap + 24 + h::kBlockSize), 4096 - 24 - 32);
+  EXPECT_EQ(rex::Load8(base(), Word(heap + heap::kFirst) + heap::kKind), heap::kKindGeneral);
+  EXPECT_EQ(SWord(heap + 24 + heap::kBlockSize), 4096 - 24 - 32);
 }
 
 TEST_F(HeapTest, SeededRunsKeepTheInvariantsAndTheData) {
@@ -181,7 +179,7 @@ TEST_F(HeapTest, SeededRunsKeepTheInvariantsAndTheData) {
         if (data == 0) continue;
         ASSERT_EQ(data % std::max(alignment, 8u), 0u);
         ASSERT_GE(data, heap + 24);
-        ASSERT_LE(uint64_t(data) + size, uint64_t(heap) + Word(heap + h::kTotal));
+        ASSERT_LE(uint64_t(data) + size, uint64_t(heap) + Word(heap + heap::kTotal));
         const uint8_t fill = uint8_t(rng());
         rex::FillGuest(base(), data, fill, size);
         live[data] = {size, fill};

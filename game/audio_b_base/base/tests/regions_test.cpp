@@ -9,10 +9,6 @@
 namespace game::audio_b_base {
 namespace {
 
-namespace q = queue;
-namespace g = ring;
-namespace r = region;
-
 class QueueTest : public AudioBTest {
  protected:
   uint32_t Build(uint32_t merge, uint32_t entries, uint32_t locked = 0) {
@@ -46,12 +42,12 @@ TEST_F(QueueTest, MergingQueue) {
   EXPECT_EQ(Acquire(queue, 1, 60), R(1000, 60));
   EXPECT_EQ(Amount(queue, 1), 90u);
   GiveBack(queue, 1, 1000, 60);
-  EXPECT_EQ(Acquire(queue, 1, r::kAll), R(1000, 150));
+  EXPECT_EQ(Acquire(queue, 1, region::kAll), R(1000, 150));
   EXPECT_EQ(FreeEntries(queue), 4u);
-  EXPECT_EQ(Acquire(queue, 1, r::kAll), R(0, 0));
+  EXPECT_EQ(Acquire(queue, 1, region::kAll), R(0, 0));
   Submit(queue, 2, 1000, 90);
   GiveBack(queue, 2, 940, 60);
-  EXPECT_EQ(Acquire(queue, 2, r::kAll), R(940, 150));
+  EXPECT_EQ(Acquire(queue, 2, region::kAll), R(940, 150));
 }
 
 TEST_F(QueueTest, QueueWithoutMerging) {
@@ -60,8 +56,8 @@ TEST_F(QueueTest, QueueWithoutMerging) {
   Submit(queue, 1, 1100, 50);
   EXPECT_EQ(FreeEntries(queue), 2u);
   EXPECT_EQ(Acquire(queue, 1, 60), R(0, 0));
-  EXPECT_EQ(Acquire(queue, 1, r::kAll), R(1000, 100));
-  EXPECT_EQ(Acquire(queue, 1, r::kAll), R(1100, 50));
+  EXPECT_EQ(Acquire(queue, 1, region::kAll), R(1000, 100));
+  EXPECT_EQ(Acquire(queue, 1, region::kAll), R(1100, 50));
   Submit(queue, 2, 0, 10);
   Submit(queue, 2, 10, 0);
   EXPECT_EQ(FreeEntries(queue), 4u);
@@ -75,7 +71,7 @@ TEST_F(QueueTest, CommitsSplitTheRegionBetweenTheSides) {
   EXPECT_EQ(RegionAt(region), R(5000, 100));
   Call(addr::kSndBBufferCommitWrite, {queue, region, 30});
   EXPECT_EQ(Amount(queue, 1), 30u);
-  EXPECT_EQ(Acquire(queue, 0, r::kAll), R(5030, 70));
+  EXPECT_EQ(Acquire(queue, 0, region::kAll), R(5030, 70));
   Call(addr::kSndBBufferAcquireRead, {queue, region});
   EXPECT_EQ(RegionAt(region), R(5000, 30));
   Call(addr::kSndBBufferCommitRead, {queue, region, 1000});
@@ -89,7 +85,7 @@ TEST_F(QueueTest, SplitTable) {
     R first, rest;
   };
   const Case cases[] = {{500, 10, 10, {500, 10}, {0, 0}}, {500, 10, 4, {500, 4}, {504, 6}},
-                        {500, 10, r::kAll, {500, 10}, {0, 0}}, {500, 10, 0, {500, 0}, {500, 10}}};
+                        {500, 10, region::kAll, {500, 10}, {0, 0}}, {500, 10, 0, {500, 0}, {500, 10}}};
   for (const Case& c : cases) {
     const uint32_t in = Region(c.start, c.length), rest = Region(1, 1);
     Call(addr::kSndBRegionSplit, {in, c.wanted, in, rest});
@@ -121,7 +117,7 @@ TEST_F(QueueTest, OwnedQueuesComeFromTheAllocatorAndGoBackToIt) {
   EXPECT_EQ(Word(queue), addr::kOwnedQueueTable);
   EXPECT_EQ(Word(queue - 8), allocator());
   EXPECT_EQ(live_blocks().at(queue - 8), 48u + 72 + 96 + 8 + 8);
-  EXPECT_NE(Word(queue + q::kLock), 0u);
+  EXPECT_NE(Word(queue + queue::kLock), 0u);
   Submit(queue, 1, 100, 5);
   EXPECT_EQ(Amount(queue, 1), 5u);
   EXPECT_EQ(FreeEntries(queue), 5u);
@@ -129,7 +125,7 @@ TEST_F(QueueTest, OwnedQueuesComeFromTheAllocatorAndGoBackToIt) {
   EXPECT_EQ(Word(addr::kDestroyTagWord), addr::text::kLibraryId);
   ExpectNoLeaks();
   const uint32_t plain = CallR(addr::kSndBRegionQueueNew, {allocator(), 0, 2});
-  EXPECT_EQ(Word(plain + q::kLock), 0u);
+  EXPECT_EQ(Word(plain + queue::kLock), 0u);
   Call(addr::kSndBIfaceCall0Tagged, {plain});
   ExpectNoLeaks();
   FailNthAllocation(1);
@@ -187,7 +183,7 @@ TEST_F(QueueTest, SeededRunsAgreeWithAHostModel) {
           list.push_front({start, length});
         }
       } else {
-        const uint32_t wanted = rng() % 4 == 0 ? r::kAll : rng() % 40;
+        const uint32_t wanted = rng() % 4 == 0 ? region::kAll : rng() % 40;
         R expect{0, 0};
         if (!list.empty()) {
           if (list.front().second <= wanted) {
@@ -223,7 +219,7 @@ class RingTest : public AudioBTest {
     Call(addr::kSndBIfaceCall2, {ring, side, wanted, out});
     return RegionAt(out);
   }
-  uint32_t Area(uint32_t ring) { return Word(ring + g::kArea); }
+  uint32_t Area(uint32_t ring) { return Word(ring + ring::kArea); }
   using R = std::pair<uint32_t, uint32_t>;
 };
 
@@ -231,11 +227,11 @@ TEST_F(RingTest, TheMirrorKeepsTheFirstBytesBehindTheRing) {
   const uint32_t ring = Build(1024, 256);
   const uint32_t area = Area(ring);
   EXPECT_EQ(area % 16, 0u);
-  EXPECT_EQ(Acquire(ring, 0, r::kAll), R(area, 1024));
+  EXPECT_EQ(Acquire(ring, 0, region::kAll), R(area, 1024));
   for (uint32_t i = 0; i < 1024; ++i) rex::Store8(base(), area + i, uint8_t(i * 7));
   const uint32_t region = Region(area, 1024);
   Call(addr::kSndBBufferCommitWrite, {ring, region, 1000});
-  EXPECT_EQ(Acquire(ring, 1, r::kAll), R(area, 1000));
+  EXPECT_EQ(Acquire(ring, 1, region::kAll), R(area, 1000));
   for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(rex::Load8(base(), area + 1024 + i), uint8_t(i * 7));
   EXPECT_EQ(CallR(addr::kSndBIfaceCall5, {ring, 0}), 24u);
   EXPECT_EQ(CallR(addr::kSndBIfaceCall5, {ring, 2}), 0u);
@@ -246,17 +242,17 @@ TEST_F(RingTest, ARegionRunningIntoTheMirrorIsCopiedToTheStart) {
   const uint32_t ring = Build(1024, 256);
   const uint32_t area = Area(ring);
   // Both positions at 900, the ring empty.
-  rex::Store32(base(), ring + g::kWritePos, 900);
-  rex::Store32(base(), ring + g::kFree, 1024);
-  rex::Store32(base(), ring + g::kData, 0);
-  rex::Store32(base(), ring + g::kReadPos, 900);
+  rex::Store32(base(), ring + ring::kWritePos, 900);
+  rex::Store32(base(), ring + ring::kFree, 1024);
+  rex::Store32(base(), ring + ring::kData, 0);
+  rex::Store32(base(), ring + ring::kReadPos, 900);
   const R got = Acquire(ring, 0, 300);
   EXPECT_EQ(got, R(area + 900, 300));
-  EXPECT_EQ(Word(ring + g::kWritePos), 176u);
+  EXPECT_EQ(Word(ring + ring::kWritePos), 176u);
   for (uint32_t i = 0; i < 300; ++i) rex::Store8(base(), area + 900 + i, uint8_t(0x40 + i));
   Call(addr::kSndBIfaceCall4, {ring, 1, Region(got.first, got.second)});
   for (uint32_t i = 0; i < 176; ++i) ASSERT_EQ(rex::Load8(base(), area + i), uint8_t(0x40 + 124 + i));
-  EXPECT_EQ(Acquire(ring, 1, r::kAll), R(area + 900, 300));
+  EXPECT_EQ(Acquire(ring, 1, region::kAll), R(area + 900, 300));
 }
 
 TEST_F(RingTest, GiveBackRestoresOnlyTheTailOfTheLastAcquisition) {
@@ -264,9 +260,9 @@ TEST_F(RingTest, GiveBackRestoresOnlyTheTailOfTheLastAcquisition) {
   const uint32_t area = Area(ring);
   EXPECT_EQ(Acquire(ring, 0, 100), R(area, 100));
   Call(addr::kSndBIfaceCall3, {ring, 0, Region(area + 10, 20)});  // not the tail
-  EXPECT_EQ(Word(ring + g::kWritePos), 100u);
+  EXPECT_EQ(Word(ring + ring::kWritePos), 100u);
   Call(addr::kSndBIfaceCall3, {ring, 0, Region(area + 60, 40)});
-  EXPECT_EQ(Word(ring + g::kWritePos), 60u);
+  EXPECT_EQ(Word(ring + ring::kWritePos), 60u);
   EXPECT_EQ(CallR(addr::kSndBIfaceCall5, {ring, 0}), 964u);
   const uint32_t other = Region(area, 4);
   Call(addr::kSndBIfaceCall3, {ring, 5, other});
@@ -302,8 +298,8 @@ TEST_F(RingTest, SeededRunsAgreeWithAHostModel) {
       }
       ASSERT_EQ(CallR(addr::kSndBIfaceCall5, {ring, 1}), model.size());
       ASSERT_EQ(CallR(addr::kSndBIfaceCall5, {ring, 0}), size - model.size());
-      ASSERT_LT(Word(ring + g::kWritePos), size);
-      ASSERT_LT(Word(ring + g::kReadPos), size);
+      ASSERT_LT(Word(ring + ring::kWritePos), size);
+      ASSERT_LT(Word(ring + ring::kReadPos), size);
     }
   }
 }
@@ -315,11 +311,11 @@ TEST_F(RingTest, BufferCallsOnARingEqualTheCallsThroughItsTable) {
   const uint32_t direct = Build(size, mirror), through = Build(size, mirror);
   const uint32_t copy = Alloc(24);
   for (uint32_t i = 0; i < 6; ++i) rex::Store32(base(), copy + 4 * i, Word(addr::kRingTable + 4 * i));
-  rex::Store32(base(), through + g::kTable, copy);
+  rex::Store32(base(), through + ring::kTable, copy);
   const uint32_t rings[] = {direct, through};
   auto same = [&](const char* what) {
-    for (uint32_t f = g::kData; f < g::kSize; f += 4) {
-      if (f != g::kArea) {
+    for (uint32_t f = ring::kData; f < ring::kSize; f += 4) {
+      if (f != ring::kArea) {
         ASSERT_EQ(Word(direct + f), Word(through + f)) << what << " word +" << f;
       }
     }
@@ -399,18 +395,18 @@ TEST_F(RingTest, ALockLaidDuringAMirrorCopyIsTakenByTheRestOfTheCommit) {
   auto& leave = FakeAt(addr::kSndBLockLeave);
   const rex::runtime::GuestFunction memmove = rex::runtime::CurrentDispatcher()->Lookup(guest::kMemmove);
   FakeAt(guest::kMemmove).Does([ring, memmove](PPCContext& c, uint8_t* b) {
-    rex::Store32(b, ring + g::kLock, 0x4444);
+    rex::Store32(b, ring + ring::kLock, 0x4444);
     memmove(c, b);
   });
-  EXPECT_EQ(Acquire(ring, 0, r::kAll), R(area, 256));
+  EXPECT_EQ(Acquire(ring, 0, region::kAll), R(area, 256));
   Call(addr::kSndBBufferCommitWrite, {ring, Region(area, 256), 100});  // its first 64 bytes are mirrored
   ASSERT_EQ(enter.count(), 2u);
   ASSERT_EQ(leave.count(), 2u);
   for (const auto* calls : {&enter.calls(), &leave.calls()}) {
     for (const rex::testing::FakeCall& c : *calls) EXPECT_EQ(uint32_t(c.r3), 0x4444u);
   }
-  EXPECT_EQ(Word(ring + g::kData), 100u);
-  EXPECT_EQ(Word(ring + g::kWritePos), 100u);
+  EXPECT_EQ(Word(ring + ring::kData), 100u);
+  EXPECT_EQ(Word(ring + ring::kWritePos), 100u);
 }
 
 // The buffer calls run the ring's operations directly only while the ring's table names every one of
@@ -419,7 +415,7 @@ TEST_F(RingTest, ALockLaidDuringAMirrorCopyIsTakenByTheRestOfTheCommit) {
 TEST_F(RingTest, ATableWordNamingAnotherFunctionSendsTheBufferCallsThroughTheTable) {
   const uint32_t ring = Build(256, 64);
   const uint32_t other = addr::kSndBRingReset;  // a function of the ring's that changes nothing here
-  const uint32_t word = addr::kRingTable + 4 * r::kSlotGiveBack, kept = Word(word);
+  const uint32_t word = addr::kRingTable + 4 * region::kSlotGiveBack, kept = Word(word);
   rex::Store32(base(), word, other);
   auto& give_back = FakeAt(other);
   const uint32_t out = Region();
@@ -441,7 +437,7 @@ TEST_F(RingTest, OwnedRingsAndHeapSizes) {
   const uint32_t ring = CallR(addr::kSndBRingNew, {allocator(), 1024, 512, 4});
   ASSERT_NE(ring, 0u);
   EXPECT_EQ(Word(ring), addr::kOwnedRingTable);
-  EXPECT_EQ(Word(ring + g::kLabel), addr::text::kRingLabel);
+  EXPECT_EQ(Word(ring + ring::kLabel), addr::text::kRingLabel);
   EXPECT_EQ(CallR(addr::kSndBIfaceCall5, {ring, 0}), 1024u);
   Call(addr::kSndBIfaceCall0Tagged, {ring});
   ExpectNoLeaks();

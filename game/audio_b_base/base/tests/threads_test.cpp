@@ -11,8 +11,6 @@
 namespace game::audio_b_base {
 namespace {
 
-namespace t = thread;
-
 constexpr uint32_t kWork = addr::kTestHooks + 0x10;
 constexpr uint32_t kIdle = addr::kTestHooks + 0x14;
 constexpr uint32_t kWake = addr::kTestHooks + 0x18;
@@ -60,9 +58,9 @@ class ThreadTest : public AudioBTest {
   // Params by value, two words per register: work, idle, wake, name, start, end, stack.
   uint32_t Create(std::vector<int> script, bool with_work = true, uint32_t name = 0) {
     script_ = std::move(script);
-    area_ = Alloc(t::kWorkAreaSize + 8) + 4;
+    area_ = Alloc(thread::kWorkAreaSize + 8) + 4;
     auto pair = [](uint32_t hi, uint32_t lo) { return (uint64_t(hi) << 32) | lo; };
-    return CallR(addr::kSndBThreadCreate, {area_, t::kWorkAreaSize + 4, pair(with_work ? kWork : 0, 11),
+    return CallR(addr::kSndBThreadCreate, {area_, thread::kWorkAreaSize + 4, pair(with_work ? kWork : 0, 11),
                                            pair(kIdle, 12), pair(kWake, 13), pair(name, kStart), pair(14, kEnd),
                                            pair(15, 0)});
   }
@@ -90,14 +88,14 @@ class ThreadTest : public AudioBTest {
 TEST_F(ThreadTest, IdlesBeforeTheFirstWorkAndAfterWorkThatFoundNothing) {
   const uint32_t th = Create({1, 1, 1, 0});
   ASSERT_EQ(th, area_ + 4);
-  EXPECT_EQ(Word(th + t::kWorkArg), 11u);
-  EXPECT_EQ(Word(th + t::kEndArg), 15u);
+  EXPECT_EQ(Word(th + thread::kWorkArg), 11u);
+  EXPECT_EQ(Word(th + thread::kEndArg), 15u);
   WaitForLog(2);  // start, then the first idle
   Call(addr::kSndBThreadWake, {th});
   EXPECT_EQ(WaitForLog(7), "SIWWWWI");
   Call(addr::kSndBThreadStop, {th});
   EXPECT_EQ(Log(), "SIWWWWIE");
-  for (uint32_t i = 0; i < t::kRecordSize; i += 4) EXPECT_EQ(Word(th + i), 0u);
+  for (uint32_t i = 0; i < thread::kRecordSize; i += 4) EXPECT_EQ(Word(th + i), 0u);
 }
 
 TEST_F(ThreadTest, StopBeforeAnyWorkRunsStartAndEndOnce) {
@@ -123,26 +121,26 @@ TEST_F(ThreadTest, StopWithWorkPendingEndsCleanly) {
 TEST_F(ThreadTest, PriorityAndProcessorReachThePlatformOnlyWhenTheyChange) {
   const uint32_t th = Create({});
   WaitForLog(2);
-  const uint32_t raw = Word(th + t::kRaw);
+  const uint32_t raw = Word(th + thread::kRaw);
   Fake& set_priority = FakeAt(guest::kSetGuestThreadPriority).Returns(1);
   Fake& set_processor = FakeAt(guest::kSetGuestThreadProcessor).Returns(0);
   FakeAt(guest::kSuspendGuestThread);
   FakeAt(guest::kResumeGuestThread);
-  Call(addr::kSndBThreadSetPriority, {th, uint64_t(int64_t(SWord(raw + t::kRawPriority)))});
-  Call(addr::kSndBThreadSetAffinity, {th, Word(raw + t::kRawProcessor)});
+  Call(addr::kSndBThreadSetPriority, {th, uint64_t(int64_t(SWord(raw + thread::kRawPriority)))});
+  Call(addr::kSndBThreadSetAffinity, {th, Word(raw + thread::kRawProcessor)});
   EXPECT_EQ(set_priority.count(), 0u);
   EXPECT_EQ(set_processor.count(), 0u);
   Call(addr::kSndBThreadSetPriority, {th, 2});
   Call(addr::kSndBThreadSetAffinity, {th, 5});
   EXPECT_EQ(set_priority.count(), 1u);
-  EXPECT_EQ(SWord(raw + t::kRawPriority), 2);
-  EXPECT_EQ(SWord(raw + t::kRawProcessor), 5);
+  EXPECT_EQ(SWord(raw + thread::kRawPriority), 2);
+  EXPECT_EQ(SWord(raw + thread::kRawProcessor), 5);
   set_priority.Returns(0);
   set_processor.Returns(0xFFFFFFFFu);
   Call(addr::kSndBThreadSetPriority, {th, 3});
   Call(addr::kSndBThreadSetAffinity, {th, 4});
-  EXPECT_EQ(SWord(raw + t::kRawPriority), 2);
-  EXPECT_EQ(SWord(raw + t::kRawProcessor), 5);
+  EXPECT_EQ(SWord(raw + thread::kRawPriority), 2);
+  EXPECT_EQ(SWord(raw + thread::kRawProcessor), 5);
   Call(addr::kSndBThreadStop, {th});
 }
 
@@ -158,7 +156,7 @@ TEST_F(ThreadTest, NamesTheThreadThroughTheDebuggerException) {
   EXPECT_EQ(raise.count(), 0u);
   Call(addr::kSndBSetThreadName, {77, name});
   ASSERT_EQ(raise.count(), 1u);
-  EXPECT_EQ(raise.calls()[0].r3, t::kNameException);
+  EXPECT_EQ(raise.calls()[0].r3, thread::kNameException);
   EXPECT_EQ(raise.calls()[0].r5, 4u);
 }
 

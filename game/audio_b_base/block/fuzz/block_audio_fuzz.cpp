@@ -13,8 +13,6 @@
 #include "rex/fuzzing/harness.h"
 
 namespace {
-namespace addr = game::audio_b_base::addr;
-namespace block = game::audio_b_base::block;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) { return harness.Call(ctx, address, args); };
   game::audio_b_base::testing::StartBaseOnce(harness, ctx);
   static const bool started = [&] {
-    call(addr::kSndBBlockDecoderInit, {});
+    call(game::ba::kSndBBlockDecoderInit, {});
     return true;
   }();
   (void)started;
   FuzzedDataProvider input(data, size);
   // One channel past the decoder's sixteen, which creation refuses.
-  const uint32_t channels = input.ConsumeIntegralInRange<uint32_t>(1, block::kMaxChannels + 1);
+  const uint32_t channels = input.ConsumeIntegralInRange<uint32_t>(1, game::audio_b_base::block::kMaxChannels + 1);
   const bool plain = input.ConsumeBool();
   const std::vector<uint8_t> stream = input.ConsumeRemainingBytes<uint8_t>();
 
@@ -46,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   at.piece1 = lay(stream.data(), at.split);
   at.piece2 = lay(stream.data() + at.split, at.size - at.split);
   at.words = guarded.Allocate(16);
-  at.outputs = guarded.Allocate(4 * block::kMaxChannels);
-  for (uint32_t c = 0; c < block::kMaxChannels; ++c)
-    rex::Store32(base, at.outputs + 4 * c, guarded.Allocate(4 * block::kCoefficients));
+  at.outputs = guarded.Allocate(4 * game::audio_b_base::block::kMaxChannels);
+  for (uint32_t c = 0; c < game::audio_b_base::block::kMaxChannels; ++c)
+    rex::Store32(base, at.outputs + 4 * c, guarded.Allocate(4 * game::audio_b_base::block::kCoefficients));
   at.work_size = 3584 * channels + 1024;
   at.work = guarded.Allocate(at.work_size);
   game::audio_b_base::testing::ExerciseBlockStream(base, at, channels, plain, call, [](bool ok, const char* what) {

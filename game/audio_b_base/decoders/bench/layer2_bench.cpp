@@ -28,12 +28,9 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace d = game::audio_b_base::addr::decoders;
-namespace mpeg = game::audio_b_base::mpeg;
-
 constexpr uint32_t kSeconds = 600, kRate = 44100;
-constexpr uint32_t kLockFn = d::kTestHooks, kReturnFn = d::kTestHooks + 4, kDeliverFn = d::kTestHooks + 8,
-                   kAvailableFn = d::kTestHooks + 12, kNothingFn = d::kTestHooks + 16;
+constexpr uint32_t kLockFn = game::ba::decoders::kTestHooks, kReturnFn = game::ba::decoders::kTestHooks + 4, kDeliverFn = game::ba::decoders::kTestHooks + 8,
+                   kAvailableFn = game::ba::decoders::kTestHooks + 12, kNothingFn = game::ba::decoders::kTestHooks + 16;
 
 // The input: the whole stream readable; the output: room for one granule, drained on delivery.
 struct Streams {
@@ -64,7 +61,7 @@ void BenchDeliver(PPCContext& c, uint8_t* b) {
     for (uint32_t i = 0; i < count; ++i) s.pcm->push_back(rex::LoadF32(b, start + 4 * i));
 }
 void BenchAvailable(PPCContext& c, uint8_t*) {
-  const bool read = uint32_t(c.r4) == mpeg::adapter::kSideRead;
+  const bool read = uint32_t(c.r4) == game::audio_b_base::mpeg::adapter::kSideRead;
   c.r3 = uint32_t(c.r3) == s.input ? (read ? s.size - s.pos : 0) : (read ? 0 : 4 * 96);
 }
 void BenchNothing(PPCContext& c, uint8_t*) { c.r3 = 0; }
@@ -115,10 +112,10 @@ struct Guest {
   void SetUp(const std::vector<uint8_t>& raw) {
     const uint32_t table = Bytes(40);
     for (uint32_t i = 0; i < 10; ++i) rex::Store32(base(), table + 4 * i, kNothingFn);
-    rex::Store32(base(), table + 4 * mpeg::adapter::kLock, kLockFn);
-    rex::Store32(base(), table + 4 * mpeg::adapter::kReturn, kReturnFn);
-    rex::Store32(base(), table + 4 * mpeg::adapter::kDeliver, kDeliverFn);
-    rex::Store32(base(), table + 4 * mpeg::adapter::kAvailable, kAvailableFn);
+    rex::Store32(base(), table + 4 * game::audio_b_base::mpeg::adapter::kLock, kLockFn);
+    rex::Store32(base(), table + 4 * game::audio_b_base::mpeg::adapter::kReturn, kReturnFn);
+    rex::Store32(base(), table + 4 * game::audio_b_base::mpeg::adapter::kDeliver, kDeliverFn);
+    rex::Store32(base(), table + 4 * game::audio_b_base::mpeg::adapter::kAvailable, kAvailableFn);
     s.input = Bytes(4), s.output = Bytes(4);
     rex::Store32(base(), s.input, table);
     rex::Store32(base(), s.output, table);
@@ -132,17 +129,17 @@ struct Guest {
     s.out = Bytes(4 * 96);
     outputs = Bytes(4);
     rex::Store32(base(), outputs, s.output);
-    area = Bytes(mpeg::front::kMinArea);
-    Call(d::kSndBMpegTablesAcquire, {});
-    front = Call(d::kSndBMpegFrontCreate, {s.input, 1, outputs, area, mpeg::front::kMinArea});
+    area = Bytes(game::audio_b_base::mpeg::front::kMinArea);
+    Call(game::ba::decoders::kSndBMpegTablesAcquire, {});
+    front = Call(game::ba::decoders::kSndBMpegFrontCreate, {s.input, 1, outputs, area, game::audio_b_base::mpeg::front::kMinArea});
     if (front == 0) Fail("no front");
   }
   // The whole stream; answers the samples delivered.
   uint64_t DecodeAll() {
     s.pos = 0, s.delivered = 0;
-    Call(d::kSndBMpegFrontStart, {front});
-    Call(d::kSndBMpegFrontEndInput, {front});
-    while (Call(d::kSndBMpegFrontState, {front}) != mpeg::front::kEnded) Call(d::kSndBMpegFrontStep, {front});
+    Call(game::ba::decoders::kSndBMpegFrontStart, {front});
+    Call(game::ba::decoders::kSndBMpegFrontEndInput, {front});
+    while (Call(game::ba::decoders::kSndBMpegFrontState, {front}) != game::audio_b_base::mpeg::front::kEnded) Call(game::ba::decoders::kSndBMpegFrontStep, {front});
     return s.delivered;
   }
 };

@@ -14,11 +14,8 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace d = game::audio_b_base::addr::decoders;
-namespace mpeg = game::audio_b_base::mpeg;
-
-constexpr uint32_t kLockFn = d::kTestHooks, kReturnFn = d::kTestHooks + 4, kDeliverFn = d::kTestHooks + 8,
-                   kAvailableFn = d::kTestHooks + 12, kNothingFn = d::kTestHooks + 16;
+constexpr uint32_t kLockFn = game::ba::decoders::kTestHooks, kReturnFn = game::ba::decoders::kTestHooks + 4, kDeliverFn = game::ba::decoders::kTestHooks + 8,
+                   kAvailableFn = game::ba::decoders::kTestHooks + 12, kNothingFn = game::ba::decoders::kTestHooks + 16;
 constexpr uint32_t kOutFloats = 4096;
 
 struct Streams {
@@ -67,7 +64,7 @@ void FuzzDeliver(PPCContext& c, uint8_t* b) {
   }
 }
 void FuzzAvailable(PPCContext& c, uint8_t*) {
-  const bool read = uint32_t(c.r4) == mpeg::adapter::kSideRead;
+  const bool read = uint32_t(c.r4) == game::audio_b_base::mpeg::adapter::kSideRead;
   if (uint32_t(c.r3) == s.input)
     c.r3 = read ? Readable() : s.capacity - (std::min(s.fed, s.freed + s.capacity) - s.freed);
   else
@@ -92,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   static bool acquired = false;
   if (!acquired) {
-    call(d::kSndBMpegTablesAcquire, {});
+    call(game::ba::decoders::kSndBMpegTablesAcquire, {});
     acquired = true;
   }
   // The adapters' operation table lives in guarded memory, which every input gives back at its end
@@ -100,10 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto& guarded = harness.guarded();
   const uint32_t table = guarded.Allocate(40);
   for (uint32_t i = 0; i < 10; ++i) rex::Store32(base, table + 4 * i, kNothingFn);
-  rex::Store32(base, table + 4 * mpeg::adapter::kLock, kLockFn);
-  rex::Store32(base, table + 4 * mpeg::adapter::kReturn, kReturnFn);
-  rex::Store32(base, table + 4 * mpeg::adapter::kDeliver, kDeliverFn);
-  rex::Store32(base, table + 4 * mpeg::adapter::kAvailable, kAvailableFn);
+  rex::Store32(base, table + 4 * game::audio_b_base::mpeg::adapter::kLock, kLockFn);
+  rex::Store32(base, table + 4 * game::audio_b_base::mpeg::adapter::kReturn, kReturnFn);
+  rex::Store32(base, table + 4 * game::audio_b_base::mpeg::adapter::kDeliver, kDeliverFn);
+  rex::Store32(base, table + 4 * game::audio_b_base::mpeg::adapter::kAvailable, kAvailableFn);
   FuzzedDataProvider input(data, size);
   const uint32_t piece = input.ConsumeIntegralInRange<uint32_t>(1, 700);
   s = Streams{};
@@ -120,18 +117,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.out_room = 4 * kOutFloats;
   const uint32_t outputs = guarded.Allocate(4);
   rex::Store32(base, outputs, s.output);
-  const uint32_t area = guarded.Allocate(mpeg::front::kMinArea);
-  const uint32_t f = call(d::kSndBMpegFrontCreate, {s.input, 1, outputs, area, mpeg::front::kMinArea});
+  const uint32_t area = guarded.Allocate(game::audio_b_base::mpeg::front::kMinArea);
+  const uint32_t f = call(game::ba::decoders::kSndBMpegFrontCreate, {s.input, 1, outputs, area, game::audio_b_base::mpeg::front::kMinArea});
   Check(f != 0, "a front fits its work area");
-  call(d::kSndBMpegFrontStart, {f});
+  call(game::ba::decoders::kSndBMpegFrontStart, {f});
   uint32_t steps = 0;
-  for (; call(d::kSndBMpegFrontState, {f}) != mpeg::front::kEnded && steps < 100000; ++steps) {
+  for (; call(game::ba::decoders::kSndBMpegFrontState, {f}) != game::audio_b_base::mpeg::front::kEnded && steps < 100000; ++steps) {
     s.fed = std::min(s.size, s.fed + piece);
-    if (s.fed == s.size) call(d::kSndBMpegFrontEndInput, {f});
-    call(d::kSndBMpegFrontStep, {f});
+    if (s.fed == s.size) call(game::ba::decoders::kSndBMpegFrontEndInput, {f});
+    call(game::ba::decoders::kSndBMpegFrontStep, {f});
   }
-  Check(call(d::kSndBMpegFrontState, {f}) == mpeg::front::kEnded, "the stream ends once its input has");
-  call(d::kSndBMpegFrontDestroy, {f});
+  Check(call(game::ba::decoders::kSndBMpegFrontState, {f}) == game::audio_b_base::mpeg::front::kEnded, "the stream ends once its input has");
+  call(game::ba::decoders::kSndBMpegFrontDestroy, {f});
   harness.EndInput();
   return 0;
 }

@@ -8,19 +8,17 @@
 
 namespace {
 
-namespace da = game::audio_b_base::addr::decoders;
-
 void LayAudioBBlockDecoderData(uint8_t* base) {
-  const uint32_t slots[] = {da::kSndBBlockDecoderDestroy, da::kSndBBlockDecoderProcess, da::kSndBBlockDecoderDelete};
-  for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, da::kSndBBlockDecoderClass + 4 * i, slots[i]);
+  const uint32_t slots[] = {game::ba::decoders::kSndBBlockDecoderDestroy, game::ba::decoders::kSndBBlockDecoderProcess, game::ba::decoders::kSndBBlockDecoderDelete};
+  for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, game::ba::decoders::kSndBBlockDecoderClass + 4 * i, slots[i]);
   const std::pair<uint32_t, const char*> texts[] = {
-      {da::kBlockDecoderTag, "SndBBlockDecoder"},
-      {da::kBlockDecoderMemoryTag, "SndBBlockDecoder codec"},
-      {da::kMsgBlockDecoderNoMemory, "SndBBlockDecoder: no memory for the decoder"},
-      {da::kMsgBlockDecoderNoCodecMemory, "SndBBlockDecoder: no memory for the codec"},
-      {da::kMsgBlockDecoderBadHeader, "SndBBlockDecoder: not a block-audio header"},
-      {da::kMsgBlockDecoderBadValues, "SndBBlockDecoder: the header's channels, rate or length cannot play"},
-      {da::kMsgBlockDecoderChannels, "SndBBlockDecoder: unplayable channel count"},
+      {game::ba::decoders::kBlockDecoderTag, "SndBBlockDecoder"},
+      {game::ba::decoders::kBlockDecoderMemoryTag, "SndBBlockDecoder codec"},
+      {game::ba::decoders::kMsgBlockDecoderNoMemory, "SndBBlockDecoder: no memory for the decoder"},
+      {game::ba::decoders::kMsgBlockDecoderNoCodecMemory, "SndBBlockDecoder: no memory for the codec"},
+      {game::ba::decoders::kMsgBlockDecoderBadHeader, "SndBBlockDecoder: not a block-audio header"},
+      {game::ba::decoders::kMsgBlockDecoderBadValues, "SndBBlockDecoder: the header's channels, rate or length cannot play"},
+      {game::ba::decoders::kMsgBlockDecoderChannels, "SndBBlockDecoder: unplayable channel count"},
   };
   for (const auto& [at, text] : texts) rex::StoreString(base, at, text);
 }

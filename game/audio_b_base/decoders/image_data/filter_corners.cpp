@@ -6,13 +6,11 @@
 
 namespace {
 
-namespace da = game::audio_b_base::addr::decoders;
-
 void LayFilterCornerData(uint8_t* base) {
-  rex::StoreF32(base, da::kCornerRateFactor, 0.5f);
-  rex::StoreF32(base, da::kCornerRateMargin, 1.0f);
-  rex::StoreF32(base, da::kCornerLowestHigh, 20.0f);
-  rex::StoreF32(base, da::kCornerGap, 1.0f);
+  rex::StoreF32(base, game::ba::decoders::kCornerRateFactor, 0.5f);
+  rex::StoreF32(base, game::ba::decoders::kCornerRateMargin, 1.0f);
+  rex::StoreF32(base, game::ba::decoders::kCornerLowestHigh, 20.0f);
+  rex::StoreF32(base, game::ba::decoders::kCornerGap, 1.0f);
 }
 
 }  // namespace

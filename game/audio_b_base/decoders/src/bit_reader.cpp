@@ -191,11 +191,10 @@ void SndBBitReaderRead(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-namespace d = addr::decoders;
-REX_GUEST_FUNCTION(d::kSndBBitReaderCreate, SndBBitReaderCreate)
-REX_GUEST_FUNCTION(d::kSndBBitReaderInit, SndBBitReaderInit)
-REX_GUEST_FUNCTION(d::kSndBBitReaderRefill, SndBBitReaderRefill)
-REX_GUEST_FUNCTION(d::kSndBBitReaderEnsure, SndBBitReaderEnsure)
-REX_GUEST_FUNCTION(d::kSndBBitReaderRead, SndBBitReaderRead)
+REX_GUEST_FUNCTION(ba::decoders::kSndBBitReaderCreate, SndBBitReaderCreate)
+REX_GUEST_FUNCTION(ba::decoders::kSndBBitReaderInit, SndBBitReaderInit)
+REX_GUEST_FUNCTION(ba::decoders::kSndBBitReaderRefill, SndBBitReaderRefill)
+REX_GUEST_FUNCTION(ba::decoders::kSndBBitReaderEnsure, SndBBitReaderEnsure)
+REX_GUEST_FUNCTION(ba::decoders::kSndBBitReaderRead, SndBBitReaderRead)
 
 }  // namespace game::audio_b_base::mpeg

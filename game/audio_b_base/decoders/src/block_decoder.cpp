@@ -14,22 +14,17 @@
 namespace game::audio_b_base {
 namespace {
 
-namespace db = decoder_base;
-namespace bd = decoder_base::block_decoder;
-namespace rg = region;
-namespace da = addr::decoders;
-
 uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 
 constexpr uint32_t kSideWrite = 0, kSideRead = 1;
 constexpr uint32_t kWholeRegion = 0x7FFFFFFF;
-constexpr uint32_t kOutputBytes = 4 * bd::kBlockSamples;
+constexpr uint32_t kOutputBytes = 4 * decoder_base::block_decoder::kBlockSamples;
 
 struct Region {
   uint32_t at;
-  uint32_t start(const uint8_t* base) const { return L(base, at + rg::kStart); }
-  uint32_t size(const uint8_t* base) const { return L(base, at + rg::kLength); }
+  uint32_t start(const uint8_t* base) const { return L(base, at + region::kStart); }
+  uint32_t size(const uint8_t* base) const { return L(base, at + region::kLength); }
 };
 
 // One pass's guest records: the two input regions, two split results, the output regions, their
@@ -39,22 +34,22 @@ struct Frame {
   Region r1, r2, head, tail;
   uint32_t outputs, pointers, word;
   Frame(PPCContext& ctx, uint8_t* base)
-      : frame(ctx, base, 4 * rg::kSize + db::kMaxOutputs * (rg::kSize + 4) + 16),
-        r1{frame.Local()}, r2{frame.Local(rg::kSize)}, head{frame.Local(2 * rg::kSize)}, tail{frame.Local(3 * rg::kSize)},
-        outputs(frame.Local(4 * rg::kSize)), pointers(outputs + db::kMaxOutputs * rg::kSize),
-        word(pointers + 4 * db::kMaxOutputs) {}
-  Region output(uint32_t k) const { return {outputs + rg::kSize * k}; }
+      : frame(ctx, base, 4 * region::kSize + decoder_base::kMaxOutputs * (region::kSize + 4) + 16),
+        r1{frame.Local()}, r2{frame.Local(region::kSize)}, head{frame.Local(2 * region::kSize)}, tail{frame.Local(3 * region::kSize)},
+        outputs(frame.Local(4 * region::kSize)), pointers(outputs + decoder_base::kMaxOutputs * region::kSize),
+        word(pointers + 4 * decoder_base::kMaxOutputs) {}
+  Region output(uint32_t k) const { return {outputs + region::kSize * k}; }
   uint32_t Word(const uint8_t* base, uint32_t i) const { return L(base, word + 4 * i); }
 };
 
 void Lock(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side, uint32_t wanted, Region r) {
-  S(base, r.at + rg::kStart, 0);
-  S(base, r.at + rg::kLength, 0);
+  S(base, r.at + region::kStart, 0);
+  S(base, r.at + region::kLength, 0);
   rex::CallGuest(ctx, base, addr::kSndBStreamLock, {stream, side, wanted, r.at});
 }
 
-uint32_t Input(const uint8_t* base, uint32_t d) { return L(base, d + db::kInput); }
-uint32_t Handle(const uint8_t* base, uint32_t d) { return L(base, d + db::kCore); }
+uint32_t Input(const uint8_t* base, uint32_t d) { return L(base, d + decoder_base::kInput); }
+uint32_t Handle(const uint8_t* base, uint32_t d) { return L(base, d + decoder_base::kCore); }
 
 void LockInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f) {
   Lock(ctx, base, Input(base, d), kSideRead, kWholeRegion, f.r1);
@@ -94,7 +89,7 @@ uint32_t Getter(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint
 // The output streams the voice gave the decoder.
 uint32_t OutputCount(const uint8_t* base, uint32_t d) {
   uint32_t n = 0;
-  while (n < db::kMaxOutputs && L(base, d + db::kOutputs + 4 * n) != 0) ++n;
+  while (n < decoder_base::kMaxOutputs && L(base, d + decoder_base::kOutputs + 4 * n) != 0) ++n;
   return n;
 }
 
@@ -112,12 +107,12 @@ bool ReadHeader(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f) {
     } else {
       rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message});
     }
-    S(base, d + db::kPhase, db::kError);
+    S(base, d + decoder_base::kPhase, decoder_base::kError);
     return false;
   };
   const uint32_t result = OverInput(ctx, base, d, f, addr::kSndBBlockCodecParseHeader);
   const uint32_t consumed = f.Word(base, 0);
-  if (result != 0 && result != 9) return refuse(da::kMsgBlockDecoderBadHeader, false, 0);
+  if (result != 0 && result != 9) return refuse(ba::decoders::kMsgBlockDecoderBadHeader, false, 0);
   const int32_t channels = int32_t(Getter(ctx, base, d, f, addr::kSndBBlockCodecChannels));
   const int32_t rate = int32_t(Getter(ctx, base, d, f, addr::kSndBBlockCodecRate));
   for (uint32_t i = 0; i < 3; ++i) S(base, f.word + 4 * i, 0);
@@ -126,21 +121,21 @@ bool ReadHeader(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f) {
   const int64_t total = blocks * 1024 - (lead + trail);
   rex::CallGuest(ctx, base, addr::kSndBBlockCodecSetRange, {Handle(base, d), uint64_t(lead), uint64_t(total)});
   if (channels < 0 || rate <= 0 || total < 0 || total > 0xFFFFFFFFll) {
-    return refuse(da::kMsgBlockDecoderBadValues, false, 0);
+    return refuse(ba::decoders::kMsgBlockDecoderBadValues, false, 0);
   }
   // More channels than the format carries, or than the voice has output streams for, cannot play.
-  if (channels > int32_t(bd::kMaxChannels) || uint32_t(channels) > OutputCount(base, d)) {
-    return refuse(da::kMsgBlockDecoderChannels, true, uint32_t(channels));
+  if (channels > int32_t(decoder_base::block_decoder::kMaxChannels) || uint32_t(channels) > OutputCount(base, d)) {
+    return refuse(ba::decoders::kMsgBlockDecoderChannels, true, uint32_t(channels));
   }
-  S(base, d + db::kTotalSamples, uint32_t(total));
-  if (const uint32_t fn = L(base, d + db::kLengthCallback); fn != 0) {
-    rex::CallGuest(ctx, base, fn, {L(base, d + db::kCallbackContext), uint32_t(total)});
+  S(base, d + decoder_base::kTotalSamples, uint32_t(total));
+  if (const uint32_t fn = L(base, d + decoder_base::kLengthCallback); fn != 0) {
+    rex::CallGuest(ctx, base, fn, {L(base, d + decoder_base::kCallbackContext), uint32_t(total)});
   }
-  S(base, d + db::kChannels, uint32_t(channels));
-  S(base, d + db::kProduced, 0);
-  rex::StoreF32(base, d + db::kSampleRate, float(double(rate)));
+  S(base, d + decoder_base::kChannels, uint32_t(channels));
+  S(base, d + decoder_base::kProduced, 0);
+  rex::StoreF32(base, d + decoder_base::kSampleRate, float(double(rate)));
   ConsumeInput(ctx, base, d, f, consumed);
-  S(base, d + db::kPhase, db::kDecoding);
+  S(base, d + decoder_base::kPhase, decoder_base::kDecoding);
   return true;
 }
 
@@ -159,13 +154,13 @@ Pass Cycle(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t*
     const uint32_t r = OverInput(ctx, base, d, f, addr::kSndBBlockCodecDecode);
     if (r != 0 && r != 9) {
       HandBackInput(ctx, base, d, f);
-      S(base, d + db::kPhase, db::kHeaderWanted);  // look for a header in the following bytes
+      S(base, d + decoder_base::kPhase, decoder_base::kHeaderWanted);  // look for a header in the following bytes
       return Pass::kAgain;
     }
     ConsumeInput(ctx, base, d, f, f.Word(base, 0));
   }
-  const uint32_t channels = std::min(L(base, d + db::kChannels), db::kMaxOutputs);
-  auto output = [&](uint32_t k) { return L(base, d + db::kOutputs + 4 * k); };
+  const uint32_t channels = std::min(L(base, d + decoder_base::kChannels), decoder_base::kMaxOutputs);
+  auto output = [&](uint32_t k) { return L(base, d + decoder_base::kOutputs + 4 * k); };
   for (uint32_t k = 0; k < channels; ++k) {
     const Region r = f.output(k);
     Lock(ctx, base, output(k), kSideWrite, kOutputBytes, r);
@@ -178,7 +173,7 @@ Pass Cycle(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t*
     S(base, f.pointers + 4 * k, r.start(base));
   }
   S(base, f.word, 0);
-  rex::CallGuest(ctx, base, addr::kSndBBlockCodecOutput, {Handle(base, d), f.pointers, channels, bd::kBlockSamples, f.word});
+  rex::CallGuest(ctx, base, addr::kSndBBlockCodecOutput, {Handle(base, d), f.pointers, channels, decoder_base::block_decoder::kBlockSamples, f.word});
   const int32_t n = int32_t(f.Word(base, 0));
   for (uint32_t k = 0; k < channels; ++k) {
     const Region r = f.output(k);
@@ -186,7 +181,7 @@ Pass Cycle(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t*
       rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {uint32_t(output(k)), kSideWrite, r.at});
       continue;
     }
-    if (uint32_t(n) < bd::kBlockSamples) {
+    if (uint32_t(n) < decoder_base::block_decoder::kBlockSamples) {
       rex::CallGuest(ctx, base, addr::kSndBRingRegion, {r.at, uint32_t(uint32_t(n) * 4), f.head.at, f.tail.at});
       rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {uint32_t(output(k)), kSideWrite, f.tail.at});
       rex::CallGuest(ctx, base, addr::kSndBStreamDeliver, {uint32_t(output(k)), kSideRead, f.head.at});
@@ -204,39 +199,39 @@ Pass Cycle(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t*
 
 uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t d, uint32_t count) {
   uint32_t result = 0;
-  if (L(base, d + db::kEnable) == 0) S(base, d + db::kRunState, db::kIdle);
-  if (L(base, d + db::kRunState) == db::kRunning) {
+  if (L(base, d + decoder_base::kEnable) == 0) S(base, d + decoder_base::kRunState, decoder_base::kIdle);
+  if (L(base, d + decoder_base::kRunState) == decoder_base::kRunning) {
     Frame f(ctx, base);
-    uint32_t phase = L(base, d + db::kPhase);
-    if (phase == db::kHeaderWanted) {
+    uint32_t phase = L(base, d + decoder_base::kPhase);
+    if (phase == decoder_base::kHeaderWanted) {
       if (!ReadHeader(ctx, base, d, f)) return 0;
-      phase = db::kDecoding;
+      phase = decoder_base::kDecoding;
     }
-    if (phase == db::kDecoding) {
-      const uint32_t cycles = count / bd::kBlockSamples + 1;
+    if (phase == decoder_base::kDecoding) {
+      const uint32_t cycles = count / decoder_base::block_decoder::kBlockSamples + 1;
       uint32_t p = 0;
       for (uint32_t i = 0; i < cycles; ++i) {
-        const uint32_t phase_before = L(base, d + db::kPhase);
+        const uint32_t phase_before = L(base, d + decoder_base::kPhase);
         const Pass pass = Cycle(ctx, base, d, f, &p, &result);
         if (pass == Pass::kStop) break;
         if (pass == Pass::kAgain) {
           // A block error asks to be called again; a full output ends the pass with 0. The samples
           // this pass delivered before still count, or the stream would never reach its total.
-          S(base, d + db::kProduced, L(base, d + db::kProduced) + p);
-          return L(base, d + db::kPhase) != phase_before ? 1 : 0;
+          S(base, d + decoder_base::kProduced, L(base, d + decoder_base::kProduced) + p);
+          return L(base, d + decoder_base::kPhase) != phase_before ? 1 : 0;
         }
       }
-      S(base, d + db::kProduced, L(base, d + db::kProduced) + p);
+      S(base, d + decoder_base::kProduced, L(base, d + decoder_base::kProduced) + p);
       if (count > p && p != 0) result = 1;
     }
     const uint32_t a = rex::CallGuestU32(ctx, base, addr::kSndBStreamAvailable, {Input(base, d), kSideRead});
-    const uint32_t b = rex::CallGuestU32(ctx, base, addr::kSndBStreamAvailable, {L(base, d + db::kOutputs), kSideRead});
-    if (rex::Load8(base, d + db::kInputEnded) == 1 && a == 0 && b == 0 &&
-        L(base, d + db::kProduced) >= L(base, d + db::kTotalSamples)) {
-      S(base, d + db::kRunState, db::kFinished);
+    const uint32_t b = rex::CallGuestU32(ctx, base, addr::kSndBStreamAvailable, {L(base, d + decoder_base::kOutputs), kSideRead});
+    if (rex::Load8(base, d + decoder_base::kInputEnded) == 1 && a == 0 && b == 0 &&
+        L(base, d + decoder_base::kProduced) >= L(base, d + decoder_base::kTotalSamples)) {
+      S(base, d + decoder_base::kRunState, decoder_base::kFinished);
     }
   }
-  if (L(base, d + db::kRunState) == db::kFinished && L(base, d + db::kEnable) == 0) S(base, d + db::kRunState, db::kIdle);
+  if (L(base, d + decoder_base::kRunState) == decoder_base::kFinished && L(base, d + decoder_base::kEnable) == 0) S(base, d + decoder_base::kRunState, decoder_base::kIdle);
   return result;
 }
 
@@ -246,15 +241,15 @@ void SndBBlockDecoderStep(PPCContext& ctx, uint8_t* base) { ctx.r3 = Step(ctx, b
 // SndBBlockDecoderProcess (r3 decoder, r4 count).
 void SndBBlockDecoderProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t d = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4);
-  while (rex::CallGuestU32(ctx, base, da::kSndBBlockDecoderStep, {d, count}) == 1) {
+  while (rex::CallGuestU32(ctx, base, ba::decoders::kSndBBlockDecoderStep, {d, count}) == 1) {
   }
 }
 
 // SndBBlockDecoderDelete (r3 decoder, r4 flags) -> decoder.
 void SndBBlockDecoderDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t d = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
-  S(base, d + db::kClass, addr::kSndBDecoderClass);
-  if ((flags & 1) != 0) rex::CallGuest(ctx, base, addr::kSndBDelete, {d, bd::kSize});
+  S(base, d + decoder_base::kClass, addr::kSndBDecoderClass);
+  if ((flags & 1) != 0) rex::CallGuest(ctx, base, addr::kSndBDelete, {d, decoder_base::block_decoder::kSize});
   ctx.r3 = d;
 }
 
@@ -264,14 +259,14 @@ void SndBBlockDecoderDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t d = rex::Low32(ctx.r3);
   if (const uint32_t handle = Handle(base, d); handle != 0) {
     rex::CallGuest(ctx, base, addr::kSndBBlockCodecDestroy, {handle});
-    S(base, d + db::kCore, 0);
+    S(base, d + decoder_base::kCore, 0);
   }
   rex::CallGuest(ctx, base, addr::kSndBBlockCodecFinish, {});
-  if (const uint32_t memory = L(base, d + bd::kCodecMemory); memory != 0) {
-    rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {L(base, d + bd::kAllocator), memory});
-    S(base, d + bd::kCodecMemory, 0);
+  if (const uint32_t memory = L(base, d + decoder_base::block_decoder::kCodecMemory); memory != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {L(base, d + decoder_base::block_decoder::kAllocator), memory});
+    S(base, d + decoder_base::block_decoder::kCodecMemory, 0);
   }
-  rex::CallVirtual(ctx, base, d, db::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, d, decoder_base::kSlotDelete, {1});
 }
 
 // SndBBlockDecoderCreate (r3 allocator, r4 channels) -> decoder or 0. The channel count comes from
@@ -279,32 +274,32 @@ void SndBBlockDecoderDestroy(PPCContext& ctx, uint8_t* base) {
 void SndBBlockDecoderCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), channels = rex::Low32(ctx.r4);
   ctx.r3 = 0;
-  if (channels == 0 || channels > db::kMaxOutputs) {
-    rex::CallGuest(ctx, base, addr::kSndBNotify1, {0, da::kMsgBlockDecoderChannels, channels});
+  if (channels == 0 || channels > decoder_base::kMaxOutputs) {
+    rex::CallGuest(ctx, base, addr::kSndBNotify1, {0, ba::decoders::kMsgBlockDecoderChannels, channels});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t d = rex::CallGuestU32(ctx, base, addr::kSndBNewMode1, {bd::kSize, allocator, da::kBlockDecoderTag, 4});
+  const uint32_t d = rex::CallGuestU32(ctx, base, addr::kSndBNewMode1, {decoder_base::block_decoder::kSize, allocator, ba::decoders::kBlockDecoderTag, 4});
   if (d == 0) {
-    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, da::kMsgBlockDecoderNoMemory});
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, ba::decoders::kMsgBlockDecoderNoMemory});
     ctx.r3 = 0;
     return;
   }
-  rex::FillGuest(base, d, 0, bd::kSize);
-  S(base, d + db::kClass, da::kSndBBlockDecoderClass);
-  S(base, d + bd::kAllocator, allocator);
-  const uint32_t size = channels * bd::kMemoryPerChannel + bd::kMemoryExtra;
-  const uint32_t memory = rex::CallGuestU32(ctx, base, addr::kSndBAllocSlot0, {allocator, size, da::kBlockDecoderMemoryTag, 4});
+  rex::FillGuest(base, d, 0, decoder_base::block_decoder::kSize);
+  S(base, d + decoder_base::kClass, ba::decoders::kSndBBlockDecoderClass);
+  S(base, d + decoder_base::block_decoder::kAllocator, allocator);
+  const uint32_t size = channels * decoder_base::block_decoder::kMemoryPerChannel + decoder_base::block_decoder::kMemoryExtra;
+  const uint32_t memory = rex::CallGuestU32(ctx, base, addr::kSndBAllocSlot0, {allocator, size, ba::decoders::kBlockDecoderMemoryTag, 4});
   if (memory == 0) {
-    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, da::kMsgBlockDecoderNoCodecMemory});
-    rex::CallVirtual(ctx, base, d, db::kSlotDelete, {1});
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, ba::decoders::kMsgBlockDecoderNoCodecMemory});
+    rex::CallVirtual(ctx, base, d, decoder_base::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
-  S(base, d + bd::kCodecMemory, memory);
+  S(base, d + decoder_base::block_decoder::kCodecMemory, memory);
   rex::CallGuest(ctx, base, addr::kSndBBlockCodecInit, {});
-  if (rex::CallGuestU32(ctx, base, addr::kSndBBlockCodecCreate, {channels, 0, memory, size, d + db::kCore}) != 0) {
-    rex::CallGuest(ctx, base, da::kSndBBlockDecoderDestroy, {d});
+  if (rex::CallGuestU32(ctx, base, addr::kSndBBlockCodecCreate, {channels, 0, memory, size, d + decoder_base::kCore}) != 0) {
+    rex::CallGuest(ctx, base, ba::decoders::kSndBBlockDecoderDestroy, {d});
     ctx.r3 = 0;
     return;
   }

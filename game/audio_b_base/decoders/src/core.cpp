@@ -15,7 +15,6 @@
 namespace game::audio_b_base::mpeg {
 namespace {
 using namespace internal;
-namespace d = addr::decoders;
 
 uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
 
@@ -28,7 +27,7 @@ void ResetCore(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint32_t s = Get(base, c, core::kSynthesis);
   if (s != 0) {
     Zero(base, s, synth::kSize);
-    rex::CallGuest(ctx, base, d::kSndBMpegSynthStateCreate, {s, synth::kArea});
+    rex::CallGuest(ctx, base, ba::decoders::kSndBMpegSynthStateCreate, {s, synth::kArea});
   }
 }
 
@@ -41,12 +40,12 @@ void SndBMpegCoreCreate(PPCContext& ctx, uint8_t* base) {
   if (end < uint64_t(c) + core::kSize) return;
   Zero(base, c, core::kSize);
   if (end < uint64_t(c) + core::kArea) return;
-  const uint32_t s = rex::CallGuestU32(ctx, base, d::kSndBMpegSynthStateCreate, {c + core::kSize, synth::kArea});
+  const uint32_t s = rex::CallGuestU32(ctx, base, ba::decoders::kSndBMpegSynthStateCreate, {c + core::kSize, synth::kArea});
   if (s == 0) return;
   Set(base, c, core::kSynthesis, s);
   Set(base, c, core::kSamples, (c + 35) & ~31u);
   rex::Store8(base, c + core::kOutputBits, 16);
-  Set(base, c, core::kScaleFactorTable, Get(base, d::kScaleFactorTablePtr, 0));
+  Set(base, c, core::kScaleFactorTable, Get(base, ba::decoders::kScaleFactorTablePtr, 0));
   ctx.r3 = c;
 }
 void SndBMpegCoreDestroy(PPCContext& ctx, uint8_t* base) {
@@ -89,7 +88,7 @@ int32_t GatherHeader(PPCContext& ctx, uint8_t* base, uint32_t c, bool ended) {
   rex::GuestStackFrame frame(ctx, base, stream::kSize);
   const uint32_t parsed = frame.Local();
   Zero(base, parsed, stream::kSize);
-  const int32_t result = int32_t(rex::CallGuestU32(ctx, base, d::kSndBStreamHeaderParse,
+  const int32_t result = int32_t(rex::CallGuestU32(ctx, base, ba::decoders::kSndBStreamHeaderParse,
                                                    {buffer, std::min(fill, core::kHeaderBufferSize), 0, parsed}));
   if (result != 0) return 1;
   const uint32_t in = c + core::kInfo;
@@ -116,15 +115,15 @@ void SndBMpegCoreReadStreamHeader(PPCContext& ctx, uint8_t* base) {
 int32_t StartFrame(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint32_t r = Get(base, c, core::kReader);
   if (r == 0) return -1;
-  const int32_t found = int32_t(rex::CallGuestU32(ctx, base, d::kSndBMpegFindSync, {r}));
+  const int32_t found = int32_t(rex::CallGuestU32(ctx, base, ba::decoders::kSndBMpegFindSync, {r}));
   if (found < 0) return -1;
   if (found == 2) return 1;
-  if (rex::CallGuestU32(ctx, base, d::kSndBBitReaderEnsure, {r, 20}) == 0) return -1;
+  if (rex::CallGuestU32(ctx, base, ba::decoders::kSndBBitReaderEnsure, {r, 20}) == 0) return -1;
   const uint32_t h = c + core::kHeader, in = c + core::kInfo;
-  if (int32_t(rex::CallGuestU32(ctx, base, d::kSndBMpegReadHeader, {r, h})) < 0) return -1;
-  rex::CallGuest(ctx, base, d::kSndBMpegFrameParams, {h, in});
-  rex::CallGuest(ctx, base, d::kSndBLayer2ReadAllocation, {r, in, c + core::kAllocation});
-  rex::CallGuest(ctx, base, d::kSndBLayer2ReadScaleFactors,
+  if (int32_t(rex::CallGuestU32(ctx, base, ba::decoders::kSndBMpegReadHeader, {r, h})) < 0) return -1;
+  rex::CallGuest(ctx, base, ba::decoders::kSndBMpegFrameParams, {h, in});
+  rex::CallGuest(ctx, base, ba::decoders::kSndBLayer2ReadAllocation, {r, in, c + core::kAllocation});
+  rex::CallGuest(ctx, base, ba::decoders::kSndBLayer2ReadScaleFactors,
                  {r, in, c + core::kAllocation, c + core::kScfsi, c + core::kScaleFactorIndex});
   rex::Store8(base, c + core::kFrameStarted, 1);
   Set(base, c, core::kGranule, 0);
@@ -136,11 +135,11 @@ uint32_t DecodeGranule(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t outp
   const uint32_t g = Get(base, c, core::kGranule);
   if (int32_t(g) >= int32_t(core::kGranules)) return 0;
   const uint32_t samples = Get(base, c, core::kSamples), in = c + core::kInfo;
-  rex::CallGuest(ctx, base, d::kSndBLayer2DecodeGranule,
+  rex::CallGuest(ctx, base, ba::decoders::kSndBLayer2DecodeGranule,
                  {Get(base, c, core::kReader), in, c + core::kAllocation, c + core::kScaleFactorIndex, g / 4, samples,
                   Get(base, c, core::kScaleFactorTable)});
   for (uint32_t row = 0; row < 3; ++row)
-    rex::CallGuest(ctx, base, d::kSndBMpegSynthesize, {Get(base, c, core::kSynthesis), samples + 128 * row, 0, output + 128 * row});
+    rex::CallGuest(ctx, base, ba::decoders::kSndBMpegSynthesize, {Get(base, c, core::kSynthesis), samples + 128 * row, 0, output + 128 * row});
   Set(base, c, core::kGranule, g + 1);
   return core::kGranuleSamples;
 }
@@ -184,7 +183,7 @@ void SndBMpegFrontCreate(PPCContext& ctx, uint8_t* base) {
   if (end < uint64_t(f) + front::kSize) return;
   Zero(base, f, front::kSize);
   if (end < uint64_t(f) + front::kSize + reader::kArea) return;
-  const uint32_t r = rex::CallGuestU32(ctx, base, d::kSndBBitReaderCreate, {input, f + front::kSize, reader::kArea});
+  const uint32_t r = rex::CallGuestU32(ctx, base, ba::decoders::kSndBBitReaderCreate, {input, f + front::kSize, reader::kArea});
   if (r == 0) return;
   Set(base, f, front::kReader, r);
   const uint32_t core_area = f + front::kSize + reader::kArea;
@@ -192,7 +191,7 @@ void SndBMpegFrontCreate(PPCContext& ctx, uint8_t* base) {
     Zero(base, r, reader::kSize);
     return;
   }
-  const uint32_t c = rex::CallGuestU32(ctx, base, d::kSndBMpegCoreCreate, {core_area, core::kMinArea});
+  const uint32_t c = rex::CallGuestU32(ctx, base, ba::decoders::kSndBMpegCoreCreate, {core_area, core::kMinArea});
   if (c == 0) {
     Zero(base, r, reader::kSize);
     return;
@@ -209,7 +208,7 @@ void SndBMpegFrontDestroy(PPCContext& ctx, uint8_t* base) {
   if (f == 0) return;
   const uint32_t r = Get(base, f, front::kReader), c = Get(base, f, front::kCore);
   if (r != 0) Zero(base, r, reader::kSize);
-  if (c != 0) rex::CallGuest(ctx, base, d::kSndBMpegCoreDestroy, {c});
+  if (c != 0) rex::CallGuest(ctx, base, ba::decoders::kSndBMpegCoreDestroy, {c});
   Zero(base, f, front::kSize);
 }
 void SndBMpegFrontStart(PPCContext& ctx, uint8_t* base) {
@@ -220,7 +219,7 @@ void SndBMpegFrontStart(PPCContext& ctx, uint8_t* base) {
   Set(base, f, front::kEarlierOutput, 0);
   rex::Store8(base, f + front::kInputEnded, 0);
   const uint32_t r = Get(base, f, front::kReader), c = Get(base, f, front::kCore);
-  rex::CallGuest(ctx, base, d::kSndBBitReaderInit, {r, Get(base, f, front::kInput)});
+  rex::CallGuest(ctx, base, ba::decoders::kSndBBitReaderInit, {r, Get(base, f, front::kInput)});
   if (c != 0) {
     ResetCore(ctx, base, c);
     Set(base, c, core::kReader, r);
@@ -315,20 +314,20 @@ void SndBMpegFrontEndInput(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(d::kSndBMpegCoreCreate, SndBMpegCoreCreate)
-REX_GUEST_FUNCTION(d::kSndBMpegCoreDestroy, SndBMpegCoreDestroy)
-REX_GUEST_FUNCTION(d::kSndBMpegCoreReset, SndBMpegCoreReset)
-REX_GUEST_FUNCTION(d::kSndBMpegCoreReadStreamHeader, SndBMpegCoreReadStreamHeader)
-REX_GUEST_FUNCTION(d::kSndBMpegCoreStartFrame, SndBMpegCoreStartFrame)
-REX_GUEST_FUNCTION(d::kSndBMpegCoreDecodeGranule, SndBMpegCoreDecodeGranule)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontCreate, SndBMpegFrontCreate)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontDestroy, SndBMpegFrontDestroy)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontStart, SndBMpegFrontStart)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontStop, SndBMpegFrontStop)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontStep, SndBMpegFrontStep)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontState, SndBMpegFrontState)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontProduced, SndBMpegFrontProduced)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontSetOutputBits, SndBMpegFrontSetOutputBits)
-REX_GUEST_FUNCTION(d::kSndBMpegFrontEndInput, SndBMpegFrontEndInput)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegCoreCreate, SndBMpegCoreCreate)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegCoreDestroy, SndBMpegCoreDestroy)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegCoreReset, SndBMpegCoreReset)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegCoreReadStreamHeader, SndBMpegCoreReadStreamHeader)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegCoreStartFrame, SndBMpegCoreStartFrame)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegCoreDecodeGranule, SndBMpegCoreDecodeGranule)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontCreate, SndBMpegFrontCreate)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontDestroy, SndBMpegFrontDestroy)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontStart, SndBMpegFrontStart)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontStop, SndBMpegFrontStop)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontStep, SndBMpegFrontStep)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontState, SndBMpegFrontState)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontProduced, SndBMpegFrontProduced)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontSetOutputBits, SndBMpegFrontSetOutputBits)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrontEndInput, SndBMpegFrontEndInput)
 
 }  // namespace game::audio_b_base::mpeg

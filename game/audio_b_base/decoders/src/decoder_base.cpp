@@ -9,20 +9,18 @@
 namespace game::audio_b_base {
 namespace {
 
-namespace db = decoder_base;
-
 // SndBDecoderDelete (r3 decoder, r4 flags) -> decoder.
 void SndBDecoderDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t decoder = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::Store32(base, decoder + db::kClass, addr::kSndBDecoderClass);
-  if ((flags & 1) != 0) rex::CallGuest(ctx, base, addr::kSndBDelete, {decoder, db::kSize});
+  rex::Store32(base, decoder + decoder_base::kClass, addr::kSndBDecoderClass);
+  if ((flags & 1) != 0) rex::CallGuest(ctx, base, addr::kSndBDelete, {decoder, decoder_base::kSize});
   ctx.r3 = decoder;
 }
 
 // SndBDecoderDestroy (r3 decoder).
 void SndBDecoderDestroy(PPCContext& ctx, uint8_t* base) {
   if (const uint32_t decoder = uint32_t(ctx.r3); decoder != 0) {
-    rex::CallVirtual(ctx, base, decoder, db::kSlotDelete, {1});
+    rex::CallVirtual(ctx, base, decoder, decoder_base::kSlotDelete, {1});
   }
 }
 

@@ -14,7 +14,6 @@
 namespace game::audio_b_base::mpeg {
 namespace {
 using namespace internal;
-namespace d = addr::decoders;
 
 constexpr uint32_t kEndMarker = 0x8001000C;
 
@@ -149,24 +148,24 @@ void SndBMpegFrameParams(PPCContext& ctx, uint8_t* base) {
   uint32_t limit = 32;
   if (layer == 2) {
     const uint32_t t = TableFor(id, rate, Get(base, h, header::kBitrateIndex) & 15, frame_channels);
-    limit = Get(base, d::kClassTableLimits, 4 * t);
-    Set(base, in, info::kClassTable, d::kClassTables + t * d::kClassTableStride);
+    limit = Get(base, ba::decoders::kClassTableLimits, 4 * t);
+    Set(base, in, info::kClassTable, ba::decoders::kClassTables + t * ba::decoders::kClassTableStride);
   }
   Set(base, in, info::kSubbandLimit, limit);
   const uint32_t ext = Get(base, h, header::kModeExtension) & 3;
   Set(base, in, info::kJointBound,
-      mode == header::kJointStereo ? std::min(Get(base, d::kJointBoundTable, 4 * (layer * 4 + ext)), limit) : limit);
-  if (!valid) Set(base, in, info::kSampleRate, Get(base, d::kRateTable, 4 * (id * 4 + rate)));
+      mode == header::kJointStereo ? std::min(Get(base, ba::decoders::kJointBoundTable, 4 * (layer * 4 + ext)), limit) : limit);
+  if (!valid) Set(base, in, info::kSampleRate, Get(base, ba::decoders::kRateTable, 4 * (id * 4 + rate)));
 }
 
 }  // namespace
 
-REX_GUEST_FUNCTION(d::kSndBStreamHeaderParse, SndBStreamHeaderParse)
-REX_GUEST_FUNCTION(d::kSndBStreamHeaderBase, SndBStreamHeaderBase)
-REX_GUEST_FUNCTION(d::kSndBStreamLoopEntry, SndBStreamLoopEntry)
-REX_GUEST_FUNCTION(d::kSndBStreamChannelEntry, SndBStreamChannelEntry)
-REX_GUEST_FUNCTION(d::kSndBMpegFindSync, SndBMpegFindSync)
-REX_GUEST_FUNCTION(d::kSndBMpegReadHeader, SndBMpegReadHeader)
-REX_GUEST_FUNCTION(d::kSndBMpegFrameParams, SndBMpegFrameParams)
+REX_GUEST_FUNCTION(ba::decoders::kSndBStreamHeaderParse, SndBStreamHeaderParse)
+REX_GUEST_FUNCTION(ba::decoders::kSndBStreamHeaderBase, SndBStreamHeaderBase)
+REX_GUEST_FUNCTION(ba::decoders::kSndBStreamLoopEntry, SndBStreamLoopEntry)
+REX_GUEST_FUNCTION(ba::decoders::kSndBStreamChannelEntry, SndBStreamChannelEntry)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFindSync, SndBMpegFindSync)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegReadHeader, SndBMpegReadHeader)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegFrameParams, SndBMpegFrameParams)
 
 }  // namespace game::audio_b_base::mpeg

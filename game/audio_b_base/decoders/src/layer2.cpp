@@ -19,7 +19,6 @@
 namespace game::audio_b_base::mpeg {
 namespace {
 using namespace internal;
-namespace d = addr::decoders;
 
 constexpr uint32_t kSubbands = 32, kChannels = 2, kNoSamples = 63;
 
@@ -406,8 +405,8 @@ void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_FUNCTION(d::kSndBLayer2ReadAllocation, SndBLayer2ReadAllocation)
-REX_GUEST_FUNCTION(d::kSndBLayer2ReadScaleFactors, SndBLayer2ReadScaleFactors)
-REX_GUEST_FUNCTION(d::kSndBLayer2DecodeGranule, SndBLayer2DecodeGranule)
+REX_GUEST_FUNCTION(ba::decoders::kSndBLayer2ReadAllocation, SndBLayer2ReadAllocation)
+REX_GUEST_FUNCTION(ba::decoders::kSndBLayer2ReadScaleFactors, SndBLayer2ReadScaleFactors)
+REX_GUEST_FUNCTION(ba::decoders::kSndBLayer2DecodeGranule, SndBLayer2DecodeGranule)
 
 }  // namespace game::audio_b_base::mpeg

@@ -20,7 +20,6 @@
 namespace game::audio_b_base::mpeg {
 namespace {
 using namespace internal;
-namespace d = addr::decoders;
 
 std::mutex& TablesLock() {
   static std::mutex m;
@@ -36,17 +35,17 @@ uint32_t MoveUp(uint8_t* base, uint32_t from, uint32_t bytes) {
 }
 
 void BuildSynthTables(uint8_t* base) {
-  if (Get(base, d::kSynthBuilt, 0) == 1) return;
-  const uint32_t window = MoveUp(base, Get(base, d::kWindowSourcePtr, 0), 4 * synth::kWindowValues);
-  Set(base, d::kWindowTablePtr, 0, window);
-  const double scale = rex::LoadF32(base, d::kOutputScale);
+  if (Get(base, ba::decoders::kSynthBuilt, 0) == 1) return;
+  const uint32_t window = MoveUp(base, Get(base, ba::decoders::kWindowSourcePtr, 0), 4 * synth::kWindowValues);
+  Set(base, ba::decoders::kWindowTablePtr, 0, window);
+  const double scale = rex::LoadF32(base, ba::decoders::kOutputScale);
   for (uint32_t i = 0; i < synth::kWindowValues; ++i)
     rex::StoreF32(base, window + 4 * i, float(double(rex::LoadF32(base, window + 4 * i)) * scale));
-  Set(base, d::kMatrixTablePtr, 0,
-      MoveUp(base, Get(base, d::kMatrixSourcePtr, 0), 4 * synth::kMatrixRows * synth::kMatrixColumns));
+  Set(base, ba::decoders::kMatrixTablePtr, 0,
+      MoveUp(base, Get(base, ba::decoders::kMatrixSourcePtr, 0), 4 * synth::kMatrixRows * synth::kMatrixColumns));
   static std::atomic<uint32_t> generations{0};
-  Set(base, d::kSynthGeneration, 0, ++generations);
-  Set(base, d::kSynthBuilt, 0, 1);
+  Set(base, ba::decoders::kSynthGeneration, 0, ++generations);
+  Set(base, ba::decoders::kSynthBuilt, 0, 1);
 }
 
 // The built tables are read-only once built: each thread keeps a host copy of the ones it last used,
@@ -63,8 +62,8 @@ struct HostTables {
 };
 constexpr uint32_t kGroupRows[4] = {0, 8, 33, 41};
 [[gnu::noinline]] void TakeTables(const uint8_t* base, HostTables& t, uint32_t generation) {
-  t.window = Get(base, d::kWindowTablePtr, 0);
-  t.matrix = Get(base, d::kMatrixTablePtr, 0);
+  t.window = Get(base, ba::decoders::kWindowTablePtr, 0);
+  t.matrix = Get(base, ba::decoders::kMatrixTablePtr, 0);
   for (uint32_t i = 0; i < synth::kWindowValues; ++i) t.d[i] = rex::LoadF32(base, t.window + 4 * i);
   for (uint32_t i = 0; i < synth::kMatrixRows * synth::kMatrixColumns; ++i)
     t.n[i] = rex::LoadF32(base, t.matrix + 4 * i);
@@ -77,13 +76,13 @@ constexpr uint32_t kGroupRows[4] = {0, 8, 33, 41};
         }
   for (uint32_t slot = 0; slot < 16; ++slot)
     for (uint32_t k = 0; k < 16; ++k)
-      t.segments[slot][k] = uint16_t(4 * (rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023 & ~31u));
+      t.segments[slot][k] = uint16_t(4 * (rex::Load16(base, ba::decoders::kSegmentTable + 2 * (slot * 16 + k)) & 1023 & ~31u));
   t.generation = generation;
 }
 inline const HostTables* Cached(const uint8_t* base) {
-  if (Get(base, d::kSynthBuilt, 0) != 1) return nullptr;
+  if (Get(base, ba::decoders::kSynthBuilt, 0) != 1) return nullptr;
   thread_local HostTables t;
-  const uint32_t g = Get(base, d::kSynthGeneration, 0);
+  const uint32_t g = Get(base, ba::decoders::kSynthGeneration, 0);
   if (t.generation != g) TakeTables(base, t, g);
   return &t;
 }
@@ -102,8 +101,8 @@ void SndBMpegSynthStateCreate(PPCContext& ctx, uint8_t* base) {
   rex::Store8(base, s + synth::kFlag, 1);
   Set(base, s, synth::kRingOffset, 64);
   Set(base, s, synth::kRingOffset + 4, 64);
-  Set(base, s, synth::kMatrixTable, Get(base, d::kMatrixTablePtr, 0));
-  Set(base, s, synth::kWindowTable, Get(base, d::kWindowTablePtr, 0));
+  Set(base, s, synth::kMatrixTable, Get(base, ba::decoders::kMatrixTablePtr, 0));
+  Set(base, s, synth::kWindowTable, Get(base, ba::decoders::kWindowTablePtr, 0));
   ctx.r3 = s;
 }
 
@@ -284,7 +283,7 @@ const WindowSum kWindowSum = BeyondSse2() && __builtin_cpu_supports("avx2") ? Wi
 void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, uint32_t output) {
   slot &= 15;
   const uint32_t ring = position - 4 * slot * 64;
-  const float g = rex::LoadF32(base, d::kOutputFactor);
+  const float g = rex::LoadF32(base, ba::decoders::kOutputFactor);
   static thread_local float copy[512];
   const HostTables* t = Cached(base);
   const float* dwin = copy;
@@ -296,7 +295,7 @@ void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, ui
   // multiples of 32).
   const uint8_t* from[16];
   for (uint32_t k = 0; k < 16; ++k) {
-    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
+    const uint32_t seg = rex::Load16(base, ba::decoders::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
     from[k] = rex::HostPtr(base, ring + 4 * (seg & ~31u));
   }
   kWindowSum(dwin, from, g, rex::HostPtr(base, output));
@@ -350,7 +349,7 @@ __attribute__((target("avx2"))) void SynthesizeByAvx(uint8_t* base, const HostTa
   const uint32_t ring = at - 4 * slot * 64;
   const uint8_t* from[16];
   for (uint32_t k = 0; k < 16; ++k) from[k] = rex::HostPtr(base, ring + t.segments[slot][k]);
-  WindowSumByAvx(t.d, from, rex::LoadF32(base, d::kOutputFactor), rex::HostPtr(base, output));
+  WindowSumByAvx(t.d, from, rex::LoadF32(base, ba::decoders::kOutputFactor), rex::HostPtr(base, output));
 }
 
 // SndBMpegSynthesize(state, row, channel, output): one ring, channel 0's offset.
@@ -373,50 +372,50 @@ void Pair(PPCContext& ctx, uint8_t* base, uint32_t pair) {
   if (ctx.r3 != 0) Set(base, uint32_t(ctx.r3), 0, Get(base, pair, 0));
   if (ctx.r4 != 0) Set(base, uint32_t(ctx.r4), 0, Get(base, pair, 4));
 }
-void SndBMpegClassTableGet(PPCContext& ctx, uint8_t* base) { Pair(ctx, base, d::kClassTablePair); }
-void SndBMpegScaleFactorTableGet(PPCContext& ctx, uint8_t* base) { Pair(ctx, base, d::kScaleFactorTablePair); }
-void SndBMpegMatrixSourceGet(PPCContext& ctx, uint8_t* base) { Pair(ctx, base, d::kMatrixSourcePair); }
-void SndBMpegWindowSourceGet(PPCContext& ctx, uint8_t* base) { Pair(ctx, base, d::kWindowSourcePair); }
+void SndBMpegClassTableGet(PPCContext& ctx, uint8_t* base) { Pair(ctx, base, ba::decoders::kClassTablePair); }
+void SndBMpegScaleFactorTableGet(PPCContext& ctx, uint8_t* base) { Pair(ctx, base, ba::decoders::kScaleFactorTablePair); }
+void SndBMpegMatrixSourceGet(PPCContext& ctx, uint8_t* base) { Pair(ctx, base, ba::decoders::kMatrixSourcePair); }
+void SndBMpegWindowSourceGet(PPCContext& ctx, uint8_t* base) { Pair(ctx, base, ba::decoders::kWindowSourcePair); }
 
 void Raise(uint8_t* base, uint32_t at) { Set(base, at, 0, Get(base, at, 0) + 1); }
 void SndBMpegTablesAcquire(PPCContext&, uint8_t* base) {
   std::lock_guard lock(TablesLock());
-  Set(base, d::kIdentificationPtr, 0, d::kIdentification);
-  if (Get(base, d::kTableUsers, 0) != 0) return Raise(base, d::kTableUsers);
-  Set(base, d::kClassTablePtr, 0, Get(base, d::kClassTablePair, 0));
-  Set(base, d::kScaleFactorTablePtr, 0, Get(base, d::kScaleFactorTablePair, 0));
-  Set(base, d::kMatrixSourcePtr, 0, Get(base, d::kMatrixSourcePair, 0));
-  Set(base, d::kWindowSourcePtr, 0, Get(base, d::kWindowSourcePair, 0));
-  if (Get(base, d::kTableSetUps, 0) == 0) {
-    if (Get(base, d::kTableBuilds, 0) == 0) BuildSynthTables(base);
-    Raise(base, d::kTableBuilds);
+  Set(base, ba::decoders::kIdentificationPtr, 0, ba::decoders::kIdentification);
+  if (Get(base, ba::decoders::kTableUsers, 0) != 0) return Raise(base, ba::decoders::kTableUsers);
+  Set(base, ba::decoders::kClassTablePtr, 0, Get(base, ba::decoders::kClassTablePair, 0));
+  Set(base, ba::decoders::kScaleFactorTablePtr, 0, Get(base, ba::decoders::kScaleFactorTablePair, 0));
+  Set(base, ba::decoders::kMatrixSourcePtr, 0, Get(base, ba::decoders::kMatrixSourcePair, 0));
+  Set(base, ba::decoders::kWindowSourcePtr, 0, Get(base, ba::decoders::kWindowSourcePair, 0));
+  if (Get(base, ba::decoders::kTableSetUps, 0) == 0) {
+    if (Get(base, ba::decoders::kTableBuilds, 0) == 0) BuildSynthTables(base);
+    Raise(base, ba::decoders::kTableBuilds);
   }
-  Raise(base, d::kTableSetUps);
-  Raise(base, d::kTableUsers);
+  Raise(base, ba::decoders::kTableSetUps);
+  Raise(base, ba::decoders::kTableUsers);
 }
 void SndBMpegTablesRelease(PPCContext&, uint8_t* base) {
   std::lock_guard lock(TablesLock());
-  const uint32_t users = Get(base, d::kTableUsers, 0);
+  const uint32_t users = Get(base, ba::decoders::kTableUsers, 0);
   if (users == 0) return;  // an unmatched release leaves the counts alone
-  Set(base, d::kTableUsers, 0, users - 1);
+  Set(base, ba::decoders::kTableUsers, 0, users - 1);
   if (users != 1) return;
-  const uint32_t setups = Get(base, d::kTableSetUps, 0);
-  Set(base, d::kTableSetUps, 0, setups - 1);
-  if (setups == 1) Set(base, d::kTableBuilds, 0, Get(base, d::kTableBuilds, 0) - 1);
+  const uint32_t setups = Get(base, ba::decoders::kTableSetUps, 0);
+  Set(base, ba::decoders::kTableSetUps, 0, setups - 1);
+  if (setups == 1) Set(base, ba::decoders::kTableBuilds, 0, Get(base, ba::decoders::kTableBuilds, 0) - 1);
 }
 
 }  // namespace
 
-REX_GUEST_FUNCTION(d::kSndBMpegSynthTablesBuild, SndBMpegSynthTablesBuild)
-REX_GUEST_FUNCTION(d::kSndBMpegSynthStateCreate, SndBMpegSynthStateCreate)
-REX_GUEST_FUNCTION(d::kSndBMpegMatrixing, SndBMpegMatrixing)
-REX_GUEST_FUNCTION(d::kSndBMpegSynthesize, SndBMpegSynthesize)
-REX_GUEST_FUNCTION(d::kSndBMpegSynthesisWindow, SndBMpegSynthesisWindow)
-REX_GUEST_FUNCTION(d::kSndBMpegTablesAcquire, SndBMpegTablesAcquire)
-REX_GUEST_FUNCTION(d::kSndBMpegTablesRelease, SndBMpegTablesRelease)
-REX_GUEST_FUNCTION(d::kSndBMpegClassTableGet, SndBMpegClassTableGet)
-REX_GUEST_FUNCTION(d::kSndBMpegScaleFactorTableGet, SndBMpegScaleFactorTableGet)
-REX_GUEST_FUNCTION(d::kSndBMpegMatrixSourceGet, SndBMpegMatrixSourceGet)
-REX_GUEST_FUNCTION(d::kSndBMpegWindowSourceGet, SndBMpegWindowSourceGet)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegSynthTablesBuild, SndBMpegSynthTablesBuild)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegSynthStateCreate, SndBMpegSynthStateCreate)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegMatrixing, SndBMpegMatrixing)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegSynthesize, SndBMpegSynthesize)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegSynthesisWindow, SndBMpegSynthesisWindow)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegTablesAcquire, SndBMpegTablesAcquire)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegTablesRelease, SndBMpegTablesRelease)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegClassTableGet, SndBMpegClassTableGet)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegScaleFactorTableGet, SndBMpegScaleFactorTableGet)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegMatrixSourceGet, SndBMpegMatrixSourceGet)
+REX_GUEST_FUNCTION(ba::decoders::kSndBMpegWindowSourceGet, SndBMpegWindowSourceGet)
 
 }  // namespace game::audio_b_base::mpeg

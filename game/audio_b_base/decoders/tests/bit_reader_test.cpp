@@ -16,7 +16,7 @@ class BitReaderTest : public MpegTest {
  protected:
   uint32_t Reader() {
     const uint32_t area = Alloc(64);
-    return CallR3(d::kSndBBitReaderCreate, {input_, area, reader::kArea});
+    return CallR3(ba::decoders::kSndBBitReaderCreate, {input_, area, reader::kArea});
   }
 };
 
@@ -50,7 +50,7 @@ print(' '.join(map(str, out)))
     in << "\n";
     for (uint32_t w : widths) in << std::dec << w << ' ';
     in << "\n";
-    for (uint32_t w : widths) got << CallR3(d::kSndBBitReaderRead, {r, w}) << ' ';
+    for (uint32_t w : widths) got << CallR3(ba::decoders::kSndBBitReaderRead, {r, w}) << ' ';
     const auto want = RunPython(kModel, in.str());
     ASSERT_TRUE(want.ok);
     std::string g = got.str();
@@ -83,7 +83,7 @@ TEST_F(BitReaderTest, HeldReaderReadsAndLeavesTheRecordLikeTheReader) {
     std::vector<uint32_t> want, got;
     std::vector<std::vector<uint32_t>> want_fields, got_fields;
     for (uint32_t w : widths) {
-      want.push_back(CallR3(d::kSndBBitReaderRead, {own, w}));
+      want.push_back(CallR3(ba::decoders::kSndBBitReaderRead, {own, w}));
       want_fields.push_back(fields(own));
     }
     SetInput(bytes, capacity);
@@ -105,17 +105,17 @@ TEST_F(BitReaderTest, HeldReaderReadsAndLeavesTheRecordLikeTheReader) {
 TEST_F(BitReaderTest, SetUpSizesAndEndOfData) {
   SetInput(std::vector<uint8_t>(1027, 0xA5), 1027);
   const uint32_t area = Alloc(128);
-  EXPECT_EQ(CallR3(d::kSndBBitReaderCreate, {input_, area, 51}), 0u);
-  const uint32_t r = CallR3(d::kSndBBitReaderCreate, {input_, area + 3, 52});
+  EXPECT_EQ(CallR3(ba::decoders::kSndBBitReaderCreate, {input_, area, 51}), 0u);
+  const uint32_t r = CallR3(ba::decoders::kSndBBitReaderCreate, {input_, area + 3, 52});
   EXPECT_EQ(r, area + 8);
   EXPECT_EQ(rex::Load32(base(), r + reader::kCapacity), 1027u);
   EXPECT_EQ(rex::Load32(base(), r + reader::kLockSize), 256u);
 
   SetInput({0xF0}, 64);
-  Call(d::kSndBBitReaderInit, {r, input_});
-  EXPECT_EQ(CallR3(d::kSndBBitReaderRead, {r, 3}), 7u);
-  EXPECT_EQ(CallR3(d::kSndBBitReaderEnsure, {r, 12}), 0u);
-  EXPECT_EQ(CallR3(d::kSndBBitReaderRead, {r, 12}), 0u) << "too few bits read as 0";
+  Call(ba::decoders::kSndBBitReaderInit, {r, input_});
+  EXPECT_EQ(CallR3(ba::decoders::kSndBBitReaderRead, {r, 3}), 7u);
+  EXPECT_EQ(CallR3(ba::decoders::kSndBBitReaderEnsure, {r, 12}), 0u);
+  EXPECT_EQ(CallR3(ba::decoders::kSndBBitReaderRead, {r, 12}), 0u) << "too few bits read as 0";
   EXPECT_EQ(rex::Load32(base(), r + reader::kBitsConsumed), 8u);
   EXPECT_EQ(rex::Load32(base(), r + reader::kBitCount), 0u);
 }

@@ -13,12 +13,8 @@
 namespace game::audio_b_base {
 namespace {
 
-namespace db = decoder_base;
-namespace bd = decoder_base::block_decoder;
-namespace da = addr::decoders;
-
 constexpr uint32_t kHeader = 16, kBlockBytes = 64;
-constexpr uint32_t kLengthHook = da::kBlockCode + 0x1F00;  // a test hook in the window's unused end
+constexpr uint32_t kLengthHook = ba::decoders::kBlockCode + 0x1F00;  // a test hook in the window's unused end
 
 struct Header {
   int32_t channels = 2, rate = 44100;
@@ -55,7 +51,6 @@ class BlockDecoderTest : public sound_b_processing::testing::SndBTest {
   void SetUp() override {
     SndBTest::SetUp();
     UseBaseServices();
-    namespace a = addr;
     auto regions = [](uint8_t* b, const PPCContext& c) {
       std::vector<uint8_t> v;
       const uint32_t s1 = uint32_t(c.r4), n1 = uint32_t(c.r5), s2 = uint32_t(c.r6), n2 = uint32_t(c.r7);
@@ -63,19 +58,19 @@ class BlockDecoderTest : public sound_b_processing::testing::SndBTest {
       if (n2) v.insert(v.end(), rex::HostPtr(b, s2), rex::HostPtr(b, s2) + n2);
       return v;
     };
-    FakeAt(a::kSndBBlockCodecInit).Does([this](PPCContext& c, uint8_t*) { ++codec_.references, c.r3 = 0; });
-    FakeAt(a::kSndBBlockCodecFinish).Does([this](PPCContext& c, uint8_t*) { --codec_.references, c.r3 = 0; });
-    FakeAt(a::kSndBBlockCodecCreate).Does([this](PPCContext& c, uint8_t* b) {
-      EXPECT_EQ(uint32_t(c.r6), uint32_t(c.r3) * bd::kMemoryPerChannel + bd::kMemoryExtra);
+    FakeAt(ba::kSndBBlockCodecInit).Does([this](PPCContext& c, uint8_t*) { ++codec_.references, c.r3 = 0; });
+    FakeAt(ba::kSndBBlockCodecFinish).Does([this](PPCContext& c, uint8_t*) { --codec_.references, c.r3 = 0; });
+    FakeAt(ba::kSndBBlockCodecCreate).Does([this](PPCContext& c, uint8_t* b) {
+      EXPECT_EQ(uint32_t(c.r6), uint32_t(c.r3) * decoder_base::block_decoder::kMemoryPerChannel + decoder_base::block_decoder::kMemoryExtra);
       if (codec_.create_result == 0) {
         rex::Store32(b, uint32_t(c.r7), uint32_t(c.r5));
         ++codec_.handles;
       }
       c.r3 = uint32_t(codec_.create_result);
     });
-    FakeAt(a::kSndBBlockCodecDestroy).Does([this](PPCContext&, uint8_t*) { --codec_.handles; });
+    FakeAt(ba::kSndBBlockCodecDestroy).Does([this](PPCContext&, uint8_t*) { --codec_.handles; });
     // The header parser looks for the magic: the bytes before it are skipped.
-    FakeAt(a::kSndBBlockCodecParseHeader).Does([this, regions](PPCContext& c, uint8_t* b) {
+    FakeAt(ba::kSndBBlockCodecParseHeader).Does([this, regions](PPCContext& c, uint8_t* b) {
       const std::vector<uint8_t> v = regions(b, c);
       const uint8_t magic[] = {'B', 'K', 'H', 'D'};
       auto at = std::search(v.begin(), v.end(), magic, magic + 4);
@@ -99,28 +94,28 @@ class BlockDecoderTest : public sound_b_processing::testing::SndBTest {
         c.r3 = codec_.parsed ? 0 : 6;
       };
     };
-    FakeAt(a::kSndBBlockCodecChannels).Does(getter(&Header::channels));
-    FakeAt(a::kSndBBlockCodecRate).Does(getter(&Header::rate));
-    FakeAt(a::kSndBBlockCodecBlockBytes).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(ba::kSndBBlockCodecChannels).Does(getter(&Header::channels));
+    FakeAt(ba::kSndBBlockCodecRate).Does(getter(&Header::rate));
+    FakeAt(ba::kSndBBlockCodecBlockBytes).Does([](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r4), kBlockBytes);
       c.r3 = 0;
     });
-    FakeAt(a::kSndBBlockCodecLength).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ba::kSndBBlockCodecLength).Does([this](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r4), codec_.h.blocks);
       rex::Store32(b, uint32_t(c.r5), codec_.h.lead);
       rex::Store32(b, uint32_t(c.r6), codec_.h.trail);
       c.r3 = 0;
     });
-    FakeAt(a::kSndBBlockCodecSetRange).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(ba::kSndBBlockCodecSetRange).Does([this](PPCContext& c, uint8_t*) {
       codec_.first = int64_t(c.r4);
       codec_.count = int64_t(c.r5);
       c.r3 = 0;
     });
-    FakeAt(a::kSndBBlockCodecWantsInput).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ba::kSndBBlockCodecWantsInput).Does([this](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r4), codec_.next >= codec_.decoded_end ? 1 : 0);
       c.r3 = 0;
     });
-    FakeAt(a::kSndBBlockCodecDecode).Does([this, regions](PPCContext& c, uint8_t* b) {
+    FakeAt(ba::kSndBBlockCodecDecode).Does([this, regions](PPCContext& c, uint8_t* b) {
       const std::vector<uint8_t> v = regions(b, c);
       uint32_t result = 0;
       if (!codec_.decode_results.empty()) {
@@ -137,7 +132,7 @@ class BlockDecoderTest : public sound_b_processing::testing::SndBTest {
       c.r3 = result;
     });
     // Output: samples lead .. lead + count of the blocks decoded so far, valued channel * 10000 + index.
-    FakeAt(a::kSndBBlockCodecOutput).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ba::kSndBBlockCodecOutput).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t pointers = uint32_t(c.r4), channels = uint32_t(c.r5), most = uint32_t(c.r6);
       Codec& k = codec_;
       if (k.next < k.first) k.next = std::min(k.first, k.decoded_end);
@@ -170,25 +165,25 @@ class BlockDecoderTest : public sound_b_processing::testing::SndBTest {
     return ring;
   }
   uint32_t Make(uint32_t outputs, uint32_t input_size = 256) {
-    const uint32_t d = uint32_t(CallR(da::kSndBBlockDecoderCreate, {allocator(), outputs}));
+    const uint32_t d = uint32_t(CallR(ba::decoders::kSndBBlockDecoderCreate, {allocator(), outputs}));
     EXPECT_NE(d, 0u);
     input_ = Ring(input_size, 0);
     outputs_.clear();
     for (uint32_t k = 0; k < 8; ++k) {
       const uint32_t out = k < outputs ? Ring(2048, 512) : 0;
       if (out) outputs_.push_back(out);
-      rex::Store32(base(), d + db::kOutputs + 4 * k, out);
+      rex::Store32(base(), d + decoder_base::kOutputs + 4 * k, out);
     }
-    rex::Store32(base(), d + db::kInput, input_);
-    rex::Store32(base(), d + db::kLengthCallback, kLengthHook);
-    rex::Store32(base(), d + db::kCallbackContext, 0xC0FFEE);
-    rex::Store32(base(), d + db::kEnable, 1);
-    rex::Store32(base(), d + db::kRunState, db::kRunning);
+    rex::Store32(base(), d + decoder_base::kInput, input_);
+    rex::Store32(base(), d + decoder_base::kLengthCallback, kLengthHook);
+    rex::Store32(base(), d + decoder_base::kCallbackContext, 0xC0FFEE);
+    rex::Store32(base(), d + decoder_base::kEnable, 1);
+    rex::Store32(base(), d + decoder_base::kRunState, decoder_base::kRunning);
     got_.assign(outputs, {});
     return d;
   }
   void Destroy(uint32_t d) {
-    rex::CallVirtual(ctx, base(), d, db::kSlotDestroy, {});
+    rex::CallVirtual(ctx, base(), d, decoder_base::kSlotDestroy, {});
     Call(addr::kSndBObjectDestroy, {input_});
     for (uint32_t out : outputs_) Call(addr::kSndBObjectDestroy, {out});
     EXPECT_EQ(codec_.references, 0);
@@ -233,10 +228,10 @@ class BlockDecoderTest : public sound_b_processing::testing::SndBTest {
     size_t written = 0;
     for (int round = 0; round < 2000; ++round) {
       written += Write(bytes, written);
-      if (written == bytes.size()) rex::Store8(base(), d + db::kInputEnded, 1);
-      Call(da::kSndBBlockDecoderProcess, {d, 128});
+      if (written == bytes.size()) rex::Store8(base(), d + decoder_base::kInputEnded, 1);
+      Call(ba::decoders::kSndBBlockDecoderProcess, {d, 128});
       Drain();
-      if (written == bytes.size() && Word(d + db::kRunState) != db::kRunning) break;
+      if (written == bytes.size() && Word(d + decoder_base::kRunState) != decoder_base::kRunning) break;
     }
     EXPECT_EQ(written, bytes.size());
   }
@@ -277,11 +272,11 @@ TEST_F(BlockDecoderTest, LeadAndTrailLeaveBlocksTimes1024LessBothAndTheRunEnds) 
     Pump(d, Stream(c.h));
     const int64_t total = int64_t(c.h.blocks) * 1024 - c.h.lead - c.h.trail;
     EXPECT_EQ(lengths_, std::vector<uint32_t>{uint32_t(total)});
-    EXPECT_EQ(Word(d + db::kTotalSamples), uint32_t(total));
-    EXPECT_EQ(Word(d + db::kProduced), uint32_t(total));
-    EXPECT_EQ(Word(d + db::kChannels), uint32_t(c.h.channels));
-    EXPECT_EQ(rex::LoadF32(base(), d + db::kSampleRate), float(c.h.rate));
-    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(Word(d + decoder_base::kTotalSamples), uint32_t(total));
+    EXPECT_EQ(Word(d + decoder_base::kProduced), uint32_t(total));
+    EXPECT_EQ(Word(d + decoder_base::kChannels), uint32_t(c.h.channels));
+    EXPECT_EQ(rex::LoadF32(base(), d + decoder_base::kSampleRate), float(c.h.rate));
+    EXPECT_EQ(Word(d + decoder_base::kRunState), decoder_base::kFinished);
     EXPECT_EQ(codec_.first, int64_t(c.h.lead));
     EXPECT_EQ(codec_.count, total);
     for (int32_t k = 0; k < c.h.channels; ++k) EXPECT_EQ(got_[k], Expected(uint32_t(k), c.h.lead, total)) << k;
@@ -290,9 +285,9 @@ TEST_F(BlockDecoderTest, LeadAndTrailLeaveBlocksTimes1024LessBothAndTheRunEnds) 
     for (uint32_t i = 0; i < c.h.blocks; ++i) EXPECT_EQ(codec_.blocks[i], Block(uint8_t(i)));
     EXPECT_EQ(Readable(input_), 0u);
     // Disabled, the finished decoder goes idle.
-    rex::Store32(base(), d + db::kEnable, 0);
-    Call(da::kSndBBlockDecoderStep, {d, 128});
-    EXPECT_EQ(Word(d + db::kRunState), db::kIdle);
+    rex::Store32(base(), d + decoder_base::kEnable, 0);
+    Call(ba::decoders::kSndBBlockDecoderStep, {d, 128});
+    EXPECT_EQ(Word(d + decoder_base::kRunState), decoder_base::kIdle);
     Destroy(d);
   }
   EXPECT_TRUE(notices().empty());
@@ -349,7 +344,7 @@ TEST_F(BlockDecoderTest, DecodeResultsZeroAndNineGoOnSixAndTenSeekTheNextHeader)
       EXPECT_EQ(codec_.blocks.size(), 2u);
       EXPECT_EQ(got_[0], Expected(0, 0, 2048));
     }
-    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(Word(d + decoder_base::kRunState), decoder_base::kFinished);
     Destroy(d);
   }
 }
@@ -358,38 +353,38 @@ TEST_F(BlockDecoderTest, TooLittleInputAndAFullOutputEndThePassQuietly) {
   const uint32_t d = Make(2);
   const std::vector<uint8_t> bytes = Stream({2, 44100, 2, 0, 0});
   Write(std::vector<uint8_t>(bytes.begin(), bytes.begin() + kHeader + kBlockBytes - 1));
-  EXPECT_EQ(CallR(da::kSndBBlockDecoderStep, {d, 128}), 0u);
+  EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderStep, {d, 128}), 0u);
   EXPECT_TRUE(codec_.blocks.empty());  // 63 of 64 bytes: no decode
   EXPECT_EQ(Readable(input_), kBlockBytes - 1);  // the header was taken, the block's bytes stay
-  EXPECT_EQ(Word(d + db::kPhase), db::kDecoding);
+  EXPECT_EQ(Word(d + decoder_base::kPhase), decoder_base::kDecoding);
 
   // 511 free bytes in the second output: nothing is written, the block taken stays taken.
   Write(bytes, kHeader + kBlockBytes - 1);
   Call(addr::kSndBStreamLockForWrite, {outputs_[1], Scratch()});
   Call(addr::kSndBStreamCommitWrite, {outputs_[1], Scratch(), 2048 - 511});
-  EXPECT_EQ(CallR(da::kSndBBlockDecoderStep, {d, 128}), 0u);
+  EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderStep, {d, 128}), 0u);
   EXPECT_EQ(codec_.blocks.size(), 1u);
   EXPECT_EQ(Readable(input_), kBlockBytes);
   EXPECT_EQ(Readable(outputs_[0]), 0u);
   EXPECT_EQ(uint32_t(CallR(addr::kSndBStreamAvailable, {outputs_[1], 0})), 511u);
-  EXPECT_EQ(Word(d + db::kProduced), 0u);
+  EXPECT_EQ(Word(d + decoder_base::kProduced), 0u);
   EXPECT_TRUE(notices().empty());
   // Once drained, the stream comes out whole; count 0 still runs one cycle of 128.
   Drain();
   got_.assign(2, {});
-  EXPECT_EQ(CallR(da::kSndBBlockDecoderStep, {d, 0}), 0u);
+  EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderStep, {d, 0}), 0u);
   Drain();
   EXPECT_EQ(got_[0], Expected(0, 0, 128));
-  rex::Store8(base(), d + db::kInputEnded, 1);
-  for (int i = 0; i < 100 && Word(d + db::kRunState) == db::kRunning; ++i) {
-    Call(da::kSndBBlockDecoderProcess, {d, 512});
+  rex::Store8(base(), d + decoder_base::kInputEnded, 1);
+  for (int i = 0; i < 100 && Word(d + decoder_base::kRunState) == decoder_base::kRunning; ++i) {
+    Call(ba::decoders::kSndBBlockDecoderProcess, {d, 512});
     Drain();
   }
   EXPECT_EQ(got_[0], Expected(0, 0, 2048));
   EXPECT_EQ(got_[1], Expected(1, 0, 2048));
   // Passes that filled an output part way still count their samples, so the stream ends.
-  EXPECT_EQ(Word(d + db::kProduced), 2048u);
-  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_EQ(Word(d + decoder_base::kProduced), 2048u);
+  EXPECT_EQ(Word(d + decoder_base::kRunState), decoder_base::kFinished);
   Destroy(d);
 }
 
@@ -400,11 +395,11 @@ TEST_F(BlockDecoderTest, HeadersThatCannotPlayAreReportedAndFinal) {
     bool with_count;
   };
   const Case cases[] = {
-      {{7, 44100, 1, 0, 0}, 8, da::kMsgBlockDecoderChannels, true},  // more than the format's six
-      {{3, 44100, 1, 0, 0}, 2, da::kMsgBlockDecoderChannels, true},  // more than the voice's outputs
-      {{2, 0, 1, 0, 0}, 2, da::kMsgBlockDecoderBadValues, false},
-      {{2, -5, 1, 0, 0}, 2, da::kMsgBlockDecoderBadValues, false},
-      {{2, 44100, 1, 600, 600}, 2, da::kMsgBlockDecoderBadValues, false},  // negative total
+      {{7, 44100, 1, 0, 0}, 8, ba::decoders::kMsgBlockDecoderChannels, true},  // more than the format's six
+      {{3, 44100, 1, 0, 0}, 2, ba::decoders::kMsgBlockDecoderChannels, true},  // more than the voice's outputs
+      {{2, 0, 1, 0, 0}, 2, ba::decoders::kMsgBlockDecoderBadValues, false},
+      {{2, -5, 1, 0, 0}, 2, ba::decoders::kMsgBlockDecoderBadValues, false},
+      {{2, 44100, 1, 600, 600}, 2, ba::decoders::kMsgBlockDecoderBadValues, false},  // negative total
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.h.channels * 1000 + c.h.rate);
@@ -412,15 +407,15 @@ TEST_F(BlockDecoderTest, HeadersThatCannotPlayAreReportedAndFinal) {
     ClearNotices();
     const uint32_t d = Make(c.outputs);
     Write(Stream(c.h));
-    EXPECT_EQ(CallR(da::kSndBBlockDecoderStep, {d, 128}), 0u);
-    EXPECT_EQ(Word(d + db::kPhase), db::kError);
+    EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderStep, {d, 128}), 0u);
+    EXPECT_EQ(Word(d + decoder_base::kPhase), decoder_base::kError);
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_EQ(notices()[0].level, 0u);
     EXPECT_EQ(notices()[0].message, c.message);
     if (c.with_count) {
       EXPECT_EQ(notices()[0].words, std::vector<uint32_t>{uint32_t(c.h.channels)});
     }
-    Call(da::kSndBBlockDecoderProcess, {d, 128});
+    Call(ba::decoders::kSndBBlockDecoderProcess, {d, 128});
     EXPECT_TRUE(codec_.blocks.empty());
     for (uint32_t out : outputs_) EXPECT_EQ(Readable(out), 0u);
     EXPECT_EQ(notices().size(), 1u);
@@ -431,33 +426,33 @@ TEST_F(BlockDecoderTest, HeadersThatCannotPlayAreReportedAndFinal) {
   ClearNotices();
   const uint32_t d = Make(1);
   Write(std::vector<uint8_t>(40, 0x42));
-  Call(da::kSndBBlockDecoderProcess, {d, 128});
-  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{da::kMsgBlockDecoderBadHeader});
-  EXPECT_EQ(Word(d + db::kPhase), db::kError);
+  Call(ba::decoders::kSndBBlockDecoderProcess, {d, 128});
+  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{ba::decoders::kMsgBlockDecoderBadHeader});
+  EXPECT_EQ(Word(d + decoder_base::kPhase), decoder_base::kError);
   Destroy(d);
 }
 
 TEST_F(BlockDecoderTest, CreationFailuresLeaveNothingAndTheWorkSizeFollowsTheChannels) {
-  EXPECT_EQ(CallR(da::kSndBBlockDecoderWorkSize, {1}), 3584u + 1216u);
-  EXPECT_EQ(CallR(da::kSndBBlockDecoderWorkSize, {6}), 6 * 3584u + 1216u);
+  EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderWorkSize, {1}), 3584u + 1216u);
+  EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderWorkSize, {6}), 6 * 3584u + 1216u);
   FailNthAllocation(1);
-  EXPECT_EQ(CallR(da::kSndBBlockDecoderCreate, {allocator(), 2}), 0u);
+  EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderCreate, {allocator(), 2}), 0u);
   FailNthAllocation(2);
-  EXPECT_EQ(CallR(da::kSndBBlockDecoderCreate, {allocator(), 2}), 0u);
-  EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{da::kMsgBlockDecoderNoMemory, da::kMsgBlockDecoderNoCodecMemory}));
+  EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderCreate, {allocator(), 2}), 0u);
+  EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{ba::decoders::kMsgBlockDecoderNoMemory, ba::decoders::kMsgBlockDecoderNoCodecMemory}));
   EXPECT_EQ(codec_.references, 0);
   codec_.create_result = 5;
-  EXPECT_EQ(CallR(da::kSndBBlockDecoderCreate, {allocator(), 2}), 0u);
+  EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderCreate, {allocator(), 2}), 0u);
   EXPECT_EQ(codec_.references, 0);
-  for (uint32_t channels : {0u, 9u}) EXPECT_EQ(CallR(da::kSndBBlockDecoderCreate, {allocator(), channels}), 0u);
+  for (uint32_t channels : {0u, 9u}) EXPECT_EQ(CallR(ba::decoders::kSndBBlockDecoderCreate, {allocator(), channels}), 0u);
   ExpectNoLeaks();
   codec_.create_result = 0;
-  const uint32_t d = uint32_t(CallR(da::kSndBBlockDecoderCreate, {allocator(), 2}));
-  EXPECT_EQ(Word(d), da::kSndBBlockDecoderClass);
+  const uint32_t d = uint32_t(CallR(ba::decoders::kSndBBlockDecoderCreate, {allocator(), 2}));
+  EXPECT_EQ(Word(d), ba::decoders::kSndBBlockDecoderClass);
   EXPECT_EQ(codec_.references, 1);
-  EXPECT_EQ(Word(d + db::kCore), Word(d + bd::kCodecMemory));
-  EXPECT_EQ(Word(d + bd::kAllocator), allocator());
-  rex::CallVirtual(ctx, base(), d, db::kSlotDestroy, {});
+  EXPECT_EQ(Word(d + decoder_base::kCore), Word(d + decoder_base::block_decoder::kCodecMemory));
+  EXPECT_EQ(Word(d + decoder_base::block_decoder::kAllocator), allocator());
+  rex::CallVirtual(ctx, base(), d, decoder_base::kSlotDestroy, {});
   EXPECT_EQ(codec_.references, 0);
   EXPECT_EQ(codec_.handles, 0);
   ExpectNoLeaks();

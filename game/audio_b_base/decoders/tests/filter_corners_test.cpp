@@ -13,49 +13,45 @@
 namespace game::audio_b_base::decoders {
 namespace {
 
-namespace da = addr::decoders;
-namespace cf = ::game::sound_b_engine::channel_filter;
-namespace fn = ::game::sound_b_engine::filter_node;
-
 class FilterCornersTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    node_ = Alloc(fn::kSize);
-    rex::StoreF32(base(), node_ + fn::kRate, 48000.0f);
+    node_ = Alloc(sound_b_engine::filter_node::kSize);
+    rex::StoreF32(base(), node_ + sound_b_engine::filter_node::kRate, 48000.0f);
     // The design writes recognisable coefficients and vectors into the first filter.
     design_ = &FakeAt(::game::audio_b_modules::addr::kSndBChannelFilterDesign).Does([this](PPCContext& c, uint8_t* b) {
       ++designs_;
       const uint32_t f = uint32_t(c.r3);
-      rex::StoreF32(b, f + cf::kGain, float(designs_));
-      rex::StoreF32(b, f + cf::kB0, 0.5f);
-      rex::StoreF32(b, f + cf::kA1, -0.25f);
+      rex::StoreF32(b, f + sound_b_engine::channel_filter::kGain, float(designs_));
+      rex::StoreF32(b, f + sound_b_engine::channel_filter::kB0, 0.5f);
+      rex::StoreF32(b, f + sound_b_engine::channel_filter::kA1, -0.25f);
     });
     copies_ = &FakeAt(::game::sound_b_processing::addr::kSndBFilterCopyCoefs).Does([](PPCContext& c, uint8_t* b) {
-      rex::Store32(b, uint32_t(c.r3) + cf::kGain, rex::Load32(b, uint32_t(c.r4) + cf::kGain));
+      rex::Store32(b, uint32_t(c.r3) + sound_b_engine::channel_filter::kGain, rex::Load32(b, uint32_t(c.r4) + sound_b_engine::channel_filter::kGain));
     });
   }
-  uint32_t Filter(uint32_t i) { return node_ + fn::kFilters + cf::kSize * i; }
+  uint32_t Filter(uint32_t i) { return node_ + sound_b_engine::filter_node::kFilters + sound_b_engine::channel_filter::kSize * i; }
   void Set(float low, float high) {
     ctx.f1 = low;
     ctx.f2 = high;
-    Call(da::kSndBFilterNodeSetCorners, {node_});
+    Call(ba::decoders::kSndBFilterNodeSetCorners, {node_});
   }
-  float Low() { return rex::LoadF32(base(), node_ + fn::kCornerLow); }
-  float High() { return rex::LoadF32(base(), node_ + fn::kCornerHigh); }
+  float Low() { return rex::LoadF32(base(), node_ + sound_b_engine::filter_node::kCornerLow); }
+  float High() { return rex::LoadF32(base(), node_ + sound_b_engine::filter_node::kCornerHigh); }
   void FillHistories(uint32_t word) {
     for (uint32_t i = 0; i < 8; ++i) {
       for (uint32_t k = 0; k < 8; ++k) {
-        rex::Store32(base(), Filter(i) + cf::kOutputHistory + 4 * k, word);
-        rex::Store32(base(), Filter(i) + cf::kInputHistory + 4 * k, word);
+        rex::Store32(base(), Filter(i) + sound_b_engine::channel_filter::kOutputHistory + 4 * k, word);
+        rex::Store32(base(), Filter(i) + sound_b_engine::channel_filter::kInputHistory + 4 * k, word);
       }
     }
   }
   bool HistoriesAre(uint32_t word) {
     for (uint32_t i = 0; i < 8; ++i) {
       for (uint32_t k = 0; k < 8; ++k) {
-        if (rex::Load32(base(), Filter(i) + cf::kOutputHistory + 4 * k) != word) return false;
-        if (rex::Load32(base(), Filter(i) + cf::kInputHistory + 4 * k) != word) return false;
+        if (rex::Load32(base(), Filter(i) + sound_b_engine::channel_filter::kOutputHistory + 4 * k) != word) return false;
+        if (rex::Load32(base(), Filter(i) + sound_b_engine::channel_filter::kInputHistory + 4 * k) != word) return false;
       }
     }
     return true;
@@ -88,7 +84,7 @@ TEST_F(FilterCornersTest, ClampTable) {
   EXPECT_EQ(Low(), 100.0f);
   EXPECT_TRUE(std::isnan(High()));
   // A gap larger than the high corner leaves the low corner at 1.0, above the high corner.
-  rex::StoreF32(base(), da::kCornerLowestHigh, 0.5f);
+  rex::StoreF32(base(), ba::decoders::kCornerLowestHigh, 0.5f);
   Set(100.0f, 0.6f);
   EXPECT_EQ(Low(), 1.0f);
   EXPECT_EQ(High(), 0.6f);
@@ -104,9 +100,9 @@ TEST_F(FilterCornersTest, DesignsOnceCopiesToTheOtherSevenAndKeepsHistories) {
   for (uint32_t i = 1; i < 8; ++i) {
     EXPECT_EQ(copies_->calls()[i - 1].r3, Filter(i));
     EXPECT_EQ(copies_->calls()[i - 1].r4, Filter(0));
-    EXPECT_EQ(rex::LoadF32(base(), Filter(i) + cf::kGain), 1.0f);
-    for (uint32_t k = 0; k < cf::kVectorBytes; k += 4) {
-      ASSERT_EQ(rex::Load32(base(), Filter(i) + cf::kVectors + k), rex::Load32(base(), Filter(0) + cf::kVectors + k));
+    EXPECT_EQ(rex::LoadF32(base(), Filter(i) + sound_b_engine::channel_filter::kGain), 1.0f);
+    for (uint32_t k = 0; k < sound_b_engine::channel_filter::kVectorBytes; k += 4) {
+      ASSERT_EQ(rex::Load32(base(), Filter(i) + sound_b_engine::channel_filter::kVectors + k), rex::Load32(base(), Filter(0) + sound_b_engine::channel_filter::kVectors + k));
     }
   }
   EXPECT_TRUE(HistoriesAre(0x3F800000));
@@ -121,7 +117,7 @@ TEST_F(FilterCornersTest, BuildsTheKernelVectorsFromTheDesignedCoefficients) {
   Set(100.0f, 5000.0f);
   auto lanes = [&](uint32_t vector) {
     std::vector<float> v(4);
-    for (uint32_t l = 0; l < 4; ++l) v[l] = rex::LoadF32(base(), Filter(0) + cf::kVectors + 16 * vector + 4 * l);
+    for (uint32_t l = 0; l < 4; ++l) v[l] = rex::LoadF32(base(), Filter(0) + sound_b_engine::channel_filter::kVectors + 16 * vector + 4 * l);
     return v;
   };
   EXPECT_EQ(lanes(0), std::vector<float>(4, 1.0f));
@@ -141,7 +137,7 @@ TEST_F(FilterCornersTest, ZeroCornersClearEveryHistoryEachTime) {
     EXPECT_EQ(High(), 0.0f);
   }
   EXPECT_EQ(design_->count(), 1u);
-  EXPECT_EQ(rex::LoadF32(base(), Filter(3) + cf::kGain), 1.0f);  // coefficients stay
+  EXPECT_EQ(rex::LoadF32(base(), Filter(3) + sound_b_engine::channel_filter::kGain), 1.0f);  // coefficients stay
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class HeadersTest : public MpegTest {
   int32_t Parse(const std::vector<uint8_t>& bytes, uint32_t size, uint32_t* offset, uint32_t info) {
     const uint32_t at = GuardedInput(std::span<const uint8_t>(bytes.data(), bytes.size()));
     const uint32_t out = Alloc(4);
-    Call(d::kSndBStreamHeaderParse, {at, size, out, info});
+    Call(ba::decoders::kSndBStreamHeaderParse, {at, size, out, info});
     *offset = rex::Load32(base(), out);
     return int32_t(Result());
   }
@@ -81,7 +81,7 @@ TEST_F(HeadersTest, LoopAndChannelEntriesStayInsideTheRecord) {
   const uint32_t src = Alloc(16), dst = Alloc(16);
   LayWords(src, {0x00001234, 0xFF770000, 0x05060000});
   LayWords(dst, {0xAAAAAAAA, 0xAAAAAAAA, 0xAAAAAAAA});
-  Call(d::kSndBStreamChannelEntry, {src, dst});
+  Call(ba::decoders::kSndBStreamChannelEntry, {src, dst});
   EXPECT_EQ(rex::Load32(base(), dst), 0x0000AAAAu);
   EXPECT_EQ(rex::Load32(base(), dst + 4), 0xFFAA00AAu);
   EXPECT_EQ(rex::Load32(base(), dst + 8), 0x050600AAu);
@@ -91,7 +91,7 @@ class SyncTest : public MpegTest {
  protected:
   uint32_t Reader(const std::vector<uint8_t>& bytes) {
     SetInput(bytes, 4096);
-    return CallR3(d::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
+    return CallR3(ba::decoders::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
   }
 };
 
@@ -112,8 +112,8 @@ TEST_F(SyncTest, FindsSyncsAndTheEndMarker) {
   };
   for (const Case& c : cases) {
     const uint32_t r = Reader(c.bytes);
-    if (c.skip) Call(d::kSndBBitReaderRead, {r, c.skip});
-    EXPECT_EQ(int32_t(CallR3(d::kSndBMpegFindSync, {r})), c.result) << c.bytes.size();
+    if (c.skip) Call(ba::decoders::kSndBBitReaderRead, {r, c.skip});
+    EXPECT_EQ(int32_t(CallR3(ba::decoders::kSndBMpegFindSync, {r})), c.result) << c.bytes.size();
     EXPECT_EQ(rex::Load32(base(), r + reader::kBitsConsumed), c.consumed) << c.bytes.size();
   }
 }
@@ -147,7 +147,7 @@ TEST_F(SyncTest, AcceptsOnlyMonoLayerTwoFrames) {
     const uint32_t v = c.bits20 << 12;
     const uint32_t r = Reader({uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), 0xAB, 0xCD, 0xEF});
     const uint32_t header = Alloc(48);
-    EXPECT_EQ(int32_t(CallR3(d::kSndBMpegReadHeader, {r, header})), c.result) << std::hex << c.bits20;
+    EXPECT_EQ(int32_t(CallR3(ba::decoders::kSndBMpegReadHeader, {r, header})), c.result) << std::hex << c.bits20;
     EXPECT_EQ(rex::Load32(base(), r + reader::kBitsConsumed), c.consumed) << std::hex << c.bits20;
     EXPECT_EQ(rex::Load32(base(), header + header::kLayer), 4 - ((c.bits20 >> 17) & 3));
     EXPECT_EQ(rex::Load32(base(), header + header::kMode), (c.bits20 >> 6) & 3);
@@ -172,18 +172,18 @@ TEST_F(SyncTest, FrameParametersPickTheStandardsAllocationTable) {
   for (const Case& c : cases) {
     const uint32_t header = Alloc(48), info = Alloc(64);
     LayWords(header, {c.id, 2, 0, c.br, c.fs, 0, 0, 3, 0, 0, 0, 0});
-    Call(d::kSndBMpegFrameParams, {header, info});
+    Call(ba::decoders::kSndBMpegFrameParams, {header, info});
     EXPECT_EQ(rex::Load32(base(), info + info::kChannels), 1u);
     EXPECT_EQ(rex::Load32(base(), info + info::kSampleRate), c.rate);
     EXPECT_EQ(rex::Load32(base(), info + info::kSubbandLimit), c.limit);
     EXPECT_EQ(rex::Load32(base(), info + info::kJointBound), c.limit);
-    EXPECT_EQ(rex::Load32(base(), info + info::kClassTable), d::kClassTables + c.table * d::kClassTableStride);
+    EXPECT_EQ(rex::Load32(base(), info + info::kClassTable), ba::decoders::kClassTables + c.table * ba::decoders::kClassTableStride);
   }
   // A stream header's channels and rate stay.
   const uint32_t header = Alloc(48), info = Alloc(64);
   LayWords(header, {1, 2, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0});
   LayWords(info, {1, 1, 22050});
-  Call(d::kSndBMpegFrameParams, {header, info});
+  Call(ba::decoders::kSndBMpegFrameParams, {header, info});
   EXPECT_EQ(rex::Load32(base(), info + info::kChannels), 1u);
   EXPECT_EQ(rex::Load32(base(), info + info::kSampleRate), 22050u);
 }

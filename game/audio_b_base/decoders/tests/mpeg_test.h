@@ -17,18 +17,16 @@
 
 namespace game::audio_b_base::mpeg {
 
-namespace d = addr::decoders;
-
 class MpegTest : public rex::testing::GuestTest {
  protected:
-  static constexpr uint32_t kLockFn = d::kTestHooks, kReturnFn = d::kTestHooks + 4, kDeliverFn = d::kTestHooks + 8,
-                            kAvailableFn = d::kTestHooks + 12;
+  static constexpr uint32_t kLockFn = ba::decoders::kTestHooks, kReturnFn = ba::decoders::kTestHooks + 4, kDeliverFn = ba::decoders::kTestHooks + 8,
+                            kAvailableFn = ba::decoders::kTestHooks + 12;
 
   void SetUp() override {
     GuestTest::SetUp();
     LayMpegTables(base());
     table_ = Alloc(64);
-    for (uint32_t s = 0; s < 10; ++s) rex::Store32(base(), table_ + 4 * s, d::kTestHooks + 0x40);
+    for (uint32_t s = 0; s < 10; ++s) rex::Store32(base(), table_ + 4 * s, ba::decoders::kTestHooks + 0x40);
     rex::Store32(base(), table_ + 4 * adapter::kLock, kLockFn);
     rex::Store32(base(), table_ + 4 * adapter::kReturn, kReturnFn);
     rex::Store32(base(), table_ + 4 * adapter::kDeliver, kDeliverFn);

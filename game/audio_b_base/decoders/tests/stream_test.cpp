@@ -19,7 +19,6 @@
 namespace game::audio_b_base::mpeg {
 namespace {
 
-namespace fs = std::filesystem;
 using game::support::testing::RunTool;
 
 struct Source {
@@ -29,15 +28,15 @@ struct Source {
   std::string encode;   // the command, with IN and OUT
 };
 
-std::vector<uint8_t> ReadFile(const fs::path& p) {
+std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Encodes `seconds` of the source; answers the raw frames (empty when a tool is missing).
 std::vector<uint8_t> Encode(const Source& s, double seconds) {
-  const fs::path dir = fs::temp_directory_path() / ("corvane_layer2_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("corvane_layer2_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
   const std::string wav = (dir / (std::string(s.name) + ".wav")).string(), mp2 = (dir / (std::string(s.name) + ".mp2")).string();
   std::string cmd = "sox -R -n -r " + std::to_string(s.rate) + " -c 1 -b 16 " + wav + " synth " + std::to_string(seconds) +
                     " " + s.sox + " 2>/dev/null && " + s.encode + " >/dev/null 2>&1";
@@ -45,7 +44,7 @@ std::vector<uint8_t> Encode(const Source& s, double seconds) {
     for (size_t at; (at = cmd.find(key)) != std::string::npos;) cmd.replace(at, key.size(), value);
   if (std::system(cmd.c_str()) != 0) return {};
   auto bytes = ReadFile(mp2);
-  fs::remove_all(dir);
+  std::filesystem::remove_all(dir);
   return bytes;
 }
 
@@ -85,15 +84,15 @@ class StreamTest : public MpegTest {
  protected:
   void SetUp() override {
     MpegTest::SetUp();
-    Call(d::kSndBMpegTablesAcquire);
+    Call(ba::decoders::kSndBMpegTablesAcquire);
   }
   // Builds the tables again from a seeded random window, so the output carries every step's work.
   void RandomWindow() {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-0.05f, 0.05f);
-    for (uint32_t i = 0; i < 512; ++i) rex::StoreF32(base(), d::kWindowStorage + 4 * i, u(rng));
-    rex::Store32(base(), d::kSynthBuilt, 0);
-    Call(d::kSndBMpegSynthTablesBuild);
+    for (uint32_t i = 0; i < 512; ++i) rex::StoreF32(base(), ba::decoders::kWindowStorage + 4 * i, u(rng));
+    rex::Store32(base(), ba::decoders::kSynthBuilt, 0);
+    Call(ba::decoders::kSndBMpegSynthTablesBuild);
   }
   // Runs a front over the input through a ring of `capacity` bytes fed `piece` bytes per step (0: all
   // at once); answers the steps taken until state 3.
@@ -105,23 +104,23 @@ class StreamTest : public MpegTest {
     rex::Store32(base(), outputs, output_);
     // The work area ends at a no-access page.
     const uint32_t area = GuardedInput(std::vector<uint8_t>(front::kMinArea, 0xCD));
-    const uint32_t f = CallR3(d::kSndBMpegFrontCreate, {input_, 1, outputs, area, front::kMinArea});
+    const uint32_t f = CallR3(ba::decoders::kSndBMpegFrontCreate, {input_, 1, outputs, area, front::kMinArea});
     EXPECT_NE(f, 0u);
-    Call(d::kSndBMpegFrontStart, {f});
-    Call(d::kSndBMpegFrontSetOutputBits, {f, 32});
+    Call(ba::decoders::kSndBMpegFrontStart, {f});
+    Call(ba::decoders::kSndBMpegFrontSetOutputBits, {f, 32});
     uint32_t steps = 0;
     front_ = f;
-    for (; steps < 200000 && CallR3(d::kSndBMpegFrontState, {f}) != front::kEnded; ++steps) {
+    for (; steps < 200000 && CallR3(ba::decoders::kSndBMpegFrontState, {f}) != front::kEnded; ++steps) {
       if (piece != 0) {
         Feed(piece);
-        if (fed_ == in_size_) Call(d::kSndBMpegFrontEndInput, {f});
+        if (fed_ == in_size_) Call(ba::decoders::kSndBMpegFrontEndInput, {f});
       } else if (steps == 0) {
-        Call(d::kSndBMpegFrontEndInput, {f});
+        Call(ba::decoders::kSndBMpegFrontEndInput, {f});
       }
-      Call(d::kSndBMpegFrontStep, {f});
+      Call(ba::decoders::kSndBMpegFrontStep, {f});
     }
-    EXPECT_EQ(CallR3(d::kSndBMpegFrontProduced, {f}), uint32_t(pcm_.size()));
-    EXPECT_EQ(CallR3(d::kSndBMpegFrontState, {f}), front::kEnded) << "every stream ends once its input has";
+    EXPECT_EQ(CallR3(ba::decoders::kSndBMpegFrontProduced, {f}), uint32_t(pcm_.size()));
+    EXPECT_EQ(CallR3(ba::decoders::kSndBMpegFrontState, {f}), front::kEnded) << "every stream ends once its input has";
     return steps;
   }
 };
@@ -135,17 +134,17 @@ TEST_F(StreamTest, SideInformationAndSamplesMatchAFrameReaderWrittenFromTheStand
                               std::string(frames.begin(), frames.end()));
     ASSERT_TRUE(want.ok);
     SetInput(Wrap(frames, s.rate, 1 << 30), 1 << 20);
-    const uint32_t r = CallR3(d::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
-    const uint32_t c = CallR3(d::kSndBMpegCoreCreate, {Alloc(core::kMinArea), core::kMinArea});
+    const uint32_t r = CallR3(ba::decoders::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
+    const uint32_t c = CallR3(ba::decoders::kSndBMpegCoreCreate, {Alloc(core::kMinArea), core::kMinArea});
     ASSERT_NE(c, 0u);
     rex::Store32(base(), c + core::kReader, r);
-    EXPECT_EQ(CallR3(d::kSndBMpegCoreReadStreamHeader, {c}), 1u);
+    EXPECT_EQ(CallR3(ba::decoders::kSndBMpegCoreReadStreamHeader, {c}), 1u);
     EXPECT_EQ(rex::Load32(base(), c + core::kInfo + info::kValid), 1u);
     std::istringstream lines(want.out);
     uint32_t frame = 0;
     const uint32_t out = Alloc(384);
     for (std::string a, sf, q; std::getline(lines, a) && std::getline(lines, sf) && std::getline(lines, q); ++frame) {
-      ASSERT_EQ(int32_t(CallR3(d::kSndBMpegCoreStartFrame, {c})), 0) << frame;
+      ASSERT_EQ(int32_t(CallR3(ba::decoders::kSndBMpegCoreStartFrame, {c})), 0) << frame;
       std::istringstream la(a.substr(2)), ls(sf.substr(2)), lq(q.substr(2));
       const auto wa = Numbers(la), ws = Numbers(ls), wq = Numbers(lq);
       ASSERT_EQ(wa.size(), 32u);
@@ -155,16 +154,16 @@ TEST_F(StreamTest, SideInformationAndSamplesMatchAFrameReaderWrittenFromTheStand
         ASSERT_EQ(rex::Load32(base(), c + core::kScaleFactorIndex + 4 * i), uint32_t(ws[i])) << frame << ' ' << i;
       const uint32_t samples = rex::Load32(base(), c + core::kSamples);
       for (uint32_t g = 0; g < 12; ++g) {
-        ASSERT_EQ(CallR3(d::kSndBMpegCoreDecodeGranule, {c, out}), 96u);
+        ASSERT_EQ(CallR3(ba::decoders::kSndBMpegCoreDecodeGranule, {c, out}), 96u);
         for (uint32_t i = 0; i < 96; ++i) {
           const double w = wq[g * 96 + i];
           ASSERT_NEAR(rex::LoadF32(base(), samples + 4 * i), w, 1e-6 * (1 + std::abs(w))) << frame << ' ' << g << ' ' << i;
         }
       }
-      EXPECT_EQ(CallR3(d::kSndBMpegCoreDecodeGranule, {c, out}), 0u);
+      EXPECT_EQ(CallR3(ba::decoders::kSndBMpegCoreDecodeGranule, {c, out}), 0u);
     }
     EXPECT_GT(frame, 5u);
-    EXPECT_EQ(int32_t(CallR3(d::kSndBMpegCoreStartFrame, {c})), 1) << "the end marker follows the last frame";
+    EXPECT_EQ(int32_t(CallR3(ba::decoders::kSndBMpegCoreStartFrame, {c})), 1) << "the end marker follows the last frame";
   }
 }
 
@@ -314,17 +313,17 @@ TEST_F(StreamTest, HostileInputEndsWithoutFaults) {
   for (const auto& v : inputs) {
     if (v.empty()) continue;
     Play(v, 512, 61);
-    ASSERT_EQ(CallR3(d::kSndBMpegFrontState, {front_}), front::kEnded) << v.size();
+    ASSERT_EQ(CallR3(ba::decoders::kSndBMpegFrontState, {front_}), front::kEnded) << v.size();
   }
 }
 
 TEST_F(StreamTest, FourColdDecodersOnFourThreadsMatchOneAlone) {
   // Fresh tables: the first acquires race to build them.
-  Call(d::kSndBMpegTablesRelease);
-  rex::Store32(base(), d::kSynthBuilt, 0);
+  Call(ba::decoders::kSndBMpegTablesRelease);
+  rex::Store32(base(), ba::decoders::kSynthBuilt, 0);
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> u(-0.05f, 0.05f);
-  for (uint32_t i = 0; i < 512; ++i) rex::StoreF32(base(), d::kWindowStorage + 4 * i, u(rng));
+  for (uint32_t i = 0; i < 512; ++i) rex::StoreF32(base(), ba::decoders::kWindowStorage + 4 * i, u(rng));
   const std::vector<uint8_t> frames = Encode(Sources()[2], 0.3);
   if (frames.empty()) GTEST_SKIP() << "sox or twolame missing";
   const std::vector<uint8_t> bytes = Wrap(frames, 32000, 1 << 30);
@@ -365,14 +364,14 @@ TEST_F(StreamTest, FourColdDecodersOnFourThreadsMatchOneAlone) {
     const auto call = [&](uint32_t fn, std::initializer_list<uint64_t> args) {
       return uint32_t(rex::CallGuest(c, base(), fn, args));
     };
-    call(d::kSndBMpegTablesAcquire, {});
-    l.reader = call(d::kSndBBitReaderCreate, {l.input, l.reader, reader::kArea});
-    l.core = call(d::kSndBMpegCoreCreate, {l.core, core::kMinArea});
+    call(ba::decoders::kSndBMpegTablesAcquire, {});
+    l.reader = call(ba::decoders::kSndBBitReaderCreate, {l.input, l.reader, reader::kArea});
+    l.core = call(ba::decoders::kSndBMpegCoreCreate, {l.core, core::kMinArea});
     rex::Store32(base(), l.core + core::kReader, l.reader);
-    call(d::kSndBMpegCoreReadStreamHeader, {l.core});
-    while (int32_t(call(d::kSndBMpegCoreStartFrame, {l.core})) == 0)
+    call(ba::decoders::kSndBMpegCoreReadStreamHeader, {l.core});
+    while (int32_t(call(ba::decoders::kSndBMpegCoreStartFrame, {l.core})) == 0)
       for (uint32_t g = 0; g < 12; ++g) {
-        call(d::kSndBMpegCoreDecodeGranule, {l.core, l.out});
+        call(ba::decoders::kSndBMpegCoreDecodeGranule, {l.core, l.out});
         for (uint32_t i = 0; i < 96; ++i) l.pcm.push_back(rex::LoadF32(base(), l.out + 4 * i));
       }
   };
@@ -384,8 +383,8 @@ TEST_F(StreamTest, FourColdDecodersOnFourThreadsMatchOneAlone) {
   ASSERT_GT(lanes[0].pcm.size(), 1152u * 5);
   EXPECT_NE(*std::max_element(lanes[0].pcm.begin(), lanes[0].pcm.end()), 0.0f);
   for (uint32_t t = 1; t < 5; ++t) EXPECT_EQ(lanes[t].pcm, lanes[0].pcm) << t;
-  EXPECT_EQ(rex::Load32(base(), d::kTableUsers), 5u);
-  EXPECT_EQ(rex::Load32(base(), d::kTableBuilds), 1u);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kTableUsers), 5u);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kTableBuilds), 1u);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class SynthesisTest : public MpegTest {
  protected:
   void SetUp() override {
     MpegTest::SetUp();
-    Call(d::kSndBMpegTablesAcquire);
+    Call(ba::decoders::kSndBMpegTablesAcquire);
   }
 };
 
@@ -39,7 +39,7 @@ TEST_F(SynthesisTest, MatrixingMatchesTheCosineSumsOfNumpy) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "numpy missing";
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-2.0f, 2.0f);
-  const uint32_t matrix = rex::Load32(base(), d::kMatrixTablePtr);
+  const uint32_t matrix = rex::Load32(base(), ba::decoders::kMatrixTablePtr);
   ASSERT_EQ(matrix % 32, 0u);
   const uint32_t samples = Alloc(128, 32), slot = Alloc(256, 32);
   std::string input;
@@ -49,7 +49,7 @@ TEST_F(SynthesisTest, MatrixingMatchesTheCosineSumsOfNumpy) {
     for (float& x : s) x = t == 0 ? 0.0f : t == 1 ? 1.0f : u(rng);
     for (uint32_t k = 0; k < 32; ++k) rex::StoreF32(base(), samples + 4 * k, s[k]);
     for (uint32_t i = 0; i < 64; ++i) rex::StoreF32(base(), slot + 4 * i, 99.0f);
-    Call(d::kSndBMpegMatrixing, {samples, matrix, slot});
+    Call(ba::decoders::kSndBMpegMatrixing, {samples, matrix, slot});
     std::vector<float> v(64);
     for (uint32_t i = 0; i < 64; ++i) v[i] = rex::LoadF32(base(), slot + 4 * i);
     got.push_back(v);
@@ -80,7 +80,7 @@ TEST_F(SynthesisTest, WindowStepsMatchTheFilterBankOfNumpy) {
   std::vector<float> dwin(512);
   for (float& x : dwin) x = u(rng);
   const uint32_t state_area = Alloc(synth::kArea);
-  const uint32_t s = CallR3(d::kSndBMpegSynthStateCreate, {state_area, synth::kArea});
+  const uint32_t s = CallR3(ba::decoders::kSndBMpegSynthStateCreate, {state_area, synth::kArea});
   ASSERT_NE(s, 0u);
   EXPECT_EQ(rex::Load32(base(), s + synth::kRingOffset), 64u);
   const uint32_t window = Alloc(2048, 32);
@@ -93,7 +93,7 @@ TEST_F(SynthesisTest, WindowStepsMatchTheFilterBankOfNumpy) {
     std::vector<float> x(32);
     for (float& v : x) v = u(rng);
     for (uint32_t k = 0; k < 32; ++k) rex::StoreF32(base(), row + 4 * k, x[k]);
-    Call(d::kSndBMpegSynthesize, {s, row, 0, out});
+    Call(ba::decoders::kSndBMpegSynthesize, {s, row, 0, out});
     for (uint32_t j = 0; j < 32; ++j) got.push_back(rex::LoadF32(base(), out + 4 * j));
     input += Join(x) + "\n";
   }
@@ -129,7 +129,7 @@ TEST_F(SynthesisTest, GroupedCodesUngroupForEveryCode) {
   // One subband of each grouped class in the lower-rate table: subband 11 has 3, 5 and 9 levels at
   // allocations 1, 2 and 3. Each code read back as three values (via the requantised samples).
   const uint32_t info = Alloc(64), alloc = Alloc(256), idx = Alloc(768), samples = Alloc(768, 32);
-  const uint32_t table = d::kClassTables + qclass::kTableLowRate * d::kClassTableStride;
+  const uint32_t table = ba::decoders::kClassTables + qclass::kTableLowRate * ba::decoders::kClassTableStride;
   LayWords(info, {1, 1, 24000, 0, 12, 12, table});
   for (uint32_t i = 0; i < 192; ++i) rex::Store32(base(), idx + 4 * i, 0);
   std::string got, model_in;
@@ -144,8 +144,8 @@ TEST_F(SynthesisTest, GroupedCodesUngroupForEveryCode) {
       const uint32_t v = g << (32 - bits);
       for (uint32_t b = 0; b < 4; ++b) bytes[b] = uint8_t(v >> (24 - 8 * b));
       SetInput(bytes, 64);
-      const uint32_t r = CallR3(d::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
-      Call(d::kSndBLayer2DecodeGranule, {r, info, alloc, idx, 0, samples, uint32_t(d::kScaleFactorTable)});
+      const uint32_t r = CallR3(ba::decoders::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
+      Call(ba::decoders::kSndBLayer2DecodeGranule, {r, info, alloc, idx, 0, samples, uint32_t(ba::decoders::kScaleFactorTable)});
       for (uint32_t row = 0; row < 3; ++row) {
         const float x = rex::LoadF32(base(), samples + 4 * (row * 32 + 11));
         got += std::to_string(std::lround((x - o) / m)) + ' ';
@@ -175,22 +175,22 @@ TEST_F(SynthesisTest, AGranuleFollowsItsArraysWhenTheyChangeInPlace) {
   for (uint8_t& b : bytes) b = uint8_t(rng());
   SetInput(bytes, 4096);
   const uint32_t info = Alloc(64), alloc = Alloc(256), idx = Alloc(768), samples = Alloc(768, 32);
-  const uint32_t table_b = d::kClassTables + qclass::kTableB * d::kClassTableStride;
-  const uint32_t table_low = d::kClassTables + qclass::kTableLowRate * d::kClassTableStride;
+  const uint32_t table_b = ba::decoders::kClassTables + qclass::kTableB * ba::decoders::kClassTableStride;
+  const uint32_t table_low = ba::decoders::kClassTables + qclass::kTableLowRate * ba::decoders::kClassTableStride;
   const uint32_t other_scales = Alloc(256);
-  for (uint32_t i = 0; i < 64; ++i) rex::Store32(base(), other_scales + 4 * i, rex::Load32(base(), d::kScaleFactorTable + 4 * i));
+  for (uint32_t i = 0; i < 64; ++i) rex::Store32(base(), other_scales + 4 * i, rex::Load32(base(), ba::decoders::kScaleFactorTable + 4 * i));
   rex::StoreF32(base(), other_scales + 4 * 20, 0.75f);
-  uint32_t scales = d::kScaleFactorTable;
+  uint32_t scales = ba::decoders::kScaleFactorTable;
   const auto lay = [&] {
     LayWords(info, {1, 1, 44100, 0, 30, 30, table_b});
     for (uint32_t sb = 0; sb < 32; ++sb) rex::Store32(base(), alloc + 4 * sb, sb < 27 && sb % 5 != 4 ? 1 + sb % 3 : 0);
     for (uint32_t i = 0; i < 96; ++i) rex::Store32(base(), idx + 4 * i, (i * 7) % 60);
-    scales = d::kScaleFactorTable;
+    scales = ba::decoders::kScaleFactorTable;
   };
   const auto decode = [&](PPCContext& c, uint32_t part) {
     in_pos_ = in_freed_ = 0, in_locked_ = false;  // each decode reads the input afresh
-    const uint32_t r = uint32_t(rex::CallGuest(c, base(), d::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea}));
-    rex::CallGuest(c, base(), d::kSndBLayer2DecodeGranule, {r, info, alloc, idx, part, samples, scales});
+    const uint32_t r = uint32_t(rex::CallGuest(c, base(), ba::decoders::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea}));
+    rex::CallGuest(c, base(), ba::decoders::kSndBLayer2DecodeGranule, {r, info, alloc, idx, part, samples, scales});
     std::vector<uint32_t> words(96);
     for (uint32_t i = 0; i < 96; ++i) words[i] = rex::Load32(base(), samples + 4 * i);
     return words;
@@ -235,7 +235,7 @@ TEST_F(SynthesisTest, SamplesOverTheIndicesDecodeAlikeThroughOneWindowOrTwo) {
   for (uint8_t& b : bytes) b = uint8_t(rng());
   SetInput(bytes, 4096);
   const uint32_t info = Alloc(64), alloc = Alloc(256);
-  LayWords(info, {1, 1, 44100, 0, 30, 30, d::kClassTables + qclass::kTableB * d::kClassTableStride});
+  LayWords(info, {1, 1, 44100, 0, 30, 30, ba::decoders::kClassTables + qclass::kTableB * ba::decoders::kClassTableStride});
   for (uint32_t sb = 0; sb < 32; ++sb) rex::Store32(base(), alloc + 4 * sb, sb < 27 ? 1 + sb % 3 : 0);
   const uint32_t area = AllocPhysical(0x10000, 0xA0000000u), alias = 0xE0000000u | (area & 0x1FFFFFFFu);
   ASSERT_TRUE(memory().LookupHeap(alias)->AllocFixed(alias, 0x10000, 0,
@@ -246,8 +246,8 @@ TEST_F(SynthesisTest, SamplesOverTheIndicesDecodeAlikeThroughOneWindowOrTwo) {
     in_pos_ = in_freed_ = 0, in_locked_ = false;
     rex::FillGuest(base(), area, 0, 0x400);
     for (uint32_t i = 0; i < 96; ++i) rex::Store32(base(), area + kIndices + 4 * i, (i * 7) % 60);
-    const uint32_t r = CallR3(d::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
-    Call(d::kSndBLayer2DecodeGranule, {r, info, alloc, idx, 0, samples, uint32_t(d::kScaleFactorTable)});
+    const uint32_t r = CallR3(ba::decoders::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
+    Call(ba::decoders::kSndBLayer2DecodeGranule, {r, info, alloc, idx, 0, samples, uint32_t(ba::decoders::kScaleFactorTable)});
     std::vector<uint32_t> words(kIndices / 4 + 96);
     for (uint32_t i = 0; i < words.size(); ++i) words[i] = rex::Load32(base(), area + 4 * i);
     return words;
@@ -265,7 +265,7 @@ TEST_F(SynthesisTest, BuiltWindowIsSymmetricAboutItsCentreAndOnTheSixteenBitGrid
   // Odd about tap 256 except at the multiples of 64, where it is even; every tap a multiple of 2^-16
   // as far as 9 decimals and single precision show; the centre tap the largest. The symmetry also
   // holds the taps that meet only V's zero element, which no decoded output can check.
-  const uint32_t window = rex::Load32(base(), d::kWindowTablePtr);
+  const uint32_t window = rex::Load32(base(), ba::decoders::kWindowTablePtr);
   std::vector<double> w(512);
   for (uint32_t i = 0; i < 512; ++i) w[i] = rex::LoadF32(base(), window + 4 * i);
   EXPECT_EQ(w[0], 0.0);
@@ -279,24 +279,24 @@ TEST_F(SynthesisTest, BuiltWindowIsSymmetricAboutItsCentreAndOnTheSixteenBitGrid
 
 TEST_F(SynthesisTest, SharedTablesAreCountedAndBuiltOnce) {
   // SetUp took one reference.
-  const uint32_t window = rex::Load32(base(), d::kWindowTablePtr), matrix = rex::Load32(base(), d::kMatrixTablePtr);
+  const uint32_t window = rex::Load32(base(), ba::decoders::kWindowTablePtr), matrix = rex::Load32(base(), ba::decoders::kMatrixTablePtr);
   EXPECT_EQ(window % 32, 0u);
   EXPECT_FLOAT_EQ(rex::LoadF32(base(), matrix + 4 * (1 * 32 + 3)), float(std::cos(17.0 * 7.0 * M_PI / 64.0)));
-  Call(d::kSndBMpegTablesAcquire);
-  EXPECT_EQ(rex::Load32(base(), d::kTableUsers), 2u);
-  Call(d::kSndBMpegTablesRelease);
-  EXPECT_EQ(rex::Load32(base(), d::kTableUsers), 1u);
-  Call(d::kSndBMpegTablesRelease);
-  EXPECT_EQ(rex::Load32(base(), d::kTableUsers), 0u);
-  EXPECT_EQ(rex::Load32(base(), d::kTableSetUps), 0u);
-  EXPECT_EQ(rex::Load32(base(), d::kTableBuilds), 0u);
-  Call(d::kSndBMpegTablesRelease);
-  EXPECT_EQ(rex::Load32(base(), d::kTableUsers), 0u) << "an unmatched release changes nothing";
-  Call(d::kSndBMpegTablesAcquire);
-  EXPECT_EQ(rex::Load32(base(), d::kWindowTablePtr), window) << "the built tables stay where they are";
-  EXPECT_EQ(rex::Load32(base(), d::kMatrixTablePtr), matrix);
+  Call(ba::decoders::kSndBMpegTablesAcquire);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kTableUsers), 2u);
+  Call(ba::decoders::kSndBMpegTablesRelease);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kTableUsers), 1u);
+  Call(ba::decoders::kSndBMpegTablesRelease);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kTableUsers), 0u);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kTableSetUps), 0u);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kTableBuilds), 0u);
+  Call(ba::decoders::kSndBMpegTablesRelease);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kTableUsers), 0u) << "an unmatched release changes nothing";
+  Call(ba::decoders::kSndBMpegTablesAcquire);
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kWindowTablePtr), window) << "the built tables stay where they are";
+  EXPECT_EQ(rex::Load32(base(), ba::decoders::kMatrixTablePtr), matrix);
   EXPECT_FLOAT_EQ(rex::LoadF32(base(), matrix + 4 * (1 * 32 + 3)), float(std::cos(17.0 * 7.0 * M_PI / 64.0)));
-  EXPECT_EQ(CallR3(d::kSndBMpegSynthStateCreate, {Alloc(4124), 4123}), 0u);
+  EXPECT_EQ(CallR3(ba::decoders::kSndBMpegSynthStateCreate, {Alloc(4124), 4123}), 0u);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ namespace game::audio_b_base {
 namespace {
 
 using namespace internal;
-namespace u = utf;
 
 constexpr uint64_t kNone = 0xFFFFFFFFFFFFFFFFull;  // -1 in r3
 
@@ -26,15 +25,15 @@ struct Column {
   Table t;
   uint32_t at;  // 0 for a column number out of range
   bool valid() const { return at != 0; }
-  uint32_t type() const { return rex::Load32(t.base, at + u::kColType); }
-  bool per_row() const { return rex::Load8(t.base, at + u::kColPerRow) != 0; }
-  bool has_constant() const { return rex::Load8(t.base, at + u::kColHasConstant) != 0; }
-  uint32_t constant() const { return at + u::kColConstant; }
-  uint32_t name() const { return rex::Load32(t.base, at + u::kColName); }
+  uint32_t type() const { return rex::Load32(t.base, at + utf::kColType); }
+  bool per_row() const { return rex::Load8(t.base, at + utf::kColPerRow) != 0; }
+  bool has_constant() const { return rex::Load8(t.base, at + utf::kColHasConstant) != 0; }
+  uint32_t constant() const { return at + utf::kColConstant; }
+  uint32_t name() const { return rex::Load32(t.base, at + utf::kColName); }
   // The cell's address, or 0 when the row has none or it would reach past the body.
   uint32_t Cell(uint32_t row, uint32_t width) const {
     if (!valid() || !per_row() || row >= t.row_count()) return 0;
-    const uint64_t cell = uint64_t(t.rows()) + uint64_t(row) * t.row_width() + rex::Load16(t.base, at + u::kColRowOffset);
+    const uint64_t cell = uint64_t(t.rows()) + uint64_t(row) * t.row_width() + rex::Load16(t.base, at + utf::kColRowOffset);
     return cell <= 0xFFFFFFFFu && t.Readable(uint32_t(cell), width) ? uint32_t(cell) : 0;
   }
 };
@@ -47,11 +46,11 @@ Column ColumnOf(uint8_t* base, uint32_t table, uint32_t c) {
 bool Integer(const Column& col, uint32_t row, uint32_t* value, uint32_t* width) {
   if (!col.valid()) return false;
   const uint32_t type = col.type();
-  if (type > u::kS32) return false;
+  if (type > utf::kS32) return false;
   *width = TypeWidth(type);
   uint8_t* base = col.t.base;
   const uint32_t cell = col.Cell(row, *width);
-  const uint32_t from = cell != 0 ? cell : (col.has_constant() ? col.constant() + u::kValue : 0);
+  const uint32_t from = cell != 0 ? cell : (col.has_constant() ? col.constant() + utf::kValue : 0);
   if (from == 0) return false;
   *value = *width == 1 ? rex::Load8(base, from) : *width == 2 ? rex::Load16(base, from) : rex::Load32(base, from);
   return true;
@@ -68,7 +67,7 @@ uint32_t RawSource(const Column& col, uint32_t row, uint32_t width) {
   if (!col.valid()) return 0;
   const uint32_t cell = col.Cell(row, width);
   if (cell != 0) return cell;
-  return col.has_constant() ? col.constant() + u::kValue : 0;
+  return col.has_constant() ? col.constant() + utf::kValue : 0;
 }
 
 void SndBUtfGetU64(PPCContext& ctx, uint8_t* base) {
@@ -88,7 +87,7 @@ uint32_t GetString(uint8_t* base, uint32_t table, uint32_t row, uint32_t c) {
     const uint32_t text = col.t.strings() + offset;
     return offset != 0 && col.t.TextInside(text) ? text : 0;
   }
-  return col.has_constant() ? rex::Load32(base, col.constant() + u::kValue) : 0;
+  return col.has_constant() ? rex::Load32(base, col.constant() + utf::kValue) : 0;
 }
 void SndBUtfGetString(PPCContext& ctx, uint8_t* base) { ctx.r3 = GetString(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5)); }
 
@@ -99,10 +98,10 @@ void SndBUtfGetValue(PPCContext& ctx, uint8_t* base) {
   if (cell != 0) {
     rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, col.type(), out});
   } else if (col.valid()) {
-    rex::CallGuest(ctx, base, guest::kMemcpy, {out, col.constant(), u::kValueSize});
+    rex::CallGuest(ctx, base, guest::kMemcpy, {out, col.constant(), utf::kValueSize});
   } else {
-    rex::FillGuest(base, out, 0, u::kValueSize);
-    rex::Store8(base, out + u::kValueType, u::kNoConstant);
+    rex::FillGuest(base, out, 0, utf::kValueSize);
+    rex::Store8(base, out + utf::kValueType, utf::kNoConstant);
   }
   ctx.r3 = 1;
 }
@@ -125,7 +124,7 @@ void SndBUtfFindColumn(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = rex::Low32(ctx.r4);
   const uint32_t count = t.column_count();
   for (uint32_t c = 0; c < count && name != 0; ++c) {
-    const uint32_t column_name = rex::Load32(base, t.column(c) + u::kColName);
+    const uint32_t column_name = rex::Load32(base, t.column(c) + utf::kColName);
     if (column_name != 0 && Compare(ctx, base, name, column_name) == 0) {
       ctx.r3 = c;
       return;
@@ -137,11 +136,11 @@ void SndBUtfFindColumn(PPCContext& ctx, uint8_t* base) {
 void SndBUtfFindRowByString(PPCContext& ctx, uint8_t* base) {
   const uint32_t table = rex::Low32(ctx.r3), c = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5);
   const Column col = ColumnOf(base, table, c);
-  if (!col.valid() || !col.per_row() || col.type() != u::kString) {
+  if (!col.valid() || !col.per_row() || col.type() != utf::kString) {
     ctx.r3 = kNone;
     return;
   }
-  for (uint32_t s = 0; s < u::kSlots; ++s) {
+  for (uint32_t s = 0; s < utf::kSlots; ++s) {
     if (col.t.slot_column(s) == c) {
       rex::CallGuest(ctx, base, addr::kSndBUtfFindSorted, {table, s, key});
       return;
@@ -149,13 +148,13 @@ void SndBUtfFindRowByString(PPCContext& ctx, uint8_t* base) {
   }
   // The scan answers the row count when no row matches (the callers treat both as not found).
   const uint32_t rows = col.t.row_count();
-  rex::GuestStackFrame frame(ctx, base, u::kValueSize);
+  rex::GuestStackFrame frame(ctx, base, utf::kValueSize);
   const uint32_t value = frame.Local();
   for (uint32_t row = 0; row < rows && key != 0; ++row) {
     const uint32_t cell = col.Cell(row, 4);
     if (cell == 0) continue;
-    rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, u::kString, value});
-    const uint32_t text = rex::Load32(base, value + u::kValue);
+    rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, utf::kString, value});
+    const uint32_t text = rex::Load32(base, value + utf::kValue);
     if (text != 0 && Compare(ctx, base, key, text) == 0) {
       ctx.r3 = row;
       return;
@@ -168,14 +167,14 @@ void SndBUtfFindRowByU32(PPCContext& ctx, uint8_t* base) {
   const uint32_t table = rex::Low32(ctx.r3), key = rex::Low32(ctx.r5);
   const Column col = ColumnOf(base, table, rex::Low32(ctx.r4));
   ctx.r3 = kNone;
-  if (!col.valid() || !col.per_row() || col.type() != u::kU32) return;
-  rex::GuestStackFrame frame(ctx, base, u::kValueSize);
+  if (!col.valid() || !col.per_row() || col.type() != utf::kU32) return;
+  rex::GuestStackFrame frame(ctx, base, utf::kValueSize);
   const uint32_t value = frame.Local();
   for (uint32_t row = 0, rows = col.t.row_count(); row < rows; ++row) {
     const uint32_t cell = col.Cell(row, 4);
     if (cell == 0) continue;
-    rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, u::kU32, value});
-    if (rex::Load32(base, value + u::kValue) == key) {
+    rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, utf::kU32, value});
+    if (rex::Load32(base, value + utf::kValue) == key) {
       ctx.r3 = row;
       return;
     }
@@ -189,7 +188,7 @@ void SndBUtfFindSorted(PPCContext& ctx, uint8_t* base) {
   const Table t{base, rex::Low32(ctx.r3)};
   const uint32_t slot = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5);
   ctx.r3 = kNone;
-  if (slot >= u::kSlots || key == 0) return;
+  if (slot >= utf::kSlots || key == 0) return;
   const uint32_t index = t.slot_index(slot), c = t.slot_column(slot);
   uint32_t lo = 0, hi = t.row_count();
   if (hi == 0 || index == 0) return;
@@ -227,23 +226,23 @@ void SndBUtfBuildSortedIndex(PPCContext& ctx, uint8_t* base) {
   const Table t{base, rex::Low32(ctx.r3)};
   const uint32_t slot = rex::Low32(ctx.r4), c = rex::Low32(ctx.r5);
   if (t.adapter() == 0) return Refuse(ctx, base, addr::text::kMsgIndexNoAdapter);
-  if (slot >= u::kSlots) return Refuse(ctx, base, addr::text::kMsgIndexBadSlot);
-  if (t.slot_column(slot) != u::kFreeSlot) return Refuse(ctx, base, addr::text::kMsgIndexSlotUsed);
+  if (slot >= utf::kSlots) return Refuse(ctx, base, addr::text::kMsgIndexBadSlot);
+  if (t.slot_column(slot) != utf::kFreeSlot) return Refuse(ctx, base, addr::text::kMsgIndexSlotUsed);
   if (t.slot_index(slot) != 0) return Refuse(ctx, base, addr::text::kMsgIndexSlotFull);
   const uint32_t n = uint32_t(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBField48, {t.at}));
   const uint64_t bytes = uint64_t(n) * 4;
   const uint32_t index =
       bytes > 0xFFFFFFFFu ? 0
                           : uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfAdapterAlloc,
-                                                    {t.adapter(), bytes, addr::text::kUtfIndexTag, 4, t.Word(u::kTKind)}));
+                                                    {t.adapter(), bytes, addr::text::kUtfIndexTag, 4, t.Word(utf::kTKind)}));
   if (index == 0) {
     rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgIndexNoMemory, Signed(kCodeNoMemory)});
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, t.at + u::kTSlots + 8 * slot + 4, index);
+  rex::Store32(base, t.at + utf::kTSlots + 8 * slot + 4, index);
   rex::FillGuest(base, index, 0, n * 4);
-  rex::Store32(base, t.at + u::kTSlots + 8 * slot, c);
+  rex::Store32(base, t.at + utf::kTSlots + 8 * slot, c);
   for (uint32_t i = 0; i < n; ++i) rex::Store32(base, index + 4 * i, i);
   rex::Store32(base, addr::kUtfSortContextTable, t.at);
   rex::Store32(base, addr::kUtfSortContextColumn, c);
@@ -254,12 +253,12 @@ void SndBUtfBuildSortedIndex(PPCContext& ctx, uint8_t* base) {
 void SndBUtfReleaseIndex(PPCContext& ctx, uint8_t* base) {
   const Table t{base, rex::Low32(ctx.r3)};
   const uint32_t slot = rex::Low32(ctx.r4);
-  if (slot >= u::kSlots) return Refuse(ctx, base, addr::text::kMsgReleaseBadSlot);
+  if (slot >= utf::kSlots) return Refuse(ctx, base, addr::text::kMsgReleaseBadSlot);
   const uint32_t index = t.slot_index(slot);
   if (index == 0) return Refuse(ctx, base, addr::text::kMsgReleaseNoIndex);
   if (t.adapter() != 0) rex::CallGuest(ctx, base, addr::kSndBUtfAdapterFree, {t.adapter(), index});
-  rex::Store32(base, t.at + u::kTSlots + 8 * slot + 4, 0);
-  rex::Store32(base, t.at + u::kTSlots + 8 * slot, u::kFreeSlot);
+  rex::Store32(base, t.at + utf::kTSlots + 8 * slot + 4, 0);
+  rex::Store32(base, t.at + utf::kTSlots + 8 * slot, utf::kFreeSlot);
 }
 
 // 1 when a is smaller, 0 when equal, -1 when larger: numeric indexes list the larger values first.
@@ -277,27 +276,27 @@ int64_t SignExtend(uint64_t v, uint32_t width) {
 // only.
 template <typename Texts>
 int32_t CompareValues(PPCContext& ctx, uint8_t* base, const uint8_t* va, const uint8_t* vb, Texts texts) {
-  const uint8_t type = va[u::kValueType];
-  if (type <= u::kS32) {
+  const uint8_t type = va[utf::kValueType];
+  if (type <= utf::kS32) {
     const uint32_t width = TypeWidth(type);
     auto raw = [&](const uint8_t* v) -> uint64_t {
-      const uint8_t* at = v + u::kValue;
+      const uint8_t* at = v + utf::kValue;
       return width == 1 ? at[0] : width == 2 ? rex::LoadBE16(at) : rex::LoadBE32(at);
     };
     return (type & 1) ? Descending(SignExtend(raw(va), width), SignExtend(raw(vb), width)) : Descending(raw(va), raw(vb));
   }
-  if (type == u::kU64 || type == u::kS64) {
-    return Descending(int64_t(rex::LoadBE64(va + u::kValue)), int64_t(rex::LoadBE64(vb + u::kValue)));
+  if (type == utf::kU64 || type == utf::kS64) {
+    return Descending(int64_t(rex::LoadBE64(va + utf::kValue)), int64_t(rex::LoadBE64(vb + utf::kValue)));
   }
-  if (type == u::kFloat) {
-    const float x = std::bit_cast<float>(rex::LoadBE32(va + u::kValue)), y = std::bit_cast<float>(rex::LoadBE32(vb + u::kValue));
+  if (type == utf::kFloat) {
+    const float x = std::bit_cast<float>(rex::LoadBE32(va + utf::kValue)), y = std::bit_cast<float>(rex::LoadBE32(vb + utf::kValue));
     return std::isnan(x) || std::isnan(y) ? 0 : Descending(x, y);
   }
-  if (type == u::kDouble) {
-    const double x = std::bit_cast<double>(rex::LoadBE64(va + u::kValue)), y = std::bit_cast<double>(rex::LoadBE64(vb + u::kValue));
+  if (type == utf::kDouble) {
+    const double x = std::bit_cast<double>(rex::LoadBE64(va + utf::kValue)), y = std::bit_cast<double>(rex::LoadBE64(vb + utf::kValue));
     return std::isnan(x) || std::isnan(y) ? 0 : Descending(x, y);
   }
-  if (type == u::kString) {
+  if (type == utf::kString) {
     const auto [sa, sb] = texts();
     return Compare(ctx, base, sa, sb);
   }
@@ -307,13 +306,13 @@ int32_t CompareValues(PPCContext& ctx, uint8_t* base, const uint8_t* va, const u
 void SndBUtfCompareRows(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = rex::Load32(base, rex::Low32(ctx.r3)), b = rex::Load32(base, rex::Low32(ctx.r4));
   const uint32_t table = rex::Load32(base, addr::kUtfSortContextTable), c = rex::Load32(base, addr::kUtfSortContextColumn);
-  rex::GuestStackFrame frame(ctx, base, 2 * u::kValueSize);
-  const uint32_t va = frame.Local(), vb = frame.Local(u::kValueSize);
+  rex::GuestStackFrame frame(ctx, base, 2 * utf::kValueSize);
+  const uint32_t va = frame.Local(), vb = frame.Local(utf::kValueSize);
   rex::CallGuest(ctx, base, addr::kSndBUtfGetValue, {table, a, c, va});
   rex::CallGuest(ctx, base, addr::kSndBUtfGetValue, {table, b, c, vb});
-  uint8_t values[2][u::kValueSize];
-  rex::CopyFromGuest(base, va, values[0], u::kValueSize);
-  rex::CopyFromGuest(base, vb, values[1], u::kValueSize);
+  uint8_t values[2][utf::kValueSize];
+  rex::CopyFromGuest(base, va, values[0], utf::kValueSize);
+  rex::CopyFromGuest(base, vb, values[1], utf::kValueSize);
   ctx.r3 = Signed(CompareValues(ctx, base, values[0], values[1], [&] {
     const uint32_t sa = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {table, a, c}));
     const uint32_t sb = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {table, b, c}));
@@ -333,14 +332,14 @@ void SortIndex(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t c, uint3
     return;
   }
   if (n < 2 || !rex::GuestRangeAccessible(index, n * 4)) return;
-  std::vector<uint8_t> values(size_t(n) * u::kValueSize);
+  std::vector<uint8_t> values(size_t(n) * utf::kValueSize);
   std::vector<uint32_t> texts;
   {
-    rex::GuestStackFrame frame(ctx, base, u::kValueSize);
+    rex::GuestStackFrame frame(ctx, base, utf::kValueSize);
     const uint32_t v = frame.Local();
     for (uint32_t row = 0; row < n; ++row) {
       rex::CallGuest(ctx, base, addr::kSndBUtfGetValue, {table, row, c, v});
-      rex::CopyFromGuest(base, v, &values[size_t(row) * u::kValueSize], u::kValueSize);
+      rex::CopyFromGuest(base, v, &values[size_t(row) * utf::kValueSize], utf::kValueSize);
     }
   }
   auto text = [&](uint32_t row) {
@@ -351,8 +350,8 @@ void SortIndex(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t c, uint3
     return texts[row];
   };
   const std::vector<uint32_t> order = guest::QsortOrder(n, [&](uint32_t x, uint32_t y) {
-    const uint8_t* vx = &values[size_t(x) * u::kValueSize];
-    const uint8_t* vy = &values[size_t(y) * u::kValueSize];
+    const uint8_t* vx = &values[size_t(x) * utf::kValueSize];
+    const uint8_t* vy = &values[size_t(y) * utf::kValueSize];
     return CompareValues(ctx, base, vx, vy, [&] { return std::pair{text(x), text(y)}; }) < 0;
   });
   for (uint32_t i = 0; i < n; ++i) rex::Store32(base, index + 4 * i, order[i]);

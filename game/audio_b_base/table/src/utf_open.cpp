@@ -11,7 +11,6 @@ namespace game::audio_b_base {
 namespace {
 
 using namespace internal;
-namespace u = utf;
 
 uint32_t KindChecked(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   if (kind <= 3) return kind;
@@ -26,46 +25,46 @@ void SndBUtfTypeWidth(PPCContext& ctx, uint8_t*) { ctx.r3 = TypeWidth(rex::Low32
 void SndBUtfReadTyped(PPCContext& ctx, uint8_t* base) {
   const Table t{base, rex::Low32(ctx.r3)};
   const uint32_t source = rex::Low32(ctx.r4), type = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
-  rex::Store8(base, out + u::kValueType, uint8_t(type));
+  rex::Store8(base, out + utf::kValueType, uint8_t(type));
   if (type >= 13) return;
   const uint8_t* p = rex::HostPtr(base, source);
-  rex::FillGuest(base, out + u::kValue, 0, 8);
+  rex::FillGuest(base, out + utf::kValue, 0, 8);
   switch (type) {
-    case u::kU8:
-    case u::kS8:
-      rex::Store8(base, out + u::kValue, p[0]);
+    case utf::kU8:
+    case utf::kS8:
+      rex::Store8(base, out + utf::kValue, p[0]);
       break;
-    case u::kU16:
-    case u::kS16:
-      rex::Store16(base, out + u::kValue, rex::LoadBE16(p));
+    case utf::kU16:
+    case utf::kS16:
+      rex::Store16(base, out + utf::kValue, rex::LoadBE16(p));
       break;
-    case u::kU32:
-    case u::kS32:
-    case u::kFloat:
-      rex::Store32(base, out + u::kValue, rex::LoadBE32(p));
+    case utf::kU32:
+    case utf::kS32:
+    case utf::kFloat:
+      rex::Store32(base, out + utf::kValue, rex::LoadBE32(p));
       break;
-    case u::kU64:
-    case u::kS64:
-    case u::kDouble:
-      rex::Store64(base, out + u::kValue, rex::LoadBE64(p));
+    case utf::kU64:
+    case utf::kS64:
+    case utf::kDouble:
+      rex::Store64(base, out + utf::kValue, rex::LoadBE64(p));
       break;
-    case u::kString: {
+    case utf::kString: {
       const uint32_t offset = rex::LoadBE32(p);
       const uint32_t text = t.strings() + offset;
-      rex::Store32(base, out + u::kValue, offset != 0 && t.TextInside(text) ? text : 0);
+      rex::Store32(base, out + utf::kValue, offset != 0 && t.TextInside(text) ? text : 0);
       break;
     }
-    case u::kDataRange: {
+    case utf::kDataRange: {
       const uint32_t at = t.data() + rex::LoadBE32(p), size = rex::LoadBE32(p + 4);
       if (t.Inside(at, size)) {
-        rex::Store32(base, out + u::kValue, at);
-        rex::Store32(base, out + u::kValue + 4, size);
+        rex::Store32(base, out + utf::kValue, at);
+        rex::Store32(base, out + utf::kValue + 4, size);
       }
       break;
     }
     default:  // kBytes16
-      rex::Store64(base, out + u::kValue, rex::LoadBE64(p));
-      rex::Store64(base, out + u::kValueExtra, rex::LoadBE64(p + 8));
+      rex::Store64(base, out + utf::kValue, rex::LoadBE64(p));
+      rex::Store64(base, out + utf::kValueExtra, rex::LoadBE64(p + 8));
       break;
   }
 }
@@ -88,12 +87,12 @@ void SndBUtfReadHeader(PPCContext& ctx, uint8_t* base) {
   const uint8_t* p = rex::HostPtr(base, src);
   rex::Store8(base, dst, p[0]);
   rex::Store8(base, dst + 1, p[1]);
-  rex::Store16(base, dst + u::kHdrRows, rex::LoadBE16(p + u::kHdrRows));
-  for (uint32_t f : {u::kHdrStrings, u::kHdrData, u::kHdrName, u::kHdrRowCount}) {
+  rex::Store16(base, dst + utf::kHdrRows, rex::LoadBE16(p + utf::kHdrRows));
+  for (uint32_t f : {utf::kHdrStrings, utf::kHdrData, utf::kHdrName, utf::kHdrRowCount}) {
     rex::Store32(base, dst + f, rex::LoadBE32(p + f));
   }
-  rex::Store16(base, dst + u::kHdrColumns, rex::LoadBE16(p + u::kHdrColumns));
-  rex::Store16(base, dst + u::kHdrRowWidth, rex::LoadBE16(p + u::kHdrRowWidth));
+  rex::Store16(base, dst + utf::kHdrColumns, rex::LoadBE16(p + utf::kHdrColumns));
+  rex::Store16(base, dst + utf::kHdrRowWidth, rex::LoadBE16(p + utf::kHdrRowWidth));
 }
 
 // SndBUtfParseColumn(table, descriptor, column out) -> bytes consumed.
@@ -101,25 +100,25 @@ void SndBUtfParseColumn(PPCContext& ctx, uint8_t* base) {
   const Table t{base, rex::Low32(ctx.r3)};
   const uint32_t desc = rex::Low32(ctx.r4), column = rex::Low32(ctx.r5);
   const uint8_t flags = rex::Load8(base, desc);
-  const uint32_t type = flags & u::kFlagTypeMask;
-  rex::Store32(base, column + u::kColType, type);
-  rex::Store8(base, column + u::kColHasConstant, (flags & u::kFlagConstant) ? 1 : 0);
-  rex::Store8(base, column + u::kColPerRow, (flags & u::kFlagPerRow) ? 1 : 0);
+  const uint32_t type = flags & utf::kFlagTypeMask;
+  rex::Store32(base, column + utf::kColType, type);
+  rex::Store8(base, column + utf::kColHasConstant, (flags & utf::kFlagConstant) ? 1 : 0);
+  rex::Store8(base, column + utf::kColPerRow, (flags & utf::kFlagPerRow) ? 1 : 0);
   uint32_t cursor = desc + 1;
   uint32_t name = 0;
-  if (flags & u::kFlagName) {
+  if (flags & utf::kFlagName) {
     const uint32_t offset = rex::LoadBE32(rex::HostPtr(base, cursor));
     name = offset != 0 ? t.strings() + offset : 0;
     cursor += 4;
   }
-  rex::Store32(base, column + u::kColName, name);
-  const uint32_t constant = column + u::kColConstant;
-  if (flags & u::kFlagConstant) {
+  rex::Store32(base, column + utf::kColName, name);
+  const uint32_t constant = column + utf::kColConstant;
+  if (flags & utf::kFlagConstant) {
     rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {t.at, cursor, type, constant});
     cursor += TypeWidth(type);
   } else {
-    rex::FillGuest(base, constant, 0, u::kValueSize);
-    rex::Store8(base, constant + u::kValueType, u::kNoConstant);
+    rex::FillGuest(base, constant, 0, utf::kValueSize);
+    rex::Store8(base, constant + utf::kValueType, utf::kNoConstant);
   }
   ctx.r3 = cursor - desc;
 }
@@ -128,8 +127,8 @@ void SndBUtfParseColumn(PPCContext& ctx, uint8_t* base) {
 uint32_t DescriptorBytes(const Table& t, uint32_t desc) {
   if (!t.Readable(desc, 1)) return 0;
   const uint8_t flags = rex::Load8(t.base, desc);
-  const uint32_t bytes = 1 + ((flags & u::kFlagName) ? 4 : 0) +
-                         ((flags & u::kFlagConstant) ? TypeWidth(flags & u::kFlagTypeMask) : 0);
+  const uint32_t bytes = 1 + ((flags & utf::kFlagName) ? 4 : 0) +
+                         ((flags & utf::kFlagConstant) ? TypeWidth(flags & utf::kFlagTypeMask) : 0);
   return t.Readable(desc, bytes) ? bytes : 0;
 }
 
@@ -139,53 +138,53 @@ uint32_t DescriptorBytes(const Table& t, uint32_t desc) {
 uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_block, uint32_t count,
                uint32_t columns, uint32_t column_block, uint32_t image, uint32_t size, uint32_t adapter,
                uint32_t kind, bool front = false) {
-  rex::FillGuest(base, record, 0, u::kTableSize);
-  rex::Store32(base, record + u::kTTableBlock, table_block);
-  rex::Store32(base, record + u::kTColumnBlock, column_block);
-  rex::Store32(base, record + u::kTAdapter, record + u::kTAdapterCopy);
-  for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, record + u::kTAdapterCopy + 4 * i, rex::Load32(base, adapter + 4 * i));
-  rex::Store32(base, record + u::kTKind, kind);
-  if (size < u::kPrefixSize) {
+  rex::FillGuest(base, record, 0, utf::kTableSize);
+  rex::Store32(base, record + utf::kTTableBlock, table_block);
+  rex::Store32(base, record + utf::kTColumnBlock, column_block);
+  rex::Store32(base, record + utf::kTAdapter, record + utf::kTAdapterCopy);
+  for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, record + utf::kTAdapterCopy + 4 * i, rex::Load32(base, adapter + 4 * i));
+  rex::Store32(base, record + utf::kTKind, kind);
+  if (size < utf::kPrefixSize) {
     rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
     return 0;
   }
-  rex::GuestStackFrame frame(ctx, base, u::kPrefixSize + u::kHeaderSize);
-  const uint32_t prefix = frame.Local(), header = frame.Local(u::kPrefixSize);
+  rex::GuestStackFrame frame(ctx, base, utf::kPrefixSize + utf::kHeaderSize);
+  const uint32_t prefix = frame.Local(), header = frame.Local(utf::kPrefixSize);
   rex::CallGuest(ctx, base, addr::kSndBUtfReadPrefix, {image, prefix});
-  if (rex::Load32(base, prefix) != u::kTag) {
+  if (rex::Load32(base, prefix) != utf::kTag) {
     rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfBadTag});
     return 0;
   }
   const uint32_t body_size = rex::Load32(base, prefix + 4);
   // The whole image (with `front`, its prefix and header), measured without wrapping, must fit the
   // buffer; the header must fit the body.
-  if ((!front && uint64_t(size) < uint64_t(body_size) + u::kPrefixSize) || size < u::kPrefixSize + u::kHeaderSize ||
-      body_size < u::kHeaderSize) {
+  if ((!front && uint64_t(size) < uint64_t(body_size) + utf::kPrefixSize) || size < utf::kPrefixSize + utf::kHeaderSize ||
+      body_size < utf::kHeaderSize) {
     rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
     return 0;
   }
-  const uint32_t body = image + u::kPrefixSize;
-  const uint32_t read_size = std::min(body_size, size - u::kPrefixSize);
-  rex::Store32(base, record + u::kTBody, body);
-  rex::Store32(base, record + u::kTBodySize, body_size);
-  rex::Store32(base, record + u::kTReadSize, read_size);
+  const uint32_t body = image + utf::kPrefixSize;
+  const uint32_t read_size = std::min(body_size, size - utf::kPrefixSize);
+  rex::Store32(base, record + utf::kTBody, body);
+  rex::Store32(base, record + utf::kTBodySize, body_size);
+  rex::Store32(base, record + utf::kTReadSize, read_size);
   rex::CallGuest(ctx, base, addr::kSndBUtfReadHeader, {body, header});
-  const uint32_t strings = body + rex::Load32(base, header + u::kHdrStrings);
-  rex::Store32(base, record + u::kTStrings, strings);
-  rex::Store32(base, record + u::kTData, body + rex::Load32(base, header + u::kHdrData));
-  rex::Store32(base, record + u::kTRows, body + rex::Load16(base, header + u::kHdrRows));
-  rex::Store32(base, record + u::kTName, strings + rex::Load32(base, header + u::kHdrName));
-  rex::Store16(base, record + u::kTColumnCount, rex::Load16(base, header + u::kHdrColumns));
-  rex::Store16(base, record + u::kTRowWidth, rex::Load16(base, header + u::kHdrRowWidth));
-  rex::Store32(base, record + u::kTRowCount, rex::Load32(base, header + u::kHdrRowCount));
-  rex::Store32(base, record + u::kTColumns, columns);
+  const uint32_t strings = body + rex::Load32(base, header + utf::kHdrStrings);
+  rex::Store32(base, record + utf::kTStrings, strings);
+  rex::Store32(base, record + utf::kTData, body + rex::Load32(base, header + utf::kHdrData));
+  rex::Store32(base, record + utf::kTRows, body + rex::Load16(base, header + utf::kHdrRows));
+  rex::Store32(base, record + utf::kTName, strings + rex::Load32(base, header + utf::kHdrName));
+  rex::Store16(base, record + utf::kTColumnCount, rex::Load16(base, header + utf::kHdrColumns));
+  rex::Store16(base, record + utf::kTRowWidth, rex::Load16(base, header + utf::kHdrRowWidth));
+  rex::Store32(base, record + utf::kTRowCount, rex::Load32(base, header + utf::kHdrRowCount));
+  rex::Store32(base, record + utf::kTColumns, columns);
   const Table t{base, record};
   // Pools, the table's name and the row area inside the body; a row counts as at least one byte, so
   // a table of width 0 cannot claim more rows than its body has bytes.
-  const uint64_t rows_end = uint64_t(rex::Load16(base, header + u::kHdrRows)) +
+  const uint64_t rows_end = uint64_t(rex::Load16(base, header + utf::kHdrRows)) +
                             uint64_t(t.row_count()) * std::max<uint32_t>(t.row_width(), 1);
-  if (rex::Load32(base, header + u::kHdrStrings) > body_size || rex::Load32(base, header + u::kHdrData) > body_size ||
-      (t.row_count() != 0 && rows_end > read_size) || !t.TextInside(t.Word(u::kTName))) {
+  if (rex::Load32(base, header + utf::kHdrStrings) > body_size || rex::Load32(base, header + utf::kHdrData) > body_size ||
+      (t.row_count() != 0 && rows_end > read_size) || !t.TextInside(t.Word(utf::kTName))) {
     rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
     return 0;
   }
@@ -194,7 +193,7 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
     return 0;
   }
   const uint32_t n = std::min(count, t.column_count());
-  uint32_t cursor = body + u::kHeaderSize;
+  uint32_t cursor = body + utf::kHeaderSize;
   uint32_t row_offset = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t column = t.column(k);
@@ -203,13 +202,13 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
       return 0;
     }
     cursor += uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfParseColumn, {record, cursor, column}));
-    const uint32_t name = rex::Load32(base, column + u::kColName);
+    const uint32_t name = rex::Load32(base, column + utf::kColName);
     if (name != 0 && !t.TextInside(name)) {
       rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
       return 0;
     }
-    rex::Store16(base, column + u::kColRowOffset, uint16_t(row_offset));
-    if (rex::Load8(base, column + u::kColPerRow)) row_offset += TypeWidth(rex::Load32(base, column + u::kColType));
+    rex::Store16(base, column + utf::kColRowOffset, uint16_t(row_offset));
+    if (rex::Load8(base, column + utf::kColPerRow)) row_offset += TypeWidth(rex::Load32(base, column + utf::kColType));
   }
   if (n < t.column_count()) {
     // The column array is sized from the buffer's view of the same field; they differ only for an
@@ -217,9 +216,9 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
     rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, addr::text::kMsgUtfShort});
     return 0;
   }
-  for (uint32_t s = 0; s < u::kSlots; ++s) {
-    rex::Store32(base, record + u::kTSlots + 8 * s, u::kFreeSlot);
-    rex::Store32(base, record + u::kTSlots + 8 * s + 4, 0);
+  for (uint32_t s = 0; s < utf::kSlots; ++s) {
+    rex::Store32(base, record + utf::kTSlots + 8 * s, utf::kFreeSlot);
+    rex::Store32(base, record + utf::kTSlots + 8 * s + 4, 0);
   }
   return record;
 }
@@ -234,12 +233,12 @@ void SndBUtfParse(PPCContext& ctx, uint8_t* base) {
 
 void SndBUtfAdapterAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t adapter = rex::Low32(ctx.r3);
-  rex::CallGuest(ctx, base, rex::Load32(base, adapter + u::kAdAllocate),
-                 {rex::Load32(base, adapter + u::kAdUser), ctx.r4, ctx.r5, ctx.r6, ctx.r7});
+  rex::CallGuest(ctx, base, rex::Load32(base, adapter + utf::kAdAllocate),
+                 {rex::Load32(base, adapter + utf::kAdUser), ctx.r4, ctx.r5, ctx.r6, ctx.r7});
 }
 void SndBUtfAdapterFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t adapter = rex::Low32(ctx.r3);
-  rex::CallGuest(ctx, base, rex::Load32(base, adapter + u::kAdRelease), {rex::Load32(base, adapter + u::kAdUser), ctx.r4});
+  rex::CallGuest(ctx, base, rex::Load32(base, adapter + utf::kAdRelease), {rex::Load32(base, adapter + utf::kAdUser), ctx.r4});
 }
 void SndBUtfAllocCallback(PPCContext& ctx, uint8_t* base) {
   const uint64_t user = ctx.r3, size = ctx.r4, tag = ctx.r5, alignment = ctx.r6;
@@ -252,9 +251,9 @@ void SndBUtfFreeCallback(PPCContext& ctx, uint8_t* base) {
 
 void SndBUtfClose(PPCContext& ctx, uint8_t* base) {
   const Table t{base, rex::Low32(ctx.r3)};
-  const uint32_t adapter = t.adapter(), column_block = t.Word(u::kTColumnBlock), table_block = t.Word(u::kTTableBlock);
+  const uint32_t adapter = t.adapter(), column_block = t.Word(utf::kTColumnBlock), table_block = t.Word(utf::kTTableBlock);
   if (column_block != 0 && adapter != 0) rex::CallGuest(ctx, base, addr::kSndBUtfAdapterFree, {adapter, column_block});
-  for (uint32_t s = 0; s < u::kSlots; ++s) {
+  for (uint32_t s = 0; s < utf::kSlots; ++s) {
     if (t.slot_index(s) != 0) rex::CallGuest(ctx, base, addr::kSndBUtfReleaseIndex, {t.at, s});
   }
   if (adapter != 0) rex::CallGuest(ctx, base, addr::kSndBUtfAdapterFree, {adapter, table_block});
@@ -272,7 +271,7 @@ void OpenWith(PPCContext& ctx, uint8_t* base, bool front) {
   const bool report = rex::Load32(base, addr::kSndBUtfNoMemoryReports) != 0;
   const uint32_t table_block =
       rex::CallGuestU32(ctx, base, addr::kSndBUtfAdapterAlloc,
-                        {adapter, u::kTableSize, addr::text::kUtfTableTag, u::kBlockAlignment, kind});
+                        {adapter, utf::kTableSize, addr::text::kUtfTableTag, utf::kBlockAlignment, kind});
   if (table_block == 0) {
     if (report)
       rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgUtfNoMemory, Signed(kCodeNoMemory)});
@@ -282,16 +281,16 @@ void OpenWith(PPCContext& ctx, uint8_t* base, bool front) {
   // The record and the column array use their blocks as given: a block the allocator did not align
   // is used unaligned rather than overrun.
   const uint32_t record = table_block;
-  rex::FillGuest(base, record, 0, u::kTableSize);
+  rex::FillGuest(base, record, 0, utf::kTableSize);
   const uint32_t count = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfPeekColumnCount, {image, size}));
   const uint32_t column_block = rex::CallGuestU32(
       ctx, base, addr::kSndBUtfAdapterAlloc,
-      {adapter, uint32_t(count * u::kColumnSize), addr::text::kUtfColumnTag, u::kBlockAlignment, kind});
+      {adapter, uint32_t(count * utf::kColumnSize), addr::text::kUtfColumnTag, utf::kBlockAlignment, kind});
   if (column_block == 0) {
-    rex::Store32(base, record + u::kTAdapter, record + u::kTAdapterCopy);
-    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, record + u::kTAdapterCopy + 4 * i, rex::Load32(base, adapter + 4 * i));
-    rex::Store32(base, record + u::kTKind, kind);
-    rex::Store32(base, record + u::kTTableBlock, table_block);
+    rex::Store32(base, record + utf::kTAdapter, record + utf::kTAdapterCopy);
+    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, record + utf::kTAdapterCopy + 4 * i, rex::Load32(base, adapter + 4 * i));
+    rex::Store32(base, record + utf::kTKind, kind);
+    rex::Store32(base, record + utf::kTTableBlock, table_block);
     rex::CallGuest(ctx, base, addr::kSndBUtfClose, {record});
     if (report)
       rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgUtfNoMemory, Signed(kCodeNoMemory)});
@@ -300,7 +299,7 @@ void OpenWith(PPCContext& ctx, uint8_t* base, bool front) {
   }
   // The array is sized by the header's declared count before anything checks that the columns are
   // there, so most of a large one is never written again: clearing it leaves its untouched pages so.
-  rex::ClearGuest(base, column_block, count * u::kColumnSize);
+  rex::ClearGuest(base, column_block, count * utf::kColumnSize);
   if (Parse(ctx, base, record, table_block, count, column_block, column_block, image, size, adapter, kind, front) ==
       0) {
     rex::CallGuest(ctx, base, addr::kSndBUtfClose, {record});
@@ -317,11 +316,11 @@ void SndBUtfOpenFrontWith(PPCContext& ctx, uint8_t* base) { OpenWith(ctx, base, 
 void OpenThroughAllocator(PPCContext& ctx, uint8_t* base, uint32_t with) {
   const uint32_t allocator = rex::Low32(ctx.r3), image = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
   const uint32_t kind = KindChecked(ctx, base, rex::Low32(ctx.r4));
-  rex::GuestStackFrame frame(ctx, base, u::kAdapterSize);
+  rex::GuestStackFrame frame(ctx, base, utf::kAdapterSize);
   const uint32_t adapter = frame.Local();
-  rex::Store32(base, adapter + u::kAdAllocate, addr::kSndBUtfAllocCallback);
-  rex::Store32(base, adapter + u::kAdRelease, addr::kSndBUtfFreeCallback);
-  rex::Store32(base, adapter + u::kAdUser, allocator);
+  rex::Store32(base, adapter + utf::kAdAllocate, addr::kSndBUtfAllocCallback);
+  rex::Store32(base, adapter + utf::kAdRelease, addr::kSndBUtfFreeCallback);
+  rex::Store32(base, adapter + utf::kAdUser, allocator);
   rex::CallGuest(ctx, base, with, {adapter, kind, image, size});
 }
 void SndBUtfOpen(PPCContext& ctx, uint8_t* base) { OpenThroughAllocator(ctx, base, addr::kSndBUtfOpenWith); }

@@ -12,8 +12,6 @@
 namespace game::audio_b_base {
 namespace {
 
-namespace u = utf;
-
 // A table image built in the test: descriptors and rows as given bytes, a string pool and a data pool.
 struct Image {
   std::vector<uint8_t> descriptors, rows, strings = {'<', 'N', 'U', 'L', 'L', '>', 0, 't', 0}, data;
@@ -34,16 +32,16 @@ struct Image {
     const uint32_t data_off = strings_off + uint32_t(strings.size());
     auto put16 = [&](uint32_t at, uint16_t v) { rex::StoreBE16(&body[at], v); };
     auto put32 = [&](uint32_t at, uint32_t v) { rex::StoreBE32(&body[at], v); };
-    put16(u::kHdrRows, uint16_t(rows_off));
-    put32(u::kHdrStrings, strings_off);
-    put32(u::kHdrData, data_off);
-    put32(u::kHdrName, name);
-    put16(u::kHdrColumns, columns);
-    put16(u::kHdrRowWidth, row_width);
-    put32(u::kHdrRowCount, row_count);
+    put16(utf::kHdrRows, uint16_t(rows_off));
+    put32(utf::kHdrStrings, strings_off);
+    put32(utf::kHdrData, data_off);
+    put32(utf::kHdrName, name);
+    put16(utf::kHdrColumns, columns);
+    put16(utf::kHdrRowWidth, row_width);
+    put32(utf::kHdrRowCount, row_count);
     for (const auto* part : {&descriptors, &rows, &strings, &data}) body.insert(body.end(), part->begin(), part->end());
     std::vector<uint8_t> image(8 + body.size());
-    rex::StoreBE32(&image[0], u::kTag);
+    rex::StoreBE32(&image[0], utf::kTag);
     rex::StoreBE32(&image[4], uint32_t(body.size()));
     std::copy(body.begin(), body.end(), image.begin() + 8);
     return image;
@@ -65,7 +63,7 @@ class UtfTest : public AudioBTest {
     const uint32_t at = Lay(bytes);
     return CallR(addr::kSndBUtfOpen, {allocator(), kind, at, size ? size : uint32_t(bytes.size())});
   }
-  uint32_t Column(uint32_t table, uint32_t c) { return Word(table + u::kTColumns) + u::kColumnSize * c; }
+  uint32_t Column(uint32_t table, uint32_t c) { return Word(table + utf::kTColumns) + utf::kColumnSize * c; }
   uint32_t Get(uint32_t fn, uint32_t table, uint32_t row, uint32_t column) {
     return CallR(fn, {table, row, column});
   }
@@ -93,16 +91,16 @@ TEST_F(UtfTest, DescriptorsGiveRowOffsetsAndConsumeTheirBytes) {
   const uint32_t table = Open(img.Bytes());
   ASSERT_NE(table, 0u);
   const uint16_t expect[] = {0, 1, 1, 3};
-  for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(rex::Load16(base(), Column(table, c) + u::kColRowOffset), expect[c]) << c;
+  for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(rex::Load16(base(), Column(table, c) + utf::kColRowOffset), expect[c]) << c;
   EXPECT_EQ(Get(addr::kSndBUtfGetU32, table, 0, 1), 0xCAFEF00Du);
   EXPECT_EQ(Get(addr::kSndBUtfGetU16, table, 0, 2), 0x2233u);
   Call(addr::kSndBUtfGetFloat, {table, 0, 3});
   EXPECT_FLOAT_EQ(float(ctx.f1), std::bit_cast<float>(0x40490FDBu));
-  EXPECT_EQ(Text(Word(Column(table, 0) + u::kColName)), "n");
-  EXPECT_EQ(Word(Column(table, 1) + u::kColName), 0u);
-  EXPECT_EQ(rex::Load8(base(), Column(table, 2) + u::kColConstant), u::kNoConstant);
+  EXPECT_EQ(Text(Word(Column(table, 0) + utf::kColName)), "n");
+  EXPECT_EQ(Word(Column(table, 1) + utf::kColName), 0u);
+  EXPECT_EQ(rex::Load8(base(), Column(table, 2) + utf::kColConstant), utf::kNoConstant);
   EXPECT_EQ(CallR(addr::kSndBUtfTotalSize, {table}), uint32_t(img.Bytes().size()));
-  EXPECT_EQ(Word(table + u::kTRowCount), 1u);
+  EXPECT_EQ(Word(table + utf::kTRowCount), 1u);
   EXPECT_EQ(CallR(addr::kSndBUtfColumnCount, {table}), 4u);
   Call(addr::kSndBUtfClose, {table});
   ExpectNoLeaks();
@@ -123,16 +121,16 @@ TEST_F(UtfTest, ParseColumnTable) {
   std::vector<uint8_t> string_const = {0x3A, 0, 0, 0, 0, 0, 0, 0, uint8_t(hello)};
   const Case cases[] = {
       {{0x3A, 0, 0, 0, 0, 0, 0, 0, 0}, 9, 10, 0},
-      {string_const, 9, 10, Word(table + u::kTStrings) + hello},
+      {string_const, 9, 10, Word(table + utf::kTStrings) + hello},
       {{0x2D, 0xEE}, 1, 13, 0},
-      {{0x10, 0, 0, 0, 0}, 5, u::kNoConstant, 0},
+      {{0x10, 0, 0, 0, 0}, 5, utf::kNoConstant, 0},
   };
   for (const Case& c : cases) {
-    const uint32_t desc = Lay(c.bytes), column = Alloc(u::kColumnSize);
+    const uint32_t desc = Lay(c.bytes), column = Alloc(utf::kColumnSize);
     EXPECT_EQ(CallR(addr::kSndBUtfParseColumn, {table, desc, column}), c.consumed);
-    EXPECT_EQ(rex::Load8(base(), column + u::kColConstant), c.constant_type);
-    EXPECT_EQ(Word(column + u::kColConstant + u::kValue), c.constant_word);
-    EXPECT_EQ(Word(column + u::kColName), 0u);
+    EXPECT_EQ(rex::Load8(base(), column + utf::kColConstant), c.constant_type);
+    EXPECT_EQ(Word(column + utf::kColConstant + utf::kValue), c.constant_word);
+    EXPECT_EQ(Word(column + utf::kColName), 0u);
   }
   Call(addr::kSndBUtfClose, {table});
 }
@@ -153,15 +151,15 @@ TEST_F(UtfTest, OpenRefusesWhatIsNotAWholeTable) {
   std::vector<uint8_t> wrapping = bytes;
   rex::StoreBE32(&wrapping[4], 0xFFFFFFF9u);  // S + 8 wraps to 1
   std::vector<uint8_t> rows_outside = bytes;
-  rex::StoreBE32(&rows_outside[8 + u::kHdrRowCount], 1000);
-  rex::StoreBE16(&rows_outside[8 + u::kHdrRowWidth], 16);
+  rex::StoreBE32(&rows_outside[8 + utf::kHdrRowCount], 1000);
+  rex::StoreBE16(&rows_outside[8 + utf::kHdrRowWidth], 16);
   std::vector<uint8_t> endless_rows = bytes;
-  rex::StoreBE32(&endless_rows[8 + u::kHdrRowCount], 0x40000000);  // rows of width 0
+  rex::StoreBE32(&endless_rows[8 + utf::kHdrRowCount], 0x40000000);  // rows of width 0
   std::vector<uint8_t> name_outside = bytes;
-  rex::StoreBE32(&name_outside[8 + u::kHdrName], 0x10000);
+  rex::StoreBE32(&name_outside[8 + utf::kHdrName], 0x10000);
   const Case cases[] = {
       {"exact size opens", bytes, 0x108, 0},
-      {"unknown size opens", bytes, u::kUnknownSize, 0},
+      {"unknown size opens", bytes, utf::kUnknownSize, 0},
       {"one byte short", bytes, 0x107, addr::text::kMsgUtfShort},
       {"tag", bad_tag, 0x108, addr::text::kMsgUtfBadTag},
       {"body size wrapping", wrapping, 0x108, addr::text::kMsgUtfShort},
@@ -194,7 +192,7 @@ TEST_F(UtfTest, AFrontOpenReadsNothingPastTheBytesAtHand) {
   // A table whose data pool (the regions of a file) follows the bytes at hand: one named data-range
   // column, two rows. The front, up to the data pool, lies directly before a no-access page.
   Image img;
-  img.descriptors = {uint8_t(u::kFlagPerRow | u::kFlagName | u::kDataRange)};
+  img.descriptors = {uint8_t(utf::kFlagPerRow | utf::kFlagName | utf::kDataRange)};
   Be32(img.descriptors, img.Text("data"));
   img.columns = 1;
   img.row_width = 8;
@@ -204,15 +202,15 @@ TEST_F(UtfTest, AFrontOpenReadsNothingPastTheBytesAtHand) {
   const std::vector<uint8_t> bytes = img.Bytes();
   const uint32_t front_size = uint32_t(bytes.size() - img.data.size());
   const std::vector<uint8_t> front(bytes.begin(), bytes.begin() + front_size);
-  const uint32_t data_offset = rex::LoadBE32(&front[8 + u::kHdrData]);
+  const uint32_t data_offset = rex::LoadBE32(&front[8 + utf::kHdrData]);
 
   const uint32_t at = GuardedInput(front);
   const uint32_t table = CallR(addr::kSndBUtfOpenFront, {allocator(), 1, at, front_size});
   ASSERT_NE(table, 0u);
   const uint32_t value = Alloc(24);
   EXPECT_EQ(CallR(addr::kSndBUtfGetValue, {table, 1, 0, value}), 1u);
-  EXPECT_EQ(Word(value + u::kValue), at + 8 + data_offset + 0x100) << "a data range past the bytes at hand";
-  EXPECT_EQ(Word(value + u::kValue + 4), 0x2000u);
+  EXPECT_EQ(Word(value + utf::kValue), at + 8 + data_offset + 0x100) << "a data range past the bytes at hand";
+  EXPECT_EQ(Word(value + utf::kValue + 4), 0x2000u);
   EXPECT_EQ(CallR(addr::kSndBUtfTotalSize, {table}), uint32_t(bytes.size()));
   Call(addr::kSndBUtfClose, {table});
   EXPECT_TRUE(Messages().empty());
@@ -222,9 +220,9 @@ TEST_F(UtfTest, AFrontOpenReadsNothingPastTheBytesAtHand) {
 
   // Fronts whose rows, column name or header reach past the bytes at hand.
   std::vector<uint8_t> more_rows = front;
-  rex::StoreBE32(&more_rows[8 + u::kHdrRowCount], 1000);
+  rex::StoreBE32(&more_rows[8 + utf::kHdrRowCount], 1000);
   std::vector<uint8_t> name_past = front;
-  rex::StoreBE32(&name_past[8 + 24 + 1], data_offset - rex::LoadBE32(&front[8 + u::kHdrStrings]));
+  rex::StoreBE32(&name_past[8 + 24 + 1], data_offset - rex::LoadBE32(&front[8 + utf::kHdrStrings]));
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -248,7 +246,7 @@ TEST_F(UtfTest, AllocationKinds) {
   const std::vector<uint8_t> bytes = img.Bytes();
   const uint32_t table = Open(bytes, 0, 2);
   ASSERT_NE(table, 0u);
-  EXPECT_EQ(Word(table + u::kTKind), 2u);
+  EXPECT_EQ(Word(table + utf::kTKind), 2u);
   Call(addr::kSndBUtfClose, {table});
   EXPECT_EQ(Open(bytes, 0, 3), 0u);
   // The allocator interface refuses kind 3, then the open reports its missing memory.
@@ -292,7 +290,7 @@ TEST_F(UtfTest, SortedIndexesAndSearches) {
   EXPECT_EQ(Get(addr::kSndBUtfGetString, table, 3, 0), 0u);
 
   EXPECT_EQ(CallR(addr::kSndBUtfBuildSortedIndex, {table, 0, 0}), 1u);
-  const uint32_t index = Word(table + u::kTSlots + 4);
+  const uint32_t index = Word(table + utf::kTSlots + 4);
   std::vector<uint32_t> rows;
   for (uint32_t i = 0; i < 4; ++i) rows.push_back(Word(index + 4 * i));
   EXPECT_EQ(rows, (std::vector<uint32_t>{3, 1, 0, 2}));  // the null text first
@@ -301,7 +299,7 @@ TEST_F(UtfTest, SortedIndexesAndSearches) {
   EXPECT_EQ(int32_t(CallR(addr::kSndBUtfFindRowByString, {table, 0, Key("bb")})), -1);  // through the index now
 
   EXPECT_EQ(CallR(addr::kSndBUtfBuildSortedIndex, {table, 1, 1}), 1u);
-  const uint32_t numeric = Word(table + u::kTSlots + 8 + 4);
+  const uint32_t numeric = Word(table + utf::kTSlots + 8 + 4);
   rows.clear();
   for (uint32_t i = 0; i < 4; ++i) rows.push_back(Word(numeric + 4 * i));
   EXPECT_EQ(rows, (std::vector<uint32_t>{1, 0, 3, 2}));  // largest first
@@ -352,7 +350,7 @@ TEST_F(UtfTest, GettersConvertAndFallBackToTheConstant) {
   EXPECT_EQ(rex::Load8(base(), value), 0u);
   EXPECT_EQ(rex::Load8(base(), value + 8), 0xFFu);
   Call(addr::kSndBUtfGetValue, {table, 5, 1, value});
-  EXPECT_EQ(rex::Load8(base(), value), u::kNoConstant);
+  EXPECT_EQ(rex::Load8(base(), value), utf::kNoConstant);
   Call(addr::kSndBUtfClose, {table});
 }
 
@@ -465,19 +463,19 @@ TEST_F(UtfTest, AgreesWithAPythonWriterOnSeededTables) {
         in >> column;
         std::vector<std::string> expect;
         for (std::string k; in >> k;) expect.push_back(k);
-        for (uint32_t s = 0; s < u::kSlots; ++s) {
-          if (Word(table + u::kTSlots + 8 * s + 4) != 0) Call(addr::kSndBUtfReleaseIndex, {table, s});
+        for (uint32_t s = 0; s < utf::kSlots; ++s) {
+          if (Word(table + utf::kTSlots + 8 * s + 4) != 0) Call(addr::kSndBUtfReleaseIndex, {table, s});
         }
         ASSERT_EQ(CallR(addr::kSndBUtfBuildSortedIndex, {table, 0, column}), 1u);
-        const uint32_t index = Word(table + u::kTSlots + 4);
-        const uint32_t rows = Word(table + u::kTRowCount);
+        const uint32_t index = Word(table + utf::kTSlots + 4);
+        const uint32_t rows = Word(table + utf::kTRowCount);
         std::vector<uint32_t> order;
         for (uint32_t k = 0; k < rows; ++k) order.push_back(Word(index + 4 * k));
         std::vector<uint32_t> sorted = order;
         std::sort(sorted.begin(), sorted.end());
         for (uint32_t k = 0; k < rows; ++k) ASSERT_EQ(sorted[k], k);  // a permutation
         if (expect.size() == 1 && expect[0] == "ANY") continue;
-        const bool strings = rex::Load32(base(), Word(table + u::kTColumns) + u::kColumnSize * column) == u::kString;
+        const bool strings = rex::Load32(base(), Word(table + utf::kTColumns) + utf::kColumnSize * column) == utf::kString;
         std::vector<std::string> got;
         for (uint32_t row : order) {
           if (strings) {
@@ -534,7 +532,7 @@ TEST_F(UtfTest, AnIndexSortedOnTheHostIsTheOneTheGuestSortGives) {
   ASSERT_NE(table, 0u);
   auto index_of = [&](uint32_t column) {
     EXPECT_EQ(CallR(addr::kSndBUtfBuildSortedIndex, {table, 0, column}), 1u);
-    const uint32_t index = Word(table + u::kTSlots + 4);
+    const uint32_t index = Word(table + utf::kTSlots + 4);
     std::vector<uint32_t> rows;
     for (uint32_t i = 0; i < img.row_count; ++i) rows.push_back(Word(index + 4 * i));
     Call(addr::kSndBUtfReleaseIndex, {table, 0});

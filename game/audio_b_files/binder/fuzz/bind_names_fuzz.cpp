@@ -15,12 +15,6 @@
 #include "rex/fuzzing/harness.h"
 
 namespace {
-namespace base_addr = game::audio_b_base::addr;
-namespace addr = game::audio_b_files::addr;
-namespace bn = game::audio_b_files::bind_node;
-namespace bs = game::audio_b_files::binder_state;
-namespace lk = game::audio_b_files::bind_lookup;
-namespace tc = game::audio_b_files::toc;
 constexpr uint32_t kHeapSize = 1u << 18;
 constexpr uint32_t kNodes = 8, kMaxPath = 64;
 // A file table of three rows: ("", a.bin), (snd, b.bin), (snd, c.bin).
@@ -59,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Path rules into a destination that ends at a no-access page.
   const uint32_t dst = guarded.Allocate(std::max<uint32_t>(dst_size, 1));
-  call(addr::kSndBPathCopy, {dst, dst_size, na, uint32_t(a.size())});
+  call(game::bf::kSndBPathCopy, {dst, dst_size, na, uint32_t(a.size())});
   if (dst_size != 0) FUZZ_CHECK(rex::LoadString(base, dst, dst_size).size() < dst_size);
-  call(addr::kSndBPathJoin, {dst, dst_size, na, nb});
+  call(game::bf::kSndBPathJoin, {dst, dst_size, na, nb});
   if (dst_size != 0) FUZZ_CHECK(rex::LoadString(base, dst, dst_size).size() < dst_size);
-  const uint32_t image = guarded.Allocate(lk::kEntrySize), out = guarded.Allocate(lk::kEntrySize);
-  rex::FillGuest(base, image, 0x11, lk::kEntrySize);
-  FUZZ_CHECK(call(addr::kSndBNameMatch, {image, na, nb, out}) <= 1);
+  const uint32_t image = guarded.Allocate(game::audio_b_files::bind_lookup::kEntrySize), out = guarded.Allocate(game::audio_b_files::bind_lookup::kEntrySize);
+  rex::FillGuest(base, image, 0x11, game::audio_b_files::bind_lookup::kEntrySize);
+  FUZZ_CHECK(call(game::bf::kSndBNameMatch, {image, na, nb, out}) <= 1);
   // A stored name is kept in backslash form, while a query '/' stands for '\\' outside a two-byte
   // character: a name matches itself exactly when every '/' in it is a two-byte character's second
   // byte, and any name matches its own path copy (its backslash form).
@@ -75,77 +69,77 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (uint8_t(a_text[i]) >= 0x80) ++i;
     else if (a_text[i] == '/') loose_slash = true;
   }
-  FUZZ_CHECK(call(addr::kSndBNameMatch, {image, na, na, out}) == (loose_slash ? 0u : 1u));
+  FUZZ_CHECK(call(game::bf::kSndBNameMatch, {image, na, na, out}) == (loose_slash ? 0u : 1u));
   const uint32_t stored = guarded.Allocate(uint32_t(a_text.size()) + 1);
-  call(addr::kSndBPathCopy, {stored, uint32_t(a_text.size()) + 1, na, uint32_t(a_text.size())});
-  FUZZ_CHECK(call(addr::kSndBNameMatch, {image, stored, na, out}) == 1);
-  call(addr::kSndBNameHash, {nc});
-  const int32_t order = int32_t(call(addr::kSndBTocNameCompare, {na, nb, nc}));
+  call(game::bf::kSndBPathCopy, {stored, uint32_t(a_text.size()) + 1, na, uint32_t(a_text.size())});
+  FUZZ_CHECK(call(game::bf::kSndBNameMatch, {image, stored, na, out}) == 1);
+  call(game::bf::kSndBNameHash, {nc});
+  const int32_t order = int32_t(call(game::bf::kSndBTocNameCompare, {na, nb, nc}));
   FUZZ_CHECK(order >= -255 && order <= 255);
 
   // A binder with an archive and a file list, looked up by the input's names.
-  const uint32_t work = uint32_t(call(addr::kSndBBinderWorkSize, {kNodes, kMaxPath}));
-  FUZZ_CHECK(call(addr::kSndBBinderInit, {kNodes, kMaxPath, guarded.Allocate(work), work}) == kNodes);
-  const uint32_t root = addr::kSndBBinderState + bs::kRoot;
+  const uint32_t work = uint32_t(call(game::bf::kSndBBinderWorkSize, {kNodes, kMaxPath}));
+  FUZZ_CHECK(call(game::bf::kSndBBinderInit, {kNodes, kMaxPath, guarded.Allocate(work), work}) == kNodes);
+  const uint32_t root = game::bf::kSndBBinderState + game::audio_b_files::binder_state::kRoot;
   auto take = [&](uint32_t kind, uint32_t id, uint32_t record) {
-    const uint32_t node = rex::Load32(base, root + bn::kNext);
-    const uint32_t next = rex::Load32(base, node + bn::kNext);
-    rex::Store32(base, root + bn::kNext, next);
-    if (next != 0) rex::Store32(base, next + bn::kBack, root);
-    rex::Store32(base, node + bn::kNext, 0);
-    rex::Store32(base, node + bn::kKind, kind);
-    rex::Store32(base, node + bn::kState, bn::kReady);
-    rex::Store32(base, node + bn::kSourceKind, kind == bn::kArchive ? bn::kSourcePlain : 0);
-    rex::Store32(base, node + bn::kRecord, record);
-    rex::Store32(base, node + bn::kId, id);
+    const uint32_t node = rex::Load32(base, root + game::audio_b_files::bind_node::kNext);
+    const uint32_t next = rex::Load32(base, node + game::audio_b_files::bind_node::kNext);
+    rex::Store32(base, root + game::audio_b_files::bind_node::kNext, next);
+    if (next != 0) rex::Store32(base, next + game::audio_b_files::bind_node::kBack, root);
+    rex::Store32(base, node + game::audio_b_files::bind_node::kNext, 0);
+    rex::Store32(base, node + game::audio_b_files::bind_node::kKind, kind);
+    rex::Store32(base, node + game::audio_b_files::bind_node::kState, game::audio_b_files::bind_node::kReady);
+    rex::Store32(base, node + game::audio_b_files::bind_node::kSourceKind, kind == game::audio_b_files::bind_node::kArchive ? game::audio_b_files::bind_node::kSourcePlain : 0);
+    rex::Store32(base, node + game::audio_b_files::bind_node::kRecord, record);
+    rex::Store32(base, node + game::audio_b_files::bind_node::kId, id);
     return node;
   };
-  const uint32_t binder = take(bn::kBinder, 0, 0);
-  rex::Store32(base, root + bn::kChild, binder);
-  rex::Store32(base, binder + bn::kBack, root);
-  const uint32_t heap = uint32_t(call(base_addr::kSndBHeapCreate, {guarded.Allocate(kHeapSize), kHeapSize}));
+  const uint32_t binder = take(game::audio_b_files::bind_node::kBinder, 0, 0);
+  rex::Store32(base, root + game::audio_b_files::bind_node::kChild, binder);
+  rex::Store32(base, binder + game::audio_b_files::bind_node::kBack, root);
+  const uint32_t heap = uint32_t(call(game::ba::kSndBHeapCreate, {guarded.Allocate(kHeapSize), kHeapSize}));
   const auto bytes = Hex(kTable);
   const uint32_t table_image = guarded.Allocate(uint32_t(bytes.size()));
   rex::CopyToGuest(base, table_image, bytes.data(), bytes.size());
-  const uint32_t table = uint32_t(call(base_addr::kSndBUtfOpen, {heap, 1, table_image, uint32_t(bytes.size())}));
+  const uint32_t table = uint32_t(call(game::ba::kSndBUtfOpen, {heap, 1, table_image, uint32_t(bytes.size())}));
   FUZZ_CHECK(table != 0);
-  const uint32_t record = guarded.Allocate(lk::kArchiveRecordSize);
-  rex::FillGuest(base, record, 0, lk::kArchiveRecordSize);
-  rex::Store32(base, record + lk::kEPath, lay("game:\\arc.bin"));
-  const uint32_t t = record + lk::kArchiveToc;
-  rex::Store32(base, t + tc::kState, tc::kReady);
-  rex::Store64(base, t + tc::kHeader + tc::kHFileTablePos, 1);
-  rex::Store16(base, t + tc::kHeader + tc::kHRevision, 8);
-  rex::Store32(base, t + tc::kFileTable + tc::kFTable, table);
-  rex::Store32(base, t + tc::kFileTable + tc::kFRows, 3);
-  rex::Store32(base, t + tc::kFileTable + tc::kFHeader, t + tc::kHeader);
-  const uint32_t archive = take(bn::kArchive, 7, record);
-  rex::Store32(base, binder + bn::kChild, archive);
-  rex::Store32(base, archive + bn::kBack, binder);
-  const uint32_t entries = guarded.Allocate(lk::kListEntrySize);
-  rex::FillGuest(base, entries, 0, lk::kListEntrySize);
-  rex::Store32(base, entries + lk::kLState, bn::kReady);
-  rex::Store32(base, entries + lk::kLName, na);
-  rex::Store32(base, entries + lk::kLHash, uint32_t(call(addr::kSndBNameHash, {na})));
+  const uint32_t record = guarded.Allocate(game::audio_b_files::bind_lookup::kArchiveRecordSize);
+  rex::FillGuest(base, record, 0, game::audio_b_files::bind_lookup::kArchiveRecordSize);
+  rex::Store32(base, record + game::audio_b_files::bind_lookup::kEPath, lay("game:\\arc.bin"));
+  const uint32_t t = record + game::audio_b_files::bind_lookup::kArchiveToc;
+  rex::Store32(base, t + game::audio_b_files::toc::kState, game::audio_b_files::toc::kReady);
+  rex::Store64(base, t + game::audio_b_files::toc::kHeader + game::audio_b_files::toc::kHFileTablePos, 1);
+  rex::Store16(base, t + game::audio_b_files::toc::kHeader + game::audio_b_files::toc::kHRevision, 8);
+  rex::Store32(base, t + game::audio_b_files::toc::kFileTable + game::audio_b_files::toc::kFTable, table);
+  rex::Store32(base, t + game::audio_b_files::toc::kFileTable + game::audio_b_files::toc::kFRows, 3);
+  rex::Store32(base, t + game::audio_b_files::toc::kFileTable + game::audio_b_files::toc::kFHeader, t + game::audio_b_files::toc::kHeader);
+  const uint32_t archive = take(game::audio_b_files::bind_node::kArchive, 7, record);
+  rex::Store32(base, binder + game::audio_b_files::bind_node::kChild, archive);
+  rex::Store32(base, archive + game::audio_b_files::bind_node::kBack, binder);
+  const uint32_t entries = guarded.Allocate(game::audio_b_files::bind_lookup::kListEntrySize);
+  rex::FillGuest(base, entries, 0, game::audio_b_files::bind_lookup::kListEntrySize);
+  rex::Store32(base, entries + game::audio_b_files::bind_lookup::kLState, game::audio_b_files::bind_node::kReady);
+  rex::Store32(base, entries + game::audio_b_files::bind_lookup::kLName, na);
+  rex::Store32(base, entries + game::audio_b_files::bind_lookup::kLHash, uint32_t(call(game::bf::kSndBNameHash, {na})));
   const uint32_t list_record = guarded.Allocate(8);
   rex::Store32(base, list_record, 1);
   rex::Store32(base, list_record + 4, entries);
-  const uint32_t list = take(bn::kFileList, 8, list_record);
-  rex::Store32(base, archive + bn::kNext, list);
-  rex::Store32(base, list + bn::kBack, archive);
+  const uint32_t list = take(game::audio_b_files::bind_node::kFileList, 8, list_record);
+  rex::Store32(base, archive + game::audio_b_files::bind_node::kNext, list);
+  rex::Store32(base, list + game::audio_b_files::bind_node::kBack, archive);
 
-  const uint32_t entry = guarded.Allocate(lk::kEntrySize), found = guarded.Allocate(4);
+  const uint32_t entry = guarded.Allocate(game::audio_b_files::bind_lookup::kEntrySize), found = guarded.Allocate(4);
   for (uint32_t name : {na, nb, nc}) {
-    const int32_t r = int32_t(call(addr::kSndBBinderFindEntry, {binder, name, entry, found}));
+    const int32_t r = int32_t(call(game::bf::kSndBBinderFindEntry, {binder, name, entry, found}));
     FUZZ_CHECK(r == 0 || r == -2);
   }
   // The file list's stored name is a: a plain name (printable, no separator, marker or row form)
   // finds the list or the archive before it.
   const bool plain = a.size() < 200 && (a.empty() || a[0] != '*') && a.find('#') == std::string::npos &&
                      std::all_of(a.begin(), a.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F && ch != '/' && ch != '\\'; });
-  call(addr::kSndBBinderFindEntry, {binder, na, entry, found});
+  call(game::bf::kSndBBinderFindEntry, {binder, na, entry, found});
   FUZZ_CHECK(!plain || rex::Load32(base, found) == 1);
-  call(addr::kSndBBinderFinish, {});
+  call(game::bf::kSndBBinderFinish, {});
   harness.EndInput();
   return 0;
 }

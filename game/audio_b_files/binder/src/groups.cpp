@@ -10,16 +10,13 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace binder_internal;
-namespace tc = toc;
-namespace ba = audio_b_base::addr;
-namespace utf = audio_b_base::utf;
 
 // Tree table columns by name: name, next entry of the same directory, and for a directory the
 // negated row of its first entry (files hold 0 or more). Entry table columns by index: group row,
 // tree row of the file, file-table row, file id. Group table: name and entry count by name.
 constexpr uint32_t kEntryGroup = 0;  // then the tree row (1), the file-table row (2) and the file id (3)
 
-int32_t Rows(uint8_t* base, uint32_t table) { return table != 0 ? S(rex::Load32(base, table + utf::kTRowCount)) : 0; }
+int32_t Rows(uint8_t* base, uint32_t table) { return table != 0 ? S(rex::Load32(base, table + audio_b_base::utf::kTRowCount)) : 0; }
 uint64_t CellByName(PPCContext& ctx, uint8_t* base, uint32_t getter, uint32_t table, uint32_t row, uint32_t role) {
   const int32_t column = S(rex::CallGuest(ctx, base, ba::kSndBUtfFindColumn, {table, addr::TocColumn(role)}));
   if (column < 0) return 0;
@@ -37,17 +34,17 @@ bool SameName(const uint8_t* base, uint32_t a, uint32_t a_length, uint32_t b) {
 }
 
 void ReadTreeRow(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t record, int32_t row) {
-  const uint32_t tree = rex::Load32(base, g + tc::kGTree);
+  const uint32_t tree = rex::Load32(base, g + toc::kGTree);
   rex::FillGuest(base, record, 0, 12);
   if (row < 0 || row >= Rows(base, tree)) return;
-  rex::Store32(base, record, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, tree, uint32_t(row), tc::kColTreeName)));
-  rex::Store32(base, record + 4, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, tree, uint32_t(row), tc::kColTreeNext)));
-  rex::Store32(base, record + 8, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, tree, uint32_t(row), tc::kColTreeFirst)));
+  rex::Store32(base, record, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, tree, uint32_t(row), toc::kColTreeName)));
+  rex::Store32(base, record + 4, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, tree, uint32_t(row), toc::kColTreeNext)));
+  rex::Store32(base, record + 8, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU32, tree, uint32_t(row), toc::kColTreeFirst)));
 }
 void SndBTocGroupReadTreeRow(PPCContext& ctx, uint8_t* base) { ReadTreeRow(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), S(ctx.r5)); }
 
 void ReadEntryRow(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t record, int32_t row) {
-  const uint32_t entries = rex::Load32(base, g + tc::kGEntries);
+  const uint32_t entries = rex::Load32(base, g + toc::kGEntries);
   rex::FillGuest(base, record, 0, 16);
   if (row < 0 || row >= Rows(base, entries)) return;
   rex::Store32(base, record, rex::CallGuestU32(ctx, base, ba::kSndBUtfGetU16, {entries, uint32_t(row), kEntryGroup}));
@@ -58,16 +55,16 @@ void ReadEntryRow(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t record, i
 void SndBTocGroupReadEntryRow(PPCContext& ctx, uint8_t* base) { ReadEntryRow(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), S(ctx.r5)); }
 
 int32_t ReadGroup(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t name_out, uint32_t count_out, int32_t row) {
-  const uint32_t groups = rex::Load32(base, g + tc::kGGroups);
-  if (row < 0 || row >= S(rex::Load32(base, g + tc::kGGroupRows)) || row >= Rows(base, groups)) {
+  const uint32_t groups = rex::Load32(base, g + toc::kGGroups);
+  if (row < 0 || row >= S(rex::Load32(base, g + toc::kGGroupRows)) || row >= Rows(base, groups)) {
     if (name_out != 0) rex::Store32(base, name_out, 0);
     return 0;
   }
   if (name_out != 0) {
-    rex::Store32(base, name_out, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, groups, uint32_t(row), tc::kColGroupName)));
+    rex::Store32(base, name_out, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, groups, uint32_t(row), toc::kColGroupName)));
   }
   if (count_out != 0) {
-    rex::Store32(base, count_out, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU16, groups, uint32_t(row), tc::kColGroupCount)));
+    rex::Store32(base, count_out, rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetU16, groups, uint32_t(row), toc::kColGroupCount)));
   }
   return 1;
 }
@@ -104,7 +101,7 @@ void SndBTocGroupFindGroup(PPCContext& ctx, uint8_t* base) {
 
 // The row of the directory a path names (0 for an empty path), or -1.
 int32_t WalkTree(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t record, uint32_t path) {
-  const int32_t rows = Rows(base, rex::Load32(base, g + tc::kGTree));
+  const int32_t rows = Rows(base, rex::Load32(base, g + toc::kGTree));
   int32_t directory = 0;
   ReadTreeRow(ctx, base, g, record, 0);
   if (rows <= 0) return -1;
@@ -137,26 +134,26 @@ void SndBTocCursorSetSecond(PPCContext& ctx, uint8_t* base) { rex::Store32(base,
 
 // Whether entry e (its 16-byte record) matches the request; fills the next reply when it does.
 bool CheckEntry(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request, uint32_t entry) {
-  const uint32_t file_table = rex::Load32(base, g + tc::kGFileTable);
-  const uint32_t table = file_table != 0 ? rex::Load32(base, file_table + tc::kFTable) : 0;
+  const uint32_t file_table = rex::Load32(base, g + toc::kGFileTable);
+  const uint32_t table = file_table != 0 ? rex::Load32(base, file_table + toc::kFTable) : 0;
   const int32_t row = S(rex::Load32(base, entry + 8));
-  if (table == 0 || row < 0 || row >= S(rex::Load32(base, file_table + tc::kFRows))) return false;
-  const uint32_t dir = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, uint32_t(row), tc::kColDir));
-  const uint32_t file = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, uint32_t(row), tc::kColFile));
-  const uint32_t name = rex::Load32(base, request + tc::kQName);
-  if (rex::Load16(base, request + tc::kQTag) == tc::kTagByName) {
+  if (table == 0 || row < 0 || row >= S(rex::Load32(base, file_table + toc::kFRows))) return false;
+  const uint32_t dir = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, uint32_t(row), toc::kColDir));
+  const uint32_t file = rex::Low32(CellByName(ctx, base, ba::kSndBUtfGetString, table, uint32_t(row), toc::kColFile));
+  const uint32_t name = rex::Load32(base, request + toc::kQName);
+  if (rex::Load16(base, request + toc::kQTag) == toc::kTagByName) {
     if (name == 0 || S(rex::CallGuest(ctx, base, addr::kSndBTocNameCompare, {name, dir, file})) != 0) return false;
-  } else if ((rex::Load32(base, entry + 12) & 0xFFFF) != rex::Load16(base, request + tc::kQId)) {
+  } else if ((rex::Load32(base, entry + 12) & 0xFFFF) != rex::Load16(base, request + toc::kQId)) {
     return false;
   }
-  rex::Store32(base, g + tc::kGChecked, uint32_t(row));
-  const uint32_t reply = rex::Load32(base, request + tc::kQReplies);
+  rex::Store32(base, g + toc::kGChecked, uint32_t(row));
+  const uint32_t reply = rex::Load32(base, request + toc::kQReplies);
   if (reply != 0) {
-    rex::FillGuest(base, reply, 0, tc::kReplySize);
-    rex::Store32(base, reply + tc::kYDir, dir);
-    rex::Store32(base, reply + tc::kYFile, file);
-    rex::Store32(base, reply + tc::kYRow, uint32_t(row) & tc::kRowMask);
-    rex::Store16(base, reply + tc::kYId, uint16_t(rex::Load32(base, entry + 12)));
+    rex::FillGuest(base, reply, 0, toc::kReplySize);
+    rex::Store32(base, reply + toc::kYDir, dir);
+    rex::Store32(base, reply + toc::kYFile, file);
+    rex::Store32(base, reply + toc::kYRow, uint32_t(row) & toc::kRowMask);
+    rex::Store16(base, reply + toc::kYId, uint16_t(rex::Load32(base, entry + 12)));
   }
   return true;
 }
@@ -165,15 +162,15 @@ bool CheckEntry(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request, ui
 // it are checked. Pending rows go on the shared 16-row stack; a deeper tree fails the lookup (-1).
 int32_t Collect(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request) {
   int32_t group = 0, count = 0;
-  if (FindGroup(ctx, base, g, rex::Load32(base, request + tc::kQGroup), &group, &count) != 1) return 0;
-  const uint32_t tree_row = g + tc::kGTreeRow, entry = g + tc::kGEntry;
-  const int32_t directory = WalkTree(ctx, base, g, tree_row, rex::Load32(base, request + tc::kQDirectory));
+  if (FindGroup(ctx, base, g, rex::Load32(base, request + toc::kQGroup), &group, &count) != 1) return 0;
+  const uint32_t tree_row = g + toc::kGTreeRow, entry = g + toc::kGEntry;
+  const int32_t directory = WalkTree(ctx, base, g, tree_row, rex::Load32(base, request + toc::kQDirectory));
   if (directory < 0) return 0;
-  rex::Store32(base, g + tc::kGCurrent, uint32_t(directory));
-  rex::Store32(base, g + tc::kGCurrent2, uint32_t(directory));
-  rex::Store8(base, g + tc::kGFlag, uint8_t(rex::Load32(base, tree_row + 8) >> 24) & 0x80);
-  const int32_t rows = Rows(base, rex::Load32(base, g + tc::kGTree));
-  const int32_t entries = Rows(base, rex::Load32(base, g + tc::kGEntries));
+  rex::Store32(base, g + toc::kGCurrent, uint32_t(directory));
+  rex::Store32(base, g + toc::kGCurrent2, uint32_t(directory));
+  rex::Store8(base, g + toc::kGFlag, uint8_t(rex::Load32(base, tree_row + 8) >> 24) & 0x80);
+  const int32_t rows = Rows(base, rex::Load32(base, g + toc::kGTree));
+  const int32_t entries = Rows(base, rex::Load32(base, g + toc::kGEntries));
   const uint32_t stack = addr::kSndBTocGroupStack;
   uint32_t depth = 0;
   int32_t row = -S(rex::Load32(base, tree_row + 8));
@@ -189,7 +186,7 @@ int32_t Collect(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request) {
     const int32_t next = S(rex::Load32(base, tree_row + 4));
     const int32_t first = S(rex::Load32(base, tree_row + 8));
     if (first < 0) {
-      if (depth >= tc::kStackDepth) {
+      if (depth >= toc::kStackDepth) {
         rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kError, addr::binder_text::kGroupTooDeep});
         return -1;
       }
@@ -202,7 +199,7 @@ int32_t Collect(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request) {
       if ((group >= 0 && S(rex::Load32(base, entry)) != group) || S(rex::Load32(base, entry + 4)) != row) continue;
       if (CheckEntry(ctx, base, g, request, entry)) {
         ++produced;
-        if (produced >= S(rex::Load32(base, request + tc::kQCapacity))) return produced;
+        if (produced >= S(rex::Load32(base, request + toc::kQCapacity))) return produced;
       }
     }
     row = next;
@@ -212,20 +209,20 @@ int32_t Collect(PPCContext& ctx, uint8_t* base, uint32_t g, uint32_t request) {
 void SndBTocGroupCollect(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(Collect(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r5))); }
 
 int32_t GroupFind(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t request, uint32_t result) {
-  if (result != 0) rex::FillGuest(base, result, 0, tc::kResultSize);
-  const uint32_t g = t + tc::kGroupTables;
+  if (result != 0) rex::FillGuest(base, result, 0, toc::kResultSize);
+  const uint32_t g = t + toc::kGroupTables;
   if (Collect(ctx, base, g, request) <= 0) return 0;
-  const uint32_t reply = rex::Load32(base, request + tc::kQReplies);
-  const int32_t row = S(rex::Load32(base, reply + tc::kYRow) & tc::kRowMask);
-  rex::GuestStackFrame frame(ctx, base, tc::kInfoSize40);
+  const uint32_t reply = rex::Load32(base, request + toc::kQReplies);
+  const int32_t row = S(rex::Load32(base, reply + toc::kYRow) & toc::kRowMask);
+  rex::GuestStackFrame frame(ctx, base, toc::kInfoSize40);
   const uint32_t info = frame.Local();
-  rex::FillGuest(base, info, 0, tc::kInfoSize40);
-  if (S(rex::CallGuest(ctx, base, addr::kSndBTocReadRow, {t + tc::kFileTable, info, uint32_t(row)})) != 1) return 0;
+  rex::FillGuest(base, info, 0, toc::kInfoSize40);
+  if (S(rex::CallGuest(ctx, base, addr::kSndBTocReadRow, {t + toc::kFileTable, info, uint32_t(row)})) != 1) return 0;
   if (result != 0) {
-    rex::Store32(base, result + tc::kRStored, rex::Load32(base, info + tc::kInfoStored));
-    rex::Store32(base, result + tc::kRSize, rex::Load32(base, info + tc::kInfoSize));
-    rex::Store64(base, result + tc::kROffset,
-                 rex::Load64(base, t + tc::kContentOffset) + rex::Load64(base, info + tc::kInfoOffset));
+    rex::Store32(base, result + toc::kRStored, rex::Load32(base, info + toc::kInfoStored));
+    rex::Store32(base, result + toc::kRSize, rex::Load32(base, info + toc::kInfoSize));
+    rex::Store64(base, result + toc::kROffset,
+                 rex::Load64(base, t + toc::kContentOffset) + rex::Load64(base, info + toc::kInfoOffset));
   }
   return 1;
 }
@@ -233,30 +230,30 @@ void SndBTocGroupFind(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(GroupFin
 
 int32_t Request(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t directory, uint32_t group, uint32_t name,
                 uint32_t id, uint32_t tag, uint32_t result) {
-  rex::GuestStackFrame frame(ctx, base, tc::kRequestSize + tc::kReplySize);
-  const uint32_t request = frame.Local(), reply = frame.Local(tc::kRequestSize);
-  rex::FillGuest(base, request, 0, tc::kRequestSize + tc::kReplySize);
-  rex::Store32(base, request + tc::kQDirectory, directory);
-  rex::Store32(base, request + tc::kQGroup, group);
-  rex::Store32(base, request + tc::kQName, name);
-  rex::Store32(base, request + tc::kQReplies, reply);
-  rex::Store32(base, request + tc::kQCapacity, 1);
-  rex::Store16(base, request + tc::kQId, uint16_t(id));
-  rex::Store16(base, request + tc::kQTag, uint16_t(tag));
+  rex::GuestStackFrame frame(ctx, base, toc::kRequestSize + toc::kReplySize);
+  const uint32_t request = frame.Local(), reply = frame.Local(toc::kRequestSize);
+  rex::FillGuest(base, request, 0, toc::kRequestSize + toc::kReplySize);
+  rex::Store32(base, request + toc::kQDirectory, directory);
+  rex::Store32(base, request + toc::kQGroup, group);
+  rex::Store32(base, request + toc::kQName, name);
+  rex::Store32(base, request + toc::kQReplies, reply);
+  rex::Store32(base, request + toc::kQCapacity, 1);
+  rex::Store16(base, request + toc::kQId, uint16_t(id));
+  rex::Store16(base, request + toc::kQTag, uint16_t(tag));
   // The cursor's second word is cleared before each lookup.
-  rex::CallGuest(ctx, base, addr::kSndBTocCursorSetSecond, {t + tc::kCursorWords, 0});
+  rex::CallGuest(ctx, base, addr::kSndBTocCursorSetSecond, {t + toc::kCursorWords, 0});
   return GroupFind(ctx, base, t, request, result);
 }
 
 void SndBTocGroupFindByName(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
-  ctx.r3 = Signed(t != 0 ? Request(ctx, base, t, rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), 0, tc::kTagByName, rex::Low32(ctx.r7)) : 0);
+  ctx.r3 = Signed(t != 0 ? Request(ctx, base, t, rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), 0, toc::kTagByName, rex::Low32(ctx.r7)) : 0);
 }
 void SndBTocGroupFindById(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
-  const bool ready = t != 0 && rex::Load32(base, t + tc::kState) == tc::kReady &&
-                     rex::Load64(base, t + tc::kHeader + tc::kHIdTablePos) != 0;
-  ctx.r3 = Signed(ready ? Request(ctx, base, t, rex::Low32(ctx.r4), rex::Low32(ctx.r5), 0, rex::Low32(ctx.r6) & 0xFFFF, tc::kTagById, rex::Low32(ctx.r7)) : 0);
+  const bool ready = t != 0 && rex::Load32(base, t + toc::kState) == toc::kReady &&
+                     rex::Load64(base, t + toc::kHeader + toc::kHIdTablePos) != 0;
+  ctx.r3 = Signed(ready ? Request(ctx, base, t, rex::Low32(ctx.r4), rex::Low32(ctx.r5), 0, rex::Low32(ctx.r6) & 0xFFFF, toc::kTagById, rex::Low32(ctx.r7)) : 0);
 }
 
 }  // namespace

@@ -86,7 +86,6 @@ int32_t CharCompare(uint8_t a, uint8_t b) {
 namespace {
 
 using namespace binder_internal;
-namespace lk = bind_lookup;
 
 void SndBPathCopy(PPCContext& ctx, uint8_t* base) { PathCopy(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)); }
 void SndBPathJoin(PPCContext& ctx, uint8_t* base) { PathJoin(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6)); }
@@ -99,8 +98,8 @@ void SndBNameCharCompare(PPCContext& ctx, uint8_t*) {
 // holder's path alone, or the name alone when nothing holds the entry.
 void SndBEntryPathBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = rex::Low32(ctx.r3), name = rex::Low32(ctx.r4), dst = rex::Low32(ctx.r5), size = rex::Low32(ctx.r6);
-  const uint32_t holder_id = rex::Load32(base, entry + lk::kEHolder);
-  const uint32_t path = rex::Load32(base, entry + lk::kEPath);
+  const uint32_t holder_id = rex::Load32(base, entry + bind_lookup::kEHolder);
+  const uint32_t path = rex::Load32(base, entry + bind_lookup::kEPath);
   const uint32_t holder = holder_id != 0 ? rex::CallGuestU32(ctx, base, addr::kSndBBindFindById, {holder_id}) : 0;
   if (holder != 0 && Field(base, holder, bind_node::kKind) == bind_node::kDirectory) {
     PathJoin(base, dst, size, path, name);
@@ -114,7 +113,7 @@ void SndBEntryPathBuild(PPCContext& ctx, uint8_t* base) {
 // Exact, case-sensitive match; a query '/' stands for '\' except as a two-byte character's second byte.
 void SndBNameMatch(PPCContext& ctx, uint8_t* base) {
   const uint32_t image = rex::Low32(ctx.r3), stored = rex::Low32(ctx.r4), query = rex::Low32(ctx.r5), out = rex::Low32(ctx.r6);
-  if (out != 0) rex::FillGuest(base, out, 0, lk::kEntrySize);
+  if (out != 0) rex::FillGuest(base, out, 0, bind_lookup::kEntrySize);
   ctx.r3 = 0;
   if (stored == 0 || query == 0) return;
   bool second = false;

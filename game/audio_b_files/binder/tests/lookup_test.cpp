@@ -10,10 +10,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace bn = bind_node;
-namespace lk = bind_lookup;
-namespace tc = toc;
-
 class BindLookupTest : public testing::BinderTest {
  protected:
   void SetUp() override {
@@ -41,16 +37,16 @@ class BindLookupTest : public testing::BinderTest {
     std::string path;
   };
   Entry FindEntry(uint32_t binder, const std::string& name) {
-    const uint32_t entry = Alloc(lk::kEntrySize), found = Alloc(4);
+    const uint32_t entry = Alloc(bind_lookup::kEntrySize), found = Alloc(4);
     Entry e{};
     e.result = int32_t(CallR(addr::kSndBBinderFindEntry, {binder, Text(name), entry, found}));
     e.found = Word(found);
-    e.source = Word(entry + lk::kESource);
-    e.offset = rex::Load64(base(), entry + lk::kEOffset);
-    e.stored = Word(entry + lk::kEStoredSize);
-    e.size = Word(entry + lk::kESize);
-    e.path = Word(entry + lk::kEPath) ? rex::LoadString(base(), Word(entry + lk::kEPath)) : "";
-    e.holder = Word(entry + lk::kEHolder);
+    e.source = Word(entry + bind_lookup::kESource);
+    e.offset = rex::Load64(base(), entry + bind_lookup::kEOffset);
+    e.stored = Word(entry + bind_lookup::kEStoredSize);
+    e.size = Word(entry + bind_lookup::kESize);
+    e.path = Word(entry + bind_lookup::kEPath) ? rex::LoadString(base(), Word(entry + bind_lookup::kEPath)) : "";
+    e.holder = Word(entry + bind_lookup::kEHolder);
     return e;
   }
   int64_t FileSize(uint32_t binder, const std::string& name) {
@@ -178,8 +174,8 @@ TEST_F(BindLookupTest, SixthDirectoryIsDroppedWithANotice) {
 }
 
 TEST_F(BindLookupTest, NoQueryAndNoBinder) {
-  const uint32_t query = Alloc(lk::kQuerySize), found = Alloc(4);
-  rex::Store32(base(), query + lk::kQNumber, uint32_t(-1));
+  const uint32_t query = Alloc(bind_lookup::kQuerySize), found = Alloc(4);
+  rex::Store32(base(), query + bind_lookup::kQNumber, uint32_t(-1));
   EXPECT_EQ(int32_t(CallR(addr::kSndBBinderSearch, {NewBinder(), query, 0, found})), -2);
   EXPECT_EQ(int32_t(CallR(addr::kSndBBinderSearch, {0, query, 0, found})), -2);
   EXPECT_EQ(Word(found), 0u);
@@ -261,10 +257,10 @@ TEST_F(BindLookupTest, GroupLookupAnswersTheFileRowOfTheGroupUnderTheDirectory) 
     for (int k = 1; k <= depth; ++k) deep_dir += (k > 1 ? "/d" : "d") + std::to_string(k);
     const uint32_t binder = NewBinder();
     const uint32_t a = Archive(binder, uint32_t(100 + depth), {":g.bin:10:0", deep_dir + ":f.bin:20:4096"});
-    const uint32_t t = TocOf(a), g = t + tc::kGroupTables;
+    const uint32_t t = TocOf(a), g = t + toc::kGroupTables;
     const uint32_t groups = OpenTable(lines[2].substr(7));
-    LayWords(g + tc::kGTree, {OpenTable(lines[0].substr(5)), OpenTable(lines[1].substr(8)), groups});
-    rex::Store32(base(), g + tc::kGGroupRows, Rows(groups));
+    LayWords(g + toc::kGTree, {OpenTable(lines[0].substr(5)), OpenTable(lines[1].substr(8)), groups});
+    rex::Store32(base(), g + toc::kGGroupRows, Rows(groups));
     auto find = [&](const char* dir, const char* group, const std::string& name) {
       const uint32_t result = Alloc(16);
       const uint32_t r = CallR(addr::kSndBTocGroupFindByName, {t, dir ? Text(dir) : 0, group ? Text(group) : 0, Text(name), result});
@@ -282,7 +278,7 @@ TEST_F(BindLookupTest, GroupLookupAnswersTheFileRowOfTheGroupUnderTheDirectory) 
     EXPECT_EQ(find("", "G1", deep), depth <= 16 ? 0x800 + 4096 : -1) << depth;
     EXPECT_EQ(find("d1", "G1", deep), depth <= 17 ? 0x800 + 4096 : -1) << depth;
     const uint32_t result = Alloc(16);
-    rex::Store64(base(), t + tc::kHeader + tc::kHIdTablePos, 0x1000);
+    rex::Store64(base(), t + toc::kHeader + toc::kHIdTablePos, 0x1000);
     EXPECT_EQ(CallR(addr::kSndBTocGroupFindById, {t, Text(""), Text("G1"), 9, result}), depth <= 16 ? 1u : 0u) << depth;
     EXPECT_EQ(CallR(addr::kSndBTocGroupFindById, {t, Text(""), Text("G2"), 9, result}), 0u) << depth;
   }
@@ -296,27 +292,27 @@ TEST_F(BindLookupTest, ArchivesInsideBindsReportTheirContainer) {
   const uint32_t binder = NewBinder();
   Archive(binder, 1, {":inner.bin:9000:0"}, "game:\\outer.bin");
   const uint32_t inner = Archive(binder, 2, {":a.bin:10:96"}, "game:\\inner.bin");
-  const uint32_t a = F(inner, bn::kRecord);
-  const uint32_t source = Alloc(lk::kSourceRecordSize);
-  LayWords(source, {lk::kLocated});
-  rex::Store32(base(), source + lk::kRSource, 0x33);
-  rex::Store64(base(), source + lk::kROffset, 0x1'0000'5000ull);  // only the low half counts
-  rex::Store32(base(), source + lk::kRPath, Text("game:\\outer.bin"));
-  rex::Store32(base(), source + lk::kRHolder, 1);
-  rex::Store32(base(), a + lk::kArchiveSource, source);
-  rex::Store64(base(), a + lk::kEOffset, 0x1000);
-  SetF(inner, bn::kSourceKind, bn::kSourceInBind);
+  const uint32_t a = F(inner, bind_node::kRecord);
+  const uint32_t source = Alloc(bind_lookup::kSourceRecordSize);
+  LayWords(source, {bind_lookup::kLocated});
+  rex::Store32(base(), source + bind_lookup::kRSource, 0x33);
+  rex::Store64(base(), source + bind_lookup::kROffset, 0x1'0000'5000ull);  // only the low half counts
+  rex::Store32(base(), source + bind_lookup::kRPath, Text("game:\\outer.bin"));
+  rex::Store32(base(), source + bind_lookup::kRHolder, 1);
+  rex::Store32(base(), a + bind_lookup::kArchiveSource, source);
+  rex::Store64(base(), a + bind_lookup::kEOffset, 0x1000);
+  SetF(inner, bind_node::kSourceKind, bind_node::kSourceInBind);
   // With a span: the entry is the archive's, the span the container's.
   const uint32_t entry = Alloc(32), span = Alloc(24), found = Alloc(4);
   ASSERT_EQ(CallR(addr::kSndBBinderFindByPath, {binder, Text("a.bin"), 0, entry, span, found}), 0u);
   EXPECT_EQ(Word(found), 1u);
   const uint64_t entry_offset = 0x800 + 96;
-  EXPECT_EQ(rex::Load64(base(), entry + lk::kEOffset), entry_offset);
-  EXPECT_EQ(Word(span + lk::kSSource), 0x33u);
-  EXPECT_EQ(rex::LoadString(base(), Word(span + lk::kSPath)), "game:\\outer.bin");
-  EXPECT_EQ(rex::Load64(base(), span + lk::kSOffset), 0x5000 - 0x1000 + entry_offset);
-  EXPECT_EQ(Word(span + lk::kSHolder), 2u);
-  EXPECT_EQ(Word(span + lk::kSBindId), 2u);
+  EXPECT_EQ(rex::Load64(base(), entry + bind_lookup::kEOffset), entry_offset);
+  EXPECT_EQ(Word(span + bind_lookup::kSSource), 0x33u);
+  EXPECT_EQ(rex::LoadString(base(), Word(span + bind_lookup::kSPath)), "game:\\outer.bin");
+  EXPECT_EQ(rex::Load64(base(), span + bind_lookup::kSOffset), 0x5000 - 0x1000 + entry_offset);
+  EXPECT_EQ(Word(span + bind_lookup::kSHolder), 2u);
+  EXPECT_EQ(Word(span + bind_lookup::kSBindId), 2u);
   // Without a span the entry takes the container's source, path and offset.
   const Entry e = FindEntry(binder, "a.bin");
   EXPECT_EQ(e.source, 0x33u);
@@ -324,15 +320,15 @@ TEST_F(BindLookupTest, ArchivesInsideBindsReportTheirContainer) {
   EXPECT_EQ(e.offset, 0x5000 - 0x1000 + entry_offset);
   // The holder's chain no longer resolves: the archive's own entry is taken from its holder's record.
   const uint32_t holder = Archive(binder, 3, {":x.bin:1:0"}, "game:\\holder.bin");
-  SetF(holder, bn::kSourceKind, bn::kSourceInBind);
-  const uint32_t dead = Alloc(lk::kSourceRecordSize);  // state 0: not located
-  rex::Store32(base(), F(holder, bn::kRecord) + lk::kArchiveSource, dead);
-  rex::Store32(base(), source + lk::kRHolder, 3);
-  rex::Store32(base(), a + lk::kEHolder, 3);
+  SetF(holder, bind_node::kSourceKind, bind_node::kSourceInBind);
+  const uint32_t dead = Alloc(bind_lookup::kSourceRecordSize);  // state 0: not located
+  rex::Store32(base(), F(holder, bind_node::kRecord) + bind_lookup::kArchiveSource, dead);
+  rex::Store32(base(), source + bind_lookup::kRHolder, 3);
+  rex::Store32(base(), a + bind_lookup::kEHolder, 3);
   EXPECT_EQ(FindEntry(binder, "a.bin").found, 1u);
-  EXPECT_EQ(Word(source + lk::kRState), lk::kRelocated);
-  EXPECT_EQ(Word(source + lk::kRWord52), 2u);
-  EXPECT_EQ(rex::LoadString(base(), Word(a + lk::kEPath)), "game:\\holder.bin");
+  EXPECT_EQ(Word(source + bind_lookup::kRState), bind_lookup::kRelocated);
+  EXPECT_EQ(Word(source + bind_lookup::kRWord52), 2u);
+  EXPECT_EQ(rex::LoadString(base(), Word(a + bind_lookup::kEPath)), "game:\\holder.bin");
 }
 
 }  // namespace

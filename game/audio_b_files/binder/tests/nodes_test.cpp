@@ -10,9 +10,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace bn = bind_node;
-namespace bs = binder_state;
-
 class BinderNodesTest : public testing::BinderTest {
  protected:
   void TearDown() override {
@@ -26,30 +23,30 @@ TEST_F(BinderNodesTest, WorkSizeAndStartUp) {
   EXPECT_EQ(CallR(addr::kSndBBinderWorkSize, {2, 28}), 296u);
   // No nodes: not running, and a lookup sees no binder.
   EXPECT_EQ(StartBinder(0), 0);
-  EXPECT_EQ(G(bs::kMarker), 0u);
+  EXPECT_EQ(G(binder_state::kMarker), 0u);
   EXPECT_EQ(int32_t(CallR(addr::kSndBBinderCheck)), -1);
   EXPECT_TRUE(Saw("not running"));
   // Too small an area is refused and leaves no locks behind.
   EXPECT_EQ(int32_t(CallR(addr::kSndBBinderInit, {4, 28, Alloc(512), 4 * 100 + 95})), 0);
-  EXPECT_EQ(G(bs::kTreeLock), 0u);
+  EXPECT_EQ(G(binder_state::kTreeLock), 0u);
   EXPECT_EQ(int32_t(CallR(addr::kSndBBinderInit, {uint32_t(-1), 28, Alloc(512), 512})), 0);
 
   ASSERT_EQ(StartBinder(6, 28), 6);
-  EXPECT_EQ(G(bs::kMarker), kRoot);
+  EXPECT_EQ(G(binder_state::kMarker), kRoot);
   const auto free = FreeList();
   ASSERT_EQ(free.size(), 6u);
-  const uint32_t index = G(bs::kIndex);
+  const uint32_t index = G(binder_state::kIndex);
   EXPECT_EQ(index % 32, 0u);
   EXPECT_EQ(free[0] % 32, 0u);
   EXPECT_GE(free[0], index + 6 * 8);
   for (size_t i = 0; i < free.size(); ++i) {
     EXPECT_EQ(free[i], free[0] + 64 * i);
-    EXPECT_EQ(F(free[i], bn::kBack), i == 0 ? kRoot : free[i - 1]);
-    EXPECT_EQ(F(free[i], bn::kPathBuffer), free[0] + 6 * 64 + 28 * uint32_t(i));
-    EXPECT_EQ(rex::Load8(base(), F(free[i], bn::kPathBuffer)), 0);
+    EXPECT_EQ(F(free[i], bind_node::kBack), i == 0 ? kRoot : free[i - 1]);
+    EXPECT_EQ(F(free[i], bind_node::kPathBuffer), free[0] + 6 * 64 + 28 * uint32_t(i));
+    EXPECT_EQ(rex::Load8(base(), F(free[i], bind_node::kPathBuffer)), 0);
   }
-  EXPECT_EQ(F(kRoot, bn::kKind), bn::kRoot);
-  EXPECT_EQ(F(kRoot, bn::kSourceKind), bn::kSourceRoot);
+  EXPECT_EQ(F(kRoot, bind_node::kKind), bind_node::kRoot);
+  EXPECT_EQ(F(kRoot, bind_node::kSourceKind), bind_node::kSourceRoot);
   // A second start-up answers the running count and changes nothing.
   ClearSeen();
   EXPECT_EQ(StartBinder(3, 28), 6);
@@ -59,13 +56,13 @@ TEST_F(BinderNodesTest, WorkSizeAndStartUp) {
 
 TEST_F(BinderNodesTest, IdIndexFindsNodesButNeverIdZero) {
   ASSERT_EQ(StartBinder(8), 8);
-  const uint32_t a = Take(bn::kDirectory, 40), b = Take(bn::kDirectory, 7), c = Take(bn::kDirectory, 0xFFFFFFF0u);
+  const uint32_t a = Take(bind_node::kDirectory, 40), b = Take(bind_node::kDirectory, 7), c = Take(bind_node::kDirectory, 0xFFFFFFF0u);
   EXPECT_EQ(CallR(addr::kSndBBindFindById, {40}), a);
   EXPECT_EQ(CallR(addr::kSndBBindFindById, {7}), b);
   EXPECT_EQ(CallR(addr::kSndBBindFindById, {0xFFFFFFF0u}), c);  // compared unsigned
   EXPECT_EQ(CallR(addr::kSndBBindFindById, {8}), 0u);
   // An entry holding id 0 is never found.
-  const uint32_t z = Take(bn::kDirectory);
+  const uint32_t z = Take(bind_node::kDirectory);
   AddId(z, 0);
   EXPECT_EQ(CallR(addr::kSndBBindFindById, {0}), 0u);
   EXPECT_EQ(CallR(addr::kSndBBindLookupId, {0}), 0u);
@@ -76,11 +73,11 @@ TEST_F(BinderNodesTest, StatusCountsDirectChildren) {
   const uint32_t binder = NewBinder();
   const uint32_t out = Alloc(8);
   EXPECT_EQ(CallR(addr::kSndBBinderGetStatus, {binder, out}), 0u);
-  EXPECT_EQ(Word(out), bn::kBinder);
+  EXPECT_EQ(Word(out), bind_node::kBinder);
   EXPECT_EQ(Word(out + 4), 0u);
   const uint32_t d = NewDirectory(binder, 1, "d");
   NewDirectory(binder, 2, "e");
-  Link(d, Take(bn::kDirectory, 3));  // a grandchild does not count
+  Link(d, Take(bind_node::kDirectory, 3));  // a grandchild does not count
   Call(addr::kSndBBinderGetStatus, {binder, out});
   EXPECT_EQ(Word(out + 4), 2u);
   rex::Store32(base(), out, 0xAA);
@@ -97,25 +94,25 @@ TEST_F(BinderNodesTest, ReleasingRootFreeOrFirstChild) {
   Call(addr::kSndBBindRelease, {kRoot});
   Call(addr::kSndBBindRelease, {before[0]});
   EXPECT_EQ(FreeList(), before);
-  EXPECT_EQ(F(kRoot, bn::kKind), bn::kRoot);
+  EXPECT_EQ(F(kRoot, bind_node::kKind), bind_node::kRoot);
   Call(addr::kSndBBindRelease, {a});
-  EXPECT_EQ(F(binder, bn::kChild), b);
-  EXPECT_EQ(F(b, bn::kBack), binder);
+  EXPECT_EQ(F(binder, bind_node::kChild), b);
+  EXPECT_EQ(F(b, bind_node::kBack), binder);
   EXPECT_EQ(FreeList().back(), a);
-  EXPECT_EQ(F(a, bn::kKind), 0u);
-  EXPECT_EQ(rex::Load8(base(), F(a, bn::kPathBuffer)), 0);
+  EXPECT_EQ(F(a, bind_node::kKind), 0u);
+  EXPECT_EQ(rex::Load8(base(), F(a, bind_node::kPathBuffer)), 0);
   EXPECT_EQ(CallR(addr::kSndBBindFindById, {1}), 0u);
   EXPECT_EQ(CallR(addr::kSndBBindFindById, {2}), b);
 }
 
 TEST_F(BinderNodesTest, ReleaseAllEmptiesTheTopLevelListInOrder) {
   ASSERT_EQ(StartBinder(8), 8);
-  const uint32_t x = Take(bn::kBinder, 5), y = Take(bn::kBinder, 6), z = Take(bn::kBinder);
+  const uint32_t x = Take(bind_node::kBinder, 5), y = Take(bind_node::kBinder, 6), z = Take(bind_node::kBinder);
   LinkTopLevel(x, 1);
   LinkTopLevel(y, 2);
   LinkTopLevel(z, 1);
   EXPECT_EQ(CallR(addr::kSndBBinderReleaseAll), 0u);
-  EXPECT_EQ(Word(kState + bs::kTopLevel), 0u);
+  EXPECT_EQ(Word(kState + binder_state::kTopLevel), 0u);
   const auto free = FreeList();
   ASSERT_GE(free.size(), 3u);
   EXPECT_EQ(std::vector<uint32_t>(free.end() - 3, free.end()), (std::vector<uint32_t>{x, y, z}));
@@ -143,7 +140,7 @@ TEST_F(BinderNodesTest, SeededReleasesMatchThePythonModel) {
         int i, parent;
         uint32_t id, key;
         in >> i >> parent >> id >> key;
-        const uint32_t n = Take(bn::kDirectory, id);
+        const uint32_t n = Take(bind_node::kDirectory, id);
         ASSERT_EQ(n, node(i)) << context;
         if (parent == -2) {
           LinkTopLevel(n, key);
@@ -174,8 +171,8 @@ TEST_F(BinderNodesTest, SeededReleasesMatchThePythonModel) {
           }
         }
         if (tag == "FREE") for (uint32_t n : FreeList()) got.push_back(number(n));
-        if (tag == "CHILDREN") for (uint32_t n : Chain(F(node(p), bn::kChild))) got.push_back(number(n));
-        if (tag == "TOP") for (uint32_t n : Chain(Word(kState + bs::kTopLevel))) got.push_back(number(n));
+        if (tag == "CHILDREN") for (uint32_t n : Chain(F(node(p), bind_node::kChild))) got.push_back(number(n));
+        if (tag == "TOP") for (uint32_t n : Chain(Word(kState + binder_state::kTopLevel))) got.push_back(number(n));
         if (tag == "INDEX") {
           for (auto [id, n] : Index()) {
             got.push_back(int(id));
@@ -199,32 +196,32 @@ TEST_F(BinderNodesTest, HooksForwardUnderTheHookLockAndFailWithoutARelease) {
   });
   FakeAt(addr::kTestHooks + 0x44).Does([&](PPCContext& c, uint8_t*) { frees.push_back({uint32_t(c.r3), uint32_t(c.r4)}); });
   ASSERT_EQ(CallR(addr::kSndBBinderSetMemoryHooks, {addr::kTestHooks + 0x40, addr::kTestHooks + 0x44, 9}), 0u);
-  const uint32_t hooks = G(bs::kBinderHooksAddress);
+  const uint32_t hooks = G(binder_state::kBinderHooksAddress);
   ASSERT_NE(hooks, 0u);
   EXPECT_EQ(CallR(addr::kSndBMemHooksAlloc, {hooks, 100}), block);
   EXPECT_EQ(allocs, (std::vector<std::pair<uint32_t, uint32_t>>{{9, 100}}));
   // A node's data blocks go back through the binder hooks when it is released.
-  const uint32_t n = Take(bn::kDirectory, 3);
-  SetF(n, bn::kData1, 0x1111);
-  SetF(n, bn::kData2, 0x2222);
+  const uint32_t n = Take(bind_node::kDirectory, 3);
+  SetF(n, bind_node::kData1, 0x1111);
+  SetF(n, bind_node::kData2, 0x2222);
   Call(addr::kSndBBindRelease, {n});
   EXPECT_EQ(frees, (std::vector<std::pair<uint32_t, uint32_t>>{{9, 0x2222}, {9, 0x1111}}));
   // An allocate function without a release function: the forwarders are installed with no user
   // hooks and fail without touching anything.
   ASSERT_EQ(CallR(addr::kSndBBinderSetMemoryHooks, {addr::kTestHooks + 0x40, 0, 9}), 0u);
-  EXPECT_EQ(G(bs::kUserHooksAddress), 0u);
+  EXPECT_EQ(G(binder_state::kUserHooksAddress), 0u);
   EXPECT_EQ(CallR(addr::kSndBBinderHookAlloc, {0, 100}), 0u);
   Call(addr::kSndBBinderHookFree, {0, 0x3333});
   EXPECT_EQ(allocs.size(), 1u);
   EXPECT_EQ(frees.size(), 2u);
   // Removed: a data block is forgotten with a notice.
   ASSERT_EQ(CallR(addr::kSndBBinderSetMemoryHooks, {0, 0, 0}), 0u);
-  const uint32_t m = Take(bn::kDirectory, 4);
-  SetF(m, bn::kData1, 0x4444);
+  const uint32_t m = Take(bind_node::kDirectory, 4);
+  SetF(m, bind_node::kData1, 0x4444);
   ClearSeen();
   Call(addr::kSndBBindRelease, {m});
   EXPECT_TRUE(Saw("no release hook"));
-  EXPECT_EQ(F(m, bn::kData1), 0u);
+  EXPECT_EQ(F(m, bind_node::kData1), 0u);
 }
 
 // Four threads look files up by name through the binder's walk and binds up by id while a fifth
@@ -259,7 +256,7 @@ TEST_F(BinderNodesTest, LookupsBesideReleasesUnderTheTreeLock) {
     }));
   }
   std::thread releaser = OnHostThread([&](PPCContext& c) {
-    const uint32_t tree = Word(kState + bs::kTreeLock);
+    const uint32_t tree = Word(kState + binder_state::kTreeLock);
     for (uint32_t i = 0; i < 40; i += 2) {
       rex::CallGuest(c, base(), audio_b_base::addr::kSndBLockEnter, {tree});
       rex::CallGuest(c, base(), addr::kSndBBindRelease, {binds[i]});

@@ -8,8 +8,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace tc = toc;
-
 class TocTest : public testing::BinderTest {
  protected:
   std::vector<std::string> Oracle(const std::string& args) {
@@ -27,7 +25,7 @@ class TocTest : public testing::BinderTest {
                     std::to_string(revision));
     EXPECT_FALSE(lines_.empty());
     if (lines_.empty()) return 0;
-    const uint32_t t = Alloc(tc::kSize);
+    const uint32_t t = Alloc(toc::kSize);
     TocFromTable(t, OpenTable(Field(lines_[0], 1)), uint32_t(revision), std::stoul(Field(lines_[1], 1)), sorted, content);
     return t;
   }
@@ -36,8 +34,8 @@ class TocTest : public testing::BinderTest {
     uint64_t offset;
   };
   Result Find(uint32_t fn, uint32_t t, uint64_t key) {
-    const uint32_t result = Alloc(tc::kResultSize);
-    rex::FillGuest(base(), result, 0xEE, tc::kResultSize);
+    const uint32_t result = Alloc(toc::kResultSize);
+    rex::FillGuest(base(), result, 0xEE, toc::kResultSize);
     const uint32_t found = CallR(fn, {t, result, key});
     return {found, Word(result), Word(result + 4), rex::Load64(base(), result + 8)};
   }
@@ -90,9 +88,9 @@ TEST_F(TocTest, FileTablesAnswerAsThePythonModel) {
           EXPECT_EQ(r.stored, want[0]) << context << " " << line;
           EXPECT_EQ(r.size, want[1]) << context << " " << line;
           EXPECT_EQ(r.offset, want[2] + content) << context << " " << line;
-          const uint32_t info = Alloc(tc::kInfoSize40);
-          Call(addr::kSndBTocReadRow, {t + tc::kFileTable, info, uint32_t(std::stoi(Field(line, 1)))});
-          EXPECT_EQ(Word(info + tc::kInfoAttribute), want[3]) << context << " " << line;
+          const uint32_t info = Alloc(toc::kInfoSize40);
+          Call(addr::kSndBTocReadRow, {t + toc::kFileTable, info, uint32_t(std::stoi(Field(line, 1)))});
+          EXPECT_EQ(Word(info + toc::kInfoAttribute), want[3]) << context << " " << line;
         }
         for (const auto& line : lines_) {
           if (Field(line, 0) != "QUERY") continue;
@@ -108,11 +106,11 @@ TEST_F(TocTest, FileTablesAnswerAsThePythonModel) {
             EXPECT_EQ(r.stored + r.size + r.offset, 0u) << context << " " << name;
           }
           if (sorted) {
-            const uint32_t a = Alloc(tc::kInfoSize40), b = Alloc(tc::kInfoSize40);
+            const uint32_t a = Alloc(toc::kInfoSize40), b = Alloc(toc::kInfoSize40);
             const uint32_t n = GuardedInput(name + '\0');
-            EXPECT_EQ(CallR(addr::kSndBTocSearchByName, {t + tc::kFileTable, a, n}),
-                      CallR(addr::kSndBTocScanByName, {t + tc::kFileTable, b, n}));
-            EXPECT_EQ(rex::Load64(base(), a + tc::kInfoOffset), rex::Load64(base(), b + tc::kInfoOffset));
+            EXPECT_EQ(CallR(addr::kSndBTocSearchByName, {t + toc::kFileTable, a, n}),
+                      CallR(addr::kSndBTocScanByName, {t + toc::kFileTable, b, n}));
+            EXPECT_EQ(rex::Load64(base(), a + toc::kInfoOffset), rex::Load64(base(), b + toc::kInfoOffset));
           }
         }
       }
@@ -127,14 +125,14 @@ TEST_F(TocTest, RowsStateAndMissingTablesAnswerNotFound) {
   EXPECT_EQ(Find(addr::kSndBTocFindByRow, t, uint32_t(-1)).found, 0u);
   EXPECT_TRUE(Saw("row out of range"));
   EXPECT_EQ(Find(addr::kSndBTocFindByRow, t, 4).found, 1u);
-  rex::Store32(base(), t + tc::kState, 17);
+  rex::Store32(base(), t + toc::kState, 17);
   ClearSeen();
   const Result r = Find(addr::kSndBTocFindByRow, t, 4);
   EXPECT_EQ(r.found, 0u);
   EXPECT_EQ(r.stored + r.size + r.offset, 0u);
   EXPECT_TRUE(Texts().empty());  // a table of contents that is not ready answers without a notice
-  rex::Store32(base(), t + tc::kState, tc::kReady);
-  rex::Store32(base(), t + tc::kFileTable, 0);
+  rex::Store32(base(), t + toc::kState, toc::kReady);
+  rex::Store32(base(), t + toc::kFileTable, 0);
   EXPECT_EQ(Find(addr::kSndBTocFindByRow, t, 1).found, 0u);
   EXPECT_TRUE(Saw("no file table"));
   // An empty sorted table finds nothing (no probe of a row that is not there).
@@ -146,31 +144,31 @@ TEST_F(TocTest, RowsStateAndMissingTablesAnswerNotFound) {
 // finds, where 16-bit indices would wrap.
 TEST_F(TocTest, SortedSearchCoversTablesPastSixteenBitRows) {
   const uint32_t t = TableToc(70000, 11, true, 8);
-  ASSERT_EQ(Rows(Word(t + tc::kFileTable)), 70000u);
+  ASSERT_EQ(Rows(Word(t + toc::kFileTable)), 70000u);
   int checked = 0;
   for (const auto& line : lines_) {
     if (Field(line, 0) != "QUERY") continue;
     const std::string hex = Field(line, 1);
     const auto bytes = hex == "-" ? std::vector<uint8_t>{} : Hex(hex);
     const int want = std::stoi(Field(line, 2));
-    const uint32_t info = Alloc(tc::kInfoSize40);
-    EXPECT_EQ(CallR(addr::kSndBTocSearchByName, {t + tc::kFileTable, info, Text(std::string(bytes.begin(), bytes.end()))}),
+    const uint32_t info = Alloc(toc::kInfoSize40);
+    EXPECT_EQ(CallR(addr::kSndBTocSearchByName, {t + toc::kFileTable, info, Text(std::string(bytes.begin(), bytes.end()))}),
               want >= 0 ? 1u : 0u);
     ++checked;
   }
   EXPECT_GT(checked, 40);
   // The last rows, past 65,536, by the name each row holds.
-  const uint32_t table = Word(t + tc::kFileTable);
+  const uint32_t table = Word(t + toc::kFileTable);
   for (uint32_t row : {0u, 32767u, 65535u, 65536u, 69999u}) {
-    const uint32_t dir_col = CallR(audio_b_base::addr::kSndBUtfFindColumn, {table, addr::TocColumn(tc::kColDir)});
-    const uint32_t file_col = CallR(audio_b_base::addr::kSndBUtfFindColumn, {table, addr::TocColumn(tc::kColFile)});
+    const uint32_t dir_col = CallR(audio_b_base::addr::kSndBUtfFindColumn, {table, addr::TocColumn(toc::kColDir)});
+    const uint32_t file_col = CallR(audio_b_base::addr::kSndBUtfFindColumn, {table, addr::TocColumn(toc::kColFile)});
     const std::string dir = rex::LoadString(base(), CallR(audio_b_base::addr::kSndBUtfGetString, {table, row, dir_col}));
     const std::string file = rex::LoadString(base(), CallR(audio_b_base::addr::kSndBUtfGetString, {table, row, file_col}));
-    const uint32_t info = Alloc(tc::kInfoSize40), want = Alloc(tc::kInfoSize40);
-    Call(addr::kSndBTocReadRow, {t + tc::kFileTable, want, row});
-    EXPECT_EQ(CallR(addr::kSndBTocSearchByName, {t + tc::kFileTable, info, Text(dir.empty() ? file : dir + "/" + file)}), 1u)
+    const uint32_t info = Alloc(toc::kInfoSize40), want = Alloc(toc::kInfoSize40);
+    Call(addr::kSndBTocReadRow, {t + toc::kFileTable, want, row});
+    EXPECT_EQ(CallR(addr::kSndBTocSearchByName, {t + toc::kFileTable, info, Text(dir.empty() ? file : dir + "/" + file)}), 1u)
         << row;
-    EXPECT_EQ(rex::Load64(base(), info + tc::kInfoOffset), rex::Load64(base(), want + tc::kInfoOffset)) << row;
+    EXPECT_EQ(rex::Load64(base(), info + toc::kInfoOffset), rex::Load64(base(), want + toc::kInfoOffset)) << row;
   }
 }
 
@@ -194,7 +192,7 @@ TEST_F(TocTest, IdsOnlyOffsetsSumAlignedSizesOfSmallerIds) {
   {
     const auto lines = Oracle("fixed");
     ASSERT_GE(lines.size(), 4u);
-    const uint32_t t = Alloc(tc::kSize);
+    const uint32_t t = Alloc(toc::kSize);
     TocFromIds(t, OpenTable(Field(lines[0], 1)), OpenTable(Field(lines[1], 1)), 2048, 0x10000, 0, {}, {}, 0x700000000ull);
     const Result r = Find(addr::kSndBTocFindById, t, 5);
     EXPECT_EQ(r.found, 1u);
@@ -202,17 +200,17 @@ TEST_F(TocTest, IdsOnlyOffsetsSumAlignedSizesOfSmallerIds) {
     EXPECT_EQ(r.offset, 0x700000000ull + 0x10000 + 2048 + 71680);
     EXPECT_EQ(Find(addr::kSndBTocFindById, t, 0).found, 0u);  // below every id
     EXPECT_EQ(Find(addr::kSndBTocFindById, t, 4).found, 0u);  // between ids
-    const uint32_t info = Alloc(tc::kInfoSize40), result = Alloc(16);
+    const uint32_t info = Alloc(toc::kInfoSize40), result = Alloc(16);
     EXPECT_EQ(CallR(addr::kSndBTocFindByIdInfo, {t, info, result, 0x10003}), 1u);  // the id is 16 bits
-    EXPECT_EQ(Word(info + tc::kInfoId), 3u);
-    EXPECT_EQ(Word(info + tc::kInfoAttribute), 11u);
+    EXPECT_EQ(Word(info + toc::kInfoId), 3u);
+    EXPECT_EQ(Word(info + toc::kInfoAttribute), 11u);
   }
   // Seeded tables: summed and cached offsets (steps 1, 2, 5) against the python model.
   for (int step : {0, 1, 2, 5}) {
     for (int seed = 1; seed <= 8; ++seed) {
       const auto lines = Oracle("ids " + std::to_string(seed) + " " + std::to_string(step));
       ASSERT_GE(lines.size(), 6u);
-      const uint32_t t = Alloc(tc::kSize);
+      const uint32_t t = Alloc(toc::kSize);
       const auto c16 = Values(lines[4]), c32 = Values(lines[5]);
       const std::string i16 = Field(lines[0], 1), i32 = Field(lines[1], 1);
       TocFromIds(t, OpenTable(i16), OpenTable(i32), std::stoul(Field(lines[2], 1)), std::stoul(Field(lines[3], 1)), step,
@@ -243,10 +241,10 @@ TEST_F(TocTest, IdModeOneMapsIdsToFileTableRows) {
   const auto map = Oracle("map 9");
   ASSERT_FALSE(map.empty());
   const uint32_t id_table = OpenTable(Field(map[0], 1));
-  rex::Store64(base(), t + tc::kHeader + tc::kHIdTablePos, 0x2000);
-  rex::Store16(base(), t + tc::kHeader + tc::kHIdMode, 1);
-  rex::Store32(base(), t + tc::kIdTables + tc::kITable32, id_table);
-  rex::Store32(base(), t + tc::kIdTables + tc::kIRows32, Rows(id_table));
+  rex::Store64(base(), t + toc::kHeader + toc::kHIdTablePos, 0x2000);
+  rex::Store16(base(), t + toc::kHeader + toc::kHIdMode, 1);
+  rex::Store32(base(), t + toc::kIdTables + toc::kITable32, id_table);
+  rex::Store32(base(), t + toc::kIdTables + toc::kIRows32, Rows(id_table));
   for (size_t i = 1; i < map.size(); ++i) {
     const uint32_t id = std::stoul(Field(map[i], 1));
     const int row = std::stoi(Field(map[i], 2));

@@ -6,7 +6,6 @@
 #include "game/audio_b_files/addresses.h"
 
 namespace {
-namespace addr = game::audio_b_files::addr;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = rex::LoadString(harness.base(), name, fuzz_name::kMaxName + 1);
   bool has_parent = false;
   for (size_t i = 1; i < text.size(); ++i) has_parent |= text[i] == '\\' && text[i - 1] != ':';
-  const uint32_t result = uint32_t(harness.Call(ctx, addr::kSndBPlainMakeDirectories, {name}));
+  const uint32_t result = uint32_t(harness.Call(ctx, game::bf::kSndBPlainMakeDirectories, {name}));
   FUZZ_CHECK(result == (text.size() >= 260 || has_parent ? 0xFFFFFFFFu : 0u));
   harness.EndInput();
   return 0;

@@ -6,11 +6,10 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace fh = file_handle;
 
-uint32_t PoolBlockSize() { return fh::kRecordSize > fh::kMinPoolBlock ? fh::kRecordSize : fh::kMinPoolBlock; }
+uint32_t PoolBlockSize() { return file_handle::kRecordSize > file_handle::kMinPoolBlock ? file_handle::kRecordSize : file_handle::kMinPoolBlock; }
 
-void SndBHandleSize(PPCContext& ctx, uint8_t*) { ctx.r3 = fh::kRecordSize; }
+void SndBHandleSize(PPCContext& ctx, uint8_t*) { ctx.r3 = file_handle::kRecordSize; }
 
 void SndBHandlePoolWorkSize(PPCContext& ctx, uint8_t* base) {
   const int32_t count = int32_t(rex::Low32(ctx.r3));
@@ -69,9 +68,9 @@ void Field64(PPCContext& ctx, uint8_t* base, uint32_t field) {
   rex::Store64(base, rex::Low32(ctx.r4), rex::Load64(base, rex::Low32(ctx.r3) + field));
   ctx.r3 = 0;
 }
-void SndBHandleGetSize(PPCContext& ctx, uint8_t* base) { Field64(ctx, base, fh::kSize); }
-void SndBHandleGetReadCount(PPCContext& ctx, uint8_t* base) { Field64(ctx, base, fh::kReadCount); }
-void SndBHandleGetWriteCount(PPCContext& ctx, uint8_t* base) { Field64(ctx, base, fh::kWriteCount); }
+void SndBHandleGetSize(PPCContext& ctx, uint8_t* base) { Field64(ctx, base, file_handle::kSize); }
+void SndBHandleGetReadCount(PPCContext& ctx, uint8_t* base) { Field64(ctx, base, file_handle::kReadCount); }
+void SndBHandleGetWriteCount(PPCContext& ctx, uint8_t* base) { Field64(ctx, base, file_handle::kWriteCount); }
 
 // Both devices finish every transfer inside the call.
 void SndBHandleDone(PPCContext& ctx, uint8_t* base) {

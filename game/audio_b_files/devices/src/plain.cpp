@@ -8,29 +8,27 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace fh = file_handle;
-namespace dv = device;
 
-uint32_t Native(const uint8_t* base, uint32_t handle) { return rex::Load32(base, handle + fh::kNative); }
+uint32_t Native(const uint8_t* base, uint32_t handle) { return rex::Load32(base, handle + file_handle::kNative); }
 
 uint32_t DispositionOf(uint32_t mode) {
   switch (mode) {
-    case dv::kModeOpenOrCreate:
-    case dv::kModeOpenOrCreate2: return guest::files::kOpenAlways;
-    case dv::kModeCreateAlways: return guest::files::kCreateAlways;
-    case dv::kModeCreateNew: return guest::files::kCreateNew;
-    case dv::kModeOpenExisting:
-    case dv::kModeOpenExisting2: return guest::files::kOpenExisting;
-    case dv::kModeTruncate: return guest::files::kTruncateExisting;
+    case device::kModeOpenOrCreate:
+    case device::kModeOpenOrCreate2: return guest::files::kOpenAlways;
+    case device::kModeCreateAlways: return guest::files::kCreateAlways;
+    case device::kModeCreateNew: return guest::files::kCreateNew;
+    case device::kModeOpenExisting:
+    case device::kModeOpenExisting2: return guest::files::kOpenExisting;
+    case device::kModeTruncate: return guest::files::kTruncateExisting;
     default: return 0;  // the platform refuses it
   }
 }
 
 uint32_t AccessOf(uint32_t access) {
   switch (access) {
-    case dv::kAccessRead: return guest::files::kGenericRead;
-    case dv::kAccessWrite: return guest::files::kGenericWrite;
-    case dv::kAccessBoth: return guest::files::kGenericRead | guest::files::kGenericWrite;
+    case device::kAccessRead: return guest::files::kGenericRead;
+    case device::kAccessWrite: return guest::files::kGenericWrite;
+    case device::kAccessBoth: return guest::files::kGenericRead | guest::files::kGenericWrite;
     default: return 0;
   }
 }
@@ -45,13 +43,13 @@ void SndBPlainMakeDirectories(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // A parent must fit the path buffer with its terminator; a longer name has parents that do not.
-  if (length >= dv::kPathBufferSize) {
+  if (length >= device::kPathBufferSize) {
     ctx.r3 = kFailed;
     return;
   }
-  rex::GuestStackFrame frame(ctx, base, dv::kPathBufferSize);
+  rex::GuestStackFrame frame(ctx, base, device::kPathBufferSize);
   const uint32_t buffer = frame.Local();
-  rex::CallGuest(ctx, base, guest::kMemset, {buffer, 0, dv::kPathBufferSize});
+  rex::CallGuest(ctx, base, guest::kMemset, {buffer, 0, device::kPathBufferSize});
   rex::Store8(base, buffer, rex::Load8(base, name));
   for (uint32_t i = 1; i < length; ++i) {
     const uint8_t c = rex::Load8(base, name + i);
@@ -70,7 +68,7 @@ void SndBPlainMakeDirectories(PPCContext& ctx, uint8_t* base) {
 uint32_t OpenOnce(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t access, uint32_t disposition) {
   const bool write_through = rex::Load32(base, addr::kSndBPlainNoWriteThrough) == 0;
   return rex::CallGuestU32(ctx, base, write_through ? guest::kFileCreateWriteThrough : guest::kFileCreate,
-                           {name, access, dv::kShareReadWrite, 0, disposition,
+                           {name, access, device::kShareReadWrite, 0, disposition,
                             guest::files::kFlagSequentialScan | (write_through ? guest::files::kFlagWriteThrough : 0),
                             0});
 }
@@ -87,23 +85,23 @@ void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t word = frame.Local();
   rex::Store32(base, word, 0);
   const uint32_t handle = rex::CallGuestU32(ctx, base, addr::kSndBHandleAlloc, {word});
-  if (handle == 0 || rex::Load32(base, word) < fh::kRecordSize) {
+  if (handle == 0 || rex::Load32(base, word) < file_handle::kRecordSize) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify, {kLevelError, addr::text::kMsgNoHandle, 0, 0, 0});
     if (handle != 0) rex::CallGuest(ctx, base, addr::kSndBHandleFree, {handle});
     ctx.r3 = kFailed;
     return;
   }
-  rex::Store32(base, handle + fh::kNative, fh::kNoNative);
-  for (uint32_t field : {fh::kSize, fh::kReadCount, fh::kWriteCount}) rex::Store64(base, handle + field, kFailed);
+  rex::Store32(base, handle + file_handle::kNative, file_handle::kNoNative);
+  for (uint32_t field : {file_handle::kSize, file_handle::kReadCount, file_handle::kWriteCount}) rex::Store64(base, handle + field, kFailed);
   const uint32_t disposition = DispositionOf(mode), access_word = AccessOf(access);
-  if (access != dv::kAccessRead) rex::CallGuest(ctx, base, addr::kSndBPlainMakeDirectories, {name});
+  if (access != device::kAccessRead) rex::CallGuest(ctx, base, addr::kSndBPlainMakeDirectories, {name});
   uint32_t native = OpenOnce(ctx, base, name, access_word, disposition);
-  if (native == fh::kNoNative && access_word != guest::files::kGenericRead) {
+  if (native == file_handle::kNoNative && access_word != guest::files::kGenericRead) {
     rex::CallGuest(ctx, base, addr::kSndBPlainMakeDirectories, {name});
     native = OpenOnce(ctx, base, name, access_word, disposition);
   }
-  rex::Store32(base, handle + fh::kNative, native);
-  if (native == fh::kNoNative) {
+  rex::Store32(base, handle + file_handle::kNative, native);
+  if (native == file_handle::kNoNative) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
                    {kLevelWarning, addr::text::kMsgPlainOpenFailed,
                     uint32_t(rex::CallGuestU32(ctx, base, guest::kThreadLastError)), name, 0});
@@ -122,16 +120,16 @@ void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
       return;
     }
   }
-  rex::Store64(base, handle + fh::kSize, (uint64_t(rex::Load32(base, word)) << 32) | low);
+  rex::Store64(base, handle + file_handle::kSize, (uint64_t(rex::Load32(base, word)) << 32) | low);
   rex::Store32(base, out, handle);
   ctx.r3 = 0;
 }
 
 void SndBPlainClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = rex::Low32(ctx.r3);
-  if (const uint32_t native = Native(base, handle); native != fh::kNoNative) {
+  if (const uint32_t native = Native(base, handle); native != file_handle::kNoNative) {
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {native});
-    rex::Store32(base, handle + fh::kNative, fh::kNoNative);
+    rex::Store32(base, handle + file_handle::kNative, file_handle::kNoNative);
   }
   rex::CallGuest(ctx, base, addr::kSndBHandleFree, {handle});
   ctx.r3 = 0;
@@ -230,15 +228,15 @@ int64_t Transfer(PPCContext& ctx, uint8_t* base, uint32_t handle, int64_t positi
 void SndBPlainRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t position = S64(ctx.r4), count = S64(ctx.r5), capacity = S64(ctx.r7);
-  rex::Store64(base, handle + fh::kReadCount, 0);
+  rex::Store64(base, handle + file_handle::kReadCount, 0);
   int64_t n = count < capacity ? count : capacity;
-  const int64_t left = Left(int64_t(rex::Load64(base, handle + fh::kSize)), position);
+  const int64_t left = Left(int64_t(rex::Load64(base, handle + file_handle::kSize)), position);
   if (n >= left) n = left;
   if (n <= 0) {
     ctx.r3 = 0;
     return;
   }
-  const int64_t done = Transfer(ctx, base, handle, position, n, buffer, fh::kReadCount, guest::kFileRead,
+  const int64_t done = Transfer(ctx, base, handle, position, n, buffer, file_handle::kReadCount, guest::kFileRead,
                                 addr::text::kMsgPlainReadFailed);
   ctx.r3 = done < 0 ? kFailed : 0;
 }
@@ -247,20 +245,20 @@ void SndBPlainRead(PPCContext& ctx, uint8_t* base) {
 void SndBPlainWrite(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = rex::Low32(ctx.r3), buffer = rex::Low32(ctx.r6);
   const int64_t position = S64(ctx.r4), count = S64(ctx.r5), capacity = S64(ctx.r7);
-  rex::Store64(base, handle + fh::kWriteCount, 0);
+  rex::Store64(base, handle + file_handle::kWriteCount, 0);
   const int64_t n = count < capacity ? count : capacity;
   if (n <= 0) {
     ctx.r3 = 0;
     return;
   }
-  const int64_t written = Transfer(ctx, base, handle, position, n, buffer, fh::kWriteCount, guest::kFileWrite,
+  const int64_t written = Transfer(ctx, base, handle, position, n, buffer, file_handle::kWriteCount, guest::kFileWrite,
                                    addr::text::kMsgPlainWriteFailed);
   if (written < 0) {
     ctx.r3 = kFailed;
     return;
   }
-  if (position + written >= int64_t(rex::Load64(base, handle + fh::kSize))) {
-    rex::Store64(base, handle + fh::kSize, uint64_t(position + written));
+  if (position + written >= int64_t(rex::Load64(base, handle + file_handle::kSize))) {
+    rex::Store64(base, handle + file_handle::kSize, uint64_t(position + written));
   }
   ctx.r3 = 0;
 }
@@ -296,7 +294,7 @@ void SndBPlainSetSize(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kFailed;
     return;
   }
-  rex::Store64(base, handle + fh::kSize, uint64_t(size));
+  rex::Store64(base, handle + file_handle::kSize, uint64_t(size));
   rex::CallGuest(ctx, base, guest::kFlushCacheStorage);
   ctx.r3 = 0;
 }

@@ -7,7 +7,6 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace dv = device;
 
 enum class Preset { kNone, kFlag0, kFlag1, kWord0, kMinus64 };
 
@@ -26,33 +25,33 @@ uint64_t CallSlot(PPCContext& ctx, uint8_t* base, uint32_t slot, Preset preset, 
   return rex::CallGuest(ctx, base, operation, {ctx.r4, ctx.r5, ctx.r6, ctx.r7, ctx.r8});
 }
 
-void SndBDeviceExists(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kExists, Preset::kFlag0, ctx.r5); }
-void SndBDeviceRemove(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kRemove, Preset::kNone, 0); }
-void SndBDeviceOpen(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kOpen, Preset::kWord0, ctx.r7); }
+void SndBDeviceExists(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, device::kExists, Preset::kFlag0, ctx.r5); }
+void SndBDeviceRemove(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, device::kRemove, Preset::kNone, 0); }
+void SndBDeviceOpen(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, device::kOpen, Preset::kWord0, ctx.r7); }
 // A close cannot be undone, so what the operation answered is of no use to the caller.
 void SndBDeviceClose(PPCContext& ctx, uint8_t* base) {
-  const bool present = rex::Load32(base, rex::Low32(ctx.r3) + 4 * dv::kClose) != 0;
-  CallSlot(ctx, base, dv::kClose, Preset::kNone, 0);
+  const bool present = rex::Load32(base, rex::Low32(ctx.r3) + 4 * device::kClose) != 0;
+  CallSlot(ctx, base, device::kClose, Preset::kNone, 0);
   ctx.r3 = present ? 0 : kFailed;
 }
 void SndBDeviceGetSize(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CallSlot(ctx, base, dv::kSize, Preset::kMinus64, ctx.r5);
+  ctx.r3 = CallSlot(ctx, base, device::kSize, Preset::kMinus64, ctx.r5);
 }
-void SndBDeviceRead(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kRead, Preset::kNone, 0); }
+void SndBDeviceRead(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, device::kRead, Preset::kNone, 0); }
 void SndBDeviceReadDone(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CallSlot(ctx, base, dv::kReadDone, Preset::kFlag1, ctx.r5);
+  ctx.r3 = CallSlot(ctx, base, device::kReadDone, Preset::kFlag1, ctx.r5);
 }
 void SndBDeviceReadCount(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CallSlot(ctx, base, dv::kReadCount, Preset::kMinus64, ctx.r5);
+  ctx.r3 = CallSlot(ctx, base, device::kReadCount, Preset::kMinus64, ctx.r5);
 }
-void SndBDeviceWrite(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kWrite, Preset::kNone, 0); }
+void SndBDeviceWrite(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, device::kWrite, Preset::kNone, 0); }
 void SndBDeviceWriteDone(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CallSlot(ctx, base, dv::kWriteDone, Preset::kFlag1, ctx.r5);
+  ctx.r3 = CallSlot(ctx, base, device::kWriteDone, Preset::kFlag1, ctx.r5);
 }
 void SndBDeviceWriteCount(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CallSlot(ctx, base, dv::kWriteCount, Preset::kMinus64, ctx.r5);
+  ctx.r3 = CallSlot(ctx, base, device::kWriteCount, Preset::kMinus64, ctx.r5);
 }
-void SndBDeviceFlush(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kFlush, Preset::kNone, 0); }
+void SndBDeviceFlush(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, device::kFlush, Preset::kNone, 0); }
 
 void SndBPlainFileDevice(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kPlainFileDeviceTable; }
 void SndBMemoryDevice(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kMemoryDeviceTable; }
@@ -66,10 +65,10 @@ void SndBPlainFileServerIndex(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const bool drive = rex::CallGuest(ctx, base, guest::kStringCompareNoCaseN,
-                                    {name, addr::kShortDrivePrefix, dv::kShortDriveLength}) == 0 ||
+                                    {name, addr::kShortDrivePrefix, device::kShortDriveLength}) == 0 ||
                      rex::CallGuest(ctx, base, guest::kStringCompareNoCaseN,
-                                    {name, addr::kLongDrivePrefix, dv::kLongDriveLength}) == 0;
-  rex::Store32(base, out, uint32_t(drive ? dv::kServerDrive : dv::kServerPlain));
+                                    {name, addr::kLongDrivePrefix, device::kLongDriveLength}) == 0;
+  rex::Store32(base, out, uint32_t(drive ? device::kServerDrive : device::kServerPlain));
   ctx.r3 = 0;
 }
 
@@ -89,16 +88,16 @@ void SndBDeviceResolve(PPCContext& ctx, uint8_t* base) {
     }
   } else {
     const bool memory =
-        rex::CallGuestU32(ctx, base, guest::kStrlen, {name}) >= dv::kMemoryNameMinLength &&
-        rex::CallGuest(ctx, base, guest::kStrncmp, {name, addr::kMemoryPrefix, dv::kMemoryPrefixLength}) == 0;
+        rex::CallGuestU32(ctx, base, guest::kStrlen, {name}) >= device::kMemoryNameMinLength &&
+        rex::CallGuest(ctx, base, guest::kStrncmp, {name, addr::kMemoryPrefix, device::kMemoryPrefixLength}) == 0;
     if (memory) {
-      rex::Store32(base, index_out, uint32_t(dv::kServerMemory));
+      rex::Store32(base, index_out, uint32_t(device::kServerMemory));
     } else {
       rex::CallGuest(ctx, base, addr::kSndBPlainFileServerIndex, {name, index_out});
     }
     if (device_out != 0) rex::Store32(base, device_out, memory ? addr::kMemoryDeviceTable : addr::kPlainFileDeviceTable);
   }
-  if (int32_t(rex::Load32(base, index_out)) == dv::kServerUnresolved) {
+  if (int32_t(rex::Load32(base, index_out)) == device::kServerUnresolved) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify,
                    {kLevelError, addr::text::kMsgResolveUnresolved, name, 0, 0});
     ctx.r3 = kFailed;

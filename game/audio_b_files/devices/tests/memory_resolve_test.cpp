@@ -7,9 +7,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace fh = file_handle;
-namespace dv = device;
-namespace text = addr::text;
 using Msgs = std::vector<uint32_t>;
 constexpr uint32_t kHook = addr::kTestHooks + 0x80;
 constexpr uint32_t kOperation = addr::kTestHooks + 0x84;
@@ -34,8 +31,8 @@ class MemoryTest : public DevicesTest {
 TEST_F(MemoryTest, NamesGiveAddressAndSizeAndReadsStopAtTheBlockEnd) {
   const uint32_t fixed = Open("sndb-mem:x1F00/200");
   ASSERT_NE(fixed, 0u);
-  EXPECT_EQ(Word(fixed + fh::kNative), 0x1F00u);
-  EXPECT_EQ(Field64(fixed, fh::kSize), 512);
+  EXPECT_EQ(Word(fixed + file_handle::kNative), 0x1F00u);
+  EXPECT_EQ(Field64(fixed, file_handle::kSize), 512);
   Call(addr::kSndBMemoryClose, {fixed});
 
   const uint32_t block = Alloc(512);
@@ -44,11 +41,11 @@ TEST_F(MemoryTest, NamesGiveAddressAndSizeAndReadsStopAtTheBlockEnd) {
   ASSERT_NE(h, 0u);
   const uint32_t buffer = Alloc(1024);
   EXPECT_EQ(Read(h, 500, 1000, buffer, 1000), 0);
-  EXPECT_EQ(Field64(h, fh::kReadCount), 12);
+  EXPECT_EQ(Field64(h, file_handle::kReadCount), 12);
   for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(rex::Load8(base(), buffer + i), uint8_t(500 + i));
   for (int64_t position : {int64_t(512), int64_t(1) << 40}) {
     EXPECT_EQ(Read(h, position, 8, buffer, 8), 0);
-    EXPECT_EQ(Field64(h, fh::kReadCount), 0);
+    EXPECT_EQ(Field64(h, file_handle::kReadCount), 0);
   }
   const uint32_t size = Alloc(8);
   EXPECT_EQ(CallR(addr::kSndBHandleGetSize, {h, size}), 0u);
@@ -65,15 +62,15 @@ TEST_F(MemoryTest, ReadsOutsideGuestMemoryOrBeforeTheBlockFail) {
   rex::FillGuest(base(), buffer, 0x77, 64);
   const uint32_t unmapped = Open("sndb-mem:x1F00/200");
   EXPECT_EQ(Read(unmapped, 0, 16, buffer, 16), -1);
-  EXPECT_EQ(Field64(unmapped, fh::kReadCount), -1);
+  EXPECT_EQ(Field64(unmapped, file_handle::kReadCount), -1);
   const uint32_t block = Alloc(64);
   const uint32_t h = Open(Name(block, "40"));
   EXPECT_EQ(Read(h, -8, 16, buffer, 16), -1);
-  EXPECT_EQ(Field64(h, fh::kReadCount), -1);
+  EXPECT_EQ(Field64(h, file_handle::kReadCount), -1);
   const uint32_t past = Open(Name(0xFFFFFF00u, "7FFFFFFF"));
   EXPECT_EQ(Read(past, 0xF0, 0x100, buffer, 64), -1) << "a range that wraps past the top";
   EXPECT_EQ(rex::Load8(base(), buffer), 0x77u);
-  EXPECT_EQ(Messages(), (Msgs{text::kMsgMemoryBadName, text::kMsgMemoryBadPosition, text::kMsgMemoryBadName}));
+  EXPECT_EQ(Messages(), (Msgs{bf::text::kMsgMemoryBadName, bf::text::kMsgMemoryBadPosition, bf::text::kMsgMemoryBadName}));
 }
 
 TEST_F(MemoryTest, BadNamesAreRefused) {
@@ -81,7 +78,7 @@ TEST_F(MemoryTest, BadNamesAreRefused) {
                            "sndb-mem:x10/", "sndb-mem:x10/z", "sndb-mem:x10/80000000"}) {
     ClearSeen();
     EXPECT_EQ(Open(name), 0u) << name;
-    EXPECT_EQ(Messages(), Msgs{text::kMsgMemoryBadName}) << name;
+    EXPECT_EQ(Messages(), Msgs{bf::text::kMsgMemoryBadName}) << name;
   }
   EXPECT_EQ(InUse(), 0u);
 }
@@ -105,8 +102,8 @@ TEST_F(MemoryTest, DigitsMatchStrtoul) {
     const uint32_t h = Open(name);
     ASSERT_EQ(h != 0, valid) << name;
     if (!valid) continue;
-    EXPECT_EQ(Word(h + fh::kNative), address) << name;
-    EXPECT_EQ(Field64(h, fh::kSize), int64_t(size)) << name;
+    EXPECT_EQ(Word(h + file_handle::kNative), address) << name;
+    EXPECT_EQ(Field64(h, file_handle::kSize), int64_t(size)) << name;
     Call(addr::kSndBMemoryClose, {h});
   }
 }
@@ -153,7 +150,7 @@ TEST_F(ResolveTest, ResolutionTable) {
   const Resolved no_device = Resolve("d:\\a", false);
   EXPECT_EQ(no_device.result, -1);
   EXPECT_EQ(no_device.index, 0) << "the index is written before the failure";
-  EXPECT_EQ(Messages(), Msgs{text::kMsgResolveNoDevice});
+  EXPECT_EQ(Messages(), Msgs{bf::text::kMsgResolveNoDevice});
 }
 
 TEST_F(ResolveTest, TheHookDecidesFirst) {
@@ -166,7 +163,7 @@ TEST_F(ResolveTest, TheHookDecidesFirst) {
   hook.Returns(0);
   const Resolved unresolved = Resolve("d:\\a");
   EXPECT_EQ(unresolved.result, -1);
-  EXPECT_EQ(Messages(), Msgs{text::kMsgResolveUnresolved});
+  EXPECT_EQ(Messages(), Msgs{bf::text::kMsgResolveUnresolved});
   hook.Does([](PPCContext& c, uint8_t* b) {
     rex::Store32(b, uint32_t(c.r4), 4);
     rex::Store32(b, uint32_t(c.r5), addr::kMemoryDeviceTable);
@@ -197,7 +194,7 @@ TEST_F(ResolveTest, BackslashCopyFitsOrWritesNothing) {
 
 // A device with no operations: every call answers -1 and leaves its preset in the output.
 TEST_F(ResolveTest, WrappersPresetOutputsAndMissingSlotsAnswerMinusOne) {
-  const uint32_t empty = Alloc(4 * dv::kPlainSlots);
+  const uint32_t empty = Alloc(4 * device::kPlainSlots);
   const uint32_t out = Alloc(8);
   const struct {
     uint32_t wrapper, out_register;
@@ -225,7 +222,7 @@ TEST_F(ResolveTest, WrappersPresetOutputsAndMissingSlotsAnswerMinusOne) {
   }
   // Present operations get the arguments after the device; a failing close still answers 0.
   Fake& op = FakeAt(kOperation).Returns(uint64_t(int64_t(-1)));
-  for (uint32_t slot : {dv::kClose, dv::kRead}) rex::Store32(base(), empty + 4 * slot, kOperation);
+  for (uint32_t slot : {device::kClose, device::kRead}) rex::Store32(base(), empty + 4 * slot, kOperation);
   EXPECT_EQ(CallR(addr::kSndBDeviceClose, {empty, 0x99}), 0u);
   EXPECT_EQ(int32_t(CallR(addr::kSndBDeviceRead, {empty, 1, 2, 3, 4, 5})), -1);
   ASSERT_EQ(op.count(), 2u);

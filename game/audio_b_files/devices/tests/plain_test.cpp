@@ -6,9 +6,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace fh = file_handle;
-namespace dv = device;
-namespace text = addr::text;
 using Msgs = std::vector<uint32_t>;
 
 class PlainTest : public DevicesTest {
@@ -40,7 +37,7 @@ TEST_F(PlainTest, HandlePoolLifecycle) {
   EXPECT_EQ(CallR(addr::kSndBHandlePoolWorkSize, {0xFFFFFFFFu}), 0u);
   EXPECT_EQ(CallR(addr::kSndBHandlePoolWorkSize, {16}), CallR(addr::kSndBFixedPoolWorkSize, {32, 16}));
   Call(addr::kSndBHandlePoolInit, {kHandles, Alloc(1024), 1024});
-  EXPECT_EQ(Messages(), Msgs{text::kMsgHandlePoolStarted});
+  EXPECT_EQ(Messages(), Msgs{bf::text::kMsgHandlePoolStarted});
   const uint32_t stride = Alloc(4);
   const uint32_t h = CallR(addr::kSndBHandleAlloc, {stride});
   EXPECT_NE(h, 0u);
@@ -53,7 +50,7 @@ TEST_F(PlainTest, HandlePoolLifecycle) {
   Call(addr::kSndBHandlePoolFinish);
   const uint32_t needed = CallR(addr::kSndBHandlePoolWorkSize, {kHandles});
   Call(addr::kSndBHandlePoolInit, {kHandles, Alloc(needed), needed - 1});
-  EXPECT_EQ(Messages(), (Msgs{text::kMsgHandlePoolNotStarted, audio_b_base::addr::kReportBuffer}));
+  EXPECT_EQ(Messages(), (Msgs{bf::text::kMsgHandlePoolNotStarted, audio_b_base::addr::kReportBuffer}));
   EXPECT_EQ(Word(addr::kHandlePoolStarted), 0u) << "a too small area leaves the pool not started";
 }
 
@@ -79,7 +76,7 @@ TEST_F(PlainTest, OpenMapsModeAndAccessAndRetriesWritersOnce) {
     EXPECT_EQ(uint32_t(call.r5), 3u);
     EXPECT_EQ(uint32_t(call.r7), c.disposition);
     EXPECT_EQ(uint32_t(call.r8), 0x88000000u);
-    EXPECT_EQ(Messages(), Msgs{text::kMsgPlainOpenFailed});
+    EXPECT_EQ(Messages(), Msgs{bf::text::kMsgPlainOpenFailed});
     EXPECT_EQ(InUse(), 0u) << "the handle went back to the pool";
   }
   EXPECT_EQ(plain.count(), 0u);
@@ -91,9 +88,9 @@ TEST_F(PlainTest, OpenMapsModeAndAccessAndRetriesWritersOnce) {
 }
 
 TEST_F(PlainTest, WritersMakeMissingDirectoriesButNeverADriveRoot) {
-  EXPECT_EQ(Open("usr:\\nd\\x.bin", dv::kModeOpenExisting, dv::kAccessRead), 0u);
+  EXPECT_EQ(Open("usr:\\nd\\x.bin", device::kModeOpenExisting, device::kAccessRead), 0u);
   EXPECT_FALSE(std::filesystem::exists(root_ / "user/nd")) << "a reader makes no directory";
-  const uint32_t h = Open("usr:\\a\\b\\c.bin", dv::kModeCreateAlways, dv::kAccessWrite);
+  const uint32_t h = Open("usr:\\a\\b\\c.bin", device::kModeCreateAlways, device::kAccessWrite);
   ASSERT_NE(h, 0u);
   EXPECT_TRUE(std::filesystem::is_regular_file(root_ / "user/a/b/c.bin"));
   EXPECT_EQ(CallR(addr::kSndBPlainClose, {h}), 0u);
@@ -125,10 +122,10 @@ TEST_F(PlainTest, ReadsAtAndPastTheEndAndWritesThatGrowTheFile) {
   std::string data;
   for (int i = 0; i < 70; ++i) data.push_back(char('A' + i % 26));
   HostWrite(root_ / "game/d.bin", data);
-  const uint32_t h = Open("GAME:\\d.bin", dv::kModeOpenExisting, dv::kAccessRead);
+  const uint32_t h = Open("GAME:\\d.bin", device::kModeOpenExisting, device::kAccessRead);
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(Field64(h, fh::kSize), 70);
-  EXPECT_EQ(Field64(h, fh::kWriteCount), -1);
+  EXPECT_EQ(Field64(h, file_handle::kSize), 70);
+  EXPECT_EQ(Field64(h, file_handle::kWriteCount), -1);
   const uint32_t buffer = Alloc(128);
   const struct {
     int64_t position, count, capacity, moved;
@@ -137,31 +134,31 @@ TEST_F(PlainTest, ReadsAtAndPastTheEndAndWritesThatGrowTheFile) {
     SCOPED_TRACE(r.position);
     rex::FillGuest(base(), buffer, 0, 128);
     EXPECT_EQ(Read(h, r.position, r.count, buffer, r.capacity), 0);
-    EXPECT_EQ(Field64(h, fh::kReadCount), r.moved);
+    EXPECT_EQ(Field64(h, file_handle::kReadCount), r.moved);
     EXPECT_EQ(rex::LoadString(base(), buffer, 128), data.substr(size_t(r.position) < data.size() ? r.position : 0,
                                                                 size_t(r.moved)));
   }
   EXPECT_EQ(Write(h, 0, "x"), -1) << "a reader cannot write";
-  EXPECT_EQ(Field64(h, fh::kWriteCount), -1);
+  EXPECT_EQ(Field64(h, file_handle::kWriteCount), -1);
   Call(addr::kSndBPlainClose, {h});
 
   HostWrite(root_ / "user/w.bin", "0123456789");
-  const uint32_t w = Open("usr:\\w.bin", dv::kModeOpenExisting, dv::kAccessBoth);
+  const uint32_t w = Open("usr:\\w.bin", device::kModeOpenExisting, device::kAccessBoth);
   ASSERT_NE(w, 0u);
   EXPECT_EQ(Write(w, 6, "abcdefghij"), 0);
-  EXPECT_EQ(Field64(w, fh::kWriteCount), 10);
-  EXPECT_EQ(Field64(w, fh::kSize), 16) << "10 bytes at size - 4 grow it by 6";
+  EXPECT_EQ(Field64(w, file_handle::kWriteCount), 10);
+  EXPECT_EQ(Field64(w, file_handle::kSize), 16) << "10 bytes at size - 4 grow it by 6";
   EXPECT_EQ(Write(w, 2, "ZZ"), 0);
-  EXPECT_EQ(Field64(w, fh::kSize), 16);
+  EXPECT_EQ(Field64(w, file_handle::kSize), 16);
   EXPECT_EQ(CallR(addr::kSndBPlainFlush, {w}), 0u);
   HostWrite(root_ / "expected.bin", "01ZZ45abcdefghij");
   EXPECT_EQ(std::system(("cmp -s " + (root_ / "user/w.bin").string() + " " + (root_ / "expected.bin").string()).c_str()), 0);
   EXPECT_EQ(CallR(addr::kSndBPlainSetSize, {w, 3}), 0u);
-  EXPECT_EQ(Field64(w, fh::kSize), 3);
+  EXPECT_EQ(Field64(w, file_handle::kSize), 3);
   EXPECT_EQ(HostRead(root_ / "user/w.bin"), "01Z");
   const uint32_t native = Alloc(4);
   Call(addr::kSndBPlainGetNative, {w, native});
-  EXPECT_EQ(Word(native), Word(w + fh::kNative));
+  EXPECT_EQ(Word(native), Word(w + file_handle::kNative));
   Call(addr::kSndBPlainClose, {w});
   EXPECT_EQ(InUse(), 0u);
 }
@@ -169,18 +166,18 @@ TEST_F(PlainTest, ReadsAtAndPastTheEndAndWritesThatGrowTheFile) {
 // A position the platform refuses must not turn into a transfer wherever the file pointer stood.
 TEST_F(PlainTest, ARefusedPositionFailsTheTransfer) {
   HostWrite(root_ / "user/p.bin", "keep this content");
-  const uint32_t h = Open("usr:\\p.bin", dv::kModeOpenExisting, dv::kAccessBoth);
+  const uint32_t h = Open("usr:\\p.bin", device::kModeOpenExisting, device::kAccessBoth);
   ASSERT_NE(h, 0u);
   const uint32_t buffer = Alloc(32);
   EXPECT_EQ(Read(h, -1, 4, buffer, 4), -1);
-  EXPECT_EQ(Field64(h, fh::kReadCount), -1);
+  EXPECT_EQ(Field64(h, file_handle::kReadCount), -1);
   EXPECT_EQ(Write(h, -2, "XX"), -1);
-  EXPECT_EQ(Field64(h, fh::kWriteCount), -1);
+  EXPECT_EQ(Field64(h, file_handle::kWriteCount), -1);
   EXPECT_EQ(int32_t(CallR(addr::kSndBPlainSetSize, {h, uint64_t(int64_t(-1))})), -1);
-  EXPECT_EQ(Field64(h, fh::kSize), 17);
+  EXPECT_EQ(Field64(h, file_handle::kSize), 17);
   Call(addr::kSndBPlainClose, {h});
   EXPECT_EQ(HostRead(root_ / "user/p.bin"), "keep this content");
-  EXPECT_EQ(Messages(), (Msgs(3, text::kMsgPlainBadPosition)));
+  EXPECT_EQ(Messages(), (Msgs(3, bf::text::kMsgPlainBadPosition)));
 }
 
 TEST_F(PlainTest, ExistsRemoveRenameAndArgumentErrors) {
@@ -200,7 +197,7 @@ TEST_F(PlainTest, ExistsRemoveRenameAndArgumentErrors) {
   ClearSeen();
   EXPECT_EQ(int32_t(CallR(addr::kSndBPlainRemove, {Text("usr:\\s.bin")})), -1);
   EXPECT_EQ(int32_t(CallR(addr::kSndBPlainRename, {Text("usr:\\s.bin"), Text("usr:\\t.bin")})), -1);
-  EXPECT_EQ(Messages(), (Msgs{text::kMsgPlainRemoveFailed, text::kMsgPlainRenameFailed}));
+  EXPECT_EQ(Messages(), (Msgs{bf::text::kMsgPlainRemoveFailed, bf::text::kMsgPlainRenameFailed}));
   ClearSeen();
   const uint32_t out = Alloc(4);
   EXPECT_EQ(int32_t(CallR(addr::kSndBPlainOpen, {0, 3, 0, out})), -1);
@@ -215,11 +212,11 @@ TEST_F(PlainTest, ExistsRemoveRenameAndArgumentErrors) {
 TEST_F(PlainTest, AnExhaustedPoolFailsTheOpen) {
   HostWrite(root_ / "game/e.bin", "e");
   std::vector<uint32_t> handles;
-  for (uint32_t i = 0; i < kHandles; ++i) handles.push_back(Open("game:\\e.bin", dv::kModeOpenExisting, dv::kAccessRead));
+  for (uint32_t i = 0; i < kHandles; ++i) handles.push_back(Open("game:\\e.bin", device::kModeOpenExisting, device::kAccessRead));
   for (uint32_t h : handles) EXPECT_NE(h, 0u);
   ClearSeen();
-  EXPECT_EQ(Open("game:\\e.bin", dv::kModeOpenExisting, dv::kAccessRead), 0u);
-  EXPECT_EQ(Messages(), Msgs{text::kMsgNoHandle});
+  EXPECT_EQ(Open("game:\\e.bin", device::kModeOpenExisting, device::kAccessRead), 0u);
+  EXPECT_EQ(Messages(), Msgs{bf::text::kMsgNoHandle});
   for (uint32_t h : handles) Call(addr::kSndBPlainClose, {h});
   EXPECT_EQ(InUse(), 0u);
 }

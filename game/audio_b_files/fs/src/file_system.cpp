@@ -9,16 +9,14 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace fc = fs_config;
-namespace base_addr = audio_b_base::addr;
 
 constexpr int32_t kNoMemory = audio_b_base::kCodeNoMemory;
 
-int32_t PathLength(const FsConfig& c) { return Field(c, fc::kMaxPath) > fc::kMinPath ? Field(c, fc::kMaxPath) : fc::kMinPath; }
+int32_t PathLength(const FsConfig& c) { return Field(c, fs_config::kMaxPath) > fs_config::kMinPath ? Field(c, fs_config::kMaxPath) : fs_config::kMinPath; }
 
 void SndBFsConfigCheck(PPCContext& ctx, uint8_t* base) {
   const FsConfig c = LoadConfig(base, rex::Low32(ctx.r3));
-  for (uint32_t offset = fc::kBinderCount; offset <= fc::kMaxPath; offset += 4) {
+  for (uint32_t offset = fs_config::kBinderCount; offset <= fs_config::kMaxPath; offset += 4) {
     if (Field(c, offset) < 0) {
       rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
                      {0, addr::fs_text::kConfigNegative, Signed(audio_b_base::kCodeArgument)});
@@ -26,7 +24,7 @@ void SndBFsConfigCheck(PPCContext& ctx, uint8_t* base) {
       return;
     }
   }
-  if (Field(c, fc::kMaxPath) == 0)
+  if (Field(c, fs_config::kMaxPath) == 0)
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelWarning, addr::fs_text::kConfigNoPath});
   ctx.r3 = 0;
 }
@@ -34,7 +32,7 @@ void SndBFsConfigCheck(PPCContext& ctx, uint8_t* base) {
 // Mode 0, 1 or 2 as configured; any other thread mode gives the copy server its own thread.
 void SndBFsCopyServerParams(PPCContext& ctx, uint8_t* base) {
   const FsConfig c = LoadConfig(base, rex::Low32(ctx.r3));
-  const int32_t mode = Field(c, fc::kThreadMode);
+  const int32_t mode = Field(c, fs_config::kThreadMode);
   uint32_t copy_mode = 0;
   if (mode >= 0 && mode <= 2) {
     copy_mode = uint32_t(mode);
@@ -42,7 +40,7 @@ void SndBFsCopyServerParams(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
                    {0, addr::fs_text::kConfigBadMode, Signed(audio_b_base::kCodeArgument)});
   }
-  ctx.r3 = (uint64_t(uint32_t(Field(c, fc::kCopyCount))) << 32) | copy_mode;
+  ctx.r3 = (uint64_t(uint32_t(Field(c, fs_config::kCopyCount))) << 32) | copy_mode;
 }
 
 // The seven pieces of the work area, each as its module sizes it. Counts and sizes are summed in 64
@@ -70,37 +68,37 @@ int32_t ComputePieces(PPCContext& ctx, uint8_t* base, uint32_t config, const FsC
     return r;
   };
   const int32_t path = PathLength(c);
-  const int32_t handles = Field(c, fc::kHandleCount);
+  const int32_t handles = Field(c, fs_config::kHandleCount);
   p.size[0] = rex::CallGuestU32(ctx, base, addr::kSndBHandlePoolWorkSize, {uint32_t(handles)});
   if (handles > 0 && p.size[0] == 0) return TooLarge(ctx, base);
 
-  p.small_count = rex::CallGuestU32(ctx, base, addr::kSndBReserveSmallCount, {uint32_t(Field(c, fc::kReserveCount))});
-  const int64_t system = int64_t(Field(c, fc::kBinderCount)) + Field(c, fc::kRecordCount) + Field(c, fc::kBindCount) +
+  p.small_count = rex::CallGuestU32(ctx, base, addr::kSndBReserveSmallCount, {uint32_t(Field(c, fs_config::kReserveCount))});
+  const int64_t system = int64_t(Field(c, fs_config::kBinderCount)) + Field(c, fs_config::kRecordCount) + Field(c, fs_config::kBindCount) +
                          p.small_count + 1;
-  if (system > int64_t(fc::kMaxArea)) return TooLarge(ctx, base);
+  if (system > int64_t(fs_config::kMaxArea)) return TooLarge(ctx, base);
   p.system_loaders = uint32_t(system);
-  const uint64_t counts = (uint64_t(uint32_t(Field(c, fc::kLoaderCount))) << 32) | p.system_loaders;
+  const uint64_t counts = (uint64_t(uint32_t(Field(c, fs_config::kLoaderCount))) << 32) | p.system_loaders;
   if (int32_t r = sized(addr::kSndBLoaderPoolsWorkSize, {counts, uint32_t(path), out}, p.size[1]); r != 0) return r;
 
   const int32_t reserve =
-      S(rex::CallGuest(ctx, base, addr::kSndBReservePoolsWorkSize, {uint32_t(Field(c, fc::kReserveCount)), p.small_count}));
+      S(rex::CallGuest(ctx, base, addr::kSndBReservePoolsWorkSize, {uint32_t(Field(c, fs_config::kReserveCount)), p.small_count}));
   if (reserve < 0) return TooLarge(ctx, base);
   p.size[2] = uint32_t(reserve);
 
-  const int64_t nodes = int64_t(Field(c, fc::kBinderCount)) + Field(c, fc::kBindCount);
-  if (nodes != 0 && nodes * (path + 72) + 96 > int64_t(fc::kMaxArea)) return TooLarge(ctx, base);
+  const int64_t nodes = int64_t(Field(c, fs_config::kBinderCount)) + Field(c, fs_config::kBindCount);
+  if (nodes != 0 && nodes * (path + 72) + 96 > int64_t(fs_config::kMaxArea)) return TooLarge(ctx, base);
   p.size[3] = rex::CallGuestU32(ctx, base, addr::kSndBBinderWorkSize, {uint32_t(nodes), uint32_t(path)});
 
-  if (int32_t r = sized(addr::kSndBPool48WorkSize, {uint32_t(Field(c, fc::kRecordCount)), out}, p.size[4]); r != 0) return r;
-  const int64_t records = int64_t(Field(c, fc::kRecordCount)) + Field(c, fc::kCopyCount);
-  if (records > int64_t(fc::kMaxArea)) return TooLarge(ctx, base);
+  if (int32_t r = sized(addr::kSndBPool48WorkSize, {uint32_t(Field(c, fs_config::kRecordCount)), out}, p.size[4]); r != 0) return r;
+  const int64_t records = int64_t(Field(c, fs_config::kRecordCount)) + Field(c, fs_config::kCopyCount);
+  if (records > int64_t(fs_config::kMaxArea)) return TooLarge(ctx, base);
   if (int32_t r = sized(addr::kSndBExtPoolWorkSize, {uint32_t(records), uint32_t(path), out}, p.size[5]); r != 0) return r;
   const uint64_t params = rex::CallGuest(ctx, base, addr::kSndBFsCopyServerParams, {config});
   if (int32_t r = sized(addr::kSndBCopyServerWorkSize, {params, out}, p.size[6]); r != 0) return r;
 
-  p.total = fc::kAreaReserve;
+  p.total = fs_config::kAreaReserve;
   for (uint32_t s : p.size) p.total += s;
-  if (p.total > fc::kMaxArea) return TooLarge(ctx, base);
+  if (p.total > fs_config::kMaxArea) return TooLarge(ctx, base);
   return 0;
 }
 
@@ -174,7 +172,7 @@ void SndBFsInit(PPCContext& ctx, uint8_t* base) {
 void SndBFsBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t config = rex::Low32(ctx.r3), area = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   const FsConfig c = LoadConfig(base, config);
-  const uint32_t threaded = Field(c, fc::kThreadMode) == 0 ? 1 : 0;
+  const uint32_t threaded = Field(c, fs_config::kThreadMode) == 0 ? 1 : 0;
   auto done = [&](int32_t r) { ctx.r3 = Signed(r); };
   if (S(rex::CallGuest(ctx, base, addr::kSndBRequestServersStart, {threaded})) != 0) return done(-1);
   if (S(rex::CallGuest(ctx, base, addr::kSndBUnpackServerStart, {threaded})) != 0) return done(-1);
@@ -186,19 +184,19 @@ void SndBFsBuild(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t path = uint32_t(PathLength(c));
   uint32_t cursor = (area + 7) & ~7u;
-  rex::CallGuest(ctx, base, addr::kSndBHandlePoolInit, {uint32_t(Field(c, fc::kHandleCount)), cursor, p.size[0]});
+  rex::CallGuest(ctx, base, addr::kSndBHandlePoolInit, {uint32_t(Field(c, fs_config::kHandleCount)), cursor, p.size[0]});
   cursor += p.size[0];
-  const uint64_t counts = (uint64_t(uint32_t(Field(c, fc::kLoaderCount))) << 32) | p.system_loaders;
+  const uint64_t counts = (uint64_t(uint32_t(Field(c, fs_config::kLoaderCount))) << 32) | p.system_loaders;
   if (const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBLoaderPoolsInit, {counts, path, cursor, p.size[1]}))) {
     return done(r);
   }
   cursor += p.size[1];
   if (const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBReservePoolsInit,
-                                         {uint32_t(Field(c, fc::kReserveCount)), p.small_count, cursor, p.size[2]}))) {
+                                         {uint32_t(Field(c, fs_config::kReserveCount)), p.small_count, cursor, p.size[2]}))) {
     return done(r);
   }
   cursor += p.size[2];
-  const uint32_t nodes = uint32_t(Field(c, fc::kBinderCount) + Field(c, fc::kBindCount));
+  const uint32_t nodes = uint32_t(Field(c, fs_config::kBinderCount) + Field(c, fs_config::kBindCount));
   rex::CallGuest(ctx, base, addr::kSndBBinderInit, {nodes, path, cursor, p.size[3]});
   if (const uint32_t allocate = rex::Load32(base, addr::kSndBFsMemoryHookWords); allocate != 0) {
     rex::CallGuest(ctx, base, addr::kSndBBinderSetMemoryHooks,
@@ -207,11 +205,11 @@ void SndBFsBuild(PPCContext& ctx, uint8_t* base) {
   }
   cursor += p.size[3];
   if (const int32_t r =
-          S(rex::CallGuest(ctx, base, addr::kSndBPool48Init, {uint32_t(Field(c, fc::kRecordCount)), cursor, p.size[4]}))) {
+          S(rex::CallGuest(ctx, base, addr::kSndBPool48Init, {uint32_t(Field(c, fs_config::kRecordCount)), cursor, p.size[4]}))) {
     return done(r);
   }
   cursor += p.size[4];
-  const uint32_t records = uint32_t(Field(c, fc::kRecordCount) + Field(c, fc::kCopyCount));
+  const uint32_t records = uint32_t(Field(c, fs_config::kRecordCount) + Field(c, fs_config::kCopyCount));
   if (const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBExtPoolInit, {records, path, cursor, p.size[5]}))) {
     return done(r);
   }
@@ -223,11 +221,11 @@ void SndBFsBuild(PPCContext& ctx, uint8_t* base) {
   cursor += p.size[6];
   {
     rex::GuestStackFrame frame(ctx, base, 8);
-    rex::Store32(base, frame.Local(0), uint32_t(Field(c, fc::kThreadMode)));
-    rex::Store32(base, frame.Local(4), fc::kTickPacingPeriodic);
+    rex::Store32(base, frame.Local(0), uint32_t(Field(c, fs_config::kThreadMode)));
+    rex::Store32(base, frame.Local(4), fs_config::kTickPacingPeriodic);
     rex::CallGuest(ctx, base, addr::kSndBTickStartDefault, {frame.Local()});
   }
-  rex::CallGuest(ctx, base, addr::kSndBTickSetCallback, {addr::kSndBFsTickCallback, fc::kTickSlot});
+  rex::CallGuest(ctx, base, addr::kSndBTickSetCallback, {addr::kSndBFsTickCallback, fs_config::kTickSlot});
   if (cursor - area > size) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kFsAreaSmall, Signed(kNoMemory)});
     return done(kNoMemory);
@@ -241,7 +239,7 @@ void SndBFsFinish(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Signed(-1);
     return;
   }
-  rex::CallGuest(ctx, base, addr::kSndBTickSetCallback, {0, fc::kTickSlot});
+  rex::CallGuest(ctx, base, addr::kSndBTickSetCallback, {0, fs_config::kTickSlot});
   for (uint32_t finish : {addr::kSndBTickFinish, addr::kSndBCopyServerFinish, addr::kSndBExtPoolFinish,
                           addr::kSndBPool48Finish, addr::kSndBBinderFinish, addr::kSndBReservePoolsFinish,
                           addr::kSndBLoaderPoolsFinish, addr::kSndBHandlePoolFinish, addr::kSndBUnpackServerStop,

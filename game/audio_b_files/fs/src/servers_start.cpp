@@ -8,8 +8,6 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace fs = fs_servers;
-namespace sv = server;
 
 constexpr uint32_t kRequest = addr::kSndBRequestServers;
 constexpr uint32_t kUnpack = addr::kSndBUnpackServer;
@@ -17,104 +15,104 @@ constexpr uint32_t kUnpack = addr::kSndBUnpackServer;
 // Creates a server in `record` with its own thread area and name, threaded or kicked.
 uint32_t CreateServer(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t thread_area, uint32_t name,
                       uint32_t threaded) {
-  rex::GuestStackFrame frame(ctx, base, sv::kConfigSize);
+  rex::GuestStackFrame frame(ctx, base, server::kConfigSize);
   const uint32_t config = frame.Local();
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {config, 0, sv::kConfigSize});
-  rex::Store32(base, config + sv::kConfigMode, threaded);
-  rex::Store32(base, config + sv::kConfigName, name);
-  rex::Store32(base, config + sv::kConfigThreadArea, thread_area);
-  rex::Store32(base, config + sv::kConfigThreadSize, fs::kThreadAreaSize);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {config, 0, server::kConfigSize});
+  rex::Store32(base, config + server::kConfigMode, threaded);
+  rex::Store32(base, config + server::kConfigName, name);
+  rex::Store32(base, config + server::kConfigThreadArea, thread_area);
+  rex::Store32(base, config + server::kConfigThreadSize, fs_servers::kThreadAreaSize);
   return rex::CallGuestU32(ctx, base, addr::kSndBServerCreate, {record, config});
 }
 
 void Place(PPCContext& ctx, uint8_t* base, uint32_t server, int32_t priority) {
   rex::CallGuest(ctx, base, addr::kSndBServerSetPriority, {server, Signed(priority)});
-  rex::CallGuest(ctx, base, addr::kSndBServerSetProcessor, {server, fs::kProcessor});
+  rex::CallGuest(ctx, base, addr::kSndBServerSetProcessor, {server, fs_servers::kProcessor});
 }
 
 void SndBRequestServersStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t threaded = rex::Low32(ctx.r3);
-  rex::Store32(base, kRequest + fs::kStarted, 1);
+  rex::Store32(base, kRequest + fs_servers::kStarted, 1);
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet,
-                 {kRequest + fs::kServers, 0, uint32_t(fs::kRequestCount * sv::kSize)});
-  for (uint32_t i = 0; i < fs::kRequestCount; ++i) {
-    const uint32_t name = kRequest + fs::kNames + fs::kNameSize * i;
-    const bool memory = i == fs::kMemoryServer;
+                 {kRequest + fs_servers::kServers, 0, uint32_t(fs_servers::kRequestCount * server::kSize)});
+  for (uint32_t i = 0; i < fs_servers::kRequestCount; ++i) {
+    const uint32_t name = kRequest + fs_servers::kNames + fs_servers::kNameSize * i;
+    const bool memory = i == fs_servers::kMemoryServer;
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBFormatV,
-                   {name, fs::kNameSize, memory ? addr::kServerNameFormat2 : addr::kServerNameFormat1,
+                   {name, fs_servers::kNameSize, memory ? addr::kServerNameFormat2 : addr::kServerNameFormat1,
                     memory ? addr::kServerNameBase2 : addr::kServerNameBase1, i});
-    const uint32_t server = CreateServer(ctx, base, kRequest + fs::kServers + sv::kSize * i,
-                                         kRequest + fs::kThreadAreas + fs::kThreadAreaSize * i, name, threaded);
-    rex::Store32(base, kRequest + fs::kAddresses + 4 * i, server);
+    const uint32_t server = CreateServer(ctx, base, kRequest + fs_servers::kServers + server::kSize * i,
+                                         kRequest + fs_servers::kThreadAreas + fs_servers::kThreadAreaSize * i, name, threaded);
+    rex::Store32(base, kRequest + fs_servers::kAddresses + 4 * i, server);
     if (server == 0) {
       rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kServerCreateFailed});
       ctx.r3 = Signed(-1);
       return;
     }
-    Place(ctx, base, server, memory ? fs::kPriorityLow : fs::kPriorityHigh);
+    Place(ctx, base, server, memory ? fs_servers::kPriorityLow : fs_servers::kPriorityHigh);
   }
   ctx.r3 = 0;
 }
 
 void SndBRequestServersStop(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t i = 0; i < fs::kRequestCount; ++i) {
-    const uint32_t at = kRequest + fs::kAddresses + 4 * i;
+  for (uint32_t i = 0; i < fs_servers::kRequestCount; ++i) {
+    const uint32_t at = kRequest + fs_servers::kAddresses + 4 * i;
     if (const uint32_t server = rex::Load32(base, at); server != 0) {
       rex::CallGuest(ctx, base, addr::kSndBServerDestroy, {server});
       rex::Store32(base, at, 0);
     }
   }
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet,
-                 {kRequest + fs::kServers, 0, uint32_t(fs::kRequestCount * sv::kSize)});
-  rex::Store32(base, kRequest + fs::kStarted, 0);
+                 {kRequest + fs_servers::kServers, 0, uint32_t(fs_servers::kRequestCount * server::kSize)});
+  rex::Store32(base, kRequest + fs_servers::kStarted, 0);
   ctx.r3 = 0;
 }
 
 void SndBRequestServerGet(PPCContext& ctx, uint8_t* base) {
   const int32_t i = S(ctx.r3);
-  if (i < 0 || i >= int32_t(fs::kRequestCount)) {
+  if (i < 0 || i >= int32_t(fs_servers::kRequestCount)) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
                    {0, addr::fs_text::kServerIndex, Signed(audio_b_base::kCodeArgument)});
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = rex::Load32(base, kRequest + fs::kAddresses + 4 * uint32_t(i));
+  ctx.r3 = rex::Load32(base, kRequest + fs_servers::kAddresses + 4 * uint32_t(i));
 }
 
 void SndBUnpackServerStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t threaded = rex::Low32(ctx.r3);
-  rex::Store32(base, kUnpack + fs::kUStarted, 1);
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs::kUServer, 0, sv::kSize});
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs::kUScratch, 0, fs::kScratchSize});
-  const uint32_t name = kUnpack + fs::kUName;
+  rex::Store32(base, kUnpack + fs_servers::kUStarted, 1);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs_servers::kUServer, 0, server::kSize});
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs_servers::kUScratch, 0, fs_servers::kScratchSize});
+  const uint32_t name = kUnpack + fs_servers::kUName;
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBFormatV,
-                 {name, fs::kNameSize, addr::kServerNameFormat3, addr::kServerNameBase3, 0});
+                 {name, fs_servers::kNameSize, addr::kServerNameFormat3, addr::kServerNameBase3, 0});
   const uint32_t server =
-      CreateServer(ctx, base, kUnpack + fs::kUServer, kUnpack + fs::kUThreadArea, name, threaded);
-  rex::Store32(base, kUnpack + fs::kUAddress, server);
+      CreateServer(ctx, base, kUnpack + fs_servers::kUServer, kUnpack + fs_servers::kUThreadArea, name, threaded);
+  rex::Store32(base, kUnpack + fs_servers::kUAddress, server);
   if (server == 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kServerCreateFailed});
     ctx.r3 = Signed(-1);
     return;
   }
-  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {kUnpack + fs::kUScratch});
-  rex::Store32(base, kUnpack + fs::kUScratchWord, kUnpack + fs::kUScratch);
-  Place(ctx, base, server, fs::kPriorityLow);
+  rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {kUnpack + fs_servers::kUScratch});
+  rex::Store32(base, kUnpack + fs_servers::kUScratchWord, kUnpack + fs_servers::kUScratch);
+  Place(ctx, base, server, fs_servers::kPriorityLow);
   ctx.r3 = 0;
 }
 
 void SndBUnpackServerStop(PPCContext& ctx, uint8_t* base) {
-  if (rex::Load32(base, kUnpack + fs::kUScratchWord) != 0) {
-    rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {rex::Load32(base, kUnpack + fs::kUScratchWord)});
-    rex::Store32(base, kUnpack + fs::kUScratchWord, 0);
+  if (rex::Load32(base, kUnpack + fs_servers::kUScratchWord) != 0) {
+    rex::CallGuest(ctx, base, sound_b_engine::addr::kSndNoOp, {rex::Load32(base, kUnpack + fs_servers::kUScratchWord)});
+    rex::Store32(base, kUnpack + fs_servers::kUScratchWord, 0);
   }
-  if (const uint32_t server = rex::Load32(base, kUnpack + fs::kUAddress); server != 0) {
+  if (const uint32_t server = rex::Load32(base, kUnpack + fs_servers::kUAddress); server != 0) {
     rex::CallGuest(ctx, base, addr::kSndBServerDestroy, {server});
-    rex::Store32(base, kUnpack + fs::kUAddress, 0);
+    rex::Store32(base, kUnpack + fs_servers::kUAddress, 0);
   }
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs::kUScratch, 0, fs::kScratchSize});
-  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs::kUServer, 0, sv::kSize});
-  rex::Store32(base, kUnpack + fs::kUStarted, 0);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs_servers::kUScratch, 0, fs_servers::kScratchSize});
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBMemSet, {kUnpack + fs_servers::kUServer, 0, server::kSize});
+  rex::Store32(base, kUnpack + fs_servers::kUStarted, 0);
   ctx.r3 = 0;
 }
 
@@ -128,28 +126,27 @@ void OneWord(PPCContext& ctx, uint8_t* base, uint32_t word) {
   }
   ctx.r3 = rex::Load32(base, word);
 }
-void SndBUnpackServerGet(PPCContext& ctx, uint8_t* base) { OneWord(ctx, base, kUnpack + fs::kUAddress); }
-void SndBUnpackScratchGet(PPCContext& ctx, uint8_t* base) { OneWord(ctx, base, kUnpack + fs::kUScratchWord); }
+void SndBUnpackServerGet(PPCContext& ctx, uint8_t* base) { OneWord(ctx, base, kUnpack + fs_servers::kUAddress); }
+void SndBUnpackScratchGet(PPCContext& ctx, uint8_t* base) { OneWord(ctx, base, kUnpack + fs_servers::kUScratchWord); }
 
 void SndBRequestServersKick(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t i = 0; i < fs::kRequestCount; ++i) {
-    if (const uint32_t server = rex::Load32(base, kRequest + fs::kAddresses + 4 * i); server != 0) {
+  for (uint32_t i = 0; i < fs_servers::kRequestCount; ++i) {
+    if (const uint32_t server = rex::Load32(base, kRequest + fs_servers::kAddresses + 4 * i); server != 0) {
       rex::CallGuest(ctx, base, addr::kSndBServerKick, {server});
     }
   }
 }
 
 void SndBUnpackServerKick(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t server = rex::Load32(base, kUnpack + fs::kUAddress); server != 0) {
+  if (const uint32_t server = rex::Load32(base, kUnpack + fs_servers::kUAddress); server != 0) {
     rex::CallGuest(ctx, base, addr::kSndBServerKick, {server});
   }
 }
 
 // ---- reserve pools: blocks no operation of the layer takes, built for the configuration ----
 
-namespace rp = reserve_pools;
 constexpr uint32_t kReserve = addr::kReservePools;
-constexpr uint32_t kRecord = kReserve + rp::kRecord;
+constexpr uint32_t kRecord = kReserve + reserve_pools::kRecord;
 
 void SndBReserveSmallCount(PPCContext& ctx, uint8_t*) { ctx.r3 = S(ctx.r3) > 0 ? uint32_t(fs_config::kReserveSmall) : 0; }
 
@@ -176,13 +173,13 @@ void SndBReservePoolsInit(PPCContext& ctx, uint8_t* base) {
     if (message != 0) rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
     ctx.r3 = Signed(-1);
   };
-  if (rex::Load32(base, kReserve + rp::kStarted) != 0) return fail(addr::fs_text::kReserveStarted);
-  rex::Store32(base, kReserve + rp::kStarted, 1);
+  if (rex::Load32(base, kReserve + reserve_pools::kStarted) != 0) return fail(addr::fs_text::kReserveStarted);
+  rex::Store32(base, kReserve + reserve_pools::kStarted, 1);
   if (n == 0) {
     ctx.r3 = 0;
     return;
   }
-  if (rex::Load32(base, kReserve + rp::kRecordAddress) != 0) return fail(0);
+  if (rex::Load32(base, kReserve + reserve_pools::kRecordAddress) != 0) return fail(0);
   if (n <= 0 || k <= 0) return fail(addr::fs_text::kReserveCounts);
   const int64_t large = PoolBytes(ctx, base, fs_config::kReserveBlock, n);
   const int64_t small = PoolBytes(ctx, base, fs_config::kReserveSmallBlock, k);
@@ -193,11 +190,11 @@ void SndBReservePoolsInit(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate,
                      {fs_config::kReserveSmallBlock, uint32_t(k), area + uint32_t(large), uint32_t(small)});
   if (pool != 0 && small_pool != 0) {
-    rex::Store32(base, kRecord + rp::kCount, uint32_t(n));
-    rex::Store32(base, kRecord + rp::kSmallCount, uint32_t(k));
-    rex::Store32(base, kRecord + rp::kPool, pool);
-    rex::Store32(base, kRecord + rp::kSmallPool, small_pool);
-    rex::Store32(base, kReserve + rp::kRecordAddress, kRecord);
+    rex::Store32(base, kRecord + reserve_pools::kCount, uint32_t(n));
+    rex::Store32(base, kRecord + reserve_pools::kSmallCount, uint32_t(k));
+    rex::Store32(base, kRecord + reserve_pools::kPool, pool);
+    rex::Store32(base, kRecord + reserve_pools::kSmallPool, small_pool);
+    rex::Store32(base, kReserve + reserve_pools::kRecordAddress, kRecord);
     ctx.r3 = 0;
     return;
   }
@@ -209,22 +206,22 @@ void SndBReservePoolsInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBReservePoolsFinish(PPCContext& ctx, uint8_t* base) {
-  if (rex::Load32(base, kReserve + rp::kStarted) == 0) {
+  if (rex::Load32(base, kReserve + reserve_pools::kStarted) == 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kReserveNotStarted});
     ctx.r3 = Signed(-1);
     return;
   }
-  if (rex::Load32(base, kReserve + rp::kRecordAddress) != 0) {
-    for (auto [pool, count] : {std::pair{rp::kSmallPool, rp::kSmallCount}, std::pair{rp::kPool, rp::kCount}}) {
+  if (rex::Load32(base, kReserve + reserve_pools::kRecordAddress) != 0) {
+    for (auto [pool, count] : {std::pair{reserve_pools::kSmallPool, reserve_pools::kSmallCount}, std::pair{reserve_pools::kPool, reserve_pools::kCount}}) {
       if (const uint32_t p = rex::Load32(base, kRecord + pool); p != 0) {
         rex::CallGuest(ctx, base, addr::kSndBFixedPoolDestroy, {p});
       }
       rex::Store32(base, kRecord + pool, 0);
       rex::Store32(base, kRecord + count, 0);
     }
-    rex::Store32(base, kReserve + rp::kRecordAddress, 0);
+    rex::Store32(base, kReserve + reserve_pools::kRecordAddress, 0);
   }
-  rex::Store32(base, kReserve + rp::kStarted, 0);
+  rex::Store32(base, kReserve + reserve_pools::kStarted, 0);
   ctx.r3 = 0;
 }
 

@@ -9,7 +9,6 @@ namespace game::audio_b_files {
 namespace {
 
 using testing::FilesTest;
-namespace fs = fs_servers;
 
 class FileSystemTest : public FilesTest {
  protected:
@@ -238,9 +237,9 @@ TEST_F(FileSystemTest, ServersByThreadMode) {
     EXPECT_EQ(CallR(addr::kSndBRequestServerGet, {0}), 0u);
     EXPECT_EQ(Word(addr::kCopyServerControl), 0u);
   }
-  EXPECT_EQ(rex::LoadString(base(), addr::kSndBRequestServers + fs::kNames, 32), "SndBFsDrive0");
-  EXPECT_EQ(rex::LoadString(base(), addr::kSndBRequestServers + fs::kNames + 4 * 32, 32), "SndBFsMemory");
-  EXPECT_EQ(rex::LoadString(base(), addr::kSndBUnpackServer + fs::kUName, 32), "SndBFsUnpack0");
+  EXPECT_EQ(rex::LoadString(base(), addr::kSndBRequestServers + fs_servers::kNames, 32), "SndBFsDrive0");
+  EXPECT_EQ(rex::LoadString(base(), addr::kSndBRequestServers + fs_servers::kNames + 4 * 32, 32), "SndBFsMemory");
+  EXPECT_EQ(rex::LoadString(base(), addr::kSndBUnpackServer + fs_servers::kUName, 32), "SndBFsUnpack0");
   ClearSeen();
   EXPECT_EQ(CallR(addr::kSndBRequestServerGet, {5}), 0u);
   EXPECT_EQ(CallR(addr::kSndBRequestServerGet, {uint64_t(int64_t(-1))}), 0u);

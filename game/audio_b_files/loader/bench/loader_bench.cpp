@@ -27,7 +27,6 @@
 
 namespace {
 
-namespace af = game::audio_b_files::addr;
 constexpr uint32_t kPage = 4096;
 
 struct Guest {
@@ -49,12 +48,12 @@ struct Guest {
     guest::files::SetGameDataRoot(root);
     Call(game::audio_b_base::addr::kSndBBaseInit, {});
     const uint32_t size_out = Bytes(4);
-    Call(af::kSndBFsWorkSize, {0, size_out});
+    Call(game::bf::kSndBFsWorkSize, {0, size_out});
     const uint32_t size = rex::Load32(base(), size_out);
-    if (Call(af::kSndBFsInit, {0, Bytes(size), size}) != 0) std::abort();
+    if (Call(game::bf::kSndBFsInit, {0, Bytes(size), size}) != 0) std::abort();
   }
   ~Guest() {
-    Call(af::kSndBFsFinish, {});
+    Call(game::bf::kSndBFsFinish, {});
     std::filesystem::remove_all(root);
   }
   uint8_t* base() { return runtime.base(); }
@@ -84,15 +83,15 @@ void BM_WholeFileLoad(benchmark::State& state) {
 
   const uint32_t path = g.Bytes(64), out = g.Bytes(16), buffer = g.Bytes(uint32_t(size), kPage);
   rex::StoreString(g.base(), path, "game:\\" + name);
-  if (g.Call(af::kSndBLoaderCreateUser, {out}) != 0) std::abort();
+  if (g.Call(game::bf::kSndBLoaderCreateUser, {out}) != 0) std::abort();
   const uint32_t loader = rex::Load32(g.base(), out);
   // The caller watches the status as the servers watch for work: without yielding at first, so the
   // end of a short load is seen when it comes rather than a scheduler round later.
   auto load = [&] {
-    if (g.Call(af::kSndBLoaderRead, {loader, 0, path, 0, size, buffer, size}) != 0) std::abort();
+    if (g.Call(game::bf::kSndBLoaderRead, {loader, 0, path, 0, size, buffer, size}) != 0) std::abort();
     uint32_t status = 1;
     while (!rex::SpinUntil(std::chrono::milliseconds(10), [&] {
-      g.Call(af::kSndBLoaderGetStatus, {loader, out});
+      g.Call(game::bf::kSndBLoaderGetStatus, {loader, out});
       status = rex::Load32(g.base(), out);
       return status != 1;
     })) {
@@ -128,7 +127,7 @@ void BM_WholeFileLoad(benchmark::State& state) {
     pread_seconds += std::chrono::duration<double>(t2 - t1).count();
   }
   ::close(fd);
-  g.Call(af::kSndBLoaderDestroy, {loader});
+  g.Call(game::bf::kSndBLoaderDestroy, {loader});
   const double ratio = pread_seconds / loader_seconds;
   state.counters["x_pread"] = ratio;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));

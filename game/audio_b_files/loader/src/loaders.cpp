@@ -7,18 +7,16 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace ld = loader;
-namespace lp = loader_pools;
 constexpr uint32_t kPools = addr::kLoaderPools;
 
 uint32_t Pools(const uint8_t* base, uint32_t field) { return rex::Load32(base, kPools + field); }
 void SetPools(uint8_t* base, uint32_t field, uint32_t value) { rex::Store32(base, kPools + field, value); }
 uint32_t Get(const uint8_t* base, uint32_t l, uint32_t field) { return rex::Load32(base, l + field); }
-int32_t Status(uint8_t* base, uint32_t l) { return int32_t(LoadWordAtomic(base, l + ld::kStatus)); }
-uint32_t Transfer(const uint8_t* base, uint32_t l) { return Get(base, l, ld::kTransferAddress); }
+int32_t Status(uint8_t* base, uint32_t l) { return int32_t(LoadWordAtomic(base, l + loader::kStatus)); }
+uint32_t Transfer(const uint8_t* base, uint32_t l) { return Get(base, l, loader::kTransferAddress); }
 
 // Block size of a loader with its path buffer.
-uint32_t RecordSize(int32_t path) { return 8 * ((uint32_t(path) + 7) / 8 + ld::kRecordSize / 8); }
+uint32_t RecordSize(int32_t path) { return 8 * ((uint32_t(path) + 7) / 8 + loader::kRecordSize / 8); }
 
 // -> bytes of a pool, or -1 when it does not fit in 31 bits.
 int64_t PoolBytes(PPCContext& ctx, uint8_t* base, uint32_t block, int32_t count) {
@@ -38,7 +36,7 @@ void SndBLoaderPoolsWorkSize(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const int64_t a = PoolBytes(ctx, base, RecordSize(path), user), b = PoolBytes(ctx, base, RecordSize(path), system);
-  if (a < 0 || b < 0 || a + b > int64_t(ld::kMaxRange)) {
+  if (a < 0 || b < 0 || a + b > int64_t(loader::kMaxRange)) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
                    {0, addr::fs_text::kLoaderPoolsSmall, Signed(kNoMemory)});
     ctx.r3 = Signed(kNoMemory);
@@ -75,7 +73,7 @@ void SndBLoaderPoolsBuild(PPCContext& ctx, uint8_t* base) {
   if (user > 0) {
     const uint32_t bytes = uint32_t(PoolBytes(ctx, base, block, user));
     const uint32_t pool = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolCreate, {block, uint32_t(user), area, bytes});
-    SetPools(base, lp::kUser, pool);
+    SetPools(base, loader_pools::kUser, pool);
     if (pool == 0) {
       ctx.r3 = Signed(-1);
       return;
@@ -86,13 +84,13 @@ void SndBLoaderPoolsBuild(PPCContext& ctx, uint8_t* base) {
   if (system > 0) {
     const uint32_t pool =
         rex::CallGuest(ctx, base, addr::kSndBFixedPoolCreate, {block, uint32_t(system), area, uint32_t(size)});
-    SetPools(base, lp::kSystem, pool);
+    SetPools(base, loader_pools::kSystem, pool);
     if (pool == 0) {
       ctx.r3 = Signed(-1);
       return;
     }
   }
-  SetPools(base, lp::kPathCapacity, uint32_t(path));
+  SetPools(base, loader_pools::kPathCapacity, uint32_t(path));
   ctx.r3 = 0;
 }
 
@@ -104,12 +102,12 @@ void SndBLoaderPoolsInit(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Signed(kArgument);
     return;
   }
-  if (Pools(base, lp::kStarted) != 0) {
+  if (Pools(base, loader_pools::kStarted) != 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderPoolsStarted});
     ctx.r3 = Signed(-1);
     return;
   }
-  SetPools(base, lp::kStarted, 1);
+  SetPools(base, loader_pools::kStarted, 1);
   NoOp(ctx, base);
   const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBLoaderPoolsBuild, {counts, path, area, size}));
   if (r != 0) rex::CallGuest(ctx, base, addr::kSndBLoaderPoolsFinish);
@@ -117,20 +115,20 @@ void SndBLoaderPoolsInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndBLoaderPoolsFinish(PPCContext& ctx, uint8_t* base) {
-  if (Pools(base, lp::kStarted) == 0) {
+  if (Pools(base, loader_pools::kStarted) == 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kLoaderPoolsNotStarted});
     ctx.r3 = Signed(-1);
     return;
   }
-  SetPools(base, lp::kPathCapacity, 0);
-  for (uint32_t field : {lp::kSystem, lp::kUser}) {
+  SetPools(base, loader_pools::kPathCapacity, 0);
+  for (uint32_t field : {loader_pools::kSystem, loader_pools::kUser}) {
     if (const uint32_t pool = Pools(base, field); pool != 0) {
       rex::CallGuest(ctx, base, addr::kSndBFixedPoolDestroy, {pool});
       SetPools(base, field, 0);
     }
   }
   NoOp(ctx, base);
-  SetPools(base, lp::kStarted, 0);
+  SetPools(base, loader_pools::kStarted, 0);
   ctx.r3 = 0;
 }
 
@@ -147,13 +145,13 @@ void SndBLoaderCreate(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
     ctx.r3 = Signed(-1);
   };
-  if (Pools(base, lp::kStarted) == 0) return refuse(addr::fs_text::kLoaderNotStarted);
-  const uint32_t pool = Pools(base, kind == ld::kKindUser ? lp::kUser : lp::kSystem);
+  if (Pools(base, loader_pools::kStarted) == 0) return refuse(addr::fs_text::kLoaderNotStarted);
+  const uint32_t pool = Pools(base, kind == loader::kKindUser ? loader_pools::kUser : loader_pools::kSystem);
   const uint32_t l = pool == 0 ? 0 : rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolAlloc, {pool, 0});
   if (l == 0) return refuse(addr::fs_text::kLoaderNoneFree);
-  const uint32_t t = rex::CallGuestU32(ctx, base, addr::kSndBLoadTransferInit, {l + ld::kTransfer});
-  rex::Store32(base, l + ld::kTransferAddress, t);
-  rex::Store32(base, l + ld::kPool, pool);
+  const uint32_t t = rex::CallGuestU32(ctx, base, addr::kSndBLoadTransferInit, {l + loader::kTransfer});
+  rex::Store32(base, l + loader::kTransferAddress, t);
+  rex::Store32(base, l + loader::kPool, pool);
   if (t == 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
                    {0, addr::fs_text::kLoaderNoTransfer, Signed(kNoMemory)});
@@ -161,19 +159,19 @@ void SndBLoaderCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Signed(kNoMemory);
     return;
   }
-  rex::Store32(base, l + ld::kPathBuffer, l + ld::kRecordSize);
-  StoreByteAtomic(base, l + ld::kCloseAtEnd, 1);
-  rex::Store32(base, l + ld::kPathCapacity, Pools(base, lp::kPathCapacity));
+  rex::Store32(base, l + loader::kPathBuffer, l + loader::kRecordSize);
+  StoreByteAtomic(base, l + loader::kCloseAtEnd, 1);
+  rex::Store32(base, l + loader::kPathCapacity, Pools(base, loader_pools::kPathCapacity));
   rex::CallGuest(ctx, base, addr::kSndBLoadTransferSetObserver, {t, addr::kSndBLoaderObserve, l});
   rex::Store32(base, out, l);
   ctx.r3 = 0;
 }
 
 void SndBLoaderCreateUser(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLoaderCreate, {rex::Low32(ctx.r3), ld::kKindUser});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLoaderCreate, {rex::Low32(ctx.r3), loader::kKindUser});
 }
 void SndBLoaderCreateSystem(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLoaderCreate, {rex::Low32(ctx.r3), ld::kKindSystem});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLoaderCreate, {rex::Low32(ctx.r3), loader::kKindSystem});
 }
 
 bool NullLoader(PPCContext& ctx, uint8_t* base, uint32_t l) {
@@ -190,7 +188,7 @@ bool NullLoader(PPCContext& ctx, uint8_t* base, uint32_t l) {
 void WaitForLoad(PPCContext& ctx, uint8_t* base, uint32_t l, bool stop) {
   const uint32_t servers_started = addr::kSndBRequestServers + fs_servers::kStarted;
   bool warned = false;
-  while (Status(base, l) == ld::kLoading) {
+  while (Status(base, l) == loader::kLoading) {
     if (rex::Load32(base, servers_started) == 0) {
       if (!warned)
         rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelWarning, addr::fs_text::kLoaderOrphan});
@@ -200,10 +198,10 @@ void WaitForLoad(PPCContext& ctx, uint8_t* base, uint32_t l, bool stop) {
     if (stop) rex::CallGuest(ctx, base, addr::kSndBLoaderStop, {l});
     rex::CallGuest(ctx, base, addr::kSndBRequestServersKick);
     rex::CallGuest(ctx, base, addr::kSndBUnpackServerKick);
-    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBSleep, {ld::kWaitMs});
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBSleep, {loader::kWaitMs});
   }
-  while (LoadWordAtomic(base, l + ld::kStepWord) != 0) {
-    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBSleep, {ld::kWaitMs});
+  while (LoadWordAtomic(base, l + loader::kStepWord) != 0) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBSleep, {loader::kWaitMs});
   }
 }
 
@@ -212,16 +210,16 @@ void SndBLoaderDestroy(PPCContext& ctx, uint8_t* base) {
   if (NullLoader(ctx, base, l)) return;
   WaitForLoad(ctx, base, l, true);
   if (const uint32_t t = Transfer(base, l); t != 0) {
-    if (LoadByteAtomic(base, l + ld::kSharedHandle) == 0 && LoadByteAtomic(base, l + ld::kCloseAtEnd) != 0 &&
+    if (LoadByteAtomic(base, l + loader::kSharedHandle) == 0 && LoadByteAtomic(base, l + loader::kCloseAtEnd) != 0 &&
         rex::CallGuest(ctx, base, addr::kSndBInfoField4, {t}) != 0) {
       rex::CallGuest(ctx, base, addr::kSndBLoaderReadAgain, {l, 0, 0, 0, 0});
       WaitForLoad(ctx, base, l, false);
     }
     rex::CallGuest(ctx, base, addr::kSndBLoadTransferAbort, {t});
-    rex::Store32(base, l + ld::kTransferAddress, 0);
+    rex::Store32(base, l + loader::kTransferAddress, 0);
   }
   // After the loader layer's finish the pool is gone with its lock: there is nothing to give back to.
-  if (const uint32_t pool = Get(base, l, ld::kPool); pool != 0 && Pools(base, lp::kStarted) != 0) {
+  if (const uint32_t pool = Get(base, l, loader::kPool); pool != 0 && Pools(base, loader_pools::kStarted) != 0) {
     rex::CallGuest(ctx, base, addr::kSndBFixedPoolFree, {pool, l});
   }
   ctx.r3 = 0;
@@ -232,7 +230,7 @@ void SndBLoaderDestroy(PPCContext& ctx, uint8_t* base) {
 void RaisePriority(PPCContext& ctx, uint8_t* base, uint32_t l) {
   uint32_t locks[2] = {};
   for (int i = 0; i < 2; ++i) {
-    const uint32_t server = Get(base, l, i == 0 ? ld::kRequestServer : ld::kUnpackServer);
+    const uint32_t server = Get(base, l, i == 0 ? loader::kRequestServer : loader::kUnpackServer);
     const uint32_t queue = server == 0 ? 0 : Get(base, server, server::kQueuePtr);
     locks[i] = queue == 0 ? 0 : Get(base, queue, server::kQLock);
   }
@@ -240,7 +238,7 @@ void RaisePriority(PPCContext& ctx, uint8_t* base, uint32_t l) {
   for (uint32_t lock : locks) {
     if (lock != 0) rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockEnter, {lock});
   }
-  StoreWordAtomic(base, l + ld::kElementPriorityWord, ld::kStopPriority);
+  StoreWordAtomic(base, l + loader::kElementPriorityWord, loader::kStopPriority);
   for (int i = 1; i >= 0; --i) {
     if (locks[i] != 0) rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockLeave, {locks[i]});
   }
@@ -251,19 +249,19 @@ void RaisePriority(PPCContext& ctx, uint8_t* base, uint32_t l) {
 void SndBLoaderStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t l = rex::Low32(ctx.r3);
   if (NullLoader(ctx, base, l)) return;
-  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 1}) == 1) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + loader::kBusy, 1}) == 1) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kLoaderBusy, Signed(kBusy)});
     ctx.r3 = Signed(kBusy);
     return;
   }
-  if (Status(base, l) == ld::kLoading) {
+  if (Status(base, l) == loader::kLoading) {
     rex::CallGuest(ctx, base, addr::kSndBLoadTransferCancel, {Transfer(base, l)});
-    StoreByteAtomic(base, l + ld::kCancelled, 1);
+    StoreByteAtomic(base, l + loader::kCancelled, 1);
     RaisePriority(ctx, base, l);
   } else {
-    rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kStatus, ld::kIdle});
+    rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + loader::kStatus, loader::kIdle});
   }
-  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 0});
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + loader::kBusy, 0});
   ctx.r3 = 0;
 }
 
@@ -271,10 +269,10 @@ void SndBLoaderGetStatus(PPCContext& ctx, uint8_t* base) {
   const uint32_t l = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t out = rex::Low32(ctx.r4) != 0 ? rex::Low32(ctx.r4) : frame.Local();
-  rex::Store32(base, out, uint32_t(ld::kFailed));
+  rex::Store32(base, out, uint32_t(loader::kFailed));
   if (NullLoader(ctx, base, l)) return;
   int32_t status = Status(base, l);
-  if ((status == ld::kComplete || status == ld::kFailed) && LoadByteAtomic(base, l + ld::kCancelled) != 0) status = ld::kIdle;
+  if ((status == loader::kComplete || status == loader::kFailed) && LoadByteAtomic(base, l + loader::kCancelled) != 0) status = loader::kIdle;
   rex::Store32(base, out, uint32_t(status));
   ctx.r3 = 0;
 }
@@ -286,7 +284,7 @@ void SndBLoaderGetResult(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, out, uint32_t(-1));
   if (NullLoader(ctx, base, l)) return;
   const uint32_t result =
-      Status(base, l) == ld::kIdle ? 0 : rex::CallGuestU32(ctx, base, addr::kSndBLoadTransferGetResult, {Transfer(base, l)});
+      Status(base, l) == loader::kIdle ? 0 : rex::CallGuestU32(ctx, base, addr::kSndBLoadTransferGetResult, {Transfer(base, l)});
   rex::Store32(base, out, result);
   ctx.r3 = 0;
 }
@@ -309,7 +307,7 @@ void SndBLoaderGetHandle(PPCContext& ctx, uint8_t* base) {
 void SndBLoaderSetCloseOption(PPCContext& ctx, uint8_t* base) {
   const uint32_t l = rex::Low32(ctx.r3);
   if (NullLoader(ctx, base, l)) return;
-  StoreByteAtomic(base, l + ld::kCloseAtEnd, uint8_t(ctx.r4));
+  StoreByteAtomic(base, l + loader::kCloseAtEnd, uint8_t(ctx.r4));
   ctx.r3 = 0;
 }
 
@@ -321,14 +319,14 @@ void SndBLoaderGetFileSize(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Signed(kArgument);
     return;
   }
-  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 1}) == 1) {
+  if (rex::CallGuestU32(ctx, base, addr::kSndBAtomicExchange, {l + loader::kBusy, 1}) == 1) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, addr::fs_text::kLoaderBusy, Signed(kBusy)});
     ctx.r3 = Signed(kBusy);
     return;
   }
   int32_t result = -1;
-  const int64_t located = int64_t(rex::Load64(base, l + ld::kLocatedSize));
-  const uint32_t device = Get(base, l, ld::kDevice), handle = Get(base, l, ld::kHandle);
+  const int64_t located = int64_t(rex::Load64(base, l + loader::kLocatedSize));
+  const uint32_t device = Get(base, l, loader::kDevice), handle = Get(base, l, loader::kHandle);
   if (located > 0) {
     rex::Store64(base, out, uint64_t(located));
     result = 0;
@@ -343,7 +341,7 @@ void SndBLoaderGetFileSize(PPCContext& ctx, uint8_t* base) {
   } else {
     rex::Store64(base, out, Signed(-1));
   }
-  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + ld::kBusy, 0});
+  rex::CallGuest(ctx, base, addr::kSndBAtomicExchange, {l + loader::kBusy, 0});
   ctx.r3 = Signed(result);
 }
 

@@ -8,7 +8,6 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace lt = load_transfer;
 
 uint32_t Get(const uint8_t* base, uint32_t t, uint32_t field) { return rex::Load32(base, t + field); }
 int32_t GetS(const uint8_t* base, uint32_t t, uint32_t field) { return int32_t(rex::Load32(base, t + field)); }
@@ -18,26 +17,26 @@ void SetS(uint8_t* base, uint32_t t, uint32_t field, int32_t value) { rex::Store
 uint8_t Byte(uint8_t* base, uint32_t t, uint32_t field) { return LoadByteAtomic(base, t + field); }
 void SetByte(uint8_t* base, uint32_t t, uint32_t field, uint8_t value) { StoreByteAtomic(base, t + field, value); }
 int64_t Get64(const uint8_t* base, uint32_t t, uint32_t field) { return int64_t(rex::Load64(base, t + field)); }
-int32_t State(const uint8_t* base, uint32_t t) { return GetS(base, t, lt::kState); }
-void SetState(uint8_t* base, uint32_t t, int32_t state) { SetS(base, t, lt::kState, state); }
+int32_t State(const uint8_t* base, uint32_t t) { return GetS(base, t, load_transfer::kState); }
+void SetState(uint8_t* base, uint32_t t, int32_t state) { SetS(base, t, load_transfer::kState, state); }
 
 void Observe(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t event, int64_t position = 0, uint32_t count = 0) {
-  if (const uint32_t observer = Get(base, t, lt::kObserver); observer != 0) {
+  if (const uint32_t observer = Get(base, t, load_transfer::kObserver); observer != 0) {
     rex::CallGuest(ctx, base, observer,
-                   {Get(base, t, lt::kObserverArg), t, event, Get(base, t, lt::kName), Signed(position), count});
+                   {Get(base, t, load_transfer::kObserverArg), t, event, Get(base, t, load_transfer::kName), Signed(position), count});
   }
 }
 
 void SndBLoadTransferInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
-  rex::FillGuest(base, t, 0, lt::kRecordSize);
-  Set(base, t, lt::kReadLimit, rex::Load32(base, addr::kLoadReadLimit));
+  rex::FillGuest(base, t, 0, load_transfer::kRecordSize);
+  Set(base, t, load_transfer::kReadLimit, rex::Load32(base, addr::kLoadReadLimit));
   ctx.r3 = t;
 }
 
 void SndBLoadTransferSetObserver(PPCContext& ctx, uint8_t* base) {
-  Set(base, rex::Low32(ctx.r3), lt::kObserver, rex::Low32(ctx.r4));
-  Set(base, rex::Low32(ctx.r3), lt::kObserverArg, rex::Low32(ctx.r5));
+  Set(base, rex::Low32(ctx.r3), load_transfer::kObserver, rex::Low32(ctx.r4));
+  Set(base, rex::Low32(ctx.r3), load_transfer::kObserverArg, rex::Low32(ctx.r5));
 }
 
 // (transfer, device, handle, close, stage-4, owner word, unpack, scratch | name, check-exists,
@@ -55,38 +54,38 @@ void SndBLoadTransferStart(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
     ctx.r3 = Signed(-1);
   };
-  if (state != lt::kIdle && state != lt::kComplete && state != lt::kFailed) return refuse(addr::fs_text::kTransferActive);
+  if (state != load_transfer::kIdle && state != load_transfer::kComplete && state != load_transfer::kFailed) return refuse(addr::fs_text::kTransferActive);
   if (capacity < size) return refuse(addr::fs_text::kTransferCapacity);
   if (offset < 0) return refuse(addr::fs_text::kTransferOffset);
   const uint32_t handle = rex::Low32(ctx.r5);
   const uint8_t close = uint8_t(ctx.r6);
-  Set(base, t, lt::kOwnerWord, rex::Low32(ctx.r8));
-  Set(base, t, lt::kDevice, rex::Low32(ctx.r4));
-  Set(base, t, lt::kScratch, rex::Low32(ctx.r10));
-  rex::Store64(base, t + lt::kOffset, uint64_t(offset));
-  Set(base, t, lt::kName, name);
-  Set(base, t, lt::kHandle, handle);
-  SetByte(base, t, lt::kCloseOption, close);
-  SetByte(base, t, lt::kStage4, uint8_t(ctx.r7));
-  SetByte(base, t, lt::kUnpack, uint8_t(ctx.r9));
-  SetByte(base, t, lt::kCheckExists, check);
-  SetS(base, t, lt::kSize, size);
-  Set(base, t, lt::kBuffer, buffer);
-  SetS(base, t, lt::kCapacity, capacity);
-  for (uint32_t byte : {lt::kOpenedHere, lt::kCancel, lt::kReadFailed}) SetByte(base, t, byte, 0);
-  for (uint32_t word : {lt::kDone, lt::kResult, lt::kInFlight, lt::kFailureKind, lt::kFailureCode}) Set(base, t, word, 0);
-  int32_t first = lt::kOpening;
+  Set(base, t, load_transfer::kOwnerWord, rex::Low32(ctx.r8));
+  Set(base, t, load_transfer::kDevice, rex::Low32(ctx.r4));
+  Set(base, t, load_transfer::kScratch, rex::Low32(ctx.r10));
+  rex::Store64(base, t + load_transfer::kOffset, uint64_t(offset));
+  Set(base, t, load_transfer::kName, name);
+  Set(base, t, load_transfer::kHandle, handle);
+  SetByte(base, t, load_transfer::kCloseOption, close);
+  SetByte(base, t, load_transfer::kStage4, uint8_t(ctx.r7));
+  SetByte(base, t, load_transfer::kUnpack, uint8_t(ctx.r9));
+  SetByte(base, t, load_transfer::kCheckExists, check);
+  SetS(base, t, load_transfer::kSize, size);
+  Set(base, t, load_transfer::kBuffer, buffer);
+  SetS(base, t, load_transfer::kCapacity, capacity);
+  for (uint32_t byte : {load_transfer::kOpenedHere, load_transfer::kCancel, load_transfer::kReadFailed}) SetByte(base, t, byte, 0);
+  for (uint32_t word : {load_transfer::kDone, load_transfer::kResult, load_transfer::kInFlight, load_transfer::kFailureKind, load_transfer::kFailureCode}) Set(base, t, word, 0);
+  int32_t first = load_transfer::kOpening;
   if (size <= 0 || capacity <= 0) {
     if (handle != 0) {
       if (close != 0) {
-        Observe(ctx, base, t, lt::kBeforeClose);
-        rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, lt::kDevice), Get(base, t, lt::kHandle)});
-        Observe(ctx, base, t, lt::kAfterClose);
-        Set(base, t, lt::kHandle, 0);
+        Observe(ctx, base, t, load_transfer::kBeforeClose);
+        rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, load_transfer::kDevice), Get(base, t, load_transfer::kHandle)});
+        Observe(ctx, base, t, load_transfer::kAfterClose);
+        Set(base, t, load_transfer::kHandle, 0);
       }
-      first = lt::kComplete;
+      first = load_transfer::kComplete;
     } else if (close != 0) {
-      first = lt::kComplete;
+      first = load_transfer::kComplete;
     }
   }
   SetState(base, t, first);
@@ -95,54 +94,54 @@ void SndBLoadTransferStart(PPCContext& ctx, uint8_t* base) {
 
 void SndBLoadTransferRestart(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
-  Set(base, t, lt::kName, rex::Low32(ctx.r4));
-  Set(base, t, lt::kHandle, rex::Low32(ctx.r5));
-  rex::Store64(base, t + lt::kOffset, ctx.r6);
-  SetByte(base, t, lt::kOpenedHere, 0);
-  SetByte(base, t, lt::kReadFailed, 0);
-  for (uint32_t word : {lt::kDone, lt::kResult, lt::kInFlight, lt::kFailureKind, lt::kFailureCode}) Set(base, t, word, 0);
-  SetState(base, t, lt::kOpening);
+  Set(base, t, load_transfer::kName, rex::Low32(ctx.r4));
+  Set(base, t, load_transfer::kHandle, rex::Low32(ctx.r5));
+  rex::Store64(base, t + load_transfer::kOffset, ctx.r6);
+  SetByte(base, t, load_transfer::kOpenedHere, 0);
+  SetByte(base, t, load_transfer::kReadFailed, 0);
+  for (uint32_t word : {load_transfer::kDone, load_transfer::kResult, load_transfer::kInFlight, load_transfer::kFailureKind, load_transfer::kFailureCode}) Set(base, t, word, 0);
+  SetState(base, t, load_transfer::kOpening);
 }
 
 bool Held(const uint8_t* base) { return rex::Load32(base, addr::kSndBLoadHold) != 0; }
 
 void SndBLoadTransferOpenStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
-  const uint32_t device = Get(base, t, lt::kDevice);
+  const uint32_t device = Get(base, t, load_transfer::kDevice);
   auto size_now = [&] {
-    rex::CallGuest(ctx, base, addr::kSndBDeviceGetSize, {device, Get(base, t, lt::kHandle), t + lt::kFileSize});
+    rex::CallGuest(ctx, base, addr::kSndBDeviceGetSize, {device, Get(base, t, load_transfer::kHandle), t + load_transfer::kFileSize});
   };
-  if (Get(base, t, lt::kHandle) != 0) {
+  if (Get(base, t, load_transfer::kHandle) != 0) {
     size_now();
-    SetState(base, t, lt::kReading);
+    SetState(base, t, load_transfer::kReading);
     ctx.r3 = 1;
     return;
   }
   ctx.r3 = 0;
   if (Held(base)) return;
-  if (Byte(base, t, lt::kCheckExists) != 0) {
+  if (Byte(base, t, load_transfer::kCheckExists) != 0) {
     rex::GuestStackFrame frame(ctx, base, 4);
-    rex::CallGuest(ctx, base, addr::kSndBDeviceExists, {device, Get(base, t, lt::kName), frame.Local()});
+    rex::CallGuest(ctx, base, addr::kSndBDeviceExists, {device, Get(base, t, load_transfer::kName), frame.Local()});
     if (rex::Load32(base, frame.Local()) == 0) {
-      SetS(base, t, lt::kFailureKind, lt::kNotFound);
-      SetState(base, t, lt::kFailed);
+      SetS(base, t, load_transfer::kFailureKind, load_transfer::kNotFound);
+      SetState(base, t, load_transfer::kFailed);
       ctx.r3 = 0;
       return;
     }
   }
-  Observe(ctx, base, t, lt::kBeforeOpen);
-  const uint32_t mode = Byte(base, t, lt::kDirectOpen) == 1 ? lt::kDirectOpenMode : lt::kOpenMode;
+  Observe(ctx, base, t, load_transfer::kBeforeOpen);
+  const uint32_t mode = Byte(base, t, load_transfer::kDirectOpen) == 1 ? load_transfer::kDirectOpenMode : load_transfer::kOpenMode;
   const int32_t r =
-      S(rex::CallGuest(ctx, base, addr::kSndBDeviceOpen, {device, Get(base, t, lt::kName), mode, 0, t + lt::kHandle}));
-  Observe(ctx, base, t, lt::kAfterOpen);
-  if (r != 0 || Get(base, t, lt::kHandle) == 0) {
-    SetS(base, t, lt::kFailureCode, r);
-    SetS(base, t, lt::kFailureKind, lt::kOpenFailed);
-    SetState(base, t, lt::kFailed);
+      S(rex::CallGuest(ctx, base, addr::kSndBDeviceOpen, {device, Get(base, t, load_transfer::kName), mode, 0, t + load_transfer::kHandle}));
+  Observe(ctx, base, t, load_transfer::kAfterOpen);
+  if (r != 0 || Get(base, t, load_transfer::kHandle) == 0) {
+    SetS(base, t, load_transfer::kFailureCode, r);
+    SetS(base, t, load_transfer::kFailureKind, load_transfer::kOpenFailed);
+    SetState(base, t, load_transfer::kFailed);
   } else {
-    SetByte(base, t, lt::kOpenedHere, 1);
+    SetByte(base, t, load_transfer::kOpenedHere, 1);
     size_now();
-    SetState(base, t, lt::kReading);
+    SetState(base, t, load_transfer::kReading);
   }
   ctx.r3 = 0;
 }
@@ -151,21 +150,21 @@ void SndBLoadTransferOpenStep(PPCContext& ctx, uint8_t* base) {
 // than asking the device again for ever; every end test is "at or past".
 void SndBLoadTransferReadStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
-  const uint32_t device = Get(base, t, lt::kDevice), handle = Get(base, t, lt::kHandle);
-  const int64_t offset = Get64(base, t, lt::kOffset), file_size = Get64(base, t, lt::kFileSize);
-  const int32_t size = GetS(base, t, lt::kSize), capacity = GetS(base, t, lt::kCapacity);
-  auto answer = [&] { ctx.r3 = State(base, t) == lt::kClosing ? 1 : 0; };
-  if (Get(base, t, lt::kInFlight) == 0 && Byte(base, t, lt::kCancel) == 0) {
-    const int32_t done = GetS(base, t, lt::kDone);
+  const uint32_t device = Get(base, t, load_transfer::kDevice), handle = Get(base, t, load_transfer::kHandle);
+  const int64_t offset = Get64(base, t, load_transfer::kOffset), file_size = Get64(base, t, load_transfer::kFileSize);
+  const int32_t size = GetS(base, t, load_transfer::kSize), capacity = GetS(base, t, load_transfer::kCapacity);
+  auto answer = [&] { ctx.r3 = State(base, t) == load_transfer::kClosing ? 1 : 0; };
+  if (Get(base, t, load_transfer::kInFlight) == 0 && Byte(base, t, load_transfer::kCancel) == 0) {
+    const int32_t done = GetS(base, t, load_transfer::kDone);
     int64_t remaining = file_size - (offset + done);
     if (remaining > 0x7FFFFFFF) remaining = 0x7FFFFFFF;
-    int64_t current = GetS(base, t, lt::kReadLimit);
+    int64_t current = GetS(base, t, load_transfer::kReadLimit);
     if (int64_t(size) - done < current) current = int64_t(size) - done;
     if (remaining < current) current = remaining;
     if (current < 0) current = 0;
-    SetS(base, t, lt::kCurrentRead, int32_t(current));
+    SetS(base, t, load_transfer::kCurrentRead, int32_t(current));
     if (current == 0) {
-      SetState(base, t, lt::kClosing);
+      SetState(base, t, load_transfer::kClosing);
       ctx.r3 = 1;
       return;
     }
@@ -173,62 +172,62 @@ void SndBLoadTransferReadStep(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 0;
       return;
     }
-    Observe(ctx, base, t, lt::kBeforeRead, offset + done, uint32_t(current));
+    Observe(ctx, base, t, load_transfer::kBeforeRead, offset + done, uint32_t(current));
     const int32_t r = S(rex::CallGuest(ctx, base, addr::kSndBDeviceRead,
                                        {device, handle, Signed(offset + done), uint64_t(current),
-                                        Get(base, t, lt::kBuffer) + uint32_t(done), uint32_t(capacity - done)}));
+                                        Get(base, t, load_transfer::kBuffer) + uint32_t(done), uint32_t(capacity - done)}));
     if (r != 0) {
-      SetS(base, t, lt::kFailureCode, r);
-      SetByte(base, t, lt::kReadFailed, 1);
-      SetState(base, t, lt::kClosing);
+      SetS(base, t, load_transfer::kFailureCode, r);
+      SetByte(base, t, load_transfer::kReadFailed, 1);
+      SetState(base, t, load_transfer::kClosing);
       ctx.r3 = 0;
       return;
     }
-    Set(base, t, lt::kInFlight, 1);
+    Set(base, t, load_transfer::kInFlight, 1);
   }
-  if (Get(base, t, lt::kInFlight) == 1) {
+  if (Get(base, t, load_transfer::kInFlight) == 1) {
     rex::GuestStackFrame frame(ctx, base, 8);
     rex::CallGuest(ctx, base, addr::kSndBDeviceReadDone, {device, handle, frame.Local()});
     if (rex::Load32(base, frame.Local()) == 0) return answer();
-    Set(base, t, lt::kInFlight, 0);
+    Set(base, t, load_transfer::kInFlight, 0);
     rex::CallGuest(ctx, base, addr::kSndBDeviceReadCount, {device, handle, frame.Local()});
     const int64_t count = int64_t(rex::Load64(base, frame.Local()));
-    const int32_t before = GetS(base, t, lt::kDone);
-    Observe(ctx, base, t, lt::kAfterRead, offset + before, uint32_t(count));
+    const int32_t before = GetS(base, t, load_transfer::kDone);
+    Observe(ctx, base, t, load_transfer::kAfterRead, offset + before, uint32_t(count));
     if (count < 0) {
-      SetByte(base, t, lt::kReadFailed, 1);
-      SetS(base, t, lt::kFailureCode, -1);
-      SetState(base, t, lt::kClosing);
+      SetByte(base, t, load_transfer::kReadFailed, 1);
+      SetS(base, t, load_transfer::kFailureCode, -1);
+      SetState(base, t, load_transfer::kClosing);
       ctx.r3 = 0;
       return;
     }
     const int32_t done = before + int32_t(uint32_t(count));
-    SetS(base, t, lt::kDone, done);
-    if (count == 0 || done >= size || done >= capacity || offset + done >= file_size) SetState(base, t, lt::kClosing);
+    SetS(base, t, load_transfer::kDone, done);
+    if (count == 0 || done >= size || done >= capacity || offset + done >= file_size) SetState(base, t, load_transfer::kClosing);
   }
   answer();
 }
 
 void SndBLoadTransferCloseStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
-  const bool failed = Byte(base, t, lt::kReadFailed) != 0;
-  if (Byte(base, t, lt::kCloseOption) != 0 || (Byte(base, t, lt::kOpenedHere) != 0 && failed)) {
-    Observe(ctx, base, t, lt::kBeforeClose);
-    rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, lt::kDevice), Get(base, t, lt::kHandle)});
-    Observe(ctx, base, t, lt::kAfterClose);
-    Set(base, t, lt::kHandle, 0);
-    SetByte(base, t, lt::kOpenedHere, 0);
+  const bool failed = Byte(base, t, load_transfer::kReadFailed) != 0;
+  if (Byte(base, t, load_transfer::kCloseOption) != 0 || (Byte(base, t, load_transfer::kOpenedHere) != 0 && failed)) {
+    Observe(ctx, base, t, load_transfer::kBeforeClose);
+    rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, load_transfer::kDevice), Get(base, t, load_transfer::kHandle)});
+    Observe(ctx, base, t, load_transfer::kAfterClose);
+    Set(base, t, load_transfer::kHandle, 0);
+    SetByte(base, t, load_transfer::kOpenedHere, 0);
   }
   if (failed) {
-    SetS(base, t, lt::kFailureKind, lt::kReadFailedKind);
-    SetState(base, t, lt::kFailed);
-  } else if (Byte(base, t, lt::kStage4) != 0) {
-    SetState(base, t, lt::kStage4Pending);
-  } else if (Byte(base, t, lt::kUnpack) != 0) {
-    SetState(base, t, lt::kUnpacking);
+    SetS(base, t, load_transfer::kFailureKind, load_transfer::kReadFailedKind);
+    SetState(base, t, load_transfer::kFailed);
+  } else if (Byte(base, t, load_transfer::kStage4) != 0) {
+    SetState(base, t, load_transfer::kStage4Pending);
+  } else if (Byte(base, t, load_transfer::kUnpack) != 0) {
+    SetState(base, t, load_transfer::kUnpacking);
   } else {
-    Set(base, t, lt::kResult, Get(base, t, lt::kDone));
-    SetState(base, t, lt::kComplete);
+    Set(base, t, load_transfer::kResult, Get(base, t, load_transfer::kDone));
+    SetState(base, t, load_transfer::kComplete);
   }
   ctx.r3 = 0;
 }
@@ -236,12 +235,12 @@ void SndBLoadTransferCloseStep(PPCContext& ctx, uint8_t* base) {
 // The packed bytes that arrived are expanded in place into the buffer.
 void SndBLoadTransferUnpackStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
-  const uint32_t buffer = Get(base, t, lt::kBuffer);
-  const int32_t done = GetS(base, t, lt::kDone), capacity = GetS(base, t, lt::kCapacity);
+  const uint32_t buffer = Get(base, t, load_transfer::kBuffer);
+  const int32_t done = GetS(base, t, load_transfer::kDone), capacity = GetS(base, t, load_transfer::kCapacity);
   auto fail = [&](uint32_t message) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, message});
-    SetS(base, t, lt::kFailureKind, lt::kUnpackFailed);
-    SetState(base, t, lt::kFailed);
+    SetS(base, t, load_transfer::kFailureKind, load_transfer::kUnpackFailed);
+    SetState(base, t, load_transfer::kFailed);
   };
   rex::GuestStackFrame frame(ctx, base, 4);
   rex::Store32(base, frame.Local(), 0);
@@ -249,36 +248,36 @@ void SndBLoadTransferUnpackStep(PPCContext& ctx, uint8_t* base) {
   const int32_t expanded = int32_t(rex::Load32(base, frame.Local()));
   if (expanded <= 0 || expanded > capacity) return fail(addr::fs_text::kTransferUnpackSize);
   const int32_t produced = S(rex::CallGuest(ctx, base, addr::kSndBUnpackInPlace,
-                                            {Get(base, t, lt::kScratch), buffer, uint32_t(done), buffer, uint32_t(expanded)}));
+                                            {Get(base, t, load_transfer::kScratch), buffer, uint32_t(done), buffer, uint32_t(expanded)}));
   if (produced != expanded) return fail(addr::fs_text::kTransferUnpackFailed);
-  SetS(base, t, lt::kResult, expanded);
-  SetState(base, t, lt::kComplete);
+  SetS(base, t, load_transfer::kResult, expanded);
+  SetState(base, t, load_transfer::kComplete);
 }
 
 void SndBLoadTransferApplyCancel(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
   switch (State(base, t)) {
-    case lt::kOpening:
-    case lt::kStage4Pending:
-    case lt::kUnpacking:
-    case lt::kFailed:
-      Set(base, t, lt::kInFlight, 0);
-      SetState(base, t, lt::kIdle);
+    case load_transfer::kOpening:
+    case load_transfer::kStage4Pending:
+    case load_transfer::kUnpacking:
+    case load_transfer::kFailed:
+      Set(base, t, load_transfer::kInFlight, 0);
+      SetState(base, t, load_transfer::kIdle);
       break;
-    case lt::kComplete:
-      Set(base, t, lt::kInFlight, 0);
-      Set(base, t, lt::kResult, 0);
-      SetState(base, t, lt::kIdle);
+    case load_transfer::kComplete:
+      Set(base, t, load_transfer::kInFlight, 0);
+      Set(base, t, load_transfer::kResult, 0);
+      SetState(base, t, load_transfer::kIdle);
       break;
-    case lt::kReading:
-      if (Get(base, t, lt::kInFlight) == 0) SetState(base, t, lt::kClosing);
+    case load_transfer::kReading:
+      if (Get(base, t, load_transfer::kInFlight) == 0) SetState(base, t, load_transfer::kClosing);
       break;
-    case lt::kClosing:
-      if (Byte(base, t, lt::kCloseOption) != 0 || Byte(base, t, lt::kOpenedHere) != 0) {
-        rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, lt::kDevice), Get(base, t, lt::kHandle)});
-        Set(base, t, lt::kHandle, 0);
+    case load_transfer::kClosing:
+      if (Byte(base, t, load_transfer::kCloseOption) != 0 || Byte(base, t, load_transfer::kOpenedHere) != 0) {
+        rex::CallGuest(ctx, base, addr::kSndBDeviceClose, {Get(base, t, load_transfer::kDevice), Get(base, t, load_transfer::kHandle)});
+        Set(base, t, load_transfer::kHandle, 0);
       }
-      SetState(base, t, lt::kIdle);
+      SetState(base, t, load_transfer::kIdle);
       break;
     default: break;
   }
@@ -287,19 +286,19 @@ void SndBLoadTransferApplyCancel(PPCContext& ctx, uint8_t* base) {
 void SndBLoadTransferStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
   auto cancel = [&] {
-    if (Byte(base, t, lt::kCancel) != 0) rex::CallGuest(ctx, base, addr::kSndBLoadTransferApplyCancel, {t});
+    if (Byte(base, t, load_transfer::kCancel) != 0) rex::CallGuest(ctx, base, addr::kSndBLoadTransferApplyCancel, {t});
   };
   auto run = [&] {
-    if (State(base, t) == lt::kOpening && rex::CallGuest(ctx, base, addr::kSndBLoadTransferOpenStep, {t}) == 0) return;
-    if (State(base, t) == lt::kReading && rex::CallGuest(ctx, base, addr::kSndBLoadTransferReadStep, {t}) == 0) return;
+    if (State(base, t) == load_transfer::kOpening && rex::CallGuest(ctx, base, addr::kSndBLoadTransferOpenStep, {t}) == 0) return;
+    if (State(base, t) == load_transfer::kReading && rex::CallGuest(ctx, base, addr::kSndBLoadTransferReadStep, {t}) == 0) return;
     switch (State(base, t)) {
-      case lt::kClosing: rex::CallGuest(ctx, base, addr::kSndBLoadTransferCloseStep, {t}); break;
-      case lt::kStage4Pending:
+      case load_transfer::kClosing: rex::CallGuest(ctx, base, addr::kSndBLoadTransferCloseStep, {t}); break;
+      case load_transfer::kStage4Pending:
         rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelError, addr::fs_text::kTransferStage4});
-        SetS(base, t, lt::kFailureKind, lt::kStage4Kind);
-        SetState(base, t, lt::kFailed);
+        SetS(base, t, load_transfer::kFailureKind, load_transfer::kStage4Kind);
+        SetState(base, t, load_transfer::kFailed);
         break;
-      case lt::kUnpacking: rex::CallGuest(ctx, base, addr::kSndBLoadTransferUnpackStep, {t}); break;
+      case load_transfer::kUnpacking: rex::CallGuest(ctx, base, addr::kSndBLoadTransferUnpackStep, {t}); break;
       default: break;
     }
   };
@@ -310,28 +309,28 @@ void SndBLoadTransferStep(PPCContext& ctx, uint8_t* base) {
 
 // Only a byte: the step carries the cancellation out, never in the middle of a device call.
 void SndBLoadTransferCancel(PPCContext& ctx, uint8_t* base) {
-  StoreByteAtomic(base, rex::Low32(ctx.r3) + lt::kCancel, 1);
+  StoreByteAtomic(base, rex::Low32(ctx.r3) + load_transfer::kCancel, 1);
 }
 
 // Complete, failed and idle transfers are left as they are.
 void SndBLoadTransferAbort(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3);
   const int32_t state = State(base, t);
-  if (state < lt::kOpening || state > lt::kUnpacking) return;
+  if (state < load_transfer::kOpening || state > load_transfer::kUnpacking) return;
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {kLevelWarning, addr::fs_text::kTransferAbort});
-  while (State(base, t) != lt::kIdle) {
-    SetByte(base, t, lt::kCancel, 1);
+  while (State(base, t) != load_transfer::kIdle) {
+    SetByte(base, t, load_transfer::kCancel, 1);
     rex::CallGuest(ctx, base, addr::kSndBLoadTransferStep, {t});
   }
 }
 
 void SndBLoadTransferGetError(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = rex::Low32(ctx.r3), kind = rex::Low32(ctx.r4), code = rex::Low32(ctx.r5);
-  if (kind != 0) Set(base, kind, 0, Get(base, t, lt::kFailureKind));
-  if (code != 0) Set(base, code, 0, Get(base, t, lt::kFailureCode));
+  if (kind != 0) Set(base, kind, 0, Get(base, t, load_transfer::kFailureKind));
+  if (code != 0) Set(base, code, 0, Get(base, t, load_transfer::kFailureCode));
 }
 
-void SndBLoadTransferGetResult(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(GetS(base, rex::Low32(ctx.r3), lt::kResult)); }
+void SndBLoadTransferGetResult(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(GetS(base, rex::Low32(ctx.r3), load_transfer::kResult)); }
 void SndBInfoField4(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, rex::Low32(ctx.r3) + 4); }
 void SndBInfoField16(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, rex::Low32(ctx.r3) + 16); }
 

@@ -13,8 +13,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace ld = loader;
-
 // The game's configuration end to end: sixteen loaders read files of 0 to 4 MiB from the game data
 // folder on the file system's own threads (or, kicked, on the test's thread), some of them stopped
 // or destroyed while a read of theirs is held inside the device; then everything is torn down.
@@ -77,7 +75,7 @@ class EndToEndTest : public testing::FilesTest {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
       bool loading = false;
-      for (uint32_t l : loaders) loading = loading || Status(l) == ld::kLoading;
+      for (uint32_t l : loaders) loading = loading || Status(l) == loader::kLoading;
       if (!loading) return true;
       if (execute) Call(addr::kSndBFsExecute);
       std::this_thread::yield();
@@ -85,7 +83,7 @@ class EndToEndTest : public testing::FilesTest {
     return false;
   }
   void ExpectRead(uint32_t l, uint32_t buffer, const File& f) {
-    EXPECT_EQ(Status(l), ld::kComplete) << f.name;
+    EXPECT_EQ(Status(l), loader::kComplete) << f.name;
     EXPECT_EQ(LoaderResult(l), int32_t(f.data.size())) << f.name;
     EXPECT_TRUE(GuestBytes(buffer, f.data.size()) == f.data) << f.name;
   }
@@ -125,7 +123,7 @@ TEST_F(EndToEndTest, ThreadedLoadsStopsAndDestroysThenFinish) {
   const std::vector<uint32_t> live(loaders.begin(), loaders.begin() + 14);
   ASSERT_TRUE(WaitIdle(live, false));
   for (int i = 0; i < 12; ++i) ExpectRead(loaders[size_t(i)], buffers[size_t(i)], files_[size_t(i)]);
-  for (uint32_t l : stopped) EXPECT_EQ(Status(l), ld::kIdle) << "a stopped load reads as idle";
+  for (uint32_t l : stopped) EXPECT_EQ(Status(l), loader::kIdle) << "a stopped load reads as idle";
   EXPECT_EQ(InUse(Word(addr::kLoaderPools + loader_pools::kUser)), 14u);
   for (uint32_t l : live) EXPECT_EQ(CallR(addr::kSndBLoaderDestroy, {l}), 0u);
   EXPECT_EQ(InUse(Word(addr::kLoaderPools + loader_pools::kUser)), 0u);
@@ -166,10 +164,10 @@ TEST_F(EndToEndTest, ReloadsFollowTheFileOnDisk) {
     ASSERT_EQ(Read(l, "game:\\f3.bin", 0, kCapacity, buffer, kCapacity), 0);
     ASSERT_TRUE(WaitIdle({l}, false));
     if (step.after.empty()) {
-      EXPECT_EQ(Status(l), ld::kFailed);
+      EXPECT_EQ(Status(l), loader::kFailed);
       continue;
     }
-    EXPECT_EQ(Status(l), ld::kComplete);
+    EXPECT_EQ(Status(l), loader::kComplete);
     EXPECT_EQ(LoaderResult(l), int32_t(step.after.size()));
     EXPECT_TRUE(GuestBytes(buffer, step.after.size()) == step.after);
     EXPECT_EQ(guest::files::KeptFileCount(), 1u) << "the closed file's descriptor is kept";

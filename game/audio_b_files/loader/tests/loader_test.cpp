@@ -11,9 +11,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace ld = loader;
-namespace lt = load_transfer;
-
 // Loaders on the file system with kicked servers, reading plain files of a temporary game data
 // folder; the binder, where a test needs one, is a fake that locates one file.
 class LoaderTest : public testing::FilesTest {
@@ -30,11 +27,11 @@ class LoaderTest : public testing::FilesTest {
     const uint32_t text = Text(name);
     FakeAt(addr::kSndBBinderLocateForLoad).Does([=](PPCContext& c, uint8_t* b) {
       const uint32_t location = uint32_t(c.r5);
-      rex::FillGuest(b, location, 0, ld::kLocationSize);
-      rex::Store64(b, location + ld::kLocOffset, uint64_t(offset));
-      rex::Store64(b, location + ld::kLocStoredSize, uint64_t(stored));
-      rex::Store64(b, location + ld::kLocSize, uint64_t(located));
-      rex::Store32(b, location + ld::kLocPath, text);
+      rex::FillGuest(b, location, 0, loader::kLocationSize);
+      rex::Store64(b, location + loader::kLocOffset, uint64_t(offset));
+      rex::Store64(b, location + loader::kLocStoredSize, uint64_t(stored));
+      rex::Store64(b, location + loader::kLocSize, uint64_t(located));
+      rex::Store32(b, location + loader::kLocPath, text);
       rex::Store32(b, uint32_t(c.r8), 1);
       c.r3 = 0;
     });
@@ -63,8 +60,8 @@ class LoaderTest : public testing::FilesTest {
       stepped_in_ = true;
       const uint64_t previous = c.r3;
       OnHostThread([&](PPCContext& t) {
-        rex::Store32(b, l + ld::kCallback, callback);
-        rex::Store32(b, l + ld::kCallbackArg, arg);
+        rex::Store32(b, l + loader::kCallback, callback);
+        rex::Store32(b, l + loader::kCallbackArg, arg);
         issue(t, b);
       }).join();
       c.r3 = previous;
@@ -91,7 +88,7 @@ TEST_F(LoaderTest, AFreshLoaderAndThePoolLimit) {
   rex::Store32(base(), handle, 0x99);
   EXPECT_EQ(CallR(addr::kSndBLoaderGetHandle, {l, handle}), 0u);
   EXPECT_EQ(Word(handle), 0u);
-  EXPECT_EQ(rex::Load8(base(), l + ld::kCloseAtEnd), 1u);
+  EXPECT_EQ(rex::Load8(base(), l + loader::kCloseAtEnd), 1u);
   EXPECT_EQ(CallR(addr::kSndBLoaderGetStatus, {l, 0}), 0u) << "a null output is allowed";
   std::vector<uint32_t> held{l};
   for (int i = 1; i < 16; ++i) held.push_back(NewLoader());
@@ -134,18 +131,18 @@ TEST_F(LoaderTest, PlainReads) {
     SCOPED_TRACE(c.path + " @" + std::to_string(c.offset));
     const uint32_t buffer = Alloc(uint32_t(c.capacity));
     ASSERT_EQ(Read(l, c.path, c.offset, c.size, buffer, c.capacity), 0);
-    EXPECT_EQ(Status(l), ld::kLoading);
-    EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+    EXPECT_EQ(Status(l), loader::kLoading);
+    EXPECT_EQ(KickUntilDone(l), loader::kComplete);
     EXPECT_EQ(LoaderResult(l), c.result);
     if (c.result > 0) {
       EXPECT_EQ(GuestBytes(buffer, size_t(c.result)), c.source->substr(size_t(c.offset), size_t(c.result)));
     }
   }
-  EXPECT_EQ(int32_t(Word(l + ld::kServerIndex)), 4);
+  EXPECT_EQ(int32_t(Word(l + loader::kServerIndex)), 4);
   EXPECT_EQ(HandlesInUse(), 0u) << "every load closed its file";
   const uint32_t size = Alloc(8);
   ASSERT_EQ(Read(l, "game:\\f.bin", 0, 0, 0, 0), 0);
-  EXPECT_EQ(Status(l), ld::kComplete) << "a zero-length load with the close option ends at issue";
+  EXPECT_EQ(Status(l), loader::kComplete) << "a zero-length load with the close option ends at issue";
   EXPECT_EQ(int32_t(CallR(addr::kSndBLoaderGetFileSize, {l, size})), -1) << "no handle, nothing located";
 }
 
@@ -153,26 +150,26 @@ TEST_F(LoaderTest, PlainReads) {
 // resolved, the reserved bytes included.
 TEST_F(LoaderTest, APrepareResetsTheLastLoadsFields) {
   const uint32_t l = NewLoader();
-  for (uint32_t at = ld::kBinder; at < ld::kRecordSize; at += 4) rex::Store32(base(), l + at, 0xA5A5A5A5);
-  const uint32_t kept = Word(l + ld::kPathBuffer);
+  for (uint32_t at = loader::kBinder; at < loader::kRecordSize; at += 4) rex::Store32(base(), l + at, 0xA5A5A5A5);
+  const uint32_t kept = Word(l + loader::kPathBuffer);
   ASSERT_EQ(CallR(addr::kSndBLoaderPrepare, {l, 0, Text("game:\\q.bin"), uint64_t(-1), 0}), 0u);
-  EXPECT_EQ(Word(l + ld::kBinder), 0u);
-  EXPECT_EQ(Word(l + ld::kHolderId), 0u);
-  EXPECT_EQ(Word(l + ld::kOwnerWord), 0u);
-  EXPECT_EQ(Word(l + ld::kHandle), 0u);
-  EXPECT_EQ(Word(l + ld::kPathCopy), kept);
-  EXPECT_EQ(Word(l + ld::kName), kept) << "no binder: the name is the path copy";
-  EXPECT_EQ(int32_t(Word(l + ld::kId)), -1);
-  EXPECT_EQ(int64_t(rex::Load64(base(), l + ld::kLocatedSize)), -1);
-  EXPECT_EQ(int64_t(rex::Load64(base(), l + ld::kStoredSize)), -1);
-  EXPECT_EQ(rex::Load64(base(), l + ld::kBaseOffset), 0u);
-  EXPECT_EQ(rex::Load64(base(), l + ld::kRangeOffset), 0u);
-  EXPECT_EQ(Word(l + ld::kReservedWord), 0u);
-  EXPECT_EQ(rex::Load64(base(), l + ld::kReservedFirst), 0u);
-  EXPECT_EQ(int64_t(rex::Load64(base(), l + ld::kReservedSecond)), -1);
-  EXPECT_EQ(Status(l), ld::kIdle);
-  EXPECT_LT(Word(l + ld::kServerIndex), 5u) << "resolved again after the reset";
-  EXPECT_NE(Word(l + ld::kRequestServer), 0u);
+  EXPECT_EQ(Word(l + loader::kBinder), 0u);
+  EXPECT_EQ(Word(l + loader::kHolderId), 0u);
+  EXPECT_EQ(Word(l + loader::kOwnerWord), 0u);
+  EXPECT_EQ(Word(l + loader::kHandle), 0u);
+  EXPECT_EQ(Word(l + loader::kPathCopy), kept);
+  EXPECT_EQ(Word(l + loader::kName), kept) << "no binder: the name is the path copy";
+  EXPECT_EQ(int32_t(Word(l + loader::kId)), -1);
+  EXPECT_EQ(int64_t(rex::Load64(base(), l + loader::kLocatedSize)), -1);
+  EXPECT_EQ(int64_t(rex::Load64(base(), l + loader::kStoredSize)), -1);
+  EXPECT_EQ(rex::Load64(base(), l + loader::kBaseOffset), 0u);
+  EXPECT_EQ(rex::Load64(base(), l + loader::kRangeOffset), 0u);
+  EXPECT_EQ(Word(l + loader::kReservedWord), 0u);
+  EXPECT_EQ(rex::Load64(base(), l + loader::kReservedFirst), 0u);
+  EXPECT_EQ(int64_t(rex::Load64(base(), l + loader::kReservedSecond)), -1);
+  EXPECT_EQ(Status(l), loader::kIdle);
+  EXPECT_LT(Word(l + loader::kServerIndex), 5u) << "resolved again after the reset";
+  EXPECT_NE(Word(l + loader::kRequestServer), 0u);
 }
 
 TEST_F(LoaderTest, AnOpenOnlyLoadKeepsItsHandleUntilTheLoaderCloses) {
@@ -182,7 +179,7 @@ TEST_F(LoaderTest, AnOpenOnlyLoadKeepsItsHandleUntilTheLoaderCloses) {
     const uint32_t l = NewLoader();
     Call(addr::kSndBLoaderSetCloseOption, {l, 0});
     ASSERT_EQ(Read(l, "game:\\o.bin", 0, 0, 0, 0), 0);
-    EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+    EXPECT_EQ(KickUntilDone(l), loader::kComplete);
     const uint32_t handle = Alloc(4), size = Alloc(8);
     Call(addr::kSndBLoaderGetHandle, {l, handle});
     EXPECT_NE(Word(handle), 0u);
@@ -201,17 +198,17 @@ TEST_F(LoaderTest, LocatedRangesAndPackedFiles) {
   const uint32_t l = NewLoader(), buffer = Alloc(0x40000);
   Bind("game:\\big.bin", 0x40000, 0x40000);
   ASSERT_EQ(ReadBound(l, 0x3F800, 0x1000, buffer, 0x1000), 0);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   EXPECT_EQ(LoaderResult(l), 0x800) << "cut at the stored size";
   EXPECT_EQ(GuestBytes(buffer, 0x800), data.substr(0x3F800, 0x800));
   // A range past the stored end reads nothing (its size is not negative).
   Bind("game:\\big.bin", 0x1000, 0x1000, 0x100);
   ASSERT_EQ(ReadBound(l, 0x2000, 0x100, buffer, 0x100), 0);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   EXPECT_EQ(LoaderResult(l), 0);
   // A located file starts at its base offset in the opened file.
   ASSERT_EQ(ReadBound(l, 0x10, 0x20, buffer, 0x20), 0);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   EXPECT_EQ(GuestBytes(buffer, 0x20), data.substr(0x110, 0x20));
 
   std::string expanded = Bytes(0x300, 5);
@@ -223,8 +220,8 @@ TEST_F(LoaderTest, LocatedRangesAndPackedFiles) {
   Bind("game:\\packed.bin", stored, located);
   const uint32_t out = Alloc(uint32_t(located));
   ASSERT_EQ(ReadBound(l, 0, located, out, located), 0);
-  EXPECT_EQ(Word(l + ld::kTransfer + lt::kUnpack) >> 24, 1u);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(Word(l + loader::kTransfer + load_transfer::kUnpack) >> 24, 1u);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   EXPECT_EQ(LoaderResult(l), located);
   EXPECT_EQ(GuestBytes(out, expanded.size()), expanded);
   const struct {
@@ -236,7 +233,7 @@ TEST_F(LoaderTest, LocatedRangesAndPackedFiles) {
   for (const auto& r : refusals) {
     ClearSeen();
     EXPECT_EQ(ReadBound(l, r.offset, r.size, out, r.capacity), -1);
-    EXPECT_EQ(Status(l), ld::kFailed);
+    EXPECT_EQ(Status(l), loader::kFailed);
     EXPECT_EQ(Messages(), std::vector<uint32_t>{r.message});
   }
 }
@@ -245,31 +242,31 @@ TEST_F(LoaderTest, ArgumentsAndStates) {
   HostWrite(root_ / "game/s.bin", Bytes(0x100, 7));
   const uint32_t l = NewLoader(), buffer = Alloc(0x100);
   EXPECT_EQ(Read(l, "game:\\s.bin", 0, 0x80000000LL, buffer, 0x100), -2);
-  EXPECT_EQ(Status(l), ld::kIdle) << "prepared and idle";
+  EXPECT_EQ(Status(l), loader::kIdle) << "prepared and idle";
   EXPECT_EQ(Read(l, "game:\\s.bin", 0, 0x10, buffer, 0x80000000LL), -2);
   EXPECT_EQ(Read(l, "game:\\s.bin", -1, 0x10, buffer, 0x10), -2);
   EXPECT_EQ(int32_t(CallR(addr::kSndBLoaderRead, {0, 0, Text("x"), 0, 0x10, buffer, 0x10})), -2);
   ClearSeen();
   EXPECT_EQ(Read(l, "game:\\" + std::string(300, 'x'), 0, 0x10, buffer, 0x10), -1);
-  EXPECT_EQ(Status(l), ld::kFailed) << "no name for a path that does not fit";
+  EXPECT_EQ(Status(l), loader::kFailed) << "no name for a path that does not fit";
   EXPECT_EQ(Messages(), std::vector<uint32_t>{addr::fs_text::kLoaderNoName});
 
   ASSERT_EQ(Read(l, "game:\\s.bin", 0, 0x100, buffer, 0x100), 0);
   ClearSeen();
   EXPECT_EQ(Read(l, "game:\\s.bin", 0, 0x100, buffer, 0x100), -1) << "already loading";
   EXPECT_EQ(Messages(), std::vector<uint32_t>{addr::fs_text::kLoaderLoading});
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete) << "the running load goes on";
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete) << "the running load goes on";
   EXPECT_EQ(LoaderResult(l), 0x100);
 
   // Stops: a finished load goes back to idle; a running one stays loading until its next step.
   EXPECT_EQ(CallR(addr::kSndBLoaderStop, {l}), 0u);
-  EXPECT_EQ(Status(l), ld::kIdle);
+  EXPECT_EQ(Status(l), loader::kIdle);
   ASSERT_EQ(Read(l, "game:\\s.bin", 0, 0x100, buffer, 0x100), 0);
   EXPECT_EQ(CallR(addr::kSndBLoaderStop, {l}), 0u);
-  EXPECT_EQ(Status(l), ld::kLoading);
-  EXPECT_EQ(Word(l + ld::kElementPriorityWord), ld::kStopPriority);
+  EXPECT_EQ(Status(l), loader::kLoading);
+  EXPECT_EQ(Word(l + loader::kElementPriorityWord), loader::kStopPriority);
   Call(addr::kSndBFsKickAllServers);
-  EXPECT_EQ(Status(l), ld::kIdle);
+  EXPECT_EQ(Status(l), loader::kIdle);
   EXPECT_EQ(LoaderResult(l), 0);
   EXPECT_EQ(HandlesInUse(), 0u);
 }
@@ -319,9 +316,9 @@ TEST_F(LoaderTest, ABusyOpenIsRetried) {
   ASSERT_EQ(Read(l, "game:\\r.bin", 0, 0x300, buffer, 0x300), 0);
   Call(addr::kSndBFsKickAllServers);
   EXPECT_EQ(opens, 1);
-  EXPECT_EQ(Status(l), ld::kLoading) << "retried in place";
+  EXPECT_EQ(Status(l), loader::kLoading) << "retried in place";
   EXPECT_EQ(sleeps, std::vector<uint32_t>{10});
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   EXPECT_EQ(opens, 2);
   EXPECT_EQ(GuestBytes(buffer, 0x300), Bytes(0x300, 9));
 }
@@ -347,10 +344,10 @@ TEST_F(LoaderTest, AccessHookAndCompletionCallback) {
   rex::Store32(base(), addr::kSndBFsAccessHook, kAccess);
   rex::Store32(base(), addr::kSndBFsAccessHook + 4, 0x5EED);
   const uint32_t l = NewLoader(), buffer = Alloc(0x50000);
-  rex::Store32(base(), l + ld::kCallback, kDone);
-  rex::Store32(base(), l + ld::kCallbackArg, 0xC0FFEE);
+  rex::Store32(base(), l + loader::kCallback, kDone);
+  rex::Store32(base(), l + loader::kCallbackArg, 0xC0FFEE);
   ASSERT_EQ(Read(l, "game:\\h.bin", 0x100, 0x48000, buffer, 0x48000), 0);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   // Opens and closes carry no position; reads their place in the file and in the opened file.
   const std::vector<Event> want = {{2, 0x100, 0x48000, 0x100, 0, 0},  {4, 0, 0, 0, 0, 0},
                                    {5, 0, 0, 0, 0, 0},                {6, 0x100, 0x40000, 0x100, 0, 0},
@@ -374,14 +371,14 @@ TEST_F(LoaderTest, ALoadIssuedAsThePreviousOneCompletesKeepsItsOwnCallback) {
   // The other thread runs between the step's status change and the rest of its step.
   IssueAfterExchange(
       l, kSecond, 0xBEEF,
-      [&](uint32_t word, uint32_t value, uint8_t*) { return word == l + ld::kStatus && int32_t(value) == ld::kComplete; },
+      [&](uint32_t word, uint32_t value, uint8_t*) { return word == l + loader::kStatus && int32_t(value) == loader::kComplete; },
       [&](PPCContext& t, uint8_t* b) {
         EXPECT_EQ(rex::CallGuest(t, b, addr::kSndBLoaderRead, {l, 0, path, 0, 0x800, buffer, 0x800}), 0u);
       });
-  rex::Store32(base(), l + ld::kCallback, kFirst);
-  rex::Store32(base(), l + ld::kCallbackArg, 0xC0FFEE);
+  rex::Store32(base(), l + loader::kCallback, kFirst);
+  rex::Store32(base(), l + loader::kCallbackArg, 0xC0FFEE);
   ASSERT_EQ(Read(l, "game:\\c.bin", 0, 0x800, buffer, 0x800), 0);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   ASSERT_TRUE(stepped_in_);
   EXPECT_EQ(first.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xC0FFEE, l}}));
   EXPECT_EQ(second.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xBEEF, l}}));
@@ -400,16 +397,16 @@ TEST_F(LoaderTest, ALoadIssuedAsThePreviousOneIsRefusedKeepsItsOwnCallback) {
   IssueAfterExchange(
       l, kSecond, 0xBEEF,
       [&](uint32_t word, uint32_t value, uint8_t* b) {
-        return word == l + ld::kBusy && value == 0 && rex::Load32(b, l + ld::kActiveCallback) == kFirst;
+        return word == l + loader::kBusy && value == 0 && rex::Load32(b, l + loader::kActiveCallback) == kFirst;
       },
       [&](PPCContext& t, uint8_t* b) {
         rex::CallGuest(t, b, addr::kSndBLoaderRead, {l, kBinder, path, 4, 0x100, buffer, 0x200});
       });
-  rex::Store32(base(), l + ld::kCallback, kFirst);
-  rex::Store32(base(), l + ld::kCallbackArg, 0xC0FFEE);
+  rex::Store32(base(), l + loader::kCallback, kFirst);
+  rex::Store32(base(), l + loader::kCallbackArg, 0xC0FFEE);
   ReadBound(l, 4, 0x100, buffer, 0x200);
   ASSERT_TRUE(stepped_in_);
-  EXPECT_EQ(Status(l), ld::kFailed);
+  EXPECT_EQ(Status(l), loader::kFailed);
   EXPECT_EQ(first.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xC0FFEE, l}}));
   EXPECT_EQ(second.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xBEEF, l}}));
 }
@@ -430,7 +427,7 @@ TEST_F(LoaderTest, BinderAnswers) {
   });
   ClearSeen();
   ASSERT_EQ(ReadBound(l, 0, 0x200, buffer, 0x200), 0);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   EXPECT_EQ(GuestBytes(buffer, 0x200), Bytes(0x200, 12));
   EXPECT_EQ(Messages(), std::vector<uint32_t>{addr::fs_text::kLoaderNotBound});
   EXPECT_EQ(status.count(), 1u);
@@ -438,7 +435,7 @@ TEST_F(LoaderTest, BinderAnswers) {
   // By number: a number with a path, or an unknown number, fails the load.
   ClearSeen();
   EXPECT_EQ(int32_t(CallR(addr::kSndBLoaderPrepare, {l, kBinder, Text("x"), 5, 0})), -1);
-  EXPECT_EQ(Status(l), ld::kFailed);
+  EXPECT_EQ(Status(l), loader::kFailed);
   auto& by_id = FakeAt(addr::kSndBBinderLocateById);
   EXPECT_EQ(int32_t(CallR(addr::kSndBLoaderPrepare, {l, kBinder, 0, 0x12345, 0})), -1);
   ASSERT_EQ(by_id.count(), 1u);
@@ -451,17 +448,17 @@ TEST_F(LoaderTest, BinderAnswers) {
   const uint32_t name = Text("game:\\p.bin");
   by_id.Does([&](PPCContext& c, uint8_t* b) {
     const uint32_t location = uint32_t(c.r5);
-    rex::Store32(b, location + ld::kLocSource, rex::Load32(b, opened));
-    rex::Store64(b, location + ld::kLocOffset, 0x100);
-    rex::Store64(b, location + ld::kLocStoredSize, 0x80);
-    rex::Store64(b, location + ld::kLocSize, 0x80);
-    rex::Store32(b, location + ld::kLocPath, name);
+    rex::Store32(b, location + loader::kLocSource, rex::Load32(b, opened));
+    rex::Store64(b, location + loader::kLocOffset, 0x100);
+    rex::Store64(b, location + loader::kLocStoredSize, 0x80);
+    rex::Store64(b, location + loader::kLocSize, 0x80);
+    rex::Store32(b, location + loader::kLocPath, name);
     rex::Store32(b, uint32_t(c.r6), 1);
   });
   ASSERT_EQ(CallR(addr::kSndBLoaderPrepare, {l, kBinder, 0, 7, 0}), 0u);
-  EXPECT_EQ(rex::Load8(base(), l + ld::kSharedHandle), 1u);
+  EXPECT_EQ(rex::Load8(base(), l + loader::kSharedHandle), 1u);
   ASSERT_EQ(CallR(addr::kSndBLoaderReadAgain, {l, 0, 0x80, buffer, 0x80}), 0u);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   EXPECT_EQ(GuestBytes(buffer, 0x80), Bytes(0x200, 12).substr(0x100, 0x80));
   const uint32_t size = Alloc(8);
   EXPECT_EQ(CallR(addr::kSndBLoaderGetFileSize, {l, size}), 0u);
@@ -479,7 +476,7 @@ TEST_F(LoaderTest, ReadWithAHandle) {
   ASSERT_EQ(CallR(addr::kSndBLoaderReadWithHandle,
                   {l, Word(opened), Text("game:\\w.bin"), 0x200, 0x100, buffer, 0x100}),
             0u);
-  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(KickUntilDone(l), loader::kComplete);
   EXPECT_EQ(GuestBytes(buffer, 0x100), Bytes(0x300, 13).substr(0x200));
   EXPECT_EQ(HandlesInUse(), 1u);
   const uint32_t handle = Alloc(4);

@@ -7,9 +7,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace lt = load_transfer;
-namespace dv = device;
-
 // A device of the test's own: a file of `file_size` pattern bytes, reads that deliver what is asked
 // (or a scripted count), and a trace of the calls and of the observer's events.
 class TransferTest : public testing::FilesTest {
@@ -22,8 +19,8 @@ class TransferTest : public testing::FilesTest {
   void SetUp() override {
     FilesTest::SetUp();
     device_ = Alloc(4 * 16);
-    for (auto [slot, fn] : {std::pair{dv::kOpen, kOpen}, {dv::kClose, kClose}, {dv::kSize, kSize}, {dv::kRead, kRead},
-                            {dv::kReadDone, kDone}, {dv::kReadCount, kCount}, {dv::kExists, kExists}}) {
+    for (auto [slot, fn] : {std::pair{device::kOpen, kOpen}, {device::kClose, kClose}, {device::kSize, kSize}, {device::kRead, kRead},
+                            {device::kReadDone, kDone}, {device::kReadCount, kCount}, {device::kExists, kExists}}) {
       rex::Store32(base(), device_ + 4 * slot, fn);
     }
     FakeAt(kOpen).Does([this](PPCContext& c, uint8_t* b) {
@@ -46,9 +43,9 @@ class TransferTest : public testing::FilesTest {
     FakeAt(kCount).Does([this](PPCContext& c, uint8_t* b) { rex::Store64(b, uint32_t(c.r4), uint64_t(last_count_)); });
     FakeAt(kObserver).Does([this](PPCContext& c, uint8_t*) {
       events_.push_back(uint32_t(c.r5));
-      if (c.r5 == lt::kBeforeRead || c.r5 == lt::kAfterRead) positions_.push_back({int64_t(c.r7), int64_t(c.r8)});
+      if (c.r5 == load_transfer::kBeforeRead || c.r5 == load_transfer::kAfterRead) positions_.push_back({int64_t(c.r7), int64_t(c.r8)});
     });
-    t_ = CallR(addr::kSndBLoadTransferInit, {Alloc(lt::kRecordSize)});
+    t_ = CallR(addr::kSndBLoadTransferInit, {Alloc(load_transfer::kRecordSize)});
     Call(addr::kSndBLoadTransferSetObserver, {t_, kObserver, 0x77});
     buffer_ = Alloc(0x40000);
     name_ = Text("test.bin");
@@ -60,9 +57,9 @@ class TransferTest : public testing::FilesTest {
         {t_, device_, handle, close, 0, 0xAB, unpack, Alloc(packed::kScratchSize), name_, check, uint64_t(offset),
          uint32_t(size), buffer_, uint32_t(capacity)}));
   }
-  int32_t State() { return int32_t(Word(t_ + lt::kState)); }
+  int32_t State() { return int32_t(Word(t_ + load_transfer::kState)); }
   int32_t Run(int steps = 100) {
-    for (int i = 0; i < steps && State() >= lt::kOpening && State() <= lt::kUnpacking; ++i) {
+    for (int i = 0; i < steps && State() >= load_transfer::kOpening && State() <= load_transfer::kUnpacking; ++i) {
       Call(addr::kSndBLoadTransferStep, {t_});
     }
     return State();
@@ -99,19 +96,19 @@ TEST_F(TransferTest, RangesAreReadInChunksOfTheReadLimit) {
     SCOPED_TRACE(c.name);
     reads_.clear();
     counts_ = c.counts;
-    rex::Store32(base(), t_ + lt::kReadLimit, 0x10000);
+    rex::Store32(base(), t_ + load_transfer::kReadLimit, 0x10000);
     ASSERT_EQ(Start(0, 1, c.offset, c.size, c.capacity), 0);
-    EXPECT_EQ(State(), lt::kOpening);
-    EXPECT_EQ(Run(), lt::kComplete);
+    EXPECT_EQ(State(), load_transfer::kOpening);
+    EXPECT_EQ(Run(), load_transfer::kComplete);
     EXPECT_EQ(reads_, c.reads);
     EXPECT_EQ(ResultWord(), c.result);
-    EXPECT_EQ(Word(t_ + lt::kHandle), 0u) << "the close option closed the file";
+    EXPECT_EQ(Word(t_ + load_transfer::kHandle), 0u) << "the close option closed the file";
     for (int32_t i = 0; i < c.result; i += 0x777) EXPECT_EQ(rex::Load8(base(), buffer_ + i), uint8_t(c.offset + i));
   }
 }
 
 TEST_F(TransferTest, ObserverHearsEveryDeviceCallInOrder) {
-  rex::Store32(base(), t_ + lt::kReadLimit, 0x800);
+  rex::Store32(base(), t_ + load_transfer::kReadLimit, 0x800);
   ASSERT_EQ(Start(0, 1, 0x100, 0x1000, 0x1000), 0);
   Run();
   EXPECT_EQ(events_, (std::vector<uint32_t>{1, 2, 3, 4, 3, 4, 5, 6}));
@@ -122,12 +119,12 @@ TEST_F(TransferTest, ObserverHearsEveryDeviceCallInOrder) {
 TEST_F(TransferTest, EmptyRanges) {
   // No handle, no close option: the open stage opens the file and completes with the handle kept.
   ASSERT_EQ(Start(0, 0, 0, 0, 0x100), 0);
-  EXPECT_EQ(State(), lt::kOpening);
+  EXPECT_EQ(State(), load_transfer::kOpening);
   Call(addr::kSndBLoadTransferStep, {t_});
-  EXPECT_EQ(State(), lt::kReading);
-  EXPECT_EQ(int64_t(rex::Load64(base(), t_ + lt::kFileSize)), 0x40000);
+  EXPECT_EQ(State(), load_transfer::kReading);
+  EXPECT_EQ(int64_t(rex::Load64(base(), t_ + load_transfer::kFileSize)), 0x40000);
   Call(addr::kSndBLoadTransferStep, {t_});
-  EXPECT_EQ(State(), lt::kComplete);
+  EXPECT_EQ(State(), load_transfer::kComplete);
   EXPECT_EQ(ResultWord(), 0);
   EXPECT_EQ(CallR(addr::kSndBInfoField4, {t_}), kHandle);
   EXPECT_EQ(trace_, std::vector<std::string>{"open"});
@@ -135,13 +132,13 @@ TEST_F(TransferTest, EmptyRanges) {
   // A handle with the close option: closed at once, complete.
   events_.clear();
   ASSERT_EQ(Start(kHandle, 1, 0, 0, 0), 0);
-  EXPECT_EQ(State(), lt::kComplete);
+  EXPECT_EQ(State(), load_transfer::kComplete);
   EXPECT_EQ(events_, (std::vector<uint32_t>{5, 6}));
   EXPECT_EQ(trace_.back(), "close 4660");
-  EXPECT_EQ(Word(t_ + lt::kHandle), 0u);
+  EXPECT_EQ(Word(t_ + load_transfer::kHandle), 0u);
   // No handle with the close option: nothing to do.
   ASSERT_EQ(Start(0, 1, 0, 0, 0), 0);
-  EXPECT_EQ(State(), lt::kComplete);
+  EXPECT_EQ(State(), load_transfer::kComplete);
 }
 
 TEST_F(TransferTest, StartRefusals) {
@@ -153,7 +150,7 @@ TEST_F(TransferTest, StartRefusals) {
   EXPECT_EQ(Start(0, 1, 0, 0x100, 0x100), -1) << "while active";
   EXPECT_EQ(Messages(), (std::vector<uint32_t>{addr::fs_text::kTransferCapacity, addr::fs_text::kTransferOffset,
                                                 addr::fs_text::kTransferActive}));
-  EXPECT_EQ(Run(), lt::kComplete) << "the running transfer goes on";
+  EXPECT_EQ(Run(), load_transfer::kComplete) << "the running transfer goes on";
 }
 
 TEST_F(TransferTest, FailuresEndInStateSevenWithTheirKind) {
@@ -164,33 +161,33 @@ TEST_F(TransferTest, FailuresEndInStateSevenWithTheirKind) {
   };
   exists_ = false;
   ASSERT_EQ(Start(0, 1, 0, 0x100, 0x100, 1), 0);
-  EXPECT_EQ(Run(), lt::kFailed);
-  EXPECT_EQ(error(), (std::pair{lt::kNotFound, 0}));
+  EXPECT_EQ(Run(), load_transfer::kFailed);
+  EXPECT_EQ(error(), (std::pair{load_transfer::kNotFound, 0}));
   EXPECT_TRUE(trace_.empty()) << "no open";
   EXPECT_TRUE(events_.empty());
 
   open_result_ = -2;
   ASSERT_EQ(Start(0, 1, 0, 0x100, 0x100), 0);
-  EXPECT_EQ(Run(), lt::kFailed);
-  EXPECT_EQ(error(), (std::pair{lt::kOpenFailed, -2}));
+  EXPECT_EQ(Run(), load_transfer::kFailed);
+  EXPECT_EQ(error(), (std::pair{load_transfer::kOpenFailed, -2}));
 
   open_result_ = 0;
   counts_ = {-1};
   ASSERT_EQ(Start(0, 0, 0, 0x100, 0x100), 0);
-  EXPECT_EQ(Run(), lt::kFailed);
-  EXPECT_EQ(error(), (std::pair{lt::kReadFailedKind, -1}));
+  EXPECT_EQ(Run(), load_transfer::kFailed);
+  EXPECT_EQ(error(), (std::pair{load_transfer::kReadFailedKind, -1}));
   EXPECT_EQ(trace_.back(), "close 4660") << "a file opened here is closed after a failed read";
 }
 
 TEST_F(TransferTest, CancelAndAbort) {
-  rex::Store32(base(), t_ + lt::kReadLimit, 0x10);
+  rex::Store32(base(), t_ + load_transfer::kReadLimit, 0x10);
   ASSERT_EQ(Start(0, 1, 0, 0x100, 0x100), 0);
   Call(addr::kSndBLoadTransferStep, {t_});
   Call(addr::kSndBLoadTransferStep, {t_});
-  ASSERT_EQ(State(), lt::kReading);
+  ASSERT_EQ(State(), load_transfer::kReading);
   Call(addr::kSndBLoadTransferCancel, {t_});
   Call(addr::kSndBLoadTransferStep, {t_});
-  EXPECT_EQ(State(), lt::kIdle);
+  EXPECT_EQ(State(), load_transfer::kIdle);
   EXPECT_EQ(ResultWord(), 0);
   EXPECT_EQ(trace_.back(), "close 4660") << "the close option still closes the file";
 
@@ -198,12 +195,12 @@ TEST_F(TransferTest, CancelAndAbort) {
   Run();
   ClearSeen();
   Call(addr::kSndBLoadTransferAbort, {t_});
-  EXPECT_EQ(State(), lt::kComplete) << "a complete transfer is left as it is";
+  EXPECT_EQ(State(), load_transfer::kComplete) << "a complete transfer is left as it is";
   EXPECT_TRUE(Messages().empty());
 
   ASSERT_EQ(Start(0, 1, 0, 0x100, 0x100), 0);
   Call(addr::kSndBLoadTransferAbort, {t_});
-  EXPECT_EQ(State(), lt::kIdle);
+  EXPECT_EQ(State(), load_transfer::kIdle);
   EXPECT_EQ(Messages(), std::vector<uint32_t>{addr::fs_text::kTransferAbort});
 }
 

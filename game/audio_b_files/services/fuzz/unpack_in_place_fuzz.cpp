@@ -11,7 +11,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::audio_b_files::addr;
 constexpr uint32_t kMaxExpanded = 1u << 20;
 constexpr uint32_t kCanary = 64;
 constexpr uint8_t kCanaryByte = 0x5C;
@@ -26,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t blob = harness.guarded().Allocate(n);
   rex::CopyToGuest(base, blob, data, size);
   const uint32_t out = harness.guarded().Allocate(4);
-  int32_t total = int32_t(harness.Call(ctx, addr::kSndBUnpackedSize, {blob, n, out}));
+  int32_t total = int32_t(harness.Call(ctx, game::bf::kSndBUnpackedSize, {blob, n, out}));
   if (total < 0 || uint32_t(total) > kMaxExpanded) total = int32_t(std::min<uint32_t>(n, kMaxExpanded));
   const uint32_t room = std::max(n, uint32_t(total));
   const uint32_t area = harness.guarded().Allocate(kCanary + room);
@@ -36,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t scratch_area = harness.guarded().Allocate(kCanary + game::audio_b_files::packed::kScratchSize);
   rex::FillGuest(base, scratch_area, kCanaryByte, kCanary);
   const uint32_t result = uint32_t(
-      harness.Call(ctx, addr::kSndBUnpackInPlace, {scratch_area + kCanary, buffer, n, buffer, uint32_t(total)}));
+      harness.Call(ctx, game::bf::kSndBUnpackInPlace, {scratch_area + kCanary, buffer, n, buffer, uint32_t(total)}));
   FUZZ_CHECK(result == 0 || result == uint32_t(total));
   for (uint32_t i = 0; i < kCanary; ++i) {
     FUZZ_CHECK(rex::Load8(base, area + i) == kCanaryByte);

@@ -17,10 +17,6 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace cr = copy_request;
-namespace ld = loader;
-namespace fr = file_request;
-namespace base_addr = audio_b_base::addr;
 
 class CopyRequest {
  public:
@@ -31,9 +27,9 @@ class CopyRequest {
   void SetWord(uint32_t field, uint32_t v) { rex::Store32(base_, at_ + field, v); }
   int64_t Long(uint32_t field) const { return int64_t(rex::Load64(base_, at_ + field)); }
   void SetLong(uint32_t field, int64_t v) { rex::Store64(base_, at_ + field, uint64_t(v)); }
-  bool Stopping() const { return Word(cr::kStop) != 0; }
+  bool Stopping() const { return Word(copy_request::kStop) != 0; }
 
-  int64_t RingSize() const { return std::max<int64_t>(Long(cr::kRingSize), 0); }
+  int64_t RingSize() const { return std::max<int64_t>(Long(copy_request::kRingSize), 0); }
   // A ring position as the request holds it, or 0 when it lies outside the ring.
   int64_t Position(uint32_t field) const {
     const int64_t p = Long(field);
@@ -52,7 +48,7 @@ class CopyRequest {
   int64_t Room(uint32_t position, int64_t wanted) const {
     return std::max<int64_t>(std::min(wanted, RingSize() - Position(position)), 0);
   }
-  uint32_t RingAt(uint32_t position) const { return Word(cr::kRing) + uint32_t(Position(position)); }
+  uint32_t RingAt(uint32_t position) const { return Word(copy_request::kRing) + uint32_t(Position(position)); }
 
   uint64_t Call(uint32_t address, std::initializer_list<uint64_t> args) {
     return rex::CallGuest(ctx_, base_, address, args);
@@ -79,8 +75,8 @@ class CopyRequest {
 
 // Both sides report their work alike: 0 idle, 1 busy, 2 complete, 3 failed.
 constexpr int32_t kIdle = 0, kBusy = 1, kDone = 2, kFault = 3;
-static_assert(ld::kIdle == kIdle && ld::kLoading == kBusy && ld::kComplete == kDone && ld::kFailed == kFault);
-static_assert(fr::kIdle == kIdle && fr::kRunning == kBusy && fr::kComplete == kDone && fr::kFailed == kFault);
+static_assert(loader::kIdle == kIdle && loader::kLoading == kBusy && loader::kComplete == kDone && loader::kFailed == kFault);
+static_assert(file_request::kIdle == kIdle && file_request::kRunning == kBusy && file_request::kComplete == kDone && file_request::kFailed == kFault);
 
 // What one side does at each stage; the stage walk is the same for both.
 struct Side {
@@ -101,19 +97,19 @@ uint32_t StepSide(CopyRequest& q, const Side& side) {
   bool moved = false;
   const int32_t status = side.status();
   if (!q.Stopping()) {
-    if (status == kFault) stage = cr::kStageFailed;
+    if (status == kFault) stage = copy_request::kStageFailed;
     switch (stage) {
-      case cr::kStageOpen:
-        stage = side.open() ? cr::kStageOpening : cr::kStageFailed;
+      case copy_request::kStageOpen:
+        stage = side.open() ? copy_request::kStageOpening : copy_request::kStageFailed;
         break;
-      case cr::kStageOpening:
-        if (status == kDone) stage = side.opened() ? cr::kStageMoving : cr::kStageFailed;
+      case copy_request::kStageOpening:
+        if (status == kDone) stage = side.opened() ? copy_request::kStageMoving : copy_request::kStageFailed;
         break;
-      case cr::kStageMoving:
+      case copy_request::kStageMoving:
         moved = side.move(status, &stage);
         break;
-      case cr::kStageClosing:
-        if (status == kDone) stage = cr::kStageClosed;
+      case copy_request::kStageClosing:
+        if (status == kDone) stage = copy_request::kStageClosed;
         break;
       default:
         break;
@@ -121,20 +117,20 @@ uint32_t StepSide(CopyRequest& q, const Side& side) {
   } else {
     // Winding down: whatever runs is stopped, a file still held is closed, and the side is open again.
     switch (stage) {
-      case cr::kStageOpening:
-      case cr::kStageMoving:
-      case cr::kStageFailed:
+      case copy_request::kStageOpening:
+      case copy_request::kStageMoving:
+      case copy_request::kStageFailed:
         side.stop();
-        stage = cr::kStageWinding;
+        stage = copy_request::kStageWinding;
         break;
-      case cr::kStageWinding:
-        if (status == kIdle) stage = side.holds_file() && side.close() ? cr::kStageClosing : cr::kStageOpen;
+      case copy_request::kStageWinding:
+        if (status == kIdle) stage = side.holds_file() && side.close() ? copy_request::kStageClosing : copy_request::kStageOpen;
         break;
-      case cr::kStageClosing:
-        if (status == kDone || status == kFault) stage = cr::kStageOpen;
+      case copy_request::kStageClosing:
+        if (status == kDone || status == kFault) stage = copy_request::kStageOpen;
         break;
-      case cr::kStageClosed:
-        stage = cr::kStageOpen;
+      case copy_request::kStageClosed:
+        stage = copy_request::kStageOpen;
         break;
       default:
         break;
@@ -153,14 +149,14 @@ bool LoaderIssue(CopyRequest& q, uint32_t loader, int64_t offset, int64_t size, 
 // (request) -> 1 when the read side moved.
 void SndBCopyRequestReadStage(PPCContext& ctx, uint8_t* base) {
   CopyRequest q(ctx, base, rex::Low32(ctx.r3));
-  const uint32_t loader = q.Word(cr::kLoader);
+  const uint32_t loader = q.Word(copy_request::kLoader);
   const auto stop = [&] { q.Call(addr::kSndBLoaderStop, {loader}); };
   const auto close = [&] {
     q.Call(addr::kSndBLoaderSetCloseOption, {loader, 1});
     return LoaderIssue(q, loader, 0, 0, 0);
   };
   const Side side{
-      cr::kReadStage,
+      copy_request::kReadStage,
       [&] { return int32_t(q.Out32(addr::kSndBLoaderGetStatus, loader)); },
       [&] { return LoaderIssue(q, loader, 0, 0, 0); },
       [&] {
@@ -169,27 +165,27 @@ void SndBCopyRequestReadStage(PPCContext& ctx, uint8_t* base) {
         int32_t result = 0;
         const int64_t size = q.Out64(addr::kSndBLoaderGetFileSize, loader, &result);
         if (result != 0 || size < 0) return false;
-        q.SetLong(cr::kTotal, size);
+        q.SetLong(copy_request::kTotal, size);
         return true;
       },
       [&](int32_t status, int32_t* stage) {
         bool moved = false;
         if (status == kDone) {
-          q.Advance(cr::kRingWrite, cr::kBytesRead, int32_t(q.Out32(addr::kSndBLoaderGetResult, loader)));
+          q.Advance(copy_request::kRingWrite, copy_request::kBytesRead, int32_t(q.Out32(addr::kSndBLoaderGetResult, loader)));
           moved = true;
         }
         const bool loading = status == kBusy;
-        if (!loading && q.Long(cr::kBytesRead) >= q.Long(cr::kTotal)) {
-          *stage = close() ? cr::kStageClosing : cr::kStageFailed;
+        if (!loading && q.Long(copy_request::kBytesRead) >= q.Long(copy_request::kTotal)) {
+          *stage = close() ? copy_request::kStageClosing : copy_request::kStageFailed;
           return moved;
         }
         if (status == kDone) stop();
         // Half a ring at a time, while no more than half of it waits to be written.
         const int64_t half = q.RingSize() / 2;
-        const int64_t unwritten = q.Long(cr::kBytesRead) - q.Long(cr::kBytesWritten);
-        const int64_t size = q.Room(cr::kRingWrite, half);
+        const int64_t unwritten = q.Long(copy_request::kBytesRead) - q.Long(copy_request::kBytesWritten);
+        const int64_t size = q.Room(copy_request::kRingWrite, half);
         if (!loading && unwritten <= half && size > 0) {
-          moved |= LoaderIssue(q, loader, q.Long(cr::kBytesRead), size, q.RingAt(cr::kRingWrite));
+          moved |= LoaderIssue(q, loader, q.Long(copy_request::kBytesRead), size, q.RingAt(copy_request::kRingWrite));
         }
         return moved;
       },
@@ -206,14 +202,14 @@ bool RequestIssue(CopyRequest& q, uint32_t request, int64_t offset, int64_t size
 }
 // Everything is written once the source has been read to its end and as much has gone out.
 bool AllWritten(const CopyRequest& q) {
-  const int32_t read = q.Stage(cr::kReadStage);
-  return (read == cr::kStageClosing || read == cr::kStageClosed) && q.Long(cr::kBytesWritten) >= q.Long(cr::kTotal);
+  const int32_t read = q.Stage(copy_request::kReadStage);
+  return (read == copy_request::kStageClosing || read == copy_request::kStageClosed) && q.Long(copy_request::kBytesWritten) >= q.Long(copy_request::kTotal);
 }
 
 // (request) -> 1 when the write side moved.
 void SndBCopyRequestWriteStage(PPCContext& ctx, uint8_t* base) {
   CopyRequest q(ctx, base, rex::Low32(ctx.r3));
-  const uint32_t request = q.Word(cr::kFileRequest);
+  const uint32_t request = q.Word(copy_request::kFileRequest);
   const auto stop = [&] { q.Call(addr::kSndBFileRequestStop, {request}); };
   // An empty range with the close option closes the file; once everything is written, flushed first.
   const auto close = [&](bool flush) {
@@ -222,7 +218,7 @@ void SndBCopyRequestWriteStage(PPCContext& ctx, uint8_t* base) {
     return RequestIssue(q, request, 0, 0, 0);
   };
   const Side side{
-      cr::kWriteStage,
+      copy_request::kWriteStage,
       [&] { return int32_t(q.Out32(addr::kSndBFileRequestGetStatus, request)); },
       [&] { return RequestIssue(q, request, 0, 0, 0); },
       [&] {
@@ -235,19 +231,19 @@ void SndBCopyRequestWriteStage(PPCContext& ctx, uint8_t* base) {
         bool moved = false;
         if (status == kDone) {
           int32_t result = 0;
-          q.Advance(cr::kRingRead, cr::kBytesWritten, q.Out64(addr::kSndBFileRequestGetCount, request, &result));
+          q.Advance(copy_request::kRingRead, copy_request::kBytesWritten, q.Out64(addr::kSndBFileRequestGetCount, request, &result));
           moved = true;
           if (!AllWritten(q)) stop();
         }
         const bool running = status == kBusy;
         if (!running && AllWritten(q)) {
-          *stage = close(true) ? cr::kStageClosing : cr::kStageFailed;
+          *stage = close(true) ? copy_request::kStageClosing : copy_request::kStageFailed;
           return moved;
         }
         // What the ring holds unwritten, up to the ring's end.
-        const int64_t size = q.Room(cr::kRingRead, q.Long(cr::kBytesRead) - q.Long(cr::kBytesWritten));
+        const int64_t size = q.Room(copy_request::kRingRead, q.Long(copy_request::kBytesRead) - q.Long(copy_request::kBytesWritten));
         if (!running && size > 0) {
-          moved |= RequestIssue(q, request, q.Long(cr::kBytesWritten), size, q.RingAt(cr::kRingRead));
+          moved |= RequestIssue(q, request, q.Long(copy_request::kBytesWritten), size, q.RingAt(copy_request::kRingRead));
         }
         return moved;
       },
@@ -264,31 +260,31 @@ void SndBCopyRequestWriteStage(PPCContext& ctx, uint8_t* base) {
 void SndBCopyRequestStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t at = rex::Low32(ctx.r3);
   CopyRequest q(ctx, base, at);
-  const int32_t state = q.Stage(cr::kState);
-  if (state == cr::kIdle || state == cr::kComplete) {
+  const int32_t state = q.Stage(copy_request::kState);
+  if (state == copy_request::kIdle || state == copy_request::kComplete) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t lock = q.Word(cr::kLock);
-  if (lock != 0) q.Call(base_addr::kSndBLockEnter, {lock});
+  const uint32_t lock = q.Word(copy_request::kLock);
+  if (lock != 0) q.Call(ba::kSndBLockEnter, {lock});
   const uint32_t read = rex::Low32(q.Call(addr::kSndBCopyRequestReadStage, {at}));
   const uint32_t written = rex::Low32(q.Call(addr::kSndBCopyRequestWriteStage, {at}));
-  if (lock != 0) q.Call(base_addr::kSndBLockLeave, {lock});
+  if (lock != 0) q.Call(ba::kSndBLockLeave, {lock});
   auto fail = [&](uint32_t side) {
-    q.SetWord(cr::kState, uint32_t(cr::kFailed));
-    q.SetWord(cr::kFailedSide, side);
+    q.SetWord(copy_request::kState, uint32_t(copy_request::kFailed));
+    q.SetWord(copy_request::kFailedSide, side);
   };
-  if (q.Stage(cr::kReadStage) == cr::kStageFailed) fail(cr::kSideRead);
-  if (q.Stage(cr::kWriteStage) == cr::kStageFailed) fail(cr::kSideWrite);
+  if (q.Stage(copy_request::kReadStage) == copy_request::kStageFailed) fail(copy_request::kSideRead);
+  if (q.Stage(copy_request::kWriteStage) == copy_request::kStageFailed) fail(copy_request::kSideWrite);
   if (q.Stopping()) {
-    if (q.Stage(cr::kReadStage) == cr::kStageOpen && q.Stage(cr::kWriteStage) == cr::kStageOpen) {
-      q.SetWord(cr::kState, uint32_t(cr::kComplete));
+    if (q.Stage(copy_request::kReadStage) == copy_request::kStageOpen && q.Stage(copy_request::kWriteStage) == copy_request::kStageOpen) {
+      q.SetWord(copy_request::kState, uint32_t(copy_request::kComplete));
     }
-  } else if (q.Stage(cr::kWriteStage) == cr::kStageClosed) {
-    q.SetWord(cr::kState, uint32_t(cr::kComplete));
+  } else if (q.Stage(copy_request::kWriteStage) == copy_request::kStageClosed) {
+    q.SetWord(copy_request::kState, uint32_t(copy_request::kComplete));
   }
-  if (const int64_t total = q.Long(cr::kTotal); total != 0) {
-    rex::StoreF32(base, at + cr::kProgress, float(q.Long(cr::kBytesWritten)) / float(total));
+  if (const int64_t total = q.Long(copy_request::kTotal); total != 0) {
+    rex::StoreF32(base, at + copy_request::kProgress, float(q.Long(copy_request::kBytesWritten)) / float(total));
   }
   ctx.r3 = (read | written) != 0 ? 1 : 0;
 }

@@ -6,13 +6,12 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace pr = param_record;
 
 void Initialise(uint8_t* base, uint32_t record) {
   for (uint32_t word = 1; word <= 8; ++word) rex::Store32(base, record + 4 * word, 0);
-  rex::Store32(base, record, pr::kFirstWord);
-  rex::Store32(base, record + 36, pr::kLastWord);
-  for (uint32_t i = 0; i < pr::kConstants; ++i) {
+  rex::Store32(base, record, param_record::kFirstWord);
+  rex::Store32(base, record + 36, param_record::kLastWord);
+  for (uint32_t i = 0; i < param_record::kConstants; ++i) {
     rex::Store32(base, record + 8 + 4 * i, rex::Load32(base, addr::kParamConstants + 4 * i));
   }
 }

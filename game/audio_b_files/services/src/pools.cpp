@@ -7,25 +7,23 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace hk = mem_hooks;
-namespace fp = fixed_pool;
 
 void SndBMemHooksInit(PPCContext& ctx, uint8_t* base) {
-  rex::FillGuest(base, rex::Low32(ctx.r3), 0, hk::kSize);
+  rex::FillGuest(base, rex::Low32(ctx.r3), 0, mem_hooks::kSize);
 }
 
 // The functions may only change while no allocation is out.
 void SetHook(PPCContext& ctx, uint8_t* base, uint32_t function_offset) {
   const uint32_t hooks = rex::Low32(ctx.r3), function = rex::Low32(ctx.r4), user = rex::Low32(ctx.r5);
-  if (rex::Load32(base, hooks + hk::kOutstanding) != 0) {
+  if (rex::Load32(base, hooks + mem_hooks::kOutstanding) != 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgHooksBusy});
     return;
   }
   rex::Store32(base, hooks + function_offset, function);
   rex::Store32(base, hooks + function_offset + 4, user);
 }
-void SndBMemHooksSetAlloc(PPCContext& ctx, uint8_t* base) { SetHook(ctx, base, hk::kAlloc); }
-void SndBMemHooksSetFree(PPCContext& ctx, uint8_t* base) { SetHook(ctx, base, hk::kFree); }
+void SndBMemHooksSetAlloc(PPCContext& ctx, uint8_t* base) { SetHook(ctx, base, mem_hooks::kAlloc); }
+void SndBMemHooksSetFree(PPCContext& ctx, uint8_t* base) { SetHook(ctx, base, mem_hooks::kFree); }
 
 // Only allocations that succeeded count as out: a failed one has nothing to release, and counting
 // it would lock the hooks for good.
@@ -37,29 +35,29 @@ void SndBMemHooksAlloc(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t function = rex::Load32(base, hooks + hk::kAlloc);
+  const uint32_t function = rex::Load32(base, hooks + mem_hooks::kAlloc);
   if (function == 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgHooksNoAlloc});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t user = rex::Load32(base, hooks + hk::kAllocUser);
+  const uint32_t user = rex::Load32(base, hooks + mem_hooks::kAllocUser);
   const uint32_t block = rex::CallGuestU32(ctx, base, function, {user, uint32_t(size)});
   if (block != 0) {
-    rex::Store32(base, hooks + hk::kOutstanding, rex::Load32(base, hooks + hk::kOutstanding) + 1);
+    rex::Store32(base, hooks + mem_hooks::kOutstanding, rex::Load32(base, hooks + mem_hooks::kOutstanding) + 1);
   }
   ctx.r3 = block;
 }
 
 void SndBMemHooksFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t hooks = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
-  const uint32_t function = rex::Load32(base, hooks + hk::kFree);
+  const uint32_t function = rex::Load32(base, hooks + mem_hooks::kFree);
   if (function == 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgHooksNoFree});
     return;
   }
-  rex::CallGuest(ctx, base, function, {rex::Load32(base, hooks + hk::kFreeUser), block});
-  rex::Store32(base, hooks + hk::kOutstanding, rex::Load32(base, hooks + hk::kOutstanding) - 1);
+  rex::CallGuest(ctx, base, function, {rex::Load32(base, hooks + mem_hooks::kFreeUser), block});
+  rex::Store32(base, hooks + mem_hooks::kOutstanding, rex::Load32(base, hooks + mem_hooks::kOutstanding) - 1);
 }
 
 // 8 x (ceil(s/8) x n + ceil(n/8) + 14), in 64 bits so that large sizes cannot wrap to a small area.
@@ -69,7 +67,7 @@ uint64_t PoolWorkSize(uint32_t block_size, uint32_t count) {
 
 void SndBFixedPoolWorkSize(PPCContext& ctx, uint8_t* base) {
   const uint64_t size = PoolWorkSize(rex::Low32(ctx.r3), rex::Low32(ctx.r4));
-  if (size > fp::kMaxWorkSize) {
+  if (size > fixed_pool::kMaxWorkSize) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolBadSize});
     ctx.r3 = 0;
     return;
@@ -79,7 +77,7 @@ void SndBFixedPoolWorkSize(PPCContext& ctx, uint8_t* base) {
 
 void SndBFixedPoolCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t block_size = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4), area = rex::Low32(ctx.r5), area_size = rex::Low32(ctx.r6);
-  if (PoolWorkSize(block_size, count) > fp::kMaxWorkSize) {
+  if (PoolWorkSize(block_size, count) > fixed_pool::kMaxWorkSize) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolBadSize});
     ctx.r3 = 0;
     return;
@@ -87,19 +85,19 @@ void SndBFixedPoolCreate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kMemset, {area, 0, area_size});
   const uint32_t pool = (area + 7) & ~7u;
   const uint32_t lock =
-      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockCreate, {pool + fp::kLockArea, fp::kLockAreaSize});
-  rex::Store32(base, pool + fp::kLock, lock);
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockCreate, {pool + fixed_pool::kLockArea, fixed_pool::kLockAreaSize});
+  rex::Store32(base, pool + fixed_pool::kLock, lock);
   if (lock == 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolLockFailed});
     ctx.r3 = 0;
     return;
   }
   const uint32_t stride = (block_size + 7) & ~7u;
-  const uint32_t first = pool + fp::kHeaderSize;
-  rex::Store32(base, pool + fp::kCount, count);
-  rex::Store32(base, pool + fp::kStride, stride);
-  rex::Store32(base, pool + fp::kFirstBlock, first);
-  rex::Store32(base, pool + fp::kFlags, first + stride * count);
+  const uint32_t first = pool + fixed_pool::kHeaderSize;
+  rex::Store32(base, pool + fixed_pool::kCount, count);
+  rex::Store32(base, pool + fixed_pool::kStride, stride);
+  rex::Store32(base, pool + fixed_pool::kFirstBlock, first);
+  rex::Store32(base, pool + fixed_pool::kFlags, first + stride * count);
   ctx.r3 = pool;
 }
 
@@ -107,13 +105,13 @@ struct PoolView {
   uint32_t stride, count, first, flags;
 };
 PoolView View(const uint8_t* base, uint32_t pool) {
-  return {rex::Load32(base, pool + fp::kStride), rex::Load32(base, pool + fp::kCount),
-          rex::Load32(base, pool + fp::kFirstBlock), rex::Load32(base, pool + fp::kFlags)};
+  return {rex::Load32(base, pool + fixed_pool::kStride), rex::Load32(base, pool + fixed_pool::kCount),
+          rex::Load32(base, pool + fixed_pool::kFirstBlock), rex::Load32(base, pool + fixed_pool::kFlags)};
 }
 
 void SndBFixedPoolAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), stride_out = rex::Low32(ctx.r4);
-  const uint32_t lock = rex::Load32(base, pool + fp::kLock);
+  const uint32_t lock = rex::Load32(base, pool + fixed_pool::kLock);
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockEnter, {lock});
   const PoolView v = View(base, pool);
   uint32_t block = 0;
@@ -122,9 +120,9 @@ void SndBFixedPoolAlloc(PPCContext& ctx, uint8_t* base) {
     rex::Store8(base, v.flags + i, 1);
     block = v.first + i * v.stride;
     rex::FillGuest(base, block, 0, v.stride);
-    const uint32_t in_use = rex::Load32(base, pool + fp::kInUse) + 1;
-    rex::Store32(base, pool + fp::kInUse, in_use);
-    if (rex::Load32(base, pool + fp::kPeak) < in_use) rex::Store32(base, pool + fp::kPeak, in_use);
+    const uint32_t in_use = rex::Load32(base, pool + fixed_pool::kInUse) + 1;
+    rex::Store32(base, pool + fixed_pool::kInUse, in_use);
+    if (rex::Load32(base, pool + fixed_pool::kPeak) < in_use) rex::Store32(base, pool + fixed_pool::kPeak, in_use);
     if (stride_out != 0) rex::Store32(base, stride_out, v.stride);
     break;
   }
@@ -134,14 +132,14 @@ void SndBFixedPoolAlloc(PPCContext& ctx, uint8_t* base) {
 
 void SndBFixedPoolFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
-  const uint32_t lock = rex::Load32(base, pool + fp::kLock);
+  const uint32_t lock = rex::Load32(base, pool + fixed_pool::kLock);
   rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockEnter, {lock});
   const PoolView v = View(base, pool);
   const uint32_t distance = block - v.first;
   const bool block_start = block >= v.first && v.stride != 0 && distance % v.stride == 0 && distance / v.stride < v.count;
   if (block_start && rex::Load8(base, v.flags + distance / v.stride) == 1) {
     rex::Store8(base, v.flags + distance / v.stride, 0);
-    rex::Store32(base, pool + fp::kInUse, rex::Load32(base, pool + fp::kInUse) - 1);
+    rex::Store32(base, pool + fixed_pool::kInUse, rex::Load32(base, pool + fixed_pool::kInUse) - 1);
   } else {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::text::kMsgPoolBadFree});
   }
@@ -171,10 +169,10 @@ void SndBFixedPoolDestroy(PPCContext& ctx, uint8_t* base) {
       break;
     }
   }
-  const uint32_t lock = rex::Load32(base, pool + fp::kLock);
+  const uint32_t lock = rex::Load32(base, pool + fixed_pool::kLock);
   if (lock != 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockDestroy, {lock});
-    rex::Store32(base, pool + fp::kLock, 0);
+    rex::Store32(base, pool + fixed_pool::kLock, 0);
   }
 }
 

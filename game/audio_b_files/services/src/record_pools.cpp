@@ -11,9 +11,6 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace cs = copy_server;
-namespace rp = record_pools;
-namespace base_addr = audio_b_base::addr;
 
 constexpr int32_t kArgument = audio_b_base::kCodeArgument, kNoMemory = audio_b_base::kCodeNoMemory;
 constexpr uint64_t kMaxArea = 0x7FFFFFFF;
@@ -30,7 +27,7 @@ int64_t PoolBytes(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t count
   return bytes == 0 ? -1 : int64_t(bytes);
 }
 
-uint32_t ExtBlock(int32_t extension) { return 8 * ((uint32_t(extension) + 7) / 8) + rp::kExtBase; }
+uint32_t ExtBlock(int32_t extension) { return 8 * ((uint32_t(extension) + 7) / 8) + record_pools::kExtBase; }
 
 // A null size output is allowed: nothing is written.
 void WriteSize(PPCContext& ctx, uint8_t* base, uint32_t out, int64_t bytes) {
@@ -51,7 +48,7 @@ void SndBPool48WorkSize(PPCContext& ctx, uint8_t* base) {
                    {0, addr::fs_text::kPoolArgument, uint64_t(int64_t(kArgument))});
     return Fail(ctx, kArgument);
   }
-  const int64_t bytes = PoolBytes(ctx, base, rp::kBlock48, uint32_t(count));
+  const int64_t bytes = PoolBytes(ctx, base, record_pools::kBlock48, uint32_t(count));
   WriteSize(ctx, base, out, bytes);
 }
 
@@ -88,7 +85,7 @@ int32_t Needed(PPCContext& ctx, uint8_t* base, uint32_t count, const int32_t* ex
 bool BuildPool(PPCContext& ctx, uint8_t* base, const PoolModule& m, uint32_t block, uint32_t count, uint32_t area,
                uint32_t size) {
   if (size == 0) return true;
-  rex::CallGuest(ctx, base, base_addr::kSndBMemSet, {area, 0, size});
+  rex::CallGuest(ctx, base, ba::kSndBMemSet, {area, 0, size});
   const uint32_t pool = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolCreate, {block, count, area, size});
   rex::Store32(base, m.pool, pool);
   return pool != 0;
@@ -134,7 +131,7 @@ void SndBPool48Init(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndBPool48Finish);
     return Fail(ctx, -1);
   }
-  if (!BuildPool(ctx, base, kPool48, rp::kBlock48, uint32_t(count), area, size)) {
+  if (!BuildPool(ctx, base, kPool48, record_pools::kBlock48, uint32_t(count), area, size)) {
     rex::CallGuest(ctx, base, addr::kSndBPool48Finish);
     return Fail(ctx, -1);
   }
@@ -190,15 +187,15 @@ void SndBCopyServerWorkSize(PPCContext& ctx, uint8_t* base) {
   const CopyParams p = Params(ctx.r3);
   const uint32_t out = rex::Low32(ctx.r4);
   // No requests need no area, whatever the mode.
-  if (p.count < 0 || (p.count != 0 && p.mode > cs::kModeNone)) {
+  if (p.count < 0 || (p.count != 0 && p.mode > copy_server::kModeNone)) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode,
                    {0, addr::fs_text::kCopyServerArgument, uint64_t(int64_t(kArgument))});
     return Fail(ctx, kArgument);
   }
   int64_t bytes = 0;
   if (p.count != 0) {
-    const uint32_t block = p.mode == cs::kModeNone ? cs::kPlainRequestSize : cs::kRequestSize;
-    const uint32_t extra = p.mode == cs::kModeThread ? cs::kExtraMode0 : p.mode == cs::kModeLock ? cs::kExtraMode1 : cs::kExtraMode2;
+    const uint32_t block = p.mode == copy_server::kModeNone ? copy_server::kPlainRequestSize : copy_server::kRequestSize;
+    const uint32_t extra = p.mode == copy_server::kModeThread ? copy_server::kExtraMode0 : p.mode == copy_server::kModeLock ? copy_server::kExtraMode1 : copy_server::kExtraMode2;
     bytes = PoolBytes(ctx, base, block, uint32_t(p.count));
     if (bytes >= 0) bytes += extra;
     if (bytes > int64_t(kMaxArea)) bytes = -1;
@@ -208,10 +205,10 @@ void SndBCopyServerWorkSize(PPCContext& ctx, uint8_t* base) {
 
 void SndBCopyServerDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = rex::Low32(ctx.r3);
-  const std::pair<uint32_t, uint32_t> parts[] = {{cs::kPool, addr::kSndBFixedPoolDestroy},
-                                                 {cs::kThread, base_addr::kSndBThreadStop},
-                                                 {cs::kEvent, base_addr::kSndBEventDestroy},
-                                                 {cs::kLock, base_addr::kSndBLockDestroy}};
+  const std::pair<uint32_t, uint32_t> parts[] = {{copy_server::kPool, addr::kSndBFixedPoolDestroy},
+                                                 {copy_server::kThread, ba::kSndBThreadStop},
+                                                 {copy_server::kEvent, ba::kSndBEventDestroy},
+                                                 {copy_server::kLock, ba::kSndBLockDestroy}};
   for (const auto& [field, destroy] : parts) {
     if (const uint32_t part = rex::Load32(base, control + field); part != 0) {
       rex::CallGuest(ctx, base, destroy, {part});
@@ -226,50 +223,49 @@ void SndBCopyServerBuild(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
   if (p.count == 0) return;
   const uint32_t control = (area + 7) & ~7u;
-  rex::FillGuest(base, control, 0, cs::kControlSize);
-  uint32_t next = control + cs::kControlSize;
-  uint32_t block = cs::kPlainRequestSize;
+  rex::FillGuest(base, control, 0, copy_server::kControlSize);
+  uint32_t next = control + copy_server::kControlSize;
+  uint32_t block = copy_server::kPlainRequestSize;
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBCopyServerDestroy, {control});
     Fail(ctx, -1);
   };
-  if (p.mode == cs::kModeThread || p.mode == cs::kModeLock) {
-    const uint32_t lock = rex::CallGuestU32(ctx, base, base_addr::kSndBLockCreate, {next, cs::kLockAreaSize});
-    rex::Store32(base, control + cs::kLock, lock);
+  if (p.mode == copy_server::kModeThread || p.mode == copy_server::kModeLock) {
+    const uint32_t lock = rex::CallGuestU32(ctx, base, ba::kSndBLockCreate, {next, copy_server::kLockAreaSize});
+    rex::Store32(base, control + copy_server::kLock, lock);
     if (lock == 0) return fail();
-    next += cs::kLockAreaSize;
-    block = cs::kRequestSize;
+    next += copy_server::kLockAreaSize;
+    block = copy_server::kRequestSize;
   }
-  if (p.mode == cs::kModeThread) {
-    const uint32_t event = rex::CallGuestU32(ctx, base, base_addr::kSndBEventCreate, {next, cs::kEventAreaSize});
-    rex::Store32(base, control + cs::kEvent, event);
+  if (p.mode == copy_server::kModeThread) {
+    const uint32_t event = rex::CallGuestU32(ctx, base, ba::kSndBEventCreate, {next, copy_server::kEventAreaSize});
+    rex::Store32(base, control + copy_server::kEvent, event);
     if (event == 0) return fail();
-    next += cs::kEventAreaSize;
-    namespace t = audio_b_base::thread;
-    uint32_t params[t::kParamsSize / 4] = {};
-    params[t::kWork / 4] = addr::kSndBCopyServerWork;
-    params[t::kWorkArg / 4] = control;
-    params[t::kIdle / 4] = addr::kSndBCopyServerIdle;
-    params[t::kIdleArg / 4] = control;
-    params[t::kWake / 4] = addr::kSndBCopyServerWake;
-    params[t::kWakeArg / 4] = control;
+    next += copy_server::kEventAreaSize;
+    uint32_t params[audio_b_base::thread::kParamsSize / 4] = {};
+    params[audio_b_base::thread::kWork / 4] = addr::kSndBCopyServerWork;
+    params[audio_b_base::thread::kWorkArg / 4] = control;
+    params[audio_b_base::thread::kIdle / 4] = addr::kSndBCopyServerIdle;
+    params[audio_b_base::thread::kIdleArg / 4] = control;
+    params[audio_b_base::thread::kWake / 4] = addr::kSndBCopyServerWake;
+    params[audio_b_base::thread::kWakeArg / 4] = control;
     auto pair = [&](int i) { return (uint64_t(params[2 * i]) << 32) | params[2 * i + 1]; };
-    const uint32_t thread = rex::CallGuestU32(ctx, base, base_addr::kSndBThreadCreate,
-                                              {next, cs::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)});
-    rex::Store32(base, control + cs::kThread, thread);
+    const uint32_t thread = rex::CallGuestU32(ctx, base, ba::kSndBThreadCreate,
+                                              {next, copy_server::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)});
+    rex::Store32(base, control + copy_server::kThread, thread);
     if (thread == 0) return fail();
-    next += cs::kThreadAreaSize;
-    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetPriority, {thread, uint64_t(int64_t(cs::kThreadPriority))});
-    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetAffinity, {thread, cs::kThreadProcessor});
+    next += copy_server::kThreadAreaSize;
+    rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {thread, uint64_t(int64_t(copy_server::kThreadPriority))});
+    rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {thread, copy_server::kThreadProcessor});
   }
   const int64_t bytes = PoolBytes(ctx, base, block, uint32_t(p.count));
   const uint32_t pool = bytes < 0 ? 0
                                   : rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolCreate,
                                                       {block, uint32_t(p.count), next, uint32_t(bytes)});
-  rex::Store32(base, control + cs::kPool, pool);
+  rex::Store32(base, control + copy_server::kPool, pool);
   if (pool == 0) return fail();
-  rex::Store32(base, control + cs::kCount, uint32_t(p.count));
-  rex::Store32(base, control + cs::kMode, p.mode);
+  rex::Store32(base, control + copy_server::kCount, uint32_t(p.count));
+  rex::Store32(base, control + copy_server::kMode, p.mode);
   rex::Store32(base, out, control);
   ctx.r3 = 0;
 }
@@ -326,23 +322,23 @@ void SndBCopyServerInit(PPCContext& ctx, uint8_t* base) {
 // them moved.
 void SndBCopyServerWork(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = rex::Low32(ctx.r3);
-  const uint32_t lock = rex::Load32(base, control + cs::kLock), pool = rex::Load32(base, control + cs::kPool);
-  const int32_t count = S(rex::Load32(base, control + cs::kCount));
-  if (lock != 0) rex::CallGuest(ctx, base, base_addr::kSndBLockEnter, {lock});
+  const uint32_t lock = rex::Load32(base, control + copy_server::kLock), pool = rex::Load32(base, control + copy_server::kPool);
+  const int32_t count = S(rex::Load32(base, control + copy_server::kCount));
+  if (lock != 0) rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
   bool moved = false;
   for (int32_t i = 0; pool != 0 && i < count; ++i) {
     const uint32_t request = rex::CallGuestU32(ctx, base, addr::kSndBFixedPoolGet, {pool, uint32_t(i)});
     if (request != 0 && rex::CallGuestU32(ctx, base, addr::kSndBCopyRequestStep, {request}) != 0) moved = true;
   }
-  if (lock != 0) rex::CallGuest(ctx, base, base_addr::kSndBLockLeave, {lock});
+  if (lock != 0) rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
   ctx.r3 = moved ? 1 : 0;
 }
 
 void SndBCopyServerIdle(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, base_addr::kSndBEventWait, {rex::Load32(base, rex::Low32(ctx.r3) + cs::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventWait, {rex::Load32(base, rex::Low32(ctx.r3) + copy_server::kEvent)});
 }
 void SndBCopyServerWake(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {rex::Load32(base, rex::Low32(ctx.r3) + cs::kEvent)});
+  ctx.r3 = rex::CallGuest(ctx, base, ba::kSndBEventSignal, {rex::Load32(base, rex::Low32(ctx.r3) + copy_server::kEvent)});
 }
 
 }  // namespace

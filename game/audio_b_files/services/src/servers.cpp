@@ -12,8 +12,6 @@ namespace game::audio_b_files {
 namespace {
 
 using namespace internal;
-namespace sv = server;
-namespace base_addr = audio_b_base::addr;
 
 // ---- the list: links chained through the words they point at ----
 
@@ -57,7 +55,7 @@ void SndBQueueListTakeBest(PPCContext& ctx, uint8_t* base) {
     return;
   }
   auto priority = [&](uint32_t link) {
-    return int32_t(rex::Load32(base, rex::Load32(base, link + sv::kEOwner - sv::kLinkOffset) + sv::kEPriority));
+    return int32_t(rex::Load32(base, rex::Load32(base, link + server::kEOwner - server::kLinkOffset) + server::kEPriority));
   };
   uint32_t best_before = list;
   int32_t best_priority = priority(best);
@@ -79,40 +77,40 @@ void SndBQueueListTakeBest(PPCContext& ctx, uint8_t* base) {
 
 void SndBRequestQueueCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
-  rex::CallGuest(ctx, base, guest::kMemset, {queue, 0, sv::kQueueSize});
+  rex::CallGuest(ctx, base, guest::kMemset, {queue, 0, server::kQueueSize});
   const uint32_t lock =
-      rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {queue + sv::kQLockArea, sv::kQLockAreaSize});
-  rex::Store32(base, queue + sv::kQLock, lock);
+      rex::CallGuest(ctx, base, ba::kSndBLockCreate, {queue + server::kQLockArea, server::kQLockAreaSize});
+  rex::Store32(base, queue + server::kQLock, lock);
   if (lock == 0) {
     rex::CallGuest(ctx, base, addr::kSndBRequestQueueDestroy, {queue});
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, queue + sv::kQList,
-               rex::CallGuestU32(ctx, base, addr::kSndBQueueListInit, {queue + sv::kQFirst}));
+  rex::Store32(base, queue + server::kQList,
+               rex::CallGuestU32(ctx, base, addr::kSndBQueueListInit, {queue + server::kQFirst}));
   ctx.r3 = queue;
 }
 
 void SndBRequestQueueDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
-  if (const uint32_t list = rex::Load32(base, queue + sv::kQList); list != 0) {
+  if (const uint32_t list = rex::Load32(base, queue + server::kQList); list != 0) {
     rex::CallGuest(ctx, base, addr::kSndBQueueListClear, {list});
-    rex::Store32(base, queue + sv::kQList, 0);
+    rex::Store32(base, queue + server::kQList, 0);
   }
-  if (const uint32_t lock = rex::Load32(base, queue + sv::kQLock); lock != 0) {
-    rex::CallGuest(ctx, base, base_addr::kSndBLockDestroy, {lock});
-    rex::Store32(base, queue + sv::kQLock, 0);
+  if (const uint32_t lock = rex::Load32(base, queue + server::kQLock); lock != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBLockDestroy, {lock});
+    rex::Store32(base, queue + server::kQLock, 0);
   }
-  rex::CallGuest(ctx, base, guest::kMemset, {queue, 0, sv::kQueueSize});
+  rex::CallGuest(ctx, base, guest::kMemset, {queue, 0, server::kQueueSize});
 }
 
 class QueueLock {
  public:
   QueueLock(PPCContext& ctx, uint8_t* base, uint32_t queue)
-      : ctx_(ctx), base_(base), lock_(rex::Load32(base, queue + sv::kQLock)) {
-    rex::CallGuest(ctx_, base_, base_addr::kSndBLockEnter, {lock_});
+      : ctx_(ctx), base_(base), lock_(rex::Load32(base, queue + server::kQLock)) {
+    rex::CallGuest(ctx_, base_, ba::kSndBLockEnter, {lock_});
   }
-  ~QueueLock() { rex::CallGuest(ctx_, base_, base_addr::kSndBLockLeave, {lock_}); }
+  ~QueueLock() { rex::CallGuest(ctx_, base_, ba::kSndBLockLeave, {lock_}); }
 
  private:
   PPCContext& ctx_;
@@ -123,7 +121,7 @@ class QueueLock {
 void SndBRequestQueuePut(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3), link = rex::Low32(ctx.r4);
   QueueLock lock(ctx, base, queue);
-  rex::CallGuest(ctx, base, addr::kSndBQueueListAppend, {rex::Load32(base, queue + sv::kQList), link});
+  rex::CallGuest(ctx, base, addr::kSndBQueueListAppend, {rex::Load32(base, queue + server::kQList), link});
 }
 
 void SndBRequestQueueTake(PPCContext& ctx, uint8_t* base) {
@@ -131,11 +129,11 @@ void SndBRequestQueueTake(PPCContext& ctx, uint8_t* base) {
   uint32_t link;
   {
     QueueLock lock(ctx, base, queue);
-    link = rex::Load32(base, queue + sv::kQHeld);
+    link = rex::Load32(base, queue + server::kQHeld);
     if (link != 0) {
-      rex::Store32(base, queue + sv::kQHeld, 0);
+      rex::Store32(base, queue + server::kQHeld, 0);
     } else {
-      link = rex::CallGuestU32(ctx, base, addr::kSndBQueueListTakeBest, {rex::Load32(base, queue + sv::kQList)});
+      link = rex::CallGuestU32(ctx, base, addr::kSndBQueueListTakeBest, {rex::Load32(base, queue + server::kQList)});
     }
   }
   ctx.r3 = link;
@@ -144,10 +142,10 @@ void SndBRequestQueueTake(PPCContext& ctx, uint8_t* base) {
 void SndBRequestQueueReturn(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3), link = rex::Low32(ctx.r4), keep = rex::Low32(ctx.r5);
   QueueLock lock(ctx, base, queue);
-  if (keep != 0 && rex::Load32(base, queue + sv::kQHeld) == 0) {
-    rex::Store32(base, queue + sv::kQHeld, link);
+  if (keep != 0 && rex::Load32(base, queue + server::kQHeld) == 0) {
+    rex::Store32(base, queue + server::kQHeld, link);
   } else {
-    rex::CallGuest(ctx, base, addr::kSndBQueueListPushFront, {rex::Load32(base, queue + sv::kQList), link});
+    rex::CallGuest(ctx, base, addr::kSndBQueueListPushFront, {rex::Load32(base, queue + server::kQList), link});
   }
 }
 
@@ -155,59 +153,58 @@ void SndBRequestQueueReturn(PPCContext& ctx, uint8_t* base) {
 
 void SndBQueueElementInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t element = rex::Low32(ctx.r3), priority = rex::Low32(ctx.r4), function = rex::Low32(ctx.r5), argument = rex::Low32(ctx.r6);
-  rex::CallGuest(ctx, base, guest::kMemset, {element, 0, sv::kElementSize});
-  rex::Store32(base, element + sv::kEPriority, priority);
-  rex::Store32(base, element + sv::kEOwner, element);
-  rex::Store32(base, element + sv::kEStep, function);
-  rex::Store32(base, element + sv::kEArgument, argument);
+  rex::CallGuest(ctx, base, guest::kMemset, {element, 0, server::kElementSize});
+  rex::Store32(base, element + server::kEPriority, priority);
+  rex::Store32(base, element + server::kEOwner, element);
+  rex::Store32(base, element + server::kEStep, function);
+  rex::Store32(base, element + server::kEArgument, argument);
 }
 
 bool Threaded(const uint8_t* base, uint32_t server) {
-  return rex::Load32(base, server + sv::kConfig + sv::kConfigMode) != sv::kModeUnthreaded;
+  return rex::Load32(base, server + server::kConfig + server::kConfigMode) != server::kModeUnthreaded;
 }
 
 void SndBServerCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = rex::Low32(ctx.r3), config = rex::Low32(ctx.r4);
-  rex::CallGuest(ctx, base, guest::kMemset, {server, 0, sv::kSize});
-  const uint32_t queue = rex::CallGuestU32(ctx, base, addr::kSndBRequestQueueCreate, {server + sv::kQueue});
-  rex::Store32(base, server + sv::kQueuePtr, queue);
+  rex::CallGuest(ctx, base, guest::kMemset, {server, 0, server::kSize});
+  const uint32_t queue = rex::CallGuestU32(ctx, base, addr::kSndBRequestQueueCreate, {server + server::kQueue});
+  rex::Store32(base, server + server::kQueuePtr, queue);
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBServerDestroy, {server});
     ctx.r3 = 0;
   };
   if (queue == 0) return fail();
-  rex::CallGuest(ctx, base, guest::kMemcpy, {server + sv::kConfig, config, sv::kConfigSize});
+  rex::CallGuest(ctx, base, guest::kMemcpy, {server + server::kConfig, config, server::kConfigSize});
   if (!Threaded(base, server)) {
     ctx.r3 = server;
     return;
   }
   const uint32_t event =
-      rex::CallGuest(ctx, base, base_addr::kSndBEventCreate, {server + sv::kEventArea, sv::kEventAreaSize});
-  rex::Store32(base, server + sv::kEvent, event);
+      rex::CallGuest(ctx, base, ba::kSndBEventCreate, {server + server::kEventArea, server::kEventAreaSize});
+  rex::Store32(base, server + server::kEvent, event);
   if (event == 0) return fail();
   // The thread parameters travel by value, two words to a register.
-  namespace t = audio_b_base::thread;
-  uint32_t params[t::kParamsSize / 4] = {};
+  uint32_t params[audio_b_base::thread::kParamsSize / 4] = {};
   auto set = [&](uint32_t offset, uint32_t value) { params[offset / 4] = value; };
   auto from_config = [&](uint32_t offset) { return rex::Load32(base, config + offset); };
-  set(t::kWork, addr::kSndBServerStepEntry);
-  set(t::kWorkArg, server);
-  set(t::kIdle, addr::kSndBEventIdleFn);
-  set(t::kIdleArg, event);
-  set(t::kWake, addr::kSndBEventWakeFn);
-  set(t::kWakeArg, event);
-  set(t::kName, from_config(sv::kConfigName));
-  set(t::kStart, from_config(sv::kConfigStart));
-  set(t::kStartArg, from_config(sv::kConfigStartArg));
-  set(t::kEnd, from_config(sv::kConfigEnd));
-  set(t::kEndArg, from_config(sv::kConfigEndArg));
-  set(t::kStack, from_config(sv::kConfigStack));
+  set(audio_b_base::thread::kWork, addr::kSndBServerStepEntry);
+  set(audio_b_base::thread::kWorkArg, server);
+  set(audio_b_base::thread::kIdle, addr::kSndBEventIdleFn);
+  set(audio_b_base::thread::kIdleArg, event);
+  set(audio_b_base::thread::kWake, addr::kSndBEventWakeFn);
+  set(audio_b_base::thread::kWakeArg, event);
+  set(audio_b_base::thread::kName, from_config(server::kConfigName));
+  set(audio_b_base::thread::kStart, from_config(server::kConfigStart));
+  set(audio_b_base::thread::kStartArg, from_config(server::kConfigStartArg));
+  set(audio_b_base::thread::kEnd, from_config(server::kConfigEnd));
+  set(audio_b_base::thread::kEndArg, from_config(server::kConfigEndArg));
+  set(audio_b_base::thread::kStack, from_config(server::kConfigStack));
   auto pair = [&](int i) { return (uint64_t(params[2 * i]) << 32) | params[2 * i + 1]; };
   const uint32_t thread =
-      rex::CallGuest(ctx, base, base_addr::kSndBThreadCreate,
-                     {from_config(sv::kConfigThreadArea), from_config(sv::kConfigThreadSize), pair(0), pair(1),
+      rex::CallGuest(ctx, base, ba::kSndBThreadCreate,
+                     {from_config(server::kConfigThreadArea), from_config(server::kConfigThreadSize), pair(0), pair(1),
                       pair(2), pair(3), pair(4), pair(5)});
-  rex::Store32(base, server + sv::kThread, thread);
+  rex::Store32(base, server + server::kThread, thread);
   if (thread == 0) return fail();
   ctx.r3 = server;
 }
@@ -215,41 +212,41 @@ void SndBServerCreate(PPCContext& ctx, uint8_t* base) {
 // The thread goes first: it uses the event and the queue until it has ended.
 void SndBServerDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = rex::Low32(ctx.r3);
-  if (const uint32_t thread = rex::Load32(base, server + sv::kThread); thread != 0) {
-    rex::CallGuest(ctx, base, base_addr::kSndBThreadStop, {thread});
-    rex::Store32(base, server + sv::kThread, 0);
+  if (const uint32_t thread = rex::Load32(base, server + server::kThread); thread != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBThreadStop, {thread});
+    rex::Store32(base, server + server::kThread, 0);
   }
-  if (const uint32_t event = rex::Load32(base, server + sv::kEvent); event != 0) {
-    rex::CallGuest(ctx, base, base_addr::kSndBEventDestroy, {event});
-    rex::Store32(base, server + sv::kEvent, 0);
+  if (const uint32_t event = rex::Load32(base, server + server::kEvent); event != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBEventDestroy, {event});
+    rex::Store32(base, server + server::kEvent, 0);
   }
-  if (const uint32_t queue = rex::Load32(base, server + sv::kQueuePtr); queue != 0) {
+  if (const uint32_t queue = rex::Load32(base, server + server::kQueuePtr); queue != 0) {
     rex::CallGuest(ctx, base, addr::kSndBRequestQueueDestroy, {queue});
-    rex::Store32(base, server + sv::kQueuePtr, 0);
+    rex::Store32(base, server + server::kQueuePtr, 0);
   }
-  rex::CallGuest(ctx, base, guest::kMemset, {server, 0, sv::kSize});
+  rex::CallGuest(ctx, base, guest::kMemset, {server, 0, server::kSize});
 }
 
 void SndBServerSubmit(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = rex::Low32(ctx.r3), element = rex::Low32(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBRequestQueuePut,
-                 {rex::Load32(base, server + sv::kQueuePtr), element + sv::kLinkOffset});
-  if (Threaded(base, server)) rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {rex::Load32(base, server + sv::kEvent)});
+                 {rex::Load32(base, server + server::kQueuePtr), element + server::kLinkOffset});
+  if (Threaded(base, server)) rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {rex::Load32(base, server + server::kEvent)});
 }
 
 void SndBServerStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = rex::Low32(ctx.r3);
-  const uint32_t queue = rex::Load32(base, server + sv::kQueuePtr);
+  const uint32_t queue = rex::Load32(base, server + server::kQueuePtr);
   const uint32_t link = rex::CallGuestU32(ctx, base, addr::kSndBRequestQueueTake, {queue});
   if (link == 0) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t element = rex::Load32(base, link + sv::kEOwner - sv::kLinkOffset);
-  const uint32_t result = rex::CallGuestU32(ctx, base, rex::Load32(base, element + sv::kEStep),
-                                            {rex::Load32(base, element + sv::kEArgument)});
-  if (result == sv::kStepAgain || result == sv::kStepAtOnce) {
-    rex::CallGuest(ctx, base, addr::kSndBRequestQueueReturn, {queue, link, result == sv::kStepAtOnce ? 1u : 0u});
+  const uint32_t element = rex::Load32(base, link + server::kEOwner - server::kLinkOffset);
+  const uint32_t result = rex::CallGuestU32(ctx, base, rex::Load32(base, element + server::kEStep),
+                                            {rex::Load32(base, element + server::kEArgument)});
+  if (result == server::kStepAgain || result == server::kStepAtOnce) {
+    rex::CallGuest(ctx, base, addr::kSndBRequestQueueReturn, {queue, link, result == server::kStepAtOnce ? 1u : 0u});
   }
   ctx.r3 = 1;
 }
@@ -261,7 +258,7 @@ void SndBServerStepEntry(PPCContext& ctx, uint8_t* base) {
 void SndBServerKick(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = rex::Low32(ctx.r3);
   if (Threaded(base, server)) {
-    rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {rex::Load32(base, server + sv::kEvent)});
+    rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {rex::Load32(base, server + server::kEvent)});
   } else {
     rex::CallGuest(ctx, base, addr::kSndBServerStep, {server});
   }
@@ -270,14 +267,14 @@ void SndBServerKick(PPCContext& ctx, uint8_t* base) {
 void SndBServerSetPriority(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = rex::Low32(ctx.r3);
   if (Threaded(base, server)) {
-    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetPriority, {rex::Load32(base, server + sv::kThread), ctx.r4});
+    rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {rex::Load32(base, server + server::kThread), ctx.r4});
   }
 }
 
 void SndBServerSetProcessor(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = rex::Low32(ctx.r3);
   if (Threaded(base, server)) {
-    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetAffinity, {rex::Load32(base, server + sv::kThread), ctx.r4});
+    rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {rex::Load32(base, server + server::kThread), ctx.r4});
   }
 }
 
@@ -292,14 +289,14 @@ constexpr auto kIdleSpin = std::chrono::microseconds(50);
 
 void SndBEventIdleFn(PPCContext& ctx, uint8_t* base) {
   const uint32_t event = rex::Low32(ctx.r3);
-  rex::AtomicWord32 pending(base, event + sv::kEventPending), sleeping(base, event + sv::kEventSleeping);
+  rex::AtomicWord32 pending(base, event + server::kEventPending), sleeping(base, event + server::kEventSleeping);
   if (rex::SpinUntil(kIdleSpin, [&] { return pending.Load(std::memory_order_relaxed) != 0; })) {
     pending.Exchange(0);
     return;
   }
   sleeping.Store(1);
   if (pending.Exchange(0) == 0) {
-    rex::CallGuest(ctx, base, base_addr::kSndBEventWait, {event});
+    rex::CallGuest(ctx, base, ba::kSndBEventWait, {event});
     pending.Exchange(0);  // the wake just taken
   }
   sleeping.Store(0);
@@ -308,9 +305,9 @@ void SndBEventIdleFn(PPCContext& ctx, uint8_t* base) {
 // -> the platform's result when the event was set, else 1.
 void SndBEventWakeFn(PPCContext& ctx, uint8_t* base) {
   const uint32_t event = rex::Low32(ctx.r3);
-  rex::AtomicWord32(base, event + sv::kEventPending).Store(1);
-  ctx.r3 = rex::AtomicWord32(base, event + sv::kEventSleeping).Load() != 0
-               ? rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {event})
+  rex::AtomicWord32(base, event + server::kEventPending).Store(1);
+  ctx.r3 = rex::AtomicWord32(base, event + server::kEventSleeping).Load() != 0
+               ? rex::CallGuest(ctx, base, ba::kSndBEventSignal, {event})
                : 1;
 }
 

@@ -7,9 +7,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace fr = file_request;
-namespace ft = file_transfer;
-
 // Write requests on the file system's kicked servers, to files of the temporary user data folder
 // (or to a scripted device of the test's own).
 class FileRequestTest : public testing::FilesTest {
@@ -21,17 +18,17 @@ class FileRequestTest : public testing::FilesTest {
     FilesTest::SetUp();
     ASSERT_EQ(StartFs(kKickedConfig), 0);
     FakeAt(kDone).Does([this](PPCContext& c, uint8_t* b) {
-      completions_.push_back(int32_t(rex::Load32(b, uint32_t(c.r4) + fr::kState)));
+      completions_.push_back(int32_t(rex::Load32(b, uint32_t(c.r4) + file_request::kState)));
     });
     ClearSeen();
   }
   uint32_t Request(const std::string& name, uint8_t close = 1, int64_t limit = 0x1000) {
-    const uint32_t r = Alloc(fr::kRecordSize), t = Alloc(ft::kRecordSize);
-    rex::Store32(base(), r + fr::kTransfer, t);
-    rex::Store32(base(), r + fr::kName, Text(name));
-    rex::Store32(base(), r + fr::kCompletion, kDone);
-    rex::Store8(base(), r + fr::kClose, close);
-    rex::Store64(base(), t + ft::kWriteLimit, uint64_t(limit));
+    const uint32_t r = Alloc(file_request::kRecordSize), t = Alloc(file_transfer::kRecordSize);
+    rex::Store32(base(), r + file_request::kTransfer, t);
+    rex::Store32(base(), r + file_request::kName, Text(name));
+    rex::Store32(base(), r + file_request::kCompletion, kDone);
+    rex::Store8(base(), r + file_request::kClose, close);
+    rex::Store64(base(), t + file_transfer::kWriteLimit, uint64_t(limit));
     return r;
   }
   int32_t Issue(uint32_t r, int64_t offset, int64_t size, uint32_t buffer, int64_t capacity) {
@@ -43,7 +40,7 @@ class FileRequestTest : public testing::FilesTest {
     return int32_t(Word(out));
   }
   int32_t Run(uint32_t r) {
-    for (int i = 0; i < 1000 && State(r) == fr::kRunning; ++i) Call(addr::kSndBFsKickAllServers);
+    for (int i = 0; i < 1000 && State(r) == file_request::kRunning; ++i) Call(addr::kSndBFsKickAllServers);
     return State(r);
   }
   int64_t Count(uint32_t r) {
@@ -103,10 +100,10 @@ TEST_F(FileRequestTest, AWrittenBufferEqualsTheFile) {
   const uint32_t r = Request("usr:\\out\\w.bin");
   Call(addr::kSndBFileRequestSetFlush, {r, 1});
   ASSERT_EQ(Issue(r, 0, 10000, Buffer(data), 10000), 0);
-  EXPECT_EQ(State(r), fr::kRunning);
-  EXPECT_EQ(Run(r), fr::kComplete);
+  EXPECT_EQ(State(r), file_request::kRunning);
+  EXPECT_EQ(Run(r), file_request::kComplete);
   EXPECT_EQ(Count(r), 10000);
-  EXPECT_EQ(completions_, std::vector<int32_t>{fr::kComplete});
+  EXPECT_EQ(completions_, std::vector<int32_t>{file_request::kComplete});
   const uint32_t file = Alloc(4);
   Call(addr::kSndBFileRequestGetFile, {r, file});
   EXPECT_EQ(Word(file), 0u) << "closed";
@@ -117,7 +114,7 @@ TEST_F(FileRequestTest, AWrittenBufferEqualsTheFile) {
 TEST_F(FileRequestTest, SizeZeroCreatesTheFileAndALaterIssueReusesTheHandle) {
   const uint32_t r = Request("usr:\\z.bin", 0);
   ASSERT_EQ(Issue(r, 0, 0, 0, 0), 0);
-  EXPECT_EQ(Run(r), fr::kComplete);
+  EXPECT_EQ(Run(r), file_request::kComplete);
   EXPECT_EQ(Count(r), 0);
   EXPECT_TRUE(std::filesystem::exists(root_ / "user/z.bin"));
   EXPECT_EQ(std::filesystem::file_size(root_ / "user/z.bin"), 0u);
@@ -125,10 +122,10 @@ TEST_F(FileRequestTest, SizeZeroCreatesTheFileAndALaterIssueReusesTheHandle) {
   Call(addr::kSndBFileRequestGetFile, {r, file});
   const uint32_t handle = Word(file);
   ASSERT_NE(handle, 0u);
-  EXPECT_EQ(Word(r + fr::kFile), handle);
+  EXPECT_EQ(Word(r + file_request::kFile), handle);
   Call(addr::kSndBFileRequestSetCloseAfter, {r, 1});
   ASSERT_EQ(Issue(r, 3, 5, Buffer("hello"), 5), 0);
-  EXPECT_EQ(Run(r), fr::kComplete);
+  EXPECT_EQ(Run(r), file_request::kComplete);
   EXPECT_EQ(HostRead(root_ / "user/z.bin"), std::string("\0\0\0hello", 8));
   EXPECT_EQ(Word(Word(addr::kHandlePool) + fixed_pool::kInUse), 0u) << "the reused handle was closed";
 }
@@ -140,31 +137,31 @@ TEST_F(FileRequestTest, StopsAndRefusals) {
   EXPECT_EQ(Issue(r, 0, 10, buffer, 10), -1) << "already running";
   EXPECT_TRUE(completions_.empty()) << "no completion for a refused running request";
   EXPECT_EQ(CallR(addr::kSndBFileRequestStop, {r}), 0u);
-  EXPECT_EQ(Word(r + fr::kState), uint32_t(fr::kRunning)) << "the stop takes effect at the next step";
+  EXPECT_EQ(Word(r + file_request::kState), uint32_t(file_request::kRunning)) << "the stop takes effect at the next step";
   Call(addr::kSndBFsKickAllServers);
-  EXPECT_EQ(State(r), fr::kIdle);
-  EXPECT_EQ(completions_, std::vector<int32_t>{fr::kIdle});
+  EXPECT_EQ(State(r), file_request::kIdle);
+  EXPECT_EQ(completions_, std::vector<int32_t>{file_request::kIdle});
   EXPECT_EQ(Count(r), 0);
 
   ASSERT_EQ(Issue(r, 0, 10, buffer, 10), 0);
-  EXPECT_EQ(Run(r), fr::kComplete);
+  EXPECT_EQ(Run(r), file_request::kComplete);
   EXPECT_EQ(CallR(addr::kSndBFileRequestStop, {r}), 0u);
-  EXPECT_EQ(State(r), fr::kIdle) << "a complete request is reset";
+  EXPECT_EQ(State(r), file_request::kIdle) << "a complete request is reset";
 
   completions_.clear();
   EXPECT_EQ(Issue(r, 0, 20, buffer, 10), -1) << "capacity below size";
-  EXPECT_EQ(State(r), fr::kIdle);
+  EXPECT_EQ(State(r), file_request::kIdle);
   EXPECT_EQ(Issue(r, -1, 1, buffer, 1), -1);
   FakeAt(kResolve).Returns(uint64_t(int64_t(-1)));
   rex::Store32(base(), addr::kSndBDeviceResolveHook, kResolve);
   EXPECT_EQ(Issue(r, 0, 10, buffer, 10), -1) << "no server index";
-  EXPECT_EQ(State(r), fr::kFailed);
-  EXPECT_EQ(completions_, (std::vector<int32_t>{fr::kIdle, fr::kIdle, fr::kFailed}));
+  EXPECT_EQ(State(r), file_request::kFailed);
+  EXPECT_EQ(completions_, (std::vector<int32_t>{file_request::kIdle, file_request::kIdle, file_request::kFailed}));
 
   const uint32_t out = Alloc(4);
   EXPECT_EQ(int32_t(CallR(addr::kSndBFileRequestGetStatus, {0, out})), -2);
-  EXPECT_EQ(int32_t(Word(out)), fr::kFailed);
-  rex::Store32(base(), r + fr::kCallerBusy, 1);
+  EXPECT_EQ(int32_t(Word(out)), file_request::kFailed);
+  rex::Store32(base(), r + file_request::kCallerBusy, 1);
   EXPECT_EQ(Issue(r, 0, 10, buffer, 10), -4);
   EXPECT_EQ(int32_t(CallR(addr::kSndBFileRequestStop, {r})), -4);
 }
@@ -177,15 +174,15 @@ TEST_F(FileRequestTest, FailedAndEmptyWrites) {
   const uint32_t buffer = Buffer(std::string(0x40, 'x'));
   write_results_ = {-1};
   ASSERT_EQ(Issue(r, 0, 0x40, buffer, 0x40), 0);
-  EXPECT_EQ(Run(r), fr::kFailed);
+  EXPECT_EQ(Run(r), file_request::kFailed);
   ASSERT_EQ(Issue(r, 0, 0x40, buffer, 0x40), 0);
-  EXPECT_EQ(Run(r), fr::kComplete);
+  EXPECT_EQ(Run(r), file_request::kComplete);
   EXPECT_EQ(Count(r), 0x40);
 
   writes_.clear();
   counts_ = {0x10, 0};
   ASSERT_EQ(Issue(r, 0, 0x40, buffer, 0x40), 0);
-  EXPECT_EQ(Run(r), fr::kComplete);
+  EXPECT_EQ(Run(r), file_request::kComplete);
   EXPECT_EQ(writes_, (std::vector<int64_t>{0x10, 0x10}));
   EXPECT_EQ(Count(r), 0x10);
 }

@@ -8,8 +8,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace fp = fixed_pool;
-namespace hk = mem_hooks;
 using Msgs = std::vector<uint32_t>;
 
 class PoolTest : public audio_b_base::AudioBTest {
@@ -20,7 +18,7 @@ class PoolTest : public audio_b_base::AudioBTest {
     rex::FillGuest(base(), area, 0xAB, size);
     return CallR(addr::kSndBFixedPoolCreate, {block_size, count, area, size});
   }
-  uint32_t Flag(uint32_t pool, uint32_t i) { return rex::Load8(base(), Word(pool + fp::kFlags) + i); }
+  uint32_t Flag(uint32_t pool, uint32_t i) { return rex::Load8(base(), Word(pool + fixed_pool::kFlags) + i); }
 };
 
 TEST_F(PoolTest, WorkSizes) {
@@ -47,11 +45,11 @@ TEST_F(PoolTest, LayoutAllocOrderReuseAndClearing) {
   const uint32_t pool = Create(5, 3);
   ASSERT_NE(pool, 0u);
   EXPECT_EQ(pool % 8, 0u);
-  EXPECT_EQ(Word(pool + fp::kStride), 8u);
-  EXPECT_EQ(Word(pool + fp::kCount), 3u);
-  EXPECT_EQ(Word(pool + fp::kFirstBlock), pool + 104);
-  EXPECT_EQ(Word(pool + fp::kFlags), pool + 104 + 24);
-  EXPECT_NE(Word(pool + fp::kLock), 0u);
+  EXPECT_EQ(Word(pool + fixed_pool::kStride), 8u);
+  EXPECT_EQ(Word(pool + fixed_pool::kCount), 3u);
+  EXPECT_EQ(Word(pool + fixed_pool::kFirstBlock), pool + 104);
+  EXPECT_EQ(Word(pool + fixed_pool::kFlags), pool + 104 + 24);
+  EXPECT_NE(Word(pool + fixed_pool::kLock), 0u);
 
   const uint32_t stride_out = Alloc(4);
   std::vector<uint32_t> blocks;
@@ -60,15 +58,15 @@ TEST_F(PoolTest, LayoutAllocOrderReuseAndClearing) {
   EXPECT_EQ(Word(stride_out), 8u);
   EXPECT_EQ(CallR(addr::kSndBFixedPoolAlloc, {pool, 0}), 0u) << "exhaustion answers 0";
   EXPECT_TRUE(Messages().empty()) << "exhaustion is silent";
-  EXPECT_EQ(Word(pool + fp::kInUse), 3u);
+  EXPECT_EQ(Word(pool + fixed_pool::kInUse), 3u);
 
   rex::FillGuest(base(), blocks[1], 0x5A, 8);
   Call(addr::kSndBFixedPoolFree, {pool, blocks[1]});
-  EXPECT_EQ(Word(pool + fp::kInUse), 2u);
+  EXPECT_EQ(Word(pool + fixed_pool::kInUse), 2u);
   EXPECT_EQ(CallR(addr::kSndBFixedPoolGet, {pool, 1}), 0u) << "a free block's index answers 0";
   EXPECT_EQ(CallR(addr::kSndBFixedPoolAlloc, {pool, 0}), blocks[1]);
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load8(base(), blocks[1] + i), 0u);
-  EXPECT_EQ(Word(pool + fp::kPeak), 3u);
+  EXPECT_EQ(Word(pool + fixed_pool::kPeak), 3u);
   EXPECT_EQ(CallR(addr::kSndBFixedPoolGet, {pool, 2}), blocks[2]);
   EXPECT_TRUE(Messages().empty());
 }
@@ -80,7 +78,7 @@ TEST_F(PoolTest, BadFreesAndIndicesReportAndChangeNothing) {
   ClearSeen();
   for (uint32_t bad : {a, a + 8, a - 16, a + 32, 0u}) {
     Call(addr::kSndBFixedPoolFree, {pool, bad});
-    EXPECT_EQ(Word(pool + fp::kInUse), 0u) << bad;
+    EXPECT_EQ(Word(pool + fixed_pool::kInUse), 0u) << bad;
   }
   EXPECT_EQ(Messages(), Msgs(5, addr::text::kMsgPoolBadFree));
   ClearSeen();
@@ -96,7 +94,7 @@ TEST_F(PoolTest, DestroyReportsBlocksInUseAndReleasesTheLock) {
     const uint32_t pool = Create(8, 4);
     if (held) CallR(addr::kSndBFixedPoolAlloc, {pool, 0});
     Call(addr::kSndBFixedPoolDestroy, {pool});
-    EXPECT_EQ(Word(pool + fp::kLock), 0u);
+    EXPECT_EQ(Word(pool + fixed_pool::kLock), 0u);
     EXPECT_EQ(Messages(), held ? Msgs{addr::text::kMsgPoolInUseAtDestroy} : Msgs{});
   }
 }
@@ -115,7 +113,7 @@ TEST_F(PoolTest, SeededRunsMatchAHostModel) {
         for (uint32_t i = 0; i < count; ++i)
           if (!used[i]) {
             used[i] = true;
-            expect = Word(pool + fp::kFirstBlock) + i * stride;
+            expect = Word(pool + fixed_pool::kFirstBlock) + i * stride;
             peak = std::max(peak, ++in_use);
             break;
           }
@@ -123,11 +121,11 @@ TEST_F(PoolTest, SeededRunsMatchAHostModel) {
         if (expect) rex::FillGuest(base(), expect, 0xCC, stride);  // dirty it for the next owner
       } else {
         const uint32_t i = rng() % count;
-        Call(addr::kSndBFixedPoolFree, {pool, Word(pool + fp::kFirstBlock) + i * stride});
+        Call(addr::kSndBFixedPoolFree, {pool, Word(pool + fixed_pool::kFirstBlock) + i * stride});
         if (used[i]) used[i] = false, --in_use;
       }
-      ASSERT_EQ(Word(pool + fp::kInUse), in_use);
-      ASSERT_EQ(Word(pool + fp::kPeak), peak);
+      ASSERT_EQ(Word(pool + fixed_pool::kInUse), in_use);
+      ASSERT_EQ(Word(pool + fixed_pool::kPeak), peak);
     }
     for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(Flag(pool, i), used[i] ? 1u : 0u);
   }
@@ -139,16 +137,16 @@ class MemHooksTest : public audio_b_base::AudioBTest {
   static constexpr uint32_t kOther = addr::kTestHooks + 8;
   void SetUp() override {
     AudioBTest::SetUp();
-    hooks_ = Alloc(hk::kSize);
-    rex::FillGuest(base(), hooks_, 0xEE, hk::kSize);
+    hooks_ = Alloc(mem_hooks::kSize);
+    rex::FillGuest(base(), hooks_, 0xEE, mem_hooks::kSize);
     Call(addr::kSndBMemHooksInit, {hooks_});
   }
-  int32_t Outstanding() { return SWord(hooks_ + hk::kOutstanding); }
+  int32_t Outstanding() { return SWord(hooks_ + mem_hooks::kOutstanding); }
   uint32_t hooks_ = 0;
 };
 
 TEST_F(MemHooksTest, AllocAndFreeGoThroughTheInstalledFunctionsWithTheirUserWords) {
-  for (uint32_t i = 0; i < hk::kSize; i += 4) EXPECT_EQ(Word(hooks_ + i), 0u);
+  for (uint32_t i = 0; i < mem_hooks::kSize; i += 4) EXPECT_EQ(Word(hooks_ + i), 0u);
   Fake& allocate = FakeAt(kAllocate).Returns(0x40001000);
   Fake& release = FakeAt(kRelease);
   Call(addr::kSndBMemHooksSetAlloc, {hooks_, kAllocate, 0x11});
@@ -160,16 +158,16 @@ TEST_F(MemHooksTest, AllocAndFreeGoThroughTheInstalledFunctionsWithTheirUserWord
   // Replacing either function while memory is out is refused.
   Call(addr::kSndBMemHooksSetAlloc, {hooks_, kOther, 0});
   Call(addr::kSndBMemHooksSetFree, {hooks_, kOther, 0});
-  EXPECT_EQ(Word(hooks_ + hk::kAlloc), kAllocate);
-  EXPECT_EQ(Word(hooks_ + hk::kFree), kRelease);
+  EXPECT_EQ(Word(hooks_ + mem_hooks::kAlloc), kAllocate);
+  EXPECT_EQ(Word(hooks_ + mem_hooks::kFree), kRelease);
   EXPECT_EQ(Messages(), Msgs(2, addr::text::kMsgHooksBusy));
 
   Call(addr::kSndBMemHooksFree, {hooks_, 0x40001000});
   EXPECT_EQ(release.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x22, 0x40001000}}));
   EXPECT_EQ(Outstanding(), 0);
   Call(addr::kSndBMemHooksSetAlloc, {hooks_, kOther, 3});
-  EXPECT_EQ(Word(hooks_ + hk::kAlloc), kOther);
-  EXPECT_EQ(Word(hooks_ + hk::kAllocUser), 3u);
+  EXPECT_EQ(Word(hooks_ + mem_hooks::kAlloc), kOther);
+  EXPECT_EQ(Word(hooks_ + mem_hooks::kAllocUser), 3u);
 }
 
 TEST_F(MemHooksTest, FailedAllocationsAreNotCountedAsOutstanding) {
@@ -183,7 +181,7 @@ TEST_F(MemHooksTest, FailedAllocationsAreNotCountedAsOutstanding) {
   EXPECT_EQ(Outstanding(), 0);
   EXPECT_EQ(Messages(), (Msgs{addr::text::kMsgHooksNoAlloc, addr::text::kMsgHooksNegativeSize}));
   Call(addr::kSndBMemHooksSetFree, {hooks_, kRelease, 0});
-  EXPECT_EQ(Word(hooks_ + hk::kFree), kRelease);
+  EXPECT_EQ(Word(hooks_ + mem_hooks::kFree), kRelease);
 }
 
 TEST_F(MemHooksTest, FreeWithoutAReleaseFunctionKeepsTheCount) {

@@ -15,7 +15,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace sv = server;
 constexpr uint32_t kStep = addr::kTestHooks + 0x10;
 
 // Each element's step answers its own script of results (2 once the script has run out) and records
@@ -39,15 +38,15 @@ class ServerTest : public audio_b_base::AudioBTest {
     });
   }
   uint32_t Config(uint32_t mode) {
-    const uint32_t config = Alloc(sv::kConfigSize);
+    const uint32_t config = Alloc(server::kConfigSize);
     const uint32_t area_size = audio_b_base::thread::kWorkAreaSize + 8;
     LayWords(config, {mode, 0, 0, 0, 0, 0, Alloc(area_size), area_size, 0});
     return config;
   }
-  uint32_t Create(uint32_t mode) { return CallR(addr::kSndBServerCreate, {Alloc(sv::kSize), Config(mode)}); }
+  uint32_t Create(uint32_t mode) { return CallR(addr::kSndBServerCreate, {Alloc(server::kSize), Config(mode)}); }
   uint32_t Element(uint32_t id, int32_t priority, std::vector<uint32_t> script = {}) {
-    const uint32_t element = Alloc(sv::kElementSize);
-    rex::FillGuest(base(), element, 0xEE, sv::kElementSize);
+    const uint32_t element = Alloc(server::kElementSize);
+    rex::FillGuest(base(), element, 0xEE, server::kElementSize);
     Call(addr::kSndBQueueElementInit, {element, uint32_t(priority), kStep, id});
     std::lock_guard lock(mutex_);
     scripts_[id] = std::move(script);
@@ -75,11 +74,11 @@ class ServerTest : public audio_b_base::AudioBTest {
 
 TEST_F(ServerTest, ElementInitSetsEveryField) {
   const uint32_t e = Element(7, -3);
-  EXPECT_EQ(Word(e + sv::kEStep), kStep);
-  EXPECT_EQ(Word(e + sv::kEArgument), 7u);
-  EXPECT_EQ(Word(e + sv::kENext), 0u);
-  EXPECT_EQ(SWord(e + sv::kEPriority), -3);
-  EXPECT_EQ(Word(e + sv::kEOwner), e);
+  EXPECT_EQ(Word(e + server::kEStep), kStep);
+  EXPECT_EQ(Word(e + server::kEArgument), 7u);
+  EXPECT_EQ(Word(e + server::kENext), 0u);
+  EXPECT_EQ(SWord(e + server::kEPriority), -3);
+  EXPECT_EQ(Word(e + server::kEOwner), e);
   EXPECT_EQ(Word(e + 20), 0u);
 }
 
@@ -100,7 +99,7 @@ TEST_F(ServerTest, SchedulingTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     order_.clear();
-    const uint32_t server = Create(sv::kModeUnthreaded);
+    const uint32_t server = Create(server::kModeUnthreaded);
     ASSERT_NE(server, 0u);
     for (uint32_t id = 1; id <= c.elements.size(); ++id) {
       Call(addr::kSndBServerSubmit, {server, Element(id, c.elements[id - 1].first, c.elements[id - 1].second)});
@@ -113,33 +112,33 @@ TEST_F(ServerTest, SchedulingTable) {
 }
 
 TEST_F(ServerTest, TheHeldLinkComesFirstAndAnOccupiedSlotSendsTheNextToTheFront) {
-  const uint32_t server = Create(sv::kModeUnthreaded);
-  const uint32_t queue = Word(server + sv::kQueuePtr);
+  const uint32_t server = Create(server::kModeUnthreaded);
+  const uint32_t queue = Word(server + server::kQueuePtr);
   const uint32_t a = Element(1, 0), b = Element(2, 0), c = Element(3, 9);
-  Call(addr::kSndBRequestQueuePut, {queue, a + sv::kLinkOffset});
-  EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), a + sv::kLinkOffset);
-  Call(addr::kSndBRequestQueuePut, {queue, c + sv::kLinkOffset});
-  Call(addr::kSndBRequestQueueReturn, {queue, a + sv::kLinkOffset, 1});
-  EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), a + sv::kLinkOffset) << "held, ahead of priority 9";
-  EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), c + sv::kLinkOffset);
+  Call(addr::kSndBRequestQueuePut, {queue, a + server::kLinkOffset});
+  EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), a + server::kLinkOffset);
+  Call(addr::kSndBRequestQueuePut, {queue, c + server::kLinkOffset});
+  Call(addr::kSndBRequestQueueReturn, {queue, a + server::kLinkOffset, 1});
+  EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), a + server::kLinkOffset) << "held, ahead of priority 9";
+  EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), c + server::kLinkOffset);
   EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), 0u);
 
-  Call(addr::kSndBRequestQueuePut, {queue, a + sv::kLinkOffset});
-  Call(addr::kSndBRequestQueuePut, {queue, c + sv::kLinkOffset});
-  EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), c + sv::kLinkOffset);
-  Call(addr::kSndBRequestQueueReturn, {queue, c + sv::kLinkOffset, 1});
-  Call(addr::kSndBRequestQueueReturn, {queue, b + sv::kLinkOffset, 1});
-  EXPECT_EQ(Word(queue + sv::kQHeld), c + sv::kLinkOffset);
+  Call(addr::kSndBRequestQueuePut, {queue, a + server::kLinkOffset});
+  Call(addr::kSndBRequestQueuePut, {queue, c + server::kLinkOffset});
+  EXPECT_EQ(CallR(addr::kSndBRequestQueueTake, {queue}), c + server::kLinkOffset);
+  Call(addr::kSndBRequestQueueReturn, {queue, c + server::kLinkOffset, 1});
+  Call(addr::kSndBRequestQueueReturn, {queue, b + server::kLinkOffset, 1});
+  EXPECT_EQ(Word(queue + server::kQHeld), c + server::kLinkOffset);
   // Held first, then the list: b went to its front ahead of a (equal priority).
   std::vector<uint32_t> taken;
-  while (const uint32_t link = CallR(addr::kSndBRequestQueueTake, {queue})) taken.push_back(link - sv::kLinkOffset);
+  while (const uint32_t link = CallR(addr::kSndBRequestQueueTake, {queue})) taken.push_back(link - server::kLinkOffset);
   EXPECT_EQ(taken, (std::vector<uint32_t>{c, b, a}));
-  for (uint32_t e : {a, b, c}) EXPECT_EQ(Word(e + sv::kENext), 0u) << "taken links leave with their next word clear";
+  for (uint32_t e : {a, b, c}) EXPECT_EQ(Word(e + server::kENext), 0u) << "taken links leave with their next word clear";
   // An append after a take walks to the end (the last word was dropped).
-  Call(addr::kSndBRequestQueuePut, {queue, a + sv::kLinkOffset});
-  Call(addr::kSndBRequestQueuePut, {queue, b + sv::kLinkOffset});
-  EXPECT_EQ(Word(queue + sv::kQFirst), a + sv::kLinkOffset);
-  EXPECT_EQ(Word(a + sv::kENext), b + sv::kLinkOffset);
+  Call(addr::kSndBRequestQueuePut, {queue, a + server::kLinkOffset});
+  Call(addr::kSndBRequestQueuePut, {queue, b + server::kLinkOffset});
+  EXPECT_EQ(Word(queue + server::kQFirst), a + server::kLinkOffset);
+  EXPECT_EQ(Word(a + server::kENext), b + server::kLinkOffset);
   Call(addr::kSndBServerDestroy, {server});
 }
 
@@ -147,11 +146,11 @@ TEST_F(ServerTest, UnthreadedServerBuildsOnlyTheQueueAndKicksStepInline) {
   Fake& priority = FakeAt(audio_b_base::addr::kSndBThreadSetPriority);
   Fake& affinity = FakeAt(audio_b_base::addr::kSndBThreadSetAffinity);
   Fake& signal = FakeAt(audio_b_base::addr::kSndBEventSignal);
-  const uint32_t server = Create(sv::kModeUnthreaded);
-  EXPECT_EQ(Word(server + sv::kQueuePtr), server);
-  EXPECT_NE(Word(server + sv::kQLock), 0u);
-  EXPECT_EQ(Word(server + sv::kEvent), 0u);
-  EXPECT_EQ(Word(server + sv::kThread), 0u);
+  const uint32_t server = Create(server::kModeUnthreaded);
+  EXPECT_EQ(Word(server + server::kQueuePtr), server);
+  EXPECT_NE(Word(server + server::kQLock), 0u);
+  EXPECT_EQ(Word(server + server::kEvent), 0u);
+  EXPECT_EQ(Word(server + server::kThread), 0u);
   Call(addr::kSndBServerSetPriority, {server, 2});
   Call(addr::kSndBServerSetProcessor, {server, 5});
   Call(addr::kSndBServerSubmit, {server, Element(1, 0, {0})});
@@ -162,25 +161,25 @@ TEST_F(ServerTest, UnthreadedServerBuildsOnlyTheQueueAndKicksStepInline) {
   EXPECT_EQ(Order(), (std::vector<uint32_t>{1, 1}));
   EXPECT_EQ(priority.count() + affinity.count() + signal.count(), 0u);
   Call(addr::kSndBServerDestroy, {server});
-  for (uint32_t i = 0; i < sv::kSize; i += 4) EXPECT_EQ(Word(server + i), 0u);
+  for (uint32_t i = 0; i < server::kSize; i += 4) EXPECT_EQ(Word(server + i), 0u);
 }
 
 TEST_F(ServerTest, FailedPartsTearDownWhatWasBuilt) {
   FakeAt(guest::kCreateGuestThread).Returns(0);
-  const uint32_t area = Alloc(sv::kSize);
-  EXPECT_EQ(CallR(addr::kSndBServerCreate, {area, Config(sv::kModeThreaded)}), 0u);
-  for (uint32_t i = 0; i < sv::kSize; i += 4) EXPECT_EQ(Word(area + i), 0u);
+  const uint32_t area = Alloc(server::kSize);
+  EXPECT_EQ(CallR(addr::kSndBServerCreate, {area, Config(server::kModeThreaded)}), 0u);
+  for (uint32_t i = 0; i < server::kSize; i += 4) EXPECT_EQ(Word(area + i), 0u);
   FakeAt(guest::kCreateEventObject).Returns(0);
-  EXPECT_EQ(CallR(addr::kSndBServerCreate, {area, Config(sv::kModeThreaded)}), 0u);
+  EXPECT_EQ(CallR(addr::kSndBServerCreate, {area, Config(server::kModeThreaded)}), 0u);
   EXPECT_EQ(Messages(), (std::vector<uint32_t>{audio_b_base::addr::text::kMsgThreadFailed,
                                                 audio_b_base::addr::text::kMsgEventFailed}));
 }
 
 TEST_F(ServerTest, ThreadedServerWakesForEachSubmitAndRunsEverything) {
-  const uint32_t server = Create(sv::kModeThreaded);
+  const uint32_t server = Create(server::kModeThreaded);
   ASSERT_NE(server, 0u);
-  EXPECT_NE(Word(server + sv::kEvent), 0u);
-  EXPECT_NE(Word(server + sv::kThread), 0u);
+  EXPECT_NE(Word(server + server::kEvent), 0u);
+  EXPECT_NE(Word(server + server::kThread), 0u);
   for (uint32_t round = 0; round < 3; ++round) {
     const uint32_t id = 10 + round;
     Call(addr::kSndBServerSubmit, {server, Element(id, 0, {1, 0, 1})});
@@ -189,7 +188,7 @@ TEST_F(ServerTest, ThreadedServerWakesForEachSubmitAndRunsEverything) {
   }
   EXPECT_EQ(Order(), (std::vector<uint32_t>{10, 10, 10, 10, 11, 11, 11, 11, 12, 12, 12, 12}));
   Call(addr::kSndBServerDestroy, {server});
-  EXPECT_EQ(Word(server + sv::kThread), 0u);
+  EXPECT_EQ(Word(server + server::kThread), 0u);
 }
 
 // The workers' idle and wake: a wake finds the worker awake and leaves the platform event alone; a
@@ -201,20 +200,20 @@ TEST_F(ServerTest, AWakeSetsTheEventOnlyForASleepingWorker) {
     c.r3 = rex::CallGuest(c, b, guest::kSetEventObject, {rex::Load32(b, uint32_t(c.r3))});
   });
   const uint32_t event =
-      CallR(audio_b_base::addr::kSndBEventCreate, {Alloc(sv::kEventAreaSize) + 4, sv::kEventAreaSize});
+      CallR(audio_b_base::addr::kSndBEventCreate, {Alloc(server::kEventAreaSize) + 4, server::kEventAreaSize});
   ASSERT_NE(event, 0u);
   EXPECT_EQ(CallR(addr::kSndBEventWakeFn, {event}), 1u);
   Call(addr::kSndBEventIdleFn, {event});  // takes the wake at once
   EXPECT_EQ(signals.load(), 0);
-  EXPECT_EQ(Word(event + sv::kEventPending), 0u);
+  EXPECT_EQ(Word(event + server::kEventPending), 0u);
   for (int round = 1; round <= 3; ++round) {
     std::thread worker = OnHostThread([&](PPCContext& c) { rex::CallGuest(c, base(), addr::kSndBEventIdleFn, {event}); });
-    while (rex::AtomicWord32(base(), event + sv::kEventSleeping).Load() == 0) std::this_thread::yield();
+    while (rex::AtomicWord32(base(), event + server::kEventSleeping).Load() == 0) std::this_thread::yield();
     EXPECT_EQ(CallR(addr::kSndBEventWakeFn, {event}), 1u);
     worker.join();
     EXPECT_EQ(signals.load(), round);
-    EXPECT_EQ(Word(event + sv::kEventSleeping), 0u);
-    EXPECT_EQ(Word(event + sv::kEventPending), 0u) << "the wake was taken";
+    EXPECT_EQ(Word(event + server::kEventSleeping), 0u);
+    EXPECT_EQ(Word(event + server::kEventPending), 0u) << "the wake was taken";
     EXPECT_EQ(CallR(guest::kWaitForObject, {Word(event), 0}), 258u) << "and the event reset";
   }
   Call(audio_b_base::addr::kSndBEventDestroy, {event});
@@ -224,7 +223,7 @@ TEST_F(ServerTest, AWakeSetsTheEventOnlyForASleepingWorker) {
 // it idle for ever.
 TEST_F(ServerTest, NoWakeIsLostWhileTheWorkerGoesIdle) {
   const uint32_t event =
-      CallR(audio_b_base::addr::kSndBEventCreate, {Alloc(sv::kEventAreaSize), sv::kEventAreaSize});
+      CallR(audio_b_base::addr::kSndBEventCreate, {Alloc(server::kEventAreaSize), server::kEventAreaSize});
   ASSERT_NE(event, 0u);
   constexpr int kRounds = 3000;
   std::atomic<int> posted{0}, seen{0};
@@ -247,7 +246,7 @@ TEST_F(ServerTest, NoWakeIsLostWhileTheWorkerGoesIdle) {
 }
 
 TEST_F(ServerTest, DestroyWithElementsQueuedStopsAfterTheRunningStep) {
-  const uint32_t server = Create(sv::kModeThreaded);
+  const uint32_t server = Create(server::kModeThreaded);
   gate_.Close();
   gate_step_ = true;
   gated_id_ = 1;
@@ -260,12 +259,12 @@ TEST_F(ServerTest, DestroyWithElementsQueuedStopsAfterTheRunningStep) {
   gate_.WaitArrived(1);
   Call(addr::kSndBServerDestroy, {server});
   EXPECT_EQ(Order(), (std::vector<uint32_t>{1}));
-  for (uint32_t i = 0; i < sv::kSize; i += 4) EXPECT_EQ(Word(server + i), 0u);
+  for (uint32_t i = 0; i < server::kSize; i += 4) EXPECT_EQ(Word(server + i), 0u);
 }
 
 // Four submitters on one threaded server: every element runs to its end exactly once.
 TEST_F(ServerTest, ConcurrentSubmittersEachElementFinishesOnce) {
-  const uint32_t server = Create(sv::kModeThreaded);
+  const uint32_t server = Create(server::kModeThreaded);
   constexpr uint32_t kPerThread = 25;
   std::vector<uint32_t> elements;
   for (uint32_t id = 1; id <= 4 * kPerThread; ++id) elements.push_back(Element(id, int32_t(id % 3) - 1, {0, 1, 0}));

@@ -12,7 +12,6 @@
 namespace game::audio_b_files {
 namespace {
 
-namespace tk = tick;
 constexpr uint32_t kService = addr::kSndBTickService;
 constexpr uint32_t kCallbackA = addr::kTestHooks + 0x40;
 constexpr uint32_t kCallbackB = addr::kTestHooks + 0x44;
@@ -46,8 +45,8 @@ class TickTest : public audio_b_base::AudioBTest {
   }
   void LayPaced(uint32_t now) {
     now_ = now;
-    rex::Store32(base(), kService + tk::kPeriod, tk::kPeriodMs);
-    rex::Store32(base(), kService + tk::kLastWake, now);
+    rex::Store32(base(), kService + tick::kPeriod, tick::kPeriodMs);
+    rex::Store32(base(), kService + tick::kLastWake, now);
   }
 
   std::atomic<uint32_t> now_{0};
@@ -60,10 +59,10 @@ TEST_F(TickTest, PacingSleepsTheRestOfThePeriodLessTheOversleep) {
   EXPECT_EQ(WaitAfterRun(5), 12u);
   oversleep_ = 3;
   EXPECT_EQ(WaitAfterRun(5), 12u);
-  EXPECT_EQ(Get(tk::kCarry), 3u);
+  EXPECT_EQ(Get(tick::kCarry), 3u);
   oversleep_ = 0;
   EXPECT_EQ(WaitAfterRun(5), 9u) << "the 3 ms overslept come off the next sleep";
-  EXPECT_EQ(Get(tk::kCarry), 0u);
+  EXPECT_EQ(Get(tick::kCarry), 0u);
   EXPECT_EQ(WaitAfterRun(5), 12u);
 }
 
@@ -72,14 +71,14 @@ TEST_F(TickTest, OverrunsYieldFiveTimesThenSleepAFullPeriod) {
   std::vector<uint32_t> sleeps;
   for (int run = 0; run < 8; ++run) sleeps.push_back(WaitAfterRun(40));
   EXPECT_EQ(sleeps, (std::vector<uint32_t>{0, 0, 0, 0, 0, 17, 0, 0}));
-  EXPECT_EQ(Get(tk::kLate), 2u);
+  EXPECT_EQ(Get(tick::kLate), 2u);
   EXPECT_EQ(WaitAfterRun(1), 16u) << "time left clears the late count";
-  EXPECT_EQ(Get(tk::kLate), 0u);
+  EXPECT_EQ(Get(tick::kLate), 0u);
 }
 
 TEST_F(TickTest, SleepsAreCappedAtOneSecond) {
   LayPaced(50);
-  rex::Store32(base(), kService + tk::kLastWake, 50 + 5000);  // a last wake ahead of the clock
+  rex::Store32(base(), kService + tick::kLastWake, 50 + 5000);  // a last wake ahead of the clock
   EXPECT_EQ(WaitAfterRun(0), 1000u);
 }
 
@@ -91,8 +90,8 @@ TEST_F(TickTest, UnthreadedRunsCallbacksInSlotOrderOnTheKickingThread) {
   Call(addr::kSndBTickSetCallback, {kCallbackA, 1});
   Call(addr::kSndBTickSetCallback, {0, 1});  // no run to wait for before a start: returns at once
   Call(addr::kSndBTickStartDefault, {Config(1, 0)});
-  EXPECT_EQ(Get(tk::kStarts), 1u);
-  EXPECT_EQ(Get(tk::kThread), 0u);
+  EXPECT_EQ(Get(tick::kStarts), 1u);
+  EXPECT_EQ(Get(tick::kThread), 0u);
   Call(addr::kSndBTickKick);
   EXPECT_TRUE(order.empty()) << "callbacks set before the start are lost";
   Call(addr::kSndBTickSetCallback, {kCallbackA, 5});
@@ -102,13 +101,13 @@ TEST_F(TickTest, UnthreadedRunsCallbacksInSlotOrderOnTheKickingThread) {
   EXPECT_EQ(order, (std::vector<char>{'B', 'A'}));
   Call(addr::kSndBTickSetCallback, {0, 2});  // runs a tick itself to take the change
   EXPECT_EQ(order, (std::vector<char>{'B', 'A', 'A'}));
-  EXPECT_EQ(Get(tk::kActive + 4 * 2), 0u);
-  EXPECT_EQ(Get(tk::kChanged), 0u);
+  EXPECT_EQ(Get(tick::kActive + 4 * 2), 0u);
+  EXPECT_EQ(Get(tick::kChanged), 0u);
   Call(addr::kSndBTickFinish);
-  EXPECT_EQ(Get(tk::kStarts), 0u);
-  EXPECT_EQ(Get(tk::kLock), 0u);
+  EXPECT_EQ(Get(tick::kStarts), 0u);
+  EXPECT_EQ(Get(tick::kLock), 0u);
   Call(addr::kSndBTickFinish);
-  EXPECT_EQ(Get(tk::kStarts), 0u) << "an unmatched finish does not wrap the count";
+  EXPECT_EQ(Get(tick::kStarts), 0u) << "an unmatched finish does not wrap the count";
   Call(addr::kSndBTickKick);
   EXPECT_EQ(order.size(), 3u);
 }
@@ -123,38 +122,38 @@ TEST_F(TickTest, LaterStartsCheckTheConfigAndCount) {
   ASSERT_EQ(create.count(), 1u);
   // Parameters by value, two words a register: work/arg, idle/arg, wake/arg, name/start, ...
   const rex::testing::FakeCall& c = create.calls()[0];
-  EXPECT_EQ(uint32_t(c.r3), kService + tk::kThreadArea);
-  EXPECT_EQ(uint32_t(c.r4), tk::kThreadAreaSize);
+  EXPECT_EQ(uint32_t(c.r3), kService + tick::kThreadArea);
+  EXPECT_EQ(uint32_t(c.r4), tick::kThreadAreaSize);
   EXPECT_EQ(c.r5 >> 32, addr::kSndBTickWork);
   EXPECT_EQ(c.r6, (uint64_t(addr::kSndBTickWaitPeriod) << 32) | kService);
   EXPECT_EQ(c.r7 >> 32, sound_b_engine::addr::kSndNoOp);
   EXPECT_EQ(c.r8 >> 32, addr::kTickThreadName);
   EXPECT_EQ(rex::LoadString(base(), addr::kTickThreadName), "SndBTick");
   EXPECT_EQ(uint32_t(c.r10), 0u) << "platform default stack";
-  EXPECT_EQ(Get(tk::kPeriod), 17u);
-  EXPECT_EQ(Get(tk::kLastWake), 777u);
+  EXPECT_EQ(Get(tick::kPeriod), 17u);
+  EXPECT_EQ(Get(tick::kLastWake), 777u);
   EXPECT_EQ(priority.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x1234, 2}}));
   EXPECT_EQ(affinity.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x1234, 5}}));
 
   Call(addr::kSndBTickStartDefault, {Config(1, 1)});
   Call(addr::kSndBTickStartDefault, {Config(0, 2)});
   EXPECT_EQ(Messages(), (std::vector<uint32_t>(2, addr::text::kMsgTickConfigDiffers)));
-  EXPECT_EQ(Get(tk::kStarts), 1u);
+  EXPECT_EQ(Get(tick::kStarts), 1u);
   Call(addr::kSndBTickStartDefault, {Config(0, 1)});
-  EXPECT_EQ(Get(tk::kStarts), 2u);
+  EXPECT_EQ(Get(tick::kStarts), 2u);
   Call(addr::kSndBTickFinish);
-  EXPECT_EQ(Get(tk::kThread), 0x1234u);
+  EXPECT_EQ(Get(tick::kThread), 0x1234u);
   Call(addr::kSndBTickFinish);
-  EXPECT_EQ(Get(tk::kThread), 0u);
+  EXPECT_EQ(Get(tick::kThread), 0u);
   EXPECT_EQ(create.count(), 1u);
 }
 
 TEST_F(TickTest, AFailedThreadLeavesTheServiceStopped) {
   FakeAt(audio_b_base::addr::kSndBThreadCreate).Returns(0);
   Call(addr::kSndBTickStartDefault, {Config(0, 0)});
-  EXPECT_EQ(Get(tk::kStarts), 0u);
-  EXPECT_EQ(Get(tk::kEvent), 0u);
-  EXPECT_EQ(Get(tk::kLock), 0u);
+  EXPECT_EQ(Get(tick::kStarts), 0u);
+  EXPECT_EQ(Get(tick::kEvent), 0u);
+  EXPECT_EQ(Get(tick::kLock), 0u);
 }
 
 // On demand (pacing 0): a kick wakes the thread for one run. Removing a callback while it runs
@@ -169,8 +168,8 @@ TEST_F(TickTest, RemovalWaitsForTheRunningCallbackOnTheThread) {
     ++runs;
   });
   Call(addr::kSndBTickStartDefault, {Config(0, 0)});
-  ASSERT_NE(Get(tk::kThread), 0u);
-  ASSERT_NE(Get(tk::kEvent), 0u);
+  ASSERT_NE(Get(tick::kThread), 0u);
+  ASSERT_NE(Get(tick::kEvent), 0u);
   Call(addr::kSndBTickSetCallback, {kCallbackA, 3});
   gate.Close();
   Call(addr::kSndBTickKick);
@@ -187,12 +186,12 @@ TEST_F(TickTest, RemovalWaitsForTheRunningCallbackOnTheThread) {
   });
   remover.join();
   EXPECT_TRUE(ended_at_return);
-  EXPECT_EQ(Get(tk::kActive + 4 * 3), 0u);
+  EXPECT_EQ(Get(tick::kActive + 4 * 3), 0u);
   const int after = runs.load();
   Call(addr::kSndBTickKick);
   Call(addr::kSndBTickFinish);
   EXPECT_EQ(runs.load(), after) << "not called after the removal";
-  EXPECT_EQ(Get(tk::kThread), 0u);
+  EXPECT_EQ(Get(tick::kThread), 0u);
 }
 
 }  // namespace

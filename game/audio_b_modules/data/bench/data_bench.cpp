@@ -19,10 +19,6 @@
 
 namespace {
 
-namespace ba = game::audio_b_base::addr;
-namespace ma = game::audio_b_modules::addr;
-namespace op = game::audio_b_modules::data_object_op;
-
 constexpr uint32_t kEntries = 1000;
 constexpr uint32_t kHeapSize = 16u << 20;
 
@@ -70,9 +66,9 @@ struct Bench {
     }
     ctx.r1 = arena + (1 << 20) - 0x100;
     next = arena + (1 << 20);
-    rex::Store32(base(), ba::kNotifyCallback, 0);
-    Call(ba::kSndBBaseInit, {});
-    const uint32_t allocator = uint32_t(Call(ba::kSndBHeapCreate, {Bytes(kHeapSize), kHeapSize}));
+    rex::Store32(base(), game::ba::kNotifyCallback, 0);
+    Call(game::ba::kSndBBaseInit, {});
+    const uint32_t allocator = uint32_t(Call(game::ba::kSndBHeapCreate, {Bytes(kHeapSize), kHeapSize}));
     const std::vector<uint8_t> bank = WriterBank();
     if (bank.empty()) {
       std::fprintf(stderr, "the bank writer (python3 with numpy) did not run\n");
@@ -81,8 +77,8 @@ struct Bench {
     const uint32_t data = Bytes(uint32_t(bank.size()));
     rex::CopyToGuest(base(), data, bank.data(), bank.size());
     status = Bytes(4);
-    object = uint32_t(Call(ma::kSndBCreateDataObject, {allocator, status}));
-    if (object == 0 || Call(ma::kSndBDataObjectLoadInPlace, {object, data, bank.size(), status}) != 1) {
+    object = uint32_t(Call(game::bm::kSndBCreateDataObject, {allocator, status}));
+    if (object == 0 || Call(game::bm::kSndBDataObjectLoadInPlace, {object, data, bank.size(), status}) != 1) {
       std::fprintf(stderr, "the bank did not load (status %d)\n", int32_t(rex::Load32(base(), status)));
       std::abort();
     }
@@ -92,7 +88,7 @@ struct Bench {
       rex::StoreString(base(), keys.back(), names.back());
     }
   }
-  uint32_t Find(uint32_t i) { return uint32_t(Call(ma::kSndBDataObjectFindEntry, {object, keys[i], status})); }
+  uint32_t Find(uint32_t i) { return uint32_t(Call(game::bm::kSndBDataObjectFindEntry, {object, keys[i], status})); }
 };
 
 Bench& TheBench() {

@@ -70,9 +70,8 @@ class BankLookups {
   }
 
   void Counts() {
-    namespace op = audio_b_modules::data_object_op;
-    call_(Slot(op::kEntryCount), {object_, status_});
-    call_(Slot(op::kElementCount), {object_, status_});
+    call_(Slot(data_object_op::kEntryCount), {object_, status_});
+    call_(Slot(data_object_op::kElementCount), {object_, status_});
   }
 
  private:
@@ -86,34 +85,32 @@ class BankLookups {
 
   // Entry kinds 0-2 take the row, 3-6 the row's id, 7-17 the row's name.
   void Entry(uint32_t kind, uint32_t r) {
-    namespace op = audio_b_modules::data_object_op;
-    namespace ma = audio_b_modules::addr;
     const uint32_t o = object_, s = status_;
     switch (kind) {
-      case 0: C(Slot(op::kRecordNameAt), {o, r, s}); return;
-      case 1: C(Slot(op::kRecordIdAt), {o, r, s}); return;
-      case 2: C(Slot(op::kRecordCollectNamesAt), {o, r, array_, kCapacity, s}); return;
+      case 0: C(Slot(data_object_op::kRecordNameAt), {o, r, s}); return;
+      case 1: C(Slot(data_object_op::kRecordIdAt), {o, r, s}); return;
+      case 2: C(Slot(data_object_op::kRecordCollectNamesAt), {o, r, array_, kCapacity, s}); return;
       default: break;
     }
     if (kind < 7) {
-      const uint32_t id = C(Slot(op::kRecordIdAt), {o, r, s});
-      const uint32_t by_id[] = {op::kFindEntryById, op::kRecordNameById, op::kRecordText2ById, op::kRecordFlagById};
+      const uint32_t id = C(Slot(data_object_op::kRecordIdAt), {o, r, s});
+      const uint32_t by_id[] = {data_object_op::kFindEntryById, data_object_op::kRecordNameById, data_object_op::kRecordText2ById, data_object_op::kRecordFlagById};
       C(Slot(by_id[kind - 3]), {o, id, s});
       return;
     }
-    const uint32_t name = C(Slot(op::kRecordNameAt), {o, r, s});
+    const uint32_t name = C(Slot(data_object_op::kRecordNameAt), {o, r, s});
     switch (kind) {
-      case 7: C(Slot(op::kFindEntry), {o, name, s}); break;
-      case 8: C(Slot(op::kEntryText), {o, name, s}); break;
-      case 9: C(Slot(op::kFindEntryParamSet), {o, name, s}); break;
-      case 10: C(Slot(op::kParamLeafCountByName), {o, name, s}); break;
-      case 11: C(Slot(op::kRecordIdByName), {o, name, s}); break;
-      case 12: C(Slot(op::kRecordText2ByName), {o, name, s}); break;
-      case 13: C(Slot(op::kRecordFlagByName), {o, name, s}); break;
-      case 14: C(ma::kSndBDataObjectGetRecordByName, {o, name, record_}); break;
-      case 15: C(ma::kSndBDataObjectGetBlock, {o, name, record_}); break;
-      case 16: C(ma::kSndBDataObjectNamedValue, {o, name}); break;
-      default: C(ma::kSndBUtfLookupField, {o, name, record_}); break;
+      case 7: C(Slot(data_object_op::kFindEntry), {o, name, s}); break;
+      case 8: C(Slot(data_object_op::kEntryText), {o, name, s}); break;
+      case 9: C(Slot(data_object_op::kFindEntryParamSet), {o, name, s}); break;
+      case 10: C(Slot(data_object_op::kParamLeafCountByName), {o, name, s}); break;
+      case 11: C(Slot(data_object_op::kRecordIdByName), {o, name, s}); break;
+      case 12: C(Slot(data_object_op::kRecordText2ByName), {o, name, s}); break;
+      case 13: C(Slot(data_object_op::kRecordFlagByName), {o, name, s}); break;
+      case 14: C(bm::kSndBDataObjectGetRecordByName, {o, name, record_}); break;
+      case 15: C(bm::kSndBDataObjectGetBlock, {o, name, record_}); break;
+      case 16: C(bm::kSndBDataObjectNamedValue, {o, name}); break;
+      default: C(bm::kSndBUtfLookupField, {o, name, record_}); break;
     }
   }
 
@@ -124,30 +121,28 @@ class BankLookups {
   }
 
   void Param(uint32_t kind, uint32_t r, uint8_t child) {
-    namespace op = audio_b_modules::data_object_op;
     const uint32_t o = object_, s = status_;
     switch (kind) {
-      case 0: C(Slot(op::kParamIsGroup), {o, r, s}); return;
-      case 1: C(Slot(op::kParamGroupMode), {o, r, s}); return;
+      case 0: C(Slot(data_object_op::kParamIsGroup), {o, r, s}); return;
+      case 1: C(Slot(data_object_op::kParamGroupMode), {o, r, s}); return;
       case 2: ChildCount(r); return;
-      case 3: C(Slot(op::kParamLevel5), {o, r, s}); return;
-      case 4: C(Slot(op::kParamLevel6), {o, r, s}); return;
-      case 5: C(Slot(op::kParamBlockInfo), {o, r, out_, s}); return;
-      case 6: C(Slot(op::kParamLeafCount), {o, r, s}); return;
+      case 3: C(Slot(data_object_op::kParamLevel5), {o, r, s}); return;
+      case 4: C(Slot(data_object_op::kParamLevel6), {o, r, s}); return;
+      case 5: C(Slot(data_object_op::kParamBlockInfo), {o, r, out_, s}); return;
+      case 6: C(Slot(data_object_op::kParamLeafCount), {o, r, s}); return;
       default: break;
     }
     const uint32_t i = child % Visited(ChildCount(r), kExerciseChildren);
-    const uint32_t name = C(Slot(op::kParamChildName), {o, r, i, s});
-    if (kind == 8) C(Slot(op::kFindParamSet), {o, name, s});
-    if (kind == 9) C(Slot(op::kParamCollectNames), {o, name, array_, kCapacity, 0, s});
+    const uint32_t name = C(Slot(data_object_op::kParamChildName), {o, r, i, s});
+    if (kind == 8) C(Slot(data_object_op::kFindParamSet), {o, name, s});
+    if (kind == 9) C(Slot(data_object_op::kParamCollectNames), {o, name, array_, kCapacity, 0, s});
   }
 
   void Element(uint32_t kind, uint32_t i) {
-    namespace op = audio_b_modules::data_object_op;
     const uint32_t o = object_, s = status_;
-    if (kind == 0) return void(C(Slot(op::kElementLabelAt), {o, i, s}));
-    const uint32_t name = C(Slot(op::kElementNameAt), {o, i, s});
-    if (kind == 2) C(Slot(op::kFindElement), {o, name, s});
+    if (kind == 0) return void(C(Slot(data_object_op::kElementLabelAt), {o, i, s}));
+    const uint32_t name = C(Slot(data_object_op::kElementNameAt), {o, i, s});
+    if (kind == 2) C(Slot(data_object_op::kFindElement), {o, name, s});
     if (kind == 3) C(audio_b_modules::addr::kSndBDataObjectGetElement, {o, name});
   }
 
@@ -178,22 +173,20 @@ void ExerciseLookups(uint8_t* base, uint32_t object, uint32_t scratch, Call& cal
 template <typename Call>
 bool ExerciseBank(uint8_t* base, uint32_t allocator, uint32_t bytes, uint32_t size, uint32_t scratch, Call call,
                   const BankPlan& plan = {}) {
-  namespace ma = audio_b_modules::addr;
-  namespace op = audio_b_modules::data_object_op;
   const uint32_t status = scratch;
-  const uint32_t object = uint32_t(call(ma::kSndBCreateDataObject, {allocator, status}));
+  const uint32_t object = uint32_t(call(bm::kSndBCreateDataObject, {allocator, status}));
   if (object == 0) return false;
   auto slot = [&](uint32_t s) { return rex::Load32(base, rex::Load32(base, object) + 4 * s); };
-  const bool in_place = call(slot(op::kLoadInPlace), {object, bytes, size, status}) == 1;
+  const bool in_place = call(slot(data_object_op::kLoadInPlace), {object, bytes, size, status}) == 1;
   ExerciseLookups(base, object, scratch, call, plan.queries);
-  call(slot(op::kUnloadInPlace), {object, status});
+  call(slot(data_object_op::kUnloadInPlace), {object, status});
   if (plan.copy) {
-    if (call(slot(op::kLoadCopy), {object, bytes, size, status}) == 1 && plan.copy_lookups) {
+    if (call(slot(data_object_op::kLoadCopy), {object, bytes, size, status}) == 1 && plan.copy_lookups) {
       ExerciseLookups(base, object, scratch, call, plan.queries);
     }
-    call(slot(op::kUnloadCopy), {object, status});
+    call(slot(data_object_op::kUnloadCopy), {object, status});
   }
-  call(slot(op::kDestroy), {object, status});
+  call(slot(data_object_op::kDestroy), {object, status});
   return in_place;
 }
 

@@ -27,9 +27,6 @@
 #include "rex/fuzzing/harness.h"
 
 namespace {
-namespace ba = game::audio_b_base::addr;
-namespace ma = game::audio_b_modules::addr;
-namespace h = game::audio_b_base::heap;
 constexpr uint32_t kHeapSize = 1u << 22;
 constexpr uint32_t kElementSize = 28;
 constexpr size_t kChoiceBytes = 16;
@@ -41,7 +38,7 @@ uint32_t g_element_class = 0;
 // (allocator, element record) -> an element: table, allocator, label, name, scale.
 void FuzzElementCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r4);
-  const uint32_t e = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew, {kElementSize, ctx.r3, 2, 0, 4}));
+  const uint32_t e = uint32_t(rex::CallGuest(ctx, base, game::ba::kSndBNew, {kElementSize, ctx.r3, 2, 0, 4}));
   if (e != 0) {
     rex::Store32(base, e, g_element_class);
     rex::Store32(base, e + 4, uint32_t(ctx.r3));
@@ -51,12 +48,12 @@ void FuzzElementCreate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = e;
 }
 void FuzzElementRelease(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBDelete, {ctx.r3, kElementSize});
+  rex::CallGuest(ctx, base, game::ba::kSndBDelete, {ctx.r3, kElementSize});
 }
 
 }  // namespace
 
-REX_GUEST_FUNCTION(ma::kSndBCreateElement, FuzzElementCreate)
+REX_GUEST_FUNCTION(game::bm::kSndBCreateElement, FuzzElementCreate)
 REX_GUEST_FUNCTION(kElementRelease, FuzzElementRelease)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,23 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Guarded memory lasts one input.
   g_element_class = harness.guarded().Allocate(16);
   rex::Store32(base, g_element_class, kElementRelease);
-  const uint32_t heap = uint32_t(call(ba::kSndBHeapCreate, {harness.guarded().Allocate(kHeapSize), kHeapSize}));
+  const uint32_t heap = uint32_t(call(game::ba::kSndBHeapCreate, {harness.guarded().Allocate(kHeapSize), kHeapSize}));
   const uint32_t scratch = harness.guarded().Allocate(16384);
-  const uint32_t in_use = rex::Load32(base, heap + h::kInUse);
+  const uint32_t in_use = rex::Load32(base, heap + game::audio_b_base::heap::kInUse);
   const uint32_t bank = harness.guarded().Allocate(uint32_t(size));
   rex::CopyToGuest(base, bank, data, size);
-  namespace t = game::audio_b_modules::data::testing;
   uint8_t choice[kChoiceBytes] = {};
   const size_t taken = size < kChoiceBytes ? size : kChoiceBytes;
   if (taken != 0) std::memcpy(choice + kChoiceBytes - taken, data + size - taken, taken);
-  t::BankQuery queries[kQueries];
+  game::audio_b_modules::data::testing::BankQuery queries[kQueries];
   for (uint32_t i = 0; i < kQueries; ++i) {
     const uint8_t* q = choice + 1 + 3 * i;
     queries[i] = {uint8_t(q[0] + 7 * i), q[1], q[2]};
   }
-  const t::BankPlan plan{queries, (choice[0] & 1) != 0, (choice[0] & 2) != 0};
-  t::ExerciseBank(base, heap, bank, uint32_t(size), scratch, call, plan);
-  FUZZ_CHECK(rex::Load32(base, heap + h::kInUse) == in_use);
+  const game::audio_b_modules::data::testing::BankPlan plan{queries, (choice[0] & 1) != 0, (choice[0] & 2) != 0};
+  game::audio_b_modules::data::testing::ExerciseBank(base, heap, bank, uint32_t(size), scratch, call, plan);
+  FUZZ_CHECK(rex::Load32(base, heap + game::audio_b_base::heap::kInUse) == in_use);
   harness.EndInput();
   return 0;
 }

@@ -13,13 +13,6 @@
 
 namespace game::audio_b_modules::data {
 
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace tx = audio_b_modules::addr::data_text;
-namespace op = audio_b_modules::data_object_op;
-namespace obj = data_object;
-namespace tw = table_wrapper;
-
 constexpr uint32_t kNotFound = 0xFFFFFFFFu;
 
 inline uint32_t W(uint64_t r) { return uint32_t(r); }
@@ -44,7 +37,7 @@ inline uint32_t ColumnCount(PPCContext& ctx, uint8_t* base, uint32_t table) {
 }
 // The row whose column 0 holds `name` (kNotFound for none, a closed table or a null name).
 inline uint32_t FindRow(PPCContext& ctx, uint8_t* base, uint32_t wrapper, uint32_t name) {
-  const uint32_t table = wrapper != 0 ? L(base, wrapper + tw::kHandle) : 0;
+  const uint32_t table = wrapper != 0 ? L(base, wrapper + table_wrapper::kHandle) : 0;
   if (table == 0 || name == 0) return kNotFound;
   return W(rex::CallGuest(ctx, base, ba::kSndBUtfFindRowByString, {table, 0, name}));
 }

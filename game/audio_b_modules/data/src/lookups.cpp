@@ -14,13 +14,8 @@
 namespace game::audio_b_modules::data {
 namespace {
 
-namespace rr = record_ref;
-namespace br = block_record;
-namespace nv = named_value;
-namespace ps = param_set;
-
 uint32_t Field(const uint8_t* base, uint32_t object, uint32_t field) { return L(base, object + field); }
-uint32_t Rows(const uint8_t* base, uint32_t wrapper) { return L(base, wrapper + tw::kRows); }
+uint32_t Rows(const uint8_t* base, uint32_t wrapper) { return L(base, wrapper + table_wrapper::kRows); }
 
 // Byte-wise equality of two texts up to their terminators.
 bool SameText(const uint8_t* base, uint32_t a, uint32_t b) {
@@ -42,38 +37,38 @@ void IndexFailed(PPCContext& ctx, uint8_t* base, uint32_t status, int32_t code) 
 void SndBDataObjectFindEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
-  const uint32_t entries = Field(base, object, obj::kEntries);
+  const uint32_t entries = Field(base, object, data_object::kEntries);
   if (name == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgFindEntryNull});
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::data_text::kMsgFindEntryNull});
     return IndexFailed(ctx, base, status, -2);
   }
   if (entries == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindEntryNoTable, name});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgFindEntryNoTable, name});
     return IndexFailed(ctx, base, status, -1);
   }
   const uint32_t row = FindRow(ctx, base, entries, name);
   if (row >= Rows(base, entries)) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindEntryMissing, name});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgFindEntryMissing, name});
     return IndexFailed(ctx, base, status, -1);
   }
   ctx.r3 = row;
 }
 
 uint32_t RowById(PPCContext& ctx, uint8_t* base, uint32_t entries, uint32_t id) {
-  return W(rex::CallGuest(ctx, base, ba::kSndBUtfFindRowByU32, {L(base, entries + tw::kHandle), 1, id}));
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfFindRowByU32, {L(base, entries + table_wrapper::kHandle), 1, id}));
 }
 
 void SndBDataObjectFindEntryById(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), id = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
-  const uint32_t entries = Field(base, object, obj::kEntries);
+  const uint32_t entries = Field(base, object, data_object::kEntries);
   if (entries == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindIdNoTable, id});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgFindIdNoTable, id});
     return IndexFailed(ctx, base, status, -1);
   }
   const uint32_t row = RowById(ctx, base, entries, id);
   if (row >= Rows(base, entries)) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindIdMissing, id});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgFindIdMissing, id});
     return IndexFailed(ctx, base, status, -1);
   }
   ctx.r3 = row;
@@ -81,10 +76,10 @@ void SndBDataObjectFindEntryById(PPCContext& ctx, uint8_t* base) {
 
 // Index of the last (or, with `first`, the first) element named `name`, or kNotFound.
 uint32_t ElementIndex(const uint8_t* base, uint32_t object, uint32_t name, bool first) {
-  const uint32_t array = Field(base, object, obj::kElements);
+  const uint32_t array = Field(base, object, data_object::kElements);
   uint32_t found = kNotFound;
   if (array == 0 || name == 0) return found;
-  for (uint32_t i = 0, n = Field(base, object, obj::kElementCount); i < n; ++i) {
+  for (uint32_t i = 0, n = Field(base, object, data_object::kElementCount); i < n; ++i) {
     const uint32_t e = L(base, array + 4 * i);
     const uint32_t text = e != 0 ? L(base, e + element::kName) : 0;
     if (text == 0 || !SameText(base, text, name)) continue;
@@ -98,12 +93,12 @@ void SndBDataObjectFindElement(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
   if (name == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgFindElementNull});
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::data_text::kMsgFindElementNull});
     return IndexFailed(ctx, base, status, -2);
   }
   const uint32_t i = ElementIndex(base, object, name, false);
   if (i == kNotFound) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgFindElementMissing, name});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgFindElementMissing, name});
     return IndexFailed(ctx, base, status, -1);
   }
   ctx.r3 = i;
@@ -114,7 +109,7 @@ uint32_t FindParamRow(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
 void SndBDataObjectFindParamSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
-  const uint32_t params = Field(base, object, obj::kParams);
+  const uint32_t params = Field(base, object, data_object::kParams);
   const uint32_t row = params != 0 ? FindParamRow(ctx, base, object, params, name) : kNotFound;
   if (params == 0 || row >= Rows(base, params)) return IndexFailed(ctx, base, status, -1);
   ctx.r3 = row;
@@ -134,13 +129,13 @@ uint32_t RowAt(PPCContext&, uint8_t*, uint32_t, uint32_t row) { return row; }
 // answer is handed on; with one, a row the table lacks gives that notice and 0, any other 1.
 void RecordLookup(PPCContext& ctx, uint8_t* base, RowFinder find, uint32_t no_table, uint32_t missing) {
   const uint32_t object = W(ctx.r3), key = W(ctx.r4), out = W(ctx.r5);
-  const uint32_t entries = Field(base, object, obj::kEntries);
+  const uint32_t entries = Field(base, object, data_object::kEntries);
   if (entries == 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, no_table, uint32_t(key)});
     ctx.r3 = 0;
     return;
   }
-  const uint64_t found = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, find(ctx, base, entries, key), out});
+  const uint64_t found = rex::CallGuest(ctx, base, bm::kSndBReadRecordRef, {entries, find(ctx, base, entries, key), out});
   if (missing == 0) {
     ctx.r3 = found;
     return;
@@ -149,24 +144,24 @@ void RecordLookup(PPCContext& ctx, uint8_t* base, RowFinder find, uint32_t no_ta
   ctx.r3 = W(found) != 0 ? 1 : 0;
 }
 void SndBDataObjectGetRecordByName(PPCContext& ctx, uint8_t* base) {
-  RecordLookup(ctx, base, RowByName, tx::kMsgRecordByNameNoTable, 0);
+  RecordLookup(ctx, base, RowByName, bm::data_text::kMsgRecordByNameNoTable, 0);
 }
 void SndBDataObjectGetRecordById(PPCContext& ctx, uint8_t* base) {
-  RecordLookup(ctx, base, RowById, tx::kMsgRecordByIdNoTable, 0);
+  RecordLookup(ctx, base, RowById, bm::data_text::kMsgRecordByIdNoTable, 0);
 }
 void SndBDataObjectGetRecordByIndex(PPCContext& ctx, uint8_t* base) {
-  RecordLookup(ctx, base, RowAt, tx::kMsgRecordByIndexNoTable, tx::kMsgRecordByIndexMissing);
+  RecordLookup(ctx, base, RowAt, bm::data_text::kMsgRecordByIndexNoTable, bm::data_text::kMsgRecordByIndexMissing);
 }
 
 void SndBDataObjectGetBlock(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), out = W(ctx.r5);
-  const uint32_t blocks = Field(base, object, obj::kBlocks);
+  const uint32_t blocks = Field(base, object, data_object::kBlocks);
   if (blocks == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgBlockNoTable, name});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgBlockNoTable, name});
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = rex::CallGuest(ctx, base, ma::kSndBReadBlockRecord, {blocks, FindRow(ctx, base, blocks, name), out});
+  ctx.r3 = rex::CallGuest(ctx, base, bm::kSndBReadBlockRecord, {blocks, FindRow(ctx, base, blocks, name), out});
 }
 
 // ---- entry texts and quiet lookups ----
@@ -174,33 +169,33 @@ void SndBDataObjectGetBlock(PPCContext& ctx, uint8_t* base) {
 void SndBDataObjectEntryText(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
-  rex::GuestStackFrame frame(ctx, base, rr::kSize);
+  rex::GuestStackFrame frame(ctx, base, record_ref::kSize);
   const uint32_t record = frame.Local();
-  rex::FillGuest(base, record, 0, rr::kSize);
-  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetRecordByName, {object, name, record})) == 0) {
+  rex::FillGuest(base, record, 0, record_ref::kSize);
+  if (W(rex::CallGuest(ctx, base, bm::kSndBDataObjectGetRecordByName, {object, name, record})) == 0) {
     SetStatus(base, status, -1);
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = L(base, record + rr::kParamSet);
+  ctx.r3 = L(base, record + record_ref::kParamSet);
 }
 
 void SndBDataObjectFindEntryParamSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
-  rex::GuestStackFrame frame(ctx, base, rr::kSize);
+  rex::GuestStackFrame frame(ctx, base, record_ref::kSize);
   const uint32_t record = frame.Local();
-  rex::FillGuest(base, record, 0, rr::kSize);
-  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetRecordByName, {object, name, record})) == 0) {
+  rex::FillGuest(base, record, 0, record_ref::kSize);
+  if (W(rex::CallGuest(ctx, base, bm::kSndBDataObjectGetRecordByName, {object, name, record})) == 0) {
     return IndexFailed(ctx, base, status, -1);
   }
-  ctx.r3 = rex::CallVirtual(ctx, base, object, op::kFindParamSet, {L(base, record + rr::kParamSet), status});
+  ctx.r3 = rex::CallVirtual(ctx, base, object, data_object_op::kFindParamSet, {L(base, record + record_ref::kParamSet), status});
 }
 
 void SndBDataObjectGetElement(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3);
   const uint32_t i = ElementIndex(base, object, W(ctx.r4), true);
-  ctx.r3 = i == kNotFound ? 0 : L(base, Field(base, object, obj::kElements) + 4 * i);
+  ctx.r3 = i == kNotFound ? 0 : L(base, Field(base, object, data_object::kElements) + 4 * i);
 }
 
 void SndBDataObjectNamedValue(PPCContext& ctx, uint8_t* base) {
@@ -209,17 +204,17 @@ void SndBDataObjectNamedValue(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0xFFFF;
     return;
   }
-  const uint32_t values = Field(base, object, obj::kNamedValues);
+  const uint32_t values = Field(base, object, data_object::kNamedValues);
   if (values == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgNamedValueNoTable, name});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgNamedValueNoTable, name});
     ctx.r3 = 0;
     return;
   }
-  rex::GuestStackFrame frame(ctx, base, nv::kSize);
+  rex::GuestStackFrame frame(ctx, base, named_value::kSize);
   const uint32_t record = frame.Local();
-  rex::FillGuest(base, record, 0, nv::kSize);
-  ctx.r3 = W(rex::CallGuest(ctx, base, ma::kSndBFindNamedValue, {values, name, record})) == 1
-               ? L(base, record + nv::kValue)
+  rex::FillGuest(base, record, 0, named_value::kSize);
+  ctx.r3 = W(rex::CallGuest(ctx, base, bm::kSndBFindNamedValue, {values, name, record})) == 1
+               ? L(base, record + named_value::kValue)
                : 0;
 }
 
@@ -229,10 +224,10 @@ void SndBDataObjectNamedValue(PPCContext& ctx, uint8_t* base) {
 struct ParamRecord {
   rex::GuestStackFrame frame;
   uint32_t at;
-  ParamRecord(PPCContext& ctx, uint8_t* base) : frame(ctx, base, ps::kSize + kLineSize), at(frame.Local()) {
-    rex::FillGuest(base, at, 0, ps::kSize + kLineSize);
+  ParamRecord(PPCContext& ctx, uint8_t* base) : frame(ctx, base, param_set::kSize + kLineSize), at(frame.Local()) {
+    rex::FillGuest(base, at, 0, param_set::kSize + kLineSize);
   }
-  uint32_t line() const { return at + ps::kSize; }  // a 128-byte line buffer beside it
+  uint32_t line() const { return at + param_set::kSize; }  // a 128-byte line buffer beside it
 };
 
 // Group walks nest at most kMaxDepth deep; deeper (a cycle included) is refused with one notice.
@@ -244,7 +239,7 @@ struct Depth {
       ++g_depth;
       return;
     }
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgTooDeep});
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::data_text::kMsgTooDeep});
     SetStatus(base, status, -1);
   }
   ~Depth() {
@@ -351,7 +346,7 @@ uint32_t FindParamRow(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
   uint32_t n = 0;
   while (n < kLineSize && (key[n] = rex::Load8(base, name + n)) != 0) ++n;
   if (n == kLineSize) return FindRow(ctx, base, params, name);  // longer than a line: not kept
-  const uint32_t table = L(base, params + tw::kHandle);
+  const uint32_t table = L(base, params + table_wrapper::kHandle);
   if (last->length == n + 1 && last->table == table && std::equal(key.begin(), key.begin() + n + 1, last->key.begin())) {
     return last->row;
   }
@@ -368,7 +363,7 @@ uint32_t FindParamRow(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
 uint32_t GetLine(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t text, uint32_t index, uint32_t buffer) {
   auto* lines = text != 0 ? WalkLines(object) : nullptr;
   if (lines == nullptr || !TextGetLineStands()) {
-    return W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {text, index, buffer}));
+    return W(rex::CallGuest(ctx, base, bm::kSndBTextGetLine, {text, index, buffer}));
   }
   LineCursor& cursor = (*lines)[std::min(g_depth, kMaxDepth)];
   const bool onward = cursor.at != 0 && cursor.text == text && cursor.index <= index;
@@ -390,20 +385,20 @@ uint32_t GetLine(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t text,
 uint32_t ReadParams(PPCContext& ctx, uint8_t* base, std::unordered_map<uint64_t, SetRead>* reads, uint32_t params,
                     uint32_t row, uint32_t record) {
   const uint64_t key = uint64_t(params) << 32 | row;
-  const uint32_t table = L(base, params + tw::kHandle);
+  const uint32_t table = L(base, params + table_wrapper::kHandle);
   if (reads) {
     if (auto it = reads->find(key); it != reads->end() && it->second.table == table) {
-      rex::CopyToGuest(base, record, it->second.record.data(), ps::kSize);
+      rex::CopyToGuest(base, record, it->second.record.data(), param_set::kSize);
       return it->second.answer;
     }
   }
-  const uint32_t answer = W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, row, record}));
+  const uint32_t answer = W(rex::CallGuest(ctx, base, bm::kSndBReadParamSet, {params, row, record}));
   if (reads && answer != 0) {
     SetRead& kept = (*reads)[key];
     kept.table = table;
     kept.answer = answer;
-    kept.record.resize(ps::kSize);
-    rex::CopyFromGuest(base, record, kept.record.data(), ps::kSize);
+    kept.record.resize(param_set::kSize);
+    rex::CopyFromGuest(base, record, kept.record.data(), param_set::kSize);
   }
   return answer;
 }
@@ -425,14 +420,14 @@ uint32_t ReadHead(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t para
     uint32_t field;
     uint32_t SetHead::*to;
   };
-  static constexpr Pick kPicks[] = {{kHeadName, ps::kName, &SetHead::name},
-                                    {kHeadKind, ps::kKind, &SetHead::kind},
-                                    {kHeadMode, ps::kGroupMode, &SetHead::mode},
-                                    {kHeadChildren, ps::kChildText, &SetHead::children},
-                                    {kHeadList, ps::kNameList, &SetHead::list}};
+  static constexpr Pick kPicks[] = {{kHeadName, param_set::kName, &SetHead::name},
+                                    {kHeadKind, param_set::kKind, &SetHead::kind},
+                                    {kHeadMode, param_set::kGroupMode, &SetHead::mode},
+                                    {kHeadChildren, param_set::kChildText, &SetHead::children},
+                                    {kHeadList, param_set::kNameList, &SetHead::list}};
   if (ParamSetReaderStands()) {
     if (row >= Rows(base, params)) return 0;
-    const uint32_t table = L(base, params + tw::kHandle);
+    const uint32_t table = L(base, params + table_wrapper::kHandle);
     for (const Pick& p : kPicks) {
       if (want & p.bit) head.*p.to = ParamSetHeadField(ctx, base, table, row, p.field);
     }
@@ -449,9 +444,9 @@ uint32_t ReadHead(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t para
 // on failure the status is -1 (with a notice when there is no table).
 bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t record, uint32_t status,
              uint32_t want = 0, SetHead* head = nullptr) {
-  const uint32_t params = Field(base, object, obj::kParams);
+  const uint32_t params = Field(base, object, data_object::kParams);
   if (params == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgParamNoTable, row});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgParamNoTable, row});
     SetStatus(base, status, -1);
     return false;
   }
@@ -514,20 +509,20 @@ void SndBDataObjectParamChildCount(PPCContext& ctx, uint8_t* base) {
 void Level(PPCContext& ctx, uint8_t* base, uint32_t field) {
   const uint32_t object = W(ctx.r3), row = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
-  if (const uint32_t params = Field(base, object, obj::kParams); params != 0 && ParamSetReaderStands()) {
+  if (const uint32_t params = Field(base, object, data_object::kParams); params != 0 && ParamSetReaderStands()) {
     if (row >= Rows(base, params)) {
       SetStatus(base, status, -1);
       ctx.f1 = 0.0;
       return;
     }
-    ctx.f1 = double(ParamSetLevel(ctx, base, L(base, params + tw::kHandle), row, field));
+    ctx.f1 = double(ParamSetLevel(ctx, base, L(base, params + table_wrapper::kHandle), row, field));
     return;
   }
   ParamRecord r(ctx, base);
   ctx.f1 = ReadSet(ctx, base, object, row, r.at, status) ? double(rex::LoadF32(base, r.at + field)) : 0.0;
 }
-void SndBDataObjectParamLevel5(PPCContext& ctx, uint8_t* base) { Level(ctx, base, ps::kLevel5); }
-void SndBDataObjectParamLevel6(PPCContext& ctx, uint8_t* base) { Level(ctx, base, ps::kLevel6); }
+void SndBDataObjectParamLevel5(PPCContext& ctx, uint8_t* base) { Level(ctx, base, param_set::kLevel5); }
+void SndBDataObjectParamLevel6(PPCContext& ctx, uint8_t* base) { Level(ctx, base, param_set::kLevel6); }
 
 void SndBDataObjectParamBlockInfo(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), row = W(ctx.r4), out = W(ctx.r5), status = W(ctx.r6);
@@ -541,17 +536,17 @@ void SndBDataObjectParamBlockInfo(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t name = head.children;
-  rex::GuestStackFrame frame(ctx, base, br::kSize);
+  rex::GuestStackFrame frame(ctx, base, block_record::kSize);
   const uint32_t block = frame.Local();
-  rex::FillGuest(base, block, 0, br::kSize);
-  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetBlock, {object, name, block})) == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgBlockMissing, name});
+  rex::FillGuest(base, block, 0, block_record::kSize);
+  if (W(rex::CallGuest(ctx, base, bm::kSndBDataObjectGetBlock, {object, name, block})) == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgBlockMissing, name});
     SetStatus(base, status, -1);
     return;
   }
-  S(base, out, rex::Load8(base, block + br::kCode2));
-  S(base, out + 4, L(base, block + br::kValue1));
-  S(base, out + 8, L(base, block + br::kValue2));
+  S(base, out, rex::Load8(base, block + block_record::kCode2));
+  S(base, out + 4, L(base, block + block_record::kValue1));
+  S(base, out + 8, L(base, block + block_record::kValue2));
 }
 
 uint32_t LeafCountOfSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status);
@@ -587,15 +582,15 @@ uint32_t LeafCountOfSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_
     SetStatus(base, status, -1);
     return 0;
   }
-  const uint32_t n = W(rex::CallVirtual(ctx, base, object, op::kParamChildCount, {row, status}));
+  const uint32_t n = W(rex::CallVirtual(ctx, base, object, data_object_op::kParamChildCount, {row, status}));
   if (StatusOf(base, status) != 0) return 0;
   uint32_t sum = 0, max = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t name = W(rex::CallVirtual(ctx, base, object, op::kParamChildName, {row, i, status}));
+    const uint32_t name = W(rex::CallVirtual(ctx, base, object, data_object_op::kParamChildName, {row, i, status}));
     if (StatusOf(base, status) != 0) return 0;
-    const uint32_t child = W(rex::CallVirtual(ctx, base, object, op::kFindParamSet, {name, status}));
+    const uint32_t child = W(rex::CallVirtual(ctx, base, object, data_object_op::kFindParamSet, {name, status}));
     if (StatusOf(base, status) != 0) return 0;
-    const uint32_t c = W(rex::CallVirtual(ctx, base, object, op::kParamLeafCount, {child, status}));
+    const uint32_t c = W(rex::CallVirtual(ctx, base, object, data_object_op::kParamLeafCount, {child, status}));
     if (StatusOf(base, status) != 0) return 0;
     sum += c;
     if (c > max) max = c;
@@ -612,21 +607,21 @@ void SndBDataObjectParamLeafCount(PPCContext& ctx, uint8_t* base) {
 void SndBDataObjectParamLeafCountByName(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
-  const uint32_t row = W(rex::CallVirtual(ctx, base, object, op::kFindEntryParamSet, {name, status}));
+  const uint32_t row = W(rex::CallVirtual(ctx, base, object, data_object_op::kFindEntryParamSet, {name, status}));
   if (StatusOf(base, status) != 0) {
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = rex::CallVirtual(ctx, base, object, op::kParamLeafCount, {row, status});
+  ctx.r3 = rex::CallVirtual(ctx, base, object, data_object_op::kParamLeafCount, {row, status});
 }
 
 // (object, name, record) -> 1 with the set `name` read into `record`, else 0 (with a notice when
 // there is no table).
 void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), record = W(ctx.r5);
-  const uint32_t params = Field(base, object, obj::kParams);
+  const uint32_t params = Field(base, object, data_object::kParams);
   if (params == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgLookupNoTable, name});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgLookupNoTable, name});
     ctx.r3 = 0;
     return;
   }
@@ -636,18 +631,18 @@ void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
 // The walks look sets up by name for a few head fields: directly while the look-up stands at its
 // address, reading those fields alone (or, when the set reader does not stand, the whole set into
 // the zeroed `record`, a walk's repeat copied from its first read); else through the look-up.
-constexpr rex::OwnFunction kOwnLookup[] = {{ma::kSndBUtfLookupField, &SndBUtfLookupField}};
+constexpr rex::OwnFunction kOwnLookup[] = {{bm::kSndBUtfLookupField, &SndBUtfLookupField}};
 bool LookupSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t record, uint32_t want,
                SetHead& head) {
   if (!rex::OwnFunctionsStand<kOwnLookup>()) {
-    if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, record})) == 0) return false;
-    head = {L(base, record + ps::kName), L(base, record + ps::kKind), L(base, record + ps::kGroupMode),
-            L(base, record + ps::kChildText), L(base, record + ps::kNameList)};
+    if (W(rex::CallGuest(ctx, base, bm::kSndBUtfLookupField, {object, name, record})) == 0) return false;
+    head = {L(base, record + param_set::kName), L(base, record + param_set::kKind), L(base, record + param_set::kGroupMode),
+            L(base, record + param_set::kChildText), L(base, record + param_set::kNameList)};
     return true;
   }
-  const uint32_t params = Field(base, object, obj::kParams);
+  const uint32_t params = Field(base, object, data_object::kParams);
   if (params == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgLookupNoTable, name});
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgLookupNoTable, name});
     return false;
   }
   return ReadHead(ctx, base, object, params, FindParamRow(ctx, base, object, params, name), record, true, want, head) == 1;
@@ -660,11 +655,11 @@ uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row
   if (!ReadSet(ctx, base, object, row, r.at, status, kHeadChildren, &head)) return 0;
   if (GetLine(ctx, base, object, head.children, index, r.line()) == 0) {
     SetStatus(base, status, -1);
-    rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, tx::kMsgChildLineMissing, row, index});
+    rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, bm::data_text::kMsgChildLineMissing, row, index});
     return 0;
   }
   ParamRecord child(ctx, base);
-  rex::CallGuest(ctx, base, ma::kSndBParamSetInit, {child.at});
+  rex::CallGuest(ctx, base, bm::kSndBParamSetInit, {child.at});
   SetHead found;
   if (!LookupSet(ctx, base, object, r.line(), child.at, kHeadName, found)) {
     SetStatus(base, status, -1);
@@ -730,7 +725,7 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
     for (uint32_t j = 0; j < count && !known; ++j) known = SameText(base, array + kLineSize * j, r.line());
     if (known) continue;
     if (count >= capacity) {
-      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgNamesFull});
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::data_text::kMsgNamesFull});
       SetStatus(base, status, -1);
       continue;
     }
@@ -740,7 +735,7 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
   if (kind == 1) {
     for (uint32_t j = 0, n = LineFeeds(base, children); j < n; ++j) {
       if (GetLine(ctx, base, object, children, j, r.line()) == 0) continue;
-      count = W(rex::CallVirtual(ctx, base, object, op::kParamCollectNames, {r.line(), array, capacity, count, status}));
+      count = W(rex::CallVirtual(ctx, base, object, data_object_op::kParamCollectNames, {r.line(), array, capacity, count, status}));
     }
   }
   if (done) done->insert(std::move(key));
@@ -756,68 +751,68 @@ enum class Pick { kName, kId, kText2, kFlag };
 void RecordGetter(PPCContext& ctx, uint8_t* base, uint32_t getter, Pick pick) {
   const uint32_t object = W(ctx.r3), key = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
-  rex::GuestStackFrame frame(ctx, base, rr::kSize);
+  rex::GuestStackFrame frame(ctx, base, record_ref::kSize);
   const uint32_t record = frame.Local();
-  rex::FillGuest(base, record, 0, rr::kSize);
+  rex::FillGuest(base, record, 0, record_ref::kSize);
   if (W(rex::CallGuest(ctx, base, getter, {object, key, record})) == 0) {
     SetStatus(base, status, -1);
     ctx.r3 = 0;
     return;
   }
   switch (pick) {
-    case Pick::kName: ctx.r3 = L(base, record + rr::kName); break;
-    case Pick::kId: ctx.r3 = L(base, record + rr::kId); break;
-    case Pick::kText2: ctx.r3 = L(base, record + rr::kText2); break;
-    case Pick::kFlag: ctx.r3 = rex::Load8(base, record + rr::kFlags) & 1; break;
+    case Pick::kName: ctx.r3 = L(base, record + record_ref::kName); break;
+    case Pick::kId: ctx.r3 = L(base, record + record_ref::kId); break;
+    case Pick::kText2: ctx.r3 = L(base, record + record_ref::kText2); break;
+    case Pick::kFlag: ctx.r3 = rex::Load8(base, record + record_ref::kFlags) & 1; break;
   }
 }
 void SndBDataObjectRecordNameAt(PPCContext& ctx, uint8_t* base) {
-  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByIndex, Pick::kName);
+  RecordGetter(ctx, base, bm::kSndBDataObjectGetRecordByIndex, Pick::kName);
 }
 void SndBDataObjectRecordIdAt(PPCContext& ctx, uint8_t* base) {
-  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByIndex, Pick::kId);
+  RecordGetter(ctx, base, bm::kSndBDataObjectGetRecordByIndex, Pick::kId);
 }
 void SndBDataObjectRecordIdByName(PPCContext& ctx, uint8_t* base) {
-  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByName, Pick::kId);
+  RecordGetter(ctx, base, bm::kSndBDataObjectGetRecordByName, Pick::kId);
 }
 void SndBDataObjectRecordNameById(PPCContext& ctx, uint8_t* base) {
-  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordById, Pick::kName);
+  RecordGetter(ctx, base, bm::kSndBDataObjectGetRecordById, Pick::kName);
 }
 void SndBDataObjectRecordText2ByName(PPCContext& ctx, uint8_t* base) {
-  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByName, Pick::kText2);
+  RecordGetter(ctx, base, bm::kSndBDataObjectGetRecordByName, Pick::kText2);
 }
 void SndBDataObjectRecordText2ById(PPCContext& ctx, uint8_t* base) {
-  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordById, Pick::kText2);
+  RecordGetter(ctx, base, bm::kSndBDataObjectGetRecordById, Pick::kText2);
 }
 void SndBDataObjectRecordFlagByName(PPCContext& ctx, uint8_t* base) {
-  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByName, Pick::kFlag);
+  RecordGetter(ctx, base, bm::kSndBDataObjectGetRecordByName, Pick::kFlag);
 }
 void SndBDataObjectRecordFlagById(PPCContext& ctx, uint8_t* base) {
-  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordById, Pick::kFlag);
+  RecordGetter(ctx, base, bm::kSndBDataObjectGetRecordById, Pick::kFlag);
 }
 
 // (object, row, array, capacity, status) -> the distinct names of the entry's set and its descendants.
 void SndBDataObjectRecordCollectNamesAt(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), row = W(ctx.r4), array = W(ctx.r5), capacity = W(ctx.r6), status = W(ctx.r7);
   SetStatus(base, status, 0);
-  rex::GuestStackFrame frame(ctx, base, rr::kSize);
+  rex::GuestStackFrame frame(ctx, base, record_ref::kSize);
   const uint32_t record = frame.Local();
-  rex::FillGuest(base, record, 0, rr::kSize);
-  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetRecordByIndex, {object, row, record})) == 0) {
+  rex::FillGuest(base, record, 0, record_ref::kSize);
+  if (W(rex::CallGuest(ctx, base, bm::kSndBDataObjectGetRecordByIndex, {object, row, record})) == 0) {
     SetStatus(base, status, -1);
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = rex::CallVirtual(ctx, base, object, op::kParamCollectNames,
-                            {L(base, record + rr::kParamSet), array, capacity, 0, status});
+  ctx.r3 = rex::CallVirtual(ctx, base, object, data_object_op::kParamCollectNames,
+                            {L(base, record + record_ref::kParamSet), array, capacity, 0, status});
 }
 
 // The element at `index`, or 0 with status -1 (a notice unless the slot is merely empty).
 uint32_t ElementAt(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t index, uint32_t status) {
   SetStatus(base, status, 0);
-  const uint32_t array = Field(base, object, obj::kElements);
-  if (array == 0 || index >= Field(base, object, obj::kElementCount)) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgElementIndex, index});
+  const uint32_t array = Field(base, object, data_object::kElements);
+  if (array == 0 || index >= Field(base, object, data_object::kElementCount)) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::data_text::kMsgElementIndex, index});
     SetStatus(base, status, -1);
     return 0;
   }
@@ -836,45 +831,45 @@ void SndBDataObjectElementNameAt(PPCContext& ctx, uint8_t* base) {
 void SndBDataObjectElementRangeAt(PPCContext& ctx, uint8_t* base) {
   const uint32_t end = W(ctx.r5), start = W(ctx.r6);
   const uint32_t e = ElementAt(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r7));
-  if (e != 0) rex::CallGuest(ctx, base, ma::kSndBElementRange, {e, end, start});
+  if (e != 0) rex::CallGuest(ctx, base, bm::kSndBElementRange, {e, end, start});
 }
 
 }  // namespace
 
-REX_GUEST_FUNCTION(ma::kSndBDataObjectFindEntry, SndBDataObjectFindEntry)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectFindEntryById, SndBDataObjectFindEntryById)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectFindElement, SndBDataObjectFindElement)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectFindParamSet, SndBDataObjectFindParamSet)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectGetRecordByName, SndBDataObjectGetRecordByName)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectGetRecordById, SndBDataObjectGetRecordById)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectGetRecordByIndex, SndBDataObjectGetRecordByIndex)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectGetBlock, SndBDataObjectGetBlock)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectEntryText, SndBDataObjectEntryText)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectFindEntryParamSet, SndBDataObjectFindEntryParamSet)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectGetElement, SndBDataObjectGetElement)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectNamedValue, SndBDataObjectNamedValue)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamIsGroup, SndBDataObjectParamIsGroup)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamGroupMode, SndBDataObjectParamGroupMode)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamChildCount, SndBDataObjectParamChildCount)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamLevel5, SndBDataObjectParamLevel5)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamLevel6, SndBDataObjectParamLevel6)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamBlockInfo, SndBDataObjectParamBlockInfo)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamLeafCount, SndBDataObjectParamLeafCount)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamLeafCountByName, SndBDataObjectParamLeafCountByName)
-REX_GUEST_FUNCTION(ma::kSndBUtfLookupField, SndBUtfLookupField)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamChildName, SndBDataObjectParamChildName)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectParamCollectNames, SndBDataObjectParamCollectNames)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordNameAt, SndBDataObjectRecordNameAt)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordIdAt, SndBDataObjectRecordIdAt)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordIdByName, SndBDataObjectRecordIdByName)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordNameById, SndBDataObjectRecordNameById)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordText2ByName, SndBDataObjectRecordText2ByName)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordText2ById, SndBDataObjectRecordText2ById)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordFlagByName, SndBDataObjectRecordFlagByName)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordFlagById, SndBDataObjectRecordFlagById)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordCollectNamesAt, SndBDataObjectRecordCollectNamesAt)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectElementLabelAt, SndBDataObjectElementLabelAt)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectElementNameAt, SndBDataObjectElementNameAt)
-REX_GUEST_FUNCTION(ma::kSndBDataObjectElementRangeAt, SndBDataObjectElementRangeAt)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectFindEntry, SndBDataObjectFindEntry)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectFindEntryById, SndBDataObjectFindEntryById)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectFindElement, SndBDataObjectFindElement)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectFindParamSet, SndBDataObjectFindParamSet)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectGetRecordByName, SndBDataObjectGetRecordByName)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectGetRecordById, SndBDataObjectGetRecordById)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectGetRecordByIndex, SndBDataObjectGetRecordByIndex)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectGetBlock, SndBDataObjectGetBlock)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectEntryText, SndBDataObjectEntryText)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectFindEntryParamSet, SndBDataObjectFindEntryParamSet)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectGetElement, SndBDataObjectGetElement)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectNamedValue, SndBDataObjectNamedValue)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamIsGroup, SndBDataObjectParamIsGroup)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamGroupMode, SndBDataObjectParamGroupMode)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamChildCount, SndBDataObjectParamChildCount)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamLevel5, SndBDataObjectParamLevel5)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamLevel6, SndBDataObjectParamLevel6)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamBlockInfo, SndBDataObjectParamBlockInfo)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamLeafCount, SndBDataObjectParamLeafCount)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamLeafCountByName, SndBDataObjectParamLeafCountByName)
+REX_GUEST_FUNCTION(bm::kSndBUtfLookupField, SndBUtfLookupField)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamChildName, SndBDataObjectParamChildName)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectParamCollectNames, SndBDataObjectParamCollectNames)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordNameAt, SndBDataObjectRecordNameAt)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordIdAt, SndBDataObjectRecordIdAt)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordIdByName, SndBDataObjectRecordIdByName)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordNameById, SndBDataObjectRecordNameById)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordText2ByName, SndBDataObjectRecordText2ByName)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordText2ById, SndBDataObjectRecordText2ById)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordFlagByName, SndBDataObjectRecordFlagByName)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordFlagById, SndBDataObjectRecordFlagById)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectRecordCollectNamesAt, SndBDataObjectRecordCollectNamesAt)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectElementLabelAt, SndBDataObjectElementLabelAt)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectElementNameAt, SndBDataObjectElementNameAt)
+REX_GUEST_FUNCTION(bm::kSndBDataObjectElementRangeAt, SndBDataObjectElementRangeAt)
 
 }  // namespace game::audio_b_modules::data

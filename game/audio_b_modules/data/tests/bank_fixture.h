@@ -15,10 +15,6 @@
 
 namespace game::audio_b_modules::data {
 
-namespace ma = audio_b_modules::addr;
-namespace op = audio_b_modules::data_object_op;
-namespace obj = data_object;
-
 constexpr uint32_t kFakes = 0x8FFD7000;
 constexpr uint32_t kElementRelease = kFakes + 0x00;
 constexpr uint32_t kFactory = kFakes + 0x04;
@@ -39,7 +35,7 @@ class BankTest : public audio_b_base::AudioBTest {
     AudioBTest::SetUp();
     status_ = Alloc(4);
     scratch_ = Alloc(4096);
-    FakeAt(ma::kSndBCreateElement).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bm::kSndBCreateElement).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t record = uint32_t(c.r4);
       if (++element_attempts_ == fail_element_) {
         c.r3 = 0;
@@ -61,13 +57,13 @@ class BankTest : public audio_b_base::AudioBTest {
       rex::CallGuest(c, b, audio_b_base::addr::kSndBDelete, {c.r3, kElementSize});
     });
     element_class_ = NewClass({{0, kElementRelease}});
-    FakeAt(ma::kSndBElementRange).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bm::kSndBElementRange).Does([](PPCContext& c, uint8_t* b) {
       rex::StoreF32(b, uint32_t(c.r4), 1.5f);
       rex::StoreF32(b, uint32_t(c.r5), 0.5f);
     });
-    FakeAt(ma::kSndBDetachMatching).Does([this](PPCContext& c, uint8_t*) { detached_.push_back(uint32_t(c.r3)); });
-    FakeAt(ma::kSndBUnitsReleaseDataSources).Does([this](PPCContext&, uint8_t*) { ++sources_walks_; });
-    FakeAt(ma::kSndBUnitsReleaseSlotItem).Does([this](PPCContext&, uint8_t*) { ++slot_walks_; });
+    FakeAt(bm::kSndBDetachMatching).Does([this](PPCContext& c, uint8_t*) { detached_.push_back(uint32_t(c.r3)); });
+    FakeAt(bm::kSndBUnitsReleaseDataSources).Does([this](PPCContext&, uint8_t*) { ++sources_walks_; });
+    FakeAt(bm::kSndBUnitsReleaseSlotItem).Does([this](PPCContext&, uint8_t*) { ++slot_walks_; });
     // The file reader: its size and read answers are the test's; its bytes arrive on Serve().
     reader_class_ = NewClass({{0, kReaderRelease}, {1, kReaderSize}, {2, kReaderRead}, {4, kReaderStatus}});
     FakeAt(kFactory).Does([this](PPCContext& c, uint8_t* b) {
@@ -95,7 +91,7 @@ class BankTest : public audio_b_base::AudioBTest {
       c.r3 = uint64_t(int64_t(read_code_));
     });
     FakeAt(kReaderStatus).Does([this](PPCContext& c, uint8_t*) { c.r3 = reader_status_; });
-    rex::Store32(base(), ma::kSndBCompanionFactory, kFactory);
+    rex::Store32(base(), bm::kSndBCompanionFactory, kFactory);
     // Notices with their first word (the key of a lookup).
     FakeAt(kCallback).Does([this](PPCContext& c, uint8_t* b) {
       notes_.push_back({uint32_t(c.r3), rex::LoadString(b, uint32_t(c.r3), 512), uint32_t(c.r4)});
@@ -112,7 +108,7 @@ class BankTest : public audio_b_base::AudioBTest {
 
   uint32_t Status() const { return Word(status_); }
   int32_t SStatus() const { return SWord(status_); }
-  uint32_t Create() { return CallR(ma::kSndBCreateDataObject, {allocator(), status_}); }
+  uint32_t Create() { return CallR(bm::kSndBCreateDataObject, {allocator(), status_}); }
   uint32_t Field(uint32_t object, uint32_t f) const { return Word(object + f); }
   // Calls operation `slot` of the object's table with (object, args...).
   uint32_t V(uint32_t object, uint32_t slot, std::vector<uint64_t> args) {
@@ -140,8 +136,8 @@ class BankTest : public audio_b_base::AudioBTest {
   std::string TextAt(uint32_t at) const { return at ? rex::LoadString(base(), at, 1024) : std::string("<null>"); }
   // Every table field of the object null and the element count 0.
   bool Unloaded(uint32_t object) const {
-    for (uint32_t f : {obj::kDirectory, obj::kEntries, obj::kParams, obj::kBlocks, obj::kElementTable, obj::kElementCount,
-                       obj::kElements, obj::kNamedValues}) {
+    for (uint32_t f : {data_object::kDirectory, data_object::kEntries, data_object::kParams, data_object::kBlocks, data_object::kElementTable, data_object::kElementCount,
+                       data_object::kElements, data_object::kNamedValues}) {
       if (Field(object, f) != 0) return false;
     }
     return true;
@@ -150,7 +146,7 @@ class BankTest : public audio_b_base::AudioBTest {
   uint32_t LoadedInPlace(const std::vector<uint8_t>& bytes) {
     const uint32_t object = Create();
     const uint32_t data = Lay(bytes);
-    if (V(object, op::kLoadInPlace, {data, bytes.size(), status_}) != 1) return 0;
+    if (V(object, data_object_op::kLoadInPlace, {data, bytes.size(), status_}) != 1) return 0;
     return object;
   }
   size_t NoticeCount() const { return notes_.size(); }

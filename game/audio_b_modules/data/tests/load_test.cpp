@@ -16,11 +16,11 @@ class LoadTest : public BankTest {
     data_ = Lay(bank_.bytes);
     size_ = uint32_t(bank_.bytes.size());
   }
-  uint32_t LoadInPlace(uint32_t object) { return V(object, op::kLoadInPlace, {data_, size_, status_}); }
-  uint32_t LoadCopy(uint32_t object) { return V(object, op::kLoadCopy, {data_, size_, status_}); }
-  uint32_t LoadFile(uint32_t object) { return V(object, op::kLoadFile, {0xB1, Text("bank.dat"), status_}); }
-  uint32_t Poll(uint32_t object) { return V(object, op::kPoll, {status_}); }
-  uint32_t State(uint32_t object) const { return Field(object, obj::kState); }
+  uint32_t LoadInPlace(uint32_t object) { return V(object, data_object_op::kLoadInPlace, {data_, size_, status_}); }
+  uint32_t LoadCopy(uint32_t object) { return V(object, data_object_op::kLoadCopy, {data_, size_, status_}); }
+  uint32_t LoadFile(uint32_t object) { return V(object, data_object_op::kLoadFile, {0xB1, Text("bank.dat"), status_}); }
+  uint32_t Poll(uint32_t object) { return V(object, data_object_op::kPoll, {status_}); }
+  uint32_t State(uint32_t object) const { return Field(object, data_object::kState); }
   // The bank's bytes arrive in the reader's block.
   void Serve() { rex::CopyToGuest(base(), read_destination_, bank_.bytes.data(), bank_.bytes.size()); }
 
@@ -29,22 +29,22 @@ class LoadTest : public BankTest {
 };
 
 TEST_F(LoadTest, CreationNeedsTheFactoryAndMemory) {
-  rex::Store32(base(), ma::kSndBCompanionFactory, 0);
+  rex::Store32(base(), bm::kSndBCompanionFactory, 0);
   const uint32_t before = allocations();
   EXPECT_EQ(Create(), 0u);
   EXPECT_EQ(SStatus(), -1);
   EXPECT_EQ(allocations(), before);
-  rex::Store32(base(), ma::kSndBCompanionFactory, kFactory);
+  rex::Store32(base(), bm::kSndBCompanionFactory, kFactory);
   FailNthAllocation(1);
   EXPECT_EQ(Create(), 0u);
   EXPECT_EQ(SStatus(), -3);
   const uint32_t object = Create();
   ASSERT_NE(object, 0u);
-  EXPECT_EQ(V(object, op::kEntryCount, {status_}), 0u);
-  EXPECT_EQ(V(object, op::kElementCount, {status_}), 0u);
+  EXPECT_EQ(V(object, data_object_op::kEntryCount, {status_}), 0u);
+  EXPECT_EQ(V(object, data_object_op::kElementCount, {status_}), 0u);
   EXPECT_EQ(State(object), 0u);
   // Never loaded: the release takes the in-place unload, skips the companion and frees the object.
-  V(object, op::kDestroy, {status_});
+  V(object, data_object_op::kDestroy, {status_});
   EXPECT_EQ(Status(), 0u);
   EXPECT_EQ(detached_.size(), 1u);
   ExpectNoLeaks();
@@ -66,17 +66,17 @@ TEST_F(LoadTest, TheLoadFailingAtEachAllocationLeavesNothingBehind) {
       FailNthAllocation(1u << 30);
       if (loaded == 1) {
         EXPECT_GT(n, 8u) << "six tables, their indexes and the element array at least";
-        V(object, op::kDestroy, {status_});
+        V(object, data_object_op::kDestroy, {status_});
         break;
       }
       EXPECT_TRUE(Unloaded(object));
-      EXPECT_EQ(Field(object, obj::kData), 0u);
-      EXPECT_EQ(Field(object, obj::kOwnCopy), 0u);
+      EXPECT_EQ(Field(object, data_object::kData), 0u);
+      EXPECT_EQ(Field(object, data_object::kOwnCopy), 0u);
       EXPECT_EQ(live_blocks(), live);
       EXPECT_EQ(elements_released_, elements_made_);
       EXPECT_NE(SStatus(), 0);
       EXPECT_GE(NoticeCount(), 1u);
-      V(object, op::kDestroy, {status_});
+      V(object, data_object_op::kDestroy, {status_});
     }
   }
   ExpectNoLeaks();
@@ -85,19 +85,19 @@ TEST_F(LoadTest, TheLoadFailingAtEachAllocationLeavesNothingBehind) {
 TEST_F(LoadTest, AnElementRowWithACodeOrAnElementNotMadeFailsTheWholeLoad) {
   const OracleBank coded = RunBankOracle("code");
   uint32_t object = Create();
-  EXPECT_EQ(V(object, op::kLoadInPlace, {Lay(coded.bytes), coded.bytes.size(), status_}), 0u);
+  EXPECT_EQ(V(object, data_object_op::kLoadInPlace, {Lay(coded.bytes), coded.bytes.size(), status_}), 0u);
   EXPECT_EQ(SStatus(), -1);
   EXPECT_TRUE(Unloaded(object));
   EXPECT_EQ(elements_made_, 2u);
   EXPECT_EQ(elements_released_, 2u);
-  V(object, op::kDestroy, {status_});
+  V(object, data_object_op::kDestroy, {status_});
   elements_made_ = elements_released_ = element_attempts_ = 0;
   fail_element_ = 4;
   object = Create();
   EXPECT_EQ(LoadInPlace(object), 0u);
   EXPECT_TRUE(Unloaded(object));
   EXPECT_EQ(elements_released_, 3u);
-  V(object, op::kDestroy, {status_});
+  V(object, data_object_op::kDestroy, {status_});
   ExpectNoLeaks();
 }
 
@@ -119,15 +119,15 @@ TEST_F(LoadTest, EachSectionThatDoesNotOpenUnloadsTheOnesBefore) {
     bytes[tags[broken]] = 'X';
     const uint32_t object = Create();
     ClearNotes();
-    EXPECT_EQ(V(object, op::kSetData, {0x7A6, Lay(bytes), bytes.size(), status_}), 0u);
+    EXPECT_EQ(V(object, data_object_op::kSetData, {0x7A6, Lay(bytes), bytes.size(), status_}), 0u);
     EXPECT_EQ(SStatus(), -1);
-    EXPECT_EQ(Field(object, obj::kTag), 0x7A6u);
+    EXPECT_EQ(Field(object, data_object::kTag), 0x7A6u);
     EXPECT_TRUE(Unloaded(object));
-    EXPECT_EQ(Field(object, obj::kData), 0u);
+    EXPECT_EQ(Field(object, data_object::kData), 0u);
     bool named = false;
     for (const auto& n : notes_) named |= n.text.find(names[broken]) != std::string::npos;
     EXPECT_TRUE(named);
-    V(object, op::kDestroy, {status_});
+    V(object, data_object_op::kDestroy, {status_});
     ExpectNoLeaks();
   }
 }
@@ -136,12 +136,12 @@ TEST_F(LoadTest, ASectionOutsideTheBankIsRefused) {
   const OracleBank bank = RunBankOracle("outside");
   const uint32_t object = Create();
   ClearNotes();
-  EXPECT_EQ(V(object, op::kLoadInPlace, {GuardedInput(bank.bytes), bank.bytes.size(), status_}), 0u);
+  EXPECT_EQ(V(object, data_object_op::kLoadInPlace, {GuardedInput(bank.bytes), bank.bytes.size(), status_}), 0u);
   EXPECT_EQ(SStatus(), -1);
   EXPECT_TRUE(Unloaded(object));
   ASSERT_FALSE(notes_.empty());
-  EXPECT_EQ(notes_[0].message, ma::data_text::kMsgSectionOutside);
-  V(object, op::kDestroy, {status_});
+  EXPECT_EQ(notes_[0].message, bm::data_text::kMsgSectionOutside);
+  V(object, data_object_op::kDestroy, {status_});
   ExpectNoLeaks();
 }
 
@@ -149,42 +149,42 @@ TEST_F(LoadTest, InPlaceAndCopyLoadStates) {
   // In place twice: the second is refused and the first bank stays.
   uint32_t object = Create();
   EXPECT_EQ(LoadInPlace(object), 1u);
-  const uint32_t directory = Field(object, obj::kDirectory);
+  const uint32_t directory = Field(object, data_object::kDirectory);
   EXPECT_EQ(LoadInPlace(object), 0u);
   EXPECT_EQ(SStatus(), -1);
-  EXPECT_EQ(Field(object, obj::kDirectory), directory);
+  EXPECT_EQ(Field(object, data_object::kDirectory), directory);
   EXPECT_EQ(State(object), 0u) << "an in-place bank leaves the state alone";
   // A copy over the in-place bank is refused; the copy unload refuses the in-place bank.
   EXPECT_EQ(LoadCopy(object), 0u);
   EXPECT_EQ(SStatus(), -1);
-  V(object, op::kUnloadCopy, {status_});
+  V(object, data_object_op::kUnloadCopy, {status_});
   EXPECT_EQ(SStatus(), -1);
-  EXPECT_EQ(Field(object, obj::kDirectory), directory);
-  V(object, op::kUnloadInPlace, {status_});
+  EXPECT_EQ(Field(object, data_object::kDirectory), directory);
+  V(object, data_object_op::kUnloadInPlace, {status_});
   EXPECT_TRUE(Unloaded(object));
-  EXPECT_EQ(Field(object, obj::kData), 0u);
+  EXPECT_EQ(Field(object, data_object::kData), 0u);
   // Copy over copy: the old copy goes first.
   EXPECT_EQ(LoadCopy(object), 1u);
   EXPECT_EQ(State(object), 2u);
-  const uint32_t first = Field(object, obj::kOwnCopy);
+  const uint32_t first = Field(object, data_object::kOwnCopy);
   EXPECT_NE(first, data_);
   EXPECT_EQ(LoadCopy(object), 1u);
-  if (Field(object, obj::kOwnCopy) != first) {
+  if (Field(object, data_object::kOwnCopy) != first) {
     EXPECT_EQ(live_blocks().count(first), 0u);
   }
-  EXPECT_EQ(Field(object, obj::kSize), size_);
+  EXPECT_EQ(Field(object, data_object::kSize), size_);
   // The in-place loads and unloads refuse a copy.
   EXPECT_EQ(LoadInPlace(object), 0u);
-  V(object, op::kUnloadInPlace, {status_});
+  V(object, data_object_op::kUnloadInPlace, {status_});
   EXPECT_EQ(SStatus(), -1);
-  EXPECT_NE(Field(object, obj::kDirectory), 0u);
-  V(object, op::kUnloadCopy, {status_});
+  EXPECT_NE(Field(object, data_object::kDirectory), 0u);
+  V(object, data_object_op::kUnloadCopy, {status_});
   EXPECT_EQ(State(object), 0u);
   // A copy of a table longer than the size given is refused before anything is read past it.
-  EXPECT_EQ(V(object, op::kLoadCopy, {data_, size_ - 1, status_}), 0u);
+  EXPECT_EQ(V(object, data_object_op::kLoadCopy, {data_, size_ - 1, status_}), 0u);
   EXPECT_EQ(SStatus(), -1);
-  EXPECT_EQ(V(object, op::kLoadCopy, {data_, 7, status_}), 0u);
-  V(object, op::kDestroy, {status_});
+  EXPECT_EQ(V(object, data_object_op::kLoadCopy, {data_, 7, status_}), 0u);
+  V(object, data_object_op::kDestroy, {status_});
   ExpectNoLeaks();
 }
 
@@ -220,32 +220,32 @@ TEST_F(MeasureTest, TheLengthOfATableComesOnlyFromTheBytesGiven) {
     std::vector<uint8_t> placed(c.bytes.begin(), c.bytes.end() - c.less);
     placed.resize(placed.size() + c.room, 0);
     const uint32_t size = uint32_t(placed.size());
-    EXPECT_EQ(CallR(ma::kSndBDataObjectMeasure, {object, GuardedInput(placed), size}), c.length);
+    EXPECT_EQ(CallR(bm::kSndBDataObjectMeasure, {object, GuardedInput(placed), size}), c.length);
     if (c.length == 0) {
       ASSERT_FALSE(notes_.empty());
-      EXPECT_EQ(notes_.back().message, ma::data_text::kMsgMeasureFailed);
+      EXPECT_EQ(notes_.back().message, bm::data_text::kMsgMeasureFailed);
     } else {
       EXPECT_TRUE(notes_.empty());
     }
   }
-  V(object, op::kDestroy, {status_});
+  V(object, data_object_op::kDestroy, {status_});
   ExpectNoLeaks();
 }
 
 TEST_F(LoadTest, UnloadsLetSourcesAndUnitsGoFirst) {
   const uint32_t object = Create();
   ASSERT_EQ(LoadCopy(object), 1u);
-  V(object, op::kAddSourceUse, {});
-  rex::Store32(base(), object + obj::kUnitUses, 1);
-  V(object, op::kUnloadCopy, {status_});
+  V(object, data_object_op::kAddSourceUse, {});
+  rex::Store32(base(), object + data_object::kUnitUses, 1);
+  V(object, data_object_op::kUnloadCopy, {status_});
   EXPECT_EQ(sources_walks_, 1u);
   EXPECT_EQ(slot_walks_, 1u);
   EXPECT_EQ(detached_, std::vector<uint32_t>{object});
-  EXPECT_EQ(int32_t(V(object, op::kDropSourceUse, {})), 0);
-  EXPECT_EQ(int32_t(V(object, op::kDropSourceUse, {})), -1) << "the count has no floor";
-  rex::Store32(base(), object + obj::kUnitUses, 0);
-  rex::Store32(base(), object + obj::kSourceUses, 0);
-  V(object, op::kDestroy, {status_});
+  EXPECT_EQ(int32_t(V(object, data_object_op::kDropSourceUse, {})), 0);
+  EXPECT_EQ(int32_t(V(object, data_object_op::kDropSourceUse, {})), -1) << "the count has no floor";
+  rex::Store32(base(), object + data_object::kUnitUses, 0);
+  rex::Store32(base(), object + data_object::kSourceUses, 0);
+  V(object, data_object_op::kDestroy, {status_});
   ExpectNoLeaks();
 }
 
@@ -283,7 +283,7 @@ TEST_F(LoadTest, FileLoadStates) {
     EXPECT_EQ(State(object), c.start_state);
     if (c.start_state == 3) {
       EXPECT_NE(SStatus(), 0);
-      EXPECT_EQ(Field(object, obj::kOwnCopy), 0u);
+      EXPECT_EQ(Field(object, data_object::kOwnCopy), 0u);
     }
     for (size_t i = 0; i < c.polls.size(); ++i) {
       reader_status_ = c.polls[i];
@@ -293,16 +293,16 @@ TEST_F(LoadTest, FileLoadStates) {
     if (c.start_state == 3 || !c.states.empty()) {
       Poll(object);
       EXPECT_EQ(readers_released_, readers_made_) << "the reader goes once the load has ended";
-      EXPECT_EQ(Field(object, obj::kCompanion), 0u);
+      EXPECT_EQ(Field(object, data_object::kCompanion), 0u);
     }
     const uint32_t final_state = c.states.empty() ? c.start_state : c.states.back();
     if (final_state == 2) {
-      EXPECT_EQ(V(object, op::kFindEntry, {Text("e_leaf0"), status_}), 0u);
-      V(object, op::kUnloadCopy, {status_});
+      EXPECT_EQ(V(object, data_object_op::kFindEntry, {Text("e_leaf0"), status_}), 0u);
+      V(object, data_object_op::kUnloadCopy, {status_});
     } else {
       EXPECT_TRUE(Unloaded(object));  // a failed read keeps its block until the copy unload
     }
-    V(object, op::kDestroy, {status_});
+    V(object, data_object_op::kDestroy, {status_});
   }
   ExpectNoLeaks();
 }
@@ -313,15 +313,15 @@ TEST_F(LoadTest, FileBlocksArePaddedToEightAndASecondLoadWaits) {
   LoadFile(object);
   ASSERT_EQ(State(object), 1u);
   EXPECT_EQ(read_count_, 16u);
-  EXPECT_GE(live_blocks().at(Field(object, obj::kOwnCopy)), 16u);
-  EXPECT_EQ(Field(object, obj::kSize), 13u);
-  const uint32_t companion = Field(object, obj::kCompanion), own = Field(object, obj::kOwnCopy);
+  EXPECT_GE(live_blocks().at(Field(object, data_object::kOwnCopy)), 16u);
+  EXPECT_EQ(Field(object, data_object::kSize), 13u);
+  const uint32_t companion = Field(object, data_object::kCompanion), own = Field(object, data_object::kOwnCopy);
   // A second file load and a copy load while the read runs are refused; nothing changes.
   EXPECT_EQ(LoadFile(object), 0u);
   EXPECT_EQ(SStatus(), -1);
   EXPECT_EQ(LoadCopy(object), 0u);
-  EXPECT_EQ(Field(object, obj::kCompanion), companion);
-  EXPECT_EQ(Field(object, obj::kOwnCopy), own);
+  EXPECT_EQ(Field(object, data_object::kCompanion), companion);
+  EXPECT_EQ(Field(object, data_object::kOwnCopy), own);
   EXPECT_EQ(readers_made_, 1u);
   // Polls in states 0 and 2 do nothing.
   reader_status_ = 3;
@@ -337,44 +337,44 @@ TEST_F(LoadTest, FileBlocksArePaddedToEightAndASecondLoadWaits) {
   reader_status_ = 3;
   EXPECT_EQ(Poll(object), 2u);
   // The null factory answer: state 3, status -1.
-  V(object, op::kUnloadCopy, {status_});
+  V(object, data_object_op::kUnloadCopy, {status_});
   fail_factory_ = true;
   EXPECT_EQ(LoadFile(object), 0u);
   EXPECT_EQ(State(object), 3u);
   EXPECT_EQ(SStatus(), -1);
   EXPECT_EQ(Poll(object), 3u);
   // A null source is refused with -2.
-  EXPECT_EQ(V(object, op::kLoadFileFromSource, {0, Text("x"), status_}), 0u);
+  EXPECT_EQ(V(object, data_object_op::kLoadFileFromSource, {0, Text("x"), status_}), 0u);
   EXPECT_EQ(SStatus(), -2);
-  V(object, op::kDestroy, {status_});
+  V(object, data_object_op::kDestroy, {status_});
   ExpectNoLeaks();
 }
 
 TEST_F(LoadTest, PathsUpTo255BytesBindTheFile) {
   const uint32_t object = Create();
   const uint32_t out = Alloc(4);
-  EXPECT_EQ(V(object, op::kGetBinder, {out, status_}), 0u);
-  EXPECT_EQ(Word(out), object + obj::kPath);
-  EXPECT_EQ(TextAt(object + obj::kPath), "");
-  V(object, op::kSetBinder, {0x77, Text(std::string(255, 'p')), status_});
+  EXPECT_EQ(V(object, data_object_op::kGetBinder, {out, status_}), 0u);
+  EXPECT_EQ(Word(out), object + data_object::kPath);
+  EXPECT_EQ(TextAt(object + data_object::kPath), "");
+  V(object, data_object_op::kSetBinder, {0x77, Text(std::string(255, 'p')), status_});
   EXPECT_EQ(Status(), 0u);
-  EXPECT_EQ(TextAt(object + obj::kPath), std::string(255, 'p'));
-  EXPECT_EQ(V(object, op::kGetBinder, {out, status_}), 0x77u);
-  EXPECT_EQ(CallR(ma::kSndBDataObjectGetBinder, {object, out, status_}), 0x77u);
-  V(object, op::kSetBinder, {0x88, GuardedInput(std::string(256, 'q')), status_});
+  EXPECT_EQ(TextAt(object + data_object::kPath), std::string(255, 'p'));
+  EXPECT_EQ(V(object, data_object_op::kGetBinder, {out, status_}), 0x77u);
+  EXPECT_EQ(CallR(bm::kSndBDataObjectGetBinder, {object, out, status_}), 0x77u);
+  V(object, data_object_op::kSetBinder, {0x88, GuardedInput(std::string(256, 'q')), status_});
   EXPECT_EQ(SStatus(), -1);
-  EXPECT_EQ(V(object, op::kGetBinder, {out, status_}), 0x77u);
+  EXPECT_EQ(V(object, data_object_op::kGetBinder, {out, status_}), 0x77u);
   const uint32_t source_class = NewClass({{1, kFakes + 0x40}});
   FakeAt(kFakes + 0x40).Returns(0x99);
   const uint32_t source = Alloc(8);
   rex::Store32(base(), source, source_class);
-  V(object, op::kSetSource, {source, GuardedInput(std::string(256, 'q')), status_});
-  EXPECT_EQ(V(object, op::kGetSource, {out, status_}), 0u) << "a refused path leaves the source";
-  V(object, op::kSetSource, {source, 0, status_});
-  EXPECT_EQ(V(object, op::kGetSource, {out, status_}), source);
-  EXPECT_EQ(V(object, op::kGetBinder, {out, status_}), 0x99u);
-  EXPECT_EQ(TextAt(object + obj::kPath), "sound/bank.dat");
-  V(object, op::kDestroy, {status_});
+  V(object, data_object_op::kSetSource, {source, GuardedInput(std::string(256, 'q')), status_});
+  EXPECT_EQ(V(object, data_object_op::kGetSource, {out, status_}), 0u) << "a refused path leaves the source";
+  V(object, data_object_op::kSetSource, {source, 0, status_});
+  EXPECT_EQ(V(object, data_object_op::kGetSource, {out, status_}), source);
+  EXPECT_EQ(V(object, data_object_op::kGetBinder, {out, status_}), 0x99u);
+  EXPECT_EQ(TextAt(object + data_object::kPath), "sound/bank.dat");
+  V(object, data_object_op::kDestroy, {status_});
 }
 
 }  // namespace

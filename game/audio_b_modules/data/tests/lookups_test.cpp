@@ -20,20 +20,20 @@ class LookupTest : public BankTest {
 
   void CheckEntries(uint32_t object, const OracleBank& bank) {
     const auto entries = bank.All("ENTRY");
-    EXPECT_EQ(V(object, op::kEntryCount, {status_}), entries.size());
+    EXPECT_EQ(V(object, data_object_op::kEntryCount, {status_}), entries.size());
     for (const auto& e : entries) {
       const uint32_t row = std::stoul(e[0]), id = uint32_t(std::stoul(e[2]));
       SCOPED_TRACE(Expect(e[1]));
       const uint32_t name = Key(e[1]);
-      EXPECT_EQ(TextAt(V(object, op::kRecordNameAt, {row, status_})), Expect(e[1]));
-      EXPECT_EQ(V(object, op::kRecordIdAt, {row, status_}), id);
-      EXPECT_EQ(V(object, op::kFindEntry, {name, status_}), row);
-      EXPECT_EQ(V(object, op::kFindEntryById, {id, status_}), row);
-      EXPECT_EQ(TextAt(V(object, op::kEntryText, {name, status_})), Expect(e[3]));
-      EXPECT_EQ(TextAt(V(object, op::kRecordText2ById, {id, status_})), Expect(e[4]));
+      EXPECT_EQ(TextAt(V(object, data_object_op::kRecordNameAt, {row, status_})), Expect(e[1]));
+      EXPECT_EQ(V(object, data_object_op::kRecordIdAt, {row, status_}), id);
+      EXPECT_EQ(V(object, data_object_op::kFindEntry, {name, status_}), row);
+      EXPECT_EQ(V(object, data_object_op::kFindEntryById, {id, status_}), row);
+      EXPECT_EQ(TextAt(V(object, data_object_op::kEntryText, {name, status_})), Expect(e[3]));
+      EXPECT_EQ(TextAt(V(object, data_object_op::kRecordText2ById, {id, status_})), Expect(e[4]));
       EXPECT_EQ(Status(), 0u);
-      EXPECT_EQ(V(object, op::kRecordFlagByName, {name, status_}), std::stoul(e[5]) & 1);
-      EXPECT_EQ(TextAt(V(object, op::kRecordNameById, {id, status_})), Expect(e[1]));
+      EXPECT_EQ(V(object, data_object_op::kRecordFlagByName, {name, status_}), std::stoul(e[5]) & 1);
+      EXPECT_EQ(TextAt(V(object, data_object_op::kRecordNameById, {id, status_})), Expect(e[1]));
     }
   }
 
@@ -44,7 +44,7 @@ class LookupTest : public BankTest {
       const uint32_t row = std::stoul(f[0]), off = std::stoul(f[1]);
       if (row != last_row) {
         rex::FillGuest(base(), record, 0xEE, param_set::kSize);
-        ASSERT_EQ(CallR(ma::kSndBReadParamSet, {Field(object, obj::kParams), row, record}), 1u);
+        ASSERT_EQ(CallR(bm::kSndBReadParamSet, {Field(object, data_object::kParams), row, record}), 1u);
         last_row = row;
       }
       SCOPED_TRACE("row " + f[0] + " offset " + f[1]);
@@ -61,7 +61,7 @@ class LookupTest : public BankTest {
         EXPECT_EQ(Word(record + off), std::stoul(f[3]));
       }
       if (off == param_set::kLevel5 || off == param_set::kLevel6) {
-        V(object, off == param_set::kLevel5 ? op::kParamLevel5 : op::kParamLevel6, {row, status_});
+        V(object, off == param_set::kLevel5 ? data_object_op::kParamLevel5 : data_object_op::kParamLevel6, {row, status_});
         EXPECT_EQ(std::bit_cast<uint32_t>(float(ctx.f1)), std::stoul(f[3])) << "the level query";
         EXPECT_EQ(Status(), 0u);
         ++levels_checked_;
@@ -73,7 +73,7 @@ class LookupTest : public BankTest {
   void CheckBlocksElementsValues(uint32_t object, const OracleBank& bank) {
     const uint32_t block = Alloc(block_record::kSize);
     for (const auto& b : bank.All("BLOCK")) {
-      ASSERT_EQ(CallR(ma::kSndBDataObjectGetBlock, {object, Key(b[0]), block}), 1u);
+      ASSERT_EQ(CallR(bm::kSndBDataObjectGetBlock, {object, Key(b[0]), block}), 1u);
       EXPECT_EQ(Word(block + block_record::kCode1), std::stoul(b[1]));
       EXPECT_EQ(Word(block + block_record::kValue1), std::stoul(b[2]));
       EXPECT_EQ(rex::Load8(base(), block + block_record::kCode2), std::stoul(b[3]));
@@ -82,15 +82,15 @@ class LookupTest : public BankTest {
       EXPECT_EQ(Word(block + block_record::kDataSize), std::stoul(b[6]));
     }
     const auto elements = bank.All("ELEMENT");
-    EXPECT_EQ(V(object, op::kElementCount, {status_}), elements.size());
+    EXPECT_EQ(V(object, data_object_op::kElementCount, {status_}), elements.size());
     for (const auto& e : elements) {
       const uint32_t i = std::stoul(e[0]);
-      EXPECT_EQ(TextAt(V(object, op::kElementLabelAt, {i, status_})), Expect(e[1]));
-      EXPECT_EQ(TextAt(V(object, op::kElementNameAt, {i, status_})), Expect(e[2]));
-      EXPECT_EQ(Word(Word(Field(object, obj::kElements) + 4 * i) + 16), std::stoul(e[3]));
+      EXPECT_EQ(TextAt(V(object, data_object_op::kElementLabelAt, {i, status_})), Expect(e[1]));
+      EXPECT_EQ(TextAt(V(object, data_object_op::kElementNameAt, {i, status_})), Expect(e[2]));
+      EXPECT_EQ(Word(Word(Field(object, data_object::kElements) + 4 * i) + 16), std::stoul(e[3]));
     }
     for (const auto& n : bank.All("NAMED")) {
-      EXPECT_EQ(CallR(ma::kSndBDataObjectNamedValue, {object, Key(n[0])}), std::stoul(n[1]));
+      EXPECT_EQ(CallR(bm::kSndBDataObjectNamedValue, {object, Key(n[0])}), std::stoul(n[1]));
     }
   }
 
@@ -98,29 +98,29 @@ class LookupTest : public BankTest {
     auto status_is = [&](const std::string& s) { EXPECT_EQ(SStatus(), std::stoi(s)); };
     for (const auto& q : bank.All("ISGROUP")) {
       SCOPED_TRACE("row " + q[0]);
-      EXPECT_EQ(V(object, op::kParamIsGroup, {std::stoul(q[0]), status_}), std::stoul(q[1]));
+      EXPECT_EQ(V(object, data_object_op::kParamIsGroup, {std::stoul(q[0]), status_}), std::stoul(q[1]));
       status_is(q[2]);
     }
     for (const auto& q : bank.All("GROUPMODE")) {
       SCOPED_TRACE("row " + q[0]);
-      EXPECT_EQ(V(object, op::kParamGroupMode, {std::stoul(q[0]), status_}), std::stoul(q[1]));
+      EXPECT_EQ(V(object, data_object_op::kParamGroupMode, {std::stoul(q[0]), status_}), std::stoul(q[1]));
       status_is(q[2]);
     }
-    for (const auto& q : bank.All("CHILDCOUNT")) EXPECT_EQ(V(object, op::kParamChildCount, {std::stoul(q[0]), status_}), std::stoul(q[1]));
+    for (const auto& q : bank.All("CHILDCOUNT")) EXPECT_EQ(V(object, data_object_op::kParamChildCount, {std::stoul(q[0]), status_}), std::stoul(q[1]));
     for (const auto& q : bank.All("CHILDNAME")) {
       SCOPED_TRACE("row " + q[0] + " child " + q[1]);
-      EXPECT_EQ(TextAt(V(object, op::kParamChildName, {std::stoul(q[0]), std::stoul(q[1]), status_})), Expect(q[2]));
+      EXPECT_EQ(TextAt(V(object, data_object_op::kParamChildName, {std::stoul(q[0]), std::stoul(q[1]), status_})), Expect(q[2]));
       status_is(q[3]);
     }
     for (const auto& q : bank.All("LEAF")) {
       SCOPED_TRACE("row " + q[0]);
-      EXPECT_EQ(V(object, op::kParamLeafCount, {std::stoul(q[0]), status_}), std::stoul(q[1]));
+      EXPECT_EQ(V(object, data_object_op::kParamLeafCount, {std::stoul(q[0]), status_}), std::stoul(q[1]));
       status_is(q[2]);
     }
     const uint32_t out = Alloc(12);
     for (const auto& q : bank.All("BLOCKINFO")) {
       SCOPED_TRACE("row " + q[0]);
-      V(object, op::kParamBlockInfo, {std::stoul(q[0]), out, status_});
+      V(object, data_object_op::kParamBlockInfo, {std::stoul(q[0]), out, status_});
       EXPECT_EQ(Word(out), std::stoul(q[1]));
       EXPECT_EQ(Word(out + 4), std::stoul(q[2]));
       EXPECT_EQ(Word(out + 8), std::stoul(q[3]));
@@ -131,7 +131,7 @@ class LookupTest : public BankTest {
       SCOPED_TRACE("collect " + Expect(q[0]) + " into " + q[1]);
       rex::FillGuest(base(), array, 0xAB, 128 * 65);
       const uint32_t capacity = std::stoul(q[1]);
-      const uint32_t n = V(object, op::kParamCollectNames, {Key(q[0]), array, capacity, 0, status_});
+      const uint32_t n = V(object, data_object_op::kParamCollectNames, {Key(q[0]), array, capacity, 0, status_});
       ASSERT_EQ(n, std::stoul(q[2]));
       status_is(q[3]);
       for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(TextAt(array + 128 * i), Expect(q[4 + i]));
@@ -152,10 +152,10 @@ TEST_F(LookupTest, EveryAnswerOfTheWritersMainBankMatchesItsModel) {
   CheckQueries(object, bank);
   for (const auto& l : bank.All("LOGPOS")) {
     ctx.f1 = double(std::bit_cast<float>(uint32_t(std::stoul(l[0]))));
-    Call(ma::kSndBLogPosition, {});
+    Call(bm::kSndBLogPosition, {});
     EXPECT_NEAR(float(ctx.f1), std::bit_cast<float>(uint32_t(std::stoul(l[1]))), 2e-7f) << l[0];
   }
-  V(object, op::kDestroy, {status_});
+  V(object, data_object_op::kDestroy, {status_});
   ExpectNoLeaks();
 }
 
@@ -171,7 +171,7 @@ TEST_F(LookupTest, OlderTableShapesTakeTheirDefaults) {
     CheckEntries(object, bank);
     CheckParamFields(object, bank);
     CheckBlocksElementsValues(object, bank);
-    V(object, op::kDestroy, {status_});
+    V(object, data_object_op::kDestroy, {status_});
   }
   ExpectNoLeaks();
 }
@@ -189,24 +189,24 @@ TEST_F(LookupTest, FailedLookupsGiveTheirStatusAndNotices) {
     size_t notices;
     std::function<uint32_t()> run;
   };
-  const uint32_t rows = V(object, op::kEntryCount, {status_});
+  const uint32_t rows = V(object, data_object_op::kEntryCount, {status_});
   constexpr int32_t kUntouched = 0x55;  // the plain getters take no status word
   const Case cases[] = {
-      {"entry without a name", kNotFound32, -2, 1, [&] { return V(object, op::kFindEntry, {0, status_}); }},
-      {"entry not there", kNotFound32, -1, 1, [&] { return V(object, op::kFindEntry, {nobody, status_}); }},
-      {"id not there", kNotFound32, -1, 1, [&] { return V(object, op::kFindEntryById, {12345, status_}); }},
-      {"element without a name", kNotFound32, -2, 1, [&] { return V(object, op::kFindElement, {0, status_}); }},
-      {"element not there", kNotFound32, -1, 1, [&] { return V(object, op::kFindElement, {nobody, status_}); }},
-      {"parameter set not there", kNotFound32, -1, 0, [&] { return V(object, op::kFindParamSet, {nobody, status_}); }},
-      {"entry text not there", 0, -1, 0, [&] { return V(object, op::kEntryText, {nobody, status_}); }},
-      {"entry's set not there", kNotFound32, -1, 0, [&] { return V(object, op::kFindEntryParamSet, {Text("e_nowhere"), status_}); }},
-      {"record by name", 0, kUntouched, 0, [&] { return CallR(ma::kSndBDataObjectGetRecordByName, {object, nobody, record}); }},
-      {"record at the row count", 0, kUntouched, 1, [&] { return CallR(ma::kSndBDataObjectGetRecordByIndex, {object, rows, record}); }},
-      {"record name at the row count", 0, -1, 1, [&] { return V(object, op::kRecordNameAt, {rows, status_}); }},
-      {"element at the count", 0, -1, 1, [&] { return V(object, op::kElementLabelAt, {7, status_}); }},
-      {"named value of null", 0xFFFF, kUntouched, 0, [&] { return CallR(ma::kSndBDataObjectNamedValue, {object, 0}); }},
-      {"named value not there", 0, kUntouched, 0, [&] { return CallR(ma::kSndBDataObjectNamedValue, {object, nobody}); }},
-      {"parameter row out of range", 0, -1, 0, [&] { return V(object, op::kParamLeafCount, {9999, status_}); }},
+      {"entry without a name", kNotFound32, -2, 1, [&] { return V(object, data_object_op::kFindEntry, {0, status_}); }},
+      {"entry not there", kNotFound32, -1, 1, [&] { return V(object, data_object_op::kFindEntry, {nobody, status_}); }},
+      {"id not there", kNotFound32, -1, 1, [&] { return V(object, data_object_op::kFindEntryById, {12345, status_}); }},
+      {"element without a name", kNotFound32, -2, 1, [&] { return V(object, data_object_op::kFindElement, {0, status_}); }},
+      {"element not there", kNotFound32, -1, 1, [&] { return V(object, data_object_op::kFindElement, {nobody, status_}); }},
+      {"parameter set not there", kNotFound32, -1, 0, [&] { return V(object, data_object_op::kFindParamSet, {nobody, status_}); }},
+      {"entry text not there", 0, -1, 0, [&] { return V(object, data_object_op::kEntryText, {nobody, status_}); }},
+      {"entry's set not there", kNotFound32, -1, 0, [&] { return V(object, data_object_op::kFindEntryParamSet, {Text("e_nowhere"), status_}); }},
+      {"record by name", 0, kUntouched, 0, [&] { return CallR(bm::kSndBDataObjectGetRecordByName, {object, nobody, record}); }},
+      {"record at the row count", 0, kUntouched, 1, [&] { return CallR(bm::kSndBDataObjectGetRecordByIndex, {object, rows, record}); }},
+      {"record name at the row count", 0, -1, 1, [&] { return V(object, data_object_op::kRecordNameAt, {rows, status_}); }},
+      {"element at the count", 0, -1, 1, [&] { return V(object, data_object_op::kElementLabelAt, {7, status_}); }},
+      {"named value of null", 0xFFFF, kUntouched, 0, [&] { return CallR(bm::kSndBDataObjectNamedValue, {object, 0}); }},
+      {"named value not there", 0, kUntouched, 0, [&] { return CallR(bm::kSndBDataObjectNamedValue, {object, nobody}); }},
+      {"parameter row out of range", 0, -1, 0, [&] { return V(object, data_object_op::kParamLeafCount, {9999, status_}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,19 +218,19 @@ TEST_F(LookupTest, FailedLookupsGiveTheirStatusAndNotices) {
   }
   // Elements 2, 5 and 6 share a name: the index lookup takes the last, the quiet one the first.
   const uint32_t el2 = Text("el2");
-  EXPECT_EQ(V(object, op::kFindElement, {el2, status_}), 6u);
-  EXPECT_EQ(CallR(ma::kSndBDataObjectGetElement, {object, el2}), Word(Field(object, obj::kElements) + 8));
+  EXPECT_EQ(V(object, data_object_op::kFindElement, {el2, status_}), 6u);
+  EXPECT_EQ(CallR(bm::kSndBDataObjectGetElement, {object, el2}), Word(Field(object, data_object::kElements) + 8));
   // The range of an element comes from the element; a missing index leaves the outputs alone.
   const uint32_t end = Alloc(4), start = Alloc(4);
   rex::StoreF32(base(), end, -9.0f);
-  V(object, op::kElementRangeAt, {3, end, start, status_});
+  V(object, data_object_op::kElementRangeAt, {3, end, start, status_});
   EXPECT_EQ(rex::LoadF32(base(), end), 1.5f);
   EXPECT_EQ(rex::LoadF32(base(), start), 0.5f);
   rex::StoreF32(base(), end, -9.0f);
-  V(object, op::kElementRangeAt, {7, end, start, status_});
+  V(object, data_object_op::kElementRangeAt, {7, end, start, status_});
   EXPECT_EQ(rex::LoadF32(base(), end), -9.0f);
   EXPECT_EQ(SStatus(), -1);
-  V(object, op::kDestroy, {status_});
+  V(object, data_object_op::kDestroy, {status_});
 }
 
 TEST_F(LookupTest, AnObjectWithoutSectionsAnswersEveryLookupWithItsFailure) {
@@ -238,21 +238,21 @@ TEST_F(LookupTest, AnObjectWithoutSectionsAnswersEveryLookupWithItsFailure) {
   if (bank.bytes.empty()) GTEST_SKIP() << "no python3 with numpy";
   const uint32_t object = LoadedInPlace(bank.bytes);
   ASSERT_NE(object, 0u) << "a directory without the five sections still loads";
-  EXPECT_NE(Field(object, obj::kDirectory), 0u);
+  EXPECT_NE(Field(object, data_object::kDirectory), 0u);
   const uint32_t name = Text("e_leaf0");
   ClearNotes();
-  EXPECT_EQ(V(object, op::kFindEntry, {name, status_}), kNotFound32);
+  EXPECT_EQ(V(object, data_object_op::kFindEntry, {name, status_}), kNotFound32);
   EXPECT_EQ(SStatus(), -1);
   ASSERT_EQ(notes_.size(), 1u);
   EXPECT_EQ(notes_[0].word, name) << "the notice carries the name";
-  EXPECT_EQ(V(object, op::kEntryCount, {status_}), 0u);
-  EXPECT_EQ(V(object, op::kFindParamSet, {name, status_}), kNotFound32);
+  EXPECT_EQ(V(object, data_object_op::kEntryCount, {status_}), 0u);
+  EXPECT_EQ(V(object, data_object_op::kFindParamSet, {name, status_}), kNotFound32);
   EXPECT_EQ(SStatus(), -1);
-  EXPECT_EQ(CallR(ma::kSndBUtfLookupField, {object, name, scratch_}), 0u);
-  EXPECT_EQ(V(object, op::kElementNameAt, {0, status_}), 0u);
+  EXPECT_EQ(CallR(bm::kSndBUtfLookupField, {object, name, scratch_}), 0u);
+  EXPECT_EQ(V(object, data_object_op::kElementNameAt, {0, status_}), 0u);
   EXPECT_EQ(SStatus(), -1);
-  EXPECT_EQ(CallR(ma::kSndBDataObjectNamedValue, {object, name}), 0u);
-  V(object, op::kDestroy, {status_});
+  EXPECT_EQ(CallR(bm::kSndBDataObjectNamedValue, {object, name}), 0u);
+  V(object, data_object_op::kDestroy, {status_});
   ExpectNoLeaks();
 }
 
@@ -276,11 +276,11 @@ TEST_F(LookupTest, TextLinesAreCutAt127BytesAndAnEmptyLineIsEmpty) {
     rex::FillGuest(base(), buffer, 0xAB, 256);
     std::string terminated = c.text;
     terminated.push_back('\0');
-    EXPECT_EQ(CallR(ma::kSndBTextGetLine, {GuardedInput(terminated), c.line, buffer}), c.found);
+    EXPECT_EQ(CallR(bm::kSndBTextGetLine, {GuardedInput(terminated), c.line, buffer}), c.found);
     EXPECT_EQ(TextAt(buffer), c.out);
     EXPECT_EQ(rex::Load8(base(), buffer + 128), 0xAB) << "the buffer holds 128 bytes";
   }
-  EXPECT_EQ(CallR(ma::kSndBTextGetLine, {0, 0, buffer}), 0u);
+  EXPECT_EQ(CallR(bm::kSndBTextGetLine, {0, 0, buffer}), 0u);
 }
 
 // Groups that name one child twice over, at every level: a walk that went through each of them anew
@@ -316,8 +316,8 @@ class SharedChildrenTest : public LookupTest {
     params_ = Alloc(table_wrapper::kSize);
     rex::Store32(base(), params_ + table_wrapper::kHandle, 0x1000);
     rex::Store32(base(), params_ + table_wrapper::kRows, n);
-    rex::Store32(base(), object_ + obj::kParams, params_);
-    reads_ = &FakeAt(ma::kSndBReadParamSet).Does([this, n](PPCContext& c, uint8_t* b) {
+    rex::Store32(base(), object_ + data_object::kParams, params_);
+    reads_ = &FakeAt(bm::kSndBReadParamSet).Does([this, n](PPCContext& c, uint8_t* b) {
       const uint32_t row = uint32_t(c.r4), record = uint32_t(c.r5);
       c.r3 = row < n;
       if (row >= n) return;
@@ -332,8 +332,8 @@ class SharedChildrenTest : public LookupTest {
     });
   }
   void TearDown() override {
-    rex::Store32(base(), object_ + obj::kParams, 0);
-    V(object_, op::kDestroy, {status_});
+    rex::Store32(base(), object_ + data_object::kParams, 0);
+    V(object_, data_object_op::kDestroy, {status_});
     LookupTest::TearDown();
   }
   uint32_t Row(const std::string& name) const {
@@ -359,7 +359,7 @@ TEST_F(SharedChildrenTest, LeafCountsWalkEachSetOncePerDepth) {
     SCOPED_TRACE(q.set);
     const size_t before = reads_->count();
     ClearNotes();
-    EXPECT_EQ(V(object_, op::kParamLeafCount, {Row(q.set), status_}), q.leaves);
+    EXPECT_EQ(V(object_, data_object_op::kParamLeafCount, {Row(q.set), status_}), q.leaves);
     EXPECT_EQ(SStatus(), q.status);
     EXPECT_EQ(NoticeCount(), q.status == 0 ? 0u : 1u) << "a walk too deep is refused once";
     EXPECT_LT(reads_->count() - before, 300u);
@@ -369,11 +369,11 @@ TEST_F(SharedChildrenTest, LeafCountsWalkEachSetOncePerDepth) {
 TEST_F(SharedChildrenTest, AWalkReadsEachSetOnceAndTheNextWalkReadsThemAnew) {
   const uint32_t fan0 = Row("fan0");
   size_t before = reads_->count();
-  EXPECT_EQ(V(object_, op::kParamLeafCount, {fan0, status_}), 1u << 12);
+  EXPECT_EQ(V(object_, data_object_op::kParamLeafCount, {fan0, status_}), 1u << 12);
   EXPECT_EQ(reads_->count() - before, 13u) << "fan0 to fan12, each once";
   sets_[Row("fan11")].kind = 0;  // now a leaf: the walk stops a level higher
   before = reads_->count();
-  EXPECT_EQ(V(object_, op::kParamLeafCount, {fan0, status_}), 1u << 11);
+  EXPECT_EQ(V(object_, data_object_op::kParamLeafCount, {fan0, status_}), 1u << 11);
   EXPECT_EQ(reads_->count() - before, 12u);
   EXPECT_EQ(SStatus(), 0);
 }
@@ -399,7 +399,7 @@ TEST_F(SharedChildrenTest, CollectedNamesWalkEachSetOncePerDepth) {
     SCOPED_TRACE(std::string(q.set) + " into " + std::to_string(q.capacity));
     const size_t before = reads_->count();
     ClearNotes();
-    const uint32_t count = V(object_, op::kParamCollectNames, {Text(q.set), array, q.capacity, 0, status_});
+    const uint32_t count = V(object_, data_object_op::kParamCollectNames, {Text(q.set), array, q.capacity, 0, status_});
     std::vector<std::string> names;
     for (uint32_t i = 0; i < count; ++i) names.push_back(rex::LoadString(base(), array + kLineSize * i, kLineSize));
     EXPECT_EQ(names, q.names);
@@ -421,14 +421,14 @@ TEST_F(SharedChildrenTest, AWalkSearchesForAChildOnceWhereItsNameFollowsItsLine)
   for (const Walk& w : {Walk{"fan11", 2, 1}, Walk{"fan10", 4, 3}}) {
     SCOPED_TRACE(w.set);
     const size_t before = finds_->count();
-    EXPECT_EQ(V(object_, op::kParamLeafCount, {Row(w.set), status_}), w.leaves);
+    EXPECT_EQ(V(object_, data_object_op::kParamLeafCount, {Row(w.set), status_}), w.leaves);
     EXPECT_EQ(SStatus(), 0);
     EXPECT_EQ(finds_->count() - before, w.searches);
   }
   // Outside a walk every search is made.
   const size_t before = finds_->count();
-  EXPECT_EQ(V(object_, op::kFindParamSet, {Text("fan12"), status_}), Row("fan12"));
-  EXPECT_EQ(V(object_, op::kFindParamSet, {Text("fan12"), status_}), Row("fan12"));
+  EXPECT_EQ(V(object_, data_object_op::kFindParamSet, {Text("fan12"), status_}), Row("fan12"));
+  EXPECT_EQ(V(object_, data_object_op::kFindParamSet, {Text("fan12"), status_}), Row("fan12"));
   EXPECT_EQ(finds_->count() - before, 2u);
 }
 
@@ -448,9 +448,9 @@ TEST_F(SharedChildrenTest, WideSetsAnswerAsTheLineGetterGivesTheirLines) {
   auto answers = [&](const char* set, uint32_t capacity) {
     ClearNotes();
     Answers a{};
-    a.leaves = uint32_t(V(object_, op::kParamLeafCount, {Row(set), status_}));
+    a.leaves = uint32_t(V(object_, data_object_op::kParamLeafCount, {Row(set), status_}));
     a.leaf_status = SStatus();
-    const uint32_t count = V(object_, op::kParamCollectNames, {Text(set), array, capacity, 0, status_});
+    const uint32_t count = V(object_, data_object_op::kParamCollectNames, {Text(set), array, capacity, 0, status_});
     for (uint32_t i = 0; i < count; ++i) a.names.push_back(rex::LoadString(base(), array + kLineSize * i, kLineSize));
     a.names_status = SStatus();
     a.notices = NoticeCount();
@@ -471,8 +471,8 @@ TEST_F(SharedChildrenTest, WideSetsAnswerAsTheLineGetterGivesTheirLines) {
   };
   std::vector<Answers> direct;
   for (const Case& c : cases) direct.push_back(answers(c.set, c.capacity));
-  const rex::runtime::GuestFunction getter = dispatcher().Lookup(ma::kSndBTextGetLine);
-  const rex::testing::Fake& lines = FakeAt(ma::kSndBTextGetLine).Does([getter](PPCContext& c, uint8_t* b) { getter(c, b); });
+  const rex::runtime::GuestFunction getter = dispatcher().Lookup(bm::kSndBTextGetLine);
+  const rex::testing::Fake& lines = FakeAt(bm::kSndBTextGetLine).Does([getter](PPCContext& c, uint8_t* b) { getter(c, b); });
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(std::string(cases[i].set) + " into " + std::to_string(cases[i].capacity));
     const Answers through = answers(cases[i].set, cases[i].capacity);

@@ -23,13 +23,6 @@
 
 namespace {
 
-namespace ba = game::audio_b_base::addr;
-namespace ma = game::audio_b_modules::addr;
-namespace pa = game::sound_b_processing::addr;
-namespace sp = game::sound_b_engine::addr;
-namespace cs = game::sound_b_processing::channel_set;
-namespace so = game::sound_b_processing::system_object;
-
 constexpr uint32_t kOutputs = 6, kFrames = 256;
 constexpr double kRate = 48000.0;
 
@@ -69,10 +62,10 @@ void Allocate(PPCContext& ctx, uint8_t* base) {
 }
 void Release(PPCContext&, uint8_t*) {}
 void AllocSlot1(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallVirtual(ctx, base, uint32_t(ctx.r3), ba::kAllocatorSlotAllocate2, {ctx.r4, ctx.r5, ctx.r6});
+  ctx.r3 = rex::CallVirtual(ctx, base, uint32_t(ctx.r3), game::ba::kAllocatorSlotAllocate2, {ctx.r4, ctx.r5, ctx.r6});
 }
 void AllocatorFree(PPCContext&, uint8_t*) {}
-void NewRecord16(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::CallGuest(ctx, base, ba::kSndBNewMode1, {16, ctx.r3, 0, 4}); }
+void NewRecord16(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::CallGuest(ctx, base, game::ba::kSndBNewMode1, {16, ctx.r3, 0, 4}); }
 void Nothing(PPCContext&, uint8_t*) {}
 // Reports and notices go to stderr: a bench that cannot start says why.
 void Report(PPCContext& ctx, uint8_t* base) {
@@ -82,7 +75,7 @@ void Report(PPCContext& ctx, uint8_t* base) {
 uint32_t g_tone_class = 0;
 uint32_t g_table_class = 0;
 void PortTableCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {28, ctx.r3, 0, 4}));
+  const uint32_t t = uint32_t(rex::CallGuest(ctx, base, game::ba::kSndBNewMode1, {28, ctx.r3, 0, 4}));
   rex::Store32(base, t, g_table_class);
   ctx.r3 = t;
 }
@@ -97,7 +90,7 @@ void PassReverb(PPCContext& ctx, uint8_t* base) {
 
 void CreateSources(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3);
-  const uint32_t n = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {32, rex::Load32(base, e + 4), 0, 4}));
+  const uint32_t n = uint32_t(rex::CallGuest(ctx, base, game::ba::kSndBNewMode1, {32, rex::Load32(base, e + 4), 0, 4}));
   rex::Store32(base, n, g_tone_class);
   rex::Store32(base, n + 0x18, rex::Load32(base, e + 4));
   ctx.r3 = n;
@@ -107,8 +100,8 @@ void ToneRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t ch = rex::Load32(base, set + 4 * 8);
   for (uint32_t i = 0; i < 128; ++i) rex::StoreF32(base, ch + 4 * i, Tone(g_played + i));
   g_played += 128;
-  rex::Store8(base, set + cs::kPresence + 8, 1);
-  rex::Store32(base, set + cs::kChannelCount, 9);
+  rex::Store8(base, set + game::sound_b_processing::channel_set::kPresence + 8, 1);
+  rex::Store32(base, set + game::sound_b_processing::channel_set::kChannelCount, 9);
 }
 
 struct Bench {
@@ -135,36 +128,36 @@ struct Bench {
     d.SetFunction(kRelease, Release);
     d.SetFunction(kToneRender, ToneRender);
     d.SetFunction(kToneRelease, Nothing);
-    d.SetFunction(ba::kSndBAllocSlot1, AllocSlot1);
-    d.SetFunction(ba::kSndBAllocatorFree, AllocatorFree);
-    d.SetFunction(pa::kSndBProcessDriverCreate, NewRecord16);
-    d.SetFunction(pa::kSndBProcessDriverDestroy, Nothing);
-    d.SetFunction(sp::kSndBSourceListCreate, NewRecord16);
-    d.SetFunction(sp::kSndBSourceListMix, Nothing);
-    d.SetFunction(sp::kSndBSourceListRelease, Nothing);
-    d.SetFunction(pa::kSndBEngineCreateSources, CreateSources);
-    d.SetFunction(pa::kSndBVoiceManagerCreate, PortTableCreate);
-    d.SetFunction(pa::kSndBVoiceManagerReleasePools, Nothing);
-    d.SetFunction(pa::kSndBLookupTable72, NoLock);
-    d.SetFunction(ba::kSndBReportCode, Report);
-    d.SetFunction(ba::kSndBNotify0, Report);
+    d.SetFunction(game::ba::kSndBAllocSlot1, AllocSlot1);
+    d.SetFunction(game::ba::kSndBAllocatorFree, AllocatorFree);
+    d.SetFunction(game::bp::kSndBProcessDriverCreate, NewRecord16);
+    d.SetFunction(game::bp::kSndBProcessDriverDestroy, Nothing);
+    d.SetFunction(game::be::kSndBSourceListCreate, NewRecord16);
+    d.SetFunction(game::be::kSndBSourceListMix, Nothing);
+    d.SetFunction(game::be::kSndBSourceListRelease, Nothing);
+    d.SetFunction(game::bp::kSndBEngineCreateSources, CreateSources);
+    d.SetFunction(game::bp::kSndBVoiceManagerCreate, PortTableCreate);
+    d.SetFunction(game::bp::kSndBVoiceManagerReleasePools, Nothing);
+    d.SetFunction(game::bp::kSndBLookupTable72, NoLock);
+    d.SetFunction(game::ba::kSndBReportCode, Report);
+    d.SetFunction(game::ba::kSndBNotify0, Report);
     // The design's cells and the frequency limit, as the game's image has them in kind.
-    rex::StoreF64(base(), pa::kDesignZero, 0.0);
-    rex::StoreF64(base(), pa::kDesignOne, 1.0);
-    rex::StoreF64(base(), pa::kDesignMinusOne, -1.0);
-    rex::StoreF64(base(), pa::kDesignBilinear, 2.0);
-    rex::StoreF64(base(), pa::kDesignPrewarp, std::numbers::pi);
-    rex::StoreF64(base(), pa::kDesignToAngular, 2.0 * std::numbers::pi);
-    rex::StoreF64(base(), pa::kDesignDiscFactor, 4.0);
-    rex::StoreF64(base(), pa::kDesignHalf, 0.5);
-    rex::StoreF64(base(), pa::kDesignNegHalf, -0.5);
-    rex::StoreF32(base(), ma::kFrequencyLimit, 0.45f);
-    rex::StoreF32(base(), pa::kDownmixFilterRate, 48000.0f);
-    rex::StoreF32(base(), pa::kDownmixFilterEdge, 120.0f);
+    rex::StoreF64(base(), game::bp::kDesignZero, 0.0);
+    rex::StoreF64(base(), game::bp::kDesignOne, 1.0);
+    rex::StoreF64(base(), game::bp::kDesignMinusOne, -1.0);
+    rex::StoreF64(base(), game::bp::kDesignBilinear, 2.0);
+    rex::StoreF64(base(), game::bp::kDesignPrewarp, std::numbers::pi);
+    rex::StoreF64(base(), game::bp::kDesignToAngular, 2.0 * std::numbers::pi);
+    rex::StoreF64(base(), game::bp::kDesignDiscFactor, 4.0);
+    rex::StoreF64(base(), game::bp::kDesignHalf, 0.5);
+    rex::StoreF64(base(), game::bp::kDesignNegHalf, -0.5);
+    rex::StoreF32(base(), game::bm::kFrequencyLimit, 0.45f);
+    rex::StoreF32(base(), game::bp::kDownmixFilterRate, 48000.0f);
+    rex::StoreF32(base(), game::bp::kDownmixFilterEdge, 120.0f);
     const uint32_t cls = Bytes(16);
-    rex::Store32(base(), cls + 4 * ba::kAllocatorSlotAllocate, kAllocate);
-    rex::Store32(base(), cls + 4 * ba::kAllocatorSlotAllocate2, kAllocate);
-    rex::Store32(base(), cls + 4 * ba::kAllocatorSlotRelease, kRelease);
+    rex::Store32(base(), cls + 4 * game::ba::kAllocatorSlotAllocate, kAllocate);
+    rex::Store32(base(), cls + 4 * game::ba::kAllocatorSlotAllocate2, kAllocate);
+    rex::Store32(base(), cls + 4 * game::ba::kAllocatorSlotRelease, kRelease);
     const uint32_t allocator = Bytes(16);
     rex::Store32(base(), allocator, cls);
     g_table_class = Bytes(16);
@@ -174,7 +167,7 @@ struct Bench {
     rex::Store32(base(), g_tone_class + 8, kToneRelease);
     status = Bytes(4);
     ctx.f1 = kRate;
-    system = uint32_t(rex::CallGuest(ctx, base(), ma::kSndBCreateSystem, {allocator, status, 0, 128}));
+    system = uint32_t(rex::CallGuest(ctx, base(), game::bm::kSndBCreateSystem, {allocator, status, 0, 128}));
     if (system == 0) {
       std::fprintf(stderr, "the system did not start (status %d)\n", int32_t(rex::Load32(base(), status)));
       std::abort();
@@ -213,7 +206,7 @@ void BM_SystemRender(benchmark::State& st) {
 uint32_t g_dst = 0, g_src = 0;
 void BM_MixAdd(benchmark::State& st) {
   Bench& b = TheBench();
-  for (auto _ : st) rex::CallGuest(b.ctx, b.base(), ma::kSndBMixAdd, {g_dst, g_src, 128});
+  for (auto _ : st) rex::CallGuest(b.ctx, b.base(), game::bm::kSndBMixAdd, {g_dst, g_src, 128});
 }
 void BM_HostLoop(benchmark::State& st) {
   std::vector<float> dst(128, 0.5f), src(128, 0.25f);
@@ -247,9 +240,9 @@ class Reporter : public benchmark::ConsoleReporter {
 bool SameOutput() {
   Bench& b = TheBench();
   const uint64_t start = g_played;
-  const rex::runtime::GuestFunction step = b.runtime.dispatcher()->SetFunction(pa::kSndBReverbBlock, PassReverb);
+  const rex::runtime::GuestFunction step = b.runtime.dispatcher()->SetFunction(game::bp::kSndBReverbBlock, PassReverb);
   b.Render();
-  b.runtime.dispatcher()->SetFunction(pa::kSndBReverbBlock, step);
+  b.runtime.dispatcher()->SetFunction(game::bp::kSndBReverbBlock, step);
   for (uint32_t i = 0; i < kFrames; ++i) {
     for (uint32_t j = 0; j < kOutputs; ++j) {
       const float want = j < 4 ? Tone(start + i) : 0.0f;
@@ -269,7 +262,7 @@ bool SameOutput() {
     rex::StoreF32(b.base(), g_src + 4 * i, src[i]);
     dst[i] += src[i];
   }
-  rex::CallGuest(b.ctx, b.base(), ma::kSndBMixAdd, {g_dst, g_src, 128});
+  rex::CallGuest(b.ctx, b.base(), game::bm::kSndBMixAdd, {g_dst, g_src, 128});
   for (uint32_t i = 0; i < 128; ++i) {
     if (rex::LoadF32(b.base(), g_dst + 4 * i) != dst[i]) {
       std::fprintf(stderr, "add %u: %.9g, host %.9g\n", i, rex::LoadF32(b.base(), g_dst + 4 * i), dst[i]);

@@ -13,12 +13,6 @@
 
 namespace game::audio_b_modules::output {
 
-namespace ba = audio_b_base::addr;
-namespace pa = sound_b_processing::addr;
-namespace cs = sound_b_processing::channel_set;
-namespace to = sound_b_processing::tree_object;
-namespace tl = sound_b_processing::tree_link;
-
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 constexpr uint32_t kFrames = 128;
 constexpr uint32_t kChannels = 8;
@@ -28,11 +22,11 @@ constexpr uint32_t kChannelBytes = kFrames * 4;
 namespace node {
 constexpr uint32_t kClass = 0;
 constexpr uint32_t kName = 4;
-constexpr uint32_t kInputs = to::kReceivedHead;
-constexpr uint32_t kOutputs = to::kOwnedHead;
-constexpr uint32_t kInputRedirect = to::kReceiverChain;
-constexpr uint32_t kOutputRedirect = to::kOwnerChain;
-constexpr uint32_t kAllocator = to::kAllocator;
+constexpr uint32_t kInputs = sound_b_processing::tree_object::kReceivedHead;
+constexpr uint32_t kOutputs = sound_b_processing::tree_object::kOwnedHead;
+constexpr uint32_t kInputRedirect = sound_b_processing::tree_object::kReceiverChain;
+constexpr uint32_t kOutputRedirect = sound_b_processing::tree_object::kOwnerChain;
+constexpr uint32_t kAllocator = sound_b_processing::tree_object::kAllocator;
 constexpr uint32_t kBaseSize = 28;
 }  // namespace node
 
@@ -45,26 +39,26 @@ inline void InitNodeBase(uint8_t* base, uint32_t n, uint32_t cls, uint32_t alloc
 
 // A block over `channels` rows of 128 floats at `storage`.
 inline void InitBlock(uint8_t* base, uint32_t block, uint32_t storage) {
-  for (uint32_t c = 0; c < cs::kMaxBuffers; ++c) rex::Store32(base, block + 4 * c, c < kChannels ? storage + kChannelBytes * c : 0);
-  rex::Store32(base, block + cs::kBufferCount, kChannels);
-  rex::Store32(base, block + cs::kChannelCount, 0);
-  rex::Store32(base, block + cs::kSampleCount, kFrames);
-  rex::Store32(base, block + cs::kSingle76, rex::Load32(base, addr::kSndBOutputRate));
-  for (uint32_t c = 0; c < cs::kMaxBuffers; ++c) rex::Store8(base, block + cs::kPresence + c, 0);
+  for (uint32_t c = 0; c < sound_b_processing::channel_set::kMaxBuffers; ++c) rex::Store32(base, block + 4 * c, c < kChannels ? storage + kChannelBytes * c : 0);
+  rex::Store32(base, block + sound_b_processing::channel_set::kBufferCount, kChannels);
+  rex::Store32(base, block + sound_b_processing::channel_set::kChannelCount, 0);
+  rex::Store32(base, block + sound_b_processing::channel_set::kSampleCount, kFrames);
+  rex::Store32(base, block + sound_b_processing::channel_set::kSingle76, rex::Load32(base, addr::kSndBOutputRate));
+  for (uint32_t c = 0; c < sound_b_processing::channel_set::kMaxBuffers; ++c) rex::Store8(base, block + sound_b_processing::channel_set::kPresence + c, 0);
 }
 inline void ClearBlockPointers(uint8_t* base, uint32_t block) {
-  const uint32_t n = rex::Load32(base, block + cs::kBufferCount);
-  for (uint32_t c = 0; c < n && c < cs::kMaxBuffers; ++c) rex::Store32(base, block + 4 * c, 0);
+  const uint32_t n = rex::Load32(base, block + sound_b_processing::channel_set::kBufferCount);
+  for (uint32_t c = 0; c < n && c < sound_b_processing::channel_set::kMaxBuffers; ++c) rex::Store32(base, block + 4 * c, 0);
 }
 // Channel c of a block, or 0 when the block has no such channel.
 inline uint32_t Channel(const uint8_t* base, uint32_t block, uint32_t c) {
-  return c < rex::Load32(base, block + cs::kBufferCount) && c < cs::kMaxBuffers ? rex::Load32(base, block + 4 * c) : 0;
+  return c < rex::Load32(base, block + sound_b_processing::channel_set::kBufferCount) && c < sound_b_processing::channel_set::kMaxBuffers ? rex::Load32(base, block + 4 * c) : 0;
 }
 inline uint8_t Active(const uint8_t* base, uint32_t block, uint32_t c) {
-  return c < cs::kMaxBuffers ? rex::Load8(base, block + cs::kPresence + c) : 0;
+  return c < sound_b_processing::channel_set::kMaxBuffers ? rex::Load8(base, block + sound_b_processing::channel_set::kPresence + c) : 0;
 }
 inline void SetActive(uint8_t* base, uint32_t block, uint32_t c, uint8_t v) {
-  if (c < cs::kMaxBuffers) rex::Store8(base, block + cs::kPresence + c, v);
+  if (c < sound_b_processing::channel_set::kMaxBuffers) rex::Store8(base, block + sound_b_processing::channel_set::kPresence + c, v);
 }
 inline void FillZero(uint8_t* base, uint32_t dst, uint32_t n) {
   if (n != 0) std::memset(base + dst, 0, size_t(n) * 4);
@@ -77,7 +71,7 @@ inline void CopyFloats(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n) {
 inline void PullFirst(PPCContext& ctx, uint8_t* base, uint32_t n, uint32_t block) {
   const uint32_t link = rex::Load32(base, n + node::kInputs);
   if (link == 0) return;
-  const uint32_t source = rex::Load32(base, link + tl::kOwnerTop);
+  const uint32_t source = rex::Load32(base, link + sound_b_processing::tree_link::kOwnerTop);
   if (source != 0) rex::CallVirtual(ctx, base, source, 0, {block});
 }
 
@@ -85,7 +79,7 @@ inline void PullFirst(PPCContext& ctx, uint8_t* base, uint32_t n, uint32_t block
 // object; destructs the base and, with flag bit 0, gives the object's `size` bytes back.
 inline void DeleteBaseObject(PPCContext& ctx, uint8_t* base, uint32_t size) {
   const uint32_t object = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {object});
+  rex::CallGuest(ctx, base, bp::kSndBBaseDestruct, {object});
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;
 }

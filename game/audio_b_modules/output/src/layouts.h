@@ -60,23 +60,22 @@ constexpr uint32_t kSize = 76;
 
 // SndBReverbNode (3936 bytes, 16-byte aligned), with its comb and all-pass sections.
 namespace reverb_node {
-namespace rv = sound_b_processing::reverb;
-constexpr uint32_t kGainLanes = rv::kInputGain;  // 32
-constexpr uint32_t kCombs = rv::kCombs;          // 48, 352 bytes apart
+constexpr uint32_t kGainLanes = sound_b_processing::reverb::kInputGain;  // 32
+constexpr uint32_t kCombs = sound_b_processing::reverb::kCombs;          // 48, 352 bytes apart
 constexpr uint32_t kCombSize = sound_b_processing::filtered_comb::kSize;
 constexpr uint32_t kCombGain = 28;
 constexpr uint32_t kCombGainLanes = sound_b_processing::filtered_comb::kFeedback;  // 32
 constexpr uint32_t kCombFilter = sound_b_processing::filtered_comb::kBiquad;      // 48
-constexpr uint32_t kAllpasses = rv::kAllpasses;  // 3216, 96 bytes apart
+constexpr uint32_t kAllpasses = sound_b_processing::reverb::kAllpasses;  // 3216, 96 bytes apart
 constexpr uint32_t kAllpassSize = sound_b_processing::allpass_stage::kSize;
 constexpr uint32_t kApCoef = 28;
 constexpr uint32_t kApCoefLanes = 32;
 constexpr uint32_t kApTransfer = 48;
 constexpr uint32_t kApTransferLanes = 64;
 constexpr uint32_t kApNegTransferLanes = 80;
-constexpr uint32_t kPreDelay = rv::kPreDelay;  // 3696
+constexpr uint32_t kPreDelay = sound_b_processing::reverb::kPreDelay;  // 3696
 constexpr uint32_t kExtra = 3724;
-constexpr uint32_t kOutputGain = rv::kInputLevel;  // 3728
+constexpr uint32_t kOutputGain = sound_b_processing::reverb::kInputLevel;  // 3728
 constexpr uint32_t kRate = 3732;
 constexpr uint32_t kPreDelayTime = 3736;
 constexpr uint32_t kFilterA = 3740;
@@ -93,9 +92,7 @@ static_assert(kCombs + 9 * kCombSize == kAllpasses && kAllpasses + 5 * kAllpassS
 
 // SndBFilterCoefs: the 148-byte filter record, then the block form's vectors.
 namespace coefs {
-namespace iir = sound_b_processing::iir_filter;
-namespace bq = sound_b_processing::biquad_block;
-constexpr uint32_t kGainVector = bq::kGain;  // 160, then the eight response vectors 16 apart
+constexpr uint32_t kGainVector = sound_b_processing::biquad_block::kGain;  // 160, then the eight response vectors 16 apart
 }  // namespace coefs
 
 // SndBEffectGraph (84 bytes): node base, then nodes and links.

@@ -10,8 +10,6 @@
 namespace game::audio_b_modules::output {
 namespace {
 
-namespace li = sound_b_processing::list;
-
 // SndBListCreate (r3 allocator) -> r3 a zero-filled 12-byte record, or 0 after a report.
 void SndBListCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t list =
@@ -29,31 +27,31 @@ void SndBListCreate(PPCContext& ctx, uint8_t* base) {
 // Callers pass the newest node, whose newer-side word is 0.
 void SndBListInsertAfter(PPCContext& ctx, uint8_t* base) {
   const uint32_t position = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
-  if (rex::Load32(base, n + li::kNodePrevious) != 0 || rex::Load32(base, n + li::kNodeNext) != 0) {
+  if (rex::Load32(base, n + sound_b_processing::list::kNodePrevious) != 0 || rex::Load32(base, n + sound_b_processing::list::kNodeNext) != 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgListAppendNodeLinked});
   }
-  rex::Store32(base, n + li::kNodeNext, position);
-  rex::Store32(base, n + li::kNodePrevious, rex::Load32(base, position + li::kNodePrevious));
-  rex::Store32(base, position + li::kNodePrevious, n);
+  rex::Store32(base, n + sound_b_processing::list::kNodeNext, position);
+  rex::Store32(base, n + sound_b_processing::list::kNodePrevious, rex::Load32(base, position + sound_b_processing::list::kNodePrevious));
+  rex::Store32(base, position + sound_b_processing::list::kNodePrevious, n);
 }
 
 // SndBListAppend (r3 list, r4 node): the node becomes the newest; walks from the head visit it first.
 void SndBListAppend(PPCContext& ctx, uint8_t* base) {
   const uint32_t list = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
-  if (const uint32_t newest = rex::Load32(base, list + li::kFirst); newest != 0) {
+  if (const uint32_t newest = rex::Load32(base, list + sound_b_processing::list::kFirst); newest != 0) {
     rex::CallGuest(ctx, base, addr::kSndBListInsertAfter, {newest, n});
   } else {
-    if (rex::Load32(base, list + li::kLast) != 0) rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgListAppendLastSet});
-    rex::Store32(base, list + li::kLast, n);
+    if (rex::Load32(base, list + sound_b_processing::list::kLast) != 0) rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgListAppendLastSet});
+    rex::Store32(base, list + sound_b_processing::list::kLast, n);
   }
-  rex::Store32(base, list + li::kFirst, n);
-  rex::Store32(base, list + li::kCount, rex::Load32(base, list + li::kCount) + 1);
+  rex::Store32(base, list + sound_b_processing::list::kFirst, n);
+  rex::Store32(base, list + sound_b_processing::list::kCount, rex::Load32(base, list + sound_b_processing::list::kCount) + 1);
 }
 
 // Whether `n` is on the list: a walk from the head bounded by the count.
 bool OnList(const uint8_t* base, uint32_t list, uint32_t n) {
-  uint32_t steps = rex::Load32(base, list + li::kCount);
-  for (uint32_t e = rex::Load32(base, list + li::kFirst); e != 0 && steps != 0; e = rex::Load32(base, e + li::kNodeNext), --steps) {
+  uint32_t steps = rex::Load32(base, list + sound_b_processing::list::kCount);
+  for (uint32_t e = rex::Load32(base, list + sound_b_processing::list::kFirst); e != 0 && steps != 0; e = rex::Load32(base, e + sound_b_processing::list::kNodeNext), --steps) {
     if (e == n) return true;
   }
   return false;
@@ -71,23 +69,23 @@ void SndBListRemove(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgListRemoveForeign});
     return;
   }
-  const uint32_t previous = rex::Load32(base, n + li::kNodePrevious), next = rex::Load32(base, n + li::kNodeNext);
-  if (rex::Load32(base, list + li::kFirst) == n) rex::Store32(base, list + li::kFirst, next);
-  if (rex::Load32(base, list + li::kLast) == n) rex::Store32(base, list + li::kLast, previous);
-  if (previous != 0) rex::Store32(base, previous + li::kNodeNext, next);
-  if (next != 0) rex::Store32(base, next + li::kNodePrevious, previous);
-  rex::Store32(base, n + li::kNodePrevious, 0);
-  rex::Store32(base, n + li::kNodeNext, 0);
-  rex::Store32(base, list + li::kCount, rex::Load32(base, list + li::kCount) - 1);
+  const uint32_t previous = rex::Load32(base, n + sound_b_processing::list::kNodePrevious), next = rex::Load32(base, n + sound_b_processing::list::kNodeNext);
+  if (rex::Load32(base, list + sound_b_processing::list::kFirst) == n) rex::Store32(base, list + sound_b_processing::list::kFirst, next);
+  if (rex::Load32(base, list + sound_b_processing::list::kLast) == n) rex::Store32(base, list + sound_b_processing::list::kLast, previous);
+  if (previous != 0) rex::Store32(base, previous + sound_b_processing::list::kNodeNext, next);
+  if (next != 0) rex::Store32(base, next + sound_b_processing::list::kNodePrevious, previous);
+  rex::Store32(base, n + sound_b_processing::list::kNodePrevious, 0);
+  rex::Store32(base, n + sound_b_processing::list::kNodeNext, 0);
+  rex::Store32(base, list + sound_b_processing::list::kCount, rex::Load32(base, list + sound_b_processing::list::kCount) - 1);
 }
 
 // SndBUpdateAll (r3 result word): every manager's update, newest first, all on the one word.
 void SndBUpdateAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t result = uint32_t(ctx.r3);
   rex::Store32(base, result, 0);
-  for (uint32_t link = rex::Load32(base, addr::kSndBUpdateList + li::kFirst); link != 0;) {
+  for (uint32_t link = rex::Load32(base, addr::kSndBUpdateList + sound_b_processing::list::kFirst); link != 0;) {
     rex::CallGuest(ctx, base, addr::kSndBManagerUpdate, {link - addr::kManagerUpdateLink, result});
-    link = rex::Load32(base, link + li::kNodeNext);
+    link = rex::Load32(base, link + sound_b_processing::list::kNodeNext);
   }
 }
 void SndBUpdateAll2(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, addr::kSndBUpdateAll); }
@@ -99,16 +97,16 @@ void SndBField8(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uin
 // zeros, inactive; the channels-in-use count stays.
 void SndBBlockKernel12(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3);
-  const uint32_t capacity = rex::Load32(base, block + cs::kBufferCount);
-  const uint32_t frames = rex::Load32(base, block + cs::kSampleCount);
+  const uint32_t capacity = rex::Load32(base, block + sound_b_processing::channel_set::kBufferCount);
+  const uint32_t frames = rex::Load32(base, block + sound_b_processing::channel_set::kSampleCount);
   const uint32_t clear = rex::Load32(base, addr::kBlockClearFirst);
-  for (uint32_t c = 0; c < capacity && c < cs::kMaxBuffers; ++c) {
+  for (uint32_t c = 0; c < capacity && c < sound_b_processing::channel_set::kMaxBuffers; ++c) {
     const uint32_t ch = rex::Load32(base, block + 4 * c);
     if (frames != 0) {
       rex::Store32(base, ch, clear);
       FillZero(base, ch + 4, frames - 1);
     }
-    rex::Store8(base, block + cs::kPresence + c, 0);
+    rex::Store8(base, block + sound_b_processing::channel_set::kPresence + c, 0);
   }
 }
 

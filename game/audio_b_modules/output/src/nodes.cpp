@@ -13,12 +13,6 @@
 namespace game::audio_b_modules::output {
 namespace {
 
-namespace bn = block_node;
-namespace gn = gain_node;
-namespace mn = map_node;
-namespace rg = ring;
-namespace dn = delay_node;
-
 // SndBNodeDelete (r3 node, r4 flags) -> r3 node: a node with nothing beyond the node base.
 void SndBNodeDelete(PPCContext& ctx, uint8_t* base) {
   DeleteBaseObject(ctx, base, node::kBaseSize);
@@ -30,19 +24,19 @@ void SndBNodeDelete(PPCContext& ctx, uint8_t* base) {
 // active channels added into out.
 void SndBMixNodeProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
-  const uint32_t own = rex::Load32(base, n + bn::kBlock);
-  uint32_t running = rex::Load32(base, out + cs::kChannelCount);
-  const uint32_t out_capacity = rex::Load32(base, out + cs::kBufferCount);
-  for (uint32_t c = 0; c < out_capacity && c < cs::kMaxBuffers; ++c) SetActive(base, out, c, 0);
+  const uint32_t own = rex::Load32(base, n + block_node::kBlock);
+  uint32_t running = rex::Load32(base, out + sound_b_processing::channel_set::kChannelCount);
+  const uint32_t out_capacity = rex::Load32(base, out + sound_b_processing::channel_set::kBufferCount);
+  for (uint32_t c = 0; c < out_capacity && c < sound_b_processing::channel_set::kMaxBuffers; ++c) SetActive(base, out, c, 0);
   rex::CallGuest(ctx, base, addr::kSndBMixBlockSilence, {out});
-  for (uint32_t link = rex::Load32(base, n + node::kInputs); link != 0; link = rex::Load32(base, link + tl::kNextReceived)) {
-    const uint32_t source = rex::Load32(base, link + tl::kOwnerTop);
+  for (uint32_t link = rex::Load32(base, n + node::kInputs); link != 0; link = rex::Load32(base, link + sound_b_processing::tree_link::kNextReceived)) {
+    const uint32_t source = rex::Load32(base, link + sound_b_processing::tree_link::kOwnerTop);
     if (source != 0) rex::CallVirtual(ctx, base, source, 0, {own});
-    const uint32_t count = std::min(rex::Load32(base, own + cs::kChannelCount), out_capacity);
+    const uint32_t count = std::min(rex::Load32(base, own + sound_b_processing::channel_set::kChannelCount), out_capacity);
     for (uint32_t c = 0; c < count; ++c) {
       const uint32_t src = Channel(base, own, c), dst = Channel(base, out, c);
       if (src != 0 && dst != 0 && Active(base, own, c) != 0) {
-        rex::CallGuest(ctx, base, addr::kSndBMixAdd, {dst, src, rex::Load32(base, out + cs::kSampleCount)});
+        rex::CallGuest(ctx, base, addr::kSndBMixAdd, {dst, src, rex::Load32(base, out + sound_b_processing::channel_set::kSampleCount)});
         SetActive(base, out, c, 1);
       } else {
         SetActive(base, out, c, Active(base, out, c) | Active(base, own, c));
@@ -50,29 +44,29 @@ void SndBMixNodeProcess(PPCContext& ctx, uint8_t* base) {
     }
     running = std::max(running, count);
   }
-  rex::Store32(base, out + cs::kChannelCount, running);
+  rex::Store32(base, out + sound_b_processing::channel_set::kChannelCount, running);
 }
 
 // SndBBlockNodeDelete (r3 node, r4 flags) -> r3 node.
 void SndBBlockNodeDelete(PPCContext& ctx, uint8_t* base) {
-  DeleteBaseObject(ctx, base, bn::kSize);
+  DeleteBaseObject(ctx, base, block_node::kSize);
 }
 
 // SndBBufferNodeInit (r3 node, r4 allocator, r5 name).
 void SndBBufferNodeInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3);
   InitNodeBase(base, n, addr::kSndBBufferNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
-  rex::Store32(base, n + bn::kBlock, n + bn::kOwnBlock);
-  InitBlock(base, n + bn::kOwnBlock, n + bn::kStorage);
+  rex::Store32(base, n + block_node::kBlock, n + block_node::kOwnBlock);
+  InitBlock(base, n + block_node::kOwnBlock, n + block_node::kStorage);
 }
 
 // SndBBufferNodeDelete (r3 node, r4 flags) -> r3 node.
 void SndBBufferNodeDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  ClearBlockPointers(base, n + bn::kOwnBlock);
-  rex::Store32(base, n + bn::kOwnBlock + cs::kBufferCount, 0);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {n});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, bn::kBufferSize});
+  ClearBlockPointers(base, n + block_node::kOwnBlock);
+  rex::Store32(base, n + block_node::kOwnBlock + sound_b_processing::channel_set::kBufferCount, 0);
+  rex::CallGuest(ctx, base, bp::kSndBBaseDestruct, {n});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, block_node::kBufferSize});
   ctx.r3 = n;
 }
 
@@ -82,7 +76,7 @@ void SndBBufferNodeRelease(PPCContext& ctx, uint8_t* base) { rex::CallVirtual(ct
 // SndBBufferNodeCreate (r3 allocator, r4 name) -> r3 node or 0.
 void SndBBufferNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {bn::kBufferSize, allocator, addr::kTagNode, 16});
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {block_node::kBufferSize, allocator, addr::kTagNode, 16});
   if (n == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -98,12 +92,12 @@ void SndBBufferNodeCreate(PPCContext& ctx, uint8_t* base) {
 void SndBGainNodeInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3);
   InitNodeBase(base, n, addr::kSndBGainNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
-  rex::Store32(base, n + gn::kMode, uint32_t(ctx.r6));
-  rex::Store32(base, n + gn::kSourceCount, 0);
+  rex::Store32(base, n + gain_node::kMode, uint32_t(ctx.r6));
+  rex::Store32(base, n + gain_node::kSourceCount, 0);
   for (uint32_t i = 0; i < 8; ++i) {
-    rex::Store32(base, n + gn::kCustomMap + 4 * i, i);
-    rex::Store32(base, n + gn::kMap + 4 * i, i);
-    rex::StoreF32(base, n + gn::kGains + 4 * i, 1.0f);
+    rex::Store32(base, n + gain_node::kCustomMap + 4 * i, i);
+    rex::Store32(base, n + gain_node::kMap + 4 * i, i);
+    rex::StoreF32(base, n + gain_node::kGains + 4 * i, 1.0f);
   }
 }
 
@@ -116,18 +110,18 @@ constexpr uint32_t kAutoMap[8][8] = {
 // SndBGainNodeUpdateMap (r3 node).
 void SndBGainNodeUpdateMap(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3);
-  const uint32_t mode = rex::Load32(base, n + gn::kMode);
-  const uint32_t count = rex::Load32(base, n + gn::kSourceCount);
+  const uint32_t mode = rex::Load32(base, n + gain_node::kMode);
+  const uint32_t count = rex::Load32(base, n + gain_node::kSourceCount);
   for (uint32_t i = 0; i < 8; ++i) {
-    uint32_t m = rex::Load32(base, n + gn::kMap + 4 * i);
+    uint32_t m = rex::Load32(base, n + gain_node::kMap + 4 * i);
     if (mode == 1) {
       if (count >= 1 && count <= 8) m = kAutoMap[count - 1][i];
     } else if (mode == 2) {
       m = 0;
     } else {
-      m = rex::Load32(base, n + gn::kCustomMap + 4 * i);
+      m = rex::Load32(base, n + gain_node::kCustomMap + 4 * i);
     }
-    rex::Store32(base, n + gn::kMap + 4 * i, m);
+    rex::Store32(base, n + gain_node::kMap + 4 * i, m);
   }
 }
 
@@ -146,37 +140,37 @@ REX_KERNEL_CLONES("avx2", void, ScaleFloats,
 // silent: the node has nothing to route there.
 void SndBGainNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
-  rex::GuestStackFrame frame(ctx, base, cs::kSize + 16 + kChannels * kChannelBytes);
+  rex::GuestStackFrame frame(ctx, base, sound_b_processing::channel_set::kSize + 16 + kChannels * kChannelBytes);
   const uint32_t local = (frame.Local() + 15) & ~15u;
-  InitBlock(base, local, local + cs::kSize);
+  InitBlock(base, local, local + sound_b_processing::channel_set::kSize);
   PullFirst(ctx, base, n, local);
-  rex::Store32(base, n + gn::kSourceCount, rex::Load32(base, local + cs::kChannelCount));
+  rex::Store32(base, n + gain_node::kSourceCount, rex::Load32(base, local + sound_b_processing::channel_set::kChannelCount));
   rex::CallGuest(ctx, base, addr::kSndBGainNodeUpdateMap, {n});
-  const uint32_t capacity = rex::Load32(base, out + cs::kBufferCount);
-  const uint32_t frames = rex::Load32(base, out + cs::kSampleCount);
-  for (uint32_t c = 0; c < capacity && c < cs::kMaxBuffers; ++c) {
+  const uint32_t capacity = rex::Load32(base, out + sound_b_processing::channel_set::kBufferCount);
+  const uint32_t frames = rex::Load32(base, out + sound_b_processing::channel_set::kSampleCount);
+  for (uint32_t c = 0; c < capacity && c < sound_b_processing::channel_set::kMaxBuffers; ++c) {
     const uint32_t dst = rex::Load32(base, out + 4 * c);
-    const float g = c < 8 ? rex::LoadF32(base, n + gn::kGains + 4 * c) : 0.0f;
-    const uint32_t m = c < 8 ? rex::Load32(base, n + gn::kMap + 4 * c) : 8;
+    const float g = c < 8 ? rex::LoadF32(base, n + gain_node::kGains + 4 * c) : 0.0f;
+    const uint32_t m = c < 8 ? rex::Load32(base, n + gain_node::kMap + 4 * c) : 8;
     if (Active(base, local, m) == 0 || !(g > 0.0f)) {
       FillZero(base, dst, frames);
       SetActive(base, out, c, 0);
       continue;
     }
     const uint32_t src = Channel(base, local, m);
-    const uint32_t count = src != 0 ? std::min(rex::Load32(base, local + cs::kSampleCount), frames) : 0;
+    const uint32_t count = src != 0 ? std::min(rex::Load32(base, local + sound_b_processing::channel_set::kSampleCount), frames) : 0;
     ScaleFloats(rex::HostPtr(base, dst), rex::HostPtr(base, src), count, g);
     FillZero(base, dst + 4 * count, frames - count);
     SetActive(base, out, c, 1);
   }
-  rex::Store32(base, out + cs::kChannelCount, capacity);
+  rex::Store32(base, out + sound_b_processing::channel_set::kChannelCount, capacity);
   ClearBlockPointers(base, local);
 }
 
 // SndBGainNodeCreate (r3 allocator, r4 name, r5 mode) -> r3 node or 0.
 void SndBGainNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4), mode = uint32_t(ctx.r5);
-  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {gn::kSize, allocator, addr::kTagNode, 4});
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {gain_node::kSize, allocator, addr::kTagNode, 4});
   if (n == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -188,7 +182,7 @@ void SndBGainNodeCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBGainNodeDelete (r3 node, r4 flags) -> r3 node.
 void SndBGainNodeDelete(PPCContext& ctx, uint8_t* base) {
-  DeleteBaseObject(ctx, base, gn::kSize);
+  DeleteBaseObject(ctx, base, gain_node::kSize);
 }
 
 // ---- map node ----
@@ -197,60 +191,60 @@ void SndBGainNodeDelete(PPCContext& ctx, uint8_t* base) {
 void SndBMapNodeInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3);
   InitNodeBase(base, n, addr::kSndBMapNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
-  InitBlock(base, n + mn::kOwnBlock, n + mn::kStorage);
+  InitBlock(base, n + map_node::kOwnBlock, n + map_node::kStorage);
 }
 
 // SndBMapNodeRender (r3 node, r4 out): the source pulled once per cycle of the node's consumers.
 // Channels past the map's eight entries are not served.
 void SndBMapNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
-  uint32_t cached = rex::Load32(base, n + mn::kCached);
+  uint32_t cached = rex::Load32(base, n + map_node::kCached);
   if (cached == 0) {
-    rex::Store32(base, n + mn::kServed, 0);
-    cached = n + mn::kOwnBlock;
-    rex::Store32(base, n + mn::kCached, cached);
+    rex::Store32(base, n + map_node::kServed, 0);
+    cached = n + map_node::kOwnBlock;
+    rex::Store32(base, n + map_node::kCached, cached);
     PullFirst(ctx, base, n, cached);
   }
-  const uint32_t count = std::min(rex::Load32(base, cached + cs::kChannelCount), kChannels);
-  const uint32_t frames = rex::Load32(base, out + cs::kSampleCount);
+  const uint32_t count = std::min(rex::Load32(base, cached + sound_b_processing::channel_set::kChannelCount), kChannels);
+  const uint32_t frames = rex::Load32(base, out + sound_b_processing::channel_set::kSampleCount);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t m = rex::Load32(base, n + mn::kMap + 4 * i);
+    const uint32_t m = rex::Load32(base, n + map_node::kMap + 4 * i);
     const uint32_t src = Channel(base, cached, m), dst = Channel(base, out, i);
-    if (dst != 0 && src != 0) CopyFloats(base, dst, src, std::min(frames, rex::Load32(base, cached + cs::kSampleCount)));
+    if (dst != 0 && src != 0) CopyFloats(base, dst, src, std::min(frames, rex::Load32(base, cached + sound_b_processing::channel_set::kSampleCount)));
     SetActive(base, out, i, Active(base, cached, m));
   }
-  rex::Store32(base, out + cs::kChannelCount, count);
-  const uint32_t served = rex::Load32(base, n + mn::kServed) + 1;
-  if (served >= uint32_t(rex::CallGuest(ctx, base, pa::kSndBTreeCountLinks, {n}))) {
-    rex::Store32(base, n + mn::kCached, 0);
-    rex::Store32(base, n + mn::kServed, 0);
+  rex::Store32(base, out + sound_b_processing::channel_set::kChannelCount, count);
+  const uint32_t served = rex::Load32(base, n + map_node::kServed) + 1;
+  if (served >= uint32_t(rex::CallGuest(ctx, base, bp::kSndBTreeCountLinks, {n}))) {
+    rex::Store32(base, n + map_node::kCached, 0);
+    rex::Store32(base, n + map_node::kServed, 0);
   } else {
-    rex::Store32(base, n + mn::kServed, served);
+    rex::Store32(base, n + map_node::kServed, served);
   }
 }
 
 // SndBMapNodeCreate (r3 allocator, r4 name) -> r3 node or 0.
 void SndBMapNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {mn::kSize, allocator, addr::kTagNode, 16});
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {map_node::kSize, allocator, addr::kTagNode, 16});
   if (n == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBMapNodeInit, {n, allocator, name});
-  rex::Store32(base, n + mn::kCached, 0);
-  for (uint32_t i = 0; i < 8; ++i) rex::Store32(base, n + mn::kMap + 4 * i, i);
+  rex::Store32(base, n + map_node::kCached, 0);
+  for (uint32_t i = 0; i < 8; ++i) rex::Store32(base, n + map_node::kMap + 4 * i, i);
   ctx.r3 = n;
 }
 
 // SndBMapNodeDelete (r3 node, r4 flags) -> r3 node.
 void SndBMapNodeDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  ClearBlockPointers(base, n + mn::kOwnBlock);
-  rex::Store32(base, n + mn::kOwnBlock + cs::kBufferCount, 0);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {n});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, mn::kSize});
+  ClearBlockPointers(base, n + map_node::kOwnBlock);
+  rex::Store32(base, n + map_node::kOwnBlock + sound_b_processing::channel_set::kBufferCount, 0);
+  rex::CallGuest(ctx, base, bp::kSndBBaseDestruct, {n});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, map_node::kSize});
   ctx.r3 = n;
 }
 
@@ -260,34 +254,34 @@ void SndBMapNodeDelete(PPCContext& ctx, uint8_t* base) {
 void SndBRingResize(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), allocator = uint32_t(ctx.r4), mode = uint32_t(ctx.r5);
   const int32_t length = std::clamp(int32_t(uint32_t(ctx.r6)), 0, int32_t(addr::kMaxLineLength));
-  if (const uint32_t buffer = rex::Load32(base, r + rg::kBuffer); buffer != 0) {
-    rex::CallGuest(ctx, base, ba::kSndBDelete, {buffer, rex::Load32(base, r + rg::kCapacity) * 4});
-    rex::Store32(base, r + rg::kBuffer, 0);
+  if (const uint32_t buffer = rex::Load32(base, r + ring::kBuffer); buffer != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBDelete, {buffer, rex::Load32(base, r + ring::kCapacity) * 4});
+    rex::Store32(base, r + ring::kBuffer, 0);
   }
   uint32_t p = 1;
   while (p < uint32_t(length) + 1) p <<= 1;
-  const uint32_t granule = rex::Load32(base, r + rg::kGranule);
+  const uint32_t granule = rex::Load32(base, r + ring::kGranule);
   const uint32_t capacity = std::max(p, granule);
-  rex::Store32(base, r + rg::kCapacity, capacity);
-  rex::Store32(base, r + rg::kLength, uint32_t(length));
-  rex::Store32(base, r + rg::kMask, capacity - 1);
+  rex::Store32(base, r + ring::kCapacity, capacity);
+  rex::Store32(base, r + ring::kLength, uint32_t(length));
+  rex::Store32(base, r + ring::kMask, capacity - 1);
   const uint32_t buffer =
       uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew, {capacity * 4, allocator, mode, addr::kTagRing, granule * 4}));
-  rex::Store32(base, r + rg::kBuffer, buffer);
+  rex::Store32(base, r + ring::kBuffer, buffer);
   if (buffer == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgRingNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   FillZero(base, buffer, capacity);
-  rex::Store32(base, r + rg::kPosition, 0);
+  rex::Store32(base, r + ring::kPosition, 0);
   ctx.r3 = 1;
 }
 
 // SndBRingDelete (r3 ring, r4 flags) -> r3 ring: a ring standing by itself goes back to the game's heap.
 void SndBRingDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::Store32(base, r + rg::kClass, addr::kSndBRingClass);
+  rex::Store32(base, r + ring::kClass, addr::kSndBRingClass);
   ReleaseLine(ctx, base, r);
   if (flags & 1) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {r});
   ctx.r3 = r;
@@ -296,42 +290,42 @@ void SndBRingDelete(PPCContext& ctx, uint8_t* base) {
 // SndBDelayNodeResize (r3 node) -> r3 ready.
 void SndBDelayNodeResize(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3);
-  rex::Store32(base, n + dn::kWorkingFeedback, rex::Load32(base, n + dn::kFeedback));
-  const uint32_t samples = Samples(base, rex::LoadF32(base, n + dn::kTime), rex::LoadF32(base, n + dn::kRate));
+  rex::Store32(base, n + delay_node::kWorkingFeedback, rex::Load32(base, n + delay_node::kFeedback));
+  const uint32_t samples = Samples(base, rex::LoadF32(base, n + delay_node::kTime), rex::LoadF32(base, n + delay_node::kRate));
   const uint64_t ok =
-      rex::CallGuest(ctx, base, addr::kSndBRingResize, {n + dn::kLine, rex::Load32(base, n + node::kAllocator), 2, samples});
+      rex::CallGuest(ctx, base, addr::kSndBRingResize, {n + delay_node::kLine, rex::Load32(base, n + node::kAllocator), 2, samples});
   if (uint32_t(ok) == 0) rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDelayLine});
   const uint32_t ready = uint32_t(ok) != 0 ? 1 : 0;
-  rex::Store32(base, n + dn::kReady, ready);
+  rex::Store32(base, n + delay_node::kReady, ready);
   ctx.r3 = ready;
 }
 
 // SndBDelayNodeDelete (r3 node, r4 flags) -> r3 node.
 void SndBDelayNodeDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::Store32(base, n + dn::kLine + rg::kClass, addr::kSndBRingClass);
-  ReleaseLine(ctx, base, n + dn::kLine);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {n});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, dn::kSize});
+  rex::Store32(base, n + delay_node::kLine + ring::kClass, addr::kSndBRingClass);
+  ReleaseLine(ctx, base, n + delay_node::kLine);
+  rex::CallGuest(ctx, base, bp::kSndBBaseDestruct, {n});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, delay_node::kSize});
   ctx.r3 = n;
 }
 
 // SndBDelayNodeCreate (r3 allocator, r4 name) -> r3 ready node or 0.
 void SndBDelayNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {dn::kSize, allocator, addr::kTagNode, 4});
+  const uint32_t n = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {delay_node::kSize, allocator, addr::kTagNode, 4});
   if (n == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   InitNodeBase(base, n, addr::kSndBDelayNodeClass, allocator, name);
-  InitLine(base, n + dn::kLine, addr::kSndBRingClass, 1);
-  rex::StoreF32(base, n + dn::kWorkingFeedback, 0.0f);
-  rex::Store32(base, n + dn::kRate, rex::Load32(base, addr::kSndBOutputRate));
-  rex::StoreF32(base, n + dn::kTime, 0.0f);
-  rex::StoreF32(base, n + dn::kFeedback, 0.0f);
-  rex::Store32(base, n + dn::kReady, 0);
+  InitLine(base, n + delay_node::kLine, addr::kSndBRingClass, 1);
+  rex::StoreF32(base, n + delay_node::kWorkingFeedback, 0.0f);
+  rex::Store32(base, n + delay_node::kRate, rex::Load32(base, addr::kSndBOutputRate));
+  rex::StoreF32(base, n + delay_node::kTime, 0.0f);
+  rex::StoreF32(base, n + delay_node::kFeedback, 0.0f);
+  rex::Store32(base, n + delay_node::kReady, 0);
   if (uint32_t(rex::CallGuest(ctx, base, addr::kSndBDelayNodeResize, {n})) == 0) {
     rex::CallVirtual(ctx, base, n, 1, {1});
     ctx.r3 = 0;
@@ -344,16 +338,16 @@ void SndBDelayNodeCreate(PPCContext& ctx, uint8_t* base) {
 void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
   PullFirst(ctx, base, n, out);
-  if (rex::Load32(base, n + dn::kReady) == 0) return;
+  if (rex::Load32(base, n + delay_node::kReady) == 0) return;
   const uint32_t buffer = Channel(base, out, 0);
-  const uint32_t frames = buffer != 0 ? rex::Load32(base, out + cs::kSampleCount) : 0;
-  const bool input = rex::Load32(base, out + cs::kChannelCount) != 0 && Active(base, out, 0) != 0;
-  const uint32_t line = n + dn::kLine;
-  const uint32_t ring_buffer = rex::Load32(base, line + rg::kBuffer);
-  const uint32_t length = rex::Load32(base, line + rg::kLength);
-  const uint32_t mask = rex::Load32(base, line + rg::kMask);
-  const float g = rex::LoadF32(base, n + dn::kWorkingFeedback);
-  uint32_t position = rex::Load32(base, line + rg::kPosition);
+  const uint32_t frames = buffer != 0 ? rex::Load32(base, out + sound_b_processing::channel_set::kSampleCount) : 0;
+  const bool input = rex::Load32(base, out + sound_b_processing::channel_set::kChannelCount) != 0 && Active(base, out, 0) != 0;
+  const uint32_t line = n + delay_node::kLine;
+  const uint32_t ring_buffer = rex::Load32(base, line + ring::kBuffer);
+  const uint32_t length = rex::Load32(base, line + ring::kLength);
+  const uint32_t mask = rex::Load32(base, line + ring::kMask);
+  const float g = rex::LoadF32(base, n + delay_node::kWorkingFeedback);
+  uint32_t position = rex::Load32(base, line + ring::kPosition);
   for (uint32_t i = 0; i < frames; ++i) {
     const uint32_t r = (position - length + 1) & mask;
     const uint32_t p = (position + 1) & mask;
@@ -363,9 +357,9 @@ void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base) {
     rex::StoreF32(base, ring_buffer + 4 * p, input ? std::fma(g, d, x) : g * d);
     rex::StoreF32(base, buffer + 4 * i, d);
   }
-  rex::Store32(base, line + rg::kPosition, position);
+  rex::Store32(base, line + ring::kPosition, position);
   SetActive(base, out, 0, 1);
-  rex::Store32(base, out + cs::kChannelCount, 1);
+  rex::Store32(base, out + sound_b_processing::channel_set::kChannelCount, 1);
 }
 
 }  // namespace

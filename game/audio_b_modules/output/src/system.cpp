@@ -9,13 +9,7 @@
 namespace game::audio_b_modules::output {
 namespace {
 
-namespace gr = graph;
-namespace rd = renderer;
-namespace en = sound_b_processing::engine;
-namespace rv = reverb_node;
-namespace dn = delay_node;
-
-constexpr uint32_t kLinkSize = tl::kSize;
+constexpr uint32_t kLinkSize = sound_b_processing::tree_link::kSize;
 
 // ---- effect graph ----
 
@@ -24,10 +18,10 @@ struct GraphLink {
 };
 // In order of creation; the teardown goes backwards.
 constexpr GraphLink kGraphLinks[] = {
-    {gr::kLink1, gr::kInput, gr::kMap1},        {gr::kLink2, gr::kMap1, gr::kReverbBuffer},
-    {gr::kLink3, gr::kMap1, gr::kMap2},         {gr::kLink4, gr::kMap2, gr::kDelay},
-    {gr::kLink5, gr::kDelay, gr::kReverbBuffer}, {gr::kLink6, gr::kReverbBuffer, gr::kReverb},
-    {gr::kLink7, gr::kReverb, gr::kGain},
+    {graph::kLink1, graph::kInput, graph::kMap1},        {graph::kLink2, graph::kMap1, graph::kReverbBuffer},
+    {graph::kLink3, graph::kMap1, graph::kMap2},         {graph::kLink4, graph::kMap2, graph::kDelay},
+    {graph::kLink5, graph::kDelay, graph::kReverbBuffer}, {graph::kLink6, graph::kReverbBuffer, graph::kReverb},
+    {graph::kLink7, graph::kReverb, graph::kGain},
 };
 
 // SndBEffectGraphDestroy (r3 graph): links 7 to 1, nodes 7 to 1, then the graph; parts not made are
@@ -38,14 +32,14 @@ void SndBEffectGraphDestroy(PPCContext& ctx, uint8_t* base) {
     const GraphLink& l = kGraphLinks[i];
     const uint32_t source = rex::Load32(base, g + l.source);
     if (source == 0) continue;
-    rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {source, rex::Load32(base, g + l.destination), rex::Load32(base, g + l.field)});
+    rex::CallGuest(ctx, base, bp::kSndBTreeDetach, {source, rex::Load32(base, g + l.destination), rex::Load32(base, g + l.field)});
     rex::Store32(base, g + l.field, 0);
   }
   constexpr struct {
     uint32_t field;
     bool buffer;
-  } kNodes[] = {{gr::kGain, false},  {gr::kReverbBuffer, true}, {gr::kDelay, false}, {gr::kReverb, false},
-                {gr::kMap2, false}, {gr::kMap1, false},         {gr::kInput, true}};
+  } kNodes[] = {{graph::kGain, false},  {graph::kReverbBuffer, true}, {graph::kDelay, false}, {graph::kReverb, false},
+                {graph::kMap2, false}, {graph::kMap1, false},         {graph::kInput, true}};
   for (const auto& n : kNodes) {
     const uint32_t object = rex::Load32(base, g + n.field);
     if (object == 0) continue;
@@ -61,7 +55,7 @@ void SndBEffectGraphDestroy(PPCContext& ctx, uint8_t* base) {
 
 // SndBEffectGraphDelete (r3 graph, r4 flags) -> r3 graph.
 void SndBEffectGraphDelete(PPCContext& ctx, uint8_t* base) {
-  DeleteBaseObject(ctx, base, gr::kSize);
+  DeleteBaseObject(ctx, base, graph::kSize);
 }
 
 uint32_t NodeName(uint32_t i) { return addr::kNameNodes + 16 * i; }
@@ -69,14 +63,14 @@ uint32_t NodeName(uint32_t i) { return addr::kNameNodes + 16 * i; }
 // SndBEffectGraphCreate (r3 allocator, r4 name) -> r3 graph or 0.
 void SndBEffectGraphCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
-  const uint32_t g = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {gr::kSize, allocator, addr::kTagGraph, 4});
+  const uint32_t g = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {graph::kSize, allocator, addr::kTagGraph, 4});
   if (g == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgGraphNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   InitNodeBase(base, g, addr::kSndBEffectGraphClass, allocator, name);
-  for (uint32_t w = gr::kInput; w < gr::kSize; w += 4) rex::Store32(base, g + w, 0);
+  for (uint32_t w = graph::kInput; w < graph::kSize; w += 4) rex::Store32(base, g + w, 0);
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBEffectGraphDestroy, {g});
     ctx.r3 = 0;
@@ -86,23 +80,23 @@ void SndBEffectGraphCreate(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, g + field, n);
     return n != 0;
   };
-  if (!make(gr::kInput, addr::kSndBBufferNodeCreate, {allocator, NodeName(0)})) return fail();
-  if (!make(gr::kMap1, addr::kSndBMapNodeCreate, {allocator, NodeName(1)})) return fail();
-  if (!make(gr::kMap2, addr::kSndBMapNodeCreate, {allocator, NodeName(2)})) return fail();
-  rex::Store32(base, rex::Load32(base, g + gr::kMap2) + map_node::kMap, 1);
-  if (!make(gr::kReverb, addr::kSndBReverbNodeCreate, {allocator, NodeName(3)})) return fail();
-  if (!make(gr::kDelay, addr::kSndBDelayNodeCreate, {allocator, NodeName(4)})) return fail();
-  if (!make(gr::kReverbBuffer, addr::kSndBBufferNodeCreate, {allocator, NodeName(5)})) return fail();
-  if (!make(gr::kGain, addr::kSndBGainNodeCreate, {allocator, NodeName(6), 1})) return fail();
-  const uint32_t gain = rex::Load32(base, g + gr::kGain);
+  if (!make(graph::kInput, addr::kSndBBufferNodeCreate, {allocator, NodeName(0)})) return fail();
+  if (!make(graph::kMap1, addr::kSndBMapNodeCreate, {allocator, NodeName(1)})) return fail();
+  if (!make(graph::kMap2, addr::kSndBMapNodeCreate, {allocator, NodeName(2)})) return fail();
+  rex::Store32(base, rex::Load32(base, g + graph::kMap2) + map_node::kMap, 1);
+  if (!make(graph::kReverb, addr::kSndBReverbNodeCreate, {allocator, NodeName(3)})) return fail();
+  if (!make(graph::kDelay, addr::kSndBDelayNodeCreate, {allocator, NodeName(4)})) return fail();
+  if (!make(graph::kReverbBuffer, addr::kSndBBufferNodeCreate, {allocator, NodeName(5)})) return fail();
+  if (!make(graph::kGain, addr::kSndBGainNodeCreate, {allocator, NodeName(6), 1})) return fail();
+  const uint32_t gain = rex::Load32(base, g + graph::kGain);
   for (uint32_t c = 0; c < 8; ++c) rex::StoreF32(base, gain + gain_node::kGains + 4 * c, c < 4 ? 1.0f : 0.0f);
   for (const GraphLink& l : kGraphLinks) {
     const uint32_t link = uint32_t(rex::CallGuest(
-        ctx, base, pa::kSndBTreeAttach, {rex::Load32(base, g + l.source), rex::Load32(base, g + l.destination)}));
+        ctx, base, bp::kSndBTreeAttach, {rex::Load32(base, g + l.source), rex::Load32(base, g + l.destination)}));
     rex::Store32(base, g + l.field, link);
     if (link == 0) return fail();
   }
-  rex::Store32(base, g + node::kInputRedirect, rex::Load32(base, g + gr::kInput));
+  rex::Store32(base, g + node::kInputRedirect, rex::Load32(base, g + graph::kInput));
   rex::Store32(base, g + node::kOutputRedirect, gain);
   ctx.r3 = g;
 }
@@ -111,19 +105,19 @@ void SndBEffectGraphCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBRendererLock / SndBRendererUnlock (r3 renderer): lock A.
 void SndBRendererLock(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBLockEnter, {rex::Load32(base, uint32_t(ctx.r3) + rd::kLockA)});
+  rex::CallGuest(ctx, base, ba::kSndBLockEnter, {rex::Load32(base, uint32_t(ctx.r3) + renderer::kLockA)});
 }
 void SndBRendererUnlock(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, uint32_t(ctx.r3) + rd::kLockA)});
+  rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, uint32_t(ctx.r3) + renderer::kLockA)});
 }
 
 // SndBRendererLockAll (r3 renderer): lock B, then every port's lock in ascending order.
 void SndBRendererLockAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, ba::kSndBLockEnter, {rex::Load32(base, r + rd::kLockB)});
-  for (uint32_t i = 0; i < rex::Load32(base, r + rd::kPortCount); ++i) {
+  rex::CallGuest(ctx, base, ba::kSndBLockEnter, {rex::Load32(base, r + renderer::kLockB)});
+  for (uint32_t i = 0; i < rex::Load32(base, r + renderer::kPortCount); ++i) {
     if (const uint32_t lock =
-            rex::CallGuestU32(ctx, base, pa::kSndBLookupTable72, {rex::Load32(base, r + rd::kPortTable), uint32_t(i)});
+            rex::CallGuestU32(ctx, base, bp::kSndBLookupTable72, {rex::Load32(base, r + renderer::kPortTable), uint32_t(i)});
         lock != 0)
       rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
   }
@@ -132,34 +126,34 @@ void SndBRendererLockAll(PPCContext& ctx, uint8_t* base) {
 // SndBRendererUnlockAll (r3 renderer): the ports' locks in ascending order, then lock B.
 void SndBRendererUnlockAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
-  for (uint32_t i = 0; i < rex::Load32(base, r + rd::kPortCount); ++i) {
+  for (uint32_t i = 0; i < rex::Load32(base, r + renderer::kPortCount); ++i) {
     if (const uint32_t lock =
-            rex::CallGuestU32(ctx, base, pa::kSndBLookupTable72, {rex::Load32(base, r + rd::kPortTable), uint32_t(i)});
+            rex::CallGuestU32(ctx, base, bp::kSndBLookupTable72, {rex::Load32(base, r + renderer::kPortTable), uint32_t(i)});
         lock != 0)
       rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
   }
-  rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, r + rd::kLockB)});
+  rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, r + renderer::kLockB)});
 }
 
 // SndBRendererOpenPortTable (r3 renderer, r4 argument, r5 ports, r6 count) -> r3 table or 0: the
 // voice manager with one pool per port.
 void SndBRendererOpenPortTable(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
-  ctx.r3 = rex::CallGuest(ctx, base, pa::kSndBVoiceManagerCreate, {rex::Load32(base, r + rd::kAllocator), ctx.r4, ctx.r5, ctx.r6});
+  ctx.r3 = rex::CallGuest(ctx, base, bp::kSndBVoiceManagerCreate, {rex::Load32(base, r + renderer::kAllocator), ctx.r4, ctx.r5, ctx.r6});
 }
 
 // SndBPortTableRelease (r3 table): its pools, then the table.
 void SndBPortTableRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t table = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, pa::kSndBVoiceManagerReleasePools, {table});
+  rex::CallGuest(ctx, base, bp::kSndBVoiceManagerReleasePools, {table});
   rex::CallVirtual(ctx, base, table, 0, {1});
 }
 
 // SndBRendererDelete (r3 renderer, r4 flags) -> r3 renderer; the teardown has run before.
 void SndBRendererDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::Store32(base, r + rd::kClass, addr::kSndBRendererClass);
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {r, rd::kSize});
+  rex::Store32(base, r + renderer::kClass, addr::kSndBRendererClass);
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {r, renderer::kSize});
   ctx.r3 = r;
 }
 
@@ -176,19 +170,19 @@ void SndBRendererTeardown(PPCContext& ctx, uint8_t* base) {
     }
     rex::Store32(base, r + field, 0);
   };
-  if (const uint32_t mixer = rex::Load32(base, r + rd::kMixer); mixer != 0) rex::CallGuest(ctx, base, pa::kSndBMixBusDetach, {mixer});
-  release(rd::kGraph, addr::kSndBEffectGraphDestroy, false);
-  release(rd::kMixer, pa::kSndBMixBusDestroy, false);
-  release(rd::kWorker, pa::kSndBProcessDriverDestroy, false);
-  release(rd::kPortTable, addr::kSndBPortTableRelease, false);
-  release(rd::kLockB, ba::kSndBLockDestroy, false);
-  release(rd::kLockA, ba::kSndBLockDestroy, false);
+  if (const uint32_t mixer = rex::Load32(base, r + renderer::kMixer); mixer != 0) rex::CallGuest(ctx, base, bp::kSndBMixBusDetach, {mixer});
+  release(renderer::kGraph, addr::kSndBEffectGraphDestroy, false);
+  release(renderer::kMixer, bp::kSndBMixBusDestroy, false);
+  release(renderer::kWorker, bp::kSndBProcessDriverDestroy, false);
+  release(renderer::kPortTable, addr::kSndBPortTableRelease, false);
+  release(renderer::kLockB, ba::kSndBLockDestroy, false);
+  release(renderer::kLockA, ba::kSndBLockDestroy, false);
 }
 
 // SndBRendererInit (r3 renderer, r4 argument, r5 ports, r6 count) -> r3 1, or 0 after the teardown.
 void SndBRendererInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), argument = uint32_t(ctx.r4), ports = uint32_t(ctx.r5), count = uint32_t(ctx.r6);
-  const uint32_t allocator = rex::Load32(base, r + rd::kAllocator);
+  const uint32_t allocator = rex::Load32(base, r + renderer::kAllocator);
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBRendererTeardown, {r});
     ctx.r3 = 0;
@@ -197,21 +191,21 @@ void SndBRendererInit(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, r + field, uint32_t(value));
     return uint32_t(value) != 0;
   };
-  if (!store(rd::kLockA, rex::CallGuest(ctx, base, ba::kSndBLockCreate2, {r + rd::kLockAArea, rd::kLockAreaSize}))) return fail();
-  if (!store(rd::kLockB, rex::CallGuest(ctx, base, ba::kSndBLockCreate2, {r + rd::kLockBArea, rd::kLockAreaSize}))) return fail();
+  if (!store(renderer::kLockA, rex::CallGuest(ctx, base, ba::kSndBLockCreate2, {r + renderer::kLockAArea, renderer::kLockAreaSize}))) return fail();
+  if (!store(renderer::kLockB, rex::CallGuest(ctx, base, ba::kSndBLockCreate2, {r + renderer::kLockBArea, renderer::kLockAreaSize}))) return fail();
   const uint32_t copy = uint32_t(rex::CallGuest(ctx, base, ba::kSndBAllocSlot1, {allocator, 4 * count, addr::kTagRenderer, 8}));
   if (copy == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgRendererPortsNoMemory, kNoMemory});
     return fail();
   }
   for (uint32_t i = 0; i < count; ++i) rex::Store32(base, copy + 4 * i, rex::Load32(base, ports + 4 * i));
-  const uint64_t table = rex::CallVirtual(ctx, base, r, rd::kSlotOpenPortTable, {argument, copy, count});
+  const uint64_t table = rex::CallVirtual(ctx, base, r, renderer::kSlotOpenPortTable, {argument, copy, count});
   rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, copy});
-  if (!store(rd::kPortTable, table)) return fail();
-  if (!store(rd::kWorker, rex::CallGuest(ctx, base, pa::kSndBProcessDriverCreate, {allocator, r}))) return fail();
-  if (!store(rd::kMixer, rex::CallGuest(ctx, base, pa::kSndBMixBusCreate, {allocator, addr::kNameMixer}))) return fail();
-  if (!store(rd::kGraph, rex::CallGuest(ctx, base, addr::kSndBEffectGraphCreate, {allocator, addr::kNameGraph}))) return fail();
-  rex::CallGuest(ctx, base, pa::kSndBMixBusAttach, {rex::Load32(base, r + rd::kMixer), rex::Load32(base, r + rd::kGraph)});
+  if (!store(renderer::kPortTable, table)) return fail();
+  if (!store(renderer::kWorker, rex::CallGuest(ctx, base, bp::kSndBProcessDriverCreate, {allocator, r}))) return fail();
+  if (!store(renderer::kMixer, rex::CallGuest(ctx, base, bp::kSndBMixBusCreate, {allocator, addr::kNameMixer}))) return fail();
+  if (!store(renderer::kGraph, rex::CallGuest(ctx, base, addr::kSndBEffectGraphCreate, {allocator, addr::kNameGraph}))) return fail();
+  rex::CallGuest(ctx, base, bp::kSndBMixBusAttach, {rex::Load32(base, r + renderer::kMixer), rex::Load32(base, r + renderer::kGraph)});
   ctx.r3 = 1;
 }
 
@@ -219,19 +213,19 @@ void SndBRendererInit(PPCContext& ctx, uint8_t* base) {
 void SndBEngineCoreCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
   const uint64_t argument = ctx.r5, ports = ctx.r6, count = ctx.r7;
-  const uint32_t r = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {rd::kSize, allocator, addr::kTagRenderer, 4});
+  const uint32_t r = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {renderer::kSize, allocator, addr::kTagRenderer, 4});
   if (r == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgRendererNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, r + rd::kClass, addr::kSndBRendererClass);
-  rex::Store32(base, r + rd::kAllocator, allocator);
-  rex::Store32(base, r + rd::kName, name);
-  rex::Store32(base, r + rd::kPortCount, uint32_t(count));
-  for (const uint32_t f : {rd::kLockA, rd::kLockB, rd::kMixer, rd::kGraph, rd::kPortTable, rd::kWorker}) rex::Store32(base, r + f, 0);
+  rex::Store32(base, r + renderer::kClass, addr::kSndBRendererClass);
+  rex::Store32(base, r + renderer::kAllocator, allocator);
+  rex::Store32(base, r + renderer::kName, name);
+  rex::Store32(base, r + renderer::kPortCount, uint32_t(count));
+  for (const uint32_t f : {renderer::kLockA, renderer::kLockB, renderer::kMixer, renderer::kGraph, renderer::kPortTable, renderer::kWorker}) rex::Store32(base, r + f, 0);
   if (uint32_t(rex::CallGuest(ctx, base, addr::kSndBRendererInit, {r, argument, ports, count})) == 0) {
-    rex::CallVirtual(ctx, base, r, rd::kSlotDelete, {1});
+    rex::CallVirtual(ctx, base, r, renderer::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -243,7 +237,7 @@ void SndBRendererDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
   if (r == 0) return;
   rex::CallGuest(ctx, base, addr::kSndBRendererTeardown, {r});
-  rex::CallVirtual(ctx, base, r, rd::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, r, renderer::kSlotDelete, {1});
 }
 
 // ---- the system object's engine part ----
@@ -252,7 +246,7 @@ void SndBRendererDestroy(PPCContext& ctx, uint8_t* base) {
 void SndBSystemBaseConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   rex::Store32(base, object, addr::kSndBSystemBaseClass);
-  rex::CallGuest(ctx, base, pa::kSndBStoreGlobal4E88, {object});
+  rex::CallGuest(ctx, base, bp::kSndBStoreGlobal4E88, {object});
   ctx.r3 = object;
 }
 
@@ -274,7 +268,7 @@ void SndBInterfaceDelete(PPCContext& ctx, uint8_t* base) {
 void SndBInterfaceObjectDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   rex::Store32(base, object, addr::kSndBSystemDestructedClass);
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, en::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, sound_b_processing::engine::kSize});
   ctx.r3 = object;
 }
 
@@ -282,31 +276,31 @@ void SndBInterfaceObjectDelete(PPCContext& ctx, uint8_t* base) {
 void SndBEngineConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), allocator = uint32_t(ctx.r4), config = uint32_t(ctx.r5);
   rex::CallGuest(ctx, base, addr::kSndBSystemBaseConstruct, {e});
-  rex::Store32(base, e + en::kAllocator, allocator);
-  rex::Store32(base, e + en::kCore, 0);
-  rex::Store32(base, e + en::kClass, addr::kSndBEngineClass);
-  for (uint32_t w = 0; w < 16; w += 4) rex::Store32(base, e + en::kConfigValue + w, rex::Load32(base, config + w));
-  for (uint32_t w = en::kRenderLink; w <= en::kWord60; w += 4) rex::Store32(base, e + w, 0);
+  rex::Store32(base, e + sound_b_processing::engine::kAllocator, allocator);
+  rex::Store32(base, e + sound_b_processing::engine::kCore, 0);
+  rex::Store32(base, e + sound_b_processing::engine::kClass, addr::kSndBEngineClass);
+  for (uint32_t w = 0; w < 16; w += 4) rex::Store32(base, e + sound_b_processing::engine::kConfigValue + w, rex::Load32(base, config + w));
+  for (uint32_t w = sound_b_processing::engine::kRenderLink; w <= sound_b_processing::engine::kWord60; w += 4) rex::Store32(base, e + w, 0);
 }
 
 // The engine part's words (the system core's fields).
 namespace sc {
-constexpr uint32_t kRenderer = en::kCore;
-[[maybe_unused]] constexpr uint32_t kRate = en::kConfigValue;
-constexpr uint32_t kOutputLink = en::kRenderLink;
+constexpr uint32_t kRenderer = sound_b_processing::engine::kCore;
+[[maybe_unused]] constexpr uint32_t kRate = sound_b_processing::engine::kConfigValue;
+constexpr uint32_t kOutputLink = sound_b_processing::engine::kRenderLink;
 constexpr uint32_t kPortLink = 32;
-constexpr uint32_t kPortBus = en::kSources;
-constexpr uint32_t kFilter = en::kRouter;
+constexpr uint32_t kPortBus = sound_b_processing::engine::kSources;
+constexpr uint32_t kFilter = sound_b_processing::engine::kRouter;
 constexpr uint32_t kMixerLink = 44;
 constexpr uint32_t kFilterLink = 48;
-constexpr uint32_t kInsertPoint = en::kInsertPoint;
-constexpr uint32_t kClock = en::kClocks;
-constexpr uint32_t kCallback = en::kWord60;
+constexpr uint32_t kInsertPoint = sound_b_processing::engine::kInsertPoint;
+constexpr uint32_t kClock = sound_b_processing::engine::kClocks;
+constexpr uint32_t kCallback = sound_b_processing::engine::kWord60;
 constexpr uint32_t kSlotReleaseRenderer = 23;
 constexpr uint32_t kSlotReleasePortBus = 25;
 }  // namespace sc
 
-uint32_t Mixer(const uint8_t* base, uint32_t e) { return rex::Load32(base, rex::Load32(base, e + sc::kRenderer) + rd::kMixer); }
+uint32_t Mixer(const uint8_t* base, uint32_t e) { return rex::Load32(base, rex::Load32(base, e + sc::kRenderer) + renderer::kMixer); }
 
 // SndBEngineShutdown (SndBSystemStop): (r3 engine part): links first, then the parts in reverse order, the clock last.
 void SndBEngineShutdown(PPCContext& ctx, uint8_t* base) {
@@ -314,28 +308,28 @@ void SndBEngineShutdown(PPCContext& ctx, uint8_t* base) {
   auto word = [&](uint32_t f) { return rex::Load32(base, e + f); };
   auto clear = [&](uint32_t f) { rex::Store32(base, e + f, 0); };
   if (word(sc::kInsertPoint) != 0 && word(sc::kOutputLink) != 0) {
-    rex::CallGuest(ctx, base, pa::kSndBTreeUnlink, {word(sc::kInsertPoint), word(sc::kOutputLink)});
+    rex::CallGuest(ctx, base, bp::kSndBTreeUnlink, {word(sc::kInsertPoint), word(sc::kOutputLink)});
   }
   if (word(sc::kPortBus) != 0 && word(sc::kRenderer) != 0) {
     if (word(sc::kPortLink) != 0) {
-      rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {word(sc::kPortBus), Mixer(base, e), word(sc::kPortLink)});
+      rex::CallGuest(ctx, base, bp::kSndBTreeDetach, {word(sc::kPortBus), Mixer(base, e), word(sc::kPortLink)});
       clear(sc::kPortLink);
     }
     if (word(sc::kInsertPoint) != 0 && word(sc::kFilterLink) != 0 && word(sc::kFilter) != 0) {
-      rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {word(sc::kFilter), word(sc::kInsertPoint), word(sc::kFilterLink)});
+      rex::CallGuest(ctx, base, bp::kSndBTreeDetach, {word(sc::kFilter), word(sc::kInsertPoint), word(sc::kFilterLink)});
       clear(sc::kFilterLink);
     }
     if (word(sc::kFilter) != 0 && word(sc::kMixerLink) != 0) {
-      rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {Mixer(base, e), word(sc::kFilter), word(sc::kMixerLink)});
+      rex::CallGuest(ctx, base, bp::kSndBTreeDetach, {Mixer(base, e), word(sc::kFilter), word(sc::kMixerLink)});
       clear(sc::kMixerLink);
     }
   }
   if (word(sc::kInsertPoint) != 0) {
-    rex::CallGuest(ctx, base, pa::kSndBInsertPointDestroy, {word(sc::kInsertPoint)});
+    rex::CallGuest(ctx, base, bp::kSndBInsertPointDestroy, {word(sc::kInsertPoint)});
     clear(sc::kInsertPoint);
   }
   if (word(sc::kFilter) != 0) {
-    rex::CallGuest(ctx, base, pa::kSndBDownmixDestroy, {word(sc::kFilter), 1});
+    rex::CallGuest(ctx, base, bp::kSndBDownmixDestroy, {word(sc::kFilter), 1});
     clear(sc::kFilter);
   }
   if (word(sc::kOutputLink) != 0) {
@@ -351,7 +345,7 @@ void SndBEngineShutdown(PPCContext& ctx, uint8_t* base) {
     clear(sc::kRenderer);
   }
   if (word(sc::kClock) != 0) {
-    rex::CallGuest(ctx, base, pa::kSndBClockSetRelease, {word(sc::kClock), 1});
+    rex::CallGuest(ctx, base, bp::kSndBClockSetRelease, {word(sc::kClock), 1});
     clear(sc::kClock);
   }
 }
@@ -368,17 +362,17 @@ void SndBEngineStart(PPCContext& ctx, uint8_t* base) {
     return uint32_t(value) != 0;
   };
   auto word = [&](uint32_t f) { return rex::Load32(base, e + f); };
-  bool ok = store(sc::kRenderer, rex::CallVirtual(ctx, base, e, en::kSlotCreateCore, {})) &&
-            store(sc::kPortBus, rex::CallVirtual(ctx, base, e, en::kSlotCreateSources, {})) &&
+  bool ok = store(sc::kRenderer, rex::CallVirtual(ctx, base, e, sound_b_processing::engine::kSlotCreateCore, {})) &&
+            store(sc::kPortBus, rex::CallVirtual(ctx, base, e, sound_b_processing::engine::kSlotCreateSources, {})) &&
             store(sc::kOutputLink, rex::CallGuest(ctx, base, addr::kSndBListCreate, {allocator})) &&
-            store(sc::kFilter, rex::CallGuest(ctx, base, pa::kSndBDownmixCreate, {allocator, addr::kNameOutputFilter})) &&
-            store(sc::kInsertPoint, rex::CallGuest(ctx, base, pa::kSndBInsertPointCreate, {allocator, pa::kSndBInsertPointTag})) &&
-            store(sc::kPortLink, rex::CallGuest(ctx, base, pa::kSndBTreeAttach, {word(sc::kPortBus), Mixer(base, e)})) &&
-            store(sc::kMixerLink, rex::CallGuest(ctx, base, pa::kSndBTreeAttach, {Mixer(base, e), word(sc::kFilter)})) &&
-            store(sc::kFilterLink, rex::CallGuest(ctx, base, pa::kSndBTreeAttach, {word(sc::kFilter), word(sc::kInsertPoint)}));
+            store(sc::kFilter, rex::CallGuest(ctx, base, bp::kSndBDownmixCreate, {allocator, addr::kNameOutputFilter})) &&
+            store(sc::kInsertPoint, rex::CallGuest(ctx, base, bp::kSndBInsertPointCreate, {allocator, bp::kSndBInsertPointTag})) &&
+            store(sc::kPortLink, rex::CallGuest(ctx, base, bp::kSndBTreeAttach, {word(sc::kPortBus), Mixer(base, e)})) &&
+            store(sc::kMixerLink, rex::CallGuest(ctx, base, bp::kSndBTreeAttach, {Mixer(base, e), word(sc::kFilter)})) &&
+            store(sc::kFilterLink, rex::CallGuest(ctx, base, bp::kSndBTreeAttach, {word(sc::kFilter), word(sc::kInsertPoint)}));
   if (ok) {
-    rex::CallGuest(ctx, base, pa::kSndBTreeLinkFirst, {word(sc::kInsertPoint), word(sc::kOutputLink)});
-    ok = store(sc::kClock, rex::CallGuest(ctx, base, pa::kSndBClockSetCreate, {allocator}));
+    rex::CallGuest(ctx, base, bp::kSndBTreeLinkFirst, {word(sc::kInsertPoint), word(sc::kOutputLink)});
+    ok = store(sc::kClock, rex::CallGuest(ctx, base, bp::kSndBClockSetCreate, {allocator}));
   }
   if (ok) {
     ctx.r3 = 1;
@@ -386,7 +380,7 @@ void SndBEngineStart(PPCContext& ctx, uint8_t* base) {
   }
   if (status != 0) rex::Store32(base, status, uint32_t(kNoMemory));
   rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, uint32_t(addr::kMsgStartSteps + 32 * (step - 1)), kNoMemory});
-  rex::CallVirtual(ctx, base, e, en::kSlotShutdown, {});
+  rex::CallVirtual(ctx, base, e, sound_b_processing::engine::kSlotShutdown, {});
   ctx.r3 = 0;
 }
 
@@ -394,8 +388,8 @@ void SndBEngineStart(PPCContext& ctx, uint8_t* base) {
 void SndBEngineDestroySelf(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), status = uint32_t(ctx.r4);
   if (status != 0) rex::Store32(base, status, 0);
-  rex::CallVirtual(ctx, base, e, en::kSlotShutdown, {});
-  rex::CallVirtual(ctx, base, e, en::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, e, sound_b_processing::engine::kSlotShutdown, {});
+  rex::CallVirtual(ctx, base, e, sound_b_processing::engine::kSlotDelete, {1});
 }
 
 void ClearStatus(uint8_t* base, uint64_t status) {
@@ -407,9 +401,9 @@ template <typename F>
 void Locked(PPCContext& ctx, uint8_t* base, uint32_t e, F&& work) {
   const uint32_t r = rex::Load32(base, e + sc::kRenderer);
   if (r == 0) return;
-  rex::CallVirtual(ctx, base, r, rd::kSlotLock, {});
+  rex::CallVirtual(ctx, base, r, renderer::kSlotLock, {});
   work(r);
-  rex::CallVirtual(ctx, base, r, rd::kSlotUnlock, {});
+  rex::CallVirtual(ctx, base, r, renderer::kSlotUnlock, {});
 }
 
 // SndBEngineRender (SndBSystemRender): (r3 engine part, r4 output count, r5 frame count, r6 outputs, r7 status): the
@@ -418,15 +412,15 @@ void SndBEngineRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), outputs_count = uint32_t(ctx.r4), frames = uint32_t(ctx.r5);
   const uint32_t outputs = uint32_t(ctx.r6);
   ClearStatus(base, ctx.r7);
-  rex::GuestStackFrame frame(ctx, base, cs::kSize + 16 + kChannels * kChannelBytes);
+  rex::GuestStackFrame frame(ctx, base, sound_b_processing::channel_set::kSize + 16 + kChannels * kChannelBytes);
   const uint32_t block = (frame.Local() + 15) & ~15u;
-  InitBlock(base, block, block + cs::kSize);
+  InitBlock(base, block, block + sound_b_processing::channel_set::kSize);
   Locked(ctx, base, e, [&](uint32_t) {
     const uint32_t callback = rex::Load32(base, e + sc::kCallback);
     if (callback != 0) rex::CallGuest(ctx, base, callback, {0, 0});
     const uint32_t link = rex::Load32(base, e + sc::kOutputLink);
     for (uint32_t b = 0; b < frames; b += kFrames) {
-      if (const uint32_t source = link != 0 ? rex::Load32(base, link + tl::kOwnerTop) : 0; source != 0) {
+      if (const uint32_t source = link != 0 ? rex::Load32(base, link + sound_b_processing::tree_link::kOwnerTop) : 0; source != 0) {
         rex::CallVirtual(ctx, base, source, 0, {block});
       }
       const uint32_t n = std::min(kFrames, frames - b);
@@ -441,16 +435,16 @@ void SndBEngineRender(PPCContext& ctx, uint8_t* base) {
       }
     }
     if (const uint32_t clock = rex::Load32(base, e + sc::kClock); clock != 0) {
-      rex::CallGuest(ctx, base, pa::kSndBClockSetAdvance, {clock, frames});
+      rex::CallGuest(ctx, base, bp::kSndBClockSetAdvance, {clock, frames});
     }
     if (callback != 0) rex::CallGuest(ctx, base, callback, {1, frames});
   });
   ClearBlockPointers(base, block);
 }
 
-uint32_t Graph(const uint8_t* base, uint32_t r) { return rex::Load32(base, r + rd::kGraph); }
-uint32_t Reverb(const uint8_t* base, uint32_t r) { return rex::Load32(base, Graph(base, r) + gr::kReverb); }
-uint32_t Delay(const uint8_t* base, uint32_t r) { return rex::Load32(base, Graph(base, r) + gr::kDelay); }
+uint32_t Graph(const uint8_t* base, uint32_t r) { return rex::Load32(base, r + renderer::kGraph); }
+uint32_t Reverb(const uint8_t* base, uint32_t r) { return rex::Load32(base, Graph(base, r) + graph::kReverb); }
+uint32_t Delay(const uint8_t* base, uint32_t r) { return rex::Load32(base, Graph(base, r) + graph::kDelay); }
 
 // The parameter operations (r3 engine part). A float argument also takes the place of one integer
 // register, so the status word follows the floats.
@@ -470,8 +464,8 @@ void StoreReverbFloat(PPCContext& ctx, uint8_t* base, uint32_t offset) {
   Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::StoreF32(base, Reverb(base, r) + offset, v); });
 }
 // SndBEngineSetEffectFloatA / B (the reverb's pre-delay and decay time): stored for the next apply.
-void SndBEngineSetEffectFloatA(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, rv::kPreDelayTime); }
-void SndBEngineSetEffectFloatB(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, rv::kDecayTime); }
+void SndBEngineSetEffectFloatA(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, reverb_node::kPreDelayTime); }
+void SndBEngineSetEffectFloatB(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, reverb_node::kDecayTime); }
 // SndBEngineEffectOpFloat (SndBSystemSetReverbCombTimes): two floats, the status word in r6.
 void SndBEngineEffectOpFloat(PPCContext& ctx, uint8_t* base) {
   ClearStatus(base, ctx.r6);
@@ -503,44 +497,44 @@ void StoreDelayFloat(PPCContext& ctx, uint8_t* base, uint32_t offset) {
   });
 }
 // SndBEngineSetMixFloatA / B (SndBDelaySetTime, SndBDelaySetFeedback): the line resized and cleared.
-void SndBEngineSetMixFloatA(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, dn::kTime); }
-void SndBEngineSetMixFloatB(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, dn::kFeedback); }
+void SndBEngineSetMixFloatA(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, delay_node::kTime); }
+void SndBEngineSetMixFloatB(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, delay_node::kFeedback); }
 // SndBEngineSetSendReturn / Get (the mixer flag), SetDownmixMode / Get (the output filter's type),
 // InsertEffect / RemoveEffect (the insert point), SetWord60 (the render callback).
 void SndBEngineSetSendReturn(PPCContext& ctx, uint8_t* base) {
   const uint32_t value = uint32_t(ctx.r4);
   ClearStatus(base, ctx.r5);
-  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::CallGuest(ctx, base, pa::kSndBMixBusSetSendReturn, {rex::Load32(base, r + rd::kMixer), value}); });
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::CallGuest(ctx, base, bp::kSndBMixBusSetSendReturn, {rex::Load32(base, r + renderer::kMixer), value}); });
 }
 void SndBEngineGetSendReturn(PPCContext& ctx, uint8_t* base) {
   ClearStatus(base, ctx.r4);
   uint64_t result = 0;
-  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { result = rex::CallGuest(ctx, base, pa::kSndBMixBusGetSendReturn, {rex::Load32(base, r + rd::kMixer)}); });
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { result = rex::CallGuest(ctx, base, bp::kSndBMixBusGetSendReturn, {rex::Load32(base, r + renderer::kMixer)}); });
   ctx.r3 = result;
 }
 void SndBEngineSetDownmixMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), type = uint32_t(ctx.r4);
   ClearStatus(base, ctx.r5);
-  Locked(ctx, base, e, [&](uint32_t) { rex::CallGuest(ctx, base, pa::kSndBDownmixSetMode, {rex::Load32(base, e + sc::kFilter), type}); });
+  Locked(ctx, base, e, [&](uint32_t) { rex::CallGuest(ctx, base, bp::kSndBDownmixSetMode, {rex::Load32(base, e + sc::kFilter), type}); });
 }
 void SndBEngineGetDownmixMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3);
   ClearStatus(base, ctx.r4);
   uint64_t result = 0;
-  Locked(ctx, base, e, [&](uint32_t) { result = rex::CallGuest(ctx, base, pa::kSndBDownmixGetMode, {rex::Load32(base, e + sc::kFilter)}); });
+  Locked(ctx, base, e, [&](uint32_t) { result = rex::CallGuest(ctx, base, bp::kSndBDownmixGetMode, {rex::Load32(base, e + sc::kFilter)}); });
   ctx.r3 = result;
 }
 void SndBEngineInsertEffect(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
   ClearStatus(base, ctx.r5);
   uint64_t result = 0;
-  Locked(ctx, base, e, [&](uint32_t) { result = rex::CallGuest(ctx, base, pa::kSndBInsertPointInsert, {rex::Load32(base, e + sc::kInsertPoint), n}); });
+  Locked(ctx, base, e, [&](uint32_t) { result = rex::CallGuest(ctx, base, bp::kSndBInsertPointInsert, {rex::Load32(base, e + sc::kInsertPoint), n}); });
   ctx.r3 = result;
 }
 void SndBEngineRemoveEffect(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
   ClearStatus(base, ctx.r5);
-  Locked(ctx, base, e, [&](uint32_t) { rex::CallGuest(ctx, base, pa::kSndBInsertPointRemove, {rex::Load32(base, e + sc::kInsertPoint), n}); });
+  Locked(ctx, base, e, [&](uint32_t) { rex::CallGuest(ctx, base, bp::kSndBInsertPointRemove, {rex::Load32(base, e + sc::kInsertPoint), n}); });
 }
 void SndBEngineSetWord60(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), callback = uint32_t(ctx.r4);
@@ -551,12 +545,12 @@ void SndBEngineSetWord60(PPCContext& ctx, uint8_t* base) {
 // with -3 (no memory for the object) or -1 (the start failed) in the status word.
 void SndBCreateSystem(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), status = uint32_t(ctx.r4), count = uint32_t(ctx.r6);
-  rex::GuestStackFrame frame(ctx, base, en::kConfigSize);
+  rex::GuestStackFrame frame(ctx, base, sound_b_processing::engine::kConfigSize);
   const uint32_t config = frame.Local();
   rex::StoreF32(base, config, float(ctx.f1));
   const uint32_t words[] = {count, 100, 2, 1, 0, 512};
   for (uint32_t i = 0; i < std::size(words); ++i) rex::Store32(base, config + 4 + 4 * i, words[i]);
-  ctx.r3 = rex::CallGuest(ctx, base, pa::kSndBCreateSystemObject2, {allocator, config, status});
+  ctx.r3 = rex::CallGuest(ctx, base, bp::kSndBCreateSystemObject2, {allocator, config, status});
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 namespace game::audio_b_modules::output {
 namespace {
 
-namespace to = sound_b_processing::tree_object;
-namespace tl = sound_b_processing::tree_link;
-
 class GraphTest : public OutputTest {
  protected:
   uint32_t Word(uint32_t object, uint32_t offset) { return rex::Load32(base(), object + offset); }
@@ -21,31 +18,31 @@ class GraphTest : public OutputTest {
 };
 
 TEST_F(GraphTest, ACompleteGraphRedirectsToItsFirstAndLastNodes) {
-  Call(ma::kSndBEffectGraphCreate, {allocator(), 0});
+  Call(bm::kSndBEffectGraphCreate, {allocator(), 0});
   const uint32_t g = uint32_t(Result());
   ASSERT_NE(g, 0u);
   const uint32_t input = Word(g, graph::kInput), gain = Word(g, graph::kGain);
-  EXPECT_EQ(Word(g, to::kReceiverChain), input);
-  EXPECT_EQ(Word(g, to::kOwnerChain), gain);
+  EXPECT_EQ(Word(g, sound_b_processing::tree_object::kReceiverChain), input);
+  EXPECT_EQ(Word(g, sound_b_processing::tree_object::kOwnerChain), gain);
   for (uint32_t i = 0; i < 8; ++i) {
     EXPECT_EQ(Word(Word(g, graph::kMap1), map_node::kMap + 4 * i), i);
     EXPECT_EQ(Word(Word(g, graph::kMap2), map_node::kMap + 4 * i), i == 0 ? 1 : i);
     EXPECT_EQ(rex::LoadF32(base(), gain + gain_node::kGains + 4 * i), i < 4 ? 1.0f : 0.0f);
   }
   EXPECT_EQ(Word(gain, gain_node::kMode), 1u);
-  EXPECT_EQ(Links(Word(g, graph::kReverbBuffer), to::kReceivedHead, tl::kNextReceived), 2u);
-  EXPECT_EQ(Links(Word(g, graph::kMap1), to::kOwnedHead, tl::kNextOwned), 2u);
+  EXPECT_EQ(Links(Word(g, graph::kReverbBuffer), sound_b_processing::tree_object::kReceivedHead, sound_b_processing::tree_link::kNextReceived), 2u);
+  EXPECT_EQ(Links(Word(g, graph::kMap1), sound_b_processing::tree_object::kOwnedHead, sound_b_processing::tree_link::kNextOwned), 2u);
   // A link into the graph lands on the input node, a link out of it leaves from the gain node.
   const uint32_t other = Alloc(32);
-  rex::Store32(base(), other + to::kAllocator, allocator());
-  Call(pa::kSndBTreeAttach, {other, g});
+  rex::Store32(base(), other + sound_b_processing::tree_object::kAllocator, allocator());
+  Call(bp::kSndBTreeAttach, {other, g});
   const uint32_t in = uint32_t(Result());
-  EXPECT_EQ(Word(input, to::kReceivedHead), in);
-  Call(pa::kSndBTreeAttach, {g, other});
-  EXPECT_EQ(Word(uint32_t(Result()), tl::kOwnerTop), gain);
-  Call(pa::kSndBTreeDetach, {other, g, in});
-  Call(pa::kSndBTreeDetach, {g, other, Word(other, to::kReceivedHead)});
-  Call(ma::kSndBEffectGraphDestroy, {g});
+  EXPECT_EQ(Word(input, sound_b_processing::tree_object::kReceivedHead), in);
+  Call(bp::kSndBTreeAttach, {g, other});
+  EXPECT_EQ(Word(uint32_t(Result()), sound_b_processing::tree_link::kOwnerTop), gain);
+  Call(bp::kSndBTreeDetach, {other, g, in});
+  Call(bp::kSndBTreeDetach, {g, other, Word(other, sound_b_processing::tree_object::kReceivedHead)});
+  Call(bm::kSndBEffectGraphDestroy, {g});
   ExpectNoLeaks();
 }
 
@@ -63,7 +60,7 @@ TEST_F(GraphTest, AFailedNodeReleasesTheNodesMadeInReverseOrder) {
     rex::CallVirtual(c, b, rex::Load32(b, block + uint32_t(c.r4)), ba::kAllocatorSlotRelease, {block});
   });
   FailNthAllocation(5);  // the graph, three nodes, then the reverb node
-  Call(ma::kSndBEffectGraphCreate, {allocator(), 0});
+  Call(bm::kSndBEffectGraphCreate, {allocator(), 0});
   EXPECT_EQ(Result(), 0u);
   ASSERT_EQ(made.size(), 4u);
   EXPECT_EQ(released, (std::vector<uint32_t>{made[3], made[2], made[1], made[0]}));
@@ -75,7 +72,7 @@ TEST_F(GraphTest, LockAllTakesLockBAndEveryPortLockInOrder) {
   FakeAt(ba::kSndBLockEnter).Does([&](PPCContext& c, uint8_t*) { entered.push_back(uint32_t(c.r3)); });
   FakeAt(ba::kSndBLockLeave).Does([&](PPCContext& c, uint8_t*) { left.push_back(uint32_t(c.r3)); });
   const uint32_t locks[3] = {Alloc(4), 0, Alloc(4)};
-  FakeAt(pa::kSndBLookupTable72).Does([&](PPCContext& c, uint8_t*) { c.r3 = locks[c.r4]; });
+  FakeAt(bp::kSndBLookupTable72).Does([&](PPCContext& c, uint8_t*) { c.r3 = locks[c.r4]; });
   // (A port count of 0 asks the allocator for a copy of 0 bytes, which the kit's arena would hand out
   // twice; only the program's allocator can answer that case.)
   for (uint32_t count : {1u, 3u}) {
@@ -83,7 +80,7 @@ TEST_F(GraphTest, LockAllTakesLockBAndEveryPortLockInOrder) {
     left.clear();
     const uint32_t ports = Alloc(12);
     LayWords(ports, {10, 20, 30});
-    Call(ma::kSndBRendererCreate, {allocator(), 0, 2, ports, count});
+    Call(bm::kSndBRendererCreate, {allocator(), 0, 2, ports, count});
     const uint32_t r = uint32_t(Result());
     ASSERT_NE(r, 0u);
     entered.clear();

@@ -14,9 +14,6 @@
 namespace game::audio_b_modules::output {
 namespace {
 
-namespace tl = sound_b_processing::tree_link;
-namespace li = sound_b_processing::list;
-
 constexpr uint32_t kSourceRender = kFakes + 0x80;
 
 class NodesTest : public OutputTest {
@@ -29,29 +26,29 @@ class NodesTest : public OutputTest {
       ++pulls_;
       const uint32_t block = uint32_t(c.r4);
       for (uint32_t ch = 0; ch < source_.size(); ++ch) {
-        rex::Store8(b, block + cs::kPresence + ch, active_.empty() ? 1 : active_[ch]);
-        if (ch >= rex::Load32(b, block + cs::kBufferCount)) continue;
+        rex::Store8(b, block + sound_b_processing::channel_set::kPresence + ch, active_.empty() ? 1 : active_[ch]);
+        if (ch >= rex::Load32(b, block + sound_b_processing::channel_set::kBufferCount)) continue;
         const uint32_t buf = rex::Load32(b, block + 4 * ch);
         for (uint32_t i = 0; i < source_[ch].size(); ++i) rex::StoreF32(b, buf + 4 * i, source_[ch][i] + float(pulls_ - 1) * shift_);
       }
-      rex::Store32(b, block + cs::kChannelCount, uint32_t(source_.size()));
+      rex::Store32(b, block + sound_b_processing::channel_set::kChannelCount, uint32_t(source_.size()));
     });
   }
   // A block of `capacity` channels of `frames` floats, marked with 9.0.
   uint32_t Block(uint32_t capacity, uint32_t frames) {
-    const uint32_t block = Alloc(cs::kSize);
+    const uint32_t block = Alloc(sound_b_processing::channel_set::kSize);
     for (uint32_t c = 0; c < capacity; ++c) {
       const uint32_t ch = Alloc(4 * frames + 64, 16);
       for (uint32_t i = 0; i < frames + 16; ++i) rex::StoreF32(base(), ch + 4 * i, 9.0f);
       rex::Store32(base(), block + 4 * c, ch);
     }
-    rex::Store32(base(), block + cs::kBufferCount, capacity);
-    rex::Store32(base(), block + cs::kSampleCount, frames);
+    rex::Store32(base(), block + sound_b_processing::channel_set::kBufferCount, capacity);
+    rex::Store32(base(), block + sound_b_processing::channel_set::kSampleCount, frames);
     return block;
   }
   float Sample(uint32_t block, uint32_t c, uint32_t i) { return rex::LoadF32(base(), rex::Load32(base(), block + 4 * c) + 4 * i); }
-  uint8_t Active(uint32_t block, uint32_t c) { return rex::Load8(base(), block + cs::kPresence + c); }
-  uint32_t InUse(uint32_t block) { return rex::Load32(base(), block + cs::kChannelCount); }
+  uint8_t Active(uint32_t block, uint32_t c) { return rex::Load8(base(), block + sound_b_processing::channel_set::kPresence + c); }
+  uint32_t InUse(uint32_t block) { return rex::Load32(base(), block + sound_b_processing::channel_set::kChannelCount); }
   // A bare source node (node base only) linked into `node`.
   uint32_t Source() {
     const uint32_t n = Alloc(32);
@@ -60,7 +57,7 @@ class NodesTest : public OutputTest {
     return n;
   }
   uint32_t Attach(uint32_t from, uint32_t to) {
-    Call(pa::kSndBTreeAttach, {from, to});
+    Call(bp::kSndBTreeAttach, {from, to});
     return uint32_t(Result());
   }
   uint32_t Make(uint32_t creator, std::initializer_list<uint64_t> args) {
@@ -85,13 +82,13 @@ std::vector<float> Ramp(uint32_t n, float start, float step) {
 // ---- kernels ----
 
 TEST_F(NodesTest, SilenceClearsEveryChannelBelowTheCapacityAndKeepsTheCount) {
-  LaySingle(ma::kBlockClearFirst, 0.25f);
+  LaySingle(bm::kBlockClearFirst, 0.25f);
   for (uint32_t capacity : {0u, 3u, 8u}) {
     const uint32_t block = Block(8, 128);
-    rex::Store32(base(), block + cs::kBufferCount, capacity);
-    rex::Store32(base(), block + cs::kChannelCount, 5);
-    for (uint32_t c = 0; c < 16; ++c) rex::Store8(base(), block + cs::kPresence + c, 1);
-    Call(ma::kSndBMixBlockSilence, {block});
+    rex::Store32(base(), block + sound_b_processing::channel_set::kBufferCount, capacity);
+    rex::Store32(base(), block + sound_b_processing::channel_set::kChannelCount, 5);
+    for (uint32_t c = 0; c < 16; ++c) rex::Store8(base(), block + sound_b_processing::channel_set::kPresence + c, 1);
+    Call(bm::kSndBMixBlockSilence, {block});
     for (uint32_t c = 0; c < 8; ++c) {
       EXPECT_EQ(Sample(block, c, 0), c < capacity ? 0.25f : 9.0f) << capacity << " " << c;
       EXPECT_EQ(Sample(block, c, 127), c < capacity ? 0.0f : 9.0f);
@@ -116,7 +113,7 @@ TEST_F(NodesTest, MixAddAddsExactlyTheFramesAskedFor) {
       rex::StoreF32(base(), dst + 4 * i, a[i]);
       rex::StoreF32(base(), src + 4 * i, b[i]);
     }
-    Call(ma::kSndBMixAdd, {dst, src, n});
+    Call(bm::kSndBMixAdd, {dst, src, n});
     for (uint32_t i = 0; i < 160; ++i) {
       ASSERT_EQ(rex::LoadF32(base(), dst + 4 * i), i < n ? sums[i] : a[i]) << n << " " << i;
       ASSERT_EQ(rex::LoadF32(base(), src + 4 * i), b[i]);
@@ -127,7 +124,7 @@ TEST_F(NodesTest, MixAddAddsExactlyTheFramesAskedFor) {
 // ---- buffer node ----
 
 TEST_F(NodesTest, ABufferNodeSumsTheActiveChannelsOfEveryInput) {
-  const uint32_t node = Make(ma::kSndBBufferNodeCreate, {allocator(), 0});
+  const uint32_t node = Make(bm::kSndBBufferNodeCreate, {allocator(), 0});
   ASSERT_NE(node, 0u);
   const uint32_t s1 = Source(), s2 = Source();
   Attach(s1, node);
@@ -153,9 +150,9 @@ TEST_F(NodesTest, ABufferNodeSumsTheActiveChannelsOfEveryInput) {
   Render(node, narrow);
   EXPECT_EQ(InUse(narrow), 2u);
   // No input: silence, nothing active, the count kept.
-  const uint32_t lone = Make(ma::kSndBBufferNodeCreate, {allocator(), 0});
+  const uint32_t lone = Make(bm::kSndBBufferNodeCreate, {allocator(), 0});
   const uint32_t quiet = Block(8, 128);
-  rex::Store32(base(), quiet + cs::kChannelCount, 6);
+  rex::Store32(base(), quiet + sound_b_processing::channel_set::kChannelCount, 6);
   Render(lone, quiet);
   EXPECT_EQ(InUse(quiet), 6u);
   for (uint32_t c = 0; c < 8; ++c) EXPECT_EQ(Active(quiet, c), 0);
@@ -182,7 +179,7 @@ TEST_F(NodesTest, TheGainNodesMapFollowsModeAndChannelCount) {
   };
   for (const GainCase& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + ", " + std::to_string(c.n) + " channels");
-    const uint32_t node = Make(ma::kSndBGainNodeCreate, {allocator(), 0, c.mode});
+    const uint32_t node = Make(bm::kSndBGainNodeCreate, {allocator(), 0, c.mode});
     ASSERT_NE(node, 0u);
     for (uint32_t i = 0; i < 8; ++i) rex::Store32(base(), node + gain_node::kCustomMap + 4 * i, 7 - i);
     Attach(Source(), node);
@@ -203,7 +200,7 @@ TEST_F(NodesTest, TheGainNodesMapFollowsModeAndChannelCount) {
 
 
 TEST_F(NodesTest, AGainOfZeroNegativeOrNaNSilencesAnActiveChannel) {
-  const uint32_t node = Make(ma::kSndBGainNodeCreate, {allocator(), 0, 2});
+  const uint32_t node = Make(bm::kSndBGainNodeCreate, {allocator(), 0, 2});
   Attach(Source(), node);
   source_ = {std::vector<float>(128, 2.0f)};
   const float gains[8] = {0.5f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f, 2.0f, -0.0f, 0.25f};
@@ -221,7 +218,7 @@ TEST_F(NodesTest, AGainOfZeroNegativeOrNaNSilencesAnActiveChannel) {
 
 // Outputs past the node's eight entries get silence instead of a read past its map and gains.
 TEST_F(NodesTest, GainAndMapNodesServeAtMostEightChannels) {
-  const uint32_t gain = Make(ma::kSndBGainNodeCreate, {allocator(), 0, 2});
+  const uint32_t gain = Make(bm::kSndBGainNodeCreate, {allocator(), 0, 2});
   Attach(Source(), gain);
   source_ = {std::vector<float>(128, 3.0f)};
   const uint32_t wide = Block(12, 128);
@@ -230,7 +227,7 @@ TEST_F(NodesTest, GainAndMapNodesServeAtMostEightChannels) {
     EXPECT_EQ(Active(wide, c), 0) << c;
     EXPECT_EQ(Sample(wide, c, 5), 0.0f) << c;
   }
-  const uint32_t map = Make(ma::kSndBMapNodeCreate, {allocator(), 0});
+  const uint32_t map = Make(bm::kSndBMapNodeCreate, {allocator(), 0});
   Attach(Source(), map);
   source_.assign(8, std::vector<float>(128, 1.0f));
   const uint32_t out = Block(12, 128);
@@ -245,10 +242,10 @@ TEST_F(NodesTest, AMapNodePullsOncePerCycleOfItsConsumers) {
   for (uint32_t consumers : {1u, 2u}) {
     SCOPED_TRACE(std::to_string(consumers) + " consumers");
     pulls_ = 0;
-    const uint32_t map = Make(ma::kSndBMapNodeCreate, {allocator(), 0});
+    const uint32_t map = Make(bm::kSndBMapNodeCreate, {allocator(), 0});
     rex::Store32(base(), map + 36, 1);  // map 1, 1, 2, ...
     Attach(Source(), map);
-    for (uint32_t k = 0; k < consumers; ++k) Attach(map, Make(ma::kSndBBufferNodeCreate, {allocator(), 0}));
+    for (uint32_t k = 0; k < consumers; ++k) Attach(map, Make(bm::kSndBBufferNodeCreate, {allocator(), 0}));
     source_ = {std::vector<float>(128, 4.0f), std::vector<float>(128, 5.0f)};
     active_ = {1, 0};
     shift_ = 10.0f;
@@ -280,13 +277,13 @@ TEST_F(NodesTest, RingCapacitiesAreThePowerOfTwoAboveTheLength) {
     uint32_t granule, capacity;
   };
   const Case cases[] = {{0, 1, 1}, {3, 1, 4}, {4, 1, 8}, {7, 1, 8}, {8, 1, 16}, {0, 4, 4}, {1, 4, 4}, {5, 4, 8}, {-5, 1, 1},
-                        {int32_t(ma::kMaxLineLength) + 100, 1, ma::kMaxLineLength + 1}};
+                        {int32_t(bm::kMaxLineLength) + 100, 1, bm::kMaxLineLength + 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + "/" + std::to_string(c.granule));
     const uint32_t ring = Alloc(28);
     rex::Store32(base(), ring + 24, c.granule);
     if (c.capacity > 1024) FailNthAllocation(1);  // the size only: no 64 MiB block from the kit
-    Call(ma::kSndBRingResize, {ring, allocator(), 2, uint32_t(c.length)});
+    Call(bm::kSndBRingResize, {ring, allocator(), 2, uint32_t(c.length)});
     EXPECT_EQ(rex::Load32(base(), ring + 8), c.capacity);
     EXPECT_EQ(rex::Load32(base(), ring + 20), c.capacity - 1);
     if (c.capacity > 1024) {
@@ -310,11 +307,11 @@ TEST_F(NodesTest, TheDelayNodesCombMatchesTheModel) {
   };
   for (const Case& c : {Case{10.5f / kRate, 0.5f, 10}, Case{0.0f, 0.5f, 0}, Case{7.5f / kRate, 0.0f, 7}}) {
     SCOPED_TRACE(std::to_string(c.length));
-    const uint32_t delay = Make(ma::kSndBDelayNodeCreate, {allocator(), 0});
+    const uint32_t delay = Make(bm::kSndBDelayNodeCreate, {allocator(), 0});
     ASSERT_NE(delay, 0u);
     rex::StoreF32(base(), delay + 64, c.time);
     rex::StoreF32(base(), delay + 68, c.feedback);
-    Call(ma::kSndBDelayNodeResize, {delay});
+    Call(bm::kSndBDelayNodeResize, {delay});
     ASSERT_EQ(Result(), 1u);
     EXPECT_EQ(rex::Load32(base(), delay + 28 + 12), c.length);
     Attach(Source(), delay);
@@ -349,14 +346,14 @@ TEST_F(NodesTest, TheDelayNodesCombMatchesTheModel) {
 
 // Huge, negative and NaN times give bounded line lengths instead of a wrapped conversion.
 TEST_F(NodesTest, DelayTimesSaturateIntoTheRingsRange) {
-  const uint32_t delay = Make(ma::kSndBDelayNodeCreate, {allocator(), 0});
+  const uint32_t delay = Make(bm::kSndBDelayNodeCreate, {allocator(), 0});
   for (float t : {-3.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
     rex::StoreF32(base(), delay + 64, t);
     if (t > 1.0f) FailNthAllocation(1);
-    Call(ma::kSndBDelayNodeResize, {delay});
+    Call(bm::kSndBDelayNodeResize, {delay});
     FailNthAllocation(0);
     const uint32_t length = rex::Load32(base(), delay + 28 + 12);
-    EXPECT_EQ(length, t > 1.0f ? ma::kMaxLineLength : 0u) << t;
+    EXPECT_EQ(length, t > 1.0f ? bm::kMaxLineLength : 0u) << t;
     EXPECT_EQ(Result(), t > 1.0f ? 0u : 1u);
   }
 }
@@ -369,8 +366,8 @@ TEST_F(NodesTest, AdjustedLengthsStepPastSmallOddDivisors) {
 }
 
 TEST_F(NodesTest, TheReverbRunsInFourFrameStepsAndRefusesAPartialStep) {
-  LaySingle(ma::kTimeScaleK, 1.0f);
-  const uint32_t reverb = Make(ma::kSndBReverbNodeCreate, {allocator(), 0});
+  LaySingle(bm::kTimeScaleK, 1.0f);
+  const uint32_t reverb = Make(bm::kSndBReverbNodeCreate, {allocator(), 0});
   ASSERT_NE(reverb, 0u);
   ASSERT_EQ(rex::Load32(base(), reverb + reverb_node::kReady), 1u);
   Attach(Source(), reverb);
@@ -393,7 +390,7 @@ TEST_F(NodesTest, TheReverbRunsInFourFrameStepsAndRefusesAPartialStep) {
   // The comb gains: C to the power of time over decay; a comb whose time is the decay time gets C.
   rex::StoreF32(base(), reverb + reverb_node::kCombTimes, 2.0f);
   rex::StoreF32(base(), reverb + reverb_node::kDecayTime, 2.0f);
-  Call(ma::kSndBReverbUpdate, {reverb});
+  Call(bm::kSndBReverbUpdate, {reverb});
   EXPECT_EQ(rex::LoadF32(base(), reverb + reverb_node::kCombGains), 0.001f);
   EXPECT_EQ(rex::LoadF32(base(), reverb + reverb_node::kCombs + reverb_node::kCombGainLanes + 8), 0.001f);
 }
@@ -403,33 +400,33 @@ TEST_F(NodesTest, TheReverbRunsInFourFrameStepsAndRefusesAPartialStep) {
 TEST_F(NodesTest, ListsLinkNewestFirstAndRefuseForeignNodes) {
   const uint32_t list = Alloc(12), other = Alloc(12);
   const uint32_t a = Alloc(8), b = Alloc(8), c = Alloc(8), stranger = Alloc(8);
-  for (uint32_t n : {a, b, c}) Call(ma::kSndBListAppend, {list, n});
-  Call(ma::kSndBListAppend, {other, stranger});
-  EXPECT_EQ(rex::Load32(base(), list + li::kFirst), c);
-  EXPECT_EQ(rex::Load32(base(), list + li::kLast), a);
-  EXPECT_EQ(rex::Load32(base(), list + li::kCount), 3u);
+  for (uint32_t n : {a, b, c}) Call(bm::kSndBListAppend, {list, n});
+  Call(bm::kSndBListAppend, {other, stranger});
+  EXPECT_EQ(rex::Load32(base(), list + sound_b_processing::list::kFirst), c);
+  EXPECT_EQ(rex::Load32(base(), list + sound_b_processing::list::kLast), a);
+  EXPECT_EQ(rex::Load32(base(), list + sound_b_processing::list::kCount), 3u);
   std::vector<uint32_t> walk;
-  for (uint32_t n = rex::Load32(base(), list); n != 0; n = rex::Load32(base(), n + li::kNodeNext)) walk.push_back(n);
+  for (uint32_t n = rex::Load32(base(), list); n != 0; n = rex::Load32(base(), n + sound_b_processing::list::kNodeNext)) walk.push_back(n);
   EXPECT_EQ(walk, (std::vector<uint32_t>{c, b, a}));
-  Call(ma::kSndBThirdWord, {list});
+  Call(bm::kSndBThirdWord, {list});
   EXPECT_EQ(Result(), 3u);
   // A node of another list: a notice, and neither list changes.
-  Call(ma::kSndBListRemove, {list, stranger});
-  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{ma::kMsgListRemoveForeign});
-  EXPECT_EQ(rex::Load32(base(), list + li::kCount), 3u);
-  EXPECT_EQ(rex::Load32(base(), other + li::kFirst), stranger);
+  Call(bm::kSndBListRemove, {list, stranger});
+  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{bm::kMsgListRemoveForeign});
+  EXPECT_EQ(rex::Load32(base(), list + sound_b_processing::list::kCount), 3u);
+  EXPECT_EQ(rex::Load32(base(), other + sound_b_processing::list::kFirst), stranger);
   // The middle one: its neighbours are joined.
-  Call(ma::kSndBListRemove, {list, b});
-  EXPECT_EQ(rex::Load32(base(), c + li::kNodeNext), a);
-  EXPECT_EQ(rex::Load32(base(), a + li::kNodePrevious), c);
-  EXPECT_EQ(rex::Load32(base(), b + li::kNodeNext), 0u);
-  EXPECT_EQ(rex::Load32(base(), list + li::kCount), 2u);
-  Call(ma::kSndBListRemove, {list, 0});
-  EXPECT_EQ(NoticeMessages().back(), ma::kMsgListRemoveNull);
+  Call(bm::kSndBListRemove, {list, b});
+  EXPECT_EQ(rex::Load32(base(), c + sound_b_processing::list::kNodeNext), a);
+  EXPECT_EQ(rex::Load32(base(), a + sound_b_processing::list::kNodePrevious), c);
+  EXPECT_EQ(rex::Load32(base(), b + sound_b_processing::list::kNodeNext), 0u);
+  EXPECT_EQ(rex::Load32(base(), list + sound_b_processing::list::kCount), 2u);
+  Call(bm::kSndBListRemove, {list, 0});
+  EXPECT_EQ(NoticeMessages().back(), bm::kMsgListRemoveNull);
   // The update list with no manager: the word is cleared and nothing is called.
   const uint32_t word = Alloc(4);
   LayWords(word, {77});
-  Call(ma::kSndBUpdateAll2, {word});
+  Call(bm::kSndBUpdateAll2, {word});
   EXPECT_EQ(rex::Load32(base(), word), 0u);
 }
 

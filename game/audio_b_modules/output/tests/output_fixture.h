@@ -19,12 +19,6 @@
 
 namespace game::audio_b_modules::output {
 
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace pa = sound_b_processing::addr;
-namespace sp = sound_b_engine::addr;
-namespace cs = sound_b_processing::channel_set;
-
 constexpr uint32_t kFakes = 0x8FFD6000;
 constexpr uint32_t kPortTableDelete = kFakes + 0x00;
 constexpr uint32_t kToneRender = kFakes + 0x04;
@@ -39,18 +33,18 @@ class OutputTest : public sound_b_processing::testing::SndBTest {
   void SetUp() override {
     SndBTest::SetUp();
     UseBaseServices();
-    LayDouble(pa::kDesignZero, 0.0);
-    LayDouble(pa::kDesignOne, 1.0);
-    LayDouble(pa::kDesignMinusOne, -1.0);
-    LayDouble(pa::kDesignBilinear, 2.0);
-    LayDouble(pa::kDesignPrewarp, std::numbers::pi);
-    LayDouble(pa::kDesignToAngular, 2.0 * std::numbers::pi);
-    LayDouble(pa::kDesignDiscFactor, 4.0);
-    LayDouble(pa::kDesignHalf, 0.5);
-    LayDouble(pa::kDesignNegHalf, -0.5);
-    LaySingle(ma::kFrequencyLimit, 0.45f);
-    LaySingle(pa::kDownmixFilterRate, kRate);
-    LaySingle(pa::kDownmixFilterEdge, 120.0f);
+    LayDouble(bp::kDesignZero, 0.0);
+    LayDouble(bp::kDesignOne, 1.0);
+    LayDouble(bp::kDesignMinusOne, -1.0);
+    LayDouble(bp::kDesignBilinear, 2.0);
+    LayDouble(bp::kDesignPrewarp, std::numbers::pi);
+    LayDouble(bp::kDesignToAngular, 2.0 * std::numbers::pi);
+    LayDouble(bp::kDesignDiscFactor, 4.0);
+    LayDouble(bp::kDesignHalf, 0.5);
+    LayDouble(bp::kDesignNegHalf, -0.5);
+    LaySingle(bm::kFrequencyLimit, 0.45f);
+    LaySingle(bp::kDownmixFilterRate, kRate);
+    LaySingle(bp::kDownmixFilterEdge, 120.0f);
     FakeAt(ba::kSndBAllocSlot1).Does([](PPCContext& c, uint8_t* b) {
       rex::CallVirtual(c, b, uint32_t(c.r3), ba::kAllocatorSlotAllocate2, {c.r4, c.r5, c.r6});
     });
@@ -66,33 +60,33 @@ class OutputTest : public sound_b_processing::testing::SndBTest {
     FakeAt(ba::kSndBLockEnter).Does([this](PPCContext& c, uint8_t*) { Mutex(uint32_t(c.r3)).lock(); });
     FakeAt(ba::kSndBLockLeave).Does([this](PPCContext& c, uint8_t*) { Mutex(uint32_t(c.r3)).unlock(); });
     // The worker and the port table: records of their own sizes, so the walk sees their allocations.
-    FakeAt(pa::kSndBProcessDriverCreate).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBProcessDriverCreate).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = rex::CallGuest(c, b, ba::kSndBNewMode1, {16, c.r3, 0, 4});
     });
-    FakeAt(pa::kSndBProcessDriverDestroy).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 16}); });
+    FakeAt(bp::kSndBProcessDriverDestroy).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 16}); });
     port_table_class_ = NewClass({{0, kPortTableDelete}});
-    FakeAt(pa::kSndBVoiceManagerCreate).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBVoiceManagerCreate).Does([this](PPCContext& c, uint8_t* b) {
       ports_seen_.assign(uint32_t(c.r6), 0);
       for (uint32_t i = 0; i < uint32_t(c.r6); ++i) ports_seen_[i] = rex::Load32(b, uint32_t(c.r5) + 4 * i);
       const uint32_t t = uint32_t(rex::CallGuest(c, b, ba::kSndBNewMode1, {28, c.r3, 0, 4}));
       if (t != 0) rex::Store32(b, t, port_table_class_);
       c.r3 = t;
     });
-    FakeAt(pa::kSndBVoiceManagerReleasePools).Does([](PPCContext&, uint8_t*) {});
+    FakeAt(bp::kSndBVoiceManagerReleasePools).Does([](PPCContext&, uint8_t*) {});
     FakeAt(kPortTableDelete).Does([](PPCContext& c, uint8_t* b) {
       if (c.r4 & 1) rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 28});
     });
-    FakeAt(pa::kSndBLookupTable72).Does([this](PPCContext& c, uint8_t*) { c.r3 = port_lock_; });
+    FakeAt(bp::kSndBLookupTable72).Does([this](PPCContext& c, uint8_t*) { c.r3 = port_lock_; });
     port_lock_ = Alloc(16);
     // The mix bus's source list.
-    FakeAt(sp::kSndBSourceListCreate).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(be::kSndBSourceListCreate).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = rex::CallGuest(c, b, ba::kSndBNewMode1, {16, c.r3, 0, 4});
     });
-    FakeAt(sp::kSndBSourceListMix).Does([](PPCContext&, uint8_t*) {});
-    FakeAt(sp::kSndBSourceListRelease).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 16}); });
+    FakeAt(be::kSndBSourceListMix).Does([](PPCContext&, uint8_t*) {});
+    FakeAt(be::kSndBSourceListRelease).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 16}); });
     // The sources: a node that plays the tone into the bus's first send channel.
     tone_class_ = NewClass({{0, kToneRender}, {2, kToneRelease}});
-    FakeAt(pa::kSndBEngineCreateSources).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBEngineCreateSources).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t e = uint32_t(c.r3);
       const uint32_t n = uint32_t(rex::CallGuest(c, b, ba::kSndBNewMode1, {kToneSize, rex::Load32(b, e + 4), 0, 4}));
       if (n != 0) {
@@ -105,15 +99,15 @@ class OutputTest : public sound_b_processing::testing::SndBTest {
     FakeAt(kToneRender).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t set = uint32_t(c.r4);
       const uint32_t ch = rex::Load32(b, set + 4 * 8);
-      const uint32_t n = rex::Load32(b, set + cs::kSampleCount);
+      const uint32_t n = rex::Load32(b, set + sound_b_processing::channel_set::kSampleCount);
       for (uint32_t i = 0; i < n; ++i) rex::StoreF32(b, ch + 4 * i, Tone(played_ + i));
       played_ += n;
-      rex::Store8(b, set + cs::kPresence + 8, 1);
-      rex::Store32(b, set + cs::kChannelCount, 9);
+      rex::Store8(b, set + sound_b_processing::channel_set::kPresence + 8, 1);
+      rex::Store32(b, set + sound_b_processing::channel_set::kChannelCount, 9);
     });
     FakeAt(kToneRelease).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, kToneSize}); });
     // A reverb step that passes its four inputs to each of its four outputs.
-    FakeAt(pa::kSndBReverbBlock).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBReverbBlock).Does([this](PPCContext& c, uint8_t* b) {
       ++reverb_steps_;
       for (uint32_t o = 0; o < 4; ++o) {
         const uint32_t out = uint32_t(std::array<uint64_t, 4>{c.r5, c.r6, c.r7, c.r8}[o]);

@@ -14,9 +14,6 @@
 namespace game::audio_b_modules::output {
 namespace {
 
-namespace en = sound_b_processing::engine;
-namespace so = sound_b_processing::system_object;
-
 constexpr uint32_t kCallback = kFakes + 0x40;
 constexpr uint32_t kRenderSlot = 3;  // the render the game's audio worker calls
 constexpr uint32_t kRendererSlot = 12;
@@ -40,11 +37,11 @@ class SystemTest : public OutputTest {
   uint32_t Create() {
     rex::Store32(base(), status_, 0x5555);
     ctx.f1 = kRate;
-    Call(ma::kSndBCreateSystem, {allocator(), status_, 0, 128});
+    Call(bm::kSndBCreateSystem, {allocator(), status_, 0, 128});
     return uint32_t(Result());
   }
   int32_t Status() const { return int32_t(rex::Load32(base(), status_)); }
-  uint32_t Engine(uint32_t system) const { return system + so::kEngine; }
+  uint32_t Engine(uint32_t system) const { return system + sound_b_processing::system_object::kEngine; }
   uint32_t Word(uint32_t system, uint32_t offset) const { return rex::Load32(base(), Engine(system) + offset); }
   // Renders `frames` into `outputs` arrays of `capacity` floats each (filled with a marker first).
   std::vector<std::vector<float>> Render(uint32_t system, uint32_t outputs, uint32_t frames, uint32_t capacity) {
@@ -63,7 +60,7 @@ class SystemTest : public OutputTest {
     return out;
   }
   uint64_t ClockTime(uint32_t system) {
-    Call(pa::kSndBClockSetTime, {Word(system, en::kClocks)});
+    Call(bp::kSndBClockSetTime, {Word(system, sound_b_processing::engine::kClocks)});
     return Result();
   }
   void Destroy(uint32_t system) {
@@ -81,15 +78,15 @@ TEST_F(SystemTest, CreatesAStartedSystemWithEveryPartOfTheOutputPath) {
   const uint32_t system = Create();
   ASSERT_NE(system, 0u);
   EXPECT_EQ(Status(), 0);
-  for (uint32_t offset : {en::kCore, en::kRenderLink, 32u, en::kSources, en::kRouter, 44u, 48u, en::kInsertPoint, en::kClocks}) {
+  for (uint32_t offset : {sound_b_processing::engine::kCore, sound_b_processing::engine::kRenderLink, 32u, sound_b_processing::engine::kSources, sound_b_processing::engine::kRouter, 44u, 48u, sound_b_processing::engine::kInsertPoint, sound_b_processing::engine::kClocks}) {
     EXPECT_NE(Word(system, offset), 0u) << offset;
   }
-  EXPECT_EQ(Word(system, en::kWord60), 0u);
-  EXPECT_EQ(rex::Load32(base(), system + so::kConfig), 0u);
+  EXPECT_EQ(Word(system, sound_b_processing::engine::kWord60), 0u);
+  EXPECT_EQ(rex::Load32(base(), system + sound_b_processing::system_object::kConfig), 0u);
   EXPECT_EQ(ports_seen_, std::vector<uint32_t>{100});
   // The renderer query answers the renderer.
   CallVirtual(system, kRendererSlot);
-  EXPECT_EQ(uint32_t(Result()), Word(system, en::kCore));
+  EXPECT_EQ(uint32_t(Result()), Word(system, sound_b_processing::engine::kCore));
   Destroy(system);
   EXPECT_EQ(Status(), 0);
   ExpectNoLeaks();
@@ -172,8 +169,8 @@ TEST_F(SystemTest, TheAllocatorFailingAtEachAllocationLeavesNothingBehind) {
     if (event > 0) order.push_back(uint32_t(event));
   }
   ASSERT_EQ(order.size(), total);
-  const std::pair<uint32_t, int> parts[] = {{en::kSources, 3},     {en::kRenderLink, 4}, {en::kRouter, 5},
-                                            {en::kInsertPoint, 6}, {en::kClocks, 1}};
+  const std::pair<uint32_t, int> parts[] = {{sound_b_processing::engine::kSources, 3},     {sound_b_processing::engine::kRenderLink, 4}, {sound_b_processing::engine::kRouter, 5},
+                                            {sound_b_processing::engine::kInsertPoint, 6}, {sound_b_processing::engine::kClocks, 1}};
   std::vector<std::pair<size_t, int>> begins{{0, 0}, {1, 2}};  // the object (released last), the renderer
   for (const auto& [field, rank] : parts) {
     const auto at = std::find(order.begin(), order.end(), Word(system, field));
@@ -220,9 +217,9 @@ TEST_F(SystemTest, TheAllocatorFailingAtEachAllocationLeavesNothingBehind) {
     bool reverb_notice = false, start_report = false;
     for (const auto& notice : notices()) {
       reports += notice.report ? 1 : 0;
-      reverb_notice = reverb_notice || notice.message == ma::kMsgReverbLines;
-      start_report = start_report || (notice.report && notice.message >= ma::kMsgStartSteps &&
-                                      notice.message < ma::kMsgStartSteps + 32 * 9);
+      reverb_notice = reverb_notice || notice.message == bm::kMsgReverbLines;
+      start_report = start_report || (notice.report && notice.message >= bm::kMsgStartSteps &&
+                                      notice.message < bm::kMsgStartSteps + 32 * 9);
     }
     if (made != 0) {
       ++started;
@@ -255,17 +252,17 @@ TEST_F(SystemTest, TheInterfaceRootsDeletingDestructorsFreeOnlyWithTheFlag) {
   auto& del = FakeAt(ba::kSndBDelete);
   struct Case {
     uint32_t destructor, size;
-  } cases[] = {{ma::kSndBInterfaceDelete, 4}, {ma::kSndBInterfaceObjectDelete, en::kSize}};
+  } cases[] = {{bm::kSndBInterfaceDelete, 4}, {bm::kSndBInterfaceObjectDelete, sound_b_processing::engine::kSize}};
   for (const Case& c : cases) {
     for (uint32_t flags : {0u, 2u, 1u, 3u}) {
       SCOPED_TRACE(::testing::Message() << std::hex << c.destructor << " flags " << flags);
-      const uint32_t object = Alloc(en::kSize + 4);
-      for (uint32_t w = 0; w < en::kSize; w += 4) rex::Store32(base(), object + w, 0x1000 + w);
+      const uint32_t object = Alloc(sound_b_processing::engine::kSize + 4);
+      for (uint32_t w = 0; w < sound_b_processing::engine::kSize; w += 4) rex::Store32(base(), object + w, 0x1000 + w);
       const size_t before = del.count();
       Call(c.destructor, {object, flags});
       EXPECT_EQ(Result(), object);
-      EXPECT_EQ(rex::Load32(base(), object), ma::kSndBSystemDestructedClass);
-      for (uint32_t w = 4; w < en::kSize; w += 4) EXPECT_EQ(rex::Load32(base(), object + w), 0x1000 + w) << w;
+      EXPECT_EQ(rex::Load32(base(), object), bm::kSndBSystemDestructedClass);
+      for (uint32_t w = 4; w < sound_b_processing::engine::kSize; w += 4) EXPECT_EQ(rex::Load32(base(), object + w), 0x1000 + w) << w;
       ASSERT_EQ(del.count() - before, flags & 1);
       if (flags & 1) {
         EXPECT_EQ(del.calls().back().r3, object);

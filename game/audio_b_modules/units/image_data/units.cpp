@@ -10,111 +10,106 @@
 
 namespace {
 
-namespace ma = game::audio_b_modules::addr;
-namespace uo = game::audio_b_modules::unit_op;
-namespace mo = game::audio_b_modules::manager_op;
-namespace tx = game::audio_b_modules::addr::units_text;
-
 void LayAudioBUnitsData(uint8_t* base) {
   const std::pair<uint32_t, uint32_t> manager[] = {
-      {mo::kDestroy, ma::kSndBManagerDestroy},       {mo::kAddItem, ma::kSndBManagerAddItem},
-      {mo::kRemoveItem, ma::kSndBManagerRemoveItem}, {mo::kRemoveAllItems, ma::kSndBManagerRemoveAllItems},
-      {mo::kGetItem, ma::kSndBManagerGetItem},       {mo::kItemCount, ma::kSndBManagerItemCount},
-      {mo::kOwnUnitStartA, ma::kSndBManagerOwnUnitStartA}, {mo::kOwnUnitStartB, ma::kSndBManagerOwnUnitStartB},
-      {mo::kStopAll, ma::kSndBManagerStopAll},       {mo::kStop, ma::kSndBManagerStop},
-      {mo::kIsBusy, ma::kSndBManagerIsBusy},         {mo::kCountActive, ma::kSndBManagerCountActive},
-      {mo::kApplyToUnits, ma::kSndBManagerApplyToUnits}, {mo::kUpdate, ma::kSndBManagerUpdate},
-      {mo::kDelete, ma::kSndBManagerDelete},
+      {game::audio_b_modules::manager_op::kDestroy, game::bm::kSndBManagerDestroy},       {game::audio_b_modules::manager_op::kAddItem, game::bm::kSndBManagerAddItem},
+      {game::audio_b_modules::manager_op::kRemoveItem, game::bm::kSndBManagerRemoveItem}, {game::audio_b_modules::manager_op::kRemoveAllItems, game::bm::kSndBManagerRemoveAllItems},
+      {game::audio_b_modules::manager_op::kGetItem, game::bm::kSndBManagerGetItem},       {game::audio_b_modules::manager_op::kItemCount, game::bm::kSndBManagerItemCount},
+      {game::audio_b_modules::manager_op::kOwnUnitStartA, game::bm::kSndBManagerOwnUnitStartA}, {game::audio_b_modules::manager_op::kOwnUnitStartB, game::bm::kSndBManagerOwnUnitStartB},
+      {game::audio_b_modules::manager_op::kStopAll, game::bm::kSndBManagerStopAll},       {game::audio_b_modules::manager_op::kStop, game::bm::kSndBManagerStop},
+      {game::audio_b_modules::manager_op::kIsBusy, game::bm::kSndBManagerIsBusy},         {game::audio_b_modules::manager_op::kCountActive, game::bm::kSndBManagerCountActive},
+      {game::audio_b_modules::manager_op::kApplyToUnits, game::bm::kSndBManagerApplyToUnits}, {game::audio_b_modules::manager_op::kUpdate, game::bm::kSndBManagerUpdate},
+      {game::audio_b_modules::manager_op::kDelete, game::bm::kSndBManagerDelete},
   };
-  static_assert(std::size(manager) == mo::kSlots);
-  for (const auto& [slot, fn] : manager) rex::Store32(base, ma::kSndBManagerClass + 4 * slot, fn);
-  rex::Store32(base, ma::kSndBManagerBaseClass, ma::kSndBManagerBaseDelete);
+  static_assert(std::size(manager) == game::audio_b_modules::manager_op::kSlots);
+  for (const auto& [slot, fn] : manager) rex::Store32(base, game::bm::kSndBManagerClass + 4 * slot, fn);
+  rex::Store32(base, game::bm::kSndBManagerBaseClass, game::bm::kSndBManagerBaseDelete);
 
   const std::pair<uint32_t, uint32_t> unit[] = {
-      {uo::kRelease, ma::kSndBUnitRelease},         {uo::kGetState, ma::kSndBUnitGetState},
-      {uo::kSelectByName, ma::kSndBUnitSelectByName}, {uo::kSelectById, ma::kSndBUnitSelectById},
-      {uo::kReleaseSource, ma::kSndBUnitReleaseSource}, {uo::kResetParams, ma::kSndBUnitResetParams},
-      {uo::kPlay, ma::kSndBUnitPlay},               {uo::kUpdate, ma::kSndBUnitUpdate},
-      {uo::kStop, ma::kSndBUnitStop},               {uo::kSetByteA, ma::kSndBUnitSetByteA},
-      {uo::kSetLevel, ma::kSndBUnitSetLevel},       {uo::kSetControl, ma::kSndBUnitSetControl},
-      {uo::kAttachRecord, ma::kSndBUnitAttachRecord}, {uo::kDetachSlot, ma::kSndBUnitDetachSlot},
-      {uo::kDelete, ma::kSndBUnitDelete},           {uo::kStartUnit, ma::kSndBUnitStart},
-      {uo::kFinish, ma::kSndBUnitFinish},           {uo::kStopMode0, ma::kSndBUnitStopMode0},
-      {uo::kSourceOwner, ma::kSndBUnitSourceOwner}, {uo::kGetSourceInfoA, ma::kSndBUnitGetSourceInfoA},
-      {uo::kGetSourceInfoB, ma::kSndBUnitGetSourceInfoB}, {uo::kGetSourceInfoC, ma::kSndBUnitGetSourceInfoC},
-      {uo::kGetSourceInfoD, ma::kSndBUnitGetSourceInfoD}, {uo::kQueryDescription, ma::kSndBUnitQueryDescription},
-      {uo::kQueryPosition, ma::kSndBUnitQueryPosition}, {uo::kGetPlaybackValue, ma::kSndBUnitGetPlaybackValue},
-      {uo::kControlCount, ma::kSndBUnitControlCount}, {uo::kControlName, ma::kSndBUnitControlName},
-      {uo::kNoOp1, ma::kSndBUnitNoOp1},             {uo::kNoOp2, ma::kSndBUnitNoOp2},
-      {uo::kSelectByNameIn, ma::kSndBUnitSelectByNameIn}, {uo::kSelectByIdIn, ma::kSndBUnitSelectByIdIn},
-      {uo::kSelectByIndex, ma::kSndBUnitSelectByIndex}, {uo::kSelectByIndexIn, ma::kSndBUnitSelectByIndexIn},
-      {uo::kSelectSource, ma::kSndBUnitSelectSource}, {uo::kSetControlRamp, ma::kSndBUnitSetControlRamp},
-      {uo::kSetControlInt, ma::kSndBUnitSetControlInt}, {uo::kGetControlFlag, ma::kSndBUnitGetControlFlag},
-      {uo::kGetControlValue, ma::kSndBUnitGetControlValue}, {uo::kAttachRecordFrom, ma::kSndBUnitAttachRecordFrom},
-      {uo::kQueryPlayback, ma::kSndBUnitQueryPlayback}, {uo::kQueryProgress, ma::kSndBUnitQueryProgress},
-      {uo::kGetStartResult, ma::kSndBUnitGetStartResult}, {uo::kSetPair0, ma::kSndBUnitSetPair0},
-      {uo::kSetPair0Second, ma::kSndBUnitSetPair0Second}, {uo::kSetPair1, ma::kSndBUnitSetPair1},
-      {uo::kSetPair1First, ma::kSndBUnitSetPair1First}, {uo::kSetPairs012, ma::kSndBUnitSetPairs012},
-      {uo::kSetLogRange, ma::kSndBUnitSetLogRange}, {uo::kSetPair3, ma::kSndBUnitSetPair3},
-      {uo::kSetPair4, ma::kSndBUnitSetPair4},       {uo::kSetPair6, ma::kSndBUnitSetPair6},
-      {uo::kSetPair7, ma::kSndBUnitSetPair7},       {uo::kSetPair8, ma::kSndBUnitSetPair8},
-      {uo::kSetLanesA, ma::kSndBUnitSetLanesA},     {uo::kSetLanesAB, ma::kSndBUnitSetLanesAB},
-      {uo::kSetLaneA, ma::kSndBUnitSetLaneA},       {uo::kSetLaneAB, ma::kSndBUnitSetLaneAB},
-      {uo::kSetLaneC, ma::kSndBUnitSetLaneC},       {uo::kSetLaneCD, ma::kSndBUnitSetLaneCD},
-      {uo::kSetMixRow, ma::kSndBUnitSetMixRow},     {uo::kSetMixCell, ma::kSndBUnitSetMixCell},
-      {uo::kSetWordA, ma::kSndBUnitSetWordA},       {uo::kSetWordB, ma::kSndBUnitSetWordB},
-      {uo::kGetByteA, ma::kSndBUnitGetByteA},       {uo::kSetByteB, ma::kSndBUnitSetByteB},
-      {uo::kGetByteB, ma::kSndBUnitGetByteB},
+      {game::audio_b_modules::unit_op::kRelease, game::bm::kSndBUnitRelease},         {game::audio_b_modules::unit_op::kGetState, game::bm::kSndBUnitGetState},
+      {game::audio_b_modules::unit_op::kSelectByName, game::bm::kSndBUnitSelectByName}, {game::audio_b_modules::unit_op::kSelectById, game::bm::kSndBUnitSelectById},
+      {game::audio_b_modules::unit_op::kReleaseSource, game::bm::kSndBUnitReleaseSource}, {game::audio_b_modules::unit_op::kResetParams, game::bm::kSndBUnitResetParams},
+      {game::audio_b_modules::unit_op::kPlay, game::bm::kSndBUnitPlay},               {game::audio_b_modules::unit_op::kUpdate, game::bm::kSndBUnitUpdate},
+      {game::audio_b_modules::unit_op::kStop, game::bm::kSndBUnitStop},               {game::audio_b_modules::unit_op::kSetByteA, game::bm::kSndBUnitSetByteA},
+      {game::audio_b_modules::unit_op::kSetLevel, game::bm::kSndBUnitSetLevel},       {game::audio_b_modules::unit_op::kSetControl, game::bm::kSndBUnitSetControl},
+      {game::audio_b_modules::unit_op::kAttachRecord, game::bm::kSndBUnitAttachRecord}, {game::audio_b_modules::unit_op::kDetachSlot, game::bm::kSndBUnitDetachSlot},
+      {game::audio_b_modules::unit_op::kDelete, game::bm::kSndBUnitDelete},           {game::audio_b_modules::unit_op::kStartUnit, game::bm::kSndBUnitStart},
+      {game::audio_b_modules::unit_op::kFinish, game::bm::kSndBUnitFinish},           {game::audio_b_modules::unit_op::kStopMode0, game::bm::kSndBUnitStopMode0},
+      {game::audio_b_modules::unit_op::kSourceOwner, game::bm::kSndBUnitSourceOwner}, {game::audio_b_modules::unit_op::kGetSourceInfoA, game::bm::kSndBUnitGetSourceInfoA},
+      {game::audio_b_modules::unit_op::kGetSourceInfoB, game::bm::kSndBUnitGetSourceInfoB}, {game::audio_b_modules::unit_op::kGetSourceInfoC, game::bm::kSndBUnitGetSourceInfoC},
+      {game::audio_b_modules::unit_op::kGetSourceInfoD, game::bm::kSndBUnitGetSourceInfoD}, {game::audio_b_modules::unit_op::kQueryDescription, game::bm::kSndBUnitQueryDescription},
+      {game::audio_b_modules::unit_op::kQueryPosition, game::bm::kSndBUnitQueryPosition}, {game::audio_b_modules::unit_op::kGetPlaybackValue, game::bm::kSndBUnitGetPlaybackValue},
+      {game::audio_b_modules::unit_op::kControlCount, game::bm::kSndBUnitControlCount}, {game::audio_b_modules::unit_op::kControlName, game::bm::kSndBUnitControlName},
+      {game::audio_b_modules::unit_op::kNoOp1, game::bm::kSndBUnitNoOp1},             {game::audio_b_modules::unit_op::kNoOp2, game::bm::kSndBUnitNoOp2},
+      {game::audio_b_modules::unit_op::kSelectByNameIn, game::bm::kSndBUnitSelectByNameIn}, {game::audio_b_modules::unit_op::kSelectByIdIn, game::bm::kSndBUnitSelectByIdIn},
+      {game::audio_b_modules::unit_op::kSelectByIndex, game::bm::kSndBUnitSelectByIndex}, {game::audio_b_modules::unit_op::kSelectByIndexIn, game::bm::kSndBUnitSelectByIndexIn},
+      {game::audio_b_modules::unit_op::kSelectSource, game::bm::kSndBUnitSelectSource}, {game::audio_b_modules::unit_op::kSetControlRamp, game::bm::kSndBUnitSetControlRamp},
+      {game::audio_b_modules::unit_op::kSetControlInt, game::bm::kSndBUnitSetControlInt}, {game::audio_b_modules::unit_op::kGetControlFlag, game::bm::kSndBUnitGetControlFlag},
+      {game::audio_b_modules::unit_op::kGetControlValue, game::bm::kSndBUnitGetControlValue}, {game::audio_b_modules::unit_op::kAttachRecordFrom, game::bm::kSndBUnitAttachRecordFrom},
+      {game::audio_b_modules::unit_op::kQueryPlayback, game::bm::kSndBUnitQueryPlayback}, {game::audio_b_modules::unit_op::kQueryProgress, game::bm::kSndBUnitQueryProgress},
+      {game::audio_b_modules::unit_op::kGetStartResult, game::bm::kSndBUnitGetStartResult}, {game::audio_b_modules::unit_op::kSetPair0, game::bm::kSndBUnitSetPair0},
+      {game::audio_b_modules::unit_op::kSetPair0Second, game::bm::kSndBUnitSetPair0Second}, {game::audio_b_modules::unit_op::kSetPair1, game::bm::kSndBUnitSetPair1},
+      {game::audio_b_modules::unit_op::kSetPair1First, game::bm::kSndBUnitSetPair1First}, {game::audio_b_modules::unit_op::kSetPairs012, game::bm::kSndBUnitSetPairs012},
+      {game::audio_b_modules::unit_op::kSetLogRange, game::bm::kSndBUnitSetLogRange}, {game::audio_b_modules::unit_op::kSetPair3, game::bm::kSndBUnitSetPair3},
+      {game::audio_b_modules::unit_op::kSetPair4, game::bm::kSndBUnitSetPair4},       {game::audio_b_modules::unit_op::kSetPair6, game::bm::kSndBUnitSetPair6},
+      {game::audio_b_modules::unit_op::kSetPair7, game::bm::kSndBUnitSetPair7},       {game::audio_b_modules::unit_op::kSetPair8, game::bm::kSndBUnitSetPair8},
+      {game::audio_b_modules::unit_op::kSetLanesA, game::bm::kSndBUnitSetLanesA},     {game::audio_b_modules::unit_op::kSetLanesAB, game::bm::kSndBUnitSetLanesAB},
+      {game::audio_b_modules::unit_op::kSetLaneA, game::bm::kSndBUnitSetLaneA},       {game::audio_b_modules::unit_op::kSetLaneAB, game::bm::kSndBUnitSetLaneAB},
+      {game::audio_b_modules::unit_op::kSetLaneC, game::bm::kSndBUnitSetLaneC},       {game::audio_b_modules::unit_op::kSetLaneCD, game::bm::kSndBUnitSetLaneCD},
+      {game::audio_b_modules::unit_op::kSetMixRow, game::bm::kSndBUnitSetMixRow},     {game::audio_b_modules::unit_op::kSetMixCell, game::bm::kSndBUnitSetMixCell},
+      {game::audio_b_modules::unit_op::kSetWordA, game::bm::kSndBUnitSetWordA},       {game::audio_b_modules::unit_op::kSetWordB, game::bm::kSndBUnitSetWordB},
+      {game::audio_b_modules::unit_op::kGetByteA, game::bm::kSndBUnitGetByteA},       {game::audio_b_modules::unit_op::kSetByteB, game::bm::kSndBUnitSetByteB},
+      {game::audio_b_modules::unit_op::kGetByteB, game::bm::kSndBUnitGetByteB},
   };
-  static_assert(std::size(unit) == uo::kSlots);
-  for (const auto& [slot, fn] : unit) rex::Store32(base, ma::kSndBUnitClass + 4 * slot, fn);
-  rex::Store32(base, ma::kSndBUnitBaseClass, ma::kSndBUnitBaseDelete);
+  static_assert(std::size(unit) == game::audio_b_modules::unit_op::kSlots);
+  for (const auto& [slot, fn] : unit) rex::Store32(base, game::bm::kSndBUnitClass + 4 * slot, fn);
+  rex::Store32(base, game::bm::kSndBUnitBaseClass, game::bm::kSndBUnitBaseDelete);
 
   // Values of ours: the upper bound the log range takes when both ends are 0 (the top of the
   // audible range at the output rate of 48 kHz).
-  rex::StoreF32(base, ma::kLogRangeDefaultHigh, 24000.0f);
-  rex::StoreString(base, ma::kTagManager, "SndB manager");
-  rex::StoreString(base, ma::kTagItems, "SndB items");
-  rex::StoreString(base, ma::kTagUnit, "SndB unit");
+  rex::StoreF32(base, game::bm::kLogRangeDefaultHigh, 24000.0f);
+  rex::StoreString(base, game::bm::kTagManager, "SndB manager");
+  rex::StoreString(base, game::bm::kTagItems, "SndB items");
+  rex::StoreString(base, game::bm::kTagUnit, "SndB unit");
   const std::pair<uint32_t, const char*> texts[] = {
-      {tx::kMsgManagerNoMemory, "SndBManager: no memory for the manager"},
-      {tx::kMsgPlaybackNoMemory, "SndBManager: no memory for the playback service"},
-      {tx::kMsgItemsNoMemory, "SndBManager: no memory for the item array"},
-      {tx::kMsgClockNoMemory, "SndBManager: no memory for the clock"},
-      {tx::kMsgItemsFull, "SndBManager: all %d item places are taken"},
-      {tx::kMsgItemDuplicate, "SndBManager: the item is registered already"},
-      {tx::kMsgItemStillPlaying, "SndBManager: an item leaves while units play from it"},
-      {tx::kMsgItemNotRegistered, "SndBManager: the item is not registered"},
-      {tx::kMsgItemIndex, "SndBManager: no item at index %d"},
-      {tx::kMsgUnitNoMemory, "SndBUnit: no memory for the unit"},
-      {tx::kMsgSlotBankFailed, "SndBUnit: the slot bank could not be made"},
-      {tx::kMsgWaitBound, "SndB: a playback did not drain in time; stopped by force"},
-      {tx::kMsgInfoA, "SndBUnit: no source for source word A"},
-      {tx::kMsgInfoB, "SndBUnit: no source for source word B"},
-      {tx::kMsgInfoC, "SndBUnit: no source for source word C"},
-      {tx::kMsgInfoD, "SndBUnit: no source for source word D"},
-      {tx::kMsgDescriptionNoSource, "SndBUnit: no source to query"},
-      {tx::kMsgIndexRange, "SndBUnit: index %d is past 7; nothing set"},
-      {tx::kMsgPlayNoSource, "SndBUnit: play without a source"},
-      {tx::kMsgUpdateNoSource, "SndBUnit: update without a source"},
-      {tx::kMsgControlUnknown, "SndBUnit: no provider defines the control %s"},
-      {tx::kMsgControlNoMemory, "SndBUnit: no memory for a control"},
-      {tx::kMsgValueNoSource, "SndBUnit: control value without a source"},
-      {tx::kMsgValueUnknown, "SndBUnit: no provider knows the control %s"},
-      {tx::kMsgSlotRange, "SndBUnit: slot %d is out of range"},
-      {tx::kMsgAttachNullObject, "SndBUnit: attach from a null data object"},
-      {tx::kMsgElementMissing, "SndBUnit: no element named %s"},
-      {tx::kMsgAttachRefused, "SndBUnit: the bank refused the element %s"},
-      {tx::kMsgNameMissing, "SndBUnit: no entry named %s"},
-      {tx::kMsgIdMissing, "SndBUnit: no entry with id %d"},
-      {tx::kMsgRowMissing, "SndBUnit: no entry at row %d"},
-      {tx::kMsgSelectNullObject, "SndBUnit: select from a null data object"},
-      {tx::kMsgSourceNotMade, "SndBUnit: the source could not be made"},
-      {tx::kMsgNullSource, "SndBUnit: select of a null source"},
-      {tx::kMsgSourceNoOwner, "SndBUnit: the source has no data object"},
-      {tx::kMsgSlotEmpty, "SndBUnit: slot %d holds nothing to detach"},
+      {game::bm::units_text::kMsgManagerNoMemory, "SndBManager: no memory for the manager"},
+      {game::bm::units_text::kMsgPlaybackNoMemory, "SndBManager: no memory for the playback service"},
+      {game::bm::units_text::kMsgItemsNoMemory, "SndBManager: no memory for the item array"},
+      {game::bm::units_text::kMsgClockNoMemory, "SndBManager: no memory for the clock"},
+      {game::bm::units_text::kMsgItemsFull, "SndBManager: all %d item places are taken"},
+      {game::bm::units_text::kMsgItemDuplicate, "SndBManager: the item is registered already"},
+      {game::bm::units_text::kMsgItemStillPlaying, "SndBManager: an item leaves while units play from it"},
+      {game::bm::units_text::kMsgItemNotRegistered, "SndBManager: the item is not registered"},
+      {game::bm::units_text::kMsgItemIndex, "SndBManager: no item at index %d"},
+      {game::bm::units_text::kMsgUnitNoMemory, "SndBUnit: no memory for the unit"},
+      {game::bm::units_text::kMsgSlotBankFailed, "SndBUnit: the slot bank could not be made"},
+      {game::bm::units_text::kMsgWaitBound, "SndB: a playback did not drain in time; stopped by force"},
+      {game::bm::units_text::kMsgInfoA, "SndBUnit: no source for source word A"},
+      {game::bm::units_text::kMsgInfoB, "SndBUnit: no source for source word B"},
+      {game::bm::units_text::kMsgInfoC, "SndBUnit: no source for source word C"},
+      {game::bm::units_text::kMsgInfoD, "SndBUnit: no source for source word D"},
+      {game::bm::units_text::kMsgDescriptionNoSource, "SndBUnit: no source to query"},
+      {game::bm::units_text::kMsgIndexRange, "SndBUnit: index %d is past 7; nothing set"},
+      {game::bm::units_text::kMsgPlayNoSource, "SndBUnit: play without a source"},
+      {game::bm::units_text::kMsgUpdateNoSource, "SndBUnit: update without a source"},
+      {game::bm::units_text::kMsgControlUnknown, "SndBUnit: no provider defines the control %s"},
+      {game::bm::units_text::kMsgControlNoMemory, "SndBUnit: no memory for a control"},
+      {game::bm::units_text::kMsgValueNoSource, "SndBUnit: control value without a source"},
+      {game::bm::units_text::kMsgValueUnknown, "SndBUnit: no provider knows the control %s"},
+      {game::bm::units_text::kMsgSlotRange, "SndBUnit: slot %d is out of range"},
+      {game::bm::units_text::kMsgAttachNullObject, "SndBUnit: attach from a null data object"},
+      {game::bm::units_text::kMsgElementMissing, "SndBUnit: no element named %s"},
+      {game::bm::units_text::kMsgAttachRefused, "SndBUnit: the bank refused the element %s"},
+      {game::bm::units_text::kMsgNameMissing, "SndBUnit: no entry named %s"},
+      {game::bm::units_text::kMsgIdMissing, "SndBUnit: no entry with id %d"},
+      {game::bm::units_text::kMsgRowMissing, "SndBUnit: no entry at row %d"},
+      {game::bm::units_text::kMsgSelectNullObject, "SndBUnit: select from a null data object"},
+      {game::bm::units_text::kMsgSourceNotMade, "SndBUnit: the source could not be made"},
+      {game::bm::units_text::kMsgNullSource, "SndBUnit: select of a null source"},
+      {game::bm::units_text::kMsgSourceNoOwner, "SndBUnit: the source has no data object"},
+      {game::bm::units_text::kMsgSlotEmpty, "SndBUnit: slot %d holds nothing to detach"},
   };
-  static_assert(std::size(texts) == tx::kCount);
+  static_assert(std::size(texts) == game::bm::units_text::kCount);
   for (const auto& [at, text] : texts) rex::StoreString(base, at, text);
 }
 

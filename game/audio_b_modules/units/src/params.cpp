@@ -14,35 +14,35 @@ void PutPair(uint8_t* base, uint32_t unit, uint32_t pair, float first, float sec
   Put(base, Pending(unit) + pair + 4, second);
 }
 void PutLanes(uint8_t* base, uint32_t to, uint32_t from) {
-  for (uint32_t i = 0; i < pb::kLaneCount; ++i) S(base, to + 4 * i, L(base, from + 4 * i));
+  for (uint32_t i = 0; i < param_block::kLaneCount; ++i) S(base, to + 4 * i, L(base, from + 4 * i));
 }
 
 // SndBParamBlockDefaults (r3 block): everything zero, then the defaults.
 void SndBParamBlockDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t b = rex::Low32(ctx.r3);
-  rex::FillGuest(base, b, 0, pb::kSize);
-  for (uint32_t pair : {pb::kPair0, pb::kPair1, pb::kPair2, pb::kPair3, pb::kPair5, pb::kPair6, pb::kPair7, pb::kPair8}) {
+  rex::FillGuest(base, b, 0, param_block::kSize);
+  for (uint32_t pair : {param_block::kPair0, param_block::kPair1, param_block::kPair2, param_block::kPair3, param_block::kPair5, param_block::kPair6, param_block::kPair7, param_block::kPair8}) {
     Put(base, b + pair + 4, 1.0f);
   }
-  Put(base, b + pb::kPair4, 1.0f);
-  Put(base, b + pb::kPair4 + 4, 1.0f);
-  S(base, b + pb::kWordC, 5);
-  for (uint32_t i = 0; i < 4; ++i) Put(base, b + pb::kScalesA + 4 * i, 1.0f);
-  Put(base, b + pb::kFloatB, 1.0f);
-  rex::Store8(base, b + pb::kByteC, 2);
-  rex::Store8(base, b + pb::kByteD, 2);
-  for (uint32_t i = 0; i < pb::kLaneCount; ++i) {
-    Put(base, b + pb::kLanesB + 4 * i, 1.0f);
-    Put(base, b + pb::kLanesD + 4 * i, 1.0f);
+  Put(base, b + param_block::kPair4, 1.0f);
+  Put(base, b + param_block::kPair4 + 4, 1.0f);
+  S(base, b + param_block::kWordC, 5);
+  for (uint32_t i = 0; i < 4; ++i) Put(base, b + param_block::kScalesA + 4 * i, 1.0f);
+  Put(base, b + param_block::kFloatB, 1.0f);
+  rex::Store8(base, b + param_block::kByteC, 2);
+  rex::Store8(base, b + param_block::kByteD, 2);
+  for (uint32_t i = 0; i < param_block::kLaneCount; ++i) {
+    Put(base, b + param_block::kLanesB + 4 * i, 1.0f);
+    Put(base, b + param_block::kLanesD + 4 * i, 1.0f);
   }
-  rex::Store8(base, b + pb::kByteE, 100);
+  rex::Store8(base, b + param_block::kByteE, 100);
 }
 
 void SndBUnitResetParams(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3);
   SetStatus(base, rex::Low32(ctx.r4), 0);
   rex::CallGuest(ctx, base, addr::kSndBParamBlockDefaults, {Pending(u)});
-  S(base, Pending(u) + pb::kOwnerUnit, u);
+  S(base, Pending(u) + param_block::kOwnerUnit, u);
 }
 
 // Pair setters: (unit, f1 first, f2 second, r6 status); single-value forms (unit, f1, r5 status).
@@ -53,17 +53,17 @@ void SetPair(PPCContext& ctx, uint8_t* base) {
 }
 void SndBUnitSetPair0Second(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, rex::Low32(ctx.r5), 0);
-  PutPair(base, rex::Low32(ctx.r3), pb::kPair0, 0.0f, F1(ctx));
+  PutPair(base, rex::Low32(ctx.r3), param_block::kPair0, 0.0f, F1(ctx));
 }
 void SndBUnitSetPair1First(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, rex::Low32(ctx.r5), 0);
-  PutPair(base, rex::Low32(ctx.r3), pb::kPair1, F1(ctx), 1.0f);
+  PutPair(base, rex::Low32(ctx.r3), param_block::kPair1, F1(ctx), 1.0f);
 }
 // SndBUnitSetPairs012 (r3 unit, r4 six floats, r5 status): each pair takes its two floats swapped.
 void SndBUnitSetPairs012(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), f = rex::Low32(ctx.r4);
   SetStatus(base, rex::Low32(ctx.r5), 0);
-  const uint32_t pairs[] = {pb::kPair0, pb::kPair1, pb::kPair2};
+  const uint32_t pairs[] = {param_block::kPair0, param_block::kPair1, param_block::kPair2};
   for (uint32_t k = 0; k < 3; ++k) PutPair(base, u, pairs[k], rex::LoadF32(base, f + 8 * k + 4), rex::LoadF32(base, f + 8 * k));
 }
 
@@ -81,14 +81,14 @@ void SndBUnitSetLogRange(PPCContext& ctx, uint8_t* base) {
   if (low == 0.0f && high == 0.0f) high = rex::LoadF32(base, addr::kLogRangeDefaultHigh);
   const float a = LogPosition(ctx, base, low);
   const float b = LogPosition(ctx, base, high);
-  PutPair(base, u, pb::kPair3, a, 0.0f);
-  PutPair(base, u, pb::kPair4, b, 0.0f);
+  PutPair(base, u, param_block::kPair3, a, 0.0f);
+  PutPair(base, u, param_block::kPair4, b, 0.0f);
 }
 
 // Lanes, rows and columns run 0 to 7; a larger index writes nothing and is refused with a notice.
 bool IndexOk(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t status) {
-  if (index < pb::kLaneCount) return true;
-  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, tx::kMsgIndexRange, index});
+  if (index < param_block::kLaneCount) return true;
+  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, bm::units_text::kMsgIndexRange, index});
   SetStatus(base, status, kRefused);
   return false;
 }
@@ -97,14 +97,14 @@ bool IndexOk(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t status) {
 void SndBUnitSetLanesA(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3);
   SetStatus(base, rex::Low32(ctx.r5), 0);
-  PutLanes(base, Pending(u) + pb::kLanesA, rex::Low32(ctx.r4));
-  for (uint32_t i = 0; i < pb::kLaneCount; ++i) Put(base, Pending(u) + pb::kLanesB + 4 * i, 0.0f);
+  PutLanes(base, Pending(u) + param_block::kLanesA, rex::Low32(ctx.r4));
+  for (uint32_t i = 0; i < param_block::kLaneCount; ++i) Put(base, Pending(u) + param_block::kLanesB + 4 * i, 0.0f);
 }
 void SndBUnitSetLanesAB(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3);
   SetStatus(base, rex::Low32(ctx.r6), 0);
-  PutLanes(base, Pending(u) + pb::kLanesA, rex::Low32(ctx.r4));
-  PutLanes(base, Pending(u) + pb::kLanesB, rex::Low32(ctx.r5));
+  PutLanes(base, Pending(u) + param_block::kLanesA, rex::Low32(ctx.r4));
+  PutLanes(base, Pending(u) + param_block::kLanesB, rex::Low32(ctx.r5));
 }
 
 // Lane setters: (r3 unit, r4 lane, f1 value, r6 status) with the companion 1.0, or (r4 lane, f1, f2,
@@ -131,17 +131,17 @@ void SndBUnitSetMixRow(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), row = rex::Low32(ctx.r4), status = rex::Low32(ctx.r7);
   SetStatus(base, status, 0);
   if (!IndexOk(ctx, base, row, status)) return;
-  PutLanes(base, Pending(u) + pb::kMixA + pb::kMixRowSize * row, rex::Low32(ctx.r5));
-  PutLanes(base, Pending(u) + pb::kMixB + pb::kMixRowSize * row, rex::Low32(ctx.r6));
+  PutLanes(base, Pending(u) + param_block::kMixA + param_block::kMixRowSize * row, rex::Low32(ctx.r5));
+  PutLanes(base, Pending(u) + param_block::kMixB + param_block::kMixRowSize * row, rex::Low32(ctx.r6));
 }
 // SndBUnitSetMixCell (r3 unit, r4 row, r5 column, f1 a, f2 b, r8 status).
 void SndBUnitSetMixCell(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), row = rex::Low32(ctx.r4), column = rex::Low32(ctx.r5), status = rex::Low32(ctx.r8);
   SetStatus(base, status, 0);
   if (!IndexOk(ctx, base, row, status) || !IndexOk(ctx, base, column, status)) return;
-  const uint32_t cell = pb::kMixRowSize * row + 4 * column;
-  Put(base, Pending(u) + pb::kMixA + cell, F1(ctx));
-  Put(base, Pending(u) + pb::kMixB + cell, F2(ctx));
+  const uint32_t cell = param_block::kMixRowSize * row + 4 * column;
+  Put(base, Pending(u) + param_block::kMixA + cell, F1(ctx));
+  Put(base, Pending(u) + param_block::kMixB + cell, F2(ctx));
 }
 
 // Word and byte setters: (r3 unit, r4 value, r5 status); getters (r3 unit, r4 status).
@@ -164,27 +164,27 @@ void GetByte(PPCContext& ctx, uint8_t* base) {
 void SndBUnitSetByteB(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), value = rex::Low32(ctx.r4);
   SetStatus(base, rex::Low32(ctx.r5), 0);
-  rex::CallGuest(ctx, base, pa::kSndBPlaybackSetUnitByte,
-                 {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), 0xFFFFFFFFu, 0xFFFFFFFFu, value});
-  rex::Store8(base, Pending(u) + pb::kByteB, uint8_t(value));
+  rex::CallGuest(ctx, base, bp::kSndBPlaybackSetUnitByte,
+                 {L(base, u + unit_layout::kPlayback), L(base, u + unit_layout::kUnitSerial), 0xFFFFFFFFu, 0xFFFFFFFFu, value});
+  rex::Store8(base, Pending(u) + param_block::kByteB, uint8_t(value));
 }
 
-void SndBUnitSetPair0(PPCContext& ctx, uint8_t* base) { SetPair<pb::kPair0>(ctx, base); }
-void SndBUnitSetPair1(PPCContext& ctx, uint8_t* base) { SetPair<pb::kPair1>(ctx, base); }
-void SndBUnitSetPair3(PPCContext& ctx, uint8_t* base) { SetPair<pb::kPair3>(ctx, base); }
-void SndBUnitSetPair4(PPCContext& ctx, uint8_t* base) { SetPair<pb::kPair4>(ctx, base); }
-void SndBUnitSetPair6(PPCContext& ctx, uint8_t* base) { SetPair<pb::kPair6>(ctx, base); }
-void SndBUnitSetPair7(PPCContext& ctx, uint8_t* base) { SetPair<pb::kPair7>(ctx, base); }
-void SndBUnitSetPair8(PPCContext& ctx, uint8_t* base) { SetPair<pb::kPair8>(ctx, base); }
-void SndBUnitSetLaneA(PPCContext& ctx, uint8_t* base) { SetLane<pb::kLanesA, pb::kLanesB>(ctx, base); }
-void SndBUnitSetLaneAB(PPCContext& ctx, uint8_t* base) { SetLanePair<pb::kLanesA, pb::kLanesB>(ctx, base); }
-void SndBUnitSetLaneC(PPCContext& ctx, uint8_t* base) { SetLane<pb::kLanesC, pb::kLanesD>(ctx, base); }
-void SndBUnitSetLaneCD(PPCContext& ctx, uint8_t* base) { SetLanePair<pb::kLanesC, pb::kLanesD>(ctx, base); }
-void SndBUnitSetWordA(PPCContext& ctx, uint8_t* base) { SetWord<pb::kWordA>(ctx, base); }
-void SndBUnitSetWordB(PPCContext& ctx, uint8_t* base) { SetWord<pb::kWordB>(ctx, base); }
-void SndBUnitSetByteA(PPCContext& ctx, uint8_t* base) { SetByte<pb::kByteA>(ctx, base); }
-void SndBUnitGetByteA(PPCContext& ctx, uint8_t* base) { GetByte<pb::kByteA>(ctx, base); }
-void SndBUnitGetByteB(PPCContext& ctx, uint8_t* base) { GetByte<pb::kByteB>(ctx, base); }
+void SndBUnitSetPair0(PPCContext& ctx, uint8_t* base) { SetPair<param_block::kPair0>(ctx, base); }
+void SndBUnitSetPair1(PPCContext& ctx, uint8_t* base) { SetPair<param_block::kPair1>(ctx, base); }
+void SndBUnitSetPair3(PPCContext& ctx, uint8_t* base) { SetPair<param_block::kPair3>(ctx, base); }
+void SndBUnitSetPair4(PPCContext& ctx, uint8_t* base) { SetPair<param_block::kPair4>(ctx, base); }
+void SndBUnitSetPair6(PPCContext& ctx, uint8_t* base) { SetPair<param_block::kPair6>(ctx, base); }
+void SndBUnitSetPair7(PPCContext& ctx, uint8_t* base) { SetPair<param_block::kPair7>(ctx, base); }
+void SndBUnitSetPair8(PPCContext& ctx, uint8_t* base) { SetPair<param_block::kPair8>(ctx, base); }
+void SndBUnitSetLaneA(PPCContext& ctx, uint8_t* base) { SetLane<param_block::kLanesA, param_block::kLanesB>(ctx, base); }
+void SndBUnitSetLaneAB(PPCContext& ctx, uint8_t* base) { SetLanePair<param_block::kLanesA, param_block::kLanesB>(ctx, base); }
+void SndBUnitSetLaneC(PPCContext& ctx, uint8_t* base) { SetLane<param_block::kLanesC, param_block::kLanesD>(ctx, base); }
+void SndBUnitSetLaneCD(PPCContext& ctx, uint8_t* base) { SetLanePair<param_block::kLanesC, param_block::kLanesD>(ctx, base); }
+void SndBUnitSetWordA(PPCContext& ctx, uint8_t* base) { SetWord<param_block::kWordA>(ctx, base); }
+void SndBUnitSetWordB(PPCContext& ctx, uint8_t* base) { SetWord<param_block::kWordB>(ctx, base); }
+void SndBUnitSetByteA(PPCContext& ctx, uint8_t* base) { SetByte<param_block::kByteA>(ctx, base); }
+void SndBUnitGetByteA(PPCContext& ctx, uint8_t* base) { GetByte<param_block::kByteA>(ctx, base); }
+void SndBUnitGetByteB(PPCContext& ctx, uint8_t* base) { GetByte<param_block::kByteB>(ctx, base); }
 
 }  // namespace
 

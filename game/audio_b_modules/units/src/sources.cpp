@@ -7,13 +7,13 @@ namespace {
 
 // Releases the source's description, then the source itself unless it is shared.
 void LetGo(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t status) {
-  if (const uint32_t source = SourceOf(base, u); source != 0 && rex::Low32(rex::CallVirtual(ctx, base, source, so::kSharedTest)) == 0) {
-    rex::CallVirtual(ctx, base, source, so::kDestroy, {status});
-    S(base, u + ul::kSource, 0);
+  if (const uint32_t source = SourceOf(base, u); source != 0 && rex::Low32(rex::CallVirtual(ctx, base, source, source_op::kSharedTest)) == 0) {
+    rex::CallVirtual(ctx, base, source, source_op::kDestroy, {status});
+    S(base, u + unit_layout::kSource, 0);
   }
   if (const uint32_t source = SourceOf(base, u); source != 0) {
-    rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, source), sd::kRelease);
-    S(base, u + ul::kSource, 0);
+    rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, source), source_desc_op::kRelease);
+    S(base, u + unit_layout::kSource, 0);
   }
 }
 
@@ -36,10 +36,10 @@ void SndBUnitDropSource(PPCContext& ctx, uint8_t* base) {
 // SndBUnitAttachSource (r3 unit, r4 source or 0).
 void SndBUnitAttachSource(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), source = rex::Low32(ctx.r4);
-  if (const uint32_t old = SourceOf(base, u); old != 0) rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, old), sd::kRelease);
-  S(base, u + ul::kSource, source);
+  if (const uint32_t old = SourceOf(base, u); old != 0) rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, old), source_desc_op::kRelease);
+  S(base, u + unit_layout::kSource, source);
   if (source == 0) return;
-  rex::CallGuest(ctx, base, pa::kSndBSourceBindUnit, {source, u});
+  rex::CallGuest(ctx, base, bp::kSndBSourceBindUnit, {source, u});
   SweepControls(ctx, base, u, 1);
 }
 
@@ -48,20 +48,20 @@ void SndBUnitSelectRecord(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), ref = rex::Low32(ctx.r4), object = rex::Low32(ctx.r5), status = rex::Low32(ctx.r6);
   SetStatus(base, status, 0);
   if (const uint32_t source = SourceOf(base, u);
-      source != 0 && SameText(base, L(base, source + so::kNameText), L(base, ref + kRecordRefText)) &&
-      rex::Low32(rex::CallVirtual(ctx, base, source, so::kOwner)) == object) {
+      source != 0 && SameText(base, L(base, source + source_op::kNameText), L(base, ref + kRecordRefText)) &&
+      rex::Low32(rex::CallVirtual(ctx, base, source, source_op::kOwner)) == object) {
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBUnitDropSource, {u});
-  S(base, u + ul::kRequestSerial, DrawSerial(base, addr::kRequestSerialCounter));
-  const uint32_t source = rex::CallGuestU32(ctx, base, pa::kSndBCreateSource, {AllocatorOf(base, u), 2, object, ref, status});
+  S(base, u + unit_layout::kRequestSerial, DrawSerial(base, addr::kRequestSerialCounter));
+  const uint32_t source = rex::CallGuestU32(ctx, base, bp::kSndBCreateSource, {AllocatorOf(base, u), 2, object, ref, status});
   if (source == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgSourceNotMade});
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::units_text::kMsgSourceNotMade});
     SetStatus(base, status, kRefused);
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBUnitAttachSource, {u, source});
-  S(base, u + ul::kPlaying, 0);
+  S(base, u + unit_layout::kPlaying, 0);
 }
 
 // The record lookups: (data object, key, reference) -> 1 when read.
@@ -69,9 +69,9 @@ struct Lookup {
   uint32_t fn;
   uint32_t missing;  // the notice naming the key
 };
-constexpr Lookup kByName{addr::kSndBDataObjectGetRecordByName, tx::kMsgNameMissing};
-constexpr Lookup kById{addr::kSndBDataObjectGetRecordById, tx::kMsgIdMissing};
-constexpr Lookup kByIndex{addr::kSndBDataObjectGetRecordByIndex, tx::kMsgRowMissing};
+constexpr Lookup kByName{addr::kSndBDataObjectGetRecordByName, bm::units_text::kMsgNameMissing};
+constexpr Lookup kById{addr::kSndBDataObjectGetRecordById, bm::units_text::kMsgIdMissing};
+constexpr Lookup kByIndex{addr::kSndBDataObjectGetRecordByIndex, bm::units_text::kMsgRowMissing};
 
 // Searches the manager's items in index order (only the first one with `first_only`).
 void SelectSearch(PPCContext& ctx, uint8_t* base, const Lookup& lookup, bool first_only) {
@@ -81,10 +81,10 @@ void SelectSearch(PPCContext& ctx, uint8_t* base, const Lookup& lookup, bool fir
   const uint32_t ref = frame.Local();
   rex::FillGuest(base, ref, 0, kRecordRefSize);
   const uint32_t m = ManagerOf(base, u);
-  const uint32_t count = first_only ? 1 : rex::Low32(rex::CallVirtual(ctx, base, m, mo::kItemCount, {status}));
+  const uint32_t count = first_only ? 1 : rex::Low32(rex::CallVirtual(ctx, base, m, manager_op::kItemCount, {status}));
   for (uint32_t i = 0; i < count; ++i) {
     // The first-only form reads item 0 whatever the count; GetItem refuses it on an empty manager.
-    const uint32_t item = rex::Low32(rex::CallVirtual(ctx, base, m, mo::kGetItem, {i, status}));
+    const uint32_t item = rex::Low32(rex::CallVirtual(ctx, base, m, manager_op::kGetItem, {i, status}));
     if (item == 0) {
       SetStatus(base, status, 0);
       return;
@@ -104,7 +104,7 @@ void SelectIn(PPCContext& ctx, uint8_t* base, const Lookup& lookup) {
   const uint32_t u = rex::Low32(ctx.r3), key = rex::Low32(ctx.r4), object = rex::Low32(ctx.r5), status = rex::Low32(ctx.r6);
   SetStatus(base, status, 0);
   if (object == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgSelectNullObject});
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::units_text::kMsgSelectNullObject});
     SetStatus(base, status, kNullObject);
     return;
   }
@@ -131,21 +131,21 @@ void SndBUnitSelectSource(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), source = rex::Low32(ctx.r4), status = rex::Low32(ctx.r5);
   SetStatus(base, status, 0);
   if (source == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgNullSource});
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::units_text::kMsgNullSource});
     SetStatus(base, status, kRefused);
     return;
   }
-  if (rex::Low32(rex::CallVirtual(ctx, base, source, so::kOwner)) == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgSourceNoOwner});
+  if (rex::Low32(rex::CallVirtual(ctx, base, source, source_op::kOwner)) == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::units_text::kMsgSourceNoOwner});
     SetStatus(base, status, kRefused);
     return;
   }
   if (SourceOf(base, u) == source) return;
   rex::CallGuest(ctx, base, addr::kSndBUnitDropSource, {u});
-  S(base, u + ul::kRequestSerial, DrawSerial(base, addr::kRequestSerialCounter));
+  S(base, u + unit_layout::kRequestSerial, DrawSerial(base, addr::kRequestSerialCounter));
   rex::CallGuest(ctx, base, addr::kSndBUnitAttachSource, {u, source});
-  rex::CallVirtual(ctx, base, source, so::kHold);
-  S(base, u + ul::kPlaying, 0);
+  rex::CallVirtual(ctx, base, source, source_op::kHold);
+  S(base, u + unit_layout::kPlaying, 0);
 }
 
 }  // namespace

@@ -8,28 +8,28 @@ namespace game::audio_b_modules::units {
 void RecomputeState(uint8_t* base, uint32_t u) {
   const auto count = [&](uint32_t field) { return int32_t(L(base, u + field)); };
   int32_t state = StateOf(base, u);
-  if (count(ul::kKind8Count) > 0) {
+  if (count(unit_layout::kKind8Count) > 0) {
     state = 4;
-  } else if (count(ul::kKind1Count) > 0) {
+  } else if (count(unit_layout::kKind1Count) > 0) {
     state = 1;
-  } else if (count(ul::kKinds2To4Count) > 0) {
+  } else if (count(unit_layout::kKinds2To4Count) > 0) {
     state = 2;
-  } else if (count(ul::kKind6Count) > 0) {
+  } else if (count(unit_layout::kKind6Count) > 0) {
     // unchanged
   } else if (state == 1 || state == 2 || state == 3) {
-    if (L(base, u + ul::kStopRequested) == 1) {
-      S(base, u + ul::kStopRequested, 0);
+    if (L(base, u + unit_layout::kStopRequested) == 1) {
+      S(base, u + unit_layout::kStopRequested, 0);
       state = 0;
     } else {
       state = 3;
     }
   }
-  S(base, u + ul::kState, uint32_t(state));
+  S(base, u + unit_layout::kState, uint32_t(state));
 }
 
 void ForceSettle(PPCContext& ctx, uint8_t* base, uint32_t unit) {
-  rex::CallGuest(ctx, base, pa::kSndBPlaybackRetireUnit, {L(base, unit + ul::kPlayback), L(base, unit + ul::kUnitSerial)});
-  for (uint32_t f : {ul::kKind1Count, ul::kKinds2To4Count, ul::kKind8Count, ul::kKind6Count, ul::kStopRequested, ul::kState}) {
+  rex::CallGuest(ctx, base, bp::kSndBPlaybackRetireUnit, {L(base, unit + unit_layout::kPlayback), L(base, unit + unit_layout::kUnitSerial)});
+  for (uint32_t f : {unit_layout::kKind1Count, unit_layout::kKinds2To4Count, unit_layout::kKind8Count, unit_layout::kKind6Count, unit_layout::kStopRequested, unit_layout::kState}) {
     S(base, unit + f, 0);
   }
 }
@@ -40,18 +40,18 @@ namespace {
 void SndBCreateUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = rex::Low32(ctx.r3), error = rex::Low32(ctx.r4);
   SetStatus(base, error, 0);
-  const uint32_t allocator = manager != 0 ? L(base, manager + ml::kAllocator) : 0;
-  const uint32_t u = allocator == 0 ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {ul::kSize, allocator, addr::kTagUnit, 4});
+  const uint32_t allocator = manager != 0 ? L(base, manager + manager_layout::kAllocator) : 0;
+  const uint32_t u = allocator == 0 ? 0 : rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {unit_layout::kSize, allocator, addr::kTagUnit, 4});
   if (u == 0) {
     SetStatus(base, error, kNoMemory);
-    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, tx::kMsgUnitNoMemory, uint64_t(int64_t(kNoMemory))});
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, bm::units_text::kMsgUnitNoMemory, uint64_t(int64_t(kNoMemory))});
     ctx.r3 = 0;
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBUnitConstruct, {u, manager});
-  if (rex::Low32(rex::CallVirtual(ctx, base, u, uo::kStartUnit, {kUnitSlots})) == 0) {
+  if (rex::Low32(rex::CallVirtual(ctx, base, u, unit_op::kStartUnit, {kUnitSlots})) == 0) {
     SetStatus(base, error, kNoMemory);
-    rex::CallVirtual(ctx, base, u, uo::kDelete, {1});
+    rex::CallVirtual(ctx, base, u, unit_op::kDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -64,21 +64,21 @@ void SndBCreateUnit2(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base,
 // SndBUnitConstruct (r3 storage, r4 manager) -> unit.
 void SndBUnitConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), manager = rex::Low32(ctx.r4);
-  S(base, u + ul::kManagerLink, 0);
-  S(base, u + ul::kManagerLink + 4, 0);
-  S(base, u + ul::kManager, manager);
-  S(base, u + ul::kTable, addr::kSndBUnitClass);
-  S(base, u + ul::kSource, 0);
+  S(base, u + unit_layout::kManagerLink, 0);
+  S(base, u + unit_layout::kManagerLink + 4, 0);
+  S(base, u + unit_layout::kManager, manager);
+  S(base, u + unit_layout::kTable, addr::kSndBUnitClass);
+  S(base, u + unit_layout::kSource, 0);
   for (uint32_t block : {Pending(u), Applied(u)}) {
     rex::CallGuest(ctx, base, addr::kSndBParamBlockClear, {block});
     rex::CallGuest(ctx, base, addr::kSndBParamBlockDefaults, {block});
   }
-  S(base, u + ul::kState, 0);
-  S(base, u + ul::kPlayback, L(base, manager + ml::kPlayback));
-  S(base, u + ul::kUnitSerial, DrawSerial(base, addr::kUnitSerialCounter));
-  for (uint32_t f = ul::kRequestSerial; f < ul::kLevel; f += 4) S(base, f + u, 0);
-  S(base, u + ul::kStartResultB, 1);
-  rex::StoreF32(base, u + ul::kLevel, 1.0f);
+  S(base, u + unit_layout::kState, 0);
+  S(base, u + unit_layout::kPlayback, L(base, manager + manager_layout::kPlayback));
+  S(base, u + unit_layout::kUnitSerial, DrawSerial(base, addr::kUnitSerialCounter));
+  for (uint32_t f = unit_layout::kRequestSerial; f < unit_layout::kLevel; f += 4) S(base, f + u, 0);
+  S(base, u + unit_layout::kStartResultB, 1);
+  rex::StoreF32(base, u + unit_layout::kLevel, 1.0f);
   ctx.r3 = u;
 }
 
@@ -86,7 +86,7 @@ void SndBUnitConstruct(PPCContext& ctx, uint8_t* base) {
 void SndBUnitDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3);
   S(base, u, addr::kSndBUnitBaseClass);
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {u, ul::kSize});
+  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {u, unit_layout::kSize});
   ctx.r3 = u;
 }
 void SndBUnitBaseDelete(PPCContext& ctx, uint8_t* base) {
@@ -96,7 +96,7 @@ void SndBUnitBaseDelete(PPCContext& ctx, uint8_t* base) {
 }
 
 // SndBParamBlockClear (r3 block): zero up to and including the owner unit.
-void SndBParamBlockClear(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, rex::Low32(ctx.r3), 0, pb::kClearSize); }
+void SndBParamBlockClear(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, rex::Low32(ctx.r3), 0, param_block::kClearSize); }
 
 // SndBUnitMoveCategory (r3 unit, r4 old kind, r5 new kind).
 void SndBUnitMoveCategory(PPCContext& ctx, uint8_t* base) {
@@ -105,11 +105,11 @@ void SndBUnitMoveCategory(PPCContext& ctx, uint8_t* base) {
   const auto add = [&](uint32_t field, int32_t d) { S(base, u + field, L(base, u + field) + uint32_t(d)); };
   const auto counter = [](int32_t kind, bool leaving) -> uint32_t {
     switch (kind) {
-      case 1: return ul::kKind1Count;
-      case 2: case 3: case 4: return ul::kKinds2To4Count;
-      case 6: return ul::kKind6Count;
-      case 7: return leaving ? ul::kKind6Count : 0;  // counted down when left, never up
-      case 8: return ul::kKind8Count;
+      case 1: return unit_layout::kKind1Count;
+      case 2: case 3: case 4: return unit_layout::kKinds2To4Count;
+      case 6: return unit_layout::kKind6Count;
+      case 7: return leaving ? unit_layout::kKind6Count : 0;  // counted down when left, never up
+      case 8: return unit_layout::kKind8Count;
       default: return 0;
     }
   };
@@ -118,21 +118,21 @@ void SndBUnitMoveCategory(PPCContext& ctx, uint8_t* base) {
   RecomputeState(base, u);
 }
 
-void SndBUnitGetSerial(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + ul::kUnitSerial); }
-void SndBUnitGetRequestSerial(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + ul::kRequestSerial); }
-void SndBUnitGetPlayback(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + ul::kPlayback); }
+void SndBUnitGetSerial(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + unit_layout::kUnitSerial); }
+void SndBUnitGetRequestSerial(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + unit_layout::kRequestSerial); }
+void SndBUnitGetPlayback(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + unit_layout::kPlayback); }
 void SndBUnitHasSource(PPCContext& ctx, uint8_t* base) { ctx.r3 = SourceOf(base, rex::Low32(ctx.r3)) == rex::Low32(ctx.r4) ? 1 : 0; }
 void SndBUnitSourceOwnedBy(PPCContext& ctx, uint8_t* base) {
   const uint32_t source = SourceOf(base, rex::Low32(ctx.r3)), object = rex::Low32(ctx.r4);
-  ctx.r3 = source != 0 && rex::Low32(rex::CallVirtual(ctx, base, source, so::kOwner)) == object ? 1 : 0;
+  ctx.r3 = source != 0 && rex::Low32(rex::CallVirtual(ctx, base, source, source_op::kOwner)) == object ? 1 : 0;
 }
 
 // One pass of the teardown's wait: the playback service's processing and the recompute, under the
 // renderer's lock-all level.
 void FinishPass(PPCContext& ctx, uint8_t* base, uint32_t u) {
-  const uint32_t renderer = L(base, ManagerOf(base, u) + ml::kRenderer);
+  const uint32_t renderer = L(base, ManagerOf(base, u) + manager_layout::kRenderer);
   if (renderer != 0) rex::CallGuest(ctx, base, addr::kSndBRendererLockAll, {renderer});
-  rex::CallGuest(ctx, base, pa::kSndBPlaybackProcess, {L(base, u + ul::kPlayback)});
+  rex::CallGuest(ctx, base, bp::kSndBPlaybackProcess, {L(base, u + unit_layout::kPlayback)});
   RecomputeState(base, u);
   if (renderer != 0) rex::CallGuest(ctx, base, addr::kSndBRendererUnlockAll, {renderer});
 }
@@ -142,7 +142,7 @@ void SndBUnitFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t st = frame.Local();
-  rex::CallVirtual(ctx, base, u, uo::kStop, {1, st});
+  rex::CallVirtual(ctx, base, u, unit_op::kStop, {1, st});
   FinishPass(ctx, base, u);
   for (uint32_t pass = 0; StateOf(base, u) != 0; ++pass) {
     if (pass == kWaitPasses) {
@@ -154,16 +154,16 @@ void SndBUnitFinish(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, ba::kSndBSleep, {1});
     FinishPass(ctx, base, u);
   }
-  for (uint32_t node; (node = Newest(base, u + ul::kControls)) != 0;) DropControl(ctx, base, u, ControlOfLink(node));
+  for (uint32_t node; (node = Newest(base, u + unit_layout::kControls)) != 0;) DropControl(ctx, base, u, ControlOfLink(node));
   if (const uint32_t bank = BankOf(base, u); bank != 0) {
-    const uint32_t count = L(base, bank + sb::kSlotCount);
+    const uint32_t count = L(base, bank + slot_bank_op::kSlotCount);
     for (uint32_t i = 0; i < count; ++i) {
-      if (rex::CallGuestU32(ctx, base, pa::kSndBArrayEntryAt, {bank, i}) != 0) rex::CallVirtual(ctx, base, u, uo::kDetachSlot, {i, st});
+      if (rex::CallGuestU32(ctx, base, bp::kSndBArrayEntryAt, {bank, i}) != 0) rex::CallVirtual(ctx, base, u, unit_op::kDetachSlot, {i, st});
     }
-    rex::CallVirtual(ctx, base, bank, sb::kDestroy);
-    S(base, u + ul::kBank, 0);
+    rex::CallVirtual(ctx, base, bank, slot_bank_op::kDestroy);
+    S(base, u + unit_layout::kBank, 0);
   }
-  rex::CallVirtual(ctx, base, u, uo::kReleaseSource, {st});
+  rex::CallVirtual(ctx, base, u, unit_op::kReleaseSource, {st});
 }
 
 // ---- release, start, stop, queries ----
@@ -171,23 +171,23 @@ void SndBUnitFinish(PPCContext& ctx, uint8_t* base) {
 void SndBUnitRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3);
   SetStatus(base, rex::Low32(ctx.r4), 0);
-  rex::CallVirtual(ctx, base, u, uo::kFinish);
+  rex::CallVirtual(ctx, base, u, unit_op::kFinish);
   rex::CallGuest(ctx, base, addr::kSndBManagerDetachUnit, {ManagerOf(base, u), u});
-  rex::CallVirtual(ctx, base, u, uo::kDelete, {1});
+  rex::CallVirtual(ctx, base, u, unit_op::kDelete, {1});
 }
 
 // SndBUnitStart (r3 unit, r4 slot count) -> 1, or 0 when no slot bank could be made.
 void SndBUnitStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4);
-  const uint32_t bank = rex::CallGuestU32(ctx, base, pa::kSndBSlotBankCreate, {AllocatorOf(base, u), 1, count});
-  S(base, u + ul::kBank, bank);
+  const uint32_t bank = rex::CallGuestU32(ctx, base, bp::kSndBSlotBankCreate, {AllocatorOf(base, u), 1, count});
+  S(base, u + unit_layout::kBank, bank);
   if (bank == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgSlotBankFailed});
-    rex::CallVirtual(ctx, base, u, uo::kFinish);
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::units_text::kMsgSlotBankFailed});
+    rex::CallVirtual(ctx, base, u, unit_op::kFinish);
     ctx.r3 = 0;
     return;
   }
-  S(base, Pending(u) + pb::kOwnerUnit, u);
+  S(base, Pending(u) + param_block::kOwnerUnit, u);
   ctx.r3 = 1;
 }
 
@@ -200,29 +200,29 @@ void SndBUnitGetState(PPCContext& ctx, uint8_t* base) {
 void SndBUnitStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4);
   SetStatus(base, rex::Low32(ctx.r5), 0);
-  const uint32_t playback = L(base, u + ul::kPlayback), serial = L(base, u + ul::kUnitSerial);
+  const uint32_t playback = L(base, u + unit_layout::kPlayback), serial = L(base, u + unit_layout::kUnitSerial);
   switch (StateOf(base, u)) {
-    case 3: S(base, u + ul::kState, 0); break;
+    case 3: S(base, u + unit_layout::kState, 0); break;
     case 4:
-      rex::CallGuest(ctx, base, pa::kSndBPlaybackRetireUnit, {playback, serial});
-      S(base, u + ul::kState, 0);
+      rex::CallGuest(ctx, base, bp::kSndBPlaybackRetireUnit, {playback, serial});
+      S(base, u + unit_layout::kState, 0);
       break;
     case 0: case 1: case 2:
-      if (mode == 0) rex::CallGuest(ctx, base, pa::kSndBPlaybackStopUnit, {playback, serial});
-      if (mode == 1) rex::CallGuest(ctx, base, pa::kSndBDispatchByState, {playback, 0, serial});
-      S(base, u + ul::kStopRequested, 1);
+      if (mode == 0) rex::CallGuest(ctx, base, bp::kSndBPlaybackStopUnit, {playback, serial});
+      if (mode == 1) rex::CallGuest(ctx, base, bp::kSndBDispatchByState, {playback, 0, serial});
+      S(base, u + unit_layout::kStopRequested, 1);
       break;
     default: break;
   }
 }
 
-void SndBUnitStopMode0(PPCContext& ctx, uint8_t* base) { rex::CallVirtual(ctx, base, rex::Low32(ctx.r3), uo::kStop, {0, ctx.r4}); }
+void SndBUnitStopMode0(PPCContext& ctx, uint8_t* base) { rex::CallVirtual(ctx, base, rex::Low32(ctx.r3), unit_op::kStop, {0, ctx.r4}); }
 void SndBUnitRecomputeState(PPCContext& ctx, uint8_t* base) { RecomputeState(base, rex::Low32(ctx.r3)); }
 
 void SndBUnitSourceOwner(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, rex::Low32(ctx.r4), 0);
   const uint32_t source = SourceOf(base, rex::Low32(ctx.r3));
-  ctx.r3 = source != 0 ? rex::CallVirtual(ctx, base, source, so::kOwner) : 0;
+  ctx.r3 = source != 0 ? rex::CallVirtual(ctx, base, source, source_op::kOwner) : 0;
 }
 
 void SourceWord(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t message) {
@@ -236,21 +236,21 @@ void SourceWord(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t message)
   rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, message});
   ctx.r3 = 0;
 }
-void SndBUnitGetSourceInfoA(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, so::kInfoA, tx::kMsgInfoA); }
-void SndBUnitGetSourceInfoB(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, so::kInfoB, tx::kMsgInfoB); }
-void SndBUnitGetSourceInfoC(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, so::kInfoC, tx::kMsgInfoC); }
-void SndBUnitGetSourceInfoD(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, so::kInfoD, tx::kMsgInfoD); }
+void SndBUnitGetSourceInfoA(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, source_op::kInfoA, bm::units_text::kMsgInfoA); }
+void SndBUnitGetSourceInfoB(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, source_op::kInfoB, bm::units_text::kMsgInfoB); }
+void SndBUnitGetSourceInfoC(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, source_op::kInfoC, bm::units_text::kMsgInfoC); }
+void SndBUnitGetSourceInfoD(PPCContext& ctx, uint8_t* base) { SourceWord(ctx, base, source_op::kInfoD, bm::units_text::kMsgInfoD); }
 
 // SndBUnitQueryDescription (r3 unit, r4 status) -> the description's answer; 0 without a source.
 void SndBUnitQueryDescription(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, rex::Low32(ctx.r4), 0);
   const uint32_t source = SourceOf(base, rex::Low32(ctx.r3));
   if (source == 0) {
-    rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, tx::kMsgDescriptionNoSource});
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, bm::units_text::kMsgDescriptionNoSource});
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, source), sd::kQuery);
+  ctx.r3 = rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, source), source_desc_op::kQuery);
 }
 
 
@@ -265,39 +265,39 @@ void SndBUnitQueryPosition(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t out = frame.Local();
   S(base, out, 0);
-  const uint32_t r = rex::CallGuestU32(ctx, base, pa::kSndBPlaybackUnitPosition,
-                                        {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), L(base, u + ul::kRequestSerial), out});
+  const uint32_t r = rex::CallGuestU32(ctx, base, bp::kSndBPlaybackUnitPosition,
+                                        {L(base, u + unit_layout::kPlayback), L(base, u + unit_layout::kUnitSerial), L(base, u + unit_layout::kRequestSerial), out});
   if (r == 1) {
     ctx.r3 = L(base, out);
-  } else if (L(base, u + ul::kStopRequested) == 1) {
+  } else if (L(base, u + unit_layout::kStopRequested) == 1) {
     ctx.r3 = 0;
   } else {
-    ctx.r3 = rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, SourceOf(base, u)), sd::kPosition);
+    ctx.r3 = rex::CallVirtual(ctx, base, DescriptionOf(ctx, base, SourceOf(base, u)), source_desc_op::kPosition);
   }
 }
 
 void SndBUnitGetPlaybackValue(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3);
   SetStatus(base, rex::Low32(ctx.r4), 0);
-  rex::CallGuest(ctx, base, pa::kSndBPlaybackUnitValue, {L(base, u + ul::kPlayback), L(base, u + ul::kUnitSerial), 0});
+  rex::CallGuest(ctx, base, bp::kSndBPlaybackUnitValue, {L(base, u + unit_layout::kPlayback), L(base, u + unit_layout::kUnitSerial), 0});
   ctx.f1 = double(float(ctx.f1));
 }
 
 void SndBUnitControlCount(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, rex::Low32(ctx.r4), 0);
-  ctx.r3 = L(base, rex::Low32(ctx.r3) + ul::kControls + li::kCount);
+  ctx.r3 = L(base, rex::Low32(ctx.r3) + unit_layout::kControls + sound_b_processing::list::kCount);
 }
 
 // SndBUnitControlName (r3 unit, r4 index, r5 status) -> name of the index-th newest control, or 0.
 void SndBUnitControlName(PPCContext& ctx, uint8_t* base) {
   const uint32_t u = rex::Low32(ctx.r3), index = rex::Low32(ctx.r4);
   SetStatus(base, rex::Low32(ctx.r5), 0);
-  uint32_t node = Newest(base, u + ul::kControls);
+  uint32_t node = Newest(base, u + unit_layout::kControls);
   for (uint32_t i = 0; i < index && node != 0; ++i) node = Older(base, node);
-  ctx.r3 = node != 0 ? rex::CallVirtual(ctx, base, ControlOfLink(node), co::kName) : 0;
+  ctx.r3 = node != 0 ? rex::CallVirtual(ctx, base, ControlOfLink(node), control_op::kName) : 0;
 }
 
-void SndBUnitGetRenderer(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, ManagerOf(base, rex::Low32(ctx.r3)) + ml::kRenderer); }
+void SndBUnitGetRenderer(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, ManagerOf(base, rex::Low32(ctx.r3)) + manager_layout::kRenderer); }
 void SndBUnitNoOp1(PPCContext& ctx, uint8_t* base) { SetStatus(base, rex::Low32(ctx.r5), 0); }
 void SndBUnitNoOp2(PPCContext& ctx, uint8_t* base) { SetStatus(base, rex::Low32(ctx.r6), 0); }
 

@@ -16,21 +16,6 @@
 
 namespace game::audio_b_modules::units {
 
-namespace ba = audio_b_base::addr;
-namespace pa = sound_b_processing::addr;
-namespace li = sound_b_processing::list;
-namespace ul = unit_layout;
-namespace pb = param_block;
-namespace ml = manager_layout;
-namespace pe = playback_entry;
-namespace uo = unit_op;
-namespace mo = manager_op;
-namespace co = control_op;
-namespace so = source_op;
-namespace sd = source_desc_op;
-namespace sb = slot_bank_op;
-namespace tx = addr::units_text;
-
 constexpr int32_t kRefused = -1;
 constexpr int32_t kNullObject = -2;
 constexpr int32_t kNoMemory = -3;
@@ -55,11 +40,11 @@ inline void SetStatus(uint8_t* base, uint32_t status, int32_t v) {
 inline int32_t StatusOf(const uint8_t* base, uint32_t status) { return status != 0 ? int32_t(L(base, status)) : 0; }
 
 // Lists are walked newest first.
-inline uint32_t Newest(const uint8_t* base, uint32_t list) { return L(base, list + li::kFirst); }
-inline uint32_t Older(const uint8_t* base, uint32_t node) { return L(base, node + li::kNodeNext); }
-inline uint32_t UnitOfLink(uint32_t node) { return node - ul::kManagerLink; }
-inline uint32_t ManagerOfLink(uint32_t node) { return node - ml::kUpdateLink; }
-inline uint32_t ControlOfLink(uint32_t node) { return node - co::kLink; }
+inline uint32_t Newest(const uint8_t* base, uint32_t list) { return L(base, list + sound_b_processing::list::kFirst); }
+inline uint32_t Older(const uint8_t* base, uint32_t node) { return L(base, node + sound_b_processing::list::kNodeNext); }
+inline uint32_t UnitOfLink(uint32_t node) { return node - unit_layout::kManagerLink; }
+inline uint32_t ManagerOfLink(uint32_t node) { return node - manager_layout::kUpdateLink; }
+inline uint32_t ControlOfLink(uint32_t node) { return node - control_op::kLink; }
 
 // A serial: the counter plus 1, 0xFFFFFFFF skipped (it means "no serial" to the playback service).
 inline uint32_t DrawSerial(uint8_t* base, uint32_t counter) {
@@ -69,17 +54,17 @@ inline uint32_t DrawSerial(uint8_t* base, uint32_t counter) {
   return v;
 }
 
-inline uint32_t ManagerOf(const uint8_t* base, uint32_t unit) { return L(base, unit + ul::kManager); }
-inline uint32_t AllocatorOf(const uint8_t* base, uint32_t unit) { return L(base, ManagerOf(base, unit) + ml::kAllocator); }
-inline uint32_t SourceOf(const uint8_t* base, uint32_t unit) { return L(base, unit + ul::kSource); }
-inline uint32_t BankOf(const uint8_t* base, uint32_t unit) { return L(base, unit + ul::kBank); }
-inline uint32_t Pending(uint32_t unit) { return unit + ul::kPending; }
-inline uint32_t Applied(uint32_t unit) { return unit + ul::kApplied; }
-inline int32_t StateOf(const uint8_t* base, uint32_t unit) { return int32_t(L(base, unit + ul::kState)); }
+inline uint32_t ManagerOf(const uint8_t* base, uint32_t unit) { return L(base, unit + unit_layout::kManager); }
+inline uint32_t AllocatorOf(const uint8_t* base, uint32_t unit) { return L(base, ManagerOf(base, unit) + manager_layout::kAllocator); }
+inline uint32_t SourceOf(const uint8_t* base, uint32_t unit) { return L(base, unit + unit_layout::kSource); }
+inline uint32_t BankOf(const uint8_t* base, uint32_t unit) { return L(base, unit + unit_layout::kBank); }
+inline uint32_t Pending(uint32_t unit) { return unit + unit_layout::kPending; }
+inline uint32_t Applied(uint32_t unit) { return unit + unit_layout::kApplied; }
+inline int32_t StateOf(const uint8_t* base, uint32_t unit) { return int32_t(L(base, unit + unit_layout::kState)); }
 
 // A playing unit: a source, the playing word set and a state other than 0.
 inline bool PlayingUnit(const uint8_t* base, uint32_t u) {
-  return SourceOf(base, u) != 0 && L(base, u + ul::kPlaying) != 0 && StateOf(base, u) != 0;
+  return SourceOf(base, u) != 0 && L(base, u + unit_layout::kPlaying) != 0 && StateOf(base, u) != 0;
 }
 
 // Texts compare byte for byte up to and including the terminating zero; the compare is bounded, so
@@ -96,7 +81,7 @@ inline bool SameText(const uint8_t* base, uint32_t a, uint32_t b) {
 
 // The source's description (its description operation).
 inline uint32_t DescriptionOf(PPCContext& ctx, uint8_t* base, uint32_t source) {
-  return rex::Low32(rex::CallVirtual(ctx, base, source, so::kDescription));
+  return rex::Low32(rex::CallVirtual(ctx, base, source, source_op::kDescription));
 }
 
 // A unit stopped by force after a wait that never drained: the playback service retires its
@@ -106,7 +91,7 @@ void ForceSettle(PPCContext& ctx, uint8_t* base, uint32_t unit);
 void RecomputeState(uint8_t* base, uint32_t unit);
 // The one notice of a wait that was cut short.
 inline void NoteWaitBound(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, tx::kMsgWaitBound});
+  rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, bm::units_text::kMsgWaitBound});
 }
 
 // The control sweep of the given mode (0 to 3; others do nothing).
@@ -122,7 +107,7 @@ constexpr uint32_t kRecordRefSize = 20;
 // Walks the controls newest first; `fn(control)` may take the control off the list.
 template <typename F>
 void ForEachControl(const uint8_t* base, uint32_t unit, F fn) {
-  for (uint32_t node = Newest(base, unit + ul::kControls); node != 0;) {
+  for (uint32_t node = Newest(base, unit + unit_layout::kControls); node != 0;) {
     const uint32_t next = Older(base, node);
     fn(ControlOfLink(node));
     node = next;
@@ -130,8 +115,8 @@ void ForEachControl(const uint8_t* base, uint32_t unit, F fn) {
 }
 // Takes a control off the unit's list and destroys it.
 inline void DropControl(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t control) {
-  rex::CallGuest(ctx, base, addr::kSndBListRemove, {unit + ul::kControls, control + co::kLink});
-  rex::CallVirtual(ctx, base, control, co::kDestroy);
+  rex::CallGuest(ctx, base, addr::kSndBListRemove, {unit + unit_layout::kControls, control + control_op::kLink});
+  rex::CallVirtual(ctx, base, control, control_op::kDestroy);
 }
 
 }  // namespace game::audio_b_modules::units

@@ -13,9 +13,6 @@
 namespace game::audio_b_modules::units {
 namespace {
 
-namespace cu = sound_b_processing::cue;
-namespace dob = data::data_object;
-
 // The second part's sound creator, which a cue calls with its creation record.
 constexpr uint32_t kSoundCreate = sound_b_engine::addr::kSndBSoundCreate;
 
@@ -37,11 +34,11 @@ class CueSourcesTest : public UnitsTest {
   void SetUp() override {
     real_data_ = true;
     UnitsTest::SetUp();
-    Unfake(pa::kSndBCreateSource);
-    Unfake(pa::kSndBSourceBindUnit);
+    Unfake(bp::kSndBCreateSource);
+    Unfake(bp::kSndBSourceBindUnit);
     for (uint32_t off = 0; off < 12; off += 4) S(sound_b_processing::addr::kSndBCueList + off, 0);
-    probe_class_ = NewClass({{cu::kDataSlotRelease, Fn(60)}, {sd::kStart, Fn(61)}, {sd::kRelease, Fn(62)},
-                             {sd::kFlagQuery, Fn(63)}, {cu::kDataSlotForward, Fn(64)}});
+    probe_class_ = NewClass({{sound_b_processing::cue::kDataSlotRelease, Fn(60)}, {source_desc_op::kStart, Fn(61)}, {source_desc_op::kRelease, Fn(62)},
+                             {source_desc_op::kFlagQuery, Fn(63)}, {sound_b_processing::cue::kDataSlotForward, Fn(64)}});
     FakeAt(kSoundCreate).Does([this](PPCContext& c, uint8_t*) {
       const uint32_t r = uint32_t(c.r3);
       made_.push_back({L(r), L(r + 4), Str(L(L(r + 8))), L(r + 12)});
@@ -66,26 +63,26 @@ class CueSourcesTest : public UnitsTest {
     object_ = LoadBank(bank_, Status());
     ASSERT_NE(object_, 0u);
     manager_ = NewManager();
-    V(manager_, mo::kAddItem, {object_, Status()});
+    V(manager_, manager_op::kAddItem, {object_, Status()});
     ASSERT_EQ(St(), 0);
     u_ = NewUnit(manager_);
     w_ = NewUnit(manager_);
   }
   void TearDown() override {
     if (manager_ != 0) {
-      for (uint32_t unit : {u_, w_}) V(unit, uo::kRelease, {Status()});
-      V(manager_, mo::kRemoveAllItems, {Status()});
-      V(manager_, mo::kDestroy, {Status()});
+      for (uint32_t unit : {u_, w_}) V(unit, unit_op::kRelease, {Status()});
+      V(manager_, manager_op::kRemoveAllItems, {Status()});
+      V(manager_, manager_op::kDestroy, {Status()});
       V(object_, data_object_op::kDestroy, {Status()});
       EXPECT_EQ(St(), 0);
       ExpectNoLeaks();
     }
     UnitsTest::TearDown();
   }
-  int32_t SourceUses() { return I(object_ + dob::kSourceUses); }
+  int32_t SourceUses() { return I(object_ + data::data_object::kSourceUses); }
   uint32_t Select(uint32_t unit, const std::string& entry) {
-    V(unit, uo::kSelectByName, {Text(entry), Status()});
-    return L(unit + ul::kSource);
+    V(unit, unit_op::kSelectByName, {Text(entry), Status()});
+    return L(unit + unit_layout::kSource);
   }
 
   sound_b_processing::testing::OracleBank bank_;
@@ -101,15 +98,15 @@ TEST_F(CueSourcesTest, AnEntrysCueIsTheSourceAUnitPlaysHoldsAndLetsGo) {
   ASSERT_EQ(St(), 0);
   ASSERT_NE(s, 0u);
   EXPECT_EQ(L(s), sound_b_processing::addr::kSndBCueClass);
-  EXPECT_EQ(L(s + cu::kUnit), object_);
-  EXPECT_EQ(Str(L(s + so::kNameText)), "leaf0");
-  EXPECT_EQ(V(u_, uo::kSourceOwner, {Status()}), object_);
+  EXPECT_EQ(L(s + sound_b_processing::cue::kUnit), object_);
+  EXPECT_EQ(Str(L(s + source_op::kNameText)), "leaf0");
+  EXPECT_EQ(V(u_, unit_op::kSourceOwner, {Status()}), object_);
   ASSERT_EQ(made_.size(), 1u);
   EXPECT_EQ(made_[0].allocator, allocator());
   EXPECT_EQ(made_[0].context, object_);
   EXPECT_EQ(made_[0].definition, "leaf0");
   EXPECT_EQ(made_[0].observer, 0u);
-  const uint32_t sound = L(s + cu::kData);
+  const uint32_t sound = L(s + sound_b_processing::cue::kData);
   EXPECT_EQ(sound_calls_, (std::vector<SoundCall>{{"bind", sound, u_}}));
   EXPECT_EQ(SourceUses(), 1);
   // The same entry again keeps the cue.
@@ -119,37 +116,37 @@ TEST_F(CueSourcesTest, AnEntrysCueIsTheSourceAUnitPlaysHoldsAndLetsGo) {
   // Play: the unit's applied block goes to the cue's sound, whose flag query sets the block's flag.
   flag_ = 1;
   sound_calls_.clear();
-  V(u_, uo::kPlay, {Status()});
+  V(u_, unit_op::kPlay, {Status()});
   EXPECT_EQ(St(), 0);
-  EXPECT_EQ(sound_calls_, (std::vector<SoundCall>{{"start", sound, u_ + ul::kApplied}}));
-  EXPECT_EQ(rex::Load8(base(), u_ + ul::kApplied + pb::kDescriptionFlag), 1);
-  EXPECT_EQ(L(u_ + ul::kApplied + pb::kOwnerDataObject), object_);
+  EXPECT_EQ(sound_calls_, (std::vector<SoundCall>{{"start", sound, u_ + unit_layout::kApplied}}));
+  EXPECT_EQ(rex::Load8(base(), u_ + unit_layout::kApplied + param_block::kDescriptionFlag), 1);
+  EXPECT_EQ(L(u_ + unit_layout::kApplied + param_block::kOwnerDataObject), object_);
 
   // A second unit holds the cue; the first one's next selection drops it without destroying it.
   sound_calls_.clear();
-  V(w_, uo::kSelectSource, {s, Status()});
+  V(w_, unit_op::kSelectSource, {s, Status()});
   EXPECT_EQ(St(), 0);
-  EXPECT_EQ(I(s + cu::kRefs), 2);
+  EXPECT_EQ(I(s + sound_b_processing::cue::kRefs), 2);
   const uint32_t s2 = Select(u_, "e_sum3");
   ASSERT_NE(s2, 0u);
   EXPECT_NE(s2, s);
-  EXPECT_EQ(L(w_ + ul::kSource), s);
-  EXPECT_EQ(I(s + cu::kRefs), 1);
+  EXPECT_EQ(L(w_ + unit_layout::kSource), s);
+  EXPECT_EQ(I(s + sound_b_processing::cue::kRefs), 1);
   EXPECT_EQ(made_.back().definition, "sum3");
   EXPECT_EQ(sound_calls_, (std::vector<SoundCall>{{"bind", sound, w_}, {"release", sound, 0},
-                                                  {"bind", L(s2 + cu::kData), u_}}));
+                                                  {"bind", L(s2 + sound_b_processing::cue::kData), u_}}));
   EXPECT_EQ(SourceUses(), 2);
   // The last holder's release destroys the cue: its sound is released and the data object counts one
   // source less.
   const size_t live = live_blocks().size();
   sound_calls_.clear();
-  V(w_, uo::kReleaseSource, {Status()});
+  V(w_, unit_op::kReleaseSource, {Status()});
   EXPECT_EQ(St(), 0);
-  EXPECT_EQ(L(w_ + ul::kSource), 0u);
+  EXPECT_EQ(L(w_ + unit_layout::kSource), 0u);
   EXPECT_EQ(sound_calls_, (std::vector<SoundCall>{{"teardown", sound, 0}}));
   EXPECT_EQ(live_blocks().size(), live - 1) << "the cue's block";
   EXPECT_EQ(SourceUses(), 1);
-  V(u_, uo::kReleaseSource, {Status()});
+  V(u_, unit_op::kReleaseSource, {Status()});
   EXPECT_EQ(SourceUses(), 0);
   EXPECT_TRUE(notices().empty());
 }
@@ -175,11 +172,11 @@ TEST_F(CueSourcesTest, ACueThatCannotBeMadeLeavesTheUnitWithoutASource) {
     const size_t live = live_blocks().size();
     EXPECT_EQ(Select(u_, c.entry), 0u);
     EXPECT_EQ(St(), -1);
-    EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{c.cue_message, ma::units_text::kMsgSourceNotMade}));
+    EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{c.cue_message, bm::units_text::kMsgSourceNotMade}));
     EXPECT_EQ(live_blocks().size(), live);
     EXPECT_EQ(SourceUses(), 0);
     EXPECT_EQ(L(sound_b_processing::addr::kSndBCueList + 8), 0u);
-    V(u_, uo::kPlay, {Status()});
+    V(u_, unit_op::kPlay, {Status()});
     EXPECT_EQ(St(), -1) << "nothing to play";
   }
 }

@@ -21,19 +21,6 @@
 
 namespace game::audio_b_modules::units {
 
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace pa = sound_b_processing::addr;
-namespace ul = unit_layout;
-namespace pb = param_block;
-namespace ml = manager_layout;
-namespace uo = unit_op;
-namespace mo = manager_op;
-namespace co = control_op;
-namespace so = source_op;
-namespace sd = source_desc_op;
-namespace sb = slot_bank_op;
-
 constexpr uint32_t kFakes = 0x8FFD7000;
 constexpr uint32_t Fn(uint32_t n) { return kFakes + 4 * n; }
 constexpr uint32_t kUnitUses = 336;  // the data object's unit-use count
@@ -66,13 +53,13 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
   void SetUp() override {
     SndBTest::SetUp();
     UseBaseServices();
-    rex::StoreF32(base(), ma::kLogRangeDefaultHigh, 24000.0f);
-    S(ma::kUnitSerialCounter, 0);
-    S(ma::kRequestSerialCounter, 0);
-    S(ma::kStartSerialCounter, 0);
-    S(ma::kSndBUpdateList, 0);
-    S(ma::kSndBUpdateList + 4, 0);
-    S(ma::kSndBUpdateList + 8, 0);
+    rex::StoreF32(base(), bm::kLogRangeDefaultHigh, 24000.0f);
+    S(bm::kUnitSerialCounter, 0);
+    S(bm::kRequestSerialCounter, 0);
+    S(bm::kStartSerialCounter, 0);
+    S(bm::kSndBUpdateList, 0);
+    S(bm::kSndBUpdateList + 4, 0);
+    S(bm::kSndBUpdateList + 8, 0);
     FakeAt(ba::kSndBAllocSlot0).Does([](PPCContext& c, uint8_t* b) {
       rex::CallVirtual(c, b, uint32_t(c.r3), ba::kAllocatorSlotAllocate, {c.r4, c.r5, c.r6});
     });
@@ -129,12 +116,12 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
 
   // ---- manager and units ----
   uint32_t NewManager(uint32_t capacity = 16) {
-    return G(ma::kSndBCreateManager2, {allocator(), system_, name_, capacity, Status()});
+    return G(bm::kSndBCreateManager2, {allocator(), system_, name_, capacity, Status()});
   }
-  uint32_t NewUnit(uint32_t m) { return G(ma::kSndBCreateUnit2, {m, Status()}); }
+  uint32_t NewUnit(uint32_t m) { return G(bm::kSndBCreateUnit2, {m, Status()}); }
   // An instance of the unit moves between kinds (the playback service's report).
-  void Move(uint32_t unit, int32_t from, int32_t to) { Call(ma::kSndBUnitMoveCategory, {unit, uint32_t(from), uint32_t(to)}); }
-  int32_t State(uint32_t unit) { return I(unit + ul::kState); }
+  void Move(uint32_t unit, int32_t from, int32_t to) { Call(bm::kSndBUnitMoveCategory, {unit, uint32_t(from), uint32_t(to)}); }
+  int32_t State(uint32_t unit) { return I(unit + unit_layout::kState); }
 
   // ---- system object and renderer ----
   void LaySystem() {
@@ -146,30 +133,30 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     S(system_ + 8, NewClass({{19, Fn(1)}}));
     FakeAt(Fn(0)).Does([this](PPCContext& c, uint8_t*) { c.r3 = renderer_; });
     FakeAt(Fn(1)).Does([this](PPCContext& c, uint8_t*) { c.r3 = sample_clock_; });
-    FakeAt(pa::kSndBTimeOf).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(c.r3) == sample_clock_ ? time_ : 0xBAD; });
+    FakeAt(bp::kSndBTimeOf).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(c.r3) == sample_clock_ ? time_ : 0xBAD; });
     name_ = Text("sound");
     const auto note = [this](const char* what) {
       return [this, what](PPCContext&, uint8_t*) { events_.push_back(what); };
     };
-    FakeAt(ma::kSndBRendererLock).Does(note("lock"));
-    FakeAt(ma::kSndBRendererLockAll).Does(note("lock all"));
-    FakeAt(ma::kSndBRendererUnlockAll).Does(note("unlock all"));
-    FakeAt(ma::kSndBRendererUnlock).Does(note("unlock"));
-    FakeAt(pa::kSndBCollectFinished).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(bm::kSndBRendererLock).Does(note("lock"));
+    FakeAt(bm::kSndBRendererLockAll).Does(note("lock all"));
+    FakeAt(bm::kSndBRendererUnlockAll).Does(note("unlock all"));
+    FakeAt(bm::kSndBRendererUnlock).Does(note("unlock"));
+    FakeAt(bp::kSndBCollectFinished).Does([this](PPCContext& c, uint8_t*) {
       events_.push_back(uint32_t(c.r3) == L(renderer_ + 172) ? "collect" : "collect elsewhere");
     });
   }
 
   // ---- playback service, clock and entries ----
   void LayPlayback() {
-    FakeAt(pa::kSndBPlaybackCreate).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBPlaybackCreate).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = rex::CallGuest(c, b, ba::kSndBNewMode1, {16, rex::Load32(b, uint32_t(c.r3) + 4), 0, 4});
     });
-    FakeAt(pa::kSndBPlaybackDestroy).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBPlaybackDestroy).Does([this](PPCContext& c, uint8_t* b) {
       events_.push_back("playback destroy");
       rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 16});
     });
-    FakeAt(pa::kSndBPlaybackProcess).Does([this](PPCContext&, uint8_t*) {
+    FakeAt(bp::kSndBPlaybackProcess).Does([this](PPCContext&, uint8_t*) {
       events_.push_back("process");
       if (on_process_) on_process_();
     });
@@ -180,31 +167,31 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
         if (on_service_) on_service_(what, uint32_t(c.r4), uint32_t(c.r5));
       };
     };
-    FakeAt(pa::kSndBPlaybackStopUnit).Does(record("stop unit"));
-    FakeAt(pa::kSndBDispatchByState).Does(record("dispatch"));
-    FakeAt(pa::kSndBPlaybackRetireUnit).Does(record("retire"));
-    FakeAt(pa::kSndBPlaybackEndItem).Does(record("end item"));
-    FakeAt(pa::kSndBPlaybackApplyKey).Does([this](PPCContext& c, uint8_t*) { keyed_.push_back(uint32_t(c.r3)); });
-    FakeAt(pa::kSndBPlaybackCountActive).Returns(3);
-    FakeAt(pa::kSndBPlaybackSetUnitByte).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(bp::kSndBPlaybackStopUnit).Does(record("stop unit"));
+    FakeAt(bp::kSndBDispatchByState).Does(record("dispatch"));
+    FakeAt(bp::kSndBPlaybackRetireUnit).Does(record("retire"));
+    FakeAt(bp::kSndBPlaybackEndItem).Does(record("end item"));
+    FakeAt(bp::kSndBPlaybackApplyKey).Does([this](PPCContext& c, uint8_t*) { keyed_.push_back(uint32_t(c.r3)); });
+    FakeAt(bp::kSndBPlaybackCountActive).Returns(3);
+    FakeAt(bp::kSndBPlaybackSetUnitByte).Does([this](PPCContext& c, uint8_t*) {
       unit_bytes_.push_back({uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7)});
     });
-    FakeAt(pa::kSndBPlaybackSetLevel).Does([this](PPCContext& c, uint8_t*) { levels_.push_back({uint32_t(c.r4), float(c.f1)}); });
-    FakeAt(pa::kSndBPlaybackStartResults).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBPlaybackSetLevel).Does([this](PPCContext& c, uint8_t*) { levels_.push_back({uint32_t(c.r4), float(c.f1)}); });
+    FakeAt(bp::kSndBPlaybackStartResults).Does([](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r6), 41);
       rex::Store32(b, uint32_t(c.r7), 42);
     });
     clock_class_ = NewClass({{0, Fn(2)}});
     FakeAt(Fn(2)).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 24}); });
-    FakeAt(pa::kSndBManagerClockCreate).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBManagerClockCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t k = uint32_t(rex::CallGuest(c, b, ba::kSndBNewMode1, {24, c.r3, 0, 4}));
       if (k != 0) rex::Store32(b, k, clock_class_);
       c.r3 = k;
     });
-    FakeAt(pa::kSndBClockTick).Does([](PPCContext& c, uint8_t* b) { rex::Store64(b, uint32_t(c.r3) + 8, c.r4); });
-    FakeAt(pa::kSndBClockNow).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load64(b, uint32_t(c.r3) + 8); });
+    FakeAt(bp::kSndBClockTick).Does([](PPCContext& c, uint8_t* b) { rex::Store64(b, uint32_t(c.r3) + 8, c.r4); });
+    FakeAt(bp::kSndBClockNow).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load64(b, uint32_t(c.r3) + 8); });
     // Timed events: the remaining count drops by the time passed since the last advance.
-    FakeAt(pa::kSndBEntryElapse).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBEntryElapse).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t e = uint32_t(c.r3);
       const uint64_t last = rex::Load64(b, e + 32);
       rex::Store64(b, e + 32, c.r4);
@@ -217,10 +204,10 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
 
   // ---- slot bank ----
   void LayBank() {
-    bank_class_ = NewClass({{sb::kDestroy, Fn(10)}, {sb::kAttach, Fn(11)}, {sb::kDetach, Fn(12)}, {sb::kSlotName, Fn(13)},
-                            {sb::kParameters, Fn(14)}, {sb::kNameTest, Fn(15)}, {sb::kValue, Fn(16)},
-                            {sb::kIndex, Fn(17)}, {sb::kDefinition, Fn(18)}});
-    FakeAt(pa::kSndBSlotBankCreate).Does([this](PPCContext& c, uint8_t* b) {
+    bank_class_ = NewClass({{slot_bank_op::kDestroy, Fn(10)}, {slot_bank_op::kAttach, Fn(11)}, {slot_bank_op::kDetach, Fn(12)}, {slot_bank_op::kSlotName, Fn(13)},
+                            {slot_bank_op::kParameters, Fn(14)}, {slot_bank_op::kNameTest, Fn(15)}, {slot_bank_op::kValue, Fn(16)},
+                            {slot_bank_op::kIndex, Fn(17)}, {slot_bank_op::kDefinition, Fn(18)}});
+    FakeAt(bp::kSndBSlotBankCreate).Does([this](PPCContext& c, uint8_t* b) {
       if (fail_bank_) {
         c.r3 = 0;
         return;
@@ -277,7 +264,7 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     });
     FakeAt(Fn(17)).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(BankIndex(uint32_t(c.r3), uint32_t(c.r4))); });
     FakeAt(Fn(18)).Does([](PPCContext& c, uint8_t*) { c.r3 = c.r4; });  // the definition is the name
-    FakeAt(pa::kSndBArrayEntryAt).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(bp::kSndBArrayEntryAt).Does([this](PPCContext& c, uint8_t*) {
       const uint32_t bank = uint32_t(c.r3), slot = uint32_t(c.r4);
       BankModel& m = banks_[bank];
       if (slot >= m.count) ++reads_past_bank_;
@@ -292,15 +279,15 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     }
     return 0;
   }
-  uint32_t BankOf(uint32_t unit) { return L(unit + ul::kBank); }
+  uint32_t BankOf(uint32_t unit) { return L(unit + unit_layout::kBank); }
 
   // ---- controls ----
   void LayControls() {
-    control_class_ = NewClass({{co::kDestroy, Fn(20)}, {co::kSetBankIndex, Fn(21)}, {co::kFirstTest, Fn(22)},
-                               {co::kSetSourceFlag, Fn(23)}, {co::kSecondTest, Fn(24)}, {co::kMark, Fn(25)},
-                               {co::kSetInteger, Fn(26)}, {co::kFlagQuery, Fn(27)}, {co::kSetValue, Fn(28)},
-                               {co::kSetValuePair, Fn(29)}, {co::kSetDefinition, Fn(30)}, {co::kName, Fn(31)}});
-    FakeAt(pa::kSndBControlCreate).Does([this](PPCContext& c, uint8_t* b) {
+    control_class_ = NewClass({{control_op::kDestroy, Fn(20)}, {control_op::kSetBankIndex, Fn(21)}, {control_op::kFirstTest, Fn(22)},
+                               {control_op::kSetSourceFlag, Fn(23)}, {control_op::kSecondTest, Fn(24)}, {control_op::kMark, Fn(25)},
+                               {control_op::kSetInteger, Fn(26)}, {control_op::kFlagQuery, Fn(27)}, {control_op::kSetValue, Fn(28)},
+                               {control_op::kSetValuePair, Fn(29)}, {control_op::kSetDefinition, Fn(30)}, {control_op::kName, Fn(31)}});
+    FakeAt(bp::kSndBControlCreate).Does([this](PPCContext& c, uint8_t* b) {
       const float initial = float(c.f1);
       const uint32_t k = fail_controls_ ? 0 : uint32_t(rex::CallGuest(c, b, ba::kSndBNewMode1, {32, c.r3, 0, 4}));
       if (k != 0) {
@@ -336,18 +323,18 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
   }
   std::vector<uint32_t> LiveControls(uint32_t unit) {
     std::vector<uint32_t> out;
-    for (uint32_t n = L(unit + ul::kControls); n != 0; n = L(n + 4)) out.push_back(n - co::kLink);
+    for (uint32_t n = L(unit + unit_layout::kControls); n != 0; n = L(n + 4)) out.push_back(n - control_op::kLink);
     return out;
   }
 
   // ---- sources and descriptions ----
   void LaySources() {
-    source_class_ = NewClass({{so::kDestroy, Fn(40)}, {so::kDescription, Fn(41)}, {so::kHold, Fn(42)},
-                              {so::kSharedTest, Fn(43)}, {so::kOwner, Fn(44)}});
-    desc_class_ = NewClass({{sd::kStart, Fn(50)}, {sd::kUpdate, Fn(51)}, {sd::kRelease, Fn(52)}, {sd::kNameTest, Fn(53)},
-                            {sd::kDefinition, Fn(54)}, {sd::kValue, Fn(55)}, {sd::kFlagQuery, Fn(56)},
-                            {sd::kPosition, Fn(57)}, {sd::kProgress, Fn(58)}});
-    FakeAt(pa::kSndBCreateSource).Does([this](PPCContext& c, uint8_t* b) {
+    source_class_ = NewClass({{source_op::kDestroy, Fn(40)}, {source_op::kDescription, Fn(41)}, {source_op::kHold, Fn(42)},
+                              {source_op::kSharedTest, Fn(43)}, {source_op::kOwner, Fn(44)}});
+    desc_class_ = NewClass({{source_desc_op::kStart, Fn(50)}, {source_desc_op::kUpdate, Fn(51)}, {source_desc_op::kRelease, Fn(52)}, {source_desc_op::kNameTest, Fn(53)},
+                            {source_desc_op::kDefinition, Fn(54)}, {source_desc_op::kValue, Fn(55)}, {source_desc_op::kFlagQuery, Fn(56)},
+                            {source_desc_op::kPosition, Fn(57)}, {source_desc_op::kProgress, Fn(58)}});
+    FakeAt(bp::kSndBCreateSource).Does([this](PPCContext& c, uint8_t* b) {
       if (fail_sources_) {
         rex::Store32(b, uint32_t(c.r7), uint32_t(-3));
         c.r3 = 0;
@@ -367,7 +354,7 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     FakeAt(Fn(42)).Does([model](PPCContext& c, uint8_t*) { ++model(c).holds; });
     FakeAt(Fn(43)).Does([model](PPCContext& c, uint8_t*) { c.r3 = model(c).shared; });
     FakeAt(Fn(44)).Does([model](PPCContext& c, uint8_t*) { c.r3 = model(c).owner; });
-    FakeAt(pa::kSndBSourceBindUnit).Does([this](PPCContext& c, uint8_t*) { sources_[uint32_t(c.r3)].bound_unit = uint32_t(c.r4); });
+    FakeAt(bp::kSndBSourceBindUnit).Does([this](PPCContext& c, uint8_t*) { sources_[uint32_t(c.r3)].bound_unit = uint32_t(c.r4); });
     const auto note = [this](const char* what) {
       return [this, what](PPCContext& c, uint8_t*) { desc_calls_.push_back({what, uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5)}); };
     };
@@ -393,8 +380,8 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     const uint32_t s = uint32_t(rex::CallGuest(c, base(), ba::kSndBNewMode1, {40, alloc, 0, 4}));
     const uint32_t d = uint32_t(rex::CallGuest(c, base(), ba::kSndBNewMode1, {8, alloc, 0, 4}));
     S(s, source_class_);
-    for (uint32_t w = 0; w < 4; ++w) S(s + so::kInfoA + 4 * w, 100 + w);
-    S(s + so::kNameText, name_text);
+    for (uint32_t w = 0; w < 4; ++w) S(s + source_op::kInfoA + 4 * w, 100 + w);
+    S(s + source_op::kNameText, name_text);
     S(d, desc_class_);
     sources_[s] = SourceModel{owner, d, 0, 0, 0, false};
     return s;
@@ -402,20 +389,20 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
 
   // ---- data objects ----
   void LayData() {
-    FakeAt(ma::kSndBDataObjectGetRecordByName).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(bm::kSndBDataObjectGetRecordByName).Does([this](PPCContext& c, uint8_t*) {
       c.r3 = Fill(uint32_t(c.r3), uint32_t(c.r5), [&](const Entry& e, uint32_t) { return e.name == Str(uint32_t(c.r4)); });
     });
-    FakeAt(ma::kSndBDataObjectGetRecordById).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(bm::kSndBDataObjectGetRecordById).Does([this](PPCContext& c, uint8_t*) {
       c.r3 = Fill(uint32_t(c.r3), uint32_t(c.r5), [&](const Entry& e, uint32_t) { return e.id == uint32_t(c.r4); });
     });
-    FakeAt(ma::kSndBDataObjectGetRecordByIndex).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(bm::kSndBDataObjectGetRecordByIndex).Does([this](PPCContext& c, uint8_t*) {
       c.r3 = Fill(uint32_t(c.r3), uint32_t(c.r5), [&](const Entry&, uint32_t row) { return row == uint32_t(c.r4); });
     });
-    FakeAt(ma::kSndBDataObjectGetElement).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(bm::kSndBDataObjectGetElement).Does([this](PPCContext& c, uint8_t*) {
       const auto it = elements_.find({uint32_t(c.r3), Str(uint32_t(c.r4))});
       c.r3 = it == elements_.end() ? 0 : it->second;
     });
-    FakeAt(ma::kSndBLogPosition).Does([](PPCContext& c, uint8_t*) { c.f1 = double(float(c.f1) / 48000.0f); });
+    FakeAt(bm::kSndBLogPosition).Does([](PPCContext& c, uint8_t*) { c.f1 = double(float(c.f1) / 48000.0f); });
   }
   template <typename P>
   uint32_t Fill(uint32_t object, uint32_t ref, P match) {
@@ -436,7 +423,7 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
   uint32_t LoadBank(const sound_b_processing::testing::OracleBank& bank, uint32_t error) {
     const uint32_t data = Alloc(uint32_t(bank.bytes.size()), 16);
     rex::CopyToGuest(base(), data, bank.bytes.data(), bank.bytes.size());
-    const uint32_t object = G(ma::kSndBCreateDataObject, {allocator(), error});
+    const uint32_t object = G(bm::kSndBCreateDataObject, {allocator(), error});
     if (object == 0 || V(object, data_object_op::kLoadInPlace, {data, bank.bytes.size(), error}) != 1) return 0;
     return object;
   }

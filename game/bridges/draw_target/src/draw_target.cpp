@@ -22,10 +22,6 @@ namespace {
 
 using rex::Load32;
 using rex::Store32;
-namespace dt = draw_target;
-namespace rt = text_draw::render_target;
-namespace gl = graphics::addr;
-namespace td = text_draw::addr;
 
 constexpr uint32_t kTexture2D = graphics::texture_target::k2D;  // the layer's own 2D target
 constexpr uint32_t kProjection = 0x1701, kModelView = 0x1700;
@@ -38,9 +34,9 @@ constexpr uint32_t kFloat = 0x1406, kUnsignedByte = 0x1401, kQuads = 7;
 constexpr uint32_t kViewportBit = 0x800, kPresentBits = 0x47900;
 constexpr uint32_t kColourFormat = 0x8058, kDepthFormat = 0x81A6;  // RGBA8 and DEPTH_COMPONENT24
 
-uint32_t Element0(uint32_t target) { return target + dt::kElements; }
-static_assert(addr::kDrawTargetRenderTarget == addr::kDrawTarget + dt::kElements);
-static_assert(dt::kTexture == dt::kElements + rt::kSize, "one render target before the texture word");
+uint32_t Element0(uint32_t target) { return target + draw_target::kElements; }
+static_assert(addr::kDrawTargetRenderTarget == addr::kDrawTarget + draw_target::kElements);
+static_assert(draw_target::kTexture == draw_target::kElements + text_draw::render_target::kSize, "one render target before the texture word");
 
 // The GL name of the texture-cache entry a render target holds in `field`; 0 when it holds none.
 uint32_t TextureName(uint8_t* base, uint32_t render_target, uint32_t field) {
@@ -66,74 +62,74 @@ void DrawTargetExitThunk(PPCContext& ctx, uint8_t* base) {
 // pixel. The texture is made at that size, so the quad shows all of it.
 void DrawTargetComputeExtents(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  const int32_t w2 = rex::LoadS32(base, target + dt::kSecondWidth), h2 = rex::LoadS32(base, target + dt::kSecondHeight);
+  const int32_t w2 = rex::LoadS32(base, target + draw_target::kSecondWidth), h2 = rex::LoadS32(base, target + draw_target::kSecondHeight);
   const bool second = w2 > 0 && h2 > 0;
-  const int32_t w = second ? w2 : rex::LoadS32(base, target + dt::kFirstWidth);
-  const int32_t h = second ? h2 : rex::LoadS32(base, target + dt::kFirstHeight);
-  Store32(base, target + dt::kDrawWidth, uint32_t(w > 0 ? w : 1));
-  Store32(base, target + dt::kDrawHeight, uint32_t(h > 0 ? h : 1));
+  const int32_t w = second ? w2 : rex::LoadS32(base, target + draw_target::kFirstWidth);
+  const int32_t h = second ? h2 : rex::LoadS32(base, target + draw_target::kFirstHeight);
+  Store32(base, target + draw_target::kDrawWidth, uint32_t(w > 0 ? w : 1));
+  Store32(base, target + draw_target::kDrawHeight, uint32_t(h > 0 ? h : 1));
 }
 
 void DrawTargetSetup(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   const uint32_t w1 = uint32_t(ctx.r4), h1 = uint32_t(ctx.r5), w2 = uint32_t(ctx.r6), h2 = uint32_t(ctx.r7);
-  Store32(base, target + dt::kFirstWidth, w1);
-  Store32(base, target + dt::kFirstHeight, h1);
-  Store32(base, target + dt::kSecondWidth, w2);
-  Store32(base, target + dt::kSecondHeight, h2);
-  Store32(base, target + dt::kLastElement, 0);
-  Store32(base, target + dt::kViewportX, 0);
-  Store32(base, target + dt::kViewportY, 0);
-  Store32(base, target + dt::kViewportWidth, w1);
-  Store32(base, target + dt::kViewportHeight, h1);
+  Store32(base, target + draw_target::kFirstWidth, w1);
+  Store32(base, target + draw_target::kFirstHeight, h1);
+  Store32(base, target + draw_target::kSecondWidth, w2);
+  Store32(base, target + draw_target::kSecondHeight, h2);
+  Store32(base, target + draw_target::kLastElement, 0);
+  Store32(base, target + draw_target::kViewportX, 0);
+  Store32(base, target + draw_target::kViewportY, 0);
+  Store32(base, target + draw_target::kViewportWidth, w1);
+  Store32(base, target + draw_target::kViewportHeight, h1);
   rex::CallGuest(ctx, base, addr::kDrawTargetComputeExtents, {target});
-  const uint32_t width = Load32(base, target + dt::kDrawWidth), height = Load32(base, target + dt::kDrawHeight);
-  Store32(base, target + dt::kTextureWidth, width);
-  Store32(base, target + dt::kTextureHeight, height);
+  const uint32_t width = Load32(base, target + draw_target::kDrawWidth), height = Load32(base, target + draw_target::kDrawHeight);
+  Store32(base, target + draw_target::kTextureWidth, width);
+  Store32(base, target + draw_target::kTextureHeight, height);
   const uint32_t element = Element0(target);
   // One framebuffer level (last index 0). A failed create leaves no texture, so texture 0 is shown.
   rex::CallGuest(ctx, base, td::kRenderTargetCreate, {element, width, height, 0, kColourFormat, kDepthFormat});
-  const uint32_t colour = TextureName(base, element, rt::kColorTexture);
-  const uint32_t depth = TextureName(base, element, rt::kDepthTexture);
-  Store32(base, target + dt::kTexture, colour);
+  const uint32_t colour = TextureName(base, element, text_draw::render_target::kColorTexture);
+  const uint32_t depth = TextureName(base, element, text_draw::render_target::kDepthTexture);
+  Store32(base, target + draw_target::kTexture, colour);
   // Outside the texture the sampler sees transparent black, and the edges do not repeat.
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t border = frame.Local();
   for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(base, border + 4 * k, 0.0f);
   for (uint32_t texture : {colour, depth}) {
     if (texture == 0) continue;
-    rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTexture2D, texture});
-    rex::CallGuest(ctx, base, gl::kGlTexParameterv, {kTexture2D, kBorderColour, border});
-    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {kTexture2D, kWrapS, kClampToEdge});
-    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {kTexture2D, kWrapT, kClampToEdge});
+    rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTexture2D, texture});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameterv, {kTexture2D, kBorderColour, border});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {kTexture2D, kWrapS, kClampToEdge});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {kTexture2D, kWrapT, kClampToEdge});
   }
-  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTexture2D, 0});
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTexture2D, 0});
 }
 
 void DrawTargetBegin(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, gl::kGlPushAttrib, {kViewportBit});
+  rex::CallGuest(ctx, base, gfx::kGlPushAttrib, {kViewportBit});
   rex::CallGuest(ctx, base, td::kRenderTargetBind, {Element0(target), 0});
-  rex::CallGuest(ctx, base, gl::kGlViewport,
-                 {0, 0, Load32(base, target + dt::kDrawWidth), Load32(base, target + dt::kDrawHeight)});
+  rex::CallGuest(ctx, base, gfx::kGlViewport,
+                 {0, 0, Load32(base, target + draw_target::kDrawWidth), Load32(base, target + draw_target::kDrawHeight)});
 }
 
 void DrawTargetEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, gl::kGlPopAttrib);
+  rex::CallGuest(ctx, base, gfx::kGlPopAttrib);
   rex::CallGuest(ctx, base, td::kRenderTargetUnbind, {Element0(target)});
 }
 
 void DrawTarget2DState(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kProjection});
-  rex::CallGuest(ctx, base, gl::kGlLoadIdentity);
+  rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kProjection});
+  rex::CallGuest(ctx, base, gfx::kGlLoadIdentity);
   ctx.f1 = 0.0, ctx.f2 = 1.0, ctx.f3 = 0.0, ctx.f4 = 1.0;
-  rex::CallGuest(ctx, base, gl::kGlOrtho2D);
-  rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kModelView});
-  rex::CallGuest(ctx, base, gl::kGlLoadIdentity);
-  for (uint32_t cap : {kDepthTest, kAlphaTest, kBlend}) rex::CallGuest(ctx, base, gl::kGlDisable, {cap});
-  rex::CallGuest(ctx, base, gl::kGlDepthMask, {0});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kCullFace});
+  rex::CallGuest(ctx, base, gfx::kGlOrtho2D);
+  rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kModelView});
+  rex::CallGuest(ctx, base, gfx::kGlLoadIdentity);
+  for (uint32_t cap : {kDepthTest, kAlphaTest, kBlend}) rex::CallGuest(ctx, base, gfx::kGlDisable, {cap});
+  rex::CallGuest(ctx, base, gfx::kGlDepthMask, {0});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kCullFace});
 }
 
 // The used part of the texture: drawing size over texture size, 1 when a size is missing.
@@ -147,8 +143,8 @@ float Ratio(uint8_t* base, uint32_t target, uint32_t used, uint32_t whole) {
 void DrawTargetQuad(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3), texture = uint32_t(ctx.r4);
   const bool flipped = (ctx.r5 & 0xFF) != 0;
-  const float su = Ratio(base, target, dt::kDrawWidth, dt::kTextureWidth);
-  const float sv = Ratio(base, target, dt::kDrawHeight, dt::kTextureHeight);
+  const float su = Ratio(base, target, draw_target::kDrawWidth, draw_target::kTextureWidth);
+  const float sv = Ratio(base, target, draw_target::kDrawHeight, draw_target::kTextureHeight);
   rex::GuestStackFrame frame(ctx, base, 4 * (12 + 4 + 8));
   const uint32_t positions = frame.Local(), colours = frame.Local(48), coords = frame.Local(64);
   constexpr float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
@@ -161,46 +157,46 @@ void DrawTargetQuad(PPCContext& ctx, uint8_t* base) {
     rex::StoreF32(base, coords + 8 * i, x * su);
     rex::StoreF32(base, coords + 8 * i + 4, (flipped ? 1.0f - y : y) * sv);
   }
-  rex::CallGuest(ctx, base, gl::kGlActiveTexture, {kTexture0});
-  rex::CallGuest(ctx, base, gl::kGlEnable, {kTexture2D});
-  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTexture2D, texture});
-  rex::CallGuest(ctx, base, gl::kGlTexParameteri, {kTexture2D, kMagFilter, kNearest});
-  rex::CallGuest(ctx, base, gl::kGlTexParameteri, {kTexture2D, kMinFilter, kNearest});
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kVertexArray});
-  rex::CallGuest(ctx, base, gl::kGlVertexPointer, {3, kFloat, 12, positions});
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kColourArray});
-  rex::CallGuest(ctx, base, gl::kGlColorPointer, {4, kUnsignedByte, 4, colours});
-  rex::CallGuest(ctx, base, gl::kGlClientActiveTexture, {kTexture0});
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kTexCoordArray});
-  rex::CallGuest(ctx, base, gl::kGlTexCoordPointer, {2, kFloat, 8, coords});
-  rex::CallGuest(ctx, base, gl::kGlApplyShaderState);
-  rex::CallGuest(ctx, base, gl::kGlDrawArrays, {kQuads, 0, 4});
-  for (uint32_t array : {kTexCoordArray, kColourArray, kVertexArray}) rex::CallGuest(ctx, base, gl::kGlDisableClientState, {array});
-  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTexture2D, 0});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kTexture2D});
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {kTexture2D});
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTexture2D, texture});
+  rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {kTexture2D, kMagFilter, kNearest});
+  rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {kTexture2D, kMinFilter, kNearest});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kVertexArray});
+  rex::CallGuest(ctx, base, gfx::kGlVertexPointer, {3, kFloat, 12, positions});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kColourArray});
+  rex::CallGuest(ctx, base, gfx::kGlColorPointer, {4, kUnsignedByte, 4, colours});
+  rex::CallGuest(ctx, base, gfx::kGlClientActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kTexCoordArray});
+  rex::CallGuest(ctx, base, gfx::kGlTexCoordPointer, {2, kFloat, 8, coords});
+  rex::CallGuest(ctx, base, gfx::kGlApplyShaderState);
+  rex::CallGuest(ctx, base, gfx::kGlDrawArrays, {kQuads, 0, 4});
+  for (uint32_t array : {kTexCoordArray, kColourArray, kVertexArray}) rex::CallGuest(ctx, base, gfx::kGlDisableClientState, {array});
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTexture2D, 0});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kTexture2D});
 }
 
 void DrawTargetPresent(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, td::kShaderProgramsDisable);
-  rex::CallGuest(ctx, base, gl::kGlPushAttrib, {kPresentBits});
+  rex::CallGuest(ctx, base, gfx::kGlPushAttrib, {kPresentBits});
   rex::CallGuest(ctx, base, addr::kDrawTarget2DState);
-  rex::CallGuest(ctx, base, gl::kGlViewport,
-                 {Load32(base, target + dt::kViewportX), Load32(base, target + dt::kViewportY),
-                  Load32(base, target + dt::kViewportWidth), Load32(base, target + dt::kViewportHeight)});
+  rex::CallGuest(ctx, base, gfx::kGlViewport,
+                 {Load32(base, target + draw_target::kViewportX), Load32(base, target + draw_target::kViewportY),
+                  Load32(base, target + draw_target::kViewportWidth), Load32(base, target + draw_target::kViewportHeight)});
   rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage, {1});
-  rex::CallGuest(ctx, base, addr::kDrawTargetQuad, {target, Load32(base, target + dt::kTexture), 0});
+  rex::CallGuest(ctx, base, addr::kDrawTargetQuad, {target, Load32(base, target + draw_target::kTexture), 0});
   rex::CallGuest(ctx, base, td::kShaderProgramsDisable);
-  rex::CallGuest(ctx, base, gl::kGlPopAttrib);
+  rex::CallGuest(ctx, base, gfx::kGlPopAttrib);
 }
 
 // The target holds one render target: a last-element index above 0 is not taken as more of them,
 // whose places would lie over the target's own fields.
 void DrawTargetRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
-  if (rex::LoadS32(base, target + dt::kLastElement) < 0) return;
+  if (rex::LoadS32(base, target + draw_target::kLastElement) < 0) return;
   rex::CallGuest(ctx, base, td::kRenderTargetRelease, {Element0(target)});
-  Store32(base, target + dt::kTexture, 0);
+  Store32(base, target + draw_target::kTexture, 0);
 }
 
 // The start-up leftovers: two bounded copies of a text into buffers that are then dropped, and the

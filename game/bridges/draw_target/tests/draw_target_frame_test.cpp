@@ -15,8 +15,6 @@
 namespace game::bridges {
 namespace {
 
-namespace dt = draw_target;
-namespace gfx = graphics::addr;
 using graphics::testing::LayerFrameTest;
 
 constexpr uint32_t kSize = 8;  // texels a side
@@ -49,13 +47,13 @@ TEST_F(DrawTargetFrameTest, PresentedTargetHasItsFirstRowAtTheBottomAndFillsTheV
   StartLayer();
   FakeAt(assets::addr::kEmptyDebugMessage);
   const uint32_t t = addr::kDrawTarget;
-  rex::Store32(base(), t + dt::kTexture, TwoColourTexture());
-  for (uint32_t field : {dt::kDrawWidth, dt::kTextureWidth}) rex::Store32(base(), t + field, kSize);
-  for (uint32_t field : {dt::kDrawHeight, dt::kTextureHeight}) rex::Store32(base(), t + field, kSize);
-  rex::Store32(base(), t + dt::kViewportX, 0);
-  rex::Store32(base(), t + dt::kViewportY, 0);
-  rex::Store32(base(), t + dt::kViewportWidth, kFrameW);
-  rex::Store32(base(), t + dt::kViewportHeight, kFrameH);
+  rex::Store32(base(), t + draw_target::kTexture, TwoColourTexture());
+  for (uint32_t field : {draw_target::kDrawWidth, draw_target::kTextureWidth}) rex::Store32(base(), t + field, kSize);
+  for (uint32_t field : {draw_target::kDrawHeight, draw_target::kTextureHeight}) rex::Store32(base(), t + field, kSize);
+  rex::Store32(base(), t + draw_target::kViewportX, 0);
+  rex::Store32(base(), t + draw_target::kViewportY, 0);
+  rex::Store32(base(), t + draw_target::kViewportWidth, kFrameW);
+  rex::Store32(base(), t + draw_target::kViewportHeight, kFrameH);
   const Image frame = TwoFrames([&] { Call(addr::kDrawTargetPresent, {t}); });
   ASSERT_EQ(frame.width, kFrameW);
   ASSERT_EQ(frame.height, kFrameH);

@@ -21,13 +21,10 @@
 namespace game::bridges {
 namespace {
 
-namespace dt = draw_target;
-namespace gl = graphics::addr;
-namespace td = text_draw::addr;
 using Calls = std::vector<std::string>;
 
 constexpr uint32_t kTarget = addr::kDrawTarget;
-constexpr uint32_t kElement = kTarget + dt::kElements;
+constexpr uint32_t kElement = kTarget + draw_target::kElements;
 
 class DrawTargetTest : public rex::testing::GuestTest {
  protected:
@@ -42,17 +39,17 @@ class DrawTargetTest : public rex::testing::GuestTest {
         {"Construct", td::kRenderTargetConstruct, 1},     {"Release", td::kRenderTargetRelease, 1},
         {"DestroyStatic", td::kRenderTargetDestroyStatic, 0}, {"Bind", td::kRenderTargetBind, 2},
         {"Unbind", td::kRenderTargetUnbind, 1},           {"ShadersOff", td::kShaderProgramsDisable, 0},
-        {"AtExit", guest::kRegisterAtExit, 1},             {"Push", gl::kGlPushAttrib, 1},
-        {"Pop", gl::kGlPopAttrib, 0},                      {"Viewport", gl::kGlViewport, 4},
-        {"MatrixMode", gl::kGlMatrixMode, 1},              {"LoadIdentity", gl::kGlLoadIdentity, 0},
-        {"Ortho2D", gl::kGlOrtho2D, 0},                    {"Enable", gl::kGlEnable, 1},
-        {"Disable", gl::kGlDisable, 1},                    {"DepthMask", gl::kGlDepthMask, 1},
-        {"ActiveTexture", gl::kGlActiveTexture, 1},        {"ClientActiveTexture", gl::kGlClientActiveTexture, 1},
-        {"BindTexture", gl::kGlBindTexture, 2},            {"TexParameteri", gl::kGlTexParameteri, 3},
-        {"TexParameterv", gl::kGlTexParameterv, 2},        {"EnableClientState", gl::kGlEnableClientState, 1},
-        {"DisableClientState", gl::kGlDisableClientState, 1}, {"VertexPointer", gl::kGlVertexPointer, 3},
-        {"ColorPointer", gl::kGlColorPointer, 3},          {"TexCoordPointer", gl::kGlTexCoordPointer, 3},
-        {"ApplyShaderState", gl::kGlApplyShaderState, 0},  {"Empty", assets::addr::kEmptyDebugMessage, 1},
+        {"AtExit", guest::kRegisterAtExit, 1},             {"Push", gfx::kGlPushAttrib, 1},
+        {"Pop", gfx::kGlPopAttrib, 0},                      {"Viewport", gfx::kGlViewport, 4},
+        {"MatrixMode", gfx::kGlMatrixMode, 1},              {"LoadIdentity", gfx::kGlLoadIdentity, 0},
+        {"Ortho2D", gfx::kGlOrtho2D, 0},                    {"Enable", gfx::kGlEnable, 1},
+        {"Disable", gfx::kGlDisable, 1},                    {"DepthMask", gfx::kGlDepthMask, 1},
+        {"ActiveTexture", gfx::kGlActiveTexture, 1},        {"ClientActiveTexture", gfx::kGlClientActiveTexture, 1},
+        {"BindTexture", gfx::kGlBindTexture, 2},            {"TexParameteri", gfx::kGlTexParameteri, 3},
+        {"TexParameterv", gfx::kGlTexParameterv, 2},        {"EnableClientState", gfx::kGlEnableClientState, 1},
+        {"DisableClientState", gfx::kGlDisableClientState, 1}, {"VertexPointer", gfx::kGlVertexPointer, 3},
+        {"ColorPointer", gfx::kGlColorPointer, 3},          {"TexCoordPointer", gfx::kGlTexCoordPointer, 3},
+        {"ApplyShaderState", gfx::kGlApplyShaderState, 0},  {"Empty", assets::addr::kEmptyDebugMessage, 1},
         {"StrCopyBounded", core::addr::kStrCopyBounded, 0}, {"Delete", top_level::addr::kOperatorDelete, 1},
     };
     for (const Logged& l : logged) {
@@ -82,7 +79,7 @@ class DrawTargetTest : public rex::testing::GuestTest {
       c.r3 = textures_made_ ? 0 : uint32_t(-1);
     });
     // The draw reads the client arrays the quad laid.
-    FakeAt(gl::kGlDrawArrays).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlDrawArrays).Does([this](PPCContext& c, uint8_t* b) {
       calls_.push_back("DrawArrays(" + std::to_string(c.r3) + "," + std::to_string(c.r4) + "," + std::to_string(c.r5) + ")");
       const uint32_t coords = uint32_t(tex_coord_pointer_);
       for (uint32_t i = 0; i < 4; ++i) {
@@ -93,15 +90,15 @@ class DrawTargetTest : public rex::testing::GuestTest {
         colours_[i] = rex::Load32(b, colour_pointer_ + 4 * i);
       }
     });
-    FakeAt(gl::kGlVertexPointer).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(gfx::kGlVertexPointer).Does([this](PPCContext& c, uint8_t*) {
       calls_.push_back("VertexPointer(" + std::to_string(c.r3) + "," + Hex(uint32_t(c.r4)) + "," + std::to_string(c.r5) + ")");
       positions_ = uint32_t(c.r6);
     });
-    FakeAt(gl::kGlColorPointer).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(gfx::kGlColorPointer).Does([this](PPCContext& c, uint8_t*) {
       calls_.push_back("ColorPointer(" + std::to_string(c.r3) + "," + Hex(uint32_t(c.r4)) + "," + std::to_string(c.r5) + ")");
       colour_pointer_ = uint32_t(c.r6);
     });
-    FakeAt(gl::kGlTexCoordPointer).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(gfx::kGlTexCoordPointer).Does([this](PPCContext& c, uint8_t*) {
       calls_.push_back("TexCoordPointer(" + std::to_string(c.r3) + "," + Hex(uint32_t(c.r4)) + "," + std::to_string(c.r5) + ")");
       tex_coord_pointer_ = uint32_t(c.r6);
     });
@@ -150,14 +147,14 @@ TEST_F(DrawTargetTest, SetupStoresTheSizesAndMakesTheTextures) {
                            "TexParameteri(0x9000,0x2803,0x812F)", "BindTexture(0x9000,6)", "TexParameterv(0x9000,0x1004)",
                            "TexParameteri(0x9000,0x2802,0x812F)", "TexParameteri(0x9000,0x2803,0x812F)",
                            "BindTexture(0x9000,0)"}));
-  EXPECT_EQ(Word(dt::kLastElement), 0);
-  EXPECT_EQ(Word(dt::kFirstWidth), 1280);
-  EXPECT_EQ(Word(dt::kSecondHeight), 360);
-  EXPECT_EQ(Word(dt::kTextureWidth), 640);
-  EXPECT_EQ(Word(dt::kTextureHeight), 360);
-  EXPECT_EQ(Word(dt::kTexture), 5);
-  EXPECT_EQ(Word(dt::kViewportWidth), 1280);
-  EXPECT_EQ(Word(dt::kViewportHeight), 720);
+  EXPECT_EQ(Word(draw_target::kLastElement), 0);
+  EXPECT_EQ(Word(draw_target::kFirstWidth), 1280);
+  EXPECT_EQ(Word(draw_target::kSecondHeight), 360);
+  EXPECT_EQ(Word(draw_target::kTextureWidth), 640);
+  EXPECT_EQ(Word(draw_target::kTextureHeight), 360);
+  EXPECT_EQ(Word(draw_target::kTexture), 5);
+  EXPECT_EQ(Word(draw_target::kViewportWidth), 1280);
+  EXPECT_EQ(Word(draw_target::kViewportHeight), 720);
 
   // The drawing size: the second size when it is one, else the first, at least one pixel.
   struct Case {
@@ -167,9 +164,9 @@ TEST_F(DrawTargetTest, SetupStoresTheSizesAndMakesTheTextures) {
                         {0, -1, 0, 0, 1, 1}};
   for (const Case& c : cases) {
     Call(addr::kDrawTargetSetup, {kTarget, uint32_t(c.w1), uint32_t(c.h1), uint32_t(c.w2), uint32_t(c.h2)});
-    EXPECT_EQ(Word(dt::kDrawWidth), c.w);
-    EXPECT_EQ(Word(dt::kDrawHeight), c.h);
-    EXPECT_EQ(Word(dt::kTextureWidth), c.w);
+    EXPECT_EQ(Word(draw_target::kDrawWidth), c.w);
+    EXPECT_EQ(Word(draw_target::kDrawHeight), c.h);
+    EXPECT_EQ(Word(draw_target::kTextureWidth), c.w);
   }
 
   // A create that made no textures leaves texture 0 to show and sets no parameters on it.
@@ -177,7 +174,7 @@ TEST_F(DrawTargetTest, SetupStoresTheSizesAndMakesTheTextures) {
   Take();
   Call(addr::kDrawTargetSetup, {kTarget, 1280, 720, 640, 360});
   EXPECT_EQ(Take(), (Calls{"Create(element,640,360,0,0x8058,0x81A6)", "BindTexture(0x9000,0)"}));
-  EXPECT_EQ(Word(dt::kTexture), 0);
+  EXPECT_EQ(Word(draw_target::kTexture), 0);
 }
 
 TEST_F(DrawTargetTest, FrameSequenceKeepsTheAttributeStackBalanced) {
@@ -215,7 +212,7 @@ TEST_F(DrawTargetTest, QuadCoversTheViewportUprightOrTurnedOver) {
     }
   }
   // A drawing size below the texture's shows only the drawn part.
-  SetWord(dt::kTextureWidth, 1280);
+  SetWord(draw_target::kTextureWidth, 1280);
   Call(addr::kDrawTargetQuad, {kTarget, 5, 0});
   float widest = 0.0f;
   for (auto& v : quad_) widest = std::max(widest, v[2]);
@@ -231,13 +228,13 @@ TEST_F(DrawTargetTest, ReleaseNeverPassesTheOneRenderTarget) {
   const Case cases[] = {{-1, {}, 5}, {0, {"Release(element)"}, 0}, {3, {"Release(element)"}, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.last);
-    SetWord(dt::kLastElement, c.last);
-    SetWord(dt::kTexture, 5);
-    SetWord(dt::kFirstWidth, 1280);
+    SetWord(draw_target::kLastElement, c.last);
+    SetWord(draw_target::kTexture, 5);
+    SetWord(draw_target::kFirstWidth, 1280);
     Call(addr::kDrawTargetRelease, {kTarget});
     EXPECT_EQ(Take(), c.calls);
-    EXPECT_EQ(Word(dt::kTexture), c.texture);
-    EXPECT_EQ(Word(dt::kFirstWidth), 1280) << "the fields after the render target are left alone";
+    EXPECT_EQ(Word(draw_target::kTexture), c.texture);
+    EXPECT_EQ(Word(draw_target::kFirstWidth), 1280) << "the fields after the render target are left alone";
   }
 }
 

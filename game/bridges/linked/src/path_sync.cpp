@@ -12,8 +12,6 @@
 namespace game::bridges {
 namespace {
 
-namespace lt = link_table;
-
 constexpr uint32_t kLinkedMode = 0x780000;  // bits 19-22 of the gate word
 constexpr uint32_t kPathWalk = 0x80000000;  // state-word bit that lets an object walk its path
 constexpr uint32_t kCopiedFlags = 0x1C;
@@ -97,9 +95,9 @@ void UnlistedObjectPathSync(PPCContext& ctx, uint8_t* base) {
     }
     return;
   }
-  const uint32_t master = Ram8(ctx, base, lt::kSlotStations), n = Ram8(ctx, base, lt::kStationCount);
+  const uint32_t master = Ram8(ctx, base, link_table::kSlotStations), n = Ram8(ctx, base, link_table::kStationCount);
   int32_t r;
-  if (!RelativeStationIndex(ctx, base, master, Ram8(ctx, base, lt::kLocalStation), n, r)) return;
+  if (!RelativeStationIndex(ctx, base, master, Ram8(ctx, base, link_table::kLocalStation), n, r)) return;
   const uint32_t record = comm_record::kFirst + comm_record::kSize * uint32_t(r);
   const uint32_t sent = BusRead(ctx, base, record + comm_record::kClock, 4);
   if (sent == 0) return;

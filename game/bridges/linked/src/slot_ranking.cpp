@@ -12,9 +12,6 @@
 namespace game::bridges {
 namespace {
 
-namespace bb = bridge_block;
-namespace lt = link_table;
-
 constexpr int16_t kFinishedProgress = 0x7FFF;
 constexpr uint32_t kRacing = 0xFFFFFFFF;
 constexpr uint32_t kSortOffBit = 1;  // bit 0 of the status word: ranks follow the placement unsorted
@@ -36,8 +33,8 @@ void BridgeRankSlots(PPCContext& ctx, uint8_t* base) {
   const uint32_t phase = Ram8(ctx, base, emu::kPhaseNext) % 64;
   const int32_t countdown = int32_t(Ram32(ctx, base, emu::kCountdown));
   const uint32_t list = Ram32(ctx, base, emu::kEntity0);
-  const uint8_t mask = rex::Load8(base, BlockField(bb::kSlotMask));
-  const uint32_t earliest = rex::Load32(base, BlockField(bb::kEarliestClock));
+  const uint8_t mask = rex::Load8(base, BlockField(bridge_block::kSlotMask));
+  const uint32_t earliest = rex::Load32(base, BlockField(bridge_block::kEarliestClock));
 
   std::array<RankEntry, kSlots> entries{};
   std::array<int, kSlots> position;
@@ -50,7 +47,7 @@ void BridgeRankSlots(PPCContext& ctx, uint8_t* base) {
     const int8_t highest = int8_t(Ram8(ctx, base, object + slot_object::kHighestLap));
     const int8_t lap = int8_t(Ram8(ctx, base, object + slot_object::kLap));
     const int16_t progress = int16_t(Ram16(ctx, base, object + slot_object::kProgress));
-    const uint32_t latched = rex::Load32(base, BlockField(bb::kSlotLatched) + 4 * s);
+    const uint32_t latched = rex::Load32(base, BlockField(bridge_block::kSlotLatched) + 4 * s);
     RankEntry e{uint8_t(s), 0, progress, kRacing};
     if (MaskHas(mask, s)) {
       e = {uint8_t(s), 1, kFinishedProgress, 0};
@@ -62,7 +59,7 @@ void BridgeRankSlots(PPCContext& ctx, uint8_t* base) {
       e.done = (phase == 25 || phase == 26 || countdown < 0) ? 1 : 0;
     }
     entries[s] = e;
-    const uint32_t at = rex::Load8(base, BlockField(bb::kOrder) + s) % c;
+    const uint32_t at = rex::Load8(base, BlockField(bridge_block::kOrder) + s) % c;
     if (position[at] < 0) {
       position[at] = int(s);
     } else {
@@ -100,17 +97,17 @@ void BridgeRankSlots(PPCContext& ctx, uint8_t* base) {
   for (uint32_t j = 0; j < c; ++j) {
     if (position[j] < 0) continue;
     const uint32_t s = uint32_t(position[j]);
-    rex::Store8(base, BlockField(bb::kOrder) + s, uint8_t(j));
+    rex::Store8(base, BlockField(bridge_block::kOrder) + s, uint8_t(j));
     if (entries[s].done == 1) finished = uint8_t(finished | (1u << s));
   }
-  rex::Store8(base, BlockField(bb::kSlotMask), finished);
+  rex::Store8(base, BlockField(bridge_block::kSlotMask), finished);
   for (uint32_t i = 0; i < c; ++i) {
     const uint32_t object = list + slot_object::kSize * i;
     const uint32_t s = Ram8(ctx, base, object + slot_object::kSlot);
-    if (s < kSlots) SetRam8(ctx, base, object + slot_object::kRank, rex::Load8(base, BlockField(bb::kOrder) + s));
+    if (s < kSlots) SetRam8(ctx, base, object + slot_object::kRank, rex::Load8(base, BlockField(bridge_block::kOrder) + s));
   }
-  for (uint32_t s = 0; s < c; ++s) SetRam8(ctx, base, lt::kLocalRecord + s, rex::Load8(base, BlockField(bb::kOrder) + s));
-  SetRam8(ctx, base, lt::kLocalRecord + station_record::kFinishedMask, finished);
+  for (uint32_t s = 0; s < c; ++s) SetRam8(ctx, base, link_table::kLocalRecord + s, rex::Load8(base, BlockField(bridge_block::kOrder) + s));
+  SetRam8(ctx, base, link_table::kLocalRecord + station_record::kFinishedMask, finished);
 }
 
 // BridgeGapFactors (): factors A and B from how far the handled slot trails the leader
@@ -128,7 +125,7 @@ void BridgeGapFactors(PPCContext& ctx, uint8_t* base) {
   }
   float a = 0.0f, b = 0.0f;
   if (n >= 2 && Ram32(ctx, base, emu::kStatus501AB8) != 1 && enable > 0) {
-    const float d = float(int16_t(Ram16(ctx, base, lt::kMaxProgress) - Ram16(ctx, base, object + slot_object::kProgress)));
+    const float d = float(int16_t(Ram16(ctx, base, link_table::kMaxProgress) - Ram16(ctx, base, object + slot_object::kProgress)));
     const float gap_base = rex::LoadF32(base, addr::kGapFactorScale) * rex::LoadF32(base, addr::kGapFactorTable + 4 * n);
     const float eps = rex::LoadF32(base, addr::kGapFactorEpsilon);
     const float span_a = rex::LoadF32(base, addr::kGapFactorTopA) - gap_base;
@@ -136,8 +133,8 @@ void BridgeGapFactors(PPCContext& ctx, uint8_t* base) {
     const float span_b = rex::LoadF32(base, addr::kGapFactorTopB) - gap_base;
     if (std::fabs(span_b) > eps) b = std::clamp((d - gap_base) / span_b, 0.0f, 1.0f);
   }
-  rex::StoreF32(base, BlockField(bb::kFactorA), a);
-  rex::StoreF32(base, BlockField(bb::kFactorB), b);
+  rex::StoreF32(base, BlockField(bridge_block::kFactorA), a);
+  rex::StoreF32(base, BlockField(bridge_block::kFactorB), b);
 }
 
 }  // namespace

@@ -17,21 +17,18 @@
 namespace game::bridges {
 namespace {
 
-namespace ss = slot_sample;
-namespace ps = prev_sample;
-
 constexpr uint32_t kReplayGate = 0x07F80000;   // bits 19-26 of the gate word
 constexpr int32_t kFallbackPeriod = 16667;     // microseconds, when the block's period is not usable
 constexpr int32_t kDepthCap = 48;              // frames replayed at most
 constexpr int32_t kStaleFrames = 20;           // a sample older than this is not replayed
 
-uint32_t Sample(uint32_t samples, uint32_t slot) { return samples + ss::kSize * slot; }
+uint32_t Sample(uint32_t samples, uint32_t slot) { return samples + slot_sample::kSize * slot; }
 
 // How many frames a slot is replayed: its sample's age in frame periods, capped, and none for a
 // stale sample.
 int32_t ReplayDepth(uint8_t* base, uint32_t sample) {
-  const int32_t age = int32_t(rex::Load32(base, sample + ss::kAge));
-  const int32_t frames = int32_t(rex::Load32(base, sample + ss::kFrames));
+  const int32_t age = int32_t(rex::Load32(base, sample + slot_sample::kAge));
+  const int32_t frames = int32_t(rex::Load32(base, sample + slot_sample::kFrames));
   const int32_t d = int32_t(rex::Load32(base, BlockField(bridge_block::kPeriod)));
   int32_t n = age <= 0 ? 0 : age / (d > 0 ? d : kFallbackPeriod);
   if (n > kDepthCap) n = kDepthCap;
@@ -64,12 +61,12 @@ void SlotReplayFrame(PPCContext& ctx, uint8_t* base) {
   std::array<uint8_t, kRegisterBytes> saved;
   std::memcpy(saved.data(), rex::HostPtr(base, regs), kRegisterBytes);
 
-  rex::GuestStackFrame frame(ctx, base, ss::kSize * kSlots);
+  rex::GuestStackFrame frame(ctx, base, slot_sample::kSize * kSlots);
   const uint32_t samples = frame.Local();
-  std::memset(rex::HostPtr(base, samples), 0, ss::kSize * kSlots);
+  std::memset(rex::HostPtr(base, samples), 0, slot_sample::kSize * kSlots);
   const uint32_t zero = rex::Load32(base, coprocessor::addr::kZero);
   for (uint32_t s = 0; s < kSlots; ++s) {
-    for (uint32_t at : {ss::kX, ss::kY, ss::kZ}) rex::Store32(base, Sample(samples, s) + at, zero);
+    for (uint32_t at : {slot_sample::kX, slot_sample::kY, slot_sample::kZ}) rex::Store32(base, Sample(samples, s) + at, zero);
   }
   const uint32_t list = Ram32(ctx, base, emu::kEntity0);
   const uint32_t local = Ram8(ctx, base, emu::kLocalSlot);
@@ -143,18 +140,18 @@ void SlotReplayFrame(PPCContext& ctx, uint8_t* base) {
 // the next frame's rates
 void SlotSampleCommit(PPCContext& ctx, uint8_t* base) {
   const uint32_t sample = uint32_t(ctx.r3);
-  if (rex::Load8(base, sample + ss::kValid) == 0) return;
+  if (rex::Load8(base, sample + slot_sample::kValid) == 0) return;
   const uint32_t regs = rex::CallGuestU32(ctx, base, cpu::addr::kEmuRegisters);
-  const uint32_t object = rex::Load32(base, sample + ss::kObject);
-  const uint32_t prev = rex::Load32(base, sample + ss::kPrev);
+  const uint32_t object = rex::Load32(base, sample + slot_sample::kObject);
+  const uint32_t prev = rex::Load32(base, sample + slot_sample::kPrev);
   if (prev != 0) {
-    SetRam16(ctx, base, object + 0x28, rex::Load16(base, prev + ps::kHalf28));
-    SetRam16(ctx, base, object + 0x2C, rex::Load16(base, prev + ps::kHalf2C));
+    SetRam16(ctx, base, object + 0x28, rex::Load16(base, prev + prev_sample::kHalf28));
+    SetRam16(ctx, base, object + 0x2C, rex::Load16(base, prev + prev_sample::kHalf2C));
   }
   // The settling routine reads its height from the four parameter words: the sample's y for it.
   std::array<uint32_t, 4> kept;
   for (uint32_t i = 0; i < 4; ++i) kept[i] = Ram32(ctx, base, emu::kCommitParams + 4 * i);
-  for (uint32_t i = 0; i < 4; ++i) SetRam32(ctx, base, emu::kCommitParams + 4 * i, rex::Load32(base, sample + ss::kY));
+  for (uint32_t i = 0; i < 4; ++i) SetRam32(ctx, base, emu::kCommitParams + 4 * i, rex::Load32(base, sample + slot_sample::kY));
   rex::Store32(base, Register(regs, 29), object);
   rex::CallGuest(ctx, base, emu_native::addr::kNativeProcC, {0});
   for (uint32_t i = 0; i < 4; ++i) SetRam32(ctx, base, emu::kCommitParams + 4 * i, kept[i]);
@@ -164,22 +161,22 @@ void SlotSampleCommit(PPCContext& ctx, uint8_t* base) {
   SetRam16(ctx, base, object + 0x4C, (a + Ram16(ctx, base, object + 0x52)) & 0xFFFF);
   SetRam16(ctx, base, object + 0x50, (b + Ram16(ctx, base, object + 0x56)) & 0xFFFF);
 
-  std::array<uint8_t, ps::kSize> record{};
-  const uint32_t stamp = rex::Load32(base, sample + ss::kClock);
-  const bool keep_prev = prev != 0 && stamp <= rex::Load32(base, prev + ps::kClock);
-  record[ps::kValid] = keep_prev ? rex::Load8(base, prev + ps::kValid) : 1;
-  const uint32_t frames = keep_prev ? rex::Load32(base, sample + ss::kFrames) : 0;
-  const uint32_t words[2] = {keep_prev ? rex::Load32(base, prev + ps::kClock) : stamp, frames};
+  std::array<uint8_t, prev_sample::kSize> record{};
+  const uint32_t stamp = rex::Load32(base, sample + slot_sample::kClock);
+  const bool keep_prev = prev != 0 && stamp <= rex::Load32(base, prev + prev_sample::kClock);
+  record[prev_sample::kValid] = keep_prev ? rex::Load8(base, prev + prev_sample::kValid) : 1;
+  const uint32_t frames = keep_prev ? rex::Load32(base, sample + slot_sample::kFrames) : 0;
+  const uint32_t words[2] = {keep_prev ? rex::Load32(base, prev + prev_sample::kClock) : stamp, frames};
   for (uint32_t w = 0; w < 2; ++w) {
-    for (uint32_t i = 0; i < 4; ++i) record[ps::kClock + 4 * w + i] = uint8_t(words[w] >> (24 - 8 * i));
+    for (uint32_t i = 0; i < 4; ++i) record[prev_sample::kClock + 4 * w + i] = uint8_t(words[w] >> (24 - 8 * i));
   }
-  std::memcpy(&record[ps::kRates], rex::HostPtr(base, sample + ss::kSpeedRate), ss::kRatesEnd - ss::kSpeedRate);
-  record[ps::kHalf28] = uint8_t(a >> 8);
-  record[ps::kHalf28 + 1] = uint8_t(a);
-  record[ps::kHalf2C] = uint8_t(b >> 8);
-  record[ps::kHalf2C + 1] = uint8_t(b);
-  const uint32_t slot = rex::Load8(base, sample + ss::kSlot);
-  if (slot < kSlots) std::memcpy(rex::HostPtr(base, PrevSample(slot)), record.data(), ps::kSize);
+  std::memcpy(&record[prev_sample::kRates], rex::HostPtr(base, sample + slot_sample::kSpeedRate), slot_sample::kRatesEnd - slot_sample::kSpeedRate);
+  record[prev_sample::kHalf28] = uint8_t(a >> 8);
+  record[prev_sample::kHalf28 + 1] = uint8_t(a);
+  record[prev_sample::kHalf2C] = uint8_t(b >> 8);
+  record[prev_sample::kHalf2C + 1] = uint8_t(b);
+  const uint32_t slot = rex::Load8(base, sample + slot_sample::kSlot);
+  if (slot < kSlots) std::memcpy(rex::HostPtr(base, PrevSample(slot)), record.data(), prev_sample::kSize);
 
   rex::CallGuest(ctx, base, addr::kSlotLapUpdate, {object});
   const float scaled = RamFloat(ctx, base, object + 0x34) * rex::LoadF32(base, addr::kSlotSpeedScale);

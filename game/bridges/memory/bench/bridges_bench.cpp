@@ -22,23 +22,17 @@
 
 namespace {
 
-namespace addr = game::bridges::addr;
-namespace emu = game::bridges::emu;
-namespace m = game::machine::addr;
-namespace rr = game::bridges::rewind_ring;
-namespace st = game::bridges::rewind_state;
-
 constexpr uint32_t kEntities = 40, kObjects = 35;
 constexpr uint32_t kEntity0 = 0x520000, kEntityTable = 0x521000, kEntityStride = 0x300;
 constexpr uint32_t kObjectTable = 0x540000, kMiscRecord = 0x542000;
-constexpr uint32_t kRamSize = emu::kWorkRamEnd - emu::kWorkRamStart;
+constexpr uint32_t kRamSize = game::bridges::emu::kWorkRamEnd - game::bridges::emu::kWorkRamStart;
 constexpr uint32_t kWindowSize = 0x200000;
 
 // The bench's own region handlers for the banks (16-bit reads) and the two windows (16- and 32-bit
 // writes), at entries of ours.
-constexpr uint32_t kBankRead16 = addr::kWindow + 0xFF40;
-constexpr uint32_t kWindowWrite16 = addr::kWindow + 0xFF44;
-constexpr uint32_t kWindowWrite32 = addr::kWindow + 0xFF48;
+constexpr uint32_t kBankRead16 = game::br::kWindow + 0xFF40;
+constexpr uint32_t kWindowWrite16 = game::br::kWindow + 0xFF44;
+constexpr uint32_t kWindowWrite32 = game::br::kWindow + 0xFF48;
 
 // One copy of a plan: `width` bytes between an emulated little-endian place and a guest big-endian
 // one, both as host pointers.
@@ -74,41 +68,40 @@ struct Bench {
 
     // Work RAM: random bytes, the race's pointers, phase 22; the ring with its five buffers.
     std::mt19937 rng(3);
-    for (uint32_t i = 0; i < kRamSize; i += 4) rex::Store32(b, m::kWorkRam + i, rng());
+    for (uint32_t i = 0; i < kRamSize; i += 4) rex::Store32(b, game::mc::kWorkRam + i, rng());
     for (uint32_t i = 0; i < 0x300000; i += 4) rex::Store32(b, banks + i, rng());
-    rex::Store32(b, m::kWorkRamPointerWord, m::kWorkRam);
-    Poke(emu::kPhase, 22, 1);
-    Poke(emu::kStatusWord501854, 0, 4);
-    Poke(emu::kEntity0, kEntity0, 4);
-    Poke(emu::kEntityTable, kEntityTable, 4);
+    rex::Store32(b, game::mc::kWorkRamPointerWord, game::mc::kWorkRam);
+    Poke(game::bridges::emu::kPhase, 22, 1);
+    Poke(game::bridges::emu::kStatusWord501854, 0, 4);
+    Poke(game::bridges::emu::kEntity0, kEntity0, 4);
+    Poke(game::bridges::emu::kEntityTable, kEntityTable, 4);
     Poke(kEntityTable + 8, kEntityStride, 4);
-    Poke(emu::kObjectTable, kObjectTable, 4);
-    Poke(emu::kMiscRecord, kMiscRecord, 4);
-    const uint32_t ring = addr::kRewindRing;
-    rex::Store32(b, ring + rr::kEntityCount, kEntities);
-    rex::Store32(b, ring + rr::kObjectCount, kObjects);
-    rex::Store32(b, ring + rr::kEntityBuffer, alloc(120 * kEntities * 536));
-    rex::Store32(b, ring + rr::kGlobalsBuffer, alloc(120 * 20));
-    rex::Store32(b, ring + rr::kMiscBuffer, alloc(120 * 28));
-    rex::Store32(b, ring + rr::kBlockBuffer, alloc(120 * 100));
-    rex::Store32(b, ring + rr::kObjectBuffer, alloc(120 * kObjects * 36));
-    rex::Store32(b, ring + rr::kPosition, 37);
+    Poke(game::bridges::emu::kObjectTable, kObjectTable, 4);
+    Poke(game::bridges::emu::kMiscRecord, kMiscRecord, 4);
+    const uint32_t ring = game::br::kRewindRing;
+    rex::Store32(b, ring + game::bridges::rewind_ring::kEntityCount, kEntities);
+    rex::Store32(b, ring + game::bridges::rewind_ring::kObjectCount, kObjects);
+    rex::Store32(b, ring + game::bridges::rewind_ring::kEntityBuffer, alloc(120 * kEntities * 536));
+    rex::Store32(b, ring + game::bridges::rewind_ring::kGlobalsBuffer, alloc(120 * 20));
+    rex::Store32(b, ring + game::bridges::rewind_ring::kMiscBuffer, alloc(120 * 28));
+    rex::Store32(b, ring + game::bridges::rewind_ring::kBlockBuffer, alloc(120 * 100));
+    rex::Store32(b, ring + game::bridges::rewind_ring::kObjectBuffer, alloc(120 * kObjects * 36));
+    rex::Store32(b, ring + game::bridges::rewind_ring::kPosition, 37);
 
     // The bank and window rows of the region table point at the bench's handlers.
     auto& d = *runtime.dispatcher();
     d.SetFunction(kBankRead16, BankRead16);
     d.SetFunction(kWindowWrite16, WindowWrite16);
     d.SetFunction(kWindowWrite32, WindowWrite32);
-    namespace bus = game::machine::bus;
     for (uint32_t row : {0x22u, 0x23u, 0x24u}) {
-      rex::Store32(b, m::kBusRegionTable + 4 * (row * bus::kWordsPerRow + bus::SlotOf(1, false)), kBankRead16);
+      rex::Store32(b, game::mc::kBusRegionTable + 4 * (row * game::machine::bus::kWordsPerRow + game::machine::bus::SlotOf(1, false)), kBankRead16);
     }
-    const uint32_t row31 = m::kBusRegionTable + 4 * (0x31 * bus::kWordsPerRow);
-    rex::Store32(b, row31 + 4 * bus::SlotOf(1, true), kWindowWrite16);
-    rex::Store32(b, row31 + 4 * bus::SlotOf(2, true), kWindowWrite32);
+    const uint32_t row31 = game::mc::kBusRegionTable + 4 * (0x31 * game::machine::bus::kWordsPerRow);
+    rex::Store32(b, row31 + 4 * game::machine::bus::SlotOf(1, true), kWindowWrite16);
+    rex::Store32(b, row31 + 4 * game::machine::bus::SlotOf(2, true), kWindowWrite32);
   }
   uint8_t* base() { return runtime.base(); }
-  uint8_t* RamAt(uint32_t emulated) { return rex::HostPtr(base(), m::kWorkRam + (emulated - emu::kWorkRamStart)); }
+  uint8_t* RamAt(uint32_t emulated) { return rex::HostPtr(base(), game::mc::kWorkRam + (emulated - game::bridges::emu::kWorkRamStart)); }
   void Poke(uint32_t emulated, uint32_t value, uint32_t width) {
     for (uint32_t i = 0; i < width; ++i) RamAt(emulated)[i] = uint8_t(value >> (8 * i));
   }
@@ -116,11 +109,11 @@ struct Bench {
 
   // The rewind's three hook entries, capturing (not browsing) or restoring (a step applied).
   void Sync(bool restore) {
-    rex::Store8(base(), addr::kRewindState + st::kBrowsing, restore ? 1 : 0);
-    rex::Store8(base(), addr::kRewindState + st::kStepBack, restore ? 1 : 0);
-    Run(addr::kRewindSyncEntities);
-    Run(addr::kRewindSyncObjects);
-    Run(addr::kRewindSyncMisc);
+    rex::Store8(base(), game::br::kRewindState + game::bridges::rewind_state::kBrowsing, restore ? 1 : 0);
+    rex::Store8(base(), game::br::kRewindState + game::bridges::rewind_state::kStepBack, restore ? 1 : 0);
+    Run(game::br::kRewindSyncEntities);
+    Run(game::br::kRewindSyncObjects);
+    Run(game::br::kRewindSyncMisc);
   }
 
   static Bench*& Current() {
@@ -132,7 +125,7 @@ struct Bench {
 
   static void BankRead16(PPCContext& ctx, uint8_t* base) {
     Bench& self = *Current();
-    uint8_t* from = rex::HostPtr(base, self.banks + (uint32_t(ctx.r4) - emu::kCourseBank0));
+    uint8_t* from = rex::HostPtr(base, self.banks + (uint32_t(ctx.r4) - game::bridges::emu::kCourseBank0));
     uint8_t* to = rex::HostPtr(base, uint32_t(ctx.r3));
     to[0] = from[1];
     to[1] = from[0];
@@ -141,7 +134,7 @@ struct Bench {
   template <uint32_t W>
   static void WindowWrite(PPCContext& ctx, uint8_t* base) {
     Bench& self = *Current();
-    const uint32_t window = W == 2 ? emu::kWindow16 : emu::kWindow32;
+    const uint32_t window = W == 2 ? game::bridges::emu::kWindow16 : game::bridges::emu::kWindow32;
     uint8_t* to = rex::HostPtr(base, (W == 2 ? self.window16 : self.window32) + (uint32_t(ctx.r3) - window));
     const uint8_t* from = rex::HostPtr(base, uint32_t(ctx.r4));
     for (uint32_t i = 0; i < W; ++i) to[i] = from[W - 1 - i];
@@ -162,8 +155,8 @@ void RecordingAccessor(PPCContext& ctx, uint8_t* base) {
 }
 
 void RecordPlan(Bench& b, std::vector<Copy>& plan, bool restore) {
-  const uint32_t addresses[6] = {m::kWorkRamRead8, m::kWorkRamRead16, m::kWorkRamRead32,
-                                 m::kWorkRamWrite8, m::kWorkRamWrite16, m::kWorkRamWrite32};
+  const uint32_t addresses[6] = {game::mc::kWorkRamRead8, game::mc::kWorkRamRead16, game::mc::kWorkRamRead32,
+                                 game::mc::kWorkRamWrite8, game::mc::kWorkRamWrite16, game::mc::kWorkRamWrite32};
   const rex::runtime::GuestFunction recorders[6] = {
       RecordingAccessor<0, 1, false>, RecordingAccessor<1, 2, false>, RecordingAccessor<2, 4, false>,
       RecordingAccessor<3, 1, true>,  RecordingAccessor<4, 2, true>,  RecordingAccessor<5, 4, true>};
@@ -182,7 +175,7 @@ Bench& Shared() {
     RecordPlan(*b, b->capture_plan, false);
     RecordPlan(*b, b->restore_plan, true);
     b->recording = &b->bank_plan;
-    b->Run(addr::kEmuBankCopyToWindow, {emu::kCourseBank0});
+    b->Run(game::br::kEmuBankCopyToWindow, {game::bridges::emu::kCourseBank0});
     b->recording = nullptr;
     return b;
   }();
@@ -244,7 +237,7 @@ std::vector<uint8_t> RingBytes(Bench& b) {
   std::vector<uint8_t> out;
   const uint32_t sizes[5] = {120 * kEntities * 536, 120 * 20, 120 * 28, 120 * 100, 120 * kObjects * 36};
   for (uint32_t i = 0; i < 5; ++i) {
-    const auto part = Bytes(b, rex::Load32(b.base(), addr::kRewindRing + rr::kEntityBuffer + 4 * i), sizes[i]);
+    const auto part = Bytes(b, rex::Load32(b.base(), game::br::kRewindRing + game::bridges::rewind_ring::kEntityBuffer + 4 * i), sizes[i]);
     out.insert(out.end(), part.begin(), part.end());
   }
   return out;
@@ -252,7 +245,7 @@ std::vector<uint8_t> RingBytes(Bench& b) {
 void ClearRing(Bench& b) {
   const uint32_t sizes[5] = {120 * kEntities * 536, 120 * 20, 120 * 28, 120 * 100, 120 * kObjects * 36};
   for (uint32_t i = 0; i < 5; ++i) {
-    rex::FillGuest(b.base(), rex::Load32(b.base(), addr::kRewindRing + rr::kEntityBuffer + 4 * i), 0, sizes[i]);
+    rex::FillGuest(b.base(), rex::Load32(b.base(), game::br::kRewindRing + game::bridges::rewind_ring::kEntityBuffer + 4 * i), 0, sizes[i]);
   }
 }
 
@@ -273,23 +266,23 @@ void BM_RewindCapture(benchmark::State& state) {
 void BM_RewindRestore(benchmark::State& state) {
   Bench& b = Shared();
   b.Sync(false);  // the slot to restore
-  const std::vector<uint8_t> ram = Bytes(b, m::kWorkRam, kRamSize);
+  const std::vector<uint8_t> ram = Bytes(b, game::mc::kWorkRam, kRamSize);
   auto scramble = [&] {
     std::mt19937 rng(8);
     for (uint32_t a = kEntity0; a < kObjectTable + 128 * (kObjects + 1); a += 4) {
-      if (a != emu::kEntity0 && a != emu::kEntityTable && a != emu::kObjectTable && a != emu::kMiscRecord &&
+      if (a != game::bridges::emu::kEntity0 && a != game::bridges::emu::kEntityTable && a != game::bridges::emu::kObjectTable && a != game::bridges::emu::kMiscRecord &&
           a != kEntityTable + 8) {
-        rex::Store32(b.base(), m::kWorkRam + (a - emu::kWorkRamStart), rng());
+        rex::Store32(b.base(), game::mc::kWorkRam + (a - game::bridges::emu::kWorkRamStart), rng());
       }
     }
   };
   scramble();
   b.Sync(true);
-  const std::vector<uint8_t> dispatched_ram = Bytes(b, m::kWorkRam, kRamSize);
-  rex::CopyToGuest(b.base(), m::kWorkRam, ram.data(), ram.size());
+  const std::vector<uint8_t> dispatched_ram = Bytes(b, game::mc::kWorkRam, kRamSize);
+  rex::CopyToGuest(b.base(), game::mc::kWorkRam, ram.data(), ram.size());
   scramble();
   PlainFields(b.restore_plan);
-  if (Bytes(b, m::kWorkRam, kRamSize) != dispatched_ram) {
+  if (Bytes(b, game::mc::kWorkRam, kRamSize) != dispatched_ram) {
     state.SkipWithError("the restore and the plain copy left different work RAM");
     return;
   }
@@ -300,7 +293,7 @@ void BM_BankCopy(benchmark::State& state) {
   Bench& b = Shared();
   rex::FillGuest(b.base(), b.window16, 0, kWindowSize);
   rex::FillGuest(b.base(), b.window32, 0, kWindowSize);
-  b.Run(addr::kEmuBankCopyToWindow, {emu::kCourseBank0});
+  b.Run(game::br::kEmuBankCopyToWindow, {game::bridges::emu::kCourseBank0});
   const std::vector<uint8_t> w16 = Bytes(b, b.window16, kWindowSize), w32 = Bytes(b, b.window32, kWindowSize);
   rex::FillGuest(b.base(), b.window16, 0, kWindowSize);
   rex::FillGuest(b.base(), b.window32, 0, kWindowSize);
@@ -310,7 +303,7 @@ void BM_BankCopy(benchmark::State& state) {
     return;
   }
   TimeBoth(
-      state, b.bank_plan.size(), [&] { b.Run(addr::kEmuBankCopyToWindow, {emu::kCourseBank0}); },
+      state, b.bank_plan.size(), [&] { b.Run(game::br::kEmuBankCopyToWindow, {game::bridges::emu::kCourseBank0}); },
       [&] { PlainBankCopy(b.bank_plan); });
 }
 

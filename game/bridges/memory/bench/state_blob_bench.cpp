@@ -21,14 +21,11 @@
 
 namespace {
 
-namespace addr = game::bridges::addr;
-namespace rc = game::bridges::recording;
-namespace sr = game::bridges::state_record;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kEntities = 40, kSteps = rc::kSampleCapacity;
-constexpr uint32_t kSampleBytes = rc::kSampleCapacity * game::bridges::sample_entry::kSize;
-constexpr uint32_t kEntityBytes = rc::kEntityCapacity * game::bridges::entity_entry::kSize;
+constexpr uint32_t kEntities = 40, kSteps = game::bridges::recording::kSampleCapacity;
+constexpr uint32_t kSampleBytes = game::bridges::recording::kSampleCapacity * game::bridges::sample_entry::kSize;
+constexpr uint32_t kEntityBytes = game::bridges::recording::kEntityCapacity * game::bridges::entity_entry::kSize;
 
 // A blob record's fields in order: guest offset and width (a float is its 32-bit pattern).
 struct Field {
@@ -52,7 +49,7 @@ struct Writer {
 // Course 0 (the pair log), mode 2, every entry of both arrays.
 Bytes LargestBlob() {
   Writer w;
-  w.Le(0x4352, 2), w.Le(5, 2), w.Le(sr::kTailSize, 4), w.Le(32, 4), w.Le(20, 4), w.Le(0, 1);
+  w.Le(0x4352, 2), w.Le(5, 2), w.Le(game::bridges::state_record::kTailSize, 4), w.Le(32, 4), w.Le(20, 4), w.Le(0, 1);
   w.Le(w.rng() & ~7u, 4), w.Le(w.rng(), 1), w.Le(1, 1), w.Le(0, 1), w.Le(w.rng(), 4), w.Le(w.rng(), 4);
   w.Le(2, 1), w.Le(7, 1), w.Le(9, 1);  // mode 2 and its two parameter bytes
   w.Le(1, 1), w.Le(0, 1), w.Le(0, 1);  // run settings, course 0
@@ -84,23 +81,23 @@ struct Unpacker {
   Unpacker u{blob.data() + 17, base};
   const uint32_t packed = uint32_t(u.p[0]) | uint32_t(u.p[1]) << 8 | uint32_t(u.p[2]) << 16 | uint32_t(u.p[3]) << 24;
   u.p += 4;
-  const uint32_t record = addr::kStateRecordC17C;
-  const uint8_t flags = rex::Load8(base, record + sr::kFlags);
-  rex::Store8(base, record + sr::kFlags,
-              uint8_t((flags & sr::kFlagsKept) | (packed & 1) << 7 | (packed & 2) << 5 | (packed & 4) << 3));
-  rex::Store32(base, record + sr::kValue,
-               (rex::Load32(base, record + sr::kValue) & sr::kValueKept) | (packed & ~sr::kValueKept));
-  u.To(record + sr::kTailByte, 1), u.To(record + sr::kTailFlag1, 1), u.To(record + sr::kTailFlag2, 1);
-  u.To(record + sr::kTailWord1, 4), u.To(record + sr::kTailWord2, 4);
+  const uint32_t record = game::br::kStateRecordC17C;
+  const uint8_t flags = rex::Load8(base, record + game::bridges::state_record::kFlags);
+  rex::Store8(base, record + game::bridges::state_record::kFlags,
+              uint8_t((flags & game::bridges::state_record::kFlagsKept) | (packed & 1) << 7 | (packed & 2) << 5 | (packed & 4) << 3));
+  rex::Store32(base, record + game::bridges::state_record::kValue,
+               (rex::Load32(base, record + game::bridges::state_record::kValue) & game::bridges::state_record::kValueKept) | (packed & ~game::bridges::state_record::kValueKept));
+  u.To(record + game::bridges::state_record::kTailByte, 1), u.To(record + game::bridges::state_record::kTailFlag1, 1), u.To(record + game::bridges::state_record::kTailFlag2, 1);
+  u.To(record + game::bridges::state_record::kTailWord1, 4), u.To(record + game::bridges::state_record::kTailWord2, 4);
   u.p += 3;  // the mode part: the blob's mode 2 is the one in place already
-  u.To(addr::kRunSettings, 1), u.To(addr::kRunSettings + 1, 1), u.To(addr::kRunSettings + 2, 1);
-  const uint32_t log = addr::kPairLog + game::bridges::pair_log::kEntries;
+  u.To(game::br::kRunSettings, 1), u.To(game::br::kRunSettings + 1, 1), u.To(game::br::kRunSettings + 2, 1);
+  const uint32_t log = game::br::kPairLog + game::bridges::pair_log::kEntries;
   for (uint32_t i = 0; i < game::bridges::pair_log::kCount; ++i) u.To(log + 2 * i, 1), u.To(log + 2 * i + 1, 1);
-  u.To(addr::kRecording + rc::kEntityCount, 4), u.To(addr::kRecording + rc::kSampleCount, 4);
-  const uint32_t a = rex::Load32(base, addr::kRecording + rc::kEntityCount);
-  const uint32_t b = rex::Load32(base, addr::kRecording + rc::kSampleCount);
-  u.Records(rex::Load32(base, addr::kRecording + rc::kSamples), 32, b, kSampleFields);
-  u.Records(rex::Load32(base, addr::kRecording + rc::kEntities), 20, a * b, kEntityFields);
+  u.To(game::br::kRecording + game::bridges::recording::kEntityCount, 4), u.To(game::br::kRecording + game::bridges::recording::kSampleCount, 4);
+  const uint32_t a = rex::Load32(base, game::br::kRecording + game::bridges::recording::kEntityCount);
+  const uint32_t b = rex::Load32(base, game::br::kRecording + game::bridges::recording::kSampleCount);
+  u.Records(rex::Load32(base, game::br::kRecording + game::bridges::recording::kSamples), 32, b, kSampleFields);
+  u.Records(rex::Load32(base, game::br::kRecording + game::bridges::recording::kEntities), 20, a * b, kEntityFields);
 }
 
 struct Bench {
@@ -130,8 +127,8 @@ struct Bench {
     Current() = this;
     runtime.dispatcher()->SetFunction(game::top_level::addr::kHeapAlloc, HeapAlloc);
     runtime.dispatcher()->SetFunction(game::top_level::addr::kHeapFree, HeapFree);
-    rex::Store32(base(), addr::kRecording + rc::kSamples, samples);
-    rex::Store32(base(), addr::kRecording + rc::kEntities, entities);
+    rex::Store32(base(), game::br::kRecording + game::bridges::recording::kSamples, samples);
+    rex::Store32(base(), game::br::kRecording + game::bridges::recording::kEntities, entities);
   }
   uint8_t* base() { return runtime.base(); }
   static Bench*& Current() {
@@ -144,18 +141,18 @@ struct Bench {
   }
   static void HeapFree(PPCContext&, uint8_t*) { Current()->copy_taken = false; }
 
-  uint32_t Load() { return uint32_t(rex::CallGuest(ctx, base(), addr::kStateBlobLoad, {blob.size(), blob_at})); }
+  uint32_t Load() { return uint32_t(rex::CallGuest(ctx, base(), game::br::kStateBlobLoad, {blob.size(), blob_at})); }
 
   // What a load leaves: the state record, settings, logs, the recording's counts and both arrays.
   Bytes Outcome() {
     const uint8_t* b = base();
-    Bytes out(b + addr::kStateRecordC17C, b + addr::kRecording + rc::kSamples);
+    Bytes out(b + game::br::kStateRecordC17C, b + game::br::kRecording + game::bridges::recording::kSamples);
     out.insert(out.end(), b + samples, b + samples + kSampleBytes);
     out.insert(out.end(), b + entities, b + entities + kEntityBytes);
     return out;
   }
   void Clear() {
-    rex::FillGuest(base(), addr::kStateRecordC17C, 0, addr::kRecording + rc::kSamples - addr::kStateRecordC17C);
+    rex::FillGuest(base(), game::br::kStateRecordC17C, 0, game::br::kRecording + game::bridges::recording::kSamples - game::br::kStateRecordC17C);
     rex::FillGuest(base(), samples, 0, kSampleBytes);
     rex::FillGuest(base(), entities, 0, kEntityBytes);
   }

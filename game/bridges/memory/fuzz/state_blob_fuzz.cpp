@@ -26,17 +26,14 @@
 
 namespace {
 
-namespace addr = game::bridges::addr;
-namespace rc = game::bridges::recording;
-namespace mb = game::emu_hooks::mode_block;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kLiveStart = addr::kStateBlobSaveWantedByte;
-constexpr uint32_t kLiveEnd = addr::kRecording + rc::kSize;
-constexpr uint32_t kModeStart = game::emu_hooks::addr::kModeBlock + mb::kSavedMode;
-constexpr uint32_t kModeEnd = game::emu_hooks::addr::kModeBlock + mb::kParams + mb::kSavedParamBytes;
-constexpr uint32_t kSampleBytes = rc::kSampleCapacity * game::bridges::sample_entry::kSize;
-constexpr uint32_t kEntityBytes = rc::kEntityCapacity * game::bridges::entity_entry::kSize;
+constexpr uint32_t kLiveStart = game::br::kStateBlobSaveWantedByte;
+constexpr uint32_t kLiveEnd = game::br::kRecording + game::bridges::recording::kSize;
+constexpr uint32_t kModeStart = game::emu_hooks::addr::kModeBlock + game::emu_hooks::mode_block::kSavedMode;
+constexpr uint32_t kModeEnd = game::emu_hooks::addr::kModeBlock + game::emu_hooks::mode_block::kParams + game::emu_hooks::mode_block::kSavedParamBytes;
+constexpr uint32_t kSampleBytes = game::bridges::recording::kSampleCapacity * game::bridges::sample_entry::kSize;
+constexpr uint32_t kEntityBytes = game::bridges::recording::kEntityCapacity * game::bridges::entity_entry::kSize;
 // The stream's copy of a blob: the largest blob is about 16 MB.
 constexpr uint32_t kLargestCopy = 32u << 20;
 
@@ -130,24 +127,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const game::bridges::StateBlobCheck check = game::bridges::CheckStateBlob({data, size});
   if (check.ok) {
-    FUZZ_CHECK(uint64_t(check.entities) * check.samples <= rc::kEntityCapacity);
+    FUZZ_CHECK(uint64_t(check.entities) * check.samples <= game::bridges::recording::kEntityCapacity);
     FUZZ_CHECK(check.size <= size);
   }
 
   // A fresh state: every live record and the mode block in a pattern, the arrays present.
   rex::FillGuest(base, kLiveStart, 0xA5, kLiveEnd - kLiveStart);
   rex::FillGuest(base, kModeStart, 0x5A, kModeEnd - kModeStart);
-  rex::Store32(base, addr::kRecording + rc::kSamples, arrays.samples);
-  rex::Store32(base, addr::kRecording + rc::kEntities, arrays.entities);
+  rex::Store32(base, game::br::kRecording + game::bridges::recording::kSamples, arrays.samples);
+  rex::Store32(base, game::br::kRecording + game::bridges::recording::kEntities, arrays.entities);
   const Bytes before = LiveState(base);
 
   PPCContext ctx = h.Context();
   const uint32_t blob = h.guarded().Place(std::span(data, size));
-  const uint64_t loaded = h.Call(ctx, addr::kStateBlobLoad, {size, blob});
+  const uint64_t loaded = h.Call(ctx, game::br::kStateBlobLoad, {size, blob});
   FUZZ_CHECK(loaded == (check.ok ? 1u : 0u));
   if (check.ok) {
-    FUZZ_CHECK(rex::Load32(base, addr::kRecording + rc::kEntityCount) == check.entities);
-    FUZZ_CHECK(rex::Load32(base, addr::kRecording + rc::kSampleCount) == check.samples);
+    FUZZ_CHECK(rex::Load32(base, game::br::kRecording + game::bridges::recording::kEntityCount) == check.entities);
+    FUZZ_CHECK(rex::Load32(base, game::br::kRecording + game::bridges::recording::kSampleCount) == check.samples);
   } else {
     FUZZ_CHECK(LiveState(base) == before);
   }

@@ -17,23 +17,21 @@
 namespace game::bridges {
 namespace {
 
-namespace pt = product_table;
-
 // ProductTableSetStep (value) -> value
 void ProductTableSetStep(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, addr::kProductTableParams + pt::kStep, uint32_t(ctx.r3));
+  rex::Store32(base, addr::kProductTableParams + product_table::kStep, uint32_t(ctx.r3));
   ctx.r3 = uint32_t(ctx.r3);
 }
 
 // ProductTableSetBase (value) -> value
 void ProductTableSetBase(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, addr::kProductTableParams + pt::kBase, uint32_t(ctx.r3));
+  rex::Store32(base, addr::kProductTableParams + product_table::kBase, uint32_t(ctx.r3));
   ctx.r3 = uint32_t(ctx.r3);
 }
 
 // ProductTableSetScale (f1 = scale), kept in single precision
 void ProductTableSetScale(PPCContext& ctx, uint8_t* base) {
-  rex::StoreF32(base, addr::kProductTableParams + pt::kScale, guest::RoundToSingle(ctx.f1));
+  rex::StoreF32(base, addr::kProductTableParams + product_table::kScale, guest::RoundToSingle(ctx.f1));
 }
 
 // One entry from the running product t = j x k x A (mod 2^32). A scale other than the image's 1.0
@@ -52,17 +50,17 @@ uint16_t ProductEntry(uint32_t t, uint32_t base_b, float scale, float one) {
 
 // ProductTableFill (): the three tables of 32 rows of 64 entries from the parameters
 void ProductTableFill(PPCContext& ctx, uint8_t* base) {
-  const uint32_t step = rex::Load32(base, addr::kProductTableParams + pt::kStep);
-  const uint32_t base_b = rex::Load32(base, addr::kProductTableParams + pt::kBase);
-  const float scale = rex::LoadF32(base, addr::kProductTableParams + pt::kScale);
+  const uint32_t step = rex::Load32(base, addr::kProductTableParams + product_table::kStep);
+  const uint32_t base_b = rex::Load32(base, addr::kProductTableParams + product_table::kBase);
+  const float scale = rex::LoadF32(base, addr::kProductTableParams + product_table::kScale);
   const float one = rex::LoadF32(base, coprocessor::addr::kOne);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t variable = frame.Local();
   uint32_t row_step = 0;  // k x A
-  for (uint32_t k = 0; k < pt::kRows; ++k, row_step += step) {
+  for (uint32_t k = 0; k < product_table::kRows; ++k, row_step += step) {
     uint32_t t = 0;  // j x k x A
-    for (uint32_t j = 0; j < pt::kColumns; ++j, t += row_step) {
-      const uint32_t cell = pt::kRowBytes * k + 2 * j;
+    for (uint32_t j = 0; j < product_table::kColumns; ++j, t += row_step) {
+      const uint32_t cell = product_table::kRowBytes * k + 2 * j;
       for (uint32_t table : emu::kProductTables) {
         // The variable is written afresh for each write: a handler may change what it is given.
         rex::Store16(base, variable, ProductEntry(t, base_b, scale, one));

@@ -13,8 +13,6 @@
 namespace game::bridges {
 namespace {
 
-namespace es = entity_snapshot;
-
 enum class Kind : uint8_t { kInteger, kFloat };
 
 // A run of like fields: `count` fields of `width` bytes, the n-th at snapshot + first + n x width
@@ -60,8 +58,8 @@ constexpr uint32_t CountFields(Kind kind, uint32_t width) {
   return n;
 }
 
-constexpr std::array<SnapshotField, es::kFields> ExpandRuns() {
-  std::array<SnapshotField, es::kFields> fields{};
+constexpr std::array<SnapshotField, entity_snapshot::kFields> ExpandRuns() {
+  std::array<SnapshotField, entity_snapshot::kFields> fields{};
   uint32_t i = 0;
   for (const Run& r : kRuns) {
     for (uint32_t n = 0; n < r.count; ++n) {
@@ -71,7 +69,7 @@ constexpr std::array<SnapshotField, es::kFields> ExpandRuns() {
   return fields;
 }
 
-constexpr std::array<SnapshotField, es::kFields> kFieldMap = ExpandRuns();
+constexpr std::array<SnapshotField, entity_snapshot::kFields> kFieldMap = ExpandRuns();
 
 // Fields ascend on both sides without overlapping and stay inside the snapshot and the record.
 constexpr bool FieldsAscend() {
@@ -81,7 +79,7 @@ constexpr bool FieldsAscend() {
     if (a.snapshot + a.width > b.snapshot || a.emulated + a.width > b.emulated) return false;
   }
   const SnapshotField& last = kFieldMap.back();
-  return last.snapshot + last.width <= es::kSize && last.emulated + last.width <= es::kRecordSize;
+  return last.snapshot + last.width <= entity_snapshot::kSize && last.emulated + last.width <= entity_snapshot::kRecordSize;
 }
 
 constexpr uint32_t BytesWritten() {
@@ -93,20 +91,20 @@ constexpr uint32_t BytesWritten() {
 static_assert(CountFields(Kind::kInteger, 1) == 34 && CountFields(Kind::kInteger, 2) == 57 &&
               CountFields(Kind::kInteger, 4) == 42 && CountFields(F, 4) == 51);
 static_assert(CountFields(Kind::kInteger, 1) + CountFields(Kind::kInteger, 2) + CountFields(Kind::kInteger, 4) +
-                  CountFields(F, 4) == es::kFields);
+                  CountFields(F, 4) == entity_snapshot::kFields);
 static_assert(FieldsAscend());
-static_assert(BytesWritten() == es::kBytesWritten);
+static_assert(BytesWritten() == entity_snapshot::kBytesWritten);
 
 // EntitySnapshotCapture (snapshot, emulated record)
 void EntitySnapshotCapture(PPCContext& ctx, uint8_t* base) {
   const uint32_t snapshot = uint32_t(ctx.r3), record = uint32_t(ctx.r4);
-  if (SnapshotSourceInWorkRam(base, record, es::kRecordSize)) CopyFields(ctx, base, true, snapshot, record, kFieldMap);
+  if (SnapshotSourceInWorkRam(base, record, entity_snapshot::kRecordSize)) CopyFields(ctx, base, true, snapshot, record, kFieldMap);
 }
 
 // EntitySnapshotRestore (snapshot, emulated record)
 void EntitySnapshotRestore(PPCContext& ctx, uint8_t* base) {
   const uint32_t snapshot = uint32_t(ctx.r3), record = uint32_t(ctx.r4);
-  if (SnapshotSourceInWorkRam(base, record, es::kRecordSize)) CopyFields(ctx, base, false, snapshot, record, kFieldMap);
+  if (SnapshotSourceInWorkRam(base, record, entity_snapshot::kRecordSize)) CopyFields(ctx, base, false, snapshot, record, kFieldMap);
 }
 
 }  // namespace

@@ -15,13 +15,11 @@
 namespace game::bridges {
 namespace {
 
-namespace machine = game::machine::addr;
-
 // The emulated program codes the courses 1 and 2 the other way round from the game.
 constexpr uint32_t ExchangeCodes(uint32_t v) { return v == 1 ? 2 : v == 2 ? 1 : v; }
 
 // WorkRamBase () -> guest address of the game's copy of work RAM (emulated 0x500000 at +0)
-void WorkRamBase(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, machine::kWorkRamPointer); }
+void WorkRamBase(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, mc::kWorkRamPointer); }
 
 // EmuReadMode501460 () -> the course number: codes 1 and 2 exchanged, any other code 0
 void EmuReadMode501460(PPCContext& ctx, uint8_t* base) {

@@ -30,12 +30,11 @@ constexpr uint32_t NextRingPosition(uint32_t p) { return p + 1 >= rewind_ring::k
 // Empties a ring's bookkeeping: stepped-back flag, last position, position, count and distance (not
 // its counts or buffers).
 inline void EmptyRing(uint8_t* base, uint32_t ring) {
-  namespace rr = rewind_ring;
-  rex::Store8(base, ring + rr::kSteppedBack, 0);
-  rex::Store32(base, ring + rr::kLastPosition, 0);
-  rex::Store32(base, ring + rr::kPosition, 0);
-  rex::Store32(base, ring + rr::kCount, 0);
-  rex::Store32(base, ring + rr::kDistance, 0);
+  rex::Store8(base, ring + rewind_ring::kSteppedBack, 0);
+  rex::Store32(base, ring + rewind_ring::kLastPosition, 0);
+  rex::Store32(base, ring + rewind_ring::kPosition, 0);
+  rex::Store32(base, ring + rewind_ring::kCount, 0);
+  rex::Store32(base, ring + rewind_ring::kDistance, 0);
 }
 
 }  // namespace game::bridges

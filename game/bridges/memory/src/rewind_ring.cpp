@@ -24,12 +24,9 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace st = rewind_state;
-namespace rr = rewind_ring;
-namespace sizes = rewind_buffer_sizes;
 
 constexpr uint32_t kRewindHeap = 6;
-constexpr uint32_t kSlots = rr::kSlots;
+constexpr uint32_t kSlots = rewind_ring::kSlots;
 // Byte +28 of options record 0: the profile's persistent allowance.
 constexpr uint32_t kOptionsAllowance = 28;
 
@@ -60,9 +57,9 @@ constexpr auto Ring = RewindRingField;
 uint32_t ReadWord(PPCContext& ctx, uint8_t* base, uint32_t address) { return AccessorRead(ctx, base, address, 4); }
 
 // The slot a capture writes and the slot a restore reads.
-uint32_t CaptureSlot(uint8_t* base, uint32_t ring) { return Load32(base, ring + rr::kPosition); }
+uint32_t CaptureSlot(uint8_t* base, uint32_t ring) { return Load32(base, ring + rewind_ring::kPosition); }
 uint32_t RestoreSlot(uint8_t* base, uint32_t ring) {
-  return (Load32(base, ring + rr::kPosition) + kSlots - Load32(base, ring + rr::kDistance)) % kSlots;
+  return (Load32(base, ring + rewind_ring::kPosition) + kSlots - Load32(base, ring + rewind_ring::kDistance)) % kSlots;
 }
 
 // Makes sure the buffer at ring + field can hold `count` records of `bytes_per_count` bytes. A
@@ -99,22 +96,22 @@ void EnsureFixedBuffer(PPCContext& ctx, uint8_t* base, uint32_t ring, uint32_t f
 // RewindRingSetup (ring, entity count N, object count M)
 void RewindRingSetup(PPCContext& ctx, uint8_t* base) {
   const uint32_t ring = uint32_t(ctx.r3), n = uint32_t(ctx.r4), m = uint32_t(ctx.r5);
-  Store32(base, ring + rr::kEntityCount, n);
-  EnsureCountBuffer(ctx, base, ring, rr::kEntityBuffer, n, kEntityBytesPerCount, addr::kRewindEntityBufferTag,
-                    addr::kRewindBufferSizes + sizes::kEntityBuffer);
-  EnsureFixedBuffer(ctx, base, ring, rr::kGlobalsBuffer, kSlots * globals_snapshot::kSize, addr::kRewindGlobalsBufferTag);
-  EnsureFixedBuffer(ctx, base, ring, rr::kMiscBuffer, kSlots * misc_snapshot::kSize, addr::kRewindMiscBufferTag);
-  EnsureFixedBuffer(ctx, base, ring, rr::kBlockBuffer, kSlots * block_snapshot::kSize, addr::kRewindBlockBufferTag);
-  Store32(base, ring + rr::kObjectCount, m);
-  EnsureCountBuffer(ctx, base, ring, rr::kObjectBuffer, m, kObjectBytesPerCount, addr::kRewindObjectBufferTag,
-                    addr::kRewindBufferSizes + sizes::kObjectBuffer);
+  Store32(base, ring + rewind_ring::kEntityCount, n);
+  EnsureCountBuffer(ctx, base, ring, rewind_ring::kEntityBuffer, n, kEntityBytesPerCount, addr::kRewindEntityBufferTag,
+                    addr::kRewindBufferSizes + rewind_buffer_sizes::kEntityBuffer);
+  EnsureFixedBuffer(ctx, base, ring, rewind_ring::kGlobalsBuffer, kSlots * globals_snapshot::kSize, addr::kRewindGlobalsBufferTag);
+  EnsureFixedBuffer(ctx, base, ring, rewind_ring::kMiscBuffer, kSlots * misc_snapshot::kSize, addr::kRewindMiscBufferTag);
+  EnsureFixedBuffer(ctx, base, ring, rewind_ring::kBlockBuffer, kSlots * block_snapshot::kSize, addr::kRewindBlockBufferTag);
+  Store32(base, ring + rewind_ring::kObjectCount, m);
+  EnsureCountBuffer(ctx, base, ring, rewind_ring::kObjectBuffer, m, kObjectBytesPerCount, addr::kRewindObjectBufferTag,
+                    addr::kRewindBufferSizes + rewind_buffer_sizes::kObjectBuffer);
   EmptyRing(base, ring);
 }
 
 // RewindRingRelease (ring): frees the five buffers; counts, position and flags stay
 void RewindRingRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t ring = uint32_t(ctx.r3);
-  for (uint32_t field : {rr::kEntityBuffer, rr::kGlobalsBuffer, rr::kMiscBuffer, rr::kBlockBuffer, rr::kObjectBuffer}) {
+  for (uint32_t field : {rewind_ring::kEntityBuffer, rewind_ring::kGlobalsBuffer, rewind_ring::kMiscBuffer, rewind_ring::kBlockBuffer, rewind_ring::kObjectBuffer}) {
     const uint32_t block = Load32(base, ring + field);
     if (block == 0) continue;
     rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kRewindHeap, block});
@@ -124,19 +121,19 @@ void RewindRingRelease(PPCContext& ctx, uint8_t* base) {
 
 // RewindPrepare (): before a mode-0 run; counts from the course, buffers, allowance from the profile
 void RewindPrepare(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t field : {st::kBrowsing, st::kStepForward, st::kAdvance, st::kStepBack}) Store8(base, State(field), 0);
+  for (uint32_t field : {rewind_state::kBrowsing, rewind_state::kStepForward, rewind_state::kAdvance, rewind_state::kStepBack}) Store8(base, State(field), 0);
   const uint32_t m = uint32_t(rex::CallGuest(ctx, base, addr::kRewindObjectCount));
   const uint32_t n = uint32_t(rex::CallGuest(ctx, base, addr::kRewindEntityCount));
   rex::CallGuest(ctx, base, addr::kRewindRingSetup, {addr::kRewindRing, n, m});
   const uint32_t options = uint32_t(rex::CallGuest(ctx, base, shell::addr::kOptionsRecord0));
-  Store8(base, State(st::kAllowance), Load8(base, options + kOptionsAllowance));
+  Store8(base, State(rewind_state::kAllowance), Load8(base, options + kOptionsAllowance));
 }
 
 // RewindFinish (): a finished run earns the profile one more rewind, up to the unlimited 20
 void RewindFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t options = uint32_t(rex::CallGuest(ctx, base, shell::addr::kOptionsRecord0));
   const uint8_t allowance = Load8(base, options + kOptionsAllowance);
-  if (allowance < st::kUnlimited) {
+  if (allowance < rewind_state::kUnlimited) {
     Store8(base, options + kOptionsAllowance, uint8_t(allowance + 1));
     rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
   }
@@ -152,34 +149,34 @@ void RewindReleaseBuffers(PPCContext& ctx, uint8_t* base) {
 // it, applies a pending step of a browse, or asks for an advance on every tenth frame.
 void RewindFrameBegin(PPCContext& ctx, uint8_t* base) {
   if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) == 0) return;
-  uint32_t distance = Load32(base, Ring(rr::kDistance));
+  uint32_t distance = Load32(base, Ring(rewind_ring::kDistance));
   if (ReadWord(ctx, base, emu::kRewindHold) != 0) {
     EmptyRing(base, addr::kRewindRing);
     distance = 0;
   }
   if (RewindBrowsing(base)) {
-    if (Load8(base, State(st::kStepBack)) != 0) {
+    if (Load8(base, State(rewind_state::kStepBack)) != 0) {
       distance += 1;
-      Store32(base, Ring(rr::kDistance), distance);
+      Store32(base, Ring(rewind_ring::kDistance), distance);
     }
-    if (Load8(base, State(st::kStepForward)) != 0) Store32(base, Ring(rr::kDistance), distance - 1);
+    if (Load8(base, State(rewind_state::kStepForward)) != 0) Store32(base, Ring(rewind_ring::kDistance), distance - 1);
     return;
   }
-  if (ReadWord(ctx, base, emu::kCounter) % 10 == 0) Store8(base, State(st::kAdvance), 1);
+  if (ReadWord(ctx, base, emu::kCounter) % 10 == 0) Store8(base, State(rewind_state::kAdvance), 1);
 }
 
 // RewindFrameEnd (): after the emulated frame. Completes the slot when an advance was asked for;
 // the count stops at 119. Step requests last one frame.
 void RewindFrameEnd(PPCContext&, uint8_t* base) {
   if (!RewindBrowsing(base)) {
-    const uint32_t position = Load32(base, Ring(rr::kPosition));
-    Store32(base, Ring(rr::kLastPosition), position);
-    if (Load8(base, State(st::kAdvance)) != 0) {
-      const uint32_t count = Load32(base, Ring(rr::kCount));
-      if (count + 1 < kSlots) Store32(base, Ring(rr::kCount), count + 1);
-      Store32(base, Ring(rr::kPosition), NextRingPosition(position));
+    const uint32_t position = Load32(base, Ring(rewind_ring::kPosition));
+    Store32(base, Ring(rewind_ring::kLastPosition), position);
+    if (Load8(base, State(rewind_state::kAdvance)) != 0) {
+      const uint32_t count = Load32(base, Ring(rewind_ring::kCount));
+      if (count + 1 < kSlots) Store32(base, Ring(rewind_ring::kCount), count + 1);
+      Store32(base, Ring(rewind_ring::kPosition), NextRingPosition(position));
     }
-    Store8(base, State(st::kAdvance), 0);
+    Store8(base, State(rewind_state::kAdvance), 0);
   }
   RewindClearStepRequests(base);
 }
@@ -187,12 +184,12 @@ void RewindFrameEnd(PPCContext&, uint8_t* base) {
 // Entities 0 .. N-1 of the slot and its globals. Entity 0 is the record at E0; entity i the record
 // at T + (i - 1) x S. N = 0 copies no entity.
 void SyncEntities(PPCContext& ctx, uint8_t* base, uint32_t ring, bool capture) {
-  const uint32_t entities = Load32(base, ring + rr::kEntityBuffer);
-  const uint32_t globals = Load32(base, ring + rr::kGlobalsBuffer);
+  const uint32_t entities = Load32(base, ring + rewind_ring::kEntityBuffer);
+  const uint32_t globals = Load32(base, ring + rewind_ring::kGlobalsBuffer);
   if (entities == 0 || globals == 0) return;
   const uint32_t slot = capture ? CaptureSlot(base, ring) : RestoreSlot(base, ring);
   const uint32_t copy = capture ? addr::kEntitySnapshotCapture : addr::kEntitySnapshotRestore;
-  const uint32_t n = Load32(base, ring + rr::kEntityCount);
+  const uint32_t n = Load32(base, ring + rewind_ring::kEntityCount);
   const uint32_t first = entities + n * slot * entity_snapshot::kSize;
   if (n != 0) {
     rex::CallGuest(ctx, base, copy, {first, ReadWord(ctx, base, emu::kEntity0)});
@@ -201,7 +198,7 @@ void SyncEntities(PPCContext& ctx, uint8_t* base, uint32_t ring, bool capture) {
     const uint32_t table = ReadWord(ctx, base, emu::kEntityTable);
     if (SnapshotSourceInWorkRam(base, table + emu::kEntityStrideOffset, 4)) {
       const uint32_t stride = ReadWord(ctx, base, table + emu::kEntityStrideOffset);
-      for (uint32_t i = 1; i < Load32(base, ring + rr::kEntityCount); ++i) {
+      for (uint32_t i = 1; i < Load32(base, ring + rewind_ring::kEntityCount); ++i) {
         rex::CallGuest(ctx, base, copy, {first + entity_snapshot::kSize * i, table + (i - 1) * stride});
       }
     }
@@ -213,14 +210,14 @@ void SyncEntities(PPCContext& ctx, uint8_t* base, uint32_t ring, bool capture) {
 // The slot's block words and its M object records (object k at O + 128 x (k + 1)).
 void SyncObjects(PPCContext& ctx, uint8_t* base, uint32_t ring, bool capture) {
   const uint32_t slot = capture ? CaptureSlot(base, ring) : RestoreSlot(base, ring);
-  if (const uint32_t block = Load32(base, ring + rr::kBlockBuffer); block != 0) {
+  if (const uint32_t block = Load32(base, ring + rewind_ring::kBlockBuffer); block != 0) {
     CopyFields(ctx, base, capture, block + block_snapshot::kSize * slot, 0, kBlockFields);
   }
   const uint32_t objects_at = ReadWord(ctx, base, emu::kObjectTable);
-  const uint32_t m = Load32(base, ring + rr::kObjectCount);
-  const uint32_t objects = Load32(base, ring + rr::kObjectBuffer);
+  const uint32_t m = Load32(base, ring + rewind_ring::kObjectCount);
+  const uint32_t objects = Load32(base, ring + rewind_ring::kObjectBuffer);
   if (m == 0 || objects == 0) return;
-  for (uint32_t k = 0; k < Load32(base, ring + rr::kObjectCount); ++k) {
+  for (uint32_t k = 0; k < Load32(base, ring + rewind_ring::kObjectCount); ++k) {
     const uint32_t record = objects_at + object_snapshot::kRecordSize * (k + 1);
     if (!SnapshotSourceInWorkRam(base, record, object_snapshot::kRecordSize)) continue;
     CopyFields(ctx, base, capture, objects + (m * slot + k) * object_snapshot::kSize, record, kObjectFields);
@@ -278,7 +275,7 @@ void RewindSyncObjects(PPCContext& ctx, uint8_t* base) {
 // RewindSyncMisc (): as the other two, on the misc snapshot of the capture or restore slot
 void RewindSyncMisc(PPCContext& ctx, uint8_t* base) {
   if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) == 0) return;
-  const uint32_t misc = Load32(base, Ring(rr::kMiscBuffer));
+  const uint32_t misc = Load32(base, Ring(rewind_ring::kMiscBuffer));
   if (!RewindBrowsing(base)) {
     if (misc != 0) {
       rex::CallGuest(ctx, base, addr::kMiscSnapshotCapture,

@@ -28,12 +28,10 @@ using rex::Load8;
 using rex::Store16;
 using rex::Store32;
 using rex::Store8;
-namespace rc = recording;
-namespace sf = state_flags;
 
 constexpr uint32_t kRecordingHeap = 6;
-constexpr uint32_t kSampleBytes = rc::kSampleCapacity * sample_entry::kSize;  // 696,320
-constexpr uint32_t kEntityBytes = rc::kEntityCapacity * entity_entry::kSize;  // 17,408,000
+constexpr uint32_t kSampleBytes = recording::kSampleCapacity * sample_entry::kSize;  // 696,320
+constexpr uint32_t kEntityBytes = recording::kEntityCapacity * entity_entry::kSize;  // 17,408,000
 
 constexpr uint32_t kLogByteWord = 0x14C;           // entity 0's word whose low byte both logs keep
 constexpr uint32_t kWordLogHalfWord = 0x158;       // entity 0's word whose low half the word log keeps
@@ -78,41 +76,41 @@ void WorkRamWrite(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t val
 
 uint32_t Rec(uint32_t field) { return addr::kRecording + field; }
 // Every operation takes the Recording by its entity-count field.
-uint32_t Field(uint32_t recording, uint32_t field) { return recording - rc::kEntityCount + field; }
+uint32_t Field(uint32_t recording, uint32_t field) { return recording - recording::kEntityCount + field; }
 
-bool Recording(const uint8_t* base) { return Load8(base, addr::kStateFlags + sf::kRecording) != 0; }
+bool Recording(const uint8_t* base) { return Load8(base, addr::kStateFlags + state_flags::kRecording) != 0; }
 uint32_t Entity0(PPCContext& ctx, uint8_t* base) { return AccessorRead(ctx, base, emu::kEntity0, 4); }
 
 // Both arrays present; otherwise the step is refused and the recording marked as overflowed.
 bool ArraysPresent(uint8_t* base, uint32_t recording) {
-  if (Load32(base, Field(recording, rc::kSamples)) != 0 && Load32(base, Field(recording, rc::kEntities)) != 0) {
+  if (Load32(base, Field(recording, recording::kSamples)) != 0 && Load32(base, Field(recording, recording::kEntities)) != 0) {
     return true;
   }
-  Store8(base, Field(recording, rc::kOverflow), 1);
+  Store8(base, Field(recording, recording::kOverflow), 1);
   return false;
 }
 
 // The step that playback shows for cursor n: n itself while recorded, else the last recorded step.
 // False when nothing was recorded.
 bool PlaybackIndex(const uint8_t* base, uint32_t recording, uint32_t n, uint32_t& index) {
-  const uint32_t count = Load32(base, Field(recording, rc::kSampleCount));
+  const uint32_t count = Load32(base, Field(recording, recording::kSampleCount));
   if (count == 0) return false;
   index = n < count ? n : count - 1;
-  return index < rc::kSampleCapacity;
+  return index < recording::kSampleCapacity;
 }
 
 // Copies one step's entity entries: entity 0 at E0, entity i at T + (i - 1) x S, T and S read after
 // entity 0. Entries at or past the array's capacity are never addressed.
 void CopyEntities(PPCContext& ctx, uint8_t* base, bool capture, uint32_t recording, uint32_t step) {
-  const uint32_t entities = Load32(base, Field(recording, rc::kEntities));
-  const uint64_t first = uint64_t(Load32(base, Field(recording, rc::kEntityCount))) * step;
+  const uint32_t entities = Load32(base, Field(recording, recording::kEntities));
+  const uint64_t first = uint64_t(Load32(base, Field(recording, recording::kEntityCount))) * step;
   auto entry = [&](uint64_t index) { return entities + uint32_t(index) * entity_entry::kSize; };
-  if (first < rc::kEntityCapacity) CopyEntry(ctx, base, capture, entry(first), Entity0(ctx, base), kEntityFields);
+  if (first < recording::kEntityCapacity) CopyEntry(ctx, base, capture, entry(first), Entity0(ctx, base), kEntityFields);
   const uint32_t table = AccessorRead(ctx, base, emu::kEntityTable, 4);
   const uint32_t stride = AccessorRead(ctx, base, table + emu::kEntityStrideOffset, 4);
-  for (uint32_t i = 1; i < Load32(base, Field(recording, rc::kEntityCount)); ++i) {
-    const uint64_t index = uint64_t(Load32(base, Field(recording, rc::kEntityCount))) * step + i;
-    if (index >= rc::kEntityCapacity) break;
+  for (uint32_t i = 1; i < Load32(base, Field(recording, recording::kEntityCount)); ++i) {
+    const uint64_t index = uint64_t(Load32(base, Field(recording, recording::kEntityCount))) * step + i;
+    if (index >= recording::kEntityCapacity) break;
     CopyEntry(ctx, base, capture, entry(index), table + (i - 1) * stride, kEntityFields);
   }
 }
@@ -124,54 +122,54 @@ void AllocateIfAbsent(PPCContext& ctx, uint8_t* base, uint32_t pointer, uint32_t
 
 void RecordingEnsureBuffers(PPCContext& ctx, uint8_t* base) {
   const uint32_t recording = uint32_t(ctx.r3);
-  AllocateIfAbsent(ctx, base, Field(recording, rc::kSamples), kSampleBytes, addr::kRecordingSampleTag);
-  AllocateIfAbsent(ctx, base, Field(recording, rc::kEntities), kEntityBytes, addr::kRecordingEntityTag);
+  AllocateIfAbsent(ctx, base, Field(recording, recording::kSamples), kSampleBytes, addr::kRecordingSampleTag);
+  AllocateIfAbsent(ctx, base, Field(recording, recording::kEntities), kEntityBytes, addr::kRecordingEntityTag);
 }
 
 void EnsureBuffers(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kRecordingEnsureBuffers, {Rec(rc::kEntityCount)});
+  rex::CallGuest(ctx, base, addr::kRecordingEnsureBuffers, {Rec(recording::kEntityCount)});
 }
 
 void RecordingSetupBuffers(PPCContext& ctx, uint8_t* base) { EnsureBuffers(ctx, base); }
 
 void RecordingCaptureStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t recording = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
-  const uint64_t count = Load32(base, Field(recording, rc::kEntityCount));
-  if (n >= rc::kSampleCapacity || count * n + count >= rc::kEntityCapacity) {
-    Store8(base, Field(recording, rc::kOverflow), 1);
+  const uint64_t count = Load32(base, Field(recording, recording::kEntityCount));
+  if (n >= recording::kSampleCapacity || count * n + count >= recording::kEntityCapacity) {
+    Store8(base, Field(recording, recording::kOverflow), 1);
     return;
   }
   if (!ArraysPresent(base, recording)) return;
-  const uint32_t sample = Load32(base, Field(recording, rc::kSamples)) + sample_entry::kSize * n;
+  const uint32_t sample = Load32(base, Field(recording, recording::kSamples)) + sample_entry::kSize * n;
   CopyEntry(ctx, base, true, sample, Entity0(ctx, base), kSampleFields);
   CopyEntities(ctx, base, true, recording, n);
-  Store32(base, Field(recording, rc::kSampleCount), Load32(base, Field(recording, rc::kSampleCount)) + 1);
+  Store32(base, Field(recording, recording::kSampleCount), Load32(base, Field(recording, recording::kSampleCount)) + 1);
 }
 
 void RecordingPlayStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t recording = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
   uint32_t index = 0;
   if (!PlaybackIndex(base, recording, n, index) || !ArraysPresent(base, recording)) return;
-  const uint32_t sample = Load32(base, Field(recording, rc::kSamples)) + sample_entry::kSize * index;
+  const uint32_t sample = Load32(base, Field(recording, recording::kSamples)) + sample_entry::kSize * index;
   CopyEntry(ctx, base, false, sample, Entity0(ctx, base), kSampleFields);
   CopyEntities(ctx, base, false, recording, index);
 }
 
 void SampleExtra(PPCContext& ctx, uint8_t* base, const EntryField& field) {
   if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) == 0) return;
-  const uint32_t recording = Rec(rc::kEntityCount);
-  const uint32_t n = Load32(base, Rec(rc::kCursor));
+  const uint32_t recording = Rec(recording::kEntityCount);
+  const uint32_t n = Load32(base, Rec(recording::kCursor));
   uint32_t index = n;
   if (Recording(base)) {
-    if (n >= rc::kSampleCapacity) {
-      Store8(base, Rec(rc::kOverflow), 1);
+    if (n >= recording::kSampleCapacity) {
+      Store8(base, Rec(recording::kOverflow), 1);
       return;
     }
   } else if (!PlaybackIndex(base, recording, n, index)) {
     return;
   }
   if (!ArraysPresent(base, recording)) return;
-  const uint32_t sample = Load32(base, Rec(rc::kSamples)) + sample_entry::kSize * index;
+  const uint32_t sample = Load32(base, Rec(recording::kSamples)) + sample_entry::kSize * index;
   CopyEntry(ctx, base, Recording(base), sample, Entity0(ctx, base), {&field, 1});
 }
 
@@ -220,10 +218,10 @@ void RecordingStepBridge(PPCContext& ctx, uint8_t* base) {
   if (phase == kPhaseWordLog) {
     WordLogStep(ctx, base);
   } else if (rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) != 0) {
-    const uint32_t cursor = Load32(base, Rec(rc::kCursor));
+    const uint32_t cursor = Load32(base, Rec(recording::kCursor));
     rex::CallGuest(ctx, base, Recording(base) ? addr::kRecordingCaptureStep : addr::kRecordingPlayStep,
-                   {Rec(rc::kEntityCount), cursor});
-    Store32(base, Rec(rc::kCursor), cursor + 1);
+                   {Rec(recording::kEntityCount), cursor});
+    Store32(base, Rec(recording::kCursor), cursor + 1);
   }
 }
 
@@ -235,11 +233,11 @@ void RunStartBridge(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = rex::CallGuest(ctx, base, emu_hooks::addr::kModeIsTwo) != 0
                              ? uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kParamRecordCountPlusOne))
                              : uint32_t(rex::CallGuest(ctx, base, addr::kRewindEntityCount));
-  Store32(base, Rec(rc::kEntityCount), count);
-  Store32(base, Rec(rc::kCursor), 0);
+  Store32(base, Rec(recording::kEntityCount), count);
+  Store32(base, Rec(recording::kCursor), 0);
   if (recording) {
-    Store32(base, Rec(rc::kSampleCount), 0);
-    Store8(base, Rec(rc::kOverflow), 0);
+    Store32(base, Rec(recording::kSampleCount), 0);
+    Store8(base, Rec(recording::kOverflow), 0);
     EnsureBuffers(ctx, base);
   }
   WorkRamWrite(ctx, base, emu::kRunStartWord, 0, 4);
@@ -258,28 +256,28 @@ void PairLogCurrentFlag(PPCContext& ctx, uint8_t* base) {
 
 void RecordingCancel(PPCContext& ctx, uint8_t* base) {
   if (Recording(base)) {
-    Store32(base, Rec(rc::kSampleCount), 0);
-    Store8(base, Rec(rc::kOverflow), 0);
+    Store32(base, Rec(recording::kSampleCount), 0);
+    Store8(base, Rec(recording::kOverflow), 0);
     EnsureBuffers(ctx, base);
   }
-  Store8(base, addr::kStateFlags + sf::kActive, 0);
-  Store8(base, addr::kStateFlags + sf::kRecording, 0);
+  Store8(base, addr::kStateFlags + state_flags::kActive, 0);
+  Store8(base, addr::kStateFlags + state_flags::kRecording, 0);
 }
 
 void RecordingRestart(PPCContext& ctx, uint8_t* base) {
   if (Recording(base)) rex::CallGuest(ctx, base, addr::kRecordingCancel);
-  Store8(base, addr::kStateFlags + sf::kActive, 1);
-  Store8(base, addr::kStateFlags + sf::kRecording, 1);
+  Store8(base, addr::kStateFlags + state_flags::kActive, 1);
+  Store8(base, addr::kStateFlags + state_flags::kRecording, 1);
 }
 
 void RecordingPresent(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Load32(base, Rec(rc::kEntities)) != 0 && Load32(base, Rec(rc::kSamples)) != 0 &&
-           Load32(base, Rec(rc::kSampleCount)) != 0;
+  ctx.r3 = Load32(base, Rec(recording::kEntities)) != 0 && Load32(base, Rec(recording::kSamples)) != 0 &&
+           Load32(base, Rec(recording::kSampleCount)) != 0;
 }
 
 void PlaybackAtEnd(PPCContext& ctx, uint8_t* base) {
-  const bool playback = Load8(base, addr::kStateFlags + sf::kActive) != 0 && !Recording(base);
-  ctx.r3 = playback && Load32(base, Rec(rc::kCursor)) >= Load32(base, Rec(rc::kSampleCount));
+  const bool playback = Load8(base, addr::kStateFlags + state_flags::kActive) != 0 && !Recording(base);
+  ctx.r3 = playback && Load32(base, Rec(recording::kCursor)) >= Load32(base, Rec(recording::kSampleCount));
 }
 
 }  // namespace

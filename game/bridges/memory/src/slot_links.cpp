@@ -13,7 +13,6 @@
 namespace game::bridges {
 namespace {
 
-namespace he = history_entry;
 constexpr uint32_t kObjectX = 0x1C, kObjectZ = 0x24, kObjectSpeed = 0x34;
 
 float ReadFloat(PPCContext& ctx, uint8_t* base, uint32_t address) {
@@ -32,20 +31,20 @@ void SlotLinkOffsetsSave(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   const uint32_t entry = rex::Load32(base, record + slot_record::kCurrentEntry);
   if (entry == 0) return;
-  const uint32_t mask = rex::Load8(base, entry + he::kLinkMask);
+  const uint32_t mask = rex::Load8(base, entry + history_entry::kLinkMask);
   if (mask == 0) return;
   const uint32_t object = rex::Load32(base, record + slot_record::kObject);
-  rex::Store8(base, entry + he::kOffsetsSaved, 1);
-  rex::StoreF32(base, entry + he::kOwnX, ReadFloat(ctx, base, object + kObjectX));
-  rex::StoreF32(base, entry + he::kOwnZ, ReadFloat(ctx, base, object + kObjectZ));
-  rex::StoreF32(base, entry + he::kSpeed, ReadFloat(ctx, base, object + kObjectSpeed));
+  rex::Store8(base, entry + history_entry::kOffsetsSaved, 1);
+  rex::StoreF32(base, entry + history_entry::kOwnX, ReadFloat(ctx, base, object + kObjectX));
+  rex::StoreF32(base, entry + history_entry::kOwnZ, ReadFloat(ctx, base, object + kObjectZ));
+  rex::StoreF32(base, entry + history_entry::kSpeed, ReadFloat(ctx, base, object + kObjectSpeed));
   const uint32_t count = LinkSlots(ctx, base);
   for (uint32_t k = 0; k < count; ++k) {
     if (((mask >> k) & 1) == 0) continue;
-    const uint32_t other = rex::Load32(base, entry + he::kLinkObjects + 4 * k);
+    const uint32_t other = rex::Load32(base, entry + history_entry::kLinkObjects + 4 * k);
     const float x = ReadFloat(ctx, base, other + kObjectX), z = ReadFloat(ctx, base, other + kObjectZ);
-    rex::StoreF32(base, entry + he::kLinkOffsets + 8 * k, x - rex::LoadF32(base, entry + he::kOwnX));
-    rex::StoreF32(base, entry + he::kLinkOffsets + 8 * k + 4, z - rex::LoadF32(base, entry + he::kOwnZ));
+    rex::StoreF32(base, entry + history_entry::kLinkOffsets + 8 * k, x - rex::LoadF32(base, entry + history_entry::kOwnX));
+    rex::StoreF32(base, entry + history_entry::kLinkOffsets + 8 * k + 4, z - rex::LoadF32(base, entry + history_entry::kOwnZ));
   }
 }
 
@@ -54,23 +53,23 @@ void SlotLinkOffsetsSave(PPCContext& ctx, uint8_t* base) {
 void SlotLinkOffsetsApply(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   const uint32_t entry = rex::Load32(base, record + slot_record::kCurrentEntry);
-  if (entry == 0 || rex::Load8(base, entry + he::kOffsetsSaved) == 0) return;
-  const uint32_t pass = rex::Load32(base, entry + he::kPassCounter) + 1;
-  rex::Store32(base, entry + he::kPassCounter, pass);
+  if (entry == 0 || rex::Load8(base, entry + history_entry::kOffsetsSaved) == 0) return;
+  const uint32_t pass = rex::Load32(base, entry + history_entry::kPassCounter) + 1;
+  rex::Store32(base, entry + history_entry::kPassCounter, pass);
   const uint32_t object = rex::Load32(base, record + slot_record::kObject);
   const float x = ReadFloat(ctx, base, object + kObjectX), z = ReadFloat(ctx, base, object + kObjectZ);
   const int32_t own = int32_t(AccessorRead(ctx, base, object + slot_object::kSlot, 1));
   const uint32_t count = LinkSlots(ctx, base);
-  const uint32_t mask = rex::Load8(base, entry + he::kLinkMask);
+  const uint32_t mask = rex::Load8(base, entry + history_entry::kLinkMask);
   float ax = 0.0f, az = 0.0f;
   for (uint32_t k = 0; k < count; ++k) {
     if (((mask >> k) & 1) == 0) continue;
-    const uint32_t counter = rex::Load32(base, entry + he::kLinkCounters + 4 * k) + 1;
-    rex::Store32(base, entry + he::kLinkCounters + 4 * k, counter);
+    const uint32_t counter = rex::Load32(base, entry + history_entry::kLinkCounters + 4 * k) + 1;
+    rex::Store32(base, entry + history_entry::kLinkCounters + 4 * k, counter);
     if (counter != pass) continue;
-    const uint32_t other = rex::Load32(base, entry + he::kLinkObjects + 4 * k);
-    float dx = (ReadFloat(ctx, base, other + kObjectX) - x) - rex::LoadF32(base, entry + he::kLinkOffsets + 8 * k);
-    float dz = (ReadFloat(ctx, base, other + kObjectZ) - z) - rex::LoadF32(base, entry + he::kLinkOffsets + 8 * k + 4);
+    const uint32_t other = rex::Load32(base, entry + history_entry::kLinkObjects + 4 * k);
+    float dx = (ReadFloat(ctx, base, other + kObjectX) - x) - rex::LoadF32(base, entry + history_entry::kLinkOffsets + 8 * k);
+    float dz = (ReadFloat(ctx, base, other + kObjectZ) - z) - rex::LoadF32(base, entry + history_entry::kLinkOffsets + 8 * k + 4);
     if (own < int32_t(k)) {
       const float c = rex::LoadF32(base, addr::kBridgeBlendFactor);
       dx = dx * c;

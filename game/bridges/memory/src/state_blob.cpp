@@ -27,10 +27,6 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace eh = emu_hooks::addr;
-namespace h = state_blob_header;
-namespace sr = state_record;
-namespace rc = recording;
 
 struct Item {
   uint32_t transfer, offset;
@@ -38,8 +34,8 @@ struct Item {
 constexpr uint32_t U8 = eh::kStateStreamU8, U16 = eh::kStateStreamU16, U32 = eh::kStateStreamU32,
                    F32 = eh::kStateStreamF32, Bool = eh::kStateStreamBool;
 
-constexpr Item kHeaderItems[] = {{U16, h::kMagic},      {U16, h::kVersion},     {U32, h::kTailSize},
-                                 {U32, h::kSampleSize}, {U32, h::kEntitySize}, {U8, h::kSpare}};
+constexpr Item kHeaderItems[] = {{U16, state_blob_header::kMagic},      {U16, state_blob_header::kVersion},     {U32, state_blob_header::kTailSize},
+                                 {U32, state_blob_header::kSampleSize}, {U32, state_blob_header::kEntitySize}, {U8, state_blob_header::kSpare}};
 constexpr Item kTailItems[] = {{U8, 0}, {Bool, 1}, {Bool, 2}, {U32, 4}, {U32, 8}};
 constexpr Item kSettingsItems[] = {{Bool, run_settings::kSetting0}, {Bool, run_settings::kSetting1},
                                    {U8, run_settings::kCourse}};
@@ -93,10 +89,10 @@ void StateRecordC17CFlagsTransfer(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), stream = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t packed = frame.Local();
-  const uint8_t flags = Load8(base, record + sr::kFlags);
-  const uint32_t value = Load32(base, record + sr::kValue);
+  const uint8_t flags = Load8(base, record + state_record::kFlags);
+  const uint32_t value = Load32(base, record + state_record::kValue);
   if (Writing(base, stream)) {
-    Store32(base, packed, ((flags >> 7) & 1) | ((flags >> 5) & 2) | ((flags >> 3) & 4) | (value & ~sr::kValueKept));
+    Store32(base, packed, ((flags >> 7) & 1) | ((flags >> 5) & 2) | ((flags >> 3) & 4) | (value & ~state_record::kValueKept));
     ctx.r3 = rex::CallGuest(ctx, base, U32, {stream, packed}) != 0;
     return;
   }
@@ -106,38 +102,38 @@ void StateRecordC17CFlagsTransfer(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t p = Load32(base, packed);
-  Store8(base, record + sr::kFlags,
-         uint8_t((flags & sr::kFlagsKept) | ((p & 1) << 7) | ((p & 2) << 5) | ((p & 4) << 3)));
-  Store32(base, record + sr::kValue, (value & sr::kValueKept) | (p & ~sr::kValueKept));
+  Store8(base, record + state_record::kFlags,
+         uint8_t((flags & state_record::kFlagsKept) | ((p & 1) << 7) | ((p & 2) << 5) | ((p & 4) << 3)));
+  Store32(base, record + state_record::kValue, (value & state_record::kValueKept) | (p & ~state_record::kValueKept));
   ctx.r3 = 1;
 }
 
 void StateRecordC17CTransfer(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), stream = uint32_t(ctx.r4);
   ctx.r3 = rex::CallGuest(ctx, base, addr::kStateRecordC17CFlagsTransfer, {record, stream}) != 0 &&
-           rex::CallGuest(ctx, base, addr::kStateRecordC17CTailTransfer, {record + sr::kTail, stream}) != 0;
+           rex::CallGuest(ctx, base, addr::kStateRecordC17CTailTransfer, {record + state_record::kTail, stream}) != 0;
 }
 
 // (recording at its entity count, stream). Entries past the arrays' capacities are never addressed:
 // a transfer that would reach them fails.
 void RecordingTransfer(PPCContext& ctx, uint8_t* base) {
   const uint32_t recording = uint32_t(ctx.r3), stream = uint32_t(ctx.r4);
-  auto field = [&](uint32_t f) { return recording - rc::kEntityCount + f; };
-  if (Writing(base, stream) && Load8(base, field(rc::kOverflow)) != 0) {
+  auto field = [&](uint32_t f) { return recording - recording::kEntityCount + f; };
+  if (Writing(base, stream) && Load8(base, field(recording::kOverflow)) != 0) {
     ctx.r3 = 0;
     return;
   }
-  bool ok = rex::CallGuest(ctx, base, U32, {stream, field(rc::kEntityCount)}) != 0 &&
-            rex::CallGuest(ctx, base, U32, {stream, field(rc::kSampleCount)}) != 0;
-  for (uint32_t i = 0; ok && i < Load32(base, field(rc::kSampleCount)); ++i) {
-    const uint32_t samples = Load32(base, field(rc::kSamples));
-    ok = i < rc::kSampleCapacity && samples != 0 &&
+  bool ok = rex::CallGuest(ctx, base, U32, {stream, field(recording::kEntityCount)}) != 0 &&
+            rex::CallGuest(ctx, base, U32, {stream, field(recording::kSampleCount)}) != 0;
+  for (uint32_t i = 0; ok && i < Load32(base, field(recording::kSampleCount)); ++i) {
+    const uint32_t samples = Load32(base, field(recording::kSamples));
+    ok = i < recording::kSampleCapacity && samples != 0 &&
          rex::CallGuest(ctx, base, addr::kSampleEntryTransfer, {samples + sample_entry::kSize * i, stream}) != 0;
   }
-  auto entries = [&] { return uint32_t(Load32(base, field(rc::kEntityCount)) * Load32(base, field(rc::kSampleCount))); };
+  auto entries = [&] { return uint32_t(Load32(base, field(recording::kEntityCount)) * Load32(base, field(recording::kSampleCount))); };
   for (uint32_t i = 0; ok && i < entries(); ++i) {
-    const uint32_t array = Load32(base, field(rc::kEntities));
-    ok = i < rc::kEntityCapacity && array != 0 &&
+    const uint32_t array = Load32(base, field(recording::kEntities));
+    ok = i < recording::kEntityCapacity && array != 0 &&
          rex::CallGuest(ctx, base, addr::kEntityEntryTransfer, {array + entity_entry::kSize * i, stream}) != 0;
   }
   ctx.r3 = ok;
@@ -150,19 +146,19 @@ void StateBlobTransfer(PPCContext& ctx, uint8_t* base) {
   const bool writing = Writing(base, stream);
   rex::FillGuest(base, header, 0, 24);
   if (writing) {
-    rex::Store16(base, header + h::kMagic, h::kMagicValue);
-    rex::Store16(base, header + h::kVersion, h::kVersionValue);
-    Store32(base, header + h::kTailSize, sr::kTailSize);
-    Store32(base, header + h::kSampleSize, sample_entry::kSize);
-    Store32(base, header + h::kEntitySize, entity_entry::kSize);
+    rex::Store16(base, header + state_blob_header::kMagic, state_blob_header::kMagicValue);
+    rex::Store16(base, header + state_blob_header::kVersion, state_blob_header::kVersionValue);
+    Store32(base, header + state_blob_header::kTailSize, state_record::kTailSize);
+    Store32(base, header + state_blob_header::kSampleSize, sample_entry::kSize);
+    Store32(base, header + state_blob_header::kEntitySize, entity_entry::kSize);
   }
   auto call = [&](uint32_t f, std::initializer_list<uint64_t> args) { return rex::CallGuest(ctx, base, f, args) != 0; };
   bool ok = call(addr::kStateBlobHeaderTransfer, {header, stream});
-  ok = ok && rex::Load16(base, header + h::kMagic) == h::kMagicValue &&
-       rex::Load16(base, header + h::kVersion) == h::kVersionValue &&
-       Load32(base, header + h::kTailSize) == sr::kTailSize &&
-       Load32(base, header + h::kSampleSize) == sample_entry::kSize &&
-       Load32(base, header + h::kEntitySize) == entity_entry::kSize;
+  ok = ok && rex::Load16(base, header + state_blob_header::kMagic) == state_blob_header::kMagicValue &&
+       rex::Load16(base, header + state_blob_header::kVersion) == state_blob_header::kVersionValue &&
+       Load32(base, header + state_blob_header::kTailSize) == state_record::kTailSize &&
+       Load32(base, header + state_blob_header::kSampleSize) == sample_entry::kSize &&
+       Load32(base, header + state_blob_header::kEntitySize) == entity_entry::kSize;
   ok = ok && call(addr::kStateRecordC17CTransfer, {addr::kStateRecordC17C, stream});
   ok = ok && call(eh::kModeBlockSerialize, {stream});
   ok = ok && call(addr::kRunSettingsTransfer, {addr::kRunSettings, stream});
@@ -171,7 +167,7 @@ void StateBlobTransfer(PPCContext& ctx, uint8_t* base) {
     ok = pairs ? call(addr::kPairLogTransfer, {addr::kPairLog + pair_log::kEntries, stream})
                : call(addr::kWordLogTransfer, {addr::kWordLog + word_log::kEntries, stream});
   }
-  ok = ok && call(addr::kRecordingTransfer, {addr::kRecording + rc::kEntityCount, stream});
+  ok = ok && call(addr::kRecordingTransfer, {addr::kRecording + recording::kEntityCount, stream});
   ok = ok && call(Bool, {stream, trailer});
   ctx.r3 = ok;
 }
@@ -190,7 +186,7 @@ uint32_t Load(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t data) {
   if (bytes == nullptr) return Refuse("blob outside guest memory", 0);
   const StateBlobCheck check = CheckStateBlob({bytes, size});
   if (!check.ok) return Refuse(check.reason, check.offset);
-  if (Load32(base, addr::kRecording + rc::kSamples) == 0 || Load32(base, addr::kRecording + rc::kEntities) == 0) {
+  if (Load32(base, addr::kRecording + recording::kSamples) == 0 || Load32(base, addr::kRecording + recording::kEntities) == 0) {
     return Refuse("recording arrays missing", 0);
   }
   rex::GuestStackFrame frame(ctx, base, emu_hooks::state_stream::kSize);

@@ -5,9 +5,6 @@
 namespace game::bridges {
 namespace {
 
-namespace h = state_blob_header;
-namespace rc = recording;
-
 constexpr size_t kRecordBytes = 4 + 11;        // packed flags word and the record's tail
 constexpr size_t kSettingsBytes = 3;
 constexpr size_t kPairLogBytes = 562 * 2;
@@ -43,23 +40,23 @@ size_t ModeParamBytes(uint8_t mode) { return mode == 2 ? 2 : mode == 4 ? 3 : 5; 
 
 StateBlobCheck CheckStateBlob(std::span<const uint8_t> blob) {
   Reader r{blob};
-  if (!r.Has(h::kSize)) return Refuse("cut short in the header", blob.size());
+  if (!r.Has(state_blob_header::kSize)) return Refuse("cut short in the header", blob.size());
   struct Expected {
     size_t offset, width;
     uint32_t value;
     const char* reason;
   };
   const Expected header[] = {
-      {h::kMagic, 2, h::kMagicValue, "wrong magic"},
-      {h::kVersion, 2, h::kVersionValue, "wrong version"},
-      {h::kTailSize, 4, state_record::kTailSize, "wrong record size"},
-      {h::kSampleSize, 4, sample_entry::kSize, "wrong sample size"},
-      {h::kEntitySize, 4, entity_entry::kSize, "wrong entity-entry size"},
+      {state_blob_header::kMagic, 2, state_blob_header::kMagicValue, "wrong magic"},
+      {state_blob_header::kVersion, 2, state_blob_header::kVersionValue, "wrong version"},
+      {state_blob_header::kTailSize, 4, state_record::kTailSize, "wrong record size"},
+      {state_blob_header::kSampleSize, 4, sample_entry::kSize, "wrong sample size"},
+      {state_blob_header::kEntitySize, 4, entity_entry::kSize, "wrong entity-entry size"},
   };
   for (const Expected& e : header) {
     if (r.Le(e.offset, e.width) != e.value) return Refuse(e.reason, e.offset);
   }
-  r.pos = h::kSize;
+  r.pos = state_blob_header::kSize;
   if (!r.Has(kRecordBytes + 1)) return Refuse("cut short in the state record or mode", blob.size());
   r.pos += kRecordBytes;
   const uint8_t mode = blob[r.pos];
@@ -75,10 +72,10 @@ StateBlobCheck CheckStateBlob(std::span<const uint8_t> blob) {
   const size_t counts = r.pos;
   const uint32_t a = r.Le(counts, 4), b = r.Le(counts + 4, 4);
   r.pos += kCountsBytes;
-  if (b > rc::kSampleCapacity) return Refuse("too many samples", counts + 4);
+  if (b > recording::kSampleCapacity) return Refuse("too many samples", counts + 4);
   if (b > 0 && a == 0) return Refuse("samples without entities", counts);
   const uint64_t entries = uint64_t(a) * b;
-  if (entries > rc::kEntityCapacity) return Refuse("too many entity entries", counts);
+  if (entries > recording::kEntityCapacity) return Refuse("too many entity entries", counts);
   const uint64_t rest = uint64_t(b) * kSampleBytes + entries * kEntityBytes + 1;
   if (uint64_t(blob.size() - r.pos) < rest) return Refuse("cut short in the recording", blob.size());
   StateBlobCheck c;

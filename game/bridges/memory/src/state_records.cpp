@@ -22,10 +22,6 @@ using rex::Load8;
 using rex::Store16;
 using rex::Store32;
 using rex::Store8;
-namespace sr = state_record;
-namespace rs = run_settings;
-namespace sf = state_flags;
-namespace rc = recording;
 
 constexpr uint32_t kRunCounter = emu::kCounter;
 
@@ -43,22 +39,22 @@ void StateRecordC17CAddress(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kStateRe
 
 void StateRecordC17CSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t source = uint32_t(ctx.r3);
-  if (!rex::GuestRangeAccessible(source, sr::kHeadSize)) return;
-  std::memmove(base + addr::kStateRecordC17C, base + source, sr::kHeadSize);
+  if (!rex::GuestRangeAccessible(source, state_record::kHeadSize)) return;
+  std::memmove(base + addr::kStateRecordC17C, base + source, state_record::kHeadSize);
 }
 
 void StateRecordC17CReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = addr::kStateRecordC17C;
-  Store8(base, record + sr::kFlags, Load8(base, record + sr::kFlags) & sr::kFlagsKept);
-  Store32(base, record + sr::kValue, Load32(base, record + sr::kValue) & sr::kValueKept);
-  Store8(base, record + sr::kTailByte, 0);
-  Store8(base, record + sr::kTailFlag1, 0);
-  Store8(base, record + sr::kTailFlag2, 0);
-  Store32(base, record + sr::kTailWord1, 0);
-  Store32(base, record + sr::kTailWord2, 0);
-  Store32(base, addr::kRecording + rc::kSampleCount, 0);
-  Store8(base, addr::kRecording + rc::kOverflow, 0);
-  rex::CallGuest(ctx, base, addr::kRecordingEnsureBuffers, {addr::kRecording + rc::kEntityCount});
+  Store8(base, record + state_record::kFlags, Load8(base, record + state_record::kFlags) & state_record::kFlagsKept);
+  Store32(base, record + state_record::kValue, Load32(base, record + state_record::kValue) & state_record::kValueKept);
+  Store8(base, record + state_record::kTailByte, 0);
+  Store8(base, record + state_record::kTailFlag1, 0);
+  Store8(base, record + state_record::kTailFlag2, 0);
+  Store32(base, record + state_record::kTailWord1, 0);
+  Store32(base, record + state_record::kTailWord2, 0);
+  Store32(base, addr::kRecording + recording::kSampleCount, 0);
+  Store8(base, addr::kRecording + recording::kOverflow, 0);
+  rex::CallGuest(ctx, base, addr::kRecordingEnsureBuffers, {addr::kRecording + recording::kEntityCount});
 }
 
 void StateBlobSaveWanted(PPCContext& ctx, uint8_t* base) {
@@ -81,7 +77,7 @@ void StateBlobSaveWantedUpdate(PPCContext& ctx, uint8_t* base) {
 
 void ModeAuxPairFromRecordTable(PPCContext& ctx, uint8_t* base) {
   const uint32_t course = rex::CallGuestU32(ctx, base, addr::kEmuReadMode501460);
-  const uint32_t setting = Load8(base, addr::kRunSettings + rs::kSetting0) != 0 ? 1 : 0;
+  const uint32_t setting = Load8(base, addr::kRunSettings + run_settings::kSetting0) != 0 ? 1 : 0;
   const uint32_t stored = StoredRecord(ctx, base, course, setting);
   const uint32_t counter = AccessorRead(ctx, base, kRunCounter, 4);
   rex::GuestStackFrame frame(ctx, base, mode_aux_pair::kSize);
@@ -96,43 +92,43 @@ void RunSettingsCapture(PPCContext& ctx, uint8_t* base) {
   const uint32_t course = AccessorRead(ctx, base, emu::kCourseByte, 1);
   const uint32_t setting0 = AccessorRead(ctx, base, emu::kRunSetting0, 1);
   const uint32_t setting1 = AccessorRead(ctx, base, emu::kSingleEntity, 2);
-  Store8(base, record + rs::kCourse, uint8_t(course));
-  Store8(base, record + rs::kSetting0, setting0 != 0);
-  Store8(base, record + rs::kSetting1, setting1 != 0);
+  Store8(base, record + run_settings::kCourse, uint8_t(course));
+  Store8(base, record + run_settings::kSetting0, setting0 != 0);
+  Store8(base, record + run_settings::kSetting1, setting1 != 0);
 }
 
 void AuxRecordFromSettings(PPCContext& ctx, uint8_t* base) {
   const uint32_t settings = uint32_t(ctx.r3);
-  const uint8_t course = Load8(base, settings + rs::kCourse);
+  const uint8_t course = Load8(base, settings + run_settings::kCourse);
   rex::GuestStackFrame frame(ctx, base, mode_aux_record::kSize);
   const uint32_t aux = frame.Local();
   std::memset(base + aux, 0, mode_aux_record::kSize);
   Store8(base, aux + mode_aux_record::kCourse, course);
-  Store8(base, aux + mode_aux_record::kSetting0, Load8(base, settings + rs::kSetting0) != 0);
-  Store32(base, aux + mode_aux_record::kSetting1, Load8(base, settings + rs::kSetting1) != 0);
+  Store8(base, aux + mode_aux_record::kSetting0, Load8(base, settings + run_settings::kSetting0) != 0);
+  Store32(base, aux + mode_aux_record::kSetting1, Load8(base, settings + run_settings::kSetting1) != 0);
   Store32(base, aux + mode_aux_record::kCourseWord, course);
   Store16(base, aux + mode_aux_record::kZero, 0);
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeSetAuxRecord, {aux});
 }
 
 void ModeAuxRecordFromState(PPCContext& ctx, uint8_t* base) {
-  Store8(base, Flag(sf::kActive), 1);
-  Store8(base, Flag(sf::kRecording), 0);
+  Store8(base, Flag(state_flags::kActive), 1);
+  Store8(base, Flag(state_flags::kRecording), 0);
   rex::CallGuest(ctx, base, addr::kAuxRecordFromSettings, {addr::kRunSettings});
 }
 
 void StateFlagsFirstOnly(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Load8(base, Flag(sf::kActive)) != 0 && Load8(base, Flag(sf::kRecording)) == 0 ? 1 : 0;
+  ctx.r3 = Load8(base, Flag(state_flags::kActive)) != 0 && Load8(base, Flag(state_flags::kRecording)) == 0 ? 1 : 0;
 }
 
 void StateFlagsSetRecording(PPCContext&, uint8_t* base) {
-  Store8(base, Flag(sf::kActive), 1);
-  Store8(base, Flag(sf::kRecording), 1);
+  Store8(base, Flag(state_flags::kActive), 1);
+  Store8(base, Flag(state_flags::kRecording), 1);
 }
 
 void StateFlagsClear(PPCContext&, uint8_t* base) {
-  Store8(base, Flag(sf::kActive), 0);
-  if (Load8(base, Flag(sf::kRecording)) != 0) Store8(base, Flag(sf::kRecording), 0);
+  Store8(base, Flag(state_flags::kActive), 0);
+  if (Load8(base, Flag(state_flags::kRecording)) != 0) Store8(base, Flag(state_flags::kRecording), 0);
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace m = game::machine::addr;
-
 constexpr uint32_t kRamStart = emu::kWorkRamStart;
 constexpr uint32_t kRamSize = emu::kWorkRamEnd - emu::kWorkRamStart;
 // Where the guard-page heap behind HeapAlloc stands (test-only entries).
@@ -104,19 +102,19 @@ void BridgesTest::SetUp() {
   g_fixture = this;
   ram_ = Alloc(kRamSize);
   auto& d = dispatcher();
-  d.SetFunction(m::kWorkRamRead8, AccessorRead<1>);
-  d.SetFunction(m::kWorkRamRead16, AccessorRead<2>);
-  d.SetFunction(m::kWorkRamRead32, AccessorRead<4>);
-  d.SetFunction(m::kWorkRamWrite8, AccessorWrite<1>);
-  d.SetFunction(m::kWorkRamWrite16, AccessorWrite<2>);
-  d.SetFunction(m::kWorkRamWrite32, AccessorWrite<4>);
-  d.SetFunction(m::kBusRead8, BusRead<1>);
-  d.SetFunction(m::kBusRead16, BusRead<2>);
-  d.SetFunction(m::kBusRead32, BusRead<4>);
-  d.SetFunction(m::kBusWrite8, BusWrite<1>);
-  d.SetFunction(m::kBusWrite16, BusWrite<2>);
-  d.SetFunction(m::kBusWrite32, BusWrite<4>);
-  d.SetFunction(m::kWorkRamPointer, WorkRamPointer);
+  d.SetFunction(mc::kWorkRamRead8, AccessorRead<1>);
+  d.SetFunction(mc::kWorkRamRead16, AccessorRead<2>);
+  d.SetFunction(mc::kWorkRamRead32, AccessorRead<4>);
+  d.SetFunction(mc::kWorkRamWrite8, AccessorWrite<1>);
+  d.SetFunction(mc::kWorkRamWrite16, AccessorWrite<2>);
+  d.SetFunction(mc::kWorkRamWrite32, AccessorWrite<4>);
+  d.SetFunction(mc::kBusRead8, BusRead<1>);
+  d.SetFunction(mc::kBusRead16, BusRead<2>);
+  d.SetFunction(mc::kBusRead32, BusRead<4>);
+  d.SetFunction(mc::kBusWrite8, BusWrite<1>);
+  d.SetFunction(mc::kBusWrite16, BusWrite<2>);
+  d.SetFunction(mc::kBusWrite32, BusWrite<4>);
+  d.SetFunction(mc::kWorkRamPointer, WorkRamPointer);
 }
 
 void BridgesTest::TearDown() {
@@ -155,7 +153,6 @@ void BridgesTest::UseRewindHeap() {
 }
 
 uint32_t BridgesTest::FakeModeTransfer() {
-  namespace eh = emu_hooks::addr;
   const uint32_t mode_record = Alloc(16);
   FakeAt(eh::kModeBlockSerialize).Does([this, mode_record](PPCContext& c, uint8_t* b) {
     const uint32_t stream = uint32_t(c.r3);
@@ -188,7 +185,6 @@ uint32_t BridgesTest::FakeModeTransfer() {
 }
 
 std::vector<uint8_t> BridgesTest::SaveStateBlob(uint32_t* result) {
-  namespace eh = emu_hooks::addr;
   const uint32_t stream = Alloc(emu_hooks::state_stream::kSize);
   Call(eh::kStateStreamInitWrite, {stream});
   const uint32_t r = Run(addr::kStateBlobSave, {stream, 0});

@@ -17,8 +17,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace pt = product_table;
-
 struct BusAccess {
   uint32_t width, address, value;
 };
@@ -60,7 +58,7 @@ class BulkWritesTest : public BridgesTest {
   std::vector<BusAccess> writes_;
 };
 
-uint16_t At(const std::vector<uint16_t>& table, uint32_t j, uint32_t k) { return table[pt::kColumns * k + j]; }
+uint16_t At(const std::vector<uint16_t>& table, uint32_t j, uint32_t k) { return table[product_table::kColumns * k + j]; }
 
 TEST_F(BulkWritesTest, ProductTablesMatchTheReference) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
@@ -84,7 +82,7 @@ TEST_F(BulkWritesTest, ProductTablesMatchTheReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint16_t> table = Fill(c.step, c.base_b, c.scale);
-    ASSERT_EQ(table.size(), size_t(pt::kRows * pt::kColumns));
+    ASSERT_EQ(table.size(), size_t(product_table::kRows * product_table::kColumns));
     EXPECT_EQ(table, Reference(c.step, c.base_b, c.scale));
   }
 }
@@ -93,8 +91,8 @@ TEST_F(BulkWritesTest, ProductTableEntriesTheHandlerRelies) {
   const std::vector<uint16_t> table = Fill(15, 10, 1.0f);
   EXPECT_EQ(At(table, 1, 1), 10);  // (15 + 640) >> 6
   EXPECT_EQ(At(table, 63, 31), 0xFFFF);  // 29935 >> 6 = 467
-  for (uint32_t i = 0; i < pt::kColumns; ++i) EXPECT_EQ(At(table, i, 0), 0) << i;
-  for (uint32_t i = 0; i < pt::kRows; ++i) EXPECT_EQ(At(table, 0, i), 0) << i;
+  for (uint32_t i = 0; i < product_table::kColumns; ++i) EXPECT_EQ(At(table, i, 0), 0) << i;
+  for (uint32_t i = 0; i < product_table::kRows; ++i) EXPECT_EQ(At(table, 0, i), 0) << i;
 }
 
 TEST_F(BulkWritesTest, ScaleOfExactlyOneKeepsTheIntegerProduct) {
@@ -108,19 +106,19 @@ TEST_F(BulkWritesTest, ScaleOfExactlyOneKeepsTheIntegerProduct) {
 TEST_F(BulkWritesTest, ScaleIsKeptInSinglePrecision) {
   ctx.f1 = 0.1;
   Call(addr::kProductTableSetScale);
-  EXPECT_EQ(rex::Load32(base(), addr::kProductTableParams + pt::kScale), std::bit_cast<uint32_t>(0.1f));
+  EXPECT_EQ(rex::Load32(base(), addr::kProductTableParams + product_table::kScale), std::bit_cast<uint32_t>(0.1f));
 }
 
 TEST_F(BulkWritesTest, FillWritesTheSameEntryToEachTableAndOnlyTheUsedCells) {
   Fill(15, 10, 0.37f);
-  ASSERT_EQ(writes_.size(), size_t(3 * pt::kRows * pt::kColumns));
+  ASSERT_EQ(writes_.size(), size_t(3 * product_table::kRows * product_table::kColumns));
   size_t i = 0;
-  for (uint32_t k = 0; k < pt::kRows; ++k) {
-    for (uint32_t j = 0; j < pt::kColumns; ++j) {
+  for (uint32_t k = 0; k < product_table::kRows; ++k) {
+    for (uint32_t j = 0; j < product_table::kColumns; ++j) {
       for (uint32_t table : emu::kProductTables) {
         const BusAccess& w = writes_[i++];
         ASSERT_EQ(w.width, 2u);
-        ASSERT_EQ(w.address, table + pt::kRowBytes * k + 2 * j);
+        ASSERT_EQ(w.address, table + product_table::kRowBytes * k + 2 * j);
         ASSERT_EQ(w.value, writes_[i - 1 - (i - 1) % 3].value);
       }
     }

@@ -14,8 +14,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace es = entity_snapshot;
-
 // Byte ranges [first, last] that no field names.
 using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
 const Ranges kSnapshotGaps = {{62, 63}, {85, 87}, {130, 131}, {162, 163}, {275, 275},
@@ -48,15 +46,15 @@ class EntitySnapshotTest : public BridgesTest {
 
   void SetUp() override {
     BridgesTest::SetUp();
-    snapshot_ = Alloc(es::kSize + 2 * kMargin) + kMargin;
+    snapshot_ = Alloc(entity_snapshot::kSize + 2 * kMargin) + kMargin;
   }
   void PutRecord(const std::vector<uint8_t>& bytes) { std::memcpy(Ram(kRecord - kMargin), bytes.data(), bytes.size()); }
   std::vector<uint8_t> Record() const {
-    return std::vector<uint8_t>(Ram(kRecord - kMargin), Ram(kRecord - kMargin) + es::kRecordSize + 2 * kMargin);
+    return std::vector<uint8_t>(Ram(kRecord - kMargin), Ram(kRecord - kMargin) + entity_snapshot::kRecordSize + 2 * kMargin);
   }
   void PutSnapshot(const std::vector<uint8_t>& bytes) { rex::CopyToGuest(base(), snapshot_ - kMargin, bytes.data(), bytes.size()); }
   std::vector<uint8_t> Snapshot() const {
-    std::vector<uint8_t> out(es::kSize + 2 * kMargin);
+    std::vector<uint8_t> out(entity_snapshot::kSize + 2 * kMargin);
     rex::CopyFromGuest(base(), snapshot_ - kMargin, out.data(), out.size());
     return out;
   }
@@ -66,17 +64,17 @@ class EntitySnapshotTest : public BridgesTest {
 
 TEST_F(EntitySnapshotTest, RoundTripCopiesExactlyTheMappedFields) {
   const std::set<uint32_t> record_gaps = Bytes(kRecordGaps), snapshot_gaps = Bytes(kSnapshotGaps);
-  ASSERT_EQ(es::kRecordSize - record_gaps.size(), es::kBytesWritten);
-  ASSERT_EQ(es::kSize - snapshot_gaps.size(), es::kBytesWritten);
+  ASSERT_EQ(entity_snapshot::kRecordSize - record_gaps.size(), entity_snapshot::kBytesWritten);
+  ASSERT_EQ(entity_snapshot::kSize - snapshot_gaps.size(), entity_snapshot::kBytesWritten);
   for (uint32_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
-    std::vector<uint8_t> source = RandomBytes(rng, es::kRecordSize + 2 * kMargin);
+    std::vector<uint8_t> source = RandomBytes(rng, entity_snapshot::kRecordSize + 2 * kMargin);
     // Floats travel as bit patterns: a signalling NaN, a quiet NaN with a payload, a denormal.
     for (auto [offset, bits] : {std::pair{28u, 0x7F800001u}, {244u, 0xFFC12345u}, {696u, 0x00000001u}}) {
       std::memcpy(&source[kMargin + offset], &bits, 4);
     }
-    const std::vector<uint8_t> snapshot_before = RandomBytes(rng, es::kSize + 2 * kMargin);
+    const std::vector<uint8_t> snapshot_before = RandomBytes(rng, entity_snapshot::kSize + 2 * kMargin);
     PutRecord(source);
     PutSnapshot(snapshot_before);
     const std::vector<AccessorCall> log = AccessorCalls({addr::kEntitySnapshotCapture}, {snapshot_, kRecord});
@@ -87,10 +85,10 @@ TEST_F(EntitySnapshotTest, RoundTripCopiesExactlyTheMappedFields) {
     for (const AccessorCall& c : log) {
       for (uint32_t b = 0; b < c.width; ++b) written.insert(c.variable + b - snapshot_);
     }
-    EXPECT_EQ(written.size(), es::kBytesWritten);
+    EXPECT_EQ(written.size(), entity_snapshot::kBytesWritten);
     const std::vector<uint8_t> snapshot = Snapshot();
-    for (uint32_t b = 0; b < es::kSize + 2 * kMargin; ++b) {
-      const bool in_snapshot = b >= kMargin && b < kMargin + es::kSize;
+    for (uint32_t b = 0; b < entity_snapshot::kSize + 2 * kMargin; ++b) {
+      const bool in_snapshot = b >= kMargin && b < kMargin + entity_snapshot::kSize;
       const bool field = in_snapshot && snapshot_gaps.count(b - kMargin) == 0;
       EXPECT_EQ(written.count(b - kMargin) != 0, field) << "snapshot byte " << int(b) - int(kMargin);
       if (!field) {
@@ -99,12 +97,12 @@ TEST_F(EntitySnapshotTest, RoundTripCopiesExactlyTheMappedFields) {
     }
 
     // Restoring into a record of other bytes changes exactly the mapped bytes, to the source's.
-    const std::vector<uint8_t> target = RandomBytes(rng, es::kRecordSize + 2 * kMargin);
+    const std::vector<uint8_t> target = RandomBytes(rng, entity_snapshot::kRecordSize + 2 * kMargin);
     PutRecord(target);
     Call(addr::kEntitySnapshotRestore, {snapshot_, kRecord});
     const std::vector<uint8_t> restored = Record();
     for (uint32_t b = 0; b < restored.size(); ++b) {
-      const bool field = b >= kMargin && b < kMargin + es::kRecordSize && record_gaps.count(b - kMargin) == 0;
+      const bool field = b >= kMargin && b < kMargin + entity_snapshot::kRecordSize && record_gaps.count(b - kMargin) == 0;
       EXPECT_EQ(restored[b], field ? source[b] : target[b]) << "record byte " << int(b) - int(kMargin);
     }
     EXPECT_EQ(Snapshot(), snapshot) << "a restore only reads the snapshot";
@@ -113,10 +111,10 @@ TEST_F(EntitySnapshotTest, RoundTripCopiesExactlyTheMappedFields) {
 
 TEST_F(EntitySnapshotTest, FieldsGoInOrderAtTheirWidthsBigEndian) {
   std::mt19937 rng(9);
-  const std::vector<uint8_t> source = RandomBytes(rng, es::kRecordSize + 2 * kMargin);
+  const std::vector<uint8_t> source = RandomBytes(rng, entity_snapshot::kRecordSize + 2 * kMargin);
   PutRecord(source);
   const std::vector<AccessorCall> log = AccessorCalls({addr::kEntitySnapshotCapture}, {snapshot_, kRecord});
-  ASSERT_EQ(log.size(), size_t(es::kFields));
+  ASSERT_EQ(log.size(), size_t(entity_snapshot::kFields));
   uint32_t widths[5] = {};
   for (size_t i = 0; i < log.size(); ++i) {
     const AccessorCall& c = log[i];
@@ -152,7 +150,7 @@ TEST_F(EntitySnapshotTest, FieldsGoInOrderAtTheirWidthsBigEndian) {
 
 TEST_F(EntitySnapshotTest, RecordNotWhollyInWorkRamIsSkippedAndLoggedOnce) {
   const std::vector<uint8_t> before = Snapshot();
-  for (uint32_t record : {emu::kWorkRamEnd - es::kRecordSize + 1, emu::kWorkRamStart - 4, 0xFFFFFF00u}) {
+  for (uint32_t record : {emu::kWorkRamEnd - entity_snapshot::kRecordSize + 1, emu::kWorkRamStart - 4, 0xFFFFFF00u}) {
     SCOPED_TRACE(record);
     counts_ = {};
     Call(addr::kEntitySnapshotCapture, {snapshot_, record});
@@ -164,8 +162,8 @@ TEST_F(EntitySnapshotTest, RecordNotWhollyInWorkRamIsSkippedAndLoggedOnce) {
   EXPECT_TRUE(Logged("rewind: emulated record 005FFD41 (704 bytes) lies outside work RAM; its snapshot is skipped"));
   // The last record that fits is copied.
   counts_ = {};
-  Call(addr::kEntitySnapshotCapture, {snapshot_, emu::kWorkRamEnd - es::kRecordSize});
-  EXPECT_EQ(counts_.accessor_reads, es::kFields);
+  Call(addr::kEntitySnapshotCapture, {snapshot_, emu::kWorkRamEnd - entity_snapshot::kRecordSize});
+  EXPECT_EQ(counts_.accessor_reads, entity_snapshot::kFields);
 }
 
 }  // namespace

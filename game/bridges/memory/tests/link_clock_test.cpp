@@ -11,9 +11,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace bb = bridge_block;
-namespace lt = link_table;
-
 class LinkClockTest : public LinkedTest {
  protected:
   void SetUp() override {
@@ -24,7 +21,7 @@ class LinkClockTest : public LinkedTest {
       ctx.r3 = delta_written_;
     });
     gather_ = &FakeAt(addr::kBridgeGatherSlotClocks);
-    rex::Store32(base(), Block(bb::kPeriod), 16667);
+    rex::Store32(base(), Block(bridge_block::kPeriod), 16667);
   }
   uint32_t BlockWord(uint32_t offset) const { return rex::Load32(base(), Block(offset)); }
   void SetPhases(uint8_t now, uint8_t next) {
@@ -41,11 +38,11 @@ TEST_F(LinkClockTest, ThePeriodMovesOneMicrosecondTowardTheMeasuredFrame) {
     uint32_t written, delta, period;
   };
   for (const Case c : {Case{1, 20000, 16668}, {1, 10000, 16666}, {1, 16667, 16667}, {1, 0, 16667}, {0, 20000, 16667}}) {
-    rex::Store32(base(), Block(bb::kPeriod), 16667);
+    rex::Store32(base(), Block(bridge_block::kPeriod), 16667);
     delta_written_ = c.written;
     delta_ = c.delta;
     Call(addr::kBridgeClockUpdate);
-    EXPECT_EQ(BlockWord(bb::kPeriod), c.period) << c.delta;
+    EXPECT_EQ(BlockWord(bridge_block::kPeriod), c.period) << c.delta;
   }
   EXPECT_EQ(gather_->count(), 5u);
 }
@@ -59,12 +56,12 @@ TEST_F(LinkClockTest, TheClockAdvancesByAPeriodAndIsPulledTowardRealTime) {
                        {0, 0}, {40'000, 40'000}}) {
     SCOPED_TRACE(c.err);
     SetPhases(21, 21);
-    rex::Store64(base(), Block(bb::kClockOrigin), 1'000'000);
-    rex::Store32(base(), Block(bb::kClock), 50'000);
+    rex::Store64(base(), Block(bridge_block::kClockOrigin), 1'000'000);
+    rex::Store32(base(), Block(bridge_block::kClock), 50'000);
     const uint32_t expected = 50'000 + 16667;
     now_ = 1'000'000 + uint64_t(int64_t(expected) + c.err);
     Call(addr::kBridgeClockUpdate);
-    EXPECT_EQ(BlockWord(bb::kClock), uint32_t(int64_t(expected) + c.moved));
+    EXPECT_EQ(BlockWord(bridge_block::kClock), uint32_t(int64_t(expected) + c.moved));
   }
 }
 
@@ -78,12 +75,12 @@ TEST_F(LinkClockTest, TheOriginRestartsWhileThePhaseMovesToNineteenOrTwenty) {
                        {0, 64 + 19, true, false}}) {
     SCOPED_TRACE(::testing::Message() << int(c.now) << "->" << int(c.next));
     SetPhases(c.now, c.next);
-    rex::Store64(base(), Block(bb::kClockOrigin), 1'000'000);
-    rex::Store32(base(), Block(bb::kClock), 777);
+    rex::Store64(base(), Block(bridge_block::kClockOrigin), 1'000'000);
+    rex::Store32(base(), Block(bridge_block::kClock), 777);
     now_ = 5'000'000;
     Call(addr::kBridgeClockUpdate);
-    EXPECT_EQ(rex::Load64(base(), Block(bb::kClockOrigin)), c.restarts ? 5'000'000u : 1'000'000u);
-    const uint32_t clock = BlockWord(bb::kClock);
+    EXPECT_EQ(rex::Load64(base(), Block(bridge_block::kClockOrigin)), c.restarts ? 5'000'000u : 1'000'000u);
+    const uint32_t clock = BlockWord(bridge_block::kClock);
     if (!c.runs) {
       EXPECT_EQ(clock, 777u);
     } else {
@@ -106,17 +103,17 @@ class LinkStationsTest : public LinkedTest {
       ADD_FAILURE() << std::hex << "bus read at " << address;
       return 0;
     };
-    rex::Store32(base(), Block(bb::kClock), 500);
-    rex::Store32(base(), Block(bb::kLatchedClock), 600);
-    rex::Store32(base(), Block(bb::kPeriod), 0x12345);
+    rex::Store32(base(), Block(bridge_block::kClock), 500);
+    rex::Store32(base(), Block(bridge_block::kLatchedClock), 600);
+    rex::Store32(base(), Block(bridge_block::kPeriod), 0x12345);
   }
   void Stations(uint32_t count, uint32_t local, std::initializer_list<uint32_t> of_slots) {
-    Poke(lt::kStationCount, count, 1);
-    Poke(lt::kLocalStation, local, 1);
+    Poke(link_table::kStationCount, count, 1);
+    Poke(link_table::kLocalStation, local, 1);
     uint32_t s = 0;
-    for (uint32_t h : of_slots) Poke(lt::kSlotStations + s++, h, 1);
+    for (uint32_t h : of_slots) Poke(link_table::kSlotStations + s++, h, 1);
   }
-  uint32_t SlotClock(uint32_t s) const { return rex::Load32(base(), Block(bb::kSlotClocks) + 4 * s); }
+  uint32_t SlotClock(uint32_t s) const { return rex::Load32(base(), Block(bridge_block::kSlotClocks) + 4 * s); }
   std::vector<uint32_t> reads_;
 };
 
@@ -126,28 +123,28 @@ TEST_F(LinkStationsTest, SlotClocksComeFromTheLocalBlockOrTheirStationsRecord) {
   Poke(Object(3) + slot_object::kOutOfRace, 1, 1);
   Call(addr::kBridgeGatherSlotClocks);
   EXPECT_EQ(SlotClock(0), 500u);
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kSlotLatched)), 600u);
-  EXPECT_EQ(rex::Load16(base(), Block(bb::kSlotPeriods)), 0x2345);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kSlotLatched)), 600u);
+  EXPECT_EQ(rex::Load16(base(), Block(bridge_block::kSlotPeriods)), 0x2345);
   // Station 3 relative to 2 of 3: index 0; station 1: index 1.
   EXPECT_EQ(SlotClock(1), 1000u);
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kSlotLatched) + 4), 2000u);
-  EXPECT_EQ(rex::Load16(base(), Block(bb::kSlotPeriods) + 2), 3000);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kSlotLatched) + 4), 2000u);
+  EXPECT_EQ(rex::Load16(base(), Block(bridge_block::kSlotPeriods) + 2), 3000);
   EXPECT_EQ(SlotClock(2), 1001u);
   EXPECT_EQ(SlotClock(3), 0u);  // out of the race
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kEarliestClock)), 500u);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kEarliestClock)), 500u);
 }
 
 TEST_F(LinkStationsTest, StationsOutsideOneToEightAndNoSlotsCountNothing) {
   ListSlots({0, 1});
   Stations(3, 2, {0, 9});
-  rex::Store32(base(), Block(bb::kEarliestClock), 5);
+  rex::Store32(base(), Block(bridge_block::kEarliestClock), 5);
   Call(addr::kBridgeGatherSlotClocks);
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kEarliestClock)), 0xFFFFFFFFu);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kEarliestClock)), 0xFFFFFFFFu);
   EXPECT_TRUE(reads_.empty());
   ListSlots({});
-  rex::Store32(base(), Block(bb::kEarliestClock), 5);
+  rex::Store32(base(), Block(bridge_block::kEarliestClock), 5);
   Call(addr::kBridgeGatherSlotClocks);
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kEarliestClock)), 0xFFFFFFFFu);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kEarliestClock)), 0xFFFFFFFFu);
 }
 
 TEST_F(LinkStationsTest, AStationCountOfZeroReportsTheTrapAndReadsNoRecord) {
@@ -156,20 +153,20 @@ TEST_F(LinkStationsTest, AStationCountOfZeroReportsTheTrapAndReadsNoRecord) {
   Call(addr::kBridgeGatherSlotClocks);
   EXPECT_TRUE(reads_.empty());
   EXPECT_TRUE(Logged("tw/td trap hit (type 0)"));
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kEarliestClock)), 500u);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kEarliestClock)), 500u);
 }
 
 TEST_F(LinkStationsTest, PublishLatchesTheClockOnceOnBitOneOfTheFlagWord) {
-  rex::Store32(base(), Block(bb::kLatchedClock), 0);
+  rex::Store32(base(), Block(bridge_block::kLatchedClock), 0);
   Poke(emu::kFlag5010D8, 0x01, 4);
   Call(addr::kBridgePublishClock);
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kLatchedClock)), 0u);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kLatchedClock)), 0u);
   Poke(emu::kFlag5010D8, 0x02, 4);
   Call(addr::kBridgePublishClock);
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kLatchedClock)), 500u);
-  rex::Store32(base(), Block(bb::kClock), 900);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kLatchedClock)), 500u);
+  rex::Store32(base(), Block(bridge_block::kClock), 900);
   Call(addr::kBridgePublishClock);
-  EXPECT_EQ(rex::Load32(base(), Block(bb::kLatchedClock)), 500u);
+  EXPECT_EQ(rex::Load32(base(), Block(bridge_block::kLatchedClock)), 500u);
   EXPECT_EQ(Peek(0x540C34, 4), 900u);
   EXPECT_EQ(Peek(0x540C38, 4), 500u);
   EXPECT_EQ(Peek(0x540C2C, 2), 0x2345u);
@@ -192,7 +189,7 @@ TEST_F(LinkStationsTest, TheMasterCountsDownAndStartsOnceWhenAStationAsks) {
     Poke(emu::kCountdown, uint32_t(c.before), 4);
     Poke(0x540C5A + 64 * 2, c.request, 1);  // the local station's own record (relative index 2)
     Poke(0x540C1A, 0, 1);
-    rex::Store8(base(), Block(bb::kCountdownStarted), c.started);
+    rex::Store8(base(), Block(bridge_block::kCountdownStarted), c.started);
     Call(addr::kBridgeSyncWord5010D0);
     EXPECT_EQ(int32_t(Peek(emu::kCountdown, 4)), c.after);
     EXPECT_EQ(Peek(0x540C1A, 1), c.raised);
@@ -202,7 +199,7 @@ TEST_F(LinkStationsTest, TheMasterCountsDownAndStartsOnceWhenAStationAsks) {
 TEST_F(LinkStationsTest, OtherStationsTakeTheCountdownFromTheNewestMessage) {
   ListSlots({0, 1});
   Stations(2, 1, {2, 1});
-  Poke(lt::kNewestMessage, 0x530000, 4);
+  Poke(link_table::kNewestMessage, 0x530000, 4);
   Poke(0x530000 + 40, 1234, 4);
   Call(addr::kBridgeSyncWord5010D0);
   EXPECT_EQ(Peek(emu::kCountdown, 4), 1234u);
@@ -237,26 +234,26 @@ TEST_F(LinkStationsTest, TheReadyScanCountsReadyStationsAndSlotsOutOfTheRace) {
 
 TEST_F(LinkStationsTest, SlotMaskFromANewMessageAndTheFurthestProgress) {
   ListSlots({0, 1, 2});
-  Poke(lt::kNewestMessage, 0x530000, 4);
-  Poke(lt::kLastMessage, 0x530000, 4);
+  Poke(link_table::kNewestMessage, 0x530000, 4);
+  Poke(link_table::kLastMessage, 0x530000, 4);
   Poke(0x530000 + 10, 0x05, 1);
   Call(addr::kBridgeTakeSlotMask);
-  EXPECT_EQ(rex::Load8(base(), Block(bb::kSlotMask)), 0);
-  Poke(lt::kLastMessage, 0x530100, 4);
+  EXPECT_EQ(rex::Load8(base(), Block(bridge_block::kSlotMask)), 0);
+  Poke(link_table::kLastMessage, 0x530100, 4);
   Call(addr::kBridgeTakeSlotMask);
-  EXPECT_EQ(rex::Load8(base(), Block(bb::kSlotMask)), 5);
+  EXPECT_EQ(rex::Load8(base(), Block(bridge_block::kSlotMask)), 5);
 
   Poke(Object(0) + slot_object::kProgress, 10, 2);
   Poke(Object(1) + slot_object::kProgress, 300, 2);
   Poke(Object(2) + slot_object::kProgress, 0, 2);
   EXPECT_EQ(Run(addr::kBridgeMaxProgress), 299u);
-  EXPECT_EQ(Peek(lt::kMaxProgress, 2), 299u);
+  EXPECT_EQ(Peek(link_table::kMaxProgress, 2), 299u);
   for (uint32_t i = 0; i < 3; ++i) Poke(Object(i) + slot_object::kProgress, 0, 2);
   EXPECT_EQ(Run(addr::kBridgeMaxProgress), 0u);
   ListSlots({0});
-  Poke(lt::kMaxProgress, 77, 2);
+  Poke(link_table::kMaxProgress, 77, 2);
   EXPECT_EQ(Run(addr::kBridgeMaxProgress), 0u);
-  EXPECT_EQ(Peek(lt::kMaxProgress, 2), 77u);
+  EXPECT_EQ(Peek(link_table::kMaxProgress, 2), 77u);
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace rr = rewind_ring;
-namespace st = rewind_state;
-
 class RewindBrowseTest : public RewindTest {};
 
 TEST_F(RewindBrowseTest, Phase22ReadyNeedsPhaseModeNoHoldAndAnAllowance) {
@@ -30,7 +27,7 @@ TEST_F(RewindBrowseTest, Phase22ReadyNeedsPhaseModeNoHoldAndAnAllowance) {
     Poke(emu::kPhase, c.phase, 1);
     Poke(emu::kStatusWord501854, 1, 4);  // the race-phase status bit does not enter this test
     Poke(emu::kRewindHold, c.hold, 4);
-    SetStateByte(st::kAllowance, c.allowance);
+    SetStateByte(rewind_state::kAllowance, c.allowance);
     mode_is_zero_->Returns(c.mode_is_zero);
     const size_t asked = mode_is_zero_->count();
     EXPECT_EQ(Run(addr::kBridgeTestPhase22Ready), c.ready);
@@ -39,11 +36,11 @@ TEST_F(RewindBrowseTest, Phase22ReadyNeedsPhaseModeNoHoldAndAnAllowance) {
 }
 
 TEST_F(RewindBrowseTest, AvailableWhenReadyWithACompletedSlot) {
-  SetRingWord(rr::kCount, 0);
+  SetRingWord(rewind_ring::kCount, 0);
   EXPECT_EQ(Run(addr::kRewindAvailable), 0u);
-  SetRingWord(rr::kCount, 1);
+  SetRingWord(rewind_ring::kCount, 1);
   EXPECT_EQ(Run(addr::kRewindAvailable), 1u);
-  SetStateByte(st::kAllowance, 0);
+  SetStateByte(rewind_state::kAllowance, 0);
   EXPECT_EQ(Run(addr::kRewindAvailable), 0u);
 }
 
@@ -54,8 +51,8 @@ TEST_F(RewindBrowseTest, AllowanceQueries) {
   } cases[] = {{0, 0, 0, 0},  {0, 3, 0, 0},    {1, 1, 0, 0},    {5, 0, 5, 0},     {5, 2, 4, 0},
                {19, 1, 18, 0}, {20, 0, 20, 1}, {20, 4, 20, 1}, {255, 4, 255, 1}};
   for (auto c : cases) {
-    SetStateByte(st::kAllowance, c.allowance);
-    SetRingWord(rr::kDistance, c.distance);
+    SetStateByte(rewind_state::kAllowance, c.allowance);
+    SetRingWord(rewind_ring::kDistance, c.distance);
     EXPECT_EQ(Run(addr::kRewindAllowanceShown), c.shown) << int(c.allowance) << " at " << c.distance;
     EXPECT_EQ(Run(addr::kRewindUnlimited), c.unlimited) << int(c.allowance);
   }
@@ -68,34 +65,34 @@ TEST_F(RewindBrowseTest, AtLatestAtDistanceZeroOrSteppingToIt) {
     uint32_t latest;
   } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 0}, {2, 1, 0}};
   for (auto c : cases) {
-    SetRingWord(rr::kDistance, c.distance);
-    SetStateByte(st::kStepForward, c.forward);
+    SetRingWord(rewind_ring::kDistance, c.distance);
+    SetStateByte(rewind_state::kStepForward, c.forward);
     EXPECT_EQ(Run(addr::kRewindAtLatest), c.latest) << c.distance << " " << int(c.forward);
   }
 }
 
 TEST_F(RewindBrowseTest, StepRequestsWithinTheCompletedSlots) {
-  SetRingWord(rr::kCount, 3);
+  SetRingWord(rewind_ring::kCount, 3);
   EXPECT_EQ(Run(addr::kRewindRequestStepBack), 0u) << "outside a browse";
   EXPECT_EQ(Run(addr::kRewindIsBrowsing), 0u);
-  SetRingWord(rr::kPosition, 40);
-  SetRingWord(rr::kLastPosition, 40);
+  SetRingWord(rewind_ring::kPosition, 40);
+  SetRingWord(rewind_ring::kLastPosition, 40);
   Call(addr::kRewindBrowseBegin);
   EXPECT_EQ(Run(addr::kRewindIsBrowsing), 1u);
   EXPECT_EQ(Run(addr::kRewindRequestStepForward), 0u) << "already at the newest";
   for (uint32_t d = 1; d <= 3; ++d) {
     EXPECT_EQ(Run(addr::kRewindRequestStepBack), 1u);
     EXPECT_EQ(Run(addr::kRewindRequestStepForward), 1u) << "pending";
-    EXPECT_EQ(StateByte(st::kStepForward), 0) << "a request while one is pending changes nothing";
+    EXPECT_EQ(StateByte(rewind_state::kStepForward), 0) << "a request while one is pending changes nothing";
     Call(addr::kRewindFrameBegin);
     Call(addr::kRewindFrameEnd);
-    EXPECT_EQ(RingWord(rr::kDistance), d);
-    EXPECT_EQ(StateByte(st::kStepBack), 0);
+    EXPECT_EQ(RingWord(rewind_ring::kDistance), d);
+    EXPECT_EQ(StateByte(rewind_state::kStepBack), 0);
   }
   EXPECT_EQ(Run(addr::kRewindRequestStepBack), 0u) << "at the oldest";
   EXPECT_EQ(Run(addr::kRewindRequestStepForward), 1u);
   Call(addr::kRewindFrameBegin);
-  EXPECT_EQ(RingWord(rr::kDistance), 2u);
+  EXPECT_EQ(RingWord(rewind_ring::kDistance), 2u);
 }
 
 TEST_F(RewindBrowseTest, BeginStepsBackAfterAnAdvanceAndEndingAtTheNewestUndoesIt) {
@@ -112,23 +109,23 @@ TEST_F(RewindBrowseTest, BeginStepsBackAfterAnAdvanceAndEndingAtTheNewestUndoesI
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
-    SetRingWord(rr::kLastPosition, c.last);
-    SetRingWord(rr::kPosition, c.position);
-    SetRingWord(rr::kCount, c.count);
-    SetRingWord(rr::kDistance, 0);
-    SetStateByte(st::kStepBack, 1);
+    SetRingWord(rewind_ring::kLastPosition, c.last);
+    SetRingWord(rewind_ring::kPosition, c.position);
+    SetRingWord(rewind_ring::kCount, c.count);
+    SetRingWord(rewind_ring::kDistance, 0);
+    SetStateByte(rewind_state::kStepBack, 1);
     Call(addr::kRewindBrowseBegin);
-    EXPECT_EQ(StateByte(st::kBrowsing), 1);
-    EXPECT_EQ(StateByte(st::kStepBack), 0);
-    EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rr::kSteppedBack), c.steps ? 1 : 0);
-    EXPECT_EQ(RingWord(rr::kPosition), c.begun_position);
-    EXPECT_EQ(RingWord(rr::kCount), c.count - (c.steps ? 1 : 0));
+    EXPECT_EQ(StateByte(rewind_state::kBrowsing), 1);
+    EXPECT_EQ(StateByte(rewind_state::kStepBack), 0);
+    EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rewind_ring::kSteppedBack), c.steps ? 1 : 0);
+    EXPECT_EQ(RingWord(rewind_ring::kPosition), c.begun_position);
+    EXPECT_EQ(RingWord(rewind_ring::kCount), c.count - (c.steps ? 1 : 0));
     Call(addr::kRewindBrowseEnd);
-    EXPECT_EQ(StateByte(st::kBrowsing), 0);
-    EXPECT_EQ(RingWord(rr::kPosition), c.position);
-    EXPECT_EQ(RingWord(rr::kCount), c.count);
-    EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rr::kSteppedBack), 0);
-    EXPECT_EQ(StateByte(st::kAllowance), 5) << "returning to the present uses no rewind";
+    EXPECT_EQ(StateByte(rewind_state::kBrowsing), 0);
+    EXPECT_EQ(RingWord(rewind_ring::kPosition), c.position);
+    EXPECT_EQ(RingWord(rewind_ring::kCount), c.count);
+    EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rewind_ring::kSteppedBack), 0);
+    EXPECT_EQ(StateByte(rewind_state::kAllowance), 5) << "returning to the present uses no rewind";
   }
 }
 
@@ -143,44 +140,44 @@ TEST_F(RewindBrowseTest, CommitMakesTheChosenSlotTheNewest) {
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.position);
-    SetStateByte(st::kBrowsing, 1);
-    SetStateByte(st::kAllowance, c.allowance);
-    SetRingWord(rr::kPosition, c.position);
-    SetRingWord(rr::kLastPosition, 77);
-    SetRingWord(rr::kCount, c.count);
-    SetRingWord(rr::kDistance, c.distance);
-    rex::Store8(base(), addr::kRewindRing + rr::kSteppedBack, 1);
+    SetStateByte(rewind_state::kBrowsing, 1);
+    SetStateByte(rewind_state::kAllowance, c.allowance);
+    SetRingWord(rewind_ring::kPosition, c.position);
+    SetRingWord(rewind_ring::kLastPosition, 77);
+    SetRingWord(rewind_ring::kCount, c.count);
+    SetRingWord(rewind_ring::kDistance, c.distance);
+    rex::Store8(base(), addr::kRewindRing + rewind_ring::kSteppedBack, 1);
     Call(addr::kRewindBrowseEnd);
-    EXPECT_EQ(RingWord(rr::kPosition), c.settled_position);
-    EXPECT_EQ(RingWord(rr::kLastPosition), c.settled_position);
-    EXPECT_EQ(RingWord(rr::kCount), c.settled_count);
-    EXPECT_EQ(RingWord(rr::kDistance), 0u);
-    EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rr::kSteppedBack), 0);
-    EXPECT_EQ(StateByte(st::kAllowance), c.allowance_after);
+    EXPECT_EQ(RingWord(rewind_ring::kPosition), c.settled_position);
+    EXPECT_EQ(RingWord(rewind_ring::kLastPosition), c.settled_position);
+    EXPECT_EQ(RingWord(rewind_ring::kCount), c.settled_count);
+    EXPECT_EQ(RingWord(rewind_ring::kDistance), 0u);
+    EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rewind_ring::kSteppedBack), 0);
+    EXPECT_EQ(StateByte(rewind_state::kAllowance), c.allowance_after);
   }
-  SetRingWord(rr::kDistance, 4);
+  SetRingWord(rewind_ring::kDistance, 4);
   EXPECT_EQ(Run(addr::kRewindRingSettle, {addr::kRewindRing}), 0u);
   EXPECT_EQ(Run(addr::kRewindRingSettle, {addr::kRewindRing}), 1u);
 }
 
 TEST_F(RewindBrowseTest, ClearEmptiesTheRingAndDropsStepsButKeepsTheBrowse) {
   RingSetup(2, 3);
-  const uint32_t entities = RingWord(rr::kEntityBuffer);
-  SetStateByte(st::kBrowsing, 1);
-  SetStateByte(st::kAdvance, 1);
-  SetStateByte(st::kStepBack, 1);
-  SetStateByte(st::kStepForward, 1);
-  rex::Store8(base(), addr::kRewindRing + rr::kSteppedBack, 1);
-  for (uint32_t f : {rr::kLastPosition, rr::kPosition, rr::kCount, rr::kDistance}) SetRingWord(f, 9);
+  const uint32_t entities = RingWord(rewind_ring::kEntityBuffer);
+  SetStateByte(rewind_state::kBrowsing, 1);
+  SetStateByte(rewind_state::kAdvance, 1);
+  SetStateByte(rewind_state::kStepBack, 1);
+  SetStateByte(rewind_state::kStepForward, 1);
+  rex::Store8(base(), addr::kRewindRing + rewind_ring::kSteppedBack, 1);
+  for (uint32_t f : {rewind_ring::kLastPosition, rewind_ring::kPosition, rewind_ring::kCount, rewind_ring::kDistance}) SetRingWord(f, 9);
   Call(addr::kRewindRingClear);
-  for (uint32_t f : {rr::kLastPosition, rr::kPosition, rr::kCount, rr::kDistance}) EXPECT_EQ(RingWord(f), 0u) << f;
-  EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rr::kSteppedBack), 0);
-  EXPECT_EQ(StateByte(st::kStepBack), 0);
-  EXPECT_EQ(StateByte(st::kStepForward), 0);
-  EXPECT_EQ(StateByte(st::kBrowsing), 1);
-  EXPECT_EQ(StateByte(st::kAdvance), 1);
-  EXPECT_EQ(RingWord(rr::kEntityCount), 2u);
-  EXPECT_EQ(RingWord(rr::kEntityBuffer), entities);
+  for (uint32_t f : {rewind_ring::kLastPosition, rewind_ring::kPosition, rewind_ring::kCount, rewind_ring::kDistance}) EXPECT_EQ(RingWord(f), 0u) << f;
+  EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rewind_ring::kSteppedBack), 0);
+  EXPECT_EQ(StateByte(rewind_state::kStepBack), 0);
+  EXPECT_EQ(StateByte(rewind_state::kStepForward), 0);
+  EXPECT_EQ(StateByte(rewind_state::kBrowsing), 1);
+  EXPECT_EQ(StateByte(rewind_state::kAdvance), 1);
+  EXPECT_EQ(RingWord(rewind_ring::kEntityCount), 2u);
+  EXPECT_EQ(RingWord(rewind_ring::kEntityBuffer), entities);
 }
 
 }  // namespace

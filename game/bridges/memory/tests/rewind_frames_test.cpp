@@ -12,9 +12,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace rr = rewind_ring;
-namespace st = rewind_state;
-
 // The ring as the rules describe it; `stamp` is what each slot's capture of entity 0's first word
 // held, `ram` the value of that word now.
 struct Model {
@@ -103,15 +100,15 @@ class RewindFramesTest : public RewindTest {
   }
 
   void ExpectSame(const Model& m) {
-    EXPECT_EQ(RingWord(rr::kPosition), m.position);
-    EXPECT_EQ(RingWord(rr::kLastPosition), m.last);
-    EXPECT_EQ(RingWord(rr::kCount), m.count);
-    EXPECT_EQ(RingWord(rr::kDistance), m.distance);
-    EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rr::kSteppedBack), m.stepped ? 1 : 0);
-    EXPECT_EQ(StateByte(st::kBrowsing), m.browsing ? 1 : 0);
-    EXPECT_EQ(StateByte(st::kStepBack), m.back ? 1 : 0);
-    EXPECT_EQ(StateByte(st::kStepForward), m.forward ? 1 : 0);
-    EXPECT_EQ(StateByte(st::kAllowance), m.allowance);
+    EXPECT_EQ(RingWord(rewind_ring::kPosition), m.position);
+    EXPECT_EQ(RingWord(rewind_ring::kLastPosition), m.last);
+    EXPECT_EQ(RingWord(rewind_ring::kCount), m.count);
+    EXPECT_EQ(RingWord(rewind_ring::kDistance), m.distance);
+    EXPECT_EQ(rex::Load8(base(), addr::kRewindRing + rewind_ring::kSteppedBack), m.stepped ? 1 : 0);
+    EXPECT_EQ(StateByte(rewind_state::kBrowsing), m.browsing ? 1 : 0);
+    EXPECT_EQ(StateByte(rewind_state::kStepBack), m.back ? 1 : 0);
+    EXPECT_EQ(StateByte(rewind_state::kStepForward), m.forward ? 1 : 0);
+    EXPECT_EQ(StateByte(rewind_state::kAllowance), m.allowance);
     EXPECT_EQ(Peek(Entity(0), 4), m.ram);
   }
 };
@@ -121,29 +118,29 @@ TEST_F(RewindFramesTest, CounterCompletesASlotEveryTenthFrameAndTheCountStopsAt1
   for (uint32_t frame = 0; frame < 1250; ++frame) {
     BothFrames(model, 1000 + frame, frame);
     if (frame == 1189) {
-      EXPECT_EQ(RingWord(rr::kPosition), 119u);
-      EXPECT_EQ(RingWord(rr::kCount), 119u);
+      EXPECT_EQ(RingWord(rewind_ring::kPosition), 119u);
+      EXPECT_EQ(RingWord(rewind_ring::kCount), 119u);
     }
     if (frame == 1199) {
-      EXPECT_EQ(RingWord(rr::kPosition), 0u) << "wrapped";
-      EXPECT_EQ(RingWord(rr::kCount), 119u);
+      EXPECT_EQ(RingWord(rewind_ring::kPosition), 0u) << "wrapped";
+      EXPECT_EQ(RingWord(rewind_ring::kCount), 119u);
     }
   }
   ExpectSame(model);
-  EXPECT_EQ(RingWord(rr::kPosition), 5u);
+  EXPECT_EQ(RingWord(rewind_ring::kPosition), 5u);
 }
 
 TEST_F(RewindFramesTest, BrowseBegunRightAfterTheWrapRestoresTheNewestCaptureNotOneATurnOld) {
   Model model;
   uint32_t frame = 0;
   for (; frame < 1200; ++frame) BothFrames(model, frame + 1, frame);  // the ring wraps at the last frame
-  ASSERT_EQ(RingWord(rr::kPosition), 0u);
-  ASSERT_EQ(RingWord(rr::kLastPosition), 119u);
+  ASSERT_EQ(RingWord(rewind_ring::kPosition), 0u);
+  ASSERT_EQ(RingWord(rewind_ring::kLastPosition), 119u);
   model.Begin();
   Call(addr::kRewindBrowseBegin);
   ExpectSame(model);
-  EXPECT_EQ(RingWord(rr::kPosition), 119u);
-  EXPECT_EQ(RingWord(rr::kCount), 118u);
+  EXPECT_EQ(RingWord(rewind_ring::kPosition), 119u);
+  EXPECT_EQ(RingWord(rewind_ring::kCount), 118u);
   // One step back and one forward again: the present comes back, the frame captured last.
   EXPECT_EQ(Run(addr::kRewindRequestStepBack), model.RequestBack());
   BothFrames(model, frame + 1, frame), ++frame;
@@ -160,7 +157,7 @@ TEST_F(RewindFramesTest, HoldEmptiesTheRingEveryFrameEvenWhileBrowsing) {
   EXPECT_EQ(model.count, 10u);
   BothFrames(model, frame + 1, frame, true, true), ++frame;  // a counter that asks for no advance
   ExpectSame(model);
-  EXPECT_EQ(RingWord(rr::kCount), 0u);
+  EXPECT_EQ(RingWord(rewind_ring::kCount), 0u);
   for (; frame < 150; ++frame) BothFrames(model, frame, frame);
   model.Begin();
   Call(addr::kRewindBrowseBegin);
@@ -172,22 +169,22 @@ TEST_F(RewindFramesTest, HoldEmptiesTheRingEveryFrameEvenWhileBrowsing) {
 TEST_F(RewindFramesTest, AllowanceOfZeroStopsCapturesButNotTheAdvance) {
   Model model;
   model.allowance = 0;
-  SetStateByte(st::kAllowance, 0);
+  SetStateByte(rewind_state::kAllowance, 0);
   for (uint32_t frame = 0; frame < 35; ++frame) BothFrames(model, frame, frame + 100);
   ExpectSame(model);
-  EXPECT_EQ(RingWord(rr::kCount), 4u);
-  const uint32_t globals = RingWord(rr::kGlobalsBuffer);
+  EXPECT_EQ(RingWord(rewind_ring::kCount), 4u);
+  const uint32_t globals = RingWord(rewind_ring::kGlobalsBuffer);
   for (uint32_t s = 0; s < 120; ++s) EXPECT_EQ(rex::Load32(base(), globals + 20 * s), 0xCDCDCDCDu) << "slot " << s;
 }
 
 TEST_F(RewindFramesTest, FrameEndAdvancesOutsideTheRacePhaseToo) {
-  SetStateByte(st::kAdvance, 1);
+  SetStateByte(rewind_state::kAdvance, 1);
   Poke(emu::kPhase, 20, 1);
   Call(addr::kRewindFrameBegin);
   Call(addr::kRewindFrameEnd);
-  EXPECT_EQ(RingWord(rr::kPosition), 1u);
-  EXPECT_EQ(RingWord(rr::kCount), 1u);
-  EXPECT_EQ(StateByte(st::kAdvance), 0);
+  EXPECT_EQ(RingWord(rewind_ring::kPosition), 1u);
+  EXPECT_EQ(RingWord(rewind_ring::kCount), 1u);
+  EXPECT_EQ(StateByte(rewind_state::kAdvance), 0);
 }
 
 TEST_F(RewindFramesTest, RandomBrowsingMatchesTheModel) {

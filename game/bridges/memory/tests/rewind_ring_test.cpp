@@ -12,11 +12,8 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace rr = rewind_ring;
-namespace st = rewind_state;
-
-constexpr uint32_t kBufferFields[5] = {rr::kEntityBuffer, rr::kGlobalsBuffer, rr::kMiscBuffer, rr::kBlockBuffer,
-                                       rr::kObjectBuffer};
+constexpr uint32_t kBufferFields[5] = {rewind_ring::kEntityBuffer, rewind_ring::kGlobalsBuffer, rewind_ring::kMiscBuffer, rewind_ring::kBlockBuffer,
+                                       rewind_ring::kObjectBuffer};
 
 class RewindRingTest : public RewindTest {
  protected:
@@ -40,21 +37,21 @@ TEST_F(RewindRingTest, PrepareSizesTheBuffersByCourseAndTakesTheProfileAllowance
   LayWords(addr::kRewindEntityCounts, {12, 7, 9});
   Poke(emu::kCourseByte, 1, 1);
   rex::Store8(base(), options_ + 28, 13);
-  for (uint32_t f : {st::kBrowsing, st::kStepForward, st::kAdvance, st::kStepBack}) SetStateByte(f, 1);
-  SetRingWord(rr::kPosition, 44);
-  SetRingWord(rr::kCount, 30);
+  for (uint32_t f : {rewind_state::kBrowsing, rewind_state::kStepForward, rewind_state::kAdvance, rewind_state::kStepBack}) SetStateByte(f, 1);
+  SetRingWord(rewind_ring::kPosition, 44);
+  SetRingWord(rewind_ring::kCount, 30);
   Call(addr::kRewindPrepare);
   EXPECT_EQ(Allocations(), (std::vector<std::vector<uint64_t>>{{6, 7 * 64320, addr::kRewindEntityBufferTag, 0},
                                                                {6, 2400, addr::kRewindGlobalsBufferTag, 0},
                                                                {6, 3360, addr::kRewindMiscBufferTag, 0},
                                                                {6, 12000, addr::kRewindBlockBufferTag, 0},
                                                                {6, 35 * 4320, addr::kRewindObjectBufferTag, 0}}));
-  EXPECT_EQ(RingWord(rr::kEntityCount), 7u);
-  EXPECT_EQ(RingWord(rr::kObjectCount), 35u);
-  for (uint32_t f : {st::kBrowsing, st::kStepForward, st::kAdvance, st::kStepBack}) EXPECT_EQ(StateByte(f), 0) << f;
-  EXPECT_EQ(StateByte(st::kAllowance), 13);
-  EXPECT_EQ(RingWord(rr::kPosition), 0u);
-  EXPECT_EQ(RingWord(rr::kCount), 0u);
+  EXPECT_EQ(RingWord(rewind_ring::kEntityCount), 7u);
+  EXPECT_EQ(RingWord(rewind_ring::kObjectCount), 35u);
+  for (uint32_t f : {rewind_state::kBrowsing, rewind_state::kStepForward, rewind_state::kAdvance, rewind_state::kStepBack}) EXPECT_EQ(StateByte(f), 0) << f;
+  EXPECT_EQ(StateByte(rewind_state::kAllowance), 13);
+  EXPECT_EQ(RingWord(rewind_ring::kPosition), 0u);
+  EXPECT_EQ(RingWord(rewind_ring::kCount), 0u);
   for (uint32_t b : Buffers()) EXPECT_NE(b, 0u);
 }
 
@@ -75,7 +72,7 @@ TEST_F(RewindRingTest, SetupKeepsBuffersThatFitAndRenewsOnesTooSmallForLargerCou
   EXPECT_EQ(renewed[2], first[2]);
   EXPECT_EQ(renewed[3], first[3]);
   // The last slot of the larger ring lies inside its buffers (they end at a no-access page).
-  SetRingWord(rr::kPosition, 119);
+  SetRingWord(rewind_ring::kPosition, 119);
   Call(addr::kRewindCaptureEntities, {addr::kRewindRing});
   Call(addr::kRewindCaptureObjects, {addr::kRewindRing});
   EXPECT_EQ(heap().live_blocks().at(renewed[0]), 4u * 64320u);
@@ -83,27 +80,27 @@ TEST_F(RewindRingTest, SetupKeepsBuffersThatFitAndRenewsOnesTooSmallForLargerCou
 
 TEST_F(RewindRingTest, RenewalThatFailsLeavesTheBufferAbsent) {
   RingSetup(1, 10);
-  const uint32_t old_entities = RingWord(rr::kEntityBuffer);
+  const uint32_t old_entities = RingWord(rewind_ring::kEntityBuffer);
   FailHeapAllocations({5});  // the renewed entity buffer
   RingSetup(2, 10);
-  EXPECT_EQ(RingWord(rr::kEntityBuffer), 0u);
+  EXPECT_EQ(RingWord(rewind_ring::kEntityBuffer), 0u);
   EXPECT_EQ(heap_free().Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{6, old_entities}}));
-  EXPECT_NE(RingWord(rr::kObjectBuffer), 0u);
+  EXPECT_NE(RingWord(rewind_ring::kObjectBuffer), 0u);
 }
 
 TEST_F(RewindRingTest, ReleaseFreesEveryBufferOnceAndKeepsTheBookkeeping) {
   RingSetup(3, 10);
   const std::vector<uint32_t> buffers = Buffers();
-  SetRingWord(rr::kPosition, 17);
-  SetRingWord(rr::kCount, 9);
+  SetRingWord(rewind_ring::kPosition, 17);
+  SetRingWord(rewind_ring::kCount, 9);
   Call(addr::kRewindReleaseBuffers);
   Call(addr::kRewindRingRelease, {addr::kRewindRing});
   ASSERT_EQ(heap_free().count(), 5u);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(heap_free().calls()[i].r4, buffers[i]);
   EXPECT_EQ(Buffers(), std::vector<uint32_t>(5, 0));
-  EXPECT_EQ(RingWord(rr::kEntityCount), 3u);
-  EXPECT_EQ(RingWord(rr::kPosition), 17u);
-  EXPECT_EQ(RingWord(rr::kCount), 9u);
+  EXPECT_EQ(RingWord(rewind_ring::kEntityCount), 3u);
+  EXPECT_EQ(RingWord(rewind_ring::kPosition), 17u);
+  EXPECT_EQ(RingWord(rewind_ring::kCount), 9u);
   EXPECT_TRUE(heap().live_blocks().empty());
 }
 
@@ -161,16 +158,16 @@ TEST_F(RewindRingTest, EntitiesComeFromEntityZeroAndTheTableIntoTheSlot) {
   auto& capture = FakeAt(addr::kEntitySnapshotCapture);
   auto& restore = FakeAt(addr::kEntitySnapshotRestore);
   auto& globals = FakeAt(addr::kGlobalsSnapshotCapture);
-  SetRingWord(rr::kPosition, 7);
-  SetRingWord(rr::kDistance, 9);  // restores read slot (7 + 120 - 9) mod 120 = 118
+  SetRingWord(rewind_ring::kPosition, 7);
+  SetRingWord(rewind_ring::kDistance, 9);  // restores read slot (7 + 120 - 9) mod 120 = 118
   Call(addr::kRewindCaptureEntities, {addr::kRewindRing});
   Call(addr::kRewindRestoreEntities, {addr::kRewindRing});
-  const uint32_t buffer = RingWord(rr::kEntityBuffer);
+  const uint32_t buffer = RingWord(rewind_ring::kEntityBuffer);
   auto slot = [&](uint32_t s, uint32_t i) { return buffer + (3 * s + i) * 536; };
   using Args = std::vector<std::pair<uint32_t, uint32_t>>;
   EXPECT_EQ(capture.Args(), (Args{{slot(7, 0), Entity(0)}, {slot(7, 1), Entity(1)}, {slot(7, 2), Entity(2)}}));
   EXPECT_EQ(restore.Args(), (Args{{slot(118, 0), Entity(0)}, {slot(118, 1), Entity(1)}, {slot(118, 2), Entity(2)}}));
-  EXPECT_EQ(globals.calls().at(0).r3, RingWord(rr::kGlobalsBuffer) + 20 * 7);
+  EXPECT_EQ(globals.calls().at(0).r3, RingWord(rewind_ring::kGlobalsBuffer) + 20 * 7);
 }
 
 TEST_F(RewindRingTest, EntityCountsZeroAndOne) {
@@ -182,7 +179,7 @@ TEST_F(RewindRingTest, EntityCountsZeroAndOne) {
   EXPECT_EQ(globals.count(), 1u);
   RingSetup(1, 0);  // entity 0 only; the entity table is not read
   const auto log = AccessorCalls({addr::kRewindCaptureEntities}, {addr::kRewindRing});
-  EXPECT_EQ(capture.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{RingWord(rr::kEntityBuffer), Entity(0)}}));
+  EXPECT_EQ(capture.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{RingWord(rewind_ring::kEntityBuffer), Entity(0)}}));
   for (const AccessorCall& a : log) EXPECT_NE(a.address, emu::kEntityTable);
 }
 
@@ -250,12 +247,12 @@ TEST_F(RewindRingTest, BlockAndObjectsRoundTrip) {
   scramble();
   std::vector<uint32_t> values;
   for (auto [address, width] : fields) values.push_back(Peek(address, width));
-  SetRingWord(rr::kPosition, 30);
+  SetRingWord(rewind_ring::kPosition, 30);
   Call(addr::kRewindCaptureObjects, {addr::kRewindRing});
   scramble();
   std::vector<uint8_t> before(Ram(emu::kWorkRamStart), Ram(emu::kWorkRamStart) + 0x100000);
-  SetRingWord(rr::kPosition, 32);
-  SetRingWord(rr::kDistance, 2);
+  SetRingWord(rewind_ring::kPosition, 32);
+  SetRingWord(rewind_ring::kDistance, 2);
   Call(addr::kRewindRestoreObjects, {addr::kRewindRing});
   for (size_t i = 0; i < fields.size(); ++i) {
     auto [address, width] = fields[i];
@@ -272,10 +269,10 @@ TEST_F(RewindRingTest, RecordsOutsideWorkRamAreSkippedWholeAndLoggedOnce) {
   Poke(emu::kEntityTable, emu::kWorkRamEnd - 10, 4);
   Poke(emu::kObjectTable, emu::kWorkRamEnd - 2 * 128 - 64, 4);
   Poke(emu::kMiscRecord, emu::kWorkRamEnd - 8, 4);
-  const uint32_t misc = RingWord(rr::kMiscBuffer);
+  const uint32_t misc = RingWord(rewind_ring::kMiscBuffer);
   rex::FillGuest(base(), misc, 0xA5, 28);
   const auto log = AccessorCalls({addr::kRewindSyncEntities, addr::kRewindSyncObjects, addr::kRewindSyncMisc});
-  EXPECT_EQ(entity.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{RingWord(rr::kEntityBuffer), Entity(0)}}));
+  EXPECT_EQ(entity.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{RingWord(rewind_ring::kEntityBuffer), Entity(0)}}));
   uint32_t object_fields_read = 0;
   for (const AccessorCall& a : log) object_fields_read += a.address >= emu::kWorkRamEnd - 2 * 128 - 64;
   EXPECT_EQ(object_fields_read, 11u) << "object 0 only";

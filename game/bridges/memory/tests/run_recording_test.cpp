@@ -16,8 +16,6 @@ namespace {
 using rex::Load16;
 using rex::Load32;
 using rex::Load8;
-namespace rc = recording;
-namespace sf = state_flags;
 
 constexpr uint32_t kEntity0 = 0x520000;
 constexpr uint32_t kTable = 0x521000;
@@ -58,13 +56,13 @@ class RunRecordingTest : public BridgesTest {
   }
   static uint32_t Entity(uint32_t i) { return i == 0 ? kEntity0 : kTable + (i - 1) * kStride; }
   void SetFlags(uint8_t active, uint8_t recording) {
-    rex::Store8(base(), addr::kStateFlags + sf::kActive, active);
-    rex::Store8(base(), addr::kStateFlags + sf::kRecording, recording);
+    rex::Store8(base(), addr::kStateFlags + state_flags::kActive, active);
+    rex::Store8(base(), addr::kStateFlags + state_flags::kRecording, recording);
   }
   uint32_t Word(uint32_t field) const { return Load32(base(), addr::kRecording + field); }
   void SetWord(uint32_t field, uint32_t v) { rex::Store32(base(), addr::kRecording + field, v); }
-  uint8_t Overflow() const { return Load8(base(), addr::kRecording + rc::kOverflow); }
-  uint32_t Recording() const { return addr::kRecording + rc::kEntityCount; }
+  uint8_t Overflow() const { return Load8(base(), addr::kRecording + recording::kOverflow); }
+  uint32_t Recording() const { return addr::kRecording + recording::kEntityCount; }
 
   // Lays step s's values in the fields of entities 0 to count - 1 (T's stride word is kept).
   void LayStep(uint32_t s, uint32_t count) {
@@ -100,14 +98,14 @@ TEST_F(RunRecordingTest, ARecordedRunPlaysBackStepByStep) {
     Call(addr::kSampleExtraBridgeB);
     Call(addr::kRecordingStepBridge);
   }
-  ASSERT_EQ(Word(rc::kSampleCount), kSteps);
+  ASSERT_EQ(Word(recording::kSampleCount), kSteps);
   ASSERT_EQ(Overflow(), 0);
 
   SetFlags(1, 0);
   ClearRecords(3);
   Call(addr::kRunStartBridge);
   EXPECT_EQ(aux_->count(), 1u) << "playback hands the loaded settings to the mode block";
-  EXPECT_EQ(Word(rc::kSampleCount), kSteps);
+  EXPECT_EQ(Word(recording::kSampleCount), kSteps);
   for (uint32_t s = 0; s < kSteps + 2; ++s) {
     Call(addr::kSampleExtraBridgeA);
     Call(addr::kSampleExtraBridgeB);
@@ -157,16 +155,16 @@ TEST_F(RunRecordingTest, ASavedRunLoadsIntoClearedRecordsAndPlaysBack) {
       step(s);
       expected.push_back(Records(3));
     }
-    ASSERT_EQ(Word(rc::kEntityCount), 3u);
-    ASSERT_EQ(Word(rc::kSampleCount), kSteps * 8 / 10);
+    ASSERT_EQ(Word(recording::kEntityCount), 3u);
+    ASSERT_EQ(Word(recording::kSampleCount), kSteps * 8 / 10);
     uint32_t saved = 0;
     const std::vector<uint8_t> blob = SaveStateBlob(&saved);
     ASSERT_EQ(saved, 1u);
 
     // Cleared records and arrays, then the load.
-    rex::FillGuest(base(), addr::kStateBlobSaveWantedByte, 0, addr::kRecording + rc::kSamples - addr::kStateBlobSaveWantedByte);
-    rex::FillGuest(base(), Word(rc::kSamples), 0, kSteps * sample_entry::kSize);
-    rex::FillGuest(base(), Word(rc::kEntities), 0, 3 * kSteps * entity_entry::kSize);
+    rex::FillGuest(base(), addr::kStateBlobSaveWantedByte, 0, addr::kRecording + recording::kSamples - addr::kStateBlobSaveWantedByte);
+    rex::FillGuest(base(), Word(recording::kSamples), 0, kSteps * sample_entry::kSize);
+    rex::FillGuest(base(), Word(recording::kEntities), 0, 3 * kSteps * entity_entry::kSize);
     ASSERT_EQ(LoadStateBlob(blob), 1u);
     EXPECT_EQ(Load8(base(), addr::kRunSettings + run_settings::kCourse), c.course);
     EXPECT_EQ(SaveStateBlob(), blob);
@@ -199,18 +197,18 @@ TEST_F(RunRecordingTest, CaptureRoomAtTheCapacities) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "A " << c.count << " step " << c.step);
-    SetWord(rc::kEntityCount, c.count);
-    SetWord(rc::kSampleCount, 0);
-    rex::Store8(base(), addr::kRecording + rc::kOverflow, 0);
+    SetWord(recording::kEntityCount, c.count);
+    SetWord(recording::kSampleCount, 0);
+    rex::Store8(base(), addr::kRecording + recording::kOverflow, 0);
     Call(addr::kRecordingCaptureStep, {Recording(), c.step});
-    EXPECT_EQ(Word(rc::kSampleCount), c.captured ? 1u : 0u);
+    EXPECT_EQ(Word(recording::kSampleCount), c.captured ? 1u : 0u);
     EXPECT_EQ(Overflow(), c.captured ? 0 : 1);
   }
 }
 
 TEST_F(RunRecordingTest, PlaybackHoldsTheLastStepAndWritesNothingWithoutOne) {
   Call(addr::kRecordingSetupBuffers);
-  SetWord(rc::kEntityCount, 1);
+  SetWord(recording::kEntityCount, 1);
   for (uint32_t s = 0; s < 3; ++s) {
     LayStep(s, 1);
     Call(addr::kRecordingCaptureStep, {Recording(), s});
@@ -221,7 +219,7 @@ TEST_F(RunRecordingTest, PlaybackHoldsTheLastStepAndWritesNothingWithoutOne) {
   Call(addr::kRecordingPlayStep, {Recording(), 5});
   EXPECT_EQ(Records(1), last);
 
-  SetWord(rc::kSampleCount, 0);
+  SetWord(recording::kSampleCount, 0);
   ClearRecords(1);
   counts_ = {};
   Call(addr::kRecordingPlayStep, {Recording(), 0});
@@ -230,28 +228,28 @@ TEST_F(RunRecordingTest, PlaybackHoldsTheLastStepAndWritesNothingWithoutOne) {
 
 TEST_F(RunRecordingTest, PlaybackNeverAddressesEntriesPastTheCapacity) {
   Call(addr::kRecordingSetupBuffers);
-  SetWord(rc::kSampleCount, 10);
-  SetWord(rc::kEntityCount, 100000);  // a mode-2 count far above what the array holds for step 9
+  SetWord(recording::kSampleCount, 10);
+  SetWord(recording::kEntityCount, 100000);  // a mode-2 count far above what the array holds for step 9
   counts_ = {};
   Call(addr::kRecordingPlayStep, {Recording(), 9});  // the guard pages fault on any entry past the end
   EXPECT_EQ(counts_.accessor_writes, 15u) << "only the sample's fields";
-  SetWord(rc::kSampleCount, 1000);
-  SetWord(rc::kEntityCount, 871);  // step 999 starts at entry 870,129: 271 entries fit
+  SetWord(recording::kSampleCount, 1000);
+  SetWord(recording::kEntityCount, 871);  // step 999 starts at entry 870,129: 271 entries fit
   counts_ = {};
   Call(addr::kRecordingPlayStep, {Recording(), 999});
   EXPECT_EQ(counts_.accessor_writes, 15u + 271u * 7u);
 }
 
 TEST_F(RunRecordingTest, AMissingArrayRefusesTheStep) {
-  SetWord(rc::kEntityCount, 2);
-  SetWord(rc::kSampleCount, 4);
+  SetWord(recording::kEntityCount, 2);
+  SetWord(recording::kSampleCount, 4);
   for (uint32_t fn : {addr::kRecordingCaptureStep, addr::kRecordingPlayStep}) {
-    rex::Store8(base(), addr::kRecording + rc::kOverflow, 0);
+    rex::Store8(base(), addr::kRecording + recording::kOverflow, 0);
     counts_ = {};
     Call(fn, {Recording(), 1});
     EXPECT_EQ(Overflow(), 1);
     EXPECT_EQ(counts_.accessor_writes, 0u);
-    EXPECT_EQ(Word(rc::kSampleCount), 4u);
+    EXPECT_EQ(Word(recording::kSampleCount), 4u);
   }
   EXPECT_EQ(Run(addr::kRecordingPresent), 0u);
 }
@@ -285,14 +283,14 @@ TEST_F(RunRecordingTest, LogCursorsStopAtTheirLastEntry) {
   Poke(emu::kPhase, 20, 1);
   Poke(kEntity0 + 0x158, 0xABCDEF, 4);
   SetFlags(1, 1);
-  SetWord(rc::kCursor, 0x5A5A5A5A);
+  SetWord(recording::kCursor, 0x5A5A5A5A);
   rex::Store32(base(), addr::kWordLog, 320);
   Call(addr::kRecordingStepBridge);
   Call(addr::kRecordingStepBridge);
   EXPECT_EQ(Load32(base(), addr::kWordLog), 321u);
   EXPECT_EQ(Load8(base(), addr::kWordLog + 4 + 4 * 320), 0x34);
   EXPECT_EQ(Load16(base(), addr::kWordLog + 4 + 4 * 320 + 2), 0xCDEF);
-  EXPECT_EQ(Word(rc::kCursor), 0x5A5A5A5Au) << "nothing past the word log";
+  EXPECT_EQ(Word(recording::kCursor), 0x5A5A5A5Au) << "nothing past the word log";
   SetFlags(1, 0);
   Poke(kEntity0 + 0x158, 0, 4);
   Call(addr::kRecordingStepBridge);
@@ -303,9 +301,9 @@ TEST_F(RunRecordingTest, RunStartTakesTheCountOfItsModeAndEmptiesARecording) {
   FakeAt(emu_hooks::addr::kModeIsTwo).Returns(1);
   FakeAt(emu_hooks::addr::kParamRecordCountPlusOne).Returns(9);
   SetFlags(1, 1);
-  SetWord(rc::kCursor, 5);
-  SetWord(rc::kSampleCount, 7);
-  rex::Store8(base(), addr::kRecording + rc::kOverflow, 1);
+  SetWord(recording::kCursor, 5);
+  SetWord(recording::kSampleCount, 7);
+  rex::Store8(base(), addr::kRecording + recording::kOverflow, 1);
   rex::Store8(base(), addr::kStateBlobSaveWantedByte, 1);
   rex::Store32(base(), addr::kPairLog, 3);
   rex::Store32(base(), addr::kWordLog, 3);
@@ -313,11 +311,11 @@ TEST_F(RunRecordingTest, RunStartTakesTheCountOfItsModeAndEmptiesARecording) {
   Poke(emu::kRunStartByte, 0xFF, 1);
   Poke(emu::kRunSetting0, 5, 1);
   Call(addr::kRunStartBridge);
-  EXPECT_EQ(Word(rc::kEntityCount), 9u);
-  EXPECT_EQ(Word(rc::kCursor), 0u);
-  EXPECT_EQ(Word(rc::kSampleCount), 0u);
+  EXPECT_EQ(Word(recording::kEntityCount), 9u);
+  EXPECT_EQ(Word(recording::kCursor), 0u);
+  EXPECT_EQ(Word(recording::kSampleCount), 0u);
   EXPECT_EQ(Overflow(), 0);
-  EXPECT_NE(Word(rc::kSamples), 0u);
+  EXPECT_NE(Word(recording::kSamples), 0u);
   EXPECT_EQ(Load32(base(), addr::kPairLog) | Load32(base(), addr::kWordLog), 0u);
   EXPECT_EQ(Peek(emu::kRunStartWord, 4) | Peek(emu::kRunStartByte, 1), 0u);
   EXPECT_EQ(Load8(base(), addr::kStateBlobSaveWantedByte), 0);
@@ -326,30 +324,30 @@ TEST_F(RunRecordingTest, RunStartTakesTheCountOfItsModeAndEmptiesARecording) {
 }
 
 TEST_F(RunRecordingTest, QueriesAndFlagTransitions) {
-  SetWord(rc::kSamples, 0x1000);
-  SetWord(rc::kEntities, 0x2000);
-  SetWord(rc::kSampleCount, 3);
+  SetWord(recording::kSamples, 0x1000);
+  SetWord(recording::kEntities, 0x2000);
+  SetWord(recording::kSampleCount, 3);
   EXPECT_EQ(Run(addr::kRecordingPresent), 1u);
-  SetWord(rc::kSamples, 0);
+  SetWord(recording::kSamples, 0);
   EXPECT_EQ(Run(addr::kRecordingPresent), 0u);
 
-  SetWord(rc::kCursor, 3);
+  SetWord(recording::kCursor, 3);
   SetFlags(1, 1);
   EXPECT_EQ(Run(addr::kPlaybackAtEnd), 0u);
   SetFlags(1, 0);
   EXPECT_EQ(Run(addr::kPlaybackAtEnd), 1u);
-  SetWord(rc::kCursor, 2);
+  SetWord(recording::kCursor, 2);
   EXPECT_EQ(Run(addr::kPlaybackAtEnd), 0u);
 
   Call(addr::kRecordingRestart);
   EXPECT_EQ(Load8(base(), addr::kStateFlags) * 2 + Load8(base(), addr::kStateFlags + 1), 3);
-  EXPECT_EQ(Word(rc::kSampleCount), 3u) << "a playback is not emptied by a restart";
+  EXPECT_EQ(Word(recording::kSampleCount), 3u) << "a playback is not emptied by a restart";
   Call(addr::kRecordingRestart);
-  EXPECT_EQ(Word(rc::kSampleCount), 0u);
-  SetWord(rc::kSampleCount, 3);
+  EXPECT_EQ(Word(recording::kSampleCount), 0u);
+  SetWord(recording::kSampleCount, 3);
   SetFlags(1, 0);
   Call(addr::kRecordingCancel);
-  EXPECT_EQ(Word(rc::kSampleCount), 3u);
+  EXPECT_EQ(Word(recording::kSampleCount), 3u);
   EXPECT_EQ(Load8(base(), addr::kStateFlags) + Load8(base(), addr::kStateFlags + 1), 0);
 }
 

@@ -8,28 +8,25 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace bb = bridge_block;
-namespace lt = link_table;
-
 class SlotRankingTest : public LinkedTest {
  protected:
   void SetUp() override {
     LinkedTest::SetUp();
-    Poke(lt::kLocalStation, 1, 1);
-    Poke(lt::kSlotStations, 1, 1);
+    Poke(link_table::kLocalStation, 1, 1);
+    Poke(link_table::kSlotStations, 1, 1);
     Poke(emu::kPhaseNext, 21, 1);
     Poke(emu::kCountdown, 5, 4);
   }
   void Order(std::initializer_list<uint8_t> bytes) {
     uint32_t s = 0;
-    for (uint8_t b : bytes) rex::Store8(base(), Block(bb::kOrder) + s++, b);
+    for (uint8_t b : bytes) rex::Store8(base(), Block(bridge_block::kOrder) + s++, b);
   }
   std::vector<uint8_t> Orders(uint32_t c) const {
     std::vector<uint8_t> out;
-    for (uint32_t s = 0; s < c; ++s) out.push_back(rex::Load8(base(), Block(bb::kOrder) + s));
+    for (uint32_t s = 0; s < c; ++s) out.push_back(rex::Load8(base(), Block(bridge_block::kOrder) + s));
     return out;
   }
-  uint8_t Mask() const { return rex::Load8(base(), Block(bb::kSlotMask)); }
+  uint8_t Mask() const { return rex::Load8(base(), Block(bridge_block::kSlotMask)); }
   void Progress(uint32_t i, uint16_t p) { Poke(Object(i) + slot_object::kProgress, p, 2); }
 };
 
@@ -47,7 +44,7 @@ TEST_F(SlotRankingTest, RacingSlotsAreRankedByProgressAndTiesKeepTheirPlace) {
     Call(addr::kBridgeRankSlots);
     EXPECT_EQ(Orders(2), c.orders) << c.p0 << "/" << c.p1;
     EXPECT_EQ(Peek(Object(0) + slot_object::kRank, 1), c.orders[0]);
-    EXPECT_EQ(Peek(lt::kLocalRecord + 1, 1), c.orders[1]);
+    EXPECT_EQ(Peek(link_table::kLocalRecord + 1, 1), c.orders[1]);
     EXPECT_EQ(Mask(), 0);
   }
 }
@@ -55,14 +52,14 @@ TEST_F(SlotRankingTest, RacingSlotsAreRankedByProgressAndTiesKeepTheirPlace) {
 TEST_F(SlotRankingTest, AFinishedSlotKeepsItsPlaceWhileTheOthersSortAroundIt) {
   ListSlots({0, 1, 2});
   Order({0, 1, 2});
-  rex::Store8(base(), Block(bb::kSlotMask), 0x02);
+  rex::Store8(base(), Block(bridge_block::kSlotMask), 0x02);
   Progress(0, 10);
   Progress(1, 5);
   Progress(2, 50);
   Call(addr::kBridgeRankSlots);
   EXPECT_EQ(Orders(3), (std::vector<uint8_t>{2, 1, 0}));
   EXPECT_EQ(Mask(), 0x02);
-  EXPECT_EQ(Peek(lt::kLocalRecord + station_record::kFinishedMask, 1), 0x02u);
+  EXPECT_EQ(Peek(link_table::kLocalRecord + station_record::kFinishedMask, 1), 0x02u);
 }
 
 TEST_F(SlotRankingTest, AFinishTimeRanksBeforeRacingSlotsAndFreezesTheSlot) {
@@ -72,12 +69,12 @@ TEST_F(SlotRankingTest, AFinishTimeRanksBeforeRacingSlotsAndFreezesTheSlot) {
   Progress(1, 100);
   Progress(2, 100);
   // Slot 2 crossed the line on its last lap at clock 300, before the earliest clock 400.
-  rex::Store32(base(), Block(bb::kSlotLatched) + 8, 300);
-  rex::Store32(base(), Block(bb::kEarliestClock), 400);
+  rex::Store32(base(), Block(bridge_block::kSlotLatched) + 8, 300);
+  rex::Store32(base(), Block(bridge_block::kEarliestClock), 400);
   Poke(Object(2) + slot_object::kLap, 3, 1);
   Poke(Object(2) + slot_object::kHighestLap, 3, 1);
   // Slot 1 latched but on another lap than its highest: keeps racing, frozen.
-  rex::Store32(base(), Block(bb::kSlotLatched) + 4, 200);
+  rex::Store32(base(), Block(bridge_block::kSlotLatched) + 4, 200);
   Poke(Object(1) + slot_object::kHighestLap, 2, 1);
   Call(addr::kBridgeRankSlots);
   EXPECT_EQ(Orders(3), (std::vector<uint8_t>{1, 2, 0}));
@@ -88,7 +85,7 @@ TEST_F(SlotRankingTest, LateInTheRaceEveryUnlatchedSlotIsFrozen) {
   for (const auto& [phase, countdown, mask] : {std::tuple{25, 5, 0x03}, {64 + 26, 5, 0x03}, {21, -1, 0x03}, {21, 0, 0x00}}) {
     ListSlots({0, 1});
     Order({1, 0});
-    rex::Store8(base(), Block(bb::kSlotMask), 0);
+    rex::Store8(base(), Block(bridge_block::kSlotMask), 0);
     Poke(emu::kPhaseNext, uint32_t(phase), 1);
     Poke(emu::kCountdown, uint32_t(countdown), 4);
     Call(addr::kBridgeRankSlots);
@@ -117,7 +114,7 @@ TEST_F(SlotRankingTest, OnlyTheMasterRanks) {
   ListSlots({0, 1});
   Order({1, 0});
   Progress(0, 900);
-  Poke(lt::kLocalStation, 2, 1);
+  Poke(link_table::kLocalStation, 2, 1);
   Call(addr::kBridgeRankSlots);
   EXPECT_EQ(Orders(2), (std::vector<uint8_t>{1, 0}));
 }
@@ -136,8 +133,8 @@ class GapFactorsTest : public LinkedTest {
     Poke(link_table::kMaxProgress, 200, 2);
     Poke(Object(1) + slot_object::kGapEnable, 1, 1);
   }
-  float FactorA() const { return rex::LoadF32(base(), Block(bb::kFactorA)); }
-  float FactorB() const { return rex::LoadF32(base(), Block(bb::kFactorB)); }
+  float FactorA() const { return rex::LoadF32(base(), Block(bridge_block::kFactorA)); }
+  float FactorB() const { return rex::LoadF32(base(), Block(bridge_block::kFactorB)); }
 };
 
 TEST_F(GapFactorsTest, FactorsFromTheGapToTheLeaderClampedToZeroAndOne) {

@@ -15,8 +15,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace ss = slot_sample;
-
 class SlotReplayTest : public LinkedTest {
  protected:
   void SetUp() override {
@@ -45,10 +43,10 @@ class SlotReplayTest : public LinkedTest {
       const uint32_t sample = uint32_t(ctx.r3), slot = uint32_t(ctx.r5);
       calls_.push_back({"read", sample, uint32_t(ctx.r4), slot});
       samples_[slot] = sample;
-      rex::Store8(b, sample + ss::kValid, 1);
-      rex::Store8(b, sample + ss::kSlot, uint8_t(slot));
-      rex::Store32(b, sample + ss::kAge, uint32_t(age_[slot]));
-      rex::Store32(b, sample + ss::kFrames, uint32_t(frames_[slot]));
+      rex::Store8(b, sample + slot_sample::kValid, 1);
+      rex::Store8(b, sample + slot_sample::kSlot, uint8_t(slot));
+      rex::Store32(b, sample + slot_sample::kAge, uint32_t(age_[slot]));
+      rex::Store32(b, sample + slot_sample::kFrames, uint32_t(frames_[slot]));
     });
     FakeAt(emu_native::addr::kNativeProcA).Does([this](PPCContext& ctx, uint8_t*) {
       calls_.push_back({"procA", uint32_t(ctx.r3), Reg(29), 0});
@@ -254,11 +252,11 @@ TEST_F(SlotReplayTest, AllEightSamplesStartCleared) {
   std::vector<uint8_t> seen;
   FakeAt(addr::kSlotSampleCommit).Does([&](PPCContext& ctx, uint8_t* b) {
     const uint32_t sample = uint32_t(ctx.r3);
-    const uint32_t first = sample - ss::kSize * rex::Load8(b, sample + ss::kSlot);
-    seen.assign(rex::HostPtr(b, first + ss::kSize * 7), rex::HostPtr(b, first + ss::kSize * 8));
+    const uint32_t first = sample - slot_sample::kSize * rex::Load8(b, sample + slot_sample::kSlot);
+    seen.assign(rex::HostPtr(b, first + slot_sample::kSize * 7), rex::HostPtr(b, first + slot_sample::kSize * 8));
   });
   Call(addr::kSlotReplayFrame);
-  EXPECT_EQ(seen, std::vector<uint8_t>(ss::kSize, 0));
+  EXPECT_EQ(seen, std::vector<uint8_t>(slot_sample::kSize, 0));
 }
 
 TEST_F(SlotReplayTest, AReentryFromAReplayedStepIsLoggedAndSkipped) {
@@ -283,14 +281,14 @@ class SlotCommitTest : public LinkedTest {
  protected:
   void SetUp() override {
     LinkedTest::SetUp();
-    sample_ = Alloc(ss::kSize);
-    rex::Store8(base(), sample_ + ss::kValid, 1);
-    rex::Store32(base(), sample_ + ss::kObject, Object(0));
-    rex::Store8(base(), sample_ + ss::kSlot, 3);
-    rex::Store32(base(), sample_ + ss::kClock, 5000);
-    rex::Store32(base(), sample_ + ss::kFrames, 4);
-    rex::StoreF32(base(), sample_ + ss::kY, 2.5f);
-    for (uint32_t i = ss::kSpeedRate; i < ss::kRatesEnd; ++i) rex::Store8(base(), sample_ + i, uint8_t(i));
+    sample_ = Alloc(slot_sample::kSize);
+    rex::Store8(base(), sample_ + slot_sample::kValid, 1);
+    rex::Store32(base(), sample_ + slot_sample::kObject, Object(0));
+    rex::Store8(base(), sample_ + slot_sample::kSlot, 3);
+    rex::Store32(base(), sample_ + slot_sample::kClock, 5000);
+    rex::Store32(base(), sample_ + slot_sample::kFrames, 4);
+    rex::StoreF32(base(), sample_ + slot_sample::kY, 2.5f);
+    for (uint32_t i = slot_sample::kSpeedRate; i < slot_sample::kRatesEnd; ++i) rex::Store8(base(), sample_ + i, uint8_t(i));
     Poke(emu::kLapLength, 1000, 2);
     rex::StoreF32(base(), addr::kSlotSpeedScale, 0.5f);
     for (uint32_t i = 0; i < 4; ++i) Poke(emu::kCommitParams + 4 * i, 0x100 + i, 4);
@@ -349,7 +347,7 @@ TEST_F(SlotCommitTest, APreviousRecordIsRestoredAndKeptWhenItsStampIsNotOlder) {
     rex::Store32(base(), prev + 4, c.prev_stamp);
     rex::Store16(base(), prev + 0x48, 0x1111);
     rex::Store16(base(), prev + 0x4C, 0x2222);
-    rex::Store32(base(), sample_ + ss::kPrev, prev);
+    rex::Store32(base(), sample_ + slot_sample::kPrev, prev);
     std::vector<uint32_t> restored;
     proc_c_->Does([&](PPCContext&, uint8_t*) { restored = {Peek(Object(0) + 0x28, 2), Peek(Object(0) + 0x2C, 2)}; });
     Call(addr::kSlotSampleCommit, {sample_});
@@ -375,7 +373,7 @@ TEST_F(SlotCommitTest, SpeedIntegerTruncatesTowardZeroAndSaturates) {
 }
 
 TEST_F(SlotCommitTest, AnInvalidSampleTouchesNothing) {
-  rex::Store8(base(), sample_ + ss::kValid, 0);
+  rex::Store8(base(), sample_ + slot_sample::kValid, 0);
   const PathCounts before = counts_;
   Call(addr::kSlotSampleCommit, {sample_});
   EXPECT_EQ(counts_, before);

@@ -18,8 +18,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace ss = slot_sample;
-
 constexpr uint32_t kSlot = 1;
 constexpr uint32_t kLinkClock = 1'000'000;
 
@@ -34,7 +32,7 @@ class SlotSampleOracleTest : public LinkedTest {
   void SetUp() override {
     LinkedTest::SetUp();
     if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
-    sample_ = Alloc(ss::kSize);
+    sample_ = Alloc(slot_sample::kSize);
     rex::Store32(base(), Block(bridge_block::kClock), kLinkClock);
     FakeAt(emu_native::addr::kSurfaceProbeAround).Does([this](PPCContext&, uint8_t*) { SetReg(17, Reg(19)); });
     FakeAt(emu_native::addr::kNativeProcD);
@@ -119,8 +117,8 @@ void SlotSampleOracleTest::RunRates(const std::vector<RateCase>& cases) {
     SetRamFloat(Object(0) + 0x5C, c.c_at);
     Poke(Object(0) + 0x48, c.v_at, 2);
     Call(addr::kSlotSampleRead, {sample_, Object(0), kSlot});
-    EXPECT_EQ((std::vector<std::string>{F(ss::kSpeedRate), F(ss::kTripleC),
-                                        std::to_string(int16_t(rex::Load16(base(), sample_ + ss::kTripleA)))}),
+    EXPECT_EQ((std::vector<std::string>{F(slot_sample::kSpeedRate), F(slot_sample::kTripleC),
+                                        std::to_string(int16_t(rex::Load16(base(), sample_ + slot_sample::kTripleA)))}),
               expected[i]);
   }
 }
@@ -157,20 +155,20 @@ TEST_F(SlotSampleOracleTest, ExtrapolationOverLateFrames) {
   for (size_t i = 0; i < all.size(); ++i) {
     const Case& c = all[i];
     SCOPED_TRACE(lines[i]);
-    rex::Store8(base(), sample_ + ss::kValid, 1);
-    rex::Store32(base(), sample_ + ss::kFrames, uint32_t(c.frames));
-    rex::Store16(base(), sample_ + ss::kPeriod, c.h);
-    rex::Store32(base(), sample_ + ss::kAge, 500000);
-    rex::StoreF32(base(), sample_ + ss::kSpeedNow, c.speed);
-    rex::StoreF32(base(), sample_ + ss::kSpeedRate, c.rate);
-    rex::StoreF32(base(), sample_ + ss::kGapFactor, c.gap);
-    rex::Store16(base(), sample_ + ss::kTripleA + 4, c.heading);
-    rex::Store16(base(), sample_ + ss::kTripleA, c.heading_rate);
-    rex::StoreF32(base(), sample_ + ss::kX, c.x);
-    rex::StoreF32(base(), sample_ + ss::kZ, c.z);
+    rex::Store8(base(), sample_ + slot_sample::kValid, 1);
+    rex::Store32(base(), sample_ + slot_sample::kFrames, uint32_t(c.frames));
+    rex::Store16(base(), sample_ + slot_sample::kPeriod, c.h);
+    rex::Store32(base(), sample_ + slot_sample::kAge, 500000);
+    rex::StoreF32(base(), sample_ + slot_sample::kSpeedNow, c.speed);
+    rex::StoreF32(base(), sample_ + slot_sample::kSpeedRate, c.rate);
+    rex::StoreF32(base(), sample_ + slot_sample::kGapFactor, c.gap);
+    rex::Store16(base(), sample_ + slot_sample::kTripleA + 4, c.heading);
+    rex::Store16(base(), sample_ + slot_sample::kTripleA, c.heading_rate);
+    rex::StoreF32(base(), sample_ + slot_sample::kX, c.x);
+    rex::StoreF32(base(), sample_ + slot_sample::kZ, c.z);
     Call(addr::kSlotSampleExtrapolate, {sample_});
-    EXPECT_EQ((std::vector<std::string>{std::to_string(rex::Load32(base(), sample_ + ss::kAge)), F(ss::kSpeedNow),
-                                        H(ss::kTripleA + 4), F(ss::kX), F(ss::kZ)}),
+    EXPECT_EQ((std::vector<std::string>{std::to_string(rex::Load32(base(), sample_ + slot_sample::kAge)), F(slot_sample::kSpeedNow),
+                                        H(slot_sample::kTripleA + 4), F(slot_sample::kX), F(slot_sample::kZ)}),
               expected[i]);
   }
 }
@@ -216,23 +214,23 @@ TEST_F(SlotSampleOracleTest, StepTowardAReplayedFrame) {
   for (size_t i = 0; i < all.size(); ++i) {
     const Case& c = all[i];
     SCOPED_TRACE(lines[i]);
-    rex::Store8(base(), sample_ + ss::kValid, 1);
-    rex::Store32(base(), sample_ + ss::kObject, Object(0));
-    rex::Store16(base(), sample_ + ss::kPeriod, c.h);
-    rex::Store32(base(), sample_ + ss::kAge, uint32_t(c.gap));
-    rex::StoreF32(base(), sample_ + ss::kSpeedNow, c.speed);
-    rex::StoreF32(base(), sample_ + ss::kSpeedRate, c.rate);
-    rex::StoreF32(base(), sample_ + ss::kGapFactor, c.gap_factor);
-    rex::Store16(base(), sample_ + ss::kSmoothed, c.smoothed);
-    rex::Store16(base(), sample_ + ss::kAreaHeading, c.area);
-    rex::Store16(base(), sample_ + ss::kHeadingOffset, c.offset);
-    rex::StoreF32(base(), sample_ + ss::kX, c.x);
-    rex::StoreF32(base(), sample_ + ss::kZ, c.z);
+    rex::Store8(base(), sample_ + slot_sample::kValid, 1);
+    rex::Store32(base(), sample_ + slot_sample::kObject, Object(0));
+    rex::Store16(base(), sample_ + slot_sample::kPeriod, c.h);
+    rex::Store32(base(), sample_ + slot_sample::kAge, uint32_t(c.gap));
+    rex::StoreF32(base(), sample_ + slot_sample::kSpeedNow, c.speed);
+    rex::StoreF32(base(), sample_ + slot_sample::kSpeedRate, c.rate);
+    rex::StoreF32(base(), sample_ + slot_sample::kGapFactor, c.gap_factor);
+    rex::Store16(base(), sample_ + slot_sample::kSmoothed, c.smoothed);
+    rex::Store16(base(), sample_ + slot_sample::kAreaHeading, c.area);
+    rex::Store16(base(), sample_ + slot_sample::kHeadingOffset, c.offset);
+    rex::StoreF32(base(), sample_ + slot_sample::kX, c.x);
+    rex::StoreF32(base(), sample_ + slot_sample::kZ, c.z);
     rex::Store8(base(), payload, 1);
     rex::StoreF32(base(), payload + 4, c.payload_speed);
     Call(addr::kSlotSampleStep, {sample_, kLinkClock, c.payload ? payload : 0});
-    EXPECT_EQ((std::vector<std::string>{H(ss::kSmoothed), H(ss::kSmoothedLessOffset), F(ss::kSpeedNow), F(ss::kX),
-                                        F(ss::kZ), Hex(RamFloat(Object(0) + 0xA8)), Hex(RamFloat(Object(0) + 0xB0))}),
+    EXPECT_EQ((std::vector<std::string>{H(slot_sample::kSmoothed), H(slot_sample::kSmoothedLessOffset), F(slot_sample::kSpeedNow), F(slot_sample::kX),
+                                        F(slot_sample::kZ), Hex(RamFloat(Object(0) + 0xA8)), Hex(RamFloat(Object(0) + 0xB0))}),
               expected[i]);
   }
 }

@@ -12,8 +12,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace ss = slot_sample;
-
 constexpr uint32_t kSlot = 2;
 constexpr uint32_t kLinkClock = 1'000'000;
 
@@ -25,7 +23,7 @@ class SlotSampleTest : public LinkedTest {
  protected:
   void SetUp() override {
     LinkedTest::SetUp();
-    sample_ = Alloc(ss::kSize);
+    sample_ = Alloc(slot_sample::kSize);
     rex::Store32(base(), Block(bridge_block::kClock), kLinkClock);
     rex::StoreF32(base(), addr::kSpeedRateBlend, 0.5f);
   }
@@ -55,16 +53,16 @@ TEST_F(SlotSampleTest, AnObjectOutOfTheRaceIsParkedAndTakesNoSample) {
   EXPECT_EQ(Peek(object() + 0x60, 2), 0x8000u);
   EXPECT_EQ(RamFloat(object() + 0x1C), 100.0f);
   EXPECT_EQ(RamFloat(object() + 0x24), 115.0f);
-  EXPECT_EQ(rex::Load8(base(), sample_ + ss::kValid), 0);
-  EXPECT_EQ(rex::Load32(base(), sample_ + ss::kAge), 0u);
+  EXPECT_EQ(rex::Load8(base(), sample_ + slot_sample::kValid), 0);
+  EXPECT_EQ(rex::Load32(base(), sample_ + slot_sample::kAge), 0u);
 }
 
 TEST_F(SlotSampleTest, NoClockOrNoPeriodLeavesTheSampleInvalid) {
   for (const auto& [clock, period] : {std::pair<uint32_t, uint16_t>{0, 2000}, {5000, 0}}) {
     SetSlotClock(clock, period);
     Read();
-    EXPECT_EQ(rex::Load8(base(), sample_ + ss::kValid), 0);
-    EXPECT_EQ(rex::Load32(base(), sample_ + ss::kAge), 0u);
+    EXPECT_EQ(rex::Load8(base(), sample_ + slot_sample::kValid), 0);
+    EXPECT_EQ(rex::Load32(base(), sample_ + slot_sample::kAge), 0u);
     EXPECT_TRUE(commands_.empty());
   }
 }
@@ -83,21 +81,21 @@ TEST_F(SlotSampleTest, AFirstSampleCopiesTheObjectWithZeroRates) {
   Poke(object() + 0xA4, 0x0BCD, 2);
   headings_[0x77] = 0x55AA1357;
   Read();
-  EXPECT_EQ(rex::Load8(base(), sample_ + ss::kValid), 1);
-  EXPECT_EQ(rex::Load32(base(), sample_ + ss::kPrev), 0u);
-  EXPECT_EQ(rex::Load32(base(), sample_ + ss::kAge), 0xFFFFFFFBu);
-  EXPECT_EQ(SampleFloat(ss::kX), 1.0f);
-  EXPECT_EQ(SampleFloat(ss::kZ), 3.0f);
-  EXPECT_EQ(SampleFloat(ss::kGapFactor), 0.75f);
-  EXPECT_EQ(SampleFloat(ss::kSpeedAtSample), 9.0f);
-  EXPECT_EQ(SampleFloat(ss::kSpeedNow), 9.0f);
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kTripleA + 4), 0x1234);
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kTripleB + 2), 0x2345);
-  EXPECT_EQ(SampleFloat(ss::kTripleC + 8), 4.5f);
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kTripleG + 4), 0x0BCD);
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kAreaHeading), 0x1357);
+  EXPECT_EQ(rex::Load8(base(), sample_ + slot_sample::kValid), 1);
+  EXPECT_EQ(rex::Load32(base(), sample_ + slot_sample::kPrev), 0u);
+  EXPECT_EQ(rex::Load32(base(), sample_ + slot_sample::kAge), 0xFFFFFFFBu);
+  EXPECT_EQ(SampleFloat(slot_sample::kX), 1.0f);
+  EXPECT_EQ(SampleFloat(slot_sample::kZ), 3.0f);
+  EXPECT_EQ(SampleFloat(slot_sample::kGapFactor), 0.75f);
+  EXPECT_EQ(SampleFloat(slot_sample::kSpeedAtSample), 9.0f);
+  EXPECT_EQ(SampleFloat(slot_sample::kSpeedNow), 9.0f);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kTripleA + 4), 0x1234);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kTripleB + 2), 0x2345);
+  EXPECT_EQ(SampleFloat(slot_sample::kTripleC + 8), 4.5f);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kTripleG + 4), 0x0BCD);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kAreaHeading), 0x1357);
   EXPECT_EQ(commands_, std::vector<uint32_t>{0x300});
-  for (uint32_t at : {ss::kTripleA, ss::kTripleB, ss::kTripleD, ss::kTripleE, ss::kTripleF, ss::kTripleG}) {
+  for (uint32_t at : {slot_sample::kTripleA, slot_sample::kTripleB, slot_sample::kTripleD, slot_sample::kTripleE, slot_sample::kTripleF, slot_sample::kTripleG}) {
     EXPECT_EQ(rex::Load16(base(), sample_ + at), 0) << at;
   }
 }
@@ -127,12 +125,12 @@ TEST_F(SlotSampleTest, ANewSampleGivesRatesPerFrame) {
     Poke(object() + 0x48, uint16_t(c.a_now), 2);
     SetRamFloat(object() + 0x5C, 13.0f);
     Read();
-    EXPECT_EQ(rex::Load8(base(), sample_ + ss::kValid), 1);
-    EXPECT_EQ(rex::Load32(base(), sample_ + ss::kPrev), Prev(kSlot));
-    EXPECT_EQ(int16_t(rex::Load16(base(), sample_ + ss::kTripleA)), c.rate_a);
-    EXPECT_EQ(SampleFloat(ss::kSpeedRate), c.speed_rate);
-    EXPECT_EQ(SampleFloat(ss::kTripleC), c.c_rate);
-    EXPECT_EQ(rex::Load32(base(), sample_ + ss::kFrames), 0u);
+    EXPECT_EQ(rex::Load8(base(), sample_ + slot_sample::kValid), 1);
+    EXPECT_EQ(rex::Load32(base(), sample_ + slot_sample::kPrev), Prev(kSlot));
+    EXPECT_EQ(int16_t(rex::Load16(base(), sample_ + slot_sample::kTripleA)), c.rate_a);
+    EXPECT_EQ(SampleFloat(slot_sample::kSpeedRate), c.speed_rate);
+    EXPECT_EQ(SampleFloat(slot_sample::kTripleC), c.c_rate);
+    EXPECT_EQ(rex::Load32(base(), sample_ + slot_sample::kFrames), 0u);
   }
 }
 
@@ -152,20 +150,20 @@ TEST_F(SlotSampleTest, ARepeatedSampleCarriesTheRatesAndMovesTriplesCToG) {
   Poke(object() + 0x48, 0x4444, 2);
   SetRamFloat(object() + 0x34, 6.0f);
   Read();
-  EXPECT_EQ(rex::Load8(base(), sample_ + ss::kValid), 1);
-  EXPECT_EQ(rex::Load32(base(), sample_ + ss::kFrames), 4u);
-  EXPECT_EQ(SampleFloat(ss::kSpeedRate), 0.25f);
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kTripleA), 7);
-  EXPECT_EQ(int16_t(rex::Load16(base(), sample_ + ss::kTripleB)), -3);
-  EXPECT_EQ(SampleFloat(ss::kTripleC + 8), 20.5f);
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kTripleD + 4), 3);
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kTripleG + 4), 0xFF);
+  EXPECT_EQ(rex::Load8(base(), sample_ + slot_sample::kValid), 1);
+  EXPECT_EQ(rex::Load32(base(), sample_ + slot_sample::kFrames), 4u);
+  EXPECT_EQ(SampleFloat(slot_sample::kSpeedRate), 0.25f);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kTripleA), 7);
+  EXPECT_EQ(int16_t(rex::Load16(base(), sample_ + slot_sample::kTripleB)), -3);
+  EXPECT_EQ(SampleFloat(slot_sample::kTripleC + 8), 20.5f);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kTripleD + 4), 3);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kTripleG + 4), 0xFF);
   EXPECT_EQ(RamFloat(object() + 0x5C), 20.5f);
   EXPECT_EQ(Peek(object() + 0x9E, 2), 3u);
   EXPECT_EQ(Peek(object() + 0xA4, 2), 0xFFu);
   // The heading and the speed are the object's own.
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kTripleA + 4), 0x4444);
-  EXPECT_EQ(SampleFloat(ss::kSpeedNow), 6.0f);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kTripleA + 4), 0x4444);
+  EXPECT_EQ(SampleFloat(slot_sample::kSpeedNow), 6.0f);
 }
 
 TEST_F(SlotSampleTest, AClockThatWentBackDropsThePreviousSample) {
@@ -173,8 +171,8 @@ TEST_F(SlotSampleTest, AClockThatWentBackDropsThePreviousSample) {
   SetPrev(0xFFFFFFF0, 3);
   rex::StoreF32(base(), Prev(kSlot) + 0x0C, 0.25f);
   Read();
-  EXPECT_EQ(rex::Load8(base(), sample_ + ss::kValid), 1);
-  EXPECT_EQ(SampleFloat(ss::kSpeedRate), 0.0f);
+  EXPECT_EQ(rex::Load8(base(), sample_ + slot_sample::kValid), 1);
+  EXPECT_EQ(SampleFloat(slot_sample::kSpeedRate), 0.0f);
   EXPECT_EQ(std::vector<uint8_t>(rex::HostPtr(base(), Prev(kSlot)), rex::HostPtr(base(), Prev(kSlot) + 80)),
             std::vector<uint8_t>(80, 0));
 }
@@ -183,11 +181,11 @@ class SlotStepTest : public SlotSampleTest {
  protected:
   void SetUp() override {
     SlotSampleTest::SetUp();
-    rex::Store8(base(), sample_ + ss::kValid, 1);
-    rex::Store32(base(), sample_ + ss::kObject, object());
-    rex::Store16(base(), sample_ + ss::kPeriod, 2000);
-    rex::StoreF32(base(), sample_ + ss::kGapFactor, 0.5f);
-    rex::Store32(base(), sample_ + ss::kArea, 0x40);
+    rex::Store8(base(), sample_ + slot_sample::kValid, 1);
+    rex::Store32(base(), sample_ + slot_sample::kObject, object());
+    rex::Store16(base(), sample_ + slot_sample::kPeriod, 2000);
+    rex::StoreF32(base(), sample_ + slot_sample::kGapFactor, 0.5f);
+    rex::Store32(base(), sample_ + slot_sample::kArea, 0x40);
     probe_ = &FakeAt(emu_native::addr::kSurfaceProbeAround).Does([this](PPCContext& ctx, uint8_t*) {
       EXPECT_EQ(ctx.r3, 0u);
       SetReg(16, std::bit_cast<uint32_t>(height_));
@@ -205,7 +203,7 @@ class SlotStepTest : public SlotSampleTest {
 };
 
 TEST_F(SlotStepTest, AnInvalidSampleIsLeftAlone) {
-  rex::Store8(base(), sample_ + ss::kValid, 0);
+  rex::Store8(base(), sample_ + slot_sample::kValid, 0);
   const PathCounts before = counts_;
   Step(kLinkClock);
   EXPECT_EQ(counts_, before);
@@ -213,11 +211,11 @@ TEST_F(SlotStepTest, AnInvalidSampleIsLeftAlone) {
 }
 
 TEST_F(SlotStepTest, ATargetAtTheSamplesOwnTimeOnlyWritesTheObject) {
-  rex::Store32(base(), sample_ + ss::kAge, 2000);
-  rex::StoreF32(base(), sample_ + ss::kSpeedNow, 3.0f);
-  rex::StoreF32(base(), sample_ + ss::kZ, 9.0f);
-  rex::Store16(base(), sample_ + ss::kSmoothed, 0x4000);
-  rex::Store16(base(), sample_ + ss::kSmoothedLessOffset, 0x3000);
+  rex::Store32(base(), sample_ + slot_sample::kAge, 2000);
+  rex::StoreF32(base(), sample_ + slot_sample::kSpeedNow, 3.0f);
+  rex::StoreF32(base(), sample_ + slot_sample::kZ, 9.0f);
+  rex::Store16(base(), sample_ + slot_sample::kSmoothed, 0x4000);
+  rex::Store16(base(), sample_ + slot_sample::kSmoothedLessOffset, 0x3000);
   Step(kLinkClock - 2000);
   EXPECT_EQ(probe_->count(), 0u);
   EXPECT_EQ(RamFloat(object() + 0x24), 9.0f);
@@ -240,22 +238,22 @@ TEST_F(SlotStepTest, SmoothingTurnsASixteenthTowardTheAreaHeading) {
   for (const Case c : {Case{0x4001, turn(-0x3FFF)}, {-0x4001, turn(0x3FFF)}, {0x4000, turn(0x4000)}, {10, 0},
                        {-10, -1}, {160, 9}, {-160, -10}}) {
     SCOPED_TRACE(c.diff);
-    rex::Store32(base(), sample_ + ss::kAge, 0);
-    rex::Store16(base(), sample_ + ss::kSmoothed, 0x1000);
-    rex::Store16(base(), sample_ + ss::kHeadingOffset, 0x0100);
+    rex::Store32(base(), sample_ + slot_sample::kAge, 0);
+    rex::Store16(base(), sample_ + slot_sample::kSmoothed, 0x1000);
+    rex::Store16(base(), sample_ + slot_sample::kHeadingOffset, 0x0100);
     area_answer_ = 0x41;
     headings_[0x41] = uint32_t(0x1000 + c.diff) & 0xFFFF;
     Step(kLinkClock - 2000);
-    EXPECT_EQ(rex::Load16(base(), sample_ + ss::kSmoothed), uint16_t(0x1000 + c.turn));
-    EXPECT_EQ(rex::Load16(base(), sample_ + ss::kSmoothedLessOffset), uint16_t(0x1000 + c.turn - 0x0100));
-    rex::Store32(base(), sample_ + ss::kArea, 0x40);
+    EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kSmoothed), uint16_t(0x1000 + c.turn));
+    EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kSmoothedLessOffset), uint16_t(0x1000 + c.turn - 0x0100));
+    rex::Store32(base(), sample_ + slot_sample::kArea, 0x40);
   }
 }
 
 TEST_F(SlotStepTest, AnUnchangedAreaAsksTheCoprocessorNothing) {
-  rex::Store32(base(), sample_ + ss::kAge, 0);
-  rex::Store16(base(), sample_ + ss::kAreaHeading, 0x0777);
-  rex::StoreF32(base(), sample_ + ss::kX, 1.5f);
+  rex::Store32(base(), sample_ + slot_sample::kAge, 0);
+  rex::Store16(base(), sample_ + slot_sample::kAreaHeading, 0x0777);
+  rex::StoreF32(base(), sample_ + slot_sample::kX, 1.5f);
   height_ = 1.25f;
   std::vector<uint32_t> inputs;
   probe_->Does([&](PPCContext&, uint8_t*) {
@@ -267,13 +265,13 @@ TEST_F(SlotStepTest, AnUnchangedAreaAsksTheCoprocessorNothing) {
   EXPECT_EQ(inputs, (std::vector<uint32_t>{std::bit_cast<uint32_t>(1.5f), 0, 0, 0x40}));
   EXPECT_EQ(RamFloat(object() + 0x20), 1.25f);
   EXPECT_TRUE(commands_.empty());
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kAreaHeading), 0x0777);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kAreaHeading), 0x0777);
   area_answer_ = 0x99;
   headings_[0x99] = 0x12340888;
-  rex::Store32(base(), sample_ + ss::kAge, 0);
+  rex::Store32(base(), sample_ + slot_sample::kAge, 0);
   Step(kLinkClock - 2000);
   EXPECT_EQ(commands_, std::vector<uint32_t>{0x300});
-  EXPECT_EQ(rex::Load16(base(), sample_ + ss::kAreaHeading), 0x0888);
+  EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kAreaHeading), 0x0888);
   EXPECT_EQ(Peek(object() + 0x30, 4), 0x99u);
 }
 
@@ -299,21 +297,21 @@ TEST_F(SlotStepTest, SpeedAndPositionAlongTheHeading) {
                        {"half a turn", 2000, kLinkClock, int16_t(0x8000), 0, 5.0f,
                         std::fmaf(-Sin(-0x8000), 2.5f, 10.0f), std::fmaf(Cos(-0x8000), 2.5f, 20.0f)}}) {
     SCOPED_TRACE(c.what);
-    rex::Store32(base(), sample_ + ss::kAge, uint32_t(c.age));
-    rex::StoreF32(base(), sample_ + ss::kSpeedNow, 4.0f);
-    rex::StoreF32(base(), sample_ + ss::kSpeedRate, 1.0f);
-    rex::StoreF32(base(), sample_ + ss::kX, 10.0f);
-    rex::StoreF32(base(), sample_ + ss::kZ, 20.0f);
-    rex::Store16(base(), sample_ + ss::kSmoothed, uint16_t(c.heading));
-    rex::Store16(base(), sample_ + ss::kAreaHeading, uint16_t(c.heading));
+    rex::Store32(base(), sample_ + slot_sample::kAge, uint32_t(c.age));
+    rex::StoreF32(base(), sample_ + slot_sample::kSpeedNow, 4.0f);
+    rex::StoreF32(base(), sample_ + slot_sample::kSpeedRate, 1.0f);
+    rex::StoreF32(base(), sample_ + slot_sample::kX, 10.0f);
+    rex::StoreF32(base(), sample_ + slot_sample::kZ, 20.0f);
+    rex::Store16(base(), sample_ + slot_sample::kSmoothed, uint16_t(c.heading));
+    rex::Store16(base(), sample_ + slot_sample::kAreaHeading, uint16_t(c.heading));
     const uint32_t payload = Alloc(8);
     rex::Store8(base(), payload, c.payload_flag == 1 ? 1 : 0);
     rex::StoreF32(base(), payload + 4, 8.0f);
     Step(c.target, c.payload_flag ? payload : 0);
-    EXPECT_EQ(SampleFloat(ss::kSpeedNow), c.speed);
+    EXPECT_EQ(SampleFloat(slot_sample::kSpeedNow), c.speed);
     EXPECT_EQ(RamFloat(object() + 0x1C), c.x);
     EXPECT_EQ(RamFloat(object() + 0x24), c.z);
-    EXPECT_EQ(int32_t(rex::Load32(base(), sample_ + ss::kAge)), 0);
+    EXPECT_EQ(int32_t(rex::Load32(base(), sample_ + slot_sample::kAge)), 0);
   }
 }
 
@@ -324,16 +322,16 @@ TEST_F(SlotStepTest, ExtrapolationCarriesALateSampleFrameByFrame) {
   };
   for (const Case c : {Case{0, false}, {2, true}, {19, true}, {20, false}}) {
     SCOPED_TRACE(c.frames);
-    rex::Store32(base(), sample_ + ss::kFrames, uint32_t(c.frames));
-    rex::Store32(base(), sample_ + ss::kAge, 100'000);
-    rex::StoreF32(base(), sample_ + ss::kSpeedNow, 4.0f);
-    rex::StoreF32(base(), sample_ + ss::kSpeedRate, 1.0f);
-    rex::StoreF32(base(), sample_ + ss::kX, 10.0f);
-    rex::StoreF32(base(), sample_ + ss::kZ, 20.0f);
-    rex::Store16(base(), sample_ + ss::kTripleA, 0x2000);
-    rex::Store16(base(), sample_ + ss::kTripleA + 4, 0xE000);
-    rex::Store16(base(), sample_ + ss::kTripleB, 3);
-    rex::Store16(base(), sample_ + ss::kTripleB + 4, 0x0100);
+    rex::Store32(base(), sample_ + slot_sample::kFrames, uint32_t(c.frames));
+    rex::Store32(base(), sample_ + slot_sample::kAge, 100'000);
+    rex::StoreF32(base(), sample_ + slot_sample::kSpeedNow, 4.0f);
+    rex::StoreF32(base(), sample_ + slot_sample::kSpeedRate, 1.0f);
+    rex::StoreF32(base(), sample_ + slot_sample::kX, 10.0f);
+    rex::StoreF32(base(), sample_ + slot_sample::kZ, 20.0f);
+    rex::Store16(base(), sample_ + slot_sample::kTripleA, 0x2000);
+    rex::Store16(base(), sample_ + slot_sample::kTripleA + 4, 0xE000);
+    rex::Store16(base(), sample_ + slot_sample::kTripleB, 3);
+    rex::Store16(base(), sample_ + slot_sample::kTripleB + 4, 0x0100);
     Call(addr::kSlotSampleExtrapolate, {sample_});
     float speed = 4.0f, x = 10.0f, z = 20.0f;
     uint16_t heading = 0xE000, b = 0x0100;
@@ -347,13 +345,13 @@ TEST_F(SlotStepTest, ExtrapolationCarriesALateSampleFrameByFrame) {
       x = std::fmaf(-Sin(int16_t(heading)), dist, x);
       z = std::fmaf(Cos(int16_t(heading)), dist, z);
     }
-    EXPECT_EQ(int32_t(rex::Load32(base(), sample_ + ss::kAge)), age);
-    EXPECT_EQ(SampleFloat(ss::kSpeedNow), speed);
-    EXPECT_EQ(SampleFloat(ss::kX), x);
-    EXPECT_EQ(SampleFloat(ss::kZ), z);
-    EXPECT_EQ(rex::Load16(base(), sample_ + ss::kSmoothed), heading);
-    EXPECT_EQ(rex::Load16(base(), sample_ + ss::kSmoothedLessOffset), b);
-    EXPECT_EQ(rex::Load16(base(), sample_ + ss::kHeadingOffset), uint16_t(heading - b));
+    EXPECT_EQ(int32_t(rex::Load32(base(), sample_ + slot_sample::kAge)), age);
+    EXPECT_EQ(SampleFloat(slot_sample::kSpeedNow), speed);
+    EXPECT_EQ(SampleFloat(slot_sample::kX), x);
+    EXPECT_EQ(SampleFloat(slot_sample::kZ), z);
+    EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kSmoothed), heading);
+    EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kSmoothedLessOffset), b);
+    EXPECT_EQ(rex::Load16(base(), sample_ + slot_sample::kHeadingOffset), uint16_t(heading - b));
   }
 }
 

@@ -21,11 +21,9 @@ namespace game::bridges::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-namespace eh = emu_hooks::addr;
-namespace rc = recording;
 
 constexpr uint32_t kLiveStart = addr::kStateBlobSaveWantedByte;
-constexpr uint32_t kLiveEnd = addr::kRecording + rc::kSize;
+constexpr uint32_t kLiveEnd = addr::kRecording + recording::kSize;
 constexpr uint32_t kArrayPrefix = 4096;
 
 class StateBlobTest : public BridgesTest {
@@ -44,7 +42,7 @@ class StateBlobTest : public BridgesTest {
   Bytes Snapshot() const {
     Bytes s(base() + kLiveStart, base() + kLiveEnd);
     s.insert(s.end(), base() + mode_, base() + mode_ + 16);
-    for (uint32_t field : {rc::kSamples, rc::kEntities}) {
+    for (uint32_t field : {recording::kSamples, recording::kEntities}) {
       const uint32_t array = rex::Load32(base(), addr::kRecording + field);
       s.insert(s.end(), base() + array, base() + array + kArrayPrefix);
     }
@@ -52,9 +50,9 @@ class StateBlobTest : public BridgesTest {
   }
   void Scramble(uint32_t seed) {
     std::mt19937 rng(seed);
-    for (uint32_t a = kLiveStart; a < addr::kRecording + rc::kSamples; ++a) rex::Store8(base(), a, uint8_t(rng()));
-    rex::Store8(base(), addr::kRecording + rc::kOverflow, 0);
-    for (uint32_t field : {rc::kSamples, rc::kEntities}) {
+    for (uint32_t a = kLiveStart; a < addr::kRecording + recording::kSamples; ++a) rex::Store8(base(), a, uint8_t(rng()));
+    rex::Store8(base(), addr::kRecording + recording::kOverflow, 0);
+    for (uint32_t field : {recording::kSamples, recording::kEntities}) {
       const uint32_t array = rex::Load32(base(), addr::kRecording + field);
       for (uint32_t i = 0; i < kArrayPrefix; ++i) rex::Store8(base(), array + i, uint8_t(rng()));
     }
@@ -178,7 +176,7 @@ TEST_F(StateBlobTest, KeptBitsBooleansAndIgnoredBytes) {
 TEST_F(StateBlobTest, AnOverflowedRecordingIsNotSaved) {
   rex::Store32(base(), mode_, 4);
   rex::Store8(base(), addr::kRunSettings + run_settings::kCourse, 0);
-  rex::Store8(base(), addr::kRecording + rc::kOverflow, 1);
+  rex::Store8(base(), addr::kRecording + recording::kOverflow, 1);
   uint32_t result = 1;
   const Bytes partial = Save(&result);
   EXPECT_EQ(result, 0u);
@@ -201,7 +199,7 @@ TEST_F(StateBlobTest, SeededMutationsThroughTheCheckAndTheLoad) {
     }
     const StateBlobCheck check = CheckStateBlob(m);
     if (check.ok) {
-      EXPECT_LE(uint64_t(check.entities) * check.samples, uint64_t(rc::kEntityCapacity));
+      EXPECT_LE(uint64_t(check.entities) * check.samples, uint64_t(recording::kEntityCapacity));
       EXPECT_LE(check.size, m.size());
     }
     Scramble(uint32_t(round));

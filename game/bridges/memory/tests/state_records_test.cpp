@@ -17,8 +17,6 @@ namespace {
 
 using rex::Load32;
 using rex::Load8;
-namespace sr = state_record;
-namespace rc = recording;
 
 class StateRecordsTest : public BridgesTest {
  protected:
@@ -50,24 +48,24 @@ class StateRecordsTest : public BridgesTest {
 TEST_F(StateRecordsTest, ResetKeepsTheLowBitsAndEmptiesTheRecording) {
   UseRewindHeap();
   const uint32_t r = addr::kStateRecordC17C;
-  std::memset(base() + r, 0xFF, sr::kSize);
+  std::memset(base() + r, 0xFF, state_record::kSize);
   LayWords(addr::kRecording, {77, 3, 500, 0, 0});
-  rex::Store8(base(), addr::kRecording + rc::kOverflow, 1);
+  rex::Store8(base(), addr::kRecording + recording::kOverflow, 1);
   Call(addr::kStateRecordC17CReset);
-  EXPECT_EQ(Load8(base(), r + sr::kFlags), 0x1F);
+  EXPECT_EQ(Load8(base(), r + state_record::kFlags), 0x1F);
   EXPECT_EQ(rex::Load8(base(), r + 1), 0xFF) << "bytes between the flags byte and the value word are not touched";
-  EXPECT_EQ(Load32(base(), r + sr::kValue), 7u);
-  for (uint32_t i = sr::kTail; i < sr::kSize; ++i) {
+  EXPECT_EQ(Load32(base(), r + state_record::kValue), 7u);
+  for (uint32_t i = state_record::kTail; i < state_record::kSize; ++i) {
     if (i != 11) {
       EXPECT_EQ(Load8(base(), r + i), 0) << "tail byte " << i;
     }
   }
-  EXPECT_EQ(Load32(base(), addr::kRecording + rc::kCursor), 77u);
-  EXPECT_EQ(Load32(base(), addr::kRecording + rc::kEntityCount), 3u);
-  EXPECT_EQ(Load32(base(), addr::kRecording + rc::kSampleCount), 0u);
-  EXPECT_EQ(Load8(base(), addr::kRecording + rc::kOverflow), 0);
-  EXPECT_NE(Load32(base(), addr::kRecording + rc::kSamples), 0u);
-  EXPECT_NE(Load32(base(), addr::kRecording + rc::kEntities), 0u);
+  EXPECT_EQ(Load32(base(), addr::kRecording + recording::kCursor), 77u);
+  EXPECT_EQ(Load32(base(), addr::kRecording + recording::kEntityCount), 3u);
+  EXPECT_EQ(Load32(base(), addr::kRecording + recording::kSampleCount), 0u);
+  EXPECT_EQ(Load8(base(), addr::kRecording + recording::kOverflow), 0);
+  EXPECT_NE(Load32(base(), addr::kRecording + recording::kSamples), 0u);
+  EXPECT_NE(Load32(base(), addr::kRecording + recording::kEntities), 0u);
   EXPECT_EQ(heap_alloc().count(), 2u);
   Call(addr::kStateRecordC17CReset);
   EXPECT_EQ(heap_alloc().count(), 2u) << "arrays already present are kept";

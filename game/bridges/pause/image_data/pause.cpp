@@ -13,35 +13,30 @@
 
 namespace {
 
-namespace addr = game::bridges::addr;
-namespace sh = game::shell::addr;
-namespace ro = game::top_level::registry_object;
-namespace m = game::shell::ui_menu;
-
 void LayPauseTables(uint8_t* base) {
-  uint32_t controller[ro::kSlotCount] = {};
-  controller[ro::kSlotDestroy] = addr::kPauseControllerDeletingDestruct;
-  controller[ro::kSlotStart] = addr::kPauseControllerStartStep;
-  controller[ro::kSlotUpdate] = addr::kPauseControllerUpdateStep;
-  controller[ro::kSlotEnd] = addr::kPauseControllerEndStep;
-  controller[ro::kSlotDrawA] = addr::kPauseControllerDraw;
-  controller[ro::kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
-  for (uint32_t i = 0; i < ro::kSlotCount; ++i) rex::Store32(base, addr::kPauseControllerVtable + 4 * i, controller[i]);
+  uint32_t controller[game::top_level::registry_object::kSlotCount] = {};
+  controller[game::top_level::registry_object::kSlotDestroy] = game::br::kPauseControllerDeletingDestruct;
+  controller[game::top_level::registry_object::kSlotStart] = game::br::kPauseControllerStartStep;
+  controller[game::top_level::registry_object::kSlotUpdate] = game::br::kPauseControllerUpdateStep;
+  controller[game::top_level::registry_object::kSlotEnd] = game::br::kPauseControllerEndStep;
+  controller[game::top_level::registry_object::kSlotDrawA] = game::br::kPauseControllerDraw;
+  controller[game::top_level::registry_object::kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
+  for (uint32_t i = 0; i < game::top_level::registry_object::kSlotCount; ++i) rex::Store32(base, game::br::kPauseControllerVtable + 4 * i, controller[i]);
 
   // The menu base class's table with the pause menu's own operations. Its start step is the pause
   // menu's open, which opens the base menu itself, so the items of the pause's kind are set up when
   // the registry starts the menu.
-  const uint32_t menu[m::kSlotCount] = {
-      sh::kUiMenuDeletingDestruct, addr::kPauseMenuOpen,        addr::kPauseMenuUpdate,   sh::kUiMenuClose,
-      addr::kPauseMenuDraw,        sh::kUiMenuNoOperation,      addr::kPauseMenuAcceptMove, sh::kUiMenuOnMoveDefault,
-      sh::kUiMenuOnCancelDefault,  addr::kPauseMenuConfirm,     addr::kPauseMenuOpen};
-  for (uint32_t i = 0; i < m::kSlotCount; ++i) rex::Store32(base, addr::kPauseMenuVtable + 4 * i, menu[i]);
+  const uint32_t menu[game::shell::ui_menu::kSlotCount] = {
+      game::sh::kUiMenuDeletingDestruct, game::br::kPauseMenuOpen,        game::br::kPauseMenuUpdate,   game::sh::kUiMenuClose,
+      game::br::kPauseMenuDraw,        game::sh::kUiMenuNoOperation,      game::br::kPauseMenuAcceptMove, game::sh::kUiMenuOnMoveDefault,
+      game::sh::kUiMenuOnCancelDefault,  game::br::kPauseMenuConfirm,     game::br::kPauseMenuOpen};
+  for (uint32_t i = 0; i < game::shell::ui_menu::kSlotCount; ++i) rex::Store32(base, game::br::kPauseMenuVtable + 4 * i, menu[i]);
 
-  rex::Store32(base, addr::kStartupClassVtable, addr::kStartupClassDestroy);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kPauseControllerInitialiserSlot - 1),
-               addr::kPauseControllerInitialiser);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kStartupStringTempInitialiserSlot - 1),
-               addr::kStartupStringTempInitialiser);
+  rex::Store32(base, game::br::kStartupClassVtable, game::br::kStartupClassDestroy);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::br::kPauseControllerInitialiserSlot - 1),
+               game::br::kPauseControllerInitialiser);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::br::kStartupStringTempInitialiserSlot - 1),
+               game::br::kStartupStringTempInitialiser);
 }
 
 }  // namespace

@@ -17,16 +17,13 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace ro = top_level::registry_object;
-namespace t = shell::ui_transition;
-namespace l = shell::ui_layer;
 
 constexpr uint32_t kMapNodeSize = 116;
-constexpr uint32_t kMenuTitle = pc::kMenu + pm::kTitle;
+constexpr uint32_t kMenuTitle = pause_controller::kMenu + pause_menu::kTitle;
 constexpr uint32_t kTransitionFloats = 52;  // x and y of a transition, 0.0 until it is placed
 
 guest::GuestMap TransitionMap(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  return guest::GuestMap(ctx, base, transition + t::kAnchors, kMapNodeSize);
+  return guest::GuestMap(ctx, base, transition + shell::ui_transition::kAnchors, kMapNodeSize);
 }
 void ZeroFloats(uint8_t* base, uint32_t transition) {
   const float zero = rex::LoadF32(base, kZeroCell);
@@ -39,28 +36,28 @@ void ConstructTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
 }
 void ConstructSubObject(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t vtable, uint32_t transition) {
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {object});
-  Store32(base, object + ro::kVtable, vtable);
+  Store32(base, object + top_level::registry_object::kVtable, vtable);
   ConstructTransition(ctx, base, transition);
 }
 
 void PauseControllerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {c});
-  Store32(base, c + ro::kVtable, addr::kPauseControllerVtable);
+  Store32(base, c + top_level::registry_object::kVtable, addr::kPauseControllerVtable);
   rex::CallGuest(ctx, base, sh::kUiMenuConstruct, {Menu(c)});
-  Store32(base, Menu(c) + ro::kVtable, addr::kPauseMenuVtable);
+  Store32(base, Menu(c) + top_level::registry_object::kVtable, addr::kPauseMenuVtable);
   ConstructTransition(ctx, base, c + kMenuTitle);
   ConstructSubObject(ctx, base, Dialog(c), sh::kResultTaskVtable, DialogTransition(c));
   ConstructSubObject(ctx, base, Layer(c), sh::kUiLayerVtableB, LayerTransition(c));
-  ConstructTransition(ctx, base, c + pc::kBanner);
-  ConstructTransition(ctx, base, c + pc::kUpload);
+  ConstructTransition(ctx, base, c + pause_controller::kBanner);
+  ConstructTransition(ctx, base, c + pause_controller::kUpload);
   ctx.r3 = c;
 }
 
 void PauseControllerDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  TransitionMap(ctx, base, c + pc::kUpload).Release();
-  TransitionMap(ctx, base, c + pc::kBanner).Release();
+  TransitionMap(ctx, base, c + pause_controller::kUpload).Release();
+  TransitionMap(ctx, base, c + pause_controller::kBanner).Release();
   TransitionMap(ctx, base, LayerTransition(c)).Release();
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {Layer(c)});
   TransitionMap(ctx, base, DialogTransition(c)).Release();
@@ -101,20 +98,20 @@ void InitTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
 
 void PauseControllerStartStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  SetS32(base, c + pc::kState, pc::kWatching);
-  SetS32(base, c + pc::kPlayer, -1);
-  SetS32(base, c + pc::kPauseKind, 0);
-  Store8(base, c + pc::kRewindPlay, 0);
-  for (uint32_t field : {pc::kCountdown, pc::kUploadTimer, pc::kPictureId, pc::kPictureKind, pc::kStateStream}) {
+  SetS32(base, c + pause_controller::kState, pause_controller::kWatching);
+  SetS32(base, c + pause_controller::kPlayer, -1);
+  SetS32(base, c + pause_controller::kPauseKind, 0);
+  Store8(base, c + pause_controller::kRewindPlay, 0);
+  for (uint32_t field : {pause_controller::kCountdown, pause_controller::kUploadTimer, pause_controller::kPictureId, pause_controller::kPictureKind, pause_controller::kStateStream}) {
     Store32(base, c + field, 0);
   }
-  InitTransition(ctx, base, c + pc::kBanner);
-  InitTransition(ctx, base, c + pc::kUpload);
+  InitTransition(ctx, base, c + pause_controller::kBanner);
+  InitTransition(ctx, base, c + pause_controller::kUpload);
   rex::CallGuest(ctx, base, sh::kUiLayerReset, {Layer(c)});
   if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeFlagC) != 0) {
     SetLayerText(base, c, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {9}));
-    const uint32_t flags = Layer(c) + l::kFlags;
-    Store8(base, flags, uint8_t((Load8(base, flags) & ~l::kAnimated) | l::kBar));
+    const uint32_t flags = Layer(c) + shell::ui_layer::kFlags;
+    Store8(base, flags, uint8_t((Load8(base, flags) & ~shell::ui_layer::kAnimated) | shell::ui_layer::kBar));
     rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Layer(c)), addr::kPauseLayerNameFlagC}) != 0;
   }
   ctx.r3 = 1;
@@ -122,8 +119,8 @@ void PauseControllerStartStep(PPCContext& ctx, uint8_t* base) {
 
 void PauseControllerUpdateStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {c + pc::kBanner});
-  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {c + pc::kUpload});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {c + pause_controller::kBanner});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {c + pause_controller::kUpload});
   ctx.r3 = rex::CallGuest(ctx, base, addr::kPauseControllerStep, {c});
 }
 
@@ -131,25 +128,25 @@ void PauseControllerUpdateStep(PPCContext& ctx, uint8_t* base) {
 // the states that follow its start (the result banner and the wait for the job) an end first ends
 // the job and waits for it to leave the registry, so the stream is never freed under it.
 bool SaveMayReadStream(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  const int32_t state = rex::LoadS32(base, c + pc::kState);
-  if (state != pc::kEntered && state != pc::kBanner22 && state != pc::kBanner22 + 1) return false;
+  const int32_t state = rex::LoadS32(base, c + pause_controller::kState);
+  if (state != pause_controller::kEntered && state != pause_controller::kBanner22 && state != pause_controller::kBanner22 + 1) return false;
   return rex::CallGuestU8(ctx, base, services::addr::kContentTaskIdle) == 0;
 }
 
 void PauseControllerEndStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  if (Load32(base, c + pc::kStateStream) != 0 && SaveMayReadStream(ctx, base, c)) {
+  if (Load32(base, c + pause_controller::kStateStream) != 0 && SaveMayReadStream(ctx, base, c)) {
     rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {services::addr::kContentTask});
     ctx.r3 = 0;  // asked again next update
     return;
   }
-  SetS32(base, c + pc::kState, pc::kWatching);
-  if (const uint32_t id = Load32(base, c + pc::kPictureId)) {
+  SetS32(base, c + pause_controller::kState, pause_controller::kWatching);
+  if (const uint32_t id = Load32(base, c + pause_controller::kPictureId)) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-    Store32(base, c + pc::kPictureId, 0);
+    Store32(base, c + pause_controller::kPictureId, 0);
   }
-  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {c + pc::kBanner});
-  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {c + pc::kUpload});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {c + pause_controller::kBanner});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {c + pause_controller::kUpload});
   rex::CallGuest(ctx, base, sh::kUiLayerEnd, {Layer(c)});
   FreeStateStream(ctx, base, c);
   ctx.r3 = 1;
@@ -158,18 +155,17 @@ void PauseControllerEndStep(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 void FreeStateStream(PPCContext& ctx, uint8_t* base, uint32_t controller) {
-  const uint32_t stream = Load32(base, controller + pc::kStateStream);
+  const uint32_t stream = Load32(base, controller + pause_controller::kStateStream);
   if (stream == 0) return;
   rex::CallGuest(ctx, base, emu_hooks::addr::kStateStreamReset, {stream});
   rex::CallGuest(ctx, base, tl::kOperatorDelete, {stream});
-  Store32(base, controller + pc::kStateStream, 0);
+  Store32(base, controller + pause_controller::kStateStream, 0);
 }
 
 bool OpenDialog(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t text_id, uint32_t dialog_name,
                 uint32_t layer_name) {
-  namespace rt = shell::result_task;
-  Store32(base, Dialog(c) + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {text_id}));
-  Store32(base, Dialog(c) + rt::kPlayerMode, Load32(base, c + pc::kPlayer));
+  Store32(base, Dialog(c) + shell::result_task::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {text_id}));
+  Store32(base, Dialog(c) + shell::result_task::kPlayerMode, Load32(base, c + pause_controller::kPlayer));
   if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Dialog(c)), dialog_name}) == 0) return false;
   SetLayerText(base, c, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {0}));
   rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Layer(c)), layer_name}) != 0;
@@ -177,8 +173,8 @@ bool OpenDialog(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t text_id, ui
 }
 
 void LayerStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  const uint8_t flags = Load8(base, Layer(c) + l::kFlags);
-  const bool up = (flags & l::kAnimated)
+  const uint8_t flags = Load8(base, Layer(c) + shell::ui_layer::kFlags);
+  const bool up = (flags & shell::ui_layer::kAnimated)
                       ? rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {LayerTransition(c)}) != 0
                       : rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {Layer(c)}) != 0;
   if (up && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {DialogTransition(c)}) == 0) {

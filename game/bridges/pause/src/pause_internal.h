@@ -20,11 +20,6 @@
 
 namespace game::bridges::pause {
 
-namespace pc = pause_controller;
-namespace pm = pause_menu;
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-
 // Cells of the image's constant pool the pause controller reads.
 constexpr uint32_t kZeroCell = assets::addr::kFloatZero;        // 0.0
 constexpr uint32_t kOpacityFactor = assets::addr::kColourFactor;  // opacity to a colour byte
@@ -41,9 +36,9 @@ inline uint8_t OpacityByte(uint8_t* base, float opacity) {
   return uint8_t(guest::TruncateToInt32(float(opacity * F32(base, kOpacityFactor))));
 }
 
-inline uint32_t Menu(uint32_t controller) { return controller + pc::kMenu; }
-inline uint32_t Dialog(uint32_t controller) { return controller + pc::kDialog; }
-inline uint32_t Layer(uint32_t controller) { return controller + pc::kLayer; }
+inline uint32_t Menu(uint32_t controller) { return controller + pause_controller::kMenu; }
+inline uint32_t Dialog(uint32_t controller) { return controller + pause_controller::kDialog; }
+inline uint32_t Layer(uint32_t controller) { return controller + pause_controller::kLayer; }
 inline uint32_t DialogTransition(uint32_t controller) { return Dialog(controller) + shell::result_task::kTransition; }
 inline uint32_t LayerTransition(uint32_t controller) { return Layer(controller) + shell::ui_layer::kTransition; }
 

@@ -16,12 +16,6 @@ namespace {
 
 using rex::Load32;
 using rex::Store32;
-namespace d = assets::id_desc;
-namespace d3 = assets::id_desc_3d;
-namespace lp = assets::layout_point;
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
 
 constexpr uint32_t kWhite = 0xFFFFFF, kMarked = 0xFFC600, kBlack = 0x000000;
 constexpr uint32_t kShadowBody = 0x3C3F48, kFirstWord = 0xEE0000;
@@ -38,23 +32,23 @@ struct Point {
 class Pen {
  public:
   Pen(PPCContext& ctx, uint8_t* base)
-      : ctx_(ctx), base_(base), frame_(ctx, base, tr::kSize + fr::kSize + 32), record_(frame_.Local()),
-        font_(frame_.Local(tr::kSize)), scratch_(frame_.Local(tr::kSize + fr::kSize)) {
+      : ctx_(ctx), base_(base), frame_(ctx, base, graphics::text_record::kSize + graphics::font_ref::kSize + 32), record_(frame_.Local()),
+        font_(frame_.Local(graphics::text_record::kSize)), scratch_(frame_.Local(graphics::text_record::kSize + graphics::font_ref::kSize)) {
     rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
     rex::CallGuest(ctx, base, gfx::kFontRefInit, {font_});
-    Store32(base, record_ + tr::kLayer, 16);
-    Store32(base, record_ + tr::kFontRef, font_);
+    Store32(base, record_ + graphics::text_record::kLayer, 16);
+    Store32(base, record_ + graphics::text_record::kFontRef, font_);
   }
   uint32_t record() const { return record_; }
   uint32_t font() const { return font_; }
   uint32_t scratch() const { return scratch_; }  // 32 bytes for a point, a box or a measure
 
   void Colour(uint32_t rgb, float opacity) {
-    Store32(base_, record_ + tr::kTextColour, rgb << 8 | OpacityByte(base_, opacity));
-    Store32(base_, record_ + tr::kSpace, 13);
+    Store32(base_, record_ + graphics::text_record::kTextColour, rgb << 8 | OpacityByte(base_, opacity));
+    Store32(base_, record_ + graphics::text_record::kSpace, 13);
   }
   void At(float x, float y) {
-    for (uint32_t pen : {tr::kPenX, tr::kLineStartX}) {
+    for (uint32_t pen : {graphics::text_record::kPenX, graphics::text_record::kLineStartX}) {
       rex::StoreF32(base_, record_ + pen, x);
       rex::StoreF32(base_, record_ + pen + 4, y);
     }
@@ -74,8 +68,8 @@ class Pen {
     Bind(1);
     Variant(2);
     SizeLocalized(F32(base_, addr::kPauseListFontSize));
-    rex::StoreF32(base_, font_ + fr::kExtraX, F32(base_, addr::kPauseListExtraX));
-    rex::StoreF32(base_, font_ + fr::kExtraY, F32(base_, kLineGap));
+    rex::StoreF32(base_, font_ + graphics::font_ref::kExtraX, F32(base_, addr::kPauseListExtraX));
+    rex::StoreF32(base_, font_ + graphics::font_ref::kExtraY, F32(base_, kLineGap));
   }
   void Print(uint32_t format, uint32_t text) { rex::CallGuest(ctx_, base_, gfx::kTextPrintfDefault, {record_, format, text}); }
   void PrintFlags(uint32_t flags, uint32_t format, uint32_t value) {
@@ -101,12 +95,12 @@ void QueueSprite(PPCContext& ctx, uint8_t* base, uint32_t sprite, uint32_t key, 
                  uint32_t flags) {
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit3D, {sprite});
   rex::CallGuest(ctx, base, hud::addr::kSpriteDescInit, {sprite});
-  Store32(base, sprite + d3::kKey, key);
-  rex::StoreF32(base, sprite + d3::kFloats, x);
-  rex::StoreF32(base, sprite + d3::kFloats + 4, y);
-  Store32(base, sprite + d3::kColour, colour);
-  Store32(base, sprite + d3::kSpace, 13);
-  Store32(base, sprite + d3::kDrawFlags, flags);
+  Store32(base, sprite + assets::id_desc_3d::kKey, key);
+  rex::StoreF32(base, sprite + assets::id_desc_3d::kFloats, x);
+  rex::StoreF32(base, sprite + assets::id_desc_3d::kFloats + 4, y);
+  Store32(base, sprite + assets::id_desc_3d::kColour, colour);
+  Store32(base, sprite + assets::id_desc_3d::kSpace, 13);
+  Store32(base, sprite + assets::id_desc_3d::kDrawFlags, flags);
   rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddDesc, {sprite, 16, 0, 0xFFFFFFFFu});
 }
 
@@ -119,16 +113,16 @@ constexpr LegendRow kLegend[4] = {
     {1468, 496, 496, true, 227}, {1469, 499, 499, true, 226}, {1470, 498, 497, false, 229}, {1471, 497, 498, true, 228}};
 
 void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
-  rex::GuestStackFrame frame(ctx, base, d::kSize + d3::kSize + 16);
-  const uint32_t desc = frame.Local(), sprite = frame.Local(d::kSize), map = frame.Local(d::kSize + d3::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize + assets::id_desc_3d::kSize + 16);
+  const uint32_t desc = frame.Local(), sprite = frame.Local(assets::id_desc::kSize), map = frame.Local(assets::id_desc::kSize + assets::id_desc_3d::kSize);
   guest::GuestMap entries(ctx, base, map, assets::kLayoutPointNodeSize);
   entries.Construct();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, kPanelKey);
-  Store32(base, desc + d::kElementKey, kPanelSet);
-  const uint32_t time = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall24, {Load32(base, c + pc::kPictureId)}));
-  if (time != 0) rex::StoreF32(base, desc + d::kStartOverride, F32(base, time));
-  Store32(base, desc + d::kSpace, 13);
+  Store32(base, desc + assets::id_desc::kKey, kPanelKey);
+  Store32(base, desc + assets::id_desc::kElementKey, kPanelSet);
+  const uint32_t time = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall24, {Load32(base, c + pause_controller::kPictureId)}));
+  if (time != 0) rex::StoreF32(base, desc + assets::id_desc::kStartOverride, F32(base, time));
+  Store32(base, desc + assets::id_desc::kSpace, 13);
   rex::CallGuest(ctx, base, assets::addr::kIdObjectApplyDesc, {desc, map});
   const auto find = [&](uint32_t key) -> uint32_t {
     const uint32_t node = entries.Find(key);
@@ -136,9 +130,9 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
   };
 
   if (const uint32_t counter = find(kCounterEntry)) {
-    const float x = F32(base, counter + lp::kPoint), y = F32(base, counter + lp::kPoint + 4);
-    const float opacity = F32(base, counter + lp::kOpacity);
-    const int32_t kind = rex::LoadS32(base, c + pc::kPictureKind);
+    const float x = F32(base, counter + assets::layout_point::kPoint), y = F32(base, counter + assets::layout_point::kPoint + 4);
+    const float opacity = F32(base, counter + assets::layout_point::kOpacity);
+    const int32_t kind = rex::LoadS32(base, c + pause_controller::kPictureKind);
     const uint32_t rgb = kind >= 3 && kind <= 5 ? kMarked : kWhite;
     const uint32_t colour = rgb << 8 | OpacityByte(base, opacity);
     QueueSprite(ctx, base, sprite, kCounterSprite, x, y, colour, 0x400000);
@@ -160,9 +154,9 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
   for (const LegendRow& row : kLegend) {
     const uint32_t entry = find(row.entry);
     if (entry == 0) continue;
-    const float x = F32(base, entry + lp::kPoint), y = F32(base, entry + lp::kPoint + 4);
+    const float x = F32(base, entry + assets::layout_point::kPoint), y = F32(base, entry + assets::layout_point::kPoint + 4);
     pen.Size(size, size);
-    pen.Colour(kBlack, F32(base, entry + lp::kOpacity));
+    pen.Colour(kBlack, F32(base, entry + assets::layout_point::kOpacity));
     pen.At(x, y);
     pen.Print(addr::kPauseLegendFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
                                                           {uint32_t(swapped ? row.first_swapped : row.first)}));
@@ -171,7 +165,7 @@ void DrawRewindPanel(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
     if (offset > 0.0f) pen.At(x + offset, y);
     pen.Print(addr::kPausePlainFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(row.second)}));
   }
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   entries.Release();
 }
 
@@ -187,7 +181,7 @@ void PrintTime(PPCContext& ctx, uint8_t* base, Pen& pen, uint32_t string, uint32
 }
 
 void DrawBanner(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
-  const uint32_t banner = c + pc::kBanner, out = pen.scratch();
+  const uint32_t banner = c + pause_controller::kBanner, out = pen.scratch();
   const int32_t mode = int32_t(uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kGetMode)));
   const Point a = Refresh(ctx, base, banner, out, 1104, 1);
   const Point b = Refresh(ctx, base, banner, out, 1348, 0);
@@ -201,7 +195,7 @@ void DrawBanner(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
 
   pen.Bind(6);
   pen.Variant(0);
-  rex::StoreF32(base, pen.font() + fr::kExtraX, F32(base, addr::kPauseBannerExtraX));
+  rex::StoreF32(base, pen.font() + graphics::font_ref::kExtraX, F32(base, addr::kPauseBannerExtraX));
   if (mode != 1 && mode != 3) return;
   const uint32_t words = uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kModeAuxPairAddress));
   const uint32_t first = Load32(base, words), second = Load32(base, words + 4);
@@ -230,7 +224,7 @@ void DrawBanner(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
 // ---- The upload message ----
 
 void DrawUpload(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
-  const uint32_t upload = c + pc::kUpload, out = pen.scratch();
+  const uint32_t upload = c + pause_controller::kUpload, out = pen.scratch();
   const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kUploadText});
   const Point a = Refresh(ctx, base, upload, out, 1427, 1);
   const Point b = Refresh(ctx, base, upload, out, 1428, 0);
@@ -252,16 +246,16 @@ void DrawUpload(PPCContext& ctx, uint8_t* base, uint32_t c, Pen& pen) {
 
 void PauseControllerDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const int32_t state = rex::LoadS32(base, c + pc::kState);
-  if (state == pc::kRewindBrowse && Load32(base, c + pc::kPictureId) != 0) {
+  const int32_t state = rex::LoadS32(base, c + pause_controller::kState);
+  if (state == pause_controller::kRewindBrowse && Load32(base, c + pause_controller::kPictureId) != 0) {
     Pen pen(ctx, base);
     DrawRewindPanel(ctx, base, c, pen);
   }
-  if (state == pc::kBanner22 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {c + pc::kBanner}) != 0) {
+  if (state == pause_controller::kBanner22 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {c + pause_controller::kBanner}) != 0) {
     Pen pen(ctx, base);
     DrawBanner(ctx, base, c, pen);
   }
-  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {c + pc::kUpload}) != 0) {
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {c + pause_controller::kUpload}) != 0) {
     Pen pen(ctx, base);
     DrawUpload(ctx, base, c, pen);
   }

@@ -14,8 +14,6 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace d = assets::id_desc;
-namespace in = input::addr;
 
 constexpr uint32_t kPictureKey = 0x00110044;
 constexpr uint32_t kPictureSet = 1389;
@@ -33,26 +31,26 @@ constexpr Picture kPictures[6] = {{1119, 1120, 0x20000}, {1401, 1402, 0x10000}, 
 constexpr uint32_t kConsumedActions[7] = {11, 12, 13, 3, 4, 5, 6};
 
 bool ShowPicture(PPCContext& ctx, uint8_t* base, uint32_t c, int32_t kind) {
-  if (rex::LoadS32(base, c + pc::kPictureKind) == kind) return false;
-  SetS32(base, c + pc::kPictureKind, kind);
-  if (const uint32_t id = Load32(base, c + pc::kPictureId)) {
+  if (rex::LoadS32(base, c + pause_controller::kPictureKind) == kind) return false;
+  SetS32(base, c + pause_controller::kPictureKind, kind);
+  if (const uint32_t id = Load32(base, c + pause_controller::kPictureId)) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-    Store32(base, c + pc::kPictureId, 0);
+    Store32(base, c + pause_controller::kPictureId, 0);
   }
   if (kind >= 1 && kind <= 6) {
     const Picture& p = kPictures[kind - 1];
-    rex::GuestStackFrame frame(ctx, base, d::kSize);
+    rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
     const uint32_t desc = frame.Local();
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-    Store32(base, desc + d::kKey, kPictureKey);
-    Store32(base, desc + d::kElementKey, kPictureSet);
-    Store32(base, desc + d::kStartMarker, p.word8);
-    Store32(base, desc + d::kEndMarker, p.word12);
-    Store32(base, desc + d::kFlags, p.flags);
-    Store32(base, desc + d::kQueueSlot, 14);
-    Store32(base, desc + d::kSpace, 13);
-    Store32(base, c + pc::kPictureId, uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc})));
-    guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+    Store32(base, desc + assets::id_desc::kKey, kPictureKey);
+    Store32(base, desc + assets::id_desc::kElementKey, kPictureSet);
+    Store32(base, desc + assets::id_desc::kStartMarker, p.word8);
+    Store32(base, desc + assets::id_desc::kEndMarker, p.word12);
+    Store32(base, desc + assets::id_desc::kFlags, p.flags);
+    Store32(base, desc + assets::id_desc::kQueueSlot, 14);
+    Store32(base, desc + assets::id_desc::kSpace, 13);
+    Store32(base, c + pause_controller::kPictureId, uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc})));
+    guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   }
   return true;
 }
@@ -72,12 +70,12 @@ bool InputStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
     return false;
   }
   for (uint32_t action : kConsumedActions) rex::CallGuest(ctx, base, in::kInputActionConsume, {in::kInputSystem, action});
-  if (Load8(base, c + pc::kRewindPlay) != 0) {
+  if (Load8(base, c + pause_controller::kRewindPlay) != 0) {
     if (rex::CallGuestU8(ctx, base, addr::kRewindRequestStepForward) != 0) {
       StepResumed(ctx, base, c, 5);
       return false;
     }
-    Store8(base, c + pc::kRewindPlay, 0);
+    Store8(base, c + pause_controller::kRewindPlay, 0);
     ShowPicture(ctx, base, c, 2);
   }
   if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedA) >= 0) {
@@ -87,7 +85,7 @@ bool InputStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
   }
   if (rex::CallGuestU8(ctx, base, addr::kBridgeTestPhase22Ready) == 0) return false;
   if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedB) >= 0) {
-    Store8(base, c + pc::kRewindPlay, 1);
+    Store8(base, c + pause_controller::kRewindPlay, 1);
   } else if (rex::CallGuestS32(ctx, base, in::kInputPlayerHolding, {kXButton}) >= 0) {
     if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kXButton, 1}) < 0) return false;
     if (rex::CallGuestU8(ctx, base, addr::kRewindRequestStepBack) != 0) {
@@ -111,7 +109,7 @@ bool InputStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
 
 void PauseRewindInputStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {Load32(base, c + pc::kPlayer)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {Load32(base, c + pause_controller::kPlayer)});
   const bool leave = InputStep(ctx, base, c);
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = leave ? 1 : 0;

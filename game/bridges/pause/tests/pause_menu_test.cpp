@@ -9,8 +9,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace m = shell::ui_menu;
-
 class PauseMenuTest : public PauseTest {
  protected:
   void MenuSetup(int32_t player, int32_t kind) { Call(addr::kPauseMenuSetup, {kMenu, uint32_t(player), uint32_t(kind)}); }
@@ -27,8 +25,8 @@ class PauseMenuTest : public PauseTest {
   uint8_t MenuByte(uint32_t offset) { return rex::Load8(base(), kMenu + offset); }
   std::set<int> HiddenItems() {
     std::set<int> out;
-    for (uint32_t p = 0; p < pm::kPositions; ++p) {
-      if (MenuByte(pm::kItemStates + p) == pm::kHidden) out.insert(int(p));
+    for (uint32_t p = 0; p < pause_menu::kPositions; ++p) {
+      if (MenuByte(pause_menu::kItemStates + p) == pause_menu::kHidden) out.insert(int(p));
     }
     return out;
   }
@@ -52,15 +50,15 @@ TEST_F(PauseMenuTest, ItemsAndTitleByKind) {
     SCOPED_TRACE(c.kind);
     answers_["SpriteBlockFlag"] = c.sprite_flag;
     MenuSetup(1, c.kind);
-    EXPECT_EQ(Menu(pm::kPlayerMode), 1);
-    EXPECT_EQ(Menu(pm::kSavedPosition), c.cursor);
+    EXPECT_EQ(Menu(pause_menu::kPlayerMode), 1);
+    EXPECT_EQ(Menu(pause_menu::kSavedPosition), c.cursor);
     calls_.clear();
     Open();
     EXPECT_EQ(HiddenItems(), c.hidden);
-    EXPECT_EQ(Menu(m::kCursorA), c.cursor);
-    EXPECT_EQ(Menu(m::kLastA), 7);
-    EXPECT_EQ(MenuByte(m::kWrapA), 1);
-    EXPECT_EQ(MenuByte(pm::kConfirmed), 0);
+    EXPECT_EQ(Menu(shell::ui_menu::kCursorA), c.cursor);
+    EXPECT_EQ(Menu(shell::ui_menu::kLastA), 7);
+    EXPECT_EQ(MenuByte(shell::ui_menu::kWrapA), 1);
+    EXPECT_EQ(MenuByte(pause_menu::kConfirmed), 0);
     EXPECT_EQ(Only({"UiMenu", "UiTransition"}),
               (std::vector<std::string>{"UiMenuSetLayerAEnabled(menu,0)", "UiMenuSetLayerBEnabled(menu,1)",
                                         "UiMenuOpen(menu)", "UiTransitionInit(title)",
@@ -73,14 +71,14 @@ TEST_F(PauseMenuTest, MovesOntoHiddenItemsAreRefused) {
   Open();
   for (int32_t p = 0; p <= 8; ++p) {
     SCOPED_TRACE(p);
-    SetMenu(m::kCursorA, p);
+    SetMenu(shell::ui_menu::kCursorA, p);
     calls_.clear();
     Call(addr::kPauseMenuAcceptMove, {kMenu, 1});
     const bool shown = p != 4 && p != 5 && p != 6;
     EXPECT_EQ(Result(), shown ? 1u : 0u);
     EXPECT_EQ(calls_.size(), shown ? 1u : 0u) << "only an accepted move plays the move sound";
   }
-  SetMenu(m::kCursorA, 40);
+  SetMenu(shell::ui_menu::kCursorA, 40);
   Call(addr::kPauseMenuAcceptMove, {kMenu, 1});
   EXPECT_EQ(Result(), 0u) << "a cursor outside the list";
 }
@@ -118,10 +116,10 @@ TEST_F(PauseMenuOnTheBaseTest, MovesSkipHiddenItems) {
     SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.from));
     MenuSetup(0, c.kind);
     Open();
-    SetMenu(m::kCursorA, c.from);
+    SetMenu(shell::ui_menu::kCursorA, c.from);
     calls_.clear();
     Update();
-    EXPECT_EQ(Menu(m::kCursorA), c.to);
+    EXPECT_EQ(Menu(shell::ui_menu::kCursorA), c.to);
     EXPECT_EQ(Only({"UiMenuOnMoveDefault"}).size(), 1u) << "one move sound, for the item taken";
   }
 }
@@ -135,20 +133,20 @@ TEST_F(PauseMenuOnTheBaseTest, BackInTheFinishedRaceMenuIsTheBaseClasss) {
   Update();
   ASSERT_EQ(cancel.count(), 1u);
   EXPECT_EQ(uint32_t(cancel.calls()[0].r4), 1u);
-  EXPECT_EQ(MenuByte(pm::kConfirmed), 0);
-  EXPECT_EQ(MenuByte(m::kChoiceTaken), 0);
+  EXPECT_EQ(MenuByte(pause_menu::kConfirmed), 0);
+  EXPECT_EQ(MenuByte(shell::ui_menu::kChoiceTaken), 0);
 }
 
 TEST_F(PauseMenuTest, BackResumesOnlyInTheRaceMenu) {
   MenuSetup(0, 0);
   Open();
-  SetMenu(m::kCursorA, 3);
+  SetMenu(shell::ui_menu::kCursorA, 3);
   answers_["InputPlayerPressing(256,0)"] = 0;
   calls_.clear();
   EXPECT_EQ(Update(), 0u);
-  EXPECT_EQ(Menu(m::kCursorA), 0);
-  EXPECT_EQ(MenuByte(m::kChoiceTaken), 1);
-  EXPECT_EQ(MenuByte(pm::kConfirmed), 1);
+  EXPECT_EQ(Menu(shell::ui_menu::kCursorA), 0);
+  EXPECT_EQ(MenuByte(shell::ui_menu::kChoiceTaken), 1);
+  EXPECT_EQ(MenuByte(pause_menu::kConfirmed), 1);
   EXPECT_EQ(Only({"UiMenuEndLayers", "UiTransitionHide", "UiMenuHandleInput", "InputEnablePlayers"}),
             (std::vector<std::string>{"InputEnablePlayers(0)", "UiMenuEndLayers(menu)", "UiTransitionHide(title)",
                                       "InputEnablePlayers(2)"}));
@@ -163,7 +161,7 @@ TEST_F(PauseMenuTest, BackResumesOnlyInTheRaceMenu) {
     Open();
     calls_.clear();
     Update();
-    EXPECT_EQ(MenuByte(pm::kConfirmed), 0);
+    EXPECT_EQ(MenuByte(pause_menu::kConfirmed), 0);
     EXPECT_EQ(Only({"InputPlayerPressing", "UiMenuHandleInput", "UiMenuSetCaptionB"}),
               (std::vector<std::string>{"UiMenuSetCaptionB(menu,729)", "UiMenuHandleInput(menu)", "UiMenuSetCaptionB(menu,0)"}));
   }
@@ -181,22 +179,22 @@ TEST_F(PauseMenuTest, ShortcutsKeepThePositionForTheNextOpening) {
     SCOPED_TRACE(c.name);
     MenuSetup(0, 0);
     Open();
-    SetMenu(m::kCursorA, 2);
+    SetMenu(shell::ui_menu::kCursorA, 2);
     answers_.clear();
     answers_["RewindAvailable"] = 1;
     answers_["InputPlayerPressing"] = -1;
     answers_["InputPlayerPressing(" + std::to_string(c.mask) + ",0)"] = 0;
     calls_.clear();
     Update();
-    EXPECT_EQ(Menu(m::kCursorA), c.shortcut_position);
-    EXPECT_EQ(Menu(pm::kSavedPosition), 2);
-    EXPECT_EQ(MenuByte(pm::kConfirmed), 1);
+    EXPECT_EQ(Menu(shell::ui_menu::kCursorA), c.shortcut_position);
+    EXPECT_EQ(Menu(pause_menu::kSavedPosition), 2);
+    EXPECT_EQ(MenuByte(pause_menu::kConfirmed), 1);
     std::vector<std::string> want = {"UiMenuOnConfirmDefault(menu)", "UiMenuEndLayers(menu)", "UiTransitionHide(title)"};
     want.insert(want.end(), c.extra.begin(), c.extra.end());
     EXPECT_EQ(Only({"UiMenuOnConfirmDefault", "UiMenuEndLayers", "UiTransitionHide", "RewindBrowseBegin", "UiMenuHandleInput"}),
               want);
     Open();
-    EXPECT_EQ(Menu(m::kCursorA), 2) << "reopened where it was before the shortcut";
+    EXPECT_EQ(Menu(shell::ui_menu::kCursorA), 2) << "reopened where it was before the shortcut";
   }
 }
 
@@ -218,10 +216,10 @@ TEST_F(PauseMenuTest, HelpCaptionAndTheExitMode) {
     calls_.clear();
     Update();
     if (c.flag_c) {
-      EXPECT_EQ(MenuByte(pm::kConfirmed), 0) << "Y and X do nothing";
+      EXPECT_EQ(MenuByte(pause_menu::kConfirmed), 0) << "Y and X do nothing";
       EXPECT_EQ(Only({"UiMenuSetCaptionB"}).back(), "UiMenuSetCaptionB(menu,0)");
     } else {
-      EXPECT_EQ(MenuByte(pm::kConfirmed), 1) << "Y is taken first";
+      EXPECT_EQ(MenuByte(pause_menu::kConfirmed), 1) << "Y is taken first";
     }
     answers_["InputPlayerPressing"] = -1;
     MenuSetup(0, 0);
@@ -235,14 +233,14 @@ TEST_F(PauseMenuTest, HelpCaptionAndTheExitMode) {
 TEST_F(PauseMenuTest, HiddenCursorFallsBackAndConfirmKeepsThePosition) {
   MenuSetup(0, 0);
   Open();
-  SetMenu(m::kCursorA, 5);  // hidden in a race pause
+  SetMenu(shell::ui_menu::kCursorA, 5);  // hidden in a race pause
   Update();
-  EXPECT_EQ(Menu(m::kCursorA), 0);
-  SetMenu(m::kCursorA, 3);
+  EXPECT_EQ(Menu(shell::ui_menu::kCursorA), 0);
+  SetMenu(shell::ui_menu::kCursorA, 3);
   calls_.clear();
   Call(addr::kPauseMenuConfirm, {kMenu, 0});
-  EXPECT_EQ(Menu(pm::kSavedPosition), 3);
-  EXPECT_EQ(MenuByte(pm::kConfirmed), 1);
+  EXPECT_EQ(Menu(pause_menu::kSavedPosition), 3);
+  EXPECT_EQ(MenuByte(pause_menu::kConfirmed), 1);
   EXPECT_EQ(calls_, (std::vector<std::string>{"UiMenuOnConfirmDefault(menu)", "UiMenuEndLayers(menu)", "UiTransitionHide(title)"}));
 }
 
@@ -276,7 +274,7 @@ TEST_F(PauseMenuTest, DrawsTheTitleAndTheShownItems) {
   EXPECT_TRUE(prints_.empty()) << "nothing while the title is not shown";
 
   answers_["UiTransitionIsShown"] = 1;
-  SetMenu(m::kCursorA, 2);
+  SetMenu(shell::ui_menu::kCursorA, 2);
   Call(addr::kPauseMenuDraw, {kMenu});
   struct Want {
     std::string text;

@@ -34,9 +34,9 @@ class PauseOverlayTest : public PauseTest {
     Call(addr::kPauseControllerDraw, {kC});
   }
   void InPanel(int32_t kind) {
-    SetField(pc::kState, pc::kRewindBrowse);
-    SetField(pc::kPictureId, 5);
-    SetField(pc::kPictureKind, kind);
+    SetField(pause_controller::kState, pause_controller::kRewindBrowse);
+    SetField(pause_controller::kPictureId, 5);
+    SetField(pause_controller::kPictureKind, kind);
   }
 };
 
@@ -109,12 +109,12 @@ TEST_F(PauseOverlayTest, LegendRowsFollowTheButtonTexts) {
 TEST_F(PauseOverlayTest, NoPanelWithoutAPicture) {
   entries_[1398] = {400.0f, 80.0f, 1.0f};
   InPanel(9);
-  SetField(pc::kPictureId, 0);
+  SetField(pause_controller::kPictureId, 0);
   Draw();
   EXPECT_TRUE(prints_.empty());
   EXPECT_TRUE(sprites_.empty());
-  SetField(pc::kPictureId, 5);
-  SetField(pc::kState, pc::kRewindIntro);
+  SetField(pause_controller::kPictureId, 5);
+  SetField(pause_controller::kState, pause_controller::kRewindIntro);
   Draw();
   EXPECT_TRUE(sprites_.empty()) << "only while the view takes input";
 }
@@ -127,7 +127,7 @@ TEST_F(PauseOverlayTest, ResultBannerByMode) {
   FakeAt(emu_hooks::addr::kFormatTimeMinSecHundredths).Does([](PPCContext& c, uint8_t* b) {
     guest::GuestString(c, b, uint32_t(c.r3)).Assign("time " + std::to_string(uint32_t(c.r4)) + " in 64ths");
   });
-  SetField(pc::kState, pc::kBanner22);
+  SetField(pause_controller::kState, pause_controller::kBanner22);
   Draw();
   EXPECT_TRUE(prints_.empty()) << "the banner transition is not shown";
 
@@ -163,7 +163,7 @@ TEST_F(PauseOverlayTest, UploadMessageIsCentredInItsBoxInAnyState) {
   points_[1427] = {100.0f, 200.0f, 1.0f};
   points_[1428] = {300.0f, 260.0f, 0.0f};
   answers_["UiTransitionIsShown(upload)"] = 1;
-  SetField(pc::kState, 15);  // a dialog is up
+  SetField(pause_controller::kState, 15);  // a dialog is up
   Draw();
   ASSERT_EQ(prints_.size(), 1u);
   EXPECT_EQ(prints_[0].text, "T710");

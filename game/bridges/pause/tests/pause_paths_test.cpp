@@ -12,9 +12,6 @@
 namespace game::bridges::testing {
 namespace {
 
-namespace ro = top_level::registry_object;
-namespace m = shell::ui_menu;
-
 class PausePathsTest : public PauseTest {
  protected:
   void SetUp() override {
@@ -68,12 +65,12 @@ class PausePathsTest : public PauseTest {
     Frame();
     answers_.erase("InputPlayerPressing(512,0)");
     answers_["BridgeTestPhase21Or22"] = 0;
-    ASSERT_EQ(RunUntil(pc::kMenuRunning).back(), pc::kMenuRunning);
+    ASSERT_EQ(RunUntil(pause_controller::kMenuRunning).back(), pause_controller::kMenuRunning);
     Frame();
     ASSERT_TRUE(Listed(kMenu));
-    rex::Store32(base(), kMenu + m::kCursorA, uint32_t(position));
-    rex::Store8(base(), kMenu + m::kChoiceTaken, taken ? 1 : 0);
-    rex::Store8(base(), kMenu + pm::kConfirmed, taken ? 1 : 0);
+    rex::Store32(base(), kMenu + shell::ui_menu::kCursorA, uint32_t(position));
+    rex::Store8(base(), kMenu + shell::ui_menu::kChoiceTaken, taken ? 1 : 0);
+    rex::Store8(base(), kMenu + pause_menu::kConfirmed, taken ? 1 : 0);
     answers_["UiTransitionIsIdle(title)"] = 1;  // the menu has closed
   }
   size_t Count(const std::string& call) const { return size_t(std::count(calls_.begin(), calls_.end(), call)); }
@@ -102,8 +99,8 @@ TEST_F(PausePathsTest, ConstructionAndExitFreeTheMaps) {
 
 TEST_F(PausePathsTest, StartTwiceIsRefusedAndTheRunningControllerKeepsItsState) {
   StartController();
-  EXPECT_EQ(rex::Load32(base(), kC + ro::kParent), race_);
-  SetField(pc::kState, 5);
+  EXPECT_EQ(rex::Load32(base(), kC + top_level::registry_object::kParent), race_);
+  SetField(pause_controller::kState, 5);
   answers_["GlobalTaskFD80Alive"] = 1;
   start_pending_ = true;
   Frame();
@@ -115,8 +112,8 @@ TEST_F(PausePathsTest, PauseAndResumeReleasesTheMachineOnUpdateNPlusNine) {
   StartController();
   PauseAndChoose(0, false);
   EXPECT_EQ(Count("MachineTaskSetPaused(1)"), 1u);
-  EXPECT_EQ(rex::Load32(base(), kMenu + pm::kPlayerMode), 0u);
-  EXPECT_EQ(RunUntil(pc::kResume), (std::vector<int32_t>{pc::kResume}));
+  EXPECT_EQ(rex::Load32(base(), kMenu + pause_menu::kPlayerMode), 0u);
+  EXPECT_EQ(RunUntil(pause_controller::kResume), (std::vector<int32_t>{pause_controller::kResume}));
   // Update n runs state 12; the countdown reaches 0 in update n + 9.
   for (int update = 0; update < 9; ++update) {
     Frame();
@@ -124,7 +121,7 @@ TEST_F(PausePathsTest, PauseAndResumeReleasesTheMachineOnUpdateNPlusNine) {
   }
   Frame();
   EXPECT_EQ(Count("MachineTaskSetPaused(0)"), 1u);
-  EXPECT_EQ(State(), pc::kWatching);
+  EXPECT_EQ(State(), pause_controller::kWatching);
   EXPECT_FALSE(Listed(kMenu));
 }
 
@@ -139,7 +136,7 @@ TEST_F(PausePathsTest, RestartAfterTheQuestion) {
   EXPECT_TRUE(Listed(kLayer));
   answers_["ResultTaskGetResult"] = 0;
   scripts_[kDialog].update = true;
-  EXPECT_EQ(RunUntil(pc::kWatching), (std::vector<int32_t>{16, 17, 18, 0}));
+  EXPECT_EQ(RunUntil(pause_controller::kWatching), (std::vector<int32_t>{16, 17, 18, 0}));
   EXPECT_EQ(Count("ModeSetFlagB"), 1u);
   EXPECT_EQ(Count("MachineTaskSetPaused(0)"), 1u);
 }
@@ -154,14 +151,14 @@ TEST_F(PausePathsTest, RewindUntilALeaves) {
   answers_["IdObjectVcall13"] = 1;
   Frame();
   EXPECT_EQ(State(), 21);
-  EXPECT_EQ(Field(pc::kPictureKind), 2);
+  EXPECT_EQ(Field(pause_controller::kPictureKind), 2);
   answers_["InputPlayerPressedA"] = 0;
   Frame();
-  EXPECT_EQ(State(), pc::kResume);
-  EXPECT_EQ(Field(pc::kPictureKind), 6);
+  EXPECT_EQ(State(), pause_controller::kResume);
+  EXPECT_EQ(Field(pause_controller::kPictureKind), 6);
   EXPECT_EQ(Count("RewindBrowseEnd"), 1u);
   answers_["InputPlayerPressedA"] = -1;
-  RunUntil(pc::kWatching);
+  RunUntil(pause_controller::kWatching);
 }
 
 TEST_F(PausePathsTest, QuitEndsTheControllerAndItsChildren) {
@@ -180,7 +177,7 @@ TEST_F(PausePathsTest, QuitEndsTheControllerAndItsChildren) {
                   "ScreenManager"}),
             (std::vector<std::string>{"OverlayPostKind8(77)", "MachineTaskSetSuspended(1)", "ModeConditionalUpdate(1)",
                                       "MachineRestart", "ScreenManagerRequestScene(3)"}));
-  EXPECT_EQ(State(), pc::kWatching) << "the end step";
+  EXPECT_EQ(State(), pause_controller::kWatching) << "the end step";
 }
 
 TEST_F(PausePathsTest, StopWhileADialogIsUpClearsEverything) {
@@ -188,19 +185,19 @@ TEST_F(PausePathsTest, StopWhileADialogIsUpClearsEverything) {
   PauseAndChoose(7);
   answers_["ResultTaskGetResult"] = -1;
   RunUntil(31);
-  SetField(pc::kPictureId, 44);
+  SetField(pause_controller::kPictureId, 44);
   Call(top_level::addr::kOperatorNew, {32});
   const uint32_t stream = uint32_t(Result());
-  SetField(pc::kStateStream, int32_t(stream));
+  SetField(pause_controller::kStateStream, int32_t(stream));
   calls_.clear();
   Call(addr::kPauseControllerStop);
   for (int i = 0; i < 4 && Listed(kC); ++i) Frame();
   EXPECT_FALSE(Listed(kC));
   Frame();
   EXPECT_FALSE(Listed(kDialog));
-  EXPECT_EQ(State(), pc::kWatching);
-  EXPECT_EQ(Field(pc::kPictureId), 0);
-  EXPECT_EQ(Field(pc::kStateStream), 0);
+  EXPECT_EQ(State(), pause_controller::kWatching);
+  EXPECT_EQ(Field(pause_controller::kPictureId), 0);
+  EXPECT_EQ(Field(pause_controller::kStateStream), 0);
   EXPECT_EQ(live_blocks().count(stream), 0u);
   EXPECT_EQ(Only({"IdObjectQueueDestroy", "UiLayerEnd", "StateStreamReset"}),
             (std::vector<std::string>{"IdObjectQueueDestroy(44)", "UiLayerEnd(layer)",
@@ -211,15 +208,15 @@ TEST_F(PausePathsTest, StopWhileTheMenuIsUpEndsItWithTheController) {
   StartController();
   answers_["BridgeTestPhase21Or22"] = 1;
   answers_["InputPlayerPressing(512,0)"] = 1;
-  RunUntil(pc::kMenuRunning);
+  RunUntil(pause_controller::kMenuRunning);
   Frame();
   ASSERT_TRUE(Listed(kMenu));
-  EXPECT_EQ(rex::Load32(base(), kMenu + ro::kParent), kC);
+  EXPECT_EQ(rex::Load32(base(), kMenu + top_level::registry_object::kParent), kC);
   Call(addr::kPauseControllerStop);
   for (int i = 0; i < 4 && (Listed(kC) || Listed(kMenu)); ++i) Frame();
   EXPECT_FALSE(Listed(kC));
   EXPECT_FALSE(Listed(kMenu));
-  EXPECT_EQ(State(), pc::kWatching);
+  EXPECT_EQ(State(), pause_controller::kWatching);
   EXPECT_TRUE(Listed(race_)) << "the race task goes on";
 }
 
@@ -265,7 +262,7 @@ class RaceEndTest : public PausePathsTest {
   // From the finished race to the upload running.
   void ToUpload() {
     answers_["UiTransitionIsIdle(banner)"] = 0;
-    EXPECT_EQ(RunUntil(pc::kBanner22), (std::vector<int32_t>{1, 22}));
+    EXPECT_EQ(RunUntil(pause_controller::kBanner22), (std::vector<int32_t>{1, 22}));
     answers_["UiTransitionIsIdle(banner)"] = 1;
     answers_["ContentTaskIdle"] = 1;
     RunUntil(25);
@@ -275,7 +272,7 @@ class RaceEndTest : public PausePathsTest {
 
 TEST_F(RaceEndTest, SaveAndUploadThenTheResultsScreen) {
   ToUpload();
-  const uint32_t stream = uint32_t(Field(pc::kStateStream));
+  const uint32_t stream = uint32_t(Field(pause_controller::kStateStream));
   ASSERT_NE(stream, 0u);
   EXPECT_EQ(live_blocks().count(stream), 1u) << "the stream";
   EXPECT_EQ(save_, (std::vector<uint32_t>{2, stream + 0x1000, 300, 1}));
@@ -283,18 +280,18 @@ TEST_F(RaceEndTest, SaveAndUploadThenTheResultsScreen) {
             (std::vector<std::string>{"UiTransitionShow(banner,38)", "SpriteSlotReset(187)", "SpriteSlotReset(188)",
                                       "UiTransitionShow(upload,47)"}));
   EXPECT_EQ(upload_, (std::vector<uint32_t>{5000, 0, 2, 0x2221, stream + 0x1000, 300}));
-  EXPECT_EQ(Field(pc::kUploadTimer), 600);
+  EXPECT_EQ(Field(pause_controller::kUploadTimer), 600);
   upload_success_ = 1;
   answers_["OnlineServiceTaskPoll"] = 1;
-  EXPECT_EQ(RunUntil(pc::kOpenMenu).front(), pc::kOpenMenu);
+  EXPECT_EQ(RunUntil(pause_controller::kOpenMenu).front(), pause_controller::kOpenMenu);
   EXPECT_EQ(Only({"UiTransitionHide", "ModeForwardToScreen", "StateStreamReset", "GlobalTask1598Start"}),
             (std::vector<std::string>{"UiTransitionHide(upload)", "ModeForwardToScreen(7)",
                                       "StateStreamReset(" + std::to_string(int32_t(stream)) + ")",
                                       "GlobalTask1598Start(0,2,1)"}));
-  EXPECT_EQ(Field(pc::kStateStream), 0);
+  EXPECT_EQ(Field(pause_controller::kStateStream), 0);
   EXPECT_EQ(live_blocks().count(stream), 0u);
   Frame();
-  EXPECT_EQ(rex::Load32(base(), kMenu + pm::kKind), 1u) << "the finished race's menu";
+  EXPECT_EQ(rex::Load32(base(), kMenu + pause_menu::kKind), 1u) << "the finished race's menu";
 }
 
 TEST_F(RaceEndTest, BCancelsTheUploadOnlyAfterSixHundredFrames) {
@@ -309,7 +306,7 @@ TEST_F(RaceEndTest, BCancelsTheUploadOnlyAfterSixHundredFrames) {
   // Cancelled: its end is no failure, so no dialog follows.
   answers_["OnlineServiceTaskPoll"] = 1;
   Frame();
-  EXPECT_EQ(State(), pc::kOpenMenu);
+  EXPECT_EQ(State(), pause_controller::kOpenMenu);
   EXPECT_FALSE(Listed(kDialog));
 }
 
@@ -318,20 +315,20 @@ TEST_F(RaceEndTest, AFailedUploadAsksAndGoesBackToTheMenu) {
   answers_["OnlineServiceTaskPoll"] = 1;
   answers_["ResultTaskGetResult"] = -1;
   Frame();
-  EXPECT_EQ(State(), pc::kUploadFailed);
+  EXPECT_EQ(State(), pause_controller::kUploadFailed);
   EXPECT_EQ(rex::Load32(base(), kDialog + shell::result_task::kMessageText), Text(718));
-  EXPECT_EQ(Field(pc::kStateStream), 0);
+  EXPECT_EQ(Field(pause_controller::kStateStream), 0);
   EXPECT_TRUE(Listed(kDialog));
   answers_["ResultTaskGetResult"] = 1;
   Frame();
-  EXPECT_EQ(State(), pc::kOpenMenu);
+  EXPECT_EQ(State(), pause_controller::kOpenMenu);
 }
 
 TEST_F(RaceEndTest, NoUploadWithoutSignIn) {
   answers_["UserSigninFlagsIsOne"] = 0;
   answers_["UiTransitionIsIdle(banner)"] = 1;
   answers_["ContentTaskIdle"] = 1;
-  const auto seen = RunUntil(pc::kMenuRunning);
+  const auto seen = RunUntil(pause_controller::kMenuRunning);
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 22, 23, 24, 2, 3}));
   EXPECT_EQ(Count("OnlineServiceTaskStartWrite"), 0u);
 }
@@ -339,16 +336,16 @@ TEST_F(RaceEndTest, NoUploadWithoutSignIn) {
 TEST_F(RaceEndTest, StopWhileTheSaveRunsWaitsForTheSaveToEnd) {
   answers_["UiTransitionIsIdle(banner)"] = 1;
   RunUntil(23);
-  const uint32_t stream = uint32_t(Field(pc::kStateStream));
+  const uint32_t stream = uint32_t(Field(pause_controller::kStateStream));
   ASSERT_NE(stream, 0u);
   Call(addr::kPauseControllerStop);
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_TRUE(Listed(kC)) << "still ending";
-  EXPECT_EQ(Field(pc::kStateStream), int32_t(stream)) << "the save still reads the stream";
+  EXPECT_EQ(Field(pause_controller::kStateStream), int32_t(stream)) << "the save still reads the stream";
   answers_["ContentTaskIdle"] = 1;
   for (int i = 0; i < 3 && Listed(kC); ++i) Frame();
   EXPECT_FALSE(Listed(kC));
-  EXPECT_EQ(Field(pc::kStateStream), 0);
+  EXPECT_EQ(Field(pause_controller::kStateStream), 0);
   EXPECT_EQ(live_blocks().count(stream), 0u);
 }
 
@@ -379,7 +376,7 @@ TEST_F(RaceEndTest, UploadRequests) {
     LayWords(options_ + 0x100 + 964 + 80 * uint32_t(c.course), {c.a});
     LayWords(options_ + 0x100 + 1004 + 80 * uint32_t(c.course), {c.b});
     LayWords(options_ + 0x10 + 4 * uint32_t(c.course), {c.best});
-    SetField(pc::kStateStream, c.stream ? 0x1000 : 0);
+    SetField(pause_controller::kStateStream, c.stream ? 0x1000 : 0);
     upload_.clear();
     Call(addr::kPauseScoreUploadStart, {kC});
     EXPECT_EQ(int32_t(Result()), c.next);
@@ -387,7 +384,7 @@ TEST_F(RaceEndTest, UploadRequests) {
     if (!want.empty() && want[4] == 1) want[4] = 0x2000;  // the stream's data
     EXPECT_EQ(upload_, want);
   }
-  SetField(pc::kStateStream, 0);
+  SetField(pause_controller::kStateStream, 0);
 }
 
 TEST_F(PausePathsTest, ExitModeShowsItsCaptionAndQuitsOnB) {

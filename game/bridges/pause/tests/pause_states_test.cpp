@@ -162,12 +162,12 @@ TEST_F(PauseStatesTest, StepTable) {
     }
     SetPhase(c.phase);
     SetResultWord(c.result_word);
-    SetField(pc::kState, c.state);
-    SetField(pc::kPlayer, 1);
-    SetField(pc::kPauseKind, 0);
-    SetField(pc::kPictureId, 0);
-    SetField(pc::kPictureKind, 0);
-    SetField(pc::kCountdown, c.countdown);
+    SetField(pause_controller::kState, c.state);
+    SetField(pause_controller::kPlayer, 1);
+    SetField(pause_controller::kPauseKind, 0);
+    SetField(pause_controller::kPictureId, 0);
+    SetField(pause_controller::kPictureKind, 0);
+    SetField(pause_controller::kCountdown, c.countdown);
     calls_.clear();
     EXPECT_EQ(Step(), c.result);
     EXPECT_EQ(State(), c.want_state);
@@ -178,25 +178,23 @@ TEST_F(PauseStatesTest, StepTable) {
 // The resume through the sound layer's own category pause: the active entries of categories 2 and 3
 // have their units resumed; an entry of another category is left alone.
 TEST_F(PauseStatesTest, ResumingResumesTheSoundsOfCategoriesTwoAndThree) {
-  namespace se = sound::entry;
-  namespace uo = audio_b_modules::unit_op;
   Unfake(sound::addr::kSoundCategorySetPaused);
   std::vector<std::pair<uint32_t, uint32_t>> paused;  // (unit, flag)
   constexpr uint32_t kSetPaused = sound::addr::kWindow + 0xFF00, kCommit = sound::addr::kWindow + 0xFF04;
   FakeAt(kSetPaused).Does([&](PPCContext& c, uint8_t*) { paused.push_back({uint32_t(c.r3), uint32_t(c.r4)}); });
   FakeAt(kCommit);
   const uint32_t table = Alloc(4 * 16);
-  rex::Store32(base(), table + 4 * uo::kSetPaused, kSetPaused);
-  rex::Store32(base(), table + 4 * uo::kCommit, kCommit);
+  rex::Store32(base(), table + 4 * audio_b_modules::unit_op::kSetPaused, kSetPaused);
+  rex::Store32(base(), table + 4 * audio_b_modules::unit_op::kCommit, kCommit);
   const uint32_t categories[3] = {2, 3, 1};
   uint32_t units[3];
   for (uint32_t i = 0; i < 3; ++i) {
     units[i] = Alloc(16);
     rex::Store32(base(), units[i], table);
-    const uint32_t e = sound::addr::kSoundBlock + sound::block::kEntries + i * se::kSize;
-    rex::Store32(base(), e + se::kUnit, units[i]);
-    rex::Store32(base(), e + se::kStatus, 1);
-    rex::Store32(base(), e + se::kCategory, categories[i]);
+    const uint32_t e = sound::addr::kSoundBlock + sound::block::kEntries + i * sound::entry::kSize;
+    rex::Store32(base(), e + sound::entry::kUnit, units[i]);
+    rex::Store32(base(), e + sound::entry::kStatus, 1);
+    rex::Store32(base(), e + sound::entry::kCategory, categories[i]);
   }
   Call(addr::kPauseResumeEffects, {addr::kPauseController});
   EXPECT_EQ(paused, (std::vector<std::pair<uint32_t, uint32_t>>{{units[0], 0}, {units[1], 0}}));

@@ -34,9 +34,6 @@
 
 namespace game::bridges::testing {
 
-namespace pc = pause_controller;
-namespace pm = pause_menu;
-
 struct Neighbour {
   const char* name;
   uint32_t address;
@@ -45,11 +42,6 @@ struct Neighbour {
 
 // The neighbours logged by name; those the registry provides are added by FakeRegistry().
 inline const std::vector<Neighbour>& Neighbours() {
-  namespace in = input::addr;
-  namespace sv = services::addr;
-  namespace sh = shell::addr;
-  namespace eh = emu_hooks::addr;
-  namespace tl = top_level::addr;
   static const std::vector<Neighbour> list = {
       {"PlayerVibrationStop", in::kPlayerVibrationStop, 2},
       {"PlayerPadSetFloat", in::kPlayerPadSetFloat, 2},
@@ -154,9 +146,9 @@ inline const std::vector<Neighbour>& Neighbours() {
 class PauseTest : public top_level::testing::RegistryTest {
  protected:
   static constexpr uint32_t kC = addr::kPauseController;
-  static constexpr uint32_t kMenu = kC + pc::kMenu;
-  static constexpr uint32_t kDialog = kC + pc::kDialog;
-  static constexpr uint32_t kLayer = kC + pc::kLayer;
+  static constexpr uint32_t kMenu = kC + pause_controller::kMenu;
+  static constexpr uint32_t kDialog = kC + pause_controller::kDialog;
+  static constexpr uint32_t kLayer = kC + pause_controller::kLayer;
 
   void SetUp() override {
     RegistryTest::SetUp();
@@ -227,23 +219,20 @@ class PauseTest : public top_level::testing::RegistryTest {
     return out;
   }
   void FakeDrawing() {
-    namespace gfx = graphics::addr;
-    namespace tr = graphics::text_record;
-    namespace fr = graphics::font_ref;
-    FakeAt(gfx::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) { rex::FillGuest(b, uint32_t(c.r3), 0, tr::kSize); });
+    FakeAt(gfx::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) { rex::FillGuest(b, uint32_t(c.r3), 0, graphics::text_record::kSize); });
     FakeAt(gfx::kFontRefInit).Does([](PPCContext& c, uint8_t* b) {
-      rex::FillGuest(b, uint32_t(c.r3), 0, fr::kSize);
-      rex::Store32(b, uint32_t(c.r3) + fr::kFontNumber, 0xFFFFFFFFu);
+      rex::FillGuest(b, uint32_t(c.r3), 0, graphics::font_ref::kSize);
+      rex::Store32(b, uint32_t(c.r3) + graphics::font_ref::kFontNumber, 0xFFFFFFFFu);
     });
-    FakeAt(gfx::kFontRefBind).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + fr::kFontNumber, uint32_t(c.r4)); });
-    FakeAt(gfx::kFontRefSelectVariant).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + fr::kVariant, uint32_t(c.r4)); });
+    FakeAt(gfx::kFontRefBind).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + graphics::font_ref::kFontNumber, uint32_t(c.r4)); });
+    FakeAt(gfx::kFontRefSelectVariant).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + graphics::font_ref::kVariant, uint32_t(c.r4)); });
     FakeAt(gfx::kFontRefSetSize).Does([](PPCContext& c, uint8_t* b) {
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayWidth, float(c.f1));
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayHeight, float(c.f2));
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayWidth, float(c.f1));
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayHeight, float(c.f2));
     });
     FakeAt(gfx::kFontRefSetSizeLocalized).Does([](PPCContext& c, uint8_t* b) {
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayWidth, float(c.f1));
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayHeight, float(c.f1));
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayWidth, float(c.f1));
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayHeight, float(c.f1));
     });
     const auto print = [this](PPCContext& c, uint8_t* b, uint32_t flags, uint32_t format, uint32_t value) {
       const uint32_t record = uint32_t(c.r3);
@@ -251,11 +240,11 @@ class PauseTest : public top_level::testing::RegistryTest {
       p.flags = flags;
       p.format = GuestText(format);
       p.text = p.format == "%s" ? GuestText(value) : p.format == "%d" ? std::to_string(int32_t(value)) : "?";
-      p.colour = rex::Load32(b, record + tr::kTextColour);
-      p.x = rex::LoadF32(b, record + tr::kPenX);
-      p.y = rex::LoadF32(b, record + tr::kPenY);
-      const uint32_t font = rex::Load32(b, record + tr::kFontRef);
-      p.font = font ? int32_t(rex::Load32(b, font + fr::kFontNumber)) : -2;
+      p.colour = rex::Load32(b, record + graphics::text_record::kTextColour);
+      p.x = rex::LoadF32(b, record + graphics::text_record::kPenX);
+      p.y = rex::LoadF32(b, record + graphics::text_record::kPenY);
+      const uint32_t font = rex::Load32(b, record + graphics::text_record::kFontRef);
+      p.font = font ? int32_t(rex::Load32(b, font + graphics::font_ref::kFontNumber)) : -2;
       prints_.push_back(p);
     };
     FakeAt(gfx::kTextPrintfDefault).Does([print](PPCContext& c, uint8_t* b) { print(c, b, 0, uint32_t(c.r4), uint32_t(c.r5)); });
@@ -268,8 +257,8 @@ class PauseTest : public top_level::testing::RegistryTest {
     });
     FakeAt(gfx::kTextRecordSetPosition).Does([this](PPCContext& c, uint8_t* b) {
       for (uint32_t k = 0; k < 4; ++k) box_[k] = rex::LoadF32(b, uint32_t(c.r4) + 4 * k);
-      rex::StoreF32(b, uint32_t(c.r3) + tr::kPenX, box_[0]);
-      rex::StoreF32(b, uint32_t(c.r3) + tr::kPenY, box_[1]);
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::text_record::kPenX, box_[0]);
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::text_record::kPenY, box_[1]);
     });
     // Transitions place their elements at the test's points.
     FakeAt(shell::addr::kUiTransitionRefresh).Does([this](PPCContext& c, uint8_t* b) {
@@ -282,42 +271,38 @@ class PauseTest : public top_level::testing::RegistryTest {
       c.r3 = 1;
     });
     FakeAt(assets::addr::kIdObjectDescInit).Does([](PPCContext& c, uint8_t* b) {
-      namespace d = assets::id_desc;
       const uint32_t desc = uint32_t(c.r3);
-      rex::FillGuest(b, desc, 0, d::kSize);
-      guest::GuestMap(c, b, desc + d::kKeyMap, assets::kKeyMapNodeSize).Construct();
+      rex::FillGuest(b, desc, 0, assets::id_desc::kSize);
+      guest::GuestMap(c, b, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Construct();
     });
     FakeAt(assets::addr::kIdObjectDescInit3D).Does([](PPCContext& c, uint8_t* b) { rex::FillGuest(b, uint32_t(c.r3), 0, assets::id_desc_3d::kSize); });
     FakeAt(hud::addr::kSpriteDescInit);
     FakeAt(assets::addr::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
-      namespace d = assets::id_desc;
       const uint32_t desc = uint32_t(c.r3);
       char line[96];
-      std::snprintf(line, sizeof line, "IdObjectCreate(%08X,%u,%u,%u,%X,%u,%u)", rex::Load32(b, desc + d::kKey),
-                    rex::Load32(b, desc + d::kElementKey), rex::Load32(b, desc + d::kStartMarker),
-                    rex::Load32(b, desc + d::kEndMarker), rex::Load32(b, desc + d::kFlags),
-                    rex::Load32(b, desc + d::kQueueSlot), rex::Load32(b, desc + d::kSpace));
+      std::snprintf(line, sizeof line, "IdObjectCreate(%08X,%u,%u,%u,%X,%u,%u)", rex::Load32(b, desc + assets::id_desc::kKey),
+                    rex::Load32(b, desc + assets::id_desc::kElementKey), rex::Load32(b, desc + assets::id_desc::kStartMarker),
+                    rex::Load32(b, desc + assets::id_desc::kEndMarker), rex::Load32(b, desc + assets::id_desc::kFlags),
+                    rex::Load32(b, desc + assets::id_desc::kQueueSlot), rex::Load32(b, desc + assets::id_desc::kSpace));
       calls_.push_back(line);
       c.r3 = ++last_id_;
     });
     FakeAt(assets::addr::kIdObjectVcall24).Does([this](PPCContext& c, uint8_t*) { c.r3 = picture_time_; });
     // The panel's layout entries of the test, at the picture's time.
     FakeAt(assets::addr::kIdObjectApplyDesc).Does([this](PPCContext& c, uint8_t* b) {
-      namespace lp = assets::layout_point;
       applied_time_ = rex::LoadF32(b, uint32_t(c.r3) + assets::id_desc::kStartOverride);
       guest::GuestMap map(c, b, uint32_t(c.r4), assets::kLayoutPointNodeSize);
       for (const auto& [key, p] : entries_) {
         const uint32_t node = map.InsertUnique(key).first;
-        rex::StoreF32(b, map.Payload(node) + lp::kPoint, p[0]);
-        rex::StoreF32(b, map.Payload(node) + lp::kPoint + 4, p[1]);
-        rex::StoreF32(b, map.Payload(node) + lp::kOpacity, p[2]);
+        rex::StoreF32(b, map.Payload(node) + assets::layout_point::kPoint, p[0]);
+        rex::StoreF32(b, map.Payload(node) + assets::layout_point::kPoint + 4, p[1]);
+        rex::StoreF32(b, map.Payload(node) + assets::layout_point::kOpacity, p[2]);
       }
     });
     FakeAt(text_draw::addr::kDrawQueueAddDesc).Does([this](PPCContext& c, uint8_t* b) {
-      namespace d3 = assets::id_desc_3d;
       const uint32_t s = uint32_t(c.r3);
-      sprites_.push_back({rex::Load32(b, s + d3::kKey), rex::LoadF32(b, s + d3::kFloats), rex::LoadF32(b, s + d3::kFloats + 4),
-                          rex::Load32(b, s + d3::kColour), rex::Load32(b, s + d3::kDrawFlags)});
+      sprites_.push_back({rex::Load32(b, s + assets::id_desc_3d::kKey), rex::LoadF32(b, s + assets::id_desc_3d::kFloats), rex::LoadF32(b, s + assets::id_desc_3d::kFloats + 4),
+                          rex::Load32(b, s + assets::id_desc_3d::kColour), rex::Load32(b, s + assets::id_desc_3d::kDrawFlags)});
     });
   }
 
@@ -351,7 +336,6 @@ class PauseTest : public top_level::testing::RegistryTest {
   }
   // The registry's own routines as logged fakes too, for cases that script the registry's answers.
   void FakeRegistry() {
-    namespace tl = top_level::addr;
     for (const Neighbour& n : std::vector<Neighbour>{{"RegistryAddChild", tl::kRegistryAddChild, 0},
                                                     {"RegistryRequestEnd", tl::kRegistryRequestEnd, 0},
                                                     {"RegistryIsAlive", tl::kRegistryIsAlive, 0},
@@ -368,8 +352,8 @@ class PauseTest : public top_level::testing::RegistryTest {
   // A logged argument: the controller's parts by name, other values as signed numbers.
   static std::string Arg(uint32_t v) {
     const std::pair<uint32_t, const char*> parts[] = {
-        {kC, "controller"}, {kMenu, "menu"}, {kDialog, "dialog"}, {kLayer, "layer"}, {kC + pc::kBanner, "banner"},
-        {kC + pc::kUpload, "upload"}, {kMenu + pm::kTitle, "title"},
+        {kC, "controller"}, {kMenu, "menu"}, {kDialog, "dialog"}, {kLayer, "layer"}, {kC + pause_controller::kBanner, "banner"},
+        {kC + pause_controller::kUpload, "upload"}, {kMenu + pause_menu::kTitle, "title"},
         {kDialog + shell::result_task::kTransition, "dialog.transition"},
         {kLayer + shell::ui_layer::kTransition, "layer.transition"}};
     for (const auto& [at, name] : parts) {
@@ -386,7 +370,7 @@ class PauseTest : public top_level::testing::RegistryTest {
 
   int32_t Field(uint32_t offset) { return int32_t(rex::Load32(base(), kC + offset)); }
   void SetField(uint32_t offset, int32_t v) { rex::Store32(base(), kC + offset, uint32_t(v)); }
-  int32_t State() { return Field(pc::kState); }
+  int32_t State() { return Field(pause_controller::kState); }
   uint32_t Step() {
     Call(addr::kPauseControllerStep, {kC});
     return uint32_t(Result());

@@ -28,21 +28,21 @@ class RewindViewTest : public PauseTest {
   void SetUp() override {
     PauseTest::SetUp();
     FakeRegistry();
-    SetField(pc::kPlayer, 1);
-    SetField(pc::kState, pc::kRewindBrowse);
+    SetField(pause_controller::kPlayer, 1);
+    SetField(pause_controller::kState, pause_controller::kRewindBrowse);
   }
   uint32_t InputStep() {
     calls_.clear();
     Call(addr::kPauseRewindInputStep, {kC});
     return uint32_t(Result());
   }
-  int32_t Picture() { return Field(pc::kPictureKind); }
+  int32_t Picture() { return Field(pause_controller::kPictureKind); }
 };
 
 TEST_F(RewindViewTest, PictureSwitch) {
   Call(addr::kPauseShowRewindPicture, {kC, 1});
   EXPECT_EQ(Result(), 1u);
-  const uint32_t first = uint32_t(Field(pc::kPictureId));
+  const uint32_t first = uint32_t(Field(pause_controller::kPictureId));
   Call(addr::kPauseShowRewindPicture, {kC, 1});
   EXPECT_EQ(Result(), 0u) << "the kind already shown";
   calls_.clear();
@@ -60,13 +60,13 @@ TEST_F(RewindViewTest, PictureSwitch) {
     calls_.clear();
     Call(addr::kPauseShowRewindPicture, {kC, uint32_t(w.kind)});
     EXPECT_EQ(calls_, (Calls{"IdObjectQueueDestroy(" + std::to_string(previous) + ")", w.create}));
-    previous = uint32_t(Field(pc::kPictureId));
+    previous = uint32_t(Field(pause_controller::kPictureId));
   }
   calls_.clear();
   Call(addr::kPauseShowRewindPicture, {kC, 9});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(calls_, (Calls{"IdObjectQueueDestroy(" + std::to_string(previous) + ")"})) << "no picture of kind 9";
-  EXPECT_EQ(Field(pc::kPictureId), 0);
+  EXPECT_EQ(Field(pause_controller::kPictureId), 0);
   EXPECT_EQ(Picture(), 9);
 }
 
@@ -128,7 +128,7 @@ TEST_F(RewindViewTest, BPlaysToThePresentWithoutReadingButtons) {
   answers_["BridgeTestPhase22Ready"] = 1;
   answers_["InputPlayerPressedB"] = 1;
   EXPECT_EQ(InputStep(), 0u);
-  EXPECT_EQ(rex::Load8(base(), kC + pc::kRewindPlay), 1);
+  EXPECT_EQ(rex::Load8(base(), kC + pause_controller::kRewindPlay), 1);
   // Playing: one forward step a frame, A not read.
   answers_["InputPlayerPressedA"] = 1;
   answers_["RewindRequestStepForward"] = 1;
@@ -142,7 +142,7 @@ TEST_F(RewindViewTest, BPlaysToThePresentWithoutReadingButtons) {
   // The present: the play ends and the buttons count again in the same update.
   answers_["RewindRequestStepForward"] = 0;
   EXPECT_EQ(InputStep(), 1u);
-  EXPECT_EQ(rex::Load8(base(), kC + pc::kRewindPlay), 0);
+  EXPECT_EQ(rex::Load8(base(), kC + pause_controller::kRewindPlay), 0);
   EXPECT_EQ(Only({"RewindBrowseEnd", "InputPlayerPressedA"}), (Calls{"InputPlayerPressedA", "RewindBrowseEnd"}));
   EXPECT_EQ(Picture(), 6);
 }
@@ -150,7 +150,7 @@ TEST_F(RewindViewTest, BPlaysToThePresentWithoutReadingButtons) {
 TEST_F(RewindViewTest, BOutsideTheReadyPhaseAndY) {
   answers_["InputPlayerPressedB"] = 1;
   EXPECT_EQ(InputStep(), 0u);
-  EXPECT_EQ(rex::Load8(base(), kC + pc::kRewindPlay), 0) << "not ready: B does nothing";
+  EXPECT_EQ(rex::Load8(base(), kC + pause_controller::kRewindPlay), 0) << "not ready: B does nothing";
 
   answers_["BridgeTestPhase22Ready"] = 1;
   answers_["InputPlayerPressedB"] = -1;
@@ -163,7 +163,7 @@ TEST_F(RewindViewTest, BOutsideTheReadyPhaseAndY) {
   };
   const Case cases[] = {{1, 0, 3, true}, {1, 1, 2, true}, {0, 0, 2, false}};
   for (const Case& c : cases) {
-    SetField(pc::kPictureKind, 0);
+    SetField(pause_controller::kPictureKind, 0);
     answers_["RewindRequestStepForward"] = c.forward;
     answers_["RewindAtLatest"] = c.latest;
     InputStep();

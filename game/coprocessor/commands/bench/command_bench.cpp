@@ -24,9 +24,6 @@
 
 namespace {
 
-namespace addr = game::coprocessor::addr;
-namespace copro = game::coprocessor;
-
 constexpr uint32_t kCommands = 4096;
 constexpr uint32_t kLoad = 7, kRotateY = 21, kTransformPoint = 26;
 
@@ -50,17 +47,17 @@ struct Bench {
                 rex::memory::kProtectRead | rex::memory::kProtectWrite, true, &stack);
     ctx.r1 = stack + 0x40000 - 0x100;
     const std::pair<uint32_t, std::pair<uint32_t, uint32_t>> entries[] = {
-        {kLoad, {addr::kCoproMatrixLoad, 12}},
-        {kRotateY, {addr::kCoproMatrixRotateY, 1}},
-        {kTransformPoint, {addr::kCoproTransformPoint, 3}},
+        {kLoad, {game::cop::kCoproMatrixLoad, 12}},
+        {kRotateY, {game::cop::kCoproMatrixRotateY, 1}},
+        {kTransformPoint, {game::cop::kCoproTransformPoint, 3}},
     };
     for (const auto& [n, entry] : entries) {
-      rex::Store32(base(), addr::kCommandTable + copro::command_entry::kSize * n, entry.first);
-      rex::Store32(base(), addr::kCommandTable + copro::command_entry::kSize * n + 4, entry.second);
+      rex::Store32(base(), game::cop::kCommandTable + game::coprocessor::command_entry::kSize * n, entry.first);
+      rex::Store32(base(), game::cop::kCommandTable + game::coprocessor::command_entry::kSize * n + 4, entry.second);
     }
     for (uint32_t a = 0; a < 65536; ++a) {
       sine.push_back(Sine(a));
-      rex::StoreF32(base(), addr::kAngleTable + 4 * a, sine.back());
+      rex::StoreF32(base(), game::cop::kAngleTable + 4 * a, sine.back());
     }
     Reset();
     std::mt19937 rng(11);
@@ -73,19 +70,19 @@ struct Bench {
   }
   uint8_t* base() { return runtime.base(); }
   void Reset() {
-    rex::CallGuest(ctx, base(), addr::kCoproReset,
+    rex::CallGuest(ctx, base(), game::cop::kCoproReset,
                    {game::machine::addr::kMachineSharedMemory, game::machine::addr::kCoproOutputBuffer});
   }
-  uint32_t Write(uint32_t word) { return uint32_t(rex::CallGuest(ctx, base(), addr::kCoproWrite, {word})); }
+  uint32_t Write(uint32_t word) { return uint32_t(rex::CallGuest(ctx, base(), game::cop::kCoproWrite, {word})); }
   void LoadStart() {
     Write(kLoad);
     for (float v : start) Write(std::bit_cast<uint32_t>(v));
   }
   Matrix GuestMatrix() {
     Matrix m;
-    const uint32_t c = rex::Load32(base(), addr::kCoproState + copro::state::kDataRam + 4 * copro::data::kCurrentMatrix);
+    const uint32_t c = rex::Load32(base(), game::cop::kCoproState + game::coprocessor::state::kDataRam + 4 * game::coprocessor::data::kCurrentMatrix);
     for (uint32_t k = 0; k < 12; ++k) {
-      m[k] = rex::LoadF32(base(), addr::kCoproState + copro::state::kDataRam + 4 * (copro::data::kMatrixWord0 + c + k));
+      m[k] = rex::LoadF32(base(), game::cop::kCoproState + game::coprocessor::state::kDataRam + 4 * (game::coprocessor::data::kMatrixWord0 + c + k));
     }
     return m;
   }

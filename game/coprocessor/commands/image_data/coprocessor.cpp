@@ -8,10 +8,9 @@
 namespace {
 
 void LayCoprocessorConstants(uint8_t* base) {
-  namespace addr = game::coprocessor::addr;
-  rex::StoreF32(base, addr::kZero, 0.0f);
-  rex::StoreF32(base, addr::kOne, 1.0f);
-  rex::StoreF32(base, addr::kMinusOne, -1.0f);
+  rex::StoreF32(base, game::cop::kZero, 0.0f);
+  rex::StoreF32(base, game::cop::kOne, 1.0f);
+  rex::StoreF32(base, game::cop::kMinusOne, -1.0f);
 }
 
 }  // namespace

@@ -21,8 +21,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::core::addr;
-
 struct Guest {
   rex::Runtime runtime;
   PPCContext ctx;
@@ -121,7 +119,7 @@ std::vector<PreparedFormat> PrepareFormats(Guest& g, uint32_t buf) {
     const uint32_t args = g.Bytes(8);
     rex::Store64(g.base(), args, IsFloatCase(c) ? std::bit_cast<uint64_t>(c.d) : uint64_t(int64_t(c.i)));
     prepared.push_back({g.Text(c.format), args});
-    g.Call(addr::kFormatStringV, {buf, 256, prepared.back().format, args});
+    g.Call(game::cr::kFormatStringV, {buf, 256, prepared.back().format, args});
     const std::string guest = rex::LoadString(g.base(), buf, 256);
     char want[256];
     Glibc(want, sizeof want, c);
@@ -140,7 +138,7 @@ void BM_FormatGuest(benchmark::State& state) {
   const std::vector<PreparedFormat> prepared = PrepareFormats(g, buf);
   for (auto _ : state) {
     for (const PreparedFormat& p : prepared) {
-      g.Call(addr::kFormatStringV, {buf, 256, p.format, p.args});
+      g.Call(game::cr::kFormatStringV, {buf, 256, p.format, p.args});
       benchmark::DoNotOptimize(g.ctx.r3);
     }
   }
@@ -213,7 +211,7 @@ std::vector<uint32_t> LayTexts(Guest& g, const std::vector<std::string>& texts) 
 
 double GuestStrToDouble(Guest& g, uint32_t text, uint32_t end_ref) {
   rex::Store32(g.base(), end_ref, text - 1);  // the text's own end
-  g.Call(addr::kStrToDouble, {text, end_ref});
+  g.Call(game::cr::kStrToDouble, {text, end_ref});
   return g.ctx.f1;
 }
 
@@ -278,7 +276,7 @@ void BM_ParseIntGuest(benchmark::State& state) {
   const std::vector<uint32_t> laid = LayTexts(g, texts);
   for (size_t i = 0; i < laid.size(); ++i) {
     rex::Store32(g.base(), end_ref, laid[i] - 1);
-    g.Call(addr::kStrToInt32, {laid[i], end_ref, 10});
+    g.Call(game::cr::kStrToInt32, {laid[i], end_ref, 10});
     if (int32_t(g.ctx.r3) != std::strtol(texts[i].c_str(), nullptr, 10)) {
       std::fprintf(stderr, "\"%s\": the game reads %d\n", texts[i].c_str(), int32_t(g.ctx.r3));
       std::abort();
@@ -287,7 +285,7 @@ void BM_ParseIntGuest(benchmark::State& state) {
   for (auto _ : state) {
     for (uint32_t t : laid) {
       rex::Store32(g.base(), end_ref, t - 1);
-      g.Call(addr::kStrToInt32, {t, end_ref, 10});
+      g.Call(game::cr::kStrToInt32, {t, end_ref, 10});
       benchmark::DoNotOptimize(g.ctx.r3);
     }
   }
@@ -316,7 +314,7 @@ void BM_Mat4Multiply(benchmark::State& state) {
   std::mt19937 rng(3);
   const uint32_t a = RandomMatrix(g, rng), b = RandomMatrix(g, rng), dst = g.Bytes(64);
   for (auto _ : state) {
-    g.Call(addr::kMat4Multiply, {dst, a, b});
+    g.Call(game::cr::kMat4Multiply, {dst, a, b});
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -331,7 +329,7 @@ void BM_Mat4TransformPoints(benchmark::State& state) {
   const uint32_t points = g.Bytes(12 * count);
   for (uint32_t k = 0; k < 3 * count; ++k) rex::StoreF32(g.base(), points + 4 * k, float(k % 17) * 0.25f);
   for (auto _ : state) {
-    g.Call(addr::kMat4TransformPoints, {m, points, points, count});
+    g.Call(game::cr::kMat4TransformPoints, {m, points, points, count});
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * count);

@@ -19,8 +19,6 @@ namespace {
 
 using rex::fuzzing::FormatArguments;
 using rex::fuzzing::Harness;
-namespace addr = game::core::addr;
-namespace top_level = game::top_level::addr;
 
 // Guest blocks above this are refused, as a heap without room would refuse them.
 constexpr uint32_t kLargestBlock = 16u << 20;
@@ -32,7 +30,7 @@ constexpr int32_t kCompared = 1 << 20;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Harness& h = Harness::Get();
   static const bool allocator =
-      (h.UseGuardedAllocator(top_level::kOperatorNew, top_level::kOperatorDelete, kLargestBlock), true);
+      (h.UseGuardedAllocator(game::tl::kOperatorNew, game::tl::kOperatorDelete, kLargestBlock), true);
   (void)allocator;
   uint8_t* base = h.base();
   FuzzedDataProvider input(data, size);
@@ -45,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PPCContext ctx = h.Context();
 
   const uint32_t small = h.guarded().Allocate(bounded);
-  const int32_t n = int32_t(h.Call(ctx, addr::kFormatStringV, {small, bounded, fmt, args.list()}));
+  const int32_t n = int32_t(h.Call(ctx, game::cr::kFormatStringV, {small, bounded, fmt, args.list()}));
   FUZZ_CHECK(n >= -1);
   const uint32_t kept = n < 0 ? 0 : std::min<uint32_t>(uint32_t(n), bounded ? bounded - 1 : 0);
   if (n >= 0 && bounded > 0) FUZZ_CHECK(rex::Load8(base, small + kept) == 0);
@@ -54,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n >= 0 && n < kCompared) {
     args.Restore();
     whole = h.guarded().Allocate(uint32_t(n) + 1);
-    FUZZ_CHECK(int32_t(h.Call(ctx, addr::kFormatStringV, {whole, uint32_t(n) + 1, fmt, args.list()})) == n);
+    FUZZ_CHECK(int32_t(h.Call(ctx, game::cr::kFormatStringV, {whole, uint32_t(n) + 1, fmt, args.list()})) == n);
     FUZZ_CHECK(rex::Load8(base, whole + uint32_t(n)) == 0);
     FUZZ_CHECK(std::memcmp(rex::HostPtr(base, small), rex::HostPtr(base, whole), kept) == 0);
   }
@@ -62,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   args.Restore();
   const uint32_t out = h.guarded().Allocate(guest::GuestString::kSize);
   try {
-    h.Call(ctx, addr::kStringFormatV, {out, fmt, args.list()});
+    h.Call(ctx, game::cr::kStringFormatV, {out, fmt, args.list()});
     guest::GuestString text(ctx, base, out);
     // A count stored through %n may change a text between the two passes; the string then stays
     // empty.

@@ -18,7 +18,6 @@
 namespace {
 
 using rex::fuzzing::Harness;
-namespace addr = game::core::addr;
 
 constexpr uint32_t kERange = 34;
 
@@ -115,12 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t narrow, wide;
     bool real;
   };
-  for (const Twin t : {Twin{addr::kStrToInt32, addr::kWStrToInt32, false},
-                       Twin{addr::kStrToUInt32, addr::kWStrToUInt32, false},
-                       Twin{addr::kStrToInt64, addr::kWStrToInt64, false},
-                       Twin{addr::kStrToUInt64, addr::kWStrToUInt64, false},
-                       Twin{addr::kStrToDouble, addr::kWStrToDouble, true},
-                       Twin{addr::kStrToFloat, addr::kWStrToFloat, true}}) {
+  for (const Twin t : {Twin{game::cr::kStrToInt32, game::cr::kWStrToInt32, false},
+                       Twin{game::cr::kStrToUInt32, game::cr::kWStrToUInt32, false},
+                       Twin{game::cr::kStrToInt64, game::cr::kWStrToInt64, false},
+                       Twin{game::cr::kStrToUInt64, game::cr::kWStrToUInt64, false},
+                       Twin{game::cr::kStrToDouble, game::cr::kWStrToDouble, true},
+                       Twin{game::cr::kStrToFloat, game::cr::kWStrToFloat, true}}) {
     const Parsed n = parser.Run(t.narrow, false, t.real, radix);
     const Parsed w = parser.Run(t.wide, true, t.real, radix);
     FUZZ_CHECK(n.stop == w.stop && n.erange == w.erange);
@@ -139,10 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ll_erange = errno == ERANGE;
     const size_t ll_stop = size_t(end - text.c_str());
     if (!ends_in_prefix(ll_stop)) {
-      const Parsed p = parser.Run(addr::kStrToInt64, false, false, radix);
+      const Parsed p = parser.Run(game::cr::kStrToInt64, false, false, radix);
       FUZZ_CHECK(int64_t(p.value) == ll && p.stop == ll_stop && p.erange == ll_erange);
       // StrToInt32 is strtoll clamped to 32 bits.
-      const Parsed p32 = parser.Run(addr::kStrToInt32, false, false, radix);
+      const Parsed p32 = parser.Run(game::cr::kStrToInt32, false, false, radix);
       const long long clamped = ll < INT32_MIN ? INT32_MIN : ll > INT32_MAX ? INT32_MAX : ll;
       FUZZ_CHECK(int32_t(p32.value) == clamped && p32.stop == ll_stop);
       FUZZ_CHECK(p32.erange == (ll_erange || ll != clamped));
@@ -151,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned long long ull = std::strtoull(text.c_str(), &end, radix);
     // A minus sign with overflow differs (0 here, the largest value in glibc): compared without one.
     if (errno == 0 && !ends_in_prefix(size_t(end - text.c_str())) && text.find('-') == std::string::npos) {
-      const Parsed p = parser.Run(addr::kStrToUInt64, false, false, radix);
+      const Parsed p = parser.Run(game::cr::kStrToUInt64, false, false, radix);
       FUZZ_CHECK(p.value == ull && p.stop == size_t(end - text.c_str()) && !p.erange);
     }
   }
@@ -166,10 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* end = nullptr;
     const double d = std::strtod(text.c_str(), &end);
     const size_t d_stop = size_t(end - text.c_str());
-    const Parsed p = parser.Run(addr::kStrToDouble, false, true);
+    const Parsed p = parser.Run(game::cr::kStrToDouble, false, true);
     FUZZ_CHECK(p.stop == d_stop);
     const float f = std::strtof(text.c_str(), &end);
-    const Parsed q = parser.Run(addr::kStrToFloat, false, true);
+    const Parsed q = parser.Run(game::cr::kStrToFloat, false, true);
     FUZZ_CHECK(q.stop == size_t(end - text.c_str()));
     Decimal number;
     if (ReadDecimal(text, 0, d_stop, &number)) {

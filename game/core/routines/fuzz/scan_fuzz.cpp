@@ -14,7 +14,6 @@
 namespace {
 
 using rex::fuzzing::Harness;
-namespace addr = game::core::addr;
 
 struct Scan {
   int32_t count;
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::Store32(base, length, uint32_t(text.size()));
   Scan a{};
   const uint32_t list_a = Outputs(h, format.size(), room, &a.out);
-  a.count = int32_t(h.Call(ctx, addr::kScanStringV, {ranged, length, fmt, list_a}));
+  a.count = int32_t(h.Call(ctx, game::cr::kScanStringV, {ranged, length, fmt, list_a}));
   a.consumed = rex::Load32(base, length);
   FUZZ_CHECK(a.consumed <= text.size());
   FUZZ_CHECK(a.count >= -1 && size_t(std::max(a.count, 0)) <= conversions);
@@ -63,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::Store32(base, length, uint32_t(terminated.size()));
   Scan b{}, c{};
   const uint32_t list_b = Outputs(h, format.size(), room, &b.out);
-  b.count = int32_t(h.Call(ctx, addr::kScanStringV, {zeroed, length, fmt, list_b}));
+  b.count = int32_t(h.Call(ctx, game::cr::kScanStringV, {zeroed, length, fmt, list_b}));
   b.consumed = rex::Load32(base, length);
   // ScanString takes its pointers as variadic arguments: slots 2-7 in r5-r10, the rest in the
   // caller's parameter area.
@@ -76,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (k < 8) variadic.gpr(3 + k) = c.out;
     else rex::Store64(base, uint32_t(variadic.r1) + 0x10 + 8 * k, c.out);
   }
-  c.count = int32_t(h.Call(variadic, addr::kScanString, {}));
+  c.count = int32_t(h.Call(variadic, game::cr::kScanString, {}));
   FUZZ_CHECK(c.count == b.count);
   FUZZ_CHECK(std::memcmp(rex::HostPtr(base, b.out), rex::HostPtr(base, c.out), room) == 0);
   if (terminated.size() == text.size()) {

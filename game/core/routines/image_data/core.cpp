@@ -6,18 +6,16 @@
 
 namespace {
 
-namespace addr = game::core::addr;
-
 void LayCoreTexts(uint8_t* base) {
-  rex::StoreString(base, addr::kTextInfWord, "inf");
-  rex::StoreString(base, addr::kTextInfContinuation, "inity");
-  rex::StoreString(base, addr::kTextNanWord, "nan");
-  rex::StoreWString(base, addr::kWTextInfWord, u"inf");
-  rex::StoreWString(base, addr::kWTextInfContinuation, u"inity");
-  rex::StoreWString(base, addr::kWTextNanWord, u"nan");
-  rex::StoreString(base, addr::kTextNull, "(null)");
-  rex::StoreWString(base, addr::kWTextNull, u"(null)");
-  rex::StoreString(base, addr::kTextFixedStringPosition, "invalid string position");
+  rex::StoreString(base, game::cr::kTextInfWord, "inf");
+  rex::StoreString(base, game::cr::kTextInfContinuation, "inity");
+  rex::StoreString(base, game::cr::kTextNanWord, "nan");
+  rex::StoreWString(base, game::cr::kWTextInfWord, u"inf");
+  rex::StoreWString(base, game::cr::kWTextInfContinuation, u"inity");
+  rex::StoreWString(base, game::cr::kWTextNanWord, u"nan");
+  rex::StoreString(base, game::cr::kTextNull, "(null)");
+  rex::StoreWString(base, game::cr::kWTextNull, u"(null)");
+  rex::StoreString(base, game::cr::kTextFixedStringPosition, "invalid string position");
 }
 
 }  // namespace

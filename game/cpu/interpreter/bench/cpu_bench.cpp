@@ -30,9 +30,6 @@
 
 namespace {
 
-namespace cpu = game::cpu;
-namespace addr = game::cpu::addr;
-namespace machine = game::machine::addr;
 using namespace game::cpu::testing;
 
 constexpr uint32_t kCode = 0x2000;
@@ -43,7 +40,7 @@ constexpr uint32_t kLoops = 20000;
 
 // The native hook of every hook word here: ask for the yield and go on past it.
 void YieldHook(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kEmuRequestYield);
+  rex::CallGuest(ctx, base, game::cp::kEmuRequestYield);
   ctx.r3 = 4;
 }
 
@@ -121,18 +118,18 @@ struct Decoded {
 };
 
 struct Machine {
-  std::array<uint32_t, cpu::reg::kCount> r{};
-  std::vector<uint8_t> work = std::vector<uint8_t>(cpu::kWorkRamSize);
+  std::array<uint32_t, game::cpu::reg::kCount> r{};
+  std::vector<uint8_t> work = std::vector<uint8_t>(game::cpu::kWorkRamSize);
   uint32_t ip = 0, depth = 0;
   uint64_t steps = 0;
 
   // Work RAM holds least significant bytes first, as the host does.
   uint32_t Word(uint32_t a) const {
     uint32_t v;
-    std::memcpy(&v, work.data() + (a - cpu::kWorkRamStart), 4);
+    std::memcpy(&v, work.data() + (a - game::cpu::kWorkRamStart), 4);
     return v;
   }
-  void SetWord(uint32_t a, uint32_t v) { std::memcpy(work.data() + (a - cpu::kWorkRamStart), &v, 4); }
+  void SetWord(uint32_t a, uint32_t v) { std::memcpy(work.data() + (a - game::cpu::kWorkRamStart), &v, 4); }
 };
 
 std::vector<Decoded> Predecode(const Program& p) {
@@ -162,7 +159,7 @@ std::vector<Decoded> Predecode(const Program& p) {
     } else if (opcode == op::kCompareInt + 4) {
       d = {Decoded::kCompareLess, 0, uint8_t(((w >> 19) & 31) + 32 * ((w >> 13) & 1)), uint8_t((w >> 14) & 31), 0,
            at + (sext(w & 0x1FFF, 13) & ~3u)};
-    } else if (opcode == cpu::kHookOpcode) {
+    } else if (opcode == game::cpu::kHookOpcode) {
       d = {Decoded::kYield};
     }
   }
@@ -200,9 +197,9 @@ std::vector<Decoded> Predecode(const Program& p) {
       case Decoded::kLoad: r[d.d] = m.Word(r[d.b] + d.value); break;
       case Decoded::kBranch: next = d.value; break;
       case Decoded::kCall: {
-        r[cpu::reg::kReturnAddress] = next;
+        r[game::cpu::reg::kReturnAddress] = next;
         const uint32_t frame = (r[1] + 63) & ~63u, current = r[31] & ~63u;
-        std::memcpy(m.work.data() + (current - cpu::kWorkRamStart), r.data(), 64);
+        std::memcpy(m.work.data() + (current - game::cpu::kWorkRamStart), r.data(), 64);
         ++m.depth;
         r[0] = current | (r[0] & 63);
         r[31] = frame | (r[31] & 63);
@@ -213,15 +210,15 @@ std::vector<Decoded> Predecode(const Program& p) {
       }
       case Decoded::kReturn: {
         r[31] = (r[0] & ~63u) | (r[31] & 63);
-        std::memcpy(r.data(), m.work.data() + ((r[31] & ~63u) - cpu::kWorkRamStart), 64);
+        std::memcpy(r.data(), m.work.data() + ((r[31] & ~63u) - game::cpu::kWorkRamStart), 64);
         --m.depth;
-        next = r[cpu::reg::kReturnAddress];
+        next = r[game::cpu::reg::kReturnAddress];
         break;
       }
       case Decoded::kCompareLess: {
         const int32_t a = int32_t(r[d.a]), b = int32_t(r[d.b]);
         const uint32_t cc = a < b ? 4 : a == b ? 2 : 1;
-        r[cpu::reg::kArithControl] = (r[cpu::reg::kArithControl] & ~7u) | cc;
+        r[game::cpu::reg::kArithControl] = (r[game::cpu::reg::kArithControl] & ~7u) | cc;
         if (cc & 4) next = d.value;
         break;
       }
@@ -250,37 +247,37 @@ struct Bench {
     ctx.r1 = stack + 0x40000 - 0x100;
     runtime.dispatcher()->SetFunction(game::emu_hooks::addr::kRunNativeHook, &YieldHook);
     LayOpcodeMap(base());
-    rex::Store32(base(), machine::kWorkRamPointerWord, machine::kWorkRam);
+    rex::Store32(base(), game::mc::kWorkRamPointerWord, game::mc::kWorkRam);
     const auto lay = [&](uint32_t emulated, uint32_t word) {
-      Assembler::LayEmulatedWord(base(), machine::kProgramMemory + emulated, word);
+      Assembler::LayEmulatedWord(base(), game::mc::kProgramMemory + emulated, word);
     };
     lay(0, kSystemTable);
     lay(4, kControlBlock);
     lay(12, program.start);
-    lay(kSystemTable + cpu::boot::kProcedureTable, kProcedureTable);
-    lay(kProcedureTable + cpu::boot::kSupervisorStack, kStack);
-    lay(kControlBlock + cpu::boot::kInterruptTable, 0x1300);
+    lay(kSystemTable + game::cpu::boot::kProcedureTable, kProcedureTable);
+    lay(kProcedureTable + game::cpu::boot::kSupervisorStack, kStack);
+    lay(kControlBlock + game::cpu::boot::kInterruptTable, 0x1300);
     for (size_t i = 0; i < program.words.size(); ++i) lay(kCode + 4 * uint32_t(i), program.words[i]);
-    rex::CallGuest(ctx, base(), addr::kEmuReset);
+    rex::CallGuest(ctx, base(), game::cp::kEmuReset);
 
     // The reference starts where the reset leaves the emulated machine.
-    for (uint32_t n = 0; n < cpu::reg::kCount; ++n) reference.r[n] = rex::Load32(base(), addr::kRegisterFile + 4 * n);
+    for (uint32_t n = 0; n < game::cpu::reg::kCount; ++n) reference.r[n] = rex::Load32(base(), game::cp::kRegisterFile + 4 * n);
     reference.ip = program.start;
   }
   uint8_t* base() { return runtime.base(); }
 
   bool SameState() {
-    for (uint32_t n = 0; n < cpu::reg::kArithControl + 1; ++n) {
-      if (rex::Load32(base(), addr::kRegisterFile + 4 * n) != reference.r[n]) return false;
+    for (uint32_t n = 0; n < game::cpu::reg::kArithControl + 1; ++n) {
+      if (rex::Load32(base(), game::cp::kRegisterFile + 4 * n) != reference.r[n]) return false;
     }
     for (uint32_t k = 0; k < 8; ++k) {
-      if (rex::Load8(base(), machine::kWorkRam + (kBuffer - cpu::kWorkRamStart) + k) !=
-          reference.work[kBuffer - cpu::kWorkRamStart + k]) {
+      if (rex::Load8(base(), game::mc::kWorkRam + (kBuffer - game::cpu::kWorkRamStart) + k) !=
+          reference.work[kBuffer - game::cpu::kWorkRamStart + k]) {
         return false;
       }
     }
-    const uint32_t ip = rex::Load32(base(), addr::kInstructionPointer) - machine::kProgramMemory;
-    return ip == reference.ip && rex::Load32(base(), addr::kCallDepth) == reference.depth;
+    const uint32_t ip = rex::Load32(base(), game::cp::kInstructionPointer) - game::mc::kProgramMemory;
+    return ip == reference.ip && rex::Load32(base(), game::cp::kCallDepth) == reference.depth;
   }
 };
 
@@ -299,7 +296,7 @@ double Seconds(F&& f) {
 
 void Measure(benchmark::State& state, Bench& b) {
   const uint64_t before = b.reference.steps;
-  rex::CallGuest(b.ctx, b.base(), addr::kEmuRunUntilYield);
+  rex::CallGuest(b.ctx, b.base(), game::cp::kEmuRunUntilYield);
   RunReference(b.reference, b.decoded);
   const uint64_t per_run = b.reference.steps - before;
   if (!b.SameState()) {
@@ -310,7 +307,7 @@ void Measure(benchmark::State& state, Bench& b) {
   uint64_t allocations = 0;
   for (auto _ : state) {
     const uint64_t a0 = game::cpu::bench::HeapAllocations();
-    emulated_s += Seconds([&] { rex::CallGuest(b.ctx, b.base(), addr::kEmuRunUntilYield); });
+    emulated_s += Seconds([&] { rex::CallGuest(b.ctx, b.base(), game::cp::kEmuRunUntilYield); });
     allocations += game::cpu::bench::HeapAllocations() - a0;
     switch_s += Seconds([&] { RunReference(b.reference, b.decoded); });
   }

@@ -7,10 +7,8 @@
 
 namespace {
 
-namespace cpu = game::cpu;
-
 void LayCpuHandlerTable(uint8_t* base) {
-  rex::Store32(base, cpu::addr::kEmuHandlerTable + 4 * (cpu::kHookOpcode * 16), cpu::addr::kHookOpcodeHandler);
+  rex::Store32(base, game::cp::kEmuHandlerTable + 4 * (game::cpu::kHookOpcode * 16), game::cp::kHookOpcodeHandler);
 }
 
 }  // namespace

@@ -21,9 +21,6 @@
 
 namespace {
 
-namespace cpu = game::cpu;
-namespace hooks = game::emu_hooks;
-namespace machine = game::machine::addr;
 using namespace game::cpu::testing;
 
 constexpr uint32_t kPlain = 0x2000, kHooked = 0x3000;
@@ -32,7 +29,7 @@ constexpr uint32_t kSteps = 100000;
 
 // A step-before handler with no native work: it runs the displaced instruction.
 void RunDisplacedHandler(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = hooks::RunDisplaced(ctx, base, uint32_t(ctx.r3));
+  ctx.r3 = game::emu_hooks::RunDisplaced(ctx, base, uint32_t(ctx.r3));
 }
 
 struct Bench {
@@ -49,36 +46,36 @@ struct Bench {
     ctx.r1 = stack + 0x40000 - 0x100;
     list = stack;  // the hook list at the stack's far end
     LayOpcodeMap(base());
-    rex::Store32(base(), machine::kWorkRamPointerWord, machine::kWorkRam);
+    rex::Store32(base(), game::mc::kWorkRamPointerWord, game::mc::kWorkRam);
     const auto lay = [&](uint32_t emulated, uint32_t word) {
-      Assembler::LayEmulatedWord(base(), machine::kProgramMemory + emulated, word);
+      Assembler::LayEmulatedWord(base(), game::mc::kProgramMemory + emulated, word);
     };
     lay(0, 0x1000);
     lay(4, 0x1200);
     lay(12, kPlain);
-    lay(0x1000 + cpu::boot::kProcedureTable, 0x1100);
-    lay(0x1100 + cpu::boot::kSupervisorStack, 0x5F0000);
-    lay(0x1200 + cpu::boot::kInterruptTable, 0x1300);
+    lay(0x1000 + game::cpu::boot::kProcedureTable, 0x1100);
+    lay(0x1100 + game::cpu::boot::kSupervisorStack, 0x5F0000);
+    lay(0x1200 + game::cpu::boot::kInterruptTable, 0x1300);
     const uint32_t add = Reg(op::kAlu, kAdd, Lit(5), R(3), R(3));
     lay(kPlain, add);
     lay(kHooked, add);
     rex::Store32(base(), list, kHooked);
     rex::Store32(base(), list + 4, kHandler);
     rex::Store32(base(), list + 8, 0);
-    rex::Store32(base(), hooks::addr::kImageDataHeader, list);
+    rex::Store32(base(), game::eh::kImageDataHeader, list);
     runtime.dispatcher()->SetFunction(kHandler, &RunDisplacedHandler);
-    rex::CallGuest(ctx, base(), cpu::addr::kEmuReset);
-    rex::CallGuest(ctx, base(), hooks::addr::kInstallHooks);
+    rex::CallGuest(ctx, base(), game::cp::kEmuReset);
+    rex::CallGuest(ctx, base(), game::eh::kInstallHooks);
   }
   uint8_t* base() { return runtime.base(); }
-  uint32_t R3() { return rex::Load32(base(), cpu::addr::kRegisterFile + 4 * 3); }
-  void SetR3(uint32_t v) { rex::Store32(base(), cpu::addr::kRegisterFile + 4 * 3, v); }
+  uint32_t R3() { return rex::Load32(base(), game::cp::kRegisterFile + 4 * 3); }
+  void SetR3(uint32_t v) { rex::Store32(base(), game::cp::kRegisterFile + 4 * 3, v); }
   // Steps the instruction at `at` kSteps times; returns R[3] afterwards (from 0).
   uint32_t Run(uint32_t at) {
     SetR3(0);
     for (uint32_t i = 0; i < kSteps; ++i) {
-      rex::Store32(base(), cpu::addr::kInstructionPointer, machine::kProgramMemory + at);
-      rex::CallGuest(ctx, base(), cpu::addr::kEmuStep);
+      rex::Store32(base(), game::cp::kInstructionPointer, game::mc::kProgramMemory + at);
+      rex::CallGuest(ctx, base(), game::cp::kEmuStep);
     }
     return R3();
   }

@@ -14,8 +14,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace in = input::addr;
-
 // ---- Pads ----
 
 constexpr uint32_t kAdjustedValue = 0x501AC0;

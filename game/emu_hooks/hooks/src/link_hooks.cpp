@@ -11,8 +11,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace br = bridges::addr;
-
 constexpr uint32_t kLinkMode = 5;
 
 // Work-RAM and program places of the link decisions.

@@ -10,9 +10,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace br = bridges::addr;
-namespace sh = shell::addr;
-
 // ---- Snapshot and track steps ----
 
 bool Ready22(HookCall& h) { return h.Is(br::kBridgeTestPhase22Ready); }

@@ -18,14 +18,12 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace ss = state_stream;
-
 constexpr uint32_t kReadHeap = 7;
 
 guest::GuestVector Buffer(PPCContext& ctx, uint8_t* base, uint32_t stream) {
-  return guest::GuestVector(ctx, base, stream + ss::kBuffer, 1);
+  return guest::GuestVector(ctx, base, stream + state_stream::kBuffer, 1);
 }
-bool Writing(const uint8_t* base, uint32_t stream) { return rex::Load8(base, stream + ss::kWriting) != 0; }
+bool Writing(const uint8_t* base, uint32_t stream) { return rex::Load8(base, stream + state_stream::kWriting) != 0; }
 
 // Appends `width` bytes of the value, least significant first.
 void Append(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t value, uint32_t width) {
@@ -38,34 +36,34 @@ void Append(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t value, uin
 
 // Takes `width` bytes when all of them are there; false (nothing taken) otherwise.
 bool Take(uint8_t* base, uint32_t stream, uint32_t width, uint32_t* value) {
-  const uint32_t size = rex::Load32(base, stream + ss::kReadSize);
-  const uint32_t pos = rex::Load32(base, stream + ss::kReadPos);
+  const uint32_t size = rex::Load32(base, stream + state_stream::kReadSize);
+  const uint32_t pos = rex::Load32(base, stream + state_stream::kReadPos);
   if (pos > size || size - pos < width) return false;
-  const uint32_t data = rex::Load32(base, stream + ss::kReadBuffer);
+  const uint32_t data = rex::Load32(base, stream + state_stream::kReadBuffer);
   uint32_t v = 0;
   for (uint32_t b = 0; b < width; ++b) v |= uint32_t(rex::Load8(base, data + pos + b)) << (8 * b);
-  rex::Store32(base, stream + ss::kReadPos, pos + width);
+  rex::Store32(base, stream + state_stream::kReadPos, pos + width);
   *value = v;
   return true;
 }
 
 void StateStreamInitWrite(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = uint32_t(ctx.r3);
-  rex::Store8(base, stream + ss::kWriting, 1);
+  rex::Store8(base, stream + state_stream::kWriting, 1);
   Buffer(ctx, base, stream).Clear();
-  rex::Store32(base, stream + ss::kReadSize, 0);
-  rex::Store32(base, stream + ss::kReadBuffer, 0);
-  rex::Store32(base, stream + ss::kReadPos, 0);
+  rex::Store32(base, stream + state_stream::kReadSize, 0);
+  rex::Store32(base, stream + state_stream::kReadBuffer, 0);
+  rex::Store32(base, stream + state_stream::kReadPos, 0);
   ctx.r3 = stream;
 }
 
 void StateStreamOpenRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = uint32_t(ctx.r3), size = uint32_t(ctx.r4), data = uint32_t(ctx.r5);
-  rex::Store8(base, stream + ss::kWriting, 0);
+  rex::Store8(base, stream + state_stream::kWriting, 0);
   Buffer(ctx, base, stream).Clear();
-  rex::Store32(base, stream + ss::kReadSize, 0);
-  rex::Store32(base, stream + ss::kReadBuffer, 0);
-  rex::Store32(base, stream + ss::kReadPos, 0);
+  rex::Store32(base, stream + state_stream::kReadSize, 0);
+  rex::Store32(base, stream + state_stream::kReadBuffer, 0);
+  rex::Store32(base, stream + state_stream::kReadPos, 0);
   if (size == 0) return;
   const uint8_t* source = rex::GuestRangePointer(base, data, size);
   if (!source) {
@@ -81,16 +79,16 @@ void StateStreamOpenRead(PPCContext& ctx, uint8_t* base) {
     return;
   }
   std::memmove(target, source, size);
-  rex::Store32(base, stream + ss::kReadSize, size);
-  rex::Store32(base, stream + ss::kReadBuffer, copy);
+  rex::Store32(base, stream + state_stream::kReadSize, size);
+  rex::Store32(base, stream + state_stream::kReadBuffer, copy);
 }
 
 void StateStreamReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = uint32_t(ctx.r3);
-  rex::Store32(base, stream + ss::kReadSize, 0);
-  if (const uint32_t copy = rex::Load32(base, stream + ss::kReadBuffer)) {
+  rex::Store32(base, stream + state_stream::kReadSize, 0);
+  if (const uint32_t copy = rex::Load32(base, stream + state_stream::kReadBuffer)) {
     rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kReadHeap, copy});
-    rex::Store32(base, stream + ss::kReadBuffer, 0);
+    rex::Store32(base, stream + state_stream::kReadBuffer, 0);
   }
   Buffer(ctx, base, stream).Release();
   ctx.r3 = stream;
@@ -98,12 +96,12 @@ void StateStreamReset(PPCContext& ctx, uint8_t* base) {
 
 void StateStreamData(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = uint32_t(ctx.r3);
-  ctx.r3 = Writing(base, stream) ? Buffer(ctx, base, stream).first() : rex::Load32(base, stream + ss::kReadBuffer);
+  ctx.r3 = Writing(base, stream) ? Buffer(ctx, base, stream).first() : rex::Load32(base, stream + state_stream::kReadBuffer);
 }
 
 void StateStreamSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = uint32_t(ctx.r3);
-  ctx.r3 = Writing(base, stream) ? Buffer(ctx, base, stream).size() : rex::Load32(base, stream + ss::kReadSize);
+  ctx.r3 = Writing(base, stream) ? Buffer(ctx, base, stream).size() : rex::Load32(base, stream + state_stream::kReadSize);
 }
 
 // One transfer of `width` bytes between the stream and the variable (loaded and stored by the two

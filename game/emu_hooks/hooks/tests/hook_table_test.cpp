@@ -18,7 +18,6 @@ using cpu::testing::Lit;
 using cpu::testing::MemInsn;
 using cpu::testing::R;
 using cpu::testing::Reg;
-namespace op = cpu::testing::op;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -220,9 +219,9 @@ class HookedProgramTest : public HookTableTest {
 
 TEST_F(HookedProgramTest, DisplacedInstructionsRunFromTheirSlots) {
   Assembler a(kCode);
-  a << Reg(op::kAlu, cpu::testing::kAdd, Lit(5), R(3), R(3));                       // 4 bytes, hooked
-  a << MemInsn(op::kLoadAddress, Am::kDisp, {.reg = 5, .value = 0x12345});          // 8 bytes, hooked
-  a << Reg(op::kAlu, cpu::testing::kMove, Lit(7), R(0), R(6));
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kAdd, Lit(5), R(3), R(3));                       // 4 bytes, hooked
+  a << MemInsn(cpu::testing::op::kLoadAddress, Am::kDisp, {.reg = 5, .value = 0x12345});          // 8 bytes, hooked
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(7), R(0), R(6));
   BootAndInstall(a, {kCode, kCode + 4});
   std::vector<uint32_t> slots;
   FakeAt(kHandler).Does([&](PPCContext& c, uint8_t* b) {
@@ -243,7 +242,7 @@ TEST_F(HookedProgramTest, DisplacedInstructionsRunFromTheirSlots) {
 
 TEST_F(HookedProgramTest, ByteCountsMoveTheInstructionPointer) {
   Assembler a(kCode);
-  a << Reg(op::kAlu, cpu::testing::kMove, Lit(1), R(0), R(3));
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(1), R(0), R(3));
   BootAndInstall(a, {kCode});
   uint32_t count = 0;
   FakeAt(kHandler).Does([&](PPCContext& c, uint8_t*) { c.r3 = count; });
@@ -260,7 +259,7 @@ TEST_F(HookedProgramTest, ByteCountsMoveTheInstructionPointer) {
 
 TEST_F(HookedProgramTest, AnInterruptRaisedInAHandlerIsTakenPastTheAdvance) {
   Assembler a(kCode);
-  a << MemInsn(op::kLoadAddress, Am::kDisp, {.reg = 5, .value = 0x777});
+  a << MemInsn(cpu::testing::op::kLoadAddress, Am::kDisp, {.reg = 5, .value = 0x777});
   BootAndInstall(a, {kCode});
   std::vector<uint32_t> taken_at;
   auto& signal = FakeAt(cpu::addr::kEmuSignalInterruptInput).Does([&](PPCContext&, uint8_t*) { taken_at.push_back(Ip()); });
@@ -277,13 +276,13 @@ TEST_F(HookedProgramTest, AnInterruptRaisedInAHandlerIsTakenPastTheAdvance) {
 
 TEST_F(HookedProgramTest, AFrameYieldEndsTheRunAndAPadWaitRepeatsItsStretchUntilThePadIsReady) {
   Assembler a(kCode);
-  a << Reg(op::kAlu, cpu::testing::kAdd, Lit(1), R(7), R(7));  // once per pass over the stretch
-  for (int i = 1; i < 54; ++i) a << Reg(op::kAlu, cpu::testing::kMove, Lit(7), R(0), R(6));
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kAdd, Lit(1), R(7), R(7));  // once per pass over the stretch
+  for (int i = 1; i < 54; ++i) a << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(7), R(0), R(6));
   const uint32_t wait = a.Here();
   ASSERT_EQ(wait, kCode + 216);
-  a << Reg(op::kAlu, cpu::testing::kAdd, Lit(1), R(8), R(8));   // hooked: the pad wait
-  a << Reg(op::kAlu, cpu::testing::kMove, Lit(9), R(0), R(9));  // hooked: the frame yield
-  a << Reg(op::kAlu, cpu::testing::kMove, Lit(1), R(0), R(10));
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kAdd, Lit(1), R(8), R(8));   // hooked: the pad wait
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(9), R(0), R(9));  // hooked: the frame yield
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(1), R(0), R(10));
   Boot(a);
   LayWords(list_, {wait, addr::kHookWaitPadReady, wait + 4, addr::kHookFrameYield, 0, 0});
   Install();
@@ -300,15 +299,15 @@ TEST_F(HookedProgramTest, AFrameYieldEndsTheRunAndAPadWaitRepeatsItsStretchUntil
 
 TEST_F(HookedProgramTest, HooksNestInsideTheEmulatedProceduresAHookRuns) {
   Assembler a(kCode);
-  a << Reg(op::kAlu, cpu::testing::kMove, Lit(2), R(0), R(22));  // hooked: the mode-4 phase calls
-  a << Reg(op::kAlu, cpu::testing::kMove, Lit(9), R(0), R(9));   // hooked: the frame yield
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(2), R(0), R(22));  // hooked: the mode-4 phase calls
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(9), R(0), R(9));   // hooked: the frame yield
   Boot(a);
   Assembler first(0x01277C);
-  first << Reg(op::kAlu, cpu::testing::kMove, Lit(5), R(0), R(3));  // hooked: register 3 = 32 after it
-  first << Reg(op::kAlu, cpu::testing::kMove, R(3), R(0), R(20)) << Ctrl(op::kReturn, 0);
+  first << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(5), R(0), R(3));  // hooked: register 3 = 32 after it
+  first << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, R(3), R(0), R(20)) << Ctrl(cpu::testing::op::kReturn, 0);
   first.LayInto(base(), machine::addr::kProgramMemory);
   Assembler second(0x010E80);
-  second << Reg(op::kAlu, cpu::testing::kAdd, R(29), R(21), R(21)) << Ctrl(op::kReturn, 0);
+  second << Reg(cpu::testing::op::kAlu, cpu::testing::kAdd, R(29), R(21), R(21)) << Ctrl(cpu::testing::op::kReturn, 0);
   second.LayInto(base(), machine::addr::kProgramMemory);
   LayWords(list_, {kCode, addr::kHookModeFourPhaseCalls, kCode + 4, addr::kHookFrameYield, 0x01277C,
                    addr::kHookSet3To32, 0, 0});

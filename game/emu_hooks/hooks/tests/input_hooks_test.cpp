@@ -13,7 +13,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using testing::Names;
-namespace in = input::addr;
 
 constexpr uint32_t kState = 0x40001230;  // player 0's input state, as the input layer answers it
 

@@ -12,7 +12,6 @@ namespace {
 using ::testing::ElementsAre;
 using testing::Names;
 using ::testing::ElementsAreArray;
-namespace br = bridges::addr;
 
 constexpr uint32_t kRun = 0xFFFFFFFF;   // the displaced instruction runs
 constexpr uint32_t kSkip = 0xFFFFFFFE;  // the displaced instruction is skipped

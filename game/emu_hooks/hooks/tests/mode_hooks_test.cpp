@@ -9,9 +9,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using testing::Names;
-namespace br = bridges::addr;
-namespace sh = shell::addr;
-namespace mb = mode_block;
 
 class ModeHooksTest : public testing::HookHandlerTest {
  protected:
@@ -122,7 +119,7 @@ TEST_F(ModeHooksTest, ReturnBeforePhase19WithTheRealModeQuery) {
   } cases[] = {{2, 0, 18, true}, {5, 0, 0, true}, {0, 1, 10, true}, {0, 0, 10, false}, {2, 0, 19, false}};
   for (const auto& c : cases) {
     SetMode(c.mode);
-    SetModeByte(mb::kFlagC, c.flag_c);
+    SetModeByte(mode_block::kFlagC, c.flag_c);
     PutByte(0x5010A0, c.phase);
     Forget();
     EXPECT_EQ(Hook(addr::kHookReturnBeforePhase19), c.returns ? 0u : kRanCount) << c.mode << int(c.phase);

@@ -9,7 +9,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using testing::Names;
-namespace mb = mode_block;
 
 constexpr uint32_t kObject = 0x520000;   // register 29's object
 constexpr uint32_t kCurrent = 0x520000;  // the current object, when it is register 29's
@@ -273,7 +272,7 @@ TEST_F(ObjectHooksTest, Register19GuardKeepsOrMirrorsTheRegister) {
   EXPECT_EQ(RegisterFloat(19), 7.0f);
   // Flag A: mirrored around the instruction.
   PutByte(kOther + 760, 0);
-  SetModeByte(mb::kFlagA, 1);
+  SetModeByte(mode_block::kFlagA, 1);
   EXPECT_EQ(Hook(addr::kHookRegister19Guard), kRanCount);
   EXPECT_EQ(seen, -7.0f);
   EXPECT_EQ(RegisterFloat(19), -2.5f);
@@ -291,7 +290,7 @@ TEST_F(ObjectHooksTest, Register19GuardKeepsOrMirrorsTheRegister) {
   EXPECT_EQ(Register(19), 0u);
   displaced_ = nullptr;
   // Neither: as unhooked.
-  SetModeByte(mb::kFlagA, 0);
+  SetModeByte(mode_block::kFlagA, 0);
   SetRegisterFloat(19, 3.0f);
   Hook(addr::kHookRegister19Guard);
   Hook(addr::kHookMirrorRegister19);

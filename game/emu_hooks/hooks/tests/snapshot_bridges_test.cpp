@@ -11,10 +11,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace br = bridges::addr;
-namespace rr = bridges::rewind_ring;
-namespace rc = bridges::recording;
-
 constexpr uint32_t kEntity0 = 0x520000;  // emulated records the captures read
 constexpr uint32_t kMiscRecord = 0x521000;
 constexpr uint32_t kObjects = 0x522000;
@@ -56,11 +52,11 @@ TEST_F(SnapshotBridgesTest, InPhase22OfAModeZeroRunEachSnapshotHookCapturesItsSe
     uint32_t hook;
     uint32_t buffer, offset, width, value;
   } cases[] = {
-      {"step A: the misc set", addr::kHookSnapshotStepA, rr::kMiscBuffer, 0, 1, 0x5A},
-      {"step A: the misc set's record word", addr::kHookSnapshotStepA, rr::kMiscBuffer, 24, 4, 0xBEEF},
-      {"step B: the entities with the globals", addr::kHookFrameBridgeSteps, rr::kGlobalsBuffer, 0, 4, 0x1234},
-      {"step C: the objects with the block", addr::kHookSnapshotStepC, rr::kBlockBuffer, 0, 4, 0xCAFE},
-      {"step C: the objects", addr::kHookSnapshotStepC, rr::kObjectBuffer, 0, 2, 0x77},
+      {"step A: the misc set", addr::kHookSnapshotStepA, bridges::rewind_ring::kMiscBuffer, 0, 1, 0x5A},
+      {"step A: the misc set's record word", addr::kHookSnapshotStepA, bridges::rewind_ring::kMiscBuffer, 24, 4, 0xBEEF},
+      {"step B: the entities with the globals", addr::kHookFrameBridgeSteps, bridges::rewind_ring::kGlobalsBuffer, 0, 4, 0x1234},
+      {"step C: the objects with the block", addr::kHookSnapshotStepC, bridges::rewind_ring::kBlockBuffer, 0, 4, 0xCAFE},
+      {"step C: the objects", addr::kHookSnapshotStepC, bridges::rewind_ring::kObjectBuffer, 0, 2, 0x77},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,11 +68,11 @@ TEST_F(SnapshotBridgesTest, InPhase22OfAModeZeroRunEachSnapshotHookCapturesItsSe
     EXPECT_EQ(got, c.value);
   }
   // The restart hook empties the ring.
-  rex::Store32(base(), br::kRewindRing + rr::kPosition, 7);
-  rex::Store32(base(), br::kRewindRing + rr::kCount, 5);
+  rex::Store32(base(), br::kRewindRing + bridges::rewind_ring::kPosition, 7);
+  rex::Store32(base(), br::kRewindRing + bridges::rewind_ring::kCount, 5);
   EXPECT_EQ(Hook(addr::kHookSnapshotRestart), kRanCount);
-  EXPECT_EQ(Ring(rr::kPosition), 0u);
-  EXPECT_EQ(Ring(rr::kCount), 0u);
+  EXPECT_EQ(Ring(bridges::rewind_ring::kPosition), 0u);
+  EXPECT_EQ(Ring(bridges::rewind_ring::kCount), 0u);
 }
 
 TEST_F(SnapshotBridgesTest, InARecordRunTheTrackHooksStepTheRecording) {
@@ -84,17 +80,17 @@ TEST_F(SnapshotBridgesTest, InARecordRunTheTrackHooksStepTheRecording) {
   PutByte(0x5010A0, 21);
   Call(br::kRecordingRestart);  // recording, as a restarted record run
   Call(br::kRunStartBridge);    // the entity count and the arrays
-  ASSERT_NE(Rec(rc::kSamples), 0u);
+  ASSERT_NE(Rec(bridges::recording::kSamples), 0u);
   PutHalf(kEntity0 + 0x48, 0x1111);
   PutHalf(kEntity0 + 0x12C, 0x2222);
   EXPECT_EQ(Hook(addr::kHookTrackStepB), kRanCount);
   EXPECT_EQ(Hook(addr::kHookTrackStepC), kRanCount);
   EXPECT_EQ(Hook(addr::kHookFrameBridgeSteps), kRanCount);
-  const uint32_t sample = Rec(rc::kSamples);
+  const uint32_t sample = Rec(bridges::recording::kSamples);
   EXPECT_EQ(rex::Load16(base(), sample + bridges::sample_entry::kExtraA), 0x1111);
   EXPECT_EQ(rex::Load16(base(), sample + bridges::sample_entry::kExtraB), 0x2222);
-  EXPECT_EQ(Rec(rc::kCursor), 1u);
-  EXPECT_EQ(Rec(rc::kSampleCount), 1u);
+  EXPECT_EQ(Rec(bridges::recording::kCursor), 1u);
+  EXPECT_EQ(Rec(bridges::recording::kSampleCount), 1u);
 }
 
 }  // namespace

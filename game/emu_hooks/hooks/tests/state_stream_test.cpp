@@ -12,7 +12,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace ss = state_stream;
 using Bytes = std::vector<uint8_t>;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -21,7 +20,7 @@ class StateStreamTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    stream_ = Alloc(ss::kSize);
+    stream_ = Alloc(state_stream::kSize);
     vars_ = Alloc(64);
     FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
       heap_calls_.push_back({uint32_t(c.r3), uint32_t(c.r4)});
@@ -54,7 +53,7 @@ class StateStreamTest : public rex::testing::GuestTest {
     Call(addr::kStateStreamOpenRead, {stream_, bytes.size(), data});
     rex::FillGuest(base(), data, 0xEE, uint32_t(bytes.size()));  // the stream keeps its own copy
   }
-  uint32_t ReadPos() { return rex::Load32(base(), stream_ + ss::kReadPos); }
+  uint32_t ReadPos() { return rex::Load32(base(), stream_ + state_stream::kReadPos); }
 
   uint32_t stream_ = 0, vars_ = 0;
   bool heap_full_ = false;
@@ -137,14 +136,14 @@ TEST_F(StateStreamTest, ResetEmptiesEitherModeAndFreesItsStorage) {
   EXPECT_EQ(Size(), 80u);
   Call(addr::kStateStreamReset, {stream_});
   EXPECT_EQ(Size(), 0u);
-  EXPECT_EQ(rex::Load32(base(), stream_ + ss::kBuffer), 0u);
+  EXPECT_EQ(rex::Load32(base(), stream_ + state_stream::kBuffer), 0u);
 
   OpenRead({1, 2, 3, 4});
   EXPECT_EQ(live_.size(), 1u);
   Call(addr::kStateStreamReset, {stream_});
   EXPECT_EQ(Size(), 0u);
   EXPECT_TRUE(live_.empty());
-  EXPECT_EQ(rex::Load32(base(), stream_ + ss::kReadBuffer), 0u);
+  EXPECT_EQ(rex::Load32(base(), stream_ + state_stream::kReadBuffer), 0u);
 }
 
 TEST_F(StateStreamTest, ACopyTheHeapCannotSupplyGivesAnEmptyStream) {

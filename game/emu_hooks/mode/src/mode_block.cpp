@@ -15,21 +15,19 @@ namespace game::emu_hooks {
 
 namespace {
 
-namespace mb = mode_block;
-
 void SetFlag(uint8_t* base, uint32_t offset, uint8_t value) { rex::Store8(base, ModeField(offset), value); }
 void ClearFrameCounter(uint8_t* base) {
-  rex::Store32(base, ModeField(mb::kFrameCounter), 0);
-  SetFlag(base, mb::kFrameLatch, 0);
+  rex::Store32(base, ModeField(mode_block::kFrameCounter), 0);
+  SetFlag(base, mode_block::kFrameLatch, 0);
 }
 
 // ---- Queries ----
 void GetMode(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(base); }
 void ModeIsZero(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(base) == 0; }
 void ModeIsTwo(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(base) == 2; }
-void ModeFlagA(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, ModeField(mb::kFlagA)); }
-void ModeFlagC(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, ModeField(mb::kFlagC)); }
-void ModeFrameLatch(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, ModeField(mb::kFrameLatch)); }
+void ModeFlagA(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, ModeField(mode_block::kFlagA)); }
+void ModeFlagC(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, ModeField(mode_block::kFlagC)); }
+void ModeFrameLatch(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, ModeField(mode_block::kFrameLatch)); }
 void ModeLowParamByte(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(base) <= 1 ? Param(base, 2) : 0; }
 void ModeFourParams(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(base) == 4 ? addr::kModeParams : 0; }
 void ModeFourParamByte2(PPCContext& ctx, uint8_t* base) { ctx.r3 = CurrentMode(base) == 4 ? Param(base, 2) : 0; }
@@ -47,7 +45,7 @@ void ModeBeforePhase19(PPCContext& ctx, uint8_t* base) {
            rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}) <= 18;
 }
 void ModeBlockFloat(PPCContext& ctx, uint8_t* base) {
-  const float distance = std::bit_cast<float>(rex::Load32(base, ModeField(mb::kDistance)));
+  const float distance = std::bit_cast<float>(rex::Load32(base, ModeField(mode_block::kDistance)));
   ctx.f1 = PhaseIn(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}), 19, 21)
                ? 0.0
                : double(distance);
@@ -85,9 +83,9 @@ void ModeScaleValue(PPCContext& ctx, uint8_t* base) {
   }
 }
 void ModeAuxPairDiffers(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::Load32(base, ModeField(mb::kAuxPair)) != rex::Load32(base, ModeField(mb::kAuxPair + 4));
+  ctx.r3 = rex::Load32(base, ModeField(mode_block::kAuxPair)) != rex::Load32(base, ModeField(mode_block::kAuxPair + 4));
 }
-void ModeAuxPairAddress(PPCContext& ctx, uint8_t*) { ctx.r3 = ModeField(mb::kAuxPair); }
+void ModeAuxPairAddress(PPCContext& ctx, uint8_t*) { ctx.r3 = ModeField(mode_block::kAuxPair); }
 void ModeObjectGone(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = rex::CallGuest(ctx, base, top_level::addr::kRegistryIsAlive, {addr::kModeObject}) == 0;
 }
@@ -99,14 +97,14 @@ void ModeApplyToMachine(PPCContext& ctx, uint8_t* base) {
   const uint32_t b = five ? Param(base, 2) : 0;
   rex::CallGuest(ctx, base, machine::addr::kWorkRamPoke16, {addr::kEmuOptionWordA, a});
   rex::CallGuest(ctx, base, machine::addr::kWorkRamPoke16, {addr::kEmuOptionWordB, b});
-  SetFlag(base, mb::kFlagA, 0);
-  SetFlag(base, mb::kFlagB, 0);
+  SetFlag(base, mode_block::kFlagA, 0);
+  SetFlag(base, mode_block::kFlagB, 0);
 }
 
 void ModeSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t mode = uint32_t(ctx.r3), params = uint32_t(ctx.r4);
   rex::Store32(base, addr::kModeWord, mode);
-  for (uint32_t i = 0; i < mb::kParamBytes; ++i) rex::Store8(base, addr::kModeParams + i, rex::Load8(base, params + i));
+  for (uint32_t i = 0; i < mode_block::kParamBytes; ++i) rex::Store8(base, addr::kModeParams + i, rex::Load8(base, params + i));
   if (mode == 2) {
     rex::Store8(base, addr::kModeParams + 2, 0);
   } else if (mode == 3) {
@@ -127,8 +125,8 @@ void ModeSetTwo(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kParamRecordSetUp, {value});
   rex::CallGuest(ctx, base, addr::kSpriteControlReset);
   ClearFrameCounter(base);
-  SetFlag(base, mb::kFlagA, 0);
-  SetFlag(base, mb::kFlagB, 0);
+  SetFlag(base, mode_block::kFlagA, 0);
+  SetFlag(base, mode_block::kFlagB, 0);
 }
 
 void ModeSetFour(PPCContext& ctx, uint8_t* base) {
@@ -140,53 +138,53 @@ void ModeSetFour(PPCContext& ctx, uint8_t* base) {
 
 void ModeEnterSix(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, addr::kModeWord, 6);
-  const uint8_t six[mb::kParamBytes] = {2, 2, 0, 0, 0};
+  const uint8_t six[mode_block::kParamBytes] = {2, 2, 0, 0, 0};
   rex::CopyToGuest(base, addr::kModeParams, six, sizeof(six));
   rex::CallGuest(ctx, base, addr::kModeApplyToMachine);
   rex::CallGuest(ctx, base, top_level::addr::kRegistryRequestEnd, {addr::kModeObject});
-  SetFlag(base, mb::kFlagC, 0);
+  SetFlag(base, mode_block::kFlagC, 0);
 }
 
 void ModeSaveCurrent(PPCContext&, uint8_t* base) {
-  rex::Store32(base, ModeField(mb::kSavedMode), CurrentMode(base));
-  CopyGuestBytes(base, ModeField(mb::kSavedParams), addr::kModeParams, mb::kSavedParamBytes);
+  rex::Store32(base, ModeField(mode_block::kSavedMode), CurrentMode(base));
+  CopyGuestBytes(base, ModeField(mode_block::kSavedParams), addr::kModeParams, mode_block::kSavedParamBytes);
 }
 
 void ModeRestoreSaved(PPCContext& ctx, uint8_t* base) {
-  SetFlag(base, mb::kFlagC, 1);
-  rex::Store32(base, addr::kModeWord, rex::Load32(base, ModeField(mb::kSavedMode)));
-  CopyGuestBytes(base, addr::kModeParams, ModeField(mb::kSavedParams), mb::kSavedParamBytes);
+  SetFlag(base, mode_block::kFlagC, 1);
+  rex::Store32(base, addr::kModeWord, rex::Load32(base, ModeField(mode_block::kSavedMode)));
+  CopyGuestBytes(base, addr::kModeParams, ModeField(mode_block::kSavedParams), mode_block::kSavedParamBytes);
   rex::CallGuest(ctx, base, bridges::addr::kModeAuxRecordFromState);
   rex::CallGuest(ctx, base, addr::kModeApplyToMachine);
   rex::CallGuest(ctx, base, hud::addr::kRecordsSelectDefaultForMode);
 }
 
 void ModeUseLoadedState(PPCContext& ctx, uint8_t* base) {
-  SetFlag(base, mb::kFlagC, 1);
+  SetFlag(base, mode_block::kFlagC, 1);
   rex::CallGuest(ctx, base, bridges::addr::kModeAuxRecordFromState);
   rex::CallGuest(ctx, base, addr::kParamRecordSetUp, {addr::kModeParams});
   rex::CallGuest(ctx, base, addr::kSpriteControlReset);
 }
 
 void ModeSetAuxRecord(PPCContext& ctx, uint8_t* base) {
-  CopyGuestBytes(base, ModeField(mb::kAuxRecord), uint32_t(ctx.r3), mb::kAuxRecordSize);
+  CopyGuestBytes(base, ModeField(mode_block::kAuxRecord), uint32_t(ctx.r3), mode_block::kAuxRecordSize);
 }
 void ModeSetAuxPair(PPCContext& ctx, uint8_t* base) {
-  CopyGuestBytes(base, ModeField(mb::kAuxPair), uint32_t(ctx.r3), mb::kAuxPairSize);
+  CopyGuestBytes(base, ModeField(mode_block::kAuxPair), uint32_t(ctx.r3), mode_block::kAuxPairSize);
 }
-void ModeSetFlagB(PPCContext&, uint8_t* base) { SetFlag(base, mb::kFlagB, 1); }
+void ModeSetFlagB(PPCContext&, uint8_t* base) { SetFlag(base, mode_block::kFlagB, 1); }
 
 void ModeFrameCounterReset(PPCContext&, uint8_t* base) {
-  if (rex::Load8(base, ModeField(mb::kFrameLatch)) == 0) ClearFrameCounter(base);
+  if (rex::Load8(base, ModeField(mode_block::kFrameLatch)) == 0) ClearFrameCounter(base);
 }
 void ModeFrameCounterStep(PPCContext& ctx, uint8_t* base) {
-  if (rex::Load8(base, ModeField(mb::kFrameLatch)) != 0 ||
+  if (rex::Load8(base, ModeField(mode_block::kFrameLatch)) != 0 ||
       rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {addr::kEmuPhaseByte}) != 22)
     return;
-  const int32_t count = int32_t(rex::Load32(base, ModeField(mb::kFrameCounter))) + 1;
-  rex::Store32(base, ModeField(mb::kFrameCounter), uint32_t(count));
+  const int32_t count = int32_t(rex::Load32(base, ModeField(mode_block::kFrameCounter))) + 1;
+  rex::Store32(base, ModeField(mode_block::kFrameCounter), uint32_t(count));
   if (count < 24) return;
-  SetFlag(base, mb::kFrameLatch, 1);
+  SetFlag(base, mode_block::kFrameLatch, 1);
   if (CurrentMode(base) == 3) rex::CallGuest(ctx, base, shell::addr::kEmuSpriteShow, {3});
 }
 

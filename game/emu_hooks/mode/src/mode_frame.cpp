@@ -24,9 +24,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace mb = mode_block;
-namespace m = machine::addr;
-
 constexpr uint32_t kOptionsEventCounter = 24;  // 32-bit word of options record 0
 constexpr uint32_t kEventAward = 11;
 constexpr uint32_t kEventAwardCount = 100;
@@ -37,7 +34,7 @@ constexpr uint32_t kFinishedSpriteSlot = 200;
 constexpr uint32_t kPlaceholderLength = 8;
 
 float PeekFloat(PPCContext& ctx, uint8_t* base, uint32_t address) {
-  const uint32_t bits = rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {address});
+  const uint32_t bits = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {address});
   return std::bit_cast<float>(bits);
 }
 uint8_t Flag(const uint8_t* base, uint32_t offset) { return rex::Load8(base, ModeField(offset)); }
@@ -50,11 +47,11 @@ uint32_t HeaderWord(const uint8_t* base, uint32_t word) { return rex::Load32(bas
 void EmuChainClearTopBit(PPCContext& ctx, uint8_t* base) {
   const uint32_t head = uint32_t(ctx.r3), count = uint32_t(ctx.r4);
   if (count == 0) return;
-  uint32_t record = rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {head});
+  uint32_t record = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {head});
   for (uint32_t i = 0; i < count; ++i) {
-    rex::CallGuest(ctx, base, m::kWorkRamPoke32,
-                   {record, uint32_t(rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record}) & 0x7FFFFFFFu)});
-    record += rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record + 8});
+    rex::CallGuest(ctx, base, mc::kWorkRamPoke32,
+                   {record, uint32_t(rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {record}) & 0x7FFFFFFFu)});
+    record += rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {record + 8});
   }
 }
 
@@ -68,25 +65,25 @@ void AwardForActiveUser(PPCContext& ctx, uint8_t* base) { GrantAward(ctx, base, 
 void ModeForwardToScreen(PPCContext& ctx, uint8_t* base) { GrantAward(ctx, base, uint32_t(ctx.r3)); }
 
 void ModeAuxRecordToMachine(PPCContext& ctx, uint8_t* base) {
-  const uint32_t aux = ModeField(mb::kAuxRecord);
-  rex::CallGuest(ctx, base, m::kWorkRamPoke8, {addr::kEmuAuxStateByte, rex::Load8(base, aux + aux_record::kStateByte)});
-  rex::CallGuest(ctx, base, m::kWorkRamPoke8,
+  const uint32_t aux = ModeField(mode_block::kAuxRecord);
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke8, {addr::kEmuAuxStateByte, rex::Load8(base, aux + aux_record::kStateByte)});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke8,
                  {addr::kEmuAuxSecondByte, rex::Load8(base, aux + aux_record::kSecondByte)});
-  rex::CallGuest(ctx, base, m::kWorkRamPoke32, {addr::kEmuAuxWordA, rex::Load32(base, aux + aux_record::kWordA)});
-  rex::CallGuest(ctx, base, m::kWorkRamPoke32, {addr::kEmuAuxWordB, rex::Load32(base, aux + aux_record::kWordB)});
-  rex::CallGuest(ctx, base, m::kWorkRamPoke16, {addr::kEmuAuxHalf, rex::Load16(base, aux + aux_record::kHalf)});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke32, {addr::kEmuAuxWordA, rex::Load32(base, aux + aux_record::kWordA)});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke32, {addr::kEmuAuxWordB, rex::Load32(base, aux + aux_record::kWordB)});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke16, {addr::kEmuAuxHalf, rex::Load16(base, aux + aux_record::kHalf)});
 }
 
 // The run's start: each set-up acts only in its own mode (the record run's recording, mode 0's rewind,
 // mode 3's notifications, mode 4's sequence).
 void ModeParamsToMachine(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, m::kWorkRamPoke32, {addr::kEmuAuxHalf, uint32_t(Param(base, 4) != 0 ? 1 : 0)});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke32, {addr::kEmuAuxHalf, uint32_t(Param(base, 4) != 0 ? 1 : 0)});
   if (RecordRun(base)) rex::CallGuest(ctx, base, bridges::addr::kRunStartBridge);
   if (CurrentMode(base) == 0) rex::CallGuest(ctx, base, bridges::addr::kRewindPrepare);
   rex::CallGuest(ctx, base, shell::addr::kEmuRunNotifyReset);
   rex::CallGuest(ctx, base, input::addr::kModeFourApplyParams);
-  rex::Store32(base, ModeField(mb::kAuxPair), 0);
-  rex::Store32(base, ModeField(mb::kAuxPair) + 4, 0);
+  rex::Store32(base, ModeField(mode_block::kAuxPair), 0);
+  rex::Store32(base, ModeField(mode_block::kAuxPair) + 4, 0);
 }
 
 // r3 = nonzero to submit the run's result.
@@ -105,7 +102,7 @@ void ModeRunFinish(PPCContext& ctx, uint8_t* base) {
     if (FlagC(base)) rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {kFinishedSpriteSlot});
   }
   if (CurrentMode(base) == 0) rex::CallGuest(ctx, base, bridges::addr::kRewindFinish);
-  if (!FlagC(base) && rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuFlagWord5010D8}) != 0 &&
+  if (!FlagC(base) && rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {addr::kEmuFlagWord5010D8}) != 0 &&
       CurrentMode(base) == 1) {
     rex::CallGuest(ctx, base, bridges::addr::kStateBlobSaveWantedUpdate);
     rex::CallGuest(ctx, base, bridges::addr::kModeAuxPairFromRecordTable);
@@ -119,11 +116,11 @@ void RestartRun(PPCContext& ctx, uint8_t* base) {
   if (CurrentMode(base) == 2) rex::CallGuest(ctx, base, addr::kSpriteControlReset);
   rex::CallGuest(ctx, base, shell::addr::kEmuRunNotifyReset);
   rex::CallGuest(ctx, base, input::addr::kModeFourApplyParams);
-  rex::Store32(base, ModeField(mb::kFrameCounter), 0);
-  SetFlag(base, mb::kFrameLatch, 0);
-  rex::CallGuest(ctx, base, m::kWorkRamPoke8, {addr::kEmuPhaseByteB, 19});
-  rex::CallGuest(ctx, base, m::kWorkRamPoke8, {addr::kEmuPhaseByte, 19});
-  for (uint32_t half : addr::kEmuRestartHalves) rex::CallGuest(ctx, base, m::kWorkRamPoke16, {half, 0});
+  rex::Store32(base, ModeField(mode_block::kFrameCounter), 0);
+  SetFlag(base, mode_block::kFrameLatch, 0);
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke8, {addr::kEmuPhaseByteB, 19});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke8, {addr::kEmuPhaseByte, 19});
+  for (uint32_t half : addr::kEmuRestartHalves) rex::CallGuest(ctx, base, mc::kWorkRamPoke16, {half, 0});
   for (const auto& chain : addr::kEmuRestartChains) rex::CallGuest(ctx, base, addr::kEmuChainClearTopBit, {chain[0], chain[1]});
   rex::CallGuest(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
   ctx.f1 = 0.0;
@@ -132,27 +129,27 @@ void RestartRun(PPCContext& ctx, uint8_t* base) {
 }
 
 void ModeFrameUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {addr::kEmuPhaseByte});
-  const uint32_t b = rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {addr::kEmuPhaseByteB});
+  const uint32_t a = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek8, {addr::kEmuPhaseByte});
+  const uint32_t b = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek8, {addr::kEmuPhaseByteB});
   if (b != a) {
     const uint32_t mode = CurrentMode(base);
-    if ((mode == 0 || mode == 5) && Param(base, 3) != 0 && (b == 19 || b == 29)) SetFlag(base, mb::kFlagA, 1);
+    if ((mode == 0 || mode == 5) && Param(base, 3) != 0 && (b == 19 || b == 29)) SetFlag(base, mode_block::kFlagA, 1);
     if (b == 25) rex::CallGuest(ctx, base, addr::kModeRunFinish);
   }
   rex::CallGuest(ctx, base, hud::addr::kModeFourFrameStep);
-  if (Flag(base, mb::kFlagB) != 0) {
-    SetFlag(base, mb::kFlagB, 0);
+  if (Flag(base, mode_block::kFlagB) != 0) {
+    SetFlag(base, mode_block::kFlagB, 0);
     if (a == 22 || a == 24 || a == 26) RestartRun(ctx, base);
   }
-  const uint32_t cooldown = rex::Load32(base, ModeField(mb::kEventCooldown));
-  if (cooldown != 0) rex::Store32(base, ModeField(mb::kEventCooldown), cooldown - 1);
+  const uint32_t cooldown = rex::Load32(base, ModeField(mode_block::kEventCooldown));
+  if (cooldown != 0) rex::Store32(base, ModeField(mode_block::kEventCooldown), cooldown - 1);
 }
 
 // r3 = the entry byte of the emulated object.
 void ModeEventCount(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
   if (CurrentMode(base) == 2) rex::CallGuest(ctx, base, addr::kSpriteMarkSet, {entry});
-  if (rex::Load32(base, ModeField(mb::kEventCooldown)) == 0) {
+  if (rex::Load32(base, ModeField(mode_block::kEventCooldown)) == 0) {
     const uint32_t counter = uint32_t(rex::CallGuest(ctx, base, shell::addr::kOptionsRecord0)) + kOptionsEventCounter;
     const uint32_t count = rex::Load32(base, counter) + 1;
     rex::Store32(base, counter, count);
@@ -160,7 +157,7 @@ void ModeEventCount(PPCContext& ctx, uint8_t* base) {
       GrantAward(ctx, base, kEventAward);
     rex::CallGuest(ctx, base, shell::addr::kEmuObjectSpriteCheck);
   }
-  rex::Store32(base, ModeField(mb::kEventCooldown), kEventCooldownFrames);
+  rex::Store32(base, ModeField(mode_block::kEventCooldown), kEventCooldownFrames);
   ctx.f1 = 1.0;
   rex::CallGuest(ctx, base, addr::kVibrationStart, {kEventVibrationEffect, 1});
 }
@@ -173,7 +170,7 @@ struct Vec3 {
 
 Vec3 PlayerPosition(PPCContext& ctx, uint8_t* base) {
   const uint32_t record =
-      rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuObjectPointerWord}) + player_record::kPosition;
+      rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {addr::kEmuObjectPointerWord}) + player_record::kPosition;
   return {PeekFloat(ctx, base, record), PeekFloat(ctx, base, record + 4), PeekFloat(ctx, base, record + 8)};
 }
 void StoreVec(uint8_t* base, uint32_t at, const Vec3& v) {
@@ -197,7 +194,7 @@ void EmuPlayerPosition(PPCContext& ctx, uint8_t* base) {
 
 void DistanceAccumulate(PPCContext& ctx, uint8_t* base, uint32_t record) {
   const Vec3 p = PlayerPosition(ctx, base);
-  if (rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuDistanceGate}) == 0) {
+  if (rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {addr::kEmuDistanceGate}) == 0) {
     const Vec3 d = Sub(p, LoadVec(base, record + 4));
     rex::StoreF32(base, record, rex::LoadF32(base, record) + std::sqrt(Dot(d, d)));
   }
@@ -207,16 +204,16 @@ void DistanceAccumulate(PPCContext& ctx, uint8_t* base, uint32_t record) {
 void ModeDistanceAccumulate(PPCContext& ctx, uint8_t* base) { DistanceAccumulate(ctx, base, uint32_t(ctx.r3)); }
 
 void DistanceReset(PPCContext& ctx, uint8_t* base) {
-  rex::StoreF32(base, ModeField(mb::kDistance), 0.0f);
-  StoreVec(base, ModeField(mb::kLastPosition), PlayerPosition(ctx, base));
+  rex::StoreF32(base, ModeField(mode_block::kDistance), 0.0f);
+  StoreVec(base, ModeField(mode_block::kLastPosition), PlayerPosition(ctx, base));
 }
 void ModeDistanceStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t phase = rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {addr::kEmuPhaseByte});
+  const uint32_t phase = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek8, {addr::kEmuPhaseByte});
   if (phase == 21) {
     DistanceReset(ctx, base);
   } else if (phase == 22) {
     if (rex::CallGuest(ctx, base, bridges::addr::kBridgeTestPhase21Or22) != 0)
-      DistanceAccumulate(ctx, base, ModeField(mb::kDistance));
+      DistanceAccumulate(ctx, base, ModeField(mode_block::kDistance));
     else
       DistanceReset(ctx, base);
   }
@@ -225,9 +222,9 @@ void ModeDistanceStep(PPCContext& ctx, uint8_t* base) {
 constexpr uint32_t kLineSectionFirst = 735, kLineSectionLast = 736;
 
 float LineDistanceSq(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {addr::kEmuObjectPointerWord});
+  const uint32_t record = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {addr::kEmuObjectPointerWord});
   const uint32_t section =
-      rex::CallGuestU32(ctx, base, m::kWorkRamPeek32, {record + player_record::kSection});
+      rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {record + player_record::kSection});
   if (section != kLineSectionFirst && section != kLineSectionLast) return -1.0f;
   const uint32_t line = HeaderWord(base, image_data::kLineAward);
   const Vec3 a = LoadVec(base, line), b = LoadVec(base, line + 12);
@@ -241,7 +238,7 @@ float LineDistanceSq(PPCContext& ctx, uint8_t* base) {
 void EmuLineDistanceSq(PPCContext& ctx, uint8_t* base) { ctx.f1 = double(LineDistanceSq(ctx, base)); }
 
 void ModeLineAward(PPCContext& ctx, uint8_t* base) {
-  if (CurrentMode(base) != 0 || rex::CallGuestU32(ctx, base, m::kWorkRamPeek8, {addr::kEmuAuxStateByte}) != 2) return;
+  if (CurrentMode(base) != 0 || rex::CallGuestU32(ctx, base, mc::kWorkRamPeek8, {addr::kEmuAuxStateByte}) != 2) return;
   const float r = LineDistanceSq(ctx, base);
   if (!(r < 0.0f || r > 1.0f)) GrantAward(ctx, base, kLineAwardNumber);
 }

@@ -12,10 +12,8 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace mo = mode_object;
-
-uint32_t CueCounter(const uint8_t* base, uint32_t object) { return rex::Load32(base, object + mo::kCueCounter); }
-void SetCueCounter(uint8_t* base, uint32_t object, uint32_t value) { rex::Store32(base, object + mo::kCueCounter, value); }
+uint32_t CueCounter(const uint8_t* base, uint32_t object) { return rex::Load32(base, object + mode_object::kCueCounter); }
+void SetCueCounter(uint8_t* base, uint32_t object, uint32_t value) { rex::Store32(base, object + mode_object::kCueCounter, value); }
 
 void RequestCue(PPCContext& ctx, uint8_t* base, uint32_t n) {
   const uint32_t name = rex::Load32(base, addr::kImageDataHeader + 4 * (image_data::kCueSoundNames + n));
@@ -23,7 +21,7 @@ void RequestCue(PPCContext& ctx, uint8_t* base, uint32_t n) {
 }
 
 void ModeObjectStart(PPCContext& ctx, uint8_t* base) {
-  SetCueCounter(base, uint32_t(ctx.r3), mo::kCueStart);
+  SetCueCounter(base, uint32_t(ctx.r3), mode_object::kCueStart);
   ctx.r3 = 1;
 }
 

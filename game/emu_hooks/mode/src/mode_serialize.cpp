@@ -13,12 +13,10 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace mb = mode_block;
-
 // The transfers of each parameter layout, in order.
 struct Layout {
   uint32_t count;
-  uint32_t transfer[mb::kParamBytes];
+  uint32_t transfer[mode_block::kParamBytes];
 };
 Layout LayoutOf(uint32_t mode) {
   const uint32_t u8 = addr::kStateStreamU8, flag = addr::kStateStreamBool;
@@ -50,7 +48,7 @@ void ModeSerialize(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = ok;
     return;
   }
-  rex::FillGuest(base, scratch, 0, 1 + mb::kParamBytes);
+  rex::FillGuest(base, scratch, 0, 1 + mode_block::kParamBytes);
   if (rex::CallGuest(ctx, base, addr::kStateStreamU8, {stream, scratch}) == 0) {
     ctx.r3 = 0;
     return;

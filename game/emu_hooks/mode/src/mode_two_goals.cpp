@@ -14,10 +14,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace sb = sprite_block;
-namespace pr = param_record;
-namespace eo = emu_object;
-
 uint32_t Block(uint32_t offset) { return addr::kSpriteControlBlock + offset; }
 uint32_t Register(PPCContext& ctx, uint8_t* base, uint32_t n) {
   return rex::Load32(base, uint32_t(rex::CallGuest(ctx, base, cpu::addr::kEmuRegisters)) + 4 * n);
@@ -26,14 +22,14 @@ uint32_t Register(PPCContext& ctx, uint8_t* base, uint32_t n) {
 void ParamGoalBMet(PPCContext& ctx, uint8_t* base) {
   const uint32_t goal = uint32_t(ctx.r3);
   const uint32_t kind = rex::Load32(base, goal), value = rex::Load32(base, goal + 4), extra = rex::Load32(base, goal + 8);
-  const bool reached = rex::Load8(base, Block(sb::kGoalAReached)) != 0;
-  const bool done = rex::Load8(base, Block(sb::kTrack + sb::kTrackDone)) != 0;
-  const uint32_t counter = rex::Load32(base, Block(sb::kGoalCounter));
+  const bool reached = rex::Load8(base, Block(sprite_block::kGoalAReached)) != 0;
+  const bool done = rex::Load8(base, Block(sprite_block::kTrack + sprite_block::kTrackDone)) != 0;
+  const uint32_t counter = rex::Load32(base, Block(sprite_block::kGoalCounter));
   const auto object_count = [&] {
     return rex::CallGuestU32(
         ctx, base, machine::addr::kWorkRamPeek8,
         {uint32_t(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {addr::kEmuObjectPointerWord}) +
-                  eo::kObjectCount)});
+                  emu_object::kObjectCount)});
   };
   bool met = false;
   switch (kind) {
@@ -58,11 +54,11 @@ void ParamGoalCMet(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = (rex::CallGuestU32(
                   ctx, base, machine::addr::kWorkRamPeek16,
                   {uint32_t(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {addr::kEmuObjectPointerWord}) +
-                            eo::kStatusBits)}) >>
+                            emu_object::kStatusBits)}) >>
               5) &
              1;
   } else {
-    ctx.r3 = kind == 2 && rex::Load32(base, Block(sb::kGoalCounter)) < value;
+    ctx.r3 = kind == 2 && rex::Load32(base, Block(sprite_block::kGoalCounter)) < value;
   }
 }
 
@@ -70,25 +66,25 @@ void ThresholdTrackStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t track = uint32_t(ctx.r3);
   const uint32_t object = rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {addr::kEmuObjectPointerWord});
   const int16_t value =
-      int16_t(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek16, {object + eo::kTrackValue}));
+      int16_t(rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek16, {object + emu_object::kTrackValue}));
   const uint32_t a = uint16_t(std::abs(int32_t(value)));
-  switch (rex::Load32(base, track + sb::kTrackState)) {
+  switch (rex::Load32(base, track + sprite_block::kTrackState)) {
     case 0:
-      if (rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {object + eo::kTrackEnable}) != 0 &&
+      if (rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek8, {object + emu_object::kTrackEnable}) != 0 &&
           a >= 2730) {
-        rex::Store32(base, track + sb::kTrackState, 1);
-        rex::Store32(base, track + sb::kTrackCount, 0);
+        rex::Store32(base, track + sprite_block::kTrackState, 1);
+        rex::Store32(base, track + sprite_block::kTrackCount, 0);
       }
       break;
     case 1:
       if (a < 910) {
-        rex::Store32(base, track + sb::kTrackState, 0);
+        rex::Store32(base, track + sprite_block::kTrackState, 0);
       } else {
-        const int32_t count = int32_t(rex::Load32(base, track + sb::kTrackCount)) + 1;
-        rex::Store32(base, track + sb::kTrackCount, uint32_t(count));
+        const int32_t count = int32_t(rex::Load32(base, track + sprite_block::kTrackCount)) + 1;
+        rex::Store32(base, track + sprite_block::kTrackCount, uint32_t(count));
         if (count > 0) {
-          rex::Store8(base, track + sb::kTrackDone, 1);
-          rex::Store32(base, track + sb::kTrackState, 2);
+          rex::Store8(base, track + sprite_block::kTrackDone, 1);
+          rex::Store32(base, track + sprite_block::kTrackState, 2);
         }
       }
       break;
@@ -97,28 +93,28 @@ void ThresholdTrackStep(PPCContext& ctx, uint8_t* base) {
 }
 
 void ParamGoalsEvaluate(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kThresholdTrackStep, {Block(sb::kTrack)});
+  rex::CallGuest(ctx, base, addr::kThresholdTrackStep, {Block(sprite_block::kTrack)});
   const bool reached =
-      rex::CallGuest(ctx, base, addr::kParamGoalAMet, {addr::kParamRecord + pr::kGoalAKind}) != 0;
-  rex::Store8(base, Block(sb::kGoalAReached), reached);
+      rex::CallGuest(ctx, base, addr::kParamGoalAMet, {addr::kParamRecord + param_record::kGoalAKind}) != 0;
+  rex::Store8(base, Block(sprite_block::kGoalAReached), reached);
   const bool first_only = rex::CallGuest(ctx, base, bridges::addr::kStateFlagsFirstOnly, {0}) != 0;
-  if (rex::CallGuest(ctx, base, addr::kParamGoalCMet, {addr::kParamRecord + pr::kGoalCKind}) != 0) {
-    rex::Store8(base, Block(sb::kGoalFailed), 1);
-  } else if (rex::CallGuest(ctx, base, addr::kParamGoalBMet, {addr::kParamRecord + pr::kGoalBKind}) != 0) {
-    rex::Store8(base, Block(sb::kGoalMet), 1);
+  if (rex::CallGuest(ctx, base, addr::kParamGoalCMet, {addr::kParamRecord + param_record::kGoalCKind}) != 0) {
+    rex::Store8(base, Block(sprite_block::kGoalFailed), 1);
+  } else if (rex::CallGuest(ctx, base, addr::kParamGoalBMet, {addr::kParamRecord + param_record::kGoalBKind}) != 0) {
+    rex::Store8(base, Block(sprite_block::kGoalMet), 1);
   } else if (first_only) {
     if (rex::CallGuest(ctx, base, bridges::addr::kPlaybackAtEnd, {0}) != 0) {
       const uint32_t record = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kStateRecordC17CAddress));
       if (rex::GuestRangeAccessible(record, 1)) {
         const uint8_t b = rex::Load8(base, record);
-        rex::Store8(base, Block(sb::kGoalMet), (b >> 6) & 1);
-        rex::Store8(base, Block(sb::kGoalFailed), (b >> 5) & 1);
+        rex::Store8(base, Block(sprite_block::kGoalMet), (b >> 6) & 1);
+        rex::Store8(base, Block(sprite_block::kGoalFailed), (b >> 5) & 1);
       }
     }
   } else if (reached) {
-    rex::Store8(base, Block(sb::kGoalFailed), 1);
+    rex::Store8(base, Block(sprite_block::kGoalFailed), 1);
   }
-  const uint8_t met = rex::Load8(base, Block(sb::kGoalMet)), failed = rex::Load8(base, Block(sb::kGoalFailed));
+  const uint8_t met = rex::Load8(base, Block(sprite_block::kGoalMet)), failed = rex::Load8(base, Block(sprite_block::kGoalFailed));
   if (met) {
     rex::CallGuest(ctx, base, machine::addr::kWorkRamPoke32, {addr::kEmuFlagWord5010D8, 1});
     rex::CallGuest(ctx, base, addr::kParamSetProgressAdvance);
@@ -138,7 +134,7 @@ void ParamGoalsEvaluate(PPCContext& ctx, uint8_t* base) {
 }
 
 void CountdownToRegisters(PPCContext& ctx, uint8_t* base) {
-  const uint32_t c = rex::Load32(base, Block(sb::kCountdown));
+  const uint32_t c = rex::Load32(base, Block(sprite_block::kCountdown));
   uint32_t r8 = 0, half = 63;
   switch (c) {
     case 0: r8 = 29; half = 0; break;
@@ -149,11 +145,11 @@ void CountdownToRegisters(PPCContext& ctx, uint8_t* base) {
   }
   rex::CallGuest(ctx, base, cpu::addr::kEmuSetRegister, {8, r8});
   rex::CallGuest(ctx, base, machine::addr::kWorkRamPoke16, {addr::kEmuCountdownHalf, half});
-  if (c <= 255) rex::Store32(base, Block(sb::kCountdown), c + 1);
+  if (c <= 255) rex::Store32(base, Block(sprite_block::kCountdown), c + 1);
 }
 
 void ParamStartGate(PPCContext& ctx, uint8_t* base) {
-  if (rex::Load8(base, addr::kParamRecord + pr::kAuxFlag) == 0) {
+  if (rex::Load8(base, addr::kParamRecord + param_record::kAuxFlag) == 0) {
     ctx.r3 = 0;
     return;
   }
@@ -164,12 +160,12 @@ void ParamStartGate(PPCContext& ctx, uint8_t* base) {
   bool counter = rex::CallGuest(ctx, base, addr::kParamExtraNonZero, {0}) != 0;
   if (!counter && rex::Load8(base, addr::kParamSetSelection) == 0)
     counter = rex::CallGuest(ctx, base, addr::kParamExtraZero, {0}) != 0;
-  ctx.r3 = counter && rex::Load32(base, Block(sb::kCountdown)) < 64;
+  ctx.r3 = counter && rex::Load32(base, Block(sprite_block::kCountdown)) < 64;
 }
 
 // -> 1 when the entry prepared an emulated call (or its kind asks for the skip alone).
 uint32_t MarkEntry(PPCContext& ctx, uint8_t* base, uint32_t n) {
-  if (rex::Load8(base, addr::kParamRecord + pr::kMarksEnabled) == 0) return 0;
+  if (rex::Load8(base, addr::kParamRecord + param_record::kMarksEnabled) == 0) return 0;
   const uint32_t state = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kEmuStateByte501460)) & 0xFF;
   if (state > 2) return 0;
   const uint32_t row = rex::Load32(base, addr::kImageDataHeader + 4 * image_data::kMarkEntryTable) + mark_row::kSize * state;
@@ -201,7 +197,7 @@ uint32_t MarkEntry(PPCContext& ctx, uint8_t* base, uint32_t n) {
 }
 void MarkEntrySetUp(PPCContext& ctx, uint8_t* base) { ctx.r3 = MarkEntry(ctx, base, uint32_t(ctx.r3)); }
 
-void SpriteControlReset(PPCContext&, uint8_t* base) { rex::FillGuest(base, addr::kSpriteControlBlock, 0, sb::kSize); }
+void SpriteControlReset(PPCContext&, uint8_t* base) { rex::FillGuest(base, addr::kSpriteControlBlock, 0, sprite_block::kSize); }
 
 }  // namespace
 

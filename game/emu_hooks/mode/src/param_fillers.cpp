@@ -10,8 +10,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace pr = param_record;
-
 constexpr uint32_t K = 0xFFFFFFFF;  // marks the scale of the long sets, read from the image's data
 
 struct Set {
@@ -69,24 +67,24 @@ void ParamSetFiller(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
   const uint32_t scale =
       s.scale == K ? rex::Load32(base, rex::Load32(base, addr::kImageDataHeader + 4 * image_data::kParamScaleK)) : s.scale;
-  rex::Store32(base, r + pr::kTimeValue, s.time);
-  rex::Store8(base, r + pr::kAuxFlag, s.aux);
-  rex::Store32(base, r + pr::kCountValue, s.count);
-  rex::Store32(base, r + pr::kScale, scale);
-  rex::Store8(base, r + pr::kSelector, s.selector);
-  rex::Store8(base, r + pr::kHoldFlag, s.hold);
-  rex::Store8(base, r + pr::kExtraEnabled, s.extra_on);
-  rex::Store16(base, r + pr::kExtraHalf, s.extra_half);
-  rex::Store32(base, r + pr::kExtraValue, s.extra_value);
-  rex::Store8(base, r + pr::kGoalAKind, s.a_kind);
-  rex::Store16(base, r + pr::kGoalAValue, s.a_value);
-  rex::Store32(base, r + pr::kGoalBKind, s.b_kind);
-  rex::Store32(base, r + pr::kGoalBValue, s.b_value);
-  rex::Store32(base, r + pr::kGoalBExtra, s.b_extra);
-  rex::Store32(base, r + pr::kGoalCKind, s.c_kind);
-  rex::Store32(base, r + pr::kGoalCValue, s.c_value);
-  rex::Store8(base, r + pr::kMarksEnabled, s.marks);
-  rex::Store8(base, r + pr::kEndFlag, s.end);
+  rex::Store32(base, r + param_record::kTimeValue, s.time);
+  rex::Store8(base, r + param_record::kAuxFlag, s.aux);
+  rex::Store32(base, r + param_record::kCountValue, s.count);
+  rex::Store32(base, r + param_record::kScale, scale);
+  rex::Store8(base, r + param_record::kSelector, s.selector);
+  rex::Store8(base, r + param_record::kHoldFlag, s.hold);
+  rex::Store8(base, r + param_record::kExtraEnabled, s.extra_on);
+  rex::Store16(base, r + param_record::kExtraHalf, s.extra_half);
+  rex::Store32(base, r + param_record::kExtraValue, s.extra_value);
+  rex::Store8(base, r + param_record::kGoalAKind, s.a_kind);
+  rex::Store16(base, r + param_record::kGoalAValue, s.a_value);
+  rex::Store32(base, r + param_record::kGoalBKind, s.b_kind);
+  rex::Store32(base, r + param_record::kGoalBValue, s.b_value);
+  rex::Store32(base, r + param_record::kGoalBExtra, s.b_extra);
+  rex::Store32(base, r + param_record::kGoalCKind, s.c_kind);
+  rex::Store32(base, r + param_record::kGoalCValue, s.c_value);
+  rex::Store8(base, r + param_record::kMarksEnabled, s.marks);
+  rex::Store8(base, r + param_record::kEndFlag, s.end);
 }
 
 }  // namespace

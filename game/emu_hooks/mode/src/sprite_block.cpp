@@ -11,14 +11,12 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace sb = sprite_block;
-
 constexpr uint32_t kSpriteKind = 0x20000, kLastSpriteKind = 0x10000;
 
 uint32_t Block(uint32_t offset) { return addr::kSpriteControlBlock + offset; }
 
 void SpriteSequenceStep(PPCContext& ctx, uint8_t* base) {
-  switch (rex::Load32(base, Block(sb::kCountdown))) {
+  switch (rex::Load32(base, Block(sprite_block::kCountdown))) {
     case 0: rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {160, kSpriteKind, 7, 0}); break;
     case 64:
       rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {160});
@@ -36,22 +34,22 @@ void SpriteSequenceStep(PPCContext& ctx, uint8_t* base) {
     default: break;
   }
 }
-void SpriteSequenceFourth(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, Block(sb::kCountdown)) >= 192; }
-void SpriteBlockFlag(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, Block(sb::kGoalMet)); }
-void SpriteBlockByte1(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, Block(sb::kGoalFailed)); }
+void SpriteSequenceFourth(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, Block(sprite_block::kCountdown)) >= 192; }
+void SpriteBlockFlag(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, Block(sprite_block::kGoalMet)); }
+void SpriteBlockByte1(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, Block(sprite_block::kGoalFailed)); }
 void SpriteShowOnce(PPCContext& ctx, uint8_t* base) {
-  if (rex::Load8(base, Block(sb::kShownOnce)) != 0) return;
-  rex::Store8(base, Block(sb::kShownOnce), 1);
+  if (rex::Load8(base, Block(sprite_block::kShownOnce)) != 0) return;
+  rex::Store8(base, Block(sprite_block::kShownOnce), 1);
   rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {uint32_t(ctx.r3), kSpriteKind, 7, 0});
 }
 void SpriteBlockSetWord8(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, Block(sb::kGoalCounter), uint32_t(ctx.r3));
+  rex::Store32(base, Block(sprite_block::kGoalCounter), uint32_t(ctx.r3));
   ctx.r3 = rex::Load8(base, addr::kParamRecord + param_record::kEndFlag);
 }
 bool MarksEnabled(const uint8_t* base) { return rex::Load8(base, addr::kParamRecord + param_record::kMarksEnabled) != 0; }
 void SpriteMarkSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3) & 0xFF;
-  if (MarksEnabled(base) && n >= 1 && n <= sb::kMarkCount) rex::Store8(base, Block(sb::kMarks + n - 1), 1);
+  if (MarksEnabled(base) && n >= 1 && n <= sprite_block::kMarkCount) rex::Store8(base, Block(sprite_block::kMarks + n - 1), 1);
 }
 // A required count above the ten marks can never be met: 0.
 bool MarksComplete(PPCContext& ctx, uint8_t* base) {
@@ -61,9 +59,9 @@ bool MarksComplete(PPCContext& ctx, uint8_t* base) {
   const uint32_t row = rex::Load32(base, addr::kImageDataHeader + 4 * image_data::kMarkCountTable) + mark_row::kSize * state;
   if (!rex::GuestRangeAccessible(row, 4)) return false;
   const uint32_t n = rex::Load32(base, row + mark_row::kCount);
-  if (n > sb::kMarkCount) return false;
+  if (n > sprite_block::kMarkCount) return false;
   for (uint32_t i = 0; i < n; ++i) {
-    if (rex::Load8(base, Block(sb::kMarks + i)) == 0) return false;
+    if (rex::Load8(base, Block(sprite_block::kMarks + i)) == 0) return false;
   }
   return true;
 }

@@ -17,7 +17,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace mb = mode_block;
 using Bytes = std::vector<uint8_t>;
 using ::testing::ElementsAre;
 
@@ -83,22 +82,22 @@ TEST_F(ModeTest, ModeSetFixesTheThirdByteAndWritesTheOptionWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     const size_t records_before = records_->count();
-    SetByte(mb::kFlagA, 1);
-    SetByte(mb::kFlagB, 1);
-    SetByte(mb::kFlagC, 1);
-    SetByte(mb::kFrameLatch, 1);
-    rex::Store32(base(), addr::kModeBlock + mb::kFrameCounter, 30);
+    SetByte(mode_block::kFlagA, 1);
+    SetByte(mode_block::kFlagB, 1);
+    SetByte(mode_block::kFlagC, 1);
+    SetByte(mode_block::kFrameLatch, 1);
+    rex::Store32(base(), addr::kModeBlock + mode_block::kFrameCounter, 30);
     ModeSet(c.mode, c.given);
     EXPECT_EQ(Mode(), c.mode);
     EXPECT_EQ(Params(), c.kept);
     EXPECT_EQ(records_->count() - records_before, c.records ? 1u : 0u);
     EXPECT_EQ(OptionWord(addr::kEmuOptionWordA), c.option_a);
     EXPECT_EQ(OptionWord(addr::kEmuOptionWordB), c.option_b);
-    EXPECT_EQ(Byte(mb::kFlagA), 0);
-    EXPECT_EQ(Byte(mb::kFlagB), 0);
-    EXPECT_EQ(Byte(mb::kFlagC), 1) << "the loaded-state flag survives";
-    EXPECT_EQ(Byte(mb::kFrameLatch), 0);
-    EXPECT_EQ(rex::Load32(base(), addr::kModeBlock + mb::kFrameCounter), 0u);
+    EXPECT_EQ(Byte(mode_block::kFlagA), 0);
+    EXPECT_EQ(Byte(mode_block::kFlagB), 0);
+    EXPECT_EQ(Byte(mode_block::kFlagC), 1) << "the loaded-state flag survives";
+    EXPECT_EQ(Byte(mode_block::kFrameLatch), 0);
+    EXPECT_EQ(rex::Load32(base(), addr::kModeBlock + mode_block::kFrameCounter), 0u);
   }
   EXPECT_EQ(flags_both_->count(), std::size(cases));
 }
@@ -106,7 +105,7 @@ TEST_F(ModeTest, ModeSetFixesTheThirdByteAndWritesTheOptionWords) {
 TEST_F(ModeTest, TheOtherTransitions) {
   // Mode 2 from a parameter set: the two bytes, the set-up on the same pointer, no option words.
   SetParams({9, 9, 9, 9, 9});
-  SetByte(mb::kFlagA, 1);
+  SetByte(mode_block::kFlagA, 1);
   LayWords(params_, {0x0304FFFF});
   Call(addr::kModeSetTwo, {params_});
   EXPECT_EQ(Mode(), 2u);
@@ -114,7 +113,7 @@ TEST_F(ModeTest, TheOtherTransitions) {
   ASSERT_EQ(set_up_->count(), 1u);
   EXPECT_EQ(set_up_->calls()[0].r3, params_);
   EXPECT_EQ(sprite_reset_->count(), 1u);
-  EXPECT_EQ(Byte(mb::kFlagA), 0);
+  EXPECT_EQ(Byte(mode_block::kFlagA), 0);
 
   // Mode 4 takes three bytes and keeps p3 and p4.
   LayWords(params_, {0x01020300});
@@ -130,7 +129,7 @@ TEST_F(ModeTest, TheOtherTransitions) {
   Call(addr::kModeRestoreSaved);
   EXPECT_EQ(Mode(), 4u);
   EXPECT_EQ(Params(8), (Bytes{1, 2, 3, 9, 9, 0xA, 0xB, 0xC}));
-  EXPECT_EQ(Byte(mb::kFlagC), 1);
+  EXPECT_EQ(Byte(mode_block::kFlagC), 1);
   EXPECT_EQ(aux_from_state_->count(), 1u);
   EXPECT_EQ(default_records_->count(), 1u);
 
@@ -138,19 +137,19 @@ TEST_F(ModeTest, TheOtherTransitions) {
   Call(addr::kModeEnterSix);
   EXPECT_EQ(Mode(), 6u);
   EXPECT_EQ(Params(), (Bytes{2, 2, 0, 0, 0}));
-  EXPECT_EQ(Byte(mb::kFlagC), 0);
+  EXPECT_EQ(Byte(mode_block::kFlagC), 0);
 
   // A loaded state joins mode 2 without changing the mode word.
   Call(addr::kModeUseLoadedState);
   EXPECT_EQ(Mode(), 6u);
-  EXPECT_EQ(Byte(mb::kFlagC), 1);
+  EXPECT_EQ(Byte(mode_block::kFlagC), 1);
   EXPECT_EQ(set_up_->calls().back().r3, addr::kModeParams);
   EXPECT_EQ(sprite_reset_->count(), 2u);
 
   // The auxiliary records and the flag setter.
   LayWords(params_, {1, 2, 3, 4});
   Call(addr::kModeSetAuxRecord, {params_});
-  EXPECT_EQ(rex::Load32(base(), addr::kModeBlock + mb::kAuxRecord + 12), 4u);
+  EXPECT_EQ(rex::Load32(base(), addr::kModeBlock + mode_block::kAuxRecord + 12), 4u);
   LayWords(params_, {7, 7});
   Call(addr::kModeSetAuxPair, {params_});
   EXPECT_EQ(Query(addr::kModeAuxPairDiffers), 0u);
@@ -159,7 +158,7 @@ TEST_F(ModeTest, TheOtherTransitions) {
   EXPECT_EQ(Query(addr::kModeAuxPairDiffers), 1u);
   EXPECT_EQ(Query(addr::kModeAuxPairAddress), 0x82B2D6E8u);
   Call(addr::kModeSetFlagB);
-  EXPECT_EQ(Byte(mb::kFlagB), 1);
+  EXPECT_EQ(Byte(mode_block::kFlagB), 1);
 
   const uint32_t triple = Alloc(4);
   LayWords(triple, {0xFFFFFFFF});
@@ -185,7 +184,7 @@ TEST_F(ModeTest, QueriesOverModesAndPhases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " phase " << int(c.phase) << " C " << c.flag_c);
     LayWords(addr::kModeWord, {c.mode});
-    SetByte(mb::kFlagC, c.flag_c);
+    SetByte(mode_block::kFlagC, c.flag_c);
     SetPhase(c.phase);
     EXPECT_EQ(Query(addr::kModeFourInPhase), c.four_in_phase);
     EXPECT_EQ(Query(addr::kModeRunActiveInPhase), c.run_active);
@@ -217,7 +216,7 @@ TEST_F(ModeTest, QueriesOverModesAndPhases) {
   }
 
   // The distance reads 0.0 while the phase byte is 19-21.
-  rex::Store32(base(), addr::kModeBlock + mb::kDistance, std::bit_cast<uint32_t>(12.5f));
+  rex::Store32(base(), addr::kModeBlock + mode_block::kDistance, std::bit_cast<uint32_t>(12.5f));
   for (uint8_t phase : {18, 19, 21, 22}) {
     SetPhase(phase);
     Call(addr::kModeBlockFloat);
@@ -256,7 +255,7 @@ TEST_F(ModeTest, TheFrameCounterLatchesAt24InPhase22) {
   LayWords(addr::kModeWord, {3});
   SetPhase(21);
   Call(addr::kModeFrameCounterStep);
-  EXPECT_EQ(rex::Load32(base(), addr::kModeBlock + mb::kFrameCounter), 0u);
+  EXPECT_EQ(rex::Load32(base(), addr::kModeBlock + mode_block::kFrameCounter), 0u);
   SetPhase(22);
   for (int i = 0; i < 23; ++i) Call(addr::kModeFrameCounterStep);
   EXPECT_EQ(Query(addr::kModeFrameLatch), 0u);
@@ -268,7 +267,7 @@ TEST_F(ModeTest, TheFrameCounterLatchesAt24InPhase22) {
   // Latched: neither counts nor resets.
   Call(addr::kModeFrameCounterStep);
   Call(addr::kModeFrameCounterReset);
-  EXPECT_EQ(rex::Load32(base(), addr::kModeBlock + mb::kFrameCounter), 24u);
+  EXPECT_EQ(rex::Load32(base(), addr::kModeBlock + mode_block::kFrameCounter), 24u);
   EXPECT_EQ(sprite_show_->count(), 1u);
 }
 

@@ -27,7 +27,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace mb = mode_block;
 using Names = std::vector<std::string>;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -133,16 +132,16 @@ TEST_F(ModeFrameTest, RestartRunsOnlyFromPhases22_24_26AndConsumesTheRequest) {
     floats_.clear();
     SetMode(1);
     SetPhases(phase, phase);
-    SetByte(mb::kFlagB, 1);
-    rex::Store32(base(), addr::kModeBlock + mb::kFrameCounter, 77);
-    SetByte(mb::kFrameLatch, 1);
+    SetByte(mode_block::kFlagB, 1);
+    rex::Store32(base(), addr::kModeBlock + mode_block::kFrameCounter, 77);
+    SetByte(mode_block::kFrameLatch, 1);
     for (uint32_t half : addr::kEmuRestartHalves) PokeWord(half, 0xFFFFFFFF);
     Call(addr::kModeFrameUpdate);
-    EXPECT_EQ(Byte(mb::kFlagB), 0);
+    EXPECT_EQ(Byte(mode_block::kFlagB), 0);
     const bool restart = phase == 22 || phase == 24 || phase == 26;
     if (!restart) {
       EXPECT_THAT(calls_, ElementsAre("ModeFourFrameStep"));
-      EXPECT_EQ(Word(mb::kFrameCounter), 77u);
+      EXPECT_EQ(Word(mode_block::kFrameCounter), 77u);
       continue;
     }
     EXPECT_THAT(calls_, ElementsAre("ModeFourFrameStep", "RecordingRestart", "EmuRunNotifyReset", "ModeFourApplyParams",
@@ -150,8 +149,8 @@ TEST_F(ModeFrameTest, RestartRunsOnlyFromPhases22_24_26AndConsumesTheRequest) {
     EXPECT_EQ(args_[4], std::make_pair(0u, 0xFFFFFFFFu));
     EXPECT_EQ(args_[5], std::make_pair(0u, 0u));
     EXPECT_EQ(floats_[5], 0.0f);
-    EXPECT_EQ(Word(mb::kFrameCounter), 0u);
-    EXPECT_EQ(Byte(mb::kFrameLatch), 0);
+    EXPECT_EQ(Word(mode_block::kFrameCounter), 0u);
+    EXPECT_EQ(Byte(mode_block::kFrameLatch), 0);
     EXPECT_EQ(PeekWork(addr::kEmuPhaseByte, 1), 19u);
     EXPECT_EQ(PeekWork(addr::kEmuPhaseByteB, 1), 19u);
     // Halfwords only: the byte pair after each stays.
@@ -181,9 +180,9 @@ TEST_F(ModeFrameTest, RestartStepsDependOnTheMode) {
     SCOPED_TRACE(c.mode);
     calls_.clear();
     SetMode(c.mode);
-    SetByte(mb::kFlagC, c.flag_c);
+    SetByte(mode_block::kFlagC, c.flag_c);
     SetPhases(24, 24);
-    SetByte(mb::kFlagB, 1);
+    SetByte(mode_block::kFlagB, 1);
     Call(addr::kModeFrameUpdate);
     Names head(calls_.begin() + 1, calls_.begin() + 1 + c.calls.size());
     EXPECT_EQ(head, c.calls);
@@ -203,7 +202,7 @@ TEST_F(ModeFrameTest, RestartClearsTheTopBitsOfTheThreeChains) {
   PokeWord(0x532000, 0x80000001);
   SetMode(0);
   SetPhases(26, 26);
-  SetByte(mb::kFlagB, 1);
+  SetByte(mode_block::kFlagB, 1);
   Call(addr::kModeFrameUpdate);
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(PeekWork(0x530000 + 0x40 * i), i) << i;
   EXPECT_EQ(PeekWork(0x530000 + 0x40 * 6), 0x80000006u);
@@ -232,10 +231,10 @@ TEST_F(ModeFrameTest, PhaseChangeSetsFlagAAndFinishesTheRunAt25) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << " " << int(c.a) << "->" << int(c.b));
     SetMode(c.mode, {0, 0, 0, c.p3, 0});
-    SetByte(mb::kFlagA, 0);
+    SetByte(mode_block::kFlagA, 0);
     SetPhases(c.a, c.b);
     Call(addr::kModeFrameUpdate);
-    EXPECT_EQ(Byte(mb::kFlagA), c.flag_a);
+    EXPECT_EQ(Byte(mode_block::kFlagA), c.flag_a);
     finishes += c.finish;
     EXPECT_EQ(finish.count(), finishes);
   }
@@ -264,7 +263,7 @@ TEST_F(ModeFrameTest, RunFinishCallsByModeAndFlags) {
     calls_.clear();
     args_.clear();
     SetMode(c.mode);
-    SetByte(mb::kFlagC, c.flag_c);
+    SetByte(mode_block::kFlagC, c.flag_c);
     PokeWord(addr::kEmuFlagWord5010D8, c.word_5010d8);
     Call(addr::kModeRunFinish);
     EXPECT_EQ(calls_, c.calls);
@@ -301,9 +300,9 @@ TEST_F(ModeFrameTest, EventsCountOncePerCooldownAndAwardFrom100) {
   EXPECT_EQ(EventCounter(), 99u);
   Call(addr::kModeFrameUpdate);
   Call(addr::kModeFrameUpdate);
-  EXPECT_EQ(Word(mb::kEventCooldown), 0u);
+  EXPECT_EQ(Word(mode_block::kEventCooldown), 0u);
   Call(addr::kModeFrameUpdate);
-  EXPECT_EQ(Word(mb::kEventCooldown), 0u);
+  EXPECT_EQ(Word(mode_block::kEventCooldown), 0u);
   // The hundredth event requests award 11; a new award asks for a profile save.
   answers_["AwardAchievement"] = 1;
   event();
@@ -313,13 +312,13 @@ TEST_F(ModeFrameTest, EventsCountOncePerCooldownAndAwardFrom100) {
   EXPECT_EQ(args_[args_.size() - 3].first, 1u);
   // From then on every counted event requests it again; a refused award saves nothing.
   answers_["AwardAchievement"] = 0;
-  rex::Store32(base(), addr::kModeBlock + mb::kEventCooldown, 0);
+  rex::Store32(base(), addr::kModeBlock + mode_block::kEventCooldown, 0);
   event();
   EXPECT_EQ(EventCounter(), 101u);
   EXPECT_THAT(calls_, ElementsAre("AwardAchievement", "EmuObjectSpriteCheck", "VibrationStart"));
   // A run played back from a loaded state counts but never awards.
   first_only_ = 1;
-  rex::Store32(base(), addr::kModeBlock + mb::kEventCooldown, 0);
+  rex::Store32(base(), addr::kModeBlock + mode_block::kEventCooldown, 0);
   event();
   EXPECT_EQ(EventCounter(), 102u);
   EXPECT_THAT(calls_, ElementsAre("EmuObjectSpriteCheck", "VibrationStart"));
@@ -338,10 +337,10 @@ TEST_F(ModeFrameTest, DistanceResetsInPhase21AndAccumulatesInPhase22WhileTheGate
   };
   float x = coord(rng), y = coord(rng), z = coord(rng);
   SetPlayer(x, y, z);
-  rex::Store32(base(), addr::kModeBlock + mb::kDistance, std::bit_cast<uint32_t>(9.0f));
+  rex::Store32(base(), addr::kModeBlock + mode_block::kDistance, std::bit_cast<uint32_t>(9.0f));
   step(21);
-  EXPECT_EQ(Float(mb::kDistance), 0.0f);
-  EXPECT_EQ(Float(mb::kLastPosition + 8), z);
+  EXPECT_EQ(Float(mode_block::kDistance), 0.0f);
+  EXPECT_EQ(Float(mode_block::kLastPosition + 8), z);
   float total = 0.0f;
   for (int i = 0; i < 50; ++i) {
     const float nx = coord(rng), ny = coord(rng), nz = coord(rng);
@@ -355,17 +354,17 @@ TEST_F(ModeFrameTest, DistanceResetsInPhase21AndAccumulatesInPhase22WhileTheGate
       total = total + sqrtf(xy + dz * dz);
     }
     x = nx, y = ny, z = nz;
-    ASSERT_EQ(std::bit_cast<uint32_t>(Float(mb::kDistance)), std::bit_cast<uint32_t>(total)) << i;
-    ASSERT_EQ(Float(mb::kLastPosition), x);
+    ASSERT_EQ(std::bit_cast<uint32_t>(Float(mode_block::kDistance)), std::bit_cast<uint32_t>(total)) << i;
+    ASSERT_EQ(Float(mode_block::kLastPosition), x);
   }
   // Other phases leave it; phase 22 with the test false resets it.
   step(23);
-  EXPECT_EQ(Float(mb::kDistance), total);
+  EXPECT_EQ(Float(mode_block::kDistance), total);
   phase_test_ = 0;
   SetPlayer(1.0f, 2.0f, 3.0f);
   step(22);
-  EXPECT_EQ(Float(mb::kDistance), 0.0f);
-  EXPECT_EQ(Float(mb::kLastPosition + 4), 2.0f);
+  EXPECT_EQ(Float(mode_block::kDistance), 0.0f);
+  EXPECT_EQ(Float(mode_block::kLastPosition + 4), 2.0f);
 }
 
 class LineAwardTest : public ModeFrameTest {
@@ -455,7 +454,7 @@ TEST_F(LineAwardTest, AwardFourNearTheLineInModeZeroOnStateTwo) {
 }
 
 TEST_F(ModeFrameTest, AuxRecordAndParamsReachTheEmulatedProgram) {
-  const uint32_t aux = addr::kModeBlock + mb::kAuxRecord;
+  const uint32_t aux = addr::kModeBlock + mode_block::kAuxRecord;
   rex::Store8(base(), aux + aux_record::kStateByte, 2);
   rex::Store8(base(), aux + aux_record::kSecondByte, 0x81);
   rex::Store32(base(), aux + aux_record::kWordA, 0x11223344);
@@ -485,14 +484,14 @@ TEST_F(ModeFrameTest, AuxRecordAndParamsReachTheEmulatedProgram) {
     SCOPED_TRACE(c.mode);
     calls_.clear();
     SetMode(c.mode, {0, 0, 0, 0, c.p4});
-    SetByte(mb::kFlagC, c.flag_c);
-    rex::Store32(base(), addr::kModeBlock + mb::kAuxPair, 5);
-    rex::Store32(base(), addr::kModeBlock + mb::kAuxPair + 4, 6);
+    SetByte(mode_block::kFlagC, c.flag_c);
+    rex::Store32(base(), addr::kModeBlock + mode_block::kAuxPair, 5);
+    rex::Store32(base(), addr::kModeBlock + mode_block::kAuxPair + 4, 6);
     Call(addr::kModeParamsToMachine);
     EXPECT_EQ(calls_, c.calls);
     EXPECT_EQ(PeekWork(addr::kEmuAuxHalf), c.p4 != 0 ? 1u : 0u);
-    EXPECT_EQ(Word(mb::kAuxPair), 0u);
-    EXPECT_EQ(Word(mb::kAuxPair + 4), 0u);
+    EXPECT_EQ(Word(mode_block::kAuxPair), 0u);
+    EXPECT_EQ(Word(mode_block::kAuxPair + 4), 0u);
   }
 }
 
@@ -574,23 +573,21 @@ TEST_F(ModeFrameBridgesTest, ModeZeroPreparesTheRewindRingAndItsEndsReleaseIt) {
 }
 
 TEST_F(ModeFrameBridgesTest, ARecordRunRestartsRecordsAndClosesTheRecording) {
-  namespace sf = bridges::state_flags;
-  namespace rc = bridges::recording;
   SetMode(1);
   // A restart from phase 22 sets the run recording; the run's start then makes its arrays.
   SetPhases(22, 22);
-  SetByte(mb::kFlagB, 1);
+  SetByte(mode_block::kFlagB, 1);
   Call(addr::kModeFrameUpdate);
-  EXPECT_EQ(Flag(sf::kActive), 1);
-  EXPECT_EQ(Flag(sf::kRecording), 1);
+  EXPECT_EQ(Flag(bridges::state_flags::kActive), 1);
+  EXPECT_EQ(Flag(bridges::state_flags::kRecording), 1);
   Call(addr::kModeParamsToMachine);
-  EXPECT_EQ(rex::Load32(base(), bridges::addr::kRecording + rc::kEntityCount), 2u);
-  EXPECT_NE(rex::Load32(base(), bridges::addr::kRecording + rc::kSamples), 0u);
-  EXPECT_NE(rex::Load32(base(), bridges::addr::kRecording + rc::kEntities), 0u);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kRecording + bridges::recording::kEntityCount), 2u);
+  EXPECT_NE(rex::Load32(base(), bridges::addr::kRecording + bridges::recording::kSamples), 0u);
+  EXPECT_NE(rex::Load32(base(), bridges::addr::kRecording + bridges::recording::kEntities), 0u);
   // The conditional end closes it.
   Call(addr::kModeConditionalUpdate, {0});
-  EXPECT_EQ(Flag(sf::kActive), 0);
-  EXPECT_EQ(Flag(sf::kRecording), 0);
+  EXPECT_EQ(Flag(bridges::state_flags::kActive), 0);
+  EXPECT_EQ(Flag(bridges::state_flags::kRecording), 0);
 }
 
 TEST_F(ModeFrameTest, ForwardToScreenOffersTheValueForTheActiveUser) {

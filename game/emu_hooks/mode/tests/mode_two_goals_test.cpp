@@ -16,8 +16,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace sb = sprite_block;
-namespace pr = param_record;
 using ::testing::ElementsAre;
 using Calls = std::vector<std::vector<uint32_t>>;
 
@@ -87,7 +85,7 @@ TEST_F(SpriteBlockTest, TheSpriteSequenceFollowsTheCountdown) {
   };
   for (const auto& c : cases) {
     sprites_.clear();
-    LayWords(Block(sb::kCountdown), {c.countdown});
+    LayWords(Block(sprite_block::kCountdown), {c.countdown});
     Call(addr::kSpriteSequenceStep);
     EXPECT_EQ(sprites_, c.calls) << c.countdown;
     EXPECT_EQ(Query(addr::kSpriteSequenceFourth), c.fourth) << c.countdown;
@@ -95,26 +93,26 @@ TEST_F(SpriteBlockTest, TheSpriteSequenceFollowsTheCountdown) {
 }
 
 TEST_F(SpriteBlockTest, FlagsShowOnceAndTheGoalCounter) {
-  rex::Store8(base(), Block(sb::kGoalMet), 1);
+  rex::Store8(base(), Block(sprite_block::kGoalMet), 1);
   EXPECT_EQ(Query(addr::kSpriteBlockFlag), 1u);
   EXPECT_EQ(Query(addr::kSpriteBlockByte1), 0u);
   Call(addr::kSpriteShowOnce, {5});
   Call(addr::kSpriteShowOnce, {7});
   EXPECT_EQ(sprites_, (Calls{{1, 5, 0x20000, 7, 0}}));
-  rex::Store8(base(), addr::kParamRecord + pr::kEndFlag, 1);
+  rex::Store8(base(), addr::kParamRecord + param_record::kEndFlag, 1);
   EXPECT_EQ(Query(addr::kSpriteBlockSetWord8, 321), 1u);
-  EXPECT_EQ(rex::Load32(base(), Block(sb::kGoalCounter)), 321u);
+  EXPECT_EQ(rex::Load32(base(), Block(sprite_block::kGoalCounter)), 321u);
 }
 
 TEST_F(SpriteBlockTest, MarksAndTheirCompletion) {
   LayMarkRows({{{3, 0}}, {{2, 0}}, {{11, 0}}}, 0);
   Call(addr::kSpriteMarkSet, {3});
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kMarks + 2)), 0) << "marks off";
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kMarks + 2)), 0) << "marks off";
   EXPECT_EQ(Query(addr::kSpriteMarksComplete), 0u);
-  rex::Store8(base(), addr::kParamRecord + pr::kMarksEnabled, 1);
+  rex::Store8(base(), addr::kParamRecord + param_record::kMarksEnabled, 1);
   for (uint32_t n : {0u, 11u, 0x100u, 0x102u, 1u}) Call(addr::kSpriteMarkSet, {n});
   std::vector<uint8_t> marks(12);
-  rex::CopyFromGuest(base(), Block(sb::kMarks - 1), marks.data(), 12);
+  rex::CopyFromGuest(base(), Block(sprite_block::kMarks - 1), marks.data(), 12);
   EXPECT_EQ(marks, (std::vector<uint8_t>{0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << "only marks 1 and 2 (0x102's low byte)";
   const struct {
     uint32_t state, complete;
@@ -126,7 +124,7 @@ TEST_F(SpriteBlockTest, MarksAndTheirCompletion) {
   // A count of 0 is complete before any mark; above ten it can never be.
   LayMarkRows({{{0, 0}}, {{10, 0}}, {{11, 0}}}, 0);
   Call(addr::kSpriteControlReset);
-  rex::Store8(base(), addr::kParamRecord + pr::kMarksEnabled, 1);
+  rex::Store8(base(), addr::kParamRecord + param_record::kMarksEnabled, 1);
   state_byte_ = 0;
   EXPECT_EQ(Query(addr::kSpriteMarksComplete), 1u);
   for (uint32_t n = 1; n <= 10; ++n) Call(addr::kSpriteMarkSet, {n});
@@ -145,7 +143,7 @@ TEST_F(SpriteBlockTest, TheCountdownDrivesRegistersAndStopsAt256) {
     halves.push_back(ReadWork16(addr::kEmuCountdownHalf));
     r8.push_back(Reg(8));
   }
-  EXPECT_EQ(rex::Load32(base(), Block(sb::kCountdown)), 256u);
+  EXPECT_EQ(rex::Load32(base(), Block(sprite_block::kCountdown)), 256u);
   for (uint32_t i = 0; i < 300; ++i) {
     const uint32_t expected_half = i == 0 ? 0 : i == 64 ? 1 : i == 128 ? 2 : i == 192 ? 3 : 63;
     const uint32_t expected_r8 = i == 0 ? 29 : i == 64 ? 19 : i == 128 ? 9 : i == 192 ? 77 : 0;
@@ -163,7 +161,7 @@ TEST_F(SpriteBlockTest, TheTrackerConfirmsAThreshold) {
       {1, {2730, 910}, 2, 1}, {1, {-2730, 909}, 0, 0}, {0, {30000, 30000}, 0, 0},
       {1, {-32768, 1000}, 2, 1}, {1, {2729, 2729}, 0, 0},
   };
-  const uint32_t track = Block(sb::kTrack);
+  const uint32_t track = Block(sprite_block::kTrack);
   for (const auto& c : cases) {
     Call(addr::kSpriteControlReset);
     rex::Store8(base(), WorkGuest(kObject + emu_object::kTrackEnable), c.enable);
@@ -171,15 +169,15 @@ TEST_F(SpriteBlockTest, TheTrackerConfirmsAThreshold) {
       Work16(kObject + emu_object::kTrackValue, uint16_t(v));
       Call(addr::kThresholdTrackStep, {track});
     }
-    EXPECT_EQ(rex::Load32(base(), track + sb::kTrackState), c.state) << c.values[0];
-    EXPECT_EQ(rex::Load8(base(), track + sb::kTrackDone), c.done) << c.values[0];
+    EXPECT_EQ(rex::Load32(base(), track + sprite_block::kTrackState), c.state) << c.values[0];
+    EXPECT_EQ(rex::Load8(base(), track + sprite_block::kTrackDone), c.done) << c.values[0];
   }
 }
 
 TEST_F(SpriteBlockTest, GoalsBAndC) {
   const uint32_t goal = Alloc(12);
-  rex::Store8(base(), Block(sb::kGoalAReached), 1);
-  LayWords(Block(sb::kGoalCounter), {50});
+  rex::Store8(base(), Block(sprite_block::kGoalAReached), 1);
+  LayWords(Block(sprite_block::kGoalCounter), {50});
   rex::Store8(base(), WorkGuest(kObject + emu_object::kObjectCount), 2);
   FakeAt(addr::kSpriteMarksComplete).Returns(1);
   FakeAt(addr::kModeFrameLatch).Returns(0);
@@ -219,7 +217,7 @@ TEST_F(SpriteBlockTest, EvaluationSetsFlagsThatStayUntilReset) {
   EXPECT_EQ(chain.count(), 0u) << "nothing met";
   bm.Returns(1);
   Call(addr::kParamGoalsEvaluate);
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kGoalMet)), 1);
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kGoalMet)), 1);
   EXPECT_EQ(progress.count(), 1u);
   EXPECT_EQ(rex::Load32(base(), WorkGuest(addr::kEmuFlagWord5010D8)), 0x01000000u) << "1, little-endian";
   ASSERT_EQ(chain.count(), 1u);
@@ -230,8 +228,8 @@ TEST_F(SpriteBlockTest, EvaluationSetsFlagsThatStayUntilReset) {
   // Goal C and goal B in one frame: goal C wins that frame; the earlier goalMet stays.
   cm.Returns(1);
   Call(addr::kParamGoalsEvaluate);
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kGoalFailed)), 1);
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kGoalMet)), 1);
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kGoalFailed)), 1);
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kGoalMet)), 1);
   EXPECT_EQ(Reg(3), 0xFFFFFFFFu);
   EXPECT_EQ(saved[0], 0xFF000000u);
   EXPECT_EQ(progress.count(), 2u) << "saved again though unchanged";
@@ -242,9 +240,9 @@ TEST_F(SpriteBlockTest, EvaluationSetsFlagsThatStayUntilReset) {
   bm.Returns(0);
   a.Returns(1);
   Call(addr::kParamGoalsEvaluate);
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kGoalAReached)), 1);
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kGoalFailed)), 1);
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kGoalMet)), 0);
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kGoalAReached)), 1);
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kGoalFailed)), 1);
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kGoalMet)), 0);
 
   // A run played back from a state takes the flags from the state record and keeps it.
   Call(addr::kSpriteControlReset);
@@ -253,8 +251,8 @@ TEST_F(SpriteBlockTest, EvaluationSetsFlagsThatStayUntilReset) {
   LayWords(record, {0x40000000, 0});
   saved.clear();
   Call(addr::kParamGoalsEvaluate);
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kGoalMet)), 1);
-  EXPECT_EQ(rex::Load8(base(), Block(sb::kGoalFailed)), 0);
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kGoalMet)), 1);
+  EXPECT_EQ(rex::Load8(base(), Block(sprite_block::kGoalFailed)), 0);
   EXPECT_TRUE(saved.empty());
 }
 
@@ -270,13 +268,13 @@ TEST_F(SpriteBlockTest, TheStartGate) {
       {1, 19, 2, 0, 1, 0, 64, 0},
   };
   for (const auto& c : cases) {
-    rex::Store8(base(), addr::kParamRecord + pr::kAuxFlag, c.aux);
+    rex::Store8(base(), addr::kParamRecord + param_record::kAuxFlag, c.aux);
     rex::Store8(base(), WorkGuest(addr::kEmuPhaseByte), c.phase);
     rex::Store8(base(), addr::kParamSetSelection, c.category);
     Work32(addr::kEmuStartWord, c.start_word);
     non_zero_ = c.non_zero;
     zero_ = c.zero;
-    LayWords(Block(sb::kCountdown), {c.countdown});
+    LayWords(Block(sprite_block::kCountdown), {c.countdown});
     EXPECT_EQ(Query(addr::kParamStartGate), c.open) << int(c.phase) << " " << int(c.category) << " " << c.countdown;
   }
 }
@@ -288,7 +286,7 @@ TEST_F(SpriteBlockTest, MarkEntries) {
   LayWords(entries + 32, {2, 0, 0, 0});
   LayWords(entries + 48, {9, 0, 0, 0});
   LayMarkRows({{{6, 4}}, {{6, 4}}, {{6, 4}}}, entries);
-  rex::Store8(base(), addr::kParamRecord + pr::kMarksEnabled, 1);
+  rex::Store8(base(), addr::kParamRecord + param_record::kMarksEnabled, 1);
   // The bus read at register 10 + 14.
   SetReg(10, 0x520000);
   FakeAt(machine::addr::kBusRead16).Does([](PPCContext& c, uint8_t* b) {

@@ -16,7 +16,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace pr = param_record;
 using ::testing::ElementsAre;
 
 constexpr float kK = 0.625f;  // the long sets' scale in these tests
@@ -89,24 +88,24 @@ class ParamTest : public rex::testing::GuestTest {
   static uint32_t FillerOfRow(uint32_t r) { return (r * 7) % 30; }
 
   void ExpectRecord(uint32_t record, const Values& v) {
-    EXPECT_EQ(rex::Load32(base(), record + pr::kTimeValue), v.time);
-    EXPECT_EQ(rex::Load8(base(), record + pr::kAuxFlag), v.aux);
-    EXPECT_EQ(rex::Load32(base(), record + pr::kCountValue), v.count);
-    EXPECT_EQ(std::bit_cast<float>(rex::Load32(base(), record + pr::kScale)), v.scale);
-    EXPECT_EQ(rex::Load8(base(), record + pr::kSelector), v.selector);
-    EXPECT_EQ(rex::Load8(base(), record + pr::kHoldFlag), v.hold);
-    EXPECT_EQ(rex::Load8(base(), record + pr::kExtraEnabled), v.extra_on);
-    EXPECT_EQ(rex::Load16(base(), record + pr::kExtraHalf), v.extra_half);
-    EXPECT_EQ(rex::Load32(base(), record + pr::kExtraValue), v.extra_value);
-    EXPECT_EQ(rex::Load8(base(), record + pr::kGoalAKind), v.a_kind);
-    EXPECT_EQ(rex::Load16(base(), record + pr::kGoalAValue), v.a_value);
-    EXPECT_EQ(rex::Load32(base(), record + pr::kGoalBKind), v.b_kind);
-    EXPECT_EQ(rex::Load32(base(), record + pr::kGoalBValue), v.b_value);
-    EXPECT_EQ(rex::Load32(base(), record + pr::kGoalBExtra), v.b_extra);
-    EXPECT_EQ(rex::Load32(base(), record + pr::kGoalCKind), v.c_kind);
-    EXPECT_EQ(rex::Load32(base(), record + pr::kGoalCValue), v.c_value);
-    EXPECT_EQ(rex::Load8(base(), record + pr::kMarksEnabled), v.marks);
-    EXPECT_EQ(rex::Load8(base(), record + pr::kEndFlag), v.end);
+    EXPECT_EQ(rex::Load32(base(), record + param_record::kTimeValue), v.time);
+    EXPECT_EQ(rex::Load8(base(), record + param_record::kAuxFlag), v.aux);
+    EXPECT_EQ(rex::Load32(base(), record + param_record::kCountValue), v.count);
+    EXPECT_EQ(std::bit_cast<float>(rex::Load32(base(), record + param_record::kScale)), v.scale);
+    EXPECT_EQ(rex::Load8(base(), record + param_record::kSelector), v.selector);
+    EXPECT_EQ(rex::Load8(base(), record + param_record::kHoldFlag), v.hold);
+    EXPECT_EQ(rex::Load8(base(), record + param_record::kExtraEnabled), v.extra_on);
+    EXPECT_EQ(rex::Load16(base(), record + param_record::kExtraHalf), v.extra_half);
+    EXPECT_EQ(rex::Load32(base(), record + param_record::kExtraValue), v.extra_value);
+    EXPECT_EQ(rex::Load8(base(), record + param_record::kGoalAKind), v.a_kind);
+    EXPECT_EQ(rex::Load16(base(), record + param_record::kGoalAValue), v.a_value);
+    EXPECT_EQ(rex::Load32(base(), record + param_record::kGoalBKind), v.b_kind);
+    EXPECT_EQ(rex::Load32(base(), record + param_record::kGoalBValue), v.b_value);
+    EXPECT_EQ(rex::Load32(base(), record + param_record::kGoalBExtra), v.b_extra);
+    EXPECT_EQ(rex::Load32(base(), record + param_record::kGoalCKind), v.c_kind);
+    EXPECT_EQ(rex::Load32(base(), record + param_record::kGoalCValue), v.c_value);
+    EXPECT_EQ(rex::Load8(base(), record + param_record::kMarksEnabled), v.marks);
+    EXPECT_EQ(rex::Load8(base(), record + param_record::kEndFlag), v.end);
   }
   void SetUpSet(uint8_t category, uint8_t index) {
     rex::Store8(base(), selection_, category);
@@ -124,8 +123,8 @@ class ParamTest : public rex::testing::GuestTest {
 };
 
 TEST_F(ParamTest, EachFillerWritesItsWholeSetOverAnyOther) {
-  const uint32_t record = Alloc(pr::kSize + 8);
-  rex::FillGuest(base(), record, 0xA5, pr::kSize + 8);
+  const uint32_t record = Alloc(param_record::kSize + 8);
+  rex::FillGuest(base(), record, 0xA5, param_record::kSize + 8);
   // Each filler runs over the values of the one before it.
   for (uint32_t n = 0; n < 30; ++n) {
     SCOPED_TRACE(n + 1);
@@ -135,7 +134,7 @@ TEST_F(ParamTest, EachFillerWritesItsWholeSetOverAnyOther) {
   Call(addr::kParamSetFillers[29], {record});
   Call(addr::kParamSetFillers[6], {record});
   ExpectRecord(record, kTable[6]);
-  EXPECT_EQ(rex::Load32(base(), record + pr::kSize), 0xA5A5A5A5u) << "nothing past the record";
+  EXPECT_EQ(rex::Load32(base(), record + param_record::kSize), 0xA5A5A5A5u) << "nothing past the record";
 }
 
 TEST_F(ParamTest, SetUpFillsTheRecordAndTheAuxiliaryRecord) {

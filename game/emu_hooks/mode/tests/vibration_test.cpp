@@ -17,8 +17,6 @@
 namespace game::emu_hooks {
 namespace {
 
-namespace vs = vibration_state;
-namespace ve = vibration_effect;
 using ::testing::ElementsAre;
 
 constexpr uint32_t kPlayer = 0x520000, kNeighbourA = 0x521000, kNeighbourB = 0x522000;
@@ -39,8 +37,8 @@ class VibrationTest : public top_level::testing::RegistryTest {
   void SetUp() override {
     RegistryTest::SetUp();
     LayWords(machine::addr::kWorkRamPointerWord, {machine::addr::kWorkRam});
-    tables_[0] = Alloc(ve::kSize * ve::kCount);
-    tables_[1] = Alloc(ve::kSize * ve::kCount);
+    tables_[0] = Alloc(vibration_effect::kSize * vibration_effect::kCount);
+    tables_[1] = Alloc(vibration_effect::kSize * vibration_effect::kCount);
     const uint32_t floats = Alloc(8);
     Header(image_data::kVibrationTables, tables_[0]);
     Header(image_data::kVibrationTables + 1, tables_[1]);
@@ -48,7 +46,7 @@ class VibrationTest : public top_level::testing::RegistryTest {
     Header(image_data::kVibrationSpeedFactor, floats + 4);
     rex::Store32(base(), floats, std::bit_cast<uint32_t>(0.01f));
     rex::Store32(base(), floats + 4, std::bit_cast<uint32_t>(0.004f));
-    for (uint32_t n = 0; n < ve::kCount; ++n) SetEffect(n, {});
+    for (uint32_t n = 0; n < vibration_effect::kCount; ++n) SetEffect(n, {});
     FakeAt(input::addr::kPlayerPadCapsFlag).Does([this](PPCContext& c, uint8_t*) { c.r3 = kind_; });
     FakeAt(bridges::addr::kRewindIsBrowsing).Does([this](PPCContext& c, uint8_t*) { c.r3 = restore_; });
     FakeAt(bridges::addr::kStateFlagsFirstOnly).Does([this](PPCContext& c, uint8_t*) { c.r3 = first_only_; });
@@ -66,7 +64,7 @@ class VibrationTest : public top_level::testing::RegistryTest {
   }
   void Header(uint32_t word, uint32_t value) { rex::Store32(base(), addr::kImageDataHeader + 4 * word, value); }
   void SetEffect(uint32_t n, const Effect& e, uint32_t table = 0) {
-    const uint32_t at = tables_[table] + ve::kSize * n;
+    const uint32_t at = tables_[table] + vibration_effect::kSize * n;
     LayWords(at, {uint32_t(e.priority), uint32_t(e.hold), uint32_t(e.run[0]), uint32_t(e.run[1]),
                   std::bit_cast<uint32_t>(e.start[0]), std::bit_cast<uint32_t>(e.start[1]),
                   std::bit_cast<uint32_t>(e.change[0]), std::bit_cast<uint32_t>(e.change[1])});
@@ -92,9 +90,9 @@ class VibrationTest : public top_level::testing::RegistryTest {
   // The effect a fresh frame step starts from the object record as laid.
   int32_t Triggered(int32_t running = -1) {
     Call(addr::kVibrationReset);
-    Put(vs::kEffect, running);
+    Put(vibration_state::kEffect, running);
     Step();
-    return Get(vs::kEffect);
+    return Get(vibration_state::kEffect);
   }
 
   uint32_t tables_[2] = {};
@@ -105,24 +103,24 @@ class VibrationTest : public top_level::testing::RegistryTest {
 TEST_F(VibrationTest, NothingStartsBeforeTheFirstFrameStepOrWhileARunIsRestored) {
   SetEffect(3, {.priority = 5, .hold = 3, .run = {4, 0}, .start = {0.5f, 0}});
   Start(3);
-  EXPECT_EQ(Get(vs::kEffect), -1);
+  EXPECT_EQ(Get(vibration_state::kEffect), -1);
   Step();
-  EXPECT_EQ(Get(vs::kTable), int32_t(tables_[0]));
+  EXPECT_EQ(Get(vibration_state::kTable), int32_t(tables_[0]));
   restore_ = 1;
   Start(3);
   restore_ = 0;
   first_only_ = 1;
   Start(3);
-  EXPECT_EQ(Get(vs::kEffect), -1);
+  EXPECT_EQ(Get(vibration_state::kEffect), -1);
   EXPECT_TRUE(motors_.empty());
   // Pad kinds other than 0 take the second table; a number past the table starts nothing.
   first_only_ = 0;
   kind_ = 2;
   Step();
-  EXPECT_EQ(Get(vs::kTable), int32_t(tables_[1]));
+  EXPECT_EQ(Get(vibration_state::kTable), int32_t(tables_[1]));
   Start(24);
   Start(0xFFFFFFFF);
-  EXPECT_EQ(Get(vs::kEffect), -1);
+  EXPECT_EQ(Get(vibration_state::kEffect), -1);
 }
 
 TEST_F(VibrationTest, PriorityAndHoldDecideWhichEffectRuns) {
@@ -132,27 +130,27 @@ TEST_F(VibrationTest, PriorityAndHoldDecideWhichEffectRuns) {
   SetEffect(4, {.priority = 6, .hold = 1});
   Step();
   Start(1);
-  EXPECT_EQ(Get(vs::kEffect), 1);
+  EXPECT_EQ(Get(vibration_state::kEffect), 1);
   EXPECT_TRUE(motors_.empty());  // no run time: no motor command, yet it holds
   Step();                        // hold 2 -> 1
-  EXPECT_EQ(Get(vs::kHold), 1);
+  EXPECT_EQ(Get(vibration_state::kHold), 1);
   Start(2);
   Start(3);
-  EXPECT_EQ(Get(vs::kEffect), 1);
-  Put(vs::kHold, 0);  // the next frame's state while the effect still runs
+  EXPECT_EQ(Get(vibration_state::kEffect), 1);
+  Put(vibration_state::kHold, 0);  // the next frame's state while the effect still runs
   Start(3);
-  EXPECT_EQ(Get(vs::kEffect), 1);
+  EXPECT_EQ(Get(vibration_state::kEffect), 1);
   Start(2);
-  EXPECT_EQ(Get(vs::kEffect), 2);
+  EXPECT_EQ(Get(vibration_state::kEffect), 2);
   Start(4);
-  EXPECT_EQ(Get(vs::kEffect), 4);
+  EXPECT_EQ(Get(vibration_state::kEffect), 4);
   // An idle effect ends once its hold runs out, and its hold passes below zero.
   Step();
-  EXPECT_EQ(Get(vs::kEffect), -1);
-  EXPECT_EQ(Get(vs::kPriority), -1);
-  EXPECT_EQ(Get(vs::kHold), -1);
+  EXPECT_EQ(Get(vibration_state::kEffect), -1);
+  EXPECT_EQ(Get(vibration_state::kPriority), -1);
+  EXPECT_EQ(Get(vibration_state::kHold), -1);
   Start(3);
-  EXPECT_EQ(Get(vs::kEffect), 3);
+  EXPECT_EQ(Get(vibration_state::kEffect), 3);
 }
 
 TEST_F(VibrationTest, MotorsRampClampedAndAreRefreshedWhileTheyRun) {
@@ -160,18 +158,18 @@ TEST_F(VibrationTest, MotorsRampClampedAndAreRefreshedWhileTheyRun) {
   Step();
   Start(5, 1, 0.5);  // scale halves hold and run times
   EXPECT_THAT(motors_, ElementsAre(Motor{2, 2, 0, 0.8f}, Motor{1, 2, 1, 0.3f}));
-  EXPECT_EQ(Get(vs::kHold), 5);
+  EXPECT_EQ(Get(vibration_state::kHold), 5);
   motors_.clear();
   Step();
   // +1.0/4 and -1.0/2 per frame, clamped to 0..1; motor 1 ran out, motor 0 refreshed.
-  EXPECT_EQ(GetFloat(vs::kMotorStrength), 1.0f);
-  EXPECT_EQ(GetFloat(vs::kMotorStrength + 4), 0.0f);
+  EXPECT_EQ(GetFloat(vibration_state::kMotorStrength), 1.0f);
+  EXPECT_EQ(GetFloat(vibration_state::kMotorStrength + 4), 0.0f);
   EXPECT_THAT(motors_, ElementsAre(Motor{1, 2, 0, 1.0f}));
-  EXPECT_EQ(Get(vs::kHold), 4);
+  EXPECT_EQ(Get(vibration_state::kHold), 4);
   motors_.clear();
   Step();
   EXPECT_TRUE(motors_.empty());
-  EXPECT_EQ(Get(vs::kHold), 3);
+  EXPECT_EQ(Get(vibration_state::kHold), 3);
   // A ramp below the threshold is not resent.
   SetEffect(6, {.priority = 3, .hold = 0, .run = {3, 0}, .start = {0.5f, 0}, .change = {0.005f, 0}});
   Start(6);
@@ -181,10 +179,10 @@ TEST_F(VibrationTest, MotorsRampClampedAndAreRefreshedWhileTheyRun) {
   // Saturating scale: a huge scale caps at the 32-bit limit, NaN gives the lowest value.
   SetEffect(7, {.priority = 9, .hold = 1000, .run = {0, 0}});
   Start(7, 1, 1e30);
-  EXPECT_EQ(Get(vs::kHold), INT32_MAX);
+  EXPECT_EQ(Get(vibration_state::kHold), INT32_MAX);
   SetEffect(8, {.priority = 10, .hold = 1000, .run = {0, 0}});
   Start(8, 1, std::nan(""));
-  EXPECT_EQ(Get(vs::kHold), INT32_MIN);
+  EXPECT_EQ(Get(vibration_state::kHold), INT32_MIN);
 }
 
 TEST_F(VibrationTest, TriggerCodesAndFlags) {
@@ -240,12 +238,12 @@ TEST_F(VibrationTest, WheelsStartByCountScaledBySpeedAndOnTransitions) {
   for (uint32_t n = 1; n <= 4; ++n) {
     for (uint32_t i = 0; i < 4; ++i) PokeHalf(kPlayer + 0x1BE + 2 * i, i < n ? words[i] : 0x1);
     EXPECT_EQ(Triggered(), int32_t(13 + n)) << n;
-    EXPECT_EQ(Get(vs::kHold), int32_t(1000.0f * scale)) << n;
+    EXPECT_EQ(Get(vibration_state::kHold), int32_t(1000.0f * scale)) << n;
   }
   // Speed past 1/K clamps the scale at 0.
   PokeWord(kPlayer + 0x18, 1000);
   EXPECT_EQ(Triggered(), 17);
-  EXPECT_EQ(Get(vs::kHold), 0);
+  EXPECT_EQ(Get(vibration_state::kHold), 0);
   PokeWord(kPlayer + 0x18, 0);
   // Transitions between bits 0x2 and 0x100 of the same wheel, frame to frame.
   struct Case {
@@ -260,10 +258,10 @@ TEST_F(VibrationTest, WheelsStartByCountScaledBySpeedAndOnTransitions) {
       for (uint32_t i = 0; i < 4; ++i) PokeHalf(kPlayer + 0x1BE + 2 * i, 0);
       PokeHalf(kPlayer + 0x1BE + 2 * wheel, c.before);
       Step();
-      EXPECT_EQ(Get(vs::kPrevWheel + 4 * wheel), c.before);
+      EXPECT_EQ(Get(vibration_state::kPrevWheel + 4 * wheel), c.before);
       PokeHalf(kPlayer + 0x1BE + 2 * wheel, c.now);
       Step();
-      EXPECT_EQ(Get(vs::kEffect), c.effect);
+      EXPECT_EQ(Get(vibration_state::kEffect), c.effect);
     }
   }
 }
@@ -286,12 +284,12 @@ TEST_F(VibrationTest, ResetClearsAllButTheHold) {
   Step();
   Start(2);
   Call(addr::kVibrationReset);
-  EXPECT_EQ(Get(vs::kTable), 0);
-  EXPECT_EQ(Get(vs::kEffect), -1);
-  EXPECT_EQ(Get(vs::kPriority), -1);
-  EXPECT_EQ(Get(vs::kHold), 9);
-  EXPECT_EQ(Get(vs::kMotorFrames), 0);
-  EXPECT_EQ(GetFloat(vs::kMotorStrength + 4), 0.0f);
+  EXPECT_EQ(Get(vibration_state::kTable), 0);
+  EXPECT_EQ(Get(vibration_state::kEffect), -1);
+  EXPECT_EQ(Get(vibration_state::kPriority), -1);
+  EXPECT_EQ(Get(vibration_state::kHold), 9);
+  EXPECT_EQ(Get(vibration_state::kMotorFrames), 0);
+  EXPECT_EQ(GetFloat(vibration_state::kMotorStrength + 4), 0.0f);
 }
 
 }  // namespace

@@ -30,18 +30,16 @@ namespace {
 
 using namespace game::emu_native;
 using game::emu_native::testing::Model;
-namespace m = game::machine::addr;
-namespace cpu = game::cpu::addr;
 
 constexpr uint32_t kFlatSize = 0x3000000;  // emulated 0 to the end of the data region
 
 // The leaf entries the routines call: each one the bench records and replays.
 constexpr uint32_t kLeaves[] = {
-    m::kBusRead8,          m::kBusRead16,           m::kBusRead32,         m::kBusRead96,
-    m::kBusWrite8,         m::kBusWrite16,          m::kBusWrite32,        m::kWorkRamRead8,
-    m::kWorkRamRead16,     m::kWorkRamRead32,       m::kWorkRamPoke16,     m::kWorkRamPoke32,
-    m::kCoproBusCommand,   m::kCoproBusParameter,   m::kCoproBusReadResult, cpu::kEmuRegisters,
-    cpu::kEmuRoundByControl, cpu::kEmuReturn,       cpu::kEmuCallAndRun,   game::emu_hooks::addr::kGetMode,
+    game::mc::kBusRead8,          game::mc::kBusRead16,           game::mc::kBusRead32,         game::mc::kBusRead96,
+    game::mc::kBusWrite8,         game::mc::kBusWrite16,          game::mc::kBusWrite32,        game::mc::kWorkRamRead8,
+    game::mc::kWorkRamRead16,     game::mc::kWorkRamRead32,       game::mc::kWorkRamPoke16,     game::mc::kWorkRamPoke32,
+    game::mc::kCoproBusCommand,   game::mc::kCoproBusParameter,   game::mc::kCoproBusReadResult, game::cp::kEmuRegisters,
+    game::cp::kEmuRoundByControl, game::cp::kEmuReturn,       game::cp::kEmuCallAndRun,   game::emu_hooks::addr::kGetMode,
     game::emu_hooks::addr::kModeFlagA, game::bridges::addr::kBridgeSlotPairUsable,
     game::bridges::addr::kBridgeLinkSlotPair, game::resources::addr::kWrapCountClear,
     game::resources::addr::kWrapFlagClear, game::resources::addr::kWrapStep,
@@ -63,7 +61,7 @@ std::vector<uint8_t> g_flat(kFlatSize);
 game::coprocessor::testing::CoproEngine g_copro;
 
 uint8_t* Byte(uint8_t* base, uint32_t a) {
-  if (a - 0x500000 < 0x100000) return rex::HostPtr(base, m::kWorkRam + (a - 0x500000));
+  if (a - 0x500000 < 0x100000) return rex::HostPtr(base, game::mc::kWorkRam + (a - 0x500000));
   static uint8_t spare;
   spare = 0;
   return a < kFlatSize ? &g_flat[a] : &spare;
@@ -99,7 +97,7 @@ template <uint32_t W>
 void FlatWrite(PPCContext& ctx, uint8_t* base) {
   WriteLe(base, uint32_t(ctx.r3), W, Load(base, uint32_t(ctx.r4), W));
 }
-uint32_t Marker(uint8_t* base) { return rex::Load32(base, cpu::kRegisterFile + 4 * 30); }
+uint32_t Marker(uint8_t* base) { return rex::Load32(base, game::cp::kRegisterFile + 4 * 30); }
 void CoproCommand(PPCContext& ctx, uint8_t* base) { g_copro.Command(uint32_t(ctx.r3), Marker(base)); }
 // The double answers a surface probe (command 54) in its result block, as the tests' double does.
 void CoproParameter(PPCContext& ctx, uint8_t* base) {
@@ -116,7 +114,7 @@ void CoproResult(PPCContext& ctx, uint8_t* base) { ctx.r3 = g_copro.ReadResult(M
 void Nothing(PPCContext&, uint8_t*) {}
 // The handler family's count adjustment, as the models do it (no send-class counter).
 void CountAdjust(PPCContext& ctx, uint8_t* base) {
-  const game::emu_native::testing::EmulatedMemory ram(rex::HostPtr(base, m::kWorkRam));
+  const game::emu_native::testing::EmulatedMemory ram(rex::HostPtr(base, game::mc::kWorkRam));
   uint32_t count = rex::Load32(base, uint32_t(ctx.r4));
   game::emu_native::testing::CountAdjustAndShiftHost({}, ram, uint32_t(ctx.r3), count);
   rex::Store32(base, uint32_t(ctx.r4), count);
@@ -176,20 +174,20 @@ struct Bench {
     g_behaviour[21] = &One;
     for (size_t i = 23; i < kLeafCount; ++i) g_behaviour[i] = &Nothing;
     g_behaviour[kLeafCount - 1] = &CountAdjust;
-    rex::Store32(base(), cpu::kRegisterFilePointer, cpu::kRegisterFile);
-    rex::Store32(base(), m::kWorkRamPointerWord, m::kWorkRam);
+    rex::Store32(base(), game::cp::kRegisterFilePointer, game::cp::kRegisterFile);
+    rex::Store32(base(), game::mc::kWorkRamPointerWord, game::mc::kWorkRam);
   }
   uint8_t* base() { return runtime.memory()->virtual_membase(); }
 
   // Puts the scene's memory, registers and coprocessor state in place.
   void Restore() {
-    std::memcpy(rex::HostPtr(base(), m::kWorkRam), start.wram.data(), start.wram.size());
+    std::memcpy(rex::HostPtr(base(), game::mc::kWorkRam), start.wram.data(), start.wram.size());
     for (uint32_t page : flat_pages) std::memset(&g_flat[page * 4096], 0, 4096);
     for (const auto& [page, bytes] : start.mem.pages()) {
       if (page * 4096 < kFlatSize) std::memcpy(&g_flat[page * 4096], bytes.data(), 4096);
     }
-    for (uint32_t n = 0; n < 72; ++n) rex::Store32(base(), cpu::kRegisterFile + 4 * n, start.r[n]);
-    rex::StoreF32(base(), cpu::kRoundingBias, start.rounding_bias);
+    for (uint32_t n = 0; n < 72; ++n) rex::Store32(base(), game::cp::kRegisterFile + 4 * n, start.r[n]);
+    rex::StoreF32(base(), game::cp::kRoundingBias, start.rounding_bias);
     rex::StoreF32(base(), addr::kObjectSendFactor, start.factor_k);
     rex::StoreF32(base(), addr::kSurfaceTolerance, kSurfaceTolerance);
     rex::StoreF32(base(), addr::kSurfaceOffset, kSurfaceOffset);
@@ -202,7 +200,7 @@ struct Bench {
       return;
     }
     for (uint32_t e : entries) {
-      rex::Store32(base(), cpu::kRegisterFile + 4 * 29, e);
+      rex::Store32(base(), game::cp::kRegisterFile + 4 * 29, e);
       rex::CallGuest(ctx, base(), routine, {1});
     }
   }
@@ -219,7 +217,7 @@ struct Bench {
   }
   // The emulated memory a run leaves, with the work-RAM bytes the routine writes directly blanked.
   std::vector<uint8_t> Snapshot(std::initializer_list<uint32_t> direct) {
-    std::vector<uint8_t> s(rex::HostPtr(base(), m::kWorkRam), rex::HostPtr(base(), m::kWorkRam) + 0x100000);
+    std::vector<uint8_t> s(rex::HostPtr(base(), game::mc::kWorkRam), rex::HostPtr(base(), game::mc::kWorkRam) + 0x100000);
     for (uint32_t a : direct) s[a - 0x500000] = 0;
     for (uint32_t page = 0; page < kFlatSize / 4096; ++page) {
       const uint8_t* p = &g_flat[page * 4096];
@@ -233,7 +231,7 @@ struct Bench {
     return s;
   }
   bool SameAsModel(const Model& model) {
-    if (std::memcmp(rex::HostPtr(base(), m::kWorkRam), model.wram.data(), model.wram.size()) != 0) return false;
+    if (std::memcmp(rex::HostPtr(base(), game::mc::kWorkRam), model.wram.data(), model.wram.size()) != 0) return false;
     for (const auto& [page, bytes] : model.mem.pages()) {
       if (page * 4096 < kFlatSize && std::memcmp(&g_flat[page * 4096], bytes.data(), 4096) != 0) return false;
     }

@@ -7,10 +7,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace em = emulated;
-namespace se = slot_entry;
-namespace cw = contact_work;
-
 constexpr uint32_t kCornerX = 18, kCornerZ = 19;
 constexpr uint32_t kOtherX = 20, kOtherZ = 21;
 constexpr uint32_t kDirection = 22;
@@ -24,7 +20,7 @@ constexpr uint32_t kQuarter = 0x4000;
 void GiveOutline(Emu& emu, uint32_t entry) {
   emu.Command(49);
   for (uint32_t corner : {0u, 1u, 3u, 2u}) {
-    for (uint32_t j = 0; j < 3; ++j) emu.Param(emu.Read32(entry + se::kCorners + se::kCornerStride * corner + 4 * j));
+    for (uint32_t j = 0; j < 3; ++j) emu.Param(emu.Read32(entry + slot_entry::kCorners + slot_entry::kCornerStride * corner + 4 * j));
   }
   emu.EndCommand();
 }
@@ -33,14 +29,14 @@ void GiveOutline(Emu& emu, uint32_t entry) {
 // true at the first corner inside (the counter then names it).
 bool CornerInside(Emu& emu, uint32_t entry) {
   emu.SetReg(kCounter, 4);
-  uint32_t cursor = entry + se::kCorners;
+  uint32_t cursor = entry + slot_entry::kCorners;
   for (;;) {
     emu.ReadToRegister(kCornerX, cursor);
     emu.ReadToRegister(kCornerZ, cursor + 8);
     const uint32_t r = emu.Ask(50, {emu.Reg(kCornerX), 0, emu.Reg(kCornerZ)});
     emu.EndCommand();
     if (r & kSignBit) return true;
-    cursor += se::kCornerStride;
+    cursor += slot_entry::kCornerStride;
     const uint32_t k = emu.Reg(kCounter);
     emu.SetReg(kCounter, k - 1);
     if (k < 2) return false;
@@ -52,7 +48,7 @@ uint32_t EdgeAngle(uint32_t code, uint32_t heading) { return (((code + 1) * kQua
 // The depth of the tested corner behind the other entry's edge: the corner's offset from the edge's
 // measured corner, split along the edge angle.
 uint32_t Depth(Emu& emu, uint32_t other, uint32_t code, uint32_t angle) {
-  const uint32_t offset = emu.Read32(em::kAxisOffsetTable + 4 * code);
+  const uint32_t offset = emu.Read32(emulated::kAxisOffsetTable + 4 * code);
   emu.ReadToRegister(kOtherX, other + offset);
   emu.ReadToRegister(kOtherZ, other + offset + 8);
   const float dx = AsFloat(emu.Reg(kCornerX)) - AsFloat(emu.Reg(kOtherX));
@@ -63,60 +59,60 @@ uint32_t Depth(Emu& emu, uint32_t other, uint32_t code, uint32_t angle) {
   return Bits(r1 - r2);
 }
 
-uint32_t Heading(Emu& emu, uint32_t entry) { return SignExtend16(emu.Read16(entry + se::kHeading)); }
+uint32_t Heading(Emu& emu, uint32_t entry) { return SignExtend16(emu.Read16(entry + slot_entry::kHeading)); }
 
 void ContactPairCheck(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   const uint32_t p = emu.Reg(kRegP), q = emu.Reg(kRegQ), c = emu.Reg(kRegWork);
-  emu.Write32(c + cw::kState, 0);
+  emu.Write32(c + contact_work::kState, 0);
   emu.Call(addr::kSlotCornerPointsUpdate, {p});
   emu.Call(addr::kSlotCornerPointsUpdate, {q});
 
   GiveOutline(emu, q);
   if (CornerInside(emu, p)) {
-    const uint32_t ci = emu.Read32(em::kCornerIndexTable + 4 * emu.Reg(kCounter));
-    emu.Write32(c + cw::kPInQCorner, ci);
-    emu.Write8(q + se::kCornerByte, 0xFF);
-    emu.Write32(c + cw::kState, 1);
+    const uint32_t ci = emu.Read32(emulated::kCornerIndexTable + 4 * emu.Reg(kCounter));
+    emu.Write32(c + contact_work::kPInQCorner, ci);
+    emu.Write8(q + slot_entry::kCornerByte, 0xFF);
+    emu.Write32(c + contact_work::kState, 1);
     const uint32_t hp = Heading(emu, p), hq = Heading(emu, q);
     const uint32_t quad = (hp - hq) >> 14;
-    emu.Write32(c + cw::kPInQQuadrant, quad);
+    emu.Write32(c + contact_work::kPInQQuadrant, quad);
     const uint32_t e = (ci + quad - 2) & 3;
-    emu.Write32(c + cw::kPInQCode, e);
+    emu.Write32(c + contact_work::kPInQCode, e);
     const uint32_t angle = EdgeAngle(e, Heading(emu, q));
-    emu.Write32(c + cw::kPInQAngle, angle);
-    emu.Write32(c + cw::kPInQDepth, Depth(emu, q, emu.Read32(c + cw::kPInQCode), angle));
+    emu.Write32(c + contact_work::kPInQAngle, angle);
+    emu.Write32(c + contact_work::kPInQDepth, Depth(emu, q, emu.Read32(c + contact_work::kPInQCode), angle));
   }
 
   GiveOutline(emu, p);
   if (CornerInside(emu, q)) {
-    const uint32_t own = emu.Direct8(em::kOwnSlot);
-    if (emu.Read8(q + se::kSlotIndex) == own && int16_t(emu.Read16(q + se::kExchangeSelect)) == 0) {
-      emu.Poke16(em::kCornerWordCell, emu.Read32(em::kCornerWordTable + 4 * emu.Reg(kCounter)) & 0xFFFF);
+    const uint32_t own = emu.Direct8(emulated::kOwnSlot);
+    if (emu.Read8(q + slot_entry::kSlotIndex) == own && int16_t(emu.Read16(q + slot_entry::kExchangeSelect)) == 0) {
+      emu.Poke16(emulated::kCornerWordCell, emu.Read32(emulated::kCornerWordTable + 4 * emu.Reg(kCounter)) & 0xFFFF);
     }
-    emu.Write32(c + cw::kQInPCounter, emu.Reg(kCounter));
-    const uint32_t ci = emu.Read32(em::kCornerIndexTable + 4 * emu.Reg(kCounter));
-    emu.Write8(q + se::kCornerByte, ci);
-    emu.Write32(c + cw::kQInPCorner, ci);
+    emu.Write32(c + contact_work::kQInPCounter, emu.Reg(kCounter));
+    const uint32_t ci = emu.Read32(emulated::kCornerIndexTable + 4 * emu.Reg(kCounter));
+    emu.Write8(q + slot_entry::kCornerByte, ci);
+    emu.Write32(c + contact_work::kQInPCorner, ci);
     uint32_t quad;
-    if (emu.Read32(c + cw::kState) == 1) {
-      emu.Write32(c + cw::kState, 3);
-      quad = 3 - emu.Read32(c + cw::kPInQQuadrant);
+    if (emu.Read32(c + contact_work::kState) == 1) {
+      emu.Write32(c + contact_work::kState, 3);
+      quad = 3 - emu.Read32(c + contact_work::kPInQQuadrant);
     } else {
-      emu.Write32(c + cw::kState, 2);
+      emu.Write32(c + contact_work::kState, 2);
       const uint32_t hq = Heading(emu, q), hp = Heading(emu, p);
       quad = (hq - hp - 1) >> 14;
     }
-    const uint32_t e = (emu.Read32(c + cw::kQInPCorner) + quad - 2) & 3;
-    emu.Write32(c + cw::kQInPCode, e);
+    const uint32_t e = (emu.Read32(c + contact_work::kQInPCorner) + quad - 2) & 3;
+    emu.Write32(c + contact_work::kQInPCode, e);
     const uint32_t angle = EdgeAngle(e, Heading(emu, p));
-    emu.Write32(c + cw::kQInPAngle, angle);
-    emu.Write32(c + cw::kQInPDepth, Depth(emu, p, emu.Read32(c + cw::kQInPCode), angle));
+    emu.Write32(c + contact_work::kQInPAngle, angle);
+    emu.Write32(c + contact_work::kQInPDepth, Depth(emu, p, emu.Read32(c + contact_work::kQInPCode), angle));
   }
 
   uint32_t cost = 150;
-  const uint32_t state = emu.Read32(c + cw::kState);
+  const uint32_t state = emu.Read32(c + contact_work::kState);
   if (state == 3) {
     emu.Call(addr::kContactResolveChooseAxis, {0});
     cost = 300;
@@ -144,13 +140,13 @@ void FollowUps(Emu& emu) {
 // Chooses the contact to resolve: the one with the smaller depth when the larger exceeds the
 // relative movement, else by the direction between the two contact corners.
 bool ResolveSecondContact(Emu& emu, uint32_t p, uint32_t q, uint32_t c) {
-  const float qmx = emu.ReadFloat(q + se::kMoveX), pmx = emu.ReadFloat(p + se::kMoveX);
-  const float qmz = emu.ReadFloat(q + se::kMoveZ), pmz = emu.ReadFloat(p + se::kMoveZ);
+  const float qmx = emu.ReadFloat(q + slot_entry::kMoveX), pmx = emu.ReadFloat(p + slot_entry::kMoveX);
+  const float qmz = emu.ReadFloat(q + slot_entry::kMoveZ), pmz = emu.ReadFloat(p + slot_entry::kMoveZ);
   const uint32_t dx = Bits(qmx - pmx), dz = Bits(qmz - pmz);
   const int32_t moved = int32_t(emu.Ask(67, {0, 0, dx, dz}));
   emu.EndCommand();
-  const uint32_t a = emu.Read32(c + cw::kPInQDepth) & 0x7FFFFFFF;
-  const uint32_t b = emu.Read32(c + cw::kQInPDepth) & 0x7FFFFFFF;
+  const uint32_t a = emu.Read32(c + contact_work::kPInQDepth) & 0x7FFFFFFF;
+  const uint32_t b = emu.Read32(c + contact_work::kQInPDepth) & 0x7FFFFFFF;
   if (a > b) {
     if (int32_t(a) > moved) return true;
   } else if (int32_t(b) > moved) {
@@ -159,15 +155,15 @@ bool ResolveSecondContact(Emu& emu, uint32_t p, uint32_t q, uint32_t c) {
   const uint32_t d = emu.Ask(10, {dx, dz});
   emu.EndCommand();
   const auto corner = [&](uint32_t entry, uint32_t index_field, uint32_t rx, uint32_t rz) {
-    const uint32_t t = emu.Read32(em::kAxisOffsetTable + 4 * emu.Read32(c + index_field));
+    const uint32_t t = emu.Read32(emulated::kAxisOffsetTable + 4 * emu.Read32(c + index_field));
     emu.ReadToRegister(rx, entry + t);
     emu.ReadToRegister(rz, entry + t + 8);
   };
-  corner(q, cw::kQInPCorner, kCornerX, kCornerZ);
-  corner(p, cw::kPInQCorner, kOtherX, kOtherZ);
+  corner(q, contact_work::kQInPCorner, kCornerX, kCornerZ);
+  corner(p, contact_work::kPInQCorner, kOtherX, kOtherZ);
   emu.SetReg(kDirection, emu.Ask(15, {emu.Reg(kOtherZ), emu.Reg(kCornerX), emu.Reg(kCornerZ), emu.Reg(kOtherX)}));
   emu.EndCommand();
-  const uint32_t u = emu.Read32(c + cw::kPInQAngle) - emu.Reg(kDirection);
+  const uint32_t u = emu.Read32(c + contact_work::kPInQAngle) - emu.Reg(kDirection);
   const uint32_t v = (d - kQuarter) - emu.Reg(kDirection);
   return ((u ^ v) & 0x8000) != 0;
 }

@@ -8,8 +8,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace se = slot_entry;
-
 constexpr uint32_t kBaseRegister = 19;
 
 void TransformCorners(Emu& emu, uint32_t entry) {
@@ -17,17 +15,17 @@ void TransformCorners(Emu& emu, uint32_t entry) {
   emu.Command(16);
   emu.EndCommand();
   uint32_t position[3];
-  emu.Read96(entry + se::kX, position);
+  emu.Read96(entry + slot_entry::kX, position);
   emu.Issue(18, {position[0], position[1], position[2]});
-  const uint32_t heading = SignExtend16(emu.Read16(entry + se::kHeading));
-  const uint32_t tilt = SignExtend16(emu.Read16(entry + se::kTiltA));
+  const uint32_t heading = SignExtend16(emu.Read16(entry + slot_entry::kHeading));
+  const uint32_t tilt = SignExtend16(emu.Read16(entry + slot_entry::kTiltA));
   emu.Issue(21, {heading});
   emu.Issue(22, {tilt});
   for (uint32_t k = 0; k < 4; ++k) {
     emu.Command(26);
     const uint32_t point = emulated::kCornerReferencePoints + 12 * k;
     for (uint32_t j = 0; j < 3; ++j) emu.Param(emu.Read32(point + 4 * j));
-    const uint32_t corner = entry + se::kCorners + se::kCornerStride * k;
+    const uint32_t corner = entry + slot_entry::kCorners + slot_entry::kCornerStride * k;
     for (uint32_t j = 0; j < 3; ++j) emu.Write32(corner + 4 * j, emu.Result());
   }
   emu.Command(6);
@@ -37,9 +35,9 @@ void TransformCorners(Emu& emu, uint32_t entry) {
 void SlotCornerPointsUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
   Emu emu(ctx, base);
-  if (emu.Read32(entry + se::kFlags) & se::kFlagCornersValid) return;
+  if (emu.Read32(entry + slot_entry::kFlags) & slot_entry::kFlagCornersValid) return;
   TransformCorners(emu, entry);
-  emu.Write32(entry + se::kFlags, emu.Read32(entry + se::kFlags) | se::kFlagCornersValid);
+  emu.Write32(entry + slot_entry::kFlags, emu.Read32(entry + slot_entry::kFlags) | slot_entry::kFlagCornersValid);
 }
 
 void SlotCornerPointsCompute(PPCContext& ctx, uint8_t* base) {

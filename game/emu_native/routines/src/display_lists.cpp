@@ -11,9 +11,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace em = emulated;
-namespace dv = device;
-
 constexpr uint32_t kListRegister = 16;
 constexpr uint32_t kDeviceRegister = 26;
 constexpr uint32_t kPortRegister = 28;
@@ -34,15 +31,15 @@ class Packet {
   explicit Packet(Emu& emu)
       : emu_(emu), device_(emu.Reg(kDeviceRegister)), port_(device_ + emu.Reg(kPortRegister)) {}
   void Open(uint32_t head) {
-    emu_.Write32(device_ + dv::kPacketReset, 0);
+    emu_.Write32(device_ + device::kPacketReset, 0);
     emu_.Write32(port_, head);
-    start_ = emu_.Read32(device_ + dv::kWritePosition);
+    start_ = emu_.Read32(device_ + device::kWritePosition);
     emu_.Write32(port_, 0);
   }
   void Put(uint32_t word) { emu_.Write32(port_, word); }
   void Close() {
-    const uint32_t end = emu_.Read32(device_ + dv::kWritePosition);
-    emu_.Write32(start_ + dv::kCountPatch, ((end - start_) >> 2) - 1);
+    const uint32_t end = emu_.Read32(device_ + device::kWritePosition);
+    emu_.Write32(start_ + device::kCountPatch, ((end - start_) >> 2) - 1);
   }
 
  private:
@@ -76,7 +73,7 @@ void PointListEmit(PPCContext& ctx, uint8_t* base) {
     const uint32_t head = kPointHead + emu.Read16(record + 6);
     emu.SetReg(21, head);
     packet.Open(head);
-    uint32_t p = em::kPointTable + 2 * emu.Read16(record + 6);
+    uint32_t p = emulated::kPointTable + 2 * emu.Read16(record + 6);
     emu.SetReg(20, p);
     const uint32_t dx = emu.Reg(17), dy = emu.Reg(18);
     for (;;) {
@@ -124,7 +121,7 @@ void MaskedListEmit(PPCContext& ctx, uint8_t* base) {
   if (emu.Read16(record) != kEndRecord) {
     Packet packet(emu);
     packet.Open(kMaskedHead | emu.Read16(record + 4));
-    uint32_t p = em::kMaskedTable + 2 * emu.Read16(record + 4);
+    uint32_t p = emulated::kMaskedTable + 2 * emu.Read16(record + 4);
     emu.SetReg(22, p);
     for (;;) {
       for (uint32_t i = 0; i < 4; ++i) packet.Put((emu.Read16(p + 2 * i) & ~mask[i]) | value[i]);

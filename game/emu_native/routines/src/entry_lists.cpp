@@ -8,8 +8,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace em = emulated;
-
 constexpr uint32_t kListRegister = 16;
 constexpr uint32_t kDeviceRegister = 26;
 constexpr uint32_t kPortRegister = 28;
@@ -24,17 +22,17 @@ void Select(Emu& emu, uint32_t offset) { emu.Write32(emu.Reg(kDeviceRegister) + 
 // passed the limit.
 bool ListAccepted(Emu& emu) {
   const uint32_t list = emu.Reg(kListRegister);
-  if (list < em::kListsBegin || list >= em::kListsEnd) return false;
-  return !(emu.Ram32(em::kRunningTotal) > emu.Ram32(em::kTotalLimit));
+  if (list < emulated::kListsBegin || list >= emulated::kListsEnd) return false;
+  return !(emu.Ram32(emulated::kRunningTotal) > emu.Ram32(emulated::kTotalLimit));
 }
 
 void EntryListSendWithBlock(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   if (ListAccepted(emu)) {
-    const uint32_t context = emu.Read32(emu.Reg(kContextRegister) + em::kSendContextWord);
-    if (context != emu.Ram32(em::kLastContext)) {
-      emu.Poke32(em::kLastContext, context);
+    const uint32_t context = emu.Read32(emu.Reg(kContextRegister) + emulated::kSendContextWord);
+    if (context != emu.Ram32(emulated::kLastContext)) {
+      emu.Poke32(emulated::kLastContext, context);
       Select(emu, device::kPairSelect);
       for (uint32_t i = 0; i < 2; ++i) Send(emu, emu.Read32(context + send_context::kPairWords + 4 * i));
       Select(emu, device::kTripleSelect);
@@ -49,19 +47,19 @@ void EntryListSendWithBlock(PPCContext& ctx, uint8_t* base) {
       list += 4;
       emu.SetReg(kListRegister, list);
       if (w0 == 0) break;
-      emu.Poke32(em::kEntriesSent, emu.Ram32(em::kEntriesSent) + 1);
+      emu.Poke32(emulated::kEntriesSent, emu.Ram32(emulated::kEntriesSent) + 1);
       uint32_t w[3];
       for (uint32_t i = 0; i < 3; ++i) {
         w[i] = emu.Read32(list);
         list += 4;
         emu.SetReg(kListRegister, list);
       }
-      emu.Poke32(em::kRunningTotal, emu.Ram32(em::kRunningTotal) + w[2]);
+      emu.Poke32(emulated::kRunningTotal, emu.Ram32(emulated::kRunningTotal) + w[2]);
       Select(emu, emu.Read32(context + send_context::kSelectOffset) + device::kEntrySelect);
       Send(emu, w[0]);
       Send(emu, w[1]);
       Send(emu, w0);
-      Send(emu, emu.Ram32(em::kTotalLimit));
+      Send(emu, emu.Ram32(emulated::kTotalLimit));
     }
   }
   emu.Finish(flag);
@@ -78,14 +76,14 @@ void EntryListSend(PPCContext& ctx, uint8_t* base) {
       uint32_t w[3];
       for (uint32_t i = 0; i < 3; ++i) w[i] = emu.Read32(list + 4 + 4 * i);
       emu.SetReg(kListRegister, list + 16);
-      emu.Poke32(em::kRunningTotal, emu.Ram32(em::kRunningTotal) + w[2]);
-      emu.Poke32(em::kEntriesSent, emu.Ram32(em::kEntriesSent) + 1);
-      const uint32_t context = emu.Read32(emu.Reg(kContextRegister) + em::kSendContextWord);
+      emu.Poke32(emulated::kRunningTotal, emu.Ram32(emulated::kRunningTotal) + w[2]);
+      emu.Poke32(emulated::kEntriesSent, emu.Ram32(emulated::kEntriesSent) + 1);
+      const uint32_t context = emu.Read32(emu.Reg(kContextRegister) + emulated::kSendContextWord);
       Select(emu, emu.Read32(context + send_context::kSelectOffset) + device::kEntrySelect);
       Send(emu, w[0]);
       Send(emu, w[1]);
       Send(emu, w0);
-      Send(emu, emu.Ram32(em::kTotalLimit));
+      Send(emu, emu.Ram32(emulated::kTotalLimit));
     }
   }
   emu.Finish(flag);

@@ -10,9 +10,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace em = emulated;
-namespace se = slot_entry;
-
 constexpr uint32_t kRecordRegister = 29;
 constexpr uint32_t kWalkRegister = 19;
 constexpr uint32_t kFirstRegister = 16;
@@ -30,11 +27,11 @@ void NativeProcB(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   const uint32_t record = emu.Reg(kRecordRegister);
-  const uint32_t column = GridIndex(emu, record + se::kX);
-  const uint32_t row = GridIndex(emu, record + se::kZ);
+  const uint32_t column = GridIndex(emu, record + slot_entry::kX);
+  const uint32_t row = GridIndex(emu, record + slot_entry::kZ);
   emu.SetReg(kFirstRegister, column + (row << 4));
   emu.SetReg(kSecondRegister, row << 4);
-  emu.WriteRegister16(record + se::kGridCell, kFirstRegister);
+  emu.WriteRegister16(record + slot_entry::kGridCell, kFirstRegister);
   emu.Finish(flag);
 }
 
@@ -49,25 +46,25 @@ float Magnitude(uint32_t bits) { return AsFloat(bits & 0x7FFFFFFF); }
 void ObjectListClassify(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
-  const uint32_t n = emu.Direct8(em::kObjectCount);
+  const uint32_t n = emu.Direct8(emulated::kObjectCount);
   emu.Call(resources::addr::kWrapCountClear);
   uint32_t counts[4] = {};
   int32_t prev = kUnsortedKey;
-  const uint32_t end = em::kObjectList + em::kObjectRecordSize * n;
+  const uint32_t end = emulated::kObjectList + emulated::kObjectRecordSize * n;
   emu.SetReg(kWalkRegister, end);
   for (uint32_t i = 0; i < n; ++i) {
     emu.Call(resources::addr::kWrapFlagClear);
-    const uint32_t record = emu.Reg(kWalkRegister) - em::kObjectRecordSize;
+    const uint32_t record = emu.Reg(kWalkRegister) - emulated::kObjectRecordSize;
     emu.SetReg(kWalkRegister, record);
     const uint32_t object = emu.Read32(record);
     int32_t key = int32_t(SignExtend16(emu.Read16(record + 4)));
     uint32_t bands = 0;
-    const uint32_t cell = emu.Read16(object + se::kGridCell);
-    const uint32_t select = emu.Ram32(em::kCellSelectBits + 4 * (cell >> 5));
+    const uint32_t cell = emu.Read16(object + slot_entry::kGridCell);
+    const uint32_t select = emu.Ram32(emulated::kCellSelectBits + 4 * (cell >> 5));
     if ((select >> (cell & 31)) & 1) {
-      const uint32_t x = emu.Read32(object + se::kX);
-      const uint32_t y = emu.Read32(object + se::kY);
-      const uint32_t z = emu.Read32(object + se::kZ);
+      const uint32_t x = emu.Read32(object + slot_entry::kX);
+      const uint32_t y = emu.Read32(object + slot_entry::kY);
+      const uint32_t z = emu.Read32(object + slot_entry::kZ);
       emu.Command(26);
       emu.Param(x);
       emu.Param(y);
@@ -93,7 +90,7 @@ void ObjectListClassify(PPCContext& ctx, uint8_t* base) {
     // The last record has nothing behind it: a key above the unsorted mark stays in place rather than
     // trading places with the bytes past the list.
     if (key > prev && i != 0) {
-      const uint32_t behind = record + em::kObjectRecordSize;
+      const uint32_t behind = record + emulated::kObjectRecordSize;
       emu.SetReg(kFirstRegister, behind);
       const int32_t k2 = int32_t(SignExtend16(emu.Read16(behind + 4)));
       const uint32_t o2 = emu.Read32(behind);
@@ -105,12 +102,12 @@ void ObjectListClassify(PPCContext& ctx, uint8_t* base) {
     emu.Write16(record + 4, uint32_t(key));
     prev = key;
   }
-  emu.SetDirect8(em::kClassAllowance + 0, counts[0] - counts[1]);
-  emu.SetDirect8(em::kClassAllowance + 1, counts[1] - counts[2]);
-  emu.SetDirect8(em::kClassAllowance + 2, counts[2] - counts[3]);
-  emu.SetDirect8(em::kClassAllowance + 3, counts[3]);
-  const uint32_t marked = emu.Ram32(em::kMarkedEntry);
-  if (marked != 0 && emu.Read32(marked + se::kSendClass) != 0) emu.Write32(marked + se::kSendClass, kMarkedClass);
+  emu.SetDirect8(emulated::kClassAllowance + 0, counts[0] - counts[1]);
+  emu.SetDirect8(emulated::kClassAllowance + 1, counts[1] - counts[2]);
+  emu.SetDirect8(emulated::kClassAllowance + 2, counts[2] - counts[3]);
+  emu.SetDirect8(emulated::kClassAllowance + 3, counts[3]);
+  const uint32_t marked = emu.Ram32(emulated::kMarkedEntry);
+  if (marked != 0 && emu.Read32(marked + slot_entry::kSendClass) != 0) emu.Write32(marked + slot_entry::kSendClass, kMarkedClass);
   emu.Finish(flag);
 }
 

@@ -10,9 +10,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace em = emulated;
-namespace se = slot_entry;
-
 constexpr uint32_t kEntryRegister = 29;
 constexpr uint32_t kReferenceRegister = 25;
 constexpr uint32_t kNextNodeRegister = 16;
@@ -35,18 +32,18 @@ int32_t Signed16(uint32_t v) { return int32_t(SignExtend16(v)); }
 
 int32_t Distance(Emu& emu, uint32_t entry, uint32_t other) {
   emu.Command(kDistanceCommand);
-  emu.Param(emu.Read32(entry + se::kX));
-  emu.Param(emu.Read32(entry + se::kZ));
-  emu.Param(emu.Read32(other + se::kX));
-  emu.Param(emu.Read32(other + se::kZ));
+  emu.Param(emu.Read32(entry + slot_entry::kX));
+  emu.Param(emu.Read32(entry + slot_entry::kZ));
+  emu.Param(emu.Read32(other + slot_entry::kX));
+  emu.Param(emu.Read32(other + slot_entry::kZ));
   const int32_t distance = int32_t(emu.Result());
   emu.EndCommand();
   return distance;
 }
 
 void SetTarget(Emu& emu, uint32_t entry, uint32_t target) {
-  emu.Write16(entry + se::kLateralTarget, target);
-  emu.Write16(entry + se::kLaneCountdown, kLaneCountdownStart);
+  emu.Write16(entry + slot_entry::kLateralTarget, target);
+  emu.Write16(entry + slot_entry::kLaneCountdown, kLaneCountdownStart);
 }
 
 // A target clamped across the path; register 30 serves the clamp as scratch.
@@ -60,61 +57,61 @@ int32_t Beside(int32_t position) { return position > 0x380 ? 0x180 : position + 
 
 // Keeps beside a close entry O, unless it runs more than 0x200 to either side.
 void SideRule(Emu& emu, uint32_t entry, uint32_t other) {
-  const uint32_t mine = emu.Read16(entry + se::kRouteOffset);
-  const int32_t apart = int32_t(emu.Read16(other + se::kRouteOffset) - mine);
+  const uint32_t mine = emu.Read16(entry + slot_entry::kRouteOffset);
+  const int32_t apart = int32_t(emu.Read16(other + slot_entry::kRouteOffset) - mine);
   if (apart < -kSideReach || apart > kSideReach) return;
-  StoreTarget(emu, entry, Beside(int32_t(emu.Read16(other + se::kRouteOffset))));
-  emu.Write32(entry + se::kShadowed, other);
+  StoreTarget(emu, entry, Beside(int32_t(emu.Read16(other + slot_entry::kRouteOffset))));
+  emu.Write32(entry + slot_entry::kShadowed, other);
 }
 
 void CloseEntries(Emu& emu, uint32_t entry) {
-  const uint32_t shadowed = emu.Read32(entry + se::kShadowed);
+  const uint32_t shadowed = emu.Read32(entry + slot_entry::kShadowed);
   if (shadowed != 0) {
     if (Distance(emu, entry, shadowed) < kShadowDistance) return SideRule(emu, entry, shadowed);
-    emu.Write32(entry + se::kShadowed, 0);
+    emu.Write32(entry + slot_entry::kShadowed, 0);
   }
-  const uint32_t next = emu.Read32(entry + se::kNextInGroup);
+  const uint32_t next = emu.Read32(entry + slot_entry::kNextInGroup);
   if (Distance(emu, entry, next) >= kCloseDistance) return;
   SideRule(emu, entry, next);
 }
 
 void Choose(Emu& emu, uint32_t entry) {
   const uint32_t reference = emu.Reg(kReferenceRegister);
-  if (emu.Read8(reference + se::kSlotIndex) == emu.Read8(entry + se::kSlotIndex)) return;
-  if (emu.Read32(entry + se::kSpeed) <= kMinimumSpeed) return;
-  if (emu.Read16(entry + se::kLaneCountdown) <= kLaneCountdownStart) {
+  if (emu.Read8(reference + slot_entry::kSlotIndex) == emu.Read8(entry + slot_entry::kSlotIndex)) return;
+  if (emu.Read32(entry + slot_entry::kSpeed) <= kMinimumSpeed) return;
+  if (emu.Read16(entry + slot_entry::kLaneCountdown) <= kLaneCountdownStart) {
     const uint32_t node = emu.Reg(kNextNodeRegister);
-    emu.Write16(entry + se::kLateralTarget, emu.Read16(node + path_node::kDefaultLateral));
+    emu.Write16(entry + slot_entry::kLateralTarget, emu.Read16(node + path_node::kDefaultLateral));
   }
-  if (emu.Read8(em::kLaneSwitchByte) > kLaneSwitchLimit) return;
-  const uint32_t flags = emu.Read32(entry + se::kFlags);
+  if (emu.Read8(emulated::kLaneSwitchByte) > kLaneSwitchLimit) return;
+  const uint32_t flags = emu.Read32(entry + slot_entry::kFlags);
   if (!(flags & kChoiceEnabled)) return;
 
-  if (emu.Read8(entry + se::kSpacingRule) == 0) {
-    const int32_t k = Signed16(emu.Read16(entry + se::kLateralSpacing));
+  if (emu.Read8(entry + slot_entry::kSpacingRule) == 0) {
+    const int32_t k = Signed16(emu.Read16(entry + slot_entry::kLateralSpacing));
     if (k == 0) return;
-    const int32_t a = Signed16(emu.Read16(reference + se::kRouteOffset));
-    const int32_t b = Signed16(emu.Read16(entry + se::kRouteOffset));
+    const int32_t a = Signed16(emu.Read16(reference + slot_entry::kRouteOffset));
+    const int32_t b = Signed16(emu.Read16(entry + slot_entry::kRouteOffset));
     return StoreTarget(emu, entry, a < b ? a + 256 * k + 256 : a - 256 * k);
   }
   if (flags & kRuleFollowReference) {
-    if (int32_t(emu.Read32(reference + se::kSpeed)) >= int32_t(emu.Read32(entry + se::kSpeed))) {
-      return SetTarget(emu, entry, emu.Read16(entry + se::kRouteOffset));
+    if (int32_t(emu.Read32(reference + slot_entry::kSpeed)) >= int32_t(emu.Read32(entry + slot_entry::kSpeed))) {
+      return SetTarget(emu, entry, emu.Read16(entry + slot_entry::kRouteOffset));
     }
     return CloseEntries(emu, entry);
   }
   if (flags & kRuleMask) {
-    const uint32_t g = emu.Read16(reference + se::kRouteOffset);
+    const uint32_t g = emu.Read16(reference + slot_entry::kRouteOffset);
     const uint32_t j = (g >> 8) & 63;
     const uint32_t bit = j < 32 ? 1u << j : 0;
-    if (emu.Read32(em::kLaneRuleMask) & bit) return StoreTarget(emu, entry, Beside(int32_t(g)));
-    const int32_t b = Signed16(emu.Read16(entry + se::kRouteOffset));
+    if (emu.Read32(emulated::kLaneRuleMask) & bit) return StoreTarget(emu, entry, Beside(int32_t(g)));
+    const int32_t b = Signed16(emu.Read16(entry + slot_entry::kRouteOffset));
     return StoreTarget(emu, entry, int32_t(g) > b ? b - 0x200 : int32_t(g) + 0x200);
   }
-  const uint32_t next = emu.Read32(entry + se::kNextInGroup);
-  if (int32_t(emu.Read32(next + se::kSpeed)) >= int32_t(emu.Read32(entry + se::kSpeed))) {
+  const uint32_t next = emu.Read32(entry + slot_entry::kNextInGroup);
+  if (int32_t(emu.Read32(next + slot_entry::kSpeed)) >= int32_t(emu.Read32(entry + slot_entry::kSpeed))) {
     if (Distance(emu, entry, next) > kFollowDistance) return;
-    return SetTarget(emu, entry, emu.Read16(next + se::kRouteOffset));
+    return SetTarget(emu, entry, emu.Read16(next + slot_entry::kRouteOffset));
   }
   CloseEntries(emu, entry);
 }
@@ -136,13 +133,13 @@ void LateralMoveStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   const uint32_t entry = emu.Reg(kEntryRegister);
-  const uint32_t node = emu.Ram32(em::kRouteNodes) + route_node::kSize * emu.Read16(entry + se::kRouteNode);
+  const uint32_t node = emu.Ram32(emulated::kRouteNodes) + route_node::kSize * emu.Read16(entry + slot_entry::kRouteNode);
   const int32_t lo = int32_t(SignExtend8(emu.Read8(node + route_node::kLowColumn)));
   const int32_t hi = int32_t(SignExtend8(emu.Read8(node + route_node::kHighColumn)));
 
   const int32_t diff =
-      Signed16(emu.Read16(entry + se::kLateralTarget)) - Signed16(emu.Read16(entry + se::kRouteOffset));
-  int32_t velocity = Signed16(emu.Read16(entry + se::kLateralVelocity));
+      Signed16(emu.Read16(entry + slot_entry::kLateralTarget)) - Signed16(emu.Read16(entry + slot_entry::kRouteOffset));
+  int32_t velocity = Signed16(emu.Read16(entry + slot_entry::kLateralVelocity));
   int32_t step;
   if (diff <= -kVelocityMax) {
     if (velocity > -kVelocityMax) --velocity;
@@ -154,12 +151,12 @@ void LateralMoveStep(PPCContext& ctx, uint8_t* base) {
     velocity = 0;
     step = diff;  // lands on the target
   }
-  emu.Write16(entry + se::kLateralVelocity, uint32_t(velocity));
-  if (Signed16(emu.Read16(entry + se::kLaneCountdown)) > int32_t(kLaneCountdownStart)) step >>= 1;
-  const int32_t position = std::clamp(Signed16(emu.Read16(entry + se::kRouteOffset)) + step, 0, kLateralMax);
-  emu.Write16(entry + se::kRouteOffset, uint32_t(position));
+  emu.Write16(entry + slot_entry::kLateralVelocity, uint32_t(velocity));
+  if (Signed16(emu.Read16(entry + slot_entry::kLaneCountdown)) > int32_t(kLaneCountdownStart)) step >>= 1;
+  const int32_t position = std::clamp(Signed16(emu.Read16(entry + slot_entry::kRouteOffset)) + step, 0, kLateralMax);
+  emu.Write16(entry + slot_entry::kRouteOffset, uint32_t(position));
 
-  const uint32_t weight = emu.Read32(em::kLateralWeights + 4 * uint32_t(position & 0xFF));
+  const uint32_t weight = emu.Read32(emulated::kLateralWeights + 4 * uint32_t(position & 0xFF));
   const auto limit = [&](int32_t column) { return column < lo ? lo : column > hi ? hi : column; };
   const int32_t column = position >> 8;
   const uint32_t far = node + route_node::kColumns + route_column::kSize * uint32_t(limit(column + 1));

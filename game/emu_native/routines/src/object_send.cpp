@@ -11,9 +11,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace em = emulated;
-namespace se = slot_entry;
-
 constexpr uint32_t kListRegister = 16;
 constexpr uint32_t kObjectRegister = 24;
 constexpr uint32_t kContextRegister = 29;
@@ -35,10 +32,10 @@ struct SendClass {
 };
 
 constexpr SendClass kClasses[4] = {
-    {em::kClassOneExtraList, 0, 0, false, false},
-    {em::kClassTwoExtraList, 0, 0, true, false},
-    {0, em::kClassThreeList, em::kClassThreeListTable, true, false},
-    {0, em::kClassFourList, em::kClassFourListTable, true, true},
+    {emulated::kClassOneExtraList, 0, 0, false, false},
+    {emulated::kClassTwoExtraList, 0, 0, true, false},
+    {0, emulated::kClassThreeList, emulated::kClassThreeListTable, true, false},
+    {0, emulated::kClassFourList, emulated::kClassFourListTable, true, true},
 };
 
 uint32_t Angle(Emu& emu, uint32_t object, uint32_t field) { return SignExtend16(emu.Read16(object + field)); }
@@ -53,45 +50,45 @@ void SendPlain(Emu& emu, uint32_t list) {
 }
 
 void ObjectRotation(Emu& emu, uint32_t object) {
-  emu.Issue(21, {Angle(emu, object, se::kAttitudeB)});
-  emu.Issue(20, {Angle(emu, object, se::kRotationA)});
-  emu.Issue(22, {Angle(emu, object, se::kRotationC)});
-  const uint32_t a = Angle(emu, object, se::kAttitudeB);
-  const uint32_t b = Angle(emu, object, se::kRotationTerm);
-  const uint32_t d = Angle(emu, object, se::kRotationB);
+  emu.Issue(21, {Angle(emu, object, slot_entry::kAttitudeB)});
+  emu.Issue(20, {Angle(emu, object, slot_entry::kRotationA)});
+  emu.Issue(22, {Angle(emu, object, slot_entry::kRotationC)});
+  const uint32_t a = Angle(emu, object, slot_entry::kAttitudeB);
+  const uint32_t b = Angle(emu, object, slot_entry::kRotationTerm);
+  const uint32_t d = Angle(emu, object, slot_entry::kRotationB);
   emu.Issue(21, {b + d - a});
 }
 
 void SecondaryRotation(Emu& emu, uint32_t object) {
-  emu.Issue(22, {Angle(emu, object, se::kSecondaryC)});
-  emu.Issue(21, {Angle(emu, object, se::kSecondaryB)});
-  emu.Issue(20, {Angle(emu, object, se::kSecondaryA)});
+  emu.Issue(22, {Angle(emu, object, slot_entry::kSecondaryC)});
+  emu.Issue(21, {Angle(emu, object, slot_entry::kSecondaryB)});
+  emu.Issue(20, {Angle(emu, object, slot_entry::kSecondaryA)});
 }
 
 void Position(Emu& emu, uint32_t object, bool with_height) {
-  const uint32_t x = emu.Read32(object + se::kX);
-  const uint32_t y = emu.Read32(object + se::kY);
-  const uint32_t z = emu.Read32(object + se::kZ);
+  const uint32_t x = emu.Read32(object + slot_entry::kX);
+  const uint32_t y = emu.Read32(object + slot_entry::kY);
+  const uint32_t z = emu.Read32(object + slot_entry::kZ);
   uint32_t py = y;
-  if (with_height) py = Bits(AsFloat(y) + AsFloat(emu.Read32(object + se::kHeightOffset)));
+  if (with_height) py = Bits(AsFloat(y) + AsFloat(emu.Read32(object + slot_entry::kHeightOffset)));
   emu.Issue(18, {x, py, z});
 }
 
 bool PrePassWanted(Emu& emu, uint32_t object) {
-  if (emu.Direct8(em::kSlotCount) < 2) return false;
-  const int32_t c = int32_t(SignExtend8(emu.Read8(object + se::kSlotIndex)));
+  if (emu.Direct8(emulated::kSlotCount) < 2) return false;
+  const int32_t c = int32_t(SignExtend8(emu.Read8(object + slot_entry::kSlotIndex)));
   if (c >= 8) return false;
-  if ((emu.Ram32(em::kPrePassMask) & guest::ShiftLeft32(1, uint32_t(c) & 63)) == 0) return false;
-  if (emu.Ram16(em::kPrePassBlock) != 0) return false;
-  return ((emu.Ram32(em::kPrePassCounter) - 8 * uint32_t(c)) & 0x3F) >= 15;
+  if ((emu.Ram32(emulated::kPrePassMask) & guest::ShiftLeft32(1, uint32_t(c) & 63)) == 0) return false;
+  if (emu.Ram16(emulated::kPrePassBlock) != 0) return false;
+  return ((emu.Ram32(emulated::kPrePassCounter) - 8 * uint32_t(c)) & 0x3F) >= 15;
 }
 
 void PrePass(Emu& emu, uint32_t object) {
   emu.Issue(5);
   Position(emu, object, false);
-  emu.Issue(21, {SignExtend16(emu.Ram16(em::kPrePassAngle))});
+  emu.Issue(21, {SignExtend16(emu.Ram16(emulated::kPrePassAngle))});
   emu.Issue(18, {0, kOneAndHalf, 0});
-  const float f = guest::RoundToSingle(double(emu.Ram32(em::kObjectValue)));
+  const float f = guest::RoundToSingle(double(emu.Ram32(emulated::kObjectValue)));
   emu.Command(2);
   emu.Param(kPrePassStep);
   emu.Param(Bits(f));
@@ -103,8 +100,8 @@ void PrePass(Emu& emu, uint32_t object) {
   emu.Param(r);
   emu.Param(kOne);
   emu.EndCommand();
-  const uint32_t i = emu.Read8(object + se::kPrePassSelect) & 7;
-  SendWithBlock(emu, emu.Read32(em::kPrePassListTable + 4 * i));
+  const uint32_t i = emu.Read8(object + slot_entry::kPrePassSelect) & 7;
+  SendWithBlock(emu, emu.Read32(emulated::kPrePassListTable + 4 * i));
   emu.Issue(6);
 }
 
@@ -112,43 +109,43 @@ void ObjectSend(PPCContext& ctx, uint8_t* base, const SendClass& kind) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   const uint32_t object = emu.Reg(kObjectRegister);
-  if (emu.Ram8(object + se::kSendSkip) == 0) {
+  if (emu.Ram8(object + slot_entry::kSendSkip) == 0) {
     uint32_t saved = 0;
-    const uint32_t context_word = emu.Reg(kContextRegister) + em::kSendContextWord;
+    const uint32_t context_word = emu.Reg(kContextRegister) + emulated::kSendContextWord;
     if (kind.swaps_context) {
       saved = emu.Read32(context_word);
-      emu.Write32(context_word, emu.Read32(emu.Reg(kContextRegister) + em::kSecondSendContextWord));
+      emu.Write32(context_word, emu.Read32(emu.Reg(kContextRegister) + emulated::kSecondSendContextWord));
     }
     emu.Issue(5);
     if (PrePassWanted(emu, object)) PrePass(emu, object);
     Position(emu, object, true);
     ObjectRotation(emu, object);
-    if (emu.Read32(object + se::kHeightOffset) != 0) {
+    if (emu.Read32(object + slot_entry::kHeightOffset) != 0) {
       SecondaryRotation(emu, object);
       emu.Issue(18, {0, kFlatDrop, 0});
       if (kind.extra_list != 0) SendWithBlock(emu, kind.extra_list);
     }
-    SendWithBlock(emu, emu.Read32(object + se::kMainList));
+    SendWithBlock(emu, emu.Read32(object + slot_entry::kMainList));
     if (kind.fixed_list != 0) {
       SendWithBlock(emu, kind.fixed_list);
-      const uint32_t i = (emu.Read16(object + se::kTableSelect) >> 11) & 7;
+      const uint32_t i = (emu.Read16(object + slot_entry::kTableSelect) >> 11) & 7;
       SendWithBlock(emu, emu.Read32(kind.list_table + 4 * i));
     }
     if (kind.second_stage) {
-      if (emu.Read32(object + se::kHeightOffset) != 0) {
-        const uint32_t n = emu.Ram16(em::kFlatCopies);
+      if (emu.Read32(object + slot_entry::kHeightOffset) != 0) {
+        const uint32_t n = emu.Ram16(emulated::kFlatCopies);
         if (n < kFlatCopiesLimit) {
-          emu.Poke16(em::kFlatCopies, n + 1);
+          emu.Poke16(emulated::kFlatCopies, n + 1);
           emu.Issue(6);
           emu.Issue(5);
           Position(emu, object, false);
           ObjectRotation(emu, object);
           emu.Issue(19, {kOne, kFlatScale, kOne});
           SecondaryRotation(emu, object);
-          SendWithBlock(emu, em::kSecondStageList);
+          SendWithBlock(emu, emulated::kSecondStageList);
         }
       } else {
-        SendPlain(emu, em::kSecondStageList);
+        SendPlain(emu, emulated::kSecondStageList);
       }
     }
     emu.Issue(6);
@@ -170,7 +167,7 @@ constexpr uint32_t kClassRoutines[4] = {addr::kObjectSendClass1, addr::kObjectSe
 uint32_t ChooseClass(Emu& emu, uint32_t bits) {
   if (bits == 1 || bits >= 5) return 1;
   for (uint32_t k = bits; k >= 2; --k) {
-    if (emu.Direct8(em::kClassAllowance + k - 1) != 0) return k;
+    if (emu.Direct8(emulated::kClassAllowance + k - 1) != 0) return k;
   }
   return 1;
 }
@@ -179,32 +176,32 @@ void ObjectListSendPass(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   uint32_t count = 32;
-  const bool gate = (emu.Ram32(em::kSendGate) & em::kSendGateMask) != 0 &&
-                    !(int32_t(emu.Ram32(em::kGateValue)) > 192);
+  const bool gate = (emu.Ram32(emulated::kSendGate) & emulated::kSendGateMask) != 0 &&
+                    !(int32_t(emu.Ram32(emulated::kGateValue)) > 192);
   if (gate) {
-    const uint32_t n = emu.Direct8(em::kObjectCount);
+    const uint32_t n = emu.Direct8(emulated::kObjectCount);
     count = 0;
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t record = em::kObjectList + em::kObjectRecordSize * i;
-      emu.Poke32(em::kObjectValue, SignExtend16(emu.Read16(record + 4)));
+      const uint32_t record = emulated::kObjectList + emulated::kObjectRecordSize * i;
+      emu.Poke32(emulated::kObjectValue, SignExtend16(emu.Read16(record + 4)));
       emu.ReadToRegister(kObjectRegister, record);
       const uint32_t object = emu.Reg(kObjectRegister);
-      const uint32_t bits = emu.Read8(object + se::kSendClass) & 7;
+      const uint32_t bits = emu.Read8(object + slot_entry::kSendClass) & 7;
       if (bits == 0) continue;
       ++count;
       const uint32_t k = ChooseClass(emu, bits);
-      const uint32_t allowance = em::kClassAllowance + k - 1;
+      const uint32_t allowance = emulated::kClassAllowance + k - 1;
       emu.SetDirect8(allowance, emu.Direct8(allowance) - 1u);
-      emu.Write8(object + se::kSendClass, k);
-      emu.Write32(object + se::kMainList, emu.Read32(object + se::kClassLists + 4 * k));
+      emu.Write8(object + slot_entry::kSendClass, k);
+      emu.Write32(object + slot_entry::kMainList, emu.Read32(object + slot_entry::kClassLists + 4 * k));
       emu.Call(kClassRoutines[k - 1], {0});
     }
   }
-  const uint32_t shift = emu.Read8(em::kCountShiftTable + emu.Direct8(em::kStateByte));
+  const uint32_t shift = emu.Read8(emulated::kCountShiftTable + emu.Direct8(emulated::kStateByte));
   const uint32_t variable = emu.Variable();
   rex::Store32(base, variable, count);
   emu.Call(resources::addr::kWrapAdjust, {shift, variable});
-  emu.SetDirect8(em::kHandledCount, rex::Load32(base, variable));
+  emu.SetDirect8(emulated::kHandledCount, rex::Load32(base, variable));
   emu.Finish(flag);
 }
 

@@ -8,9 +8,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace se = slot_entry;
-namespace pn = path_node;
-
 constexpr uint32_t kEntryRegister = 29;
 constexpr uint32_t kNodeRegister = 16;
 constexpr uint32_t kDirectionCommand = 15;
@@ -22,28 +19,28 @@ bool Passed(uint32_t direction, uint32_t node_direction) {
 }
 
 void CopySection(Emu& emu, uint32_t entry, uint32_t node) {
-  emu.Write32(entry + se::kSection, emu.Read16(node + pn::kSection));
+  emu.Write32(entry + slot_entry::kSection, emu.Read16(node + path_node::kSection));
 }
 
 void NodeAdvanceCheck(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   const uint32_t entry = emu.Reg(kEntryRegister);
-  const uint32_t current = emu.Read32(entry + se::kPathNodes) + emu.Read16(entry + se::kPathOffset);
+  const uint32_t current = emu.Read32(entry + slot_entry::kPathNodes) + emu.Read16(entry + slot_entry::kPathOffset);
   emu.SetReg(kNodeRegister, current);
   emu.Command(kDirectionCommand);
-  emu.Param(emu.Read32(current + pn::kZ));
-  emu.Param(emu.Read32(entry + se::kX));
-  emu.Param(emu.Read32(entry + se::kZ));
-  emu.Param(emu.Read32(current + pn::kX));
+  emu.Param(emu.Read32(current + path_node::kZ));
+  emu.Param(emu.Read32(entry + slot_entry::kX));
+  emu.Param(emu.Read32(entry + slot_entry::kZ));
+  emu.Param(emu.Read32(current + path_node::kX));
   const uint32_t direction = emu.Result();
   emu.EndCommand();
-  if (Passed(direction, emu.Read16(current + pn::kDirection))) {
-    const uint32_t offset = emu.Read16(entry + se::kPathOffset) + pn::kSize;
-    emu.Write16(entry + se::kPathOffset, offset);
+  if (Passed(direction, emu.Read16(current + path_node::kDirection))) {
+    const uint32_t offset = emu.Read16(entry + slot_entry::kPathOffset) + path_node::kSize;
+    emu.Write16(entry + slot_entry::kPathOffset, offset);
     // The path wraps to its first node after the last (a count of 0 never wraps).
-    const uint32_t length = pn::kSize * emu.Read16(entry + se::kPathNodeCount);
-    if (offset >= length) emu.Write16(entry + se::kPathOffset, offset - length);
+    const uint32_t length = path_node::kSize * emu.Read16(entry + slot_entry::kPathNodeCount);
+    if (offset >= length) emu.Write16(entry + slot_entry::kPathOffset, offset - length);
   }
   CopySection(emu, entry, current);
   emu.Finish(flag);
@@ -53,22 +50,22 @@ void NodeRetreatCheck(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   const uint32_t entry = emu.Reg(kEntryRegister);
-  const uint32_t nodes = emu.Read32(entry + se::kPathNodes);
-  const int32_t offset = int32_t(SignExtend16(emu.Read16(entry + se::kPathOffset)));
+  const uint32_t nodes = emu.Read32(entry + slot_entry::kPathNodes);
+  const int32_t offset = int32_t(SignExtend16(emu.Read16(entry + slot_entry::kPathOffset)));
   const uint32_t current = nodes + uint32_t(offset);
   // Before the first node the routine takes the record just past the last one, not the last node:
   // the emulated program relies on that record.
   const uint32_t previous_offset =
-      offset >= int32_t(pn::kSize) ? uint32_t(offset) - pn::kSize : pn::kSize * emu.Read16(entry + se::kPathNodeCount);
+      offset >= int32_t(path_node::kSize) ? uint32_t(offset) - path_node::kSize : path_node::kSize * emu.Read16(entry + slot_entry::kPathNodeCount);
   const uint32_t previous = nodes + previous_offset;
   emu.Command(kDirectionCommand);
-  emu.Param(emu.Read32(entry + se::kZ));
-  emu.Param(emu.Read32(previous + pn::kX));
-  emu.Param(emu.Read32(previous + pn::kZ));
-  emu.Param(emu.Read32(entry + se::kX));
+  emu.Param(emu.Read32(entry + slot_entry::kZ));
+  emu.Param(emu.Read32(previous + path_node::kX));
+  emu.Param(emu.Read32(previous + path_node::kZ));
+  emu.Param(emu.Read32(entry + slot_entry::kX));
   const uint32_t direction = emu.Result();
   emu.EndCommand();
-  if (Passed(direction, emu.Read16(previous + pn::kDirection))) emu.Write16(entry + se::kPathOffset, previous_offset);
+  if (Passed(direction, emu.Read16(previous + path_node::kDirection))) emu.Write16(entry + slot_entry::kPathOffset, previous_offset);
   CopySection(emu, entry, current);
   emu.Finish(flag);
 }

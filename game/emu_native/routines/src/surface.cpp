@@ -15,9 +15,6 @@
 namespace game::emu_native {
 namespace {
 
-namespace em = emulated;
-namespace se = slot_entry;
-
 constexpr uint32_t kX = 16, kY = 17, kZ = 18, kKeptA = 19, kKeptB = 20, kCellX = 21, kCellZ = 22;
 constexpr uint32_t kEntryRegister = 29;
 
@@ -53,7 +50,7 @@ std::atomic<bool> stuck_noted{false};
 // Waits for the probe's result block; false when the status word never clears.
 bool AwaitProbe(Emu& emu) {
   for (uint32_t i = 0; i < kStatusReads; ++i) {
-    if (emu.Read32(em::kProbeStatus) == 0) return true;
+    if (emu.Read32(emulated::kProbeStatus) == 0) return true;
   }
   if (!stuck_noted.exchange(true)) {
     rex::LogError("core", "SurfaceProbe: the coprocessor left the probe status set; taken as no surface");
@@ -67,20 +64,20 @@ void SurfaceProbe(PPCContext& ctx, uint8_t* base) {
   emu.SetReg(kCellZ, emu.Reg(kZ));
   emu.Call(addr::kSurfaceGridCell, {0});
   const uint32_t cell = emu.Reg(kCellX);
-  const uint32_t entry = emu.Read16(emu.Ram32(em::kSurfaceCells) + 2 * cell);
-  emu.Write32(em::kProbeStatus, 0xFFFFFFFF);
+  const uint32_t entry = emu.Read16(emu.Ram32(emulated::kSurfaceCells) + 2 * cell);
+  emu.Write32(emulated::kProbeStatus, 0xFFFFFFFF);
   emu.Issue(kProbeCommand, {kProbeRequest, emu.Reg(kY), entry, emu.Reg(kX), emu.Reg(kZ)});
   bool hit = false;
   if (AwaitProbe(emu)) {
-    emu.SetReg(kX, emu.Read32(em::kProbeValue));
-    emu.SetReg(kY, emu.Read32(em::kProbeIndex));
+    emu.SetReg(kX, emu.Read32(emulated::kProbeValue));
+    emu.SetReg(kY, emu.Read32(emulated::kProbeIndex));
     // A height of +0.0 cannot be told from no surface at all.
     hit = emu.Reg(kX) != 0;
   }
   if (hit) {
     const uint32_t index = emu.Reg(kY);
     emu.SetReg(kKeptB, index);
-    const uint32_t type = emu.Read8(emu.Ram32(em::kSurfaceAttributes) + index) & 0x0F;
+    const uint32_t type = emu.Read8(emu.Ram32(emulated::kSurfaceAttributes) + index) & 0x0F;
     emu.SetReg(kCellX, 1u << type);
     if (emu.Reg(kCellX) == kTypeOne) emu.SetReg(kKeptA, index);
   } else {
@@ -126,11 +123,11 @@ constexpr uint32_t kUnusableCorner = 0x21;  // type 0, type 5 or no surface
 constexpr uint32_t kQuarter = 0x3E800000;   // 0.25
 
 float ReferencePoint(Emu& emu, uint32_t k, uint32_t coordinate) {
-  return emu.ReadFloat(em::kCornerReferencePoints + 12 * (k - 1) + 4 * coordinate);
+  return emu.ReadFloat(emulated::kCornerReferencePoints + 12 * (k - 1) + 4 * coordinate);
 }
-float Height(Emu& emu, uint32_t k) { return AsFloat(emu.Ram32(em::kCornerHeights[k - 1])); }
+float Height(Emu& emu, uint32_t k) { return AsFloat(emu.Ram32(emulated::kCornerHeights[k - 1])); }
 uint32_t CornerFlags(Emu& emu, uint32_t entry, uint32_t k) {
-  return emu.Read16(entry + se::kCornerSurfaceFlags + 2 * (k - 1));
+  return emu.Read16(entry + slot_entry::kCornerSurfaceFlags + 2 * (k - 1));
 }
 
 // Eases a tilt angle a quarter of the way towards the slope's direction (rounding towards minus
@@ -153,45 +150,45 @@ void NativeProcC(PPCContext& ctx, uint8_t* base) {
   emu.Call(addr::kSlotCornerPointsCompute, {0});
 
   for (uint32_t k = 1; k <= 4; ++k) {
-    const uint32_t corner = entry + se::kCorners + se::kCornerStride * (k - 1);
-    const uint32_t index_field = entry + se::kCornerSurfaceIndex + 4 * (k - 1);
+    const uint32_t corner = entry + slot_entry::kCorners + slot_entry::kCornerStride * (k - 1);
+    const uint32_t index_field = entry + slot_entry::kCornerSurfaceIndex + 4 * (k - 1);
     emu.SetReg(kX, emu.Read32(corner + 0));
-    emu.SetReg(kY, emu.Ram32(em::kCornerHeights[k - 1]));
+    emu.SetReg(kY, emu.Ram32(emulated::kCornerHeights[k - 1]));
     emu.SetReg(kZ, emu.Read32(corner + 8));
     emu.SetReg(kKeptB, emu.Read32(index_field));
     emu.Call(addr::kSurfaceProbeAround, {0});
-    emu.Poke32(em::kCornerHeights[k - 1], emu.Reg(kX));
+    emu.Poke32(emulated::kCornerHeights[k - 1], emu.Reg(kX));
     emu.Write32(index_field, emu.Reg(kZ));
-    emu.WriteRegister16(entry + se::kCornerSurfaceFlags + 2 * (k - 1), kKeptA);
+    emu.WriteRegister16(entry + slot_entry::kCornerSurfaceFlags + 2 * (k - 1), kKeptA);
   }
 
   // The slopes take the corner pairs whose surfaces are usable.
-  emu.SetReg(21, em::kCornerReferencePoints);
+  emu.SetReg(21, emulated::kCornerReferencePoints);
   if (!((CornerFlags(emu, entry, 2) | CornerFlags(emu, entry, 1)) & kUnusableCorner)) {
-    EaseTilt(emu, entry + se::kTiltA, ReferencePoint(emu, 2, 0) - ReferencePoint(emu, 1, 0), Height(emu, 1) - Height(emu, 2));
+    EaseTilt(emu, entry + slot_entry::kTiltA, ReferencePoint(emu, 2, 0) - ReferencePoint(emu, 1, 0), Height(emu, 1) - Height(emu, 2));
   } else {
-    EaseTilt(emu, entry + se::kTiltA, ReferencePoint(emu, 4, 0) - ReferencePoint(emu, 3, 0), Height(emu, 3) - Height(emu, 4));
+    EaseTilt(emu, entry + slot_entry::kTiltA, ReferencePoint(emu, 4, 0) - ReferencePoint(emu, 3, 0), Height(emu, 3) - Height(emu, 4));
   }
   if (!((CornerFlags(emu, entry, 2) | CornerFlags(emu, entry, 4)) & kUnusableCorner)) {
-    EaseTilt(emu, entry + se::kTiltB, ReferencePoint(emu, 2, 2) - ReferencePoint(emu, 4, 2), Height(emu, 2) - Height(emu, 4));
+    EaseTilt(emu, entry + slot_entry::kTiltB, ReferencePoint(emu, 2, 2) - ReferencePoint(emu, 4, 2), Height(emu, 2) - Height(emu, 4));
   } else {
-    EaseTilt(emu, entry + se::kTiltB, ReferencePoint(emu, 1, 2) - ReferencePoint(emu, 3, 2), Height(emu, 1) - Height(emu, 3));
+    EaseTilt(emu, entry + slot_entry::kTiltB, ReferencePoint(emu, 1, 2) - ReferencePoint(emu, 3, 2), Height(emu, 1) - Height(emu, 3));
   }
 
-  emu.SetReg(kX, emu.Read32(entry + se::kX));
-  emu.SetReg(kY, emu.Read32(entry + se::kY));
-  emu.SetReg(kZ, emu.Read32(entry + se::kZ));
-  emu.SetReg(kKeptA, emu.Read32(entry + se::kSection));
-  emu.SetReg(kKeptB, emu.Read32(entry + se::kOwnSurfaceIndex));
+  emu.SetReg(kX, emu.Read32(entry + slot_entry::kX));
+  emu.SetReg(kY, emu.Read32(entry + slot_entry::kY));
+  emu.SetReg(kZ, emu.Read32(entry + slot_entry::kZ));
+  emu.SetReg(kKeptA, emu.Read32(entry + slot_entry::kSection));
+  emu.SetReg(kKeptB, emu.Read32(entry + slot_entry::kOwnSurfaceIndex));
   emu.Call(addr::kSurfaceProbeAround, {0});
-  emu.Write32(entry + se::kY, emu.Reg(kX));
-  emu.Write32(entry + se::kSection, emu.Reg(kY));
-  emu.Write32(entry + se::kOwnSurfaceIndex, emu.Reg(kZ));
-  emu.Poke16(em::kOwnProbeFlags, emu.Reg(kKeptA) & 0xFFFF);
+  emu.Write32(entry + slot_entry::kY, emu.Reg(kX));
+  emu.Write32(entry + slot_entry::kSection, emu.Reg(kY));
+  emu.Write32(entry + slot_entry::kOwnSurfaceIndex, emu.Reg(kZ));
+  emu.Poke16(emulated::kOwnProbeFlags, emu.Reg(kKeptA) & 0xFFFF);
 
   // The height is the mean of the four corner heights.
   uint32_t heights[4];
-  for (uint32_t k = 0; k < 4; ++k) heights[k] = emu.Ram32(em::kCornerHeights[k]);
+  for (uint32_t k = 0; k < 4; ++k) heights[k] = emu.Ram32(emulated::kCornerHeights[k]);
   emu.CommandMarked(36, 0);
   emu.Param(heights[0]);
   for (uint32_t k = 1; k < 4; ++k) {
@@ -201,23 +198,23 @@ void NativeProcC(PPCContext& ctx, uint8_t* base) {
   emu.CommandMarked(40, 0x2828);
   emu.Param(kQuarter);
   emu.CommandMarked(37, 0x2525);
-  emu.Write32(entry + se::kY, emu.Result());
+  emu.Write32(entry + slot_entry::kY, emu.Result());
   emu.EndCommand();
 
   uint32_t all = 0;
   for (uint32_t k = 1; k <= 4; ++k) all |= CornerFlags(emu, entry, k);
-  emu.Write16(entry + se::kSurfaceFlags, all);
+  emu.Write16(entry + slot_entry::kSurfaceFlags, all);
 
   emu.Command(42);
-  emu.Param(emu.Read32(entry + se::kSection));
-  emu.Param(emu.Read32(entry + se::kX));
-  emu.Param(emu.Read32(entry + se::kZ));
+  emu.Param(emu.Read32(entry + slot_entry::kSection));
+  emu.Param(emu.Read32(entry + slot_entry::kX));
+  emu.Param(emu.Read32(entry + slot_entry::kZ));
   constexpr uint32_t kSurfaceWordOrder[6] = {1, 0, 2, 3, 4, 5};
-  for (uint32_t i : kSurfaceWordOrder) emu.Write32(entry + se::kSurfaceWords + 4 * i, emu.Result());
+  for (uint32_t i : kSurfaceWordOrder) emu.Write32(entry + slot_entry::kSurfaceWords + 4 * i, emu.Result());
   emu.EndCommand();
 
-  const uint32_t surface = emu.Ask(48, {emu.Read32(entry + se::kSection)});
-  emu.Write16(entry + se::kSurfaceDirection, surface);
+  const uint32_t surface = emu.Ask(48, {emu.Read32(entry + slot_entry::kSection)});
+  emu.Write16(entry + slot_entry::kSurfaceDirection, surface);
   emu.EndCommand();
   emu.Finish(flag);
 }

@@ -6,13 +6,11 @@
 
 namespace game::emu_native::testing {
 
-namespace m = machine::addr;
-
 // ---- Guest side ----
 
 void NativeTest::SetUp() {
   GuestTest::SetUp();
-  mem_ = std::make_unique<EmulatedMemory>(rex::HostPtr(base(), m::kWorkRam));
+  mem_ = std::make_unique<EmulatedMemory>(rex::HostPtr(base(), mc::kWorkRam));
   LayWords(cpu::addr::kRegisterFilePointer, {cpu::addr::kRegisterFile});
   const auto reader = [this](uint32_t width) {
     return [this, width](PPCContext& c, uint8_t* b) {
@@ -25,10 +23,10 @@ void NativeTest::SetUp() {
       }
     };
   };
-  FakeAt(m::kBusRead8).Does(reader(1));
-  FakeAt(m::kBusRead16).Does(reader(2));
-  FakeAt(m::kBusRead32).Does(reader(4));
-  FakeAt(m::kBusRead96).Does(reader(12));
+  FakeAt(mc::kBusRead8).Does(reader(1));
+  FakeAt(mc::kBusRead16).Does(reader(2));
+  FakeAt(mc::kBusRead32).Does(reader(4));
+  FakeAt(mc::kBusRead96).Does(reader(12));
   const auto writer = [this](uint32_t width) {
     return [this, width](PPCContext& c, uint8_t* b) {
       const uint32_t a = uint32_t(c.r3), src = uint32_t(c.r4);
@@ -37,13 +35,13 @@ void NativeTest::SetUp() {
       writes_.push_back({a, width, v});
     };
   };
-  FakeAt(m::kBusWrite8).Does(writer(1));
-  FakeAt(m::kBusWrite16).Does(writer(2));
-  FakeAt(m::kBusWrite32).Does(writer(4));
+  FakeAt(mc::kBusWrite8).Does(writer(1));
+  FakeAt(mc::kBusWrite16).Does(writer(2));
+  FakeAt(mc::kBusWrite32).Does(writer(4));
   if (FakeCoprocessor()) {
-    FakeAt(m::kCoproBusCommand).Does([this](PPCContext& c, uint8_t*) { copro_.Command(uint32_t(c.r3), Reg(30)); });
-    FakeAt(m::kCoproBusParameter).Does([this](PPCContext& c, uint8_t*) { copro_.Parameter(uint32_t(c.r3), Reg(30)); });
-    FakeAt(m::kCoproBusReadResult).Does([this](PPCContext& c, uint8_t*) { c.r3 = copro_.ReadResult(Reg(30)); });
+    FakeAt(mc::kCoproBusCommand).Does([this](PPCContext& c, uint8_t*) { copro_.Command(uint32_t(c.r3), Reg(30)); });
+    FakeAt(mc::kCoproBusParameter).Does([this](PPCContext& c, uint8_t*) { copro_.Parameter(uint32_t(c.r3), Reg(30)); });
+    FakeAt(mc::kCoproBusReadResult).Does([this](PPCContext& c, uint8_t*) { c.r3 = copro_.ReadResult(Reg(30)); });
   }
   FakeAt(cpu::addr::kEmuReturn).Does([this](PPCContext&, uint8_t*) { ++returns_; });
   FakeAt(emu_hooks::addr::kGetMode).Does([this](PPCContext& c, uint8_t*) { c.r3 = mode_; });
@@ -55,7 +53,6 @@ void NativeTest::SetUp() {
   });
   FakeAt(cpu::addr::kEmuCallAndRun).Does([this](PPCContext& c, uint8_t*) { emulated_calls_.push_back(uint32_t(c.r3)); });
   FakeAt(emu_hooks::addr::kModeFlagA).Does([this](PPCContext& c, uint8_t*) { c.r3 = mode_flag_a_; });
-  namespace res = resources::addr;
   FakeAt(res::kWrapCountClear).Does([this](PPCContext&, uint8_t*) { send_.counter = 0; });
   FakeAt(res::kWrapFlagClear).Does([this](PPCContext&, uint8_t*) { send_.enable = 0; });
   FakeAt(res::kWrapStep).Does([this](PPCContext& c, uint8_t* b) {

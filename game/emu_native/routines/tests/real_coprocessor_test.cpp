@@ -10,8 +10,6 @@
 namespace game::emu_native::testing {
 namespace {
 
-namespace copro = coprocessor::addr;
-
 class RealCoprocessorTest : public NativeTest {
  protected:
   bool FakeCoprocessor() const override { return false; }
@@ -20,27 +18,27 @@ class RealCoprocessorTest : public NativeTest {
     NativeTest::SetUp();
     // The command table under the numbers native code sends.
     const std::pair<uint32_t, std::pair<uint32_t, int32_t>> entries[] = {
-        {2, {copro::kCoproMultiply, 2}},
-        {5, {copro::kCoproMatrixPushEntry, 0}},
-        {6, {copro::kCoproMatrixPop, 0}},
-        {10, {copro::kCoproVectorAngle, 2}},
-        {15, {copro::kCoproPointAngle, 4}},
-        {16, {copro::kCoproMatrixIdentityEntry, 0}},
-        {18, {copro::kCoproMatrixTranslate, 3}},
-        {20, {copro::kCoproMatrixRotateX, 1}},
-        {21, {copro::kCoproMatrixRotateY, 1}},
-        {22, {copro::kCoproMatrixRotateZ, 1}},
-        {26, {copro::kCoproTransformPoint, 3}},
-        {29, {copro::kCoproAngleValueScaled, 2}},
-        {30, {copro::kCoproAngleQuarterValueScaled, 2}},
-        {49, {copro::kCoproLoadTwelveWords, 12}},
-        {50, {copro::kCoproPointInQuad, 3}},
-        {64, {copro::kCoproSetCircle, 3}},
-        {65, {copro::kCoproCircleDistance, 2}},
-        {67, {copro::kCoproPointDistance, 4}},
+        {2, {cop::kCoproMultiply, 2}},
+        {5, {cop::kCoproMatrixPushEntry, 0}},
+        {6, {cop::kCoproMatrixPop, 0}},
+        {10, {cop::kCoproVectorAngle, 2}},
+        {15, {cop::kCoproPointAngle, 4}},
+        {16, {cop::kCoproMatrixIdentityEntry, 0}},
+        {18, {cop::kCoproMatrixTranslate, 3}},
+        {20, {cop::kCoproMatrixRotateX, 1}},
+        {21, {cop::kCoproMatrixRotateY, 1}},
+        {22, {cop::kCoproMatrixRotateZ, 1}},
+        {26, {cop::kCoproTransformPoint, 3}},
+        {29, {cop::kCoproAngleValueScaled, 2}},
+        {30, {cop::kCoproAngleQuarterValueScaled, 2}},
+        {49, {cop::kCoproLoadTwelveWords, 12}},
+        {50, {cop::kCoproPointInQuad, 3}},
+        {64, {cop::kCoproSetCircle, 3}},
+        {65, {cop::kCoproCircleDistance, 2}},
+        {67, {cop::kCoproPointDistance, 4}},
     };
     for (const auto& [n, entry] : entries) {
-      LayWords(copro::kCommandTable + coprocessor::command_entry::kSize * n, {entry.first, uint32_t(entry.second)});
+      LayWords(cop::kCommandTable + coprocessor::command_entry::kSize * n, {entry.first, uint32_t(entry.second)});
     }
     // The angle table: the sine of each angle, exact at the quarter turns.
     for (uint32_t a = 0; a < coprocessor::angle::kUnits; ++a) {
@@ -48,12 +46,12 @@ class RealCoprocessorTest : public NativeTest {
       const uint32_t within = (quadrant & 1) ? 0x4000 - q : q;
       float v = within == 0 ? 0.0f : float(std::sin(std::numbers::pi / 2 * within / 0x4000));
       if (quadrant >= 2) v = -v;
-      rex::StoreF32(base(), copro::kAngleTable + 4 * a, v);
+      rex::StoreF32(base(), cop::kAngleTable + 4 * a, v);
     }
-    rex::StoreF32(base(), copro::kOne, 1.0f);
-    rex::StoreF32(base(), copro::kMinusOne, -1.0f);
+    rex::StoreF32(base(), cop::kOne, 1.0f);
+    rex::StoreF32(base(), cop::kMinusOne, -1.0f);
     rex::Store32(base(), machine::addr::kEmuBlockTable + 4 * 5, Alloc(0x200000));
-    Call(copro::kCoproReset, {machine::addr::kMachineSharedMemory, machine::addr::kCoproOutputBuffer});
+    Call(cop::kCoproReset, {machine::addr::kMachineSharedMemory, machine::addr::kCoproOutputBuffer});
   }
 };
 

@@ -61,8 +61,6 @@ void TakeDeviceBack(PPCContext& ctx, uint8_t* base, uint32_t device) {
 
 namespace {
 
-namespace db = device_block;
-namespace ring = transient_ring;
 using internal::Arg;
 using internal::Block;
 using rex::Load32;
@@ -70,9 +68,9 @@ using rex::Load8;
 using rex::Store32;
 using rex::Store8;
 
-int32_t Nesting(const uint8_t* base) { return int32_t(Load32(base, Block(db::kNesting))); }
-void SetNesting(uint8_t* base, int32_t n) { Store32(base, Block(db::kNesting), uint32_t(n)); }
-bool SuspendMode(const uint8_t* base) { return Load8(base, Block(db::kSuspendFlag)) != 0; }
+int32_t Nesting(const uint8_t* base) { return int32_t(Load32(base, Block(device_block::kNesting))); }
+void SetNesting(uint8_t* base, int32_t n) { Store32(base, Block(device_block::kNesting), uint32_t(n)); }
+bool SuspendMode(const uint8_t* base) { return Load8(base, Block(device_block::kSuspendFlag)) != 0; }
 void SetDevice(uint8_t* base, uint32_t offset, uint32_t device) { Store32(base, Block(offset), device); }
 
 void GlResumeForCall(PPCContext& ctx, uint8_t* base) {
@@ -81,7 +79,7 @@ void GlResumeForCall(PPCContext& ctx, uint8_t* base) {
   SetNesting(base, before + 1);
   if (before != 0) return;
   const uint32_t device = internal::SavedDevice(base);
-  SetDevice(base, db::kActiveDevice, device);
+  SetDevice(base, device_block::kActiveDevice, device);
   rex::CallGuest(ctx, base, guest::kD3DDevice_Resume, {device});
   internal::TakeDeviceBack(ctx, base, device);
 }
@@ -94,7 +92,7 @@ void GlSuspendAfterCall(PPCContext& ctx, uint8_t* base) {
   const uint32_t device = internal::ActiveDevice(base);
   internal::HandDeviceOver(ctx, base, device);
   rex::CallGuest(ctx, base, guest::kD3DDevice_Suspend, {device});
-  SetDevice(base, db::kActiveDevice, 0);
+  SetDevice(base, device_block::kActiveDevice, 0);
 }
 
 void GlEnterSuspendMode(PPCContext& ctx, uint8_t* base) {
@@ -104,26 +102,26 @@ void GlEnterSuspendMode(PPCContext& ctx, uint8_t* base) {
     internal::LayerHasDevice(base);
     return;
   }
-  Store8(base, Block(db::kSuspendFlag), 1);
+  Store8(base, Block(device_block::kSuspendFlag), 1);
   SetNesting(base, 0);
-  Store8(base, Block(db::kPresentSync), 0);
+  Store8(base, Block(device_block::kPresentSync), 0);
   rex::CallGuest(ctx, base, guest::kD3DDeviceFlagRoutine, {device, 0});
   internal::HandDeviceOver(ctx, base, device);
   rex::CallGuest(ctx, base, guest::kD3DDevice_Suspend, {device});
-  SetDevice(base, db::kSavedDevice, device);
-  SetDevice(base, db::kActiveDevice, 0);
+  SetDevice(base, device_block::kSavedDevice, device);
+  SetDevice(base, device_block::kActiveDevice, 0);
 }
 
 void GlLeaveSuspendMode(PPCContext& ctx, uint8_t* base) {
   if (!SuspendMode(base)) return;
-  Store8(base, Block(db::kSuspendFlag), 0);
+  Store8(base, Block(device_block::kSuspendFlag), 0);
   SetNesting(base, 0);
   const uint32_t device = internal::SavedDevice(base);
-  SetDevice(base, db::kActiveDevice, device);
-  SetDevice(base, db::kSavedDevice, 0);
+  SetDevice(base, device_block::kActiveDevice, device);
+  SetDevice(base, device_block::kSavedDevice, 0);
   rex::CallGuest(ctx, base, guest::kD3DDevice_Resume, {device});
   internal::TakeDeviceBack(ctx, base, device);
-  Store8(base, Block(db::kPresentSync), 1);
+  Store8(base, Block(device_block::kPresentSync), 1);
   rex::CallGuest(ctx, base, guest::kD3DDeviceFlagRoutine, {device, 1});
 }
 
@@ -161,8 +159,8 @@ void GlFreeHook(PPCContext& ctx, uint8_t* base) {
 // Runs in the platform's vertical-blank interrupt while the rendering thread may read the difference:
 // each word is one atomic store.
 void GlFrameTimingCallback(PPCContext& ctx, uint8_t* base) {
-  rex::AtomicWord32 last(base, Block(db::kTimingLast)), previous(base, Block(db::kTimingPrevious)),
-      difference(base, Block(db::kTimingDifference));
+  rex::AtomicWord32 last(base, Block(device_block::kTimingLast)), previous(base, Block(device_block::kTimingPrevious)),
+      difference(base, Block(device_block::kTimingDifference));
   const uint32_t before = last.Load(std::memory_order_relaxed);
   previous.Store(before, std::memory_order_relaxed);
   const uint32_t now = uint32_t(rex::CallGuest(ctx, base, services::addr::kElapsedMicroseconds));
@@ -172,7 +170,7 @@ void GlFrameTimingCallback(PPCContext& ctx, uint8_t* base) {
 
 void GlFrameDelta(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = Arg(ctx, 0);
-  const uint32_t difference = rex::AtomicWord32(base, Block(db::kTimingDifference)).Load(std::memory_order_relaxed);
+  const uint32_t difference = rex::AtomicWord32(base, Block(device_block::kTimingDifference)).Load(std::memory_order_relaxed);
   if (out == 0 || difference == 0) {
     ctx.r3 = 0;
     return;

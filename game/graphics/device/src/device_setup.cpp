@@ -26,8 +26,6 @@
 namespace game::graphics {
 namespace {
 
-namespace db = device_block;
-namespace ring = transient_ring;
 using internal::Arg;
 using internal::Block;
 using rex::Load32;
@@ -47,7 +45,7 @@ void Zero(uint8_t* base, uint32_t address, uint32_t size) { rex::FillGuest(base,
 // Back buffer 1920 x 1080, or 1280 x 720 for an interlaced mode of fewer than 720 lines.
 void FillPresentParams(uint8_t* base, uint32_t mode) {
   const bool low = Load32(base, mode + guest::kVideoModeInterlaced) != 0 && Load32(base, mode + guest::kVideoModeHeight) < 720;
-  const uint32_t pp = Block(db::kPresentParams);
+  const uint32_t pp = Block(device_block::kPresentParams);
   Zero(base, pp, guest::kPresentParamsSize);
   Store32(base, pp + guest::kPresentParamsWidth, low ? 1280 : 1920);
   Store32(base, pp + guest::kPresentParamsHeight, low ? 720 : 1080);
@@ -68,11 +66,11 @@ void GraphicsDeviceSetup(PPCContext& ctx, uint8_t* base) {
   FillPresentParams(base, mode);
 
   constexpr uint32_t kTypeMain = 1, kTypeSecond = 2, kFlagsMain = 4;
-  const uint32_t pp = Block(db::kPresentParams);
+  const uint32_t pp = Block(device_block::kPresentParams);
   if (int32_t(rex::CallGuest(ctx, base, guest::kD3DDeviceInitialization,
-                             {0, kTypeMain, 0, kFlagsMain, pp, Block(db::kActiveDevice)})) < 0 ||
+                             {0, kTypeMain, 0, kFlagsMain, pp, Block(device_block::kActiveDevice)})) < 0 ||
       int32_t(rex::CallGuest(ctx, base, guest::kD3DDeviceInitialization,
-                             {0, kTypeSecond, 0, 0, 0, Block(db::kSecondDevice)})) < 0) {
+                             {0, kTypeSecond, 0, 0, 0, Block(device_block::kSecondDevice)})) < 0) {
     ctx.r3 = 0;
     return;
   }
@@ -86,17 +84,17 @@ void GraphicsDeviceSetup(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kD3DDeviceBackbuffer, {device, addr::kGlFrameTimingCallback});
   // The timing callback is installed above and may already run on the vertical-blank interrupt: the
   // words it keeps are cleared with the same atomic stores it makes.
-  for (uint32_t w : {db::kTimingLast, db::kTimingPrevious, db::kTimingDifference}) {
+  for (uint32_t w : {device_block::kTimingLast, device_block::kTimingPrevious, device_block::kTimingDifference}) {
     rex::AtomicWord32(base, Block(w)).Store(0, std::memory_order_relaxed);
   }
-  Store8(base, Block(db::kPresentSync), 1);
-  Store32(base, Block(db::kFrontIndex), 0);
+  Store8(base, Block(device_block::kPresentSync), 1);
+  Store32(base, Block(device_block::kFrontIndex), 0);
 
   // The first frame: colour target 0 cleared to 0 (depth 1.0), resolved into front texture 0, shown.
   constexpr uint32_t kColorTarget0 = 1;
   ctx.f1 = 1.0;
   rex::CallGuest(ctx, base, guest::kD3DDeviceSceneSetup, {device, 0, 0, kColorTarget0, 0, 0, 0, 0});
-  const uint32_t front = Load32(base, Block(db::kFrontTextures));
+  const uint32_t front = Load32(base, Block(device_block::kFrontTextures));
   internal::ResolveInto(ctx, base, device, front);
   internal::HandDeviceOver(ctx, base, device);
   rex::CallGuest(ctx, base, guest::kD3DDevice_Swap, {device, front, 0});
@@ -107,16 +105,16 @@ void GraphicsDeviceSetup(PPCContext& ctx, uint8_t* base) {
 // Three transient rings of `bytes` each over buffers of one kind (create, lock, unlock routines).
 void MakeRings(PPCContext& ctx, uint8_t* base, uint32_t rings, uint32_t bytes, uint32_t create, uint32_t lock,
                uint32_t unlock, bool index_buffers) {
-  for (uint32_t i = 0; i < db::kRingCount; ++i) {
+  for (uint32_t i = 0; i < device_block::kRingCount; ++i) {
     const uint32_t buffer = uint32_t(index_buffers ? rex::CallGuest(ctx, base, create, {bytes, 0, 1, 0})
                                                    : rex::CallGuest(ctx, base, create, {bytes, 0, 0}));
     const uint32_t start = uint32_t(rex::CallGuest(ctx, base, lock, {buffer, 0, 0, kLockWholeBuffer}));
     rex::CallGuest(ctx, base, unlock, {buffer});
-    const uint32_t r = rings + i * ring::kSize;
-    Store32(base, r + ring::kBuffer, buffer);
-    Store32(base, r + ring::kBase, start);
-    Store32(base, r + ring::kCurrent, start);
-    Store32(base, r + ring::kUsed, 0);
+    const uint32_t r = rings + i * transient_ring::kSize;
+    Store32(base, r + transient_ring::kBuffer, buffer);
+    Store32(base, r + transient_ring::kBase, start);
+    Store32(base, r + transient_ring::kCurrent, start);
+    Store32(base, r + transient_ring::kUsed, 0);
   }
 }
 
@@ -145,7 +143,7 @@ uint32_t LayDeclarationElements(uint8_t* base, uint32_t list, uint32_t row, uint
 
 void GlInitialize(PPCContext& ctx, uint8_t* base) {
   // Every state record, in one sweep; the device pointers, callbacks and parameters survive.
-  Zero(base, Block(db::kBackBufferSurface), db::kSize - db::kBackBufferSurface);
+  Zero(base, Block(device_block::kBackBufferSurface), device_block::kSize - device_block::kBackBufferSurface);
   const std::pair<uint32_t, uint32_t> records[] = {
       {addr::kGlMatrixState, matrix_state::kSize},
       {addr::kGlBufferManager, kGlBufferManagerSize},
@@ -161,7 +159,7 @@ void GlInitialize(PPCContext& ctx, uint8_t* base) {
   for (const auto& [address, size] : records) Zero(base, address, size);
 
   const uint32_t device = internal::ActiveDevice(base);
-  const uint32_t pp = Block(db::kPresentParams);
+  const uint32_t pp = Block(device_block::kPresentParams);
   const uint32_t width = Load32(base, pp + guest::kPresentParamsWidth);
   const uint32_t height = Load32(base, pp + guest::kPresentParamsHeight);
   {
@@ -169,37 +167,37 @@ void GlInitialize(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, kSurfaceParamsBytes);
     const uint32_t params = frame.Local();
     Zero(base, params, kSurfaceParamsBytes);
-    Store32(base, Block(db::kBackBufferSurface),
+    Store32(base, Block(device_block::kBackBufferSurface),
             uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreateSurface,
                                     {width, height, Load32(base, pp + guest::kPresentParamsBackBufferFormat),
                                      Load32(base, pp + guest::kPresentParamsMultiSampleType), params})));
   }
   const uint32_t front_format = Load32(base, pp + guest::kPresentParamsFrontBufferFormat) & ~0xC0u;
   for (uint32_t i = 0; i < 2; ++i) {
-    Store32(base, Block(db::kFrontTextures + 4 * i),
+    Store32(base, Block(device_block::kFrontTextures + 4 * i),
             uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreateTexture,
                                     {width, height, 1, 1, 0, front_format, 0, guest::kD3DTexture2D})));
   }
-  rex::CallGuest(ctx, base, guest::kD3DBootBind, {device, 0, Load32(base, Block(db::kBackBufferSurface))});
+  rex::CallGuest(ctx, base, guest::kD3DBootBind, {device, 0, Load32(base, Block(device_block::kBackBufferSurface))});
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetDepthStencilSurface, {device, 0});
   rex::CallGuest(ctx, base, addr::kGlScissor, {0, 0, 4095, 4095});
 
-  Store32(base, Block(db::kVertexRingCapacity), db::kVertexRingBytes);
-  MakeRings(ctx, base, Block(db::kVertexRings), db::kVertexRingBytes, guest::kD3DResourceAllocA,
+  Store32(base, Block(device_block::kVertexRingCapacity), device_block::kVertexRingBytes);
+  MakeRings(ctx, base, Block(device_block::kVertexRings), device_block::kVertexRingBytes, guest::kD3DResourceAllocA,
             guest::kD3DResourceClearA, guest::kD3DResourceUnlockA, false);
   {
-    rex::GuestStackFrame frame(ctx, base, (6 + db::kDeclarationColumns) * guest::kVertexElementSize);
+    rex::GuestStackFrame frame(ctx, base, (6 + device_block::kDeclarationColumns) * guest::kVertexElementSize);
     const uint32_t list = frame.Local();
     for (uint32_t row = 0; row < 2; ++row) {
-      for (uint32_t column = 0; column < db::kDeclarationColumns; ++column) {
+      for (uint32_t column = 0; column < device_block::kDeclarationColumns; ++column) {
         LayDeclarationElements(base, list, row, column);
-        Store32(base, Block(db::kDeclarations + 4 * (row * db::kDeclarationColumns + column)),
+        Store32(base, Block(device_block::kDeclarations + 4 * (row * device_block::kDeclarationColumns + column)),
                 uint32_t(rex::CallGuest(ctx, base, guest::kCreateVertexDeclaration, {list})));
       }
     }
   }
-  Store32(base, Block(db::kIndexRingCapacity), db::kIndexRingBytes);
-  MakeRings(ctx, base, Block(db::kIndexRings), db::kIndexRingBytes, guest::kD3DResourceAllocB,
+  Store32(base, Block(device_block::kIndexRingCapacity), device_block::kIndexRingBytes);
+  MakeRings(ctx, base, Block(device_block::kIndexRings), device_block::kIndexRingBytes, guest::kD3DResourceAllocB,
             guest::kD3DResourceClearB, guest::kD3DResourceUnlockB, true);
 
   rex::CallGuest(ctx, base, addr::kGlMatrixStacksInit, {addr::kGlMatrixState});
@@ -229,23 +227,22 @@ void GlStaticInit(PPCContext& ctx, uint8_t* base) {
                    {addr::kGlTextureManager + texture_manager::Record(i) + texture_record::kMainTexture});
   }
   for (uint32_t i = 0; i < 2; ++i) {
-    rex::CallGuest(ctx, base, shell::addr::kIdHandleClear, {Block(db::kFrontTextures + 4 * i)});
+    rex::CallGuest(ctx, base, shell::addr::kIdHandleClear, {Block(device_block::kFrontTextures + 4 * i)});
   }
 }
 
 // The pool's descriptor covers kind 0 over the range [0, 0]: one 16-byte unit.
 void BlockPoolInit(PPCContext& ctx, uint8_t* base) {
-  namespace bp = block_pool;
-  Zero(base, addr::kGlBlockPool, bp::kSize);
-  const uint32_t desc = uint32_t(rex::CallGuest(ctx, base, addr::kGlAllocHook, {bp::kDescSize}));
-  Store32(base, addr::kGlBlockPool + bp::kDescriptor, desc);
+  Zero(base, addr::kGlBlockPool, block_pool::kSize);
+  const uint32_t desc = uint32_t(rex::CallGuest(ctx, base, addr::kGlAllocHook, {block_pool::kDescSize}));
+  Store32(base, addr::kGlBlockPool + block_pool::kDescriptor, desc);
   if (desc == 0) return;
-  Zero(base, desc, bp::kDescSize);
+  Zero(base, desc, block_pool::kDescSize);
   constexpr uint32_t kBegin = 0, kEnd = 0, kUnitBytes = 16;
-  Store32(base, desc + bp::kDescUnitCount, (kEnd - kBegin + 1 + kUnitBytes - 1) / kUnitBytes);
-  Store16(base, desc + bp::kDescHalfA, 0xFFFF);
-  Store16(base, desc + bp::kDescHalfB, 0xFFFF);
-  Store32(base, desc + bp::kDescLast, 3);
+  Store32(base, desc + block_pool::kDescUnitCount, (kEnd - kBegin + 1 + kUnitBytes - 1) / kUnitBytes);
+  Store16(base, desc + block_pool::kDescHalfA, 0xFFFF);
+  Store16(base, desc + block_pool::kDescHalfB, 0xFFFF);
+  Store32(base, desc + block_pool::kDescLast, 3);
 }
 
 void GlDeviceTableInit(PPCContext& ctx, uint8_t* base) {

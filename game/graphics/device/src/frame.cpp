@@ -34,9 +34,6 @@ void ResolveInto(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t textu
 
 namespace {
 
-namespace db = device_block;
-namespace ring = transient_ring;
-namespace rq = release_queue;
 using internal::Arg;
 using internal::Block;
 using rex::Load16;
@@ -70,11 +67,10 @@ void GlClear(PPCContext& ctx, uint8_t* base) {
 // (manager, flags, colour, stencil, f1 depth): on a bound tiled framebuffer that resolves its colour,
 // the clear runs under predication and is recorded for the final resolve.
 void GlClearImpl(PPCContext& ctx, uint8_t* base) {
-  namespace pc = pending_clear;
   const uint32_t manager = Arg(ctx, 0), flags = Arg(ctx, 1), colour = Arg(ctx, 2), stencil = Arg(ctx, 3);
   const float depth = float(ctx.f1);
   const uint32_t pending = manager + framebuffer_manager::kPendingClear;
-  Store32(base, pending + pc::kMask, 0);
+  Store32(base, pending + pending_clear::kMask, 0);
   const uint32_t device = internal::DeviceForCall(base);
   if (device == 0) return;
   auto clear = [&] {
@@ -92,15 +88,15 @@ void GlClearImpl(PPCContext& ctx, uint8_t* base) {
   clear();
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetPredication, {device, 0});
   const float scale = rex::LoadF32(base, addr::kGlClearColorScale);
-  rex::StoreF32(base, pending + pc::kDepth, depth);
-  Store32(base, pending + pc::kStencil, stencil);
+  rex::StoreF32(base, pending + pending_clear::kDepth, depth);
+  Store32(base, pending + pending_clear::kStencil, stencil);
   for (uint32_t c = 0; c < 4; ++c) {
     constexpr uint32_t kShift[4] = {16, 8, 0, 24};  // red, green, blue, alpha
-    rex::StoreF32(base, pending + pc::kRed + 4 * c, float((colour >> kShift[c]) & 0xFF) * scale);
+    rex::StoreF32(base, pending + pending_clear::kRed + 4 * c, float((colour >> kShift[c]) & 0xFF) * scale);
   }
-  Store32(base, pending + pc::kMask,
-          (flags & kClearColorTargets ? pc::kColorPending : 0) |
-              (flags & (kClearDepth | kClearStencil) ? pc::kDepthStencilPending : 0));
+  Store32(base, pending + pending_clear::kMask,
+          (flags & kClearColorTargets ? pending_clear::kColorPending : 0) |
+              (flags & (kClearDepth | kClearStencil) ? pending_clear::kDepthStencilPending : 0));
 }
 
 void GlSwapBuffers(PPCContext& ctx, uint8_t* base) {
@@ -137,25 +133,25 @@ void WaitForOutstandingSwaps(PPCContext& ctx, uint8_t* base, uint32_t device) {
 void PresentFrame(PPCContext& ctx, uint8_t* base) {
   const uint32_t device = internal::DeviceForCall(base);
   if (device == 0) return;
-  if (rex::Load8(base, Block(db::kPresentSync)) != 0) {
+  if (rex::Load8(base, Block(device_block::kPresentSync)) != 0) {
     WaitForOutstandingSwaps(ctx, base, device);
   } else {
     rex::CallGuest(ctx, base, guest::kD3DDevice_SynchronizeToPresentationInterval, {device});
   }
-  const uint32_t front_index = (Load32(base, Block(db::kFrontIndex)) + 1) % 2;
-  Store32(base, Block(db::kFrontIndex), front_index);
-  const uint32_t front = Load32(base, Block(db::kFrontTextures + 4 * front_index));
+  const uint32_t front_index = (Load32(base, Block(device_block::kFrontIndex)) + 1) % 2;
+  Store32(base, Block(device_block::kFrontIndex), front_index);
+  const uint32_t front = Load32(base, Block(device_block::kFrontTextures + 4 * front_index));
   internal::ResolveInto(ctx, base, device, front);
   internal::HandDeviceOver(ctx, base, device);
   rex::CallGuest(ctx, base, guest::kD3DDevice_Swap, {device, front, 0});
   internal::TakeDeviceBack(ctx, base, device);
 
-  const uint32_t ring_index = (Load32(base, Block(db::kRingIndex)) + 1) % db::kRingCount;
-  Store32(base, Block(db::kRingIndex), ring_index);
-  for (uint32_t rings : {db::kVertexRings, db::kIndexRings}) {
-    const uint32_t r = Block(rings + ring_index * ring::kSize);
-    Store32(base, r + ring::kUsed, 0);
-    Store32(base, r + ring::kCurrent, Load32(base, r + ring::kBase));
+  const uint32_t ring_index = (Load32(base, Block(device_block::kRingIndex)) + 1) % device_block::kRingCount;
+  Store32(base, Block(device_block::kRingIndex), ring_index);
+  for (uint32_t rings : {device_block::kVertexRings, device_block::kIndexRings}) {
+    const uint32_t r = Block(rings + ring_index * transient_ring::kSize);
+    Store32(base, r + transient_ring::kUsed, 0);
+    Store32(base, r + transient_ring::kCurrent, Load32(base, r + transient_ring::kBase));
   }
   rex::CallGuest(ctx, base, addr::kGlReleaseQueueFlush);
 }
@@ -168,41 +164,41 @@ void GlReleaseQueueFlush(PPCContext& ctx, uint8_t* base) {
 // their resource. The count and the indices are bounded by the queue's 4096 entries.
 void GlReleaseQueueProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = Arg(ctx, 0);
-  const uint16_t frame = Load16(base, queue + rq::kFrameCounter);
-  const int32_t stored = int32_t(Load32(base, queue + rq::kCount));
+  const uint16_t frame = Load16(base, queue + release_queue::kFrameCounter);
+  const int32_t stored = int32_t(Load32(base, queue + release_queue::kCount));
   if (stored > 0) {
-    uint32_t count = std::min<uint32_t>(uint32_t(stored), rq::kCapacity);
-    const uint32_t list = queue + rq::kPending;
+    uint32_t count = std::min<uint32_t>(uint32_t(stored), release_queue::kCapacity);
+    const uint32_t list = queue + release_queue::kPending;
     for (uint32_t i = 0; i < count;) {
       const uint32_t index = Load16(base, list + 2 * i);
-      if (index < rq::kCapacity) {
-        const uint32_t entry = queue + rq::kEntries + index * rq::kEntrySize;
-        const uint32_t tag = Load32(base, entry + rq::kEntryTag);
+      if (index < release_queue::kCapacity) {
+        const uint32_t entry = queue + release_queue::kEntries + index * release_queue::kEntrySize;
+        const uint32_t tag = Load32(base, entry + release_queue::kEntryTag);
         if (uint16_t(frame - uint16_t(tag >> 13)) < 2) {
           ++i;
           continue;
         }
-        const uint32_t resource = Load32(base, entry + rq::kEntryResource);
+        const uint32_t resource = Load32(base, entry + release_queue::kEntryResource);
         if ((tag & (3u << 29)) && resource != 0) {
           rex::CallGuest(ctx, base, guest::kD3DResource_Release, {resource});
         }
-        rex::FillGuest(base, entry, 0, rq::kEntrySize);
+        rex::FillGuest(base, entry, 0, release_queue::kEntrySize);
       }
       for (uint32_t k = i; k + 1 < count; ++k) Store16(base, list + 2 * k, Load16(base, list + 2 * (k + 1)));
       --count;
     }
-    Store32(base, queue + rq::kCount, count);
+    Store32(base, queue + release_queue::kCount, count);
   }
-  Store16(base, queue + rq::kFrameCounter, uint16_t(frame + 1));
+  Store16(base, queue + release_queue::kFrameCounter, uint16_t(frame + 1));
 }
 
 void GlReleaseQueueLastFlag(PPCContext& ctx, uint8_t* base) {
-  const int64_t index = int64_t(Load32(base, addr::kGlReleaseQueue + rq::kNextEntry)) - 1;
-  if (index < 0 || index >= rq::kCapacity) {
+  const int64_t index = int64_t(Load32(base, addr::kGlReleaseQueue + release_queue::kNextEntry)) - 1;
+  if (index < 0 || index >= release_queue::kCapacity) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t tag = Load32(base, addr::kGlReleaseQueue + rq::kEntries + uint32_t(index) * rq::kEntrySize);
+  const uint32_t tag = Load32(base, addr::kGlReleaseQueue + release_queue::kEntries + uint32_t(index) * release_queue::kEntrySize);
   ctx.r3 = (tag >> 30) & 1;
 }
 

@@ -29,18 +29,16 @@ void Bracketed(PPCContext& ctx, uint8_t* base, Body&& body) {
 // the ring index is out of range or the ring is full. GlTransientVertexAlloc's work, for the layer's
 // groups that allocate on their hot path without a call through the dispatcher.
 inline uint32_t TransientVertexAlloc(uint8_t* base, uint32_t bytes, uint32_t* offset) {
-  namespace db = device_block;
-  namespace ring = transient_ring;
   const uint64_t size = (uint64_t(bytes) + 15) & ~uint64_t(15);
-  const uint32_t index = rex::Load32(base, addr::kGlDeviceBlock + db::kRingIndex);
-  if (index >= db::kRingCount) return 0;
-  const uint32_t r = addr::kGlDeviceBlock + db::kVertexRings + index * ring::kSize;
-  const uint32_t used = rex::Load32(base, r + ring::kUsed);
-  if (uint64_t(used) + size > rex::Load32(base, addr::kGlDeviceBlock + db::kVertexRingCapacity)) return 0;
-  const uint32_t space = rex::Load32(base, r + ring::kCurrent);
+  const uint32_t index = rex::Load32(base, addr::kGlDeviceBlock + device_block::kRingIndex);
+  if (index >= device_block::kRingCount) return 0;
+  const uint32_t r = addr::kGlDeviceBlock + device_block::kVertexRings + index * transient_ring::kSize;
+  const uint32_t used = rex::Load32(base, r + transient_ring::kUsed);
+  if (uint64_t(used) + size > rex::Load32(base, addr::kGlDeviceBlock + device_block::kVertexRingCapacity)) return 0;
+  const uint32_t space = rex::Load32(base, r + transient_ring::kCurrent);
   *offset = used;
-  rex::Store32(base, r + ring::kCurrent, space + uint32_t(size));
-  rex::Store32(base, r + ring::kUsed, used + uint32_t(size));
+  rex::Store32(base, r + transient_ring::kCurrent, space + uint32_t(size));
+  rex::Store32(base, r + transient_ring::kUsed, used + uint32_t(size));
   return space;
 }
 

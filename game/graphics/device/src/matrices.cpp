@@ -20,8 +20,6 @@
 namespace game::graphics {
 namespace {
 
-namespace ms = matrix_state;
-namespace stack = matrix_stack;
 using internal::Arg;
 using rex::LoadF32;
 using rex::StoreF32;
@@ -29,35 +27,35 @@ using rex::StoreF32;
 constexpr uint32_t kGlModelview = 0x1700, kGlProjection = 0x1701, kGlTexture = 0x1702;
 constexpr uint32_t kGlMatrix0 = 0x88C0;
 
-uint32_t CurrentStack(const uint8_t* base) { return rex::Load32(base, addr::kGlMatrixState + ms::kCurrentStack); }
+uint32_t CurrentStack(const uint8_t* base) { return rex::Load32(base, addr::kGlMatrixState + matrix_state::kCurrentStack); }
 
 // The current matrix, or 0 before the stacks exist.
 uint32_t CurrentMatrix(const uint8_t* base) {
   const uint32_t s = CurrentStack(base);
-  return s ? rex::Load32(base, s + stack::kCurrent) : 0;
+  return s ? rex::Load32(base, s + matrix_stack::kCurrent) : 0;
 }
 
-void MarkChanged(uint8_t* base) { rex::Store8(base, CurrentStack(base) + stack::kChanged, 1); }
+void MarkChanged(uint8_t* base) { rex::Store8(base, CurrentStack(base) + matrix_stack::kChanged, 1); }
 
 void GlMatrixMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t mode = Arg(ctx, 0);
   uint32_t offset = 0;
   if (mode == kGlModelview) {
-    offset = ms::kModelview;
+    offset = matrix_state::kModelview;
   } else if (mode == kGlProjection) {
-    offset = ms::kProjection;
+    offset = matrix_state::kProjection;
   } else if (mode == kGlTexture) {
     // A unit past the 16 texture stacks selects nothing.
     const uint32_t unit = rex::Load32(base, addr::kGlTextureManager + texture_manager::kActiveUnit);
-    if (unit >= ms::kTextureStackCount) return;
-    offset = ms::TextureStack(unit);
-  } else if (mode - kGlMatrix0 < ms::kProgramStackCount) {
-    offset = ms::ProgramStack(mode - kGlMatrix0);
+    if (unit >= matrix_state::kTextureStackCount) return;
+    offset = matrix_state::TextureStack(unit);
+  } else if (mode - kGlMatrix0 < matrix_state::kProgramStackCount) {
+    offset = matrix_state::ProgramStack(mode - kGlMatrix0);
   } else {
     return;
   }
-  rex::Store32(base, addr::kGlMatrixState + ms::kMode, mode);
-  rex::Store32(base, addr::kGlMatrixState + ms::kCurrentStack, addr::kGlMatrixState + offset);
+  rex::Store32(base, addr::kGlMatrixState + matrix_state::kMode, mode);
+  rex::Store32(base, addr::kGlMatrixState + matrix_state::kCurrentStack, addr::kGlMatrixState + offset);
 }
 
 void GlLoadIdentity(PPCContext& ctx, uint8_t* base) {
@@ -77,7 +75,7 @@ void GlLoadMatrixf(PPCContext& ctx, uint8_t* base) {
       rex::Store32(base, addr::kGlMatrixScratch + 4 * (4 * j + i), rex::Load32(base, source + 4 * (4 * i + j)));
     }
   }
-  rex::CopyToGuest(base, m, rex::HostPtr(base, addr::kGlMatrixScratch), stack::kMatrixBytes);
+  rex::CopyToGuest(base, m, rex::HostPtr(base, addr::kGlMatrixScratch), matrix_stack::kMatrixBytes);
   MarkChanged(base);
 }
 
@@ -195,7 +193,7 @@ void GlLookAt(PPCContext& ctx, uint8_t* base) {
   const Vec3 u = Cross(s, f);
   const float rows[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, 0, 0, 0, 1};
   {
-    rex::GuestStackFrame frame(ctx, base, stack::kMatrixBytes);
+    rex::GuestStackFrame frame(ctx, base, matrix_stack::kMatrixBytes);
     const uint32_t m = frame.Local();
     for (uint32_t k = 0; k < 16; ++k) StoreF32(base, m + 4 * k, rows[k]);
     rex::CallGuest(ctx, base, addr::kGlMultMatrixf, {m});
@@ -212,7 +210,7 @@ void GlMatrixStacksInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   auto make = [&](uint32_t offset, uint32_t capacity) {
     const uint32_t s = state + offset;
-    const uint32_t bytes = capacity * stack::kMatrixBytes;
+    const uint32_t bytes = capacity * matrix_stack::kMatrixBytes;
     const uint32_t storage = uint32_t(rex::CallGuest(ctx, base, addr::kGlAllocHook, {bytes}));
     if (storage == 0) {
       const std::string text = fmt::format("GL-style layer: no memory for the matrix stacks ({} bytes for one stack); "
@@ -222,19 +220,19 @@ void GlMatrixStacksInit(PPCContext& ctx, uint8_t* base) {
     }
     rex::FillGuest(base, storage, 0, bytes);
     for (uint32_t k = 0; k < capacity; ++k) {
-      rex::CallGuest(ctx, base, core::addr::kMat4Identity, {storage + k * stack::kMatrixBytes});
+      rex::CallGuest(ctx, base, core::addr::kMat4Identity, {storage + k * matrix_stack::kMatrixBytes});
     }
-    rex::Store32(base, s + stack::kDepth, 0);
-    rex::Store32(base, s + stack::kCapacity, capacity);
-    rex::Store32(base, s + stack::kStorage, storage);
-    rex::Store32(base, s + stack::kCurrent, storage);
+    rex::Store32(base, s + matrix_stack::kDepth, 0);
+    rex::Store32(base, s + matrix_stack::kCapacity, capacity);
+    rex::Store32(base, s + matrix_stack::kStorage, storage);
+    rex::Store32(base, s + matrix_stack::kCurrent, storage);
   };
-  make(ms::kModelview, ms::kModelviewCapacity);
-  make(ms::kProjection, ms::kProjectionCapacity);
-  for (uint32_t u = 0; u < ms::kTextureStackCount; ++u) make(ms::TextureStack(u), ms::kTextureCapacity);
-  for (uint32_t p = 0; p < ms::kProgramStackCount; ++p) make(ms::ProgramStack(p), ms::kProgramCapacity);
-  rex::Store32(base, state + ms::kMode, kGlModelview);
-  rex::Store32(base, state + ms::kCurrentStack, state + ms::kModelview);
+  make(matrix_state::kModelview, matrix_state::kModelviewCapacity);
+  make(matrix_state::kProjection, matrix_state::kProjectionCapacity);
+  for (uint32_t u = 0; u < matrix_state::kTextureStackCount; ++u) make(matrix_state::TextureStack(u), matrix_state::kTextureCapacity);
+  for (uint32_t p = 0; p < matrix_state::kProgramStackCount; ++p) make(matrix_state::ProgramStack(p), matrix_state::kProgramCapacity);
+  rex::Store32(base, state + matrix_state::kMode, kGlModelview);
+  rex::Store32(base, state + matrix_state::kCurrentStack, state + matrix_state::kModelview);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 namespace game::graphics {
 namespace {
 
-namespace rs = render_state;
 using internal::Arg;
 
 // What switching a capability does on the device besides storing its flag.
@@ -29,21 +28,21 @@ struct Capability {
 };
 
 constexpr Capability kCapabilities[] = {
-    {0x0B44, rs::kCullFaceEnable, 0x2008, Effect::kCull},                // GL_CULL_FACE
-    {0x0B50, rs::kLightingEnable, 0x2040, Effect::kNone},                // GL_LIGHTING
-    {0x0B57, rs::kColorMaterialEnable, 0x2040, Effect::kNone},           // GL_COLOR_MATERIAL
-    {0x0B60, rs::kFogEnable, 0x2080, Effect::kNone},                     // GL_FOG
-    {0x0B71, rs::kDepthTestEnable, 0x2100, Effect::kDepthTest},          // GL_DEPTH_TEST
-    {0x0BA1, rs::kNormalizeEnable, 0x3000, Effect::kNone},               // GL_NORMALIZE
-    {0x0BC0, rs::kAlphaTestEnable, 0x6000, Effect::kAlphaTest},          // GL_ALPHA_TEST
-    {0x0BD0, rs::kDitherEnable, 0x6000, Effect::kNone},                  // GL_DITHER
-    {0x0BE2, rs::kBlendEnable, 0x6000, Effect::kBlend},                  // GL_BLEND
-    {0x0BF2, rs::kLogicOpEnable, 0x6000, Effect::kNone},                 // GL_COLOR_LOGIC_OP
-    {0x0C11, rs::kScissorTestEnable, 0x82000, Effect::kScissorTest},     // GL_SCISSOR_TEST
-    {0x8037, rs::kPolygonOffsetFillEnable, 0x2008, Effect::kPolygonOffset},  // GL_POLYGON_OFFSET_FILL
-    {0x8620, rs::kVertexProgramEnable, 0, Effect::kNone},                // vertex program
-    {0x8804, rs::kFragmentProgramEnable, 0, Effect::kNone},              // fragment program
-    {0x8861, rs::kPointSpriteEnable, 0x2002, Effect::kPointSprite},      // GL_POINT_SPRITE
+    {0x0B44, render_state::kCullFaceEnable, 0x2008, Effect::kCull},                // GL_CULL_FACE
+    {0x0B50, render_state::kLightingEnable, 0x2040, Effect::kNone},                // GL_LIGHTING
+    {0x0B57, render_state::kColorMaterialEnable, 0x2040, Effect::kNone},           // GL_COLOR_MATERIAL
+    {0x0B60, render_state::kFogEnable, 0x2080, Effect::kNone},                     // GL_FOG
+    {0x0B71, render_state::kDepthTestEnable, 0x2100, Effect::kDepthTest},          // GL_DEPTH_TEST
+    {0x0BA1, render_state::kNormalizeEnable, 0x3000, Effect::kNone},               // GL_NORMALIZE
+    {0x0BC0, render_state::kAlphaTestEnable, 0x6000, Effect::kAlphaTest},          // GL_ALPHA_TEST
+    {0x0BD0, render_state::kDitherEnable, 0x6000, Effect::kNone},                  // GL_DITHER
+    {0x0BE2, render_state::kBlendEnable, 0x6000, Effect::kBlend},                  // GL_BLEND
+    {0x0BF2, render_state::kLogicOpEnable, 0x6000, Effect::kNone},                 // GL_COLOR_LOGIC_OP
+    {0x0C11, render_state::kScissorTestEnable, 0x82000, Effect::kScissorTest},     // GL_SCISSOR_TEST
+    {0x8037, render_state::kPolygonOffsetFillEnable, 0x2008, Effect::kPolygonOffset},  // GL_POLYGON_OFFSET_FILL
+    {0x8620, render_state::kVertexProgramEnable, 0, Effect::kNone},                // vertex program
+    {0x8804, render_state::kFragmentProgramEnable, 0, Effect::kNone},              // fragment program
+    {0x8861, render_state::kPointSpriteEnable, 0x2002, Effect::kPointSprite},      // GL_POINT_SPRITE
 };
 constexpr uint32_t kGlLight0 = 0x4000, kLights = 8, kLightGroups = 0x2040;
 constexpr uint32_t kBlendOff = 0x00010001;  // source ONE, destination ZERO for colour and alpha
@@ -63,10 +62,10 @@ uint32_t FieldOf(const uint8_t* base, uint32_t state, uint32_t cap, const Capabi
       return state + c.field;
     }
   }
-  if (cap - kGlLight0 < kLights) return state + rs::kLights + (cap - kGlLight0) * rs::kLightSize;
+  if (cap - kGlLight0 < kLights) return state + render_state::kLights + (cap - kGlLight0) * render_state::kLightSize;
   if (IsTextureTarget(cap)) {
     const uint32_t unit = rex::Load32(base, addr::kGlTextureManager + texture_manager::kActiveUnit);
-    if (unit < rs::kTextureUnits) return state + rs::kTextureEnables + unit;
+    if (unit < render_state::kTextureUnits) return state + render_state::kTextureEnables + unit;
   }
   return 0;
 }
@@ -79,7 +78,7 @@ void ApplyToDevice(PPCContext& ctx, uint8_t* base, uint32_t state, Effect effect
     case Effect::kCull: {
       const uint32_t bits = uint32_t(rex::CallGuest(
           ctx, base, addr::kGlCullControlBits,
-          {rex::Load32(base, state + rs::kFrontFace), rex::Load32(base, state + rs::kCullFaceMode), flag}));
+          {rex::Load32(base, state + render_state::kFrontFace), rex::Load32(base, state + render_state::kCullFaceMode), flag}));
       rex::CallGuest(ctx, base, guest::kD3DSetCullMode, {device, bits});
       break;
     }
@@ -87,12 +86,12 @@ void ApplyToDevice(PPCContext& ctx, uint8_t* base, uint32_t state, Effect effect
     case Effect::kAlphaTest: rex::CallGuest(ctx, base, guest::kD3DSetAlphaTestEnable, {device, flag}); break;
     case Effect::kBlend:
       rex::CallGuest(ctx, base, guest::kD3DSetBlendEnable,
-                     {device, 0, flag ? rex::Load32(base, state + rs::kBlendControl) : kBlendOff});
+                     {device, 0, flag ? rex::Load32(base, state + render_state::kBlendControl) : kBlendOff});
       break;
     case Effect::kScissorTest: rex::CallGuest(ctx, base, guest::kD3DSetScissorTestEnable, {device, flag}); break;
     case Effect::kPolygonOffset: {
-      const uint32_t slope = flag ? rex::Load32(base, state + rs::kPolygonOffsetFactor) : 0;
-      const uint32_t bias = flag ? rex::Load32(base, state + rs::kScaledPolygonOffsetUnits) : 0;
+      const uint32_t slope = flag ? rex::Load32(base, state + render_state::kPolygonOffsetFactor) : 0;
+      const uint32_t bias = flag ? rex::Load32(base, state + render_state::kScaledPolygonOffsetUnits) : 0;
       rex::CallGuest(ctx, base, guest::kD3DSetDepthBiasSlope, {device, slope});
       rex::CallGuest(ctx, base, guest::kD3DSetDepthBias, {device, bias});
       break;
@@ -111,7 +110,7 @@ void GlCapabilityImpl(PPCContext& ctx, uint8_t* base) {
   if (field == 0) return;
   rex::Store8(base, field, flag);
   const uint32_t groups = entry ? entry->groups : IsTextureTarget(cap) ? 0 : kLightGroups;
-  const uint32_t mask = state + rs::kChangedGroups;
+  const uint32_t mask = state + render_state::kChangedGroups;
   rex::Store32(base, mask, rex::Load32(base, mask) | groups);
   if (entry) ApplyToDevice(ctx, base, state, entry->effect, flag);
 }

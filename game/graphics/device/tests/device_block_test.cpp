@@ -10,9 +10,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace db = device_block;
-namespace ring = transient_ring;
-
 class DeviceBlockTest : public DeviceTest {
  protected:
   void SpyHandOver() {
@@ -34,29 +31,29 @@ TEST_F(DeviceBlockTest, SuspendModeNestsCallsAndHandsTheDeviceOverOnce) {
   Call(addr::kGlEnterSuspendMode);  // already on: nothing
   EXPECT_EQ(trace, (std::vector<std::string>{"Flag(0)", "BitsSet", "GPR(0,0)", "Suspend"}));
   EXPECT_EQ(Device(), 0u);
-  EXPECT_EQ(BlockWord(db::kSavedDevice), device);
-  EXPECT_EQ(BlockByte(db::kPresentSync), 0);
+  EXPECT_EQ(BlockWord(device_block::kSavedDevice), device);
+  EXPECT_EQ(BlockByte(device_block::kPresentSync), 0);
   EXPECT_EQ(rex::Load32(base(), device + guest::kD3DDeviceSuspendedOffset), 1u);
 
   // An outer bracket around a public call: resumed once, suspended once when the outer one ends.
   trace.clear();
   Call(addr::kGlResumeForCall);
   Call(addr::kGlEnable, {0x0B71});
-  EXPECT_EQ(int32_t(BlockWord(db::kNesting)), 1);
+  EXPECT_EQ(int32_t(BlockWord(device_block::kNesting)), 1);
   Call(addr::kGlSuspendAfterCall);
   EXPECT_EQ(trace, (std::vector<std::string>{"Resume", "GPR(48,80)", "BitsClear", "DepthTest(1)", "BitsSet", "GPR(0,0)",
                                              "Suspend"}));
   EXPECT_EQ(Device(), 0u);
-  EXPECT_EQ(int32_t(BlockWord(db::kNesting)), 0);
+  EXPECT_EQ(int32_t(BlockWord(device_block::kNesting)), 0);
 
   trace.clear();
   Call(addr::kGlLeaveSuspendMode);
   Call(addr::kGlLeaveSuspendMode);  // already off: nothing
   EXPECT_EQ(trace, (std::vector<std::string>{"Resume", "GPR(48,80)", "BitsClear", "Flag(1)"}));
   EXPECT_EQ(Device(), device);
-  EXPECT_EQ(BlockWord(db::kSavedDevice), 0u);
-  EXPECT_EQ(BlockByte(db::kPresentSync), 1);
-  EXPECT_EQ(BlockByte(db::kSuspendFlag), 0);
+  EXPECT_EQ(BlockWord(device_block::kSavedDevice), 0u);
+  EXPECT_EQ(BlockByte(device_block::kPresentSync), 1);
+  EXPECT_EQ(BlockByte(device_block::kSuspendFlag), 0);
   EXPECT_EQ(rex::Load32(base(), device + guest::kD3DDeviceFlagWordOffset) & guest::kD3DDeviceFlagBit, 1u);
 
   // Outside suspend mode the bracket does nothing.
@@ -110,15 +107,15 @@ TEST_F(DeviceBlockTest, AllocationCallbacks) {
 
 TEST_F(DeviceBlockTest, TransientAllocationTakesWholeSixteensUpToTheCapacity) {
   ASSERT_TRUE(StartUp());
-  const uint32_t r = addr::kGlDeviceBlock + db::kVertexRings;  // ring 0, the current one
-  const uint32_t start = BlockWord(db::kVertexRings + ring::kBase);
+  const uint32_t r = addr::kGlDeviceBlock + device_block::kVertexRings;  // ring 0, the current one
+  const uint32_t start = BlockWord(device_block::kVertexRings + transient_ring::kBase);
   const uint32_t out = Alloc(4);
   struct Case {
     uint32_t used_before, size;
     uint32_t result_offset;  // from the ring's base; kRefused for 0
     uint32_t used_after;
   };
-  constexpr uint32_t kRefused = ~0u, kCap = db::kVertexRingBytes;
+  constexpr uint32_t kRefused = ~0u, kCap = device_block::kVertexRingBytes;
   const Case cases[] = {
       {0, 0, 0, 0},
       {0, 17, 0, 32},
@@ -130,13 +127,13 @@ TEST_F(DeviceBlockTest, TransientAllocationTakesWholeSixteensUpToTheCapacity) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("used {} size {}", c.used_before, c.size));
-    rex::Store32(base(), r + ring::kUsed, c.used_before);
-    rex::Store32(base(), r + ring::kCurrent, start + c.used_before);
+    rex::Store32(base(), r + transient_ring::kUsed, c.used_before);
+    rex::Store32(base(), r + transient_ring::kCurrent, start + c.used_before);
     rex::Store32(base(), out, 0xAAAAAAAA);
     Call(addr::kGlTransientVertexAlloc, {c.size, out});
     EXPECT_EQ(uint32_t(Result()), c.result_offset == kRefused ? 0 : start + c.result_offset);
-    EXPECT_EQ(rex::Load32(base(), r + ring::kUsed), c.used_after);
-    EXPECT_EQ(rex::Load32(base(), r + ring::kCurrent), start + c.used_after);
+    EXPECT_EQ(rex::Load32(base(), r + transient_ring::kUsed), c.used_after);
+    EXPECT_EQ(rex::Load32(base(), r + transient_ring::kCurrent), start + c.used_after);
     EXPECT_EQ(rex::Load32(base(), out), c.result_offset == kRefused ? 0xAAAAAAAAu : c.used_before);
   }
   Call(addr::kGlTransientVertexAlloc, {16, 0});  // no out word
@@ -172,7 +169,7 @@ TEST_F(DeviceBlockTest, FrameTimingFollowsTheVerticalBlanksAndReadsZeroWhereTheC
   AdvanceClock(16'667'000);
   VerticalBlank();
   EXPECT_EQ(delta(), P(1, 16667));
-  EXPECT_EQ(BlockWord(db::kTimingLast), uint32_t(kStart + 4 * 16667));
+  EXPECT_EQ(BlockWord(device_block::kTimingLast), uint32_t(kStart + 4 * 16667));
   Call(addr::kGlFrameDelta, {0});
   EXPECT_EQ(Result(), 0u) << "no output word";
   // The record the interrupt hands the callback: vertical blanks and retired swaps.

@@ -13,9 +13,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace db = device_block;
-namespace ring = transient_ring;
-
 using SetupTest = DeviceTest;
 
 TEST_F(SetupTest, StartUpRunsItsCallsInOrderAndPresentsOneFrame) {
@@ -73,13 +70,13 @@ TEST_F(SetupTest, StartUpRunsItsCallsInOrderAndPresentsOneFrame) {
       "Resolve(0)", "ResolveEx(0)", "BitsSet", "GPR(0,0,0)", "Swap", "GPR(0,48,80)", "BitsClear"};
   EXPECT_EQ(Collapsed(), expected);
 
-  EXPECT_EQ(BlockWord(db::kFrontIndex), 0u);
-  EXPECT_EQ(BlockWord(db::kRingIndex), 0u);
-  EXPECT_EQ(BlockByte(db::kPresentSync), 1);
+  EXPECT_EQ(BlockWord(device_block::kFrontIndex), 0u);
+  EXPECT_EQ(BlockWord(device_block::kRingIndex), 0u);
+  EXPECT_EQ(BlockByte(device_block::kPresentSync), 1);
   EXPECT_EQ(DeviceWord(guest::kD3DSwapsSubmittedOffset), 1u);
   EXPECT_EQ(DeviceWord(guest::kD3DDeviceVblankCallbackOffset), addr::kGlFrameTimingCallback);
-  EXPECT_NE(BlockWord(db::kSecondDevice), 0u);
-  EXPECT_NE(BlockWord(db::kSecondDevice), Device());
+  EXPECT_NE(BlockWord(device_block::kSecondDevice), 0u);
+  EXPECT_NE(BlockWord(device_block::kSecondDevice), Device());
   // The device table: 32 groups of 15 objects of kind 9, counts 1, 1, 2, ..., 14.
   for (uint32_t g = 0; g < device_table::kGroups; g += 31) {
     for (uint32_t j = 0; j < device_table::kPerGroup; ++j) {
@@ -106,7 +103,7 @@ TEST_F(SetupTest, PresentationParametersAreThe124BytesOfTheTable) {
   word(60, 1);
   word(64, 0x28280106);
   std::array<uint8_t, 124> laid{};
-  rex::CopyFromGuest(base(), addr::kGlDeviceBlock + db::kPresentParams, laid.data(), laid.size());
+  rex::CopyFromGuest(base(), addr::kGlDeviceBlock + device_block::kPresentParams, laid.data(), laid.size());
   EXPECT_EQ(laid, expected);
   EXPECT_EQ(DeviceWord(guest::kD3DDeviceBackBufferWidthOffset), 1920u) << "the device was made from them";
 }
@@ -123,20 +120,20 @@ TEST_F(SetupTest, VideoModesChooseTheBackBuffer) {
       rex::Store32(b, uint32_t(ctx.r3) + guest::kVideoModeInterlaced, c.interlaced);
     });
     ASSERT_TRUE(StartUp());
-    EXPECT_EQ(BlockWord(db::kPresentParams + guest::kPresentParamsWidth), c.width_out);
-    EXPECT_EQ(BlockWord(db::kPresentParams + guest::kPresentParamsHeight), c.height_out);
-    const uint32_t surface = BlockWord(db::kBackBufferSurface);
+    EXPECT_EQ(BlockWord(device_block::kPresentParams + guest::kPresentParamsWidth), c.width_out);
+    EXPECT_EQ(BlockWord(device_block::kPresentParams + guest::kPresentParamsHeight), c.height_out);
+    const uint32_t surface = BlockWord(device_block::kBackBufferSurface);
     EXPECT_EQ(rex::Load32(base(), surface + guest::kD3DResourceWidthOffset), c.width_out);
-    EXPECT_EQ(rex::Load32(base(), BlockWord(db::kFrontTextures + 4) + guest::kD3DResourceHeightOffset), c.height_out);
+    EXPECT_EQ(rex::Load32(base(), BlockWord(device_block::kFrontTextures + 4) + guest::kD3DResourceHeightOffset), c.height_out);
   }
 }
 
 TEST_F(SetupTest, DeclarationTableHoldsTwoRowsOfNine) {
   ASSERT_TRUE(StartUp());
   for (uint32_t row = 0; row < 2; ++row) {
-    for (uint32_t column = 0; column < db::kDeclarationColumns; ++column) {
+    for (uint32_t column = 0; column < device_block::kDeclarationColumns; ++column) {
       SCOPED_TRACE(fmt::format("row {} column {}", row, column));
-      const uint32_t decl = BlockWord(db::kDeclarations + 4 * (row * db::kDeclarationColumns + column));
+      const uint32_t decl = BlockWord(device_block::kDeclarations + 4 * (row * device_block::kDeclarationColumns + column));
       ASSERT_NE(decl, 0u);
       ASSERT_EQ(rex::Load32(base(), decl + guest::kD3DResourceHeightOffset), 4 + column) << "elements";
       const uint32_t e = rex::Load32(base(), decl + guest::kD3DResourceDataOffset);
@@ -164,28 +161,27 @@ TEST_F(SetupTest, RingsStartEmptyOverTheirBuffers) {
   ASSERT_TRUE(StartUp());
   struct Rings {
     uint32_t rings, capacity_field, bytes, kind;
-  } kinds[] = {{db::kVertexRings, db::kVertexRingCapacity, 0x80000, guest::kD3DKindVertexBuffer},
-               {db::kIndexRings, db::kIndexRingCapacity, 0x28000, guest::kD3DKindIndexBuffer}};
+  } kinds[] = {{device_block::kVertexRings, device_block::kVertexRingCapacity, 0x80000, guest::kD3DKindVertexBuffer},
+               {device_block::kIndexRings, device_block::kIndexRingCapacity, 0x28000, guest::kD3DKindIndexBuffer}};
   for (const Rings& k : kinds) {
     EXPECT_EQ(BlockWord(k.capacity_field), k.bytes);
-    for (uint32_t i = 0; i < db::kRingCount; ++i) {
-      const uint32_t r = k.rings + i * ring::kSize;
-      const uint32_t buffer = BlockWord(r + ring::kBuffer);
+    for (uint32_t i = 0; i < device_block::kRingCount; ++i) {
+      const uint32_t r = k.rings + i * transient_ring::kSize;
+      const uint32_t buffer = BlockWord(r + transient_ring::kBuffer);
       EXPECT_EQ(rex::Load32(base(), buffer + guest::kD3DResourceKindOffset), k.kind);
       EXPECT_EQ(rex::Load32(base(), buffer + guest::kD3DResourceWidthOffset), k.bytes);
-      EXPECT_EQ(BlockWord(r + ring::kBase), rex::Load32(base(), buffer + guest::kD3DResourceDataOffset));
-      EXPECT_EQ(BlockWord(r + ring::kCurrent), BlockWord(r + ring::kBase));
-      EXPECT_EQ(BlockWord(r + ring::kUsed), 0u);
+      EXPECT_EQ(BlockWord(r + transient_ring::kBase), rex::Load32(base(), buffer + guest::kD3DResourceDataOffset));
+      EXPECT_EQ(BlockWord(r + transient_ring::kCurrent), BlockWord(r + transient_ring::kBase));
+      EXPECT_EQ(BlockWord(r + transient_ring::kUsed), 0u);
     }
   }
 }
 
 TEST_F(SetupTest, BlockPoolDescribesOneUnitOfKindZero) {
   ASSERT_TRUE(StartUp());
-  namespace bp = block_pool;
-  const uint32_t desc = rex::Load32(base(), addr::kGlBlockPool + bp::kDescriptor);
+  const uint32_t desc = rex::Load32(base(), addr::kGlBlockPool + block_pool::kDescriptor);
   ASSERT_TRUE(heap->live_blocks().count(desc)) << "from the layer's allocator";
-  EXPECT_EQ(heap->live_blocks().at(desc), bp::kDescSize);
+  EXPECT_EQ(heap->live_blocks().at(desc), block_pool::kDescSize);
   std::array<uint32_t, 10> words{};
   for (uint32_t i = 0; i < words.size(); ++i) words[i] = rex::Load32(base(), desc + 4 * i);
   EXPECT_EQ(words, (std::array<uint32_t, 10>{0, 0, 0, 0, 0, 0, 1, 0xFFFFFFFF, 0, 3}));
@@ -208,7 +204,7 @@ TEST_F(SetupTest, FailedCreationStopsAndLeavesALayerWhoseCallsDoNothing) {
     EXPECT_TRUE(trace.empty());
   }
   // The layer without a device: clears, presents, switches and suspend mode do nothing on a device.
-  rex::FillGuest(base(), addr::kGlDeviceBlock + db::kActiveDevice, 0, 8);
+  rex::FillGuest(base(), addr::kGlDeviceBlock + device_block::kActiveDevice, 0, 8);
   ClearLog();
   Call(addr::kGlClear, {0x4500});
   Call(addr::kGlSwapBuffers);
@@ -216,7 +212,7 @@ TEST_F(SetupTest, FailedCreationStopsAndLeavesALayerWhoseCallsDoNothing) {
   Call(addr::kGlEnterSuspendMode);
   Call(addr::kPresentFrame);
   EXPECT_TRUE(trace.empty());
-  EXPECT_EQ(BlockByte(db::kSuspendFlag), 0);
+  EXPECT_EQ(BlockByte(device_block::kSuspendFlag), 0);
   size_t lines = 0;
   for (const std::string& line : LogTexts()) {
     lines += line == "GL-style layer: called without a device (its set-up failed or never ran); the call does "
@@ -244,7 +240,7 @@ TEST_F(SetupTest, StaticInitClearsTheFloatBlocksAndTheHandles) {
   ASSERT_EQ(clear.count(), texture_manager::kRecordCount + 2);
   EXPECT_EQ(uint32_t(clear.calls()[1].r3),
             addr::kGlTextureManager + texture_manager::Record(1) + texture_record::kMainTexture);
-  EXPECT_EQ(uint32_t(clear.calls().back().r3), addr::kGlDeviceBlock + db::kFrontTextures + 4);
+  EXPECT_EQ(uint32_t(clear.calls().back().r3), addr::kGlDeviceBlock + device_block::kFrontTextures + 4);
 }
 
 TEST_F(SetupTest, Vec3NormalizeInPlace) {

@@ -11,11 +11,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace db = device_block;
-namespace ring = transient_ring;
-namespace rq = release_queue;
-namespace pc = pending_clear;
-
 class FrameTest : public DeviceTest {
  protected:
   void SetUp() override {
@@ -72,7 +67,6 @@ TEST_F(FrameTest, ClearMapsTheGlMaskAndPassesTheRecordsValues) {
 }
 
 TEST_F(FrameTest, TiledFramebufferClearsUnderPredicationAndRecordsThePendingClear) {
-  namespace fr = framebuffer_record;
   LayClearValues(0x80FF4000, 0.5f, 3);
   Spy({{guest::kD3DDevice_SetPredication, "Predication", 1, 1}, {guest::kD3DDeviceSceneSetup, "Clear", 3, 1}});
   struct Case {
@@ -80,12 +74,12 @@ TEST_F(FrameTest, TiledFramebufferClearsUnderPredicationAndRecordsThePendingClea
     bool predicated;
     uint32_t pending;
   } cases[] = {
-      {fr::kAllocated | fr::kTiled, 0x4000, 15, true, 0x100},
-      {fr::kAllocated | fr::kTiled, 0x0100, 16, true, 0x200},
-      {fr::kAllocated | fr::kTiled, 0x0400, 32, true, 0x200},
-      {fr::kAllocated | fr::kTiled, 0x4500, 63, true, 0x300},
-      {fr::kAllocated | fr::kTiled | fr::kNoColorResolve, 0x4500, 63, false, 0},
-      {fr::kAllocated, 0x4500, 63, false, 0},
+      {framebuffer_record::kAllocated | framebuffer_record::kTiled, 0x4000, 15, true, 0x100},
+      {framebuffer_record::kAllocated | framebuffer_record::kTiled, 0x0100, 16, true, 0x200},
+      {framebuffer_record::kAllocated | framebuffer_record::kTiled, 0x0400, 32, true, 0x200},
+      {framebuffer_record::kAllocated | framebuffer_record::kTiled, 0x4500, 63, true, 0x300},
+      {framebuffer_record::kAllocated | framebuffer_record::kTiled | framebuffer_record::kNoColorResolve, 0x4500, 63, false, 0},
+      {framebuffer_record::kAllocated, 0x4500, 63, false, 0},
       {0, 0x4500, 63, false, 0},
   };
   for (const Case& c : cases) {
@@ -98,12 +92,12 @@ TEST_F(FrameTest, TiledFramebufferClearsUnderPredicationAndRecordsThePendingClea
     const std::vector<std::string> expected =
         c.predicated ? std::vector<std::string>{"Predication(3)", clear, "Predication(0)"} : std::vector<std::string>{clear};
     EXPECT_EQ(trace, expected);
-    EXPECT_EQ(Pending(pc::kMask), c.pending);
+    EXPECT_EQ(Pending(pending_clear::kMask), c.pending);
     if (!c.pending) continue;
-    EXPECT_EQ(std::bit_cast<float>(Pending(pc::kDepth)), 0.5f);
-    EXPECT_EQ(Pending(pc::kStencil), 3u);
-    const float rgba[4] = {std::bit_cast<float>(Pending(pc::kRed)), std::bit_cast<float>(Pending(pc::kRed + 4)),
-                           std::bit_cast<float>(Pending(pc::kRed + 8)), std::bit_cast<float>(Pending(pc::kRed + 12))};
+    EXPECT_EQ(std::bit_cast<float>(Pending(pending_clear::kDepth)), 0.5f);
+    EXPECT_EQ(Pending(pending_clear::kStencil), 3u);
+    const float rgba[4] = {std::bit_cast<float>(Pending(pending_clear::kRed)), std::bit_cast<float>(Pending(pending_clear::kRed + 4)),
+                           std::bit_cast<float>(Pending(pending_clear::kRed + 8)), std::bit_cast<float>(Pending(pending_clear::kRed + 12))};
     EXPECT_EQ(rgba[0], 1.0f);
     EXPECT_EQ(rgba[1], float(0x40) * (1.0f / 255.0f));
     EXPECT_EQ(rgba[2], 0.0f);
@@ -112,30 +106,30 @@ TEST_F(FrameTest, TiledFramebufferClearsUnderPredicationAndRecordsThePendingClea
 }
 
 TEST_F(FrameTest, PresentsAlternateTheFrontTexturesAndRotateTheRings) {
-  const uint32_t front[2] = {BlockWord(db::kFrontTextures), BlockWord(db::kFrontTextures + 4)};
+  const uint32_t front[2] = {BlockWord(device_block::kFrontTextures), BlockWord(device_block::kFrontTextures + 4)};
   Spy({{guest::kD3DDevice_Resolve, "Resolve", 3, 1}, {guest::kD3DDevice_Swap, "Swap", 1, 1}});
   for (uint32_t n = 1; n <= 4; ++n) {
     SCOPED_TRACE(fmt::format("present {}", n));
     // Something written this frame in the ring the present moves to.
     const uint32_t next = n % 3;
-    for (uint32_t rings : {db::kVertexRings, db::kIndexRings}) {
-      const uint32_t r = addr::kGlDeviceBlock + rings + next * ring::kSize;
-      rex::Store32(base(), r + ring::kUsed, 64);
-      rex::Store32(base(), r + ring::kCurrent, rex::Load32(base(), r + ring::kBase) + 64);
+    for (uint32_t rings : {device_block::kVertexRings, device_block::kIndexRings}) {
+      const uint32_t r = addr::kGlDeviceBlock + rings + next * transient_ring::kSize;
+      rex::Store32(base(), r + transient_ring::kUsed, 64);
+      rex::Store32(base(), r + transient_ring::kCurrent, rex::Load32(base(), r + transient_ring::kBase) + 64);
     }
     trace.clear();
     VerticalBlank();
     Call(addr::kGlSwapBuffers);
     const std::string texture = fmt::format("0x{:X}", front[n % 2]);
     EXPECT_EQ(trace, (std::vector<std::string>{"Resolve(" + texture + ")", "Swap(" + texture + ")"}));
-    EXPECT_EQ(BlockWord(db::kFrontIndex), n % 2);
-    EXPECT_EQ(BlockWord(db::kRingIndex), next);
-    for (uint32_t rings : {db::kVertexRings, db::kIndexRings}) {
-      const uint32_t r = rings + next * ring::kSize;
-      EXPECT_EQ(BlockWord(r + ring::kUsed), 0u);
-      EXPECT_EQ(BlockWord(r + ring::kCurrent), BlockWord(r + ring::kBase));
+    EXPECT_EQ(BlockWord(device_block::kFrontIndex), n % 2);
+    EXPECT_EQ(BlockWord(device_block::kRingIndex), next);
+    for (uint32_t rings : {device_block::kVertexRings, device_block::kIndexRings}) {
+      const uint32_t r = rings + next * transient_ring::kSize;
+      EXPECT_EQ(BlockWord(r + transient_ring::kUsed), 0u);
+      EXPECT_EQ(BlockWord(r + transient_ring::kCurrent), BlockWord(r + transient_ring::kBase));
     }
-    EXPECT_EQ(rex::Load16(base(), addr::kGlReleaseQueue + rq::kFrameCounter), n) << "the queue was serviced";
+    EXPECT_EQ(rex::Load16(base(), addr::kGlReleaseQueue + release_queue::kFrameCounter), n) << "the queue was serviced";
   }
 }
 
@@ -181,7 +175,7 @@ TEST_F(FrameTest, PresentWaitsForOutstandingSwapsAndGivesUpAfterABound) {
 
 TEST_F(FrameTest, ReleaseQueueKeepsEntriesForTwoFramesAcrossTheCounterWrap) {
   const uint32_t q = addr::kGlReleaseQueue;
-  auto entry = [&](uint32_t index) { return q + rq::kEntries + index * rq::kEntrySize; };
+  auto entry = [&](uint32_t index) { return q + release_queue::kEntries + index * release_queue::kEntrySize; };
   auto stamp = [](uint32_t frame, uint32_t flags) { return (frame << 13) | flags | 0x1FFF; };
   auto& release = FakeAt(guest::kD3DResource_Release);
   // Pending in this order: entry 7 (frame 65535, release), entry 2 (frame 65533, no release flag),
@@ -192,16 +186,16 @@ TEST_F(FrameTest, ReleaseQueueKeepsEntriesForTwoFramesAcrossTheCounterWrap) {
                  {9, stamp(65534, 1u << 29), 0}, {4, stamp(65535, 1u << 29), 0x40004000}};
   uint32_t n = 0;
   for (const auto& e : entries) {
-    rex::Store32(base(), entry(e.index) + rq::kEntryTag, e.tag);
-    rex::Store32(base(), entry(e.index) + rq::kEntryWord, 0x77);
-    rex::Store32(base(), entry(e.index) + rq::kEntryResource, e.resource);
-    rex::Store16(base(), q + rq::kPending + 2 * n++, uint16_t(e.index));
+    rex::Store32(base(), entry(e.index) + release_queue::kEntryTag, e.tag);
+    rex::Store32(base(), entry(e.index) + release_queue::kEntryWord, 0x77);
+    rex::Store32(base(), entry(e.index) + release_queue::kEntryResource, e.resource);
+    rex::Store16(base(), q + release_queue::kPending + 2 * n++, uint16_t(e.index));
   }
-  rex::Store32(base(), q + rq::kCount, n);
-  rex::Store16(base(), q + rq::kFrameCounter, 65535);
+  rex::Store32(base(), q + release_queue::kCount, n);
+  rex::Store16(base(), q + release_queue::kFrameCounter, 65535);
   auto pending = [&] {
     std::vector<uint32_t> out;
-    for (uint32_t i = 0; i < rex::Load32(base(), q + rq::kCount); ++i) out.push_back(rex::Load16(base(), q + rq::kPending + 2 * i));
+    for (uint32_t i = 0; i < rex::Load32(base(), q + release_queue::kCount); ++i) out.push_back(rex::Load16(base(), q + release_queue::kPending + 2 * i));
     return out;
   };
   auto released = [&] {
@@ -212,32 +206,32 @@ TEST_F(FrameTest, ReleaseQueueKeepsEntriesForTwoFramesAcrossTheCounterWrap) {
   Call(addr::kGlReleaseQueueProcess, {q});  // counter 65535: entry 2 is two frames old
   EXPECT_EQ(pending(), (std::vector<uint32_t>{7, 9, 4}));
   EXPECT_TRUE(released().empty()) << "no release flag";
-  EXPECT_EQ(rex::Load32(base(), entry(2) + rq::kEntryWord), 0u) << "the entry is cleared";
-  EXPECT_EQ(rex::Load16(base(), q + rq::kFrameCounter), 0u) << "wraps at 65536";
+  EXPECT_EQ(rex::Load32(base(), entry(2) + release_queue::kEntryWord), 0u) << "the entry is cleared";
+  EXPECT_EQ(rex::Load16(base(), q + release_queue::kFrameCounter), 0u) << "wraps at 65536";
   Call(addr::kGlReleaseQueueProcess, {q});  // counter 0: entry 9 goes, nothing to release
   EXPECT_EQ(pending(), (std::vector<uint32_t>{7, 4}));
   EXPECT_TRUE(released().empty());
   Call(addr::kGlReleaseQueueProcess, {q});  // counter 1: the entries of frame 65535 go
   EXPECT_EQ(pending(), (std::vector<uint32_t>{}));
   EXPECT_EQ(released(), (std::vector<uint32_t>{0x40007000, 0x40004000}));
-  EXPECT_EQ(rex::Load32(base(), entry(7) + rq::kEntryResource), 0u);
+  EXPECT_EQ(rex::Load32(base(), entry(7) + release_queue::kEntryResource), 0u);
 
   // A count beyond the queue is bounded by it; a pending index beyond it is dropped unread.
-  rex::Store32(base(), q + rq::kCount, 0x7FFFFFFF);
-  rex::FillGuest(base(), q + rq::kPending, 0xFF, 2 * rq::kCapacity);
+  rex::Store32(base(), q + release_queue::kCount, 0x7FFFFFFF);
+  rex::FillGuest(base(), q + release_queue::kPending, 0xFF, 2 * release_queue::kCapacity);
   Call(addr::kGlReleaseQueueProcess, {q});
-  EXPECT_EQ(rex::Load32(base(), q + rq::kCount), 0u);
+  EXPECT_EQ(rex::Load32(base(), q + release_queue::kCount), 0u);
 }
 
 TEST_F(FrameTest, LastFlagReadsBitThirtyOfTheMostRecentEntry) {
   const uint32_t q = addr::kGlReleaseQueue;
-  rex::Store32(base(), q + rq::kEntries + 5 * rq::kEntrySize, 1u << 30);
+  rex::Store32(base(), q + release_queue::kEntries + 5 * release_queue::kEntrySize, 1u << 30);
   struct Case {
     uint32_t next;
     uint64_t flag;
   } cases[] = {{0, 0}, {6, 1}, {5, 0}, {4097, 0}, {0xFFFFFFFF, 0}};
   for (const Case& c : cases) {
-    rex::Store32(base(), q + rq::kNextEntry, c.next);
+    rex::Store32(base(), q + release_queue::kNextEntry, c.next);
     Call(addr::kGlReleaseQueueLastFlag);
     EXPECT_EQ(Result(), c.flag) << c.next;
   }

@@ -19,8 +19,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace ms = matrix_state;
-namespace stack = matrix_stack;
 using Mat = std::array<float, 16>;
 constexpr Mat kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -31,9 +29,9 @@ class MatricesTest : public DeviceTest {
     Call(addr::kGlMatrixStacksInit, {addr::kGlMatrixState});
   }
   uint32_t Stack(uint32_t offset) { return addr::kGlMatrixState + offset; }
-  uint32_t CurrentStack() { return rex::Load32(base(), Stack(ms::kCurrentStack)); }
-  uint32_t CurrentMatrix() { return rex::Load32(base(), CurrentStack() + stack::kCurrent); }
-  uint8_t Changed(uint32_t s) { return rex::Load8(base(), s + stack::kChanged); }
+  uint32_t CurrentStack() { return rex::Load32(base(), Stack(matrix_state::kCurrentStack)); }
+  uint32_t CurrentMatrix() { return rex::Load32(base(), CurrentStack() + matrix_stack::kCurrent); }
+  uint8_t Changed(uint32_t s) { return rex::Load8(base(), s + matrix_stack::kChanged); }
   Mat Read(uint32_t m) {
     Mat out;
     for (uint32_t k = 0; k < 16; ++k) out[k] = rex::LoadF32(base(), m + 4 * k);
@@ -57,19 +55,19 @@ TEST_F(MatricesTest, StacksStartAsIdentitiesFromTheLayersAllocator) {
   struct Expect {
     uint32_t offset, capacity;
   };
-  std::vector<Expect> stacks = {{ms::kModelview, 32}, {ms::kProjection, 32}};
-  for (uint32_t u = 0; u < 16; ++u) stacks.push_back({ms::TextureStack(u), 10});
-  for (uint32_t p = 0; p < 8; ++p) stacks.push_back({ms::ProgramStack(p), 4});
+  std::vector<Expect> stacks = {{matrix_state::kModelview, 32}, {matrix_state::kProjection, 32}};
+  for (uint32_t u = 0; u < 16; ++u) stacks.push_back({matrix_state::TextureStack(u), 10});
+  for (uint32_t p = 0; p < 8; ++p) stacks.push_back({matrix_state::ProgramStack(p), 4});
   for (const Expect& e : stacks) {
-    const uint32_t s = Stack(e.offset), storage = rex::Load32(base(), s + stack::kStorage);
-    EXPECT_EQ(rex::Load32(base(), s + stack::kCapacity), e.capacity);
-    EXPECT_EQ(rex::Load32(base(), s + stack::kCurrent), storage);
+    const uint32_t s = Stack(e.offset), storage = rex::Load32(base(), s + matrix_stack::kStorage);
+    EXPECT_EQ(rex::Load32(base(), s + matrix_stack::kCapacity), e.capacity);
+    EXPECT_EQ(rex::Load32(base(), s + matrix_stack::kCurrent), storage);
     EXPECT_EQ(heap->live_blocks().at(storage), e.capacity * 64);
     EXPECT_EQ(Read(storage + (e.capacity - 1) * 64), kIdentity);
     EXPECT_EQ(Changed(s), 0);
   }
-  EXPECT_EQ(rex::Load32(base(), Stack(ms::kMode)), 0x1700u);
-  EXPECT_EQ(CurrentStack(), Stack(ms::kModelview));
+  EXPECT_EQ(rex::Load32(base(), Stack(matrix_state::kMode)), 0x1700u);
+  EXPECT_EQ(CurrentStack(), Stack(matrix_state::kModelview));
 }
 
 TEST_F(MatricesTest, MatrixModeSelectsTheStack) {
@@ -77,32 +75,32 @@ TEST_F(MatricesTest, MatrixModeSelectsTheStack) {
   constexpr uint32_t kNone = ~0u;  // the mode changes nothing
   struct Case {
     uint32_t mode, stack_offset;
-  } cases[] = {{0x1701, ms::kProjection}, {0x1703, kNone}, {0x88C8, kNone}, {0x88C3, ms::ProgramStack(3)},
-               {0x1702, ms::TextureStack(2)}, {0x88C0, ms::ProgramStack(0)}, {0x1700, ms::kModelview}};
+  } cases[] = {{0x1701, matrix_state::kProjection}, {0x1703, kNone}, {0x88C8, kNone}, {0x88C3, matrix_state::ProgramStack(3)},
+               {0x1702, matrix_state::TextureStack(2)}, {0x88C0, matrix_state::ProgramStack(0)}, {0x1700, matrix_state::kModelview}};
   for (const Case& c : cases) {
-    const uint32_t before = CurrentStack(), mode_before = rex::Load32(base(), Stack(ms::kMode));
+    const uint32_t before = CurrentStack(), mode_before = rex::Load32(base(), Stack(matrix_state::kMode));
     Call(addr::kGlMatrixMode, {c.mode});
     const bool selects = c.stack_offset != kNone;
     EXPECT_EQ(CurrentStack(), selects ? Stack(c.stack_offset) : before) << std::hex << c.mode;
-    EXPECT_EQ(rex::Load32(base(), Stack(ms::kMode)), selects ? c.mode : mode_before);
+    EXPECT_EQ(rex::Load32(base(), Stack(matrix_state::kMode)), selects ? c.mode : mode_before);
   }
   // Loading the identity in texture mode changes only the active unit's stack.
   Call(addr::kGlMatrixMode, {0x1702});
   Call(addr::kGlLoadIdentity);
-  EXPECT_EQ(Changed(Stack(ms::TextureStack(2))), 1);
-  EXPECT_EQ(Changed(Stack(ms::kModelview)), 0);
+  EXPECT_EQ(Changed(Stack(matrix_state::TextureStack(2))), 1);
+  EXPECT_EQ(Changed(Stack(matrix_state::kModelview)), 0);
   // A unit past the sixteen texture stacks selects none.
   Call(addr::kGlMatrixMode, {0x1700});
   for (uint32_t unit : {16u, 0xFFFFFFFFu}) {
     SetActiveUnit(unit);
     Call(addr::kGlMatrixMode, {0x1702});
-    EXPECT_EQ(CurrentStack(), Stack(ms::kModelview));
-    EXPECT_EQ(rex::Load32(base(), Stack(ms::kMode)), 0x1700u);
+    EXPECT_EQ(CurrentStack(), Stack(matrix_state::kModelview));
+    EXPECT_EQ(rex::Load32(base(), Stack(matrix_state::kMode)), 0x1700u);
   }
 }
 
 TEST_F(MatricesTest, TheDescriptionsNumbers) {
-  const uint32_t mv = Stack(ms::kModelview);
+  const uint32_t mv = Stack(matrix_state::kModelview);
   // A Mat4 translation by (1, 2, 3) lands in elements 12-14.
   const uint32_t m = Alloc(64);
   const Mat row_major = {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1};
@@ -130,7 +128,7 @@ TEST_F(MatricesTest, TheDescriptionsNumbers) {
 }
 
 TEST_F(MatricesTest, DegenerateProjectionsAndNullMatricesChangeNothing) {
-  const uint32_t mv = Stack(ms::kModelview);
+  const uint32_t mv = Stack(matrix_state::kModelview);
   struct Case {
     uint32_t routine;
     std::array<float, 6> args;

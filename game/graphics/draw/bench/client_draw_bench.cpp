@@ -22,10 +22,6 @@
 
 namespace {
 
-namespace addr = game::graphics::addr;
-namespace db = game::graphics::device_block;
-namespace ring = game::graphics::transient_ring;
-
 constexpr uint32_t kBatch = 256;  // draws between two ring resets (64-vertex draws use 1 KiB each)
 constexpr uint32_t kGlQuads = 7, kQuadList = 13;
 
@@ -38,23 +34,23 @@ struct Bench : game::graphics::testing::LayerBench {
     for (uint32_t i = 0; i < 64 * 12; i += 4) rex::StoreF32(base(), positions + i, float(i) * 0.25f);
     for (uint32_t i = 0; i < 64; ++i) rex::Store32(base(), colours + 4 * i, 0xFF000000u | i * 0x030201u);
     StartLayer();
-    device = Block(db::kActiveDevice);
-    rex::CallGuest(ctx, base(), addr::kGlEnableClientState, {0x8074});
-    rex::CallGuest(ctx, base(), addr::kGlEnableClientState, {0x8076});
-    rex::CallGuest(ctx, base(), addr::kGlVertexPointer, {3, 0x1406, 0, positions});
-    rex::CallGuest(ctx, base(), addr::kGlColorPointer, {4, 0x1401, 0, colours});
+    device = Block(game::graphics::device_block::kActiveDevice);
+    rex::CallGuest(ctx, base(), game::gfx::kGlEnableClientState, {0x8074});
+    rex::CallGuest(ctx, base(), game::gfx::kGlEnableClientState, {0x8076});
+    rex::CallGuest(ctx, base(), game::gfx::kGlVertexPointer, {3, 0x1406, 0, positions});
+    rex::CallGuest(ctx, base(), game::gfx::kGlColorPointer, {4, 0x1401, 0, colours});
   }
-  uint32_t Block(uint32_t offset) { return rex::Load32(base(), addr::kGlDeviceBlock + offset); }
-  uint32_t Ring(uint32_t field) { return addr::kGlDeviceBlock + db::kVertexRings + field; }  // ring 0
+  uint32_t Block(uint32_t offset) { return rex::Load32(base(), game::gfx::kGlDeviceBlock + offset); }
+  uint32_t Ring(uint32_t field) { return game::gfx::kGlDeviceBlock + game::graphics::device_block::kVertexRings + field; }  // ring 0
   void ResetRing() {
-    rex::Store32(base(), Ring(ring::kCurrent), rex::Load32(base(), Ring(ring::kBase)));
-    rex::Store32(base(), Ring(ring::kUsed), 0);
+    rex::Store32(base(), Ring(game::graphics::transient_ring::kCurrent), rex::Load32(base(), Ring(game::graphics::transient_ring::kBase)));
+    rex::Store32(base(), Ring(game::graphics::transient_ring::kUsed), 0);
   }
   // What a draw leaves: the ring's used bytes, the bytes themselves, fetch constants 95 and 92.
   std::vector<uint8_t> Outcome() {
-    const uint32_t used = rex::Load32(base(), Ring(ring::kUsed));
-    std::vector<uint8_t> out(rex::HostPtr(base(), rex::Load32(base(), Ring(ring::kBase))),
-                             rex::HostPtr(base(), rex::Load32(base(), Ring(ring::kBase))) + used);
+    const uint32_t used = rex::Load32(base(), Ring(game::graphics::transient_ring::kUsed));
+    std::vector<uint8_t> out(rex::HostPtr(base(), rex::Load32(base(), Ring(game::graphics::transient_ring::kBase))),
+                             rex::HostPtr(base(), rex::Load32(base(), Ring(game::graphics::transient_ring::kBase))) + used);
     for (uint32_t fc : {95u, 92u}) {
       const uint8_t* w = rex::HostPtr(base(), device + guest::kD3DVertexFetchOffset + fc * 8);
       out.insert(out.end(), w, w + 8);
@@ -94,26 +90,26 @@ Bench& Shared() {
   return *bench;
 }
 
-void LayerDraw(Bench& b, uint32_t count) { rex::CallGuest(b.ctx, b.base(), addr::kGlDrawArrays, {kGlQuads, 0, count}); }
+void LayerDraw(Bench& b, uint32_t count) { rex::CallGuest(b.ctx, b.base(), game::gfx::kGlDrawArrays, {kGlQuads, 0, count}); }
 
 // The same copies and calls without the layer.
 void BareDraw(Bench& b, uint32_t count) {
   uint8_t* base = b.base();
-  const uint32_t vb = rex::Load32(base, b.Ring(ring::kBuffer));
+  const uint32_t vb = rex::Load32(base, b.Ring(game::graphics::transient_ring::kBuffer));
   uint32_t offsets[2];
   const uint32_t sources[2] = {b.positions, b.colours}, strides[2] = {12, 4};
   for (int k = 0; k < 2; ++k) {
     const uint32_t bytes = strides[k] * count, rounded = (bytes + 15) & ~15u;
-    const uint32_t at = rex::Load32(base, b.Ring(ring::kCurrent)), used = rex::Load32(base, b.Ring(ring::kUsed));
+    const uint32_t at = rex::Load32(base, b.Ring(game::graphics::transient_ring::kCurrent)), used = rex::Load32(base, b.Ring(game::graphics::transient_ring::kUsed));
     std::memcpy(rex::HostPtr(base, at), rex::HostPtr(base, sources[k]), bytes);
-    rex::Store32(base, b.Ring(ring::kCurrent), at + rounded);
-    rex::Store32(base, b.Ring(ring::kUsed), used + rounded);
+    rex::Store32(base, b.Ring(game::graphics::transient_ring::kCurrent), at + rounded);
+    rex::Store32(base, b.Ring(game::graphics::transient_ring::kUsed), used + rounded);
     offsets[k] = used;
     rex::CallGuest(b.ctx, base, guest::kD3DDevice_InvalidateGpuCache, {b.device, at, bytes, 0});
   }
   rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetStreamSource, {b.device, 0, vb, offsets[0], 12, 1});
   rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetStreamSource, {b.device, 3, vb, offsets[1], 4, 2});
-  const uint32_t declaration = b.Block(db::kDeclarations + 4 * db::kDeclarationColumns);  // row 1, column 0
+  const uint32_t declaration = b.Block(game::graphics::device_block::kDeclarations + 4 * game::graphics::device_block::kDeclarationColumns);  // row 1, column 0
   rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetVertexDeclaration, {b.device, declaration});
   rex::CallGuest(b.ctx, base, guest::kD3DDevice_DrawVertices, {b.device, kQuadList, 0, count});
   rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetVertexDeclaration, {b.device, 0});

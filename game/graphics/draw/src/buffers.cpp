@@ -17,8 +17,6 @@
 namespace game::graphics {
 namespace {
 
-namespace bm = buffer_manager;
-namespace br = buffer_record;
 using draw::ActiveDevice;
 using draw::Arg;
 using rex::Load32;
@@ -41,14 +39,14 @@ uint32_t SlotOf(uint32_t target) {
 
 uint32_t Bound(const uint8_t* base, uint32_t manager, uint32_t target) {
   const uint32_t slot = SlotOf(target);
-  return slot == kNoSlot ? 0 : Load32(base, manager + bm::kBindings + 4 * slot);
+  return slot == kNoSlot ? 0 : Load32(base, manager + buffer_manager::kBindings + 4 * slot);
 }
 
 // The storage of the target's kind: the field of the record that holds it.
 uint32_t StorageField(uint32_t target) {
-  if (target == draw::kGlArrayBuffer) return br::kVertexBuffer;
-  if (target == draw::kGlElementArrayBuffer) return br::kIndexBuffer;
-  return br::kHeapBlock;
+  if (target == draw::kGlArrayBuffer) return buffer_record::kVertexBuffer;
+  if (target == draw::kGlElementArrayBuffer) return buffer_record::kIndexBuffer;
+  return buffer_record::kHeapBlock;
 }
 bool IsDeviceBuffer(uint32_t target) { return target == draw::kGlArrayBuffer || target == draw::kGlElementArrayBuffer; }
 
@@ -57,7 +55,7 @@ uint32_t Lock(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t buffer) 
   return uint32_t(rex::CallGuest(ctx, base, lock, {buffer, 0, 0, draw::kLockNoOverwrite}));
 }
 
-void ClearRecord(uint8_t* base, uint32_t record) { rex::FillGuest(base, record, 0, br::kBytes); }
+void ClearRecord(uint8_t* base, uint32_t record) { rex::FillGuest(base, record, 0, buffer_record::kBytes); }
 
 // (manager, n, names out): n names of free records from the search hint on, or n zeros when the
 // records from there to the end cannot give them all (the search does not wrap).
@@ -67,31 +65,31 @@ void GlGenBuffersImpl(PPCContext& ctx, uint8_t* base) {
       !rex::GuestRangeWritablePointer(base, names, n * 4)) {
     return;
   }
-  const uint32_t start = Load32(base, manager + bm::kSearchHint);
-  Store32(base, manager + bm::kSearchHint, 0);
+  const uint32_t start = Load32(base, manager + buffer_manager::kSearchHint);
+  Store32(base, manager + buffer_manager::kSearchHint, 0);
   uint32_t found = 0;
-  for (uint32_t i = start; i < bm::kRecordCount; ++i) {
-    const uint32_t record = manager + bm::Record(i);
-    if (Load32(base, record + br::kFlags) & br::kAllocated) continue;
+  for (uint32_t i = start; i < buffer_manager::kRecordCount; ++i) {
+    const uint32_t record = manager + buffer_manager::Record(i);
+    if (Load32(base, record + buffer_record::kFlags) & buffer_record::kAllocated) continue;
     if (found == n) {
-      Store32(base, manager + bm::kSearchHint, i);
+      Store32(base, manager + buffer_manager::kSearchHint, i);
       return;
     }
     ClearRecord(base, record);
-    Store32(base, record + br::kFlags, br::kAllocated);
+    Store32(base, record + buffer_record::kFlags, buffer_record::kAllocated);
     Store32(base, names + 4 * found++, i + 1);
   }
   if (found == n) return;
-  for (uint32_t k = 0; k < found; ++k) ClearRecord(base, manager + bm::Record(Load32(base, names + 4 * k) - 1));
+  for (uint32_t k = 0; k < found; ++k) ClearRecord(base, manager + buffer_manager::Record(Load32(base, names + 4 * k) - 1));
   rex::FillGuest(base, names, 0, size_t(n) * 4);
 }
 
 // (manager, target, name): any name up to 5000, generated or not; 0 unbinds.
 void GlBindBufferImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), slot = SlotOf(Arg(ctx, 1)), name = Arg(ctx, 2);
-  if (slot == kNoSlot || name > bm::kRecordCount) return;
-  const uint32_t record = name == 0 ? 0 : manager + bm::Record(name - 1);
-  Store32(base, manager + bm::kBindings + 4 * slot, record);
+  if (slot == kNoSlot || name > buffer_manager::kRecordCount) return;
+  const uint32_t record = name == 0 ? 0 : manager + buffer_manager::Record(name - 1);
+  Store32(base, manager + buffer_manager::kBindings + 4 * slot, record);
   // Texture images read the buffer bound last, whatever its target.
   Store32(base, addr::kGlLastBoundBuffer, record);
 }
@@ -100,7 +98,7 @@ void GlBoundBufferRecord(PPCContext& ctx, uint8_t* base) { ctx.r3 = Bound(base, 
 
 void GlBoundBufferName(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), record = Bound(base, manager, Arg(ctx, 1));
-  ctx.r3 = record == 0 ? 0 : (record - manager - bm::kRecords) / br::kBytes + 1;
+  ctx.r3 = record == 0 ? 0 : (record - manager - buffer_manager::kRecords) / buffer_record::kBytes + 1;
 }
 
 // (manager, target, offset, size, data): into the storage of the target's kind, which must exist and
@@ -112,7 +110,7 @@ void GlBufferSubDataImpl(PPCContext& ctx, uint8_t* base) {
   if (record == 0) return;
   const uint32_t storage = Load32(base, record + StorageField(target));
   const uint8_t* from = size ? rex::GuestRangePointer(base, data, size) : nullptr;
-  if (storage == 0 || uint64_t(offset) + size > Load32(base, record + br::kStorageSize) || (size && !from)) return;
+  if (storage == 0 || uint64_t(offset) + size > Load32(base, record + buffer_record::kStorageSize) || (size && !from)) return;
   const bool device_buffer = IsDeviceBuffer(target);
   const uint32_t at = device_buffer ? Lock(ctx, base, target, storage) : storage;
   if (at == 0) return;
@@ -127,15 +125,15 @@ void GlBufferSubDataImpl(PPCContext& ctx, uint8_t* base) {
 }
 
 void ReleaseStorage(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  for (uint32_t field : {br::kVertexBuffer, br::kIndexBuffer}) {
+  for (uint32_t field : {buffer_record::kVertexBuffer, buffer_record::kIndexBuffer}) {
     if (const uint32_t buffer = Load32(base, record + field)) rex::CallGuest(ctx, base, guest::kD3DResource_Release, {buffer});
     Store32(base, record + field, 0);
   }
-  if (const uint32_t block = Load32(base, record + br::kHeapBlock)) {
+  if (const uint32_t block = Load32(base, record + buffer_record::kHeapBlock)) {
     rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kPixelHeap, block});
   }
-  Store32(base, record + br::kHeapBlock, 0);
-  Store32(base, record + br::kFlags, Load32(base, record + br::kFlags) & ~br::kStorage);
+  Store32(base, record + buffer_record::kHeapBlock, 0);
+  Store32(base, record + buffer_record::kFlags, Load32(base, record + buffer_record::kFlags) & ~buffer_record::kStorage);
 }
 
 // (manager, target, size, data, usage): storage of at least size bytes (a smaller one is replaced, a
@@ -144,10 +142,10 @@ void GlBufferDataImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), target = Arg(ctx, 1), size = Arg(ctx, 2), data = Arg(ctx, 3);
   const uint32_t record = Bound(base, manager, target);
   if (record == 0) return;
-  if ((Load32(base, record + br::kFlags) & br::kStorage) && Load32(base, record + br::kStorageSize) < size) {
+  if ((Load32(base, record + buffer_record::kFlags) & buffer_record::kStorage) && Load32(base, record + buffer_record::kStorageSize) < size) {
     ReleaseStorage(ctx, base, record);
   }
-  if (!(Load32(base, record + br::kFlags) & br::kStorage)) {
+  if (!(Load32(base, record + buffer_record::kFlags) & buffer_record::kStorage)) {
     uint32_t storage = 0;
     if (target == draw::kGlElementArrayBuffer) {
       storage = uint32_t(rex::CallGuest(ctx, base, guest::kD3DResourceAllocB, {size, kBufferUsage, kIndexFormat, kPool}));
@@ -159,8 +157,8 @@ void GlBufferDataImpl(PPCContext& ctx, uint8_t* base) {
     }
     if (storage == 0) return;
     Store32(base, record + StorageField(target), storage);
-    Store32(base, record + br::kStorageSize, size);
-    Store32(base, record + br::kFlags, Load32(base, record + br::kFlags) | br::kStorage);
+    Store32(base, record + buffer_record::kStorageSize, size);
+    Store32(base, record + buffer_record::kFlags, Load32(base, record + buffer_record::kFlags) | buffer_record::kStorage);
   }
   if (data != 0) rex::CallGuest(ctx, base, addr::kGlBufferSubDataImpl, {manager, target, 0, size, data});
 }
@@ -170,14 +168,14 @@ void GlBufferDataImpl(PPCContext& ctx, uint8_t* base) {
 void GlMapBufferImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), target = Arg(ctx, 1);
   const uint32_t record = Bound(base, manager, target);
-  const uint32_t flags = record ? Load32(base, record + br::kFlags) : br::kMapped;
+  const uint32_t flags = record ? Load32(base, record + buffer_record::kFlags) : buffer_record::kMapped;
   const uint32_t storage = record ? Load32(base, record + StorageField(target)) : 0;
-  if ((flags & br::kMapped) || storage == 0) {
+  if ((flags & buffer_record::kMapped) || storage == 0) {
     ctx.r3 = 0;
     return;
   }
   const uint32_t at = IsDeviceBuffer(target) ? Lock(ctx, base, target, storage) : storage;
-  if (at != 0) Store32(base, record + br::kFlags, flags | br::kMapped);
+  if (at != 0) Store32(base, record + buffer_record::kFlags, flags | buffer_record::kMapped);
   ctx.r3 = at;
 }
 
@@ -185,11 +183,11 @@ void GlMapBufferImpl(PPCContext& ctx, uint8_t* base) {
 void GlUnmapBufferImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), target = Arg(ctx, 1);
   const uint32_t record = Bound(base, manager, target);
-  if (record == 0 || !(Load32(base, record + br::kFlags) & br::kMapped)) {
+  if (record == 0 || !(Load32(base, record + buffer_record::kFlags) & buffer_record::kMapped)) {
     ctx.r3 = 0;
     return;
   }
-  Store32(base, record + br::kFlags, Load32(base, record + br::kFlags) & ~br::kMapped);
+  Store32(base, record + buffer_record::kFlags, Load32(base, record + buffer_record::kFlags) & ~buffer_record::kMapped);
   if (IsDeviceBuffer(target)) {
     if (const uint32_t buffer = Load32(base, record + StorageField(target)))
       rex::CallGuest(ctx, base,

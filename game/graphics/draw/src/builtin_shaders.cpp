@@ -21,8 +21,6 @@
 namespace game::graphics {
 namespace {
 
-namespace sm = shader_manager;
-namespace buffer = guest::shader_buffer;
 using draw::ActiveDevice;
 using draw::Arg;
 using rex::Load32;
@@ -60,8 +58,8 @@ Compiled Compile(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t length,
 // The text of an error-message object, cut at its terminator and kMaxMessageBytes.
 std::string MessageOf(PPCContext& ctx, uint8_t* base, uint32_t errors) {
   if (errors == 0) return "(no message)";
-  const uint32_t at = uint32_t(rex::CallVirtual(ctx, base, errors, buffer::kSlotPointer));
-  const uint32_t size = std::min<uint32_t>(uint32_t(rex::CallVirtual(ctx, base, errors, buffer::kSlotSize)), kMaxMessageBytes);
+  const uint32_t at = uint32_t(rex::CallVirtual(ctx, base, errors, guest::shader_buffer::kSlotPointer));
+  const uint32_t size = std::min<uint32_t>(uint32_t(rex::CallVirtual(ctx, base, errors, guest::shader_buffer::kSlotSize)), kMaxMessageBytes);
   const uint8_t* p = size ? rex::GuestRangePointer(base, at, size) : nullptr;
   if (!p) return "(no message)";
   std::string text(reinterpret_cast<const char*>(p), size);
@@ -69,7 +67,7 @@ std::string MessageOf(PPCContext& ctx, uint8_t* base, uint32_t errors) {
 }
 
 void Release(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  if (object != 0) rex::CallVirtual(ctx, base, object, buffer::kSlotRelease);
+  if (object != 0) rex::CallVirtual(ctx, base, object, guest::shader_buffer::kSlotRelease);
 }
 
 uint32_t TextLength(PPCContext& ctx, uint8_t* base, uint32_t text) {
@@ -81,24 +79,24 @@ uint32_t TextLength(PPCContext& ctx, uint8_t* base, uint32_t text) {
 // leaves its program without code, and its message is logged.
 void MainShaderSetup(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0);
-  Store32(base, manager + sm::kProgramCount, 0);
-  Store32(base, manager + sm::kProgramTable, 0);
-  for (uint32_t field : {sm::kBoundVertexProgram, sm::kBoundPixelProgram, sm::kAppliedVertexProgram,
-                         sm::kAppliedPixelProgram}) {
-    Store32(base, manager + field, sm::kNoProgram);
+  Store32(base, manager + shader_manager::kProgramCount, 0);
+  Store32(base, manager + shader_manager::kProgramTable, 0);
+  for (uint32_t field : {shader_manager::kBoundVertexProgram, shader_manager::kBoundPixelProgram, shader_manager::kAppliedVertexProgram,
+                         shader_manager::kAppliedPixelProgram}) {
+    Store32(base, manager + field, shader_manager::kNoProgram);
   }
-  rex::FillGuest(base, manager + sm::kVertexConstants, 0, sm::kVertexVariants - sm::kVertexConstants);
-  rex::FillGuest(base, manager + sm::kChangeFlags, 0, sm::kChangeFlagCount);
+  rex::FillGuest(base, manager + shader_manager::kVertexConstants, 0, shader_manager::kVertexVariants - shader_manager::kVertexConstants);
+  rex::FillGuest(base, manager + shader_manager::kChangeFlags, 0, shader_manager::kChangeFlagCount);
   for (uint32_t k = 0; k < 3; ++k) {
-    rex::CallGuest(ctx, base, addr::kGlGenProgramsImpl, {manager, 1, manager + sm::kVertexVariants + 4 * k});
-    rex::CallGuest(ctx, base, addr::kGlGenProgramsImpl, {manager, 1, manager + sm::kPixelVariants + 4 * k});
+    rex::CallGuest(ctx, base, addr::kGlGenProgramsImpl, {manager, 1, manager + shader_manager::kVertexVariants + 4 * k});
+    rex::CallGuest(ctx, base, addr::kGlGenProgramsImpl, {manager, 1, manager + shader_manager::kPixelVariants + 4 * k});
   }
   for (uint32_t block = 0; block < 6; ++block) {
     const bool vertex = block % 2 == 0;
-    const uint32_t id = Load32(base, manager + (vertex ? sm::kVertexVariants : sm::kPixelVariants) + 4 * (block / 2));
+    const uint32_t id = Load32(base, manager + (vertex ? shader_manager::kVertexVariants : shader_manager::kPixelVariants) + 4 * (block / 2));
     const uint32_t record = draw::ProgramRecord(base, manager, id);
     if (record != 0 && Load32(base, record + program_record::kId) == id) {
-      Store32(base, manager + (vertex ? sm::kBoundVertexProgram : sm::kBoundPixelProgram), id);
+      Store32(base, manager + (vertex ? shader_manager::kBoundVertexProgram : shader_manager::kBoundPixelProgram), id);
     }
     const uint32_t text = Load32(base, addr::kGlShaderSources + 4 * block);
     const uint32_t length = TextLength(ctx, base, text);
@@ -107,8 +105,8 @@ void MainShaderSetup(PPCContext& ctx, uint8_t* base) {
     if (text != 0 && length != 0) {
       const Compiled c = Compile(ctx, base, text, length, vertex);
       if (c.code != 0) {
-        const uint32_t size = uint32_t(rex::CallVirtual(ctx, base, c.code, buffer::kSlotSize));
-        const uint32_t code = uint32_t(rex::CallVirtual(ctx, base, c.code, buffer::kSlotPointer));
+        const uint32_t size = uint32_t(rex::CallVirtual(ctx, base, c.code, guest::shader_buffer::kSlotSize));
+        const uint32_t code = uint32_t(rex::CallVirtual(ctx, base, c.code, guest::shader_buffer::kSlotPointer));
         rex::CallGuest(ctx, base, addr::kGlProgramBinaryImpl,
                        {manager, vertex ? draw::kGlVertexProgram : draw::kGlFragmentProgram, size, code});
         Release(ctx, base, c.code);
@@ -120,10 +118,10 @@ void MainShaderSetup(PPCContext& ctx, uint8_t* base) {
     }
     if (bracket) rex::CallGuest(ctx, base, addr::kGlSuspendAfterCall);
   }
-  if (Load32(base, manager + sm::kProgramTable) == 0 || Load32(base, manager + sm::kBank) == 1) return;
-  Store32(base, manager + sm::kBank, 1);
-  const uint32_t applied = Load32(base, manager + sm::kAppliedVertexProgram);
-  const uint32_t record = applied == sm::kNoProgram ? 0 : draw::ProgramRecord(base, manager, applied);
+  if (Load32(base, manager + shader_manager::kProgramTable) == 0 || Load32(base, manager + shader_manager::kBank) == 1) return;
+  Store32(base, manager + shader_manager::kBank, 1);
+  const uint32_t applied = Load32(base, manager + shader_manager::kAppliedVertexProgram);
+  const uint32_t record = applied == shader_manager::kNoProgram ? 0 : draw::ProgramRecord(base, manager, applied);
   if (const uint32_t shader = record ? Load32(base, record + program_record::kBank1Shader) : 0) {
     rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexShader, {ActiveDevice(base), shader});
   }
@@ -145,7 +143,7 @@ void BootShader(PPCContext& ctx, uint8_t* base, uint32_t text, bool vertex, uint
     rex::CallGuest(ctx, base, guest::kExit, {kExitCode});
     return;
   }
-  const uint32_t code = uint32_t(rex::CallVirtual(ctx, base, c.code, buffer::kSlotPointer));
+  const uint32_t code = uint32_t(rex::CallVirtual(ctx, base, c.code, guest::shader_buffer::kSlotPointer));
   Store32(base, word, uint32_t(rex::CallGuest(ctx, base, vertex ? guest::kD3DDevice_CreateVertexShader
                                                                   : guest::kD3DDevice_CreatePixelShader,
                                               {code})));
@@ -155,11 +153,10 @@ void BootShader(PPCContext& ctx, uint8_t* base, uint32_t text, bool vertex, uint
 
 // (framebuffer manager): the boot vertex and pixel shaders and the boot declaration.
 void GlBootShadersInit(PPCContext& ctx, uint8_t* base) {
-  namespace fm = framebuffer_manager;
   const uint32_t manager = Arg(ctx, 0);
-  BootShader(ctx, base, Load32(base, addr::kGlBootShaderSources), true, manager + fm::kBootVertexShader);
-  BootShader(ctx, base, Load32(base, addr::kGlBootShaderSources + 4), false, manager + fm::kBootPixelShader);
-  Store32(base, manager + fm::kBootDeclaration,
+  BootShader(ctx, base, Load32(base, addr::kGlBootShaderSources), true, manager + framebuffer_manager::kBootVertexShader);
+  BootShader(ctx, base, Load32(base, addr::kGlBootShaderSources + 4), false, manager + framebuffer_manager::kBootPixelShader);
+  Store32(base, manager + framebuffer_manager::kBootDeclaration,
           uint32_t(rex::CallGuest(ctx, base, guest::kCreateVertexDeclaration, {addr::kGlBootDeclarationElements})));
 }
 

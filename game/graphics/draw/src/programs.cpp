@@ -32,14 +32,12 @@ uint32_t ProgramRecord(const uint8_t* base, uint32_t manager, uint32_t id) {
 
 namespace {
 
-namespace sm = shader_manager;
-namespace pr = program_record;
 using draw::Arg;
 using rex::Load32;
 using rex::Store32;
 
 // Ids end below the value that means no program.
-constexpr uint32_t kMaxPrograms = sm::kNoProgram;
+constexpr uint32_t kMaxPrograms = shader_manager::kNoProgram;
 constexpr uint32_t kRegisterSetFloat4 = guest::shader_container::kRegisterSetFloat4;
 
 // (old block, new size, bytes of the old block to keep) -> block or 0. A null old block is a plain
@@ -67,36 +65,36 @@ void GlRealloc(PPCContext& ctx, uint8_t* base) {
 // that would reach the no-program value, or no storage for the table change nothing.
 void GlGenProgramsImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), n = Arg(ctx, 1), ids = Arg(ctx, 2);
-  const uint32_t count = Load32(base, manager + sm::kProgramCount);
+  const uint32_t count = Load32(base, manager + shader_manager::kProgramCount);
   if (int32_t(n) <= 0 || ids == 0 || uint64_t(count) + n > kMaxPrograms ||
       !rex::GuestRangeWritablePointer(base, ids, n * 4)) {
     return;
   }
   const uint32_t grown = count + n;
-  uint32_t table = Load32(base, manager + sm::kProgramTable);
+  uint32_t table = Load32(base, manager + shader_manager::kProgramTable);
   if (table == 0) {
     table = uint32_t(rex::CallGuest(ctx, base, addr::kGlAllocHook,
-                                    {std::max(sm::kMinimumTableRecords, grown) * pr::kBytes}));
-  } else if (grown > sm::kMinimumTableRecords) {
-    table = uint32_t(rex::CallGuest(ctx, base, addr::kGlRealloc, {table, grown * pr::kBytes, count * pr::kBytes}));
+                                    {std::max(shader_manager::kMinimumTableRecords, grown) * program_record::kBytes}));
+  } else if (grown > shader_manager::kMinimumTableRecords) {
+    table = uint32_t(rex::CallGuest(ctx, base, addr::kGlRealloc, {table, grown * program_record::kBytes, count * program_record::kBytes}));
   }
   if (table == 0) return;
-  Store32(base, manager + sm::kProgramTable, table);
+  Store32(base, manager + shader_manager::kProgramTable, table);
   for (uint32_t i = count; i < grown; ++i) {
     Store32(base, ids + 4 * (i - count), i);
-    rex::FillGuest(base, table + i * pr::kBytes, 0, pr::kBytes);
-    Store32(base, table + i * pr::kBytes + pr::kId, i);
+    rex::FillGuest(base, table + i * program_record::kBytes, 0, program_record::kBytes);
+    Store32(base, table + i * program_record::kBytes + program_record::kId, i);
   }
-  Store32(base, manager + sm::kProgramCount, grown);
+  Store32(base, manager + shader_manager::kProgramCount, grown);
 }
 
 // (kind, id): a generated id whose record holds it becomes the bound program of its kind.
 void GlBindProgram(PPCContext& ctx, uint8_t* base) {
   const uint32_t kind = Arg(ctx, 0), id = Arg(ctx, 1);
   const uint32_t record = draw::ProgramRecord(base, addr::kGlShaderManager, id);
-  if (record == 0 || Load32(base, record + pr::kId) != id) return;
-  if (kind == draw::kGlVertexProgram) Store32(base, addr::kGlShaderManager + sm::kBoundVertexProgram, id);
-  if (kind == draw::kGlFragmentProgram) Store32(base, addr::kGlShaderManager + sm::kBoundPixelProgram, id);
+  if (record == 0 || Load32(base, record + program_record::kId) != id) return;
+  if (kind == draw::kGlVertexProgram) Store32(base, addr::kGlShaderManager + shader_manager::kBoundVertexProgram, id);
+  if (kind == draw::kGlFragmentProgram) Store32(base, addr::kGlShaderManager + shader_manager::kBoundPixelProgram, id);
 }
 
 // (usage, usage index) -> the declaration type of an input of that usage.
@@ -156,24 +154,23 @@ void GlBuildShaderDeclaration(PPCContext& ctx, uint8_t* base) {
 // (table, first register, register count) -> the first float4 constant whose register lies in the
 // range, or 0.
 void GlFindConstantInRange(PPCContext& ctx, uint8_t* base) {
-  namespace ct = guest::constant_table;
   const uint32_t table = Arg(ctx, 0), first = Arg(ctx, 1), count = Arg(ctx, 2);
   ctx.r3 = 0;
   if (table == 0) return;
-  rex::GuestStackFrame frame(ctx, base, ct::kDescSize + ct::kConstantDescSize + 4);
-  const uint32_t desc = frame.Local(), constant = frame.Local(ct::kDescSize),
-                 one = frame.Local(ct::kDescSize + ct::kConstantDescSize);
-  rex::FillGuest(base, desc, 0, ct::kDescSize);
-  rex::CallVirtual(ctx, base, table, ct::kSlotGetDesc, {desc});
-  const uint32_t constants = Load32(base, desc + ct::kDescConstants);
+  rex::GuestStackFrame frame(ctx, base, guest::constant_table::kDescSize + guest::constant_table::kConstantDescSize + 4);
+  const uint32_t desc = frame.Local(), constant = frame.Local(guest::constant_table::kDescSize),
+                 one = frame.Local(guest::constant_table::kDescSize + guest::constant_table::kConstantDescSize);
+  rex::FillGuest(base, desc, 0, guest::constant_table::kDescSize);
+  rex::CallVirtual(ctx, base, table, guest::constant_table::kSlotGetDesc, {desc});
+  const uint32_t constants = Load32(base, desc + guest::constant_table::kDescConstants);
   for (uint32_t i = 0; i < constants; ++i) {
-    const uint32_t handle = uint32_t(rex::CallVirtual(ctx, base, table, ct::kSlotGetConstant, {0, i}));
+    const uint32_t handle = uint32_t(rex::CallVirtual(ctx, base, table, guest::constant_table::kSlotGetConstant, {0, i}));
     if (handle == 0) break;
     Store32(base, one, 1);
-    rex::FillGuest(base, constant, 0, ct::kConstantDescSize);
-    rex::CallVirtual(ctx, base, table, ct::kSlotGetConstantDesc, {handle, constant, one});
-    const uint32_t set = Load32(base, constant + ct::kConstantDescRegisterSet);
-    const uint32_t index = Load32(base, constant + ct::kConstantDescRegisterIndex);
+    rex::FillGuest(base, constant, 0, guest::constant_table::kConstantDescSize);
+    rex::CallVirtual(ctx, base, table, guest::constant_table::kSlotGetConstantDesc, {handle, constant, one});
+    const uint32_t set = Load32(base, constant + guest::constant_table::kConstantDescRegisterSet);
+    const uint32_t index = Load32(base, constant + guest::constant_table::kConstantDescRegisterIndex);
     if (set == kRegisterSetFloat4 && index >= first && uint64_t(index) < uint64_t(first) + count) {
       ctx.r3 = handle;
       return;
@@ -194,15 +191,15 @@ void CopyFunction(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t shad
     rex::CallGuest(ctx, base, addr::kGlFreeHook, {copy});
     copy = 0;
   }
-  Store32(base, record + pr::kFunctionCopy, copy);
-  Store32(base, record + pr::kFunctionSize, copy ? size : 0);
-  Store32(base, record + pr::kConstantTable,
+  Store32(base, record + program_record::kFunctionCopy, copy);
+  Store32(base, record + program_record::kFunctionSize, copy ? size : 0);
+  Store32(base, record + program_record::kConstantTable,
           copy ? uint32_t(rex::CallGuest(ctx, base, guest::kCreateShaderConstantTable, {copy})) : 0);
 }
 
 // The vertex program's declaration from the function's inputs, bound with its stride to bank 0.
 void BindInputDeclaration(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  const uint32_t copy = Load32(base, record + pr::kFunctionCopy);
+  const uint32_t copy = Load32(base, record + program_record::kFunctionCopy);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t count_word = frame.Local(), stride_word = frame.Local(4);
   Store32(base, count_word, 0);
@@ -217,10 +214,10 @@ void BindInputDeclaration(PPCContext& ctx, uint8_t* base, uint32_t record) {
     count = 0;
   }
   const uint32_t stride =
-      uint32_t(rex::CallGuest(ctx, base, addr::kGlBuildShaderDeclaration, {record + pr::kDeclaration, pairs, count}));
+      uint32_t(rex::CallGuest(ctx, base, addr::kGlBuildShaderDeclaration, {record + program_record::kDeclaration, pairs, count}));
   Store32(base, stride_word, stride);
   rex::CallGuest(ctx, base, guest::kD3DVertexShader_Bind,
-                 {Load32(base, record + pr::kShader), 0, Load32(base, record + pr::kDeclaration), stride_word, 0});
+                 {Load32(base, record + program_record::kShader), 0, Load32(base, record + program_record::kDeclaration), stride_word, 0});
   rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {pairs});
 }
 
@@ -230,35 +227,35 @@ void GlProgramBinaryImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), kind = Arg(ctx, 1), code = Arg(ctx, 3);
   const bool vertex = kind == draw::kGlVertexProgram;
   if (!vertex && kind != draw::kGlFragmentProgram) return;
-  const uint32_t id = Load32(base, manager + (vertex ? sm::kBoundVertexProgram : sm::kBoundPixelProgram));
+  const uint32_t id = Load32(base, manager + (vertex ? shader_manager::kBoundVertexProgram : shader_manager::kBoundPixelProgram));
   const uint32_t record = draw::ProgramRecord(base, manager, id);
   if (record == 0) return;
-  Store32(base, record + pr::kKind, kind);
+  Store32(base, record + program_record::kKind, kind);
   if (!vertex) {
-    Store32(base, record + pr::kShader, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreatePixelShader, {code})));
-    CopyFunction(ctx, base, record, Load32(base, record + pr::kShader), guest::kD3DPixelShaderGetFunction);
-    const uint32_t table = Load32(base, record + pr::kConstantTable);
-    Store32(base, record + pr::kRangeConstantA,
+    Store32(base, record + program_record::kShader, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreatePixelShader, {code})));
+    CopyFunction(ctx, base, record, Load32(base, record + program_record::kShader), guest::kD3DPixelShaderGetFunction);
+    const uint32_t table = Load32(base, record + program_record::kConstantTable);
+    Store32(base, record + program_record::kRangeConstantA,
             rex::CallGuestU32(ctx, base, addr::kGlFindConstantInRange, {table, 0, 16}));
-    Store32(base, record + pr::kRangeConstantB,
+    Store32(base, record + program_record::kRangeConstantB,
             rex::CallGuestU32(ctx, base, addr::kGlFindConstantInRange, {table, 16, 8}));
     return;
   }
-  Store32(base, record + pr::kShader, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreateVertexShader, {code})));
-  Store32(base, record + pr::kBank1Shader,
+  Store32(base, record + program_record::kShader, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreateVertexShader, {code})));
+  Store32(base, record + program_record::kBank1Shader,
           uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_CreateVertexShader, {code})));
-  CopyFunction(ctx, base, record, Load32(base, record + pr::kShader), guest::kD3DVertexShaderGetFunction);
+  CopyFunction(ctx, base, record, Load32(base, record + program_record::kShader), guest::kD3DVertexShaderGetFunction);
   BindInputDeclaration(ctx, base, record);
-  const uint32_t table = Load32(base, record + pr::kConstantTable);
+  const uint32_t table = Load32(base, record + program_record::kConstantTable);
   for (uint32_t k = 0; k < 2; ++k) {
     const uint32_t name = Load32(base, addr::kGlBuiltinConstantNames + 4 * k);
     const uint32_t handle =
         table ? uint32_t(rex::CallVirtual(ctx, base, table, guest::constant_table::kSlotGetConstantByName, {0, name})) : 0;
-    Store32(base, record + (k == 0 ? pr::kNamedConstantA : pr::kNamedConstantB), handle);
+    Store32(base, record + (k == 0 ? program_record::kNamedConstantA : program_record::kNamedConstantB), handle);
   }
-  Store32(base, record + pr::kRangeConstantA,
+  Store32(base, record + program_record::kRangeConstantA,
           rex::CallGuestU32(ctx, base, addr::kGlFindConstantInRange, {table, 0, 68}));
-  Store32(base, record + pr::kRangeConstantB,
+  Store32(base, record + program_record::kRangeConstantB,
           rex::CallGuestU32(ctx, base, addr::kGlFindConstantInRange, {table, 68, 4}));
 }
 

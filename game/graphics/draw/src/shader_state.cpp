@@ -20,8 +20,6 @@
 namespace game::graphics {
 namespace {
 
-namespace sm = shader_manager;
-namespace pr = program_record;
 using draw::ActiveDevice;
 using draw::Arg;
 using rex::Load32;
@@ -32,7 +30,7 @@ using rex::Store8;
 constexpr uint32_t kTransformRegister = 72;
 constexpr uint32_t kRegisterBytes = 16;
 
-bool HasTable(const uint8_t* base, uint32_t manager) { return Load32(base, manager + sm::kProgramTable) != 0; }
+bool HasTable(const uint8_t* base, uint32_t manager) { return Load32(base, manager + shader_manager::kProgramTable) != 0; }
 
 void CopyWords(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
   if (to == 0 || !rex::GuestRangeWritablePointer(base, to, bytes)) return;
@@ -44,30 +42,28 @@ void CopyWords(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
 void GlProgramEnvParameterImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), kind = Arg(ctx, 1), index = Arg(ctx, 2), values = Arg(ctx, 3);
   uint32_t constants = 0, flag = 0;
-  if (kind == draw::kGlVertexProgram && index < sm::kVertexConstantCount) {
-    constants = sm::kVertexConstants;
+  if (kind == draw::kGlVertexProgram && index < shader_manager::kVertexConstantCount) {
+    constants = shader_manager::kVertexConstants;
     flag = index / 4;
-  } else if (kind == draw::kGlFragmentProgram && index < sm::kPixelConstantCount) {
-    constants = sm::kPixelConstants;
-    flag = sm::kVertexGroups + index / 4;
+  } else if (kind == draw::kGlFragmentProgram && index < shader_manager::kPixelConstantCount) {
+    constants = shader_manager::kPixelConstants;
+    flag = shader_manager::kVertexGroups + index / 4;
   } else {
     return;
   }
   if (!rex::GuestRangePointer(base, values, kRegisterBytes)) return;
   CopyWords(base, manager + constants + index * kRegisterBytes, values, kRegisterBytes);
-  Store8(base, manager + sm::kChangeFlags + flag, 1);
+  Store8(base, manager + shader_manager::kChangeFlags + flag, 1);
 }
 
 // (manager): when the modelview or projection matrix changed, projection x modelview goes to vertex
 // registers 72-75, one column per register.
 void GlUploadTransformConstants(PPCContext& ctx, uint8_t* base) {
-  namespace ms = matrix_state;
-  namespace stack = matrix_stack;
-  const uint32_t modelview = addr::kGlMatrixState + ms::kModelview, projection = addr::kGlMatrixState + ms::kProjection;
-  if (Load8(base, modelview + stack::kChanged) == 0 && Load8(base, projection + stack::kChanged) == 0) return;
-  const uint32_t mv = Load32(base, modelview + stack::kCurrent), proj = Load32(base, projection + stack::kCurrent);
+  const uint32_t modelview = addr::kGlMatrixState + matrix_state::kModelview, projection = addr::kGlMatrixState + matrix_state::kProjection;
+  if (Load8(base, modelview + matrix_stack::kChanged) == 0 && Load8(base, projection + matrix_stack::kChanged) == 0) return;
+  const uint32_t mv = Load32(base, modelview + matrix_stack::kCurrent), proj = Load32(base, projection + matrix_stack::kCurrent);
   if (mv != 0 && proj != 0) {
-    constexpr uint32_t kMatrix = stack::kMatrixBytes;
+    constexpr uint32_t kMatrix = matrix_stack::kMatrixBytes;
     rex::GuestStackFrame frame(ctx, base, 3 * kMatrix);
     const uint32_t a = frame.Local(), b = frame.Local(kMatrix), product = frame.Local(2 * kMatrix);
     CopyWords(base, a, mv, kMatrix);
@@ -78,20 +74,20 @@ void GlUploadTransformConstants(PPCContext& ctx, uint8_t* base) {
         rex::CallGuestU32(ctx, base, guest::kGpuBeginShaderConstantF4, {ActiveDevice(base), 0, kTransformRegister, 4}),
         product, kMatrix);
   }
-  Store8(base, modelview + stack::kChanged, 0);
-  Store8(base, projection + stack::kChanged, 0);
+  Store8(base, modelview + matrix_stack::kChanged, 0);
+  Store8(base, projection + matrix_stack::kChanged, 0);
 }
 
 // (manager): each changed group of four vertex constants to its registers.
 void GlUploadVertexConstants(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0);
-  for (uint32_t g = 0; g < sm::kVertexGroups; ++g) {
-    if (Load8(base, manager + sm::kChangeFlags + g) == 0) continue;
-    Store8(base, manager + sm::kChangeFlags + g, 0);
+  for (uint32_t g = 0; g < shader_manager::kVertexGroups; ++g) {
+    if (Load8(base, manager + shader_manager::kChangeFlags + g) == 0) continue;
+    Store8(base, manager + shader_manager::kChangeFlags + g, 0);
     CopyWords(
         base,
         rex::CallGuestU32(ctx, base, guest::kGpuBeginShaderConstantF4, {ActiveDevice(base), 0, uint32_t(4 * g), 4}),
-        manager + sm::kVertexConstants + 4 * g * kRegisterBytes, 4 * kRegisterBytes);
+        manager + shader_manager::kVertexConstants + 4 * g * kRegisterBytes, 4 * kRegisterBytes);
   }
 }
 
@@ -99,8 +95,8 @@ void GlUploadVertexConstants(PPCContext& ctx, uint8_t* base) {
 uint32_t ShaderOf(const uint8_t* base, uint32_t manager, uint32_t id, bool vertex) {
   const uint32_t record = draw::ProgramRecord(base, manager, id);
   if (record == 0) return 0;
-  const bool bank1 = vertex && Load32(base, manager + sm::kBank) != 0;
-  return Load32(base, record + (bank1 ? pr::kBank1Shader : pr::kShader));
+  const bool bank1 = vertex && Load32(base, manager + shader_manager::kBank) != 0;
+  return Load32(base, record + (bank1 ? program_record::kBank1Shader : program_record::kShader));
 }
 
 // (manager): the vertex and pixel shaders of the draw, set on the device only when they change.
@@ -113,19 +109,19 @@ void GlSelectShaders(PPCContext& ctx, uint8_t* base) {
   if (!(vp && fp)) {
     while (units < 2 && Load8(base, addr::kGlRenderState + render_state::kTextureEnables + units) != 0) ++units;
   }
-  const uint32_t vertex_id = vp ? Load32(base, manager + sm::kBoundVertexProgram)
-                                : Load32(base, manager + sm::kVertexVariants + 4 * units);
-  const uint32_t pixel_id = fp ? Load32(base, manager + sm::kBoundPixelProgram)
-                               : Load32(base, manager + sm::kPixelVariants + 4 * units);
+  const uint32_t vertex_id = vp ? Load32(base, manager + shader_manager::kBoundVertexProgram)
+                                : Load32(base, manager + shader_manager::kVertexVariants + 4 * units);
+  const uint32_t pixel_id = fp ? Load32(base, manager + shader_manager::kBoundPixelProgram)
+                               : Load32(base, manager + shader_manager::kPixelVariants + 4 * units);
   const uint32_t device = ActiveDevice(base);
-  if (vertex_id != Load32(base, manager + sm::kAppliedVertexProgram)) {
-    Store32(base, manager + sm::kAppliedVertexProgram, vertex_id);
+  if (vertex_id != Load32(base, manager + shader_manager::kAppliedVertexProgram)) {
+    Store32(base, manager + shader_manager::kAppliedVertexProgram, vertex_id);
     if (const uint32_t shader = ShaderOf(base, manager, vertex_id, true)) {
       rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexShader, {device, shader});
     }
   }
-  if (pixel_id != Load32(base, manager + sm::kAppliedPixelProgram)) {
-    Store32(base, manager + sm::kAppliedPixelProgram, pixel_id);
+  if (pixel_id != Load32(base, manager + shader_manager::kAppliedPixelProgram)) {
+    Store32(base, manager + shader_manager::kAppliedPixelProgram, pixel_id);
     if (const uint32_t shader = ShaderOf(base, manager, pixel_id, false)) {
       rex::CallGuest(ctx, base, guest::kD3DDevice_SetPixelShader, {device, shader});
     }
@@ -140,10 +136,10 @@ void GlSelectShaderBankImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t device = ActiveDevice(base);
   if (flag != 0) rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexDeclaration, {device, 0});
   const uint32_t bank = flag != 0 ? 0 : 1;
-  if (bank == Load32(base, manager + sm::kBank)) return;
-  Store32(base, manager + sm::kBank, bank);
-  const uint32_t applied = Load32(base, manager + sm::kAppliedVertexProgram);
-  if (applied == sm::kNoProgram) return;
+  if (bank == Load32(base, manager + shader_manager::kBank)) return;
+  Store32(base, manager + shader_manager::kBank, bank);
+  const uint32_t applied = Load32(base, manager + shader_manager::kAppliedVertexProgram);
+  if (applied == shader_manager::kNoProgram) return;
   if (const uint32_t shader = ShaderOf(base, manager, applied, true)) {
     rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexShader, {device, shader});
   }

@@ -20,8 +20,6 @@
 namespace game::graphics {
 namespace {
 
-namespace vas = vertex_array_state;
-namespace rec = array_record;
 using draw::ActiveDevice;
 using draw::Arg;
 using rex::Load32;
@@ -56,16 +54,16 @@ void GlArrayPointerImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), size = Arg(ctx, 1), type = Arg(ctx, 2), pointer = Arg(ctx, 4), slot = Arg(ctx, 5);
   uint32_t stride = Arg(ctx, 3);
   const uint32_t bytes = TypeBytes(type);
-  if (bytes == 0 || slot >= vas::kSlots) return;
+  if (bytes == 0 || slot >= vertex_array_state::kSlots) return;
   const uint32_t element = size * bytes;
   if (stride == 0) stride = element;
-  const uint32_t r = state + vas::Record(slot);
-  Store32(base, r + rec::kStride, stride);
-  Store32(base, r + rec::kSize, size);
-  Store32(base, r + rec::kType, type);
-  Store32(base, r + rec::kPointer, pointer);
+  const uint32_t r = state + vertex_array_state::Record(slot);
+  Store32(base, r + array_record::kStride, stride);
+  Store32(base, r + array_record::kSize, size);
+  Store32(base, r + array_record::kType, type);
+  Store32(base, r + array_record::kPointer, pointer);
   const uint32_t buffer = BoundArrayBuffer(base);
-  Store8(base, r + rec::kInBuffer, buffer != 0);
+  Store8(base, r + array_record::kInBuffer, buffer != 0);
   if (buffer == 0) return;
   // Interleaved data binds only slots 0 and 1; the pointer is never an offset into the buffer.
   if (stride > element && slot > 1) return;
@@ -77,46 +75,46 @@ void GlArrayPointerImpl(PPCContext& ctx, uint8_t* base) {
 // (state, slot, enable): disabling clears the slot's stream.
 void GlArrayEnableImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), slot = Arg(ctx, 1), enable = Arg(ctx, 2);
-  if (slot >= vas::kSlots) return;
-  Store8(base, state + vas::Record(slot) + rec::kEnabled, uint8_t(enable));
+  if (slot >= vertex_array_state::kSlots) return;
+  Store8(base, state + vertex_array_state::Record(slot) + array_record::kEnabled, uint8_t(enable));
   if (enable == 0)
     rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource, {ActiveDevice(base), slot, 0, 0, 0, FetchMask(slot)});
 }
 
 // The slot of the client active unit's texture coordinates, or kSlots for a unit past the eight.
 uint32_t TexCoordSlot(const uint8_t* base, uint32_t state) {
-  const uint32_t unit = Load32(base, state + vas::kClientActiveUnit);
-  return unit < vas::kClientUnits ? vas::kTexCoordSlot + unit : vas::kSlots;
+  const uint32_t unit = Load32(base, state + vertex_array_state::kClientActiveUnit);
+  return unit < vertex_array_state::kClientUnits ? vertex_array_state::kTexCoordSlot + unit : vertex_array_state::kSlots;
 }
 
 // (state, array, enable).
 void GlClientStateImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), array = Arg(ctx, 1), enable = Arg(ctx, 2);
-  uint32_t slot = vas::kSlots;
+  uint32_t slot = vertex_array_state::kSlots;
   switch (array) {
-    case kGlVertexArray: slot = vas::kPositionSlot; break;
-    case kGlNormalArray: slot = vas::kNormalSlot; break;
-    case kGlColorArray: slot = vas::kColorSlot; break;
+    case kGlVertexArray: slot = vertex_array_state::kPositionSlot; break;
+    case kGlNormalArray: slot = vertex_array_state::kNormalSlot; break;
+    case kGlColorArray: slot = vertex_array_state::kColorSlot; break;
     case kGlTextureCoordArray: {
       const uint32_t tex = TexCoordSlot(base, state);
-      if (tex < vas::kSlots) rex::CallGuest(ctx, base, addr::kGlArrayEnableImpl, {state, tex, enable});
+      if (tex < vertex_array_state::kSlots) rex::CallGuest(ctx, base, addr::kGlArrayEnableImpl, {state, tex, enable});
       return;
     }
     case kGlPrimitiveRestart: {
-      const uint32_t word = Load32(base, state + vas::kPrimitiveRestart) & ~kPrimitiveRestartBit;
-      Store32(base, state + vas::kPrimitiveRestart, word | (enable ? kPrimitiveRestartBit : 0));
+      const uint32_t word = Load32(base, state + vertex_array_state::kPrimitiveRestart) & ~kPrimitiveRestartBit;
+      Store32(base, state + vertex_array_state::kPrimitiveRestart, word | (enable ? kPrimitiveRestartBit : 0));
       rex::CallGuest(ctx, base, guest::kD3DSetPrimitiveResetEnable, {ActiveDevice(base), enable ? 1u : 0u});
       return;
     }
     default: return;
   }
-  Store8(base, state + vas::Record(slot) + rec::kEnabled, uint8_t(enable));
+  Store8(base, state + vertex_array_state::Record(slot) + array_record::kEnabled, uint8_t(enable));
   if (enable == 0)
     rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource, {ActiveDevice(base), slot, 0, 0, 0, FetchMask(slot)});
 }
 
 void GlClientActiveTextureImpl(PPCContext& ctx, uint8_t* base) {
-  Store32(base, Arg(ctx, 0) + vas::kClientActiveUnit, Arg(ctx, 1) - kGlTexture0);
+  Store32(base, Arg(ctx, 0) + vertex_array_state::kClientActiveUnit, Arg(ctx, 1) - kGlTexture0);
 }
 
 // The Direct3D primitive type of a GL mode and vertex count.
@@ -140,19 +138,19 @@ void GlBindClientArrayStreams(PPCContext& ctx, uint8_t* base) {
   if (index >= device_block::kRingCount) return;
   const uint32_t ring = Load32(base, addr::kGlDeviceBlock + device_block::kVertexRings + index * transient_ring::kSize +
                                          transient_ring::kBuffer);
-  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
-    const uint32_t r = state + vas::Record(slot);
-    if (Load8(base, r + rec::kEnabled) == 0 || Load8(base, r + rec::kInBuffer) != 0) continue;
+  for (uint32_t slot = 0; slot < vertex_array_state::kSlots; ++slot) {
+    const uint32_t r = state + vertex_array_state::Record(slot);
+    if (Load8(base, r + array_record::kEnabled) == 0 || Load8(base, r + array_record::kInBuffer) != 0) continue;
     rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource,
-                   {ActiveDevice(base), slot, ring, Load32(base, offsets + 4 * slot), Load32(base, r + rec::kStride),
+                   {ActiveDevice(base), slot, ring, Load32(base, offsets + 4 * slot), Load32(base, r + array_record::kStride),
                     FetchMask(slot)});
   }
 }
 
 // The prebuilt declaration in `column` (see DeclarationFor), in row 1 when slot 3 holds byte colours.
 uint32_t DeclarationAt(const uint8_t* base, uint32_t state, uint32_t column) {
-  const uint32_t colour = state + vas::Record(vas::kColorSlot);
-  const uint32_t row = Load8(base, colour + rec::kEnabled) != 0 && Load32(base, colour + rec::kType) == kGlUnsignedByte;
+  const uint32_t colour = state + vertex_array_state::Record(vertex_array_state::kColorSlot);
+  const uint32_t row = Load8(base, colour + array_record::kEnabled) != 0 && Load32(base, colour + array_record::kType) == kGlUnsignedByte;
   return Load32(base, addr::kGlDeviceBlock + device_block::kDeclarations +
                           4 * (row * device_block::kDeclarationColumns + column));
 }
@@ -165,18 +163,18 @@ struct EnabledArrays {
 template <typename ByteAt>
 EnabledArrays ScanRecords(ByteAt byte_at) {
   EnabledArrays a;
-  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
-    const uint32_t r = vas::Record(slot);
-    if (byte_at(r + rec::kEnabled) == 0) continue;
+  for (uint32_t slot = 0; slot < vertex_array_state::kSlots; ++slot) {
+    const uint32_t r = vertex_array_state::Record(slot);
+    if (byte_at(r + array_record::kEnabled) == 0) continue;
     a.enabled |= 1u << slot;
-    if (byte_at(r + rec::kInBuffer) == 0) a.client |= 1u << slot;
+    if (byte_at(r + array_record::kInBuffer) == 0) a.client |= 1u << slot;
   }
   return a;
 }
 EnabledArrays ScanRecords(const uint8_t* base, uint32_t state) {
   // The records are read through one host pointer when they all lie on one side of the high window's
   // start and do not wrap; otherwise each byte is translated on its own.
-  constexpr uint32_t kSpan = vas::kPrimitiveRestart;
+  constexpr uint32_t kSpan = vertex_array_state::kPrimitiveRestart;
   const bool one_side =
       state >= rex::kHighWindowBase ? state <= 0xFFFFFFFFu - kSpan : state <= rex::kHighWindowBase - kSpan;
   if (one_side) {
@@ -205,16 +203,16 @@ EnabledArrays ScanRecords(const uint8_t* base, uint32_t state) {
     uint32_t slot, stride, source, offset;
     uint64_t extent;
   };
-  Array copied[vas::kSlots];
+  Array copied[vertex_array_state::kSlots];
   uint32_t n = 0;
   // One check of the short span that holds every array stands for the check of each (every page of
   // it readable means every page of each); when it fails, each array is checked on its own.
   uint64_t low = ~0ull, high = 0;
   for (uint32_t left = arrays.client; left != 0; left &= left - 1, ++n) {
     const uint32_t slot = uint32_t(std::countr_zero(left));
-    const uint32_t r = state + vas::Record(slot);
+    const uint32_t r = state + vertex_array_state::Record(slot);
     Array& a = copied[n];
-    a = {slot, Load32(base, r + rec::kStride), Load32(base, r + rec::kPointer), 0, 0};
+    a = {slot, Load32(base, r + array_record::kStride), Load32(base, r + array_record::kPointer), 0, 0};
     a.extent = uint64_t(a.stride) * (uint64_t(first) + count);
     if (a.extent == 0) continue;
     low = std::min<uint64_t>(low, a.source);
@@ -266,7 +264,7 @@ EnabledArrays ScanRecords(const uint8_t* base, uint32_t state) {
   }
   // Column 1 + the highest enabled texture-coordinate slot's set, 0 without one.
   if (declaration != nullptr) {
-    *declaration = DeclarationAt(base, state, uint32_t(std::bit_width(arrays.enabled >> vas::kTexCoordSlot)));
+    *declaration = DeclarationAt(base, state, uint32_t(std::bit_width(arrays.enabled >> vertex_array_state::kTexCoordSlot)));
   }
   return true;
 }
@@ -280,8 +278,8 @@ void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
 // enabled texture-coordinate slot's set (0 without one).
 uint32_t DeclarationFor(const uint8_t* base, uint32_t state) {
   uint32_t column = 0;
-  for (uint32_t slot = vas::kTexCoordSlot; slot < vas::kSlots; ++slot) {
-    if (Load8(base, state + vas::Record(slot) + rec::kEnabled) != 0) column = 1 + slot - vas::kTexCoordSlot;
+  for (uint32_t slot = vertex_array_state::kTexCoordSlot; slot < vertex_array_state::kSlots; ++slot) {
+    if (Load8(base, state + vertex_array_state::Record(slot) + array_record::kEnabled) != 0) column = 1 + slot - vertex_array_state::kTexCoordSlot;
   }
   return DeclarationAt(base, state, column);
 }
@@ -314,18 +312,18 @@ void GlDrawArraysImpl(PPCContext& ctx, uint8_t* base) { DrawArrays(ctx, base, Ar
 void GlArrayStateDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   constexpr uint32_t kDefaultSize = 4;
-  rex::FillGuest(base, state + vas::kClientActiveUnit, 0, vas::kPrimitiveRestart - vas::kClientActiveUnit);
-  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
-    Store32(base, state + vas::Record(slot) + rec::kSize, kDefaultSize);
-    Store32(base, state + vas::Record(slot) + rec::kType, kGlFloat);
+  rex::FillGuest(base, state + vertex_array_state::kClientActiveUnit, 0, vertex_array_state::kPrimitiveRestart - vertex_array_state::kClientActiveUnit);
+  for (uint32_t slot = 0; slot < vertex_array_state::kSlots; ++slot) {
+    Store32(base, state + vertex_array_state::Record(slot) + array_record::kSize, kDefaultSize);
+    Store32(base, state + vertex_array_state::Record(slot) + array_record::kType, kGlFloat);
   }
   rex::CallGuest(ctx, base, addr::kGlClientActiveTextureImpl,
-                 {state, kGlTexture0 + Load32(base, state + vas::kClientActiveUnit)});
-  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
-    const uint32_t r = state + vas::Record(slot);
+                 {state, kGlTexture0 + Load32(base, state + vertex_array_state::kClientActiveUnit)});
+  for (uint32_t slot = 0; slot < vertex_array_state::kSlots; ++slot) {
+    const uint32_t r = state + vertex_array_state::Record(slot);
     rex::CallGuest(ctx, base, addr::kGlArrayPointerImpl,
-                   {state, Load32(base, r + rec::kSize), Load32(base, r + rec::kType), Load32(base, r + rec::kStride),
-                    Load32(base, r + rec::kPointer), slot});
+                   {state, Load32(base, r + array_record::kSize), Load32(base, r + array_record::kType), Load32(base, r + array_record::kStride),
+                    Load32(base, r + array_record::kPointer), slot});
     rex::CallGuest(ctx, base, addr::kGlArrayEnableImpl, {state, slot, 0});
   }
 }
@@ -339,14 +337,14 @@ void PointerOnSlot(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kGlArrayPointerImpl, {addr::kGlVertexArrayState, size, type, stride, pointer, Slot});
   });
 }
-void GlVertexPointer(PPCContext& ctx, uint8_t* base) { PointerOnSlot<vas::kPositionSlot>(ctx, base); }
-void GlColorPointer(PPCContext& ctx, uint8_t* base) { PointerOnSlot<vas::kColorSlot>(ctx, base); }
+void GlVertexPointer(PPCContext& ctx, uint8_t* base) { PointerOnSlot<vertex_array_state::kPositionSlot>(ctx, base); }
+void GlColorPointer(PPCContext& ctx, uint8_t* base) { PointerOnSlot<vertex_array_state::kColorSlot>(ctx, base); }
 
 void GlTexCoordPointer(PPCContext& ctx, uint8_t* base) {
   const uint32_t size = Arg(ctx, 0), type = Arg(ctx, 1), stride = Arg(ctx, 2), pointer = Arg(ctx, 3);
   draw::Bracketed(ctx, base, [&] {
     const uint32_t slot = TexCoordSlot(base, addr::kGlVertexArrayState);
-    if (slot >= vas::kSlots) return;
+    if (slot >= vertex_array_state::kSlots) return;
     rex::CallGuest(ctx, base, addr::kGlArrayPointerImpl, {addr::kGlVertexArrayState, size, type, stride, pointer, slot});
   });
 }
@@ -377,7 +375,7 @@ void GlEnableVertexAttribArray(PPCContext& ctx, uint8_t* base) {
 }
 
 void GlClientActiveTexture(PPCContext& ctx, uint8_t* base) {
-  Store32(base, addr::kGlVertexArrayState + vas::kClientActiveUnit, Arg(ctx, 0) - kGlTexture0);
+  Store32(base, addr::kGlVertexArrayState + vertex_array_state::kClientActiveUnit, Arg(ctx, 0) - kGlTexture0);
 }
 
 void GlDrawArrays(PPCContext& ctx, uint8_t* base) {

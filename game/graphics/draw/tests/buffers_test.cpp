@@ -7,9 +7,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace bm = buffer_manager;
-namespace br = buffer_record;
-
 constexpr uint32_t kArray = 0x8892, kElement = 0x8893, kPack = 0x88EB, kUnpack = 0x88EC;
 
 class BuffersTest : public DrawLayerTest {
@@ -25,7 +22,7 @@ class BuffersTest : public DrawLayerTest {
     for (uint32_t i = 0; i < n; ++i) out.push_back(Word(names + 4 * i));
     return out;
   }
-  uint32_t Hint() { return Word(addr::kGlBufferManager + bm::kSearchHint); }
+  uint32_t Hint() { return Word(addr::kGlBufferManager + buffer_manager::kSearchHint); }
   uint32_t Field(uint32_t name, uint32_t field) { return Word(BufferRecord(name) + field); }
   // The bytes of a device buffer's data.
   uint8_t* Data(uint32_t buffer) { return At(Word(buffer + guest::kD3DResourceDataOffset)); }
@@ -41,22 +38,22 @@ class BuffersTest : public DrawLayerTest {
 TEST_F(BuffersTest, NamesComeFromTheHintOnAndTheSearchNeverWraps) {
   EXPECT_EQ(Gen(3), (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(Hint(), 3u);
-  EXPECT_EQ(Field(2, br::kFlags), br::kAllocated);
+  EXPECT_EQ(Field(2, buffer_record::kFlags), buffer_record::kAllocated);
   EXPECT_EQ(Gen(1), (std::vector<uint32_t>{4}));
 
   // Records 0 to 4997 taken, the hint back at 0: the last two names, and the hint stays 0.
-  for (uint32_t i = 4; i < 4998; ++i) LayWords(addr::kGlBufferManager + bm::Record(i), {br::kAllocated});
-  LayWords(addr::kGlBufferManager + bm::kSearchHint, {0});
+  for (uint32_t i = 4; i < 4998; ++i) LayWords(addr::kGlBufferManager + buffer_manager::Record(i), {buffer_record::kAllocated});
+  LayWords(addr::kGlBufferManager + buffer_manager::kSearchHint, {0});
   EXPECT_EQ(Gen(2), (std::vector<uint32_t>{4999, 5000}));
   EXPECT_EQ(Hint(), 0u);
   EXPECT_EQ(Gen(1), (std::vector<uint32_t>{0}));
   // From a hint near the end a request the rest cannot meet takes nothing, though records below are free.
-  LayWords(addr::kGlBufferManager + bm::Record(10), {0});
-  LayWords(addr::kGlBufferManager + bm::Record(4998), {0});
-  LayWords(addr::kGlBufferManager + bm::kSearchHint, {4990});
+  LayWords(addr::kGlBufferManager + buffer_manager::Record(10), {0});
+  LayWords(addr::kGlBufferManager + buffer_manager::Record(4998), {0});
+  LayWords(addr::kGlBufferManager + buffer_manager::kSearchHint, {4990});
   LayWords(names, {7, 7, 7});
   EXPECT_EQ(Gen(2), (std::vector<uint32_t>{0, 0}));
-  EXPECT_EQ(Field(4999, br::kFlags), 0u) << "released again";
+  EXPECT_EQ(Field(4999, buffer_record::kFlags), 0u) << "released again";
   EXPECT_EQ(Hint(), 0u);
   EXPECT_EQ(Gen(1), (std::vector<uint32_t>{11})) << "the next search starts at record 0";
   // Nothing for n <= 0 or no names.
@@ -89,17 +86,17 @@ TEST_F(BuffersTest, StorageIsKeptWhileLargeEnoughAndReplacedWhenNot) {
        {guest::kD3DResource_Release, "Release"},
        {guest::kD3DDevice_InvalidateGpuCache, "Invalidate", 2, 1}});
   Call(addr::kGlBufferData, {kArray, 256, Bytes(256, 1), 0x88E4});
-  const uint32_t first = Field(name, br::kVertexBuffer);
+  const uint32_t first = Field(name, buffer_record::kVertexBuffer);
   EXPECT_EQ(std::memcmp(Data(first), At(Bytes(256, 1)), 256), 0);
   Call(addr::kGlBufferData, {kArray, 128, Bytes(128, 9), 0});
-  EXPECT_EQ(Field(name, br::kVertexBuffer), first);
-  EXPECT_EQ(Field(name, br::kStorageSize), 256u);
+  EXPECT_EQ(Field(name, buffer_record::kVertexBuffer), first);
+  EXPECT_EQ(Field(name, buffer_record::kStorageSize), 256u);
   EXPECT_EQ(std::memcmp(Data(first), At(Bytes(128, 9)), 128), 0);
   EXPECT_EQ(Data(first)[128], uint8_t(128 + 1)) << "only 128 bytes at offset 0";
   Call(addr::kGlBufferData, {kArray, 512, 0, 0});
-  EXPECT_NE(Field(name, br::kVertexBuffer), 0u);
-  EXPECT_EQ(Field(name, br::kStorageSize), 512u);
-  EXPECT_EQ(Field(name, br::kFlags), br::kAllocated | br::kStorage);
+  EXPECT_NE(Field(name, buffer_record::kVertexBuffer), 0u);
+  EXPECT_EQ(Field(name, buffer_record::kStorageSize), 512u);
+  EXPECT_EQ(Field(name, buffer_record::kFlags), buffer_record::kAllocated | buffer_record::kStorage);
   EXPECT_EQ(trace, (std::vector<std::string>{"CreateVB(256,8,0)", "Invalidate(256)", "Invalidate(128)", "Release",
                                              "CreateVB(512,8,0)"}));
 }
@@ -109,7 +106,7 @@ TEST_F(BuffersTest, IndexAndPixelStorage) {
   auto& heap_alloc = FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) { c.r3 = Alloc(uint32_t(c.r4)); });
   Call(addr::kGlBindBuffer, {kElement, n[0]});
   Call(addr::kGlBufferData, {kElement, 64, Bytes(64, 3), 0});
-  const uint32_t ib = Field(n[0], br::kIndexBuffer);
+  const uint32_t ib = Field(n[0], buffer_record::kIndexBuffer);
   ASSERT_NE(ib, 0u);
   EXPECT_EQ(Word(ib + guest::kD3DResourceKindOffset), guest::kD3DKindIndexBuffer);
   EXPECT_EQ(Word(ib + guest::kD3DResourceFormatOffset), 1u);
@@ -122,7 +119,7 @@ TEST_F(BuffersTest, IndexAndPixelStorage) {
   EXPECT_EQ(heap_alloc.calls()[0].r4, 48u);
   EXPECT_EQ(rex::LoadString(base(), uint32_t(heap_alloc.calls()[0].r5)), "GlPixelBuffer");
   EXPECT_EQ(heap_alloc.calls()[0].r6, 0u);
-  const uint32_t block = Field(n[1], br::kHeapBlock);
+  const uint32_t block = Field(n[1], buffer_record::kHeapBlock);
   EXPECT_EQ(std::memcmp(At(block), At(Bytes(48, 5)), 48), 0);
   Call(addr::kGlMapBuffer, {kUnpack, 0x88B9});
   EXPECT_EQ(Result(), block);
@@ -138,7 +135,7 @@ TEST_F(BuffersTest, MapAndUnmapToggleOnce) {
   const uint32_t name = Gen(1)[0];
   Call(addr::kGlBindBuffer, {kArray, name});
   Call(addr::kGlBufferData, {kArray, 32, 0, 0});
-  const uint32_t vb = Field(name, br::kVertexBuffer);
+  const uint32_t vb = Field(name, buffer_record::kVertexBuffer);
   struct Step {
     uint32_t entry, expected;
   } steps[] = {{addr::kGlMapBuffer, Word(vb + guest::kD3DResourceDataOffset)}, {addr::kGlMapBuffer, 0},
@@ -147,7 +144,7 @@ TEST_F(BuffersTest, MapAndUnmapToggleOnce) {
     Call(s.entry, {kArray, 0});
     EXPECT_EQ(Result(), s.expected);
   }
-  EXPECT_EQ(Field(name, br::kFlags) & br::kMapped, br::kMapped);
+  EXPECT_EQ(Field(name, buffer_record::kFlags) & buffer_record::kMapped, buffer_record::kMapped);
   EXPECT_EQ(Word(vb + guest::kD3DResourceLockCountOffset), 1u) << "one lock left open by the last map";
   Call(addr::kGlBindBuffer, {kArray, 0});
   Call(addr::kGlMapBuffer, {kArray, 0});
@@ -167,7 +164,7 @@ TEST_F(BuffersTest, StorageOfAnotherKindIsNeverLockedOrWritten) {
   Call(addr::kGlBufferSubDataImpl, {addr::kGlBufferManager, kElement, 0, 32, Bytes(32, 1)});
   Call(addr::kGlBufferSubDataImpl, {addr::kGlBufferManager, kArray, 48, 32, Bytes(32, 1)});  // past the storage
   EXPECT_TRUE(trace.empty());
-  EXPECT_EQ(Field(name, br::kFlags) & br::kMapped, 0u);
+  EXPECT_EQ(Field(name, buffer_record::kFlags) & buffer_record::kMapped, 0u);
 }
 
 TEST_F(BuffersTest, TheSmallVertexBufferHoldsTwelveConstantVertices) {

@@ -13,8 +13,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace sm = shader_manager;
-namespace pr = program_record;
 constexpr uint32_t kVertex = 0x8620, kFragment = 0x8804;
 
 class ProgramsTest : public DrawLayerTest {
@@ -24,7 +22,7 @@ class ProgramsTest : public DrawLayerTest {
     ASSERT_TRUE(StartUp());
     ids = Alloc(4 * 160);
   }
-  uint32_t Count() { return Manager(sm::kProgramCount); }
+  uint32_t Count() { return Manager(shader_manager::kProgramCount); }
   // The vertex registers of the device's constant storage.
   float Register(uint32_t r, uint32_t c) {
     return rex::LoadF32(base(), Device() + guest::kD3DConstantBlockOffset + 16 * r + 4 * c);
@@ -45,19 +43,19 @@ class ProgramsTest : public DrawLayerTest {
 TEST_F(ProgramsTest, TheTableHoldsAtLeast140RecordsAndIsRegrownToExactlyTheCount) {
   Call(addr::kGlGenPrograms, {139, ids});
   EXPECT_EQ(Count(), 139u);
-  const uint32_t table = Manager(sm::kProgramTable);
-  EXPECT_EQ(heap->live_blocks().at(table), 140 * pr::kBytes);
+  const uint32_t table = Manager(shader_manager::kProgramTable);
+  EXPECT_EQ(heap->live_blocks().at(table), 140 * program_record::kBytes);
   EXPECT_EQ(Word(ids + 4 * 138), 138u);
-  LayWords(table + 138 * pr::kBytes + pr::kKind, {kVertex, 0x4000BEEF});
+  LayWords(table + 138 * program_record::kBytes + program_record::kKind, {kVertex, 0x4000BEEF});
   Call(addr::kGlGenPrograms, {2, ids});
   EXPECT_EQ(Word(ids), 139u);
   EXPECT_EQ(Word(ids + 4), 140u);
-  const uint32_t grown = Manager(sm::kProgramTable);
-  EXPECT_EQ(heap->live_blocks().at(grown), 141 * pr::kBytes);
+  const uint32_t grown = Manager(shader_manager::kProgramTable);
+  EXPECT_EQ(heap->live_blocks().at(grown), 141 * program_record::kBytes);
   EXPECT_EQ(heap->live_blocks().count(table), 0u) << "the old table is freed";
-  EXPECT_EQ(Program(138, pr::kKind), kVertex) << "records 0-138 kept";
-  EXPECT_EQ(Program(138, pr::kShader), 0x4000BEEFu);
-  EXPECT_EQ(Program(140, pr::kId), 140u);
+  EXPECT_EQ(Program(138, program_record::kKind), kVertex) << "records 0-138 kept";
+  EXPECT_EQ(Program(138, program_record::kShader), 0x4000BEEFu);
+  EXPECT_EQ(Program(140, program_record::kId), 140u);
   // n <= 0 or no ids: nothing (a negative n would take ids back and hand them out again).
   Call(addr::kGlGenPrograms, {0xFFFFFFFE, ids});
   Call(addr::kGlGenPrograms, {0, ids});
@@ -69,15 +67,15 @@ TEST_F(ProgramsTest, TheTableHoldsAtLeast140RecordsAndIsRegrownToExactlyTheCount
 
 TEST_F(ProgramsTest, BindingTakesOnlyIdsHandedOut) {
   Call(addr::kGlBindProgram, {kVertex, 0});
-  EXPECT_EQ(Manager(sm::kBoundVertexProgram), 0u) << "no table yet: nothing";
+  EXPECT_EQ(Manager(shader_manager::kBoundVertexProgram), 0u) << "no table yet: nothing";
   Call(addr::kGlGenPrograms, {3, ids});
   struct Step {
     uint32_t kind, id, vertex, pixel;
   } steps[] = {{kVertex, 2, 2, 0}, {kFragment, 1, 2, 1}, {kVertex, 3, 2, 1}, {0x8621, 0, 2, 1}, {kFragment, 0, 2, 0}};
   for (const Step& s : steps) {
     Call(addr::kGlBindProgram, {s.kind, s.id});
-    EXPECT_EQ(Manager(sm::kBoundVertexProgram), s.vertex);
-    EXPECT_EQ(Manager(sm::kBoundPixelProgram), s.pixel);
+    EXPECT_EQ(Manager(shader_manager::kBoundVertexProgram), s.vertex);
+    EXPECT_EQ(Manager(shader_manager::kBoundPixelProgram), s.pixel);
   }
 }
 
@@ -113,19 +111,19 @@ TEST_F(ProgramsTest, LoadingVertexCodeMakesTwoShadersADeclarationOfItsInputsAndF
   Call(addr::kGlBindProgram, {kVertex, 0});
   Call(addr::kGlProgramBinary, {kVertex, 0, code});
 
-  EXPECT_EQ(Program(0, pr::kKind), kVertex);
-  const uint32_t bank0 = Program(0, pr::kShader), bank1 = Program(0, pr::kBank1Shader);
+  EXPECT_EQ(Program(0, program_record::kKind), kVertex);
+  const uint32_t bank0 = Program(0, program_record::kShader), bank1 = Program(0, program_record::kBank1Shader);
   ASSERT_NE(bank0, 0u);
   ASSERT_NE(bank1, 0u);
   EXPECT_NE(bank0, bank1);
   EXPECT_EQ(Word(bank0 + guest::kD3DResourceKindOffset), guest::kD3DKindVertexShader);
   const uint32_t size = uint32_t(guest::ShaderContainerFor("a vertex program").size());
-  EXPECT_EQ(Program(0, pr::kFunctionSize), size);
-  EXPECT_EQ(std::memcmp(At(Program(0, pr::kFunctionCopy)), At(code), size), 0);
-  EXPECT_EQ(heap->live_blocks().at(Program(0, pr::kFunctionCopy)), size) << "from the layer's allocator";
+  EXPECT_EQ(Program(0, program_record::kFunctionSize), size);
+  EXPECT_EQ(std::memcmp(At(Program(0, program_record::kFunctionCopy)), At(code), size), 0);
+  EXPECT_EQ(heap->live_blocks().at(Program(0, program_record::kFunctionCopy)), size) << "from the layer's allocator";
 
   // position 3 floats, colour 4 bytes, texture coordinate 2 floats, normal 3 floats, in stream 0.
-  const uint32_t declaration = Program(0, pr::kDeclaration);
+  const uint32_t declaration = Program(0, program_record::kDeclaration);
   ASSERT_NE(declaration, 0u);
   const uint32_t elements = Word(declaration + guest::kD3DResourceDataOffset);
   const uint32_t expected[][4] = {{0, 0x2A23B9, 0, 0}, {12, 0x1A2086, 10, 0}, {16, 0x2C23A5, 5, 1}, {24, 0x2A23B9, 3, 0}};
@@ -142,10 +140,10 @@ TEST_F(ProgramsTest, LoadingVertexCodeMakesTwoShadersADeclarationOfItsInputsAndF
   EXPECT_EQ(Word(bank0 + guest::kD3DShaderBoundStrideOffset), 36u);
   EXPECT_EQ(Word(bank1 + guest::kD3DShaderBoundDeclarationOffset), 0u) << "bank 1 is bound to nothing";
 
-  EXPECT_EQ(ConstantName(Program(0, pr::kRangeConstantA)), "Tint");
-  EXPECT_EQ(ConstantName(Program(0, pr::kRangeConstantB)), "World");
-  EXPECT_EQ(ConstantName(Program(0, pr::kNamedConstantA)), "Tint");
-  EXPECT_EQ(ConstantName(Program(0, pr::kNamedConstantB)), "World");
+  EXPECT_EQ(ConstantName(Program(0, program_record::kRangeConstantA)), "Tint");
+  EXPECT_EQ(ConstantName(Program(0, program_record::kRangeConstantB)), "World");
+  EXPECT_EQ(ConstantName(Program(0, program_record::kNamedConstantA)), "Tint");
+  EXPECT_EQ(ConstantName(Program(0, program_record::kNamedConstantB)), "World");
 }
 
 TEST_F(ProgramsTest, LoadingPixelCodeFindsItsRangeConstants) {
@@ -153,15 +151,15 @@ TEST_F(ProgramsTest, LoadingPixelCodeFindsItsRangeConstants) {
   d.constants = {{"High", 2, 20, 1}, {"Low", 2, 15, 1}};
   const uint32_t code = Container("a pixel program", d);
   Call(addr::kGlProgramBinary, {kFragment, 0, code});
-  EXPECT_EQ(Manager(sm::kProgramTable), 0u) << "no table: nothing";
+  EXPECT_EQ(Manager(shader_manager::kProgramTable), 0u) << "no table: nothing";
   Call(addr::kGlGenPrograms, {2, ids});
   Call(addr::kGlBindProgram, {kFragment, 1});
   Call(addr::kGlProgramBinary, {kFragment, 0, code});
-  EXPECT_EQ(Program(1, pr::kKind), kFragment);
-  EXPECT_EQ(Word(Program(1, pr::kShader) + guest::kD3DResourceKindOffset), guest::kD3DKindPixelShader);
-  EXPECT_EQ(Program(1, pr::kBank1Shader), 0u);
-  EXPECT_EQ(ConstantName(Program(1, pr::kRangeConstantA)), "Low");
-  EXPECT_EQ(ConstantName(Program(1, pr::kRangeConstantB)), "High");
+  EXPECT_EQ(Program(1, program_record::kKind), kFragment);
+  EXPECT_EQ(Word(Program(1, program_record::kShader) + guest::kD3DResourceKindOffset), guest::kD3DKindPixelShader);
+  EXPECT_EQ(Program(1, program_record::kBank1Shader), 0u);
+  EXPECT_EQ(ConstantName(Program(1, program_record::kRangeConstantA)), "Low");
+  EXPECT_EQ(ConstantName(Program(1, program_record::kRangeConstantB)), "High");
 }
 
 TEST_F(ProgramsTest, OnlyChangedGroupsOfConstantsGoUp) {
@@ -169,23 +167,23 @@ TEST_F(ProgramsTest, OnlyChangedGroupsOfConstantsGoUp) {
   Call(addr::kGlApplyShaderState);
   Spy({{guest::kGpuBeginShaderConstantF4, "Registers", 1, 3}});
   Call(addr::kGlProgramEnvParameter4fv, {kVertex, 5, Floats({1.5f, -2, 3, 4})});
-  EXPECT_EQ(Byte(addr::kGlShaderManager + sm::kChangeFlags + 1), 1u);
+  EXPECT_EQ(Byte(addr::kGlShaderManager + shader_manager::kChangeFlags + 1), 1u);
   Call(addr::kGlProgramEnvParameter4fv, {kFragment, 3, Floats({9, 9, 9, 9})});
-  EXPECT_EQ(Byte(addr::kGlShaderManager + sm::kChangeFlags + 17), 1u);
-  EXPECT_EQ(rex::LoadF32(base(), addr::kGlShaderManager + sm::kPixelConstants + 3 * 16 + 8), 9.0f);
+  EXPECT_EQ(Byte(addr::kGlShaderManager + shader_manager::kChangeFlags + 17), 1u);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kGlShaderManager + shader_manager::kPixelConstants + 3 * 16 + 8), 9.0f);
   // Past the 68 vertex or 28 pixel constants: ignored (they would land on the pixel constants and the
   // variant tables).
   Call(addr::kGlProgramEnvParameter4fv, {kVertex, 68, Floats({7, 7, 7, 7})});
   Call(addr::kGlProgramEnvParameter4fv, {kFragment, 28, Floats({7, 7, 7, 7})});
-  EXPECT_EQ(rex::LoadF32(base(), addr::kGlShaderManager + sm::kPixelConstants), 0.0f);
-  EXPECT_EQ(Manager(sm::kVertexVariants), 0u);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kGlShaderManager + shader_manager::kPixelConstants), 0.0f);
+  EXPECT_EQ(Manager(shader_manager::kVertexVariants), 0u);
   EXPECT_TRUE(trace.empty()) << "no device call";
 
   Call(addr::kGlApplyShaderState);
   EXPECT_EQ(trace, (std::vector<std::string>{"Registers(0,4,4)"})) << "registers 4-7 only; pixel constants never go up";
   EXPECT_EQ(Register(5, 0), 1.5f);
   EXPECT_EQ(Register(5, 1), -2.0f);
-  EXPECT_EQ(Byte(addr::kGlShaderManager + sm::kChangeFlags + 1), 0u);
+  EXPECT_EQ(Byte(addr::kGlShaderManager + shader_manager::kChangeFlags + 1), 0u);
   trace.clear();
   Call(addr::kGlApplyShaderState);
   EXPECT_TRUE(trace.empty()) << "nothing changed since";
@@ -240,8 +238,8 @@ TEST_F(ProgramsTest, ShadersFollowTheProgramEnablesAndTheLeadingTextureUnits) {
   Call(addr::kGlProgramBinary, {kVertex, 0, Container("own vertex", PositionColour())});
   Call(addr::kGlBindProgram, {kFragment, 7});
   Call(addr::kGlProgramBinary, {kFragment, 0, Container("own pixel", {})});
-  auto vs = [&](uint32_t id) { return Program(id, pr::kBank1Shader); };  // bank 1 after start-up
-  auto ps = [&](uint32_t id) { return Program(id, pr::kShader); };
+  auto vs = [&](uint32_t id) { return Program(id, program_record::kBank1Shader); };  // bank 1 after start-up
+  auto ps = [&](uint32_t id) { return Program(id, program_record::kShader); };
   const uint32_t enables = addr::kGlRenderState + render_state::kTextureEnables;
   struct Case {
     const char* what;
@@ -260,8 +258,8 @@ TEST_F(ProgramsTest, ShadersFollowTheProgramEnablesAndTheLeadingTextureUnits) {
     rex::Store8(base(), addr::kGlRenderState + render_state::kVertexProgramEnable, c.vp);
     rex::Store8(base(), addr::kGlRenderState + render_state::kFragmentProgramEnable, c.fp);
     Call(addr::kGlApplyShaderState);
-    EXPECT_EQ(Manager(sm::kAppliedVertexProgram), c.vertex_id);
-    EXPECT_EQ(Manager(sm::kAppliedPixelProgram), c.pixel_id);
+    EXPECT_EQ(Manager(shader_manager::kAppliedVertexProgram), c.vertex_id);
+    EXPECT_EQ(Manager(shader_manager::kAppliedPixelProgram), c.pixel_id);
     EXPECT_EQ(DeviceWord(guest::kD3DDeviceVertexShaderOffset), vs(c.vertex_id));
     EXPECT_EQ(DeviceWord(guest::kD3DDevicePixelShaderOffset), ps(c.pixel_id));
     trace.clear();
@@ -274,7 +272,7 @@ TEST_F(ProgramsTest, ShadersFollowTheProgramEnablesAndTheLeadingTextureUnits) {
 TEST_F(ProgramsTest, TheBankChoosesBetweenTheTwoVertexShaderObjects) {
   SetUpBuiltins();
   Call(addr::kGlApplyShaderState);
-  const uint32_t bank0 = Program(0, pr::kShader), bank1 = Program(0, pr::kBank1Shader);
+  const uint32_t bank0 = Program(0, program_record::kShader), bank1 = Program(0, program_record::kBank1Shader);
   EXPECT_EQ(DeviceWord(guest::kD3DDeviceVertexShaderOffset), bank1);
   Spy({{guest::kD3DDevice_SetVertexShader, "VS", 1, 1}, {guest::kD3DDevice_SetVertexDeclaration, "Decl", 1, 1}});
   Call(addr::kGlSelectShaderBank, {1});
@@ -283,7 +281,7 @@ TEST_F(ProgramsTest, TheBankChoosesBetweenTheTwoVertexShaderObjects) {
   Call(addr::kGlSelectShaderBank, {0});
   EXPECT_EQ(trace, (std::vector<std::string>{"Decl(0)", fmt::format("VS(0x{:X})", bank0), "Decl(0)",
                                              fmt::format("VS(0x{:X})", bank1)}));
-  EXPECT_EQ(Manager(sm::kBank), 1u);
+  EXPECT_EQ(Manager(shader_manager::kBank), 1u);
 }
 
 }  // namespace

@@ -9,10 +9,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace vas = vertex_array_state;
-namespace rec = array_record;
-namespace db = device_block;
-
 constexpr uint32_t kGlFloat = 0x1406, kGlUnsignedByte = 0x1401;
 constexpr uint32_t kVertexArray = 0x8074, kColorArray = 0x8076, kTexCoordArray = 0x8078, kPrimitiveRestart = 0x8558;
 
@@ -38,9 +34,9 @@ class ArraysTest : public DrawLayerTest {
          {guest::kD3DSetPrimitiveResetEnable, "Reset", 1, 1}});
   }
   uint32_t Declaration(uint32_t row, uint32_t column) {
-    return BlockWord(db::kDeclarations + 4 * (row * db::kDeclarationColumns + column));
+    return BlockWord(device_block::kDeclarations + 4 * (row * device_block::kDeclarationColumns + column));
   }
-  uint32_t Ring(uint32_t field) { return BlockWord(db::kVertexRings + transient_ring::kSize * BlockWord(db::kRingIndex) + field); }
+  uint32_t Ring(uint32_t field) { return BlockWord(device_block::kVertexRings + transient_ring::kSize * BlockWord(device_block::kRingIndex) + field); }
   static std::string Hex(uint32_t v) { return v < 0x10000 ? std::to_string(v) : fmt::format("0x{:X}", v); }
   // Float positions (3 each) and byte colours as the two enabled client arrays.
   void UsePositionsAndColours(uint32_t positions, uint32_t colours) {
@@ -72,16 +68,16 @@ TEST_F(ArraysTest, PointerCallsStoreTheTypesOfTheTableAndIgnoreOtherTypes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("type {:#x}", c.type));
     Call(addr::kGlVertexPointer, {c.size, c.type, c.stride, 0x40001230});
-    EXPECT_EQ(ArrayField(0, rec::kStride), c.stored_stride);
-    EXPECT_EQ(ArrayField(0, rec::kSize), c.size);
-    EXPECT_EQ(ArrayField(0, rec::kType), c.type);
-    EXPECT_EQ(ArrayField(0, rec::kPointer), 0x40001230u);
+    EXPECT_EQ(ArrayField(0, array_record::kStride), c.stored_stride);
+    EXPECT_EQ(ArrayField(0, array_record::kSize), c.size);
+    EXPECT_EQ(ArrayField(0, array_record::kType), c.type);
+    EXPECT_EQ(ArrayField(0, array_record::kPointer), 0x40001230u);
   }
   BoundArrayBuffer();
   SpyDrawPath();
   for (uint32_t type : {0x1403u, 0x1404u, 0x1405u, 0x1407u}) Call(addr::kGlVertexPointer, {2, type, 8, 0x5000});
-  EXPECT_EQ(ArrayField(0, rec::kStride), 20u) << "the record keeps its values";
-  EXPECT_EQ(ArrayField(0, rec::kPointer), 0x40001230u);
+  EXPECT_EQ(ArrayField(0, array_record::kStride), 20u) << "the record keeps its values";
+  EXPECT_EQ(ArrayField(0, array_record::kPointer), 0x40001230u);
   EXPECT_TRUE(trace.empty());
 }
 
@@ -107,15 +103,15 @@ TEST_F(ArraysTest, WithABufferBoundPointersBindTheirStreamUnlessInterleavedPastS
     if (c.args.size() > 4) ctx.r7 = c.args[4], ctx.r8 = c.args[5];
     Call(c.entry);
     EXPECT_EQ(trace, c.bound.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.bound});
-    EXPECT_EQ(ArrayField(c.slot, rec::kInBuffer), 1u);
+    EXPECT_EQ(ArrayField(c.slot, array_record::kInBuffer), 1u);
   }
   // Binding name 0 later changes nothing for arrays already set up.
   Call(addr::kGlBindBuffer, {0x8892, 0});
-  EXPECT_EQ(ArrayField(3, rec::kInBuffer), 1u);
+  EXPECT_EQ(ArrayField(3, array_record::kInBuffer), 1u);
 }
 
 TEST_F(ArraysTest, SlotsPastTheSixteenRecordsAreIgnored) {
-  const uint32_t after = addr::kGlVertexArrayState + vas::kPrimitiveRestart;
+  const uint32_t after = addr::kGlVertexArrayState + vertex_array_state::kPrimitiveRestart;
   LayWords(after, {0x00C0FFEE, 0x00BEEF00});
   SpyDrawPath();
   Call(addr::kGlVertexAttribPointer, {16, 3, kGlFloat, 0, 0, 0x1000});
@@ -127,22 +123,22 @@ TEST_F(ArraysTest, SlotsPastTheSixteenRecordsAreIgnored) {
   Call(addr::kGlTexCoordPointer, {2, kGlFloat, 0, 0x1000});
   EXPECT_EQ(Word(after), 0x00C0FFEEu);
   EXPECT_EQ(Word(after + 4), 0x00BEEF00u);
-  EXPECT_EQ(ArrayField(7, rec::kPointer), 0u);
+  EXPECT_EQ(ArrayField(7, array_record::kPointer), 0u);
   EXPECT_TRUE(trace.empty());
 }
 
 TEST_F(ArraysTest, ClientStatesSwitchTheirSlotsAndOnlyDisablingClearsAStream) {
   SpyDrawPath();
   Call(addr::kGlEnableClientState, {kColorArray});
-  EXPECT_EQ(ArrayField(3, rec::kEnabled), 1u);
+  EXPECT_EQ(ArrayField(3, array_record::kEnabled), 1u);
   Call(addr::kGlDisableClientState, {kColorArray});
-  EXPECT_EQ(ArrayField(3, rec::kEnabled), 0u);
+  EXPECT_EQ(ArrayField(3, array_record::kEnabled), 0u);
   Call(addr::kGlClientActiveTexture, {0x84C2});
   Call(addr::kGlEnableClientState, {kTexCoordArray});
-  EXPECT_EQ(ArrayField(10, rec::kEnabled), 1u);
+  EXPECT_EQ(ArrayField(10, array_record::kEnabled), 1u);
   Call(addr::kGlDisableClientState, {kTexCoordArray});
   Call(addr::kGlEnableClientState, {0x8077});  // not an array of the layer
-  const uint32_t restart = addr::kGlVertexArrayState + vas::kPrimitiveRestart;
+  const uint32_t restart = addr::kGlVertexArrayState + vertex_array_state::kPrimitiveRestart;
   LayWords(restart, {0x00001234});
   Call(addr::kGlEnableClientState, {kPrimitiveRestart});
   EXPECT_EQ(Word(restart), 0x80001234u);
@@ -171,11 +167,11 @@ TEST_F(ArraysTest, DeclarationChoice) {
                {{0, 8}, kGlUnsignedByte, 0, 1},   {{8, 11}, kGlFloat, 0, 4},     {{15}, kGlFloat, 0, 8},
                {{3, 9}, kGlUnsignedByte, 1, 2},   {{0, 2, 3, 6}, kGlUnsignedByte, 1, 0}};
   for (const Case& c : cases) {
-    for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
-      rex::Store8(base(), addr::kGlVertexArrayState + vas::Record(slot) + rec::kEnabled, 0);
+    for (uint32_t slot = 0; slot < vertex_array_state::kSlots; ++slot) {
+      rex::Store8(base(), addr::kGlVertexArrayState + vertex_array_state::Record(slot) + array_record::kEnabled, 0);
     }
-    for (uint32_t slot : c.enabled) rex::Store8(base(), addr::kGlVertexArrayState + vas::Record(slot) + rec::kEnabled, 1);
-    LayWords(addr::kGlVertexArrayState + vas::Record(3) + rec::kType, {c.colour_type});
+    for (uint32_t slot : c.enabled) rex::Store8(base(), addr::kGlVertexArrayState + vertex_array_state::Record(slot) + array_record::kEnabled, 1);
+    LayWords(addr::kGlVertexArrayState + vertex_array_state::Record(3) + array_record::kType, {c.colour_type});
     Call(addr::kGlSelectVertexDeclaration, {addr::kGlVertexArrayState});
     EXPECT_EQ(Result(), Declaration(c.row, c.column)) << "row " << c.row << " column " << c.column;
   }
@@ -208,7 +204,7 @@ TEST_F(ArraysTest, ADrawsDeclarationCountsArraysInBuffersToo) {
   Call(addr::kGlBindBuffer, {0x8892, 0});
   Call(addr::kGlEnableClientState, {kVertexArray});
   Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
-  ASSERT_EQ(ArrayField(10, rec::kInBuffer), 1u);
+  ASSERT_EQ(ArrayField(10, array_record::kInBuffer), 1u);
   const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
   SpyDrawPath();
   Call(addr::kGlDrawArrays, {4, 0, 4});
@@ -227,8 +223,8 @@ TEST_F(ArraysTest, RecordsAcrossTheHighWindowsStartAreReadAsTheGuestSeesThem) {
   const uint32_t state = 0xE0000000u - 0x40;  // records 0-2 below the window, 3-15 in it
   const uint32_t positions = Alloc(4 * 12), texcoords = Alloc(4 * 8);
   for (auto [slot, stride, pointer] : {std::tuple{0u, 12u, positions}, std::tuple{15u, 8u, texcoords}}) {
-    rex::Store8(base(), state + vas::Record(slot) + rec::kEnabled, 1);
-    LayWords(state + vas::Record(slot) + rec::kStride, {stride, 2, kGlFloat, pointer});
+    rex::Store8(base(), state + vertex_array_state::Record(slot) + array_record::kEnabled, 1);
+    LayWords(state + vertex_array_state::Record(slot) + array_record::kStride, {stride, 2, kGlFloat, pointer});
   }
   const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
   SpyDrawPath();
@@ -269,16 +265,16 @@ TEST_F(ArraysTest, ADrawThatCannotCopyAllItsArraysIsSkipped) {
 
   // A full ring: the draw would otherwise go out with the streams of the draw before.
   Call(addr::kGlVertexPointer, {4, kGlFloat, 16, positions});
-  const uint32_t r = db::kVertexRings + transient_ring::kSize * BlockWord(db::kRingIndex);
+  const uint32_t r = device_block::kVertexRings + transient_ring::kSize * BlockWord(device_block::kRingIndex);
   LayWords(addr::kGlDeviceBlock + r + transient_ring::kCurrent,
-           {Ring(transient_ring::kBase) + db::kVertexRingBytes - 32, db::kVertexRingBytes - 32});
+           {Ring(transient_ring::kBase) + device_block::kVertexRingBytes - 32, device_block::kVertexRingBytes - 32});
   Call(addr::kGlDrawArrays, {4, 0, 3});
   Call(addr::kGlDrawArrays, {4, 0, 3});
   Call(addr::kGlDrawArrays, {4, 0, 2});
   EXPECT_EQ(trace, (std::vector<std::string>{fmt::format("Invalidate({},32)", Hex(Ring(transient_ring::kBase) +
-                                                                                     db::kVertexRingBytes - 32)),
+                                                                                     device_block::kVertexRingBytes - 32)),
                                              fmt::format("Stream(0,{},{},16,1)", Hex(Ring(transient_ring::kBuffer)),
-                                                         Hex(db::kVertexRingBytes - 32)),
+                                                         Hex(device_block::kVertexRingBytes - 32)),
                                              fmt::format("Decl({})", Hex(Declaration(0, 0))), "Draw(4,0,2)", "Decl(0)"}));
   size_t full = 0;
   for (const auto& line : LogTexts()) full += line == "GL-style layer: a draw from client arrays skipped: the transient vertex ring is full";
@@ -315,24 +311,24 @@ TEST_F(ArraysTest, ArraysAroundAnUnreadablePageAreCheckedEachOnItsOwn) {
 }
 
 TEST_F(ArraysTest, DefaultsResetEveryRecordAndClearEveryStream) {
-  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
-    LayWords(addr::kGlVertexArrayState + vas::Record(slot), {0x01010000, 7, 3, 0x1401, 0x1234});
+  for (uint32_t slot = 0; slot < vertex_array_state::kSlots; ++slot) {
+    LayWords(addr::kGlVertexArrayState + vertex_array_state::Record(slot), {0x01010000, 7, 3, 0x1401, 0x1234});
   }
-  LayWords(addr::kGlVertexArrayState + vas::kPrimitiveRestart, {0x80000000u});
+  LayWords(addr::kGlVertexArrayState + vertex_array_state::kPrimitiveRestart, {0x80000000u});
   Spy({{guest::kD3DDevice_SetStreamSource, "Stream", 1, 5}});
   Call(addr::kGlArrayStateDefaults, {addr::kGlVertexArrayState});
   std::vector<std::string> cleared;
-  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
+  for (uint32_t slot = 0; slot < vertex_array_state::kSlots; ++slot) {
     cleared.push_back(fmt::format("Stream({},0,0,0,{})", slot, 1u << (slot / 3)));
-    EXPECT_EQ(ArrayField(slot, rec::kEnabled), 0u);
-    EXPECT_EQ(ArrayField(slot, rec::kInBuffer), 0u);
-    EXPECT_EQ(ArrayField(slot, rec::kStride), 16u);
-    EXPECT_EQ(ArrayField(slot, rec::kSize), 4u);
-    EXPECT_EQ(ArrayField(slot, rec::kType), kGlFloat);
-    EXPECT_EQ(ArrayField(slot, rec::kPointer), 0u);
+    EXPECT_EQ(ArrayField(slot, array_record::kEnabled), 0u);
+    EXPECT_EQ(ArrayField(slot, array_record::kInBuffer), 0u);
+    EXPECT_EQ(ArrayField(slot, array_record::kStride), 16u);
+    EXPECT_EQ(ArrayField(slot, array_record::kSize), 4u);
+    EXPECT_EQ(ArrayField(slot, array_record::kType), kGlFloat);
+    EXPECT_EQ(ArrayField(slot, array_record::kPointer), 0u);
   }
   EXPECT_EQ(trace, cleared);
-  EXPECT_EQ(Word(addr::kGlVertexArrayState + vas::kPrimitiveRestart), 0x80000000u) << "not a default";
+  EXPECT_EQ(Word(addr::kGlVertexArrayState + vertex_array_state::kPrimitiveRestart), 0x80000000u) << "not a default";
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 namespace game::graphics::state {
 namespace {
 
-namespace as = attrib_stack;
-
 constexpr uint32_t kFullMask = 0xFFFFFFFF;
 
 struct Range {
@@ -28,21 +26,21 @@ struct GroupCopy {
 
 // What a push copies for each group, in the order the push takes them. Ranges run over whole fields
 // of the record (and the padding between them).
-constexpr uint32_t kLightEnable0 = rs::kLights;
+constexpr uint32_t kLightEnable0 = render_state::kLights;
 constexpr GroupCopy kGroupCopies[] = {
     {group::kEnable, {}},  // the enable bytes, below
-    {group::kPoint, {{rs::kPointSize, rs::kFrontFace - rs::kPointSize}}},
-    {group::kLine, {{rs::kLineWidth, 4}}},
-    {group::kPolygon, {{rs::kFrontFace, rs::kScissorTestEnable - rs::kFrontFace}}},
-    {group::kLighting, {{rs::kLights, rs::kLineWidth - rs::kLights}}},
-    {group::kFog, {{rs::kFogEnable, 1}, {rs::kFogColor, rs::kLights - rs::kFogColor}}},
-    {group::kDepth, {{rs::kDepthFunction, rs::kFogEnable - rs::kDepthFunction}}},
-    {group::kStencil, {{rs::kClearStencil, 4}}},
-    {group::kViewport, {{rs::kViewport, 24}}},
-    {group::kTransform, {{rs::kMatrixModeWord, 4}, {rs::kNormalizeEnable, 1}}},
-    {group::kColorBuffer, {{rs::kClearColor, rs::kDepthFunction - rs::kClearColor}}},
-    {group::kTexture, {{rs::kTextureEnables, rs::kTextureUnits}}},
-    {group::kScissor, {{rs::kScissorTestEnable, 1}, {rs::kScissorBox, 16}}},
+    {group::kPoint, {{render_state::kPointSize, render_state::kFrontFace - render_state::kPointSize}}},
+    {group::kLine, {{render_state::kLineWidth, 4}}},
+    {group::kPolygon, {{render_state::kFrontFace, render_state::kScissorTestEnable - render_state::kFrontFace}}},
+    {group::kLighting, {{render_state::kLights, render_state::kLineWidth - render_state::kLights}}},
+    {group::kFog, {{render_state::kFogEnable, 1}, {render_state::kFogColor, render_state::kLights - render_state::kFogColor}}},
+    {group::kDepth, {{render_state::kDepthFunction, render_state::kFogEnable - render_state::kDepthFunction}}},
+    {group::kStencil, {{render_state::kClearStencil, 4}}},
+    {group::kViewport, {{render_state::kViewport, 24}}},
+    {group::kTransform, {{render_state::kMatrixModeWord, 4}, {render_state::kNormalizeEnable, 1}}},
+    {group::kColorBuffer, {{render_state::kClearColor, render_state::kDepthFunction - render_state::kClearColor}}},
+    {group::kTexture, {{render_state::kTextureEnables, render_state::kTextureUnits}}},
+    {group::kScissor, {{render_state::kScissorTestEnable, 1}, {render_state::kScissorBox, 16}}},
 };
 
 // The enable group's switches in the order a pop re-applies them, with each one's byte.
@@ -50,15 +48,15 @@ struct Switch {
   uint32_t cap, field;
 };
 constexpr Switch kEnableSwitches[] = {
-    {0x0BC0, rs::kAlphaTestEnable},   {0x0BE2, rs::kBlendEnable},         {0x0BD0, rs::kDitherEnable},
-    {0x0BF2, rs::kLogicOpEnable},     {0x0B71, rs::kDepthTestEnable},     {0x0B44, rs::kCullFaceEnable},
-    {0x8037, rs::kPolygonOffsetFillEnable},
-    {0x4000, kLightEnable0 + 0 * rs::kLightSize}, {0x4001, kLightEnable0 + 1 * rs::kLightSize},
-    {0x4002, kLightEnable0 + 2 * rs::kLightSize}, {0x4003, kLightEnable0 + 3 * rs::kLightSize},
-    {0x4004, kLightEnable0 + 4 * rs::kLightSize}, {0x4005, kLightEnable0 + 5 * rs::kLightSize},
-    {0x4006, kLightEnable0 + 6 * rs::kLightSize}, {0x4007, kLightEnable0 + 7 * rs::kLightSize},
-    {0x0B50, rs::kLightingEnable},    {0x0B57, rs::kColorMaterialEnable}, {0x8861, rs::kPointSpriteEnable},
-    {0x0C11, rs::kScissorTestEnable}, {0x0BA1, rs::kNormalizeEnable},     {0x0B60, rs::kFogEnable},
+    {0x0BC0, render_state::kAlphaTestEnable},   {0x0BE2, render_state::kBlendEnable},         {0x0BD0, render_state::kDitherEnable},
+    {0x0BF2, render_state::kLogicOpEnable},     {0x0B71, render_state::kDepthTestEnable},     {0x0B44, render_state::kCullFaceEnable},
+    {0x8037, render_state::kPolygonOffsetFillEnable},
+    {0x4000, kLightEnable0 + 0 * render_state::kLightSize}, {0x4001, kLightEnable0 + 1 * render_state::kLightSize},
+    {0x4002, kLightEnable0 + 2 * render_state::kLightSize}, {0x4003, kLightEnable0 + 3 * render_state::kLightSize},
+    {0x4004, kLightEnable0 + 4 * render_state::kLightSize}, {0x4005, kLightEnable0 + 5 * render_state::kLightSize},
+    {0x4006, kLightEnable0 + 6 * render_state::kLightSize}, {0x4007, kLightEnable0 + 7 * render_state::kLightSize},
+    {0x0B50, render_state::kLightingEnable},    {0x0B57, render_state::kColorMaterialEnable}, {0x8861, render_state::kPointSpriteEnable},
+    {0x0C11, render_state::kScissorTestEnable}, {0x0BA1, render_state::kNormalizeEnable},     {0x0B60, render_state::kFogEnable},
 };
 static_assert(std::size(kEnableSwitches) == 21);
 
@@ -78,11 +76,11 @@ void GlRestoreEnableGroup(PPCContext& ctx, uint8_t* base) {
 void GlRestorePointGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
   rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
-                 {state, 0x8861, rex::Load8(base, source + rs::kPointSpriteEnable)});
-  CallWithFloats(ctx, base, addr::kGlPointSizeImpl, {state}, {F32(base, source + rs::kPointSize)});
+                 {state, 0x8861, rex::Load8(base, source + render_state::kPointSpriteEnable)});
+  CallWithFloats(ctx, base, addr::kGlPointSizeImpl, {state}, {F32(base, source + render_state::kPointSize)});
   constexpr std::pair<uint32_t, uint32_t> kParameters[] = {
-      {0x8129, rs::kPointSize + 4},  {0x8126, rs::kPointSize + 16},  {0x8127, rs::kPointSize + 20},
-      {0x8128, rs::kPointSize + 24}, {0x8863, rs::kPointSpriteRMode}, {0x8CA0, rs::kPointSpriteOrigin},
+      {0x8129, render_state::kPointSize + 4},  {0x8126, render_state::kPointSize + 16},  {0x8127, render_state::kPointSize + 20},
+      {0x8128, render_state::kPointSize + 24}, {0x8863, render_state::kPointSpriteRMode}, {0x8CA0, render_state::kPointSpriteOrigin},
   };
   for (const auto& [pname, field] : kParameters) {
     rex::CallGuest(ctx, base, addr::kGlPointParameterImpl, {state, pname, source + field});
@@ -91,15 +89,15 @@ void GlRestorePointGroup(PPCContext& ctx, uint8_t* base) {
 
 void GlRestorePolygonGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B44, rex::Load8(base, source + rs::kCullFaceEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B44, rex::Load8(base, source + render_state::kCullFaceEnable)});
   rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
-                 {state, 0x8037, rex::Load8(base, source + rs::kPolygonOffsetFillEnable)});
-  rex::CallGuest(ctx, base, addr::kGlFrontFaceImpl, {state, rex::Load32(base, source + rs::kFrontFace)});
-  rex::CallGuest(ctx, base, addr::kGlCullFaceImpl, {state, rex::Load32(base, source + rs::kCullFaceMode)});
-  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlFront, rex::Load32(base, source + rs::kPolygonModeFront)});
-  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlBack, rex::Load32(base, source + rs::kPolygonModeBack)});
+                 {state, 0x8037, rex::Load8(base, source + render_state::kPolygonOffsetFillEnable)});
+  rex::CallGuest(ctx, base, addr::kGlFrontFaceImpl, {state, rex::Load32(base, source + render_state::kFrontFace)});
+  rex::CallGuest(ctx, base, addr::kGlCullFaceImpl, {state, rex::Load32(base, source + render_state::kCullFaceMode)});
+  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlFront, rex::Load32(base, source + render_state::kPolygonModeFront)});
+  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlBack, rex::Load32(base, source + render_state::kPolygonModeBack)});
   CallWithFloats(ctx, base, addr::kGlPolygonOffsetImpl, {state},
-                 {F32(base, source + rs::kPolygonOffsetFactor), F32(base, source + rs::kPolygonOffsetUnits)});
+                 {F32(base, source + render_state::kPolygonOffsetFactor), F32(base, source + render_state::kPolygonOffsetUnits)});
 }
 
 // Light positions and spot directions were stored already through the modelview of their time: they
@@ -111,7 +109,7 @@ void GlRestoreLightingGroup(PPCContext& ctx, uint8_t* base) {
       {0x1200, 4}, {0x1201, 20}, {0x1202, 36}, {0x1207, 68}, {0x1208, 72}, {0x1209, 76}, {0x1205, 80},
   };
   for (uint32_t i = 0; i < kLightCount; ++i) {
-    const uint32_t light = rs::kLights + i * rs::kLightSize;
+    const uint32_t light = render_state::kLights + i * render_state::kLightSize;
     rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
                    {state, kGlLight0 + i, rex::Load8(base, source + light)});
     for (const auto& [pname, field] : kParameters) {
@@ -121,15 +119,15 @@ void GlRestoreLightingGroup(PPCContext& ctx, uint8_t* base) {
     CopyBytes(base, state + light + kSpotDirection, source + light + kSpotDirection, 12);
     rex::Store32(base, state + light + kCutoffCosine, rex::Load32(base, source + light + kCutoffCosine));
   }
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B50, rex::Load8(base, source + rs::kLightingEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B50, rex::Load8(base, source + render_state::kLightingEnable)});
   rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
-                 {state, 0x0B57, rex::Load8(base, source + rs::kColorMaterialEnable)});
-  rex::CallGuest(ctx, base, addr::kGlShadeModelImpl, {state, rex::Load32(base, source + rs::kShadeModel)});
-  rex::CallGuest(ctx, base, addr::kGlLightModelImpl, {state, 0x0B53, source + rs::kLightModelAmbient});
+                 {state, 0x0B57, rex::Load8(base, source + render_state::kColorMaterialEnable)});
+  rex::CallGuest(ctx, base, addr::kGlShadeModelImpl, {state, rex::Load32(base, source + render_state::kShadeModel)});
+  rex::CallGuest(ctx, base, addr::kGlLightModelImpl, {state, 0x0B53, source + render_state::kLightModelAmbient});
   constexpr std::pair<uint32_t, uint32_t> kMaterial[] = {
       {0x1200, 0}, {0x1201, 16}, {0x1202, 32}, {0x1600, 48}, {0x1601, 64},
   };
-  for (const auto& [face, record] : {std::pair{kGlFront, rs::kFrontMaterial}, std::pair{kGlBack, rs::kBackMaterial}}) {
+  for (const auto& [face, record] : {std::pair{kGlFront, render_state::kFrontMaterial}, std::pair{kGlBack, render_state::kBackMaterial}}) {
     for (const auto& [pname, field] : kMaterial) {
       rex::CallGuest(ctx, base, addr::kGlMaterialImpl, {state, face, pname, source + record + field});
     }
@@ -139,83 +137,83 @@ void GlRestoreLightingGroup(PPCContext& ctx, uint8_t* base) {
 // The fog index comes back as saved, not through the setter's integer conversion.
 void GlRestoreFogGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B60, rex::Load8(base, source + rs::kFogEnable)});
-  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B65, source + rs::kFogMode});
-  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B62, source + rs::kFogDensity});
-  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B63, source + rs::kFogDensity + 4});
-  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B64, source + rs::kFogDensity + 8});
-  rex::Store32(base, state + rs::kFogDensity + 16, rex::Load32(base, source + rs::kFogDensity + 16));
-  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B66, source + rs::kFogColor});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B60, rex::Load8(base, source + render_state::kFogEnable)});
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B65, source + render_state::kFogMode});
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B62, source + render_state::kFogDensity});
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B63, source + render_state::kFogDensity + 4});
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B64, source + render_state::kFogDensity + 8});
+  rex::Store32(base, state + render_state::kFogDensity + 16, rex::Load32(base, source + render_state::kFogDensity + 16));
+  rex::CallGuest(ctx, base, addr::kGlFogImpl, {state, 0x0B66, source + render_state::kFogColor});
 }
 
 void GlRestoreDepthGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B71, rex::Load8(base, source + rs::kDepthTestEnable)});
-  CallWithFloats(ctx, base, addr::kGlClearDepthImpl, {state}, {F32(base, source + rs::kClearDepth)});
-  rex::CallGuest(ctx, base, addr::kGlDepthFuncImpl, {state, rex::Load32(base, source + rs::kDepthFunction)});
-  rex::CallGuest(ctx, base, addr::kGlDepthMaskImpl, {state, rex::Load8(base, source + rs::kDepthWriteMask)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B71, rex::Load8(base, source + render_state::kDepthTestEnable)});
+  CallWithFloats(ctx, base, addr::kGlClearDepthImpl, {state}, {F32(base, source + render_state::kClearDepth)});
+  rex::CallGuest(ctx, base, addr::kGlDepthFuncImpl, {state, rex::Load32(base, source + render_state::kDepthFunction)});
+  rex::CallGuest(ctx, base, addr::kGlDepthMaskImpl, {state, rex::Load8(base, source + render_state::kDepthWriteMask)});
 }
 
 void GlRestoreViewportGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
   CallWithFloats(ctx, base, addr::kGlDepthRangeImpl, {state, 0},
-                 {F32(base, source + rs::kDepthRange), F32(base, source + rs::kDepthRange + 4)});
+                 {F32(base, source + render_state::kDepthRange), F32(base, source + render_state::kDepthRange + 4)});
   rex::CallGuest(ctx, base, addr::kGlViewportImpl,
-                 {state, rex::Load32(base, source + rs::kViewport), rex::Load32(base, source + rs::kViewport + 4),
-                  rex::Load32(base, source + rs::kViewport + 8), rex::Load32(base, source + rs::kViewport + 12)});
+                 {state, rex::Load32(base, source + render_state::kViewport), rex::Load32(base, source + render_state::kViewport + 4),
+                  rex::Load32(base, source + render_state::kViewport + 8), rex::Load32(base, source + render_state::kViewport + 12)});
 }
 
 float Float(const uint8_t* base, uint32_t source, uint32_t field, uint32_t i) { return F32(base, source + field + 4 * i); }
 
 void GlRestoreColorBufferGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BC0, rex::Load8(base, source + rs::kAlphaTestEnable)});
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BD0, rex::Load8(base, source + rs::kDitherEnable)});
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BF2, rex::Load8(base, source + rs::kLogicOpEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BC0, rex::Load8(base, source + render_state::kAlphaTestEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BD0, rex::Load8(base, source + render_state::kDitherEnable)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BF2, rex::Load8(base, source + render_state::kLogicOpEnable)});
   CallWithFloats(ctx, base, addr::kGlClearColorImpl, {state},
-                 {Float(base, source, rs::kClearColor, 0), Float(base, source, rs::kClearColor, 1),
-                  Float(base, source, rs::kClearColor, 2), Float(base, source, rs::kClearColor, 3)});
+                 {Float(base, source, render_state::kClearColor, 0), Float(base, source, render_state::kClearColor, 1),
+                  Float(base, source, render_state::kClearColor, 2), Float(base, source, render_state::kClearColor, 3)});
   rex::CallGuest(ctx, base, addr::kGlColorMaskImpl,
-                 {state, rex::Load8(base, source + rs::kColorWriteMask), rex::Load8(base, source + rs::kColorWriteMask + 1),
-                  rex::Load8(base, source + rs::kColorWriteMask + 2), rex::Load8(base, source + rs::kColorWriteMask + 3)});
-  rex::CallGuest(ctx, base, addr::kGlLogicOpImpl, {state, rex::Load32(base, source + rs::kLogicOpOpcode)});
-  CallWithFloats(ctx, base, addr::kGlAlphaFuncImpl, {state, rex::Load32(base, source + rs::kAlphaFunction)},
-                 {F32(base, source + rs::kAlphaReference)});
-  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BE2, rex::Load8(base, source + rs::kBlendEnable)});
+                 {state, rex::Load8(base, source + render_state::kColorWriteMask), rex::Load8(base, source + render_state::kColorWriteMask + 1),
+                  rex::Load8(base, source + render_state::kColorWriteMask + 2), rex::Load8(base, source + render_state::kColorWriteMask + 3)});
+  rex::CallGuest(ctx, base, addr::kGlLogicOpImpl, {state, rex::Load32(base, source + render_state::kLogicOpOpcode)});
+  CallWithFloats(ctx, base, addr::kGlAlphaFuncImpl, {state, rex::Load32(base, source + render_state::kAlphaFunction)},
+                 {F32(base, source + render_state::kAlphaReference)});
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BE2, rex::Load8(base, source + render_state::kBlendEnable)});
   CallWithFloats(ctx, base, addr::kGlBlendColorImpl, {state},
-                 {Float(base, source, rs::kBlendColor, 0), Float(base, source, rs::kBlendColor, 1),
-                  Float(base, source, rs::kBlendColor, 2), Float(base, source, rs::kBlendColor, 3)});
+                 {Float(base, source, render_state::kBlendColor, 0), Float(base, source, render_state::kBlendColor, 1),
+                  Float(base, source, render_state::kBlendColor, 2), Float(base, source, render_state::kBlendColor, 3)});
   rex::CallGuest(ctx, base, addr::kGlBlendFuncSeparateImpl,
-                 {state, rex::Load32(base, source + rs::kBlendSourceRgb), rex::Load32(base, source + rs::kBlendDestRgb),
-                  rex::Load32(base, source + rs::kBlendSourceAlpha), rex::Load32(base, source + rs::kBlendDestAlpha)});
+                 {state, rex::Load32(base, source + render_state::kBlendSourceRgb), rex::Load32(base, source + render_state::kBlendDestRgb),
+                  rex::Load32(base, source + render_state::kBlendSourceAlpha), rex::Load32(base, source + render_state::kBlendDestAlpha)});
   rex::CallGuest(ctx, base, addr::kGlBlendEquationSeparateImpl,
-                 {state, rex::Load32(base, source + rs::kBlendEquationRgb), rex::Load32(base, source + rs::kBlendEquationAlpha)});
+                 {state, rex::Load32(base, source + render_state::kBlendEquationRgb), rex::Load32(base, source + render_state::kBlendEquationAlpha)});
 }
 
 void GlRestoreScissorGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
   rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
-                 {state, 0x0C11, rex::Load8(base, source + rs::kScissorTestEnable)});
+                 {state, 0x0C11, rex::Load8(base, source + render_state::kScissorTestEnable)});
   rex::CallGuest(ctx, base, addr::kGlScissorImpl,
-                 {state, rex::Load32(base, source + rs::kScissorBox), rex::Load32(base, source + rs::kScissorBox + 4),
-                  rex::Load32(base, source + rs::kScissorBox + 8), rex::Load32(base, source + rs::kScissorBox + 12)});
+                 {state, rex::Load32(base, source + render_state::kScissorBox), rex::Load32(base, source + render_state::kScissorBox + 4),
+                  rex::Load32(base, source + render_state::kScissorBox + 8), rex::Load32(base, source + render_state::kScissorBox + 12)});
 }
 
 // ---- push and pop ----
 
-uint32_t Entry(int32_t index) { return addr::kGlAttribStack + uint32_t(index) * as::kEntrySize; }
-int32_t Depth(const uint8_t* base) { return int32_t(rex::Load32(base, addr::kGlAttribStack + as::kDepth)); }
-void SetDepth(uint8_t* base, int32_t depth) { rex::Store32(base, addr::kGlAttribStack + as::kDepth, uint32_t(depth)); }
+uint32_t Entry(int32_t index) { return addr::kGlAttribStack + uint32_t(index) * attrib_stack::kEntrySize; }
+int32_t Depth(const uint8_t* base) { return int32_t(rex::Load32(base, addr::kGlAttribStack + attrib_stack::kDepth)); }
+void SetDepth(uint8_t* base, int32_t depth) { rex::Store32(base, addr::kGlAttribStack + attrib_stack::kDepth, uint32_t(depth)); }
 
 // (state, mask)
 void GlPushAttribImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), mask = Arg(ctx, 1);
   const int32_t depth = Depth(base);
-  if (depth < 0 || depth >= int32_t(as::kEntries)) return;
-  const uint32_t entry = Entry(depth), copy = entry + as::kEntryCopy;
+  if (depth < 0 || depth >= int32_t(attrib_stack::kEntries)) return;
+  const uint32_t entry = Entry(depth), copy = entry + attrib_stack::kEntryCopy;
   SetDepth(base, depth + 1);
   if (mask == kFullMask) {
-    CopyBytes(base, copy, state, rs::kCopiedBytes);
+    CopyBytes(base, copy, state, render_state::kCopiedBytes);
   } else {
     for (const GroupCopy& g : kGroupCopies) {
       if ((mask & g.bit) == 0) continue;
@@ -226,21 +224,21 @@ void GlPushAttribImpl(PPCContext& ctx, uint8_t* base) {
         if (r.bytes) CopyBytes(base, copy + r.offset, state + r.offset, r.bytes);
       }
     }
-    rex::Store32(base, copy + rs::kChangedGroups, rex::Load32(base, state + rs::kChangedGroups));
+    rex::Store32(base, copy + render_state::kChangedGroups, rex::Load32(base, state + render_state::kChangedGroups));
   }
-  rex::Store32(base, entry + as::kEntryPushedMask, mask);
-  rex::Store32(base, state + rs::kChangedGroups, 0);
+  rex::Store32(base, entry + attrib_stack::kEntryPushedMask, mask);
+  rex::Store32(base, state + render_state::kChangedGroups, 0);
 }
 
 // (state)
 void GlPopAttribImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   const int32_t depth = Depth(base);
-  if (depth <= 0 || depth > int32_t(as::kEntries)) return;
+  if (depth <= 0 || depth > int32_t(attrib_stack::kEntries)) return;
   SetDepth(base, depth - 1);
-  const uint32_t entry = Entry(depth - 1), source = entry + as::kEntryCopy;
-  const uint32_t pushed = rex::Load32(base, entry + as::kEntryPushedMask);
-  const uint32_t changed = rex::Load32(base, state + rs::kChangedGroups);
+  const uint32_t entry = Entry(depth - 1), source = entry + attrib_stack::kEntryCopy;
+  const uint32_t pushed = rex::Load32(base, entry + attrib_stack::kEntryPushedMask);
+  const uint32_t changed = rex::Load32(base, state + render_state::kChangedGroups);
   // A full pop skips the enable group: the groups that own the switches re-apply them.
   const uint32_t restore = pushed == kFullMask ? changed & ~group::kEnable : pushed & changed;
   auto worker = [&](uint32_t bit, uint32_t address) {
@@ -249,20 +247,20 @@ void GlPopAttribImpl(PPCContext& ctx, uint8_t* base) {
   worker(group::kEnable, addr::kGlRestoreEnableGroup);
   worker(group::kPoint, addr::kGlRestorePointGroup);
   if (restore & group::kLine) {
-    CallWithFloats(ctx, base, addr::kGlLineWidthImpl, {state}, {F32(base, source + rs::kLineWidth)});
+    CallWithFloats(ctx, base, addr::kGlLineWidthImpl, {state}, {F32(base, source + render_state::kLineWidth)});
   }
   worker(group::kPolygon, addr::kGlRestorePolygonGroup);
   worker(group::kLighting, addr::kGlRestoreLightingGroup);
   worker(group::kFog, addr::kGlRestoreFogGroup);
   worker(group::kDepth, addr::kGlRestoreDepthGroup);
-  if (restore & group::kStencil) rex::CallGuest(ctx, base, addr::kGlClearStencilImpl, {state, rex::Load32(base, source + rs::kClearStencil)});
+  if (restore & group::kStencil) rex::CallGuest(ctx, base, addr::kGlClearStencilImpl, {state, rex::Load32(base, source + render_state::kClearStencil)});
   worker(group::kViewport, addr::kGlRestoreViewportGroup);
   if (restore & group::kTransform)
     rex::CallGuest(ctx, base, addr::kGlCapabilityImpl,
-                   {state, 0x0BA1, rex::Load8(base, source + rs::kNormalizeEnable)});
+                   {state, 0x0BA1, rex::Load8(base, source + render_state::kNormalizeEnable)});
   worker(group::kColorBuffer, addr::kGlRestoreColorBufferGroup);
   worker(group::kScissor, addr::kGlRestoreScissorGroup);
-  rex::Store32(base, state + rs::kChangedGroups, rex::Load32(base, source + rs::kChangedGroups));
+  rex::Store32(base, state + render_state::kChangedGroups, rex::Load32(base, source + render_state::kChangedGroups));
 }
 
 // Public: the push makes no device call and takes no bracket; the pop reaches the device.

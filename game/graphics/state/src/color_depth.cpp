@@ -48,15 +48,15 @@ uint32_t BlendOpToD3D(uint32_t mode) {
 
 // Sends the blend-control word to render target 0 while blending is on.
 void SendBlendControlIfEnabled(PPCContext& ctx, uint8_t* base, uint32_t state) {
-  if (rex::Load8(base, state + rs::kBlendEnable) != 0) {
-    Setter(ctx, base, guest::kD3DSetBlendEnable, {0, rex::Load32(base, state + rs::kBlendControl)});
+  if (rex::Load8(base, state + render_state::kBlendEnable) != 0) {
+    Setter(ctx, base, guest::kD3DSetBlendEnable, {0, rex::Load32(base, state + render_state::kBlendControl)});
   }
 }
 
 void SendCullControl(PPCContext& ctx, uint8_t* base, uint32_t state) {
   const uint32_t bits = uint32_t(rex::CallGuest(ctx, base, addr::kGlCullControlBits,
-                                                {rex::Load32(base, state + rs::kFrontFace), rex::Load32(base, state + rs::kCullFaceMode),
-                                                 rex::Load8(base, state + rs::kCullFaceEnable)}));
+                                                {rex::Load32(base, state + render_state::kFrontFace), rex::Load32(base, state + render_state::kCullFaceMode),
+                                                 rex::Load8(base, state + render_state::kCullFaceEnable)}));
   Setter(ctx, base, guest::kD3DSetCullMode, {bits});
 }
 
@@ -69,8 +69,8 @@ void StoreFour(uint8_t* base, uint32_t at, const PPCContext& ctx) {
 void GlClearColorImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kColorBuffer);
-  StoreFour(base, state + rs::kClearColor, ctx);
-  rex::Store32(base, state + rs::kPackedClearColor,
+  StoreFour(base, state + render_state::kClearColor, ctx);
+  rex::Store32(base, state + render_state::kPackedClearColor,
                PackColor(base, FloatArg(ctx, 0), FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3)));
 }
 
@@ -80,25 +80,25 @@ void GlColorMaskImpl(PPCContext& ctx, uint8_t* base) {
   uint32_t bits = 0;
   for (unsigned i = 0; i < 4; ++i) {
     const uint8_t flag = uint8_t(Arg(ctx, 1 + i));
-    rex::Store8(base, state + rs::kColorWriteMask + i, flag);
+    rex::Store8(base, state + render_state::kColorWriteMask + i, flag);
     if (flag != 0) bits |= 1u << i;
   }
-  rex::Store32(base, state + rs::kColorWriteBits, bits);
+  rex::Store32(base, state + render_state::kColorWriteBits, bits);
   Setter(ctx, base, guest::kD3DSetColorWriteEnable, {bits});
 }
 
 void GlLogicOpImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kColorBuffer);
-  rex::Store32(base, state + rs::kLogicOpOpcode, Arg(ctx, 1));
+  rex::Store32(base, state + render_state::kLogicOpOpcode, Arg(ctx, 1));
 }
 
 void GlAlphaFuncImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), func = Arg(ctx, 1);
   const float reference = FloatArg(ctx, 0);
   Mark(base, state, group::kColorBuffer);
-  rex::StoreF32(base, state + rs::kAlphaReference, reference);
-  rex::Store32(base, state + rs::kAlphaFunction, func);
+  rex::StoreF32(base, state + render_state::kAlphaReference, reference);
+  rex::Store32(base, state + render_state::kAlphaFunction, func);
   Setter(ctx, base, guest::kD3DSetAlphaFunc, {CompareToD3D(func)});
   const float scaled = reference * F32(base, addr::kGlChannelScale);
   Setter(ctx, base, guest::kD3DSetAlphaRef, {uint32_t(uint64_t(guest::TruncateToInt64(scaled)))});
@@ -107,7 +107,7 @@ void GlAlphaFuncImpl(PPCContext& ctx, uint8_t* base) {
 void GlBlendColorImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kColorBuffer);
-  StoreFour(base, state + rs::kBlendColor, ctx);
+  StoreFour(base, state + render_state::kBlendColor, ctx);
   Setter(ctx, base, guest::kD3DSetBlendFactor,
          {PackColor(base, FloatArg(ctx, 0), FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3))});
 }
@@ -115,12 +115,12 @@ void GlBlendColorImpl(PPCContext& ctx, uint8_t* base) {
 void GlBlendEquationSeparateImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), rgb = Arg(ctx, 1), alpha = Arg(ctx, 2);
   Mark(base, state, group::kColorBuffer);
-  rex::Store32(base, state + rs::kBlendEquationRgb, rgb);
-  rex::Store32(base, state + rs::kBlendEquationAlpha, alpha);
-  uint32_t word = rex::Load32(base, state + rs::kBlendControl);
+  rex::Store32(base, state + render_state::kBlendEquationRgb, rgb);
+  rex::Store32(base, state + render_state::kBlendEquationAlpha, alpha);
+  uint32_t word = rex::Load32(base, state + render_state::kBlendControl);
   word = (word & ~0x000000E0u) | BlendOpToD3D(rgb) << 5;
   word = (word & ~0x00E00000u) | BlendOpToD3D(alpha) << 21;
-  rex::Store32(base, state + rs::kBlendControl, word);
+  rex::Store32(base, state + render_state::kBlendControl, word);
   SendBlendControlIfEnabled(ctx, base, state);
 }
 
@@ -128,35 +128,35 @@ void GlBlendFuncSeparateImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   const uint32_t src_rgb = Arg(ctx, 1), dst_rgb = Arg(ctx, 2), src_alpha = Arg(ctx, 3), dst_alpha = Arg(ctx, 4);
   Mark(base, state, group::kColorBuffer);
-  rex::Store32(base, state + rs::kBlendSourceRgb, src_rgb);
-  rex::Store32(base, state + rs::kBlendDestRgb, dst_rgb);
-  rex::Store32(base, state + rs::kBlendSourceAlpha, src_alpha);
-  rex::Store32(base, state + rs::kBlendDestAlpha, dst_alpha);
-  uint32_t word = rex::Load32(base, state + rs::kBlendControl);
+  rex::Store32(base, state + render_state::kBlendSourceRgb, src_rgb);
+  rex::Store32(base, state + render_state::kBlendDestRgb, dst_rgb);
+  rex::Store32(base, state + render_state::kBlendSourceAlpha, src_alpha);
+  rex::Store32(base, state + render_state::kBlendDestAlpha, dst_alpha);
+  uint32_t word = rex::Load32(base, state + render_state::kBlendControl);
   word = (word & ~0x0000001Fu) | (BlendFactorToD3D(src_rgb) & 0x1F);
   word = (word & ~0x0000FF00u) | BlendFactorToD3D(dst_rgb) << 8;
   word = (word & ~0x001F0000u) | (BlendFactorToD3D(src_alpha) & 0x1F) << 16;
   word = (word & ~0xFF000000u) | BlendFactorToD3D(dst_alpha) << 24;
-  rex::Store32(base, state + rs::kBlendControl, word);
+  rex::Store32(base, state + render_state::kBlendControl, word);
   SendBlendControlIfEnabled(ctx, base, state);
 }
 
 void GlClearDepthImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kDepth);
-  rex::StoreF32(base, state + rs::kClearDepth, FloatArg(ctx, 0));
+  rex::StoreF32(base, state + render_state::kClearDepth, FloatArg(ctx, 0));
 }
 
 void GlClearStencilImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kStencil);
-  rex::Store32(base, state + rs::kClearStencil, Arg(ctx, 1));
+  rex::Store32(base, state + render_state::kClearStencil, Arg(ctx, 1));
 }
 
 void GlDepthFuncImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), func = Arg(ctx, 1);
   Mark(base, state, group::kDepth);
-  rex::Store32(base, state + rs::kDepthFunction, func);
+  rex::Store32(base, state + render_state::kDepthFunction, func);
   Setter(ctx, base, guest::kD3DSetDepthFunc, {CompareToD3D(func)});
 }
 
@@ -165,27 +165,27 @@ void GlDepthMaskImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   const uint8_t flag = uint8_t(Arg(ctx, 1));
   Mark(base, state, group::kDepth);
-  rex::Store8(base, state + rs::kDepthWriteMask, flag);
+  rex::Store8(base, state + render_state::kDepthWriteMask, flag);
   Setter(ctx, base, guest::kD3DSetDepthWriteEnable, {flag});
 }
 
 void GlShadeModelImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kLighting);
-  rex::Store32(base, state + rs::kShadeModel, Arg(ctx, 1));
+  rex::Store32(base, state + render_state::kShadeModel, Arg(ctx, 1));
 }
 
 void GlCullFaceImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kPolygon);
-  rex::Store32(base, state + rs::kCullFaceMode, Arg(ctx, 1));
+  rex::Store32(base, state + render_state::kCullFaceMode, Arg(ctx, 1));
   SendCullControl(ctx, base, state);
 }
 
 void GlFrontFaceImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kPolygon);
-  rex::Store32(base, state + rs::kFrontFace, Arg(ctx, 1));
+  rex::Store32(base, state + render_state::kFrontFace, Arg(ctx, 1));
   SendCullControl(ctx, base, state);
 }
 
@@ -193,8 +193,8 @@ void GlFrontFaceImpl(PPCContext& ctx, uint8_t* base) {
 void GlPolygonModeImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), face = Arg(ctx, 1), mode = Arg(ctx, 2);
   Mark(base, state, group::kPolygon);
-  if (face == kGlFront || face == kGlFrontAndBack) rex::Store32(base, state + rs::kPolygonModeFront, mode);
-  if (face == kGlBack || face == kGlFrontAndBack) rex::Store32(base, state + rs::kPolygonModeBack, mode);
+  if (face == kGlFront || face == kGlFrontAndBack) rex::Store32(base, state + render_state::kPolygonModeFront, mode);
+  if (face == kGlBack || face == kGlFrontAndBack) rex::Store32(base, state + render_state::kPolygonModeBack, mode);
   const uint32_t fill = mode == kGlPoint ? kFillPoint : mode == kGlLine ? kFillWireframe : kFillSolid;
   Setter(ctx, base, guest::kD3DSetFillMode, {fill});
 }
@@ -204,10 +204,10 @@ void GlPolygonOffsetImpl(PPCContext& ctx, uint8_t* base) {
   const float factor = FloatArg(ctx, 0), units = FloatArg(ctx, 1);
   const float scaled = units * F32(base, addr::kGlDepthBiasScale);
   Mark(base, state, group::kPolygon);
-  rex::StoreF32(base, state + rs::kPolygonOffsetUnits, units);
-  rex::StoreF32(base, state + rs::kPolygonOffsetFactor, factor);
-  rex::StoreF32(base, state + rs::kScaledPolygonOffsetUnits, scaled);
-  if (rex::Load8(base, state + rs::kPolygonOffsetFillEnable) != 0) {
+  rex::StoreF32(base, state + render_state::kPolygonOffsetUnits, units);
+  rex::StoreF32(base, state + render_state::kPolygonOffsetFactor, factor);
+  rex::StoreF32(base, state + render_state::kScaledPolygonOffsetUnits, scaled);
+  if (rex::Load8(base, state + render_state::kPolygonOffsetFillEnable) != 0) {
     Setter(ctx, base, guest::kD3DSetDepthBiasSlope, {Bits(factor)});
     Setter(ctx, base, guest::kD3DSetDepthBias, {Bits(scaled)});
   }

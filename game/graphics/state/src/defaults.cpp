@@ -27,11 +27,11 @@ uint32_t DefaultHeight(const uint8_t* base) { return rex::Load32(base, addr::kGl
 
 void GlPointDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
-  PutF(base, state + rs::kPointSize, {1.0f, 1.0f, 0.0f, 0.0f, 1.0f, F32(base, addr::kGlDefaultPointSizeMax), 1.0f});
-  rex::Store8(base, state + rs::kPointSpriteEnable, 1);
-  std::memset(rex::HostPtr(base, state + rs::kCoordReplace), 0, rs::kTextureUnits);
-  Put(base, state + rs::kPointSpriteRMode, 0);
-  Put(base, state + rs::kPointSpriteOrigin, 0x8CA2);  // GL_UPPER_LEFT
+  PutF(base, state + render_state::kPointSize, {1.0f, 1.0f, 0.0f, 0.0f, 1.0f, F32(base, addr::kGlDefaultPointSizeMax), 1.0f});
+  rex::Store8(base, state + render_state::kPointSpriteEnable, 1);
+  std::memset(rex::HostPtr(base, state + render_state::kCoordReplace), 0, render_state::kTextureUnits);
+  Put(base, state + render_state::kPointSpriteRMode, 0);
+  Put(base, state + render_state::kPointSpriteOrigin, 0x8CA2);  // GL_UPPER_LEFT
   rex::CallGuest(ctx, base, addr::kGlRestorePointGroup, {state, state});
 }
 
@@ -39,22 +39,22 @@ void GlLightingDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   const float a = F32(base, addr::kGlDefaultAmbient), d = F32(base, addr::kGlDefaultDiffuse);
   for (uint32_t i = 0; i < kLightCount; ++i) {
-    const uint32_t light = state + rs::kLights + i * rs::kLightSize;
+    const uint32_t light = state + render_state::kLights + i * render_state::kLightSize;
     const float lit = i == 0 ? 1.0f : 0.0f;
     rex::Store8(base, light, 0);
-    PutF(base, light + rs::kLightFloats, {0, 0, 0, 1, lit, lit, lit, lit, lit, lit, lit, lit, 0, 0, 1, 0,  // ambient ... position
+    PutF(base, light + render_state::kLightFloats, {0, 0, 0, 1, lit, lit, lit, lit, lit, lit, lit, lit, 0, 0, 1, 0,  // ambient ... position
                                           1, 0, 0, 0, 0, 0, -1});  // attenuation, exponent, direction
   }
-  PutF(base, state + rs::kLightModelAmbient, {a, a, a, 1.0f});
-  std::memset(rex::HostPtr(base, state + rs::kLightModelWords), 0, 32);
-  for (uint32_t material : {rs::kFrontMaterial, rs::kBackMaterial}) {
+  PutF(base, state + render_state::kLightModelAmbient, {a, a, a, 1.0f});
+  std::memset(rex::HostPtr(base, state + render_state::kLightModelWords), 0, 32);
+  for (uint32_t material : {render_state::kFrontMaterial, render_state::kBackMaterial}) {
     PutF(base, state + material, {a, a, a, 1, d, d, d, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0});
   }
-  rex::Store8(base, state + rs::kLightingEnable, 0);
-  rex::Store8(base, state + rs::kColorMaterialEnable, 0);
-  Put(base, state + rs::kShadeModel, 0x1D01);          // GL_SMOOTH
-  Put(base, state + rs::kColorMaterialFace, 0x0408);   // GL_FRONT_AND_BACK
-  Put(base, state + rs::kColorMaterialMode, 0x1602);   // GL_AMBIENT_AND_DIFFUSE
+  rex::Store8(base, state + render_state::kLightingEnable, 0);
+  rex::Store8(base, state + render_state::kColorMaterialEnable, 0);
+  Put(base, state + render_state::kShadeModel, 0x1D01);          // GL_SMOOTH
+  Put(base, state + render_state::kColorMaterialFace, 0x0408);   // GL_FRONT_AND_BACK
+  Put(base, state + render_state::kColorMaterialMode, 0x1602);   // GL_AMBIENT_AND_DIFFUSE
 
   // Applied in the order of the lighting group's restore; the position (at infinity) stays as it is,
   // the direction goes through the modelview, the identity at start-up; the cutoff comes last.
@@ -63,7 +63,7 @@ void GlLightingDefaults(PPCContext& ctx, uint8_t* base) {
       {0x1208, 72}, {0x1209, 76}, {0x1205, 80}, {0x1204, 84},
   };
   for (uint32_t i = 0; i < kLightCount; ++i) {
-    const uint32_t light = state + rs::kLights + i * rs::kLightSize;
+    const uint32_t light = state + render_state::kLights + i * render_state::kLightSize;
     rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, kGlLight0 + i, 0});
     for (const auto& [pname, field] : kParameters) {
       rex::CallGuest(ctx, base, addr::kGlLightImpl, {state, kGlLight0 + i, pname, light + field});
@@ -73,9 +73,9 @@ void GlLightingDefaults(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B50, 0});
   rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0B57, 0});
   rex::CallGuest(ctx, base, addr::kGlShadeModelImpl, {state, 0x1D01});
-  rex::CallGuest(ctx, base, addr::kGlLightModelImpl, {state, 0x0B53, state + rs::kLightModelAmbient});
+  rex::CallGuest(ctx, base, addr::kGlLightModelImpl, {state, 0x0B53, state + render_state::kLightModelAmbient});
   constexpr std::pair<uint32_t, uint32_t> kMaterial[] = {{0x1200, 0}, {0x1201, 16}, {0x1202, 32}, {0x1600, 48}, {0x1601, 64}};
-  for (const auto& [face, record] : {std::pair{kGlFront, rs::kFrontMaterial}, std::pair{kGlBack, rs::kBackMaterial}}) {
+  for (const auto& [face, record] : {std::pair{kGlFront, render_state::kFrontMaterial}, std::pair{kGlBack, render_state::kBackMaterial}}) {
     for (const auto& [pname, field] : kMaterial) {
       rex::CallGuest(ctx, base, addr::kGlMaterialImpl, {state, face, pname, state + record + field});
     }
@@ -84,41 +84,41 @@ void GlLightingDefaults(PPCContext& ctx, uint8_t* base) {
 
 void GlViewportDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
-  for (uint32_t i = 0; i < 4; ++i) Put(base, state + rs::kViewport + 4 * i, 0);
-  Put(base, state + rs::kViewport + 8, DefaultWidth(base));
-  Put(base, state + rs::kViewport + 12, DefaultHeight(base));
-  PutF(base, state + rs::kDepthRange, {0.0f, 1.0f});
+  for (uint32_t i = 0; i < 4; ++i) Put(base, state + render_state::kViewport + 4 * i, 0);
+  Put(base, state + render_state::kViewport + 8, DefaultWidth(base));
+  Put(base, state + render_state::kViewport + 12, DefaultHeight(base));
+  PutF(base, state + render_state::kDepthRange, {0.0f, 1.0f});
   rex::CallGuest(ctx, base, addr::kGlRestoreViewportGroup, {state, state});
 }
 
 void GlColorBufferDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
-  PutF(base, state + rs::kClearColor, {0, 0, 0, 0});
-  for (uint32_t i = 0; i < 4; ++i) rex::Store8(base, state + rs::kColorWriteMask + i, 1);
-  rex::Store8(base, state + rs::kAlphaTestEnable, 0);
-  Put(base, state + rs::kAlphaFunction, 0x0207);  // GL_ALWAYS
-  PutF(base, state + rs::kAlphaReference, {0.0f});
-  Put(base, state + rs::kLogicOpOpcode, 0x1503);  // GL_COPY
-  rex::Store8(base, state + rs::kLogicOpEnable, 0);
-  rex::Store8(base, state + rs::kDitherEnable, 1);
-  rex::Store8(base, state + rs::kBlendEnable, 0);
-  PutF(base, state + rs::kBlendColor, {0, 0, 0, 0});
-  Put(base, state + rs::kBlendSourceRgb, 1);
-  Put(base, state + rs::kBlendDestRgb, 0);
-  Put(base, state + rs::kBlendSourceAlpha, 1);
-  Put(base, state + rs::kBlendDestAlpha, 0);
-  Put(base, state + rs::kBlendEquationRgb, 0x8006);  // GL_FUNC_ADD
-  Put(base, state + rs::kBlendEquationAlpha, 0x8006);
-  Put(base, state + rs::kBlendControl, 0x00010001);
+  PutF(base, state + render_state::kClearColor, {0, 0, 0, 0});
+  for (uint32_t i = 0; i < 4; ++i) rex::Store8(base, state + render_state::kColorWriteMask + i, 1);
+  rex::Store8(base, state + render_state::kAlphaTestEnable, 0);
+  Put(base, state + render_state::kAlphaFunction, 0x0207);  // GL_ALWAYS
+  PutF(base, state + render_state::kAlphaReference, {0.0f});
+  Put(base, state + render_state::kLogicOpOpcode, 0x1503);  // GL_COPY
+  rex::Store8(base, state + render_state::kLogicOpEnable, 0);
+  rex::Store8(base, state + render_state::kDitherEnable, 1);
+  rex::Store8(base, state + render_state::kBlendEnable, 0);
+  PutF(base, state + render_state::kBlendColor, {0, 0, 0, 0});
+  Put(base, state + render_state::kBlendSourceRgb, 1);
+  Put(base, state + render_state::kBlendDestRgb, 0);
+  Put(base, state + render_state::kBlendSourceAlpha, 1);
+  Put(base, state + render_state::kBlendDestAlpha, 0);
+  Put(base, state + render_state::kBlendEquationRgb, 0x8006);  // GL_FUNC_ADD
+  Put(base, state + render_state::kBlendEquationAlpha, 0x8006);
+  Put(base, state + render_state::kBlendControl, 0x00010001);
   rex::CallGuest(ctx, base, addr::kGlRestoreColorBufferGroup, {state, state});
 }
 
 void GlScissorDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
-  rex::Store8(base, state + rs::kScissorTestEnable, 0);
-  for (uint32_t i = 0; i < 4; ++i) Put(base, state + rs::kScissorBox + 4 * i, 0);
-  Put(base, state + rs::kScissorBox + 8, DefaultWidth(base));
-  Put(base, state + rs::kScissorBox + 12, DefaultHeight(base));
+  rex::Store8(base, state + render_state::kScissorTestEnable, 0);
+  for (uint32_t i = 0; i < 4; ++i) Put(base, state + render_state::kScissorBox + 4 * i, 0);
+  Put(base, state + render_state::kScissorBox + 8, DefaultWidth(base));
+  Put(base, state + render_state::kScissorBox + 12, DefaultHeight(base));
   rex::CallGuest(ctx, base, addr::kGlRestoreScissorGroup, {state, state});
 }
 
@@ -126,53 +126,53 @@ void GlScissorDefaults(PPCContext& ctx, uint8_t* base) {
 void GlRenderStateDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   rex::Store32(base, addr::kGlAttribStack + attrib_stack::kDepth, 0);
-  std::memset(rex::HostPtr(base, state), 0, rs::kCopiedBytes);
-  rex::Store8(base, state + rs::kVertexProgramEnable, 0);
-  rex::Store8(base, state + rs::kFragmentProgramEnable, 0);
+  std::memset(rex::HostPtr(base, state), 0, render_state::kCopiedBytes);
+  rex::Store8(base, state + render_state::kVertexProgramEnable, 0);
+  rex::Store8(base, state + render_state::kFragmentProgramEnable, 0);
   std::memset(rex::HostPtr(base, addr::kGlAttribStack), 0, attrib_stack::kEntries * attrib_stack::kEntrySize);
 
   rex::CallGuest(ctx, base, addr::kGlPointDefaults, {state});
 
-  rex::StoreF32(base, state + rs::kLineWidth, 1.0f);
+  rex::StoreF32(base, state + render_state::kLineWidth, 1.0f);
   CallWithFloats(ctx, base, addr::kGlLineWidthImpl, {state}, {1.0f});
 
-  rex::Store8(base, state + rs::kCullFaceEnable, 0);
-  rex::Store8(base, state + rs::kPolygonOffsetFillEnable, 0);
-  Put(base, state + rs::kPolygonModeFront, 0x1B02);  // GL_FILL
-  Put(base, state + rs::kPolygonModeBack, 0x1B02);
-  Put(base, state + rs::kFrontFace, 0x0901);         // GL_CCW
-  Put(base, state + rs::kCullFaceMode, 0x0405);      // GL_BACK
-  PutF(base, state + rs::kPolygonOffsetFactor, {0.0f, 0.0f});
+  rex::Store8(base, state + render_state::kCullFaceEnable, 0);
+  rex::Store8(base, state + render_state::kPolygonOffsetFillEnable, 0);
+  Put(base, state + render_state::kPolygonModeFront, 0x1B02);  // GL_FILL
+  Put(base, state + render_state::kPolygonModeBack, 0x1B02);
+  Put(base, state + render_state::kFrontFace, 0x0901);         // GL_CCW
+  Put(base, state + render_state::kCullFaceMode, 0x0405);      // GL_BACK
+  PutF(base, state + render_state::kPolygonOffsetFactor, {0.0f, 0.0f});
   rex::CallGuest(ctx, base, addr::kGlRestorePolygonGroup, {state, state});
 
   rex::CallGuest(ctx, base, addr::kGlLightingDefaults, {state});
 
-  rex::Store8(base, state + rs::kFogEnable, 0);
-  PutF(base, state + rs::kFogColor, {0, 0, 0, 0});
-  Put(base, state + rs::kFogMode, 0x0800);  // GL_EXP
-  PutF(base, state + rs::kFogDensity, {1.0f, 0.0f, 1.0f});  // density, start, end
-  Put(base, state + rs::kFogDensity + 16, 0);               // index
+  rex::Store8(base, state + render_state::kFogEnable, 0);
+  PutF(base, state + render_state::kFogColor, {0, 0, 0, 0});
+  Put(base, state + render_state::kFogMode, 0x0800);  // GL_EXP
+  PutF(base, state + render_state::kFogDensity, {1.0f, 0.0f, 1.0f});  // density, start, end
+  Put(base, state + render_state::kFogDensity + 16, 0);               // index
   rex::CallGuest(ctx, base, addr::kGlRestoreFogGroup, {state, state});
 
-  PutF(base, state + rs::kClearDepth, {1.0f});
-  rex::Store8(base, state + rs::kDepthTestEnable, 0);
-  Put(base, state + rs::kDepthFunction, 0x0201);  // GL_LESS
-  rex::Store8(base, state + rs::kDepthWriteMask, 1);
+  PutF(base, state + render_state::kClearDepth, {1.0f});
+  rex::Store8(base, state + render_state::kDepthTestEnable, 0);
+  Put(base, state + render_state::kDepthFunction, 0x0201);  // GL_LESS
+  rex::Store8(base, state + render_state::kDepthWriteMask, 1);
   rex::CallGuest(ctx, base, addr::kGlRestoreDepthGroup, {state, state});
 
-  Put(base, state + rs::kClearStencil, 0);
+  Put(base, state + render_state::kClearStencil, 0);
   rex::CallGuest(ctx, base, addr::kGlClearStencilImpl, {state, 0});
 
   rex::CallGuest(ctx, base, addr::kGlViewportDefaults, {state});
 
-  rex::Store8(base, state + rs::kNormalizeEnable, 0);
-  Put(base, state + rs::kMatrixModeWord, 0x1700);  // GL_MODELVIEW
+  rex::Store8(base, state + render_state::kNormalizeEnable, 0);
+  Put(base, state + render_state::kMatrixModeWord, 0x1700);  // GL_MODELVIEW
   rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, 0x0BA1, 0});
 
   rex::CallGuest(ctx, base, addr::kGlColorBufferDefaults, {state});
   rex::CallGuest(ctx, base, addr::kGlScissorDefaults, {state});
 
-  Put(base, state + rs::kChangedGroups, 0);
+  Put(base, state + render_state::kChangedGroups, 0);
 }
 
 }  // namespace

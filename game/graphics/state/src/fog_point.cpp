@@ -13,10 +13,10 @@ namespace game::graphics::state {
 namespace {
 
 // Fields after kFogDensity and kPointSize.
-constexpr uint32_t kFogStart = rs::kFogDensity + 4, kFogEnd = rs::kFogDensity + 8, kFogScale = rs::kFogDensity + 12,
-                   kFogIndex = rs::kFogDensity + 16;
-constexpr uint32_t kPointAttenuation = rs::kPointSize + 4, kPointSizeMin = rs::kPointSize + 16,
-                   kPointSizeMax = rs::kPointSize + 20, kPointFadeThreshold = rs::kPointSize + 24;
+constexpr uint32_t kFogStart = render_state::kFogDensity + 4, kFogEnd = render_state::kFogDensity + 8, kFogScale = render_state::kFogDensity + 12,
+                   kFogIndex = render_state::kFogDensity + 16;
+constexpr uint32_t kPointAttenuation = render_state::kPointSize + 4, kPointSizeMin = render_state::kPointSize + 16,
+                   kPointSizeMax = render_state::kPointSize + 20, kPointFadeThreshold = render_state::kPointSize + 24;
 
 void RecomputeFogScale(uint8_t* base, uint32_t state) {
   const float d = F32(base, state + kFogEnd) - F32(base, state + kFogStart);
@@ -35,7 +35,7 @@ void GlFogImpl(PPCContext& ctx, uint8_t* base) {
     const uint32_t first = rex::Load32(base, params);
     switch (pname) {
       case 0x0B61: rex::StoreF32(base, state + kFogIndex, float(int32_t(first))); break;
-      case 0x0B62: rex::Store32(base, state + rs::kFogDensity, first); break;
+      case 0x0B62: rex::Store32(base, state + render_state::kFogDensity, first); break;
       case 0x0B63:
         rex::Store32(base, state + kFogStart, first);
         RecomputeFogScale(base, state);
@@ -44,9 +44,9 @@ void GlFogImpl(PPCContext& ctx, uint8_t* base) {
         rex::Store32(base, state + kFogEnd, first);
         RecomputeFogScale(base, state);
         break;
-      case 0x0B65: rex::Store32(base, state + rs::kFogMode, first); break;
+      case 0x0B65: rex::Store32(base, state + render_state::kFogMode, first); break;
       case 0x0B66:
-        for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, state + rs::kFogColor + 4 * i, rex::Load32(base, params + 4 * i));
+        for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, state + render_state::kFogColor + 4 * i, rex::Load32(base, params + 4 * i));
         break;
       default: break;
     }
@@ -58,14 +58,14 @@ void GlFogImpl(PPCContext& ctx, uint8_t* base) {
 void GlLineWidthImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   Mark(base, state, group::kLine);
-  rex::StoreF32(base, state + rs::kLineWidth, FloatArg(ctx, 0));
+  rex::StoreF32(base, state + render_state::kLineWidth, FloatArg(ctx, 0));
 }
 
 void GlPointSizeImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   const float size = FloatArg(ctx, 0);
   Mark(base, state, group::kPoint);
-  rex::StoreF32(base, state + rs::kPointSize, size);
+  rex::StoreF32(base, state + render_state::kPointSize, size);
   Setter(ctx, base, guest::kD3DSetPointSize, {Bits(size)});
 }
 
@@ -91,10 +91,10 @@ void GlPointParameterImpl(PPCContext& ctx, uint8_t* base) {
     case 0x8127: SizeLimit(ctx, base, state + kPointSizeMax, guest::kD3DSetPointSizeMax, first); break;
     case 0x8128: SizeLimit(ctx, base, state + kPointFadeThreshold, 0, first); break;
     case 0x8863:
-      if (first == 0 || first == 0x2000 || first == 0x2002) rex::Store32(base, state + rs::kPointSpriteRMode, first);
+      if (first == 0 || first == 0x2000 || first == 0x2002) rex::Store32(base, state + render_state::kPointSpriteRMode, first);
       break;
     case 0x8CA0:
-      if (first == 0x8CA1 || first == 0x8CA2) rex::Store32(base, state + rs::kPointSpriteOrigin, first);
+      if (first == 0x8CA1 || first == 0x8CA2) rex::Store32(base, state + render_state::kPointSpriteOrigin, first);
       break;
     default: break;
   }
@@ -103,9 +103,9 @@ void GlPointParameterImpl(PPCContext& ctx, uint8_t* base) {
 // (state, unit, flag)
 void GlCoordReplaceImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), unit = Arg(ctx, 1);
-  if (unit >= rs::kTextureUnits) return;
+  if (unit >= render_state::kTextureUnits) return;
   Mark(base, state, group::kPoint);
-  rex::Store8(base, state + rs::kCoordReplace + unit, uint8_t(Arg(ctx, 2)));
+  rex::Store8(base, state + render_state::kCoordReplace + unit, uint8_t(Arg(ctx, 2)));
 }
 
 }  // namespace

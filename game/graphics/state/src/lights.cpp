@@ -49,7 +49,7 @@ void GlLightImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = which - kGlLight0;
   if (index >= kLightCount) return;
   Mark(base, state, group::kLighting);
-  const uint32_t record = state + rs::kLights + index * rs::kLightSize;
+  const uint32_t record = state + render_state::kLights + index * render_state::kLightSize;
   switch (pname) {
     case 0x1200: CopyValues(base, record + light::kAmbient, values, 4); break;
     case 0x1201: CopyValues(base, record + light::kDiffuse, values, 4); break;
@@ -102,8 +102,8 @@ void MaterialValues(uint8_t* base, uint32_t record, uint32_t pname, uint32_t val
 void GlMaterialImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), face = Arg(ctx, 1), pname = Arg(ctx, 2), values = Arg(ctx, 3);
   Mark(base, state, group::kLighting);
-  if (face == kGlFront || face == kGlFrontAndBack) MaterialValues(base, state + rs::kFrontMaterial, pname, values);
-  if (face == kGlBack || face == kGlFrontAndBack) MaterialValues(base, state + rs::kBackMaterial, pname, values);
+  if (face == kGlFront || face == kGlFrontAndBack) MaterialValues(base, state + render_state::kFrontMaterial, pname, values);
+  if (face == kGlBack || face == kGlFrontAndBack) MaterialValues(base, state + render_state::kBackMaterial, pname, values);
   rex::Store8(base, addr::kGlMaterialChanged, 1);
 }
 
@@ -111,7 +111,7 @@ void GlMaterialImpl(PPCContext& ctx, uint8_t* base) {
 void GlLightModelImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), pname = Arg(ctx, 1), values = Arg(ctx, 2);
   Mark(base, state, group::kLighting);
-  if (pname == kGlLightModelAmbient) CopyValues(base, state + rs::kLightModelAmbient, values, 4);
+  if (pname == kGlLightModelAmbient) CopyValues(base, state + render_state::kLightModelAmbient, values, 4);
 }
 
 // ---- the public entry points (no bracket: nothing reaches the device) ----

@@ -18,8 +18,6 @@
 
 namespace game::graphics::state {
 
-namespace rs = render_state;
-
 using rex::Arg;
 // Float argument n of the call, f1 onwards.
 inline float FloatArg(const PPCContext& ctx, unsigned n) { return float(ctx.fpr(1 + n)); }
@@ -29,7 +27,7 @@ inline uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // ORs the groups into the record's changed-group mask.
 inline void Mark(uint8_t* base, uint32_t state, uint32_t groups) {
-  const uint32_t mask = state + rs::kChangedGroups;
+  const uint32_t mask = state + render_state::kChangedGroups;
   rex::Store32(base, mask, rex::Load32(base, mask) | groups);
 }
 

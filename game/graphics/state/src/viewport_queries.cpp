@@ -16,21 +16,19 @@
 namespace game::graphics::state {
 namespace {
 
-namespace ms = matrix_state;
-
 constexpr uint32_t kGlArrayBuffer = 0x8892;
 
 // Hands the stored viewport and depth range to the device, but only with positive sizes: otherwise
 // the device keeps its previous viewport.
 void SendViewport(PPCContext& ctx, uint8_t* base, uint32_t state) {
-  const int32_t width = int32_t(rex::Load32(base, state + rs::kViewport + 8));
-  const int32_t height = int32_t(rex::Load32(base, state + rs::kViewport + 12));
+  const int32_t width = int32_t(rex::Load32(base, state + render_state::kViewport + 8));
+  const int32_t height = int32_t(rex::Load32(base, state + render_state::kViewport + 12));
   if (width <= 0 || height <= 0) return;
   rex::GuestStackFrame frame(ctx, base, guest::kD3DViewportSize);
   const uint32_t viewport = frame.Local();
-  for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, viewport + 4 * i, rex::Load32(base, state + rs::kViewport + 4 * i));
-  rex::Store32(base, viewport + 16, rex::Load32(base, state + rs::kDepthRange));
-  rex::Store32(base, viewport + 20, rex::Load32(base, state + rs::kDepthRange + 4));
+  for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, viewport + 4 * i, rex::Load32(base, state + render_state::kViewport + 4 * i));
+  rex::Store32(base, viewport + 16, rex::Load32(base, state + render_state::kDepthRange));
+  rex::Store32(base, viewport + 20, rex::Load32(base, state + render_state::kDepthRange + 4));
   Setter(ctx, base, guest::kD3DDevice_SetViewport, {viewport});
 }
 
@@ -40,7 +38,7 @@ void StoreBox(uint8_t* base, uint32_t at, const PPCContext& ctx) {
 
 void GlViewportImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
-  StoreBox(base, state + rs::kViewport, ctx);
+  StoreBox(base, state + render_state::kViewport, ctx);
   Mark(base, state, group::kViewport);
   SendViewport(ctx, base, state);
 }
@@ -55,8 +53,8 @@ void GlDepthRangeImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   const bool apply = uint8_t(Arg(ctx, 1)) != 0;
   Mark(base, state, group::kViewport);
-  rex::StoreF32(base, state + rs::kDepthRange, ClampDepth(FloatArg(ctx, 0)));
-  rex::StoreF32(base, state + rs::kDepthRange + 4, ClampDepth(FloatArg(ctx, 1)));
+  rex::StoreF32(base, state + render_state::kDepthRange, ClampDepth(FloatArg(ctx, 0)));
+  rex::StoreF32(base, state + render_state::kDepthRange + 4, ClampDepth(FloatArg(ctx, 1)));
   if (apply) SendViewport(ctx, base, state);
 }
 
@@ -65,7 +63,7 @@ void GlDepthRangeImpl(PPCContext& ctx, uint8_t* base) {
 void GlScissorImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0);
   const uint32_t x = Arg(ctx, 1), y = Arg(ctx, 2), width = Arg(ctx, 3), height = Arg(ctx, 4);
-  StoreBox(base, state + rs::kScissorBox, ctx);
+  StoreBox(base, state + render_state::kScissorBox, ctx);
   Mark(base, state, group::kScissor);
   rex::GuestStackFrame frame(ctx, base, guest::kD3DRectSize);
   const uint32_t rect = frame.Local();
@@ -85,17 +83,17 @@ uint32_t TopOf(const uint8_t* base, uint32_t stack) {
 
 uint32_t ActiveTextureStack(const uint8_t* base) {
   const uint32_t unit = rex::Load32(base, addr::kGlTextureManager + texture_manager::kActiveUnit);
-  return unit < ms::kTextureStackCount ? addr::kGlMatrixState + ms::TextureStack(unit) : 0;
+  return unit < matrix_state::kTextureStackCount ? addr::kGlMatrixState + matrix_state::TextureStack(unit) : 0;
 }
 
 // The matrix a pname names, and whether it is asked for transposed; 0 for other pnames.
 uint32_t QueriedMatrix(const uint8_t* base, uint32_t pname, bool* transposed) {
   *transposed = pname >= 0x84E3 && pname <= 0x84E5;
   switch (pname) {
-    case 0x0BA6: case 0x84E3: return TopOf(base, addr::kGlMatrixState + ms::kModelview);
-    case 0x0BA7: case 0x84E4: return TopOf(base, addr::kGlMatrixState + ms::kProjection);
+    case 0x0BA6: case 0x84E3: return TopOf(base, addr::kGlMatrixState + matrix_state::kModelview);
+    case 0x0BA7: case 0x84E4: return TopOf(base, addr::kGlMatrixState + matrix_state::kProjection);
     case 0x0BA8: case 0x84E5: return TopOf(base, ActiveTextureStack(base));
-    case 0x8641: return TopOf(base, rex::Load32(base, addr::kGlMatrixState + ms::kCurrentStack));
+    case 0x8641: return TopOf(base, rex::Load32(base, addr::kGlMatrixState + matrix_state::kCurrentStack));
     default: return 0;
   }
 }
@@ -117,9 +115,9 @@ void GlGetFloatvImpl(PPCContext& ctx, uint8_t* base) {
     return;
   }
   switch (pname) {
-    case 0x0C22: CopyOut(base, out, state + rs::kClearColor, 4); break;
-    case 0x8038: CopyOut(base, out, state + rs::kPolygonOffsetFactor, 1); break;
-    case 0x2A00: CopyOut(base, out, state + rs::kPolygonOffsetUnits, 1); break;
+    case 0x0C22: CopyOut(base, out, state + render_state::kClearColor, 4); break;
+    case 0x8038: CopyOut(base, out, state + render_state::kPolygonOffsetFactor, 1); break;
+    case 0x2A00: CopyOut(base, out, state + render_state::kPolygonOffsetUnits, 1); break;
     default: break;
   }
 }
@@ -128,14 +126,14 @@ void GlGetIntegervImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = Arg(ctx, 0), pname = Arg(ctx, 1), out = Arg(ctx, 2);
   if (out == 0) return;
   switch (pname) {
-    case 0x0BE0: CopyOut(base, out, state + rs::kBlendDestRgb, 1); break;
-    case 0x0BE1: CopyOut(base, out, state + rs::kBlendSourceRgb, 1); break;
-    case 0x0B45: CopyOut(base, out, state + rs::kCullFaceMode, 1); break;
-    case 0x0B46: CopyOut(base, out, state + rs::kFrontFace, 1); break;
-    case 0x0BA2: CopyOut(base, out, state + rs::kViewport, 4); break;
+    case 0x0BE0: CopyOut(base, out, state + render_state::kBlendDestRgb, 1); break;
+    case 0x0BE1: CopyOut(base, out, state + render_state::kBlendSourceRgb, 1); break;
+    case 0x0B45: CopyOut(base, out, state + render_state::kCullFaceMode, 1); break;
+    case 0x0B46: CopyOut(base, out, state + render_state::kFrontFace, 1); break;
+    case 0x0BA2: CopyOut(base, out, state + render_state::kViewport, 4); break;
     case 0x0C23:
       if (rex::GuestRangeWritablePointer(base, out, 16) == nullptr) return;
-      for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, out + 4 * i, rex::Load8(base, state + rs::kColorWriteMask + i));
+      for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, out + 4 * i, rex::Load8(base, state + render_state::kColorWriteMask + i));
       break;
     case 0x8894: {  // GL_ARRAY_BUFFER_BINDING: the name bound to GL_ARRAY_BUFFER
       if (rex::GuestRangeWritablePointer(base, out, 4) == nullptr) return;

@@ -8,15 +8,13 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace as = attrib_stack;
-
 class AttribStackTest : public StateTest {
  protected:
-  uint32_t Depth() { return rex::Load32(base(), addr::kGlAttribStack + as::kDepth); }
+  uint32_t Depth() { return rex::Load32(base(), addr::kGlAttribStack + attrib_stack::kDepth); }
   uint32_t EntryWord(uint32_t index, uint32_t field) {
-    return rex::Load32(base(), addr::kGlAttribStack + index * as::kEntrySize + as::kEntryCopy + field);
+    return rex::Load32(base(), addr::kGlAttribStack + index * attrib_stack::kEntrySize + attrib_stack::kEntryCopy + field);
   }
-  uint32_t Light(uint32_t i) { return rs::kLights + i * rs::kLightSize; }
+  uint32_t Light(uint32_t i) { return render_state::kLights + i * render_state::kLightSize; }
   void Translate(float x) {
     Call(addr::kGlMatrixMode, {0x1700});
     Call(addr::kGlLoadIdentity);
@@ -26,7 +24,7 @@ class AttribStackTest : public StateTest {
 
 TEST_F(AttribStackTest, ViewportGroupComesBackWithTheMaskOfBeforeThePush) {
   Call(addr::kGlViewport, {0, 0, 320, 240});
-  SetState(rs::kChangedGroups, 0x4008);
+  SetState(render_state::kChangedGroups, 0x4008);
   Call(addr::kGlPushAttrib, {0x800});
   EXPECT_EQ(Mask(), 0u) << "a push clears the mask";
   Call(addr::kGlViewport, {8, 16, 64, 32});
@@ -53,7 +51,7 @@ TEST_F(AttribStackTest, UnchangedGroupsReachNoSetter) {
   trace.clear();
   Call(addr::kGlPopAttrib);
   EXPECT_TRUE(trace.empty());
-  EXPECT_EQ(StateByte(rs::kDepthTestEnable), 1);
+  EXPECT_EQ(StateByte(render_state::kDepthTestEnable), 1);
   EXPECT_EQ(Mask(), 0u);
 }
 
@@ -66,13 +64,13 @@ TEST_F(AttribStackTest, FullMaskPopReappliesTheOwningGroupNotTheEnableGroup) {
   EXPECT_EQ(trace, (std::vector<std::string>{"Cap(3008,0)", "AlphaTest(0)", "Cap(3024,1)", "Cap(3058,0)", "ColorWrite(15)",
                                              "AlphaFunc(7)", "AlphaRef(0)", "Cap(3042,0)", "Blend(0,0x10001)",
                                              "BlendFactor(0)"}));
-  EXPECT_EQ(StateByte(rs::kBlendEnable), 0);
+  EXPECT_EQ(StateByte(render_state::kBlendEnable), 0);
   EXPECT_EQ(DeviceWord(guest::kD3DBlendControlOffset), 0x00010001u);
 }
 
 TEST_F(AttribStackTest, EnableGroupRunsAllTwentyOneSwitchesWithTheSavedBytes) {
   Call(addr::kGlEnable, {0x4005});
-  SetStateByte(rs::kFogEnable, 7);
+  SetStateByte(render_state::kFogEnable, 7);
   Call(addr::kGlPushAttrib, {0x2000});
   Call(addr::kGlEnable, {0x0BE2});
   Call(addr::kGlDisable, {0x4005});
@@ -83,7 +81,7 @@ TEST_F(AttribStackTest, EnableGroupRunsAllTwentyOneSwitchesWithTheSavedBytes) {
                        "Cap(32823,0)", "Cap(16384,0)", "Cap(16385,0)", "Cap(16386,0)", "Cap(16387,0)",
                        "Cap(16388,0)", "Cap(16389,1)", "Cap(16390,0)", "Cap(16391,0)", "Cap(2896,0)", "Cap(2903,0)",
                        "Cap(34913,1)", "Cap(3089,0)", "Cap(2977,0)", "Cap(2912,7)"}));
-  EXPECT_EQ(StateByte(rs::kBlendEnable), 0);
+  EXPECT_EQ(StateByte(render_state::kBlendEnable), 0);
   EXPECT_EQ(rex::Load8(base(), addr::kGlRenderState + Light(5)), 1);
 }
 
@@ -91,22 +89,22 @@ TEST_F(AttribStackTest, FullAndPartialMasksCopyWholeRecordsOrGroups) {
   Call(addr::kGlViewport, {1, 2, 3, 4});
   Call(addr::kGlScissor, {5, 6, 7, 8});
   Call(addr::kGlPushAttrib, {0xFFFFFFFF});
-  EXPECT_EQ(EntryWord(0, rs::kViewport), 1u);
-  EXPECT_EQ(EntryWord(0, rs::kScissorBox), 5u);
+  EXPECT_EQ(EntryWord(0, render_state::kViewport), 1u);
+  EXPECT_EQ(EntryWord(0, render_state::kScissorBox), 5u);
   Call(addr::kGlPopAttrib);
   Call(addr::kGlViewport, {11, 12, 13, 14});
   Call(addr::kGlScissor, {15, 16, 17, 18});
   const uint32_t mask = Mask();
   Call(addr::kGlPushAttrib, {0x80000});
-  EXPECT_EQ(rex::Load32(base(), addr::kGlAttribStack + as::kEntryPushedMask), 0x80000u);
-  EXPECT_EQ(EntryWord(0, rs::kScissorBox), 15u) << "the pushed group is copied";
-  EXPECT_EQ(EntryWord(0, rs::kViewport), 1u) << "the others keep what the entry held";
-  EXPECT_EQ(EntryWord(0, rs::kChangedGroups), mask) << "the mask is always saved";
+  EXPECT_EQ(rex::Load32(base(), addr::kGlAttribStack + attrib_stack::kEntryPushedMask), 0x80000u);
+  EXPECT_EQ(EntryWord(0, render_state::kScissorBox), 15u) << "the pushed group is copied";
+  EXPECT_EQ(EntryWord(0, render_state::kViewport), 1u) << "the others keep what the entry held";
+  EXPECT_EQ(EntryWord(0, render_state::kChangedGroups), mask) << "the mask is always saved";
   // 0x000FFFFF is not the full mask: only its groups, the texture enables among them, are copied.
-  rex::Store8(base(), addr::kGlRenderState + rs::kTextureEnables + 3, 1);
+  rex::Store8(base(), addr::kGlRenderState + render_state::kTextureEnables + 3, 1);
   Call(addr::kGlPushAttrib, {0x000FFFFF});
-  EXPECT_EQ(rex::Load8(base(), addr::kGlAttribStack + as::kEntrySize + as::kEntryCopy + rs::kTextureEnables + 3), 1);
-  EXPECT_EQ(EntryWord(1, rs::kViewport), 11u);
+  EXPECT_EQ(rex::Load8(base(), addr::kGlAttribStack + attrib_stack::kEntrySize + attrib_stack::kEntryCopy + render_state::kTextureEnables + 3), 1);
+  EXPECT_EQ(EntryWord(1, render_state::kViewport), 11u);
 }
 
 TEST_F(AttribStackTest, SixteenPushesFillTheStackAndTheSeventeenthIsIgnored) {
@@ -115,7 +113,7 @@ TEST_F(AttribStackTest, SixteenPushesFillTheStackAndTheSeventeenthIsIgnored) {
     Call(addr::kGlPushAttrib, {0x800});
   }
   EXPECT_EQ(Depth(), 16u);
-  SetState(rs::kChangedGroups, 0x1234);
+  SetState(render_state::kChangedGroups, 0x1234);
   Call(addr::kGlViewport, {99, 0, 1, 1});
   const uint32_t mask = Mask();
   Call(addr::kGlPushAttrib, {0x800});
@@ -123,14 +121,14 @@ TEST_F(AttribStackTest, SixteenPushesFillTheStackAndTheSeventeenthIsIgnored) {
   EXPECT_EQ(Mask(), mask) << "an ignored push leaves the mask";
   for (int32_t i = 15; i >= 0; --i) {
     Call(addr::kGlPopAttrib);
-    EXPECT_EQ(State(rs::kViewport), uint32_t(i)) << "pop " << 16 - i;
+    EXPECT_EQ(State(render_state::kViewport), uint32_t(i)) << "pop " << 16 - i;
     Call(addr::kGlViewport, {77, 0, 1, 1});  // changed again before the next pop
   }
   EXPECT_EQ(Depth(), 0u);
   const uint32_t after = Mask();
   Call(addr::kGlPopAttrib);  // the seventeenth pop finds the stack empty
   EXPECT_EQ(Depth(), 0u);
-  EXPECT_EQ(State(rs::kViewport), 77u);
+  EXPECT_EQ(State(render_state::kViewport), 77u);
   EXPECT_EQ(Mask(), after);
 }
 
@@ -150,11 +148,11 @@ TEST_F(AttribStackTest, LightsComeBackAsSavedWhateverTheModelviewAtThePop) {
 }
 
 TEST_F(AttribStackTest, FogIndexComesBackExactly) {
-  rex::StoreF32(base(), addr::kGlRenderState + rs::kFogDensity + 16, 2.5f);
+  rex::StoreF32(base(), addr::kGlRenderState + render_state::kFogDensity + 16, 2.5f);
   Call(addr::kGlPushAttrib, {0x80});
   Call(addr::kGlFogImpl, {kState, 0x0B61, Words({4})});
   Call(addr::kGlPopAttrib);
-  EXPECT_EQ(StateF(rs::kFogDensity + 16), 2.5f);
+  EXPECT_EQ(StateF(render_state::kFogDensity + 16), 2.5f);
 }
 
 TEST_F(AttribStackTest, PopReappliesEachChangedGroupThroughItsSetters) {

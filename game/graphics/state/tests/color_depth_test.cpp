@@ -48,12 +48,12 @@ TEST_F(ColorDepthTest, BlendControlWordFromFactorsAndEquations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.word);
-    SetState(rs::kBlendControl, 0xFFFFFFFF);
+    SetState(render_state::kBlendControl, 0xFFFFFFFF);
     Call(addr::kGlBlendFuncSeparateImpl, {kState, c.factors[0], c.factors[1], c.factors[2], c.factors[3]});
     Call(addr::kGlBlendEquationSeparateImpl, {kState, c.equations[0], c.equations[1]});
-    EXPECT_EQ(State(rs::kBlendControl), c.word);
-    EXPECT_EQ(State(rs::kBlendSourceRgb), c.factors[0]) << "GL factors are stored as passed";
-    EXPECT_EQ(State(rs::kBlendEquationAlpha), c.equations[1]);
+    EXPECT_EQ(State(render_state::kBlendControl), c.word);
+    EXPECT_EQ(State(render_state::kBlendSourceRgb), c.factors[0]) << "GL factors are stored as passed";
+    EXPECT_EQ(State(render_state::kBlendEquationAlpha), c.equations[1]);
   }
 }
 
@@ -84,12 +84,12 @@ TEST_F(ColorDepthTest, PackedColoursWrapUnclampedWithSaturatedConversions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.packed);
     CallF(addr::kGlClearColor, {}, {c.r, c.g, c.b, c.a});
-    EXPECT_EQ(State(rs::kPackedClearColor), c.packed);
+    EXPECT_EQ(State(render_state::kPackedClearColor), c.packed);
     EXPECT_EQ(Mask() & 0x4000, 0x4000u);
     CallF(addr::kGlBlendColorImpl, {kState}, {c.r, c.g, c.b, c.a});
     EXPECT_EQ(DeviceWord(guest::kD3DDeviceBlendFactorOffset), c.packed);
   }
-  EXPECT_EQ(StateFloats(rs::kClearColor, 4), (std::vector<float>{kInf, -kInf, 1e30f, -1e30f}))
+  EXPECT_EQ(StateFloats(render_state::kClearColor, 4), (std::vector<float>{kInf, -kInf, 1e30f, -1e30f}))
       << "the floats are stored unchanged";
 }
 
@@ -116,11 +116,11 @@ TEST_F(ColorDepthTest, ProductsAgreeWithNumpyFloat32) {
     uint32_t byte = 0, reference = 0, scaled = 0;
     ASSERT_TRUE(expected >> byte >> reference >> scaled);
     CallF(addr::kGlClearColor, {}, {v, 0.0f, 0.0f, 0.0f});
-    EXPECT_EQ((State(rs::kPackedClearColor) >> 16) & 0xFF, byte);
+    EXPECT_EQ((State(render_state::kPackedClearColor) >> 16) & 0xFF, byte);
     CallF(addr::kGlAlphaFuncImpl, {kState, 0x207}, {v});
     EXPECT_EQ(DeviceWord(guest::kD3DDeviceAlphaRefOffset), reference);
     CallF(addr::kGlPolygonOffsetImpl, {kState}, {0.0f, v});
-    EXPECT_EQ(State(rs::kScaledPolygonOffsetUnits), scaled);
+    EXPECT_EQ(State(render_state::kScaledPolygonOffsetUnits), scaled);
   }
 }
 
@@ -130,8 +130,8 @@ TEST_F(ColorDepthTest, AlphaFunctionAndReferenceInTheColourControlAndDevice) {
   EXPECT_EQ(trace, (std::vector<std::string>{"AlphaFunc(4)", "AlphaRef(127)"}));
   EXPECT_EQ(DeviceWord(guest::kD3DColorControlOffset) & 7, 4u);
   EXPECT_EQ(DeviceWord(guest::kD3DDeviceAlphaRefOffset), 127u);
-  EXPECT_EQ(State(rs::kAlphaFunction), 0x204u);
-  EXPECT_EQ(StateF(rs::kAlphaReference), 0.5f);
+  EXPECT_EQ(State(render_state::kAlphaFunction), 0x204u);
+  EXPECT_EQ(StateF(render_state::kAlphaReference), 0.5f);
   // Out of range: the function maps to 7, the reference passes the low 32 bits of the 64-bit result.
   CallF(addr::kGlAlphaFuncImpl, {kState, 0x999}, {-2.0f});
   EXPECT_EQ(DeviceWord(guest::kD3DColorControlOffset) & 7, 7u);
@@ -142,8 +142,8 @@ TEST_F(ColorDepthTest, AlphaFunctionAndReferenceInTheColourControlAndDevice) {
 
 TEST_F(ColorDepthTest, ColourMaskStoresBytesAndSendsBits) {
   Call(addr::kGlColorMaskImpl, {kState, 1, 0, 0x100, 7});  // only the low byte of each flag counts
-  EXPECT_EQ(State(rs::kColorWriteMask), 0x01000007u);
-  EXPECT_EQ(State(rs::kColorWriteBits), 0x9u);
+  EXPECT_EQ(State(render_state::kColorWriteMask), 0x01000007u);
+  EXPECT_EQ(State(render_state::kColorWriteBits), 0x9u);
   EXPECT_EQ(DeviceWord(guest::kD3DColorMaskOffset), 0x9u);
   Call(addr::kGlColorMaskImpl, {kState, 0, 2, 3, 0});
   EXPECT_EQ(DeviceWord(guest::kD3DColorMaskOffset), 0x6u);
@@ -156,17 +156,17 @@ TEST_F(ColorDepthTest, DepthFunctionAndWritesInTheDepthControl) {
   EXPECT_EQ(DeviceWord(guest::kD3DDepthControlOffset), 0x36u) << "test bit 1, write bit 2, function 3 in bits 4-6";
   Call(addr::kGlDepthFunc, {0x0300});
   EXPECT_EQ(DeviceWord(guest::kD3DDepthControlOffset) >> 4, 7u) << "unknown comparisons map to always";
-  EXPECT_EQ(State(rs::kDepthFunction), 0x300u);
+  EXPECT_EQ(State(render_state::kDepthFunction), 0x300u);
   Call(addr::kGlDepthMask, {2});  // bit 0 only: a stored 2 turns writes off
-  EXPECT_EQ(StateByte(rs::kDepthWriteMask), 2);
+  EXPECT_EQ(StateByte(render_state::kDepthWriteMask), 2);
   EXPECT_EQ(DeviceWord(guest::kD3DDepthControlOffset) & 4, 0u);
   Call(addr::kGlDepthMask, {0x101});
   EXPECT_EQ(DeviceWord(guest::kD3DDepthControlOffset) & 4, 4u);
   ClearMask();
   CallF(addr::kGlClearDepthImpl, {kState}, {0.25f});
   Call(addr::kGlClearStencilImpl, {kState, uint32_t(-3)});
-  EXPECT_EQ(StateF(rs::kClearDepth), 0.25f);
-  EXPECT_EQ(State(rs::kClearStencil), uint32_t(-3));
+  EXPECT_EQ(StateF(render_state::kClearDepth), 0.25f);
+  EXPECT_EQ(State(render_state::kClearStencil), uint32_t(-3));
   EXPECT_EQ(Mask(), 0x500u);
 }
 
@@ -186,8 +186,8 @@ TEST_F(ColorDepthTest, CullControlFromFaceModeAndEnable) {
     Call(addr::kGlFrontFace, {c.front});
     Call(addr::kGlCullFace, {c.mode});
     EXPECT_EQ(DeviceWord(guest::kD3DModeControlOffset), c.bits);
-    EXPECT_EQ(State(rs::kFrontFace), c.front);
-    EXPECT_EQ(State(rs::kCullFaceMode), c.mode);
+    EXPECT_EQ(State(render_state::kFrontFace), c.front);
+    EXPECT_EQ(State(render_state::kCullFaceMode), c.mode);
   }
 }
 
@@ -203,8 +203,8 @@ TEST_F(ColorDepthTest, FillModeGoesOutWhateverTheFace) {
   };
   for (const Case& c : cases) {
     Call(addr::kGlPolygonModeImpl, {kState, c.face, c.mode});
-    EXPECT_EQ(State(rs::kPolygonModeFront), c.front);
-    EXPECT_EQ(State(rs::kPolygonModeBack), c.back);
+    EXPECT_EQ(State(render_state::kPolygonModeFront), c.front);
+    EXPECT_EQ(State(render_state::kPolygonModeBack), c.back);
     EXPECT_EQ(DeviceWord(guest::kD3DDeviceFillModeOffset), c.fill);
   }
 }
@@ -213,7 +213,7 @@ TEST_F(ColorDepthTest, PolygonOffsetScalesTheUnitsAndSendsThemOnlyWhileEnabled) 
   SpySetters();
   CallF(addr::kGlPolygonOffset, {}, {1.5f, 6.0f});
   EXPECT_TRUE(trace.empty());
-  EXPECT_EQ(StateFloats(rs::kPolygonOffsetFactor, 3), (std::vector<float>{1.5f, 6.0f, 3.0f}));
+  EXPECT_EQ(StateFloats(render_state::kPolygonOffsetFactor, 3), (std::vector<float>{1.5f, 6.0f, 3.0f}));
   Call(addr::kGlEnable, {0x8037});
   CallF(addr::kGlPolygonOffset, {}, {2.0f, -4.0f});
   EXPECT_EQ(std::bit_cast<float>(DeviceWord(guest::kD3DDeviceDepthBiasSlopeOffset)), 2.0f);
@@ -225,8 +225,8 @@ TEST_F(ColorDepthTest, StoredOnlyStateMarksItsGroup) {
   ClearMask();
   Call(addr::kGlLogicOpImpl, {kState, 0x150A});
   Call(addr::kGlShadeModel, {0x1D00});
-  EXPECT_EQ(State(rs::kLogicOpOpcode), 0x150Au);
-  EXPECT_EQ(State(rs::kShadeModel), 0x1D00u);
+  EXPECT_EQ(State(render_state::kLogicOpOpcode), 0x150Au);
+  EXPECT_EQ(State(render_state::kShadeModel), 0x1D00u);
   EXPECT_EQ(Mask(), 0x4040u);
 }
 

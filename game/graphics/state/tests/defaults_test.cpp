@@ -10,7 +10,7 @@ namespace {
 
 class DefaultsTest : public StateTest {
  protected:
-  uint32_t Light(uint32_t i) { return rs::kLights + i * rs::kLightSize; }
+  uint32_t Light(uint32_t i) { return render_state::kLights + i * render_state::kLightSize; }
   uint64_t IsEnabled(uint32_t cap) {
     Call(addr::kGlIsEnabledImpl, {kState, cap});
     return Result();
@@ -33,32 +33,32 @@ TEST_F(DefaultsTest, OnlyPointSpriteAndDitherAreOnAndTheMaskAndStackAreEmpty) {
 
 TEST_F(DefaultsTest, RecordHoldsTheDefaultValues) {
   const float a = rex::LoadF32(base(), addr::kGlDefaultAmbient), d = rex::LoadF32(base(), addr::kGlDefaultDiffuse);
-  EXPECT_EQ(State(rs::kBlendControl), 0x00010001u);
-  EXPECT_EQ(State(rs::kColorWriteBits), 0xFu);
-  EXPECT_EQ(State(rs::kColorWriteMask), 0x01010101u);
-  EXPECT_EQ(State(rs::kAlphaFunction), 0x207u);
-  EXPECT_EQ(State(rs::kLogicOpOpcode), 0x1503u);
-  EXPECT_EQ(State(rs::kBlendEquationRgb), 0x8006u);
-  EXPECT_EQ(State(rs::kDepthFunction), 0x201u);
-  EXPECT_EQ(StateByte(rs::kDepthWriteMask), 1);
-  EXPECT_EQ(StateF(rs::kClearDepth), 1.0f);
-  EXPECT_EQ(State(rs::kFrontFace), 0x901u);
-  EXPECT_EQ(State(rs::kCullFaceMode), 0x405u);
-  EXPECT_EQ(State(rs::kPolygonModeFront), 0x1B02u);
-  EXPECT_EQ(State(rs::kShadeModel), 0x1D01u);
-  EXPECT_EQ(State(rs::kColorMaterialFace), 0x408u);
-  EXPECT_EQ(State(rs::kColorMaterialMode), 0x1602u);
-  EXPECT_EQ(State(rs::kFogMode), 0x800u);
-  EXPECT_EQ(StateFloats(rs::kFogDensity, 5), (std::vector<float>{1.0f, 0.0f, 1.0f, 1.0f, 0.0f})) << "fog scale 1.0";
-  EXPECT_EQ(State(rs::kMatrixModeWord), 0x1700u);
-  EXPECT_EQ(State(rs::kPointSpriteOrigin), 0x8CA2u);
-  EXPECT_EQ(StateFloats(rs::kPointSize, 7),
+  EXPECT_EQ(State(render_state::kBlendControl), 0x00010001u);
+  EXPECT_EQ(State(render_state::kColorWriteBits), 0xFu);
+  EXPECT_EQ(State(render_state::kColorWriteMask), 0x01010101u);
+  EXPECT_EQ(State(render_state::kAlphaFunction), 0x207u);
+  EXPECT_EQ(State(render_state::kLogicOpOpcode), 0x1503u);
+  EXPECT_EQ(State(render_state::kBlendEquationRgb), 0x8006u);
+  EXPECT_EQ(State(render_state::kDepthFunction), 0x201u);
+  EXPECT_EQ(StateByte(render_state::kDepthWriteMask), 1);
+  EXPECT_EQ(StateF(render_state::kClearDepth), 1.0f);
+  EXPECT_EQ(State(render_state::kFrontFace), 0x901u);
+  EXPECT_EQ(State(render_state::kCullFaceMode), 0x405u);
+  EXPECT_EQ(State(render_state::kPolygonModeFront), 0x1B02u);
+  EXPECT_EQ(State(render_state::kShadeModel), 0x1D01u);
+  EXPECT_EQ(State(render_state::kColorMaterialFace), 0x408u);
+  EXPECT_EQ(State(render_state::kColorMaterialMode), 0x1602u);
+  EXPECT_EQ(State(render_state::kFogMode), 0x800u);
+  EXPECT_EQ(StateFloats(render_state::kFogDensity, 5), (std::vector<float>{1.0f, 0.0f, 1.0f, 1.0f, 0.0f})) << "fog scale 1.0";
+  EXPECT_EQ(State(render_state::kMatrixModeWord), 0x1700u);
+  EXPECT_EQ(State(render_state::kPointSpriteOrigin), 0x8CA2u);
+  EXPECT_EQ(StateFloats(render_state::kPointSize, 7),
             (std::vector<float>{1, 1, 0, 0, 1, rex::LoadF32(base(), addr::kGlDefaultPointSizeMax), 1}));
-  EXPECT_EQ(StateF(rs::kLineWidth), 1.0f);
-  EXPECT_EQ(StateFloats(rs::kDepthRange, 2), (std::vector<float>{0.0f, 1.0f}));
+  EXPECT_EQ(StateF(render_state::kLineWidth), 1.0f);
+  EXPECT_EQ(StateFloats(render_state::kDepthRange, 2), (std::vector<float>{0.0f, 1.0f}));
   for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(State(rs::kViewport + 4 * i), 0u) << "the default viewport stays (0, 0, 0, 0)";
-    EXPECT_EQ(State(rs::kScissorBox + 4 * i), 0u);
+    EXPECT_EQ(State(render_state::kViewport + 4 * i), 0u) << "the default viewport stays (0, 0, 0, 0)";
+    EXPECT_EQ(State(render_state::kScissorBox + 4 * i), 0u);
   }
   // Light 0 is white, the others black, alpha included; positions at infinity along z; the cutoff
   // cosine of the default cutoff through the cutoff factor.
@@ -70,8 +70,8 @@ TEST_F(DefaultsTest, RecordHoldsTheDefaultValues) {
                                                                  1, 0, 1, 0, 0, 0, 0, 0, -1, cosine}))
         << "light " << i;
   }
-  EXPECT_EQ(StateFloats(rs::kLightModelAmbient, 4), (std::vector<float>{a, a, a, 1}));
-  for (uint32_t m : {rs::kFrontMaterial, rs::kBackMaterial}) {
+  EXPECT_EQ(StateFloats(render_state::kLightModelAmbient, 4), (std::vector<float>{a, a, a, 1}));
+  for (uint32_t m : {render_state::kFrontMaterial, render_state::kBackMaterial}) {
     EXPECT_EQ(StateFloats(m, 20), (std::vector<float>{a, a, a, 1, d, d, d, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}));
   }
 }

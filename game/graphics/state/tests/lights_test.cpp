@@ -19,7 +19,7 @@ constexpr uint32_t kAmbient = 4, kDiffuse = 20, kSpecular = 36, kPosition = 52, 
 
 class LightsTest : public StateTest {
  protected:
-  uint32_t Light(uint32_t i) { return rs::kLights + i * rs::kLightSize; }
+  uint32_t Light(uint32_t i) { return render_state::kLights + i * render_state::kLightSize; }
   uint32_t Modelview() {
     return rex::Load32(base(), addr::kGlMatrixState + matrix_state::kModelview + matrix_stack::kCurrent);
   }
@@ -133,25 +133,25 @@ TEST_F(LightsTest, MaterialFacesAndShininess) {
   const uint32_t p = Floats({0.5f, 0.25f, 0.125f, 1.0f});
   ClearMask();
   Call(addr::kGlMaterialfv, {0x408, 0x1601, p});
-  EXPECT_EQ(StateFloats(rs::kFrontMaterial + 64, 4), (std::vector<float>(4, 0.5f)));
-  EXPECT_EQ(StateFloats(rs::kBackMaterial + 64, 4), (std::vector<float>(4, 0.5f)));
+  EXPECT_EQ(StateFloats(render_state::kFrontMaterial + 64, 4), (std::vector<float>(4, 0.5f)));
+  EXPECT_EQ(StateFloats(render_state::kBackMaterial + 64, 4), (std::vector<float>(4, 0.5f)));
   Call(addr::kGlMaterialfv, {0x405, 0x1600, p});
-  EXPECT_EQ(StateFloats(rs::kBackMaterial + 48, 4), (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f}));
-  EXPECT_NE(StateFloats(rs::kFrontMaterial + 48, 4), StateFloats(rs::kBackMaterial + 48, 4));
+  EXPECT_EQ(StateFloats(render_state::kBackMaterial + 48, 4), (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f}));
+  EXPECT_NE(StateFloats(render_state::kFrontMaterial + 48, 4), StateFloats(render_state::kBackMaterial + 48, 4));
   // GL_AMBIENT_AND_DIFFUSE stores nothing but still marks and raises the material flag.
   rex::Store8(base(), addr::kGlMaterialChanged, 0);
-  const std::vector<float> front = StateFloats(rs::kFrontMaterial, 20);
+  const std::vector<float> front = StateFloats(render_state::kFrontMaterial, 20);
   Call(addr::kGlMaterialfv, {0x404, 0x1602, p});
-  EXPECT_EQ(StateFloats(rs::kFrontMaterial, 20), front);
+  EXPECT_EQ(StateFloats(render_state::kFrontMaterial, 20), front);
   EXPECT_EQ(rex::Load8(base(), addr::kGlMaterialChanged), 1);
   EXPECT_EQ(Mask(), 0x40u);
 
   // GlMaterialf carries one value: GL_SHININESS takes it, a four-value pname is refused whole.
   CallF(addr::kGlMaterialf, {0x404, 0x1601}, {7.0f});
-  EXPECT_EQ(StateFloats(rs::kFrontMaterial + 64, 4), (std::vector<float>(4, 7.0f)));
+  EXPECT_EQ(StateFloats(render_state::kFrontMaterial + 64, 4), (std::vector<float>(4, 7.0f)));
   ClearMask();
   CallF(addr::kGlMaterialf, {0x404, 0x1200}, {9.0f});
-  EXPECT_EQ(StateF(rs::kFrontMaterial), front[0]) << "ambient untouched";
+  EXPECT_EQ(StateF(render_state::kFrontMaterial), front[0]) << "ambient untouched";
   EXPECT_EQ(Mask(), 0u);
 }
 
@@ -160,9 +160,9 @@ TEST_F(LightsTest, LightModelTakesOnlyTheAmbient) {
   ClearMask();
   Call(addr::kGlLightModelfv, {0x0B52, p});
   EXPECT_EQ(Mask(), 0x40u);
-  EXPECT_NE(StateF(rs::kLightModelAmbient), 0.5f);
+  EXPECT_NE(StateF(render_state::kLightModelAmbient), 0.5f);
   Call(addr::kGlLightModelfv, {0x0B53, p});
-  EXPECT_EQ(StateFloats(rs::kLightModelAmbient, 4), (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f}));
+  EXPECT_EQ(StateFloats(render_state::kLightModelAmbient, 4), (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f}));
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 
 namespace game::graphics::testing {
 
-namespace rs = render_state;
-
 class StateTest : public DeviceTest {
  protected:
   static constexpr uint32_t kState = addr::kGlRenderState;
@@ -57,8 +55,8 @@ class StateTest : public DeviceTest {
     for (uint32_t i = 0; i < count; ++i) v.push_back(StateF(offset + 4 * i));
     return v;
   }
-  uint32_t Mask() { return State(rs::kChangedGroups); }
-  void ClearMask() { SetState(rs::kChangedGroups, 0); }
+  uint32_t Mask() { return State(render_state::kChangedGroups); }
+  void ClearMask() { SetState(render_state::kChangedGroups, 0); }
 
   // A call with integer arguments from r3 and float arguments from f1.
   void CallF(uint32_t address, std::initializer_list<uint64_t> args, std::initializer_list<float> floats) {

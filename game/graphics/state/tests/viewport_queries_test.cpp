@@ -34,7 +34,7 @@ TEST_F(ViewportQueriesTest, ViewportReachesTheDeviceOnlyWithPositiveSizes) {
   for (auto [w, h] : {std::pair{0u, 480u}, std::pair{640u, 0u}, std::pair{uint32_t(-5), 480u}}) {
     Call(addr::kGlViewport, {uint32_t(-5), 0, w, h});
     EXPECT_EQ(DeviceViewport()[2], 640u) << "the device keeps its viewport";
-    EXPECT_EQ(State(rs::kViewport + 8), w) << "the record takes the new values";
+    EXPECT_EQ(State(render_state::kViewport + 8), w) << "the record takes the new values";
   }
   EXPECT_EQ(Mask(), 0x800u);
   std::array<uint32_t, 4> out{};
@@ -54,8 +54,8 @@ TEST_F(ViewportQueriesTest, DepthRangeIsClampedAndSentOnlyWhenAsked) {
   Call(addr::kGlViewport, {0, 0, 100, 50});
   for (const Case& c : cases) {
     CallF(addr::kGlDepthRangeImpl, {kState, 0}, {c.near, c.far});
-    EXPECT_EQ(StateF(rs::kDepthRange), c.stored_near);
-    EXPECT_EQ(B(StateF(rs::kDepthRange + 4)), B(c.stored_far));
+    EXPECT_EQ(StateF(render_state::kDepthRange), c.stored_near);
+    EXPECT_EQ(B(StateF(render_state::kDepthRange + 4)), B(c.stored_far));
     EXPECT_EQ(DeviceViewport()[4], B(0.0f)) << "apply 0 leaves the device";
   }
   CallF(addr::kGlDepthRangeImpl, {kState, 1}, {-0.5f, 2.0f});
@@ -69,13 +69,13 @@ TEST_F(ViewportQueriesTest, DepthRangeIsClampedAndSentOnlyWhenAsked) {
 }
 
 TEST_F(ViewportQueriesTest, ScissorGoesOutUnflippedWithTheTestOff) {
-  ASSERT_EQ(StateByte(rs::kScissorTestEnable), 0);
+  ASSERT_EQ(StateByte(render_state::kScissorTestEnable), 0);
   ClearMask();
   Call(addr::kGlScissor, {10, 20, 100, 50});
   EXPECT_EQ(DeviceRect(), (std::array<uint32_t, 4>{10, 20, 110, 70}));
   Call(addr::kGlScissor, {0x7FFFFFFF, 0, 1, uint32_t(-8)});  // sums wrap at 32 bits; no size test
   EXPECT_EQ(DeviceRect(), (std::array<uint32_t, 4>{0x7FFFFFFF, 0, 0x80000000, uint32_t(-8)}));
-  EXPECT_EQ(State(rs::kScissorBox + 12), uint32_t(-8));
+  EXPECT_EQ(State(render_state::kScissorBox + 12), uint32_t(-8));
   EXPECT_EQ(Mask(), 0x80000u);
 }
 

@@ -19,17 +19,12 @@
 
 namespace {
 
-namespace addr = game::graphics::addr;
-namespace tv = game::graphics::text_vertex;
-namespace tc = game::graphics::text_command;
-namespace tr = game::graphics::text_record;
-
 constexpr uint32_t kLine = 40, kBatch = 256;
 
 uint32_t g_first = 0, g_last = 0;
 void KeepVertices(PPCContext& ctx, uint8_t* base) {
-  g_first = rex::Load32(base, uint32_t(ctx.r3) + tc::kVertices);
-  g_last = rex::Load32(base, uint32_t(ctx.r3) + tc::kVertices + 4);
+  g_first = rex::Load32(base, uint32_t(ctx.r3) + game::graphics::text_command::kVertices);
+  g_last = rex::Load32(base, uint32_t(ctx.r3) + game::graphics::text_command::kVertices + 4);
 }
 void Nothing(PPCContext&, uint8_t*) {}
 
@@ -44,14 +39,14 @@ struct Bench : game::graphics::testing::LayerBench {
     d->SetFunction(guest::kRegisterAtExit, &Nothing);
     const uint32_t data = Commit(0x10000);
     record = data, ref = data + 0x100, text = data + 0x200, out = data + 0x300, bare = data + 0x1000;
-    rex::StoreF32(base(), addr::kCentringFactor, 0.5f);
-    for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), addr::kCharClassTable + 2 * c, c >= 0x20 && c < 0x7F ? 8 : 0);
-    rex::CallGuest(ctx, base(), addr::kTextDrawRecordInit, {record});
-    rex::CallGuest(ctx, base(), addr::kFontRefInit, {ref});
-    rex::Store32(base(), record + tr::kFontRef, ref);
+    rex::StoreF32(base(), game::gfx::kCentringFactor, 0.5f);
+    for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), game::gfx::kCharClassTable + 2 * c, c >= 0x20 && c < 0x7F ? 8 : 0);
+    rex::CallGuest(ctx, base(), game::gfx::kTextDrawRecordInit, {record});
+    rex::CallGuest(ctx, base(), game::gfx::kFontRefInit, {ref});
+    rex::Store32(base(), record + game::graphics::text_record::kFontRef, ref);
     for (uint32_t i = 0; i < kLine; ++i) rex::Store16(base(), text + 2 * i, uint16_t(0x21 + (i * 7) % 94));
   }
-  void LayerLine() { rex::CallGuest(ctx, base(), addr::kTextLayoutLine, {out, record, 0, text, text + 2 * kLine}); }
+  void LayerLine() { rex::CallGuest(ctx, base(), game::gfx::kTextLayoutLine, {out, record, 0, text, text + 2 * kLine}); }
 
   // The same quads written directly: font 0's 10 x 16 cells, white, pen moving by 10.
   void BareLine() {
@@ -62,13 +57,13 @@ struct Bench : game::graphics::testing::LayerBench {
       const float u = float(c % 16) * 10.0f, v = float(c / 16) * 16.0f;
       const float q[4][4] = {{pen, 0, u, v}, {pen + 10, 0, u + 10, v}, {pen + 10, 16, u + 10, v + 16}, {pen, 16, u, v + 16}};
       for (const auto& corner : q) {
-        rex::StoreBE32(p + tv::kX, std::bit_cast<uint32_t>(corner[0]));
-        rex::StoreBE32(p + tv::kY, std::bit_cast<uint32_t>(corner[1]));
-        rex::StoreBE32(p + tv::kZ, 0);
-        rex::StoreBE32(p + tv::kU, std::bit_cast<uint32_t>(corner[2]));
-        rex::StoreBE32(p + tv::kV, std::bit_cast<uint32_t>(corner[3]));
-        rex::StoreBE32(p + tv::kColour, 0xFFFFFFFFu);
-        p += tv::kSize;
+        rex::StoreBE32(p + game::graphics::text_vertex::kX, std::bit_cast<uint32_t>(corner[0]));
+        rex::StoreBE32(p + game::graphics::text_vertex::kY, std::bit_cast<uint32_t>(corner[1]));
+        rex::StoreBE32(p + game::graphics::text_vertex::kZ, 0);
+        rex::StoreBE32(p + game::graphics::text_vertex::kU, std::bit_cast<uint32_t>(corner[2]));
+        rex::StoreBE32(p + game::graphics::text_vertex::kV, std::bit_cast<uint32_t>(corner[3]));
+        rex::StoreBE32(p + game::graphics::text_vertex::kColour, 0xFFFFFFFFu);
+        p += game::graphics::text_vertex::kSize;
       }
       pen += 10.0f;
     }
@@ -80,7 +75,7 @@ void BM_TextLayoutLine(benchmark::State& state) {
   b.LayerLine();
   const std::vector<uint8_t> layer(rex::HostPtr(b.base(), g_first), rex::HostPtr(b.base(), g_last));
   b.BareLine();
-  const std::vector<uint8_t> bare(rex::HostPtr(b.base(), b.bare), rex::HostPtr(b.base(), b.bare) + kLine * 4 * tv::kSize);
+  const std::vector<uint8_t> bare(rex::HostPtr(b.base(), b.bare), rex::HostPtr(b.base(), b.bare) + kLine * 4 * game::graphics::text_vertex::kSize);
   if (layer != bare) {
     state.SkipWithError("the layout and the bare loop wrote different vertices");
     return;

@@ -9,41 +9,38 @@
 namespace game::graphics::text {
 namespace {
 
-namespace ce = coord_space_entry;
-namespace cr = coord_space_record;
-
-bool TableIndex(int32_t index) { return index >= 0 && index < ce::kCount; }
+bool TableIndex(int32_t index) { return index >= 0 && index < coord_space_entry::kCount; }
 
 void FillRecord(uint8_t* base, uint32_t out, int32_t index) {
   // An index outside the table reads the primary record, as 16 does, rather than data past the table.
   if (!TableIndex(index)) {
     const uint32_t p = addr::kCoordSpacePrimaryRecord;
-    const int32_t w = int32_t(rex::Load32(base, p + cr::kWidth));
-    const int32_t h = int32_t(rex::Load32(base, p + cr::kHeight));
-    const double aspect = rex::LoadF64(base, p + cr::kAspect);
-    const uint8_t flag = rex::Load8(base, p + cr::kFlag);
-    rex::Store32(base, out + cr::kIndex, uint32_t(index));
-    rex::Store32(base, out + cr::kWidth, uint32_t(w));
-    rex::Store32(base, out + cr::kHeight, uint32_t(h));
-    rex::StoreF64(base, out + cr::kAspect, aspect);
-    rex::Store8(base, out + cr::kFlag, flag);
+    const int32_t w = int32_t(rex::Load32(base, p + coord_space_record::kWidth));
+    const int32_t h = int32_t(rex::Load32(base, p + coord_space_record::kHeight));
+    const double aspect = rex::LoadF64(base, p + coord_space_record::kAspect);
+    const uint8_t flag = rex::Load8(base, p + coord_space_record::kFlag);
+    rex::Store32(base, out + coord_space_record::kIndex, uint32_t(index));
+    rex::Store32(base, out + coord_space_record::kWidth, uint32_t(w));
+    rex::Store32(base, out + coord_space_record::kHeight, uint32_t(h));
+    rex::StoreF64(base, out + coord_space_record::kAspect, aspect);
+    rex::Store8(base, out + coord_space_record::kFlag, flag);
     return;
   }
-  const uint32_t e = addr::kCoordSpaceTable + uint32_t(index) * ce::kSize;
-  const int32_t w = int32_t(rex::Load32(base, e + ce::kWidth));
-  const int32_t h = int32_t(rex::Load32(base, e + ce::kHeight));
-  rex::Store32(base, out + cr::kIndex, uint32_t(index));
-  rex::Store32(base, out + cr::kWidth, uint32_t(w));
-  rex::Store32(base, out + cr::kHeight, uint32_t(h));
-  rex::StoreF64(base, out + cr::kAspect, double(w) / double(h));
-  rex::Store8(base, out + cr::kFlag, rex::Load8(base, e + ce::kFlag));
+  const uint32_t e = addr::kCoordSpaceTable + uint32_t(index) * coord_space_entry::kSize;
+  const int32_t w = int32_t(rex::Load32(base, e + coord_space_entry::kWidth));
+  const int32_t h = int32_t(rex::Load32(base, e + coord_space_entry::kHeight));
+  rex::Store32(base, out + coord_space_record::kIndex, uint32_t(index));
+  rex::Store32(base, out + coord_space_record::kWidth, uint32_t(w));
+  rex::Store32(base, out + coord_space_record::kHeight, uint32_t(h));
+  rex::StoreF64(base, out + coord_space_record::kAspect, double(w) / double(h));
+  rex::Store8(base, out + coord_space_record::kFlag, rex::Load8(base, e + coord_space_entry::kFlag));
 }
 
 float EntryWidth(const uint8_t* base, int32_t i) {
-  return float(int32_t(rex::Load32(base, addr::kCoordSpaceTable + uint32_t(i) * ce::kSize + ce::kWidth)));
+  return float(int32_t(rex::Load32(base, addr::kCoordSpaceTable + uint32_t(i) * coord_space_entry::kSize + coord_space_entry::kWidth)));
 }
 float EntryHeight(const uint8_t* base, int32_t i) {
-  return float(int32_t(rex::Load32(base, addr::kCoordSpaceTable + uint32_t(i) * ce::kSize + ce::kHeight)));
+  return float(int32_t(rex::Load32(base, addr::kCoordSpaceTable + uint32_t(i) * coord_space_entry::kSize + coord_space_entry::kHeight)));
 }
 
 // Spaces that map as themselves: the primary space (16) and anything outside the table.

@@ -12,10 +12,6 @@
 namespace game::graphics::text {
 namespace {
 
-namespace fe = font_entry;
-namespace fo = font_record;
-namespace qr = quad_record;
-
 constexpr int32_t kDefaultLayer = 6;
 constexpr int32_t kDefaultSpace = 13;
 
@@ -25,67 +21,67 @@ void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
 void TextDrawRecordInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
   static constexpr uint8_t kColours[8] = {255, 255, 255, 255, 128, 128, 128, 255};
-  rex::CopyToGuest(base, r + tr::kTextColour, kColours, sizeof(kColours));
-  rex::Store8(base, r + tr::kBoxFlag, 0);
-  for (uint32_t f : {tr::kBoxX, tr::kBoxY, tr::kBoxWidth, tr::kBoxHeight, tr::kPenX, tr::kPenY, tr::kLineStartX,
-                     tr::kLineStartY}) {
+  rex::CopyToGuest(base, r + text_record::kTextColour, kColours, sizeof(kColours));
+  rex::Store8(base, r + text_record::kBoxFlag, 0);
+  for (uint32_t f : {text_record::kBoxX, text_record::kBoxY, text_record::kBoxWidth, text_record::kBoxHeight, text_record::kPenX, text_record::kPenY, text_record::kLineStartX,
+                     text_record::kLineStartY}) {
     SetF(base, r + f, 0.0f);
   }
-  rex::Store32(base, r + tr::kLayer, uint32_t(kDefaultLayer));
-  rex::Store32(base, r + tr::kQueueOffset, 0);
-  rex::Store32(base, r + tr::kSpace, uint32_t(kDefaultSpace));
-  rex::Store32(base, r + tr::kDrawFlags, 0);
-  rex::Store32(base, r + tr::kFontRef, addr::kDefaultFontRef);
+  rex::Store32(base, r + text_record::kLayer, uint32_t(kDefaultLayer));
+  rex::Store32(base, r + text_record::kQueueOffset, 0);
+  rex::Store32(base, r + text_record::kSpace, uint32_t(kDefaultSpace));
+  rex::Store32(base, r + text_record::kDrawFlags, 0);
+  rex::Store32(base, r + text_record::kFontRef, addr::kDefaultFontRef);
 }
 
 // (record, box 4 f32, space)
 void TextRecordSetPosition(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), box = uint32_t(ctx.r4);
   const float x = rex::LoadF32(base, box), y = rex::LoadF32(base, box + 4);
-  rex::Store8(base, r + tr::kBoxFlag, 1);
-  SetF(base, r + tr::kBoxX, x);
-  SetF(base, r + tr::kBoxY, y);
-  SetF(base, r + tr::kBoxWidth, rex::LoadF32(base, box + 8));
-  SetF(base, r + tr::kBoxHeight, rex::LoadF32(base, box + 12));
-  SetF(base, r + tr::kPenX, x);
-  SetF(base, r + tr::kLineStartX, x);
-  SetF(base, r + tr::kPenY, y);
-  SetF(base, r + tr::kLineStartY, y);
-  rex::Store32(base, r + tr::kSpace, uint32_t(ctx.r5));
+  rex::Store8(base, r + text_record::kBoxFlag, 1);
+  SetF(base, r + text_record::kBoxX, x);
+  SetF(base, r + text_record::kBoxY, y);
+  SetF(base, r + text_record::kBoxWidth, rex::LoadF32(base, box + 8));
+  SetF(base, r + text_record::kBoxHeight, rex::LoadF32(base, box + 12));
+  SetF(base, r + text_record::kPenX, x);
+  SetF(base, r + text_record::kLineStartX, x);
+  SetF(base, r + text_record::kPenY, y);
+  SetF(base, r + text_record::kLineStartY, y);
+  rex::Store32(base, r + text_record::kSpace, uint32_t(ctx.r5));
 }
 
 // (record, space; f1 column, f2 row)
 void TextRecordSetCell(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
-  const uint32_t ref = rex::Load32(base, r + tr::kFontRef);
-  const float ratio = rex::LoadF32(base, rex::Load32(base, ref + fr::kFont) + fo::kRatio);
-  const float x = float(ctx.f1) * (ratio * RefF(base, ref, fr::kDisplayWidth) + RefF(base, ref, fr::kExtraX));
-  const float y = float(ctx.f2) * (RefF(base, ref, fr::kDisplayHeight) + RefF(base, ref, fr::kExtraY));
-  SetF(base, r + tr::kPenX, x);
-  SetF(base, r + tr::kLineStartX, x);
-  SetF(base, r + tr::kPenY, y);
-  SetF(base, r + tr::kLineStartY, y);
-  rex::Store32(base, r + tr::kSpace, uint32_t(ctx.r4));
+  const uint32_t ref = rex::Load32(base, r + text_record::kFontRef);
+  const float ratio = rex::LoadF32(base, rex::Load32(base, ref + font_ref::kFont) + font_record::kRatio);
+  const float x = float(ctx.f1) * (ratio * RefF(base, ref, font_ref::kDisplayWidth) + RefF(base, ref, font_ref::kExtraX));
+  const float y = float(ctx.f2) * (RefF(base, ref, font_ref::kDisplayHeight) + RefF(base, ref, font_ref::kExtraY));
+  SetF(base, r + text_record::kPenX, x);
+  SetF(base, r + text_record::kLineStartX, x);
+  SetF(base, r + text_record::kPenY, y);
+  SetF(base, r + text_record::kLineStartY, y);
+  rex::Store32(base, r + text_record::kSpace, uint32_t(ctx.r4));
 }
 
 // (record, rect 4 f32, space)
 void SpriteQueueDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), rect = uint32_t(ctx.r4), space = uint32_t(ctx.r5);
-  rex::GuestStackFrame frame(ctx, base, qr::kSize);
+  rex::GuestStackFrame frame(ctx, base, quad_record::kSize);
   const uint32_t q = frame.Local();
   rex::CopyToGuest(base, q, rex::HostPtr(base, rect), 16);
-  rex::Store32(base, q + qr::kBlendMode, (rex::Load32(base, r + tr::kDrawFlags) >> 3) & 2);
-  rex::Store32(base, q + qr::kColour, rex::Load32(base, r + tr::kQuadColour));
-  rex::Store32(base, q + qr::kSpace, space);
+  rex::Store32(base, q + quad_record::kBlendMode, (rex::Load32(base, r + text_record::kDrawFlags) >> 3) & 2);
+  rex::Store32(base, q + quad_record::kColour, rex::Load32(base, r + text_record::kQuadColour));
+  rex::Store32(base, q + quad_record::kSpace, space);
   rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddQuad,
-                 {q, rex::Load32(base, r + tr::kLayer), rex::Load32(base, r + tr::kQueueOffset), uint32_t(-1)});
+                 {q, rex::Load32(base, r + text_record::kLayer), rex::Load32(base, r + text_record::kQueueOffset), uint32_t(-1)});
 }
 
 void SetSize(uint8_t* base, uint32_t ref, float width, float height) {
-  SetF(base, ref + fr::kDisplayWidth, width);
-  SetF(base, ref + fr::kDisplayHeight, height);
-  SetF(base, ref + fr::kXScale, width / RefF(base, ref, fr::kGlyphWidth));
-  SetF(base, ref + fr::kYScale, height / RefF(base, ref, fr::kGlyphHeight));
+  SetF(base, ref + font_ref::kDisplayWidth, width);
+  SetF(base, ref + font_ref::kDisplayHeight, height);
+  SetF(base, ref + font_ref::kXScale, width / RefF(base, ref, font_ref::kGlyphWidth));
+  SetF(base, ref + font_ref::kYScale, height / RefF(base, ref, font_ref::kGlyphHeight));
 }
 
 // (ref, n)
@@ -93,28 +89,28 @@ void FontRefBind(PPCContext& ctx, uint8_t* base) {
   const uint32_t ref = uint32_t(ctx.r3);
   const int32_t n = int32_t(ctx.r4);
   const uint32_t entry = uint32_t(rex::CallGuest(ctx, base, addr::kFontSetEntry, {uint32_t(n)}));
-  const uint32_t font = rex::Load32(base, entry + fe::kFont);
-  rex::Store32(base, ref + fr::kFontNumber, uint32_t(n));
-  rex::Store32(base, ref + fr::kFont, font);
-  SetF(base, ref + fr::kGlyphWidth, float(rex::Load8(base, font + fo::kGlyphWidth)));
-  SetF(base, ref + fr::kGlyphHeight, float(rex::Load8(base, font + fo::kGlyphHeight)));
-  SetF(base, ref + fr::kCellWidth, float(rex::Load8(base, font + fo::kCellWidth)));
-  SetF(base, ref + fr::kCellHeight, float(rex::Load8(base, font + fo::kCellHeight)));
-  SetSize(base, ref, float(int16_t(rex::Load16(base, entry + fe::kWidth))),
-          float(int16_t(rex::Load16(base, entry + fe::kHeight))));
-  SetF(base, ref + fr::kExtraX, float(int16_t(rex::Load16(base, entry + fe::kExtraX))));
-  SetF(base, ref + fr::kExtraY, float(int16_t(rex::Load16(base, entry + fe::kExtraY))));
+  const uint32_t font = rex::Load32(base, entry + font_entry::kFont);
+  rex::Store32(base, ref + font_ref::kFontNumber, uint32_t(n));
+  rex::Store32(base, ref + font_ref::kFont, font);
+  SetF(base, ref + font_ref::kGlyphWidth, float(rex::Load8(base, font + font_record::kGlyphWidth)));
+  SetF(base, ref + font_ref::kGlyphHeight, float(rex::Load8(base, font + font_record::kGlyphHeight)));
+  SetF(base, ref + font_ref::kCellWidth, float(rex::Load8(base, font + font_record::kCellWidth)));
+  SetF(base, ref + font_ref::kCellHeight, float(rex::Load8(base, font + font_record::kCellHeight)));
+  SetSize(base, ref, float(int16_t(rex::Load16(base, entry + font_entry::kWidth))),
+          float(int16_t(rex::Load16(base, entry + font_entry::kHeight))));
+  SetF(base, ref + font_ref::kExtraX, float(int16_t(rex::Load16(base, entry + font_entry::kExtraX))));
+  SetF(base, ref + font_ref::kExtraY, float(int16_t(rex::Load16(base, entry + font_entry::kExtraY))));
   uint32_t variant = 0;
-  if (rex::Load8(base, font + fo::kNumerator) != rex::Load8(base, font + fo::kDenominator)) variant = 1;
-  if (rex::Load8(base, entry + fe::kProportionalRequest) && rex::Load8(base, font + fo::kProportional)) variant = 2;
-  rex::Store32(base, ref + fr::kVariant, variant);
+  if (rex::Load8(base, font + font_record::kNumerator) != rex::Load8(base, font + font_record::kDenominator)) variant = 1;
+  if (rex::Load8(base, entry + font_entry::kProportionalRequest) && rex::Load8(base, font + font_record::kProportional)) variant = 2;
+  rex::Store32(base, ref + font_ref::kVariant, variant);
 }
 
 void ClearAndBind(PPCContext& ctx, uint8_t* base, uint32_t ref, int32_t n) {
-  rex::Store32(base, ref + fr::kFontNumber, uint32_t(-1));
-  rex::Store32(base, ref + fr::kFont, 0);
-  rex::Store32(base, ref + fr::kVariant, 0);
-  for (uint32_t f = fr::kGlyphWidth; f < fr::kSize; f += 4) SetF(base, ref + f, 0.0f);
+  rex::Store32(base, ref + font_ref::kFontNumber, uint32_t(-1));
+  rex::Store32(base, ref + font_ref::kFont, 0);
+  rex::Store32(base, ref + font_ref::kVariant, 0);
+  for (uint32_t f = font_ref::kGlyphWidth; f < font_ref::kSize; f += 4) SetF(base, ref + f, 0.0f);
   rex::CallGuest(ctx, base, addr::kFontRefBind, {ref, uint32_t(n)});
   ctx.r3 = ref;
 }
@@ -133,17 +129,17 @@ void FontRefInitSized(PPCContext& ctx, uint8_t* base) {
 void FontRefSelectVariant(PPCContext& ctx, uint8_t* base) {
   const uint32_t ref = uint32_t(ctx.r3);
   const int32_t selector = int32_t(ctx.r4);
-  const uint32_t font = rex::Load32(base, ref + fr::kFont);
+  const uint32_t font = rex::Load32(base, ref + font_ref::kFont);
   uint32_t variant = 0;
   if (font && (selector == 1 || selector == 2)) {
-    if (rex::Load8(base, font + fo::kNumerator) != rex::Load8(base, font + fo::kDenominator)) variant = 1;
-    if (selector == 2 && rex::Load8(base, font + fo::kProportional)) variant = 2;
+    if (rex::Load8(base, font + font_record::kNumerator) != rex::Load8(base, font + font_record::kDenominator)) variant = 1;
+    if (selector == 2 && rex::Load8(base, font + font_record::kProportional)) variant = 2;
   }
-  rex::Store32(base, ref + fr::kVariant, variant);
+  rex::Store32(base, ref + font_ref::kVariant, variant);
   ctx.r3 = variant;
 }
 
-void FontRefGetWidth(PPCContext& ctx, uint8_t* base) { ctx.f1 = RefF(base, uint32_t(ctx.r3), fr::kDisplayWidth); }
+void FontRefGetWidth(PPCContext& ctx, uint8_t* base) { ctx.f1 = RefF(base, uint32_t(ctx.r3), font_ref::kDisplayWidth); }
 
 void FontRefSetSize(PPCContext& ctx, uint8_t* base) { SetSize(base, uint32_t(ctx.r3), float(ctx.f1), float(ctx.f2)); }
 
@@ -159,9 +155,9 @@ void FontRefSetSizeLocalized(PPCContext& ctx, uint8_t* base) {
 // (ref) -> 1 when a glyph is drawn at another size than its own and the glyphs fill their cells.
 void FontRefScaledTightCells(PPCContext& ctx, uint8_t* base) {
   const uint32_t ref = uint32_t(ctx.r3);
-  const float dw = RefF(base, ref, fr::kDisplayWidth), dh = RefF(base, ref, fr::kDisplayHeight);
-  const float gw = RefF(base, ref, fr::kGlyphWidth), gh = RefF(base, ref, fr::kGlyphHeight);
-  const float cw = RefF(base, ref, fr::kCellWidth), ch = RefF(base, ref, fr::kCellHeight);
+  const float dw = RefF(base, ref, font_ref::kDisplayWidth), dh = RefF(base, ref, font_ref::kDisplayHeight);
+  const float gw = RefF(base, ref, font_ref::kGlyphWidth), gh = RefF(base, ref, font_ref::kGlyphHeight);
+  const float cw = RefF(base, ref, font_ref::kCellWidth), ch = RefF(base, ref, font_ref::kCellHeight);
   const bool scaled = dw < gw || dw > gw || dh < gh || dh > gh;
   ctx.r3 = (scaled && gw == cw && gh == ch) ? 1 : 0;
 }
@@ -172,12 +168,11 @@ void DefaultFontRefInitialiser(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kFontRefBind, {addr::kDefaultFontRef, 0});
 }
 void CoordSpaceSecondaryInitialiser(PPCContext&, uint8_t* base) {
-  namespace cr = coord_space_record;
   const uint32_t p = addr::kCoordSpacePrimaryRecord, s = addr::kCoordSpaceSecondaryRecord;
-  rex::Store32(base, s + cr::kWidth, rex::Load32(base, p + cr::kWidth));
-  rex::Store32(base, s + cr::kHeight, rex::Load32(base, p + cr::kHeight));
-  rex::Store64(base, s + cr::kAspect, rex::Load64(base, p + cr::kAspect));
-  rex::Store8(base, s + cr::kFlag, rex::Load8(base, p + cr::kFlag));
+  rex::Store32(base, s + coord_space_record::kWidth, rex::Load32(base, p + coord_space_record::kWidth));
+  rex::Store32(base, s + coord_space_record::kHeight, rex::Load32(base, p + coord_space_record::kHeight));
+  rex::Store64(base, s + coord_space_record::kAspect, rex::Load64(base, p + coord_space_record::kAspect));
+  rex::Store8(base, s + coord_space_record::kFlag, rex::Load8(base, p + coord_space_record::kFlag));
 }
 
 }  // namespace

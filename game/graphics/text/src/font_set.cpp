@@ -13,21 +13,14 @@
 
 namespace game::graphics::text {
 
-namespace fs = font_set;
-namespace fe = font_entry;
-namespace fo = font_record;
-namespace gr = glyph_record;
-namespace ff = font_file;
-namespace res = resources::addr;
-
 namespace {
 
 // The glyph record of a code in a font, or the fixed default glyph past the font's table.
 uint32_t GlyphRecordAt(const uint8_t* base, uint32_t font, uint32_t code) {
-  const uint32_t first = rex::Load32(base, font + fo::kGlyphs);
-  const uint32_t last = rex::Load32(base, font + fo::kGlyphs + 4);
-  const uint32_t count = (last - first) / gr::kSize;
-  return code < count ? first + code * gr::kSize : addr::kDefaultGlyph;
+  const uint32_t first = rex::Load32(base, font + font_record::kGlyphs);
+  const uint32_t last = rex::Load32(base, font + font_record::kGlyphs + 4);
+  const uint32_t count = (last - first) / glyph_record::kSize;
+  return code < count ? first + code * glyph_record::kSize : addr::kDefaultGlyph;
 }
 
 struct GridFont {
@@ -35,7 +28,7 @@ struct GridFont {
   uint8_t glyph_w, glyph_h, cell_w, cell_h, numerator, denominator;
   int32_t file_id;
 };
-constexpr GridFont kGridFonts[fs::kCount] = {
+constexpr GridFont kGridFonts[font_set::kCount] = {
     {0x20001, 10, 16, 10, 16, 1, 1, -1}, {0, 46, 46, 47, 47, 1, 2, 1},
     {0x20009, 45, 66, 45, 66, 1, 1, -1}, {0x20006, 24, 45, 24, 45, 1, 1, -1},
     {0x20007, 27, 48, 27, 48, 1, 1, -1}, {0x20008, 27, 48, 27, 48, 1, 1, -1},
@@ -45,16 +38,16 @@ constexpr uint32_t kProportionalEntry = 6;
 constexpr int16_t kProportionalEntryExtraX = 4;
 
 guest::GuestVector Glyphs(PPCContext& ctx, uint8_t* base, uint32_t font) {
-  return guest::GuestVector(ctx, base, font + fo::kGlyphs, gr::kSize);
+  return guest::GuestVector(ctx, base, font + font_record::kGlyphs, glyph_record::kSize);
 }
 
 void FillEntry(uint8_t* base, uint32_t entry, uint32_t font, uint8_t request) {
-  rex::Store32(base, entry + fe::kFont, font);
-  rex::Store16(base, entry + fe::kWidth, rex::Load8(base, font + fo::kGlyphWidth));
-  rex::Store16(base, entry + fe::kHeight, rex::Load8(base, font + fo::kGlyphHeight));
-  rex::Store16(base, entry + fe::kExtraX, 0);
-  rex::Store16(base, entry + fe::kExtraY, 0);
-  rex::Store8(base, entry + fe::kProportionalRequest, request);
+  rex::Store32(base, entry + font_entry::kFont, font);
+  rex::Store16(base, entry + font_entry::kWidth, rex::Load8(base, font + font_record::kGlyphWidth));
+  rex::Store16(base, entry + font_entry::kHeight, rex::Load8(base, font + font_record::kGlyphHeight));
+  rex::Store16(base, entry + font_entry::kExtraX, 0);
+  rex::Store16(base, entry + font_entry::kExtraY, 0);
+  rex::Store8(base, entry + font_entry::kProportionalRequest, request);
 }
 
 // (font, image id, glyph w, glyph h, cell w, cell h, numerator, denominator, file font id in the
@@ -62,23 +55,23 @@ void FillEntry(uint8_t* base, uint32_t entry, uint32_t font, uint8_t request) {
 void FontRecordInitGrid(PPCContext& ctx, uint8_t* base) {
   const uint32_t font = uint32_t(ctx.r3);
   const uint8_t glyph_w = uint8_t(ctx.r5), numerator = uint8_t(ctx.r9), denominator = uint8_t(ctx.r10);
-  rex::Store32(base, font + fo::kImageId, uint32_t(ctx.r4));
-  rex::Store8(base, font + fo::kGlyphWidth, glyph_w);
-  rex::Store8(base, font + fo::kGlyphHeight, uint8_t(ctx.r6));
-  rex::Store8(base, font + fo::kCellWidth, uint8_t(ctx.r7));
-  rex::Store8(base, font + fo::kCellHeight, uint8_t(ctx.r8));
-  rex::Store8(base, font + fo::kNumerator, numerator);
-  rex::Store8(base, font + fo::kDenominator, denominator);
-  rex::Store32(base, font + fo::kFileFontId, rex::GuestArgument(ctx, base, 8));
-  rex::StoreF32(base, font + fo::kRatio, float(numerator) / float(denominator));
-  rex::Store32(base, font + fo::kGridGlyphCount, fo::kGridGlyphs);
-  rex::Store32(base, font + fo::kGridColumns, 16);
-  rex::Store8(base, font + fo::kProportional, 0);
+  rex::Store32(base, font + font_record::kImageId, uint32_t(ctx.r4));
+  rex::Store8(base, font + font_record::kGlyphWidth, glyph_w);
+  rex::Store8(base, font + font_record::kGlyphHeight, uint8_t(ctx.r6));
+  rex::Store8(base, font + font_record::kCellWidth, uint8_t(ctx.r7));
+  rex::Store8(base, font + font_record::kCellHeight, uint8_t(ctx.r8));
+  rex::Store8(base, font + font_record::kNumerator, numerator);
+  rex::Store8(base, font + font_record::kDenominator, denominator);
+  rex::Store32(base, font + font_record::kFileFontId, rex::GuestArgument(ctx, base, 8));
+  rex::StoreF32(base, font + font_record::kRatio, float(numerator) / float(denominator));
+  rex::Store32(base, font + font_record::kGridGlyphCount, font_record::kGridGlyphs);
+  rex::Store32(base, font + font_record::kGridColumns, 16);
+  rex::Store8(base, font + font_record::kProportional, 0);
   guest::GuestVector glyphs = Glyphs(ctx, base, font);
-  glyphs.Reserve(fo::kGridGlyphs);
+  glyphs.Reserve(font_record::kGridGlyphs);
   const uint8_t narrow = denominator != 1 ? 1 : 0;
-  for (uint32_t i = 0; i < fo::kGridGlyphs; ++i) {
-    const uint8_t g[gr::kSize] = {1, narrow, uint8_t(i % 16), uint8_t(i / 16), 0, glyph_w};
+  for (uint32_t i = 0; i < font_record::kGridGlyphs; ++i) {
+    const uint8_t g[glyph_record::kSize] = {1, narrow, uint8_t(i % 16), uint8_t(i / 16), 0, glyph_w};
     glyphs.PushBack(g);
   }
 }
@@ -86,28 +79,28 @@ void FontRecordInitGrid(PPCContext& ctx, uint8_t* base) {
 // (set, entry, font, proportional request) -> the entry
 void FontSetAssignEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3), e = uint32_t(ctx.r4), k = uint32_t(ctx.r5);
-  if (e >= fs::kCount || k >= fs::kCount) guest::ThrowOutOfRange(ctx, base);
-  FillEntry(base, set + fs::Entry(e), set + fs::Font(k), uint8_t(ctx.r6));
-  ctx.r3 = set + fs::Entry(e);
+  if (e >= font_set::kCount || k >= font_set::kCount) guest::ThrowOutOfRange(ctx, base);
+  FillEntry(base, set + font_set::Entry(e), set + font_set::Font(k), uint8_t(ctx.r6));
+  ctx.r3 = set + font_set::Entry(e);
 }
 
 // (set)
 void FontSetConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, res::kResourceHandleInit, {set + fs::kFileHandle});
-  rex::Store8(base, set + fs::kProcessed, 0);
-  for (uint32_t k = 0; k < fs::kCount; ++k) Glyphs(ctx, base, set + fs::Font(k)).Construct();
-  for (uint32_t k = 0; k < fs::kCount; ++k) {
+  rex::CallGuest(ctx, base, res::kResourceHandleInit, {set + font_set::kFileHandle});
+  rex::Store8(base, set + font_set::kProcessed, 0);
+  for (uint32_t k = 0; k < font_set::kCount; ++k) Glyphs(ctx, base, set + font_set::Font(k)).Construct();
+  for (uint32_t k = 0; k < font_set::kCount; ++k) {
     const GridFont& f = kGridFonts[k];
     rex::CallGuestWithStack(ctx, base, addr::kFontRecordInitGrid,
-                            {set + fs::Font(k), f.image_id, f.glyph_w, f.glyph_h, f.cell_w, f.cell_h, f.numerator,
+                            {set + font_set::Font(k), f.image_id, f.glyph_w, f.glyph_h, f.cell_w, f.cell_h, f.numerator,
                              f.denominator, uint32_t(f.file_id)});
   }
-  for (uint32_t k = 0; k < fs::kCount; ++k) {
-    if (k != kProportionalEntry) FillEntry(base, set + fs::Entry(k), set + fs::Font(k), 0);
+  for (uint32_t k = 0; k < font_set::kCount; ++k) {
+    if (k != kProportionalEntry) FillEntry(base, set + font_set::Entry(k), set + font_set::Font(k), 0);
   }
   rex::CallGuest(ctx, base, addr::kFontSetAssignEntry, {set, kProportionalEntry, kProportionalEntry, 1});
-  rex::Store16(base, set + fs::Entry(kProportionalEntry) + fe::kExtraX, uint16_t(kProportionalEntryExtraX));
+  rex::Store16(base, set + font_set::Entry(kProportionalEntry) + font_entry::kExtraX, uint16_t(kProportionalEntryExtraX));
   ctx.r3 = set;
 }
 
@@ -125,19 +118,19 @@ void FontSetInstance(PPCContext& ctx, uint8_t* base) {
 // (the set's fonts): frees the glyph tables of fonts 7 down to 0.
 void FontSetFreeEntries(PPCContext& ctx, uint8_t* base) {
   const uint32_t fonts = uint32_t(ctx.r3);
-  for (uint32_t k = fs::kCount; k-- > 0;) Glyphs(ctx, base, fonts + k * fo::kSize).Release();
+  for (uint32_t k = font_set::kCount; k-- > 0;) Glyphs(ctx, base, fonts + k * font_record::kSize).Release();
 }
 
 void FontSetDestroyAtExit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kFontSetFreeEntries, {addr::kFontSet + fs::kFonts});
-  rex::CallGuest(ctx, base, res::kResourceRelease, {addr::kFontSet + fs::kFileHandle});
+  rex::CallGuest(ctx, base, addr::kFontSetFreeEntries, {addr::kFontSet + font_set::kFonts});
+  rex::CallGuest(ctx, base, res::kResourceRelease, {addr::kFontSet + font_set::kFileHandle});
 }
 
 // (n) -> entry n, or entry 0 for n outside 0-7.
 void FontSetEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3);
   const uint32_t set = rex::CallGuestU32(ctx, base, addr::kFontSetInstance);
-  ctx.r3 = set + fs::Entry(n < fs::kCount ? n : 0);
+  ctx.r3 = set + font_set::Entry(n < font_set::kCount ? n : 0);
 }
 
 // (font, code) -> the glyph record
@@ -151,8 +144,8 @@ uint32_t LoadLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 
 
 // The 28 bytes of a record with its four 32-bit fields in the guest's order.
 void ReadRecord(uint8_t* base, uint32_t out, const uint8_t* record) {
-  rex::CopyToGuest(base, out, record, ff::kRecordSize);
-  for (uint32_t field : {ff::kRecordFontId, ff::kRecordColumns, ff::kRecordGlyphCount, ff::kRecordGlyphOffset}) {
+  rex::CopyToGuest(base, out, record, font_file::kRecordSize);
+  for (uint32_t field : {font_file::kRecordFontId, font_file::kRecordColumns, font_file::kRecordGlyphCount, font_file::kRecordGlyphOffset}) {
     rex::Store32(base, out + field, LoadLE32(record + field));
   }
 }
@@ -176,61 +169,61 @@ bool Fits(uint64_t offset, uint64_t length, uint32_t size) { return offset + len
 }  // namespace
 
 uint32_t ParseFontFile(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t data, uint32_t size) {
-  if (size < ff::kHeaderSize) {
+  if (size < font_file::kHeaderSize) {
     rex::LogWarn("core", "font data file: {} bytes are too few for its header", size);
     return 0;
   }
   const uint8_t* file = rex::HostPtr(base, data);
-  if (LoadLE32(file) != ff::kMagic) {
+  if (LoadLE32(file) != font_file::kMagic) {
     rex::LogWarn("core", "font data file: wrong magic, no font refined");
     return 0;
   }
-  const uint32_t count = LoadLE32(file + ff::kRecordCount);
-  const uint32_t table = LoadLE32(file + ff::kTableOffset);
+  const uint32_t count = LoadLE32(file + font_file::kRecordCount);
+  const uint32_t table = LoadLE32(file + font_file::kTableOffset);
   if (!Fits(table, uint64_t(count) * 4, size)) {
     rex::LogWarn("core", "font data file: record table of {} records at {} runs past its {} bytes", count, table, size);
     return 0;
   }
   uint32_t applied = 0;
-  rex::GuestStackFrame frame(ctx, base, ff::kRecordSize);
+  rex::GuestStackFrame frame(ctx, base, font_file::kRecordSize);
   const uint32_t record = frame.Local();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = LoadLE32(file + table + 4 * i);
-    if (!Fits(at, ff::kRecordSize, size)) {
+    if (!Fits(at, font_file::kRecordSize, size)) {
       rex::LogWarn("core", "font data file: record {} at {} runs past its {} bytes", i, at, size);
       continue;
     }
     ReadRecord(base, record, file + at);
-    const int32_t id = int32_t(rex::Load32(base, record + ff::kRecordFontId));
+    const int32_t id = int32_t(rex::Load32(base, record + font_file::kRecordFontId));
     uint32_t font = 0;
-    for (uint32_t k = 0; k < fs::kCount && !font; ++k) {
-      const int32_t file_id = int32_t(rex::Load32(base, set + fs::Font(k) + fo::kFileFontId));
-      if (file_id != -1 && file_id == id) font = set + fs::Font(k);
+    for (uint32_t k = 0; k < font_set::kCount && !font; ++k) {
+      const int32_t file_id = int32_t(rex::Load32(base, set + font_set::Font(k) + font_record::kFileFontId));
+      if (file_id != -1 && file_id == id) font = set + font_set::Font(k);
     }
     if (!font) continue;
-    const uint32_t glyph_count = rex::Load32(base, record + ff::kRecordGlyphCount);
-    const uint32_t glyph_at = rex::Load32(base, record + ff::kRecordGlyphOffset);
-    if (!Fits(glyph_at, uint64_t(glyph_count) * ff::kGlyphSize, size)) {
+    const uint32_t glyph_count = rex::Load32(base, record + font_file::kRecordGlyphCount);
+    const uint32_t glyph_at = rex::Load32(base, record + font_file::kRecordGlyphOffset);
+    if (!Fits(glyph_at, uint64_t(glyph_count) * font_file::kGlyphSize, size)) {
       rex::LogWarn("core", "font data file: {} glyphs of record {} at {} run past its {} bytes", glyph_count, i,
                    glyph_at, size);
       continue;
     }
-    const uint8_t numerator = rex::Load8(base, record + ff::kRecordNumerator);
-    const uint8_t denominator = rex::Load8(base, record + ff::kRecordDenominator);
-    rex::Store8(base, font + fo::kNumerator, numerator);
-    rex::Store8(base, font + fo::kDenominator, denominator);
-    rex::Store32(base, font + fo::kGridColumns, rex::Load32(base, record + ff::kRecordColumns));
-    rex::Store8(base, font + fo::kProportional, (rex::Load8(base, record + ff::kRecordFlags) >> 1) & 1);
-    rex::StoreF32(base, font + fo::kRatio, float(numerator) / float(denominator));
+    const uint8_t numerator = rex::Load8(base, record + font_file::kRecordNumerator);
+    const uint8_t denominator = rex::Load8(base, record + font_file::kRecordDenominator);
+    rex::Store8(base, font + font_record::kNumerator, numerator);
+    rex::Store8(base, font + font_record::kDenominator, denominator);
+    rex::Store32(base, font + font_record::kGridColumns, rex::Load32(base, record + font_file::kRecordColumns));
+    rex::Store8(base, font + font_record::kProportional, (rex::Load8(base, record + font_file::kRecordFlags) >> 1) & 1);
+    rex::StoreF32(base, font + font_record::kRatio, float(numerator) / float(denominator));
     guest::GuestVector glyphs = Glyphs(ctx, base, font);
     glyphs.Clear();
-    glyphs.Resize(fo::kFullGlyphs);
+    glyphs.Resize(font_record::kFullGlyphs);
     const uint32_t table_first = glyphs.first();
     for (uint32_t g = 0; g < glyph_count; ++g) {
-      const uint8_t* e = file + glyph_at + g * ff::kGlyphSize;
+      const uint8_t* e = file + glyph_at + g * font_file::kGlyphSize;
       const uint32_t code = RemapCode(uint32_t(e[0]) | uint32_t(e[1]) << 8);
-      const uint8_t glyph[gr::kSize] = {1, e[2], e[4], e[5], e[6], e[7]};
-      rex::CopyToGuest(base, table_first + code * gr::kSize, glyph, gr::kSize);
+      const uint8_t glyph[glyph_record::kSize] = {1, e[2], e[4], e[5], e[6], e[7]};
+      rex::CopyToGuest(base, table_first + code * glyph_record::kSize, glyph, glyph_record::kSize);
     }
     ++applied;
   }
@@ -241,16 +234,16 @@ namespace {
 
 void FontSetLoadStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::CallGuestU32(ctx, base, addr::kFontSetInstance);
-  if (rex::Load8(base, set + fs::kProcessed)) return;
+  if (rex::Load8(base, set + font_set::kProcessed)) return;
   rex::CallGuest(ctx, base, res::kResourceLoadStart,
-                 {set + fs::kFileHandle, addr::kFontFilePath, addr::kFontFileLabel, 6, 0});
+                 {set + font_set::kFileHandle, addr::kFontFilePath, addr::kFontFileLabel, 6, 0});
 }
 
 // () -> 1 while the load is pending, else 0.
 void FontSetPoll(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::CallGuestU32(ctx, base, addr::kFontSetInstance);
-  const uint32_t handle = set + fs::kFileHandle;
-  if (rex::Load8(base, set + fs::kProcessed)) {
+  const uint32_t handle = set + font_set::kFileHandle;
+  if (rex::Load8(base, set + font_set::kProcessed)) {
     ctx.r3 = 0;
     return;
   }
@@ -270,14 +263,14 @@ void FontSetPoll(PPCContext& ctx, uint8_t* base) {
     ParseFontFile(ctx, base, set, data, size);
   }
   rex::CallGuest(ctx, base, res::kResourceReleaseEx, {handle, 1});
-  rex::Store8(base, set + fs::kProcessed, 1);
+  rex::Store8(base, set + font_set::kProcessed, 1);
   ctx.r3 = 0;
 }
 
 void FontSetRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::CallGuestU32(ctx, base, addr::kFontSetInstance);
-  rex::CallGuest(ctx, base, res::kResourceReleaseEx, {set + fs::kFileHandle, 1});
-  rex::Store8(base, set + fs::kProcessed, 0);
+  rex::CallGuest(ctx, base, res::kResourceReleaseEx, {set + font_set::kFileHandle, 1});
+  rex::Store8(base, set + font_set::kProcessed, 0);
 }
 
 }  // namespace

@@ -12,27 +12,23 @@
 namespace game::graphics::text {
 namespace {
 
-namespace jb = join_message_box;
-namespace rt = shell::result_task;
-namespace sh = shell::addr;
-
 constexpr uint32_t kOnlyPlayerZero = 0;
 constexpr uint32_t kBoxDrawLayer = 24;
 constexpr uint32_t kAnyUser = 0xFFFFFFFFu;
 
-uint32_t Icon(uint32_t box) { return box + jb::kIconHandle; }
+uint32_t Icon(uint32_t box) { return box + join_message_box::kIconHandle; }
 
 // (box) -> 1
 void JoinAwareMessageBoxStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t box = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {box});
-  rex::Store32(base, box + rt::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {jb::kTextId})));
-  rex::Store32(base, box + rt::kPlayerMode, kOnlyPlayerZero);
-  rex::Store32(base, box + rt::kBoxDrawLayer, kBoxDrawLayer);
-  rex::StoreF32(base, box + rt::kMargin, rex::LoadF32(base, addr::kJoinAwareMessageBoxMargin));
+  rex::Store32(base, box + shell::result_task::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {join_message_box::kTextId})));
+  rex::Store32(base, box + shell::result_task::kPlayerMode, kOnlyPlayerZero);
+  rex::Store32(base, box + shell::result_task::kBoxDrawLayer, kBoxDrawLayer);
+  rex::StoreF32(base, box + shell::result_task::kMargin, rex::LoadF32(base, addr::kJoinAwareMessageBoxMargin));
   rex::CallGuest(ctx, base, sh::kUiTransitionSpawnFixed, {Icon(box)});
   rex::CallGuest(ctx, base, sh::kIdHandleSetFlag, {Icon(box), 0});
-  rex::Store32(base, box + jb::kCountdown, uint32_t(jb::kCountdownStart));
+  rex::Store32(base, box + join_message_box::kCountdown, uint32_t(join_message_box::kCountdownStart));
   ctx.r3 = rex::CallGuest(ctx, base, sh::kMessageBoxTaskStart, {box});
 }
 
@@ -52,11 +48,11 @@ void JoinAwareMessageBoxUpdate(PPCContext& ctx, uint8_t* base) {
     }
   }
   if (!(rex::CallGuest(ctx, base, services::addr::kJoinRequestPendingFor, {kAnyUser}) & 0xFF)) {
-    rex::Store32(base, box + jb::kCountdown, uint32_t(jb::kCountdownStart));
+    rex::Store32(base, box + join_message_box::kCountdown, uint32_t(join_message_box::kCountdownStart));
   } else {
-    int32_t countdown = int32_t(rex::Load32(base, box + jb::kCountdown));
+    int32_t countdown = int32_t(rex::Load32(base, box + join_message_box::kCountdown));
     if (!(rex::CallGuest(ctx, base, services::addr::kSystemUiBusy) & 0xFF)) --countdown;
-    rex::Store32(base, box + jb::kCountdown, uint32_t(countdown));
+    rex::Store32(base, box + join_message_box::kCountdown, uint32_t(countdown));
     if (countdown < 1) {
       ctx.r3 = 1;
       return;

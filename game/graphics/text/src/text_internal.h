@@ -11,9 +11,6 @@
 
 namespace game::graphics::text {
 
-namespace fr = font_ref;
-namespace tr = text_record;
-
 inline float CentringFactor(const uint8_t* base) { return rex::LoadF32(base, addr::kCentringFactor); }
 inline float RefF(const uint8_t* base, uint32_t ref, uint32_t field) { return rex::LoadF32(base, ref + field); }
 

@@ -16,12 +16,6 @@
 
 namespace game::graphics::text {
 
-namespace gr = glyph_record;
-namespace gi = glyph_info;
-namespace tv = text_vertex;
-namespace tc = text_command;
-namespace tf = text_flags;
-
 namespace {
 
 // What the glyph metrics read of a font reference and its font, taken once per line.
@@ -34,29 +28,29 @@ struct FontView {
 };
 
 FontView ViewOf(const uint8_t* base, uint32_t ref) {
-  const uint32_t font = rex::Load32(base, ref + fr::kFont);
+  const uint32_t font = rex::Load32(base, ref + font_ref::kFont);
   const uint32_t first = rex::Load32(base, font + font_record::kGlyphs);
   const uint32_t last = rex::Load32(base, font + font_record::kGlyphs + 4);
-  return {rex::HostPtr(base, first), (last - first) / gr::kSize, rex::HostPtr(base, addr::kDefaultGlyph),
-          RefF(base, ref, fr::kCellWidth), RefF(base, ref, fr::kCellHeight), RefF(base, ref, fr::kGlyphWidth),
-          RefF(base, ref, fr::kGlyphHeight), CentringFactor(base), rex::Load32(base, ref + fr::kVariant) == 2,
-          int32_t(rex::Load32(base, ref + fr::kFontNumber)) == 1};
+  return {rex::HostPtr(base, first), (last - first) / glyph_record::kSize, rex::HostPtr(base, addr::kDefaultGlyph),
+          RefF(base, ref, font_ref::kCellWidth), RefF(base, ref, font_ref::kCellHeight), RefF(base, ref, font_ref::kGlyphWidth),
+          RefF(base, ref, font_ref::kGlyphHeight), CentringFactor(base), rex::Load32(base, ref + font_ref::kVariant) == 2,
+          int32_t(rex::Load32(base, ref + font_ref::kFontNumber)) == 1};
 }
 
 GlyphMetrics Metrics(const FontView& f, uint32_t code) {
-  const uint8_t* g = code < f.count ? f.glyphs + code * gr::kSize : f.default_glyph;
+  const uint8_t* g = code < f.count ? f.glyphs + code * glyph_record::kSize : f.default_glyph;
   GlyphMetrics m;
-  m.texture_x = float(g[gr::kColumn]) * f.cell_w;
-  m.texture_y = float(g[gr::kRow]) * f.cell_h;
+  m.texture_x = float(g[glyph_record::kColumn]) * f.cell_w;
+  m.texture_y = float(g[glyph_record::kRow]) * f.cell_h;
   m.width = f.glyph_w;
-  if (g[gr::kNarrow]) m.width = m.width * f.k;
+  if (g[glyph_record::kNarrow]) m.width = m.width * f.k;
   m.height = f.glyph_h;
   m.x_offset = 0.0f;
   m.advance = m.width;
   // The one glyph of font 1 that keeps its cell even in proportional text.
   if (f.proportional && !(code == 0xFF1A && f.font_one)) {
-    m.x_offset = float(g[gr::kXOffset]);
-    m.advance = float(g[gr::kAdvance]);
+    m.x_offset = float(g[glyph_record::kXOffset]);
+    m.advance = float(g[glyph_record::kAdvance]);
   }
   return m;
 }
@@ -68,7 +62,7 @@ GlyphMetrics GlyphMetricsOf(const uint8_t* base, uint32_t ref, uint32_t code) { 
 namespace {
 
 constexpr uint32_t kReservedVertices = 256;
-constexpr uint32_t kQuadBytes = 4 * tv::kSize;
+constexpr uint32_t kQuadBytes = 4 * text_vertex::kSize;
 constexpr uint32_t kNoSpace = UINT32_MAX;
 
 bool IsIcon(uint32_t c) { return c >= 0xE000 && c <= 0xE029; }
@@ -78,7 +72,7 @@ class VertexList {
  public:
   // A fresh list reserved for 256 vertices, or (fresh false) the list already at the field.
   VertexList(PPCContext& ctx, uint8_t* base, uint32_t field, bool fresh)
-      : base_(base), field_(field), vector_(ctx, base, field, tv::kSize) {
+      : base_(base), field_(field), vector_(ctx, base, field, text_vertex::kSize) {
     if (fresh) {
       vector_.Construct();
       vector_.Reserve(kReservedVertices);
@@ -94,13 +88,13 @@ class VertexList {
     }
     uint8_t* p = rex::HostPtr(base_, last_);
     for (const auto& v : xyuv) {
-      rex::StoreBE32(p + tv::kX, std::bit_cast<uint32_t>(v[0]));
-      rex::StoreBE32(p + tv::kY, std::bit_cast<uint32_t>(v[1]));
-      rex::StoreBE32(p + tv::kZ, 0);
-      rex::StoreBE32(p + tv::kU, std::bit_cast<uint32_t>(v[2]));
-      rex::StoreBE32(p + tv::kV, std::bit_cast<uint32_t>(v[3]));
-      rex::StoreBE32(p + tv::kColour, colour);
-      p += tv::kSize;
+      rex::StoreBE32(p + text_vertex::kX, std::bit_cast<uint32_t>(v[0]));
+      rex::StoreBE32(p + text_vertex::kY, std::bit_cast<uint32_t>(v[1]));
+      rex::StoreBE32(p + text_vertex::kZ, 0);
+      rex::StoreBE32(p + text_vertex::kU, std::bit_cast<uint32_t>(v[2]));
+      rex::StoreBE32(p + text_vertex::kV, std::bit_cast<uint32_t>(v[3]));
+      rex::StoreBE32(p + text_vertex::kColour, colour);
+      p += text_vertex::kSize;
     }
     last_ += kQuadBytes;
   }
@@ -118,7 +112,7 @@ class VertexList {
   void Load() {
     first_ = vector_.first();
     last_ = vector_.last();
-    end_ = first_ + vector_.capacity() * tv::kSize;
+    end_ = first_ + vector_.capacity() * text_vertex::kSize;
   }
   uint8_t* base_;
   uint32_t field_;
@@ -162,9 +156,9 @@ struct LineSize {
 // character: the room for a new line is known before any glyph is taken back.
 LineSize RunLine(uint8_t* base, uint32_t ref, uint32_t text, uint32_t count, const LineRules& rules,
                  VertexList* list) {
-  const float xs = RefF(base, ref, fr::kXScale), ys = RefF(base, ref, fr::kYScale);
-  const float extra_y = RefF(base, ref, fr::kExtraY), display_h = RefF(base, ref, fr::kDisplayHeight);
-  const float spacing = RefF(base, ref, fr::kExtraX) / xs;
+  const float xs = RefF(base, ref, font_ref::kXScale), ys = RefF(base, ref, font_ref::kYScale);
+  const float extra_y = RefF(base, ref, font_ref::kExtraY), display_h = RefF(base, ref, font_ref::kDisplayHeight);
+  const float spacing = RefF(base, ref, font_ref::kExtraX) / xs;
   const float k = CentringFactor(base);
   const uint8_t* classes = rex::HostPtr(base, addr::kCharClassTable);
   const FontView font = ViewOf(base, ref);
@@ -250,69 +244,69 @@ float SpaceSize(PPCContext& ctx, uint8_t* base, int32_t space, bool height) {
 void TextLayoutLine(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), record = uint32_t(ctx.r4), flags = uint32_t(ctx.r5);
   const uint32_t start = uint32_t(ctx.r6), count = CharCount(start, uint32_t(ctx.r7));
-  const uint32_t ref = rex::Load32(base, record + tr::kFontRef);
+  const uint32_t ref = rex::Load32(base, record + text_record::kFontRef);
   auto rf = [&](uint32_t f) { return rex::LoadF32(base, record + f); };
-  const float pen_x = rf(tr::kPenX), pen_y = rf(tr::kPenY);
-  const float box_x = rf(tr::kBoxX), box_y = rf(tr::kBoxY), box_w = rf(tr::kBoxWidth), box_h = rf(tr::kBoxHeight);
-  const float display_h = RefF(base, ref, fr::kDisplayHeight), xs = RefF(base, ref, fr::kXScale);
-  const bool boxed = flags & tf::kBoxed;
+  const float pen_x = rf(text_record::kPenX), pen_y = rf(text_record::kPenY);
+  const float box_x = rf(text_record::kBoxX), box_y = rf(text_record::kBoxY), box_w = rf(text_record::kBoxWidth), box_h = rf(text_record::kBoxHeight);
+  const float display_h = RefF(base, ref, font_ref::kDisplayHeight), xs = RefF(base, ref, font_ref::kXScale);
+  const bool boxed = flags & text_flags::kBoxed;
   if (boxed && (box_y > pen_y || pen_y + display_h > box_y + box_h)) {
     StoreSize(base, out, {0.0f, 0.0f});
     ctx.r3 = out;
     return;
   }
-  rex::GuestStackFrame frame(ctx, base, tc::kSize);
+  rex::GuestStackFrame frame(ctx, base, text_command::kSize);
   const uint32_t command = frame.Local();
-  VertexList list(ctx, base, command + tc::kVertices, true);
+  VertexList list(ctx, base, command + text_command::kVertices, true);
   LineRules rules;
   rules.drawing = true;
   rules.bounded = boxed;
-  rules.wrap = boxed && (flags & tf::kWrap);
-  rules.word_wrap = rules.wrap && (flags & tf::kWordWrap);
-  rules.tight = flags & tf::kTightCells;
+  rules.wrap = boxed && (flags & text_flags::kWrap);
+  rules.word_wrap = rules.wrap && (flags & text_flags::kWordWrap);
+  rules.tight = flags & text_flags::kTightCells;
   rules.left = (1.0f / xs) * (box_x - pen_x);
   rules.right = (1.0f / xs) * (box_x + box_w - pen_x);
   rules.box_height = box_h;
-  rules.colour = rex::Load32(base, record + tr::kTextColour);
+  rules.colour = rex::Load32(base, record + text_record::kTextColour);
   const LineSize size = RunLine(base, ref, start, count, rules, &list);
   StoreSize(base, out, size);
 
   const float k = CentringFactor(base);
-  const int32_t space = int32_t(rex::Load32(base, record + tr::kSpace));
+  const int32_t space = int32_t(rex::Load32(base, record + text_record::kSpace));
   float origin_x = pen_x;
-  if (flags & tf::kStartAtPen) {
-    rex::StoreF32(base, record + tr::kPenX, rf(tr::kPenX) + size.width);
-  } else if (flags & tf::kEndAtPen) {
+  if (flags & text_flags::kStartAtPen) {
+    rex::StoreF32(base, record + text_record::kPenX, rf(text_record::kPenX) + size.width);
+  } else if (flags & text_flags::kEndAtPen) {
     origin_x = pen_x - size.width;
-  } else if (flags & tf::kCentreX) {
+  } else if (flags & text_flags::kCentreX) {
     origin_x = boxed ? box_x + k * box_w - k * size.width : k * SpaceSize(ctx, base, space, false) - k * size.width;
-  } else if (flags & tf::kCentreOnPen) {
+  } else if (flags & text_flags::kCentreOnPen) {
     origin_x = pen_x - k * size.width;
   }
   float origin_y = pen_y;
-  if (flags & tf::kCentreY) {
+  if (flags & text_flags::kCentreY) {
     origin_y = boxed ? box_y + k * box_h - k * size.height : k * SpaceSize(ctx, base, space, true) - k * size.height;
-  } else if (flags & tf::kPenMiddle) {
+  } else if (flags & text_flags::kPenMiddle) {
     origin_y = pen_y - k * display_h;
   }
 
   if (!list.empty()) {
     list.Sync();
-    const uint32_t draw_flags = rex::Load32(base, record + tr::kDrawFlags);
-    rex::Store32(base, command + tc::kImageId, rex::Load32(base, rex::Load32(base, ref + fr::kFont) + font_record::kImageId));
-    rex::Store32(base, command + tc::kPivotFlags, 0);
-    rex::StoreF32(base, command + tc::kOriginX, origin_x);
-    rex::StoreF32(base, command + tc::kOriginY, origin_y);
-    for (uint32_t f : {tc::kOriginZ, tc::kRotationX, tc::kRotationY, tc::kRotationZ}) rex::StoreF32(base, command + f, 0.0f);
-    rex::StoreF32(base, command + tc::kScaleX, xs);
-    rex::StoreF32(base, command + tc::kScaleY, RefF(base, ref, fr::kYScale));
-    rex::StoreF32(base, command + tc::kScaleZ, 1.0f);
-    rex::Store32(base, command + tc::kBlendMode, (draw_flags >> 3) & 2);
-    rex::Store32(base, command + tc::kSecondFlag, (draw_flags >> 6) & 1);
-    rex::Store32(base, command + tc::kSpace, uint32_t(space));
-    rex::Store32(base, command + tc::kSpace2, uint32_t(space));
+    const uint32_t draw_flags = rex::Load32(base, record + text_record::kDrawFlags);
+    rex::Store32(base, command + text_command::kImageId, rex::Load32(base, rex::Load32(base, ref + font_ref::kFont) + font_record::kImageId));
+    rex::Store32(base, command + text_command::kPivotFlags, 0);
+    rex::StoreF32(base, command + text_command::kOriginX, origin_x);
+    rex::StoreF32(base, command + text_command::kOriginY, origin_y);
+    for (uint32_t f : {text_command::kOriginZ, text_command::kRotationX, text_command::kRotationY, text_command::kRotationZ}) rex::StoreF32(base, command + f, 0.0f);
+    rex::StoreF32(base, command + text_command::kScaleX, xs);
+    rex::StoreF32(base, command + text_command::kScaleY, RefF(base, ref, font_ref::kYScale));
+    rex::StoreF32(base, command + text_command::kScaleZ, 1.0f);
+    rex::Store32(base, command + text_command::kBlendMode, (draw_flags >> 3) & 2);
+    rex::Store32(base, command + text_command::kSecondFlag, (draw_flags >> 6) & 1);
+    rex::Store32(base, command + text_command::kSpace, uint32_t(space));
+    rex::Store32(base, command + text_command::kSpace2, uint32_t(space));
     rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddText,
-                   {command, rex::Load32(base, record + tr::kLayer), rex::Load32(base, record + tr::kQueueOffset),
+                   {command, rex::Load32(base, record + text_record::kLayer), rex::Load32(base, record + text_record::kQueueOffset),
                     uint32_t(-1)});
   }
   list.Release();
@@ -324,12 +318,12 @@ void TextMeasureLine(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), record = uint32_t(ctx.r4);
   const uint32_t start = uint32_t(ctx.r5), count = CharCount(start, uint32_t(ctx.r6));
   const float wrap = float(ctx.f1);
-  const uint32_t ref = rex::Load32(base, record + tr::kFontRef);
+  const uint32_t ref = rex::Load32(base, record + text_record::kFontRef);
   LineRules rules;
   if (wrap > 0.0f) {
     rules.bounded = rules.wrap = true;
     rules.left = -std::numeric_limits<float>::infinity();
-    rules.right = wrap / RefF(base, ref, fr::kXScale);
+    rules.right = wrap / RefF(base, ref, font_ref::kXScale);
     rules.word_wrap = int32_t(rex::CallGuest(ctx, base, services::addr::kLanguageFlag)) != 0;
   }
   StoreSize(base, out, RunLine(base, ref, start, count, rules, nullptr));
@@ -353,7 +347,7 @@ void GlyphQuadAppend(PPCContext& ctx, uint8_t* base) {
   float* fields[6] = {&g.texture_x, &g.texture_y, &g.width, &g.height, &g.x_offset, &g.advance};
   for (uint32_t f = 0; f < 6; ++f) *fields[f] = rex::LoadF32(base, info + 4 * f);
   VertexList list(ctx, base, vertices, false);
-  AppendGlyph(list, flags & tf::kTightCells, CentringFactor(base), rex::LoadF32(base, pen), rex::LoadF32(base, pen + 4),
+  AppendGlyph(list, flags & text_flags::kTightCells, CentringFactor(base), rex::LoadF32(base, pen), rex::LoadF32(base, pen + 4),
               g, colour);
   list.Sync();
 }

@@ -11,8 +11,6 @@
 namespace game::graphics::text {
 namespace {
 
-namespace tf = text_flags;
-
 constexpr uint32_t kWideCapacity = 512;   // characters after conversion
 constexpr uint32_t kFormatCapacity = 1024;  // bytes of formatted text, terminator included
 constexpr uint16_t kLineFeed = 0x000A;
@@ -29,11 +27,11 @@ uint32_t NextLineFeed(const uint8_t* base, uint32_t text, uint32_t from, uint32_
 }
 
 void Output(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t flags, uint32_t text, uint32_t count) {
-  const uint32_t ref = rex::Load32(base, record + tr::kFontRef);
-  if (!(flags & tf::kBoxed) && rex::Load8(base, record + tr::kBoxFlag)) flags |= tf::kBoxed;
-  if (rex::CallGuest(ctx, base, addr::kFontRefScaledTightCells, {ref}) & 0xFFFFFFFF) flags |= tf::kTightCells;
-  if ((flags & tf::kWrap) && int32_t(rex::CallGuest(ctx, base, services::addr::kLanguageFlag)) != 0) {
-    flags |= tf::kWordWrap;
+  const uint32_t ref = rex::Load32(base, record + text_record::kFontRef);
+  if (!(flags & text_flags::kBoxed) && rex::Load8(base, record + text_record::kBoxFlag)) flags |= text_flags::kBoxed;
+  if (rex::CallGuest(ctx, base, addr::kFontRefScaledTightCells, {ref}) & 0xFFFFFFFF) flags |= text_flags::kTightCells;
+  if ((flags & text_flags::kWrap) && int32_t(rex::CallGuest(ctx, base, services::addr::kLanguageFlag)) != 0) {
+    flags |= text_flags::kWordWrap;
   }
   if (count == 0) return;
   rex::GuestStackFrame frame(ctx, base, 8);
@@ -42,10 +40,10 @@ void Output(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t flags, uin
     const uint32_t p = NextLineFeed(base, text, line, count);
     rex::CallGuest(ctx, base, addr::kTextLayoutLine, {size, record, flags, text + 2 * line, text + 2 * p});
     if (p == count) return;
-    const float y = rex::LoadF32(base, record + tr::kPenY) + RefF(base, ref, fr::kExtraY) + rex::LoadF32(base, size + 4);
-    rex::StoreF32(base, record + tr::kPenX, rex::LoadF32(base, record + tr::kLineStartX));
-    rex::StoreF32(base, record + tr::kPenY, y);
-    rex::StoreF32(base, record + tr::kLineStartY, y);
+    const float y = rex::LoadF32(base, record + text_record::kPenY) + RefF(base, ref, font_ref::kExtraY) + rex::LoadF32(base, size + 4);
+    rex::StoreF32(base, record + text_record::kPenX, rex::LoadF32(base, record + text_record::kLineStartX));
+    rex::StoreF32(base, record + text_record::kPenY, y);
+    rex::StoreF32(base, record + text_record::kLineStartY, y);
     if (p + 1 == count) return;  // nothing is laid out after a final line feed
     line = p + 1;
   }
@@ -87,7 +85,7 @@ void TextVPrintf(PPCContext& ctx, uint8_t* base) {
 void TextPrintfDefault(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), format = uint32_t(ctx.r4);
   const uint32_t args = guest::HomeVariadicArgs(ctx, base, 2);
-  ctx.r3 = uint64_t(int64_t(VPrintf(ctx, base, record, tf::kStartAtPen, format, args)));
+  ctx.r3 = uint64_t(int64_t(VPrintf(ctx, base, record, text_flags::kStartAtPen, format, args)));
 }
 
 // (record, flags, format, ...)
@@ -101,7 +99,7 @@ void MeasureWide(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t record, 
                  double wrap) {
   float width = 0.0f, height = 0.0f;
   if (count != 0) {
-    const float extra_y = RefF(base, rex::Load32(base, record + tr::kFontRef), fr::kExtraY);
+    const float extra_y = RefF(base, rex::Load32(base, record + text_record::kFontRef), font_ref::kExtraY);
     rex::GuestStackFrame frame(ctx, base, 8);
     const uint32_t size = frame.Local();
     for (uint32_t line = 0;;) {

@@ -8,23 +8,21 @@
 namespace game::graphics::text {
 namespace {
 
-namespace vc = voice_chat_record;
-
 // (record): every field but the 1680-byte block becomes 0.
 void VoiceChatRecordInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
-  rex::FillGuest(base, r + vc::kEngine, 0, vc::kBlock - vc::kEngine);
-  rex::FillGuest(base, r + vc::kHalfwords, 0, vc::kSize - vc::kHalfwords);
+  rex::FillGuest(base, r + voice_chat_record::kEngine, 0, voice_chat_record::kBlock - voice_chat_record::kEngine);
+  rex::FillGuest(base, r + voice_chat_record::kHalfwords, 0, voice_chat_record::kSize - voice_chat_record::kHalfwords);
 }
 
 // (record): the engine's second virtual operation gives it back; the pointer is cleared so a second
 // release finds nothing.
 void VoiceChatEngineRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
-  const uint32_t engine = rex::Load32(base, r + vc::kEngine);
+  const uint32_t engine = rex::Load32(base, r + voice_chat_record::kEngine);
   if (!engine) return;
-  rex::CallVirtual(ctx, base, engine, vc::kEngineSlotRelease);
-  rex::Store32(base, r + vc::kEngine, 0);
+  rex::CallVirtual(ctx, base, engine, voice_chat_record::kEngineSlotRelease);
+  rex::Store32(base, r + voice_chat_record::kEngine, 0);
 }
 
 }  // namespace

@@ -8,12 +8,10 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace cr = coord_space_record;
-
 class CoordSpaceTest : public TextTest {
  protected:
   uint32_t Get(int32_t index) {
-    const uint32_t out = Alloc(cr::kSize);
+    const uint32_t out = Alloc(coord_space_record::kSize);
     Call(addr::kCoordSpaceGet, {out, uint32_t(index)});
     EXPECT_EQ(Result(), out);
     return out;
@@ -36,29 +34,29 @@ TEST_F(CoordSpaceTest, SelectFillsBothRecordsAndSixteenReadsThePrimary) {
   EXPECT_EQ(Result(), addr::kCoordSpacePrimaryRecord);
   Call(addr::kCoordSpaceSecondary);
   EXPECT_EQ(Result(), addr::kCoordSpaceSecondaryRecord);
-  EXPECT_EQ(rex::Load32(base(), addr::kCoordSpaceSecondaryRecord + cr::kWidth), 300u);
+  EXPECT_EQ(rex::Load32(base(), addr::kCoordSpaceSecondaryRecord + coord_space_record::kWidth), 300u);
   EXPECT_EQ(rex::Load32(base(), addr::kCoordSpaceWord), 0xABCD1234u);
 
   const uint32_t r = Get(16);
-  EXPECT_EQ(rex::Load32(base(), r + cr::kIndex), 16u);
-  EXPECT_EQ(rex::Load32(base(), r + cr::kWidth), 1280u);
-  EXPECT_EQ(rex::Load32(base(), r + cr::kHeight), 720u);
-  EXPECT_EQ(rex::LoadF64(base(), r + cr::kAspect), 1280.0 / 720.0);
-  EXPECT_EQ(rex::Load8(base(), r + cr::kFlag), 13);
+  EXPECT_EQ(rex::Load32(base(), r + coord_space_record::kIndex), 16u);
+  EXPECT_EQ(rex::Load32(base(), r + coord_space_record::kWidth), 1280u);
+  EXPECT_EQ(rex::Load32(base(), r + coord_space_record::kHeight), 720u);
+  EXPECT_EQ(rex::LoadF64(base(), r + coord_space_record::kAspect), 1280.0 / 720.0);
+  EXPECT_EQ(rex::Load8(base(), r + coord_space_record::kFlag), 13);
 
   // Selecting 16 keeps the primary's fields and only renames it.
   Call(addr::kCoordSpaceSelect, {16, 16});
-  EXPECT_EQ(rex::Load32(base(), addr::kCoordSpacePrimaryRecord + cr::kIndex), 16u);
-  EXPECT_EQ(rex::Load32(base(), addr::kCoordSpacePrimaryRecord + cr::kWidth), 1280u);
+  EXPECT_EQ(rex::Load32(base(), addr::kCoordSpacePrimaryRecord + coord_space_record::kIndex), 16u);
+  EXPECT_EQ(rex::Load32(base(), addr::kCoordSpacePrimaryRecord + coord_space_record::kWidth), 1280u);
 }
 
 TEST_F(CoordSpaceTest, IndexesOutsideTheTableReadThePrimaryAndMapAsIdentity) {
   Call(addr::kCoordSpaceSelect, {4, 4});
   for (int32_t index : {17, 1000, -1, -50}) {
     const uint32_t r = Get(index);
-    EXPECT_EQ(int32_t(rex::Load32(base(), r + cr::kIndex)), index);
-    EXPECT_EQ(rex::Load32(base(), r + cr::kWidth), 500u) << index;
-    EXPECT_EQ(rex::Load8(base(), r + cr::kFlag), 4) << index;
+    EXPECT_EQ(int32_t(rex::Load32(base(), r + coord_space_record::kIndex)), index);
+    EXPECT_EQ(rex::Load32(base(), r + coord_space_record::kWidth), 500u) << index;
+    EXPECT_EQ(rex::Load8(base(), r + coord_space_record::kFlag), 4) << index;
     EXPECT_EQ(Map(3, 12.5f, -7.0f, index), std::make_pair(12.5f, -7.0f));
     EXPECT_EQ(Map(index, 12.5f, -7.0f, 3), std::make_pair(12.5f, -7.0f));
   }

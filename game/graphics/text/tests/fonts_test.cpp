@@ -9,10 +9,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace fo = font_record;
-namespace fe = font_entry;
-namespace gr = glyph_record;
-
 class FontTest : public TextTest {
  protected:
   uint32_t Glyph(uint32_t font, uint32_t code) {
@@ -51,19 +47,19 @@ TEST_F(FontTest, TheSetHoldsTheEightGridFontsAndTheirEntries) {
   for (uint32_t k = 0; k < 8; ++k) {
     const Row& r = rows[k];
     const uint32_t f = Font(k), e = addr::kFontSet + font_set::Entry(k);
-    EXPECT_EQ(rex::Load32(base(), f + fo::kImageId), r.image) << k;
-    EXPECT_EQ(rex::Load8(base(), f + fo::kGlyphWidth), r.gw) << k;
-    EXPECT_EQ(rex::Load8(base(), f + fo::kGlyphHeight), r.gh) << k;
-    EXPECT_EQ(rex::Load8(base(), f + fo::kCellWidth), r.cw) << k;
-    EXPECT_EQ(rex::Load8(base(), f + fo::kCellHeight), r.ch) << k;
-    EXPECT_EQ(F(f + fo::kRatio), r.ratio) << k;
-    EXPECT_EQ(int32_t(rex::Load32(base(), f + fo::kFileFontId)), r.file_id) << k;
-    EXPECT_EQ(rex::Load32(base(), f + fo::kGridGlyphCount), 256u);
-    EXPECT_EQ(rex::Load32(base(), e + fe::kFont), f) << k;
-    EXPECT_EQ(rex::Load16(base(), e + fe::kWidth), r.gw) << k;
-    EXPECT_EQ(rex::Load16(base(), e + fe::kHeight), r.gh) << k;
-    EXPECT_EQ(int16_t(rex::Load16(base(), e + fe::kExtraX)), r.extra_x) << k;
-    EXPECT_EQ(rex::Load8(base(), e + fe::kProportionalRequest), r.request) << k;
+    EXPECT_EQ(rex::Load32(base(), f + font_record::kImageId), r.image) << k;
+    EXPECT_EQ(rex::Load8(base(), f + font_record::kGlyphWidth), r.gw) << k;
+    EXPECT_EQ(rex::Load8(base(), f + font_record::kGlyphHeight), r.gh) << k;
+    EXPECT_EQ(rex::Load8(base(), f + font_record::kCellWidth), r.cw) << k;
+    EXPECT_EQ(rex::Load8(base(), f + font_record::kCellHeight), r.ch) << k;
+    EXPECT_EQ(F(f + font_record::kRatio), r.ratio) << k;
+    EXPECT_EQ(int32_t(rex::Load32(base(), f + font_record::kFileFontId)), r.file_id) << k;
+    EXPECT_EQ(rex::Load32(base(), f + font_record::kGridGlyphCount), 256u);
+    EXPECT_EQ(rex::Load32(base(), e + font_entry::kFont), f) << k;
+    EXPECT_EQ(rex::Load16(base(), e + font_entry::kWidth), r.gw) << k;
+    EXPECT_EQ(rex::Load16(base(), e + font_entry::kHeight), r.gh) << k;
+    EXPECT_EQ(int16_t(rex::Load16(base(), e + font_entry::kExtraX)), r.extra_x) << k;
+    EXPECT_EQ(rex::Load8(base(), e + font_entry::kProportionalRequest), r.request) << k;
     // Every grid glyph is defined at column c mod 16, row c div 16; narrow in the half-ratio fonts.
     EXPECT_EQ(GlyphBytes(f, 0xB7), (std::array<uint8_t, 6>{1, uint8_t(r.ratio != 1.0f), 7, 11, 0, r.gw})) << k;
   }
@@ -87,22 +83,22 @@ TEST_F(FontTest, AtExitTheGlyphTablesAreFreedAndTheHandleReleased) {
 }
 
 TEST_F(FontTest, ReferencesBindEntriesSizesAndVariants) {
-  const uint32_t ref = Alloc(fr::kSize);
+  const uint32_t ref = Alloc(font_ref::kSize);
   Call(addr::kFontRefInit, {ref});
-  EXPECT_EQ(rex::Load32(base(), ref + fr::kFontNumber), 0u);
-  EXPECT_EQ(rex::Load32(base(), ref + fr::kFont), Font(0));
+  EXPECT_EQ(rex::Load32(base(), ref + font_ref::kFontNumber), 0u);
+  EXPECT_EQ(rex::Load32(base(), ref + font_ref::kFont), Font(0));
   const float want0[10] = {10, 16, 10, 16, 10, 16, 1, 1, 0, 0};
-  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(F(ref + fr::kGlyphWidth + 4 * i), want0[i]) << i;
-  EXPECT_EQ(rex::Load32(base(), ref + fr::kVariant), 0u);
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(F(ref + font_ref::kGlyphWidth + 4 * i), want0[i]) << i;
+  EXPECT_EQ(rex::Load32(base(), ref + font_ref::kVariant), 0u);
 
   Call(addr::kFontRefBind, {ref, 9});  // entry 0, the number kept
-  EXPECT_EQ(rex::Load32(base(), ref + fr::kFontNumber), 9u);
-  EXPECT_EQ(rex::Load32(base(), ref + fr::kFont), Font(0));
+  EXPECT_EQ(rex::Load32(base(), ref + font_ref::kFontNumber), 9u);
+  EXPECT_EQ(rex::Load32(base(), ref + font_ref::kFont), Font(0));
 
   Call(addr::kFontRefBind, {ref, 6});
-  EXPECT_EQ(F(ref + fr::kExtraX), 4.0f);
-  EXPECT_EQ(F(ref + fr::kDisplayWidth), 62.0f);
-  EXPECT_EQ(rex::Load32(base(), ref + fr::kVariant), 1u);
+  EXPECT_EQ(F(ref + font_ref::kExtraX), 4.0f);
+  EXPECT_EQ(F(ref + font_ref::kDisplayWidth), 62.0f);
+  EXPECT_EQ(rex::Load32(base(), ref + font_ref::kVariant), 1u);
 
   struct { uint32_t font; int32_t selector; uint32_t variant; } selects[] = {
       {0, 2, 0}, {1, 2, 1}, {1, 1, 1}, {1, 0, 0}, {1, 3, 0}, {1, -1, 0}};
@@ -115,8 +111,8 @@ TEST_F(FontTest, ReferencesBindEntriesSizesAndVariants) {
   Call(addr::kFontRefBind, {ref, 0});
   ctx.f1 = 20.0, ctx.f2 = 32.0;
   Call(addr::kFontRefSetSize, {ref});
-  EXPECT_EQ(F(ref + fr::kXScale), 2.0f);
-  EXPECT_EQ(F(ref + fr::kYScale), 2.0f);
+  EXPECT_EQ(F(ref + font_ref::kXScale), 2.0f);
+  EXPECT_EQ(F(ref + font_ref::kYScale), 2.0f);
   Call(addr::kFontRefScaledTightCells, {ref});
   EXPECT_EQ(Result(), 1u);
   ctx.f1 = 10.0, ctx.f2 = 16.0;
@@ -134,38 +130,38 @@ TEST_F(FontTest, ReferencesBindEntriesSizesAndVariants) {
     SetLanguageFlag(flag);
     ctx.f1 = 40.0;
     Call(addr::kFontRefSetSizeLocalized, {ref});
-    EXPECT_EQ(F(ref + fr::kDisplayWidth), flag ? 30.0f : 40.0f);
-    EXPECT_EQ(F(ref + fr::kDisplayHeight), 40.0f);
+    EXPECT_EQ(F(ref + font_ref::kDisplayWidth), flag ? 30.0f : 40.0f);
+    EXPECT_EQ(F(ref + font_ref::kDisplayHeight), 40.0f);
   }
   Call(addr::kFontRefGetWidth, {ref});
   EXPECT_EQ(float(ctx.f1), 30.0f);
 }
 
 TEST_F(FontTest, RecordsSetPositionCellAndQueueRectangles) {
-  const uint32_t record = Alloc(tr::kSize);
+  const uint32_t record = Alloc(text_record::kSize);
   Call(addr::kTextDrawRecordInit, {record});
   const uint8_t colours[9] = {255, 255, 255, 255, 128, 128, 128, 255, 0};
   for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(rex::Load8(base(), record + i), colours[i]) << i;
-  EXPECT_EQ(rex::Load32(base(), record + tr::kLayer), 6u);
-  EXPECT_EQ(rex::Load32(base(), record + tr::kSpace), 13u);
-  EXPECT_EQ(rex::Load32(base(), record + tr::kFontRef), addr::kDefaultFontRef);
+  EXPECT_EQ(rex::Load32(base(), record + text_record::kLayer), 6u);
+  EXPECT_EQ(rex::Load32(base(), record + text_record::kSpace), 13u);
+  EXPECT_EQ(rex::Load32(base(), record + text_record::kFontRef), addr::kDefaultFontRef);
 
   Call(addr::kFontRefInit, {addr::kDefaultFontRef});
   ctx.f1 = 2.0, ctx.f2 = 3.0;
   Call(addr::kTextRecordSetCell, {record, 13});
-  EXPECT_EQ(F(record + tr::kPenX), 20.0f);
-  EXPECT_EQ(F(record + tr::kLineStartY), 48.0f);
+  EXPECT_EQ(F(record + text_record::kPenX), 20.0f);
+  EXPECT_EQ(F(record + text_record::kLineStartY), 48.0f);
 
   const uint32_t rect = Alloc(16);
   for (uint32_t i = 0; i < 4; ++i) SetF(rect + 4 * i, float(i + 1));
   Call(addr::kTextRecordSetPosition, {record, rect, 4});
-  EXPECT_EQ(rex::Load8(base(), record + tr::kBoxFlag), 1);
-  EXPECT_EQ(F(record + tr::kPenX), 1.0f);
-  EXPECT_EQ(F(record + tr::kLineStartY), 2.0f);
-  EXPECT_EQ(F(record + tr::kBoxHeight), 4.0f);
+  EXPECT_EQ(rex::Load8(base(), record + text_record::kBoxFlag), 1);
+  EXPECT_EQ(F(record + text_record::kPenX), 1.0f);
+  EXPECT_EQ(F(record + text_record::kLineStartY), 2.0f);
+  EXPECT_EQ(F(record + text_record::kBoxHeight), 4.0f);
 
   for (uint32_t flags : {0x10u, 0x08u, 0x20u}) {
-    LayWords(record + tr::kDrawFlags, {flags});
+    LayWords(record + text_record::kDrawFlags, {flags});
     Call(addr::kSpriteQueueDraw, {record, rect, 13});
   }
   ASSERT_EQ(quads.size(), 3u);
@@ -198,23 +194,23 @@ TEST_F(FontTest, TheFileRefinesMatchingFontsWithRemapsAndLaterEntriesWinning) {
   EXPECT_EQ(GlyphBytes(Font(1), 0xE000)[0], 0);
   EXPECT_EQ(GlyphBytes(Font(1), 0x41), (std::array<uint8_t, 6>{1, 0, 6, 6, 2, 8}));  // the later entry won
   EXPECT_EQ(GlyphBytes(Font(1), 0x42)[0], 0);
-  EXPECT_EQ(rex::Load32(base(), Font(1) + fo::kGridColumns), 20u);
-  EXPECT_EQ(rex::Load32(base(), Font(1) + fo::kGridGlyphCount), 256u);
-  EXPECT_EQ(F(Font(1) + fo::kRatio), 1.0f);
-  EXPECT_EQ(rex::Load8(base(), Font(1) + fo::kProportional), 0);
-  EXPECT_EQ(rex::Load8(base(), Font(6) + fo::kProportional), 1);
-  EXPECT_EQ(F(Font(6) + fo::kRatio), 0.75f);
+  EXPECT_EQ(rex::Load32(base(), Font(1) + font_record::kGridColumns), 20u);
+  EXPECT_EQ(rex::Load32(base(), Font(1) + font_record::kGridGlyphCount), 256u);
+  EXPECT_EQ(F(Font(1) + font_record::kRatio), 1.0f);
+  EXPECT_EQ(rex::Load8(base(), Font(1) + font_record::kProportional), 0);
+  EXPECT_EQ(rex::Load8(base(), Font(6) + font_record::kProportional), 1);
+  EXPECT_EQ(F(Font(6) + font_record::kRatio), 0.75f);
   EXPECT_EQ(GlyphBytes(Font(6), 0xFFFF)[0], 0);  // 65536 slots
   EXPECT_EQ(GlyphBytes(Font(0), 0x42)[2], 2);    // untouched grid font
 
   // A proportional reference on entry 6 now; 0xFF1A keeps its cell only on font number 1.
-  const uint32_t ref = Alloc(fr::kSize), info = Alloc(24);
+  const uint32_t ref = Alloc(font_ref::kSize), info = Alloc(24);
   Call(addr::kFontRefInitKind, {ref, 6});
-  EXPECT_EQ(rex::Load32(base(), ref + fr::kVariant), 2u);
+  EXPECT_EQ(rex::Load32(base(), ref + font_ref::kVariant), 2u);
   Call(addr::kGlyphInfoGet, {info, ref, 0xFF1A});
   EXPECT_EQ(F(info + 16), 3.0f);
   EXPECT_EQ(F(info + 20), 4.0f);
-  LayWords(ref + fr::kFontNumber, {1});
+  LayWords(ref + font_ref::kFontNumber, {1});
   Call(addr::kGlyphInfoGet, {info, ref, 0xFF1A});
   EXPECT_EQ(F(info + 16), 0.0f);
   EXPECT_EQ(F(info + 20), 62.0f);
@@ -258,18 +254,17 @@ TEST_F(FontTest, BadFilesAreLoggedAndLeaveTheFontsAsTheyWere) {
     LoadFontFile(bad[i]);
     EXPECT_EQ(rex::Load8(base(), addr::kFontSet + font_set::kProcessed), 1) << i;
     EXPECT_EQ(GlyphBytes(Font(1), 0x41)[2], 1) << i;  // still the grid glyph
-    EXPECT_EQ(rex::Load8(base(), Font(1) + fo::kProportional), 0) << i;
+    EXPECT_EQ(rex::Load8(base(), Font(1) + font_record::kProportional), 0) << i;
     EXPECT_FALSE(LogTexts().empty()) << i;
   }
 }
 
 TEST_F(FontTest, VoiceChatRecordClearsAroundItsBlockAndReleasesOnce) {
-  namespace vc = voice_chat_record;
-  const uint32_t record = Alloc(vc::kSize);
-  rex::FillGuest(base(), record, 0xAB, vc::kSize);
+  const uint32_t record = Alloc(voice_chat_record::kSize);
+  rex::FillGuest(base(), record, 0xAB, voice_chat_record::kSize);
   Call(addr::kVoiceChatRecordInit, {record});
-  for (uint32_t i = 0; i < vc::kSize; ++i) {
-    const bool block = i >= vc::kBlock && i < vc::kHalfwords;
+  for (uint32_t i = 0; i < voice_chat_record::kSize; ++i) {
+    const bool block = i >= voice_chat_record::kBlock && i < voice_chat_record::kHalfwords;
     ASSERT_EQ(rex::Load8(base(), record + i), block ? 0xAB : 0) << i;
   }
   const uint32_t engine = Alloc(4), vtable = Alloc(8);

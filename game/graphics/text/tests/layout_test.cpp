@@ -10,8 +10,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace tf = text_flags;
-
 class LayoutTest : public TextTest {
  protected:
   // Lays out `text` as one line; returns the size.
@@ -50,10 +48,10 @@ class LayoutTest : public TextTest {
 
 TEST_F(LayoutTest, OneLineBecomesExactQuadsInOneCommand) {
   const uint32_t record = NewRecord(0);
-  LayWords(record + tr::kTextColour, {0x11223344});
-  LayWords(record + tr::kDrawFlags, {0x50});
-  SetF(record + tr::kPenX, 100), SetF(record + tr::kPenY, 200);
-  EXPECT_EQ(Lay(record, tf::kStartAtPen, u"AB"), std::make_pair(20.0f, 16.0f));
+  LayWords(record + text_record::kTextColour, {0x11223344});
+  LayWords(record + text_record::kDrawFlags, {0x50});
+  SetF(record + text_record::kPenX, 100), SetF(record + text_record::kPenY, 200);
+  EXPECT_EQ(Lay(record, text_flags::kStartAtPen, u"AB"), std::make_pair(20.0f, 16.0f));
   ASSERT_EQ(texts.size(), 1u);
   const QueuedText& t = texts[0];
   EXPECT_EQ(t.image_id, 0x20001u);
@@ -71,11 +69,11 @@ TEST_F(LayoutTest, OneLineBecomesExactQuadsInOneCommand) {
               std::make_tuple(want[i][0], want[i][1], want[i][2], want[i][3], 0.0f)) << i;
     EXPECT_EQ(t.vertices[i].colour, 0x11223344u);
   }
-  EXPECT_EQ(F(record + tr::kPenX), 120.0f);  // flag 0x1 moves the pen by the width
+  EXPECT_EQ(F(record + text_record::kPenX), 120.0f);  // flag 0x1 moves the pen by the width
 
   // Tight cells: the texture rectangle K texels in and one texel smaller.
   texts.clear();
-  Lay(record, tf::kTightCells, u"A");
+  Lay(record, text_flags::kTightCells, u"A");
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].vertices[0].u, 10.5f);
   EXPECT_EQ(texts[0].vertices[0].v, 64.5f);
@@ -90,7 +88,7 @@ TEST_F(LayoutTest, GlyphQuadAppendGrowsACallersList) {
   SetF(pen, 3), SetF(pen + 4, 4);
   const float glyph[6] = {20, 32, 10, 16, 1, 9};
   for (uint32_t i = 0; i < 6; ++i) SetF(info + 4 * i, glyph[i]);
-  for (int n = 0; n < 70; ++n) Call(addr::kGlyphQuadAppend, {list, n == 69 ? tf::kTightCells : 0u, pen, info, 0xA1B2C3D4});
+  for (int n = 0; n < 70; ++n) Call(addr::kGlyphQuadAppend, {list, n == 69 ? text_flags::kTightCells : 0u, pen, info, 0xA1B2C3D4});
   const uint32_t first = rex::Load32(base(), list), last = rex::Load32(base(), list + 4);
   ASSERT_EQ(last - first, 70u * 4 * text_vertex::kSize);
   const uint32_t v = last - 4 * text_vertex::kSize;  // the last quad, tight
@@ -102,20 +100,20 @@ TEST_F(LayoutTest, GlyphQuadAppendGrowsACallersList) {
 
 TEST_F(LayoutTest, AlignmentPlacesTheOrigin) {
   struct Case { uint32_t flags; bool boxed; float x, y; } cases[] = {
-      {0, false, 100, 200},          {tf::kEndAtPen, false, 80, 200},
-      {tf::kCentreX, true, 190, 200}, {tf::kCentreX, false, 630, 200},
-      {tf::kCentreOnPen, false, 90, 200}, {tf::kEndAtPen | tf::kCentreX, false, 80, 200},
-      {tf::kCentreY, true, 100, 252}, {tf::kCentreY, false, 100, 352},
-      {tf::kPenMiddle, false, 100, 192}, {tf::kCentreY | tf::kPenMiddle, false, 100, 352}};
+      {0, false, 100, 200},          {text_flags::kEndAtPen, false, 80, 200},
+      {text_flags::kCentreX, true, 190, 200}, {text_flags::kCentreX, false, 630, 200},
+      {text_flags::kCentreOnPen, false, 90, 200}, {text_flags::kEndAtPen | text_flags::kCentreX, false, 80, 200},
+      {text_flags::kCentreY, true, 100, 252}, {text_flags::kCentreY, false, 100, 352},
+      {text_flags::kPenMiddle, false, 100, 192}, {text_flags::kCentreY | text_flags::kPenMiddle, false, 100, 352}};
   for (const Case& c : cases) {
     const uint32_t record = NewRecord(0);
     if (c.boxed) Box(record, 50, 60, 300, 400);
-    SetF(record + tr::kPenX, 100), SetF(record + tr::kPenY, 200);
+    SetF(record + text_record::kPenX, 100), SetF(record + text_record::kPenY, 200);
     texts.clear();
-    Lay(record, c.flags | (c.boxed ? tf::kBoxed : 0), u"AB");
+    Lay(record, c.flags | (c.boxed ? text_flags::kBoxed : 0), u"AB");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(std::make_pair(texts[0].origin_x, texts[0].origin_y), std::make_pair(c.x, c.y)) << c.flags;
-    EXPECT_EQ(F(record + tr::kPenX), 100.0f);
+    EXPECT_EQ(F(record + text_record::kPenX), 100.0f);
   }
 }
 
@@ -124,19 +122,19 @@ TEST_F(LayoutTest, EmptyLinesAndLinesOutsideTheBoxQueueNothing) {
   EXPECT_EQ(Lay(record, 0, u""), std::make_pair(0.0f, 16.0f));
   EXPECT_EQ(Lay(record, 0, u"\x01\x1F\uFFFF"), std::make_pair(0.0f, 16.0f));  // unprintable and ignored codes
   Box(record, 0, 10, 100, 100);
-  SetF(record + tr::kPenY, 5);  // above the box
-  EXPECT_EQ(Lay(record, tf::kBoxed | tf::kStartAtPen, u"AB"), std::make_pair(0.0f, 0.0f));
-  SetF(record + tr::kPenY, 100);  // its bottom below the box
-  EXPECT_EQ(Lay(record, tf::kBoxed | tf::kStartAtPen, u"AB"), std::make_pair(0.0f, 0.0f));
-  EXPECT_EQ(F(record + tr::kPenX), 0.0f);
+  SetF(record + text_record::kPenY, 5);  // above the box
+  EXPECT_EQ(Lay(record, text_flags::kBoxed | text_flags::kStartAtPen, u"AB"), std::make_pair(0.0f, 0.0f));
+  SetF(record + text_record::kPenY, 100);  // its bottom below the box
+  EXPECT_EQ(Lay(record, text_flags::kBoxed | text_flags::kStartAtPen, u"AB"), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(F(record + text_record::kPenX), 0.0f);
   EXPECT_TRUE(texts.empty());
 }
 
 TEST_F(LayoutTest, ABoxWithoutWrapSkipsGlyphsOutsideAndEndsPastTheRightEdge) {
   const uint32_t record = NewRecord(0);
   Box(record, 15, 0, 20, 100);
-  SetF(record + tr::kPenX, 0);
-  Lay(record, tf::kBoxed, u"ABCDE");
+  SetF(record + text_record::kPenX, 0);
+  Lay(record, text_flags::kBoxed, u"ABCDE");
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(Shown(texts[0]), u"C");
   EXPECT_EQ(texts[0].vertices[0].x, 20.0f);
@@ -145,7 +143,7 @@ TEST_F(LayoutTest, ABoxWithoutWrapSkipsGlyphsOutsideAndEndsPastTheRightEdge) {
 TEST_F(LayoutTest, WordWrapMovesTheLastWordToTheNextLine) {
   const uint32_t record = NewRecord(0);
   Box(record, 0, 0, 45, 100);
-  EXPECT_EQ(Lay(record, tf::kBoxed | tf::kWrap | tf::kWordWrap, u"ab cd"), std::make_pair(40.0f, 32.0f));
+  EXPECT_EQ(Lay(record, text_flags::kBoxed | text_flags::kWrap | text_flags::kWordWrap, u"ab cd"), std::make_pair(40.0f, 32.0f));
   ASSERT_EQ(texts.size(), 1u);
   std::vector<float> ys;
   EXPECT_EQ(Shown(texts[0], &ys), u"ab cd");
@@ -154,7 +152,7 @@ TEST_F(LayoutTest, WordWrapMovesTheLastWordToTheNextLine) {
 
   // Without 0x1000 the line breaks at the overflowing character.
   texts.clear();
-  Lay(record, tf::kBoxed | tf::kWrap, u"ab cd");
+  Lay(record, text_flags::kBoxed | text_flags::kWrap, u"ab cd");
   ys.clear();
   EXPECT_EQ(Shown(texts[0], &ys), u"ab cd");
   EXPECT_EQ(ys, (std::vector<float>{0, 0, 0, 0, 16}));
@@ -163,7 +161,7 @@ TEST_F(LayoutTest, WordWrapMovesTheLastWordToTheNextLine) {
 TEST_F(LayoutTest, AWordLongerThanTheLineIsCutOnceAndNothingIsDropped) {
   const uint32_t record = NewRecord(0);
   Box(record, 0, 0, 35, 100);
-  Lay(record, tf::kBoxed | tf::kWrap | tf::kWordWrap, u"ab cdefgh");
+  Lay(record, text_flags::kBoxed | text_flags::kWrap | text_flags::kWordWrap, u"ab cdefgh");
   ASSERT_EQ(texts.size(), 1u);
   std::vector<float> ys;
   EXPECT_EQ(Shown(texts[0], &ys), u"ab cdefgh");
@@ -172,7 +170,7 @@ TEST_F(LayoutTest, AWordLongerThanTheLineIsCutOnceAndNothingIsDropped) {
   // Without room for another line the word keeps the glyphs that fit; the rest is clipped.
   texts.clear();
   Box(record, 0, 0, 55, 20);
-  Lay(record, tf::kBoxed | tf::kWrap | tf::kWordWrap, u"ab cde fgh");
+  Lay(record, text_flags::kBoxed | text_flags::kWrap | text_flags::kWordWrap, u"ab cde fgh");
   ys.clear();
   EXPECT_EQ(Shown(texts[0], &ys), u"ab cde f");
   EXPECT_EQ(ys, (std::vector<float>{0, 0, 0, 16, 16, 16, 16, 16}));
@@ -180,7 +178,7 @@ TEST_F(LayoutTest, AWordLongerThanTheLineIsCutOnceAndNothingIsDropped) {
   // A glyph wider than the whole box still takes a line of its own.
   texts.clear();
   Box(record, 0, 0, 5, 100);
-  Lay(record, tf::kBoxed | tf::kWrap, u"ABC");
+  Lay(record, text_flags::kBoxed | text_flags::kWrap, u"ABC");
   ys.clear();
   EXPECT_EQ(Shown(texts[0], &ys), u"ABC");
   EXPECT_EQ(ys, (std::vector<float>{0, 16, 32}));
@@ -198,8 +196,8 @@ TEST_F(LayoutTest, MeasuringWrapsEvenAGlyphWiderThanTheWrapWidth) {
 
 TEST_F(LayoutTest, IconsAreWhiteAndGetNoSpacingWhenDrawnButDoWhenMeasured) {
   const uint32_t record = NewRecord(0);
-  SetF(RefOf(record) + fr::kExtraX, 2.0f);
-  LayWords(record + tr::kTextColour, {0x11223344});
+  SetF(RefOf(record) + font_ref::kExtraX, 2.0f);
+  LayWords(record + text_record::kTextColour, {0x11223344});
   EXPECT_EQ(Lay(record, 0, u"A\uE000B").first, 32.0f);
   ASSERT_EQ(texts.size(), 1u);
   ASSERT_EQ(texts[0].vertices.size(), 12u);
@@ -212,16 +210,16 @@ TEST_F(LayoutTest, IconsAreWhiteAndGetNoSpacingWhenDrawnButDoWhenMeasured) {
 
 TEST_F(LayoutTest, OutputCutsLinesAndMovesThePen) {
   const uint32_t record = NewRecord(0);
-  SetF(record + tr::kPenX, 5), SetF(record + tr::kLineStartX, 5), SetF(record + tr::kPenY, 7);
-  SetF(RefOf(record) + fr::kExtraY, 3.0f);
+  SetF(record + text_record::kPenX, 5), SetF(record + text_record::kLineStartX, 5), SetF(record + text_record::kPenY, 7);
+  SetF(RefOf(record) + font_ref::kExtraY, 3.0f);
   const uint32_t text = Wide(u"A\nBC\n");
   Call(addr::kTextOutput, {record, 0, text, 0});
   EXPECT_TRUE(texts.empty());
   Call(addr::kTextOutput, {record, 0, text, 5});
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(std::make_pair(texts[1].origin_x, texts[1].origin_y), std::make_pair(5.0f, 26.0f));
-  EXPECT_EQ(F(record + tr::kPenY), 45.0f);  // moved down after each of the two line feeds
-  EXPECT_EQ(F(record + tr::kLineStartY), 45.0f);
+  EXPECT_EQ(F(record + text_record::kPenY), 45.0f);  // moved down after each of the two line feeds
+  EXPECT_EQ(F(record + text_record::kLineStartY), 45.0f);
   EXPECT_EQ(MeasureWide(record, u"A\nBC\n"), std::make_pair(20.0f, 35.0f));
   EXPECT_EQ(MeasureWide(record, u""), std::make_pair(0.0f, 0.0f));
 
@@ -229,7 +227,7 @@ TEST_F(LayoutTest, OutputCutsLinesAndMovesThePen) {
   texts.clear();
   Call(addr::kTextOutput, {record, 0, Wide(u"\n"), 1});
   EXPECT_TRUE(texts.empty());
-  EXPECT_EQ(F(record + tr::kPenY), 64.0f);
+  EXPECT_EQ(F(record + text_record::kPenY), 64.0f);
 }
 
 TEST_F(LayoutTest, OutputAddsBoxTightCellAndWordWrapFlags) {
@@ -237,10 +235,10 @@ TEST_F(LayoutTest, OutputAddsBoxTightCellAndWordWrapFlags) {
   const uint32_t record = NewRecord(0);
   const uint32_t text = Wide(u"A");
   struct Case { bool box; float width; uint32_t language, flags, passed; } cases[] = {
-      {false, 10, 0, 0, 0}, {true, 10, 0, 0, tf::kBoxed}, {false, 20, 0, 0, tf::kTightCells},
-      {false, 10, 1, tf::kWrap, tf::kWrap | tf::kWordWrap}, {false, 10, 0, tf::kWrap, tf::kWrap}};
+      {false, 10, 0, 0, 0}, {true, 10, 0, 0, text_flags::kBoxed}, {false, 20, 0, 0, text_flags::kTightCells},
+      {false, 10, 1, text_flags::kWrap, text_flags::kWrap | text_flags::kWordWrap}, {false, 10, 0, text_flags::kWrap, text_flags::kWrap}};
   for (const Case& c : cases) {
-    rex::Store8(base(), record + tr::kBoxFlag, c.box);
+    rex::Store8(base(), record + text_record::kBoxFlag, c.box);
     ctx.f1 = c.width, ctx.f2 = 16.0;
     Call(addr::kFontRefSetSize, {RefOf(record)});
     SetLanguageFlag(c.language);
@@ -255,12 +253,12 @@ TEST_F(LayoutTest, MeasuredSizesEqualTheDrawnOnes) {
     const uint32_t record = NewRecord(run % 2 ? 0 : 3);
     ctx.f1 = 15.0 + run, ctx.f2 = 24.0;
     Call(addr::kFontRefSetSize, {RefOf(record)});
-    SetF(RefOf(record) + fr::kExtraY, float(run % 4));
+    SetF(RefOf(record) + font_ref::kExtraY, float(run % 4));
     std::u16string text;
     const int n = 1 + int(rng() % 60);
     for (int i = 0; i < n; ++i) text += rng() % 8 == 0 ? u'\n' : char16_t(0x20 + rng() % 95);
     texts.clear();
-    const float y0 = F(record + tr::kPenY);
+    const float y0 = F(record + text_record::kPenY);
     Call(addr::kTextOutput, {record, 0, Wide(text), uint32_t(text.size())});
     float widest = 0;
     for (const auto& t : texts) {
@@ -268,7 +266,7 @@ TEST_F(LayoutTest, MeasuredSizesEqualTheDrawnOnes) {
     }
     const auto [w, h] = MeasureWide(record, text);
     EXPECT_FLOAT_EQ(w, widest) << run;
-    const float moved = F(record + tr::kPenY) - y0;
+    const float moved = F(record + text_record::kPenY) - y0;
     const float last = text.back() == u'\n' ? 0.0f : 24.0f;
     EXPECT_FLOAT_EQ(h, moved + last - (text.back() == u'\n' ? float(run % 4) : 0.0f)) << run;
   }
@@ -290,12 +288,12 @@ TEST_F(LayoutTest, FormattedTextIsCutAt1023BytesAndMeasuredFromUtf8) {
   LayString(format, "%d%s");
   const uint32_t ab = Alloc(4);
   LayString(ab, "AB");
-  SetF(record + tr::kPenX, 0);
+  SetF(record + text_record::kPenX, 0);
   Call(addr::kTextPrintfDefault, {record, format, 7, ab});
   EXPECT_EQ(Result(), 3u);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].vertices.size(), 12u);
-  EXPECT_EQ(F(record + tr::kPenX), 30.0f);  // flags 1 moved the pen
+  EXPECT_EQ(F(record + text_record::kPenX), 30.0f);  // flags 1 moved the pen
 
   const uint32_t out = Alloc(8), bad = Alloc(4), good = Alloc(4);
   LayString(bad, "A\xC3(");

@@ -10,21 +10,17 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace jb = join_message_box;
-namespace rt = shell::result_task;
-namespace sh = shell::addr;
-
 class MessageBoxTest : public TextTest {
  protected:
   void SetUp() override {
     TextTest::SetUp();
-    box = Alloc(jb::kSize);
+    box = Alloc(join_message_box::kSize);
     rex::StoreF32(base(), addr::kJoinAwareMessageBoxMargin, 12.5f);
     rex::StoreF32(base(), addr::kJoinAwareMessageBoxIconX, 30.0f);
     rex::StoreF32(base(), addr::kJoinAwareMessageBoxIconY, 5.0f);
     FakeAt(sh::kResultTaskInit).Does([](PPCContext& c, uint8_t* b) {
-      rex::Store32(b, uint32_t(c.r3) + rt::kPlayerMode, 2);
-      rex::Store8(b, uint32_t(c.r3) + rt::kAnswered, 0);
+      rex::Store32(b, uint32_t(c.r3) + shell::result_task::kPlayerMode, 2);
+      rex::Store8(b, uint32_t(c.r3) + shell::result_task::kAnswered, 0);
     });
     FakeAt(text_draw::addr::kTextGet).Returns(0x40001234);
     FakeAt(sh::kUiTransitionSpawnFixed);
@@ -59,18 +55,18 @@ class MessageBoxTest : public TextTest {
 };
 
 TEST_F(MessageBoxTest, StartShowsText727ForPlayerZeroWithTheIconHidden) {
-  EXPECT_EQ(rex::Load32(base(), box + rt::kMessageText), 0x40001234u);
-  EXPECT_EQ(rex::Load32(base(), box + rt::kPlayerMode), 0u);
-  EXPECT_EQ(rex::Load32(base(), box + rt::kBoxDrawLayer), 24u);
-  EXPECT_EQ(F(box + rt::kMargin), 12.5f);
-  EXPECT_EQ(rex::Load32(base(), box + jb::kCountdown), 180u);
+  EXPECT_EQ(rex::Load32(base(), box + shell::result_task::kMessageText), 0x40001234u);
+  EXPECT_EQ(rex::Load32(base(), box + shell::result_task::kPlayerMode), 0u);
+  EXPECT_EQ(rex::Load32(base(), box + shell::result_task::kBoxDrawLayer), 24u);
+  EXPECT_EQ(F(box + shell::result_task::kMargin), 12.5f);
+  EXPECT_EQ(rex::Load32(base(), box + join_message_box::kCountdown), 180u);
   ASSERT_EQ(flag_->count(), 1u);
   EXPECT_EQ(flag_->calls()[0].r4, 0u);
 
   // The icon follows the anchor while there is one, and hides otherwise.
   Call(addr::kJoinAwareMessageBoxUpdate, {box});
   ASSERT_EQ(position_->count(), 1u);
-  EXPECT_EQ(position_->calls()[0].r3, box + jb::kIconHandle);
+  EXPECT_EQ(position_->calls()[0].r3, box + join_message_box::kIconHandle);
   EXPECT_EQ(std::make_pair(float(position_->calls()[0].f1), float(position_->calls()[0].f2)), std::make_pair(70.0f, 45.0f));
   EXPECT_EQ(flag_->calls().back().r4, 1u);
   anchored = 0;
@@ -89,7 +85,7 @@ TEST_F(MessageBoxTest, APendingJoinRequestClosesTheBoxAfter180Updates) {
   pending = 1;
   EXPECT_EQ(UpdatesToClose(500), 180);
   EXPECT_EQ(base_update_->count(), 179u);  // the closing update does not run the base
-  EXPECT_EQ(rex::Load8(base(), box + rt::kAnswered), 0);  // unanswered: its result stays -1
+  EXPECT_EQ(rex::Load8(base(), box + shell::result_task::kAnswered), 0);  // unanswered: its result stays -1
 
   // An overlay for 60 of those updates delays the close by 60.
   Call(addr::kJoinAwareMessageBoxStart, {box});
@@ -105,33 +101,32 @@ TEST_F(MessageBoxTest, AnAnswerBeforeTheCountdownEndsThroughTheBase) {
   pending = 1;
   base_update_->Does([this](PPCContext& c, uint8_t* b) {
     const bool confirm = base_update_->count() == 50;
-    if (confirm) rex::Store8(b, box + rt::kAnswered, 1);
+    if (confirm) rex::Store8(b, box + shell::result_task::kAnswered, 1);
     c.r3 = confirm;
   });
   EXPECT_EQ(UpdatesToClose(500), 50);
-  EXPECT_EQ(rex::Load8(base(), box + rt::kAnswered), 1);
+  EXPECT_EQ(rex::Load8(base(), box + shell::result_task::kAnswered), 1);
 }
 
 // The one global box is the top level's GlobalTask322C: the registry reaches the box's steps through
 // that object's class, so the screens that open it with GlobalTask322CBegin run this box.
 TEST_F(MessageBoxTest, TheGlobalBoxRunsTheseStepsThroughItsClass) {
-  namespace ro = top_level::registry_object;
   const uint32_t global = top_level::addr::kGlobalTask322C;
   rex::Store32(base(), global, top_level::addr::kGlobalTask322CVtable);
   pending = 1;
-  rex::CallVirtual(ctx, base(), global, ro::kSlotStart, {});
-  EXPECT_EQ(rex::Load32(base(), global + jb::kCountdown), 180u);
-  EXPECT_EQ(rex::Load32(base(), global + rt::kMessageText), 0x40001234u);
-  for (int n = 1; n < 180; ++n) EXPECT_EQ(rex::CallVirtual(ctx, base(), global, ro::kSlotUpdate, {}), 0u) << n;
-  EXPECT_EQ(rex::CallVirtual(ctx, base(), global, ro::kSlotUpdate, {}), 1u) << "the 180th waiting update ends it";
+  rex::CallVirtual(ctx, base(), global, top_level::registry_object::kSlotStart, {});
+  EXPECT_EQ(rex::Load32(base(), global + join_message_box::kCountdown), 180u);
+  EXPECT_EQ(rex::Load32(base(), global + shell::result_task::kMessageText), 0x40001234u);
+  for (int n = 1; n < 180; ++n) EXPECT_EQ(rex::CallVirtual(ctx, base(), global, top_level::registry_object::kSlotUpdate, {}), 0u) << n;
+  EXPECT_EQ(rex::CallVirtual(ctx, base(), global, top_level::registry_object::kSlotUpdate, {}), 1u) << "the 180th waiting update ends it";
   auto& release = FakeAt(sh::kIdHandleRelease);
   FakeAt(sh::kMessageBoxTaskEnd).Returns(1);
   auto& draw = FakeAt(sh::kMessageBoxTaskDraw);
-  rex::CallVirtual(ctx, base(), global, ro::kSlotDrawA, {});
+  rex::CallVirtual(ctx, base(), global, top_level::registry_object::kSlotDrawA, {});
   EXPECT_EQ(draw.count(), 1u);
-  EXPECT_EQ(rex::CallVirtual(ctx, base(), global, ro::kSlotEnd, {}), 1u);
+  EXPECT_EQ(rex::CallVirtual(ctx, base(), global, top_level::registry_object::kSlotEnd, {}), 1u);
   ASSERT_EQ(release.count(), 1u);
-  EXPECT_EQ(release.calls()[0].r3, global + jb::kIconHandle);
+  EXPECT_EQ(release.calls()[0].r3, global + join_message_box::kIconHandle);
 }
 
 }  // namespace

@@ -19,9 +19,6 @@
 
 namespace game::graphics::testing {
 
-namespace tr = text_record;
-namespace fr = font_ref;
-
 struct Vertex {
   float x, y, z, u, v;
   uint32_t colour;
@@ -66,13 +63,13 @@ class TextTest : public rex::testing::GuestTest {
 
   // A text-draw record with its own font reference bound to font n.
   uint32_t NewRecord(int32_t font = 0) {
-    const uint32_t record = Alloc(tr::kSize), ref = Alloc(fr::kSize);
+    const uint32_t record = Alloc(text_record::kSize), ref = Alloc(font_ref::kSize);
     Call(addr::kTextDrawRecordInit, {record});
     Call(addr::kFontRefInitKind, {ref, uint32_t(font)});
-    LayWords(record + tr::kFontRef, {ref});
+    LayWords(record + text_record::kFontRef, {ref});
     return record;
   }
-  uint32_t RefOf(uint32_t record) { return rex::Load32(base(), record + tr::kFontRef); }
+  uint32_t RefOf(uint32_t record) { return rex::Load32(base(), record + text_record::kFontRef); }
   float F(uint32_t a) { return rex::LoadF32(base(), a); }
   void SetF(uint32_t a, float v) { rex::StoreF32(base(), a, v); }
   uint32_t Wide(std::u16string_view text) {
@@ -89,15 +86,14 @@ class TextTest : public rex::testing::GuestTest {
 
  private:
   void CaptureText(PPCContext& c, uint8_t* b) {
-    namespace tc = text_command;
     const uint32_t cmd = uint32_t(c.r3);
-    QueuedText t{rex::Load32(b, cmd + tc::kImageId), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6),
-                 rex::LoadF32(b, cmd + tc::kOriginX), rex::LoadF32(b, cmd + tc::kOriginY),
-                 rex::LoadF32(b, cmd + tc::kScaleX), rex::LoadF32(b, cmd + tc::kScaleY),
-                 rex::Load32(b, cmd + tc::kBlendMode), rex::Load32(b, cmd + tc::kSecondFlag),
-                 rex::Load32(b, cmd + tc::kSpace), {}};
-    EXPECT_EQ(rex::Load32(b, cmd + tc::kSpace2), t.space);
-    const uint32_t first = rex::Load32(b, cmd + tc::kVertices), last = rex::Load32(b, cmd + tc::kVertices + 4);
+    QueuedText t{rex::Load32(b, cmd + text_command::kImageId), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6),
+                 rex::LoadF32(b, cmd + text_command::kOriginX), rex::LoadF32(b, cmd + text_command::kOriginY),
+                 rex::LoadF32(b, cmd + text_command::kScaleX), rex::LoadF32(b, cmd + text_command::kScaleY),
+                 rex::Load32(b, cmd + text_command::kBlendMode), rex::Load32(b, cmd + text_command::kSecondFlag),
+                 rex::Load32(b, cmd + text_command::kSpace), {}};
+    EXPECT_EQ(rex::Load32(b, cmd + text_command::kSpace2), t.space);
+    const uint32_t first = rex::Load32(b, cmd + text_command::kVertices), last = rex::Load32(b, cmd + text_command::kVertices + 4);
     for (uint32_t v = first; v < last; v += text_vertex::kSize) {
       t.vertices.push_back({rex::LoadF32(b, v), rex::LoadF32(b, v + 4), rex::LoadF32(b, v + 8), rex::LoadF32(b, v + 12),
                             rex::LoadF32(b, v + 16), rex::Load32(b, v + 20)});

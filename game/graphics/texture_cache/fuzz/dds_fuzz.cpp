@@ -15,9 +15,6 @@
 
 namespace {
 
-namespace addr = game::graphics::addr;
-namespace te = game::graphics::texture_cache_entry;
-
 uint32_t g_file = 0, g_size = 0, g_levels = 0, g_names = 0;
 bool g_outside = false;
 void Nothing(PPCContext&, uint8_t*) {}
@@ -35,15 +32,15 @@ void CompressedTexImage(PPCContext& ctx, uint8_t*) { Note(uint32_t(ctx.r10), uin
 uint32_t SetUp(rex::fuzzing::Harness& h) {
   h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
   auto& d = h.dispatcher();
-  for (uint32_t a : {addr::kGlBindTexture, addr::kGlTexParameteri, addr::kGlTexParameterf, addr::kGlDeleteTextures}) {
+  for (uint32_t a : {game::gfx::kGlBindTexture, game::gfx::kGlTexParameteri, game::gfx::kGlTexParameterf, game::gfx::kGlDeleteTextures}) {
     d.SetFunction(a, &Nothing);
   }
-  d.SetFunction(addr::kGlGenTextures, &GenTextures);
-  d.SetFunction(addr::kGlTexImage2D, &TexImage);
-  d.SetFunction(addr::kGlCompressedTexImage2D, &CompressedTexImage);
+  d.SetFunction(game::gfx::kGlGenTextures, &GenTextures);
+  d.SetFunction(game::gfx::kGlTexImage2D, &TexImage);
+  d.SetFunction(game::gfx::kGlCompressedTexImage2D, &CompressedTexImage);
   PPCContext ctx = h.Context();
-  h.Call(ctx, addr::kTextureCacheInit, {});
-  return rex::Load32(h.base(), addr::kTextureCachePointer);
+  h.Call(ctx, game::gfx::kTextureCacheInit, {});
+  return rex::Load32(h.base(), game::gfx::kTextureCachePointer);
 }
 
 }  // namespace
@@ -58,16 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_levels = 0;
   g_outside = false;
   const uint32_t names = g_names;
-  const uint32_t entry = uint32_t(h.Call(ctx, addr::kTexCacheAcquireDds, {cache, 1, g_file, g_size}));
+  const uint32_t entry = uint32_t(h.Call(ctx, game::gfx::kTexCacheAcquireDds, {cache, 1, g_file, g_size}));
   if (entry == 0) {
     FUZZ_CHECK(g_names == names && g_levels == 0);
   } else {
     FUZZ_CHECK(!g_outside);
-    FUZZ_CHECK(g_levels == rex::Load32(base, entry + te::kMaxLevel) + 1);
-    if (rex::Load32(base, entry + te::kTarget) == game::graphics::texture_cache::kTargetSingleLevel) {
+    FUZZ_CHECK(g_levels == rex::Load32(base, entry + game::graphics::texture_cache_entry::kMaxLevel) + 1);
+    if (rex::Load32(base, entry + game::graphics::texture_cache_entry::kTarget) == game::graphics::texture_cache::kTargetSingleLevel) {
       FUZZ_CHECK(g_levels == 1);
     }
-    h.Call(ctx, addr::kTexCacheRelease, {entry});
+    h.Call(ctx, game::gfx::kTexCacheRelease, {entry});
   }
   h.EndInput();
   return 0;

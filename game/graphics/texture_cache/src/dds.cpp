@@ -14,8 +14,6 @@
 
 namespace game::graphics::texture_cache_impl {
 
-namespace dh = dds_header;
-
 namespace {
 
 constexpr uint32_t FourCc(char a, char b, char c, char d) {
@@ -26,9 +24,9 @@ constexpr uint32_t kLargestSide = 1u << 30;
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 std::optional<uint32_t> FormatOfHeader(const uint8_t* h) {
-  const uint32_t flags = LE32(h + dh::kPixelFlags), code = LE32(h + dh::kFourCc), bits = LE32(h + dh::kBitCount);
-  const bool alpha = flags & dh::kFlagAlpha;
-  if (flags & dh::kFlagFourCc) {
+  const uint32_t flags = LE32(h + dds_header::kPixelFlags), code = LE32(h + dds_header::kFourCc), bits = LE32(h + dds_header::kBitCount);
+  const bool alpha = flags & dds_header::kFlagAlpha;
+  if (flags & dds_header::kFlagFourCc) {
     if (code == FourCc('D', 'X', 'T', '1')) return alpha ? 0x83F1 : 0x83F0;
     if (code == FourCc('D', 'X', 'T', '2') || code == FourCc('D', 'X', 'T', '3')) return 0x83F2;
     if (code == FourCc('D', 'X', 'T', '4') || code == FourCc('D', 'X', 'T', '5')) return 0x83F3;
@@ -37,13 +35,13 @@ std::optional<uint32_t> FormatOfHeader(const uint8_t* h) {
     if (code == 116) return 0x8814;
     return std::nullopt;
   }
-  if (flags & dh::kFlagRgb) {
+  if (flags & dds_header::kFlagRgb) {
     if (bits == 16) return alpha ? 0x8056 : 0x8050;
     if (bits == 32) return alpha ? 0x8058 : 0x8051;
     return std::nullopt;
   }
-  if ((flags & dh::kFlagAlpha) && bits == 8) return 0x803C;
-  if ((flags & dh::kFlagLuminance) && bits == 8) return 0x8040;
+  if ((flags & dds_header::kFlagAlpha) && bits == 8) return 0x803C;
+  if ((flags & dds_header::kFlagLuminance) && bits == 8) return 0x8040;
   return std::nullopt;
 }
 
@@ -56,15 +54,15 @@ uint32_t PowerOfTwo(uint32_t side) {
 }  // namespace
 
 std::optional<DdsImage> ReadDds(const uint8_t* base, uint32_t file, uint32_t size) {
-  if (size < dh::kFieldsEnd) {
+  if (size < dds_header::kFieldsEnd) {
     rex::LogWarn("core", "DDS file at {:08X}: {} bytes are too few for its header", file, size);
     return std::nullopt;
   }
   const uint8_t* h = rex::HostPtr(base, file);
   const std::optional<uint32_t> format = FormatOfHeader(h);
   if (!format) return std::nullopt;
-  const uint64_t data_offset = 4 + uint64_t(LE32(h + dh::kHeaderSize));
-  const uint32_t width = LE32(h + dh::kWidth), height = LE32(h + dh::kHeight);
+  const uint64_t data_offset = 4 + uint64_t(LE32(h + dds_header::kHeaderSize));
+  const uint32_t width = LE32(h + dds_header::kWidth), height = LE32(h + dds_header::kHeight);
   if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) {
     rex::LogWarn("core", "DDS file at {:08X}: a {} x {} image is refused", file, width, height);
     return std::nullopt;
@@ -78,7 +76,7 @@ std::optional<DdsImage> ReadDds(const uint8_t* base, uint32_t file, uint32_t siz
                  uint32_t(file + data_offset)};
   // The count includes level 0; a single-level target takes level 0 only, a chain ends at 1 x 1, and
   // no level is read past the file's bytes.
-  const uint32_t count = std::max(1u, LE32(h + dh::kMipCount));
+  const uint32_t count = std::max(1u, LE32(h + dds_header::kMipCount));
   const uint32_t chain = uint32_t(std::bit_width(std::max(width, height)));  // levels down to 1 x 1
   const uint32_t wanted = pot ? std::min(count, chain) : 1;
   uint64_t used = 0;
@@ -121,7 +119,6 @@ void TexCacheAcquireDds(PPCContext& ctx, uint8_t* base) {
 
 // (key vector, archive, entry vector): one texture per plain file of the archive.
 void TexCacheLoadArchive(PPCContext& ctx, uint8_t* base) {
-  namespace res = resources::addr;
   const uint32_t keys = uint32_t(ctx.r3), archive = uint32_t(ctx.r4), results = uint32_t(ctx.r5);
   guest::GuestVector out(ctx, base, results, 4);
   if (out.size() != 0) return;

@@ -16,9 +16,6 @@
 
 namespace game::graphics::texture_cache_impl {
 
-namespace tc = texture_cache;
-namespace te = texture_cache_entry;
-
 std::optional<CacheFormat> CacheFormatOf(uint32_t f) {
   constexpr uint32_t kUnsignedByte = 0x1401, kFloat = 0x1406, kHalfFloat = 0x140B;
   switch (f) {
@@ -57,19 +54,19 @@ uint64_t LevelBytes(uint32_t internal_format, uint32_t width, uint32_t height) {
 
 namespace {
 
-constexpr uint32_t kGlTexture2DMipmapped = tc::kTargetMipmapped;
-constexpr uint32_t kGlTextureSingleLevel = tc::kTargetSingleLevel;
+constexpr uint32_t kGlTexture2DMipmapped = texture_cache::kTargetMipmapped;
+constexpr uint32_t kGlTextureSingleLevel = texture_cache::kTargetSingleLevel;
 constexpr int32_t kLargestSide = 1 << 30;
 
 uint32_t Cache(const uint8_t* base) { return rex::Load32(base, addr::kTextureCachePointer); }
 
 guest::GuestVector KeyIndex(PPCContext& ctx, uint8_t* base, uint32_t cache) {
-  return guest::GuestVector(ctx, base, cache + tc::kKeyIndex, tc::kPairSize);
+  return guest::GuestVector(ctx, base, cache + texture_cache::kKeyIndex, texture_cache::kPairSize);
 }
 
 // Sorts the pairs appended since the last sort in among the others, keeping the first of equal keys.
 void SortKeys(PPCContext& ctx, uint8_t* base, uint32_t cache) {
-  if (int32_t(rex::Load32(base, cache + tc::kPending)) <= 0) return;
+  if (int32_t(rex::Load32(base, cache + texture_cache::kPending)) <= 0) return;
   guest::GuestVector index = KeyIndex(ctx, base, cache);
   const uint32_t n = index.size(), first = index.first();
   std::vector<std::pair<uint32_t, uint32_t>> pairs(n);
@@ -82,7 +79,7 @@ void SortKeys(PPCContext& ctx, uint8_t* base, uint32_t cache) {
     rex::Store32(base, first + 8 * i + 4, pairs[i].second);
   }
   index.Resize(uint32_t(pairs.size()));
-  rex::Store32(base, cache + tc::kPending, 0);
+  rex::Store32(base, cache + texture_cache::kPending, 0);
 }
 
 // The index of the pair with the key, or -1.
@@ -107,24 +104,24 @@ uint32_t FindOrAdd(PPCContext& ctx, uint8_t* base, uint32_t cache, uint32_t key)
   }
   if (const int64_t i = FindKey(ctx, base, cache, key); i >= 0) {
     const uint32_t entry = rex::Load32(base, KeyIndex(ctx, base, cache).At(uint32_t(i)) + 4);
-    rex::Store32(base, entry + te::kRefCount, rex::Load32(base, entry + te::kRefCount) + 1);
+    rex::Store32(base, entry + texture_cache_entry::kRefCount, rex::Load32(base, entry + texture_cache_entry::kRefCount) + 1);
     return entry;
   }
-  for (uint32_t w = 0; w < tc::kBitmapWords; ++w) {
-    const uint32_t word = rex::Load32(base, cache + tc::kBitmap + 4 * w);
+  for (uint32_t w = 0; w < texture_cache::kBitmapWords; ++w) {
+    const uint32_t word = rex::Load32(base, cache + texture_cache::kBitmap + 4 * w);
     if (word == 0xFFFFFFFFu) continue;
     const uint32_t bit = uint32_t(std::countr_one(word));
     const uint32_t slot = 32 * w + bit;
-    rex::Store32(base, cache + tc::kBitmap + 4 * w, word | (1u << bit));
-    const uint32_t entry = cache + tc::kPool + slot * te::kSize;
-    rex::FillGuest(base, entry, 0, te::kSize);
+    rex::Store32(base, cache + texture_cache::kBitmap + 4 * w, word | (1u << bit));
+    const uint32_t entry = cache + texture_cache::kPool + slot * texture_cache_entry::kSize;
+    rex::FillGuest(base, entry, 0, texture_cache_entry::kSize);
     uint8_t pair[8];
     rex::StoreBE32(pair, key);
     rex::StoreBE32(pair + 4, entry);
     KeyIndex(ctx, base, cache).PushBack(pair);
-    rex::Store32(base, cache + tc::kPending, rex::Load32(base, cache + tc::kPending) + 1);
-    rex::Store32(base, entry + te::kRefCount, 1);
-    rex::Store32(base, entry + te::kKey, key);
+    rex::Store32(base, cache + texture_cache::kPending, rex::Load32(base, cache + texture_cache::kPending) + 1);
+    rex::Store32(base, entry + texture_cache_entry::kRefCount, 1);
+    rex::Store32(base, entry + texture_cache_entry::kKey, key);
     return entry;
   }
   return 0;
@@ -184,13 +181,13 @@ void CreateTexture(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t targ
     offset += LevelBytes(format, lw, lh);
   }
   rex::CallGuest(ctx, base, addr::kGlBindTexture, {target, 0});
-  rex::Store32(base, entry + te::kTarget, target);
-  rex::Store32(base, entry + te::kWidth, uint32_t(width));
-  rex::Store32(base, entry + te::kHeight, uint32_t(height));
-  rex::Store32(base, entry + te::kName, name);
-  rex::Store32(base, entry + te::kInternalFormat, format);
-  rex::Store32(base, entry + te::kMaxLevel, uint32_t(max_level));
-  rex::Store32(base, entry + te::kByteSize, uint32_t(LevelBytes(format, uint32_t(width), uint32_t(height))));
+  rex::Store32(base, entry + texture_cache_entry::kTarget, target);
+  rex::Store32(base, entry + texture_cache_entry::kWidth, uint32_t(width));
+  rex::Store32(base, entry + texture_cache_entry::kHeight, uint32_t(height));
+  rex::Store32(base, entry + texture_cache_entry::kName, name);
+  rex::Store32(base, entry + texture_cache_entry::kInternalFormat, format);
+  rex::Store32(base, entry + texture_cache_entry::kMaxLevel, uint32_t(max_level));
+  rex::Store32(base, entry + texture_cache_entry::kByteSize, uint32_t(LevelBytes(format, uint32_t(width), uint32_t(height))));
 }
 
 // The smallest power of two not below the side and its exponent (1 and 0 below 2).
@@ -207,26 +204,26 @@ std::pair<int32_t, int32_t> PowerOfTwo(int32_t side) {
 
 void TextureCacheReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t cache = uint32_t(ctx.r3);
-  rex::FillGuest(base, cache + tc::kPool, 0, tc::kKeyIndex - tc::kPool);
+  rex::FillGuest(base, cache + texture_cache::kPool, 0, texture_cache::kKeyIndex - texture_cache::kPool);
   guest::GuestVector index = KeyIndex(ctx, base, cache);
   index.Construct();
-  index.Reserve(tc::kEntryCount);
-  rex::Store32(base, cache + tc::kPending, 0);
+  index.Reserve(texture_cache::kEntryCount);
+  rex::Store32(base, cache + texture_cache::kPending, 0);
   ctx.r3 = cache;
 }
 
 void TextureCacheInit(PPCContext& ctx, uint8_t* base) {
   if (Cache(base)) return;
-  const uint32_t cache = uint32_t(rex::CallGuest(ctx, base, top_level::addr::kOperatorNew, {tc::kSize}));
+  const uint32_t cache = uint32_t(rex::CallGuest(ctx, base, top_level::addr::kOperatorNew, {texture_cache::kSize}));
   rex::CallGuest(ctx, base, addr::kTextureCacheReset, {cache});
   rex::Store32(base, addr::kTextureCachePointer, cache);
 }
 
 void DeleteName(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   rex::GuestStackFrame frame(ctx, base, 4);
-  rex::Store32(base, frame.Local(), rex::Load32(base, entry + te::kName));
+  rex::Store32(base, frame.Local(), rex::Load32(base, entry + texture_cache_entry::kName));
   rex::CallGuest(ctx, base, addr::kGlDeleteTextures, {1, frame.Local()});
-  rex::Store32(base, entry + te::kName, 0);
+  rex::Store32(base, entry + texture_cache_entry::kName, 0);
 }
 
 void TextureCacheShutdown(PPCContext& ctx, uint8_t* base) {
@@ -266,7 +263,7 @@ void TexCacheAcquire(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = pot ? kGlTexture2DMipmapped : kGlTextureSingleLevel;
   const int32_t max_level = pot ? std::min(ew, eh) : 0;
   const uint32_t entry = FindOrAdd(ctx, base, Cache(base), key);
-  if (entry && int32_t(rex::Load32(base, entry + te::kRefCount)) <= 1) {
+  if (entry && int32_t(rex::Load32(base, entry + texture_cache_entry::kRefCount)) <= 1) {
     CreateTexture(ctx, base, entry, target, format, width, height, max_level, pixels);
   }
   ctx.r3 = entry;
@@ -278,7 +275,7 @@ void TexCacheCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t format = uint32_t(ctx.r6), pixels = uint32_t(ctx.r10);
   const int32_t width = int32_t(ctx.r7), height = int32_t(ctx.r8), max_level = int32_t(ctx.r9);
   const uint32_t entry = FindOrAdd(ctx, base, cache, key);
-  if (entry && int32_t(rex::Load32(base, entry + te::kRefCount)) <= 1) {
+  if (entry && int32_t(rex::Load32(base, entry + texture_cache_entry::kRefCount)) <= 1) {
     CreateTexture(ctx, base, entry, target, format, width, height, max_level, pixels);
   }
   ctx.r3 = entry;
@@ -286,20 +283,20 @@ void TexCacheCreate(PPCContext& ctx, uint8_t* base) {
 
 void Release(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   if (!entry) return;
-  const int32_t refs = int32_t(rex::Load32(base, entry + te::kRefCount));
+  const int32_t refs = int32_t(rex::Load32(base, entry + texture_cache_entry::kRefCount));
   if (refs == 0) return;
-  rex::Store32(base, entry + te::kRefCount, uint32_t(refs - 1));
+  rex::Store32(base, entry + texture_cache_entry::kRefCount, uint32_t(refs - 1));
   if (refs - 1 > 0) return;
-  if (rex::Load32(base, entry + te::kName)) DeleteName(ctx, base, entry);
+  if (rex::Load32(base, entry + texture_cache_entry::kName)) DeleteName(ctx, base, entry);
   const uint32_t cache = Cache(base);
   if (cache == 0) return;  // no cache whose index or pool could hold the entry
-  if (const int64_t i = FindKey(ctx, base, cache, rex::Load32(base, entry + te::kKey)); i >= 0) {
+  if (const int64_t i = FindKey(ctx, base, cache, rex::Load32(base, entry + texture_cache_entry::kKey)); i >= 0) {
     KeyIndex(ctx, base, cache).Erase(uint32_t(i));
   }
-  const uint32_t pool = cache + tc::kPool;
-  if (entry >= pool && entry < pool + tc::kEntryCount * te::kSize && (entry - pool) % te::kSize == 0) {
-    const uint32_t slot = (entry - pool) / te::kSize;
-    const uint32_t cell = cache + tc::kBitmap + 4 * (slot / 32);
+  const uint32_t pool = cache + texture_cache::kPool;
+  if (entry >= pool && entry < pool + texture_cache::kEntryCount * texture_cache_entry::kSize && (entry - pool) % texture_cache_entry::kSize == 0) {
+    const uint32_t slot = (entry - pool) / texture_cache_entry::kSize;
+    const uint32_t cell = cache + texture_cache::kBitmap + 4 * (slot / 32);
     rex::Store32(base, cell, rex::Load32(base, cell) & ~(1u << (slot % 32)));
   }
 }
@@ -320,12 +317,12 @@ void TexUploadImage(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
-  const uint32_t target = rex::Load32(base, entry + te::kTarget);
-  const uint32_t format = rex::Load32(base, entry + te::kInternalFormat);
-  uint32_t width = rex::Load32(base, entry + te::kWidth), height = rex::Load32(base, entry + te::kHeight);
+  const uint32_t target = rex::Load32(base, entry + texture_cache_entry::kTarget);
+  const uint32_t format = rex::Load32(base, entry + texture_cache_entry::kInternalFormat);
+  uint32_t width = rex::Load32(base, entry + texture_cache_entry::kWidth), height = rex::Load32(base, entry + texture_cache_entry::kHeight);
   if (width == 0) width = 1;
   if (height == 0) height = 1;
-  rex::CallGuest(ctx, base, addr::kGlBindTexture, {target, rex::Load32(base, entry + te::kName)});
+  rex::CallGuest(ctx, base, addr::kGlBindTexture, {target, rex::Load32(base, entry + texture_cache_entry::kName)});
   UploadLevel(ctx, base, target, 0, format, width, height, pixels);
   rex::CallGuest(ctx, base, addr::kGlBindTexture, {target, 0});
   ctx.r3 = 0;

@@ -16,8 +16,6 @@
 
 namespace game::graphics::testing {
 
-namespace te = texture_cache_entry;
-
 struct LevelUpload {
   uint32_t target, level, format, width, height, upload_format, upload_type, data, size;
   bool compressed;
@@ -60,7 +58,7 @@ class CacheTest : public rex::testing::GuestTest {
   }
   void Release(uint32_t entry) { Call(addr::kTexCacheRelease, {entry}); }
   uint32_t Field(uint32_t entry, uint32_t field) { return rex::Load32(base(), entry + field); }
-  uint32_t Slot(uint32_t entry) { return (entry - cache) / te::kSize; }
+  uint32_t Slot(uint32_t entry) { return (entry - cache) / texture_cache_entry::kSize; }
 
   uint32_t cache = 0;
   uint32_t names_made = 0;

@@ -13,8 +13,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace te = texture_cache_entry;
-
 constexpr uint32_t kGlQuads = 7, kTex2D = 0x9000, kGlTexCoordArray = 0x8078, kNearest = 0x2600;
 constexpr uint32_t kSize = 8;
 
@@ -69,8 +67,8 @@ TEST_F(DdsFrameTest, ACachedDxt1FileDrawsAsPillowDecodesIt) {
                                    uint32_t(file.size())});
   const uint32_t entry = uint32_t(Result());
   ASSERT_NE(entry, 0u);
-  ASSERT_EQ(rex::Load32(base(), entry + te::kTarget), kTex2D);
-  const uint32_t name = rex::Load32(base(), entry + te::kName);
+  ASSERT_EQ(rex::Load32(base(), entry + texture_cache_entry::kTarget), kTex2D);
+  const uint32_t name = rex::Load32(base(), entry + texture_cache_entry::kName);
   Call(addr::kGlBindTexture, {kTex2D, name});
   Call(addr::kGlTexParameteri, {kTex2D, 0x2801, kNearest});
   Call(addr::kGlTexParameteri, {kTex2D, 0x2800, kNearest});

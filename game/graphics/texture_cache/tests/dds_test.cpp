@@ -68,7 +68,7 @@ TEST_F(DdsTest, PixelFormatsChooseTheInternalFormat) {
       continue;
     }
     ASSERT_NE(e, 0u) << std::hex << c.flags << " " << c.code;
-    EXPECT_EQ(Field(e, te::kInternalFormat), c.format);
+    EXPECT_EQ(Field(e, texture_cache_entry::kInternalFormat), c.format);
   }
   EXPECT_EQ(names_made, 15u);
   // 32-bit RGB without alpha goes up as four-byte BGRA pixels.
@@ -92,9 +92,9 @@ TEST_F(DdsTest, APillowFileUploadsItsPixelsFromBehindTheHeader) {
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
   const uint32_t e = AcquireDds(9, file);
   ASSERT_NE(e, 0u);
-  EXPECT_EQ(Field(e, te::kInternalFormat), 0x8058u);
-  EXPECT_EQ(Field(e, te::kTarget), 0x9000u);
-  EXPECT_EQ(Field(e, te::kMaxLevel), 0u);  // no mip count: level 0 only
+  EXPECT_EQ(Field(e, texture_cache_entry::kInternalFormat), 0x8058u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kTarget), 0x9000u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kMaxLevel), 0u);  // no mip count: level 0 only
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].data, file_ + 128);
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + 128, file.begin() + 132), (std::vector<uint8_t>{3, 2, 1, 4}));  // BGRA
@@ -125,8 +125,8 @@ TEST_F(DdsTest, MipCountsIncludeLevelZeroAndStopAtTargetAndBytes) {
     uploads.clear();
     const uint32_t e = AcquireDds(key++, Dds(c.w, c.h, c.mips, kRgb | kAlpha, 0, 32, c.data));
     ASSERT_NE(e, 0u) << c.w << "x" << c.h << " " << c.mips;
-    EXPECT_EQ(Field(e, te::kTarget), c.target);
-    EXPECT_EQ(Field(e, te::kMaxLevel), c.max_level) << c.w << "x" << c.h << " " << c.mips;
+    EXPECT_EQ(Field(e, texture_cache_entry::kTarget), c.target);
+    EXPECT_EQ(Field(e, texture_cache_entry::kMaxLevel), c.max_level) << c.w << "x" << c.h << " " << c.mips;
     ASSERT_EQ(uploads.size(), c.max_level + 1);
     const LevelUpload& last = uploads.back();
     EXPECT_LE(last.data - file_ + last.width * last.height * 4, 128 + c.data);
@@ -134,7 +134,7 @@ TEST_F(DdsTest, MipCountsIncludeLevelZeroAndStopAtTargetAndBytes) {
   // DXT5 mips: 16, 16 and then whole blocks of 16 bytes.
   uploads.clear();
   const uint32_t e = AcquireDds(key++, Dds(8, 8, 4, kFourCc, Code("DXT5"), 0, 64 + 16 + 16 + 16));
-  EXPECT_EQ(Field(e, te::kMaxLevel), 3u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kMaxLevel), 3u);
   EXPECT_EQ(uploads[3].data, file_ + 128 + 96);
 }
 
@@ -159,7 +159,6 @@ TEST_F(DdsTest, FilesThatLieAreRefusedWithoutTouchingTheCache) {
 }
 
 TEST_F(DdsTest, AnArchiveGivesOneTexturePerPlainFile) {
-  namespace res = resources::addr;
   const auto dds = Dds(4, 4, 0, kRgb | kAlpha, 0, 32, 64);
   const uint32_t files[3] = {GuardedInput(dds), GuardedInput(dds), GuardedInput(dds)};
   uint32_t count = 3;
@@ -175,9 +174,9 @@ TEST_F(DdsTest, AnArchiveGivesOneTexturePerPlainFile) {
   const uint32_t first = rex::Load32(base(), results);
   ASSERT_EQ(rex::Load32(base(), results + 4) - first, 12u);
   const uint32_t e0 = rex::Load32(base(), first), e1 = rex::Load32(base(), first + 4), e2 = rex::Load32(base(), first + 8);
-  EXPECT_EQ(Field(e0, te::kKey), 0x10u);
+  EXPECT_EQ(Field(e0, texture_cache_entry::kKey), 0x10u);
   EXPECT_EQ(e1, 0u);
-  EXPECT_EQ(Field(e2, te::kKey), 0x12u);
+  EXPECT_EQ(Field(e2, texture_cache_entry::kKey), 0x12u);
   Call(addr::kTexCacheLoadArchive, {keys, 0x40000000, results});  // a filled list is left alone
   EXPECT_EQ(names_made, 2u);
   const uint32_t other = Alloc(16);

@@ -16,12 +16,12 @@ TEST_F(CacheTest, APowerOfTwoImageGetsItsMipChainReadInOrder) {
   const uint32_t pixels = Alloc(64 * 16 * 4 * 2);
   const uint32_t e = Acquire(0x22000001, 0x8058, 64, 16, pixels);
   ASSERT_NE(e, 0u);
-  EXPECT_EQ(Field(e, te::kTarget), 0x9000u);
-  EXPECT_EQ(Field(e, te::kMaxLevel), 4u);
-  EXPECT_EQ(Field(e, te::kByteSize), 4096u);
-  EXPECT_EQ(Field(e, te::kName), 1u);
-  EXPECT_EQ(Field(e, te::kRefCount), 1u);
-  EXPECT_EQ(Field(e, te::kKey), 0x22000001u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kTarget), 0x9000u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kMaxLevel), 4u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kByteSize), 4096u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kName), 1u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kRefCount), 1u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kKey), 0x22000001u);
   EXPECT_EQ(params, (Params{{0x2802, 0x812F}, {0x2803, 0x812F}, {0x8072, 0x812F}, {0x2800, 0x2601}, {0x2801, 0x2703},
                             {0x813C, 0}, {0x813D, 4}, {0x84FE, 1000}}));
   const uint32_t sizes[5][2] = {{64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}};
@@ -38,16 +38,16 @@ TEST_F(CacheTest, APowerOfTwoImageGetsItsMipChainReadInOrder) {
 
 TEST_F(CacheTest, OtherSizesGetOneClampedLevel) {
   const uint32_t e = Acquire(1, 0x8058, 100, 100);
-  EXPECT_EQ(Field(e, te::kTarget), 0x9004u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kTarget), 0x9004u);
   EXPECT_EQ(params, (Params{{0x2802, 0x812F}, {0x2803, 0x812F}, {0x2800, 0x2601}, {0x2801, 0x2601}}));
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].data, 0u);  // no pixels: the level exists empty
   params.clear();
   const uint32_t one = Acquire(2, 0x8058, 1, 1);
-  EXPECT_EQ(Field(one, te::kTarget), 0x9000u);
-  EXPECT_EQ(Field(one, te::kMaxLevel), 0u);
+  EXPECT_EQ(Field(one, texture_cache_entry::kTarget), 0x9000u);
+  EXPECT_EQ(Field(one, texture_cache_entry::kMaxLevel), 0u);
   EXPECT_EQ(params[4], std::make_pair(0x2801u, 0x2601u));
-  for (int32_t side : {0, -4}) EXPECT_EQ(Field(Acquire(3 + side, 0x8058, side, 8), te::kTarget), 0x9004u);
+  for (int32_t side : {0, -4}) EXPECT_EQ(Field(Acquire(3 + side, 0x8058, side, 8), texture_cache_entry::kTarget), 0x9004u);
 }
 
 TEST_F(CacheTest, CompressedLevelsCountWholeBlocks) {
@@ -57,7 +57,7 @@ TEST_F(CacheTest, CompressedLevelsCountWholeBlocks) {
   for (const Case& c : cases) {
     uploads.clear();
     const uint32_t e = Acquire(key++, c.format, c.w, c.h, 0x100000);
-    EXPECT_EQ(Field(e, te::kByteSize), c.bytes) << c.w << "x" << c.h;
+    EXPECT_EQ(Field(e, texture_cache_entry::kByteSize), c.bytes) << c.w << "x" << c.h;
     ASSERT_FALSE(uploads.empty());
     EXPECT_TRUE(uploads[0].compressed);
     EXPECT_EQ(uploads[0].size, c.bytes);
@@ -74,27 +74,27 @@ TEST_F(CacheTest, SidesBeyondTwoToTheThirtyAreRefused) {
   EXPECT_EQ(Acquire(1, 0x8058, 4, 0x7FFFFFFF), 0u);
   EXPECT_EQ(names_made, 0u);
   const uint32_t e = Acquire(1, 0x8058, 1 << 30, 1);  // the largest side still has its power of two
-  EXPECT_EQ(Field(e, te::kTarget), 0x9000u);
+  EXPECT_EQ(Field(e, texture_cache_entry::kTarget), 0x9000u);
 }
 
 TEST_F(CacheTest, AKeyIsSharedAndItsTextureGoesWithTheLastReference) {
   const uint32_t a = Acquire(7, 0x8058, 4, 4, 0x100000);
   const uint32_t b = Acquire(7, 0x8040, 8, 8, 0x200000);
   EXPECT_EQ(a, b);
-  EXPECT_EQ(Field(a, te::kRefCount), 2u);
+  EXPECT_EQ(Field(a, texture_cache_entry::kRefCount), 2u);
   EXPECT_EQ(names_made, 1u);
   EXPECT_EQ(uploads.size(), 3u);  // the first call's levels only
   Release(a);
   EXPECT_TRUE(deleted.empty());
   Release(a);
   EXPECT_EQ(deleted, std::vector<uint32_t>{1});
-  EXPECT_EQ(Field(a, te::kName), 0u);
+  EXPECT_EQ(Field(a, texture_cache_entry::kName), 0u);
   Release(a);  // count already 0
   Release(0);
   EXPECT_EQ(deleted.size(), 1u);
   const uint32_t c = Acquire(7, 0x8058, 4, 4);
   EXPECT_EQ(c, a);  // the freed lowest slot
-  EXPECT_EQ(Field(c, te::kName), 2u);
+  EXPECT_EQ(Field(c, texture_cache_entry::kName), 2u);
 }
 
 TEST_F(CacheTest, ThePoolHoldsFourThousandAndReusesTheLowestFreeSlot) {
@@ -130,13 +130,13 @@ TEST_F(CacheTest, RandomRunsAgreeWithAHostMap) {
         }
         ++it->second.second;
         ASSERT_EQ(Slot(e), it->second.first) << seed << " op " << op;
-        ASSERT_EQ(int32_t(Field(e, te::kRefCount)), it->second.second);
+        ASSERT_EQ(int32_t(Field(e, texture_cache_entry::kRefCount)), it->second.second);
         held.push_back(e);
       } else {
         const size_t i = rng() % held.size();
         const uint32_t e = held[i];
         held.erase(held.begin() + long(i));
-        const uint32_t key = Field(e, te::kKey);
+        const uint32_t key = Field(e, texture_cache_entry::kKey);
         Release(e);
         auto it = model.find(key);
         if (--it->second.second == 0) {
@@ -161,13 +161,13 @@ TEST_F(CacheTest, WithoutACacheNothingIsIndexed) {
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(names_made, 0u);
   EXPECT_TRUE(uploads.empty());
-  const uint32_t entry = Alloc(te::kSize);
-  rex::FillGuest(base(), entry, 0, te::kSize);
-  LayWords(entry + te::kRefCount, {1});
-  LayWords(entry + te::kName, {9});
+  const uint32_t entry = Alloc(texture_cache_entry::kSize);
+  rex::FillGuest(base(), entry, 0, texture_cache_entry::kSize);
+  LayWords(entry + texture_cache_entry::kRefCount, {1});
+  LayWords(entry + texture_cache_entry::kName, {9});
   Release(entry);
   EXPECT_EQ(deleted, (std::vector<uint32_t>{9}));
-  EXPECT_EQ(Field(entry, te::kRefCount), 0u);
+  EXPECT_EQ(Field(entry, texture_cache_entry::kRefCount), 0u);
 }
 
 TEST_F(CacheTest, ListsUploadsAndShutdown) {
@@ -185,7 +185,7 @@ TEST_F(CacheTest, ListsUploadsAndShutdown) {
   Call(addr::kTexUploadImage, {0, 0x1000});
   EXPECT_EQ(int32_t(Result()), -1);
   const uint32_t e = Acquire(3, 0x83F1, 8, 8);
-  LayWords(e + te::kWidth, {0});
+  LayWords(e + texture_cache_entry::kWidth, {0});
   uploads.clear();
   binds.clear();
   Call(addr::kTexUploadImage, {e, 0x1000});

@@ -21,9 +21,6 @@
 
 namespace {
 
-namespace addr = game::graphics::addr;
-namespace tr = game::graphics::texture_record;
-
 constexpr uint32_t kSize = 512;  // the image is kSize x kSize
 constexpr uint32_t kGlRgba = 0x1908, kGlRgb = 0x1907, kGlLuminanceAlpha = 0x190A, kGlUnsignedByte = 0x1401,
                    kGlFloat = 0x1406;
@@ -40,7 +37,7 @@ struct Bench : game::graphics::testing::LayerBench {
     UseArenaAt(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete);
     StartLayer();
   }
-  uint32_t Record(uint32_t name) { return addr::kGlTextureManager + game::graphics::texture_manager::Record(name - 1); }
+  uint32_t Record(uint32_t name) { return game::gfx::kGlTextureManager + game::graphics::texture_manager::Record(name - 1); }
 };
 
 Bench& Shared() {
@@ -57,14 +54,14 @@ constexpr Kind kKinds[] = {{"tiled 8888", kGlRgba8, kGlRgba, kGlUnsignedByte, 4}
                            {"float to half", kGlLuminanceAlpha16f, kGlLuminanceAlpha, kGlFloat, 8}};
 
 void Upload(Bench& b, const Kind& k) {
-  rex::CallGuestWithStack(b.ctx, b.base(), addr::kGlTexImage2D,
+  rex::CallGuestWithStack(b.ctx, b.base(), game::gfx::kGlTexImage2D,
                           {0x9000, 0, k.internal, kSize, kSize, 0, k.format, k.type, b.source});
 }
 
 // Whether the level holds the source texel for texel.
 bool LevelHoldsSource(Bench& b, const Kind& k, uint32_t record) {
-  const uint8_t* level = rex::HostPtr(b.base(), rex::Load32(b.base(), record + tr::MappedData(0, 0)));
-  const uint32_t pitch = rex::Load32(b.base(), record + tr::MappedPitch(0, 0));
+  const uint8_t* level = rex::HostPtr(b.base(), rex::Load32(b.base(), record + game::graphics::texture_record::MappedData(0, 0)));
+  const uint32_t pitch = rex::Load32(b.base(), record + game::graphics::texture_record::MappedPitch(0, 0));
   const uint8_t* src = rex::HostPtr(b.base(), b.source);
   for (uint32_t y = 0; y < kSize; ++y) {
     for (uint32_t x = 0; x < kSize; ++x) {
@@ -100,9 +97,9 @@ void BM_TextureUpload(benchmark::State& state) {
       rex::StoreBE32(src + i, i * 2654435761u);
     }
   }
-  rex::CallGuest(b.ctx, b.base(), addr::kGlGenTextures, {1, b.names});
+  rex::CallGuest(b.ctx, b.base(), game::gfx::kGlGenTextures, {1, b.names});
   const uint32_t name = rex::Load32(b.base(), b.names);
-  rex::CallGuest(b.ctx, b.base(), addr::kGlBindTexture, {0x9000, name});
+  rex::CallGuest(b.ctx, b.base(), game::gfx::kGlBindTexture, {0x9000, name});
   Upload(b, k);
   if (!LevelHoldsSource(b, k, b.Record(name))) {
     state.SkipWithError("the uploaded level does not hold the source");
@@ -122,7 +119,7 @@ void BM_TextureUpload(benchmark::State& state) {
   state.counters["upload_bytes_per_s"] = total / upload_s;
   state.counters["memcpy_bytes_per_s"] = total / copy_s;
   state.counters["upload_share_of_memcpy"] = copy_s / upload_s;
-  rex::CallGuest(b.ctx, b.base(), addr::kGlDeleteTextures, {1, b.names});
+  rex::CallGuest(b.ctx, b.base(), game::gfx::kGlDeleteTextures, {1, b.names});
 }
 BENCHMARK(BM_TextureUpload)->Arg(0)->Arg(1)->Arg(2);
 

@@ -14,11 +14,6 @@
 namespace game::graphics::textures {
 namespace {
 
-namespace fr = framebuffer_record;
-namespace fm = framebuffer_manager;
-namespace as = attachment_slot;
-namespace pc = pending_clear;
-
 constexpr uint32_t kGlFramebuffer = 0x8D40, kGlFramebufferComplete = 0x8CD5;
 constexpr uint32_t kGlColorAttachment0 = 0x8CE0, kGlColorAttachment15 = 0x8CEF, kGlDepthAttachment = 0x8D00,
                    kGlStencilAttachment = 0x8D20;
@@ -31,11 +26,11 @@ void SetByte(uint8_t* base, uint32_t a, uint8_t v) { rex::Store8(base, a, v); }
 
 // The record of a name 1..64, or 0: the manager holds 64 records and no other name reaches them.
 uint32_t RecordOfName(uint32_t manager, uint32_t name) {
-  return name >= 1 && name <= fm::kRecordCount ? manager + fm::Record(name - 1) : 0;
+  return name >= 1 && name <= framebuffer_manager::kRecordCount ? manager + framebuffer_manager::Record(name - 1) : 0;
 }
-void ZeroRecord(uint8_t* base, uint32_t record) { rex::FillGuest(base, record, 0, fr::kSize); }
+void ZeroRecord(uint8_t* base, uint32_t record) { rex::FillGuest(base, record, 0, framebuffer_record::kSize); }
 
-uint32_t Tile(uint32_t record, uint32_t i) { return record + fr::kTiles + fr::kTileSize * i; }
+uint32_t Tile(uint32_t record, uint32_t i) { return record + framebuffer_record::kTiles + framebuffer_record::kTileSize * i; }
 void LayRect(uint8_t* base, uint32_t at, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   SetWord(base, at, uint32_t(left));
   SetWord(base, at + 4, uint32_t(top));
@@ -64,17 +59,17 @@ namespace {
 
 void GlComputeTileRects(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = Arg(ctx, 0);
-  const int32_t width = int32_t(rex::Load32(base, record + fr::kColorSlot + as::kRenderWidth));
-  const int32_t height = int32_t(rex::Load32(base, record + fr::kColorSlot + as::kRenderHeight));
-  const uint32_t flags = rex::Load32(base, record + fr::kFlags);
-  if (!(flags & fr::kTiled)) {
-    SetWord(base, record + fr::kTileCount, 1);
+  const int32_t width = int32_t(rex::Load32(base, record + framebuffer_record::kColorSlot + attachment_slot::kRenderWidth));
+  const int32_t height = int32_t(rex::Load32(base, record + framebuffer_record::kColorSlot + attachment_slot::kRenderHeight));
+  const uint32_t flags = rex::Load32(base, record + framebuffer_record::kFlags);
+  if (!(flags & framebuffer_record::kTiled)) {
+    SetWord(base, record + framebuffer_record::kTileCount, 1);
     LayRect(base, Tile(record, 0), 0, 0, width, height);
     return;
   }
-  const int32_t count = std::clamp(int32_t(rex::Load32(base, record + fr::kTileCount)), 1, int32_t(fr::kMaxTiles));
-  SetWord(base, record + fr::kTileCount, uint32_t(count));
-  const bool columns = (flags & fr::kColumnTiles) != 0;
+  const int32_t count = std::clamp(int32_t(rex::Load32(base, record + framebuffer_record::kTileCount)), 1, int32_t(framebuffer_record::kMaxTiles));
+  SetWord(base, record + framebuffer_record::kTileCount, uint32_t(count));
+  const bool columns = (flags & framebuffer_record::kColumnTiles) != 0;
   const int32_t extent = columns ? width : height;
   // Each tile takes the rest's even share rounded to whole 32-pixel bands; the last ends at the edge.
   int32_t at = 0;
@@ -92,36 +87,36 @@ void GlComputeTileRects(PPCContext& ctx, uint8_t* base) {
 
 // Fills a slot's surface header with the first tile's size, the slot's format and the sample mode.
 void BuildSurface(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t slot, uint32_t edram_base, uint32_t tiles) {
-  const uint32_t sample_mode = rex::Load32(base, record + fr::kSampleMode);
+  const uint32_t sample_mode = rex::Load32(base, record + framebuffer_record::kSampleMode);
   const uint32_t tile = Tile(record, 0);
   const uint32_t width = rex::Load32(base, tile + 8) - rex::Load32(base, tile), height = rex::Load32(base, tile + 12) - rex::Load32(base, tile + 4);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t params = frame.Local();
   rex::FillGuest(base, params, 0, 16);
   SetWord(base, params, edram_base);
-  const uint32_t header = slot + as::kSurfaceHeader;
+  const uint32_t header = slot + attachment_slot::kSurfaceHeader;
   rex::CallGuest(ctx, base, guest::kLayoutSetSurfaceHeader,
-                 {width, height, rex::Load32(base, slot + as::kSurfaceFormat), sample_mode, params, header, tiles});
+                 {width, height, rex::Load32(base, slot + attachment_slot::kSurfaceFormat), sample_mode, params, header, tiles});
   rex::CallGuest(ctx, base, guest::kLayoutSetSurfaceSampleMode, {header, sample_mode});
-  SetByte(base, slot + as::kSurfaceValid, 1);
+  SetByte(base, slot + attachment_slot::kSurfaceValid, 1);
 }
 
 void GlCreateFramebufferSurfaces(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = Arg(ctx, 1);
   const int32_t render_width = int32_t(Arg(ctx, 2)), render_height = int32_t(Arg(ctx, 3));
-  const uint32_t colour = record + fr::kColorSlot, depth = record + fr::kDepthSlot;
-  if (Byte(base, colour + as::kAttached)) {
+  const uint32_t colour = record + framebuffer_record::kColorSlot, depth = record + framebuffer_record::kDepthSlot;
+  if (Byte(base, colour + attachment_slot::kAttached)) {
     auto fit = [](uint32_t size, int32_t render) { return uint32_t(std::min(int64_t(size), (int64_t(render) + 7) & ~int64_t(7))); };
-    SetWord(base, colour + as::kRenderWidth, fit(rex::Load32(base, colour + as::kWidth), render_width));
-    SetWord(base, colour + as::kRenderHeight, fit(rex::Load32(base, colour + as::kHeight), render_height));
+    SetWord(base, colour + attachment_slot::kRenderWidth, fit(rex::Load32(base, colour + attachment_slot::kWidth), render_width));
+    SetWord(base, colour + attachment_slot::kRenderHeight, fit(rex::Load32(base, colour + attachment_slot::kHeight), render_height));
     rex::CallGuest(ctx, base, addr::kGlComputeTileRects, {record});
-    BuildSurface(ctx, base, record, colour, 0, rex::Load32(base, record + fr::kTileCount));
+    BuildSurface(ctx, base, record, colour, 0, rex::Load32(base, record + framebuffer_record::kTileCount));
   }
-  if (Byte(base, depth + as::kAttached) && Byte(base, colour + as::kSurfaceValid)) {
-    SetWord(base, depth + as::kRenderWidth, rex::Load32(base, colour + as::kRenderWidth));
-    SetWord(base, depth + as::kRenderHeight, rex::Load32(base, colour + as::kRenderHeight));
+  if (Byte(base, depth + attachment_slot::kAttached) && Byte(base, colour + attachment_slot::kSurfaceValid)) {
+    SetWord(base, depth + attachment_slot::kRenderWidth, rex::Load32(base, colour + attachment_slot::kRenderWidth));
+    SetWord(base, depth + attachment_slot::kRenderHeight, rex::Load32(base, colour + attachment_slot::kRenderHeight));
     // The depth surface starts where the colour surface ends.
-    const uint32_t end = rex::Load32(base, colour + as::kSurfaceHeader + guest::kD3DSurfaceEdramEndOffset);
+    const uint32_t end = rex::Load32(base, colour + attachment_slot::kSurfaceHeader + guest::kD3DSurfaceEdramEndOffset);
     BuildSurface(ctx, base, record, depth, end / guest::kD3DEdramUnit, 0);
   }
 }
@@ -131,16 +126,16 @@ void GlGenFramebuffers(PPCContext& ctx, uint8_t* base) {
   const uint32_t names = Arg(ctx, 1), manager = addr::kGlFramebufferManager;
   if (n <= 0 || names == 0 || !rex::GuestRangeWritablePointer(base, names, 4 * uint32_t(n))) return;
   int32_t written = 0;
-  for (uint32_t i = 0; i < fm::kRecordCount && written < n; ++i) {
-    const uint32_t record = manager + fm::Record(i);
-    if (rex::Load32(base, record + fr::kFlags) & fr::kAllocated) continue;
+  for (uint32_t i = 0; i < framebuffer_manager::kRecordCount && written < n; ++i) {
+    const uint32_t record = manager + framebuffer_manager::Record(i);
+    if (rex::Load32(base, record + framebuffer_record::kFlags) & framebuffer_record::kAllocated) continue;
     ZeroRecord(base, record);
-    SetWord(base, record + fr::kFlags, fr::kAllocated);
+    SetWord(base, record + framebuffer_record::kFlags, framebuffer_record::kAllocated);
     SetWord(base, names + 4 * uint32_t(written++), i + 1);
   }
   if (written == n) return;
   // Too few free records: all or none. Every output becomes 0, so no caller uses a name it never got.
-  for (int32_t k = 0; k < written; ++k) ZeroRecord(base, manager + fm::Record(rex::Load32(base, names + 4 * uint32_t(k)) - 1));
+  for (int32_t k = 0; k < written; ++k) ZeroRecord(base, manager + framebuffer_manager::Record(rex::Load32(base, names + 4 * uint32_t(k)) - 1));
   rex::FillGuest(base, names, 0, 4 * uint32_t(n));
 }
 
@@ -150,9 +145,9 @@ void GlDeleteFramebuffers(PPCContext& ctx, uint8_t* base) {
   if (n <= 0 || names == 0 || !rex::GuestRangePointer(base, names, 4 * uint32_t(n))) return;
   for (int32_t k = n - 1; k >= 0; --k) {
     const uint32_t record = RecordOfName(manager, rex::Load32(base, names + 4 * uint32_t(k)));
-    if (record == 0 || !(rex::Load32(base, record + fr::kFlags) & fr::kAllocated)) continue;
+    if (record == 0 || !(rex::Load32(base, record + framebuffer_record::kFlags) & framebuffer_record::kAllocated)) continue;
     // The bound framebuffer is finished and the default target restored before its record goes.
-    if (rex::Load32(base, manager + fm::kBound) == record) {
+    if (rex::Load32(base, manager + framebuffer_manager::kBound) == record) {
       Bracketed(ctx, base, [&] { rex::CallGuest(ctx, base, addr::kFrameRender, {manager, kGlFramebuffer, 0}); });
     }
     ZeroRecord(base, record);
@@ -175,68 +170,68 @@ void ReleaseSaved(PPCContext& ctx, uint8_t* base, uint32_t cell) {
 }
 
 void ClearInUse(uint8_t* base, uint32_t record) {
-  SetByte(base, record + fr::kColorSlot + as::kInUse, 0);
-  SetByte(base, record + fr::kDepthSlot + as::kInUse, 0);
+  SetByte(base, record + framebuffer_record::kColorSlot + attachment_slot::kInUse, 0);
+  SetByte(base, record + framebuffer_record::kDepthSlot + attachment_slot::kInUse, 0);
 }
 
 void FrameRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), target = Arg(ctx, 1), name = Arg(ctx, 2);
   if (target != kGlFramebuffer) return;
   const uint32_t device = ActiveDevice(base);
-  const uint32_t bound = rex::Load32(base, manager + fm::kBound);
+  const uint32_t bound = rex::Load32(base, manager + framebuffer_manager::kBound);
   if (name == 0) {
     if (bound == 0) return;
     rex::CallGuest(ctx, base, addr::kSceneRender, {manager, bound});
     ClearInUse(base, bound);
-    rex::CallGuest(ctx, base, guest::kD3DBootBind, {device, 0, rex::Load32(base, manager + fm::kSavedColorSurface)});
-    ReleaseSaved(ctx, base, manager + fm::kSavedColorSurface);
-    rex::CallGuest(ctx, base, guest::kD3DDevice_SetDepthStencilSurface, {device, rex::Load32(base, manager + fm::kSavedDepthSurface)});
-    ReleaseSaved(ctx, base, manager + fm::kSavedDepthSurface);
-    SetWord(base, manager + fm::kBound, 0);
+    rex::CallGuest(ctx, base, guest::kD3DBootBind, {device, 0, rex::Load32(base, manager + framebuffer_manager::kSavedColorSurface)});
+    ReleaseSaved(ctx, base, manager + framebuffer_manager::kSavedColorSurface);
+    rex::CallGuest(ctx, base, guest::kD3DDevice_SetDepthStencilSurface, {device, rex::Load32(base, manager + framebuffer_manager::kSavedDepthSurface)});
+    ReleaseSaved(ctx, base, manager + framebuffer_manager::kSavedDepthSurface);
+    SetWord(base, manager + framebuffer_manager::kBound, 0);
     return;
   }
   const uint32_t record = RecordOfName(manager, name);
   if (record == 0) return;
   if (bound == 0) {
-    if (rex::Load32(base, manager + fm::kSavedColorSurface) == 0) {
-      SetWord(base, manager + fm::kSavedColorSurface, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_GetRenderTarget, {device, 0})));
+    if (rex::Load32(base, manager + framebuffer_manager::kSavedColorSurface) == 0) {
+      SetWord(base, manager + framebuffer_manager::kSavedColorSurface, uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_GetRenderTarget, {device, 0})));
     }
-    if (rex::Load32(base, manager + fm::kSavedDepthSurface) == 0) {
-      SetWord(base, manager + fm::kSavedDepthSurface,
+    if (rex::Load32(base, manager + framebuffer_manager::kSavedDepthSurface) == 0) {
+      SetWord(base, manager + framebuffer_manager::kSavedDepthSurface,
               uint32_t(rex::CallGuest(ctx, base, guest::kD3DDevice_GetDepthStencilSurface, {device})));
     }
   } else if (bound != record) {
     rex::CallGuest(ctx, base, addr::kSceneRender, {manager, bound});
     ClearInUse(base, bound);
   }
-  const uint32_t colour = record + fr::kColorSlot, depth = record + fr::kDepthSlot;
-  if (!Byte(base, colour + as::kSurfaceValid) && !Byte(base, depth + as::kSurfaceValid)) {
+  const uint32_t colour = record + framebuffer_record::kColorSlot, depth = record + framebuffer_record::kDepthSlot;
+  if (!Byte(base, colour + attachment_slot::kSurfaceValid) && !Byte(base, depth + attachment_slot::kSurfaceValid)) {
     rex::CallGuest(ctx, base, addr::kGlCreateFramebufferSurfaces,
-                   {manager, record, rex::Load32(base, colour + as::kWidth), rex::Load32(base, colour + as::kHeight)});
+                   {manager, record, rex::Load32(base, colour + attachment_slot::kWidth), rex::Load32(base, colour + attachment_slot::kHeight)});
   }
   auto surface_of = [&](uint32_t slot) {
-    if (!Byte(base, slot + as::kSurfaceValid)) return 0u;
-    SetByte(base, slot + as::kInUse, 1);
-    return slot + as::kSurfaceHeader;
+    if (!Byte(base, slot + attachment_slot::kSurfaceValid)) return 0u;
+    SetByte(base, slot + attachment_slot::kInUse, 1);
+    return slot + attachment_slot::kSurfaceHeader;
   };
   rex::CallGuest(ctx, base, guest::kD3DBootBind, {device, 0, surface_of(colour)});
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetDepthStencilSurface, {device, surface_of(depth)});
   if (bound == record) return;
-  SetWord(base, manager + fm::kBound, record);
-  const uint32_t flags = rex::Load32(base, record + fr::kFlags);
-  if (!(flags & fr::kTiled)) {
+  SetWord(base, manager + framebuffer_manager::kBound, record);
+  const uint32_t flags = rex::Load32(base, record + framebuffer_record::kFlags);
+  if (!(flags & framebuffer_record::kTiled)) {
     SetTileOffset(ctx, base, device, 0.0f, 0.0f);
     return;
   }
-  SetWord(base, record + fr::kFlags, flags | fr::kTilingActive);
+  SetWord(base, record + framebuffer_record::kFlags, flags | framebuffer_record::kTilingActive);
   // In suspend mode the device stays resumed from here until the tiling ends.
   if (rex::Load32(base, addr::kGlDeviceBlock + device_block::kSavedDevice) != 0) rex::CallGuest(ctx, base, addr::kGlResumeForCall);
-  const uint32_t tiles = std::min(rex::Load32(base, record + fr::kTileCount), fr::kMaxTiles);
-  const uint32_t clear = manager + fm::kPendingClear;
+  const uint32_t tiles = std::min(rex::Load32(base, record + framebuffer_record::kTileCount), framebuffer_record::kMaxTiles);
+  const uint32_t clear = manager + framebuffer_manager::kPendingClear;
   rex::CallGuest(ctx, base, addr::kDeviceStateBitsSet, {addr::kGlDeviceBlock});
-  ctx.f1 = rex::LoadF32(base, clear + pc::kDepth);
+  ctx.f1 = rex::LoadF32(base, clear + pending_clear::kDepth);
   rex::CallGuest(ctx, base, guest::kD3DDevice_BeginTiling,
-                 {device, 1, tiles, record + fr::kTiles, clear + pc::kRed, rex::Load32(base, clear + pc::kStencil)});
+                 {device, 1, tiles, record + framebuffer_record::kTiles, clear + pending_clear::kRed, rex::Load32(base, clear + pending_clear::kStencil)});
   rex::CallGuest(ctx, base, addr::kDeviceStateBitsClear, {addr::kGlDeviceBlock});
   for (uint32_t i = 0; i < tiles; ++i) {
     rex::CallGuest(ctx, base, guest::kD3DDevice_SetPredication, {device, 3u << (2 * i)});
@@ -257,16 +252,16 @@ void Resolve(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t flags, ui
 
 void GlResolveAttachment(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), flags = Arg(ctx, 1), record = Arg(ctx, 2), slot = Arg(ctx, 3);
-  const uint32_t texture_record = rex::Load32(base, slot + as::kTexture);
-  if (!Byte(base, slot + as::kSurfaceValid) || !Byte(base, slot + as::kInUse) || texture_record == 0) return;
-  const uint32_t device = ActiveDevice(base), texture = rex::Load32(base, texture_record + tr::kMainTexture);
-  const uint32_t level = rex::Load32(base, slot + as::kLevel), face = rex::Load32(base, slot + as::kFace);
-  if (!(rex::Load32(base, record + fr::kFlags) & fr::kTiled)) {
+  const uint32_t texture_record = rex::Load32(base, slot + attachment_slot::kTexture);
+  if (!Byte(base, slot + attachment_slot::kSurfaceValid) || !Byte(base, slot + attachment_slot::kInUse) || texture_record == 0) return;
+  const uint32_t device = ActiveDevice(base), texture = rex::Load32(base, texture_record + texture_record::kMainTexture);
+  const uint32_t level = rex::Load32(base, slot + attachment_slot::kLevel), face = rex::Load32(base, slot + attachment_slot::kFace);
+  if (!(rex::Load32(base, record + framebuffer_record::kFlags) & framebuffer_record::kTiled)) {
     Resolve(ctx, base, device, flags, Tile(record, 0), texture, 0, level, face, 0, 0.0f, 0);
     return;
   }
-  const uint32_t clear = manager + fm::kPendingClear;
-  const int32_t tiles = std::min(int32_t(rex::Load32(base, record + fr::kTileCount)), int32_t(fr::kMaxTiles));
+  const uint32_t clear = manager + framebuffer_manager::kPendingClear;
+  const int32_t tiles = std::min(int32_t(rex::Load32(base, record + framebuffer_record::kTileCount)), int32_t(framebuffer_record::kMaxTiles));
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t point = frame.Local();
   for (int32_t i = 0; i < tiles; ++i) {
@@ -276,26 +271,26 @@ void GlResolveAttachment(PPCContext& ctx, uint8_t* base) {
     SetWord(base, point + 4, rex::Load32(base, tile + 4));
     // The last tile is not cleared.
     const uint32_t tile_flags = i == tiles - 1 ? flags & ~kResolveClears : flags;
-    Resolve(ctx, base, device, tile_flags, tile, texture, point, level, face, clear + pc::kRed,
-            rex::LoadF32(base, clear + pc::kDepth), rex::Load32(base, clear + pc::kStencil));
+    Resolve(ctx, base, device, tile_flags, tile, texture, point, level, face, clear + pending_clear::kRed,
+            rex::LoadF32(base, clear + pending_clear::kDepth), rex::Load32(base, clear + pending_clear::kStencil));
   }
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetPredication, {device, 0});
 }
 
 void SceneRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), record = Arg(ctx, 1);
-  const uint32_t flags = rex::Load32(base, record + fr::kFlags);
-  if (!(flags & fr::kNoDepthResolve)) {
-    const uint32_t depth_flags = rex::Load32(base, record + fr::kSampleMode) ? kResolveDepthMultisampled : kResolveDepth;
-    rex::CallGuest(ctx, base, addr::kGlResolveAttachment, {manager, depth_flags, record, record + fr::kDepthSlot});
+  const uint32_t flags = rex::Load32(base, record + framebuffer_record::kFlags);
+  if (!(flags & framebuffer_record::kNoDepthResolve)) {
+    const uint32_t depth_flags = rex::Load32(base, record + framebuffer_record::kSampleMode) ? kResolveDepthMultisampled : kResolveDepth;
+    rex::CallGuest(ctx, base, addr::kGlResolveAttachment, {manager, depth_flags, record, record + framebuffer_record::kDepthSlot});
   }
-  if (!(flags & fr::kNoColorResolve)) {
-    const uint32_t mask = rex::Load32(base, manager + fm::kPendingClear + pc::kMask);
-    SetWord(base, manager + fm::kPendingClear + pc::kMask, 0);
-    rex::CallGuest(ctx, base, addr::kGlResolveAttachment, {manager, mask, record, record + fr::kColorSlot});
+  if (!(flags & framebuffer_record::kNoColorResolve)) {
+    const uint32_t mask = rex::Load32(base, manager + framebuffer_manager::kPendingClear + pending_clear::kMask);
+    SetWord(base, manager + framebuffer_manager::kPendingClear + pending_clear::kMask, 0);
+    rex::CallGuest(ctx, base, addr::kGlResolveAttachment, {manager, mask, record, record + framebuffer_record::kColorSlot});
   }
-  if (rex::Load32(base, record + fr::kFlags) & fr::kTilingActive) {
-    SetWord(base, record + fr::kFlags, rex::Load32(base, record + fr::kFlags) & ~fr::kTilingActive);
+  if (rex::Load32(base, record + framebuffer_record::kFlags) & framebuffer_record::kTilingActive) {
+    SetWord(base, record + framebuffer_record::kFlags, rex::Load32(base, record + framebuffer_record::kFlags) & ~framebuffer_record::kTilingActive);
     rex::CallGuest(ctx, base, addr::kDeviceStateBitsSet, {addr::kGlDeviceBlock});
     rex::CallGuest(ctx, base, guest::kD3DDevice_EndTiling, {ActiveDevice(base), 0, 0, 0, 0, 0, 0, 0});
     rex::CallGuest(ctx, base, addr::kDeviceStateBitsClear, {addr::kGlDeviceBlock});
@@ -313,39 +308,39 @@ void GlBindFramebuffer(PPCContext& ctx, uint8_t* base) {
 void GlFramebufferTexture2D(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = Arg(ctx, 0), attachment = Arg(ctx, 1), texture_target = Arg(ctx, 2), name = Arg(ctx, 3),
                  level = Arg(ctx, 4);
-  const uint32_t record = rex::Load32(base, addr::kGlFramebufferManager + fm::kBound);
+  const uint32_t record = rex::Load32(base, addr::kGlFramebufferManager + framebuffer_manager::kBound);
   if (target != kGlFramebuffer || record == 0) return;
   uint32_t texture = 0;
   if (name != 0) {
     // Names and levels outside the texture manager's tables attach nothing.
-    if (name > tm::kRecordCount || level >= tr::kLevels) return;
-    texture = addr::kGlTextureManager + tm::Record(name - 1);
-    if (!(rex::Load32(base, texture + tr::kFlags) & tr::kInUse) || rex::Load32(base, texture + tr::kMainTexture) == 0) return;
+    if (name > texture_manager::kRecordCount || level >= texture_record::kLevels) return;
+    texture = addr::kGlTextureManager + texture_manager::Record(name - 1);
+    if (!(rex::Load32(base, texture + texture_record::kFlags) & texture_record::kInUse) || rex::Load32(base, texture + texture_record::kMainTexture) == 0) return;
   }
   uint32_t slot;
   if (attachment >= kGlColorAttachment0 && attachment <= kGlColorAttachment15) {
-    slot = record + fr::kColorSlot;
+    slot = record + framebuffer_record::kColorSlot;
   } else if (attachment == kGlDepthAttachment || attachment == kGlStencilAttachment) {
-    slot = record + fr::kDepthSlot;
+    slot = record + framebuffer_record::kDepthSlot;
   } else {
     return;
   }
   if (name == 0) {
-    SetByte(base, slot + as::kAttached, 0);
+    SetByte(base, slot + attachment_slot::kAttached, 0);
   } else {
-    SetByte(base, slot + as::kAttached, 1);
-    SetWord(base, slot + as::kWidth, rex::Load32(base, texture + tr::kLevelWidths + 4 * level));
-    SetWord(base, slot + as::kHeight, rex::Load32(base, texture + tr::kLevelHeights + 4 * level));
-    SetWord(base, slot + as::kLevel, level);
-    SetWord(base, slot + as::kSurfaceFormat, RenderTargetFormat(rex::Load32(base, texture + tr::kFormatWord), false));
+    SetByte(base, slot + attachment_slot::kAttached, 1);
+    SetWord(base, slot + attachment_slot::kWidth, rex::Load32(base, texture + texture_record::kLevelWidths + 4 * level));
+    SetWord(base, slot + attachment_slot::kHeight, rex::Load32(base, texture + texture_record::kLevelHeights + 4 * level));
+    SetWord(base, slot + attachment_slot::kLevel, level);
+    SetWord(base, slot + attachment_slot::kSurfaceFormat, RenderTargetFormat(rex::Load32(base, texture + texture_record::kFormatWord), false));
     const bool face = texture_target >= texture_target::kCubeFaceFirst && texture_target <= texture_target::kCubeFaceLast;
-    SetWord(base, slot + as::kFace, face ? texture_target - texture_target::kCubeFaceFirst : 0);
-    SetWord(base, slot + as::kTexture, texture);
-    SetWord(base, slot + as::kRenderWidth, 0);
-    SetWord(base, slot + as::kRenderHeight, 0);
+    SetWord(base, slot + attachment_slot::kFace, face ? texture_target - texture_target::kCubeFaceFirst : 0);
+    SetWord(base, slot + attachment_slot::kTexture, texture);
+    SetWord(base, slot + attachment_slot::kRenderWidth, 0);
+    SetWord(base, slot + attachment_slot::kRenderHeight, 0);
   }
-  SetByte(base, record + fr::kColorSlot + as::kSurfaceValid, 0);
-  SetByte(base, record + fr::kDepthSlot + as::kSurfaceValid, 0);
+  SetByte(base, record + framebuffer_record::kColorSlot + attachment_slot::kSurfaceValid, 0);
+  SetByte(base, record + framebuffer_record::kDepthSlot + attachment_slot::kSurfaceValid, 0);
 }
 
 void GlCheckFramebufferStatus(PPCContext& ctx, uint8_t*) { ctx.r3 = kGlFramebufferComplete; }
@@ -355,53 +350,53 @@ void GlFramebufferOptions(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = RecordOfName(manager, Arg(ctx, 0));
   int32_t render_width = int32_t(Arg(ctx, 1)), render_height = int32_t(Arg(ctx, 2));
   const uint32_t options = Arg(ctx, 3);
-  const uint32_t colour = record + fr::kColorSlot, depth = record + fr::kDepthSlot;
-  if (record == 0 || Byte(base, colour + as::kInUse) || Byte(base, depth + as::kInUse)) return;
-  uint32_t flags = rex::Load32(base, record + fr::kFlags);
+  const uint32_t colour = record + framebuffer_record::kColorSlot, depth = record + framebuffer_record::kDepthSlot;
+  if (record == 0 || Byte(base, colour + attachment_slot::kInUse) || Byte(base, depth + attachment_slot::kInUse)) return;
+  uint32_t flags = rex::Load32(base, record + framebuffer_record::kFlags);
   if (options & 0x1) {
-    flags &= ~fr::kAlternateFormat;
+    flags &= ~framebuffer_record::kAlternateFormat;
   } else if (options & 0x2) {
-    flags |= fr::kAlternateFormat;
+    flags |= framebuffer_record::kAlternateFormat;
   }
   if (options & 0x4) {
-    SetWord(base, record + fr::kSampleMode, 0);
+    SetWord(base, record + framebuffer_record::kSampleMode, 0);
   } else if (options & 0x8) {
-    SetWord(base, record + fr::kSampleMode, 1);
+    SetWord(base, record + framebuffer_record::kSampleMode, 1);
   } else if (options & 0x10) {
-    SetWord(base, record + fr::kSampleMode, 2);
+    SetWord(base, record + framebuffer_record::kSampleMode, 2);
   }
   if (options & 0x20) {
-    flags &= ~fr::kNoColorResolve;
+    flags &= ~framebuffer_record::kNoColorResolve;
   } else if (options & 0x80) {
-    flags |= fr::kNoColorResolve;
+    flags |= framebuffer_record::kNoColorResolve;
   }
   if (options & 0x40) {
-    flags &= ~fr::kNoDepthResolve;
+    flags &= ~framebuffer_record::kNoDepthResolve;
   } else if (options & 0x100) {
-    flags |= fr::kNoDepthResolve;
+    flags |= framebuffer_record::kNoDepthResolve;
   }
   for (const uint32_t slot : {colour, depth}) {
-    if (!Byte(base, slot + as::kAttached)) continue;
-    const uint32_t texture = rex::Load32(base, slot + as::kTexture);
-    SetWord(base, slot + as::kSurfaceFormat,
-            RenderTargetFormat(rex::Load32(base, texture + tr::kFormatWord), (flags & fr::kAlternateFormat) != 0));
+    if (!Byte(base, slot + attachment_slot::kAttached)) continue;
+    const uint32_t texture = rex::Load32(base, slot + attachment_slot::kTexture);
+    SetWord(base, slot + attachment_slot::kSurfaceFormat,
+            RenderTargetFormat(rex::Load32(base, texture + texture_record::kFormatWord), (flags & framebuffer_record::kAlternateFormat) != 0));
   }
   const uint32_t mode = (options >> 16) & 0xF;
-  if (mode == 1 || (mode == 0 && int32_t(rex::Load32(base, record + fr::kTileCount)) <= 0)) {
-    SetWord(base, record + fr::kTileCount, 1);
-    flags &= ~(fr::kTiled | fr::kColumnTiles);
+  if (mode == 1 || (mode == 0 && int32_t(rex::Load32(base, record + framebuffer_record::kTileCount)) <= 0)) {
+    SetWord(base, record + framebuffer_record::kTileCount, 1);
+    flags &= ~(framebuffer_record::kTiled | framebuffer_record::kColumnTiles);
   } else {
-    if (mode != 0) SetWord(base, record + fr::kTileCount, mode);
-    flags |= fr::kTiled;
+    if (mode != 0) SetWord(base, record + framebuffer_record::kTileCount, mode);
+    flags |= framebuffer_record::kTiled;
     if (options & 0x200) {
-      flags &= ~fr::kColumnTiles;
+      flags &= ~framebuffer_record::kColumnTiles;
     } else if (options & 0x400) {
-      flags |= fr::kColumnTiles;
+      flags |= framebuffer_record::kColumnTiles;
     }
   }
-  SetWord(base, record + fr::kFlags, flags);
-  if (render_width <= 0) render_width = int32_t(rex::Load32(base, colour + as::kWidth));
-  if (render_height <= 0) render_height = int32_t(rex::Load32(base, colour + as::kHeight));
+  SetWord(base, record + framebuffer_record::kFlags, flags);
+  if (render_width <= 0) render_width = int32_t(rex::Load32(base, colour + attachment_slot::kWidth));
+  if (render_height <= 0) render_height = int32_t(rex::Load32(base, colour + attachment_slot::kHeight));
   rex::CallGuest(ctx, base, addr::kGlCreateFramebufferSurfaces,
                  {manager, record, uint32_t(render_width), uint32_t(render_height)});
 }

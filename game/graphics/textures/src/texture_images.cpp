@@ -118,34 +118,34 @@ uint32_t SetUpHeader(PPCContext& ctx, uint8_t* base, Kind kind, uint32_t header,
 }
 
 void ClearMappedLevels(uint8_t* base, uint32_t record) {
-  rex::FillGuest(base, record + tr::kMappedData, 0, tr::kFaces * tr::kLevels * 4);
-  rex::FillGuest(base, record + tr::kMappedPitch, 0, tr::kFaces * tr::kLevels * 4);
+  rex::FillGuest(base, record + texture_record::kMappedData, 0, texture_record::kFaces * texture_record::kLevels * 4);
+  rex::FillGuest(base, record + texture_record::kMappedPitch, 0, texture_record::kFaces * texture_record::kLevels * 4);
 }
 
 // Takes the record's storage off the active unit and gives it back: the main texture (deleted when
 // it is a buffer header, released otherwise), the alternate header and the layer's heap memory. The
 // level addresses kept for it go too. Returns whether the texture was on the unit.
 bool DropStorage(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t record) {
-  const uint32_t main = Field(base, record, tr::kMainTexture);
+  const uint32_t main = Field(base, record, texture_record::kMainTexture);
   if (main == 0) return false;
   const bool was_set =
       rex::CallGuest(ctx, base, addr::kGlTextureUnsetFromUnit, {manager, ActiveUnit(base, manager), record}) != 0;
-  uint32_t flags = Field(base, record, tr::kFlags);
-  if (flags & tr::kOwnsImageMemory) {
-    rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kTextureHeap, Field(base, record, tr::kImageMemory)});
-    SetField(base, record, tr::kImageMemory, 0);
+  uint32_t flags = Field(base, record, texture_record::kFlags);
+  if (flags & texture_record::kOwnsImageMemory) {
+    rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kTextureHeap, Field(base, record, texture_record::kImageMemory)});
+    SetField(base, record, texture_record::kImageMemory, 0);
   }
-  if (flags & tr::kBufferAliased) {
+  if (flags & texture_record::kBufferAliased) {
     rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {main});
   } else {
     rex::CallGuest(ctx, base, guest::kD3DResource_Release, {main});
   }
-  if (const uint32_t alternate = Field(base, record, tr::kAltTexture)) {
+  if (const uint32_t alternate = Field(base, record, texture_record::kAltTexture)) {
     rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {alternate});
   }
-  SetField(base, record, tr::kMainTexture, 0);
-  SetField(base, record, tr::kAltTexture, 0);
-  SetField(base, record, tr::kFlags, flags & ~(tr::kOwnsImageMemory | tr::kBufferAliased | tr::kHasImage));
+  SetField(base, record, texture_record::kMainTexture, 0);
+  SetField(base, record, texture_record::kAltTexture, 0);
+  SetField(base, record, texture_record::kFlags, flags & ~(texture_record::kOwnsImageMemory | texture_record::kBufferAliased | texture_record::kHasImage));
   ClearMappedLevels(base, record);
   return was_set;
 }
@@ -163,12 +163,12 @@ Storage StorageOf(const uint8_t* base, uint32_t texture) {
 // Creates the record's storage; false when none could be made.
 bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, uint32_t width, uint32_t height,
                    uint32_t format, bool has_pixels) {
-  const uint32_t limit = Field(base, record, tr::kMipLevelLimit);
+  const uint32_t limit = Field(base, record, texture_record::kMipLevelLimit);
   const uint32_t levels = limit + 1;
   uint32_t texture = 0;
   switch (kind) {
     case Kind::k2D: {
-      const uint32_t width0 = Field(base, record, tr::kLevelWidths), height0 = Field(base, record, tr::kLevelHeights);
+      const uint32_t width0 = Field(base, record, texture_record::kLevelWidths), height0 = Field(base, record, texture_record::kLevelHeights);
       const bool device_made = has_pixels || limit == 0 || ((width0 >> std::min(limit, 31u)) > 16 &&
                                                             (height0 >> std::min(limit, 31u)) > 16);
       if (device_made) {
@@ -191,8 +191,8 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
       }
       rex::CallGuest(ctx, base, guest::kLayoutPointHeaderAt, {header, memory});
       rex::Store32(base, header, rex::Load32(base, header) | guest::kD3DResourceGameMemory);
-      SetField(base, record, tr::kImageMemory, memory);
-      SetField(base, record, tr::kFlags, Field(base, record, tr::kFlags) | tr::kOwnsImageMemory);
+      SetField(base, record, texture_record::kImageMemory, memory);
+      SetField(base, record, texture_record::kFlags, Field(base, record, texture_record::kFlags) | texture_record::kOwnsImageMemory);
       texture = header;
       break;
     }
@@ -207,7 +207,7 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
     case Kind::kNone: return false;
   }
   if (texture == 0) return false;
-  SetField(base, record, tr::kMainTexture, texture);
+  SetField(base, record, texture_record::kMainTexture, texture);
   if (kind == Kind::k2D && format == kRgba16fWord) {
     // The same memory as exact 16-bit floats, sampled instead for pure point sampling.
     const uint32_t alternate =
@@ -215,7 +215,7 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
     SetUpHeader(ctx, base, Kind::k2D, alternate, width, height, levels, kRgba16fExactWord);
     rex::CallGuest(ctx, base, guest::kLayoutPointBaseAt,
                    {alternate, rex::Load32(base, texture + guest::kD3DResourceDataOffset), 0});
-    SetField(base, record, tr::kAltTexture, alternate);
+    SetField(base, record, texture_record::kAltTexture, alternate);
   }
   return true;
 }
@@ -225,19 +225,19 @@ void AliasBuffer(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t reco
                  uint32_t height, uint32_t format, uint32_t source) {
   const uint32_t unit = ActiveUnit(base, manager);
   bool taken_off = false;
-  if (Field(base, record, tr::kMainTexture) != 0 && !(Field(base, record, tr::kFlags) & tr::kBufferAliased)) {
+  if (Field(base, record, texture_record::kMainTexture) != 0 && !(Field(base, record, texture_record::kFlags) & texture_record::kBufferAliased)) {
     taken_off = DropStorage(ctx, base, manager, record);
   }
-  const uint32_t levels = Field(base, record, tr::kMipLevelLimit) + 1;
+  const uint32_t levels = Field(base, record, texture_record::kMipLevelLimit) + 1;
   if (kind == Kind::kNone) return;
-  if (Field(base, record, tr::kMainTexture) == 0) {
+  if (Field(base, record, texture_record::kMainTexture) == 0) {
     const uint32_t header = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {guest::kD3DTextureHeaderSize});
     SetUpHeader(ctx, base, kind, header, width, height, levels, format);
-    SetField(base, record, tr::kMainTexture, header);
-    SetField(base, record, tr::kFlags, Field(base, record, tr::kFlags) | tr::kBufferAliased);
+    SetField(base, record, texture_record::kMainTexture, header);
+    SetField(base, record, texture_record::kFlags, Field(base, record, texture_record::kFlags) | texture_record::kBufferAliased);
     rex::CallGuest(ctx, base, guest::kLayoutPointHeaderAt, {header, source});
   } else {
-    const uint32_t header = Field(base, record, tr::kMainTexture);
+    const uint32_t header = Field(base, record, texture_record::kMainTexture);
     taken_off = rex::CallGuest(ctx, base, addr::kGlTextureUnsetFromUnit, {manager, unit, record}) != 0 || taken_off;
     SetUpHeader(ctx, base, kind, header, width, height, levels, format);
     if (source != 0) rex::CallGuest(ctx, base, guest::kLayoutPointHeaderAt, {header, source});
@@ -249,9 +249,9 @@ void AliasBuffer(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t reco
 // after the unlock. Returns {address, pitch}, address 0 when the level has none.
 std::pair<uint32_t, uint32_t> MapLevel(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t record, Kind kind,
                                        uint32_t face, uint32_t level) {
-  const uint32_t data_cell = record + tr::MappedData(face, level), pitch_cell = record + tr::MappedPitch(face, level);
+  const uint32_t data_cell = record + texture_record::MappedData(face, level), pitch_cell = record + texture_record::MappedPitch(face, level);
   if (const uint32_t kept = rex::Load32(base, data_cell)) return {kept, rex::Load32(base, pitch_cell)};
-  const uint32_t unit = ActiveUnit(base, manager), texture = Field(base, record, tr::kMainTexture);
+  const uint32_t unit = ActiveUnit(base, manager), texture = Field(base, record, texture_record::kMainTexture);
   const bool taken_off = rex::CallGuest(ctx, base, addr::kGlTextureUnsetFromUnit, {manager, unit, record}) != 0;
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t out = frame.Local();
@@ -357,7 +357,7 @@ void GlTexImageImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = buffer ? rex::Load32(base, buffer + buffer_record::kHeapBlock) : 0;
   const bool aliased = block != 0;
   if (aliased || target == texture_target::kSingleLevel) {
-    if (const uint32_t single = rex::Load32(base, SlotCell(manager, 3))) SetField(base, single, tr::kMipLevelLimit, 0);
+    if (const uint32_t single = rex::Load32(base, SlotCell(manager, 3))) SetField(base, single, texture_record::kMipLevelLimit, 0);
     face = 0;
   }
 
@@ -381,14 +381,14 @@ void GlTexImageImpl(PPCContext& ctx, uint8_t* base) {
   }
   const int32_t slot = texture_target::BindingSlot(target);
   const uint32_t record = rex::Load32(base, SlotCell(manager, uint32_t(slot)));
-  if (record == 0 || level >= tr::kLevels) return;
+  if (record == 0 || level >= texture_record::kLevels) return;
 
-  uint32_t flags = Field(base, record, tr::kFlags) & ~(tr::kDepthFormat | tr::kCompressed);
-  SetField(base, record, tr::kFlags, flags | (f->depth ? tr::kDepthFormat : 0) | (f->compressed ? tr::kCompressed : 0));
-  SetField(base, record, tr::kTexelSize, f->texel_size);
-  SetField(base, record, tr::kFormatWord, f->word);
-  SetField(base, record, tr::kLevelWidths + 4 * level, width);
-  SetField(base, record, tr::kLevelHeights + 4 * level, height);
+  uint32_t flags = Field(base, record, texture_record::kFlags) & ~(texture_record::kDepthFormat | texture_record::kCompressed);
+  SetField(base, record, texture_record::kFlags, flags | (f->depth ? texture_record::kDepthFormat : 0) | (f->compressed ? texture_record::kCompressed : 0));
+  SetField(base, record, texture_record::kTexelSize, f->texel_size);
+  SetField(base, record, texture_record::kFormatWord, f->word);
+  SetField(base, record, texture_record::kLevelWidths + 4 * level, width);
+  SetField(base, record, texture_record::kLevelHeights + 4 * level, height);
 
   if (aliased) {
     AliasBuffer(ctx, base, manager, record, kind, width, height, f->word, block + pixels);
@@ -398,20 +398,20 @@ void GlTexImageImpl(PPCContext& ctx, uint8_t* base) {
   // Storage of another format, or a level 0 of another size, is made anew: the old one could not hold
   // the image.
   bool was_set = false;
-  if (const uint32_t main = Field(base, record, tr::kMainTexture);
-      main != 0 && !(Field(base, record, tr::kFlags) & tr::kBufferAliased)) {
+  if (const uint32_t main = Field(base, record, texture_record::kMainTexture);
+      main != 0 && !(Field(base, record, texture_record::kFlags) & texture_record::kBufferAliased)) {
     const Storage s = StorageOf(base, main);
     const uint32_t want_height = kind == Kind::kCubeFace ? width : kind == Kind::kRow ? 1 : height;
     if (s.format != f->word || (level == 0 && (s.width != width || s.height != want_height))) {
       was_set = DropStorage(ctx, base, manager, record);
     }
   }
-  if (Field(base, record, tr::kMainTexture) == 0 &&
+  if (Field(base, record, texture_record::kMainTexture) == 0 &&
       !CreateStorage(ctx, base, record, kind, width, height, f->word, pixels != 0)) {
     return;
   }
   if (was_set) rex::CallGuest(ctx, base, addr::kGlTextureApplyToUnit, {manager, ActiveUnit(base, manager), record});
-  const uint32_t main = Field(base, record, tr::kMainTexture);
+  const uint32_t main = Field(base, record, texture_record::kMainTexture);
   if (pixels == 0 || kind == Kind::kNone) return;
 
   const auto [address, pitch] = MapLevel(ctx, base, manager, record, kind, face, level);
@@ -422,7 +422,7 @@ void GlTexImageImpl(PPCContext& ctx, uint8_t* base) {
   u.storage_across = Blocks(std::max(1u, s.width >> level), f->compressed);
   u.storage_down = Blocks(std::max(1u, s.height >> level), f->compressed);
   UploadLevel(ctx, base, u, pixels, address, pitch);
-  SetField(base, record, tr::kFlags, Field(base, record, tr::kFlags) | tr::kHasImage);
+  SetField(base, record, texture_record::kFlags, Field(base, record, texture_record::kFlags) | texture_record::kHasImage);
 }
 
 void GlTexImage2D(PPCContext& ctx, uint8_t* base) {

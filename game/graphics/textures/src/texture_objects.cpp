@@ -19,46 +19,45 @@ constexpr uint32_t kTrilinearThresholdMax = 3;
 
 uint32_t Field(const uint8_t* base, uint32_t record, uint32_t field) { return rex::Load32(base, record + field); }
 
-void ClearRecord(uint8_t* base, uint32_t record) { std::memset(rex::HostPtr(base, record), 0, tr::kSize); }
+void ClearRecord(uint8_t* base, uint32_t record) { std::memset(rex::HostPtr(base, record), 0, texture_record::kSize); }
 
 // A record's reference (its guest address) from a name 1..4000, or 0 for any other name.
 uint32_t RecordOfName(uint32_t manager, uint32_t name) {
-  return name >= 1 && name <= tm::kRecordCount ? manager + tm::Record(name - 1) : 0;
+  return name >= 1 && name <= texture_manager::kRecordCount ? manager + texture_manager::Record(name - 1) : 0;
 }
 
 // Every sampler state of the record on the unit; `order` picks between the bind's order and the
 // re-apply's, which set the same states.
 void ApplySamplerStates(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t record, bool reapply_order) {
   const uint32_t device = ActiveDevice(base);
-  namespace ss = guest::sampler_state;
   auto border = [&] {
     rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                   {ActiveDevice(base), unit, ss::kBorderColor, uint32_t(Field(base, record, tr::kBorderColor))});
+                   {ActiveDevice(base), unit, guest::sampler_state::kBorderColor, uint32_t(Field(base, record, texture_record::kBorderColor))});
   };
-  auto bias = [&] { rex::CallGuest(ctx, base, guest::kTraceHook26, {device, unit, Field(base, record, tr::kLodBias)}); };
+  auto bias = [&] { rex::CallGuest(ctx, base, guest::kTraceHook26, {device, unit, Field(base, record, texture_record::kLodBias)}); };
   auto threshold = [&] {
     rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                   {ActiveDevice(base), unit, ss::kTrilinearThreshold, kTrilinearThresholdMax});
+                   {ActiveDevice(base), unit, guest::sampler_state::kTrilinearThreshold, kTrilinearThresholdMax});
   };
-  auto smallest = [&] { rex::CallGuest(ctx, base, guest::kTraceHook28, {device, unit, Field(base, record, tr::kMipLevelLimit)}); };
-  auto largest = [&] { rex::CallGuest(ctx, base, guest::kTraceHook27, {device, unit, Field(base, record, tr::kFirstMipLevel)}); };
+  auto smallest = [&] { rex::CallGuest(ctx, base, guest::kTraceHook28, {device, unit, Field(base, record, texture_record::kMipLevelLimit)}); };
+  auto largest = [&] { rex::CallGuest(ctx, base, guest::kTraceHook27, {device, unit, Field(base, record, texture_record::kFirstMipLevel)}); };
   if (reapply_order) {
     border(), smallest(), largest(), bias(), threshold();
   } else {
     border(), bias(), threshold(), smallest(), largest();
   }
-  rex::CallGuest(ctx, base, guest::kTraceHook24, {device, unit, Field(base, record, tr::kMinFilter)});
-  rex::CallGuest(ctx, base, guest::kTraceHook25, {device, unit, Field(base, record, tr::kMagFilter)});
+  rex::CallGuest(ctx, base, guest::kTraceHook24, {device, unit, Field(base, record, texture_record::kMinFilter)});
+  rex::CallGuest(ctx, base, guest::kTraceHook25, {device, unit, Field(base, record, texture_record::kMagFilter)});
   rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                 {ActiveDevice(base), unit, ss::kMipFilter, uint32_t(Field(base, record, tr::kMipFilter))});
+                 {ActiveDevice(base), unit, guest::sampler_state::kMipFilter, uint32_t(Field(base, record, texture_record::kMipFilter))});
   rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                 {ActiveDevice(base), unit, ss::kMaxAnisotropy, uint32_t(Field(base, record, tr::kMaxAnisotropy))});
+                 {ActiveDevice(base), unit, guest::sampler_state::kMaxAnisotropy, uint32_t(Field(base, record, texture_record::kMaxAnisotropy))});
   rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                 {ActiveDevice(base), unit, ss::kAddressU, uint32_t(Field(base, record, tr::kAddressU))});
+                 {ActiveDevice(base), unit, guest::sampler_state::kAddressU, uint32_t(Field(base, record, texture_record::kAddressU))});
   rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                 {ActiveDevice(base), unit, ss::kAddressV, uint32_t(Field(base, record, tr::kAddressV))});
+                 {ActiveDevice(base), unit, guest::sampler_state::kAddressV, uint32_t(Field(base, record, texture_record::kAddressV))});
   rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                 {ActiveDevice(base), unit, ss::kAddressW, uint32_t(Field(base, record, tr::kAddressW))});
+                 {ActiveDevice(base), unit, guest::sampler_state::kAddressW, uint32_t(Field(base, record, texture_record::kAddressW))});
 }
 
 void SetTexture(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t texture) {
@@ -75,10 +74,10 @@ void GlTextureSlotForTarget(PPCContext& ctx, uint8_t*) {
 void GlTextureApplyToUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t unit = Arg(ctx, 1), record = Arg(ctx, 2);
   if (record == 0) return;
-  const uint32_t alternate = Field(base, record, tr::kAltTexture);
-  const uint32_t texture = alternate && (Field(base, record, tr::kFlags) & tr::kSampleAlternate)
+  const uint32_t alternate = Field(base, record, texture_record::kAltTexture);
+  const uint32_t texture = alternate && (Field(base, record, texture_record::kFlags) & texture_record::kSampleAlternate)
                                ? alternate
-                               : Field(base, record, tr::kMainTexture);
+                               : Field(base, record, texture_record::kMainTexture);
   if (texture) SetTexture(ctx, base, unit, texture);
 }
 
@@ -91,7 +90,7 @@ void GlTextureUnsetFromUnit(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t current = rex::CallGuest(ctx, base, guest::kTraceHook101, {ActiveDevice(base), unit});
   uint32_t changed = 0;
-  if (current && (current == Field(base, record, tr::kMainTexture) || current == Field(base, record, tr::kAltTexture))) {
+  if (current && (current == Field(base, record, texture_record::kMainTexture) || current == Field(base, record, texture_record::kAltTexture))) {
     SetTexture(ctx, base, unit, 0);
     changed = 1;
   }
@@ -120,23 +119,23 @@ void GlTextureReapplyUnit(PPCContext& ctx, uint8_t* base) {
 
 void GlGenTexturesImpl(PPCContext&, uint8_t* base, uint32_t manager, int32_t n, uint32_t names) {
   if (n <= 0 || names == 0) return;
-  const uint32_t start = rex::Load32(base, manager + tm::kSearchStart);
-  rex::Store32(base, manager + tm::kSearchStart, 0);
+  const uint32_t start = rex::Load32(base, manager + texture_manager::kSearchStart);
+  rex::Store32(base, manager + texture_manager::kSearchStart, 0);
   int32_t handed = 0;
-  for (uint32_t index = start; index < tm::kRecordCount; ++index) {
-    const uint32_t record = manager + tm::Record(index);
-    if (Field(base, record, tr::kFlags) & tr::kInUse) continue;
+  for (uint32_t index = start; index < texture_manager::kRecordCount; ++index) {
+    const uint32_t record = manager + texture_manager::Record(index);
+    if (Field(base, record, texture_record::kFlags) & texture_record::kInUse) continue;
     if (handed == n) {
-      rex::Store32(base, manager + tm::kSearchStart, index);
+      rex::Store32(base, manager + texture_manager::kSearchStart, index);
       return;
     }
     ClearRecord(base, record);
-    rex::Store32(base, record + tr::kFlags, tr::kInUse);
+    rex::Store32(base, record + texture_record::kFlags, texture_record::kInUse);
     rex::Store32(base, names + 4 * uint32_t(handed++), index + 1);
   }
   if (handed == n) return;
   // Too few free records: give back what this call took and hand out no name at all.
-  for (int32_t k = 0; k < handed; ++k) ClearRecord(base, manager + tm::Record(rex::Load32(base, names + 4 * uint32_t(k)) - 1));
+  for (int32_t k = 0; k < handed; ++k) ClearRecord(base, manager + texture_manager::Record(rex::Load32(base, names + 4 * uint32_t(k)) - 1));
   for (int32_t k = 0; k < n; ++k) rex::Store32(base, names + 4 * uint32_t(k), 0);
 }
 
@@ -145,32 +144,32 @@ void GlDeleteTexturesImpl(PPCContext& ctx, uint8_t* base, uint32_t manager, int3
   for (int32_t k = n - 1; k >= 0; --k) {
     const uint32_t name = rex::Load32(base, names + 4 * uint32_t(k));
     const uint32_t record = RecordOfName(manager, name);
-    if (record == 0 || !(Field(base, record, tr::kFlags) & tr::kInUse)) continue;
-    const uint32_t flags = Field(base, record, tr::kFlags);
-    if (const uint32_t main = Field(base, record, tr::kMainTexture)) {
-      for (uint32_t unit = 0; unit < tm::kUnits; ++unit) {
+    if (record == 0 || !(Field(base, record, texture_record::kFlags) & texture_record::kInUse)) continue;
+    const uint32_t flags = Field(base, record, texture_record::kFlags);
+    if (const uint32_t main = Field(base, record, texture_record::kMainTexture)) {
+      for (uint32_t unit = 0; unit < texture_manager::kUnits; ++unit) {
         rex::CallGuest(ctx, base, addr::kGlTextureUnsetFromUnit, {manager, unit, record});
       }
-      if (flags & tr::kBufferAliased) {
+      if (flags & texture_record::kBufferAliased) {
         rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {main});
       } else {
         rex::CallGuest(ctx, base, guest::kD3DResource_Release, {main});
       }
-      rex::Store32(base, record + tr::kMainTexture, 0);
-      if (const uint32_t alternate = Field(base, record, tr::kAltTexture)) {
+      rex::Store32(base, record + texture_record::kMainTexture, 0);
+      if (const uint32_t alternate = Field(base, record, texture_record::kAltTexture)) {
         rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {alternate});
       }
-      rex::Store32(base, record + tr::kAltTexture, 0);
+      rex::Store32(base, record + texture_record::kAltTexture, 0);
     }
-    if (flags & tr::kOwnsImageMemory) {
-      rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {2, Field(base, record, tr::kImageMemory)});
+    if (flags & texture_record::kOwnsImageMemory) {
+      rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {2, Field(base, record, texture_record::kImageMemory)});
     }
-    if (name - 1 < rex::Load32(base, manager + tm::kSearchStart)) rex::Store32(base, manager + tm::kSearchStart, name - 1);
+    if (name - 1 < rex::Load32(base, manager + texture_manager::kSearchStart)) rex::Store32(base, manager + texture_manager::kSearchStart, name - 1);
     // Slots and units that still name the record would otherwise point at a cleared record.
     for (uint32_t slot = 0; slot < 4; ++slot) {
       if (rex::Load32(base, SlotCell(manager, slot)) == record) rex::Store32(base, SlotCell(manager, slot), 0);
     }
-    for (uint32_t unit = 0; unit < tm::kUnits; ++unit) {
+    for (uint32_t unit = 0; unit < texture_manager::kUnits; ++unit) {
       if (rex::Load32(base, UnitCurrentCell(manager, unit)) == record) rex::Store32(base, UnitCurrentCell(manager, unit), 0);
     }
     ClearRecord(base, record);
@@ -179,29 +178,29 @@ void GlDeleteTexturesImpl(PPCContext& ctx, uint8_t* base, uint32_t manager, int3
 
 void GlBindTextureImpl(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t target, uint32_t name) {
   const uint32_t slot = rex::CallGuest(ctx, base, addr::kGlTextureSlotForTarget, {manager, target});
-  if (slot == 0 || name > tm::kRecordCount) return;
+  if (slot == 0 || name > texture_manager::kRecordCount) return;
   const uint32_t unit = ActiveUnit(base, manager);
   if (name == 0) {
     rex::Store32(base, slot, 0);
     ClearUnit(ctx, base, manager, unit);
     return;
   }
-  const uint32_t record = manager + tm::Record(name - 1);
+  const uint32_t record = manager + texture_manager::Record(name - 1);
   rex::Store32(base, slot, record);
-  const uint32_t flags = Field(base, record, tr::kFlags);
-  if (!(flags & tr::kDefaultsSet)) {
-    rex::Store32(base, record + tr::kBorderColor, 0);
-    rex::Store32(base, record + tr::kLodBias, 0);
-    rex::Store32(base, record + tr::kFirstMipLevel, 0);
-    rex::Store32(base, record + tr::kMipLevelLimit, 0);
-    rex::Store32(base, record + tr::kMaxAnisotropy, 1);
-    rex::Store32(base, record + tr::kMinFilter, 1);
-    rex::Store32(base, record + tr::kMagFilter, 1);
-    rex::Store32(base, record + tr::kMipFilter, 2);
-    rex::Store32(base, record + tr::kAddressU, 0);
-    rex::Store32(base, record + tr::kAddressV, 0);
-    rex::Store32(base, record + tr::kAddressW, 0);
-    rex::Store32(base, record + tr::kFlags, flags | tr::kDefaultsSet);
+  const uint32_t flags = Field(base, record, texture_record::kFlags);
+  if (!(flags & texture_record::kDefaultsSet)) {
+    rex::Store32(base, record + texture_record::kBorderColor, 0);
+    rex::Store32(base, record + texture_record::kLodBias, 0);
+    rex::Store32(base, record + texture_record::kFirstMipLevel, 0);
+    rex::Store32(base, record + texture_record::kMipLevelLimit, 0);
+    rex::Store32(base, record + texture_record::kMaxAnisotropy, 1);
+    rex::Store32(base, record + texture_record::kMinFilter, 1);
+    rex::Store32(base, record + texture_record::kMagFilter, 1);
+    rex::Store32(base, record + texture_record::kMipFilter, 2);
+    rex::Store32(base, record + texture_record::kAddressU, 0);
+    rex::Store32(base, record + texture_record::kAddressV, 0);
+    rex::Store32(base, record + texture_record::kAddressW, 0);
+    rex::Store32(base, record + texture_record::kFlags, flags | texture_record::kDefaultsSet);
   } else {
     rex::CallGuest(ctx, base, addr::kGlTextureApplyToUnit, {manager, unit, record});
     ApplySamplerStates(ctx, base, unit, record, false);
@@ -235,8 +234,8 @@ void GlActiveTexture(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = addr::kGlTextureManager;
   const uint32_t unit = Arg(ctx, 0) - kGlTexture0;
   // The unit indexes tables of 16 entries; anything past them is ignored.
-  if (unit >= tm::kUnits || unit == ActiveUnit(base, manager)) return;
-  rex::Store32(base, manager + tm::kActiveUnit, unit);
+  if (unit >= texture_manager::kUnits || unit == ActiveUnit(base, manager)) return;
+  rex::Store32(base, manager + texture_manager::kActiveUnit, unit);
   if (rex::Load32(base, addr::kGlMatrixState + matrix_state::kMode) == kGlTextureMatrixMode) {
     rex::CallGuest(ctx, base, addr::kGlMatrixMode, {kGlTextureMatrixMode});
   }

@@ -13,8 +13,6 @@
 namespace game::graphics::textures {
 namespace {
 
-namespace ss = guest::sampler_state;
-
 constexpr uint32_t kGlTextureBorderColor = 0x1004, kGlTextureMagFilter = 0x2800, kGlTextureMinFilter = 0x2801,
                    kGlTextureWrapS = 0x2802, kGlTextureWrapT = 0x2803, kGlTextureWrapR = 0x8072,
                    kGlTextureBaseLevel = 0x813C, kGlTextureMaxLevel = 0x813D, kGlTextureMaxAnisotropy = 0x84FE,
@@ -69,69 +67,69 @@ std::optional<uint32_t> MagFilterOf(uint32_t gl) {
 
 void GlTextureUpdatePointAlternate(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), record = Arg(ctx, 1);
-  if (Field(base, record, tr::kAltTexture) == 0) return;
-  const uint32_t mip = Field(base, record, tr::kMipFilter);
-  const bool want = Field(base, record, tr::kMinFilter) == 0 && Field(base, record, tr::kMagFilter) == 0 &&
+  if (Field(base, record, texture_record::kAltTexture) == 0) return;
+  const uint32_t mip = Field(base, record, texture_record::kMipFilter);
+  const bool want = Field(base, record, texture_record::kMinFilter) == 0 && Field(base, record, texture_record::kMagFilter) == 0 &&
                     (mip == 0 || mip == kNoMipmap);
-  const uint32_t flags = Field(base, record, tr::kFlags);
-  if (((flags & tr::kSampleAlternate) != 0) == want) return;
-  SetField(base, record, tr::kFlags, want ? flags | tr::kSampleAlternate : flags & ~tr::kSampleAlternate);
+  const uint32_t flags = Field(base, record, texture_record::kFlags);
+  if (((flags & texture_record::kSampleAlternate) != 0) == want) return;
+  SetField(base, record, texture_record::kFlags, want ? flags | texture_record::kSampleAlternate : flags & ~texture_record::kSampleAlternate);
   rex::CallGuest(ctx, base, addr::kGlTextureReapplyUnit, {manager});
 }
 
 void SetMagFilter(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t record, uint32_t unit, uint32_t gl) {
   uint32_t filter = kAnisotropic;
-  if (Field(base, record, tr::kMaxAnisotropy) <= 1) {
+  if (Field(base, record, texture_record::kMaxAnisotropy) <= 1) {
     const std::optional<uint32_t> mapped = MagFilterOf(gl);
     if (!mapped) return;
     filter = *mapped;
   }
-  SetField(base, record, tr::kMagFilter, filter);
-  SetField(base, record, tr::kGlMagFilter, gl);
+  SetField(base, record, texture_record::kMagFilter, filter);
+  SetField(base, record, texture_record::kGlMagFilter, gl);
   rex::CallGuest(ctx, base, guest::kTraceHook25, {ActiveDevice(base), unit, filter});
   rex::CallGuest(ctx, base, addr::kGlTextureUpdatePointAlternate, {manager, record});
 }
 
 void SetMinFilter(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t record, uint32_t unit, uint32_t gl) {
-  if (Field(base, record, tr::kMaxAnisotropy) > 1) {
-    SetField(base, record, tr::kMinFilter, kAnisotropic);
+  if (Field(base, record, texture_record::kMaxAnisotropy) > 1) {
+    SetField(base, record, texture_record::kMinFilter, kAnisotropic);
   } else {
     const std::optional<MinMapping> mapped = MinFilterOf(gl);
     if (!mapped) return;
-    SetField(base, record, tr::kMinFilter, mapped->filter);
-    SetField(base, record, tr::kMipFilter, mapped->mip);
+    SetField(base, record, texture_record::kMinFilter, mapped->filter);
+    SetField(base, record, texture_record::kMipFilter, mapped->mip);
   }
-  SetField(base, record, tr::kGlMinFilter, gl);
+  SetField(base, record, texture_record::kGlMinFilter, gl);
   rex::CallGuest(ctx, base, guest::kTraceHook24,
-                 {ActiveDevice(base), unit, uint32_t(Field(base, record, tr::kMinFilter))});
+                 {ActiveDevice(base), unit, uint32_t(Field(base, record, texture_record::kMinFilter))});
   rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                 {ActiveDevice(base), unit, ss::kMipFilter, uint32_t(Field(base, record, tr::kMipFilter))});
+                 {ActiveDevice(base), unit, guest::sampler_state::kMipFilter, uint32_t(Field(base, record, texture_record::kMipFilter))});
   rex::CallGuest(ctx, base, addr::kGlTextureUpdatePointAlternate, {manager, record});
 }
 
 void SetMaxAnisotropy(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t record, uint32_t unit, uint32_t bits) {
   const float v = std::bit_cast<float>(bits);
-  SetField(base, record, tr::kGlMaxAnisotropy, bits);
+  SetField(base, record, texture_record::kGlMaxAnisotropy, bits);
   if (v > 1.0f) {
     uint32_t anisotropy = uint32_t(uint64_t(guest::TruncateToInt64(v)));
     if (anisotropy > kMaxAnisotropy) anisotropy = kMaxAnisotropy;
-    SetField(base, record, tr::kMaxAnisotropy, anisotropy);
-    SetField(base, record, tr::kMinFilter, kAnisotropic);
-    SetField(base, record, tr::kMagFilter, kAnisotropic);
+    SetField(base, record, texture_record::kMaxAnisotropy, anisotropy);
+    SetField(base, record, texture_record::kMinFilter, kAnisotropic);
+    SetField(base, record, texture_record::kMagFilter, kAnisotropic);
     rex::CallGuest(ctx, base, guest::kTraceHook24, {ActiveDevice(base), unit, kAnisotropic});
     rex::CallGuest(ctx, base, guest::kTraceHook25, {ActiveDevice(base), unit, kAnisotropic});
     rex::CallGuest(ctx, base, guest::kSetSamplerState,
-                   {ActiveDevice(base), unit, ss::kMipFilter, uint32_t(Field(base, record, tr::kMipFilter))});
-    rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, ss::kMaxAnisotropy, anisotropy});
+                   {ActiveDevice(base), unit, guest::sampler_state::kMipFilter, uint32_t(Field(base, record, texture_record::kMipFilter))});
+    rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, guest::sampler_state::kMaxAnisotropy, anisotropy});
     return;
   }
   // Anisotropy off (NaN too): the stored GL filters take their plain mapping again.
-  SetField(base, record, tr::kMaxAnisotropy, 1);
-  if (Field(base, record, tr::kMinFilter) == kAnisotropic) {
-    SetMinFilter(ctx, base, manager, record, unit, Field(base, record, tr::kGlMinFilter));
+  SetField(base, record, texture_record::kMaxAnisotropy, 1);
+  if (Field(base, record, texture_record::kMinFilter) == kAnisotropic) {
+    SetMinFilter(ctx, base, manager, record, unit, Field(base, record, texture_record::kGlMinFilter));
   }
-  if (Field(base, record, tr::kMagFilter) == kAnisotropic) {
-    SetMagFilter(ctx, base, manager, record, unit, Field(base, record, tr::kGlMagFilter));
+  if (Field(base, record, texture_record::kMagFilter) == kAnisotropic) {
+    SetMagFilter(ctx, base, manager, record, unit, Field(base, record, texture_record::kGlMagFilter));
   }
 }
 
@@ -156,32 +154,32 @@ void GlTexParameterImpl(PPCContext& ctx, uint8_t* base) {
       float c[4];
       for (uint32_t i = 0; i < 4; ++i) {
         c[i] = rex::LoadF32(base, values + 4 * i);
-        rex::StoreF32(base, record + tr::kGlBorderColor + 4 * i, c[i]);
+        rex::StoreF32(base, record + texture_record::kGlBorderColor + 4 * i, c[i]);
       }
       const uint32_t border = PackColor(base, c[0], c[1], c[2], c[3]) != 0 ? 0xFFFFFFFF : 0;
-      SetField(base, record, tr::kBorderColor, border);
-      rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, ss::kBorderColor, border});
+      SetField(base, record, texture_record::kBorderColor, border);
+      rex::CallGuest(ctx, base, guest::kSetSamplerState, {ActiveDevice(base), unit, guest::sampler_state::kBorderColor, border});
       break;
     }
     case kGlTextureMagFilter: SetMagFilter(ctx, base, manager, record, unit, value); break;
     case kGlTextureMinFilter: SetMinFilter(ctx, base, manager, record, unit, value); break;
-    case kGlTextureWrapS: SetWrap(ctx, base, record, unit, value, tr::kAddressU, tr::kGlWrapS, ss::kAddressU); break;
-    case kGlTextureWrapT: SetWrap(ctx, base, record, unit, value, tr::kAddressV, tr::kGlWrapT, ss::kAddressV); break;
-    case kGlTextureWrapR: SetWrap(ctx, base, record, unit, value, tr::kAddressW, tr::kGlWrapR, ss::kAddressW); break;
+    case kGlTextureWrapS: SetWrap(ctx, base, record, unit, value, texture_record::kAddressU, texture_record::kGlWrapS, guest::sampler_state::kAddressU); break;
+    case kGlTextureWrapT: SetWrap(ctx, base, record, unit, value, texture_record::kAddressV, texture_record::kGlWrapT, guest::sampler_state::kAddressV); break;
+    case kGlTextureWrapR: SetWrap(ctx, base, record, unit, value, texture_record::kAddressW, texture_record::kGlWrapR, guest::sampler_state::kAddressW); break;
     case kGlTextureBaseLevel:
-      SetField(base, record, tr::kFirstMipLevel, value);
-      SetField(base, record, tr::kGlBaseLevel, value);
+      SetField(base, record, texture_record::kFirstMipLevel, value);
+      SetField(base, record, texture_record::kGlBaseLevel, value);
       rex::CallGuest(ctx, base, guest::kTraceHook27, {ActiveDevice(base), unit, value});
       break;
     case kGlTextureMaxLevel:
-      SetField(base, record, tr::kMipLevelLimit, value);
-      SetField(base, record, tr::kGlMaxLevel, value);
+      SetField(base, record, texture_record::kMipLevelLimit, value);
+      SetField(base, record, texture_record::kGlMaxLevel, value);
       rex::CallGuest(ctx, base, guest::kTraceHook28, {ActiveDevice(base), unit, value});
       break;
     case kGlTextureMaxAnisotropy: SetMaxAnisotropy(ctx, base, manager, record, unit, value); break;
     case kGlTextureLodBias:
-      SetField(base, record, tr::kLodBias, value);
-      SetField(base, record, tr::kGlLodBias, value);
+      SetField(base, record, texture_record::kLodBias, value);
+      SetField(base, record, texture_record::kGlLodBias, value);
       rex::CallGuest(ctx, base, guest::kTraceHook26, {ActiveDevice(base), unit, value});
       break;
     default: break;

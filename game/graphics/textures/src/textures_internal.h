@@ -15,9 +15,6 @@
 
 namespace game::graphics::textures {
 
-namespace tm = texture_manager;
-namespace tr = texture_record;
-
 using rex::Arg;
 
 inline uint32_t ActiveDevice(const uint8_t* base) {
@@ -25,10 +22,10 @@ inline uint32_t ActiveDevice(const uint8_t* base) {
 }
 
 inline uint32_t ActiveUnit(const uint8_t* base, uint32_t manager) {
-  return rex::Load32(base, manager + tm::kActiveUnit);
+  return rex::Load32(base, manager + texture_manager::kActiveUnit);
 }
-inline uint32_t UnitCurrentCell(uint32_t manager, uint32_t unit) { return manager + tm::kCurrentPerUnit + 4 * unit; }
-inline uint32_t SlotCell(uint32_t manager, uint32_t slot) { return manager + tm::kBindingSlots + 4 * slot; }
+inline uint32_t UnitCurrentCell(uint32_t manager, uint32_t unit) { return manager + texture_manager::kCurrentPerUnit + 4 * unit; }
+inline uint32_t SlotCell(uint32_t manager, uint32_t slot) { return manager + texture_manager::kBindingSlots + 4 * slot; }
 
 using graphics::Bracketed;
 

@@ -17,11 +17,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace fr = framebuffer_record;
-namespace fm = framebuffer_manager;
-namespace as = attachment_slot;
-namespace tr = texture_record;
-
 constexpr uint32_t kManager = addr::kGlFramebufferManager;
 constexpr uint32_t kGlFramebuffer = 0x8D40, kColor0 = 0x8CE0, kDepth = 0x8D00, kTex2D = 0x9000;
 
@@ -45,7 +40,7 @@ class FramebuffersTest : public DeviceTest {
          {guest::kD3DResource_Release, "Release", 0, 1}});
   }
   uint32_t Word(uint32_t address) { return rex::Load32(base(), address); }
-  uint32_t Record(uint32_t name) { return kManager + fm::Record(name - 1); }
+  uint32_t Record(uint32_t name) { return kManager + framebuffer_manager::Record(name - 1); }
   std::vector<uint32_t> Gen(uint32_t n) {
     Call(addr::kGlGenFramebuffers, {n, names});
     std::vector<uint32_t> out;
@@ -71,21 +66,21 @@ TEST_F(FramebuffersTest, TileRectanglesSplitRowsOrColumnsInto32PixelBands) {
     uint32_t width, height, tiles, flags;
     std::vector<std::array<uint32_t, 4>> rects;
   } cases[] = {
-      {1280, 720, 2, fr::kTiled, {{0, 0, 1280, 384}, {0, 384, 1280, 720}}},
-      {1920, 1080, 3, fr::kTiled, {{0, 0, 1920, 384}, {0, 384, 1920, 736}, {0, 736, 1920, 1080}}},
-      {1920, 1080, 3, fr::kTiled | fr::kColumnTiles, {{0, 0, 640, 1080}, {640, 0, 1280, 1080}, {1280, 0, 1920, 1080}}},
+      {1280, 720, 2, framebuffer_record::kTiled, {{0, 0, 1280, 384}, {0, 384, 1280, 720}}},
+      {1920, 1080, 3, framebuffer_record::kTiled, {{0, 0, 1920, 384}, {0, 384, 1920, 736}, {0, 736, 1920, 1080}}},
+      {1920, 1080, 3, framebuffer_record::kTiled | framebuffer_record::kColumnTiles, {{0, 0, 640, 1080}, {640, 0, 1280, 1080}, {1280, 0, 1920, 1080}}},
       {640, 480, 5, 0, {{0, 0, 640, 480}}},
   };
   const uint32_t record = Record(1);
   for (const Case& c : cases) {
-    LayWords(record + fr::kFlags, {c.flags});
-    LayWords(record + fr::kColorSlot + as::kRenderWidth, {c.width, c.height});
-    LayWords(record + fr::kTileCount, {c.tiles});
+    LayWords(record + framebuffer_record::kFlags, {c.flags});
+    LayWords(record + framebuffer_record::kColorSlot + attachment_slot::kRenderWidth, {c.width, c.height});
+    LayWords(record + framebuffer_record::kTileCount, {c.tiles});
     Call(addr::kGlComputeTileRects, {record});
-    ASSERT_EQ(Word(record + fr::kTileCount), c.rects.size()) << c.width << "x" << c.height;
+    ASSERT_EQ(Word(record + framebuffer_record::kTileCount), c.rects.size()) << c.width << "x" << c.height;
     for (uint32_t i = 0; i < c.rects.size(); ++i) {
       for (uint32_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(Word(record + fr::kTiles + fr::kTileSize * i + 4 * k), c.rects[i][k]) << c.height << " tile " << i;
+        EXPECT_EQ(Word(record + framebuffer_record::kTiles + framebuffer_record::kTileSize * i + 4 * k), c.rects[i][k]) << c.height << " tile " << i;
       }
     }
   }
@@ -107,24 +102,24 @@ TEST(RenderTargetFormat, LowSixBitsMapAndTheRestStays) {
 
 TEST_F(FramebuffersTest, NamesAreAllOrNoneAndOnlyNamesOneToSixtyFourReachTheRecords) {
   EXPECT_EQ(Gen(1), (std::vector<uint32_t>{1}));
-  LayWords(Record(3) + fr::kFlags, {fr::kAllocated});
+  LayWords(Record(3) + framebuffer_record::kFlags, {framebuffer_record::kAllocated});
   EXPECT_EQ(Gen(3), (std::vector<uint32_t>{2, 4, 5}));
   // Only 59 records are free: nothing is taken and every output is 0.
   LayWords(names + 4 * 59, {0xDEAD});
   Call(addr::kGlGenFramebuffers, {60, names});
   EXPECT_EQ(Word(names), 0u);
   EXPECT_EQ(Word(names + 4 * 59), 0u);
-  EXPECT_EQ(Word(Record(6) + fr::kFlags), 0u);
+  EXPECT_EQ(Word(Record(6) + framebuffer_record::kFlags), 0u);
   EXPECT_EQ(Gen(1), (std::vector<uint32_t>{6}));
 
   // Names past the table and name 0 change nothing.
-  const uint32_t after = kManager + fm::kBound;
+  const uint32_t after = kManager + framebuffer_manager::kBound;
   LayWords(names, {0, 65, 0xFFFFFFFF});
   Call(addr::kGlDeleteFramebuffers, {3, names});
   Bind(65);
   Call(addr::kGlFramebufferOptions, {65, 64, 64, 0x20000});
   EXPECT_EQ(Word(after), 0u);
-  EXPECT_EQ(Word(Record(1) + fr::kFlags), fr::kAllocated);
+  EXPECT_EQ(Word(Record(1) + framebuffer_record::kFlags), framebuffer_record::kAllocated);
   Call(addr::kGlCheckFramebufferStatus, {kGlFramebuffer});
   EXPECT_EQ(Result(), 0x8CD5u);
 }
@@ -143,22 +138,22 @@ TEST_F(FramebuffersTest, AttachingRecordsTheLevelAndBindingBuildsAndSetsTheSurfa
   EXPECT_EQ(Take(), (std::vector<std::string>{"GetTarget", "GetDepth", "SetTarget(0)", "SetDepth(0)"}));
   Call(addr::kGlFramebufferTexture2D, {kGlFramebuffer, kColor0, kTex2D, colour, 2});
   Call(addr::kGlFramebufferTexture2D, {kGlFramebuffer, kDepth, kTex2D, depth, 2});
-  const uint32_t slot = Record(fb) + fr::kColorSlot, depth_slot = Record(fb) + fr::kDepthSlot;
-  EXPECT_EQ(Word(slot + as::kWidth), 64u);
-  EXPECT_EQ(Word(slot + as::kHeight), 64u);
-  EXPECT_EQ(Word(slot + as::kTexture), colour_record);
-  EXPECT_EQ(Word(slot + as::kSurfaceFormat), 0x1A200106u);
-  EXPECT_EQ(rex::Load8(base(), slot + as::kSurfaceValid), 0);
+  const uint32_t slot = Record(fb) + framebuffer_record::kColorSlot, depth_slot = Record(fb) + framebuffer_record::kDepthSlot;
+  EXPECT_EQ(Word(slot + attachment_slot::kWidth), 64u);
+  EXPECT_EQ(Word(slot + attachment_slot::kHeight), 64u);
+  EXPECT_EQ(Word(slot + attachment_slot::kTexture), colour_record);
+  EXPECT_EQ(Word(slot + attachment_slot::kSurfaceFormat), 0x1A200106u);
+  EXPECT_EQ(rex::Load8(base(), slot + attachment_slot::kSurfaceValid), 0);
   // Back to 0 and in again: the surfaces are built (depth after colour in render memory) and set.
   Bind(0);
   Take();
   Bind(fb);
   const std::vector<std::string> calls = Take();
-  EXPECT_EQ(calls[2], fmt::format("SetTarget(0x{:X})", slot + as::kSurfaceHeader));
-  EXPECT_EQ(calls[3], fmt::format("SetDepth(0x{:X})", depth_slot + as::kSurfaceHeader));
-  EXPECT_EQ(Word(slot + as::kRenderWidth), 64u);
-  EXPECT_EQ(Word(depth_slot + as::kSurfaceHeader + guest::kD3DSurfaceEdramBaseOffset), 4u);  // 64 x 64 x 4 bytes
-  EXPECT_EQ(Word(slot + as::kSurfaceHeader + guest::kD3DResourceWidthOffset), 64u);
+  EXPECT_EQ(calls[2], fmt::format("SetTarget(0x{:X})", slot + attachment_slot::kSurfaceHeader));
+  EXPECT_EQ(calls[3], fmt::format("SetDepth(0x{:X})", depth_slot + attachment_slot::kSurfaceHeader));
+  EXPECT_EQ(Word(slot + attachment_slot::kRenderWidth), 64u);
+  EXPECT_EQ(Word(depth_slot + attachment_slot::kSurfaceHeader + guest::kD3DSurfaceEdramBaseOffset), 4u);  // 64 x 64 x 4 bytes
+  EXPECT_EQ(Word(slot + attachment_slot::kSurfaceHeader + guest::kD3DResourceWidthOffset), 64u);
   // Finishing resolves depth, then colour, into the attached textures.
   Bind(0);
   const std::vector<std::string> finish = Take();
@@ -172,10 +167,10 @@ TEST_F(FramebuffersTest, ATiledFramebufferPredicatesEachTileAndResolvesThePendin
   Call(addr::kGlFramebufferTexture2D, {kGlFramebuffer, kColor0, kTex2D, colour, 0});
   Bind(0);
   Call(addr::kGlFramebufferOptions, {fb, 0, 0, 0x30000 | 0x100});  // three rows, no depth resolve
-  EXPECT_EQ(Word(Record(fb) + fr::kTileCount), 3u);
+  EXPECT_EQ(Word(Record(fb) + framebuffer_record::kTileCount), 3u);
   Watch();
   Bind(fb);
-  EXPECT_EQ(Take(), (std::vector<std::string>{"GetTarget", "GetDepth", fmt::format("SetTarget(0x{:X})", Record(fb) + fr::kColorSlot + as::kSurfaceHeader),
+  EXPECT_EQ(Take(), (std::vector<std::string>{"GetTarget", "GetDepth", fmt::format("SetTarget(0x{:X})", Record(fb) + framebuffer_record::kColorSlot + attachment_slot::kSurfaceHeader),
                                               "SetDepth(0)", "BeginTiling(1,3)", "Predication(3)", "Predication(12)",
                                               "Predication(48)", "Predication(0)"}));
   EXPECT_EQ(DeviceWord(guest::kD3DDeviceTileCountOffset), 3u);
@@ -185,16 +180,16 @@ TEST_F(FramebuffersTest, ATiledFramebufferPredicatesEachTileAndResolvesThePendin
   Bind(fb);
   EXPECT_EQ(Take().size(), 2u) << "binding it again only sets the surfaces";
 
-  LayWords(kManager + fm::kPendingClear, {0x100});
+  LayWords(kManager + framebuffer_manager::kPendingClear, {0x100});
   Bind(0);
   const std::vector<std::string> finish = Take();
   ASSERT_GE(finish.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(finish.begin(), finish.begin() + 8),
             (std::vector<std::string>{"Predication(3)", "Resolve(256)", "Predication(12)", "Resolve(256)",
                                       "Predication(48)", "Resolve(0)", "Predication(0)", "EndTiling"}));
-  EXPECT_EQ(Word(kManager + fm::kPendingClear), 0u);
+  EXPECT_EQ(Word(kManager + framebuffer_manager::kPendingClear), 0u);
   EXPECT_EQ(DeviceWord(guest::kD3DDeviceTileCountOffset), 0u);
-  EXPECT_EQ(Word(kManager + fm::kBound), 0u);
+  EXPECT_EQ(Word(kManager + framebuffer_manager::kBound), 0u);
 }
 
 TEST_F(FramebuffersTest, DeletingTheBoundFramebufferRestoresAndReleasesTheDefaults) {
@@ -203,16 +198,16 @@ TEST_F(FramebuffersTest, DeletingTheBoundFramebufferRestoresAndReleasesTheDefaul
   Call(guest::kD3DBootBind, {Device(), 0, default_target});
   const uint32_t fb = Gen(1)[0];
   Bind(fb);
-  EXPECT_EQ(Word(kManager + fm::kSavedColorSurface), default_target);
+  EXPECT_EQ(Word(kManager + framebuffer_manager::kSavedColorSurface), default_target);
   EXPECT_EQ(Word(default_target + guest::kD3DResourceRefCountOffset), 2u);
   Watch();
   LayWords(names, {fb});
   Call(addr::kGlDeleteFramebuffers, {1, names});
-  EXPECT_EQ(Word(kManager + fm::kBound), 0u);
-  EXPECT_EQ(Word(kManager + fm::kSavedColorSurface), 0u);
+  EXPECT_EQ(Word(kManager + framebuffer_manager::kBound), 0u);
+  EXPECT_EQ(Word(kManager + framebuffer_manager::kSavedColorSurface), 0u);
   EXPECT_EQ(DeviceWord(guest::kD3DDeviceRenderTargetsOffset), default_target);
   EXPECT_EQ(Word(default_target + guest::kD3DResourceRefCountOffset), 1u);
-  EXPECT_EQ(Word(Record(fb) + fr::kFlags), 0u);
+  EXPECT_EQ(Word(Record(fb) + framebuffer_record::kFlags), 0u);
 }
 
 }  // namespace

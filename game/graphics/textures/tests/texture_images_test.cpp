@@ -21,9 +21,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace tm = texture_manager;
-namespace tr = texture_record;
-
 constexpr uint32_t kManager = addr::kGlTextureManager;
 constexpr uint32_t kTex2D = 0x9000, kTexRow = 0x9001, kTexSingle = 0x9004, kCubeFace2 = 0x9007;
 constexpr uint32_t kGlRgba = 0x1908, kGlRgb = 0x1907, kGlLuminanceAlpha = 0x190A, kGlUnsignedByte = 0x1401,
@@ -54,7 +51,7 @@ class TextureImagesTest : public DeviceTest {
     names = Alloc(16);
   }
   uint32_t Word(uint32_t address) { return rex::Load32(base(), address); }
-  uint32_t Record(uint32_t name) { return kManager + tm::Record(name - 1); }
+  uint32_t Record(uint32_t name) { return kManager + texture_manager::Record(name - 1); }
   uint32_t Field(uint32_t name, uint32_t field) { return Word(Record(name) + field); }
   // A fresh name bound to the target.
   uint32_t NewTexture(uint32_t target) {
@@ -94,8 +91,8 @@ TEST_F(TextureImagesTest, EachInternalFormatRecordsItsFormatWordTexelSizeAndKind
   struct Case {
     uint32_t internal, format, word, texel, flags;
   } cases[] = {
-      {0x1902, 0x1902, 0x2DA00196, 4, tr::kDepthFormat},
-      {0x81A5, 0x1902, 0x1A220158, 2, tr::kDepthFormat},
+      {0x1902, 0x1902, 0x2DA00196, 4, texture_record::kDepthFormat},
+      {0x81A5, 0x1902, 0x1A220158, 2, texture_record::kDepthFormat},
       {0x803C, 0x1906, 0x124u << 18 | 0x102, 1, 0},
       {0x8045, kGlLuminanceAlpha, 0x200u << 18 | 0x10A, 2, 0},
       {0x8057, 0x80E1, 0x60Au << 18 | 0x103, 2, 0},
@@ -111,10 +108,10 @@ TEST_F(TextureImagesTest, EachInternalFormatRecordsItsFormatWordTexelSizeAndKind
   for (const Case& c : cases) {
     const uint32_t name = NewTexture(kTex2D);
     Image(kTex2D, 0, c.internal, 64, 64, c.format, kGlUnsignedByte, 0);
-    EXPECT_EQ(Field(name, tr::kFormatWord), c.word) << std::hex << c.internal;
-    EXPECT_EQ(Field(name, tr::kTexelSize), c.texel) << std::hex << c.internal;
-    EXPECT_EQ(Field(name, tr::kFlags) & (tr::kDepthFormat | tr::kCompressed), c.flags) << std::hex << c.internal;
-    EXPECT_EQ(Field(name, tr::kLevelWidths), 64u);
+    EXPECT_EQ(Field(name, texture_record::kFormatWord), c.word) << std::hex << c.internal;
+    EXPECT_EQ(Field(name, texture_record::kTexelSize), c.texel) << std::hex << c.internal;
+    EXPECT_EQ(Field(name, texture_record::kFlags) & (texture_record::kDepthFormat | texture_record::kCompressed), c.flags) << std::hex << c.internal;
+    EXPECT_EQ(Field(name, texture_record::kLevelWidths), 64u);
   }
   // The compressed entry point passes format 0 (the RGBA selection).
   struct Block {
@@ -123,17 +120,17 @@ TEST_F(TextureImagesTest, EachInternalFormatRecordsItsFormatWordTexelSizeAndKind
   for (const Block& b : blocks) {
     const uint32_t name = NewTexture(kTex2D);
     Compressed(kTex2D, 0, b.internal, 64, 64, 0);
-    EXPECT_EQ(Field(name, tr::kFormatWord), b.word) << std::hex << b.internal;
-    EXPECT_EQ(Field(name, tr::kTexelSize), b.texel);
-    EXPECT_EQ(Field(name, tr::kFlags) & tr::kCompressed, tr::kCompressed);
+    EXPECT_EQ(Field(name, texture_record::kFormatWord), b.word) << std::hex << b.internal;
+    EXPECT_EQ(Field(name, texture_record::kTexelSize), b.texel);
+    EXPECT_EQ(Field(name, texture_record::kFlags) & texture_record::kCompressed, texture_record::kCompressed);
   }
   // Unlisted internal formats and pixel formats leave the record alone; so does level 13.
   const uint32_t name = NewTexture(kTex2D);
   Image(kTex2D, 0, kGlRgba, 64, 64, kGlRgba, kGlUnsignedByte, 0);
   Image(kTex2D, 0, kGlRgba8, 64, 64, 0x1234, kGlUnsignedByte, 0);
   Image(kTex2D, 13, kGlRgba8, 64, 64, kGlRgba, kGlUnsignedByte, 0);
-  EXPECT_EQ(Field(name, tr::kFormatWord), 0u);
-  EXPECT_EQ(Field(name, tr::kMainTexture), 0u);
+  EXPECT_EQ(Field(name, texture_record::kFormatWord), 0u);
+  EXPECT_EQ(Field(name, texture_record::kMainTexture), 0u);
 }
 
 TEST_F(TextureImagesTest, StorageKindFollowsTargetPixelsAndMipChain) {
@@ -141,10 +138,10 @@ TEST_F(TextureImagesTest, StorageKindFollowsTargetPixelsAndMipChain) {
   uint32_t name = NewTexture(kTex2D);
   const uint32_t pixels = Alloc(16 * 16 * 4);
   Image(kTex2D, 0, kGlRgba8, 16, 16, kGlRgba, kGlUnsignedByte, pixels);
-  EXPECT_EQ(Field(name, tr::kFormatWord), 0x1A200006u);
+  EXPECT_EQ(Field(name, texture_record::kFormatWord), 0x1A200006u);
   name = NewTexture(kTex2D);
   Image(kTex2D, 0, kGlRgba8, 16, 16, kGlRgba, kGlUnsignedByte, 0);
-  EXPECT_EQ(Field(name, tr::kFormatWord), 0x1A200106u);
+  EXPECT_EQ(Field(name, texture_record::kFormatWord), 0x1A200106u);
   // One-row textures: never tiled, height 1.
   Take();
   name = NewTexture(kTexRow);
@@ -157,8 +154,8 @@ TEST_F(TextureImagesTest, StorageKindFollowsTargetPixelsAndMipChain) {
   // Its pixels go to the face's own level.
   Image(kCubeFace2, 0, kGlRgba8, 64, 64, kGlRgba, kGlUnsignedByte, Alloc(64 * 64 * 4));
   EXPECT_EQ(Take(), (std::vector<std::string>{"LockFace(2,0)", "Unlock(0)"}));
-  EXPECT_NE(Field(name, tr::MappedData(2, 0)), 0u);
-  EXPECT_EQ(Field(name, tr::MappedData(0, 0)), 0u);
+  EXPECT_NE(Field(name, texture_record::MappedData(2, 0)), 0u);
+  EXPECT_EQ(Field(name, texture_record::MappedData(0, 0)), 0u);
 
   // Mip limit 3 without pixels: a 64 x 64 chain ends at 8 x 8, so the layer sets the header up itself
   // over heap 2; a 256 x 256 one goes to the device.
@@ -170,11 +167,11 @@ TEST_F(TextureImagesTest, StorageKindFollowsTargetPixelsAndMipChain) {
   ASSERT_EQ(built.size(), 2u);
   EXPECT_EQ(built[0], "HeaderEx(64,64,4,0,0x1A200106)");
   EXPECT_EQ(built[1].rfind("HeapAlloc(2,", 0), 0u);
-  const uint32_t header = Field(name, tr::kMainTexture);
+  const uint32_t header = Field(name, texture_record::kMainTexture);
   ASSERT_NE(header, 0u);
-  EXPECT_EQ(Field(name, tr::kFlags) & (tr::kOwnsImageMemory | tr::kBufferAliased), tr::kOwnsImageMemory);
+  EXPECT_EQ(Field(name, texture_record::kFlags) & (texture_record::kOwnsImageMemory | texture_record::kBufferAliased), texture_record::kOwnsImageMemory);
   EXPECT_EQ(Word(header) & 0x00100000, 0x00100000u);
-  EXPECT_EQ(Word(header + guest::kD3DResourceDataOffset), Field(name, tr::kImageMemory));
+  EXPECT_EQ(Word(header + guest::kD3DResourceDataOffset), Field(name, texture_record::kImageMemory));
 
   name = NewTexture(kTex2D);
   Call(addr::kGlTexParameteri, {kTex2D, kGlTextureMaxLevel, 3});
@@ -187,24 +184,24 @@ TEST_F(TextureImagesTest, StorageKindFollowsTargetPixelsAndMipChain) {
   name = NewTexture(kTex2D);
   Call(addr::kGlTexParameteri, {kTex2D, kGlTextureMaxLevel, 3});
   Image(kTex2D, 0, kGlRgba8, 64, 64, kGlRgba, kGlUnsignedByte, 0);
-  EXPECT_EQ(Field(name, tr::kMainTexture), 0u);
-  EXPECT_EQ(Field(name, tr::kFlags) & tr::kOwnsImageMemory, 0u);
+  EXPECT_EQ(Field(name, texture_record::kMainTexture), 0u);
+  EXPECT_EQ(Field(name, texture_record::kFlags) & texture_record::kOwnsImageMemory, 0u);
 }
 
 TEST_F(TextureImagesTest, UntiledUploadsExpandConvertAndCopyRowsOnePitchApart) {
   // RGB8: a fourth byte 0xFF per pixel.
   uint32_t name = NewTexture(kTex2D);
   Image(kTex2D, 0, kGlRgb8, 2, 2, kGlRgb, kGlUnsignedByte, Bytes({10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5, 6}));
-  uint32_t data = Field(name, tr::MappedData(0, 0)), pitch = Field(name, tr::MappedPitch(0, 0));
+  uint32_t data = Field(name, texture_record::MappedData(0, 0)), pitch = Field(name, texture_record::MappedPitch(0, 0));
   ASSERT_NE(data, 0u);
   EXPECT_EQ(Read(data, 8), (std::vector<uint8_t>{10, 20, 30, 0xFF, 40, 50, 60, 0xFF}));
   EXPECT_EQ(Read(data + pitch, 8), (std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF}));
-  EXPECT_NE(Field(name, tr::kFlags) & tr::kHasImage, 0u);
+  EXPECT_NE(Field(name, texture_record::kFlags) & texture_record::kHasImage, 0u);
 
   // RGB8 given as BGRA: four bytes per pixel, the fourth made opaque.
   name = NewTexture(kTex2D);
   Image(kTex2D, 0, kGlRgb8, 2, 2, 0x80E1, kGlUnsignedByte, Bytes({10, 20, 30, 7, 40, 50, 60, 7, 1, 2, 3, 7, 4, 5, 6, 7}));
-  data = Field(name, tr::MappedData(0, 0)), pitch = Field(name, tr::MappedPitch(0, 0));
+  data = Field(name, texture_record::MappedData(0, 0)), pitch = Field(name, texture_record::MappedPitch(0, 0));
   ASSERT_NE(data, 0u);
   EXPECT_EQ(Read(data, 8), (std::vector<uint8_t>{10, 20, 30, 0xFF, 40, 50, 60, 0xFF}));
   EXPECT_EQ(Read(data + pitch, 8), (std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF}));
@@ -215,7 +212,7 @@ TEST_F(TextureImagesTest, UntiledUploadsExpandConvertAndCopyRowsOnePitchApart) {
   LayWords(floats, {std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(-2.0f), std::bit_cast<uint32_t>(0.5f),
                     std::bit_cast<uint32_t>(70000.0f)});
   Image(kTex2D, 0, kGlLuminanceAlpha16f, 2, 1, kGlLuminanceAlpha, kGlFloat, floats);
-  data = Field(name, tr::MappedData(0, 0));
+  data = Field(name, texture_record::MappedData(0, 0));
   EXPECT_EQ(Read(data, 8), (std::vector<uint8_t>{0x3C, 0x00, 0xC0, 0x00, 0x38, 0x00, 0x7B, 0xFF}));
 
   // DXT5 6 x 6 is 2 x 2 whole blocks: the partial ones at the edges are copied too.
@@ -223,7 +220,7 @@ TEST_F(TextureImagesTest, UntiledUploadsExpandConvertAndCopyRowsOnePitchApart) {
   std::vector<uint8_t> blocks(64);
   for (uint32_t i = 0; i < 64; ++i) blocks[i] = uint8_t(i + 1);
   Compressed(kTex2D, 0, kGlDxt5, 6, 6, Bytes(blocks));
-  data = Field(name, tr::MappedData(0, 0)), pitch = Field(name, tr::MappedPitch(0, 0));
+  data = Field(name, texture_record::MappedData(0, 0)), pitch = Field(name, texture_record::MappedPitch(0, 0));
   EXPECT_EQ(Read(data, 32), std::vector<uint8_t>(blocks.begin(), blocks.begin() + 32));
   EXPECT_EQ(Read(data + pitch, 32), std::vector<uint8_t>(blocks.begin() + 32, blocks.end()));
 }
@@ -237,12 +234,12 @@ TEST_F(TextureImagesTest, EachLevelIsLockedOnceAndStorageIsMadeAnewOnlyWhenItCan
   EXPECT_EQ(Count("Create("), 1u);
   EXPECT_EQ(Count("Lock("), 1u);
   EXPECT_EQ(Count("Unlock("), 1u);
-  const uint32_t first = Field(name, tr::kMainTexture);
+  const uint32_t first = Field(name, texture_record::kMainTexture);
 
   // The same storage takes a level it has not got (limit 0: one level): nothing is written.
   Image(kTex2D, 1, kGlRgba8, 8, 8, kGlRgba, kGlUnsignedByte, pixels);
-  EXPECT_EQ(Field(name, tr::kMainTexture), first);
-  EXPECT_EQ(Field(name, tr::MappedData(0, 1)), 0u);
+  EXPECT_EQ(Field(name, texture_record::kMainTexture), first);
+  EXPECT_EQ(Field(name, texture_record::MappedData(0, 1)), 0u);
 
   // A larger level 0, or another format: new storage, mapped afresh.
   Take();
@@ -265,20 +262,20 @@ TEST_F(TextureImagesTest, AnImageFromTheBufferBoundLastAliasesItsMemory) {
   ASSERT_NE(block, 0u);
 
   const uint32_t name = NewTexture(kTexSingle);
-  LayWords(Record(name) + tr::kMipLevelLimit, {5});
+  LayWords(Record(name) + texture_record::kMipLevelLimit, {5});
   Take();
   Image(kTexSingle, 0, kGlRgba8, 16, 16, kGlRgba, kGlUnsignedByte, 256);
-  const uint32_t header = Field(name, tr::kMainTexture);
+  const uint32_t header = Field(name, texture_record::kMainTexture);
   ASSERT_NE(header, 0u);
   EXPECT_EQ(Word(header + guest::kD3DResourceDataOffset), block + 256);
-  EXPECT_EQ(Field(name, tr::kFlags) & tr::kBufferAliased, tr::kBufferAliased);
-  EXPECT_EQ(Field(name, tr::kMipLevelLimit), 0u);
+  EXPECT_EQ(Field(name, texture_record::kFlags) & texture_record::kBufferAliased, texture_record::kBufferAliased);
+  EXPECT_EQ(Field(name, texture_record::kMipLevelLimit), 0u);
   EXPECT_EQ(Count("Create("), 0u);
   EXPECT_EQ(Count("Lock("), 0u);
 
   // Another offset points the same header elsewhere.
   Image(kTexSingle, 0, kGlRgba8, 16, 16, kGlRgba, kGlUnsignedByte, 512);
-  EXPECT_EQ(Field(name, tr::kMainTexture), header);
+  EXPECT_EQ(Field(name, texture_record::kMainTexture), header);
   EXPECT_EQ(Word(header + guest::kD3DResourceDataOffset), block + 512);
 }
 
@@ -323,7 +320,7 @@ TEST_F(TextureImagesTest, TiledLevelsReadBackThroughTheRendererByteForByte) {
     } else {
       Image(kTex2D, 0, c.internal, c.width, c.height, c.format, kGlUnsignedByte, Bytes(pixels));
     }
-    ASSERT_NE(Field(name, tr::kFormatWord) & 0x100, 0u) << "tiled";
+    ASSERT_NE(Field(name, texture_record::kFormatWord) & 0x100, 0u) << "tiled";
     Call(addr::kGlBindTexture, {kTex2D, name});  // a later bind puts the texture on unit 0
     kv_plume::TextureFetch f;
     kv_plume::DecodeFetchAt(f, Device() + guest::kD3DTextureFetchOffset, base());

@@ -15,10 +15,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace tm = texture_manager;
-namespace tr = texture_record;
-namespace ss = guest::sampler_state;
-
 constexpr uint32_t kManager = addr::kGlTextureManager;
 constexpr uint32_t kTex2D = 0x9000, kTexRow = 0x9001, kTexCube = 0x9003, kCubeFace = 0x9007;
 
@@ -43,10 +39,10 @@ class TextureObjectsTest : public SamplerTest {
          {top_level::addr::kHeapFree, "HeapFree", 0, 2}});
   }
   uint32_t Word(uint32_t address) { return rex::Load32(base(), address); }
-  uint32_t Record(uint32_t name) { return kManager + tm::Record(name - 1); }
-  uint32_t Slot(uint32_t slot) { return Word(kManager + tm::kBindingSlots + 4 * slot); }
-  uint32_t UnitRecord(uint32_t unit) { return Word(kManager + tm::kCurrentPerUnit + 4 * unit); }
-  uint32_t SearchStart() { return Word(kManager + tm::kSearchStart); }
+  uint32_t Record(uint32_t name) { return kManager + texture_manager::Record(name - 1); }
+  uint32_t Slot(uint32_t slot) { return Word(kManager + texture_manager::kBindingSlots + 4 * slot); }
+  uint32_t UnitRecord(uint32_t unit) { return Word(kManager + texture_manager::kCurrentPerUnit + 4 * unit); }
+  uint32_t SearchStart() { return Word(kManager + texture_manager::kSearchStart); }
   std::vector<uint32_t> Gen(uint32_t n) {
     Call(addr::kGlGenTextures, {n, names});
     std::vector<uint32_t> out;
@@ -67,18 +63,18 @@ class TextureObjectsTest : public SamplerTest {
 TEST_F(TextureObjectsTest, NamesComeFromTheSearchStartAndAFailedRequestTakesNothing) {
   EXPECT_EQ(Gen(3), (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(SearchStart(), 3u);
-  EXPECT_EQ(Word(Record(2) + tr::kFlags), tr::kInUse);
+  EXPECT_EQ(Word(Record(2) + texture_record::kFlags), texture_record::kInUse);
   Delete({2});
   EXPECT_EQ(SearchStart(), 1u);
   EXPECT_EQ(Gen(1), (std::vector<uint32_t>{2}));
   EXPECT_EQ(SearchStart(), 3u);
 
   // Only records 3998 and 3999 free: three names ask too much, and the two stay free.
-  for (uint32_t i = 3; i < 3998; ++i) LayWords(Record(i + 1), {tr::kInUse});
-  LayWords(kManager + tm::kSearchStart, {0});
+  for (uint32_t i = 3; i < 3998; ++i) LayWords(Record(i + 1), {texture_record::kInUse});
+  LayWords(kManager + texture_manager::kSearchStart, {0});
   EXPECT_EQ(Gen(3), (std::vector<uint32_t>{0, 0, 0}));
-  EXPECT_EQ(Word(Record(3999) + tr::kFlags), 0u);
-  EXPECT_EQ(Word(Record(4000) + tr::kFlags), 0u);
+  EXPECT_EQ(Word(Record(3999) + texture_record::kFlags), 0u);
+  EXPECT_EQ(Word(Record(4000) + texture_record::kFlags), 0u);
   EXPECT_EQ(SearchStart(), 0u);
   // Exactly the rest: handed out, and the search start stays 0 at the end.
   EXPECT_EQ(Gen(2), (std::vector<uint32_t>{3999, 4000}));
@@ -96,7 +92,7 @@ TEST_F(TextureObjectsTest, TargetsMapToTheirSlots) {
   for (const Case c : {Case{0x8FFF, -1}, {0x9000, 0}, {0x9001, 0}, {0x9002, 1}, {0x9003, 2}, {0x9004, 3},
                        {0x9005, 2}, {0x900A, 2}, {0x900B, -1}, {0x0DE1, -1}}) {
     Call(addr::kGlTextureSlotForTarget, {kManager, c.target});
-    EXPECT_EQ(Result(), c.slot < 0 ? 0u : kManager + tm::kBindingSlots + 4u * uint32_t(c.slot))
+    EXPECT_EQ(Result(), c.slot < 0 ? 0u : kManager + texture_manager::kBindingSlots + 4u * uint32_t(c.slot))
         << std::hex << c.target;
   }
 }
@@ -107,13 +103,13 @@ TEST_F(TextureObjectsTest, FirstBindSetsDefaultsQuietlyAndLaterBindsApplyEveryth
   EXPECT_TRUE(Take().empty()) << "the first bind touches no device";
   EXPECT_EQ(Slot(0), Record(1));
   EXPECT_EQ(UnitRecord(0), Record(1));
-  EXPECT_EQ(Word(Record(1) + tr::kFlags), tr::kInUse | tr::kDefaultsSet);
+  EXPECT_EQ(Word(Record(1) + texture_record::kFlags), texture_record::kInUse | texture_record::kDefaultsSet);
   const std::vector<uint32_t> defaults{0, 0, 0, 0, 1, 1, 1, 2, 0, 0, 0};
-  for (uint32_t i = 0; i < defaults.size(); ++i) EXPECT_EQ(Word(Record(1) + tr::kBorderColor + 4 * i), defaults[i]) << i;
+  for (uint32_t i = 0; i < defaults.size(); ++i) EXPECT_EQ(Word(Record(1) + texture_record::kBorderColor + 4 * i), defaults[i]) << i;
 
   // A later bind with a texture: the texture, then every sampler state of the record, on the active unit.
-  LayWords(Record(1) + tr::kBorderColor, {0xFFFFFFFF, std::bit_cast<uint32_t>(0.5f), 2, 5, 4, 0, 4, 1, 1, 2, 6});
-  LayWords(Record(1) + tr::kMainTexture, {0x40001000});
+  LayWords(Record(1) + texture_record::kBorderColor, {0xFFFFFFFF, std::bit_cast<uint32_t>(0.5f), 2, 5, 4, 0, 4, 1, 1, 2, 6});
+  LayWords(Record(1) + texture_record::kMainTexture, {0x40001000});
   Call(addr::kGlActiveTexture, {0x84C3});
   Bind(kTex2D, 1);
   EXPECT_EQ(Take(), (std::vector<std::string>{
@@ -125,13 +121,13 @@ TEST_F(TextureObjectsTest, FirstBindSetsDefaultsQuietlyAndLaterBindsApplyEveryth
 }
 
 TEST_F(TextureObjectsTest, AlternateTextureIsSampledOnlyWhenAskedFor) {
-  LayWords(Record(4) + tr::kMainTexture, {0x40001000, 0x40002000});
+  LayWords(Record(4) + texture_record::kMainTexture, {0x40001000, 0x40002000});
   Call(addr::kGlTextureApplyToUnit, {kManager, 1, Record(4)});
-  LayWords(Record(4) + tr::kFlags, {tr::kSampleAlternate});
+  LayWords(Record(4) + texture_record::kFlags, {texture_record::kSampleAlternate});
   Call(addr::kGlTextureApplyToUnit, {kManager, 2, Record(4)});
-  LayWords(Record(4) + tr::kAltTexture, {0});
+  LayWords(Record(4) + texture_record::kAltTexture, {0});
   Call(addr::kGlTextureApplyToUnit, {kManager, 3, Record(4)});
-  LayWords(Record(4) + tr::kMainTexture, {0});
+  LayWords(Record(4) + texture_record::kMainTexture, {0});
   Call(addr::kGlTextureApplyToUnit, {kManager, 4, Record(4)});
   Call(addr::kGlTextureApplyToUnit, {kManager, 5, 0});
   EXPECT_EQ(Take(), (std::vector<std::string>{"SetTexture(1,0x40001000)", "SetTexture(2,0x40002000)",
@@ -139,7 +135,7 @@ TEST_F(TextureObjectsTest, AlternateTextureIsSampledOnlyWhenAskedFor) {
 }
 
 TEST_F(TextureObjectsTest, UnsetClearsOnlyTheRecordsOwnTextureAndReleasesTheQuery) {
-  LayWords(Record(4) + tr::kMainTexture, {0x40001000, 0x40002000});
+  LayWords(Record(4) + texture_record::kMainTexture, {0x40001000, 0x40002000});
   struct Case { uint32_t on_sampler; uint32_t result; std::vector<std::string> trace; };
   for (const Case& c : {Case{0x40001000, 1, {"GetTexture(2)", "SetTexture(2,0)", "Release(0x40001000)"}},
                         Case{0x40002000, 1, {"GetTexture(2)", "SetTexture(2,0)", "Release(0x40002000)"}},
@@ -167,7 +163,7 @@ TEST_F(TextureObjectsTest, BindingEdges) {
   EXPECT_EQ(Slot(2), Record(1));
   Bind(kTexCube, 7);
   EXPECT_EQ(Slot(2), Record(7)) << "a name need not have been generated";
-  EXPECT_EQ(Word(Record(7) + tr::kFlags), tr::kDefaultsSet);
+  EXPECT_EQ(Word(Record(7) + texture_record::kFlags), texture_record::kDefaultsSet);
   Take();
   Bind(kTex2D, 0);
   EXPECT_EQ(Slot(0), 0u);
@@ -179,10 +175,10 @@ TEST_F(TextureObjectsTest, DeletionReleasesEverythingAndUnbinds) {
   Gen(3);
   Bind(kTex2D, 2);
   Bind(kTex2D, 2);
-  LayWords(Record(2) + tr::kImageMemory, {0x50000000, 0x40001000, 0x40002000});
-  LayWords(Record(2) + tr::kFlags, {tr::kInUse | tr::kDefaultsSet | tr::kOwnsImageMemory});
-  LayWords(Record(3) + tr::kMainTexture, {0x40003000});
-  LayWords(Record(3) + tr::kFlags, {tr::kInUse | tr::kBufferAliased});
+  LayWords(Record(2) + texture_record::kImageMemory, {0x50000000, 0x40001000, 0x40002000});
+  LayWords(Record(2) + texture_record::kFlags, {texture_record::kInUse | texture_record::kDefaultsSet | texture_record::kOwnsImageMemory});
+  LayWords(Record(3) + texture_record::kMainTexture, {0x40003000});
+  LayWords(Record(3) + texture_record::kFlags, {texture_record::kInUse | texture_record::kBufferAliased});
   sampler_texture = 0x40001000;
   Take();
   Delete({3, 2, 0, 4001, 0xFFFFFFFF, 9});
@@ -203,7 +199,7 @@ TEST_F(TextureObjectsTest, DeletionReleasesEverythingAndUnbinds) {
   expected.push_back("Delete(0x40003000)");
   EXPECT_EQ(Take(), expected);
   for (uint32_t name : {2u, 3u}) {
-    for (uint32_t off = 0; off < tr::kSize; off += 4) ASSERT_EQ(Word(Record(name) + off), 0u) << name << " " << off;
+    for (uint32_t off = 0; off < texture_record::kSize; off += 4) ASSERT_EQ(Word(Record(name) + off), 0u) << name << " " << off;
   }
   EXPECT_EQ(SearchStart(), 1u);
   EXPECT_EQ(Slot(0), 0u) << "no slot is left on a cleared record";
@@ -211,13 +207,13 @@ TEST_F(TextureObjectsTest, DeletionReleasesEverythingAndUnbinds) {
   // Nothing for n <= 0 or no names.
   Call(addr::kGlDeleteTextures, {0, names});
   Call(addr::kGlDeleteTextures, {1, 0});
-  EXPECT_EQ(Word(Record(1) + tr::kFlags), tr::kInUse);
+  EXPECT_EQ(Word(Record(1) + texture_record::kFlags), texture_record::kInUse);
 }
 
 TEST_F(TextureObjectsTest, ReapplyUsesSlotZeroOrClearsAnEmptyUnit) {
   Gen(1);
   Bind(kTex2D, 1);
-  LayWords(Record(1) + tr::kMainTexture, {0x40001000});
+  LayWords(Record(1) + texture_record::kMainTexture, {0x40001000});
   Take();
   Call(addr::kGlTextureReapplyUnit, {kManager});
   EXPECT_EQ(Take(), (std::vector<std::string>{"SetTexture(0,0x40001000)", "State(0,4,0)", "Smallest(0,0)",
@@ -237,13 +233,13 @@ TEST_F(TextureObjectsTest, ActiveUnitReselectsTheTextureMatrixAndIgnoresUnitsPas
   LayWords(addr::kGlMatrixState + matrix_state::kMode, {0x1702});
   Call(addr::kGlActiveTexture, {0x84C1});
   Call(addr::kGlActiveTexture, {0x84C1});
-  EXPECT_EQ(Word(kManager + tm::kActiveUnit), 1u);
+  EXPECT_EQ(Word(kManager + texture_manager::kActiveUnit), 1u);
   EXPECT_EQ(modes, (std::vector<uint32_t>{0x1702}));
   for (uint32_t bad : {0x84D0u, 0x84BFu, 0u}) Call(addr::kGlActiveTexture, {bad});
-  EXPECT_EQ(Word(kManager + tm::kActiveUnit), 1u);
+  EXPECT_EQ(Word(kManager + texture_manager::kActiveUnit), 1u);
   LayWords(addr::kGlMatrixState + matrix_state::kMode, {0x1700});
   Call(addr::kGlActiveTexture, {0x84CF});
-  EXPECT_EQ(Word(kManager + tm::kActiveUnit), 15u);
+  EXPECT_EQ(Word(kManager + texture_manager::kActiveUnit), 15u);
   EXPECT_EQ(modes.size(), 1u);
 }
 

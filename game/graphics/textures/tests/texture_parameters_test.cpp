@@ -16,9 +16,6 @@
 namespace game::graphics::testing {
 namespace {
 
-namespace tm = texture_manager;
-namespace tr = texture_record;
-
 constexpr uint32_t kManager = addr::kGlTextureManager;
 constexpr uint32_t kTex2D = 0x9000;
 constexpr uint32_t kWrapS = 0x2802, kMagFilter = 0x2800, kMinFilter = 0x2801, kAnisotropy = 0x84FE,
@@ -34,7 +31,7 @@ class TextureParametersTest : public SamplerTest {
     Call(addr::kGlGenTextures, {1, scratch = Alloc(16)});
     name = rex::Load32(base(), scratch);
     Call(addr::kGlBindTexture, {kTex2D, name});
-    record = kManager + tm::Record(name - 1);
+    record = kManager + texture_manager::Record(name - 1);
     SpyOnSamplers();
     Spy({{addr::kGlResumeForCall, "Resume"},
          {addr::kGlCoordReplaceImpl, "CoordReplace", 1, 2}});
@@ -59,14 +56,14 @@ TEST_F(TextureParametersTest, WrapModesMapToAddressModesAndUnmappedOnesChangeNot
     EXPECT_EQ(uint32_t(Result()), c.mode) << std::hex << c.gl;
   }
   Parami(kWrapS, 0x2900);
-  EXPECT_EQ(Field(tr::kAddressU), 2u);
-  EXPECT_EQ(Field(tr::kGlWrapS), 0x2900u);
+  EXPECT_EQ(Field(texture_record::kAddressU), 2u);
+  EXPECT_EQ(Field(texture_record::kGlWrapS), 0x2900u);
   EXPECT_EQ(Take(), (std::vector<std::string>{"State(0,1,2)"}));
   Parami(kWrapS, 0x812E);
   Parami(0x2803, 0x8743);
-  EXPECT_EQ(Field(tr::kAddressU), 2u);
-  EXPECT_EQ(Field(tr::kGlWrapS), 0x2900u);
-  EXPECT_EQ(Field(tr::kAddressV), 1u);
+  EXPECT_EQ(Field(texture_record::kAddressU), 2u);
+  EXPECT_EQ(Field(texture_record::kGlWrapS), 0x2900u);
+  EXPECT_EQ(Field(texture_record::kAddressV), 1u);
   EXPECT_EQ(Take(), (std::vector<std::string>{"State(0,2,1)"}));
 }
 
@@ -78,15 +75,15 @@ TEST_F(TextureParametersTest, FiltersTakeThePlainMappingWithoutAnisotropy) {
   for (const Case& c : cases) {
     Parami(kMinFilter, c.gl);
     Parami(kMagFilter, c.gl);
-    EXPECT_EQ(Field(tr::kMinFilter), c.min) << std::hex << c.gl;
-    EXPECT_EQ(Field(tr::kMipFilter), c.mip) << std::hex << c.gl;
-    EXPECT_EQ(Field(tr::kMagFilter), c.mag) << std::hex << c.gl;
+    EXPECT_EQ(Field(texture_record::kMinFilter), c.min) << std::hex << c.gl;
+    EXPECT_EQ(Field(texture_record::kMipFilter), c.mip) << std::hex << c.gl;
+    EXPECT_EQ(Field(texture_record::kMagFilter), c.mag) << std::hex << c.gl;
   }
   Take();
   Parami(kMinFilter, 0x2701);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Min(0,1)", "State(0,7,0)"}));
   Parami(kMinFilter, 0x2704);
-  EXPECT_EQ(Field(tr::kGlMinFilter), 0x2701u) << "not even the GL copy";
+  EXPECT_EQ(Field(texture_record::kGlMinFilter), 0x2701u) << "not even the GL copy";
   EXPECT_TRUE(Take().empty());
 }
 
@@ -95,73 +92,73 @@ TEST_F(TextureParametersTest, AnisotropyTruncatesCapsAndRestoresTheStoredFilters
   Parami(kMagFilter, kNearest);
   Take();
   Paramf(kAnisotropy, 4.7f);
-  EXPECT_EQ(Field(tr::kMaxAnisotropy), 4u);
-  EXPECT_EQ(Field(tr::kMinFilter), 4u);
-  EXPECT_EQ(Field(tr::kMagFilter), 4u);
+  EXPECT_EQ(Field(texture_record::kMaxAnisotropy), 4u);
+  EXPECT_EQ(Field(texture_record::kMinFilter), 4u);
+  EXPECT_EQ(Field(texture_record::kMagFilter), 4u);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Min(0,4)", "Mag(0,4)", "State(0,7,0)", "State(0,10,4)"}));
   // Any filter now stays anisotropic, the mip filter as it was.
   Parami(kMinFilter, 0x2703);
-  EXPECT_EQ(Field(tr::kMinFilter), 4u);
-  EXPECT_EQ(Field(tr::kMipFilter), 0u);
+  EXPECT_EQ(Field(texture_record::kMinFilter), 4u);
+  EXPECT_EQ(Field(texture_record::kMipFilter), 0u);
   Paramf(kAnisotropy, 40.0f);
-  EXPECT_EQ(Field(tr::kMaxAnisotropy), 16u);
+  EXPECT_EQ(Field(texture_record::kMaxAnisotropy), 16u);
   Take();
   Paramf(kAnisotropy, 1.0f);
-  EXPECT_EQ(Field(tr::kMaxAnisotropy), 1u);
-  EXPECT_EQ(Field(tr::kMinFilter), 1u);
-  EXPECT_EQ(Field(tr::kMipFilter), 1u);
-  EXPECT_EQ(Field(tr::kMagFilter), 0u);
+  EXPECT_EQ(Field(texture_record::kMaxAnisotropy), 1u);
+  EXPECT_EQ(Field(texture_record::kMinFilter), 1u);
+  EXPECT_EQ(Field(texture_record::kMipFilter), 1u);
+  EXPECT_EQ(Field(texture_record::kMagFilter), 0u);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Min(0,1)", "State(0,7,1)", "Mag(0,0)"}));
   // 1.5 truncates to 1 but still switches both filters to anisotropic; the next filter call maps plainly.
   Paramf(kAnisotropy, 1.5f);
-  EXPECT_EQ(Field(tr::kMaxAnisotropy), 1u);
-  EXPECT_EQ(Field(tr::kMinFilter), 4u);
+  EXPECT_EQ(Field(texture_record::kMaxAnisotropy), 1u);
+  EXPECT_EQ(Field(texture_record::kMinFilter), 4u);
   Parami(kMinFilter, kNearest);
-  EXPECT_EQ(Field(tr::kMinFilter), 0u);
+  EXPECT_EQ(Field(texture_record::kMinFilter), 0u);
 }
 
 TEST_F(TextureParametersTest, BorderColourIsAllOrNothingAndMipRangeAndBiasGoStraightToTheDevice) {
   const uint32_t colour = Alloc(16);
   rex::StoreF32(base(), colour, 0.0f);
   Call(addr::kGlTexParameterv, {kTex2D, kBorderColor, colour});
-  EXPECT_EQ(Field(tr::kBorderColor), 0u);
+  EXPECT_EQ(Field(texture_record::kBorderColor), 0u);
   rex::StoreF32(base(), colour + 8, 0.5f);  // blue: 127 on the 8-bit scale
   Call(addr::kGlTexParameterv, {kTex2D, kBorderColor, colour});
-  EXPECT_EQ(Field(tr::kBorderColor), 0xFFFFFFFFu);
-  EXPECT_EQ(rex::LoadF32(base(), record + tr::kGlBorderColor + 8), 0.5f);
+  EXPECT_EQ(Field(texture_record::kBorderColor), 0xFFFFFFFFu);
+  EXPECT_EQ(rex::LoadF32(base(), record + texture_record::kGlBorderColor + 8), 0.5f);
   Parami(kBaseLevel, 2);
   Parami(kMaxLevel, 5);
   Paramf(kLodBias, -1.5f);
-  EXPECT_EQ(Field(tr::kFirstMipLevel), 2u);
-  EXPECT_EQ(Field(tr::kMipLevelLimit), 5u);
-  EXPECT_EQ(Field(tr::kLodBias), std::bit_cast<uint32_t>(-1.5f));
+  EXPECT_EQ(Field(texture_record::kFirstMipLevel), 2u);
+  EXPECT_EQ(Field(texture_record::kMipLevelLimit), 5u);
+  EXPECT_EQ(Field(texture_record::kLodBias), std::bit_cast<uint32_t>(-1.5f));
   EXPECT_EQ(Take(), (std::vector<std::string>{"State(0,4,0)", "State(0,4,0xFFFFFFFF)", "Largest(0,2)", "Smallest(0,5)",
                                               "Bias(0,0xBFC00000)"}));
   // An empty slot takes nothing.
   Call(addr::kGlBindTexture, {kTex2D, 0});
   Take();
   Parami(kMaxLevel, 9);
-  EXPECT_EQ(Field(tr::kMipLevelLimit), 5u);
+  EXPECT_EQ(Field(texture_record::kMipLevelLimit), 5u);
   EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(TextureParametersTest, AHalfFloatTextureSamplesItsExactAlternateForPurePointSampling) {
   constexpr uint32_t kGlRgba16f = 0x881A, kGlRgba = 0x1908, kGlFloat = 0x1406;
   rex::CallGuestWithStack(ctx, base(), addr::kGlTexImage2D, {kTex2D, 0, kGlRgba16f, 64, 64, 0, kGlRgba, kGlFloat, 0});
-  const uint32_t main = Field(tr::kMainTexture), alternate = Field(tr::kAltTexture);
+  const uint32_t main = Field(texture_record::kMainTexture), alternate = Field(texture_record::kAltTexture);
   ASSERT_NE(alternate, 0u);
   EXPECT_EQ(rex::Load32(base(), alternate + guest::kD3DResourceDataOffset),
             rex::Load32(base(), main + guest::kD3DResourceDataOffset));
   Call(addr::kGlBindTexture, {kTex2D, name});
   Take();
   Parami(kMinFilter, kNearest);
-  EXPECT_EQ(Field(tr::kFlags) & tr::kSampleAlternate, 0u) << "magnification still linear";
+  EXPECT_EQ(Field(texture_record::kFlags) & texture_record::kSampleAlternate, 0u) << "magnification still linear";
   Take();
   Parami(kMagFilter, kNearest);
-  EXPECT_NE(Field(tr::kFlags) & tr::kSampleAlternate, 0u);
+  EXPECT_NE(Field(texture_record::kFlags) & texture_record::kSampleAlternate, 0u);
   EXPECT_EQ(Take()[1], fmt::format("SetTexture(0,0x{:X})", alternate));
   Parami(kMagFilter, kLinear);
-  EXPECT_EQ(Field(tr::kFlags) & tr::kSampleAlternate, 0u);
+  EXPECT_EQ(Field(texture_record::kFlags) & texture_record::kSampleAlternate, 0u);
   EXPECT_EQ(Take()[1], fmt::format("SetTexture(0,0x{:X})", main));
 }
 
@@ -180,7 +177,7 @@ TEST_F(TextureParametersTest, EnvironmentTakesOnlyLodBiasAndCoordReplaceAndBrack
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[0], "Resume");
   EXPECT_EQ(calls[1], "Bias(0,0x3E800000)");
-  EXPECT_EQ(Field(tr::kLodBias), 0u) << "the record keeps its own bias";
+  EXPECT_EQ(Field(texture_record::kLodBias), 0u) << "the record keeps its own bias";
   Call(addr::kGlLeaveSuspendMode);
 }
 

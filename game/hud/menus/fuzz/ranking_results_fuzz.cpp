@@ -30,18 +30,8 @@
 
 namespace {
 
-namespace addr = game::hud::addr;
-namespace orl = game::hud::online_ranking;
-namespace sh = game::shell::addr;
-namespace sv = game::services::addr;
-namespace in = game::input::addr;
-namespace gfx = game::graphics::addr;
-namespace tl = game::top_level::addr;
-namespace lr = game::services::leaderboard_results;
-namespace um = game::shell::ui_menu;
-
-constexpr uint32_t kMenu = addr::kOnlineRankingTask + orl::kMenu;
-constexpr uint32_t kBufferSize = lr::kRows + 56 * lr::kMaxRows;
+constexpr uint32_t kMenu = game::hu::kOnlineRankingTask + game::hud::online_ranking::kMenu;
+constexpr uint32_t kBufferSize = game::services::leaderboard_results::kRows + 56 * game::services::leaderboard_results::kMaxRows;
 constexpr uint32_t kControlBytes = 8;
 
 uint32_t g_buffer = 0, g_text = 0;
@@ -62,14 +52,14 @@ void Text(PPCContext& ctx, uint8_t*) { ctx.r3 = g_text; }
 // A text printed through the plain format is never a pointer into the buffer, and is terminated
 // within 16 bytes; the names are the default prints of other texts than the menu's.
 void CheckArgument(uint32_t format, uint32_t arg) {
-  if (format != tl::kOneTextFormat || arg == g_text) return;
+  if (format != game::tl::kOneTextFormat || arg == g_text) return;
   FUZZ_CHECK(arg < g_buffer || arg >= g_buffer + kBufferSize);
   FUZZ_CHECK(strnlen(reinterpret_cast<const char*>(rex::HostPtr(g_base, arg)), 17) <= 16);
 }
 void PrintfFlags(PPCContext& ctx, uint8_t*) { CheckArgument(uint32_t(ctx.r5), uint32_t(ctx.r6)); }
 void PrintfDefault(PPCContext& ctx, uint8_t*) {
   CheckArgument(uint32_t(ctx.r4), uint32_t(ctx.r5));
-  if (uint32_t(ctx.r4) == tl::kOneTextFormat && uint32_t(ctx.r5) != g_text) ++g_names;
+  if (uint32_t(ctx.r4) == game::tl::kOneTextFormat && uint32_t(ctx.r5) != g_text) ++g_names;
 }
 // The digit strings: an empty text, so that only the menu's own reads are fuzzed.
 void EmptyString(PPCContext& ctx, uint8_t* base) { guest::GuestString(ctx, base, uint32_t(ctx.r3)).Construct(); }
@@ -82,34 +72,34 @@ void Measure(PPCContext& ctx, uint8_t* base) {
 void SetUp(rex::fuzzing::Harness& h) {
   g_base = h.base();
   auto& d = h.dispatcher();
-  for (uint32_t a : {sh::kUiTransitionUpdate, in::kInputEnablePlayers, sh::kUiMenuSetCaptionB, sh::kUiTransitionHide,
-                     sv::kOnlineServiceTaskCancel, sh::kSpriteTrioSetSideFlag, sh::kSpriteTrioSetValue, in::kUiSoundMove,
-                     in::kUiSoundConfirm, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionShow, sh::kUiMenuHandleInput,
-                     sh::kUiMenuEndLayers, tl::kRegistryRequestEnd, sh::kSpriteTrioRelease, sh::kUiMenuOnMoveDefault,
-                     sv::kRequestGamerCardUi, gfx::kTextDrawRecordInit, gfx::kFontRefInit, game::assets::addr::kIdObjectDescInit3D,
-                     gfx::kFontRefBind, gfx::kFontRefSelectVariant, gfx::kFontRefSetSizeLocalized, gfx::kFontRefSetSize,
-                     sh::kSpriteTrioPlace, sh::kSpriteTrioPointsPlace, sh::kUiTransitionHoldStep, addr::kSpriteDescInit,
-                     game::text_draw::addr::kDrawQueueAddDesc, gfx::kTextRecordSetPosition}) {
+  for (uint32_t a : {game::sh::kUiTransitionUpdate, game::in::kInputEnablePlayers, game::sh::kUiMenuSetCaptionB, game::sh::kUiTransitionHide,
+                     game::sv::kOnlineServiceTaskCancel, game::sh::kSpriteTrioSetSideFlag, game::sh::kSpriteTrioSetValue, game::in::kUiSoundMove,
+                     game::in::kUiSoundConfirm, game::sh::kUiTransitionSetDrawOrder, game::sh::kUiTransitionShow, game::sh::kUiMenuHandleInput,
+                     game::sh::kUiMenuEndLayers, game::tl::kRegistryRequestEnd, game::sh::kSpriteTrioRelease, game::sh::kUiMenuOnMoveDefault,
+                     game::sv::kRequestGamerCardUi, game::gfx::kTextDrawRecordInit, game::gfx::kFontRefInit, game::assets::addr::kIdObjectDescInit3D,
+                     game::gfx::kFontRefBind, game::gfx::kFontRefSelectVariant, game::gfx::kFontRefSetSizeLocalized, game::gfx::kFontRefSetSize,
+                     game::sh::kSpriteTrioPlace, game::sh::kSpriteTrioPointsPlace, game::sh::kUiTransitionHoldStep, game::hu::kSpriteDescInit,
+                     game::text_draw::addr::kDrawQueueAddDesc, game::gfx::kTextRecordSetPosition}) {
     d.SetFunction(a, &rex::fuzzing::DoesNothing);
   }
-  for (uint32_t a : {sh::kUiMenuLayersAlive, tl::kRegistryContains, sv::kStartLeaderboardRead, sv::kActiveUserOnlineReady,
-                     sv::kUserSigninFlagsIsOne}) {
+  for (uint32_t a : {game::sh::kUiMenuLayersAlive, game::tl::kRegistryContains, game::sv::kStartLeaderboardRead, game::sv::kActiveUserOnlineReady,
+                     game::sv::kUserSigninFlagsIsOne}) {
     d.SetFunction(a, &rex::fuzzing::Answers<0>);
   }
-  for (uint32_t a : {sh::kUiTransitionIsIdle, sv::kSystemUiRequestIdle, sh::kUiTransitionIsShown}) d.SetFunction(a, &rex::fuzzing::Answers<1>);
-  for (uint32_t a : {in::kInputPlayerPressedB, in::kInputPlayerPressing, in::kInputPlayerHolding, sh::kResultTaskGetResult,
-                     sv::kActiveUserIndex}) {
+  for (uint32_t a : {game::sh::kUiTransitionIsIdle, game::sv::kSystemUiRequestIdle, game::sh::kUiTransitionIsShown}) d.SetFunction(a, &rex::fuzzing::Answers<1>);
+  for (uint32_t a : {game::in::kInputPlayerPressedB, game::in::kInputPlayerPressing, game::in::kInputPlayerHolding, game::sh::kResultTaskGetResult,
+                     game::sv::kActiveUserIndex}) {
     d.SetFunction(a, &NoPlayer);
   }
-  d.SetFunction(sv::kOnlineServiceTaskResults, &Results);
-  d.SetFunction(sv::kOnlineServiceTaskPoll, &Poll);
-  d.SetFunction(sh::kUiTransitionRefresh, &Refresh);
+  d.SetFunction(game::sv::kOnlineServiceTaskResults, &Results);
+  d.SetFunction(game::sv::kOnlineServiceTaskPoll, &Poll);
+  d.SetFunction(game::sh::kUiTransitionRefresh, &Refresh);
   d.SetFunction(game::text_draw::addr::kTextGet, &Text);
-  d.SetFunction(gfx::kTextPrintfFlags, &PrintfFlags);
-  d.SetFunction(gfx::kTextPrintfDefault, &PrintfDefault);
-  d.SetFunction(gfx::kTextMeasure, &Measure);
-  d.SetFunction(addr::kTimeDigitString, &EmptyString);
-  d.SetFunction(addr::kNumberDigitString, &EmptyString);
+  d.SetFunction(game::gfx::kTextPrintfFlags, &PrintfFlags);
+  d.SetFunction(game::gfx::kTextPrintfDefault, &PrintfDefault);
+  d.SetFunction(game::gfx::kTextMeasure, &Measure);
+  d.SetFunction(game::hu::kTimeDigitString, &EmptyString);
+  d.SetFunction(game::hu::kNumberDigitString, &EmptyString);
 }
 
 }  // namespace
@@ -130,27 +120,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t first = int8_t(data[3]) * int32_t(data[4] & 0x7F), cursor = data[5] % 10;
   const bool aligning = data[6] & 1;
   const int32_t direction = data[6] & 2 ? 1 : -1;
-  rex::FillGuest(base, kMenu, 0, orl::kMenuSize);
-  rex::Store32(base, addr::kOnlineRankingEntryMode, uint32_t(entry));
-  rex::Store32(base, kMenu + orl::kBoard, uint32_t(board));
-  rex::Store32(base, kMenu + orl::kLastBoard, 6);
-  rex::Store32(base, kMenu + um::kCursorB, uint32_t(view));
-  rex::Store32(base, kMenu + orl::kFirst, uint32_t(aligning ? -1 : first));
-  rex::Store32(base, kMenu + um::kCursorA, uint32_t(cursor));
-  rex::Store32(base, kMenu + um::kCaptionB, uint32_t(um::kNoCaption));
-  rex::Store8(base, kMenu + orl::kListActive, 1);
-  rex::Store8(base, kMenu + orl::kRequesting, 1);
+  rex::FillGuest(base, kMenu, 0, game::hud::online_ranking::kMenuSize);
+  rex::Store32(base, game::hu::kOnlineRankingEntryMode, uint32_t(entry));
+  rex::Store32(base, kMenu + game::hud::online_ranking::kBoard, uint32_t(board));
+  rex::Store32(base, kMenu + game::hud::online_ranking::kLastBoard, 6);
+  rex::Store32(base, kMenu + game::shell::ui_menu::kCursorB, uint32_t(view));
+  rex::Store32(base, kMenu + game::hud::online_ranking::kFirst, uint32_t(aligning ? -1 : first));
+  rex::Store32(base, kMenu + game::shell::ui_menu::kCursorA, uint32_t(cursor));
+  rex::Store32(base, kMenu + game::shell::ui_menu::kCaptionB, uint32_t(game::shell::ui_menu::kNoCaption));
+  rex::Store8(base, kMenu + game::hud::online_ranking::kListActive, 1);
+  rex::Store8(base, kMenu + game::hud::online_ranking::kRequesting, 1);
   // The request finishes with success; the row under the cursor is taken.
-  h.Call(ctx, addr::kOnlineRankingMenuUpdate, {kMenu});
-  const int32_t rows = std::clamp<int32_t>(int16_t(rex::Load16(base, g_buffer + lr::kRowCount)), 0, lr::kMaxRows);
-  const bool valid = rex::Load8(base, kMenu + orl::kResultsValid) != 0;
-  const int32_t row = int32_t(rex::Load32(base, kMenu + um::kCursorA));
+  h.Call(ctx, game::hu::kOnlineRankingMenuUpdate, {kMenu});
+  const int32_t rows = std::clamp<int32_t>(int16_t(rex::Load16(base, g_buffer + game::services::leaderboard_results::kRowCount)), 0, game::services::leaderboard_results::kMaxRows);
+  const bool valid = rex::Load8(base, kMenu + game::hud::online_ranking::kResultsValid) != 0;
+  const int32_t row = int32_t(rex::Load32(base, kMenu + game::shell::ui_menu::kCursorA));
   if (aligning && valid) FUZZ_CHECK(row >= 0 && row <= 9);
-  if (rex::Load8(base, kMenu + orl::kRowSelected) != 0) FUZZ_CHECK(valid && rows > 0);
-  if (rex::Load64(base, kMenu + orl::kPickedPlayer) != 0) FUZZ_CHECK(entry == 0);
-  h.Call(ctx, addr::kOnlineRankingMenuOnVerticalMove, {kMenu, uint32_t(direction)});
-  FUZZ_CHECK(int32_t(rex::Load32(base, kMenu + um::kCursorA)) >= 0 && int32_t(rex::Load32(base, kMenu + um::kCursorA)) <= 9);
-  h.Call(ctx, addr::kOnlineRankingMenuDraw, {kMenu});
+  if (rex::Load8(base, kMenu + game::hud::online_ranking::kRowSelected) != 0) FUZZ_CHECK(valid && rows > 0);
+  if (rex::Load64(base, kMenu + game::hud::online_ranking::kPickedPlayer) != 0) FUZZ_CHECK(entry == 0);
+  h.Call(ctx, game::hu::kOnlineRankingMenuOnVerticalMove, {kMenu, uint32_t(direction)});
+  FUZZ_CHECK(int32_t(rex::Load32(base, kMenu + game::shell::ui_menu::kCursorA)) >= 0 && int32_t(rex::Load32(base, kMenu + game::shell::ui_menu::kCursorA)) <= 9);
+  h.Call(ctx, game::hu::kOnlineRankingMenuDraw, {kMenu});
   FUZZ_CHECK(g_names <= 10);
   h.EndInput();
   return 0;

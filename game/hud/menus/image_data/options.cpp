@@ -12,9 +12,6 @@
 
 namespace {
 
-namespace addr = game::hud::addr;
-namespace sh = game::shell::addr;
-
 void LayTable(uint8_t* base, uint32_t table, std::initializer_list<uint32_t> slots) {
   uint32_t at = table;
   for (uint32_t slot : slots) {
@@ -24,65 +21,65 @@ void LayTable(uint8_t* base, uint32_t table, std::initializer_list<uint32_t> slo
 }
 
 void LayOptionsTables(uint8_t* base) {
-  LayTable(base, addr::kOptionsMenuSetVtable,
-           {addr::kOptionsMenuSetDelete, addr::kOptionsMenuSetStart, addr::kOptionsMenuSetUpdate,
-            addr::kOptionsMenuSetEnd, addr::kOptionsMenuSetDraw, addr::kOptionsNoOperation});
-  LayTable(base, addr::kOptionsTopMenuVtable,
-           {addr::kOptionsTopMenuDelete, addr::kOptionsTopMenuStart, addr::kOptionsTopMenuUpdate,
-            addr::kOptionsRowsEnd, addr::kOptionsTopMenuDraw, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical,
-            sh::kUiMenuOnMoveDefault, addr::kOptionsTopMenuOnCancel, addr::kOptionsTopMenuOnConfirm, sh::kUiMenuOpen});
+  LayTable(base, game::hu::kOptionsMenuSetVtable,
+           {game::hu::kOptionsMenuSetDelete, game::hu::kOptionsMenuSetStart, game::hu::kOptionsMenuSetUpdate,
+            game::hu::kOptionsMenuSetEnd, game::hu::kOptionsMenuSetDraw, game::hu::kOptionsNoOperation});
+  LayTable(base, game::hu::kOptionsTopMenuVtable,
+           {game::hu::kOptionsTopMenuDelete, game::hu::kOptionsTopMenuStart, game::hu::kOptionsTopMenuUpdate,
+            game::hu::kOptionsRowsEnd, game::hu::kOptionsTopMenuDraw, game::sh::kUiMenuNoOperation, game::hu::kOptionsRowsOnVertical,
+            game::sh::kUiMenuOnMoveDefault, game::hu::kOptionsTopMenuOnCancel, game::hu::kOptionsTopMenuOnConfirm, game::sh::kUiMenuOpen});
   // The records chooser shares its end and vertical move with the top menu.
-  LayTable(base, addr::kRecordsMenuVtable,
-           {addr::kRecordsMenuDelete, addr::kRecordsMenuStart, addr::kRecordsMenuUpdate, addr::kOptionsRowsEnd,
-            addr::kRecordsMenuDraw, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical, sh::kUiMenuOnMoveDefault,
-            addr::kRecordsMenuOnCancel, addr::kRecordsMenuOnConfirm, sh::kUiMenuOpen});
-  LayTable(base, addr::kRecordsViewMenuVtable,
-           {addr::kRecordsViewMenuDelete, addr::kRecordsViewMenuStart, addr::kRecordsViewMenuUpdate,
-            addr::kRecordsViewMenuEnd, addr::kRecordsViewMenuDraw, sh::kUiMenuNoOperation,
-            addr::kRecordsViewMenuOnVertical, addr::kRecordsViewMenuOnHorizontal, addr::kRecordsViewMenuOnCancel,
-            sh::kUiMenuOnConfirmDefault, sh::kUiMenuOpen});
+  LayTable(base, game::hu::kRecordsMenuVtable,
+           {game::hu::kRecordsMenuDelete, game::hu::kRecordsMenuStart, game::hu::kRecordsMenuUpdate, game::hu::kOptionsRowsEnd,
+            game::hu::kRecordsMenuDraw, game::sh::kUiMenuNoOperation, game::hu::kOptionsRowsOnVertical, game::sh::kUiMenuOnMoveDefault,
+            game::hu::kRecordsMenuOnCancel, game::hu::kRecordsMenuOnConfirm, game::sh::kUiMenuOpen});
+  LayTable(base, game::hu::kRecordsViewMenuVtable,
+           {game::hu::kRecordsViewMenuDelete, game::hu::kRecordsViewMenuStart, game::hu::kRecordsViewMenuUpdate,
+            game::hu::kRecordsViewMenuEnd, game::hu::kRecordsViewMenuDraw, game::sh::kUiMenuNoOperation,
+            game::hu::kRecordsViewMenuOnVertical, game::hu::kRecordsViewMenuOnHorizontal, game::hu::kRecordsViewMenuOnCancel,
+            game::sh::kUiMenuOnConfirmDefault, game::sh::kUiMenuOpen});
   // The profile menu shares its end with the top menu.
-  LayTable(base, addr::kProfileSaveLoadMenuVtable,
-           {addr::kProfileSaveLoadMenuDelete, addr::kProfileSaveLoadMenuStart, addr::kProfileSaveLoadMenuUpdate,
-            addr::kOptionsRowsEnd, addr::kProfileSaveLoadMenuDraw, sh::kUiMenuNoOperation,
-            addr::kProfileSaveLoadMenuOnVertical, sh::kUiMenuOnMoveDefault, addr::kProfileSaveLoadMenuOnCancel,
-            addr::kProfileSaveLoadMenuOnConfirm, sh::kUiMenuOpen});
+  LayTable(base, game::hu::kProfileSaveLoadMenuVtable,
+           {game::hu::kProfileSaveLoadMenuDelete, game::hu::kProfileSaveLoadMenuStart, game::hu::kProfileSaveLoadMenuUpdate,
+            game::hu::kOptionsRowsEnd, game::hu::kProfileSaveLoadMenuDraw, game::sh::kUiMenuNoOperation,
+            game::hu::kProfileSaveLoadMenuOnVertical, game::sh::kUiMenuOnMoveDefault, game::hu::kProfileSaveLoadMenuOnCancel,
+            game::hu::kProfileSaveLoadMenuOnConfirm, game::sh::kUiMenuOpen});
   // The page screens.
-  LayTable(base, addr::kOptionsPagesMenuVtable,
-           {addr::kOptionsPagesMenuDelete, addr::kOptionsPagesMenuStart, addr::kOptionsPagesMenuUpdate,
-            addr::kOptionsPagesMenuEnd, addr::kOptionsPagesMenuDraw, sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault,
-            sh::kUiMenuOnMoveDefault, addr::kOptionsPagesMenuOnCancel, addr::kOptionsPagesMenuOnConfirm,
-            sh::kUiMenuOpen});
-  LayTable(base, addr::kOptionsAssetPagesMenuVtable,
-           {addr::kOptionsAssetPagesMenuDelete, addr::kOptionsAssetPagesMenuStart,
-            addr::kOptionsAssetPagesMenuUpdate, addr::kOptionsAssetPagesMenuEnd, addr::kOptionsAssetPagesMenuDraw,
-            sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault,
-            addr::kOptionsAssetPagesMenuOnCancel, addr::kOptionsAssetPagesMenuOnConfirm, sh::kUiMenuOpen});
-  LayTable(base, addr::kOptionsSettingsMenuVtable,
-           {addr::kOptionsSettingsMenuDelete, addr::kOptionsSettingsMenuStart, addr::kOptionsSettingsMenuUpdate,
-            addr::kOptionsSettingsMenuEnd, addr::kOptionsSettingsMenuDraw, sh::kUiMenuNoOperation,
-            addr::kOptionsSettingsMenuOnVertical, addr::kOptionsSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
-            addr::kOptionsSettingsMenuOnConfirm, sh::kUiMenuOpen});
-  LayTable(base, addr::kRangeSettingsMenuVtable,
-           {addr::kRangeSettingsMenuDelete, addr::kRangeSettingsMenuStart, addr::kRangeSettingsMenuUpdate,
-            addr::kRangeSettingsMenuEnd, addr::kRangeSettingsMenuDraw, sh::kUiMenuNoOperation,
-            addr::kRangeSettingsMenuOnVertical, addr::kRangeSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
-            addr::kRangeSettingsMenuOnConfirm, sh::kUiMenuOpen});
-  LayTable(base, addr::kControlConfigMenuVtable,
-           {addr::kControlConfigMenuDelete, addr::kControlConfigMenuStart, addr::kControlConfigMenuUpdate,
-            addr::kControlConfigMenuEnd, addr::kControlConfigMenuDraw, sh::kUiMenuNoOperation,
-            addr::kControlConfigMenuOnVertical, addr::kControlConfigMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
-            addr::kControlConfigMenuOnConfirm, sh::kUiMenuOpen});
+  LayTable(base, game::hu::kOptionsPagesMenuVtable,
+           {game::hu::kOptionsPagesMenuDelete, game::hu::kOptionsPagesMenuStart, game::hu::kOptionsPagesMenuUpdate,
+            game::hu::kOptionsPagesMenuEnd, game::hu::kOptionsPagesMenuDraw, game::sh::kUiMenuNoOperation, game::sh::kUiMenuOnMoveDefault,
+            game::sh::kUiMenuOnMoveDefault, game::hu::kOptionsPagesMenuOnCancel, game::hu::kOptionsPagesMenuOnConfirm,
+            game::sh::kUiMenuOpen});
+  LayTable(base, game::hu::kOptionsAssetPagesMenuVtable,
+           {game::hu::kOptionsAssetPagesMenuDelete, game::hu::kOptionsAssetPagesMenuStart,
+            game::hu::kOptionsAssetPagesMenuUpdate, game::hu::kOptionsAssetPagesMenuEnd, game::hu::kOptionsAssetPagesMenuDraw,
+            game::sh::kUiMenuNoOperation, game::sh::kUiMenuOnMoveDefault, game::sh::kUiMenuOnMoveDefault,
+            game::hu::kOptionsAssetPagesMenuOnCancel, game::hu::kOptionsAssetPagesMenuOnConfirm, game::sh::kUiMenuOpen});
+  LayTable(base, game::hu::kOptionsSettingsMenuVtable,
+           {game::hu::kOptionsSettingsMenuDelete, game::hu::kOptionsSettingsMenuStart, game::hu::kOptionsSettingsMenuUpdate,
+            game::hu::kOptionsSettingsMenuEnd, game::hu::kOptionsSettingsMenuDraw, game::sh::kUiMenuNoOperation,
+            game::hu::kOptionsSettingsMenuOnVertical, game::hu::kOptionsSettingsMenuOnHorizontal, game::sh::kUiMenuOnCancelDefault,
+            game::hu::kOptionsSettingsMenuOnConfirm, game::sh::kUiMenuOpen});
+  LayTable(base, game::hu::kRangeSettingsMenuVtable,
+           {game::hu::kRangeSettingsMenuDelete, game::hu::kRangeSettingsMenuStart, game::hu::kRangeSettingsMenuUpdate,
+            game::hu::kRangeSettingsMenuEnd, game::hu::kRangeSettingsMenuDraw, game::sh::kUiMenuNoOperation,
+            game::hu::kRangeSettingsMenuOnVertical, game::hu::kRangeSettingsMenuOnHorizontal, game::sh::kUiMenuOnCancelDefault,
+            game::hu::kRangeSettingsMenuOnConfirm, game::sh::kUiMenuOpen});
+  LayTable(base, game::hu::kControlConfigMenuVtable,
+           {game::hu::kControlConfigMenuDelete, game::hu::kControlConfigMenuStart, game::hu::kControlConfigMenuUpdate,
+            game::hu::kControlConfigMenuEnd, game::hu::kControlConfigMenuDraw, game::sh::kUiMenuNoOperation,
+            game::hu::kControlConfigMenuOnVertical, game::hu::kControlConfigMenuOnHorizontal, game::sh::kUiMenuOnCancelDefault,
+            game::hu::kControlConfigMenuOnConfirm, game::sh::kUiMenuOpen});
   static constexpr const char* kNames[8] = {"OptTop",   "OptPages", "OptPad",     "OptSet",
                                             "OptRange", "OptRecs",  "OptProfile", "OptView"};
-  for (uint32_t i = 0; i < 8; ++i) rex::StoreString(base, addr::kOptionsMemberNames + 16 * i, kNames[i]);
-  rex::StoreString(base, addr::kProfileDialogName, "OptLoadAsk");
-  rex::StoreString(base, addr::kRangeDialogName, "OptRangeAsk");
+  for (uint32_t i = 0; i < 8; ++i) rex::StoreString(base, game::hu::kOptionsMemberNames + 16 * i, kNames[i]);
+  rex::StoreString(base, game::hu::kProfileDialogName, "OptLoadAsk");
+  rex::StoreString(base, game::hu::kRangeDialogName, "OptRangeAsk");
   // The asset page's last-page lines: a 20 x 20 font, three lines 32 apart.
   static constexpr float kAssetLayout[8] = {20.0f, 20.0f, 96.0f, 480.0f, 96.0f, 512.0f, 96.0f, 544.0f};
-  for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base, addr::kAssetPageTextLayout + 4 * i, kAssetLayout[i]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOptionsMenuSetInitialiserSlot - 1),
-               addr::kOptionsMenuSetInitialiser);
+  for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base, game::hu::kAssetPageTextLayout + 4 * i, kAssetLayout[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::hu::kOptionsMenuSetInitialiserSlot - 1),
+               game::hu::kOptionsMenuSetInitialiser);
 }
 
 }  // namespace

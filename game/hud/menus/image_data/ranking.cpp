@@ -11,28 +11,25 @@
 
 namespace {
 
-namespace addr = game::hud::addr;
-namespace sh = game::shell::addr;
-
 void LayRankingTables(uint8_t* base) {
-  const uint32_t menu[] = {addr::kOnlineRankingMenuDeletingDestruct,
-                           addr::kOnlineRankingMenuStart,
-                           addr::kOnlineRankingMenuUpdate,
-                           addr::kOnlineRankingMenuEnd,
-                           addr::kOnlineRankingMenuDraw,
-                           sh::kUiMenuNoOperation,
-                           addr::kOnlineRankingMenuOnVerticalMove,
-                           addr::kOnlineRankingMenuOnHorizontalMove,
-                           addr::kOnlineRankingMenuOnCancel,
-                           addr::kOnlineRankingMenuOnConfirm,
-                           sh::kUiMenuOpen};
-  for (uint32_t i = 0; i < 11; ++i) rex::Store32(base, addr::kOnlineRankingMenuVtable + 4 * i, menu[i]);
-  const uint32_t task[] = {addr::kOnlineRankingTaskDeletingDestruct, addr::kOnlineRankingTaskStart,
-                           addr::kOnlineRankingTaskUpdate,           addr::kOnlineRankingTaskEnd,
-                           addr::kOnlineRankingTaskDraw,             addr::kOptionsNoOperation};
-  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, addr::kOnlineRankingTaskVtable + 4 * i, task[i]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOnlineRankingInitialiserSlot - 1),
-               addr::kOnlineRankingInitialiser);
+  const uint32_t menu[] = {game::hu::kOnlineRankingMenuDeletingDestruct,
+                           game::hu::kOnlineRankingMenuStart,
+                           game::hu::kOnlineRankingMenuUpdate,
+                           game::hu::kOnlineRankingMenuEnd,
+                           game::hu::kOnlineRankingMenuDraw,
+                           game::sh::kUiMenuNoOperation,
+                           game::hu::kOnlineRankingMenuOnVerticalMove,
+                           game::hu::kOnlineRankingMenuOnHorizontalMove,
+                           game::hu::kOnlineRankingMenuOnCancel,
+                           game::hu::kOnlineRankingMenuOnConfirm,
+                           game::sh::kUiMenuOpen};
+  for (uint32_t i = 0; i < 11; ++i) rex::Store32(base, game::hu::kOnlineRankingMenuVtable + 4 * i, menu[i]);
+  const uint32_t task[] = {game::hu::kOnlineRankingTaskDeletingDestruct, game::hu::kOnlineRankingTaskStart,
+                           game::hu::kOnlineRankingTaskUpdate,           game::hu::kOnlineRankingTaskEnd,
+                           game::hu::kOnlineRankingTaskDraw,             game::hu::kOptionsNoOperation};
+  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, game::hu::kOnlineRankingTaskVtable + 4 * i, task[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::hu::kOnlineRankingInitialiserSlot - 1),
+               game::hu::kOnlineRankingInitialiser);
 }
 
 }  // namespace

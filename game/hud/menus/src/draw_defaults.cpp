@@ -12,7 +12,6 @@
 namespace game::hud {
 namespace {
 
-namespace d = sprite_desc;
 using rex::Store32;
 
 // SpriteDescInit (descriptor): key none, an identity transform, unit scales, opaque white, space 13.
@@ -20,20 +19,20 @@ void SpriteDescInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
   const float zero = rex::LoadF32(base, assets::addr::kFloatZero);
   const float one = rex::LoadF32(base, assets::addr::kFloatOne);
-  Store32(base, desc + d::kKey, 0xFFFFFFFFu);
-  for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, desc + d::kFloatsA + 4 * i, zero);
-  Store32(base, desc + d::kWord20, 0);
-  Store32(base, desc + d::kWord24, 1);
-  Store32(base, desc + d::kWord28, 1);
-  Store32(base, desc + d::kWord32, 0);
-  rex::CallGuest(ctx, base, core::addr::kMat4Identity, {desc + d::kMatrix});
-  for (uint32_t i = 0; i < 6; ++i) rex::StoreF32(base, desc + d::kX + 4 * i, zero);
-  for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, desc + d::kScale + 4 * i, one);
-  for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, desc + d::kFloatsB + 4 * i, zero);
-  for (uint32_t i = 0; i < 4; ++i) rex::Store8(base, desc + d::kColour + i, 255);
-  Store32(base, desc + d::kSpace, 13);
-  Store32(base, desc + d::kWord160, 13);
-  Store32(base, desc + d::kWord164, 0);
+  Store32(base, desc + sprite_desc::kKey, 0xFFFFFFFFu);
+  for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, desc + sprite_desc::kFloatsA + 4 * i, zero);
+  Store32(base, desc + sprite_desc::kWord20, 0);
+  Store32(base, desc + sprite_desc::kWord24, 1);
+  Store32(base, desc + sprite_desc::kWord28, 1);
+  Store32(base, desc + sprite_desc::kWord32, 0);
+  rex::CallGuest(ctx, base, core::addr::kMat4Identity, {desc + sprite_desc::kMatrix});
+  for (uint32_t i = 0; i < 6; ++i) rex::StoreF32(base, desc + sprite_desc::kX + 4 * i, zero);
+  for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, desc + sprite_desc::kScale + 4 * i, one);
+  for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, desc + sprite_desc::kFloatsB + 4 * i, zero);
+  for (uint32_t i = 0; i < 4; ++i) rex::Store8(base, desc + sprite_desc::kColour + i, 255);
+  Store32(base, desc + sprite_desc::kSpace, 13);
+  Store32(base, desc + sprite_desc::kWord160, 13);
+  Store32(base, desc + sprite_desc::kWord164, 0);
 }
 
 int32_t SettingsWord(PPCContext& ctx, uint8_t* base, uint32_t word) {

@@ -13,22 +13,21 @@
 namespace game::hud {
 namespace {
 
-namespace lb = online::lobby;
 constexpr uint32_t kDisplayIds = 8;
 
 void LobbyViewReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t lobby = uint32_t(ctx.r3);
-  for (uint32_t t = 0; t < lb::kTransitionCount; ++t) {
-    rex::CallGuest(ctx, base, shell::addr::kUiTransitionReset, {lobby + lb::kTransitions + lb::kTransitionSize * t});
+  for (uint32_t t = 0; t < online::lobby::kTransitionCount; ++t) {
+    rex::CallGuest(ctx, base, shell::addr::kUiTransitionReset, {lobby + online::lobby::kTransitions + online::lobby::kTransitionSize * t});
   }
-  rex::CallGuest(ctx, base, shell::addr::kIdHandleRelease, {lobby + lb::kWaitIcon});
-  if (const uint32_t child = rex::Load32(base, lobby + lb::kChildView)) {
+  rex::CallGuest(ctx, base, shell::addr::kIdHandleRelease, {lobby + online::lobby::kWaitIcon});
+  if (const uint32_t child = rex::Load32(base, lobby + online::lobby::kChildView)) {
     // A child that refuses ends with its parent or by itself; the lobby lets go of it either way.
     rex::CallGuest(ctx, base, top_level::addr::kRegistryRequestEnd, {child});
-    rex::Store32(base, lobby + lb::kChildView, 0);
+    rex::Store32(base, lobby + online::lobby::kChildView, 0);
   }
   for (uint32_t k = 0; k < kDisplayIds; ++k) {
-    const uint32_t at = lobby + lb::kTalkIndicators + 4 * k;
+    const uint32_t at = lobby + online::lobby::kTalkIndicators + 4 * k;
     if (const uint32_t id = rex::Load32(base, at)) {
       rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
       rex::Store32(base, at, 0);

@@ -11,26 +11,21 @@
 namespace game::hud {
 namespace {
 
-namespace tl = top_level::addr;
-namespace m = shell::ui_menu;
-namespace l = shell::ui_layer;
-namespace t = shell::ui_transition;
-
 constexpr uint32_t kDialogTransition = 120;  // the prompt window's UiTransition
 constexpr uint32_t kAnchorNodeSize = 116;    // a node of a transition's anchor cache
 
 void ReleaseAnchors(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  guest::GuestMap(ctx, base, transition + t::kAnchors, kAnchorNodeSize).Release();
+  guest::GuestMap(ctx, base, transition + shell::ui_transition::kAnchors, kAnchorNodeSize).Release();
 }
 
 // UiMenuDestruct (menu): layer B's then layer A's anchor cache, then the registry bases of layer B,
 // layer A and the menu.
 void UiMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  ReleaseAnchors(ctx, base, menu + m::kLayerB + l::kTransition);
-  ReleaseAnchors(ctx, base, menu + m::kLayerA + l::kTransition);
-  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {menu + m::kLayerB});
-  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {menu + m::kLayerA});
+  ReleaseAnchors(ctx, base, menu + shell::ui_menu::kLayerB + shell::ui_layer::kTransition);
+  ReleaseAnchors(ctx, base, menu + shell::ui_menu::kLayerA + shell::ui_layer::kTransition);
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {menu + shell::ui_menu::kLayerB});
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {menu + shell::ui_menu::kLayerA});
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {menu});
   ctx.r3 = menu;
 }

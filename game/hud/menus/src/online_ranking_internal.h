@@ -12,10 +12,6 @@
 
 namespace game::hud::ranking {
 
-namespace orl = online_ranking;
-namespace lr = services::leaderboard_results;
-namespace le = services::leaderboard_entry;
-
 // The online-service task's result buffer as the browser reads it: the rows held are clamped to 0
 // and to what the buffer can hold, and rows are only reached below that count.
 struct Results {
@@ -25,8 +21,8 @@ struct Results {
   int32_t own = -1;  // -1 unless it names a row held
 
   explicit operator bool() const { return at != 0; }
-  uint32_t Row(int32_t index) const { return at + lr::kRows + le::kSize * uint32_t(index); }
-  uint32_t Rank(uint8_t* base, int32_t index) const { return rex::Load32(base, Row(index) + le::kRank); }
+  uint32_t Row(int32_t index) const { return at + services::leaderboard_results::kRows + services::leaderboard_entry::kSize * uint32_t(index); }
+  uint32_t Rank(uint8_t* base, int32_t index) const { return rex::Load32(base, Row(index) + services::leaderboard_entry::kRank); }
   // The index of the first row whose rank is `rank`, or the rows held when none is.
   int32_t IndexOfRank(uint8_t* base, int32_t rank) const {
     for (int32_t i = 0; i < held; ++i) {
@@ -40,9 +36,9 @@ inline Results ReadResults(PPCContext& ctx, uint8_t* base) {
   Results r;
   r.at = rex::CallGuestU32(ctx, base, services::addr::kOnlineServiceTaskResults);
   if (r.at == 0) return r;
-  r.total = rex::Load32(base, r.at + lr::kTotalRows);
-  r.held = std::clamp<int32_t>(int16_t(rex::Load16(base, r.at + lr::kRowCount)), 0, int32_t(lr::kMaxRows));
-  const int32_t own = int16_t(rex::Load16(base, r.at + lr::kUserRow));
+  r.total = rex::Load32(base, r.at + services::leaderboard_results::kTotalRows);
+  r.held = std::clamp<int32_t>(int16_t(rex::Load16(base, r.at + services::leaderboard_results::kRowCount)), 0, int32_t(services::leaderboard_results::kMaxRows));
+  const int32_t own = int16_t(rex::Load16(base, r.at + services::leaderboard_results::kUserRow));
   r.own = own >= 0 && own < r.held ? own : -1;
   return r;
 }
@@ -50,8 +46,8 @@ inline Results ReadResults(PPCContext& ctx, uint8_t* base) {
 // The index of the page's first row: the first position itself in view 0, else the row holding
 // that rank.
 inline int32_t FirstShown(uint8_t* base, uint32_t menu, const Results& r) {
-  const int32_t first = rex::LoadS32(base, menu + orl::kFirst);
-  if (rex::LoadS32(base, menu + shell::ui_menu::kCursorB) == orl::kFriendsView) return first;
+  const int32_t first = rex::LoadS32(base, menu + online_ranking::kFirst);
+  if (rex::LoadS32(base, menu + shell::ui_menu::kCursorB) == online_ranking::kFriendsView) return first;
   return r.IndexOfRank(base, first);
 }
 

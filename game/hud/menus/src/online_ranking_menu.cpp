@@ -18,12 +18,6 @@ namespace {
 
 using namespace options;
 using ranking::Results;
-namespace tl = top_level::addr;
-namespace sv = services::addr;
-namespace in = input::addr;
-namespace um = shell::ui_menu;
-namespace orl = online_ranking;
-namespace le = services::leaderboard_entry;
 
 constexpr int32_t kTitleKind = 19, kPanelKind = 33, kNoticeKind = 47, kPanelParam = 14, kNoticeParam = 16;
 constexpr int32_t kFriendsCount = 0, kAroundCount = 19, kPageCount = 10;
@@ -31,7 +25,7 @@ constexpr uint32_t kRequestButton = 8, kCardButton = 1, kBoardButtons = 0xC0, kB
 constexpr int32_t kCaptionBusy = 4, kCaptionRow = 24, kCaptionPick = 26, kCaptionNone = 6;
 constexpr int32_t kCaptionFixedRow = 22, kCaptionFixed = 8, kCaptionDialog = 0;
 constexpr int32_t kTextAskDownload = 709, kTextNotAllowed = 697;
-constexpr int32_t kLastRow = 9, kLastView = 2, kLastBoard = orl::kBoards - 1;
+constexpr int32_t kLastRow = 9, kLastView = 2, kLastBoard = online_ranking::kBoards - 1;
 
 uint8_t U8(uint8_t* base, uint32_t menu, uint32_t field) { return rex::Load8(base, menu + field); }
 void SetU8(uint8_t* base, uint32_t menu, uint32_t field, bool v) { rex::Store8(base, menu + field, v ? 1 : 0); }
@@ -40,26 +34,26 @@ void SideFlags(PPCContext& ctx, uint8_t* base, uint32_t trio, bool left, bool ri
   rex::CallGuest(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, 1, right ? 1u : 0u});
 }
 void BoardFlags(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  const int32_t board = rex::LoadS32(base, menu + orl::kBoard);
-  SideFlags(ctx, base, menu + orl::kBoardArrows, board > 0, board < rex::LoadS32(base, menu + orl::kLastBoard));
+  const int32_t board = rex::LoadS32(base, menu + online_ranking::kBoard);
+  SideFlags(ctx, base, menu + online_ranking::kBoardArrows, board > 0, board < rex::LoadS32(base, menu + online_ranking::kLastBoard));
 }
 void ViewFlags(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  const int32_t view = rex::LoadS32(base, menu + um::kCursorB);
-  SideFlags(ctx, base, menu + orl::kViewArrows, view > 0, view < kLastView);
+  const int32_t view = rex::LoadS32(base, menu + shell::ui_menu::kCursorB);
+  SideFlags(ctx, base, menu + online_ranking::kViewArrows, view > 0, view < kLastView);
 }
 // The list arrows, while the results are valid and present.
 void ListFlags(PPCContext& ctx, uint8_t* base, uint32_t menu, const Results& r) {
-  if (!r || U8(base, menu, orl::kResultsValid) == 0) return;
-  const int64_t p = int64_t(rex::LoadS32(base, menu + orl::kFirst)) + rex::LoadS32(base, menu + um::kCursorA);
-  if (rex::LoadS32(base, menu + um::kCursorB) == orl::kFriendsView) {
-    SideFlags(ctx, base, menu + orl::kListArrows, p > 0, p < r.held - 1);
+  if (!r || U8(base, menu, online_ranking::kResultsValid) == 0) return;
+  const int64_t p = int64_t(rex::LoadS32(base, menu + online_ranking::kFirst)) + rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
+  if (rex::LoadS32(base, menu + shell::ui_menu::kCursorB) == online_ranking::kFriendsView) {
+    SideFlags(ctx, base, menu + online_ranking::kListArrows, p > 0, p < r.held - 1);
   } else {
-    SideFlags(ctx, base, menu + orl::kListArrows, p > 1, p < int64_t(r.total));
+    SideFlags(ctx, base, menu + online_ranking::kListArrows, p > 1, p < int64_t(r.total));
   }
 }
 void ClearPick(uint8_t* base, uint32_t menu) {
-  rex::Store64(base, menu + orl::kPickedPlayer, 0);
-  SetU8(base, menu, orl::kPickedSecond, false);
+  rex::Store64(base, menu + online_ranking::kPickedPlayer, 0);
+  SetU8(base, menu, online_ranking::kPickedSecond, false);
 }
 bool SceneThree(uint8_t* base) { return rex::LoadS32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 void ShowTransition(PPCContext& ctx, uint8_t* base, uint32_t transition, int32_t param, int32_t kind) {
@@ -68,60 +62,60 @@ void ShowTransition(PPCContext& ctx, uint8_t* base, uint32_t transition, int32_t
 }
 // A new board or view starts at the top of its list (view 2 by rank 1), view 1 around the own row.
 void RestartList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  switch (rex::LoadS32(base, menu + um::kCursorB)) {
-    case orl::kFriendsView:
-      SetS32(base, menu + um::kCursorA, 0);
-      SetS32(base, menu + orl::kFirst, 0);
+  switch (rex::LoadS32(base, menu + shell::ui_menu::kCursorB)) {
+    case online_ranking::kFriendsView:
+      SetS32(base, menu + shell::ui_menu::kCursorA, 0);
+      SetS32(base, menu + online_ranking::kFirst, 0);
       break;
-    case orl::kTopView:
-      SetS32(base, menu + um::kCursorA, 0);
-      SetS32(base, menu + orl::kFirst, 1);
+    case online_ranking::kTopView:
+      SetS32(base, menu + shell::ui_menu::kCursorA, 0);
+      SetS32(base, menu + online_ranking::kFirst, 1);
       break;
     default:
-      SetS32(base, menu + orl::kFirst, -1);
+      SetS32(base, menu + online_ranking::kFirst, -1);
   }
-  rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(rex::LoadS32(base, menu + orl::kFirst))});
+  rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(rex::LoadS32(base, menu + online_ranking::kFirst))});
 }
 
 // (menu, start)
 void OnlineRankingRequestPage(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const int32_t start = int32_t(ctx.r4);
-  for (uint32_t f : {orl::kResultsValid, orl::kRowSelected, orl::kCancelAsked}) SetU8(base, menu, f, false);
+  for (uint32_t f : {online_ranking::kResultsValid, online_ranking::kRowSelected, online_ranking::kCancelAsked}) SetU8(base, menu, f, false);
   ClearPick(base, menu);
-  SetU8(base, menu, orl::kListActive, true);
-  SideFlags(ctx, base, menu + orl::kListArrows, false, false);
-  const int32_t board = rex::LoadS32(base, menu + orl::kBoard), view = rex::LoadS32(base, menu + um::kCursorB);
-  if (board < 0 || board >= orl::kBoards || view < 0 || view > kLastView) return;
-  uint32_t kind = orl::kBoardKinds[board];
+  SetU8(base, menu, online_ranking::kListActive, true);
+  SideFlags(ctx, base, menu + online_ranking::kListArrows, false, false);
+  const int32_t board = rex::LoadS32(base, menu + online_ranking::kBoard), view = rex::LoadS32(base, menu + shell::ui_menu::kCursorB);
+  if (board < 0 || board >= online_ranking::kBoards || view < 0 || view > kLastView) return;
+  uint32_t kind = online_ranking::kBoardKinds[board];
   int32_t count = kFriendsCount, from = 0;
-  if (view == orl::kFriendsView) {
-    kind += orl::kFriendsFlag;
+  if (view == online_ranking::kFriendsView) {
+    kind += online_ranking::kFriendsFlag;
   } else {
     count = start == -1 ? kAroundCount : kPageCount;
     from = start;
   }
   const bool started = rex::CallGuestU8(ctx, base, sv::kStartLeaderboardRead, {kind, uint32_t(count), uint32_t(from)}) != 0;
-  SetU8(base, menu, orl::kRequesting, started);
-  if (started) ShowTransition(ctx, base, menu + orl::kNotice, kNoticeParam, kNoticeKind);
+  SetU8(base, menu, online_ranking::kRequesting, started);
+  if (started) ShowTransition(ctx, base, menu + online_ranking::kNotice, kNoticeParam, kNoticeKind);
 }
 
 void OnlineRankingMenuClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + t});
-  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + orl::kMenuDialog});
-  for (uint32_t a : {orl::kBoardArrows, orl::kViewArrows, orl::kListArrows}) {
+  for (uint32_t t : {online_ranking::kTitle, online_ranking::kPanel, online_ranking::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + t});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + online_ranking::kMenuDialog});
+  for (uint32_t a : {online_ranking::kBoardArrows, online_ranking::kViewArrows, online_ranking::kListArrows}) {
     rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + a});
   }
 }
 
 bool Busy(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   if (rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) != 0) return true;
-  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) {
+  for (uint32_t t : {online_ranking::kTitle, online_ranking::kPanel, online_ranking::kNotice}) {
     if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {menu + t}) == 0) return true;
   }
-  return rex::CallGuestU8(ctx, base, tl::kRegistryContains, {menu + orl::kMenuDialog}) != 0;
+  return rex::CallGuestU8(ctx, base, tl::kRegistryContains, {menu + online_ranking::kMenuDialog}) != 0;
 }
 void OnlineRankingMenuBusy(PPCContext& ctx, uint8_t* base) { ctx.r3 = Busy(ctx, base, uint32_t(ctx.r3)) ? 1 : 0; }
 
@@ -130,42 +124,42 @@ void OnlineRankingMenuStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
   rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
-  rex::Store8(base, menu + um::kWrapA, 1);
-  SetS32(base, menu + um::kLastA, kLastRow);
-  rex::Store8(base, menu + um::kWrapB, 0);
-  SetS32(base, menu + um::kLastB, kLastView);
+  rex::Store8(base, menu + shell::ui_menu::kWrapA, 1);
+  SetS32(base, menu + shell::ui_menu::kLastA, kLastRow);
+  rex::Store8(base, menu + shell::ui_menu::kWrapB, 0);
+  SetS32(base, menu + shell::ui_menu::kLastB, kLastView);
   if (ranking::EntryMode(base) == 2) {
-    for (uint32_t f : {um::kCursorA, um::kCursorB, orl::kFirst}) SetS32(base, menu + f, 0);
-    SetU8(base, menu, orl::kListActive, false);
+    for (uint32_t f : {shell::ui_menu::kCursorA, shell::ui_menu::kCursorB, online_ranking::kFirst}) SetS32(base, menu + f, 0);
+    SetU8(base, menu, online_ranking::kListActive, false);
     int32_t board = rex::CallGuestS32(ctx, base, bridges::addr::kEmuReadMode501460);
     if (rex::CallGuestS32(ctx, base, emu_hooks::addr::kGetMode) == 3) board += 3;
-    SetS32(base, menu + orl::kBoard, board);
+    SetS32(base, menu + online_ranking::kBoard, board);
   }
-  for (uint32_t f : {orl::kRequesting, orl::kResultsValid, orl::kRowSelected, orl::kDialogPending,
-                     orl::kCancelAsked}) {
+  for (uint32_t f : {online_ranking::kRequesting, online_ranking::kResultsValid, online_ranking::kRowSelected, online_ranking::kDialogPending,
+                     online_ranking::kCancelAsked}) {
     SetU8(base, menu, f, false);
   }
   ClearPick(base, menu);
-  SetS32(base, menu + orl::kLastBoard, kLastBoard);
-  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + orl::kBoardArrows});
+  SetS32(base, menu + online_ranking::kLastBoard, kLastBoard);
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + online_ranking::kBoardArrows});
   BoardFlags(ctx, base, menu);
-  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + orl::kViewArrows});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {menu + online_ranking::kViewArrows});
   ViewFlags(ctx, base, menu);
-  rex::CallGuest(ctx, base, sh::kSpriteTrioPointsInit, {menu + orl::kListArrows});
-  SideFlags(ctx, base, menu + orl::kListArrows, false, false);
-  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + orl::kTitle});
-  ShowTransition(ctx, base, menu + orl::kTitle, kPanelParam, kTitleKind);
-  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + orl::kPanel});
-  ShowTransition(ctx, base, menu + orl::kPanel, kPanelParam, kPanelKind);
-  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + orl::kNotice});
-  rex::CallGuest(ctx, base, sh::kResultTaskInit, {menu + orl::kMenuDialog});
-  SetU8(base, menu, orl::kClosing, false);
-  if (U8(base, menu, orl::kListActive) != 0) {
+  rex::CallGuest(ctx, base, sh::kSpriteTrioPointsInit, {menu + online_ranking::kListArrows});
+  SideFlags(ctx, base, menu + online_ranking::kListArrows, false, false);
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + online_ranking::kTitle});
+  ShowTransition(ctx, base, menu + online_ranking::kTitle, kPanelParam, kTitleKind);
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + online_ranking::kPanel});
+  ShowTransition(ctx, base, menu + online_ranking::kPanel, kPanelParam, kPanelKind);
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {menu + online_ranking::kNotice});
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {menu + online_ranking::kMenuDialog});
+  SetU8(base, menu, online_ranking::kClosing, false);
+  if (U8(base, menu, online_ranking::kListActive) != 0) {
     rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage,
-                   {menu, uint32_t(rex::LoadS32(base, menu + orl::kFirst))});
+                   {menu, uint32_t(rex::LoadS32(base, menu + online_ranking::kFirst))});
   } else {
-    SideFlags(ctx, base, menu + orl::kBoardArrows, false, false);
-    SideFlags(ctx, base, menu + orl::kViewArrows, false, false);
+    SideFlags(ctx, base, menu + online_ranking::kBoardArrows, false, false);
+    SideFlags(ctx, base, menu + online_ranking::kViewArrows, false, false);
   }
   ctx.r3 = 1;
 }
@@ -173,36 +167,36 @@ void OnlineRankingMenuStart(PPCContext& ctx, uint8_t* base) {
 // A finished request: view 1 aligns its page on a rank ending in 1 at or above the own row (at most
 // a page above it), or fails without an own row.
 void RequestFinished(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  if (U8(base, menu, orl::kResultsValid) != 0) {
+  if (U8(base, menu, online_ranking::kResultsValid) != 0) {
     const Results r = ranking::ReadResults(ctx, base);
-    if (rex::LoadS32(base, menu + orl::kFirst) < 0) {
+    if (rex::LoadS32(base, menu + online_ranking::kFirst) < 0) {
       if (r && r.own >= 0) {
         int32_t i = r.own;
         while (i > 0 && r.own - i < kLastRow && r.Rank(base, i) % 10 != 1) --i;
-        SetS32(base, menu + orl::kFirst, int32_t(r.Rank(base, i)));
-        SetS32(base, menu + um::kCursorA, r.own - i);
+        SetS32(base, menu + online_ranking::kFirst, int32_t(r.Rank(base, i)));
+        SetS32(base, menu + shell::ui_menu::kCursorA, r.own - i);
       } else {
-        SetU8(base, menu, orl::kResultsValid, false);
+        SetU8(base, menu, online_ranking::kResultsValid, false);
       }
     }
     ListFlags(ctx, base, menu, r);
   }
-  SetU8(base, menu, orl::kRequesting, false);
-  SetU8(base, menu, orl::kCancelAsked, false);
-  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + orl::kNotice});
+  SetU8(base, menu, online_ranking::kRequesting, false);
+  SetU8(base, menu, online_ranking::kCancelAsked, false);
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + online_ranking::kNotice});
 }
 
 // Input of the list (steps of the update after the request and the dialog); false when the frame
 // ends here.
 bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  SetU8(base, menu, orl::kRowSelected, false);
+  SetU8(base, menu, online_ranking::kRowSelected, false);
   ClearPick(base, menu);
-  const bool active = U8(base, menu, orl::kListActive) != 0;
+  const bool active = U8(base, menu, online_ranking::kListActive) != 0;
   const int32_t entry = ranking::EntryMode(base);
   if (!active) {
     if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kRequestButton, 0}) >= 0) {
       rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage,
-                     {menu, uint32_t(rex::LoadS32(base, menu + orl::kFirst))});
+                     {menu, uint32_t(rex::LoadS32(base, menu + online_ranking::kFirst))});
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       BoardFlags(ctx, base, menu);
       ViewFlags(ctx, base, menu);
@@ -210,28 +204,28 @@ bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
     return true;
   }
   const Results r = ranking::ReadResults(ctx, base);
-  if (r && U8(base, menu, orl::kResultsValid) != 0) {
-    const int64_t s = int64_t(ranking::FirstShown(base, menu, r)) + rex::LoadS32(base, menu + um::kCursorA);
+  if (r && U8(base, menu, online_ranking::kResultsValid) != 0) {
+    const int64_t s = int64_t(ranking::FirstShown(base, menu, r)) + rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
     if (s >= 0 && s < r.held) {
       const uint32_t row = r.Row(int32_t(s));
-      SetU8(base, menu, orl::kRowSelected, true);
-      if (entry == 0 && rex::Load32(base, row + le::kAttachmentSize) != 0) {
-        rex::Store64(base, menu + orl::kPickedPlayer, rex::Load64(base, row + le::kUserId));
-        SetU8(base, menu, orl::kPickedSecond, rex::Load32(base, row + le::kSpare) != 0);
+      SetU8(base, menu, online_ranking::kRowSelected, true);
+      if (entry == 0 && rex::Load32(base, row + services::leaderboard_entry::kAttachmentSize) != 0) {
+        rex::Store64(base, menu + online_ranking::kPickedPlayer, rex::Load64(base, row + services::leaderboard_entry::kUserId));
+        SetU8(base, menu, online_ranking::kPickedSecond, rex::Load32(base, row + services::leaderboard_entry::kSpare) != 0);
       }
       if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kCardButton, 0}) >= 0) {
-        rex::CallGuest(ctx, base, sv::kRequestGamerCardUi, {row + le::kUserId});
+        rex::CallGuest(ctx, base, sv::kRequestGamerCardUi, {row + services::leaderboard_entry::kUserId});
         return false;
       }
     }
   }
   if (entry == 2 || rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kBoardButtons, 0}) < 0) return true;
-  const int32_t board = rex::LoadS32(base, menu + orl::kBoard);
+  const int32_t board = rex::LoadS32(base, menu + online_ranking::kBoard);
   const bool down = rex::CallGuestS32(ctx, base, in::kInputPlayerHolding, {kBoardDownButton}) >= 0;
-  const int32_t next = std::clamp(down ? board - 1 : board + 1, 0, rex::LoadS32(base, menu + orl::kLastBoard));
+  const int32_t next = std::clamp(down ? board - 1 : board + 1, 0, rex::LoadS32(base, menu + online_ranking::kLastBoard));
   if (next == board) return true;
-  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kBoardArrows, next > board ? 1u : uint32_t(-1)});
-  SetS32(base, menu + orl::kBoard, next);
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + online_ranking::kBoardArrows, next > board ? 1u : uint32_t(-1)});
+  SetS32(base, menu + online_ranking::kBoard, next);
   rex::CallGuest(ctx, base, in::kUiSoundMove);
   BoardFlags(ctx, base, menu);
   RestartList(ctx, base, menu);
@@ -240,42 +234,42 @@ bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 
 void OnlineRankingMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {menu + t});
-  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {uint32_t(rex::LoadS32(base, menu + orl::kMenuPlayerMode))});
-  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, um::kNoCaption});
+  for (uint32_t t : {online_ranking::kTitle, online_ranking::kPanel, online_ranking::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {menu + t});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {uint32_t(rex::LoadS32(base, menu + online_ranking::kMenuPlayerMode))});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, shell::ui_menu::kNoCaption});
   const uint32_t finished = Busy(ctx, base, menu) ? 0 : 1;
   [&] {
-    if (U8(base, menu, orl::kClosing) != 0) return;
-    if (U8(base, menu, orl::kRequesting) != 0) {
-      if (U8(base, menu, orl::kCancelAsked) == 0) {
+    if (U8(base, menu, online_ranking::kClosing) != 0) return;
+    if (U8(base, menu, online_ranking::kRequesting) != 0) {
+      if (U8(base, menu, online_ranking::kCancelAsked) == 0) {
         rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, kCaptionBusy});
         if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressedB) >= 0) {
           rex::CallGuest(ctx, base, sv::kOnlineServiceTaskCancel);
-          SetU8(base, menu, orl::kCancelAsked, true);
+          SetU8(base, menu, online_ranking::kCancelAsked, true);
         }
       }
-      if (rex::CallGuestU8(ctx, base, sv::kOnlineServiceTaskPoll, {menu + orl::kResultsValid, 0}) == 0) return;
+      if (rex::CallGuestU8(ctx, base, sv::kOnlineServiceTaskPoll, {menu + online_ranking::kResultsValid, 0}) == 0) return;
       RequestFinished(ctx, base, menu);
     }
     if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) == 0) return;
-    if (U8(base, menu, orl::kDialogPending) != 0) {
+    if (U8(base, menu, online_ranking::kDialogPending) != 0) {
       rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, kCaptionDialog});
-      const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {menu + orl::kMenuDialog});
+      const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {menu + online_ranking::kMenuDialog});
       if (answer < 0) return;
-      SetU8(base, menu, orl::kDialogPending, false);
-      if (answer == 0 && rex::Load64(base, menu + orl::kPickedPlayer) != 0) {
+      SetU8(base, menu, online_ranking::kDialogPending, false);
+      if (answer == 0 && rex::Load64(base, menu + online_ranking::kPickedPlayer) != 0) {
         rex::CallGuest(ctx, base, addr::kOnlineRankingMenuClose, {menu});
-        SetU8(base, menu, orl::kClosing, true);
+        SetU8(base, menu, online_ranking::kClosing, true);
         return;
       }
-      SetU8(base, menu, um::kChoiceTaken, false);
+      SetU8(base, menu, shell::ui_menu::kChoiceTaken, false);
     }
     if (!ListInput(ctx, base, menu)) return;
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
-    const bool selected = U8(base, menu, orl::kRowSelected) != 0;
+    const bool selected = U8(base, menu, online_ranking::kRowSelected) != 0;
     if (ranking::EntryMode(base) == 2) {
       rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(selected ? kCaptionFixedRow : kCaptionFixed)});
-    } else if (rex::Load64(base, menu + orl::kPickedPlayer) != 0) {
+    } else if (rex::Load64(base, menu + online_ranking::kPickedPlayer) != 0) {
       rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, kCaptionPick});
     } else {
       rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(selected ? kCaptionRow : kCaptionNone)});
@@ -290,13 +284,13 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const int32_t direction = int32_t(ctx.r4);
   const Results r = ranking::ReadResults(ctx, base);
-  if (!r || U8(base, menu, orl::kResultsValid) == 0) {
-    SetS32(base, menu + um::kCursorA, 0);
+  if (!r || U8(base, menu, online_ranking::kResultsValid) == 0) {
+    SetS32(base, menu + shell::ui_menu::kCursorA, 0);
     ctx.r3 = 1;
     return;
   }
-  const int32_t row = rex::LoadS32(base, menu + um::kCursorA), first = rex::LoadS32(base, menu + orl::kFirst);
-  const bool by_rank = rex::LoadS32(base, menu + um::kCursorB) != orl::kFriendsView;
+  const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA), first = rex::LoadS32(base, menu + online_ranking::kFirst);
+  const bool by_rank = rex::LoadS32(base, menu + shell::ui_menu::kCursorB) != online_ranking::kFriendsView;
   // A refused move only stores the cursor it leaves (never outside the page's rows 0-9).
   bool refused = false;
   int32_t forced = row;
@@ -306,9 +300,9 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
       if (first < (by_rank ? 2 : 1)) {
         refuse(0);
       } else {
-        SetS32(base, menu + orl::kFirst, first - orl::kPageRows);
+        SetS32(base, menu + online_ranking::kFirst, first - online_ranking::kPageRows);
         if (by_rank)
-          rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(first - orl::kPageRows)});
+          rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(first - online_ranking::kPageRows)});
       }
     }
   } else {
@@ -316,9 +310,9 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
     if (by_rank ? p > int64_t(r.total) : p >= r.held) {
       refuse(row - 1);
     } else if (row == 0) {
-      const int64_t next = int64_t(first) + orl::kPageRows;
+      const int64_t next = int64_t(first) + online_ranking::kPageRows;
       if (by_rank ? next <= int64_t(r.total) : next < r.held) {
-        SetS32(base, menu + orl::kFirst, int32_t(next));
+        SetS32(base, menu + online_ranking::kFirst, int32_t(next));
         if (by_rank) rex::CallGuest(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(int32_t(next))});
       } else {
         refuse(kLastRow);
@@ -326,9 +320,9 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
     }
   }
   if (refused) {
-    SetS32(base, menu + um::kCursorA, forced);
+    SetS32(base, menu + shell::ui_menu::kCursorA, forced);
   } else {
-    rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kListArrows, uint32_t(direction)});
+    rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + online_ranking::kListArrows, uint32_t(direction)});
     rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, uint32_t(direction)});
   }
   ListFlags(ctx, base, menu, r);
@@ -337,11 +331,11 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
 
 void OnlineRankingMenuOnHorizontalMove(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  if (U8(base, menu, orl::kListActive) == 0) {
+  if (U8(base, menu, online_ranking::kListActive) == 0) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kViewArrows, direction});
+  rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {menu + online_ranking::kViewArrows, direction});
   ViewFlags(ctx, base, menu);
   RestartList(ctx, base, menu);
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
@@ -350,9 +344,9 @@ void OnlineRankingMenuOnHorizontalMove(PPCContext& ctx, uint8_t* base) {
 
 void Leave(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, addr::kOnlineRankingMenuClose, {menu});
-  rex::Store64(base, menu + orl::kPickedPlayer, 0);
-  SetU8(base, menu, orl::kClosing, true);
-  SetU8(base, menu, orl::kPickedSecond, false);
+  rex::Store64(base, menu + online_ranking::kPickedPlayer, 0);
+  SetU8(base, menu, online_ranking::kClosing, true);
+  SetU8(base, menu, online_ranking::kPickedSecond, false);
 }
 
 void OnlineRankingMenuOnCancel(PPCContext& ctx, uint8_t* base) {
@@ -363,26 +357,26 @@ void OnlineRankingMenuOnCancel(PPCContext& ctx, uint8_t* base) {
 }
 
 void OnlineRankingMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), dialog = menu + orl::kMenuDialog;
+  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), dialog = menu + online_ranking::kMenuDialog;
   if (ranking::EntryMode(base) == 2) {
     rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
     Leave(ctx, base, menu);
     return;
   }
-  if (rex::Load64(base, menu + orl::kPickedPlayer) == 0) return;
+  if (rex::Load64(base, menu + online_ranking::kPickedPlayer) == 0) return;
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
   rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kOnlineRankingQuestionName});
-  SetS32(base, menu + orl::kMenuDialogPlayer, rex::LoadS32(base, menu + orl::kMenuPlayerMode));
-  SetU8(base, menu, orl::kDialogPending, true);
-  SetU8(base, menu, orl::kPickedSecond, false);
-  if (rex::CallGuestU8(ctx, base, sv::kContentFromPlayerAllowed, {menu + orl::kPickedPlayer}) != 0) {
-    rex::Store32(base, menu + orl::kMenuDialogText,
+  SetS32(base, menu + online_ranking::kMenuDialogPlayer, rex::LoadS32(base, menu + online_ranking::kMenuPlayerMode));
+  SetU8(base, menu, online_ranking::kDialogPending, true);
+  SetU8(base, menu, online_ranking::kPickedSecond, false);
+  if (rex::CallGuestU8(ctx, base, sv::kContentFromPlayerAllowed, {menu + online_ranking::kPickedPlayer}) != 0) {
+    rex::Store32(base, menu + online_ranking::kMenuDialogText,
                  rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTextAskDownload)}));
     rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 0});
   } else {
-    rex::Store64(base, menu + orl::kPickedPlayer, 0);
-    rex::Store32(base, menu + orl::kMenuDialogText,
+    rex::Store64(base, menu + online_ranking::kPickedPlayer, 0);
+    rex::Store32(base, menu + online_ranking::kMenuDialogText,
                  rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTextNotAllowed)}));
   }
 }
@@ -390,9 +384,9 @@ void OnlineRankingMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
 void OnlineRankingMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
-  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + t});
-  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + orl::kMenuDialog});
-  for (uint32_t a : {orl::kBoardArrows, orl::kViewArrows, orl::kListArrows}) {
+  for (uint32_t t : {online_ranking::kTitle, online_ranking::kPanel, online_ranking::kNotice}) rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + t});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + online_ranking::kMenuDialog});
+  for (uint32_t a : {online_ranking::kBoardArrows, online_ranking::kViewArrows, online_ranking::kListArrows}) {
     rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {menu + a});
   }
   ctx.r3 = 1;

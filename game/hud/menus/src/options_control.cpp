@@ -17,13 +17,8 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace tl = top_level::addr;
-namespace in = input::addr;
-namespace um = shell::ui_menu;
-namespace rt = shell::result_task;
-namespace os = options_set;
 
-constexpr uint32_t kBindingRows = os::kControlConfigBindingRows, kVibrationRow = os::kControlConfigVibrationRow;
+constexpr uint32_t kBindingRows = options_set::kControlConfigBindingRows, kVibrationRow = options_set::kControlConfigVibrationRow;
 constexpr int32_t kLastBinding = int32_t(addr::kButtonCodeCount) - 1;
 constexpr int32_t kTransitionParam = 14, kKind = 25, kCaptionBrowse = 30, kCaptionDialog = 0;
 constexpr uint32_t kQuestionText = 720, kRestoreButton = 1;
@@ -32,11 +27,11 @@ constexpr uint32_t kBlockSize = 48, kVibrationByte = 4, kCodes = 36;
 constexpr uint32_t kPulseFrames = 10, kPulsePriority = 0, kPulseMotor = uint32_t(-1), kPulseForce = 1;
 constexpr double kPulseLevel = 1.0;
 
-uint32_t Transition(uint32_t menu) { return menu + os::kControlConfigTransition; }
-uint32_t Dialog(uint32_t menu) { return menu + os::kControlConfigDialog; }
-uint32_t Arrows(uint32_t menu) { return menu + os::kControlConfigArrows; }
-uint32_t Binding(uint32_t menu, uint32_t row) { return menu + os::kControlConfigBindings + 4 * row; }
-uint32_t Vibration(uint32_t menu) { return menu + os::kControlConfigVibration; }
+uint32_t Transition(uint32_t menu) { return menu + options_set::kControlConfigTransition; }
+uint32_t Dialog(uint32_t menu) { return menu + options_set::kControlConfigDialog; }
+uint32_t Arrows(uint32_t menu) { return menu + options_set::kControlConfigArrows; }
+uint32_t Binding(uint32_t menu, uint32_t row) { return menu + options_set::kControlConfigBindings + 4 * row; }
+uint32_t Vibration(uint32_t menu) { return menu + options_set::kControlConfigVibration; }
 bool BindingRow(int32_t row) { return row >= 0 && row < int32_t(kBindingRows); }
 
 void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, bool left, bool right) {
@@ -66,12 +61,12 @@ void ButtonCodesToIndices(PPCContext& ctx, uint8_t* base) {
 void ControlConfigMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   ConstructDialogMenu(ctx, base, menu, addr::kControlConfigMenuVtable,
-                      os::kControlConfigTransition, os::kControlConfigDialog);
+                      options_set::kControlConfigTransition, options_set::kControlConfigDialog);
   rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   ctx.r3 = menu;
 }
 void ControlConfigMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  DestructDialogMenu(ctx, base, os::kControlConfigTransition, os::kControlConfigDialog);
+  DestructDialogMenu(ctx, base, options_set::kControlConfigTransition, options_set::kControlConfigDialog);
 }
 void ControlConfigMenuDelete(PPCContext& ctx, uint8_t* base) {
   DeleteMenu(ctx, base, addr::kControlConfigMenuDestruct);
@@ -80,66 +75,66 @@ void ControlConfigMenuDelete(PPCContext& ctx, uint8_t* base) {
 void ControlConfigMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   OpenMenu(ctx, base, menu, 0, SceneThree(base) ? 0u : 1u);
-  SetS32(base, menu + um::kLastA, int32_t(kVibrationRow));
-  rex::Store8(base, menu + um::kWrapA, 1);
-  SetS32(base, menu + um::kLastB, 1);
-  SetS32(base, menu + um::kCursorA, int32_t(kVibrationRow));
-  rex::Store8(base, menu + um::kWrapB, 0);
+  SetS32(base, menu + shell::ui_menu::kLastA, int32_t(kVibrationRow));
+  rex::Store8(base, menu + shell::ui_menu::kWrapA, 1);
+  SetS32(base, menu + shell::ui_menu::kLastB, 1);
+  SetS32(base, menu + shell::ui_menu::kCursorA, int32_t(kVibrationRow));
+  rex::Store8(base, menu + shell::ui_menu::kWrapB, 0);
   const uint32_t block =
-      rex::CallGuest(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + os::kControlConfigPlayerMode)});
+      rex::CallGuest(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + options_set::kControlConfigPlayerMode)});
   SetS32(base, Vibration(menu), rex::Load8(base, block + kVibrationByte));
   rex::CallGuest(ctx, base, addr::kButtonCodesToIndices, {Binding(menu, 0), block + kCodes});
   const int32_t value = rex::LoadS32(base, Vibration(menu));
-  SetS32(base, menu + um::kCursorB, value);
+  SetS32(base, menu + shell::ui_menu::kCursorB, value);
   rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetSwitchArrows(ctx, base, menu, value);
   ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
-  rex::Store8(base, menu + os::kControlConfigDone, 0);
+  rex::Store8(base, menu + options_set::kControlConfigDone, 0);
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
-  rex::Store8(base, menu + os::kControlConfigDialogOpen, 0);
+  rex::Store8(base, menu + options_set::kControlConfigDialogOpen, 0);
   ctx.r3 = 1;
 }
 
 void ControlConfigMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  const uint32_t mode = rex::Load32(base, menu + os::kControlConfigPlayerMode);
+  const uint32_t mode = rex::Load32(base, menu + options_set::kControlConfigPlayerMode);
   rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {mode});
-  SetS32(base, menu + um::kCaptionA, um::kNoCaption);
-  SetS32(base, menu + um::kCaptionB, um::kNoCaption);
+  SetS32(base, menu + shell::ui_menu::kCaptionA, shell::ui_menu::kNoCaption);
+  SetS32(base, menu + shell::ui_menu::kCaptionB, shell::ui_menu::kNoCaption);
   const auto leave = [&](uint32_t result) {
     rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
     ctx.r3 = result;
   };
-  if (rex::Load8(base, menu + os::kControlConfigDialogOpen) != 0) {
-    SetS32(base, menu + um::kCaptionB, kCaptionDialog);
+  if (rex::Load8(base, menu + options_set::kControlConfigDialogOpen) != 0) {
+    SetS32(base, menu + shell::ui_menu::kCaptionB, kCaptionDialog);
     const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {dialog});
     if (answer < 0) return leave(0);  // still asking
-    rex::Store8(base, menu + os::kControlConfigDialogOpen, 0);
+    rex::Store8(base, menu + options_set::kControlConfigDialogOpen, 0);
     if (answer == 0) {  // restore the bindings of preset 0; vibration keeps its value
       rex::GuestStackFrame frame(ctx, base, kBlockSize);
       const uint32_t local = frame.Local();
       rex::CallGuest(ctx, base, in::kControlPresetLoad, {local + kCodes, 0});
       rex::CallGuest(ctx, base, addr::kButtonCodesToIndices, {Binding(menu, 0), local + kCodes});
-      const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
-      if (BindingRow(row)) SetS32(base, menu + um::kCursorB, rex::LoadS32(base, Binding(menu, uint32_t(row))));
+      const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
+      if (BindingRow(row)) SetS32(base, menu + shell::ui_menu::kCursorB, rex::LoadS32(base, Binding(menu, uint32_t(row))));
       return leave(0);
     }
   }
   const bool finished =
       rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
-  if (rex::Load8(base, menu + os::kControlConfigDone) == 0) {
+  if (rex::Load8(base, menu + options_set::kControlConfigDone) == 0) {
     if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kRestoreButton, 0}) >= 0) {
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
       rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kControlConfigDialogName});
       rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
-      rex::Store32(base, dialog + rt::kPlayerMode, mode);
-      rex::Store32(base, dialog + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
-      rex::Store8(base, menu + os::kControlConfigDialogOpen, 1);
+      rex::Store32(base, dialog + shell::result_task::kPlayerMode, mode);
+      rex::Store32(base, dialog + shell::result_task::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
+      rex::Store8(base, menu + options_set::kControlConfigDialogOpen, 1);
     } else {
       rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
-      if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0) SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
+      if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0) SetS32(base, menu + shell::ui_menu::kCaptionB, kCaptionBrowse);
     }
   }
   leave(finished ? 1 : 0);
@@ -147,21 +142,21 @@ void ControlConfigMenuUpdate(PPCContext& ctx, uint8_t* base) {
 
 void ControlConfigMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
   if (BindingRow(row)) {
-    SetS32(base, menu + um::kLastB, kLastBinding);
-    rex::Store8(base, menu + um::kWrapB, 1);
-    SetS32(base, menu + um::kCursorB, rex::LoadS32(base, Binding(menu, uint32_t(row))));
+    SetS32(base, menu + shell::ui_menu::kLastB, kLastBinding);
+    rex::Store8(base, menu + shell::ui_menu::kWrapB, 1);
+    SetS32(base, menu + shell::ui_menu::kCursorB, rex::LoadS32(base, Binding(menu, uint32_t(row))));
     SetArrows(ctx, base, menu, true, true);  // the bindings wrap
   } else if (row == int32_t(kVibrationRow)) {
-    rex::Store8(base, menu + um::kWrapB, 0);
-    SetS32(base, menu + um::kLastB, 1);
+    rex::Store8(base, menu + shell::ui_menu::kWrapB, 0);
+    SetS32(base, menu + shell::ui_menu::kLastB, 1);
     const int32_t value = rex::LoadS32(base, Vibration(menu));
-    SetS32(base, menu + um::kCursorB, value);
+    SetS32(base, menu + shell::ui_menu::kCursorB, value);
     SetSwitchArrows(ctx, base, menu, value);
   } else {
-    SetS32(base, menu + um::kLastB, 0);
-    rex::Store8(base, menu + um::kWrapB, 0);
+    SetS32(base, menu + shell::ui_menu::kLastB, 0);
+    rex::Store8(base, menu + shell::ui_menu::kWrapB, 0);
   }
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
@@ -169,7 +164,7 @@ void ControlConfigMenuOnVertical(PPCContext& ctx, uint8_t* base) {
 
 void ControlConfigMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = rex::LoadS32(base, menu + um::kCursorA), value = rex::LoadS32(base, menu + um::kCursorB);
+  const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA), value = rex::LoadS32(base, menu + shell::ui_menu::kCursorB);
   if (BindingRow(row)) {
     SetS32(base, Binding(menu, uint32_t(row)), value);
   } else if (row == int32_t(kVibrationRow)) {
@@ -178,7 +173,7 @@ void ControlConfigMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
     if (value != 0) {  // forced, even while the player's own vibration is off
       ctx.f1 = kPulseLevel;
       rex::CallGuest(ctx, base, in::kPlayerVibrationStart,
-                     {rex::Load32(base, menu + os::kControlConfigPlayerMode), 1, kPulseFrames, kPulsePriority, kPulseMotor,
+                     {rex::Load32(base, menu + options_set::kControlConfigPlayerMode), 1, kPulseFrames, kPulsePriority, kPulseMotor,
                       kPulseForce});
     }
   }
@@ -188,12 +183,12 @@ void ControlConfigMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
 }
 
 void ControlConfigMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
-  ConfirmArrowsMenu(ctx, base, os::kControlConfigTransition, os::kControlConfigArrows, os::kControlConfigDone);
+  ConfirmArrowsMenu(ctx, base, options_set::kControlConfigTransition, options_set::kControlConfigArrows, options_set::kControlConfigDone);
 }
 
 // The block is written back even unchanged; only a reported change saves.
 void ControlConfigMenuEnd(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), mode = rex::Load32(base, menu + os::kControlConfigPlayerMode);
+  const uint32_t menu = uint32_t(ctx.r3), mode = rex::Load32(base, menu + options_set::kControlConfigPlayerMode);
   rex::GuestStackFrame frame(ctx, base, kBlockSize);
   const uint32_t block = frame.Local();
   rex::CopyToGuest(base, block, rex::HostPtr(base, rex::CallGuestU32(ctx, base, sh::kOptionsControlBlockForPlayer, {mode})),

@@ -14,14 +14,12 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace um = shell::ui_menu;
-namespace os = options_set;
 
 constexpr uint32_t kTitle = 423, kValueElement = 1169, kTableStart = 1315, kTableEnd = 1316;
 constexpr uint32_t kArrowAlignment = 4, kNoElement = uint32_t(-1);
-constexpr int32_t kBindingRows = int32_t(os::kControlConfigBindingRows);
-constexpr int32_t kVibrationRow = int32_t(os::kControlConfigVibrationRow);
-constexpr uint32_t kRowNames[os::kControlConfigVibrationRow + 1] = {499, 498, 496, 497, 500, 503, 537};
+constexpr int32_t kBindingRows = int32_t(options_set::kControlConfigBindingRows);
+constexpr int32_t kVibrationRow = int32_t(options_set::kControlConfigVibrationRow);
+constexpr uint32_t kRowNames[options_set::kControlConfigVibrationRow + 1] = {499, 498, 496, 497, 500, 503, 537};
 constexpr uint32_t kButtonTexts[addr::kButtonCodeCount] = {524, 525, 526, 527, 528, 529, 530, 430, 431, 432, 433};
 constexpr uint32_t kVibrationTexts = 538;  // the vibration setting's texts follow the row's name
 constexpr uint32_t kTableLabels = 516, kTableValues = 430, kTableRows = 4;
@@ -37,14 +35,14 @@ constexpr LegendEntry kLegend[] = {
 
 // The value text id of a row, or 0 for a binding outside the table.
 uint32_t ValueText(uint8_t* base, uint32_t menu, int32_t row) {
-  if (row == kVibrationRow) return kVibrationTexts + uint32_t(rex::LoadS32(base, menu + os::kControlConfigVibration));
-  const int32_t index = rex::LoadS32(base, menu + os::kControlConfigBindings + 4 * uint32_t(row));
+  if (row == kVibrationRow) return kVibrationTexts + uint32_t(rex::LoadS32(base, menu + options_set::kControlConfigVibration));
+  const int32_t index = rex::LoadS32(base, menu + options_set::kControlConfigBindings + 4 * uint32_t(row));
   return index >= 0 && index < int32_t(addr::kButtonCodeCount) ? kButtonTexts[index] : 0;
 }
 
 void ControlConfigMenuDraw(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), transition = menu + os::kControlConfigTransition;
-  const uint32_t arrows = menu + os::kControlConfigArrows;
+  const uint32_t menu = uint32_t(ctx.r3), transition = menu + options_set::kControlConfigTransition;
+  const uint32_t arrows = menu + options_set::kControlConfigArrows;
   Draw d(ctx, base, 12);
   const uint32_t second = d.extra();
   for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, second + 4 * i, 0.0f);
@@ -61,7 +59,7 @@ void ControlConfigMenuDraw(PPCContext& ctx, uint8_t* base) {
   const float pitch = d.ListFont(addr::kControlConfigListFontSize);
   const auto square = [&] { d.SetSize(list_size, list_size); };
 
-  const int32_t last = rex::LoadS32(base, menu + um::kLastA), cursor = rex::LoadS32(base, menu + um::kCursorA);
+  const int32_t last = rex::LoadS32(base, menu + shell::ui_menu::kLastA), cursor = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
   if (last < 0) {
     rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {arrows});
   } else {

@@ -14,10 +14,6 @@
 
 namespace game::hud::options {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-
 constexpr uint32_t kCream = 0xFFFFB9, kAmber = 0xFFC600, kWhite = 0xFFFFFF, kTitleRed = 0xEE0000;
 constexpr uint32_t kTextLayer = 16, kPlaced = 13;
 constexpr uint32_t kFlagsEnd = 2, kFlagsCentred = 8, kFlagsCentredBoth = 0x28, kFlagsBox = 0x800;
@@ -40,8 +36,8 @@ struct Extent {
 class Draw {
  public:
   Draw(PPCContext& ctx, uint8_t* base, uint32_t extra = 0)
-      : ctx_(ctx), base_(base), frame_(ctx, base, tr::kSize + fr::kSize + 12 + 8 + extra), record_(frame_.Local()),
-        font_(frame_.Local(tr::kSize)), place_(frame_.Local(tr::kSize + fr::kSize)), scratch_(place_ + 12),
+      : ctx_(ctx), base_(base), frame_(ctx, base, graphics::text_record::kSize + graphics::font_ref::kSize + 12 + 8 + extra), record_(frame_.Local()),
+        font_(frame_.Local(graphics::text_record::kSize)), place_(frame_.Local(graphics::text_record::kSize + graphics::font_ref::kSize)), scratch_(place_ + 12),
         extra_(scratch_ + 8), current_(font_) {
     for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, place_ + 4 * i, 0.0f);
   }
@@ -65,19 +61,19 @@ class Draw {
     rex::CallGuest(ctx_, base_, sh::kUiTransitionRefresh, {transition, at, element, rebuild ? 1u : 0u});
     return {F32(base_, at), F32(base_, at + 4), F32(base_, at + 8)};
   }
-  void Colour(uint32_t rgb, uint8_t alpha) { rex::Store32(base_, record_ + tr::kTextColour, rgb << 8 | alpha); }
+  void Colour(uint32_t rgb, uint8_t alpha) { rex::Store32(base_, record_ + graphics::text_record::kTextColour, rgb << 8 | alpha); }
   void Pen(float x, float y) {
-    rex::StoreF32(base_, record_ + tr::kPenX, x);
-    rex::StoreF32(base_, record_ + tr::kPenY, y);
-    rex::StoreF32(base_, record_ + tr::kLineStartX, x);
-    rex::StoreF32(base_, record_ + tr::kLineStartY, y);
-    rex::Store32(base_, record_ + tr::kSpace, kPlaced);
-    rex::Store32(base_, record_ + tr::kFontRef, current_);
+    rex::StoreF32(base_, record_ + graphics::text_record::kPenX, x);
+    rex::StoreF32(base_, record_ + graphics::text_record::kPenY, y);
+    rex::StoreF32(base_, record_ + graphics::text_record::kLineStartX, x);
+    rex::StoreF32(base_, record_ + graphics::text_record::kLineStartY, y);
+    rex::Store32(base_, record_ + graphics::text_record::kSpace, kPlaced);
+    rex::Store32(base_, record_ + graphics::text_record::kFontRef, current_);
   }
   void Place(uint32_t rgb, uint8_t alpha, uint32_t layer, float x, float y) {
     Colour(rgb, alpha);
     Pen(x, y);
-    rex::Store32(base_, record_ + tr::kLayer, layer);
+    rex::Store32(base_, record_ + graphics::text_record::kLayer, layer);
   }
   uint32_t Text(uint32_t id) { return rex::CallGuestU32(ctx_, base_, text_draw::addr::kTextGet, {id}); }
   // A guest text through the one-string format; a null text prints nothing.
@@ -107,7 +103,7 @@ class Draw {
     rex::CallGuest(ctx_, base_, gfx::kFontRefSetSizeLocalized, {current_});
   }
   void SelectVariant(uint32_t selector) { rex::CallGuest(ctx_, base_, gfx::kFontRefSelectVariant, {current_, selector}); }
-  float Height() { return F32(base_, current_ + fr::kDisplayHeight); }
+  float Height() { return F32(base_, current_ + graphics::font_ref::kDisplayHeight); }
   float Width() {
     rex::CallGuest(ctx_, base_, gfx::kFontRefGetWidth, {current_});
     return float(ctx_.f1);
@@ -123,8 +119,8 @@ class Draw {
     SelectVariant(2);
     SetSizeLocalized(F32(base_, size_at));
     const float gap = F32(base_, addr::kOptionsListLineGap);
-    SetSpacing(fr::kExtraX, F32(base_, addr::kOptionsListCharSpacing));
-    SetSpacing(fr::kExtraY, gap);
+    SetSpacing(graphics::font_ref::kExtraX, F32(base_, addr::kOptionsListCharSpacing));
+    SetSpacing(graphics::font_ref::kExtraY, gap);
     return Height() + gap;
   }
   // A text's extent in the current font, wrapped to `wrap` (negative: no wrap).

@@ -19,9 +19,6 @@
 
 namespace game::hud::options {
 
-namespace sh = shell::addr;
-namespace ut = shell::ui_transition;
-
 constexpr uint32_t kAnchorNodeSize = 116;  // a node of a transition's anchor cache
 
 inline void SetS32(uint8_t* base, uint32_t at, int32_t v) { rex::Store32(base, at, uint32_t(v)); }
@@ -35,13 +32,13 @@ inline uint8_t Alpha(uint8_t* base, float opacity) {
 
 // A transition member as constructed: an empty anchor cache and position (0.0, 0.0).
 inline void ConstructTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  guest::GuestMap(ctx, base, transition + ut::kAnchors, kAnchorNodeSize).Construct();
+  guest::GuestMap(ctx, base, transition + shell::ui_transition::kAnchors, kAnchorNodeSize).Construct();
   const float zero = rex::LoadF32(base, assets::addr::kFloatZero);
-  rex::StoreF32(base, transition + ut::kX, zero);
-  rex::StoreF32(base, transition + ut::kY, zero);
+  rex::StoreF32(base, transition + shell::ui_transition::kX, zero);
+  rex::StoreF32(base, transition + shell::ui_transition::kY, zero);
 }
 inline void DestroyTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  guest::GuestMap(ctx, base, transition + ut::kAnchors, kAnchorNodeSize).Release();
+  guest::GuestMap(ctx, base, transition + shell::ui_transition::kAnchors, kAnchorNodeSize).Release();
 }
 inline void MenuBase(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t vtable) {
   rex::CallGuest(ctx, base, sh::kUiMenuConstruct, {menu});

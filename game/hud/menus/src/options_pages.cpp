@@ -17,12 +17,6 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace tl = top_level::addr;
-namespace in = input::addr;
-namespace td = text_draw::addr;
-namespace um = shell::ui_menu;
-namespace ul = shell::ui_layer;
-namespace op = option_pages;
 
 constexpr int32_t kLastPage = 2, kPageCount = 3;
 constexpr int32_t kPagesParam = 14, kAssetPagesParam = 25;
@@ -34,11 +28,11 @@ struct Pages {
   uint32_t done, player_mode, kinds;
   bool caption_layer;
 };
-constexpr Pages kPages{op::kPagesDone, op::kPagesPlayerMode, addr::kOptionsPageKinds, false};
-constexpr Pages kAssetPages{op::kAssetDone, op::kAssetPlayerMode, addr::kOptionsAssetPageKinds, true};
+constexpr Pages kPages{option_pages::kPagesDone, option_pages::kPagesPlayerMode, addr::kOptionsPageKinds, false};
+constexpr Pages kAssetPages{option_pages::kAssetDone, option_pages::kAssetPlayerMode, addr::kOptionsAssetPageKinds, true};
 
-uint32_t Transition(uint32_t menu) { return menu + op::kTransition; }
-int32_t Page(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + op::kPage); }
+uint32_t Transition(uint32_t menu) { return menu + option_pages::kTransition; }
+int32_t Page(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + option_pages::kPage); }
 
 // Shows the page's transition; a page outside the kind table (the words are the image's) shows none.
 void ShowPage(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
@@ -50,7 +44,7 @@ void ShowPage(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
 void Close(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
-  if (p.caption_layer) rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + op::kCaptionLayer});
+  if (p.caption_layer) rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {menu + option_pages::kCaptionLayer});
   rex::Store8(base, menu + p.done, 1);
 }
 
@@ -67,9 +61,9 @@ void Confirm(PPCContext& ctx, uint8_t* base, const Pages& p) {
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {Transition(menu)}) == 0) return;
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
   const int32_t page = Page(base, menu) + 1;
-  SetS32(base, menu + op::kPage, page);
-  if (page > rex::LoadS32(base, menu + op::kLastPage)) {
-    rex::Store8(base, menu + um::kChoiceTaken, 0);
+  SetS32(base, menu + option_pages::kPage, page);
+  if (page > rex::LoadS32(base, menu + option_pages::kLastPage)) {
+    rex::Store8(base, menu + shell::ui_menu::kChoiceTaken, 0);
     Close(ctx, base, menu, p);
   } else {
     rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
@@ -81,23 +75,23 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
   rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + p.player_mode)});
   if (!p.caption_layer) {
-    SetS32(base, menu + um::kCaptionA, um::kNoCaption);
-    SetS32(base, menu + um::kCaptionB, um::kNoCaption);
+    SetS32(base, menu + shell::ui_menu::kCaptionA, shell::ui_menu::kNoCaption);
+    SetS32(base, menu + shell::ui_menu::kCaptionB, shell::ui_menu::kNoCaption);
   }
   const bool idle = rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
   bool finished = rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && idle;
-  if (p.caption_layer) finished = finished && rex::CallGuestU8(ctx, base, tl::kRegistryContains, {menu + op::kCaptionLayer}) == 0;
-  if (!finished && rex::Load8(base, menu + um::kChoiceTaken) != 0 && idle) {
-    rex::Store8(base, menu + um::kChoiceTaken, 0);
+  if (p.caption_layer) finished = finished && rex::CallGuestU8(ctx, base, tl::kRegistryContains, {menu + option_pages::kCaptionLayer}) == 0;
+  if (!finished && rex::Load8(base, menu + shell::ui_menu::kChoiceTaken) != 0 && idle) {
+    rex::Store8(base, menu + shell::ui_menu::kChoiceTaken, 0);
     ShowPage(ctx, base, menu, p);
   }
   if (rex::Load8(base, menu + p.done) == 0) {
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
-    const int32_t caption = Page(base, menu) < rex::LoadS32(base, menu + op::kLastPage) ? kCaptionNext : kCaptionLast;
+    const int32_t caption = Page(base, menu) < rex::LoadS32(base, menu + option_pages::kLastPage) ? kCaptionNext : kCaptionLast;
     if (p.caption_layer) {
-      rex::Store32(base, menu + op::kCaptionLayer + ul::kText, rex::CallGuestU32(ctx, base, td::kTextGet, {uint32_t(caption)}));
+      rex::Store32(base, menu + option_pages::kCaptionLayer + shell::ui_layer::kText, rex::CallGuestU32(ctx, base, td::kTextGet, {uint32_t(caption)}));
     } else {
-      SetS32(base, menu + um::kCaptionB, caption);
+      SetS32(base, menu + shell::ui_menu::kCaptionB, caption);
     }
   }
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
@@ -105,8 +99,8 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p) {
 }
 
 void ShowFirst(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p, int32_t param, int32_t first) {
-  SetS32(base, menu + op::kLastPage, kLastPage);
-  SetS32(base, menu + op::kPage, first);
+  SetS32(base, menu + option_pages::kLastPage, kLastPage);
+  SetS32(base, menu + option_pages::kPage, first);
   rex::CallGuest(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
   rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(param)});
   ShowPage(ctx, base, menu, p);
@@ -130,14 +124,14 @@ void OptionsPagesMenuEnd(PPCContext& ctx, uint8_t* base) {
 }
 void OptionsPagesMenuOnCancel(PPCContext& ctx, uint8_t* base) { Cancel(ctx, base, kPages); }
 void OptionsPagesMenuOnConfirm(PPCContext& ctx, uint8_t* base) { Confirm(ctx, base, kPages); }
-void OptionsPagesMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteTransitionMenu(ctx, base, op::kTransition); }
+void OptionsPagesMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteTransitionMenu(ctx, base, option_pages::kTransition); }
 
 // Waits, posting the loading overlay each frame, until both asset loads are in.
 void OptionsAssetPagesMenuStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), layer = menu + op::kCaptionLayer;
+  const uint32_t menu = uint32_t(ctx.r3), layer = menu + option_pages::kCaptionLayer;
   rex::CallGuest(ctx, base, tl::kOverlayPostKind2);
-  if (rex::CallGuestU32(ctx, base, td::kAssetSetPoll, {uint32_t(op::kAssetSet)}) != 0 ||
-      rex::CallGuestU32(ctx, base, assets::addr::kAssetCatalogPoll, {uint32_t(op::kAssetPackage)}) != 0) {
+  if (rex::CallGuestU32(ctx, base, td::kAssetSetPoll, {uint32_t(option_pages::kAssetSet)}) != 0 ||
+      rex::CallGuestU32(ctx, base, assets::addr::kAssetCatalogPoll, {uint32_t(option_pages::kAssetPackage)}) != 0) {
     ctx.r3 = 0;
     return;
   }
@@ -145,8 +139,8 @@ void OptionsAssetPagesMenuStart(PPCContext& ctx, uint8_t* base) {
   const bool last_only = rex::CallGuestU32(ctx, base, services::addr::kGameRegionClass) != 0;
   ShowFirst(ctx, base, menu, kAssetPages, kAssetPagesParam, last_only ? kLastPage : 0);
   rex::CallGuest(ctx, base, sh::kUiLayerReset, {layer});
-  SetS32(base, layer + ul::kDrawLayer, kCaptionLayerStyle);
-  rex::Store8(base, layer + ul::kFlags, rex::Load8(base, layer + ul::kFlags) | ul::kMarker);
+  SetS32(base, layer + shell::ui_layer::kDrawLayer, kCaptionLayerStyle);
+  rex::Store8(base, layer + shell::ui_layer::kFlags, rex::Load8(base, layer + shell::ui_layer::kFlags) | shell::ui_layer::kMarker);
   rex::CallGuest(ctx, base, tl::kRegistryAddChild, {layer, addr::kOptionsAssetPagesMenuName});
   rex::Store8(base, menu + kAssetPages.done, 0);
   ctx.r3 = 1;
@@ -159,9 +153,9 @@ void OptionsAssetPagesMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
-  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {menu + op::kCaptionLayer});
-  rex::CallGuest(ctx, base, td::kAssetSetRelease, {uint32_t(op::kAssetSet)});
-  rex::CallGuest(ctx, base, assets::addr::kAssetCatalogRelease, {uint32_t(op::kAssetPackage)});
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {menu + option_pages::kCaptionLayer});
+  rex::CallGuest(ctx, base, td::kAssetSetRelease, {uint32_t(option_pages::kAssetSet)});
+  rex::CallGuest(ctx, base, assets::addr::kAssetCatalogRelease, {uint32_t(option_pages::kAssetPackage)});
   rex::CallGuest(ctx, base, tl::kOverlayPostKind0);
   ctx.r3 = 1;
 }

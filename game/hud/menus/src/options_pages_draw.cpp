@@ -12,8 +12,6 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace eb = element_block;
-namespace op = option_pages;
 
 constexpr uint32_t kNone = 729, kSlots = 4, kPages = 3;
 struct PageTexts {
@@ -27,25 +25,25 @@ constexpr PageTexts kPageTexts[kPages] = {
 constexpr uint32_t kTitleText = 422, kHeadingElement = 1453;
 constexpr uint32_t kLabelElements[kSlots] = {1449, 1450, 1451, 1452};
 constexpr uint32_t kBoxTopLeft[kSlots] = {1454, 1456, 1458, 1460}, kBoxBottomRight[kSlots] = {1455, 1457, 1459, 1461};
-constexpr uint32_t kBox = 2 * eb::kSize, kPagesExtra = kBox + 16;
+constexpr uint32_t kBox = 2 * options::element_block::kSize, kPagesExtra = kBox + 16;
 
-uint8_t BlockAlpha(uint8_t* base, uint32_t block) { return Alpha(base, F32(base, block + eb::kOpacity)); }
+uint8_t BlockAlpha(uint8_t* base, uint32_t block) { return Alpha(base, F32(base, block + options::element_block::kOpacity)); }
 // A text at an element block's point, in its colour and alpha.
 void PlaceAtBlock(Draw& d, uint32_t block) {
   uint8_t* base = d.base();
-  d.Place(BlockColour(base, block), BlockAlpha(base, block), kTextLayer, F32(base, block + eb::kX),
-          F32(base, block + eb::kY));
+  d.Place(BlockColour(base, block), BlockAlpha(base, block), kTextLayer, F32(base, block + options::element_block::kX),
+          F32(base, block + options::element_block::kY));
 }
 
 void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), transition = menu + op::kTransition;
+  const uint32_t menu = uint32_t(ctx.r3), transition = menu + option_pages::kTransition;
   Draw d(ctx, base, kPagesExtra);
-  const uint32_t one = d.extra(), two = one + eb::kSize, box = d.extra() + kBox;
+  const uint32_t one = d.extra(), two = one + options::element_block::kSize, box = d.extra() + kBox;
   ClearBlock(base, one);
   ClearBlock(base, two);
   d.InitRecord();
   d.InitFont();
-  const int32_t page = rex::LoadS32(base, menu + op::kPage);
+  const int32_t page = rex::LoadS32(base, menu + option_pages::kPage);
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(transition)}) == 0) return;
   const Placement p = d.Query(transition, kTitleElement, true);
   d.TitleFont();
@@ -61,7 +59,7 @@ void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   d.PrintTextFlags(kFlagsCentredBoth, heading);
   const float k = F32(base, addr::kOptionsCentreFactor);
   const float width = d.Measure(heading, -1.0f).width;
-  d.HoldStep(transition, F32(base, one + eb::kX) - width * k, F32(base, one + eb::kY), 0.0f);
+  d.HoldStep(transition, F32(base, one + options::element_block::kX) - width * k, F32(base, one + options::element_block::kY), 0.0f);
 
   d.SetSizeLocalized(F32(base, addr::kOptionsLabelFontSize));
   for (uint32_t j = 0; j < kSlots; ++j) {
@@ -79,8 +77,8 @@ void OptionsPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
                      {uint32_t(transition), one, uint32_t(kBoxTopLeft[j]), 0}) != 0;
     rex::CallGuestU8(ctx, base, sh::kUiTransitionRefreshCopy,
                      {uint32_t(transition), uint32_t(two), uint32_t(kBoxBottomRight[j]), 0}) != 0;
-    const float x = F32(base, one + eb::kX), y = F32(base, one + eb::kY);
-    const float w = F32(base, two + eb::kX) - x, h = F32(base, two + eb::kY) - y;
+    const float x = F32(base, one + options::element_block::kX), y = F32(base, one + options::element_block::kY);
+    const float w = F32(base, two + options::element_block::kX) - x, h = F32(base, two + options::element_block::kY) - y;
     const uint32_t text = d.Text(texts.descriptions[j]);
     const float th = d.Measure(text, w).height;
     // The text's middle on the box's middle: a text taller than its box starts above it.
@@ -101,8 +99,8 @@ constexpr Line kAssetLines[3] = {{601, addr::kOptionsTwoTextFormat}, {598, addr:
                                  {599, kOneTextFormat}};
 
 void OptionsAssetPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), transition = menu + op::kTransition;
-  if (rex::LoadS32(base, menu + op::kPage) != 2 ||
+  const uint32_t menu = uint32_t(ctx.r3), transition = menu + option_pages::kTransition;
+  if (rex::LoadS32(base, menu + option_pages::kPage) != 2 ||
       rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(transition)}) == 0)
     return;
   Draw d(ctx, base);
@@ -111,7 +109,7 @@ void OptionsAssetPagesMenuDraw(PPCContext& ctx, uint8_t* base) {
   d.SelectVariant(2);
   const uint32_t layout = addr::kAssetPageTextLayout;
   d.SetSize(F32(base, layout), F32(base, layout + 4));
-  rex::Store32(base, d.record() + tr::kLayer, kAssetTextLayer);
+  rex::Store32(base, d.record() + graphics::text_record::kLayer, kAssetTextLayer);
   for (uint32_t i = 0; i < 3; ++i) {
     d.Pen(F32(base, layout + 8 + 8 * i), F32(base, layout + 12 + 8 * i));
     d.PrintText(d.Text(kAssetLines[i].text), kAssetLines[i].format);

@@ -17,34 +17,29 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace tl = top_level::addr;
-namespace in = input::addr;
-namespace um = shell::ui_menu;
-namespace rt = shell::result_task;
-namespace os = options_set;
 
 constexpr uint32_t kRows = 3;
 constexpr int32_t kCaptions[kRows] = {159, 160, 161};
 constexpr int32_t kCaptionBrowse = 3, kCaptionDialog = 0, kTransitionParam = 14, kKind = 12;
 constexpr uint32_t kSaveRow = 0, kLoadRow = 1, kSaveRawRow = 2, kQuestionText = 629;
 
-uint32_t Transition(uint32_t menu) { return menu + os::kProfileSaveLoadTransition; }
-uint32_t Dialog(uint32_t menu) { return menu + os::kProfileSaveLoadDialog; }
-uint32_t Hidden(uint32_t menu, uint32_t row) { return menu + os::kProfileSaveLoadHidden + row; }
+uint32_t Transition(uint32_t menu) { return menu + options_set::kProfileSaveLoadTransition; }
+uint32_t Dialog(uint32_t menu) { return menu + options_set::kProfileSaveLoadDialog; }
+uint32_t Hidden(uint32_t menu, uint32_t row) { return menu + options_set::kProfileSaveLoadHidden + row; }
 void Leave(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
-  rex::Store8(base, menu + os::kProfileSaveLoadDone, 1);
+  rex::Store8(base, menu + options_set::kProfileSaveLoadDone, 1);
 }
 
 void ProfileSaveLoadMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   ConstructDialogMenu(ctx, base, menu, addr::kProfileSaveLoadMenuVtable,
-                      os::kProfileSaveLoadTransition, os::kProfileSaveLoadDialog);
+                      options_set::kProfileSaveLoadTransition, options_set::kProfileSaveLoadDialog);
   ctx.r3 = menu;
 }
 void ProfileSaveLoadMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  DestructDialogMenu(ctx, base, os::kProfileSaveLoadTransition, os::kProfileSaveLoadDialog);
+  DestructDialogMenu(ctx, base, options_set::kProfileSaveLoadTransition, options_set::kProfileSaveLoadDialog);
 }
 void ProfileSaveLoadMenuDelete(PPCContext& ctx, uint8_t* base) {
   DeleteMenu(ctx, base, addr::kProfileSaveLoadMenuDestruct);
@@ -54,12 +49,12 @@ void ProfileSaveLoadMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
   OpenMenu(ctx, base, menu, enabled, enabled);
-  SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
-  rex::Store8(base, menu + um::kWrapA, 1);
+  SetS32(base, menu + shell::ui_menu::kLastA, int32_t(kRows) - 1);
+  rex::Store8(base, menu + shell::ui_menu::kWrapA, 1);
   for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, Hidden(menu, row), row == kSaveRow ? 1 : 0);
-  SetS32(base, menu + um::kCursorA, int32_t(kLoadRow));
+  SetS32(base, menu + shell::ui_menu::kCursorA, int32_t(kLoadRow));
   ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
-  rex::Store8(base, menu + os::kProfileSaveLoadDone, 0);
+  rex::Store8(base, menu + options_set::kProfileSaveLoadDone, 0);
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
   ctx.r3 = 1;
 }
@@ -68,10 +63,10 @@ void ProfileSaveLoadMenuStart(PPCContext& ctx, uint8_t* base) {
 bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) == 0) return false;  // frozen while a save job runs
   const uint32_t pad = rex::CallGuestU32(ctx, base, in::kInputPlayerPad,
-                                         {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)}),
+                                         {rex::Load32(base, menu + options_set::kProfileSaveLoadPlayerMode)}),
                  dialog = Dialog(menu);
   if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {dialog}) != 0) {
-    SetS32(base, menu + um::kCaptionB, kCaptionDialog);
+    SetS32(base, menu + shell::ui_menu::kCaptionB, kCaptionDialog);
     if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {pad}) == 0)
       rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {dialog});
     return false;
@@ -81,28 +76,28 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t menu) {
     rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
     return false;
   }
-  SetS32(base, menu + um::kCaptionA, um::kNoCaption);
+  SetS32(base, menu + shell::ui_menu::kCaptionA, shell::ui_menu::kNoCaption);
   const bool finished =
       rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
-  if (rex::Load8(base, menu + os::kProfileSaveLoadDone) != 0) return finished;
+  if (rex::Load8(base, menu + options_set::kProfileSaveLoadDone) != 0) return finished;
   if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {pad}) ==
       0) {  // the user has gone: the menu closes itself
     Leave(ctx, base, menu);
     return finished;
   }
-  rex::Store8(base, menu + um::kChoiceTaken, 0);
+  rex::Store8(base, menu + shell::ui_menu::kChoiceTaken, 0);
   rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
-  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
-  SetS32(base, menu + um::kCaptionA, row >= 0 && row < int32_t(kRows) ? kCaptions[row] : um::kNoCaption);
-  SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
+  const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
+  SetS32(base, menu + shell::ui_menu::kCaptionA, row >= 0 && row < int32_t(kRows) ? kCaptions[row] : shell::ui_menu::kNoCaption);
+  SetS32(base, menu + shell::ui_menu::kCaptionB, kCaptionBrowse);
   return finished;
 }
 
 void ProfileSaveLoadMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
-  SetS32(base, menu + um::kCaptionB, um::kNoCaption);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + options_set::kProfileSaveLoadPlayerMode)});
+  SetS32(base, menu + shell::ui_menu::kCaptionB, shell::ui_menu::kNoCaption);
   const bool finished = Step(ctx, base, menu);
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished ? 1 : 0;
@@ -111,7 +106,7 @@ void ProfileSaveLoadMenuUpdate(PPCContext& ctx, uint8_t* base) {
 // (menu, direction) -> 0 for a hidden row, which the input step passes over.
 void ProfileSaveLoadMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
   if (row < 0 || row >= int32_t(kRows) || rex::Load8(base, Hidden(menu, uint32_t(row))) != 0) {
     ctx.r3 = 0;
     return;
@@ -130,17 +125,17 @@ void ProfileSaveLoadMenuOnCancel(PPCContext& ctx, uint8_t* base) {
 void ProfileSaveLoadMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), dialog = Dialog(menu);
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
   const uint32_t pad =
-      rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
+      rex::CallGuestU32(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + options_set::kProfileSaveLoadPlayerMode)});
   if (row == int32_t(kSaveRow)) {
     rex::CallGuest(ctx, base, sh::kOptionsSave, {0, pad});
   } else if (row == int32_t(kLoadRow)) {
     rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
     rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kProfileDialogName});
     rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
-    SetS32(base, dialog + rt::kPlayerMode, rex::LoadS32(base, menu + os::kProfileSaveLoadPlayerMode));
-    rex::Store32(base, dialog + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
+    SetS32(base, dialog + shell::result_task::kPlayerMode, rex::LoadS32(base, menu + options_set::kProfileSaveLoadPlayerMode));
+    rex::Store32(base, dialog + shell::result_task::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
   } else if (row == int32_t(kSaveRawRow)) {
     rex::CallGuest(ctx, base, sh::kOptionsSaveRaw, {pad});
   }

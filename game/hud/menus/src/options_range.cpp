@@ -21,14 +21,8 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace tl = top_level::addr;
-namespace in = input::addr;
-namespace um = shell::ui_menu;
-namespace rt = shell::result_task;
-namespace os = options_set;
-namespace d = assets::id_desc;
 
-constexpr uint32_t kRows = os::kRangeRows;
+constexpr uint32_t kRows = options_set::kRangeRows;
 constexpr int32_t kCaptions[kRows] = {148, 149, 150, 151, 152, 153, 154, 155};
 constexpr int32_t kDefaults[kRows] = {5, 0, 1, 13, 2, 18, 2, 12};
 constexpr int32_t kTransitionParam = 14, kKind = 26, kCaptionBrowse = 30, kCaptionDialog = 0;
@@ -39,10 +33,10 @@ constexpr uint32_t kBlockSize = 48, kOnOffByte = 5, kScaleFloat = 8, kFirstRange
 constexpr uint32_t kObjectKey = 0x00110040, kObjectElement = 1368, kObjectFlags = 0x00010000;
 constexpr uint32_t kObjectQueueSlot = 16, kObjectSpace = 13;
 
-uint32_t Transition(uint32_t menu) { return menu + os::kRangeTransition; }
-uint32_t Dialog(uint32_t menu) { return menu + os::kRangeDialog; }
-uint32_t Arrows(uint32_t menu) { return menu + os::kRangeArrows; }
-uint32_t Value(uint32_t menu, uint32_t row) { return menu + os::kRangeValues + 4 * row; }
+uint32_t Transition(uint32_t menu) { return menu + options_set::kRangeTransition; }
+uint32_t Dialog(uint32_t menu) { return menu + options_set::kRangeDialog; }
+uint32_t Arrows(uint32_t menu) { return menu + options_set::kRangeArrows; }
+uint32_t Value(uint32_t menu, uint32_t row) { return menu + options_set::kRangeValues + 4 * row; }
 int32_t Largest(uint8_t* base, uint32_t row) { return rex::LoadS32(base, addr::kRangeSettingsLargestValues + 4 * row); }
 bool ValueRow(int32_t row) { return row >= 0 && row < int32_t(kRows); }
 
@@ -72,12 +66,12 @@ int32_t RowFromBlock(uint8_t* base, uint32_t at, uint32_t scale, uint32_t row) {
 
 void RangeSettingsMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  ConstructDialogMenu(ctx, base, menu, addr::kRangeSettingsMenuVtable, os::kRangeTransition, os::kRangeDialog);
+  ConstructDialogMenu(ctx, base, menu, addr::kRangeSettingsMenuVtable, options_set::kRangeTransition, options_set::kRangeDialog);
   rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   ctx.r3 = menu;
 }
 void RangeSettingsMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  DestructDialogMenu(ctx, base, os::kRangeTransition, os::kRangeDialog);
+  DestructDialogMenu(ctx, base, options_set::kRangeTransition, options_set::kRangeDialog);
 }
 void RangeSettingsMenuDelete(PPCContext& ctx, uint8_t* base) {
   DeleteMenu(ctx, base, addr::kRangeSettingsMenuDestruct);
@@ -87,66 +81,66 @@ void RangeSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
   OpenMenu(ctx, base, menu, enabled, enabled);
-  SetS32(base, menu + um::kCursorA, 0);
-  SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
-  rex::Store8(base, menu + um::kWrapA, 1);
-  SetS32(base, menu + um::kLastB, 10);
-  rex::Store8(base, menu + um::kWrapB, 0);
+  SetS32(base, menu + shell::ui_menu::kCursorA, 0);
+  SetS32(base, menu + shell::ui_menu::kLastA, int32_t(kRows) - 1);
+  rex::Store8(base, menu + shell::ui_menu::kWrapA, 1);
+  SetS32(base, menu + shell::ui_menu::kLastB, 10);
+  rex::Store8(base, menu + shell::ui_menu::kWrapB, 0);
 
   const uint32_t block =
-      rex::CallGuest(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + os::kRangeSettingsPlayerMode)});
+      rex::CallGuest(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + options_set::kRangeSettingsPlayerMode)});
   SetS32(base, Value(menu, 0), RowFromBlock(base, block + kScaleFloat, addr::kRangeScaleIn0, 0));
   SetS32(base, Value(menu, 1), rex::Load8(base, block + kOnOffByte) != 0 ? 1 : 0);
   for (uint32_t row = 2; row < kRows; ++row) {
     SetS32(base, Value(menu, row), RowFromBlock(base, block + kFirstRangeFloat + 4 * (row - 2), addr::kRangeScaleIn, row));
   }
   const int32_t value = rex::LoadS32(base, Value(menu, 0));
-  SetS32(base, menu + um::kCursorB, value);
+  SetS32(base, menu + shell::ui_menu::kCursorB, value);
 
   rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetArrows(ctx, base, menu, value, {0, Largest(base, 0)});
   ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
-  rex::Store8(base, menu + os::kRangeDone, 0);
+  rex::Store8(base, menu + options_set::kRangeDone, 0);
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
-  rex::Store8(base, menu + os::kRangeDialogOpen, 0);
+  rex::Store8(base, menu + options_set::kRangeDialogOpen, 0);
 
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  rex::Store32(base, desc + d::kKey, kObjectKey);
-  rex::Store32(base, desc + d::kElementKey, kObjectElement);
-  rex::Store32(base, desc + d::kFlags, kObjectFlags);
-  rex::Store32(base, desc + d::kQueueSlot, kObjectQueueSlot);
-  rex::Store32(base, desc + d::kSpace, kObjectSpace);
+  rex::Store32(base, desc + assets::id_desc::kKey, kObjectKey);
+  rex::Store32(base, desc + assets::id_desc::kElementKey, kObjectElement);
+  rex::Store32(base, desc + assets::id_desc::kFlags, kObjectFlags);
+  rex::Store32(base, desc + assets::id_desc::kQueueSlot, kObjectQueueSlot);
+  rex::Store32(base, desc + assets::id_desc::kSpace, kObjectSpace);
   const uint32_t id = rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc});
-  rex::Store32(base, menu + os::kRangeObject, id);
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  rex::Store32(base, menu + options_set::kRangeObject, id);
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});  // starts hidden
   ctx.r3 = 1;
 }
 
 void RangeSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  const uint32_t mode = rex::Load32(base, menu + os::kRangeSettingsPlayerMode);
+  const uint32_t mode = rex::Load32(base, menu + options_set::kRangeSettingsPlayerMode);
   rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {mode});
-  SetS32(base, menu + um::kCaptionA, um::kNoCaption);
-  SetS32(base, menu + um::kCaptionB, um::kNoCaption);
+  SetS32(base, menu + shell::ui_menu::kCaptionA, shell::ui_menu::kNoCaption);
+  SetS32(base, menu + shell::ui_menu::kCaptionB, shell::ui_menu::kNoCaption);
   const auto leave = [&](uint32_t result) {
     rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
     ctx.r3 = result;
   };
-  if (rex::Load8(base, menu + os::kRangeDialogOpen) != 0) {
-    SetS32(base, menu + um::kCaptionB, kCaptionDialog);
+  if (rex::Load8(base, menu + options_set::kRangeDialogOpen) != 0) {
+    SetS32(base, menu + shell::ui_menu::kCaptionB, kCaptionDialog);
     const int32_t answer = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {dialog});
     if (answer < 0) return leave(0);  // still asking
-    rex::Store8(base, menu + os::kRangeDialogOpen, 0);
+    rex::Store8(base, menu + options_set::kRangeDialogOpen, 0);
     if (answer == 0) {  // restore confirmed
       for (uint32_t row = 0; row < kRows; ++row) SetS32(base, Value(menu, row), kDefaults[row]);
-      const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
+      const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
       if (ValueRow(row)) {
         const int32_t value = rex::LoadS32(base, Value(menu, uint32_t(row)));
-        SetS32(base, menu + um::kCursorB, value);
+        SetS32(base, menu + shell::ui_menu::kCursorB, value);
         SetArrows(ctx, base, menu, value, {0, Largest(base, uint32_t(row))});
       }
       return leave(0);
@@ -154,20 +148,20 @@ void RangeSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
   }
   const bool finished =
       rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
-  if (rex::Load8(base, menu + os::kRangeDone) == 0) {
+  if (rex::Load8(base, menu + options_set::kRangeDone) == 0) {
     if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kRestoreButton, 0}) >= 0) {
       rex::CallGuest(ctx, base, in::kUiSoundConfirm);
       rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
       rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kRangeDialogName});
       rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
-      rex::Store32(base, dialog + rt::kPlayerMode, mode);
-      rex::Store32(base, dialog + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
-      rex::Store8(base, menu + os::kRangeDialogOpen, 1);
+      rex::Store32(base, dialog + shell::result_task::kPlayerMode, mode);
+      rex::Store32(base, dialog + shell::result_task::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
+      rex::Store8(base, menu + options_set::kRangeDialogOpen, 1);
     } else {
       rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
-      const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
-      SetS32(base, menu + um::kCaptionA, ValueRow(row) ? kCaptions[row] : um::kNoCaption);
-      if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0) SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
+      const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
+      SetS32(base, menu + shell::ui_menu::kCaptionA, ValueRow(row) ? kCaptions[row] : shell::ui_menu::kNoCaption);
+      if (rex::CallGuestU8(ctx, base, sh::kOptionsContentTaskIdle) != 0) SetS32(base, menu + shell::ui_menu::kCaptionB, kCaptionBrowse);
     }
   }
   leave(finished ? 1 : 0);
@@ -175,16 +169,16 @@ void RangeSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
 
 void RangeSettingsMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
   if (!ValueRow(row)) {
-    SetS32(base, menu + um::kLastB, 0);
+    SetS32(base, menu + shell::ui_menu::kLastB, 0);
   } else {
     const int32_t value = rex::LoadS32(base, Value(menu, uint32_t(row)));
-    SetS32(base, menu + um::kCursorB, value);
+    SetS32(base, menu + shell::ui_menu::kCursorB, value);
     SetArrows(ctx, base, menu, value, RowBounds(base, menu, uint32_t(row)));
-    SetS32(base, menu + um::kLastB, Largest(base, uint32_t(row)));
+    SetS32(base, menu + shell::ui_menu::kLastB, Largest(base, uint32_t(row)));
   }
-  rex::Store8(base, menu + um::kWrapB, 0);
+  rex::Store8(base, menu + shell::ui_menu::kWrapB, 0);
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
   ctx.r3 = 1;
 }
@@ -192,7 +186,7 @@ void RangeSettingsMenuOnVertical(PPCContext& ctx, uint8_t* base) {
 // A value outside the row's bounds is refused; the input step then puts the value cursor back.
 void RangeSettingsMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = rex::LoadS32(base, menu + um::kCursorA), value = rex::LoadS32(base, menu + um::kCursorB);
+  const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA), value = rex::LoadS32(base, menu + shell::ui_menu::kCursorB);
   if (!ValueRow(row)) {
     ctx.r3 = 0;
     return;
@@ -210,12 +204,12 @@ void RangeSettingsMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
 }
 
 void RangeSettingsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
-  ConfirmArrowsMenu(ctx, base, os::kRangeTransition, os::kRangeArrows, os::kRangeDone);
+  ConfirmArrowsMenu(ctx, base, options_set::kRangeTransition, options_set::kRangeArrows, options_set::kRangeDone);
 }
 
 // The block is written back even unchanged; only a reported change saves.
 void RangeSettingsMenuEnd(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), mode = rex::Load32(base, menu + os::kRangeSettingsPlayerMode);
+  const uint32_t menu = uint32_t(ctx.r3), mode = rex::Load32(base, menu + options_set::kRangeSettingsPlayerMode);
   rex::GuestStackFrame frame(ctx, base, kBlockSize);
   const uint32_t block = frame.Local();
   rex::CopyToGuest(base, block, rex::HostPtr(base, rex::CallGuestU32(ctx, base, sh::kOptionsControlBlockForPlayer, {mode})),
@@ -236,10 +230,10 @@ void RangeSettingsMenuEnd(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
   rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
-  const uint32_t id = rex::Load32(base, menu + os::kRangeObject);
+  const uint32_t id = rex::Load32(base, menu + options_set::kRangeObject);
   if (id != 0) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-    rex::Store32(base, menu + os::kRangeObject, 0);
+    rex::Store32(base, menu + options_set::kRangeObject, 0);
   }
   ctx.r3 = 1;
 }

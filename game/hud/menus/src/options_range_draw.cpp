@@ -17,17 +17,12 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace um = shell::ui_menu;
-namespace os = options_set;
-namespace eb = element_block;
-namespace sd = sprite_desc;
-namespace qr = graphics::quad_record;
 
 constexpr uint32_t kTitle = 425, kFirstValueText = 450, kSwitchText = 542, kFirstHeading = 544;
-constexpr uint32_t kRowNames[os::kRangeRows] = {540, 541, 547, 548, 547, 548, 547, 548};
+constexpr uint32_t kRowNames[options_set::kRangeRows] = {540, 541, 547, 548, 547, 548, 547, 548};
 constexpr uint32_t kValueNames = 1377, kValueValues = 1378, kRangeNames = 1381, kRangeSecondRow = 1382;
 constexpr uint32_t kHeadings = 1379, kHighlightLeft = 1113, kBarLeft = 1386, kBarRight = 1387;
-constexpr int32_t kValueRows = 2, kLastRow = int32_t(os::kRangeRows) - 1;
+constexpr int32_t kValueRows = 2, kLastRow = int32_t(options_set::kRangeRows) - 1;
 constexpr uint32_t kQuadLayer = 14, kMarkerLayer = 15, kFlagsMiddle = 32;
 constexpr uint32_t kValueAlignment = 4, kSpanAlignment = 2;
 // The span ends' marker sprite.
@@ -35,21 +30,21 @@ constexpr uint32_t kMarkerKey = 0x2604A3, kMarkerFlags = 0x400000;
 
 // The call's records beyond the shared ones: three placements, the bar ends' element copies, the
 // rectangle, the marker descriptor and the range cursor's vector.
-constexpr uint32_t kPlaceB = 0, kPlaceC = 12, kPlaceD = 24, kLeftEnd = 36, kRightEnd = kLeftEnd + eb::kSize;
-constexpr uint32_t kRect = kRightEnd + eb::kSize, kDesc = kRect + qr::kSize, kVector = kDesc + sd::kSize;
+constexpr uint32_t kPlaceB = 0, kPlaceC = 12, kPlaceD = 24, kLeftEnd = 36, kRightEnd = kLeftEnd + options::element_block::kSize;
+constexpr uint32_t kRect = kRightEnd + options::element_block::kSize, kDesc = kRect + graphics::quad_record::kSize, kVector = kDesc + sprite_desc::kSize;
 constexpr uint32_t kExtra = kVector + 12;
 
 class RangeDraw {
  public:
   RangeDraw(PPCContext& ctx, uint8_t* base, uint32_t menu)
-      : ctx_(ctx), base_(base), menu_(menu), transition_(menu + os::kRangeTransition), d_(ctx, base, kExtra) {}
+      : ctx_(ctx), base_(base), menu_(menu), transition_(menu + options_set::kRangeTransition), d_(ctx, base, kExtra) {}
   void Run();
 
  private:
   uint32_t at(uint32_t offset) const { return d_.extra() + offset; }
   float F(uint32_t address) const { return F32(base_, address); }
-  int32_t Value(int32_t row) const { return rex::LoadS32(base_, menu_ + os::kRangeValues + 4 * uint32_t(row)); }
-  uint32_t Cursor() const { return rex::Load32(base_, menu_ + os::kRangeObject); }
+  int32_t Value(int32_t row) const { return rex::LoadS32(base_, menu_ + options_set::kRangeValues + 4 * uint32_t(row)); }
+  uint32_t Cursor() const { return rex::Load32(base_, menu_ + options_set::kRangeObject); }
   void Vector(uint32_t slot, float x, float y, float z) {
     const uint32_t v = at(kVector);
     rex::StoreF32(base_, v, x);
@@ -59,16 +54,16 @@ class RangeDraw {
   }
   void Quad(float x, float y, float width, float height, uint32_t rgba) {
     const uint32_t r = at(kRect);
-    rex::StoreF32(base_, r + qr::kX, x);
-    rex::StoreF32(base_, r + qr::kY, y);
-    rex::StoreF32(base_, r + qr::kWidth, width);
-    rex::StoreF32(base_, r + qr::kHeight, height);
-    rex::Store32(base_, r + qr::kColour, rgba);
+    rex::StoreF32(base_, r + graphics::quad_record::kX, x);
+    rex::StoreF32(base_, r + graphics::quad_record::kY, y);
+    rex::StoreF32(base_, r + graphics::quad_record::kWidth, width);
+    rex::StoreF32(base_, r + graphics::quad_record::kHeight, height);
+    rex::Store32(base_, r + graphics::quad_record::kColour, rgba);
     rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddQuad, {r, kQuadLayer, 0, uint32_t(-1)});
   }
   void Marker(float x, float y) {
-    rex::StoreF32(base_, at(kDesc) + sd::kX, x);
-    rex::StoreF32(base_, at(kDesc) + sd::kY, y);
+    rex::StoreF32(base_, at(kDesc) + sprite_desc::kX, x);
+    rex::StoreF32(base_, at(kDesc) + sprite_desc::kY, y);
     rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {at(kDesc), kMarkerLayer, 0, uint32_t(-1)});
   }
   void ValueRows(int32_t cursor);
@@ -87,9 +82,9 @@ class RangeDraw {
 void RangeDraw::Run() {
   for (uint32_t i = 0; i < kLeftEnd; i += 4) rex::StoreF32(base_, at(i), 0.0f);
   const uint32_t rect = at(kRect);
-  for (uint32_t i = 0; i < qr::kSize; i += 4) rex::Store32(base_, rect + i, 0);
-  rex::Store32(base_, rect + qr::kColour, 0xFFFFFFFF);
-  rex::Store32(base_, rect + qr::kSpace, kPlaced);
+  for (uint32_t i = 0; i < graphics::quad_record::kSize; i += 4) rex::Store32(base_, rect + i, 0);
+  rex::Store32(base_, rect + graphics::quad_record::kColour, 0xFFFFFFFF);
+  rex::Store32(base_, rect + graphics::quad_record::kSpace, kPlaced);
   d_.InitRecord();
   d_.InitFont();
   if (rex::CallGuestU8(ctx_, base_, sh::kUiTransitionIsShown, {transition_}) == 0) {
@@ -102,10 +97,10 @@ void RangeDraw::Run() {
   d_.Print(kTitle);
   rex::CallGuest(ctx_, base_, assets::addr::kIdObjectVcall16,
                  {Cursor(), 1u});  // shown again below when the cursor edits a range
-  const int32_t cursor = rex::LoadS32(base_, menu_ + um::kCursorA);
+  const int32_t cursor = rex::LoadS32(base_, menu_ + shell::ui_menu::kCursorA);
   ValueRows(cursor);
   RangeRows(cursor);
-  const uint32_t arrows = menu_ + os::kRangeArrows;
+  const uint32_t arrows = menu_ + options_set::kRangeArrows;
   if (!(arrow_width_ > 0.0f)) {
     rex::CallGuest(ctx_, base_, sh::kSpriteTrioRelease, {arrows});
     return;
@@ -153,8 +148,8 @@ void RangeDraw::RangeRows(int32_t cursor) {
       0;
   const float x = a.x, k = F(addr::kOptionsCentreFactor), g = F(addr::kRangePairStep);
   const float pitch = b.y - a.y;
-  float y = a.y, bar_y = F32(base_, left + eb::kY);
-  const int32_t last = std::min(rex::LoadS32(base_, menu_ + um::kLastA), kLastRow);
+  float y = a.y, bar_y = F32(base_, left + options::element_block::kY);
+  const int32_t last = std::min(rex::LoadS32(base_, menu_ + shell::ui_menu::kLastA), kLastRow);
   for (int32_t row = kValueRows; row <= last; ++row) {
     const bool at_cursor = row == cursor;
     if (at_cursor) {
@@ -178,17 +173,17 @@ void RangeDraw::RangeRows(int32_t cursor) {
            pointer != 0 ? rex::Load32(base_, pointer) : 0);
     }
     c.y += g;
-    const float x0 = F32(base_, left + eb::kX), length = F32(base_, right + eb::kX) - x0;
+    const float x0 = F32(base_, left + options::element_block::kX), length = F32(base_, right + options::element_block::kX) - x0;
     const float f = F(addr::kRangeSpanScale);
     const float low = float(Value(row)), high = float(Value(row + 1));
     const float span_x = x0 + length * low * f, span_width = length * (high - low) * f;
     Quad(span_x, bar_y - F(addr::kRangeSpanRise), span_width, F(addr::kRangeSpanHeight),
-         BlockColour(base_, left) << 8 | Alpha(base_, F32(base_, left + eb::kOpacity)));
+         BlockColour(base_, left) << 8 | Alpha(base_, F32(base_, left + options::element_block::kOpacity)));
     const uint32_t desc = at(kDesc);
     rex::CallGuest(ctx_, base_, addr::kSpriteDescInit, {desc});
-    rex::Store32(base_, desc + sd::kKey, kMarkerKey);
-    rex::Store32(base_, desc + sd::kFlags, kMarkerFlags);
-    rex::Store32(base_, desc + sd::kSpace, kPlaced);
+    rex::Store32(base_, desc + sprite_desc::kKey, kMarkerKey);
+    rex::Store32(base_, desc + sprite_desc::kFlags, kMarkerFlags);
+    rex::Store32(base_, desc + sprite_desc::kSpace, kPlaced);
     Marker(span_x, bar_y);
     Marker(span_x + span_width, bar_y);
     if (cursor == row || cursor == row + 1) {

@@ -14,48 +14,44 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace tl = top_level::addr;
-namespace in = input::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
 
 constexpr uint32_t kRows = 3;
 constexpr int32_t kCaptions[kRows] = {156, 157, 158};
 constexpr int32_t kCaptionBrowse = 3, kTransitionParam = 14, kKind = 13;
 
-uint32_t Transition(uint32_t menu) { return menu + os::kRecordsTransition; }
-uint32_t View(uint32_t menu) { return menu + os::kRecordsOwnSize; }
+uint32_t Transition(uint32_t menu) { return menu + options_set::kRecordsTransition; }
+uint32_t View(uint32_t menu) { return menu + options_set::kRecordsOwnSize; }
 
 void RecordsMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
   OpenMenu(ctx, base, menu, enabled, enabled);
-  SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
-  SetS32(base, menu + um::kCursorA, 0);
-  rex::Store8(base, menu + um::kWrapA, 1);
-  for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, menu + os::kRecordsDisabled + row, 0);
+  SetS32(base, menu + shell::ui_menu::kLastA, int32_t(kRows) - 1);
+  SetS32(base, menu + shell::ui_menu::kCursorA, 0);
+  rex::Store8(base, menu + shell::ui_menu::kWrapA, 1);
+  for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, menu + options_set::kRecordsDisabled + row, 0);
   ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
-  rex::Store8(base, menu + os::kRecordsDone, 0);
+  rex::Store8(base, menu + options_set::kRecordsDone, 0);
   ctx.r3 = 1;
 }
 
 void RecordsMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
-  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kRecordsPlayerMode)});
-  SetS32(base, menu + um::kCaptionA, um::kNoCaption);
-  SetS32(base, menu + um::kCaptionB, um::kNoCaption);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + options_set::kRecordsPlayerMode)});
+  SetS32(base, menu + shell::ui_menu::kCaptionA, shell::ui_menu::kNoCaption);
+  SetS32(base, menu + shell::ui_menu::kCaptionB, shell::ui_menu::kNoCaption);
   const bool finished =
       rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)}) != 0;
-  if (rex::Load8(base, menu + os::kRecordsDone) == 0 && rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {View(menu)}) == 0) {
-    if (rex::Load8(base, menu + um::kChoiceTaken) != 0) {  // the view has just ended
+  if (rex::Load8(base, menu + options_set::kRecordsDone) == 0 && rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {View(menu)}) == 0) {
+    if (rex::Load8(base, menu + shell::ui_menu::kChoiceTaken) != 0) {  // the view has just ended
       rex::CallGuest(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
-      rex::Store8(base, menu + um::kChoiceTaken, 0);
+      rex::Store8(base, menu + shell::ui_menu::kChoiceTaken, 0);
     } else {
       rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
-      const int32_t row = rex::LoadS32(base, menu + um::kCursorA);
-      SetS32(base, menu + um::kCaptionA, row >= 0 && row < int32_t(kRows) ? kCaptions[row] : um::kNoCaption);
-      SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
+      const int32_t row = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
+      SetS32(base, menu + shell::ui_menu::kCaptionA, row >= 0 && row < int32_t(kRows) ? kCaptions[row] : shell::ui_menu::kNoCaption);
+      SetS32(base, menu + shell::ui_menu::kCaptionB, kCaptionBrowse);
     }
   }
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
@@ -66,12 +62,12 @@ void RecordsMenuUpdate(PPCContext& ctx, uint8_t* base) {
 void RecordsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), view = View(menu);
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
-  SetS32(base, view + os::kRecordsViewMode, rex::LoadS32(base, menu + um::kCursorA));
-  SetS32(base, view + os::kRecordsViewPlayerMode, rex::LoadS32(base, menu + os::kRecordsPlayerMode));
+  SetS32(base, view + options_set::kRecordsViewMode, rex::LoadS32(base, menu + shell::ui_menu::kCursorA));
+  SetS32(base, view + options_set::kRecordsViewPlayerMode, rex::LoadS32(base, menu + options_set::kRecordsPlayerMode));
   if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {view, addr::kOptionsMemberNames + 16 * 7}) != 0) {
     rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
   } else {
-    rex::Store8(base, menu + um::kChoiceTaken, 0);
+    rex::Store8(base, menu + shell::ui_menu::kChoiceTaken, 0);
   }
 }
 
@@ -80,14 +76,14 @@ void RecordsMenuOnCancel(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
-  rex::Store8(base, menu + os::kRecordsDone, 1);
+  rex::Store8(base, menu + options_set::kRecordsDone, 1);
 }
 
 // The view's transition and base, then the chooser's.
 void RecordsMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  MenuDestruct(ctx, base, View(menu), os::kRecordsViewTransition);
-  MenuDestruct(ctx, base, menu, os::kRecordsTransition);
+  MenuDestruct(ctx, base, View(menu), options_set::kRecordsViewTransition);
+  MenuDestruct(ctx, base, menu, options_set::kRecordsTransition);
   ctx.r3 = menu;
 }
 void RecordsMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteMenu(ctx, base, addr::kRecordsMenuDestruct); }
@@ -100,11 +96,11 @@ struct ViewMode {
 };
 constexpr ViewMode kViewModes[3] = {{30, 1}, {31, -1}, {32, 2}};
 
-uint32_t ViewTransition(uint32_t view) { return view + os::kRecordsViewTransition; }
-uint32_t Arrows(uint32_t view) { return view + os::kRecordsViewArrows; }
-uint32_t Value(uint32_t view, uint32_t row) { return view + os::kRecordsViewValues + 4 * row; }
+uint32_t ViewTransition(uint32_t view) { return view + options_set::kRecordsViewTransition; }
+uint32_t Arrows(uint32_t view) { return view + options_set::kRecordsViewArrows; }
+uint32_t Value(uint32_t view, uint32_t row) { return view + options_set::kRecordsViewValues + 4 * row; }
 int32_t Largest(uint8_t* base, uint32_t row) { return rex::LoadS32(base, addr::kRecordsViewLargestValues + 4 * row); }
-bool SelectorRow(int32_t row) { return row >= 0 && row < int32_t(os::kRecordsViewRows); }
+bool SelectorRow(int32_t row) { return row >= 0 && row < int32_t(options_set::kRecordsViewRows); }
 
 // The arrows of a value between 0 and the row's largest value (values do not wrap).
 void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t view, int32_t value, int32_t largest) {
@@ -120,44 +116,44 @@ void RecordsViewMenuConstruct(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = view;
 }
 void RecordsViewMenuDelete(PPCContext& ctx, uint8_t* base) {
-  DeleteTransitionMenu(ctx, base, os::kRecordsViewTransition);
+  DeleteTransitionMenu(ctx, base, options_set::kRecordsViewTransition);
 }
 
 void RecordsViewMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3);
   OpenMenu(ctx, base, view, 0, SceneThree(base) ? 0u : 1u);
-  SetS32(base, view + um::kLastA, int32_t(os::kRecordsViewRows) - 1);
-  SetS32(base, view + um::kLastB, 2);
-  SetS32(base, view + um::kCursorA, 0);
-  rex::Store8(base, view + um::kWrapA, 1);
-  rex::Store8(base, view + um::kWrapB, 0);
-  for (uint32_t row = 0; row < os::kRecordsViewRows; ++row) {
+  SetS32(base, view + shell::ui_menu::kLastA, int32_t(options_set::kRecordsViewRows) - 1);
+  SetS32(base, view + shell::ui_menu::kLastB, 2);
+  SetS32(base, view + shell::ui_menu::kCursorA, 0);
+  rex::Store8(base, view + shell::ui_menu::kWrapA, 1);
+  rex::Store8(base, view + shell::ui_menu::kWrapB, 0);
+  for (uint32_t row = 0; row < options_set::kRecordsViewRows; ++row) {
     SetS32(base, Value(view, row), rex::LoadS32(base, addr::kRecordsViewInitialValues + 4 * row));
-    rex::Store8(base, view + os::kRecordsViewHidden + row, 0);
+    rex::Store8(base, view + options_set::kRecordsViewHidden + row, 0);
   }
   const int32_t value = rex::LoadS32(base, Value(view, 0));
-  SetS32(base, view + um::kCursorB, value);
+  SetS32(base, view + shell::ui_menu::kCursorB, value);
   rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {Arrows(view)});
   SetArrows(ctx, base, view, value, Largest(base, 0));
-  const int32_t mode = rex::LoadS32(base, view + os::kRecordsViewMode);
+  const int32_t mode = rex::LoadS32(base, view + options_set::kRecordsViewMode);
   const ViewMode& m = kViewModes[mode < 0 ? 0 : mode > 2 ? 2 : mode];
-  if (m.hidden >= 0) rex::Store8(base, view + os::kRecordsViewHidden + uint32_t(m.hidden), 1);
+  if (m.hidden >= 0) rex::Store8(base, view + options_set::kRecordsViewHidden + uint32_t(m.hidden), 1);
   ShowTransition(ctx, base, ViewTransition(view), kTransitionParam, m.kind);
-  rex::Store8(base, view + os::kRecordsViewDone, 0);
+  rex::Store8(base, view + options_set::kRecordsViewDone, 0);
   ctx.r3 = 1;
 }
 
 void RecordsViewMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {ViewTransition(view)});
-  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, view + os::kRecordsViewPlayerMode)});
-  SetS32(base, view + um::kCaptionA, um::kNoCaption);
-  SetS32(base, view + um::kCaptionB, um::kNoCaption);
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, view + options_set::kRecordsViewPlayerMode)});
+  SetS32(base, view + shell::ui_menu::kCaptionA, shell::ui_menu::kNoCaption);
+  SetS32(base, view + shell::ui_menu::kCaptionB, shell::ui_menu::kNoCaption);
   const bool finished = rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {view}) == 0 &&
                         rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {ViewTransition(view)}) != 0;
-  if (rex::Load8(base, view + os::kRecordsViewDone) == 0) {
+  if (rex::Load8(base, view + options_set::kRecordsViewDone) == 0) {
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {view});
-    SetS32(base, view + um::kCaptionB, kViewCaptionBrowse);
+    SetS32(base, view + shell::ui_menu::kCaptionB, kViewCaptionBrowse);
   }
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {2});
   ctx.r3 = finished ? 1 : 0;
@@ -166,32 +162,32 @@ void RecordsViewMenuUpdate(PPCContext& ctx, uint8_t* base) {
 // (view, direction) -> 0 for a hidden row, which the input step passes over.
 void RecordsViewMenuOnVertical(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = rex::LoadS32(base, view + um::kCursorA);
-  if (SelectorRow(row) && rex::Load8(base, view + os::kRecordsViewHidden + uint32_t(row)) != 0) {
+  const int32_t row = rex::LoadS32(base, view + shell::ui_menu::kCursorA);
+  if (SelectorRow(row) && rex::Load8(base, view + options_set::kRecordsViewHidden + uint32_t(row)) != 0) {
     ctx.r3 = 0;
     return;
   }
   if (!SelectorRow(row)) {
-    SetS32(base, view + um::kLastB, 0);
+    SetS32(base, view + shell::ui_menu::kLastB, 0);
   } else {
     const int32_t value = rex::LoadS32(base, Value(view, uint32_t(row))), largest = Largest(base, uint32_t(row));
-    SetS32(base, view + um::kCursorB, value);
+    SetS32(base, view + shell::ui_menu::kCursorB, value);
     SetArrows(ctx, base, view, value, largest);
-    SetS32(base, view + um::kLastB, largest);
+    SetS32(base, view + shell::ui_menu::kLastB, largest);
   }
-  rex::Store8(base, view + um::kWrapB, 0);
+  rex::Store8(base, view + shell::ui_menu::kWrapB, 0);
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {view, direction});
   ctx.r3 = 1;
 }
 
 void RecordsViewMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
-  const int32_t row = rex::LoadS32(base, view + um::kCursorA);
+  const int32_t row = rex::LoadS32(base, view + shell::ui_menu::kCursorA);
   if (!SelectorRow(row)) {
     ctx.r3 = 0;
     return;
   }
-  const int32_t value = rex::LoadS32(base, view + um::kCursorB);
+  const int32_t value = rex::LoadS32(base, view + shell::ui_menu::kCursorB);
   SetS32(base, Value(view, uint32_t(row)), value);
   SetArrows(ctx, base, view, value, Largest(base, uint32_t(row)));
   rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {Arrows(view), direction});
@@ -205,7 +201,7 @@ void RecordsViewMenuOnCancel(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {view});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {ViewTransition(view)});
   rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {Arrows(view)});
-  rex::Store8(base, view + os::kRecordsViewDone, 1);
+  rex::Store8(base, view + options_set::kRecordsViewDone, 1);
 }
 
 void RecordsViewMenuEnd(PPCContext& ctx, uint8_t* base) {

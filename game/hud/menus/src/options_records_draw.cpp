@@ -17,12 +17,6 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace tl = top_level::addr;
-namespace um = shell::ui_menu;
-namespace st = shell::sprite_trio;
-namespace sd = sprite_desc;
-namespace eb = element_block;
-namespace os = options_set;
 
 // ---- The two three-row menus ----
 struct RowMenu {
@@ -31,8 +25,8 @@ struct RowMenu {
   uint32_t transition, flags;
   bool flags_hide;  // a flagged row is left out (else dimmed in place)
 };
-constexpr RowMenu kRecordsRows{426, {549, 550, 551}, os::kRecordsTransition, os::kRecordsDisabled, false};
-constexpr RowMenu kProfileRows{427, {562, 563, 565}, os::kProfileSaveLoadTransition, os::kProfileSaveLoadHidden, true};
+constexpr RowMenu kRecordsRows{426, {549, 550, 551}, options_set::kRecordsTransition, options_set::kRecordsDisabled, false};
+constexpr RowMenu kProfileRows{427, {562, 563, 565}, options_set::kProfileSaveLoadTransition, options_set::kProfileSaveLoadHidden, true};
 
 void DrawRows(PPCContext& ctx, uint8_t* base, uint32_t menu, const RowMenu& m) {
   const uint32_t transition = menu + m.transition;
@@ -47,13 +41,13 @@ void DrawRows(PPCContext& ctx, uint8_t* base, uint32_t menu, const RowMenu& m) {
   p = d.Query(transition, kListElement, false);
   const float pitch = d.ListFont();
   // Rows beyond the text table have no text to draw.
-  const int32_t last = rex::LoadS32(base, menu + um::kLastA);
+  const int32_t last = rex::LoadS32(base, menu + shell::ui_menu::kLastA);
   const int32_t rows = last < 3 ? last : 2;
   float y = p.y;
   for (int32_t row = 0; row <= rows; ++row) {
     const bool flagged = rex::Load8(base, menu + m.flags + uint32_t(row)) != 0;
     if (flagged && m.flags_hide) continue;
-    const bool at_cursor = row == rex::LoadS32(base, menu + um::kCursorA);
+    const bool at_cursor = row == rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
     if (at_cursor) d.HoldStep(transition, p.x, y, d.Height());
     float factor = p.opacity;
     if (flagged) factor *= F32(base, addr::kOptionsDimFactor);
@@ -66,13 +60,13 @@ void DrawRows(PPCContext& ctx, uint8_t* base, uint32_t menu, const RowMenu& m) {
 // Nothing while the view the chooser holds is alive.
 void RecordsMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {menu + os::kRecordsOwnSize}) != 0) return;
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {menu + options_set::kRecordsOwnSize}) != 0) return;
   DrawRows(ctx, base, menu, kRecordsRows);
 }
 void ProfileSaveLoadMenuDraw(PPCContext& ctx, uint8_t* base) { DrawRows(ctx, base, uint32_t(ctx.r3), kProfileRows); }
 
 // ---- The records view ----
-constexpr uint32_t kSelectorNames[os::kRecordsViewRows] = {555, 559, 243};
+constexpr uint32_t kSelectorNames[options_set::kRecordsViewRows] = {555, 559, 243};
 constexpr uint32_t kTitles[3] = {552, 553, 554};
 constexpr uint32_t kValueElement = 1169, kIconC = 1231, kIconD = 1230, kNumberColumn = 1232;
 constexpr uint32_t kStringColumn = 1233, kTimeColumn = 1234;
@@ -105,16 +99,16 @@ constexpr SheetColumns kSheet[3] = {
 // The view draw's own records after the shared ones: two font references, eight placements, two
 // element blocks, a sprite descriptor, a string and a name buffer.
 constexpr uint32_t kPlacements = 8;
-constexpr uint32_t kFontF6 = 0, kFontF2 = kFontF6 + fr::kSize, kPlacesAt = kFontF2 + fr::kSize;
-constexpr uint32_t kBlockC = kPlacesAt + 12 * kPlacements, kBlockD = kBlockC + eb::kSize;
-constexpr uint32_t kDescAt = kBlockD + eb::kSize, kStringAt = kDescAt + sd::kSize;
+constexpr uint32_t kFontF6 = 0, kFontF2 = kFontF6 + graphics::font_ref::kSize, kPlacesAt = kFontF2 + graphics::font_ref::kSize;
+constexpr uint32_t kBlockC = kPlacesAt + 12 * kPlacements, kBlockD = kBlockC + options::element_block::kSize;
+constexpr uint32_t kDescAt = kBlockD + options::element_block::kSize, kStringAt = kDescAt + sprite_desc::kSize;
 constexpr uint32_t kNameAt = kStringAt + guest::GuestString::kSize, kViewExtra = kNameAt + 8;
 enum Place : uint32_t { kA, kB, kP1, kP2, kP3, kP4, kP5, kP6 };
 
 class ViewDraw {
  public:
   ViewDraw(PPCContext& ctx, uint8_t* base, uint32_t view)
-      : d_(ctx, base, kViewExtra), ctx_(ctx), base_(base), view_(view), transition_(view + os::kRecordsViewTransition) {
+      : d_(ctx, base, kViewExtra), ctx_(ctx), base_(base), view_(view), transition_(view + options_set::kRecordsViewTransition) {
     for (uint32_t i = 0; i < 3 * kPlacements; ++i) rex::StoreF32(base, at(kPlacesAt) + 4 * i, 0.0f);
   }
   void Run();
@@ -128,7 +122,7 @@ class ViewDraw {
     places_[p] = d_.QueryInto(at(kPlacesAt) + 12 * p, transition_, element, rebuild);
     return places_[p];
   }
-  int32_t Selector(uint32_t row) const { return rex::LoadS32(base_, view_ + os::kRecordsViewValues + 4 * row); }
+  int32_t Selector(uint32_t row) const { return rex::LoadS32(base_, view_ + options_set::kRecordsViewValues + 4 * row); }
   // White at the element's alpha, layer 16.
   void White(Place p, float dy = 0.0f) {
     d_.Place(kWhite, Alpha(base_, places_[p].opacity), kTextLayer, places_[p].x, places_[p].y + dy);
@@ -156,7 +150,7 @@ void ViewDraw::Run() {
   for (uint32_t f : {f1(), f6(), f2()}) d_.InitFont(f);
   rex::CallGuest(ctx_, base_, assets::addr::kIdObjectDescInit3D, {at(kDescAt)});
   if (rex::CallGuestU8(ctx_, base_, sh::kUiTransitionIsShown, {transition_}) == 0) return;
-  const int32_t mode = rex::LoadS32(base_, view_ + os::kRecordsViewMode);
+  const int32_t mode = rex::LoadS32(base_, view_ + options_set::kRecordsViewMode);
   const Placement title = Query(kA, kTitleElement, true);
   d_.Use(f6());
   d_.TitleFont();
@@ -166,7 +160,7 @@ void ViewDraw::Run() {
 
   d_.Use(f1());
   d_.Bind(1);
-  d_.SetSpacing(fr::kExtraX, F32(base_, addr::kRecordsLowerSpacing));
+  d_.SetSpacing(graphics::font_ref::kExtraX, F32(base_, addr::kRecordsLowerSpacing));
   d_.Use(f2());
   d_.Bind(2);
   Query(kP1, kStringColumn);
@@ -181,10 +175,10 @@ void ViewDraw::Run() {
 
 void ViewDraw::Selectors() {
   const Placement a = Query(kA, kListElement), b = Query(kB, kValueElement);
-  const uint32_t arrows = view_ + os::kRecordsViewArrows;
+  const uint32_t arrows = view_ + options_set::kRecordsViewArrows;
   d_.Use(f1());
   const float pitch = d_.ListFont();
-  const int32_t last = rex::LoadS32(base_, view_ + um::kLastA), cursor = rex::LoadS32(base_, view_ + um::kCursorA);
+  const int32_t last = rex::LoadS32(base_, view_ + shell::ui_menu::kLastA), cursor = rex::LoadS32(base_, view_ + shell::ui_menu::kCursorA);
   if (last < 0) {
     rex::CallGuest(ctx_, base_, sh::kSpriteTrioRelease, {arrows});
     return;
@@ -192,8 +186,8 @@ void ViewDraw::Selectors() {
   float y = a.y, centre = 0.0f;
   uint32_t arrow_text = 0;
   for (int32_t row = 0; row <= last; ++row) {
-    const bool selector = row < int32_t(os::kRecordsViewRows);
-    if (selector && rex::Load8(base_, view_ + os::kRecordsViewHidden + uint32_t(row)) != 0) continue;
+    const bool selector = row < int32_t(options_set::kRecordsViewRows);
+    if (selector && rex::Load8(base_, view_ + options_set::kRecordsViewHidden + uint32_t(row)) != 0) continue;
     const bool at_cursor = row == cursor;
     if (at_cursor) {
       d_.HoldStep(transition_, a.x, y, d_.Height());
@@ -224,14 +218,14 @@ void ViewDraw::Selectors() {
 void ViewDraw::Icon(uint32_t key, uint32_t block, float dy) {
   const uint32_t desc = at(kDescAt);
   rex::CallGuest(ctx_, base_, addr::kSpriteDescInit, {desc});
-  rex::Store32(base_, desc + sd::kKey, key);
-  rex::Store32(base_, desc + sd::kFlags, kIconFlags);
-  rex::StoreF32(base_, desc + sd::kX, F32(base_, block + eb::kX));
-  rex::StoreF32(base_, desc + sd::kY, F32(base_, block + eb::kY) + dy);
+  rex::Store32(base_, desc + sprite_desc::kKey, key);
+  rex::Store32(base_, desc + sprite_desc::kFlags, kIconFlags);
+  rex::StoreF32(base_, desc + sprite_desc::kX, F32(base_, block + options::element_block::kX));
+  rex::StoreF32(base_, desc + sprite_desc::kY, F32(base_, block + options::element_block::kY) + dy);
   for (uint32_t i = 0; i < 3; ++i) {
-    rex::StoreF32(base_, desc + sd::kScale + 4 * i, F32(base_, block + eb::kMatrix + 4 * 5 * i));
+    rex::StoreF32(base_, desc + sprite_desc::kScale + 4 * i, F32(base_, block + options::element_block::kMatrix + 4 * 5 * i));
   }
-  rex::Store32(base_, desc + sd::kSpace, kPlaced);
+  rex::Store32(base_, desc + sprite_desc::kSpace, kPlaced);
   rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc, kTextLayer, 0, uint32_t(-1)});
 }
 
@@ -280,18 +274,18 @@ void ViewDraw::Sheet(uint32_t table) {
   const float step = F32(base_, addr::kRecordsLineStep), column_step = F32(base_, addr::kRecordsColumnStep);
   d_.Use(f2());
   d_.SetSize(F32(base_, addr::kOptionsLabelFontSize), F32(base_, addr::kRecordsNameFontHeight));
-  d_.SetSpacing(fr::kExtraY, step - d_.Height());
+  d_.SetSpacing(graphics::font_ref::kExtraY, step - d_.Height());
   White(kP1);
   rex::CallGuest(ctx_, base_, gfx::kTextPrintfDefault,
                  {d_.record(), addr::kRecordsThreeTextFormat, addr::kRecordsHeading, addr::kRecordsHeading + 16,
                   addr::kRecordsHeading + 32});
-  const int32_t mode = rex::LoadS32(base_, view_ + os::kRecordsViewMode);
+  const int32_t mode = rex::LoadS32(base_, view_ + options_set::kRecordsViewMode);
   const int32_t g = Selector(0), c = Selector(1), k = Selector(2);
   d_.Use(f6());
   d_.SetSize(F32(base_, addr::kRecordsSheetFontWidth), F32(base_, addr::kRecordsSheetFontHeight));
-  d_.SetSpacing(fr::kExtraY, column_step - d_.Height());
+  d_.SetSpacing(graphics::font_ref::kExtraY, column_step - d_.Height());
   d_.SelectVariant(0);
-  d_.SetSpacing(fr::kExtraX, F32(base_, addr::kRecordsSheetSpacing));
+  d_.SetSpacing(graphics::font_ref::kExtraX, F32(base_, addr::kRecordsSheetSpacing));
   const SheetColumns& columns = kSheet[g >= 0 && g < kGroups ? g : 2];
   for (uint32_t col = 0; col < 2; ++col) {
     White(col == 0 ? kP5 : kP6);

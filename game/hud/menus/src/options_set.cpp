@@ -22,14 +22,6 @@ namespace {
 
 using namespace options;
 
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace ul = shell::ui_layer;
-namespace ut = shell::ui_transition;
-namespace os = options_set;
-namespace op = option_pages;
-
 constexpr int32_t kSetTransitionParam = 14, kSetTransitionKind = 19;
 constexpr int32_t kOptionsScreen = 15;  // the screen row 6 asks for
 constexpr uint32_t kRowPagesScreen = 6, kRowAssetPages = 7;
@@ -41,38 +33,38 @@ void OptionsMenuSetConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {set});
   rex::Store32(base, set, addr::kOptionsMenuSetVtable);
-  MenuBase(ctx, base, set + os::kTopMenu, addr::kOptionsTopMenuVtable);
-  ConstructTransition(ctx, base, set + os::kTopMenu + os::kTopMenuTransition);
-  MenuBase(ctx, base, set + os::kPagesMenu, addr::kOptionsPagesMenuVtable);
-  ConstructTransition(ctx, base, set + os::kPagesMenu + os::kPagesTransition);
-  rex::CallGuest(ctx, base, addr::kControlConfigMenuConstruct, {set + os::kControlConfigMenu});
-  rex::CallGuest(ctx, base, addr::kOptionsSettingsMenuConstruct, {set + os::kSettingsMenu});
-  rex::CallGuest(ctx, base, addr::kRangeSettingsMenuConstruct, {set + os::kRangeSettingsMenu});
-  MenuBase(ctx, base, set + os::kRecordsMenu, addr::kRecordsMenuVtable);
-  ConstructTransition(ctx, base, set + os::kRecordsMenu + os::kRecordsTransition);
-  rex::CallGuest(ctx, base, addr::kRecordsViewMenuConstruct, {set + os::kRecordsViewMenu});
-  rex::CallGuest(ctx, base, addr::kProfileSaveLoadMenuConstruct, {set + os::kProfileSaveLoadMenu});
-  rex::CallGuest(ctx, base, addr::kOptionsAssetPagesMenuConstruct, {set + os::kAssetPagesMenu});
-  ConstructTransition(ctx, base, set + os::kTransition);
-  SetS32(base, set + os::kState, os::kShowingTop);
-  SetS32(base, set + os::kPlayerMode, 2);
-  rex::Store32(base, set + os::kRunningMember, 0);
-  SetS32(base, set + os::kTopMenu + um::kCursorA, 0);
-  SetS32(base, set + os::kTopMenu + os::kTopMenuSavedCursor, 0);
+  MenuBase(ctx, base, set + options_set::kTopMenu, addr::kOptionsTopMenuVtable);
+  ConstructTransition(ctx, base, set + options_set::kTopMenu + options_set::kTopMenuTransition);
+  MenuBase(ctx, base, set + options_set::kPagesMenu, addr::kOptionsPagesMenuVtable);
+  ConstructTransition(ctx, base, set + options_set::kPagesMenu + options_set::kPagesTransition);
+  rex::CallGuest(ctx, base, addr::kControlConfigMenuConstruct, {set + options_set::kControlConfigMenu});
+  rex::CallGuest(ctx, base, addr::kOptionsSettingsMenuConstruct, {set + options_set::kSettingsMenu});
+  rex::CallGuest(ctx, base, addr::kRangeSettingsMenuConstruct, {set + options_set::kRangeSettingsMenu});
+  MenuBase(ctx, base, set + options_set::kRecordsMenu, addr::kRecordsMenuVtable);
+  ConstructTransition(ctx, base, set + options_set::kRecordsMenu + options_set::kRecordsTransition);
+  rex::CallGuest(ctx, base, addr::kRecordsViewMenuConstruct, {set + options_set::kRecordsViewMenu});
+  rex::CallGuest(ctx, base, addr::kProfileSaveLoadMenuConstruct, {set + options_set::kProfileSaveLoadMenu});
+  rex::CallGuest(ctx, base, addr::kOptionsAssetPagesMenuConstruct, {set + options_set::kAssetPagesMenu});
+  ConstructTransition(ctx, base, set + options_set::kTransition);
+  SetS32(base, set + options_set::kState, options_set::kShowingTop);
+  SetS32(base, set + options_set::kPlayerMode, 2);
+  rex::Store32(base, set + options_set::kRunningMember, 0);
+  SetS32(base, set + options_set::kTopMenu + shell::ui_menu::kCursorA, 0);
+  SetS32(base, set + options_set::kTopMenu + options_set::kTopMenuSavedCursor, 0);
   ctx.r3 = set;
 }
 
 void OptionsMenuSetDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
-  DestroyTransition(ctx, base, set + os::kTransition);
-  rex::CallGuest(ctx, base, addr::kOptionsAssetPagesMenuDestruct, {set + os::kAssetPagesMenu});
-  rex::CallGuest(ctx, base, addr::kProfileSaveLoadMenuDestruct, {set + os::kProfileSaveLoadMenu});
-  rex::CallGuest(ctx, base, addr::kRecordsMenuDestruct, {set + os::kRecordsMenu});
-  rex::CallGuest(ctx, base, addr::kRangeSettingsMenuDestruct, {set + os::kRangeSettingsMenu});
-  MenuDestruct(ctx, base, set + os::kSettingsMenu, os::kSettingsTransition);
-  rex::CallGuest(ctx, base, addr::kControlConfigMenuDestruct, {set + os::kControlConfigMenu});
-  MenuDestruct(ctx, base, set + os::kPagesMenu, os::kPagesTransition);
-  MenuDestruct(ctx, base, set + os::kTopMenu, os::kTopMenuTransition);
+  DestroyTransition(ctx, base, set + options_set::kTransition);
+  rex::CallGuest(ctx, base, addr::kOptionsAssetPagesMenuDestruct, {set + options_set::kAssetPagesMenu});
+  rex::CallGuest(ctx, base, addr::kProfileSaveLoadMenuDestruct, {set + options_set::kProfileSaveLoadMenu});
+  rex::CallGuest(ctx, base, addr::kRecordsMenuDestruct, {set + options_set::kRecordsMenu});
+  rex::CallGuest(ctx, base, addr::kRangeSettingsMenuDestruct, {set + options_set::kRangeSettingsMenu});
+  MenuDestruct(ctx, base, set + options_set::kSettingsMenu, options_set::kSettingsTransition);
+  rex::CallGuest(ctx, base, addr::kControlConfigMenuDestruct, {set + options_set::kControlConfigMenu});
+  MenuDestruct(ctx, base, set + options_set::kPagesMenu, options_set::kPagesTransition);
+  MenuDestruct(ctx, base, set + options_set::kTopMenu, options_set::kTopMenuTransition);
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {set});
   ctx.r3 = set;
 }
@@ -81,30 +73,30 @@ void OptionsMenuSetDelete(PPCContext& ctx, uint8_t* base) { DeleteMenu(ctx, base
 
 // The asset-backed page screen (M9): the menu, its page transition and its caption layer.
 void OptionsAssetPagesMenuConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), layer = menu + op::kCaptionLayer;
+  const uint32_t menu = uint32_t(ctx.r3), layer = menu + option_pages::kCaptionLayer;
   MenuBase(ctx, base, menu, addr::kOptionsAssetPagesMenuVtable);
-  ConstructTransition(ctx, base, menu + op::kTransition);
+  ConstructTransition(ctx, base, menu + option_pages::kTransition);
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {layer});
   rex::Store32(base, layer, sh::kUiLayerVtableB);
-  ConstructTransition(ctx, base, layer + ul::kTransition);
+  ConstructTransition(ctx, base, layer + shell::ui_layer::kTransition);
   ctx.r3 = menu;
 }
 void OptionsAssetPagesMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), layer = menu + op::kCaptionLayer;
-  DestroyTransition(ctx, base, layer + ul::kTransition);
+  const uint32_t menu = uint32_t(ctx.r3), layer = menu + option_pages::kCaptionLayer;
+  DestroyTransition(ctx, base, layer + shell::ui_layer::kTransition);
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {layer});
-  MenuDestruct(ctx, base, menu, op::kTransition);
+  MenuDestruct(ctx, base, menu, option_pages::kTransition);
   ctx.r3 = menu;
 }
 
 // ---- The registry's operations ----
 void OptionsMenuSetStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = uint32_t(ctx.r3), transition = set + os::kTransition, top = set + os::kTopMenu;
+  const uint32_t set = uint32_t(ctx.r3), transition = set + options_set::kTransition, top = set + options_set::kTopMenu;
   ShowTransition(ctx, base, transition, kSetTransitionParam, kSetTransitionKind);
-  SetS32(base, set + os::kState, os::kShowingTop);
-  SetS32(base, top + os::kTopMenuPlayerMode, rex::LoadS32(base, set + os::kPlayerMode));
+  SetS32(base, set + options_set::kState, options_set::kShowingTop);
+  SetS32(base, top + options_set::kTopMenuPlayerMode, rex::LoadS32(base, set + options_set::kPlayerMode));
   rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {top, uint32_t(MemberName(0))}) != 0;
-  rex::Store32(base, set + os::kRunningMember, 0);
+  rex::Store32(base, set + options_set::kRunningMember, 0);
   ctx.r3 = 1;
 }
 
@@ -112,18 +104,18 @@ struct Member {
   uint32_t offset, player_mode;
 };
 // The members rows 0-5 open (row 5 opens M8; M6 and M7 share row 4's entry).
-constexpr Member kRowMembers[6] = {{os::kPagesMenu, os::kPagesPlayerMode},
-                                   {os::kControlConfigMenu, os::kControlConfigPlayerMode},
-                                   {os::kSettingsMenu, os::kSettingsPlayerMode},
-                                   {os::kRangeSettingsMenu, os::kRangeSettingsPlayerMode},
-                                   {os::kRecordsMenu, os::kRecordsPlayerMode},
-                                   {os::kProfileSaveLoadMenu, os::kProfileSaveLoadPlayerMode}};
+constexpr Member kRowMembers[6] = {{options_set::kPagesMenu, options_set::kPagesPlayerMode},
+                                   {options_set::kControlConfigMenu, options_set::kControlConfigPlayerMode},
+                                   {options_set::kSettingsMenu, options_set::kSettingsPlayerMode},
+                                   {options_set::kRangeSettingsMenu, options_set::kRangeSettingsPlayerMode},
+                                   {options_set::kRecordsMenu, options_set::kRecordsPlayerMode},
+                                   {options_set::kProfileSaveLoadMenu, options_set::kProfileSaveLoadPlayerMode}};
 
 // The top menu has gone: open what its row asks for. Returns true when the set is finished.
 bool OpenChosen(PPCContext& ctx, uint8_t* base, uint32_t set) {
-  const uint32_t top = set + os::kTopMenu;
-  const int32_t row = rex::LoadS32(base, top + um::kCursorA), mode = rex::LoadS32(base, set + os::kPlayerMode);
-  if (rex::Load8(base, top + um::kChoiceTaken) == 0 || row < 0 || row > int32_t(kRowAssetPages)) return true;
+  const uint32_t top = set + options_set::kTopMenu;
+  const int32_t row = rex::LoadS32(base, top + shell::ui_menu::kCursorA), mode = rex::LoadS32(base, set + options_set::kPlayerMode);
+  if (rex::Load8(base, top + shell::ui_menu::kChoiceTaken) == 0 || row < 0 || row > int32_t(kRowAssetPages)) return true;
   if (uint32_t(row) == kRowPagesScreen) {
     rex::CallGuest(ctx, base, tl::kOverlayPostKind2);
     rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {uint32_t(kOptionsScreen)});
@@ -132,7 +124,7 @@ bool OpenChosen(PPCContext& ctx, uint8_t* base, uint32_t set) {
   uint32_t member = 0;
   bool registered = false;
   if (uint32_t(row) == kRowAssetPages) {
-    member = set + os::kAssetPagesMenu;
+    member = set + options_set::kAssetPagesMenu;
     registered = rex::CallGuestU8(ctx, base, addr::kOptionsAssetPagesMenuOpen, {member, uint32_t(mode)}) != 0;
   } else {
     const Member& m = kRowMembers[row];
@@ -141,30 +133,30 @@ bool OpenChosen(PPCContext& ctx, uint8_t* base, uint32_t set) {
     registered =
         rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {member, uint32_t(MemberName(uint32_t(row) + 1))}) != 0;
   }
-  if (registered) rex::Store32(base, set + os::kRunningMember, member);
-  SetS32(base, set + os::kState, os::kMemberRunning);
+  if (registered) rex::Store32(base, set + options_set::kRunningMember, member);
+  SetS32(base, set + options_set::kState, options_set::kMemberRunning);
   return false;
 }
 
 void OptionsMenuSetUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = uint32_t(ctx.r3), top = set + os::kTopMenu;
-  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {set + os::kTransition});
+  const uint32_t set = uint32_t(ctx.r3), top = set + options_set::kTopMenu;
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {set + options_set::kTransition});
   bool finished = false;
-  switch (rex::LoadS32(base, set + os::kState)) {
-    case os::kShowingTop:
+  switch (rex::LoadS32(base, set + options_set::kState)) {
+    case options_set::kShowingTop:
       if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {top}) == 0) finished = OpenChosen(ctx, base, set);
       break;
-    case os::kMemberRunning: {
-      const uint32_t member = rex::Load32(base, set + os::kRunningMember);
+    case options_set::kMemberRunning: {
+      const uint32_t member = rex::Load32(base, set + options_set::kRunningMember);
       if (member != 0 && rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {member}) != 0) break;
-      rex::Store32(base, set + os::kRunningMember, 0);
-      SetS32(base, set + os::kState, os::kReopenTop);
+      rex::Store32(base, set + options_set::kRunningMember, 0);
+      SetS32(base, set + options_set::kState, options_set::kReopenTop);
       break;
     }
-    case os::kReopenTop:
-      SetS32(base, top + os::kTopMenuPlayerMode, rex::LoadS32(base, set + os::kPlayerMode));
+    case options_set::kReopenTop:
+      SetS32(base, top + options_set::kTopMenuPlayerMode, rex::LoadS32(base, set + options_set::kPlayerMode));
       rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {top, uint32_t(MemberName(0))}) != 0;
-      SetS32(base, set + os::kState, os::kShowingTop);
+      SetS32(base, set + options_set::kState, options_set::kShowingTop);
       break;
     default:
       finished = true;
@@ -173,7 +165,7 @@ void OptionsMenuSetUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void OptionsMenuSetEnd(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(ctx.r3) + os::kTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(ctx.r3) + options_set::kTransition});
   ctx.r3 = 1;
 }
 
@@ -181,14 +173,14 @@ void OptionsMenuSetEnd(PPCContext& ctx, uint8_t* base) {
 // (player mode, context, reset) -> the set when registered, else 0. Mode and context are stored, and
 // the cursors cleared, even when the set still runs and the registry refuses it.
 void GlobalTaskFD80Start(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = addr::kOptionsMenuSet, top = set + os::kTopMenu;
+  const uint32_t set = addr::kOptionsMenuSet, top = set + options_set::kTopMenu;
   const int32_t mode = int32_t(ctx.r3), context = int32_t(ctx.r4);
   const bool reset = (ctx.r5 & 0xFF) != 0;
-  SetS32(base, set + os::kPlayerMode, mode);
+  SetS32(base, set + options_set::kPlayerMode, mode);
   SetS32(base, addr::kOptionsContext, context);
   if (reset) {
-    SetS32(base, top + um::kCursorA, 0);
-    SetS32(base, top + os::kTopMenuSavedCursor, 0);
+    SetS32(base, top + shell::ui_menu::kCursorA, 0);
+    SetS32(base, top + options_set::kTopMenuSavedCursor, 0);
   }
   ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {set, addr::kOptionsMenuSetName}) != 0 ? set : 0;
 }
@@ -200,13 +192,13 @@ void OptionsMenuSetAlive(PPCContext& ctx, uint8_t* base) {
 // (menu, player mode) -> 1 when registered; only then are its assets requested (its end releases them).
 void OptionsAssetPagesMenuOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  SetS32(base, menu + op::kAssetPlayerMode, int32_t(ctx.r4));
+  SetS32(base, menu + option_pages::kAssetPlayerMode, int32_t(ctx.r4));
   if (rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {menu, addr::kOptionsAssetPagesMenuName}) == 0) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, text_draw::addr::kAssetSetRequest, {uint32_t(op::kAssetSet)});
-  rex::CallGuest(ctx, base, assets::addr::kAssetCatalogRequest, {uint32_t(op::kAssetPackage)});
+  rex::CallGuest(ctx, base, text_draw::addr::kAssetSetRequest, {uint32_t(option_pages::kAssetSet)});
+  rex::CallGuest(ctx, base, assets::addr::kAssetCatalogRequest, {uint32_t(option_pages::kAssetPackage)});
   ctx.r3 = 1;
 }
 

@@ -12,15 +12,13 @@ namespace game::hud {
 namespace {
 
 using namespace options;
-namespace um = shell::ui_menu;
-namespace os = options_set;
 
 constexpr uint32_t kTitle = 424, kValueElement = 1169, kArrowAlignment = 4;
-constexpr uint32_t kRowNames[os::kSettingsRows] = {471, 449, 429, 434, 438, 442, 446, 493};
+constexpr uint32_t kRowNames[options_set::kSettingsRows] = {471, 449, 429, 434, 438, 442, 446, 493};
 
 void OptionsSettingsMenuDraw(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), transition = menu + os::kSettingsTransition;
-  const uint32_t arrows = menu + os::kSettingsArrows;
+  const uint32_t menu = uint32_t(ctx.r3), transition = menu + options_set::kSettingsTransition;
+  const uint32_t arrows = menu + options_set::kSettingsArrows;
   Draw d(ctx, base, 12);
   const uint32_t value_place = d.extra();
   for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base, value_place + 4 * i, 0.0f);
@@ -34,7 +32,7 @@ void OptionsSettingsMenuDraw(PPCContext& ctx, uint8_t* base) {
   const Placement a = d.Query(transition, kListElement, false);
   const Placement b = d.QueryInto(value_place, transition, kValueElement, false);
   const float pitch = d.ListFont();
-  const int32_t last = rex::LoadS32(base, menu + um::kLastA), cursor = rex::LoadS32(base, menu + um::kCursorA);
+  const int32_t last = rex::LoadS32(base, menu + shell::ui_menu::kLastA), cursor = rex::LoadS32(base, menu + shell::ui_menu::kCursorA);
   if (last < 0) {
     rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {arrows});
     return;
@@ -42,8 +40,8 @@ void OptionsSettingsMenuDraw(PPCContext& ctx, uint8_t* base) {
   float y = a.y, centre = 0.0f;
   uint32_t arrow_text = 0;
   for (int32_t row = 0; row <= last; ++row) {
-    const bool value_row = row < int32_t(os::kSettingsRows);
-    if (value_row && rex::Load8(base, menu + os::kSettingsHidden + uint32_t(row)) != 0) continue;
+    const bool value_row = row < int32_t(options_set::kSettingsRows);
+    if (value_row && rex::Load8(base, menu + options_set::kSettingsHidden + uint32_t(row)) != 0) continue;
     const bool at_cursor = row == cursor;
     if (at_cursor) {
       d.HoldStep(transition, a.x, y, d.Height());
@@ -55,7 +53,7 @@ void OptionsSettingsMenuDraw(PPCContext& ctx, uint8_t* base) {
       const uint32_t name = kRowNames[row];
       d.Place(colour, alpha, kTextLayer, a.x, y);
       d.Print(name);
-      const int32_t index = rex::LoadS32(base, menu + os::kSettingsValues + 4 * uint32_t(row));
+      const int32_t index = rex::LoadS32(base, menu + options_set::kSettingsValues + 4 * uint32_t(row));
       const uint32_t value = d.Text(name + uint32_t(index) + 1);
       if (at_cursor) arrow_text = value;
       d.Place(colour, alpha, kTextLayer, b.x, y);

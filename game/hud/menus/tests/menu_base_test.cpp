@@ -13,8 +13,6 @@
 namespace game::hud {
 namespace {
 
-namespace tl = top_level::addr;
-
 class MenuBaseTest : public top_level::testing::RegistryTest {
  protected:
   // Records the objects whose registry base is destroyed (none of them is listed).

@@ -16,9 +16,6 @@ namespace game::hud {
 namespace {
 
 using namespace ranking_testing;
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace sd = sprite_desc;
 
 struct Print {
   std::string format, arg;  // the format's address as text for the known ones, the argument's text
@@ -73,11 +70,11 @@ class RankingDrawTest : public RankingTest {
       p.flags = flags;
       p.format = format == top_level::addr::kOneTextFormat ? "plain" : format == addr::kRankFormat ? "rank" : Hex(format);
       p.arg = p.format == "rank" ? std::to_string(uint32_t(arg)) : rex::LoadString(base(), uint32_t(arg), 64);
-      p.colour = rex::Load32(base(), record + tr::kTextColour);
-      p.layer = rex::Load32(base(), record + tr::kLayer);
-      p.font = rex::Load32(base(), record + tr::kFontRef);
-      p.x = rex::LoadF32(base(), record + tr::kPenX);
-      p.y = rex::LoadF32(base(), record + tr::kPenY);
+      p.colour = rex::Load32(base(), record + graphics::text_record::kTextColour);
+      p.layer = rex::Load32(base(), record + graphics::text_record::kLayer);
+      p.font = rex::Load32(base(), record + graphics::text_record::kFontRef);
+      p.x = rex::LoadF32(base(), record + graphics::text_record::kPenX);
+      p.y = rex::LoadF32(base(), record + graphics::text_record::kPenY);
       prints_.push_back(p);
     };
     Answer(gfx::kTextPrintfFlags, [print](PPCContext& c) { print(c, uint32_t(c.r4), uint32_t(c.r5), c.r6); });
@@ -93,9 +90,9 @@ class RankingDrawTest : public RankingTest {
       const uint32_t d = uint32_t(c.r3);
       EXPECT_EQ(uint32_t(c.r4), 16u);
       EXPECT_EQ(uint32_t(c.r6), 0xFFFFFFFFu);
-      sprites_.push_back({rex::Load32(base(), d + sd::kKey), rex::Load32(base(), d + sd::kFlags),
-                          rex::LoadF32(base(), d + sd::kX), rex::LoadF32(base(), d + sd::kY),
-                          rex::LoadF32(base(), d + sd::kScale)});
+      sprites_.push_back({rex::Load32(base(), d + sprite_desc::kKey), rex::Load32(base(), d + sprite_desc::kFlags),
+                          rex::LoadF32(base(), d + sprite_desc::kX), rex::LoadF32(base(), d + sprite_desc::kY),
+                          rex::LoadF32(base(), d + sprite_desc::kScale)});
     });
     for (auto [at, letter] : {std::pair{addr::kTimeDigitString, "T"}, std::pair{addr::kNumberDigitString, "N"}}) {
       const std::string l = letter;
@@ -116,19 +113,19 @@ class RankingDrawTest : public RankingTest {
       elements_[k] = {x, 2.0f * x + 1.0f, 0.5f};
       x += 10.0f;
     }
-    shown_ = {orl::kTitle, orl::kPanel};
+    shown_ = {online_ranking::kTitle, online_ranking::kPanel};
   }
 
   void Menu(int32_t entry, int32_t board, int32_t view, int32_t first, int32_t cursor) {
     SetWord(addr::kOnlineRankingEntryMode, 0, entry);
-    SetWord(kMenu, orl::kBoard, board);
-    SetWord(kMenu, orl::kLastBoard, 6);
-    SetWord(kMenu, um::kCursorB, view);
-    SetWord(kMenu, orl::kFirst, first);
-    SetWord(kMenu, um::kCursorA, cursor);
-    rex::Store8(base(), kMenu + orl::kListActive, 1);
-    rex::Store8(base(), kMenu + orl::kResultsValid, 1);
-    rex::Store8(base(), kMenu + orl::kRequesting, 0);
+    SetWord(kMenu, online_ranking::kBoard, board);
+    SetWord(kMenu, online_ranking::kLastBoard, 6);
+    SetWord(kMenu, shell::ui_menu::kCursorB, view);
+    SetWord(kMenu, online_ranking::kFirst, first);
+    SetWord(kMenu, shell::ui_menu::kCursorA, cursor);
+    rex::Store8(base(), kMenu + online_ranking::kListActive, 1);
+    rex::Store8(base(), kMenu + online_ranking::kResultsValid, 1);
+    rex::Store8(base(), kMenu + online_ranking::kRequesting, 0);
   }
   void Draw() {
     prints_.clear(), holds_.clear(), sprites_.clear();
@@ -290,8 +287,8 @@ TEST_F(RankingDrawTest, StatusTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Menu(0, 0, 2, 1, 0);
-    rex::Store8(base(), kMenu + orl::kListActive, c.active);
-    rex::Store8(base(), kMenu + orl::kResultsValid, c.valid);
+    rex::Store8(base(), kMenu + online_ranking::kListActive, c.active);
+    rex::Store8(base(), kMenu + online_ranking::kResultsValid, c.valid);
     have_results_ = c.buffer;
     online_ = c.online, signin_one_ = c.signin_one, user_ = c.user;
     Draw();
@@ -303,7 +300,7 @@ TEST_F(RankingDrawTest, StatusTexts) {
   }
   // A request running: no list part at all, the arrows still placed.
   Menu(0, 0, 2, 1, 0);
-  rex::Store8(base(), kMenu + orl::kRequesting, 1);
+  rex::Store8(base(), kMenu + online_ranking::kRequesting, 1);
   Draw();
   EXPECT_TRUE(holds_.empty());
   EXPECT_EQ(Args(X(1641) - kInset).size(), 0u);
@@ -325,7 +322,7 @@ TEST_F(RankingDrawTest, LoadingNoticeIsCentredInItsBox) {
     EXPECT_EQ(uint32_t(c.r5), 13u);
     for (uint32_t i = 0; i < 4; ++i) box[i] = rex::LoadF32(base(), uint32_t(c.r4) + 4 * i);
   });
-  shown_ = {orl::kNotice};
+  shown_ = {online_ranking::kNotice};
   Menu(0, 0, 2, 1, 0);
   Draw();
   const auto want = support::testing::RunPython(R"PY(
@@ -348,7 +345,7 @@ print(*(repr(float(v)) for v in (ax, y, np.float32(bx - ax), h)))
   EXPECT_EQ(prints_[0].colour, 0xFFFFFF00u | uint32_t(0.8f * 255.0f));
   EXPECT_EQ(prints_[0].layer, 16u);
   // The task's notice: text 712 from its own transition.
-  shown_ = {orl::kLoading - orl::kMenu};
+  shown_ = {online_ranking::kLoading - online_ranking::kMenu};
   prints_.clear();
   Call(addr::kOnlineRankingTaskDraw, {kTask});
   ASSERT_EQ(prints_.size(), 1u);

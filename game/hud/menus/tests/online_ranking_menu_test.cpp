@@ -10,7 +10,6 @@ namespace game::hud {
 namespace {
 
 using namespace ranking_testing;
-namespace st = shell::sprite_trio;
 
 class RankingMenuTest : public RankingTest {
  protected:
@@ -57,20 +56,20 @@ class RankingMenuTest : public RankingTest {
     Answer(sh::kUiTransitionIsIdle, [](PPCContext& c) { c.r3 = 1; });
     Answer(bridges::addr::kEmuReadMode501460, [](PPCContext& c) { c.r3 = 2; });
     Answer(emu_hooks::addr::kGetMode, [this](PPCContext& c) { c.r3 = mode_; });
-    SetWord(kMenu, orl::kMenuPlayerMode, 1);
+    SetWord(kMenu, online_ranking::kMenuPlayerMode, 1);
   }
 
   void Mode(int32_t entry) { SetWord(addr::kOnlineRankingEntryMode, 0, entry); }
   // A shown list: board, view, first position, cursor, with valid results.
   void Shown(int32_t board, int32_t view, int32_t first, int32_t cursor) {
-    SetWord(kMenu, orl::kBoard, board);
-    SetWord(kMenu, orl::kLastBoard, 6);
-    SetWord(kMenu, um::kCursorB, view);
-    SetWord(kMenu, orl::kFirst, first);
-    SetWord(kMenu, um::kCursorA, cursor);
-    rex::Store8(base(), kMenu + orl::kListActive, 1);
-    rex::Store8(base(), kMenu + orl::kResultsValid, 1);
-    rex::Store8(base(), kMenu + orl::kRequesting, 0);
+    SetWord(kMenu, online_ranking::kBoard, board);
+    SetWord(kMenu, online_ranking::kLastBoard, 6);
+    SetWord(kMenu, shell::ui_menu::kCursorB, view);
+    SetWord(kMenu, online_ranking::kFirst, first);
+    SetWord(kMenu, shell::ui_menu::kCursorA, cursor);
+    rex::Store8(base(), kMenu + online_ranking::kListActive, 1);
+    rex::Store8(base(), kMenu + online_ranking::kResultsValid, 1);
+    rex::Store8(base(), kMenu + online_ranking::kRequesting, 0);
   }
   uint32_t Update() {
     modes_.clear();
@@ -79,7 +78,7 @@ class RankingMenuTest : public RankingTest {
     return uint32_t(Result());
   }
   std::pair<int, int> Sides(uint32_t trio) {
-    return {rex::Load8(base(), kMenu + trio + st::kLeftShown), rex::Load8(base(), kMenu + trio + st::kRightShown)};
+    return {rex::Load8(base(), kMenu + trio + shell::sprite_trio::kLeftShown), rex::Load8(base(), kMenu + trio + shell::sprite_trio::kRightShown)};
   }
   uint8_t Byte(uint32_t f) { return rex::Load8(base(), kMenu + f); }
 
@@ -98,32 +97,32 @@ TEST_F(RankingMenuTest, RequestOfEveryBoardAndView) {
       for (int32_t start : {-1, 1, 51}) {
         SCOPED_TRACE(::testing::Message() << board << " " << view << " " << start);
         Shown(board, view, 0, 0);
-        rex::Store64(base(), kMenu + orl::kPickedPlayer, 5);
+        rex::Store64(base(), kMenu + online_ranking::kPickedPlayer, 5);
         Call(addr::kOnlineRankingRequestPage, {kMenu, uint32_t(start)});
         const std::string want = view == 0 ? Hex(kinds[board] + 0x20000) + ",0,0"
                                            : Hex(kinds[board]) + "," + (start == -1 ? "19" : "10") + "," +
                                                  std::to_string(start);
         EXPECT_EQ(Take(), (Log{"request(" + want + ")", "param(16)", "show(+660,47)"}));
-        EXPECT_EQ(Byte(orl::kResultsValid), 0);
-        EXPECT_EQ(Byte(orl::kRequesting), 1);
-        EXPECT_EQ(rex::Load64(base(), kMenu + orl::kPickedPlayer), 0u);
+        EXPECT_EQ(Byte(online_ranking::kResultsValid), 0);
+        EXPECT_EQ(Byte(online_ranking::kRequesting), 1);
+        EXPECT_EQ(rex::Load64(base(), kMenu + online_ranking::kPickedPlayer), 0u);
       }
     }
   }
   // Outside the tables nothing is requested, but the list is active; a refused request shows no notice.
   for (auto [board, view] : {std::pair{7, 0}, std::pair{0, 3}, std::pair{-1, 1}}) {
     Shown(board, view, 0, 0);
-    rex::Store8(base(), kMenu + orl::kListActive, 0);
+    rex::Store8(base(), kMenu + online_ranking::kListActive, 0);
     Call(addr::kOnlineRankingRequestPage, {kMenu, 1});
     EXPECT_EQ(Take(), Log{});
-    EXPECT_EQ(Byte(orl::kListActive), 1);
-    EXPECT_EQ(Byte(orl::kRequesting), 0);
+    EXPECT_EQ(Byte(online_ranking::kListActive), 1);
+    EXPECT_EQ(Byte(online_ranking::kRequesting), 0);
   }
   starts_ = 0;
   Shown(0, 2, 1, 0);
   Call(addr::kOnlineRankingRequestPage, {kMenu, 1});
   EXPECT_EQ(Take(), (Log{"request(211,10,1)"}));
-  EXPECT_EQ(Byte(orl::kRequesting), 0);
+  EXPECT_EQ(Byte(online_ranking::kRequesting), 0);
 }
 
 TEST_F(RankingMenuTest, PagesOfTheThreeViews) {
@@ -154,16 +153,16 @@ TEST_F(RankingMenuTest, PagesOfTheThreeViews) {
     Shown(2, c.view, c.first, c.cursor);
     Call(addr::kOnlineRankingMenuOnVerticalMove, {kMenu, uint32_t(c.direction)});
     EXPECT_EQ(Result(), 1u);
-    EXPECT_EQ(Word(kMenu, orl::kFirst), c.want_first);
-    EXPECT_EQ(Word(kMenu, um::kCursorA), c.want_cursor);
+    EXPECT_EQ(Word(kMenu, online_ranking::kFirst), c.want_first);
+    EXPECT_EQ(Word(kMenu, shell::ui_menu::kCursorA), c.want_cursor);
     EXPECT_EQ(Take(), c.log);
   }
   // Without valid results the cursor goes home.
   Shown(0, 0, 10, 5);
-  rex::Store8(base(), kMenu + orl::kResultsValid, 0);
+  rex::Store8(base(), kMenu + online_ranking::kResultsValid, 0);
   Call(addr::kOnlineRankingMenuOnVerticalMove, {kMenu, 1});
-  EXPECT_EQ(Word(kMenu, um::kCursorA), 0);
-  EXPECT_EQ(Word(kMenu, orl::kFirst), 10);
+  EXPECT_EQ(Word(kMenu, shell::ui_menu::kCursorA), 0);
+  EXPECT_EQ(Word(kMenu, online_ranking::kFirst), 10);
 }
 
 TEST_F(RankingMenuTest, ListArrowsFollowThePositionInTheList) {
@@ -178,7 +177,7 @@ TEST_F(RankingMenuTest, ListArrowsFollowThePositionInTheList) {
     SetResults(uint32_t(c.total), c.held, -1, Ranks(uint32_t(c.view == 0 ? 1 : c.first), uint32_t(c.held)));
     Shown(0, c.view, c.first, c.cursor);
     Call(addr::kOnlineRankingMenuOnVerticalMove, {kMenu, uint32_t(c.direction)});
-    EXPECT_EQ(Sides(orl::kListArrows), c.sides);
+    EXPECT_EQ(Sides(online_ranking::kListArrows), c.sides);
   }
 }
 
@@ -206,14 +205,14 @@ TEST_F(RankingMenuTest, ViewOneAlignsOnARankEndingInOneOrFails) {
     SCOPED_TRACE(c.name);
     SetResults(500, c.held, c.own, c.rows);
     Shown(1, 1, -1, 4);
-    rex::Store8(base(), kMenu + orl::kResultsValid, 0);
-    rex::Store8(base(), kMenu + orl::kRequesting, 1);
+    rex::Store8(base(), kMenu + online_ranking::kResultsValid, 0);
+    rex::Store8(base(), kMenu + online_ranking::kRequesting, 1);
     over_ = 1;
     Update();
-    EXPECT_EQ(Byte(orl::kResultsValid), c.valid);
-    EXPECT_EQ(Byte(orl::kRequesting), 0);
-    EXPECT_EQ(Word(kMenu, orl::kFirst), c.first);
-    EXPECT_EQ(Word(kMenu, um::kCursorA), c.cursor);
+    EXPECT_EQ(Byte(online_ranking::kResultsValid), c.valid);
+    EXPECT_EQ(Byte(online_ranking::kRequesting), 0);
+    EXPECT_EQ(Word(kMenu, online_ranking::kFirst), c.first);
+    EXPECT_EQ(Word(kMenu, shell::ui_menu::kCursorA), c.cursor);
     EXPECT_TRUE(Has("hide(+660)"));
     Take();
   }
@@ -222,7 +221,7 @@ TEST_F(RankingMenuTest, ViewOneAlignsOnARankEndingInOneOrFails) {
 TEST_F(RankingMenuTest, RequestRunningShowsCaptionFourAndAnyEnabledPlayersBCancelsOnce) {
   Mode(0);
   Shown(0, 2, 1, 0);
-  rex::Store8(base(), kMenu + orl::kRequesting, 1);
+  rex::Store8(base(), kMenu + online_ranking::kRequesting, 1);
   Update();
   EXPECT_EQ(caption_, 4);
   EXPECT_EQ(Take(), Log{});
@@ -234,8 +233,8 @@ TEST_F(RankingMenuTest, RequestRunningShowsCaptionFourAndAnyEnabledPlayersBCance
   // Cancelled: the poll ends without success.
   over_ = 1, success_ = 0;
   Update();
-  EXPECT_EQ(Byte(orl::kCancelAsked), 0);
-  EXPECT_EQ(Byte(orl::kResultsValid), 0);
+  EXPECT_EQ(Byte(online_ranking::kCancelAsked), 0);
+  EXPECT_EQ(Byte(online_ranking::kResultsValid), 0);
 }
 
 TEST_F(RankingMenuTest, BoardButtonsMoveWithinTheBoardsOnly) {
@@ -260,22 +259,22 @@ TEST_F(RankingMenuTest, BoardButtonsMoveWithinTheBoardsOnly) {
     SCOPED_TRACE(c.name);
     Mode(c.entry);
     Shown(c.board, c.view, 31, 5);
-    rex::Store8(base(), kMenu + orl::kListActive, c.active);
+    rex::Store8(base(), kMenu + online_ranking::kListActive, c.active);
     pressing_ = {0xC0};
     holding_ = c.hold;
     Take();
     Update();
-    EXPECT_EQ(Word(kMenu, orl::kBoard), c.want_board);
+    EXPECT_EQ(Word(kMenu, online_ranking::kBoard), c.want_board);
     EXPECT_EQ(Take(), c.log);
     if (c.want_board != c.board) {
-      EXPECT_EQ(Word(kMenu, orl::kFirst), c.view == 0 ? 0 : c.view == 2 ? 1 : -1);
-      EXPECT_EQ(Word(kMenu, um::kCursorA), c.view == 1 ? 5 : 0);
-      EXPECT_EQ(Sides(orl::kBoardArrows), (std::pair{int(c.want_board > 0), int(c.want_board < 6)}));
+      EXPECT_EQ(Word(kMenu, online_ranking::kFirst), c.view == 0 ? 0 : c.view == 2 ? 1 : -1);
+      EXPECT_EQ(Word(kMenu, shell::ui_menu::kCursorA), c.view == 1 ? 5 : 0);
+      EXPECT_EQ(Sides(online_ranking::kBoardArrows), (std::pair{int(c.want_board > 0), int(c.want_board < 6)}));
     }
   }
   // Before the first request, button 8 makes it.
   Shown(0, 2, 1, 0);
-  rex::Store8(base(), kMenu + orl::kListActive, 0);
+  rex::Store8(base(), kMenu + online_ranking::kListActive, 0);
   pressing_ = {8};
   Update();
   EXPECT_EQ(Take(), (Log{"request(211,10,1)", "param(16)", "show(+660,47)", "confirmSound"}));
@@ -297,18 +296,18 @@ TEST_F(RankingMenuTest, TheRowUnderTheCursorByEntryMode) {
     Mode(c.entry);
     Shown(0, 2, 1, c.cursor);
     Update();
-    EXPECT_EQ(rex::Load64(base(), kMenu + orl::kPickedPlayer), c.picked);
-    EXPECT_EQ(Byte(orl::kPickedSecond), c.picked != 0);
-    EXPECT_EQ(Byte(orl::kRowSelected), c.cursor < 4);
+    EXPECT_EQ(rex::Load64(base(), kMenu + online_ranking::kPickedPlayer), c.picked);
+    EXPECT_EQ(Byte(online_ranking::kPickedSecond), c.picked != 0);
+    EXPECT_EQ(Byte(online_ranking::kRowSelected), c.cursor < 4);
     EXPECT_EQ(caption_, c.caption);
   }
   // Rows left in the buffer by a failed request are not offered.
   Mode(0);
   Shown(0, 2, 1, 2);
-  rex::Store8(base(), kMenu + orl::kResultsValid, 0);
+  rex::Store8(base(), kMenu + online_ranking::kResultsValid, 0);
   Update();
-  EXPECT_EQ(Byte(orl::kRowSelected), 0);
-  EXPECT_EQ(rex::Load64(base(), kMenu + orl::kPickedPlayer), 0u);
+  EXPECT_EQ(Byte(online_ranking::kRowSelected), 0);
+  EXPECT_EQ(rex::Load64(base(), kMenu + online_ranking::kPickedPlayer), 0u);
   EXPECT_EQ(caption_, 6);
   // Button 1 opens the gamer card of the row under the cursor.
   Mode(1);
@@ -322,7 +321,7 @@ TEST_F(RankingMenuTest, TheRowUnderTheCursorByEntryMode) {
   Shown(0, 0, 100, 5);
   pressing_ = {1};
   Update();
-  EXPECT_EQ(Byte(orl::kRowSelected), 0);
+  EXPECT_EQ(Byte(online_ranking::kRowSelected), 0);
   EXPECT_EQ(Take(), Log{});
 }
 
@@ -330,10 +329,10 @@ TEST_F(RankingMenuTest, BAndAByEntryModeAndTheDownloadQuestion) {
   Mode(2);
   Call(addr::kOnlineRankingMenuOnCancel, {kMenu, 0});
   EXPECT_EQ(Take(), Log{});
-  EXPECT_EQ(Byte(orl::kClosing), 0);
+  EXPECT_EQ(Byte(online_ranking::kClosing), 0);
   Call(addr::kOnlineRankingMenuOnConfirm, {kMenu, 0});
   EXPECT_EQ(Take(), (Log{"confirmDefault", "endLayers", "hide(+540)", "hide(+600)", "hide(+660)"}));
-  EXPECT_EQ(Byte(orl::kClosing), 1);
+  EXPECT_EQ(Byte(online_ranking::kClosing), 1);
   // The menu reports done once nothing is alive any more.
   layers_alive_ = 1;
   EXPECT_EQ(Update(), 0u);
@@ -341,45 +340,45 @@ TEST_F(RankingMenuTest, BAndAByEntryModeAndTheDownloadQuestion) {
   EXPECT_EQ(Update(), 1u);
 
   Mode(0);
-  rex::Store8(base(), kMenu + orl::kClosing, 0);
+  rex::Store8(base(), kMenu + online_ranking::kClosing, 0);
   Call(addr::kOnlineRankingMenuOnConfirm, {kMenu, 0});  // nothing picked: nothing happens
   EXPECT_EQ(Take(), Log{});
   for (uint32_t allowed : {1u, 0u}) {
     SCOPED_TRACE(allowed);
     allowed_ = allowed;
-    rex::Store64(base(), kMenu + orl::kPickedPlayer, kPlayerId);
+    rex::Store64(base(), kMenu + online_ranking::kPickedPlayer, kPlayerId);
     Call(addr::kOnlineRankingMenuOnConfirm, {kMenu, 0});
     Log want = {"confirmDefault", "add(+844,82047480)"};
     if (allowed) want.push_back("ask(0)");
     EXPECT_EQ(Take(), want);
-    EXPECT_EQ(Word(kMenu, orl::kMenuDialogPlayer), 1);
-    EXPECT_EQ(rex::Load32(base(), kMenu + orl::kMenuDialogText), allowed ? 0x1000u + 709 : 0x1000u + 697);
-    EXPECT_EQ(rex::Load64(base(), kMenu + orl::kPickedPlayer), allowed ? kPlayerId : 0u);
-    EXPECT_EQ(Byte(orl::kDialogPending), 1);
+    EXPECT_EQ(Word(kMenu, online_ranking::kMenuDialogPlayer), 1);
+    EXPECT_EQ(rex::Load32(base(), kMenu + online_ranking::kMenuDialogText), allowed ? 0x1000u + 709 : 0x1000u + 697);
+    EXPECT_EQ(rex::Load64(base(), kMenu + online_ranking::kPickedPlayer), allowed ? kPlayerId : 0u);
+    EXPECT_EQ(Byte(online_ranking::kDialogPending), 1);
   }
   // Choice 1 keeps the menu open; choice 0 on a pick closes it with the pick kept.
   SetResults(4, 4, -1, Ranks(1, 4));
   Shown(0, 2, 1, 0);
   for (int32_t answer : {-1, 1, 0}) {
     SCOPED_TRACE(answer);
-    rex::Store8(base(), kMenu + orl::kDialogPending, 1);
-    rex::Store8(base(), kMenu + um::kChoiceTaken, 1);
-    rex::Store64(base(), kMenu + orl::kPickedPlayer, kPlayerId);
+    rex::Store8(base(), kMenu + online_ranking::kDialogPending, 1);
+    rex::Store8(base(), kMenu + shell::ui_menu::kChoiceTaken, 1);
+    rex::Store64(base(), kMenu + online_ranking::kPickedPlayer, kPlayerId);
     answer_ = answer;
     Update();
     EXPECT_EQ(caption_, answer == 1 ? 24 : 0);  // 0 while the dialog is pending
-    EXPECT_EQ(Byte(orl::kDialogPending), answer < 0);
-    EXPECT_EQ(Byte(orl::kClosing), answer == 0);
-    EXPECT_EQ(Byte(um::kChoiceTaken), answer != 1);
-    EXPECT_EQ(rex::Load64(base(), kMenu + orl::kPickedPlayer), answer == 1 ? 0u : kPlayerId);
+    EXPECT_EQ(Byte(online_ranking::kDialogPending), answer < 0);
+    EXPECT_EQ(Byte(online_ranking::kClosing), answer == 0);
+    EXPECT_EQ(Byte(shell::ui_menu::kChoiceTaken), answer != 1);
+    EXPECT_EQ(rex::Load64(base(), kMenu + online_ranking::kPickedPlayer), answer == 1 ? 0u : kPlayerId);
   }
   Take();
   Mode(1);
-  rex::Store8(base(), kMenu + orl::kClosing, 0);
+  rex::Store8(base(), kMenu + online_ranking::kClosing, 0);
   Call(addr::kOnlineRankingMenuOnCancel, {kMenu, 1});
   EXPECT_EQ(Take(), (Log{"cancelDefault", "endLayers", "hide(+540)", "hide(+600)", "hide(+660)"}));
-  EXPECT_EQ(Byte(orl::kClosing), 1);
-  EXPECT_EQ(rex::Load64(base(), kMenu + orl::kPickedPlayer), 0u);
+  EXPECT_EQ(Byte(online_ranking::kClosing), 1);
+  EXPECT_EQ(rex::Load64(base(), kMenu + online_ranking::kPickedPlayer), 0u);
 }
 
 TEST_F(RankingMenuTest, StartByEntryMode) {
@@ -392,27 +391,27 @@ TEST_F(RankingMenuTest, StartByEntryMode) {
     Take();
     Call(addr::kOnlineRankingMenuStart, {kMenu});
     EXPECT_EQ(Result(), 1u);
-    EXPECT_EQ(Word(kMenu, um::kLastA), 9);
-    EXPECT_EQ(Byte(um::kWrapA), 1);
-    EXPECT_EQ(Word(kMenu, um::kLastB), 2);
-    EXPECT_EQ(Byte(um::kWrapB), 0);
-    EXPECT_EQ(Word(kMenu, orl::kLastBoard), 6);
+    EXPECT_EQ(Word(kMenu, shell::ui_menu::kLastA), 9);
+    EXPECT_EQ(Byte(shell::ui_menu::kWrapA), 1);
+    EXPECT_EQ(Word(kMenu, shell::ui_menu::kLastB), 2);
+    EXPECT_EQ(Byte(shell::ui_menu::kWrapB), 0);
+    EXPECT_EQ(Word(kMenu, online_ranking::kLastBoard), 6);
     const Log shown = {"param(14)", "show(+540,19)", "param(14)", "show(+600,33)"};
     if (entry == 2) {
       // Course 2 in mode 3: board 5, nothing requested until button 8.
-      EXPECT_EQ(Word(kMenu, orl::kBoard), 5);
-      EXPECT_EQ(Word(kMenu, orl::kFirst), 0);
-      EXPECT_EQ(Byte(orl::kListActive), 0);
+      EXPECT_EQ(Word(kMenu, online_ranking::kBoard), 5);
+      EXPECT_EQ(Word(kMenu, online_ranking::kFirst), 0);
+      EXPECT_EQ(Byte(online_ranking::kListActive), 0);
       EXPECT_EQ(Take(), shown);
-      EXPECT_EQ(Sides(orl::kBoardArrows), (std::pair{0, 0}));
+      EXPECT_EQ(Sides(online_ranking::kBoardArrows), (std::pair{0, 0}));
     } else {
       Log want = shown;
       want.insert(want.end(), {"request(221,10,51)", "param(16)", "show(+660,47)"});
       EXPECT_EQ(Take(), want);
-      EXPECT_EQ(Sides(orl::kBoardArrows), (std::pair{1, 1}));
-      EXPECT_EQ(Sides(orl::kViewArrows), (std::pair{1, 1}));
+      EXPECT_EQ(Sides(online_ranking::kBoardArrows), (std::pair{1, 1}));
+      EXPECT_EQ(Sides(online_ranking::kViewArrows), (std::pair{1, 1}));
     }
-    EXPECT_EQ(Sides(orl::kListArrows), (std::pair{0, 0}));
+    EXPECT_EQ(Sides(online_ranking::kListArrows), (std::pair{0, 0}));
   }
 }
 

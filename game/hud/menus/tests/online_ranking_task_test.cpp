@@ -11,7 +11,6 @@ namespace game::hud {
 namespace {
 
 using namespace ranking_testing;
-namespace br = bridges::addr;
 
 constexpr uint32_t kBlock = 0x40F00000;
 constexpr uint64_t kPlayer = 0x1122334455667788ull;
@@ -29,11 +28,11 @@ TEST_F(RankingObjectsTest, ConstructionThenDestructionFreesEveryHeadNode) {
   EXPECT_EQ(live_blocks().size(), before + 9);
   EXPECT_EQ(rex::Load32(base(), kTask), addr::kOnlineRankingTaskVtable);
   EXPECT_EQ(rex::Load32(base(), kMenu), addr::kOnlineRankingMenuVtable);
-  EXPECT_EQ(rex::Load32(base(), kMenu + orl::kMenuDialog), sh::kResultTaskVtable);
-  EXPECT_EQ(rex::Load32(base(), kTask + orl::kDialog), sh::kResultTaskVtable);
-  EXPECT_EQ(rex::Load32(base(), kTask + orl::kHint), sh::kUiLayerVtableB);
-  EXPECT_EQ(rex::Load8(base(), kMenu + orl::kListArrows + 12), 1);
-  EXPECT_EQ(rex::Load8(base(), kMenu + orl::kListArrows + 13), 1);
+  EXPECT_EQ(rex::Load32(base(), kMenu + online_ranking::kMenuDialog), sh::kResultTaskVtable);
+  EXPECT_EQ(rex::Load32(base(), kTask + online_ranking::kDialog), sh::kResultTaskVtable);
+  EXPECT_EQ(rex::Load32(base(), kTask + online_ranking::kHint), sh::kUiLayerVtableB);
+  EXPECT_EQ(rex::Load8(base(), kMenu + online_ranking::kListArrows + 12), 1);
+  EXPECT_EQ(rex::Load8(base(), kMenu + online_ranking::kListArrows + 13), 1);
   Call(addr::kOnlineRankingExit);
   EXPECT_EQ(live_blocks().size(), before);
   // The deleting destructor without bit 0 leaves the (static) object in place.
@@ -58,20 +57,20 @@ TEST_F(RankingObjectsTest, ImageTablesAndInitialiserSlot) {
 }
 
 TEST_F(RankingObjectsTest, StarterResetsTheMenuOnlyWhenAskedAndReportsARefusal) {
-  for (uint32_t f : {um::kCursorA, um::kCursorB, orl::kBoard, orl::kFirst}) SetWord(kMenu, f, 5);
+  for (uint32_t f : {shell::ui_menu::kCursorA, shell::ui_menu::kCursorB, online_ranking::kBoard, online_ranking::kFirst}) SetWord(kMenu, f, 5);
   bool accept = true;
   Answer(tl::kRegistryAddChild, [&](PPCContext& c) { c.r3 = accept; });
   Call(addr::kGlobalTask1598Start, {1, 2, 0});
   EXPECT_EQ(uint32_t(Result()), kTask);
   EXPECT_EQ(Word(addr::kOnlineRankingEntryMode, 0), 2);
-  EXPECT_EQ(Word(kTask, orl::kPlayerMode), 1);
-  EXPECT_EQ(Word(kMenu, orl::kBoard), 5);
-  EXPECT_EQ(rex::Load8(base(), kMenu + orl::kListActive), 0);
+  EXPECT_EQ(Word(kTask, online_ranking::kPlayerMode), 1);
+  EXPECT_EQ(Word(kMenu, online_ranking::kBoard), 5);
+  EXPECT_EQ(rex::Load8(base(), kMenu + online_ranking::kListActive), 0);
   accept = false;
   Call(addr::kGlobalTask1598Start, {0, 0, 1});
   EXPECT_EQ(Result(), 0u);
-  for (uint32_t f : {um::kCursorA, um::kCursorB, orl::kBoard, orl::kFirst}) EXPECT_EQ(Word(kMenu, f), 0);
-  EXPECT_EQ(rex::Load8(base(), kMenu + orl::kListActive), 1);
+  for (uint32_t f : {shell::ui_menu::kCursorA, shell::ui_menu::kCursorB, online_ranking::kBoard, online_ranking::kFirst}) EXPECT_EQ(Word(kMenu, f), 0);
+  EXPECT_EQ(rex::Load8(base(), kMenu + online_ranking::kListActive), 1);
 }
 
 class RankingTaskTest : public RankingTest {
@@ -128,7 +127,7 @@ class RankingTaskTest : public RankingTest {
     Note("reset", sh::kUiTransitionReset, [](PPCContext& c) { return Where(uint32_t(c.r3)); });
     FakeAt(sh::kUiLayerReset);
     FakeAt(sh::kUiTransitionInit);
-    SetWord(kTask, orl::kPlayerMode, 1);
+    SetWord(kTask, online_ranking::kPlayerMode, 1);
     Call(addr::kOnlineRankingTaskStart, {kTask});
     EXPECT_EQ(Result(), 1u);
     Take();
@@ -142,14 +141,14 @@ class RankingTaskTest : public RankingTest {
     SetWord(addr::kOnlineRankingEntryMode, 0, 0);
     EXPECT_EQ(Frame(), 0u);
     EXPECT_EQ(Take(), (Log{"contexts(-1)", "add(+80,82047458)"}));
-    EXPECT_EQ(Word(kMenu, orl::kMenuPlayerMode), 1);
+    EXPECT_EQ(Word(kMenu, online_ranking::kMenuPlayerMode), 1);
     menu_alive_ = 1;
     EXPECT_EQ(Frame(), 0u);
-    rex::Store64(base(), kMenu + orl::kPickedPlayer, player);
-    SetWord(kMenu, orl::kBoard, board);
+    rex::Store64(base(), kMenu + online_ranking::kPickedPlayer, player);
+    SetWord(kMenu, online_ranking::kBoard, board);
     menu_alive_ = 0;
   }
-  int32_t State() { return Word(kTask, orl::kState); }
+  int32_t State() { return Word(kTask, online_ranking::kState); }
   const Log kStart = {"add(+1212,82047478)", "recordReset", "alloc(7,100000)"};
 
   uint32_t record_ = 0, menu_alive_ = 0, alloc_ok_ = 1, starts_ = 1, over_ = 0, size_ = 0, parses_ = 1;
@@ -171,20 +170,20 @@ TEST_F(RankingTaskTest, NoPickEndsWhenTheMenuHasGone) {
 
 TEST_F(RankingTaskTest, AcceptedStateMarksTheRecordPostsTheOverlayAndAsksForScreen18) {
   MenuClosesWith(kPlayer, 1);
-  rex::Store8(base(), kTask + orl::kHint + shell::ui_layer::kFlags, 0xC0);
+  rex::Store8(base(), kTask + online_ranking::kHint + shell::ui_layer::kFlags, 0xC0);
   EXPECT_EQ(Frame(), 0u);
   Log want = kStart;
   want.insert(want.end(), {"download(1122334455667788,40f00000,100000,221)", "param(16)", "show(+1364,47)"});
   EXPECT_EQ(Take(), want);
-  EXPECT_EQ(rex::Load8(base(), kTask + orl::kHint + shell::ui_layer::kFlags), 0x80);
-  EXPECT_EQ(rex::Load32(base(), kTask + orl::kHintText), 0x1004u);
-  EXPECT_EQ(State(), orl::kDownloading);
+  EXPECT_EQ(rex::Load8(base(), kTask + online_ranking::kHint + shell::ui_layer::kFlags), 0x80);
+  EXPECT_EQ(rex::Load32(base(), kTask + online_ranking::kHintText), 0x1004u);
+  EXPECT_EQ(State(), online_ranking::kDownloading);
   EXPECT_EQ(Frame(), 0u);  // still downloading
   EXPECT_EQ(Take(), Log{});
   over_ = 1, size_ = 0x100000;
   EXPECT_EQ(Frame(), 0u);
   EXPECT_EQ(Take(), (Log{"hide(+1364)", "blob(100000,40f00000,0)", "recordSet(8512345678abcdef)"}));
-  EXPECT_EQ(rex::Load32(base(), kTask + orl::kHintText), 0u);
+  EXPECT_EQ(rex::Load32(base(), kTask + online_ranking::kHintText), 0u);
   EXPECT_EQ(Frame(), 1u);
   EXPECT_EQ(Take(), (Log{"overlay1", "screen(18)"}));
   // The end releases the buffer once the online-service task has left the registry.
@@ -196,7 +195,7 @@ TEST_F(RankingTaskTest, AcceptedStateMarksTheRecordPostsTheOverlayAndAsksForScre
   Call(addr::kOnlineRankingTaskEnd, {kTask});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(Take(), (Log{"reset(+1364)", "layerEnd(+1212)", "free(7,40f00000)"}));
-  EXPECT_EQ(rex::Load32(base(), kTask + orl::kBuffer), 0u);
+  EXPECT_EQ(rex::Load32(base(), kTask + online_ranking::kBuffer), 0u);
 }
 
 TEST_F(RankingTaskTest, FailuresShowTheNoticeAndEndOnceItIsAcknowledged) {
@@ -229,7 +228,7 @@ TEST_F(RankingTaskTest, FailuresShowTheNoticeAndEndOnceItIsAcknowledged) {
     Log head = Take();
     const bool requested = c.alloc_ok && c.board < 3;
     if (requested && c.starts) {
-      EXPECT_EQ(State(), orl::kDownloading);
+      EXPECT_EQ(State(), online_ranking::kDownloading);
       over_ = 1;
       EXPECT_EQ(Frame(), 0u);
       EXPECT_EQ(Take(), c.download);
@@ -238,17 +237,17 @@ TEST_F(RankingTaskTest, FailuresShowTheNoticeAndEndOnceItIsAcknowledged) {
     }
     EXPECT_EQ(std::count_if(head.begin(), head.end(), [](auto& l) { return l.rfind("download", 0) == 0; }),
               requested ? 1 : 0);
-    EXPECT_EQ(State(), orl::kFailed);
+    EXPECT_EQ(State(), online_ranking::kFailed);
     EXPECT_EQ(Frame(), 0u);
     EXPECT_EQ(Take(), (Log{"dialogInit(+1032)", "add(+1032,82047470)"}));
-    EXPECT_EQ(Word(kTask, orl::kDialogPlayer), 1);
-    EXPECT_EQ(rex::Load32(base(), kTask + orl::kDialogText), 0x1000u + uint32_t(c.text));
-    EXPECT_EQ(rex::Load32(base(), kTask + orl::kHintText), 0x1000u);
+    EXPECT_EQ(Word(kTask, online_ranking::kDialogPlayer), 1);
+    EXPECT_EQ(rex::Load32(base(), kTask + online_ranking::kDialogText), 0x1000u + uint32_t(c.text));
+    EXPECT_EQ(rex::Load32(base(), kTask + online_ranking::kHintText), 0x1000u);
     EXPECT_EQ(Frame(), 0u);
     answer_ = 0;
     EXPECT_EQ(Frame(), 1u);
     // The buffer outlives the failure until the end.
-    EXPECT_EQ(rex::Load32(base(), kTask + orl::kBuffer), c.alloc_ok ? kBlock : 0u);
+    EXPECT_EQ(rex::Load32(base(), kTask + online_ranking::kBuffer), c.alloc_ok ? kBlock : 0u);
     Call(addr::kOnlineRankingTaskEnd, {kTask});
     EXPECT_EQ(Count("free(7,40f00000)"), c.alloc_ok ? 1 : 0);
     Take();
@@ -339,8 +338,8 @@ TEST_F(RankingRegistryTest, StartBrowseCloseWithBAndEnd) {
   EXPECT_NE(Result() & 0xFF, 0u);
   // Reset on entry: the first page of board 0 in the friends view was asked for.
   EXPECT_EQ(Take(), (Log{"request(20211)"}));
-  rex::CallVirtual(ctx, base(), kMenu, um::kSlotCancel, {kMenu, 0});
-  EXPECT_EQ(rex::Load8(base(), kMenu + orl::kClosing), 1);
+  rex::CallVirtual(ctx, base(), kMenu, shell::ui_menu::kSlotCancel, {kMenu, 0});
+  EXPECT_EQ(rex::Load8(base(), kMenu + online_ranking::kClosing), 1);
   for (int i = 0; i < 6 && Alive(); ++i) Update();
   EXPECT_FALSE(Alive());
   EXPECT_EQ(Take(), (Log{"menuClose"}));
@@ -349,7 +348,7 @@ TEST_F(RankingRegistryTest, StartBrowseCloseWithBAndEnd) {
   EXPECT_EQ(uint32_t(Result()), kTask);
   for (int i = 0; i < 4; ++i) Update();
   EXPECT_EQ(Take(), Log{});
-  rex::CallVirtual(ctx, base(), kMenu, um::kSlotCancel, {kMenu, 0});
+  rex::CallVirtual(ctx, base(), kMenu, shell::ui_menu::kSlotCancel, {kMenu, 0});
   for (int i = 0; i < 6 && Alive(); ++i) Update();
   EXPECT_FALSE(Alive());
   // Ended, the objects hold only their nine element maps' head nodes (the registry keeps its own

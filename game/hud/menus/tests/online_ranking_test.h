@@ -28,14 +28,7 @@
 
 namespace game::hud::ranking_testing {
 
-namespace orl = online_ranking;
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace sv = services::addr;
-namespace in = input::addr;
-namespace um = shell::ui_menu;
-
-constexpr uint32_t kTask = addr::kOnlineRankingTask, kMenu = kTask + orl::kMenu;
+constexpr uint32_t kTask = addr::kOnlineRankingTask, kMenu = kTask + online_ranking::kMenu;
 constexpr uint64_t kPlayerId = 0x0009000A000B000Cull;
 
 struct Row {
@@ -113,7 +106,7 @@ class RankingTest : public top_level::testing::RegistryTest {
   }
   // The object an address names, for the log: an offset into the task, or the address in hex.
   static std::string Where(uint32_t a) {
-    if (a >= kTask && a < kTask + orl::kTaskSize) return "+" + std::to_string(a - kTask);
+    if (a >= kTask && a < kTask + online_ranking::kTaskSize) return "+" + std::to_string(a - kTask);
     return Hex(a);
   }
   void Note(const std::string& name, uint32_t at, std::function<std::string(PPCContext&)> args = nullptr) {

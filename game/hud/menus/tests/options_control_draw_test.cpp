@@ -10,7 +10,7 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kM3 = addr::kOptionsMenuSet + os::kControlConfigMenu;
+constexpr uint32_t kM3 = addr::kOptionsMenuSet + options_set::kControlConfigMenu;
 constexpr uint32_t kWhiteFull = 0xFFFFFFFF, kAmberFull = 0xFFC600FF, kRedFull = 0xEE0000FF;
 constexpr uint32_t kValueFormat = addr::kControlConfigValueFormat;
 
@@ -18,7 +18,7 @@ class ControlDrawTest : public OptionsDrawTest {
  protected:
   void SetUp() override {
     OptionsDrawTest::SetUp();
-    shown_[kM3 + os::kControlConfigTransition] = 1;
+    shown_[kM3 + options_set::kControlConfigTransition] = 1;
     for (auto [e, x, y] : {std::tuple{1104u, 50.0f, 20.0f}, {1107u, 10.0f, 100.0f}, {1169u, 300.0f, 100.0f},
                            {1315u, 100.0f, 600.0f}, {1316u, 400.0f, 600.0f}}) {
       elements_[e] = {x, y, 1.0f};
@@ -55,12 +55,12 @@ class ControlDrawTest : public OptionsDrawTest {
     });
   }
   void Bindings(std::vector<int32_t> indices, int32_t vibration) {
-    for (uint32_t i = 0; i < 6; ++i) rex::Store32(base(), kM3 + os::kControlConfigBindings + 4 * i, uint32_t(indices[i]));
-    rex::Store32(base(), kM3 + os::kControlConfigVibration, uint32_t(vibration));
+    for (uint32_t i = 0; i < 6; ++i) rex::Store32(base(), kM3 + options_set::kControlConfigBindings + 4 * i, uint32_t(indices[i]));
+    rex::Store32(base(), kM3 + options_set::kControlConfigVibration, uint32_t(vibration));
   }
   void Draw(int32_t last, int32_t cursor) {
-    rex::Store32(base(), kM3 + um::kLastA, uint32_t(last));
-    rex::Store32(base(), kM3 + um::kCursorA, uint32_t(cursor));
+    rex::Store32(base(), kM3 + shell::ui_menu::kLastA, uint32_t(last));
+    rex::Store32(base(), kM3 + shell::ui_menu::kCursorA, uint32_t(cursor));
     Clear();
     sizes_.clear();
     // Through the menu's table, as the registry's first draw pass calls it.
@@ -193,7 +193,7 @@ TEST_F(ControlDrawTest, TheLanguageFlagPicksTheTableDivisorAndNotHoldingDrawsNot
   Draw(6, 0);
   const std::vector<Print> tail(prints_.end() - 19, prints_.end());
   EXPECT_EQ(tail, LegendAndTable(200));  // 100 + 300 / 3
-  shown_[kM3 + os::kControlConfigTransition] = 0;
+  shown_[kM3 + options_set::kControlConfigTransition] = 0;
   Draw(6, 0);
   EXPECT_TRUE(prints_.empty());
   EXPECT_TRUE(arrows_.empty());

@@ -10,9 +10,8 @@ namespace game::hud {
 namespace {
 
 using namespace testing;
-namespace tl = top_level::addr;
 
-constexpr uint32_t kM3 = addr::kOptionsMenuSet + os::kControlConfigMenu;
+constexpr uint32_t kM3 = addr::kOptionsMenuSet + options_set::kControlConfigMenu;
 // Eleven codes; 0x0040 stands twice.
 constexpr uint16_t kCodes[11] = {0x1000, 0x2000, 0x4000, 0x8000, 0x0100, 0x0200, 0x0040, 0x0080, 0x0040, 0x0010,
                                  0x0020};
@@ -45,7 +44,7 @@ class ControlConfigTest : public OptionsEditTest {
     FakeAt(tl::kRegistryAddChild).Does([this](PPCContext& c, uint8_t*) { added_.push_back({uint32_t(c.r3), uint32_t(c.r4)}); });
     FakeAt(text_draw::addr::kTextGet).Does([](PPCContext& c, uint8_t*) { c.r3 = 0x10000 + uint32_t(c.r3); });
     Call(addr::kControlConfigMenuConstruct, {kM3});
-    SetWord(kM3, os::kControlConfigPlayerMode, 1);
+    SetWord(kM3, options_set::kControlConfigPlayerMode, 1);
   }
   void Start(const std::vector<uint16_t>& codes, uint8_t vibration) {
     for (uint32_t i = 0; i < 6; ++i) rex::Store16(base(), block_ + 36 + 2 * i, codes[i]);
@@ -56,7 +55,7 @@ class ControlConfigTest : public OptionsEditTest {
   void Step(int32_t vertical, int32_t horizontal) { Frame(addr::kControlConfigMenuUpdate, kM3, vertical, horizontal); }
   std::vector<int32_t> Bindings() {
     std::vector<int32_t> v;
-    for (uint32_t r = 0; r < 6; ++r) v.push_back(Word(kM3, os::kControlConfigBindings + 4 * r));
+    for (uint32_t r = 0; r < 6; ++r) v.push_back(Word(kM3, options_set::kControlConfigBindings + 4 * r));
     return v;
   }
 
@@ -91,22 +90,22 @@ TEST_F(ControlConfigTest, ButtonCodesToIndicesTakesTheFirstPositionAndZeroForAbs
 TEST_F(ControlConfigTest, OpensOnVibrationBindingsWrapAndSwitchingOnPulsesOnce) {
   Start({0x1000, 0x2000, 0x4000, 0x8000, 0x0100, 0x0020}, 0);
   EXPECT_EQ(kinds_, std::vector<int32_t>{25});
-  EXPECT_EQ(Word(kM3, um::kCursorA), 6);
-  EXPECT_EQ(Word(kM3, um::kCursorB), 0);
-  EXPECT_EQ(rex::Load8(base(), kM3 + um::kLayerAAnimated), 0);
+  EXPECT_EQ(Word(kM3, shell::ui_menu::kCursorA), 6);
+  EXPECT_EQ(Word(kM3, shell::ui_menu::kCursorB), 0);
+  EXPECT_EQ(rex::Load8(base(), kM3 + shell::ui_menu::kLayerAAnimated), 0);
   EXPECT_EQ(std::pair(left_, right_), std::pair(0, 1));
   Step(0, 1);  // on: one forced pulse
-  EXPECT_EQ(Word(kM3, os::kControlConfigVibration), 1);
+  EXPECT_EQ(Word(kM3, options_set::kControlConfigVibration), 1);
   EXPECT_EQ(pulses_, (std::vector<Op>{{in::kPlayerVibrationStart, {1, 1, 10, 0, 0xFFFFFFFF, 1, 1}}}));
   EXPECT_EQ(std::pair(left_, right_), std::pair(1, 0));
   Step(0, 1);  // already at 1: refused by the input step
   Step(0, -1);  // off: no pulse
-  EXPECT_EQ(Word(kM3, os::kControlConfigVibration), 0);
+  EXPECT_EQ(Word(kM3, options_set::kControlConfigVibration), 0);
   EXPECT_EQ(pulses_.size(), 1u);
   // Row 0 (wrapping from 6): index 0 steps left to 10 and right back to 0.
   Step(1, 0);
-  EXPECT_EQ(Word(kM3, um::kCursorA), 0);
-  EXPECT_EQ(Word(kM3, um::kLastB), 10);
+  EXPECT_EQ(Word(kM3, shell::ui_menu::kCursorA), 0);
+  EXPECT_EQ(Word(kM3, shell::ui_menu::kLastB), 10);
   EXPECT_EQ(std::pair(left_, right_), std::pair(1, 1));
   Step(0, -1);
   EXPECT_EQ(Bindings()[0], 10);
@@ -115,7 +114,7 @@ TEST_F(ControlConfigTest, OpensOnVibrationBindingsWrapAndSwitchingOnPulsesOnce) 
   Step(1, 0);
   Step(0, 1);
   EXPECT_EQ(Bindings(), (std::vector<int32_t>{0, 2, 2, 3, 4, 10}));
-  EXPECT_EQ(Word(kM3, um::kCaptionB), 30);
+  EXPECT_EQ(Word(kM3, shell::ui_menu::kCaptionB), 30);
 }
 
 TEST_F(ControlConfigTest, RestoreResetsTheBindingsOnlyAndTheEndWritesTheCodes) {
@@ -125,15 +124,15 @@ TEST_F(ControlConfigTest, RestoreResetsTheBindingsOnlyAndTheEndWritesTheCodes) {
   press_mask1_ = true;
   Step(0, 0);
   press_mask1_ = false;
-  EXPECT_EQ(added_, (std::vector<std::pair<uint32_t, uint32_t>>{{kM3 + os::kControlConfigDialog,
+  EXPECT_EQ(added_, (std::vector<std::pair<uint32_t, uint32_t>>{{kM3 + options_set::kControlConfigDialog,
                                                                  addr::kControlConfigDialogName}}));
-  EXPECT_EQ(Word(kM3 + os::kControlConfigDialog, shell::result_task::kMessageText), 0x10000 + 720);
-  EXPECT_EQ(Word(kM3 + os::kControlConfigDialog, shell::result_task::kPlayerMode), 1);
+  EXPECT_EQ(Word(kM3 + options_set::kControlConfigDialog, shell::result_task::kMessageText), 0x10000 + 720);
+  EXPECT_EQ(Word(kM3 + options_set::kControlConfigDialog, shell::result_task::kPlayerMode), 1);
   Step(1, 0);  // still asking
-  EXPECT_EQ(Word(kM3, um::kCursorA), 1);
+  EXPECT_EQ(Word(kM3, shell::ui_menu::kCursorA), 1);
   answer_ = 1;  // no: the same frame reads the input
   Step(1, 0);
-  EXPECT_EQ(Word(kM3, um::kCursorA), 2);
+  EXPECT_EQ(Word(kM3, shell::ui_menu::kCursorA), 2);
   EXPECT_EQ(Bindings(), (std::vector<int32_t>{0, 1, 2, 3, 4, 10}));
   press_mask1_ = true;
   Step(0, 0);
@@ -141,8 +140,8 @@ TEST_F(ControlConfigTest, RestoreResetsTheBindingsOnlyAndTheEndWritesTheCodes) {
   answer_ = 0;
   Step(0, 0);
   EXPECT_EQ(Bindings(), (std::vector<int32_t>{9, 0, 10, 5, 4, 3}));
-  EXPECT_EQ(Word(kM3, um::kCursorB), 10);  // the cursor row's binding
-  EXPECT_EQ(Word(kM3, os::kControlConfigVibration), 1);
+  EXPECT_EQ(Word(kM3, shell::ui_menu::kCursorB), 10);  // the cursor row's binding
+  EXPECT_EQ(Word(kM3, options_set::kControlConfigVibration), 1);
 
   rex::Store8(base(), block_ + 0, 0x5A);
   Call(addr::kControlConfigMenuEnd, {kM3});

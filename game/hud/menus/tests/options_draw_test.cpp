@@ -10,19 +10,19 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kSet = addr::kOptionsMenuSet, kTop = kSet + os::kTopMenu;
+constexpr uint32_t kSet = addr::kOptionsMenuSet, kTop = kSet + options_set::kTopMenu;
 
 TEST_F(OptionsDrawTest, CaptionPrintsTextTwoHundredFifteenAsAnArgumentWhileTheSetHolds) {
   elements_[1165] = {100.0f, 50.0f, 0.5f};
   Call(addr::kOptionsMenuSetDraw, {kSet});
   EXPECT_TRUE(prints_.empty());
-  shown_[kSet + os::kTransition] = 1;
+  shown_[kSet + options_set::kTransition] = 1;
   Call(addr::kOptionsMenuSetDraw, {kSet});
   EXPECT_EQ(prints_, (std::vector<Print>{{"T215", 0xFFFFB97F, 100.0f, 50.0f, 15, 8, kFormat}}));
 }
 
 TEST_F(OptionsDrawTest, RowsFollowLastRowCursorAndDimming) {
-  shown_[kTop + os::kTopMenuTransition] = 1;
+  shown_[kTop + options_set::kTopMenuTransition] = 1;
   elements_[1107] = {10.0f, 100.0f, 1.0f};
   struct Case {
     int32_t last, cursor;
@@ -43,10 +43,10 @@ TEST_F(OptionsDrawTest, RowsFollowLastRowCursorAndDimming) {
     SCOPED_TRACE(c.last);
     prints_.clear();
     holds_.clear();
-    rex::Store32(base(), kTop + um::kLastA, uint32_t(c.last));
-    rex::Store32(base(), kTop + um::kCursorA, uint32_t(c.cursor));
-    for (uint32_t r = 0; r < 8; ++r) rex::Store8(base(), kTop + os::kTopMenuDisabled + r, 0);
-    for (int r : c.dimmed) rex::Store8(base(), kTop + os::kTopMenuDisabled + uint32_t(r), 1);
+    rex::Store32(base(), kTop + shell::ui_menu::kLastA, uint32_t(c.last));
+    rex::Store32(base(), kTop + shell::ui_menu::kCursorA, uint32_t(c.cursor));
+    for (uint32_t r = 0; r < 8; ++r) rex::Store8(base(), kTop + options_set::kTopMenuDisabled + r, 0);
+    for (int r : c.dimmed) rex::Store8(base(), kTop + options_set::kTopMenuDisabled + uint32_t(r), 1);
     Call(addr::kOptionsTopMenuDraw, {kTop});
     EXPECT_EQ(prints_, c.prints);
     EXPECT_EQ(holds_.size(), c.holds);
@@ -54,9 +54,9 @@ TEST_F(OptionsDrawTest, RowsFollowLastRowCursorAndDimming) {
 }
 
 TEST_F(OptionsDrawTest, LastRowBeyondTheTableStopsAtItsEndAndMissingElementDrawsAtOriginWithAlphaZero) {
-  shown_[kTop + os::kTopMenuTransition] = 1;
-  rex::Store32(base(), kTop + um::kLastA, 40);
-  rex::Store32(base(), kTop + um::kCursorA, 0);
+  shown_[kTop + options_set::kTopMenuTransition] = 1;
+  rex::Store32(base(), kTop + shell::ui_menu::kLastA, 40);
+  rex::Store32(base(), kTop + shell::ui_menu::kCursorA, 0);
   // A stale opacity on the stack must not leak into the placement.
   Call(addr::kOptionsTopMenuDraw, {kTop});
   ASSERT_EQ(prints_.size(), 8u);
@@ -66,7 +66,7 @@ TEST_F(OptionsDrawTest, LastRowBeyondTheTableStopsAtItsEndAndMissingElementDraws
 }
 
 TEST_F(OptionsDrawTest, AlphaIsTheLowByteOfTheSaturatedSinglePrecisionProduct) {
-  shown_[kSet + os::kTransition] = 1;
+  shown_[kSet + options_set::kTransition] = 1;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // opacity -> alpha byte (scale 255): 0.5 -> 127.5 truncates; NaN gives the most negative value;
   // beyond the range saturates to the largest; -1 gives -255, whose low byte is 1; 2 gives 510.

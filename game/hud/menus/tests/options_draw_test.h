@@ -23,12 +23,6 @@
 
 namespace game::hud::testing {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
-
 constexpr uint32_t kFormat = top_level::addr::kOneTextFormat;
 
 struct Print {
@@ -141,11 +135,10 @@ class OptionsDrawTest : public rex::testing::GuestTest {
     });
     FakeAt(sh::kSpriteTrioRelease).Does([this](PPCContext&, uint8_t*) { ++releases_; });
     FakeAt(text_draw::addr::kDrawQueueAddDesc).Does([this](PPCContext& c, uint8_t* b) {
-      namespace sd = sprite_desc;
       const uint32_t d = uint32_t(c.r3);
-      Sprite s{rex::Load32(b, d + sd::kKey), rex::LoadF32(b, d + sd::kX), rex::LoadF32(b, d + sd::kY), {},
-               rex::Load32(b, d + sd::kFlags), rex::Load32(b, d + sd::kSpace), uint32_t(c.r4)};
-      for (uint32_t i = 0; i < 3; ++i) s.scale[i] = rex::LoadF32(b, d + sd::kScale + 4 * i);
+      Sprite s{rex::Load32(b, d + sprite_desc::kKey), rex::LoadF32(b, d + sprite_desc::kX), rex::LoadF32(b, d + sprite_desc::kY), {},
+               rex::Load32(b, d + sprite_desc::kFlags), rex::Load32(b, d + sprite_desc::kSpace), uint32_t(c.r4)};
+      for (uint32_t i = 0; i < 3; ++i) s.scale[i] = rex::LoadF32(b, d + sprite_desc::kScale + 4 * i);
       sprites_.push_back(s);
     });
     // "t<signed value>" as the digit string.
@@ -165,8 +158,8 @@ class OptionsDrawTest : public rex::testing::GuestTest {
       const int n = format == addr::kRecordsThreeTextFormat ? 3 : 1;
       for (int i = 0; i < n; ++i) text += (i ? "|" : "") + rex::LoadString(b, uint32_t(args[i]));
     }
-    prints_.push_back({text, rex::Load32(b, record + tr::kTextColour), rex::LoadF32(b, record + tr::kPenX),
-                       rex::LoadF32(b, record + tr::kPenY), rex::Load32(b, record + tr::kLayer), flags, format});
+    prints_.push_back({text, rex::Load32(b, record + graphics::text_record::kTextColour), rex::LoadF32(b, record + graphics::text_record::kPenX),
+                       rex::LoadF32(b, record + graphics::text_record::kPenY), rex::Load32(b, record + graphics::text_record::kLayer), flags, format});
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;

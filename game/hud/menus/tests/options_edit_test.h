@@ -17,11 +17,6 @@
 
 namespace game::hud::testing {
 
-namespace sh = shell::addr;
-namespace in = input::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
-
 struct Op {
   uint32_t function;
   std::vector<uint32_t> args;

@@ -13,17 +13,16 @@ namespace game::hud {
 namespace {
 
 using namespace testing;
-namespace op = option_pages;
 
 constexpr uint32_t kSet = addr::kOptionsMenuSet;
-constexpr uint32_t kM6 = kSet + os::kRecordsMenu, kM7 = kSet + os::kRecordsViewMenu;
-constexpr uint32_t kM8 = kSet + os::kProfileSaveLoadMenu, kM2 = kSet + os::kPagesMenu;
-constexpr uint32_t kM9 = kSet + os::kAssetPagesMenu;
+constexpr uint32_t kM6 = kSet + options_set::kRecordsMenu, kM7 = kSet + options_set::kRecordsViewMenu;
+constexpr uint32_t kM8 = kSet + options_set::kProfileSaveLoadMenu, kM2 = kSet + options_set::kPagesMenu;
+constexpr uint32_t kM9 = kSet + options_set::kAssetPagesMenu;
 constexpr uint32_t kWhiteFull = 0xFFFFFFFF, kAmberFull = 0xFFC600FF, kRedFull = 0xEE0000FF;
 
 void SetRows(uint8_t* b, uint32_t menu, int32_t last, int32_t cursor, uint32_t flags, std::vector<int> flagged) {
-  rex::Store32(b, menu + um::kLastA, uint32_t(last));
-  rex::Store32(b, menu + um::kCursorA, uint32_t(cursor));
+  rex::Store32(b, menu + shell::ui_menu::kLastA, uint32_t(last));
+  rex::Store32(b, menu + shell::ui_menu::kCursorA, uint32_t(cursor));
   for (uint32_t r = 0; r < 3; ++r) rex::Store8(b, menu + flags + r, 0);
   for (int r : flagged) rex::Store8(b, menu + flags + uint32_t(r), 1);
 }
@@ -84,14 +83,14 @@ TEST_F(OptionsDrawTest, RecordsChooserRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();
-    shown_[kM6 + os::kRecordsTransition] = c.shown;
+    shown_[kM6 + options_set::kRecordsTransition] = c.shown;
     alive_ = c.view_alive;
     if (c.list_element) {
       elements_[1107] = {10.0f, 100.0f, 1.0f};
     } else {
       elements_.erase(1107);
     }
-    SetRows(base(), kM6, c.last, c.cursor, os::kRecordsDisabled, c.dimmed);
+    SetRows(base(), kM6, c.last, c.cursor, options_set::kRecordsDisabled, c.dimmed);
     Call(addr::kRecordsMenuDraw, {kM6});
     EXPECT_EQ(prints_, c.prints);
     EXPECT_EQ(holds_, c.holds);
@@ -99,19 +98,19 @@ TEST_F(OptionsDrawTest, RecordsChooserRows) {
 }
 
 TEST_F(OptionsDrawTest, ProfileRowsLeaveHiddenRowsOutAndCloseUp) {
-  shown_[kM8 + os::kProfileSaveLoadTransition] = 1;
+  shown_[kM8 + options_set::kProfileSaveLoadTransition] = 1;
   elements_[1104] = {50.0f, 20.0f, 1.0f};
   elements_[1107] = {10.0f, 100.0f, 1.0f};
   const Print title{"T427", kRedFull, 50, 20, 16, 1, kFormat};
   // As its start leaves it: row 0 hidden, the cursor on row 1 at the first position.
-  SetRows(base(), kM8, 2, 1, os::kProfileSaveLoadHidden, {0});
+  SetRows(base(), kM8, 2, 1, options_set::kProfileSaveLoadHidden, {0});
   Call(addr::kProfileSaveLoadMenuDraw, {kM8});
   EXPECT_EQ(prints_, (std::vector<Print>{title, {"T563", kAmberFull, 10, 100, 16, 1, kFormat},
                                          {"T565", kWhiteFull, 10, 124, 16, 1, kFormat}}));
   EXPECT_EQ(holds_, (std::vector<Hold>{{10, 100, 20}}));
   // A hidden row under the cursor gets neither the colour nor the marker.
   Clear();
-  SetRows(base(), kM8, 2, 0, os::kProfileSaveLoadHidden, {0});
+  SetRows(base(), kM8, 2, 0, options_set::kProfileSaveLoadHidden, {0});
   Call(addr::kProfileSaveLoadMenuDraw, {kM8});
   EXPECT_EQ(prints_, (std::vector<Print>{title, {"T563", kWhiteFull, 10, 100, 16, 1, kFormat},
                                          {"T565", kWhiteFull, 10, 124, 16, 1, kFormat}}));
@@ -123,7 +122,7 @@ class RecordsViewDrawTest : public OptionsDrawTest {
  protected:
   void SetUp() override {
     OptionsDrawTest::SetUp();
-    shown_[kM7 + os::kRecordsViewTransition] = 1;
+    shown_[kM7 + options_set::kRecordsViewTransition] = 1;
     table_ = Alloc(1200);
     for (uint32_t i = 0; i < 1200; i += 4) rex::Store32(base(), table_ + i, 0xEEEEEEEE);
     rex::StoreF32(base(), addr::kRecordsLineStep, 30.0f);
@@ -143,9 +142,9 @@ class RecordsViewDrawTest : public OptionsDrawTest {
   }
   void View(int32_t mode, std::array<int32_t, 3> values, int32_t last = 2, int32_t cursor = 0,
             std::vector<int> hidden = {}) {
-    rex::Store32(base(), kM7 + os::kRecordsViewMode, uint32_t(mode));
-    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base(), kM7 + os::kRecordsViewValues + 4 * i, uint32_t(values[i]));
-    SetRows(base(), kM7, last, cursor, os::kRecordsViewHidden, hidden);
+    rex::Store32(base(), kM7 + options_set::kRecordsViewMode, uint32_t(mode));
+    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base(), kM7 + options_set::kRecordsViewValues + 4 * i, uint32_t(values[i]));
+    SetRows(base(), kM7, last, cursor, options_set::kRecordsViewHidden, hidden);
     Clear();
     Call(addr::kRecordsViewMenuDraw, {kM7});
   }
@@ -293,7 +292,7 @@ class PagesDrawTest : public OptionsDrawTest {
  protected:
   void SetUp() override {
     OptionsDrawTest::SetUp();
-    shown_[kM2 + op::kTransition] = 1;
+    shown_[kM2 + option_pages::kTransition] = 1;
     elements_[1104] = {50.0f, 20.0f, 1.0f};
     blocks_[1453] = {640.0f, 60.0f, 0x123456, 0.5f};
     uint32_t e = 1449;
@@ -304,7 +303,7 @@ class PagesDrawTest : public OptionsDrawTest {
     }
   }
   void Page(int32_t page) {
-    rex::Store32(base(), kM2 + op::kPage, uint32_t(page));
+    rex::Store32(base(), kM2 + option_pages::kPage, uint32_t(page));
     Clear();
     Call(addr::kOptionsPagesMenuDraw, {kM2});
   }
@@ -373,14 +372,14 @@ TEST_F(OptionsDrawTest, AssetPagesDrawThreeLinesOnTheirLastPageOnly) {
   const uint32_t layout = addr::kAssetPageTextLayout;
   for (auto [page, shown, lines] : {std::tuple{2, 1u, 3u}, {1, 1u, 0u}, {2, 0u, 0u}}) {
     Clear();
-    rex::Store32(base(), kM9 + op::kPage, uint32_t(page));
-    shown_[kM9 + op::kTransition] = shown;
+    rex::Store32(base(), kM9 + option_pages::kPage, uint32_t(page));
+    shown_[kM9 + option_pages::kTransition] = shown;
     Call(addr::kOptionsAssetPagesMenuDraw, {kM9});
     ASSERT_EQ(prints_.size(), lines) << page << shown;
   }
   const float x = rex::LoadF32(base(), layout + 8);
   Clear();
-  shown_[kM9 + op::kTransition] = 1;
+  shown_[kM9 + option_pages::kTransition] = 1;
   Call(addr::kOptionsAssetPagesMenuDraw, {kM9});
   ASSERT_EQ(prints_.size(), 3u);
   const uint32_t formats[3] = {addr::kOptionsTwoTextFormat, addr::kOptionsTwoTextFormat, kFormat};
@@ -403,8 +402,8 @@ TEST_F(OptionsDrawTest, AlphaMatchesNumpyFloat32WithTheDimFactor) {
   const float scale = 254.7f, dim = 0.47f;
   rex::StoreF32(base(), assets::addr::kColourFactor, scale);
   rex::StoreF32(base(), addr::kOptionsDimFactor, dim);
-  shown_[kSet + os::kTransition] = 1;
-  shown_[kM6 + os::kRecordsTransition] = 1;
+  shown_[kSet + options_set::kTransition] = 1;
+  shown_[kM6 + options_set::kRecordsTransition] = 1;
   std::ostringstream in;
   in << std::hex << std::bit_cast<uint32_t>(scale) << " " << std::bit_cast<uint32_t>(dim) << "\n";
   std::vector<uint32_t> plain, dimmed;
@@ -417,7 +416,7 @@ TEST_F(OptionsDrawTest, AlphaMatchesNumpyFloat32WithTheDimFactor) {
     plain.push_back(prints_[0].colour & 0xFF);
     Clear();
     elements_[1107] = {0.0f, 0.0f, o};
-    SetRows(base(), kM6, 0, 0, os::kRecordsDisabled, {0});
+    SetRows(base(), kM6, 0, 0, options_set::kRecordsDisabled, {0});
     Call(addr::kRecordsMenuDraw, {kM6});
     ASSERT_EQ(prints_.size(), 2u);
     dimmed.push_back(prints_[1].colour & 0xFF);

@@ -18,12 +18,6 @@
 namespace game::hud {
 namespace {
 
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace td = text_draw::addr;
-namespace um = shell::ui_menu;
-namespace op = option_pages;
-
 constexpr uint32_t kM2 = addr::kOptionsMenuSet + options_set::kPagesMenu;
 constexpr uint32_t kM9 = addr::kOptionsMenuSet + options_set::kAssetPagesMenu;
 
@@ -85,24 +79,24 @@ TEST_F(OptionsPagesTest, ThreeConfirmsWalkThePagesAndLeaveWithClosingZero) {
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(kinds_, std::vector<int32_t>{40});
   Call(addr::kOptionsPagesMenuUpdate, {kM2});
-  EXPECT_EQ(rex::Load32(base(), kM2 + um::kCaptionB), 29u);
+  EXPECT_EQ(rex::Load32(base(), kM2 + shell::ui_menu::kCaptionB), 29u);
   for (int32_t page = 1; page <= 2; ++page) {
     Call(addr::kOptionsPagesMenuOnConfirm, {kM2, 0});
     EXPECT_EQ(hides_, page);
-    rex::Store8(base(), kM2 + um::kChoiceTaken, 1);  // as the confirm default (a fake here) does
+    rex::Store8(base(), kM2 + shell::ui_menu::kChoiceTaken, 1);  // as the confirm default (a fake here) does
     // Still holding the outro: a second A is ignored until the next page holds.
     holding_ = 0;
     Call(addr::kOptionsPagesMenuOnConfirm, {kM2, 0});
-    EXPECT_EQ(rex::Load32(base(), kM2 + op::kPage), uint32_t(page));
+    EXPECT_EQ(rex::Load32(base(), kM2 + option_pages::kPage), uint32_t(page));
     PlayOut(kM2, addr::kOptionsPagesMenuUpdate);
     EXPECT_EQ(kinds_.back(), 40 + page);
-    EXPECT_EQ(rex::Load8(base(), kM2 + um::kChoiceTaken), 0u);
+    EXPECT_EQ(rex::Load8(base(), kM2 + shell::ui_menu::kChoiceTaken), 0u);
   }
-  EXPECT_EQ(rex::Load32(base(), kM2 + um::kCaptionB), 8u);
-  rex::Store8(base(), kM2 + um::kChoiceTaken, 1);
+  EXPECT_EQ(rex::Load32(base(), kM2 + shell::ui_menu::kCaptionB), 8u);
+  rex::Store8(base(), kM2 + shell::ui_menu::kChoiceTaken, 1);
   Call(addr::kOptionsPagesMenuOnConfirm, {kM2, 0});
-  EXPECT_EQ(rex::Load8(base(), kM2 + um::kChoiceTaken), 0u);
-  EXPECT_TRUE(Done(kM2, op::kPagesDone));
+  EXPECT_EQ(rex::Load8(base(), kM2 + shell::ui_menu::kChoiceTaken), 0u);
+  EXPECT_TRUE(Done(kM2, option_pages::kPagesDone));
   EXPECT_EQ(Count(sh::kUiMenuEndLayers, kM2), 1);
   // Finished once the layers and the transition have ended.
   layers_ = 0;
@@ -118,11 +112,11 @@ TEST_F(OptionsPagesTest, CancelClosesAtOnceButNotOutsideTheHold) {
   PlayOut(kM2, addr::kOptionsPagesMenuUpdate);
   holding_ = 0;
   Call(addr::kOptionsPagesMenuOnCancel, {kM2, 0});
-  EXPECT_FALSE(Done(kM2, op::kPagesDone));
+  EXPECT_FALSE(Done(kM2, option_pages::kPagesDone));
   holding_ = 1;
   Call(addr::kOptionsPagesMenuOnCancel, {kM2, 0});
-  EXPECT_TRUE(Done(kM2, op::kPagesDone));
-  EXPECT_EQ(rex::Load32(base(), kM2 + op::kPage), 1u);
+  EXPECT_TRUE(Done(kM2, option_pages::kPagesDone));
+  EXPECT_EQ(rex::Load32(base(), kM2 + option_pages::kPage), 1u);
   EXPECT_EQ(Count(sh::kUiMenuOnCancelDefault, kM2), 1);
 }
 
@@ -141,17 +135,17 @@ TEST_F(OptionsPagesTest, AssetPagesWaitForTheirLoadsAndShowOnlyTheLastPageInSome
   Call(addr::kOptionsAssetPagesMenuStart, {kM9});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(kinds_, std::vector<int32_t>{52});
-  const uint32_t layer = kM9 + op::kCaptionLayer;
+  const uint32_t layer = kM9 + option_pages::kCaptionLayer;
   EXPECT_EQ(Count(tl::kRegistryAddChild, layer), 1);
   EXPECT_EQ(rex::Load32(base(), layer + shell::ui_layer::kDrawLayer), 27u);
   EXPECT_NE(rex::Load8(base(), layer + shell::ui_layer::kFlags) & 8, 0);
 
-  rex::Store32(base(), kM9 + um::kCaptionB, 5);
+  rex::Store32(base(), kM9 + shell::ui_menu::kCaptionB, 5);
   Call(addr::kOptionsAssetPagesMenuUpdate, {kM9});
   EXPECT_EQ(rex::Load32(base(), layer + shell::ui_layer::kText), 0x7000u + 8);
-  EXPECT_EQ(rex::Load32(base(), kM9 + um::kCaptionB), 5u);  // its own captions are left alone
+  EXPECT_EQ(rex::Load32(base(), kM9 + shell::ui_menu::kCaptionB), 5u);  // its own captions are left alone
   Call(addr::kOptionsAssetPagesMenuOnConfirm, {kM9, 0});
-  EXPECT_TRUE(Done(kM9, op::kAssetDone));
+  EXPECT_TRUE(Done(kM9, option_pages::kAssetDone));
   EXPECT_EQ(Count(tl::kRegistryRequestEnd, layer), 1);
   // Not finished while the caption layer is still registered.
   layers_ = 0;

@@ -16,13 +16,7 @@
 namespace game::hud {
 namespace {
 
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace rt = shell::result_task;
-namespace os = options_set;
-
-constexpr uint32_t kM8 = addr::kOptionsMenuSet + os::kProfileSaveLoadMenu, kDialog = kM8 + os::kProfileSaveLoadDialog;
+constexpr uint32_t kM8 = addr::kOptionsMenuSet + options_set::kProfileSaveLoadMenu, kDialog = kM8 + options_set::kProfileSaveLoadDialog;
 constexpr uint32_t kPad = 3;
 
 struct Op {
@@ -88,7 +82,7 @@ class ProfileMenuTest : public top_level::testing::RegistryTest {
     FakeAt(input::addr::kInputPlayerPressing).Returns(uint32_t(-1));
     FakeAt(input::addr::kInputPlayerPressedA).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(press_a_); });
     Call(addr::kProfileSaveLoadMenuConstruct, {kM8});
-    SetWord(kM8, os::kProfileSaveLoadPlayerMode, 1);
+    SetWord(kM8, options_set::kProfileSaveLoadPlayerMode, 1);
     Call(addr::kProfileSaveLoadMenuStart, {kM8});
     ops_.clear();
   }
@@ -101,8 +95,8 @@ class ProfileMenuTest : public top_level::testing::RegistryTest {
     press_a_ = -1;
     return uint32_t(Result());
   }
-  int32_t Cursor() { return Word(kM8, um::kCursorA); }
-  bool Done() { return rex::Load8(base(), kM8 + os::kProfileSaveLoadDone) != 0; }
+  int32_t Cursor() { return Word(kM8, shell::ui_menu::kCursorA); }
+  bool Done() { return rex::Load8(base(), kM8 + options_set::kProfileSaveLoadDone) != 0; }
 
   std::vector<Op> ops_;
   int32_t kind_ = -1, step_ = 0, press_a_ = -1, answer_ = -1;
@@ -113,13 +107,13 @@ class ProfileMenuTest : public top_level::testing::RegistryTest {
 TEST_F(ProfileMenuTest, OpensOnRowOneAndPassesTheHiddenFirstRowWithWrap) {
   EXPECT_EQ(kind_, 12);
   EXPECT_EQ(Cursor(), 1);
-  EXPECT_EQ(rex::Load8(base(), kM8 + os::kProfileSaveLoadHidden), 1);
+  EXPECT_EQ(rex::Load8(base(), kM8 + options_set::kProfileSaveLoadHidden), 1);
   Frame();
-  EXPECT_EQ(Word(kM8, um::kCaptionA), 160);
-  EXPECT_EQ(Word(kM8, um::kCaptionB), 3);
+  EXPECT_EQ(Word(kM8, shell::ui_menu::kCaptionA), 160);
+  EXPECT_EQ(Word(kM8, shell::ui_menu::kCaptionB), 3);
   Frame(-1);
   EXPECT_EQ(Cursor(), 2);
-  EXPECT_EQ(Word(kM8, um::kCaptionA), 161);
+  EXPECT_EQ(Word(kM8, shell::ui_menu::kCaptionA), 161);
   Frame(1);
   EXPECT_EQ(Cursor(), 1);
   Frame(-1);
@@ -127,17 +121,17 @@ TEST_F(ProfileMenuTest, OpensOnRowOneAndPassesTheHiddenFirstRowWithWrap) {
 }
 
 TEST_F(ProfileMenuTest, RowActionsKeepTheMenuOpenAndTheNextFrameClearsTheClosingByte) {
-  SetWord(kM8, um::kCursorA, 2);
+  SetWord(kM8, shell::ui_menu::kCursorA, 2);
   Frame(0, true);
   EXPECT_EQ(ops_, (std::vector<Op>{{sh::kOptionsSaveRaw, {kPad}}}));
-  EXPECT_EQ(rex::Load8(base(), kM8 + um::kChoiceTaken), 1);
+  EXPECT_EQ(rex::Load8(base(), kM8 + shell::ui_menu::kChoiceTaken), 1);
   EXPECT_FALSE(Done());
   ops_.clear();
   Frame();
-  EXPECT_EQ(rex::Load8(base(), kM8 + um::kChoiceTaken), 0);
+  EXPECT_EQ(rex::Load8(base(), kM8 + shell::ui_menu::kChoiceTaken), 0);
   EXPECT_TRUE(ops_.empty());
   // Row 0 is never reached through the input step; its confirm saves now.
-  SetWord(kM8, um::kCursorA, 0);
+  SetWord(kM8, shell::ui_menu::kCursorA, 0);
   Call(addr::kProfileSaveLoadMenuOnConfirm, {kM8, 0});
   EXPECT_EQ(ops_, (std::vector<Op>{{sh::kOptionsSave, {0, kPad}}}));
 }
@@ -150,13 +144,13 @@ TEST_F(ProfileMenuTest, LoadQuestionYesLoadsAnythingElseReturnsToBrowsing) {
     EXPECT_EQ(ops_, (std::vector<Op>{{sh::kResultTaskInit, {kDialog}},
                                      {tl::kRegistryAddChild, {kDialog}},
                                      {sh::kResultTaskAskChoice, {kDialog, 1}}}));
-    EXPECT_EQ(Word(kDialog, rt::kPlayerMode), 1);
-    EXPECT_EQ(rex::Load32(base(), kDialog + rt::kMessageText), 0x10000u + 629);
+    EXPECT_EQ(Word(kDialog, shell::result_task::kPlayerMode), 1);
+    EXPECT_EQ(rex::Load32(base(), kDialog + shell::result_task::kMessageText), 0x10000u + 629);
     // While the question is up the menu reads no input.
     ops_.clear();
     Frame(1, true);
     EXPECT_EQ(Cursor(), 1);
-    EXPECT_EQ(Word(kM8, um::kCaptionB), 0);
+    EXPECT_EQ(Word(kM8, shell::ui_menu::kCaptionB), 0);
     EXPECT_TRUE(ops_.empty());
     dialog_ = false;
     answer_ = answer;
@@ -166,7 +160,7 @@ TEST_F(ProfileMenuTest, LoadQuestionYesLoadsAnythingElseReturnsToBrowsing) {
       answer_ = -1;
     } else {
       EXPECT_TRUE(ops_.empty());
-      EXPECT_EQ(Word(kM8, um::kCaptionA), 160);
+      EXPECT_EQ(Word(kM8, shell::ui_menu::kCaptionA), 160);
       answer_ = -1;
     }
   }
@@ -178,7 +172,7 @@ TEST_F(ProfileMenuTest, FrozenWhileASaveJobRuns) {
   EXPECT_EQ(Frame(-1, true), 0u);
   EXPECT_EQ(Cursor(), 1);
   EXPECT_TRUE(ops_.empty());
-  EXPECT_EQ(Word(kM8, um::kCaptionB), 729);
+  EXPECT_EQ(Word(kM8, shell::ui_menu::kCaptionB), 729);
   idle_ = 1;
   EXPECT_EQ(Frame(), 1u);
 }

@@ -14,9 +14,8 @@ namespace game::hud {
 namespace {
 
 using namespace testing;
-namespace qr = graphics::quad_record;
 
-constexpr uint32_t kM5 = addr::kOptionsMenuSet + os::kRangeSettingsMenu;
+constexpr uint32_t kM5 = addr::kOptionsMenuSet + options_set::kRangeSettingsMenu;
 constexpr uint32_t kObject = 0x4321, kHighlight = 0x11223344, kBar = 0x3366CC;
 constexpr uint32_t kWhiteFull = 0xFFFFFFFF, kAmberFull = 0xFFC600FF, kRedFull = 0xEE0000FF;
 constexpr uint32_t kWhiteHalf = 0xFFFFFF7F, kAmberHalf = 0xFFC6007F;
@@ -47,8 +46,8 @@ class RangeDrawTest : public OptionsDrawTest {
  protected:
   void SetUp() override {
     OptionsDrawTest::SetUp();
-    shown_[kM5 + os::kRangeTransition] = 1;
-    rex::Store32(base(), kM5 + os::kRangeObject, kObject);
+    shown_[kM5 + options_set::kRangeTransition] = 1;
+    rex::Store32(base(), kM5 + options_set::kRangeObject, kObject);
     for (auto [e, x, y, o] : {std::tuple{1104u, 50.0f, 20.0f, 1.0f}, {1377u, 10.0f, 100.0f, 1.0f},
                               {1378u, 300.0f, 100.0f, 1.0f}, {1381u, 40.0f, 200.0f, 1.0f},
                               {1382u, 40.0f, 230.0f, 1.0f}, {1379u, 20.0f, 190.0f, 0.5f}, {1113u, 5.0f, 0.0f, 1.0f}}) {
@@ -68,14 +67,14 @@ class RangeDrawTest : public OptionsDrawTest {
     rex::Store32(base(), sh::kHighlightColourPointer, colour);
     // Two value rows, then the pairs (2, 10), (0, 16), (4, 20).
     const int32_t values[8] = {3, 1, 2, 10, 0, 16, 4, 20};
-    for (uint32_t i = 0; i < 8; ++i) rex::Store32(base(), kM5 + os::kRangeValues + 4 * i, uint32_t(values[i]));
+    for (uint32_t i = 0; i < 8; ++i) rex::Store32(base(), kM5 + options_set::kRangeValues + 4 * i, uint32_t(values[i]));
     FakeAt(gfx::kFontRefGetWidth).Does([](PPCContext& c, uint8_t*) { c.f1 = 12.0; });
     FakeAt(text_draw::addr::kDrawQueueAddQuad).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
-      quads_.push_back({rex::LoadF32(b, r + qr::kX), rex::LoadF32(b, r + qr::kY), rex::LoadF32(b, r + qr::kWidth),
-                        rex::LoadF32(b, r + qr::kHeight), rex::Load32(b, r + qr::kColour), uint32_t(c.r4)});
-      EXPECT_EQ(rex::Load32(b, r + qr::kBlendMode), 0u);
-      EXPECT_EQ(rex::Load32(b, r + qr::kSpace), 13u);
+      quads_.push_back({rex::LoadF32(b, r + graphics::quad_record::kX), rex::LoadF32(b, r + graphics::quad_record::kY), rex::LoadF32(b, r + graphics::quad_record::kWidth),
+                        rex::LoadF32(b, r + graphics::quad_record::kHeight), rex::Load32(b, r + graphics::quad_record::kColour), uint32_t(c.r4)});
+      EXPECT_EQ(rex::Load32(b, r + graphics::quad_record::kBlendMode), 0u);
+      EXPECT_EQ(rex::Load32(b, r + graphics::quad_record::kSpace), 13u);
       EXPECT_EQ(uint32_t(c.r5), 0u);
       EXPECT_EQ(uint32_t(c.r6), 0xFFFFFFFFu);
     });
@@ -92,8 +91,8 @@ class RangeDrawTest : public OptionsDrawTest {
     }
   }
   void Draw(int32_t last, int32_t cursor) {
-    rex::Store32(base(), kM5 + um::kLastA, uint32_t(last));
-    rex::Store32(base(), kM5 + um::kCursorA, uint32_t(cursor));
+    rex::Store32(base(), kM5 + shell::ui_menu::kLastA, uint32_t(last));
+    rex::Store32(base(), kM5 + shell::ui_menu::kCursorA, uint32_t(cursor));
     Clear();
     quads_.clear();
     objects_.clear();
@@ -187,7 +186,7 @@ TEST_F(RangeDrawTest, TheCursorRowPlacesTheMarkerTheRangeCursorAndTheArrows) {
 }
 
 TEST_F(RangeDrawTest, NotHoldingHidesTheRangeCursorOnlyAndAValueWithoutWidthReleases) {
-  shown_[kM5 + os::kRangeTransition] = 0;
+  shown_[kM5 + options_set::kRangeTransition] = 0;
   Draw(7, 2);
   EXPECT_TRUE(prints_.empty());
   EXPECT_TRUE(quads_.empty());
@@ -196,7 +195,7 @@ TEST_F(RangeDrawTest, NotHoldingHidesTheRangeCursorOnlyAndAValueWithoutWidthRele
   EXPECT_TRUE(arrows_.empty());
   // A null value text (row 0's 453) prints nothing and leaves nothing to frame; so does an empty one
   // (row 1's 543), which measures 0.
-  shown_[kM5 + os::kRangeTransition] = 1;
+  shown_[kM5 + options_set::kRangeTransition] = 1;
   FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t* b) {
     const uint32_t id = uint32_t(c.r3), at = texts_ + 8 * (id & 0x7FF);
     rex::StoreString(b, at, id == 543 ? "" : "T" + std::to_string(id));
@@ -233,8 +232,8 @@ TEST_F(RangeDrawTest, SpansAndMarkersMatchNumpyFloat32) {
     blocks_[1386] = {c.x0, 210.0f, kBar, 1.0f};
     blocks_[1387] = {c.x1, 210.0f, 0, 1.0f};
     rex::StoreF32(base(), addr::kRangeSpanScale, c.f);
-    rex::Store32(base(), kM5 + os::kRangeValues + 8, uint32_t(c.a));
-    rex::Store32(base(), kM5 + os::kRangeValues + 12, uint32_t(c.b));
+    rex::Store32(base(), kM5 + options_set::kRangeValues + 8, uint32_t(c.a));
+    rex::Store32(base(), kM5 + options_set::kRangeValues + 12, uint32_t(c.b));
     Draw(2, 0);
     ASSERT_EQ(quads_.size(), 1u);
     ASSERT_EQ(sprites_.size(), 2u);

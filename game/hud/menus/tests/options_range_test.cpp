@@ -15,9 +15,8 @@ namespace game::hud {
 namespace {
 
 using namespace testing;
-namespace tl = top_level::addr;
 
-constexpr uint32_t kM5 = addr::kOptionsMenuSet + os::kRangeSettingsMenu;
+constexpr uint32_t kM5 = addr::kOptionsMenuSet + options_set::kRangeSettingsMenu;
 constexpr int32_t kLargest[8] = {10, 1, 16, 20, 16, 20, 16, 20};
 constexpr float kIn0 = 2.5f, kIn = 0.7f, kOut0 = 0.4f, kOut = 1.0f / 0.7f;
 constexpr uint32_t kObjectId = 0x4321;
@@ -63,7 +62,7 @@ class RangeSettingsTest : public OptionsEditTest {
     FakeAt(tl::kRegistryAddChild).Does([this](PPCContext& c, uint8_t*) { added_.push_back(uint32_t(c.r3)); });
     FakeAt(text_draw::addr::kTextGet).Does([](PPCContext& c, uint8_t*) { c.r3 = 0x10000 + uint32_t(c.r3); });
     Call(addr::kRangeSettingsMenuConstruct, {kM5});
-    SetWord(kM5, os::kRangeSettingsPlayerMode, 1);
+    SetWord(kM5, options_set::kRangeSettingsPlayerMode, 1);
   }
   void LayBlock(const float (&floats)[7], uint8_t on_off) {
     rex::Store8(base(), block_ + 5, on_off);
@@ -74,14 +73,14 @@ class RangeSettingsTest : public OptionsEditTest {
     ASSERT_EQ(Result(), 1u);
   }
   void Step(int32_t vertical, int32_t horizontal) { Frame(addr::kRangeSettingsMenuUpdate, kM5, vertical, horizontal); }
-  int32_t Value(uint32_t row) { return Word(kM5, os::kRangeValues + 4 * row); }
+  int32_t Value(uint32_t row) { return Word(kM5, options_set::kRangeValues + 4 * row); }
   std::vector<int32_t> Values() {
     std::vector<int32_t> v;
     for (uint32_t r = 0; r < 8; ++r) v.push_back(Value(r));
     return v;
   }
   void SetValues(const std::vector<int32_t>& v) {
-    for (uint32_t r = 0; r < 8; ++r) SetWord(kM5, os::kRangeValues + 4 * r, v[r]);
+    for (uint32_t r = 0; r < 8; ++r) SetWord(kM5, options_set::kRangeValues + 4 * r, v[r]);
   }
 
   uint32_t block_ = 0, changed_ = 1;
@@ -100,8 +99,8 @@ TEST_F(RangeSettingsTest, ConversionsTruncateInSinglePrecisionAndStayWithinTheRo
                                    int32_t(std::trunc(SingleProduct(11.5f, kIn))), 0, 16, 0,
                                    int32_t(std::trunc(SingleProduct(9.99f, kIn))), 19};
   EXPECT_EQ(Values(), expected);  // negative -> 0, huge -> the largest, NaN -> 0
-  EXPECT_EQ(Word(kM5, um::kCursorB), expected[0]);
-  EXPECT_EQ(Word(kM5, um::kLastB), 10);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCursorB), expected[0]);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kLastB), 10);
 
   // Back as single floats; row 1 non-zero becomes byte 1, the block's other bytes stay.
   rex::Store8(base(), block_ + 40, 0xAB);
@@ -137,14 +136,14 @@ TEST_F(RangeSettingsTest, PairsKeepTheirGapAndAHighRowNeverNeedsMoreThanTwenty) 
   Step(1, 0);
   for (int i = 0; i < 12; ++i) Step(0, -1);
   EXPECT_EQ(Value(3), 13);
-  SetWord(kM5, os::kRangeValues + 8, 1);
+  SetWord(kM5, options_set::kRangeValues + 8, 1);
   for (int i = 0; i < 12; ++i) Step(0, -1);
   EXPECT_EQ(Value(3), 5);
   EXPECT_EQ(std::pair(left_, right_), std::pair(0, 1));
   // Low 17: its high may not fall below 20.
   Step(1, 0);
   Step(1, 0);
-  EXPECT_EQ(Word(kM5, um::kCursorA), 5);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCursorA), 5);
   Step(0, -1);
   EXPECT_EQ(Value(5), 20);
   EXPECT_EQ(std::pair(left_, right_), std::pair(0, 0));
@@ -162,21 +161,21 @@ TEST_F(RangeSettingsTest, RestoreQuestionAndDisplayObject) {
   press_mask1_ = true;
   Step(0, 0);
   press_mask1_ = false;
-  EXPECT_EQ(added_, std::vector<uint32_t>{kM5 + os::kRangeDialog});
+  EXPECT_EQ(added_, std::vector<uint32_t>{kM5 + options_set::kRangeDialog});
   EXPECT_EQ(confirm_sounds_, 1);
-  EXPECT_EQ(Word(kM5 + os::kRangeDialog, shell::result_task::kPlayerMode), 1);
-  EXPECT_EQ(Word(kM5 + os::kRangeDialog, shell::result_task::kMessageText), 0x10000 + 720);
+  EXPECT_EQ(Word(kM5 + options_set::kRangeDialog, shell::result_task::kPlayerMode), 1);
+  EXPECT_EQ(Word(kM5 + options_set::kRangeDialog, shell::result_task::kMessageText), 0x10000 + 720);
   // Still asking: nothing else runs.
   Step(-1, 0);
-  EXPECT_EQ(Word(kM5, um::kCursorA), 1);
-  EXPECT_EQ(Word(kM5, um::kCaptionB), 0);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCursorA), 1);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCaptionB), 0);
   // Any answer but 0 keeps the values and reads the input in the same frame.
   answer_ = 1;
   Step(1, 0);
   EXPECT_EQ(Values(), before);
-  EXPECT_EQ(Word(kM5, um::kCursorA), 2);
-  EXPECT_EQ(Word(kM5, um::kCaptionA), 150);
-  EXPECT_EQ(Word(kM5, um::kCaptionB), 30);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCursorA), 2);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCaptionA), 150);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCaptionB), 30);
   // Asked again and answered 0: every row takes its default, the cursor stays.
   press_mask1_ = true;
   Step(0, 0);
@@ -184,16 +183,16 @@ TEST_F(RangeSettingsTest, RestoreQuestionAndDisplayObject) {
   answer_ = 0;
   Step(1, 0);
   EXPECT_EQ(Values(), (std::vector<int32_t>{5, 0, 1, 13, 2, 18, 2, 12}));
-  EXPECT_EQ(Word(kM5, um::kCursorA), 2);
-  EXPECT_EQ(Word(kM5, um::kCursorB), 1);
-  EXPECT_EQ(rex::Load8(base(), kM5 + os::kRangeDialogOpen), 0);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCursorA), 2);
+  EXPECT_EQ(Word(kM5, shell::ui_menu::kCursorB), 1);
+  EXPECT_EQ(rex::Load8(base(), kM5 + options_set::kRangeDialogOpen), 0);
   // The end: an unchanged block is still applied; no save; the object goes.
   changed_ = 0;
   Call(addr::kRangeSettingsMenuEnd, {kM5});
   EXPECT_EQ(applied_.size(), 48u);
   EXPECT_TRUE(saves_.empty());
   EXPECT_EQ(objects_.back(), (Op{assets::addr::kIdObjectQueueDestroy, {kObjectId}}));
-  EXPECT_EQ(Word(kM5, os::kRangeObject), 0);
+  EXPECT_EQ(Word(kM5, options_set::kRangeObject), 0);
   // A change saves, or is deferred from the in-game menu; no object is left to destroy.
   changed_ = 1;
   const size_t objects = objects_.size();

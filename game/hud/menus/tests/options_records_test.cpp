@@ -15,12 +15,7 @@
 namespace game::hud {
 namespace {
 
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
-
-constexpr uint32_t kM6 = addr::kOptionsMenuSet + os::kRecordsMenu, kM7 = kM6 + os::kRecordsOwnSize;
+constexpr uint32_t kM6 = addr::kOptionsMenuSet + options_set::kRecordsMenu, kM7 = kM6 + options_set::kRecordsOwnSize;
 
 class OptionsRecordsTest : public top_level::testing::RegistryTest {
  protected:
@@ -54,19 +49,19 @@ class OptionsRecordsTest : public top_level::testing::RegistryTest {
 };
 
 TEST_F(OptionsRecordsTest, RowOpensTheViewInItsModeAndTheListComesBackAfterIt) {
-  rex::Store32(base(), kM6 + os::kRecordsPlayerMode, 1);
+  rex::Store32(base(), kM6 + options_set::kRecordsPlayerMode, 1);
   Call(addr::kRecordsMenuStart, {kM6});
   EXPECT_EQ(kinds_, std::vector<int32_t>{13});
-  EXPECT_EQ(rex::Load32(base(), kM6 + um::kLastA), 2u);
-  rex::Store32(base(), kM6 + um::kCursorA, 2);
+  EXPECT_EQ(rex::Load32(base(), kM6 + shell::ui_menu::kLastA), 2u);
+  rex::Store32(base(), kM6 + shell::ui_menu::kCursorA, 2);
   Call(addr::kRecordsMenuUpdate, {kM6});
-  EXPECT_EQ(rex::Load32(base(), kM6 + um::kCaptionA), 158u);
-  EXPECT_EQ(rex::Load32(base(), kM6 + um::kCaptionB), 3u);
+  EXPECT_EQ(rex::Load32(base(), kM6 + shell::ui_menu::kCaptionA), 158u);
+  EXPECT_EQ(rex::Load32(base(), kM6 + shell::ui_menu::kCaptionB), 3u);
 
   Call(addr::kRecordsMenuOnConfirm, {kM6, 0});
   EXPECT_EQ(added_, std::vector<uint32_t>{kM7});
-  EXPECT_EQ(rex::Load32(base(), kM7 + os::kRecordsViewMode), 2u);
-  EXPECT_EQ(rex::Load32(base(), kM7 + os::kRecordsViewPlayerMode), 1u);
+  EXPECT_EQ(rex::Load32(base(), kM7 + options_set::kRecordsViewMode), 2u);
+  EXPECT_EQ(rex::Load32(base(), kM7 + options_set::kRecordsViewPlayerMode), 1u);
   EXPECT_EQ(hides_, 1);
   // While the view lives the chooser reads no input.
   view_alive_ = 1;
@@ -77,17 +72,17 @@ TEST_F(OptionsRecordsTest, RowOpensTheViewInItsModeAndTheListComesBackAfterIt) {
   view_alive_ = 0;
   Call(addr::kRecordsMenuUpdate, {kM6});
   EXPECT_EQ(kinds_, (std::vector<int32_t>{13, 13}));
-  EXPECT_EQ(rex::Load8(base(), kM6 + um::kChoiceTaken), 0u);
+  EXPECT_EQ(rex::Load8(base(), kM6 + shell::ui_menu::kChoiceTaken), 0u);
 }
 
 TEST_F(OptionsRecordsTest, RefusedViewLeavesClosingZeroAndCancelLeaves) {
   Call(addr::kRecordsMenuStart, {kM6});
   accept_ = 0;
   Call(addr::kRecordsMenuOnConfirm, {kM6, 0});
-  EXPECT_EQ(rex::Load8(base(), kM6 + um::kChoiceTaken), 0u);
+  EXPECT_EQ(rex::Load8(base(), kM6 + shell::ui_menu::kChoiceTaken), 0u);
   EXPECT_EQ(hides_, 0);
   Call(addr::kRecordsMenuOnCancel, {kM6, 0});
-  EXPECT_EQ(rex::Load8(base(), kM6 + os::kRecordsDone), 1u);
+  EXPECT_EQ(rex::Load8(base(), kM6 + options_set::kRecordsDone), 1u);
   EXPECT_EQ(hides_, 1);
 }
 
@@ -136,7 +131,7 @@ class RecordsViewTest : public OptionsRecordsTest {
     Call(addr::kRecordsViewMenuConstruct, {kM7});
   }
   void Open(int32_t mode) {
-    SetWord(kM7, os::kRecordsViewMode, mode);
+    SetWord(kM7, options_set::kRecordsViewMode, mode);
     kinds_.clear();
     Call(addr::kRecordsViewMenuStart, {kM7});
     ASSERT_EQ(Result(), 1u);
@@ -146,9 +141,9 @@ class RecordsViewTest : public OptionsRecordsTest {
     step_ = step;
     Call(addr::kRecordsViewMenuUpdate, {kM7});
     step_ = 0;
-    return Word(kM7, um::kCursorA);
+    return Word(kM7, shell::ui_menu::kCursorA);
   }
-  int32_t Value(uint32_t row) { return Word(kM7, os::kRecordsViewValues + 4 * row); }
+  int32_t Value(uint32_t row) { return Word(kM7, options_set::kRecordsViewValues + 4 * row); }
 
   static constexpr uint32_t kInitial[3] = {1, 0, 2}, kLargest[3] = {2, 1, 2};
   std::vector<uint32_t> sounds_;
@@ -172,27 +167,27 @@ TEST_F(RecordsViewTest, ModesPickKindAndHiddenRowAndHiddenRowsArePassedWithWrap)
     Open(c.mode);
     EXPECT_EQ(kinds_, std::vector<int32_t>{c.kind});
     std::vector<int> hidden;
-    for (uint32_t r = 0; r < 3; ++r) hidden.push_back(rex::Load8(base(), kM7 + os::kRecordsViewHidden + r));
+    for (uint32_t r = 0; r < 3; ++r) hidden.push_back(rex::Load8(base(), kM7 + options_set::kRecordsViewHidden + r));
     EXPECT_EQ(hidden, c.hidden);
-    EXPECT_EQ(rex::Load8(base(), kM7 + um::kLayerAAnimated), 0);
+    EXPECT_EQ(rex::Load8(base(), kM7 + shell::ui_menu::kLayerAAnimated), 0);
     std::vector<int32_t> down, up;
     for (size_t i = 0; i < c.down.size(); ++i) down.push_back(Move(1));
     EXPECT_EQ(down, c.down);
-    SetWord(kM7, um::kCursorA, 0);
+    SetWord(kM7, shell::ui_menu::kCursorA, 0);
     for (size_t i = 0; i < c.up.size(); ++i) up.push_back(Move(-1));
     EXPECT_EQ(up, c.up);
-    EXPECT_EQ(Word(kM7, um::kCaptionB), 6);
+    EXPECT_EQ(Word(kM7, shell::ui_menu::kCaptionB), 6);
   }
 }
 
 TEST_F(RecordsViewTest, ValuesStartFromTheTableOnEveryOpeningAndStayWithinTheLargest) {
   Open(1);
-  EXPECT_EQ(Word(kM7, um::kCursorB), 1);  // row 0's value
-  EXPECT_EQ(Word(kM7, um::kLastB), 2);
-  EXPECT_EQ(rex::Load8(base(), kM7 + um::kWrapB), 0);
+  EXPECT_EQ(Word(kM7, shell::ui_menu::kCursorB), 1);  // row 0's value
+  EXPECT_EQ(Word(kM7, shell::ui_menu::kLastB), 2);
+  EXPECT_EQ(rex::Load8(base(), kM7 + shell::ui_menu::kWrapB), 0);
   EXPECT_EQ(std::pair(left_, right_), std::pair(1, 1));
   // A horizontal move stores the value cursor into the row and moves the arrows.
-  SetWord(kM7, um::kCursorB, 2);
+  SetWord(kM7, shell::ui_menu::kCursorB, 2);
   Call(addr::kRecordsViewMenuOnHorizontal, {kM7, 1});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(Value(0), 2);
@@ -200,35 +195,35 @@ TEST_F(RecordsViewTest, ValuesStartFromTheTableOnEveryOpeningAndStayWithinTheLar
   EXPECT_EQ(values_, std::vector<int32_t>{1});
   // Moving to row 1 takes its value and its largest value.
   Move(1);
-  EXPECT_EQ(Word(kM7, um::kCursorB), 0);
-  EXPECT_EQ(Word(kM7, um::kLastB), 1);
+  EXPECT_EQ(Word(kM7, shell::ui_menu::kCursorB), 0);
+  EXPECT_EQ(Word(kM7, shell::ui_menu::kLastB), 1);
   EXPECT_EQ(std::pair(left_, right_), std::pair(0, 1));
   // Rows outside the three selectors: a vertical move leaves no values to step, a horizontal one is refused.
-  SetWord(kM7, um::kCursorA, 3);
+  SetWord(kM7, shell::ui_menu::kCursorA, 3);
   Call(addr::kRecordsViewMenuOnVertical, {kM7, 1});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Word(kM7, um::kLastB), 0);
+  EXPECT_EQ(Word(kM7, shell::ui_menu::kLastB), 0);
   Call(addr::kRecordsViewMenuOnHorizontal, {kM7, 1});
   EXPECT_EQ(Result(), 0u);
   // Opened again: the table's values, not the last ones.
   Open(0);
   EXPECT_EQ(std::vector<int32_t>({Value(0), Value(1), Value(2)}), std::vector<int32_t>({1, 0, 2}));
-  EXPECT_EQ(Word(kM7, um::kCursorA), 0);
+  EXPECT_EQ(Word(kM7, shell::ui_menu::kCursorA), 0);
 }
 
 TEST_F(RecordsViewTest, ConfirmOnlySoundsCancelLeavesAndTheChooserComesBack) {
   Call(addr::kRecordsMenuStart, {kM6});
-  SetWord(kM6, um::kCursorA, 2);
+  SetWord(kM6, shell::ui_menu::kCursorA, 2);
   Call(addr::kRecordsMenuOnConfirm, {kM6, 0});
-  Open(Word(kM7, os::kRecordsViewMode));
+  Open(Word(kM7, options_set::kRecordsViewMode));
   EXPECT_EQ(kinds_, std::vector<int32_t>{32});
   sounds_.clear();
-  Call(rex::Load32(base(), addr::kRecordsViewMenuVtable + 4 * um::kSlotConfirm), {kM7, 0});
+  Call(rex::Load32(base(), addr::kRecordsViewMenuVtable + 4 * shell::ui_menu::kSlotConfirm), {kM7, 0});
   EXPECT_EQ(sounds_, std::vector<uint32_t>{input::addr::kUiSoundConfirm});
-  EXPECT_EQ(rex::Load8(base(), kM7 + os::kRecordsViewDone), 0);
+  EXPECT_EQ(rex::Load8(base(), kM7 + options_set::kRecordsViewDone), 0);
   const int hides = hides_;
   Call(addr::kRecordsViewMenuOnCancel, {kM7, 0});
-  EXPECT_EQ(rex::Load8(base(), kM7 + os::kRecordsViewDone), 1);
+  EXPECT_EQ(rex::Load8(base(), kM7 + options_set::kRecordsViewDone), 1);
   EXPECT_EQ(hides_, hides + 1);
   EXPECT_EQ(releases_, 1);
   calls_.clear();

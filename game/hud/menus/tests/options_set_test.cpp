@@ -23,19 +23,14 @@
 namespace game::hud {
 namespace {
 
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
-
-constexpr uint32_t kSet = addr::kOptionsMenuSet, kTop = kSet + os::kTopMenu;
+constexpr uint32_t kSet = addr::kOptionsMenuSet, kTop = kSet + options_set::kTopMenu;
 constexpr uint32_t kMemberSlots = 0x8FFD0000;
 
 // Member offsets by name, in the order of the top menu's rows 0-5 and 7.
 const std::map<uint32_t, std::string> kMembers = {
-    {os::kTopMenu, "M1"},         {os::kPagesMenu, "M2"},    {os::kControlConfigMenu, "M3"},
-    {os::kSettingsMenu, "M4"},    {os::kRangeSettingsMenu, "M5"}, {os::kRecordsMenu, "M6"},
-    {os::kProfileSaveLoadMenu, "M8"}, {os::kAssetPagesMenu, "M9"}};
+    {options_set::kTopMenu, "M1"},         {options_set::kPagesMenu, "M2"},    {options_set::kControlConfigMenu, "M3"},
+    {options_set::kSettingsMenu, "M4"},    {options_set::kRangeSettingsMenu, "M5"}, {options_set::kRecordsMenu, "M6"},
+    {options_set::kProfileSaveLoadMenu, "M8"}, {options_set::kAssetPagesMenu, "M9"}};
 
 class OptionsSetTest : public top_level::testing::RegistryTest {
  protected:
@@ -52,7 +47,7 @@ class OptionsSetTest : public top_level::testing::RegistryTest {
     blocks_before_ = live_blocks().size();
     Call(addr::kOptionsMenuSetConstruct, {kSet});
     // Every member under a fake table: start answers 1, update the member's script, end 1.
-    table_ = Alloc(4 * um::kSlotCount);
+    table_ = Alloc(4 * shell::ui_menu::kSlotCount);
     for (uint32_t slot = 0; slot < 6; ++slot) {
       rex::Store32(base(), table_ + 4 * slot, kMemberSlots + 4 * slot);
       FakeAt(kMemberSlots + 4 * slot).Does([this, slot](PPCContext& c, uint8_t*) {
@@ -66,8 +61,8 @@ class OptionsSetTest : public top_level::testing::RegistryTest {
 
   // The top menu leaves with (row, closing byte); the next frames run the set on.
   void LeaveTop(int32_t row, bool chosen) {
-    SetWord(kTop, um::kCursorA, row);
-    rex::Store8(base(), kTop + um::kChoiceTaken, chosen);
+    SetWord(kTop, shell::ui_menu::kCursorA, row);
+    rex::Store8(base(), kTop + shell::ui_menu::kChoiceTaken, chosen);
     finishing_["M1"] = 1;
   }
   void Frames(int n) {
@@ -93,9 +88,9 @@ class OptionsSetTest : public top_level::testing::RegistryTest {
 
 TEST_F(OptionsSetTest, ConstructedSetLetsEveryPlayerSteer) {
   EXPECT_EQ(rex::Load32(base(), kSet), addr::kOptionsMenuSetVtable);
-  EXPECT_EQ(Word(kSet, os::kPlayerMode), 2);
-  EXPECT_EQ(Word(kSet, os::kState), 0);
-  EXPECT_EQ(Word(kSet, os::kRunningMember), 0);
+  EXPECT_EQ(Word(kSet, options_set::kPlayerMode), 2);
+  EXPECT_EQ(Word(kSet, options_set::kState), 0);
+  EXPECT_EQ(Word(kSet, options_set::kRunningMember), 0);
 }
 
 TEST_F(OptionsSetTest, ImageTablesInitialiserAndExitFreeEveryAnchorCache) {
@@ -123,50 +118,50 @@ TEST_F(OptionsSetTest, ImageTablesInitialiserAndExitFreeEveryAnchorCache) {
 }
 
 TEST_F(OptionsSetTest, StarterStoresModeAndContextEvenWhenRefused) {
-  SetWord(kTop, um::kCursorA, 4);
-  SetWord(kTop, os::kTopMenuSavedCursor, 4);
+  SetWord(kTop, shell::ui_menu::kCursorA, 4);
+  SetWord(kTop, options_set::kTopMenuSavedCursor, 4);
   Call(addr::kGlobalTaskFD80Start, {1, 1, 0});
   EXPECT_EQ(uint32_t(Result()), kSet);
-  EXPECT_EQ(Word(kTop, um::kCursorA), 4);  // no reset asked
+  EXPECT_EQ(Word(kTop, shell::ui_menu::kCursorA), 4);  // no reset asked
   Call(addr::kGlobalTaskFD80Alive);
   EXPECT_EQ(Result(), 1u);
   // Still running: refused, but mode, context and the cleared cursors are stored.
   Call(addr::kGlobalTaskFD80Start, {0, 0, 1});
   EXPECT_EQ(Result(), 0u);
-  EXPECT_EQ(Word(kSet, os::kPlayerMode), 0);
+  EXPECT_EQ(Word(kSet, options_set::kPlayerMode), 0);
   EXPECT_EQ(rex::Load32(base(), addr::kOptionsPlayerMode), 0u);
   EXPECT_EQ(rex::Load32(base(), addr::kOptionsContext), 0u);
-  EXPECT_EQ(Word(kTop, um::kCursorA), 0);
-  EXPECT_EQ(Word(kTop, os::kTopMenuSavedCursor), 0);
+  EXPECT_EQ(Word(kTop, shell::ui_menu::kCursorA), 0);
+  EXPECT_EQ(Word(kTop, options_set::kTopMenuSavedCursor), 0);
 }
 
 TEST_F(OptionsSetTest, MemberRunsThenTopMenuComesBackThenCancelEndsTheSet) {
   Call(addr::kGlobalTaskFD80Start, {1, 0, 1});
   Frames(1);
   EXPECT_EQ(TakeSteps(), (std::vector<std::string>{"start M1", "update M1"}));
-  EXPECT_EQ(Word(kTop, os::kTopMenuPlayerMode), 1);
-  EXPECT_EQ(Count(sh::kUiTransitionShow, kSet + os::kTransition), 1);
+  EXPECT_EQ(Word(kTop, options_set::kTopMenuPlayerMode), 1);
+  EXPECT_EQ(Count(sh::kUiTransitionShow, kSet + options_set::kTransition), 1);
 
   LeaveTop(2, true);  // settings
   Frames(2);
   finishing_["M1"] = 0;
   EXPECT_EQ(TakeSteps(), (std::vector<std::string>{"update M1", "end M1", "start M4", "update M4"}));
-  EXPECT_EQ(Word(kSet, os::kState), os::kMemberRunning);
-  EXPECT_EQ(uint32_t(Word(kSet, os::kRunningMember)), kSet + os::kSettingsMenu);
-  EXPECT_EQ(Word(kSet + os::kSettingsMenu, os::kSettingsPlayerMode), 1);
+  EXPECT_EQ(Word(kSet, options_set::kState), options_set::kMemberRunning);
+  EXPECT_EQ(uint32_t(Word(kSet, options_set::kRunningMember)), kSet + options_set::kSettingsMenu);
+  EXPECT_EQ(Word(kSet + options_set::kSettingsMenu, options_set::kSettingsPlayerMode), 1);
 
   finishing_["M4"] = 1;
   Frames(4);
   std::vector<std::string> steps = TakeSteps();
   EXPECT_EQ(steps.front(), "update M4");
   EXPECT_NE(std::find(steps.begin(), steps.end(), "start M1"), steps.end());
-  EXPECT_EQ(Word(kSet, os::kState), os::kShowingTop);
+  EXPECT_EQ(Word(kSet, options_set::kState), options_set::kShowingTop);
   EXPECT_TRUE(Alive(kTop));
 
   LeaveTop(2, false);  // cancelled: closing byte 0
   Frames(4);
   EXPECT_FALSE(Alive(kSet));
-  EXPECT_EQ(Count(sh::kUiTransitionReset, kSet + os::kTransition), 1);
+  EXPECT_EQ(Count(sh::kUiTransitionReset, kSet + options_set::kTransition), 1);
 }
 
 TEST_F(OptionsSetTest, EachRowOpensItsMemberOrEndsTheSet) {
@@ -190,7 +185,7 @@ TEST_F(OptionsSetTest, EachRowOpensItsMemberOrEndsTheSet) {
     EXPECT_EQ(Count(tl::kOverlayPostKind2, 0) > 0 || Count(screens::addr::kScreenManagerRequestScreen, 15) > 0,
               c.row == 6);
     if (c.row == 7) {
-      EXPECT_EQ(Word(kSet + os::kAssetPagesMenu, 652), 0);
+      EXPECT_EQ(Word(kSet + options_set::kAssetPagesMenu, 652), 0);
       EXPECT_EQ(Count(text_draw::addr::kAssetSetRequest, 23), 1);
       EXPECT_EQ(Count(assets::addr::kAssetCatalogRequest, 21), 1);
     }
@@ -209,16 +204,16 @@ TEST_F(OptionsSetTest, EachRowOpensItsMemberOrEndsTheSet) {
 }
 
 TEST_F(OptionsSetTest, RefusedMemberBringsTheTopMenuBackAndAssetsAreNotRequested) {
-  for (uint32_t member : {kSet + os::kSettingsMenu, kSet + os::kAssetPagesMenu}) {
+  for (uint32_t member : {kSet + options_set::kSettingsMenu, kSet + options_set::kAssetPagesMenu}) {
     // The member is registered already (its update never ends), so the set's registration is refused.
     Call(tl::kRegistryAdd, {member, 0, addr::kOptionsMenuSetName, 2});
     ASSERT_NE(Result(), 0u);
     Call(addr::kGlobalTaskFD80Start, {0, 0, 0});
     Frames(2);
-    LeaveTop(member == kSet + os::kSettingsMenu ? 2 : 7, true);
+    LeaveTop(member == kSet + options_set::kSettingsMenu ? 2 : 7, true);
     Frames(2);
     finishing_["M1"] = 0;
-    EXPECT_EQ(Word(kSet, os::kRunningMember), 0);
+    EXPECT_EQ(Word(kSet, options_set::kRunningMember), 0);
     TakeSteps();
     Frames(3);
     const std::vector<std::string> steps = TakeSteps();

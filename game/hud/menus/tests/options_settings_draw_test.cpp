@@ -8,25 +8,25 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kM4 = addr::kOptionsMenuSet + os::kSettingsMenu;
+constexpr uint32_t kM4 = addr::kOptionsMenuSet + options_set::kSettingsMenu;
 constexpr uint32_t kWhiteFull = 0xFFFFFFFF, kAmberFull = 0xFFC600FF, kRedFull = 0xEE0000FF;
 
 class SettingsDrawTest : public OptionsDrawTest {
  protected:
   void SetUp() override {
     OptionsDrawTest::SetUp();
-    shown_[kM4 + os::kSettingsTransition] = 1;
+    shown_[kM4 + options_set::kSettingsTransition] = 1;
     for (auto [e, x, y] : {std::tuple{1104u, 50.0f, 20.0f}, {1107u, 10.0f, 100.0f}, {1169u, 300.0f, 100.0f}}) {
       elements_[e] = {x, y, 1.0f};
     }
     const int32_t values[8] = {3, 0, 1, 2, 0, 1, 0, 1};
-    for (uint32_t i = 0; i < 8; ++i) rex::Store32(base(), kM4 + os::kSettingsValues + 4 * i, uint32_t(values[i]));
+    for (uint32_t i = 0; i < 8; ++i) rex::Store32(base(), kM4 + options_set::kSettingsValues + 4 * i, uint32_t(values[i]));
   }
   void Menu(int32_t last, int32_t cursor, std::vector<int> hidden = {}) {
-    rex::Store32(base(), kM4 + um::kLastA, uint32_t(last));
-    rex::Store32(base(), kM4 + um::kCursorA, uint32_t(cursor));
-    for (uint32_t r = 0; r < 8; ++r) rex::Store8(base(), kM4 + os::kSettingsHidden + r, 0);
-    for (int r : hidden) rex::Store8(base(), kM4 + os::kSettingsHidden + uint32_t(r), 1);
+    rex::Store32(base(), kM4 + shell::ui_menu::kLastA, uint32_t(last));
+    rex::Store32(base(), kM4 + shell::ui_menu::kCursorA, uint32_t(cursor));
+    for (uint32_t r = 0; r < 8; ++r) rex::Store8(base(), kM4 + options_set::kSettingsHidden + r, 0);
+    for (int r : hidden) rex::Store8(base(), kM4 + options_set::kSettingsHidden + uint32_t(r), 1);
     Clear();
     Call(addr::kOptionsSettingsMenuDraw, {kM4});
   }
@@ -58,7 +58,7 @@ TEST_F(SettingsDrawTest, RowsPastTheEighthTakeSpaceAndNothingElseAndNoRowsReleas
   EXPECT_EQ(Texts(), std::vector<std::string>{"T424"});
   EXPECT_EQ(releases_, 1);
   // Not shown: nothing drawn, the arrows left as they are.
-  shown_[kM4 + os::kSettingsTransition] = 0;
+  shown_[kM4 + options_set::kSettingsTransition] = 0;
   Menu(7, 0);
   EXPECT_TRUE(prints_.empty());
   EXPECT_EQ(releases_, 0);

@@ -16,11 +16,7 @@
 namespace game::hud {
 namespace {
 
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
-
-constexpr uint32_t kTop = addr::kOptionsMenuSet + os::kTopMenu;
+constexpr uint32_t kTop = addr::kOptionsMenuSet + options_set::kTopMenu;
 
 class OptionsTopMenuTest : public top_level::testing::RegistryTest {
  protected:
@@ -49,7 +45,7 @@ class OptionsTopMenuTest : public top_level::testing::RegistryTest {
   }
   std::vector<int> Disabled() {
     std::vector<int> out;
-    for (uint32_t r = 0; r < 8; ++r) out.push_back(rex::Load8(base(), kTop + os::kTopMenuDisabled + r));
+    for (uint32_t r = 0; r < 8; ++r) out.push_back(rex::Load8(base(), kTop + options_set::kTopMenuDisabled + r));
     return out;
   }
   int Count(uint32_t function) {
@@ -66,7 +62,7 @@ class OptionsTopMenuTest : public top_level::testing::RegistryTest {
 
 TEST_F(OptionsTopMenuTest, ItsTransitionDrawsAtTheLayerItWasGiven) {
   Unfake(sh::kUiTransitionSetDrawOrder);
-  const uint32_t layer = kTop + os::kTopMenuTransition + shell::ui_transition::kDrawLayer;
+  const uint32_t layer = kTop + options_set::kTopMenuTransition + shell::ui_transition::kDrawLayer;
   rex::Store32(base(), layer, 10);
   Start(0, 0);
   EXPECT_EQ(rex::Load32(base(), layer), 14u);
@@ -94,31 +90,31 @@ TEST_F(OptionsTopMenuTest, RowRulesByContextSceneUserAndSaveJob) {
     ready_ = c.ready;
     idle_ = c.idle;
     Start(c.context, c.scene);
-    EXPECT_EQ(rex::Load8(base(), kTop + um::kLayerAAnimated), c.scene != 3);
-    EXPECT_EQ(rex::Load8(base(), kTop + um::kLayerBAnimated), c.scene != 3);
-    EXPECT_EQ(Word(kTop, um::kLastA), c.last);
+    EXPECT_EQ(rex::Load8(base(), kTop + shell::ui_menu::kLayerAAnimated), c.scene != 3);
+    EXPECT_EQ(rex::Load8(base(), kTop + shell::ui_menu::kLayerBAnimated), c.scene != 3);
+    EXPECT_EQ(Word(kTop, shell::ui_menu::kLastA), c.last);
     EXPECT_EQ(kind_, c.kind);
     Call(addr::kOptionsTopMenuUpdate, {kTop});
     std::vector<int> expected = c.disabled;
     if (c.context == 1) expected[5] = !(c.ready && c.idle);
     EXPECT_EQ(Disabled(), expected);
-    EXPECT_EQ(Word(kTop, um::kCaptionB), c.caption_b);
+    EXPECT_EQ(Word(kTop, shell::ui_menu::kCaptionB), c.caption_b);
   }
 }
 
 TEST_F(OptionsTopMenuTest, CursorOnADisabledRowGoesHomeAndCaptionFollowsTheRow) {
-  SetWord(kTop, os::kTopMenuSavedCursor, 5);
+  SetWord(kTop, options_set::kTopMenuSavedCursor, 5);
   Start(0, 0);
-  EXPECT_EQ(Word(kTop, um::kCursorA), 5);
+  EXPECT_EQ(Word(kTop, shell::ui_menu::kCursorA), 5);
   Call(addr::kOptionsTopMenuUpdate, {kTop});
-  EXPECT_EQ(Word(kTop, um::kCursorA), 5);
-  EXPECT_EQ(Word(kTop, um::kCaptionA), 136);
+  EXPECT_EQ(Word(kTop, shell::ui_menu::kCursorA), 5);
+  EXPECT_EQ(Word(kTop, shell::ui_menu::kCaptionA), 136);
   idle_ = 0;  // a save job starts under the cursor
   Call(addr::kOptionsTopMenuUpdate, {kTop});
-  EXPECT_EQ(Word(kTop, um::kCursorA), 0);
-  EXPECT_EQ(Word(kTop, um::kCaptionA), 131);
+  EXPECT_EQ(Word(kTop, shell::ui_menu::kCursorA), 0);
+  EXPECT_EQ(Word(kTop, shell::ui_menu::kCaptionA), 131);
   // Narrowed to the player mode for the input step only.
-  SetWord(kTop, os::kTopMenuPlayerMode, 1);
+  SetWord(kTop, options_set::kTopMenuPlayerMode, 1);
   modes_.clear();
   Call(addr::kOptionsTopMenuUpdate, {kTop});
   EXPECT_EQ(modes_, (std::vector<int32_t>{1, 2}));
@@ -128,22 +124,22 @@ TEST_F(OptionsTopMenuTest, ShortcutChoosesRowSevenOutsideTheInGameMenu) {
   for (int32_t context : {0, 1}) {
     SCOPED_TRACE(context);
     calls_.clear();
-    SetWord(kTop, os::kTopMenuSavedCursor, 2);
+    SetWord(kTop, options_set::kTopMenuSavedCursor, 2);
     Start(context, 0);
     pressing_ = 1;
     Call(addr::kOptionsTopMenuUpdate, {kTop});
     pressing_ = -1;
     if (context == 0) {
-      EXPECT_EQ(Word(kTop, um::kCursorA), 7);
-      EXPECT_EQ(Word(kTop, os::kTopMenuSavedCursor), 2);
-      EXPECT_EQ(rex::Load8(base(), kTop + os::kTopMenuDone), 1);
+      EXPECT_EQ(Word(kTop, shell::ui_menu::kCursorA), 7);
+      EXPECT_EQ(Word(kTop, options_set::kTopMenuSavedCursor), 2);
+      EXPECT_EQ(rex::Load8(base(), kTop + options_set::kTopMenuDone), 1);
       EXPECT_EQ(Count(sh::kUiMenuOnConfirmDefault), 1);
       EXPECT_EQ(Count(sh::kUiMenuHandleInput), 0);
       // Once leaving, input is no longer read.
       Call(addr::kOptionsTopMenuUpdate, {kTop});
       EXPECT_EQ(Count(sh::kUiMenuHandleInput), 0);
     } else {
-      EXPECT_EQ(Word(kTop, um::kCursorA), 2);
+      EXPECT_EQ(Word(kTop, shell::ui_menu::kCursorA), 2);
       EXPECT_EQ(Count(sh::kUiMenuHandleInput), 1);
     }
   }
@@ -151,26 +147,26 @@ TEST_F(OptionsTopMenuTest, ShortcutChoosesRowSevenOutsideTheInGameMenu) {
 
 TEST_F(OptionsTopMenuTest, ConfirmRemembersTheRowCancelHidesTheSetAndLeavesClosingZero) {
   Start(0, 0);
-  SetWord(kTop, um::kCursorA, 3);
+  SetWord(kTop, shell::ui_menu::kCursorA, 3);
   Call(addr::kOptionsTopMenuOnConfirm, {kTop, 0});
-  EXPECT_EQ(Word(kTop, os::kTopMenuSavedCursor), 3);
-  EXPECT_EQ(rex::Load8(base(), kTop + os::kTopMenuDone), 1);
+  EXPECT_EQ(Word(kTop, options_set::kTopMenuSavedCursor), 3);
+  EXPECT_EQ(rex::Load8(base(), kTop + options_set::kTopMenuDone), 1);
 
   FakeAt(sh::kUiMenuOnCancelDefault);
   std::vector<uint32_t> hidden;
   FakeAt(sh::kUiTransitionHide).Does([&](PPCContext& c, uint8_t*) { hidden.push_back(uint32_t(c.r3)); });
   Start(0, 0);
-  rex::Store8(base(), kTop + um::kChoiceTaken, 0);
+  rex::Store8(base(), kTop + shell::ui_menu::kChoiceTaken, 0);
   Call(addr::kOptionsTopMenuOnCancel, {kTop, 0});
-  EXPECT_EQ(hidden, (std::vector<uint32_t>{addr::kOptionsMenuSet + os::kTransition, kTop + os::kTopMenuTransition}));
-  EXPECT_EQ(rex::Load8(base(), kTop + um::kChoiceTaken), 0);
-  EXPECT_EQ(rex::Load8(base(), kTop + os::kTopMenuDone), 1);
+  EXPECT_EQ(hidden, (std::vector<uint32_t>{addr::kOptionsMenuSet + options_set::kTransition, kTop + options_set::kTopMenuTransition}));
+  EXPECT_EQ(rex::Load8(base(), kTop + shell::ui_menu::kChoiceTaken), 0);
+  EXPECT_EQ(rex::Load8(base(), kTop + options_set::kTopMenuDone), 1);
 }
 
 TEST_F(OptionsTopMenuTest, VerticalMovePassesDisabledRows) {
   Start(0, 0);  // rows 6 and 7 disabled
   for (auto [row, accepted] : {std::pair{4, 1u}, {6, 0u}, {7, 0u}, {0, 1u}, {8, 0u}, {-1, 0u}}) {
-    SetWord(kTop, um::kCursorA, row);
+    SetWord(kTop, shell::ui_menu::kCursorA, row);
     Call(addr::kOptionsRowsOnVertical, {kTop, 1});
     EXPECT_EQ(Result(), accepted) << row;
   }

@@ -10,14 +10,12 @@
 
 namespace {
 
-namespace addr = game::hud::addr;
-
 void LayPlayHudTables(uint8_t* base) {
-  const uint32_t table[] = {addr::kPlayHudTaskDeletingDestruct, addr::kPlayHudTaskStartStep, addr::kPlayHudTaskUpdate,
-                            addr::kPlayHudTaskEndStep,          addr::kPlayHudTaskDraw,      addr::kOptionsNoOperation};
-  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, addr::kPlayHudTaskVtable + 4 * i, table[i]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kPlayHudTaskInitialiserSlot - 1),
-               addr::kPlayHudTaskInitialiser);
+  const uint32_t table[] = {game::hu::kPlayHudTaskDeletingDestruct, game::hu::kPlayHudTaskStartStep, game::hu::kPlayHudTaskUpdate,
+                            game::hu::kPlayHudTaskEndStep,          game::hu::kPlayHudTaskDraw,      game::hu::kOptionsNoOperation};
+  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, game::hu::kPlayHudTaskVtable + 4 * i, table[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::hu::kPlayHudTaskInitialiserSlot - 1),
+               game::hu::kPlayHudTaskInitialiser);
 }
 
 }  // namespace

@@ -21,10 +21,6 @@
 namespace game::hud {
 namespace {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-
 // The track (its layout belongs to the mode-4 set-up) and its 16-byte entries.
 constexpr uint32_t kCount = 0, kEntries = 4, kWaiting = 8, kPhaseStart = 12, kIndex = 20, kReached = 24;
 constexpr uint32_t kPause = 28, kKind = 29;
@@ -47,10 +43,10 @@ void Colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b, uint8_t
   rex::Store32(base, at, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
 }
 void Place(uint8_t* base, uint32_t record, float x, float y) {
-  rex::StoreF32(base, record + tr::kPenX, x);
-  rex::StoreF32(base, record + tr::kPenY, y);
-  rex::StoreF32(base, record + tr::kLineStartX, x);
-  rex::StoreF32(base, record + tr::kLineStartY, y);
+  rex::StoreF32(base, record + graphics::text_record::kPenX, x);
+  rex::StoreF32(base, record + graphics::text_record::kPenY, y);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartX, x);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartY, y);
 }
 void Print(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t text) {
   if (text != 0) rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kPrintFlags, top_level::addr::kOneTextFormat, text});
@@ -71,9 +67,9 @@ void CaptionPosition(PPCContext& ctx, uint8_t* base) {
 void RunDraw(PPCContext& ctx, uint8_t* base, bool reached) {
   const uint32_t record = uint32_t(ctx.r3), first = uint32_t(ctx.r4), end = uint32_t(ctx.r5);
   if (reached) {
-    Colour(base, record + tr::kTextColour, 255, 198, 0, 255);
+    Colour(base, record + graphics::text_record::kTextColour, 255, 198, 0, 255);
   } else {
-    Colour(base, record + tr::kTextColour, 255, 255, 255, 255);
+    Colour(base, record + graphics::text_record::kTextColour, 255, 255, 255, 255);
   }
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t one = frame.Local();
@@ -92,14 +88,14 @@ void CaptionBackdropDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   const float x = float(ctx.f1), y = float(ctx.f2), w = float(ctx.f3), h = float(ctx.f4);
   const float m1 = F32(base, kBackdropTop), m2 = F32(base, kBackdropMargin);
-  const uint32_t saved = rex::Load32(base, record + tr::kQuadColour);
-  Colour(base, record + tr::kQuadColour, 0, 0, 0, 127);
+  const uint32_t saved = rex::Load32(base, record + graphics::text_record::kQuadColour);
+  Colour(base, record + graphics::text_record::kQuadColour, 0, 0, 0, 127);
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t rect = frame.Local();
   const float r[4] = {0.0f, y - m1, x + w + m2, h + m2};
   for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, rect + 4 * i, r[i]);
   rex::CallGuest(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
-  rex::Store32(base, record + tr::kQuadColour, saved);
+  rex::Store32(base, record + graphics::text_record::kQuadColour, saved);
 }
 
 std::pair<float, float> Position(PPCContext& ctx, uint8_t* base, uint32_t track) {
@@ -114,16 +110,16 @@ void Runs(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t text, uint32
 
 void CaptionLineDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t track = uint32_t(ctx.r3), entry = uint32_t(ctx.r4);
-  rex::GuestStackFrame frame(ctx, base, fr::kSize + tr::kSize);
-  const uint32_t font = frame.Local(), record = font + fr::kSize;
+  rex::GuestStackFrame frame(ctx, base, graphics::font_ref::kSize + graphics::text_record::kSize);
+  const uint32_t font = frame.Local(), record = font + graphics::font_ref::kSize;
   rex::CallGuest(ctx, base, gfx::kFontRefInitKind, {font, 7});
   rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {font, 0});
   ctx.f1 = ctx.f2 = F32(base, kLineFontSize);
   rex::CallGuest(ctx, base, gfx::kFontRefSetSize, {font});
   rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
-  rex::Store32(base, record + tr::kFontRef, font);
-  rex::Store32(base, record + tr::kLayer, kLayer);
-  rex::Store32(base, record + tr::kSpace, kSpace);
+  rex::Store32(base, record + graphics::text_record::kFontRef, font);
+  rex::Store32(base, record + graphics::text_record::kLayer, kLayer);
+  rex::Store32(base, record + graphics::text_record::kSpace, kSpace);
   const auto [x, y] = Position(ctx, base, track);
   Place(base, record, x, y);
   const uint32_t n = rex::Load32(base, entry + kEntryLength), text = rex::Load32(base, entry + kEntryText);
@@ -154,7 +150,7 @@ void CaptionLineDraw(PPCContext& ctx, uint8_t* base) {
 
 std::pair<float, float> Measure(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t font, uint32_t text, uint32_t out) {
   if (text == 0) return {0.0f, 0.0f};
-  rex::Store32(base, record + tr::kFontRef, font);
+  rex::Store32(base, record + graphics::text_record::kFontRef, font);
   const uint32_t length = uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, text)), kTextBound));
   ctx.f1 = -1.0;
   rex::CallGuest(ctx, base, gfx::kTextMeasure, {out, record, text, length});
@@ -164,9 +160,9 @@ std::pair<float, float> Measure(PPCContext& ctx, uint8_t* base, uint32_t record,
 void CaptionBannerDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t track = uint32_t(ctx.r3), entry = uint32_t(ctx.r4);
   constexpr uint32_t kString = guest::GuestString::kSize;
-  rex::GuestStackFrame frame(ctx, base, 3 * kString + 2 * fr::kSize + tr::kSize + 8);
-  const uint32_t time = frame.Local(), part = time + kString, f1 = part + kString, f2 = f1 + fr::kSize;
-  const uint32_t record = f2 + fr::kSize, size = record + tr::kSize;
+  rex::GuestStackFrame frame(ctx, base, 3 * kString + 2 * graphics::font_ref::kSize + graphics::text_record::kSize + 8);
+  const uint32_t time = frame.Local(), part = time + kString, f1 = part + kString, f2 = f1 + graphics::font_ref::kSize;
+  const uint32_t record = f2 + graphics::font_ref::kSize, size = record + graphics::text_record::kSize;
   guest::GuestString t(ctx, base, time), p(ctx, base, part);
   t.Construct();
   const auto two = [&](uint32_t at) { return std::string(reinterpret_cast<const char*>(rex::HostPtr(base, at)), 2); };
@@ -187,12 +183,12 @@ void CaptionBannerDraw(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {f1, 2});
   ctx.f1 = F32(base, kBannerSize);
   rex::CallGuest(ctx, base, gfx::kFontRefSetSizeLocalized, {f1});
-  rex::StoreF32(base, f1 + fr::kExtraX, F32(base, kBannerSpacing));
-  rex::StoreF32(base, f1 + fr::kExtraY, F32(base, kBannerGap));
+  rex::StoreF32(base, f1 + graphics::font_ref::kExtraX, F32(base, kBannerSpacing));
+  rex::StoreF32(base, f1 + graphics::font_ref::kExtraY, F32(base, kBannerGap));
   rex::CallGuest(ctx, base, gfx::kFontRefInit, {f2});
   rex::CallGuest(ctx, base, gfx::kFontRefBind, {f2, 1});
   rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {f2, 0});
-  rex::StoreF32(base, f2 + fr::kExtraX, F32(base, kTimeSpacing));
+  rex::StoreF32(base, f2 + graphics::font_ref::kExtraX, F32(base, kTimeSpacing));
   rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
   const uint32_t time_text = t.data();
   const auto title_size = Measure(ctx, base, record, f1, title, size);
@@ -208,16 +204,16 @@ void CaptionBannerDraw(PPCContext& ctx, uint8_t* base) {
   for (int pass = 0; pass < 2; ++pass) {
     const float px = pass == 0 ? x + d : x, py = pass == 0 ? y + d : y;
     const uint8_t c = pass == 0 ? 0 : 255;
-    Colour(base, record + tr::kTextColour, c, c, c, 255);
-    rex::Store32(base, record + tr::kLayer, kLayer);
-    rex::Store32(base, record + tr::kSpace, kSpace);
-    rex::Store32(base, record + tr::kFontRef, f1);
+    Colour(base, record + graphics::text_record::kTextColour, c, c, c, 255);
+    rex::Store32(base, record + graphics::text_record::kLayer, kLayer);
+    rex::Store32(base, record + graphics::text_record::kSpace, kSpace);
+    rex::Store32(base, record + graphics::text_record::kFontRef, f1);
     Place(base, record, px, py);
     Print(ctx, base, record, title);
-    rex::Store32(base, record + tr::kFontRef, f2);
+    rex::Store32(base, record + graphics::text_record::kFontRef, f2);
     Place(base, record, px + title_size.first, py);
     Print(ctx, base, record, time_text);
-    rex::Store32(base, record + tr::kFontRef, f1);
+    rex::Store32(base, record + graphics::text_record::kFontRef, f1);
     Place(base, record, px + title_size.first + time_size.first, py);
     Print(ctx, base, record, label);
   }

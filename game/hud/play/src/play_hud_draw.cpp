@@ -26,11 +26,6 @@
 namespace game::hud {
 namespace {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-namespace d = assets::id_desc;
-
 constexpr uint32_t kStringSize = guest::GuestString::kSize;
 
 // Game data of the image: layout floats and the hint strings.
@@ -56,10 +51,10 @@ void Colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b, uint8_t
   rex::Store32(base, at, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
 }
 void Place(uint8_t* base, uint32_t record, float x, float y) {
-  rex::StoreF32(base, record + tr::kPenX, x);
-  rex::StoreF32(base, record + tr::kPenY, y);
-  rex::StoreF32(base, record + tr::kLineStartX, x);
-  rex::StoreF32(base, record + tr::kLineStartY, y);
+  rex::StoreF32(base, record + graphics::text_record::kPenX, x);
+  rex::StoreF32(base, record + graphics::text_record::kPenY, y);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartX, x);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartY, y);
 }
 void SetSize(PPCContext& ctx, uint8_t* base, uint32_t font, float w, float h) {
   ctx.f1 = w;
@@ -75,31 +70,31 @@ void Font(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t number, uint32
 void BoxFrame(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t font, float x, float y) {
   Font(ctx, base, font, 1, 2);
   SetSize(ctx, base, font, F32(base, kBoxFontSize), F32(base, kBoxFontSize));
-  rex::StoreF32(base, font + fr::kExtraX, F32(base, kSmallSpacing));
+  rex::StoreF32(base, font + graphics::font_ref::kExtraX, F32(base, kSmallSpacing));
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t rect = frame.Local();
   rex::StoreF32(base, rect + 0, x);
   rex::StoreF32(base, rect + 4, y);
   rex::StoreF32(base, rect + 8, F32(base, kBoxWidth));
   rex::StoreF32(base, rect + 12, F32(base, kBoxHeight));
-  Colour(base, record + tr::kQuadColour, 0, 0, 0, 191);
-  rex::Store32(base, record + tr::kFontRef, font);
-  rex::Store32(base, record + tr::kLayer, kLayer);
+  Colour(base, record + graphics::text_record::kQuadColour, 0, 0, 0, 191);
+  rex::Store32(base, record + graphics::text_record::kFontRef, font);
+  rex::Store32(base, record + graphics::text_record::kLayer, kLayer);
   rex::CallGuest(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
   rex::StoreF32(base, rect + 12, F32(base, kSmallFontSize));
-  Colour(base, record + tr::kQuadColour, 0, 0, 0, 255);
+  Colour(base, record + graphics::text_record::kQuadColour, 0, 0, 0, 255);
   rex::CallGuest(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kSpace});
-  Colour(base, record + tr::kTextColour, 255, 198, 0, 255);
-  rex::Store32(base, record + tr::kSpace, kSpace);
+  Colour(base, record + graphics::text_record::kTextColour, 255, 198, 0, 255);
+  rex::Store32(base, record + graphics::text_record::kSpace, kSpace);
   Place(base, record, x + F32(base, kBoxTextX), y + 1.0f);
   if (const uint32_t label = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kBoxLabel})) {
     rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, top_level::addr::kOneTextFormat, label});
   }
   Font(ctx, base, font, 6, 0);
   SetSize(ctx, base, font, F32(base, kValueFontWidth), F32(base, kValueFontHeight));
-  rex::StoreF32(base, font + fr::kExtraX, F32(base, kValueSpacing));
-  Colour(base, record + tr::kTextColour, 255, 255, 255, 255);
-  rex::Store32(base, record + tr::kSpace, kSpace);
+  rex::StoreF32(base, font + graphics::font_ref::kExtraX, F32(base, kValueSpacing));
+  Colour(base, record + graphics::text_record::kTextColour, 255, 255, 255, 255);
+  rex::Store32(base, record + graphics::text_record::kSpace, kSpace);
 }
 
 // (task, record, font, time; f1 x, f2 y): the time as minutes, seconds and hundredths.
@@ -129,19 +124,19 @@ void PlayHudDrawNumberBox(PPCContext& ctx, uint8_t* base) {
 class HudDraw {
  public:
   HudDraw(PPCContext& ctx, uint8_t* base, uint32_t task)
-      : ctx_(ctx), base_(base), task_(task), frame_(ctx, base, 16 + d::kSize + tr::kSize + fr::kSize),
-        map_(frame_.Local()), desc_(map_ + 16), record_(desc_ + d::kSize), font_(record_ + tr::kSize) {
+      : ctx_(ctx), base_(base), task_(task), frame_(ctx, base, 16 + assets::id_desc::kSize + graphics::text_record::kSize + graphics::font_ref::kSize),
+        map_(frame_.Local()), desc_(map_ + 16), record_(desc_ + assets::id_desc::kSize), font_(record_ + graphics::text_record::kSize) {
     Map().Construct();
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc_});
     rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
     rex::CallGuest(ctx, base, gfx::kFontRefInit, {font_});
     hint_ = (rex::CallGuest(ctx, base, services::addr::kTextVariantFlag) & 0xFF) ? kHintAlternative : kHint;
     const bool plain = (rex::CallGuest(ctx, base, addr::kOptionsSettingIsZero) & 0xFF) == 0;
-    rex::Store32(base, desc_ + d::kKey, plain ? kKeyPlain : kKeyAlternative);
+    rex::Store32(base, desc_ + assets::id_desc::kKey, plain ? kKeyPlain : kKeyAlternative);
     scale_ = F32(base, assets::addr::kColourFactor);
   }
   ~HudDraw() {
-    guest::GuestMap(ctx_, base_, desc_ + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+    guest::GuestMap(ctx_, base_, desc_ + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
     Map().Release();
   }
 
@@ -157,9 +152,9 @@ class HudDraw {
 
   void Layout(uint32_t set, uint32_t slot) {
     Map().Clear();
-    rex::Store32(base_, desc_ + d::kElementKey, set);
+    rex::Store32(base_, desc_ + assets::id_desc::kElementKey, set);
     rex::CallGuest(ctx_, base_, resources::addr::kSpriteSlotGetFloat, {slot});
-    rex::StoreF32(base_, desc_ + d::kStartOverride, float(ctx_.f1));
+    rex::StoreF32(base_, desc_ + assets::id_desc::kStartOverride, float(ctx_.f1));
     rex::CallGuest(ctx_, base_, assets::addr::kIdObjectApplyDesc, {desc_, map_});
   }
   // Places the record at the element and sets its colour; false when the layout lacks it.
@@ -168,8 +163,8 @@ class HudDraw {
     if (node == Map().End()) return false;
     const float product = F32(base_, node + kNodeOpacity) * scale_;
     const uint8_t alpha = uint8_t(uint64_t(guest::TruncateToInt64(product)) & 0xFF);
-    Colour(base_, record_ + tr::kTextColour, r, g, b, alpha);
-    rex::Store32(base_, record_ + tr::kSpace, kSpace);
+    Colour(base_, record_ + graphics::text_record::kTextColour, r, g, b, alpha);
+    rex::Store32(base_, record_ + graphics::text_record::kSpace, kSpace);
     Place(base_, record_, F32(base_, node + kNodeX), F32(base_, node + kNodeY));
     return true;
   }
@@ -179,9 +174,9 @@ class HudDraw {
   void SmallFont() {
     Font(ctx_, base_, font_, 1, 2);
     SetSize(ctx_, base_, font_, F32(base_, kSmallFontSize), F32(base_, kSmallFontSize));
-    rex::StoreF32(base_, font_ + fr::kExtraX, F32(base_, kSmallSpacing));
-    rex::Store32(base_, record_ + tr::kLayer, kLayer);
-    rex::Store32(base_, record_ + tr::kFontRef, font_);
+    rex::StoreF32(base_, font_ + graphics::font_ref::kExtraX, F32(base_, kSmallSpacing));
+    rex::Store32(base_, record_ + graphics::text_record::kLayer, kLayer);
+    rex::Store32(base_, record_ + graphics::text_record::kFontRef, font_);
   }
 
   void GroupA() {
@@ -193,8 +188,8 @@ class HudDraw {
     }
     Font(ctx_, base_, font_, 1, 2);
     SetSize(ctx_, base_, font_, F32(base_, kGroupAFontSize), F32(base_, kGroupAFontSize));
-    rex::Store32(base_, record_ + tr::kLayer, kLayer);
-    rex::Store32(base_, record_ + tr::kFontRef, font_);
+    rex::Store32(base_, record_ + graphics::text_record::kLayer, kLayer);
+    rex::Store32(base_, record_ + graphics::text_record::kFontRef, font_);
     Layout(set, slot);
     for (uint32_t element : {1032u, 1054u, 1556u}) {
       if (At(element, 0, 0, 0)) Print(hint_);

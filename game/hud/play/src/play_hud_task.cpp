@@ -22,11 +22,6 @@
 namespace game::hud {
 namespace {
 
-namespace ph = play_hud;
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace sv = services::addr;
-
 constexpr uint32_t kTask = addr::kPlayHudTask;
 constexpr uint32_t kCancelPhaseA = 1, kCancelPhaseB = 3, kLoadPhase = 1, kLoadMode = 1;
 constexpr uint32_t kLoadButton = 0x100;
@@ -43,7 +38,7 @@ void SetPaused(PPCContext& ctx, uint8_t* base, uint32_t paused) {
 }
 
 void GlobalTask1B4CStart(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, kTask + ph::kPlayer, uint32_t(ctx.r3));
+  rex::Store32(base, kTask + play_hud::kPlayer, uint32_t(ctx.r3));
   ctx.r3 = rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {kTask, addr::kPlayHudTaskName}) != 0 ? kTask : 0;
 }
 void GlobalTask1B4CEnd(PPCContext& ctx, uint8_t* base) {
@@ -51,17 +46,17 @@ void GlobalTask1B4CEnd(PPCContext& ctx, uint8_t* base) {
 }
 void GlobalTask1B4CSetWord(PPCContext& ctx, uint8_t* base) {
   const uint32_t phase = uint32_t(ctx.r3);
-  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kTask}) != 0) rex::Store32(base, kTask + ph::kPhase, phase);
+  if (rex::CallGuestU8(ctx, base, tl::kRegistryIsAlive, {kTask}) != 0) rex::Store32(base, kTask + play_hud::kPhase, phase);
 }
 
 void PlayHudTaskStartStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, sh::kResultTaskInit, {task + ph::kPrompt});
-  rex::CallGuest(ctx, base, sh::kUiLayerReset, {task + ph::kBanner});
-  rex::Store8(base, task + ph::kPromptOpen, 0);
-  rex::Store8(base, task + ph::kLoading, 0);
-  rex::Store32(base, task + ph::kBuffer, 0);
-  rex::Store32(base, task + ph::kPhase, 0);
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {task + play_hud::kPrompt});
+  rex::CallGuest(ctx, base, sh::kUiLayerReset, {task + play_hud::kBanner});
+  rex::Store8(base, task + play_hud::kPromptOpen, 0);
+  rex::Store8(base, task + play_hud::kLoading, 0);
+  rex::Store32(base, task + play_hud::kBuffer, 0);
+  rex::Store32(base, task + play_hud::kPhase, 0);
   ctx.r3 = 1;
 }
 
@@ -69,41 +64,41 @@ void PlayHudTaskStartStep(PPCContext& ctx, uint8_t* base) {
 // idle, so the buffer is never released under it.
 void PlayHudTaskEndStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  if (rex::Load8(base, task + ph::kLoading) != 0 && rex::CallGuestU8(ctx, base, sv::kContentTaskIdle) == 0) {
+  if (rex::Load8(base, task + play_hud::kLoading) != 0 && rex::CallGuestU8(ctx, base, sv::kContentTaskIdle) == 0) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
-  if (const uint32_t buffer = rex::Load32(base, task + ph::kBuffer)) {
-    rex::CallGuest(ctx, base, tl::kHeapFree, {ph::kBufferHeap, buffer});
-    rex::Store32(base, task + ph::kBuffer, 0);
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + play_hud::kBanner});
+  if (const uint32_t buffer = rex::Load32(base, task + play_hud::kBuffer)) {
+    rex::CallGuest(ctx, base, tl::kHeapFree, {play_hud::kBufferHeap, buffer});
+    rex::Store32(base, task + play_hud::kBuffer, 0);
   }
   ctx.r3 = 1;
 }
 
 // The prompt is up: its answer, or the banner's close once the prompt has left its holding state.
 uint32_t PromptStep(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const int32_t res = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {task + ph::kPrompt});
+  const int32_t res = rex::CallGuestS32(ctx, base, sh::kResultTaskGetResult, {task + play_hud::kPrompt});
   if (res == -1) {
-    const bool shown = (rex::Load8(base, task + ph::kBannerFlags) & kBannerShownBit)
-                           ? rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {task + ph::kBannerTransition}) != 0
-                           : rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {task + ph::kBanner}) != 0;
-    if (shown && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {task + ph::kPromptTransition}) == 0) {
-      rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {task + ph::kBanner});
+    const bool shown = (rex::Load8(base, task + play_hud::kBannerFlags) & kBannerShownBit)
+                           ? rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {task + play_hud::kBannerTransition}) != 0
+                           : rex::CallGuestU8(ctx, base, tl::kRegistryIsRunning, {task + play_hud::kBanner}) != 0;
+    if (shown && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {task + play_hud::kPromptTransition}) == 0) {
+      rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {task + play_hud::kBanner});
     }
     return 0;
   }
-  rex::Store8(base, task + ph::kPromptOpen, 0);
+  rex::Store8(base, task + play_hud::kPromptOpen, 0);
   if (res == 0) {
     rex::CallGuest(ctx, base, tl::kOverlayPostKind8);
     rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
     rex::CallGuest(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {0});
     rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScene, {kSceneOfPlay});
-    rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
+    rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + play_hud::kBanner});
     return 1;
   }
   SetPaused(ctx, base, 0);
-  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + ph::kBanner});
+  rex::CallGuest(ctx, base, sh::kUiLayerEnd, {task + play_hud::kBanner});
   return 0;
 }
 
@@ -117,8 +112,8 @@ uint32_t LoadStep(PPCContext& ctx, uint8_t* base, uint32_t task) {
     const uint32_t size_word = frame.Local();
     rex::Store32(base, size_word, 0);
     const bool read = rex::CallGuestU8(ctx, base, sv::kContentTaskResult, {size_word, 0, 0}) != 0;
-    const uint32_t size = rex::Load32(base, size_word), buffer = rex::Load32(base, task + ph::kBuffer);
-    if (read && buffer != 0 && size <= ph::kBufferSize && rex::CallGuestU8(ctx, base, bridges::addr::kStateBlobLoad, {size, buffer, 0}) != 0) {
+    const uint32_t size = rex::Load32(base, size_word), buffer = rex::Load32(base, task + play_hud::kBuffer);
+    if (read && buffer != 0 && size <= play_hud::kBufferSize && rex::CallGuestU8(ctx, base, bridges::addr::kStateBlobLoad, {size, buffer, 0}) != 0) {
       rex::CallGuest(ctx, base, tl::kOverlayPostKind4);
       rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScene, {kSceneOfPlay});
       rex::CallGuest(ctx, base, screens::addr::kScreenManagerRequestScreen, {kScreenAfterLoad});
@@ -126,32 +121,32 @@ uint32_t LoadStep(PPCContext& ctx, uint8_t* base, uint32_t task) {
     }
   }
   if (r == 0) SetPaused(ctx, base, 0);
-  rex::Store8(base, task + ph::kLoading, 0);
+  rex::Store8(base, task + play_hud::kLoading, 0);
   return r;
 }
 
 void OpenPrompt(PPCContext& ctx, uint8_t* base, uint32_t task) {
   rex::CallGuest(ctx, base, input::addr::kUiSoundCancel);
   SetPaused(ctx, base, 1);
-  rex::CallGuest(ctx, base, sh::kResultTaskInit, {task + ph::kPrompt});
-  rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {task + ph::kPrompt, 1});
-  rex::Store32(base, task + ph::kPromptCaption, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kPromptCaptionText)})));
-  rex::Store32(base, task + ph::kPromptPlayer, rex::Load32(base, task + ph::kPlayer));
-  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {task + ph::kPrompt, addr::kPlayHudPromptName});
-  rex::Store32(base, task + ph::kBannerText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kBannerText)})));
-  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {task + ph::kBanner, addr::kPlayHudBannerName});
-  rex::Store8(base, task + ph::kPromptOpen, 1);
+  rex::CallGuest(ctx, base, sh::kResultTaskInit, {task + play_hud::kPrompt});
+  rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {task + play_hud::kPrompt, 1});
+  rex::Store32(base, task + play_hud::kPromptCaption, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kPromptCaptionText)})));
+  rex::Store32(base, task + play_hud::kPromptPlayer, rex::Load32(base, task + play_hud::kPlayer));
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {task + play_hud::kPrompt, addr::kPlayHudPromptName});
+  rex::Store32(base, task + play_hud::kBannerText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {uint32_t(kBannerText)})));
+  rex::CallGuest(ctx, base, tl::kRegistryAddChild, {task + play_hud::kBanner, addr::kPlayHudBannerName});
+  rex::Store8(base, task + play_hud::kPromptOpen, 1);
 }
 
 // A buffer that cannot be had starts no read: the game goes on and no load is under way.
 void StartLoad(PPCContext& ctx, uint8_t* base, uint32_t task) {
   rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
   SetPaused(ctx, base, 1);
-  if (rex::Load32(base, task + ph::kBuffer) == 0) {
-    const uint32_t block = uint32_t(rex::CallGuest(ctx, base, tl::kHeapAlloc, {ph::kBufferHeap, ph::kBufferSize, addr::kPlayHudBufferTag, 0}));
-    rex::Store32(base, task + ph::kBuffer, block);
+  if (rex::Load32(base, task + play_hud::kBuffer) == 0) {
+    const uint32_t block = uint32_t(rex::CallGuest(ctx, base, tl::kHeapAlloc, {play_hud::kBufferHeap, play_hud::kBufferSize, addr::kPlayHudBufferTag, 0}));
+    rex::Store32(base, task + play_hud::kBuffer, block);
   }
-  const uint32_t buffer = rex::Load32(base, task + ph::kBuffer);
+  const uint32_t buffer = rex::Load32(base, task + play_hud::kBuffer);
   if (buffer == 0) {
     SetPaused(ctx, base, 0);
     return;
@@ -165,21 +160,21 @@ void StartLoad(PPCContext& ctx, uint8_t* base, uint32_t task) {
     slot = rex::Load8(base, cell);
   }
   rex::CallGuest(ctx, base, sv::kContentTaskLoadSlot,
-                 {rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + ph::kPlayer)}),
-                  buffer, ph::kBufferSize, slot});
-  rex::Store8(base, task + ph::kLoading, 1);
+                 {rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + play_hud::kPlayer)}),
+                  buffer, play_hud::kBufferSize, slot});
+  rex::Store8(base, task + play_hud::kLoading, 1);
 }
 
 void PlayHudTaskUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {rex::Load32(base, task + ph::kPlayer)});
+  rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {rex::Load32(base, task + play_hud::kPlayer)});
   uint32_t r = 0;
-  if (rex::Load8(base, task + ph::kPromptOpen) != 0) {
+  if (rex::Load8(base, task + play_hud::kPromptOpen) != 0) {
     r = PromptStep(ctx, base, task);
-  } else if (rex::Load8(base, task + ph::kLoading) != 0) {
+  } else if (rex::Load8(base, task + play_hud::kLoading) != 0) {
     r = LoadStep(ctx, base, task);
   } else {
-    const uint32_t phase = rex::Load32(base, task + ph::kPhase);
+    const uint32_t phase = rex::Load32(base, task + play_hud::kPhase);
     const bool cancel = rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressedB) >= 0;
     if (cancel && (phase == kCancelPhaseA || phase == kCancelPhaseB)) {
       OpenPrompt(ctx, base, task);
@@ -187,7 +182,7 @@ void PlayHudTaskUpdate(PPCContext& ctx, uint8_t* base) {
                rex::CallGuestS32(ctx, base, input::addr::kInputPlayerHolding, {kLoadButton}) >= 0 &&
                rex::CallGuestU8(
                    ctx, base, sv::kUserSlotState,
-                   {rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + ph::kPlayer)}),
+                   {rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPad, {rex::Load32(base, task + play_hud::kPlayer)}),
                     0}) != 0) {
       StartLoad(ctx, base, task);
     }
@@ -202,25 +197,25 @@ void PlayHudTaskConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task});
   rex::Store32(base, task, addr::kPlayHudTaskVtable);
-  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task + ph::kPrompt});
-  rex::Store32(base, task + ph::kPrompt, sh::kResultTaskVtable);
-  guest::GuestMap(ctx, base, task + ph::kPromptElements, ph::kElementNodeSize).Construct();
-  rex::StoreF32(base, task + ph::kPromptFloats, 0.0f);
-  rex::StoreF32(base, task + ph::kPromptFloats + 4, 0.0f);
-  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task + ph::kBanner});
-  rex::Store32(base, task + ph::kBanner, sh::kUiLayerVtableB);
-  guest::GuestMap(ctx, base, task + ph::kBannerElements, ph::kElementNodeSize).Construct();
-  rex::StoreF32(base, task + ph::kBannerFloats, 0.0f);
-  rex::StoreF32(base, task + ph::kBannerFloats + 4, 0.0f);
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task + play_hud::kPrompt});
+  rex::Store32(base, task + play_hud::kPrompt, sh::kResultTaskVtable);
+  guest::GuestMap(ctx, base, task + play_hud::kPromptElements, play_hud::kElementNodeSize).Construct();
+  rex::StoreF32(base, task + play_hud::kPromptFloats, 0.0f);
+  rex::StoreF32(base, task + play_hud::kPromptFloats + 4, 0.0f);
+  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {task + play_hud::kBanner});
+  rex::Store32(base, task + play_hud::kBanner, sh::kUiLayerVtableB);
+  guest::GuestMap(ctx, base, task + play_hud::kBannerElements, play_hud::kElementNodeSize).Construct();
+  rex::StoreF32(base, task + play_hud::kBannerFloats, 0.0f);
+  rex::StoreF32(base, task + play_hud::kBannerFloats + 4, 0.0f);
   ctx.r3 = task;
 }
 
 void PlayHudTaskDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  guest::GuestMap(ctx, base, task + ph::kBannerElements, ph::kElementNodeSize).Release();
-  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task + ph::kBanner});
-  guest::GuestMap(ctx, base, task + ph::kPromptElements, ph::kElementNodeSize).Release();
-  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task + ph::kPrompt});
+  guest::GuestMap(ctx, base, task + play_hud::kBannerElements, play_hud::kElementNodeSize).Release();
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task + play_hud::kBanner});
+  guest::GuestMap(ctx, base, task + play_hud::kPromptElements, play_hud::kElementNodeSize).Release();
+  rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task + play_hud::kPrompt});
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {task});
   ctx.r3 = task;
 }

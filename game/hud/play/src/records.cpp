@@ -19,9 +19,6 @@
 namespace game::hud {
 namespace {
 
-namespace m = machine::addr;
-namespace eh = emu_hooks::addr;
-
 constexpr uint32_t kTableSize = shell::options_record::kRecordsTableSize;
 constexpr uint32_t kBlockSize = 80, kEntrySize = 16, kEntries = 5;
 constexpr uint32_t kRunRecordsMode0 = 720, kRunRecordsMode1 = 960, kRunRecordSize = 40;
@@ -44,7 +41,7 @@ uint32_t WorkRam(PPCContext& ctx, uint8_t* base, uint32_t reader, uint32_t addre
   const uint32_t cell = frame.Local();
   rex::Store32(base, cell, 0);
   rex::CallGuest(ctx, base, reader, {cell, address});
-  return reader == m::kWorkRamRead8 ? rex::Load8(base, cell) : rex::Load16(base, cell);
+  return reader == mc::kWorkRamRead8 ? rex::Load8(base, cell) : rex::Load16(base, cell);
 }
 
 // An index outside its range would address past the 1200-byte table or the slot areas: the
@@ -62,12 +59,12 @@ bool InRange(uint32_t area, uint32_t variant, uint32_t k) {
 
 void WriteRankingEntry(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t area, uint32_t index) {
   const uint32_t to = Area(area) + kBackupEntrySize * index;
-  rex::CallGuest(ctx, base, m::kBusWrite32, {to + 0, entry + 0});
-  rex::CallGuest(ctx, base, m::kBusWrite32, {to + 16, entry + 4});
-  rex::CallGuest(ctx, base, m::kBusWrite32, {to + 4, entry + 4});
+  rex::CallGuest(ctx, base, mc::kBusWrite32, {to + 0, entry + 0});
+  rex::CallGuest(ctx, base, mc::kBusWrite32, {to + 16, entry + 4});
+  rex::CallGuest(ctx, base, mc::kBusWrite32, {to + 4, entry + 4});
   for (uint32_t i = 0; i < 4; ++i)
-    rex::CallGuest(ctx, base, m::kBusWrite8, {to + 20 + i, entry + 8 + i});
-  rex::CallGuest(ctx, base, m::kBusWrite32, {to + 12, entry + 12});
+    rex::CallGuest(ctx, base, mc::kBusWrite8, {to + 20 + i, entry + 8 + i});
+  rex::CallGuest(ctx, base, mc::kBusWrite32, {to + 12, entry + 12});
 }
 
 void WriteRankingBlocks(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t k) {
@@ -83,11 +80,11 @@ void WriteRankingBlocks(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t
 void ReadRankingBlock(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t area) {
   for (uint32_t i = 0; i < kEntries; ++i) {
     const uint32_t from = Area(area) + kBackupEntrySize * i, entry = block + kEntrySize * i;
-    rex::CallGuest(ctx, base, m::kBusRead32, {entry + 0, from + 0});
-    rex::CallGuest(ctx, base, m::kBusRead32, {entry + 4, from + 16});
+    rex::CallGuest(ctx, base, mc::kBusRead32, {entry + 0, from + 0});
+    rex::CallGuest(ctx, base, mc::kBusRead32, {entry + 4, from + 16});
     for (uint32_t b = 0; b < 4; ++b)
-      rex::CallGuest(ctx, base, m::kBusRead8, {entry + 8 + b, from + 20 + b});
-    rex::CallGuest(ctx, base, m::kBusRead32, {entry + 12, from + 12});
+      rex::CallGuest(ctx, base, mc::kBusRead8, {entry + 8 + b, from + 20 + b});
+    rex::CallGuest(ctx, base, mc::kBusRead32, {entry + 12, from + 12});
   }
 }
 
@@ -101,14 +98,14 @@ std::pair<uint32_t, uint32_t> ValueWords(uint32_t area, uint32_t c) {
 }
 
 void WriteRunHead(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t g, uint32_t c, uint32_t k) {
-  rex::CallGuest(ctx, base, m::kBusWrite32, {uint32_t(HeadSlot(g, c)), record});
-  rex::CallGuest(ctx, base, m::kBusWrite32, {uint32_t(ParamSlot(g, c)), uint32_t(record + 4 + 4 * k)});
+  rex::CallGuest(ctx, base, mc::kBusWrite32, {uint32_t(HeadSlot(g, c)), record});
+  rex::CallGuest(ctx, base, mc::kBusWrite32, {uint32_t(ParamSlot(g, c)), uint32_t(record + 4 + 4 * k)});
 }
 
 void WriteRunTail(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t g, uint32_t c) {
   const auto [first, count] = ValueWords(Swap(g), c);
   for (uint32_t i = 0; i < count; ++i)
-    rex::CallGuest(ctx, base, m::kBusWrite32, {uint32_t(first + 4 * i), uint32_t(record + kRunValues + 4 * i)});
+    rex::CallGuest(ctx, base, mc::kBusWrite32, {uint32_t(first + 4 * i), uint32_t(record + kRunValues + 4 * i)});
 }
 
 void WriteRunRecords(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t k) {
@@ -123,11 +120,11 @@ void WriteRunRecords(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t k)
 
 void ReadRunRecord(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t k, uint32_t area, uint32_t c) {
   const uint32_t g = Swap(area);
-  rex::CallGuest(ctx, base, m::kBusRead32, {record, uint32_t(HeadSlot(g, c))});
-  rex::CallGuest(ctx, base, m::kBusRead32, {uint32_t(record + 4 + 4 * k), uint32_t(ParamSlot(g, c))});
+  rex::CallGuest(ctx, base, mc::kBusRead32, {record, uint32_t(HeadSlot(g, c))});
+  rex::CallGuest(ctx, base, mc::kBusRead32, {uint32_t(record + 4 + 4 * k), uint32_t(ParamSlot(g, c))});
   const auto [first, count] = ValueWords(area, c);
   for (uint32_t i = 0; i < count; ++i)
-    rex::CallGuest(ctx, base, m::kBusRead32, {uint32_t(record + kRunValues + 4 * i), uint32_t(first + 4 * i)});
+    rex::CallGuest(ctx, base, mc::kBusRead32, {uint32_t(record + kRunValues + 4 * i), uint32_t(first + 4 * i)});
 }
 
 // ---- The entry points ----
@@ -161,8 +158,8 @@ void RecordsReadBackRanking(PPCContext& ctx, uint8_t* base) {
   const uint32_t copy = frame.Local();
   rex::CopyToGuest(base, copy, rex::HostPtr(base, rex::CallGuestU32(ctx, base, shell::addr::kOptionsRecordsTable)),
                    kTableSize);
-  const uint32_t a = WorkRam(ctx, base, m::kWorkRamRead8, kAreaByte);
-  const uint32_t word = WorkRam(ctx, base, m::kWorkRamRead16, kRankingWord);
+  const uint32_t a = WorkRam(ctx, base, mc::kWorkRamRead8, kAreaByte);
+  const uint32_t word = WorkRam(ctx, base, mc::kWorkRamRead16, kRankingWord);
   if (rex::CallGuestU32(ctx, base, eh::kGetMode) != 0 || (word & 0xFF) != 0) return;
   const uint32_t k = LowParam(ctx, base);
   if (!InRange(a, 0, k)) return;
@@ -178,8 +175,8 @@ void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
   const uint32_t copy = frame.Local();
   rex::CopyToGuest(base, copy, rex::HostPtr(base, rex::CallGuestU32(ctx, base, shell::addr::kOptionsRecordsTable)),
                    kTableSize);
-  const uint32_t a = WorkRam(ctx, base, m::kWorkRamRead8, kAreaByte);
-  const uint32_t c = WorkRam(ctx, base, m::kWorkRamRead8, kVariantByte);
+  const uint32_t a = WorkRam(ctx, base, mc::kWorkRamRead8, kAreaByte);
+  const uint32_t c = WorkRam(ctx, base, mc::kWorkRamRead8, kVariantByte);
   const uint32_t mode = rex::CallGuestU32(ctx, base, eh::kGetMode);
   if (mode == 1) {
     if (!InRange(a, c, 0)) return;
@@ -193,7 +190,7 @@ void RecordsSubmitResult(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, screens::addr::kSetProfileSavePending, {1});
     }
   } else if (mode == 0) {
-    if (WorkRam(ctx, base, m::kWorkRamRead16, kRankingWord) == 0) return;
+    if (WorkRam(ctx, base, mc::kWorkRamRead16, kRankingWord) == 0) return;
     const uint32_t k = LowParam(ctx, base);
     if (!InRange(a, c, k)) return;
     ReadRunRecord(ctx, base, copy + kRunRecordsMode0 + kRunRecordSize * (2 * Swap(a) + c), k, a, c);

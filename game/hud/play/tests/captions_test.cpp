@@ -19,9 +19,6 @@
 namespace game::hud {
 namespace {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-
 constexpr uint32_t kTrack = input::addr::kModeFourSequence;
 
 class CaptionsTest : public rex::testing::GuestTest {
@@ -60,15 +57,15 @@ class CaptionsTest : public rex::testing::GuestTest {
       ASSERT_EQ(uint32_t(c.r5), top_level::addr::kOneTextFormat);  // never a caption text as the format
       ASSERT_EQ(uint32_t(c.r4), 1u);
       const uint32_t r = uint32_t(c.r3);
-      const uint32_t colour = rex::Load32(b, r + tr::kTextColour);
+      const uint32_t colour = rex::Load32(b, r + graphics::text_record::kTextColour);
       const std::string tone = colour == 0xFFC600FF ? "A" : colour == 0xFFFFFFFF ? "W" : colour == 0x000000FF ? "K" : "?";
       prints_.push_back(tone + std::string(reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r6)))) + "@" +
-                        std::to_string(int(rex::LoadF32(b, r + tr::kPenX))) + "," + std::to_string(int(rex::LoadF32(b, r + tr::kPenY))));
+                        std::to_string(int(rex::LoadF32(b, r + graphics::text_record::kPenX))) + "," + std::to_string(int(rex::LoadF32(b, r + graphics::text_record::kPenY))));
     });
     FakeAt(gfx::kSpriteQueueDraw).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t rect = uint32_t(c.r4);
       char line[96];
-      std::snprintf(line, sizeof line, "%08X %g,%g %gx%g", rex::Load32(b, uint32_t(c.r3) + tr::kQuadColour), rex::LoadF32(b, rect),
+      std::snprintf(line, sizeof line, "%08X %g,%g %gx%g", rex::Load32(b, uint32_t(c.r3) + graphics::text_record::kQuadColour), rex::LoadF32(b, rect),
                     rex::LoadF32(b, rect + 4), rex::LoadF32(b, rect + 8), rex::LoadF32(b, rect + 12));
       quads_.push_back(line);
     });

@@ -17,9 +17,6 @@
 namespace game::hud {
 namespace {
 
-namespace sv = services::addr;
-namespace tl = top_level::addr;
-
 class PlayHudContentTest : public services::testing::ContentTaskTest {};
 
 TEST_F(PlayHudContentTest, SavedStateReachesTheStateLoaderUnchanged) {

@@ -24,9 +24,6 @@
 namespace game::hud {
 namespace {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-
 constexpr uint32_t kTask = addr::kPlayHudTask;
 
 struct Element {
@@ -91,14 +88,14 @@ class PlayHudDrawTest : public rex::testing::GuestTest {
                         : uint32_t(c.r5) == addr::kNumberFormat      ? "#" + std::to_string(uint32_t(c.r6))
                                                                      : "fmt" + std::to_string(uint32_t(c.r5) - 0x1000) + ":" + Str(uint32_t(c.r6));
       char colour[16];
-      std::snprintf(colour, sizeof colour, "%08X", rex::Load32(b, r + tr::kTextColour));
-      prints_.push_back(arg + " " + colour + " " + std::to_string(int(rex::LoadF32(b, r + tr::kPenX))) + "," +
-                        std::to_string(int(rex::LoadF32(b, r + tr::kPenY))) + " f" + std::to_string(uint32_t(c.r4)));
+      std::snprintf(colour, sizeof colour, "%08X", rex::Load32(b, r + graphics::text_record::kTextColour));
+      prints_.push_back(arg + " " + colour + " " + std::to_string(int(rex::LoadF32(b, r + graphics::text_record::kPenX))) + "," +
+                        std::to_string(int(rex::LoadF32(b, r + graphics::text_record::kPenY))) + " f" + std::to_string(uint32_t(c.r4)));
     });
     FakeAt(gfx::kSpriteQueueDraw).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t rect = uint32_t(c.r4);
       char line[96];
-      std::snprintf(line, sizeof line, "quad %08X %g,%g %gx%g", rex::Load32(b, uint32_t(c.r3) + tr::kQuadColour),
+      std::snprintf(line, sizeof line, "quad %08X %g,%g %gx%g", rex::Load32(b, uint32_t(c.r3) + graphics::text_record::kQuadColour),
                     rex::LoadF32(b, rect), rex::LoadF32(b, rect + 4), rex::LoadF32(b, rect + 8), rex::LoadF32(b, rect + 12));
       quads_.push_back(line);
     });

@@ -12,8 +12,6 @@
 namespace game::hud {
 namespace {
 
-namespace tl = top_level::addr;
-
 class PlayHudRegistryTest : public top_level::testing::RegistryTest {};
 
 TEST_F(PlayHudRegistryTest, InitialiserStartEndAndExit) {

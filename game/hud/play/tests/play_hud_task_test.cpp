@@ -25,11 +25,6 @@
 namespace game::hud {
 namespace {
 
-namespace ph = play_hud;
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace sv = services::addr;
-
 constexpr uint32_t kTask = addr::kPlayHudTask;
 constexpr uint32_t kBlock = 0x40F00000;
 
@@ -40,7 +35,7 @@ class PlayHudTaskTest : public rex::testing::GuestTest {
     Note("enable", input::addr::kInputEnablePlayers, [](auto& c) { return std::to_string(uint32_t(c.r3)); });
     Answer(sh::kResultTaskGetResult, [this](PPCContext& c) { c.r3 = uint32_t(result_); });
     Answer(sh::kUiTransitionIsShown, [this](PPCContext& c) {
-      c.r3 = uint32_t(c.r3) == kTask + ph::kPromptTransition ? prompt_shown_ : banner_shown_;
+      c.r3 = uint32_t(c.r3) == kTask + play_hud::kPromptTransition ? prompt_shown_ : banner_shown_;
     });
     Answer(tl::kRegistryIsRunning, [this](PPCContext& c) { c.r3 = banner_running_; });
     Note("end", tl::kRegistryRequestEnd, Offset);
@@ -97,7 +92,7 @@ class PlayHudTaskTest : public rex::testing::GuestTest {
              std::to_string(uint32_t(c.r5)) + "," + std::to_string(uint32_t(c.r6));
     });
     Note("layerReset", sh::kUiLayerReset, Offset);
-    rex::Store32(base(), kTask + ph::kPlayer, 1);
+    rex::Store32(base(), kTask + play_hud::kPlayer, 1);
     Call(addr::kPlayHudTaskStartStep, {kTask});
     EXPECT_EQ(Result(), 1u);
     log_.clear();
@@ -174,12 +169,12 @@ TEST_F(PlayHudTaskTest, EachPhaseAcceptsItsRequests) {
     EXPECT_EQ(Update(), 0u);
     const Log want = r.want == kPrompt ? Prompt() : r.want == kLoad ? Load() : Log{};
     EXPECT_EQ(log_, want) << "phase " << r.phase << " cancel " << r.cancel << " hold " << r.hold;
-    EXPECT_EQ(U8(ph::kPromptOpen), r.want == kPrompt);
-    EXPECT_EQ(U8(ph::kLoading), r.want == kLoad);
+    EXPECT_EQ(U8(play_hud::kPromptOpen), r.want == kPrompt);
+    EXPECT_EQ(U8(play_hud::kLoading), r.want == kLoad);
     if (r.want == kPrompt) {
-      EXPECT_EQ(U32(ph::kPromptCaption), 0x1000u + 663);
-      EXPECT_EQ(U32(ph::kBannerText), 0x1000u);
-      EXPECT_EQ(U32(ph::kPromptPlayer), 1u);
+      EXPECT_EQ(U32(play_hud::kPromptCaption), 0x1000u + 663);
+      EXPECT_EQ(U32(play_hud::kBannerText), 0x1000u);
+      EXPECT_EQ(U32(play_hud::kPromptPlayer), 1u);
     }
   }
 }
@@ -208,7 +203,7 @@ TEST_F(PlayHudTaskTest, PromptAnswersQuitOrContinue) {
     EXPECT_TRUE(log_.empty());
     result_ = answer;
     const uint32_t r = Update();
-    EXPECT_EQ(U8(ph::kPromptOpen), 0);
+    EXPECT_EQ(U8(play_hud::kPromptOpen), 0);
     if (answer == 0) {
       EXPECT_EQ(r, 1u);
       EXPECT_EQ(log_, (Log{"overlay8", "restart", "conditional(0)", "scene(3)", "layerEnd(256)"}));
@@ -235,7 +230,7 @@ TEST_F(PlayHudTaskTest, BannerEndsAsThePromptLeavesHold) {
   } rows[] = {{0x40, 1, 0, 0, true}, {0x40, 1, 0, 1, false}, {0x40, 0, 1, 0, false},
               {0x00, 0, 1, 0, true}, {0x00, 1, 0, 0, false}, {0x00, 0, 1, 1, false}};
   for (const Row& r : rows) {
-    rex::Store8(base(), kTask + ph::kBannerFlags, r.flags);
+    rex::Store8(base(), kTask + play_hud::kBannerFlags, r.flags);
     banner_shown_ = r.banner_shown;
     banner_running_ = r.banner_running;
     prompt_shown_ = r.prompt_shown;
@@ -258,8 +253,8 @@ TEST_F(PlayHudTaskTest, LoadSucceedsOnceTheJobIsIdle) {
   idle_ = 1;
   EXPECT_EQ(Update(), 1u);
   EXPECT_EQ(log_, (Log{"result", "blob(4096,1)", "overlay4", "scene(3)", "screen(18)"}));
-  EXPECT_EQ(U8(ph::kLoading), 0);
-  EXPECT_EQ(U32(ph::kBuffer), kBlock);
+  EXPECT_EQ(U8(play_hud::kLoading), 0);
+  EXPECT_EQ(U32(play_hud::kBuffer), kBlock);
 }
 
 // A failed load resumes the game; the buffer stays and the next load reuses it.
@@ -286,7 +281,7 @@ TEST_F(PlayHudTaskTest, FailedLoadsResumeAndKeepTheBuffer) {
     parses_ = r.parses;
     EXPECT_EQ(Update(), 0u);
     EXPECT_EQ(log_, Cat({r.tail, kResume}));
-    EXPECT_EQ(U8(ph::kLoading), 0);
+    EXPECT_EQ(U8(play_hud::kLoading), 0);
   }
 }
 
@@ -296,8 +291,8 @@ TEST_F(PlayHudTaskTest, NoBufferStartsNoRead) {
   hold_ = 0;
   EXPECT_EQ(Update(), 0u);
   EXPECT_EQ(log_, Cat({{"confirmSound"}, kPause, {"alloc(7,1048576)"}, kResume}));
-  EXPECT_EQ(U8(ph::kLoading), 0);
-  EXPECT_EQ(U32(ph::kBuffer), 0u);
+  EXPECT_EQ(U8(play_hud::kLoading), 0);
+  EXPECT_EQ(U32(play_hud::kBuffer), 0u);
 }
 
 // The end step frees the buffer, but never while a read into it is still running.
@@ -314,7 +309,7 @@ TEST_F(PlayHudTaskTest, EndStepKeepsTheBufferUnderARunningRead) {
   Call(addr::kPlayHudTaskEndStep, {kTask});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(log_, (Log{"layerEnd(256)", "free(7,1)"}));
-  EXPECT_EQ(U32(ph::kBuffer), 0u);
+  EXPECT_EQ(U32(play_hud::kBuffer), 0u);
 }
 
 TEST_F(PlayHudTaskTest, EntryPoints) {
@@ -324,12 +319,12 @@ TEST_F(PlayHudTaskTest, EntryPoints) {
   FakeAt(tl::kRegistryAddChild).Returns(1);
   Call(addr::kGlobalTask1B4CStart, {1});
   EXPECT_EQ(Result(), kTask);
-  EXPECT_EQ(U32(ph::kPlayer), 1u);
+  EXPECT_EQ(U32(play_hud::kPlayer), 1u);
   FakeAt(tl::kRegistryIsAlive).Returns(0);
   Call(addr::kGlobalTask1B4CSetWord, {3});
-  EXPECT_EQ(U32(ph::kPhase), 0u);
+  EXPECT_EQ(U32(play_hud::kPhase), 0u);
   Phase(3);
-  EXPECT_EQ(U32(ph::kPhase), 3u);
+  EXPECT_EQ(U32(play_hud::kPhase), 3u);
   FakeAt(tl::kRegistryRequestEnd).Returns(0x101);
   Call(addr::kGlobalTask1B4CEnd);
   EXPECT_EQ(Result(), 1u);

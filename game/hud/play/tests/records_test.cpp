@@ -19,9 +19,6 @@
 namespace game::hud {
 namespace {
 
-namespace m = machine::addr;
-namespace eh = emu_hooks::addr;
-
 constexpr uint32_t kBackup = 0x1D00000, kBackupSize = 0x4000, kTable = 1200;
 
 constexpr const char* kModel = R"PY(
@@ -94,12 +91,12 @@ class RecordsTest : public rex::testing::GuestTest {
     GuestTest::SetUp();
     table_ = Alloc(kTable);
     backup_.assign(kBackupSize, 0);
-    FakeAt(m::kBusWrite32).Does([this](PPCContext& c, uint8_t* b) { Put(uint32_t(c.r3), rex::Load32(b, uint32_t(c.r4)), 4); });
-    FakeAt(m::kBusWrite8).Does([this](PPCContext& c, uint8_t* b) { Put(uint32_t(c.r3), rex::Load8(b, uint32_t(c.r4)), 1); });
-    FakeAt(m::kBusRead32).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3), Get(uint32_t(c.r4), 4)); });
-    FakeAt(m::kBusRead8).Does([this](PPCContext& c, uint8_t* b) { rex::Store8(b, uint32_t(c.r3), uint8_t(Get(uint32_t(c.r4), 1))); });
-    FakeAt(m::kWorkRamRead8).Does([this](PPCContext& c, uint8_t* b) { rex::Store8(b, uint32_t(c.r3), uint8_t(ram_[uint32_t(c.r4)])); });
-    FakeAt(m::kWorkRamRead16).Does([this](PPCContext& c, uint8_t* b) { rex::Store16(b, uint32_t(c.r3), uint16_t(ram_[uint32_t(c.r4)])); });
+    FakeAt(mc::kBusWrite32).Does([this](PPCContext& c, uint8_t* b) { Put(uint32_t(c.r3), rex::Load32(b, uint32_t(c.r4)), 4); });
+    FakeAt(mc::kBusWrite8).Does([this](PPCContext& c, uint8_t* b) { Put(uint32_t(c.r3), rex::Load8(b, uint32_t(c.r4)), 1); });
+    FakeAt(mc::kBusRead32).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3), Get(uint32_t(c.r4), 4)); });
+    FakeAt(mc::kBusRead8).Does([this](PPCContext& c, uint8_t* b) { rex::Store8(b, uint32_t(c.r3), uint8_t(Get(uint32_t(c.r4), 1))); });
+    FakeAt(mc::kWorkRamRead8).Does([this](PPCContext& c, uint8_t* b) { rex::Store8(b, uint32_t(c.r3), uint8_t(ram_[uint32_t(c.r4)])); });
+    FakeAt(mc::kWorkRamRead16).Does([this](PPCContext& c, uint8_t* b) { rex::Store16(b, uint32_t(c.r3), uint16_t(ram_[uint32_t(c.r4)])); });
     FakeAt(shell::addr::kOptionsRecordsTable).Returns(table_);
     set_table_ = &FakeAt(shell::addr::kOptionsSetRecordsTable).Does([this](PPCContext& c, uint8_t* b) {
       rex::CopyToGuest(b, table_, rex::HostPtr(b, uint32_t(c.r3)), kTable);

@@ -22,9 +22,6 @@ using rex::LoadF32;
 using rex::Store32;
 using rex::Store8;
 using rex::StoreF32;
-namespace wr = wheel_record;
-namespace fs = force_state;
-namespace block = guest::input::request_block;
 
 constexpr uint32_t kPending = guest::input::kErrorIoPending;
 constexpr uint32_t kCapsDeviceWord = 8, kCapsDeviceBit = 0x4;
@@ -32,13 +29,13 @@ constexpr uint32_t kCapsEffectWord = 12, kCapsEffectBit = 0x1;
 constexpr int32_t kMaxGain = 31;
 
 bool Pending(const uint8_t* base, uint32_t request_block) {
-  return Load32(base, request_block + block::kStatus) == kPending;
+  return Load32(base, request_block + guest::input::request_block::kStatus) == kPending;
 }
 
 // Clears a request block and names its event in it, before a request starts on it.
 void PrepareBlock(uint8_t* base, uint32_t request_block, uint32_t event) {
-  rex::FillGuest(base, request_block, 0, block::kSize);
-  Store32(base, request_block + block::kEvent, event);
+  rex::FillGuest(base, request_block, 0, guest::input::request_block::kSize);
+  Store32(base, request_block + guest::input::request_block::kEvent, event);
 }
 
 struct EffectSet {
@@ -77,18 +74,18 @@ uint32_t GainOf(float level, float scale, float factor) {
 
 // Ready: send a changed force level and a requested effect set.
 void SendChanges(PPCContext& ctx, uint8_t* base, uint32_t port, uint32_t r, uint32_t list) {
-  const uint32_t requested = BoundSet(Load32(base, r + wr::kRequestedSet));
-  const uint32_t current = BoundSet(Load32(base, r + wr::kCurrentSet));
-  const float level = LoadF32(base, r + wr::kLevel);
-  if (requested == force_effect_set::kNone && level == LoadF32(base, r + wr::kLevelSent)) return;
+  const uint32_t requested = BoundSet(Load32(base, r + wheel_record::kRequestedSet));
+  const uint32_t current = BoundSet(Load32(base, r + wheel_record::kCurrentSet));
+  const float level = LoadF32(base, r + wheel_record::kLevel);
+  if (requested == force_effect_set::kNone && level == LoadF32(base, r + wheel_record::kLevelSent)) return;
 
-  const uint32_t b = r + wr::kBlockB;
+  const uint32_t b = r + wheel_record::kBlockB;
   if (!Pending(base, b)) {
-    PrepareBlock(base, b, Load32(base, r + wr::kEventB));
-    StoreF32(base, r + wr::kLevelSent, level);
-    const uint32_t gain = GainOf(level, LoadF32(base, r + wr::kForceScale), LoadF32(base, addr::kForceGainScale));
+    PrepareBlock(base, b, Load32(base, r + wheel_record::kEventB));
+    StoreF32(base, r + wheel_record::kLevelSent, level);
+    const uint32_t gain = GainOf(level, LoadF32(base, r + wheel_record::kForceScale), LoadF32(base, addr::kForceGainScale));
     if (rex::CallGuest(ctx, base, guest::kForceFeedbackSetGain, {port, gain, b}) != kPending) {
-      Store32(base, r + wr::kForceState, fs::kResetNeeded);
+      Store32(base, r + wheel_record::kForceState, force_state::kResetNeeded);
       return;
     }
   }
@@ -98,17 +95,17 @@ void SendChanges(PPCContext& ctx, uint8_t* base, uint32_t port, uint32_t r, uint
     AddPairs(base, list, pairs, from, guest::input::kForceOperationStop);
     AddPairs(base, list, pairs, to, guest::input::kForceOperationStart);
     const uint32_t mode = to.flag == 0 ? 1 : to.count > 0 ? 2 : 3;
-    const uint32_t a = r + wr::kBlockA;
-    PrepareBlock(base, a, Load32(base, r + wr::kEventA));
+    const uint32_t a = r + wheel_record::kBlockA;
+    PrepareBlock(base, a, Load32(base, r + wheel_record::kEventA));
     if (rex::CallGuest(ctx, base, guest::kForceFeedbackPlayEffects, {port, list, pairs, mode, a}) == kPending) {
-      Store32(base, r + wr::kForceState, fs::kSwitchPending);
-      Store8(base, r + wr::kOutstanding, 1);
+      Store32(base, r + wheel_record::kForceState, force_state::kSwitchPending);
+      Store8(base, r + wheel_record::kOutstanding, 1);
     } else {
-      Store32(base, r + wr::kForceState, fs::kResetNeeded);
+      Store32(base, r + wheel_record::kForceState, force_state::kResetNeeded);
     }
   }
-  Store32(base, r + wr::kCurrentSet, requested);
-  Store32(base, r + wr::kRequestedSet, force_effect_set::kNone);
+  Store32(base, r + wheel_record::kCurrentSet, requested);
+  Store32(base, r + wheel_record::kRequestedSet, force_effect_set::kNone);
 }
 
 // ForceFeedbackUpdate (device base, port): one step of the port's state machine. Requests are never
@@ -117,62 +114,62 @@ void ForceFeedbackUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t devices = uint32_t(ctx.r3), port = uint32_t(ctx.r4);
   if (port >= kPortCount) return;
   const uint32_t r = WheelRecordOf(devices, port);
-  const uint32_t a = r + wr::kBlockA;
+  const uint32_t a = r + wheel_record::kBlockA;
   rex::GuestStackFrame frame(ctx, base, guest::input::kForceCapabilitiesSize + 8 * force_effect_set::kMaxPairs);
   const uint32_t caps = frame.Local(), list = frame.Local(guest::input::kForceCapabilitiesSize);
 
   if (rex::CallGuest(ctx, base, guest::kForceFeedbackGetCaps, {port, caps}) != 0 ||
       (Load32(base, caps + kCapsDeviceWord) & kCapsDeviceBit) == 0 ||
       (Load32(base, caps + kCapsEffectWord) & kCapsEffectBit) == 0) {
-    Store32(base, r + wr::kForceState, fs::kResetNeeded);
+    Store32(base, r + wheel_record::kForceState, force_state::kResetNeeded);
     return;
   }
   if (SystemOverlayShowing(base)) return;
 
-  uint32_t state = Load32(base, r + wr::kForceState);
-  if (state == fs::kResetNeeded) {
+  uint32_t state = Load32(base, r + wheel_record::kForceState);
+  if (state == force_state::kResetNeeded) {
     if (Pending(base, a)) rex::CallGuest(ctx, base, guest::kCancelAsyncRequest, {a});
-    if (Pending(base, r + wr::kBlockB)) rex::CallGuest(ctx, base, guest::kCancelAsyncRequest, {r + wr::kBlockB});
-    Store32(base, r + wr::kCurrentSet, force_effect_set::kNone);
-    Store32(base, r + wr::kRequestedSet, 0);
-    PrepareBlock(base, a, Load32(base, r + wr::kEventA));
+    if (Pending(base, r + wheel_record::kBlockB)) rex::CallGuest(ctx, base, guest::kCancelAsyncRequest, {r + wheel_record::kBlockB});
+    Store32(base, r + wheel_record::kCurrentSet, force_effect_set::kNone);
+    Store32(base, r + wheel_record::kRequestedSet, 0);
+    PrepareBlock(base, a, Load32(base, r + wheel_record::kEventA));
     if (rex::CallGuest(ctx, base, guest::kForceFeedbackReset, {port, a}) == kPending) {
-      Store32(base, r + wr::kForceState, fs::kResetPending);
-      Store8(base, r + wr::kOutstanding, 1);
+      Store32(base, r + wheel_record::kForceState, force_state::kResetPending);
+      Store8(base, r + wheel_record::kOutstanding, 1);
     }
     return;
   }
 
-  if (Load8(base, r + wr::kOutstanding) == 1) {
+  if (Load8(base, r + wheel_record::kOutstanding) == 1) {
     if (Pending(base, a)) return;
     const uint32_t error = uint32_t(rex::CallGuest(ctx, base, guest::kOverlappedExtendedError, {a}));
-    Store8(base, r + wr::kOutstanding, 0);
+    Store8(base, r + wheel_record::kOutstanding, 0);
     if (error != 0) {
-      state = fs::kResetNeeded;
-    } else if (state == fs::kResetPending) {
-      state = fs::kUploading;
-    } else if (state == fs::kUploading || state == fs::kSwitchPending) {
-      state = fs::kReady;
+      state = force_state::kResetNeeded;
+    } else if (state == force_state::kResetPending) {
+      state = force_state::kUploading;
+    } else if (state == force_state::kUploading || state == force_state::kSwitchPending) {
+      state = force_state::kReady;
     } else {
-      state = fs::kResetNeeded;
+      state = force_state::kResetNeeded;
     }
-    Store32(base, r + wr::kForceState, state);
-    if (state == fs::kResetNeeded) return;
+    Store32(base, r + wheel_record::kForceState, state);
+    if (state == force_state::kResetNeeded) return;
   }
 
-  if (state == fs::kUploading) {
-    PrepareBlock(base, a, Load32(base, r + wr::kEventA));
+  if (state == force_state::kUploading) {
+    PrepareBlock(base, a, Load32(base, r + wheel_record::kEventA));
     const uint32_t effects = addr::kForceEffectTable;
     if (rex::CallGuest(ctx, base, guest::kForceFeedbackDefineEffects, {port, effects, force_effect::kCount, a}) ==
         kPending) {
-      Store8(base, r + wr::kOutstanding, 1);
+      Store8(base, r + wheel_record::kOutstanding, 1);
     } else {
-      Store32(base, r + wr::kForceState, fs::kResetNeeded);
+      Store32(base, r + wheel_record::kForceState, force_state::kResetNeeded);
     }
-  } else if (state == fs::kReady) {
+  } else if (state == force_state::kReady) {
     SendChanges(ctx, base, port, r, list);
   } else {
-    Store32(base, r + wr::kForceState, fs::kResetNeeded);
+    Store32(base, r + wheel_record::kForceState, force_state::kResetNeeded);
   }
 }
 
@@ -182,11 +179,11 @@ void ForceFeedbackEventsCreate(PPCContext& ctx, uint8_t* base) {
   for (uint32_t port = 0; port < kPortCount; ++port) {
     const uint32_t r = WheelRecordOf(devices, port);
     const uint32_t event_a = uint32_t(rex::CallGuest(ctx, base, guest::kCreateEventObject, {0, 0, 0, 0}));
-    Store32(base, r + wr::kEventA, event_a);
+    Store32(base, r + wheel_record::kEventA, event_a);
     const uint32_t event_b = uint32_t(rex::CallGuest(ctx, base, guest::kCreateEventObject, {0, 0, 0, 0}));
-    Store32(base, r + wr::kEventB, event_b);
-    PrepareBlock(base, r + wr::kBlockA, event_a);
-    PrepareBlock(base, r + wr::kBlockB, event_b);
+    Store32(base, r + wheel_record::kEventB, event_b);
+    PrepareBlock(base, r + wheel_record::kBlockA, event_a);
+    PrepareBlock(base, r + wheel_record::kBlockB, event_b);
   }
   ctx.r3 = 1;
 }
@@ -196,7 +193,7 @@ void ForceFeedbackEventsClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t devices = uint32_t(ctx.r3) + pad_block::kWheels;
   for (uint32_t port = 0; port < kPortCount; ++port) {
     const uint32_t r = WheelRecordOf(devices, port);
-    for (uint32_t field : {wr::kEventA, wr::kEventB}) {
+    for (uint32_t field : {wheel_record::kEventA, wheel_record::kEventB}) {
       if (const uint32_t event = Load32(base, r + field)) {
         rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {event});
         Store32(base, r + field, 0);

@@ -24,7 +24,6 @@ using rex::Store16;
 using rex::Store32;
 using rex::Store8;
 using rex::StoreF32;
-namespace rec = pad_record;
 
 // Controller buttons to the game's button word.
 constexpr std::pair<uint16_t, uint32_t> kButtonBits[] = {
@@ -51,23 +50,23 @@ uint32_t StickBits(int32_t x, int32_t y, uint32_t first_bit) {
 constexpr bool ValidPort(uint32_t port) { return port < kPortCount; }
 
 void StopMotor(uint8_t* base, uint32_t motor) {
-  StoreF32(base, motor + rec::kMotorLevel, 0.0f);
-  Store32(base, motor + rec::kMotorPollsLeft, 0);
-  Store32(base, motor + rec::kMotorPriority, 0);
+  StoreF32(base, motor + pad_record::kMotorLevel, 0.0f);
+  Store32(base, motor + pad_record::kMotorPollsLeft, 0);
+  Store32(base, motor + pad_record::kMotorPriority, 0);
 }
 
 // PadVibrationA (block, port, motor): stops one motor of a port 0-3.
 void PadVibrationA(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3), port = uint32_t(ctx.r4), motor = uint32_t(ctx.r5);
   if (!ValidPort(port) || motor > 1) return;
-  StopMotor(base, PadRecordOf(block, port) + rec::kMotors + rec::kMotorSize * motor);
+  StopMotor(base, PadRecordOf(block, port) + pad_record::kMotors + pad_record::kMotorSize * motor);
 }
 
 // PadVibrationB (block, port): stops both motors of a port 0-3.
 void PadVibrationB(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3), port = uint32_t(ctx.r4);
   if (!ValidPort(port)) return;
-  for (uint32_t m = 0; m < 2; ++m) StopMotor(base, PadRecordOf(block, port) + rec::kMotors + rec::kMotorSize * m);
+  for (uint32_t m = 0; m < 2; ++m) StopMotor(base, PadRecordOf(block, port) + pad_record::kMotors + pad_record::kMotorSize * m);
 }
 
 // PadRecordsInit (block) -> block
@@ -75,8 +74,8 @@ void PadRecordsInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3);
   for (uint32_t port = 0; port < kPortCount; ++port) {
     const uint32_t r = PadRecordOf(block, port);
-    rex::FillGuest(base, r, 0, rec::kSize);
-    StoreF32(base, r + rec::kDeadZone, LoadF32(base, addr::kStickDeadZone));
+    rex::FillGuest(base, r, 0, pad_record::kSize);
+    StoreF32(base, r + pad_record::kDeadZone, LoadF32(base, addr::kStickDeadZone));
     rex::CallGuest(ctx, base, addr::kPadVibrationB, {block, port});
   }
   Store32(base, block + pad_block::kRepeatMask, pad_block::kStartRepeatMask);
@@ -96,26 +95,23 @@ void PadBlockInit(PPCContext& ctx, uint8_t* base) {
 // A new connection: the dead zone, then what the capabilities tell. A failed capability read keeps
 // the fields (and the motors) as they were.
 void Connect(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t port, uint32_t r, uint32_t caps) {
-  namespace cap = guest::input::capabilities;
-  Store8(base, r + rec::kConnected, 1);
-  StoreF32(base, r + rec::kDeadZone, LoadF32(base, addr::kStickDeadZone));
-  if (rex::CallGuest(ctx, base, guest::kInputGetCapabilities, {port, cap::kQueryGamepad, caps}) != 0) return;
-  if (Load16(base, caps + cap::kLeftMotorSpeed) != 0 || Load16(base, caps + cap::kRightMotorSpeed) != 0) {
-    Store8(base, r + rec::kHasMotors, 1);
+  Store8(base, r + pad_record::kConnected, 1);
+  StoreF32(base, r + pad_record::kDeadZone, LoadF32(base, addr::kStickDeadZone));
+  if (rex::CallGuest(ctx, base, guest::kInputGetCapabilities, {port, guest::input::capabilities::kQueryGamepad, caps}) != 0) return;
+  if (Load16(base, caps + guest::input::capabilities::kLeftMotorSpeed) != 0 || Load16(base, caps + guest::input::capabilities::kRightMotorSpeed) != 0) {
+    Store8(base, r + pad_record::kHasMotors, 1);
   }
   rex::CallGuest(ctx, base, addr::kPadVibrationB, {block, port});
-  Store8(base, r + rec::kCapsFlag2, (Load16(base, caps + cap::kFlags) & 0x0002) != 0 ? 1 : 0);
-  Store32(base, r + rec::kWheel, Load8(base, caps + cap::kSubType) == cap::kSubTypeWheel ? 1 : 0);
+  Store8(base, r + pad_record::kCapsFlag2, (Load16(base, caps + guest::input::capabilities::kFlags) & 0x0002) != 0 ? 1 : 0);
+  Store32(base, r + pad_record::kWheel, Load8(base, caps + guest::input::capabilities::kSubType) == guest::input::capabilities::kSubTypeWheel ? 1 : 0);
 }
 
 void ApplyState(uint8_t* base, uint32_t r, uint32_t state) {
-  namespace st = guest::input::state;
-  namespace pad = guest::input::gamepad;
-  const uint32_t g = state + st::kGamepad;
-  const uint16_t buttons = Load16(base, g + pad::kButtons);
-  const uint8_t lt = Load8(base, g + pad::kLeftTrigger), rt = Load8(base, g + pad::kRightTrigger);
-  const int32_t lx = int16_t(Load16(base, g + pad::kLeftX)), ly = int16_t(Load16(base, g + pad::kLeftY));
-  const int32_t rx = int16_t(Load16(base, g + pad::kRightX)), ry = int16_t(Load16(base, g + pad::kRightY));
+  const uint32_t g = state + guest::input::state::kGamepad;
+  const uint16_t buttons = Load16(base, g + guest::input::gamepad::kButtons);
+  const uint8_t lt = Load8(base, g + guest::input::gamepad::kLeftTrigger), rt = Load8(base, g + guest::input::gamepad::kRightTrigger);
+  const int32_t lx = int16_t(Load16(base, g + guest::input::gamepad::kLeftX)), ly = int16_t(Load16(base, g + guest::input::gamepad::kLeftY));
+  const int32_t rx = int16_t(Load16(base, g + guest::input::gamepad::kRightX)), ry = int16_t(Load16(base, g + guest::input::gamepad::kRightY));
   uint32_t held = 0;
   for (auto [from, to] : kButtonBits) {
     if (buttons & from) held |= to;
@@ -123,61 +119,60 @@ void ApplyState(uint8_t* base, uint32_t r, uint32_t state) {
   if (lt != 0) held |= kLeftTriggerBit;
   if (rt != 0) held |= kRightTriggerBit;
   held |= StickBits(lx, ly, 0x00010000) | StickBits(rx, ry, 0x00100000);
-  Store32(base, r + rec::kHeld, held);
-  Store32(base, r + rec::kLeftX, uint32_t(lx));
-  Store32(base, r + rec::kLeftY, uint32_t(ly));
-  Store32(base, r + rec::kRightX, uint32_t(rx));
-  Store32(base, r + rec::kRightY, uint32_t(ry));
-  Store32(base, r + rec::kLeftTrigger, uint32_t(lt) << 7);
-  Store32(base, r + rec::kRightTrigger, uint32_t(rt) << 7);
-  Store32(base, r + rec::kPacketNumber, Load32(base, state + st::kPacketNumber));
+  Store32(base, r + pad_record::kHeld, held);
+  Store32(base, r + pad_record::kLeftX, uint32_t(lx));
+  Store32(base, r + pad_record::kLeftY, uint32_t(ly));
+  Store32(base, r + pad_record::kRightX, uint32_t(rx));
+  Store32(base, r + pad_record::kRightY, uint32_t(ry));
+  Store32(base, r + pad_record::kLeftTrigger, uint32_t(lt) << 7);
+  Store32(base, r + pad_record::kRightTrigger, uint32_t(rt) << 7);
+  Store32(base, r + pad_record::kPacketNumber, Load32(base, state + guest::input::state::kPacketNumber));
 }
 
 // Each motor's speed, then its countdown: the speed sent is the one from before the countdown.
 void DriveMotors(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t port, uint32_t r, uint32_t vibration) {
-  namespace vib = guest::input::vibration;
   uint16_t speeds[2] = {0, 0};
-  if (Load8(base, r + rec::kHasMotors) != 0) {
+  if (Load8(base, r + pad_record::kHasMotors) != 0) {
     const float scale = LoadF32(base, addr::kMotorSpeedScale);
     for (uint32_t m = 0; m < 2; ++m) {
-      const uint32_t motor = r + rec::kMotors + rec::kMotorSize * m;
-      const float product = LoadF32(base, motor + rec::kMotorLevel) * scale;
+      const uint32_t motor = r + pad_record::kMotors + pad_record::kMotorSize * m;
+      const float product = LoadF32(base, motor + pad_record::kMotorLevel) * scale;
       speeds[m] = uint16_t(guest::TruncateToInt32(product));
-      const int32_t left = int32_t(Load32(base, motor + rec::kMotorPollsLeft));
+      const int32_t left = int32_t(Load32(base, motor + pad_record::kMotorPollsLeft));
       if (left > 0) {
-        Store32(base, motor + rec::kMotorPollsLeft, uint32_t(left - 1));
+        Store32(base, motor + pad_record::kMotorPollsLeft, uint32_t(left - 1));
         if (left - 1 == 0) rex::CallGuest(ctx, base, addr::kPadVibrationA, {block, port, m});
       }
     }
   }
-  Store16(base, vibration + vib::kLeftMotorSpeed, speeds[0]);
-  Store16(base, vibration + vib::kRightMotorSpeed, speeds[1]);
+  Store16(base, vibration + guest::input::vibration::kLeftMotorSpeed, speeds[0]);
+  Store16(base, vibration + guest::input::vibration::kRightMotorSpeed, speeds[1]);
   rex::CallGuest(ctx, base, guest::kInputSetState, {port, vibration});
 }
 
 void UpdateEdgesAndRepeat(uint8_t* base, uint32_t block, uint32_t r) {
-  const uint32_t prev = Load32(base, r + rec::kPrevious), held = Load32(base, r + rec::kHeld);
+  const uint32_t prev = Load32(base, r + pad_record::kPrevious), held = Load32(base, r + pad_record::kHeld);
   const uint32_t pressed = held & ~prev;
-  Store32(base, r + rec::kRepeat, 0);
-  Store32(base, r + rec::kPressed, pressed);
-  Store32(base, r + rec::kReleased, prev & ~held);
-  Store32(base, r + rec::kPrevious, held);
+  Store32(base, r + pad_record::kRepeat, 0);
+  Store32(base, r + pad_record::kPressed, pressed);
+  Store32(base, r + pad_record::kReleased, prev & ~held);
+  Store32(base, r + pad_record::kPrevious, held);
 
   const uint32_t mask = Load32(base, block + pad_block::kRepeatMask);
   const uint32_t delay = Load8(base, block + pad_block::kRepeatDelay);
   const uint32_t interval = Load8(base, block + pad_block::kRepeatInterval);
   if ((mask & held) == 0 || (mask & pressed) != 0) {
-    Store16(base, r + rec::kRepeatCounter, 0);
-    Store32(base, r + rec::kRepeat, mask & pressed);
+    Store16(base, r + pad_record::kRepeatCounter, 0);
+    Store32(base, r + pad_record::kRepeat, mask & pressed);
     return;
   }
-  uint16_t counter = Load16(base, r + rec::kRepeatCounter);
+  uint16_t counter = Load16(base, r + pad_record::kRepeatCounter);
   if (counter == 0xFFFF) counter = uint16_t(0xFFFF - interval);
   ++counter;
-  Store16(base, r + rec::kRepeatCounter, counter);
+  Store16(base, r + pad_record::kRepeatCounter, counter);
   // An interval of 0 never divides: the button does not repeat.
   if (interval != 0 && counter > delay && (counter - delay) % interval == 0) {
-    Store32(base, r + rec::kRepeat, mask & held);
+    Store32(base, r + pad_record::kRepeat, mask & held);
   }
 }
 
@@ -194,23 +189,23 @@ void PadPoll(PPCContext& ctx, uint8_t* base) {
   const uint32_t vibration = frame.Local(guest::input::state::kSize + guest::input::capabilities::kSize);
 
   if (rex::CallGuest(ctx, base, guest::kInputGetState, {port, state}) == 0) {
-    if (Load8(base, r + rec::kConnected) == 0) Connect(ctx, base, block, port, r, caps);
+    if (Load8(base, r + pad_record::kConnected) == 0) Connect(ctx, base, block, port, r, caps);
     if (!SystemOverlayShowing(base)) {
-      if (Load32(base, state + guest::input::state::kPacketNumber) != Load32(base, r + rec::kPacketNumber)) {
+      if (Load32(base, state + guest::input::state::kPacketNumber) != Load32(base, r + pad_record::kPacketNumber)) {
         ApplyState(base, r, state);
       }
     } else {
-      Store32(base, r + rec::kHeld, 0);
-      Store32(base, r + rec::kPacketNumber, 0);
+      Store32(base, r + pad_record::kHeld, 0);
+      Store32(base, r + pad_record::kPacketNumber, 0);
       rex::CallGuest(ctx, base, addr::kPadVibrationB, {block, port});
     }
     DriveMotors(ctx, base, block, port, r, vibration);
   } else {
-    Store8(base, r + rec::kConnected, 0);
-    Store8(base, r + rec::kHasMotors, 0);
-    Store8(base, r + rec::kCapsFlag2, 0);
-    Store32(base, r + rec::kWheel, 0);
-    Store32(base, r + rec::kHeld, 0);
+    Store8(base, r + pad_record::kConnected, 0);
+    Store8(base, r + pad_record::kHasMotors, 0);
+    Store8(base, r + pad_record::kCapsFlag2, 0);
+    Store32(base, r + pad_record::kWheel, 0);
+    Store32(base, r + pad_record::kHeld, 0);
     rex::CallGuest(ctx, base, addr::kPadVibrationB, {block, port});
   }
   UpdateEdgesAndRepeat(base, block, r);
@@ -222,7 +217,7 @@ void PadPollAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t devices = block + pad_block::kWheels;
   for (uint32_t port = 0; port < kPortCount; ++port) {
     rex::CallGuest(ctx, base, addr::kPadPoll, {block, port});
-    const bool wheel = Load32(base, PadRecordOf(block, port) + rec::kWheel) == 1;
+    const bool wheel = Load32(base, PadRecordOf(block, port) + pad_record::kWheel) == 1;
     if (wheel && rex::CallGuest(ctx, base, addr::kWheelPoll, {devices, port}) != 0) {
       rex::CallGuest(ctx, base, addr::kForceFeedbackUpdate, {devices, port});
     } else {

@@ -22,28 +22,27 @@ using rex::LoadF32;
 using rex::Store32;
 using rex::Store8;
 using rex::StoreF32;
-namespace wr = wheel_record;
 
 constexpr bool ValidPort(uint32_t port) { return port < kPortCount; }
 
 // The fields a reset gives their start values; the request blocks and event handles stay.
 void ResetRecord(uint8_t* base, uint32_t r) {
-  Store8(base, r + wr::kPropertiesRead, 0);
-  StoreF32(base, r + wr::kPedalOne, 0.0f);
-  StoreF32(base, r + wr::kPedalTwo, 0.0f);
-  StoreF32(base, r + wr::kSteering, 0.0f);
-  Store8(base, r + wr::kShiftEvent, 0);
-  Store8(base, r + wr::kSelector, 0);
-  Store8(base, r + wr::kShiftHoldOff, 0);
-  StoreF32(base, r + wr::kRange, LoadF32(base, addr::kWheelRangeReset));
-  Store8(base, r + wr::kSelectorPresent, 0);
-  Store32(base, r + wr::kForceState, force_state::kResetNeeded);
-  Store8(base, r + wr::kOutstanding, 0);
-  Store32(base, r + wr::kCurrentSet, force_effect_set::kNone);
-  Store32(base, r + wr::kRequestedSet, 0);
-  StoreF32(base, r + wr::kForceScale, 1.0f);
-  StoreF32(base, r + wr::kLevelSent, 1.0f);
-  StoreF32(base, r + wr::kLevel, 1.0f);
+  Store8(base, r + wheel_record::kPropertiesRead, 0);
+  StoreF32(base, r + wheel_record::kPedalOne, 0.0f);
+  StoreF32(base, r + wheel_record::kPedalTwo, 0.0f);
+  StoreF32(base, r + wheel_record::kSteering, 0.0f);
+  Store8(base, r + wheel_record::kShiftEvent, 0);
+  Store8(base, r + wheel_record::kSelector, 0);
+  Store8(base, r + wheel_record::kShiftHoldOff, 0);
+  StoreF32(base, r + wheel_record::kRange, LoadF32(base, addr::kWheelRangeReset));
+  Store8(base, r + wheel_record::kSelectorPresent, 0);
+  Store32(base, r + wheel_record::kForceState, force_state::kResetNeeded);
+  Store8(base, r + wheel_record::kOutstanding, 0);
+  Store32(base, r + wheel_record::kCurrentSet, force_effect_set::kNone);
+  Store32(base, r + wheel_record::kRequestedSet, 0);
+  StoreF32(base, r + wheel_record::kForceScale, 1.0f);
+  StoreF32(base, r + wheel_record::kLevelSent, 1.0f);
+  StoreF32(base, r + wheel_record::kLevel, 1.0f);
 }
 
 // The six effect records: {identifier, word +4, word +8, word +12, word +44, +48, +52, +56, +60}.
@@ -60,8 +59,8 @@ void WheelRecordsInit(PPCContext& ctx, uint8_t* base) {
   for (uint32_t port = 0; port < kPortCount; ++port) {
     const uint32_t r = WheelRecordOf(devices, port);
     ResetRecord(base, r);
-    Store32(base, r + wr::kEventA, 0);
-    Store32(base, r + wr::kEventB, 0);
+    Store32(base, r + wheel_record::kEventA, 0);
+    Store32(base, r + wheel_record::kEventB, 0);
   }
   rex::FillGuest(base, addr::kForceEffectTable, 0, force_effect::kTableSize);
   for (uint32_t e = 0; e < force_effect::kCount; ++e) {
@@ -99,40 +98,40 @@ bool ReadOneTimeProperties(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t 
   }
   int32_t range = int32_t(Load32(base, value));
   if (range == 0 || range == 0xFFFF || range == 0xFFC0) range = 270;
-  StoreF32(base, r + wr::kRange, float(range));
-  Store8(base, r + wr::kSelectorPresent, 0);
+  StoreF32(base, r + wheel_record::kRange, float(range));
+  Store8(base, r + wheel_record::kSelectorPresent, 0);
   if (QueryProperty(ctx, base, guest::kInputDeviceGetInt, device, guest::kInputPropertySelectorKind, value) &&
       int32_t(Load32(base, value)) >= 4 &&
       QueryProperty(ctx, base, guest::kInputDeviceGetInt, device, guest::kInputPropertySelectorFitted, value) &&
       Load32(base, value) != 0) {
-    Store8(base, r + wr::kSelectorPresent, 1);
+    Store8(base, r + wheel_record::kSelectorPresent, 1);
   }
-  Store8(base, r + wr::kPropertiesRead, 1);
+  Store8(base, r + wheel_record::kPropertiesRead, 1);
   return true;
 }
 
 // A paddle reports one shift, then holds off for a number of polls.
 void ReadShift(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t device, uint32_t value) {
-  if (int8_t(Load8(base, r + wr::kShiftHoldOff)) > 0) {
-    Store8(base, r + wr::kShiftEvent, 0);
+  if (int8_t(Load8(base, r + wheel_record::kShiftHoldOff)) > 0) {
+    Store8(base, r + wheel_record::kShiftEvent, 0);
     return;
   }
   Store32(base, value, 0);
   const bool down_read =
       QueryProperty(ctx, base, guest::kInputDeviceGetBool, device, guest::kInputPropertyShiftDown, value);
   if (down_read && Load32(base, value) != 0) {
-    Store8(base, r + wr::kShiftHoldOff, wr::kShiftHoldOffPolls);
-    Store8(base, r + wr::kShiftEvent, uint8_t(-1));
+    Store8(base, r + wheel_record::kShiftHoldOff, wheel_record::kShiftHoldOffPolls);
+    Store8(base, r + wheel_record::kShiftEvent, uint8_t(-1));
     return;
   }
   if (Load32(base, value) != 0) return;
   Store32(base, value, 0);
   if (QueryProperty(ctx, base, guest::kInputDeviceGetBool, device, guest::kInputPropertyShiftUp, value) &&
       Load32(base, value) != 0) {
-    Store8(base, r + wr::kShiftEvent, 1);
-    Store8(base, r + wr::kShiftHoldOff, wr::kShiftHoldOffPolls);
+    Store8(base, r + wheel_record::kShiftEvent, 1);
+    Store8(base, r + wheel_record::kShiftHoldOff, wheel_record::kShiftHoldOffPolls);
   } else {
-    Store8(base, r + wr::kShiftEvent, 0);
+    Store8(base, r + wheel_record::kShiftEvent, 0);
   }
 }
 
@@ -152,68 +151,68 @@ void WheelPoll(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const int8_t hold_off = int8_t(Load8(base, r + wr::kShiftHoldOff));
-  if (hold_off > 0) Store8(base, r + wr::kShiftHoldOff, uint8_t(hold_off - 1));
-  if (Load32(base, new_data) == 0 && Load8(base, r + wr::kPropertiesRead) == 1) {
-    Store8(base, r + wr::kShiftEvent, 0);
+  const int8_t hold_off = int8_t(Load8(base, r + wheel_record::kShiftHoldOff));
+  if (hold_off > 0) Store8(base, r + wheel_record::kShiftHoldOff, uint8_t(hold_off - 1));
+  if (Load32(base, new_data) == 0 && Load8(base, r + wheel_record::kPropertiesRead) == 1) {
+    Store8(base, r + wheel_record::kShiftEvent, 0);
     ctx.r3 = 1;
     return;
   }
   const uint32_t device = Load32(base, handle);
-  if (Load8(base, r + wr::kPropertiesRead) == 0 && !ReadOneTimeProperties(ctx, base, r, device, value)) {
+  if (Load8(base, r + wheel_record::kPropertiesRead) == 0 && !ReadOneTimeProperties(ctx, base, r, device, value)) {
     ctx.r3 = 0;
     return;
   }
   if (QueryProperty(ctx, base, guest::kInputDeviceGetFloat, device, guest::kInputPropertyPedalOne, value)) {
-    Store32(base, r + wr::kPedalOne, Load32(base, value));
+    Store32(base, r + wheel_record::kPedalOne, Load32(base, value));
   }
   if (QueryProperty(ctx, base, guest::kInputDeviceGetFloat, device, guest::kInputPropertyPedalTwo, value)) {
-    Store32(base, r + wr::kPedalTwo, Load32(base, value));
+    Store32(base, r + wheel_record::kPedalTwo, Load32(base, value));
   }
   if (QueryProperty(ctx, base, guest::kInputDeviceGetFloat, device, guest::kInputPropertySteering, value)) {
-    const float lock = LoadF32(base, devices + wr::kSteeringLockFromDevices);
-    StoreF32(base, r + wr::kSteering, RescaleSteering(LoadF32(base, value), LoadF32(base, r + wr::kRange), lock));
+    const float lock = LoadF32(base, devices + wheel_record::kSteeringLockFromDevices);
+    StoreF32(base, r + wheel_record::kSteering, RescaleSteering(LoadF32(base, value), LoadF32(base, r + wheel_record::kRange), lock));
   }
   ReadShift(ctx, base, r, device, value);
-  if (Load8(base, r + wr::kSelectorPresent) == 1) {
+  if (Load8(base, r + wheel_record::kSelectorPresent) == 1) {
     const bool read =
         QueryProperty(ctx, base, guest::kInputDeviceGetInt, device, guest::kInputPropertySelectorPosition, value);
-    Store8(base, r + wr::kSelector, read ? uint8_t(Load32(base, value)) : 0);
+    Store8(base, r + wheel_record::kSelector, read ? uint8_t(Load32(base, value)) : 0);
   }
   ctx.r3 = 1;
 }
 
 // The accessors: (block, port); a port outside 0-3 reads 0.
 uint32_t WheelField(const PPCContext& ctx, uint32_t offset) {
-  return uint32_t(ctx.r3) + pad_block::kWheels + wr::kSize * uint32_t(ctx.r4) + offset;
+  return uint32_t(ctx.r3) + pad_block::kWheels + wheel_record::kSize * uint32_t(ctx.r4) + offset;
 }
 
 void WheelFloat(PPCContext& ctx, uint8_t* base, uint32_t offset) {
   ctx.f1 = ValidPort(uint32_t(ctx.r4)) ? double(LoadF32(base, WheelField(ctx, offset))) : 0.0;
 }
 
-void WheelPedalOne(PPCContext& ctx, uint8_t* base) { WheelFloat(ctx, base, wr::kPedalOne); }
-void WheelPedalTwo(PPCContext& ctx, uint8_t* base) { WheelFloat(ctx, base, wr::kPedalTwo); }
-void WheelSteering(PPCContext& ctx, uint8_t* base) { WheelFloat(ctx, base, wr::kSteering); }
+void WheelPedalOne(PPCContext& ctx, uint8_t* base) { WheelFloat(ctx, base, wheel_record::kPedalOne); }
+void WheelPedalTwo(PPCContext& ctx, uint8_t* base) { WheelFloat(ctx, base, wheel_record::kPedalTwo); }
+void WheelSteering(PPCContext& ctx, uint8_t* base) { WheelFloat(ctx, base, wheel_record::kSteering); }
 
 void WheelShiftEvent(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = ValidPort(uint32_t(ctx.r4)) ? uint64_t(int64_t(int8_t(Load8(base, WheelField(ctx, wr::kShiftEvent))))) : 0;
+  ctx.r3 = ValidPort(uint32_t(ctx.r4)) ? uint64_t(int64_t(int8_t(Load8(base, WheelField(ctx, wheel_record::kShiftEvent))))) : 0;
 }
 
 void WheelSelector(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = ValidPort(uint32_t(ctx.r4)) ? uint64_t(int64_t(int8_t(Load8(base, WheelField(ctx, wr::kSelector))))) : 0;
+  ctx.r3 = ValidPort(uint32_t(ctx.r4)) ? uint64_t(int64_t(int8_t(Load8(base, WheelField(ctx, wheel_record::kSelector))))) : 0;
 }
 
 // PadSetEffectRequest (block, port, effect set, f1 scale)
 void PadSetEffectRequest(PPCContext& ctx, uint8_t* base) {
   if (!ValidPort(uint32_t(ctx.r4))) return;
-  Store32(base, WheelField(ctx, wr::kRequestedSet), uint32_t(ctx.r5));
-  StoreF32(base, WheelField(ctx, wr::kForceScale), float(ctx.f1));
+  Store32(base, WheelField(ctx, wheel_record::kRequestedSet), uint32_t(ctx.r5));
+  StoreF32(base, WheelField(ctx, wheel_record::kForceScale), float(ctx.f1));
 }
 
 // PadSetRecordFloat (block, port, f1 level)
 void PadSetRecordFloat(PPCContext& ctx, uint8_t* base) {
-  if (ValidPort(uint32_t(ctx.r4))) StoreF32(base, WheelField(ctx, wr::kLevel), float(ctx.f1));
+  if (ValidPort(uint32_t(ctx.r4))) StoreF32(base, WheelField(ctx, wheel_record::kLevel), float(ctx.f1));
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 namespace game::input::testing {
 namespace {
 
-namespace wr = wheel_record;
-namespace rb = guest::input::request_block;
 using Kind = rex::input::ForceRequest::Kind;
 
 class ScriptedForceFeedback : public rex::input::ForceFeedbackBackend {
@@ -72,11 +70,11 @@ class ForceFeedbackTest : public PadTest {
   uint32_t Word(uint32_t offset, uint32_t port = 0) { return rex::Load32(base(), WheelField(port, offset)); }
   void SetWord(uint32_t offset, uint32_t v) { rex::Store32(base(), WheelField(0, offset), v); }
   // Any call into the library finishes the requests started before it.
-  void Drain() { Call(guest::kOverlappedExtendedError, {WheelField(0, wr::kBlockA)}); }
+  void Drain() { Call(guest::kOverlappedExtendedError, {WheelField(0, wheel_record::kBlockA)}); }
   // Runs steps until the state machine is ready with nothing outstanding.
   void PowerUp() {
     for (int i = 0; i < 4; ++i) Step();
-    ASSERT_EQ(Word(wr::kForceState), force_state::kReady);
+    ASSERT_EQ(Word(wheel_record::kForceState), force_state::kReady);
     backend->requests.clear();
   }
 
@@ -88,7 +86,7 @@ TEST_F(ForceFeedbackTest, PowersUpThroughResetAndUploadToReady) {
   std::vector<uint32_t> states;
   for (size_t i = 0; i < states_after_each_step.size(); ++i) {
     Step();
-    states.push_back(Word(wr::kForceState));
+    states.push_back(Word(wheel_record::kForceState));
   }
   EXPECT_EQ(states, states_after_each_step);
   // Reset, the six effects, then the level and the switch to the requested set 0 (effects 0 and 1).
@@ -102,8 +100,8 @@ TEST_F(ForceFeedbackTest, PowersUpThroughResetAndUploadToReady) {
   EXPECT_EQ(define.words[4 * 29 + 12], uint32_t(-127));
   EXPECT_EQ(backend->requests[2].value, 31u);
   EXPECT_EQ(backend->requests[3].words, (std::vector<uint32_t>{1, 2, 2, 2}));
-  EXPECT_EQ(Word(wr::kCurrentSet), 0u);
-  EXPECT_EQ(Word(wr::kRequestedSet), 7u);
+  EXPECT_EQ(Word(wheel_record::kCurrentSet), 0u);
+  EXPECT_EQ(Word(wheel_record::kRequestedSet), 7u);
 }
 
 TEST_F(ForceFeedbackTest, StepTable) {
@@ -135,14 +133,14 @@ TEST_F(ForceFeedbackTest, StepTable) {
     Drain();
     backend->requests.clear();
     Call(addr::kWheelRecordReset, {kDevices, 0});
-    SetWord(wr::kForceState, row.state);
-    rex::Store8(base(), WheelField(0, wr::kOutstanding), row.outstanding);
-    SetWord(wr::kBlockA + rb::kStatus, row.block_a_status);
-    SetWord(wr::kBlockA + rb::kExtendedError, row.block_a_error);
-    SetWord(wr::kRequestedSet, 7);  // nothing asked once ready
+    SetWord(wheel_record::kForceState, row.state);
+    rex::Store8(base(), WheelField(0, wheel_record::kOutstanding), row.outstanding);
+    SetWord(wheel_record::kBlockA + guest::input::request_block::kStatus, row.block_a_status);
+    SetWord(wheel_record::kBlockA + guest::input::request_block::kExtendedError, row.block_a_error);
+    SetWord(wheel_record::kRequestedSet, 7);  // nothing asked once ready
     Step();
     EXPECT_EQ(backend->Kinds(), row.requests) << row.name;
-    EXPECT_EQ(Word(wr::kForceState), row.next_state) << row.name;
+    EXPECT_EQ(Word(wheel_record::kForceState), row.next_state) << row.name;
   }
 }
 
@@ -161,7 +159,7 @@ TEST_F(ForceFeedbackTest, RefusedRequestsSendTheWheelBackToAFullReset) {
     std::vector<uint32_t> states;
     for (int i = 0; i < 4; ++i) {
       Step();
-      states.push_back(Word(wr::kForceState));
+      states.push_back(Word(wheel_record::kForceState));
     }
     EXPECT_EQ(states, expected_states) << int(refused);
     const auto kinds = backend->Kinds();
@@ -195,8 +193,8 @@ TEST_F(ForceFeedbackTest, SwitchListsStopsThenStartsUpToFivePairs) {
   };
   for (const Row& row : rows) {
     PowerUp();
-    SetWord(wr::kCurrentSet, row.current);
-    SetWord(wr::kRequestedSet, row.requested);
+    SetWord(wheel_record::kCurrentSet, row.current);
+    SetWord(wheel_record::kRequestedSet, row.requested);
     Step();
     // The level goes out with every switch.
     ASSERT_EQ(backend->Kinds(), (std::vector<Kind>{Kind::kSetGain, Kind::kPlayEffects})) << row.name;
@@ -204,15 +202,15 @@ TEST_F(ForceFeedbackTest, SwitchListsStopsThenStartsUpToFivePairs) {
     EXPECT_EQ(play.words, row.pairs) << row.name;
     EXPECT_EQ(play.count, row.pairs.size() / 2) << row.name;
     EXPECT_EQ(play.value, row.mode) << row.name;
-    EXPECT_EQ(Word(wr::kForceState), force_state::kSwitchPending) << row.name;
-    EXPECT_EQ(Word(wr::kCurrentSet), row.requested) << row.name;
-    EXPECT_EQ(Word(wr::kRequestedSet), 7u) << row.name;
+    EXPECT_EQ(Word(wheel_record::kForceState), force_state::kSwitchPending) << row.name;
+    EXPECT_EQ(Word(wheel_record::kCurrentSet), row.requested) << row.name;
+    EXPECT_EQ(Word(wheel_record::kRequestedSet), 7u) << row.name;
     Step();  // completes
     Call(addr::kWheelRecordReset, {kDevices, 0});
   }
   // A requested set out of range counts as none: with the level unchanged, nothing is sent.
   PowerUp();
-  SetWord(wr::kRequestedSet, 12);
+  SetWord(wheel_record::kRequestedSet, 12);
   Step();
   EXPECT_TRUE(backend->requests.empty());
 }
@@ -227,53 +225,53 @@ TEST_F(ForceFeedbackTest, GainIsLevelTimesScaleTimesFactorClamped) {
   PowerUp();
   for (const Row& row : rows) {
     backend->requests.clear();
-    rex::StoreF32(base(), WheelField(0, wr::kForceScale), row.scale);
-    rex::StoreF32(base(), WheelField(0, wr::kLevelSent), 7.0f);
-    rex::StoreF32(base(), WheelField(0, wr::kLevel), row.level);
+    rex::StoreF32(base(), WheelField(0, wheel_record::kForceScale), row.scale);
+    rex::StoreF32(base(), WheelField(0, wheel_record::kLevelSent), 7.0f);
+    rex::StoreF32(base(), WheelField(0, wheel_record::kLevel), row.level);
     Step();
     ASSERT_EQ(backend->Kinds(), (std::vector<Kind>{Kind::kSetGain})) << row.level;
     EXPECT_EQ(backend->requests[0].value, row.gain) << row.level << " x " << row.scale;
-    EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wr::kLevelSent)), row.level);
+    EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wheel_record::kLevelSent)), row.level);
     // After a level change with no set asked for, the current set is none.
-    EXPECT_EQ(Word(wr::kCurrentSet), 7u);
+    EXPECT_EQ(Word(wheel_record::kCurrentSet), 7u);
   }
   // A pending gain request only delays the next change.
   Drain();
-  SetWord(wr::kBlockB + rb::kStatus, 997);
-  rex::StoreF32(base(), WheelField(0, wr::kLevel), 0.75f);
+  SetWord(wheel_record::kBlockB + guest::input::request_block::kStatus, 997);
+  rex::StoreF32(base(), WheelField(0, wheel_record::kLevel), 0.75f);
   backend->requests.clear();
   Step();
   EXPECT_TRUE(backend->requests.empty());
-  EXPECT_EQ(Word(wr::kForceState), force_state::kReady);
+  EXPECT_EQ(Word(wheel_record::kForceState), force_state::kReady);
 }
 
 TEST_F(ForceFeedbackTest, NoCapabilityOrAnOverlayMeansNoRequests) {
   backend->capable = false;
-  SetWord(wr::kForceState, 3);
+  SetWord(wheel_record::kForceState, 3);
   Step();
-  EXPECT_EQ(Word(wr::kForceState), 0u);
+  EXPECT_EQ(Word(wheel_record::kForceState), 0u);
   backend->capable = true;
   for (auto caps : {std::array<uint32_t, 4>{0, 0, 0x4, 0}, std::array<uint32_t, 4>{0, 0, 0, 0x1}}) {
     backend->caps = caps;
     Step();
-    EXPECT_EQ(Word(wr::kForceState), 0u);
+    EXPECT_EQ(Word(wheel_record::kForceState), 0u);
   }
   backend->caps = {0, 0, 0x4, 0x1};
   SetOverlay(0, 1);
   Step();
   EXPECT_TRUE(backend->requests.empty());
-  EXPECT_EQ(Word(wr::kForceState), 0u);
+  EXPECT_EQ(Word(wheel_record::kForceState), 0u);
 }
 
 TEST_F(ForceFeedbackTest, AResetCancelsWhatIsPendingAtOnce) {
   PowerUp();
   Drain();
-  SetWord(wr::kBlockB + rb::kStatus, 997);  // a gain request nobody will finish
-  SetWord(wr::kForceState, 0);
+  SetWord(wheel_record::kBlockB + guest::input::request_block::kStatus, 997);  // a gain request nobody will finish
+  SetWord(wheel_record::kForceState, 0);
   Step();
-  EXPECT_EQ(Word(wr::kBlockB + rb::kStatus), guest::input::kErrorOperationAborted);
+  EXPECT_EQ(Word(wheel_record::kBlockB + guest::input::request_block::kStatus), guest::input::kErrorOperationAborted);
   EXPECT_EQ(backend->Kinds(), (std::vector<Kind>{Kind::kReset}));
-  EXPECT_EQ(Word(wr::kForceState), 1u);
+  EXPECT_EQ(Word(wheel_record::kForceState), 1u);
 }
 
 TEST_F(ForceFeedbackTest, EventsAreCreatedPerBlockAndClosed) {
@@ -281,10 +279,10 @@ TEST_F(ForceFeedbackTest, EventsAreCreatedPerBlockAndClosed) {
   EXPECT_EQ(Result(), 1u);
   std::vector<uint32_t> handles;
   for (uint32_t port = 0; port < kPortCount; ++port) {
-    for (auto [event, request_block] : {std::pair{wr::kEventA, wr::kBlockA}, std::pair{wr::kEventB, wr::kBlockB}}) {
+    for (auto [event, request_block] : {std::pair{wheel_record::kEventA, wheel_record::kBlockA}, std::pair{wheel_record::kEventB, wheel_record::kBlockB}}) {
       const uint32_t h = Word(event, port);
       EXPECT_NE(h, 0u);
-      EXPECT_EQ(Word(request_block + rb::kEvent, port), h);
+      EXPECT_EQ(Word(request_block + guest::input::request_block::kEvent, port), h);
       handles.push_back(h);
     }
   }
@@ -292,15 +290,15 @@ TEST_F(ForceFeedbackTest, EventsAreCreatedPerBlockAndClosed) {
   EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end());
   // A finished request sets its block's event.
   PowerUp();
-  const uint32_t event_a = Word(wr::kEventA);
+  const uint32_t event_a = Word(wheel_record::kEventA);
   EXPECT_EQ(guest::WaitForObject(event_a, 0), guest::kWaitObject0);
 
   Call(addr::kForceFeedbackEventsClose, {kBlock});
   EXPECT_EQ(Result(), 1u);
   for (uint32_t h : handles) EXPECT_EQ(guest::ReferenceHandle(h), nullptr);
   for (uint32_t port = 0; port < kPortCount; ++port) {
-    EXPECT_EQ(Word(wr::kEventA, port), 0u);
-    EXPECT_EQ(Word(wr::kEventB, port), 0u);
+    EXPECT_EQ(Word(wheel_record::kEventA, port), 0u);
+    EXPECT_EQ(Word(wheel_record::kEventB, port), 0u);
   }
 }
 

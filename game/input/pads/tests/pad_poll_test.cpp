@@ -9,8 +9,6 @@
 namespace game::input::testing {
 namespace {
 
-namespace rec = pad_record;
-
 constexpr uint16_t kDpadDown = 0x0002, kY = 0x8000, kA = 0x1000;
 
 class PadPollTest : public PadTest {
@@ -37,9 +35,9 @@ TEST_F(PadPollTest, InitialiserBuildsTheBlockAndRegistersItsThunk) {
   EXPECT_EQ(rex::Load8(base(), kBlock + pad_block::kRepeatDelay), 24);
   EXPECT_EQ(rex::Load8(base(), kBlock + pad_block::kRepeatInterval), 3);
   for (uint32_t port = 0; port < kPortCount; ++port) {
-    EXPECT_EQ(Pad(port, rec::kHeld), 0u);
-    EXPECT_EQ(rex::LoadF32(base(), PadField(port, rec::kDeadZone)), 0.25f);
-    EXPECT_EQ(rex::LoadF32(base(), PadField(port, rec::kMotors + rec::kMotorLevel)), 0.0f);
+    EXPECT_EQ(Pad(port, pad_record::kHeld), 0u);
+    EXPECT_EQ(rex::LoadF32(base(), PadField(port, pad_record::kDeadZone)), 0.25f);
+    EXPECT_EQ(rex::LoadF32(base(), PadField(port, pad_record::kMotors + pad_record::kMotorLevel)), 0.0f);
     EXPECT_EQ(rex::LoadF32(base(), WheelField(port, wheel_record::kRange)), kRangeAtReset);
     EXPECT_EQ(rex::Load32(base(), WheelField(port, wheel_record::kCurrentSet)), 7u);
     EXPECT_EQ(rex::Load32(base(), WheelField(port, wheel_record::kEventA)), 0u);
@@ -60,7 +58,7 @@ TEST_F(PadPollTest, RepeatWordFollowsDelayAndInterval) {
     if (poll == 28) Report(kDpadDown | kA | kY);
     Poll();
     const auto it = expected.find(poll);
-    EXPECT_EQ(Pad(0, rec::kRepeat), it == expected.end() ? 0u : it->second) << "poll " << poll;
+    EXPECT_EQ(Pad(0, pad_record::kRepeat), it == expected.end() ? 0u : it->second) << "poll " << poll;
   }
   // Without Y: polls 0, 27, 30, 33.
   Report(0);
@@ -69,7 +67,7 @@ TEST_F(PadPollTest, RepeatWordFollowsDelayAndInterval) {
   for (int poll = 0; poll <= 34; ++poll) {
     if (poll == 0) Report(kDpadDown);
     Poll();
-    if (Pad(0, rec::kRepeat) != 0) repeating.push_back(poll);
+    if (Pad(0, pad_record::kRepeat) != 0) repeating.push_back(poll);
   }
   EXPECT_EQ(repeating, (std::vector<int>{0, 27, 30, 33}));
 }
@@ -80,7 +78,7 @@ TEST_F(PadPollTest, RepeatIntervalOfZeroNeverRepeats) {
   int repeats = 0;
   for (int poll = 0; poll < 70000; ++poll) {  // past the counter's wrap
     Poll();
-    repeats += Pad(0, rec::kRepeat) != 0;
+    repeats += Pad(0, pad_record::kRepeat) != 0;
   }
   EXPECT_EQ(repeats, 1);
 }
@@ -91,29 +89,29 @@ TEST_F(PadPollTest, ASamePacketNumberLeavesTheStateAlone) {
   ports[0].buttons = kY;  // same packet number
   ports[0].left_x = 30000;
   Poll();
-  EXPECT_EQ(Pad(0, rec::kHeld), 0x4u);
-  EXPECT_EQ(Pad(0, rec::kPressed), 0u);
-  EXPECT_EQ(Pad(0, rec::kLeftX), 0u);
+  EXPECT_EQ(Pad(0, pad_record::kHeld), 0x4u);
+  EXPECT_EQ(Pad(0, pad_record::kPressed), 0u);
+  EXPECT_EQ(Pad(0, pad_record::kLeftX), 0u);
 }
 
 TEST_F(PadPollTest, SystemOverlaySilencesPadsAndMotors) {
   Report(kA);
   Poll();
-  rex::StoreF32(base(), PadField(0, rec::kMotors + rec::kMotorLevel), 1.0f);
+  rex::StoreF32(base(), PadField(0, pad_record::kMotors + pad_record::kMotorLevel), 1.0f);
   for (auto [a, b] : {std::pair<uint32_t, uint32_t>{9, 0}, {0, 1}}) {
     SetOverlay(a, b);
     sent[0].clear();
     Poll();
-    EXPECT_EQ(Pad(0, rec::kHeld), 0u);
-    EXPECT_EQ(Pad(0, rec::kReleased), 0x4u);
-    EXPECT_EQ(Pad(0, rec::kPacketNumber), 0u);
+    EXPECT_EQ(Pad(0, pad_record::kHeld), 0u);
+    EXPECT_EQ(Pad(0, pad_record::kReleased), 0x4u);
+    EXPECT_EQ(Pad(0, pad_record::kPacketNumber), 0u);
     EXPECT_EQ(sent[0], (std::vector<std::pair<uint16_t, uint16_t>>{{0, 0}}));
-    EXPECT_EQ(rex::LoadF32(base(), PadField(0, rec::kMotors + rec::kMotorLevel)), 0.0f);
+    EXPECT_EQ(rex::LoadF32(base(), PadField(0, pad_record::kMotors + pad_record::kMotorLevel)), 0.0f);
     // Closing it applies the state at once, though its packet number did not change.
     SetOverlay(0, 0);
     Poll();
-    EXPECT_EQ(Pad(0, rec::kPressed), 0x4u);
-    rex::StoreF32(base(), PadField(0, rec::kMotors + rec::kMotorLevel), 1.0f);
+    EXPECT_EQ(Pad(0, pad_record::kPressed), 0x4u);
+    rex::StoreF32(base(), PadField(0, pad_record::kMotors + pad_record::kMotorLevel), 1.0f);
   }
 }
 
@@ -122,38 +120,38 @@ TEST_F(PadPollTest, UnpluggingReleasesEveryHeldBitAndForgetsTheWheel) {
   ports[0].left_y = -20000;
   Report(kA | kY);
   Poll();
-  EXPECT_EQ(Pad(0, rec::kWheel), 1u);
-  EXPECT_EQ(rex::Load8(base(), PadField(0, rec::kHasMotors)), 1);
-  EXPECT_EQ(Pad(0, rec::kHeld), 0x40005u);
+  EXPECT_EQ(Pad(0, pad_record::kWheel), 1u);
+  EXPECT_EQ(rex::Load8(base(), PadField(0, pad_record::kHasMotors)), 1);
+  EXPECT_EQ(Pad(0, pad_record::kHeld), 0x40005u);
   ports[0].connected = false;
   sent[0].clear();
   Poll();
-  EXPECT_EQ(Pad(0, rec::kReleased), 0x40005u);
-  EXPECT_EQ(Pad(0, rec::kWheel), 0u);
-  EXPECT_EQ(rex::Load8(base(), PadField(0, rec::kConnected)), 0);
-  EXPECT_EQ(rex::Load8(base(), PadField(0, rec::kHasMotors)), 0);
+  EXPECT_EQ(Pad(0, pad_record::kReleased), 0x40005u);
+  EXPECT_EQ(Pad(0, pad_record::kWheel), 0u);
+  EXPECT_EQ(rex::Load8(base(), PadField(0, pad_record::kConnected)), 0);
+  EXPECT_EQ(rex::Load8(base(), PadField(0, pad_record::kHasMotors)), 0);
   EXPECT_TRUE(sent[0].empty());
 }
 
 TEST_F(PadPollTest, MotorRunsForItsPollsThenStops) {
   Poll();  // connects; the motors exist
-  const uint32_t motor = PadField(0, rec::kMotors);
-  rex::StoreF32(base(), motor + rec::kMotorLevel, 0.5f);
-  rex::Store32(base(), motor + rec::kMotorPollsLeft, 10);
-  rex::Store32(base(), motor + rec::kMotorPriority, 3);
-  rex::StoreF32(base(), motor + rec::kMotorSize + rec::kMotorLevel, 0.25f);  // no countdown: runs on
+  const uint32_t motor = PadField(0, pad_record::kMotors);
+  rex::StoreF32(base(), motor + pad_record::kMotorLevel, 0.5f);
+  rex::Store32(base(), motor + pad_record::kMotorPollsLeft, 10);
+  rex::Store32(base(), motor + pad_record::kMotorPriority, 3);
+  rex::StoreF32(base(), motor + pad_record::kMotorSize + pad_record::kMotorLevel, 0.25f);  // no countdown: runs on
   sent[0].clear();
   for (int poll = 0; poll < 12; ++poll) Poll();
   std::vector<std::pair<uint16_t, uint16_t>> expected(10, {32767, 16383});
   expected.insert(expected.end(), 2, {0, 16383});
   EXPECT_EQ(sent[0], expected);
-  EXPECT_EQ(rex::Load32(base(), motor + rec::kMotorPriority), 0u);
+  EXPECT_EQ(rex::Load32(base(), motor + pad_record::kMotorPriority), 0u);
 }
 
 TEST_F(PadPollTest, PadWithoutMotorsSendsZeroSpeeds) {
   ports[0].motor_speed = 0;
   Poll();
-  rex::StoreF32(base(), PadField(0, rec::kMotors + rec::kMotorLevel), 1.0f);
+  rex::StoreF32(base(), PadField(0, pad_record::kMotors + pad_record::kMotorLevel), 1.0f);
   sent[0].clear();
   Poll();
   EXPECT_EQ(sent[0], (std::vector<std::pair<uint16_t, uint16_t>>{{0, 0}}));
@@ -162,13 +160,13 @@ TEST_F(PadPollTest, PadWithoutMotorsSendsZeroSpeeds) {
 TEST_F(PadPollTest, AFailedCapabilityReadKeepsTheFieldsAndTheMotors) {
   ports[0].capabilities_fail = true;
   ports[0].subtype = guest::input::capabilities::kSubTypeWheel;
-  rex::Store8(base(), PadField(0, rec::kHasMotors), 1);
-  rex::StoreF32(base(), PadField(0, rec::kMotors + rec::kMotorLevel), 0.5f);
+  rex::Store8(base(), PadField(0, pad_record::kHasMotors), 1);
+  rex::StoreF32(base(), PadField(0, pad_record::kMotors + pad_record::kMotorLevel), 0.5f);
   Report(kA);
   Poll();
-  EXPECT_EQ(rex::Load8(base(), PadField(0, rec::kConnected)), 1);
-  EXPECT_EQ(Pad(0, rec::kHeld), 0x4u);
-  EXPECT_EQ(Pad(0, rec::kWheel), 0u);
+  EXPECT_EQ(rex::Load8(base(), PadField(0, pad_record::kConnected)), 1);
+  EXPECT_EQ(Pad(0, pad_record::kHeld), 0x4u);
+  EXPECT_EQ(Pad(0, pad_record::kWheel), 0u);
   EXPECT_EQ(sent[0], (std::vector<std::pair<uint16_t, uint16_t>>{{32767, 0}}));
 }
 

@@ -47,34 +47,31 @@ class PadTest : public rex::testing::GuestTest {
 
   // Puts the scripted controller calls in place of the library's.
   void ScriptControllers() {
-    namespace st = guest::input::state;
-    namespace pad = guest::input::gamepad;
-    namespace caps = guest::input::capabilities;
     FakeAt(guest::kInputGetState).Does([this](PPCContext& c, uint8_t* b) {
       const ScriptedPort& p = ports[c.r3];
       const uint32_t out = uint32_t(c.r4);
       c.r3 = p.connected ? 0 : guest::input::kErrorDeviceNotConnected;
       if (!p.connected) return;
-      rex::Store32(b, out + st::kPacketNumber, p.packet);
-      const uint32_t g = out + st::kGamepad;
-      rex::Store16(b, g + pad::kButtons, p.buttons);
-      rex::Store8(b, g + pad::kLeftTrigger, p.left_trigger);
-      rex::Store8(b, g + pad::kRightTrigger, p.right_trigger);
-      rex::Store16(b, g + pad::kLeftX, uint16_t(p.left_x));
-      rex::Store16(b, g + pad::kLeftY, uint16_t(p.left_y));
-      rex::Store16(b, g + pad::kRightX, uint16_t(p.right_x));
-      rex::Store16(b, g + pad::kRightY, uint16_t(p.right_y));
+      rex::Store32(b, out + guest::input::state::kPacketNumber, p.packet);
+      const uint32_t g = out + guest::input::state::kGamepad;
+      rex::Store16(b, g + guest::input::gamepad::kButtons, p.buttons);
+      rex::Store8(b, g + guest::input::gamepad::kLeftTrigger, p.left_trigger);
+      rex::Store8(b, g + guest::input::gamepad::kRightTrigger, p.right_trigger);
+      rex::Store16(b, g + guest::input::gamepad::kLeftX, uint16_t(p.left_x));
+      rex::Store16(b, g + guest::input::gamepad::kLeftY, uint16_t(p.left_y));
+      rex::Store16(b, g + guest::input::gamepad::kRightX, uint16_t(p.right_x));
+      rex::Store16(b, g + guest::input::gamepad::kRightY, uint16_t(p.right_y));
     });
     FakeAt(guest::kInputGetCapabilities).Does([this](PPCContext& c, uint8_t* b) {
       const ScriptedPort& p = ports[c.r3];
       const uint32_t out = uint32_t(c.r5);
       c.r3 = p.connected && !p.capabilities_fail ? 0 : guest::input::kErrorDeviceNotConnected;
       if (c.r3 != 0) return;
-      rex::FillGuest(b, out, 0, caps::kSize);
-      rex::Store8(b, out + caps::kType, caps::kTypeGamepad);
-      rex::Store8(b, out + caps::kSubType, p.subtype);
-      rex::Store16(b, out + caps::kLeftMotorSpeed, p.motor_speed);
-      rex::Store16(b, out + caps::kRightMotorSpeed, p.motor_speed);
+      rex::FillGuest(b, out, 0, guest::input::capabilities::kSize);
+      rex::Store8(b, out + guest::input::capabilities::kType, guest::input::capabilities::kTypeGamepad);
+      rex::Store8(b, out + guest::input::capabilities::kSubType, p.subtype);
+      rex::Store16(b, out + guest::input::capabilities::kLeftMotorSpeed, p.motor_speed);
+      rex::Store16(b, out + guest::input::capabilities::kRightMotorSpeed, p.motor_speed);
     });
     FakeAt(guest::kInputSetState).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t vib = uint32_t(c.r4);

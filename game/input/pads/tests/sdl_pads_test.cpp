@@ -15,9 +15,6 @@
 namespace game::input::testing {
 namespace {
 
-namespace rec = pad_record;
-namespace wr = wheel_record;
-
 class SdlPadsTest : public PadTest {
  protected:
   void SetUp() override {
@@ -129,17 +126,17 @@ TEST_F(SdlPadsTest, EveryButtonAndAxisEdgeReachesThePadRecord) {
       SDL_JoystickSetVirtualButton(pad.joystick, row.index, SDL_PRESSED);
     }
     PollAll();
-    EXPECT_EQ(Pad(0, rec::kHeld), row.held) << name;
-    EXPECT_EQ(Pad(0, rec::kPressed), row.held) << name;
+    EXPECT_EQ(Pad(0, pad_record::kHeld), row.held) << name;
+    EXPECT_EQ(Pad(0, pad_record::kPressed), row.held) << name;
     if (row.axis) {
-      const uint32_t field = row.index == SDL_CONTROLLER_AXIS_LEFTX    ? rec::kLeftX
-                             : row.index == SDL_CONTROLLER_AXIS_LEFTY  ? rec::kLeftY
-                             : row.index == SDL_CONTROLLER_AXIS_RIGHTX ? rec::kRightX
-                             : row.index == SDL_CONTROLLER_AXIS_RIGHTY ? rec::kRightY
-                             : row.index == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? rec::kLeftTrigger
-                                                                            : rec::kRightTrigger;
-      const bool trigger = field == rec::kLeftTrigger || field == rec::kRightTrigger;
-      const bool y = field == rec::kLeftY || field == rec::kRightY;
+      const uint32_t field = row.index == SDL_CONTROLLER_AXIS_LEFTX    ? pad_record::kLeftX
+                             : row.index == SDL_CONTROLLER_AXIS_LEFTY  ? pad_record::kLeftY
+                             : row.index == SDL_CONTROLLER_AXIS_RIGHTX ? pad_record::kRightX
+                             : row.index == SDL_CONTROLLER_AXIS_RIGHTY ? pad_record::kRightY
+                             : row.index == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? pad_record::kLeftTrigger
+                                                                            : pad_record::kRightTrigger;
+      const bool trigger = field == pad_record::kLeftTrigger || field == pad_record::kRightTrigger;
+      const bool y = field == pad_record::kLeftY || field == pad_record::kRightY;
       const int32_t expected = trigger ? 128 : y ? -row.value : row.value;
       EXPECT_EQ(int32_t(Pad(0, field)), expected) << name;
       SDL_JoystickSetVirtualAxis(pad.joystick, row.index, trigger ? -32768 : 0);
@@ -147,18 +144,18 @@ TEST_F(SdlPadsTest, EveryButtonAndAxisEdgeReachesThePadRecord) {
       SDL_JoystickSetVirtualButton(pad.joystick, row.index, SDL_RELEASED);
     }
     PollAll();
-    EXPECT_EQ(Pad(0, rec::kHeld), 0u) << name;
-    EXPECT_EQ(Pad(0, rec::kReleased), row.held) << name;
+    EXPECT_EQ(Pad(0, pad_record::kHeld), 0u) << name;
+    EXPECT_EQ(Pad(0, pad_record::kReleased), row.held) << name;
   }
 }
 
 TEST_F(SdlPadsTest, MotorSpeedsReachTheRumbleWhileTheMotorRuns) {
   AttachGamepad();
   PollAll();
-  ASSERT_EQ(rex::Load8(base(), PadField(0, rec::kHasMotors)), 1);
-  const uint32_t motor = PadField(0, rec::kMotors);
-  rex::StoreF32(base(), motor + rec::kMotorLevel, 0.5f);
-  rex::Store32(base(), motor + rec::kMotorPollsLeft, 10);
+  ASSERT_EQ(rex::Load8(base(), PadField(0, pad_record::kHasMotors)), 1);
+  const uint32_t motor = PadField(0, pad_record::kMotors);
+  rex::StoreF32(base(), motor + pad_record::kMotorLevel, 0.5f);
+  rex::Store32(base(), motor + pad_record::kMotorPollsLeft, 10);
   for (int poll = 0; poll < 10; ++poll) PollAll();
   // SDL passes on changes only: the speed once, then the stop.
   EXPECT_EQ(Rumbles(), (std::vector<std::pair<uint16_t, uint16_t>>{{32767, 0}}));
@@ -174,23 +171,23 @@ TEST_F(SdlPadsTest, PortsFollowConnectionOrderAndARemovalReleasesEveryHeldBit) {
   SDL_JoystickSetVirtualButton(first.joystick, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_PRESSED);
   SDL_JoystickSetVirtualButton(second.joystick, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
   PollAll();
-  EXPECT_EQ(Pad(0, rec::kHeld), 0x1004u);
-  EXPECT_EQ(Pad(1, rec::kHeld), 0x2u);
-  EXPECT_EQ(rex::Load8(base(), PadField(2, rec::kConnected)), 0);
+  EXPECT_EQ(Pad(0, pad_record::kHeld), 0x1004u);
+  EXPECT_EQ(Pad(1, pad_record::kHeld), 0x2u);
+  EXPECT_EQ(rex::Load8(base(), PadField(2, pad_record::kConnected)), 0);
 
   Detach(first);
   PollAll();
-  EXPECT_EQ(rex::Load8(base(), PadField(0, rec::kConnected)), 0);
-  EXPECT_EQ(Pad(0, rec::kReleased), 0x1004u);
-  EXPECT_EQ(Pad(0, rec::kHeld), 0u);
-  EXPECT_EQ(Pad(1, rec::kHeld), 0x2u);
+  EXPECT_EQ(rex::Load8(base(), PadField(0, pad_record::kConnected)), 0);
+  EXPECT_EQ(Pad(0, pad_record::kReleased), 0x1004u);
+  EXPECT_EQ(Pad(0, pad_record::kHeld), 0u);
+  EXPECT_EQ(Pad(1, pad_record::kHeld), 0x2u);
 
   // The freed port goes to the next controller; its first state is applied.
   const Virtual third = AttachGamepad("third");
   SDL_JoystickSetVirtualButton(third.joystick, SDL_CONTROLLER_BUTTON_X, SDL_PRESSED);
   PollAll();
-  EXPECT_EQ(Pad(0, rec::kHeld), 0x8u);
-  EXPECT_EQ(Pad(1, rec::kHeld), 0x2u);
+  EXPECT_EQ(Pad(0, pad_record::kHeld), 0x8u);
+  EXPECT_EQ(Pad(1, pad_record::kHeld), 0x2u);
 }
 
 TEST_F(SdlPadsTest, AWheelsAxesAndPaddlesComeThroughItsProperties) {
@@ -209,17 +206,17 @@ TEST_F(SdlPadsTest, AWheelsAxesAndPaddlesComeThroughItsProperties) {
   SDL_JoystickSetVirtualHat(wheel.joystick, 0, SDL_HAT_LEFT);
   PollAll();
 
-  EXPECT_EQ(Pad(0, rec::kWheel), 1u);
-  EXPECT_EQ(Pad(0, rec::kHeld), 0x8004u | 0x20);  // A, d-pad left, pedal one as the right trigger
-  EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wr::kRange)), 270.0f);
-  EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wr::kSteering)), 16384.0f / 32767.0f);
-  EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wr::kPedalOne)), 1.0f);
-  EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wr::kPedalTwo)), 0.0f);
-  EXPECT_EQ(int8_t(rex::Load8(base(), WheelField(0, wr::kShiftEvent))), -1);
-  EXPECT_EQ(rex::Load8(base(), WheelField(0, wr::kSelectorPresent)), 0);
+  EXPECT_EQ(Pad(0, pad_record::kWheel), 1u);
+  EXPECT_EQ(Pad(0, pad_record::kHeld), 0x8004u | 0x20);  // A, d-pad left, pedal one as the right trigger
+  EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wheel_record::kRange)), 270.0f);
+  EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wheel_record::kSteering)), 16384.0f / 32767.0f);
+  EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wheel_record::kPedalOne)), 1.0f);
+  EXPECT_EQ(rex::LoadF32(base(), WheelField(0, wheel_record::kPedalTwo)), 0.0f);
+  EXPECT_EQ(int8_t(rex::Load8(base(), WheelField(0, wheel_record::kShiftEvent))), -1);
+  EXPECT_EQ(rex::Load8(base(), WheelField(0, wheel_record::kSelectorPresent)), 0);
   // No force feedback on SDL: the wheel stays in state 0 without requests.
-  EXPECT_EQ(rex::Load32(base(), WheelField(0, wr::kForceState)), 0u);
-  EXPECT_EQ(rex::Load32(base(), WheelField(0, wr::kBlockA)), 0u);
+  EXPECT_EQ(rex::Load32(base(), WheelField(0, wheel_record::kForceState)), 0u);
+  EXPECT_EQ(rex::Load32(base(), WheelField(0, wheel_record::kBlockA)), 0u);
 
   // Unknown identifiers, and known ones asked as another kind, are not answered.
   const uint32_t out = Alloc(4);

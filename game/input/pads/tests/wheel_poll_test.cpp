@@ -10,8 +10,6 @@
 namespace game::input::testing {
 namespace {
 
-namespace wr = wheel_record;
-
 constexpr uint32_t kPropertyIds[] = {
     guest::kInputPropertyRotationRange, guest::kInputPropertySelectorKind, guest::kInputPropertySelectorFitted,
     guest::kInputPropertySelectorPosition, guest::kInputPropertyPedalOne, guest::kInputPropertyPedalTwo,
@@ -54,7 +52,7 @@ class WheelPollTest : public PadTest {
   }
   void SetFloat(uint32_t id, float v) { properties[id] = std::bit_cast<uint32_t>(v); }
   float WheelFloat(uint32_t offset) { return rex::LoadF32(base(), WheelField(0, offset)); }
-  int8_t Shift() { return int8_t(rex::Load8(base(), WheelField(0, wr::kShiftEvent))); }
+  int8_t Shift() { return int8_t(rex::Load8(base(), WheelField(0, wheel_record::kShiftEvent))); }
 
   static constexpr uint32_t kDevice = 0x1234;
   bool raw_state_ok = true;
@@ -69,8 +67,8 @@ TEST_F(WheelPollTest, RotationRangeOfNoValueTakes270) {
     Call(addr::kWheelRecordReset, {kDevices, 0});
     properties[guest::kInputPropertyRotationRange] = reported;
     EXPECT_EQ(PollWheel(), 1u);
-    EXPECT_EQ(WheelFloat(wr::kRange), stored) << reported;
-    EXPECT_EQ(rex::Load8(base(), WheelField(0, wr::kPropertiesRead)), 1);
+    EXPECT_EQ(WheelFloat(wheel_record::kRange), stored) << reported;
+    EXPECT_EQ(rex::Load8(base(), WheelField(0, wheel_record::kPropertiesRead)), 1);
   }
 }
 
@@ -92,7 +90,7 @@ TEST_F(WheelPollTest, OneTimePropertiesAreReadOnceAndAFailedRangeFailsThePoll) {
   Call(addr::kWheelRecordReset, {kDevices, 0});
   properties[guest::kInputPropertySelectorKind] = 3;
   PollWheel();
-  EXPECT_EQ(rex::Load8(base(), WheelField(0, wr::kSelectorPresent)), 0);
+  EXPECT_EQ(rex::Load8(base(), WheelField(0, wheel_record::kSelectorPresent)), 0);
   // Without new data the properties are not read again and no shift is reported.
   new_data = 0;
   const auto before = queries;
@@ -116,11 +114,11 @@ TEST_F(WheelPollTest, SteeringIsRescaledToTheSteeringLock) {
     SetFloat(guest::kInputPropertySteering, c.read);
     SetFloat(guest::kInputPropertyPedalOne, 0.25f);
     properties[guest::kInputPropertyPedalTwo] = std::nullopt;  // keeps its value
-    rex::StoreF32(base(), WheelField(0, wr::kPedalTwo), 0.125f);
+    rex::StoreF32(base(), WheelField(0, wheel_record::kPedalTwo), 0.125f);
     PollWheel();
-    EXPECT_EQ(WheelFloat(wr::kSteering), c.stored) << c.lock << " " << c.read;
-    EXPECT_EQ(WheelFloat(wr::kPedalOne), 0.25f);
-    EXPECT_EQ(WheelFloat(wr::kPedalTwo), 0.125f);
+    EXPECT_EQ(WheelFloat(wheel_record::kSteering), c.stored) << c.lock << " " << c.read;
+    EXPECT_EQ(WheelFloat(wheel_record::kPedalOne), 0.25f);
+    EXPECT_EQ(WheelFloat(wheel_record::kPedalTwo), 0.125f);
   }
 }
 
@@ -145,8 +143,8 @@ TEST_F(WheelPollTest, AHeldPaddleShiftsOnceEveryTwelvePolls) {
 
 TEST_F(WheelPollTest, AccessorsAndSettersIgnoreAPortOutside0To3) {
   PollWheel();
-  rex::StoreF32(base(), WheelField(0, wr::kSteering), -0.5f);
-  rex::Store8(base(), WheelField(0, wr::kShiftEvent), 0xFF);
+  rex::StoreF32(base(), WheelField(0, wheel_record::kSteering), -0.5f);
+  rex::Store8(base(), WheelField(0, wheel_record::kShiftEvent), 0xFF);
   for (uint32_t port : {0u, 4u}) {
     const bool valid = port == 0;
     Call(addr::kWheelSteering, {kBlock, port});
@@ -162,9 +160,9 @@ TEST_F(WheelPollTest, AccessorsAndSettersIgnoreAPortOutside0To3) {
   Call(addr::kPadSetEffectRequest, {kBlock, 1, 3});
   ctx.f1 = 0.75;
   Call(addr::kPadSetRecordFloat, {kBlock, 1});
-  EXPECT_EQ(rex::Load32(base(), WheelField(1, wr::kRequestedSet)), 3u);
-  EXPECT_EQ(rex::LoadF32(base(), WheelField(1, wr::kForceScale)), 0.5f);
-  EXPECT_EQ(rex::LoadF32(base(), WheelField(1, wr::kLevel)), 0.75f);
+  EXPECT_EQ(rex::Load32(base(), WheelField(1, wheel_record::kRequestedSet)), 3u);
+  EXPECT_EQ(rex::LoadF32(base(), WheelField(1, wheel_record::kForceScale)), 0.5f);
+  EXPECT_EQ(rex::LoadF32(base(), WheelField(1, wheel_record::kLevel)), 0.75f);
 }
 
 }  // namespace

@@ -16,43 +16,40 @@ namespace {
 
 using rex::Load32;
 using rex::Store32;
-namespace st = input_state;
-namespace sys = input_system;
-namespace ab = action_block;
 
-uint32_t StateOf(uint32_t player) { return addr::kInputSystem + st::kSize * (IsPlayer(player) ? player : 0); }
+uint32_t StateOf(uint32_t player) { return addr::kInputSystem + input_state::kSize * (IsPlayer(player) ? player : 0); }
 int32_t Tuning(const uint8_t* base, uint32_t offset) { return int32_t(Load32(base, addr::kInputSystem + offset)); }
 
 // InputStateConstruct (state) -> state
-void InputStateConstruct(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, uint32_t(ctx.r3), 0, st::kSize); }
+void InputStateConstruct(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, uint32_t(ctx.r3), 0, input_state::kSize); }
 
 // InputSystemConstruct (system) -> system
 void InputSystemConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t system = uint32_t(ctx.r3);
-  for (uint32_t p = 0; p < kPlayerCount; ++p) rex::CallGuest(ctx, base, addr::kInputStateConstruct, {system + st::kSize * p});
-  rex::FillGuest(base, system + sys::kRepeatMask, 0, 2 * action_set::kSize);
+  for (uint32_t p = 0; p < kPlayerCount; ++p) rex::CallGuest(ctx, base, addr::kInputStateConstruct, {system + input_state::kSize * p});
+  rex::FillGuest(base, system + input_system::kRepeatMask, 0, 2 * action_set::kSize);
   ctx.r3 = system;
 }
 
 // InputSystemInit ()
 void InputSystemInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = addr::kInputSystem;
-  Store32(base, s + sys::kRepeatDelay, uint32_t(sys::kStartRepeatDelay));
-  Store32(base, s + sys::kRepeatInterval, uint32_t(sys::kStartRepeatInterval));
-  Store32(base, s + sys::kDoubleWindow, uint32_t(sys::kStartDoubleWindow));
-  Store32(base, s + sys::kHoldThreshold, uint32_t(sys::kStartHoldThreshold));
-  Actions::All().Store(base, s + sys::kRepeatMask);
-  Actions::All().Store(base, s + sys::kHoldMask);
-  rex::Store8(base, s + sys::kReady, 0);
+  Store32(base, s + input_system::kRepeatDelay, uint32_t(input_system::kStartRepeatDelay));
+  Store32(base, s + input_system::kRepeatInterval, uint32_t(input_system::kStartRepeatInterval));
+  Store32(base, s + input_system::kDoubleWindow, uint32_t(input_system::kStartDoubleWindow));
+  Store32(base, s + input_system::kHoldThreshold, uint32_t(input_system::kStartHoldThreshold));
+  Actions::All().Store(base, s + input_system::kRepeatMask);
+  Actions::All().Store(base, s + input_system::kHoldMask);
+  rex::Store8(base, s + input_system::kReady, 0);
   rex::CallGuest(ctx, base, addr::kInputPlayersReset);
-  rex::Store8(base, s + sys::kReady, 1);
+  rex::Store8(base, s + input_system::kReady, 1);
 }
 
 // PlayerActionBlockReset (block)
 void PlayerActionBlockReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3);
-  rex::FillGuest(base, block, 0, ab::kAnalog + 4 * kAnalogWordCount);
-  Store32(base, block + ab::kKeptWord, 0);
+  rex::FillGuest(base, block, 0, action_block::kAnalog + 4 * kAnalogWordCount);
+  Store32(base, block + action_block::kKeptWord, 0);
 }
 
 // PlayerActionBlockInit (block)
@@ -65,33 +62,33 @@ void PlayerActionBlockInit(PPCContext& ctx, uint8_t* base) {
 // InputStateUpdate (state, player)
 void InputStateUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
-  rex::GuestStackFrame frame(ctx, base, ab::kSize);
+  rex::GuestStackFrame frame(ctx, base, action_block::kSize);
   const uint32_t local = frame.Local();
   rex::CallGuest(ctx, base, addr::kPlayerActionBlockReset, {local});
 
-  Actions c = Actions::Load(base, state + st::kHeld);
+  Actions c = Actions::Load(base, state + input_state::kHeld);
   const Actions d = c;
   const bool taken = (rex::CallGuest(ctx, base, addr::kInputCopyPlayerBlock, {local, player}) & 0xFF) != 0;
-  rex::Store8(base, state + st::kBlockTaken, taken ? 1 : 0);
-  c = Actions::Load(base, local + ab::kHeld);
-  const Actions a = Actions::Load(base, local + ab::kPressed);
-  Actions b = Actions::Load(base, local + ab::kReleased);
+  rex::Store8(base, state + input_state::kBlockTaken, taken ? 1 : 0);
+  c = Actions::Load(base, local + action_block::kHeld);
+  const Actions a = Actions::Load(base, local + action_block::kPressed);
+  Actions b = Actions::Load(base, local + action_block::kReleased);
   if (taken) {
-    for (uint32_t n = 0; n < st::kAnalogTaken; ++n) {
-      Store32(base, state + st::kAnalog + 4 * n, Load32(base, local + ab::kAnalog + 4 * n));
+    for (uint32_t n = 0; n < input_state::kAnalogTaken; ++n) {
+      Store32(base, state + input_state::kAnalog + 4 * n, Load32(base, local + action_block::kAnalog + 4 * n));
     }
   }
   b = b & ~c;
-  const Actions h = Actions::Load(base, state + st::kToggle) ^ a;
+  const Actions h = Actions::Load(base, state + input_state::kToggle) ^ a;
   const Actions pressed = c & ~d, released = d & ~c;
 
-  const int32_t window = Tuning(base, sys::kDoubleWindow), threshold = Tuning(base, sys::kHoldThreshold);
-  const int32_t delay = Tuning(base, sys::kRepeatDelay), interval = Tuning(base, sys::kRepeatInterval);
-  const Actions hold_mask = Actions::Load(base, addr::kInputSystem + sys::kHoldMask);
-  const Actions repeat_mask = Actions::Load(base, addr::kInputSystem + sys::kRepeatMask);
+  const int32_t window = Tuning(base, input_system::kDoubleWindow), threshold = Tuning(base, input_system::kHoldThreshold);
+  const int32_t delay = Tuning(base, input_system::kRepeatDelay), interval = Tuning(base, input_system::kRepeatInterval);
+  const Actions hold_mask = Actions::Load(base, addr::kInputSystem + input_system::kHoldMask);
+  const Actions repeat_mask = Actions::Load(base, addr::kInputSystem + input_system::kRepeatMask);
   Actions x, y, z;
   for (uint32_t n = 0; n < kActionCount; ++n) {
-    const uint32_t count = state + st::kDoubleCount + 4 * n, armed = state + st::kDoubleArmed + 4 * n;
+    const uint32_t count = state + input_state::kDoubleCount + 4 * n, armed = state + input_state::kDoubleArmed + 4 * n;
     if (Load32(base, armed) == 1) {
       const int32_t k = int32_t(Load32(base, count)) + 1;
       Store32(base, count, uint32_t(k));
@@ -106,7 +103,7 @@ void InputStateUpdate(PPCContext& ctx, uint8_t* base) {
       Store32(base, count, 0);
     }
 
-    const uint32_t hold = state + st::kHoldCount + 4 * n;
+    const uint32_t hold = state + input_state::kHoldCount + 4 * n;
     if (c.Has(n) && hold_mask.Has(n)) {
       Store32(base, hold, Load32(base, hold) + 1);
     } else if (!released.Has(n)) {
@@ -114,7 +111,7 @@ void InputStateUpdate(PPCContext& ctx, uint8_t* base) {
     }
     if (int32_t(Load32(base, hold)) >= threshold) y.Add(n);
 
-    const uint32_t repeat = state + st::kRepeatCount + 4 * n, phase = state + st::kRepeatPhase + 4 * n;
+    const uint32_t repeat = state + input_state::kRepeatCount + 4 * n, phase = state + input_state::kRepeatPhase + 4 * n;
     if (c.Has(n) && repeat_mask.Has(n)) {
       const uint32_t ph = Load32(base, phase);
       if (ph == 1 || ph == 2) {
@@ -135,14 +132,14 @@ void InputStateUpdate(PPCContext& ctx, uint8_t* base) {
     }
   }
 
-  a.Store(base, state + st::kPressed);
-  b.Store(base, state + st::kReleased);
-  c.Store(base, state + st::kHeld);
-  d.Store(base, state + st::kPrevious);
-  x.Store(base, state + st::kDouble);
-  y.Store(base, state + st::kLongHold);
-  z.Store(base, state + st::kRepeat);
-  h.Store(base, state + st::kToggle);
+  a.Store(base, state + input_state::kPressed);
+  b.Store(base, state + input_state::kReleased);
+  c.Store(base, state + input_state::kHeld);
+  d.Store(base, state + input_state::kPrevious);
+  x.Store(base, state + input_state::kDouble);
+  y.Store(base, state + input_state::kLongHold);
+  z.Store(base, state + input_state::kRepeat);
+  h.Store(base, state + input_state::kToggle);
 }
 
 // InputUpdateAll ()
@@ -164,7 +161,7 @@ void InputAnalogValue(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = uint64_t(int64_t(int32_t(Load32(base, state + st::kAnalog + 4 * n))));
+  ctx.r3 = uint64_t(int64_t(int32_t(Load32(base, state + input_state::kAnalog + 4 * n))));
 }
 
 uint32_t CheckedAction(PPCContext& ctx, uint8_t* base) {
@@ -176,20 +173,20 @@ uint32_t CheckedAction(PPCContext& ctx, uint8_t* base) {
 // InputActionPressed (state, n) -> 1 when n is in A
 void InputActionPressed(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = CheckedAction(ctx, base);
-  ctx.r3 = Actions::Load(base, uint32_t(ctx.r3) + st::kPressed).Has(n) ? 1 : 0;
+  ctx.r3 = Actions::Load(base, uint32_t(ctx.r3) + input_state::kPressed).Has(n) ? 1 : 0;
 }
 
 // InputActionDown (state, n) -> 1 when n is in C
 void InputActionDown(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = CheckedAction(ctx, base);
-  ctx.r3 = Actions::Load(base, uint32_t(ctx.r3) + st::kHeld).Has(n) ? 1 : 0;
+  ctx.r3 = Actions::Load(base, uint32_t(ctx.r3) + input_state::kHeld).Has(n) ? 1 : 0;
 }
 
 // InputActionConsume (state, n)
 void InputActionConsume(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = CheckedAction(ctx, base);
   const uint32_t state = uint32_t(ctx.r3);
-  for (uint32_t set : {st::kPressed, st::kReleased, st::kHeld}) {
+  for (uint32_t set : {input_state::kPressed, input_state::kReleased, input_state::kHeld}) {
     Actions s = Actions::Load(base, state + set);
     s.Remove(n);
     s.Store(base, state + set);
@@ -200,8 +197,8 @@ void InputActionConsume(PPCContext& ctx, uint8_t* base) {
 void InputOverrideSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t state = uint32_t(ctx.r3), bit = uint32_t(ctx.r4), on = uint32_t(ctx.r5);
   if (bit >= kPortBitCount) guest::ThrowOutOfRange(ctx, base);
-  const uint32_t word = Load32(base, state + st::kPortBits);
-  Store32(base, state + st::kPortBits, on != 0 ? word | (1u << bit) : word & ~(1u << bit));
+  const uint32_t word = Load32(base, state + input_state::kPortBits);
+  Store32(base, state + input_state::kPortBits, on != 0 ? word | (1u << bit) : word & ~(1u << bit));
 }
 
 }  // namespace

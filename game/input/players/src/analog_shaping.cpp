@@ -15,8 +15,6 @@ namespace game::input {
 namespace {
 
 using rex::LoadF32;
-namespace rec = player_record;
-namespace cb = control_block;
 
 float Const(const uint8_t* base, uint32_t address) { return LoadF32(base, address); }
 
@@ -99,11 +97,11 @@ AnalogResult ShapeAnalog(PPCContext& ctx, uint8_t* base, uint32_t record, uint32
     const float a = WheelValue(ctx, base, addr::kWheelSteering, block, pad);
     const float b = WheelValue(ctx, base, addr::kWheelPedalOne, block, pad);
     const float c = WheelValue(ctx, base, addr::kWheelPedalTwo, block, pad);
-    const uint32_t s = record + rec::kControls;
-    out.steering = Shape(a, LoadF32(base, s + cb::kDeadZone), LoadF32(base, s + cb::kSaturation));
-    out.pedal_one = Range(b, LoadF32(base, s + cb::kPedalOneLow), LoadF32(base, s + cb::kPedalOneHigh));
-    out.pedal_two = Range(c, LoadF32(base, s + cb::kPedalTwoLow), LoadF32(base, s + cb::kPedalTwoHigh));
-    rex::StoreF32(base, record + rec::kFilteredSteering, 0.0f);
+    const uint32_t s = record + player_record::kControls;
+    out.steering = Shape(a, LoadF32(base, s + control_block::kDeadZone), LoadF32(base, s + control_block::kSaturation));
+    out.pedal_one = Range(b, LoadF32(base, s + control_block::kPedalOneLow), LoadF32(base, s + control_block::kPedalOneHigh));
+    out.pedal_two = Range(c, LoadF32(base, s + control_block::kPedalTwoLow), LoadF32(base, s + control_block::kPedalTwoHigh));
+    rex::StoreF32(base, record + player_record::kFilteredSteering, 0.0f);
     return out;
   }
   const uint32_t p = PadRecordAt(base, pad);
@@ -114,8 +112,8 @@ AnalogResult ShapeAnalog(PPCContext& ctx, uint8_t* base, uint32_t record, uint32
   const float sf = Shape(x, LoadF32(base, p + pad_record::kDeadZone), 1.0f);
   out.pedal_one = PedalCurve(ctx, base, t1);
   out.pedal_two = PedalCurve(ctx, base, t2);
-  out.steering = Filter(ctx, base, sf, LoadF32(base, record + rec::kFilteredSteering), out.pedal_one, out.pedal_two);
-  rex::StoreF32(base, record + rec::kFilteredSteering, out.steering);
+  out.steering = Filter(ctx, base, sf, LoadF32(base, record + player_record::kFilteredSteering), out.pedal_one, out.pedal_two);
+  rex::StoreF32(base, record + player_record::kFilteredSteering, out.steering);
   return out;
 }
 

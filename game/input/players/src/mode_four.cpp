@@ -21,9 +21,6 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace seq = mode_four_sequence;
-namespace se = sequence_entry;
-namespace mp = mode_four_params;
 
 constexpr uint32_t kModeFour = 4;
 
@@ -42,12 +39,12 @@ bool InImage(uint32_t address, uint64_t length) {
 
 // Every pointer the sequence will follow, checked once: the entry array and each sub-step array.
 bool SequenceInImage(const uint8_t* base, uint32_t count, uint32_t entries) {
-  if (!InImage(entries, uint64_t(se::kSize) * count)) return false;
+  if (!InImage(entries, uint64_t(sequence_entry::kSize) * count)) return false;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t e = entries + se::kSize * i;
-    if (Load32(base, e + se::kType) != 0) continue;
-    const uint32_t subs = Load32(base, e + se::kSubCount);
-    if (subs != 0 && !InImage(Load32(base, e + se::kSubSteps), uint64_t(se::kSubStepSize) * subs)) return false;
+    const uint32_t e = entries + sequence_entry::kSize * i;
+    if (Load32(base, e + sequence_entry::kType) != 0) continue;
+    const uint32_t subs = Load32(base, e + sequence_entry::kSubCount);
+    if (subs != 0 && !InImage(Load32(base, e + sequence_entry::kSubSteps), uint64_t(sequence_entry::kSubStepSize) * subs)) return false;
   }
   return true;
 }
@@ -57,7 +54,7 @@ void ModeFourApplyParams(PPCContext& ctx, uint8_t* base) {
   const uint32_t params = ModeFourParamBlock(ctx, base);
   if (params == 0) return;
   const uint32_t s = addr::kModeFourSequence;
-  const uint32_t n = Load8(base, params + mp::kSequence);
+  const uint32_t n = Load8(base, params + mode_four_params::kSequence);
   const uint32_t row = addr::kSequenceTable + sequence_table::kEntrySize * n;
   uint32_t count = Load32(base, row + sequence_table::kCount);
   uint32_t entries = Load32(base, row + sequence_table::kEntries);
@@ -71,58 +68,58 @@ void ModeFourApplyParams(PPCContext& ctx, uint8_t* base) {
     count = 0;
     entries = 0;
   }
-  Store32(base, s + seq::kCount, count);
-  Store32(base, s + seq::kEntries, entries);
-  Store8(base, s + seq::kStartPending, 1);
-  Store32(base, s + seq::kIndex, 0);
-  Store32(base, s + seq::kSubIndex, 0);
-  Store8(base, s + seq::kPhase, 1);
-  const uint8_t mode = Load8(base, params + mp::kPlayMode);
-  Store8(base, s + seq::kPlayMode, mode >= seq::kPlayModeStopped ? seq::kPlayModeStopped : mode);
+  Store32(base, s + mode_four_sequence::kCount, count);
+  Store32(base, s + mode_four_sequence::kEntries, entries);
+  Store8(base, s + mode_four_sequence::kStartPending, 1);
+  Store32(base, s + mode_four_sequence::kIndex, 0);
+  Store32(base, s + mode_four_sequence::kSubIndex, 0);
+  Store8(base, s + mode_four_sequence::kPhase, 1);
+  const uint8_t mode = Load8(base, params + mode_four_params::kPlayMode);
+  Store8(base, s + mode_four_sequence::kPlayMode, mode >= mode_four_sequence::kPlayModeStopped ? mode_four_sequence::kPlayModeStopped : mode);
 }
 
 // ModeFourSequenceStep (sequence)
 void ModeFourSequenceStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  if (Load8(base, s + seq::kStartPending) != 0) {
+  if (Load8(base, s + mode_four_sequence::kStartPending) != 0) {
     if (rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) != 0) return;
-    Store8(base, s + seq::kStartPending, 0);
+    Store8(base, s + mode_four_sequence::kStartPending, 0);
     const uint32_t now = rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord);
-    Store32(base, s + seq::kPhaseStart, now);
-    Store32(base, s + seq::kSubStart, now);
+    Store32(base, s + mode_four_sequence::kPhaseStart, now);
+    Store32(base, s + mode_four_sequence::kSubStart, now);
   }
-  const uint32_t index = Load32(base, s + seq::kIndex);
-  if (index >= Load32(base, s + seq::kCount) || Load8(base, s + seq::kPlayMode) == seq::kPlayModeStopped) return;
-  const uint32_t e = Load32(base, s + seq::kEntries) + se::kSize * index;
-  if (!InImage(e, se::kSize)) return;
-  const uint32_t type = Load32(base, e + se::kType);
+  const uint32_t index = Load32(base, s + mode_four_sequence::kIndex);
+  if (index >= Load32(base, s + mode_four_sequence::kCount) || Load8(base, s + mode_four_sequence::kPlayMode) == mode_four_sequence::kPlayModeStopped) return;
+  const uint32_t e = Load32(base, s + mode_four_sequence::kEntries) + sequence_entry::kSize * index;
+  if (!InImage(e, sequence_entry::kSize)) return;
+  const uint32_t type = Load32(base, e + sequence_entry::kType);
   if (type >= 3) return;
 
-  if (Load8(base, s + seq::kPhase) == 0) {
-    if (rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + seq::kPhaseStart) <
-        rex::Load16(base, e + se::kActive)) {
-      const uint32_t sub = Load32(base, s + seq::kSubIndex);
-      if (type == 0 && sub < Load32(base, e + se::kSubCount)) {
-        const uint32_t step = Load32(base, e + se::kSubSteps) + se::kSubStepSize * sub;
-        if (InImage(step, se::kSubStepSize) &&
-            rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + seq::kSubStart) >=
+  if (Load8(base, s + mode_four_sequence::kPhase) == 0) {
+    if (rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + mode_four_sequence::kPhaseStart) <
+        rex::Load16(base, e + sequence_entry::kActive)) {
+      const uint32_t sub = Load32(base, s + mode_four_sequence::kSubIndex);
+      if (type == 0 && sub < Load32(base, e + sequence_entry::kSubCount)) {
+        const uint32_t step = Load32(base, e + sequence_entry::kSubSteps) + sequence_entry::kSubStepSize * sub;
+        if (InImage(step, sequence_entry::kSubStepSize) &&
+            rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + mode_four_sequence::kSubStart) >=
                 Load8(base, step)) {
-          Store32(base, s + seq::kSubStart, rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord));
-          Store32(base, s + seq::kSubIndex, sub + 1);
+          Store32(base, s + mode_four_sequence::kSubStart, rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord));
+          Store32(base, s + mode_four_sequence::kSubIndex, sub + 1);
         }
       }
     } else {
-      Store8(base, s + seq::kPhase, 1);
-      Store32(base, s + seq::kPhaseStart, rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord));
-      Store32(base, s + seq::kSubIndex, 0);
-      Store32(base, s + seq::kIndex, index + 1);
+      Store8(base, s + mode_four_sequence::kPhase, 1);
+      Store32(base, s + mode_four_sequence::kPhaseStart, rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord));
+      Store32(base, s + mode_four_sequence::kSubIndex, 0);
+      Store32(base, s + mode_four_sequence::kIndex, index + 1);
     }
-  } else if (rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + seq::kPhaseStart) >=
-             rex::Load16(base, e + se::kWait)) {
-    Store8(base, s + seq::kPhase, 0);
+  } else if (rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord) - Load32(base, s + mode_four_sequence::kPhaseStart) >=
+             rex::Load16(base, e + sequence_entry::kWait)) {
+    Store8(base, s + mode_four_sequence::kPhase, 0);
     const uint32_t now = rex::CallGuestU32(ctx, base, online::addr::kMusicStreamInfoWord);
-    Store32(base, s + seq::kPhaseStart, now);
-    Store32(base, s + seq::kSubStart, now);
+    Store32(base, s + mode_four_sequence::kPhaseStart, now);
+    Store32(base, s + mode_four_sequence::kSubStart, now);
   }
 }
 

@@ -17,8 +17,6 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace rec = player_record;
-namespace pr = pad_record;
 
 constexpr uint32_t kButtonB = 0x2, kButtonA = 0x4, kButtonStart = 0x200;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -48,11 +46,11 @@ void InputBindPadsToPlayers(PPCContext& ctx, uint8_t* base) {
   const int32_t mode = int32_t(ctx.r3);
   const int32_t user = rex::CallGuestS32(ctx, base, services::addr::kActiveUserIndex);
   if (user < 0) {
-    Store32(base, PlayerRecord(0) + rec::kPad, 0);
-    Store32(base, PlayerRecord(1) + rec::kPad, 1);
+    Store32(base, PlayerRecord(0) + player_record::kPad, 0);
+    Store32(base, PlayerRecord(1) + player_record::kPad, 1);
   } else {
-    Store32(base, PlayerRecord(0) + rec::kPad, mode == 0 ? uint32_t(user) : kNone);
-    Store32(base, PlayerRecord(1) + rec::kPad, mode == 1 ? uint32_t(user) : kNone);
+    Store32(base, PlayerRecord(0) + player_record::kPad, mode == 0 ? uint32_t(user) : kNone);
+    Store32(base, PlayerRecord(1) + player_record::kPad, mode == 1 ? uint32_t(user) : kNone);
   }
   for (uint32_t u = 0; u < kPortCount; ++u) {
     if (int32_t(u) != user) rex::CallGuest(ctx, base, services::addr::kSetOtherUserEnabled, {u, 0});
@@ -76,23 +74,23 @@ void InputPlayerEnabled(PPCContext& ctx, uint8_t* base) {
 // InputPlayerPad (player) -> pad word, -1 for other players
 void InputPlayerPad(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  ctx.r3 = uint64_t(int64_t(IsPlayer(player) ? int32_t(Load32(base, PlayerRecord(player) + rec::kPad)) : -1));
+  ctx.r3 = uint64_t(int64_t(IsPlayer(player) ? int32_t(Load32(base, PlayerRecord(player) + player_record::kPad)) : -1));
 }
 
 void PlayerPadConnected(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  ctx.r3 = IsPlayer(player) ? PadByte(base, player, pr::kConnected) : 0;
+  ctx.r3 = IsPlayer(player) ? PadByte(base, player, pad_record::kConnected) : 0;
 }
 
 // The wheel word: 1 for a wheel, 0 for a gamepad or without a pad.
 void PlayerPadState(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  ctx.r3 = IsPlayer(player) ? PadWord(base, player, pr::kWheel) : 0;
+  ctx.r3 = IsPlayer(player) ? PadWord(base, player, pad_record::kWheel) : 0;
 }
 
 void PlayerPadCapsFlag(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  ctx.r3 = IsPlayer(player) ? PadByte(base, player, pr::kCapsFlag2) : 0;
+  ctx.r3 = IsPlayer(player) ? PadByte(base, player, pad_record::kCapsFlag2) : 0;
 }
 
 void InputShutdownPads(PPCContext& ctx, uint8_t* base) {
@@ -103,11 +101,11 @@ void InputShutdownPads(PPCContext& ctx, uint8_t* base) {
 void InputPlayerPressing(PPCContext& ctx, uint8_t* base) {
   const uint32_t mask = uint32_t(ctx.r3);
   const bool repeat = (ctx.r4 & 0xFF) != 0;
-  ctx.r3 = uint64_t(int64_t(int32_t(FirstPlayer(base, repeat ? pr::kRepeat : pr::kPressed, mask))));
+  ctx.r3 = uint64_t(int64_t(int32_t(FirstPlayer(base, repeat ? pad_record::kRepeat : pad_record::kPressed, mask))));
 }
 
 void InputPlayerHolding(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(int64_t(int32_t(FirstPlayer(base, pr::kHeld, uint32_t(ctx.r3)))));
+  ctx.r3 = uint64_t(int64_t(int32_t(FirstPlayer(base, pad_record::kHeld, uint32_t(ctx.r3)))));
 }
 
 void InputPlayerPressedA(PPCContext& ctx, uint8_t* base) {
@@ -127,12 +125,12 @@ void InputFindStartPad(PPCContext& ctx, uint8_t* base) {
   const int32_t user = rex::CallGuestS32(ctx, base, services::addr::kActiveUserIndex);
   const uint32_t block = PadBlockAddress(base);
   auto pressed = [&](uint32_t pad) {
-    return (Load32(base, block + pr::kSize * pad + pr::kPressed) & mask) != 0;
+    return (Load32(base, block + pad_record::kSize * pad + pad_record::kPressed) & mask) != 0;
   };
   int32_t found = -1;
   if (user < 0) {
     for (uint32_t pad = 0; pad < kPortCount && found < 0; ++pad) {
-      if (Load8(base, block + pr::kSize * pad + pr::kConnected) != 0 && pressed(pad)) found = int32_t(pad);
+      if (Load8(base, block + pad_record::kSize * pad + pad_record::kConnected) != 0 && pressed(pad)) found = int32_t(pad);
     }
   } else if (user < int32_t(kPortCount) && pressed(uint32_t(user))) {
     found = user;
@@ -145,10 +143,10 @@ void InputCopyPlayerBlock(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
   ctx.r3 = 0;
   if (dst == 0 || !IsPlayer(player)) return;
-  const uint32_t selector = Load32(base, PlayerRecord(player) + rec::kBlockSelector);
+  const uint32_t selector = Load32(base, PlayerRecord(player) + player_record::kBlockSelector);
   if (!IsPlayer(selector)) return;
   for (uint32_t i = 0; i < action_block::kSize; i += 4) {
-    Store32(base, dst + i, Load32(base, PlayerRecord(selector) + rec::kBlock + i));
+    Store32(base, dst + i, Load32(base, PlayerRecord(selector) + player_record::kBlock + i));
   }
   ctx.r3 = 1;
 }
@@ -165,9 +163,9 @@ void InputCopyPlayerState(PPCContext& ctx, uint8_t* base) {
                    rex::Load16(base, record + binding_entry::kSize * i + binding_entry::kActionCode));
     }
   }
-  if (preset != 0) Store32(base, preset, Load32(base, record + rec::kPreset));
+  if (preset != 0) Store32(base, preset, Load32(base, record + player_record::kPreset));
   if (settings != 0) {
-    for (uint32_t i = 0; i < control_block::kSize; i += 4) Store32(base, settings + i, Load32(base, record + rec::kControls + i));
+    for (uint32_t i = 0; i < control_block::kSize; i += 4) Store32(base, settings + i, Load32(base, record + player_record::kControls + i));
   }
 }
 
@@ -180,7 +178,7 @@ void Navigate(PPCContext& ctx, uint8_t* base, uint32_t decrement, uint32_t incre
   if (position == 0) return;
   uint32_t word = 0;
   for (uint32_t p = 0; p < kPlayerCount; ++p) {
-    if (Enabled(base, p)) word |= PadWord(base, p, pr::kRepeat);
+    if (Enabled(base, p)) word |= PadWord(base, p, pad_record::kRepeat);
   }
   const int32_t before = int32_t(Load32(base, position));
   int32_t now = before;

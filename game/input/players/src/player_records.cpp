@@ -23,8 +23,6 @@ using rex::Load32;
 using rex::Store16;
 using rex::Store32;
 using rex::Store8;
-namespace rec = player_record;
-namespace be = binding_entry;
 
 // Action codes of a binding.
 constexpr uint16_t kGearFour = 111, kGearThree = 112, kGearTwo = 113, kGearOne = 114;
@@ -43,11 +41,11 @@ float CallFloat(PPCContext& ctx, uint8_t* base, uint32_t function, double x) {
 
 // The codes of the bindings whose buttons are held, in a list from the game's allocator, ascending.
 uint32_t CollectCodes(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t buttons, uint32_t& count) {
-  const uint32_t list = uint32_t(rex::CallGuest(ctx, base, top_level::addr::kOperatorNew, {2 * be::kCount}));
+  const uint32_t list = uint32_t(rex::CallGuest(ctx, base, top_level::addr::kOperatorNew, {2 * binding_entry::kCount}));
   std::vector<uint16_t> codes;
-  for (uint32_t i = 0; i < be::kCount; ++i) {
-    const uint32_t entry = record + rec::kBindings + be::kSize * i;
-    if ((Load32(base, entry + be::kButtonMask) & buttons) != 0) codes.push_back(Load16(base, entry + be::kActionCode));
+  for (uint32_t i = 0; i < binding_entry::kCount; ++i) {
+    const uint32_t entry = record + player_record::kBindings + binding_entry::kSize * i;
+    if ((Load32(base, entry + binding_entry::kButtonMask) & buttons) != 0) codes.push_back(Load16(base, entry + binding_entry::kActionCode));
   }
   std::sort(codes.begin(), codes.end());
   for (uint32_t i = 0; i < codes.size(); ++i) Store16(base, list + 2 * i, codes[i]);
@@ -61,13 +59,13 @@ void InputUpdatePlayer(PPCContext& ctx, uint8_t* base) {
   // Only two records exist; an index past them would rebuild memory that is not a record.
   if (!IsPlayer(player)) return;
   const uint32_t record = PlayerRecord(player);
-  const Actions previous = Actions::Load(base, record + rec::kHeld);
+  const Actions previous = Actions::Load(base, record + player_record::kHeld);
   Actions held;
-  rex::FillGuest(base, record + rec::kAnalog, 0, 4 * kAnalogWordCount);
-  Store32(base, record + rec::kSteering, uint32_t(rec::kSteeringNoPad));
-  held.Store(base, record + rec::kHeld);
+  rex::FillGuest(base, record + player_record::kAnalog, 0, 4 * kAnalogWordCount);
+  Store32(base, record + player_record::kSteering, uint32_t(player_record::kSteeringNoPad));
+  held.Store(base, record + player_record::kHeld);
 
-  const uint32_t forced = Load32(base, record + rec::kForcedAction);
+  const uint32_t forced = Load32(base, record + player_record::kForcedAction);
   if (forced != kNoForcedAction) {
     if (forced > kNoForcedAction) guest::ThrowOutOfRange(ctx, base);
     held.Add(forced);
@@ -99,7 +97,7 @@ void InputUpdatePlayer(PPCContext& ctx, uint8_t* base) {
     if (wheel) {
       const int32_t event = int32_t(rex::CallGuest(ctx, base, addr::kWheelShiftEvent, {block, uint32_t(pad)}));
       if (event != 0) {
-        shift = rex::Load8(base, record + rec::kControls + control_block::kShiftInverted) != 0 ? -event : event;
+        shift = rex::Load8(base, record + player_record::kControls + control_block::kShiftInverted) != 0 ? -event : event;
       }
       const int32_t selector = int32_t(rex::CallGuest(ctx, base, addr::kWheelSelector, {block, uint32_t(pad)}));
       if (selector > 0 && selector < 7) gear = selector <= 4 ? uint32_t(selector) : selector == 5 ? 3 : 4;
@@ -108,9 +106,9 @@ void InputUpdatePlayer(PPCContext& ctx, uint8_t* base) {
     const float steering = CallFloat(ctx, base, guest::kCeil,
                                      (analog.steering + 1.0f) * rex::LoadF32(base, addr::kSteeringIntScale));
     const float k2 = rex::LoadF32(base, addr::kPedalIntScale);
-    Store32(base, record + rec::kSteering, uint32_t(guest::TruncateToInt32(steering)));
-    Store32(base, record + rec::kPedalOne, uint32_t(guest::TruncateToInt32(analog.pedal_one * k2)));
-    Store32(base, record + rec::kPedalTwo, uint32_t(guest::TruncateToInt32(analog.pedal_two * k2)));
+    Store32(base, record + player_record::kSteering, uint32_t(guest::TruncateToInt32(steering)));
+    Store32(base, record + player_record::kPedalOne, uint32_t(guest::TruncateToInt32(analog.pedal_one * k2)));
+    Store32(base, record + player_record::kPedalTwo, uint32_t(guest::TruncateToInt32(analog.pedal_two * k2)));
 
     if (gear != 0) held.w0 |= kGearBits[gear];
     else if (shift > 0) held.w0 |= kShiftUpBit;
@@ -118,9 +116,9 @@ void InputUpdatePlayer(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {list});
   }
 
-  held.Store(base, record + rec::kHeld);
-  (held & ~previous).Store(base, record + rec::kPressed);
-  (previous & ~held).Store(base, record + rec::kReleased);
+  held.Store(base, record + player_record::kHeld);
+  (held & ~previous).Store(base, record + player_record::kPressed);
+  (previous & ~held).Store(base, record + player_record::kReleased);
 }
 
 // InputFrameUpdate ()
@@ -136,14 +134,14 @@ void InputPlayersReset(PPCContext& ctx, uint8_t* base) {
   for (uint32_t p = 0; p < kPlayerCount; ++p) Store8(base, addr::kPlayerEnable + p, 1);
   for (uint32_t p = 0; p < kPlayerCount; ++p) {
     const uint32_t record = PlayerRecord(p);
-    Store32(base, record + rec::kPreset, 0);
-    Store32(base, record + rec::kPad, p);
-    Store32(base, record + rec::kBlockSelector, p);
-    Store32(base, record + rec::kForcedAction, kNoForcedAction);
-    rex::CallGuest(ctx, base, addr::kOptionsControlDefaults, {record + rec::kControls});
-    rex::StoreF32(base, record + rec::kFilteredSteering, 0.0f);
-    for (uint32_t i = 0; i < be::kSize * be::kCount; i += 4) {
-      Store32(base, record + rec::kBindings + i, Load32(base, addr::kControlPresetTable + i));
+    Store32(base, record + player_record::kPreset, 0);
+    Store32(base, record + player_record::kPad, p);
+    Store32(base, record + player_record::kBlockSelector, p);
+    Store32(base, record + player_record::kForcedAction, kNoForcedAction);
+    rex::CallGuest(ctx, base, addr::kOptionsControlDefaults, {record + player_record::kControls});
+    rex::StoreF32(base, record + player_record::kFilteredSteering, 0.0f);
+    for (uint32_t i = 0; i < binding_entry::kSize * binding_entry::kCount; i += 4) {
+      Store32(base, record + player_record::kBindings + i, Load32(base, addr::kControlPresetTable + i));
     }
   }
 }

@@ -11,9 +11,6 @@
 namespace game::input {
 namespace {
 
-namespace pr = pad_record;
-namespace rec = player_record;
-
 bool ValidPad(int32_t pad) { return pad >= 0 && pad < int32_t(kPortCount); }
 
 // The lower bound first: a NaN level passes both tests and stays.
@@ -24,11 +21,11 @@ float ClampLevel(float level) {
 }
 
 void StartSlot(uint8_t* base, uint32_t pad_record, uint32_t motor, int32_t frames, int32_t priority, float level) {
-  const uint32_t slot = pad_record + pr::kMotors + pr::kMotorSize * motor;
-  if (priority < int32_t(rex::Load32(base, slot + pr::kMotorPriority))) return;
-  rex::StoreF32(base, slot + pr::kMotorLevel, ClampLevel(level));
-  rex::Store32(base, slot + pr::kMotorPollsLeft, uint32_t(frames));
-  rex::Store32(base, slot + pr::kMotorPriority, uint32_t(priority));
+  const uint32_t slot = pad_record + pad_record::kMotors + pad_record::kMotorSize * motor;
+  if (priority < int32_t(rex::Load32(base, slot + pad_record::kMotorPriority))) return;
+  rex::StoreF32(base, slot + pad_record::kMotorLevel, ClampLevel(level));
+  rex::Store32(base, slot + pad_record::kMotorPollsLeft, uint32_t(frames));
+  rex::Store32(base, slot + pad_record::kMotorPriority, uint32_t(priority));
 }
 
 // PadMotorStart (block, pad, frames, priority, motor, f1 level)
@@ -36,7 +33,7 @@ void PadMotorStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3), motor = uint32_t(ctx.r7);
   const int32_t pad = int32_t(ctx.r4);
   if (!ValidPad(pad) || motor > 1) return;
-  StartSlot(base, block + pr::kSize * uint32_t(pad), motor, int32_t(ctx.r5), int32_t(ctx.r6), float(ctx.f1));
+  StartSlot(base, block + pad_record::kSize * uint32_t(pad), motor, int32_t(ctx.r5), int32_t(ctx.r6), float(ctx.f1));
 }
 
 // PadMotorsStart (block, pad, frames, priority, f1 level)
@@ -45,7 +42,7 @@ void PadMotorsStart(PPCContext& ctx, uint8_t* base) {
   const int32_t pad = int32_t(ctx.r4);
   if (!ValidPad(pad)) return;
   for (uint32_t motor = 0; motor < 2; ++motor) {
-    StartSlot(base, block + pr::kSize * uint32_t(pad), motor, int32_t(ctx.r5), int32_t(ctx.r6), float(ctx.f1));
+    StartSlot(base, block + pad_record::kSize * uint32_t(pad), motor, int32_t(ctx.r5), int32_t(ctx.r6), float(ctx.f1));
   }
 }
 
@@ -56,8 +53,8 @@ void PlayerVibrationStart(PPCContext& ctx, uint8_t* base) {
   const bool force = (ctx.r8 & 0xFF) != 0;
   if (!IsPlayer(player)) return;
   const uint32_t record = PlayerRecord(player);
-  if (!force && rex::Load8(base, record + rec::kControls + control_block::kVibration) == 0) return;
-  const uint32_t pad = rex::Load32(base, record + rec::kPad), block = PadBlockAddress(base);
+  if (!force && rex::Load8(base, record + player_record::kControls + control_block::kVibration) == 0) return;
+  const uint32_t pad = rex::Load32(base, record + player_record::kPad), block = PadBlockAddress(base);
   if (motor <= 1) {
     rex::CallGuest(ctx, base, addr::kPadMotorStart, {block, pad, frames, priority, motor});
   } else {
@@ -69,7 +66,7 @@ void PlayerVibrationStart(PPCContext& ctx, uint8_t* base) {
 void PlayerVibrationStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), motor = uint32_t(ctx.r4);
   if (!IsPlayer(player)) return;
-  const uint32_t pad = rex::Load32(base, PlayerRecord(player) + rec::kPad), block = PadBlockAddress(base);
+  const uint32_t pad = rex::Load32(base, PlayerRecord(player) + player_record::kPad), block = PadBlockAddress(base);
   if (motor <= 1) {
     rex::CallGuest(ctx, base, addr::kPadVibrationA, {block, pad, motor});
   } else {
@@ -93,7 +90,7 @@ void PlayerPadSetFloat(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = PadBlockAddress(base);
   ctx.f1 = scale;
   rex::CallGuest(ctx, base, addr::kPadSetEffectRequest, {block, uint32_t(pad), set});
-  ctx.f1 = double(rex::LoadF32(base, PlayerRecord(player) + rec::kControls + control_block::kOutputLevel));
+  ctx.f1 = double(rex::LoadF32(base, PlayerRecord(player) + player_record::kControls + control_block::kOutputLevel));
   rex::CallGuest(ctx, base, addr::kPadSetRecordFloat, {block, uint32_t(pad)});
 }
 

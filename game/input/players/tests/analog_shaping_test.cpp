@@ -88,17 +88,17 @@ TEST_F(AnalogShapingTest, AGamepadsStickAndTriggersMatchTheReference) {
   const uint32_t pad = PadAt(0), r = Record(0);
   for (size_t i = 0; i < pads.size(); ++i) {
     SetPad(0, 0);
-    rex::Store32(base(), pad + pr::kLeftX, uint32_t(pads[i][0]));
-    rex::Store32(base(), pad + pr::kRightTrigger, uint32_t(pads[i][1]));
-    rex::Store32(base(), pad + pr::kLeftTrigger, uint32_t(pads[i][2]));
-    rex::StoreF32(base(), r + rec::kFilteredSteering, previous[i]);
+    rex::Store32(base(), pad + pad_record::kLeftX, uint32_t(pads[i][0]));
+    rex::Store32(base(), pad + pad_record::kRightTrigger, uint32_t(pads[i][1]));
+    rex::Store32(base(), pad + pad_record::kLeftTrigger, uint32_t(pads[i][2]));
+    rex::StoreF32(base(), r + player_record::kFilteredSteering, previous[i]);
     UpdatePlayer(0);
     const float s = expected[3 * i], p1 = expected[3 * i + 1], p2 = expected[3 * i + 2];
     const std::string what = "row " + std::to_string(i);
-    EXPECT_EQ(Bits(rex::LoadF32(base(), r + rec::kFilteredSteering)), Bits(s)) << what;
-    EXPECT_EQ(Word(r + rec::kSteering), int32_t(std::ceil((s + 1.0f) * kK1))) << what;
-    EXPECT_EQ(Word(r + rec::kPedalOne), int32_t(p1 * kK2)) << what;
-    EXPECT_EQ(Word(r + rec::kPedalTwo), int32_t(p2 * kK2)) << what;
+    EXPECT_EQ(Bits(rex::LoadF32(base(), r + player_record::kFilteredSteering)), Bits(s)) << what;
+    EXPECT_EQ(Word(r + player_record::kSteering), int32_t(std::ceil((s + 1.0f) * kK1))) << what;
+    EXPECT_EQ(Word(r + player_record::kPedalOne), int32_t(p1 * kK2)) << what;
+    EXPECT_EQ(Word(r + player_record::kPedalTwo), int32_t(p2 * kK2)) << what;
   }
 }
 
@@ -118,18 +118,18 @@ TEST_F(AnalogShapingTest, AWheelsSteeringAndPedalsThroughThePlayersSettings) {
   };
   for (const Case& c : cases) {
     SetPad(0, 0, true);
-    const uint32_t s = Record(0) + rec::kControls;
+    const uint32_t s = Record(0) + player_record::kControls;
     rex::StoreF32(base(), s + control_block::kDeadZone, c.dz);
     rex::StoreF32(base(), s + control_block::kSaturation, c.sat);
     rex::StoreF32(base(), WheelAt(0) + wheel_record::kSteering, c.steering);
     rex::StoreF32(base(), WheelAt(0) + wheel_record::kPedalOne, c.pedal_one);
     rex::StoreF32(base(), WheelAt(0) + wheel_record::kPedalTwo, c.pedal_two);
-    rex::StoreF32(base(), Record(0) + rec::kFilteredSteering, 0.5f);
+    rex::StoreF32(base(), Record(0) + player_record::kFilteredSteering, 0.5f);
     UpdatePlayer(0);
-    EXPECT_EQ(Word(Record(0) + rec::kSteering), c.steering_int) << c.name;
-    EXPECT_EQ(Word(Record(0) + rec::kPedalOne), c.pedal_one_int) << c.name;
-    EXPECT_EQ(Word(Record(0) + rec::kPedalTwo), c.pedal_two_int) << c.name;
-    EXPECT_EQ(rex::LoadF32(base(), Record(0) + rec::kFilteredSteering), 0.0f) << c.name;
+    EXPECT_EQ(Word(Record(0) + player_record::kSteering), c.steering_int) << c.name;
+    EXPECT_EQ(Word(Record(0) + player_record::kPedalOne), c.pedal_one_int) << c.name;
+    EXPECT_EQ(Word(Record(0) + player_record::kPedalTwo), c.pedal_two_int) << c.name;
+    EXPECT_EQ(rex::LoadF32(base(), Record(0) + player_record::kFilteredSteering), 0.0f) << c.name;
   }
 }
 
@@ -149,15 +149,15 @@ TEST_F(AnalogShapingTest, IntegerValuesSaturate) {
     rex::StoreF32(base(), addr::kSteeringIntScale, c.k1);
     rex::StoreF32(base(), addr::kPedalIntScale, c.k2);
     SetPad(0, 0, true);
-    rex::StoreF32(base(), Record(0) + rec::kControls + control_block::kDeadZone, 0.0f);
-    rex::StoreF32(base(), Record(0) + rec::kControls + control_block::kSaturation, 1.0f);
-    rex::StoreF32(base(), Record(0) + rec::kControls + control_block::kPedalOneLow, 0.0f);
-    rex::StoreF32(base(), Record(0) + rec::kControls + control_block::kPedalOneHigh, 1.0f);
+    rex::StoreF32(base(), Record(0) + player_record::kControls + control_block::kDeadZone, 0.0f);
+    rex::StoreF32(base(), Record(0) + player_record::kControls + control_block::kSaturation, 1.0f);
+    rex::StoreF32(base(), Record(0) + player_record::kControls + control_block::kPedalOneLow, 0.0f);
+    rex::StoreF32(base(), Record(0) + player_record::kControls + control_block::kPedalOneHigh, 1.0f);
     rex::StoreF32(base(), WheelAt(0) + wheel_record::kSteering, c.steering);
     rex::StoreF32(base(), WheelAt(0) + wheel_record::kPedalOne, c.pedal);
     UpdatePlayer(0);
-    EXPECT_EQ(Word(Record(0) + rec::kSteering), c.steering_int) << c.k1;
-    EXPECT_EQ(Word(Record(0) + rec::kPedalOne), c.pedal_int) << c.k2;
+    EXPECT_EQ(Word(Record(0) + player_record::kSteering), c.steering_int) << c.k1;
+    EXPECT_EQ(Word(Record(0) + player_record::kPedalOne), c.pedal_int) << c.k2;
   }
 }
 

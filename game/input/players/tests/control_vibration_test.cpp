@@ -12,8 +12,6 @@
 namespace game::input::testing {
 namespace {
 
-namespace cb = control_block;
-
 using ControlSettingsTest = PlayersTest;
 
 TEST_F(ControlSettingsTest, BlocksDifferBeyondTheTolerance) {
@@ -27,15 +25,15 @@ TEST_F(ControlSettingsTest, BlocksDifferBeyondTheTolerance) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {"equal", cb::kDeadZone, false, 0.0f, 0},
-      {"dead zone within the tolerance", cb::kDeadZone, false, kStep * 0.5f, 0},
-      {"dead zone at the tolerance", cb::kDeadZone, false, kStep, 0},
-      {"dead zone past the tolerance", cb::kDeadZone, false, kStep * 2, 1},
-      {"last float past it", cb::kPedalTwoHigh, false, -kStep * 2, 1},
-      {"vibration byte", cb::kVibration, true, 0, 1},
-      {"shift byte", cb::kShiftInverted, true, 0, 1},
+      {"equal", control_block::kDeadZone, false, 0.0f, 0},
+      {"dead zone within the tolerance", control_block::kDeadZone, false, kStep * 0.5f, 0},
+      {"dead zone at the tolerance", control_block::kDeadZone, false, kStep, 0},
+      {"dead zone past the tolerance", control_block::kDeadZone, false, kStep * 2, 1},
+      {"last float past it", control_block::kPedalTwoHigh, false, -kStep * 2, 1},
+      {"vibration byte", control_block::kVibration, true, 0, 1},
+      {"shift byte", control_block::kShiftInverted, true, 0, 1},
       {"unread byte", 2, true, 0, 0},
-      {"a NaN difference", cb::kSaturation, false, nan, 0},
+      {"a NaN difference", control_block::kSaturation, false, nan, 0},
   };
   for (const Case& c : cases) {
     Call(addr::kOptionsControlDefaults, {a});
@@ -53,8 +51,8 @@ TEST_F(ControlSettingsTest, BlocksDifferBeyondTheTolerance) {
 TEST_F(ControlSettingsTest, DefaultsAndPresetCodes) {
   const uint32_t block = Alloc(32);
   Call(addr::kOptionsControlDefaults, {block});
-  EXPECT_EQ(rex::Load8(base(), block + cb::kVibration), 1);
-  EXPECT_EQ(rex::Load8(base(), block + cb::kShiftInverted), 0);
+  EXPECT_EQ(rex::Load8(base(), block + control_block::kVibration), 1);
+  EXPECT_EQ(rex::Load8(base(), block + control_block::kShiftInverted), 0);
   const float expected[7] = {kGain, kDeadZone, kSaturation, kPedalLow, kPedalHigh, kPedalLow, kPedalTwoHigh};
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(rex::LoadF32(base(), block + 4 + 4 * i), expected[i]) << i;
 
@@ -71,14 +69,14 @@ TEST_F(ControlSettingsTest, ApplyingAConfigurationOnAPadAndAWheel) {
   const uint32_t codes = Alloc(12), block = Alloc(32);
   for (uint32_t i = 0; i < 6; ++i) rex::Store16(base(), codes + 2 * i, uint16_t(50 + i));
   Call(addr::kOptionsControlDefaults, {block});
-  rex::StoreF32(base(), block + cb::kOutputLevel, 0.25f);
-  rex::Store8(base(), block + cb::kShiftInverted, 1);
+  rex::StoreF32(base(), block + control_block::kOutputLevel, 0.25f);
+  rex::Store8(base(), block + control_block::kShiftInverted, 1);
   // Bindings 6-11 of the record differ from the row; the masks stay.
   for (uint32_t i = 0; i < 12; ++i) {
     rex::Store16(base(), Record(1) + 8 * i + 4, 999);
     rex::Store32(base(), Record(1) + 8 * i, 0x10000u << (i % 8));
   }
-  rex::Store32(base(), Record(1) + rec::kPreset, 9);
+  rex::Store32(base(), Record(1) + player_record::kPreset, 9);
 
   SetPad(1, 0, false);
   Call(addr::kPadApplyControlConfig, {1, 1, codes, block});
@@ -86,22 +84,22 @@ TEST_F(ControlSettingsTest, ApplyingAConfigurationOnAPadAndAWheel) {
     EXPECT_EQ(rex::Load16(base(), Record(1) + 8 * i + 4), i < 6 ? 50 + i : kPresetRow[i].second) << i;
     EXPECT_EQ(rex::Load32(base(), Record(1) + 8 * i), 0x10000u << (i % 8)) << i;
   }
-  EXPECT_EQ(Word(Record(1) + rec::kPreset), 0);
-  EXPECT_EQ(rex::Load8(base(), Record(1) + rec::kControls + cb::kShiftInverted), 1);
+  EXPECT_EQ(Word(Record(1) + player_record::kPreset), 0);
+  EXPECT_EQ(rex::Load8(base(), Record(1) + player_record::kControls + control_block::kShiftInverted), 1);
   EXPECT_EQ(level.count(), 0u);  // a gamepad has no output level
 
   SetPad(1, 0, true);
-  rex::Store32(base(), Record(1) + rec::kPreset, 9);
+  rex::Store32(base(), Record(1) + player_record::kPreset, 9);
   rex::Store16(base(), Record(1) + 4, 999);
   Call(addr::kPadApplyControlConfig, {1, 0, 0, block});
-  EXPECT_EQ(Word(Record(1) + rec::kPreset), 9);  // no codes: bindings and preset stay
+  EXPECT_EQ(Word(Record(1) + player_record::kPreset), 9);  // no codes: bindings and preset stay
   EXPECT_EQ(rex::Load16(base(), Record(1) + 4), 999);
   ASSERT_EQ(level.count(), 1u);
   EXPECT_EQ(uint32_t(level.calls()[0].r3), addr::kPadBlock);
   EXPECT_EQ(uint32_t(level.calls()[0].r4), 1u);
   EXPECT_EQ(level.calls()[0].f1, 0.25);
 
-  rex::Store32(base(), Record(1) + rec::kPad, uint32_t(-1));
+  rex::Store32(base(), Record(1) + player_record::kPad, uint32_t(-1));
   Call(addr::kPadApplyControlConfig, {1, 0, 0, block});
   Call(addr::kPadApplyControlConfig, {2, 0, codes, block});
   EXPECT_EQ(level.count(), 1u);
@@ -109,11 +107,11 @@ TEST_F(ControlSettingsTest, ApplyingAConfigurationOnAPadAndAWheel) {
 
 class VibrationTest : public PlayersTest {
  protected:
-  uint32_t Slot(uint32_t port, uint32_t motor) { return PadAt(port) + pr::kMotors + pr::kMotorSize * motor; }
+  uint32_t Slot(uint32_t port, uint32_t motor) { return PadAt(port) + pad_record::kMotors + pad_record::kMotorSize * motor; }
   void Hold(uint32_t port, uint32_t motor, float level, int32_t frames, int32_t priority) {
-    rex::StoreF32(base(), Slot(port, motor) + pr::kMotorLevel, level);
-    rex::Store32(base(), Slot(port, motor) + pr::kMotorPollsLeft, uint32_t(frames));
-    rex::Store32(base(), Slot(port, motor) + pr::kMotorPriority, uint32_t(priority));
+    rex::StoreF32(base(), Slot(port, motor) + pad_record::kMotorLevel, level);
+    rex::Store32(base(), Slot(port, motor) + pad_record::kMotorPollsLeft, uint32_t(frames));
+    rex::Store32(base(), Slot(port, motor) + pad_record::kMotorPriority, uint32_t(priority));
   }
   struct Motor {
     float level;
@@ -121,8 +119,8 @@ class VibrationTest : public PlayersTest {
     bool operator==(const Motor&) const = default;
   };
   Motor Read(uint32_t port, uint32_t motor) {
-    return {rex::LoadF32(base(), Slot(port, motor) + pr::kMotorLevel), Word(Slot(port, motor) + pr::kMotorPollsLeft),
-            Word(Slot(port, motor) + pr::kMotorPriority)};
+    return {rex::LoadF32(base(), Slot(port, motor) + pad_record::kMotorLevel), Word(Slot(port, motor) + pad_record::kMotorPollsLeft),
+            Word(Slot(port, motor) + pad_record::kMotorPriority)};
   }
 };
 
@@ -160,7 +158,7 @@ TEST_F(VibrationTest, MotorPrioritiesAndClamping) {
 }
 
 TEST_F(VibrationTest, PlayerRequestsFollowTheBoundPadAndTheSetting) {
-  rex::Store32(base(), Record(1) + rec::kPad, 2);
+  rex::Store32(base(), Record(1) + player_record::kPad, 2);
   auto start = [&](uint32_t player, uint32_t motor, uint32_t force, float level, int32_t priority = 0) {
     ctx.f1 = level;
     Call(addr::kPlayerVibrationStart, {player, 0xDEAD, 10, uint32_t(priority), motor, force});
@@ -172,7 +170,7 @@ TEST_F(VibrationTest, PlayerRequestsFollowTheBoundPadAndTheSetting) {
   EXPECT_EQ(Read(2, 0), (Motor{1.0f, 10, 0}));
   EXPECT_EQ(Read(2, 1), (Motor{1.0f, 10, 0}));
 
-  rex::Store8(base(), Record(1) + rec::kControls + cb::kVibration, 0);
+  rex::Store8(base(), Record(1) + player_record::kControls + control_block::kVibration, 0);
   Hold(2, 0, 0.0f, 0, 0);
   start(1, 0, 0, 0.5f);
   EXPECT_EQ(Read(2, 0), (Motor{0.0f, 0, 0}));  // vibration off
@@ -201,7 +199,7 @@ TEST_F(VibrationTest, AWheelTakesTheEffectRequestAndItsLevel) {
   auto& request = FakeAt(addr::kPadSetEffectRequest);
   auto& level = FakeAt(addr::kPadSetRecordFloat);
   auto& empty = FakeAt(assets::addr::kEmptyDebugMessage);
-  rex::StoreF32(base(), Record(0) + rec::kControls + cb::kOutputLevel, 0.625f);
+  rex::StoreF32(base(), Record(0) + player_record::kControls + control_block::kOutputLevel, 0.625f);
   SetPad(0, 0, false);
   ctx.f1 = 0.5;
   Call(addr::kPlayerPadSetFloat, {0, 3});

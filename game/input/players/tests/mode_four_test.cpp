@@ -12,9 +12,6 @@
 namespace game::input::testing {
 namespace {
 
-namespace seq = mode_four_sequence;
-namespace se = sequence_entry;
-
 // Image memory no other record of these tests uses.
 constexpr uint32_t kEntries = 0x83300000, kSubSteps = 0x83300100, kParams = 0x83300200;
 
@@ -36,12 +33,12 @@ class ModeFourTest : public PlayersTest {
     LayRow(1, 2, kEntries);
   }
   void LayEntry(uint32_t i, uint32_t type, uint16_t wait, uint16_t active, uint32_t subs, uint32_t sub_steps) {
-    const uint32_t e = kEntries + se::kSize * i;
-    rex::Store32(base(), e + se::kType, type);
-    rex::Store16(base(), e + se::kWait, wait);
-    rex::Store16(base(), e + se::kActive, active);
-    rex::Store32(base(), e + se::kSubCount, subs);
-    rex::Store32(base(), e + se::kSubSteps, sub_steps);
+    const uint32_t e = kEntries + sequence_entry::kSize * i;
+    rex::Store32(base(), e + sequence_entry::kType, type);
+    rex::Store16(base(), e + sequence_entry::kWait, wait);
+    rex::Store16(base(), e + sequence_entry::kActive, active);
+    rex::Store32(base(), e + sequence_entry::kSubCount, subs);
+    rex::Store32(base(), e + sequence_entry::kSubSteps, sub_steps);
   }
   void LayRow(uint32_t n, uint32_t count, uint32_t entries) {
     rex::Store32(base(), addr::kSequenceTable + 8 * n, count);
@@ -57,7 +54,7 @@ class ModeFourTest : public PlayersTest {
     clock_ = clock;
     Call(addr::kModeFourSequenceStep, {addr::kModeFourSequence});
     const uint32_t s = addr::kModeFourSequence;
-    return {rex::Load32(base(), s + seq::kIndex), rex::Load32(base(), s + seq::kSubIndex), rex::Load8(base(), s + seq::kPhase)};
+    return {rex::Load32(base(), s + mode_four_sequence::kIndex), rex::Load32(base(), s + mode_four_sequence::kSubIndex), rex::Load8(base(), s + mode_four_sequence::kPhase)};
   }
   uint32_t Field8(uint32_t offset) { return rex::Load8(base(), addr::kModeFourSequence + offset); }
   uint32_t Field32(uint32_t offset) { return rex::Load32(base(), addr::kModeFourSequence + offset); }
@@ -67,8 +64,8 @@ class ModeFourTest : public PlayersTest {
 TEST_F(ModeFourTest, TheSequenceStepsOnTheMusicClock) {
   for (uint8_t rowsel : {0, 1}) {
     Apply(rowsel, 1);
-    EXPECT_EQ(Field32(seq::kCount), rowsel == 0 ? 3u : 2u);
-    EXPECT_EQ(Field8(seq::kPlayMode), 1u);
+    EXPECT_EQ(Field32(mode_four_sequence::kCount), rowsel == 0 ? 3u : 2u);
+    EXPECT_EQ(Field8(mode_four_sequence::kPlayMode), 1u);
     using T = std::tuple<uint32_t, uint32_t, uint32_t>;
     const std::vector<std::pair<uint32_t, T>> script = {
         {100, T{0, 0, 1}},  // music already playing: start pending
@@ -84,20 +81,20 @@ TEST_F(ModeFourTest, TheSequenceStepsOnTheMusicClock) {
     for (const auto& [clock, expected] : script) {
       EXPECT_EQ(StepAt(clock), expected) << "row " << int(rowsel) << " clock " << clock;
     }
-    EXPECT_EQ(Field8(seq::kStartPending), 0u);
+    EXPECT_EQ(Field8(mode_four_sequence::kStartPending), 0u);
   }
 }
 
 TEST_F(ModeFourTest, SetUpNeedsModeFourAndPlayModeTwoStops) {
   mode_ = 3;
-  rex::Store32(base(), addr::kModeFourSequence + seq::kCount, 77);
+  rex::Store32(base(), addr::kModeFourSequence + mode_four_sequence::kCount, 77);
   Apply(0, 0);
-  EXPECT_EQ(Field32(seq::kCount), 77u);
+  EXPECT_EQ(Field32(mode_four_sequence::kCount), 77u);
 
   mode_ = 4;
   for (uint8_t play : {2, 7, 255}) {
     Apply(0, play);
-    EXPECT_EQ(Field8(seq::kPlayMode), 2u) << int(play);
+    EXPECT_EQ(Field8(mode_four_sequence::kPlayMode), 2u) << int(play);
     StepAt(0);
     EXPECT_EQ(StepAt(10), (std::tuple<uint32_t, uint32_t, uint32_t>{0, 0, 1})) << int(play);
   }
@@ -118,8 +115,8 @@ TEST_F(ModeFourTest, RowsLeavingTheImageLeaveTheSequenceIdle) {
     LayRow(5, c.count, c.entries);
     LayEntry(0, 0, 5, 20, 2, c.sub_steps);
     Apply(5, 0);
-    EXPECT_EQ(Field32(seq::kCount), 0u) << c.name;
-    EXPECT_EQ(Field32(seq::kEntries), 0u) << c.name;
+    EXPECT_EQ(Field32(mode_four_sequence::kCount), 0u) << c.name;
+    EXPECT_EQ(Field32(mode_four_sequence::kEntries), 0u) << c.name;
     StepAt(0);
     EXPECT_EQ(StepAt(10), (std::tuple<uint32_t, uint32_t, uint32_t>{0, 0, 1})) << c.name;
   }
@@ -127,7 +124,7 @@ TEST_F(ModeFourTest, RowsLeavingTheImageLeaveTheSequenceIdle) {
   // A good row after a bad one is followed again.
   LayEntry(0, 0, 5, 20, 2, kSubSteps);
   Apply(0, 0);
-  EXPECT_EQ(Field32(seq::kCount), 3u);
+  EXPECT_EQ(Field32(mode_four_sequence::kCount), 3u);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ class PlayerQueriesTest : public PlayersTest {
   }
   void SetWords(uint32_t port, uint32_t held, uint32_t pressed, uint32_t repeat) {
     SetPad(port, held);
-    rex::Store32(base(), PadAt(port) + pr::kPressed, pressed);
-    rex::Store32(base(), PadAt(port) + pr::kRepeat, repeat);
+    rex::Store32(base(), PadAt(port) + pad_record::kPressed, pressed);
+    rex::Store32(base(), PadAt(port) + pad_record::kRepeat, repeat);
   }
   int32_t Ask(uint32_t function, std::initializer_list<uint64_t> args = {}) {
     Call(function, args);
@@ -66,15 +66,15 @@ TEST_F(PlayerQueriesTest, ButtonQueriesOverEnabledPlayers) {
   EXPECT_EQ(Ask(addr::kInputPlayerPressing, {kDown, 1}), 1);
   EXPECT_EQ(Ask(addr::kInputPlayerHolding, {kUp}), 1);
   // A player without a valid pad answers nothing.
-  rex::Store32(base(), Record(1) + rec::kPad, uint32_t(-1));
+  rex::Store32(base(), Record(1) + player_record::kPad, uint32_t(-1));
   EXPECT_EQ(Ask(addr::kInputPlayerHolding, {kUp}), -1);
 }
 
 TEST_F(PlayerQueriesTest, PlayerAndPadQueries) {
   SetPad(1, 0, true);
-  rex::Store8(base(), PadAt(1) + pr::kCapsFlag2, 1);
-  rex::Store32(base(), Record(0) + rec::kPad, 1);
-  rex::Store32(base(), Record(1) + rec::kPad, 7);
+  rex::Store8(base(), PadAt(1) + pad_record::kCapsFlag2, 1);
+  rex::Store32(base(), Record(0) + player_record::kPad, 1);
+  rex::Store32(base(), Record(1) + player_record::kPad, 7);
   struct Row {
     uint32_t function;
     uint32_t player;
@@ -99,7 +99,7 @@ TEST_F(PlayerQueriesTest, StartPadAndPadBinding) {
   auto& others = FakeAt(services::addr::kSetOtherUserEnabled);
   SetWords(1, 0, kA, 0);
   SetWords(2, 0, kStart, 0);
-  rex::Store8(base(), PadAt(1) + pr::kConnected, 0);  // a pad that left still has its words
+  rex::Store8(base(), PadAt(1) + pad_record::kConnected, 0);  // a pad that left still has its words
   EXPECT_EQ(Ask(addr::kInputFindStartPad), 2);
   swapped_ = 1;
   SetWords(2, 0, kA, 0);
@@ -126,8 +126,8 @@ TEST_F(PlayerQueriesTest, StartPadAndPadBinding) {
     active_user_ = c.user;
     const size_t before = others.count();
     Call(addr::kInputBindPadsToPlayers, {c.mode});
-    EXPECT_EQ(Word(Record(0) + rec::kPad), c.pad0) << c.user << " " << c.mode;
-    EXPECT_EQ(Word(Record(1) + rec::kPad), c.pad1) << c.user << " " << c.mode;
+    EXPECT_EQ(Word(Record(0) + player_record::kPad), c.pad0) << c.user << " " << c.mode;
+    EXPECT_EQ(Word(Record(1) + player_record::kPad), c.pad1) << c.user << " " << c.mode;
     std::vector<std::pair<uint32_t, uint32_t>> seen;
     for (size_t i = before; i < others.count(); ++i) seen.emplace_back(others.calls()[i].r3, others.calls()[i].r4);
     EXPECT_EQ(seen, c.disabled) << c.user << " " << c.mode;
@@ -136,8 +136,8 @@ TEST_F(PlayerQueriesTest, StartPadAndPadBinding) {
 
 TEST_F(PlayerQueriesTest, RecordCopiesFollowTheSelector) {
   for (uint32_t i = 0; i < 128; ++i) {
-    rex::Store8(base(), Record(0) + rec::kBlock + i, uint8_t(i));
-    rex::Store8(base(), Record(1) + rec::kBlock + i, uint8_t(200 - i));
+    rex::Store8(base(), Record(0) + player_record::kBlock + i, uint8_t(i));
+    rex::Store8(base(), Record(1) + player_record::kBlock + i, uint8_t(200 - i));
   }
   const uint32_t dst = Alloc(128);
   struct Case {
@@ -151,21 +151,21 @@ TEST_F(PlayerQueriesTest, RecordCopiesFollowTheSelector) {
   };
   for (const Case& c : cases) {
     rex::FillGuest(base(), dst, 0xEE, 128);
-    if (c.player < 2) rex::Store32(base(), Record(c.player) + rec::kBlockSelector, c.selector);
+    if (c.player < 2) rex::Store32(base(), Record(c.player) + player_record::kBlockSelector, c.selector);
     EXPECT_EQ(Ask(addr::kInputCopyPlayerBlock, {c.dst, c.player}), c.result) << c.player << " " << c.selector;
     for (uint32_t i = 0; i < 128; ++i) {
-      const uint8_t want = c.source == 0 ? 0xEE : rex::Load8(base(), c.source + rec::kBlock + i);
+      const uint8_t want = c.source == 0 ? 0xEE : rex::Load8(base(), c.source + player_record::kBlock + i);
       ASSERT_EQ(rex::Load8(base(), dst + i), want) << c.player << " " << c.selector << " byte " << i;
     }
-    if (c.player < 2) rex::Store32(base(), Record(c.player) + rec::kBlockSelector, c.player);
+    if (c.player < 2) rex::Store32(base(), Record(c.player) + player_record::kBlockSelector, c.player);
   }
 
   const uint32_t preset = Alloc(4), codes = Alloc(12), settings = Alloc(32);
-  rex::Store32(base(), Record(1) + rec::kPreset, 3);
+  rex::Store32(base(), Record(1) + player_record::kPreset, 3);
   Call(addr::kInputCopyPlayerState, {1, preset, codes, settings});
   EXPECT_EQ(rex::Load32(base(), preset), 3u);
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(rex::Load16(base(), codes + 2 * i), kPresetRow[i].second);
-  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(rex::Load8(base(), settings + i), rex::Load8(base(), Record(1) + rec::kControls + i));
+  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(rex::Load8(base(), settings + i), rex::Load8(base(), Record(1) + player_record::kControls + i));
   rex::Store32(base(), preset, 77);
   Call(addr::kInputCopyPlayerState, {1, preset, 0, 0});  // null outputs are skipped
   Call(addr::kInputCopyPlayerState, {2, preset, codes, settings});

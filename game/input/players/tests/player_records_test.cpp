@@ -15,13 +15,13 @@ TEST_F(PlayerRecordsTest, ResetGivesEachPlayerItsPadTheDefaultsAndPresetRowZero)
   for (uint32_t p = 0; p < 2; ++p) {
     const uint32_t r = Record(p);
     EXPECT_EQ(rex::Load8(base(), addr::kPlayerEnable + p), 1);
-    EXPECT_EQ(Word(r + rec::kPad), int32_t(p));
-    EXPECT_EQ(Word(r + rec::kBlockSelector), int32_t(p));
-    EXPECT_EQ(Word(r + rec::kForcedAction), 110);
-    EXPECT_EQ(Word(r + rec::kPreset), 0);
-    EXPECT_EQ(rex::Load8(base(), r + rec::kControls), 1);
-    EXPECT_EQ(rex::LoadF32(base(), r + rec::kControls + control_block::kDeadZone), kDeadZone);
-    EXPECT_EQ(rex::LoadF32(base(), r + rec::kControls + control_block::kPedalTwoHigh), kPedalTwoHigh);
+    EXPECT_EQ(Word(r + player_record::kPad), int32_t(p));
+    EXPECT_EQ(Word(r + player_record::kBlockSelector), int32_t(p));
+    EXPECT_EQ(Word(r + player_record::kForcedAction), 110);
+    EXPECT_EQ(Word(r + player_record::kPreset), 0);
+    EXPECT_EQ(rex::Load8(base(), r + player_record::kControls), 1);
+    EXPECT_EQ(rex::LoadF32(base(), r + player_record::kControls + control_block::kDeadZone), kDeadZone);
+    EXPECT_EQ(rex::LoadF32(base(), r + player_record::kControls + control_block::kPedalTwoHigh), kPedalTwoHigh);
     for (uint32_t i = 0; i < 12; ++i) {
       EXPECT_EQ(rex::Load32(base(), r + 8 * i), kPresetRow[i].first);
       EXPECT_EQ(rex::Load16(base(), r + 8 * i + 4), kPresetRow[i].second);
@@ -89,7 +89,7 @@ TEST_F(PlayerRecordsTest, AWheelsShiftEventAndSelectorOverrideTheBindings) {
     SetPad(0, c.buttons, true);
     rex::Store8(base(), WheelAt(0) + wheel_record::kShiftEvent, uint8_t(c.event));
     rex::Store8(base(), WheelAt(0) + wheel_record::kSelector, c.selector);
-    rex::Store8(base(), Record(0) + rec::kControls + control_block::kShiftInverted, c.inverted ? 1 : 0);
+    rex::Store8(base(), Record(0) + player_record::kControls + control_block::kShiftInverted, c.inverted ? 1 : 0);
     UpdatePlayer(0);
     EXPECT_EQ(Held(0), (Sets{c.held0, 0})) << c.name;
   }
@@ -97,41 +97,41 @@ TEST_F(PlayerRecordsTest, AWheelsShiftEventAndSelectorOverrideTheBindings) {
 
 TEST_F(PlayerRecordsTest, ForcedActionIsHeldWithoutAPadAndPressedOnce) {
   SetPad(0, 0, false, false);
-  rex::Store32(base(), Record(0) + rec::kForcedAction, 7);
+  rex::Store32(base(), Record(0) + player_record::kForcedAction, 7);
   UpdatePlayer(0);
   EXPECT_EQ(Held(0), (Sets{1u << 7, 0}));
-  EXPECT_EQ(SetAt(Record(0) + rec::kPressed), (Sets{1u << 7, 0}));
-  EXPECT_EQ(Word(Record(0) + rec::kSteering), 32767);
+  EXPECT_EQ(SetAt(Record(0) + player_record::kPressed), (Sets{1u << 7, 0}));
+  EXPECT_EQ(Word(Record(0) + player_record::kSteering), 32767);
   UpdatePlayer(0);
   EXPECT_EQ(Held(0), (Sets{1u << 7, 0}));
-  EXPECT_EQ(SetAt(Record(0) + rec::kPressed), Sets{});
+  EXPECT_EQ(SetAt(Record(0) + player_record::kPressed), Sets{});
 
   for (uint32_t forced : {111u, 0xFFFFFFFFu}) {
-    rex::Store32(base(), Record(0) + rec::kForcedAction, forced);
+    rex::Store32(base(), Record(0) + player_record::kForcedAction, forced);
     EXPECT_THROW(UpdatePlayer(0), guest::GuestThrow) << forced;
   }
 }
 
 TEST_F(PlayerRecordsTest, UnpluggingReleasesEveryHeldActionButTheForcedOne) {
-  rex::Store32(base(), Record(0) + rec::kForcedAction, 9);
+  rex::Store32(base(), Record(0) + player_record::kForcedAction, 9);
   SetPad(0, kA | kB | kUp);
   UpdatePlayer(0);
   EXPECT_EQ(Held(0), (Sets{(1u << 9) | (1u << 2) | (1u << 3) | 0x1000, 0}));
-  EXPECT_NE(Word(Record(0) + rec::kSteering), 32767);
+  EXPECT_NE(Word(Record(0) + player_record::kSteering), 32767);
 
   SetPad(0, kA | kB | kUp, false, false);
   UpdatePlayer(0);
   EXPECT_EQ(Held(0), (Sets{1u << 9, 0}));
-  EXPECT_EQ(SetAt(Record(0) + rec::kReleased), (Sets{(1u << 2) | (1u << 3) | 0x1000, 0}));
-  EXPECT_EQ(SetAt(Record(0) + rec::kPressed), Sets{});
-  EXPECT_EQ(Word(Record(0) + rec::kSteering), 32767);
-  EXPECT_EQ(Word(Record(0) + rec::kPedalOne), 0);
+  EXPECT_EQ(SetAt(Record(0) + player_record::kReleased), (Sets{(1u << 2) | (1u << 3) | 0x1000, 0}));
+  EXPECT_EQ(SetAt(Record(0) + player_record::kPressed), Sets{});
+  EXPECT_EQ(Word(Record(0) + player_record::kSteering), 32767);
+  EXPECT_EQ(Word(Record(0) + player_record::kPedalOne), 0);
   UpdatePlayer(0);
-  EXPECT_EQ(SetAt(Record(0) + rec::kReleased), Sets{});
+  EXPECT_EQ(SetAt(Record(0) + player_record::kReleased), Sets{});
 
   // A pad index outside 0-3 is no pad either.
   SetPad(0, kA);
-  rex::Store32(base(), Record(0) + rec::kPad, 4);
+  rex::Store32(base(), Record(0) + player_record::kPad, 4);
   UpdatePlayer(0);
   EXPECT_EQ(Held(0), (Sets{1u << 9, 0}));
 }
@@ -139,10 +139,10 @@ TEST_F(PlayerRecordsTest, UnpluggingReleasesEveryHeldActionButTheForcedOne) {
 TEST_F(PlayerRecordsTest, PlayersOtherThanZeroAndOneAreIgnored) {
   // The word past the second record would be rebuilt as a third one.
   const uint32_t third = Record(2);
-  rex::FillGuest(base(), third, 0x5A, rec::kSize);
+  rex::FillGuest(base(), third, 0x5A, player_record::kSize);
   SetPad(2, kA);
   UpdatePlayer(2);
-  for (uint32_t i = 0; i < rec::kSize; ++i) ASSERT_EQ(rex::Load8(base(), third + i), 0x5A) << i;
+  for (uint32_t i = 0; i < player_record::kSize; ++i) ASSERT_EQ(rex::Load8(base(), third + i), 0x5A) << i;
 }
 
 TEST_F(PlayerRecordsTest, TheCodeListComesFromTheGamesAllocatorAndGoesBack) {
@@ -160,7 +160,7 @@ TEST_F(PlayerRecordsTest, TheCodeListComesFromTheGamesAllocatorAndGoesBack) {
 
 TEST_F(PlayerRecordsTest, StartUpInitialisersLayTheHeaderAndClearTheBlocks) {
   rex::FillGuest(base(), addr::kInputHeader, 0x77, 20);
-  rex::FillGuest(base(), Record(1) + rec::kBlock, 0x77, action_block::kSize);
+  rex::FillGuest(base(), Record(1) + player_record::kBlock, 0x77, action_block::kSize);
   Call(addr::kInputHeaderInitialiser);
   Call(addr::kPlayerBlocksInitialiser);
   EXPECT_EQ(rex::Load32(base(), addr::kInputHeader), 0x77777777u);
@@ -168,8 +168,8 @@ TEST_F(PlayerRecordsTest, StartUpInitialisersLayTheHeaderAndClearTheBlocks) {
   EXPECT_EQ(rex::Load32(base(), addr::kInputHeader + 8), 0u);
   EXPECT_EQ(rex::Load32(base(), addr::kInputHeader + 12), 0xFFFFFFFFu);
   EXPECT_EQ(rex::Load32(base(), addr::kInputHeader + 16), 0xFFFFFFFFu);
-  for (uint32_t i = 0; i < 124; ++i) ASSERT_EQ(rex::Load8(base(), Record(1) + rec::kBlock + i), 0) << i;
-  EXPECT_EQ(rex::Load32(base(), Record(1) + rec::kBlock + 124), 0x77777777u);  // not a field of the block
+  for (uint32_t i = 0; i < 124; ++i) ASSERT_EQ(rex::Load8(base(), Record(1) + player_record::kBlock + i), 0) << i;
+  EXPECT_EQ(rex::Load32(base(), Record(1) + player_record::kBlock + 124), 0x77777777u);  // not a field of the block
 
   rex::FillGuest(base(), addr::kInputSystem, 0x77, input_system::kSize);
   Call(addr::kInputSystemInitialiser);

@@ -14,9 +14,6 @@
 
 namespace game::input::testing {
 
-namespace rec = player_record;
-namespace pr = pad_record;
-
 // Buttons of the pad word and the codes row 0 of the preset table binds them to.
 constexpr uint32_t kA = 0x4, kB = 0x2, kX = 0x8, kY = 0x1, kLB = 0x40, kRB = 0x80, kBack = 0x100, kStart = 0x200;
 constexpr uint32_t kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
@@ -70,21 +67,21 @@ class PlayersTest : public rex::testing::GuestTest {
     rex::StoreF64(base(), addr::kPedalExponent, kPedalExponent);
   }
 
-  static uint32_t Record(uint32_t player) { return addr::kPlayerRecords + rec::kSize * player; }
-  static uint32_t PadAt(uint32_t port) { return addr::kPadBlock + pr::kSize * port; }
+  static uint32_t Record(uint32_t player) { return addr::kPlayerRecords + player_record::kSize * player; }
+  static uint32_t PadAt(uint32_t port) { return addr::kPadBlock + pad_record::kSize * port; }
   static uint32_t WheelAt(uint32_t port) {
     return addr::kPadBlock + pad_block::kWheels + wheel_record::kSize * port;
   }
   static uint32_t State(uint32_t player) { return addr::kInputSystem + input_state::kSize * player; }
 
   void SetPad(uint32_t port, uint32_t held, bool wheel = false, bool connected = true) {
-    rex::Store8(base(), PadAt(port) + pr::kConnected, connected ? 1 : 0);
-    rex::Store32(base(), PadAt(port) + pr::kWheel, wheel ? 1 : 0);
-    rex::Store32(base(), PadAt(port) + pr::kHeld, held);
+    rex::Store8(base(), PadAt(port) + pad_record::kConnected, connected ? 1 : 0);
+    rex::Store32(base(), PadAt(port) + pad_record::kWheel, wheel ? 1 : 0);
+    rex::Store32(base(), PadAt(port) + pad_record::kHeld, held);
   }
   void UpdatePlayer(uint32_t player) { Call(addr::kInputUpdatePlayer, {player}); }
   Sets SetAt(uint32_t address) { return {rex::Load64(base(), address), rex::Load64(base(), address + 8)}; }
-  Sets Held(uint32_t player) { return SetAt(Record(player) + rec::kHeld); }
+  Sets Held(uint32_t player) { return SetAt(Record(player) + player_record::kHeld); }
   int32_t Word(uint32_t address) { return int32_t(rex::Load32(base(), address)); }
 };
 

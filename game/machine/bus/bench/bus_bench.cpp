@@ -18,14 +18,11 @@
 
 namespace {
 
-namespace addr = game::machine::addr;
-namespace machine = game::machine;
-
 constexpr uint32_t kAccesses = 4096;
-constexpr uint32_t kReads[6] = {addr::kBusRead8,  addr::kBusRead16,  addr::kBusRead32,
-                                addr::kBusRead64, addr::kBusRead96, addr::kBusRead128};
-constexpr uint32_t kWrites[6] = {addr::kBusWrite8,  addr::kBusWrite16,  addr::kBusWrite32,
-                                 addr::kBusWrite64, addr::kBusWrite96, addr::kBusWrite128};
+constexpr uint32_t kReads[6] = {game::mc::kBusRead8,  game::mc::kBusRead16,  game::mc::kBusRead32,
+                                game::mc::kBusRead64, game::mc::kBusRead96, game::mc::kBusRead128};
+constexpr uint32_t kWrites[6] = {game::mc::kBusWrite8,  game::mc::kBusWrite16,  game::mc::kBusWrite32,
+                                 game::mc::kBusWrite64, game::mc::kBusWrite96, game::mc::kBusWrite128};
 
 constexpr uint32_t WidthIndex(uint32_t w) { return w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : w == 8 ? 3 : w == 12 ? 4 : 5; }
 
@@ -45,12 +42,12 @@ struct Bench {
     heap->Alloc(kAccesses * 16, 0x10000, commit, rw, false, &buffers);
     ctx.r1 = stack + 0x40000 - 0x100;
     std::mt19937 rng(7);
-    for (uint32_t i = 0; i < kAccesses; ++i) addresses.push_back(machine::kWorkRamStart + rng() % (machine::kWorkRamSize - 16));
-    for (uint32_t i = 0; i < machine::kWorkRamSize; i += 4) rex::Store32(runtime.base(), addr::kWorkRam + i, rng());
+    for (uint32_t i = 0; i < kAccesses; ++i) addresses.push_back(game::machine::kWorkRamStart + rng() % (game::machine::kWorkRamSize - 16));
+    for (uint32_t i = 0; i < game::machine::kWorkRamSize; i += 4) rex::Store32(runtime.base(), game::mc::kWorkRam + i, rng());
     for (uint32_t i = 0; i < kAccesses * 16; i += 4) rex::Store32(runtime.base(), buffers + i, rng());
   }
   uint8_t* base() { return runtime.base(); }
-  uint8_t* WorkRam() { return rex::HostPtr(base(), addr::kWorkRam); }
+  uint8_t* WorkRam() { return rex::HostPtr(base(), game::mc::kWorkRam); }
 };
 
 Bench& Shared() {
@@ -83,7 +80,7 @@ void BusReads(Bench& b, uint32_t dispatcher) {
 template <uint32_t W>
 void PlainReads(Bench& b, uint8_t* out) {
   uint8_t* ram = b.WorkRam();
-  for (uint32_t i = 0; i < kAccesses; ++i) SwapCopy<W>(out + W * i, ram + (b.addresses[i] - machine::kWorkRamStart));
+  for (uint32_t i = 0; i < kAccesses; ++i) SwapCopy<W>(out + W * i, ram + (b.addresses[i] - game::machine::kWorkRamStart));
 }
 template <uint32_t W>
 void BusWrites(Bench& b, uint32_t dispatcher) {
@@ -92,7 +89,7 @@ void BusWrites(Bench& b, uint32_t dispatcher) {
 template <uint32_t W>
 void PlainWrites(Bench& b, uint8_t* ram) {
   const uint8_t* in = rex::HostPtr(b.base(), b.buffers);
-  for (uint32_t i = 0; i < kAccesses; ++i) SwapCopy<W>(ram + (b.addresses[i] - machine::kWorkRamStart), in + W * i);
+  for (uint32_t i = 0; i < kAccesses; ++i) SwapCopy<W>(ram + (b.addresses[i] - game::machine::kWorkRamStart), in + W * i);
 }
 
 template <typename F>
@@ -134,7 +131,7 @@ template <uint32_t W>
 void BM_Write(benchmark::State& state) {
   Bench& b = Shared();
   const uint32_t dispatcher = kWrites[WidthIndex(W)];
-  std::vector<uint8_t> ram(b.WorkRam(), b.WorkRam() + machine::kWorkRamSize);
+  std::vector<uint8_t> ram(b.WorkRam(), b.WorkRam() + game::machine::kWorkRamSize);
   BusWrites<W>(b, dispatcher);
   PlainWrites<W>(b, ram.data());
   if (std::memcmp(ram.data(), b.WorkRam(), ram.size()) != 0) {

@@ -21,7 +21,6 @@ namespace game::machine {
 namespace {
 
 using namespace blocks;
-namespace res = resources::addr;
 
 uint32_t Block(uint8_t* base, uint32_t n) { return rex::Load32(base, addr::kEmuBlockTable + 4 * n); }
 uint32_t Handle(uint32_t i) { return addr::kImageHandles + kResourceHandleSize * i; }

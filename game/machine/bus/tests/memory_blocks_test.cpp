@@ -19,8 +19,6 @@
 namespace game::machine::testing {
 namespace {
 
-namespace res = resources::addr;
-
 constexpr uint32_t kImageSizes[7] = {1000, 3000, 4101, 10000, 4099, 1001, 2050};
 constexpr const char* kImageNames[7] = {"PROG.BIN", "DATA1.BIN", "DATA2.BIN", "PAGED.BIN", "WORDS.BIN", "HALVES.BIN", "RECORDS.BIN"};
 

@@ -19,7 +19,6 @@ namespace game::machine {
 namespace {
 
 using namespace ports;
-namespace copro = coprocessor::addr;
 
 bool PortBlocked(const uint8_t* base) { return rex::Load32(base, addr::kCoproControlWord) & kControlBlocked; }
 
@@ -36,7 +35,7 @@ void TakeResults(uint8_t* base, uint64_t bytes, bool port) {
 }
 
 void PortWriteWord(PPCContext& ctx, uint8_t* base, uint32_t word) {
-  TakeResults(base, rex::CallGuest(ctx, base, copro::kCoproWrite, {word}), true);
+  TakeResults(base, rex::CallGuest(ctx, base, cop::kCoproWrite, {word}), true);
 }
 
 // Hands out k result words from the read index on; the last readable one sets the status back.
@@ -154,14 +153,14 @@ void CoproPortWrite(PPCContext& ctx, uint8_t* base) {
 // (value): the command number is bits 4-11.
 void CoproBusCommand(PPCContext& ctx, uint8_t* base) {
   const uint32_t number = (uint32_t(ctx.r3) >> 4) & 0xFF;
-  if (rex::CallGuest(ctx, base, copro::kCoproBeginCommand, {number}) == 1) {
-    TakeResults(base, rex::CallGuest(ctx, base, copro::kCoproRunCommand), false);
+  if (rex::CallGuest(ctx, base, cop::kCoproBeginCommand, {number}) == 1) {
+    TakeResults(base, rex::CallGuest(ctx, base, cop::kCoproRunCommand), false);
   }
 }
 
 void CoproBusParameter(PPCContext& ctx, uint8_t* base) {
-  if (rex::CallGuest(ctx, base, copro::kCoproPushParameter, {uint32_t(ctx.r3)}) == 1) {
-    TakeResults(base, rex::CallGuest(ctx, base, copro::kCoproRunCommand), false);
+  if (rex::CallGuest(ctx, base, cop::kCoproPushParameter, {uint32_t(ctx.r3)}) == 1) {
+    TakeResults(base, rex::CallGuest(ctx, base, cop::kCoproRunCommand), false);
   }
 }
 
@@ -177,7 +176,7 @@ void CoproBusReadResult(PPCContext& ctx, uint8_t* base) {
 
 void CoproDeviceReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t shared = uint32_t(rex::CallGuest(ctx, base, addr::kMachineSharedMemoryAddress));
-  rex::CallGuest(ctx, base, copro::kCoproReset, {shared, addr::kCoproOutputBuffer});
+  rex::CallGuest(ctx, base, cop::kCoproReset, {shared, addr::kCoproOutputBuffer});
   rex::Store32(base, addr::kCoproResultCount, 0);
   rex::Store32(base, addr::kCoproReadIndex, 0);
   rex::Store32(base, addr::kCoproControlWord, 0);

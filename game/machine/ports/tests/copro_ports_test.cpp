@@ -15,7 +15,6 @@ namespace game::machine {
 namespace {
 
 using ::testing::ElementsAre;
-namespace copro = coprocessor::addr;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kBusRead[6] = {addr::kBusRead8,  addr::kBusRead16,  addr::kBusRead32,
@@ -36,12 +35,12 @@ class CoproPortsTest : public rex::testing::GuestTest {
     GuestTest::SetUp();
     scratch_ = Alloc(0x100);
     const std::pair<uint32_t, std::pair<uint32_t, uint32_t>> entries[] = {
-        {kMultiply, {copro::kCoproMultiply, 2}},        {kRead, {copro::kCoproMatrixRead, 0}},
-        {kTransformPoint, {copro::kCoproTransformPoint, 3}}, {kAccumulatorSet, {copro::kCoproAccumulatorSet, 1}},
-        {kAccumulatorGet, {copro::kCoproAccumulatorGet, 0}},
+        {kMultiply, {cop::kCoproMultiply, 2}},        {kRead, {cop::kCoproMatrixRead, 0}},
+        {kTransformPoint, {cop::kCoproTransformPoint, 3}}, {kAccumulatorSet, {cop::kCoproAccumulatorSet, 1}},
+        {kAccumulatorGet, {cop::kCoproAccumulatorGet, 0}},
     };
     for (const auto& [n, entry] : entries) {
-      LayWords(copro::kCommandTable + coprocessor::command_entry::kSize * n, {entry.first, entry.second});
+      LayWords(cop::kCommandTable + coprocessor::command_entry::kSize * n, {entry.first, entry.second});
     }
     Call(addr::kCoproDeviceReset);
   }
@@ -83,7 +82,7 @@ TEST_F(CoproPortsTest, TheResetLeavesThePortsEnabledAndEmpty) {
   EXPECT_EQ(Count(), 0u);
   EXPECT_EQ(Index(), 0u);
   EXPECT_EQ(Word(addr::kCoproSecondRegisterPointer), addr::kRenderRegisterWords);
-  const uint32_t state = copro::kCoproState;
+  const uint32_t state = cop::kCoproState;
   EXPECT_EQ(Word(state + coprocessor::state::kSharedMemBase), addr::kMachineSharedMemory);
   EXPECT_EQ(Word(state + coprocessor::state::kOutDest), addr::kCoproOutputBuffer);
   EXPECT_EQ(int32_t(Word(state + coprocessor::state::kCommand)), -1);
@@ -133,7 +132,7 @@ TEST_F(CoproPortsTest, WideAndHalfwordAccessesOfThePort) {
   Call(addr::kBusWrite16, {kPort, scratch_ + 0x42});
   rex::Store32(base(), scratch_ + 0x40, 0x12345678);
   Call(addr::kBusWrite16, {kPort, scratch_ + 0x42});
-  EXPECT_EQ(Word(copro::kCoproState + coprocessor::state::kDataRam + 4 * 104), 0x12345678u);
+  EXPECT_EQ(Word(cop::kCoproState + coprocessor::state::kDataRam + 4 * 104), 0x12345678u);
   WriteWord(kPort, kAccumulatorGet);
   EXPECT_EQ(BusRead(2, kPort), (Bytes{0x12, 0x34}));
   EXPECT_EQ(Status(), 1u);
@@ -162,7 +161,7 @@ TEST_F(CoproPortsTest, TheControlBitBlocksWritesButNotReads) {
   WriteWord(0x880000 + (kRead << 4), 0);
   EXPECT_EQ(Count(), 1u);
   EXPECT_EQ(Status(), 0u);
-  EXPECT_EQ(int32_t(Word(copro::kCoproState + coprocessor::state::kCommand)), -1) << "no word reached the coprocessor";
+  EXPECT_EQ(int32_t(Word(cop::kCoproState + coprocessor::state::kCommand)), -1) << "no word reached the coprocessor";
   ReadWord(kPort);
   EXPECT_EQ(Status(), 1u);
 }

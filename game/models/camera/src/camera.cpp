@@ -17,11 +17,6 @@
 namespace game::models {
 namespace {
 
-namespace pp = projection_params;
-namespace pr = projection_record;
-namespace cv = camera_view;
-namespace cd = camera_desc;
-namespace cam = camera;
 using internal::StoreVec3;
 using rex::LoadF32;
 using rex::StoreF32;
@@ -31,66 +26,66 @@ uint32_t TheCamera(const uint8_t* base) { return rex::Load32(base, addr::kCamera
 // (camera): zero view, flags clear, the three projections in their initial state.
 void CameraInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, core::addr::kMat4Zero, {c + cam::kView + cv::kView});
-  rex::CallGuest(ctx, base, core::addr::kMat4Zero, {c + cam::kView + cv::kInverse});
-  StoreVec3(base, c + cam::kView + cv::kEye, 0.0f, 0.0f, 0.0f);
-  StoreVec3(base, c + cam::kView + cv::kPitch, 0.0f, 0.0f, 0.0f);
-  rex::Store8(base, c + cam::kView + cv::kReverse, 0);
-  rex::Store8(base, c + cam::kView + cv::kReverseCopy, 0);
-  for (uint32_t k = 0; k < 3; ++k) rex::CallGuest(ctx, base, addr::kProjectionRecordInit, {c + cam::Projection(k)});
+  rex::CallGuest(ctx, base, core::addr::kMat4Zero, {c + camera::kView + camera_view::kView});
+  rex::CallGuest(ctx, base, core::addr::kMat4Zero, {c + camera::kView + camera_view::kInverse});
+  StoreVec3(base, c + camera::kView + camera_view::kEye, 0.0f, 0.0f, 0.0f);
+  StoreVec3(base, c + camera::kView + camera_view::kPitch, 0.0f, 0.0f, 0.0f);
+  rex::Store8(base, c + camera::kView + camera_view::kReverse, 0);
+  rex::Store8(base, c + camera::kView + camera_view::kReverseCopy, 0);
+  for (uint32_t k = 0; k < 3; ++k) rex::CallGuest(ctx, base, addr::kProjectionRecordInit, {c + camera::Projection(k)});
 }
 
 // One block of the defaults: width, height, field of view, near and far; handedness clear.
 void DefaultBlock(uint8_t* base, uint32_t block) {
   rex::CopyToGuest(base, block, rex::HostPtr(base, addr::kProjectionDefaults), 20);
-  rex::Store8(base, block + pp::kHandedness, 0);
+  rex::Store8(base, block + projection_params::kHandedness, 0);
 }
 
 // (description): eye (0, 1, Z0) looking at (0, 1, 0), the three blocks at their defaults.
 void CameraDescInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t d = uint32_t(ctx.r3);
-  StoreVec3(base, d + cd::kEye, 0.0f, 1.0f, LoadF32(base, addr::kCameraZ0));
-  StoreVec3(base, d + cd::kTarget, 0.0f, 1.0f, 0.0f);
-  StoreF32(base, d + cd::kRoll, 0.0f);
-  rex::Store8(base, d + cd::kReverse, 0);
-  for (uint32_t block : {cd::kBlockA, cd::kBlockB, cd::kBlockC}) DefaultBlock(base, d + block);
+  StoreVec3(base, d + camera_desc::kEye, 0.0f, 1.0f, LoadF32(base, addr::kCameraZ0));
+  StoreVec3(base, d + camera_desc::kTarget, 0.0f, 1.0f, 0.0f);
+  StoreF32(base, d + camera_desc::kRoll, 0.0f);
+  rex::Store8(base, d + camera_desc::kReverse, 0);
+  for (uint32_t block : {camera_desc::kBlockA, camera_desc::kBlockB, camera_desc::kBlockC}) DefaultBlock(base, d + block);
 }
 
 // (camera): eye (2, 2, 2) on the origin; block A the display's size; blocks B and C the screen
 // blocks, whose field of view is 2 atan(R tan PHI).
 void CameraSetDefaults(PPCContext& ctx, uint8_t* base) {
-  const uint32_t c = uint32_t(ctx.r3), d = c + cam::kDesc;
+  const uint32_t c = uint32_t(ctx.r3), d = c + camera::kDesc;
   const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, graphics::addr::kCoordSpacePrimary));
   const float width = float(int32_t(rex::Load32(base, mode + graphics::coord_space_record::kWidth)));
   const float height = float(int32_t(rex::Load32(base, mode + graphics::coord_space_record::kHeight)));
-  StoreVec3(base, d + cd::kEye, 2.0f, 2.0f, 2.0f);
-  StoreVec3(base, d + cd::kTarget, 0.0f, 0.0f, 0.0f);
-  StoreF32(base, d + cd::kRoll, 0.0f);
-  const uint32_t a = d + cd::kBlockA, b = d + cd::kBlockB;
-  StoreF32(base, a + pp::kWidth, width);
-  StoreF32(base, a + pp::kHeight, height);
-  rex::CopyToGuest(base, a + pp::kFieldOfView, rex::HostPtr(base, addr::kProjectionDefaults + pp::kFieldOfView), 12);
-  rex::CopyToGuest(base, b, rex::HostPtr(base, a), pp::kSize);
-  StoreF32(base, b + pp::kFar, LoadF32(base, addr::kScreenFarDistance));
+  StoreVec3(base, d + camera_desc::kEye, 2.0f, 2.0f, 2.0f);
+  StoreVec3(base, d + camera_desc::kTarget, 0.0f, 0.0f, 0.0f);
+  StoreF32(base, d + camera_desc::kRoll, 0.0f);
+  const uint32_t a = d + camera_desc::kBlockA, b = d + camera_desc::kBlockB;
+  StoreF32(base, a + projection_params::kWidth, width);
+  StoreF32(base, a + projection_params::kHeight, height);
+  rex::CopyToGuest(base, a + projection_params::kFieldOfView, rex::HostPtr(base, addr::kProjectionDefaults + projection_params::kFieldOfView), 12);
+  rex::CopyToGuest(base, b, rex::HostPtr(base, a), projection_params::kSize);
+  StoreF32(base, b + projection_params::kFar, LoadF32(base, addr::kScreenFarDistance));
   const float tangent = float(guest::CallTan(ctx, base, rex::LoadF64(base, addr::kCameraPhi)));
   const float product = LoadF32(base, addr::kCameraRatio) * tangent;
   const float half = float(guest::CallAtan(ctx, base, double(product)));
-  StoreF32(base, b + pp::kFieldOfView, 2.0f * half);
-  rex::CopyToGuest(base, d + cd::kBlockC, rex::HostPtr(base, b), pp::kSize);
-  rex::Store8(base, c + cam::kCurrent, 0);
-  rex::Store8(base, c + cam::kPending, 0);
+  StoreF32(base, b + projection_params::kFieldOfView, 2.0f * half);
+  rex::CopyToGuest(base, d + camera_desc::kBlockC, rex::HostPtr(base, b), projection_params::kSize);
+  rex::Store8(base, c + camera::kCurrent, 0);
+  rex::Store8(base, c + camera::kPending, 0);
 }
 
 // ()
 void CameraCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t c = guest::GuestNew(ctx, base, cam::kSize);
+  const uint32_t c = guest::GuestNew(ctx, base, camera::kSize);
   if (c != 0) {
     rex::CallGuest(ctx, base, addr::kCameraInit, {c});
-    rex::CallGuest(ctx, base, addr::kCameraDescInit, {c + cam::kDesc});
-    rex::Store32(base, c + cam::kUnusedWord, 0);
-    rex::Store8(base, c + cam::kUnusedByte, 0);
+    rex::CallGuest(ctx, base, addr::kCameraDescInit, {c + camera::kDesc});
+    rex::Store32(base, c + camera::kUnusedWord, 0);
+    rex::Store8(base, c + camera::kUnusedByte, 0);
     for (uint32_t k = 0; k < 2; ++k) {
-      rex::CallGuest(ctx, base, addr::kCameraDescInit, {c + cam::kSpareDescs + k * cd::kSize});
+      rex::CallGuest(ctx, base, addr::kCameraDescInit, {c + camera::kSpareDescs + k * camera_desc::kSize});
     }
   }
   rex::Store32(base, addr::kCameraPointer, c);
@@ -100,17 +95,17 @@ void CameraCreate(PPCContext& ctx, uint8_t* base) {
 // (camera, description): the view and the three projections rebuilt through temporaries.
 void CameraUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), d = uint32_t(ctx.r4);
-  rex::GuestStackFrame frame(ctx, base, pr::kSize + cv::kSize + 32);
-  const uint32_t record = frame.Local(), view = frame.Local(pr::kSize), pose = frame.Local(pr::kSize + cv::kSize);
+  rex::GuestStackFrame frame(ctx, base, projection_record::kSize + camera_view::kSize + 32);
+  const uint32_t record = frame.Local(), view = frame.Local(projection_record::kSize), pose = frame.Local(projection_record::kSize + camera_view::kSize);
   rex::CallGuest(ctx, base, addr::kCameraPoseFromDesc, {pose, d});
   rex::CallGuest(ctx, base, addr::kCameraViewBuild, {view, pose});
-  rex::CopyToGuest(base, c + cam::kView, rex::HostPtr(base, view), cv::kReverseCopy + 1);
-  const uint32_t steps[3][2] = {{addr::kProjectionRecordBuild, cd::kBlockA},
-                                {addr::kScreenProjectionByWidth, cd::kBlockB},
-                                {addr::kScreenProjectionByAspect, cd::kBlockC}};
+  rex::CopyToGuest(base, c + camera::kView, rex::HostPtr(base, view), camera_view::kReverseCopy + 1);
+  const uint32_t steps[3][2] = {{addr::kProjectionRecordBuild, camera_desc::kBlockA},
+                                {addr::kScreenProjectionByWidth, camera_desc::kBlockB},
+                                {addr::kScreenProjectionByAspect, camera_desc::kBlockC}};
   for (uint32_t k = 0; k < 3; ++k) {
     rex::CallGuest(ctx, base, steps[k][0], {record, d + steps[k][1]});
-    rex::CallGuest(ctx, base, addr::kProjectionRecordCopy, {c + cam::Projection(k), record});
+    rex::CallGuest(ctx, base, addr::kProjectionRecordCopy, {c + camera::Projection(k), record});
   }
 }
 
@@ -118,9 +113,9 @@ void CameraUpdate(PPCContext& ctx, uint8_t* base) {
 void CameraFrame(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = TheCamera(base);
   if (c == 0) return;
-  rex::Store8(base, c + cam::kCurrent, rex::Load8(base, c + cam::kPending));
-  rex::Store8(base, c + cam::kPending, 0);
-  rex::CallGuest(ctx, base, addr::kCameraUpdate, {c, c + cam::kDesc});
+  rex::Store8(base, c + camera::kCurrent, rex::Load8(base, c + camera::kPending));
+  rex::Store8(base, c + camera::kPending, 0);
+  rex::CallGuest(ctx, base, addr::kCameraUpdate, {c, c + camera::kDesc});
 }
 
 // Copies the camera's matrix at `offset` to out, or the zero matrix without a camera.
@@ -135,18 +130,18 @@ void CopyOrZero(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t offset) {
 
 // (matrix out): projection 0.
 void CameraGetProjection(PPCContext& ctx, uint8_t* base) {
-  CopyOrZero(ctx, base, uint32_t(ctx.r3), cam::Projection(0) + pr::kMatrix);
+  CopyOrZero(ctx, base, uint32_t(ctx.r3), camera::Projection(0) + projection_record::kMatrix);
 }
 
 // (matrix out, flag byte): projection 2 when the flag is set, else projection 1.
 void CameraGetMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t which = uint8_t(ctx.r4) != 0 ? 2 : 1;
-  CopyOrZero(ctx, base, uint32_t(ctx.r3), cam::Projection(which) + pr::kMatrix);
+  CopyOrZero(ctx, base, uint32_t(ctx.r3), camera::Projection(which) + projection_record::kMatrix);
 }
 
 // (matrix out): the view matrix; the zero matrix without a camera, like the other queries.
 void CameraGetView(PPCContext& ctx, uint8_t* base) {
-  CopyOrZero(ctx, base, uint32_t(ctx.r3), cam::kView + cv::kView);
+  CopyOrZero(ctx, base, uint32_t(ctx.r3), camera::kView + camera_view::kView);
 }
 
 // (): the camera freed whole; no camera afterwards.

@@ -17,12 +17,6 @@
 namespace game::models::testing {
 namespace {
 
-namespace pp = projection_params;
-namespace pr = projection_record;
-namespace cv = camera_view;
-namespace cd = camera_desc;
-namespace cam = camera;
-namespace gl = graphics::addr;
 using Mat = std::array<float, 16>;
 
 struct Params {
@@ -38,7 +32,7 @@ class CameraTest : public graphics::testing::DeviceTest {
 
   void SetUp() override {
     DeviceTest::SetUp();
-    Call(gl::kGlMatrixStacksInit, {gl::kGlMatrixState});
+    Call(gfx::kGlMatrixStacksInit, {gfx::kGlMatrixState});
     template_ = Alloc(64);
     rex::Store32(base(), addr::kProjectionTemplatePointer, template_);
     LayParams(addr::kProjectionDefaults, kDefaults);
@@ -49,11 +43,11 @@ class CameraTest : public graphics::testing::DeviceTest {
     rex::StoreF32(base(), addr::kScreenFarDistance, kScreenFar);
     mode_ = Alloc(24);
     SetDisplay(1280, 720);
-    display = &FakeAt(gl::kCoordSpacePrimary).Returns(mode_);
+    display = &FakeAt(gfx::kCoordSpacePrimary).Returns(mode_);
     // The query as the layer answers it: the current projection matrix, transposed into Mat4 order.
-    FakeAt(gl::kGlGetFloatv).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlGetFloatv).Does([](PPCContext& c, uint8_t* b) {
       if (uint32_t(c.r3) != 0x84E4) return;
-      const uint32_t m = rex::Load32(b, gl::kGlMatrixState + graphics::matrix_state::kProjection);
+      const uint32_t m = rex::Load32(b, gfx::kGlMatrixState + graphics::matrix_state::kProjection);
       for (uint32_t i = 0; i < 4; ++i)
         for (uint32_t j = 0; j < 4; ++j) rex::Store32(b, uint32_t(c.r4) + 4 * (4 * i + j), rex::Load32(b, m + 4 * (4 * j + i)));
     });
@@ -65,10 +59,10 @@ class CameraTest : public graphics::testing::DeviceTest {
   void LayParams(uint32_t at, const Params& p) {
     const float v[5] = {p.width, p.height, p.fov, p.n, p.f};
     for (uint32_t k = 0; k < 5; ++k) rex::StoreF32(base(), at + 4 * k, v[k]);
-    rex::Store8(base(), at + pp::kHandedness, p.handed);
+    rex::Store8(base(), at + projection_params::kHandedness, p.handed);
   }
   uint32_t NewParams(const Params& p) {
-    const uint32_t at = Alloc(pp::kSize);
+    const uint32_t at = Alloc(projection_params::kSize);
     LayParams(at, p);
     return at;
   }
@@ -145,7 +139,7 @@ TEST_F(CameraTest, PerspectiveAndRecordMatchNumpyBitForBitAndDoubleToAFewUlp) {
   const auto reference = RunNumpy(py.str());
   if (!reference) GTEST_SKIP() << "numpy is not installed";
   ASSERT_EQ(reference->size(), std::size(cases) * 30);
-  const uint32_t m = Alloc(64), r = Alloc(pr::kSize);
+  const uint32_t m = Alloc(64), r = Alloc(projection_record::kSize);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Params& p = cases[i];
     SCOPED_TRACE("case " + std::to_string(i));
@@ -170,20 +164,20 @@ TEST_F(CameraTest, PerspectiveAndRecordMatchNumpyBitForBitAndDoubleToAFewUlp) {
     Call(addr::kProjectionRecordBuild, {r, params});
     EXPECT_EQ(Result(), r);
     EXPECT_EQ(Read(r), got);
-    EXPECT_EQ(rex::LoadF64(base(), r + pr::kAspect), double(p.width) / double(p.height));
-    EXPECT_EQ(rex::Load8(base(), r + pr::kFlag), p.handed);
-    EXPECT_EQ(F(r + pr::kParams + pp::kFar), p.f);
-    EXPECT_EQ(F(r + pr::kHalfTangent), want[16]);
-    EXPECT_EQ(F(r + pr::kImagePlane), want[17]);
-    for (uint32_t k = 0; k < 12; ++k) EXPECT_EQ(F(r + pr::kLeftNormal + 4 * k), want[18 + k]) << "normal value " << k;
+    EXPECT_EQ(rex::LoadF64(base(), r + projection_record::kAspect), double(p.width) / double(p.height));
+    EXPECT_EQ(rex::Load8(base(), r + projection_record::kFlag), p.handed);
+    EXPECT_EQ(F(r + projection_record::kParams + projection_params::kFar), p.f);
+    EXPECT_EQ(F(r + projection_record::kHalfTangent), want[16]);
+    EXPECT_EQ(F(r + projection_record::kImagePlane), want[17]);
+    for (uint32_t k = 0; k < 12; ++k) EXPECT_EQ(F(r + projection_record::kLeftNormal + 4 * k), want[18 + k]) << "normal value " << k;
     const double t = std::max(std::tan(0.5 * p.fov), double(kMinimumTangent)), d = 0.5 * p.height / t;
-    EXPECT_TRUE(WithinUlps(F(r + pr::kImagePlane), d, 4, 0));
+    EXPECT_TRUE(WithinUlps(F(r + projection_record::kImagePlane), d, 4, 0));
     const double len = std::hypot(d, 0.5 * p.width);
-    EXPECT_TRUE(WithinUlps(F(r + pr::kLeftNormal), d / len, 4));
-    EXPECT_TRUE(WithinUlps(F(r + pr::kLeftNormal + 8), -0.5 * p.width / len, 4));
+    EXPECT_TRUE(WithinUlps(F(r + projection_record::kLeftNormal), d / len, 4));
+    EXPECT_TRUE(WithinUlps(F(r + projection_record::kLeftNormal + 8), -0.5 * p.width / len, 4));
   }
   // The clamped case keeps the unclamped tangent in its field.
-  EXPECT_LT(F(r + pr::kHalfTangent), kMinimumTangent);
+  EXPECT_LT(F(r + projection_record::kHalfTangent), kMinimumTangent);
 }
 
 TEST_F(CameraTest, TemplateElementsThePerspectiveDoesNotWriteKeepTheirValues) {
@@ -197,10 +191,10 @@ TEST_F(CameraTest, TemplateElementsThePerspectiveDoesNotWriteKeepTheirValues) {
 }
 
 TEST_F(CameraTest, NanTangentPassesTheClamp) {
-  const uint32_t r = Alloc(pr::kSize);
+  const uint32_t r = Alloc(projection_record::kSize);
   Call(addr::kProjectionRecordBuild, {r, NewParams({1280, 720, NAN, 0.5f, 100, 0})});
-  EXPECT_TRUE(std::isnan(F(r + pr::kHalfTangent)));
-  EXPECT_TRUE(std::isnan(F(r + pr::kImagePlane)));
+  EXPECT_TRUE(std::isnan(F(r + projection_record::kHalfTangent)));
+  EXPECT_TRUE(std::isnan(F(r + projection_record::kImagePlane)));
 }
 
 TEST_F(CameraTest, PoseAndBlockBFieldOfViewMatchNumpy) {
@@ -219,34 +213,34 @@ TEST_F(CameraTest, PoseAndBlockBFieldOfViewMatchNumpy) {
   Call(addr::kCameraCreate);
   const uint32_t c = Camera();
   ASSERT_NE(c, 0u);
-  const uint32_t pose = Alloc(camera_pose::kSize), desc = c + cam::kDesc;
+  const uint32_t pose = Alloc(camera_pose::kSize), desc = c + camera::kDesc;
   for (uint8_t reverse : {0, 1}) {
-    rex::Store8(base(), desc + cd::kReverse, reverse);
+    rex::Store8(base(), desc + camera_desc::kReverse, reverse);
     Call(addr::kCameraPoseFromDesc, {pose, desc});
     const float* want = reference->data() + 2 * reverse;
     EXPECT_EQ(F(pose + camera_pose::kPitch), want[0]);
     EXPECT_EQ(F(pose + camera_pose::kYaw), want[1]);
     EXPECT_EQ(rex::Load8(base(), pose + camera_pose::kReverse), reverse);
   }
-  rex::Store8(base(), desc + cd::kReverse, 0);
+  rex::Store8(base(), desc + camera_desc::kReverse, 0);
   Call(addr::kCameraPoseFromDesc, {pose, desc});
   EXPECT_NEAR(F(pose + camera_pose::kYaw), -2.35619, 1e-5);
   EXPECT_NEAR(F(pose + camera_pose::kPitch), 0.61548, 1e-5);
   EXPECT_TRUE(WithinUlps(F(pose + camera_pose::kYaw), std::atan2(-2.0, -2.0), 2));
   EXPECT_TRUE(WithinUlps(F(pose + camera_pose::kPitch), std::atan2(2.0, std::sqrt(8.0)), 2));
 
-  const float fov = F(desc + cd::kBlockB + pp::kFieldOfView);
+  const float fov = F(desc + camera_desc::kBlockB + projection_params::kFieldOfView);
   EXPECT_EQ(fov, (*reference)[4]);
   EXPECT_TRUE(WithinUlps(fov, 2.0 * std::atan(kRatio * std::tan(kPhi)), 4));
-  EXPECT_EQ(F(desc + cd::kBlockB + pp::kFar), kScreenFar);
-  EXPECT_EQ(F(desc + cd::kBlockA + pp::kFar), kDefaults.f);
-  EXPECT_EQ(F(desc + cd::kBlockA + pp::kWidth), 1280.0f);
-  for (uint32_t k = 0; k < pp::kSize; ++k) {
-    EXPECT_EQ(rex::Load8(base(), desc + cd::kBlockC + k), rex::Load8(base(), desc + cd::kBlockB + k)) << k;
+  EXPECT_EQ(F(desc + camera_desc::kBlockB + projection_params::kFar), kScreenFar);
+  EXPECT_EQ(F(desc + camera_desc::kBlockA + projection_params::kFar), kDefaults.f);
+  EXPECT_EQ(F(desc + camera_desc::kBlockA + projection_params::kWidth), 1280.0f);
+  for (uint32_t k = 0; k < projection_params::kSize; ++k) {
+    EXPECT_EQ(rex::Load8(base(), desc + camera_desc::kBlockC + k), rex::Load8(base(), desc + camera_desc::kBlockB + k)) << k;
   }
   // The spare descriptions hold the defaults: eye (0, 1, Z0).
-  EXPECT_EQ(F(c + cam::kSpareDescs + cd::kEye + 8), kZ0);
-  EXPECT_EQ(F(c + cam::kSpareDescs + cd::kSize + cd::kTarget + 4), 1.0f);
+  EXPECT_EQ(F(c + camera::kSpareDescs + camera_desc::kEye + 8), kZ0);
+  EXPECT_EQ(F(c + camera::kSpareDescs + camera_desc::kSize + camera_desc::kTarget + 4), 1.0f);
 }
 
 TEST_F(CameraTest, ViewAndInverseAgreeWithDoubleRotationsAndLookAlongPositiveZ) {
@@ -254,15 +248,15 @@ TEST_F(CameraTest, ViewAndInverseAgreeWithDoubleRotationsAndLookAlongPositiveZ) 
                             {{2, 2, 2}, {0, 0, 0}, 0.0f, 1},
                             {{-3, 1.5f, 7}, {1, -2, 0.5f}, 0.3f, 0},
                             {{10, -4, 0.25f}, {0, 3, -6}, -1.2f, 1}};
-  const uint32_t desc = Alloc(cd::kSize), pose = Alloc(camera_pose::kSize), view = Alloc(cv::kSize);
+  const uint32_t desc = Alloc(camera_desc::kSize), pose = Alloc(camera_pose::kSize), view = Alloc(camera_view::kSize);
   for (const ViewCase& c : cases) {
     SCOPED_TRACE("eye " + std::to_string(c.eye[0]) + " reverse " + std::to_string(c.reverse));
     LayViewCase(base(), desc, c);
     Call(addr::kCameraPoseFromDesc, {pose, desc});
     Call(addr::kCameraViewBuild, {view, pose});
     const double pitch = F(pose + camera_pose::kPitch), yaw = F(pose + camera_pose::kYaw);
-    EXPECT_EQ(F(view + cv::kYaw), float(yaw));
-    EXPECT_EQ(rex::Load8(base(), view + cv::kReverseCopy), c.reverse);
+    EXPECT_EQ(F(view + camera_view::kYaw), float(yaw));
+    EXPECT_EQ(rex::Load8(base(), view + camera_view::kReverseCopy), c.reverse);
     // Rz(-roll)·Rx(-pitch)·Ry(-yaw)·T(-eye) in double precision.
     auto mul = [](const std::array<double, 16>& a, const std::array<double, 16>& b) {
       std::array<double, 16> r{};
@@ -278,7 +272,7 @@ TEST_F(CameraTest, ViewAndInverseAgreeWithDoubleRotationsAndLookAlongPositiveZ) 
     const std::array<double, 16> ry = {cy, 0, sy, 0, 0, 1, 0, 0, -sy, 0, cy, 0, 0, 0, 0, 1};
     const std::array<double, 16> t = {1, 0, 0, -c.eye[0], 0, 1, 0, -c.eye[1], 0, 0, 1, -c.eye[2], 0, 0, 0, 1};
     const std::array<double, 16> want = mul(mul(mul(rz, rx), ry), t);
-    const Mat got = Read(view + cv::kView), inverse = Read(view + cv::kInverse);
+    const Mat got = Read(view + camera_view::kView), inverse = Read(view + camera_view::kInverse);
     for (int k = 0; k < 16; ++k) EXPECT_TRUE(WithinUlps(got[k], want[k], 16, 8)) << "element " << k;
     // The inverse undoes the view.
     for (int i = 0; i < 4; ++i) {
@@ -339,7 +333,7 @@ TEST_F(CameraTest, ScreenProjectionsPutThePlaneZeroOnThePixelGrid) {
                         {1280, 720, {1280, 720, 0.8f, 0.5f, 5000, 0}, true},
                         {640, 480, {640, 480, 2.0f, 1.0f, 300, 0}, true},
                         {1280, 720, {640, 480, 0.8f, 0.5f, 5000, 0}, true}};  // aspect 4:3 on a 16:9 display
-  const uint32_t r = Alloc(pr::kSize);
+  const uint32_t r = Alloc(projection_record::kSize);
   std::vector<Mat> got;
   std::ostringstream py;
   py.precision(17);
@@ -349,12 +343,12 @@ TEST_F(CameraTest, ScreenProjectionsPutThePlaneZeroOnThePixelGrid) {
     Call(c.by_aspect ? addr::kScreenProjectionByAspect : addr::kScreenProjectionByWidth, {r, NewParams(c.p)});
     EXPECT_EQ(Result(), r);
     got.push_back(Read(r));
-    const double d = F(r + pr::kImagePlane), n = c.p.n;
-    const double aspect = rex::LoadF64(base(), r + pr::kAspect);
+    const double d = F(r + projection_record::kImagePlane), n = c.p.n;
+    const double aspect = rex::LoadF64(base(), r + projection_record::kAspect);
     const double hx = n / d * 0.5 * (c.by_aspect ? c.h * aspect : c.w);
     py << "screen(" << c.w << ", " << c.h << ", " << n << ", " << double(c.p.f) << ", " << d << ", " << hx << ")\n";
     // The layer is left in projection mode with this projection current.
-    EXPECT_EQ(rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kMode), 0x1701u);
+    EXPECT_EQ(rex::Load32(base(), gfx::kGlMatrixState + graphics::matrix_state::kMode), 0x1701u);
   }
   const auto reference = RunNumpy(py.str());
   if (!reference) GTEST_SKIP() << "numpy is not installed";
@@ -382,12 +376,12 @@ TEST_F(CameraTest, ScreenProjectionsPutThePlaneZeroOnThePixelGrid) {
 
 TEST_F(CameraTest, WithoutACameraQueriesGiveZeroAndTheFrameTouchesNothing) {
   EXPECT_EQ(Camera(), 0u);
-  const uint32_t mode = rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kMode);
-  const uint32_t projection = rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kProjection);
+  const uint32_t mode = rex::Load32(base(), gfx::kGlMatrixState + graphics::matrix_state::kMode);
+  const uint32_t projection = rex::Load32(base(), gfx::kGlMatrixState + graphics::matrix_state::kProjection);
   const Mat before = Read(projection);
   Call(addr::kCameraFrame);
   EXPECT_EQ(display->count(), 0u);
-  EXPECT_EQ(rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kMode), mode);
+  EXPECT_EQ(rex::Load32(base(), gfx::kGlMatrixState + graphics::matrix_state::kMode), mode);
   EXPECT_EQ(Read(projection), before);
   EXPECT_EQ(Query(addr::kCameraGetProjection), kZero);
   EXPECT_EQ(Query(addr::kCameraGetMatrix, 0), kZero);
@@ -403,13 +397,13 @@ TEST_F(CameraTest, CameraLifeFromCreationAcrossFramesToDestruction) {
   for (uint32_t routine : {addr::kCameraGetProjection, addr::kCameraGetView}) EXPECT_EQ(Query(routine), kZero);
   EXPECT_EQ(Query(addr::kCameraGetMatrix, 1), kZero);
 
-  rex::Store8(base(), c + cam::kPending, 1);
+  rex::Store8(base(), c + camera::kPending, 1);
   Call(addr::kCameraFrame);
-  EXPECT_EQ(rex::Load8(base(), c + cam::kCurrent), 1);
-  EXPECT_EQ(rex::Load8(base(), c + cam::kPending), 0);
+  EXPECT_EQ(rex::Load8(base(), c + camera::kCurrent), 1);
+  EXPECT_EQ(rex::Load8(base(), c + camera::kPending), 0);
   const Mat view = Query(addr::kCameraGetView), projection = Query(addr::kCameraGetProjection);
-  EXPECT_EQ(view, Read(c + cam::kView + cv::kView));
-  EXPECT_EQ(projection, Read(c + cam::Projection(0)));
+  EXPECT_EQ(view, Read(c + camera::kView + camera_view::kView));
+  EXPECT_EQ(projection, Read(c + camera::Projection(0)));
   EXPECT_EQ(projection[14], 1.0f);  // the defaults' mirrored-depth form
   // Blocks B and C are equal and fit the display: the two screen projections agree.
   const Mat screen1 = Query(addr::kCameraGetMatrix, 0), screen2 = Query(addr::kCameraGetMatrix, 0x100);
@@ -417,19 +411,19 @@ TEST_F(CameraTest, CameraLifeFromCreationAcrossFramesToDestruction) {
   const Mat flagged = Query(addr::kCameraGetMatrix, 1);
   for (int k = 0; k < 16; ++k) EXPECT_NEAR(flagged[k], screen1[k], 1e-6 * std::max(1.0f, std::fabs(screen1[k])));
   // After the frame the layer holds projection 2 as its current projection matrix.
-  const uint32_t current = rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kProjection);
+  const uint32_t current = rex::Load32(base(), gfx::kGlMatrixState + graphics::matrix_state::kProjection);
   const Mat stacked = Read(current);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(stacked[4 * j + i], flagged[4 * i + j]);
 
   Call(addr::kCameraFrame);
-  EXPECT_EQ(rex::Load8(base(), c + cam::kCurrent), 0);  // the pending flag lasted one frame
+  EXPECT_EQ(rex::Load8(base(), c + camera::kCurrent), 0);  // the pending flag lasted one frame
 
   // A display change keeps the blocks' sizes; the screen projection follows the new display.
   SetDisplay(640, 480);
   Call(addr::kCameraFrame);
-  EXPECT_EQ(F(c + cam::kDesc + cd::kBlockB + pp::kWidth), 1280.0f);
-  EXPECT_EQ(F(c + cam::kDesc + cd::kBlockB + pp::kHeight), 720.0f);
+  EXPECT_EQ(F(c + camera::kDesc + camera_desc::kBlockB + projection_params::kWidth), 1280.0f);
+  EXPECT_EQ(F(c + camera::kDesc + camera_desc::kBlockB + projection_params::kHeight), 720.0f);
   const Mat moved = Query(addr::kCameraGetMatrix, 0);
   const auto corner = Project(moved, 640, 480, 0);
   EXPECT_NEAR(corner[0], 1.0, 1e-5);

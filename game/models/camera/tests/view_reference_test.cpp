@@ -16,10 +16,6 @@
 namespace game::models::testing {
 namespace {
 
-namespace cv = camera_view;
-namespace cd = camera_desc;
-namespace cp = camera_pose;
-
 constexpr const char* kViewPy = R"py(
 PI, TWO_PI, INV_TWO_PI = f(math.pi), f(2 * math.pi), f(1 / (2 * math.pi))
 
@@ -153,7 +149,7 @@ TEST_F(ViewReferenceTest, PoseViewAndInverseMatchNumpySingleStepsBitForBit) {
   constexpr size_t kValues = 2 + 16 + 16;
   ASSERT_EQ(reference->size(), std::size(kViewCases) * kValues);
 
-  const uint32_t desc = Alloc(cd::kSize), pose = Alloc(cp::kSize), view = Alloc(cv::kSize);
+  const uint32_t desc = Alloc(camera_desc::kSize), pose = Alloc(camera_pose::kSize), view = Alloc(camera_view::kSize);
   for (size_t i = 0; i < std::size(kViewCases); ++i) {
     const ViewCase& c = kViewCases[i];
     SCOPED_TRACE("case " + std::to_string(i));
@@ -163,11 +159,11 @@ TEST_F(ViewReferenceTest, PoseViewAndInverseMatchNumpySingleStepsBitForBit) {
 
     const float* want = reference->data() + kValues * i;
     auto bits = [&](uint32_t at) { return std::bit_cast<uint32_t>(rex::LoadF32(base(), at)); };
-    EXPECT_EQ(bits(pose + cp::kPitch), std::bit_cast<uint32_t>(want[0])) << "pitch";
-    EXPECT_EQ(bits(pose + cp::kYaw), std::bit_cast<uint32_t>(want[1])) << "yaw";
+    EXPECT_EQ(bits(pose + camera_pose::kPitch), std::bit_cast<uint32_t>(want[0])) << "pitch";
+    EXPECT_EQ(bits(pose + camera_pose::kYaw), std::bit_cast<uint32_t>(want[1])) << "yaw";
     for (uint32_t k = 0; k < 16; ++k) {
-      EXPECT_EQ(bits(view + cv::kView + 4 * k), std::bit_cast<uint32_t>(want[2 + k])) << "view element " << k;
-      EXPECT_EQ(bits(view + cv::kInverse + 4 * k), std::bit_cast<uint32_t>(want[18 + k])) << "inverse element " << k;
+      EXPECT_EQ(bits(view + camera_view::kView + 4 * k), std::bit_cast<uint32_t>(want[2 + k])) << "view element " << k;
+      EXPECT_EQ(bits(view + camera_view::kInverse + 4 * k), std::bit_cast<uint32_t>(want[18 + k])) << "inverse element " << k;
     }
   }
 }

@@ -24,11 +24,6 @@
 
 namespace {
 
-namespace models = game::models;
-namespace addr = game::models::addr;
-namespace gl = game::graphics::addr;
-namespace sf = models::scene_frame;
-
 constexpr uint32_t kVertices = 65535, kQuads = kVertices / 4;
 
 struct Guest {
@@ -74,32 +69,32 @@ Guest& G() {
   rex::runtime::FunctionDispatcher& d = *g.runtime.dispatcher();
   d.SetFunction(game::top_level::addr::kOperatorNew, &OperatorNew);
   d.SetFunction(game::top_level::addr::kOperatorDelete, &Nothing);
-  for (uint32_t a : {gl::kGlMatrixMode, gl::kGlLoadMatrixf, gl::kGlEnable, gl::kGlDisable, gl::kGlDepthMask,
-                     gl::kGlDepthFunc, gl::kGlShadeModel, gl::kGlBindBuffer, gl::kGlBufferData, gl::kGlUnmapBuffer,
-                     gl::kGlGenBuffers, gl::kGlEnableClientState, gl::kGlDisableClientState, gl::kGlVertexPointer,
-                     gl::kGlColorPointer, gl::kGlTexCoordPointer, gl::kGlEnableVertexAttribArray,
-                     gl::kGlVertexAttribPointer, gl::kGlClientActiveTexture, gl::kGlActiveTexture, gl::kGlBindTexture,
-                     gl::kGlTexEnvf, gl::kGlSelectShaderBank, gl::kGlApplyShaderState, gl::kGlDrawArrays,
-                     gl::kGlProgramEnvParameter4fv, gl::kGlViewport, gl::kGlPolygonOffset,
+  for (uint32_t a : {game::gfx::kGlMatrixMode, game::gfx::kGlLoadMatrixf, game::gfx::kGlEnable, game::gfx::kGlDisable, game::gfx::kGlDepthMask,
+                     game::gfx::kGlDepthFunc, game::gfx::kGlShadeModel, game::gfx::kGlBindBuffer, game::gfx::kGlBufferData, game::gfx::kGlUnmapBuffer,
+                     game::gfx::kGlGenBuffers, game::gfx::kGlEnableClientState, game::gfx::kGlDisableClientState, game::gfx::kGlVertexPointer,
+                     game::gfx::kGlColorPointer, game::gfx::kGlTexCoordPointer, game::gfx::kGlEnableVertexAttribArray,
+                     game::gfx::kGlVertexAttribPointer, game::gfx::kGlClientActiveTexture, game::gfx::kGlActiveTexture, game::gfx::kGlBindTexture,
+                     game::gfx::kGlTexEnvf, game::gfx::kGlSelectShaderBank, game::gfx::kGlApplyShaderState, game::gfx::kGlDrawArrays,
+                     game::gfx::kGlProgramEnvParameter4fv, game::gfx::kGlViewport, game::gfx::kGlPolygonOffset,
                      game::text_draw::addr::kShaderProgramsUse, game::text_draw::addr::kShaderParamsReset,
                      game::text_draw::addr::kShaderProgramsDisable, game::shared_store::addr::kSceneObjectPassStoreWord,
                      game::emu_hooks::addr::kModeFlagA, game::resources::addr::kResourceHandleInit}) {
     d.SetFunction(a, &Nothing);
   }
-  d.SetFunction(gl::kGlMapBuffer, &Map);
-  d.SetFunction(gl::kCoordSpacePrimary, &Display);
+  d.SetFunction(game::gfx::kGlMapBuffer, &Map);
+  d.SetFunction(game::gfx::kCoordSpacePrimary, &Display);
   g.display = g.Bytes(32);
   rex::Store32(b, g.display + 4, 1280);
   rex::Store32(b, g.display + 8, 720);
-  g.mapping = g.Bytes(kVertices * models::quad_vertex::kSize);
-  g.reference = g.Bytes(kVertices * models::quad_vertex::kSize);
-  g.source = g.Bytes(kVertices * models::quad_vertex::kSize);
-  for (uint32_t k = 0; k < kVertices * models::quad_vertex::kSize / 4; ++k) rex::Store32(b, g.source + 4 * k, k * 2654435761u);
+  g.mapping = g.Bytes(kVertices * game::models::quad_vertex::kSize);
+  g.reference = g.Bytes(kVertices * game::models::quad_vertex::kSize);
+  g.source = g.Bytes(kVertices * game::models::quad_vertex::kSize);
+  for (uint32_t k = 0; k < kVertices * game::models::quad_vertex::kSize / 4; ++k) rex::Store32(b, g.source + 4 * k, k * 2654435761u);
 
-  g.scene = g.Bytes(models::scene::kSize);
-  rex::CallGuest(g.ctx, b, addr::kSceneObjectInit, {g.scene});
-  const uint32_t params = g.Bytes(models::view_params::kSize);
-  const uint32_t request = g.Bytes(models::quad_request::kSize);
+  g.scene = g.Bytes(game::models::scene::kSize);
+  rex::CallGuest(g.ctx, b, game::md::kSceneObjectInit, {g.scene});
+  const uint32_t params = g.Bytes(game::models::view_params::kSize);
+  const uint32_t request = g.Bytes(game::models::quad_request::kSize);
   const uint32_t textures[2] = {g.Bytes(32), g.Bytes(32)};
   rex::Store32(b, textures[0], 1);
   rex::Store32(b, textures[1], 2);
@@ -107,26 +102,26 @@ Guest& G() {
   static constexpr struct { uint32_t word; uint16_t half; } kLayers[7] = {
       {0, 0}, {0x20000000, 0}, {0x1000, 0}, {0x1000, 0x4000}, {0x20001000, 0}, {0x20001000, 0x2000}, {0x4000, 0}};
   for (uint32_t q = 0; q < kQuads; ++q) {
-    if (q == 0 || q == kQuads / 2) rex::CallGuest(g.ctx, b, addr::kSceneSetView, {g.scene, params});
+    if (q == 0 || q == kQuads / 2) rex::CallGuest(g.ctx, b, game::md::kSceneSetView, {g.scene, params});
     const uint32_t layer = q % 4 == 0 ? 3 : (q / 8) % 7;
-    rex::Store32(b, request + models::quad_request::kFlagWord, kLayers[layer].word);
-    rex::Store16(b, request + models::quad_request::kFlagHalf, kLayers[layer].half);
-    rex::Store16(b, request + models::quad_request::kFirstVertex, uint16_t(4 * ((q * 7919) % kQuads)));
-    rex::Store32(b, request + models::quad_request::kTexture, (q / 8) % 3 == 0 ? 0 : textures[(q / 8) % 2]);
-    rex::CallGuest(g.ctx, b, addr::kSceneAddQuad, {g.scene, request, (q * 31) & 0xFFFF});
+    rex::Store32(b, request + game::models::quad_request::kFlagWord, kLayers[layer].word);
+    rex::Store16(b, request + game::models::quad_request::kFlagHalf, kLayers[layer].half);
+    rex::Store16(b, request + game::models::quad_request::kFirstVertex, uint16_t(4 * ((q * 7919) % kQuads)));
+    rex::Store32(b, request + game::models::quad_request::kTexture, (q / 8) % 3 == 0 ? 0 : textures[(q / 8) % 2]);
+    rex::CallGuest(g.ctx, b, game::md::kSceneAddQuad, {g.scene, request, (q * 31) & 0xFFFF});
   }
-  rex::CallGuest(g.ctx, b, addr::kSceneSetVertexSource, {g.scene, g.source, kVertices});
+  rex::CallGuest(g.ctx, b, game::md::kSceneSetVertexSource, {g.scene, g.source, kVertices});
   return g;
 }
 
-void Pass(Guest& g) { rex::CallGuest(g.ctx, g.base(), addr::kSceneQuadPass, {g.scene}); }
+void Pass(Guest& g) { rex::CallGuest(g.ctx, g.base(), game::md::kSceneQuadPass, {g.scene}); }
 
 void Reference(Guest& g) {
   uint8_t* dst = rex::HostPtr(g.base(), g.reference);
   const uint8_t* src = rex::HostPtr(g.base(), g.source);
   for (uint32_t first : g.order) {
-    std::memcpy(dst, src + first * models::quad_vertex::kSize, 4 * models::quad_vertex::kSize);
-    dst += 4 * models::quad_vertex::kSize;
+    std::memcpy(dst, src + first * game::models::quad_vertex::kSize, 4 * game::models::quad_vertex::kSize);
+    dst += 4 * game::models::quad_vertex::kSize;
   }
 }
 
@@ -134,24 +129,24 @@ void Reference(Guest& g) {
 void Check(Guest& g) {
   Pass(g);
   uint8_t* b = g.base();
-  const uint32_t frame = g.scene + models::scene::kFrame;
-  const uint32_t views = rex::Load32(b, frame + sf::kViews), items = rex::Load32(b, frame + sf::kItems);
-  const uint32_t view_count = (rex::Load32(b, frame + sf::kViews + 4) - views) / models::scene_view::kSize;
+  const uint32_t frame = g.scene + game::models::scene::kFrame;
+  const uint32_t views = rex::Load32(b, frame + game::models::scene_frame::kViews), items = rex::Load32(b, frame + game::models::scene_frame::kItems);
+  const uint32_t view_count = (rex::Load32(b, frame + game::models::scene_frame::kViews + 4) - views) / game::models::scene_view::kSize;
   g.order.clear();
   for (uint32_t v = 0; v < view_count; ++v) {
     for (uint32_t k = 0; k < 7; ++k) {
-      const uint32_t list = rex::Load32(b, frame + sf::Layer(k));
-      const uint32_t size = (rex::Load32(b, frame + sf::Layer(k) + 4) - list) / 4;
-      const uint32_t begin = rex::Load32(b, views + v * models::scene_view::kSize + 4 * k);
-      const uint32_t end = v + 1 < view_count ? rex::Load32(b, views + (v + 1) * models::scene_view::kSize + 4 * k) : size;
+      const uint32_t list = rex::Load32(b, frame + game::models::scene_frame::Layer(k));
+      const uint32_t size = (rex::Load32(b, frame + game::models::scene_frame::Layer(k) + 4) - list) / 4;
+      const uint32_t begin = rex::Load32(b, views + v * game::models::scene_view::kSize + 4 * k);
+      const uint32_t end = v + 1 < view_count ? rex::Load32(b, views + (v + 1) * game::models::scene_view::kSize + 4 * k) : size;
       for (uint32_t e = begin; e < end; ++e) {
-        const uint32_t item = items + (rex::Load32(b, list + 4 * e) & 0xFFFF) * models::quad_item::kSize;
-        g.order.push_back(rex::Load16(b, item + models::quad_item::kFirstVertex));
+        const uint32_t item = items + (rex::Load32(b, list + 4 * e) & 0xFFFF) * game::models::quad_item::kSize;
+        g.order.push_back(rex::Load16(b, item + game::models::quad_item::kFirstVertex));
       }
     }
   }
   Reference(g);
-  const size_t bytes = size_t(kQuads) * 4 * models::quad_vertex::kSize;
+  const size_t bytes = size_t(kQuads) * 4 * game::models::quad_vertex::kSize;
   if (g.order.size() != kQuads || std::memcmp(rex::HostPtr(b, g.mapping), rex::HostPtr(b, g.reference), bytes) != 0) {
     std::fprintf(stderr, "the pass's upload differs from the bare copy (%zu entries)\n", g.order.size());
     std::abort();

@@ -21,18 +21,13 @@
 
 namespace {
 
-namespace models = game::models;
-namespace addr = game::models::addr;
-namespace gl = game::graphics::addr;
-namespace sf = models::scene_frame;
-
 uint32_t g_buffer_bytes = 0, g_mapping = 0, g_buffer_vertices = 0;
 rex::fuzzing::Harness* g_harness = nullptr;
 
 void BufferData(PPCContext& ctx, uint8_t*) { g_buffer_bytes = uint32_t(ctx.r4); }
 void MapBuffer(PPCContext& ctx, uint8_t*) {
   g_mapping = g_harness->guarded().Allocate(g_buffer_bytes);
-  g_buffer_vertices = g_buffer_bytes / models::quad_vertex::kSize;
+  g_buffer_vertices = g_buffer_bytes / game::models::quad_vertex::kSize;
   ctx.r3 = g_mapping;
 }
 void DrawArrays(PPCContext& ctx, uint8_t*) {
@@ -46,22 +41,22 @@ void DisplayMode(PPCContext& ctx, uint8_t*) { ctx.r3 = g_display; }
 void SetUp(rex::fuzzing::Harness& h) {
   g_harness = &h;
   auto& d = h.dispatcher();
-  for (uint32_t a : {gl::kGlMatrixMode, gl::kGlLoadMatrixf, gl::kGlEnable, gl::kGlDisable, gl::kGlDepthMask,
-                     gl::kGlDepthFunc, gl::kGlShadeModel, gl::kGlBindBuffer, gl::kGlUnmapBuffer,
-                     gl::kGlEnableClientState, gl::kGlDisableClientState, gl::kGlVertexPointer, gl::kGlColorPointer,
-                     gl::kGlTexCoordPointer, gl::kGlEnableVertexAttribArray, gl::kGlVertexAttribPointer,
-                     gl::kGlClientActiveTexture, gl::kGlActiveTexture, gl::kGlBindTexture, gl::kGlTexEnvf,
-                     gl::kGlSelectShaderBank, gl::kGlApplyShaderState, gl::kGlProgramEnvParameter4fv, gl::kGlViewport,
-                     gl::kGlPolygonOffset, game::text_draw::addr::kShaderProgramsUse,
+  for (uint32_t a : {game::gfx::kGlMatrixMode, game::gfx::kGlLoadMatrixf, game::gfx::kGlEnable, game::gfx::kGlDisable, game::gfx::kGlDepthMask,
+                     game::gfx::kGlDepthFunc, game::gfx::kGlShadeModel, game::gfx::kGlBindBuffer, game::gfx::kGlUnmapBuffer,
+                     game::gfx::kGlEnableClientState, game::gfx::kGlDisableClientState, game::gfx::kGlVertexPointer, game::gfx::kGlColorPointer,
+                     game::gfx::kGlTexCoordPointer, game::gfx::kGlEnableVertexAttribArray, game::gfx::kGlVertexAttribPointer,
+                     game::gfx::kGlClientActiveTexture, game::gfx::kGlActiveTexture, game::gfx::kGlBindTexture, game::gfx::kGlTexEnvf,
+                     game::gfx::kGlSelectShaderBank, game::gfx::kGlApplyShaderState, game::gfx::kGlProgramEnvParameter4fv, game::gfx::kGlViewport,
+                     game::gfx::kGlPolygonOffset, game::text_draw::addr::kShaderProgramsUse,
                      game::text_draw::addr::kShaderParamsReset, game::text_draw::addr::kShaderProgramsDisable,
                      game::shared_store::addr::kSceneObjectPassStoreWord}) {
     d.SetFunction(a, &rex::fuzzing::DoesNothing);
   }
   d.SetFunction(game::emu_hooks::addr::kModeFlagA, &rex::fuzzing::Answers<0>);
-  d.SetFunction(gl::kGlBufferData, &BufferData);
-  d.SetFunction(gl::kGlMapBuffer, &MapBuffer);
-  d.SetFunction(gl::kGlDrawArrays, &DrawArrays);
-  d.SetFunction(gl::kCoordSpacePrimary, &DisplayMode);
+  d.SetFunction(game::gfx::kGlBufferData, &BufferData);
+  d.SetFunction(game::gfx::kGlMapBuffer, &MapBuffer);
+  d.SetFunction(game::gfx::kGlDrawArrays, &DrawArrays);
+  d.SetFunction(game::gfx::kCoordSpacePrimary, &DisplayMode);
   g_display = h.guarded().Allocate(32);
   rex::Store32(h.base(), g_display + 4, 1280);
   rex::Store32(h.base(), g_display + 8, 720);
@@ -95,35 +90,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = h.base();
   FuzzedDataProvider in(data, size);
 
-  const uint32_t s = h.guarded().Allocate(models::scene::kSize);
-  const uint32_t frame = s + models::scene::kFrame;
-  rex::Store32(base, s + models::scene::kBoundProjection, 0xFFFFFFFFu);
-  rex::StoreF32(base, s + models::scene::kDisplayWidth, 1280.0f);
-  rex::StoreF32(base, s + models::scene::kDisplayHeight, 720.0f);
-  rex::StoreF32(base, s + models::scene::kScaleX, 1.0f);
-  rex::StoreF32(base, s + models::scene::kScaleY, 1.0f);
-  rex::StoreF32(base, s + models::scene::kDepthNear, in.ConsumeFloatingPoint<float>());
-  rex::StoreF32(base, s + models::scene::kDepthFar, in.ConsumeFloatingPoint<float>());
-  const uint32_t buffer = s + models::scene::kQuadBuffer;
-  rex::Store32(base, buffer + models::mesh_buffer::kVertexBuffer, 1);
-  rex::Store32(base, buffer + models::mesh_buffer::kStride, models::quad_vertex::kSize);
-  rex::Store32(base, buffer + models::mesh_buffer::kVertexCapacity, in.ConsumeIntegralInRange<uint32_t>(0, 0xFFFF));
+  const uint32_t s = h.guarded().Allocate(game::models::scene::kSize);
+  const uint32_t frame = s + game::models::scene::kFrame;
+  rex::Store32(base, s + game::models::scene::kBoundProjection, 0xFFFFFFFFu);
+  rex::StoreF32(base, s + game::models::scene::kDisplayWidth, 1280.0f);
+  rex::StoreF32(base, s + game::models::scene::kDisplayHeight, 720.0f);
+  rex::StoreF32(base, s + game::models::scene::kScaleX, 1.0f);
+  rex::StoreF32(base, s + game::models::scene::kScaleY, 1.0f);
+  rex::StoreF32(base, s + game::models::scene::kDepthNear, in.ConsumeFloatingPoint<float>());
+  rex::StoreF32(base, s + game::models::scene::kDepthFar, in.ConsumeFloatingPoint<float>());
+  const uint32_t buffer = s + game::models::scene::kQuadBuffer;
+  rex::Store32(base, buffer + game::models::mesh_buffer::kVertexBuffer, 1);
+  rex::Store32(base, buffer + game::models::mesh_buffer::kStride, game::models::quad_vertex::kSize);
+  rex::Store32(base, buffer + game::models::mesh_buffer::kVertexCapacity, in.ConsumeIntegralInRange<uint32_t>(0, 0xFFFF));
 
   // Views: seven start indices and the corners; the rest of the parameters zero.
   const size_t views = in.ConsumeIntegralInRange<size_t>(0, 8);
   std::vector<uint8_t> view_bytes;
   for (size_t v = 0; v < views; ++v) {
     std::vector<uint8_t> starts = Words(in, 7, 24);
-    starts.resize(models::scene_view::kSize, 0);
+    starts.resize(game::models::scene_view::kSize, 0);
     view_bytes.insert(view_bytes.end(), starts.begin(), starts.end());
   }
-  LayVector(h, frame + sf::kViews, view_bytes);
+  LayVector(h, frame + game::models::scene_frame::kViews, view_bytes);
   // Projections: zero matrices.
-  LayVector(h, frame + sf::kProjections, std::vector<uint8_t>(64 * in.ConsumeIntegralInRange<size_t>(0, 3), 0));
+  LayVector(h, frame + game::models::scene_frame::kProjections, std::vector<uint8_t>(64 * in.ConsumeIntegralInRange<size_t>(0, 3), 0));
   // Items: projection index, flags, first vertex, texture (none or one named record).
   const uint32_t texture = h.guarded().Allocate(32);
   rex::Store32(base, texture, 3);
-  rex::Store32(base, texture + models::texture_ref::kTarget, 0x9000);
+  rex::Store32(base, texture + game::models::texture_ref::kTarget, 0x9000);
   const size_t items = in.ConsumeIntegralInRange<size_t>(0, 48);
   std::vector<uint8_t> item_bytes;
   for (size_t i = 0; i < items; ++i) {
@@ -135,25 +130,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int b = 3; b >= 0; --b) item.push_back(uint8_t(t >> (8 * b)));
     item_bytes.insert(item_bytes.end(), item.begin(), item.end());
   }
-  LayVector(h, frame + sf::kItems, item_bytes);
-  for (uint32_t k = 0; k < sf::kLayerCount; ++k) {
-    LayVector(h, frame + sf::Layer(k), Words(in, in.ConsumeIntegralInRange<size_t>(0, 24), 0x0003FFFF));
+  LayVector(h, frame + game::models::scene_frame::kItems, item_bytes);
+  for (uint32_t k = 0; k < game::models::scene_frame::kLayerCount; ++k) {
+    LayVector(h, frame + game::models::scene_frame::Layer(k), Words(in, in.ConsumeIntegralInRange<size_t>(0, 24), 0x0003FFFF));
   }
   // The vertex source: exactly `count` vertices, or none.
   const uint32_t count = in.ConsumeIntegralInRange<uint32_t>(0, 300);
   uint32_t source = 0;
   if (in.ConsumeBool()) {
-    source = h.guarded().Allocate(count * models::quad_vertex::kSize);
-    std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(count * models::quad_vertex::kSize);
+    source = h.guarded().Allocate(count * game::models::quad_vertex::kSize);
+    std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(count * game::models::quad_vertex::kSize);
     if (!bytes.empty()) rex::CopyToGuest(base, source, bytes.data(), bytes.size());
   }
-  rex::Store32(base, frame + sf::kVertexSource, source);
-  rex::Store32(base, frame + sf::kVertexCount, in.ConsumeBool() ? count : in.ConsumeIntegral<uint32_t>() % (count + 1));
+  rex::Store32(base, frame + game::models::scene_frame::kVertexSource, source);
+  rex::Store32(base, frame + game::models::scene_frame::kVertexCount, in.ConsumeBool() ? count : in.ConsumeIntegral<uint32_t>() % (count + 1));
 
   g_mapping = 0;
   g_buffer_vertices = 0;
   PPCContext ctx = h.Context();
-  h.Call(ctx, addr::kSceneQuadPass, {s});
+  h.Call(ctx, game::md::kSceneQuadPass, {s});
   h.EndInput();
   return 0;
 }

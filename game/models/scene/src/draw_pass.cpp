@@ -13,37 +13,35 @@ namespace {
 
 using namespace scene_internal;
 using namespace gl_enum;
-namespace gl = graphics::addr;
-namespace dl = draw_lists;
 
 void MaterialApply(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3);
   constexpr uint32_t kFrontAndBack = 0x0408;
-  rex::CallGuest(ctx, base, gl::kGlMaterialfv, {kFrontAndBack, 0x1201, m + material::kDiffuse});
-  rex::CallGuest(ctx, base, gl::kGlMaterialfv, {kFrontAndBack, 0x1200, m + material::kAmbient});
-  rex::CallGuest(ctx, base, gl::kGlMaterialfv, {kFrontAndBack, 0x1202, m + material::kSpecular});
-  rex::CallGuest(ctx, base, gl::kGlMaterialfv, {kFrontAndBack, 0x1600, m + material::kEmission});
+  rex::CallGuest(ctx, base, gfx::kGlMaterialfv, {kFrontAndBack, 0x1201, m + material::kDiffuse});
+  rex::CallGuest(ctx, base, gfx::kGlMaterialfv, {kFrontAndBack, 0x1200, m + material::kAmbient});
+  rex::CallGuest(ctx, base, gfx::kGlMaterialfv, {kFrontAndBack, 0x1202, m + material::kSpecular});
+  rex::CallGuest(ctx, base, gfx::kGlMaterialfv, {kFrontAndBack, 0x1600, m + material::kEmission});
   ctx.f1 = F32(base, m + material::kShininess);
-  rex::CallGuest(ctx, base, gl::kGlMaterialf, {kFrontAndBack, 0x1601});
+  rex::CallGuest(ctx, base, gfx::kGlMaterialf, {kFrontAndBack, 0x1601});
 }
 
 void ModelSetDrawSetup(PPCContext& ctx, uint8_t* base) {
   {
     rex::GuestStackFrame local(ctx, base, kMat4Size);
     const uint32_t m = local.Local();
-    rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kProjection});
+    rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kProjection});
     rex::CallGuest(ctx, base, addr::kCameraGetProjection, {m});
-    rex::CallGuest(ctx, base, gl::kGlLoadMatrixf, {m});
-    rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kModelView});
+    rex::CallGuest(ctx, base, gfx::kGlLoadMatrixf, {m});
+    rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kModelView});
     rex::CallGuest(ctx, base, addr::kCameraGetView, {m});
-    rex::CallGuest(ctx, base, gl::kGlLoadMatrixf, {m});
+    rex::CallGuest(ctx, base, gfx::kGlLoadMatrixf, {m});
   }
   rex::CallGuest(ctx, base, addr::kViewportFromRect, {0});
-  rex::CallGuest(ctx, base, gl::kGlEnable, {kDepthTest});
-  rex::CallGuest(ctx, base, gl::kGlFrontFace, {kCcw});
-  rex::CallGuest(ctx, base, gl::kGlCullFace, {kBack});
-  rex::CallGuest(ctx, base, gl::kGlEnable, {kCullFace});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kBlend});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {kDepthTest});
+  rex::CallGuest(ctx, base, gfx::kGlFrontFace, {kCcw});
+  rex::CallGuest(ctx, base, gfx::kGlCullFace, {kBack});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {kCullFace});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kBlend});
   {
     rex::GuestStackFrame local(ctx, base, material::kSize);
     const uint32_t m = local.Local();
@@ -57,18 +55,18 @@ void ModelSetDrawSetup(PPCContext& ctx, uint8_t* base) {
     colour(material::kEmission, 1);
     rex::CallGuest(ctx, base, addr::kMaterialApply, {m});
   }
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kLighting});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kLighting});
   rex::CallGuest(ctx, base, shared_store::addr::kLightSetApplyIndex, {0});
 }
 
 // Every listed object draws itself (slot 1), list 0 first; a node's successor is read after its draw.
 void DrawListsRun(PPCContext& ctx, uint8_t* base) {
   const uint32_t lists = uint32_t(ctx.r3);
-  for (uint32_t k = 0; k < dl::kListCount; ++k) {
-    guest::GuestList list(ctx, base, lists + dl::kListStride * k, dl::kNodeSize);
+  for (uint32_t k = 0; k < draw_lists::kListCount; ++k) {
+    guest::GuestList list(ctx, base, lists + draw_lists::kListStride * k, draw_lists::kNodeSize);
     for (uint32_t node = list.Begin(); node != list.End(); node = list.Next(node)) {
       const uint32_t object = U32(base, node + guest::GuestList::kPayload);
-      if (object != 0) rex::CallVirtual(ctx, base, object, dl::kSlotDraw);
+      if (object != 0) rex::CallVirtual(ctx, base, object, draw_lists::kSlotDraw);
     }
   }
 }
@@ -78,7 +76,7 @@ void ModelSetDrawFrame(PPCContext& ctx, uint8_t* base) {
   if (lists == 0) return;
   rex::CallGuest(ctx, base, addr::kModelSetDrawSetup, {lists});
   rex::CallGuest(ctx, base, addr::kDrawListsRun, {lists});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kCullFace});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kCullFace});
   rex::CallGuest(ctx, base, shared_store::addr::kGlDisableAllLights);
   rex::CallGuest(ctx, base, addr::kViewportFromRect, {0});
 }

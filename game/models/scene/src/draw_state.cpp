@@ -18,27 +18,25 @@ namespace {
 
 using namespace scene_internal;
 using namespace gl_enum;
-namespace gl = graphics::addr;
-namespace mb = mesh_buffer;
 
 // (record, count) -> the write-only mapping of min(count, capacity) vertices, or 0.
 void MeshBufferMapVertices(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), count = uint32_t(ctx.r4);
-  const uint32_t capacity = U32(base, record + mb::kVertexCapacity);
+  const uint32_t capacity = U32(base, record + mesh_buffer::kVertexCapacity);
   const uint32_t n = count < capacity ? count : capacity;
-  rex::Store32(base, record + mb::kVertexCount, 0);
-  const uint32_t bytes = U32(base, record + mb::kStride) * n;
+  rex::Store32(base, record + mesh_buffer::kVertexCount, 0);
+  const uint32_t bytes = U32(base, record + mesh_buffer::kStride) * n;
   uint32_t mapping = 0;
   if (bytes != 0) {
-    rex::CallGuest(ctx, base, gl::kGlBindBuffer, {kArrayBuffer, U32(base, record + mb::kVertexBuffer)});
-    rex::CallGuest(ctx, base, gl::kGlBufferData, {kArrayBuffer, bytes, 0, 0x88E4});
-    mapping = uint32_t(rex::CallGuest(ctx, base, gl::kGlMapBuffer, {kArrayBuffer, 0x88B9}));
+    rex::CallGuest(ctx, base, gfx::kGlBindBuffer, {kArrayBuffer, U32(base, record + mesh_buffer::kVertexBuffer)});
+    rex::CallGuest(ctx, base, gfx::kGlBufferData, {kArrayBuffer, bytes, 0, 0x88E4});
+    mapping = uint32_t(rex::CallGuest(ctx, base, gfx::kGlMapBuffer, {kArrayBuffer, 0x88B9}));
     if (mapping == 0) {
-      rex::CallGuest(ctx, base, gl::kGlUnmapBuffer, {kArrayBuffer});
-      rex::CallGuest(ctx, base, gl::kGlBindBuffer, {kArrayBuffer, 0});
+      rex::CallGuest(ctx, base, gfx::kGlUnmapBuffer, {kArrayBuffer});
+      rex::CallGuest(ctx, base, gfx::kGlBindBuffer, {kArrayBuffer, 0});
     }
   }
-  rex::Store32(base, record + mb::kVertexCount, n);
+  rex::Store32(base, record + mesh_buffer::kVertexCount, n);
   ctx.r3 = mapping;
 }
 
@@ -62,8 +60,8 @@ void LayerStateApply(PPCContext& ctx, uint8_t* base) {
       {true, false, addr::kRampBaseC, 1.0f, false},
   };
   const Row& row = kRows[layer >= 1 && layer <= 6 ? layer : 0];
-  rex::CallGuest(ctx, base, row.blend ? gl::kGlEnable : gl::kGlDisable, {kBlend});
-  rex::CallGuest(ctx, base, gl::kGlDepthMask, {row.depth_write ? 1u : 0u});
+  rex::CallGuest(ctx, base, row.blend ? gfx::kGlEnable : gfx::kGlDisable, {kBlend});
+  rex::CallGuest(ctx, base, gfx::kGlDepthMask, {row.depth_write ? 1u : 0u});
   const float ramp_base = row.base_constant != 0 ? F32(base, row.base_constant) : 0.0f;
   const float w = row.w_zero ? 0.0f : F32(base, addr::kRampW);
   const float near = F32(base, s + scene::kDepthNear), far = F32(base, s + scene::kDepthFar);
@@ -78,7 +76,7 @@ void LayerStateApply(PPCContext& ctx, uint8_t* base) {
   const uint32_t v = frame.Local();
   const float values[4] = {scale, offset, row.z, w};
   for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(base, v + 4 * k, values[k]);
-  rex::CallGuest(ctx, base, gl::kGlProgramEnvParameter4fv, {0x8620, 0, v});
+  rex::CallGuest(ctx, base, gfx::kGlProgramEnvParameter4fv, {0x8620, 0, v});
 }
 
 // (out, scene, corner A, corner B): the view's rectangle on the display, or the fitted picture.
@@ -112,14 +110,14 @@ void ViewportFromRect(PPCContext& ctx, uint8_t* base) {
   const uint32_t rect = uint32_t(ctx.r3);
   float r[4];
   if (rect == 0) {
-    const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, gl::kCoordSpacePrimary));
+    const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, gfx::kCoordSpacePrimary));
     r[0] = r[1] = 0.0f;
     r[2] = float(int32_t(U32(base, mode + graphics::coord_space_record::kWidth)));
     r[3] = float(int32_t(U32(base, mode + graphics::coord_space_record::kHeight)));
   } else {
     for (uint32_t k = 0; k < 4; ++k) r[k] = F32(base, rect + 4 * k);
   }
-  rex::CallGuest(ctx, base, gl::kGlViewport, {ToInt(r[0]), ToInt(r[1]), ToInt(r[2]), ToInt(r[3])});
+  rex::CallGuest(ctx, base, gfx::kGlViewport, {ToInt(r[0]), ToInt(r[1]), ToInt(r[2]), ToInt(r[3])});
 }
 
 void SetTextureBound(uint8_t* base, uint32_t flag) { rex::Store32(base, text_draw::addr::kShaderParamTextureBound, flag); }
@@ -127,15 +125,15 @@ void SetTextureBound(uint8_t* base, uint32_t flag) { rex::Store32(base, text_dra
 void QuadTextureBind(PPCContext& ctx, uint8_t* base) {
   const uint32_t texture = uint32_t(ctx.r4);
   const uint32_t name = texture != 0 ? U32(base, texture + texture_ref::kName) : 0;
-  rex::CallGuest(ctx, base, gl::kGlActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {kTexture0});
   if (name != 0) {
     const uint32_t target = U32(base, texture + texture_ref::kTarget);
-    rex::CallGuest(ctx, base, gl::kGlEnable, {target});
-    rex::CallGuest(ctx, base, gl::kGlBindTexture, {target, name});
+    rex::CallGuest(ctx, base, gfx::kGlEnable, {target});
+    rex::CallGuest(ctx, base, gfx::kGlBindTexture, {target, name});
     SetTextureBound(base, 1);
   } else {
-    rex::CallGuest(ctx, base, gl::kGlDisable, {kTextureTargetA});
-    rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTextureTargetA, 0});
+    rex::CallGuest(ctx, base, gfx::kGlDisable, {kTextureTargetA});
+    rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTextureTargetA, 0});
     SetTextureBound(base, 0);
   }
 }
@@ -146,25 +144,25 @@ void QuadGroupDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = U32(base, item + quad_item::kProjection);
   const uint32_t projections = s + scene::kFrame + scene_frame::kProjections;
   if (index != U32(base, s + scene::kBoundProjection) && index < VecCount(base, projections, kMat4Size)) {
-    rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kProjection});
-    rex::CallGuest(ctx, base, gl::kGlLoadMatrixf, {VecFirst(base, projections) + index * kMat4Size});
-    rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kModelView});
+    rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kProjection});
+    rex::CallGuest(ctx, base, gfx::kGlLoadMatrixf, {VecFirst(base, projections) + index * kMat4Size});
+    rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kModelView});
     rex::Store32(base, s + scene::kBoundProjection, index);
   }
   const uint32_t texture = U32(base, item + quad_item::kTexture);
   if (texture != 0) {
     rex::CallGuest(ctx, base, addr::kQuadTextureBind, {s, texture});
     ctx.f1 = F32(base, s + scene::kLodBias);
-    rex::CallGuest(ctx, base, gl::kGlTexEnvf, {0x8500, 0x8501});
+    rex::CallGuest(ctx, base, gfx::kGlTexEnvf, {0x8500, 0x8501});
   } else {
-    rex::CallGuest(ctx, base, gl::kGlActiveTexture, {kTexture0});
-    rex::CallGuest(ctx, base, gl::kGlDisable, {kTextureTargetA});
-    rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTextureTargetA, 0});
+    rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {kTexture0});
+    rex::CallGuest(ctx, base, gfx::kGlDisable, {kTextureTargetA});
+    rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTextureTargetA, 0});
     SetTextureBound(base, 0);
   }
   rex::CallGuest(ctx, base, text_draw::addr::kShaderProgramsUse, {1});
-  rex::CallGuest(ctx, base, gl::kGlApplyShaderState);
-  rex::CallGuest(ctx, base, gl::kGlDrawArrays, {7, first, quads * 4});
+  rex::CallGuest(ctx, base, gfx::kGlApplyShaderState);
+  rex::CallGuest(ctx, base, gfx::kGlDrawArrays, {7, first, quads * 4});
 }
 
 // Halves go away from zero.
@@ -192,21 +190,21 @@ void FlatRectDraw(PPCContext& ctx, uint8_t* base) {
     rex::StoreF32(base, at + 8, 0.0f);
     rex::Store32(base, at + 12, colour);
   }
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kVertexArray});
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kColorArray});
-  rex::CallGuest(ctx, base, gl::kGlVertexPointer, {3, kFloat, kColorVertexSize, v});
-  rex::CallGuest(ctx, base, gl::kGlColorPointer, {4, kUnsignedByte, kColorVertexSize, v + 12});
-  rex::CallGuest(ctx, base, gl::kGlApplyShaderState);
-  rex::CallGuest(ctx, base, gl::kGlDrawArrays, {5, 0, 4});
-  rex::CallGuest(ctx, base, gl::kGlDisableClientState, {kVertexArray});
-  rex::CallGuest(ctx, base, gl::kGlDisableClientState, {kColorArray});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kVertexArray});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kColorArray});
+  rex::CallGuest(ctx, base, gfx::kGlVertexPointer, {3, kFloat, kColorVertexSize, v});
+  rex::CallGuest(ctx, base, gfx::kGlColorPointer, {4, kUnsignedByte, kColorVertexSize, v + 12});
+  rex::CallGuest(ctx, base, gfx::kGlApplyShaderState);
+  rex::CallGuest(ctx, base, gfx::kGlDrawArrays, {5, 0, 4});
+  rex::CallGuest(ctx, base, gfx::kGlDisableClientState, {kVertexArray});
+  rex::CallGuest(ctx, base, gfx::kGlDisableClientState, {kColorArray});
 }
 
 void SceneFitBarsDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, gl::kGlActiveTexture, {kTexture0});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kCullFace});
-  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTextureTargetA, 0});
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kCullFace});
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTextureTargetA, 0});
   if (!BarsFlag(base)) return;
   const float dw = F32(base, s + scene::kDisplayWidth), dh = F32(base, s + scene::kDisplayHeight);
   rex::GuestStackFrame frame(ctx, base, 32);

@@ -15,30 +15,27 @@ namespace game::models {
 namespace {
 
 using namespace scene_internal;
-namespace dl = draw_lists;
-namespace rb = shared_store::ref_block;
-namespace top = top_level::addr;
 
 guest::GuestList List(PPCContext& ctx, uint8_t* base, uint32_t lists, uint32_t k) {
-  return guest::GuestList(ctx, base, lists + dl::kListStride * k, dl::kNodeSize);
+  return guest::GuestList(ctx, base, lists + draw_lists::kListStride * k, draw_lists::kNodeSize);
 }
 
 void DrawListsInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t lists = uint32_t(ctx.r3);
-  for (uint32_t k = 0; k < dl::kListCount; ++k) {
+  for (uint32_t k = 0; k < draw_lists::kListCount; ++k) {
     List(ctx, base, lists, k).Construct();
-    rex::Store32(base, lists + dl::kListStride * k + 8, 0);
+    rex::Store32(base, lists + draw_lists::kListStride * k + 8, 0);
   }
 }
 
 // Every listed object is destroyed (with flag 1), then every node freed; the heads stay.
 void DrawListsDeleteAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t lists = uint32_t(ctx.r3);
-  for (uint32_t k = 0; k < dl::kListCount; ++k) {
+  for (uint32_t k = 0; k < draw_lists::kListCount; ++k) {
     guest::GuestList list = List(ctx, base, lists, k);
     for (uint32_t node = list.Begin(); node != list.End(); node = list.Next(node)) {
       const uint32_t object = U32(base, node + guest::GuestList::kPayload);
-      if (object != 0) rex::CallVirtual(ctx, base, object, dl::kSlotDestroy, {1});
+      if (object != 0) rex::CallVirtual(ctx, base, object, draw_lists::kSlotDestroy, {1});
     }
     list.Clear();
   }
@@ -47,7 +44,7 @@ void DrawListsDeleteAll(PPCContext& ctx, uint8_t* base) {
 // Frees every node and head of lists 3 to 0; the listed objects are not destroyed.
 void DrawListsDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t lists = uint32_t(ctx.r3);
-  for (uint32_t k = dl::kListCount; k-- > 0;) List(ctx, base, lists, k).Release();
+  for (uint32_t k = draw_lists::kListCount; k-- > 0;) List(ctx, base, lists, k).Release();
 }
 
 // The handle's dispose function: (block, object).
@@ -58,7 +55,7 @@ void SceneObjectDispose(PPCContext& ctx, uint8_t* base) {
 
 // The handle's destroy-block function: (block).
 void RefBlockFree(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, top::kOperatorDelete, {uint32_t(ctx.r3)});
+  rex::CallGuest(ctx, base, tl::kOperatorDelete, {uint32_t(ctx.r3)});
 }
 
 // (out): a counted copy of the scene handle; the caller gives it back with RefHandleRelease.
@@ -67,11 +64,11 @@ void ModelSetShareHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = U32(base, addr::kSceneHandleBlock);
   rex::Store32(base, out, U32(base, addr::kSceneHandle));
   rex::Store32(base, out + 4, block);
-  if (block != 0) rex::Store32(base, block + rb::kUses, U32(base, block + rb::kUses) + 1);
+  if (block != 0) rex::Store32(base, block + shared_store::ref_block::kUses, U32(base, block + shared_store::ref_block::kUses) + 1);
 }
 
 void ModelSetLoad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = rex::CallGuestU32(ctx, base, top::kOperatorNew, {model_set::kSize});
+  const uint32_t set = rex::CallGuestU32(ctx, base, tl::kOperatorNew, {model_set::kSize});
   if (set != 0) {
     guest::GuestMap(ctx, base, set + model_set::kStore, kModelStoreNodeSize).Construct();
     rex::CallGuest(ctx, base, addr::kMaterialInit, {set + model_set::kDefaultMaterial});
@@ -94,18 +91,18 @@ void ModelSetLoad(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, b.builder, {store, kModelKeyBase + b.model, b.detailed ? kDetailCount : 0});
     }
   }
-  const uint32_t lists = rex::CallGuestU32(ctx, base, top::kOperatorNew, {dl::kSize});
+  const uint32_t lists = rex::CallGuestU32(ctx, base, tl::kOperatorNew, {draw_lists::kSize});
   if (lists != 0) rex::CallGuest(ctx, base, addr::kDrawListsInit, {lists});
   rex::Store32(base, addr::kDrawListsPointer, lists);
 
-  uint32_t object = rex::CallGuestU32(ctx, base, top::kOperatorNew, {scene::kSize});
+  uint32_t object = rex::CallGuestU32(ctx, base, tl::kOperatorNew, {scene::kSize});
   if (object != 0) object = uint32_t(rex::CallGuest(ctx, base, addr::kSceneObjectInit, {object}));
-  const uint32_t block = rex::CallGuestU32(ctx, base, top::kOperatorNew, {rb::kSize});
-  rex::Store32(base, block + rb::kUses, 1);
-  rex::Store32(base, block + rb::kWeak, 1);
-  rex::Store32(base, block + rb::kObject, object);
-  rex::Store32(base, block + rb::kDestroy, addr::kRefBlockFree);
-  rex::Store32(base, block + rb::kDispose, addr::kSceneObjectDispose);
+  const uint32_t block = rex::CallGuestU32(ctx, base, tl::kOperatorNew, {shared_store::ref_block::kSize});
+  rex::Store32(base, block + shared_store::ref_block::kUses, 1);
+  rex::Store32(base, block + shared_store::ref_block::kWeak, 1);
+  rex::Store32(base, block + shared_store::ref_block::kObject, object);
+  rex::Store32(base, block + shared_store::ref_block::kDestroy, addr::kRefBlockFree);
+  rex::Store32(base, block + shared_store::ref_block::kDispose, addr::kSceneObjectDispose);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t local = frame.Local();
   rex::Store32(base, local, object);
@@ -132,14 +129,14 @@ void ModelSetFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t lists = U32(base, addr::kDrawListsPointer);
   if (lists != 0) {
     rex::CallGuest(ctx, base, addr::kDrawListsDestroy, {lists});
-    rex::CallGuest(ctx, base, top::kOperatorDelete, {lists});
+    rex::CallGuest(ctx, base, tl::kOperatorDelete, {lists});
   }
   rex::Store32(base, addr::kDrawListsPointer, 0);
   const uint32_t set = U32(base, addr::kModelSetPointer);
   if (set != 0) {
     rex::CallGuest(ctx, base, addr::kModelStoreClear, {set + model_set::kStore});
     guest::GuestMap(ctx, base, set + model_set::kStore, kModelStoreNodeSize).Release();
-    rex::CallGuest(ctx, base, top::kOperatorDelete, {set});
+    rex::CallGuest(ctx, base, tl::kOperatorDelete, {set});
   }
   rex::Store32(base, addr::kModelSetPointer, 0);
 }

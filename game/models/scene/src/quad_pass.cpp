@@ -22,9 +22,6 @@ namespace {
 
 using namespace scene_internal;
 using namespace gl_enum;
-namespace gl = graphics::addr;
-namespace sf = scene_frame;
-namespace qv = quad_vertex;
 
 // One entry of a view's layer range that may be drawn: its item and the item's first vertex.
 struct Entry {
@@ -36,17 +33,17 @@ struct Entry {
 class FrameView {
  public:
   FrameView(const uint8_t* base, uint32_t s) : base_(base), frame_(s + scene::kFrame) {
-    views_ = VecCount(base, frame_ + sf::kViews, scene_view::kSize);
-    items_ = VecCount(base, frame_ + sf::kItems, quad_item::kSize);
-    vertex_count_ = U32(base, frame_ + sf::kVertexCount);
+    views_ = VecCount(base, frame_ + scene_frame::kViews, scene_view::kSize);
+    items_ = VecCount(base, frame_ + scene_frame::kItems, quad_item::kSize);
+    vertex_count_ = U32(base, frame_ + scene_frame::kVertexCount);
     // A source that would run past the top of the address space counts only what lies below it.
-    const uint64_t source = U32(base, frame_ + sf::kVertexSource);
-    if (source != 0) vertex_count_ = uint32_t(std::min<uint64_t>(vertex_count_, ((1ull << 32) - source) / qv::kSize));
+    const uint64_t source = U32(base, frame_ + scene_frame::kVertexSource);
+    if (source != 0) vertex_count_ = uint32_t(std::min<uint64_t>(vertex_count_, ((1ull << 32) - source) / quad_vertex::kSize));
   }
   uint32_t views() const { return views_; }
-  uint32_t View(uint32_t v) const { return VecFirst(base_, frame_ + sf::kViews) + v * scene_view::kSize; }
-  uint32_t LayerFirst(uint32_t k) const { return VecFirst(base_, frame_ + sf::Layer(k)); }
-  uint32_t LayerSize(uint32_t k) const { return VecCount(base_, frame_ + sf::Layer(k), 4); }
+  uint32_t View(uint32_t v) const { return VecFirst(base_, frame_ + scene_frame::kViews) + v * scene_view::kSize; }
+  uint32_t LayerFirst(uint32_t k) const { return VecFirst(base_, frame_ + scene_frame::Layer(k)); }
+  uint32_t LayerSize(uint32_t k) const { return VecCount(base_, frame_ + scene_frame::Layer(k), 4); }
   // The view's range [begin, end) of layer k: from its start index to the next view's, clamped.
   std::pair<uint32_t, uint32_t> Range(uint32_t v, uint32_t k) const {
     const uint32_t size = LayerSize(k);
@@ -57,7 +54,7 @@ class FrameView {
   // The entries of a range whose item and vertices exist, in list order.
   void Entries(uint32_t k, std::pair<uint32_t, uint32_t> range, std::vector<Entry>& out) const {
     out.clear();
-    const uint32_t list = LayerFirst(k), items = VecFirst(base_, frame_ + sf::kItems);
+    const uint32_t list = LayerFirst(k), items = VecFirst(base_, frame_ + scene_frame::kItems);
     for (uint32_t e = range.first; e < range.second; ++e) {
       const uint32_t index = U32(base_, list + 4 * e) & 0xFFFF;
       if (index >= items_) continue;
@@ -93,12 +90,12 @@ void Upload(uint8_t* base, const FrameView& frame, uint32_t source, uint32_t map
   std::vector<Entry> entries;
   uint32_t written = 0;
   for (uint32_t v = 0; v < frame.views(); ++v) {
-    for (uint32_t k = 0; k < sf::kLayerCount; ++k) {
+    for (uint32_t k = 0; k < scene_frame::kLayerCount; ++k) {
       frame.Entries(k, frame.Range(v, k), entries);
       for (const Entry& e : entries) {
         if (written + 4 > room) return;
-        rex::CopyToGuest(base, mapping + written * qv::kSize, rex::HostPtr(base, source + e.first_vertex * qv::kSize),
-                         4 * qv::kSize);
+        rex::CopyToGuest(base, mapping + written * quad_vertex::kSize, rex::HostPtr(base, source + e.first_vertex * quad_vertex::kSize),
+                         4 * quad_vertex::kSize);
         written += 4;
       }
     }
@@ -107,26 +104,26 @@ void Upload(uint8_t* base, const FrameView& frame, uint32_t source, uint32_t map
 
 void SetUpArrays(PPCContext& ctx, uint8_t* base, uint32_t s) {
   const uint32_t name = U32(base, s + scene::kQuadBuffer + mesh_buffer::kVertexBuffer);
-  rex::CallGuest(ctx, base, gl::kGlBindBuffer, {kArrayBuffer, name});
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kVertexArray});
-  rex::CallGuest(ctx, base, gl::kGlVertexPointer, {3, kFloat, qv::kSize, qv::kPosition});
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kColorArray});
-  rex::CallGuest(ctx, base, gl::kGlColorPointer, {4, kUnsignedByte, qv::kSize, qv::kColour});
-  rex::CallGuest(ctx, base, gl::kGlEnableVertexAttribArray, {5});
-  rex::CallGuest(ctx, base, gl::kGlVertexAttribPointer, {5, 1, kFloat, 0, qv::kSize, qv::kAttribute});
-  rex::CallGuest(ctx, base, gl::kGlClientActiveTexture, {kTexture0});
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kTexCoordArray});
-  rex::CallGuest(ctx, base, gl::kGlTexCoordPointer, {2, kFloat, qv::kSize, qv::kTexCoord0});
-  rex::CallGuest(ctx, base, gl::kGlClientActiveTexture, {kTexture1});
-  rex::CallGuest(ctx, base, gl::kGlEnableClientState, {kTexCoordArray});
-  rex::CallGuest(ctx, base, gl::kGlTexCoordPointer, {2, kFloat, qv::kSize, qv::kTexCoord1});
+  rex::CallGuest(ctx, base, gfx::kGlBindBuffer, {kArrayBuffer, name});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kVertexArray});
+  rex::CallGuest(ctx, base, gfx::kGlVertexPointer, {3, kFloat, quad_vertex::kSize, quad_vertex::kPosition});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kColorArray});
+  rex::CallGuest(ctx, base, gfx::kGlColorPointer, {4, kUnsignedByte, quad_vertex::kSize, quad_vertex::kColour});
+  rex::CallGuest(ctx, base, gfx::kGlEnableVertexAttribArray, {5});
+  rex::CallGuest(ctx, base, gfx::kGlVertexAttribPointer, {5, 1, kFloat, 0, quad_vertex::kSize, quad_vertex::kAttribute});
+  rex::CallGuest(ctx, base, gfx::kGlClientActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kTexCoordArray});
+  rex::CallGuest(ctx, base, gfx::kGlTexCoordPointer, {2, kFloat, quad_vertex::kSize, quad_vertex::kTexCoord0});
+  rex::CallGuest(ctx, base, gfx::kGlClientActiveTexture, {kTexture1});
+  rex::CallGuest(ctx, base, gfx::kGlEnableClientState, {kTexCoordArray});
+  rex::CallGuest(ctx, base, gfx::kGlTexCoordPointer, {2, kFloat, quad_vertex::kSize, quad_vertex::kTexCoord1});
 }
 
 void Draw(PPCContext& ctx, uint8_t* base, uint32_t s, const FrameView& frame, uint32_t room) {
   std::vector<Entry> entries;
   uint32_t counter = 0;
   for (uint32_t v = 0; v < frame.views(); ++v) {
-    for (uint32_t k = 0; k < sf::kLayerCount; ++k) {
+    for (uint32_t k = 0; k < scene_frame::kLayerCount; ++k) {
       const auto range = frame.Range(v, k);
       if (range.first == range.second) continue;
       frame.Entries(k, range, entries);
@@ -162,29 +159,29 @@ void Draw(PPCContext& ctx, uint8_t* base, uint32_t s, const FrameView& frame, ui
 void TearDown(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, text_draw::addr::kShaderParamsReset);
   rex::CallGuest(ctx, base, text_draw::addr::kShaderProgramsDisable);
-  rex::CallGuest(ctx, base, gl::kGlSelectShaderBank, {0});
+  rex::CallGuest(ctx, base, gfx::kGlSelectShaderBank, {0});
   for (uint32_t array : {kVertexArray, kNormalArray, kColorArray}) {
-    rex::CallGuest(ctx, base, gl::kGlDisableClientState, {array});
+    rex::CallGuest(ctx, base, gfx::kGlDisableClientState, {array});
   }
   for (uint32_t unit : {1u, 0u}) {
-    rex::CallGuest(ctx, base, gl::kGlClientActiveTexture, {kTexture0 + unit});
-    rex::CallGuest(ctx, base, gl::kGlDisableClientState, {kTexCoordArray});
+    rex::CallGuest(ctx, base, gfx::kGlClientActiveTexture, {kTexture0 + unit});
+    rex::CallGuest(ctx, base, gfx::kGlDisableClientState, {kTexCoordArray});
   }
-  rex::CallGuest(ctx, base, gl::kGlBindBuffer, {kArrayBuffer, 0});
+  rex::CallGuest(ctx, base, gfx::kGlBindBuffer, {kArrayBuffer, 0});
   rex::CallGuest(ctx, base, shared_store::addr::kSceneObjectPassStoreWord, {0});
-  rex::CallGuest(ctx, base, gl::kGlActiveTexture, {kTexture0});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kTextureTargetA});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kTextureTargetB});
-  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTextureTargetA, 0});
-  rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTextureTargetB, 0});
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kTextureTargetA});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kTextureTargetB});
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTextureTargetA, 0});
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTextureTargetB, 0});
   for (uint32_t cap : {kBlend, kAlphaTest, kDepthTest, kPolygonOffsetFill}) {
-    rex::CallGuest(ctx, base, gl::kGlDisable, {cap});
+    rex::CallGuest(ctx, base, gfx::kGlDisable, {cap});
   }
-  rex::CallGuest(ctx, base, gl::kGlDepthMask, {1});
-  rex::CallGuest(ctx, base, gl::kGlDepthFunc, {0x0201});
+  rex::CallGuest(ctx, base, gfx::kGlDepthMask, {1});
+  rex::CallGuest(ctx, base, gfx::kGlDepthFunc, {0x0201});
   ctx.f1 = 0.0;
   ctx.f2 = 0.0;
-  rex::CallGuest(ctx, base, gl::kGlPolygonOffset);
+  rex::CallGuest(ctx, base, gfx::kGlPolygonOffset);
 }
 
 void SceneQuadPass(PPCContext& ctx, uint8_t* base) {
@@ -196,43 +193,43 @@ void SceneQuadPass(PPCContext& ctx, uint8_t* base) {
   }
   const bool mirrored = rex::CallGuest(ctx, base, emu_hooks::addr::kModeFlagA) != 0;
   const uint32_t matrix = mirrored ? addr::kMirrorXMatrix : U32(base, addr::kDefaultMatrixPointer);
-  rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kModelView});
-  rex::CallGuest(ctx, base, gl::kGlLoadMatrixf, {matrix});
+  rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kModelView});
+  rex::CallGuest(ctx, base, gfx::kGlLoadMatrixf, {matrix});
 
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kCullFace});
-  rex::CallGuest(ctx, base, gl::kGlShadeModel, {0x1D00});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kLighting});
-  rex::CallGuest(ctx, base, gl::kGlEnable, {kDepthTest});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kAlphaTest});
-  rex::CallGuest(ctx, base, gl::kGlDepthFunc, {0x0203});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kCullFace});
+  rex::CallGuest(ctx, base, gfx::kGlShadeModel, {0x1D00});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kLighting});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {kDepthTest});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kAlphaTest});
+  rex::CallGuest(ctx, base, gfx::kGlDepthFunc, {0x0203});
   rex::CallGuest(ctx, base, shared_store::addr::kSceneObjectPassStoreWord, {1});
 
   const FrameView frame(base, s);
   SortLayerThree(base, frame);
 
   const uint32_t buffer = s + scene::kQuadBuffer;
-  const uint32_t vertex_count = U32(base, s + scene::kFrame + sf::kVertexCount);
+  const uint32_t vertex_count = U32(base, s + scene::kFrame + scene_frame::kVertexCount);
   const uint32_t mapping = uint32_t(rex::CallGuest(ctx, base, addr::kMeshBufferMapVertices, {buffer, vertex_count}));
   const uint32_t room = U32(base, buffer + mesh_buffer::kVertexCount);
   if (mapping != 0) {
-    const uint32_t source = U32(base, s + scene::kFrame + sf::kVertexSource);
+    const uint32_t source = U32(base, s + scene::kFrame + scene_frame::kVertexSource);
     if (source != 0) Upload(base, frame, source, mapping, room);
-    rex::CallGuest(ctx, base, gl::kGlUnmapBuffer, {kArrayBuffer});
-    rex::CallGuest(ctx, base, gl::kGlBindBuffer, {kArrayBuffer, 0});
+    rex::CallGuest(ctx, base, gfx::kGlUnmapBuffer, {kArrayBuffer});
+    rex::CallGuest(ctx, base, gfx::kGlBindBuffer, {kArrayBuffer, 0});
   }
 
   SetUpArrays(ctx, base, s);
-  rex::CallGuest(ctx, base, gl::kGlSelectShaderBank, {1});
+  rex::CallGuest(ctx, base, gfx::kGlSelectShaderBank, {1});
   rex::CallGuest(ctx, base, text_draw::addr::kShaderParamsReset);
   Draw(ctx, base, s, frame, room);
   TearDown(ctx, base);
 }
 
 void MeshDrawFrame(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kProjection});
-  rex::CallGuest(ctx, base, gl::kGlLoadIdentity);
-  rex::CallGuest(ctx, base, gl::kGlMatrixMode, {kModelView});
-  rex::CallGuest(ctx, base, gl::kGlLoadIdentity);
+  rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kProjection});
+  rex::CallGuest(ctx, base, gfx::kGlLoadIdentity);
+  rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {kModelView});
+  rex::CallGuest(ctx, base, gfx::kGlLoadIdentity);
   uint32_t front_face = kCcw, cull_mode = kBack;
   uint8_t cull_enabled = 0;
   {
@@ -241,25 +238,25 @@ void MeshDrawFrame(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, cells, kCcw);
     rex::Store32(base, cells + 4, kBack);
     rex::Store8(base, cells + 8, 0);
-    rex::CallGuest(ctx, base, gl::kGlGetIntegerv, {0x0B46, cells});
-    rex::CallGuest(ctx, base, gl::kGlGetIntegerv, {0x0B45, cells + 4});
-    rex::CallGuest(ctx, base, gl::kGlGetBooleanv, {kCullFace, cells + 8});
+    rex::CallGuest(ctx, base, gfx::kGlGetIntegerv, {0x0B46, cells});
+    rex::CallGuest(ctx, base, gfx::kGlGetIntegerv, {0x0B45, cells + 4});
+    rex::CallGuest(ctx, base, gfx::kGlGetBooleanv, {kCullFace, cells + 8});
     front_face = U32(base, cells);
     cull_mode = U32(base, cells + 4);
     cull_enabled = rex::Load8(base, cells + 8);
   }
-  rex::CallGuest(ctx, base, gl::kGlFrontFace, {kCcw});
-  rex::CallGuest(ctx, base, gl::kGlCullFace, {kBack});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kCullFace});
+  rex::CallGuest(ctx, base, gfx::kGlFrontFace, {kCcw});
+  rex::CallGuest(ctx, base, gfx::kGlCullFace, {kBack});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kCullFace});
   const uint32_t s = U32(base, addr::kSceneHandle);
   if (s != 0) {
     rex::CallGuest(ctx, base, addr::kSceneQuadPass, {s});
     rex::CallGuest(ctx, base, addr::kSceneFitBarsDraw, {s});
     rex::Store32(base, s + scene::kBoundProjection, 0xFFFFFFFFu);
   }
-  rex::CallGuest(ctx, base, gl::kGlFrontFace, {front_face});
-  rex::CallGuest(ctx, base, gl::kGlCullFace, {cull_mode});
-  rex::CallGuest(ctx, base, cull_enabled != 0 ? gl::kGlEnable : gl::kGlDisable, {kCullFace});
+  rex::CallGuest(ctx, base, gfx::kGlFrontFace, {front_face});
+  rex::CallGuest(ctx, base, gfx::kGlCullFace, {cull_mode});
+  rex::CallGuest(ctx, base, cull_enabled != 0 ? gfx::kGlEnable : gfx::kGlDisable, {kCullFace});
   rex::CallGuest(ctx, base, shared_store::addr::kGlDisableAllLights);
   rex::CopyToGuest(base, addr::kDisplayFitSettings, rex::HostPtr(base, addr::kDisplayFitSaved),
                    addr::kDisplayFitSettingsSize);

@@ -20,36 +20,33 @@ namespace game::models {
 namespace {
 
 using namespace scene_internal;
-namespace sf = scene_frame;
-namespace gl = graphics::addr;
-namespace res = resources::addr;
 
 guest::GuestVector Vec(PPCContext& ctx, uint8_t* base, uint32_t v, uint32_t size) {
   return guest::GuestVector(ctx, base, v, size);
 }
 guest::GuestVector LayerVec(PPCContext& ctx, uint8_t* base, uint32_t frame, uint32_t k) {
-  return Vec(ctx, base, frame + sf::Layer(k), 4);
+  return Vec(ctx, base, frame + scene_frame::Layer(k), 4);
 }
 
 void SceneFrameReset(PPCContext& ctx, uint8_t* base) {
   const uint32_t frame = uint32_t(ctx.r3);
-  Vec(ctx, base, frame + sf::kProjections, kMat4Size).Clear();
-  Vec(ctx, base, frame + sf::kViews, scene_view::kSize).Clear();
+  Vec(ctx, base, frame + scene_frame::kProjections, kMat4Size).Clear();
+  Vec(ctx, base, frame + scene_frame::kViews, scene_view::kSize).Clear();
   // Items and layers keep their storage: only their end moves back to the start.
-  rex::Store32(base, frame + sf::kItems + 4, U32(base, frame + sf::kItems));
-  for (uint32_t k = 0; k < sf::kLayerCount; ++k) rex::Store32(base, frame + sf::Layer(k) + 4, U32(base, frame + sf::Layer(k)));
-  for (uint32_t k = 0; k < 4; ++k) rex::Store32(base, frame + sf::kLayerWords + 4 * k, 0);
-  rex::Store32(base, frame + sf::kVertexSource, 0);
-  rex::Store32(base, frame + sf::kVertexCount, 0);
-  rex::Store8(base, frame + sf::kProjectionDirty, 0);
+  rex::Store32(base, frame + scene_frame::kItems + 4, U32(base, frame + scene_frame::kItems));
+  for (uint32_t k = 0; k < scene_frame::kLayerCount; ++k) rex::Store32(base, frame + scene_frame::Layer(k) + 4, U32(base, frame + scene_frame::Layer(k)));
+  for (uint32_t k = 0; k < 4; ++k) rex::Store32(base, frame + scene_frame::kLayerWords + 4 * k, 0);
+  rex::Store32(base, frame + scene_frame::kVertexSource, 0);
+  rex::Store32(base, frame + scene_frame::kVertexCount, 0);
+  rex::Store8(base, frame + scene_frame::kProjectionDirty, 0);
 }
 
 void SceneFrameInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t frame = uint32_t(ctx.r3);
-  Vec(ctx, base, frame + sf::kProjections, kMat4Size).Construct();
-  Vec(ctx, base, frame + sf::kViews, scene_view::kSize).Construct();
-  Vec(ctx, base, frame + sf::kItems, quad_item::kSize).Construct();
-  for (uint32_t k = 0; k < sf::kLayerCount; ++k) LayerVec(ctx, base, frame, k).Construct();
+  Vec(ctx, base, frame + scene_frame::kProjections, kMat4Size).Construct();
+  Vec(ctx, base, frame + scene_frame::kViews, scene_view::kSize).Construct();
+  Vec(ctx, base, frame + scene_frame::kItems, quad_item::kSize).Construct();
+  for (uint32_t k = 0; k < scene_frame::kLayerCount; ++k) LayerVec(ctx, base, frame, k).Construct();
   rex::CallGuest(ctx, base, addr::kSceneFrameReset, {frame});
 }
 
@@ -70,7 +67,7 @@ void SceneObjectInit(PPCContext& ctx, uint8_t* base) {
   rex::StoreF32(base, s + scene::kLodBias, 0.0f);
   rex::CallGuest(ctx, base, res::kResourceHandleInit, {s + scene::kResource});
   rex::Store8(base, s + scene::kResourceDone, 0);
-  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, gl::kCoordSpacePrimary));
+  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, gfx::kCoordSpacePrimary));
   rex::StoreF32(base, s + scene::kDisplayWidth, float(int32_t(U32(base, mode + graphics::coord_space_record::kWidth))));
   rex::StoreF32(base, s + scene::kDisplayHeight, float(int32_t(U32(base, mode + graphics::coord_space_record::kHeight))));
   rex::Store8(base, s + scene::kDisplayFlag, rex::Load8(base, mode + graphics::coord_space_record::kFlag));
@@ -86,10 +83,10 @@ void SceneObjectDestroy(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kViewportFromRect, {0});
   rex::CallGuest(ctx, base, res::kResourceRelease, {s + scene::kResource});
   const uint32_t frame = s + scene::kFrame;
-  for (uint32_t k = sf::kLayerCount; k-- > 0;) LayerVec(ctx, base, frame, k).Release();
-  Vec(ctx, base, frame + sf::kItems, quad_item::kSize).Release();
-  Vec(ctx, base, frame + sf::kViews, scene_view::kSize).Release();
-  Vec(ctx, base, frame + sf::kProjections, kMat4Size).Release();
+  for (uint32_t k = scene_frame::kLayerCount; k-- > 0;) LayerVec(ctx, base, frame, k).Release();
+  Vec(ctx, base, frame + scene_frame::kItems, quad_item::kSize).Release();
+  Vec(ctx, base, frame + scene_frame::kViews, scene_view::kSize).Release();
+  Vec(ctx, base, frame + scene_frame::kProjections, kMat4Size).Release();
   if (flags & 1) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {s});
   ctx.r3 = s;
 }
@@ -140,32 +137,32 @@ void SceneSetDepthRange(PPCContext& ctx, uint8_t* base) {
 
 void SceneSetLayerWord(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3), index = uint32_t(ctx.r4);
-  if (index < 4) rex::Store32(base, s + scene::kFrame + sf::kLayerWords + 4 * index, uint32_t(ctx.r5));
+  if (index < 4) rex::Store32(base, s + scene::kFrame + scene_frame::kLayerWords + 4 * index, uint32_t(ctx.r5));
 }
 
 // Slot 4: the overlay texture on unit 1, clamped and unfiltered, or nothing bound there.
 void SceneBindOverlayTexture(PPCContext& ctx, uint8_t* base) {
   using namespace gl_enum;
   const uint32_t texture = uint32_t(ctx.r4);
-  rex::CallGuest(ctx, base, gl::kGlActiveTexture, {kTexture1});
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {kTexture1});
   const uint32_t name = texture != 0 ? U32(base, texture + texture_ref::kName) : 0;
   if (name != 0) {
     const uint32_t target = U32(base, texture + texture_ref::kTarget);
-    rex::CallGuest(ctx, base, gl::kGlEnable, {target});
-    rex::CallGuest(ctx, base, gl::kGlBindTexture, {target, name});
-    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {target, 0x2802, 0x812F});
-    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {target, 0x2803, 0x812F});
-    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {target, 0x2800, 0x2600});
-    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {target, 0x2801, 0x2600});
-    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {target, 0x813C, 0});
-    rex::CallGuest(ctx, base, gl::kGlTexParameteri, {target, 0x813D, 0});
+    rex::CallGuest(ctx, base, gfx::kGlEnable, {target});
+    rex::CallGuest(ctx, base, gfx::kGlBindTexture, {target, name});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, 0x2802, 0x812F});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, 0x2803, 0x812F});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, 0x2800, 0x2600});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, 0x2801, 0x2600});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, 0x813C, 0});
+    rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, 0x813D, 0});
   } else {
-    rex::CallGuest(ctx, base, gl::kGlDisable, {kTextureTargetA});
-    rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTextureTargetA, 0});
-    rex::CallGuest(ctx, base, gl::kGlDisable, {kTextureTargetB});
-    rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTextureTargetB, 0});
+    rex::CallGuest(ctx, base, gfx::kGlDisable, {kTextureTargetA});
+    rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTextureTargetA, 0});
+    rex::CallGuest(ctx, base, gfx::kGlDisable, {kTextureTargetB});
+    rex::CallGuest(ctx, base, gfx::kGlBindTexture, {kTextureTargetB, 0});
   }
-  rex::CallGuest(ctx, base, gl::kGlActiveTexture, {kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {kTexture0});
 }
 
 // Slot 5 has no caller.
@@ -188,17 +185,17 @@ void SceneAddQuad(PPCContext& ctx, uint8_t* base) {
   const uint16_t g = rex::Load16(base, request + quad_request::kFlagHalf);
   const uint16_t first_vertex = rex::Load16(base, request + quad_request::kFirstVertex);
   const uint32_t texture = U32(base, request + quad_request::kTexture);
-  guest::GuestVector projections = Vec(ctx, base, frame + sf::kProjections, kMat4Size);
-  if (rex::Load8(base, frame + sf::kProjectionDirty) != 0) {
+  guest::GuestVector projections = Vec(ctx, base, frame + scene_frame::kProjections, kMat4Size);
+  if (rex::Load8(base, frame + scene_frame::kProjectionDirty) != 0) {
     rex::GuestStackFrame local(ctx, base, kMat4Size);
     const uint32_t m = local.Local();
     rex::CallGuest(ctx, base, addr::kSceneProjectionBuild, {m, s, uint32_t(g) & 3});
     projections.PushBack(rex::HostPtr(base, m));
-    rex::Store8(base, frame + sf::kProjectionDirty, 0);
+    rex::Store8(base, frame + scene_frame::kProjectionDirty, 0);
   }
   const uint32_t n = projections.size();
   if (n == 0) return;
-  guest::GuestVector items = Vec(ctx, base, frame + sf::kItems, quad_item::kSize);
+  guest::GuestVector items = Vec(ctx, base, frame + scene_frame::kItems, quad_item::kSize);
   if (items.size() >= scene::kMaxItems) {
     static std::atomic<bool> noted{false};
     if (!noted.exchange(true)) rex::LogWarn("core", "scene object: a frame holds 65536 quads at most; further quads dropped");
@@ -218,11 +215,11 @@ void SceneAddQuad(PPCContext& ctx, uint8_t* base) {
 void SceneViewAppend(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3), params = uint32_t(ctx.r4);
   const uint32_t frame = s + scene::kFrame;
-  guest::GuestVector views = Vec(ctx, base, frame + sf::kViews, scene_view::kSize);
+  guest::GuestVector views = Vec(ctx, base, frame + scene_frame::kViews, scene_view::kSize);
   if (views.size() >= scene::kMaxViews) return;
   const uint32_t view = views.PushBack();
-  for (uint32_t k = 0; k < sf::kLayerCount; ++k) {
-    rex::Store32(base, view + scene_view::kStarts + 4 * k, VecCount(base, frame + sf::Layer(k), 4));
+  for (uint32_t k = 0; k < scene_frame::kLayerCount; ++k) {
+    rex::Store32(base, view + scene_view::kStarts + 4 * k, VecCount(base, frame + scene_frame::Layer(k), 4));
   }
   rex::CopyToGuest(base, view + scene_view::kParams, rex::HostPtr(base, params), view_params::kSize);
 }
@@ -231,13 +228,13 @@ void SceneSetView(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3), params = uint32_t(ctx.r4);
   rex::CopyToGuest(base, s + scene::kViewParams, rex::HostPtr(base, params), view_params::kSize);
   rex::CallGuest(ctx, base, addr::kSceneViewAppend, {s, params});
-  rex::Store8(base, s + scene::kFrame + sf::kProjectionDirty, 1);
+  rex::Store8(base, s + scene::kFrame + scene_frame::kProjectionDirty, 1);
 }
 
 void SceneSetVertexSource(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
-  rex::Store32(base, s + scene::kFrame + sf::kVertexSource, uint32_t(ctx.r4));
-  rex::Store32(base, s + scene::kFrame + sf::kVertexCount, uint32_t(ctx.r5));
+  rex::Store32(base, s + scene::kFrame + scene_frame::kVertexSource, uint32_t(ctx.r4));
+  rex::Store32(base, s + scene::kFrame + scene_frame::kVertexCount, uint32_t(ctx.r5));
 }
 
 void SceneSetLodBias(PPCContext& ctx, uint8_t* base) {
@@ -248,7 +245,7 @@ void SceneSetFocalLengths(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   rex::StoreF32(base, s + scene::kFocalX, float(ctx.f1));
   rex::StoreF32(base, s + scene::kFocalY, float(ctx.f2));
-  rex::Store8(base, s + scene::kFrame + sf::kProjectionDirty, 1);
+  rex::Store8(base, s + scene::kFrame + scene_frame::kProjectionDirty, 1);
 }
 
 // (out, scene, set): a pinhole projection looking along +z, clip depth -1 at near and +1 at far.

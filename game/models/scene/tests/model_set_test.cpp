@@ -9,8 +9,6 @@
 namespace game::models::testing {
 namespace {
 
-namespace rb = shared_store::ref_block;
-
 class ModelSetTest : public SceneTest {
  protected:
   // Test-only slots of the listed objects' virtual table.
@@ -70,9 +68,9 @@ TEST_F(ModelSetTest, LoadBuildsTheNineModelsTheListsAndTheHeldScene) {
   for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(Word(Lists() + draw_lists::kListStride * k + 4), 0u);
   ASSERT_NE(Scene(), 0u);
   EXPECT_EQ(Word(Scene()), addr::kSceneObjectVtable);
-  EXPECT_EQ(Word(Block() + rb::kUses), 1u);
-  EXPECT_EQ(Word(Block() + rb::kWeak), 1u);
-  EXPECT_EQ(Word(Block() + rb::kObject), Scene());
+  EXPECT_EQ(Word(Block() + shared_store::ref_block::kUses), 1u);
+  EXPECT_EQ(Word(Block() + shared_store::ref_block::kWeak), 1u);
+  EXPECT_EQ(Word(Block() + shared_store::ref_block::kObject), Scene());
 }
 
 TEST_F(ModelSetTest, CountedCopiesKeepTheSceneAliveAcrossModelSetFree) {
@@ -83,9 +81,9 @@ TEST_F(ModelSetTest, CountedCopiesKeepTheSceneAliveAcrossModelSetFree) {
   Call(addr::kModelSetShareHandle, {b});
   EXPECT_EQ(Word(a), scene);
   EXPECT_EQ(Word(a + 4), block);
-  EXPECT_EQ(Word(block + rb::kUses), 3u);
+  EXPECT_EQ(Word(block + shared_store::ref_block::kUses), 3u);
   Call(shared_store::addr::kRefHandleRelease, {Word(b + 4)});
-  EXPECT_EQ(Word(block + rb::kUses), 2u);
+  EXPECT_EQ(Word(block + shared_store::ref_block::kUses), 2u);
 
   Call(addr::kModelSetFree);
   EXPECT_EQ(Scene(), 0u);

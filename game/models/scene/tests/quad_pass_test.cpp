@@ -216,16 +216,16 @@ TEST_F(QuadPassTest, BadFramesDrawOnlyTheirValidQuads) {
     std::vector<int> uploaded;
     std::vector<std::string> draws;
   };
-  auto entry = [&](uint32_t s, uint32_t k, uint32_t i) { return Word(s + scene::kFrame + sf::Layer(k)) + 4 * i; };
+  auto entry = [&](uint32_t s, uint32_t k, uint32_t i) { return Word(s + scene::kFrame + scene_frame::Layer(k)) + 4 * i; };
   const Case cases[] = {
       {"item index past the items", [&](uint32_t s) { rex::Store32(base(), entry(s, 0, 1), 0x00010063); },
        {0, 8}, {"GlDrawArrays(7,0,8)"}},
-      {"vertices past the count", [&](uint32_t s) { Call(addr::kSceneSetVertexSource, {s, Word(s + scene::kFrame + sf::kVertexSource), 11}); },
+      {"vertices past the count", [&](uint32_t s) { Call(addr::kSceneSetVertexSource, {s, Word(s + scene::kFrame + scene_frame::kVertexSource), 11}); },
        {0, 4}, {"GlDrawArrays(7,0,8)"}},
       {"view start past the list",
-       [&](uint32_t s) { rex::Store32(base(), Word(s + scene::kFrame + sf::kViews), 1000); },
+       [&](uint32_t s) { rex::Store32(base(), Word(s + scene::kFrame + scene_frame::kViews), 1000); },
        {}, {}},
-      {"no vertex source", [&](uint32_t s) { rex::Store32(base(), s + scene::kFrame + sf::kVertexSource, 0); },
+      {"no vertex source", [&](uint32_t s) { rex::Store32(base(), s + scene::kFrame + scene_frame::kVertexSource, 0); },
        {}, {"GlDrawArrays(7,0,12)"}},
   };
   for (const Case& c : cases) {
@@ -261,8 +261,8 @@ class FitBarsTest : public SceneTest {
  protected:
   // The rectangles the bars drew, read from the vertices at each draw.
   void CaptureBars() {
-    FakeAt(gl::kGlVertexPointer).Does([this](PPCContext& c, uint8_t*) { vertices_ = uint32_t(c.r6); });
-    FakeAt(gl::kGlDrawArrays).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlVertexPointer).Does([this](PPCContext& c, uint8_t*) { vertices_ = uint32_t(c.r6); });
+    FakeAt(gfx::kGlDrawArrays).Does([this](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(uint32_t(c.r3), 5u);
       const float x0 = rex::LoadF32(b, vertices_), y0 = rex::LoadF32(b, vertices_ + 4);
       const float x1 = rex::LoadF32(b, vertices_ + 48), y1 = rex::LoadF32(b, vertices_ + 52);

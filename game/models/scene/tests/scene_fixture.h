@@ -26,9 +26,6 @@
 
 namespace game::models::testing {
 
-namespace gl = graphics::addr;
-namespace sf = scene_frame;
-
 class SceneTest : public rex::testing::GuestTest {
  protected:
   static constexpr uint32_t kMappingGuard = 256;
@@ -38,7 +35,7 @@ class SceneTest : public rex::testing::GuestTest {
     heap = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete, 32u << 20);
     mode_ = Alloc(32);
     SetDisplay(1280, 720, 0);
-    FakeAt(gl::kCoordSpacePrimary).Returns(mode_);
+    FakeAt(gfx::kCoordSpacePrimary).Returns(mode_);
     FakeAt(resources::addr::kResourceHandleInit);
     FakeAt(resources::addr::kResourceRelease);
     busy = &FakeAt(resources::addr::kResourceIsBusy).Returns(0);
@@ -47,12 +44,12 @@ class SceneTest : public rex::testing::GuestTest {
     FakeAt(shared_store::addr::kSceneObjectPassStoreWord).Does([this](PPCContext& c, uint8_t*) {
       trace.push_back(fmt::format("SceneStoreNotify({})", uint32_t(c.r3)));
     });
-    FakeAt(gl::kGlGenBuffers).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), 7); });
-    FakeAt(gl::kGlBufferData).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(gfx::kGlGenBuffers).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), 7); });
+    FakeAt(gfx::kGlBufferData).Does([this](PPCContext& c, uint8_t*) {
       buffer_bytes = uint32_t(c.r4);
       trace.push_back(fmt::format("GlBufferData({})", uint32_t(c.r4)));
     });
-    FakeAt(gl::kGlMapBuffer).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlMapBuffer).Does([this](PPCContext& c, uint8_t* b) {
       trace.push_back("GlMapBuffer");
       if (refuse_mapping) {
         c.r3 = 0;
@@ -65,12 +62,12 @@ class SceneTest : public rex::testing::GuestTest {
     });
     Record();
     // The face and cull state the layer reports before a frame.
-    FakeAt(gl::kGlGetIntegerv).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlGetIntegerv).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t pname = uint32_t(c.r3);
       if (pname == 0x0B46) rex::Store32(b, uint32_t(c.r4), front_face);
       if (pname == 0x0B45) rex::Store32(b, uint32_t(c.r4), cull_mode);
     });
-    FakeAt(gl::kGlGetBooleanv).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlGetBooleanv).Does([this](PPCContext& c, uint8_t* b) {
       if (uint32_t(c.r3) == 0x0B44) rex::Store8(b, uint32_t(c.r4), cull_enabled);
     });
     // The game data the cases rely on; the rest stays zero as it comes.
@@ -117,38 +114,38 @@ class SceneTest : public rex::testing::GuestTest {
   static std::string FloatText(float v) { return fmt::format("{:g}", v); }
   void Record() {
     static const Point kPoints[] = {
-        {gl::kGlMatrixMode, "GlMatrixMode", 1},
-        {gl::kGlLoadIdentity, "GlLoadIdentity", 0},
-        {gl::kGlLoadMatrixf, "GlLoadMatrixf", 0, Args::kMatrix},
-        {gl::kGlEnable, "GlEnable", 1},
-        {gl::kGlDisable, "GlDisable", 1},
-        {gl::kGlDepthMask, "GlDepthMask", 1},
-        {gl::kGlDepthFunc, "GlDepthFunc", 1},
-        {gl::kGlShadeModel, "GlShadeModel", 1},
-        {gl::kGlFrontFace, "GlFrontFace", 1},
-        {gl::kGlCullFace, "GlCullFace", 1},
-        {gl::kGlBindBuffer, "GlBindBuffer", 2},
-        {gl::kGlUnmapBuffer, "GlUnmapBuffer", 1},
-        {gl::kGlEnableClientState, "GlEnableClientState", 1},
-        {gl::kGlDisableClientState, "GlDisableClientState", 1},
-        {gl::kGlVertexPointer, "GlVertexPointer", 4},
-        {gl::kGlColorPointer, "GlColorPointer", 4},
-        {gl::kGlTexCoordPointer, "GlTexCoordPointer", 4},
-        {gl::kGlEnableVertexAttribArray, "GlEnableVertexAttribArray", 1},
-        {gl::kGlVertexAttribPointer, "GlVertexAttribPointer", 6},
-        {gl::kGlClientActiveTexture, "GlClientActiveTexture", 1},
-        {gl::kGlActiveTexture, "GlActiveTexture", 1},
-        {gl::kGlBindTexture, "GlBindTexture", 2},
-        {gl::kGlTexParameteri, "GlTexParameteri", 3},
-        {gl::kGlTexEnvf, "GlTexEnvf", 2, Args::kIntsThenFloats, 1},
-        {gl::kGlSelectShaderBank, "GlSelectShaderBank", 1},
-        {gl::kGlApplyShaderState, "GlApplyShaderState", 0},
-        {gl::kGlDrawArrays, "GlDrawArrays", 3},
-        {gl::kGlProgramEnvParameter4fv, "GlProgramEnvParameter4fv", 2, Args::kVector4},
-        {gl::kGlViewport, "GlViewport", 4},
-        {gl::kGlPolygonOffset, "GlPolygonOffset", 0, Args::kFloats, 2},
-        {gl::kGlMaterialfv, "GlMaterialfv", 2, Args::kVector4},
-        {gl::kGlMaterialf, "GlMaterialf", 2, Args::kIntsThenFloats, 1},
+        {gfx::kGlMatrixMode, "GlMatrixMode", 1},
+        {gfx::kGlLoadIdentity, "GlLoadIdentity", 0},
+        {gfx::kGlLoadMatrixf, "GlLoadMatrixf", 0, Args::kMatrix},
+        {gfx::kGlEnable, "GlEnable", 1},
+        {gfx::kGlDisable, "GlDisable", 1},
+        {gfx::kGlDepthMask, "GlDepthMask", 1},
+        {gfx::kGlDepthFunc, "GlDepthFunc", 1},
+        {gfx::kGlShadeModel, "GlShadeModel", 1},
+        {gfx::kGlFrontFace, "GlFrontFace", 1},
+        {gfx::kGlCullFace, "GlCullFace", 1},
+        {gfx::kGlBindBuffer, "GlBindBuffer", 2},
+        {gfx::kGlUnmapBuffer, "GlUnmapBuffer", 1},
+        {gfx::kGlEnableClientState, "GlEnableClientState", 1},
+        {gfx::kGlDisableClientState, "GlDisableClientState", 1},
+        {gfx::kGlVertexPointer, "GlVertexPointer", 4},
+        {gfx::kGlColorPointer, "GlColorPointer", 4},
+        {gfx::kGlTexCoordPointer, "GlTexCoordPointer", 4},
+        {gfx::kGlEnableVertexAttribArray, "GlEnableVertexAttribArray", 1},
+        {gfx::kGlVertexAttribPointer, "GlVertexAttribPointer", 6},
+        {gfx::kGlClientActiveTexture, "GlClientActiveTexture", 1},
+        {gfx::kGlActiveTexture, "GlActiveTexture", 1},
+        {gfx::kGlBindTexture, "GlBindTexture", 2},
+        {gfx::kGlTexParameteri, "GlTexParameteri", 3},
+        {gfx::kGlTexEnvf, "GlTexEnvf", 2, Args::kIntsThenFloats, 1},
+        {gfx::kGlSelectShaderBank, "GlSelectShaderBank", 1},
+        {gfx::kGlApplyShaderState, "GlApplyShaderState", 0},
+        {gfx::kGlDrawArrays, "GlDrawArrays", 3},
+        {gfx::kGlProgramEnvParameter4fv, "GlProgramEnvParameter4fv", 2, Args::kVector4},
+        {gfx::kGlViewport, "GlViewport", 4},
+        {gfx::kGlPolygonOffset, "GlPolygonOffset", 0, Args::kFloats, 2},
+        {gfx::kGlMaterialfv, "GlMaterialfv", 2, Args::kVector4},
+        {gfx::kGlMaterialf, "GlMaterialf", 2, Args::kIntsThenFloats, 1},
         {text_draw::addr::kShaderProgramsUse, "ProgramSelect", 1},
         {text_draw::addr::kShaderParamsReset, "ProgramStateClear", 0},
         {text_draw::addr::kShaderProgramsDisable, "ShaderProgramsDisable", 0},
@@ -178,7 +175,7 @@ class SceneTest : public rex::testing::GuestTest {
           entry += ")";
         }
         trace.push_back(entry);
-        if (p.address == gl::kGlUnmapBuffer) c.r3 = 1;
+        if (p.address == gfx::kGlUnmapBuffer) c.r3 = 1;
       });
     }
   }
@@ -238,10 +235,10 @@ class SceneTest : public rex::testing::GuestTest {
     return true;
   }
 
-  uint32_t Items(uint32_t s) { return (Word(s + scene::kFrame + sf::kItems + 4) - Word(s + scene::kFrame + sf::kItems)) / quad_item::kSize; }
+  uint32_t Items(uint32_t s) { return (Word(s + scene::kFrame + scene_frame::kItems + 4) - Word(s + scene::kFrame + scene_frame::kItems)) / quad_item::kSize; }
   std::vector<uint32_t> LayerEntries(uint32_t s, uint32_t k) {
     std::vector<uint32_t> out;
-    const uint32_t v = s + scene::kFrame + sf::Layer(k);
+    const uint32_t v = s + scene::kFrame + scene_frame::Layer(k);
     for (uint32_t a = Word(v); a < Word(v + 4); a += 4) out.push_back(Word(a));
     return out;
   }

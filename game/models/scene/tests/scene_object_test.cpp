@@ -128,7 +128,7 @@ TEST_F(SceneObjectTest, QuadsGoToTheLayerTheirFlagsChoose) {
 
 TEST_F(SceneObjectTest, ProjectionsAreBuiltOncePerDirtyMarkAndQuadsBeforeAnyAreDropped) {
   const uint32_t s = NewScene();
-  const uint32_t projections = s + scene::kFrame + sf::kProjections;
+  const uint32_t projections = s + scene::kFrame + scene_frame::kProjections;
   AddQuad(s, 0, 0, 0, 0, 1);
   EXPECT_EQ(Items(s), 0u);
   SetView(s);
@@ -138,7 +138,7 @@ TEST_F(SceneObjectTest, ProjectionsAreBuiltOncePerDirtyMarkAndQuadsBeforeAnyAreD
   SetFocal(s, 10, 10);
   AddQuad(s, 0, 0, 8, 0, 1);
   EXPECT_EQ((Word(projections + 4) - Word(projections)) / 64, 2u);
-  const uint32_t items = Word(s + scene::kFrame + sf::kItems);
+  const uint32_t items = Word(s + scene::kFrame + scene_frame::kItems);
   EXPECT_EQ(Word(items + 0 * quad_item::kSize), 0u);
   EXPECT_EQ(Word(items + 1 * quad_item::kSize), 0u);
   EXPECT_EQ(Word(items + 2 * quad_item::kSize), 1u);
@@ -157,7 +157,7 @@ TEST_F(SceneObjectTest, ViewsRecordTheLayerSizesAndStopAtEight) {
   AddQuad(s, 0x20000000, 0, 0, 0, 1);    // layer 1
   AddQuad(s, 0x20000000, 0, 0, 0, 1);    // layer 1
   SetView(s, 1, 2, 3, 4);
-  const uint32_t views = s + scene::kFrame + sf::kViews;
+  const uint32_t views = s + scene::kFrame + scene_frame::kViews;
   const uint32_t first = Word(views);
   for (uint32_t k = 0; k < 7; ++k) EXPECT_EQ(Word(first + 4 * k), 0u);
   const uint32_t second = first + scene_view::kSize;
@@ -167,22 +167,22 @@ TEST_F(SceneObjectTest, ViewsRecordTheLayerSizesAndStopAtEight) {
   for (int k = 0; k < 7; ++k) SetView(s, float(k));
   EXPECT_EQ((Word(views + 4) - Word(views)) / scene_view::kSize, 8u);
   EXPECT_EQ(F(s + scene::kViewParams), 6.0f);  // the ninth still sets the parameters
-  EXPECT_EQ(rex::Load8(base(), s + scene::kFrame + sf::kProjectionDirty), 1);
+  EXPECT_EQ(rex::Load8(base(), s + scene::kFrame + scene_frame::kProjectionDirty), 1);
 }
 
 TEST_F(SceneObjectTest, LayerWordsBeyondTheFourthAreIgnored) {
   const uint32_t s = NewScene();
-  const uint32_t after = Word(s + scene::kFrame + sf::kVertexSource);
+  const uint32_t after = Word(s + scene::kFrame + scene_frame::kVertexSource);
   Call(addr::kSceneSetLayerWord, {s, 3, 0x1234});
   Call(addr::kSceneSetLayerWord, {s, 4, 0x5678});
-  EXPECT_EQ(Word(s + scene::kFrame + sf::kLayerWords + 12), 0x1234u);
-  EXPECT_EQ(Word(s + scene::kFrame + sf::kVertexSource), after);
+  EXPECT_EQ(Word(s + scene::kFrame + scene_frame::kLayerWords + 12), 0x1234u);
+  EXPECT_EQ(Word(s + scene::kFrame + scene_frame::kVertexSource), after);
 }
 
 TEST_F(SceneObjectTest, QuadsPastTheSixteenBitItemIndexAreDroppedWithOneLogLine) {
   const uint32_t s = NewScene();
   SetView(s);
-  guest::GuestVector items(ctx, base(), s + scene::kFrame + sf::kItems, quad_item::kSize);
+  guest::GuestVector items(ctx, base(), s + scene::kFrame + scene_frame::kItems, quad_item::kSize);
   items.Resize(0x10000);
   AddQuad(s, 0, 0, 0, 0, 1);
   AddQuad(s, 0, 0, 0, 0, 1);

@@ -17,7 +17,6 @@
 namespace game::models {
 namespace {
 
-namespace mb = mesh_buffer;
 constexpr uint32_t kLines = 1, kLineStrip = 3, kTriangles = 4, kTriangleStrip = 5;
 constexpr uint32_t kGlFront = 0x404, kGlBack = 0x405;
 constexpr uint32_t kVectorBytes = 16;  // a temporary vector's slot in a builder's frame
@@ -365,10 +364,10 @@ void ModelBuildFromTables(PPCContext& ctx, uint8_t* base) {
                    {buffer, table.vertex_count, addr::kModelTableBlock + table.vertex_offset, kTriangleStrip,
                     table.index_count, addr::kModelTableBlock + table.index_offset});
     const uint32_t material = internal::Materials(ctx, base, entry).At(table.material);
-    rex::Store32(base, buffer + mb::kMaterial, material);
+    rex::Store32(base, buffer + mesh_buffer::kMaterial, material);
     if (g == 3 || g == 5) {
-      const uint32_t face = rex::Load32(base, buffer + mb::kFaceWord);
-      rex::Store32(base, buffer + mb::kFaceWord, face == kGlBack ? kGlFront : kGlBack);
+      const uint32_t face = rex::Load32(base, buffer + mesh_buffer::kFaceWord);
+      rex::Store32(base, buffer + mesh_buffer::kFaceWord, face == kGlBack ? kGlFront : kGlBack);
     }
   }
 }

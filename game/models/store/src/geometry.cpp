@@ -14,51 +14,49 @@
 namespace game::models {
 namespace {
 
-namespace gl = graphics::addr;
-namespace mb = mesh_buffer;
 constexpr uint32_t kArrayBuffer = 0x8892, kElementArrayBuffer = 0x8893, kStaticDraw = 0x88E4;
 constexpr uint32_t kUnsignedShort = 0x1403, kUnsignedInt = 0x1405;
 
 uint32_t Field(const uint8_t* base, uint32_t record, uint32_t offset) { return rex::Load32(base, record + offset); }
 
 void Upload(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t name, uint32_t size, uint32_t data) {
-  rex::CallGuest(ctx, base, gl::kGlBindBuffer, {target, name});
-  rex::CallGuest(ctx, base, gl::kGlBufferData, {target, size, data, kStaticDraw});
-  rex::CallGuest(ctx, base, gl::kGlBindBuffer, {target, 0});
+  rex::CallGuest(ctx, base, gfx::kGlBindBuffer, {target, name});
+  rex::CallGuest(ctx, base, gfx::kGlBufferData, {target, size, data, kStaticDraw});
+  rex::CallGuest(ctx, base, gfx::kGlBindBuffer, {target, 0});
 }
 
 // (record, capacity, format, stride): a vertex buffer sized for capacity vertices, no data.
 void MeshBufferAllocVertices(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), capacity = uint32_t(ctx.r4);
   const uint32_t format = uint32_t(ctx.r5), stride = uint32_t(ctx.r6);
-  rex::Store32(base, record + mb::kVertexCapacity, capacity);
-  rex::Store32(base, record + mb::kVertexCount, capacity);
-  rex::Store32(base, record + mb::kVertexFormat, format);
-  rex::Store32(base, record + mb::kStride, stride);
-  rex::CallGuest(ctx, base, gl::kGlGenBuffers, {1, record + mb::kVertexBuffer});
-  Upload(ctx, base, kArrayBuffer, Field(base, record, mb::kVertexBuffer), stride * capacity, 0);
+  rex::Store32(base, record + mesh_buffer::kVertexCapacity, capacity);
+  rex::Store32(base, record + mesh_buffer::kVertexCount, capacity);
+  rex::Store32(base, record + mesh_buffer::kVertexFormat, format);
+  rex::Store32(base, record + mesh_buffer::kStride, stride);
+  rex::CallGuest(ctx, base, gfx::kGlGenBuffers, {1, record + mesh_buffer::kVertexBuffer});
+  Upload(ctx, base, kArrayBuffer, Field(base, record, mesh_buffer::kVertexBuffer), stride * capacity, 0);
 }
 
 // (record, count, data or 0, size 2 or 4): the index buffer; without data the record has none.
 void MeshBufferUploadIndices(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), count = uint32_t(ctx.r4);
   const uint32_t data = uint32_t(ctx.r5), size = uint32_t(ctx.r6);
-  rex::Store32(base, record + mb::kIndexBuffer, 0);
-  rex::Store32(base, record + mb::kIndexType, kUnsignedShort);
-  rex::Store32(base, record + mb::kIndexCount, 0);
+  rex::Store32(base, record + mesh_buffer::kIndexBuffer, 0);
+  rex::Store32(base, record + mesh_buffer::kIndexType, kUnsignedShort);
+  rex::Store32(base, record + mesh_buffer::kIndexCount, 0);
   if (data == 0) return;
   uint32_t name = 0;
   {
     rex::GuestStackFrame frame(ctx, base, 4);
     const uint32_t cell = frame.Local();
     rex::Store32(base, cell, 0);
-    rex::CallGuest(ctx, base, gl::kGlGenBuffers, {1, cell});
+    rex::CallGuest(ctx, base, gfx::kGlGenBuffers, {1, cell});
     name = rex::Load32(base, cell);
   }
   Upload(ctx, base, kElementArrayBuffer, name, count * size, data);
-  rex::Store32(base, record + mb::kIndexBuffer, name);
-  rex::Store32(base, record + mb::kIndexType, size == 2 ? kUnsignedShort : kUnsignedInt);
-  rex::Store32(base, record + mb::kIndexCount, count);
+  rex::Store32(base, record + mesh_buffer::kIndexBuffer, name);
+  rex::Store32(base, record + mesh_buffer::kIndexType, size == 2 ? kUnsignedShort : kUnsignedInt);
+  rex::Store32(base, record + mesh_buffer::kIndexCount, count);
 }
 
 // The fill routines' shared steps: storage for v vertices, then the data uploaded into it.
@@ -66,15 +64,15 @@ void Fill(PPCContext& ctx, uint8_t* base, uint32_t format, uint32_t stride) {
   const uint32_t record = uint32_t(ctx.r3), v = uint32_t(ctx.r4), data = uint32_t(ctx.r5), mode = uint32_t(ctx.r6);
   const uint32_t index_count = uint32_t(ctx.r7), indices = uint32_t(ctx.r8);
   rex::CallGuest(ctx, base, addr::kMeshBufferAllocVertices, {record, v, format, stride});
-  const uint32_t capacity = Field(base, record, mb::kVertexCapacity);
+  const uint32_t capacity = Field(base, record, mesh_buffer::kVertexCapacity);
   const uint32_t n = v < capacity ? v : capacity;
-  Upload(ctx, base, kArrayBuffer, Field(base, record, mb::kVertexBuffer), stride * n, data);
-  rex::Store32(base, record + mb::kVertexCount, n);
+  Upload(ctx, base, kArrayBuffer, Field(base, record, mesh_buffer::kVertexBuffer), stride * n, data);
+  rex::Store32(base, record + mesh_buffer::kVertexCount, n);
   if (format == kFormatPosNormal) {
     rex::CallGuest(ctx, base, addr::kMeshBufferUploadIndices, {record, index_count, indices, 2});
   }
-  rex::Store32(base, record + mb::kPrimitiveMode, mode);
-  rex::Store32(base, record + mb::kDrawCount, v);
+  rex::Store32(base, record + mesh_buffer::kPrimitiveMode, mode);
+  rex::Store32(base, record + mesh_buffer::kDrawCount, v);
 }
 
 // (record, vertex count, vertices, mode, index count, 16-bit indices).

@@ -25,12 +25,12 @@ class BuildersTest : public ModelsTest {
     return BufferOf(entry);
   }
   std::array<float, 3> Position(uint32_t buffer, uint32_t k) {
-    const uint32_t name = Word(buffer + mb::kVertexBuffer), stride = Word(buffer + mb::kStride);
+    const uint32_t name = Word(buffer + mesh_buffer::kVertexBuffer), stride = Word(buffer + mesh_buffer::kStride);
     return {FloatAt(name, k * stride), FloatAt(name, k * stride + 4), FloatAt(name, k * stride + 8)};
   }
   uint32_t ColourWord(uint32_t buffer, uint32_t k) {
-    const uint32_t stride = Word(buffer + mb::kStride);
-    return WordAt(Word(buffer + mb::kVertexBuffer), k * stride + stride - 4);
+    const uint32_t stride = Word(buffer + mesh_buffer::kStride);
+    return WordAt(Word(buffer + mesh_buffer::kVertexBuffer), k * stride + stride - 4);
   }
 };
 
@@ -74,19 +74,19 @@ TEST_F(BuildersTest, CountsFollowTheDetailAndIndicesStayWithinTheVertices) {
     Call(addr::kModelStoreClear, {store});
     const size_t live = heap->live_blocks().size();
     const uint32_t buffer = Build(c.routine, c.number, c.detail);
-    for (uint32_t field : {mb::kVertexCount, mb::kVertexCapacity, mb::kDrawCount}) {
+    for (uint32_t field : {mesh_buffer::kVertexCount, mesh_buffer::kVertexCapacity, mesh_buffer::kDrawCount}) {
       EXPECT_EQ(Word(buffer + field), c.vertices);
     }
-    EXPECT_EQ(Word(buffer + mb::kStride), c.stride);
-    EXPECT_EQ(Word(buffer + mb::kPrimitiveMode), c.mode);
-    EXPECT_EQ(Word(buffer + mb::kIndexCount), c.indices);
-    EXPECT_EQ(Word(buffer + mb::kIndexBuffer) != 0, c.indices != 0);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kStride), c.stride);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kPrimitiveMode), c.mode);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kIndexCount), c.indices);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kIndexBuffer) != 0, c.indices != 0);
     const bool indexed = c.routine != addr::kModelBuildCircle && c.routine != addr::kModelBuildLinePair &&
                          c.routine != addr::kModelBuildTriangle && c.routine != addr::kModelBuildAxisLines;
-    EXPECT_EQ(Word(buffer + mb::kIndexType), indexed ? 0x1403u : 0u);
-    EXPECT_EQ(Word(buffer + mb::kFaceWord), 0u);
-    EXPECT_EQ(Word(buffer + mb::kMaterial), 0u);
-    EXPECT_EQ(contents.at(Word(buffer + mb::kVertexBuffer)).size(), c.vertices * c.stride);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kIndexType), indexed ? 0x1403u : 0u);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kFaceWord), 0u);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kMaterial), 0u);
+    EXPECT_EQ(contents.at(Word(buffer + mesh_buffer::kVertexBuffer)).size(), c.vertices * c.stride);
     const std::vector<uint32_t> indices = Indices(buffer);
     ASSERT_EQ(indices.size(), c.indices);
     for (uint32_t i : indices) ASSERT_LT(i, c.vertices);
@@ -113,7 +113,7 @@ TEST_F(BuildersTest, SphereTrianglesFaceOutwardByDefaultAndInwardWithWindingTwo)
           EXPECT_TRUE(winding == 2 ? facing < 0 : facing > 0) << "triangle " << t / 3;
         }
         if (routine == addr::kModelBuildHalfSphere) {
-          for (uint32_t k = 0; k < Word(buffer + mb::kVertexCount); ++k) EXPECT_GE(Position(buffer, k)[0], -1e-6f);
+          for (uint32_t k = 0; k < Word(buffer + mesh_buffer::kVertexCount); ++k) EXPECT_GE(Position(buffer, k)[0], -1e-6f);
         }
       }
     }
@@ -142,7 +142,7 @@ TEST_F(BuildersTest, WireStripWalksEveryRingAndMeridianEdge) {
     Call(addr::kModelStoreClear, {store});
     const uint32_t buffer = Build(addr::kModelBuildWireSphere, 2, detail);
     const std::vector<uint32_t> strip = Indices(buffer);
-    const uint32_t slices = detail, stacks = detail / 2, count = Word(buffer + mb::kVertexCount);
+    const uint32_t slices = detail, stacks = detail / 2, count = Word(buffer + mesh_buffer::kVertexCount);
     std::set<std::pair<uint32_t, uint32_t>> walked;
     for (size_t k = 0; k + 1 < strip.size(); ++k) {
       walked.insert({std::min(strip[k], strip[k + 1]), std::max(strip[k], strip[k + 1])});
@@ -188,14 +188,14 @@ TEST_F(BuildersTest, WindingTwoSwapsTheSecondAndThirdCorners) {
     EXPECT_EQ(ColourWord(triangle, 0), 0x88776655u);
     EXPECT_EQ(ColourWord(triangle, 1), e.colour1);
     EXPECT_EQ(ColourWord(triangle, 2), e.colour2);
-    const uint32_t name = Word(triangle + mb::kVertexBuffer);
+    const uint32_t name = Word(triangle + mesh_buffer::kVertexBuffer);
     for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(FloatAt(name, 28 * k + 20), 1.0f);  // normal (0, 0, 1)
   }
 }
 
 TEST_F(BuildersTest, TubeRunsAlongXWithRadialNormals) {
   const uint32_t buffer = Build(addr::kModelBuildTube, 6, 4);
-  const uint32_t name = Word(buffer + mb::kVertexBuffer);
+  const uint32_t name = Word(buffer + mesh_buffer::kVertexBuffer);
   for (uint32_t k = 0; k < 8; ++k) {
     const auto a = Position(buffer, 2 * k), b = Position(buffer, 2 * k + 1);
     EXPECT_EQ(a[0], 0.0f);
@@ -304,17 +304,17 @@ TEST_F(BuildersTest, TableModelUploadsTheTableSlicesWithThreeMaterials) {
   for (uint32_t g = 0; g < 6; ++g) {
     SCOPED_TRACE("group " + std::to_string(g));
     const model_tables::Group& t = model_tables::kGroups[g];
-    ASSERT_EQ(Count(Group(entry, g), mb::kSize), 1u);
+    ASSERT_EQ(Count(Group(entry, g), mesh_buffer::kSize), 1u);
     const uint32_t buffer = BufferOf(entry, g);
-    EXPECT_EQ(Word(buffer + mb::kVertexFormat), 3u);
-    EXPECT_EQ(Word(buffer + mb::kPrimitiveMode), 5u);
-    EXPECT_EQ(Word(buffer + mb::kFaceWord), faces[g]);
-    EXPECT_EQ(Word(buffer + mb::kMaterial), materials + t.material * material::kSize);
-    EXPECT_EQ(Word(buffer + mb::kIndexCount), t.index_count);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kVertexFormat), 3u);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kPrimitiveMode), 5u);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kFaceWord), faces[g]);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kMaterial), materials + t.material * material::kSize);
+    EXPECT_EQ(Word(buffer + mesh_buffer::kIndexCount), t.index_count);
     const std::vector<uint8_t> vertices(block.begin() + t.vertex_offset, block.begin() + t.vertex_offset + 24 * t.vertex_count);
     const std::vector<uint8_t> indices(block.begin() + t.index_offset, block.begin() + t.index_offset + 2 * t.index_count);
-    EXPECT_EQ(contents.at(Word(buffer + mb::kVertexBuffer)), vertices);
-    EXPECT_EQ(contents.at(Word(buffer + mb::kIndexBuffer)), indices);
+    EXPECT_EQ(contents.at(Word(buffer + mesh_buffer::kVertexBuffer)), vertices);
+    EXPECT_EQ(contents.at(Word(buffer + mesh_buffer::kIndexBuffer)), indices);
   }
 }
 

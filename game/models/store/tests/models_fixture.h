@@ -19,8 +19,6 @@
 
 namespace game::models::testing {
 
-namespace mb = mesh_buffer;
-
 class ModelsTest : public rex::testing::GuestTest {
  protected:
   // Colour constants in storage order; a vertex gets each with its bytes reversed.
@@ -104,7 +102,7 @@ class ModelsTest : public rex::testing::GuestTest {
   uint32_t WordAt(uint32_t name, uint32_t offset) { return std::bit_cast<uint32_t>(FloatAt(name, offset)); }
   std::vector<uint32_t> Indices(uint32_t buffer) {
     std::vector<uint32_t> out;
-    const uint32_t name = Word(buffer + mb::kIndexBuffer);
+    const uint32_t name = Word(buffer + mesh_buffer::kIndexBuffer);
     if (name == 0) return out;
     const std::vector<uint8_t>& b = contents.at(name);
     for (size_t k = 0; k + 1 < b.size(); k += 2) out.push_back(uint32_t(b[k]) << 8 | b[k + 1]);

@@ -43,7 +43,7 @@ TEST_F(StoreTest, ResizesGiveZeroRecordsAndDefaultMaterials) {
 
   Call(addr::kMeshGroupVecResize, {entry + model_entry::kGroups, 1});
   Call(addr::kMeshBufferVecResize, {Group(entry, 0), 2});
-  for (uint32_t k = 0; k < 2 * mb::kSize; k += 4) EXPECT_EQ(Word(BufferOf(entry) + k), 0u) << k;
+  for (uint32_t k = 0; k < 2 * mesh_buffer::kSize; k += 4) EXPECT_EQ(Word(BufferOf(entry) + k), 0u) << k;
 
   // Shrinking the groups frees the dropped group's record storage.
   const size_t live = heap->live_blocks().size();
@@ -69,9 +69,9 @@ TEST_F(StoreTest, ClearingFreesEveryEntryButNoGlBuffer) {
 }
 
 TEST_F(StoreTest, FillRoutinesSizeThenUploadTheVertexBuffer) {
-  const uint32_t record = Alloc(mb::kSize), vertices = Alloc(64), indices = Alloc(8);
-  rex::Store32(base(), record + mb::kFaceWord, 0x405);
-  rex::Store32(base(), record + mb::kMaterial, 0x1234);
+  const uint32_t record = Alloc(mesh_buffer::kSize), vertices = Alloc(64), indices = Alloc(8);
+  rex::Store32(base(), record + mesh_buffer::kFaceWord, 0x405);
+  rex::Store32(base(), record + mesh_buffer::kMaterial, 0x1234);
   Call(addr::kMeshBufferFillPosNormalIndexed, {record, 2, vertices, 5, 3, indices});
   EXPECT_EQ(trace, (std::vector<std::string>{"gen", "bind 0x8892 1", "data 0x8892 48 none", "bind 0x8892 0",
                                              "bind 0x8892 1", "data 0x8892 48 bytes", "bind 0x8892 0", "gen",
@@ -85,15 +85,15 @@ TEST_F(StoreTest, FillRoutinesSizeThenUploadTheVertexBuffer) {
     uint32_t routine, format, stride;
   };
   for (const Case& c : {Case{addr::kMeshBufferFillPosColor, 0x101, 16}, Case{addr::kMeshBufferFillPosNormalColor, 0x103, 28}}) {
-    const uint32_t r = Alloc(mb::kSize);
-    rex::Store32(base(), r + mb::kIndexBuffer, 77);
+    const uint32_t r = Alloc(mesh_buffer::kSize);
+    rex::Store32(base(), r + mesh_buffer::kIndexBuffer, 77);
     Call(c.routine, {r, 0, vertices, 1});
-    EXPECT_NE(Word(r + mb::kVertexBuffer), 0u);
-    EXPECT_EQ(Word(r + mb::kVertexFormat), c.format);
-    EXPECT_EQ(Word(r + mb::kStride), c.stride);
-    EXPECT_EQ(Word(r + mb::kDrawCount), 0u);
-    EXPECT_EQ(Word(r + mb::kIndexBuffer), 77u);
-    EXPECT_EQ(Word(r + mb::kIndexType), 0u);
+    EXPECT_NE(Word(r + mesh_buffer::kVertexBuffer), 0u);
+    EXPECT_EQ(Word(r + mesh_buffer::kVertexFormat), c.format);
+    EXPECT_EQ(Word(r + mesh_buffer::kStride), c.stride);
+    EXPECT_EQ(Word(r + mesh_buffer::kDrawCount), 0u);
+    EXPECT_EQ(Word(r + mesh_buffer::kIndexBuffer), 77u);
+    EXPECT_EQ(Word(r + mesh_buffer::kIndexType), 0u);
   }
 }
 
@@ -107,13 +107,13 @@ TEST_F(StoreTest, IndexUploadRecordsTypeBySizeAndNothingWithoutData) {
                         {5, 4, true, 2, 0x1405, 5, 20}, {3, 1, true, 3, 0x1405, 3, 3}};
   const uint32_t data = Alloc(32);
   for (const Case& c : cases) {
-    const uint32_t record = Alloc(mb::kSize);
-    rex::FillGuest(base(), record, 0xEE, mb::kSize);
+    const uint32_t record = Alloc(mesh_buffer::kSize);
+    rex::FillGuest(base(), record, 0xEE, mesh_buffer::kSize);
     uploads.clear();
     Call(addr::kMeshBufferUploadIndices, {record, c.count, c.data ? data : 0, c.size});
-    EXPECT_EQ(Word(record + mb::kIndexBuffer), c.name);
-    EXPECT_EQ(Word(record + mb::kIndexType), c.type);
-    EXPECT_EQ(Word(record + mb::kIndexCount), c.stored);
+    EXPECT_EQ(Word(record + mesh_buffer::kIndexBuffer), c.name);
+    EXPECT_EQ(Word(record + mesh_buffer::kIndexType), c.type);
+    EXPECT_EQ(Word(record + mesh_buffer::kIndexCount), c.stored);
     ASSERT_EQ(uploads.size(), c.data ? 1u : 0u);
     if (c.data) { EXPECT_EQ(uploads[0].size, c.bytes); }
   }

@@ -36,11 +36,6 @@
 
 namespace {
 
-namespace addr = game::online::addr;
-namespace lobby = game::online::lobby;
-namespace member = game::online::member;
-namespace node = game::online::member_node;
-namespace nm = game::screens::net_message;
 constexpr uint32_t kBatch = 256;
 constexpr uint32_t kFrameOverhead = 4 + 1 + 8;  // the library's frame: length, kind, target, flags
 
@@ -89,16 +84,16 @@ struct Room {
     host = Lobby(host_net, true);
     client = Lobby(client_net, false);
     // The join: the client's blank host entry and its request, then both pump until it is in.
-    const uint32_t record = Bytes(member::kSize);
-    std::memset(rex::HostPtr(base(), record), 0, member::kSize);
-    Call(addr::kMemberListPushBack, {client + lobby::kPool, record});
-    const uint32_t host_entry = rex::Load32(base(), client + lobby::kListSentinel + node::kPrev) + node::kMember;
-    const uint32_t request = Bytes(nm::list::kSize);
+    const uint32_t record = Bytes(game::online::member::kSize);
+    std::memset(rex::HostPtr(base(), record), 0, game::online::member::kSize);
+    Call(game::on::kMemberListPushBack, {client + game::online::lobby::kPool, record});
+    const uint32_t host_entry = rex::Load32(base(), client + game::online::lobby::kListSentinel + game::online::member_node::kPrev) + game::online::member_node::kMember;
+    const uint32_t request = Bytes(game::screens::net_message::list::kSize);
     Build(request, 0, 0);
-    Call(addr::kMemberToPlayerEntry, {0, request + nm::list::kEntries, Local(client), 0});
-    rex::Store8(base(), request + nm::list::kCount, 1);
+    Call(game::on::kMemberToPlayerEntry, {0, request + game::screens::net_message::list::kEntries, Local(client), 0});
+    rex::Store8(base(), request + game::screens::net_message::list::kCount, 1);
     const uint32_t size_at = Bytes(4);
-    Call(addr::kNetMessageMeasure, {request, size_at});
+    Call(game::on::kNetMessageMeasure, {request, size_at});
     const uint32_t n = rex::Load32(base(), size_at), bytes = Bytes(n), stream = Bytes(20);
     rex::Store32(base(), stream, bytes);
     rex::Store32(base(), stream + 4, n);
@@ -111,7 +106,7 @@ struct Room {
     rex::Store16(base(), dest + 4, 1001);
     {
       guest::net::ScopedSelect in(client_net);
-      Call(addr::kMessagingConnect, {client, dest, bytes, n, host_entry, host_entry + member::kPeerConnection});
+      Call(game::on::kMessagingConnect, {client, dest, bytes, n, host_entry, host_entry + game::online::member::kPeerConnection});
     }
     for (int f = 0; f < 20000 && Mode(client) != 6; ++f) {
       Pump(host);
@@ -119,11 +114,11 @@ struct Room {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     if (Mode(client) != 6) std::abort();
-    connection = rex::Load32(base(), host_entry + member::kPeerConnection);
-    message = Bytes(nm::blob::kSize2);
+    connection = rex::Load32(base(), host_entry + game::online::member::kPeerConnection);
+    message = Bytes(game::screens::net_message::blob::kSize2);
   }
   ~Room() {
-    for (uint32_t L : {host, client}) Call(addr::kMessagingShutdown, {L});
+    for (uint32_t L : {host, client}) Call(game::on::kMessagingShutdown, {L});
   }
 
   uint8_t* base() { return runtime.base(); }
@@ -133,44 +128,44 @@ struct Room {
     return a;
   }
   uint64_t Call(uint32_t address, std::initializer_list<uint64_t> args) { return rex::CallGuest(ctx, base(), address, args); }
-  void Pump(uint32_t L) { Call(addr::kLobbyMessagePump, {L}); }
-  uint32_t Local(uint32_t L) { return rex::Load32(base(), L + lobby::kListSentinel) + node::kMember; }
+  void Pump(uint32_t L) { Call(game::on::kLobbyMessagePump, {L}); }
+  uint32_t Local(uint32_t L) { return rex::Load32(base(), L + game::online::lobby::kListSentinel) + game::online::member_node::kMember; }
   uint32_t Mode(uint32_t L) {
-    guest::GuestDeque modes(ctx, base(), L + lobby::kModeStack, 4);
+    guest::GuestDeque modes(ctx, base(), L + game::online::lobby::kModeStack, 4);
     return modes.size() == 0 ? 0xFFFFFFFFu : rex::Load32(base(), modes.At(modes.size() - 1));
   }
   void Build(uint32_t at, uint8_t type, uint8_t forward) {
-    std::memset(rex::HostPtr(base(), at), 0, type == 0 ? nm::list::kSize : nm::blob::kSize2);
+    std::memset(rex::HostPtr(base(), at), 0, type == 0 ? game::screens::net_message::list::kSize : game::screens::net_message::blob::kSize2);
     Call(game::screens::addr::kNetMessageBaseInit, {at});
     rex::Store32(base(), at, game::screens::addr::NetMessageVtable(type));
-    rex::Store8(base(), at + nm::kType, type);
-    rex::Store8(base(), at + nm::kHeaderByte, forward);
+    rex::Store8(base(), at + game::screens::net_message::kType, type);
+    rex::Store8(base(), at + game::screens::net_message::kHeaderByte, forward);
   }
   uint32_t Lobby(guest::net::Context& net, bool hosting) {
     guest::net::ScopedSelect in(net);
-    const uint32_t L = Bytes(lobby::kSize);
-    std::memset(rex::HostPtr(base(), L), 0, lobby::kSize);
-    Call(addr::kOnlineSessionConstruct, {L});
-    rex::Store32(base(), L, addr::kOnlineLobbyVtable);
-    rex::Store32(base(), L + lobby::kSessionHandle, 0xFFFFFFFFu);
-    const uint32_t record = Bytes(member::kSize);
-    std::memset(rex::HostPtr(base(), record), 0, member::kSize);
-    Call(guest::kNetXNetGetTitleXnAddr, {record + member::kAddressBlock});
-    rex::Store8(base(), record + member::kPlayerCount, 1);
-    rex::Store32(base(), record + member::kProgress + 16, 20110826);
-    Call(addr::kMemberListPushBack, {L + lobby::kPool, record});
-    Call(addr::kMessagingOpen, {L});
-    Call(addr::kMessagingSetFlag, {L, 1});
+    const uint32_t L = Bytes(game::online::lobby::kSize);
+    std::memset(rex::HostPtr(base(), L), 0, game::online::lobby::kSize);
+    Call(game::on::kOnlineSessionConstruct, {L});
+    rex::Store32(base(), L, game::on::kOnlineLobbyVtable);
+    rex::Store32(base(), L + game::online::lobby::kSessionHandle, 0xFFFFFFFFu);
+    const uint32_t record = Bytes(game::online::member::kSize);
+    std::memset(rex::HostPtr(base(), record), 0, game::online::member::kSize);
+    Call(guest::kNetXNetGetTitleXnAddr, {record + game::online::member::kAddressBlock});
+    rex::Store8(base(), record + game::online::member::kPlayerCount, 1);
+    rex::Store32(base(), record + game::online::member::kProgress + 16, 20110826);
+    Call(game::on::kMemberListPushBack, {L + game::online::lobby::kPool, record});
+    Call(game::on::kMessagingOpen, {L});
+    Call(game::on::kMessagingSetFlag, {L, 1});
     if (hosting) {
-      rex::Store32(base(), L + lobby::kHostFlag, 1);
-      rex::Store32(base(), L + lobby::kNextMemberKey, 1);
-      rex::Store32(base(), L + lobby::kStateWord, 4);
-      rex::Store8(base(), L + lobby::kSettings + 1, 4);
-      rex::Store8(base(), L + lobby::kSettings + 2, 4);
+      rex::Store32(base(), L + game::online::lobby::kHostFlag, 1);
+      rex::Store32(base(), L + game::online::lobby::kNextMemberKey, 1);
+      rex::Store32(base(), L + game::online::lobby::kStateWord, 4);
+      rex::Store8(base(), L + game::online::lobby::kSettings + 1, 4);
+      rex::Store8(base(), L + game::online::lobby::kSettings + 2, 4);
     } else {
       // The client waits in mode 5 for the host's answer; the bench opens the connection itself, so
       // the modes are laid rather than entered (entering 5 would run the join step).
-      guest::GuestDeque modes(ctx, base(), L + lobby::kModeStack, 4);
+      guest::GuestDeque modes(ctx, base(), L + game::online::lobby::kModeStack, 4);
       for (uint32_t m : {0u, 5u}) {
         uint8_t be[4];
         rex::StoreBE32(be, m);
@@ -186,11 +181,11 @@ struct Room {
     Pump(client);  // both sides keep taking events, so neither looks hung to the other
     for (uint32_t i = first; i < first + kBatch; ++i) {
       Build(message, 2, 255);
-      rex::Store8(base(), message + nm::blob::kByte, 1);
-      rex::Store16(base(), message + nm::blob::kLength, uint16_t(size));
+      rex::Store8(base(), message + game::screens::net_message::blob::kByte, 1);
+      rex::Store16(base(), message + game::screens::net_message::blob::kLength, uint16_t(size));
       const std::vector<uint8_t> d = Data(i, size);
-      std::memcpy(rex::HostPtr(base(), message + nm::blob::kData), d.data(), size);
-      Call(addr::kLobbySendToConnection, {client, 0x7FFFFFFE, connection, message, 1, 0});
+      std::memcpy(rex::HostPtr(base(), message + game::screens::net_message::blob::kData), d.data(), size);
+      Call(game::on::kLobbySendToConnection, {client, 0x7FFFFFFE, connection, message, 1, 0});
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (received < target && std::chrono::steady_clock::now() < deadline) Pump(host);

@@ -15,9 +15,6 @@
 
 namespace {
 
-namespace addr = game::online::addr;
-namespace ns = game::online::net_stream;
-namespace msm = game::online::member_state_message;
 constexpr uint8_t kFill = 0xEE;
 
 }  // namespace
@@ -28,23 +25,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = h.base();
   const std::vector<uint8_t> bytes(data, data + size);
   const uint32_t payload = h.guarded().Place(bytes);
-  const uint32_t message = h.guarded().Allocate(msm::kSize);
-  const uint32_t stream = h.guarded().Allocate(ns::kSize);
-  rex::FillGuest(base, message, kFill, msm::kSize);
-  rex::Store32(base, message, addr::kMemberStateMessageVtable);
-  rex::Store32(base, stream + ns::kBuffer, payload);
-  rex::Store32(base, stream + ns::kCapacity, uint32_t(size));
-  rex::Store32(base, stream + ns::kPosition, 0);
-  rex::Store8(base, stream + ns::kWriting, 0);
-  rex::Store32(base, stream + ns::kStatus, 0);
+  const uint32_t message = h.guarded().Allocate(game::online::member_state_message::kSize);
+  const uint32_t stream = h.guarded().Allocate(game::online::net_stream::kSize);
+  rex::FillGuest(base, message, kFill, game::online::member_state_message::kSize);
+  rex::Store32(base, message, game::on::kMemberStateMessageVtable);
+  rex::Store32(base, stream + game::online::net_stream::kBuffer, payload);
+  rex::Store32(base, stream + game::online::net_stream::kCapacity, uint32_t(size));
+  rex::Store32(base, stream + game::online::net_stream::kPosition, 0);
+  rex::Store8(base, stream + game::online::net_stream::kWriting, 0);
+  rex::Store32(base, stream + game::online::net_stream::kStatus, 0);
   const int32_t status = int32_t(h.Call(ctx, game::top_level::addr::kHandlerQueryChain, {stream, message}));
-  const uint32_t position = rex::Load32(base, stream + ns::kPosition);
-  if (size >= msm::kWireSize) {
-    if (status != 0 || position != msm::kWireSize) __builtin_trap();
-    if (std::memcmp(rex::HostPtr(base, message + msm::kStateBlock), data + 51, 16) != 0) __builtin_trap();
+  const uint32_t position = rex::Load32(base, stream + game::online::net_stream::kPosition);
+  if (size >= game::online::member_state_message::kWireSize) {
+    if (status != 0 || position != game::online::member_state_message::kWireSize) __builtin_trap();
+    if (std::memcmp(rex::HostPtr(base, message + game::online::member_state_message::kStateBlock), data + 51, 16) != 0) __builtin_trap();
   } else {
-    if (status != -1 || position > msm::kWireSize || position <= size) __builtin_trap();
-    if (rex::Load8(base, message + msm::kStateBlock + 15) != kFill) __builtin_trap();
+    if (status != -1 || position > game::online::member_state_message::kWireSize || position <= size) __builtin_trap();
+    if (rex::Load8(base, message + game::online::member_state_message::kStateBlock + 15) != kFill) __builtin_trap();
   }
   h.EndInput();
   return 0;

@@ -21,19 +21,17 @@
 namespace game::online {
 namespace {
 
-namespace t = shell::ui_transition;
-namespace d = assets::id_desc;
 constexpr uint32_t kLayoutAsset = 0x110041;
 
 guest::GuestMap TransitionMap(PPCContext& ctx, uint8_t* base, uint32_t transition) {
-  return guest::GuestMap(ctx, base, transition + t::kAnchors, assets::kLayoutPointNodeSize);
+  return guest::GuestMap(ctx, base, transition + shell::ui_transition::kAnchors, assets::kLayoutPointNodeSize);
 }
 
 // A transition as its owner's constructor leaves it: an empty anchor map, trailing floats 0.0.
 void ConstructTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
   TransitionMap(ctx, base, transition).Construct();
-  rex::StoreF32(base, transition + t::kX, 0.0f);
-  rex::StoreF32(base, transition + t::kY, 0.0f);
+  rex::StoreF32(base, transition + shell::ui_transition::kX, 0.0f);
+  rex::StoreF32(base, transition + shell::ui_transition::kY, 0.0f);
 }
 
 // OnlineSessionConstruct (r3 = lobby) -> r3 = lobby
@@ -131,7 +129,7 @@ void ReadAnchor(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t element, 
 }
 
 void FreeDescriptor(PPCContext& ctx, uint8_t* base, uint32_t desc) {
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
 }
 
 // LobbyStart (r3 = registry part) -> r3 = 1
@@ -154,12 +152,12 @@ void LobbyStart(PPCContext& ctx, uint8_t* base) {
   rex::Store8(base, L + lobby::kJoinPromptEnable, 0);
   rex::Store8(base, L + lobby::kStatusLatch, 0);
   {
-    rex::GuestStackFrame frame(ctx, base, d::kSize + guest::GuestMap::kSize + 4);
-    const uint32_t desc = frame.Local(), map = frame.Local(d::kSize + 4);
+    rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize + guest::GuestMap::kSize + 4);
+    const uint32_t desc = frame.Local(), map = frame.Local(assets::id_desc::kSize + 4);
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-    rex::Store32(base, desc + d::kKey, kLayoutAsset);
-    rex::Store32(base, desc + d::kElementKey, 1118);
-    rex::Store32(base, desc + d::kStartOverride, rex::Load32(base, addr::kLobbyLayoutTime));
+    rex::Store32(base, desc + assets::id_desc::kKey, kLayoutAsset);
+    rex::Store32(base, desc + assets::id_desc::kElementKey, 1118);
+    rex::Store32(base, desc + assets::id_desc::kStartOverride, rex::Load32(base, addr::kLobbyLayoutTime));
     guest::GuestMap points(ctx, base, map, assets::kLayoutPointNodeSize);
     points.Construct();
     rex::CallGuest(ctx, base, assets::addr::kIdObjectApplyDesc, {desc, map});
@@ -196,7 +194,7 @@ void LobbyUpdate(PPCContext& ctx, uint8_t* base) {
   guest::GuestDeque modes(ctx, base, L + lobby::kModeStack, 4);
   const uint32_t m = modes.size() != 0 ? rex::Load32(base, modes.At(modes.size() - 1)) : 0xFFFFFFFFu;
   uint32_t wait = 0;
-  if (int32_t(rex::Load32(base, L + lobby::Transition(lobby::kT1) + t::kState)) == t::kIdle) {
+  if (int32_t(rex::Load32(base, L + lobby::Transition(lobby::kT1) + shell::ui_transition::kState)) == shell::ui_transition::kIdle) {
     const bool qos = rex::Load32(base, L + lobby::kQosRunning) != 0 && rex::Load32(base, L + lobby::kQosDone) == 0;
     wait = Pending(base, L + lobby::kRequestA) || m == 2 || m == 5 || m == 7 || qos || state == 20 ||
            rex::Load8(base, L + lobby::kInPlaySent) != 0 || rex::Load8(base, L + lobby::kScorePending) != 0;
@@ -225,7 +223,7 @@ void LobbyRoomShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   const uint32_t t0 = L + lobby::Transition(lobby::kT0), t3 = L + lobby::Transition(lobby::kT3);
   const uint32_t t5 = L + lobby::Transition(lobby::kT5);
-  if (int32_t(rex::Load32(base, t0 + t::kState)) == t::kIdle) {
+  if (int32_t(rex::Load32(base, t0 + shell::ui_transition::kState)) == shell::ui_transition::kIdle) {
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetDrawOrder, {t0, 10});
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionShow, {t0, 44});
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetDrawOrder, {t5, 10});
@@ -243,14 +241,14 @@ void LobbyRoomShow(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
       rex::Store32(base, holder, 0);
     }
-    rex::GuestStackFrame frame(ctx, base, d::kSize);
+    rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
     const uint32_t desc = frame.Local();
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-    rex::Store32(base, desc + d::kKey, kLayoutAsset);
-    rex::Store32(base, desc + d::kElementKey, 1588);
-    rex::Store32(base, desc + d::kFlags, 0x10000);
-    rex::Store32(base, desc + d::kQueueSlot, 16);
-    rex::Store32(base, desc + d::kSpace, 13);
+    rex::Store32(base, desc + assets::id_desc::kKey, kLayoutAsset);
+    rex::Store32(base, desc + assets::id_desc::kElementKey, 1588);
+    rex::Store32(base, desc + assets::id_desc::kFlags, 0x10000);
+    rex::Store32(base, desc + assets::id_desc::kQueueSlot, 16);
+    rex::Store32(base, desc + assets::id_desc::kSpace, 13);
     const uint32_t id = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
     rex::Store32(base, holder, id);
     FreeDescriptor(ctx, base, desc);

@@ -213,7 +213,6 @@ TEST_F(LobbyObjectTest, StartReadsTheAnchorsFromTheLayout) {
 }
 
 TEST_F(LobbyObjectTest, TheStartMakesAHiddenWaitIconAndTheRoomGivesItsPanelsTheirLayersAndVisibility) {
-  namespace t = shell::ui_transition;
   for (uint32_t at : {shell::addr::kUiTransitionSetDrawOrder, shell::addr::kUiTransitionSetVisible,
                       shell::addr::kIdHandleCreatePresetA}) {
     Unfake(at);
@@ -238,11 +237,11 @@ TEST_F(LobbyObjectTest, TheStartMakesAHiddenWaitIconAndTheRoomGivesItsPanelsThei
 
   Set32(lobby::kHostFlag, 1);
   Call(addr::kLobbyRoomShow, {L()});
-  EXPECT_EQ(rex::Load32(base(), Transition(0) + t::kDrawLayer), 10u);
-  EXPECT_EQ(rex::Load32(base(), Transition(5) + t::kDrawLayer), 10u);
-  EXPECT_EQ(rex::Load32(base(), Transition(3) + t::kDrawLayer), 14u);
-  EXPECT_EQ(rex::Load8(base(), Transition(5) + t::kVisible), 1);
-  EXPECT_EQ(rex::Load8(base(), Transition(3) + t::kVisible), 0);
+  EXPECT_EQ(rex::Load32(base(), Transition(0) + shell::ui_transition::kDrawLayer), 10u);
+  EXPECT_EQ(rex::Load32(base(), Transition(5) + shell::ui_transition::kDrawLayer), 10u);
+  EXPECT_EQ(rex::Load32(base(), Transition(3) + shell::ui_transition::kDrawLayer), 14u);
+  EXPECT_EQ(rex::Load8(base(), Transition(5) + shell::ui_transition::kVisible), 1);
+  EXPECT_EQ(rex::Load8(base(), Transition(3) + shell::ui_transition::kVisible), 0);
 }
 
 TEST_F(LobbyObjectTest, RoomShowRecreatesHiddenTalkIndicators) {

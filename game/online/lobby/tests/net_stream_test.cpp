@@ -10,38 +10,35 @@
 namespace game::online::testing {
 namespace {
 
-namespace ns = net_stream;
-namespace msm = member_state_message;
-
 class NetStreamTest : public LobbyTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
     FakeAt(screens_base_init_);
-    stream_ = Alloc(ns::kSize);
-    message_ = Alloc(msm::kSize);
+    stream_ = Alloc(net_stream::kSize);
+    message_ = Alloc(member_state_message::kSize);
     field_ = Alloc(256);
   }
   void Stream(uint32_t buffer, uint32_t capacity, uint32_t position, uint8_t writing, int32_t status = 0) {
-    rex::Store32(base(), stream_ + ns::kBuffer, buffer);
-    rex::Store32(base(), stream_ + ns::kCapacity, capacity);
-    rex::Store32(base(), stream_ + ns::kPosition, position);
-    rex::Store8(base(), stream_ + ns::kWriting, writing);
-    rex::Store32(base(), stream_ + ns::kStatus, uint32_t(status));
+    rex::Store32(base(), stream_ + net_stream::kBuffer, buffer);
+    rex::Store32(base(), stream_ + net_stream::kCapacity, capacity);
+    rex::Store32(base(), stream_ + net_stream::kPosition, position);
+    rex::Store8(base(), stream_ + net_stream::kWriting, writing);
+    rex::Store32(base(), stream_ + net_stream::kStatus, uint32_t(status));
   }
-  uint32_t Position() const { return rex::Load32(base(), stream_ + ns::kPosition); }
-  int32_t Status() const { return int32_t(rex::Load32(base(), stream_ + ns::kStatus)); }
+  uint32_t Position() const { return rex::Load32(base(), stream_ + net_stream::kPosition); }
+  int32_t Status() const { return int32_t(rex::Load32(base(), stream_ + net_stream::kStatus)); }
   // A member state message with recognisable fields.
   void LayMessage(uint32_t send_flags, uint64_t timestamp) {
     rex::Store32(base(), message_, addr::kMemberStateMessageVtable);
-    rex::Store8(base(), message_ + net_message::kType, msm::kType);
+    rex::Store8(base(), message_ + net_message::kType, member_state_message::kType);
     rex::Store8(base(), message_ + net_message::kForward, 0);
     rex::Store32(base(), message_ + net_message::kSendFlags, send_flags);
-    for (uint32_t i = 0; i < 36; ++i) rex::Store8(base(), message_ + msm::kAddressBlock + i, uint8_t(0xA0 + i));
-    rex::Store8(base(), message_ + msm::kForwardRequest, 1);
-    rex::Store64(base(), message_ + msm::kTimestamp, timestamp);
-    rex::Store64(base(), message_ + msm::kStateBlock, 0x1122334455667788ull);
-    rex::Store64(base(), message_ + msm::kStateBlock + 8, 0x99AABBCCDDEEFF00ull);
+    for (uint32_t i = 0; i < 36; ++i) rex::Store8(base(), message_ + member_state_message::kAddressBlock + i, uint8_t(0xA0 + i));
+    rex::Store8(base(), message_ + member_state_message::kForwardRequest, 1);
+    rex::Store64(base(), message_ + member_state_message::kTimestamp, timestamp);
+    rex::Store64(base(), message_ + member_state_message::kStateBlock, 0x1122334455667788ull);
+    rex::Store64(base(), message_ + member_state_message::kStateBlock + 8, 0x99AABBCCDDEEFF00ull);
   }
   int32_t Pass() {
     Call(top_level::addr::kHandlerQueryChain, {stream_, message_});
@@ -108,11 +105,11 @@ TEST_F(NetStreamTest, MemberStateMessageBytesEqualPythonStruct) {
   LayMessage(0x01020304u, 0x01D9F00DCAFEBABEull);
   Stream(0, 0, 0, 1);
   EXPECT_EQ(Pass(), 0);
-  ASSERT_EQ(Position(), msm::kWireSize);
-  const uint32_t buffer = Alloc(msm::kWireSize);
-  Stream(buffer, msm::kWireSize, 0, 1);
+  ASSERT_EQ(Position(), member_state_message::kWireSize);
+  const uint32_t buffer = Alloc(member_state_message::kWireSize);
+  Stream(buffer, member_state_message::kWireSize, 0, 1);
   EXPECT_EQ(Pass(), 0);
-  EXPECT_EQ(Position(), msm::kWireSize);
+  EXPECT_EQ(Position(), member_state_message::kWireSize);
 
   const auto r = support::testing::RunPython(R"(
 import struct, sys
@@ -121,40 +118,40 @@ sys.stdout.buffer.write(struct.pack('>BBI36sBQQQ', 5, 0, 0x01020304, address, 1,
                                     0x1122334455667788, 0x99AABBCCDDEEFF00))
 )", "");
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(Bytes(buffer, msm::kWireSize), r.out);
+  EXPECT_EQ(Bytes(buffer, member_state_message::kWireSize), r.out);
 
   // Reading the bytes back into a blank message restores every field.
-  const uint32_t original = Alloc(msm::kSize);
-  std::memcpy(rex::HostPtr(base(), original), rex::HostPtr(base(), message_), msm::kSize);
-  rex::FillGuest(base(), message_ + 4, 0, msm::kSize - 4);
-  Stream(buffer, msm::kWireSize, 0, 0);
+  const uint32_t original = Alloc(member_state_message::kSize);
+  std::memcpy(rex::HostPtr(base(), original), rex::HostPtr(base(), message_), member_state_message::kSize);
+  rex::FillGuest(base(), message_ + 4, 0, member_state_message::kSize - 4);
+  Stream(buffer, member_state_message::kWireSize, 0, 0);
   EXPECT_EQ(Pass(), 0);
-  EXPECT_EQ(Bytes(message_, msm::kSize), Bytes(original, msm::kSize));
+  EXPECT_EQ(Bytes(message_, member_state_message::kSize), Bytes(original, member_state_message::kSize));
 }
 
 TEST_F(NetStreamTest, A66BytePayloadLeavesTheStateBlockAndFails) {
   LayMessage(7, 0x55);
-  const uint32_t buffer = Alloc(msm::kWireSize);
-  Stream(buffer, msm::kWireSize, 0, 1);
+  const uint32_t buffer = Alloc(member_state_message::kWireSize);
+  Stream(buffer, member_state_message::kWireSize, 0, 1);
   Pass();
   LayMessage(0, 0);
-  rex::FillGuest(base(), message_ + msm::kAddressBlock, 0, 36);
-  rex::Store64(base(), message_ + msm::kStateBlock, 0xDEAD);
-  rex::Store64(base(), message_ + msm::kStateBlock + 8, 0xBEEF);
+  rex::FillGuest(base(), message_ + member_state_message::kAddressBlock, 0, 36);
+  rex::Store64(base(), message_ + member_state_message::kStateBlock, 0xDEAD);
+  rex::Store64(base(), message_ + member_state_message::kStateBlock + 8, 0xBEEF);
   Stream(buffer, 66, 0, 0);
   EXPECT_EQ(Pass(), -1);
   EXPECT_EQ(Status(), -1);
-  EXPECT_EQ(Position(), msm::kWireSize);
+  EXPECT_EQ(Position(), member_state_message::kWireSize);
   EXPECT_EQ(rex::Load32(base(), message_ + net_message::kSendFlags), 7u);
-  EXPECT_EQ(rex::Load8(base(), message_ + msm::kAddressBlock + 35), 0xA0 + 35);
-  EXPECT_EQ(rex::Load64(base(), message_ + msm::kTimestamp), 0x55u);
-  EXPECT_EQ(rex::Load64(base(), message_ + msm::kStateBlock), 0xDEADu) << "the block that did not fit keeps its bytes";
-  EXPECT_EQ(rex::Load64(base(), message_ + msm::kStateBlock + 8), 0xBEEFu);
+  EXPECT_EQ(rex::Load8(base(), message_ + member_state_message::kAddressBlock + 35), 0xA0 + 35);
+  EXPECT_EQ(rex::Load64(base(), message_ + member_state_message::kTimestamp), 0x55u);
+  EXPECT_EQ(rex::Load64(base(), message_ + member_state_message::kStateBlock), 0xDEADu) << "the block that did not fit keeps its bytes";
+  EXPECT_EQ(rex::Load64(base(), message_ + member_state_message::kStateBlock + 8), 0xBEEFu);
 }
 
 TEST_F(NetStreamTest, DestroyPutsTheBaseBackAndFreesWithBit0) {
   auto& base_init = FakeAt(screens_base_init_);
-  const uint32_t block = uint32_t(rex::CallGuest(ctx, base(), top_level::addr::kOperatorNew, {msm::kSize}));
+  const uint32_t block = uint32_t(rex::CallGuest(ctx, base(), top_level::addr::kOperatorNew, {member_state_message::kSize}));
   Call(addr::kMemberStateMessageDestroy, {block, 1});
   EXPECT_EQ(Result(), block);
   EXPECT_EQ(base_init.Args().at(0).first, block);

@@ -20,22 +20,16 @@
 
 namespace {
 
-namespace addr = game::online::addr;
-namespace lobby = game::online::lobby;
-namespace member = game::online::member;
-namespace node = game::online::member_node;
-namespace ev = guest::msglib::event;
-
 uint32_t Append(rex::fuzzing::Harness& h, PPCContext& ctx, uint32_t L, uint32_t record, uint32_t word, uint32_t key,
                 uint32_t connection) {
   uint8_t* base = h.base();
-  std::memset(rex::HostPtr(base, record), 0, member::kSize);
-  rex::Store32(base, record + member::kAddressBlock, word);
-  rex::Store32(base, record + member::kKey, key);
-  rex::Store8(base, record + member::kPlayerCount, 1);
-  rex::Store32(base, record + member::kPeerConnection, connection);
-  h.Call(ctx, addr::kMemberListPushBack, {L + lobby::kPool, record});
-  return rex::Load32(base, L + lobby::kListSentinel + node::kPrev) + node::kMember;
+  std::memset(rex::HostPtr(base, record), 0, game::online::member::kSize);
+  rex::Store32(base, record + game::online::member::kAddressBlock, word);
+  rex::Store32(base, record + game::online::member::kKey, key);
+  rex::Store8(base, record + game::online::member::kPlayerCount, 1);
+  rex::Store32(base, record + game::online::member::kPeerConnection, connection);
+  h.Call(ctx, game::on::kMemberListPushBack, {L + game::online::lobby::kPool, record});
+  return rex::Load32(base, L + game::online::lobby::kListSentinel + game::online::member_node::kPrev) + game::online::member_node::kMember;
 }
 
 }  // namespace
@@ -49,39 +43,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The game's broadcast registry and the front end's transitions are not part of this target: a
     // broadcast the lobby sends reaches no listener, and a transition shows at once and does nothing.
     h.dispatcher().SetFunction(game::shell::addr::kBroadcastSend, &rex::fuzzing::DoesNothing);
-    namespace shell = game::shell::addr;
-    for (uint32_t routine : {shell::kUiTransitionInit, shell::kUiTransitionUpdate, shell::kUiTransitionShow,
-                             shell::kUiTransitionSetDrawOrder, shell::kUiTransitionSetAuxFlag,
-                             shell::kUiTransitionHide, shell::kUiTransitionReset}) {
+    for (uint32_t routine : {game::sh::kUiTransitionInit, game::sh::kUiTransitionUpdate, game::sh::kUiTransitionShow,
+                             game::sh::kUiTransitionSetDrawOrder, game::sh::kUiTransitionSetAuxFlag,
+                             game::sh::kUiTransitionHide, game::sh::kUiTransitionReset}) {
       h.dispatcher().SetFunction(routine, &rex::fuzzing::DoesNothing);
     }
-    h.dispatcher().SetFunction(shell::kUiTransitionIsShown, &rex::fuzzing::Answers<1>);
-    h.dispatcher().SetFunction(shell::kUiTransitionIsIdle, &rex::fuzzing::Answers<1>);
-    h.dispatcher().SetFunction(shell::kUiTransitionRefresh, &rex::fuzzing::Answers<0>);
+    h.dispatcher().SetFunction(game::sh::kUiTransitionIsShown, &rex::fuzzing::Answers<1>);
+    h.dispatcher().SetFunction(game::sh::kUiTransitionIsIdle, &rex::fuzzing::Answers<1>);
+    h.dispatcher().SetFunction(game::sh::kUiTransitionRefresh, &rex::fuzzing::Answers<0>);
     // Leaving (mode 7) and the notice (mode 1) are entered by the handlers but run by the session
     // modes, not here: their enter handlers ask services this target does not link.
-    rex::Store32(base, addr::kSessionModeTable + game::online::kModeLeave * game::online::mode_record::kSize +
+    rex::Store32(base, game::on::kSessionModeTable + game::online::kModeLeave * game::online::mode_record::kSize +
                            game::online::mode_record::kEnter, 0);
-    rex::Store32(base, addr::kSessionModeTable + game::online::kModeError * game::online::mode_record::kSize +
-                           game::online::mode_record::kEnter, addr::kLobbyEventStandIn);
-    return uint32_t(h.memory().SystemHeapAlloc(lobby::kSize));
+    rex::Store32(base, game::on::kSessionModeTable + game::online::kModeError * game::online::mode_record::kSize +
+                           game::online::mode_record::kEnter, game::on::kLobbyEventStandIn);
+    return uint32_t(h.memory().SystemHeapAlloc(game::online::lobby::kSize));
   }();
-  static const uint32_t record = uint32_t(h.memory().SystemHeapAlloc(member::kSize));
+  static const uint32_t record = uint32_t(h.memory().SystemHeapAlloc(game::online::member::kSize));
   static const uint32_t slot = uint32_t(h.memory().SystemHeapAlloc(4));
   if (size < 2) return 0;
-  std::memset(rex::HostPtr(base, L), 0, lobby::kSize);
-  h.Call(ctx, addr::kOnlineSessionConstruct, {L});
-  rex::Store32(base, L + lobby::kVtable, addr::kOnlineLobbyVtable);
-  rex::Store32(base, L + lobby::kSessionHandle, 0xFFFFFFFFu);
+  std::memset(rex::HostPtr(base, L), 0, game::online::lobby::kSize);
+  h.Call(ctx, game::on::kOnlineSessionConstruct, {L});
+  rex::Store32(base, L + game::online::lobby::kVtable, game::on::kOnlineLobbyVtable);
+  rex::Store32(base, L + game::online::lobby::kSessionHandle, 0xFFFFFFFFu);
   const bool host = (data[0] & 4) != 0;
-  rex::Store32(base, L + lobby::kHostFlag, host ? 1 : 0);
-  rex::Store32(base, L + lobby::kStateWord, data[1]);
-  rex::Store8(base, L + lobby::kSettings + 1, 4);
-  rex::Store8(base, L + lobby::kSettings + 2, 4);
+  rex::Store32(base, L + game::online::lobby::kHostFlag, host ? 1 : 0);
+  rex::Store32(base, L + game::online::lobby::kStateWord, data[1]);
+  rex::Store8(base, L + game::online::lobby::kSettings + 1, 4);
+  rex::Store8(base, L + game::online::lobby::kSettings + 2, 4);
   {
     // A client waiting in mode 5 for the host's answer: laid, not entered (entering 5 runs the join
     // step, which is not part of this target).
-    guest::GuestDeque modes(ctx, base, L + lobby::kModeStack, 4);
+    guest::GuestDeque modes(ctx, base, L + game::online::lobby::kModeStack, 4);
     uint8_t be[4];
     rex::StoreBE32(be, 5);
     modes.PushBack(be);
@@ -91,34 +84,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<uint8_t> payload(data + 2, data + size);
   const uint32_t bytes = h.guarded().Place(payload);
-  const uint32_t e = h.guarded().Allocate(ev::kHeaderSize);
-  std::memset(rex::HostPtr(base, e), 0, ev::kHeaderSize);
+  const uint32_t e = h.guarded().Allocate(guest::msglib::event::kHeaderSize);
+  std::memset(rex::HostPtr(base, e), 0, guest::msglib::event::kHeaderSize);
   const uint32_t which = data[0] & 3;
   static constexpr uint32_t kKinds[] = {1, 7, 8, 1};
-  rex::Store32(base, e + ev::kKind, kKinds[which]);
+  rex::Store32(base, e + guest::msglib::event::kKind, kKinds[which]);
   if (kKinds[which] == 8) {
-    rex::Store32(base, e + ev::kRequestPayload, bytes);
-    rex::Store32(base, e + ev::kRequestLength, uint32_t(payload.size()));
+    rex::Store32(base, e + guest::msglib::event::kRequestPayload, bytes);
+    rex::Store32(base, e + guest::msglib::event::kRequestLength, uint32_t(payload.size()));
   } else {
-    rex::Store32(base, e + ev::kConnection, 0x4D430001);
-    rex::Store32(base, e + ev::kContext, peer);
-    rex::Store32(base, e + ev::kStatus, (data[0] >> 3) & 3);
-    rex::Store32(base, e + ev::kPayload, bytes);
-    rex::Store32(base, e + ev::kLength, uint32_t(payload.size()));
+    rex::Store32(base, e + guest::msglib::event::kConnection, 0x4D430001);
+    rex::Store32(base, e + guest::msglib::event::kContext, peer);
+    rex::Store32(base, e + guest::msglib::event::kStatus, (data[0] >> 3) & 3);
+    rex::Store32(base, e + guest::msglib::event::kPayload, bytes);
+    rex::Store32(base, e + guest::msglib::event::kLength, uint32_t(payload.size()));
   }
   rex::Store32(base, slot, e);
-  static constexpr uint32_t kHandlers[] = {addr::kLobbyOnPeerMessage, addr::kLobbyOnConnectionStatus,
-                                           addr::kLobbyOnJoinRequest, addr::kLobbyOnPeerMessage};
+  static constexpr uint32_t kHandlers[] = {game::on::kLobbyOnPeerMessage, game::on::kLobbyOnConnectionStatus,
+                                           game::on::kLobbyOnJoinRequest, game::on::kLobbyOnPeerMessage};
   h.Call(ctx, kHandlers[which], {L, slot});
 
   // The list: linked both ways, at most eight entries, its count right; at most eight keys.
-  const uint32_t sentinel = L + lobby::kListSentinel;
+  const uint32_t sentinel = L + game::online::lobby::kListSentinel;
   uint32_t n = rex::Load32(base, sentinel), prev = sentinel, count = 0;
   for (; n != sentinel; prev = n, n = rex::Load32(base, n)) {
-    if (rex::Load32(base, n + node::kPrev) != prev || ++count > 8) __builtin_trap();
+    if (rex::Load32(base, n + game::online::member_node::kPrev) != prev || ++count > 8) __builtin_trap();
   }
-  if (count != rex::Load32(base, L + lobby::kListCount)) __builtin_trap();
-  if (rex::Load32(base, L + lobby::kExpectedMembers) > 8) __builtin_trap();
+  if (count != rex::Load32(base, L + game::online::lobby::kListCount)) __builtin_trap();
+  if (rex::Load32(base, L + game::online::lobby::kExpectedMembers) > 8) __builtin_trap();
   h.EndInput();
   // The next input builds the lobby anew over this one's.
   h.ReleaseAllocations();

@@ -19,7 +19,6 @@ namespace game::online {
 namespace {
 
 using namespace protocol;
-namespace ev = guest::msglib::event;
 constexpr std::string_view kLog = "online";
 constexpr uint32_t kEventsPerFrame = 64;  // the rest wait for the next frame
 
@@ -41,7 +40,7 @@ void LobbyMessagePump(PPCContext& ctx, uint8_t* base) {
     if (Failed(r) || r == 1) break;
     const uint32_t e = rex::Load32(base, slot);
     if (e == 0) break;
-    switch (rex::Load32(base, e + ev::kKind)) {
+    switch (rex::Load32(base, e + guest::msglib::event::kKind)) {
       case guest::msglib::kKindData: rex::CallGuest(ctx, base, addr::kLobbyOnPeerMessage, {L, slot}); break;
       case guest::msglib::kKindStatus: rex::CallGuest(ctx, base, addr::kLobbyOnConnectionStatus, {L, slot}); break;
       case guest::msglib::kKindRequest: rex::CallGuest(ctx, base, addr::kLobbyOnJoinRequest, {L, slot}); break;
@@ -57,11 +56,11 @@ void SetMemberByte(uint8_t* base, uint32_t L, uint32_t block, uint32_t field) {
 }
 
 void MemberTable(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m) {
-  const uint32_t count = rex::Load8(base, m + nm::list::kCount);
-  const uint32_t entries = m + nm::list::kEntries;
+  const uint32_t count = rex::Load8(base, m + screens::net_message::list::kCount);
+  const uint32_t entries = m + screens::net_message::list::kEntries;
   rex::GuestStackFrame frame(ctx, base, member::kSize);
   const uint32_t blank = frame.Local();
-  for (uint32_t i = 0; i < count && i < nm::kMaxCount; ++i) {
+  for (uint32_t i = 0; i < count && i < screens::net_message::kMaxCount; ++i) {
     const uint32_t e = entries + i * player_entry::kSize;
     uint32_t found = FindMember(base, L, e + player_entry::kAddressBlock);
     if (rex::Load8(base, e + player_entry::kPlayerCount) == 0) {
@@ -83,45 +82,44 @@ void MemberTable(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m) {
 }
 
 void DataNotice(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t channel) {
-  const uint8_t tag = rex::Load8(base, m + nm::blob::kByte);
+  const uint8_t tag = rex::Load8(base, m + screens::net_message::blob::kByte);
   if (tag == 0) return;
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t notice = frame.Local();
   rex::Store8(base, notice, tag);
   rex::Store8(base, notice + 1, 0);
-  rex::Store16(base, notice + 2, rex::Load16(base, m + nm::blob::kLength));
-  rex::Store32(base, notice + 4, m + nm::blob::kData);
+  rex::Store16(base, notice + 2, rex::Load16(base, m + screens::net_message::blob::kLength));
+  rex::Store32(base, notice + 4, m + screens::net_message::blob::kData);
   rex::CallGuest(ctx, base, shell::addr::kBroadcastSend, {channel, notice});
 }
 
 void MemberKeys(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uint32_t connection) {
-  const uint32_t count = rex::Load8(base, m + nm::word_list::kCount);
+  const uint32_t count = rex::Load8(base, m + screens::net_message::word_list::kCount);
   rex::Store32(base, L + lobby::kExpectedMembers, count);
   for (uint32_t k = 0; k < count && k < lobby::kMaxMembers; ++k)
-    rex::Store32(base, L + lobby::kMemberKeys + 4 * k, rex::Load32(base, m + nm::word_list::kWords + 4 * k));
+    rex::Store32(base, L + lobby::kMemberKeys + 4 * k, rex::Load32(base, m + screens::net_message::word_list::kWords + 4 * k));
   if (ListCount(base, L) == 0) return;
   const uint32_t first = FirstMember(base, L);
   rex::Store8(base, first + member::kKeysByte, 1);
   if (rex::CallGuest(ctx, base, addr::kOnlineListPosition, {L, rex::Load32(base, first + member::kKey)}) == 0) return;
-  rex::GuestStackFrame frame(ctx, base, nm::kBlock36Size);
+  rex::GuestStackFrame frame(ctx, base, screens::net_message::kBlock36Size);
   const uint32_t ack = frame.Local();
-  BuildMessage(ctx, base, ack, nm::kBlock36Size, 4);
-  std::memmove(rex::HostPtr(base, ack + nm::kBlock), rex::HostPtr(base, first + member::kAddressBlock), member::kAddressBlockSize);
+  BuildMessage(ctx, base, ack, screens::net_message::kBlock36Size, 4);
+  std::memmove(rex::HostPtr(base, ack + screens::net_message::kBlock), rex::HostPtr(base, first + member::kAddressBlock), member::kAddressBlockSize);
   rex::CallGuest(ctx, base, addr::kLobbySendToConnection, {L, kTargetRoom, connection, ack, 1, 0});
   rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {ack});
 }
 
 uint32_t MemberState(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uint32_t r) {
-  namespace ms = member_state_message;
-  if (const uint32_t found = FindMember(base, L, m + ms::kAddressBlock)) {
-    if (rex::Load64(base, found + member::kProgress) < rex::Load64(base, m + ms::kTimestamp)) {
-      rex::Store64(base, found + member::kProgress, rex::Load64(base, m + ms::kTimestamp));
-      std::memmove(rex::HostPtr(base, found + member::kProgress + 8), rex::HostPtr(base, m + ms::kStateBlock), 16);
+  if (const uint32_t found = FindMember(base, L, m + member_state_message::kAddressBlock)) {
+    if (rex::Load64(base, found + member::kProgress) < rex::Load64(base, m + member_state_message::kTimestamp)) {
+      rex::Store64(base, found + member::kProgress, rex::Load64(base, m + member_state_message::kTimestamp));
+      std::memmove(rex::HostPtr(base, found + member::kProgress + 8), rex::HostPtr(base, m + member_state_message::kStateBlock), 16);
     }
   }
-  if (IsHost(base, L) && rex::Load8(base, m + ms::kForwardRequest) != 0) {
+  if (IsHost(base, L) && rex::Load8(base, m + member_state_message::kForwardRequest) != 0) {
     r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers,
-                                {L, kTargetRoom, m, rex::Load32(base, m + nm::kHeaderWord), 0, 0}));
+                                {L, kTargetRoom, m, rex::Load32(base, m + screens::net_message::kHeaderWord), 0, 0}));
   }
   return r;
 }
@@ -135,7 +133,7 @@ void Regather(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uint32_t s
   for (uint32_t n = Next(base, Sentinel(L)); n != Sentinel(L); n = Next(base, n))
     rex::FillGuest(base, MemberAt(n) + member::kStateBytes, 0, member::kStateByteCount);
   rex::CallGuest(ctx, base, addr::kLobbySendToConnection,
-                 {L, kTargetRoom, connection, m, rex::Load32(base, m + nm::kHeaderWord), 0});
+                 {L, kTargetRoom, connection, m, rex::Load32(base, m + screens::net_message::kHeaderWord), 0});
   rex::Store32(base, L + lobby::kExpectedMembers, 0);
   rex::FillGuest(base, L + lobby::kRoomBytes, 0, 4);
   rex::Store8(base, L + lobby::kQuietLeave, 0);
@@ -146,15 +144,14 @@ void Regather(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uint32_t s
 }
 
 uint32_t RoundStart(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m) {
-  namespace pl = nm::pair_list;
   const int32_t state = StateWord(base, L);
   const bool listed = ListCount(base, L) != 0 &&
                       rex::CallGuest(ctx, base, addr::kOnlineListPosition, {L, rex::Load32(base, FirstMember(base, L) + member::kKey)}) != 0;
   if ((state != 5 && state != 8) || !listed) return kFail;
-  std::memmove(rex::HostPtr(base, L + lobby::kRoundRecord), rex::HostPtr(base, m + pl::kBlock), lobby::kRoundRecordSize);
-  const uint32_t count = rex::Load8(base, m + pl::kCount);
+  std::memmove(rex::HostPtr(base, L + lobby::kRoundRecord), rex::HostPtr(base, m + screens::net_message::pair_list::kBlock), lobby::kRoundRecordSize);
+  const uint32_t count = rex::Load8(base, m + screens::net_message::pair_list::kCount);
   for (uint32_t k = 0; k < count && k < lobby::kMaxMembers; ++k) {
-    const uint32_t record = m + pl::kPairs + k * pl::kPairSize;
+    const uint32_t record = m + screens::net_message::pair_list::kPairs + k * screens::net_message::pair_list::kPairSize;
     const uint32_t key = rex::Load32(base, record);
     for (uint32_t n = Next(base, Sentinel(L)); n != Sentinel(L); n = Next(base, n)) {
       if (rex::Load32(base, MemberAt(n) + member::kKey) != key) continue;
@@ -170,13 +167,13 @@ uint32_t RoundStart(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m) {
 
 // Whether a message of this type may be taken from the sender; logs what it refuses.
 bool Acceptable(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uint32_t sender) {
-  const uint32_t type = rex::Load8(base, m + nm::kType);
+  const uint32_t type = rex::Load8(base, m + screens::net_message::kType);
   if (IsHost(base, L)) {
     if (kHostIgnoresTypes & Bit(type)) {
       rex::LogWarn(kLog, "lobby: a client sent a message of type {} that only the host sends; ignored", type);
       return false;
     }
-    if ((kOwnMemberTypes & Bit(type)) && !SameAddress(base, m + nm::kBlock, sender + member::kAddressBlock)) {
+    if ((kOwnMemberTypes & Bit(type)) && !SameAddress(base, m + screens::net_message::kBlock, sender + member::kAddressBlock)) {
       rex::LogWarn(kLog, "lobby: a client sent a message of type {} for another member; ignored", type);
       return false;
     }
@@ -193,54 +190,54 @@ bool Acceptable(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uint32_t
 void LobbyOnPeerMessage(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), slot = uint32_t(ctx.r4);
   const uint32_t e = rex::Load32(base, slot);
-  const uint32_t sender = rex::Load32(base, e + ev::kContext), connection = rex::Load32(base, e + ev::kConnection);
+  const uint32_t sender = rex::Load32(base, e + guest::msglib::event::kContext), connection = rex::Load32(base, e + guest::msglib::event::kConnection);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t out = frame.Local();
   rex::Store32(base, out, 0);
   uint32_t r = uint32_t(rex::CallGuest(ctx, base, screens::addr::kNetMessageCreate,
-                                       {rex::Load32(base, e + ev::kPayload), rex::Load32(base, e + ev::kLength), out}));
+                                       {rex::Load32(base, e + guest::msglib::event::kPayload), rex::Load32(base, e + guest::msglib::event::kLength), out}));
   const uint32_t m = rex::Load32(base, out);
   if (m == 0) {
     ctx.r3 = r;
     return;
   }
-  const uint32_t type = rex::Load8(base, m + nm::kType);
+  const uint32_t type = rex::Load8(base, m + screens::net_message::kType);
   if (Failed(r)) {
-    rex::LogWarn(kLog, "lobby: a message of type {} ({} bytes) did not decode; dropped", type, rex::Load32(base, e + ev::kLength));
+    rex::LogWarn(kLog, "lobby: a message of type {} ({} bytes) did not decode; dropped", type, rex::Load32(base, e + guest::msglib::event::kLength));
   } else if (sender != 0 && Acceptable(ctx, base, L, m, sender)) {
-    if (IsHost(base, L) && rex::Load8(base, m + nm::kHeaderByte) == kRelayMarker && (kRelayedTypes & Bit(type))) {
+    if (IsHost(base, L) && rex::Load8(base, m + screens::net_message::kHeaderByte) == kRelayMarker && (kRelayedTypes & Bit(type))) {
       r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers,
-                                  {L, kTargetRoom, m, rex::Load32(base, m + nm::kHeaderWord), 0, sender + member::kAddressBlock}));
+                                  {L, kTargetRoom, m, rex::Load32(base, m + screens::net_message::kHeaderWord), 0, sender + member::kAddressBlock}));
     }
     switch (type) {
       case 0: MemberTable(ctx, base, L, m); break;
       case 1: DataNotice(ctx, base, m, 7); break;
       case 2: DataNotice(ctx, base, m, 8); break;
       case 3: MemberKeys(ctx, base, L, m, connection); break;
-      case 4: SetMemberByte(base, L, m + nm::kBlock, member::kKeysByte); break;
+      case 4: SetMemberByte(base, L, m + screens::net_message::kBlock, member::kKeysByte); break;
       case 5: r = MemberState(ctx, base, L, m, r); break;
-      case 6: SetMemberByte(base, L, m + nm::kBlock, member::kAnnouncedByte); break;
+      case 6: SetMemberByte(base, L, m + screens::net_message::kBlock, member::kAnnouncedByte); break;
       case 7: Regather(ctx, base, L, m, sender, connection); break;
       case 8:
-        rex::Store64(base, L + lobby::kNonce, rex::Load64(base, m + nm::kBlock));
+        rex::Store64(base, L + lobby::kNonce, rex::Load64(base, m + screens::net_message::kBlock));
         if (StateWord(base, L) == 5) rex::Store32(base, L + lobby::kStateWord, 6);
         break;
-      case 9: SetMemberByte(base, L, m + nm::kBlock, member::kThirdByte); break;
+      case 9: SetMemberByte(base, L, m + screens::net_message::kBlock, member::kThirdByte); break;
       case 10:
         if (RoundStart(ctx, base, L, m) != 0) r = kFail;
         break;
-      case 11: SetMemberByte(base, L, m + nm::kBlock, member::kReadyByte); break;
+      case 11: SetMemberByte(base, L, m + screens::net_message::kBlock, member::kReadyByte); break;
       case 12:
-        rex::CallGuest(ctx, base, shell::addr::kBroadcastSend, {5, m + nm::kBlock});
+        rex::CallGuest(ctx, base, shell::addr::kBroadcastSend, {5, m + screens::net_message::kBlock});
         if (IsHost(base, L)) {
           r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers,
-                                      {L, kTargetRoom, m, rex::Load32(base, m + nm::kHeaderWord), 0, 0}));
+                                      {L, kTargetRoom, m, rex::Load32(base, m + screens::net_message::kHeaderWord), 0, 0}));
         }
         break;
       case 13:
         rex::CallGuest(ctx, base, addr::kVoiceDataSubmit,
-                       {L + lobby::kVoiceObject, m + nm::blob::kTaggedData, rex::Load16(base, m + nm::blob::kTaggedLength),
-                        rex::Load64(base, m + nm::blob::kTagBlock)});
+                       {L + lobby::kVoiceObject, m + screens::net_message::blob::kTaggedData, rex::Load16(base, m + screens::net_message::blob::kTaggedLength),
+                        rex::Load64(base, m + screens::net_message::blob::kTagBlock)});
         break;
       default: break;
     }

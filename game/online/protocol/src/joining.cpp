@@ -15,7 +15,6 @@ namespace game::online {
 namespace {
 
 using namespace protocol;
-namespace ev = guest::msglib::event;
 constexpr std::string_view kLog = "online";
 constexpr uint32_t kOptionsWord = 0x00020001;  // the connection options: 16-bit 2, then 16-bit 1
 constexpr uint32_t kModeJoining = 5, kModeRoomClient = 6;
@@ -67,25 +66,25 @@ uint32_t Serialise(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t* b
 void LobbyOnJoinRequest(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), slot = uint32_t(ctx.r4);
   const uint32_t e = rex::Load32(base, slot);
-  rex::GuestStackFrame frame(ctx, base, 16 + member::kSize + 2 * nm::list::kSize + 8);
+  rex::GuestStackFrame frame(ctx, base, 16 + member::kSize + 2 * screens::net_message::list::kSize + 8);
   const uint32_t s_at = frame.Local(), m_at = frame.Local(4), options = frame.Local(8);
   const uint32_t J = frame.Local(16), T = frame.Local(16 + member::kSize);
-  const uint32_t A = frame.Local(16 + member::kSize + nm::list::kSize);
+  const uint32_t A = frame.Local(16 + member::kSize + screens::net_message::list::kSize);
   rex::Store32(base, s_at, 0);
   rex::Store32(base, m_at, 0);
   rex::FillGuest(base, J, 0, member::kSize);
   uint32_t s = IsHost(base, L) ? 0 : kRefusedNotHosting;
   uint32_t r = uint32_t(rex::CallGuest(ctx, base, screens::addr::kNetMessageCreate,
-                                       {rex::Load32(base, e + ev::kRequestPayload), rex::Load32(base, e + ev::kRequestLength), m_at}));
+                                       {rex::Load32(base, e + guest::msglib::event::kRequestPayload), rex::Load32(base, e + guest::msglib::event::kRequestLength), m_at}));
   const uint32_t m = rex::Load32(base, m_at);
   if (Failed(r)) {
     rex::LogWarn(kLog, "lobby: a join request did not decode; refused");
     s = kRefusedNotAcceptable;
   } else if (s == 0) {
-    if (m == 0 || rex::Load8(base, m + nm::kType) != 0) {
+    if (m == 0 || rex::Load8(base, m + screens::net_message::kType) != 0) {
       s = kRefusedNotAcceptable;
     } else {
-      r = uint32_t(rex::CallGuest(ctx, base, addr::kPlayerEntryToMember, {L, J, m + nm::list::kEntries, 0, 1}));
+      r = uint32_t(rex::CallGuest(ctx, base, addr::kPlayerEntryToMember, {L, J, m + screens::net_message::list::kEntries, 0, 1}));
       if (Failed(r) || rex::Load32(base, J + member::kProgress + 16) != kVersion) s = kRefusedNotAcceptable;
     }
   }
@@ -104,16 +103,16 @@ void LobbyOnJoinRequest(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, L + lobby::kNextMemberKey, key + 1);
   rex::Store64(base, J + member::kProgress, 0);
   if (StateWord(base, L) == 18) rex::Store8(base, J + member::kReadyByte, 1);
-  BuildMessage(ctx, base, T, nm::list::kSize, 0);
-  BuildMessage(ctx, base, A, nm::list::kSize, 0);
-  rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, T + nm::list::kEntries, J, 0});
+  BuildMessage(ctx, base, T, screens::net_message::list::kSize, 0);
+  BuildMessage(ctx, base, A, screens::net_message::list::kSize, 0);
+  rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, T + screens::net_message::list::kEntries, J, 0});
   uint32_t k = 1;
-  for (uint32_t n = Next(base, Sentinel(L)); n != Sentinel(L) && k < nm::kMaxCount; n = Next(base, n), ++k)
-    rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, T + nm::list::kEntries, MemberAt(n), k});
-  rex::Store8(base, T + nm::list::kCount, uint8_t(k));
-  std::memmove(rex::HostPtr(base, T + nm::list::kTail), rex::HostPtr(base, L + lobby::kSettings), kSettingsBytes);
-  rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, A + nm::list::kEntries, J, 0});
-  rex::Store8(base, A + nm::list::kCount, 1);
+  for (uint32_t n = Next(base, Sentinel(L)); n != Sentinel(L) && k < screens::net_message::kMaxCount; n = Next(base, n), ++k)
+    rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, T + screens::net_message::list::kEntries, MemberAt(n), k});
+  rex::Store8(base, T + screens::net_message::list::kCount, uint8_t(k));
+  std::memmove(rex::HostPtr(base, T + screens::net_message::list::kTail), rex::HostPtr(base, L + lobby::kSettings), kSettingsBytes);
+  rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, A + screens::net_message::list::kEntries, J, 0});
+  rex::Store8(base, A + screens::net_message::list::kCount, 1);
   uint32_t block = 0, size = 0;
   r = Serialise(ctx, base, T, &block, &size);
   if (!Failed(r)) {
@@ -148,16 +147,16 @@ uint32_t Connected(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t e) {
   const uint32_t m_at = frame.Local(), zeros = frame.Local(4);
   rex::Store32(base, m_at, 0);
   uint32_t r = uint32_t(rex::CallGuest(ctx, base, screens::addr::kNetMessageCreate,
-                                       {rex::Load32(base, e + ev::kPayload), rex::Load32(base, e + ev::kLength), m_at}));
+                                       {rex::Load32(base, e + guest::msglib::event::kPayload), rex::Load32(base, e + guest::msglib::event::kLength), m_at}));
   const uint32_t m = rex::Load32(base, m_at);
-  if (Failed(r) || m == 0 || rex::Load8(base, m + nm::kType) != 0) {
+  if (Failed(r) || m == 0 || rex::Load8(base, m + screens::net_message::kType) != 0) {
     if (Failed(r)) rex::LogWarn(kLog, "lobby: the host's member table did not decode");
     DestroyReceived(ctx, base, m);
     return Failed(r) ? r : kFail;
   }
-  const uint32_t count = rex::Load8(base, m + nm::list::kCount);
-  const uint32_t entries = m + nm::list::kEntries;
-  for (uint32_t i = 0; i < count && i < nm::kMaxCount; ++i) {
+  const uint32_t count = rex::Load8(base, m + screens::net_message::list::kCount);
+  const uint32_t entries = m + screens::net_message::list::kEntries;
+  for (uint32_t i = 0; i < count && i < screens::net_message::kMaxCount; ++i) {
     const uint32_t entry = entries + i * player_entry::kSize;
     if (const uint32_t found = FindMember(base, L, entry + player_entry::kAddressBlock)) {
       rex::CallGuest(ctx, base, addr::kPlayerEntryToMember, {L, found, entries, i, 0});
@@ -175,7 +174,7 @@ uint32_t Connected(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t e) {
     rex::CallGuest(ctx, base, addr::kPlayerEntryToMember, {L, target, entries, i, 1});
     rex::CallGuest(ctx, base, addr::kLobbySessionAddRemote, {L, target});
   }
-  std::memmove(rex::HostPtr(base, L + lobby::kSettings), rex::HostPtr(base, m + nm::list::kTail), kSettingsBytes);
+  std::memmove(rex::HostPtr(base, L + lobby::kSettings), rex::HostPtr(base, m + screens::net_message::list::kTail), kSettingsBytes);
   rex::CallGuest(ctx, base, guest::kUserContextSet, {rex::Load32(base, L + lobby::kUserIndex), 0x800B, Setting(base, L, 0)});
   rex::Store32(base, L + lobby::kRoundRecord, Setting(base, L, 0));
   std::memmove(rex::HostPtr(base, L + lobby::kRoundRecord + 16), rex::HostPtr(base, L + lobby::kSettings + 4), 8);
@@ -186,12 +185,12 @@ uint32_t Connected(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t e) {
 }
 
 uint32_t Refused(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t e) {
-  if (rex::Load32(base, e + ev::kDiscriminator) != 0 || CurrentMode(ctx, base, L) != kModeJoining) return 0;
+  if (rex::Load32(base, e + guest::msglib::event::kDiscriminator) != 0 || CurrentMode(ctx, base, L) != kModeJoining) return 0;
   rex::Store32(base, L + lobby::kNoticeCode, 1);
-  if (rex::Load32(base, e + ev::kLength) == 4) {
+  if (rex::Load32(base, e + guest::msglib::event::kLength) == 4) {
     rex::FillGuest(base, L + lobby::kErrorText, 0, 2 * lobby::kErrorTextChars);
     uint32_t text = 0;
-    switch (rex::Load32(base, rex::Load32(base, e + ev::kPayload))) {
+    switch (rex::Load32(base, rex::Load32(base, e + guest::msglib::event::kPayload))) {
       case kRefusedFull:
         text = addr::kRefusedFullText;
         rex::Store32(base, L + lobby::kNoticeCode, 2);
@@ -207,13 +206,13 @@ uint32_t Refused(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t e) {
     if (text != 0) WriteErrorText(base, L, text, 0, false);
   }
   if (rex::Load16(base, L + lobby::kErrorText) == 0) WriteErrorText(base, L, addr::kRefusedDefaultText, 0, false);
-  WriteErrorText(base, L, addr::kResultCodeFormat, rex::Load32(base, e + ev::kResult), true);
+  WriteErrorText(base, L, addr::kResultCodeFormat, rex::Load32(base, e + guest::msglib::event::kResult), true);
   rex::CallGuest(ctx, base, addr::kSessionModePush, {L, kModeError});
   return 0;
 }
 
 uint32_t Disconnected(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t slot, uint32_t e) {
-  const uint32_t C = rex::Load32(base, e + ev::kContext);
+  const uint32_t C = rex::Load32(base, e + guest::msglib::event::kContext);
   const uint32_t mode = CurrentMode(ctx, base, L);
   if (mode == kModeRoomClient && uint32_t(rex::CallGuest(ctx, base, addr::kLobbyHostMember, {L})) == C)
     rex::Store8(base, L + lobby::kRoomBytes + 5, 1);
@@ -227,17 +226,17 @@ uint32_t Disconnected(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t slot,
       rex::CallGuest(ctx, base, guest::kMsgLibRelease, {connection});
       rex::Store32(base, C + member::kPeerConnection, 0);
     }
-  } else if (const uint32_t connection = rex::Load32(base, e + ev::kConnection); connection != 0) {
+  } else if (const uint32_t connection = rex::Load32(base, e + guest::msglib::event::kConnection); connection != 0) {
     rex::CallGuest(ctx, base, guest::kMsgLibRelease, {connection});
   }
   const bool removed = node == 0 || !DepartureKeeps(ctx, base, L, C);
   if (node != 0) {
     if (IsHost(base, L) && mode != kModeLeave) {
-      rex::GuestStackFrame frame(ctx, base, nm::list::kSize);
+      rex::GuestStackFrame frame(ctx, base, screens::net_message::list::kSize);
       const uint32_t D = frame.Local();
-      BuildMessage(ctx, base, D, nm::list::kSize, 0);
-      rex::Store8(base, D + nm::list::kCount, 1);
-      std::memmove(rex::HostPtr(base, D + nm::list::kEntries + player_entry::kAddressBlock),
+      BuildMessage(ctx, base, D, screens::net_message::list::kSize, 0);
+      rex::Store8(base, D + screens::net_message::list::kCount, 1);
+      std::memmove(rex::HostPtr(base, D + screens::net_message::list::kEntries + player_entry::kAddressBlock),
                    rex::HostPtr(base, C + member::kAddressBlock), member::kAddressBlockSize);
       r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, D, 1, 0, C + member::kAddressBlock}));
       rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {D});
@@ -261,7 +260,7 @@ uint32_t Disconnected(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t slot,
 void LobbyOnConnectionStatus(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), slot = uint32_t(ctx.r4);
   const uint32_t e = rex::Load32(base, slot);
-  switch (rex::Load32(base, e + ev::kStatus)) {
+  switch (rex::Load32(base, e + guest::msglib::event::kStatus)) {
     case guest::msglib::kStatusConnected: ctx.r3 = Connected(ctx, base, L, e); break;
     case guest::msglib::kStatusRefused: ctx.r3 = Refused(ctx, base, L, e); break;
     case guest::msglib::kStatusDisconnected: ctx.r3 = Disconnected(ctx, base, L, slot, e); break;
@@ -274,7 +273,7 @@ void LobbyOnConnectionStatus(PPCContext& ctx, uint8_t* base) {
 // member table of the local member, as its payload.
 void LobbyJoinHost(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  rex::GuestStackFrame frame(ctx, base, member::kSize + 16 + nm::list::kSize);
+  rex::GuestStackFrame frame(ctx, base, member::kSize + 16 + screens::net_message::list::kSize);
   const uint32_t blank = frame.Local(), dest = frame.Local(member::kSize), message = frame.Local(member::kSize + 16);
   uint32_t r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbyJoinLocalUser, {L}));
   if (!Failed(r)) {
@@ -294,9 +293,9 @@ void LobbyJoinHost(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Failed(t) ? t : guest::kNetErrorFacility + (t & 0xFFFF);
     return;
   }
-  BuildMessage(ctx, base, message, nm::list::kSize, 0);
-  rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, message + nm::list::kEntries, FirstMember(base, L), 0});
-  rex::Store8(base, message + nm::list::kCount, 1);
+  BuildMessage(ctx, base, message, screens::net_message::list::kSize, 0);
+  rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, message + screens::net_message::list::kEntries, FirstMember(base, L), 0});
+  rex::Store8(base, message + screens::net_message::list::kCount, 1);
   uint32_t block = 0, size = 0;
   r = Serialise(ctx, base, message, &block, &size);
   if (!Failed(r)) {

@@ -16,11 +16,11 @@ uint32_t Local(const uint8_t* base, uint32_t L) { return ListCount(base, L) == 0
 
 // A type-4-style message (a 36-byte address block) of the local member, sent to the room.
 uint32_t SendAddressMessage(PPCContext& ctx, uint8_t* base, uint32_t L, uint8_t type, uint8_t forward, uint32_t local) {
-  rex::GuestStackFrame frame(ctx, base, nm::kBlock36Size);
+  rex::GuestStackFrame frame(ctx, base, screens::net_message::kBlock36Size);
   const uint32_t m = frame.Local();
-  BuildMessage(ctx, base, m, nm::kBlock36Size, type, forward);
+  BuildMessage(ctx, base, m, screens::net_message::kBlock36Size, type, forward);
   if (local != 0)
-    std::memmove(rex::HostPtr(base, m + nm::kBlock), rex::HostPtr(base, local + member::kAddressBlock), member::kAddressBlockSize);
+    std::memmove(rex::HostPtr(base, m + screens::net_message::kBlock), rex::HostPtr(base, local + member::kAddressBlock), member::kAddressBlockSize);
   const uint32_t r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, m, 1, 0, 0}));
   rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
   return r;
@@ -45,9 +45,9 @@ void LobbyHostRegather(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = HasSession(base, L) ? 0 : kFail;
     return;
   }
-  rex::GuestStackFrame frame(ctx, base, nm::kHeaderOnlySize + 8);
-  const uint32_t m = frame.Local(), id = frame.Local(nm::kHeaderOnlySize);
-  BuildMessage(ctx, base, m, nm::kHeaderOnlySize, 7);
+  rex::GuestStackFrame frame(ctx, base, screens::net_message::kHeaderOnlySize + 8);
+  const uint32_t m = frame.Local(), id = frame.Local(screens::net_message::kHeaderOnlySize);
+  BuildMessage(ctx, base, m, screens::net_message::kHeaderOnlySize, 7);
   const uint32_t r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, m, 1, 0, 0}));
   if (!Failed(r)) {
     if (const uint32_t local = Local(base, L)) rex::FillGuest(base, local + member::kStateBytes, 0, member::kStateByteCount);
@@ -74,12 +74,12 @@ void LobbySendInPlayBlock(PPCContext& ctx, uint8_t* base) {
   const uint32_t local = Local(base, L);
   const uint8_t tag = local == 0 ? 0 : uint8_t(rex::CallGuest(ctx, base, addr::kOnlineListPosition, {L, rex::Load32(base, local + member::kKey)}));
   if (tag == 0) return;  // a local member that is not listed sends nothing
-  rex::GuestStackFrame frame(ctx, base, nm::blob::kSize2);
+  rex::GuestStackFrame frame(ctx, base, screens::net_message::blob::kSize2);
   const uint32_t m = frame.Local();
-  BuildMessage(ctx, base, m, nm::blob::kSize2, 2, kRelayMarker);
-  rex::Store8(base, m + nm::blob::kByte, tag);
-  rex::Store16(base, m + nm::blob::kLength, uint16_t(size));
-  if (size != 0) std::memmove(rex::HostPtr(base, m + nm::blob::kData), rex::HostPtr(base, data), size);
+  BuildMessage(ctx, base, m, screens::net_message::blob::kSize2, 2, kRelayMarker);
+  rex::Store8(base, m + screens::net_message::blob::kByte, tag);
+  rex::Store16(base, m + screens::net_message::blob::kLength, uint16_t(size));
+  if (size != 0) std::memmove(rex::HostPtr(base, m + screens::net_message::blob::kData), rex::HostPtr(base, data), size);
   rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetPlay, m, 1, 0, 0});
   rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
 }

@@ -142,7 +142,7 @@ void LobbySendToConnection(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (target == kTargetRoom && (flags & 1) != 0) flags |= 0x10;
-  rex::Store32(base, message + nm::kHeaderWord, flags);
+  rex::Store32(base, message + screens::net_message::kHeaderWord, flags);
   rex::GuestStackFrame frame(ctx, base, 16 + net_stream::kSize);
   const uint32_t state = frame.Local(), size = frame.Local(4), list = frame.Local(8), stream = frame.Local(16);
   uint32_t r = uint32_t(rex::CallGuest(ctx, base, guest::kMsgLibConnectionState, {connection, state}));

@@ -17,7 +17,6 @@
 
 namespace game::online::protocol {
 
-namespace nm = screens::net_message;
 constexpr uint32_t kFail = 0x80004005u;
 constexpr uint32_t kTargetRoom = 0x7FFFFFFE, kTargetPlay = 0x7FFFFFFD;
 constexpr uint32_t kVersion = 20110826;
@@ -36,14 +35,14 @@ inline uint32_t FirstMember(const uint8_t* base, uint32_t L) { return MemberAt(N
 inline void BuildMessage(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t size, uint8_t type, uint8_t forward = 0) {
   rex::FillGuest(base, at, 0, size);
   rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {at});
-  rex::Store32(base, at + nm::kVtable,
+  rex::Store32(base, at + screens::net_message::kVtable,
                type == member_state_message::kType ? addr::kMemberStateMessageVtable : screens::addr::NetMessageVtable(type));
-  rex::Store8(base, at + nm::kType, type);
-  rex::Store8(base, at + nm::kHeaderByte, forward);
+  rex::Store8(base, at + screens::net_message::kType, type);
+  rex::Store8(base, at + screens::net_message::kHeaderByte, forward);
 }
 // A received message object: destroyed and freed through its class.
 inline void DestroyReceived(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if (m != 0) rex::CallVirtual(ctx, base, m, nm::kSlotDestroy, {1});
+  if (m != 0) rex::CallVirtual(ctx, base, m, screens::net_message::kSlotDestroy, {1});
 }
 
 // The first member entry whose 36-byte address block equals the one at `block`, or 0.

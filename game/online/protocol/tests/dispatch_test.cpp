@@ -25,7 +25,7 @@ class DispatchTest : public ProtocolTest {
       c.r3 = 0;
     });
     L_ = NewLobby();
-    msg_ = Alloc(nm::list::kSize, 16);
+    msg_ = Alloc(screens::net_message::list::kSize, 16);
   }
   // A host with its own entry H and clients A and B.
   void Host() {
@@ -45,7 +45,7 @@ class DispatchTest : public ProtocolTest {
   }
   uint32_t AddressMessage(uint8_t type, uint8_t forward, uint32_t of) {
     Message(type, forward, msg_);
-    std::memmove(rex::HostPtr(base(), msg_ + nm::kBlock), rex::HostPtr(base(), of + member::kAddressBlock), 36);
+    std::memmove(rex::HostPtr(base(), msg_ + screens::net_message::kBlock), rex::HostPtr(base(), of + member::kAddressBlock), 36);
     return msg_;
   }
   std::vector<uint32_t> Receivers() const {
@@ -98,7 +98,7 @@ TEST_F(DispatchTest, AHostRelaysOnlyWhatClientsOriginateAndOnlyForTheSender) {
   for (uint8_t type : {0, 3, 8, 10}) {
     sent_.clear();
     Message(type, 255, msg_);
-    if (type == 3) rex::Store8(base(), msg_ + nm::word_list::kCount, 1);
+    if (type == 3) rex::Store8(base(), msg_ + screens::net_message::word_list::kCount, 1);
     Deliver(A_, msg_);
     EXPECT_TRUE(sent_.empty()) << int(type);
     EXPECT_EQ(Get32(L_, lobby::kStateWord), 5u) << int(type);
@@ -127,7 +127,7 @@ TEST_F(DispatchTest, AMessageThatDidNotDecodeIsDroppedUnread) {
 TEST_F(DispatchTest, ValuesAndMemberStatesComeBackToTheirSender) {
   Host();
   Message(12, 0, msg_);
-  rex::Store32(base(), msg_ + nm::kBlock, 0x01020304);
+  rex::Store32(base(), msg_ + screens::net_message::kBlock, 0x01020304);
   EXPECT_EQ(Deliver(A_, msg_), 0u);
   ASSERT_EQ(broadcasts_.size(), 1u);
   EXPECT_EQ(broadcasts_[0].channel, 5u);
@@ -135,7 +135,6 @@ TEST_F(DispatchTest, ValuesAndMemberStatesComeBackToTheirSender) {
   EXPECT_EQ(Receivers(), (std::vector<uint32_t>{kConnA, kConnB}));
 
   // Member state: applied only when newer; forwarded on request whether applied or not.
-  namespace ms = member_state_message;
   rex::Store64(base(), A_ + member::kProgress, 100);
   struct Case {
     uint64_t stamp;
@@ -147,9 +146,9 @@ TEST_F(DispatchTest, ValuesAndMemberStatesComeBackToTheirSender) {
   for (const Case& c : {Case{100, 1, 100, 2, false}, Case{99, 0, 100, 0, false}, Case{101, 1, 101, 2, true}}) {
     sent_.clear();
     AddressMessage(5, 0, A_);
-    rex::Store8(base(), msg_ + ms::kForwardRequest, c.forward);
-    rex::Store64(base(), msg_ + ms::kTimestamp, c.stamp);
-    rex::FillGuest(base(), msg_ + ms::kStateBlock, uint8_t(c.stamp), 16);
+    rex::Store8(base(), msg_ + member_state_message::kForwardRequest, c.forward);
+    rex::Store64(base(), msg_ + member_state_message::kTimestamp, c.stamp);
+    rex::FillGuest(base(), msg_ + member_state_message::kStateBlock, uint8_t(c.stamp), 16);
     Deliver(A_, msg_);
     EXPECT_EQ(rex::Load64(base(), A_ + member::kProgress), c.expected) << c.stamp;
     EXPECT_EQ(rex::Load8(base(), A_ + member::kProgress + 8), c.updated ? uint8_t(c.stamp) : 0) << c.stamp;
@@ -162,8 +161,8 @@ TEST_F(DispatchTest, DataNoticesNeedATag) {
   for (auto [type, tag, channel] : {std::tuple{1, 0, 0}, std::tuple{1, 3, 7}, std::tuple{2, 2, 8}}) {
     broadcasts_.clear();
     Message(uint8_t(type), 255, msg_);
-    rex::Store8(base(), msg_ + nm::blob::kByte, uint8_t(tag));
-    rex::Store16(base(), msg_ + nm::blob::kLength, 3);
+    rex::Store8(base(), msg_ + screens::net_message::blob::kByte, uint8_t(tag));
+    rex::Store16(base(), msg_ + screens::net_message::blob::kLength, 3);
     Deliver(H_, msg_);
     if (channel == 0) {
       EXPECT_TRUE(broadcasts_.empty());
@@ -181,7 +180,7 @@ TEST_F(DispatchTest, AClientTakesTheHostsTypesOnlyFromItsHost) {
   const uint32_t stranger = Push(L_, {.word = 0xEE, .key = 7, .connection = 0x4D430009});
   Set32(L_, lobby::kStateWord, 5);
   Message(8, 255, msg_);
-  rex::Store64(base(), msg_ + nm::kBlock, 0x1122334455667788ull);
+  rex::Store64(base(), msg_ + screens::net_message::kBlock, 0x1122334455667788ull);
   Deliver(stranger, msg_);
   EXPECT_EQ(Get32(L_, lobby::kStateWord), 5u);
   Deliver(H_, msg_);
@@ -194,9 +193,9 @@ TEST_F(DispatchTest, MemberKeysAcknowledgeOnlyWhenTheLocalKeyIsListed) {
   for (bool listed : {false, true}) {
     sent_.clear();
     Message(3, 0, msg_);
-    rex::Store8(base(), msg_ + nm::word_list::kCount, 2);
-    rex::Store32(base(), msg_ + nm::word_list::kWords, 0);
-    rex::Store32(base(), msg_ + nm::word_list::kWords + 4, listed ? 1 : 5);
+    rex::Store8(base(), msg_ + screens::net_message::word_list::kCount, 2);
+    rex::Store32(base(), msg_ + screens::net_message::word_list::kWords, 0);
+    rex::Store32(base(), msg_ + screens::net_message::word_list::kWords + 4, listed ? 1 : 5);
     Deliver(H_, msg_);
     EXPECT_EQ(Get32(L_, lobby::kExpectedMembers), 2u);
     EXPECT_EQ(Get8(C_, member::kKeysByte - 0), 1);
@@ -217,11 +216,11 @@ TEST_F(DispatchTest, ARoundStartIsTakenOnlyInItsStates) {
   Client();
   Keys(L_, {0, 1});
   Message(10, 255, msg_);
-  rex::FillGuest(base(), msg_ + nm::pair_list::kBlock, 0x5A, 24);
-  rex::Store8(base(), msg_ + nm::pair_list::kCount, 2);
-  rex::Store32(base(), msg_ + nm::pair_list::kPairs, 1);
-  rex::FillGuest(base(), msg_ + nm::pair_list::kPairs + 4, 0x77, 16);
-  rex::Store32(base(), msg_ + nm::pair_list::kPairs + 20, 0);
+  rex::FillGuest(base(), msg_ + screens::net_message::pair_list::kBlock, 0x5A, 24);
+  rex::Store8(base(), msg_ + screens::net_message::pair_list::kCount, 2);
+  rex::Store32(base(), msg_ + screens::net_message::pair_list::kPairs, 1);
+  rex::FillGuest(base(), msg_ + screens::net_message::pair_list::kPairs + 4, 0x77, 16);
+  rex::Store32(base(), msg_ + screens::net_message::pair_list::kPairs + 20, 0);
   Set32(L_, lobby::kStateWord, 6);
   EXPECT_EQ(Deliver(H_, msg_), kFail);
   EXPECT_EQ(Get32(L_, lobby::kStateWord), 6u);
@@ -264,7 +263,7 @@ TEST_F(DispatchTest, ATableEntryWithoutPlayersIsADeparture) {
   Keys(L_, {0, 1, 5});
   Set32(L_, lobby::kStateWord, 10);
   Table({x}, msg_);
-  rex::Store8(base(), msg_ + nm::list::kEntries + player_entry::kPlayerCount, 0);
+  rex::Store8(base(), msg_ + screens::net_message::list::kEntries + player_entry::kPlayerCount, 0);
   // The round has ended: the member stays, marked in play, nothing broadcast.
   Set8(L_, lobby::kRoundEnded, 1);
   Deliver(H_, msg_);

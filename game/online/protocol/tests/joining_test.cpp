@@ -26,7 +26,7 @@ class JoiningTest : public ProtocolTest {
       c.r3 = 0;
     });
     L_ = NewLobby();
-    msg_ = Alloc(nm::list::kSize, 16);
+    msg_ = Alloc(screens::net_message::list::kSize, 16);
     other_ = NewLobby();
   }
   void Host(uint32_t state = 4) {
@@ -106,7 +106,7 @@ TEST_F(JoiningTest, TheHostsTableFillsOnlyTheBlankHostEntry) {
   const uint32_t x = Push(other_, {.word = 0xD1, .key = 1}), y = Push(other_, {.word = 0xD2, .key = 2});
   const uint32_t z = Push(other_, {.word = 0xD3, .key = 3});
   Table({x, y, z}, msg_);
-  rex::Store8(base(), msg_ + nm::list::kTail, 7);
+  rex::Store8(base(), msg_ + screens::net_message::list::kTail, 7);
   const uint32_t r = Handle(addr::kLobbyOnConnectionStatus, L_, Event(7, 0x4D430003, Members(L_)[1], Encode(msg_), 1));
   EXPECT_EQ(r, 0u);
   EXPECT_EQ(Words(L_), (std::vector<uint32_t>{0xC0, 0xD1, 0xD2, 0xD3}));
@@ -138,7 +138,7 @@ TEST_F(JoiningTest, ARefusalLeavesItsNoticeAndText) {
     Call(addr::kSessionModePush, {L_, 0});
     Call(addr::kSessionModePush, {L_, 5});
     const uint32_t e = Event(7, 0x4D430003, 0, c.payload, 2, int32_t(kFail));
-    rex::Store32(base(), e + ev::kDiscriminator, c.discriminator);
+    rex::Store32(base(), e + guest::msglib::event::kDiscriminator, c.discriminator);
     EXPECT_EQ(Handle(addr::kLobbyOnConnectionStatus, L_, e), 0u);
     EXPECT_EQ(Get32(L_, lobby::kNoticeCode), c.notice);
     EXPECT_EQ(ErrorText(L_), c.text);

@@ -11,9 +11,9 @@ class MemberMessagesTest : public ProtocolTest {
     ProtocolTest::SetUp();
     send_ = &FakeAt(addr::kLobbySendToMembers).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t m = uint32_t(c.r5);
-      types_.push_back(rex::Load8(b, m + nm::kType));
+      types_.push_back(rex::Load8(b, m + screens::net_message::kType));
       targets_.push_back(uint32_t(c.r4));
-      if (types_.back() == 2) lengths_.push_back(rex::Load16(b, m + nm::blob::kLength));
+      if (types_.back() == 2) lengths_.push_back(rex::Load16(b, m + screens::net_message::blob::kLength));
       c.r3 = send_result_;
     });
     L_ = NewLobby();

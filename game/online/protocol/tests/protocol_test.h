@@ -26,8 +26,6 @@
 
 namespace game::online::testing {
 
-namespace nm = screens::net_message;
-namespace ev = guest::msglib::event;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kFail = 0x80004005u;
@@ -158,13 +156,13 @@ class ProtocolTest : public rex::testing::GuestTest {
 
   // A message object of a type's class at `at` (zeroed), with its forward marker.
   uint32_t Message(uint8_t type, uint8_t forward, uint32_t at) {
-    const uint32_t size = nm::list::kSize;
+    const uint32_t size = screens::net_message::list::kSize;
     rex::FillGuest(base(), at, 0, size);
     Call(screens::addr::kNetMessageBaseInit, {at});
-    rex::Store32(base(), at + nm::kVtable,
+    rex::Store32(base(), at + screens::net_message::kVtable,
                  type == member_state_message::kType ? addr::kMemberStateMessageVtable : screens::addr::NetMessageVtable(type));
-    rex::Store8(base(), at + nm::kType, type);
-    rex::Store8(base(), at + nm::kHeaderByte, forward);
+    rex::Store8(base(), at + screens::net_message::kType, type);
+    rex::Store8(base(), at + screens::net_message::kHeaderByte, forward);
     return at;
   }
   // The message's wire bytes, measured and written through the message stream.
@@ -197,21 +195,21 @@ class ProtocolTest : public rex::testing::GuestTest {
   // An event record as the library lays it (kinds 1 and 7 use the aligned fields, 8 the unaligned).
   uint32_t Event(uint32_t kind, uint32_t connection, uint32_t context, const Bytes& payload, uint32_t status = 0,
                  int32_t result = 0) {
-    const uint32_t e = Alloc(ev::kHeaderSize + uint32_t(payload.size()) + 16, 16);
-    rex::FillGuest(base(), e, 0, ev::kHeaderSize);
-    rex::Store32(base(), e + ev::kKind, kind);
-    rex::Store32(base(), e + ev::kConnection, connection);
-    const uint32_t p = e + ev::kHeaderSize;
+    const uint32_t e = Alloc(guest::msglib::event::kHeaderSize + uint32_t(payload.size()) + 16, 16);
+    rex::FillGuest(base(), e, 0, guest::msglib::event::kHeaderSize);
+    rex::Store32(base(), e + guest::msglib::event::kKind, kind);
+    rex::Store32(base(), e + guest::msglib::event::kConnection, connection);
+    const uint32_t p = e + guest::msglib::event::kHeaderSize;
     for (size_t i = 0; i < payload.size(); ++i) rex::Store8(base(), p + uint32_t(i), payload[i]);
     if (kind == guest::msglib::kKindRequest) {
-      rex::Store32(base(), e + ev::kRequestPayload, p);
-      rex::Store32(base(), e + ev::kRequestLength, uint32_t(payload.size()));
+      rex::Store32(base(), e + guest::msglib::event::kRequestPayload, p);
+      rex::Store32(base(), e + guest::msglib::event::kRequestLength, uint32_t(payload.size()));
     } else {
-      rex::Store32(base(), e + ev::kContext, context);
-      rex::Store32(base(), e + ev::kStatus, status);
-      rex::Store32(base(), e + ev::kResult, uint32_t(result));
-      rex::Store32(base(), e + ev::kPayload, payload.empty() ? 0 : p);
-      rex::Store32(base(), e + ev::kLength, uint32_t(payload.size()));
+      rex::Store32(base(), e + guest::msglib::event::kContext, context);
+      rex::Store32(base(), e + guest::msglib::event::kStatus, status);
+      rex::Store32(base(), e + guest::msglib::event::kResult, uint32_t(result));
+      rex::Store32(base(), e + guest::msglib::event::kPayload, payload.empty() ? 0 : p);
+      rex::Store32(base(), e + guest::msglib::event::kLength, uint32_t(payload.size()));
     }
     return e;
   }
@@ -226,8 +224,8 @@ class ProtocolTest : public rex::testing::GuestTest {
   // The member table message (type 0) with entries from member records, in order.
   uint32_t Table(const std::vector<uint32_t>& members, uint32_t at) {
     Message(0, 0, at);
-    for (uint32_t i = 0; i < members.size(); ++i) Call(addr::kMemberToPlayerEntry, {0, at + nm::list::kEntries, members[i], i});
-    rex::Store8(base(), at + nm::list::kCount, uint8_t(members.size()));
+    for (uint32_t i = 0; i < members.size(); ++i) Call(addr::kMemberToPlayerEntry, {0, at + screens::net_message::list::kEntries, members[i], i});
+    rex::Store8(base(), at + screens::net_message::list::kCount, uint8_t(members.size()));
     return at;
   }
 

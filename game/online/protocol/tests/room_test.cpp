@@ -69,7 +69,7 @@ class RoomTest : public ProtocolTest {
     rex::FillGuest(base(), record_, 0, member::kSize);
     Call(addr::kMemberListPushBack, {c.L + lobby::kPool, record_});
     c.host_entry = Members(c.L).back();
-    const uint32_t request = Alloc(nm::list::kSize, 16);
+    const uint32_t request = Alloc(screens::net_message::list::kSize, 16);
     const Bytes bytes = Encode(Table({c.local}, request));
     const uint32_t dest = Alloc(8);
     rex::Store32(base(), dest, host.net->address_word());
@@ -179,7 +179,7 @@ TEST_F(RoomTest, RefusalsCarryTheirCodeToTheJoiner) {
       rex::FillGuest(base(), record_, 0, member::kSize);
       Call(addr::kMemberListPushBack, {joiner->L + lobby::kPool, record_});
       joiner->host_entry = Members(joiner->L).back();
-      const Bytes bytes = Encode(Table({joiner->local}, Alloc(nm::list::kSize, 16)));
+      const Bytes bytes = Encode(Table({joiner->local}, Alloc(screens::net_message::list::kSize, 16)));
       const uint32_t dest = Alloc(8);
       rex::Store32(base(), dest, h->net->address_word());
       rex::Store16(base(), dest + 4, 1001);
@@ -202,7 +202,7 @@ TEST_F(RoomTest, TheRoomsMessagesAreActedOnAtEveryConsole) {
   ASSERT_TRUE(PumpUntil([&] { return Mode(x.L) == 6; }));
   Join(j, h);
   ASSERT_TRUE(PumpUntil([&] { return Mode(j.L) == 6 && Members(x.L).size() == 3; }));
-  const uint32_t m = Alloc(nm::list::kSize, 16);
+  const uint32_t m = Alloc(screens::net_message::list::kSize, 16);
   auto send = [&](Console& from, uint32_t message) {
     guest::net::ScopedSelect in(*from.net);
     Call(addr::kLobbySendToMembers, {from.L, kRoom, message, 1, 0, 0});
@@ -212,15 +212,15 @@ TEST_F(RoomTest, TheRoomsMessagesAreActedOnAtEveryConsole) {
   // The host's nonce moves the clients from state 5 to 6.
   for (Console* c : {&x, &j}) Set32(c->L, lobby::kStateWord, 5);
   Message(8, 255, m);
-  rex::Store64(base(), m + nm::kBlock, 0xA1B2C3D4E5F60718ull);
+  rex::Store64(base(), m + screens::net_message::kBlock, 0xA1B2C3D4E5F60718ull);
   send(h, m);
   ASSERT_TRUE(PumpUntil([&] { return Get32(x.L, lobby::kStateWord) == 6 && Get32(j.L, lobby::kStateWord) == 6; }));
   EXPECT_EQ(rex::Load64(base(), j.L + lobby::kNonce), 0xA1B2C3D4E5F60718ull);
 
   // Member keys: each client lists the keys and acknowledges; the host marks both.
   Message(3, 0, m);
-  rex::Store8(base(), m + nm::word_list::kCount, 3);
-  for (uint32_t k = 0; k < 3; ++k) rex::Store32(base(), m + nm::word_list::kWords + 4 * k, k);
+  rex::Store8(base(), m + screens::net_message::word_list::kCount, 3);
+  for (uint32_t k = 0; k < 3; ++k) rex::Store32(base(), m + screens::net_message::word_list::kWords + 4 * k, k);
   send(h, m);
   ASSERT_TRUE(PumpUntil([&] {
     return rex::Load8(base(), Members(h.L)[1] + member::kKeysByte) == 1 && rex::Load8(base(), Members(h.L)[2] + member::kKeysByte) == 1;
@@ -246,7 +246,7 @@ TEST_F(RoomTest, TheRoomsMessagesAreActedOnAtEveryConsole) {
   // An in-play value from J reaches every console once, J included.
   broadcasts_.clear();
   Message(12, 0, m);
-  rex::Store32(base(), m + nm::kBlock, 0x00C0FFEE);
+  rex::Store32(base(), m + screens::net_message::kBlock, 0x00C0FFEE);
   send(j, m);
   ASSERT_TRUE(PumpUntil([&] { return broadcasts_.size() >= 3; }));
   Settle();
@@ -258,8 +258,8 @@ TEST_F(RoomTest, TheRoomsMessagesAreActedOnAtEveryConsole) {
 
   // Voice from X reaches the host and, relayed, J.
   Message(13, 255, m);
-  rex::Store64(base(), m + nm::blob::kTagBlock, 0x0102030405060708ull);
-  rex::Store16(base(), m + nm::blob::kTaggedLength, 5);
+  rex::Store64(base(), m + screens::net_message::blob::kTagBlock, 0x0102030405060708ull);
+  rex::Store16(base(), m + screens::net_message::blob::kTaggedLength, 5);
   send(x, m);
   ASSERT_TRUE(PumpUntil([&] { return voice_->count() >= 2; }));
   EXPECT_EQ(voice_->calls()[0].r6, 0x0102030405060708ull);
@@ -268,9 +268,9 @@ TEST_F(RoomTest, TheRoomsMessagesAreActedOnAtEveryConsole) {
   // A round start in state 8 takes the clients to state 9.
   for (Console* c : {&x, &j}) Set32(c->L, lobby::kStateWord, 8);
   Message(10, 255, m);
-  rex::Store8(base(), m + nm::pair_list::kCount, 3);
-  for (uint32_t k = 0; k < 3; ++k) rex::Store32(base(), m + nm::pair_list::kPairs + k * nm::pair_list::kPairSize, k);
-  rex::FillGuest(base(), m + nm::pair_list::kBlock, 0x42, 24);
+  rex::Store8(base(), m + screens::net_message::pair_list::kCount, 3);
+  for (uint32_t k = 0; k < 3; ++k) rex::Store32(base(), m + screens::net_message::pair_list::kPairs + k * screens::net_message::pair_list::kPairSize, k);
+  rex::FillGuest(base(), m + screens::net_message::pair_list::kBlock, 0x42, 24);
   send(h, m);
   ASSERT_TRUE(PumpUntil([&] { return Get32(x.L, lobby::kStateWord) == 9 && Get32(j.L, lobby::kStateWord) == 9; }));
   EXPECT_EQ(Get8(j.L, lobby::kRoundRecord), 0x42);
@@ -384,25 +384,24 @@ TEST_F(LoadTest, SevenClientsStreamToTheRoomInOrder) {
     return std::all_of(clients.begin(), clients.end(), [&](Console* c) { return Members(c->L).size() == kClients + 1; });
   }));
   broadcasts_.clear();
-  namespace ms = member_state_message;
-  const uint32_t m12 = Alloc(64), m2 = Alloc(nm::blob::kSize2, 16), m5 = Alloc(ms::kSize, 16);
+  const uint32_t m12 = Alloc(64), m2 = Alloc(screens::net_message::blob::kSize2, 16), m5 = Alloc(member_state_message::kSize, 16);
   const auto start = std::chrono::steady_clock::now();
   for (uint32_t seq = 1; seq <= kRounds; ++seq) {
     for (uint32_t i = 0; i < kClients; ++i) {
       Console& c = *clients[i];
       guest::net::ScopedSelect in(*c.net);
       Message(12, 0, m12);
-      rex::Store32(base(), m12 + nm::kBlock, (i + 1) << 24 | seq);
+      rex::Store32(base(), m12 + screens::net_message::kBlock, (i + 1) << 24 | seq);
       Call(addr::kLobbySendToMembers, {c.L, kRoom, m12, 1, 0, 0});
       Message(2, 255, m2);
-      rex::Store8(base(), m2 + nm::blob::kByte, uint8_t(i + 1));
-      rex::Store16(base(), m2 + nm::blob::kLength, 4);
-      rex::Store32(base(), m2 + nm::blob::kData, seq);
+      rex::Store8(base(), m2 + screens::net_message::blob::kByte, uint8_t(i + 1));
+      rex::Store16(base(), m2 + screens::net_message::blob::kLength, 4);
+      rex::Store32(base(), m2 + screens::net_message::blob::kData, seq);
       Call(addr::kLobbySendToMembers, {c.L, kPlay, m2, 1, 0, 0});
       Message(5, 0, m5);
-      std::memmove(rex::HostPtr(base(), m5 + ms::kAddressBlock), rex::HostPtr(base(), c.local + member::kAddressBlock), 36);
-      rex::Store8(base(), m5 + ms::kForwardRequest, 1);
-      rex::Store64(base(), m5 + ms::kTimestamp, seq);
+      std::memmove(rex::HostPtr(base(), m5 + member_state_message::kAddressBlock), rex::HostPtr(base(), c.local + member::kAddressBlock), 36);
+      rex::Store8(base(), m5 + member_state_message::kForwardRequest, 1);
+      rex::Store64(base(), m5 + member_state_message::kTimestamp, seq);
       Call(addr::kLobbySendToMembers, {c.L, kRoom, m5, 1, 0, 0});
     }
     PumpOnce();

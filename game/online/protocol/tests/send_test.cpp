@@ -31,7 +31,7 @@ class SendTest : public ProtocolTest {
     });
     L_ = NewLobby();
     m_ = Message(12, 0, Alloc(64));
-    rex::Store32(base(), m_ + nm::kBlock, 0xCAFEF00D);
+    rex::Store32(base(), m_ + screens::net_message::kBlock, 0xCAFEF00D);
   }
   uint32_t ToConnection(uint32_t target, uint32_t connection, uint32_t flags, uint32_t tag = 0) {
     Call(addr::kLobbySendToConnection, {L_, target, connection, m_, flags, tag});
@@ -65,7 +65,7 @@ TEST_F(SendTest, TheRoomTargetWithFlagOneAddsTheOrderedBit) {
     EXPECT_EQ(sent_[0].tag, 7u);
     // The send flags travel in the header: type, marker, flags word, then the value.
     EXPECT_EQ(sent_[0].bytes, (Bytes{12, 0, 0, 0, 0, uint8_t(c.expected), 0xCA, 0xFE, 0xF0, 0x0D}));
-    EXPECT_EQ(rex::Load32(base(), m_ + nm::kHeaderWord), c.expected);
+    EXPECT_EQ(rex::Load32(base(), m_ + screens::net_message::kHeaderWord), c.expected);
   }
 }
 

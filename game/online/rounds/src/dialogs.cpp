@@ -19,10 +19,6 @@ namespace game::online {
 namespace {
 
 using rounds::ChildOutcome, rounds::SettleChildView;
-namespace sh = shell::addr;
-namespace sv = services::addr;
-namespace tl = top_level::addr;
-namespace rt = shell::result_task;
 constexpr uint32_t kAnyUser = 0xFFFFFFFFu;
 constexpr int32_t kJoinGraceFrames = 180;
 constexpr uint32_t kT0 = 0, kT1 = 1, kT2 = 2, kT3 = 3, kT4 = 4, kT5 = 5;
@@ -74,8 +70,8 @@ void LobbyNoticeEnter(PPCContext& ctx, uint8_t* base) {
   EndChildView(ctx, base, L);
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
   rex::CallGuest(ctx, base, tl::kRegistryAddChild, {dialog, addr::kNoticeDialogName});
-  rex::Store32(base, dialog + rt::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id})));
-  rex::Store32(base, dialog + rt::kPlayerMode, 0);
+  rex::Store32(base, dialog + shell::result_task::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id})));
+  rex::Store32(base, dialog + shell::result_task::kPlayerMode, 0);
   rex::CallGuest(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
   rex::Store32(
       base, L + lobby::kJoinCountdown,
@@ -114,10 +110,10 @@ void LobbyConfirmShow(PPCContext& ctx, uint8_t* base) {
       const uint32_t user = uint32_t(rex::CallGuest(ctx, base, sv::kActiveUserIndex));
       id = rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {user}) != 0 ? kTextJoinOwn : kTextJoinOther;
     }
-    rex::Store32(base, dialog + rt::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id})));
+    rex::Store32(base, dialog + shell::result_task::kMessageText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {id})));
     rex::CallGuest(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
     rex::Store32(base, L + lobby::kChildView, dialog);
-    rex::Store32(base, dialog + rt::kPlayerMode, 0);
+    rex::Store32(base, dialog + shell::result_task::kPlayerMode, 0);
   }
   ctx.r3 = 0;
 }

@@ -14,7 +14,6 @@
 namespace game::online {
 namespace {
 
-namespace se = session_entry;
 constexpr uint32_t kEventCountdownDone = 16;
 constexpr uint32_t kStartButtons = 0x200;
 constexpr uint32_t kCursorButtons = 0x55000;
@@ -62,7 +61,7 @@ void RoomStartPoll(PPCContext& ctx, uint8_t* base) {
 
 int32_t CursorPoll(PPCContext& ctx, uint8_t* base, uint32_t L) {
   const bool own = rex::Load8(base, L + lobby::kOwnTransport) != 0;
-  guest::GuestVector list(ctx, base, L + (own ? lobby::kLocalSessions : lobby::kOnlineSessions), se::kSize);
+  guest::GuestVector list(ctx, base, L + (own ? lobby::kLocalSessions : lobby::kOnlineSessions), session_entry::kSize);
   const int32_t n = int32_t(list.size());
   if (n <= 0) return -1;
   int32_t sel = int32_t(rex::Load32(base, L + lobby::kSelectedEntry));
@@ -77,7 +76,7 @@ int32_t CursorPoll(PPCContext& ctx, uint8_t* base, uint32_t L) {
   bool selectable = sel >= 0;
   if (selectable && rex::Load32(base, L + lobby::kQosRunning) != 0) {
     const uint32_t e = list.At(uint32_t(sel));
-    selectable = rex::Load8(base, e + se::kMeasured) != 0 && rex::Load16(base, e + se::kFigure2) != kUnmeasured;
+    selectable = rex::Load8(base, e + session_entry::kMeasured) != 0 && rex::Load16(base, e + session_entry::kFigure2) != kUnmeasured;
   }
   return rex::CallGuestS32(ctx, base, input::addr::kInputPlayerPressedA) >= 0 && selectable ? sel : -1;
 }

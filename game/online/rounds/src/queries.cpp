@@ -11,7 +11,6 @@ namespace game::online {
 namespace {
 
 using namespace protocol;
-namespace tl = top_level::addr;
 constexpr uint32_t L = addr::kOnlineLobby, kPart = addr::kOnlineLobbyRegistryPart;
 constexpr uint32_t kStartBlockSize = 34, kMemberExtraSize = 16;
 constexpr uint32_t kLeaveRequest = lobby::kRoomBytes + 4;

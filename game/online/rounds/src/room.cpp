@@ -20,10 +20,6 @@ namespace {
 
 using namespace protocol;
 using rounds::ChildOutcome, rounds::SettleChildView;
-namespace in = input::addr;
-namespace sv = services::addr;
-namespace tl = top_level::addr;
-namespace ms = member_state_message;
 constexpr uint32_t kCountdownLatch = lobby::kRoomBytes + 0, kCapacityLatch = lobby::kRoomBytes + 6;
 constexpr uint32_t kMemberStateOff = lobby::kRoundRecord + 20;  // the fifth of the round's setting values
 // Pad buttons.
@@ -93,19 +89,19 @@ uint32_t MemberStateToggle(PPCContext& ctx, uint8_t* base, uint32_t L) {
     return 0;
   rex::CallGuest(ctx, base, in::kUiSoundMove);
   const uint32_t local = FirstMember(base, L);
-  rex::GuestStackFrame frame(ctx, base, ms::kSize);
+  rex::GuestStackFrame frame(ctx, base, member_state_message::kSize);
   const uint32_t m = frame.Local();
-  BuildMessage(ctx, base, m, ms::kSize, ms::kType);
-  std::memmove(rex::HostPtr(base, m + ms::kAddressBlock), rex::HostPtr(base, local + member::kAddressBlock),
+  BuildMessage(ctx, base, m, member_state_message::kSize, member_state_message::kType);
+  std::memmove(rex::HostPtr(base, m + member_state_message::kAddressBlock), rex::HostPtr(base, local + member::kAddressBlock),
                member::kAddressBlockSize);
-  rex::Store8(base, m + ms::kForwardRequest, 1);
-  rex::CallGuest(ctx, base, addr::kStoreSystemTime, {0, m + ms::kTimestamp});
-  std::memmove(rex::HostPtr(base, m + ms::kStateBlock), rex::HostPtr(base, local + member::kProgress + 8), 16);
-  rex::Store8(base, m + ms::kStateBlock + kStateFlipByte, rex::Load8(base, m + ms::kStateBlock + kStateFlipByte) ^ 1);
+  rex::Store8(base, m + member_state_message::kForwardRequest, 1);
+  rex::CallGuest(ctx, base, addr::kStoreSystemTime, {0, m + member_state_message::kTimestamp});
+  std::memmove(rex::HostPtr(base, m + member_state_message::kStateBlock), rex::HostPtr(base, local + member::kProgress + 8), 16);
+  rex::Store8(base, m + member_state_message::kStateBlock + kStateFlipByte, rex::Load8(base, m + member_state_message::kStateBlock + kStateFlipByte) ^ 1);
   rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, m, 1, 0, 0});
   if (IsHost(base, L)) {
-    rex::Store64(base, local + member::kProgress, rex::Load64(base, m + ms::kTimestamp));
-    std::memmove(rex::HostPtr(base, local + member::kProgress + 8), rex::HostPtr(base, m + ms::kStateBlock), 16);
+    rex::Store64(base, local + member::kProgress, rex::Load64(base, m + member_state_message::kTimestamp));
+    std::memmove(rex::HostPtr(base, local + member::kProgress + 8), rex::HostPtr(base, m + member_state_message::kStateBlock), 16);
   }
   rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
   return 1;

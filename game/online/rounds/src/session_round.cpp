@@ -5,14 +5,13 @@
 namespace game::online::session_step_detail {
 
 void Step::SendRoundStart() {
-  namespace pl = nm::pair_list;
   const uint32_t record = L_ + lobby::kRoundRecord;
   Raise(26, {record});
-  rex::GuestStackFrame frame(ctx_, base_, pl::kSize);
+  rex::GuestStackFrame frame(ctx_, base_, screens::net_message::pair_list::kSize);
   const uint32_t m = frame.Local();
-  BuildMessage(ctx_, base_, m, pl::kSize, 10, kRelayMarker);
-  std::memmove(rex::HostPtr(base_, m + pl::kBlock), rex::HostPtr(base_, record), lobby::kRoundRecordSize);
-  rex::Store8(base_, m + pl::kCount, uint8_t(W(lobby::kExpectedMembers)));
+  BuildMessage(ctx_, base_, m, screens::net_message::pair_list::kSize, 10, kRelayMarker);
+  std::memmove(rex::HostPtr(base_, m + screens::net_message::pair_list::kBlock), rex::HostPtr(base_, record), lobby::kRoundRecordSize);
+  rex::Store8(base_, m + screens::net_message::pair_list::kCount, uint8_t(W(lobby::kExpectedMembers)));
   const uint32_t sentinel = Sentinel(L_);
   for (uint32_t k = 0; k < Expected(); ++k) {
     uint32_t found = 0;
@@ -23,7 +22,7 @@ void Step::SendRoundStart() {
       R_ = kFail;
       return;
     }
-    const uint32_t pair = m + pl::kPairs + k * pl::kPairSize;
+    const uint32_t pair = m + screens::net_message::pair_list::kPairs + k * screens::net_message::pair_list::kPairSize;
     rex::Store32(base_, pair, Key(k));
     std::memmove(rex::HostPtr(base_, pair + 4), rex::HostPtr(base_, found + member::kProgress + 8), 16);
   }

@@ -199,12 +199,11 @@ void Step::Browse() {
 }
 
 uint32_t Step::SendSlotList() {
-  namespace wl = nm::word_list;
-  rex::GuestStackFrame frame(ctx_, base_, wl::kSize);
+  rex::GuestStackFrame frame(ctx_, base_, screens::net_message::word_list::kSize);
   const uint32_t m = frame.Local();
-  BuildMessage(ctx_, base_, m, wl::kSize, 3);
-  rex::Store8(base_, m + wl::kCount, uint8_t(W(lobby::kExpectedMembers)));
-  for (uint32_t k = 0; k < Expected(); ++k) rex::Store32(base_, m + wl::kWords + 4 * k, Key(k));
+  BuildMessage(ctx_, base_, m, screens::net_message::word_list::kSize, 3);
+  rex::Store8(base_, m + screens::net_message::word_list::kCount, uint8_t(W(lobby::kExpectedMembers)));
+  for (uint32_t k = 0; k < Expected(); ++k) rex::Store32(base_, m + screens::net_message::word_list::kWords + 4 * k, Key(k));
   const uint32_t r = rex::CallGuestU32(ctx_, base_, addr::kLobbySendToMembers, {L_, kTargetRoom, m, 1, 0, 0});
   rex::CallGuest(ctx_, base_, screens::addr::kNetMessageBaseInit, {m});
   return r;
@@ -271,10 +270,10 @@ void Step::State4() {
 }
 
 uint32_t Step::SendNonce() {
-  rex::GuestStackFrame frame(ctx_, base_, nm::kBlock8Size);
+  rex::GuestStackFrame frame(ctx_, base_, screens::net_message::kBlock8Size);
   const uint32_t m = frame.Local();
-  BuildMessage(ctx_, base_, m, nm::kBlock8Size, 8, kRelayMarker);
-  rex::Store64(base_, m + nm::kBlock, rex::Load64(base_, L_ + lobby::kNonce));
+  BuildMessage(ctx_, base_, m, screens::net_message::kBlock8Size, 8, kRelayMarker);
+  rex::Store64(base_, m + screens::net_message::kBlock, rex::Load64(base_, L_ + lobby::kNonce));
   const uint32_t r = rex::CallGuestU32(ctx_, base_, addr::kLobbySendToMembers, {L_, kTargetRoom, m, 1, 0, 0});
   rex::CallGuest(ctx_, base_, screens::addr::kNetMessageBaseInit, {m});
   return r;
@@ -337,10 +336,10 @@ void Step::State6() {
 }
 
 uint32_t Step::SendAddress(uint32_t connection) {
-  rex::GuestStackFrame frame(ctx_, base_, nm::kBlock36Size);
+  rex::GuestStackFrame frame(ctx_, base_, screens::net_message::kBlock36Size);
   const uint32_t m = frame.Local();
-  BuildMessage(ctx_, base_, m, nm::kBlock36Size, 9, kRelayMarker);
-  std::memmove(rex::HostPtr(base_, m + nm::kBlock), rex::HostPtr(base_, FirstMember(base_, L_) + member::kAddressBlock),
+  BuildMessage(ctx_, base_, m, screens::net_message::kBlock36Size, 9, kRelayMarker);
+  std::memmove(rex::HostPtr(base_, m + screens::net_message::kBlock), rex::HostPtr(base_, FirstMember(base_, L_) + member::kAddressBlock),
                member::kAddressBlockSize);
   const uint32_t r =
       rex::CallGuestU32(ctx_, base_, addr::kLobbySendToConnection, {L_, kTargetRoom, connection, m, 1, 0});

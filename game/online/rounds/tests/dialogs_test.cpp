@@ -9,9 +9,6 @@
 namespace game::online::testing {
 namespace {
 
-namespace tl = top_level::addr;
-namespace sv = services::addr;
-namespace rt = shell::result_task;
 using Strings = std::vector<std::string>;
 constexpr uint32_t kTexts = 0x40000000;  // TextGet answers kTexts + id
 
@@ -36,7 +33,7 @@ class DialogsTest : public RoundsTest {
     FakeAt(sv::kNetworkLinkUp).Does([this](PPCContext& c, uint8_t*) { c.r3 = byte42_; });
     FakeAt(addr::kOnlineLobbyLocalHasSlot).Does([this](PPCContext& c, uint8_t*) { c.r3 = slot_; });
   }
-  uint32_t Text(uint32_t dialog) const { return rex::Load32(base(), dialog + rt::kMessageText); }
+  uint32_t Text(uint32_t dialog) const { return rex::Load32(base(), dialog + shell::result_task::kMessageText); }
 
   rex::testing::Fake *add_ = nullptr, *end_ = nullptr, *init_ = nullptr, *ask_ = nullptr, *pop_ = nullptr,
                      *bind_ = nullptr, *cancel_ = nullptr;
@@ -92,7 +89,7 @@ TEST_F(DialogsTest, NoticeTextsByRule) {
 TEST_F(DialogsTest, NoticeEnterReplacesTheChildViewAndIsAnsweredByPlayerZero) {
   const uint32_t dialog = L + lobby::kDialogA, other = Alloc(64);
   SetW(lobby::kChildView, other);
-  rex::Store32(base(), dialog + rt::kPlayerMode, 2);
+  rex::Store32(base(), dialog + shell::result_task::kPlayerMode, 2);
   Call(addr::kLobbyNoticeEnter, {L});
   ASSERT_EQ(end_->count(), 1u);
   EXPECT_EQ(end_->calls()[0].r3, other);
@@ -101,7 +98,7 @@ TEST_F(DialogsTest, NoticeEnterReplacesTheChildViewAndIsAnsweredByPlayerZero) {
   ASSERT_EQ(add_->count(), 1u);
   EXPECT_EQ(add_->calls()[0].r3, dialog);
   EXPECT_EQ(rex::LoadString(base(), uint32_t(add_->calls()[0].r4)), "LobbyNotice");
-  EXPECT_EQ(rex::Load32(base(), dialog + rt::kPlayerMode), 0u);
+  EXPECT_EQ(rex::Load32(base(), dialog + shell::result_task::kPlayerMode), 0u);
   EXPECT_EQ(bind_->calls().at(0).r3, 0u);
   EXPECT_EQ(W(lobby::kJoinCountdown), 0u) << "no join request waits";
 }
@@ -146,7 +143,7 @@ TEST_F(DialogsTest, ConfirmShowPicksTheQuestionAndPresetsNo) {
     Call(addr::kLobbyConfirmShow, {L});
     EXPECT_EQ(Text(dialog), kTexts + k.text);
     EXPECT_EQ(W(lobby::kChildView), dialog);
-    EXPECT_EQ(rex::Load32(base(), dialog + rt::kPlayerMode), 0u);
+    EXPECT_EQ(rex::Load32(base(), dialog + shell::result_task::kPlayerMode), 0u);
     EXPECT_EQ(ask_->calls().back().r3, dialog);
     EXPECT_EQ(ask_->calls().back().r4, 1u);
   }
@@ -154,7 +151,7 @@ TEST_F(DialogsTest, ConfirmShowPicksTheQuestionAndPresetsNo) {
   // Refused by the registry: text, child view and preset untouched.
   add_ok_ = false;
   SetW(lobby::kChildView, 0);
-  rex::Store32(base(), dialog + rt::kMessageText, 0x1234);
+  rex::Store32(base(), dialog + shell::result_task::kMessageText, 0x1234);
   Call(addr::kLobbyConfirmShow, {L});
   EXPECT_EQ(Text(dialog), 0x1234u);
   EXPECT_EQ(W(lobby::kChildView), 0u);

@@ -10,7 +10,6 @@
 namespace game::online::testing {
 namespace {
 
-namespace tl = top_level::addr;
 constexpr uint32_t kLobby = addr::kOnlineLobby, kPart = addr::kOnlineLobbyRegistryPart;
 
 class QueriesTest : public RoundsTest {

@@ -10,9 +10,6 @@
 namespace game::online::testing {
 namespace {
 
-namespace tl = top_level::addr;
-namespace sv = services::addr;
-namespace ms = member_state_message;
 using Strings = std::vector<std::string>;
 constexpr uint32_t kPart = lobby::kRegistryPart;
 
@@ -39,7 +36,7 @@ class RoomTest : public RoundsTest {
     send_ = &FakeAt(addr::kLobbySendToMembers).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t message = uint32_t(c.r5);
       const uint8_t* m = rex::HostPtr(b, message);
-      sent_.emplace_back(m, m + ms::kSize);
+      sent_.emplace_back(m, m + member_state_message::kSize);
       // Its size on the wire, through the message's own serialisation.
       PPCContext measure = c;
       measure.r1 = c.r1 - 256;
@@ -309,16 +306,16 @@ TEST_F(RoomTest, MemberStateToggleSendsTheFlippedBit) {
     EXPECT_EQ(Ask(addr::kLobbyMemberStateToggle, {L}), 1);
     ASSERT_EQ(sent_.size(), 1u);
     const auto& m = sent_[0];
-    EXPECT_EQ(m[net_message::kType], ms::kType);
+    EXPECT_EQ(m[net_message::kType], member_state_message::kType);
     EXPECT_EQ(m[net_message::kForward], 0);
-    EXPECT_EQ(m[ms::kForwardRequest], 1);
-    for (uint32_t i = 0; i < member::kAddressBlockSize; ++i) ASSERT_EQ(m[ms::kAddressBlock + i], 0x30 + i);
+    EXPECT_EQ(m[member_state_message::kForwardRequest], 1);
+    for (uint32_t i = 0; i < member::kAddressBlockSize; ++i) ASSERT_EQ(m[member_state_message::kAddressBlock + i], 0x30 + i);
     const uint8_t time[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    EXPECT_TRUE(std::equal(time, time + 8, m.begin() + ms::kTimestamp));
+    EXPECT_TRUE(std::equal(time, time + 8, m.begin() + member_state_message::kTimestamp));
     const uint8_t block[16] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
                                0x22, 0x22, 0x22, 0x22, 0x33, 0x33, 0x33, 0x33};
-    for (uint32_t i = 0; i < 16; ++i) ASSERT_EQ(m[ms::kStateBlock + i], i == 12 ? (block[i] ^ 1) : block[i]) << i;
-    EXPECT_EQ(wire_sizes_.back(), ms::kWireSize);
+    for (uint32_t i = 0; i < 16; ++i) ASSERT_EQ(m[member_state_message::kStateBlock + i], i == 12 ? (block[i] ^ 1) : block[i]) << i;
+    EXPECT_EQ(wire_sizes_.back(), member_state_message::kWireSize);
     EXPECT_EQ(send_->calls().back().r4, 0x7FFFFFFEu) << "all members";
     EXPECT_EQ(send_->calls().back().r6, 1u) << "send flags";
     const uint64_t third = rex::Load64(base(), local + member::kProgress + 16);
@@ -333,7 +330,7 @@ TEST_F(RoomTest, MemberStateToggleSendsTheFlippedBit) {
   // Each press flips once more.
   sent_.clear();
   Call(addr::kLobbyMemberStateToggle, {L});
-  EXPECT_EQ(sent_.at(0)[ms::kStateBlock + 12], 0x33);
+  EXPECT_EQ(sent_.at(0)[member_state_message::kStateBlock + 12], 0x33);
 }
 
 TEST_F(RoomTest, SessionBrowserUpdate) {

@@ -11,7 +11,6 @@
 namespace game::online::testing {
 namespace {
 
-namespace td = text_draw::addr;
 constexpr uint32_t kSeed = 4, kChoice = 8, kFixed = 17;
 
 class RoundChoiceTest : public RoundsTest {

@@ -18,7 +18,6 @@
 namespace game::online {
 namespace {
 
-namespace se = session_entry;
 constexpr uint32_t kRefreshButton = 8;
 constexpr uint32_t kNothingToJoin = 7;
 
@@ -45,13 +44,13 @@ void NothingToJoin(PPCContext& ctx, uint8_t* base, uint32_t L) {
 void Choose(PPCContext& ctx, uint8_t* base, uint32_t L, const guest::GuestVector& list, uint32_t index) {
   const uint32_t entry = list.At(index);
   rex::Store32(base, L + lobby::kSelectedEntry, index);
-  std::memmove(rex::HostPtr(base, L + lobby::kSessionInfo), rex::HostPtr(base, entry + se::kInfo), se::kInfoSize);
-  rex::Store32(base, L + lobby::kPublicSlots, rex::Load32(base, entry + se::kPublicSlots));
-  rex::Store32(base, L + lobby::kPrivateSlots, rex::Load32(base, entry + se::kPrivateSlots));
+  std::memmove(rex::HostPtr(base, L + lobby::kSessionInfo), rex::HostPtr(base, entry + session_entry::kInfo), session_entry::kInfoSize);
+  rex::Store32(base, L + lobby::kPublicSlots, rex::Load32(base, entry + session_entry::kPublicSlots));
+  rex::Store32(base, L + lobby::kPrivateSlots, rex::Load32(base, entry + session_entry::kPrivateSlots));
   if (rex::Load32(base, L + lobby::kListCount) != 0) {
     const uint32_t m = rex::Load32(base, L + lobby::kListSentinel + member_node::kNext) + member_node::kMember;
-    rex::Store16(base, m + member::kFigure1, rex::Load16(base, entry + se::kFigure1));
-    rex::Store16(base, m + member::kFigure2, rex::Load16(base, entry + se::kFigure2));
+    rex::Store16(base, m + member::kFigure1, rex::Load16(base, entry + session_entry::kFigure1));
+    rex::Store16(base, m + member::kFigure2, rex::Load16(base, entry + session_entry::kFigure2));
   }
   if (rex::Load8(base, L + lobby::kOwnTransport) != 0)
     rex::CallGuest(ctx, base, addr::kTransportClearResults, {L + lobby::kTransport});
@@ -87,7 +86,7 @@ uint32_t BrowseUpdate(PPCContext& ctx, uint8_t* base, uint32_t L) {
     list_at = L + lobby::kOnlineSessions;
   }
   if (own && invited) return uint32_t(R);
-  guest::GuestVector list(ctx, base, list_at, se::kSize);
+  guest::GuestVector list(ctx, base, list_at, session_entry::kSize);
   if (!own) {
     if (list.size() == 0) {
       if (invited) {

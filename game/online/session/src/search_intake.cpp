@@ -19,8 +19,6 @@
 namespace game::online {
 namespace {
 
-namespace se = session_entry;
-
 constexpr uint32_t kFail = guest::kNetGenericFailure;
 constexpr uint32_t kMaxEntries = 5, kMaxRecords = 25;
 constexpr uint32_t kEventFiguresKnown = 33;
@@ -36,7 +34,7 @@ constexpr uint32_t kModeContext = 0x800B;
 constexpr uint32_t kLookupRecords = 8, kLookupRecordSize = 24, kLookupMedian = 14;
 
 void BuildEntry(uint8_t* base, uint32_t r, uint32_t e) {
-  rex::FillGuest(base, e, 0, se::kSize);
+  rex::FillGuest(base, e, 0, session_entry::kSize);
   const uint32_t np = std::min(rex::Load32(base, r + kPropertyCount), kMaxArray);
   const uint32_t props = rex::Load32(base, r + kProperties);
   if (np && rex::GuestRangePointer(base, props, kPropertySize * np)) {
@@ -47,20 +45,20 @@ void BuildEntry(uint8_t* base, uint32_t r, uint32_t e) {
         const uint32_t bytes = rex::Load32(base, p + kPropertyValue), text = rex::Load32(base, p + kPropertyValue + 4);
         const uint32_t units = std::min<uint32_t>(bytes / 2, 16);
         if (!rex::GuestRangePointer(base, text, 2 * units)) continue;
-        rex::FillGuest(base, e + se::kHostName, 0, 32);
+        rex::FillGuest(base, e + session_entry::kHostName, 0, 32);
         for (uint32_t u = 0; u < units; ++u) {
           const uint16_t c = rex::Load16(base, text + 2 * u);
           if (c == 0) break;
-          rex::Store16(base, e + se::kHostName + 2 * u, c);
+          rex::Store16(base, e + session_entry::kHostName + 2 * u, c);
         }
-        rex::Store16(base, e + se::kHostName + 30, 0);
+        rex::Store16(base, e + session_entry::kHostName + 30, 0);
       } else if (id == kKeyProperty) {
-        rex::Store64(base, e + se::kLookupKey, rex::Load64(base, p + kPropertyValue));
+        rex::Store64(base, e + session_entry::kLookupKey, rex::Load64(base, p + kPropertyValue));
       } else if (id >= kFirstSetting && id <= kFirstSetting + 21 && (id - kFirstSetting) % 3 == 0) {
         const uint8_t value = rex::Load8(base, p + kPropertyValue + 3);
         const uint32_t k2 = (id - kFirstSetting) / 3;
-        rex::Store8(base, e + se::kSettings + k2, value);
-        if (k2 == 0) rex::Store32(base, e + se::kSessionValue, uint32_t(value) + 2);
+        rex::Store8(base, e + session_entry::kSettings + k2, value);
+        if (k2 == 0) rex::Store32(base, e + session_entry::kSessionValue, uint32_t(value) + 2);
       }
     }
   }
@@ -102,11 +100,11 @@ void LobbySearchStep(PPCContext& ctx, uint8_t* base) {
       records = rex::Load32(base, header + 4);
       if (count && !rex::GuestRangePointer(base, records, kRecordSize * count)) count = 0;
     }
-    guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
+    guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, session_entry::kSize);
     const uint32_t handle = rex::Load32(base, L + lobby::kSessionHandle);
     const uint32_t first = rex::Load32(base, L + lobby::kListSentinel + member_node::kNext);
     const bool has_member = first != L + lobby::kListSentinel;
-    rex::GuestStackFrame frame(ctx, base, se::kSize);  // the entry is built here, then appended
+    rex::GuestStackFrame frame(ctx, base, session_entry::kSize);  // the entry is built here, then appended
     const uint32_t e = frame.Local();
     for (uint32_t i = 0; i < count && list.size() < kMaxEntries; ++i) {
       const uint32_t r = records + kRecordSize * i;
@@ -115,17 +113,17 @@ void LobbySearchStep(PPCContext& ctx, uint8_t* base) {
       const uint32_t open = rex::Load32(base, r + kOpenPublic) + rex::Load32(base, r + kOpenPrivate);
       if (filled == 0 || open == 0) continue;
       BuildEntry(base, r, e);
-      if (has_member && SameName(base, e + se::kHostName, first + member_node::kMember + member::kName)) continue;
-      for (uint32_t b = 0; b < se::kInfoSize; ++b) rex::Store8(base, e + se::kInfo + b, rex::Load8(base, r + b));
-      rex::Store32(base, e + se::kPublicSlots, rex::Load32(base, r + kOpenPublic) + rex::Load32(base, r + kFilledPublic));
-      rex::Store32(base, e + se::kPrivateSlots, rex::Load32(base, r + kOpenPrivate) + rex::Load32(base, r + kFilledPrivate));
-      rex::Store32(base, e + se::kPlayers, filled);
-      rex::Store32(base, e + se::kLastHeard, 0);
-      rex::Store16(base, e + se::kFigure1, kNoFigure);
-      rex::Store16(base, e + se::kFigure2, kNoFigure);
-      rex::Store8(base, e + se::kMeasured, 1);
-      const uint64_t key = rex::Load64(base, e + se::kLookupKey);
-      const bool known = uint8_t(rex::CallVirtual(ctx, base, L, kEventFiguresKnown, {key, e + se::kFigure1})) != 0;
+      if (has_member && SameName(base, e + session_entry::kHostName, first + member_node::kMember + member::kName)) continue;
+      for (uint32_t b = 0; b < session_entry::kInfoSize; ++b) rex::Store8(base, e + session_entry::kInfo + b, rex::Load8(base, r + b));
+      rex::Store32(base, e + session_entry::kPublicSlots, rex::Load32(base, r + kOpenPublic) + rex::Load32(base, r + kFilledPublic));
+      rex::Store32(base, e + session_entry::kPrivateSlots, rex::Load32(base, r + kOpenPrivate) + rex::Load32(base, r + kFilledPrivate));
+      rex::Store32(base, e + session_entry::kPlayers, filled);
+      rex::Store32(base, e + session_entry::kLastHeard, 0);
+      rex::Store16(base, e + session_entry::kFigure1, kNoFigure);
+      rex::Store16(base, e + session_entry::kFigure2, kNoFigure);
+      rex::Store8(base, e + session_entry::kMeasured, 1);
+      const uint64_t key = rex::Load64(base, e + session_entry::kLookupKey);
+      const bool known = uint8_t(rex::CallVirtual(ctx, base, L, kEventFiguresKnown, {key, e + session_entry::kFigure1})) != 0;
       const uint32_t k = rex::Load32(base, L + lobby::kQosProbeCount);
       if (!known && k < kMaxEntries) {
         rex::Store64(base, L + lobby::kQosKeys + 8 * k, key);
@@ -133,10 +131,10 @@ void LobbySearchStep(PPCContext& ctx, uint8_t* base) {
         rex::Store32(base, L + lobby::kQosSessionIds + 4 * k, r);
         rex::Store32(base, L + lobby::kQosExchangeKeys + 4 * k, r + kInfoKey);
         rex::Store32(base, L + lobby::kQosProbeCount, k + 1);
-        rex::Store8(base, e + se::kMeasured, 0);
+        rex::Store8(base, e + session_entry::kMeasured, 0);
       }
-      std::array<uint8_t, se::kSize> bytes;
-      for (uint32_t b = 0; b < se::kSize; ++b) bytes[b] = rex::Load8(base, e + b);
+      std::array<uint8_t, session_entry::kSize> bytes;
+      for (uint32_t b = 0; b < session_entry::kSize; ++b) bytes[b] = rex::Load8(base, e + b);
       list.PushBack(bytes.data());
     }
     const uint32_t probes = rex::Load32(base, L + lobby::kQosProbeCount);
@@ -167,20 +165,20 @@ void LobbySearchStep(PPCContext& ctx, uint8_t* base) {
 namespace session {
 
 void SortQuickMatch(PPCContext& ctx, uint8_t* base, uint32_t L) {
-  guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
+  guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, session_entry::kSize);
   const uint32_t n = list.size();
-  std::vector<std::array<uint8_t, se::kSize>> entries(n);
+  std::vector<std::array<uint8_t, session_entry::kSize>> entries(n);
   for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t b = 0; b < se::kSize; ++b) entries[i][b] = rex::Load8(base, list.At(i) + b);
-  auto figure2 = [](const std::array<uint8_t, se::kSize>& e) { return uint16_t(e[se::kFigure2] << 8 | e[se::kFigure2 + 1]); };
+    for (uint32_t b = 0; b < session_entry::kSize; ++b) entries[i][b] = rex::Load8(base, list.At(i) + b);
+  auto figure2 = [](const std::array<uint8_t, session_entry::kSize>& e) { return uint16_t(e[session_entry::kFigure2] << 8 | e[session_entry::kFigure2 + 1]); };
   // The order of SessionEntryBefore: measured entries first, by their second figure.
   std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
-    if (a[se::kMeasured] == 0) return false;
-    if (b[se::kMeasured] == 0) return true;
+    if (a[session_entry::kMeasured] == 0) return false;
+    if (b[session_entry::kMeasured] == 0) return true;
     return figure2(a) < figure2(b);
   });
   for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t b = 0; b < se::kSize; ++b) rex::Store8(base, list.At(i) + b, entries[i][b]);
+    for (uint32_t b = 0; b < session_entry::kSize; ++b) rex::Store8(base, list.At(i) + b, entries[i][b]);
 }
 
 std::optional<uint32_t> QualityPass(PPCContext& ctx, uint8_t* base, uint32_t L) {

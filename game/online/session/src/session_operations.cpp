@@ -16,7 +16,6 @@
 namespace game::online {
 namespace {
 
-namespace se = session_entry;
 constexpr uint32_t kFail = guest::kNetGenericFailure;
 // How long the begin waits for the network stack to report this console's address.
 constexpr uint32_t kAddressWaitMs = 2000;
@@ -70,13 +69,13 @@ bool BuildLocalMember(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, ui
 
 // The chosen entry's session: its information, slot counts and, on the local member, its figures.
 void TakeEntry(uint8_t* base, uint32_t L, uint32_t e) {
-  std::memmove(rex::HostPtr(base, L + lobby::kSessionInfo), rex::HostPtr(base, e + se::kInfo), se::kInfoSize);
-  rex::Store32(base, L + lobby::kPublicSlots, rex::Load32(base, e + se::kPublicSlots));
-  rex::Store32(base, L + lobby::kPrivateSlots, rex::Load32(base, e + se::kPrivateSlots));
+  std::memmove(rex::HostPtr(base, L + lobby::kSessionInfo), rex::HostPtr(base, e + session_entry::kInfo), session_entry::kInfoSize);
+  rex::Store32(base, L + lobby::kPublicSlots, rex::Load32(base, e + session_entry::kPublicSlots));
+  rex::Store32(base, L + lobby::kPrivateSlots, rex::Load32(base, e + session_entry::kPrivateSlots));
   if (rex::Load32(base, L + lobby::kListCount) == 0) return;
   const uint32_t m = FirstMember(base, L);
-  rex::Store16(base, m + member::kFigure1, rex::Load16(base, e + se::kFigure1));
-  rex::Store16(base, m + member::kFigure2, rex::Load16(base, e + se::kFigure2));
+  rex::Store16(base, m + member::kFigure1, rex::Load16(base, e + session_entry::kFigure1));
+  rex::Store16(base, m + member::kFigure2, rex::Load16(base, e + session_entry::kFigure2));
 }
 
 uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
@@ -87,7 +86,7 @@ uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
       return 0;
     }
     const int32_t selected = int32_t(rex::Load32(base, L + lobby::kSelectedEntry));
-    guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
+    guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, session_entry::kSize);
     if (selected < 0 || selected >= int32_t(list.size())) {
       rex::Store8(base, L + lobby::kClosing, 1);
       return 0;
@@ -116,7 +115,7 @@ uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
   rex::Store32(base, L + lobby::kJoinedPlayers, 1);
   rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L + lobby::kPool, m});
   if (join) {
-    guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
+    guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, session_entry::kSize);
     TakeEntry(base, L, list.At(rex::Load32(base, L + lobby::kSelectedEntry)));
     rex::CallGuest(ctx, base, addr::kLobbyResetRequests, {L});
     rex::Store32(base, L + lobby::kHostFlag, 0);

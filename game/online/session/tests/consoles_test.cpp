@@ -387,7 +387,6 @@ TEST_F(ConsolesTest, InPlayModeTheRoundIsRegisteredEveryScoreWrittenAndTheSessio
 }
 
 TEST_F(ConsolesTest, AMemberLeavesTheRoomThroughTheScreensEntryPoint) {
-  namespace tl = top_level::addr;
   FakeAt(tl::kRegistryIsAlive).Does([](PPCContext& c, uint8_t*) { c.r3 = uint32_t(c.r3) == addr::kOnlineLobbyRegistryPart; });
   FakeAt(tl::kRegistryIsEnding).Returns(0);
   auto& end = FakeAt(tl::kRegistryRequestEnd).Returns(1);

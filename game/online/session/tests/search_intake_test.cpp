@@ -17,8 +17,6 @@
 namespace game::online::testing {
 namespace {
 
-namespace se = session_entry;
-
 struct Found {
   uint64_t id;
   uint32_t open_public = 3, open_private = 0, filled_public = 1, filled_private = 0;
@@ -89,13 +87,13 @@ class SearchIntakeTest : public rex::testing::GuestTest {
     return uint32_t(Result());
   }
   std::vector<uint64_t> Ids() {
-    guest::GuestVector list(ctx, base(), L_ + lobby::kOnlineSessions, se::kSize);
+    guest::GuestVector list(ctx, base(), L_ + lobby::kOnlineSessions, session_entry::kSize);
     std::vector<uint64_t> out;
-    for (uint32_t i = 0; i < list.size(); ++i) out.push_back(rex::Load64(base(), list.At(i) + se::kInfo));
+    for (uint32_t i = 0; i < list.size(); ++i) out.push_back(rex::Load64(base(), list.At(i) + session_entry::kInfo));
     return out;
   }
   uint32_t Entry(uint32_t i) {
-    guest::GuestVector list(ctx, base(), L_ + lobby::kOnlineSessions, se::kSize);
+    guest::GuestVector list(ctx, base(), L_ + lobby::kOnlineSessions, session_entry::kSize);
     return list.At(i);
   }
   uint32_t W(uint32_t off) { return rex::Load32(base(), L_ + off); }
@@ -127,7 +125,7 @@ TEST_F(SearchIntakeTest, SkipsWhatCannotBeJoined) {
   rex::StoreWString(base(), node + member_node::kMember + member::kName, u"Me");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    guest::GuestVector(ctx, base(), L_ + lobby::kOnlineSessions, se::kSize).Release();
+    guest::GuestVector(ctx, base(), L_ + lobby::kOnlineSessions, session_entry::kSize).Release();
     rex::Store32(base(), L_ + lobby::kQosProbeCount, 0);
     Lay({c.result});
     EXPECT_EQ(Step(), 0u);
@@ -154,16 +152,16 @@ TEST_F(SearchIntakeTest, SevenUsableGiveFiveAndKnownFiguresAreNotProbed) {
   EXPECT_EQ(W(lobby::kQosRunning), 1u);
   EXPECT_EQ(W(lobby::kQosAddressBlocks), 0u);  // the lists are cleared after the start
   const uint32_t e = Entry(1);
-  EXPECT_EQ(rex::Load8(base(), e + se::kMeasured), 1);  // known: not queued
-  EXPECT_EQ(rex::Load8(base(), Entry(0) + se::kMeasured), 0);
-  EXPECT_EQ(rex::Load32(base(), e + se::kPublicSlots), 4u);
-  EXPECT_EQ(rex::Load32(base(), e + se::kPrivateSlots), 1u);
-  EXPECT_EQ(rex::Load32(base(), e + se::kPlayers), 2u);
+  EXPECT_EQ(rex::Load8(base(), e + session_entry::kMeasured), 1);  // known: not queued
+  EXPECT_EQ(rex::Load8(base(), Entry(0) + session_entry::kMeasured), 0);
+  EXPECT_EQ(rex::Load32(base(), e + session_entry::kPublicSlots), 4u);
+  EXPECT_EQ(rex::Load32(base(), e + session_entry::kPrivateSlots), 1u);
+  EXPECT_EQ(rex::Load32(base(), e + session_entry::kPlayers), 2u);
   EXPECT_EQ(rex::Load32(base(), e + 120), 6u);
-  EXPECT_EQ(rex::Load32(base(), e + se::kSessionValue), 4u);
-  EXPECT_EQ(rex::Load8(base(), e + se::kSettings), 2);
-  EXPECT_EQ(rex::Load16(base(), e + se::kHostName), u'H');
-  EXPECT_EQ(rex::Load64(base(), e + se::kLookupKey), 102u);
+  EXPECT_EQ(rex::Load32(base(), e + session_entry::kSessionValue), 4u);
+  EXPECT_EQ(rex::Load8(base(), e + session_entry::kSettings), 2);
+  EXPECT_EQ(rex::Load16(base(), e + session_entry::kHostName), u'H');
+  EXPECT_EQ(rex::Load64(base(), e + session_entry::kLookupKey), 102u);
 }
 
 TEST_F(SearchIntakeTest, FailedSearchAndFailedLookupAreReported) {
@@ -197,10 +195,10 @@ TEST_F(SearchIntakeTest, LaterPassesCountUnreachableStopAtIncompleteAndSortForQu
   FakeAt(addr::kSessionListApplyProbe).Does([&](PPCContext& c, uint8_t* b) {
     applied.push_back(uint32_t(c.r4));
     // As the real one: mark the entry measured with the record's figures.
-    guest::GuestVector list(c, b, L_ + lobby::kOnlineSessions, se::kSize);
+    guest::GuestVector list(c, b, L_ + lobby::kOnlineSessions, session_entry::kSize);
     const uint32_t e = list.At(uint32_t(c.r4));
-    rex::Store16(b, e + se::kFigure2, rex::Load16(b, rec(uint32_t(c.r4)) + 14));
-    rex::Store8(b, e + se::kMeasured, 1);
+    rex::Store16(b, e + session_entry::kFigure2, rex::Load16(b, rec(uint32_t(c.r4)) + 14));
+    rex::Store8(b, e + session_entry::kMeasured, 1);
     c.r3 = 1;
   });
   EXPECT_EQ(Step(), 0u);

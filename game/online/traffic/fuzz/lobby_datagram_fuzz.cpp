@@ -14,9 +14,6 @@
 
 namespace {
 
-namespace addr = game::online::addr;
-namespace lobby = game::online::lobby;
-namespace member = game::online::member;
 constexpr uint32_t kPeerWord = 0x0A000002;
 
 }  // namespace
@@ -31,20 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The game's broadcast registry is not part of this target: a broadcast the lobby sends reaches
     // no listener.
     h.dispatcher().SetFunction(game::shell::addr::kBroadcastSend, &rex::fuzzing::DoesNothing);
-    const uint32_t l = uint32_t(h.memory().SystemHeapAlloc(lobby::kSize));
-    std::memset(rex::HostPtr(base, l), 0, lobby::kSize);
-    h.Call(ctx, addr::kOnlineSessionConstruct, {l});
-    rex::Store32(base, l + lobby::kVtable, addr::kOnlineLobbyVtable);
-    const uint32_t record = uint32_t(h.memory().SystemHeapAlloc(member::kSize));
+    const uint32_t l = uint32_t(h.memory().SystemHeapAlloc(game::online::lobby::kSize));
+    std::memset(rex::HostPtr(base, l), 0, game::online::lobby::kSize);
+    h.Call(ctx, game::on::kOnlineSessionConstruct, {l});
+    rex::Store32(base, l + game::online::lobby::kVtable, game::on::kOnlineLobbyVtable);
+    const uint32_t record = uint32_t(h.memory().SystemHeapAlloc(game::online::member::kSize));
     for (uint32_t word : {0x0A000001u, kPeerWord}) {
-      std::memset(rex::HostPtr(base, record), 0, member::kSize);
-      rex::Store32(base, record + member::kAddressWord, word);
-      h.Call(ctx, addr::kMemberListPushBack, {l + lobby::kPool, record});
+      std::memset(rex::HostPtr(base, record), 0, game::online::member::kSize);
+      rex::Store32(base, record + game::online::member::kAddressWord, word);
+      h.Call(ctx, game::on::kMemberListPushBack, {l + game::online::lobby::kPool, record});
     }
     return l;
   }();
   const uint32_t d = h.guarded().Place({data, size});
-  const uint32_t taken = uint32_t(h.Call(ctx, addr::kLobbyDatagramHandle, {L, d, size, kPeerWord, 1000}));
+  const uint32_t taken = uint32_t(h.Call(ctx, game::on::kLobbyDatagramHandle, {L, d, size, kPeerWord, 1000}));
   if (taken != 0) {
     const uint32_t block = size >= 2 ? rex::LoadBE16(data) : 0xFFFF;
     if (size < 2 || (block != 0 && (block < 2 || block > size - 2))) __builtin_trap();

@@ -12,14 +12,12 @@
 
 namespace {
 
-namespace addr = game::online::addr;
-namespace vo = game::online::traffic::voice;
 constexpr uint32_t kSubmit = 0x8FFE9000;  // the fuzzed engine's submit operation
 uint32_t list_begin = 0, list_end = 0;
 
 void EngineSubmit(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = uint32_t(ctx.r5), n = rex::Load32(base, uint32_t(ctx.r6));
-  if (n > vo::kBufferSize || p < list_begin + vo::kChunkHeader || p + n > list_end) __builtin_trap();
+  if (n > game::online::traffic::voice::kBufferSize || p < list_begin + game::online::traffic::voice::kChunkHeader || p + n > list_end) __builtin_trap();
   ctx.r3 = 0;
 }
 void EngineOther(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
@@ -35,18 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = h.base();
   PPCContext ctx = h.Context();
   static const uint32_t v = [&] {
-    const uint32_t object = uint32_t(h.memory().SystemHeapAlloc(vo::kSize + 8 + 4 * 23));
-    std::memset(rex::HostPtr(base, object), 0, vo::kSize);
-    const uint32_t engine = object + vo::kSize, table = engine + 8;
-    rex::Store32(base, object + vo::kEngine, engine);
+    const uint32_t object = uint32_t(h.memory().SystemHeapAlloc(game::online::traffic::voice::kSize + 8 + 4 * 23));
+    std::memset(rex::HostPtr(base, object), 0, game::online::traffic::voice::kSize);
+    const uint32_t engine = object + game::online::traffic::voice::kSize, table = engine + 8;
+    rex::Store32(base, object + game::online::traffic::voice::kEngine, engine);
     rex::Store32(base, engine, table);
-    for (uint32_t s = 0; s < 23; ++s) rex::Store32(base, table + 4 * s, s == vo::kSlotSubmit ? kSubmit : kSubmit + 4);
+    for (uint32_t s = 0; s < 23; ++s) rex::Store32(base, table + 4 * s, s == game::online::traffic::voice::kSlotSubmit ? kSubmit : kSubmit + 4);
     return object;
   }();
   const uint32_t d = h.guarded().Place({data, size});
   list_begin = d;
   list_end = d + uint32_t(size);
-  h.Call(ctx, addr::kVoiceDataSubmit, {v, d, size, 0x0009000000000001ull});
+  h.Call(ctx, game::on::kVoiceDataSubmit, {v, d, size, 0x0009000000000001ull});
   h.guarded().Free(d);
   h.EndInput();
   return 0;

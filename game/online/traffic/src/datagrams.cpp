@@ -36,7 +36,6 @@ void NoteDropped(uint32_t sender, const char* kind, uint32_t size) {
 namespace {
 
 using namespace traffic;
-namespace nm = screens::net_message;
 constexpr uint32_t kMessageTooLong = 10040;
 // A frame takes at most this many datagrams; the rest wait in the socket for the next frame.
 constexpr uint32_t kMaxDatagramsPerFrame = 64;
@@ -148,15 +147,15 @@ void LobbyDatagramHandle(PPCContext& ctx, uint8_t* base) {
     const uint32_t r = uint32_t(
         rex::CallGuest(ctx, base, screens::addr::kNetMessageCreate, {d + datagram::kBlockHeader + block, rest, out}));
     const uint32_t m = rex::Load32(base, out);
-    if (int32_t(r) >= 0 && m != 0 && rex::Load8(base, m + nm::kType) == kVoiceMessageType) {
-      const uint64_t player = rex::Load64(base, m + nm::blob::kTagBlock);
+    if (int32_t(r) >= 0 && m != 0 && rex::Load8(base, m + screens::net_message::kType) == kVoiceMessageType) {
+      const uint64_t player = rex::Load64(base, m + screens::net_message::blob::kTagBlock);
       if (rex::CallGuest(ctx, base, addr::kMayCommunicateWith, {L, player}) == 1) {
-        const uint32_t length = std::min<uint32_t>(rex::Load16(base, m + nm::blob::kTaggedLength), nm::blob::kCapacity13);
-        rex::CallGuest(ctx, base, addr::kVoiceDataSubmit, {L + lobby::kVoiceObject, m + nm::blob::kTaggedData, length, player});
+        const uint32_t length = std::min<uint32_t>(rex::Load16(base, m + screens::net_message::blob::kTaggedLength), screens::net_message::blob::kCapacity13);
+        rex::CallGuest(ctx, base, addr::kVoiceDataSubmit, {L + lobby::kVoiceObject, m + screens::net_message::blob::kTaggedData, length, player});
         rex::CallVirtual(ctx, base, L, kSlotVoiceTableSet, {player, kVoiceHeardFrames});
       }
     }
-    if (m != 0) rex::CallVirtual(ctx, base, m, nm::kSlotDestroy, {1});
+    if (m != 0) rex::CallVirtual(ctx, base, m, screens::net_message::kSlotDestroy, {1});
   }
   ctx.r3 = 1;
 }
@@ -204,13 +203,13 @@ void LobbyQueueInPlayData(PPCContext& ctx, uint8_t* base) {
 void SessionAnnounceWord(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3), value = uint32_t(ctx.r4);
   if (!InPlay(base, L)) return;
-  rex::GuestStackFrame frame(ctx, base, nm::kWordSize);
+  rex::GuestStackFrame frame(ctx, base, screens::net_message::kWordSize);
   const uint32_t m = frame.Local();
-  rex::FillGuest(base, m, 0, nm::kWordSize);
+  rex::FillGuest(base, m, 0, screens::net_message::kWordSize);
   rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
-  rex::Store32(base, m + nm::kVtable, screens::addr::NetMessageVtable(kMessageTypeWord));
-  rex::Store8(base, m + nm::kType, kMessageTypeWord);
-  rex::Store32(base, m + nm::kBlock, rex::Load32(base, value));
+  rex::Store32(base, m + screens::net_message::kVtable, screens::addr::NetMessageVtable(kMessageTypeWord));
+  rex::Store8(base, m + screens::net_message::kType, kMessageTypeWord);
+  rex::Store32(base, m + screens::net_message::kBlock, rex::Load32(base, value));
   rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, 0x7FFFFFFEu, m, 1, 0, 0});
   if (rex::Load32(base, L + lobby::kHostFlag) != 0)
     rex::CallGuest(ctx, base, shell::addr::kBroadcastSend, {kChannelAnnounced, value});

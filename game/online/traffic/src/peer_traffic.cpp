@@ -15,7 +15,6 @@ namespace game::online {
 namespace {
 
 using namespace traffic;
-namespace nm = screens::net_message;
 constexpr uint32_t kVoiceCapacity = 512;
 constexpr uint32_t kConnectionLost = 3;
 constexpr uint8_t kForwardMarker = 255;
@@ -46,22 +45,22 @@ void LobbyPeerTraffic(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kDatagramReceiveAll, {L});
   if (rex::Load8(base, L + lobby::kInPlayPending) != 0 && rex::Load16(base, L + lobby::kInPlayLength) == 0) return;
 
-  rex::GuestStackFrame frame(ctx, base, nm::blob::kSize13 + net_stream::kSize + 8);
-  const uint32_t m = frame.Local(), stream = m + nm::blob::kSize13, size_out = stream + net_stream::kSize;
-  rex::FillGuest(base, m, 0, nm::blob::kSize13);
+  rex::GuestStackFrame frame(ctx, base, screens::net_message::blob::kSize13 + net_stream::kSize + 8);
+  const uint32_t m = frame.Local(), stream = m + screens::net_message::blob::kSize13, size_out = stream + net_stream::kSize;
+  rex::FillGuest(base, m, 0, screens::net_message::blob::kSize13);
   rex::CallGuest(ctx, base, screens::addr::kNetMessageBaseInit, {m});
-  rex::Store32(base, m + nm::kVtable, screens::addr::NetMessageVtable(kVoiceMessageType));
-  rex::Store8(base, m + nm::kType, kVoiceMessageType);
-  rex::Store8(base, m + nm::kHeaderByte, kForwardMarker);
+  rex::Store32(base, m + screens::net_message::kVtable, screens::addr::NetMessageVtable(kVoiceMessageType));
+  rex::Store8(base, m + screens::net_message::kType, kVoiceMessageType);
+  rex::Store8(base, m + screens::net_message::kHeaderByte, kForwardMarker);
   const uint32_t local = MemberAt(NextNode(base, Sentinel(L)));
   const uint64_t local_id = rex::Load64(base, local + member::kPlayerId);
   if (rex::CallGuest(ctx, base, addr::kVoiceOutputPending, {L + lobby::kVoiceObject}) != 0) {
-    rex::Store64(base, m + nm::blob::kTagBlock, local_id);
+    rex::Store64(base, m + screens::net_message::blob::kTagBlock, local_id);
     const uint32_t n = uint32_t(rex::CallGuest(ctx, base, addr::kVoiceOutputRead,
-                                                {L + lobby::kVoiceObject, m + nm::blob::kTaggedData, kVoiceCapacity}));
-    rex::Store16(base, m + nm::blob::kTaggedLength, uint16_t(n));
+                                                {L + lobby::kVoiceObject, m + screens::net_message::blob::kTaggedData, kVoiceCapacity}));
+    rex::Store16(base, m + screens::net_message::blob::kTaggedLength, uint16_t(n));
   }
-  const uint32_t voice_length = rex::Load16(base, m + nm::blob::kTaggedLength);
+  const uint32_t voice_length = rex::Load16(base, m + screens::net_message::blob::kTaggedLength);
   const uint32_t P = rex::Load16(base, L + lobby::kInPlayLength);
   rex::Store16(base, L + lobby::kInPlayLength, 0);
   if ((voice_length == 0 && P == 0) || count < 2) {

@@ -11,8 +11,8 @@ class InPlayEntryTest : public TrafficTest {};
 
 TEST_F(InPlayEntryTest, AnnouncedWordGoesToTheRoomAndOnTheHostToChannel5) {
   auto& send = FakeAt(addr::kLobbySendToMembers).Does([](PPCContext& c, uint8_t* b) {
-    EXPECT_EQ(rex::Load8(b, uint32_t(c.r5) + nm::kType), 12u);
-    EXPECT_EQ(rex::Load32(b, uint32_t(c.r5) + nm::kBlock), 0xCAFE0001u);
+    EXPECT_EQ(rex::Load8(b, uint32_t(c.r5) + screens::net_message::kType), 12u);
+    EXPECT_EQ(rex::Load32(b, uint32_t(c.r5) + screens::net_message::kBlock), 0xCAFE0001u);
     c.r3 = 0;
   });
   struct Case {

@@ -21,8 +21,6 @@
 namespace game::online::testing {
 namespace {
 
-namespace ae = guest::audio_engine;
-
 class VoiceChatDiskTest : public TrafficTest {
  protected:
   // The fixture fakes the voice object's routines; this test runs the real ones.
@@ -59,10 +57,10 @@ TEST_F(VoiceChatDiskTest, RealTimeDiskAudio_AToneAsMicrophonePlaysAtThePeer) {
   sdl->Setup(&kernel());
   kernel().set_audio_system(sdl.get());
 
-  ae::SetDefaultOutputChannels(2);
+  guest::audio_engine::SetDefaultOutputChannels(2);
   const uint32_t out = Alloc(8);
   Call(guest::kAudioEngineCreate, {out, 0, 0x30});
-  ASSERT_EQ(Result(), ae::kOk);
+  ASSERT_EQ(Result(), guest::audio_engine::kOk);
   const uint32_t audio_engine = Get32(out, 0);
   Console& a = NewConsole(20);
   Console& b = NewConsole(10);
@@ -71,15 +69,15 @@ TEST_F(VoiceChatDiskTest, RealTimeDiskAudio_AToneAsMicrophonePlaysAtThePeer) {
   // kernel's own audio system is back before the SDL one is destroyed.
   auto restore_now = [&, system = sdl.get()] {
     for (uint32_t v : {va, vb}) Call(addr::kVoiceObjectShutdown, {v});
-    rex::CallVirtual(ctx, base(), audio_engine, ae::kEngineRelease, {});
+    rex::CallVirtual(ctx, base(), audio_engine, guest::audio_engine::kEngineRelease, {});
     system->Shutdown();
     kernel().set_audio_system(&audio());
     for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIOFILEIN"}) unsetenv(name);
   };
   std::unique_ptr<void, std::function<void(void*)>> restore(this, [&](void*) { restore_now(); });
-  ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), audio_engine, ae::kEngineCreateMasteringVoice,
-                                      {out + 4, 0, ae::kOutputRate, 0, 0, 0})),
-            ae::kOk);
+  ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), audio_engine, guest::audio_engine::kEngineCreateMasteringVoice,
+                                      {out + 4, 0, guest::audio_engine::kOutputRate, 0, 0, 0})),
+            guest::audio_engine::kOk);
   FakeAt(sound::addr::kAudioEnginePointer).Returns(audio_engine);
   for (uint32_t address : {addr::kVoiceOutputPending, addr::kVoiceOutputRead, addr::kVoiceDataSubmit}) Unfake(address);
 
@@ -105,7 +103,7 @@ TEST_F(VoiceChatDiskTest, RealTimeDiskAudio_AToneAsMicrophonePlaysAtThePeer) {
   for (int f = 0; f < 3000 && heard < kWanted && std::chrono::steady_clock::now() < deadline; ++f) {
     Frame(a);
     Drain(b);
-    if (!ae::WaitForRenderRound()) break;
+    if (!guest::audio_engine::WaitForRenderRound()) break;
     if (f % 16 == 0) heard = Heard(speaker, 0);
   }
   restore.reset();

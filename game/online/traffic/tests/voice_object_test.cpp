@@ -15,7 +15,6 @@
 namespace game::online::testing {
 namespace {
 
-namespace vo = traffic::voice;
 constexpr uint32_t kSlots = 0x8FFE8000;  // the fake engine's operations, one word apart
 constexpr uint64_t kPlayer = 0x0009000012345678ull;
 
@@ -23,8 +22,8 @@ class VoiceObjectTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    v_ = Alloc(vo::kSize, 16);
-    rex::FillGuest(base(), v_, 0, vo::kSize);
+    v_ = Alloc(traffic::voice::kSize, 16);
+    rex::FillGuest(base(), v_, 0, traffic::voice::kSize);
     engine_ = Alloc(8, 16);
     table_ = Alloc(4 * 23, 16);
     rex::Store32(base(), engine_, table_);
@@ -32,15 +31,15 @@ class VoiceObjectTest : public rex::testing::GuestTest {
       rex::Store32(base(), table_ + 4 * s, kSlots + 4 * s);
       slot_[s] = &FakeAt(kSlots + 4 * s).Returns(0);
     }
-    slot_[vo::kSlotCapturedMask]->Does([this](PPCContext& c, uint8_t*) { c.r3 = mask_; });
-    slot_[vo::kSlotReadCaptured]->Does([this](PPCContext& c, uint8_t* b) {
+    slot_[traffic::voice::kSlotCapturedMask]->Does([this](PPCContext& c, uint8_t*) { c.r3 = mask_; });
+    slot_[traffic::voice::kSlotReadCaptured]->Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t room = rex::Load32(b, uint32_t(c.r6));
       const uint32_t n = std::min(room, captured_);
       rex::FillGuest(b, uint32_t(c.r5), uint8_t(0xA0 + c.r4), n);
       rex::Store32(b, uint32_t(c.r6), n);
       c.r3 = 0;
     });
-    slot_[vo::kSlotSubmit]->Does([this](PPCContext& c, uint8_t* b) {
+    slot_[traffic::voice::kSlotSubmit]->Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t n = rex::Load32(b, uint32_t(c.r6));
       submitted_.push_back({c.r4, std::vector<uint8_t>(rex::HostPtr(b, uint32_t(c.r5)), rex::HostPtr(b, uint32_t(c.r5)) + n)});
     });
@@ -48,15 +47,15 @@ class VoiceObjectTest : public rex::testing::GuestTest {
   }
   void WithEngine() { rex::Store32(base(), v_, engine_); }
   void Talker(uint32_t u, uint32_t fill) {
-    rex::Store32(base(), v_ + vo::kTalkerFlags + 4 * u, 1);
-    rex::Store16(base(), v_ + vo::kFillCounts + 2 * u, uint16_t(fill));
+    rex::Store32(base(), v_ + traffic::voice::kTalkerFlags + 4 * u, 1);
+    rex::Store16(base(), v_ + traffic::voice::kFillCounts + 2 * u, uint16_t(fill));
   }
   bool LoggedPart(std::string_view part) {
     for (const auto& t : LogTexts())
       if (t.find(part) != std::string::npos) return true;
     return false;
   }
-  uint32_t FillOf(uint32_t u) { return rex::Load16(base(), v_ + vo::kFillCounts + 2 * u); }
+  uint32_t FillOf(uint32_t u) { return rex::Load16(base(), v_ + traffic::voice::kFillCounts + 2 * u); }
   uint32_t Pending() {
     Call(addr::kVoiceOutputPending, {v_});
     return uint32_t(Result());
@@ -93,32 +92,32 @@ TEST_F(VoiceObjectTest, PendingFollowsRoomFillAndTime) {
     mask_ = c.mask;
     captured_ = c.captured;
     if (std::string_view(c.what).starts_with("an engine")) {
-      slot_[vo::kSlotReadCaptured]->Does([](PPCContext& x, uint8_t* b) { rex::Store32(b, uint32_t(x.r6), 5000); });
+      slot_[traffic::voice::kSlotReadCaptured]->Does([](PPCContext& x, uint8_t* b) { rex::Store32(b, uint32_t(x.r6), 5000); });
     }
-    rex::Store32(base(), v_ + vo::kLastSend, 0xFFFFFF00u);  // across the tick wrap
+    rex::Store32(base(), v_ + traffic::voice::kLastSend, 0xFFFFFF00u);  // across the tick wrap
     tick_ = 0xFFFFFF00u + c.since_send;
-    const size_t reads = slot_[vo::kSlotReadCaptured]->count();
+    const size_t reads = slot_[traffic::voice::kSlotReadCaptured]->count();
     EXPECT_EQ(Pending(), c.pending);
     EXPECT_EQ(FillOf(0), c.fill_after);
-    EXPECT_EQ(slot_[vo::kSlotReadCaptured]->count() - reads, c.reads);
+    EXPECT_EQ(slot_[traffic::voice::kSlotReadCaptured]->count() - reads, c.reads);
   }
 }
 
 TEST_F(VoiceObjectTest, UnregisteredUsersAreNeitherReadNorCounted) {
   WithEngine();
-  rex::Store16(base(), v_ + vo::kFillCounts + 2, 50);  // user 1 holds bytes but is not a talker
+  rex::Store16(base(), v_ + traffic::voice::kFillCounts + 2, 50);  // user 1 holds bytes but is not a talker
   mask_ = 2;
   tick_ = 100000;
   EXPECT_EQ(Pending(), 0u);
-  EXPECT_EQ(slot_[vo::kSlotReadCaptured]->count(), 0u);
+  EXPECT_EQ(slot_[traffic::voice::kSlotReadCaptured]->count(), 0u);
 }
 
 TEST_F(VoiceObjectTest, ReadPacksWholeChunksAndKeepsWhatDoesNotFit) {
   WithEngine();
   Talker(0, 60);
   Talker(1, 60);
-  rex::FillGuest(base(), v_ + vo::kBuffers, 0x11, 60);
-  rex::Store32(base(), v_ + vo::kLastSend, 7);
+  rex::FillGuest(base(), v_ + traffic::voice::kBuffers, 0x11, 60);
+  rex::Store32(base(), v_ + traffic::voice::kLastSend, 7);
   tick_ = 500;
   const uint32_t d = Alloc(128, 16);
   Call(addr::kVoiceOutputRead, {v_, d, 100});
@@ -128,11 +127,11 @@ TEST_F(VoiceObjectTest, ReadPacksWholeChunksAndKeepsWhatDoesNotFit) {
   EXPECT_EQ(rex::Load8(base(), d + 3), 0x11u);
   EXPECT_EQ(FillOf(0), 0u);
   EXPECT_EQ(FillOf(1), 60u);
-  EXPECT_EQ(rex::Load32(base(), v_ + vo::kLastSend), 7u);  // not all sent: the time stays
+  EXPECT_EQ(rex::Load32(base(), v_ + traffic::voice::kLastSend), 7u);  // not all sent: the time stays
   Call(addr::kVoiceOutputRead, {v_, d, 100});
   EXPECT_EQ(Result(), 63u);
   EXPECT_EQ(rex::Load8(base(), d), 1u);
-  EXPECT_EQ(rex::Load32(base(), v_ + vo::kLastSend), 500u);
+  EXPECT_EQ(rex::Load32(base(), v_ + traffic::voice::kLastSend), 500u);
 }
 
 TEST_F(VoiceObjectTest, SubmitHandsEachWholeChunkToTheEngine) {
@@ -185,31 +184,31 @@ TEST_F(VoiceObjectTest, TalkersRegisterOnceAndShutdownUnregistersEveryone) {
   WithEngine();
   Call(addr::kVoiceLocalTalkerAdd, {v_, 2});
   Call(addr::kVoiceLocalTalkerAdd, {v_, 2});
-  EXPECT_EQ(slot_[vo::kSlotRegisterLocal]->count(), 1u);
-  EXPECT_EQ(slot_[vo::kSlotLocalModes]->count(), 2u);
-  EXPECT_EQ(rex::Load32(base(), uint32_t(slot_[vo::kSlotLocalModes]->calls()[0].r5)), 1u);  // the mode word
-  EXPECT_EQ(slot_[vo::kSlotLocalModes]->calls()[0].r6, 1u);
+  EXPECT_EQ(slot_[traffic::voice::kSlotRegisterLocal]->count(), 1u);
+  EXPECT_EQ(slot_[traffic::voice::kSlotLocalModes]->count(), 2u);
+  EXPECT_EQ(rex::Load32(base(), uint32_t(slot_[traffic::voice::kSlotLocalModes]->calls()[0].r5)), 1u);  // the mode word
+  EXPECT_EQ(slot_[traffic::voice::kSlotLocalModes]->calls()[0].r6, 1u);
   Call(addr::kVoiceTalkerAdd, {v_, kPlayer});
-  EXPECT_EQ(slot_[vo::kSlotRegisterRemote]->calls().at(0).r4, kPlayer);
-  ASSERT_EQ(slot_[vo::kSlotHeardBy]->count(), 1u);
-  EXPECT_EQ(slot_[vo::kSlotHeardBy]->calls()[0].r5, 2u);
-  slot_[vo::kSlotUnregisterRemote]->Returns(0x1234);
+  EXPECT_EQ(slot_[traffic::voice::kSlotRegisterRemote]->calls().at(0).r4, kPlayer);
+  ASSERT_EQ(slot_[traffic::voice::kSlotHeardBy]->count(), 1u);
+  EXPECT_EQ(slot_[traffic::voice::kSlotHeardBy]->calls()[0].r5, 2u);
+  slot_[traffic::voice::kSlotUnregisterRemote]->Returns(0x1234);
   Call(addr::kVoiceTalkerRemove, {v_, kPlayer});
   EXPECT_EQ(Result(), 0x1234u);
 
-  slot_[vo::kSlotListRemote]->Does([](PPCContext& c, uint8_t* b) {
+  slot_[traffic::voice::kSlotListRemote]->Does([](PPCContext& c, uint8_t* b) {
     EXPECT_EQ(rex::Load32(b, uint32_t(c.r4)), 7u);
     rex::Store32(b, uint32_t(c.r4), 2);
     rex::Store64(b, uint32_t(c.r5), 11);
     rex::Store64(b, uint32_t(c.r5) + 8, 12);
   });
-  const size_t removed = slot_[vo::kSlotUnregisterRemote]->count();
+  const size_t removed = slot_[traffic::voice::kSlotUnregisterRemote]->count();
   Call(addr::kVoiceObjectShutdown, {v_});
-  EXPECT_EQ(slot_[vo::kSlotUnregisterRemote]->count() - removed, 2u);
-  EXPECT_EQ(slot_[vo::kSlotUnregisterLocal]->calls().at(0).r4, 2u);
-  EXPECT_EQ(slot_[vo::kSlotRelease]->count(), 1u);
-  EXPECT_EQ(rex::Load32(base(), v_ + vo::kEngine), 0u);
-  EXPECT_EQ(rex::Load32(base(), v_ + vo::kTalkerFlags + 8), 0u);
+  EXPECT_EQ(slot_[traffic::voice::kSlotUnregisterRemote]->count() - removed, 2u);
+  EXPECT_EQ(slot_[traffic::voice::kSlotUnregisterLocal]->calls().at(0).r4, 2u);
+  EXPECT_EQ(slot_[traffic::voice::kSlotRelease]->count(), 1u);
+  EXPECT_EQ(rex::Load32(base(), v_ + traffic::voice::kEngine), 0u);
+  EXPECT_EQ(rex::Load32(base(), v_ + traffic::voice::kTalkerFlags + 8), 0u);
 }
 
 TEST_F(VoiceObjectTest, WithoutAnEngineNothingIsAsked) {
@@ -237,8 +236,8 @@ TEST_F(VoiceObjectTest, SetupPassesTheParameterBlock) {
   tick_ = 4321;
   Call(addr::kVoiceObjectSetup, {v_});
   EXPECT_EQ(block, (std::vector<uint32_t>{7, 4, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0x4000}));
-  EXPECT_EQ(rex::Load32(base(), v_ + vo::kEngine), 0x5000u);
-  EXPECT_EQ(rex::Load32(base(), v_ + vo::kLastSend), 4321u);
+  EXPECT_EQ(rex::Load32(base(), v_ + traffic::voice::kEngine), 0x5000u);
+  EXPECT_EQ(rex::Load32(base(), v_ + traffic::voice::kLastSend), 4321u);
 }
 
 }  // namespace

@@ -19,11 +19,6 @@
 
 namespace {
 
-namespace addr = game::online::addr;
-namespace lt = game::online::lan_transport;
-namespace se = game::online::session_entry;
-namespace dg = game::online::lan_datagram;
-
 struct Setup {
   guest::net::Context net;
   uint32_t transport = 0;
@@ -32,7 +27,7 @@ struct Setup {
 };
 
 uint32_t FoundCount(const uint8_t* base, uint32_t t) {
-  return (rex::Load32(base, t + lt::kFound + 4) - rex::Load32(base, t + lt::kFound)) / se::kSize;
+  return (rex::Load32(base, t + game::online::lan_transport::kFound + 4) - rex::Load32(base, t + game::online::lan_transport::kFound)) / game::online::session_entry::kSize;
 }
 
 }  // namespace
@@ -45,28 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* setup = new Setup;
     guest::net::ScopedSelect in(setup->net);
     h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
-    setup->transport = uint32_t(h.memory().SystemHeapAlloc(lt::kSize));
-    std::memset(rex::HostPtr(base, setup->transport), 0, lt::kSize);
-    h.Call(ctx, addr::kTransportInit, {setup->transport});
-    if (h.Call(ctx, addr::kTransportStartSearch, {setup->transport}) != 0) __builtin_trap();
+    setup->transport = uint32_t(h.memory().SystemHeapAlloc(game::online::lan_transport::kSize));
+    std::memset(rex::HostPtr(base, setup->transport), 0, game::online::lan_transport::kSize);
+    h.Call(ctx, game::on::kTransportInit, {setup->transport});
+    if (h.Call(ctx, game::on::kTransportStartSearch, {setup->transport}) != 0) __builtin_trap();
     setup->peer = socket(AF_INET, SOCK_DGRAM, 0);
     setup->to.sin_family = AF_INET;
     setup->to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    setup->to.sin_port = htons(setup->net.HostEndpoint(dg::kPort)->port);
+    setup->to.sin_port = htons(setup->net.HostEndpoint(game::online::lan_datagram::kPort)->port);
     return setup;
   }();
   guest::net::ScopedSelect in(s->net);
   const uint32_t t = s->transport;
   const uint32_t before = FoundCount(base, t);
   if (sendto(s->peer, data, size, 0, reinterpret_cast<sockaddr*>(&s->to), sizeof s->to) < 0) return 0;
-  h.Call(ctx, addr::kTransportPump, {t});
+  h.Call(ctx, game::on::kTransportPump, {t});
   const uint32_t after = FoundCount(base, t);
   if (after > 32) __builtin_trap();
-  const bool answer_for_us = size == dg::kAnswerSize && rex::LoadBE32(data) == dg::kMagic && rex::LoadBE32(data + 4) == 0 &&
-                             std::memcmp(data + 8, rex::HostPtr(base, t + lt::kNonce), 8) == 0;
+  const bool answer_for_us = size == game::online::lan_datagram::kAnswerSize && rex::LoadBE32(data) == game::online::lan_datagram::kMagic && rex::LoadBE32(data + 4) == 0 &&
+                             std::memcmp(data + 8, rex::HostPtr(base, t + game::online::lan_transport::kNonce), 8) == 0;
   if (after > before && !answer_for_us) __builtin_trap();
-  for (uint32_t e = rex::Load32(base, t + lt::kFound); e < rex::Load32(base, t + lt::kFound + 4); e += se::kSize)
-    if (rex::Load16(base, e + se::kHostName + 30) != 0) __builtin_trap();
-  if (after == 32) h.Call(ctx, addr::kTransportClearResults, {t});
+  for (uint32_t e = rex::Load32(base, t + game::online::lan_transport::kFound); e < rex::Load32(base, t + game::online::lan_transport::kFound + 4); e += game::online::session_entry::kSize)
+    if (rex::Load16(base, e + game::online::session_entry::kHostName + 30) != 0) __builtin_trap();
+  if (after == 32) h.Call(ctx, game::on::kTransportClearResults, {t});
   return 0;
 }

@@ -12,8 +12,6 @@
 namespace game::online {
 namespace {
 
-namespace se = session_entry;
-
 constexpr uint32_t kFail = guest::kNetGenericFailure;
 // A probe result record: entry count, pending count, then 24-byte entries (flags byte at +0, the two
 // figures at +12 and +14).
@@ -64,17 +62,17 @@ void SessionListApplyProbe(PPCContext& ctx, uint8_t* base) {
   // The probed keys hold one per probed session: an index past them belongs to no session.
   constexpr uint32_t kMaxProbed = (lobby::kQosAddressBlocks - lobby::kQosKeys) / 8;
   if (k >= kMaxProbed) return;
-  guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
+  guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, session_entry::kSize);
   const uint64_t key = Load64(base, L + lobby::kQosKeys + 8 * k);
   for (uint32_t i = 0; i < list.size(); ++i) {
     const uint32_t e = list.At(i);
-    if (Load64(base, e + se::kLookupKey) != key) continue;
-    if (rex::Load8(base, e + se::kMeasured) != 0) return;
+    if (Load64(base, e + session_entry::kLookupKey) != key) continue;
+    if (rex::Load8(base, e + session_entry::kMeasured) != 0) return;
     const uint32_t r = result + kResultEntries + kResultEntrySize * k;
-    rex::Store16(base, e + se::kFigure1, rex::Load16(base, r + kEntryFigure1));
-    rex::Store16(base, e + se::kFigure2, rex::Load16(base, r + kEntryFigure2));
-    rex::Store8(base, e + se::kMeasured, 1);
-    rex::CallVirtual(ctx, base, L, lobby::kEventSessionMeasured, {key, e + se::kFigure1});
+    rex::Store16(base, e + session_entry::kFigure1, rex::Load16(base, r + kEntryFigure1));
+    rex::Store16(base, e + session_entry::kFigure2, rex::Load16(base, r + kEntryFigure2));
+    rex::Store8(base, e + session_entry::kMeasured, 1);
+    rex::CallVirtual(ctx, base, L, lobby::kEventSessionMeasured, {key, e + session_entry::kFigure1});
     ctx.r3 = 1;
     return;
   }
@@ -82,12 +80,12 @@ void SessionListApplyProbe(PPCContext& ctx, uint8_t* base) {
 
 void SessionEntryBefore(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = uint32_t(ctx.r3), b = uint32_t(ctx.r4);
-  if (rex::Load8(base, a + se::kMeasured) == 0)
+  if (rex::Load8(base, a + session_entry::kMeasured) == 0)
     ctx.r3 = 0;
-  else if (rex::Load8(base, b + se::kMeasured) == 0)
+  else if (rex::Load8(base, b + session_entry::kMeasured) == 0)
     ctx.r3 = 1;
   else
-    ctx.r3 = rex::Load16(base, a + se::kFigure2) < rex::Load16(base, b + se::kFigure2) ? 1 : 0;
+    ctx.r3 = rex::Load16(base, a + session_entry::kFigure2) < rex::Load16(base, b + session_entry::kFigure2) ? 1 : 0;
 }
 
 }  // namespace

@@ -23,25 +23,25 @@ class HostAndSearcher : public TransportTest {
 };
 
 TEST_F(HostAndSearcher, TheSearcherHoldsTheHostsEntryByteForByte) {
-  EXPECT_EQ(State(host_), lt::kHosting);
-  EXPECT_EQ(State(searcher_), lt::kSearching);
+  EXPECT_EQ(State(host_), lan_transport::kHosting);
+  EXPECT_EQ(State(searcher_), lan_transport::kSearching);
   Exchange();
   ASSERT_EQ(Found(searcher_).size(), 1u);
-  const uint32_t own = host_.t + lt::kOwnEntry, found = Found(searcher_)[0];
-  std::vector<uint8_t> expected = Bytes(own, se::kSize);
-  EXPECT_EQ(rex::Load32(base(), found + se::kLastHeard), now_);
-  rex::Store32(base(), found + se::kLastHeard, 0);  // the only word the searcher writes
-  EXPECT_EQ(Bytes(found, se::kSize), expected);
+  const uint32_t own = host_.t + lan_transport::kOwnEntry, found = Found(searcher_)[0];
+  std::vector<uint8_t> expected = Bytes(own, session_entry::kSize);
+  EXPECT_EQ(rex::Load32(base(), found + session_entry::kLastHeard), now_);
+  rex::Store32(base(), found + session_entry::kLastHeard, 0);  // the only word the searcher writes
+  EXPECT_EQ(Bytes(found, session_entry::kSize), expected);
   // The entry as the host built it.
-  EXPECT_EQ(rex::LoadWString(base(), own + se::kHostName), u"Ada");
-  EXPECT_EQ(rex::Load32(base(), own + se::kInfo), 0x11223344u);
-  EXPECT_EQ(rex::Load8(base(), own + se::kInfo + 59), 0x40 + 59);
-  EXPECT_EQ(rex::Load32(base(), own + se::kPublicSlots), 4u);
-  EXPECT_EQ(rex::Load32(base(), own + se::kPrivateSlots), 0u);
-  EXPECT_EQ(rex::Load32(base(), own + se::kPlayers), 1u);
-  EXPECT_EQ(rex::Load32(base(), own + se::kSessionValue), 4u);
-  EXPECT_EQ(Bytes(own + se::kSettings, 8), (std::vector<uint8_t>{0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB}));
-  EXPECT_EQ(rex::Load8(base(), own + se::kMeasured), 1);
+  EXPECT_EQ(rex::LoadWString(base(), own + session_entry::kHostName), u"Ada");
+  EXPECT_EQ(rex::Load32(base(), own + session_entry::kInfo), 0x11223344u);
+  EXPECT_EQ(rex::Load8(base(), own + session_entry::kInfo + 59), 0x40 + 59);
+  EXPECT_EQ(rex::Load32(base(), own + session_entry::kPublicSlots), 4u);
+  EXPECT_EQ(rex::Load32(base(), own + session_entry::kPrivateSlots), 0u);
+  EXPECT_EQ(rex::Load32(base(), own + session_entry::kPlayers), 1u);
+  EXPECT_EQ(rex::Load32(base(), own + session_entry::kSessionValue), 4u);
+  EXPECT_EQ(Bytes(own + session_entry::kSettings, 8), (std::vector<uint8_t>{0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB}));
+  EXPECT_EQ(rex::Load8(base(), own + session_entry::kMeasured), 1);
 }
 
 TEST_F(HostAndSearcher, AFullHostIsSilentUntilItsCountDrops) {
@@ -53,7 +53,7 @@ TEST_F(HostAndSearcher, AFullHostIsSilentUntilItsCountDrops) {
   EXPECT_EQ(Pump(searcher_), 0u);
   Exchange();
   ASSERT_EQ(Found(searcher_).size(), 1u);
-  EXPECT_EQ(rex::Load32(base(), Found(searcher_)[0] + se::kPlayers), 3u);
+  EXPECT_EQ(rex::Load32(base(), Found(searcher_)[0] + session_entry::kPlayers), 3u);
   // Only a hosting transport takes a player count.
   EXPECT_EQ(On(searcher_, addr::kTransportSetPlayerCount, {2}), kFail);
 }
@@ -63,15 +63,15 @@ TEST_F(HostAndSearcher, ADuplicateAnswerRefreshesOnlyCountAndLastHeard) {
   const uint32_t first_heard = now_;
   // The host changes its count and (against the rules) its name; a second search brings it back.
   EXPECT_EQ(On(host_, addr::kTransportSetPlayerCount, {2}), 0u);
-  rex::StoreWString(base(), host_.t + lt::kOwnEntry, u"Bob");
+  rex::StoreWString(base(), host_.t + lan_transport::kOwnEntry, u"Bob");
   now_ += 1500;
   EXPECT_EQ(Pump(searcher_), 0u);  // resend
   Exchange();
   ASSERT_EQ(Found(searcher_).size(), 1u);
   const uint32_t f = Found(searcher_)[0];
-  EXPECT_EQ(rex::Load32(base(), f + se::kPlayers), 2u);
-  EXPECT_EQ(rex::Load32(base(), f + se::kLastHeard), first_heard + 1500);
-  EXPECT_EQ(rex::LoadWString(base(), f + se::kHostName), u"Ada");
+  EXPECT_EQ(rex::Load32(base(), f + session_entry::kPlayers), 2u);
+  EXPECT_EQ(rex::Load32(base(), f + session_entry::kLastHeard), first_heard + 1500);
+  EXPECT_EQ(rex::LoadWString(base(), f + session_entry::kHostName), u"Ada");
 }
 
 TEST_F(HostAndSearcher, EntriesExpireAfter5000MsOfSilenceAlsoAcrossTheTickWrap) {
@@ -84,7 +84,7 @@ TEST_F(HostAndSearcher, EntriesExpireAfter5000MsOfSilenceAlsoAcrossTheTickWrap) 
     Exchange();
     ASSERT_EQ(Found(searcher_).size(), 1u);
     now_ = start + 5000;  // wraps through zero in the second round
-    rex::Store32(base(), searcher_.t + lt::kLastSearchSend, now_);
+    rex::Store32(base(), searcher_.t + lan_transport::kLastSearchSend, now_);
     EXPECT_EQ(Pump(searcher_), 0u);
     EXPECT_EQ(Found(searcher_).size(), 1u);
     now_ = start + 5001;
@@ -95,7 +95,7 @@ TEST_F(HostAndSearcher, EntriesExpireAfter5000MsOfSilenceAlsoAcrossTheTickWrap) 
 
 TEST_F(TransportTest, SearchesAreResentOnlyWhenMoreThan1000MsPassed) {
   RawPeer listener;
-  searcher_.net->AddPeer(listener.endpoint(), dg::kPort);
+  searcher_.net->AddPeer(listener.endpoint(), lan_datagram::kPort);
   for (uint32_t start : {5000u, 0xFFFFFE00u}) {
     SCOPED_TRACE(start);
     On(searcher_, addr::kTransportClose);
@@ -109,20 +109,20 @@ TEST_F(TransportTest, SearchesAreResentOnlyWhenMoreThan1000MsPassed) {
     EXPECT_EQ(Pump(searcher_), 0u);
     const auto sent = listener.Drain();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].size(), dg::kSearchSize);
-    EXPECT_EQ(Bytes(searcher_.t + lt::kNonce, 8), std::vector<uint8_t>(sent[0].begin() + 8, sent[0].end()));
+    EXPECT_EQ(sent[0].size(), lan_datagram::kSearchSize);
+    EXPECT_EQ(Bytes(searcher_.t + lan_transport::kNonce, 8), std::vector<uint8_t>(sent[0].begin() + 8, sent[0].end()));
   }
 }
 
 TEST_F(TransportTest, StatesRefuseWhatTheyDoNotDo) {
   RawPeer listener;
-  searcher_.net->AddPeer(listener.endpoint(), dg::kPort);
+  searcher_.net->AddPeer(listener.endpoint(), lan_datagram::kPort);
   // An idle pump reads nothing.
   rex::testing::Fake& recv = FakeAt(guest::kNetDllRecvFrom);
   EXPECT_EQ(Pump(searcher_), 0u);
   EXPECT_EQ(recv.count(), 0u);
   EXPECT_EQ(On(searcher_, addr::kTransportClose), 0u);
-  EXPECT_EQ(State(searcher_), lt::kIdle);
+  EXPECT_EQ(State(searcher_), lan_transport::kIdle);
   EXPECT_EQ(Socket(searcher_), 0xFFFFFFFFu);
 
   ASSERT_EQ(On(searcher_, addr::kTransportStartSearch), 0u);
@@ -131,16 +131,16 @@ TEST_F(TransportTest, StatesRefuseWhatTheyDoNotDo) {
   EXPECT_TRUE(listener.Drain().empty());
   // Hosting while searching fails and keeps searching, but the own entry is rebuilt.
   EXPECT_EQ(StartHost(searcher_, 2, 6, u"Cy"), kFail);
-  EXPECT_EQ(State(searcher_), lt::kSearching);
-  EXPECT_EQ(rex::LoadWString(base(), searcher_.t + lt::kOwnEntry), u"Cy");
+  EXPECT_EQ(State(searcher_), lan_transport::kSearching);
+  EXPECT_EQ(rex::LoadWString(base(), searcher_.t + lan_transport::kOwnEntry), u"Cy");
   EXPECT_EQ(On(searcher_, addr::kTransportClose), 0u);
-  EXPECT_EQ(State(searcher_), lt::kIdle);
+  EXPECT_EQ(State(searcher_), lan_transport::kIdle);
   EXPECT_EQ(Socket(searcher_), 0xFFFFFFFFu);
 }
 
 TEST_F(TransportTest, AHostNameIsCutAt15Units) {
   ASSERT_EQ(StartHost(host_, 1, 4, u"ABCDEFGHIJKLMNOPQRS"), 0u);
-  EXPECT_EQ(rex::LoadWString(base(), host_.t + lt::kOwnEntry), u"ABCDEFGHIJKLMNO");
+  EXPECT_EQ(rex::LoadWString(base(), host_.t + lan_transport::kOwnEntry), u"ABCDEFGHIJKLMNO");
 }
 
 TEST_F(TransportTest, SocketFailuresLeaveTheTransportIdleAndClosed) {
@@ -149,16 +149,16 @@ TEST_F(TransportTest, SocketFailuresLeaveTheTransportIdleAndClosed) {
     // A first search that cannot be sent closes the socket again.
     FakeAt(guest::kNetDllSendTo).Returns(0xFFFFFFFFu);
     EXPECT_EQ(On(searcher_, addr::kTransportStartSearch), 0x80072742u);
-    EXPECT_EQ(State(searcher_), lt::kIdle);
+    EXPECT_EQ(State(searcher_), lan_transport::kIdle);
     EXPECT_EQ(Socket(searcher_), 0xFFFFFFFFu);
   }
   // A bind that fails (the option and mode calls are real): closed, converted error, broadcast
   // address written anyway.
   FakeAt(guest::kNetDllBind).Returns(0xFFFFFFFFu);
   EXPECT_EQ(StartHost(host_, 1, 4), 0x80072742u);
-  EXPECT_EQ(State(host_), lt::kIdle);
+  EXPECT_EQ(State(host_), lan_transport::kIdle);
   EXPECT_EQ(Socket(host_), 0xFFFFFFFFu);
-  EXPECT_EQ(Bytes(host_.t + lt::kBroadcast, 8), (std::vector<uint8_t>{0, 2, 0x03, 0xEA, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(host_.t + lan_transport::kBroadcast, 8), (std::vector<uint8_t>{0, 2, 0x03, 0xEA, 0xFF, 0xFF, 0xFF, 0xFF}));
   // A socket that cannot be created.
   FakeAt(guest::kNetDllSocket).Returns(0xFFFFFFFFu);
   EXPECT_EQ(On(host_, addr::kTransportOpenSocket), 0x80072742u);
@@ -166,7 +166,7 @@ TEST_F(TransportTest, SocketFailuresLeaveTheTransportIdleAndClosed) {
 
 TEST_F(TransportTest, OutsideHostAnswersAreCheckedBeforeUse) {
   RawPeer peer;
-  searcher_.net->AddPeer(peer.endpoint(), dg::kPort);
+  searcher_.net->AddPeer(peer.endpoint(), lan_datagram::kPort);
   ASSERT_EQ(On(searcher_, addr::kTransportStartSearch), 0u);
   const auto search = peer.Drain();
   ASSERT_EQ(search.size(), 1u);
@@ -174,11 +174,11 @@ TEST_F(TransportTest, OutsideHostAnswersAreCheckedBeforeUse) {
   std::copy(search[0].begin() + 8, search[0].end(), nonce.begin());
   const guest::net::Endpoint to = Discovery(searcher_);
   auto entry = [](uint8_t id, bool terminated = true) {
-    std::vector<uint8_t> e(se::kSize, 0);
+    std::vector<uint8_t> e(session_entry::kSize, 0);
     for (uint32_t i = 0; i < 16; ++i) e[2 * i + 1] = 'A' + i;  // 16 units, no terminator
     if (terminated) e[31] = 0;
-    e[se::kInfo + 7] = id;
-    e[se::kPublicSlots + 3] = 8;
+    e[session_entry::kInfo + 7] = id;
+    e[session_entry::kPublicSlots + 3] = 8;
     return e;
   };
   auto frame = [&](const std::vector<uint8_t>& d) {
@@ -213,12 +213,12 @@ TEST_F(TransportTest, OutsideHostAnswersAreCheckedBeforeUse) {
   EXPECT_EQ(LogCount("capacity"), 1);
   now_ += 10;
   frame(Datagram(0, nonce, entry(1)));
-  EXPECT_EQ(rex::Load32(base(), Found(searcher_)[0] + se::kLastHeard), now_);
+  EXPECT_EQ(rex::Load32(base(), Found(searcher_)[0] + session_entry::kLastHeard), now_);
 }
 
 TEST_F(TransportTest, ALoggedDropNamesTheSenderOncePerKind) {
   RawPeer peer;
-  searcher_.net->AddPeer(peer.endpoint(), dg::kPort);
+  searcher_.net->AddPeer(peer.endpoint(), lan_datagram::kPort);
   ASSERT_EQ(On(searcher_, addr::kTransportStartSearch), 0u);
   for (int i = 0; i < 3; ++i) {
     peer.SendTo(Discovery(searcher_), {1, 2, 3, 4, 5, 6, 7, 8});

@@ -39,7 +39,7 @@ class PythonPeerTest : public TransportTest {
     });
     bool heard = false;
     while (!done) {
-      if (!side.net->WaitForDatagram(dg::kPort, std::chrono::milliseconds(20))) continue;
+      if (!side.net->WaitForDatagram(lan_datagram::kPort, std::chrono::milliseconds(20))) continue;
       heard = true;
       PumpWhileDatagramsWait(side);
     }
@@ -50,7 +50,7 @@ class PythonPeerTest : public TransportTest {
     return result;
   }
   void PumpWhileDatagramsWait(Side& side) {
-    for (int frame = 0; frame < 1000 && side.net->WaitForDatagram(dg::kPort, std::chrono::milliseconds(0)); ++frame) {
+    for (int frame = 0; frame < 1000 && side.net->WaitForDatagram(lan_datagram::kPort, std::chrono::milliseconds(0)); ++frame) {
       Pump(side);
     }
   }
@@ -68,7 +68,7 @@ s.settimeout(10)
 
 TEST_F(PythonPeerTest, APythonSearcherGetsTheHostsEntry) {
   const uint16_t port = FreePort();
-  host_.net->AddPeer({INADDR_LOOPBACK, port}, dg::kPort);
+  host_.net->AddPeer({INADDR_LOOPBACK, port}, lan_datagram::kPort);
   ASSERT_EQ(StartHost(host_, 2, 6, u"Pyhost"), 0u);
   const std::string script = std::string(kPeerCommon) + R"(
 nonce = b'\x01\x02\x03\x04\x05\x06\x07\x08'
@@ -94,7 +94,7 @@ print(name, public, private, players, heard, entry[140], entry.hex())
   EXPECT_EQ(heard, 0u);
   EXPECT_EQ(measured, 1u);
   std::string expected;
-  for (uint8_t b : Bytes(host_.t + lt::kOwnEntry, se::kSize)) {
+  for (uint8_t b : Bytes(host_.t + lan_transport::kOwnEntry, session_entry::kSize)) {
     char two[3];
     snprintf(two, sizeof two, "%02x", b);
     expected += two;
@@ -104,11 +104,11 @@ print(name, public, private, players, heard, entry[140], entry.hex())
 
 TEST_F(PythonPeerTest, APythonHostsMalformedAnswersAreDroppedAndValidOnesTaken) {
   const uint16_t port = FreePort();
-  searcher_.net->AddPeer({INADDR_LOOPBACK, port}, dg::kPort);
+  searcher_.net->AddPeer({INADDR_LOOPBACK, port}, lan_datagram::kPort);
   ASSERT_EQ(On(searcher_, addr::kTransportStartSearch), 0u);
   // The peer answers the search it is told of (its nonce on the input), as a host that heard it.
   std::string nonce_hex;
-  for (uint8_t b : Bytes(searcher_.t + lt::kNonce, 8)) {
+  for (uint8_t b : Bytes(searcher_.t + lan_transport::kNonce, 8)) {
     char two[3];
     snprintf(two, sizeof two, "%02x", b);
     nonce_hex += two;

@@ -13,8 +13,6 @@
 namespace game::online::testing {
 namespace {
 
-namespace se = session_entry;
-
 class ServiceProbeTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
@@ -91,10 +89,10 @@ class SessionListTest : public ServiceProbeTest {
     rex::Store32(base(), L_ + lobby::kQosResult, result_);
   }
   void Entries(const std::vector<uint64_t>& keys) {
-    list_ = Alloc(se::kSize * uint32_t(keys.size()) + 16);
+    list_ = Alloc(session_entry::kSize * uint32_t(keys.size()) + 16);
     for (size_t i = 0; i < keys.size(); ++i) {
-      rex::Store32(base(), Entry(i) + se::kLookupKey, uint32_t(keys[i] >> 32));
-      rex::Store32(base(), Entry(i) + se::kLookupKey + 4, uint32_t(keys[i]));
+      rex::Store32(base(), Entry(i) + session_entry::kLookupKey, uint32_t(keys[i] >> 32));
+      rex::Store32(base(), Entry(i) + session_entry::kLookupKey + 4, uint32_t(keys[i]));
     }
     const uint32_t v = L_ + lobby::kOnlineSessions;
     rex::Store32(base(), v, list_);
@@ -109,7 +107,7 @@ class SessionListTest : public ServiceProbeTest {
     rex::Store16(base(), result_ + 8 + 24 * k + 12, f1);
     rex::Store16(base(), result_ + 8 + 24 * k + 14, f2);
   }
-  uint32_t Entry(size_t i) const { return list_ + se::kSize * uint32_t(i); }
+  uint32_t Entry(size_t i) const { return list_ + session_entry::kSize * uint32_t(i); }
   uint32_t result_ = 0, list_ = 0;
 };
 
@@ -118,16 +116,16 @@ TEST_F(SessionListTest, AResultGoesToTheFirstUnmeasuredEntryOfItsKey) {
   Result(0, 0x200000002ull, 30, 40);
   Result(1, 0x900000009ull, 1, 2);
   EXPECT_EQ(Run(addr::kSessionListApplyProbe, {L_, 0}), 1u);
-  EXPECT_EQ(rex::Load16(base(), Entry(1) + se::kFigure1), 30);
-  EXPECT_EQ(rex::Load16(base(), Entry(1) + se::kFigure2), 40);
-  EXPECT_EQ(rex::Load8(base(), Entry(1) + se::kMeasured), 1);
+  EXPECT_EQ(rex::Load16(base(), Entry(1) + session_entry::kFigure1), 30);
+  EXPECT_EQ(rex::Load16(base(), Entry(1) + session_entry::kFigure2), 40);
+  EXPECT_EQ(rex::Load8(base(), Entry(1) + session_entry::kMeasured), 1);
   ASSERT_EQ(measured_->count(), 1u);
   EXPECT_EQ(measured_->calls()[0].r3, L_);
   EXPECT_EQ(measured_->calls()[0].r4, 0x200000002ull);
-  EXPECT_EQ(uint32_t(measured_->calls()[0].r5), Entry(1) + se::kFigure1);
+  EXPECT_EQ(uint32_t(measured_->calls()[0].r5), Entry(1) + session_entry::kFigure1);
   // Again: the first entry of the key is measured already; the second never is.
   EXPECT_EQ(Run(addr::kSessionListApplyProbe, {L_, 0}), 0u);
-  EXPECT_EQ(rex::Load8(base(), Entry(2) + se::kMeasured), 0);
+  EXPECT_EQ(rex::Load8(base(), Entry(2) + session_entry::kMeasured), 0);
   EXPECT_EQ(measured_->count(), 1u);
   EXPECT_EQ(Run(addr::kSessionListApplyProbe, {L_, 1}), 0u);   // key not listed
   EXPECT_EQ(Run(addr::kSessionListApplyProbe, {L_, 2}), 0u);   // past the result's entries
@@ -147,8 +145,8 @@ TEST_F(SessionListTest, MeasuredEntriesSortFirstByTheSecondFigure) {
   const std::vector<Spec> specs = {{false, 0}, {true, 80}, {true, 20}, {true, 0xFFFF}, {false, 5}, {true, 20}};
   Entries(std::vector<uint64_t>(specs.size(), 0));
   for (size_t i = 0; i < specs.size(); ++i) {
-    rex::Store8(base(), Entry(i) + se::kMeasured, specs[i].measured);
-    rex::Store16(base(), Entry(i) + se::kFigure2, specs[i].figure);
+    rex::Store8(base(), Entry(i) + session_entry::kMeasured, specs[i].measured);
+    rex::Store16(base(), Entry(i) + session_entry::kFigure2, specs[i].figure);
   }
   auto before = [&](uint32_t a, uint32_t b) { return Run(addr::kSessionEntryBefore, {a, b}) == 1; };
   EXPECT_TRUE(before(Entry(2), Entry(1)));
@@ -160,7 +158,7 @@ TEST_F(SessionListTest, MeasuredEntriesSortFirstByTheSecondFigure) {
   for (size_t i = 0; i < specs.size(); ++i) order.push_back(Entry(i));
   std::sort(order.begin(), order.end(), before);
   std::vector<int> figures;
-  for (uint32_t e : order) figures.push_back(rex::Load8(base(), e + se::kMeasured) ? rex::Load16(base(), e + se::kFigure2) : -1);
+  for (uint32_t e : order) figures.push_back(rex::Load8(base(), e + session_entry::kMeasured) ? rex::Load16(base(), e + session_entry::kFigure2) : -1);
   EXPECT_EQ(figures, (std::vector<int>{20, 20, 80, 0xFFFF, -1, -1}));
 }
 

@@ -22,10 +22,6 @@
 
 namespace game::online::testing {
 
-namespace lt = lan_transport;
-namespace se = session_entry;
-namespace dg = lan_datagram;
-
 // A plain UDP socket on 127.0.0.1 (non-blocking).
 class RawPeer {
  public:
@@ -72,8 +68,8 @@ class TransportTest : public rex::testing::GuestTest {
     GuestTest::SetUp();
     heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete);
     FakeAt(guest::kReadTickCount).Does([this](PPCContext& c, uint8_t*) { c.r3 = now_; });
-    host_.t = Alloc(lt::kSize);
-    searcher_.t = Alloc(lt::kSize);
+    host_.t = Alloc(lan_transport::kSize);
+    searcher_.t = Alloc(lan_transport::kSize);
     scratch_ = Alloc(256);
     for (Side* s : {&host_, &searcher_}) On(*s, addr::kTransportInit);
   }
@@ -99,7 +95,7 @@ class TransportTest : public rex::testing::GuestTest {
   // Hosts with a name, a session id and settings whose byte 1 (the maximum players) is `max`.
   uint32_t StartHost(Side& s, uint32_t players, uint8_t max, std::u16string name = u"Ada", uint64_t id = 0x1122334455667788) {
     const uint32_t info = scratch_, settings = scratch_ + 64, n = scratch_ + 96;
-    for (uint32_t i = 0; i < se::kInfoSize; ++i) rex::Store8(base(), info + i, uint8_t(0x40 + i));
+    for (uint32_t i = 0; i < session_entry::kInfoSize; ++i) rex::Store8(base(), info + i, uint8_t(0x40 + i));
     rex::Store32(base(), info, uint32_t(id >> 32));
     rex::Store32(base(), info + 4, uint32_t(id));
     for (uint32_t i = 0; i < 12; ++i) rex::Store8(base(), settings + i, uint8_t(0xA0 + i));
@@ -107,12 +103,12 @@ class TransportTest : public rex::testing::GuestTest {
     rex::StoreWString(base(), n, name);
     return On(s, addr::kTransportStartHost, {players, n, info, settings});
   }
-  uint32_t State(const Side& s) const { return rex::Load32(base(), s.t + lt::kState); }
-  uint32_t Socket(const Side& s) const { return rex::Load32(base(), s.t + lt::kSocket); }
+  uint32_t State(const Side& s) const { return rex::Load32(base(), s.t + lan_transport::kState); }
+  uint32_t Socket(const Side& s) const { return rex::Load32(base(), s.t + lan_transport::kSocket); }
   std::vector<uint32_t> Found(const Side& s) const {
     std::vector<uint32_t> out;
-    const uint32_t first = rex::Load32(base(), s.t + lt::kFound), last = rex::Load32(base(), s.t + lt::kFound + 4);
-    for (uint32_t e = first; e < last; e += se::kSize) out.push_back(e);
+    const uint32_t first = rex::Load32(base(), s.t + lan_transport::kFound), last = rex::Load32(base(), s.t + lan_transport::kFound + 4);
+    for (uint32_t e = first; e < last; e += session_entry::kSize) out.push_back(e);
     return out;
   }
   std::vector<uint8_t> Bytes(uint32_t a, uint32_t n) const {
@@ -126,7 +122,7 @@ class TransportTest : public rex::testing::GuestTest {
     for (const auto& t : LogTexts()) n += t.find(text) != std::string::npos;
     return n;
   }
-  guest::net::Endpoint Discovery(const Side& s) const { return *s.net->HostEndpoint(dg::kPort); }
+  guest::net::Endpoint Discovery(const Side& s) const { return *s.net->HostEndpoint(lan_datagram::kPort); }
 
   uint32_t now_ = 100000;
   Side host_, searcher_;
@@ -137,7 +133,7 @@ class TransportTest : public rex::testing::GuestTest {
 // Datagrams as a peer writes them.
 inline std::vector<uint8_t> Datagram(uint32_t type, const std::array<uint8_t, 8>& nonce, const std::vector<uint8_t>& entry = {}) {
   std::vector<uint8_t> d(16);
-  const uint32_t magic = htonl(dg::kMagic), t = htonl(type);
+  const uint32_t magic = htonl(lan_datagram::kMagic), t = htonl(type);
   memcpy(d.data(), &magic, 4);
   memcpy(d.data() + 4, &t, 4);
   memcpy(d.data() + 8, nonce.data(), 8);

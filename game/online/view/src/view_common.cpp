@@ -8,26 +8,23 @@
 
 namespace game::online::view {
 
-namespace gfx = graphics::addr;
-namespace sd = hud::sprite_desc;
-
 const uint32_t kSettingElements[5] = {1608, 1609, 1611, 1610, 1612};
 const uint32_t kSettingLabels[5] = {356, 364, 377, 380, 384};
 
 uint8_t Alpha(const uint8_t* base, float fade) {
-  const float product = fade * F32(base, va::kAlphaScale);
+  const float product = fade * F32(base, on::view::kAlphaScale);
   return uint8_t(uint64_t(guest::TruncateToInt64(product)) & 0xFF);
 }
 
 DrawRecords::DrawRecords(PPCContext& ctx, uint8_t* base, bool with_desc)
-    : ctx_(ctx), base_(base), frame_(ctx, base, tr::kSize + fr::kSize + sd::kSize + 3 * 12 + 32),
-      record_(frame_.Local()), font_(record_ + tr::kSize), desc_(font_ + fr::kSize), anchors_(desc_ + sd::kSize),
+    : ctx_(ctx), base_(base), frame_(ctx, base, graphics::text_record::kSize + graphics::font_ref::kSize + hud::sprite_desc::kSize + 3 * 12 + 32),
+      record_(frame_.Local()), font_(record_ + graphics::text_record::kSize), desc_(font_ + graphics::font_ref::kSize), anchors_(desc_ + hud::sprite_desc::kSize),
       scratch_(anchors_ + 3 * 12) {
   for (uint32_t i = 0; i < 9; ++i) rex::StoreF32(base, anchors_ + 4 * i, 0.0f);
   Call(ctx, base, gfx::kTextDrawRecordInit, {record_});
   Call(ctx, base, gfx::kFontRefInit, {font_});
   if (with_desc) Call(ctx, base, assets::addr::kIdObjectDescInit3D, {desc_});
-  rex::Store32(base, record_ + tr::kFontRef, font_);
+  rex::Store32(base, record_ + graphics::text_record::kFontRef, font_);
 }
 
 Point DrawRecords::Anchor(uint32_t transition, uint32_t element, bool rebuild, uint32_t i) {
@@ -37,18 +34,18 @@ Point DrawRecords::Anchor(uint32_t transition, uint32_t element, bool rebuild, u
 }
 
 void DrawRecords::Colour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  rex::Store32(base_, record_ + tr::kTextColour, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
+  rex::Store32(base_, record_ + graphics::text_record::kTextColour, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
 }
 
 void DrawRecords::Place(float x, float y) {
-  rex::StoreF32(base_, record_ + tr::kPenX, x);
-  rex::StoreF32(base_, record_ + tr::kPenY, y);
-  rex::StoreF32(base_, record_ + tr::kLineStartX, x);
-  rex::StoreF32(base_, record_ + tr::kLineStartY, y);
-  rex::Store32(base_, record_ + tr::kSpace, kSpace);
+  rex::StoreF32(base_, record_ + graphics::text_record::kPenX, x);
+  rex::StoreF32(base_, record_ + graphics::text_record::kPenY, y);
+  rex::StoreF32(base_, record_ + graphics::text_record::kLineStartX, x);
+  rex::StoreF32(base_, record_ + graphics::text_record::kLineStartY, y);
+  rex::Store32(base_, record_ + graphics::text_record::kSpace, kSpace);
 }
 
-void DrawRecords::Layer(uint32_t layer) { rex::Store32(base_, record_ + tr::kLayer, layer); }
+void DrawRecords::Layer(uint32_t layer) { rex::Store32(base_, record_ + graphics::text_record::kLayer, layer); }
 
 void DrawRecords::Bind(uint32_t font, int32_t variant) {
   Call(ctx_, base_, gfx::kFontRefBind, {font_, font});
@@ -66,18 +63,18 @@ void DrawRecords::SizeLocalized(float s) {
   Call(ctx_, base_, gfx::kFontRefSetSizeLocalized, {font_});
 }
 
-void DrawRecords::Spacing(float first) { rex::StoreF32(base_, font_ + fr::kExtraX, first); }
+void DrawRecords::Spacing(float first) { rex::StoreF32(base_, font_ + graphics::font_ref::kExtraX, first); }
 void DrawRecords::Spacing(float first, float second) {
   Spacing(first);
-  rex::StoreF32(base_, font_ + fr::kExtraY, second);
+  rex::StoreF32(base_, font_ + graphics::font_ref::kExtraY, second);
 }
 
 void DrawRecords::PrintId(uint32_t id, uint32_t flags) {
   if (id == kNoText) return;
   const uint32_t text = Call(ctx_, base_, text_draw::addr::kTextGet, {id});
   if (text == 0) return;  // no text table or no such text: nothing to print
-  if (flags == 0) Call(ctx_, base_, gfx::kTextPrintfDefault, {record_, va::kPlainFormat, text});
-  else Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, va::kPlainFormat, text});
+  if (flags == 0) Call(ctx_, base_, gfx::kTextPrintfDefault, {record_, on::view::kPlainFormat, text});
+  else Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, flags, on::view::kPlainFormat, text});
 }
 
 void DrawRecords::PrintPair(uint32_t format, uint32_t first_id, uint32_t second_id, uint32_t flags) {
@@ -103,11 +100,11 @@ void DrawRecords::Name(uint32_t name, uint32_t max_units) {
 void DrawRecords::ResetDesc() { Call(ctx_, base_, hud::addr::kSpriteDescInit, {desc_}); }
 
 void DrawRecords::Sprite(uint32_t key, float x, float y, uint32_t flags) {
-  rex::Store32(base_, desc_ + sd::kKey, key);
-  rex::StoreF32(base_, desc_ + sd::kX, x);
-  rex::StoreF32(base_, desc_ + sd::kY, y);
-  rex::Store32(base_, desc_ + sd::kSpace, kSpace);
-  rex::Store32(base_, desc_ + sd::kFlags, flags);
+  rex::Store32(base_, desc_ + hud::sprite_desc::kKey, key);
+  rex::StoreF32(base_, desc_ + hud::sprite_desc::kX, x);
+  rex::StoreF32(base_, desc_ + hud::sprite_desc::kY, y);
+  rex::Store32(base_, desc_ + hud::sprite_desc::kSpace, kSpace);
+  rex::Store32(base_, desc_ + hud::sprite_desc::kFlags, flags);
   Call(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc_, kLayer, 0, 0xFFFFFFFFu});
 }
 
@@ -146,7 +143,7 @@ uint32_t SettingValueText(const uint8_t* base, uint32_t settings, uint32_t row) 
 
 void StatusLineSetUp(const uint8_t* base, DrawRecords& r, uint32_t L) {
   r.Bind(1, 2);
-  r.Spacing(F32(base, va::kSpacing1));
+  r.Spacing(F32(base, on::view::kSpacing1));
   r.Colour(255, 255, 255, 255);
   r.Layer(kLayer);
   r.Place(F32(base, L + lobby::kAnchorA), F32(base, L + lobby::kAnchorA + 4));

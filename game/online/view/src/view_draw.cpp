@@ -13,13 +13,10 @@
 namespace game::online::view {
 namespace {
 
-namespace gfx = graphics::addr;
-namespace sv = services::addr;
-
 constexpr uint32_t kLineFlags = 2, kBoxFlags = 0x800, kBannerEdgeEntry = 13;
 constexpr size_t kTextBound = 1024;
 
-void QuadColour(uint8_t* base, DrawRecords& r) { rex::Store32(base, r.record() + tr::kQuadColour, 0x0000007F); }
+void QuadColour(uint8_t* base, DrawRecords& r) { rex::Store32(base, r.record() + graphics::text_record::kQuadColour, 0x0000007F); }
 
 void Rect(PPCContext& ctx, uint8_t* base, DrawRecords& r, float x, float y, float w, float h) {
   const uint32_t at = r.scratch();
@@ -33,26 +30,26 @@ void Rect(PPCContext& ctx, uint8_t* base, DrawRecords& r, float x, float y, floa
 void NoticeBanner(PPCContext& ctx, uint8_t* base, uint32_t L) {
   DrawRecords r(ctx, base, false);
   r.Bind(1, 2);
-  r.Spacing(F32(base, va::kSpacing1));
+  r.Spacing(F32(base, on::view::kSpacing1));
   r.Layer(kLayer);
   const uint32_t text = Call(ctx, base, text_draw::addr::kTextGet, {0});
   if (text == 0) return;  // no notice text: nothing to measure or print
   const uint32_t length = uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, text)), kTextBound));
-  ctx.f1 = F32(base, va::kMeasureWidth);
+  ctx.f1 = F32(base, on::view::kMeasureWidth);
   Call(ctx, base, gfx::kTextMeasure, {r.scratch() + 16, r.record(), text, length});
   const float tw = F32(base, r.scratch() + 16), th = F32(base, r.scratch() + 20);
   Call(ctx, base, gfx::kFontRefGetWidth, {r.font()});
   const float fw = float(ctx.f1);
-  const float fh = F32(base, r.font() + fr::kDisplayHeight);
+  const float fh = F32(base, r.font() + graphics::font_ref::kDisplayHeight);
   Call(ctx, base, gfx::kCoordSpaceGet, {r.scratch() + 32, kBannerEdgeEntry});
   const float sw = float(rex::LoadS32(base, r.scratch() + 32 + graphics::coord_space_record::kWidth));
-  const float c = F32(base, va::kMarginFactor);
+  const float c = F32(base, on::view::kMarginFactor);
   const float sx = F32(base, L + lobby::kAnchorA), sy = F32(base, L + lobby::kAnchorA + 4);
   QuadColour(base, r);
   Rect(ctx, base, r, sx - tw - c * c * fw, sy - c * c * fh, (sw - sx) + tw + c * fw, th + c * fh);
   r.Colour(255, 255, 255, 255);
   r.Place(sx, sy);
-  Call(ctx, base, gfx::kTextPrintfFlags, {r.record(), kLineFlags, va::kPlainFormat, text});
+  Call(ctx, base, gfx::kTextPrintfFlags, {r.record(), kLineFlags, on::view::kPlainFormat, text});
 }
 
 void JoinPrompt(PPCContext& ctx, uint8_t* base, uint32_t t5) {
@@ -61,19 +58,19 @@ void JoinPrompt(PPCContext& ctx, uint8_t* base, uint32_t t5) {
   const Point q = r.Anchor(t5, 1108, false, 1);
   const float w = q.x - p.x, h = q.y - p.y;
   r.Bind(1, 2);
-  r.SizeLocalized(F32(base, va::kBoxSize));
-  r.Spacing(F32(base, va::kSpacing1), F32(base, va::kSpacing2));
+  r.SizeLocalized(F32(base, on::view::kBoxSize));
+  r.Spacing(F32(base, on::view::kSpacing1), F32(base, on::view::kSpacing2));
   r.Layer(kLayer);
   r.Box(p.x, p.y, w, h);
   QuadColour(base, r);
   r.Colour(255, 255, 255, Alpha(base, p.fade));
-  const float m1 = F32(base, va::kPromptMargin1), m2 = F32(base, va::kPromptMargin2);
+  const float m1 = F32(base, on::view::kPromptMargin1), m2 = F32(base, on::view::kPromptMargin2);
   Rect(ctx, base, r, p.x - m1, p.y - m1, w + m2, h + m2);
   const uint32_t user = Call(ctx, base, sv::kActiveUserIndex);
   uint32_t id = 687;
   if (Call(ctx, base, sv::kJoinRequestPendingFor, {user}) == 0) {
     id = 688;
-    if (Call(ctx, base, sv::kLanguageFlag) != 0) r.Size(F32(base, va::kBoxWideWidth), F32(base, va::kBoxSize));
+    if (Call(ctx, base, sv::kLanguageFlag) != 0) r.Size(F32(base, on::view::kBoxWideWidth), F32(base, on::view::kBoxSize));
   }
   r.PrintId(id, kBoxFlags);
 }

@@ -15,10 +15,6 @@
 
 namespace game::online::view {
 
-namespace va = addr::view;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-
 constexpr uint32_t kSpace = 13, kLayer = 12, kTopLayer = 16;
 constexpr uint32_t kHostIcon = 0x260523;
 // The lobby fields the views test for the status hints: quick match blocks the open-slot hint, a

@@ -7,7 +7,6 @@ namespace game::online {
 namespace {
 
 using testing::ViewTest;
-namespace se = session_entry;
 
 class StatusPanelTest : public ViewTest {
  protected:
@@ -58,22 +57,22 @@ class SessionListTest : public ViewTest {
     rex::StoreF32(base(), L() + lobby::kAnchorA + 4, 2);
     rex::StoreF32(base(), L() + lobby::kAnchorB, 3);
   }
-  uint32_t E(uint32_t i) const { return entries_ + se::kSize * i; }
+  uint32_t E(uint32_t i) const { return entries_ + session_entry::kSize * i; }
   void Entry(uint32_t i, const std::u16string& name, uint32_t players, uint32_t pub, uint32_t priv, uint16_t figure,
              uint8_t measured, std::initializer_list<uint8_t> settings = {}) {
-    for (uint32_t k = 0; k < 16; ++k) rex::Store16(base(), E(i) + se::kHostName + 2 * k, k < name.size() ? name[k] : 0);
-    rex::Store32(base(), E(i) + se::kPlayers, players);
-    rex::Store32(base(), E(i) + se::kPublicSlots, pub);
-    rex::Store32(base(), E(i) + se::kPrivateSlots, priv);
-    rex::Store16(base(), E(i) + se::kFigure2, figure);
-    rex::Store8(base(), E(i) + se::kMeasured, measured);
+    for (uint32_t k = 0; k < 16; ++k) rex::Store16(base(), E(i) + session_entry::kHostName + 2 * k, k < name.size() ? name[k] : 0);
+    rex::Store32(base(), E(i) + session_entry::kPlayers, players);
+    rex::Store32(base(), E(i) + session_entry::kPublicSlots, pub);
+    rex::Store32(base(), E(i) + session_entry::kPrivateSlots, priv);
+    rex::Store16(base(), E(i) + session_entry::kFigure2, figure);
+    rex::Store8(base(), E(i) + session_entry::kMeasured, measured);
     uint32_t k = 1;
-    for (uint8_t v : settings) rex::Store8(base(), E(i) + se::kSettings + k++, v);
+    for (uint8_t v : settings) rex::Store8(base(), E(i) + session_entry::kSettings + k++, v);
   }
   void List(uint32_t n, bool own = false) {
     const uint32_t list = own ? L() + lobby::kLocalSessions : L() + lobby::kOnlineSessions;
     rex::Store32(base(), list, entries_);
-    rex::Store32(base(), list + 4, entries_ + se::kSize * n);
+    rex::Store32(base(), list + 4, entries_ + session_entry::kSize * n);
     Set8(lobby::kOwnTransport, own ? 1 : 0);
   }
   std::vector<std::string> Draw() { return Run(addr::kLobbySessionListDraw); }
@@ -141,8 +140,8 @@ TEST_F(SessionListTest, OwnTransportEmptyListAndGates) {
 TEST_F(SessionListTest, HostileEntries) {
   // 200 players, slots past 8, settings 255, an unterminated name, a selection past the list.
   Entry(0, u"", 200, 7, 9, 100, 1, {255, 255, 255, 255, 255});
-  for (uint32_t k = 0; k < 16; ++k) rex::Store16(base(), E(0) + se::kHostName + 2 * k, 'y');
-  for (uint32_t k = 0; k < 8; ++k) rex::Store8(base(), E(0) + se::kSettings + k, 255);
+  for (uint32_t k = 0; k < 16; ++k) rex::Store16(base(), E(0) + session_entry::kHostName + 2 * k, 'y');
+  for (uint32_t k = 0; k < 8; ++k) rex::Store8(base(), E(0) + session_entry::kSettings + k, 255);
   Entry(1, u"Zed", 1, 1, 1, 100, 1, {255, 2, 0, 0, 0});
   rex::Store16(base(), E(1), 'y');
   List(2);

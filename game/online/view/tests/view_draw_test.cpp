@@ -8,8 +8,6 @@ namespace game::online {
 namespace {
 
 using testing::ViewTest;
-namespace va = addr::view;
-namespace tr = graphics::text_record;
 
 class ViewDrawTest : public ViewTest {
  protected:
@@ -28,14 +26,14 @@ class ViewDrawTest : public ViewTest {
       const uint32_t r = uint32_t(c.r4);
       std::ostringstream s;
       s << "rect " << F(rex::LoadF32(b, r)) << "," << F(rex::LoadF32(b, r + 4)) << " " << F(rex::LoadF32(b, r + 8)) << "x"
-        << F(rex::LoadF32(b, r + 12)) << " " << std::hex << rex::Load32(b, uint32_t(c.r3) + tr::kQuadColour);
+        << F(rex::LoadF32(b, r + 12)) << " " << std::hex << rex::Load32(b, uint32_t(c.r3) + graphics::text_record::kQuadColour);
       Note(s.str());
     });
     rex::StoreF32(base(), L() + lobby::kAnchorA, 100);
     rex::StoreF32(base(), L() + lobby::kAnchorA + 4, 200);
-    rex::StoreF32(base(), va::kMeasureWidth, 300);
-    rex::StoreF32(base(), va::kPromptMargin1, 1);
-    rex::StoreF32(base(), va::kPromptMargin2, 2);
+    rex::StoreF32(base(), on::view::kMeasureWidth, 300);
+    rex::StoreF32(base(), on::view::kPromptMargin1, 1);
+    rex::StoreF32(base(), on::view::kPromptMargin2, 2);
   }
   std::vector<std::string> Draw() {
     lines_.clear();

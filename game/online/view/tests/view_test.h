@@ -29,10 +29,6 @@
 
 namespace game::online::testing {
 
-namespace va = addr::view;
-namespace tr = graphics::text_record;
-namespace sd = hud::sprite_desc;
-
 class ViewTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
@@ -51,27 +47,27 @@ class ViewTest : public rex::testing::GuestTest {
 
   void LayData() {
     const std::pair<uint32_t, float> floats[] = {
-        {va::kAlphaScale, 255},   {va::kQualityScale, 0.01f}, {va::kQualityBias, 0},  {va::kSpacing1, 1},
-        {va::kSpacing2, 2},       {va::kAttributeSpacing, 3}, {va::kTitleWidth, 20},  {va::kTitleHeight, 21},
-        {va::kSubtitleSize, 14},  {va::kSettingsSize, 12},    {va::kBoxSize, 10},     {va::kValueDrop, 5},
-        {va::kDigitScale, 2},     {va::kCursorOffset, 1},     {va::kCursorSize, 9},   {va::kMemberIconY, 1},
-        {va::kQualityX, 100},     {va::kHostX, 200},          {va::kSideTagX, 300},   {va::kReminderTextX, 400},
-        {va::kReadyBoxX, 500},    {va::kIdentityX, 600},      {va::kNameX, 700},      {va::kNameY, 2},
-        {va::kSideTagY, 3},       {va::kBandHeight, 8},       {va::kBoxWideWidth, 30}, {va::kBannerX, 10},
-        {va::kShadowOffset, 2},   {va::kMemberWidth, 40},     {va::kMarginFactor, 0.5f},
-        {va::kListCursorOffset, 1}, {va::kListNameX, 10},     {va::kListCountX, 20},  {va::kListQualityX, 30},
-        {va::kListHostX, 40},     {va::kListSecondIconX, 50}, {va::kListRowTextY, 2}, {va::kListRowIconY, 1},
-        {va::kListValueDrop, 5},  {va::kCountSpacing, 4}};
+        {on::view::kAlphaScale, 255},   {on::view::kQualityScale, 0.01f}, {on::view::kQualityBias, 0},  {on::view::kSpacing1, 1},
+        {on::view::kSpacing2, 2},       {on::view::kAttributeSpacing, 3}, {on::view::kTitleWidth, 20},  {on::view::kTitleHeight, 21},
+        {on::view::kSubtitleSize, 14},  {on::view::kSettingsSize, 12},    {on::view::kBoxSize, 10},     {on::view::kValueDrop, 5},
+        {on::view::kDigitScale, 2},     {on::view::kCursorOffset, 1},     {on::view::kCursorSize, 9},   {on::view::kMemberIconY, 1},
+        {on::view::kQualityX, 100},     {on::view::kHostX, 200},          {on::view::kSideTagX, 300},   {on::view::kReminderTextX, 400},
+        {on::view::kReadyBoxX, 500},    {on::view::kIdentityX, 600},      {on::view::kNameX, 700},      {on::view::kNameY, 2},
+        {on::view::kSideTagY, 3},       {on::view::kBandHeight, 8},       {on::view::kBoxWideWidth, 30}, {on::view::kBannerX, 10},
+        {on::view::kShadowOffset, 2},   {on::view::kMemberWidth, 40},     {on::view::kMarginFactor, 0.5f},
+        {on::view::kListCursorOffset, 1}, {on::view::kListNameX, 10},     {on::view::kListCountX, 20},  {on::view::kListQualityX, 30},
+        {on::view::kListHostX, 40},     {on::view::kListSecondIconX, 50}, {on::view::kListRowTextY, 2}, {on::view::kListRowIconY, 1},
+        {on::view::kListValueDrop, 5},  {on::view::kCountSpacing, 4}};
     for (auto [at, v] : floats) rex::StoreF32(base(), at, v);
-    LayString(va::kPlainFormat, "%s");
-    LayString(va::kSideTags, "A");
-    LayString(va::kSideTags + 16, "B");
-    LayString(va::kReminderText, "remind");
-    LayString(va::kBannerFormat, "%s|%s");
-    LayString(va::kBannerTail, "tail");
-    LayString(va::kPairFormat, "%s+%s");
-    LayString(va::kStatusTail, "stail");
-    LayString(va::kRowPairFormat, "%s/%s");
+    LayString(on::view::kPlainFormat, "%s");
+    LayString(on::view::kSideTags, "A");
+    LayString(on::view::kSideTags + 16, "B");
+    LayString(on::view::kReminderText, "remind");
+    LayString(on::view::kBannerFormat, "%s|%s");
+    LayString(on::view::kBannerTail, "tail");
+    LayString(on::view::kPairFormat, "%s+%s");
+    LayString(on::view::kStatusTail, "stail");
+    LayString(on::view::kRowPairFormat, "%s/%s");
     for (uint32_t d = 0; d < 10; ++d) rex::Store32(base(), scenes::addr::kEntrantDigitKeys + 4 * d, 0xD0 + d);
   }
 
@@ -100,9 +96,9 @@ class ViewTest : public rex::testing::GuestTest {
   }
   std::string Record(uint32_t rec) {
     std::ostringstream s;
-    s << std::hex << rex::Load32(base(), rec + tr::kTextColour) << std::dec << " " << F(rex::LoadF32(base(), rec + tr::kPenX))
-      << "," << F(rex::LoadF32(base(), rec + tr::kPenY)) << " L" << rex::Load32(base(), rec + tr::kLayer) << " m"
-      << rex::Load32(base(), rec + tr::kSpace);
+    s << std::hex << rex::Load32(base(), rec + graphics::text_record::kTextColour) << std::dec << " " << F(rex::LoadF32(base(), rec + graphics::text_record::kPenX))
+      << "," << F(rex::LoadF32(base(), rec + graphics::text_record::kPenY)) << " L" << rex::Load32(base(), rec + graphics::text_record::kLayer) << " m"
+      << rex::Load32(base(), rec + graphics::text_record::kSpace);
     return s.str();
   }
 
@@ -112,8 +108,8 @@ class ViewTest : public rex::testing::GuestTest {
       FakeAt(at);
     }
     FakeAt(hud::addr::kSpriteDescInit).Does([](PPCContext& c, uint8_t* b) {
-      std::memset(rex::HostPtr(b, uint32_t(c.r3)), 0, sd::kSize);
-      for (int i = 0; i < 3; ++i) rex::StoreF32(b, uint32_t(c.r3) + sd::kScale + 4 * i, 1.0f);
+      std::memset(rex::HostPtr(b, uint32_t(c.r3)), 0, hud::sprite_desc::kSize);
+      for (int i = 0; i < 3; ++i) rex::StoreF32(b, uint32_t(c.r3) + hud::sprite_desc::kScale + 4 * i, 1.0f);
     });
     FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t*) {
       const uint32_t id = uint32_t(c.r3);
@@ -139,18 +135,17 @@ class ViewTest : public rex::testing::GuestTest {
     FakeAt(text_draw::addr::kDrawQueueAddDesc).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t d = uint32_t(c.r3);
       std::ostringstream s;
-      s << "sprite " << std::hex << rex::Load32(b, d + sd::kKey) << std::dec << " " << F(rex::LoadF32(b, d + sd::kX)) << ","
-        << F(rex::LoadF32(b, d + sd::kY)) << " " << std::hex << rex::Load32(b, d + sd::kFlags) << std::dec << " m"
-        << rex::Load32(b, d + sd::kSpace) << " L" << c.r4 << " s" << F(rex::LoadF32(b, d + sd::kScale));
+      s << "sprite " << std::hex << rex::Load32(b, d + hud::sprite_desc::kKey) << std::dec << " " << F(rex::LoadF32(b, d + hud::sprite_desc::kX)) << ","
+        << F(rex::LoadF32(b, d + hud::sprite_desc::kY)) << " " << std::hex << rex::Load32(b, d + hud::sprite_desc::kFlags) << std::dec << " m"
+        << rex::Load32(b, d + hud::sprite_desc::kSpace) << " L" << c.r4 << " s" << F(rex::LoadF32(b, d + hud::sprite_desc::kScale));
       Note(s.str());
     });
     FakeAt(text_draw::addr::kDrawQueueAddQuad).Does([this](PPCContext& c, uint8_t* b) {
-      namespace q = graphics::quad_record;
       const uint32_t r = uint32_t(c.r3);
       std::ostringstream s;
-      s << "quad " << F(rex::LoadF32(b, r + q::kX)) << "," << F(rex::LoadF32(b, r + q::kY)) << " " << F(rex::LoadF32(b, r + q::kWidth))
-        << "x" << F(rex::LoadF32(b, r + q::kHeight)) << " " << std::hex << rex::Load32(b, r + q::kColour) << std::dec << " m"
-        << rex::Load32(b, r + q::kSpace) << " L" << c.r4;
+      s << "quad " << F(rex::LoadF32(b, r + graphics::quad_record::kX)) << "," << F(rex::LoadF32(b, r + graphics::quad_record::kY)) << " " << F(rex::LoadF32(b, r + graphics::quad_record::kWidth))
+        << "x" << F(rex::LoadF32(b, r + graphics::quad_record::kHeight)) << " " << std::hex << rex::Load32(b, r + graphics::quad_record::kColour) << std::dec << " m"
+        << rex::Load32(b, r + graphics::quad_record::kSpace) << " L" << c.r4;
       Note(s.str());
     });
     FakeAt(graphics::addr::kTextPrintfDefault).Does([this](PPCContext& c, uint8_t*) {
@@ -166,7 +161,7 @@ class ViewTest : public rex::testing::GuestTest {
     });
     FakeAt(graphics::addr::kTextRecordSetPosition).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t box = uint32_t(c.r4);
-      rex::Store32(b, uint32_t(c.r3) + tr::kSpace, uint32_t(c.r5));  // the mode goes with the box
+      rex::Store32(b, uint32_t(c.r3) + graphics::text_record::kSpace, uint32_t(c.r5));  // the mode goes with the box
       Note("box " + F(rex::LoadF32(b, box)) + "," + F(rex::LoadF32(b, box + 4)) + " " + F(rex::LoadF32(b, box + 8)) + "x" +
            F(rex::LoadF32(b, box + 12)));
     });

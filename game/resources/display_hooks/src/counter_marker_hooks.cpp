@@ -65,8 +65,8 @@ int32_t HookSelectorSetupBody(Emu& emu, uint32_t argument) {
       Image(emu, ones, 0xC04B5);
       continue;
     }
-    DigitImage(emu, ones, hd::kDigitImagesA, values[k] % 10);
-    if (values[k] > 9) DigitImage(emu, tens, hd::kDigitImagesA, values[k] / 10);
+    DigitImage(emu, ones, hud_data::kDigitImagesA, values[k] % 10);
+    if (values[k] > 9) DigitImage(emu, tens, hud_data::kDigitImagesA, values[k] / 10);
   }
   return int32_t(2 * argument);
 }
@@ -79,8 +79,8 @@ int32_t HookThreeDigitCounterBody(Emu& emu, uint32_t) {
       const uint32_t x = emu.Call(eh::kSpriteBlockSetWord8, {emu.R(16)});
       if (emu.Is(game::hud::addr::kOptionsSettingIsTwo)) {
         // Single precision after every step; the conversion saturates as the console's does.
-        float f = float(n) * DataFloat(emu, hd::kCounterScale);
-        if ((x & 0xFF) != 0) f = f + DataFloat(emu, hd::kCounterBias);
+        float f = float(n) * DataFloat(emu, hud_data::kCounterScale);
+        if ((x & 0xFF) != 0) f = f + DataFloat(emu, hud_data::kCounterBias);
         n = guest::TruncateToInt32(double(f));
       }
     }
@@ -94,15 +94,15 @@ int32_t HookThreeDigitCounterBody(Emu& emu, uint32_t) {
     } else if (n < 100) {
       Reset(emu, 112);
       Show(emu, 111);
-      DigitImage(emu, 111, hd::kDigitImagesC, n / 10);
+      DigitImage(emu, 111, hud_data::kDigitImagesC, n / 10);
     } else {
       Show(emu, 112);
-      DigitImage(emu, 112, hd::kDigitImagesC, n / 100);
+      DigitImage(emu, 112, hud_data::kDigitImagesC, n / 100);
       Show(emu, 111);
-      DigitImage(emu, 111, hd::kDigitImagesC, n % 100 / 10);
+      DigitImage(emu, 111, hud_data::kDigitImagesC, n % 100 / 10);
     }
     Show(emu, 110);
-    DigitImage(emu, 110, hd::kDigitImagesC, n % 10);
+    DigitImage(emu, 110, hud_data::kDigitImagesC, n % 10);
   }
   emu.Return();
   return 0;
@@ -129,22 +129,22 @@ int32_t HookTwoDigitPositionedBody(Emu& emu, uint32_t) {
     Reset(emu, 84);
   } else {
     Show(emu, 84);
-    DigitImage(emu, 84, hd::kDigitImagesB, n / 10);
-    Place tens(emu, hd::kCounterPosTensX, hd::kCounterPosY);
+    DigitImage(emu, 84, hud_data::kDigitImagesB, n / 10);
+    Place tens(emu, hud_data::kCounterPosTensX, hud_data::kCounterPosY);
     Pos(emu, 84, tens.address());
   }
   Show(emu, 83);
-  DigitImage(emu, 83, hd::kDigitImagesB, n % 10);
-  Place ones(emu, hd::kCounterPosOnesX, hd::kCounterPosY);
+  DigitImage(emu, 83, hud_data::kDigitImagesB, n % 10);
+  Place ones(emu, hud_data::kCounterPosOnesX, hud_data::kCounterPosY);
   Pos(emu, 83, ones.address());
   emu.Return();
   return 0;
 }
 
 int32_t HookNumberTextBody(Emu& emu, uint32_t) {
-  BufferText text(emu, 32, DataAddress(hd::kNumberTextFormat), emu.R(3));
+  BufferText text(emu, 32, DataAddress(hud_data::kNumberTextFormat), emu.R(3));
   Show(emu, 218);
-  Place place(emu, hd::kNumberTextPosX, hd::kNumberTextPosY);
+  Place place(emu, hud_data::kNumberTextPosX, hud_data::kNumberTextPosY);
   Pos(emu, 218, place.address());
   Text(emu, 218, text.address(), 2, 2);
   emu.Return();
@@ -158,37 +158,36 @@ constexpr uint32_t kNoImage = 0xFFFFFFFFu;
 uint32_t MarkerSlot(Emu& emu, uint32_t i) { return rex::Load32(emu.base(), addr::kMarkerSlots + 4 * i); }
 
 int32_t HookMarkerBody(Emu& emu, uint32_t) {
-  namespace lp = assets::layout_point;
   uint8_t* base = emu.base();
   const uint32_t a = emu.Peek32(kMarkerWord), g = emu.Peek32(kGroupWord);
   const uint32_t i = a < kMarkerSlotCount ? a : 0;
-  const uint32_t shown = Flag32(base, hf::kMarkerIndex);
+  const uint32_t shown = Flag32(base, hook_flags::kMarkerIndex);
   const uint32_t old = shown < kMarkerSlotCount ? shown : 0;
-  SetFlag32(base, hf::kMarkerIndex, old);
-  if (old != i || Flag32(base, hf::kMarkerGroup) != g) {
-    if (g < hd::kGroupCount) {
-      rex::GuestStackFrame frame(emu.ctx(), base, lp::kSize);
+  SetFlag32(base, hook_flags::kMarkerIndex, old);
+  if (old != i || Flag32(base, hook_flags::kMarkerGroup) != g) {
+    if (g < hud_data::kGroupCount) {
+      rex::GuestStackFrame frame(emu.ctx(), base, assets::layout_point::kSize);
       const uint32_t record = frame.Local();
       emu.Call(assets::addr::kMatrixRecordClear, {record});
-      const uint32_t anchor = DataWord(emu, hd::kGroupAnchorSlots, g);
+      const uint32_t anchor = DataWord(emu, hud_data::kGroupAnchorSlots, g);
       Show(emu, anchor);
       emu.Call(addr::kSpriteSlotQueryState, {anchor, record});
       // The anchor's place follows the matrix: x, y and a third float that stays.
-      const uint32_t place = record + lp::kPoint;
-      const uint32_t code = rex::Load32(base, record + lp::kSpace);
+      const uint32_t place = record + assets::layout_point::kPoint;
+      const uint32_t code = rex::Load32(base, record + assets::layout_point::kSpace);
       const uint32_t current = rex::Load32(base, emu.Call(graphics::addr::kCoordSpacePrimary));
       if (code != current) emu.Call(graphics::addr::kCoordSpaceMapPoint, {place, current, place, code});
       Reset(emu, MarkerSlot(emu, old));
       Show(emu, MarkerSlot(emu, i), kShownB, 7, 0);
       Pos(emu, MarkerSlot(emu, i), place);
-      SetFlag32(base, hf::kMarkerIndex, i);
-      SetFlag32(base, hf::kMarkerGroup, g);
+      SetFlag32(base, hook_flags::kMarkerIndex, i);
+      SetFlag32(base, hook_flags::kMarkerGroup, g);
     } else {
       for (uint32_t k = 0; k < kMarkerSlotCount; ++k) Reset(emu, MarkerSlot(emu, k));
     }
   }
   // Image key -1 makes the group slots draw their text.
-  if (g < hd::kGroupCount) {
+  if (g < hud_data::kGroupCount) {
     for (uint32_t k = g; k < 3; ++k) Image(emu, kGroupImageSlots[k], kNoImage);
   }
   emu.Return();

@@ -17,11 +17,11 @@ int32_t GaugeWord(Emu& emu, uint32_t table, uint32_t step) { return int32_t(Data
 int32_t HookGaugeUpdateBody(Emu& emu, uint32_t) {
   emu.Set(16, 3);
   uint32_t step = emu.Peek32(kGaugeStepWord);
-  if (step >= hd::kGaugeSteps) step = 0;
+  if (step >= hud_data::kGaugeSteps) step = 0;
   if (!Finished(emu, kGaugeSlot) && PairFirst(emu, kGaugeSlot) == kGaugeHeld) return 4;
   const int32_t current = PairFirst(emu, kGaugeSlot);
   // The last step is compared unsigned: -1 (nothing shown yet) is above every step.
-  const uint32_t last = Flag32(emu.base(), hf::kGaugeLastStep);
+  const uint32_t last = Flag32(emu.base(), hook_flags::kGaugeLastStep);
   if (step != last) {
     if (current != kGaugeHeld) {
       Reset(emu, kGaugeSlot);
@@ -29,18 +29,18 @@ int32_t HookGaugeUpdateBody(Emu& emu, uint32_t) {
       if (step == kGaugeLastStep && last != kGaugeLastStep - 1) {
         Pair(emu, kGaugeSlot, kGaugeEndFirst, kGaugeEndSecond);
       } else if (step > last) {
-        Pair(emu, kGaugeSlot, GaugeWord(emu, hd::kGaugeUpFirst, step), GaugeWord(emu, hd::kGaugeUpSecond, step));
+        Pair(emu, kGaugeSlot, GaugeWord(emu, hud_data::kGaugeUpFirst, step), GaugeWord(emu, hud_data::kGaugeUpSecond, step));
       } else {
-        Pair(emu, kGaugeSlot, GaugeWord(emu, hd::kGaugeDownFirst, step), GaugeWord(emu, hd::kGaugeDownSecond, step));
+        Pair(emu, kGaugeSlot, GaugeWord(emu, hud_data::kGaugeDownFirst, step), GaugeWord(emu, hud_data::kGaugeDownSecond, step));
       }
     }
-    SetFlag32(emu.base(), hf::kGaugeLastStep, step);
+    SetFlag32(emu.base(), hook_flags::kGaugeLastStep, step);
   }
   if (Finished(emu, kGaugeSlot) && current != kGaugeSettled && current != kGaugeLastDown) {
     Reset(emu, kGaugeSlot);
     Show(emu, kGaugeSlot, kShownB, 7, 0);
     if (step < kGaugeLastStep) {
-      Pair(emu, kGaugeSlot, GaugeWord(emu, hd::kGaugeUpSecond, step), GaugeWord(emu, hd::kGaugeUpFirst, step + 1));
+      Pair(emu, kGaugeSlot, GaugeWord(emu, hud_data::kGaugeUpSecond, step), GaugeWord(emu, hud_data::kGaugeUpFirst, step + 1));
     } else {
       Pair(emu, kGaugeSlot, kGaugeEndFirst, kGaugeEndSecond);
     }
@@ -59,17 +59,17 @@ int32_t HookHudClearBody(Emu& emu, uint32_t) {
   Reset(emu, {94, 95, 96, 97, 98, 114, 99, 100, 102, 103, 104, 105, 106, 101, 115, 116, 107, 108, 109});
   if (!keep) Reset(emu, {110, 111, 112, 113});
   Reset(emu, {170, 169, 166, 167, 186, 148, 147, 149, 151, 150, 152, 175, 171, 174, 172, 173, 155, 156, 157, 153, 154});
-  for (uint32_t i = 0; i < hd::kHudSlotListACount; ++i) Reset(emu, DataWord(emu, hd::kHudSlotListA, i));
+  for (uint32_t i = 0; i < hud_data::kHudSlotListACount; ++i) Reset(emu, DataWord(emu, hud_data::kHudSlotListA, i));
   Reset(emu, {201, 202, 203, 204, 205, 206, 207});
   return 4;
 }
 
 int32_t HookIconShowBody(Emu& emu, uint32_t) {
   const uint32_t i = emu.R(10) >= 3 ? 2 : emu.R(10);
-  const uint32_t k = emu.R(4) >= 864 ? hd::kIconKeyCount - 1 : emu.R(4) >> 5;
-  const uint32_t slot = DataWord(emu, hd::kIconSlots, i);
+  const uint32_t k = emu.R(4) >= 864 ? hud_data::kIconKeyCount - 1 : emu.R(4) >> 5;
+  const uint32_t slot = DataWord(emu, hud_data::kIconSlots, i);
   Show(emu, slot);
-  Image(emu, slot, DataWord(emu, hd::kIconKeys, k));
+  Image(emu, slot, DataWord(emu, hud_data::kIconKeys, k));
   return 4;
 }
 
@@ -89,8 +89,8 @@ int32_t HookInitialsFilterBody(Emu& emu, uint32_t) {
   emu.Set(23, emu.R(23) + 1);
   const uint32_t w = emu.Peek32(kInitialsWord);
   const uint8_t chars[3] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16)};
-  for (uint32_t i = 0; i < hd::kBlockedInitialsCount; ++i) {
-    if (!SameInitials(emu, chars, DataAddress(hd::kBlockedInitials) + i * hd::kBlockedInitialsStride)) continue;
+  for (uint32_t i = 0; i < hud_data::kBlockedInitialsCount; ++i) {
+    if (!SameInitials(emu, chars, DataAddress(hud_data::kBlockedInitials) + i * hud_data::kBlockedInitialsStride)) continue;
     emu.BusWrite32(kInitialsWord, kReplacedInitials);
     BusWrite8(emu, kInitialsLength, 3);
     break;
@@ -111,12 +111,12 @@ int32_t HookTwoDigitPairShowBody(Emu& emu, uint32_t) {
       const uint32_t gone = group_a ? 95 : 96, shown = group_a ? 94 : 97;
       Reset(emu, gone);
       Show(emu, shown);
-      DigitImage(emu, shown, hd::kDigitKeysA, v % 10);
+      DigitImage(emu, shown, hud_data::kDigitKeysA, v % 10);
     } else {
       Show(emu, tens_slot);
-      DigitImage(emu, tens_slot, hd::kDigitKeysA, v / 10);
+      DigitImage(emu, tens_slot, hud_data::kDigitKeysA, v / 10);
       Show(emu, ones_slot);
-      DigitImage(emu, ones_slot, hd::kDigitKeysA, v % 10);
+      DigitImage(emu, ones_slot, hud_data::kDigitKeysA, v % 10);
     }
   }
   emu.Return();
@@ -133,8 +133,8 @@ int32_t HookNumberTextShowBody(Emu& emu, uint32_t) {
     if (i >= 10) i = 9;
   }
   if (i >= 10) i = 9;
-  BufferText text(emu, 8, DataAddress(hd::kNumberFormat), emu.R(16));
-  const uint32_t slot = DataWord(emu, hd::kHudSlotListA, uint32_t(i));
+  BufferText text(emu, 8, DataAddress(hud_data::kNumberFormat), emu.R(16));
+  const uint32_t slot = DataWord(emu, hud_data::kHudSlotListA, uint32_t(i));
   Show(emu, slot);
   Text(emu, slot, text.address(), 2, 3);
   return 4;
@@ -144,8 +144,8 @@ int32_t HookNumberTextShowBody(Emu& emu, uint32_t) {
 void TwoDigits(Emu& emu, int64_t v, uint32_t ones, uint32_t tens) {
   Show(emu, ones);
   Show(emu, tens);
-  DigitImage(emu, ones, hd::kDigitKeysB, v % 10);
-  DigitImage(emu, tens, hd::kDigitKeysB, v / 10);
+  DigitImage(emu, ones, hud_data::kDigitKeysB, v % 10);
+  DigitImage(emu, tens, hud_data::kDigitKeysB, v / 10);
 }
 
 int32_t HookTwoDigitShow99Body(Emu& emu, uint32_t) {
@@ -185,7 +185,7 @@ int32_t HookTwoDigitShow105Body(Emu& emu, uint32_t) {
     const uint32_t v = emu.R(16) > 99 ? 99 : emu.R(16);
     TwoDigits(emu, v, 105, 106);
     if (v < 10) {
-      DigitImage(emu, 106, hd::kDigitKeysB, v);
+      DigitImage(emu, 106, hud_data::kDigitKeysB, v);
       Reset(emu, 105);
     }
   }
@@ -228,18 +228,18 @@ int32_t HookThreeDigitShowBody(Emu& emu, uint32_t) {
   const uint32_t v = r16 > 999 ? 999 : r16;
   if (r16 >= 100) {
     Show(emu, 109);
-    DigitImage(emu, 109, hd::kDigitKeysC, v / 100);
+    DigitImage(emu, 109, hud_data::kDigitKeysC, v / 100);
   } else {
     Reset(emu, 109);
   }
   if (r16 >= 10) {
     Show(emu, 108);
-    DigitImage(emu, 108, hd::kDigitKeysC, v % 100 / 10);
+    DigitImage(emu, 108, hud_data::kDigitKeysC, v % 100 / 10);
   } else {
     Reset(emu, 108);
   }
   Show(emu, 107);
-  DigitImage(emu, 107, hd::kDigitKeysC, v % 10);
+  DigitImage(emu, 107, hud_data::kDigitKeysC, v % 10);
   emu.Return();
   return 0;
 }
@@ -264,14 +264,14 @@ int32_t HookStageSetupBody(Emu& emu, uint32_t) {
   emu.Set(4, 1);
   emu.Call(text_draw::addr::kModeSpritesUpdate);
   Reset(emu, 3);
-  SetFlag8(emu.base(), hf::kScreenFlag, 1);
+  SetFlag8(emu.base(), hook_flags::kScreenFlag, 1);
   Reset(emu, 0);
   Show(emu, 0);
   Show(emu, 2, kShown, 8, 0);
   bool stop = !emu.Is(sound::addr::kSoundStreamIsActive, {0}) && SceneOne(emu);
   if ((emu.Call(addr::kEmuStartedFlagGet) & 0xFF) == 0) stop = true;
   if (stop) emu.Call(sound::addr::kSoundStreamStop, {0});
-  SetFlag8(emu.base(), hf::kEventRequest, 1);
+  SetFlag8(emu.base(), hook_flags::kEventRequest, 1);
   return 4;
 }
 

@@ -27,9 +27,6 @@ using hooks::kShownB;
 using hooks::Pair;
 using hooks::Reset;
 using hooks::Show;
-namespace hf = hook_flags;
-namespace hd = hud_data;
-namespace eh = emu_hooks::addr;
 
 // ---- Game data ----
 inline uint32_t DataAddress(uint32_t offset) { return addr::kHudData + offset; }
@@ -46,7 +43,7 @@ inline void DigitImage(Emu& emu, uint32_t slot, uint32_t set, int64_t d) { Image
 inline uint32_t PlaceSuffix(Emu& emu, int64_t n) {
   const int64_t last = n % 10;
   const bool teen = n >= 10 && n <= 19;
-  return DataWord(emu, hd::kPlaceSuffixKeys, !teen && last >= 1 && last <= 3 ? uint32_t(last - 1) : 3);
+  return DataWord(emu, hud_data::kPlaceSuffixKeys, !teen && last >= 1 && last <= 3 ? uint32_t(last - 1) : 3);
 }
 
 // ---- Slot operations beyond the common ones ----

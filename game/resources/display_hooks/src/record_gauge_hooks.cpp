@@ -9,12 +9,12 @@ namespace game::resources::display_hooks {
 namespace {
 
 uint32_t RecordSlot(Emu& emu, uint32_t list, uint32_t row) {
-  return DataWord(emu, hd::kRecordTableSlots, list * hd::kRecordRows + row);
+  return DataWord(emu, hud_data::kRecordTableSlots, list * hud_data::kRecordRows + row);
 }
 void RecordDigit(Emu& emu, uint32_t list, uint32_t row, uint32_t d) {
   const uint32_t slot = RecordSlot(emu, list, row);
   Show(emu, slot);
-  DigitImage(emu, slot, hd::kRecordDigits, d);
+  DigitImage(emu, slot, hud_data::kRecordDigits, d);
 }
 
 constexpr uint32_t kModeByte = 0x501460, kFirstRowWord = 0x50138C, kRowSize = 24;
@@ -26,38 +26,38 @@ int32_t HookRecordTableShowBody(Emu& emu, uint32_t) {
   if (!SceneOne(emu)) return 4;
   Show(emu, m == 1 ? 7 : m == 2 ? 6 : 5);
   const uint32_t first = emu.Peek32(kFirstRowWord);
-  for (uint32_t r = 0; r < hd::kRecordRows; ++r) {
+  for (uint32_t r = 0; r < hud_data::kRecordRows; ++r) {
     const uint32_t row = first + kRowSize * r;
     const uint32_t n = emu.Bus32(row), c = emu.Bus32(row + 20), t = emu.Bus32(row + 16), f = emu.Bus32(row + 12);
-    const uint32_t text_slot = RecordSlot(emu, hd::kRowText, r);
+    const uint32_t text_slot = RecordSlot(emu, hud_data::kRowText, r);
     Show(emu, text_slot);
     {
-      BufferText text(emu, 8, DataAddress(hd::kNumberFormat), n);
+      BufferText text(emu, 8, DataAddress(hud_data::kNumberFormat), n);
       Text(emu, text_slot, text.address(), 1, 2);
     }
     // The console multiplies in 32 bits: t x 100 wraps before the shift.
     const uint32_t hundredths_total = (t * 100u) >> 6;
     const uint32_t s = hundredths_total / 100, h = hundredths_total % 100, sec = s % 60, min = s / 60;
-    RecordDigit(emu, hd::kMinutesOnes, r, min % 10);
+    RecordDigit(emu, hud_data::kMinutesOnes, r, min % 10);
     // 100 minutes or more would need a third digit: the tens show 9.
-    if (min >= 10) RecordDigit(emu, hd::kMinutesTens, r, min / 10);
-    RecordDigit(emu, hd::kSecondsOnes, r, sec % 10);
-    RecordDigit(emu, hd::kSecondsTens, r, sec / 10);
-    RecordDigit(emu, hd::kHundredthsOnes, r, h % 10);
-    RecordDigit(emu, hd::kHundredthsTens, r, h / 10);
-    const uint32_t chars_slot = RecordSlot(emu, hd::kRowCharacters, r);
+    if (min >= 10) RecordDigit(emu, hud_data::kMinutesTens, r, min / 10);
+    RecordDigit(emu, hud_data::kSecondsOnes, r, sec % 10);
+    RecordDigit(emu, hud_data::kSecondsTens, r, sec / 10);
+    RecordDigit(emu, hud_data::kHundredthsOnes, r, h % 10);
+    RecordDigit(emu, hud_data::kHundredthsTens, r, h / 10);
+    const uint32_t chars_slot = RecordSlot(emu, hud_data::kRowCharacters, r);
     Show(emu, chars_slot);
     {
-      BufferText text(emu, 8, DataAddress(hd::kCharsFormat), c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+      BufferText text(emu, 8, DataAddress(hud_data::kCharsFormat), c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
       Text(emu, chars_slot, text.address(), 1, 2);
     }
     if (f & 1) {
-      const uint32_t slot = RecordSlot(emu, hd::kRowIcon1, r);
+      const uint32_t slot = RecordSlot(emu, hud_data::kRowIcon1, r);
       Show(emu, slot);
       Image(emu, slot, kIcon1Key);
     }
     if (f & 2) {
-      const uint32_t slot = RecordSlot(emu, hd::kRowIcon2, r);
+      const uint32_t slot = RecordSlot(emu, hud_data::kRowIcon2, r);
       Show(emu, slot);
       Image(emu, slot, kIcon2Key);
     }
@@ -69,8 +69,8 @@ int32_t HookRecordTableHideBody(Emu& emu, uint32_t) {
   emu.SetRegister(3, 1);
   Show(emu, 3, kShownB, 7, 0);
   Reset(emu, {1, 4, 5, 6, 7});
-  for (uint32_t list = 0; list < hd::kRecordListCount; ++list) {
-    for (uint32_t r = 0; r < hd::kRecordRows; ++r) Reset(emu, RecordSlot(emu, list, r));
+  for (uint32_t list = 0; list < hud_data::kRecordListCount; ++list) {
+    for (uint32_t r = 0; r < hud_data::kRecordRows; ++r) Reset(emu, RecordSlot(emu, list, r));
   }
   return 4;
 }
@@ -81,11 +81,11 @@ int32_t HookTwoDigitCounterBody(Emu& emu, uint32_t) {
     Show(emu, 62);
     Show(emu, 63);
     if (v >= 10) {
-      DigitImage(emu, 63, hd::kCounterDigits, v / 10);
+      DigitImage(emu, 63, hud_data::kCounterDigits, v / 10);
     } else {
       Reset(emu, 63);
     }
-    DigitImage(emu, 62, hd::kCounterDigits, v % 10);
+    DigitImage(emu, 62, hud_data::kCounterDigits, v % 10);
   }
   emu.Return();
   return 0;
@@ -99,7 +99,7 @@ int32_t HookInfoPanelShowBody(Emu& emu, uint32_t) {
   const uint32_t mode = Mode(emu);
   if (mode == 3) Show(emu, 201, kShown, 6, 0);
   if ((emu.Call(eh::kModeFlagC) & 0xFF) != 0) Show(emu, mode == 2 ? 199 : 200, kShownB, 7, 0);
-  SetFlag8(emu.base(), hf::kLevelByte, 0);
+  SetFlag8(emu.base(), hook_flags::kLevelByte, 0);
   return 8;
 }
 
@@ -156,14 +156,14 @@ int32_t HookLevelSelectBody(Emu& emu, uint32_t) {
   const uint32_t x = emu.Bus32(kSelectorValue);
   uint8_t* base = emu.base();
   if (x == 3 || l == 3) {
-    SetFlag32(base, hf::kLevelTimer, 0);
+    SetFlag32(base, hook_flags::kLevelTimer, 0);
   } else if (l <= 2) {
-    SetFlag32(base, hf::kLevelTimer, kLevelTimerStart);
+    SetFlag32(base, hook_flags::kLevelTimer, kLevelTimerStart);
   }
   if (!emu.Is(bridges::addr::kStateFlagsFirstOnly) && !emu.Is(eh::kModeFourParamByte2)) {
     const uint32_t st = emu.Call(input::addr::kInputStateGet, {0});
     auto take = [&](uint32_t m, uint32_t timer) {
-      SetFlag32(base, hf::kLevelTimer, timer);
+      SetFlag32(base, hook_flags::kLevelTimer, timer);
       emu.Set(3, m);
       l = m;
     };
@@ -171,7 +171,7 @@ int32_t HookLevelSelectBody(Emu& emu, uint32_t) {
       if (x <= 2) take(x + 1, kLevelTimerStart);
     } else if (emu.Is(input::addr::kInputActionPressed, {st, kActionDown})) {
       if (x != 0) take((x - 1) & 0xFF, kLevelTimerStart);
-    } else if (const uint32_t timer = Flag32(base, hf::kLevelTimer); timer != 0) {
+    } else if (const uint32_t timer = Flag32(base, hook_flags::kLevelTimer); timer != 0) {
       take(x & 0xFF, timer - 1);
     }
   }
@@ -196,14 +196,14 @@ int32_t HookStateSpriteUpdateBody(Emu& emu, uint32_t) {
   if (!emu.Is(eh::kModeFourParamByte2)) {
     if (emu.Call(addr::kSpriteSlotGetId, {kStateSlot}) == 0) {
       Show(emu, kStateSlot);
-      StatePair(emu, hd::kStateSteady, SteadyIndex(a));
+      StatePair(emu, hud_data::kStateSteady, SteadyIndex(a));
     }
     if (a <= 3) {
       const uint32_t target = b >= 1 && b <= 3 ? b - 1 : 3;
       const uint32_t index = target * 4 + a;
-      if (DataWord(emu, hd::kStateTransitions, 2 * index) != hd::kNoPair) StatePair(emu, hd::kStateTransitions, index);
+      if (DataWord(emu, hud_data::kStateTransitions, 2 * index) != hud_data::kNoPair) StatePair(emu, hud_data::kStateTransitions, index);
     }
-    if (Finished(emu, kStateSlot)) StatePair(emu, hd::kStateSteady, SteadyIndex(a));
+    if (Finished(emu, kStateSlot)) StatePair(emu, hud_data::kStateSteady, SteadyIndex(a));
   }
   emu.Set(11, b);
   return 4;
@@ -217,9 +217,9 @@ int32_t HookGaugeFloatBody(Emu& emu, uint32_t) {
   } else {
     const uint32_t v = emu.Bus32(emu.Peek32(kStatusRecord) + kGaugeValueOffset);
     // Single precision after every step, as the console computes it.
-    const float scaled = float(v) * DataFloat(emu, hd::kGaugeK1);
-    float g = scaled * DataFloat(emu, hd::kGaugeK2);
-    const float bound = DataFloat(emu, hd::kGaugeK3);
+    const float scaled = float(v) * DataFloat(emu, hud_data::kGaugeK1);
+    float g = scaled * DataFloat(emu, hud_data::kGaugeK2);
+    const float bound = DataFloat(emu, hud_data::kGaugeK3);
     if (g > bound) g = bound;
     emu.CallWithFloat(addr::kSpriteSlotSetFloat, {92}, g);
   }
@@ -235,9 +235,9 @@ int32_t HookScreenClearBody(Emu& emu, uint32_t) {
   Pair(emu, 176, 20, 25);
   Reset(emu, {92, 94, 95, 96, 97, 98, 114, 99, 100, 102, 103, 104, 105, 106, 101, 115, 116, 107, 108, 109, 110,
               111, 112, 113, 170, 169, 166, 167, 186});
-  for (uint32_t list = 0; list < hd::kTimeListCount; ++list) {
-    for (uint32_t row = 0; row < hd::kTimeListRows; ++row) {
-      Reset(emu, DataWord(emu, hd::kTimeListSlots, list * hd::kTimeListRows + row));
+  for (uint32_t list = 0; list < hud_data::kTimeListCount; ++list) {
+    for (uint32_t row = 0; row < hud_data::kTimeListRows; ++row) {
+      Reset(emu, DataWord(emu, hud_data::kTimeListSlots, list * hud_data::kTimeListRows + row));
     }
   }
   return 8;

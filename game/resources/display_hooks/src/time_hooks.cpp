@@ -19,8 +19,8 @@ void FormatTimeText(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), t = uint32_t(ctx.r4);
   if (t == kNoTimeA || t == kNoTimeB) {
     std::string placeholder;
-    for (uint32_t i = 0; i < hd::kPlaceholderLength; ++i) {
-      const char c = char(rex::Load8(base, DataAddress(hd::kTimePlaceholder) + i));
+    for (uint32_t i = 0; i < hud_data::kPlaceholderLength; ++i) {
+      const char c = char(rex::Load8(base, DataAddress(hud_data::kTimePlaceholder) + i));
       if (c == 0) break;
       placeholder.push_back(c);
     }
@@ -33,7 +33,7 @@ void FormatTimeText(PPCContext& ctx, uint8_t* base) {
   const uint32_t hundredths_total = (t * 100u) >> 6;
   uint32_t minutes = hundredths_total / 6000, seconds = hundredths_total / 100 % 60, hundredths = hundredths_total % 100;
   if (hundredths_total >= kHundredthsCap) minutes = 99, seconds = 59, hundredths = 99;
-  rex::CallGuest(ctx, base, core::addr::kStringFormat, {out, DataAddress(hd::kTimeFormat), minutes, seconds, hundredths});
+  rex::CallGuest(ctx, base, core::addr::kStringFormat, {out, DataAddress(hud_data::kTimeFormat), minutes, seconds, hundredths});
 }
 
 constexpr uint32_t kPositionRecord = 0x5013B4, kStatusRecord = 0x501220, kShownTime = 0x5010CC;
@@ -49,25 +49,25 @@ int32_t HookPositionTimesShowBody(Emu& emu, uint32_t) {
   const uint32_t t = emu.Bus32(q + 16);
   const uint32_t suffix = PlaceSuffix(emu, n);
   Show(emu, 216);
-  Pos(emu, 216, DataAddress(hd::kPositionPlaces));
-  DigitImage(emu, 216, hd::kPositionDigits, n % 10);
+  Pos(emu, 216, DataAddress(hud_data::kPositionPlaces));
+  DigitImage(emu, 216, hud_data::kPositionDigits, n % 10);
   Show(emu, 217);
-  Pos(emu, 217, DataAddress(hd::kPositionPlaces + 8));
+  Pos(emu, 217, DataAddress(hud_data::kPositionPlaces + 8));
   Image(emu, 217, suffix);
   Show(emu, 214);
   TimeInSlot(emu, 214, captured, 1, 3);
   Show(emu, 215);
   TimeInSlot(emu, 215, t, 1, 3);
   // The marker and the gauge redraw at their next call.
-  SetFlag32(emu.base(), hf::kMarkerGroup, 0xFFFFFFFFu);
-  SetFlag32(emu.base(), hf::kMarkerIndex, 0);
-  SetFlag32(emu.base(), hf::kGaugeLastStep, 0xFFFFFFFFu);
+  SetFlag32(emu.base(), hook_flags::kMarkerGroup, 0xFFFFFFFFu);
+  SetFlag32(emu.base(), hook_flags::kMarkerIndex, 0);
+  SetFlag32(emu.base(), hook_flags::kGaugeLastStep, 0xFFFFFFFFu);
   emu.Return();
   return 0;
 }
 
 uint32_t TimeListSlot(Emu& emu, uint32_t list, uint32_t row) {
-  return DataWord(emu, hd::kTimeListSlots, list * hd::kTimeListRows + row);
+  return DataWord(emu, hud_data::kTimeListSlots, list * hud_data::kTimeListRows + row);
 }
 
 int32_t HookTimeListEntryBody(Emu& emu, uint32_t) {
@@ -79,7 +79,7 @@ int32_t HookTimeListEntryBody(Emu& emu, uint32_t) {
   if (i < 0) i = b > 9 ? 9 : int32_t(b);
   if (i > 9) i = 9;
   const uint32_t row = uint32_t(i);
-  const uint32_t box = TimeListSlot(emu, hd::kTimeListBox, row);
+  const uint32_t box = TimeListSlot(emu, hud_data::kTimeListBox, row);
   Show(emu, box);
   bool long_text;
   {
@@ -89,7 +89,7 @@ int32_t HookTimeListEntryBody(Emu& emu, uint32_t) {
   Pair(emu, box, long_text ? 118 : 119, long_text ? 120 : 118);
   uint32_t font = captured == t ? 5 : 4;
   if (b == row || row == 9) font = 4;
-  const uint32_t slot = TimeListSlot(emu, hd::kTimeListTime, row);
+  const uint32_t slot = TimeListSlot(emu, hud_data::kTimeListTime, row);
   Show(emu, slot, kShown, 8, 0);
   TimeInSlot(emu, slot, t, 2, font);
   return 4;
@@ -188,7 +188,7 @@ constexpr uint32_t kModeTwoSprite = 198;
 uint32_t ResultOrdinal(Emu& emu, uint32_t b) {
   const uint32_t last = b % 10;
   const bool listed = (b <= 2 || (b >= 20 && b <= 22) || (b >= 30 && b <= 32));
-  return DataWord(emu, hd::kResultOrdinalKeys, listed ? last : 3);
+  return DataWord(emu, hud_data::kResultOrdinalKeys, listed ? last : 3);
 }
 
 int32_t HookResultShowBody(Emu& emu, uint32_t) {
@@ -212,11 +212,11 @@ int32_t HookResultShowBody(Emu& emu, uint32_t) {
     const uint32_t b = emu.Bus8(place);
     const uint32_t captured = emu.Call(eh::kHookCapturedValue);
     Show(emu, 177);
-    DigitImage(emu, 177, hd::kResultDigits, (b + 1) % 10);
+    DigitImage(emu, 177, hud_data::kResultDigits, (b + 1) % 10);
     if (b > 8) {
       Show(emu, 178);
       // A position of 99 or more would need a third digit: the tens show 9.
-      DigitImage(emu, 178, hd::kResultDigits, (b + 1) / 10);
+      DigitImage(emu, 178, hud_data::kResultDigits, (b + 1) / 10);
     }
     Show(emu, 179);
     Image(emu, 179, ResultOrdinal(emu, b));

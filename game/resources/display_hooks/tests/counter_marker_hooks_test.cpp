@@ -8,9 +8,6 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
-namespace hd = hud_data;
-namespace lp = assets::layout_point;
 using testing::Calls;
 using testing::HookCase;
 using testing::Mem;
@@ -19,19 +16,19 @@ class CounterMarkerHooksTest : public testing::HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    LayDataFloat(hd::kCounterPosTensX, 600.25f);
-    LayDataFloat(hd::kCounterPosOnesX, 624.5f);
-    LayDataFloat(hd::kCounterPosY, 40.75f);
-    LayDataFloat(hd::kNumberTextPosX, 320.5f);
-    LayDataFloat(hd::kNumberTextPosY, 12.0f);
+    LayDataFloat(hud_data::kCounterPosTensX, 600.25f);
+    LayDataFloat(hud_data::kCounterPosOnesX, 624.5f);
+    LayDataFloat(hud_data::kCounterPosY, 40.75f);
+    LayDataFloat(hud_data::kNumberTextPosX, 320.5f);
+    LayDataFloat(hud_data::kNumberTextPosY, 12.0f);
     // The anchor object reports its place and coordinate code; the conversion doubles a place.
     primary_ = Alloc(4);
     FakeAt(graphics::addr::kCoordSpacePrimary).Returns(primary_);
     FakeAt(addr::kSpriteSlotQueryState).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t record = uint32_t(c.r4);
-      rex::StoreF32(b, record + lp::kPoint, 10.5f);
-      rex::StoreF32(b, record + lp::kPoint + 4, 20.25f);
-      rex::Store32(b, record + lp::kSpace, anchor_code_);
+      rex::StoreF32(b, record + assets::layout_point::kPoint, 10.5f);
+      rex::StoreF32(b, record + assets::layout_point::kPoint + 4, 20.25f);
+      rex::Store32(b, record + assets::layout_point::kSpace, anchor_code_);
       calls_.push_back("QueryState(" + std::to_string(uint32_t(c.r3)) + ")");
       c.r3 = 1;
     });
@@ -114,7 +111,7 @@ TEST_F(CounterMarkerHooksTest, CountersAndNumberText) {
   for (const auto& c : cases) Run(c);
   // The 32-byte buffer keeps 31 characters, as glibc's snprintf of the same format does.
   const char* const volatile format = "%033d";
-  LayString(addr::kHudData + hd::kNumberTextFormat, format);
+  LayString(addr::kHudData + hud_data::kNumberTextFormat, format);
   char expected[32];
   std::snprintf(expected, sizeof expected, format, -77);
   Run({"number text cut", addr::kHookNumberText, {{3, uint32_t(-77)}}, {}, {}, {}, 0, {},
@@ -122,7 +119,7 @@ TEST_F(CounterMarkerHooksTest, CountersAndNumberText) {
 }
 
 TEST_F(CounterMarkerHooksTest, Marker) {
-  constexpr uint32_t kIndex = hf::kMarkerIndex, kGroup = hf::kMarkerGroup;
+  constexpr uint32_t kIndex = hook_flags::kMarkerIndex, kGroup = hook_flags::kMarkerGroup;
   rex::Store32(base(), primary_, 13);
   const Calls images0 = {I(249, 0xFFFFFFFF), I(250, 0xFFFFFFFF), I(251, 0xFFFFFFFF)};
   const Calls images2 = {I(251, 0xFFFFFFFF)};

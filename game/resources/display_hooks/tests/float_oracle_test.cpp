@@ -13,8 +13,6 @@
 namespace game::resources {
 namespace {
 
-namespace hd = hud_data;
-
 class FloatOracleTest : public testing::HudTest {
  protected:
   void SetUp() override {
@@ -54,9 +52,9 @@ TEST_F(FloatOracleTest, GaugeMatchesNumpyFloat32) {
     memory_.clear();
     PutEmulated(0x501220, 0x600000, 4);
     PutEmulated(0x600000 + 344, c.v, 4);
-    LayDataFloat(hd::kGaugeK1, c.k1);
-    LayDataFloat(hd::kGaugeK2, c.k2);
-    LayDataFloat(hd::kGaugeK3, c.k3);
+    LayDataFloat(hud_data::kGaugeK1, c.k1);
+    LayDataFloat(hud_data::kGaugeK2, c.k2);
+    LayDataFloat(hud_data::kGaugeK3, c.k3);
     shown_.clear();
     EXPECT_EQ(Hook(addr::kHookGaugeFloat), 0);
     ASSERT_EQ(shown_.size(), 1u);
@@ -109,8 +107,8 @@ TEST_F(FloatOracleTest, ScaledCounterMatchesNumpyAndSaturates) {
     int64_t n = truncated < 0 ? 0 : truncated;
     if (n > 999) n = 999;
     memory_.clear();
-    LayDataFloat(hd::kCounterScale, c.scale);
-    LayDataFloat(hd::kCounterBias, c.bias);
+    LayDataFloat(hud_data::kCounterScale, c.scale);
+    LayDataFloat(hud_data::kCounterBias, c.bias);
     const uint32_t k = testing::kImagesC;
     testing::Calls digits;
     if (truncated < 0) digits = {R(112), R(111)};

@@ -19,9 +19,6 @@
 
 namespace game::resources::testing {
 
-namespace hd = hud_data;
-namespace eh = emu_hooks::addr;
-
 // Digit-set bases of the tests.
 constexpr uint32_t kKeysA = 0x1000, kKeysB = 0x2000, kKeysC = 0x3000, kRecordKeys = 0x4000, kCounterKeys = 0x5000;
 constexpr uint32_t kPositionKeys = 0x6000, kResultKeys = 0x7000, kImagesA = 0x8000, kImagesB = 0x9000, kImagesC = 0xA000;
@@ -91,16 +88,16 @@ class HudTest : public HooksTest {
       });
     }
     const std::pair<uint32_t, uint32_t> sets[] = {
-        {hd::kDigitKeysA, kKeysA},         {hd::kDigitKeysB, kKeysB},           {hd::kDigitKeysC, kKeysC},
-        {hd::kRecordDigits, kRecordKeys},  {hd::kCounterDigits, kCounterKeys},  {hd::kPositionDigits, kPositionKeys},
-        {hd::kResultDigits, kResultKeys},  {hd::kDigitImagesA, kImagesA},       {hd::kDigitImagesB, kImagesB},
-        {hd::kDigitImagesC, kImagesC}};
+        {hud_data::kDigitKeysA, kKeysA},         {hud_data::kDigitKeysB, kKeysB},           {hud_data::kDigitKeysC, kKeysC},
+        {hud_data::kRecordDigits, kRecordKeys},  {hud_data::kCounterDigits, kCounterKeys},  {hud_data::kPositionDigits, kPositionKeys},
+        {hud_data::kResultDigits, kResultKeys},  {hud_data::kDigitImagesA, kImagesA},       {hud_data::kDigitImagesB, kImagesB},
+        {hud_data::kDigitImagesC, kImagesC}};
     for (const auto& [offset, first] : sets) LayRun(offset, first, 10);
-    LayRun(hd::kRecordTableSlots, 8, 50);
-    LayRun(hd::kTimeListSlots, 117, 30);
-    LayRun(hd::kHudSlotListA, 220, 30);
-    LayRun(hd::kIconSlots, 40, 3);
-    LayRun(hd::kGroupAnchorSlots, 249, 3);
+    LayRun(hud_data::kRecordTableSlots, 8, 50);
+    LayRun(hud_data::kTimeListSlots, 117, 30);
+    LayRun(hud_data::kHudSlotListA, 220, 30);
+    LayRun(hud_data::kIconSlots, 40, 3);
+    LayRun(hud_data::kGroupAnchorSlots, 249, 3);
     for (uint32_t i = 0; i < kMarkerSlotCount; ++i) LayWords(addr::kMarkerSlots + 4 * i, {10 + i});
   }
 

@@ -7,11 +7,9 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
 using testing::Calls;
 using testing::HookCase;
 using testing::Flags;
-namespace hd = hud_data;
 
 class HudHooksTest : public testing::HudTest {};
 
@@ -34,8 +32,8 @@ TEST_F(HudHooksTest, HudClearKeepsTheModeTwoSlotsOnlyWithTheSpriteFlag) {
 }
 
 TEST_F(HudHooksTest, IconsAndInitials) {
-  LayString(addr::kHudData + hd::kBlockedInitials + 5 * hd::kBlockedInitialsStride, "ABC");
-  LayString(addr::kHudData + hd::kBlockedInitials + 6 * hd::kBlockedInitialsStride, "Q");
+  LayString(addr::kHudData + hud_data::kBlockedInitials + 5 * hud_data::kBlockedInitialsStride, "ABC");
+  LayString(addr::kHudData + hud_data::kBlockedInitials + 6 * hud_data::kBlockedInitialsStride, "Q");
   const HookCase cases[] = {
       {"icon 1, key 2", addr::kHookIconShow, {{10, 1}, {4, 64}}, {}, {}, {}, 4, {}, {S(41), I(41, 0xA0044)}, {}},
       {"icon clamped, last key", addr::kHookIconShow, {{10, 7}, {4, 864}}, {}, {}, {}, 4, {}, {S(42), I(42, 0xA0045)}, {}},
@@ -152,8 +150,8 @@ TEST_F(HudHooksTest, NumberTextTruncatesToItsEightByteBuffer) {
 
 TEST_F(HudHooksTest, StageSetupStopsTheMusicUnlessItPlaysOrTheMachineStarted) {
   const Calls start = {"SpritesUpdate()", R(3), R(0), S(0), S(2, 0x20000, 8, 0), "StreamActive(0)"};
-  const Flags set = {{hf::kScreenFlag, 1}, {hf::kEventRequest, 1}};
-  const Flags clear = {{hf::kScreenFlag, 0}, {hf::kEventRequest, 0}};
+  const Flags set = {{hook_flags::kScreenFlag, 1}, {hook_flags::kEventRequest, 1}};
+  const Flags clear = {{hook_flags::kScreenFlag, 0}, {hook_flags::kEventRequest, 0}};
   const HookCase cases[] = {
       {"idle stream in scene 1", addr::kHookStageSetup, {}, {}, {{"SceneIsOne", 1}, {"StartedFlag", 1}}, clear, 4,
        {{4, 1}}, Join({start, {"SceneIsOne()", "StartedFlag()", "StreamStop(0)"}}), set},
@@ -169,7 +167,7 @@ TEST_F(HudHooksTest, StageSetupStopsTheMusicUnlessItPlaysOrTheMachineStarted) {
 
 TEST_F(HudHooksTest, GaugeSteps) {
 
-  constexpr uint32_t kLast = hf::kGaugeLastStep;
+  constexpr uint32_t kLast = hook_flags::kGaugeLastStep;
   const Calls held = {"IsFinished(219)", "PairFirst(219)"};
   const HookCase cases[] = {
       {"first step after -1 goes down", addr::kHookGaugeUpdate, {}, {{0x50139C, 5, 4}}, {}, {{kLast, 0xFFFFFFFF}}, 4,

@@ -10,7 +10,6 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
 using testing::Calls;
 using testing::Flags;
 using testing::HookCase;
@@ -87,9 +86,9 @@ TEST_F(RecordGaugeHooksTest, TableHideCounterPanelAndScreenClear) {
       {"counter 250", addr::kHookTwoDigitCounter, {{16, 250}}, {}, {{"SceneIsOne", 1}}, {}, 0, {},
        {"SceneIsOne()", S(62), S(63), I(63, k + 9), I(62, k + 9), "EmuReturn()"}, {}},
       {"counter outside scene 1", addr::kHookTwoDigitCounter, {{16, 5}}, {}, {}, {}, 0, {}, {"SceneIsOne()", "EmuReturn()"}, {}},
-      {"panel", addr::kHookInfoPanelShow, {{3, 0x1234ABCD}}, {}, {}, {{hf::kLevelByte, 5}}, 8, {},
+      {"panel", addr::kHookInfoPanelShow, {{3, 0x1234ABCD}}, {}, {}, {{hook_flags::kLevelByte, 5}}, 8, {},
        {"BusWrite8(5010A4,CD)", S(92, 0x20000, 6), S(113), "SettingIsTwo()", I(113, 0x160287), "GetMode()", "ModeFlagC()"},
-       {{hf::kLevelByte, 0}}},
+       {{hook_flags::kLevelByte, 0}}},
       {"panel mode 3 with flag C", addr::kHookInfoPanelShow, {{3, 2}}, {},
        {{"SettingIsTwo", 1}, {"GetMode", 3}, {"ModeFlagC", 1}}, {}, 8, {},
        {"BusWrite8(5010A4,2)", S(92, 0x20000, 6), S(113), "SettingIsTwo()", I(113, 0x160288), "GetMode()",
@@ -132,7 +131,7 @@ TEST_F(RecordGaugeHooksTest, Countdown) {
 }
 
 TEST_F(RecordGaugeHooksTest, LevelSelect) {
-  constexpr uint32_t kTimer = hf::kLevelTimer;
+  constexpr uint32_t kTimer = hook_flags::kLevelTimer;
   const Calls front = {"BusRead32(501AC0)", "FirstOnly()", "ParamByte2()", "InputState(0)"};
   struct Level {
     const char* name;
@@ -209,16 +208,15 @@ TEST_F(RecordGaugeHooksTest, StateSpriteGaugeResetAndDistanceMarkers) {
 // The countdown's side value from the pair log of a recording that plays back, through the bridges'
 // own query: the flag of the entry at the cursor while the program's status word has bit 0 set.
 TEST_F(RecordGaugeHooksTest, TheCountdownTakesThePairLogsFlagWhileARecordingPlaysBack) {
-  namespace pl = bridges::pair_log;
   Unfake(bridges::addr::kPairLogCurrentFlag);
   LayWords(machine::addr::kWorkRamPointerWord, {machine::addr::kWorkRam});
   rex::Store8(base(), machine::addr::kWorkRam + 0x1854, 1);  // bit 0 of the word at emulated 0x501854
   rex::Store8(base(), bridges::addr::kStateFlags + bridges::state_flags::kRecording, 0);
-  rex::Store32(base(), bridges::addr::kPairLog + pl::kCursor, 2);
+  rex::Store32(base(), bridges::addr::kPairLog + bridges::pair_log::kCursor, 2);
   const Calls queries = {"FirstOnly()", "ParamByte2()", "ModeIsTwo()"};
   for (const auto& [flag, tail] : std::vector<std::pair<uint8_t, Calls>>{
            {16, {S(163, 0x10000), R(164), S(162, 0x10000)}}, {0, {S(164, 0x10000), R(163), S(162, 0x10000)}}}) {
-    rex::Store8(base(), bridges::addr::kPairLog + pl::kEntries + pl::kEntrySize * 2 + pl::kFlag, flag);
+    rex::Store8(base(), bridges::addr::kPairLog + bridges::pair_log::kEntries + bridges::pair_log::kEntrySize * 2 + bridges::pair_log::kFlag, flag);
     Run(HookCase{"pair-log flag", addr::kHookCountdownShow, {}, {{0x501054, 3, 2}, {0x501850, 0, 2}},
                  {{"FirstOnly", 1}}, {}, 8, {{4, 0}}, Join({queries, tail}), {}});
   }

@@ -9,7 +9,6 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 
 class SequencesTest : public testing::HudTest {
@@ -61,7 +60,7 @@ class SequencesTest : public testing::HudTest {
 };
 
 TEST_F(SequencesTest, GaugeRestartsEachStepAndChainsOnceFinished) {
-  SetFlag32(hf::kGaugeLastStep, 0xFFFFFFFF);
+  SetFlag32(hook_flags::kGaugeLastStep, 0xFFFFFFFF);
   Pairs seen;
   for (uint32_t step : {0u, 0u, 0u, 1u, 1u, 1u}) {
     PutEmulated(0x50139C, step, 4);
@@ -70,17 +69,17 @@ TEST_F(SequencesTest, GaugeRestartsEachStepAndChainsOnceFinished) {
   // The first step after "nothing shown" runs the down table; a finished object moves on to the
   // pair that leads into the next step.
   EXPECT_EQ(seen, (Pairs{{352, 417}, {352, 417}, {416, 355}, {355, 420}, {355, 420}, {420, 357}}));
-  EXPECT_EQ(Flag32(hf::kGaugeLastStep), 1u);
+  EXPECT_EQ(Flag32(hook_flags::kGaugeLastStep), 1u);
 }
 
 TEST_F(SequencesTest, GaugeWaitsForTheHeldAnimation) {
   Place(219, 22, 21);  // as the position display leaves it
-  SetFlag32(hf::kGaugeLastStep, 0xFFFFFFFF);
+  SetFlag32(hook_flags::kGaugeLastStep, 0xFFFFFFFF);
   PutEmulated(0x50139C, 3, 4);
   Pairs seen;
   for (int f = 0; f < 4; ++f) seen.push_back(Frame(addr::kHookGaugeUpdate, 219));
   EXPECT_EQ(seen, (Pairs{{22, 21}, {22, 21}, {424, 363}, {424, 363}}));
-  EXPECT_EQ(Flag32(hf::kGaugeLastStep), 3u);
+  EXPECT_EQ(Flag32(hook_flags::kGaugeLastStep), 3u);
   EXPECT_EQ(created_[219], 1u);  // one restart, with its object flags 0x10000
 }
 

@@ -7,12 +7,10 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
 using testing::Calls;
 using testing::HookCase;
 using testing::Mem;
 using testing::Regs;
-namespace hd = hud_data;
 
 constexpr uint32_t k61s = 3904;           // 1'01"00
 constexpr uint32_t k10min = 38400;        // 10'00"00, eight characters
@@ -23,10 +21,10 @@ class TimeHooksTest : public testing::HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    LayDataFloat(hd::kPositionPlaces, 1.5f);
-    LayDataFloat(hd::kPositionPlaces + 4, 2.5f);
-    LayDataFloat(hd::kPositionPlaces + 8, 3.5f);
-    LayDataFloat(hd::kPositionPlaces + 12, 4.5f);
+    LayDataFloat(hud_data::kPositionPlaces, 1.5f);
+    LayDataFloat(hud_data::kPositionPlaces + 4, 2.5f);
+    LayDataFloat(hud_data::kPositionPlaces + 8, 3.5f);
+    LayDataFloat(hud_data::kPositionPlaces + 12, 4.5f);
   }
 };
 
@@ -34,12 +32,12 @@ TEST_F(TimeHooksTest, PositionAndItsTimes) {
   auto row = [](const char* name, uint32_t n, uint32_t suffix) {
     const uint32_t q = 0x610000;
     return HookCase{name, addr::kHookPositionTimesShow, {}, {{0x5013B4, 0x600000, 4}, {0x600000, q, 4}, {q, n, 2},
-                    {q + 16, k61s, 4}}, {}, {{hf::kMarkerGroup, 2}, {hf::kMarkerIndex, 7}, {hf::kGaugeLastStep, 3}}, 0, {},
+                    {q + 16, k61s, 4}}, {}, {{hook_flags::kMarkerGroup, 2}, {hook_flags::kMarkerIndex, 7}, {hook_flags::kGaugeLastStep, 3}}, 0, {},
                     {S(210, 0x20000, 7, 1), S(211), S(212), S(213), S(219), P(219, 22, 21), "BusRead32(600000)",
                      "BusRead16(610000)", "Captured()", "BusRead32(610010)", S(216), "Pos(216,1.5,2.5)",
                      I(216, testing::kPositionKeys + n % 10), S(217), "Pos(217,3.5,4.5)", I(217, suffix), S(214),
                      T(214, kZero, 1, 3), S(215), T(215, kText61s, 1, 3), "EmuReturn()"},
-                    {{hf::kMarkerGroup, 0xFFFFFFFF}, {hf::kMarkerIndex, 0}, {hf::kGaugeLastStep, 0xFFFFFFFF}}};
+                    {{hook_flags::kMarkerGroup, 0xFFFFFFFF}, {hook_flags::kMarkerIndex, 0}, {hook_flags::kGaugeLastStep, 0xFFFFFFFF}}};
   };
   const HookCase cases[] = {row("11th", 11, 0x600A2), row("22nd", 22, 0x6009F), row("1st", 1, 0x600A1),
                             row("3rd", 3, 0x600A0), row("13th", 13, 0x600A2)};

@@ -17,8 +17,6 @@
 namespace game::resources {
 namespace {
 
-namespace hd = hud_data;
-
 class TimeTextTest : public rex::testing::GuestTest {
  protected:
   std::string Format(uint32_t t) {
@@ -49,13 +47,13 @@ class TimeTextTest : public rex::testing::GuestTest {
         "    print(m, s, h)\n",
         input.str());
     EXPECT_TRUE(r.ok);
-    const std::string format = LaidText(hd::kTimeFormat);
+    const std::string format = LaidText(hud_data::kTimeFormat);
     std::vector<std::string> out;
     std::istringstream lines(r.out);
     std::string line;
     while (std::getline(lines, line)) {
       if (line == "placeholder") {
-        out.push_back(LaidText(hd::kTimePlaceholder).substr(0, hd::kPlaceholderLength));
+        out.push_back(LaidText(hud_data::kTimePlaceholder).substr(0, hud_data::kPlaceholderLength));
         continue;
       }
       unsigned m = 0, s = 0, h = 0;
@@ -94,9 +92,9 @@ TEST_F(TimeTextTest, RandomTimesOnFixedSeedsMatchPythonAndSnprintf) {
 }
 
 TEST_F(TimeTextTest, PlaceholderIsItsEightCharactersEvenWhenTheGameTextIsLonger) {
-  LayString(addr::kHudData + hd::kTimePlaceholder, "ABCDEFGHIJ");
+  LayString(addr::kHudData + hud_data::kTimePlaceholder, "ABCDEFGHIJ");
   EXPECT_EQ(Format(0xFFFFFFFF), "ABCDEFGH");
-  LayString(addr::kHudData + hd::kTimePlaceholder, "--");
+  LayString(addr::kHudData + hud_data::kTimePlaceholder, "--");
   EXPECT_EQ(Format(0x7FFFFFFF), "--");
 }
 

@@ -9,8 +9,6 @@
 namespace game::resources::hooks {
 namespace {
 
-namespace hf = hook_flags;
-
 // ---- Memory family ----
 
 constexpr uint32_t kInputByte = 0x500000;
@@ -104,8 +102,8 @@ int32_t HookModeSpritesMarkBody(Emu& emu, uint32_t) {
 constexpr uint32_t kTransferWord = 0x5011FC;
 int32_t HookWriteTransferWordBody(Emu& emu, uint32_t) {
   emu.BusWrite32From(kTransferWord, emu.Word(3));
-  SetFlag32(emu.base(), hf::kSavedAddress, 0);
-  SetFlag8(emu.base(), hf::kPatchLatch, 0);
+  SetFlag32(emu.base(), hook_flags::kSavedAddress, 0);
+  SetFlag8(emu.base(), hook_flags::kPatchLatch, 0);
   return 8;
 }
 
@@ -120,7 +118,7 @@ int32_t HookSetNextStateStopMusicBody(Emu& emu, uint32_t) {
 }
 int32_t HookSetNextStateFlagBody(Emu& emu, uint32_t) {
   SetNextState(emu);
-  SetFlag8(emu.base(), hf::kScreenFlag, 1);
+  SetFlag8(emu.base(), hook_flags::kScreenFlag, 1);
   return 8;
 }
 
@@ -135,7 +133,7 @@ int32_t HookSubtractR3FromR16Body(Emu& emu, uint32_t) {
 
 int32_t HookReadStateBytesBody(Emu& emu, uint32_t) {
   emu.SetRegister(3, emu.Peek8(kNextStateByte));
-  SetFlag8(emu.base(), hf::kAuxByte, uint8_t(emu.Peek8(kCurrentStateByte)));
+  SetFlag8(emu.base(), hook_flags::kAuxByte, uint8_t(emu.Peek8(kCurrentStateByte)));
   return 8;
 }
 
@@ -153,22 +151,22 @@ int32_t HookTableFillBody(Emu& emu, uint32_t) {
 
 int32_t HookEventSignal1Body(Emu& emu, uint32_t) {
   emu.Set(3, 2);
-  if (Flag8(emu.base(), hf::kEventRequest) != 0) SetFlag8(emu.base(), hf::kEventFlagA, 1);
-  SetFlag8(emu.base(), hf::kEventRequest, 0);
+  if (Flag8(emu.base(), hook_flags::kEventRequest) != 0) SetFlag8(emu.base(), hook_flags::kEventFlagA, 1);
+  SetFlag8(emu.base(), hook_flags::kEventRequest, 0);
   return 4;
 }
 int32_t HookEventSignal2Body(Emu& emu, uint32_t) {
   emu.Set(3, 8);
-  SetFlag8(emu.base(), hf::kEventRequest, 0);
-  SetFlag8(emu.base(), hf::kEventFlagB, 1);
+  SetFlag8(emu.base(), hook_flags::kEventRequest, 0);
+  SetFlag8(emu.base(), hook_flags::kEventFlagB, 1);
   return 4;
 }
 int32_t HookScreenFlagByR4Body(Emu& emu, uint32_t) {
   if (emu.R(4) > 16) {
-    SetFlag8(emu.base(), hf::kScreenFlag, 1);
+    SetFlag8(emu.base(), hook_flags::kScreenFlag, 1);
     return 4;
   }
-  SetFlag8(emu.base(), hf::kScreenFlag, 0);
+  SetFlag8(emu.base(), hook_flags::kScreenFlag, 0);
   return emu.Is(machine::addr::kMachineRequestLatch) ? 4 : 12;
 }
 int32_t HookTakeRequestLatchBody(Emu& emu, uint32_t) {
@@ -182,22 +180,22 @@ int32_t HookTakeRequestLatchBody(Emu& emu, uint32_t) {
 }
 int32_t HookOverlayFlagCheckBody(Emu& emu, uint32_t) {
   const uint32_t c = emu.Bus8(emu.R(29) + 98);
-  if (c == 0 || c > 3) SetFlag8(emu.base(), hf::kSharedFlag, 0);
+  if (c == 0 || c > 3) SetFlag8(emu.base(), hook_flags::kSharedFlag, 0);
   return 4;
 }
 int32_t HookOverlayFlagSetBody(Emu& emu, uint32_t) {
   emu.Set(3, 1);
-  SetFlag8(emu.base(), hf::kSharedFlag, 1);
+  SetFlag8(emu.base(), hook_flags::kSharedFlag, 1);
   return 4;
 }
 int32_t HookLevelByteBody(Emu& emu, uint32_t) {
   const uint32_t r4 = emu.R(4);
   emu.Set(16, r4);
-  SetFlag8(emu.base(), hf::kLevelByte, uint8_t(r4));
+  SetFlag8(emu.base(), hook_flags::kLevelByte, uint8_t(r4));
   return 4;
 }
 
-void HookScreenFlag(PPCContext& ctx, uint8_t* base) { ctx.r3 = Flag8(base, hf::kScreenFlag); }
+void HookScreenFlag(PPCContext& ctx, uint8_t* base) { ctx.r3 = Flag8(base, hook_flags::kScreenFlag); }
 
 // ---- Key-list family ----
 

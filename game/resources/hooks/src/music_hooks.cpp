@@ -11,9 +11,6 @@
 namespace game::resources::hooks {
 namespace {
 
-namespace snd = sound::addr;
-namespace hf = hook_floats;
-
 void SetPair(Emu& emu, uint32_t id, float first, float second) {
   emu.CallWithFloat(snd::kSoundParamSetFirst, {id}, first);
   emu.CallWithFloat(snd::kSoundParamSetSecond, {id}, second);
@@ -21,7 +18,7 @@ void SetPair(Emu& emu, uint32_t id, float first, float second) {
 
 int32_t HookSoundParamFromR5Body(Emu& emu, uint32_t) {
   uint8_t* base = emu.base();
-  SetPair(emu, 0, float(emu.R(5)) * HookFloat(base, hf::kSoundParamScale), HookFloat(base, hf::kSoundParamSecondZero));
+  SetPair(emu, 0, float(emu.R(5)) * HookFloat(base, hook_floats::kSoundParamScale), HookFloat(base, hook_floats::kSoundParamSecondZero));
   return 4;
 }
 int32_t HookSoundParamFromR4Body(Emu& emu, uint32_t) {
@@ -31,12 +28,12 @@ int32_t HookSoundParamFromR4Body(Emu& emu, uint32_t) {
     return 4;
   }
   const int32_t x = int32_t(emu.R(4) + 63);
-  SetPair(emu, 2, float(x) * HookFloat(base, hf::kSoundParamScale), HookFloat(base, hf::kOne));
+  SetPair(emu, 2, float(x) * HookFloat(base, hook_floats::kSoundParamScale), HookFloat(base, hook_floats::kOne));
   return 4;
 }
 int32_t HookSoundParamFixedBody(Emu& emu, uint32_t) {
   uint8_t* base = emu.base();
-  SetPair(emu, 1, HookFloat(base, hf::kSoundParamFirstOne), HookFloat(base, hf::kOne));
+  SetPair(emu, 1, HookFloat(base, hook_floats::kSoundParamFirstOne), HookFloat(base, hook_floats::kOne));
   return 8;
 }
 
@@ -67,8 +64,6 @@ template <uint32_t kRoutine>
 void HookNativeProc(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint32_t(rex::CallGuest(ctx, base, kRoutine, {1}));
 }
-
-namespace en = emu_native::addr;
 
 RESOURCES_HOOK(addr::kHookSoundParamFromR5, HookSoundParamFromR5)
 RESOURCES_HOOK(addr::kHookSoundParamFromR4, HookSoundParamFromR4)

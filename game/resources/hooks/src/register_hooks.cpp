@@ -10,8 +10,6 @@
 namespace game::resources::hooks {
 namespace {
 
-namespace hf = hook_floats;
-
 // ---- Register family ----
 
 int32_t HookSetR8OneBody(Emu& emu, uint32_t) {
@@ -93,41 +91,41 @@ float WordAsFloat(uint32_t w) { return std::bit_cast<float>(w); }
 
 int32_t HookScaledTableR3Body(Emu& emu, uint32_t) {
   const uint32_t w = emu.Bus32((emu.R(17) + kScaledTableBias) * 4);
-  emu.SetF(3, WordAsFloat(w) * HookFloat(emu.base(), hf::kScale));
+  emu.SetF(3, WordAsFloat(w) * HookFloat(emu.base(), hook_floats::kScale));
   return 8;
 }
 int32_t HookScaledTableR16Body(Emu& emu, uint32_t) {
   const uint32_t w = emu.Bus32((emu.R(16) + kScaledTableBias) * 4);
-  emu.SetF(16, WordAsFloat(w) * HookFloat(emu.base(), hf::kScale));
+  emu.SetF(16, WordAsFloat(w) * HookFloat(emu.base(), hook_floats::kScale));
   return 8;
 }
 int32_t HookOffsetPositionBody(Emu& emu, uint32_t) {
   uint8_t* base = emu.base();
-  const float offset = HookFloat(base, emu.Is(emu_hooks::addr::kModeFlagA) ? hf::kOffsetB : hf::kOffsetA);
+  const float offset = HookFloat(base, emu.Is(emu_hooks::addr::kModeFlagA) ? hook_floats::kOffsetB : hook_floats::kOffsetA);
   emu.SetF(3, WordAsFloat(emu.R(3)) + offset);
-  emu.SetF(4, WordAsFloat(emu.R(4)) - HookFloat(base, hf::kOffsetY));
-  emu.SetF(5, HookFloat(base, hf::kDepth));
+  emu.SetF(4, WordAsFloat(emu.R(4)) - HookFloat(base, hook_floats::kOffsetY));
+  emu.SetF(5, HookFloat(base, hook_floats::kDepth));
   return 4;
 }
 int32_t HookSetR4FloatABody(Emu& emu, uint32_t) {
-  emu.SetF(4, HookFloat(emu.base(), hf::kR4A));
+  emu.SetF(4, HookFloat(emu.base(), hook_floats::kR4A));
   return 8;
 }
 int32_t HookSetR4FloatByModeBody(Emu& emu, uint32_t) {
   const uint32_t mode = std::min<uint32_t>(emu.Call(bridges::addr::kEmuReadMode501460), 2);
-  emu.SetF(4, HookFloat(emu.base(), hf::kByMode + 4 * mode));
+  emu.SetF(4, HookFloat(emu.base(), hook_floats::kByMode + 4 * mode));
   return 4;
 }
 int32_t HookSetR3FloatByFlagBody(Emu& emu, uint32_t) {
-  emu.SetF(3, HookFloat(emu.base(), emu.Is(emu_hooks::addr::kModeFlagA) ? hf::kR3B : hf::kR3A));
+  emu.SetF(3, HookFloat(emu.base(), emu.Is(emu_hooks::addr::kModeFlagA) ? hook_floats::kR3B : hook_floats::kR3A));
   return 8;
 }
 int32_t HookSetR4FloatBBody(Emu& emu, uint32_t) {
-  emu.SetF(4, HookFloat(emu.base(), hf::kR4B));
+  emu.SetF(4, HookFloat(emu.base(), hook_floats::kR4B));
   return 8;
 }
 int32_t HookSetR6FloatBody(Emu& emu, uint32_t) {
-  emu.SetF(6, HookFloat(emu.base(), hf::kR6));
+  emu.SetF(6, HookFloat(emu.base(), hook_floats::kR6));
   return 8;
 }
 constexpr uint32_t kPlusFourAndHalf = 0x40900000, kMinusFourAndHalf = 0xC0900000;

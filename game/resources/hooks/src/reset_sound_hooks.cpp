@@ -15,8 +15,6 @@
 namespace game::resources::hooks {
 namespace {
 
-namespace snd = sound::addr;
-
 constexpr uint32_t kBackupSize = 128;
 constexpr uint32_t kCrcStart = 10;
 // Where the five setting bytes go, in the order of the settings record.
@@ -41,13 +39,12 @@ void MachineBackupAreaBuild(PPCContext& ctx, uint8_t* base) {
 // The reset clears the hooks' flags and counters and sets the screen flag; the marker, the pending
 // event value and the gauge's last step outlive it.
 void HookFlagBlockReset(PPCContext&, uint8_t* base) {
-  namespace f = hook_flags;
-  for (uint32_t b = f::kAuxByte; b <= f::kLevelByte; ++b) SetFlag8(base, b, 0);
-  SetFlag32(base, f::kSavedAddress, 0);
-  SetFlag32(base, f::kWrapCount, 0);
-  SetFlag8(base, f::kSharedFlag, 0);
-  SetFlag32(base, f::kLevelTimer, 0);
-  SetFlag8(base, f::kScreenFlag, 1);
+  for (uint32_t b = hook_flags::kAuxByte; b <= hook_flags::kLevelByte; ++b) SetFlag8(base, b, 0);
+  SetFlag32(base, hook_flags::kSavedAddress, 0);
+  SetFlag32(base, hook_flags::kWrapCount, 0);
+  SetFlag8(base, hook_flags::kSharedFlag, 0);
+  SetFlag32(base, hook_flags::kLevelTimer, 0);
+  SetFlag8(base, hook_flags::kScreenFlag, 1);
 }
 
 void EmuStartedFlagGet(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, bridges::addr::kEmuFlag82502534); }
@@ -62,18 +59,17 @@ constexpr uint32_t kCodeParamA = 0xBE3500, kCodeParamB = 0xBE3400;
 
 // The first step that matches the code acts; any other code does nothing.
 void SoundCommandDispatch(PPCContext& ctx, uint8_t* base) {
-  namespace t = sound_tables;
   const uint32_t code = uint32_t(ctx.r3);
   Emu emu(ctx, base);
-  for (uint32_t i = 0; i < t::kEffectCount; ++i) {
-    const uint32_t r = addr::kSoundEffectTable + i * t::kEffectRecord;
+  for (uint32_t i = 0; i < sound_tables::kEffectCount; ++i) {
+    const uint32_t r = addr::kSoundEffectTable + i * sound_tables::kEffectRecord;
     if (rex::Load32(base, r) == code) {
       emu.Call(snd::kSoundRequestByNameKind1, {rex::Load32(base, r + 4)});
       return;
     }
   }
-  for (uint32_t i = 0; i < t::kPairedCount; ++i) {
-    const uint32_t r = addr::kSoundPairedTable + i * t::kPairedRecord;
+  for (uint32_t i = 0; i < sound_tables::kPairedCount; ++i) {
+    const uint32_t r = addr::kSoundPairedTable + i * sound_tables::kPairedRecord;
     if (rex::Load32(base, r) == code) {
       const bool alternative = emu.Is(emu_hooks::addr::kModeFlagA);
       emu.Call(snd::kSoundRequestByNameKind1, {rex::Load32(base, r + (alternative ? 8 : 4))});
@@ -84,10 +80,10 @@ void SoundCommandDispatch(PPCContext& ctx, uint8_t* base) {
     emu.Call(snd::kSoundStreamStop, {0});
     return;
   }
-  for (uint32_t i = 0; i < t::kMusicCount; ++i) {
-    const uint32_t r = addr::kSoundMusicTable + i * t::kMusicRecord;
+  for (uint32_t i = 0; i < sound_tables::kMusicCount; ++i) {
+    const uint32_t r = addr::kSoundMusicTable + i * sound_tables::kMusicRecord;
     if (rex::Load32(base, r) == code) {
-      if (i <= t::kMusicLastTrack) {
+      if (i <= sound_tables::kMusicLastTrack) {
         emu.Call(online::addr::kMusicPlayTrack, {i, 0});
       } else {
         emu.Call(snd::kSoundStreamPlay, {0, rex::Load32(base, r + 4), 0});

@@ -14,9 +14,6 @@
 namespace game::resources::hooks {
 namespace {
 
-namespace hf = hook_flags;
-namespace eh = emu_hooks::addr;
-
 bool SceneOne(Emu& emu) { return emu.Is(screens::addr::kScreenManagerSceneIsOne); }
 
 // ---- Slot family ----
@@ -25,7 +22,7 @@ int32_t HookShowEventPairBody(Emu& emu, uint32_t) {
   emu.Set(4, 1);
   Show(emu, 1, kShown, 7, 0);
   Show(emu, 2, kShown, 8, 0);
-  SetFlag8(emu.base(), hf::kEventRequest, 1);
+  SetFlag8(emu.base(), hook_flags::kEventRequest, 1);
   return 4;
 }
 int32_t HookStageSlotsBody(Emu& emu, uint32_t) {
@@ -45,7 +42,7 @@ constexpr uint32_t kPanelTaskValue = 5;
 int32_t HookResetPanelSlotsBody(Emu& emu, uint32_t) {
   emu.Set(16, 0);
   Reset(emu, {71, 78, 79, 74, 75, 65});
-  SetFlag32(emu.base(), hf::kEventValue, emu.Call(bridges::addr::kEmuReadMode501460));
+  SetFlag32(emu.base(), hook_flags::kEventValue, emu.Call(bridges::addr::kEmuReadMode501460));
   emu.Call(hud::addr::kGlobalTaskSetValue, {kPanelTaskValue});
   return 4;
 }
@@ -98,7 +95,7 @@ constexpr uint32_t kScoreWord = 0x501398;
 int32_t HookResetScoreSlotsBody(Emu& emu, uint32_t) {
   emu.Set(3, 29);
   Reset(emu, {177, 178, 180, 181, 182, 183, 184, 185, 179, 187, 188, 195});
-  SetFlag8(emu.base(), hf::kEventFlagC, emu.Bus32(kScoreWord) != 0 ? 1 : 0);
+  SetFlag8(emu.base(), hook_flags::kEventFlagC, emu.Bus32(kScoreWord) != 0 ? 1 : 0);
   return 4;
 }
 constexpr uint32_t kGaugeSlot = 219;
@@ -121,7 +118,7 @@ int32_t HookStageEndBody(Emu& emu, uint32_t) {
   emu.Set(3, 8);
   for (uint32_t s = 210; s <= 219; ++s) Reset(emu, s);
   emu.Call(sound::addr::kSoundStreamStop, {0});
-  SetFlag8(emu.base(), hf::kEventRequest, 0);
+  SetFlag8(emu.base(), hook_flags::kEventRequest, 0);
   emu.Call(hud::addr::kRecordsReadBackRanking);
   return 4;
 }

@@ -22,11 +22,6 @@ uint8_t AlphaByte(float opacity, float scale) {
 
 namespace {
 
-namespace ss = sprite_slot;
-namespace lp = assets::layout_point;
-namespace d3 = assets::id_desc_3d;
-namespace tr = graphics::text_record;
-
 constexpr int32_t kConvertFrom = 12;
 
 bool SameText(uint8_t* base, uint32_t a, uint32_t b) {
@@ -39,66 +34,66 @@ bool SameText(uint8_t* base, uint32_t a, uint32_t b) {
 
 void DrawSlot(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t state) {
   const uint32_t s = SlotAddress(slot);
-  const int32_t image = int32_t(rex::Load32(base, s + ss::kImageKey));
-  if (image == -1 && SameText(base, s + ss::kText, addr::kSpriteSlotReferenceText)) return;
+  const int32_t image = int32_t(rex::Load32(base, s + sprite_slot::kImageKey));
+  if (image == -1 && SameText(base, s + sprite_slot::kText, addr::kSpriteSlotReferenceText)) return;
 
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t pos = frame.Local();
-  rex::Store32(base, pos, rex::Load32(base, s + ss::kPosX));
-  rex::Store32(base, pos + 4, rex::Load32(base, s + ss::kPosY));
-  uint32_t code = uint32_t(ss::kCoordinateCode);
+  rex::Store32(base, pos, rex::Load32(base, s + sprite_slot::kPosX));
+  rex::Store32(base, pos + 4, rex::Load32(base, s + sprite_slot::kPosY));
+  uint32_t code = uint32_t(sprite_slot::kCoordinateCode);
   rex::CallGuest(ctx, base, assets::addr::kMatrixRecordClear, {state});
-  const uint32_t id = rex::Load32(base, s + ss::kObjectId);
+  const uint32_t id = rex::Load32(base, s + sprite_slot::kObjectId);
   if ((rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall35, {id, state}) & 0xFF) != 0) {
     // The object drives the slot: its place, scale and opacity become the slot's.
-    rex::Store32(base, pos, rex::Load32(base, state + lp::kWidth));
-    rex::Store32(base, pos + 4, rex::Load32(base, state + lp::kHeight));
-    code = rex::Load32(base, state + lp::kSpace);
-    rex::Store32(base, s + ss::kPosX, rex::Load32(base, pos));
-    rex::Store32(base, s + ss::kPosY, rex::Load32(base, pos + 4));
-    rex::Store32(base, s + ss::kScaleX, rex::Load32(base, state + lp::kMatrix));
-    rex::Store32(base, s + ss::kScaleY, rex::Load32(base, state + lp::kMatrix + 20));
-    rex::Store32(base, s + ss::kOpacity, rex::Load32(base, state + lp::kOpacity));
+    rex::Store32(base, pos, rex::Load32(base, state + assets::layout_point::kWidth));
+    rex::Store32(base, pos + 4, rex::Load32(base, state + assets::layout_point::kHeight));
+    code = rex::Load32(base, state + assets::layout_point::kSpace);
+    rex::Store32(base, s + sprite_slot::kPosX, rex::Load32(base, pos));
+    rex::Store32(base, s + sprite_slot::kPosY, rex::Load32(base, pos + 4));
+    rex::Store32(base, s + sprite_slot::kScaleX, rex::Load32(base, state + assets::layout_point::kMatrix));
+    rex::Store32(base, s + sprite_slot::kScaleY, rex::Load32(base, state + assets::layout_point::kMatrix + 20));
+    rex::Store32(base, s + sprite_slot::kOpacity, rex::Load32(base, state + assets::layout_point::kOpacity));
   } else {
-    rex::CallGuest(ctx, base, graphics::addr::kCoordSpaceMapPoint, {pos, uint32_t(ss::kCoordinateCode), pos, uint32_t(kConvertFrom)});
+    rex::CallGuest(ctx, base, graphics::addr::kCoordSpaceMapPoint, {pos, uint32_t(sprite_slot::kCoordinateCode), pos, uint32_t(kConvertFrom)});
   }
-  const uint8_t alpha = AlphaByte(rex::LoadF32(base, s + ss::kOpacity), rex::LoadF32(base, addr::kSpriteSlotAlphaScale));
-  const uint32_t layer = rex::Load32(base, s + ss::kLayer), flags = rex::Load32(base, s + ss::kDrawFlags);
+  const uint8_t alpha = AlphaByte(rex::LoadF32(base, s + sprite_slot::kOpacity), rex::LoadF32(base, addr::kSpriteSlotAlphaScale));
+  const uint32_t layer = rex::Load32(base, s + sprite_slot::kLayer), flags = rex::Load32(base, s + sprite_slot::kDrawFlags);
 
   if (image == -1) {
-    rex::GuestStackFrame records(ctx, base, graphics::font_ref::kSize + tr::kSize);
+    rex::GuestStackFrame records(ctx, base, graphics::font_ref::kSize + graphics::text_record::kSize);
     const uint32_t font = records.Local(), record = records.Local(graphics::font_ref::kSize);
-    rex::CallGuest(ctx, base, graphics::addr::kFontRefInitKind, {font, rex::Load32(base, s + ss::kFont)});
+    rex::CallGuest(ctx, base, graphics::addr::kFontRefInitKind, {font, rex::Load32(base, s + sprite_slot::kFont)});
     rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
-    rex::Store8(base, record + tr::kTextColour + 3, alpha);
-    rex::Store32(base, record + tr::kLayer, layer);
-    rex::Store32(base, record + tr::kSpace, code);
-    for (uint32_t at : {tr::kPenX, tr::kLineStartX}) {
+    rex::Store8(base, record + graphics::text_record::kTextColour + 3, alpha);
+    rex::Store32(base, record + graphics::text_record::kLayer, layer);
+    rex::Store32(base, record + graphics::text_record::kSpace, code);
+    for (uint32_t at : {graphics::text_record::kPenX, graphics::text_record::kLineStartX}) {
       rex::Store32(base, record + at, rex::Load32(base, pos));
       rex::Store32(base, record + at + 4, rex::Load32(base, pos + 4));
     }
-    rex::Store32(base, record + tr::kFontRef, font);
-    rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, flags, addr::kSpriteSlotTextFormat, s + ss::kText});
+    rex::Store32(base, record + graphics::text_record::kFontRef, font);
+    rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, flags, addr::kSpriteSlotTextFormat, s + sprite_slot::kText});
     return;
   }
-  rex::GuestStackFrame records(ctx, base, d3::kSize);
+  rex::GuestStackFrame records(ctx, base, assets::id_desc_3d::kSize);
   const uint32_t desc = records.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit3D, {desc});
-  rex::Store32(base, desc + d3::kSpace, code);
-  rex::Store32(base, desc + d3::kSpace2, code);
-  rex::Store32(base, desc + d3::kKey, uint32_t(image));
-  rex::Store32(base, desc + d3::kDrawFlags, flags);
-  rex::Store32(base, desc + d3::kFloats, rex::Load32(base, pos));
-  rex::Store32(base, desc + d3::kFloats + 4, rex::Load32(base, pos + 4));
-  rex::Store32(base, desc + d3::kScale, rex::Load32(base, s + ss::kScaleX));
-  rex::Store32(base, desc + d3::kScale + 4, rex::Load32(base, s + ss::kScaleY));
-  rex::Store8(base, desc + d3::kColour + 3, alpha);
+  rex::Store32(base, desc + assets::id_desc_3d::kSpace, code);
+  rex::Store32(base, desc + assets::id_desc_3d::kSpace2, code);
+  rex::Store32(base, desc + assets::id_desc_3d::kKey, uint32_t(image));
+  rex::Store32(base, desc + assets::id_desc_3d::kDrawFlags, flags);
+  rex::Store32(base, desc + assets::id_desc_3d::kFloats, rex::Load32(base, pos));
+  rex::Store32(base, desc + assets::id_desc_3d::kFloats + 4, rex::Load32(base, pos + 4));
+  rex::Store32(base, desc + assets::id_desc_3d::kScale, rex::Load32(base, s + sprite_slot::kScaleX));
+  rex::Store32(base, desc + assets::id_desc_3d::kScale + 4, rex::Load32(base, s + sprite_slot::kScaleY));
+  rex::Store8(base, desc + assets::id_desc_3d::kColour + 3, alpha);
   rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddDesc, {desc, layer, 0, 0});
 }
 
 void SpriteSlotDrawAll(PPCContext& ctx, uint8_t* base) {
-  rex::GuestStackFrame frame(ctx, base, lp::kSize);
-  for (uint32_t slot = 0; slot < ss::kCount; ++slot) DrawSlot(ctx, base, slot, frame.Local());
+  rex::GuestStackFrame frame(ctx, base, assets::layout_point::kSize);
+  for (uint32_t slot = 0; slot < sprite_slot::kCount; ++slot) DrawSlot(ctx, base, slot, frame.Local());
 }
 
 REX_GUEST_FUNCTION(addr::kSpriteSlotDrawAll, SpriteSlotDrawAll)

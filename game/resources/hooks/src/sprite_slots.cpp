@@ -15,11 +15,8 @@
 
 namespace game::resources::hooks {
 
-namespace ss = sprite_slot;
-namespace as = assets::addr;
-
 bool SlotValid(uint32_t slot) {
-  if (slot < ss::kCount) return true;
+  if (slot < sprite_slot::kCount) return true;
   static std::atomic<bool> noted{false};
   if (!noted.exchange(true)) {
     rex::LogWarn("core", "sprite slots: slot {} is past the table; such calls are refused", slot);
@@ -29,30 +26,30 @@ bool SlotValid(uint32_t slot) {
 
 void SpriteSlotSetDefaults(uint8_t* base, uint32_t slot) {
   const uint32_t s = SlotAddress(slot);
-  rex::FillGuest(base, s, 0, ss::kSize);
-  rex::Store32(base, s + ss::kImageKey, 0xFFFFFFFFu);
-  rex::Store32(base, s + ss::kObjectFlags, ss::kDefaultObjectFlags);
-  rex::Store32(base, s + ss::kLayer, uint32_t(ss::kDefaultLayer));
-  rex::StoreF32(base, s + ss::kScaleX, 1.0f);
-  rex::StoreF32(base, s + ss::kScaleY, 1.0f);
-  rex::StoreF32(base, s + ss::kOpacity, 1.0f);
-  rex::Store32(base, s + ss::kFont, uint32_t(ss::kDefaultFont));
-  rex::Store32(base, s + ss::kPairFirst, 0xFFFFFFFFu);
-  rex::Store32(base, s + ss::kPairSecond, 0xFFFFFFFFu);
+  rex::FillGuest(base, s, 0, sprite_slot::kSize);
+  rex::Store32(base, s + sprite_slot::kImageKey, 0xFFFFFFFFu);
+  rex::Store32(base, s + sprite_slot::kObjectFlags, sprite_slot::kDefaultObjectFlags);
+  rex::Store32(base, s + sprite_slot::kLayer, uint32_t(sprite_slot::kDefaultLayer));
+  rex::StoreF32(base, s + sprite_slot::kScaleX, 1.0f);
+  rex::StoreF32(base, s + sprite_slot::kScaleY, 1.0f);
+  rex::StoreF32(base, s + sprite_slot::kOpacity, 1.0f);
+  rex::Store32(base, s + sprite_slot::kFont, uint32_t(sprite_slot::kDefaultFont));
+  rex::Store32(base, s + sprite_slot::kPairFirst, 0xFFFFFFFFu);
+  rex::Store32(base, s + sprite_slot::kPairSecond, 0xFFFFFFFFu);
 }
 
 namespace {
 
 uint32_t Field(uint8_t* base, uint32_t slot, uint32_t field) { return rex::Load32(base, SlotAddress(slot) + field); }
 void SetField(uint8_t* base, uint32_t slot, uint32_t field, uint32_t v) { rex::Store32(base, SlotAddress(slot) + field, v); }
-uint32_t ObjectId(uint8_t* base, uint32_t slot) { return Field(base, slot, ss::kObjectId); }
+uint32_t ObjectId(uint8_t* base, uint32_t slot) { return Field(base, slot, sprite_slot::kObjectId); }
 
 void SpriteSlotInitAll(PPCContext&, uint8_t* base) {
-  for (uint32_t slot = 0; slot < ss::kCount; ++slot) SpriteSlotSetDefaults(base, slot);
+  for (uint32_t slot = 0; slot < sprite_slot::kCount; ++slot) SpriteSlotSetDefaults(base, slot);
 }
 
 void SpriteSlotDestroyAll(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t slot = 0; slot < ss::kCount; ++slot) {
+  for (uint32_t slot = 0; slot < sprite_slot::kCount; ++slot) {
     const uint32_t id = ObjectId(base, slot);
     if (id != 0) rex::CallGuest(ctx, base, as::kIdObjectQueueDestroy, {id});
     SpriteSlotSetDefaults(base, slot);
@@ -72,9 +69,9 @@ constexpr ValueSubstitution kValueSubstitutions[] = {{3, 1046}, {166, 1050}, {16
 void SpriteSlotShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3), flags = uint32_t(ctx.r4), layer = uint32_t(ctx.r5), parameter = uint32_t(ctx.r6);
   if (!SlotValid(slot)) return;
-  const uint32_t defaults = addr::kSpriteSlotDefaults + slot * ss::kDefaultsSize;
-  uint32_t key = rex::Load32(base, defaults + ss::kDefaultsKey);
-  uint32_t value = rex::Load32(base, defaults + ss::kDefaultsValue);
+  const uint32_t defaults = addr::kSpriteSlotDefaults + slot * sprite_slot::kDefaultsSize;
+  uint32_t key = rex::Load32(base, defaults + sprite_slot::kDefaultsKey);
+  uint32_t value = rex::Load32(base, defaults + sprite_slot::kDefaultsValue);
   if (rex::CallGuest(ctx, base, hud::addr::kOptionsSettingIsZero) != 0) {
     bool by_slot = false;
     for (const auto& v : kValueSubstitutions) {
@@ -97,39 +94,38 @@ void SpriteSlotShow(PPCContext& ctx, uint8_t* base) {
 
 // An occupied slot keeps its object, flags and layer; key -1 leaves the slot empty.
 void SpriteSlotCreate(PPCContext& ctx, uint8_t* base) {
-  namespace d = assets::id_desc;
   const uint32_t slot = uint32_t(ctx.r3), key = uint32_t(ctx.r4), value = uint32_t(ctx.r5);
   const uint32_t flags = uint32_t(ctx.r6), layer = uint32_t(ctx.r7), parameter = uint32_t(ctx.r8);
   if (!SlotValid(slot) || ObjectId(base, slot) != 0) return;
-  SetField(base, slot, ss::kObjectFlags, flags);
-  SetField(base, slot, ss::kLayer, layer);
+  SetField(base, slot, sprite_slot::kObjectFlags, flags);
+  SetField(base, slot, sprite_slot::kLayer, layer);
   if (key == 0xFFFFFFFFu) return;
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, as::kIdObjectDescInit, {desc});
-  rex::Store32(base, desc + d::kKey, key);
-  rex::Store32(base, desc + d::kElementKey, value);
-  rex::Store32(base, desc + d::kStartMarker, Field(base, slot, ss::kPairFirst));
-  rex::Store32(base, desc + d::kEndMarker, Field(base, slot, ss::kPairSecond));
-  rex::Store32(base, desc + d::kFlags, flags);
-  rex::Store32(base, desc + d::kQueue, parameter);
-  rex::Store32(base, desc + d::kQueueSlot, layer);
-  rex::Store32(base, desc + d::kSpace, uint32_t(ss::kCoordinateCode));
-  SetField(base, slot, ss::kObjectId, uint32_t(rex::CallGuest(ctx, base, as::kIdObjectCreate, {desc})));
+  rex::Store32(base, desc + assets::id_desc::kKey, key);
+  rex::Store32(base, desc + assets::id_desc::kElementKey, value);
+  rex::Store32(base, desc + assets::id_desc::kStartMarker, Field(base, slot, sprite_slot::kPairFirst));
+  rex::Store32(base, desc + assets::id_desc::kEndMarker, Field(base, slot, sprite_slot::kPairSecond));
+  rex::Store32(base, desc + assets::id_desc::kFlags, flags);
+  rex::Store32(base, desc + assets::id_desc::kQueue, parameter);
+  rex::Store32(base, desc + assets::id_desc::kQueueSlot, layer);
+  rex::Store32(base, desc + assets::id_desc::kSpace, uint32_t(sprite_slot::kCoordinateCode));
+  SetField(base, slot, sprite_slot::kObjectId, uint32_t(rex::CallGuest(ctx, base, as::kIdObjectCreate, {desc})));
   // The descriptor's key map is the one part that owns storage.
-  if (rex::Load32(base, desc + d::kKeyMap + guest::GuestMap::kSize - 8) != 0) {
-    guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  if (rex::Load32(base, desc + assets::id_desc::kKeyMap + guest::GuestMap::kSize - 8) != 0) {
+    guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   }
 }
 
 void ResetSlot(PPCContext& ctx, uint8_t* base, uint32_t slot) {
   const uint32_t id = ObjectId(base, slot);
   if (id != 0) rex::CallGuest(ctx, base, as::kIdObjectQueueDestroy, {id});
-  SetField(base, slot, ss::kObjectId, 0);
-  SetField(base, slot, ss::kImageKey, 0xFFFFFFFFu);
-  SetField(base, slot, ss::kPairFirst, 0xFFFFFFFFu);
-  SetField(base, slot, ss::kPairSecond, 0xFFFFFFFFu);
-  rex::Store8(base, SlotAddress(slot) + ss::kText, 0);
+  SetField(base, slot, sprite_slot::kObjectId, 0);
+  SetField(base, slot, sprite_slot::kImageKey, 0xFFFFFFFFu);
+  SetField(base, slot, sprite_slot::kPairFirst, 0xFFFFFFFFu);
+  SetField(base, slot, sprite_slot::kPairSecond, 0xFFFFFFFFu);
+  rex::Store8(base, SlotAddress(slot) + sprite_slot::kText, 0);
 }
 
 void SpriteSlotReset(PPCContext& ctx, uint8_t* base) {
@@ -137,7 +133,7 @@ void SpriteSlotReset(PPCContext& ctx, uint8_t* base) {
   if (SlotValid(slot)) ResetSlot(ctx, base, slot);
 }
 void SpriteSlotResetAll(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t slot = 0; slot < ss::kCount; ++slot) ResetSlot(ctx, base, slot);
+  for (uint32_t slot = 0; slot < sprite_slot::kCount; ++slot) ResetSlot(ctx, base, slot);
 }
 constexpr uint32_t kFirstGroupEnd = 65;
 void SpriteSlotResetFirst65(PPCContext& ctx, uint8_t* base) {
@@ -147,17 +143,17 @@ void SpriteSlotResetFirst65(PPCContext& ctx, uint8_t* base) {
 void SpriteSlotSetImage(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3);
   if (!SlotValid(slot)) return;
-  SetField(base, slot, ss::kImageKey, uint32_t(ctx.r4));
-  SetField(base, slot, ss::kDrawFlags, uint32_t(ctx.r5));
+  SetField(base, slot, sprite_slot::kImageKey, uint32_t(ctx.r4));
+  SetField(base, slot, sprite_slot::kDrawFlags, uint32_t(ctx.r5));
 }
 
 void SpriteSlotSetText(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3), text = uint32_t(ctx.r4), flags = uint32_t(ctx.r5), font = uint32_t(ctx.r6);
   if (!SlotValid(slot)) return;
   rex::CallGuest(ctx, base, core::addr::kFormatString,
-                 {SlotAddress(slot) + ss::kText, ss::kTextSize, addr::kSpriteSlotTextFormat, text});
-  SetField(base, slot, ss::kDrawFlags, flags);
-  SetField(base, slot, ss::kFont, font);
+                 {SlotAddress(slot) + sprite_slot::kText, sprite_slot::kTextSize, addr::kSpriteSlotTextFormat, text});
+  SetField(base, slot, sprite_slot::kDrawFlags, flags);
+  SetField(base, slot, sprite_slot::kFont, font);
 }
 
 // With an object the position goes to it (the next pass reads it back); without, to the slot.
@@ -169,24 +165,24 @@ void SpriteSlotSetPos(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, as::kIdObjectVcall27, {id, pair});
     return;
   }
-  SetField(base, slot, ss::kPosX, rex::Load32(base, pair));
-  SetField(base, slot, ss::kPosY, rex::Load32(base, pair + 4));
+  SetField(base, slot, sprite_slot::kPosX, rex::Load32(base, pair));
+  SetField(base, slot, sprite_slot::kPosY, rex::Load32(base, pair + 4));
 }
 
 void SpriteSlotSetPair(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3), a = uint32_t(ctx.r4), b = uint32_t(ctx.r5);
   if (!SlotValid(slot)) return;
   const uint32_t id = ObjectId(base, slot);
-  if (id == 0 || (a == Field(base, slot, ss::kPairFirst) && b == Field(base, slot, ss::kPairSecond))) return;
-  SetField(base, slot, ss::kPairFirst, a);
-  SetField(base, slot, ss::kPairSecond, b);
+  if (id == 0 || (a == Field(base, slot, sprite_slot::kPairFirst) && b == Field(base, slot, sprite_slot::kPairSecond))) return;
+  SetField(base, slot, sprite_slot::kPairFirst, a);
+  SetField(base, slot, sprite_slot::kPairSecond, b);
   rex::CallGuest(ctx, base, as::kIdObjectVcall18, {id, a, b});
   rex::CallGuest(ctx, base, as::kIdObjectVcall34, {id});
 }
 
 void SpriteSlotGetPairFirst(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3);
-  ctx.r3 = SlotValid(slot) && ObjectId(base, slot) != 0 ? Field(base, slot, ss::kPairFirst) : 0xFFFFFFFFu;
+  ctx.r3 = SlotValid(slot) && ObjectId(base, slot) != 0 ? Field(base, slot, sprite_slot::kPairFirst) : 0xFFFFFFFFu;
 }
 
 void SpriteSlotSetFloat(PPCContext& ctx, uint8_t* base) {

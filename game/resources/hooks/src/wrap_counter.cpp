@@ -9,8 +9,6 @@
 namespace game::resources::hooks {
 namespace {
 
-namespace hf = hook_flags;
-
 constexpr uint32_t kTransferWord = 0x5011FC;
 constexpr std::array<uint32_t, 3> kLatchCodes = {0x133DC, 0x13444, 0x134A8};
 constexpr uint32_t kDeviceReset = 0x800030, kDevicePort = 0x804000;
@@ -26,9 +24,9 @@ int32_t HookPatchLatchBody(Emu& emu, uint32_t entry) {
   const uint32_t w = emu.Bus32(kTransferWord);
   const uint32_t code = emu.R(5);
   const bool listed = code == kLatchCodes[0] || code == kLatchCodes[1] || code == kLatchCodes[2];
-  if (listed && Flag8(base, hf::kPatchLatch) == 0) {
-    SetFlag8(base, hf::kPatchLatch, 1);
-    SetFlag32(base, hf::kSavedAddress, r29);
+  if (listed && Flag8(base, hook_flags::kPatchLatch) == 0) {
+    SetFlag8(base, hook_flags::kPatchLatch, 1);
+    SetFlag32(base, hook_flags::kSavedAddress, r29);
     emu.BusWrite32(kTransferWord, w + 1);
     return 8;
   }
@@ -37,8 +35,8 @@ int32_t HookPatchLatchBody(Emu& emu, uint32_t entry) {
 
 int32_t HookPatchedLoadBody(Emu& emu, uint32_t entry) {
   uint8_t* base = emu.base();
-  if (Flag8(base, hf::kPatchLatch) != 0 && emu.Bus32(kTransferWord) == 1) {
-    emu.Set(29, Flag32(base, hf::kSavedAddress));
+  if (Flag8(base, hook_flags::kPatchLatch) != 0 && emu.Bus32(kTransferWord) == 1) {
+    emu.Set(29, Flag32(base, hook_flags::kSavedAddress));
     emu.BusWrite32(kDeviceReset, 0);
     for (uint32_t word : kDeviceCommands) emu.BusWrite32(kDevicePort, word);
   }
@@ -61,12 +59,12 @@ void WrapCountdown(PPCContext& ctx, uint8_t* base) {
   if (std::isnan(current) || std::isnan(bound)) return;
   if (current > bound) {
     rex::Store32(base, counter, uint32_t(limit - 1));
-    SetFlag8(base, hf::kWrapFlag, 1);
+    SetFlag8(base, hook_flags::kWrapFlag, 1);
   }
 }
 
-void WrapCountClear(PPCContext&, uint8_t* base) { SetFlag32(base, hf::kWrapCount, 0); }
-void WrapFlagClear(PPCContext&, uint8_t* base) { SetFlag8(base, hf::kWrapFlag, 0); }
+void WrapCountClear(PPCContext&, uint8_t* base) { SetFlag32(base, hook_flags::kWrapCount, 0); }
+void WrapFlagClear(PPCContext&, uint8_t* base) { SetFlag8(base, hook_flags::kWrapFlag, 0); }
 
 constexpr uint32_t kFinalState = 28;
 constexpr uint32_t kPublishOffset = 208;
@@ -77,7 +75,7 @@ void WrapStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), value = uint32_t(ctx.r4);
   Emu emu(ctx, base);
   uint32_t v = rex::Load32(base, value);
-  if (v != 0 && Flag8(base, hf::kWrapFlag) != 0) SetFlag32(base, hf::kWrapCount, Flag32(base, hf::kWrapCount) + 1);
+  if (v != 0 && Flag8(base, hook_flags::kWrapFlag) != 0) SetFlag32(base, hook_flags::kWrapCount, Flag32(base, hook_flags::kWrapCount) + 1);
   if (emu.Is(screens::addr::kScreenManagerSceneIsOne) || emu.Peek8(kCurrentStateByte) == kFinalState) {
     if (v >= 1 && v <= 3) rex::Store32(base, value, ++v);
   }
@@ -95,14 +93,14 @@ void WrapAdjust(PPCContext& ctx, uint8_t* base) {
   const uint32_t status = emu.Bus32(kStatusWord);
   const uint32_t state = emu.Peek8(kCurrentStateByte);
   uint32_t v = rex::Load32(base, value);
-  const uint32_t wraps = Flag32(base, hf::kWrapCount);
+  const uint32_t wraps = Flag32(base, hook_flags::kWrapCount);
   bool racing = false;
   for (uint32_t s : kAdjustStates) racing = racing || s == state;
   if (racing && status <= kAdjustStatusLimit && v >= wraps) v -= wraps;
   rex::Store32(base, value, guest::ShiftRightLogical32(v, shift & 63));
 }
 
-void HookSharedFlagGet(PPCContext& ctx, uint8_t* base) { ctx.r3 = Flag8(base, hf::kSharedFlag); }
+void HookSharedFlagGet(PPCContext& ctx, uint8_t* base) { ctx.r3 = Flag8(base, hook_flags::kSharedFlag); }
 
 RESOURCES_HOOK(addr::kHookPatchLatch, HookPatchLatch)
 RESOURCES_HOOK(addr::kHookPatchedLoad, HookPatchedLoad)

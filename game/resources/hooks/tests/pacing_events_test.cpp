@@ -8,8 +8,6 @@
 namespace game::resources {
 namespace {
 
-namespace ev = emu_event;
-namespace hf = hook_flags;
 constexpr uint32_t kListeners = addr::kEmuEventDispatcher + emu_dispatcher::kListeners;
 
 class PacingTest : public testing::HooksTest {
@@ -18,7 +16,7 @@ class PacingTest : public testing::HooksTest {
     HooksTest::SetUp();
     Note("MachineSnapshotFrame", machine::addr::kMachineSnapshotFrame, 0);
     Note("ModeFrameUpdate", emu_hooks::addr::kModeFrameUpdate, 0);
-    SetFlag32(hf::kEventValue, 0xFFFFFFFFu);
+    SetFlag32(hook_flags::kEventValue, 0xFFFFFFFFu);
   }
 };
 
@@ -71,9 +69,9 @@ class ListenerTest : public PacingTest {
     LayWords(object, {vtable});
     FakeAt(function).Does([this, extra](PPCContext& c, uint8_t* b) {
       const uint32_t e = uint32_t(c.r4);
-      heard_.push_back({uint32_t(c.r3), rex::Load8(b, e + ev::kRamByteA4), rex::Load8(b, e + ev::kRamByteA0),
-                        rex::Load8(b, e + ev::kEventFlagA), rex::Load8(b, e + ev::kEventFlagB),
-                        int32_t(rex::Load32(b, e + ev::kValue)), rex::Load8(b, e + ev::kEventFlagC)});
+      heard_.push_back({uint32_t(c.r3), rex::Load8(b, e + emu_event::kRamByteA4), rex::Load8(b, e + emu_event::kRamByteA0),
+                        rex::Load8(b, e + emu_event::kEventFlagA), rex::Load8(b, e + emu_event::kEventFlagB),
+                        int32_t(rex::Load32(b, e + emu_event::kValue)), rex::Load8(b, e + emu_event::kEventFlagC)});
       if (extra) extra(c, b, uint32_t(c.r3));
     });
     listeners_.push_back(object);
@@ -116,21 +114,21 @@ TEST_F(ListenerTest, FrameEndSendsAnEventWhenTheRuleSaysSo) {
     calls_.clear();
     PutEmulated(0x5010A4, c.a4, 1);
     PutEmulated(0x5010A0, c.a0, 1);
-    SetFlag8(hf::kEventFlagA, c.fa);
-    SetFlag8(hf::kEventFlagB, c.fb);
-    SetFlag32(hf::kEventValue, uint32_t(c.value));
-    SetFlag8(hf::kEventFlagC, c.fc);
-    SetFlag8(hf::kEventRequest, 1);
+    SetFlag8(hook_flags::kEventFlagA, c.fa);
+    SetFlag8(hook_flags::kEventFlagB, c.fb);
+    SetFlag32(hook_flags::kEventValue, uint32_t(c.value));
+    SetFlag8(hook_flags::kEventFlagC, c.fc);
+    SetFlag8(hook_flags::kEventRequest, 1);
     SetReg(30, 99);
     EXPECT_EQ(Hook(addr::kHookFrameEndEventsEntry), 4);
     EXPECT_EQ(calls_, (testing::Calls{"EmuSetRegister(30)", "EmuRequestYield()", "MachineSnapshotFrame()",
                                       "ModeFrameUpdate()"}));
     EXPECT_EQ(Reg(30), 0u);
-    EXPECT_EQ(Flag8(hf::kEventRequest), 1) << "the request is neither sent nor changed";
+    EXPECT_EQ(Flag8(hook_flags::kEventRequest), 1) << "the request is neither sent nor changed";
     if (!c.due) {
       EXPECT_TRUE(heard_.empty());
-      EXPECT_EQ(int32_t(Flag32(hf::kEventValue)), c.value);
-      EXPECT_EQ(Flag8(hf::kEventFlagA), c.fa);
+      EXPECT_EQ(int32_t(Flag32(hook_flags::kEventValue)), c.value);
+      EXPECT_EQ(Flag8(hook_flags::kEventFlagA), c.fa);
       continue;
     }
     ASSERT_EQ(heard_.size(), 1u);
@@ -142,8 +140,8 @@ TEST_F(ListenerTest, FrameEndSendsAnEventWhenTheRuleSaysSo) {
     EXPECT_EQ(h.fb, c.fb);
     EXPECT_EQ(h.value, c.value);
     EXPECT_EQ(h.fc, c.fc);
-    EXPECT_EQ(Flag8(hf::kEventFlagA) | Flag8(hf::kEventFlagB) | Flag8(hf::kEventFlagC), 0);
-    EXPECT_EQ(int32_t(Flag32(hf::kEventValue)), -1);
+    EXPECT_EQ(Flag8(hook_flags::kEventFlagA) | Flag8(hook_flags::kEventFlagB) | Flag8(hook_flags::kEventFlagC), 0);
+    EXPECT_EQ(int32_t(Flag32(hook_flags::kEventValue)), -1);
   }
 }
 

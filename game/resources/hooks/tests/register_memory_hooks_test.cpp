@@ -11,8 +11,6 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
-namespace fl = hook_floats;
 class RegisterMemoryHooksTest : public testing::HooksTest {
  protected:
   void SetUp() override {
@@ -98,12 +96,12 @@ TEST_F(RegisterMemoryHooksTest, MemoryFamily) {
        8, {{4, 0x55}, {3, 0x2000}}, {"BusRead32(540004)", "BusRead16(2008)"}, {}},
       {"sprites mark", addr::kHookModeSpritesMark, {{16, 0x12340001}}, {}, {}, {}, 8, {{16, 0x12348001}},
        {"ModeSprites()", "BusWrite16(50130A,8001)"}, {}},
-      {"transfer word", addr::kHookWriteTransferWord, {{3, 0xABCD}}, {}, {}, {{hf::kPatchLatch, 1}, {hf::kSavedAddress, 9}},
-       8, {}, {"BusWrite32(5011FC,ABCD)"}, {{hf::kPatchLatch, 0}, {hf::kSavedAddress, 0}}},
+      {"transfer word", addr::kHookWriteTransferWord, {{3, 0xABCD}}, {}, {}, {{hook_flags::kPatchLatch, 1}, {hook_flags::kSavedAddress, 9}},
+       8, {}, {"BusWrite32(5011FC,ABCD)"}, {{hook_flags::kPatchLatch, 0}, {hook_flags::kSavedAddress, 0}}},
       {"next state stop music", addr::kHookSetNextStateStopMusic, {{3, 0x1FF}}, {}, {}, {}, 8, {},
        {"BusWrite8(5010A4,FF)", "ResetFirst65()", "StreamStop(0)"}, {}},
-      {"next state flag", addr::kHookSetNextStateFlag, {{3, 0x105}}, {}, {}, {{hf::kScreenFlag, 0}}, 8, {},
-       {"BusWrite8(5010A4,5)", "ResetFirst65()"}, {{hf::kScreenFlag, 1}}},
+      {"next state flag", addr::kHookSetNextStateFlag, {{3, 0x105}}, {}, {}, {{hook_flags::kScreenFlag, 0}}, 8, {},
+       {"BusWrite8(5010A4,5)", "ResetFirst65()"}, {{hook_flags::kScreenFlag, 1}}},
       {"subtract", addr::kHookSubtractR3FromR16, {{16, 10}, {3, 3}}, {{0x5010A0, 27, 1}}, {}, {}, 4, {{16, 7}},
        {"SceneIsOne()"}, {}},
       {"subtract scene 1", addr::kHookSubtractR3FromR16, {{16, 10}, {3, 3}}, {}, {{"SceneIsOne", 1}}, {}, 4,
@@ -111,37 +109,37 @@ TEST_F(RegisterMemoryHooksTest, MemoryFamily) {
       {"subtract state 28", addr::kHookSubtractR3FromR16, {{16, 10}, {3, 3}}, {{0x5010A0, 28, 1}}, {}, {}, 4,
        {{16, 0xFFFFFFFF}}, {"SceneIsOne()"}, {}},
       {"state bytes", addr::kHookReadStateBytes, {}, {{0x5010A4, 6, 1}, {0x5010A0, 9, 1}}, {}, {}, 8, {{3, 6}},
-       {"EmuSetRegister(3)"}, {{hf::kAuxByte, 9}}},
+       {"EmuSetRegister(3)"}, {{hook_flags::kAuxByte, 9}}},
   };
   for (const auto& c : cases) Run(c);
 }
 
 TEST_F(RegisterMemoryHooksTest, StateAndKeyListFamilies) {
   const testing::HookCase cases[] = {
-      {"signal 1 requested", addr::kHookEventSignal1, {}, {}, {}, {{hf::kEventRequest, 1}}, 4, {{3, 2}}, {},
-       {{hf::kEventFlagA, 1}, {hf::kEventRequest, 0}}},
-      {"signal 1 unrequested", addr::kHookEventSignal1, {}, {}, {}, {{hf::kEventRequest, 0}, {hf::kEventFlagA, 0}}, 4,
-       {{3, 2}}, {}, {{hf::kEventFlagA, 0}, {hf::kEventRequest, 0}}},
-      {"signal 2", addr::kHookEventSignal2, {}, {}, {}, {{hf::kEventRequest, 1}}, 4, {{3, 8}}, {},
-       {{hf::kEventFlagB, 1}, {hf::kEventRequest, 0}}},
-      {"flag by R4 16 latch", addr::kHookScreenFlagByR4, {{4, 16}}, {}, {{"Latch", 1}}, {{hf::kScreenFlag, 1}}, 4, {},
-       {"Latch()"}, {{hf::kScreenFlag, 0}}},
-      {"flag by R4 16 no latch", addr::kHookScreenFlagByR4, {{4, 16}}, {}, {}, {{hf::kScreenFlag, 1}}, 12, {}, {"Latch()"},
-       {{hf::kScreenFlag, 0}}},
-      {"flag by R4 17", addr::kHookScreenFlagByR4, {{4, 17}}, {}, {}, {{hf::kScreenFlag, 0}}, 4, {}, {},
-       {{hf::kScreenFlag, 1}}},
-      {"flag by R4 -1", addr::kHookScreenFlagByR4, {{4, 0xFFFFFFFF}}, {}, {}, {{hf::kScreenFlag, 0}}, 4, {}, {},
-       {{hf::kScreenFlag, 1}}},
+      {"signal 1 requested", addr::kHookEventSignal1, {}, {}, {}, {{hook_flags::kEventRequest, 1}}, 4, {{3, 2}}, {},
+       {{hook_flags::kEventFlagA, 1}, {hook_flags::kEventRequest, 0}}},
+      {"signal 1 unrequested", addr::kHookEventSignal1, {}, {}, {}, {{hook_flags::kEventRequest, 0}, {hook_flags::kEventFlagA, 0}}, 4,
+       {{3, 2}}, {}, {{hook_flags::kEventFlagA, 0}, {hook_flags::kEventRequest, 0}}},
+      {"signal 2", addr::kHookEventSignal2, {}, {}, {}, {{hook_flags::kEventRequest, 1}}, 4, {{3, 8}}, {},
+       {{hook_flags::kEventFlagB, 1}, {hook_flags::kEventRequest, 0}}},
+      {"flag by R4 16 latch", addr::kHookScreenFlagByR4, {{4, 16}}, {}, {{"Latch", 1}}, {{hook_flags::kScreenFlag, 1}}, 4, {},
+       {"Latch()"}, {{hook_flags::kScreenFlag, 0}}},
+      {"flag by R4 16 no latch", addr::kHookScreenFlagByR4, {{4, 16}}, {}, {}, {{hook_flags::kScreenFlag, 1}}, 12, {}, {"Latch()"},
+       {{hook_flags::kScreenFlag, 0}}},
+      {"flag by R4 17", addr::kHookScreenFlagByR4, {{4, 17}}, {}, {}, {{hook_flags::kScreenFlag, 0}}, 4, {}, {},
+       {{hook_flags::kScreenFlag, 1}}},
+      {"flag by R4 -1", addr::kHookScreenFlagByR4, {{4, 0xFFFFFFFF}}, {}, {}, {{hook_flags::kScreenFlag, 0}}, 4, {}, {},
+       {{hook_flags::kScreenFlag, 1}}},
       {"take latch", addr::kHookTakeRequestLatch, {}, {}, {{"Latch", 1}}, {}, 4, {{16, 0}}, {"Latch()", "SetLatch(0)"}, {}},
       {"latch clear", addr::kHookTakeRequestLatch, {}, {}, {}, {}, 28, {{16, 0xFFFFFFFF}}, {"Latch()"}, {}},
-      {"overlay check 0", addr::kHookOverlayFlagCheck, {{29, 0x3000}}, {{0x3062, 0, 1}}, {}, {{hf::kSharedFlag, 1}}, 4, {},
-       {"BusRead8(3062)"}, {{hf::kSharedFlag, 0}}},
-      {"overlay check 2", addr::kHookOverlayFlagCheck, {{29, 0x3000}}, {{0x3062, 2, 1}}, {}, {{hf::kSharedFlag, 1}}, 4, {},
-       {"BusRead8(3062)"}, {{hf::kSharedFlag, 1}}},
-      {"overlay check 4", addr::kHookOverlayFlagCheck, {{29, 0x3000}}, {{0x3062, 4, 1}}, {}, {{hf::kSharedFlag, 1}}, 4, {},
-       {"BusRead8(3062)"}, {{hf::kSharedFlag, 0}}},
-      {"overlay set", addr::kHookOverlayFlagSet, {}, {}, {}, {}, 4, {{3, 1}}, {}, {{hf::kSharedFlag, 1}}},
-      {"level byte", addr::kHookLevelByte, {{4, 0x1234}}, {}, {}, {}, 4, {{16, 0x1234}}, {}, {{hf::kLevelByte, 0x34}}},
+      {"overlay check 0", addr::kHookOverlayFlagCheck, {{29, 0x3000}}, {{0x3062, 0, 1}}, {}, {{hook_flags::kSharedFlag, 1}}, 4, {},
+       {"BusRead8(3062)"}, {{hook_flags::kSharedFlag, 0}}},
+      {"overlay check 2", addr::kHookOverlayFlagCheck, {{29, 0x3000}}, {{0x3062, 2, 1}}, {}, {{hook_flags::kSharedFlag, 1}}, 4, {},
+       {"BusRead8(3062)"}, {{hook_flags::kSharedFlag, 1}}},
+      {"overlay check 4", addr::kHookOverlayFlagCheck, {{29, 0x3000}}, {{0x3062, 4, 1}}, {}, {{hook_flags::kSharedFlag, 1}}, 4, {},
+       {"BusRead8(3062)"}, {{hook_flags::kSharedFlag, 0}}},
+      {"overlay set", addr::kHookOverlayFlagSet, {}, {}, {}, {}, 4, {{3, 1}}, {}, {{hook_flags::kSharedFlag, 1}}},
+      {"level byte", addr::kHookLevelByte, {{4, 0x1234}}, {}, {}, {}, 4, {{16, 0x1234}}, {}, {{hook_flags::kLevelByte, 0x34}}},
       {"key known", addr::kHookKeyRegisterOrLoad, {{16, 0x0282936E}, {20, 7}}, {}, {{"Lookup31", 1}}, {}, 0, {{20, 7}},
        {"Lookup31(42111854)", "EmuReturn()"}, {}},
       // The value goes to the upper half of R20; the lower half is cleared.
@@ -152,16 +150,16 @@ TEST_F(RegisterMemoryHooksTest, StateAndKeyListFamilies) {
       {"key advances", addr::kHookKeyRemoveOrAdvance, {{16, 0x4000}}, {}, {}, {}, 4, {{16, 0x4004}}, {"RemoveKey(16384)"}, {}},
   };
   for (const auto& c : cases) Run(c);
-  SetFlag8(hf::kScreenFlag, 0x5A);
+  SetFlag8(hook_flags::kScreenFlag, 0x5A);
   Call(addr::kHookScreenFlag);
   EXPECT_EQ(Result(), 0x5Au);
 }
 
 TEST_F(RegisterMemoryHooksTest, TableFillAndDeviceLevel) {
-  SetHookFloat(fl::kFillLevel, 0.75f);
+  SetHookFloat(hook_floats::kFillLevel, 0.75f);
   Run(testing::HookCase{"fill", addr::kHookTableFill, {}, {}, {}, {}, 0, {},
        {"FillStep(15)", "FillBase(10)", "FillScale(0.75)", "Fill()", "EmuReturn()"}, {}});
-  SetHookFloat(fl::kDeviceScale, 4095.0f);
+  SetHookFloat(hook_floats::kDeviceScale, 4095.0f);
   Run(testing::HookCase{"device level", addr::kHookDeviceLevel, {{16, std::bit_cast<uint32_t>(0.5f)}, {30, 9}}, {}, {{"Round", 0x12345}},
        {}, 4, {{30, 0}}, {"Round(2047.5)", "StoreHalf(837)"}, {}});
 }
@@ -170,7 +168,7 @@ TEST_F(RegisterMemoryHooksTest, DeviceLevelIsTheDisplaysFrameWord) {
   Unfake(machine::addr::kDisplaySetFrameWord);
   const uint32_t word = machine::addr::kDisplaySnapshot + machine::snapshot::kFrameWord;
   rex::Store16(base(), word, 0xFFFF);
-  SetHookFloat(fl::kDeviceScale, 4095.0f);
+  SetHookFloat(hook_floats::kDeviceScale, 4095.0f);
   Run(testing::HookCase{"device level", addr::kHookDeviceLevel, {{16, std::bit_cast<uint32_t>(0.5f)}}, {},
                         {{"Round", 0x12345}}, {}, 4, {{30, 0}}, {"Round(2047.5)"}, {}});
   EXPECT_EQ(rex::Load16(base(), word), 0x345);
@@ -180,11 +178,11 @@ TEST_F(RegisterMemoryHooksTest, DeviceLevelIsTheDisplaysFrameWord) {
 TEST_F(RegisterMemoryHooksTest, FloatFamilyAgainstNumpyFloat32) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3-numpy is needed";
   const float scale = 0.1f, offset_a = 1.3f, offset_b = -7.77f, offset_y = 3.3333333f, depth = 0.001f;
-  SetHookFloat(fl::kScale, scale);
-  SetHookFloat(fl::kOffsetA, offset_a);
-  SetHookFloat(fl::kOffsetB, offset_b);
-  SetHookFloat(fl::kOffsetY, offset_y);
-  SetHookFloat(fl::kDepth, depth);
+  SetHookFloat(hook_floats::kScale, scale);
+  SetHookFloat(hook_floats::kOffsetA, offset_a);
+  SetHookFloat(hook_floats::kOffsetB, offset_b);
+  SetHookFloat(hook_floats::kOffsetY, offset_y);
+  SetHookFloat(hook_floats::kDepth, depth);
   const float x = 123.456f, y = -0.3f, w = 16777217.0f;
   const auto want = NumpyFloatBits({F(x) + "+" + F(offset_a), F(x) + "+" + F(offset_b), F(y) + "-" + F(offset_y),
                                     F(w) + "*" + F(scale)});
@@ -209,12 +207,12 @@ TEST_F(RegisterMemoryHooksTest, FloatFamilyAgainstNumpyFloat32) {
 
 TEST_F(RegisterMemoryHooksTest, FloatConstantsByModeAndFlag) {
   const float by_mode[3] = {1.5f, 2.5f, 3.5f};
-  for (uint32_t k = 0; k < 3; ++k) SetHookFloat(fl::kByMode + 4 * k, by_mode[k]);
-  SetHookFloat(fl::kR3A, 10.0f);
-  SetHookFloat(fl::kR3B, 20.0f);
-  SetHookFloat(fl::kR4A, 4.0f);
-  SetHookFloat(fl::kR4B, 44.0f);
-  SetHookFloat(fl::kR6, 6.0f);
+  for (uint32_t k = 0; k < 3; ++k) SetHookFloat(hook_floats::kByMode + 4 * k, by_mode[k]);
+  SetHookFloat(hook_floats::kR3A, 10.0f);
+  SetHookFloat(hook_floats::kR3B, 20.0f);
+  SetHookFloat(hook_floats::kR4A, 4.0f);
+  SetHookFloat(hook_floats::kR4B, 44.0f);
+  SetHookFloat(hook_floats::kR6, 6.0f);
   for (uint32_t m = 0; m < 3; ++m) {
     answers_["ReadMode"] = m;
     EXPECT_EQ(Hook(addr::kHookSetR4FloatByMode), 4);

@@ -13,10 +13,6 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
-namespace st = sound_tables;
-namespace snd = sound::addr;
-
 class ResetSoundTest : public testing::HooksTest {
  protected:
   void SetUp() override {
@@ -120,16 +116,16 @@ TEST_F(BackupTest, RecordAndChecksumAgainstCrcHqx) {
 }
 
 TEST_F(ResetSoundTest, FlagBlockResetAndStartedFlag) {
-  for (uint32_t i = 0; i < hf::kSize; ++i) rex::Store8(base(), addr::kHookFlagBlock + i, 0xEE);
-  SetFlag8(hf::kScreenFlag, 0);
+  for (uint32_t i = 0; i < hook_flags::kSize; ++i) rex::Store8(base(), addr::kHookFlagBlock + i, 0xEE);
+  SetFlag8(hook_flags::kScreenFlag, 0);
   Call(addr::kHookFlagBlockReset);
-  for (uint32_t f = hf::kAuxByte; f <= hf::kLevelByte; ++f) EXPECT_EQ(Flag8(f), 0) << f;
-  EXPECT_EQ(Flag32(hf::kSavedAddress), 0u);
-  EXPECT_EQ(Flag32(hf::kWrapCount), 0u);
-  EXPECT_EQ(Flag8(hf::kSharedFlag), 0);
-  EXPECT_EQ(Flag32(hf::kLevelTimer), 0u);
-  EXPECT_EQ(Flag8(hf::kScreenFlag), 1);
-  for (uint32_t f : {hf::kMarkerIndex, hf::kEventValue, hf::kGaugeLastStep, hf::kMarkerGroup}) {
+  for (uint32_t f = hook_flags::kAuxByte; f <= hook_flags::kLevelByte; ++f) EXPECT_EQ(Flag8(f), 0) << f;
+  EXPECT_EQ(Flag32(hook_flags::kSavedAddress), 0u);
+  EXPECT_EQ(Flag32(hook_flags::kWrapCount), 0u);
+  EXPECT_EQ(Flag8(hook_flags::kSharedFlag), 0);
+  EXPECT_EQ(Flag32(hook_flags::kLevelTimer), 0u);
+  EXPECT_EQ(Flag8(hook_flags::kScreenFlag), 1);
+  for (uint32_t f : {hook_flags::kMarkerIndex, hook_flags::kEventValue, hook_flags::kGaugeLastStep, hook_flags::kMarkerGroup}) {
     EXPECT_EQ(Flag32(f), 0xEEEEEEEEu) << "kept: +" << f;
   }
   rex::Store8(base(), bridges::addr::kEmuFlag82502534, 1);
@@ -143,17 +139,17 @@ class SoundCommandTest : public ResetSoundTest {
  protected:
   void SetUp() override {
     ResetSoundTest::SetUp();
-    for (uint32_t i = 0; i < st::kEffectCount; ++i) LayWords(addr::kSoundEffectTable + i * st::kEffectRecord, {0xFFFFFFFF, 0});
-    for (uint32_t i = 0; i < st::kPairedCount; ++i) LayWords(addr::kSoundPairedTable + i * st::kPairedRecord, {0xFFFFFFFF, 0, 0});
-    for (uint32_t i = 0; i < st::kMusicCount; ++i) LayWords(addr::kSoundMusicTable + i * st::kMusicRecord, {0xFFFFFFFF, 0});
+    for (uint32_t i = 0; i < sound_tables::kEffectCount; ++i) LayWords(addr::kSoundEffectTable + i * sound_tables::kEffectRecord, {0xFFFFFFFF, 0});
+    for (uint32_t i = 0; i < sound_tables::kPairedCount; ++i) LayWords(addr::kSoundPairedTable + i * sound_tables::kPairedRecord, {0xFFFFFFFF, 0, 0});
+    for (uint32_t i = 0; i < sound_tables::kMusicCount; ++i) LayWords(addr::kSoundMusicTable + i * sound_tables::kMusicRecord, {0xFFFFFFFF, 0});
     // Names are told apart by their addresses: 1000 + n.
-    LayWords(addr::kSoundEffectTable + 3 * st::kEffectRecord, {0x100, 1001});
-    LayWords(addr::kSoundEffectTable + 4 * st::kEffectRecord, {0x100, 1099});  // a later duplicate
-    LayWords(addr::kSoundEffectTable + 168 * st::kEffectRecord, {0x301, 1002});
-    LayWords(addr::kSoundPairedTable + 25 * st::kPairedRecord, {0x200, 1003, 1004});
-    LayWords(addr::kSoundMusicTable + 16 * st::kMusicRecord, {0x300, 1005});
-    LayWords(addr::kSoundMusicTable + 17 * st::kMusicRecord, {0x302, 1006});
-    LayWords(addr::kSoundMusicTable + 44 * st::kMusicRecord, {0x301, 1007});
+    LayWords(addr::kSoundEffectTable + 3 * sound_tables::kEffectRecord, {0x100, 1001});
+    LayWords(addr::kSoundEffectTable + 4 * sound_tables::kEffectRecord, {0x100, 1099});  // a later duplicate
+    LayWords(addr::kSoundEffectTable + 168 * sound_tables::kEffectRecord, {0x301, 1002});
+    LayWords(addr::kSoundPairedTable + 25 * sound_tables::kPairedRecord, {0x200, 1003, 1004});
+    LayWords(addr::kSoundMusicTable + 16 * sound_tables::kMusicRecord, {0x300, 1005});
+    LayWords(addr::kSoundMusicTable + 17 * sound_tables::kMusicRecord, {0x302, 1006});
+    LayWords(addr::kSoundMusicTable + 44 * sound_tables::kMusicRecord, {0x301, 1007});
   }
 };
 

@@ -12,8 +12,6 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
-namespace eh = emu_hooks::addr;
 using testing::Calls;
 using testing::HookCase;
 
@@ -62,14 +60,14 @@ class SlotHooksTest : public testing::HooksTest {
 
 TEST_F(SlotHooksTest, SlotFamily) {
   const HookCase cases[] = {
-      {"event pair", addr::kHookShowEventPair, {}, {}, {}, {{hf::kEventRequest, 0}}, 4, {{4, 1}},
-       {"Show(1,131072,7,0)", "Show(2,131072,8,0)"}, {{hf::kEventRequest, 1}}},
+      {"event pair", addr::kHookShowEventPair, {}, {}, {}, {{hook_flags::kEventRequest, 0}}, 4, {{4, 1}},
+       {"Show(1,131072,7,0)", "Show(2,131072,8,0)"}, {{hook_flags::kEventRequest, 1}}},
       {"stage slots", addr::kHookStageSlots, {}, {}, {}, {}, 8, {{16, 0x1002000}},
        Join({{"Show(1,131072,7,0)", "Show(4,131072,7,0)"}, Resets({58, 59, 64})}), {}},
       {"slots 60 61", addr::kHookShowSlots6061, {}, {}, {}, {}, 0, {},
        {"Show(60,131072,7,1)", "Show(61,65536,7,0)", "EmuReturn()"}, {}},
-      {"panel slots", addr::kHookResetPanelSlots, {}, {}, {{"ReadMode", 2}}, {{hf::kEventValue, 0xFFFFFFFF}}, 4, {{16, 0}},
-       Join({Resets({71, 78, 79, 74, 75, 65}), {"ReadMode()", "TaskValue(5)"}}), {{hf::kEventValue, 2}}},
+      {"panel slots", addr::kHookResetPanelSlots, {}, {}, {{"ReadMode", 2}}, {{hook_flags::kEventValue, 0xFFFFFFFF}}, 4, {{16, 0}},
+       Join({Resets({71, 78, 79, 74, 75, 65}), {"ReadMode()", "TaskValue(5)"}}), {{hook_flags::kEventValue, 2}}},
       {"slot 65", addr::kHookShowSlot65, {}, {}, {}, {}, 4, {}, {"Show(65,131072,1,1)", "Pair(65,20,-1)"}, {}},
       {"slot 170 shown", addr::kHookShowSlot170, {}, {}, {{"GetMode", 3}}, {}, 0, {},
        {"ModeIsTwo()", "GetMode()", "Show(170,131072,7,0)", "EmuReturn()"}, {}},
@@ -93,17 +91,17 @@ TEST_F(SlotHooksTest, SlotFamily) {
        Join({{"ModeIsTwo()", "Show(186,131072,7,0)"}, Resets({175, 171, 174, 172, 173})}), {}},
       {"score slots set", addr::kHookResetScoreSlots, {}, {{0x501398, 3, 4}}, {}, {}, 4, {{3, 29}},
        Join({Resets({177, 178, 180, 181, 182, 183, 184, 185, 179, 187, 188, 195}), {"BusRead32(501398)"}}),
-       {{hf::kEventFlagC, 1}}},
-      {"score slots clear", addr::kHookResetScoreSlots, {}, {}, {}, {{hf::kEventFlagC, 1}}, 4, {{3, 29}},
+       {{hook_flags::kEventFlagC, 1}}},
+      {"score slots clear", addr::kHookResetScoreSlots, {}, {}, {}, {{hook_flags::kEventFlagC, 1}}, 4, {{3, 29}},
        Join({Resets({177, 178, 180, 181, 182, 183, 184, 185, 179, 187, 188, 195}), {"BusRead32(501398)"}}),
-       {{hf::kEventFlagC, 0}}},
+       {{hook_flags::kEventFlagC, 0}}},
       {"gauge A", addr::kHookGaugeResetA, {}, {}, {}, {}, 4, {{3, 5}},
        Join({{"Reset(219)", "Show(219,131072,7,0)", "Pair(219,27,26)"}, MarkerResets()}), {}},
       {"gauge B", addr::kHookGaugeResetB, {}, {}, {}, {}, 4, {{3, 7}},
        Join({{"Reset(219)", "Show(219,131072,7,0)", "Pair(219,410,409)"}, MarkerResets()}), {}},
-      {"stage end", addr::kHookStageEnd, {}, {}, {}, {{hf::kEventRequest, 1}}, 4, {{3, 8}},
+      {"stage end", addr::kHookStageEnd, {}, {}, {}, {{hook_flags::kEventRequest, 1}}, 4, {{3, 8}},
        Join({Resets({210, 211, 212, 213, 214, 215, 216, 217, 218, 219}), {"StreamStop(0)", "StoreResult()"}}),
-       {{hf::kEventRequest, 0}}},
+       {{hook_flags::kEventRequest, 0}}},
       {"slots 98", addr::kHookShowSlots98, {}, {}, {}, {}, 0, {},
        {"DispatchQuery(0)", "Show(98,131072,7,0)", "Image(98,1442437,4194304)", "Show(114,131072,7,0)",
         "Image(114,1442453,4194304)", "EmuReturn()"}, {}},

@@ -18,13 +18,6 @@
 namespace game::resources {
 namespace {
 
-namespace ss = sprite_slot;
-namespace as = assets::addr;
-namespace d = assets::id_desc;
-namespace d3 = assets::id_desc_3d;
-namespace lp = assets::layout_point;
-namespace tr = graphics::text_record;
-
 class SpriteSlotsTest : public testing::HooksTest {
  protected:
   void SetUp() override {
@@ -35,8 +28,8 @@ class SpriteSlotsTest : public testing::HooksTest {
     FakeAt(as::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
       std::string text = "Create(";
-      for (uint32_t f : {d::kKey, d::kElementKey, d::kStartMarker, d::kEndMarker, d::kFlags, d::kQueue, d::kQueueSlot,
-                         d::kSpace}) {
+      for (uint32_t f : {assets::id_desc::kKey, assets::id_desc::kElementKey, assets::id_desc::kStartMarker, assets::id_desc::kEndMarker, assets::id_desc::kFlags, assets::id_desc::kQueue, assets::id_desc::kQueueSlot,
+                         assets::id_desc::kSpace}) {
         text += (f ? "," : "") + std::to_string(int32_t(rex::Load32(b, desc + f)));
       }
       calls_.push_back(text + ")");
@@ -58,11 +51,11 @@ class SpriteSlotsTest : public testing::HooksTest {
     calls_.clear();
   }
 
-  uint32_t Slot(uint32_t n) { return addr::kSpriteSlots + n * ss::kSize; }
+  uint32_t Slot(uint32_t n) { return addr::kSpriteSlots + n * sprite_slot::kSize; }
   uint32_t Field(uint32_t n, uint32_t f) { return rex::Load32(base(), Slot(n) + f); }
   float FieldF(uint32_t n, uint32_t f) { return rex::LoadF32(base(), Slot(n) + f); }
   void LayDefaults(uint32_t slot, uint32_t key, uint32_t value) {
-    LayWords(addr::kSpriteSlotDefaults + slot * ss::kDefaultsSize, {0, key, value});
+    LayWords(addr::kSpriteSlotDefaults + slot * sprite_slot::kDefaultsSize, {0, key, value});
   }
   void Show(uint32_t slot, uint32_t flags = 0x20000, uint32_t layer = 7, uint32_t parameter = 0) {
     Call(addr::kSpriteSlotShow, {slot, flags, layer, parameter});
@@ -98,19 +91,19 @@ TEST_F(SpriteSlotsTest, ShowCreatesFromTheDefaultsWithTheOptionsSubstitutions) {
 TEST_F(SpriteSlotsTest, OccupiedSlotsKeepEverythingAndKeyMinusOneCreatesNothing) {
   LayDefaults(20, 0x160001, 1);
   Show(20, 0x10000, 3, 0);
-  const uint32_t id = Field(20, ss::kObjectId);
+  const uint32_t id = Field(20, sprite_slot::kObjectId);
   EXPECT_NE(id, 0u);
   calls_.clear();
   Show(20, 0x20000, 9, 4);
   EXPECT_TRUE(calls_ == testing::Calls{"OptionsSettingIsZero()"});
-  EXPECT_EQ(Field(20, ss::kObjectFlags), 0x10000u);
-  EXPECT_EQ(int32_t(Field(20, ss::kLayer)), 3);
+  EXPECT_EQ(Field(20, sprite_slot::kObjectFlags), 0x10000u);
+  EXPECT_EQ(int32_t(Field(20, sprite_slot::kLayer)), 3);
 
   LayDefaults(21, 0xFFFFFFFF, 1);
   Show(21, 0x40000, 2, 0);
-  EXPECT_EQ(Field(21, ss::kObjectId), 0u);
-  EXPECT_EQ(Field(21, ss::kObjectFlags), 0x40000u);
-  EXPECT_EQ(int32_t(Field(21, ss::kLayer)), 2);
+  EXPECT_EQ(Field(21, sprite_slot::kObjectId), 0u);
+  EXPECT_EQ(Field(21, sprite_slot::kObjectFlags), 0x40000u);
+  EXPECT_EQ(int32_t(Field(21, sprite_slot::kLayer)), 2);
 }
 
 TEST_F(SpriteSlotsTest, ResetKeepsTheDrawingFieldsAndQueuesTheObject) {
@@ -122,19 +115,19 @@ TEST_F(SpriteSlotsTest, ResetKeepsTheDrawingFieldsAndQueuesTheObject) {
   LayString(text, "HELLO");
   Call(addr::kSpriteSlotSetText, {5, text, 0x400000, 4});
   Call(addr::kSpriteSlotSetPair, {5, 11, 12});
-  const uint32_t id = Field(5, ss::kObjectId);
+  const uint32_t id = Field(5, sprite_slot::kObjectId);
   calls_.clear();
   Call(addr::kSpriteSlotReset, {5});
   EXPECT_EQ(calls_, (testing::Calls{"QueueDestroy(" + std::to_string(id) + ")"}));
-  EXPECT_EQ(Field(5, ss::kObjectId), 0u);
-  EXPECT_EQ(int32_t(Field(5, ss::kImageKey)), -1);
-  EXPECT_EQ(int32_t(Field(5, ss::kPairFirst)), -1);
-  EXPECT_EQ(int32_t(Field(5, ss::kPairSecond)), -1);
-  EXPECT_EQ(rex::Load8(base(), Slot(5) + ss::kText), 0);
-  EXPECT_EQ(Field(5, ss::kObjectFlags), 0x10000u);
-  EXPECT_EQ(Field(5, ss::kDrawFlags), 0x400000u);
-  EXPECT_EQ(int32_t(Field(5, ss::kLayer)), 4);
-  EXPECT_EQ(int32_t(Field(5, ss::kFont)), 4);
+  EXPECT_EQ(Field(5, sprite_slot::kObjectId), 0u);
+  EXPECT_EQ(int32_t(Field(5, sprite_slot::kImageKey)), -1);
+  EXPECT_EQ(int32_t(Field(5, sprite_slot::kPairFirst)), -1);
+  EXPECT_EQ(int32_t(Field(5, sprite_slot::kPairSecond)), -1);
+  EXPECT_EQ(rex::Load8(base(), Slot(5) + sprite_slot::kText), 0);
+  EXPECT_EQ(Field(5, sprite_slot::kObjectFlags), 0x10000u);
+  EXPECT_EQ(Field(5, sprite_slot::kDrawFlags), 0x400000u);
+  EXPECT_EQ(int32_t(Field(5, sprite_slot::kLayer)), 4);
+  EXPECT_EQ(int32_t(Field(5, sprite_slot::kFont)), 4);
 }
 
 TEST_F(SpriteSlotsTest, TextIsFormattedIntoSixteenBytes) {
@@ -142,7 +135,7 @@ TEST_F(SpriteSlotsTest, TextIsFormattedIntoSixteenBytes) {
   const uint32_t text = Alloc(32);
   LayString(text, "ABCDEFGHIJKLMNOPQRST");
   Call(addr::kSpriteSlotSetText, {9, text, 1, 3});
-  EXPECT_EQ(rex::LoadString(base(), Slot(9) + ss::kText), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(rex::LoadString(base(), Slot(9) + sprite_slot::kText), "ABCDEFGHIJKLMNO");
 }
 
 TEST_F(SpriteSlotsTest, PairPositionAndFloatRulesWithAndWithoutObject) {
@@ -154,14 +147,14 @@ TEST_F(SpriteSlotsTest, PairPositionAndFloatRulesWithAndWithoutObject) {
   Call(addr::kSpriteSlotSetPair, {30, 8, 9});
   ctx.f1 = 2.0;
   Call(addr::kSpriteSlotSetFloat, {30});
-  EXPECT_EQ(FieldF(30, ss::kPosX), 12.5f);
-  EXPECT_EQ(FieldF(30, ss::kPosY), -3.0f);
-  EXPECT_EQ(int32_t(Field(30, ss::kPairFirst)), -1);
+  EXPECT_EQ(FieldF(30, sprite_slot::kPosX), 12.5f);
+  EXPECT_EQ(FieldF(30, sprite_slot::kPosY), -3.0f);
+  EXPECT_EQ(int32_t(Field(30, sprite_slot::kPairFirst)), -1);
   EXPECT_TRUE(calls_.empty());
   // A later creation carries the stored pair: none here, so -1.
   LayDefaults(30, 0x160002, 5);
   Show(30);
-  const uint32_t id = Field(30, ss::kObjectId);
+  const uint32_t id = Field(30, sprite_slot::kObjectId);
   const std::string ids = std::to_string(id);
   calls_.clear();
   rex::StoreF32(base(), pair, 1.0f);
@@ -175,7 +168,7 @@ TEST_F(SpriteSlotsTest, PairPositionAndFloatRulesWithAndWithoutObject) {
   EXPECT_EQ(calls_, (testing::Calls{"SetPosition(" + ids + ",1,-3)", "SetPair(" + ids + ",8,9)", "Notify(" + ids + ")",
                                     "SetFloat(" + ids + ",0.25)", "SendWord(" + ids + ",77)",
                                     "SetFlagByte(" + ids + ",255)"}));
-  EXPECT_EQ(FieldF(30, ss::kPosX), 12.5f) << "an occupied slot stores no position";
+  EXPECT_EQ(FieldF(30, sprite_slot::kPosX), 12.5f) << "an occupied slot stores no position";
   Call(addr::kSpriteSlotGetPairFirst, {30});
   EXPECT_EQ(int32_t(Result()), 8);
   Call(addr::kSpriteSlotReset, {30});
@@ -194,7 +187,7 @@ TEST_F(SpriteSlotsTest, EmptySlotAnswersAndRefusedSlotNumbers) {
   EXPECT_EQ(Result(), 0u);
 
   // Slot numbers past the table touch nothing beyond it and are noted once.
-  const uint32_t after = addr::kSpriteSlots + ss::kCount * ss::kSize;
+  const uint32_t after = addr::kSpriteSlots + sprite_slot::kCount * sprite_slot::kSize;
   LayWords(after, {0xAAAAAAAA, 0xBBBBBBBB});
   LayDefaults(0, 0x160001, 1);
   for (uint32_t slot : {252u, 253u, 0xFFFFFFFFu}) {
@@ -214,7 +207,7 @@ TEST_F(SpriteSlotsTest, EmptySlotAnswersAndRefusedSlotNumbers) {
 TEST_F(SpriteSlotsTest, QueriesOfAnOccupiedSlotGoToItsObject) {
   LayDefaults(50, 0x160050, 1);
   Show(50);
-  const uint32_t id = Field(50, ss::kObjectId), value = Alloc(4), state = Alloc(96);
+  const uint32_t id = Field(50, sprite_slot::kObjectId), value = Alloc(4), state = Alloc(96);
   rex::StoreF32(base(), value, 0.375f);
   answers_["IsFinished"] = 0x100;  // only the low byte counts
   FakeAt(as::kIdObjectVcall24).Returns(value);
@@ -252,7 +245,7 @@ TEST_F(SpriteSlotsTest, GroupsAndDestroyAll) {
   calls_.clear();
   Call(addr::kSpriteSlotDestroyAll);
   EXPECT_EQ(calls_.size(), 5u);
-  EXPECT_EQ(Field(92, ss::kObjectId), 0u);
+  EXPECT_EQ(Field(92, sprite_slot::kObjectId), 0u);
 }
 
 // ---- The per-frame pass ----
@@ -274,12 +267,12 @@ class SpriteDrawTest : public SpriteSlotsTest {
       c.r3 = 0;
       if (it == states_.end()) return;
       const uint32_t s = uint32_t(c.r4);
-      rex::StoreF32(b, s + lp::kMatrix, it->second.scale_x);
-      rex::StoreF32(b, s + lp::kMatrix + 20, it->second.scale_y);
-      rex::StoreF32(b, s + lp::kWidth, it->second.x);
-      rex::StoreF32(b, s + lp::kHeight, it->second.y);
-      rex::StoreF32(b, s + lp::kOpacity, it->second.opacity);
-      rex::Store32(b, s + lp::kSpace, it->second.code);
+      rex::StoreF32(b, s + assets::layout_point::kMatrix, it->second.scale_x);
+      rex::StoreF32(b, s + assets::layout_point::kMatrix + 20, it->second.scale_y);
+      rex::StoreF32(b, s + assets::layout_point::kWidth, it->second.x);
+      rex::StoreF32(b, s + assets::layout_point::kHeight, it->second.y);
+      rex::StoreF32(b, s + assets::layout_point::kOpacity, it->second.opacity);
+      rex::Store32(b, s + assets::layout_point::kSpace, it->second.code);
       c.r3 = 1;
     });
     FakeAt(graphics::addr::kCoordSpaceMapPoint).Does([this](PPCContext& c, uint8_t* b) {
@@ -294,19 +287,19 @@ class SpriteDrawTest : public SpriteSlotsTest {
     FakeAt(graphics::addr::kTextPrintfFlags).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
       calls_.push_back("Print(" + rex::LoadString(b, uint32_t(c.r6)) + ",flags " + std::to_string(uint32_t(c.r4)) +
-                       ",alpha " + std::to_string(rex::Load8(b, r + tr::kTextColour + 3)) + ",layer " +
-                       std::to_string(rex::Load32(b, r + tr::kLayer)) + ",code " +
-                       std::to_string(rex::Load32(b, r + tr::kSpace)) + ",at " + FloatText(rex::LoadF32(b, r + tr::kPenX)) +
-                       " " + FloatText(rex::LoadF32(b, r + tr::kLineStartY)) + ")");
+                       ",alpha " + std::to_string(rex::Load8(b, r + graphics::text_record::kTextColour + 3)) + ",layer " +
+                       std::to_string(rex::Load32(b, r + graphics::text_record::kLayer)) + ",code " +
+                       std::to_string(rex::Load32(b, r + graphics::text_record::kSpace)) + ",at " + FloatText(rex::LoadF32(b, r + graphics::text_record::kPenX)) +
+                       " " + FloatText(rex::LoadF32(b, r + graphics::text_record::kLineStartY)) + ")");
     });
     FakeAt(text_draw::addr::kDrawQueueAddDesc).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t e = uint32_t(c.r3);
-      alphas_.push_back(rex::Load8(b, e + d3::kColour + 3));
-      calls_.push_back("Image(" + Hex(rex::Load32(b, e + d3::kKey)) + ",flags " + Hex(rex::Load32(b, e + d3::kDrawFlags)) +
-                       ",code " + std::to_string(rex::Load32(b, e + d3::kSpace)) + ",at " +
-                       FloatText(rex::LoadF32(b, e + d3::kFloats)) + " " + FloatText(rex::LoadF32(b, e + d3::kFloats + 4)) +
-                       ",scale " + FloatText(rex::LoadF32(b, e + d3::kScale)) + " " +
-                       FloatText(rex::LoadF32(b, e + d3::kScale + 4)) + ",layer " + std::to_string(uint32_t(c.r4)) + ")");
+      alphas_.push_back(rex::Load8(b, e + assets::id_desc_3d::kColour + 3));
+      calls_.push_back("Image(" + Hex(rex::Load32(b, e + assets::id_desc_3d::kKey)) + ",flags " + Hex(rex::Load32(b, e + assets::id_desc_3d::kDrawFlags)) +
+                       ",code " + std::to_string(rex::Load32(b, e + assets::id_desc_3d::kSpace)) + ",at " +
+                       FloatText(rex::LoadF32(b, e + assets::id_desc_3d::kFloats)) + " " + FloatText(rex::LoadF32(b, e + assets::id_desc_3d::kFloats + 4)) +
+                       ",scale " + FloatText(rex::LoadF32(b, e + assets::id_desc_3d::kScale)) + " " +
+                       FloatText(rex::LoadF32(b, e + assets::id_desc_3d::kScale + 4)) + ",layer " + std::to_string(uint32_t(c.r4)) + ")");
     });
   }
   testing::Calls Drawn() {
@@ -333,7 +326,7 @@ TEST_F(SpriteDrawTest, TextAndImagePathsAndTheReferenceTextSkip) {
   LayDefaults(7, 0x160007, 1);
   Show(7, 0x20000, 5, 0);
   Call(addr::kSpriteSlotSetImage, {7, 0x160123, 0x400000});
-  states_[Field(7, ss::kObjectId)] = {50.0f, 60.0f, 2.0f, 3.0f, 0.5f, 11};
+  states_[Field(7, sprite_slot::kObjectId)] = {50.0f, 60.0f, 2.0f, 3.0f, 0.5f, 11};
   calls_.clear();
   Call(addr::kSpriteSlotDrawAll);
   EXPECT_EQ(Drawn(), (testing::Calls{"MapPoint(13,12)", "Print(GO,flags 6,alpha 255,layer 7,code 13,at 1010 2020)",
@@ -352,20 +345,20 @@ TEST_F(SpriteDrawTest, ObjectStateUpdatesTheSlotAndResetSlotsAreSkipped) {
   LayDefaults(7, 0x160007, 1);
   Show(7, 0x20000, 5, 0);
   Call(addr::kSpriteSlotSetImage, {7, 0x160123, 0x400000});
-  states_[Field(7, ss::kObjectId)] = {50.0f, 60.0f, 2.0f, 3.0f, 0.5f, 11};
+  states_[Field(7, sprite_slot::kObjectId)] = {50.0f, 60.0f, 2.0f, 3.0f, 0.5f, 11};
   calls_.clear();
   Call(addr::kSpriteSlotDrawAll);
   EXPECT_EQ(Drawn(), (testing::Calls{"Image(160123,flags 400000,code 11,at 50 60,scale 2 3,layer 5)"}));
-  EXPECT_EQ(FieldF(7, ss::kPosX), 50.0f);
-  EXPECT_EQ(FieldF(7, ss::kScaleY), 3.0f);
-  EXPECT_EQ(FieldF(7, ss::kOpacity), 0.5f);
+  EXPECT_EQ(FieldF(7, sprite_slot::kPosX), 50.0f);
+  EXPECT_EQ(FieldF(7, sprite_slot::kScaleY), 3.0f);
+  EXPECT_EQ(FieldF(7, sprite_slot::kOpacity), 0.5f);
   EXPECT_EQ(alphas_, (std::vector<uint8_t>{127}));
   // Without the object's report the slot's own place is converted and left stored as it was.
   states_.clear();
   calls_.clear();
   Call(addr::kSpriteSlotDrawAll);
   EXPECT_EQ(Drawn(), (testing::Calls{"MapPoint(13,12)", "Image(160123,flags 400000,code 13,at 1050 2060,scale 2 3,layer 5)"}));
-  EXPECT_EQ(FieldF(7, ss::kPosX), 50.0f);
+  EXPECT_EQ(FieldF(7, sprite_slot::kPosX), 50.0f);
 }
 
 // The alpha byte: opacity times the scale in single precision, truncated to 64 bits with saturation
@@ -405,7 +398,7 @@ TEST_F(SpriteDrawTest, AlphaByteAgainstNumpyFloat32) {
     for (float o : opacities) {
       alphas_.clear();
       rex::StoreF32(base(), addr::kSpriteSlotAlphaScale, s);
-      rex::StoreF32(base(), Slot(0) + ss::kOpacity, o);
+      rex::StoreF32(base(), Slot(0) + sprite_slot::kOpacity, o);
       LayString(addr::kSpriteSlotReferenceText, "");
       Call(addr::kSpriteSlotDrawAll);
       int want = -1;

@@ -10,8 +10,6 @@
 namespace game::resources {
 namespace {
 
-namespace hf = hook_flags;
-namespace snd = sound::addr;
 using testing::Calls;
 using testing::HookCase;
 
@@ -28,23 +26,23 @@ class WrapTest : public testing::HooksTest {
 TEST_F(WrapTest, PatchLatchLatchesOnceAndThePatchedLoadReplaysTheCommands) {
   const HookCase cases[] = {
       {"other code", addr::kHookPatchLatchEntry, {{29, 0x2000}}, {{0x200C, 0x12345, 4}, {0x5011FC, 0, 4}}, {},
-       {{hf::kPatchLatch, 0}}, 4, {{5, 0x12345}}, {"BusRead32(200C)", "BusRead32(5011FC)"}, {{hf::kPatchLatch, 0}}},
+       {{hook_flags::kPatchLatch, 0}}, 4, {{5, 0x12345}}, {"BusRead32(200C)", "BusRead32(5011FC)"}, {{hook_flags::kPatchLatch, 0}}},
       {"latches", addr::kHookPatchLatchEntry, {{29, 0x2000}}, {{0x200C, 0x13444, 4}, {0x5011FC, 0, 4}}, {},
-       {{hf::kPatchLatch, 0}}, 8, {{5, 0x13444}}, {"BusRead32(200C)", "BusRead32(5011FC)", "BusWrite32(5011FC,1)"},
-       {{hf::kPatchLatch, 1}, {hf::kSavedAddress, 0x2000}}},
+       {{hook_flags::kPatchLatch, 0}}, 8, {{5, 0x13444}}, {"BusRead32(200C)", "BusRead32(5011FC)", "BusWrite32(5011FC,1)"},
+       {{hook_flags::kPatchLatch, 1}, {hook_flags::kSavedAddress, 0x2000}}},
       {"already latched", addr::kHookPatchLatchEntry, {{29, 0x3000}}, {{0x300C, 0x134A8, 4}, {0x5011FC, 1, 4}}, {},
-       {{hf::kPatchLatch, 1}, {hf::kSavedAddress, 0x2000}}, 4, {{5, 0x134A8}}, {"BusRead32(300C)", "BusRead32(5011FC)"},
-       {{hf::kSavedAddress, 0x2000}}},
+       {{hook_flags::kPatchLatch, 1}, {hook_flags::kSavedAddress, 0x2000}}, 4, {{5, 0x134A8}}, {"BusRead32(300C)", "BusRead32(5011FC)"},
+       {{hook_flags::kSavedAddress, 0x2000}}},
       {"replays", addr::kHookPatchedLoadEntry, {{29, 0x9000}}, {{0x5011FC, 1, 4}, {0x2000, 0x77, 4}}, {},
-       {{hf::kPatchLatch, 1}, {hf::kSavedAddress, 0x2000}}, 4, {{29, 0x2000}, {4, 0x77}},
+       {{hook_flags::kPatchLatch, 1}, {hook_flags::kSavedAddress, 0x2000}}, 4, {{29, 0x2000}, {4, 0x77}},
        {"BusRead32(5011FC)", "BusWrite32(800030,0)", "BusWrite32(804000,FFFF0080)", "BusWrite32(804000,1F00200)",
         "BusWrite32(804000,F8010E)", "BusWrite32(804000,F8013C)", "BusWrite32(804000,1600098)",
         "BusWrite32(804000,F8013C)", "BusRead32(2000)"},
        {}},
       {"word not 1", addr::kHookPatchedLoadEntry, {{29, 0x9000}}, {{0x5011FC, 2, 4}, {0x9000, 0x66, 4}}, {},
-       {{hf::kPatchLatch, 1}, {hf::kSavedAddress, 0x2000}}, 4, {{29, 0x9000}, {4, 0x66}},
+       {{hook_flags::kPatchLatch, 1}, {hook_flags::kSavedAddress, 0x2000}}, 4, {{29, 0x9000}, {4, 0x66}},
        {"BusRead32(5011FC)", "BusRead32(9000)"}, {}},
-      {"no latch", addr::kHookPatchedLoadEntry, {{29, 0x9000}}, {{0x9000, 0x66, 4}}, {}, {{hf::kPatchLatch, 0}}, 4,
+      {"no latch", addr::kHookPatchedLoadEntry, {{29, 0x9000}}, {{0x9000, 0x66, 4}}, {}, {{hook_flags::kPatchLatch, 0}}, 4,
        {{4, 0x66}}, {"BusRead32(9000)"}, {}},
   };
   for (const auto& c : cases) Run(c);
@@ -81,13 +79,13 @@ TEST_F(WrapTest, CountdownAgainstNumpyFloat32) {
     const auto& c = cases[i];
     SCOPED_TRACE(i);
     SetHookFloat(hook_floats::kWrapFactor, c.factor);
-    SetFlag8(hf::kWrapFlag, 0);
+    SetFlag8(hook_flags::kWrapFlag, 0);
     rex::Store32(base(), counter_, uint32_t(c.old));
     Call(addr::kWrapCountdown, {counter_, c.amount, uint32_t(c.limit)});
     const uint32_t now = uint32_t(c.old) - c.amount;
     const bool wraps = c.old >= 0 && c.limit >= 0 && uint32_t(c.limit) <= now && past[i] == std::bit_cast<uint32_t>(1.0f);
     EXPECT_EQ(rex::Load32(base(), counter_), wraps ? uint32_t(c.limit - 1) : now);
-    EXPECT_EQ(Flag8(hf::kWrapFlag), wraps ? 1 : 0);
+    EXPECT_EQ(Flag8(hook_flags::kWrapFlag), wraps ? 1 : 0);
   }
 }
 
@@ -103,13 +101,13 @@ TEST_F(WrapTest, StepCountsWrapsStepsValuesAndPublishes) {
     calls_.clear();
     memory_.clear();
     rex::Store32(base(), counter_, c.value);
-    SetFlag8(hf::kWrapFlag, uint8_t(c.wrap_flag));
-    SetFlag32(hf::kWrapCount, 0);
+    SetFlag8(hook_flags::kWrapFlag, uint8_t(c.wrap_flag));
+    SetFlag32(hook_flags::kWrapCount, 0);
     answers_["SceneIsOne"] = c.scene;
     PutEmulated(0x5010A0, c.state, 1);
     Call(addr::kWrapStep, {0x7000, counter_});
     EXPECT_EQ(rex::Load32(base(), counter_), c.value_out);
-    EXPECT_EQ(Flag32(hf::kWrapCount), c.count_out);
+    EXPECT_EQ(Flag32(hook_flags::kWrapCount), c.count_out);
     EXPECT_EQ(calls_.back(), "BusWrite8(70D0," + Hex(c.value_out) + ")");
   }
 }
@@ -125,18 +123,18 @@ TEST_F(WrapTest, AdjustRemovesWrapsInRacingStatesThenShifts) {
   };
   for (const auto& c : cases) {
     rex::Store32(base(), counter_, c.value);
-    SetFlag32(hf::kWrapCount, c.wraps);
+    SetFlag32(hook_flags::kWrapCount, c.wraps);
     PutEmulated(0x5010A0, c.state, 1);
     PutEmulated(0x501A8C, c.status, 4);
     Call(addr::kWrapAdjust, {c.shift, counter_});
     EXPECT_EQ(rex::Load32(base(), counter_), c.out) << c.value << " " << c.state << " " << c.shift;
   }
-  SetFlag8(hf::kWrapFlag, 1);
+  SetFlag8(hook_flags::kWrapFlag, 1);
   Call(addr::kWrapFlagClear);
   Call(addr::kWrapCountClear);
-  EXPECT_EQ(Flag8(hf::kWrapFlag), 0);
-  EXPECT_EQ(Flag32(hf::kWrapCount), 0u);
-  SetFlag8(hf::kSharedFlag, 1);
+  EXPECT_EQ(Flag8(hook_flags::kWrapFlag), 0);
+  EXPECT_EQ(Flag32(hook_flags::kWrapCount), 0u);
+  SetFlag8(hook_flags::kSharedFlag, 1);
   Call(addr::kHookSharedFlagGet);
   EXPECT_EQ(Result(), 1u);
 }
@@ -199,7 +197,6 @@ TEST_F(MusicHooksTest, TrackSixteenStartsUnlessItPlays) {
 }
 
 TEST_F(MusicHooksTest, NativeRoutineForwardersPassOne) {
-  namespace en = emu_native::addr;
   const uint32_t routines[9] = {en::kNativeProcA,       en::kNativeProcB,    en::kNativeProcC,
                                 en::kNativeProcD,       en::kNativeProcE,    en::kObjectListSendPass,
                                 en::kPathFollowStep,    en::kRouteFlagWatch, en::kObjectListClassify};

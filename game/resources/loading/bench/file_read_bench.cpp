@@ -28,9 +28,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::resources::addr;
-namespace fs = game::resources::file_slot;
-
 constexpr uint32_t kSizes[] = {64u << 10, 256u << 10, 1u << 20, 8u << 20};
 
 struct Guest {
@@ -54,7 +51,7 @@ struct Guest {
     root = std::filesystem::temp_directory_path() / ("corvane_read_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(root);
     guest::files::SetGameDataRoot(root);
-    rex::CallGuest(ctx, base(), addr::kFileSlotsInit);
+    rex::CallGuest(ctx, base(), game::res::kFileSlotsInit);
     for (uint32_t size : kSizes) {
       const std::string name = "f" + std::to_string(size);
       std::string content(size, '\0');
@@ -62,7 +59,7 @@ struct Guest {
       std::ofstream(root / name, std::ios::binary).write(content.data(), std::streamsize(size));
       const uint32_t path = Bytes(64);
       rex::StoreString(base(), path, "game:/" + name);
-      slot_by_size[size] = uint32_t(rex::CallGuest(ctx, base(), addr::kFileSlotOpen, {path, 1, 1}));
+      slot_by_size[size] = uint32_t(rex::CallGuest(ctx, base(), game::res::kFileSlotOpen, {path, 1, 1}));
       fd_by_size[size] = ::open((root / name).c_str(), O_RDONLY | O_CLOEXEC);
       if (slot_by_size[size] == 0 || fd_by_size[size] < 0) std::abort();
     }
@@ -79,13 +76,13 @@ struct Guest {
   // nothing else to do waits), then polled; the slot's state.
   int32_t SlotRead(uint32_t size) {
     const uint32_t id = slot_by_size[size];
-    rex::CallGuest(ctx, base(), addr::kFileSlotReadAsync, {id, 0, size, buffer});
+    rex::CallGuest(ctx, base(), game::res::kFileSlotReadAsync, {id, 0, size, buffer});
     rex::CallGuest(ctx, base(), guest::kWaitForObject,
-                   {rex::Load32(base(), addr::kFileSlots + (id - 1) * fs::kSize + fs::kEvent), guest::kInfinite});
+                   {rex::Load32(base(), game::res::kFileSlots + (id - 1) * game::resources::file_slot::kSize + game::resources::file_slot::kEvent), guest::kInfinite});
     int32_t state;
     do {
-      state = int32_t(rex::CallGuest(ctx, base(), addr::kFileSlotPoll, {id}));
-    } while (state == fs::kReading);
+      state = int32_t(rex::CallGuest(ctx, base(), game::res::kFileSlotPoll, {id}));
+    } while (state == game::resources::file_slot::kReading);
     return state;
   }
   ssize_t Pread(uint32_t size) { return ::pread(fd_by_size[size], rex::HostPtr(base(), buffer), size, 0); }
@@ -103,7 +100,7 @@ void CheckSameOutput() {
     if (g.Pread(size) != ssize_t(size)) std::exit(1);
     const std::string expected(reinterpret_cast<const char*>(rex::HostPtr(g.base(), g.buffer)), size);
     rex::FillGuest(g.base(), g.buffer, 0, size);
-    if (g.SlotRead(size) != fs::kComplete ||
+    if (g.SlotRead(size) != game::resources::file_slot::kComplete ||
         std::memcmp(rex::HostPtr(g.base(), g.buffer), expected.data(), size) != 0) {
       std::fprintf(stderr, "the slot's read of %u bytes differs from pread\n", size);
       std::exit(1);

@@ -28,9 +28,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::resources::addr;
-namespace rh = game::resources::resource_handle;
-
 constexpr uint32_t kUnpacked = 8u << 20;
 constexpr uint32_t kArenaBytes = 64u << 20;
 
@@ -122,7 +119,7 @@ struct Guest {
     g_root_text = Text("game:");
     archive_name = Text("pack.far");
     member_name = Text("big");
-    handle = g_arena.Allocate(rh::kRecordSize);
+    handle = g_arena.Allocate(game::resources::resource_handle::kRecordSize);
 
     // Text-like data with numbers in it packs to about a third.
     for (uint32_t i = 0; text.size() < kUnpacked; ++i) {
@@ -144,8 +141,8 @@ struct Guest {
     std::filesystem::create_directories(root);
     std::ofstream(root / "pack.far", std::ios::binary).write(image.data(), std::streamsize(image.size()));
     guest::files::SetGameDataRoot(root);
-    rex::CallGuest(ctx, base(), addr::kFileSlotsInit);
-    rex::CallGuest(ctx, base(), addr::kResourceManagerAcquire);
+    rex::CallGuest(ctx, base(), game::res::kFileSlotsInit);
+    rex::CallGuest(ctx, base(), game::res::kResourceManagerAcquire);
   }
   ~Guest() { std::filesystem::remove_all(root); }
   uint8_t* base() { return runtime.base(); }
@@ -157,12 +154,12 @@ struct Guest {
 
   // The member through the resource manager; its size, or 0 when it did not load.
   uint32_t LoadMember() {
-    rex::CallGuest(ctx, base(), addr::kResourceHandleInit, {handle});
-    if (rex::CallGuest(ctx, base(), addr::kResourceLoadStart, {handle, archive_name, member_name, 6, 0}) != 1) return 0;
-    rex::CallGuest(ctx, base(), addr::kResourceWait, {handle});
-    return uint32_t(rex::CallGuest(ctx, base(), addr::kResourceGetSize, {handle}));
+    rex::CallGuest(ctx, base(), game::res::kResourceHandleInit, {handle});
+    if (rex::CallGuest(ctx, base(), game::res::kResourceLoadStart, {handle, archive_name, member_name, 6, 0}) != 1) return 0;
+    rex::CallGuest(ctx, base(), game::res::kResourceWait, {handle});
+    return uint32_t(rex::CallGuest(ctx, base(), game::res::kResourceGetSize, {handle}));
   }
-  void ReleaseMember() { rex::CallGuest(ctx, base(), addr::kResourceRelease, {handle}); }
+  void ReleaseMember() { rex::CallGuest(ctx, base(), game::res::kResourceRelease, {handle}); }
 
   uLong ZlibInflate() {
     z_stream z{};
@@ -190,7 +187,7 @@ void CheckSameOutput() {
     std::exit(1);
   }
   const uint32_t size = g.LoadMember();
-  const uint32_t data = uint32_t(rex::CallGuest(g.ctx, g.base(), addr::kResourceGetData, {g.handle}));
+  const uint32_t data = uint32_t(rex::CallGuest(g.ctx, g.base(), game::res::kResourceGetData, {g.handle}));
   if (size != kUnpacked || data == 0 || std::memcmp(rex::HostPtr(g.base(), data), g.host_out.data(), kUnpacked) != 0) {
     std::fprintf(stderr, "the member loaded through ResourceWait differs from zlib's inflate\n");
     std::exit(1);

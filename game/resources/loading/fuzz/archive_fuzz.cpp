@@ -15,8 +15,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::resources::addr;
-namespace ar = game::resources::archive;
 constexpr uint32_t kLargestMember = 1u << 20;
 }  // namespace
 
@@ -29,25 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PPCContext ctx = h.Context();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint32_t image = h.guarded().Place(bytes);
-  const uint32_t archive = h.guarded().Allocate(ar::kSize);
-  h.Call(ctx, addr::kArchiveInit, {archive});
-  const bool opened = h.Call(ctx, addr::kArchiveOpen, {archive, image, size}) == 1;
-  const uint32_t count = uint32_t(h.Call(ctx, addr::kArchiveEntryCount, {archive}));
-  FUZZ_CHECK(h.Call(ctx, addr::kArchiveIsOpen, {archive}) == (opened ? 1u : 0u));
+  const uint32_t archive = h.guarded().Allocate(game::resources::archive::kSize);
+  h.Call(ctx, game::res::kArchiveInit, {archive});
+  const bool opened = h.Call(ctx, game::res::kArchiveOpen, {archive, image, size}) == 1;
+  const uint32_t count = uint32_t(h.Call(ctx, game::res::kArchiveEntryCount, {archive}));
+  FUZZ_CHECK(h.Call(ctx, game::res::kArchiveIsOpen, {archive}) == (opened ? 1u : 0u));
   if (!opened) FUZZ_CHECK(count == 0);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t at = uint32_t(h.Call(ctx, addr::kArchiveEntryData, {archive, i}));
-    const uint32_t stored = uint32_t(h.Call(ctx, addr::kArchiveEntrySize, {archive, i}));
+    const uint32_t at = uint32_t(h.Call(ctx, game::res::kArchiveEntryData, {archive, i}));
+    const uint32_t stored = uint32_t(h.Call(ctx, game::res::kArchiveEntrySize, {archive, i}));
     FUZZ_CHECK(at == 0 || (at >= image && uint64_t(at - image) + stored <= size));
-    const uint32_t unpacked = uint32_t(h.Call(ctx, addr::kArchiveEntryUnpackedSize, {archive, i}));
+    const uint32_t unpacked = uint32_t(h.Call(ctx, game::res::kArchiveEntryUnpackedSize, {archive, i}));
     const uint32_t needed = unpacked ? unpacked : stored;
     if (needed == 0 || needed > kLargestMember) continue;
     const uint32_t destination = h.guarded().Allocate(needed);
-    FUZZ_CHECK(h.Call(ctx, addr::kArchiveEntryExtract, {archive, destination, i, needed}) <= 1);
+    FUZZ_CHECK(h.Call(ctx, game::res::kArchiveEntryExtract, {archive, destination, i, needed}) <= 1);
     h.guarded().Free(destination);
   }
-  h.Call(ctx, addr::kArchiveClose, {archive});
-  FUZZ_CHECK(rex::Load32(base, archive + ar::kImage) == 0);
+  h.Call(ctx, game::res::kArchiveClose, {archive});
+  FUZZ_CHECK(rex::Load32(base, archive + game::resources::archive::kImage) == 0);
   h.EndInput();
   return 0;
 }

@@ -28,10 +28,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::resources::addr;
-namespace rh = game::resources::resource_handle;
-namespace rm = game::resources::resource_manager;
-
 constexpr uint32_t kSector = 2048;
 // The largest block a heap grants; every size the input states stays below it, so no load waits for
 // a buffer that never comes.
@@ -91,7 +87,7 @@ bool SetUpOnce(rex::fuzzing::Harness& h) {
   PPCContext ctx = h.Context();
   g_root = uint32_t(h.Call(ctx, game::top_level::addr::kOperatorNew, {8}));
   rex::StoreString(h.base(), g_root, "game:");
-  h.Call(ctx, addr::kFileSlotsInit, {});
+  h.Call(ctx, game::res::kFileSlotsInit, {});
   return true;
 }
 
@@ -127,36 +123,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteArchive(image);
 
   // A manager of its own for every input: a fatal one stays fatal.
-  h.Call(ctx, addr::kResourceManagerAcquire, {});
-  const uint32_t m = rex::Load32(base, addr::kResourceManagerPointer);
-  const uint32_t handle = h.guarded().Allocate(rh::kRecordSize);
+  h.Call(ctx, game::res::kResourceManagerAcquire, {});
+  const uint32_t m = rex::Load32(base, game::res::kResourceManagerPointer);
+  const uint32_t handle = h.guarded().Allocate(game::resources::resource_handle::kRecordSize);
   const uint32_t archive_name = h.guarded().Place(std::string_view("pack.far", 9));
   const uint32_t member_name = h.guarded().Place(std::string_view("m", 2));
-  h.Call(ctx, addr::kResourceHandleInit, {handle});
-  FUZZ_CHECK(h.Call(ctx, addr::kResourceLoadStart, {handle, archive_name, member_name, 6, 0}) == 1);
-  rex::Store32(base, handle + rh::kSizeLimit, window);
-  h.Call(ctx, addr::kResourceWait, {handle});
+  h.Call(ctx, game::res::kResourceHandleInit, {handle});
+  FUZZ_CHECK(h.Call(ctx, game::res::kResourceLoadStart, {handle, archive_name, member_name, 6, 0}) == 1);
+  rex::Store32(base, handle + game::resources::resource_handle::kSizeLimit, window);
+  h.Call(ctx, game::res::kResourceWait, {handle});
 
-  const int32_t state = int32_t(rex::Load32(base, handle + rh::kState));
-  const bool fatal = rex::Load8(base, m + rm::kFatalError) != 0;
-  FUZZ_CHECK(fatal || state == rh::kLoaded || state == rh::kFailed);
-  if (!packed && overstated == 0 && member.empty()) FUZZ_CHECK(!fatal && state == rh::kFailed);
+  const int32_t state = int32_t(rex::Load32(base, handle + game::resources::resource_handle::kState));
+  const bool fatal = rex::Load8(base, m + game::resources::resource_manager::kFatalError) != 0;
+  FUZZ_CHECK(fatal || state == game::resources::resource_handle::kLoaded || state == game::resources::resource_handle::kFailed);
+  if (!packed && overstated == 0 && member.empty()) FUZZ_CHECK(!fatal && state == game::resources::resource_handle::kFailed);
   if (!packed && overstated == 0 && !member.empty()) {
-    FUZZ_CHECK(!fatal && state == rh::kLoaded);
-    const uint32_t loaded = uint32_t(h.Call(ctx, addr::kResourceGetSize, {handle}));
-    const uint32_t at = uint32_t(h.Call(ctx, addr::kResourceGetData, {handle}));
+    FUZZ_CHECK(!fatal && state == game::resources::resource_handle::kLoaded);
+    const uint32_t loaded = uint32_t(h.Call(ctx, game::res::kResourceGetSize, {handle}));
+    const uint32_t at = uint32_t(h.Call(ctx, game::res::kResourceGetData, {handle}));
     FUZZ_CHECK(loaded == member.size());
     std::string bytes(loaded, '\0');
     rex::CopyFromGuest(base, at, bytes.data(), loaded);
     FUZZ_CHECK(bytes == member);
   }
-  if (!fatal && packed && state == rh::kLoaded) {
-    FUZZ_CHECK(rex::Load32(base, handle + rh::kFullSize) == unpacked);
+  if (!fatal && packed && state == game::resources::resource_handle::kLoaded) {
+    FUZZ_CHECK(rex::Load32(base, handle + game::resources::resource_handle::kFullSize) == unpacked);
   }
 
-  h.Call(ctx, addr::kResourceRelease, {handle});
-  h.Call(ctx, addr::kResourceManagerGuardRelease, {});
-  FUZZ_CHECK(rex::Load32(base, addr::kResourceManagerPointer) == 0);
+  h.Call(ctx, game::res::kResourceRelease, {handle});
+  h.Call(ctx, game::res::kResourceManagerGuardRelease, {});
+  FUZZ_CHECK(rex::Load32(base, game::res::kResourceManagerPointer) == 0);
   h.EndInput();
   return 0;
 }

@@ -9,30 +9,27 @@
 
 namespace {
 
-namespace addr = game::resources::addr;
-namespace wc = guest::files::worker_config;
-
 void LayFileSlotData(uint8_t* base) {
-  rex::FillGuest(base, addr::kPlatformWorkerConfig, 0, wc::kSize);
-  rex::Store32(base, addr::kPlatformWorkerConfig + wc::kRecordSize, wc::kSize);
-  rex::Store32(base, addr::kPlatformWorkerConfig + wc::kHardwareThread, 1);
-  rex::Store32(base, addr::kPlatformWorkerConfig + wc::kPriority, 0);
+  rex::FillGuest(base, game::res::kPlatformWorkerConfig, 0, guest::files::worker_config::kSize);
+  rex::Store32(base, game::res::kPlatformWorkerConfig + guest::files::worker_config::kRecordSize, guest::files::worker_config::kSize);
+  rex::Store32(base, game::res::kPlatformWorkerConfig + guest::files::worker_config::kHardwareThread, 1);
+  rex::Store32(base, game::res::kPlatformWorkerConfig + guest::files::worker_config::kPriority, 0);
 }
 
 // The resource manager's texts. A name beginning "hd_" is first looked for below "high/".
 void LayResourceTexts(uint8_t* base) {
-  rex::StoreString(base, addr::kResourcePrefixP, "hd_");
-  rex::StoreString(base, addr::kResourcePrefixQ, "high/");
-  rex::StoreString(base, addr::kResourceSeparator, "\\");
-  rex::StoreString(base, addr::kResourceLabelSource, "resource source name");
-  rex::StoreString(base, addr::kResourceLabelName, "resource name");
-  rex::StoreString(base, addr::kResourceLabelPath, "resource path");
-  rex::StoreString(base, addr::kResourceLabelStaging, "resource staging");
-  rex::StoreString(base, addr::kResourceLabelInflate, "resource inflate");
-  rex::StoreString(base, addr::kResourceTextWait, "resource: blocking wait in the game loop\n");
-  rex::StoreString(base, addr::kResourceTextBadHeader, "resource: not an archive: %s\n");
-  rex::StoreString(base, addr::kResourceTextNoMember, "resource: member not found: %s\n");
-  rex::StoreString(base, addr::kResourceTextNoAudioHandle, "resource: audio data handle not opened: %s\n");
+  rex::StoreString(base, game::res::kResourcePrefixP, "hd_");
+  rex::StoreString(base, game::res::kResourcePrefixQ, "high/");
+  rex::StoreString(base, game::res::kResourceSeparator, "\\");
+  rex::StoreString(base, game::res::kResourceLabelSource, "resource source name");
+  rex::StoreString(base, game::res::kResourceLabelName, "resource name");
+  rex::StoreString(base, game::res::kResourceLabelPath, "resource path");
+  rex::StoreString(base, game::res::kResourceLabelStaging, "resource staging");
+  rex::StoreString(base, game::res::kResourceLabelInflate, "resource inflate");
+  rex::StoreString(base, game::res::kResourceTextWait, "resource: blocking wait in the game loop\n");
+  rex::StoreString(base, game::res::kResourceTextBadHeader, "resource: not an archive: %s\n");
+  rex::StoreString(base, game::res::kResourceTextNoMember, "resource: member not found: %s\n");
+  rex::StoreString(base, game::res::kResourceTextNoAudioHandle, "resource: audio data handle not opened: %s\n");
 }
 
 }  // namespace

@@ -25,8 +25,6 @@
 namespace game::resources {
 namespace {
 
-namespace ar = archive;
-namespace ae = archive_entry;
 using rex::Load32;
 using rex::Store32;
 
@@ -57,14 +55,14 @@ uint32_t LoadedLength(uint32_t archive) {
 }
 
 guest::GuestVector Directory(PPCContext& ctx, uint8_t* base, uint32_t archive) {
-  return guest::GuestVector(ctx, base, archive + ar::kDirectory, ae::kSize);
+  return guest::GuestVector(ctx, base, archive + archive::kDirectory, archive_entry::kSize);
 }
 
 // Forgets the image, the header copies and the entries; the directory's storage stays.
 void Forget(PPCContext& ctx, uint8_t* base, uint32_t archive) {
-  Store32(base, archive + ar::kImage, 0);
-  Store32(base, archive + ar::kDirectoryLength, 0);
-  Store32(base, archive + ar::kHeaderWord, 0);
+  Store32(base, archive + archive::kImage, 0);
+  Store32(base, archive + archive::kDirectoryLength, 0);
+  Store32(base, archive + archive::kHeaderWord, 0);
   Directory(ctx, base, archive).Clear();
   ForgetLength(archive);
 }
@@ -77,27 +75,27 @@ uint32_t EntryAt(PPCContext& ctx, uint8_t* base, uint32_t archive, uint64_t inde
   return dir.At(uint32_t(index));
 }
 
-std::string EntryName(uint8_t* base, uint32_t entry) { return rex::LoadString(base, entry + ae::kName, ae::kNameSize - 1); }
+std::string EntryName(uint8_t* base, uint32_t entry) { return rex::LoadString(base, entry + archive_entry::kName, archive_entry::kNameSize - 1); }
 
 // The address of the entry's stored bytes: its data pointer, or the image plus its offset when those
 // bytes lie inside what was loaded; 0 otherwise.
 uint32_t EntrySource(uint8_t* base, uint32_t archive, uint32_t entry, const char* operation) {
-  if (const uint32_t data = Load32(base, entry + ae::kData)) return data;
-  const uint32_t image = Load32(base, archive + ar::kImage);
+  if (const uint32_t data = Load32(base, entry + archive_entry::kData)) return data;
+  const uint32_t image = Load32(base, archive + archive::kImage);
   if (!image) return 0;
-  const uint64_t end = uint64_t(Load32(base, entry + ae::kOffset)) + Load32(base, entry + ae::kStoredSize);
+  const uint64_t end = uint64_t(Load32(base, entry + archive_entry::kOffset)) + Load32(base, entry + archive_entry::kStoredSize);
   const uint32_t loaded = LoadedLength(archive);
   if (end > loaded) {
     rex::LogError("core", "{}: entry \"{}\" of archive {:08X} ends at byte {} of an image of {} loaded bytes", operation,
                   EntryName(base, entry), archive, end, loaded);
     return 0;
   }
-  return image + Load32(base, entry + ae::kOffset);
+  return image + Load32(base, entry + archive_entry::kOffset);
 }
 
 void ArchiveInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t archive = uint32_t(ctx.r3);
-  rex::FillGuest(base, archive, 0, ar::kSize);
+  rex::FillGuest(base, archive, 0, archive::kSize);
   ForgetLength(archive);
 }
 
@@ -106,7 +104,7 @@ void ArchiveInit(PPCContext& ctx, uint8_t* base) {
 bool ParseDirectory(PPCContext& ctx, uint8_t* base, uint32_t archive, uint32_t image, uint32_t length, const uint8_t* bytes,
                     uint32_t magic) {
   const uint32_t d = rex::LoadBE32(bytes + 4);
-  const uint64_t directory_end = uint64_t(ar::kDirectoryStart) + d;
+  const uint64_t directory_end = uint64_t(archive::kDirectoryStart) + d;
   if (directory_end > length) {
     rex::LogError("core", "ArchiveOpen: the directory of archive image {:08X} ends at byte {}, past its {} loaded bytes",
                   image, directory_end, length);
@@ -115,15 +113,15 @@ bool ParseDirectory(PPCContext& ctx, uint8_t* base, uint32_t archive, uint32_t i
   // An image that holds its header and directory and nothing more is read for its directory alone:
   // the entries' bytes stay in the file, and are checked where they are read.
   const bool directory_only = directory_end == length;
-  const uint32_t fields = magic == ar::kMagicPacked ? 12 : 8;
+  const uint32_t fields = magic == archive::kMagicPacked ? 12 : 8;
   guest::GuestVector dir = Directory(ctx, base, archive);
-  uint8_t record[ae::kSize];
+  uint8_t record[archive_entry::kSize];
   uint32_t index = 0;
-  for (uint64_t at = ar::kDirectoryStart + 4; at < directory_end; ++index) {
+  for (uint64_t at = archive::kDirectoryStart + 4; at < directory_end; ++index) {
     const uint8_t* name = bytes + at;
     const uint64_t room = directory_end - at;
-    const size_t name_length = strnlen(reinterpret_cast<const char*>(name), size_t(std::min<uint64_t>(room, ae::kNameSize)));
-    if (name_length >= ae::kNameSize) {
+    const size_t name_length = strnlen(reinterpret_cast<const char*>(name), size_t(std::min<uint64_t>(room, archive_entry::kNameSize)));
+    if (name_length >= archive_entry::kNameSize) {
       rex::LogError("core", "ArchiveOpen: entry {} of archive image {:08X} has a name of 128 bytes or more", index, image);
       return false;
     }
@@ -142,15 +140,15 @@ bool ParseDirectory(PPCContext& ctx, uint8_t* base, uint32_t archive, uint32_t i
       return false;
     }
     std::memset(record, 0, sizeof record);
-    std::memcpy(record + ae::kName, name, name_length);
-    rex::StoreBE32(record + ae::kOffset, offset);
-    rex::StoreBE32(record + ae::kStoredSize, stored);
-    rex::StoreBE32(record + ae::kUnpackedSize, unpacked);
+    std::memcpy(record + archive_entry::kName, name, name_length);
+    rex::StoreBE32(record + archive_entry::kOffset, offset);
+    rex::StoreBE32(record + archive_entry::kStoredSize, stored);
+    rex::StoreBE32(record + archive_entry::kUnpackedSize, unpacked);
     dir.PushBack(record);
     at += name_length + 1 + fields;
   }
-  Store32(base, archive + ar::kDirectoryLength, d);
-  Store32(base, archive + ar::kHeaderWord, rex::LoadBE32(bytes + 8));
+  Store32(base, archive + archive::kDirectoryLength, d);
+  Store32(base, archive + archive::kHeaderWord, rex::LoadBE32(bytes + 8));
   return true;
 }
 
@@ -163,26 +161,26 @@ void ArchiveOpen(PPCContext& ctx, uint8_t* base) {
     return;
   }
   Forget(ctx, base, archive);
-  const uint8_t* bytes = length >= ar::kHeaderSize ? rex::GuestRangePointer(base, image, length) : nullptr;
+  const uint8_t* bytes = length >= archive::kHeaderSize ? rex::GuestRangePointer(base, image, length) : nullptr;
   if (!bytes) {
     rex::LogError("core", "ArchiveOpen: archive image {:08X} of {} bytes is too short or cannot be read", image, length);
     ctx.r3 = 0;
     return;
   }
   const uint32_t magic = rex::LoadBE32(bytes);
-  rex::CopyToGuest(base, archive + ar::kMagic, bytes, 4);
-  if ((magic != ar::kMagicStored && magic != ar::kMagicPacked) ||
+  rex::CopyToGuest(base, archive + archive::kMagic, bytes, 4);
+  if ((magic != archive::kMagicStored && magic != archive::kMagicPacked) ||
       !ParseDirectory(ctx, base, archive, image, length, bytes, magic)) {
     Forget(ctx, base, archive);
     ctx.r3 = 0;
     return;
   }
-  Store32(base, archive + ar::kImage, image);
+  Store32(base, archive + archive::kImage, image);
   RememberLength(archive, length);
   ctx.r3 = 1;
 }
 
-void ArchiveIsOpen(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + ar::kImage) ? 1 : 0; }
+void ArchiveIsOpen(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + archive::kImage) ? 1 : 0; }
 
 void ArchiveEntryCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Directory(ctx, base, uint32_t(ctx.r3)).size(); }
 
@@ -191,12 +189,12 @@ void ArchiveFind(PPCContext& ctx, uint8_t* base) {
   const uint32_t archive = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
   ctx.r3 = uint64_t(int64_t(-1));
   if (!name) return;
-  const std::string wanted = rex::LoadString(base, name, ae::kNameSize);
-  if (wanted.size() >= ae::kNameSize) return;  // no entry has a name that long
+  const std::string wanted = rex::LoadString(base, name, archive_entry::kNameSize);
+  if (wanted.size() >= archive_entry::kNameSize) return;  // no entry has a name that long
   const guest::GuestVector dir = Directory(ctx, base, archive);
   const uint32_t count = dir.size();
   for (uint32_t i = 0; i < count; ++i) {
-    if (std::memcmp(rex::HostPtr(base, dir.At(i) + ae::kName), wanted.c_str(), wanted.size() + 1) == 0) {
+    if (std::memcmp(rex::HostPtr(base, dir.At(i) + archive_entry::kName), wanted.c_str(), wanted.size() + 1) == 0) {
       ctx.r3 = i;
       return;
     }
@@ -208,10 +206,10 @@ void EntryWord(PPCContext& ctx, uint8_t* base, uint32_t field) {
   const uint32_t entry = EntryAt(ctx, base, uint32_t(ctx.r3), ctx.r4);
   ctx.r3 = entry ? Load32(base, entry + field) : 0;
 }
-void ArchiveEntryOffset(PPCContext& ctx, uint8_t* base) { EntryWord(ctx, base, ae::kOffset); }
-void ArchiveEntrySize(PPCContext& ctx, uint8_t* base) { EntryWord(ctx, base, ae::kStoredSize); }
+void ArchiveEntryOffset(PPCContext& ctx, uint8_t* base) { EntryWord(ctx, base, archive_entry::kOffset); }
+void ArchiveEntrySize(PPCContext& ctx, uint8_t* base) { EntryWord(ctx, base, archive_entry::kStoredSize); }
 // 0 for an entry stored plain.
-void ArchiveEntryUnpackedSize(PPCContext& ctx, uint8_t* base) { EntryWord(ctx, base, ae::kUnpackedSize); }
+void ArchiveEntryUnpackedSize(PPCContext& ctx, uint8_t* base) { EntryWord(ctx, base, archive_entry::kUnpackedSize); }
 
 // r3 = archive, r4 = index -> r3 = the address of the entry's stored bytes, or 0.
 void ArchiveEntryData(PPCContext& ctx, uint8_t* base) {
@@ -227,8 +225,8 @@ void ArchiveEntryExtract(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = destination ? EntryAt(ctx, base, archive, ctx.r5) : 0;
   ctx.r3 = 0;
   if (!entry) return;
-  const uint32_t stored = Load32(base, entry + ae::kStoredSize);
-  const uint32_t unpacked = Load32(base, entry + ae::kUnpackedSize);
+  const uint32_t stored = Load32(base, entry + archive_entry::kStoredSize);
+  const uint32_t unpacked = Load32(base, entry + archive_entry::kUnpackedSize);
   const uint32_t source = EntrySource(base, archive, entry, "ArchiveEntryExtract");
   if (!source || stored == 0) return;
   const uint32_t needed = unpacked ? unpacked : stored;

@@ -17,9 +17,6 @@
 namespace game::resources {
 namespace {
 
-namespace fs = file_slot;
-namespace fi = file_info;
-namespace gf = guest::files;
 using rex::CallGuest;
 using rex::Load32;
 using rex::Store32;
@@ -27,30 +24,30 @@ using rex::Store32;
 constexpr uint32_t kCacheBytes = 65536;
 constexpr uint32_t kGuestPathLimit = 4096;
 
-uint32_t SlotAt(uint32_t index) { return addr::kFileSlots + index * fs::kSize; }
+uint32_t SlotAt(uint32_t index) { return addr::kFileSlots + index * file_slot::kSize; }
 
 // The slot whose id is `id`, scanning in index order without looking at the in-use flag; 0 for an id
 // outside 1-8.
 uint32_t FindSlot(uint8_t* base, uint32_t id) {
-  if (id == 0 || id > fs::kCount) return 0;
-  for (uint32_t i = 0; i < fs::kCount; ++i) {
-    if (Load32(base, SlotAt(i) + fs::kId) == id) return SlotAt(i);
+  if (id == 0 || id > file_slot::kCount) return 0;
+  for (uint32_t i = 0; i < file_slot::kCount; ++i) {
+    if (Load32(base, SlotAt(i) + file_slot::kId) == id) return SlotAt(i);
   }
   return 0;
 }
 
-int32_t State(uint8_t* base, uint32_t slot) { return int32_t(Load32(base, slot + fs::kState)); }
-void SetState(uint8_t* base, uint32_t slot, int32_t state) { Store32(base, slot + fs::kState, uint32_t(state)); }
+int32_t State(uint8_t* base, uint32_t slot) { return int32_t(Load32(base, slot + file_slot::kState)); }
+void SetState(uint8_t* base, uint32_t slot, int32_t state) { Store32(base, slot + file_slot::kState, uint32_t(state)); }
 void Advance(uint8_t* base, uint32_t slot, uint32_t count) {
-  rex::Store64(base, slot + fs::kPosition, rex::Load64(base, slot + fs::kPosition) + count);
+  rex::Store64(base, slot + file_slot::kPosition, rex::Load64(base, slot + file_slot::kPosition) + count);
 }
 
 // Clears the slot's request and points it at the offset (below 4 GiB) and the slot's event.
 uint32_t PrepareRequest(uint8_t* base, uint32_t slot, uint64_t offset) {
-  const uint32_t request = slot + fs::kRequest;
-  rex::FillGuest(base, request, 0, gf::overlapped::kSize);
-  Store32(base, request + gf::overlapped::kOffsetLow, uint32_t(offset));
-  Store32(base, request + gf::overlapped::kEvent, Load32(base, slot + fs::kEvent));
+  const uint32_t request = slot + file_slot::kRequest;
+  rex::FillGuest(base, request, 0, guest::files::overlapped::kSize);
+  Store32(base, request + guest::files::overlapped::kOffsetLow, uint32_t(offset));
+  Store32(base, request + guest::files::overlapped::kEvent, Load32(base, slot + file_slot::kEvent));
   return request;
 }
 
@@ -79,11 +76,11 @@ class PlatformPath {
 };
 
 void FileSlotsInit(PPCContext& ctx, uint8_t* base) {
-  rex::FillGuest(base, addr::kFileSlots, 0, fs::kCount * fs::kSize);
-  for (uint32_t i = 0; i < fs::kCount; ++i) {
-    Store32(base, SlotAt(i) + fs::kId, i + 1);
+  rex::FillGuest(base, addr::kFileSlots, 0, file_slot::kCount * file_slot::kSize);
+  for (uint32_t i = 0; i < file_slot::kCount; ++i) {
+    Store32(base, SlotAt(i) + file_slot::kId, i + 1);
     const uint32_t event = uint32_t(CallGuest(ctx, base, guest::kCreateEventObject, {0, 0, 0, 0}));
-    Store32(base, SlotAt(i) + fs::kEvent, event);
+    Store32(base, SlotAt(i) + file_slot::kEvent, event);
   }
   CallGuest(ctx, base, guest::kFileCacheSetSize, {kCacheBytes});
   CallGuest(ctx, base, guest::kPlatformWorkerStart, {addr::kPlatformWorkerConfig});
@@ -93,21 +90,21 @@ void FileSlotsInit(PPCContext& ctx, uint8_t* base) {
 void FileSlotClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = FindSlot(base, uint32_t(ctx.r3));
   if (!slot) return;
-  CallGuest(ctx, base, guest::kCloseObjectHandle, {Load32(base, slot + fs::kHandle)});
-  Store32(base, slot + fs::kHandle, 0);
-  rex::Store8(base, slot + fs::kInUse, 0);
-  SetState(base, slot, fs::kClosed);
+  CallGuest(ctx, base, guest::kCloseObjectHandle, {Load32(base, slot + file_slot::kHandle)});
+  Store32(base, slot + file_slot::kHandle, 0);
+  rex::Store8(base, slot + file_slot::kInUse, 0);
+  SetState(base, slot, file_slot::kClosed);
 }
 
 // The platform worker goes first, so no read lands after its slot is gone. Files still open are
 // closed too, so nothing is left open at the program's end.
 void FileSlotsShutdown(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, guest::kPlatformWorkerStop);
-  for (uint32_t i = 0; i < fs::kCount; ++i) {
-    CallGuest(ctx, base, guest::kCloseObjectHandle, {Load32(base, SlotAt(i) + fs::kEvent)});
+  for (uint32_t i = 0; i < file_slot::kCount; ++i) {
+    CallGuest(ctx, base, guest::kCloseObjectHandle, {Load32(base, SlotAt(i) + file_slot::kEvent)});
   }
-  for (uint32_t i = 0; i < fs::kCount; ++i) {
-    if (rex::Load8(base, SlotAt(i) + fs::kInUse)) CallGuest(ctx, base, addr::kFileSlotClose, {i + 1});
+  for (uint32_t i = 0; i < file_slot::kCount; ++i) {
+    if (rex::Load8(base, SlotAt(i) + file_slot::kInUse)) CallGuest(ctx, base, addr::kFileSlotClose, {i + 1});
   }
 }
 
@@ -118,8 +115,8 @@ void FileSlotOpen(PPCContext& ctx, uint8_t* base) {
   const bool read = uint8_t(ctx.r4) != 0, unbuffered = uint8_t(ctx.r5) != 0;
   const PlatformPath platform_path(ctx, base, path);
   uint32_t slot = 0;
-  for (uint32_t i = 0; i < fs::kCount && !slot; ++i) {
-    if (rex::Load8(base, SlotAt(i) + fs::kInUse) == 0) slot = SlotAt(i);
+  for (uint32_t i = 0; i < file_slot::kCount && !slot; ++i) {
+    if (rex::Load8(base, SlotAt(i) + file_slot::kInUse) == 0) slot = SlotAt(i);
   }
   if (!slot) {
     ctx.r3 = 0;
@@ -127,24 +124,24 @@ void FileSlotOpen(PPCContext& ctx, uint8_t* base) {
   }
   uint32_t handle;
   if (read) {
-    const uint32_t flags = gf::kFlagOverlapped | gf::kAttributeNormal | (unbuffered ? gf::kFlagNoBuffering : 0);
+    const uint32_t flags = guest::files::kFlagOverlapped | guest::files::kAttributeNormal | (unbuffered ? guest::files::kFlagNoBuffering : 0);
     handle = uint32_t(CallGuest(ctx, base, guest::kFileCreate,
-                                {platform_path.text(), gf::kGenericRead, gf::kShareRead, 0, gf::kOpenExisting, flags, 0}));
+                                {platform_path.text(), guest::files::kGenericRead, guest::files::kShareRead, 0, guest::files::kOpenExisting, flags, 0}));
   } else {
     handle = uint32_t(CallGuest(ctx, base, guest::kFileCreate,
-                                {platform_path.text(), gf::kGenericWrite, gf::kShareRead, 0, gf::kTruncateExisting,
-                                 gf::kAttributeNormal, 0}));
+                                {platform_path.text(), guest::files::kGenericWrite, guest::files::kShareRead, 0, guest::files::kTruncateExisting,
+                                 guest::files::kAttributeNormal, 0}));
   }
-  if (handle == gf::kInvalidHandleValue) {
+  if (handle == guest::files::kInvalidHandleValue) {
     ctx.r3 = 0;
     return;
   }
-  Store32(base, slot + fs::kHandle, handle);
-  rex::Store64(base, slot + fs::kPosition, 0);
-  rex::Store8(base, slot + fs::kInUse, 1);
-  SetState(base, slot, fs::kOpen);
-  CallGuest(ctx, base, core::addr::kStrCopyBounded, {slot + fs::kPath, platform_path.text(), fs::kPathSize});
-  ctx.r3 = Load32(base, slot + fs::kId);
+  Store32(base, slot + file_slot::kHandle, handle);
+  rex::Store64(base, slot + file_slot::kPosition, 0);
+  rex::Store8(base, slot + file_slot::kInUse, 1);
+  SetState(base, slot, file_slot::kOpen);
+  CallGuest(ctx, base, core::addr::kStrCopyBounded, {slot + file_slot::kPath, platform_path.text(), file_slot::kPathSize});
+  ctx.r3 = Load32(base, slot + file_slot::kId);
 }
 
 // r3 = id, r4 = offset (u64; reads start below 4 GiB), r5 = count, r6 = buffer -> r3 = 1 when the
@@ -158,26 +155,26 @@ void FileSlotReadAsync(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t request = PrepareRequest(base, slot, offset);
-  rex::Store64(base, slot + fs::kPosition, offset);
+  rex::Store64(base, slot + file_slot::kPosition, offset);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t transferred = frame.Local(0);
   Store32(base, transferred, 0);
-  const uint32_t handle = Load32(base, slot + fs::kHandle);
+  const uint32_t handle = Load32(base, slot + file_slot::kHandle);
   if (CallGuest(ctx, base, guest::kFileRead, {handle, buffer, count, transferred, request}) != 0) {
-    SetState(base, slot, fs::kComplete);
+    SetState(base, slot, file_slot::kComplete);
     Advance(base, slot, Load32(base, transferred));
     ctx.r3 = 1;
     return;
   }
-  SetState(base, slot, fs::kReading);
+  SetState(base, slot, file_slot::kReading);
   const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
-  if (error == gf::kErrorHandleEof) {
-    SetState(base, slot, fs::kComplete);
+  if (error == guest::files::kErrorHandleEof) {
+    SetState(base, slot, file_slot::kComplete);
     Advance(base, slot, Load32(base, transferred));
     ctx.r3 = 1;
     return;
   }
-  ctx.r3 = error == gf::kErrorIoPending ? 1 : 0;
+  ctx.r3 = error == guest::files::kErrorIoPending ? 1 : 0;
 }
 
 // r3 = id -> r3 = the slot's state after looking at a read in flight (or one that failed); 4 for an
@@ -185,22 +182,22 @@ void FileSlotReadAsync(PPCContext& ctx, uint8_t* base) {
 void FileSlotPoll(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = FindSlot(base, uint32_t(ctx.r3));
   if (!slot) {
-    ctx.r3 = uint32_t(fs::kComplete);
+    ctx.r3 = uint32_t(file_slot::kComplete);
     return;
   }
   const int32_t state = State(base, slot);
-  if (state == fs::kReading || state == fs::kFailed) {
+  if (state == file_slot::kReading || state == file_slot::kFailed) {
     rex::GuestStackFrame frame(ctx, base, 4);
     const uint32_t transferred = frame.Local(0);
     Store32(base, transferred, 0);
     const uint64_t done = CallGuest(ctx, base, guest::kOverlappedGetResult,
-                                    {Load32(base, slot + fs::kHandle), slot + fs::kRequest, transferred, 0});
+                                    {Load32(base, slot + file_slot::kHandle), slot + file_slot::kRequest, transferred, 0});
     const uint32_t error = done ? 0 : rex::CallGuestU32(ctx, base, guest::kThreadLastError);
-    if (done || error == gf::kErrorHandleEof) {
-      SetState(base, slot, fs::kComplete);
+    if (done || error == guest::files::kErrorHandleEof) {
+      SetState(base, slot, file_slot::kComplete);
       Advance(base, slot, Load32(base, transferred));
-    } else if (error != gf::kErrorIoIncomplete) {
-      SetState(base, slot, fs::kFailed);
+    } else if (error != guest::files::kErrorIoIncomplete) {
+      SetState(base, slot, file_slot::kFailed);
     }
   }
   ctx.r3 = uint32_t(State(base, slot));
@@ -215,26 +212,26 @@ void FileSlotRead(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t request = PrepareRequest(base, slot, rex::Load64(base, slot + fs::kPosition));
+  const uint32_t request = PrepareRequest(base, slot, rex::Load64(base, slot + file_slot::kPosition));
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t transferred = frame.Local(0);
   Store32(base, transferred, 0);
-  const uint32_t handle = Load32(base, slot + fs::kHandle);
+  const uint32_t handle = Load32(base, slot + file_slot::kHandle);
   const uint64_t done = CallGuest(ctx, base, guest::kFileRead, {handle, buffer, count, transferred, request});
-  SetState(base, slot, fs::kReading);
+  SetState(base, slot, file_slot::kReading);
   if (done) {
-    SetState(base, slot, fs::kComplete);
+    SetState(base, slot, file_slot::kComplete);
     Advance(base, slot, Load32(base, transferred));
     ctx.r3 = 1;
     return;
   }
-  if (rex::CallGuestU32(ctx, base, guest::kThreadLastError) != gf::kErrorIoPending) {
+  if (rex::CallGuestU32(ctx, base, guest::kThreadLastError) != guest::files::kErrorIoPending) {
     ctx.r3 = 0;
     return;
   }
   CallGuest(ctx, base, guest::kOverlappedGetResult, {handle, request, transferred, 1});
   CallGuest(ctx, base, guest::kSleepMs, {1});
-  ctx.r3 = CallGuest(ctx, base, addr::kFileSlotPoll, {id}) == uint32_t(fs::kComplete) ? 1 : 0;
+  ctx.r3 = CallGuest(ctx, base, addr::kFileSlotPoll, {id}) == uint32_t(file_slot::kComplete) ? 1 : 0;
 }
 
 // r3 = id, r4 = distance (s64), r5 = method (0 start, 1 current, 2 end) -> r3 = 1 done, 0 failed; the
@@ -242,24 +239,24 @@ void FileSlotRead(PPCContext& ctx, uint8_t* base) {
 void FileSlotSeek(PPCContext& ctx, uint8_t* base) {
   const uint32_t id = uint32_t(ctx.r3), method = uint32_t(ctx.r5);
   const uint64_t distance = ctx.r4;
-  const uint32_t slot = method > gf::kSeekEnd ? 0 : FindSlot(base, id);
+  const uint32_t slot = method > guest::files::kSeekEnd ? 0 : FindSlot(base, id);
   if (!slot) {
     ctx.r3 = 0;
     return;
   }
   const uint64_t done = CallGuest(ctx, base, guest::kFileSetPosition,
-                                  {Load32(base, slot + fs::kHandle), distance, slot + fs::kPosition, method});
+                                  {Load32(base, slot + file_slot::kHandle), distance, slot + file_slot::kPosition, method});
   ctx.r3 = done ? 1 : 0;
 }
 
 // Fills a FileInfoRecord from the platform's words.
 void FillInfo(uint8_t* base, uint32_t record, uint32_t attributes, uint32_t size_high, uint32_t size_low,
               uint32_t creation, uint32_t access, uint32_t write) {
-  Store32(base, record + fi::kAttributes, attributes);
-  rex::Store64(base, record + fi::kFileSize, uint64_t(size_high) << 32 | size_low);
-  rex::Store64(base, record + fi::kCreationTime, rex::Load64(base, creation));
-  rex::Store64(base, record + fi::kLastAccessTime, rex::Load64(base, access));
-  rex::Store64(base, record + fi::kLastWriteTime, rex::Load64(base, write));
+  Store32(base, record + file_info::kAttributes, attributes);
+  rex::Store64(base, record + file_info::kFileSize, uint64_t(size_high) << 32 | size_low);
+  rex::Store64(base, record + file_info::kCreationTime, rex::Load64(base, creation));
+  rex::Store64(base, record + file_info::kLastAccessTime, rex::Load64(base, access));
+  rex::Store64(base, record + file_info::kLastWriteTime, rex::Load64(base, write));
 }
 
 // r3 = id, r4 = FileInfoRecord or 0 -> r3 = 1 done, 0 failed or no slot.
@@ -270,17 +267,16 @@ void FileSlotGetInfo(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  namespace hi = gf::handle_info;
-  rex::GuestStackFrame frame(ctx, base, hi::kSize);
+  rex::GuestStackFrame frame(ctx, base, guest::files::handle_info::kSize);
   const uint32_t info = frame.Local(0);
-  if (!CallGuest(ctx, base, guest::kFileGetInfoByHandle, {Load32(base, slot + fs::kHandle), info})) {
+  if (!CallGuest(ctx, base, guest::kFileGetInfoByHandle, {Load32(base, slot + file_slot::kHandle), info})) {
     ctx.r3 = 0;
     return;
   }
   if (record) {
-    FillInfo(base, record, Load32(base, info + hi::kAttributes), Load32(base, info + hi::kSizeHigh),
-             Load32(base, info + hi::kSizeLow), info + hi::kCreationTime, info + hi::kLastAccessTime,
-             info + hi::kLastWriteTime);
+    FillInfo(base, record, Load32(base, info + guest::files::handle_info::kAttributes), Load32(base, info + guest::files::handle_info::kSizeHigh),
+             Load32(base, info + guest::files::handle_info::kSizeLow), info + guest::files::handle_info::kCreationTime, info + guest::files::handle_info::kLastAccessTime,
+             info + guest::files::handle_info::kLastWriteTime);
   }
   ctx.r3 = 1;
 }
@@ -288,10 +284,10 @@ void FileSlotGetInfo(PPCContext& ctx, uint8_t* base) {
 // r3 = id, r4 = u32 out -> r3 = 1 with the size's low 32 bits stored, or 0 with 0 stored.
 void FileSlotGetSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t id = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
-  rex::GuestStackFrame frame(ctx, base, fi::kSize);
+  rex::GuestStackFrame frame(ctx, base, file_info::kSize);
   const uint32_t record = frame.Local(0);
   const bool done = CallGuest(ctx, base, addr::kFileSlotGetInfo, {id, record}) != 0;
-  const uint32_t size = done ? uint32_t(rex::Load64(base, record + fi::kFileSize)) : 0;
+  const uint32_t size = done ? uint32_t(rex::Load64(base, record + file_info::kFileSize)) : 0;
   if (out) Store32(base, out, size);
   ctx.r3 = done ? 1 : 0;
 }
@@ -299,23 +295,22 @@ void FileSlotGetSize(PPCContext& ctx, uint8_t* base) {
 // r3 = path, r4 = FileInfoRecord or 0 -> r3 = 1 when the file exists (the record filled), else 0.
 void FileQueryInfo(PPCContext& ctx, uint8_t* base) {
   const uint32_t path = uint32_t(ctx.r3), record = uint32_t(ctx.r4);
-  namespace fd = gf::find_data;
-  rex::GuestStackFrame frame(ctx, base, fd::kSize);
+  rex::GuestStackFrame frame(ctx, base, guest::files::find_data::kSize);
   const uint32_t found = frame.Local(0);
   uint32_t search;
   {
     const PlatformPath platform_path(ctx, base, path);
     search = uint32_t(CallGuest(ctx, base, guest::kFileFindFirst, {platform_path.text(), found}));
   }
-  if (search == gf::kInvalidHandleValue) {
+  if (search == guest::files::kInvalidHandleValue) {
     ctx.r3 = 0;
     return;
   }
   CallGuest(ctx, base, guest::kCloseObjectHandle, {search});
   if (record) {
-    FillInfo(base, record, Load32(base, found + fd::kAttributes), Load32(base, found + fd::kSizeHigh),
-             Load32(base, found + fd::kSizeLow), found + fd::kCreationTime, found + fd::kLastAccessTime,
-             found + fd::kLastWriteTime);
+    FillInfo(base, record, Load32(base, found + guest::files::find_data::kAttributes), Load32(base, found + guest::files::find_data::kSizeHigh),
+             Load32(base, found + guest::files::find_data::kSizeLow), found + guest::files::find_data::kCreationTime, found + guest::files::find_data::kLastAccessTime,
+             found + guest::files::find_data::kLastWriteTime);
   }
   ctx.r3 = 1;
 }

@@ -21,11 +21,6 @@
 namespace game::resources::internal {
 namespace {
 
-namespace rh = resource_handle;
-namespace rm = resource_manager;
-namespace sb = staging_buffer;
-namespace is = support::inflate_stream;
-namespace fs = file_slot;
 using rex::CallGuest;
 using rex::Load32;
 using rex::Load8;
@@ -46,17 +41,17 @@ struct Member {
   uint32_t m;  // the manager
   uint32_t h;  // the member's handle
 
-  uint32_t Archive() const { return m + rm::kArchive; }
-  uint32_t ArchiveHandle() const { return m + rm::kArchiveHandle; }
+  uint32_t Archive() const { return m + resource_manager::kArchive; }
+  uint32_t ArchiveHandle() const { return m + resource_manager::kArchiveHandle; }
   uint32_t Word(uint32_t field) const { return Load32(base, m + field); }
   void SetWord(uint32_t field, uint32_t value) const { Store32(base, m + field, value); }
-  uint32_t Staging(uint32_t k) const { return m + rm::kStaging + k * sb::kRecordSize; }
-  uint32_t Slot() const { return Load32(base, ArchiveHandle() + rh::kFileSlot); }
+  uint32_t Staging(uint32_t k) const { return m + resource_manager::kStaging + k * staging_buffer::kRecordSize; }
+  uint32_t Slot() const { return Load32(base, ArchiveHandle() + resource_handle::kFileSlot); }
   uint32_t Entry(uint32_t function, int32_t index) const {
     return uint32_t(CallGuest(ctx, base, function, {Archive(), uint32_t(index)}));
   }
   int32_t Find() const {
-    return int32_t(uint32_t(CallGuest(ctx, base, addr::kArchiveFind, {Archive(), Load32(base, h + rh::kName)})));
+    return int32_t(uint32_t(CallGuest(ctx, base, addr::kArchiveFind, {Archive(), Load32(base, h + resource_handle::kName)})));
   }
   int32_t Poll() const { return int32_t(uint32_t(CallGuest(ctx, base, addr::kFileSlotPoll, {Slot()}))); }
   bool Read(uint32_t offset, uint32_t count, uint32_t buffer) const {
@@ -65,20 +60,20 @@ struct Member {
 
   // Describes and issues the next whole sector into the current staging buffer.
   bool IssueNext() const {
-    const uint32_t s = Staging(Word(rm::kCurrentBuffer));
-    const uint32_t buffer = Load32(base, s + sb::kBuffer);
-    Store32(base, s + sb::kDataStart, buffer);
-    Store32(base, s + sb::kValidLength, std::min(Word(rm::kRemaining), kSector));
-    Store8(base, s + sb::kConsumed, 0);
-    Store32(base, s + sb::kRequestSize, kSector);
-    return Read(Word(rm::kReadOffset), kSector, buffer);
+    const uint32_t s = Staging(Word(resource_manager::kCurrentBuffer));
+    const uint32_t buffer = Load32(base, s + staging_buffer::kBuffer);
+    Store32(base, s + staging_buffer::kDataStart, buffer);
+    Store32(base, s + staging_buffer::kValidLength, std::min(Word(resource_manager::kRemaining), kSector));
+    Store8(base, s + staging_buffer::kConsumed, 0);
+    Store32(base, s + staging_buffer::kRequestSize, kSector);
+    return Read(Word(resource_manager::kReadOffset), kSector, buffer);
   }
   // After the current buffer's read completed.
   void Advance() const {
-    const uint32_t s = Staging(Word(rm::kCurrentBuffer));
-    SetWord(rm::kReadOffset, Word(rm::kReadOffset) + Load32(base, s + sb::kRequestSize));
-    SetWord(rm::kRemaining, Word(rm::kRemaining) - std::min(Word(rm::kRemaining), Load32(base, s + sb::kValidLength)));
-    SetWord(rm::kCurrentBuffer, Word(rm::kCurrentBuffer) ^ 1);
+    const uint32_t s = Staging(Word(resource_manager::kCurrentBuffer));
+    SetWord(resource_manager::kReadOffset, Word(resource_manager::kReadOffset) + Load32(base, s + staging_buffer::kRequestSize));
+    SetWord(resource_manager::kRemaining, Word(resource_manager::kRemaining) - std::min(Word(resource_manager::kRemaining), Load32(base, s + staging_buffer::kValidLength)));
+    SetWord(resource_manager::kCurrentBuffer, Word(resource_manager::kCurrentBuffer) ^ 1);
   }
 
   void Deliver(uint32_t output, uint32_t produced) const;
@@ -88,27 +83,27 @@ struct Member {
 
 // Copies inflated output into the handle's buffer, window by window.
 void Member::Deliver(uint32_t output, uint32_t produced) const {
-  uint32_t write = Word(rm::kWritePointer);
+  uint32_t write = Word(resource_manager::kWritePointer);
   if (write == 0) return;
-  const uint32_t data = Load32(base, h + rh::kData);
-  uint32_t size = Load32(base, h + rh::kSize);
-  uint32_t fill = Word(rm::kWindowFill);
+  const uint32_t data = Load32(base, h + resource_handle::kData);
+  uint32_t size = Load32(base, h + resource_handle::kSize);
+  uint32_t fill = Word(resource_manager::kWindowFill);
   while (uint64_t(fill) + produced >= size) {
     const uint32_t n = size - fill;
     Copy(base, write, output, n);
-    const uint32_t on_window = Load32(base, h + rh::kOnWindow);
-    if (on_window != 0) CallGuest(ctx, base, on_window, {Load32(base, h + rh::kWindowArg), data});
-    const uint32_t limit = Load32(base, h + rh::kSizeLimit);
+    const uint32_t on_window = Load32(base, h + resource_handle::kOnWindow);
+    if (on_window != 0) CallGuest(ctx, base, on_window, {Load32(base, h + resource_handle::kWindowArg), data});
+    const uint32_t limit = Load32(base, h + resource_handle::kSizeLimit);
     if (limit != 0) {
       size = limit;
-      Store32(base, h + rh::kSize, size);
+      Store32(base, h + resource_handle::kSize, size);
     }
     output += n;
     produced -= n;
     fill = 0;
     write = data;
-    SetWord(rm::kWindowFill, 0);
-    SetWord(rm::kWritePointer, write);
+    SetWord(resource_manager::kWindowFill, 0);
+    SetWord(resource_manager::kWritePointer, write);
     if (data == 0 || size == 0) return;
     // Without a callback nobody sees a full window before the next one overwrites it, so of a run
     // of full windows only the last is copied: the buffer ends as it would window by window (a
@@ -121,37 +116,37 @@ void Member::Deliver(uint32_t output, uint32_t produced) const {
   }
   if (produced != 0) {
     Copy(base, write, output, produced);
-    SetWord(rm::kWindowFill, fill + produced);
-    SetWord(rm::kWritePointer, write + produced);
+    SetWord(resource_manager::kWindowFill, fill + produced);
+    SetWord(resource_manager::kWritePointer, write + produced);
   }
 }
 
 // Feeds one staging buffer's bytes through the inflater, draining every full output window.
 bool Member::InflatePiece(uint32_t s) const {
-  const uint32_t inflater = m + rm::kInflater, output = Word(rm::kInflateBuffer);
+  const uint32_t inflater = m + resource_manager::kInflater, output = Word(resource_manager::kInflateBuffer);
   int32_t r = 0;
   do {
-    CallGuest(ctx, base, support::addr::kInflateStreamSetOutput, {inflater, output, rm::kInflateBufferBytes});
-    const uint32_t before = Load32(base, inflater + is::kTotalOut);
+    CallGuest(ctx, base, support::addr::kInflateStreamSetOutput, {inflater, output, resource_manager::kInflateBufferBytes});
+    const uint32_t before = Load32(base, inflater + support::inflate_stream::kTotalOut);
     r = int32_t(uint32_t(CallGuest(ctx, base, support::addr::kInflateStreamFeed,
-                                   {inflater, Load32(base, s + sb::kDataStart), Load32(base, s + sb::kValidLength)})));
+                                   {inflater, Load32(base, s + staging_buffer::kDataStart), Load32(base, s + staging_buffer::kValidLength)})));
     if (r < 0) return false;
-    Deliver(output, Load32(base, inflater + is::kTotalOut) - before);
-  } while (r == is::kOutputFull);
-  Store8(base, s + sb::kConsumed, 1);
+    Deliver(output, Load32(base, inflater + support::inflate_stream::kTotalOut) - before);
+  } while (r == support::inflate_stream::kOutputFull);
+  Store8(base, s + staging_buffer::kConsumed, 1);
   return true;
 }
 
 // With all input fed: output still held back by a window that came back full is drained; a stream
 // that has not ended then is cut short.
 bool Member::InflateRest() const {
-  const uint32_t inflater = m + rm::kInflater, output = Word(rm::kInflateBuffer);
-  while (int32_t(Load32(base, inflater + is::kState)) != is::kEnded) {
-    CallGuest(ctx, base, support::addr::kInflateStreamSetOutput, {inflater, output, rm::kInflateBufferBytes});
-    const uint32_t before = Load32(base, inflater + is::kTotalOut);
+  const uint32_t inflater = m + resource_manager::kInflater, output = Word(resource_manager::kInflateBuffer);
+  while (int32_t(Load32(base, inflater + support::inflate_stream::kState)) != support::inflate_stream::kEnded) {
+    CallGuest(ctx, base, support::addr::kInflateStreamSetOutput, {inflater, output, resource_manager::kInflateBufferBytes});
+    const uint32_t before = Load32(base, inflater + support::inflate_stream::kTotalOut);
     const int32_t r =
         int32_t(uint32_t(CallGuest(ctx, base, support::addr::kInflateStreamFeed, {inflater, output, 0})));
-    const uint32_t produced = Load32(base, inflater + is::kTotalOut) - before;
+    const uint32_t produced = Load32(base, inflater + support::inflate_stream::kTotalOut) - before;
     if (r < 0 || produced == 0) return false;
     Deliver(output, produced);
   }
@@ -161,88 +156,88 @@ bool Member::InflateRest() const {
 void FirstPiece(const Member& mb) {
   const int32_t index = mb.Find();
   uint32_t remaining = mb.Entry(addr::kArchiveEntrySize, index);
-  mb.SetWord(rm::kRemaining, remaining);
-  mb.SetWord(rm::kWritePointer, Load32(mb.base, mb.h + rh::kData));
-  mb.SetWord(rm::kWindowFill, 0);
-  mb.SetWord(rm::kCurrentBuffer, 0);
+  mb.SetWord(resource_manager::kRemaining, remaining);
+  mb.SetWord(resource_manager::kWritePointer, Load32(mb.base, mb.h + resource_handle::kData));
+  mb.SetWord(resource_manager::kWindowFill, 0);
+  mb.SetWord(resource_manager::kCurrentBuffer, 0);
   const uint32_t offset = mb.Entry(addr::kArchiveEntryOffset, index);
   const uint32_t read_offset = offset & ~(kSector - 1), skip = offset - read_offset;
-  mb.SetWord(rm::kReadOffset, read_offset);
+  mb.SetWord(resource_manager::kReadOffset, read_offset);
   const uint32_t piece = uint32_t(std::min<uint64_t>(uint64_t(remaining) + skip, kSector));
   const uint32_t s = mb.Staging(0);
-  const uint32_t buffer = Load32(mb.base, s + sb::kBuffer);
-  Store32(mb.base, s + sb::kRequestSize, kSector);
-  Store32(mb.base, s + sb::kDataStart, buffer + skip);
-  Store32(mb.base, s + sb::kValidLength, piece - skip);
-  Store8(mb.base, s + sb::kConsumed, 0);
+  const uint32_t buffer = Load32(mb.base, s + staging_buffer::kBuffer);
+  Store32(mb.base, s + staging_buffer::kRequestSize, kSector);
+  Store32(mb.base, s + staging_buffer::kDataStart, buffer + skip);
+  Store32(mb.base, s + staging_buffer::kValidLength, piece - skip);
+  Store8(mb.base, s + staging_buffer::kConsumed, 0);
   if (!mb.Read(read_offset, kSector, buffer)) {
     ReadFailed(mb.ctx, mb.base, mb.h, "read");
     return;
   }
-  SetState(mb.base, mb.h, mb.Entry(addr::kArchiveEntryUnpackedSize, index) != 0 ? rh::kMemberPackedFirst : rh::kMemberStored);
+  SetState(mb.base, mb.h, mb.Entry(addr::kArchiveEntryUnpackedSize, index) != 0 ? resource_handle::kMemberPackedFirst : resource_handle::kMemberStored);
 }
 
 void StoredPiece(const Member& mb) {
   const int32_t polled = mb.Poll();
-  if (polled == fs::kReading) return;
-  if (polled == fs::kComplete) {
-    const uint32_t s = mb.Staging(mb.Word(rm::kCurrentBuffer));
-    const uint32_t valid = Load32(mb.base, s + sb::kValidLength);
-    Copy(mb.base, mb.Word(rm::kWritePointer), Load32(mb.base, s + sb::kDataStart), valid);
-    mb.SetWord(rm::kWritePointer, mb.Word(rm::kWritePointer) + valid);
+  if (polled == file_slot::kReading) return;
+  if (polled == file_slot::kComplete) {
+    const uint32_t s = mb.Staging(mb.Word(resource_manager::kCurrentBuffer));
+    const uint32_t valid = Load32(mb.base, s + staging_buffer::kValidLength);
+    Copy(mb.base, mb.Word(resource_manager::kWritePointer), Load32(mb.base, s + staging_buffer::kDataStart), valid);
+    mb.SetWord(resource_manager::kWritePointer, mb.Word(resource_manager::kWritePointer) + valid);
     mb.Advance();
-    if (mb.Word(rm::kRemaining) == 0) {
-      SetState(mb.base, mb.h, rh::kReadDone);
+    if (mb.Word(resource_manager::kRemaining) == 0) {
+      SetState(mb.base, mb.h, resource_handle::kReadDone);
       return;
     }
     if (mb.IssueNext()) return;
   }
-  SetState(mb.base, mb.h, rh::kMemberFirstPiece);
+  SetState(mb.base, mb.h, resource_handle::kMemberFirstPiece);
   ReadFailed(mb.ctx, mb.base, mb.h, "read");
 }
 
 void PackedFirstPiece(const Member& mb) {
   const int32_t polled = mb.Poll();
-  if (polled == fs::kReading) return;
-  if (polled != fs::kComplete) {
-    SetState(mb.base, mb.h, rh::kMemberFirstPiece);
+  if (polled == file_slot::kReading) return;
+  if (polled != file_slot::kComplete) {
+    SetState(mb.base, mb.h, resource_handle::kMemberFirstPiece);
     ReadFailed(mb.ctx, mb.base, mb.h, "read");
     return;
   }
   mb.Advance();
   CallGuest(mb.ctx, mb.base, support::addr::kInflateStreamBegin,
-            {mb.m + rm::kInflater, mb.Word(rm::kInflateBuffer), rm::kInflateBufferBytes});
-  SetState(mb.base, mb.h, rh::kMemberInflating);
+            {mb.m + resource_manager::kInflater, mb.Word(resource_manager::kInflateBuffer), resource_manager::kInflateBufferBytes});
+  SetState(mb.base, mb.h, resource_handle::kMemberInflating);
 }
 
 void PollNextPiece(const Member& mb) {
   const int32_t polled = mb.Poll();
-  if (polled == fs::kReading) {
-    SetState(mb.base, mb.h, rh::kMemberPackedNext);
-  } else if (polled == fs::kComplete) {
+  if (polled == file_slot::kReading) {
+    SetState(mb.base, mb.h, resource_handle::kMemberPackedNext);
+  } else if (polled == file_slot::kComplete) {
     mb.Advance();
-    SetState(mb.base, mb.h, rh::kMemberInflating);
+    SetState(mb.base, mb.h, resource_handle::kMemberInflating);
   } else {
-    SetState(mb.base, mb.h, rh::kMemberInflating);
+    SetState(mb.base, mb.h, resource_handle::kMemberInflating);
     ReadFailed(mb.ctx, mb.base, mb.h, "read");
   }
 }
 
 void Inflating(const Member& mb) {
-  const uint32_t inflater = mb.m + rm::kInflater;
-  if (int32_t(Load32(mb.base, inflater + is::kState)) == is::kEnded) {
-    SetState(mb.base, mb.h, rh::kReadDone);
+  const uint32_t inflater = mb.m + resource_manager::kInflater;
+  if (int32_t(Load32(mb.base, inflater + support::inflate_stream::kState)) == support::inflate_stream::kEnded) {
+    SetState(mb.base, mb.h, resource_handle::kReadDone);
     return;
   }
   // One read stays in flight while the piece before it is inflated; past the member's last piece
   // nothing is in flight and nothing is polled.
-  const bool in_flight = mb.Word(rm::kRemaining) != 0;
+  const bool in_flight = mb.Word(resource_manager::kRemaining) != 0;
   if (in_flight && !mb.IssueNext()) {
     ReadFailed(mb.ctx, mb.base, mb.h, "read");
     return;
   }
-  const uint32_t done = mb.Staging(mb.Word(rm::kCurrentBuffer) ^ 1);
-  if (Load8(mb.base, done + sb::kConsumed) == 0 && !mb.InflatePiece(done)) {
+  const uint32_t done = mb.Staging(mb.Word(resource_manager::kCurrentBuffer) ^ 1);
+  if (Load8(mb.base, done + staging_buffer::kConsumed) == 0 && !mb.InflatePiece(done)) {
     ReadFailed(mb.ctx, mb.base, mb.h, "inflate");
     return;
   }
@@ -254,15 +249,15 @@ void Inflating(const Member& mb) {
     ReadFailed(mb.ctx, mb.base, mb.h, "inflate");
     return;
   }
-  SetState(mb.base, mb.h, rh::kReadDone);
+  SetState(mb.base, mb.h, resource_handle::kReadDone);
 }
 
 // An archive whose load failed (it made no progress for too long) fails the member waiting for it,
 // and is released at the end of the step so that a later member tries it afresh.
 bool ArchiveLoadFailed(const Member& mb) {
-  if (State(mb.base, mb.ArchiveHandle()) != rh::kFailed) return false;
-  Store8(mb.base, mb.m + rm::kArchiveReleaseRequested, 1);
-  SetState(mb.base, mb.h, rh::kFailed);
+  if (State(mb.base, mb.ArchiveHandle()) != resource_handle::kFailed) return false;
+  Store8(mb.base, mb.m + resource_manager::kArchiveReleaseRequested, 1);
+  SetState(mb.base, mb.h, resource_handle::kFailed);
   return true;
 }
 
@@ -271,58 +266,58 @@ void AwaitArchive(const Member& mb, int32_t state) {
   uint8_t* base = mb.base;
   const uint32_t ah = mb.ArchiveHandle(), h = mb.h;
   if (ArchiveLoadFailed(mb)) return;
-  if (state == rh::kQueuedMember) {
-    Store32(base, h + rh::kQueueRank, rh::kRankMemberReading);
+  if (state == resource_handle::kQueuedMember) {
+    Store32(base, h + resource_handle::kQueueRank, resource_handle::kRankMemberReading);
     const int32_t archive_state = State(base, ah);
-    if (archive_state == rh::kNever || archive_state == rh::kEmpty) {
-      const uint8_t whole = Load8(base, h + rh::kWholeArchive);
-      CallGuest(mb.ctx, base, addr::kResourceLoadStart, {ah, 0, Load32(base, h + rh::kSourceName), kArchiveHeap, whole});
-      Store8(base, mb.m + rm::kArchiveImageResident, whole);
-      Store32(base, ah + rh::kMode, rh::kModeSlot);
-      Store32(base, ah + rh::kQueueRank, rh::kRankArchiveImage);
-    } else if (archive_state == rh::kLoaded) {
-      const uint32_t resident = Load32(base, ah + rh::kName);
+    if (archive_state == resource_handle::kNever || archive_state == resource_handle::kEmpty) {
+      const uint8_t whole = Load8(base, h + resource_handle::kWholeArchive);
+      CallGuest(mb.ctx, base, addr::kResourceLoadStart, {ah, 0, Load32(base, h + resource_handle::kSourceName), kArchiveHeap, whole});
+      Store8(base, mb.m + resource_manager::kArchiveImageResident, whole);
+      Store32(base, ah + resource_handle::kMode, resource_handle::kModeSlot);
+      Store32(base, ah + resource_handle::kQueueRank, resource_handle::kRankArchiveImage);
+    } else if (archive_state == resource_handle::kLoaded) {
+      const uint32_t resident = Load32(base, ah + resource_handle::kName);
       if (resident == 0) return;
-      if (!SameName(base, resident, Load32(base, h + rh::kSourceName))) {
-        Store8(base, mb.m + rm::kArchiveReleaseRequested, 1);
+      if (!SameName(base, resident, Load32(base, h + resource_handle::kSourceName))) {
+        Store8(base, mb.m + resource_manager::kArchiveReleaseRequested, 1);
         return;
       }
-      Store8(base, mb.m + rm::kArchiveReleaseRequested, 0);
+      Store8(base, mb.m + resource_manager::kArchiveReleaseRequested, 0);
     } else {
       return;
     }
-    SetState(base, h, rh::kAwaitArchive);
-    state = rh::kAwaitArchive;
+    SetState(base, h, resource_handle::kAwaitArchive);
+    state = resource_handle::kAwaitArchive;
   }
-  if (state == rh::kAwaitArchive) {
+  if (state == resource_handle::kAwaitArchive) {
     if (CallGuest(mb.ctx, base, addr::kArchiveIsOpen, {mb.Archive()}) == 0) {
       if (Busy(base, ah)) return;
-      const bool loaded = State(base, ah) == rh::kLoaded;
+      const bool loaded = State(base, ah) == resource_handle::kLoaded;
       CallGuest(mb.ctx, base, addr::kArchiveOpen,
-                {mb.Archive(), loaded ? Load32(base, ah + rh::kData) : 0, loaded ? Load32(base, ah + rh::kSize) : 0});
+                {mb.Archive(), loaded ? Load32(base, ah + resource_handle::kData) : 0, loaded ? Load32(base, ah + resource_handle::kSize) : 0});
     }
-    SetState(base, h, rh::kLocateMember);
+    SetState(base, h, resource_handle::kLocateMember);
   }
   const int32_t index = mb.Find();
   const uint32_t unpacked = mb.Entry(addr::kArchiveEntryUnpackedSize, index);
   const uint32_t size = unpacked != 0 ? unpacked : mb.Entry(addr::kArchiveEntrySize, index);
   if (index < 0 || size == 0) {
-    CallGuest(mb.ctx, base, assets::addr::kEmptyDebugMessage, {addr::kResourceTextNoMember, Load32(base, h + rh::kName)});
-    SetState(base, h, rh::kFailed);
+    CallGuest(mb.ctx, base, assets::addr::kEmptyDebugMessage, {addr::kResourceTextNoMember, Load32(base, h + resource_handle::kName)});
+    SetState(base, h, resource_handle::kFailed);
     return;
   }
-  Store32(base, h + rh::kSize, size);
-  Store32(base, h + rh::kFullSize, size);
-  const bool whole = Load8(base, mb.m + rm::kArchiveImageResident) != 0;
-  const uint32_t limit = Load32(base, h + rh::kSizeLimit);
-  if (!whole && unpacked != 0 && limit != 0) Store32(base, h + rh::kSize, limit);
+  Store32(base, h + resource_handle::kSize, size);
+  Store32(base, h + resource_handle::kFullSize, size);
+  const bool whole = Load8(base, mb.m + resource_manager::kArchiveImageResident) != 0;
+  const uint32_t limit = Load32(base, h + resource_handle::kSizeLimit);
+  if (!whole && unpacked != 0 && limit != 0) Store32(base, h + resource_handle::kSize, limit);
   if (!AllocStep(mb.ctx, base, h)) return;
   if (whole) {
-    CallGuest(mb.ctx, base, addr::kArchiveEntryExtract, {mb.Archive(), Load32(base, h + rh::kData), uint32_t(index), size});
-    SetState(base, h, rh::kReadDone);
+    CallGuest(mb.ctx, base, addr::kArchiveEntryExtract, {mb.Archive(), Load32(base, h + resource_handle::kData), uint32_t(index), size});
+    SetState(base, h, resource_handle::kReadDone);
     return;
   }
-  SetState(base, h, rh::kMemberFirstPiece);
+  SetState(base, h, resource_handle::kMemberFirstPiece);
 }
 
 }  // namespace
@@ -330,25 +325,25 @@ void AwaitArchive(const Member& mb, int32_t state) {
 void StepArchiveMember(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t state) {
   const Member mb{ctx, base, Manager(base), h};
   switch (state) {
-    case rh::kQueuedMember:
-    case rh::kAwaitArchive:
-    case rh::kLocateMember:
+    case resource_handle::kQueuedMember:
+    case resource_handle::kAwaitArchive:
+    case resource_handle::kLocateMember:
       return AwaitArchive(mb, state);
     default:
       break;
   }
   // The reads from the open archive file need the manager's buffers.
-  if (Load32(base, mb.Staging(0) + sb::kBuffer) == 0 || Load32(base, mb.Staging(1) + sb::kBuffer) == 0 ||
-      mb.Word(rm::kInflateBuffer) == 0) {
+  if (Load32(base, mb.Staging(0) + staging_buffer::kBuffer) == 0 || Load32(base, mb.Staging(1) + staging_buffer::kBuffer) == 0 ||
+      mb.Word(resource_manager::kInflateBuffer) == 0) {
     ReadFailed(ctx, base, h, "read");
     return;
   }
   switch (state) {
-    case rh::kMemberFirstPiece: return FirstPiece(mb);
-    case rh::kMemberStored: return StoredPiece(mb);
-    case rh::kMemberPackedFirst: return PackedFirstPiece(mb);
-    case rh::kMemberInflating: return Inflating(mb);
-    case rh::kMemberPackedNext: return PollNextPiece(mb);
+    case resource_handle::kMemberFirstPiece: return FirstPiece(mb);
+    case resource_handle::kMemberStored: return StoredPiece(mb);
+    case resource_handle::kMemberPackedFirst: return PackedFirstPiece(mb);
+    case resource_handle::kMemberInflating: return Inflating(mb);
+    case resource_handle::kMemberPackedNext: return PollNextPiece(mb);
     default: return;
   }
 }

@@ -14,8 +14,6 @@
 namespace game::resources {
 namespace {
 
-namespace rh = resource_handle;
-namespace rm = resource_manager;
 using internal::Busy;
 using internal::CompareNames;
 using internal::LoadS32;
@@ -28,10 +26,10 @@ using rex::Store8;
 
 void ResourceHandleInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
-  for (uint32_t off = 0; off < rh::kRecordSize; off += 4) Store32(base, h + off, 0);
-  Store32(base, h + rh::kQueueRank, rh::kRankQueued);
-  Store32(base, h + rh::kState, rh::kEmpty);
-  Store32(base, h + rh::kHeapIndex, rh::kDefaultHeap);
+  for (uint32_t off = 0; off < resource_handle::kRecordSize; off += 4) Store32(base, h + off, 0);
+  Store32(base, h + resource_handle::kQueueRank, resource_handle::kRankQueued);
+  Store32(base, h + resource_handle::kState, resource_handle::kEmpty);
+  Store32(base, h + resource_handle::kHeapIndex, resource_handle::kDefaultHeap);
 }
 
 void ResourceIsBusy(PPCContext& ctx, uint8_t* base) { ctx.r3 = Busy(base, uint32_t(ctx.r3)) ? 1 : 0; }
@@ -39,35 +37,35 @@ void ResourceIsBusy(PPCContext& ctx, uint8_t* base) { ctx.r3 = Busy(base, uint32
 void ResourceHasFailed(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   const uint32_t m = Manager(base);
-  const bool fatal = m != 0 && Load8(base, m + rm::kFatalError) != 0;
-  ctx.r3 = (fatal || LoadS32(base, h + rh::kState) == rh::kFailed) ? 1 : 0;
+  const bool fatal = m != 0 && Load8(base, m + resource_manager::kFatalError) != 0;
+  ctx.r3 = (fatal || LoadS32(base, h + resource_handle::kState) == resource_handle::kFailed) ? 1 : 0;
 }
 
 void ResourceGetData(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
-  ctx.r3 = LoadS32(base, h + rh::kState) == rh::kLoaded ? Load32(base, h + rh::kData) : 0;
+  ctx.r3 = LoadS32(base, h + resource_handle::kState) == resource_handle::kLoaded ? Load32(base, h + resource_handle::kData) : 0;
 }
 
 void ResourceGetSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
-  ctx.r3 = LoadS32(base, h + rh::kState) == rh::kLoaded ? Load32(base, h + rh::kSize) : 0;
+  ctx.r3 = LoadS32(base, h + resource_handle::kState) == resource_handle::kLoaded ? Load32(base, h + resource_handle::kSize) : 0;
 }
 
 // The archive handle first, then the member being read, then queued handles (members of the
 // resident archive, other members by archive name, plain files), finished ones, rank 0 last.
 void ResourceQueueBefore(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = uint32_t(ctx.r3), b = uint32_t(ctx.r4);
-  const int32_t ra = LoadS32(base, a + rh::kQueueRank), rb = LoadS32(base, b + rh::kQueueRank);
+  const int32_t ra = LoadS32(base, a + resource_handle::kQueueRank), rb = LoadS32(base, b + resource_handle::kQueueRank);
   auto answer = [&](bool before) { ctx.r3 = before ? 1 : 0; };
-  if (ra == rh::kRankLast) return answer(false);
-  if (rb == rh::kRankLast) return answer(true);
+  if (ra == resource_handle::kRankLast) return answer(false);
+  if (rb == resource_handle::kRankLast) return answer(true);
   if (ra != rb) return answer(ra < rb);
-  if (ra != rh::kRankQueued) return answer(false);
-  const uint32_t sa = Load32(base, a + rh::kSourceName), sb = Load32(base, b + rh::kSourceName);
+  if (ra != resource_handle::kRankQueued) return answer(false);
+  const uint32_t sa = Load32(base, a + resource_handle::kSourceName), sb = Load32(base, b + resource_handle::kSourceName);
   if (sa == 0) return answer(false);
   if (sb == 0) return answer(true);
   const uint32_t m = Manager(base);
-  const uint32_t resident = m ? Load32(base, m + rm::kArchiveHandle + rh::kName) : 0;
+  const uint32_t resident = m ? Load32(base, m + resource_manager::kArchiveHandle + resource_handle::kName) : 0;
   if (resident != 0) {
     if (SameName(base, sa, resident)) return answer(!SameName(base, sb, resident));
     if (SameName(base, sb, resident)) return answer(false);

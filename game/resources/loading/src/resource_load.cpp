@@ -21,8 +21,6 @@
 namespace game::resources {
 namespace {
 
-namespace rh = resource_handle;
-namespace rm = resource_manager;
 using internal::Busy;
 using internal::LoadS32;
 using internal::Manager;
@@ -68,7 +66,7 @@ void ResourceResolvePath(PPCContext& ctx, uint8_t* base) {
 
 void ResourceHandleFreeNames(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
-  for (uint32_t field : {rh::kSourceName, rh::kName, rh::kPath}) {
+  for (uint32_t field : {resource_handle::kSourceName, resource_handle::kName, resource_handle::kPath}) {
     const uint32_t copy = Load32(base, h + field);
     if (copy != 0) CallGuest(ctx, base, top_level::addr::kHeapFree, {kNameHeap, copy});
     Store32(base, h + field, 0);
@@ -79,7 +77,7 @@ void ResourceHandleFreeNames(PPCContext& ctx, uint8_t* base) {
 void ResourceHandleSetNames(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   const uint32_t texts[3] = {uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6)};
-  const uint32_t fields[3] = {rh::kSourceName, rh::kName, rh::kPath};
+  const uint32_t fields[3] = {resource_handle::kSourceName, resource_handle::kName, resource_handle::kPath};
   const uint32_t labels[3] = {addr::kResourceLabelSource, addr::kResourceLabelName, addr::kResourceLabelPath};
   for (int i = 0; i < 3; ++i) {
     if (texts[i] == 0) continue;
@@ -100,7 +98,7 @@ void ResourceFreeData(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   internal::FreeBuffer(ctx, base, h);
   CallGuest(ctx, base, addr::kResourceHandleFreeNames, {h});
-  SetState(base, h, rh::kEmpty);
+  SetState(base, h, resource_handle::kEmpty);
 }
 
 // Resolves a plain file's name into `out`: the Q form of a P-prefixed name when that exists.
@@ -140,7 +138,7 @@ void ResourceLoadStart(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // A loaded handle started again gives its buffer, names and file back first.
-  if (internal::State(base, h) == rh::kLoaded && LoadS32(base, h + rh::kKind) == rh::kKindFile) {
+  if (internal::State(base, h) == resource_handle::kLoaded && LoadS32(base, h + resource_handle::kKind) == resource_handle::kKindFile) {
     CallGuest(ctx, base, addr::kResourceRelease, {h});
   }
   const uint32_t path_text = source == 0 ? path.data() : 0;
@@ -150,20 +148,20 @@ void ResourceLoadStart(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  Store32(base, h + rh::kKind, rh::kKindFile);
-  Store32(base, h + rh::kQueueRank, rh::kRankQueued);
-  SetState(base, h, source == 0 ? rh::kQueuedFile : rh::kQueuedMember);
-  Store8(base, h + rh::kWholeArchive, whole);
-  Store32(base, h + rh::kHeapIndex, uint32_t(heap));
-  for (uint32_t field : {rh::kSizeLimit, rh::kFailureCount, rh::kAudioHandle, rh::kFileSlot, rh::kSize, rh::kData}) {
+  Store32(base, h + resource_handle::kKind, resource_handle::kKindFile);
+  Store32(base, h + resource_handle::kQueueRank, resource_handle::kRankQueued);
+  SetState(base, h, source == 0 ? resource_handle::kQueuedFile : resource_handle::kQueuedMember);
+  Store8(base, h + resource_handle::kWholeArchive, whole);
+  Store32(base, h + resource_handle::kHeapIndex, uint32_t(heap));
+  for (uint32_t field : {resource_handle::kSizeLimit, resource_handle::kFailureCount, resource_handle::kAudioHandle, resource_handle::kFileSlot, resource_handle::kSize, resource_handle::kData}) {
     Store32(base, h + field, 0);
   }
   // A handle started again waits afresh.
   if (Load32(base, addr::kResourceStallRecord) == h) Store32(base, addr::kResourceStallRecord, 0);
-  if (h == m + rm::kArchiveHandle) {
-    Store8(base, m + rm::kArchiveHandleStarted, 1);
+  if (h == m + resource_manager::kArchiveHandle) {
+    Store8(base, m + resource_manager::kArchiveHandleStarted, 1);
   } else {
-    guest::GuestVector queue(ctx, base, m + rm::kQueue, 4);
+    guest::GuestVector queue(ctx, base, m + resource_manager::kQueue, 4);
     const uint32_t entry = queue.PushBack();
     Store32(base, entry, h);
   }

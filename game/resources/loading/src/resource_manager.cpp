@@ -18,10 +18,6 @@
 namespace game::resources {
 namespace {
 
-namespace rh = resource_handle;
-namespace rm = resource_manager;
-namespace sb = staging_buffer;
-namespace snd = audio_a_core::addr;
 using internal::LoadS32;
 using internal::Manager;
 using internal::Queue;
@@ -33,54 +29,54 @@ using rex::Store8;
 
 constexpr int32_t kBufferHeap = 6;
 
-uint32_t Staging(uint32_t m, uint32_t k) { return m + rm::kStaging + k * sb::kRecordSize; }
+uint32_t Staging(uint32_t m, uint32_t k) { return m + resource_manager::kStaging + k * staging_buffer::kRecordSize; }
 
 void ResourceManagerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3);
-  rex::FillGuest(base, m, 0, rm::kRecordSize);
+  rex::FillGuest(base, m, 0, resource_manager::kRecordSize);
   guest::GuestVector queue = Queue(ctx, base, m);
   queue.Construct();
-  queue.Reserve(rm::kQueueReserve);
-  Store8(base, m + rm::kStartupPhase, 1);
-  CallGuest(ctx, base, addr::kResourceHandleInit, {m + rm::kArchiveHandle});
-  CallGuest(ctx, base, addr::kArchiveInit, {m + rm::kArchive});
-  CallGuest(ctx, base, support::addr::kInflateStreamInit, {m + rm::kInflater});
+  queue.Reserve(resource_manager::kQueueReserve);
+  Store8(base, m + resource_manager::kStartupPhase, 1);
+  CallGuest(ctx, base, addr::kResourceHandleInit, {m + resource_manager::kArchiveHandle});
+  CallGuest(ctx, base, addr::kArchiveInit, {m + resource_manager::kArchive});
+  CallGuest(ctx, base, support::addr::kInflateStreamInit, {m + resource_manager::kInflater});
   for (uint32_t k = 0; k < 2; ++k) {
     const uint32_t buffer =
-        uint32_t(CallGuest(ctx, base, top_level::addr::kHeapAlloc, {kBufferHeap, sb::kBytes, addr::kResourceLabelStaging, 0}));
-    Store32(base, Staging(m, k) + sb::kBuffer, buffer);
+        uint32_t(CallGuest(ctx, base, top_level::addr::kHeapAlloc, {kBufferHeap, staging_buffer::kBytes, addr::kResourceLabelStaging, 0}));
+    Store32(base, Staging(m, k) + staging_buffer::kBuffer, buffer);
   }
-  Store32(base, m + rm::kInflateBuffer,
+  Store32(base, m + resource_manager::kInflateBuffer,
           uint32_t(CallGuest(ctx, base, top_level::addr::kHeapAlloc,
-                             {kBufferHeap, rm::kInflateBufferBytes, addr::kResourceLabelInflate, 0})));
+                             {kBufferHeap, resource_manager::kInflateBufferBytes, addr::kResourceLabelInflate, 0})));
 }
 
 // Flushes the queue once; later calls find it shut down.
 void ShutDownQueue(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if (Load8(base, m + rm::kShutDown) != 0) return;
+  if (Load8(base, m + resource_manager::kShutDown) != 0) return;
   CallGuest(ctx, base, addr::kResourceManagerFlush);
   Queue(ctx, base, m).Clear();
-  Store8(base, m + rm::kShutDown, 1);
+  Store8(base, m + resource_manager::kShutDown, 1);
 }
 
 void ResourceManagerDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3);
   ShutDownQueue(ctx, base, m);
-  CallGuest(ctx, base, support::addr::kInflateStreamEnd, {m + rm::kInflater});
-  CallGuest(ctx, base, addr::kArchiveClose, {m + rm::kArchive});
-  CallGuest(ctx, base, addr::kResourceCancel, {m + rm::kArchiveHandle});
-  CallGuest(ctx, base, addr::kResourceFreeData, {m + rm::kArchiveHandle});
+  CallGuest(ctx, base, support::addr::kInflateStreamEnd, {m + resource_manager::kInflater});
+  CallGuest(ctx, base, addr::kArchiveClose, {m + resource_manager::kArchive});
+  CallGuest(ctx, base, addr::kResourceCancel, {m + resource_manager::kArchiveHandle});
+  CallGuest(ctx, base, addr::kResourceFreeData, {m + resource_manager::kArchiveHandle});
   CallGuest(ctx, base, addr::kResourceQueueTidy);
   Queue(ctx, base, m).Release();
   // The staging and inflate buffers go back to their heap with the manager.
   for (uint32_t k = 0; k < 2; ++k) {
-    const uint32_t buffer = Load32(base, Staging(m, k) + sb::kBuffer);
+    const uint32_t buffer = Load32(base, Staging(m, k) + staging_buffer::kBuffer);
     if (buffer != 0) CallGuest(ctx, base, top_level::addr::kHeapFree, {kBufferHeap, buffer});
-    Store32(base, Staging(m, k) + sb::kBuffer, 0);
+    Store32(base, Staging(m, k) + staging_buffer::kBuffer, 0);
   }
-  const uint32_t inflate = Load32(base, m + rm::kInflateBuffer);
+  const uint32_t inflate = Load32(base, m + resource_manager::kInflateBuffer);
   if (inflate != 0) CallGuest(ctx, base, top_level::addr::kHeapFree, {kBufferHeap, inflate});
-  Store32(base, m + rm::kInflateBuffer, 0);
+  Store32(base, m + resource_manager::kInflateBuffer, 0);
 }
 
 void ResourceManagerAcquire(PPCContext& ctx, uint8_t* base) {
@@ -104,31 +100,31 @@ void ResourceManagerGuardRelease(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-void ResourceManagerAudioInit(PPCContext& ctx, uint8_t* base) { CallGuest(ctx, base, snd::kSndAInit); }
+void ResourceManagerAudioInit(PPCContext& ctx, uint8_t* base) { CallGuest(ctx, base, ac::kSndAInit); }
 
 void ResourceManagerUpdate(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, addr::kResourceManagerPump);
-  CallGuest(ctx, base, snd::kSndAServe);
+  CallGuest(ctx, base, ac::kSndAServe);
   const uint32_t m = Manager(base);
-  if (m != 0) Store8(base, m + rm::kStartupPhase, 0);
+  if (m != 0) Store8(base, m + resource_manager::kStartupPhase, 0);
 }
 
 void ResourceManagerShutdown(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = Manager(base);
   if (m != 0) ShutDownQueue(ctx, base, m);
-  CallGuest(ctx, base, snd::kSndAFinish);
+  CallGuest(ctx, base, ac::kSndAFinish);
 }
 
 void ResourceRequestArchiveRelease(PPCContext&, uint8_t* base) {
   const uint32_t m = Manager(base);
-  if (m != 0 && Load8(base, m + rm::kArchiveReleaseRequested) == 0) Store8(base, m + rm::kArchiveReleaseRequested, 1);
+  if (m != 0 && Load8(base, m + resource_manager::kArchiveReleaseRequested) == 0) Store8(base, m + resource_manager::kArchiveReleaseRequested, 1);
 }
 
 void ResourceWait(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
   const uint32_t m = Manager(base);
   if (m == 0) return;
-  if (Load8(base, m + rm::kStartupPhase) == 0) CallGuest(ctx, base, assets::addr::kEmptyDebugMessage, {addr::kResourceTextWait});
+  if (Load8(base, m + resource_manager::kStartupPhase) == 0) CallGuest(ctx, base, assets::addr::kEmptyDebugMessage, {addr::kResourceTextWait});
   while (CallGuest(ctx, base, addr::kResourceIsBusy, {h}) != 0 && CallGuest(ctx, base, addr::kResourceHasFailed, {h}) == 0) {
     CallGuest(ctx, base, addr::kResourceManagerPump);
   }

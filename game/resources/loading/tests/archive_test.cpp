@@ -20,9 +20,6 @@
 namespace game::resources {
 namespace {
 
-namespace ar = archive;
-namespace ae = archive_entry;
-
 struct Member {
   std::string name;
   std::string data;
@@ -103,7 +100,7 @@ class ArchiveTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    archive_ = Alloc(ar::kSize);
+    archive_ = Alloc(archive::kSize);
     Call(addr::kArchiveInit, {archive_});
   }
   // Opens the bytes placed before a no-access page, with all of them loaded.
@@ -167,7 +164,7 @@ TEST_F(ArchiveTest, EveryMemberComesOutAsPythonsGzipReadsIt) {
     ASSERT_EQ(OpenBytes(image.bytes), 1u);
     EXPECT_EQ(IsOpen(), 1u);
     ASSERT_EQ(Count(), members.size());
-    EXPECT_EQ(rex::Load32(base(), archive_ + ar::kHeaderWord), 0x12345678u);
+    EXPECT_EQ(rex::Load32(base(), archive_ + archive::kHeaderWord), 0x12345678u);
     for (uint32_t i = 0; i < members.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(Find(members[i].name), int32_t(i));
@@ -210,7 +207,7 @@ TEST_F(ArchiveTest, FormatEdgeCases) {
 
   // An entry's data pointer, when set, stands in for the image.
   const uint32_t elsewhere = GuardedInput(std::string("FIRST"));
-  rex::Store32(base(), rex::Load32(base(), archive_ + ar::kDirectory) + ae::kData, elsewhere);
+  rex::Store32(base(), rex::Load32(base(), archive_ + archive::kDirectory) + archive_entry::kData, elsewhere);
   EXPECT_EQ(Ask(addr::kArchiveEntryData, 0), elsewhere);
   EXPECT_EQ(Extract(0, 5, &out), 1u);
   EXPECT_EQ(out, "FIRST");
@@ -223,22 +220,22 @@ TEST_F(ArchiveTest, FormatEdgeCases) {
 }
 
 TEST_F(ArchiveTest, ClearKeepsTheDirectorysStorageAndCloseReleasesIt) {
-  const uint32_t fresh = Alloc(ar::kSize);
+  const uint32_t fresh = Alloc(archive::kSize);
   Call(addr::kArchiveInit, {fresh});
   Call(addr::kArchiveClose, {fresh});  // no storage yet: harmless
-  EXPECT_EQ(rex::Load32(base(), fresh + ar::kDirectory), 0u);
+  EXPECT_EQ(rex::Load32(base(), fresh + archive::kDirectory), 0u);
 
   ASSERT_EQ(OpenBytes(Build("FArc", {{"a", "1"}, {"b", "2"}}).bytes), 1u);
-  const uint32_t storage = rex::Load32(base(), archive_ + ar::kDirectory);
+  const uint32_t storage = rex::Load32(base(), archive_ + archive::kDirectory);
   ASSERT_NE(storage, 0u);
   Call(addr::kArchiveClear, {archive_});
   EXPECT_EQ(IsOpen(), 0u);
   EXPECT_EQ(Count(), 0u);
-  EXPECT_EQ(rex::Load32(base(), archive_ + ar::kDirectory), storage);
-  EXPECT_EQ(rex::Load32(base(), archive_ + ar::kDirectoryLength), 0u);
-  EXPECT_EQ(rex::Load32(base(), archive_ + ar::kMagic), ar::kMagicStored) << "the magic keeps its bytes";
+  EXPECT_EQ(rex::Load32(base(), archive_ + archive::kDirectory), storage);
+  EXPECT_EQ(rex::Load32(base(), archive_ + archive::kDirectoryLength), 0u);
+  EXPECT_EQ(rex::Load32(base(), archive_ + archive::kMagic), archive::kMagicStored) << "the magic keeps its bytes";
   Call(addr::kArchiveClose, {archive_});
-  for (uint32_t word = 0; word < 3; ++word) EXPECT_EQ(rex::Load32(base(), archive_ + ar::kDirectory + 4 * word), 0u);
+  for (uint32_t word = 0; word < 3; ++word) EXPECT_EQ(rex::Load32(base(), archive_ + archive::kDirectory + 4 * word), 0u);
 }
 
 TEST_F(ArchiveTest, AWrongMagicLeavesTheArchiveClosed) {
@@ -333,8 +330,8 @@ TEST_F(ArchiveTest, ExtractRefusesSmallDestinationsAndDamagedMembers) {
     std::string bytes = image.bytes;
     bytes[gz_offset + d.at] = char(bytes[gz_offset + d.at] ^ d.xor_with);
     ASSERT_EQ(OpenBytes(bytes), 1u);
-    const uint32_t entry = rex::Load32(base(), archive_ + ar::kDirectory);
-    rex::Store32(base(), entry + ae::kUnpackedSize, uint32_t(5000 + d.unpacked_delta));
+    const uint32_t entry = rex::Load32(base(), archive_ + archive::kDirectory);
+    rex::Store32(base(), entry + archive_entry::kUnpackedSize, uint32_t(5000 + d.unpacked_delta));
     EXPECT_EQ(Extract(0, 5001), 0u);
   }
   // A member cut short by the archive's end.

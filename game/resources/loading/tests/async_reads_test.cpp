@@ -21,8 +21,6 @@
 namespace game::resources {
 namespace {
 
-namespace gf = guest::files;
-namespace fs = file_slot;
 using testing::LoadingTest;
 using testing::ReadGate;
 
@@ -30,18 +28,18 @@ class AsyncReadsTest : public LoadingTest {
  protected:
   // Every read waits at the gate; a thread about to wait for reads opens it when `open_on_wait`.
   void HoldReads(bool open_on_wait) {
-    gf::IoHooks hooks;
-    hooks.before_read = [this](const gf::ReadJob&) { return gate_.Hold(); };
+    guest::files::IoHooks hooks;
+    hooks.before_read = [this](const guest::files::ReadJob&) { return gate_.Hold(); };
     if (open_on_wait) {
       hooks.waiting_for_reads = [this] {
         waited_ = true;
         gate_.Open();
       };
     }
-    gf::SetIoHooks(hooks);
+    guest::files::SetIoHooks(hooks);
   }
   uint32_t RequestStatus(uint32_t id) {
-    return rex::Load32(base(), Slot(id) + fs::kRequest + gf::overlapped::kStatus);
+    return rex::Load32(base(), Slot(id) + file_slot::kRequest + guest::files::overlapped::kStatus);
   }
   // A file of the content in the game data folder, opened for reading in a slot.
   uint32_t OpenFile(const std::string& name, const std::string& content) {
@@ -57,13 +55,13 @@ class AsyncReadsTest : public LoadingTest {
   int32_t PollUntilDone(uint32_t id) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int32_t state;
-    while ((state = Poll(id)) == fs::kReading && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    while ((state = Poll(id)) == file_slot::kReading && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
     return state;
   }
   // Yields until the I/O thread sleeps for want of reads; false if it never does.
   static bool UntilWorkerAsleep() {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!gf::WorkerAsleep()) {
+    while (!guest::files::WorkerAsleep()) {
       if (std::chrono::steady_clock::now() >= give_up) return false;
       std::this_thread::yield();
     }
@@ -80,7 +78,7 @@ struct ReadOutcome {
   uint64_t position;
   uint32_t status, transferred;
   std::string bytes;
-  std::vector<gf::ReadJob> hooked;
+  std::vector<guest::files::ReadJob> hooked;
   bool hooked_on_caller;
 };
 
@@ -90,37 +88,37 @@ TEST_F(AsyncReadsTest, AReadStaysPendingUntilTheIoThreadCompletesIt) {
   HoldReads(false);
   const uint32_t buffer = Alloc(2048);
   ASSERT_EQ(StartRead(id, 1024, 2048, buffer), 1u);
-  EXPECT_EQ(SlotState(id), fs::kReading);
+  EXPECT_EQ(SlotState(id), file_slot::kReading);
   EXPECT_EQ(SlotPosition(id), 1024u) << "the position is the read's offset while it runs";
   gate_.WaitHeld(1);
-  EXPECT_EQ(Poll(id), fs::kReading);
-  EXPECT_EQ(RequestStatus(id), gf::kStatusPending);
+  EXPECT_EQ(Poll(id), file_slot::kReading);
+  EXPECT_EQ(RequestStatus(id), guest::files::kStatusPending);
   EXPECT_EQ(SlotPosition(id), 1024u);
 
   gate_.Open();
-  EXPECT_EQ(WaitAndPoll(id), fs::kComplete);
+  EXPECT_EQ(WaitAndPoll(id), file_slot::kComplete);
   EXPECT_EQ(SlotPosition(id), 3072u);
   EXPECT_EQ(GuestBytes(buffer, 2048), content.substr(1024, 2048));
-  EXPECT_EQ(Poll(id), fs::kComplete) << "a finished read is not looked at again";
+  EXPECT_EQ(Poll(id), file_slot::kComplete) << "a finished read is not looked at again";
   EXPECT_EQ(SlotPosition(id), 3072u);
 }
 
 TEST_F(AsyncReadsTest, AReadThatFailsLeavesTheSlotFailed) {
   const uint32_t id = OpenFile("a.bin", Pattern(4096));
   HoldReads(false);
-  gate_.FailWith(gf::kErrorCrc);
+  gate_.FailWith(guest::files::kErrorCrc);
   gate_.Open();
   const uint32_t buffer = Alloc(2048);
   ASSERT_EQ(StartRead(id, 0, 2048, buffer), 1u);
-  EXPECT_EQ(WaitAndPoll(id), fs::kFailed);
-  EXPECT_EQ(Poll(id), fs::kFailed) << "polled again, it stays failed";
+  EXPECT_EQ(WaitAndPoll(id), file_slot::kFailed);
+  EXPECT_EQ(Poll(id), file_slot::kFailed) << "polled again, it stays failed";
   EXPECT_EQ(SlotPosition(id), 0u);
 
   // The blocking read reports the same failure.
   FakeAt(guest::kSleepMs);
   Call(addr::kFileSlotRead, {id, 2048, buffer});
   EXPECT_EQ(Result(), 0u);
-  EXPECT_EQ(SlotState(id), fs::kFailed);
+  EXPECT_EQ(SlotState(id), file_slot::kFailed);
 }
 
 TEST_F(AsyncReadsTest, TheBlockingReadReturnsOnceItsReadIsDone) {
@@ -146,9 +144,9 @@ TEST_F(AsyncReadsTest, ClosingASlotWaitsForItsReadInFlight) {
   Call(addr::kFileSlotClose, {id});
   // Once the close returns the read has landed: its owner may free the buffer now.
   EXPECT_TRUE(waited_) << "the close did not wait for the read";
-  EXPECT_EQ(RequestStatus(id), gf::kStatusSuccess);
+  EXPECT_EQ(RequestStatus(id), guest::files::kStatusSuccess);
   EXPECT_EQ(GuestBytes(buffer, 8192), content);
-  EXPECT_EQ(SlotState(id), fs::kClosed);
+  EXPECT_EQ(SlotState(id), file_slot::kClosed);
   gate_.Open();
 }
 
@@ -158,17 +156,17 @@ TEST_F(AsyncReadsTest, AWaitDoesAQueuedReadItselfWhileTheIoThreadIsBusy) {
   const std::string a = Pattern(3000), b = Pattern(5000).substr(1000);
   const uint32_t first = OpenFile("a.bin", a), second = OpenFile("b.bin", b);
   const std::thread::id test_thread = std::this_thread::get_id();
-  gf::IoHooks hooks;
-  hooks.before_read = [&](const gf::ReadJob&) { return std::this_thread::get_id() == test_thread ? 0u : gate_.Hold(); };
-  gf::SetIoHooks(hooks);
+  guest::files::IoHooks hooks;
+  hooks.before_read = [&](const guest::files::ReadJob&) { return std::this_thread::get_id() == test_thread ? 0u : gate_.Hold(); };
+  guest::files::SetIoHooks(hooks);
   const uint32_t buffer_a = Alloc(4096), buffer_b = Alloc(4096);
   ASSERT_EQ(StartRead(first, 0, 4096, buffer_a), 1u);
   gate_.WaitHeld(1);
   ASSERT_EQ(StartRead(second, 0, 4096, buffer_b), 1u);
-  EXPECT_EQ(WaitAndPoll(second), fs::kComplete);
+  EXPECT_EQ(WaitAndPoll(second), file_slot::kComplete);
   EXPECT_EQ(GuestBytes(buffer_b, 4000), b);
   EXPECT_EQ(SlotPosition(second), 4000u);
-  EXPECT_EQ(Poll(first), fs::kReading) << "the held read is still the I/O thread's";
+  EXPECT_EQ(Poll(first), file_slot::kReading) << "the held read is still the I/O thread's";
 
   // The blocking read's wait does the same.
   const std::string c = Pattern(700);
@@ -177,10 +175,10 @@ TEST_F(AsyncReadsTest, AWaitDoesAQueuedReadItselfWhileTheIoThreadIsBusy) {
   Call(addr::kFileSlotRead, {third, 700, buffer_b});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(GuestBytes(buffer_b, 700), c);
-  EXPECT_EQ(Poll(first), fs::kReading);
+  EXPECT_EQ(Poll(first), file_slot::kReading);
 
   gate_.Open();
-  EXPECT_EQ(WaitAndPoll(first), fs::kComplete);
+  EXPECT_EQ(WaitAndPoll(first), file_slot::kComplete);
   EXPECT_EQ(GuestBytes(buffer_a, 3000), a);
 }
 
@@ -196,22 +194,22 @@ TEST_F(AsyncReadsTest, AReadEndsAlikeWhoeverDoesIt) {
     uint64_t offset;
     uint32_t count, error;
   };
-  for (const Case& c : {Case{1000, 1000, 0}, Case{2048, 2048, 0}, Case{0, 512, gf::kErrorCrc}}) {
+  for (const Case& c : {Case{1000, 1000, 0}, Case{2048, 2048, 0}, Case{0, 512, guest::files::kErrorCrc}}) {
     SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " count " << c.count << " error " << c.error);
     auto run = [&](bool waiter) {
       const std::thread::id caller = std::this_thread::get_id();
       std::mutex m;
       ReadOutcome out{};
       ReadGate blocker_gate;
-      gf::IoHooks hooks;
-      hooks.before_read = [&](const gf::ReadJob& job) -> uint32_t {
+      guest::files::IoHooks hooks;
+      hooks.before_read = [&](const guest::files::ReadJob& job) -> uint32_t {
         if (job.buffer == blocker_buffer) return blocker_gate.Hold();
         std::lock_guard lock(m);
         out.hooked.push_back(job);
         out.hooked_on_caller = std::this_thread::get_id() == caller;
         return c.error;
       };
-      gf::SetIoHooks(hooks);
+      guest::files::SetIoHooks(hooks);
       rex::FillGuest(base(), buffer, 0xEE, 4096);
       if (waiter) {
         EXPECT_EQ(StartRead(blocker, 0, 100, blocker_buffer), 1u);
@@ -221,13 +219,13 @@ TEST_F(AsyncReadsTest, AReadEndsAlikeWhoeverDoesIt) {
       out.state = waiter ? WaitAndPoll(id) : PollUntilDone(id);
       out.position = SlotPosition(id);
       out.status = RequestStatus(id);
-      out.transferred = rex::Load32(base(), Slot(id) + fs::kRequest + gf::overlapped::kTransferred);
+      out.transferred = rex::Load32(base(), Slot(id) + file_slot::kRequest + guest::files::overlapped::kTransferred);
       out.bytes = GuestBytes(buffer, 4096);
       if (waiter) {
         blocker_gate.Open();
-        EXPECT_EQ(WaitAndPoll(blocker), fs::kComplete);
+        EXPECT_EQ(WaitAndPoll(blocker), file_slot::kComplete);
       }
-      gf::SetIoHooks({});
+      guest::files::SetIoHooks({});
       return out;
     };
     const ReadOutcome polled = run(false), waited = run(true);
@@ -247,14 +245,14 @@ TEST_F(AsyncReadsTest, AReadEndsAlikeWhoeverDoesIt) {
     EXPECT_EQ(waited.bytes, polled.bytes);
     if (c.error == 0) {
       const uint32_t n = uint32_t(std::min<uint64_t>(c.count, content.size() - c.offset));
-      EXPECT_EQ(polled.state, fs::kComplete);
+      EXPECT_EQ(polled.state, file_slot::kComplete);
       EXPECT_EQ(polled.transferred, n);
       EXPECT_EQ(polled.position, c.offset + n);
       EXPECT_EQ(polled.bytes.substr(0, n), content.substr(c.offset, n));
       EXPECT_EQ(polled.bytes.substr(n), std::string(4096 - n, char(0xEE))) << "nothing lands past what was read";
     } else {
-      EXPECT_EQ(polled.state, fs::kFailed);
-      EXPECT_EQ(polled.status, gf::kStatusDeviceDataError);
+      EXPECT_EQ(polled.state, file_slot::kFailed);
+      EXPECT_EQ(polled.status, guest::files::kStatusDeviceDataError);
     }
   }
 }
@@ -268,12 +266,12 @@ TEST_F(AsyncReadsTest, AWaitOnTheReadTheIoThreadHoldsReturnsItsResult) {
   const uint32_t buffer = Alloc(4096), count = Alloc(4);
   ASSERT_EQ(StartRead(id, 1000, 4096, buffer), 1u);
   gate_.WaitHeld(1);
-  Call(guest::kOverlappedGetResult, {SlotHandle(id), Slot(id) + fs::kRequest, count, 1});
+  Call(guest::kOverlappedGetResult, {SlotHandle(id), Slot(id) + file_slot::kRequest, count, 1});
   EXPECT_EQ(Result(), 1u);
   EXPECT_TRUE(waited_) << "the wait did not block after watching";
   EXPECT_EQ(rex::Load32(base(), count), 4096u);
   EXPECT_EQ(GuestBytes(buffer, 4096), content.substr(1000, 4096));
-  EXPECT_EQ(Poll(id), fs::kComplete);
+  EXPECT_EQ(Poll(id), file_slot::kComplete);
   EXPECT_EQ(SlotPosition(id), 5096u);
 }
 
@@ -290,13 +288,13 @@ TEST_F(AsyncReadsTest, ReadsNobodyWaitsForAreServedAfterTheWaitersDidTheirOwn) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(UntilWorkerAsleep());
     ASSERT_EQ(StartRead(id, 0, 2000, buffer), 1u);
-    ASSERT_EQ(WaitAndPoll(id), fs::kComplete);
+    ASSERT_EQ(WaitAndPoll(id), file_slot::kComplete);
     if (round % 2 == 0) {
       ASSERT_TRUE(UntilWorkerAsleep());
     }
     rex::FillGuest(base(), buffer, 0, 4096);
     ASSERT_EQ(StartRead(id, 100, 2000, buffer), 1u);
-    ASSERT_EQ(PollUntilDone(id), fs::kComplete);
+    ASSERT_EQ(PollUntilDone(id), file_slot::kComplete);
     EXPECT_EQ(GuestBytes(buffer, 2000), content.substr(100, 2000));
   }
 }
@@ -311,19 +309,19 @@ TEST_F(AsyncReadsTest, StoppingTheWorkerFinishesEveryQueuedRead) {
   gate_.WaitHeld(1);  // the first is held, the second queued behind it
   Call(guest::kPlatformWorkerStop);
   EXPECT_TRUE(waited_);
-  EXPECT_FALSE(gf::WorkerRunning());
-  EXPECT_EQ(RequestStatus(first), gf::kStatusSuccess);
-  EXPECT_EQ(RequestStatus(second), gf::kStatusSuccess);
+  EXPECT_FALSE(guest::files::WorkerRunning());
+  EXPECT_EQ(RequestStatus(first), guest::files::kStatusSuccess);
+  EXPECT_EQ(RequestStatus(second), guest::files::kStatusSuccess);
   EXPECT_EQ(GuestBytes(buffer_a, 3000), a);
   EXPECT_EQ(GuestBytes(buffer_b, 4000), b);
-  EXPECT_EQ(Poll(first), fs::kComplete);
-  EXPECT_EQ(Poll(second), fs::kComplete);
+  EXPECT_EQ(Poll(first), file_slot::kComplete);
+  EXPECT_EQ(Poll(second), file_slot::kComplete);
   EXPECT_EQ(SlotPosition(second), 4000u);
 
   // A read after the stop starts the thread again.
   ASSERT_EQ(StartRead(first, 0, 100, buffer_a), 1u);
-  EXPECT_EQ(WaitAndPoll(first), fs::kComplete);
-  EXPECT_TRUE(gf::WorkerRunning());
+  EXPECT_EQ(WaitAndPoll(first), file_slot::kComplete);
+  EXPECT_TRUE(guest::files::WorkerRunning());
 }
 
 }  // namespace

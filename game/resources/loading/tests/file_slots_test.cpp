@@ -18,9 +18,6 @@
 namespace game::resources {
 namespace {
 
-namespace fi = file_info;
-namespace gf = guest::files;
-namespace fs = file_slot;
 using testing::LoadingTest;
 
 class FileSlotsTest : public LoadingTest {};
@@ -29,14 +26,14 @@ TEST_F(FileSlotsTest, OpensTakeTheFirstFreeSlotAndCloseFreesIt) {
   for (int i = 0; i < 9; ++i) WriteFile("data/f" + std::to_string(i), "x");
   for (uint32_t id = 1; id <= 8; ++id) {
     EXPECT_EQ(Open("game:/data/f" + std::to_string(id - 1)), id);
-    EXPECT_EQ(rex::Load8(base(), Slot(id) + fs::kInUse), 1u);
-    EXPECT_EQ(SlotState(id), fs::kOpen);
+    EXPECT_EQ(rex::Load8(base(), Slot(id) + file_slot::kInUse), 1u);
+    EXPECT_EQ(SlotState(id), file_slot::kOpen);
   }
   EXPECT_EQ(Open("game:/data/f8"), 0u) << "a ninth open finds no free slot";
   Call(addr::kFileSlotClose, {3});
-  EXPECT_EQ(rex::Load8(base(), Slot(3) + fs::kInUse), 0u);
+  EXPECT_EQ(rex::Load8(base(), Slot(3) + file_slot::kInUse), 0u);
   EXPECT_EQ(SlotHandle(3), 0u);
-  EXPECT_EQ(SlotState(3), fs::kClosed);
+  EXPECT_EQ(SlotState(3), file_slot::kClosed);
   EXPECT_EQ(Open("game:/data/f8"), 3u);
 }
 
@@ -47,7 +44,7 @@ TEST_F(FileSlotsTest, ThePlatformSeesBackslashesAndTheSlotKeepsThem) {
   ASSERT_EQ(id, 1u);
   ASSERT_EQ(create.count(), 1u);
   EXPECT_EQ(rex::LoadString(base(), uint32_t(create.calls()[0].r3)), "game:\\data\\a.bin");
-  EXPECT_EQ(rex::LoadString(base(), Slot(id) + fs::kPath), "game:\\data\\a.bin");
+  EXPECT_EQ(rex::LoadString(base(), Slot(id) + file_slot::kPath), "game:\\data\\a.bin");
   EXPECT_EQ(SlotHandle(id), 0x1234u);
 }
 
@@ -56,9 +53,9 @@ TEST_F(FileSlotsTest, OpenWordsForReadingAndWriting) {
     bool read, unbuffered;
     uint32_t access, disposition, flags;
   } cases[] = {
-      {true, false, gf::kGenericRead, gf::kOpenExisting, 0x40000080u},
-      {true, true, gf::kGenericRead, gf::kOpenExisting, 0x60000080u},
-      {false, true, gf::kGenericWrite, gf::kTruncateExisting, 0x80u},  // unbuffered is ignored for writing
+      {true, false, guest::files::kGenericRead, guest::files::kOpenExisting, 0x40000080u},
+      {true, true, guest::files::kGenericRead, guest::files::kOpenExisting, 0x60000080u},
+      {false, true, guest::files::kGenericWrite, guest::files::kTruncateExisting, 0x80u},  // unbuffered is ignored for writing
   };
   for (const Case& c : cases) {
     auto& create = FakeAt(guest::kFileCreate).Returns(0x40);
@@ -66,7 +63,7 @@ TEST_F(FileSlotsTest, OpenWordsForReadingAndWriting) {
     ASSERT_EQ(create.count(), 1u);
     const auto& call = create.calls()[0];
     EXPECT_EQ(uint32_t(call.r4), c.access);
-    EXPECT_EQ(uint32_t(call.r5), gf::kShareRead);
+    EXPECT_EQ(uint32_t(call.r5), guest::files::kShareRead);
     EXPECT_EQ(uint32_t(call.r6), 0u);
     EXPECT_EQ(uint32_t(call.r7), c.disposition);
     EXPECT_EQ(uint32_t(call.r8), c.flags);
@@ -81,7 +78,7 @@ TEST_F(FileSlotsTest, FailedOpensLeaveTheSlotFreeAndCreateNothing) {
   EXPECT_FALSE(std::filesystem::exists(HostPath("data/missing"))) << "opening for writing never creates";
   EXPECT_EQ(Open("game:/../outside", true), 0u);
   EXPECT_EQ(Open("data/a.bin", true), 0u) << "a path without the game: device";
-  EXPECT_EQ(rex::Load8(base(), Slot(1) + fs::kInUse), 0u);
+  EXPECT_EQ(rex::Load8(base(), Slot(1) + file_slot::kInUse), 0u);
 
   WriteFile("data/old.sav", "previous contents");
   EXPECT_EQ(Open("game:/data/old.sav", false), 1u);
@@ -95,7 +92,7 @@ TEST_F(FileSlotsTest, IdsThatNameNoSlot) {
   const uint32_t buffer = Alloc(16);
   for (uint32_t id : {0u, 9u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(Poll(id), fs::kComplete);
+    EXPECT_EQ(Poll(id), file_slot::kComplete);
     Call(addr::kFileSlotReadAsync, {id, 0, 3, buffer});
     EXPECT_EQ(Result(), 0u);
     Call(addr::kFileSlotRead, {id, 3, buffer});
@@ -110,7 +107,7 @@ TEST_F(FileSlotsTest, IdsThatNameNoSlot) {
     EXPECT_EQ(rex::Load32(base(), out), 0u);
     Call(addr::kFileSlotClose, {id});
   }
-  EXPECT_EQ(SlotState(1), fs::kOpen) << "slot 1 is untouched";
+  EXPECT_EQ(SlotState(1), file_slot::kOpen) << "slot 1 is untouched";
 }
 
 TEST_F(FileSlotsTest, SeeksMoveThePositionOrFailWithoutTouchingIt) {
@@ -140,7 +137,7 @@ TEST_F(FileSlotsTest, SizesAndInformation) {
     uint64_t size;
     bool read_only;
   } cases[] = {{"empty", 0, false}, {"one", 1, false}, {"sector", 2048, true}, {"large", kLarge, false}};
-  const uint32_t record = Alloc(fi::kSize), size_out = Alloc(4);
+  const uint32_t record = Alloc(file_info::kSize), size_out = Alloc(4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string relative = std::string("data/") + c.name;
@@ -150,11 +147,11 @@ TEST_F(FileSlotsTest, SizesAndInformation) {
                                                   std::filesystem::perm_options::remove);
     const uint32_t id = Open("game:/" + relative);
     ASSERT_NE(id, 0u);
-    rex::FillGuest(base(), record, 0xEE, fi::kSize);
+    rex::FillGuest(base(), record, 0xEE, file_info::kSize);
     Call(addr::kFileSlotGetInfo, {id, record});
     EXPECT_EQ(Result(), 1u);
-    EXPECT_EQ(rex::Load64(base(), record + fi::kFileSize), c.size);
-    EXPECT_EQ(rex::Load32(base(), record + fi::kAttributes), c.read_only ? gf::kAttributeReadOnly : gf::kAttributeNormal);
+    EXPECT_EQ(rex::Load64(base(), record + file_info::kFileSize), c.size);
+    EXPECT_EQ(rex::Load32(base(), record + file_info::kAttributes), c.read_only ? guest::files::kAttributeReadOnly : guest::files::kAttributeNormal);
     Call(addr::kFileSlotGetSize, {id, size_out});
     EXPECT_EQ(Result(), 1u);
     EXPECT_EQ(rex::Load32(base(), size_out), uint32_t(c.size)) << "only the low 32 bits";
@@ -163,11 +160,11 @@ TEST_F(FileSlotsTest, SizesAndInformation) {
 
     // The same record by path, with the file closed.
     Call(addr::kFileSlotClose, {id});
-    const uint32_t by_path = Alloc(fi::kSize);
-    rex::FillGuest(base(), by_path, 0xEE, fi::kSize);  // the padding after the attributes stays as it was
+    const uint32_t by_path = Alloc(file_info::kSize);
+    rex::FillGuest(base(), by_path, 0xEE, file_info::kSize);  // the padding after the attributes stays as it was
     Call(addr::kFileQueryInfo, {Text("game:/" + relative), by_path});
     EXPECT_EQ(Result(), 1u);
-    EXPECT_EQ(GuestBytes(by_path, fi::kSize), GuestBytes(record, fi::kSize));
+    EXPECT_EQ(GuestBytes(by_path, file_info::kSize), GuestBytes(record, file_info::kSize));
   }
 }
 
@@ -178,14 +175,14 @@ TEST_F(FileSlotsTest, FileTimesAreThePlatformsCountsSince1601) {
       "print(s.st_mtime_ns//100+116444736000000000, s.st_atime_ns//100+116444736000000000)\n",
       HostPath("data/t.bin").string());
   ASSERT_TRUE(oracle.ok);
-  const uint32_t record = Alloc(fi::kSize);
+  const uint32_t record = Alloc(file_info::kSize);
   Call(addr::kFileQueryInfo, {Text("game:/data/t.bin"), record});
   ASSERT_EQ(Result(), 1u);
   // The platform's file time is a pair of words, low first.
   auto time_at = [&](uint32_t at) {
     return uint64_t(rex::Load32(base(), record + at + 4)) << 32 | rex::Load32(base(), record + at);
   };
-  EXPECT_EQ(std::to_string(time_at(fi::kLastWriteTime)) + " " + std::to_string(time_at(fi::kLastAccessTime)) + "\n",
+  EXPECT_EQ(std::to_string(time_at(file_info::kLastWriteTime)) + " " + std::to_string(time_at(file_info::kLastAccessTime)) + "\n",
             oracle.out);
 }
 
@@ -193,7 +190,7 @@ TEST_F(FileSlotsTest, QueryInfoTellsWhetherAFileExists) {
   WriteFile("data/here.bin", "12345");
   Call(addr::kFileQueryInfo, {Text("game:/data/here.bin"), 0});
   EXPECT_EQ(Result(), 1u) << "a null record";
-  Call(addr::kFileQueryInfo, {Text("game:/data/gone.bin"), Alloc(fi::kSize)});
+  Call(addr::kFileQueryInfo, {Text("game:/data/gone.bin"), Alloc(file_info::kSize)});
   EXPECT_EQ(Result(), 0u);
   Call(addr::kFileQueryInfo, {Text("game:/data/*.bin"), 0});
   EXPECT_EQ(Result(), 0u) << "patterns are not searched";
@@ -207,7 +204,7 @@ TEST_F(FileSlotsTest, WholeFileReadAdvancesThePositionByWhatWasRead) {
   rex::FillGuest(base(), buffer, 0xCC, 3 * 2048);
   Call(addr::kFileSlotReadAsync, {id, 0, 3 * 2048, buffer});
   ASSERT_EQ(Result(), 1u);
-  EXPECT_EQ(WaitAndPoll(id), fs::kComplete);
+  EXPECT_EQ(WaitAndPoll(id), file_slot::kComplete);
   EXPECT_EQ(SlotPosition(id), 5000u);
   EXPECT_EQ(GuestBytes(buffer, 5000), content);
   EXPECT_EQ(rex::Load8(base(), buffer + 5000), 0xCCu) << "nothing past what the file holds";
@@ -219,9 +216,9 @@ TEST_F(FileSlotsTest, AReadAtTheEndCompletesAtItsOffset) {
   const uint32_t buffer = Alloc(2048);
   Call(addr::kFileSlotReadAsync, {id, 100, 2048, buffer});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(SlotState(id), fs::kComplete);
+  EXPECT_EQ(SlotState(id), file_slot::kComplete);
   EXPECT_EQ(SlotPosition(id), 100u);
-  EXPECT_EQ(Poll(id), fs::kComplete);
+  EXPECT_EQ(Poll(id), file_slot::kComplete);
 
   // The blocking read has no such case: an end of file at its start is a failure.
   Call(addr::kFileSlotSeek, {id, 0, 2});
@@ -240,15 +237,15 @@ TEST_F(FileSlotsTest, BlockingReadReadsAtThePositionAndWaits) {
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(GuestBytes(buffer, 2000), content.substr(1000));
   EXPECT_EQ(SlotPosition(id), 3000u);
-  EXPECT_EQ(SlotState(id), fs::kComplete);
+  EXPECT_EQ(SlotState(id), file_slot::kComplete);
   ASSERT_EQ(sleep.count(), 1u);
   EXPECT_EQ(uint32_t(sleep.calls()[0].r3), 1u);
 }
 
 TEST_F(FileSlotsTest, StartUpGivesEachSlotItsIdAndEventAndStartsTheWorker) {
-  for (uint32_t id = 1; id <= fs::kCount; ++id) {
-    EXPECT_EQ(rex::Load32(base(), Slot(id) + fs::kId), id);
-    const uint32_t event = rex::Load32(base(), Slot(id) + fs::kEvent);
+  for (uint32_t id = 1; id <= file_slot::kCount; ++id) {
+    EXPECT_EQ(rex::Load32(base(), Slot(id) + file_slot::kId), id);
+    const uint32_t event = rex::Load32(base(), Slot(id) + file_slot::kEvent);
     Call(guest::kSetEventObject, {event});
     EXPECT_EQ(Result(), 1u) << "slot " << id << " has an event";
     Call(guest::kWaitForObject, {event, 0});
@@ -256,8 +253,8 @@ TEST_F(FileSlotsTest, StartUpGivesEachSlotItsIdAndEventAndStartsTheWorker) {
     Call(guest::kWaitForObject, {event, 0});
     EXPECT_EQ(Result(), 258u) << "an event that resets itself";
   }
-  EXPECT_EQ(gf::CacheElementCount(), 16u) << "64 KiB of 4 KiB elements";
-  EXPECT_TRUE(gf::WorkerRunning());
+  EXPECT_EQ(guest::files::CacheElementCount(), 16u) << "64 KiB of 4 KiB elements";
+  EXPECT_TRUE(guest::files::WorkerRunning());
 }
 
 TEST_F(FileSlotsTest, ShutdownStopsTheWorkerAndClosesEventsAndFilesStillOpen) {
@@ -265,13 +262,13 @@ TEST_F(FileSlotsTest, ShutdownStopsTheWorkerAndClosesEventsAndFilesStillOpen) {
   WriteFile("data/b.bin", "b");
   ASSERT_EQ(Open("game:/data/a.bin"), 1u);
   ASSERT_EQ(Open("game:/data/b.bin"), 2u);
-  const uint32_t file = SlotHandle(2), event = rex::Load32(base(), Slot(2) + fs::kEvent);
+  const uint32_t file = SlotHandle(2), event = rex::Load32(base(), Slot(2) + file_slot::kEvent);
   Call(addr::kFileSlotsShutdown);
-  EXPECT_FALSE(gf::WorkerRunning());
+  EXPECT_FALSE(guest::files::WorkerRunning());
   Call(guest::kSetEventObject, {event});
   EXPECT_EQ(Result(), 0u) << "the event is closed";
   for (uint32_t id : {1u, 2u}) {
-    EXPECT_EQ(rex::Load8(base(), Slot(id) + fs::kInUse), 0u);
+    EXPECT_EQ(rex::Load8(base(), Slot(id) + file_slot::kInUse), 0u);
     EXPECT_EQ(SlotHandle(id), 0u);
   }
   Call(guest::kCloseObjectHandle, {file});

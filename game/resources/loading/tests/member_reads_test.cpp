@@ -17,8 +17,6 @@
 namespace game::resources::testing {
 namespace {
 
-namespace sb = staging_buffer;
-
 struct MemberSpec {
   std::string name;
   char kind;        // 's' stored, 'p' packed, 'z' packed zeros
@@ -85,11 +83,11 @@ class MemberReadsTest : public ResourceManagerTest {
     WriteFile(file, built.image);
     return built;
   }
-  uint32_t Staging(uint32_t k) { return manager_ + rm::kStaging + k * sb::kRecordSize; }
+  uint32_t Staging(uint32_t k) { return manager_ + resource_manager::kStaging + k * staging_buffer::kRecordSize; }
   // One pump step after the reads in flight have finished.
   void Step(uint32_t h) {
-    for (uint32_t x : {h, manager_ + rm::kArchiveHandle}) {
-      const uint32_t id = Get(x, rh::kFileSlot);
+    for (uint32_t x : {h, manager_ + resource_manager::kArchiveHandle}) {
+      const uint32_t id = Get(x, resource_handle::kFileSlot);
       if (id != 0 && SlotState(id) == file_slot::kReading) {
         Call(guest::kWaitForObject, {rex::Load32(base(), Slot(id) + file_slot::kEvent), guest::kInfinite});
       }
@@ -105,7 +103,7 @@ class MemberReadsTest : public ResourceManagerTest {
     ASSERT_EQ(State(h), state);
   }
   void WaitSettled(uint32_t h) {
-    PumpUntil(h, rh::kLoaded);
+    PumpUntil(h, resource_handle::kLoaded);
   }
 };
 
@@ -115,13 +113,13 @@ TEST_F(MemberReadsTest, MembersOfAWholeImageEqualTheirSource) {
     const uint32_t h = NewHandle();
     ASSERT_EQ(StartMember(h, "pack.far", std::string("abc").substr(i, 1) + (i == 0 ? ".txt" : ".bin"), true), 1u);
     Wait(h);
-    ASSERT_EQ(State(h), rh::kLoaded) << i;
+    ASSERT_EQ(State(h), resource_handle::kLoaded) << i;
     EXPECT_EQ(Loaded(h), built.contents[i]) << i;
   }
-  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kLoaded) << "a whole image stays resident";
+  EXPECT_EQ(State(manager_ + resource_manager::kArchiveHandle), resource_handle::kLoaded) << "a whole image stays resident";
   Call(addr::kResourceRequestArchiveRelease);
   Pump();
-  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kEmpty);
+  EXPECT_EQ(State(manager_ + resource_manager::kArchiveHandle), resource_handle::kEmpty);
   EXPECT_FALSE(Fatal());
 }
 
@@ -129,20 +127,20 @@ TEST_F(MemberReadsTest, StoredMemberReadSectorBySectorFromTheDirectoryOnlyArchiv
   const Built built = Lay({{"first", 's', 500, 0}, {"second", 's', 3000, 4096 + 100}});
   const uint32_t h = NewHandle();
   ASSERT_EQ(StartMember(h, "pack.far", "second", false), 1u);
-  PumpUntil(h, rh::kMemberStored);
-  EXPECT_EQ(Get(manager_, rm::kReadOffset), 4096u);
-  EXPECT_EQ(Get(Staging(0), sb::kDataStart) - Get(Staging(0), sb::kBuffer), 100u);
-  EXPECT_EQ(Get(Staging(0), sb::kValidLength), 1948u);
-  WaitForRead(manager_ + rm::kArchiveHandle);
+  PumpUntil(h, resource_handle::kMemberStored);
+  EXPECT_EQ(Get(manager_, resource_manager::kReadOffset), 4096u);
+  EXPECT_EQ(Get(Staging(0), staging_buffer::kDataStart) - Get(Staging(0), staging_buffer::kBuffer), 100u);
+  EXPECT_EQ(Get(Staging(0), staging_buffer::kValidLength), 1948u);
+  WaitForRead(manager_ + resource_manager::kArchiveHandle);
   Pump();
-  EXPECT_EQ(Get(Staging(1), sb::kValidLength), 1052u);
-  EXPECT_EQ(Get(manager_, rm::kReadOffset), 6144u);
-  PumpUntil(h, rh::kLoaded);
+  EXPECT_EQ(Get(Staging(1), staging_buffer::kValidLength), 1052u);
+  EXPECT_EQ(Get(manager_, resource_manager::kReadOffset), 6144u);
+  PumpUntil(h, resource_handle::kLoaded);
   EXPECT_EQ(Loaded(h), built.contents[1]);
-  EXPECT_EQ(Get(manager_, rm::kRemaining), 0u);
+  EXPECT_EQ(Get(manager_, resource_manager::kRemaining), 0u);
   // No busy member names the directory-only archive any more: it goes at the end of the next step.
   Pump();
-  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kEmpty);
+  EXPECT_EQ(State(manager_ + resource_manager::kArchiveHandle), resource_handle::kEmpty);
 }
 
 TEST_F(MemberReadsTest, PackedMemberInflatedIntoOneBufferOrWindows) {
@@ -164,18 +162,18 @@ TEST_F(MemberReadsTest, PackedMemberInflatedIntoOneBufferOrWindows) {
     std::vector<std::string> seen;
     on_window.Does([&](PPCContext& ctx, uint8_t*) { seen.push_back(GuestBytes(uint32_t(ctx.r4), window)); });
     const uint32_t h = NewHandle();
-    rex::Store32(base(), h + rh::kOnWindow, callback);
+    rex::Store32(base(), h + resource_handle::kOnWindow, callback);
     ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
-    rex::Store32(base(), h + rh::kSizeLimit, c.size_limit);
+    rex::Store32(base(), h + resource_handle::kSizeLimit, c.size_limit);
     WaitSettled(h);
     const std::string& full = built.contents[0];
     ASSERT_EQ(full.size(), c.size);
     ASSERT_EQ(seen.size(), c.windows);
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], full.substr(i * window, window)) << i;
     const std::string tail = full.substr(c.windows * window);
-    EXPECT_EQ(GuestBytes(Get(h, rh::kData), uint32_t(tail.size())), tail) << "the bytes after the last window";
-    EXPECT_EQ(Get(h, rh::kFullSize), c.size);
-    EXPECT_EQ(Get(manager_, rm::kRemaining), 0u);
+    EXPECT_EQ(GuestBytes(Get(h, resource_handle::kData), uint32_t(tail.size())), tail) << "the bytes after the last window";
+    EXPECT_EQ(Get(h, resource_handle::kFullSize), c.size);
+    EXPECT_EQ(Get(manager_, resource_manager::kRemaining), 0u);
     Call(addr::kResourceRelease, {h});
     Pump();
   }
@@ -193,14 +191,14 @@ TEST_F(MemberReadsTest, PackedMemberWindowsWithoutACallbackEndAsTheLastWindows) 
     SCOPED_TRACE(window);
     const uint32_t h = NewHandle();
     ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
-    rex::Store32(base(), h + rh::kSizeLimit, window);
+    rex::Store32(base(), h + resource_handle::kSizeLimit, window);
     WaitSettled(h);
     std::string expected(window, '\0');
     for (size_t j = 0; j < full.size(); ++j) expected[j % window] = full[j];
-    EXPECT_EQ(GuestBytes(Get(h, rh::kData), window), expected);
-    EXPECT_EQ(Get(h, rh::kFullSize), 40000u);
-    EXPECT_EQ(Get(manager_, rm::kWindowFill), full.size() % window);
-    EXPECT_EQ(Get(manager_, rm::kWritePointer), Get(h, rh::kData) + full.size() % window);
+    EXPECT_EQ(GuestBytes(Get(h, resource_handle::kData), window), expected);
+    EXPECT_EQ(Get(h, resource_handle::kFullSize), 40000u);
+    EXPECT_EQ(Get(manager_, resource_manager::kWindowFill), full.size() % window);
+    EXPECT_EQ(Get(manager_, resource_manager::kWritePointer), Get(h, resource_handle::kData) + full.size() % window);
     Call(addr::kResourceRelease, {h});
     Pump();
   }
@@ -240,7 +238,7 @@ TEST_F(MemberReadsTest, MemberReadWithoutTheManagersBuffersIsAReadFailure) {
   Lay({{"m", 'p', 5000, 0}});
   // A manager constructed while its heap had no room for its staging and inflate buffers.
   Call(addr::kResourceManagerGuardRelease);
-  refuse_if_ = [](int32_t, uint32_t size) { return size == sb::kBytes || size == rm::kInflateBufferBytes; };
+  refuse_if_ = [](int32_t, uint32_t size) { return size == staging_buffer::kBytes || size == resource_manager::kInflateBufferBytes; };
   Call(addr::kResourceManagerAcquire);
   refuse_if_ = nullptr;
   const uint32_t h = NewHandle();
@@ -259,14 +257,14 @@ TEST_F(MemberReadsTest, ArchiveThatCannotLoadFailsItsMemberAndIsTriedAfresh) {
   const uint32_t h = NewHandle();
   ASSERT_EQ(StartMember(h, "pack.far", "m", true), 1u);
   for (int i = 0; i < 4; ++i) Pump();
-  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kOpened);
-  EXPECT_EQ(State(h), rh::kAwaitArchive);
+  EXPECT_EQ(State(manager_ + resource_manager::kArchiveHandle), resource_handle::kOpened);
+  EXPECT_EQ(State(h), resource_handle::kAwaitArchive);
   now += 30000;
   Pump();
-  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kFailed);
+  EXPECT_EQ(State(manager_ + resource_manager::kArchiveHandle), resource_handle::kFailed);
   Pump();
-  EXPECT_EQ(State(h), rh::kFailed);
-  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kEmpty) << "released at the end of the step";
+  EXPECT_EQ(State(h), resource_handle::kFailed);
+  EXPECT_EQ(State(manager_ + resource_manager::kArchiveHandle), resource_handle::kEmpty) << "released at the end of the step";
   refuse_if_ = nullptr;
   const uint32_t again = NewHandle();
   ASSERT_EQ(StartMember(again, "pack.far", "m", true), 1u);
@@ -282,7 +280,7 @@ TEST_F(MemberReadsTest, MissingMemberFailsTheHandleOnly) {
   ASSERT_EQ(StartMember(missing, "pack.far", "nope", true), 1u);
   ASSERT_EQ(Start(plain, "data/a.bin"), 1u);
   Wait(missing);
-  EXPECT_EQ(State(missing), rh::kFailed);
+  EXPECT_EQ(State(missing), resource_handle::kFailed);
   Call(addr::kResourceHasFailed, {missing});
   EXPECT_EQ(Result(), 1u);
   Wait(plain);
@@ -308,7 +306,7 @@ TEST_F(MemberReadsTest, DamagedPackedMembersEndCleanly) {
     ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
     for (int i = 0; i < 400 && Busy(h) && !Fatal(); ++i) Step(h);
     if (!Fatal()) {
-      ASSERT_EQ(State(h), rh::kLoaded);
+      ASSERT_EQ(State(h), resource_handle::kLoaded);
       EXPECT_EQ(Loaded(h), built.contents[0]);
     }
     RenewManager();
@@ -318,7 +316,7 @@ TEST_F(MemberReadsTest, DamagedPackedMembersEndCleanly) {
 TEST_F(MemberReadsTest, ArchiveResidency) {
   const Built a = Lay({{"one", 's', 3000, 0}, {"two", 'p', 20000, 0}}, "a.far");
   const Built b = Lay({{"three", 's', 500, 0}}, "b.far");
-  const uint32_t archive = manager_ + rm::kArchiveHandle;
+  const uint32_t archive = manager_ + resource_manager::kArchiveHandle;
   {
     SCOPED_TRACE("two members of a directory-only archive");
     const uint32_t one = NewHandle(), two = NewHandle();
@@ -328,15 +326,15 @@ TEST_F(MemberReadsTest, ArchiveResidency) {
     int32_t last = State(archive);
     for (int i = 0; i < 400 && (Busy(one) || Busy(two)); ++i) {
       Step(one);
-      if (State(archive) != last && State(archive) == rh::kQueuedFile) ++loads;
+      if (State(archive) != last && State(archive) == resource_handle::kQueuedFile) ++loads;
       last = State(archive);
-      ASSERT_NE(last, rh::kEmpty) << "released while a member still needs it";
+      ASSERT_NE(last, resource_handle::kEmpty) << "released while a member still needs it";
     }
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(Loaded(one), a.contents[0]);
     EXPECT_EQ(Loaded(two), a.contents[1]);
     Pump();  // the first step in which neither is busy releases it
-    EXPECT_EQ(State(archive), rh::kEmpty);
+    EXPECT_EQ(State(archive), resource_handle::kEmpty);
     EXPECT_EQ(SlotsInUse(), 0u);
   }
   {
@@ -344,16 +342,16 @@ TEST_F(MemberReadsTest, ArchiveResidency) {
     const uint32_t one = NewHandle(), three = NewHandle();
     ASSERT_EQ(StartMember(one, "a.far", "one", true), 1u);
     Wait(one);
-    ASSERT_EQ(State(archive), rh::kLoaded);
+    ASSERT_EQ(State(archive), resource_handle::kLoaded);
     Pump();
-    ASSERT_EQ(State(archive), rh::kLoaded) << "a whole image stays resident while idle";
+    ASSERT_EQ(State(archive), resource_handle::kLoaded) << "a whole image stays resident while idle";
     ASSERT_EQ(StartMember(three, "b.far", "three", false), 1u);
     Pump();
-    EXPECT_EQ(State(three), rh::kQueuedMember);
-    EXPECT_EQ(State(archive), rh::kEmpty) << "released at the end of that step";
+    EXPECT_EQ(State(three), resource_handle::kQueuedMember);
+    EXPECT_EQ(State(archive), resource_handle::kEmpty) << "released at the end of that step";
     Pump();
-    EXPECT_EQ(State(three), rh::kAwaitArchive);
-    EXPECT_EQ(NameAt(archive, rh::kName), "b.far");
+    EXPECT_EQ(State(three), resource_handle::kAwaitArchive);
+    EXPECT_EQ(NameAt(archive, resource_handle::kName), "b.far");
     Wait(three);
     EXPECT_EQ(Loaded(three), b.contents[0]);
     EXPECT_EQ(Loaded(one), a.contents[0]) << "a loaded member outlives its archive";
@@ -404,28 +402,28 @@ TEST_F(MemberReadsTest, StatesOverAScriptedFileLayer) {
   const std::string open_plain = std::string("open failed for ") + kPlain;
   const std::string size_plain = std::string("size failed for ") + kPlain;
   const Case cases[] = {
-      {"slot not opened", nullptr, rh::kQueuedFile, open_plain.c_str(), {{{.open = 0}, rh::kQueuedFile, true}}},
-      {"size not known", nullptr, rh::kQueuedFile, size_plain.c_str(), {{{.size = 0}, rh::kQueuedFile, true}}},
-      {"read not started", nullptr, rh::kQueuedFile, read_plain.c_str(), {{{.read_async = 0}, rh::kOpened, true}}},
-      {"read pending, failed", nullptr, rh::kReading, read_plain.c_str(),
-       {{{.poll = kPending}, rh::kReading, false}, {{.poll = kFailed}, rh::kReading, true}}},
-      {"read complete", nullptr, rh::kReading, nullptr, {{{.poll = kDone}, rh::kLoaded, false}}},
-      {"archive header not read", "s", rh::kAwaitArchive, "header failed for game:\\pack.far",
-       {{{.read = 0}, rh::kAwaitArchive, true}}},
-      {"first piece not started", "s", rh::kMemberFirstPiece, read_s.c_str(),
-       {{{.read_async = 0}, rh::kMemberFirstPiece, true}}},
-      {"stored piece pending, failed", "s", rh::kMemberStored, read_s.c_str(),
-       {{{.poll = kPending}, rh::kMemberStored, false}, {{.poll = kFailed}, rh::kMemberFirstPiece, true}}},
-      {"stored next piece not started", "s", rh::kMemberStored, read_s.c_str(),
-       {{{.read_async = 0}, rh::kMemberFirstPiece, true}}},
-      {"packed first piece failed", "p", rh::kMemberPackedFirst, read_p.c_str(),
-       {{{.poll = kFailed}, rh::kMemberFirstPiece, true}}},
-      {"packed next piece not started", "p", rh::kMemberInflating, read_p.c_str(),
-       {{{.read_async = 0}, rh::kMemberInflating, true}}},
-      {"packed next piece pending, failed", "p", rh::kMemberInflating, read_p.c_str(),
-       {{{.poll = kPending}, rh::kMemberPackedNext, false},
-        {{.poll = kPending}, rh::kMemberPackedNext, false},
-        {{.poll = kFailed}, rh::kMemberInflating, true}}},
+      {"slot not opened", nullptr, resource_handle::kQueuedFile, open_plain.c_str(), {{{.open = 0}, resource_handle::kQueuedFile, true}}},
+      {"size not known", nullptr, resource_handle::kQueuedFile, size_plain.c_str(), {{{.size = 0}, resource_handle::kQueuedFile, true}}},
+      {"read not started", nullptr, resource_handle::kQueuedFile, read_plain.c_str(), {{{.read_async = 0}, resource_handle::kOpened, true}}},
+      {"read pending, failed", nullptr, resource_handle::kReading, read_plain.c_str(),
+       {{{.poll = kPending}, resource_handle::kReading, false}, {{.poll = kFailed}, resource_handle::kReading, true}}},
+      {"read complete", nullptr, resource_handle::kReading, nullptr, {{{.poll = kDone}, resource_handle::kLoaded, false}}},
+      {"archive header not read", "s", resource_handle::kAwaitArchive, "header failed for game:\\pack.far",
+       {{{.read = 0}, resource_handle::kAwaitArchive, true}}},
+      {"first piece not started", "s", resource_handle::kMemberFirstPiece, read_s.c_str(),
+       {{{.read_async = 0}, resource_handle::kMemberFirstPiece, true}}},
+      {"stored piece pending, failed", "s", resource_handle::kMemberStored, read_s.c_str(),
+       {{{.poll = kPending}, resource_handle::kMemberStored, false}, {{.poll = kFailed}, resource_handle::kMemberFirstPiece, true}}},
+      {"stored next piece not started", "s", resource_handle::kMemberStored, read_s.c_str(),
+       {{{.read_async = 0}, resource_handle::kMemberFirstPiece, true}}},
+      {"packed first piece failed", "p", resource_handle::kMemberPackedFirst, read_p.c_str(),
+       {{{.poll = kFailed}, resource_handle::kMemberFirstPiece, true}}},
+      {"packed next piece not started", "p", resource_handle::kMemberInflating, read_p.c_str(),
+       {{{.read_async = 0}, resource_handle::kMemberInflating, true}}},
+      {"packed next piece pending, failed", "p", resource_handle::kMemberInflating, read_p.c_str(),
+       {{{.poll = kPending}, resource_handle::kMemberPackedNext, false},
+        {{.poll = kPending}, resource_handle::kMemberPackedNext, false},
+        {{.poll = kFailed}, resource_handle::kMemberInflating, true}}},
   };
   WriteFile("data/a.bin", Pattern(3000));
   Lay({{"s", 's', 3000, 2048 * 2 + 100}, {"p", 'p', 60000, 0}});
@@ -437,12 +435,12 @@ TEST_F(MemberReadsTest, StatesOverAScriptedFileLayer) {
     const size_t disc_errors = disc_error_->count();
     const uint32_t h = NewHandle();
     ASSERT_EQ(c.member ? StartMember(h, "pack.far", c.member, false) : Start(h, "data/a.bin"), 1u);
-    if (c.from == rh::kQueuedFile) {
-      ASSERT_EQ(State(h), rh::kQueuedFile);
+    if (c.from == resource_handle::kQueuedFile) {
+      ASSERT_EQ(State(h), resource_handle::kQueuedFile);
     } else {
       PumpUntil(h, c.from);
-      for (uint32_t x : {h, manager_ + rm::kArchiveHandle}) {
-        const uint32_t id = Get(x, rh::kFileSlot);
+      for (uint32_t x : {h, manager_ + resource_manager::kArchiveHandle}) {
+        const uint32_t id = Get(x, resource_handle::kFileSlot);
         if (id != 0 && SlotState(id) == file_slot::kReading) WaitForRead(x);
       }
     }

@@ -12,19 +12,16 @@
 namespace game::resources {
 namespace {
 
-namespace rh = resource_handle;
-namespace rm = resource_manager;
-
 class ResourceHandlesTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
     manager_ = addr::kResourceManagerStorage;
-    for (uint32_t off = 0; off < rm::kRecordSize; off += 4) rex::Store32(base(), manager_ + off, 0);
+    for (uint32_t off = 0; off < resource_manager::kRecordSize; off += 4) rex::Store32(base(), manager_ + off, 0);
     rex::Store32(base(), addr::kResourceManagerPointer, manager_);
   }
   uint32_t NewHandle() {
-    const uint32_t h = Alloc(rh::kRecordSize);
+    const uint32_t h = Alloc(resource_handle::kRecordSize);
     Call(addr::kResourceHandleInit, {h});
     return h;
   }
@@ -50,11 +47,11 @@ class ResourceHandlesTest : public rex::testing::GuestTest {
 TEST_F(ResourceHandlesTest, InitClearsEveryFieldButRankStateAndHeap) {
   // At its image address, where the game's other pieces call it, and at its window address alike.
   for (uint32_t at : {addr::kResourceHandleInit, addr::kResourceHandleInitWindowEntry}) {
-    const uint32_t h = Alloc(rh::kRecordSize);
-    for (uint32_t off = 0; off < rh::kRecordSize; off += 4) rex::Store32(base(), h + off, 0xA5A5A5A5);
+    const uint32_t h = Alloc(resource_handle::kRecordSize);
+    for (uint32_t off = 0; off < resource_handle::kRecordSize; off += 4) rex::Store32(base(), h + off, 0xA5A5A5A5);
     Call(at, {h});
-    for (uint32_t off = 0; off < rh::kRecordSize; off += 4) {
-      const uint32_t expected = off == rh::kQueueRank ? 3 : off == rh::kState ? 6 : off == rh::kHeapIndex ? 6 : 0;
+    for (uint32_t off = 0; off < resource_handle::kRecordSize; off += 4) {
+      const uint32_t expected = off == resource_handle::kQueueRank ? 3 : off == resource_handle::kState ? 6 : off == resource_handle::kHeapIndex ? 6 : 0;
       EXPECT_EQ(Get(h, off), expected) << std::hex << at << " field at " << off;
     }
   }
@@ -81,8 +78,8 @@ TEST_F(ResourceHandlesTest, ImagePlacedRoutinesStandAtBothAddresses) {
 
 TEST_F(ResourceHandlesTest, QueriesByState) {
   const uint32_t h = NewHandle();
-  Set(h, rh::kData, 0x1234);
-  Set(h, rh::kSize, 77);
+  Set(h, resource_handle::kData, 0x1234);
+  Set(h, resource_handle::kSize, 77);
   struct Case {
     int32_t state;
     uint32_t busy, failed, data, size;
@@ -92,21 +89,21 @@ TEST_F(ResourceHandlesTest, QueriesByState) {
       {5, 0, 0, 0x1234, 77}, {6, 0, 0, 0, 0}, {7, 1, 0, 0, 0}, {14, 1, 0, 0, 0}, {15, 1, 1, 0, 0},
   };
   for (const Case& c : cases) {
-    Set(h, rh::kState, uint32_t(c.state));
+    Set(h, resource_handle::kState, uint32_t(c.state));
     EXPECT_EQ(Ask(addr::kResourceIsBusy, h), c.busy) << "state " << c.state;
     EXPECT_EQ(Ask(addr::kResourceHasFailed, h), c.failed) << "state " << c.state;
     EXPECT_EQ(Ask(addr::kResourceGetData, h), c.data) << "state " << c.state;
     EXPECT_EQ(Ask(addr::kResourceGetSize, h), c.size) << "state " << c.state;
   }
   // A fatal manager makes every handle failed, a loaded one too.
-  rex::Store8(base(), manager_ + rm::kFatalError, 1);
-  Set(h, rh::kState, 5);
+  rex::Store8(base(), manager_ + resource_manager::kFatalError, 1);
+  Set(h, resource_handle::kState, 5);
   EXPECT_EQ(Ask(addr::kResourceHasFailed, h), 1u);
 }
 
 TEST_F(ResourceHandlesTest, QueueOrder) {
   // The archive "b.far" is resident in the manager's own handle.
-  Set(manager_ + rm::kArchiveHandle, rh::kName, Text("b.far"));
+  Set(manager_ + resource_manager::kArchiveHandle, resource_handle::kName, Text("b.far"));
   const uint32_t a_far = Text("a.far"), b_far = Text("b.far"), c_far = Text("c.far"), a_far2 = Text("a.far");
   struct H {
     int32_t rank;
@@ -114,8 +111,8 @@ TEST_F(ResourceHandlesTest, QueueOrder) {
   };
   auto make = [&](H fields) {
     const uint32_t h = NewHandle();
-    Set(h, rh::kQueueRank, uint32_t(fields.rank));
-    Set(h, rh::kSourceName, fields.source);
+    Set(h, resource_handle::kQueueRank, uint32_t(fields.rank));
+    Set(h, resource_handle::kSourceName, fields.source);
     return h;
   };
   struct Case {
@@ -145,13 +142,13 @@ TEST_F(ResourceHandlesTest, QueueOrder) {
 
 TEST_F(ResourceHandlesTest, QueueOrderComparesNamesAsUnsignedBytes) {
   const uint32_t a = NewHandle(), b = NewHandle();
-  Set(a, rh::kSourceName, Text("x\x80"));
-  Set(b, rh::kSourceName, Text("x\x7F"));
+  Set(a, resource_handle::kSourceName, Text("x\x80"));
+  Set(b, resource_handle::kSourceName, Text("x\x7F"));
   EXPECT_FALSE(Before(a, b));
   EXPECT_TRUE(Before(b, a));
   // Without a resident archive name the resident rule does not apply.
-  Set(a, rh::kSourceName, Text("ab"));
-  Set(b, rh::kSourceName, Text("abc"));
+  Set(a, resource_handle::kSourceName, Text("ab"));
+  Set(b, resource_handle::kSourceName, Text("abc"));
   EXPECT_TRUE(Before(a, b));
 }
 

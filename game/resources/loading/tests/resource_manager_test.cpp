@@ -16,15 +16,15 @@ TEST_F(ResourceManagerTest, FilesLoadedThroughWaitEqualTheirSource) {
     WriteFile("data/a.bin", content);
     const uint32_t h = NewHandle();
     ASSERT_EQ(Start(h, "data/a.bin"), 1u);
-    EXPECT_EQ(State(h), rh::kQueuedFile);
-    EXPECT_EQ(NameAt(h, rh::kName), "data/a.bin");
-    EXPECT_EQ(NameAt(h, rh::kPath), "game:\\data/a.bin");
+    EXPECT_EQ(State(h), resource_handle::kQueuedFile);
+    EXPECT_EQ(NameAt(h, resource_handle::kName), "data/a.bin");
+    EXPECT_EQ(NameAt(h, resource_handle::kPath), "game:\\data/a.bin");
     Wait(h);
-    ASSERT_EQ(State(h), rh::kLoaded);
+    ASSERT_EQ(State(h), resource_handle::kLoaded);
     EXPECT_EQ(Loaded(h), content);
-    EXPECT_EQ(Get(h, rh::kFileSlot), 0u) << "the file is closed once read";
+    EXPECT_EQ(Get(h, resource_handle::kFileSlot), 0u) << "the file is closed once read";
     Call(addr::kResourceRelease, {h});
-    EXPECT_EQ(State(h), rh::kEmpty);
+    EXPECT_EQ(State(h), resource_handle::kEmpty);
     EXPECT_EQ(QueueLength(), 0u);
   }
   EXPECT_FALSE(Fatal());
@@ -38,9 +38,9 @@ TEST_F(ResourceManagerTest, PrefixedNameIsLookedForInItsQFormFirst) {
   const uint32_t a = NewHandle(), b = NewHandle();
   ASSERT_EQ(Start(a, "hd_a.bin"), 1u);
   ASSERT_EQ(Start(b, "hd_b.bin"), 1u);
-  EXPECT_EQ(NameAt(a, rh::kPath), "game:\\high/hd_a.bin");
-  EXPECT_EQ(NameAt(a, rh::kName), "hd_a.bin");
-  EXPECT_EQ(NameAt(b, rh::kPath), "game:\\hd_b.bin");
+  EXPECT_EQ(NameAt(a, resource_handle::kPath), "game:\\high/hd_a.bin");
+  EXPECT_EQ(NameAt(a, resource_handle::kName), "hd_a.bin");
+  EXPECT_EQ(NameAt(b, resource_handle::kPath), "game:\\hd_b.bin");
   Wait(a);
   Wait(b);
   EXPECT_EQ(Loaded(a), "q form");
@@ -51,8 +51,8 @@ TEST_F(ResourceManagerTest, StartRefusals) {
   WriteFile("data/a.bin", "x");
   const uint32_t h = NewHandle();
   EXPECT_EQ(Start(h, "data/missing.bin"), 0u);
-  EXPECT_EQ(State(h), rh::kEmpty);
-  EXPECT_EQ(Get(h, rh::kName), 0u);
+  EXPECT_EQ(State(h), resource_handle::kEmpty);
+  EXPECT_EQ(Get(h, resource_handle::kName), 0u);
   Call(addr::kResourceLoadStartSimple, {h, 0, 6});
   EXPECT_EQ(Result(), 0u);
   ASSERT_EQ(Start(h, "data/a.bin"), 1u);
@@ -75,11 +75,11 @@ TEST_F(ResourceManagerTest, QueuedFilesAdvanceOnePerStep) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     Pump();  // opened, buffer made, read started
-    EXPECT_EQ(State(h[i]), rh::kReading);
-    for (int j = i + 1; j < 3; ++j) EXPECT_EQ(State(h[j]), rh::kQueuedFile);
+    EXPECT_EQ(State(h[i]), resource_handle::kReading);
+    for (int j = i + 1; j < 3; ++j) EXPECT_EQ(State(h[j]), resource_handle::kQueuedFile);
     WaitForRead(h[i]);
     Pump();  // complete
-    EXPECT_EQ(State(h[i]), rh::kLoaded);
+    EXPECT_EQ(State(h[i]), resource_handle::kLoaded);
     EXPECT_EQ(Loaded(h[i]), Pattern(3000 + i));
   }
 }
@@ -89,13 +89,13 @@ TEST_F(ResourceManagerTest, CompletionCallbackSeesTheData) {
   const uint32_t callback = 0x8F11F000;
   auto& on_complete = FakeAt(callback);
   const uint32_t h = NewHandle();
-  rex::Store32(base(), h + rh::kOnComplete, callback);
-  rex::Store32(base(), h + rh::kCompleteArg, 77);
+  rex::Store32(base(), h + resource_handle::kOnComplete, callback);
+  rex::Store32(base(), h + resource_handle::kCompleteArg, 77);
   ASSERT_EQ(Start(h, "data/a.bin"), 1u);
   Wait(h);
   ASSERT_EQ(on_complete.count(), 1u);
   EXPECT_EQ(on_complete.calls()[0].r3, 77u);
-  EXPECT_EQ(on_complete.calls()[0].r4, Get(h, rh::kData));
+  EXPECT_EQ(on_complete.calls()[0].r4, Get(h, resource_handle::kData));
 }
 
 TEST_F(ResourceManagerTest, RestartingALoadedHandleGivesItsBufferNamesAndSlotBack) {
@@ -107,9 +107,9 @@ TEST_F(ResourceManagerTest, RestartingALoadedHandleGivesItsBufferNamesAndSlotBac
     const uint32_t h = NewHandle();
     const size_t before = LiveBlocks();
     ASSERT_EQ(Start(h, "data/a.bin"), 1u);
-    rex::Store32(base(), h + rh::kSizeLimit, limit);
+    rex::Store32(base(), h + resource_handle::kSizeLimit, limit);
     Wait(h);
-    ASSERT_EQ(State(h), rh::kLoaded);
+    ASSERT_EQ(State(h), resource_handle::kLoaded);
     EXPECT_EQ(Loaded(h), Pattern(limit ? limit : 5000));
     EXPECT_EQ(SlotsInUse(), limit ? 1u : 0u);
     ASSERT_EQ(Start(h, "data/b.bin"), 1u);
@@ -128,7 +128,7 @@ TEST_F(ResourceManagerTest, ReleaseExWithoutTidyLeavesTheHandleQueuedUntilTheNex
   ASSERT_EQ(Start(h, "data/a.bin"), 1u);
   Wait(h);
   Call(addr::kResourceReleaseEx, {h, 0});
-  EXPECT_EQ(State(h), rh::kEmpty);
+  EXPECT_EQ(State(h), resource_handle::kEmpty);
   EXPECT_EQ(QueueLength(), 1u);
   Pump();
   EXPECT_EQ(QueueLength(), 0u);
@@ -143,13 +143,13 @@ TEST_F(ResourceManagerTest, ReadFailureIsFatalOnceAndStopsThePump) {
   std::filesystem::remove(HostPath("data/a.bin"));
   Wait(a);  // returns: the manager is fatal
   EXPECT_TRUE(Fatal());
-  EXPECT_EQ(State(a), rh::kQueuedFile);
+  EXPECT_EQ(State(a), resource_handle::kQueuedFile);
   EXPECT_TRUE(Logged("resource: open failed for game:\\data/a.bin"));
   Call(addr::kResourceHasFailed, {b});
   EXPECT_EQ(Result(), 1u);
   Wait(b);
   Pump();
-  EXPECT_EQ(State(b), rh::kQueuedFile) << "nothing moves after the fatal error";
+  EXPECT_EQ(State(b), resource_handle::kQueuedFile) << "nothing moves after the fatal error";
   EXPECT_EQ(disc_error_->count(), 1u);
   Call(addr::kResourceReadFailed, {b});
   EXPECT_EQ(Result(), 1u);
@@ -161,19 +161,19 @@ TEST_F(ResourceManagerTest, FlushAbortsQueuedHandles) {
   const uint32_t callback = 0x8F11F004;
   auto& on_abort = FakeAt(callback);
   const uint32_t h = NewHandle();
-  rex::Store32(base(), h + rh::kOnAbort, callback);
-  rex::Store32(base(), h + rh::kAbortArg, 5);
+  rex::Store32(base(), h + resource_handle::kOnAbort, callback);
+  rex::Store32(base(), h + resource_handle::kAbortArg, 5);
   const size_t before = LiveBlocks();
   ASSERT_EQ(Start(h, "data/a.bin"), 1u);
   Pump();
-  ASSERT_EQ(State(h), rh::kReading);
+  ASSERT_EQ(State(h), resource_handle::kReading);
   WaitForRead(h);
-  const uint32_t data = Get(h, rh::kData);
+  const uint32_t data = Get(h, resource_handle::kData);
   Call(addr::kResourceManagerShutdown);
   ASSERT_EQ(on_abort.count(), 1u);
   EXPECT_EQ(on_abort.calls()[0].r3, 5u);
   EXPECT_EQ(on_abort.calls()[0].r4, data);
-  EXPECT_EQ(State(h), rh::kEmpty);
+  EXPECT_EQ(State(h), resource_handle::kEmpty);
   EXPECT_EQ(QueueLength(), 0u);
   EXPECT_EQ(LiveBlocks(), before);
   Call(addr::kResourceManagerShutdown);  // a second shutdown flushes nothing
@@ -187,7 +187,7 @@ TEST_F(ResourceManagerTest, ManagerLivesFromTheFirstReferenceToTheLast) {
   for (int i = 0; i < 16; ++i) Call(addr::kResourceManagerGuardInit);
   EXPECT_EQ(rex::Load32(base(), addr::kResourceManagerPointer), addr::kResourceManagerStorage);
   EXPECT_EQ(LiveBlocks(), 3u) << "constructed once: two staging buffers and the inflate buffer";
-  EXPECT_EQ(rex::Load8(base(), manager_ + rm::kStartupPhase), 1u);
+  EXPECT_EQ(rex::Load8(base(), manager_ + resource_manager::kStartupPhase), 1u);
   for (int i = 0; i < 15; ++i) Call(addr::kResourceManagerGuardRelease);
   EXPECT_NE(rex::Load32(base(), addr::kResourceManagerPointer), 0u);
   Call(addr::kResourceManagerGuardRelease);

@@ -17,8 +17,6 @@
 namespace game::resources::testing {
 namespace {
 
-namespace snd = audio_a_core::addr;
-
 constexpr uint32_t kBoundMs = 30000;
 
 class ResourcePumpTest : public ResourceManagerTest {
@@ -50,7 +48,7 @@ class ResourcePumpTest : public ResourceManagerTest {
       c.r3 = 1;
     });
   }
-  void EndStartupPhase() { rex::Store8(base(), manager_ + rm::kStartupPhase, 0); }
+  void EndStartupPhase() { rex::Store8(base(), manager_ + resource_manager::kStartupPhase, 0); }
   bool Asks(uint32_t query, uint32_t h) {
     Call(query, {h});
     return Result() != 0;
@@ -70,31 +68,31 @@ TEST_F(ResourcePumpTest, LoadThatCannotProgressFailsAfterTheBound) {
     std::function<void(uint32_t h)> arrange;
   };
   const Case cases[] = {
-      {"options file that will not copy", rh::kReading, "read",
+      {"options file that will not copy", resource_handle::kReading, "read",
        [this](uint32_t) {
          UseOptionsArchive({{"data/stuck.bin", "options data"}});
          copy_refused_ = true;
        }},
-      {"audio data handle that never opens", rh::kQueuedFile, "open",
+      {"audio data handle that never opens", resource_handle::kQueuedFile, "open",
        [this](uint32_t h) {
-         rex::Store32(base(), h + rh::kMode, rh::kModeAudio);
+         rex::Store32(base(), h + resource_handle::kMode, resource_handle::kModeAudio);
          EndStartupPhase();
-         FakeAt(snd::kSndAPollHandle).Returns(0);
+         FakeAt(ac::kSndAPollHandle).Returns(0);
        }},
-      {"audio read that never completes", rh::kReading, "read",
+      {"audio read that never completes", resource_handle::kReading, "read",
        [this](uint32_t h) {
-         rex::Store32(base(), h + rh::kMode, rh::kModeAudio);
+         rex::Store32(base(), h + resource_handle::kMode, resource_handle::kModeAudio);
          EndStartupPhase();
-         FakeAt(snd::kSndAPollHandle).Returns(0x51);
-         FakeAt(snd::kSndAGetFileSize).Returns(100);
-         FakeAt(snd::kSndAGetSectorCount).Returns(1);
-         FakeAt(snd::kSndAGetHandleState).Returns(1);
+         FakeAt(ac::kSndAPollHandle).Returns(0x51);
+         FakeAt(ac::kSndAGetFileSize).Returns(100);
+         FakeAt(ac::kSndAGetSectorCount).Returns(1);
+         FakeAt(ac::kSndAGetHandleState).Returns(1);
        }},
-      {"buffer never granted", rh::kOpened, "buffer",
+      {"buffer never granted", resource_handle::kOpened, "buffer",
        [this](uint32_t) {
-         refuse_if_ = [](int32_t heap, uint32_t) { return heap == rh::kDefaultHeap; };
+         refuse_if_ = [](int32_t heap, uint32_t) { return heap == resource_handle::kDefaultHeap; };
        }},
-      {"every file slot taken", rh::kQueuedFile, "open",
+      {"every file slot taken", resource_handle::kQueuedFile, "open",
        [this](uint32_t) {
          for (uint32_t i = 0; i < file_slot::kCount; ++i) Open("game:\\data/other.bin");
        }},
@@ -115,10 +113,10 @@ TEST_F(ResourcePumpTest, LoadThatCannotProgressFailsAfterTheBound) {
     EXPECT_EQ(State(h), c.stuck_in) << "not before the bound";
     now_ms_ += 1;
     Pump();
-    ASSERT_EQ(State(h), rh::kFailed);
+    ASSERT_EQ(State(h), resource_handle::kFailed);
     EXPECT_TRUE(Asks(addr::kResourceHasFailed, h));
-    EXPECT_EQ(Get(h, rh::kAudioHandle), 0u);
-    EXPECT_EQ(Get(h, rh::kFileSlot), 0u);
+    EXPECT_EQ(Get(h, resource_handle::kAudioHandle), 0u);
+    EXPECT_EQ(Get(h, resource_handle::kFileSlot), 0u);
     EXPECT_FALSE(Fatal()) << "not a read failure";
     EXPECT_TRUE(Logged(std::string("resource: ") + c.step +
                        " made no progress for game:\\data/stuck.bin; the load fails"));
@@ -135,7 +133,7 @@ TEST_F(ResourcePumpTest, LoadThatCannotProgressFailsAfterTheBound) {
     EXPECT_EQ(Loaded(other), "other");
     Call(addr::kResourceRelease, {other});
     Call(addr::kResourceRelease, {h});
-    EXPECT_EQ(State(h), rh::kEmpty);
+    EXPECT_EQ(State(h), resource_handle::kEmpty);
     EXPECT_EQ(LiveBlocks(), blocks);
     ClearLog();
   }
@@ -143,21 +141,21 @@ TEST_F(ResourcePumpTest, LoadThatCannotProgressFailsAfterTheBound) {
 
 TEST_F(ResourcePumpTest, StalledAudioReadClosesItsHandleAndWaitReturns) {
   WriteFile("data/stuck.bin", "x");
-  auto& close = FakeAt(snd::kSndACloseHandle);
-  FakeAt(snd::kSndAPollHandle).Returns(0x51);
-  FakeAt(snd::kSndAGetFileSize).Returns(100);
-  FakeAt(snd::kSndAGetSectorCount).Returns(1);
-  FakeAt(snd::kSndAGetHandleState).Returns(1);
+  auto& close = FakeAt(ac::kSndACloseHandle);
+  FakeAt(ac::kSndAPollHandle).Returns(0x51);
+  FakeAt(ac::kSndAGetFileSize).Returns(100);
+  FakeAt(ac::kSndAGetSectorCount).Returns(1);
+  FakeAt(ac::kSndAGetHandleState).Returns(1);
   EndStartupPhase();
   const uint32_t h = NewHandle();
   ASSERT_EQ(Start(h, "data/stuck.bin"), 1u);
-  rex::Store32(base(), h + rh::kMode, rh::kModeAudio);
+  rex::Store32(base(), h + resource_handle::kMode, resource_handle::kModeAudio);
   tick_per_read_ = 1000;  // the clock moves while the wait spins
   Wait(h);
-  EXPECT_EQ(State(h), rh::kFailed);
+  EXPECT_EQ(State(h), resource_handle::kFailed);
   ASSERT_EQ(close.count(), 1u);
   EXPECT_EQ(close.calls()[0].r3, 0x51u);
-  EXPECT_NE(Get(h, rh::kData), 0u) << "the buffer stays the handle's until it is released";
+  EXPECT_NE(Get(h, resource_handle::kData), 0u) << "the buffer stays the handle's until it is released";
   Call(addr::kResourceGetData, {h});
   EXPECT_EQ(Result(), 0u);
 }
@@ -166,17 +164,17 @@ TEST_F(ResourcePumpTest, ProgressRestartsTheBound) {
   WriteFile("data/a.bin", "abc");
   const uint32_t h = NewHandle();
   ASSERT_EQ(Start(h, "data/a.bin"), 1u);
-  refuse_if_ = [](int32_t heap, uint32_t) { return heap == rh::kDefaultHeap; };
+  refuse_if_ = [](int32_t heap, uint32_t) { return heap == resource_handle::kDefaultHeap; };
   Pump();
   Pump();
   now_ms_ += kBoundMs - 1;
   refuse_if_ = nullptr;
   Pump();  // the buffer is granted: reading
-  ASSERT_EQ(State(h), rh::kReading);
+  ASSERT_EQ(State(h), resource_handle::kReading);
   WaitForRead(h);
   now_ms_ += kBoundMs;
   Pump();
-  EXPECT_EQ(State(h), rh::kLoaded) << "a file slot's read ends on its own";
+  EXPECT_EQ(State(h), resource_handle::kLoaded) << "a file slot's read ends on its own";
 }
 
 TEST_F(ResourcePumpTest, OptionsArchiveFileIsFoundSizedAndCopiedByItsName) {
@@ -186,11 +184,11 @@ TEST_F(ResourcePumpTest, OptionsArchiveFileIsFoundSizedAndCopiedByItsName) {
   UseOptionsArchive({{"hd_x.bin", content}, {"high/hd_x.bin", "q"}});
   const uint32_t h = NewHandle();
   ASSERT_EQ(Start(h, "hd_x.bin"), 1u);
-  EXPECT_EQ(NameAt(h, rh::kPath), "high/hd_x.bin");
+  EXPECT_EQ(NameAt(h, resource_handle::kPath), "high/hd_x.bin");
   Wait(h);
-  ASSERT_EQ(State(h), rh::kLoaded);
+  ASSERT_EQ(State(h), resource_handle::kLoaded);
   EXPECT_EQ(Loaded(h), content);
-  EXPECT_EQ(Get(h, rh::kFileSlot), 0u) << "no file opened on the disc";
+  EXPECT_EQ(Get(h, resource_handle::kFileSlot), 0u) << "no file opened on the disc";
 }
 
 TEST_F(ResourcePumpTest, FullSlotTableIsWaitedOutNotADiscError) {
@@ -200,7 +198,7 @@ TEST_F(ResourcePumpTest, FullSlotTableIsWaitedOutNotADiscError) {
   ASSERT_EQ(Start(h, "data/a.bin"), 1u);
   Pump();
   Pump();
-  EXPECT_EQ(State(h), rh::kQueuedFile);
+  EXPECT_EQ(State(h), resource_handle::kQueuedFile);
   EXPECT_FALSE(Fatal());
   Call(addr::kFileSlotClose, {3});
   tick_per_read_ = 1000;
@@ -216,17 +214,17 @@ TEST_F(ResourcePumpTest, AudioSizeThatWouldWrapTheBufferIsAReadFailure) {
     RenewManager();
     EndStartupPhase();
     const size_t blocks = LiveBlocks();
-    FakeAt(snd::kSndAPollHandle).Returns(0x51);
-    FakeAt(snd::kSndAGetFileSize).Returns(size);
-    auto& read = FakeAt(snd::kSndAStartRead);
+    FakeAt(ac::kSndAPollHandle).Returns(0x51);
+    FakeAt(ac::kSndAGetFileSize).Returns(size);
+    auto& read = FakeAt(ac::kSndAStartRead);
     const uint32_t h = NewHandle();
     ASSERT_EQ(Start(h, "data/a.bin"), 1u);
-    rex::Store32(base(), h + rh::kMode, rh::kModeAudio);
+    rex::Store32(base(), h + resource_handle::kMode, resource_handle::kModeAudio);
     Wait(h);
     EXPECT_TRUE(Fatal());
     EXPECT_TRUE(Logged("resource: size failed for game:\\data/a.bin"));
     EXPECT_EQ(read.count(), 0u);
-    EXPECT_EQ(Get(h, rh::kData), 0u);
+    EXPECT_EQ(Get(h, resource_handle::kData), 0u);
     Call(addr::kResourceRelease, {h});
     EXPECT_EQ(LiveBlocks(), blocks);
     ClearLog();

@@ -12,18 +12,15 @@
 
 namespace {
 
-namespace addr = game::screens::addr;
-namespace screen_row = game::screens::screen_row;
-
 void LayRaceData(uint8_t* base) {
   rex::Store32(base, game::scenes::addr::kRaceStateWatchVtable + 0, game::scenes::addr::kRaceStateWatchDelete);
   rex::Store32(base, game::scenes::addr::kRaceStateWatchVtable + 4, game::scenes::addr::kRaceStateWatchOnEvent);
   rex::Store32(base, game::scenes::addr::kRaceStateWatch, game::scenes::addr::kRaceStateWatchVtable);
-  rex::Store32(base, addr::kScreenTable + 20 * screen_row::kSize + screen_row::kEnter, game::scenes::addr::kRaceSetup);
-  const uint32_t race = addr::kScreenTable + 22 * screen_row::kSize;
-  rex::Store32(base, race + screen_row::kEnter, game::scenes::addr::kRaceScreenEnter);
-  rex::Store32(base, race + screen_row::kUpdate, game::scenes::addr::kRaceScreenUpdate);
-  rex::Store32(base, race + screen_row::kExit, game::scenes::addr::kRaceScreenExit);
+  rex::Store32(base, game::scr::kScreenTable + 20 * game::screens::screen_row::kSize + game::screens::screen_row::kEnter, game::scenes::addr::kRaceSetup);
+  const uint32_t race = game::scr::kScreenTable + 22 * game::screens::screen_row::kSize;
+  rex::Store32(base, race + game::screens::screen_row::kEnter, game::scenes::addr::kRaceScreenEnter);
+  rex::Store32(base, race + game::screens::screen_row::kUpdate, game::scenes::addr::kRaceScreenUpdate);
+  rex::Store32(base, race + game::screens::screen_row::kExit, game::scenes::addr::kRaceScreenExit);
 }
 
 }  // namespace

@@ -23,20 +23,14 @@
 
 namespace {
 
-namespace addr = game::screens::addr;
-namespace sh = game::shell::addr;
-namespace m = game::shell::ui_menu;
-namespace scene_row = game::screens::scene_row;
-namespace screen_row = game::screens::screen_row;
-
 void LayTables(uint8_t* base) {
-  const uint32_t menu[m::kSlotCount] = {game::scenes::addr::kEntrantListMenuDelete, game::scenes::addr::kEntrantListMenuStart,
+  const uint32_t menu[game::shell::ui_menu::kSlotCount] = {game::scenes::addr::kEntrantListMenuDelete, game::scenes::addr::kEntrantListMenuStart,
                                         game::scenes::addr::kEntrantListMenuUpdate, game::scenes::addr::kEntrantListMenuEnd,
                                         game::scenes::addr::kEntrantListMenuDraw,   game::scenes::addr::kEntrantListNoOperation,
-                                        game::scenes::addr::kEntrantListMoveSlot,   sh::kUiMenuOnMoveDefault,
-                                        sh::kUiMenuOnCancelDefault,   game::scenes::addr::kEntrantListConfirmSlot,
-                                        sh::kUiMenuOpen};
-  for (uint32_t i = 0; i < m::kSlotCount; ++i) rex::Store32(base, game::scenes::addr::kEntrantListMenuVtable + 4 * i, menu[i]);
+                                        game::scenes::addr::kEntrantListMoveSlot,   game::sh::kUiMenuOnMoveDefault,
+                                        game::sh::kUiMenuOnCancelDefault,   game::scenes::addr::kEntrantListConfirmSlot,
+                                        game::sh::kUiMenuOpen};
+  for (uint32_t i = 0; i < game::shell::ui_menu::kSlotCount; ++i) rex::Store32(base, game::scenes::addr::kEntrantListMenuVtable + 4 * i, menu[i]);
   const uint32_t backdrop[] = {game::scenes::addr::kEntrantListBackdropDelete, game::scenes::addr::kEntrantListBackdropStart,
                                game::scenes::addr::kEntrantListBackdropUpdate, game::scenes::addr::kEntrantListBackdropEnd,
                                game::scenes::addr::kEntrantListNoOperation,    game::scenes::addr::kEntrantListNoOperation};
@@ -49,20 +43,20 @@ void LayTables(uint8_t* base) {
   }
 }
 
-uint32_t SceneRow(uint32_t id) { return addr::kSceneTable + id * scene_row::kSize; }
-uint32_t ScreenRow(uint32_t id) { return addr::kScreenTable + id * screen_row::kSize; }
+uint32_t SceneRow(uint32_t id) { return game::scr::kSceneTable + id * game::screens::scene_row::kSize; }
+uint32_t ScreenRow(uint32_t id) { return game::scr::kScreenTable + id * game::screens::screen_row::kSize; }
 
 void LayScene(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint32_t exit) {
   const uint32_t row = SceneRow(id);
-  rex::Store32(base, row + scene_row::kEnter, enter);
-  rex::Store32(base, row + scene_row::kUpdate, update);
-  rex::Store32(base, row + scene_row::kExit, exit);
+  rex::Store32(base, row + game::screens::scene_row::kEnter, enter);
+  rex::Store32(base, row + game::screens::scene_row::kUpdate, update);
+  rex::Store32(base, row + game::screens::scene_row::kExit, exit);
 }
 void LayScreen(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint32_t exit) {
   const uint32_t row = ScreenRow(id);
-  rex::Store32(base, row + screen_row::kEnter, enter);
-  rex::Store32(base, row + screen_row::kUpdate, update);
-  rex::Store32(base, row + screen_row::kExit, exit);
+  rex::Store32(base, row + game::screens::screen_row::kEnter, enter);
+  rex::Store32(base, row + game::screens::screen_row::kUpdate, update);
+  rex::Store32(base, row + game::screens::screen_row::kExit, exit);
 }
 
 // The function words of the rows; the screen manager's image data lays their ids and lists.

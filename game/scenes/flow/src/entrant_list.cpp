@@ -21,14 +21,6 @@
 namespace game::scenes {
 namespace {
 
-namespace el = entrant_list_menu;
-namespace bd = entrant_list_backdrop;
-namespace er = entrant_record;
-namespace um = shell::ui_menu;
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace sv = services::addr;
-namespace on = online::addr;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
@@ -37,7 +29,7 @@ constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
 constexpr uint32_t kBackdrop = scenes::addr::kEntrantListBackdrop;
 
 guest::GuestVector Entrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  return guest::GuestVector(ctx, base, menu + el::kEntrants, 4);
+  return guest::GuestVector(ctx, base, menu + entrant_list_menu::kEntrants, 4);
 }
 
 // The valid records of the table: the count, bounded by the table's capacity.
@@ -45,18 +37,18 @@ uint32_t EntrantCount(uint8_t* base) {
   const uint32_t count = rex::Load32(base, scenes::addr::kEntrantTable + entrant_table::kCount);
   return std::min(count, entrant_table::kCapacity);
 }
-uint32_t Record(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + i * er::kSize; }
+uint32_t Record(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + i * entrant_record::kSize; }
 
 // The vector rebuilt from the table in table order, then stably sorted by the signed ranking.
 void FillEntrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   guest::GuestVector v = Entrants(ctx, base, menu);
-  Store32(base, menu + el::kEntrants + 4, v.first());
+  Store32(base, menu + entrant_list_menu::kEntrants + 4, v.first());
   const uint32_t count = EntrantCount(base);
   if (count == 0) return;
   std::vector<uint32_t> records;
   for (uint32_t i = 0; i < count; ++i) records.push_back(Record(i));
   std::stable_sort(records.begin(), records.end(), [base](uint32_t a, uint32_t b) {
-    return rex::LoadS32(base, a + er::kRanking) < rex::LoadS32(base, b + er::kRanking);
+    return rex::LoadS32(base, a + entrant_record::kRanking) < rex::LoadS32(base, b + entrant_record::kRanking);
   });
   for (uint32_t r : records) {
     uint8_t word[4] = {uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(r >> 8), uint8_t(r)};
@@ -77,14 +69,14 @@ void EntrantListMenuStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
   rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
-  Store8(base, menu + um::kWrapA, 1);
-  Store32(base, menu + um::kLastA, EntrantCount(base) - 1);
+  Store8(base, menu + shell::ui_menu::kWrapA, 1);
+  Store32(base, menu + shell::ui_menu::kLastA, EntrantCount(base) - 1);
   rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {2});
-  Store32(base, menu + um::kCursorA, 0);
-  Transition(ctx, base, menu + el::kTitleTransition, 10, 19);
-  Transition(ctx, base, menu + el::kListTransition, 10, 46);
-  Store8(base, menu + el::kEnding, 0);
-  Store32(base, menu + el::kCountdown, uint32_t(el::kCountdownStart));
+  Store32(base, menu + shell::ui_menu::kCursorA, 0);
+  Transition(ctx, base, menu + entrant_list_menu::kTitleTransition, 10, 19);
+  Transition(ctx, base, menu + entrant_list_menu::kListTransition, 10, 46);
+  Store8(base, menu + entrant_list_menu::kEnding, 0);
+  Store32(base, menu + entrant_list_menu::kCountdown, uint32_t(entrant_list_menu::kCountdownStart));
   FillEntrants(ctx, base, menu);
   rex::CallGuest(ctx, base, on::kMusicPlayTrack, {4, 0});
   ctx.r3 = 1;
@@ -93,44 +85,44 @@ void EntrantListMenuStart(PPCContext& ctx, uint8_t* base) {
 void EntrantListMenuEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuClose, {menu});
-  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + el::kTitleTransition});
-  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + el::kListTransition});
-  Store32(base, menu + el::kEntrants + 4, rex::Load32(base, menu + el::kEntrants));
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + entrant_list_menu::kTitleTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {menu + entrant_list_menu::kListTransition});
+  Store32(base, menu + entrant_list_menu::kEntrants + 4, rex::Load32(base, menu + entrant_list_menu::kEntrants));
   rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {0});
   ctx.r3 = 1;
 }
 
 void CloseList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
-  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + el::kTitleTransition});
-  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + el::kListTransition});
-  Store8(base, menu + el::kEnding, 1);
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + entrant_list_menu::kTitleTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionHide, {menu + entrant_list_menu::kListTransition});
+  Store8(base, menu + entrant_list_menu::kEnding, 1);
 }
 
 // EntrantListMenuUpdate (menu) -> 1 once the menu has faded out completely.
 void EntrantListMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  const uint32_t t1 = menu + el::kTitleTransition, t2 = menu + el::kListTransition;
+  const uint32_t t1 = menu + entrant_list_menu::kTitleTransition, t2 = menu + entrant_list_menu::kListTransition;
   rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {t1});
   rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {t2});
   rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {0});
-  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(um::kNoCaption)});
-  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(um::kNoCaption)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(shell::ui_menu::kNoCaption)});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(shell::ui_menu::kNoCaption)});
   const bool done = rex::CallGuestU8(ctx, base, sh::kUiMenuLayersAlive, {menu}) == 0 && rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {t1}) != 0 &&
                     rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {t2}) != 0;
   const auto finish = [&] {
     rex::CallGuest(ctx, base, input::addr::kInputEnablePlayers, {2});
     ctx.r3 = done ? 1 : 0;
   };
-  if (Load8(base, menu + el::kEnding) != 0) return finish();
+  if (Load8(base, menu + entrant_list_menu::kEnding) != 0) return finish();
   if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyHasNotice) != 0) {
     rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 0});
     return finish();
   }
   const bool lobby = rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0;
   if (lobby || rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {0xFFFFFFFFu}) != 0) {
-    const int32_t left = rex::LoadS32(base, menu + el::kCountdown) - 1;
-    Store32(base, menu + el::kCountdown, uint32_t(left));
+    const int32_t left = rex::LoadS32(base, menu + entrant_list_menu::kCountdown) - 1;
+    Store32(base, menu + entrant_list_menu::kCountdown, uint32_t(left));
     if (left < 1) {
       CloseList(ctx, base, menu);
       return finish();
@@ -139,12 +131,12 @@ void EntrantListMenuUpdate(PPCContext& ctx, uint8_t* base) {
   if (rex::CallGuestU8(ctx, base, sv::kSystemUiRequestIdle) != 0) {
     const bool local = Load8(base, scenes::addr::kLobbyRequest + lobby_request::kLocalNetwork) != 0;
     if (!local && int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputPlayerPressing, {1, 0})) >= 0) {
-      const uint32_t cursor = rex::Load32(base, menu + um::kCursorA);
+      const uint32_t cursor = rex::Load32(base, menu + shell::ui_menu::kCursorA);
       guest::GuestVector v = Entrants(ctx, base, menu);
       if (cursor < v.size()) {
         rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
         const uint32_t record = rex::Load32(base, v.At(cursor));
-        rex::CallGuest(ctx, base, sv::kRequestGamerCardUi, {record + er::kPlayerId});
+        rex::CallGuest(ctx, base, sv::kRequestGamerCardUi, {record + entrant_record::kPlayerId});
         return finish();
       }
     }
@@ -177,8 +169,8 @@ void EntrantListMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kUiMenuConstruct, {menu});
   Store32(base, menu, scenes::addr::kEntrantListMenuVtable);
-  ConstructTransition(ctx, base, menu + el::kTitleTransition);
-  ConstructTransition(ctx, base, menu + el::kListTransition);
+  ConstructTransition(ctx, base, menu + entrant_list_menu::kTitleTransition);
+  ConstructTransition(ctx, base, menu + entrant_list_menu::kListTransition);
   Entrants(ctx, base, menu).Construct();
   ctx.r3 = menu;
 }
@@ -186,8 +178,8 @@ void EntrantListMenuConstruct(PPCContext& ctx, uint8_t* base) {
 void EntrantListMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   Entrants(ctx, base, menu).Release();
-  DestroyTransition(ctx, base, menu + el::kListTransition);
-  DestroyTransition(ctx, base, menu + el::kTitleTransition);
+  DestroyTransition(ctx, base, menu + entrant_list_menu::kListTransition);
+  DestroyTransition(ctx, base, menu + entrant_list_menu::kTitleTransition);
   rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
@@ -210,11 +202,11 @@ void EntrantListMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, b
 void BackdropConstruct(PPCContext& ctx, uint8_t* base, uint32_t backdrop) {
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {backdrop});
   Store32(base, backdrop, scenes::addr::kEntrantListBackdropVtable);
-  ConstructTransition(ctx, base, backdrop + bd::kTransition);
-  Store32(base, backdrop + bd::kObjectId, 0);
+  ConstructTransition(ctx, base, backdrop + entrant_list_backdrop::kTransition);
+  Store32(base, backdrop + entrant_list_backdrop::kObjectId, 0);
 }
 void BackdropDestruct(PPCContext& ctx, uint8_t* base, uint32_t backdrop) {
-  DestroyTransition(ctx, base, backdrop + bd::kTransition);
+  DestroyTransition(ctx, base, backdrop + entrant_list_backdrop::kTransition);
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {backdrop});
 }
 
@@ -225,28 +217,27 @@ void EntrantListBackdropInitialiser(PPCContext& ctx, uint8_t* base) {
 void EntrantListBackdropExit(PPCContext& ctx, uint8_t* base) { BackdropDestruct(ctx, base, kBackdrop); }
 
 void EntrantListBackdropStart(PPCContext& ctx, uint8_t* base) {
-  namespace d = assets::id_desc;
   const uint32_t backdrop = uint32_t(ctx.r3);
   {
-    rex::GuestStackFrame frame(ctx, base, d::kSize);
+    rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
     const uint32_t desc = frame.Local();
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-    Store32(base, desc + d::kKey, 0x8001A);
-    Store32(base, desc + d::kElementKey, 597);
-    Store32(base, desc + d::kFlags, 0x10000);
-    Store32(base, desc + d::kQueueSlot, 9);
-    Store32(base, desc + d::kSpace, 13);
-    Store32(base, backdrop + bd::kObjectId, rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc}));
-    guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+    Store32(base, desc + assets::id_desc::kKey, 0x8001A);
+    Store32(base, desc + assets::id_desc::kElementKey, 597);
+    Store32(base, desc + assets::id_desc::kFlags, 0x10000);
+    Store32(base, desc + assets::id_desc::kQueueSlot, 9);
+    Store32(base, desc + assets::id_desc::kSpace, 13);
+    Store32(base, backdrop + entrant_list_backdrop::kObjectId, rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc}));
+    guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   }
-  Transition(ctx, base, backdrop + bd::kTransition, 10, 10);
+  Transition(ctx, base, backdrop + entrant_list_backdrop::kTransition, 10, 10);
   ctx.r3 = 1;
 }
 
 // The backdrop never finishes by itself. While the online scene owes its clean-up the backdrop is
 // still listed: it settles the clean-up (ending itself) once the lobby has ended.
 void EntrantListBackdropUpdate(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(ctx.r3) + bd::kTransition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionUpdate, {uint32_t(ctx.r3) + entrant_list_backdrop::kTransition});
   if (Load8(base, kOnlineCleanUpOwed) != 0 && rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) == 0) {
     SettleOwedOnlineCleanUp(ctx, base);
   }
@@ -255,10 +246,10 @@ void EntrantListBackdropUpdate(PPCContext& ctx, uint8_t* base) {
 
 void EntrantListBackdropEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t backdrop = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {backdrop + bd::kTransition});
-  if (const uint32_t id = rex::Load32(base, backdrop + bd::kObjectId)) {
+  rex::CallGuest(ctx, base, sh::kUiTransitionReset, {backdrop + entrant_list_backdrop::kTransition});
+  if (const uint32_t id = rex::Load32(base, backdrop + entrant_list_backdrop::kObjectId)) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-    Store32(base, backdrop + bd::kObjectId, 0);
+    Store32(base, backdrop + entrant_list_backdrop::kObjectId, 0);
   }
   ctx.r3 = 1;
 }

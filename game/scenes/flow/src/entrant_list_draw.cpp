@@ -15,14 +15,6 @@
 namespace game::scenes {
 namespace {
 
-namespace el = entrant_list_menu;
-namespace er = entrant_record;
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-namespace sd = hud::sprite_desc;
-namespace sh = shell::addr;
-
 constexpr uint32_t kRankKeys = 0x260514, kSlotKeys = 0x260507, kMarkerKey = 0x26051C;
 constexpr uint32_t kSpriteFlags = 0x400000, kTensFlags = 0x800000, kUnitsFlags = 0x200000;
 constexpr uint32_t kSpriteSlot = 12, kSpace = 13, kTitleText = 401, kTitleFont = 6, kListFont = 1;
@@ -40,12 +32,12 @@ struct Point {
 class DrawRecords {
  public:
   DrawRecords(PPCContext& ctx, uint8_t* base)
-      : ctx_(ctx), base_(base), frame_(ctx, base, tr::kSize + fr::kSize + sd::kSize + 12),
-        record_(frame_.Local()), font_(record_ + tr::kSize), desc_(font_ + fr::kSize), anchor_(desc_ + sd::kSize) {
+      : ctx_(ctx), base_(base), frame_(ctx, base, graphics::text_record::kSize + graphics::font_ref::kSize + hud::sprite_desc::kSize + 12),
+        record_(frame_.Local()), font_(record_ + graphics::text_record::kSize), desc_(font_ + graphics::font_ref::kSize), anchor_(desc_ + hud::sprite_desc::kSize) {
     rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
     rex::CallGuest(ctx, base, gfx::kFontRefInit, {font_});
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit3D, {desc_});
-    rex::Store32(base, record_ + tr::kFontRef, font_);
+    rex::Store32(base, record_ + graphics::text_record::kFontRef, font_);
   }
 
   // The anchor of the key in the transition's layout; a missing one leaves the last point.
@@ -57,21 +49,21 @@ class DrawRecords {
     for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base_, anchor_ + 4 * i, 0.0f);
   }
   void Colour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    rex::Store32(base_, record_ + tr::kTextColour, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
+    rex::Store32(base_, record_ + graphics::text_record::kTextColour, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
   }
   void Place(float x, float y) {
-    rex::StoreF32(base_, record_ + tr::kPenX, x);
-    rex::StoreF32(base_, record_ + tr::kPenY, y);
-    rex::StoreF32(base_, record_ + tr::kLineStartX, x);
-    rex::StoreF32(base_, record_ + tr::kLineStartY, y);
+    rex::StoreF32(base_, record_ + graphics::text_record::kPenX, x);
+    rex::StoreF32(base_, record_ + graphics::text_record::kPenY, y);
+    rex::StoreF32(base_, record_ + graphics::text_record::kLineStartX, x);
+    rex::StoreF32(base_, record_ + graphics::text_record::kLineStartY, y);
   }
   void Sprite(uint32_t key, float x, float y, uint32_t flags) {
     rex::CallGuest(ctx_, base_, hud::addr::kSpriteDescInit, {desc_});
-    rex::Store32(base_, desc_ + sd::kKey, key);
-    rex::StoreF32(base_, desc_ + sd::kX, x);
-    rex::StoreF32(base_, desc_ + sd::kY, y);
-    rex::Store32(base_, desc_ + sd::kSpace, kSpace);
-    rex::Store32(base_, desc_ + sd::kFlags, flags);
+    rex::Store32(base_, desc_ + hud::sprite_desc::kKey, key);
+    rex::StoreF32(base_, desc_ + hud::sprite_desc::kX, x);
+    rex::StoreF32(base_, desc_ + hud::sprite_desc::kY, y);
+    rex::Store32(base_, desc_ + hud::sprite_desc::kSpace, kSpace);
+    rex::Store32(base_, desc_ + hud::sprite_desc::kFlags, flags);
     rex::CallGuest(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc_, kSpriteSlot, 0, 0xFFFFFFFFu});
   }
   uint32_t record() const { return record_; }
@@ -94,17 +86,17 @@ void DrawTitle(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t t1) {
   const Point p = r.Anchor(t1, kTitleAnchor, true);
   rex::CallGuest(ctx, base, gfx::kFontRefBind, {r.font(), kTitleFont});
   r.Colour(255, 255, 185, Alpha(base, p.opacity));
-  rex::Store32(base, r.record() + tr::kLayer, 12);
-  rex::Store32(base, r.record() + tr::kSpace, kSpace);
+  rex::Store32(base, r.record() + graphics::text_record::kLayer, 12);
+  rex::Store32(base, r.record() + graphics::text_record::kSpace, kSpace);
   r.Place(p.x, p.y);
   // The title text goes through the plain format, so a '%' in it prints as it stands; none prints nothing.
   if (const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTitleText})) {
-    rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {r.record(), kCentred, saddr::kMenuPlainFormat, text});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {r.record(), kCentred, scr::kMenuPlainFormat, text});
   }
 }
 
 void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
-  const uint32_t t2 = menu + el::kListTransition;
+  const uint32_t t2 = menu + entrant_list_menu::kListTransition;
   const Point first = r.Anchor(t2, kFirstRowAnchor, true);
   const Point second = r.Anchor(t2, kSecondRowAnchor, false);
   const float step = second.y - first.y;
@@ -112,12 +104,12 @@ void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
   ctx.f1 = F32(base, scenes::addr::kEntrantFontWidth);
   ctx.f2 = F32(base, scenes::addr::kEntrantFontHeight);
   rex::CallGuest(ctx, base, gfx::kFontRefSetSize, {r.font()});
-  rex::StoreF32(base, r.font() + fr::kExtraX, F32(base, scenes::addr::kEntrantFontExtra));
-  rex::Store32(base, r.record() + tr::kLayer, 16);
+  rex::StoreF32(base, r.font() + graphics::font_ref::kExtraX, F32(base, scenes::addr::kEntrantFontExtra));
+  rex::Store32(base, r.record() + graphics::text_record::kLayer, 16);
   const uint8_t alpha = Alpha(base, first.opacity);
   const uint32_t cursor = rex::Load32(base, menu + shell::ui_menu::kCursorA);
-  const uint32_t items = rex::Load32(base, menu + el::kEntrants);
-  const uint32_t count = (rex::Load32(base, menu + el::kEntrants + 4) - items) / 4;
+  const uint32_t items = rex::Load32(base, menu + entrant_list_menu::kEntrants);
+  const uint32_t count = (rex::Load32(base, menu + entrant_list_menu::kEntrants + 4) - items) / 4;
   const float x = first.x;
   float y = first.y;
   for (uint32_t i = 0; i < count; ++i, y += step) {
@@ -128,26 +120,26 @@ void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
       ctx.f3 = F32(base, scenes::addr::kEntrantHighlightExtent);
       rex::CallGuest(ctx, base, sh::kUiTransitionHoldStep, {t2});
     }
-    const int32_t ranking = rex::LoadS32(base, e + er::kRanking);
-    const uint32_t slot = rex::Load32(base, e + er::kSlot);
+    const int32_t ranking = rex::LoadS32(base, e + entrant_record::kRanking);
+    const uint32_t slot = rex::Load32(base, e + entrant_record::kSlot);
     const float slot_y = y + F32(base, scenes::addr::kEntrantSlotY);
-    if (rex::Load8(base, e + er::kAbsent) == 0 && ranking >= 0 && ranking < 8) {
+    if (rex::Load8(base, e + entrant_record::kAbsent) == 0 && ranking >= 0 && ranking < 8) {
       r.Sprite(kRankKeys + uint32_t(ranking), x + F32(base, scenes::addr::kEntrantRankX), y + F32(base, scenes::addr::kEntrantRankY),
                kSpriteFlags);
     }
     if (slot < 8) r.Sprite(kSlotKeys + slot, x + F32(base, scenes::addr::kEntrantSlotX), slot_y, kSpriteFlags);
-    if (rex::Load8(base, e + er::kMarker) != 0) r.Sprite(kMarkerKey, x + F32(base, scenes::addr::kEntrantMarkerX), slot_y, kSpriteFlags);
+    if (rex::Load8(base, e + entrant_record::kMarker) != 0) r.Sprite(kMarkerKey, x + F32(base, scenes::addr::kEntrantMarkerX), slot_y, kSpriteFlags);
     if (i == cursor) r.Colour(255, 198, 0, alpha);
     else r.Colour(255, 255, 255, alpha);
-    rex::Store32(base, r.record() + tr::kSpace, kSpace);
+    rex::Store32(base, r.record() + graphics::text_record::kSpace, kSpace);
     r.Place(x + F32(base, scenes::addr::kEntrantTextX), y + F32(base, scenes::addr::kEntrantTextY));
-    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {r.record(), top_level::addr::kOneTextFormat, e + er::kName});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {r.record(), top_level::addr::kOneTextFormat, e + entrant_record::kName});
   }
 }
 
 void DrawCountdown(uint8_t* base, DrawRecords& r, uint32_t menu) {
-  const Point p = r.Anchor(menu + el::kListTransition, kCountdownAnchor, false);
-  const int32_t frames = rex::LoadS32(base, menu + el::kCountdown);
+  const Point p = r.Anchor(menu + entrant_list_menu::kListTransition, kCountdownAnchor, false);
+  const int32_t frames = rex::LoadS32(base, menu + entrant_list_menu::kCountdown);
   // Seconds of the countdown, shown with two digits (a spent countdown shows 00).
   const int32_t seconds = frames > 5999 ? 99 : frames < 0 ? 0 : frames / 60;
   const uint32_t tens = rex::Load32(base, scenes::addr::kEntrantDigitKeys + 4 * uint32_t(seconds / 10));
@@ -161,10 +153,10 @@ void EntrantListMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   DrawRecords r(ctx, base);
   r.ClearAnchor();
-  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + el::kTitleTransition}) != 0) {
-    DrawTitle(ctx, base, r, menu + el::kTitleTransition);
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + entrant_list_menu::kTitleTransition}) != 0) {
+    DrawTitle(ctx, base, r, menu + entrant_list_menu::kTitleTransition);
   }
-  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + el::kListTransition}) == 0) return;
+  if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {menu + entrant_list_menu::kListTransition}) == 0) return;
   DrawRows(ctx, base, r, menu);
   if ((rex::CallGuestU8(ctx, base, online::addr::kOnlineLobbyIsActive) != 0) ||
       rex::CallGuestU8(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}) != 0) {

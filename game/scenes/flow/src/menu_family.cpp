@@ -11,16 +11,6 @@
 namespace game::scenes {
 namespace {
 
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace ss = screens::settings_start_menu;
-namespace mf = screens::mode_four_menu;
-namespace om = screens::online_match_menu;
-namespace ms = screens::mode_select_menu;
-namespace mm = screens::main_menu;
-namespace sl = screens::start_select_menu;
-namespace oe = screens::online_entry_menu;
-
 constexpr uint32_t kDialogTransition = 120;  // the message dialog's UiTransition
 
 uint32_t Obj(PPCContext& ctx) { return uint32_t(ctx.r3); }
@@ -60,15 +50,15 @@ void Delete(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
 // ---- The setting menu (five value rows) ----
 void SettingsStartMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  MenuBase(ctx, base, menu, saddr::kSettingsStartMenuVtable);
-  ConstructTransition(ctx, base, menu + ss::kTitleTransition);
-  ConstructTransition(ctx, base, menu + ss::kListTransition);
-  SpriteTrio(ctx, base, menu + ss::kValueArrows);
+  MenuBase(ctx, base, menu, scr::kSettingsStartMenuVtable);
+  ConstructTransition(ctx, base, menu + screens::settings_start_menu::kTitleTransition);
+  ConstructTransition(ctx, base, menu + screens::settings_start_menu::kListTransition);
+  SpriteTrio(ctx, base, menu + screens::settings_start_menu::kValueArrows);
   ctx.r3 = menu;
 }
 void SettingsStartMenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  DestroyTransition(ctx, base, menu + ss::kListTransition);
-  DestroyTransition(ctx, base, menu + ss::kTitleTransition);
+  DestroyTransition(ctx, base, menu + screens::settings_start_menu::kListTransition);
+  DestroyTransition(ctx, base, menu + screens::settings_start_menu::kTitleTransition);
   rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
 }
 void SettingsStartMenuDelete(PPCContext& ctx, uint8_t* base) {
@@ -78,20 +68,20 @@ void SettingsStartMenuDelete(PPCContext& ctx, uint8_t* base) {
 // ---- The mode-four setup menu and the online match menu ----
 void ModeFourSetupMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  MenuBase(ctx, base, menu, saddr::kModeFourSetupMenuVtable);
-  ConstructTransition(ctx, base, menu + mf::kListTransition);
-  SpriteTrio(ctx, base, menu + mf::kValueArrows);
+  MenuBase(ctx, base, menu, scr::kModeFourSetupMenuVtable);
+  ConstructTransition(ctx, base, menu + screens::mode_four_menu::kListTransition);
+  SpriteTrio(ctx, base, menu + screens::mode_four_menu::kValueArrows);
   ctx.r3 = menu;
 }
 void OnlineMatchMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  MenuBase(ctx, base, menu, saddr::kOnlineMatchMenuVtable);
-  ConstructTransition(ctx, base, menu + om::kListTransition);
-  SpriteTrio(ctx, base, menu + om::kValueArrows);
+  MenuBase(ctx, base, menu, scr::kOnlineMatchMenuVtable);
+  ConstructTransition(ctx, base, menu + screens::online_match_menu::kListTransition);
+  SpriteTrio(ctx, base, menu + screens::online_match_menu::kValueArrows);
   ctx.r3 = menu;
 }
 void OnlineMatchMenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  DestroyTransition(ctx, base, menu + om::kListTransition);
+  DestroyTransition(ctx, base, menu + screens::online_match_menu::kListTransition);
   rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
 }
 void OnlineMatchMenuDelete(PPCContext& ctx, uint8_t* base) {
@@ -101,19 +91,19 @@ void OnlineMatchMenuDelete(PPCContext& ctx, uint8_t* base) {
 // ---- The start-selection menu (three rows of levels) ----
 void StartSelectMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  MenuBase(ctx, base, menu, saddr::kStartSelectMenuVtable);
-  ConstructTransition(ctx, base, menu + sl::kListTransition);
-  ConstructTransition(ctx, base, menu + sl::kPromptTransition);
-  ConstructTransition(ctx, base, menu + sl::kNoticeTransition);
-  rex::CallGuest(ctx, base, resources::addr::kResourceHandleInit, {menu + sl::kStateHandle});
+  MenuBase(ctx, base, menu, scr::kStartSelectMenuVtable);
+  ConstructTransition(ctx, base, menu + screens::start_select_menu::kListTransition);
+  ConstructTransition(ctx, base, menu + screens::start_select_menu::kPromptTransition);
+  ConstructTransition(ctx, base, menu + screens::start_select_menu::kNoticeTransition);
+  rex::CallGuest(ctx, base, resources::addr::kResourceHandleInit, {menu + screens::start_select_menu::kStateHandle});
   ctx.r3 = menu;
 }
 void StartSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  rex::CallGuest(ctx, base, resources::addr::kResourceRelease, {menu + sl::kStateHandle});
-  DestroyTransition(ctx, base, menu + sl::kNoticeTransition);
-  DestroyTransition(ctx, base, menu + sl::kPromptTransition);
-  DestroyTransition(ctx, base, menu + sl::kListTransition);
+  rex::CallGuest(ctx, base, resources::addr::kResourceRelease, {menu + screens::start_select_menu::kStateHandle});
+  DestroyTransition(ctx, base, menu + screens::start_select_menu::kNoticeTransition);
+  DestroyTransition(ctx, base, menu + screens::start_select_menu::kPromptTransition);
+  DestroyTransition(ctx, base, menu + screens::start_select_menu::kListTransition);
   rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
@@ -122,20 +112,20 @@ void StartSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, s
 // ---- The mode select menu: title and list panels, the two sub-menus ----
 void ModeSelectMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  MenuBase(ctx, base, menu, saddr::kModeSelectMenuVtable);
-  ConstructTransition(ctx, base, menu + ms::kTitleTransition);
-  ConstructTransition(ctx, base, menu + ms::kListTransition);
-  rex::CallGuest(ctx, base, scenes::addr::kModeFourSetupMenuConstruct, {menu + ms::kModeFourMenu});
-  rex::CallGuest(ctx, base, scenes::addr::kStartSelectMenuConstruct, {menu + ms::kStartSelectMenu});
+  MenuBase(ctx, base, menu, scr::kModeSelectMenuVtable);
+  ConstructTransition(ctx, base, menu + screens::mode_select_menu::kTitleTransition);
+  ConstructTransition(ctx, base, menu + screens::mode_select_menu::kListTransition);
+  rex::CallGuest(ctx, base, scenes::addr::kModeFourSetupMenuConstruct, {menu + screens::mode_select_menu::kModeFourMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kStartSelectMenuConstruct, {menu + screens::mode_select_menu::kStartSelectMenu});
   ctx.r3 = menu;
 }
 void ModeSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  rex::CallGuest(ctx, base, scenes::addr::kStartSelectMenuDestruct, {menu + ms::kStartSelectMenu});
-  DestroyTransition(ctx, base, menu + ms::kModeFourMenu + mf::kListTransition);
-  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu + ms::kModeFourMenu});
-  DestroyTransition(ctx, base, menu + ms::kListTransition);
-  DestroyTransition(ctx, base, menu + ms::kTitleTransition);
+  rex::CallGuest(ctx, base, scenes::addr::kStartSelectMenuDestruct, {menu + screens::mode_select_menu::kStartSelectMenu});
+  DestroyTransition(ctx, base, menu + screens::mode_select_menu::kModeFourMenu + screens::mode_four_menu::kListTransition);
+  rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu + screens::mode_select_menu::kModeFourMenu});
+  DestroyTransition(ctx, base, menu + screens::mode_select_menu::kListTransition);
+  DestroyTransition(ctx, base, menu + screens::mode_select_menu::kTitleTransition);
   rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
@@ -144,23 +134,23 @@ void ModeSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, sc
 // ---- The main menu ----
 void MainMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  MenuBase(ctx, base, menu, saddr::kMainMenuVtable);
-  ConstructTransition(ctx, base, menu + mm::kTitleTransition);
-  ConstructTransition(ctx, base, menu + mm::kListTransition);
-  Dialog(ctx, base, menu + mm::kNoticeDialog);
-  Dialog(ctx, base, menu + mm::kQuitDialog);
-  rex::CallGuest(ctx, base, scenes::addr::kSettingsStartMenuConstruct, {menu + mm::kSettingsStartMenu});
-  rex::CallGuest(ctx, base, scenes::addr::kModeSelectMenuConstruct, {menu + mm::kModeSelectMenu});
+  MenuBase(ctx, base, menu, scr::kMainMenuVtable);
+  ConstructTransition(ctx, base, menu + screens::main_menu::kTitleTransition);
+  ConstructTransition(ctx, base, menu + screens::main_menu::kListTransition);
+  Dialog(ctx, base, menu + screens::main_menu::kNoticeDialog);
+  Dialog(ctx, base, menu + screens::main_menu::kQuitDialog);
+  rex::CallGuest(ctx, base, scenes::addr::kSettingsStartMenuConstruct, {menu + screens::main_menu::kSettingsStartMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kModeSelectMenuConstruct, {menu + screens::main_menu::kModeSelectMenu});
   ctx.r3 = menu;
 }
 void MainMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  rex::CallGuest(ctx, base, scenes::addr::kModeSelectMenuDestruct, {menu + mm::kModeSelectMenu});
-  SettingsStartMenuDestruct(ctx, base, menu + mm::kSettingsStartMenu);
-  DialogDestruct(ctx, base, menu + mm::kQuitDialog);
-  DialogDestruct(ctx, base, menu + mm::kNoticeDialog);
-  DestroyTransition(ctx, base, menu + mm::kListTransition);
-  DestroyTransition(ctx, base, menu + mm::kTitleTransition);
+  rex::CallGuest(ctx, base, scenes::addr::kModeSelectMenuDestruct, {menu + screens::main_menu::kModeSelectMenu});
+  SettingsStartMenuDestruct(ctx, base, menu + screens::main_menu::kSettingsStartMenu);
+  DialogDestruct(ctx, base, menu + screens::main_menu::kQuitDialog);
+  DialogDestruct(ctx, base, menu + screens::main_menu::kNoticeDialog);
+  DestroyTransition(ctx, base, menu + screens::main_menu::kListTransition);
+  DestroyTransition(ctx, base, menu + screens::main_menu::kTitleTransition);
   rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
@@ -169,21 +159,21 @@ void MainMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, scenes::
 // ---- The online entry menu ----
 void OnlineEntryMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  MenuBase(ctx, base, menu, saddr::kOnlineEntryMenuVtable);
-  ConstructTransition(ctx, base, menu + oe::kTitleTransition);
-  ConstructTransition(ctx, base, menu + oe::kListTransition);
-  rex::CallGuest(ctx, base, scenes::addr::kOnlineMatchMenuConstruct, {menu + oe::kMatchMenu});
-  Dialog(ctx, base, menu + oe::kResultTask);
-  guest::GuestString(ctx, base, menu + oe::kMessageText).Construct();
+  MenuBase(ctx, base, menu, scr::kOnlineEntryMenuVtable);
+  ConstructTransition(ctx, base, menu + screens::online_entry_menu::kTitleTransition);
+  ConstructTransition(ctx, base, menu + screens::online_entry_menu::kListTransition);
+  rex::CallGuest(ctx, base, scenes::addr::kOnlineMatchMenuConstruct, {menu + screens::online_entry_menu::kMatchMenu});
+  Dialog(ctx, base, menu + screens::online_entry_menu::kResultTask);
+  guest::GuestString(ctx, base, menu + screens::online_entry_menu::kMessageText).Construct();
   ctx.r3 = menu;
 }
 void OnlineEntryMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  guest::GuestString(ctx, base, menu + oe::kMessageText).Release();
-  DialogDestruct(ctx, base, menu + oe::kResultTask);
-  OnlineMatchMenuDestruct(ctx, base, menu + oe::kMatchMenu);
-  DestroyTransition(ctx, base, menu + oe::kListTransition);
-  DestroyTransition(ctx, base, menu + oe::kTitleTransition);
+  guest::GuestString(ctx, base, menu + screens::online_entry_menu::kMessageText).Release();
+  DialogDestruct(ctx, base, menu + screens::online_entry_menu::kResultTask);
+  OnlineMatchMenuDestruct(ctx, base, menu + screens::online_entry_menu::kMatchMenu);
+  DestroyTransition(ctx, base, menu + screens::online_entry_menu::kListTransition);
+  DestroyTransition(ctx, base, menu + screens::online_entry_menu::kTitleTransition);
   rex::CallGuest(ctx, base, hud::addr::kUiMenuDestruct, {menu});
   ctx.r3 = menu;
 }
@@ -191,16 +181,16 @@ void OnlineEntryMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, s
 
 // ---- The static initialisers and exit routines of the two global menus ----
 void MainMenuInitialiser(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, scenes::addr::kMainMenuConstruct, {saddr::kMainMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kMainMenuConstruct, {scr::kMainMenu});
   rex::CallGuest(ctx, base, guest::kRegisterAtExit, {scenes::addr::kMainMenuExit});
 }
-void MainMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, scenes::addr::kMainMenuDestruct, {saddr::kMainMenu}); }
+void MainMenuExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, scenes::addr::kMainMenuDestruct, {scr::kMainMenu}); }
 void OnlineEntryMenuInitialiser(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, scenes::addr::kOnlineEntryMenuConstruct, {saddr::kOnlineEntryMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kOnlineEntryMenuConstruct, {scr::kOnlineEntryMenu});
   rex::CallGuest(ctx, base, guest::kRegisterAtExit, {scenes::addr::kOnlineEntryMenuExit});
 }
 void OnlineEntryMenuExit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, scenes::addr::kOnlineEntryMenuDestruct, {saddr::kOnlineEntryMenu});
+  rex::CallGuest(ctx, base, scenes::addr::kOnlineEntryMenuDestruct, {scr::kOnlineEntryMenu});
 }
 
 }  // namespace

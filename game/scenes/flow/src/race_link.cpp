@@ -26,22 +26,14 @@
 namespace game::scenes {
 namespace {
 
-namespace ma = machine::addr;
-namespace on = online::addr;
-namespace tl = top_level::addr;
-namespace er = entrant_record;
-namespace lc = link_config;
-namespace lp = link_packet;
-namespace lr = link_record;
-
 // ---- Work RAM, by emulated address, in the emulated machine's byte order ----
-uint32_t Peek8(PPCContext& ctx, uint8_t* base, uint32_t at) { return rex::CallGuestU32(ctx, base, ma::kWorkRamPeek8, {at}) & 0xFF; }
+uint32_t Peek8(PPCContext& ctx, uint8_t* base, uint32_t at) { return rex::CallGuestU32(ctx, base, mc::kWorkRamPeek8, {at}) & 0xFF; }
 
-uint32_t EntrantAt(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
+uint32_t EntrantAt(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + entrant_record::kSize * i; }
 uint32_t TableCount(uint8_t* base) {
   return std::min<uint32_t>(rex::Load32(base, scenes::addr::kEntrantTable + entrant_table::kCount), entrant_table::kCapacity);
 }
-uint32_t Overlay(uint8_t* base) { return rex::Load32(base, saddr::kOverlayPointer); }
+uint32_t Overlay(uint8_t* base) { return rex::Load32(base, scr::kOverlayPointer); }
 
 struct KindRow {
   uint8_t link_class, overlay_value, mode_flag;
@@ -59,7 +51,7 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
   if (n < 1 || n > int32_t(entrant_table::kCapacity)) {
     // The table, the eight link blocks and the ring hold one to eight machines.
     rex::LogWarn("core", "RaceSetup: the lobby reports {} entrants; the race needs 1 to 8 and is refused", n);
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {3});
     ctx.r3 = 1;
     return;
   }
@@ -71,21 +63,21 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     const uint32_t member = frame.Local(0), flag = frame.Local(16);
     for (uint32_t i = 0; i < TableCount(base); ++i) {
       const uint32_t record = EntrantAt(i);
-      rex::Store32(base, record + er::kSlot, i);
-      rex::Store32(base, record + er::kRanking, 0xFFFFFFFFu);
-      rex::Store8(base, record + er::kReady, 0);
-      rex::Store8(base, record + er::kAbsent, 0);
+      rex::Store32(base, record + entrant_record::kSlot, i);
+      rex::Store32(base, record + entrant_record::kRanking, 0xFFFFFFFFu);
+      rex::Store8(base, record + entrant_record::kReady, 0);
+      rex::Store8(base, record + entrant_record::kAbsent, 0);
       std::memset(rex::HostPtr(base, member), 0, 16);
       rex::Store8(base, flag, 0);
       const uint32_t found = rex::CallGuestU32(ctx, base, on::kOnlineLobbyMemberQuery,
-                                               {i, member, record + er::kPlayerId, record + er::kName, er::kNameSize, flag});
+                                               {i, member, record + entrant_record::kPlayerId, record + entrant_record::kName, entrant_record::kNameSize, flag});
       if (found == 0) {
-        rex::Store64(base, record + er::kPlayerId, 0);
-        rex::Store8(base, record + er::kName, 0);
-        rex::Store8(base, record + er::kAbsent, 1);
+        rex::Store64(base, record + entrant_record::kPlayerId, 0);
+        rex::Store8(base, record + entrant_record::kName, 0);
+        rex::Store8(base, record + entrant_record::kAbsent, 1);
       }
       const uint8_t local = rex::Load8(base, flag);
-      rex::Store8(base, record + er::kMarker, local);
+      rex::Store8(base, record + entrant_record::kMarker, local);
       if (local != 0) {
         local_value = rex::Load64(base, member + 8);
         local_slot = i + 1;
@@ -117,21 +109,21 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     rex::Store16(base, aux + 12, value);
     rex::CallGuest(ctx, base, emu_hooks::addr::kModeSetAuxRecord, {aux});
   }
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke16, {lc::kLinkFlag, 1 & 0xFFFF});
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {lc::kMachineCount, count & 0xFF});
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {lc::kLocalSlot, local_slot & 0xFF});
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke16, {lc::kLocalIndex, uint32_t(local_slot - 1) & 0xFFFF});
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {lc::kBlocksEnd, uint32_t(lc::kHeader + lc::kBlockSize * count)});
-  const uint32_t first = lc::kBlocks + lc::kBlockSize * (count - local_slot);
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {lc::kFirstBlock, first});
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {lc::kFirstBlockCopy, first});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke16, {link_config::kLinkFlag, 1 & 0xFFFF});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke8, {link_config::kMachineCount, count & 0xFF});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke8, {link_config::kLocalSlot, local_slot & 0xFF});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke16, {link_config::kLocalIndex, uint32_t(local_slot - 1) & 0xFFFF});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke32, {link_config::kBlocksEnd, uint32_t(link_config::kHeader + link_config::kBlockSize * count)});
+  const uint32_t first = link_config::kBlocks + link_config::kBlockSize * (count - local_slot);
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke32, {link_config::kFirstBlock, first});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke32, {link_config::kFirstBlockCopy, first});
   {
     rex::GuestStackFrame frame(ctx, base, 16);
     const uint32_t quarter = frame.Local();
     std::memset(rex::HostPtr(base, quarter), 0, 16);
-    for (uint32_t q = 0; q < 4; ++q) rex::CallGuest(ctx, base, ma::kBusWrite128, {lc::kHeader + 16 * q, quarter});
+    for (uint32_t q = 0; q < 4; ++q) rex::CallGuest(ctx, base, mc::kBusWrite128, {link_config::kHeader + 16 * q, quarter});
     const auto put = [&](uint32_t offset, uint32_t v) {
-      rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {lc::kHeader + offset, uint32_t(v) & 0xFF});
+      rex::CallGuest(ctx, base, mc::kWorkRamPoke8, {link_config::kHeader + offset, uint32_t(v) & 0xFF});
     };
     put(0x0B, count);
     for (uint32_t k = 0; k < 8; ++k) put(0x0C + k, k + 1);
@@ -140,25 +132,25 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
     put(0x19, 1);
     put(0x1E, flag_clear);
     for (uint32_t k = 0; k < 8; ++k) put(0x20 + k, k);
-    put(lc::kMachineByte, local_slot - 1);
+    put(link_config::kMachineByte, local_slot - 1);
     put(0x2F, (1u << count) - 1);
     put(0x31, kind.link_class);
     put(0x32, value);
     for (uint32_t q = 0; q < 4; ++q) {
-      rex::CallGuest(ctx, base, ma::kBusRead128, {quarter, lc::kHeader + 16 * q});
-      for (uint32_t k = 0; k < 8; ++k) rex::CallGuest(ctx, base, ma::kBusWrite128, {lc::kBlocks + lc::kBlockSize * k + 16 * q, quarter});
+      rex::CallGuest(ctx, base, mc::kBusRead128, {quarter, link_config::kHeader + 16 * q});
+      for (uint32_t k = 0; k < 8; ++k) rex::CallGuest(ctx, base, mc::kBusWrite128, {link_config::kBlocks + link_config::kBlockSize * k + 16 * q, quarter});
     }
   }
   for (uint32_t j = 0; j + 1 < count; ++j) {
     rex::CallGuest(
-        ctx, base, ma::kWorkRamPoke8,
-        {uint32_t(lc::kBlocks + lc::kBlockSize * j + lc::kMachineByte), uint32_t((local_slot + j) % count) & 0xFF});
+        ctx, base, mc::kWorkRamPoke8,
+        {uint32_t(link_config::kBlocks + link_config::kBlockSize * j + link_config::kMachineByte), uint32_t((local_slot + j) % count) & 0xFF});
   }
-  rex::CallGuest(ctx, base, ma::kMachineSetRequestLatch, {1});
+  rex::CallGuest(ctx, base, mc::kMachineSetRequestLatch, {1});
   rex::CallGuest(ctx, base, tl::kOverlayPostKind5, {Overlay(base), kind.overlay_value});
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeObjectAttach);
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {lc::kMachineCountCopy, count & 0xFF});
-  rex::CallGuest(ctx, base, ma::kWorkRamPoke32, {lc::kPhaseWord, 0});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke8, {link_config::kMachineCountCopy, count & 0xFF});
+  rex::CallGuest(ctx, base, mc::kWorkRamPoke32, {link_config::kPhaseWord, 0});
   rex::CallGuest(ctx, base, bridges::addr::kBridgeReset);
   ctx.r3 = 1;
 }
@@ -167,8 +159,8 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
 
 // The entries a packet carries for a race of n machines.
 uint32_t EntriesFor(PPCContext& ctx, uint8_t* base, uint32_t n) {
-  if (rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {lc::kNoEntriesWord}) != 0 || n >= lr::kTableEntries) return 0;
-  return std::min(lr::kTableEntries - n, lp::kMaxEntries);
+  if (rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {link_config::kNoEntriesWord}) != 0 || n >= link_record::kTableEntries) return 0;
+  return std::min(link_record::kTableEntries - n, link_packet::kMaxEntries);
 }
 
 struct FieldCopy {
@@ -189,43 +181,43 @@ void Copy(uint8_t* base, uint32_t to, uint32_t from, uint32_t size) {
 
 void LinkRecordPack(PPCContext& ctx, uint8_t* base) {
   const uint32_t packet = uint32_t(ctx.r3), capacity = uint32_t(ctx.r4), record = uint32_t(ctx.r5);
-  if (packet == 0 || capacity < lp::kFixedSize) {
+  if (packet == 0 || capacity < link_packet::kFixedSize) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
-  const uint32_t n = Peek8(ctx, base, lc::kMachineCount);
+  const uint32_t local_slot = Peek8(ctx, base, link_config::kLocalSlot);
+  const uint32_t n = Peek8(ctx, base, link_config::kMachineCount);
   const uint32_t entries = EntriesFor(ctx, base, n);
-  const uint32_t program = rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {lc::kProgramBaseWord});
+  const uint32_t program = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {link_config::kProgramBaseWord});
   const uint32_t sender_word =
-      rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {program + lc::kSenderWordOffset});
+      rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {program + link_config::kSenderWordOffset});
   const bool host = local_slot == 1;
-  uint32_t length = lp::kFixedSize;
-  std::memset(rex::HostPtr(base, packet), 0, lp::kFixedSize);
-  rex::Store8(base, packet + lp::kHost, host ? 1 : 0);
-  rex::Store8(base, packet + lp::kEntries, uint8_t(entries));
+  uint32_t length = link_packet::kFixedSize;
+  std::memset(rex::HostPtr(base, packet), 0, link_packet::kFixedSize);
+  rex::Store8(base, packet + link_packet::kHost, host ? 1 : 0);
+  rex::Store8(base, packet + link_packet::kEntries, uint8_t(entries));
   for (const FieldCopy& f : kFixedFields) Copy(base, packet + f.packet, record + f.record, f.size);
   const uint8_t sender[4] = {uint8_t(sender_word), uint8_t(sender_word >> 8), uint8_t(sender_word >> 16),
                              uint8_t(sender_word >> 24)};
-  rex::CopyToGuest(base, packet + lp::kSenderWord, sender, 4);
+  rex::CopyToGuest(base, packet + link_packet::kSenderWord, sender, 4);
   if (host) {
-    if (capacity < length + lp::kHostBlockSize) {
+    if (capacity < length + link_packet::kHostBlockSize) {
       ctx.r3 = 0;
       return;
     }
-    std::memset(rex::HostPtr(base, packet + length), 0, lp::kHostBlockSize);
+    std::memset(rex::HostPtr(base, packet + length), 0, link_packet::kHostBlockSize);
     for (const FieldCopy& f : kHostFields) Copy(base, packet + length + f.packet, record + f.record, f.size);
-    length += lp::kHostBlockSize;
+    length += link_packet::kHostBlockSize;
   }
-  if (capacity < length + lp::kEntrySize * entries) {
+  if (capacity < length + link_packet::kEntrySize * entries) {
     ctx.r3 = 0;
     return;
   }
   for (uint32_t k = 0; k < entries; ++k) {
-    Copy(base, packet + length, record + lr::kTable + lp::kEntrySize * (n + k), lp::kEntrySize);
-    length += lp::kEntrySize;
+    Copy(base, packet + length, record + link_record::kTable + link_packet::kEntrySize * (n + k), link_packet::kEntrySize);
+    length += link_packet::kEntrySize;
   }
-  rex::Store8(base, packet + lp::kLength, uint8_t(length));
+  rex::Store8(base, packet + link_packet::kLength, uint8_t(length));
   ctx.r3 = length;
 }
 
@@ -236,25 +228,25 @@ uint32_t LittleWord(uint8_t* base, uint32_t at) {
 
 bool Unpack(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t packet, uint32_t received) {
   // Nothing is read before the fixed part is known to have arrived.
-  if (packet == 0 || record == 0 || received < lp::kFixedSize) return false;
-  if (rex::Load8(base, packet + lp::kLength) != received) return false;
-  const bool host = rex::Load8(base, packet + lp::kHost) != 0;
-  const uint32_t entries = rex::Load8(base, packet + lp::kEntries);
-  const uint32_t n = Peek8(ctx, base, lc::kMachineCount);
-  if (entries > lp::kMaxEntries || n + entries > lr::kTableEntries) return false;
-  if (received != lp::kFixedSize + (host ? lp::kHostBlockSize : 0) + lp::kEntrySize * entries) return false;
-  if (LittleWord(base, packet + lp::kCounter) < LittleWord(base, record + lr::kCounter)) return false;
+  if (packet == 0 || record == 0 || received < link_packet::kFixedSize) return false;
+  if (rex::Load8(base, packet + link_packet::kLength) != received) return false;
+  const bool host = rex::Load8(base, packet + link_packet::kHost) != 0;
+  const uint32_t entries = rex::Load8(base, packet + link_packet::kEntries);
+  const uint32_t n = Peek8(ctx, base, link_config::kMachineCount);
+  if (entries > link_packet::kMaxEntries || n + entries > link_record::kTableEntries) return false;
+  if (received != link_packet::kFixedSize + (host ? link_packet::kHostBlockSize : 0) + link_packet::kEntrySize * entries) return false;
+  if (LittleWord(base, packet + link_packet::kCounter) < LittleWord(base, record + link_record::kCounter)) return false;
   for (const FieldCopy& f : kFixedFields) Copy(base, record + f.record, packet + f.packet, f.size);
-  Copy(base, record + lr::kSenderWord, packet + lp::kSenderWord, 4);
-  uint32_t at = lp::kFixedSize;
+  Copy(base, record + link_record::kSenderWord, packet + link_packet::kSenderWord, 4);
+  uint32_t at = link_packet::kFixedSize;
   if (host) {
     for (const FieldCopy& f : kHostFields) Copy(base, record + f.record, packet + at + f.packet, f.size);
-    at += lp::kHostBlockSize;
+    at += link_packet::kHostBlockSize;
   }
   for (uint32_t k = 0; k < entries; ++k) {
-    Copy(base, record + lr::kTable + lp::kEntrySize * (n + k), packet + at + lp::kEntrySize * k, lp::kEntrySize);
+    Copy(base, record + link_record::kTable + link_packet::kEntrySize * (n + k), packet + at + link_packet::kEntrySize * k, link_packet::kEntrySize);
   }
-  std::memset(rex::HostPtr(base, record + lr::kUnpackedMark), 0xFF, 4);
+  std::memset(rex::HostPtr(base, record + link_record::kUnpackedMark), 0xFF, 4);
   return true;
 }
 
@@ -265,36 +257,36 @@ void LinkRecordUnpack(PPCContext& ctx, uint8_t* base) {
 // (bank, size): the link slot blocks enter the bank as the records of machines 1 to 8.
 void LinkSlotsToBank(PPCContext& ctx, uint8_t* base) {
   const uint32_t bank = uint32_t(ctx.r3);
-  if (uint32_t(ctx.r4) != lr::kBankSize) return;
-  rex::GuestStackFrame frame(ctx, base, lr::kSize);
+  if (uint32_t(ctx.r4) != link_record::kBankSize) return;
+  rex::GuestStackFrame frame(ctx, base, link_record::kSize);
   const uint32_t buffer = frame.Local();
-  std::memset(rex::HostPtr(base, buffer), 0, lr::kSize);
+  std::memset(rex::HostPtr(base, buffer), 0, link_record::kSize);
   for (uint32_t k = 0; k < 8; ++k) {
     for (uint32_t q = 0; q < 4; ++q) {
-      rex::CallGuest(ctx, base, ma::kBusRead128, {buffer + 16 * q, lc::kBlocks + lc::kBlockSize * k + 16 * q});
+      rex::CallGuest(ctx, base, mc::kBusRead128, {buffer + 16 * q, link_config::kBlocks + link_config::kBlockSize * k + 16 * q});
     }
     uint8_t* bytes = rex::HostPtr(base, buffer);
-    for (uint32_t w = 0; w < lc::kBlockSize; w += 4) std::reverse(bytes + w, bytes + w + 4);
-    Copy(base, bank + lr::kRecords + lr::kSize * (k + 1), buffer, lr::kSize);
+    for (uint32_t w = 0; w < link_config::kBlockSize; w += 4) std::reverse(bytes + w, bytes + w + 4);
+    Copy(base, bank + link_record::kRecords + link_record::kSize * (k + 1), buffer, link_record::kSize);
   }
 }
 
 // (bank, size), once per race frame: the local record goes out and into its ring place.
 void LinkBankExchange(PPCContext& ctx, uint8_t* base) {
   const uint32_t bank = uint32_t(ctx.r3);
-  if (uint32_t(ctx.r4) != lr::kBankSize) return;
-  rex::GuestStackFrame frame(ctx, base, lr::kSize + lp::kBufferSize);
-  const uint32_t copy = frame.Local(), packet = frame.Local(lr::kSize);
-  Copy(base, copy, bank + lr::kRecords, lr::kSize);
-  std::memset(rex::HostPtr(base, copy + lr::kUnpackedMark), 0xFF, 4);
-  const uint32_t length = rex::CallGuestU32(ctx, base, scenes::addr::kLinkRecordPack, {packet, lp::kBufferSize, copy});
+  if (uint32_t(ctx.r4) != link_record::kBankSize) return;
+  rex::GuestStackFrame frame(ctx, base, link_record::kSize + link_packet::kBufferSize);
+  const uint32_t copy = frame.Local(), packet = frame.Local(link_record::kSize);
+  Copy(base, copy, bank + link_record::kRecords, link_record::kSize);
+  std::memset(rex::HostPtr(base, copy + link_record::kUnpackedMark), 0xFF, 4);
+  const uint32_t length = rex::CallGuestU32(ctx, base, scenes::addr::kLinkRecordPack, {packet, link_packet::kBufferSize, copy});
   if (length != 0) {
     const uint32_t frame_count = rex::Load32(base, scenes::addr::kRaceFrameCounter);
     if (frame_count % 4 == 0) rex::CallGuest(ctx, base, on::kOnlineLobbyPostLinkPacket, {packet, length});
     if (frame_count % 60 == 0) rex::CallGuest(ctx, base, on::kOnlineLobbySendLinkMessage, {packet, length});
   }
-  const uint32_t n = std::min(Peek8(ctx, base, lc::kMachineCount), entrant_table::kCapacity);
-  Copy(base, bank + lr::kRecords + lr::kSize * n, copy, lr::kSize);
+  const uint32_t n = std::min(Peek8(ctx, base, link_config::kMachineCount), entrant_table::kCapacity);
+  Copy(base, bank + link_record::kRecords + link_record::kSize * n, copy, link_record::kSize);
 }
 
 // ---- The member broadcasts ----
@@ -329,29 +321,29 @@ void FindEntry(PPCContext& ctx, uint8_t* base, uint32_t index, bool with_third, 
 }
 
 void EntrantReadyListener(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t c = MemberSlot(base, uint32_t(ctx.r4))) rex::Store8(base, EntrantAt(c - 1) + er::kReady, 1);
+  if (const uint32_t c = MemberSlot(base, uint32_t(ctx.r4))) rex::Store8(base, EntrantAt(c - 1) + entrant_record::kReady, 1);
 }
 
 void EntrantAbsentListener(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = MemberSlot(base, uint32_t(ctx.r4));
   if (c == 0) return;
-  rex::Store8(base, EntrantAt(c - 1) + er::kAbsent, 1);
+  rex::Store8(base, EntrantAt(c - 1) + entrant_record::kAbsent, 1);
   rex::CallGuest(ctx, base, scenes::addr::kLinkSlotApply, {c});
-  const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
+  const uint32_t local_slot = Peek8(ctx, base, link_config::kLocalSlot);
   if (local_slot == 0) return;
   const uint32_t t = RaceTime(ctx, base);
   FindEntry(ctx, base, local_slot - 1, false, t, 0);
 }
 
 void RaceResultListener(PPCContext& ctx, uint8_t* base) {
-  const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
-  const uint32_t n = Peek8(ctx, base, lc::kMachineCount);
-  const uint32_t order = rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {lc::kFirstBlock});
+  const uint32_t local_slot = Peek8(ctx, base, link_config::kLocalSlot);
+  const uint32_t n = Peek8(ctx, base, link_config::kMachineCount);
+  const uint32_t order = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {link_config::kFirstBlock});
   // The emulated count indexes the table: no further than its records.
   const uint32_t bound = std::min(n, TableCount(base));
   for (uint32_t i = 0; i < bound; ++i) {
     const uint32_t s = Peek8(ctx, base, order + i);
-    rex::Store32(base, EntrantAt(i) + er::kRanking, s);
+    rex::Store32(base, EntrantAt(i) + entrant_record::kRanking, s);
     const uint32_t second = i + 1 == local_slot ? RaceTime(ctx, base) : 0;
     FindEntry(ctx, base, i, true, second, n - s - 1);
   }
@@ -360,16 +352,16 @@ void RaceResultListener(PPCContext& ctx, uint8_t* base) {
 
 void LinkSlotApply(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3) & 0xFF;
-  const uint32_t m = std::min(Peek8(ctx, base, lc::kMachineCountCopy), entrant_table::kCapacity);
+  const uint32_t m = std::min(Peek8(ctx, base, link_config::kMachineCountCopy), entrant_table::kCapacity);
   if (m < 2) return;
   uint32_t k = 0;
-  while (k < m && Peek8(ctx, base, lc::kSlotList + k) != c) ++k;
+  while (k < m && Peek8(ctx, base, link_config::kSlotList + k) != c) ++k;
   if (k == m) return;
-  const uint32_t players = rex::CallGuestU32(ctx, base, ma::kWorkRamPeek32, {lc::kProgramBaseWord});
+  const uint32_t players = rex::CallGuestU32(ctx, base, mc::kWorkRamPeek32, {link_config::kProgramBaseWord});
   for (uint32_t i = 0; i < m; ++i) {
-    const uint32_t player = players + lc::kPlayerSize * i;
-    if (Peek8(ctx, base, player + lc::kPlayerIndex) == k) {
-      rex::CallGuest(ctx, base, ma::kWorkRamPoke8, {player + lc::kPlayerAbsent, 1 & 0xFF});
+    const uint32_t player = players + link_config::kPlayerSize * i;
+    if (Peek8(ctx, base, player + link_config::kPlayerIndex) == k) {
+      rex::CallGuest(ctx, base, mc::kWorkRamPoke8, {player + link_config::kPlayerAbsent, 1 & 0xFF});
       return;
     }
   }

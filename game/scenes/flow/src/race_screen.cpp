@@ -24,26 +24,19 @@
 namespace game::scenes {
 namespace {
 
-namespace m = screens::manager;
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace on = online::addr;
-namespace ma = machine::addr;
-namespace er = entrant_record;
-
 // The listeners the screen holds, in the order of their subscription (and of their removal).
 constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kListeners = {{
-    {7, ma::kBankedRamRowDraw},
-    {8, ma::kBankedRamRowDraw},
+    {7, mc::kBankedRamRowDraw},
+    {8, mc::kBankedRamRowDraw},
     {5, scenes::addr::kEntrantReadyListener},
     {9, scenes::addr::kRaceResultListener},
     {10, scenes::addr::kEntrantAbsentListener},
 }};
 
 uint32_t Component(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
-void SetStep(uint8_t* base, int32_t step) { SetManagerWord(base, m::kScreenStep, step); }
+void SetStep(uint8_t* base, int32_t step) { SetManagerWord(base, screens::manager::kScreenStep, step); }
 
-uint32_t EntrantAt(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
+uint32_t EntrantAt(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + entrant_record::kSize * i; }
 uint32_t EntrantCount(uint8_t* base) {
   return std::min<uint32_t>(rex::Load32(base, scenes::addr::kEntrantTable + entrant_table::kCount), entrant_table::kCapacity);
 }
@@ -66,7 +59,7 @@ void StopPad(PPCContext& ctx, uint8_t* base) {
 // An entrant that has not reported ready and is still a member holds step 6.
 bool EntrantStillComing(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < EntrantCount(base); ++i) {
-    if (rex::Load8(base, EntrantAt(i) + er::kReady) != 0) continue;
+    if (rex::Load8(base, EntrantAt(i) + entrant_record::kReady) != 0) continue;
     if (rex::CallGuestU32(ctx, base, on::kOnlineLobbyMemberQuery, {i, 0, 0, 0, 0, 0}) != 0) return true;
   }
   return false;
@@ -74,13 +67,13 @@ bool EntrantStillComing(PPCContext& ctx, uint8_t* base) {
 
 // The enter's steps; a completed step falls through to the next unless it hands the machine over.
 uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
-  uint32_t step = uint32_t(ManagerWord(base, m::kScreenStep));
+  uint32_t step = uint32_t(ManagerWord(base, screens::manager::kScreenStep));
   if (step == 0 || step > 7) {
     rex::Store8(base, scenes::addr::kRaceStateWatch + race_watch::kChanged, 0);
     rex::CallGuest(ctx, base, resources::addr::kEmuEventAddListener, {scenes::addr::kRaceStateWatch});
     for (auto [channel, listener] : kListeners) rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {channel, listener, 0, 0});
-    rex::CallGuest(ctx, base, ma::kBankedRamClear);
-    rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {scenes::addr::kLinkSlotsToBank});
+    rex::CallGuest(ctx, base, mc::kBankedRamClear);
+    rex::CallGuest(ctx, base, mc::kBankedRamVisitBank, {scenes::addr::kLinkSlotsToBank});
     rex::Store32(base, scenes::addr::kRaceFrameCounter, 0);
     rex::Store8(base, scenes::addr::kRaceContinueFlag, 0);
     rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {0});
@@ -97,7 +90,7 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 1});
     if (rex::CallGuestU8(ctx, base, emu_hooks::addr::kModeBeforePhase19) != 0) {
       rex::CallGuest(ctx, base, bridges::addr::kEmuCopyBlockByMode);
-      rex::CallGuest(ctx, base, ma::kDeviceMemoryPublishIfDirty);
+      rex::CallGuest(ctx, base, mc::kDeviceMemoryPublishIfDirty);
     }
     rex::CallGuest(ctx, base, shared_store::addr::kLoadFixedEntrySet, {rex::CallGuestU32(ctx, base, bridges::addr::kEmuReadMode501460)});
     step = 3;
@@ -123,7 +116,7 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
     rex::GuestStackFrame frame(ctx, base, 4);
     const uint32_t slot = frame.Local();
     rex::Store32(base, slot, 0);
-    rex::Store8(base, slot, uint8_t(rex::CallGuestU32(ctx, base, ma::kWorkRamPeek8, {link_config::kLocalSlot})));
+    rex::Store8(base, slot, uint8_t(rex::CallGuestU32(ctx, base, mc::kWorkRamPeek8, {link_config::kLocalSlot})));
     rex::CallGuest(ctx, base, on::kOnlineLobbyAnnounce, {slot});
     SetStep(base, 6);
     return 0;
@@ -136,12 +129,12 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
     SetStep(base, 7);
     return 0;
   }
-  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, saddr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, scr::kOverlayPointer)});
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 2});
   rex::CallGuest(ctx, base, sound::addr::kSoundParamStartAll);
   rex::CallGuest(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 0});
   for (uint32_t i = 0; i < EntrantCount(base); ++i) {
-    if (rex::Load8(base, EntrantAt(i) + er::kAbsent) != 0) rex::CallGuest(ctx, base, scenes::addr::kLinkSlotApply, {i + 1});
+    if (rex::Load8(base, EntrantAt(i) + entrant_record::kAbsent) != 0) rex::CallGuest(ctx, base, scenes::addr::kLinkSlotApply, {i + 1});
   }
   return 1;
 }
@@ -151,7 +144,7 @@ void RaceScreenEnter(PPCContext& ctx, uint8_t* base) { ctx.r3 = EnterSteps(ctx, 
 
 // RaceScreenUpdate () -> 1 once the lobby is gone or the watcher has seen the race end
 void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ma::kBankedRamVisitBank, {scenes::addr::kLinkBankExchange});
+  rex::CallGuest(ctx, base, mc::kBankedRamVisitBank, {scenes::addr::kLinkBankExchange});
   rex::Store32(base, scenes::addr::kRaceFrameCounter, rex::Load32(base, scenes::addr::kRaceFrameCounter) + 1);
   rex::CallGuest(ctx, base, sound::addr::kSoundParamApplyAll);
   if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) == 0) {
@@ -172,7 +165,7 @@ void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
 void RaceScreenExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1});
   if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0 && rex::CallGuestU8(ctx, base, on::kOnlineLobbyLeaveAllowed) == 0) {
-    rex::CallGuest(ctx, base, tl::kOverlayPostKind2, {rex::Load32(base, saddr::kOverlayPointer)});
+    rex::CallGuest(ctx, base, tl::kOverlayPostKind2, {rex::Load32(base, scr::kOverlayPointer)});
     ctx.r3 = 0;
     return;
   }
@@ -188,11 +181,11 @@ void RaceScreenExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, input::addr::kPlayerPadHookCall, {0, 0});
   const uint32_t user = rex::CallGuestU32(ctx, base, services::addr::kActiveUserIndex);
   if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReady, {user}) == 0) {
-    rex::CallGuest(ctx, base, ma::kMachineRestart);
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {0});
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
+    rex::CallGuest(ctx, base, mc::kMachineRestart);
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {0});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScreen, {2});
   }
-  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, saddr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, scr::kOverlayPointer)});
   ctx.r3 = 1;
 }
 

@@ -21,12 +21,6 @@
 namespace game::scenes {
 namespace {
 
-namespace m = screens::manager;
-namespace tl = top_level::addr;
-namespace sh = shell::addr;
-namespace sv = services::addr;
-namespace on = online::addr;
-namespace lr = lobby_request;
 using rex::Load8;
 using rex::Store8;
 
@@ -41,14 +35,14 @@ bool ActiveUserReady(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = rex::CallGuestU32(ctx, base, sv::kActiveUserIndex);
   return rex::CallGuestU8(ctx, base, sv::kIsUserReady, {user}) != 0;
 }
-int32_t Screen(uint8_t* base) { return ManagerWord(base, m::kScreen); }
+int32_t Screen(uint8_t* base) { return ManagerWord(base, screens::manager::kScreen); }
 void Suspend(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
 
 // The online scene's clean-up: the listener, the backdrop and the scene's assets.
 void OnlineCleanUp(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, scenes::addr::kTitleReturnListener, 0});
   rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {scenes::addr::kEntrantListBackdrop});
-  rex::CallGuest(ctx, base, saddr::kAssetGroupARelease);
+  rex::CallGuest(ctx, base, scr::kAssetGroupARelease);
 }
 }  // namespace
 
@@ -66,15 +60,15 @@ namespace {
 void TitleReturnListener(PPCContext& ctx, uint8_t* base) {
   if (Screen(base) == kRaceScreen) return;
   rex::CallGuest(ctx, base, machine::addr::kMachineRestart);
-  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {0});
-  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
+  rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {0});
+  rex::CallGuest(ctx, base, scr::kScreenManagerRequestScreen, {2});
 }
 
 void MenuTitleListener(PPCContext& ctx, uint8_t* base) {
   const uint32_t argument = uint32_t(ctx.r4);
   if (argument != 0 && !ActiveUserReady(ctx, base)) return;
   const int32_t screen = Screen(base);
-  if (screen == 4 || screen == 5) rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
+  if (screen == 4 || screen == 5) rex::CallGuest(ctx, base, scr::kScreenManagerRequestScreen, {2});
 }
 
 void JoinRequestListener(PPCContext& ctx, uint8_t* base) {
@@ -82,9 +76,9 @@ void JoinRequestListener(PPCContext& ctx, uint8_t* base) {
   if (screen != 4 && screen != 5) return;
   const uint32_t user = rex::CallGuestU32(ctx, base, sv::kActiveUserIndex);
   if (rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {user}) != 0) {
-    if (screen == 4) rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {5});
+    if (screen == 4) rex::CallGuest(ctx, base, scr::kScreenManagerRequestScreen, {5});
   } else {
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScreen, {2});
   }
 }
 
@@ -92,26 +86,26 @@ void JoinRequestListener(PPCContext& ctx, uint8_t* base) {
 
 void OnlineSceneEnter(PPCContext& ctx, uint8_t* base) {
   Suspend(ctx, base);
-  int32_t state = ManagerWord(base, m::kSceneStep);
+  int32_t state = ManagerWord(base, screens::manager::kSceneStep);
   if (state == 0 || state > 3) {
     SettleOwedOnlineCleanUp(ctx, base);
     rex::Store32(base, scenes::addr::kRaceFrameCounter, 0);
     Store8(base, scenes::addr::kRaceContinueFlag, 0);
     rex::CallGuest(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, scenes::addr::kTitleReturnListener, 0, 0});
     state = 1;
-    SetManagerWord(base, m::kSceneStep, state);
+    SetManagerWord(base, screens::manager::kSceneStep, state);
   }
   if (state == 1) {
-    rex::CallGuest(ctx, base, saddr::kAssetGroupARequest);
+    rex::CallGuest(ctx, base, scr::kAssetGroupARequest);
     state = 2;
-    SetManagerWord(base, m::kSceneStep, state);
+    SetManagerWord(base, screens::manager::kSceneStep, state);
   }
   if (state == 2) {
-    if (rex::CallGuestU8(ctx, base, saddr::kAssetGroupAPoll) != 0) {
+    if (rex::CallGuestU8(ctx, base, scr::kAssetGroupAPoll) != 0) {
       ctx.r3 = 0;
       return;
     }
-    SetManagerWord(base, m::kSceneStep, 3);
+    SetManagerWord(base, screens::manager::kSceneStep, 3);
   }
   ctx.r3 = 1;
 }
@@ -130,9 +124,9 @@ void OnlineSceneExit(PPCContext& ctx, uint8_t* base) {
 void LobbySetupEnter(PPCContext& ctx, uint8_t* base) {
   for (uint32_t w = 0; w < lobby_session_header::kSize; w += 4) rex::Store32(base, scenes::addr::kLobbySessionHeader + w, 0);
   rex::Store32(base, scenes::addr::kLobbySessionHeader + lobby_session_header::kVersion, lobby_session_header::kVersionStamp);
-  rex::CallGuest(ctx, base, saddr::kMatchSettingsFill, {scenes::addr::kLobbyRequest});
+  rex::CallGuest(ctx, base, scr::kMatchSettingsFill, {scenes::addr::kLobbyRequest});
   rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {scenes::addr::kEntrantListBackdrop, 0, scenes::addr::kEntrantListBackdropName});
-  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, saddr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind0, {rex::Load32(base, scr::kOverlayPointer)});
   rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
   rex::CallGuest(ctx, base, on::kMusicPlayTrack, {17, 0});
   ctx.r3 = 1;
@@ -141,7 +135,7 @@ void LobbySetupEnter(PPCContext& ctx, uint8_t* base) {
 void Finished(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 
 void LobbyStartEnter(PPCContext& ctx, uint8_t* base) {
-  if (ManagerWord(base, m::kScreenStep) == 1) {
+  if (ManagerWord(base, screens::manager::kScreenStep) == 1) {
     ctx.r3 = rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0 ? 1 : 0;
     return;
   }
@@ -149,19 +143,19 @@ void LobbyStartEnter(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 1;
     return;
   }
-  if (RequestByte(base, lr::kJoinRequest) != 0) {
-    ClearRequestBytes(base, {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA});
-  } else if (RequestByte(base, lr::kLocalNetwork) != 0) {
-    ClearRequestBytes(base, {lr::kRestart, lr::kSearchB, lr::kSearchA});
+  if (RequestByte(base, lobby_request::kJoinRequest) != 0) {
+    ClearRequestBytes(base, {lobby_request::kAfterInvite, lobby_request::kRestart, lobby_request::kSearchB, lobby_request::kSearchA});
+  } else if (RequestByte(base, lobby_request::kLocalNetwork) != 0) {
+    ClearRequestBytes(base, {lobby_request::kRestart, lobby_request::kSearchB, lobby_request::kSearchA});
   }
   rex::CallGuest(ctx, base, on::kOnlineLobbyStart, {scenes::addr::kLobbyRequest, scenes::addr::kLobbySessionHeader});
-  SetManagerWord(base, m::kScreenStep, 1);
+  SetManagerWord(base, screens::manager::kScreenStep, 1);
   ctx.r3 = 0;
 }
 
 void LobbyWaitUpdate(PPCContext& ctx, uint8_t* base) {
   if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) == 0) {
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {3});
     ctx.r3 = 0;
     return;
   }
@@ -174,32 +168,32 @@ void LobbyWaitUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void EntrantListEnter(PPCContext& ctx, uint8_t* base) {
-  const int32_t state = ManagerWord(base, m::kScreenStep);
+  const int32_t state = ManagerWord(base, screens::manager::kScreenStep);
   ctx.r3 = 0;
   if (state == 1) {
-    if (rex::CallGuestU8(ctx, base, saddr::kMachineMenuReady) != 0) {
+    if (rex::CallGuestU8(ctx, base, scr::kMachineMenuReady) != 0) {
       Suspend(ctx, base);
-      SetManagerWord(base, m::kScreenStep, 2);
+      SetManagerWord(base, screens::manager::kScreenStep, 2);
     }
   } else if (state == 2) {
     ctx.r3 = 1;
   } else {
     rex::CallGuest(ctx, base, tl::kRegistryAddUnder, {scenes::addr::kEntrantListBackdrop, 0, scenes::addr::kEntrantListBackdropName});
     rex::CallGuest(ctx, base, tl::kRegistryAddChild, {scenes::addr::kEntrantListMenu, scenes::addr::kEntrantListMenuName});
-    rex::CallGuest(ctx, base, saddr::kMachineRestartUnlessMenu);
-    SetManagerWord(base, m::kScreenStep, 1);
+    rex::CallGuest(ctx, base, scr::kMachineRestartUnlessMenu);
+    SetManagerWord(base, screens::manager::kScreenStep, 1);
   }
 }
 
 void EntrantListUpdate(PPCContext& ctx, uint8_t* base) {
   if (!ActiveUserReady(ctx, base)) {
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {0});
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {0});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScreen, {2});
   } else if (Load8(base, scenes::addr::kRaceContinueFlag) != 0) {
     rex::CallGuest(ctx, base, on::kOnlineLobbySignalReady);
-  } else if (rex::CallGuestU8(ctx, base, saddr::kOnlineLobbyIsRegistered) == 0) {
+  } else if (rex::CallGuestU8(ctx, base, scr::kOnlineLobbyIsRegistered) == 0) {
   } else if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyConnectionLost) != 0) {
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {3});
   } else {
     ctx.r3 = 0;
     return;
@@ -209,7 +203,7 @@ void EntrantListUpdate(PPCContext& ctx, uint8_t* base) {
 }
 
 void RaceContinuePredicate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = RequestByte(base, lr::kNoFurtherRace) == 0 ? 1 : 0;
+  ctx.r3 = RequestByte(base, lobby_request::kNoFurtherRace) == 0 ? 1 : 0;
 }
 
 void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
@@ -218,23 +212,23 @@ void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  bool go_on = RequestByte(base, lr::kNoFurtherRace) == 0;
+  bool go_on = RequestByte(base, lobby_request::kNoFurtherRace) == 0;
   if (rex::CallGuestU8(ctx, base, on::kOnlineLobbyIsActive) != 0) {
     if (!go_on) rex::CallGuest(ctx, base, on::kOnlineLobbyLeave);
   } else {
     go_on = false;
   }
-  const bool eligible = RequestByte(base, lr::kLocalNetwork) != 0 ? ActiveUserReady(ctx, base)
+  const bool eligible = RequestByte(base, lobby_request::kLocalNetwork) != 0 ? ActiveUserReady(ctx, base)
                                                                   : rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) != 0;
   if (!eligible) {
     go_on = false;
     rex::CallGuest(ctx, base, on::kOnlineLobbyLeave);
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {3});
   } else if (!go_on) {
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {3});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {3});
   } else {
     rex::CallGuest(ctx, base, on::kMusicPlayTrack, {17, 0});
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {20});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScreen, {20});
   }
   Store8(base, scenes::addr::kRaceContinueFlag, go_on ? 1 : 0);
   ctx.r3 = 1;
@@ -259,7 +253,7 @@ void MenuSceneEnter(PPCContext& ctx, uint8_t* base) {
 void MenuSceneExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, scenes::addr::kMenuTitleListener, 0});
   rex::CallGuest(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, scenes::addr::kJoinRequestListener, 0});
-  rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScene, {1});
+  rex::CallGuest(ctx, base, scr::kScreenManagerRequestScene, {1});
   ctx.r3 = 1;
 }
 
@@ -294,7 +288,7 @@ void GlobalTask322CExit(PPCContext& ctx, uint8_t* base) {
 uint32_t TitleComponent(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
 
 void TitleScreenEnter(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, tl::kOverlayPostKind7, {rex::Load32(base, saddr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind7, {rex::Load32(base, scr::kOverlayPointer)});
   rex::CallGuest(ctx, base, tl::kRegistryAddChild, {TitleComponent(base), scenes::addr::kTitleComponentName});
   rex::CallGuest(ctx, base, sv::kClaimActiveUser, {0xFFFFFFFFu});
   for (uint32_t user = 0; user < 4; ++user) rex::CallGuest(ctx, base, sv::kSetOtherUserEnabled, {user, 0});
@@ -325,7 +319,7 @@ void TitleScreenExit(PPCContext& ctx, uint8_t* base) {
 }
 
 void UserSelectEnter(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, tl::kOverlayPostKind1, {rex::Load32(base, saddr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind1, {rex::Load32(base, scr::kOverlayPointer)});
   rex::CallGuest(ctx, base, sv::kProfileSetupStart);
   ctx.r3 = 1;
 }
@@ -337,20 +331,20 @@ void UserSelectUpdate(PPCContext& ctx, uint8_t* base) {
   }
   const int32_t user = int32_t(rex::CallGuestU32(ctx, base, sv::kActiveUserIndex));
   if (user >= 0 && rex::CallGuestU8(ctx, base, sv::kIsUserReady, {uint32_t(user)}) == 0) {
-    rex::CallGuest(ctx, base, saddr::kScreenManagerRequestScreen, {2});
+    rex::CallGuest(ctx, base, scr::kScreenManagerRequestScreen, {2});
     ctx.r3 = 1;
     return;
   }
   rex::CallGuest(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
   rex::CallGuest(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
   rex::CallGuest(ctx, base, sh::kOptionsResetForActiveUser);
-  rex::CallGuest(ctx, base, saddr::kMainMenuReset);
+  rex::CallGuest(ctx, base, scr::kMainMenuReset);
   rex::CallGuest(ctx, base, emu_hooks::addr::kModeEnterSix);
   ctx.r3 = 1;
 }
 
 void ProfileLoadEnter(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, tl::kOverlayPostKind1, {rex::Load32(base, saddr::kOverlayPointer)});
+  rex::CallGuest(ctx, base, tl::kOverlayPostKind1, {rex::Load32(base, scr::kOverlayPointer)});
   if (rex::CallGuestU8(ctx, base, sv::kIsUserReadyOrActive, {0xFFFFFFFFu}) != 0) {
     rex::CallGuest(ctx, base, sh::kOptionsLoad, {0, 0, 0xFFFFFFFFu});
   }

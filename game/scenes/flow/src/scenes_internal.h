@@ -20,13 +20,11 @@
 
 namespace game::scenes {
 
-namespace saddr = screens::addr;
-
 constexpr uint32_t kOnlineCleanUpOwed = scenes::addr::kOnlineCleanUpOwed;
 
-inline int32_t ManagerWord(uint8_t* base, uint32_t field) { return rex::LoadS32(base, saddr::kScreenManager + field); }
+inline int32_t ManagerWord(uint8_t* base, uint32_t field) { return rex::LoadS32(base, scr::kScreenManager + field); }
 inline void SetManagerWord(uint8_t* base, uint32_t field, int32_t v) {
-  rex::Store32(base, saddr::kScreenManager + field, uint32_t(v));
+  rex::Store32(base, scr::kScreenManager + field, uint32_t(v));
 }
 
 // A transition member as the constructors leave it: an empty anchor cache and position (0.0, 0.0),

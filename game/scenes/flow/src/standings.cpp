@@ -15,13 +15,6 @@
 namespace game::scenes {
 namespace {
 
-namespace m = screens::manager;
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-namespace er = entrant_record;
-namespace lc = link_config;
-
 constexpr int32_t kRaceScreen = 22;
 constexpr uint32_t kStandingsState = 22, kStandingsFont = 7, kStandingsLayer = 7, kStandingsSpace = 13;
 constexpr uint32_t kStateByte = 0x5010A0, kHideWord = 0x501854;
@@ -40,39 +33,39 @@ struct OrderPair {
 };
 
 void StandingsOverlayDraw(PPCContext& ctx, uint8_t* base) {
-  if (ManagerWord(base, m::kScreen) != kRaceScreen || ManagerWord(base, m::kScreenPhase) != 1) return;
+  if (ManagerWord(base, screens::manager::kScreen) != kRaceScreen || ManagerWord(base, screens::manager::kScreenPhase) != 1) return;
   if (Peek8(ctx, base, kStateByte) != kStandingsState) return;
   if (rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {kHideWord}) & 1) return;
   // The emulated count indexes the entrant table: no further than its eight records.
-  const uint32_t n = std::min(Peek8(ctx, base, lc::kMachineCount), entrant_table::kCapacity);
-  const uint32_t order = rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {lc::kFirstBlock});
+  const uint32_t n = std::min(Peek8(ctx, base, link_config::kMachineCount), entrant_table::kCapacity);
+  const uint32_t order = rex::CallGuestU32(ctx, base, machine::addr::kWorkRamPeek32, {link_config::kFirstBlock});
   std::vector<OrderPair> pairs;
   for (uint32_t i = 0; i < n; ++i) {
     pairs.push_back({uint8_t(Peek8(ctx, base, order + i)),
-                     scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i});
+                     scenes::addr::kEntrantTable + entrant_table::kRecords + entrant_record::kSize * i});
   }
   std::sort(pairs.begin(), pairs.end(), [](const OrderPair& a, const OrderPair& b) { return a.order < b.order; });
 
-  rex::GuestStackFrame frame(ctx, base, tr::kSize + fr::kSize);
-  const uint32_t record = frame.Local(), font = frame.Local(tr::kSize);
+  rex::GuestStackFrame frame(ctx, base, graphics::text_record::kSize + graphics::font_ref::kSize);
+  const uint32_t record = frame.Local(), font = frame.Local(graphics::text_record::kSize);
   rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
   rex::CallGuest(ctx, base, gfx::kFontRefInit, {font});
   rex::CallGuest(ctx, base, gfx::kFontRefBind, {font, kStandingsFont});
-  rex::StoreF32(base, font + fr::kExtraX, rex::LoadF32(base, scenes::addr::kStandingsFontX));
-  rex::StoreF32(base, font + fr::kExtraY, rex::LoadF32(base, scenes::addr::kStandingsFontY));
-  rex::Store32(base, record + tr::kLayer, kStandingsLayer);
-  rex::Store32(base, record + tr::kSpace, kStandingsSpace);
+  rex::StoreF32(base, font + graphics::font_ref::kExtraX, rex::LoadF32(base, scenes::addr::kStandingsFontX));
+  rex::StoreF32(base, font + graphics::font_ref::kExtraY, rex::LoadF32(base, scenes::addr::kStandingsFontY));
+  rex::Store32(base, record + graphics::text_record::kLayer, kStandingsLayer);
+  rex::Store32(base, record + graphics::text_record::kSpace, kStandingsSpace);
   const float x = rex::LoadF32(base, scenes::addr::kStandingsX), y = rex::LoadF32(base, scenes::addr::kStandingsY);
-  rex::StoreF32(base, record + tr::kLineStartX, x);
-  rex::StoreF32(base, record + tr::kLineStartY, y);
-  rex::StoreF32(base, record + tr::kPenX, x);
-  rex::StoreF32(base, record + tr::kPenY, y);
-  rex::Store32(base, record + tr::kFontRef, font);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartX, x);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartY, y);
+  rex::StoreF32(base, record + graphics::text_record::kPenX, x);
+  rex::StoreF32(base, record + graphics::text_record::kPenY, y);
+  rex::Store32(base, record + graphics::text_record::kFontRef, font);
   for (const OrderPair& p : pairs) {
-    const uint32_t slot = rex::Load32(base, p.entrant + er::kSlot);
-    if (rex::Load8(base, p.entrant + er::kAbsent) != 0 || slot >= 8) continue;
-    rex::CopyToGuest(base, record + tr::kTextColour, kSlotColours[slot], 4);
-    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, scenes::addr::kStandingsFormat, slot + 1, p.entrant + er::kName});
+    const uint32_t slot = rex::Load32(base, p.entrant + entrant_record::kSlot);
+    if (rex::Load8(base, p.entrant + entrant_record::kAbsent) != 0 || slot >= 8) continue;
+    rex::CopyToGuest(base, record + graphics::text_record::kTextColour, kSlotColours[slot], 4);
+    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {record, scenes::addr::kStandingsFormat, slot + 1, p.entrant + entrant_record::kName});
   }
 }
 

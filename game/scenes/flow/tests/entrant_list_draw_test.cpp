@@ -13,18 +13,12 @@
 namespace game::scenes {
 namespace {
 
-namespace el = entrant_list_menu;
-namespace er = entrant_record;
-namespace sh = shell::addr;
-namespace sd = hud::sprite_desc;
-namespace tr = graphics::text_record;
-namespace sa = screens::addr;
 using testing::ScenesTest;
 
 constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
-constexpr uint32_t kT1 = kMenu + el::kTitleTransition, kT2 = kMenu + el::kListTransition;
+constexpr uint32_t kT1 = kMenu + entrant_list_menu::kTitleTransition, kT2 = kMenu + entrant_list_menu::kListTransition;
 
-uint32_t Rec(uint32_t i) { return scenes::addr::kEntrantTable + 4 + er::kSize * i; }
+uint32_t Rec(uint32_t i) { return scenes::addr::kEntrantTable + 4 + entrant_record::kSize * i; }
 
 class EntrantListDrawTest : public ScenesTest {
  protected:
@@ -51,18 +45,18 @@ class EntrantListDrawTest : public ScenesTest {
     FakeAt(text_draw::addr::kDrawQueueAddDesc).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t d = uint32_t(c.r3);
       std::ostringstream s;
-      s << "sprite " << std::hex << rex::Load32(b, d + sd::kKey) << std::dec << " " << F(rex::LoadF32(b, d + sd::kX)) << " "
-        << F(rex::LoadF32(b, d + sd::kY)) << " " << std::hex << rex::Load32(b, d + sd::kFlags) << std::dec << " "
-        << rex::Load32(b, d + sd::kSpace) << " " << c.r4 << "," << c.r5 << "," << int32_t(c.r6);
+      s << "sprite " << std::hex << rex::Load32(b, d + hud::sprite_desc::kKey) << std::dec << " " << F(rex::LoadF32(b, d + hud::sprite_desc::kX)) << " "
+        << F(rex::LoadF32(b, d + hud::sprite_desc::kY)) << " " << std::hex << rex::Load32(b, d + hud::sprite_desc::kFlags) << std::dec << " "
+        << rex::Load32(b, d + hud::sprite_desc::kSpace) << " " << c.r4 << "," << c.r5 << "," << int32_t(c.r6);
       // The rest of the descriptor keeps SpriteDescInit's defaults.
-      EXPECT_EQ(rex::LoadF32(b, d + sd::kScale), 1.0f);
+      EXPECT_EQ(rex::LoadF32(b, d + hud::sprite_desc::kScale), 1.0f);
       Note(s.str());
     });
     auto text = [this](const char* kind, uint32_t record, uint32_t format, uint32_t arg, uint64_t flags) {
       std::ostringstream s;
       s << kind << " " << flags << " \"" << rex::LoadString(base(), format) << "\" \"" << rex::LoadString(base(), arg) << "\" "
-        << std::hex << rex::Load32(base(), record + tr::kTextColour) << std::dec << " " << F(rex::LoadF32(base(), record + tr::kPenX))
-        << " " << F(rex::LoadF32(base(), record + tr::kPenY)) << " layer " << rex::Load32(base(), record + tr::kLayer);
+        << std::hex << rex::Load32(base(), record + graphics::text_record::kTextColour) << std::dec << " " << F(rex::LoadF32(base(), record + graphics::text_record::kPenX))
+        << " " << F(rex::LoadF32(base(), record + graphics::text_record::kPenY)) << " layer " << rex::Load32(base(), record + graphics::text_record::kLayer);
       Note(s.str());
     };
     FakeAt(graphics::addr::kTextPrintfDefault).Does([text](PPCContext& c, uint8_t*) { text("text", uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), 1); });
@@ -86,7 +80,7 @@ class EntrantListDrawTest : public ScenesTest {
   void Note(const std::string& line) { calls_.push_back(line); }
   // Entrants as the start would list them: the records in the given order.
   void List(const std::vector<uint32_t>& records) {
-    guest::GuestVector v(ctx, base(), kMenu + el::kEntrants, 4);
+    guest::GuestVector v(ctx, base(), kMenu + entrant_list_menu::kEntrants, 4);
     v.Clear();
     for (uint32_t r : records) {
       const uint8_t w[4] = {uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(r >> 8), uint8_t(r)};
@@ -94,12 +88,12 @@ class EntrantListDrawTest : public ScenesTest {
     }
   }
   void Entrant(uint32_t i, int32_t ranking, uint32_t slot, uint8_t marker, uint8_t absent, const std::string& name) {
-    std::memset(rex::HostPtr(base(), Rec(i)), 0, er::kSize);
-    rex::Store32(base(), Rec(i) + er::kRanking, uint32_t(ranking));
-    rex::Store32(base(), Rec(i) + er::kSlot, slot);
-    rex::Store8(base(), Rec(i) + er::kMarker, marker);
-    rex::Store8(base(), Rec(i) + er::kAbsent, absent);
-    rex::StoreString(base(), Rec(i) + er::kName, name);
+    std::memset(rex::HostPtr(base(), Rec(i)), 0, entrant_record::kSize);
+    rex::Store32(base(), Rec(i) + entrant_record::kRanking, uint32_t(ranking));
+    rex::Store32(base(), Rec(i) + entrant_record::kSlot, slot);
+    rex::Store8(base(), Rec(i) + entrant_record::kMarker, marker);
+    rex::Store8(base(), Rec(i) + entrant_record::kAbsent, absent);
+    rex::StoreString(base(), Rec(i) + entrant_record::kName, name);
   }
   std::vector<std::string> Draw() {
     calls_.clear();
@@ -107,7 +101,7 @@ class EntrantListDrawTest : public ScenesTest {
     return TakeCalls();
   }
   std::vector<std::string> Countdown(int32_t frames) {
-    rex::Store32(base(), kMenu + el::kCountdown, uint32_t(frames));
+    rex::Store32(base(), kMenu + entrant_list_menu::kCountdown, uint32_t(frames));
     std::vector<std::string> out;
     for (const std::string& c : Draw()) {
       if (c.rfind("sprite d", 0) == 0) out.push_back(c);

@@ -12,12 +12,6 @@
 namespace game::scenes {
 namespace {
 
-namespace el = entrant_list_menu;
-namespace er = entrant_record;
-namespace um = shell::ui_menu;
-namespace sh = shell::addr;
-namespace in = input::addr;
-namespace sa = screens::addr;
 using testing::ScenesTest;
 
 constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
@@ -28,7 +22,7 @@ class EntrantListRegistryTest : public ScenesTest {
     ScenesTest::SetUp();
     Call(scenes::addr::kEntrantListMenuInitialiser);
     rex::Store32(base(), scenes::addr::kEntrantTable, 3);
-    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base(), scenes::addr::kEntrantTable + 4 + er::kSize * i + er::kRanking, i);
+    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base(), scenes::addr::kEntrantTable + 4 + entrant_record::kSize * i + entrant_record::kRanking, i);
     for (const auto& [name, at, arity] : std::vector<std::tuple<const char*, uint32_t, int>>{
              {"UiSoundMove", in::kUiSoundMove, 0}, {"UiSoundConfirm", in::kUiSoundConfirm, 0},
              {"InputEnablePlayers", in::kInputEnablePlayers, 1}, {"MusicPlayTrack", online::addr::kMusicPlayTrack, 2},
@@ -48,7 +42,7 @@ class EntrantListRegistryTest : public ScenesTest {
     // The menu's layers live from its open to the end of its layers (as the menus' tests hold them).
     FakeAt(sh::kUiMenuOpen).Does([this](PPCContext& c, uint8_t* b) {
       layers_ = true;
-      rex::Store8(b, uint32_t(c.r3) + um::kSkipInput, 1);
+      rex::Store8(b, uint32_t(c.r3) + shell::ui_menu::kSkipInput, 1);
       c.r3 = 1;
     });
     FakeAt(sh::kUiMenuEndLayers).Does([this](PPCContext&, uint8_t*) { layers_ = false; });
@@ -75,7 +69,7 @@ class EntrantListRegistryTest : public ScenesTest {
     Update();
     down_ = 0, a_ = false;
   }
-  int32_t Cursor() { return int32_t(rex::Load32(base(), kMenu + um::kCursorA)); }
+  int32_t Cursor() { return int32_t(rex::Load32(base(), kMenu + shell::ui_menu::kCursorA)); }
   bool Listed(uint32_t object) {
     Call(top_level::addr::kRegistryContains, {object});
     return (Result() & 0xFF) != 0;
@@ -90,7 +84,7 @@ TEST_F(EntrantListRegistryTest, PadMovesTheCursorAndAClosesTheList) {
   Call(top_level::addr::kRegistryAdd, {kMenu, 0, scenes::addr::kEntrantListMenuName, 2});
   ASSERT_NE(Result(), 0u);
   Frame();  // started: the input is skipped once after the open
-  EXPECT_EQ(rex::Load32(base(), kMenu + um::kLastA), 2u);
+  EXPECT_EQ(rex::Load32(base(), kMenu + shell::ui_menu::kLastA), 2u);
   Frame();
   Frame(+1);
   EXPECT_EQ(Cursor(), 1);
@@ -99,7 +93,7 @@ TEST_F(EntrantListRegistryTest, PadMovesTheCursorAndAClosesTheList) {
   EXPECT_EQ(Cursor(), 0);  // the list wraps
   calls_.clear();
   Frame(0, true);
-  EXPECT_EQ(rex::Load8(base(), kMenu + el::kEnding), 1u);
+  EXPECT_EQ(rex::Load8(base(), kMenu + entrant_list_menu::kEnding), 1u);
   EXPECT_NE(std::find(calls_.begin(), calls_.end(), "UiSoundConfirm()"), calls_.end());
   int frames = 0;
   calls_.clear();
@@ -107,7 +101,7 @@ TEST_F(EntrantListRegistryTest, PadMovesTheCursorAndAClosesTheList) {
   EXPECT_LE(frames, 3);
   EXPECT_FALSE(Listed(kMenu));
   EXPECT_EQ(calls_.back(), "SoundStreamStop(0)");
-  EXPECT_EQ(rex::Load32(base(), kMenu + el::kEntrants), rex::Load32(base(), kMenu + el::kEntrants + 4));
+  EXPECT_EQ(rex::Load32(base(), kMenu + entrant_list_menu::kEntrants), rex::Load32(base(), kMenu + entrant_list_menu::kEntrants + 4));
 }
 
 }  // namespace

@@ -14,20 +14,12 @@
 namespace game::scenes {
 namespace {
 
-namespace el = entrant_list_menu;
-namespace er = entrant_record;
-namespace um = shell::ui_menu;
-namespace sh = shell::addr;
-namespace sv = services::addr;
-namespace on = online::addr;
-namespace in = input::addr;
-namespace sa = screens::addr;
 using testing::ScenesTest;
 
 constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
-constexpr uint32_t kT1 = kMenu + el::kTitleTransition, kT2 = kMenu + el::kListTransition;
+constexpr uint32_t kT1 = kMenu + entrant_list_menu::kTitleTransition, kT2 = kMenu + entrant_list_menu::kListTransition;
 
-uint32_t Rec(uint32_t i) { return scenes::addr::kEntrantTable + 4 + er::kSize * i; }
+uint32_t Rec(uint32_t i) { return scenes::addr::kEntrantTable + 4 + entrant_record::kSize * i; }
 
 class EntrantListTest : public ScenesTest {
  protected:
@@ -50,7 +42,7 @@ class EntrantListTest : public ScenesTest {
              {"JoinRequestPendingFor", sv::kJoinRequestPendingFor, 1}, {"SystemUiRequestIdle", sv::kSystemUiRequestIdle, 0}}) {
       Log(name, at, arity);
     }
-    for (auto [at, field] : {std::pair{sh::kUiMenuSetCaptionA, um::kCaptionA}, std::pair{sh::kUiMenuSetCaptionB, um::kCaptionB}}) {
+    for (auto [at, field] : {std::pair{sh::kUiMenuSetCaptionA, shell::ui_menu::kCaptionA}, std::pair{sh::kUiMenuSetCaptionB, shell::ui_menu::kCaptionB}}) {
       FakeAt(at).Does([field = field](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + field, uint32_t(c.r4)); });
     }
     answers_["UiTransitionIsIdle"] = 1;
@@ -66,16 +58,16 @@ class EntrantListTest : public ScenesTest {
   void Table(const std::vector<int32_t>& rankings, uint32_t count) {
     rex::Store32(base(), scenes::addr::kEntrantTable, count);
     for (uint32_t i = 0; i < 8; ++i) {
-      std::memset(rex::HostPtr(base(), Rec(i)), 0, er::kSize);
+      std::memset(rex::HostPtr(base(), Rec(i)), 0, entrant_record::kSize);
       rex::Store64(base(), Rec(i), 0x1000 + i);
-      rex::Store32(base(), Rec(i) + er::kSlot, i);
-      rex::Store32(base(), Rec(i) + er::kRanking, uint32_t(i < rankings.size() ? rankings[i] : -1));
-      rex::StoreString(base(), Rec(i) + er::kName, "P" + std::to_string(i));
+      rex::Store32(base(), Rec(i) + entrant_record::kSlot, i);
+      rex::Store32(base(), Rec(i) + entrant_record::kRanking, uint32_t(i < rankings.size() ? rankings[i] : -1));
+      rex::StoreString(base(), Rec(i) + entrant_record::kName, "P" + std::to_string(i));
     }
   }
   std::vector<uint32_t> Rows() {
     std::vector<uint32_t> rows;
-    const uint32_t first = rex::Load32(base(), kMenu + el::kEntrants), last = rex::Load32(base(), kMenu + el::kEntrants + 4);
+    const uint32_t first = rex::Load32(base(), kMenu + entrant_list_menu::kEntrants), last = rex::Load32(base(), kMenu + entrant_list_menu::kEntrants + 4);
     for (uint32_t at = first; at < last; at += 4) rows.push_back(rex::Load32(base(), at));
     return rows;
   }
@@ -83,7 +75,7 @@ class EntrantListTest : public ScenesTest {
     Call(scenes::addr::kEntrantListMenuStart, {kMenu});
     ASSERT_EQ(Result(), 1u);
   }
-  int32_t Countdown() { return int32_t(rex::Load32(base(), kMenu + el::kCountdown)); }
+  int32_t Countdown() { return int32_t(rex::Load32(base(), kMenu + entrant_list_menu::kCountdown)); }
 };
 
 TEST_F(EntrantListTest, StartOrdersTheRowsAsStdStableSort) {
@@ -96,13 +88,13 @@ TEST_F(EntrantListTest, StartOrdersTheRowsAsStdStableSort) {
     std::vector<uint32_t> expected;
     for (uint32_t i = 0; i < count; ++i) expected.push_back(Rec(i));
     std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
-      return rankings[(a - Rec(0)) / er::kSize] < rankings[(b - Rec(0)) / er::kSize];
+      return rankings[(a - Rec(0)) / entrant_record::kSize] < rankings[(b - Rec(0)) / entrant_record::kSize];
     });
-    rex::Store32(base(), kMenu + um::kCursorA, 5);
+    rex::Store32(base(), kMenu + shell::ui_menu::kCursorA, 5);
     Start();
     EXPECT_EQ(Rows(), expected) << "round " << round;
-    EXPECT_EQ(int32_t(rex::Load32(base(), kMenu + um::kLastA)), int32_t(count) - 1);
-    EXPECT_EQ(rex::Load32(base(), kMenu + um::kCursorA), 0u);
+    EXPECT_EQ(int32_t(rex::Load32(base(), kMenu + shell::ui_menu::kLastA)), int32_t(count) - 1);
+    EXPECT_EQ(rex::Load32(base(), kMenu + shell::ui_menu::kCursorA), 0u);
     EXPECT_EQ(Countdown(), 600);
   }
   EXPECT_EQ(TakeCalls().size() % 40, 0u);
@@ -117,8 +109,8 @@ TEST_F(EntrantListTest, StartCallsInOrderAndTrustsNoCountBeyondTheTable) {
                              "UiTransitionShow(T1,19)", "UiTransitionInit(T2)", "UiTransitionSetParam48(T2,10)",
                              "UiTransitionShow(T2,46)", "MusicPlayTrack(4,0)"}));
   EXPECT_EQ(Rows(), (std::vector<uint32_t>{Rec(3), Rec(2), Rec(1), Rec(0), Rec(7), Rec(6), Rec(5), Rec(4)}));
-  EXPECT_EQ(rex::Load32(base(), kMenu + um::kLastA), 7u);
-  EXPECT_EQ(rex::Load8(base(), kMenu + um::kWrapA), 1u);
+  EXPECT_EQ(rex::Load32(base(), kMenu + shell::ui_menu::kLastA), 7u);
+  EXPECT_EQ(rex::Load8(base(), kMenu + shell::ui_menu::kWrapA), 1u);
   // Re-opening rebuilds the vector; the end empties it and stops the music.
   Table({0}, 1);
   Start();
@@ -139,7 +131,7 @@ TEST_F(EntrantListTest, CountdownRunsOnlyWhileALobbyOrJoinRequestWaits) {
   int closed_at = -1;
   for (int i = 1; i <= 700 && closed_at < 0; ++i) {
     Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
-    if (rex::Load8(base(), kMenu + el::kEnding)) closed_at = i;
+    if (rex::Load8(base(), kMenu + entrant_list_menu::kEnding)) closed_at = i;
   }
   EXPECT_EQ(closed_at, 600);  // 600 updates after the open: the one that takes it from 1 to 0
   EXPECT_EQ(Countdown(), 0);
@@ -152,11 +144,11 @@ TEST_F(EntrantListTest, CountdownRunsOnlyWhileALobbyOrJoinRequestWaits) {
   EXPECT_EQ(Countdown(), 0);
   // A countdown of 1 closes in that update, also while a system view is open.
   Start();
-  rex::Store32(base(), kMenu + el::kCountdown, 1);
+  rex::Store32(base(), kMenu + entrant_list_menu::kCountdown, 1);
   answers_["SystemUiRequestIdle"] = 0;
   answers_["OnlineLobbyIsActive"] = 1;
   Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
-  EXPECT_EQ(rex::Load8(base(), kMenu + el::kEnding), 1u);
+  EXPECT_EQ(rex::Load8(base(), kMenu + entrant_list_menu::kEnding), 1u);
 }
 
 TEST_F(EntrantListTest, GamerCardAndCaptions) {
@@ -183,26 +175,26 @@ TEST_F(EntrantListTest, GamerCardAndCaptions) {
     SetRequest(lobby_request::kNoFurtherRace, c.stop);
     answers_["OnlineLobbyIsActive"] = c.lobby;
     answers_["InputPlayerPressing(1,0)"] = c.press ? 0 : -1;
-    rex::Store32(base(), kMenu + um::kCursorA, c.cursor);
+    rex::Store32(base(), kMenu + shell::ui_menu::kCursorA, c.cursor);
     TakeCalls();
     Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
     const std::vector<std::string> calls = TakeCalls();
     const bool card = std::count(calls.begin(), calls.end(), "RequestGamerCardUi(" + std::to_string(int32_t(Rec(0))) + ")") == 1;
     EXPECT_EQ(card, c.card) << c.label;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "UiMenuHandleInput(menu)"), c.card ? 0 : 1) << c.label;
-    EXPECT_EQ(int32_t(rex::Load32(base(), kMenu + um::kCaptionB)), c.caption) << c.label;
+    EXPECT_EQ(int32_t(rex::Load32(base(), kMenu + shell::ui_menu::kCaptionB)), c.caption) << c.label;
     EXPECT_EQ(calls.back(), "InputEnablePlayers(2)") << c.label;
   }
   // The lobby's notice shows caption 0 and takes no input.
   answers_["OnlineLobbyHasWord780"] = 1;
   Call(scenes::addr::kEntrantListMenuUpdate, {kMenu});
-  EXPECT_EQ(int32_t(rex::Load32(base(), kMenu + um::kCaptionB)), 0);
+  EXPECT_EQ(int32_t(rex::Load32(base(), kMenu + shell::ui_menu::kCaptionB)), 0);
   // The confirmation closes at once; every move is accepted.
   TakeCalls();
   Call(scenes::addr::kEntrantListConfirmSlot, {kMenu, 1});
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"UiMenuOnConfirmDefault(menu,1)", "UiMenuEndLayers(menu)",
                                                     "UiTransitionHide(T1)", "UiTransitionHide(T2)"}));
-  EXPECT_EQ(rex::Load8(base(), kMenu + el::kEnding), 1u);
+  EXPECT_EQ(rex::Load8(base(), kMenu + entrant_list_menu::kEnding), 1u);
   Call(scenes::addr::kEntrantListMoveSlot, {kMenu, uint64_t(-1)});
   EXPECT_EQ(Result(), 1u);
 }

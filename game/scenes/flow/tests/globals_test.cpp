@@ -10,8 +10,6 @@
 namespace game::scenes {
 namespace {
 
-namespace sa = screens::addr;
-namespace el = entrant_list_menu;
 using testing::ScenesTest;
 
 class GlobalsTest : public ScenesTest {};
@@ -39,13 +37,13 @@ TEST_F(GlobalsTest, ConstructingThenDestroyingEveryGlobalFreesEachHeadNode) {
   FakeAt(input::addr::kInputEnablePlayers);
   FakeAt(online::addr::kMusicPlayTrack);
   Call(scenes::addr::kEntrantListMenuStart, {scenes::addr::kEntrantListMenu});
-  EXPECT_NE(rex::Load32(base(), scenes::addr::kEntrantListMenu + el::kEntrants), 0u);
+  EXPECT_NE(rex::Load32(base(), scenes::addr::kEntrantListMenu + entrant_list_menu::kEntrants), 0u);
   // The online entry menu's text on the heap.
-  guest::GuestString(ctx, base(), sa::kOnlineEntryMenu + screens::online_entry_menu::kMessageText)
+  guest::GuestString(ctx, base(), scr::kOnlineEntryMenu + screens::online_entry_menu::kMessageText)
       .Assign("a warning longer than the inline room");
   guest::RunExitSequence(ctx, base(), false);
   EXPECT_EQ(live_blocks().size(), before);
-  EXPECT_EQ(rex::Load32(base(), scenes::addr::kEntrantListMenu + el::kEntrants), 0u);
+  EXPECT_EQ(rex::Load32(base(), scenes::addr::kEntrantListMenu + entrant_list_menu::kEntrants), 0u);
 }
 
 TEST_F(GlobalsTest, DeletingDestructorsFreeOnlyWithBitZero) {
@@ -54,7 +52,7 @@ TEST_F(GlobalsTest, DeletingDestructorsFreeOnlyWithBitZero) {
   };
   const Kind kinds[] = {{scenes::addr::kMainMenuConstruct, scenes::addr::kMainMenuDelete, screens::main_menu::kSize},
                         {scenes::addr::kOnlineEntryMenuConstruct, scenes::addr::kOnlineEntryMenuDelete, screens::online_entry_menu::kSize},
-                        {scenes::addr::kEntrantListMenuConstruct, scenes::addr::kEntrantListMenuDelete, el::kSize},
+                        {scenes::addr::kEntrantListMenuConstruct, scenes::addr::kEntrantListMenuDelete, entrant_list_menu::kSize},
                         {scenes::addr::kSettingsStartMenuConstruct, scenes::addr::kSettingsStartMenuDelete, screens::settings_start_menu::kSize},
                         {scenes::addr::kOnlineMatchMenuConstruct, scenes::addr::kOnlineMatchMenuDelete, screens::online_match_menu::kSize},
                         {scenes::addr::kModeSelectMenuConstruct, scenes::addr::kModeSelectMenuDelete, screens::mode_select_menu::kSize},

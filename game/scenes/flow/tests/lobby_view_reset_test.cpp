@@ -7,8 +7,6 @@
 namespace game::scenes {
 namespace {
 
-namespace lb = online::lobby;
-
 class LobbyViewResetTest : public testing::ScenesTest {
  protected:
   void SetUp() override {
@@ -31,7 +29,7 @@ class LobbyViewResetTest : public testing::ScenesTest {
 };
 
 TEST_F(LobbyViewResetTest, ClearFieldsOnlyResetTheTransitions) {
-  std::memset(rex::HostPtr(base(), lobby_ + lb::kWaitIcon), 0, 44);
+  std::memset(rex::HostPtr(base(), lobby_ + online::lobby::kWaitIcon), 0, 44);
   Call(hud::addr::kLobbyViewReset, {lobby_});
   auto want = Transitions();
   want.push_back("IdHandleRelease(L+6212)");
@@ -39,12 +37,12 @@ TEST_F(LobbyViewResetTest, ClearFieldsOnlyResetTheTransitions) {
 }
 
 TEST_F(LobbyViewResetTest, SetFieldsAreReleasedEndedQueuedAndCleared) {
-  rex::Store32(base(), lobby_ + lb::kWaitIcon, 77);
-  rex::Store32(base(), lobby_ + lb::kChildView, 0x40001000);
-  rex::Store32(base(), lobby_ + lb::kViewRequest, 0xABCD);  // not the view's to touch
+  rex::Store32(base(), lobby_ + online::lobby::kWaitIcon, 77);
+  rex::Store32(base(), lobby_ + online::lobby::kChildView, 0x40001000);
+  rex::Store32(base(), lobby_ + online::lobby::kViewRequest, 0xABCD);  // not the view's to touch
   const uint32_t ids[8] = {11, 0, 13, 0, 0, 16, 0, 18};
-  for (uint32_t k = 0; k < 8; ++k) rex::Store32(base(), lobby_ + lb::kTalkIndicators + 4 * k, ids[k]);
-  rex::Store32(base(), lobby_ + lb::kStatusLatch, 0x5151);
+  for (uint32_t k = 0; k < 8; ++k) rex::Store32(base(), lobby_ + online::lobby::kTalkIndicators + 4 * k, ids[k]);
+  rex::Store32(base(), lobby_ + online::lobby::kStatusLatch, 0x5151);
   Call(hud::addr::kLobbyViewReset, {lobby_});
   auto want = Transitions();
   for (const char* l : {"IdHandleRelease(L+6212)", "RegistryRequestEnd(1073745920)", "IdObjectQueueDestroy(11)",
@@ -52,10 +50,10 @@ TEST_F(LobbyViewResetTest, SetFieldsAreReleasedEndedQueuedAndCleared) {
     want.push_back(l);
   }
   EXPECT_EQ(TakeCalls(), want);
-  EXPECT_EQ(rex::Load32(base(), lobby_ + lb::kChildView), 0u);
-  for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(rex::Load32(base(), lobby_ + lb::kTalkIndicators + 4 * k), 0u);
-  EXPECT_EQ(rex::Load32(base(), lobby_ + lb::kViewRequest), 0xABCDu);
-  EXPECT_EQ(rex::Load32(base(), lobby_ + lb::kStatusLatch), 0x5151u);
+  EXPECT_EQ(rex::Load32(base(), lobby_ + online::lobby::kChildView), 0u);
+  for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(rex::Load32(base(), lobby_ + online::lobby::kTalkIndicators + 4 * k), 0u);
+  EXPECT_EQ(rex::Load32(base(), lobby_ + online::lobby::kViewRequest), 0xABCDu);
+  EXPECT_EQ(rex::Load32(base(), lobby_ + online::lobby::kStatusLatch), 0x5151u);
   // Again: the child and the ids are gone; the holder is the release's to clear.
   Call(hud::addr::kLobbyViewReset, {lobby_});
   want = Transitions();

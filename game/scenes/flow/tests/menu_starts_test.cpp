@@ -10,17 +10,10 @@
 namespace game::scenes {
 namespace {
 
-namespace sl = screens::start_select_menu;
-namespace oe = screens::online_entry_menu;
-namespace um = shell::ui_menu;
-namespace sh = shell::addr;
-namespace sv = services::addr;
-namespace sa = screens::addr;
-namespace d = assets::id_desc;
 using testing::ScenesTest;
 
-constexpr uint32_t kLevels = sa::kMainMenu + screens::main_menu::kModeSelectMenu + screens::mode_select_menu::kStartSelectMenu;
-constexpr uint32_t kEntry = sa::kOnlineEntryMenu;
+constexpr uint32_t kLevels = scr::kMainMenu + screens::main_menu::kModeSelectMenu + screens::mode_select_menu::kStartSelectMenu;
+constexpr uint32_t kEntry = scr::kOnlineEntryMenu;
 
 class MenuStartsTest : public ScenesTest {
  protected:
@@ -39,10 +32,10 @@ class MenuStartsTest : public ScenesTest {
              {"RegistryAddChild", top_level::addr::kRegistryAddChild, 2}, {"ActiveUserIndex", sv::kActiveUserIndex, 0},
              {"IsUserReady", sv::kIsUserReady, 1}, {"UserSigninFlagsIsOne", sv::kUserSigninFlagsIsOne, 1},
              {"ActiveUserOnlineReady", sv::kActiveUserOnlineReady, 0},
-             {"OnlineLobbyIsRegistered", sa::kOnlineLobbyIsRegistered, 0},
+             {"OnlineLobbyIsRegistered", scr::kOnlineLobbyIsRegistered, 0},
              {"UserCanUsePrivilege254", sv::kUserCanUsePrivilege254, 0},
              {"OnlineStateNotThree", sv::kOnlineStateNotThree, 0},
-             {"OnlinePlayMenuRegister", sa::kOnlineMatchMenuOpen, 2}}) {
+             {"OnlinePlayMenuRegister", scr::kOnlineMatchMenuOpen, 2}}) {
       Log(name, at, arity);
     }
     FakeAt(sh::kOptionsBytes1332).Returns(progress_);
@@ -52,29 +45,29 @@ class MenuStartsTest : public ScenesTest {
     for (uint32_t id : {83u, 84u, 85u}) LayString(texts_ + 8 * id, "T" + std::to_string(id));
     LayString(texts_ + 8 * 691, "Warn691");
     FakeAt(assets::addr::kIdObjectDescInit).Does([this](PPCContext& c, uint8_t* b) {
-      for (uint32_t i = 0; i < d::kSize; i += 4) rex::Store32(b, uint32_t(c.r3) + i, 0xFFFFFFFF);
-      guest::GuestMap(ctx, b, uint32_t(c.r3) + d::kKeyMap, assets::kKeyMapNodeSize).Construct();
+      for (uint32_t i = 0; i < assets::id_desc::kSize; i += 4) rex::Store32(b, uint32_t(c.r3) + i, 0xFFFFFFFF);
+      guest::GuestMap(ctx, b, uint32_t(c.r3) + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Construct();
     });
     FakeAt(assets::addr::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      desc_ = {rex::Load32(b, desc + d::kKey), rex::Load32(b, desc + d::kElementKey), rex::Load32(b, desc + d::kFlags),
-               rex::Load32(b, desc + d::kQueueSlot), rex::Load32(b, desc + d::kSpace)};
+      desc_ = {rex::Load32(b, desc + assets::id_desc::kKey), rex::Load32(b, desc + assets::id_desc::kElementKey), rex::Load32(b, desc + assets::id_desc::kFlags),
+               rex::Load32(b, desc + assets::id_desc::kQueueSlot), rex::Load32(b, desc + assets::id_desc::kSpace)};
       c.r3 = 0x77;
     });
-    rex::Store32(base(), sa::kStartSelectRowLast, 4);
-    rex::Store32(base(), sa::kStartSelectRowLast + 4, 5);
-    rex::Store32(base(), sa::kStartSelectRowLast + 8, 6);
+    rex::Store32(base(), scr::kStartSelectRowLast, 4);
+    rex::Store32(base(), scr::kStartSelectRowLast + 4, 5);
+    rex::Store32(base(), scr::kStartSelectRowLast + 8, 6);
   }
   std::string Arg(uint32_t v) const override {
     if (v == kLevels) return "levels";
-    if (v == kLevels + sl::kListTransition) return "T1";
-    if (v == kLevels + sl::kPromptTransition) return "T2";
-    if (v == kLevels + sl::kNoticeTransition) return "T3";
+    if (v == kLevels + screens::start_select_menu::kListTransition) return "T1";
+    if (v == kLevels + screens::start_select_menu::kPromptTransition) return "T2";
+    if (v == kLevels + screens::start_select_menu::kNoticeTransition) return "T3";
     if (v == kEntry) return "entry";
-    if (v == kEntry + oe::kTitleTransition) return "entry.T1";
-    if (v == kEntry + oe::kListTransition) return "entry.T2";
-    if (v == kEntry + oe::kResultTask) return "entry.task";
-    if (v == kEntry + oe::kMatchMenu) return "entry.sub";
+    if (v == kEntry + screens::online_entry_menu::kTitleTransition) return "entry.T1";
+    if (v == kEntry + screens::online_entry_menu::kListTransition) return "entry.T2";
+    if (v == kEntry + screens::online_entry_menu::kResultTask) return "entry.task";
+    if (v == kEntry + screens::online_entry_menu::kMatchMenu) return "entry.sub";
     if (v == scenes::addr::kOnlineMessageFailureName) return "failureName";
     if (v == scenes::addr::kOnlineMessageWarningName) return "warningName";
     return ScenesTest::Arg(v);
@@ -91,7 +84,7 @@ class MenuStartsTest : public ScenesTest {
     }
     return out;
   }
-  std::string TaskText() { return rex::LoadString(base(), rex::Load32(base(), kEntry + oe::kResultTask + 96)); }
+  std::string TaskText() { return rex::LoadString(base(), rex::Load32(base(), kEntry + screens::online_entry_menu::kResultTask + 96)); }
 
   uint32_t progress_ = 0, texts_ = 0;
   std::set<uint32_t> missing_;
@@ -121,11 +114,11 @@ TEST_F(MenuStartsTest, StartSelectLevelStepAwardAndNotice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    rex::Store32(base(), kLevels + um::kCursorA, 1);
-    rex::Store32(base(), kLevels + sl::kRowNumbers + 4, uint32_t(c.column));
-    rex::Store8(base(), kLevels + sl::kRunStarted, c.returned);
-    rex::Store8(base(), kLevels + sl::kLoadRequested, c.load);
-    rex::Store8(base(), kLevels + sl::kProgressSumAtRun, c.at_run);
+    rex::Store32(base(), kLevels + shell::ui_menu::kCursorA, 1);
+    rex::Store32(base(), kLevels + screens::start_select_menu::kRowNumbers + 4, uint32_t(c.column));
+    rex::Store8(base(), kLevels + screens::start_select_menu::kRunStarted, c.returned);
+    rex::Store8(base(), kLevels + screens::start_select_menu::kLoadRequested, c.load);
+    rex::Store8(base(), kLevels + screens::start_select_menu::kProgressSumAtRun, c.at_run);
     answers_["SpriteBlockFlag"] = c.flag;
     Progress(c.a, c.b, c.c);
     const size_t blocks = live_blocks().size();
@@ -135,14 +128,14 @@ TEST_F(MenuStartsTest, StartSelectLevelStepAwardAndNotice) {
     const std::vector<std::string> calls = TakeCalls();
     EXPECT_EQ(Only(calls, "UiTransitionShow"), c.shows);
     EXPECT_EQ(Only(calls, "AwardAchievement"), c.award ? std::vector<std::string>{"AwardAchievement(80,-1)"} : std::vector<std::string>{});
-    EXPECT_EQ(int32_t(rex::Load32(base(), kLevels + sl::kRowNumbers + 4)), c.column_after);
-    EXPECT_EQ(int32_t(rex::Load32(base(), kLevels + um::kCursorB)), c.column_after);
-    EXPECT_EQ(rex::Load32(base(), kLevels + um::kLastB), 5u);
-    EXPECT_EQ(rex::Load32(base(), kLevels + um::kLastA), 2u);
-    EXPECT_EQ(rex::Load32(base(), kLevels + um::kCursorA), 1u);
-    EXPECT_EQ(rex::Load8(base(), kLevels + sl::kRunStarted), 0u);
-    EXPECT_EQ(rex::Load8(base(), kLevels + sl::kLoadRequested), 0u);
-    EXPECT_EQ(rex::Load32(base(), kLevels + sl::kMarkerId), 0x77u);
+    EXPECT_EQ(int32_t(rex::Load32(base(), kLevels + screens::start_select_menu::kRowNumbers + 4)), c.column_after);
+    EXPECT_EQ(int32_t(rex::Load32(base(), kLevels + shell::ui_menu::kCursorB)), c.column_after);
+    EXPECT_EQ(rex::Load32(base(), kLevels + shell::ui_menu::kLastB), 5u);
+    EXPECT_EQ(rex::Load32(base(), kLevels + shell::ui_menu::kLastA), 2u);
+    EXPECT_EQ(rex::Load32(base(), kLevels + shell::ui_menu::kCursorA), 1u);
+    EXPECT_EQ(rex::Load8(base(), kLevels + screens::start_select_menu::kRunStarted), 0u);
+    EXPECT_EQ(rex::Load8(base(), kLevels + screens::start_select_menu::kLoadRequested), 0u);
+    EXPECT_EQ(rex::Load32(base(), kLevels + screens::start_select_menu::kMarkerId), 0x77u);
     EXPECT_EQ(desc_, (std::vector<uint32_t>{0x110040, 1323, 0x10000, 16, 13}));
     EXPECT_EQ(Only(calls, "IdObjectVcall16"), std::vector<std::string>{"IdObjectVcall16(119,1)"});
     EXPECT_EQ(Only(calls, "UiTransitionSetParam48"),
@@ -175,8 +168,8 @@ TEST_F(MenuStartsTest, OnlineEntryChecksMessagesAndWarning) {
     const std::vector<std::string> calls = TakeCalls();
     EXPECT_EQ(Only(calls, "RegistryAddChild"), std::vector<std::string>{"RegistryAddChild(entry.task,failureName)"});
     EXPECT_EQ(TaskText(), c.message);
-    EXPECT_EQ(rex::Load32(base(), kEntry + oe::kResultTask + 116), 0u);
-    EXPECT_EQ(rex::Load8(base(), kEntry + oe::kCloseAfterMessage), 1u);
+    EXPECT_EQ(rex::Load32(base(), kEntry + screens::online_entry_menu::kResultTask + 116), 0u);
+    EXPECT_EQ(rex::Load8(base(), kEntry + screens::online_entry_menu::kCloseAfterMessage), 1u);
     EXPECT_EQ(Only(calls, "UiTransitionShow"), std::vector<std::string>{"UiTransitionShow(entry.T1,19)"});  // T2 hidden
     EXPECT_EQ(Only(calls, "OnlinePlayMenuRegister"), std::vector<std::string>{});
   }
@@ -187,15 +180,15 @@ TEST_F(MenuStartsTest, OnlineEntryChecksMessagesAndWarning) {
   std::vector<std::string> calls = TakeCalls();
   EXPECT_EQ(Only(calls, "RegistryAddChild"), std::vector<std::string>{"RegistryAddChild(entry.task,warningName)"});
   EXPECT_EQ(TaskText(), "Warn691");
-  EXPECT_EQ(rex::Load8(base(), kEntry + oe::kStayAfterMessage), 1u);
+  EXPECT_EQ(rex::Load8(base(), kEntry + screens::online_entry_menu::kStayAfterMessage), 1u);
   EXPECT_EQ(Only(calls, "UiTransitionShow"), (std::vector<std::string>{"UiTransitionShow(entry.T1,19)", "UiTransitionShow(entry.T2,13)"}));
   // Never again in this run: no check, no warning.
   Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
   calls = TakeCalls();
   EXPECT_EQ(Only(calls, "OnlineStateNotThree"), std::vector<std::string>{});
   EXPECT_EQ(Only(calls, "RegistryAddChild"), std::vector<std::string>{});
-  EXPECT_EQ(rex::Load8(base(), kEntry + oe::kStayAfterMessage), 0u);
-  EXPECT_EQ(rex::Load8(base(), kEntry + oe::kOnlineStateChecked), 1u);
+  EXPECT_EQ(rex::Load8(base(), kEntry + screens::online_entry_menu::kStayAfterMessage), 0u);
+  EXPECT_EQ(rex::Load8(base(), kEntry + screens::online_entry_menu::kOnlineStateChecked), 1u);
 }
 
 TEST_F(MenuStartsTest, OnlineEntryWarningWithoutTextTableIsEmpty) {
@@ -205,7 +198,7 @@ TEST_F(MenuStartsTest, OnlineEntryWarningWithoutTextTableIsEmpty) {
   Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
   EXPECT_EQ(Only(TakeCalls(), "RegistryAddChild"), std::vector<std::string>{"RegistryAddChild(entry.task,warningName)"});
   EXPECT_EQ(TaskText(), "");
-  EXPECT_EQ(rex::Load32(base(), kEntry + oe::kMessageText + 16), 0u);
+  EXPECT_EQ(rex::Load32(base(), kEntry + screens::online_entry_menu::kMessageText + 16), 0u);
 }
 
 TEST_F(MenuStartsTest, OnlineEntryReentersTheMatchMenu) {
@@ -214,21 +207,21 @@ TEST_F(MenuStartsTest, OnlineEntryReentersTheMatchMenu) {
                                               {"OnlinePlayMenuRegister", 1}};
   for (auto [row, mode] : {std::pair{0u, 0}, std::pair{1u, 0}, std::pair{2u, 1}}) {
     answers_ = all;
-    rex::Store8(base(), kEntry + oe::kMatchMenu + um::kChoiceTaken, 1);
-    rex::Store32(base(), kEntry + um::kCursorA, row);
+    rex::Store8(base(), kEntry + screens::online_entry_menu::kMatchMenu + shell::ui_menu::kChoiceTaken, 1);
+    rex::Store32(base(), kEntry + shell::ui_menu::kCursorA, row);
     Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
     const std::vector<std::string> calls = TakeCalls();
     EXPECT_EQ(Only(calls, "OnlinePlayMenuRegister"),
               std::vector<std::string>{"OnlinePlayMenuRegister(entry.sub," + std::to_string(mode) + ")"});
-    EXPECT_EQ(rex::Load32(base(), kEntry + oe::kRunningChild), kEntry + oe::kMatchMenu);
+    EXPECT_EQ(rex::Load32(base(), kEntry + screens::online_entry_menu::kRunningChild), kEntry + screens::online_entry_menu::kMatchMenu);
     EXPECT_EQ(Only(calls, "UiTransitionShow"), std::vector<std::string>{"UiTransitionShow(entry.T1,19)"});
-    EXPECT_EQ(rex::Load32(base(), kEntry + um::kCursorA), row);  // not reset on open
+    EXPECT_EQ(rex::Load32(base(), kEntry + shell::ui_menu::kCursorA), row);  // not reset on open
   }
   // A refused registration shows the list.
   answers_ = all;
   answers_["OnlinePlayMenuRegister"] = 0;
   Call(scenes::addr::kOnlineEntryMenuStart, {kEntry});
-  EXPECT_EQ(rex::Load32(base(), kEntry + oe::kRunningChild), 0u);
+  EXPECT_EQ(rex::Load32(base(), kEntry + screens::online_entry_menu::kRunningChild), 0u);
   EXPECT_EQ(Only(TakeCalls(), "UiTransitionShow").back(), "UiTransitionShow(entry.T2,13)");
 }
 

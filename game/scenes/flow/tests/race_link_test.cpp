@@ -20,12 +20,6 @@
 namespace game::scenes {
 namespace {
 
-namespace sa = screens::addr;
-namespace ma = machine::addr;
-namespace on = online::addr;
-namespace lc = link_config;
-namespace lr = link_record;
-namespace er = entrant_record;
 using support::testing::RunPython;
 
 std::string Hex(const uint8_t* p, size_t n) {
@@ -52,11 +46,11 @@ class RaceLinkTest : public testing::ScenesTest {
     LogAll({{"OnlineLobbyRaceSettings", on::kOnlineLobbyRaceSettings, 0},
             {"OnlineLobbyEntrantCount", on::kOnlineLobbyEntrantCount, 1},
             {"RandomStreamSeed", text_draw::addr::kRandomStreamReseed, 2},
-            {"MachineSetRequestLatch", ma::kMachineSetRequestLatch, 1},
+            {"MachineSetRequestLatch", mc::kMachineSetRequestLatch, 1},
             {"OverlayPostKind5", top_level::addr::kOverlayPostKind5, 2},
             {"ModeObjectAttach", emu_hooks::addr::kModeObjectAttach, 0},
             {"BridgeReset", bridges::addr::kBridgeReset, 0},
-            {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
+            {"ScreenManagerRequestScene", scr::kScreenManagerRequestScene, 1},
             {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
             {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2},
             {"OnlineLobbyRaceFinished", on::kOnlineLobbyRaceFinished, 0}});
@@ -87,7 +81,7 @@ class RaceLinkTest : public testing::ScenesTest {
     Call(address, args);
     return uint32_t(Result());
   }
-  uint8_t* Ram(uint32_t emulated) { return rex::HostPtr(base(), ma::kWorkRam + (emulated - 0x500000)); }
+  uint8_t* Ram(uint32_t emulated) { return rex::HostPtr(base(), mc::kWorkRam + (emulated - 0x500000)); }
   void PokeRam(uint32_t emulated, uint32_t v, int width) {
     for (int i = 0; i < width; ++i) Ram(emulated)[i] = uint8_t(v >> (8 * i));
   }
@@ -219,31 +213,30 @@ TEST_F(RaceLinkTest, SetupFillsEntrantsAndMarksAMissingMember) {
   std::memset(rex::HostPtr(base(), Entrant(1)), 0x77, 40);
   Call(scenes::addr::kRaceSetup);
   for (uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(rex::Load32(base(), Entrant(i) + er::kSlot), i);
-    EXPECT_EQ(int32_t(rex::Load32(base(), Entrant(i) + er::kRanking)), -1);
-    EXPECT_EQ(rex::Load8(base(), Entrant(i) + er::kReady), 0);
-    EXPECT_EQ(rex::Load8(base(), Entrant(i) + er::kMarker), i == 2 ? 1 : 0);
+    EXPECT_EQ(rex::Load32(base(), Entrant(i) + entrant_record::kSlot), i);
+    EXPECT_EQ(int32_t(rex::Load32(base(), Entrant(i) + entrant_record::kRanking)), -1);
+    EXPECT_EQ(rex::Load8(base(), Entrant(i) + entrant_record::kReady), 0);
+    EXPECT_EQ(rex::Load8(base(), Entrant(i) + entrant_record::kMarker), i == 2 ? 1 : 0);
   }
   EXPECT_EQ(rex::Load64(base(), Entrant(1)), 0u);
-  EXPECT_EQ(rex::Load8(base(), Entrant(1) + er::kName), 0);
-  EXPECT_EQ(rex::Load8(base(), Entrant(1) + er::kAbsent), 1);
-  EXPECT_EQ(rex::Load8(base(), Entrant(0) + er::kAbsent), 0);
-  EXPECT_EQ(rex::LoadString(base(), Entrant(2) + er::kName), "racer2");
+  EXPECT_EQ(rex::Load8(base(), Entrant(1) + entrant_record::kName), 0);
+  EXPECT_EQ(rex::Load8(base(), Entrant(1) + entrant_record::kAbsent), 1);
+  EXPECT_EQ(rex::Load8(base(), Entrant(0) + entrant_record::kAbsent), 0);
+  EXPECT_EQ(rex::LoadString(base(), Entrant(2) + entrant_record::kName), "racer2");
   EXPECT_EQ(Ram(0x540002)[0], 3);
   EXPECT_EQ(aux_[1], 0x42);
 }
 
 TEST_F(RaceLinkTest, SetupResetsTheBridgesSlotRecordsForItsEntrants) {
-  namespace bb = bridges::bridge_block;
   Unfake(bridges::addr::kBridgeReset);
-  rex::Store32(base(), bridges::addr::kBridgeBlock + bb::kPeriod, 0);
-  rex::Store8(base(), bridges::addr::kBridgeBlock + bb::kSlotMask, 0xFF);
+  rex::Store32(base(), bridges::addr::kBridgeBlock + bridges::bridge_block::kPeriod, 0);
+  rex::Store8(base(), bridges::addr::kBridgeBlock + bridges::bridge_block::kSlotMask, 0xFF);
   answers_["OnlineLobbyEntrantCount"] = 3;
   Call(scenes::addr::kRaceSetup);
-  EXPECT_EQ(rex::Load32(base(), bridges::addr::kBridgeBlock + bb::kPeriod), 16667u);
-  EXPECT_EQ(rex::Load8(base(), bridges::addr::kBridgeBlock + bb::kSlotMask), 0);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kBridgeBlock + bridges::bridge_block::kPeriod), 16667u);
+  EXPECT_EQ(rex::Load8(base(), bridges::addr::kBridgeBlock + bridges::bridge_block::kSlotMask), 0);
   const uint8_t order[8] = {2, 1, 0, 0, 0, 0, 0, 0};  // the slot count the set-up wrote, 3
-  for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(rex::Load8(base(), bridges::addr::kBridgeBlock + bb::kOrder + s), order[s]) << s;
+  for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(rex::Load8(base(), bridges::addr::kBridgeBlock + bridges::bridge_block::kOrder + s), order[s]) << s;
 }
 
 TEST_F(RaceLinkTest, SetupRefusesCountsOutsideOneToEight) {
@@ -299,10 +292,10 @@ class LinkPacketTest : public RaceLinkTest {
     return r;
   }
   void Machines(uint32_t n, uint32_t local, uint32_t noword = 0, uint32_t sender = 0x89ABCDEF) {
-    Ram(lc::kMachineCount)[0] = uint8_t(n);
-    Ram(lc::kLocalSlot)[0] = uint8_t(local);
-    PokeRam(lc::kNoEntriesWord, noword, 4);
-    PokeRam(lc::kProgramBaseWord, 0x560000, 4);
+    Ram(link_config::kMachineCount)[0] = uint8_t(n);
+    Ram(link_config::kLocalSlot)[0] = uint8_t(local);
+    PokeRam(link_config::kNoEntriesWord, noword, 4);
+    PokeRam(link_config::kProgramBaseWord, 0x560000, 4);
     PokeRam(0x560000 + 0x1FC, sender, 4);
   }
   std::vector<uint8_t> Pack(uint32_t record, uint32_t capacity = 256) {
@@ -447,7 +440,7 @@ TEST_F(LinkPacketTest, MalformedPacketsAreDroppedWithoutReadingPastWhatArrived) 
 }
 
 TEST_F(LinkPacketTest, SlotBlocksEnterTheBankAsTheEmulatedMachineHoldsThem) {
-  for (uint32_t i = 0; i < 512; ++i) Ram(lc::kBlocks + i)[0] = uint8_t(i * 5 + 3);
+  for (uint32_t i = 0; i < 512; ++i) Ram(link_config::kBlocks + i)[0] = uint8_t(i * 5 + 3);
   const uint32_t bank = Alloc(0x4000);
   std::memset(rex::HostPtr(base(), bank), 0xEE, 0x4000);
   Call(scenes::addr::kLinkSlotsToBank, {bank, 0x2000});
@@ -455,7 +448,7 @@ TEST_F(LinkPacketTest, SlotBlocksEnterTheBankAsTheEmulatedMachineHoldsThem) {
   Call(scenes::addr::kLinkSlotsToBank, {bank, 0x4000});
   for (uint32_t k = 0; k < 8; ++k) {
     const uint8_t* record = rex::HostPtr(base(), bank + 8640 + 448 * k);
-    EXPECT_EQ(Hex(record, 64), Hex(Ram(lc::kBlocks + 64 * k), 64)) << k;
+    EXPECT_EQ(Hex(record, 64), Hex(Ram(link_config::kBlocks + 64 * k), 64)) << k;
     EXPECT_EQ(Hex(record + 64, 384), std::string(768, '0')) << k;
   }
   EXPECT_EQ(rex::Load8(base(), bank + 8192), 0xEE);  // record 0 is the program's
@@ -506,10 +499,10 @@ TEST_F(LinkPacketTest, TwoMachinesExchangeRecordsThroughCrossWiredLobbies) {
       rex::Store16(base(), event + 2, uint16_t(posted.back().size()));
       rex::Store32(base(), event + 4, wire);
       rex::CopyToGuest(base(), wire, posted.back().data(), posted.back().size());
-      rex::Store8(base(), ma::kBankedRamBankRegister, 0);
-      const uint32_t current = ma::kBankedRam;  // bank 0 stands in for B's bank here
+      rex::Store8(base(), mc::kBankedRamBankRegister, 0);
+      const uint32_t current = mc::kBankedRam;  // bank 0 stands in for B's bank here
       std::memcpy(rex::HostPtr(base(), current), rex::HostPtr(base(), bank_b), 0x4000);
-      Run(ma::kBankedRamRowDraw, {0, event});
+      Run(mc::kBankedRamRowDraw, {0, event});
       std::memcpy(rex::HostPtr(base(), bank_b), rex::HostPtr(base(), current), 0x4000);
     }
   }
@@ -537,7 +530,7 @@ TEST_F(RaceLinkTest, ReadyAndAbsentListenersTakeOnlySlotsOneToEight) {
   Log("LinkSlotApply", scenes::addr::kLinkSlotApply, 1);
   rex::Store32(base(), scenes::addr::kEntrantTable, 8);
   const uint32_t arg = Alloc(4);
-  Ram(lc::kLocalSlot)[0] = 2;
+  Ram(link_config::kLocalSlot)[0] = 2;
   rex::StoreF32(base(), scenes::addr::kRaceTimeScale, 64.0f);
   mode_float_ = 1.5;
   struct Case {
@@ -554,11 +547,11 @@ TEST_F(RaceLinkTest, ReadyAndAbsentListenersTakeOnlySlotsOneToEight) {
     Run(scenes::addr::kEntrantAbsentListener, {0, k.null ? 0 : arg});
     uint32_t marked = 0;
     for (uint32_t i = 0; i < 8; ++i) {
-      marked += rex::Load8(base(), Entrant(i) + er::kReady) + rex::Load8(base(), Entrant(i) + er::kAbsent);
+      marked += rex::Load8(base(), Entrant(i) + entrant_record::kReady) + rex::Load8(base(), Entrant(i) + entrant_record::kAbsent);
     }
     EXPECT_EQ(marked, k.marks ? 2u : 0u) << int(k.c);
     if (k.marks) {
-      EXPECT_EQ(rex::Load8(base(), Entrant(k.c - 1) + er::kReady), 1);
+      EXPECT_EQ(rex::Load8(base(), Entrant(k.c - 1) + entrant_record::kReady), 1);
       EXPECT_EQ(TakeCalls(), std::vector<std::string>{"LinkSlotApply(" + std::to_string(k.c) + ")"});
       ASSERT_EQ(finds_.size(), 1u);
       EXPECT_EQ(finds_[0].index, 1u);
@@ -592,7 +585,7 @@ TEST_F(RaceLinkTest, AbsentListenerRaceTimeSaturatesAgainstNumpy) {
   rex::Store32(base(), scenes::addr::kEntrantTable, 8);
   const uint32_t arg = Alloc(4);
   rex::Store8(base(), arg, 3);
-  Ram(lc::kLocalSlot)[0] = 1;
+  Ram(link_config::kLocalSlot)[0] = 1;
   for (size_t i = 0; i < std::size(values); ++i) {
     uint64_t want;
     lines >> want;
@@ -604,7 +597,7 @@ TEST_F(RaceLinkTest, AbsentListenerRaceTimeSaturatesAgainstNumpy) {
     EXPECT_EQ(finds_[0].second, uint32_t(want)) << values[i];
   }
   // No local slot: no entry is updated.
-  Ram(lc::kLocalSlot)[0] = 0;
+  Ram(link_config::kLocalSlot)[0] = 0;
   finds_.clear();
   Run(scenes::addr::kEntrantAbsentListener, {0, arg});
   EXPECT_TRUE(finds_.empty());
@@ -615,14 +608,14 @@ TEST_F(RaceLinkTest, ResultListenerRanksEntrantsBoundedByTheTable) {
   mode_float_ = 10.25;
   const uint8_t order[12] = {2, 0, 3, 1, 5, 4, 7, 6, 9, 9, 9, 9};
   std::memcpy(Ram(0x540C40), order, 12);
-  PokeRam(lc::kFirstBlock, 0x540C40, 4);
+  PokeRam(link_config::kFirstBlock, 0x540C40, 4);
   struct Case {
     uint32_t n, table, local;
     size_t finds;
   };
   for (const Case& c : std::vector<Case>{{4, 4, 2, 4}, {0, 4, 1, 0}, {1, 1, 1, 1}, {8, 8, 8, 8}, {12, 8, 1, 8}, {6, 3, 1, 3}}) {
-    Ram(lc::kMachineCount)[0] = uint8_t(c.n);
-    Ram(lc::kLocalSlot)[0] = uint8_t(c.local);
+    Ram(link_config::kMachineCount)[0] = uint8_t(c.n);
+    Ram(link_config::kLocalSlot)[0] = uint8_t(c.local);
     std::memset(rex::HostPtr(base(), scenes::addr::kEntrantTable + 4), 0xEE, 40 * 8 + 40);
     rex::Store32(base(), scenes::addr::kEntrantTable, c.table);
     finds_.clear();
@@ -630,7 +623,7 @@ TEST_F(RaceLinkTest, ResultListenerRanksEntrantsBoundedByTheTable) {
     Run(scenes::addr::kRaceResultListener, {0, 0});
     ASSERT_EQ(finds_.size(), c.finds) << c.n;
     for (uint32_t i = 0; i < c.finds; ++i) {
-      EXPECT_EQ(rex::Load32(base(), Entrant(i) + er::kRanking), order[i]);
+      EXPECT_EQ(rex::Load32(base(), Entrant(i) + entrant_record::kRanking), order[i]);
       EXPECT_EQ(finds_[i].index, i);
       EXPECT_EQ(finds_[i].second, i + 1 == c.local ? 20u : 0u);
       EXPECT_EQ(finds_[i].third, uint32_t(c.n - order[i] - 1));
@@ -646,12 +639,12 @@ TEST_F(RaceLinkTest, LinkSlotApplyMarksTheSlotsPlayerObject) {
     uint32_t m, slot;
     int marked;  // player object index, -1 none
   };
-  PokeRam(lc::kProgramBaseWord, 0x580000, 4);
+  PokeRam(link_config::kProgramBaseWord, 0x580000, 4);
   const uint8_t slots[8] = {3, 1, 4, 2, 8, 7, 6, 5};
   const uint8_t indices[9] = {7, 6, 5, 4, 3, 2, 1, 0, 1};
   for (const Case& c : std::vector<Case>{{4, 4, 1}, {4, 3, 3}, {4, 8, -1}, {1, 3, -1}, {0, 3, -1}, {8, 5, 0}, {200, 5, 0}}) {
-    std::memcpy(Ram(lc::kSlotList), slots, 8);
-    Ram(lc::kMachineCountCopy)[0] = uint8_t(c.m);
+    std::memcpy(Ram(link_config::kSlotList), slots, 8);
+    Ram(link_config::kMachineCountCopy)[0] = uint8_t(c.m);
     for (uint32_t i = 0; i < 9; ++i) {
       Ram(0x580000 + 768 * i + 4)[0] = c.m == 4 ? uint8_t(3 - i) : indices[i];
       Ram(0x580000 + 768 * i + 760)[0] = 0;

@@ -17,30 +17,23 @@
 namespace game::scenes {
 namespace {
 
-namespace m = screens::manager;
-namespace sa = screens::addr;
-namespace ma = machine::addr;
-namespace on = online::addr;
-namespace tl = top_level::addr;
-namespace er = entrant_record;
-
 class RaceScreenTest : public testing::ScenesTest {
  protected:
   void SetUp() override {
     ScenesTest::SetUp();
     FakeRaceScreenNeighbours();
   }
-  uint32_t Entrant(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
+  uint32_t Entrant(uint32_t i) { return scenes::addr::kEntrantTable + entrant_table::kRecords + entrant_record::kSize * i; }
   void Entrants(uint32_t count, std::initializer_list<std::pair<uint8_t, uint8_t>> ready_absent = {}) {
     rex::Store32(base(), scenes::addr::kEntrantTable + entrant_table::kCount, count);
     uint32_t i = 0;
     for (auto [ready, absent] : ready_absent) {
-      rex::Store8(base(), Entrant(i) + er::kReady, ready);
-      rex::Store8(base(), Entrant(i) + er::kAbsent, absent);
+      rex::Store8(base(), Entrant(i) + entrant_record::kReady, ready);
+      rex::Store8(base(), Entrant(i) + entrant_record::kAbsent, absent);
       ++i;
     }
   }
-  uint8_t* Ram(uint32_t emulated) { return rex::HostPtr(base(), ma::kWorkRam + (emulated - 0x500000)); }
+  uint8_t* Ram(uint32_t emulated) { return rex::HostPtr(base(), mc::kWorkRam + (emulated - 0x500000)); }
   uint8_t Changed() { return rex::Load8(base(), scenes::addr::kRaceStateWatch + race_watch::kChanged); }
 
   struct Frame {
@@ -57,7 +50,7 @@ class RaceScreenTest : public testing::ScenesTest {
       calls_.clear();
       Call(function);
       EXPECT_EQ(TakeCalls(), f.calls);
-      EXPECT_EQ(ManagerField(m::kScreenStep), f.state_after);
+      EXPECT_EQ(ManagerField(screens::manager::kScreenStep), f.state_after);
       EXPECT_EQ(uint32_t(Result()), f.result);
     }
   }
@@ -81,7 +74,7 @@ TEST_F(RaceScreenTest, EnterStepsFrameByFrameOverTheirWaits) {
   rex::Store8(base(), scenes::addr::kRaceStateWatch + race_watch::kChanged, 1);
   rex::Store32(base(), scenes::addr::kRaceFrameCounter, 99);
   rex::Store8(base(), scenes::addr::kRaceContinueFlag, 1);
-  SetManager(m::kScreenStep, 0);
+  SetManager(screens::manager::kScreenStep, 0);
   // The bank visit and the slot blocks' copy are real: the bank shows the blocks afterwards.
   Ram(link_config::kBlocks)[0] = 0x11;
   const std::vector<std::string> step7 = {"OverlayPostKind0(overlay)", "PendingValuePost(component,2)", "SoundParamStartAll()",
@@ -126,23 +119,23 @@ TEST_F(RaceScreenTest, EnterStepsFrameByFrameOverTheirWaits) {
   EXPECT_EQ(rex::Load32(base(), scenes::addr::kRaceFrameCounter), 0u);
   EXPECT_EQ(rex::Load8(base(), scenes::addr::kRaceContinueFlag), 0);
   // The slot blocks entered the bank as the records of machines 1 to 8.
-  EXPECT_EQ(rex::Load8(base(), ma::kBankedRam + link_record::kRecords + link_record::kSize), 0x11);
+  EXPECT_EQ(rex::Load8(base(), mc::kBankedRam + link_record::kRecords + link_record::kSize), 0x11);
 }
 
 TEST_F(RaceScreenTest, EnterEdgeCases) {
   // Any state above 7 (or negative as an unsigned word) starts at step 0.
   for (int32_t state : {8, 100, -1}) {
     SCOPED_TRACE(state);
-    SetManager(m::kScreenStep, state);
+    SetManager(screens::manager::kScreenStep, state);
     calls_.clear();
     Call(scenes::addr::kRaceScreenEnter);
     EXPECT_EQ(TakeCalls().front(), "EmuEventAddListener(watch)");
-    EXPECT_EQ(ManagerField(m::kScreenStep), 1);
+    EXPECT_EQ(ManagerField(screens::manager::kScreenStep), 1);
   }
   // The race music by the course code, at step 2 (0 and 3 take the default).
   for (auto [code, track] : std::vector<std::pair<int, int>>{{1, 3}, {2, 8}, {0, 6}, {3, 6}}) {
     answers_ = {{"MachineTaskIsSuspended", 1}, {"ModeAssetsPoll", 1}, {"EmuReadMode501a98", code}};
-    SetManager(m::kScreenStep, 1);
+    SetManager(screens::manager::kScreenStep, 1);
     calls_.clear();
     Call(scenes::addr::kRaceScreenEnter);
     const auto calls = TakeCalls();
@@ -153,14 +146,14 @@ TEST_F(RaceScreenTest, EnterEdgeCases) {
   // Step 6 with an empty table only waits for the countdown; step 7 with nobody absent only posts
   // and plays. An emulated count of 200 queries no further than the eight records.
   answers_ = {{"OnlineLobbyCountdownStep", 1}};
-  SetManager(m::kScreenStep, 6);
+  SetManager(screens::manager::kScreenStep, 6);
   Entrants(0);
   Play(scenes::addr::kRaceScreenEnter, {{"empty table", {}, {"OnlineLobbyCountdownStep()"}, 6, 0}});
-  SetManager(m::kScreenStep, 6);
+  SetManager(screens::manager::kScreenStep, 6);
   Entrants(200, {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {0, 1}});
   answers_ = {{"OnlineLobbyMemberQuery(7)", 1}};
   Play(scenes::addr::kRaceScreenEnter, {{"count bounded by the table", {}, {"OnlineLobbyMemberQuery(7)"}, 6, 0}});
-  SetManager(m::kScreenStep, 7);
+  SetManager(screens::manager::kScreenStep, 7);
   Entrants(2, {{1, 0}, {1, 0}});
   answers_ = {};
   Play(scenes::addr::kRaceScreenEnter,
@@ -176,7 +169,7 @@ TEST_F(RaceScreenTest, UpdateExchangesLinkDataAndFinishesOnTheWatcherOrWithoutTh
   Ram(link_config::kLocalSlot)[0] = 1;
   rex::Store32(base(), scenes::addr::kRaceFrameCounter, 0);
   rex::Store8(base(), scenes::addr::kRaceStateWatch + race_watch::kChanged, 0);
-  SetManager(m::kScreenStep, 7);
+  SetManager(screens::manager::kScreenStep, 7);
   std::vector<std::string> posts_and_sends;
   answers_ = {{"OnlineLobbyIsActive", 1}};
   for (int frame = 0; frame < 9; ++frame) {
@@ -219,7 +212,7 @@ TEST_F(RaceScreenTest, UpdateExchangesLinkDataAndFinishesOnTheWatcherOrWithoutTh
 }
 
 TEST_F(RaceScreenTest, ExitWaitsForTheLobbyThenTearsDown) {
-  SetManager(m::kScreenStep, 7);
+  SetManager(screens::manager::kScreenStep, 7);
   const std::vector<std::string> teardown = Join(
       {{"MachineTaskSetSuspended(1)", "OnlineLobbyIsActive()", "OnlineLobbyCanLeaveRace()", "EmuEventRemoveListener(watch)",
         "BroadcastUnsubscribe(7,LinkPacketListener,0)", "BroadcastUnsubscribe(8,LinkPacketListener,0)",

@@ -7,9 +7,6 @@
 namespace game::scenes {
 namespace {
 
-namespace m = screens::manager;
-namespace lr = lobby_request;
-namespace sa = screens::addr;
 using testing::CallbackNeighbours;
 using testing::ScenesTest;
 
@@ -41,9 +38,9 @@ class SceneCallbacksTest : public ScenesTest {
     calls_.clear();
     for (uint32_t f = 0; f < 34; ++f) SetRequest(f, 0);
     for (auto [field, v] : c.request) SetRequest(field, v);
-    const uint32_t field = c.scene_state ? m::kSceneStep : m::kScreenStep;
+    const uint32_t field = c.scene_state ? screens::manager::kSceneStep : screens::manager::kScreenStep;
     SetManager(field, c.state);
-    SetManager(m::kScreen, c.screen);
+    SetManager(screens::manager::kScreen, c.screen);
     Call(c.function, {0, c.argument});
     EXPECT_EQ(TakeCalls(), c.calls);
     EXPECT_EQ(ManagerField(field), c.state_after);
@@ -92,11 +89,11 @@ TEST_F(SceneCallbacksTest, LobbyCallbacks) {
       {"start: already active", scenes::addr::kLobbyStartEnter, 0, {{"OnlineLobbyIsActive", 1}}, {"OnlineLobbyIsActive()"}, 0, 1},
       {"start after an invitation (+31)", scenes::addr::kLobbyStartEnter, 0, {},
        {"OnlineLobbyIsActive()", "OnlineLobbyStart(request,header)"}, 1, 0,
-       {{lr::kJoinRequest, 1}, {lr::kAfterInvite, 9}, {lr::kRestart, 9}, {lr::kSearchB, 9}, {lr::kSearchA, 9},
-        {lr::kLocalNetwork, 1}}},
+       {{lobby_request::kJoinRequest, 1}, {lobby_request::kAfterInvite, 9}, {lobby_request::kRestart, 9}, {lobby_request::kSearchB, 9}, {lobby_request::kSearchA, 9},
+        {lobby_request::kLocalNetwork, 1}}},
       {"start of a local-network game (+33)", scenes::addr::kLobbyStartEnter, 0, {},
        {"OnlineLobbyIsActive()", "OnlineLobbyStart(request,header)"}, 1, 0,
-       {{lr::kLocalNetwork, 1}, {lr::kAfterInvite, 9}, {lr::kRestart, 9}, {lr::kSearchB, 9}, {lr::kSearchA, 9}}},
+       {{lobby_request::kLocalNetwork, 1}, {lobby_request::kAfterInvite, 9}, {lobby_request::kRestart, 9}, {lobby_request::kSearchB, 9}, {lobby_request::kSearchA, 9}}},
       {"start waits for the lobby", scenes::addr::kLobbyStartEnter, 1, {}, {"OnlineLobbyIsActive()"}, 1, 0},
       {"start sees the lobby", scenes::addr::kLobbyStartEnter, 1, {{"OnlineLobbyIsActive", 1}}, {"OnlineLobbyIsActive()"}, 1, 1},
       {"wait: racing", scenes::addr::kLobbyWaitUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"OnlineLobbyStateIs10", 1}},
@@ -114,19 +111,19 @@ TEST_F(SceneCallbacksTest, LobbyCallbacks) {
     }
   }
   // The bytes the two restarts clear: +28 only after an invitation; +32, +2, +3 in both.
-  SetRequest(lr::kJoinRequest, 1);
-  for (uint32_t f : {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA, lr::kNoFurtherRace}) SetRequest(f, 9);
-  SetManager(m::kScreenStep, 0);
+  SetRequest(lobby_request::kJoinRequest, 1);
+  for (uint32_t f : {lobby_request::kAfterInvite, lobby_request::kRestart, lobby_request::kSearchB, lobby_request::kSearchA, lobby_request::kNoFurtherRace}) SetRequest(f, 9);
+  SetManager(screens::manager::kScreenStep, 0);
   Call(scenes::addr::kLobbyStartEnter);
-  for (uint32_t f : {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA}) EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + f), 0) << f;
-  EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + lr::kNoFurtherRace), 9);
-  SetRequest(lr::kJoinRequest, 0);
-  SetRequest(lr::kLocalNetwork, 1);
-  for (uint32_t f : {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA}) SetRequest(f, 9);
-  SetManager(m::kScreenStep, 0);
+  for (uint32_t f : {lobby_request::kAfterInvite, lobby_request::kRestart, lobby_request::kSearchB, lobby_request::kSearchA}) EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + f), 0) << f;
+  EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + lobby_request::kNoFurtherRace), 9);
+  SetRequest(lobby_request::kJoinRequest, 0);
+  SetRequest(lobby_request::kLocalNetwork, 1);
+  for (uint32_t f : {lobby_request::kAfterInvite, lobby_request::kRestart, lobby_request::kSearchB, lobby_request::kSearchA}) SetRequest(f, 9);
+  SetManager(screens::manager::kScreenStep, 0);
   Call(scenes::addr::kLobbyStartEnter);
-  EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + lr::kAfterInvite), 9);
-  for (uint32_t f : {lr::kRestart, lr::kSearchB, lr::kSearchA}) EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + f), 0) << f;
+  EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + lobby_request::kAfterInvite), 9);
+  for (uint32_t f : {lobby_request::kRestart, lobby_request::kSearchB, lobby_request::kSearchA}) EXPECT_EQ(rex::Load8(base(), scenes::addr::kLobbyRequest + f), 0) << f;
 }
 
 TEST_F(SceneCallbacksTest, EntrantListScreen) {
@@ -173,7 +170,7 @@ TEST_F(SceneCallbacksTest, AfterTheRace) {
         "ScreenManagerRequestScreen(20)"}, 0, 1},
       {"online, the player stops (+30)", scenes::addr::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"ActiveUserOnlineReady", 1}},
        {"RegistryIsAlive(list)", "OnlineLobbyIsActive()", "OnlineLobbyEndUnlessBusy()", "ActiveUserOnlineReady()",
-        "ScreenManagerRequestScene(3)"}, 0, 1, {{lr::kNoFurtherRace, 1}}},
+        "ScreenManagerRequestScene(3)"}, 0, 1, {{lobby_request::kNoFurtherRace, 1}}},
       {"the lobby is gone", scenes::addr::kPostRaceUpdate, 0, {{"ActiveUserOnlineReady", 1}},
        {"RegistryIsAlive(list)", "OnlineLobbyIsActive()", "ActiveUserOnlineReady()", "ScreenManagerRequestScene(3)"}, 0, 1},
       {"no longer eligible", scenes::addr::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}},
@@ -181,9 +178,9 @@ TEST_F(SceneCallbacksTest, AfterTheRace) {
         "ScreenManagerRequestScene(3)"}, 0, 1},
       {"local network asks the user", scenes::addr::kPostRaceUpdate, 0, {{"OnlineLobbyIsActive", 1}, {"ActiveUserIndex", 2}, {"IsUserReady", 1}},
        {"RegistryIsAlive(list)", "OnlineLobbyIsActive()", "ActiveUserIndex()", "IsUserReady(2)", "MusicPlayTrack(17,0)",
-        "ScreenManagerRequestScreen(20)"}, 0, 1, {{lr::kLocalNetwork, 1}}},
+        "ScreenManagerRequestScreen(20)"}, 0, 1, {{lobby_request::kLocalNetwork, 1}}},
       {"continue predicate", scenes::addr::kRaceContinuePredicate, 0, {}, {}, 0, 1},
-      {"continue predicate with +30", scenes::addr::kRaceContinuePredicate, 0, {}, {}, 0, 0, {{lr::kNoFurtherRace, 1}}},
+      {"continue predicate with +30", scenes::addr::kRaceContinuePredicate, 0, {}, {}, 0, 0, {{lobby_request::kNoFurtherRace, 1}}},
   };
   for (const Case& c : cases) {
     rex::Store8(base(), scenes::addr::kRaceContinueFlag, 1);

@@ -12,8 +12,6 @@
 namespace game::scenes {
 namespace {
 
-namespace m = screens::manager;
-namespace sa = screens::addr;
 using testing::ScenesTest;
 
 class SceneFlowTest : public ScenesTest {
@@ -21,22 +19,22 @@ class SceneFlowTest : public ScenesTest {
   void SetUp() override {
     ScenesTest::SetUp();
     for (const testing::Neighbour& n : testing::CallbackNeighbours()) {
-      if (n.address != sa::kScreenManagerRequestScene && n.address != sa::kScreenManagerRequestScreen) Log(n.name, n.address, n.arity);
+      if (n.address != scr::kScreenManagerRequestScene && n.address != scr::kScreenManagerRequestScreen) Log(n.name, n.address, n.arity);
     }
   }
   // No pad has pressed start unless a test says so.
   void NoPress() { answers_["InputFindStartPad"] = -1; }
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) Call(sa::kScreenManagerUpdate);
+    for (int i = 0; i < n; ++i) Call(scr::kScreenManagerUpdate);
   }
-  int32_t Scene() { return ManagerField(m::kScene); }
-  int32_t Screen() { return ManagerField(m::kScreen); }
+  int32_t Scene() { return ManagerField(screens::manager::kScene); }
+  int32_t Screen() { return ManagerField(screens::manager::kScreen); }
   bool Saw(const std::string& call) { return std::find(calls_.begin(), calls_.end(), call) != calls_.end(); }
 };
 
 TEST_F(SceneFlowTest, TitleToTheMenusScene) {
   NoPress();
-  Call(sa::kScreenManagerInit);
+  Call(scr::kScreenManagerInit);
   Frames(3);
   EXPECT_EQ(Scene(), 0);
   EXPECT_EQ(Screen(), 2);  // the title waits for a start press
@@ -75,7 +73,7 @@ TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsL
   answers_["OnlineLobbyRaceSettings"] = Alloc(32);
   answers_["OnlineLobbyEntrantCount"] = 2;
   NoPress();
-  Call(sa::kScreenManagerSwitch, {4, 31});
+  Call(scr::kScreenManagerSwitch, {4, 31});
   Frames(2);
   EXPECT_EQ(Screen(), 19);  // the lobby set-up is done, the lobby start waits
   EXPECT_TRUE(Saw("LobbyRequestFill(request)"));
@@ -106,12 +104,12 @@ TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsL
 
 TEST_F(SceneFlowTest, RaceScreenFromTheEntrantListToAFurtherRace) {
   // The race screen's neighbours over the callbacks' (the screen manager's requests stay real).
-  FakeRaceScreenNeighbours({sa::kScreenManagerRequestScene, sa::kScreenManagerRequestScreen, scenes::addr::kLinkSlotApply});
+  FakeRaceScreenNeighbours({scr::kScreenManagerRequestScene, scr::kScreenManagerRequestScreen, scenes::addr::kLinkSlotApply});
   answers_ = {{"ActiveUserIndex", 0}, {"IsUserReady", 1}, {"OnlineLobbyIsRegistered", 1}, {"OnlineLobbyIsActive", 1},
               {"EmuPhaseReachedTwo", 1}, {"ActiveUserOnlineReady", 1}};
   NoPress();
   rex::Store32(base(), scenes::addr::kEntrantTable, 0);
-  Call(sa::kScreenManagerSwitch, {4, 21});
+  Call(scr::kScreenManagerSwitch, {4, 21});
   Frames(4);
   ASSERT_EQ(Screen(), 21);
   // The entrant list ends once the player chose to race on.

@@ -33,8 +33,6 @@
 
 namespace game::scenes::testing {
 
-namespace sa = screens::addr;
-
 struct Neighbour {
   const char* name;
   uint32_t address;
@@ -47,7 +45,7 @@ class ScenesTest : public top_level::testing::RegistryTest {
     RegistryTest::SetUp();
     overlay_ = Alloc(64);
     component_ = Alloc(128);
-    rex::Store32(base(), sa::kOverlayPointer, overlay_);
+    rex::Store32(base(), scr::kOverlayPointer, overlay_);
     rex::Store32(base(), shared_store::addr::kPromptPointer, component_);
     words_ = Alloc(16);
     rex::Store32(base(), words_, 0xC0FFEE);
@@ -98,8 +96,8 @@ class ScenesTest : public top_level::testing::RegistryTest {
   void FakeRaceScreenNeighbours(std::initializer_list<uint32_t> real = {});
   std::vector<std::string> TakeCalls() { return std::exchange(calls_, {}); }
 
-  void SetManager(uint32_t field, int32_t v) { rex::Store32(base(), sa::kScreenManager + field, uint32_t(v)); }
-  int32_t ManagerField(uint32_t field) { return int32_t(rex::Load32(base(), sa::kScreenManager + field)); }
+  void SetManager(uint32_t field, int32_t v) { rex::Store32(base(), scr::kScreenManager + field, uint32_t(v)); }
+  int32_t ManagerField(uint32_t field) { return int32_t(rex::Load32(base(), scr::kScreenManager + field)); }
   void SetRequest(uint32_t field, uint8_t v) { rex::Store8(base(), scenes::addr::kLobbyRequest + field, v); }
 
   std::map<std::string, int64_t> answers_;
@@ -109,22 +107,18 @@ class ScenesTest : public top_level::testing::RegistryTest {
 
 // The neighbours of the scene and screen callbacks, under the names the callbacks' descriptions use.
 inline std::vector<Neighbour> CallbackNeighbours() {
-  namespace tl = top_level::addr;
-  namespace sh = shell::addr;
-  namespace sv = services::addr;
-  namespace on = online::addr;
   return {{"MachineTaskSetSuspended", tl::kMachineTaskSetSuspended, 1},
           {"BroadcastSubscribe", sh::kBroadcastSubscribe, 4},
           {"BroadcastUnsubscribe", sh::kBroadcastUnsubscribe, 3},
-          {"SceneAssetsRequest", sa::kAssetGroupARequest, 0},
-          {"SceneAssetsBusy", sa::kAssetGroupAPoll, 0},
-          {"SceneAssetsRelease", sa::kAssetGroupARelease, 0},
+          {"SceneAssetsRequest", scr::kAssetGroupARequest, 0},
+          {"SceneAssetsBusy", scr::kAssetGroupAPoll, 0},
+          {"SceneAssetsRelease", scr::kAssetGroupARelease, 0},
           {"RegistryRequestEnd", tl::kRegistryRequestEnd, 1},
           {"RegistryAddUnder", tl::kRegistryAddUnder, 3},
           {"RegistryAddChild", tl::kRegistryAddChild, 2},
           {"RegistryIsAlive", tl::kRegistryIsAlive, 1},
           {"SoundStreamStop", sound::addr::kSoundStreamStop, 1},
-          {"LobbyRequestFill", sa::kMatchSettingsFill, 1},
+          {"LobbyRequestFill", scr::kMatchSettingsFill, 1},
           {"OverlayPostKind0", tl::kOverlayPostKind0, 1},
           {"OverlayPostKind1", tl::kOverlayPostKind1, 1},
           {"OverlayPostKind7", tl::kOverlayPostKind7, 1},
@@ -134,13 +128,13 @@ inline std::vector<Neighbour> CallbackNeighbours() {
           {"OnlineLobbyStart", on::kOnlineLobbyStart, 2},
           {"OnlineLobbyStateIs10", on::kOnlineLobbyStateIs10, 0},
           {"OnlineLobbyMarkReady", on::kOnlineLobbySignalReady, 0},
-          {"OnlineLobbyIsRegistered", sa::kOnlineLobbyIsRegistered, 0},
+          {"OnlineLobbyIsRegistered", scr::kOnlineLobbyIsRegistered, 0},
           {"OnlineLobbyByte805", on::kOnlineLobbyConnectionLost, 0},
           {"OnlineLobbyEndUnlessBusy", on::kOnlineLobbyLeave, 0},
-          {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
-          {"ScreenManagerRequestScreen", sa::kScreenManagerRequestScreen, 1},
-          {"EmuPhaseReachedTwo", sa::kMachineMenuReady, 0},
-          {"EmuRestartOutsidePhases2To11", sa::kMachineRestartUnlessMenu, 0},
+          {"ScreenManagerRequestScene", scr::kScreenManagerRequestScene, 1},
+          {"ScreenManagerRequestScreen", scr::kScreenManagerRequestScreen, 1},
+          {"EmuPhaseReachedTwo", scr::kMachineMenuReady, 0},
+          {"EmuRestartOutsidePhases2To11", scr::kMachineRestartUnlessMenu, 0},
           {"ActiveUserIndex", sv::kActiveUserIndex, 0},
           {"IsUserReady", sv::kIsUserReady, 1},
           {"ActiveUserOnlineReady", sv::kActiveUserOnlineReady, 0},
@@ -156,7 +150,7 @@ inline std::vector<Neighbour> CallbackNeighbours() {
           {"UserSelectJobStart", sv::kProfileSetupStart, 0},
           {"UserSelectJobDone", sv::kProfileSetupIdle, 0},
           {"OptionsResetForActiveUser", sh::kOptionsResetForActiveUser, 0},
-          {"FrontEndStateReset", sa::kMainMenuReset, 0},
+          {"FrontEndStateReset", scr::kMainMenuReset, 0},
           {"ModeEnterSix", emu_hooks::addr::kModeEnterSix, 0},
           {"IsUserReadyOrActive", sv::kIsUserReadyOrActive, 1},
           {"OptionsLoad", sh::kOptionsLoad, 3},
@@ -167,9 +161,6 @@ inline std::vector<Neighbour> CallbackNeighbours() {
 // The race screen's neighbours, under the names its description uses (the lobby's under their
 // entry points' names in the race's description).
 inline std::vector<Neighbour> RaceScreenNeighbours() {
-  namespace tl = top_level::addr;
-  namespace ma = machine::addr;
-  namespace on = online::addr;
   return {{"MachineTaskSetSuspended", tl::kMachineTaskSetSuspended, 1},
           {"MachineTaskIsSuspended", tl::kMachineTaskIsSuspended, 0},
           {"MachineTaskSetPaused", tl::kMachineTaskSetPaused, 1},
@@ -177,7 +168,7 @@ inline std::vector<Neighbour> RaceScreenNeighbours() {
           {"EmuEventRemoveListener", resources::addr::kEmuEventRemoveListener, 1},
           {"BroadcastSubscribe", shell::addr::kBroadcastSubscribe, 4},
           {"BroadcastUnsubscribe", shell::addr::kBroadcastUnsubscribe, 3},
-          {"BankedRamReset", ma::kBankedRamClear, 0},
+          {"BankedRamReset", mc::kBankedRamClear, 0},
           {"ModeAssetsRequest", text_draw::addr::kModeAssetsRequest, 0},
           {"ModeAssetsPoll", text_draw::addr::kModeAssetsPoll, 0},
           {"ModeAssetsRelease", text_draw::addr::kModeAssetsRelease, 0},
@@ -186,7 +177,7 @@ inline std::vector<Neighbour> RaceScreenNeighbours() {
           {"EmuReadMode501460", bridges::addr::kEmuReadMode501460, 0},
           {"ModeBeforePhase19", emu_hooks::addr::kModeBeforePhase19, 0},
           {"EmuCopyBlockByMode", bridges::addr::kEmuCopyBlockByMode, 0},
-          {"DeviceMemoryPublishIfDirty", ma::kDeviceMemoryPublishIfDirty, 0},
+          {"DeviceMemoryPublishIfDirty", mc::kDeviceMemoryPublishIfDirty, 0},
           {"LoadFixedEntrySet", shared_store::addr::kLoadFixedEntrySet, 1},
           {"ModeObjectGone", emu_hooks::addr::kModeObjectGone, 0},
           {"RegistryRequestEnd", tl::kRegistryRequestEnd, 1},
@@ -211,9 +202,9 @@ inline std::vector<Neighbour> RaceScreenNeighbours() {
           {"ModeEnterSix", emu_hooks::addr::kModeEnterSix, 0},
           {"ActiveUserIndex", services::addr::kActiveUserIndex, 0},
           {"IsUserReady", services::addr::kIsUserReady, 1},
-          {"MachineRestart", ma::kMachineRestart, 0},
-          {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
-          {"ScreenManagerRequestScreen", sa::kScreenManagerRequestScreen, 1},
+          {"MachineRestart", mc::kMachineRestart, 0},
+          {"ScreenManagerRequestScene", scr::kScreenManagerRequestScene, 1},
+          {"ScreenManagerRequestScreen", scr::kScreenManagerRequestScreen, 1},
           {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
           {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2},
           {"OnlineLobbyRaceSettings", on::kOnlineLobbyRaceSettings, 0},
@@ -221,7 +212,6 @@ inline std::vector<Neighbour> RaceScreenNeighbours() {
 }
 
 inline void ScenesTest::FakeRaceScreenNeighbours(std::initializer_list<uint32_t> real) {
-  namespace on = online::addr;
   for (const Neighbour& n : RaceScreenNeighbours()) {
     if (std::find(real.begin(), real.end(), n.address) == real.end()) Log(n.name, n.address, n.arity);
   }

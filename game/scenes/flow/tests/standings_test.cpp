@@ -13,12 +13,6 @@
 namespace game::scenes {
 namespace {
 
-namespace sa = screens::addr;
-namespace ma = machine::addr;
-namespace gfx = graphics::addr;
-namespace er = entrant_record;
-namespace m = screens::manager;
-
 class StandingsTest : public testing::ScenesTest {
  protected:
   void SetUp() override {
@@ -35,8 +29,8 @@ class StandingsTest : public testing::ScenesTest {
       EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + graphics::text_record::kLayer), 7u);
     });
     // Work-RAM reads, counted: the real store answers.
-    for (uint32_t at : {ma::kWorkRamPeek8, ma::kWorkRamPeek32}) {
-      const uint32_t width = at == ma::kWorkRamPeek8 ? 1 : 4;
+    for (uint32_t at : {mc::kWorkRamPeek8, mc::kWorkRamPeek32}) {
+      const uint32_t width = at == mc::kWorkRamPeek8 ? 1 : 4;
       FakeAt(at).Does([this, width](PPCContext& c, uint8_t*) {
         reads_.push_back(uint32_t(c.r3));
         uint32_t v = 0;
@@ -44,19 +38,19 @@ class StandingsTest : public testing::ScenesTest {
         c.r3 = v;
       });
     }
-    SetManager(m::kScreen, 22);
-    SetManager(m::kScreenPhase, 1);
+    SetManager(screens::manager::kScreen, 22);
+    SetManager(screens::manager::kScreenPhase, 1);
     Ram(0x5010A0)[0] = 22;
     std::memset(Ram(0x501854), 0, 4);
     const uint32_t order_at = 0x540C40;
     for (int i = 0; i < 4; ++i) Ram(link_config::kFirstBlock)[i] = uint8_t(order_at >> (8 * i));
   }
-  uint8_t* Ram(uint32_t emulated) { return rex::HostPtr(base(), ma::kWorkRam + (emulated - 0x500000)); }
+  uint8_t* Ram(uint32_t emulated) { return rex::HostPtr(base(), mc::kWorkRam + (emulated - 0x500000)); }
   void Entrant(uint32_t i, uint32_t slot, bool absent, uint8_t order) {
     const uint32_t e = scenes::addr::kEntrantTable + 4 + 40 * i;
-    rex::StoreString(base(), e + er::kName, "p" + std::to_string(i));
-    rex::Store32(base(), e + er::kSlot, slot);
-    rex::Store8(base(), e + er::kAbsent, absent ? 1 : 0);
+    rex::StoreString(base(), e + entrant_record::kName, "p" + std::to_string(i));
+    rex::Store32(base(), e + entrant_record::kSlot, slot);
+    rex::Store8(base(), e + entrant_record::kAbsent, absent ? 1 : 0);
     Ram(0x540C40 + i)[0] = order;
   }
   std::vector<std::string> lines_;
@@ -108,8 +102,8 @@ TEST_F(StandingsTest, GatesDrawNothingAndReadNoFurther) {
                                           {"state 21", 22, 1, 21, 0, 1},
                                           {"hidden", 22, 1, 22, 0x101, 2},
                                           {"shown", 22, 1, 22, 0x100, 5}}) {
-    SetManager(m::kScreen, c.screen);
-    SetManager(m::kScreenPhase, c.phase);
+    SetManager(screens::manager::kScreen, c.screen);
+    SetManager(screens::manager::kScreenPhase, c.phase);
     Ram(0x5010A0)[0] = c.state;
     for (int i = 0; i < 4; ++i) Ram(0x501854)[i] = uint8_t(c.hide >> (8 * i));
     lines_.clear();

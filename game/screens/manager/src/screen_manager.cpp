@@ -14,8 +14,6 @@
 namespace game::screens {
 namespace {
 
-namespace m = manager;
-
 int32_t Word(uint8_t* base, uint32_t field) { return int32_t(rex::Load32(base, addr::kScreenManager + field)); }
 void SetWord(uint8_t* base, uint32_t field, int32_t v) { rex::Store32(base, addr::kScreenManager + field, uint32_t(v)); }
 bool Flag(uint8_t* base, uint32_t field) { return rex::Load8(base, addr::kScreenManager + field) != 0; }
@@ -30,10 +28,10 @@ uint32_t FindRow(uint8_t* base, uint32_t table, int32_t count, uint32_t size, in
   return 0;
 }
 uint32_t SceneRow(uint8_t* base, int32_t id) {
-  return FindRow(base, addr::kSceneTable, m::kSceneCount, scene_row::kSize, id);
+  return FindRow(base, addr::kSceneTable, manager::kSceneCount, scene_row::kSize, id);
 }
 uint32_t ScreenRow(uint8_t* base, int32_t id) {
-  return FindRow(base, addr::kScreenTable, m::kScreenCount, screen_row::kSize, id);
+  return FindRow(base, addr::kScreenTable, manager::kScreenCount, screen_row::kSize, id);
 }
 
 // Calls a scene or screen function; a missing one (0) answers `missing`. True is a non-zero byte.
@@ -44,130 +42,130 @@ bool RunPhase(PPCContext& ctx, uint8_t* base, uint32_t function, bool missing) {
 
 void RequestScene(uint8_t* base, int32_t scene) {
   // A pending change to scene 7 is never overridden.
-  if (Word(base, m::kNextScene) == 7 && Flag(base, m::kSceneChangePending)) return;
-  SetWord(base, m::kNextScene, scene);
-  SetFlag(base, m::kSceneChangePending, true);
-  SetFlag(base, m::kScreenChangePending, false);
+  if (Word(base, manager::kNextScene) == 7 && Flag(base, manager::kSceneChangePending)) return;
+  SetWord(base, manager::kNextScene, scene);
+  SetFlag(base, manager::kSceneChangePending, true);
+  SetFlag(base, manager::kScreenChangePending, false);
 }
 
 void Switch(uint8_t* base, int32_t scene, int32_t screen) {
-  if (scene != m::kKeepScene) {
-    SetWord(base, m::kPreviousScene, Word(base, m::kScene));
-    SetWord(base, m::kScene, scene);
-    SetWord(base, m::kNextScene, m::kKeepScene);
-    SetWord(base, m::kScenePhase, m::kPhaseEnter);
-    SetFlag(base, m::kSceneChangePending, false);
-    SetWord(base, m::kSceneStep, 0);
+  if (scene != manager::kKeepScene) {
+    SetWord(base, manager::kPreviousScene, Word(base, manager::kScene));
+    SetWord(base, manager::kScene, scene);
+    SetWord(base, manager::kNextScene, manager::kKeepScene);
+    SetWord(base, manager::kScenePhase, manager::kPhaseEnter);
+    SetFlag(base, manager::kSceneChangePending, false);
+    SetWord(base, manager::kSceneStep, 0);
     if (const uint32_t row = SceneRow(base, scene)) {
-      SetWord(base, m::kNextScene, int32_t(rex::Load32(base, row + scene_row::kSuccessor)));
+      SetWord(base, manager::kNextScene, int32_t(rex::Load32(base, row + scene_row::kSuccessor)));
     }
   }
-  SetWord(base, m::kScreen, m::kNoScreen);
-  SetWord(base, m::kNextScreen, m::kNoScreen);
-  SetWord(base, m::kScreenPhase, m::kPhaseEnter);
-  SetFlag(base, m::kScreenChangePending, false);
-  SetWord(base, m::kScreenStep, 0);
+  SetWord(base, manager::kScreen, manager::kNoScreen);
+  SetWord(base, manager::kNextScreen, manager::kNoScreen);
+  SetWord(base, manager::kScreenPhase, manager::kPhaseEnter);
+  SetFlag(base, manager::kScreenChangePending, false);
+  SetWord(base, manager::kScreenStep, 0);
 
-  const int32_t current = Word(base, m::kScene);
+  const int32_t current = Word(base, manager::kScene);
   const uint32_t row = SceneRow(base, current);
   if (row == 0) return;
   const uint32_t list = row + scene_row::kScreens;
   auto entry = [&](uint32_t i) { return int32_t(rex::Load32(base, list + 4 * i)); };
-  int32_t found = m::kNoScreen;
-  if (screen == m::kNoScreen) {
+  int32_t found = manager::kNoScreen;
+  if (screen == manager::kNoScreen) {
     found = entry(0);
-    if (found != m::kNoScreen) SetWord(base, m::kNextScreen, entry(1));
+    if (found != manager::kNoScreen) SetWord(base, manager::kNextScreen, entry(1));
   } else {
-    for (uint32_t i = 0; i < scene_row::kSearched && entry(i) != m::kNoScreen; ++i) {
+    for (uint32_t i = 0; i < scene_row::kSearched && entry(i) != manager::kNoScreen; ++i) {
       if (entry(i) == screen) {
         found = screen;
-        SetWord(base, m::kNextScreen, entry(i + 1));
+        SetWord(base, manager::kNextScreen, entry(i + 1));
         break;
       }
     }
   }
-  SetWord(base, m::kScreen, found);
-  if (found == m::kNoScreen) {
+  SetWord(base, manager::kScreen, found);
+  if (found == manager::kNoScreen) {
     rex::LogWarn("core", "screen manager: screen {} is not in scene {}'s list; no screen is current", screen,
                  current);
-    SetFlag(base, m::kScreenExitDone, true);
+    SetFlag(base, manager::kScreenExitDone, true);
   }
 }
 
 // Drives the current screen through its phases; true when its exit completed in this call.
 bool RunScreen(PPCContext& ctx, uint8_t* base) {
-  const uint32_t row = ScreenRow(base, Word(base, m::kScreen));
+  const uint32_t row = ScreenRow(base, Word(base, manager::kScreen));
   if (row == 0) return false;
-  int32_t phase = Word(base, m::kScreenPhase);
-  if (phase == m::kPhaseEnter) {
+  int32_t phase = Word(base, manager::kScreenPhase);
+  if (phase == manager::kPhaseEnter) {
     if (!RunPhase(ctx, base, rex::Load32(base, row + screen_row::kEnter), true)) return false;
-    phase = m::kPhaseUpdate;
-    SetWord(base, m::kScreenPhase, phase);
+    phase = manager::kPhaseUpdate;
+    SetWord(base, manager::kScreenPhase, phase);
   }
-  if (phase == m::kPhaseUpdate) {
+  if (phase == manager::kPhaseUpdate) {
     if (!RunPhase(ctx, base, rex::Load32(base, row + screen_row::kUpdate), true)) return false;
-    phase = m::kPhaseExit;
-    SetWord(base, m::kScreenPhase, phase);
+    phase = manager::kPhaseExit;
+    SetWord(base, manager::kScreenPhase, phase);
   }
-  if (phase == m::kPhaseExit) return RunPhase(ctx, base, rex::Load32(base, row + screen_row::kExit), true);
+  if (phase == manager::kPhaseExit) return RunPhase(ctx, base, rex::Load32(base, row + screen_row::kExit), true);
   return false;
 }
 
 void Update(PPCContext& ctx, uint8_t* base) {
   // 1. A pending switch, once the exits it waits for have completed.
-  if (Flag(base, m::kSceneChangePending)) {
-    if (Flag(base, m::kSceneExitDone) && Flag(base, m::kScreenExitDone)) {
-      SetFlag(base, m::kScreenExitDone, false);
-      SetFlag(base, m::kSceneExitDone, false);
-      Switch(base, Word(base, m::kNextScene),
-             Flag(base, m::kScreenChangePending) ? Word(base, m::kNextScreen) : m::kNoScreen);
+  if (Flag(base, manager::kSceneChangePending)) {
+    if (Flag(base, manager::kSceneExitDone) && Flag(base, manager::kScreenExitDone)) {
+      SetFlag(base, manager::kScreenExitDone, false);
+      SetFlag(base, manager::kSceneExitDone, false);
+      Switch(base, Word(base, manager::kNextScene),
+             Flag(base, manager::kScreenChangePending) ? Word(base, manager::kNextScreen) : manager::kNoScreen);
     }
-  } else if (Flag(base, m::kScreenChangePending) && Flag(base, m::kScreenExitDone)) {
-    SetFlag(base, m::kScreenExitDone, false);
-    SetFlag(base, m::kSceneExitDone, false);
-    Switch(base, m::kKeepScene, Word(base, m::kNextScreen));
+  } else if (Flag(base, manager::kScreenChangePending) && Flag(base, manager::kScreenExitDone)) {
+    SetFlag(base, manager::kScreenExitDone, false);
+    SetFlag(base, manager::kSceneExitDone, false);
+    Switch(base, manager::kKeepScene, Word(base, manager::kNextScreen));
   }
 
   // 2. The scene.
-  const uint32_t scene = SceneRow(base, Word(base, m::kScene));
+  const uint32_t scene = SceneRow(base, Word(base, manager::kScene));
   if (scene == 0) return;
-  if (Word(base, m::kScenePhase) == m::kPhaseEnter) {
+  if (Word(base, manager::kScenePhase) == manager::kPhaseEnter) {
     if (!RunPhase(ctx, base, rex::Load32(base, scene + scene_row::kEnter), true)) return;
-    SetWord(base, m::kScenePhase, m::kPhaseUpdate);
+    SetWord(base, manager::kScenePhase, manager::kPhaseUpdate);
   }
-  if (Word(base, m::kScenePhase) == m::kPhaseUpdate &&
+  if (Word(base, manager::kScenePhase) == manager::kPhaseUpdate &&
       RunPhase(ctx, base, rex::Load32(base, scene + scene_row::kUpdate), false)) {
-    SetWord(base, m::kScenePhase, m::kPhaseExit);
+    SetWord(base, manager::kScenePhase, manager::kPhaseExit);
   }
 
   // 3. The screen, driven straight to its exit while a change is pending.
-  if (Flag(base, m::kSceneChangePending) || Flag(base, m::kScreenChangePending)) {
-    SetWord(base, m::kScreenPhase, m::kPhaseExit);
+  if (Flag(base, manager::kSceneChangePending) || Flag(base, manager::kScreenChangePending)) {
+    SetWord(base, manager::kScreenPhase, manager::kPhaseExit);
   }
   const bool screen_finished = RunScreen(ctx, base);
 
   // 4. A screen that ended on its own hands over to the next of the list, or ends the scene.
   if (screen_finished) {
-    if (!Flag(base, m::kSceneChangePending) && !Flag(base, m::kScreenChangePending)) {
-      SetFlag(base, m::kScreenChangePending, true);
-      if (Word(base, m::kNextScreen) == m::kNoScreen) SetFlag(base, m::kSceneChangePending, true);
+    if (!Flag(base, manager::kSceneChangePending) && !Flag(base, manager::kScreenChangePending)) {
+      SetFlag(base, manager::kScreenChangePending, true);
+      if (Word(base, manager::kNextScreen) == manager::kNoScreen) SetFlag(base, manager::kSceneChangePending, true);
     }
-    SetFlag(base, m::kScreenExitDone, true);
+    SetFlag(base, manager::kScreenExitDone, true);
   }
 
   // 5. The scene's exit.
-  const bool exit_wanted = Flag(base, m::kSceneChangePending) && (screen_finished || Flag(base, m::kScreenExitDone));
+  const bool exit_wanted = Flag(base, manager::kSceneChangePending) && (screen_finished || Flag(base, manager::kScreenExitDone));
   if (exit_wanted) {
-    SetWord(base, m::kScenePhase, m::kPhaseExit);
-  } else if (Word(base, m::kScenePhase) != m::kPhaseExit) {
+    SetWord(base, manager::kScenePhase, manager::kPhaseExit);
+  } else if (Word(base, manager::kScenePhase) != manager::kPhaseExit) {
     return;
   }
   if (RunPhase(ctx, base, rex::Load32(base, scene + scene_row::kExit), false)) {
-    if (!Flag(base, m::kSceneChangePending)) {
-      SetFlag(base, m::kSceneChangePending, true);
-      SetFlag(base, m::kScreenChangePending, true);
+    if (!Flag(base, manager::kSceneChangePending)) {
+      SetFlag(base, manager::kSceneChangePending, true);
+      SetFlag(base, manager::kScreenChangePending, true);
     }
-    SetFlag(base, m::kSceneExitDone, true);
+    SetFlag(base, manager::kSceneExitDone, true);
   }
 }
 
@@ -175,20 +173,20 @@ void Update(PPCContext& ctx, uint8_t* base) {
 void ScreenManagerGet(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kScreenManager; }
 
 // ScreenManagerSceneIsOne () -> 1 while scene 1 is current
-void ScreenManagerSceneIsOne(PPCContext& ctx, uint8_t* base) { ctx.r3 = Word(base, m::kScene) == 1 ? 1 : 0; }
+void ScreenManagerSceneIsOne(PPCContext& ctx, uint8_t* base) { ctx.r3 = Word(base, manager::kScene) == 1 ? 1 : 0; }
 
 // ScreenManagerRequestScene (scene id)
 void ScreenManagerRequestScene(PPCContext& ctx, uint8_t* base) { RequestScene(base, int32_t(ctx.r3)); }
 
 // ScreenManagerRequestScreen (screen id): no check of the id
 void ScreenManagerRequestScreen(PPCContext& ctx, uint8_t* base) {
-  SetWord(base, m::kNextScreen, int32_t(ctx.r3));
-  SetFlag(base, m::kScreenChangePending, true);
+  SetWord(base, manager::kNextScreen, int32_t(ctx.r3));
+  SetFlag(base, manager::kScreenChangePending, true);
 }
 
 // ScreenManagerScreenFlag () -> the current screen row's freeze flag, 1 without a row
 void ScreenManagerScreenFlag(PPCContext& ctx, uint8_t* base) {
-  const uint32_t row = ScreenRow(base, Word(base, m::kScreen));
+  const uint32_t row = ScreenRow(base, Word(base, manager::kScreen));
   ctx.r3 = row != 0 ? rex::Load8(base, row + screen_row::kFreezeFlag) : 1;
 }
 
@@ -199,7 +197,7 @@ void ScreenManagerRunScreen(PPCContext& ctx, uint8_t* base) { ctx.r3 = RunScreen
 void ScreenManagerSwitch(PPCContext& ctx, uint8_t* base) { Switch(base, int32_t(ctx.r3), int32_t(ctx.r4)); }
 
 // ScreenManagerInit (): scene 0 with its first screen
-void ScreenManagerInit(PPCContext&, uint8_t* base) { Switch(base, 0, m::kNoScreen); }
+void ScreenManagerInit(PPCContext&, uint8_t* base) { Switch(base, 0, manager::kNoScreen); }
 
 // ScreenManagerUpdate (): the per-frame step
 void ScreenManagerUpdate(PPCContext& ctx, uint8_t* base) { Update(ctx, base); }

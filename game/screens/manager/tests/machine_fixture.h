@@ -25,7 +25,6 @@
 namespace game::screens::testing {
 
 using Calls = std::vector<std::string>;
-namespace tl = top_level::addr;
 
 constexpr uint32_t kOverlay = top_level::addr::kOverlayObject;
 constexpr uint32_t kPendingTask = 77;

@@ -30,11 +30,11 @@ TEST_F(MachineScreensTest, HandOverWritesTheCommandOnceAndWaitsForTheReadyState)
     SCOPED_TRACE("call " + std::to_string(i + 1));
     const Step& s = steps[i];
     if (i == 2) rex::Store8(base(), Ram(0x5010A4), 99);  // the program moves on: no second write
-    SetField(m::kScreenStep, s.step);
+    SetField(manager::kScreenStep, s.step);
     rex::Store8(base(), Ram(0x5010A0), s.state);
     EXPECT_EQ(Run(addr::kScreenRunMachineUntilReady), s.result);
     EXPECT_EQ(TakeCalls(), s.calls);
-    EXPECT_EQ(Field(m::kScreenStep), s.step_after);
+    EXPECT_EQ(Field(manager::kScreenStep), s.step_after);
     if (i != 2 && i != 3 && i != 4) {
       EXPECT_EQ(CommandBytes(), s.command);
     } else {
@@ -56,7 +56,7 @@ TEST_F(MachineScreensTest, HandOverAsAScreenEnterTakesTwoFrames) {
   EXPECT_EQ(TakeCalls(), (Calls{"sE", "sU", "suspend(0)"}));
   Call(addr::kScreenManagerUpdate);
   EXPECT_EQ(TakeCalls(), (Calls{"sU", "overlay0", "creditsRoll(0)", "hU"}));
-  EXPECT_EQ(Field(m::kScreenPhase), 1);
+  EXPECT_EQ(Field(manager::kScreenPhase), 1);
 }
 
 TEST_F(MachineScreensTest, MachineMenuReadyByStateAndSubState) {
@@ -107,23 +107,23 @@ TEST_F(MachineScreensTest, LaunchesStartARunOnlyWhenTheProgramIsReady) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rex::FillGuest(base(), addr::kScreenManager, 0, m::kSize);
+    rex::FillGuest(base(), addr::kScreenManager, 0, manager::kSize);
     Answer("hasState", c.has_state);
     SetState(1, 1);
     EXPECT_EQ(Run(c.function), 0u);
     EXPECT_EQ(TakeCalls(), Calls{"suspend(0)"});
-    EXPECT_EQ(Byte(m::kSceneChangePending) | Byte(m::kScreenChangePending), 0);
+    EXPECT_EQ(Byte(manager::kSceneChangePending) | Byte(manager::kScreenChangePending), 0);
 
     SetState(0, 2);
     EXPECT_EQ(Run(c.function), 1u);
     EXPECT_EQ(TakeCalls(), c.ready_calls);
-    EXPECT_EQ(Byte(m::kSceneChangePending), c.next_scene >= 0);
+    EXPECT_EQ(Byte(manager::kSceneChangePending), c.next_scene >= 0);
     if (c.next_scene >= 0) {
-      EXPECT_EQ(Field(m::kNextScene), c.next_scene);
+      EXPECT_EQ(Field(manager::kNextScene), c.next_scene);
     }
-    EXPECT_EQ(Byte(m::kScreenChangePending), c.next_screen >= 0);
+    EXPECT_EQ(Byte(manager::kScreenChangePending), c.next_screen >= 0);
     if (c.next_screen >= 0) {
-      EXPECT_EQ(Field(m::kNextScreen), c.next_screen);
+      EXPECT_EQ(Field(manager::kNextScreen), c.next_screen);
     }
   }
 }

@@ -61,7 +61,7 @@ TEST_F(OwnerRoutinesTest, TheHoldAndWaitScreensWaitOnTheirDisplaySequences) {
 
 TEST_F(OwnerRoutinesTest, TheHandOverStartsTheCreditsRollForPlayerZero) {
   rex::Store32(base(), shell::addr::kCreditsRoll + shell::credits_roll::kPlayerMode, 7);
-  SetField(m::kScreenStep, 1);
+  SetField(manager::kScreenStep, 1);
   SetState(16, 0);
   EXPECT_EQ(Run(addr::kScreenRunMachineUntilReady), 1u);
   EXPECT_TRUE(Saw("addChild(" + Arg(shell::addr::kCreditsRoll) + ")"));
@@ -76,7 +76,7 @@ TEST_F(OwnerRoutinesTest, TheModeAssetScreenStartsThePauseControllerAndTheSounds
     LayString(names + 16 * id, "sound" + std::to_string(id));
     rex::Store32(base(), sound::addr::kSoundParamNameTable + 4 * id, names + 16 * id);
   }
-  SetField(m::kScreenStep, 4);
+  SetField(manager::kScreenStep, 4);
   EXPECT_EQ(Run(addr::kModeAssetScreenEnter), 1u);
   EXPECT_TRUE(Saw("addChildPriority(" + Arg(bridges::addr::kPauseController) + "," +
                   Arg(bridges::addr::kPauseControllerName) + ",0)"));
@@ -88,39 +88,38 @@ TEST_F(OwnerRoutinesTest, TheModeAssetScreenStartsThePauseControllerAndTheSounds
 
 TEST_F(OwnerRoutinesTest, ThePlayScreensExitRaisesTheStartedFlagTheHandlersRead) {
   rex::Store8(base(), bridges::addr::kEmuFlag82502534, 0);
-  SetField(m::kNextScene, 2);
+  SetField(manager::kNextScene, 2);
   EXPECT_EQ(Run(addr::kPlayScreenExit), 1u);
   EXPECT_EQ(rex::Load8(base(), bridges::addr::kEmuFlag82502534), 1);
 }
 
 TEST_F(OwnerRoutinesTest, TheGameSceneTakesTheJoinBranchOnlyWhileTheHookScreenFlagIsSet) {
-  SetField(m::kNextScene, 2);
+  SetField(manager::kNextScene, 2);
   Answer("pressedA", 0);  // player 0 pressed A
   for (const uint8_t flag : {0, 1}) {
     SCOPED_TRACE(int(flag));
     rex::Store8(base(), resources::addr::kHookFlagBlock + resources::hook_flags::kScreenFlag, flag);
-    rex::Store8(base(), addr::kScreenManager + m::kSceneChangePending, 0);
+    rex::Store8(base(), addr::kScreenManager + manager::kSceneChangePending, 0);
     EXPECT_EQ(Run(addr::kGameSceneUpdate), 0u);
     EXPECT_EQ(Saw("confirm"), flag != 0);
-    EXPECT_EQ(Byte(m::kSceneChangePending), flag);
+    EXPECT_EQ(Byte(manager::kSceneChangePending), flag);
     TakeCalls();
   }
-  EXPECT_EQ(Field(m::kNextScene), 3);
+  EXPECT_EQ(Field(manager::kNextScene), 3);
 }
 
 TEST_F(OwnerRoutinesTest, TheSavedModeLaunchResumesOnlyWithARecordingToPlay) {
-  namespace rc = bridges::recording;
   const uint32_t recording = bridges::addr::kRecording;
   SetState(0, 2);
   for (const bool present : {false, true}) {
     SCOPED_TRACE(present);
-    rex::FillGuest(base(), addr::kScreenManager, 0, m::kSize);
-    rex::Store32(base(), recording + rc::kSampleCount, present ? 3 : 0);
-    rex::Store32(base(), recording + rc::kSamples, 0x40001000);
-    rex::Store32(base(), recording + rc::kEntities, 0x40002000);
+    rex::FillGuest(base(), addr::kScreenManager, 0, manager::kSize);
+    rex::Store32(base(), recording + bridges::recording::kSampleCount, present ? 3 : 0);
+    rex::Store32(base(), recording + bridges::recording::kSamples, 0x40001000);
+    rex::Store32(base(), recording + bridges::recording::kEntities, 0x40002000);
     EXPECT_EQ(Run(addr::kSavedModeLaunchUpdate), 1u);
     EXPECT_EQ(Saw("modeResume"), present);
-    EXPECT_EQ(Byte(m::kScreenChangePending), present ? 0 : 1);
+    EXPECT_EQ(Byte(manager::kScreenChangePending), present ? 0 : 1);
     TakeCalls();
   }
 }

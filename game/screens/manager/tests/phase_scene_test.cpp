@@ -61,7 +61,7 @@ TEST_F(PhaseSceneTest, EventHandlerByPhaseClasses) {
   const std::map<std::string, uint32_t> defaults = answers_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rex::FillGuest(base(), addr::kScreenManager, 0, m::kSize);
+    rex::FillGuest(base(), addr::kScreenManager, 0, manager::kSize);
     rex::Store8(base(), addr::kPhaseSceneListener + scene_listener::kEventSeen, 0);
     answers_ = defaults;
     for (const auto& [k, v] : c.answers) answers_[k] = v;
@@ -69,13 +69,13 @@ TEST_F(PhaseSceneTest, EventHandlerByPhaseClasses) {
     rex::CallVirtual(ctx, base(), addr::kPhaseSceneListener, scene_listener::kSlotOnEvent, {event});
     EXPECT_EQ(TakeCalls(), c.calls);
     EXPECT_EQ(PhaseSeen(), 1);
-    EXPECT_EQ(Byte(m::kSceneChangePending), c.scene >= 0);
+    EXPECT_EQ(Byte(manager::kSceneChangePending), c.scene >= 0);
     if (c.scene >= 0) {
-      EXPECT_EQ(Field(m::kNextScene), c.scene);
+      EXPECT_EQ(Field(manager::kNextScene), c.scene);
     }
-    EXPECT_EQ(Byte(m::kScreenChangePending), c.screen >= 0);
+    EXPECT_EQ(Byte(manager::kScreenChangePending), c.screen >= 0);
     if (c.screen >= 0) {
-      EXPECT_EQ(Field(m::kNextScreen), c.screen);
+      EXPECT_EQ(Field(manager::kNextScreen), c.screen);
     }
   }
 }
@@ -83,7 +83,7 @@ TEST_F(PhaseSceneTest, EventHandlerByPhaseClasses) {
 TEST_F(PhaseSceneTest, PhaseSceneEnterBySteps) {
   const Calls subscribe = {"subscribe(0)", "subscribe(1)", "joinPending(4294967295)"};
   rex::Store8(base(), addr::kPhaseSceneListener + scene_listener::kEventSeen, 1);
-  RunRows(addr::kPhaseSceneEnter, m::kSceneStep, {
+  RunRows(addr::kPhaseSceneEnter, manager::kSceneStep, {
       {"all at once", 0, 5, 0, {},
        Join({{"suspend(1)", "addListener", "setReq(4)", "catReq(2)", "setReq(11)", "catReq(9)"}, kGroupAPolls,
              subscribe, {"userContexts"}}), 3, 1},
@@ -93,13 +93,13 @@ TEST_F(PhaseSceneTest, PhaseSceneEnterBySteps) {
       {"already entered", 3, 5, 0, {}, Join({{"suspend(1)"}, subscribe, {"userContexts"}}), 3, 1},
   });
   EXPECT_EQ(PhaseSeen(), 0);
-  EXPECT_EQ(Byte(m::kSceneChangePending), 0);
+  EXPECT_EQ(Byte(manager::kSceneChangePending), 0);
   // A join request already queued is handled as the join handler would.
-  RunRows(addr::kPhaseSceneEnter, m::kSceneStep, {
+  RunRows(addr::kPhaseSceneEnter, manager::kSceneStep, {
       {"join request waiting", 3, 5, 0, {{"joinPending", 1}},
        Join({{"suspend(1)"}, subscribe, {"overlay1", "suspend(1)", "modeCond(1)", "restart", "userContexts"}}), 3, 1},
   });
-  EXPECT_EQ(Field(m::kNextScene), 3);
+  EXPECT_EQ(Field(manager::kNextScene), 3);
 }
 
 TEST_F(PhaseSceneTest, PhaseSceneUpdateEndsOnTheFirstEvent) {
@@ -109,9 +109,9 @@ TEST_F(PhaseSceneTest, PhaseSceneUpdateEndsOnTheFirstEvent) {
   EXPECT_EQ(Run(addr::kPhaseSceneUpdate), 1u);
   EXPECT_EQ(TakeCalls(), (Calls{"pending(77,2)", "readMode", "timerCategory(0,2)", "flag5010D8", "timerFlag(0,1)",
                                 "timerEnd(0)"}));
-  EXPECT_EQ(Field(m::kNextScene), 1);
-  EXPECT_EQ(Field(m::kNextScreen), 7);
-  EXPECT_EQ(Byte(m::kScreenChangePending), 1);
+  EXPECT_EQ(Field(manager::kNextScene), 1);
+  EXPECT_EQ(Field(manager::kNextScreen), 7);
+  EXPECT_EQ(Byte(manager::kScreenChangePending), 1);
 }
 
 TEST_F(PhaseSceneTest, PhaseSceneExitAndHandlers) {
@@ -120,22 +120,22 @@ TEST_F(PhaseSceneTest, PhaseSceneExitAndHandlers) {
                                 "keyGroupsOff", "setRel(4)", "catRel(2)", "setRel(11)", "catRel(9)", "modeSix"}));
   Call(addr::kPhaseSceneSignInHandler, {0, 0});
   EXPECT_EQ(TakeCalls(), (Calls{"suspend(1)", "restart", "modeCond(0)"}));
-  EXPECT_EQ(Field(m::kNextScene), 0);
-  EXPECT_EQ(Field(m::kNextScreen), 2);
+  EXPECT_EQ(Field(manager::kNextScene), 0);
+  EXPECT_EQ(Field(manager::kNextScreen), 2);
   Answer("userReady", 0);
   Call(addr::kPhaseSceneSignInHandler, {0, 0x40001000});
   EXPECT_EQ(TakeCalls(), (Calls{"activeUser", "userReady(2)"}));
-  rex::FillGuest(base(), addr::kScreenManager, 0, m::kSize);
+  rex::FillGuest(base(), addr::kScreenManager, 0, manager::kSize);
   Call(addr::kPhaseSceneJoinHandler, {0, 0x40001000});
   EXPECT_EQ(TakeCalls(), (Calls{"overlay1", "suspend(1)", "modeCond(1)", "restart"}));
-  EXPECT_EQ(Field(m::kNextScene), 3);
-  EXPECT_EQ(Byte(m::kScreenChangePending), 0);
+  EXPECT_EQ(Field(manager::kNextScene), 3);
+  EXPECT_EQ(Byte(manager::kScreenChangePending), 0);
 }
 
 TEST_F(PhaseSceneTest, GroupBScreenBySteps) {
   const Calls request18 = {"optionZero", "setReq(6)", "catReq(4)", "setReq(18)", "catReq(16)"};
   const Calls polls18 = {"optionZero", "setPoll(6)", "catPoll(4)", "setPoll(18)", "catPoll(16)"};
-  RunRows(addr::kGroupBScreenEnter, m::kScreenStep, {
+  RunRows(addr::kGroupBScreenEnter, manager::kScreenStep, {
       // Entered before phase 19 the screen skips its request and only lets the machine run.
       {"before phase 19", 0, 5, 0, {{"before19", 1}}, {"before19", "suspend(0)"}, 3, 0},
       {"load, then wait for sub-state 18", 0, 5, 0, {},
@@ -147,10 +147,10 @@ TEST_F(PhaseSceneTest, GroupBScreenBySteps) {
       {"sub-state 18", 3, 5, 18, {}, {"before19"}, 4, 0},
       {"done", 4, 5, 0, {}, {"overlay0", "hudStart(0)"}, 4, 1},
   });
-  RunRows(addr::kGroupBScreenEnter, m::kScreenStep, {
+  RunRows(addr::kGroupBScreenEnter, manager::kScreenStep, {
       {"stopped before phase 19", 3, 5, 18, {{"before19", 1}}, {"before19", "isSuspended"}, 3, 0},
   });
-  EXPECT_EQ(Field(m::kNextScreen), 10);
+  EXPECT_EQ(Field(manager::kNextScreen), 10);
   EXPECT_EQ(Run(addr::kGroupBScreenExit), 1u);
   EXPECT_EQ(TakeCalls(), (Calls{"hudEnd", "suspend(1)", "spriteReset", "optionZero", "setRel(6)", "catRel(4)",
                                 "setRel(18)", "catRel(16)"}));
@@ -161,13 +161,13 @@ TEST_F(PhaseSceneTest, ModeAssetScreenBySteps) {
   for (auto [course, track] : {std::pair{1u, 3u}, {2u, 8u}, {3u, 13u}, {0u, 6u}, {7u, 6u}}) {
     SCOPED_TRACE(course);
     Answer("course", course);
-    RunRows(addr::kModeAssetScreenEnter, m::kScreenStep, {
+    RunRows(addr::kModeAssetScreenEnter, manager::kScreenStep, {
         {"all at once", 0, 5, 0, {},
          {"suspend(1)", "assetsRequest", "course", "music(" + std::to_string(track) + ",1)", "before19", "readMode",
           "entrySet(2)", "assetsPoll", "before19", "suspend(0)", "before19"}, 4, 0},
     });
   }
-  RunRows(addr::kModeAssetScreenEnter, m::kScreenStep, {
+  RunRows(addr::kModeAssetScreenEnter, manager::kScreenStep, {
       {"before phase 19: device memory published", 1, 5, 0, {{"before19", 1}, {"objectGone", 0}},
        {"assetsRequest", "course", "music(6,1)", "before19", "copyBlock", "publish", "readMode", "entrySet(2)",
         "assetsPoll", "before19", "objectGone"}, 2, 0},
@@ -186,7 +186,7 @@ TEST_F(PhaseSceneTest, ModeAssetScreenBySteps) {
 
 TEST_F(PhaseSceneTest, GroupCScreenBySteps) {
   const Calls polls = {"setPoll(5)", "catPoll(3)", "setPoll(12)", "catPoll(10)"};
-  RunRows(addr::kGroupCScreenEnter, m::kScreenStep, {
+  RunRows(addr::kGroupCScreenEnter, manager::kScreenStep, {
       {"loaded at once", 0, 5, 0, {},
        Join({{"suspend(1)", "setReq(5)", "catReq(3)", "setReq(12)", "catReq(10)"}, polls, {"suspend(0)"}}), 3, 0},
       {"loading", 2, 5, 0, {{"setPoll(12)", 1}}, polls, 2, 0},

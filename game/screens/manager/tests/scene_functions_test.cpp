@@ -12,8 +12,8 @@ TEST_F(SceneFunctionsTest, GameSceneEnterBySteps) {
     c.insert(c.end(), tail.begin(), tail.end());
     return c;
   };
-  SetField(m::kPreviousScene, 3);
-  RunRows(addr::kGameSceneEnter, m::kSceneStep, {
+  SetField(manager::kPreviousScene, 3);
+  RunRows(addr::kGameSceneEnter, manager::kSceneStep, {
       {"all at once", 0, 5, 0, {}, with({"assetsRequest", "assetsPoll", "isSuspended", "addChild"}), 4, 1},
       {"a step word out of range starts over", 9, 2, 0, {}, with({"assetsRequest", "assetsPoll", "isSuspended", "addChild"}), 4, 1},
       {"state byte 1 lets the machine run", 0, 1, 0, {{"assetsPoll", 1}}, with({"suspend(0)", "assetsRequest", "assetsPoll"}), 2, 0},
@@ -29,8 +29,8 @@ TEST_F(SceneFunctionsTest, GameSceneEnterBySteps) {
 
 // Coming from scene 6, the machine restarts before the assets are requested.
 TEST_F(SceneFunctionsTest, GameSceneEnterFromSceneSixRestartsTheMachine) {
-  SetField(m::kPreviousScene, 6);
-  RunRows(addr::kGameSceneEnter, m::kSceneStep, {
+  SetField(manager::kPreviousScene, 6);
+  RunRows(addr::kGameSceneEnter, manager::kSceneStep, {
       {"from scene 6, state 5", 0, 5, 0, {{"assetsPoll", 1}},
        {"addListener", "subscribe(0)", "userContexts", "suspend(0)", "restart", "assetsRequest", "assetsPoll"}, 2, 0},
       {"from scene 6, state 1", 0, 1, 0, {{"assetsPoll", 1}},
@@ -67,15 +67,15 @@ TEST_F(SceneFunctionsTest, GameSceneUpdateLeavesOnAPressOrAJoinRequest) {
   const std::map<std::string, uint32_t> defaults = answers_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rex::FillGuest(base(), addr::kScreenManager, 0, m::kSize);
-    SetField(m::kNextScene, c.next_scene);
+    rex::FillGuest(base(), addr::kScreenManager, 0, manager::kSize);
+    SetField(manager::kNextScene, c.next_scene);
     answers_ = defaults;
     for (const auto& [k, v] : c.answers) answers_[k] = v;
     EXPECT_EQ(Run(addr::kGameSceneUpdate), 0u);
     EXPECT_EQ(TakeCalls(), c.calls);
-    EXPECT_EQ(Byte(m::kSceneChangePending), c.leaves ? 1 : 0);
+    EXPECT_EQ(Byte(manager::kSceneChangePending), c.leaves ? 1 : 0);
     if (c.leaves) {
-      EXPECT_EQ(Field(m::kNextScene), 3);
+      EXPECT_EQ(Field(manager::kNextScene), 3);
     }
   }
 }
@@ -97,15 +97,15 @@ TEST_F(SceneFunctionsTest, SignInHandlerReturnsToTheTitle) {
   for (const Case& c : {Case{0, 0, back, true}, Case{0x40001000, 1, {"activeUser", "userReady(2)", "suspend(1)", "restart", "stateReset"}, true},
                         Case{0x40001000, 0, {"activeUser", "userReady(2)"}, false}}) {
     SCOPED_TRACE(std::to_string(c.argument) + "/" + std::to_string(c.ready));
-    rex::FillGuest(base(), addr::kScreenManager, 0, m::kSize);
+    rex::FillGuest(base(), addr::kScreenManager, 0, manager::kSize);
     Answer("userReady", c.ready);
     Call(addr::kGameSceneSignInHandler, {0, c.argument});
     EXPECT_EQ(TakeCalls(), c.calls);
-    EXPECT_EQ(Byte(m::kSceneChangePending), c.returns ? 1 : 0);
-    EXPECT_EQ(Byte(m::kScreenChangePending), c.returns ? 1 : 0);
+    EXPECT_EQ(Byte(manager::kSceneChangePending), c.returns ? 1 : 0);
+    EXPECT_EQ(Byte(manager::kScreenChangePending), c.returns ? 1 : 0);
     if (c.returns) {
-      EXPECT_EQ(Field(m::kNextScene), 0);
-      EXPECT_EQ(Field(m::kNextScreen), 2);
+      EXPECT_EQ(Field(manager::kNextScene), 0);
+      EXPECT_EQ(Field(manager::kNextScreen), 2);
     }
   }
 }
@@ -134,7 +134,7 @@ TEST_F(SceneFunctionsTest, EventHandlerStopsTheMachineOrMarksTheEvent) {
 
 TEST_F(SceneFunctionsTest, HoldScreenEnterBySteps) {
   const Calls start = {"glEnter", "clockUpdate"};
-  RunRows(addr::kHoldScreenEnter, m::kScreenStep, {
+  RunRows(addr::kHoldScreenEnter, manager::kScreenStep, {
       {"ready at once: no resume, no suspend", 0, 5, 0, {}, start, 2, 0},
       {"state 8 lets the machine run", 0, 8, 0, {}, {"glEnter", "clockUpdate", "suspend(0)"}, 1, 0},
       {"state 30", 7, 30, 0, {}, {"glEnter", "clockUpdate", "suspend(0)"}, 1, 0},
@@ -158,14 +158,14 @@ TEST_F(SceneFunctionsTest, HoldScreenWaitsForTheFirstDisplayObject) {
 TEST_F(SceneFunctionsTest, PlayScreenEnterBySteps) {
   const Calls start = {"sharedWord(4660)", "clockUpdate", "suspend(0)"};
   rex::Store8(base(), addr::kGameSceneListener + scene_listener::kEventSeen, 1);
-  RunRows(addr::kPlayScreenEnter, m::kScreenStep, {
+  RunRows(addr::kPlayScreenEnter, manager::kScreenStep, {
       {"steps 0 and 1 in one call", 0, 5, 5, {}, start, 2, 0},
       {"state 2 holds step 1", 0, 2, 0, {}, start, 1, 0},
       {"sub-state 2 too", 1, 0, 2, {}, {}, 1, 0},
       {"neither is 2", 1, 0, 0, {}, {}, 2, 0},
   });
   EXPECT_EQ(EventSeen(), 1);
-  RunRows(addr::kPlayScreenEnter, m::kScreenStep, {{"done", 2, 2, 2, {}, {"overlay0"}, 2, 1}});
+  RunRows(addr::kPlayScreenEnter, manager::kScreenStep, {{"done", 2, 2, 2, {}, {"overlay0"}, 2, 1}});
   EXPECT_EQ(EventSeen(), 0);
 }
 
@@ -178,7 +178,7 @@ TEST_F(SceneFunctionsTest, PlayScreenRunsUntilTheListenerSawAnEvent) {
   // The music goes on only into the game scene.
   for (auto [next, calls] : {std::pair{2, Calls{"suspend(1)", "startedFlag(1)", "spriteReset"}},
                              {3, Calls{"suspend(1)", "startedFlag(1)", "spriteReset", "streamStop(0)"}}}) {
-    SetField(m::kNextScene, next);
+    SetField(manager::kNextScene, next);
     EXPECT_EQ(Run(addr::kPlayScreenExit), 1u);
     EXPECT_EQ(TakeCalls(), calls);
   }

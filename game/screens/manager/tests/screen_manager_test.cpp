@@ -45,27 +45,27 @@ class ScreenManagerTest : public ScreensTest {
       if (frames[i].before) frames[i].before();
       Update();
       EXPECT_EQ(TakeCalls(), frames[i].calls);
-      EXPECT_EQ(Field(m::kScene), frames[i].scene);
-      EXPECT_EQ(Field(m::kScreen), frames[i].screen);
+      EXPECT_EQ(Field(manager::kScene), frames[i].scene);
+      EXPECT_EQ(Field(manager::kScreen), frames[i].screen);
     }
   }
 };
 
 TEST_F(ScreenManagerTest, InitMakesSceneZeroCurrentWithItsFirstScreen) {
   LayFrontEnd();
-  SetField(m::kScene, 5);
-  SetField(m::kSceneStep, 9);
-  SetField(m::kScreenStep, 9);
+  SetField(manager::kScene, 5);
+  SetField(manager::kSceneStep, 9);
+  SetField(manager::kScreenStep, 9);
   Init();
-  EXPECT_EQ(Field(m::kScene), 0);
-  EXPECT_EQ(Field(m::kPreviousScene), 5);
-  EXPECT_EQ(Field(m::kNextScene), 1);
-  EXPECT_EQ(Field(m::kScreen), 2);
-  EXPECT_EQ(Field(m::kNextScreen), 4);
-  EXPECT_EQ(Field(m::kScenePhase), 0);
-  EXPECT_EQ(Field(m::kScreenPhase), 0);
-  EXPECT_EQ(Field(m::kSceneStep), 0);
-  EXPECT_EQ(Field(m::kScreenStep), 0);
+  EXPECT_EQ(Field(manager::kScene), 0);
+  EXPECT_EQ(Field(manager::kPreviousScene), 5);
+  EXPECT_EQ(Field(manager::kNextScene), 1);
+  EXPECT_EQ(Field(manager::kScreen), 2);
+  EXPECT_EQ(Field(manager::kNextScreen), 4);
+  EXPECT_EQ(Field(manager::kScenePhase), 0);
+  EXPECT_EQ(Field(manager::kScreenPhase), 0);
+  EXPECT_EQ(Field(manager::kSceneStep), 0);
+  EXPECT_EQ(Field(manager::kScreenStep), 0);
   EXPECT_TRUE(TakeCalls().empty());
 }
 
@@ -81,11 +81,11 @@ TEST_F(ScreenManagerTest, ScreensFollowTheListAndTheSuccessorSceneFollowsTheList
       {nullptr, {"tE", "tU", "cE", "cU", "cX", "tX"}, 1, 6},
       {nullptr, {"sE", "sU", "aE", "aU", "aX"}, 0, 2},
   });
-  EXPECT_EQ(Field(m::kPreviousScene), 1);
-  EXPECT_EQ(Field(m::kNextScene), 1);
-  EXPECT_EQ(Field(m::kNextScreen), 4);
-  EXPECT_EQ(Byte(m::kScreenChangePending), 1);
-  EXPECT_EQ(Byte(m::kSceneChangePending), 0);
+  EXPECT_EQ(Field(manager::kPreviousScene), 1);
+  EXPECT_EQ(Field(manager::kNextScene), 1);
+  EXPECT_EQ(Field(manager::kNextScreen), 4);
+  EXPECT_EQ(Byte(manager::kScreenChangePending), 1);
+  EXPECT_EQ(Byte(manager::kSceneChangePending), 0);
 }
 
 // An exit that answers false is called again every frame, and the screen's exit with it.
@@ -115,8 +115,8 @@ TEST_F(ScreenManagerTest, SceneUpdatesWhileItsScreenExits) {
       {[&] { Answer("aX", 1); }, {"sU", "aX", "sX"}, 0, 2},
       {nullptr, {"uE", "uU", "aE", "aU"}, 3, 2},
   });
-  EXPECT_EQ(Field(m::kScenePhase), 1);
-  EXPECT_EQ(Field(m::kNextScreen), 5);
+  EXPECT_EQ(Field(manager::kScenePhase), 1);
+  EXPECT_EQ(Field(manager::kNextScreen), 5);
 }
 
 // A scene whose enter keeps answering false holds the front end: no screen runs and a pending
@@ -145,7 +145,7 @@ TEST_F(ScreenManagerTest, SceneChangeLandsOnTheRequestedScreen) {
   for (const Case& c : {Case{"scene then screen", 5, 5, 7}, Case{"scene alone", -1, 2, 5},
                         Case{"last of the list", 7, 7, 31}}) {
     SCOPED_TRACE(c.name);
-    rex::FillGuest(base(), addr::kScreenManager, 0, m::kSize);
+    rex::FillGuest(base(), addr::kScreenManager, 0, manager::kSize);
     LayFrontEnd();
     Init();
     Update();
@@ -154,11 +154,11 @@ TEST_F(ScreenManagerTest, SceneChangeLandsOnTheRequestedScreen) {
     Update();  // the screen and the scene exit
     TakeCalls();
     Update();  // the switch
-    EXPECT_EQ(Field(m::kScene), 3);
-    EXPECT_EQ(Field(m::kScreen), c.expect_screen);
-    EXPECT_EQ(Field(m::kNextScreen), c.expect_next_screen);
-    EXPECT_EQ(Field(m::kPreviousScene), 0);
-    EXPECT_EQ(Field(m::kNextScene), 0);
+    EXPECT_EQ(Field(manager::kScene), 3);
+    EXPECT_EQ(Field(manager::kScreen), c.expect_screen);
+    EXPECT_EQ(Field(manager::kNextScreen), c.expect_next_screen);
+    EXPECT_EQ(Field(manager::kPreviousScene), 0);
+    EXPECT_EQ(Field(manager::kNextScene), 0);
   }
 }
 
@@ -167,12 +167,12 @@ TEST_F(ScreenManagerTest, ASceneRequestClearsAnEarlierScreenRequest) {
   LayFrontEnd();
   Init();
   RequestScreen(4);
-  EXPECT_EQ(Byte(m::kScreenChangePending), 1);
-  EXPECT_EQ(Field(m::kNextScreen), 4);
+  EXPECT_EQ(Byte(manager::kScreenChangePending), 1);
+  EXPECT_EQ(Field(manager::kNextScreen), 4);
   RequestScene(3);
-  EXPECT_EQ(Byte(m::kScreenChangePending), 0);
-  EXPECT_EQ(Byte(m::kSceneChangePending), 1);
-  EXPECT_EQ(Field(m::kNextScene), 3);
+  EXPECT_EQ(Byte(manager::kScreenChangePending), 0);
+  EXPECT_EQ(Byte(manager::kSceneChangePending), 1);
+  EXPECT_EQ(Field(manager::kNextScene), 3);
 }
 
 // A pending change to scene 7 wins over every later request until it has taken effect.
@@ -183,19 +183,19 @@ TEST_F(ScreenManagerTest, APendingChangeToSceneSevenIsNeverOverridden) {
   RequestScene(7);
   for (int32_t id : {0, 1, 3, 7}) {
     RequestScene(id);
-    EXPECT_EQ(Field(m::kNextScene), 7) << id;
+    EXPECT_EQ(Field(manager::kNextScene), 7) << id;
   }
   Update();  // exits
   Update();  // the switch to 7
-  EXPECT_EQ(Field(m::kScene), 7);
-  EXPECT_EQ(Field(m::kNextScene), 3);
+  EXPECT_EQ(Field(manager::kScene), 7);
+  EXPECT_EQ(Field(manager::kNextScene), 3);
   RequestScene(1);
-  EXPECT_EQ(Field(m::kNextScene), 1);
+  EXPECT_EQ(Field(manager::kNextScene), 1);
   // Scene 7 not pending (only named): a request overrides it.
-  SetField(m::kNextScene, 7);
-  rex::Store8(base(), addr::kScreenManager + m::kSceneChangePending, 0);
+  SetField(manager::kNextScene, 7);
+  rex::Store8(base(), addr::kScreenManager + manager::kSceneChangePending, 0);
   RequestScene(0);
-  EXPECT_EQ(Field(m::kNextScene), 0);
+  EXPECT_EQ(Field(manager::kNextScene), 0);
 }
 
 // Missing functions: a screen's count as complete, a scene's enter as complete, its update and
@@ -214,9 +214,9 @@ TEST_F(ScreenManagerTest, MissingFunctionsCountAsTheirPhaseRequires) {
   });
   // Scene 1 has no exit: its list ran out, but the change never completes.
   for (int i = 0; i < 3; ++i) Update();
-  EXPECT_EQ(Field(m::kScene), 1);
-  EXPECT_EQ(Byte(m::kSceneChangePending), 1);
-  EXPECT_EQ(Byte(m::kSceneExitDone), 0);
+  EXPECT_EQ(Field(manager::kScene), 1);
+  EXPECT_EQ(Byte(manager::kSceneChangePending), 1);
+  EXPECT_EQ(Byte(manager::kSceneExitDone), 0);
 }
 
 // A screen outside the scene's list leaves no current screen. It counts as exited, so a later scene
@@ -251,11 +251,11 @@ TEST_F(ScreenManagerTest, AScreenRequestLeadsOutOfAnUnlistedScreen) {
   Update();
   RequestScreen(9);
   Update();
-  ASSERT_EQ(Field(m::kScreen), 31);
+  ASSERT_EQ(Field(manager::kScreen), 31);
   TakeCalls();
   RequestScreen(4);
   Update();
-  EXPECT_EQ(Field(m::kScreen), 4);
+  EXPECT_EQ(Field(manager::kScreen), 4);
   EXPECT_EQ(TakeCalls(), (Calls{"sU", "bE", "bU", "bX", "sX"}));
 }
 
@@ -263,7 +263,7 @@ TEST_F(ScreenManagerTest, AScreenRequestLeadsOutOfAnUnlistedScreen) {
 TEST_F(ScreenManagerTest, ScreenFlagReadsTheCurrentRow) {
   LayFrontEnd();
   for (auto [screen, flag] : {std::pair{2, 0u}, {4, 1u}, {31, 1u}, {12, 1u}}) {
-    SetField(m::kScreen, screen);
+    SetField(manager::kScreen, screen);
     Call(addr::kScreenManagerScreenFlag);
     EXPECT_EQ(Result(), flag) << screen;
   }
@@ -273,7 +273,7 @@ TEST_F(ScreenManagerTest, AccessorsReportTheRecord) {
   Call(addr::kScreenManagerGet);
   EXPECT_EQ(Result(), addr::kScreenManager);
   for (auto [scene, one] : {std::pair{1, 1u}, {0, 0u}, {2, 0u}}) {
-    SetField(m::kScene, scene);
+    SetField(manager::kScene, scene);
     Call(addr::kScreenManagerSceneIsOne);
     EXPECT_EQ(Result(), one) << scene;
   }
@@ -283,16 +283,16 @@ TEST_F(ScreenManagerTest, AccessorsReportTheRecord) {
 TEST_F(ScreenManagerTest, RunScreenCallsNothingOutsideItsPhases) {
   LayFrontEnd();
   Init();
-  SetField(m::kScreenPhase, 3);
+  SetField(manager::kScreenPhase, 3);
   Call(addr::kScreenManagerRunScreen, {addr::kScreenManager});
   EXPECT_EQ(Result(), 0u);
-  SetField(m::kScreenPhase, 0);
-  SetField(m::kScreen, 12);
+  SetField(manager::kScreenPhase, 0);
+  SetField(manager::kScreen, 12);
   Call(addr::kScreenManagerRunScreen, {addr::kScreenManager});
   EXPECT_EQ(Result(), 0u);
   EXPECT_TRUE(TakeCalls().empty());
   // Only the low byte of a function's answer counts.
-  SetField(m::kScreen, 2);
+  SetField(manager::kScreen, 2);
   Answer("aE", 0x100);
   Call(addr::kScreenManagerRunScreen, {addr::kScreenManager});
   EXPECT_EQ(Result(), 0u);

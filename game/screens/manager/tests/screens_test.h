@@ -12,17 +12,15 @@
 
 namespace game::screens::testing {
 
-namespace m = manager;
-
 class ScreensTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
     // No row matches until the test lays one.
-    for (uint32_t i = 0; i < uint32_t(m::kSceneCount); ++i) {
+    for (uint32_t i = 0; i < uint32_t(manager::kSceneCount); ++i) {
       rex::Store32(base(), addr::kSceneTable + i * scene_row::kSize, 0xFFFFFFFF);
     }
-    for (uint32_t i = 0; i < uint32_t(m::kScreenCount); ++i) {
+    for (uint32_t i = 0; i < uint32_t(manager::kScreenCount); ++i) {
       rex::Store32(base(), addr::kScreenTable + i * screen_row::kSize, 0xFFFFFFFF);
     }
   }
@@ -66,7 +64,7 @@ class ScreensTest : public rex::testing::GuestTest {
                 const std::string& exit, std::vector<int32_t> list, int32_t successor) {
     const uint32_t row = addr::kSceneTable + slot * scene_row::kSize;
     LayWords(row, {uint32_t(id), Fn(enter), Fn(update), Fn(exit)});
-    list.resize(scene_row::kListLength, m::kNoScreen);
+    list.resize(scene_row::kListLength, manager::kNoScreen);
     for (uint32_t i = 0; i < scene_row::kListLength; ++i) {
       rex::Store32(base(), row + scene_row::kScreens + 4 * i, uint32_t(list[i]));
     }

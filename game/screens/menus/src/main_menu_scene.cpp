@@ -12,12 +12,6 @@
 namespace game::screens::menus {
 namespace {
 
-namespace mm = main_menu;
-namespace ms = mode_select_menu;
-namespace st = start_select_menu;
-namespace om = online_match_menu;
-namespace sv = services::addr;
-
 constexpr uint32_t kSignInChannel = 0, kJoinChannel = 1;
 constexpr int32_t kOnlineScene = 4, kJoinScreen = 13, kAfterShellTaskScreen = 12;
 constexpr uint32_t kMusicStream = 0;
@@ -131,29 +125,29 @@ void ShellTaskScreenExit(PPCContext& ctx, uint8_t* base) {
 }
 
 void Cursors(uint8_t* base, uint32_t menu, int32_t vertical) {
-  SetS32(base, menu + um::kCursorA, vertical);
-  SetS32(base, menu + um::kCursorB, 0);
+  SetS32(base, menu + shell::ui_menu::kCursorA, vertical);
+  SetS32(base, menu + shell::ui_menu::kCursorB, 0);
 }
 
 // MainMenuReset (): the menus' remembered state back to its start
 void MainMenuReset(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = addr::kMainMenu, settings = menu + mm::kSettingsStartMenu;
-  const uint32_t mode_select = menu + mm::kModeSelectMenu, start_select = mode_select + ms::kStartSelectMenu;
+  const uint32_t menu = addr::kMainMenu, settings = menu + main_menu::kSettingsStartMenu;
+  const uint32_t mode_select = menu + main_menu::kModeSelectMenu, start_select = mode_select + mode_select_menu::kStartSelectMenu;
   const uint32_t entry = addr::kOnlineEntryMenu, match = entry + online_entry_menu::kMatchMenu;
-  SetU8(base, menu + mm::kResumeRow3, 0);
-  SetU8(base, menu + mm::kResumeRow5, 0);
-  SetU8(base, menu + mm::kProfileSavePending, 0);
+  SetU8(base, menu + main_menu::kResumeRow3, 0);
+  SetU8(base, menu + main_menu::kResumeRow5, 0);
+  SetU8(base, menu + main_menu::kProfileSavePending, 0);
   SetU8(base, settings + settings_start_menu::kUnlockSnapshot, 255);
-  for (uint32_t m : {menu, settings, mode_select, mode_select + ms::kModeFourMenu, start_select, entry}) Cursors(base, m, 0);
-  Cursors(base, match, int32_t(om::kStartRow));
-  SetU8(base, match + om::kModeByte, 1);
-  constexpr int32_t kModeOneValues[om::kValueRows] = {2, 0, 6, 0, 0, 0, 0};
-  for (uint32_t r = 0; r < om::kValueRows; ++r) SetS32(base, match + om::kRowValues + 4 * r, kModeOneValues[r]);
+  for (uint32_t m : {menu, settings, mode_select, mode_select + mode_select_menu::kModeFourMenu, start_select, entry}) Cursors(base, m, 0);
+  Cursors(base, match, int32_t(online_match_menu::kStartRow));
+  SetU8(base, match + online_match_menu::kModeByte, 1);
+  constexpr int32_t kModeOneValues[online_match_menu::kValueRows] = {2, 0, 6, 0, 0, 0, 0};
+  for (uint32_t r = 0; r < online_match_menu::kValueRows; ++r) SetS32(base, match + online_match_menu::kRowValues + 4 * r, kModeOneValues[r]);
   // The start-selection menu's cells, its load and its run, and the online entry menu's open child.
-  for (uint32_t r = 0; r < st::kRows; ++r) SetS32(base, start_select + st::kRowNumbers + 4 * r, 0);
-  SetU8(base, start_select + st::kLoadRequested, 0);
-  SetU8(base, start_select + st::kRunStarted, 0);
-  SetU8(base, start_select + st::kProgressSumAtRun, 0);
+  for (uint32_t r = 0; r < start_select_menu::kRows; ++r) SetS32(base, start_select + start_select_menu::kRowNumbers + 4 * r, 0);
+  SetU8(base, start_select + start_select_menu::kLoadRequested, 0);
+  SetU8(base, start_select + start_select_menu::kRunStarted, 0);
+  SetU8(base, start_select + start_select_menu::kProgressSumAtRun, 0);
   rex::Store32(base, entry + online_entry_menu::kRunningChild, 0);
   (void)ctx;
 }

@@ -16,7 +16,6 @@ namespace {
 
 using draw::Point;
 using draw::Records;
-namespace qr = graphics::quad_record;
 
 constexpr uint32_t kTop = 1102, kBottom = 1103, kStyleBTitle = 1104, kListOrigin = 1107, kStyleATitle = 1165,
                    kValueColumn = 1169;
@@ -24,7 +23,7 @@ constexpr uint32_t kTitleSlot = 12, kListSlot = 16, kBarSlot = 10, kArrowsLayer 
 constexpr int32_t kNoneText = 729, kBeyondChoices = 387;
 constexpr uint32_t kAnchorCentre = 2, kAnchorEnd = 4;
 
-int32_t Last(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + um::kLastA); }
+int32_t Last(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + shell::ui_menu::kLastA); }
 
 // Title style A: the cream title of the two-panel menus, centred on its element.
 void TitleStyleA(Records& r, uint32_t transition, int32_t text_id) {
@@ -55,40 +54,39 @@ void TitleStyleB(Records& r, uint32_t transition, int32_t text_id) {
 constexpr std::array<int32_t, main_menu::kRows> kMainMenuTexts = {209, 210, 211, 212, 214, 215, kNoneText, 217};
 
 void MainMenuDraw(PPCContext& ctx, uint8_t* base) {
-  namespace mm = main_menu;
   const uint32_t menu = uint32_t(ctx.r3);
-  const uint32_t list = menu + mm::kListTransition;
+  const uint32_t list = menu + main_menu::kListTransition;
   Records r(ctx, base);
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
   const Point p = r.Refresh(list, 0, kTop, true);
   const Point q = r.Refresh(list, 1, kBottom, false);
   // Row 0 counts in the spread whatever its byte.
   uint32_t n = 1;
-  for (uint32_t row = 1; row < mm::kRows; ++row) n += U8(base, menu + mm::kRowDisabled + row) == 0 ? 1 : 0;
+  for (uint32_t row = 1; row < main_menu::kRows; ++row) n += U8(base, menu + main_menu::kRowDisabled + row) == 0 ? 1 : 0;
   r.Bind(6);
   const float pitch = (q.y - p.y) / float(n);
   r.Slot(kTitleSlot);
   float y = p.y;
-  const int32_t last = std::min<int32_t>(Last(base, menu), int32_t(mm::kRows) - 1);
+  const int32_t last = std::min<int32_t>(Last(base, menu), int32_t(main_menu::kRows) - 1);
   const int32_t cursor = VerticalCursor(base, menu);
   const float char_spacing = draw::F32(base, addr::kMenuListCharSpacing);
   for (int32_t row = 0; row <= last; ++row) {
-    if (U8(base, menu + mm::kRowDisabled + uint32_t(row)) != 0) continue;
+    if (U8(base, menu + main_menu::kRowDisabled + uint32_t(row)) != 0) continue;
     const uint32_t text =
         rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kMainMenuTexts[size_t(row)])});
     if (row == cursor) {
       const float height = r.DisplayHeight();
-      if (rex::Load32(base, menu + mm::kRunningChild) == 0) r.HoldStep(list, p.x - char_spacing, y, height);
+      if (rex::Load32(base, menu + main_menu::kRunningChild) == 0) r.HoldStep(list, p.x - char_spacing, y, height);
       const float width = r.Measure(text);
       const uint32_t bar = r.scratch();
-      rex::StoreF32(base, bar + qr::kX, p.x - draw::F32(base, addr::kMenuHighlightLeftPad));
-      rex::StoreF32(base, bar + qr::kY, y - draw::F32(base, addr::kMenuListLineSpacing));
-      rex::StoreF32(base, bar + qr::kWidth, width + draw::F32(base, addr::kMenuHighlightWidthPad));
-      rex::StoreF32(base, bar + qr::kHeight, height + char_spacing);
-      rex::Store32(base, bar + qr::kBlendMode, 0);
+      rex::StoreF32(base, bar + graphics::quad_record::kX, p.x - draw::F32(base, addr::kMenuHighlightLeftPad));
+      rex::StoreF32(base, bar + graphics::quad_record::kY, y - draw::F32(base, addr::kMenuListLineSpacing));
+      rex::StoreF32(base, bar + graphics::quad_record::kWidth, width + draw::F32(base, addr::kMenuHighlightWidthPad));
+      rex::StoreF32(base, bar + graphics::quad_record::kHeight, height + char_spacing);
+      rex::Store32(base, bar + graphics::quad_record::kBlendMode, 0);
       // The bar keeps its colour's own alpha: it does not fade with the panel.
-      rex::Store32(base, bar + qr::kColour, rex::Load32(base, rex::Load32(base, draw::kMenuHighlightColorPointer)));
-      rex::Store32(base, bar + qr::kSpace, draw::kLayout);
+      rex::Store32(base, bar + graphics::quad_record::kColour, rex::Load32(base, rex::Load32(base, draw::kMenuHighlightColorPointer)));
+      rex::Store32(base, bar + graphics::quad_record::kSpace, draw::kLayout);
       rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddQuad, {bar, kBarSlot, 0, uint32_t(-1)});
     }
     r.Colour(row == cursor ? draw::kAmber : draw::kBlack, draw::AlphaByte(base, p.fade));
@@ -124,16 +122,14 @@ void TitledListDraw(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t titl
 }
 
 void ModeSelectMenuDraw(PPCContext& ctx, uint8_t* base) {
-  namespace ms = mode_select_menu;
   const uint32_t menu = uint32_t(ctx.r3);
-  TitledListDraw(ctx, base, menu, menu + ms::kTitleTransition, menu + ms::kListTransition, menu + ms::kRowDisabled, 210,
-                 std::array<int32_t, ms::kRows>{254, 253, 252, 255});
+  TitledListDraw(ctx, base, menu, menu + mode_select_menu::kTitleTransition, menu + mode_select_menu::kListTransition, menu + mode_select_menu::kRowDisabled, 210,
+                 std::array<int32_t, mode_select_menu::kRows>{254, 253, 252, 255});
 }
 
 void OnlineEntryMenuDraw(PPCContext& ctx, uint8_t* base) {
-  namespace oe = online_entry_menu;
   const uint32_t menu = uint32_t(ctx.r3);
-  TitledListDraw(ctx, base, menu, menu + oe::kTitleTransition, menu + oe::kListTransition, menu + oe::kRowDisabled, 211,
+  TitledListDraw(ctx, base, menu, menu + online_entry_menu::kTitleTransition, menu + online_entry_menu::kListTransition, menu + online_entry_menu::kRowDisabled, 211,
                  std::array<int32_t, 3>{336, 337, 338});
 }
 
@@ -175,10 +171,9 @@ void LabelAndValue(Records& r, float label_x, float value_x, float y, uint32_t r
 }
 
 void OnlineMatchMenuDraw(PPCContext& ctx, uint8_t* base) {
-  namespace om = online_match_menu;
   constexpr std::array<int32_t, 8> kTexts = {339, 347, 356, 364, 377, 380, 384, 171};
   const uint32_t menu = uint32_t(ctx.r3);
-  const uint32_t list = menu + om::kListTransition, trio = menu + om::kValueArrows;
+  const uint32_t list = menu + online_match_menu::kListTransition, trio = menu + online_match_menu::kValueArrows;
   Records r(ctx, base);
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
   TitleStyleB(r, list, 424);
@@ -194,13 +189,13 @@ void OnlineMatchMenuDraw(PPCContext& ctx, uint8_t* base) {
   Selected selected{0, kAnchorEnd, v.x, 0.0f};
   float y = p.y;
   for (int32_t row = 0; row <= std::min<int32_t>(last, int32_t(kTexts.size()) - 1); ++row) {
-    if (U8(base, menu + om::kRowDisabled + uint32_t(row)) == 0) {
+    if (U8(base, menu + online_match_menu::kRowDisabled + uint32_t(row)) == 0) {
       if (row == cursor) Cursor(r, list, p.x, y, selected);
       const uint32_t rgb = row == cursor ? draw::kAmber : draw::kWhite;
       const uint8_t alpha = draw::AlphaByte(base, p.fade);
       const uint32_t label = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)])});
-      if (row < int32_t(om::kValueRows)) {
-        const int32_t value = rex::LoadS32(base, menu + om::kRowValues + 4 * uint32_t(row));
+      if (row < int32_t(online_match_menu::kValueRows)) {
+        const int32_t value = rex::LoadS32(base, menu + online_match_menu::kRowValues + 4 * uint32_t(row));
         const uint32_t value_text =
             value > TableWord(base, addr::kOnlineMatchValueMax, uint32_t(row))
                 ? rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kBeyondChoices})
@@ -214,17 +209,16 @@ void OnlineMatchMenuDraw(PPCContext& ctx, uint8_t* base) {
       }
       y = y + pitch;
       // A one-row gap before the row that starts the match.
-      if (row == int32_t(om::kValueRows) - 1) y = y + pitch;
+      if (row == int32_t(online_match_menu::kValueRows) - 1) y = y + pitch;
     }
   }
   LayOutArrows(r, trio, selected);
 }
 
 void SettingsStartMenuDraw(PPCContext& ctx, uint8_t* base) {
-  namespace ss = settings_start_menu;
-  constexpr std::array<int32_t, ss::kRows> kTexts = {235, 230, 240, 243, 247};
+  constexpr std::array<int32_t, settings_start_menu::kRows> kTexts = {235, 230, 240, 243, 247};
   const uint32_t menu = uint32_t(ctx.r3);
-  const uint32_t title = menu + ss::kTitleTransition, list = menu + ss::kListTransition, trio = menu + ss::kValueArrows;
+  const uint32_t title = menu + settings_start_menu::kTitleTransition, list = menu + settings_start_menu::kListTransition, trio = menu + settings_start_menu::kValueArrows;
   Records r(ctx, base);
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {title}) != 0) TitleStyleA(r, title, 209);
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
@@ -241,10 +235,10 @@ void SettingsStartMenuDraw(PPCContext& ctx, uint8_t* base) {
   float y = p.y;
   for (int32_t row = 0; row <= last; ++row) {
     if (row == cursor) Cursor(r, list, p.x, y, selected);
-    if (row < int32_t(ss::kRows)) {
-      const bool dimmed = U8(base, menu + ss::kRowDisabled + uint32_t(row)) != 0;
+    if (row < int32_t(settings_start_menu::kRows)) {
+      const bool dimmed = U8(base, menu + settings_start_menu::kRowDisabled + uint32_t(row)) != 0;
       const uint8_t alpha = draw::AlphaByte(base, dimmed ? draw::Dimmed(base, p.fade) : p.fade);
-      const int32_t value = rex::LoadS32(base, menu + ss::kRowValues + 4 * uint32_t(row));
+      const int32_t value = rex::LoadS32(base, menu + settings_start_menu::kRowValues + 4 * uint32_t(row));
       const uint32_t value_text =
           rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)] + 1 + value)});
       if (row == cursor) selected.text = value_text;
@@ -258,10 +252,9 @@ void SettingsStartMenuDraw(PPCContext& ctx, uint8_t* base) {
 }
 
 void ModeFourSetupMenuDraw(PPCContext& ctx, uint8_t* base) {
-  namespace mf = mode_four_menu;
-  constexpr std::array<int32_t, mf::kRows> kTexts = {278, 268, 265};
+  constexpr std::array<int32_t, mode_four_menu::kRows> kTexts = {278, 268, 265};
   const uint32_t menu = uint32_t(ctx.r3);
-  const uint32_t list = menu + mf::kListTransition, trio = menu + mf::kValueArrows;
+  const uint32_t list = menu + mode_four_menu::kListTransition, trio = menu + mode_four_menu::kValueArrows;
   Records r(ctx, base);
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) return;
   TitleStyleB(r, list, 258);
@@ -277,11 +270,11 @@ void ModeFourSetupMenuDraw(PPCContext& ctx, uint8_t* base) {
   const int32_t cursor = VerticalCursor(base, menu);
   Selected selected{0, kAnchorEnd, v.x, 0.0f};
   float y = p.y;
-  for (int32_t row = 0; row <= std::min<int32_t>(last, int32_t(mf::kRows) - 1); ++row) {
-    if (U8(base, menu + mf::kRowDisabled + uint32_t(row)) != 0) continue;
+  for (int32_t row = 0; row <= std::min<int32_t>(last, int32_t(mode_four_menu::kRows) - 1); ++row) {
+    if (U8(base, menu + mode_four_menu::kRowDisabled + uint32_t(row)) != 0) continue;
     const uint32_t rgb = row == cursor ? draw::kAmber : draw::kWhite;
     const uint8_t alpha = draw::AlphaByte(base, p.fade);
-    const int32_t value = rex::LoadS32(base, menu + mf::kRowValues + 4 * uint32_t(row));
+    const int32_t value = rex::LoadS32(base, menu + mode_four_menu::kRowValues + 4 * uint32_t(row));
     const uint32_t value_text =
         rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTexts[size_t(row)] + 1 + value)});
     if (row == 0) {

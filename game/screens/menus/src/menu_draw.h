@@ -18,10 +18,6 @@
 
 namespace game::screens::menus::draw {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-
 constexpr uint32_t kAmber = 0xFFC600, kWhite = 0xFFFFFF, kBlack = 0x000000;
 constexpr uint32_t kCream = 0xFFFFB9, kRed = 0xEE0000, kSlate = 0x3C3F48;
 constexpr uint32_t kLayout = 13;
@@ -53,8 +49,8 @@ class Records {
  public:
   static constexpr uint32_t kPoints = 3;
   Records(PPCContext& ctx, uint8_t* base, uint32_t extra = 0)
-      : ctx_(ctx), base_(base), frame_(ctx, base, tr::kSize + fr::kSize + 12 * kPoints + 32 + extra),
-        record_(frame_.Local()), font_(frame_.Local(tr::kSize)), points_(frame_.Local(tr::kSize + fr::kSize)),
+      : ctx_(ctx), base_(base), frame_(ctx, base, graphics::text_record::kSize + graphics::font_ref::kSize + 12 * kPoints + 32 + extra),
+        record_(frame_.Local()), font_(frame_.Local(graphics::text_record::kSize)), points_(frame_.Local(graphics::text_record::kSize + graphics::font_ref::kSize)),
         scratch_(points_ + 12 * kPoints), extra_(scratch_ + 32) {
     for (uint32_t i = 0; i < 3 * kPoints; ++i) rex::StoreF32(base, points_ + 4 * i, 0.0f);
     rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record_});
@@ -75,10 +71,10 @@ class Records {
   }
   Point At(uint32_t i) { return {F32(base_, point(i)), F32(base_, point(i) + 4), F32(base_, point(i) + 8)}; }
 
-  float DisplayHeight() { return F32(base_, font_ + fr::kDisplayHeight); }
+  float DisplayHeight() { return F32(base_, font_ + graphics::font_ref::kDisplayHeight); }
   void Slot(uint32_t slot) {
-    rex::Store32(base_, record_ + tr::kFontRef, font_);
-    rex::Store32(base_, record_ + tr::kLayer, slot);
+    rex::Store32(base_, record_ + graphics::text_record::kFontRef, font_);
+    rex::Store32(base_, record_ + graphics::text_record::kLayer, slot);
   }
   void Bind(uint32_t font_number) { rex::CallGuest(ctx_, base_, gfx::kFontRefBind, {font_, font_number}); }
   void SetSize(float width, float height) {
@@ -93,18 +89,18 @@ class Records {
     ctx_.f1 = F32(base_, addr::kMenuListFontSize);
     rex::CallGuest(ctx_, base_, gfx::kFontRefSetSizeLocalized, {font_});
     const float line = F32(base_, addr::kMenuListLineSpacing);
-    rex::StoreF32(base_, font_ + fr::kExtraX, F32(base_, addr::kMenuListCharSpacing));
-    rex::StoreF32(base_, font_ + fr::kExtraY, line);
+    rex::StoreF32(base_, font_ + graphics::font_ref::kExtraX, F32(base_, addr::kMenuListCharSpacing));
+    rex::StoreF32(base_, font_ + graphics::font_ref::kExtraY, line);
     Slot(16);
     return DisplayHeight() + line;
   }
-  void Colour(uint32_t rgb, uint8_t alpha) { rex::Store32(base_, record_ + tr::kTextColour, rgb << 8 | alpha); }
+  void Colour(uint32_t rgb, uint8_t alpha) { rex::Store32(base_, record_ + graphics::text_record::kTextColour, rgb << 8 | alpha); }
   void Place(float x, float y) {
-    rex::StoreF32(base_, record_ + tr::kPenX, x);
-    rex::StoreF32(base_, record_ + tr::kPenY, y);
-    rex::StoreF32(base_, record_ + tr::kLineStartX, x);
-    rex::StoreF32(base_, record_ + tr::kLineStartY, y);
-    rex::Store32(base_, record_ + tr::kSpace, kLayout);
+    rex::StoreF32(base_, record_ + graphics::text_record::kPenX, x);
+    rex::StoreF32(base_, record_ + graphics::text_record::kPenY, y);
+    rex::StoreF32(base_, record_ + graphics::text_record::kLineStartX, x);
+    rex::StoreF32(base_, record_ + graphics::text_record::kLineStartY, y);
+    rex::Store32(base_, record_ + graphics::text_record::kSpace, kLayout);
   }
   // The texts of the table are printed through a one-string format; a null text (no table, or no
   // such id) prints nothing.

@@ -23,13 +23,7 @@
 
 namespace game::screens::menus {
 
-namespace sh = shell::addr;
-namespace tl = top_level::addr;
-namespace in = input::addr;
-namespace um = shell::ui_menu;
-namespace rt = shell::result_task;
-
-constexpr int32_t kNoText = um::kNoCaption;
+constexpr int32_t kNoText = shell::ui_menu::kNoCaption;
 constexpr uint32_t kBothPlayers = 2, kPlayerZeroOnly = 0;
 constexpr int32_t kGameScene = 2;
 
@@ -37,10 +31,10 @@ inline void SetS32(uint8_t* base, uint32_t address, int32_t v) { rex::Store32(ba
 inline uint8_t U8(uint8_t* base, uint32_t address) { return rex::Load8(base, address); }
 inline void SetU8(uint8_t* base, uint32_t address, uint8_t v) { rex::Store8(base, address, v); }
 
-inline int32_t VerticalCursor(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + um::kCursorA); }
-inline int32_t HorizontalCursor(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + um::kCursorB); }
-inline bool Closing(uint8_t* base, uint32_t menu) { return U8(base, menu + um::kChoiceTaken) != 0; }
-inline void SetClosing(uint8_t* base, uint32_t menu, bool v) { SetU8(base, menu + um::kChoiceTaken, v ? 1 : 0); }
+inline int32_t VerticalCursor(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + shell::ui_menu::kCursorA); }
+inline int32_t HorizontalCursor(uint8_t* base, uint32_t menu) { return rex::LoadS32(base, menu + shell::ui_menu::kCursorB); }
+inline bool Closing(uint8_t* base, uint32_t menu) { return U8(base, menu + shell::ui_menu::kChoiceTaken) != 0; }
+inline void SetClosing(uint8_t* base, uint32_t menu, bool v) { SetU8(base, menu + shell::ui_menu::kChoiceTaken, v ? 1 : 0); }
 
 inline void Captions(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t a, int32_t b) {
   rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(a)});
@@ -67,8 +61,8 @@ inline bool AllGone(PPCContext& ctx, uint8_t* base, uint32_t menu, std::initiali
 inline void OpenDialog(PPCContext& ctx, uint8_t* base, uint32_t dialog, uint32_t text_id) {
   rex::CallGuest(ctx, base, sh::kResultTaskInit, {dialog});
   rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {dialog, addr::kMenuDialogName}) != 0;
-  rex::Store32(base, dialog + rt::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {text_id}));
-  rex::Store32(base, dialog + rt::kPlayerMode, 0);
+  rex::Store32(base, dialog + shell::result_task::kMessageText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {text_id}));
+  rex::Store32(base, dialog + shell::result_task::kPlayerMode, 0);
 }
 
 inline uint32_t Overlay(uint8_t* base) { return rex::Load32(base, addr::kOverlayPointer); }

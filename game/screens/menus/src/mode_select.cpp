@@ -6,31 +6,28 @@
 namespace game::screens::menus {
 namespace {
 
-namespace ms = mode_select_menu;
-namespace st = start_select_menu;
-
-constexpr int32_t kCaptions[ms::kRows] = {98, 97, 95, 99};
+constexpr int32_t kCaptions[mode_select_menu::kRows] = {98, 97, 95, 99};
 constexpr uint32_t kListKind = 14;
 
-uint32_t Title(uint32_t menu) { return menu + ms::kTitleTransition; }
-uint32_t List(uint32_t menu) { return menu + ms::kListTransition; }
-uint32_t Child(uint8_t* base, uint32_t menu) { return rex::Load32(base, menu + ms::kRunningChild); }
-void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base, menu + ms::kRunningChild, child); }
+uint32_t Title(uint32_t menu) { return menu + mode_select_menu::kTitleTransition; }
+uint32_t List(uint32_t menu) { return menu + mode_select_menu::kListTransition; }
+uint32_t Child(uint8_t* base, uint32_t menu) { return rex::Load32(base, menu + mode_select_menu::kRunningChild); }
+void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base, menu + mode_select_menu::kRunningChild, child); }
 
 }  // namespace
 
 // The start-selection menu as it is opened afresh: row 0, no run, no load, every row at cell 0.
 void ResetStartSelect(uint8_t* base, uint32_t menu) {
-  SetS32(base, menu + um::kCursorA, 0);
+  SetS32(base, menu + shell::ui_menu::kCursorA, 0);
   SetClosing(base, menu, false);
-  SetU8(base, menu + st::kLoadRequested, 0);
-  SetU8(base, menu + st::kRunStarted, 0);
-  SetU8(base, menu + st::kProgressSumAtRun, 0);
-  for (uint32_t r = 0; r < st::kRows; ++r) SetS32(base, menu + st::kRowNumbers + 4 * r, 0);
+  SetU8(base, menu + start_select_menu::kLoadRequested, 0);
+  SetU8(base, menu + start_select_menu::kRunStarted, 0);
+  SetU8(base, menu + start_select_menu::kProgressSumAtRun, 0);
+  for (uint32_t r = 0; r < start_select_menu::kRows; ++r) SetS32(base, menu + start_select_menu::kRowNumbers + 4 * r, 0);
 }
 // The mode-four menu as it is opened afresh.
 void ResetModeFour(uint8_t* base, uint32_t menu) {
-  SetS32(base, menu + um::kCursorA, 0);
+  SetS32(base, menu + shell::ui_menu::kCursorA, 0);
   SetClosing(base, menu, false);
 }
 
@@ -42,15 +39,15 @@ void ModeSelectMenuStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
   rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
-  SetS32(base, menu + um::kLastA, 3);
-  SetU8(base, menu + um::kWrapA, 1);
-  for (uint32_t r = 0; r < ms::kRows; ++r) SetU8(base, menu + ms::kRowDisabled + r, 0);
+  SetS32(base, menu + shell::ui_menu::kLastA, 3);
+  SetU8(base, menu + shell::ui_menu::kWrapA, 1);
+  for (uint32_t r = 0; r < mode_select_menu::kRows; ++r) SetU8(base, menu + mode_select_menu::kRowDisabled + r, 0);
   TransitionSetUp(ctx, base, Title(menu), 12);
   rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(Title(menu)), 19});
   TransitionSetUp(ctx, base, List(menu), 14);
-  SetU8(base, menu + ms::kFinished, 0);
+  SetU8(base, menu + mode_select_menu::kFinished, 0);
   SetChild(base, menu, 0);
-  const uint32_t start_select = menu + ms::kStartSelectMenu;
+  const uint32_t start_select = menu + mode_select_menu::kStartSelectMenu;
   if (Closing(base, start_select) &&
       rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {start_select, addr::kStartSelectMenuName}) != 0) {
     SetChild(base, menu, start_select);
@@ -83,7 +80,7 @@ void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
       return;
     }
   }
-  if (U8(base, menu + ms::kFinished) == 0) {
+  if (U8(base, menu + mode_select_menu::kFinished) == 0) {
     bool waiting = false;
     if (const uint32_t child = Child(base, menu); child != 0) {
       waiting = rex::CallGuestU8(ctx, base, tl::kRegistryContains, {child}) != 0;
@@ -96,7 +93,7 @@ void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
       const int32_t row = VerticalCursor(base, menu);
       rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA,
-                     {menu, uint32_t(row >= 0 && row < int32_t(ms::kRows) ? kCaptions[row] : kNoText)});
+                     {menu, uint32_t(row >= 0 && row < int32_t(mode_select_menu::kRows) ? kCaptions[row] : kNoText)});
       rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 3});
     }
   }
@@ -117,7 +114,7 @@ void ModeSelectMenuEnd(PPCContext& ctx, uint8_t* base) {
 void ModeSelectMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const int32_t r = VerticalCursor(base, menu);
-  if (r < 0 || r >= int32_t(ms::kRows) || U8(base, menu + ms::kRowDisabled + uint32_t(r)) != 0) {
+  if (r < 0 || r >= int32_t(mode_select_menu::kRows) || U8(base, menu + mode_select_menu::kRowDisabled + uint32_t(r)) != 0) {
     ctx.r3 = 0;
     return;
   }
@@ -132,11 +129,11 @@ void ModeSelectMenuCancel(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Title(menu))});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
-  SetS32(base, menu + um::kCursorA, 0);
-  SetU8(base, menu + ms::kFinished, 1);
+  SetS32(base, menu + shell::ui_menu::kCursorA, 0);
+  SetU8(base, menu + mode_select_menu::kFinished, 1);
   SetClosing(base, menu, false);
-  ResetModeFour(base, menu + ms::kModeFourMenu);
-  ResetStartSelect(base, menu + ms::kStartSelectMenu);
+  ResetModeFour(base, menu + mode_select_menu::kModeFourMenu);
+  ResetStartSelect(base, menu + mode_select_menu::kStartSelectMenu);
 }
 
 // ModeSelectMenuConfirm (menu, player): opens a sub-menu (rows 0, 1) or takes the menu down for a
@@ -147,7 +144,7 @@ void ModeSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
   const int32_t row = VerticalCursor(base, menu);
   if (row == 0 || row == 1) {
-    const uint32_t child = menu + (row == 1 ? ms::kModeFourMenu : ms::kStartSelectMenu);
+    const uint32_t child = menu + (row == 1 ? mode_select_menu::kModeFourMenu : mode_select_menu::kStartSelectMenu);
     if (row == 1) {
       ResetModeFour(base, child);
     } else {
@@ -164,7 +161,7 @@ void ModeSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
     rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Title(menu))});
     rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
-    SetU8(base, menu + ms::kFinished, 1);
+    SetU8(base, menu + mode_select_menu::kFinished, 1);
   }
 }
 

@@ -11,39 +11,34 @@
 namespace game::screens::menus {
 namespace {
 
-namespace oe = online_entry_menu;
-namespace om = online_match_menu;
-namespace mset = match_settings;
-namespace sv = services::addr;
-
 constexpr int32_t kCaptions[3] = {112, 113, 114};
 constexpr int32_t kOnlineScene = 4;
 constexpr uint32_t kSystemViewButton = 0x80;
 constexpr uint32_t kNotReadyText = 668;
 
-uint32_t Title(uint32_t menu) { return menu + oe::kTitleTransition; }
-uint32_t List(uint32_t menu) { return menu + oe::kListTransition; }
-uint32_t Dialog(uint32_t menu) { return menu + oe::kResultTask; }
-uint32_t Child(uint8_t* base, uint32_t menu) { return rex::Load32(base, menu + oe::kRunningChild); }
-void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base, menu + oe::kRunningChild, child); }
+uint32_t Title(uint32_t menu) { return menu + online_entry_menu::kTitleTransition; }
+uint32_t List(uint32_t menu) { return menu + online_entry_menu::kListTransition; }
+uint32_t Dialog(uint32_t menu) { return menu + online_entry_menu::kResultTask; }
+uint32_t Child(uint8_t* base, uint32_t menu) { return rex::Load32(base, menu + online_entry_menu::kRunningChild); }
+void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base, menu + online_entry_menu::kRunningChild, child); }
 
 void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(Title(menu))});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
   rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Dialog(menu))});
-  SetU8(base, menu + oe::kFinished, 1);
+  SetU8(base, menu + online_entry_menu::kFinished, 1);
 }
 
 // The frame's work after the idle test; false when nothing more is to be done this frame.
 void Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  if (U8(base, menu + oe::kFinished) != 0) return;
-  if (U8(base, menu + oe::kCloseAfterMessage) != 0 || U8(base, menu + oe::kStayAfterMessage) != 0) {
+  if (U8(base, menu + online_entry_menu::kFinished) != 0) return;
+  if (U8(base, menu + online_entry_menu::kCloseAfterMessage) != 0 || U8(base, menu + online_entry_menu::kStayAfterMessage) != 0) {
     rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 0});
     if (rex::CallGuestU8(ctx, base, tl::kRegistryContains, {uint32_t(Dialog(menu))}) != 0) return;
-    if (U8(base, menu + oe::kCloseAfterMessage) != 0) TakeDown(ctx, base, menu);
-    SetU8(base, menu + oe::kCloseAfterMessage, 0);
-    SetU8(base, menu + oe::kStayAfterMessage, 0);
+    if (U8(base, menu + online_entry_menu::kCloseAfterMessage) != 0) TakeDown(ctx, base, menu);
+    SetU8(base, menu + online_entry_menu::kCloseAfterMessage, 0);
+    SetU8(base, menu + online_entry_menu::kStayAfterMessage, 0);
     return;
   }
   if (rex::CallGuestU8(ctx, base, sv::kActiveUserOnlineReady) != 0) {
@@ -71,11 +66,11 @@ void Input(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   if (rex::CallGuestU8(ctx, base, addr::kOnlineLobbyBusy) == 0) {
     rex::CallGuest(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
     rex::CallGuestU8(ctx, base, tl::kRegistryAddChild, {uint32_t(Dialog(menu)), addr::kMenuDialogName}) != 0;
-    rex::Store32(base, Dialog(menu) + rt::kPlayerMode, 0);
-    rex::Store32(base, Dialog(menu) + rt::kMessageText,
+    rex::Store32(base, Dialog(menu) + shell::result_task::kPlayerMode, 0);
+    rex::Store32(base, Dialog(menu) + shell::result_task::kMessageText,
                  rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kNotReadyText}));
   }
-  SetU8(base, menu + oe::kCloseAfterMessage, 1);
+  SetU8(base, menu + online_entry_menu::kCloseAfterMessage, 1);
 }
 
 // OnlineEntryMenuUpdate (menu) -> 1 once gone; after row 0 scene 4 has been requested
@@ -108,7 +103,7 @@ void OnlineEntryMenuConfirm(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
   const int32_t row = VerticalCursor(base, menu);
   if (row == 1 || row == 2) {
-    const uint32_t match = menu + oe::kMatchMenu;
+    const uint32_t match = menu + online_entry_menu::kMatchMenu;
     if (rex::CallGuestU8(ctx, base, addr::kOnlineMatchMenuOpen, {match, row == 2 ? 1u : 0u}) != 0) {
       SetChild(base, menu, match);
       rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
@@ -126,7 +121,7 @@ void OnlineEntryMenuEnd(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(Title(menu))});
   rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(List(menu))});
   rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {uint32_t(Dialog(menu))});
-  const uint32_t text = menu + oe::kMessageText;
+  const uint32_t text = menu + online_entry_menu::kMessageText;
   rex::Store32(base, text + 16, 0);
   const uint32_t chars = rex::Load32(base, text + 20) <= guest::GuestString::kInlineCapacity ? text : rex::Load32(base, text);
   if (chars != 0) rex::Store8(base, chars, 0);
@@ -138,14 +133,14 @@ void MatchSettingsDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const uint8_t head[4] = {0, 4, 0, 0};
   const uint8_t group1[8] = {2, 6, 0, 0, 0, 0, 0, 0}, group2[8] = {}, group3[8] = {6, 6, 2, 1, 2, 1, 0, 0};
-  rex::CopyToGuest(base, s + mset::kHead, head, 4);
-  rex::CopyToGuest(base, s + mset::kGroup1, group1, 8);
-  rex::CopyToGuest(base, s + mset::kGroup2, group2, 8);
-  rex::CopyToGuest(base, s + mset::kGroup3, group3, 8);
+  rex::CopyToGuest(base, s + match_settings::kHead, head, 4);
+  rex::CopyToGuest(base, s + match_settings::kGroup1, group1, 8);
+  rex::CopyToGuest(base, s + match_settings::kGroup2, group2, 8);
+  rex::CopyToGuest(base, s + match_settings::kGroup3, group3, 8);
   if (rex::CallGuestU8(ctx, base, sv::kOnlineStateNotThree) == 0) {
-    SetU8(base, s + mset::kHead + 1, 2);
-    SetU8(base, s + mset::kGroup1, 0);
-    SetU8(base, s + mset::kGroup3, 0);
+    SetU8(base, s + match_settings::kHead + 1, 2);
+    SetU8(base, s + match_settings::kGroup1, 0);
+    SetU8(base, s + match_settings::kGroup3, 0);
   }
 }
 
@@ -153,47 +148,47 @@ void MatchSettingsDefaults(PPCContext& ctx, uint8_t* base) {
 void MatchSettingsFromMenu(PPCContext& ctx, uint8_t* base) {
   const uint32_t match = uint32_t(ctx.r3), s = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, addr::kMatchSettingsDefaults, {s});
-  if (U8(base, s + mset::kCopyBlocked) != 0 || U8(base, s + mset::kEntryRowZero) != 0) return;
-  const auto value = [&](uint32_t row) { return rex::LoadS32(base, match + om::kRowValues + 4 * row); };
+  if (U8(base, s + match_settings::kCopyBlocked) != 0 || U8(base, s + match_settings::kEntryRowZero) != 0) return;
+  const auto value = [&](uint32_t row) { return rex::LoadS32(base, match + online_match_menu::kRowValues + 4 * row); };
   // Group byte k takes the value of the row given, bounded.
   struct Copy {
     uint32_t row;
     int32_t bound;
   };
   constexpr Copy kCopies[6] = {{0, 6}, {2, 6}, {3, 2}, {4, 1}, {5, 2}, {6, 1}};
-  const bool row_two = U8(base, s + mset::kEntryRowTwo) != 0;
+  const bool row_two = U8(base, s + match_settings::kEntryRowTwo) != 0;
   for (uint32_t k = 0; k < 6; ++k) {
     const int32_t v = value(kCopies[k].row);
     if (row_two) {
-      SetU8(base, s + mset::kGroup1 + k, uint8_t(std::min(v, kCopies[k].bound)));
+      SetU8(base, s + match_settings::kGroup1 + k, uint8_t(std::min(v, kCopies[k].bound)));
     } else if (v <= kCopies[k].bound) {
-      SetU8(base, s + mset::kGroup2 + k, uint8_t(v));
-      SetU8(base, s + mset::kGroup3 + k, uint8_t(v));
+      SetU8(base, s + match_settings::kGroup2 + k, uint8_t(v));
+      SetU8(base, s + match_settings::kGroup3 + k, uint8_t(v));
     }
   }
   if (row_two) {
-    SetU8(base, s + mset::kHead + 1, uint8_t(U8(base, s + mset::kGroup1) + 2));
-    SetU8(base, s + mset::kHead + 3, uint8_t(std::min(value(1), 7)));
+    SetU8(base, s + match_settings::kHead + 1, uint8_t(U8(base, s + match_settings::kGroup1) + 2));
+    SetU8(base, s + match_settings::kHead + 3, uint8_t(std::min(value(1), 7)));
   }
 }
 
 // OnlineEntryMenuFillMatchSettings (menu, settings)
 void OnlineEntryMenuFillMatchSettings(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), s = uint32_t(ctx.r4);
-  for (uint32_t f : {mset::kEntryRowTwo, mset::kAfterEntryRowTwo, mset::kCopyBlocked, mset::kEntryRowZero, mset::kLast}) {
+  for (uint32_t f : {match_settings::kEntryRowTwo, match_settings::kAfterEntryRowTwo, match_settings::kCopyBlocked, match_settings::kEntryRowZero, match_settings::kLast}) {
     SetU8(base, s + f, 0);
   }
   const int32_t user = rex::CallGuestS32(ctx, base, sv::kActiveUserIndex);
   const bool join = rex::CallGuestU8(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(user)}) != 0;
-  SetU8(base, s + mset::kJoinRequest, join ? 1 : 0);
+  SetU8(base, s + match_settings::kJoinRequest, join ? 1 : 0);
   if (join) {
     rex::CallGuest(ctx, base, addr::kMatchSettingsDefaults, {s});
     return;
   }
   const int32_t row = VerticalCursor(base, menu);
-  if (row == 2) SetU8(base, s + mset::kEntryRowTwo, 1);
-  if (row == 0) SetU8(base, s + mset::kEntryRowZero, 1);
-  rex::CallGuest(ctx, base, addr::kMatchSettingsFromMenu, {menu + oe::kMatchMenu, s});
+  if (row == 2) SetU8(base, s + match_settings::kEntryRowTwo, 1);
+  if (row == 0) SetU8(base, s + match_settings::kEntryRowZero, 1);
+  rex::CallGuest(ctx, base, addr::kMatchSettingsFromMenu, {menu + online_entry_menu::kMatchMenu, s});
 }
 
 // MatchSettingsFill (settings): the fill from the global online entry menu

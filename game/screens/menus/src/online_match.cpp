@@ -12,19 +12,17 @@
 namespace game::screens::menus {
 namespace {
 
-namespace om = online_match_menu;
-
-constexpr std::array<int32_t, om::kValueRows> kModeOneValues = {2, 0, 6, 0, 0, 0, 0};
-constexpr std::array<int32_t, om::kValueRows> kModeZeroValues = {7, 8, 7, 3, 2, 3, 2};
+constexpr std::array<int32_t, online_match_menu::kValueRows> kModeOneValues = {2, 0, 6, 0, 0, 0, 0};
+constexpr std::array<int32_t, online_match_menu::kValueRows> kModeZeroValues = {7, 8, 7, 3, 2, 3, 2};
 constexpr int32_t kOnlineScene = 4;
 
-uint32_t List(uint32_t menu) { return menu + om::kListTransition; }
-uint32_t ArrowsOf(uint32_t menu) { return menu + om::kValueArrows; }
-int32_t Value(uint8_t* base, uint32_t menu, uint32_t row) { return rex::LoadS32(base, menu + om::kRowValues + 4 * row); }
-void SetValue(uint8_t* base, uint32_t menu, uint32_t row, int32_t v) { SetS32(base, menu + om::kRowValues + 4 * row, v); }
-bool ModeZero(uint8_t* base, uint32_t menu) { return U8(base, menu + om::kModeByte) == 0; }
-void SetValues(uint8_t* base, uint32_t menu, const std::array<int32_t, om::kValueRows>& values) {
-  for (uint32_t r = 0; r < om::kValueRows; ++r) SetValue(base, menu, r, values[r]);
+uint32_t List(uint32_t menu) { return menu + online_match_menu::kListTransition; }
+uint32_t ArrowsOf(uint32_t menu) { return menu + online_match_menu::kValueArrows; }
+int32_t Value(uint8_t* base, uint32_t menu, uint32_t row) { return rex::LoadS32(base, menu + online_match_menu::kRowValues + 4 * row); }
+void SetValue(uint8_t* base, uint32_t menu, uint32_t row, int32_t v) { SetS32(base, menu + online_match_menu::kRowValues + 4 * row, v); }
+bool ModeZero(uint8_t* base, uint32_t menu) { return U8(base, menu + online_match_menu::kModeByte) == 0; }
+void SetValues(uint8_t* base, uint32_t menu, const std::array<int32_t, online_match_menu::kValueRows>& values) {
+  for (uint32_t r = 0; r < online_match_menu::kValueRows; ++r) SetValue(base, menu, r, values[r]);
 }
 
 int32_t Caption(PPCContext& ctx, uint8_t* base, uint32_t menu) {
@@ -46,20 +44,20 @@ void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   rex::CallGuest(ctx, base, sh::kUiTransitionHide, {uint32_t(List(menu))});
   rex::CallGuest(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
-  SetU8(base, menu + om::kFinished, 1);
+  SetU8(base, menu + online_match_menu::kFinished, 1);
 }
 
 }  // namespace
 
 void ResetOnlineEntry(uint8_t* base, uint32_t menu) {
-  SetS32(base, menu + um::kCursorA, 0);
+  SetS32(base, menu + shell::ui_menu::kCursorA, 0);
   SetClosing(base, menu, false);
   SetU8(base, menu + online_entry_menu::kOnlineStateChecked, 0);
   const uint32_t match = menu + online_entry_menu::kMatchMenu;
-  SetS32(base, match + um::kCursorA, int32_t(om::kStartRow));
+  SetS32(base, match + shell::ui_menu::kCursorA, int32_t(online_match_menu::kStartRow));
   SetClosing(base, match, false);
   SetValues(base, match, kModeOneValues);
-  SetU8(base, match + om::kModeByte, 1);
+  SetU8(base, match + online_match_menu::kModeByte, 1);
 }
 
 namespace {
@@ -69,8 +67,8 @@ namespace {
 void OnlineMatchMenuOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint8_t mode = uint8_t(ctx.r4);
-  if (U8(base, menu + om::kModeByte) != mode) {
-    SetU8(base, menu + om::kModeByte, mode);
+  if (U8(base, menu + online_match_menu::kModeByte) != mode) {
+    SetU8(base, menu + online_match_menu::kModeByte, mode);
     SetValues(base, menu, mode != 0 ? kModeOneValues : kModeZeroValues);
   }
   if (rex::CallGuestU8(ctx, base, services::addr::kOnlineStateNotThree) == 0) SetValue(base, menu, 0, 0);
@@ -83,18 +81,18 @@ void OnlineMatchMenuStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
   rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
-  SetS32(base, menu + um::kCursorA, int32_t(om::kStartRow));
-  SetS32(base, menu + um::kLastA, int32_t(om::kStartRow));
-  SetU8(base, menu + um::kWrapA, 1);
-  SetS32(base, menu + um::kCursorB, 0);
-  SetS32(base, menu + um::kLastB, 0);
-  SetU8(base, menu + um::kWrapB, 0);
-  for (uint32_t r = 0; r < 8; ++r) SetU8(base, menu + om::kRowDisabled + r, 0);
-  if (ModeZero(base, menu)) SetU8(base, menu + om::kRowDisabled + 1, 1);
+  SetS32(base, menu + shell::ui_menu::kCursorA, int32_t(online_match_menu::kStartRow));
+  SetS32(base, menu + shell::ui_menu::kLastA, int32_t(online_match_menu::kStartRow));
+  SetU8(base, menu + shell::ui_menu::kWrapA, 1);
+  SetS32(base, menu + shell::ui_menu::kCursorB, 0);
+  SetS32(base, menu + shell::ui_menu::kLastB, 0);
+  SetU8(base, menu + shell::ui_menu::kWrapB, 0);
+  for (uint32_t r = 0; r < 8; ++r) SetU8(base, menu + online_match_menu::kRowDisabled + r, 0);
+  if (ModeZero(base, menu)) SetU8(base, menu + online_match_menu::kRowDisabled + 1, 1);
   rex::CallGuest(ctx, base, sh::kSpriteTrioInit, {ArrowsOf(menu)});
   TransitionSetUp(ctx, base, List(menu), 14);
   rex::CallGuest(ctx, base, sh::kUiTransitionShow, {uint32_t(List(menu)), uint32_t(ModeZero(base, menu) ? 42 : 41)});
-  SetU8(base, menu + om::kFinished, 0);
+  SetU8(base, menu + online_match_menu::kFinished, 0);
   ctx.r3 = 1;
 }
 
@@ -107,7 +105,7 @@ void OnlineMatchMenuUpdate(PPCContext& ctx, uint8_t* base) {
   const bool idle = AllGone(ctx, base, menu, {List(menu)});
   if (idle && Closing(base, menu))
     rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kOnlineScene});
-  if (U8(base, menu + om::kFinished) == 0) {
+  if (U8(base, menu + online_match_menu::kFinished) == 0) {
     rex::CallGuest(ctx, base, sh::kUiMenuHandleInput, {menu});
     rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(Caption(ctx, base, menu))});
     rex::CallGuest(ctx, base, sh::kUiMenuSetCaptionB, {menu, 3});
@@ -129,13 +127,13 @@ void OnlineMatchMenuEnd(PPCContext& ctx, uint8_t* base) {
 void OnlineMatchMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const int32_t r = VerticalCursor(base, menu);
-  if (r < 0 || r > int32_t(om::kStartRow) || U8(base, menu + om::kRowDisabled + uint32_t(r)) != 0) {
+  if (r < 0 || r > int32_t(online_match_menu::kStartRow) || U8(base, menu + online_match_menu::kRowDisabled + uint32_t(r)) != 0) {
     ctx.r3 = 0;
     return;
   }
-  if (r == int32_t(om::kStartRow)) {
-    SetS32(base, menu + um::kLastB, 0);
-    SetU8(base, menu + um::kWrapB, 0);
+  if (r == int32_t(online_match_menu::kStartRow)) {
+    SetS32(base, menu + shell::ui_menu::kLastB, 0);
+    SetU8(base, menu + shell::ui_menu::kWrapB, 0);
   } else {
     const uint32_t row = uint32_t(r);
     int32_t cursor = Value(base, menu, row);
@@ -149,9 +147,9 @@ void OnlineMatchMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
       cursor = 0;
       last = 0;
     }
-    SetS32(base, menu + um::kCursorB, cursor);
-    SetS32(base, menu + um::kLastB, last);
-    SetU8(base, menu + um::kWrapB, 0);
+    SetS32(base, menu + shell::ui_menu::kCursorB, cursor);
+    SetS32(base, menu + shell::ui_menu::kLastB, last);
+    SetU8(base, menu + shell::ui_menu::kWrapB, 0);
     Arrows(ctx, base, ArrowsOf(menu), cursor, last);
   }
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
@@ -162,13 +160,13 @@ void OnlineMatchMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
 void OnlineMatchMenuAcceptValue(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
   const int32_t r = VerticalCursor(base, menu);
-  if (r < 0 || r >= int32_t(om::kValueRows)) {
+  if (r < 0 || r >= int32_t(online_match_menu::kValueRows)) {
     ctx.r3 = 0;
     return;
   }
   const int32_t value = HorizontalCursor(base, menu);
   SetValue(base, menu, uint32_t(r), value);
-  Arrows(ctx, base, ArrowsOf(menu), value, rex::LoadS32(base, menu + um::kLastB));
+  Arrows(ctx, base, ArrowsOf(menu), value, rex::LoadS32(base, menu + shell::ui_menu::kLastB));
   rex::CallGuest(ctx, base, sh::kSpriteTrioSetValue, {ArrowsOf(menu), direction});
   if (r == 0) SetValue(base, menu, 1, std::min(Value(base, menu, 1), value + 1));
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
@@ -186,12 +184,12 @@ void OnlineMatchMenuCancel(PPCContext& ctx, uint8_t* base) {
 // cursor to the start row
 void OnlineMatchMenuConfirm(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  if (VerticalCursor(base, menu) == int32_t(om::kStartRow)) {
+  if (VerticalCursor(base, menu) == int32_t(online_match_menu::kStartRow)) {
     rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
     TakeDown(ctx, base, menu);
   } else {
     rex::CallGuest(ctx, base, in::kUiSoundConfirm);
-    SetS32(base, menu + um::kCursorA, int32_t(om::kStartRow));
+    SetS32(base, menu + shell::ui_menu::kCursorA, int32_t(online_match_menu::kStartRow));
   }
 }
 

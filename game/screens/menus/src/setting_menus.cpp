@@ -9,9 +9,6 @@
 namespace game::screens::menus {
 namespace {
 
-namespace ss = settings_start_menu;
-namespace m4 = mode_four_menu;
-
 // What differs between the two setting menus.
 struct SettingMenu {
   uint32_t rows;
@@ -21,16 +18,16 @@ struct SettingMenu {
   uint32_t list_kind;
   uint32_t value_max;
 };
-constexpr SettingMenu kSettings = {ss::kRows, ss::kRowValues, ss::kRowDisabled, ss::kFinished, ss::kValueArrows,
-                                   ss::kTitleTransition, ss::kListTransition, 15, addr::kSettingsStartValueMax};
-constexpr SettingMenu kModeFour = {m4::kRows, m4::kRowValues, m4::kRowDisabled, m4::kFinished, m4::kValueArrows,
-                                   0, m4::kListTransition, 14, addr::kModeFourValueMax};
+constexpr SettingMenu kSettings = {settings_start_menu::kRows, settings_start_menu::kRowValues, settings_start_menu::kRowDisabled, settings_start_menu::kFinished, settings_start_menu::kValueArrows,
+                                   settings_start_menu::kTitleTransition, settings_start_menu::kListTransition, 15, addr::kSettingsStartValueMax};
+constexpr SettingMenu kModeFour = {mode_four_menu::kRows, mode_four_menu::kRowValues, mode_four_menu::kRowDisabled, mode_four_menu::kFinished, mode_four_menu::kValueArrows,
+                                   0, mode_four_menu::kListTransition, 14, addr::kModeFourValueMax};
 
 // Settings word of each row of the settings menu, and its caption.
-constexpr uint32_t kSettingsWordOfRow[ss::kRows] = {1, 0, 4, 2, 3};
-constexpr int32_t kSettingsCaption[ss::kRows] = {88, 87, 90, 91, 94};
+constexpr uint32_t kSettingsWordOfRow[settings_start_menu::kRows] = {1, 0, 4, 2, 3};
+constexpr int32_t kSettingsCaption[settings_start_menu::kRows] = {88, 87, 90, 91, 94};
 constexpr int32_t kRowThreeCaptions[4] = {91, 92, 93, 91};
-constexpr int32_t kModeFourCaption[m4::kRows] = {106, 103, 102};
+constexpr int32_t kModeFourCaption[mode_four_menu::kRows] = {106, 103, 102};
 constexpr uint32_t kDependentRow = 4, kGoverningRow = 3;
 
 int32_t Value(uint8_t* base, uint32_t menu, const SettingMenu& s, uint32_t row) {
@@ -49,9 +46,9 @@ uint32_t Row(uint8_t* base, uint32_t menu, const SettingMenu& s) {
 void ApplyDependency(uint8_t* base, uint32_t menu) {
   if (Value(base, menu, kSettings, kGoverningRow) == 0) {
     SetValue(base, menu, kSettings, kDependentRow, 0);
-    SetU8(base, menu + ss::kRowDisabled + kDependentRow, 1);
+    SetU8(base, menu + settings_start_menu::kRowDisabled + kDependentRow, 1);
   } else {
-    SetU8(base, menu + ss::kRowDisabled + kDependentRow, 0);
+    SetU8(base, menu + settings_start_menu::kRowDisabled + kDependentRow, 0);
   }
 }
 
@@ -60,18 +57,18 @@ void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) 
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
   rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
   rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
-  SetS32(base, menu + um::kCursorA, 0);
-  SetU8(base, menu + um::kWrapB, 0);
-  SetS32(base, menu + um::kLastA, int32_t(s.rows) - 1);
-  SetU8(base, menu + um::kWrapA, 1);
-  SetS32(base, menu + um::kLastB, 3);
+  SetS32(base, menu + shell::ui_menu::kCursorA, 0);
+  SetU8(base, menu + shell::ui_menu::kWrapB, 0);
+  SetS32(base, menu + shell::ui_menu::kLastA, int32_t(s.rows) - 1);
+  SetU8(base, menu + shell::ui_menu::kWrapA, 1);
+  SetS32(base, menu + shell::ui_menu::kLastB, 3);
   if (settings) {
     const uint32_t words = rex::CallGuestU32(ctx, base, sh::kOptionsSettingsWords);
     for (uint32_t r = 0; r < s.rows; ++r) SetValue(base, menu, s, r, rex::LoadS32(base, words + 4 * kSettingsWordOfRow[r]));
   } else {
     for (uint32_t r = 0; r < s.rows; ++r) SetValue(base, menu, s, r, TableWord(base, addr::kModeFourValueDefaults, r));
   }
-  SetS32(base, menu + um::kCursorB, Value(base, menu, s, 0));
+  SetS32(base, menu + shell::ui_menu::kCursorB, Value(base, menu, s, 0));
   for (uint32_t r = 0; r < s.rows; ++r) SetU8(base, menu + s.row_disabled + r, 0);
   if (settings && Value(base, menu, s, kGoverningRow) == 0) {
     SetU8(base, menu + s.row_disabled + kDependentRow, 1);
@@ -86,7 +83,7 @@ void Start(PPCContext& ctx, uint8_t* base, const SettingMenu& s, bool settings) 
   SetU8(base, menu + s.finished, 0);
   if (settings) {
     const uint32_t record = uint32_t(rex::CallGuest(ctx, base, sh::kOptionsRecord0));
-    SetU8(base, menu + ss::kUnlockSnapshot, U8(base, record + shell::options_record::kProgress));
+    SetU8(base, menu + settings_start_menu::kUnlockSnapshot, U8(base, record + shell::options_record::kProgress));
   }
   ctx.r3 = 1;
 }
@@ -155,10 +152,10 @@ void AcceptRow(PPCContext& ctx, uint8_t* base, const SettingMenu& s) {
     return;
   }
   const int32_t value = Value(base, menu, s, uint32_t(r)), max = Max(base, s, uint32_t(r));
-  SetS32(base, menu + um::kCursorB, value);
+  SetS32(base, menu + shell::ui_menu::kCursorB, value);
   Arrows(ctx, base, menu + s.arrows, value, max);
-  SetS32(base, menu + um::kLastB, max);
-  SetU8(base, menu + um::kWrapB, 0);
+  SetS32(base, menu + shell::ui_menu::kLastB, max);
+  SetU8(base, menu + shell::ui_menu::kWrapB, 0);
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }

@@ -15,22 +15,19 @@
 namespace game::screens::menus {
 namespace {
 
-namespace st = start_select_menu;
-namespace rs = resources::addr;
-
 constexpr uint32_t kLoadButton = 8;
 constexpr uint32_t kStateFileHeap = 7;
 constexpr uint32_t kListKind = 36, kPromptKind = 37;
 
-uint32_t List(uint32_t menu) { return menu + st::kListTransition; }
-uint32_t Prompt(uint32_t menu) { return menu + st::kPromptTransition; }
-uint32_t Notice(uint32_t menu) { return menu + st::kNoticeTransition; }
-uint32_t Handle(uint32_t menu) { return menu + st::kStateHandle; }
+uint32_t List(uint32_t menu) { return menu + start_select_menu::kListTransition; }
+uint32_t Prompt(uint32_t menu) { return menu + start_select_menu::kPromptTransition; }
+uint32_t Notice(uint32_t menu) { return menu + start_select_menu::kNoticeTransition; }
+uint32_t Handle(uint32_t menu) { return menu + start_select_menu::kStateHandle; }
 
 uint8_t ProgressByte(PPCContext& ctx, uint8_t* base, int32_t row) {
   return U8(base, uint32_t(rex::CallGuest(ctx, base, sh::kOptionsBytes1332)) + uint32_t(row));
 }
-bool ValidRow(int32_t row) { return row >= 0 && row < int32_t(st::kRows); }
+bool ValidRow(int32_t row) { return row >= 0 && row < int32_t(start_select_menu::kRows); }
 
 // Runs `use` with the state-file name of the selected entry in a temporary guest string.
 template <typename Use>
@@ -52,11 +49,11 @@ void HideAll(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 void FadeOut(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   rex::CallGuest(ctx, base, sh::kUiMenuEndLayers, {menu});
   HideAll(ctx, base, menu);
-  SetU8(base, menu + st::kFadeOutStarted, 1);
+  SetU8(base, menu + start_select_menu::kFadeOutStarted, 1);
 }
 
 void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu) {
-  const bool from_state = U8(base, menu + st::kLoadRequested) != 0;
+  const bool from_state = U8(base, menu + start_select_menu::kLoadRequested) != 0;
   const uint32_t row = uint32_t(VerticalCursor(base, menu)) & 0xFF, cell = uint32_t(HorizontalCursor(base, menu)) & 0xFF;
   if (from_state) {
     rex::CallGuest(ctx, base, emu_hooks::addr::kModeUseLoadedState);
@@ -77,32 +74,32 @@ void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   }
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {rex::Load32(base, shared_store::addr::kPromptPointer), 2});
   rex::CallGuest(ctx, base, addr::kScreenManagerRequestScene, {kGameScene});
-  SetU8(base, menu + st::kRunStarted, 1);
+  SetU8(base, menu + start_select_menu::kRunStarted, 1);
   uint8_t sum = 0;
-  for (int32_t r = 0; r < int32_t(st::kRows); ++r) sum = uint8_t(sum + ProgressByte(ctx, base, r));
-  SetU8(base, menu + st::kProgressSumAtRun, sum);
+  for (int32_t r = 0; r < int32_t(start_select_menu::kRows); ++r) sum = uint8_t(sum + ProgressByte(ctx, base, r));
+  SetU8(base, menu + start_select_menu::kProgressSumAtRun, sum);
 }
 
 // One frame of a requested state-file load.
 void PollLoad(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   const uint32_t handle = Handle(menu);
-  const bool failed = rex::CallGuestU8(ctx, base, rs::kResourceHasFailed, {handle}) != 0;
-  if (!failed && rex::CallGuestU8(ctx, base, rs::kResourceIsBusy, {handle}) != 0) return;
+  const bool failed = rex::CallGuestU8(ctx, base, res::kResourceHasFailed, {handle}) != 0;
+  if (!failed && rex::CallGuestU8(ctx, base, res::kResourceIsBusy, {handle}) != 0) return;
   if (failed) {
     // A failed handle refuses every later load: give it back and say which file it was.
     WithEntryName(ctx, base, menu, [&](guest::GuestString& name) {
       rex::LogWarn("core", "StartSelectMenu: the state file \"{}\" could not be loaded", name.Get());
     });
-    rex::CallGuest(ctx, base, rs::kResourceReleaseEx, {handle, 1});
-    SetU8(base, menu + st::kLoadRequested, 0);
+    rex::CallGuest(ctx, base, res::kResourceReleaseEx, {handle, 1});
+    SetU8(base, menu + start_select_menu::kLoadRequested, 0);
     return;
   }
-  const uint32_t data = uint32_t(rex::CallGuest(ctx, base, rs::kResourceGetData, {handle}));
-  const uint32_t size = uint32_t(rex::CallGuest(ctx, base, rs::kResourceGetSize, {handle}));
+  const uint32_t data = uint32_t(rex::CallGuest(ctx, base, res::kResourceGetData, {handle}));
+  const uint32_t size = uint32_t(rex::CallGuest(ctx, base, res::kResourceGetSize, {handle}));
   const bool loaded = rex::CallGuestU8(ctx, base, bridges::addr::kStateBlobLoad, {size, data}) != 0;
-  rex::CallGuest(ctx, base, rs::kResourceReleaseEx, {handle, 1});
+  rex::CallGuest(ctx, base, res::kResourceReleaseEx, {handle, 1});
   if (!loaded) {
-    SetU8(base, menu + st::kLoadRequested, 0);
+    SetU8(base, menu + start_select_menu::kLoadRequested, 0);
     return;
   }
   SetClosing(base, menu, true);
@@ -114,12 +111,12 @@ void PromptInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {uint32_t(Prompt(menu))}) == 0) return;
   if (rex::CallGuestS32(ctx, base, in::kInputPlayerPressing, {kLoadButton, 0}) >= 0) {
     rex::CallGuest(ctx, base, in::kUiSoundConfirm);
-    SetU8(base, menu + st::kLoadRequested, 1);
+    SetU8(base, menu + start_select_menu::kLoadRequested, 1);
     bool queued = false;
     WithEntryName(ctx, base, menu, [&](guest::GuestString& name) {
-      queued = rex::CallGuestU8(ctx, base, rs::kResourceLoadStartSimple, {Handle(menu), name.data(), kStateFileHeap}) != 0;
+      queued = rex::CallGuestU8(ctx, base, res::kResourceLoadStartSimple, {Handle(menu), name.data(), kStateFileHeap}) != 0;
     });
-    if (!queued) SetU8(base, menu + st::kLoadRequested, 0);
+    if (!queued) SetU8(base, menu + start_select_menu::kLoadRequested, 0);
   } else if (int32_t player = rex::CallGuestS32(ctx, base, in::kInputPlayerPressedA); player >= 0) {
     rex::CallGuest(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, uint32_t(player)});
     FadeOut(ctx, base, menu);
@@ -141,8 +138,8 @@ void StartSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
   Captions(ctx, base, menu, kNoText, kNoText);
   const bool idle = AllGone(ctx, base, menu, {List(menu), Prompt(menu), Notice(menu)});
   if (idle && Closing(base, menu)) StartTheRun(ctx, base, menu);
-  if (U8(base, menu + st::kFadeOutStarted) != 0) {
-  } else if (U8(base, menu + st::kLoadRequested) != 0) {
+  if (U8(base, menu + start_select_menu::kFadeOutStarted) != 0) {
+  } else if (U8(base, menu + start_select_menu::kLoadRequested) != 0) {
     PollLoad(ctx, base, menu);
   } else if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {uint32_t(Prompt(menu))}) != 0) {
     if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsIdle, {uint32_t(Notice(menu))}) != 0) {
@@ -168,20 +165,20 @@ void StartSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
 void StartSelectMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const int32_t r = VerticalCursor(base, menu);
-  if (r >= 0 && r < 3 && U8(base, menu + st::kRowDisabled + uint32_t(r)) != 0) {
+  if (r >= 0 && r < 3 && U8(base, menu + start_select_menu::kRowDisabled + uint32_t(r)) != 0) {
     ctx.r3 = 0;
     return;
   }
   if (!ValidRow(r)) {
-    SetS32(base, menu + um::kLastB, 0);
-    SetU8(base, menu + um::kWrapB, 0);
+    SetS32(base, menu + shell::ui_menu::kLastB, 0);
+    SetU8(base, menu + shell::ui_menu::kWrapB, 0);
   } else {
     const int32_t progress = ProgressByte(ctx, base, r);
     const int32_t cell = std::min(HorizontalCursor(base, menu), progress);
-    SetS32(base, menu + st::kRowNumbers + 4 * uint32_t(r), cell);
-    SetS32(base, menu + um::kCursorB, cell);
-    SetS32(base, menu + um::kLastB, TableWord(base, addr::kStartSelectRowLast, uint32_t(r)));
-    SetU8(base, menu + um::kWrapB, 0);
+    SetS32(base, menu + start_select_menu::kRowNumbers + 4 * uint32_t(r), cell);
+    SetS32(base, menu + shell::ui_menu::kCursorB, cell);
+    SetS32(base, menu + shell::ui_menu::kLastB, TableWord(base, addr::kStartSelectRowLast, uint32_t(r)));
+    SetU8(base, menu + shell::ui_menu::kWrapB, 0);
   }
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
@@ -195,7 +192,7 @@ void StartSelectMenuAcceptValue(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  SetS32(base, menu + st::kRowNumbers + 4 * uint32_t(r), cell);
+  SetS32(base, menu + start_select_menu::kRowNumbers + 4 * uint32_t(r), cell);
   rex::CallGuest(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
   ctx.r3 = 1;
 }
@@ -222,9 +219,9 @@ void StartSelectMenuEnd(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(List(menu))});
   rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(Prompt(menu))});
   rex::CallGuest(ctx, base, sh::kUiTransitionReset, {uint32_t(Notice(menu))});
-  if (const uint32_t marker = rex::Load32(base, menu + st::kMarkerId); marker != 0) {
+  if (const uint32_t marker = rex::Load32(base, menu + start_select_menu::kMarkerId); marker != 0) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {marker});
-    rex::Store32(base, menu + st::kMarkerId, 0);
+    rex::Store32(base, menu + start_select_menu::kMarkerId, 0);
   }
   ctx.r3 = 1;
 }

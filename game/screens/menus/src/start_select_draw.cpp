@@ -16,10 +16,6 @@ namespace {
 
 using draw::Point;
 using draw::Records;
-namespace st = start_select_menu;
-namespace sd = text_draw::sprite_desc;
-namespace ps = emu_hooks::param_summary;
-namespace as = assets::addr;
 
 constexpr uint32_t kOutsideKey = 0x00260481, kCurrentCellKey = 0x0026047E, kLockedCellKey = 0x00260481;
 constexpr uint32_t kCells = 10, kListSlot = 16, kNoticeSlot = 20, kAnchorFlags = 0x400000;
@@ -66,24 +62,24 @@ Point InBox(Records& r, uint32_t transition, uint32_t slot) {
   const uint32_t box = r.scratch();
   const float rect[4] = {b0.x, b0.y, b1.x - b0.x, b1.y - b0.y};
   for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(r.base(), box + 4 * k, rect[k]);
-  rex::CallGuest(r.ctx(), r.base(), draw::gfx::kTextRecordSetPosition, {r.record(), box, draw::kLayout});
+  rex::CallGuest(r.ctx(), r.base(), gfx::kTextRecordSetPosition, {r.record(), box, draw::kLayout});
   r.Colour(draw::kWhite, draw::AlphaByte(r.base(), b0.fade));
   return b0;
 }
 
 void FileSprite(Records& r, uint32_t desc, uint32_t key, float x, float y) {
-  rex::Store32(r.base(), desc + sd::kKey, key);
-  rex::StoreF32(r.base(), desc + sd::kTranslation, x);
-  rex::StoreF32(r.base(), desc + sd::kTranslation + 4, y);
-  rex::Store32(r.base(), desc + sd::kLayout, draw::kLayout);
-  rex::Store32(r.base(), desc + sd::kFlags, kAnchorFlags);
+  rex::Store32(r.base(), desc + text_draw::sprite_desc::kKey, key);
+  rex::StoreF32(r.base(), desc + text_draw::sprite_desc::kTranslation, x);
+  rex::StoreF32(r.base(), desc + text_draw::sprite_desc::kTranslation + 4, y);
+  rex::Store32(r.base(), desc + text_draw::sprite_desc::kLayout, draw::kLayout);
+  rex::Store32(r.base(), desc + text_draw::sprite_desc::kFlags, kAnchorFlags);
   rex::CallGuest(r.ctx(), r.base(), text_draw::addr::kDrawQueueAddDesc, {desc, kListSlot, 0, uint32_t(-1)});
 }
 
 void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
   uint8_t* base = r.base();
   PPCContext& ctx = r.ctx();
-  const uint32_t list = menu + st::kListTransition, marker = rex::Load32(base, menu + st::kMarkerId);
+  const uint32_t list = menu + start_select_menu::kListTransition, marker = rex::Load32(base, menu + start_select_menu::kMarkerId);
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {list}) == 0) {
     rex::CallGuest(ctx, base, as::kIdObjectVcall16, {marker, 1});
     return;
@@ -96,16 +92,16 @@ void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
   const float dy = p1.y - p0.y;
   const int32_t cursor = VerticalCursor(base, menu), horizontal = HorizontalCursor(base, menu);
   const float pitch = draw::F32(base, addr::kStartSelectCellPitch), cell_x = draw::F32(base, addr::kStartSelectCellX);
-  const int32_t last = rex::LoadS32(base, menu + um::kLastA);
+  const int32_t last = rex::LoadS32(base, menu + shell::ui_menu::kLastA);
   for (int32_t row = 0; row <= last; ++row) {
     const float y = std::fmaf(float(row), dy, p0.y);
     if (row == cursor) {
       const float hold = draw::F32(base, addr::kMenuHoldOffset);
       r.HoldStep(list, p0.x + hold, std::fmaf(float(row), dy, p2.y), dy);
     }
-    if (row >= int32_t(st::kRows)) continue;
+    if (row >= int32_t(start_select_menu::kRows)) continue;
     if (row == cursor) {
-      const int32_t number = rex::LoadS32(base, menu + st::kRowNumbers + 4 * uint32_t(row));
+      const int32_t number = rex::LoadS32(base, menu + start_select_menu::kRowNumbers + 4 * uint32_t(row));
       ctx.f1 = std::fmaf(float(number), pitch, p0.x) + cell_x, ctx.f2 = y, ctx.f3 = 0.0;
       rex::CallGuest(ctx, base, as::kIdObjectVcall27, {marker});
       rex::CallGuest(ctx, base, as::kIdObjectVcall16, {marker, 0});
@@ -132,7 +128,7 @@ void ListPanel(Records& r, uint32_t menu, uint32_t desc) {
 void PromptPanel(Records& r, uint32_t menu) {
   uint8_t* base = r.base();
   PPCContext& ctx = r.ctx();
-  const uint32_t prompt = menu + st::kPromptTransition;
+  const uint32_t prompt = menu + start_select_menu::kPromptTransition;
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {prompt}) == 0) return;
   const uint32_t cursor = uint32_t(VerticalCursor(base, menu)), horizontal = uint32_t(HorizontalCursor(base, menu));
   const uint32_t summary = r.extra();
@@ -144,7 +140,7 @@ void PromptPanel(Records& r, uint32_t menu) {
   const Point b0 = InBox(r, prompt, kListSlot);
   r.PrintFlags(draw::kFlagsBox, draw::kMenuTextFormat,
                uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kParamSetTitleText, {cursor, horizontal})));
-  if (rex::Load8(base, summary + ps::kHoldFlag) != 0) {
+  if (rex::Load8(base, summary + emu_hooks::param_summary::kHoldFlag) != 0) {
     r.Colour(draw::kAmber, draw::AlphaByte(base, b0.fade));
     r.Print(addr::kStartSelectNoteFormat, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {328}));
   }
@@ -154,17 +150,17 @@ void PromptPanel(Records& r, uint32_t menu) {
   const uint32_t t323 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {323}),
                  t325 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {325});
   if (t323 != 0 && t325 != 0)
-    rex::CallGuest(ctx, base, draw::gfx::kTextPrintfDefault, {r.record(), addr::kStartSelectPairFormat, t323, t325});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfDefault, {r.record(), addr::kStartSelectPairFormat, t323, t325});
   const Point value = r.Refresh(prompt, 0, kPromptValue, false);
   r.Place(value.x, value.y);
   guest::GuestString digits(ctx, base, summary + 16);
   digits.Construct();
-  rex::CallGuest(ctx, base, hud::addr::kDigitsToTextString, {summary + 16, rex::Load32(base, summary + ps::kTime)});
+  rex::CallGuest(ctx, base, hud::addr::kDigitsToTextString, {summary + 16, rex::Load32(base, summary + emu_hooks::param_summary::kTime)});
   const uint32_t t324 = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {324});
   const uint32_t choice = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
-                                            {uint32_t(rex::Load8(base, summary + ps::kAuxFlag) != 0 ? 327 : 326)});
+                                            {uint32_t(rex::Load8(base, summary + emu_hooks::param_summary::kAuxFlag) != 0 ? 327 : 326)});
   if (t324 != 0 && choice != 0) {
-    rex::CallGuest(ctx, base, draw::gfx::kTextPrintfFlags, {r.record(), draw::kFlagsEnd, addr::kStartSelectValueFormat, digits.data(), t324, choice});
+    rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {r.record(), draw::kFlagsEnd, addr::kStartSelectValueFormat, digits.data(), t324, choice});
   }
   digits.Release();
 }
@@ -172,7 +168,7 @@ void PromptPanel(Records& r, uint32_t menu) {
 void NoticePanel(Records& r, uint32_t menu) {
   uint8_t* base = r.base();
   PPCContext& ctx = r.ctx();
-  const uint32_t notice = menu + st::kNoticeTransition;
+  const uint32_t notice = menu + start_select_menu::kNoticeTransition;
   if (rex::CallGuestU8(ctx, base, sh::kUiTransitionIsShown, {notice}) == 0) return;
   const Point p = r.Refresh(notice, 0, kNotice, true);
   const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {329});
@@ -192,7 +188,7 @@ void NoticePanel(Records& r, uint32_t menu) {
 void StartSelectMenuDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   // The sprite descriptor, the summary record and the digits' string follow the shared records.
-  Records r(ctx, base, sd::kSize + 48);
+  Records r(ctx, base, text_draw::sprite_desc::kSize + 48);
   const uint32_t desc = r.extra() + 48;
   rex::CallGuest(ctx, base, as::kIdObjectDescInit3D, {desc});
   ListPanel(r, menu, desc);

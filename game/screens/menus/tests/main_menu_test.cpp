@@ -10,16 +10,12 @@
 namespace game::screens::testing {
 namespace {
 
-namespace mm = main_menu;
-namespace ss = settings_start_menu;
-namespace oe = online_entry_menu;
-namespace om = online_match_menu;
 using ::testing::ElementsAre;
 
 class MainMenuTest : public MenusTest {
  protected:
-  static constexpr uint32_t kQuit = kMain + mm::kQuitDialog;
-  static constexpr uint32_t kNotice = kMain + mm::kNoticeDialog;
+  static constexpr uint32_t kQuit = kMain + main_menu::kQuitDialog;
+  static constexpr uint32_t kNotice = kMain + main_menu::kNoticeDialog;
   void SetUp() override {
     MenusTest::SetUp();
     Table(addr::kSettingsStartValueMax, {3, 3, 1, 2, 1});
@@ -34,10 +30,10 @@ class MainMenuTest : public MenusTest {
     Frame();
   }
   void GoTo(int32_t row) {
-    for (int i = 0; i < 8 && S32(kMain + um::kCursorA) != row; ++i) Frame({.vertical = 1});
-    ASSERT_EQ(S32(kMain + um::kCursorA), row);
+    for (int i = 0; i < 8 && S32(kMain + shell::ui_menu::kCursorA) != row; ++i) Frame({.vertical = 1});
+    ASSERT_EQ(S32(kMain + shell::ui_menu::kCursorA), row);
   }
-  uint32_t Child() { return rex::Load32(base(), kMain + mm::kRunningChild); }
+  uint32_t Child() { return rex::Load32(base(), kMain + main_menu::kRunningChild); }
   uint32_t task_ = 0;
 };
 
@@ -45,11 +41,11 @@ TEST_F(MainMenuTest, IndexSixIsSkippedBothWays) {
   Start();
   GoTo(5);
   Frame({.vertical = 1});
-  EXPECT_EQ(S32(kMain + um::kCursorA), 7);
+  EXPECT_EQ(S32(kMain + shell::ui_menu::kCursorA), 7);
   Frame();
   EXPECT_EQ(CaptionA(kMain), 82);
   Frame({.vertical = -1});
-  EXPECT_EQ(S32(kMain + um::kCursorA), 5);
+  EXPECT_EQ(S32(kMain + shell::ui_menu::kCursorA), 5);
   EXPECT_EQ(CaptionB(kMain), 3);
 }
 
@@ -61,7 +57,7 @@ TEST_F(MainMenuTest, QuitAnswers) {
     Start();
     GoTo(7);
     Frame({.a = true});
-    EXPECT_EQ(U8(kMain + mm::kQuitDialogOpen), 1);
+    EXPECT_EQ(U8(kMain + main_menu::kQuitDialogOpen), 1);
     EXPECT_EQ(rex::Load32(base(), kQuit + shell::result_task::kMessageText), texts_ + 8 * 661);
     EXPECT_THAT(Only({"ResultTaskFinish"}), ElementsAre("ResultTaskFinish(main.quit,0)"));
     Frame();
@@ -72,10 +68,10 @@ TEST_F(MainMenuTest, QuitAnswers) {
     for (int i = 0; i < 4; ++i) Frame();
     if (answer == 0) {
       EXPECT_THAT(Only({"RequestExit", "MachineRestart", "ScreenManagerRequestScene"}), ElementsAre("RequestExit()"));
-      EXPECT_EQ(U8(kMain + mm::kFinished), 1);
+      EXPECT_EQ(U8(kMain + main_menu::kFinished), 1);
     } else {
       EXPECT_THAT(Only({"RequestExit", "MachineRestart"}), ElementsAre());
-      EXPECT_EQ(S32(kMain + um::kCursorA), 7);
+      EXPECT_EQ(S32(kMain + shell::ui_menu::kCursorA), 7);
       EXPECT_EQ(CaptionB(kMain), 3) << "back on the list";
     }
   }
@@ -94,20 +90,20 @@ TEST_F(MainMenuTest, ARunningChildBlocksInput) {
   Start();
   Frame({.a = true});  // row 0: the settings menu
   EXPECT_EQ(Child(), kSettings);
-  EXPECT_EQ(U8(kSettings + ss::kUnlockSnapshot), 0) << "the settings menu's own start took the snapshot";
+  EXPECT_EQ(U8(kSettings + settings_start_menu::kUnlockSnapshot), 0) << "the settings menu's own start took the snapshot";
   calls_.clear();
   Frame({.vertical = 1});
-  EXPECT_EQ(S32(kMain + um::kCursorA), 0);
+  EXPECT_EQ(S32(kMain + shell::ui_menu::kCursorA), 0);
 }
 
 TEST_F(MainMenuTest, TheNoticeShowsOnceAfterARunThatRaisedTheUnlockCounter) {
   rex::Store8(base(), options_ + shell::options_record::kProgress, 4);
-  SetU8(kSettings + um::kChoiceTaken, 1);
-  SetU8(kSettings + ss::kUnlockSnapshot, 3);
+  SetU8(kSettings + shell::ui_menu::kChoiceTaken, 1);
+  SetU8(kSettings + settings_start_menu::kUnlockSnapshot, 3);
   Start();
   EXPECT_TRUE(Listed(kNotice));
   EXPECT_EQ(rex::Load32(base(), kNotice + shell::result_task::kMessageText), texts_ + 8 * 662);
-  EXPECT_EQ(U8(kSettings + ss::kUnlockSnapshot), 255);
+  EXPECT_EQ(U8(kSettings + settings_start_menu::kUnlockSnapshot), 255);
   EXPECT_FALSE(Closing(kSettings));
   Frame();
   EXPECT_EQ(CaptionB(kMain), 0);
@@ -115,7 +111,7 @@ TEST_F(MainMenuTest, TheNoticeShowsOnceAfterARunThatRaisedTheUnlockCounter) {
   Call(top_level::addr::kRegistryRequestEnd, {kMain});
   Call(top_level::addr::kRegistryRequestEnd, {kNotice});
   for (int i = 0; i < 4; ++i) Frame();
-  SetU8(kSettings + um::kChoiceTaken, 1);
+  SetU8(kSettings + shell::ui_menu::kChoiceTaken, 1);
   calls_.clear();
   Start();
   EXPECT_THAT(Only({"ResultTaskInit(main.notice)"}), ElementsAre("ResultTaskInit(main.notice)"));
@@ -123,7 +119,7 @@ TEST_F(MainMenuTest, TheNoticeShowsOnceAfterARunThatRaisedTheUnlockCounter) {
 }
 
 TEST_F(MainMenuTest, TheModeSelectMenuIsReopenedAfterARunFromItsSubMenu) {
-  SetU8(kModeSelect + mode_select_menu::kStartSelectMenu + um::kChoiceTaken, 1);
+  SetU8(kModeSelect + mode_select_menu::kStartSelectMenu + shell::ui_menu::kChoiceTaken, 1);
   Start();
   EXPECT_EQ(Child(), kModeSelect);
 }
@@ -134,12 +130,12 @@ TEST_F(MainMenuTest, TheOnlineEntryMenuIsReopenedOrReset) {
     TearDown();
     SetUp();
     answers_["ActiveUserOnlineReady"] = ready;
-    SetU8(kMatch + um::kChoiceTaken, 1);
-    SetS32(kMatch + om::kRowValues, 5);
+    SetU8(kMatch + shell::ui_menu::kChoiceTaken, 1);
+    SetS32(kMatch + online_match_menu::kRowValues, 5);
     Start();
     EXPECT_EQ(Child(), ready ? kEntry : 0u);
     EXPECT_EQ(Closing(kMatch), ready);
-    EXPECT_EQ(S32(kMatch + om::kRowValues), ready ? 5 : 2);
+    EXPECT_EQ(S32(kMatch + online_match_menu::kRowValues), ready ? 5 : 2);
   }
 }
 
@@ -151,11 +147,11 @@ TEST_F(MainMenuTest, TheRowFiveTaskIsResumedAtTheNextStart) {
   ASSERT_EQ(Child(), task_);
   Call(top_level::addr::kRegistryRequestEnd, {kMain});
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_EQ(U8(kMain + mm::kResumeRow5), 1);
+  EXPECT_EQ(U8(kMain + main_menu::kResumeRow5), 1);
   calls_.clear();
   Start();
   EXPECT_THAT(Only({"MenuTaskBStart"}), ElementsAre("MenuTaskBStart(0)"));
-  EXPECT_EQ(U8(kMain + mm::kResumeRow5), 0);
+  EXPECT_EQ(U8(kMain + main_menu::kResumeRow5), 0);
 }
 
 TEST_F(MainMenuTest, APendingSaveIsDoneByTheNextStart) {
@@ -242,7 +238,6 @@ TEST_F(MainMenuTest, JoinSubscribeExitWaitsForTheSaveJob) {
 // The shell's task is the credits roll: the screen waits while it is registered, goes on to screen 12
 // once it has left or a join request waits, and its exit ends the roll and stops the music.
 TEST_F(MainMenuTest, TheShellTaskScreenWaitsForTheCreditsRoll) {
-  namespace ro = top_level::registry_object;
   const uint32_t roll = shell::addr::kCreditsRoll;
   auto& music = FakeAt(sound::addr::kSoundStreamStop);
   auto update = [this] {
@@ -262,7 +257,7 @@ TEST_F(MainMenuTest, TheShellTaskScreenWaitsForTheCreditsRoll) {
   calls_.clear();
   Call(addr::kShellTaskScreenExit);
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(S32(roll + ro::kPendingRequest), top_level::kReqEnd) << "the roll is asked to end";
+  EXPECT_EQ(S32(roll + top_level::registry_object::kPendingRequest), top_level::kReqEnd) << "the roll is asked to end";
   EXPECT_THAT(Only({"MachineTaskSetSuspended", "OverlayPostKind"}),
               ElementsAre("MachineTaskSetSuspended(1)", "OverlayPostKind8(overlay)"));
   ASSERT_EQ(music.count(), 1u);
@@ -270,23 +265,23 @@ TEST_F(MainMenuTest, TheShellTaskScreenWaitsForTheCreditsRoll) {
 }
 
 TEST_F(MainMenuTest, MainMenuResetRestoresTheRememberedState) {
-  SetU8(kMain + mm::kResumeRow3, 1);
+  SetU8(kMain + main_menu::kResumeRow3, 1);
   SetU8(addr::kProfileSavePending, 1);
-  SetS32(kMain + um::kCursorA, 5);
-  SetS32(kEntry + um::kCursorA, 2);
-  SetS32(kMatch + um::kCursorA, 3);
-  SetU8(kMatch + om::kModeByte, 0);
-  rex::Store32(base(), kEntry + oe::kRunningChild, kMatch);
+  SetS32(kMain + shell::ui_menu::kCursorA, 5);
+  SetS32(kEntry + shell::ui_menu::kCursorA, 2);
+  SetS32(kMatch + shell::ui_menu::kCursorA, 3);
+  SetU8(kMatch + online_match_menu::kModeByte, 0);
+  rex::Store32(base(), kEntry + online_entry_menu::kRunningChild, kMatch);
   Call(addr::kMainMenuReset);
-  EXPECT_EQ(U8(kMain + mm::kResumeRow3), 0);
+  EXPECT_EQ(U8(kMain + main_menu::kResumeRow3), 0);
   EXPECT_EQ(U8(addr::kProfileSavePending), 0);
-  EXPECT_EQ(U8(kSettings + ss::kUnlockSnapshot), 255);
-  EXPECT_EQ(S32(kMain + um::kCursorA), 0);
-  EXPECT_EQ(S32(kEntry + um::kCursorA), 0);
-  EXPECT_EQ(S32(kMatch + um::kCursorA), 7);
-  EXPECT_EQ(U8(kMatch + om::kModeByte), 1);
-  EXPECT_EQ(S32(kMatch + om::kRowValues + 8), 6);
-  EXPECT_EQ(rex::Load32(base(), kEntry + oe::kRunningChild), 0u);
+  EXPECT_EQ(U8(kSettings + settings_start_menu::kUnlockSnapshot), 255);
+  EXPECT_EQ(S32(kMain + shell::ui_menu::kCursorA), 0);
+  EXPECT_EQ(S32(kEntry + shell::ui_menu::kCursorA), 0);
+  EXPECT_EQ(S32(kMatch + shell::ui_menu::kCursorA), 7);
+  EXPECT_EQ(U8(kMatch + online_match_menu::kModeByte), 1);
+  EXPECT_EQ(S32(kMatch + online_match_menu::kRowValues + 8), 6);
+  EXPECT_EQ(rex::Load32(base(), kEntry + online_entry_menu::kRunningChild), 0u);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ class MainMenuDrawTest : public MenuDrawTest {
     Element(kList, 1102, 100, 50, 1.0f);
     Element(kList, 1103, 100, 190, 0.25f);
     for (uint32_t r = 0; r < 8; ++r) SetU8(kMain + main_menu::kRowDisabled + r, r == 6 ? 1 : 0);
-    SetS32(kMain + um::kLastA, 7);
-    SetS32(kMain + um::kCursorA, 2);
+    SetS32(kMain + shell::ui_menu::kLastA, 7);
+    SetS32(kMain + shell::ui_menu::kCursorA, 2);
     SetS32(kMain + main_menu::kRunningChild, 0);
   }
 };
@@ -49,7 +49,7 @@ TEST_F(MainMenuDrawTest, RowZeroDisabledStillCountsInTheSpread) {
 }
 
 TEST_F(MainMenuDrawTest, CursorOnADisabledRowDrawsNoBarAndNoMarker) {
-  SetS32(kMain + um::kCursorA, 6);
+  SetS32(kMain + shell::ui_menu::kCursorA, 6);
   Draw(addr::kMainMenuDraw, kMain);
   EXPECT_TRUE(Only({"Quad", "HoldStep", "TextMeasure"}).empty());
   for (const std::string& t : Only({"Text("})) EXPECT_NE(t.find("c=ff,"), std::string::npos) << t;
@@ -78,8 +78,8 @@ TEST_F(MainMenuDrawTest, MissingElementsPlaceEveryRowAtTheOriginUnseen) {
 }
 
 TEST_F(MainMenuDrawTest, ALastRowBeyondTheListStopsAtItsEnd) {
-  SetS32(kMain + um::kLastA, 40);
-  SetS32(kMain + um::kCursorA, -1);
+  SetS32(kMain + shell::ui_menu::kLastA, 40);
+  SetS32(kMain + shell::ui_menu::kCursorA, -1);
   Draw(addr::kMainMenuDraw, kMain);
   EXPECT_EQ(Only({"Text("}).size(), 7u);
 }
@@ -136,8 +136,8 @@ TEST_F(MenuDrawTest, TitledListShowsOnlyItsTitleWhileTheListFadesIn) {
   shown_.insert(title);
   Element(title, 1165, 320, 30, 1.0f);
   Element(list, 1107, 40, 100, 1.0f);
-  SetS32(kModeSelect + um::kLastA, 3);
-  SetS32(kModeSelect + um::kCursorA, 2);
+  SetS32(kModeSelect + shell::ui_menu::kLastA, 3);
+  SetS32(kModeSelect + shell::ui_menu::kCursorA, 2);
   // The title is no format of its own: a '%' in it prints as it stands.
   rex::CopyToGuest(base(), texts_ + 8 * 210, "50%s", 5);
   Draw(addr::kModeSelectMenuDraw, kModeSelect);
@@ -164,8 +164,8 @@ TEST_F(MenuDrawTest, TitledListCursorOnALeftOutRowAndNullTexts) {
   const uint32_t list = kEntry + online_entry_menu::kListTransition;
   shown_.insert(list);
   Element(list, 1107, 40, 100, 1.0f);
-  SetS32(kEntry + um::kLastA, 2);
-  SetS32(kEntry + um::kCursorA, 1);
+  SetS32(kEntry + shell::ui_menu::kLastA, 2);
+  SetS32(kEntry + shell::ui_menu::kCursorA, 1);
   SetU8(kEntry + online_entry_menu::kRowDisabled + 1, 1);
   Draw(addr::kOnlineEntryMenuDraw, kEntry);
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"Text(1,t336,c=ffffffff,at=40,100,slot=16,lay=13,font=1)",
@@ -192,8 +192,8 @@ class OptionListDrawTest : public MenuDrawTest {
     Table(addr::kOnlineMatchValueMax, {5, 5, 5, 5, 5, 5, 5});
     for (uint32_t r = 0; r < 8; ++r) SetU8(kMatch + online_match_menu::kRowDisabled + r, 0);
     for (uint32_t r = 0; r < 7; ++r) SetS32(kMatch + online_match_menu::kRowValues + 4 * r, int32_t(r % 2));
-    SetS32(kMatch + um::kLastA, last);
-    SetS32(kMatch + um::kCursorA, cursor);
+    SetS32(kMatch + shell::ui_menu::kLastA, last);
+    SetS32(kMatch + shell::ui_menu::kCursorA, cursor);
   }
 };
 
@@ -256,8 +256,8 @@ TEST_F(OptionListDrawTest, SettingsDimsADisabledRow) {
     SetU8(kSettings + settings_start_menu::kRowDisabled + r, r == 2 ? 1 : 0);
     SetS32(kSettings + settings_start_menu::kRowValues + 4 * r, 1);
   }
-  SetS32(kSettings + um::kLastA, 4);
-  SetS32(kSettings + um::kCursorA, 2);
+  SetS32(kSettings + shell::ui_menu::kLastA, 4);
+  SetS32(kSettings + shell::ui_menu::kCursorA, 2);
   Draw(addr::kSettingsStartMenuDraw, kSettings);
   const auto texts = Only({"Text(", "HoldStep", "Arrows"});
   ASSERT_EQ(texts.size(), 13u);
@@ -268,8 +268,8 @@ TEST_F(OptionListDrawTest, SettingsDimsADisabledRow) {
   EXPECT_EQ(texts[7], "Text(2,t242,c=ffc6007f,at=300,140,slot=16,lay=13,font=1)");
   EXPECT_EQ(texts[12], "Arrows(settings.arrows,anchor=4,layer=16,300,148,w=40,s=1)");
   // The cursor beyond row 4: a marker step, no value, the arrows released.
-  SetS32(kSettings + um::kLastA, 5);
-  SetS32(kSettings + um::kCursorA, 5);
+  SetS32(kSettings + shell::ui_menu::kLastA, 5);
+  SetS32(kSettings + shell::ui_menu::kCursorA, 5);
   Draw(addr::kSettingsStartMenuDraw, kSettings);
   EXPECT_EQ(Only({"HoldStep", "Arrows", "SpriteTrioRelease"}),
             (std::vector<std::string>{"HoldStep(settings.list,40,200,16)", "SpriteTrioRelease(settings.arrows)"}));
@@ -281,8 +281,8 @@ TEST_F(OptionListDrawTest, ModeFourCentresRowZeroBetweenTheColumns) {
     SetU8(kModeFour + mode_four_menu::kRowDisabled + r, 0);
     SetS32(kModeFour + mode_four_menu::kRowValues + 4 * r, 2);
   }
-  SetS32(kModeFour + um::kLastA, 2);
-  SetS32(kModeFour + um::kCursorA, 0);
+  SetS32(kModeFour + shell::ui_menu::kLastA, 2);
+  SetS32(kModeFour + shell::ui_menu::kCursorA, 0);
   Draw(addr::kModeFourSetupMenuDraw, kModeFour);
   // Half a pitch is 10: row 0 at 110, centred at 40 + 260 x 0.5; row 1 at 140, row 2 at 160.
   EXPECT_EQ(Drawn(), (std::vector<std::string>{
@@ -296,7 +296,7 @@ TEST_F(OptionListDrawTest, ModeFourCentresRowZeroBetweenTheColumns) {
                          "TextMeasure(t281,4,-1)",
                          "Arrows(modefour.arrows,anchor=2,layer=16,170,118,w=40,s=1)",
                      }));
-  SetS32(kModeFour + um::kCursorA, 1);
+  SetS32(kModeFour + shell::ui_menu::kCursorA, 1);
   Draw(addr::kModeFourSetupMenuDraw, kModeFour);
   EXPECT_EQ(Only({"Arrows"}), (std::vector<std::string>{"Arrows(modefour.arrows,anchor=4,layer=16,300,148,w=40,s=1)"}));
 }

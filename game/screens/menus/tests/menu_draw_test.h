@@ -20,12 +20,6 @@
 
 namespace game::screens::testing {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-namespace qr = graphics::quad_record;
-namespace sh = shell::addr;
-
 constexpr uint32_t kAlphaScale = assets::addr::kColourFactor, kMid = sh::kCursorFactor;
 constexpr uint32_t kFormat = top_level::addr::kOneTextFormat;
 
@@ -60,26 +54,26 @@ class MenuDrawTest : public MenusTest {
     for (auto [at, v] : constants) rex::StoreF32(base(), at, v);
 
     FakeAt(gfx::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) {
-      for (uint32_t i = 0; i < tr::kSize; i += 4) rex::Store32(b, uint32_t(c.r3) + i, 0);
+      for (uint32_t i = 0; i < graphics::text_record::kSize; i += 4) rex::Store32(b, uint32_t(c.r3) + i, 0);
     });
     FakeAt(gfx::kFontRefInit).Does([](PPCContext& c, uint8_t* b) {
-      for (uint32_t i = 0; i < fr::kSize; i += 4) rex::Store32(b, uint32_t(c.r3) + i, 0);
+      for (uint32_t i = 0; i < graphics::font_ref::kSize; i += 4) rex::Store32(b, uint32_t(c.r3) + i, 0);
     });
     FakeAt(gfx::kFontRefBind).Does([this](PPCContext& c, uint8_t* b) {
       calls_.push_back("FontRefBind(" + std::to_string(c.r4) + ")");
-      rex::Store32(b, uint32_t(c.r3) + fr::kFontNumber, uint32_t(c.r4));
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayHeight, 5.0f * float(c.r4));
+      rex::Store32(b, uint32_t(c.r3) + graphics::font_ref::kFontNumber, uint32_t(c.r4));
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayHeight, 5.0f * float(c.r4));
     });
     FakeAt(gfx::kFontRefSelectVariant).Does([this](PPCContext& c, uint8_t*) {
       calls_.push_back("FontRefSelectVariant(" + std::to_string(c.r4) + ")");
     });
     FakeAt(gfx::kFontRefSetSize).Does([this](PPCContext& c, uint8_t* b) {
       calls_.push_back("FontRefSetSize(" + Num(c.f1) + "," + Num(c.f2) + ")");
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayHeight, float(c.f2));
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayHeight, float(c.f2));
     });
     FakeAt(gfx::kFontRefSetSizeLocalized).Does([this](PPCContext& c, uint8_t* b) {
       calls_.push_back("FontRefSetSizeLocalized(" + Num(c.f1) + ")");
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayHeight, float(c.f1));
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayHeight, float(c.f1));
     });
     FakeAt(gfx::kTextMeasure).Does([this](PPCContext& c, uint8_t* b) {
       calls_.push_back("TextMeasure(" + Str(uint32_t(c.r5)) + "," + std::to_string(c.r6) + "," + Num(c.f1) + ")");
@@ -104,10 +98,10 @@ class MenuDrawTest : public MenusTest {
     FakeAt(text_draw::addr::kDrawQueueAddQuad).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t q = uint32_t(c.r3);
       std::ostringstream s;
-      s << "Quad(" << Num(rex::LoadF32(b, q + qr::kX)) << "," << Num(rex::LoadF32(b, q + qr::kY)) << ","
-        << Num(rex::LoadF32(b, q + qr::kWidth)) << "," << Num(rex::LoadF32(b, q + qr::kHeight)) << ",blend="
-        << rex::Load32(b, q + qr::kBlendMode) << ",c=" << std::hex << rex::Load32(b, q + qr::kColour) << std::dec
-        << ",lay=" << rex::Load32(b, q + qr::kSpace) << ",slot=" << c.r4 << "," << c.r5 << "," << int32_t(c.r6) << ")";
+      s << "Quad(" << Num(rex::LoadF32(b, q + graphics::quad_record::kX)) << "," << Num(rex::LoadF32(b, q + graphics::quad_record::kY)) << ","
+        << Num(rex::LoadF32(b, q + graphics::quad_record::kWidth)) << "," << Num(rex::LoadF32(b, q + graphics::quad_record::kHeight)) << ",blend="
+        << rex::Load32(b, q + graphics::quad_record::kBlendMode) << ",c=" << std::hex << rex::Load32(b, q + graphics::quad_record::kColour) << std::dec
+        << ",lay=" << rex::Load32(b, q + graphics::quad_record::kSpace) << ",slot=" << c.r4 << "," << c.r5 << "," << int32_t(c.r6) << ")";
       calls_.push_back(s.str());
     });
     FakeAt(sh::kSpriteTrioPlace).Does([this](PPCContext& c, uint8_t*) {
@@ -124,14 +118,14 @@ class MenuDrawTest : public MenusTest {
   }
   void Printed(uint8_t* b, uint32_t record, uint32_t flags, uint32_t format, uint32_t text) {
     std::ostringstream s;
-    const uint32_t font = rex::Load32(b, record + tr::kFontRef);
+    const uint32_t font = rex::Load32(b, record + graphics::text_record::kFontRef);
     s << "Text(" << flags << "," << Str(text) << (format == kFormat ? "" : ",plain") << ",c=" << std::hex
-      << rex::Load32(b, record + tr::kTextColour) << std::dec << ",at=" << Num(rex::LoadF32(b, record + tr::kPenX)) << ","
-      << Num(rex::LoadF32(b, record + tr::kPenY)) << ",slot=" << rex::Load32(b, record + tr::kLayer)
-      << ",lay=" << rex::Load32(b, record + tr::kSpace) << ",font=" << int32_t(rex::Load32(b, font + fr::kFontNumber)) << ")";
+      << rex::Load32(b, record + graphics::text_record::kTextColour) << std::dec << ",at=" << Num(rex::LoadF32(b, record + graphics::text_record::kPenX)) << ","
+      << Num(rex::LoadF32(b, record + graphics::text_record::kPenY)) << ",slot=" << rex::Load32(b, record + graphics::text_record::kLayer)
+      << ",lay=" << rex::Load32(b, record + graphics::text_record::kSpace) << ",font=" << int32_t(rex::Load32(b, font + graphics::font_ref::kFontNumber)) << ")";
     // The pen and the line start go together.
-    EXPECT_EQ(rex::LoadF32(b, record + tr::kPenX), rex::LoadF32(b, record + tr::kLineStartX));
-    EXPECT_EQ(rex::LoadF32(b, record + tr::kPenY), rex::LoadF32(b, record + tr::kLineStartY));
+    EXPECT_EQ(rex::LoadF32(b, record + graphics::text_record::kPenX), rex::LoadF32(b, record + graphics::text_record::kLineStartX));
+    EXPECT_EQ(rex::LoadF32(b, record + graphics::text_record::kPenY), rex::LoadF32(b, record + graphics::text_record::kLineStartY));
     calls_.push_back(s.str());
   }
   void Element(uint32_t transition, uint32_t key, float x, float y, float fade) { elements_[{transition, key}] = {x, y, fade}; }

@@ -35,8 +35,6 @@
 
 namespace game::screens::testing {
 
-namespace um = shell::ui_menu;
-
 struct Pad {
   int vertical = 0;    // -1 up, +1 down
   int horizontal = 0;  // -1 left, +1 right
@@ -61,10 +59,6 @@ class MenusTest : public top_level::testing::RegistryTest {
     busy_.clear();
     layers_alive_.clear();
     shown_.clear();
-    namespace sh = shell::addr;
-    namespace in = input::addr;
-    namespace sv = services::addr;
-    namespace tl = top_level::addr;
     texts_ = Alloc(800 * 8);
     options_ = Alloc(0x600);
     progress_ = Alloc(16);
@@ -156,7 +150,7 @@ class MenusTest : public top_level::testing::RegistryTest {
     FakeAt(sh::kOptionsSettingsWords).Returns(words_);
     FakeAt(sh::kOptionsBytes1332).Returns(progress_);
     // Captions land in the menu's caption words.
-    for (auto [at, field] : {std::pair{sh::kUiMenuSetCaptionA, um::kCaptionA}, std::pair{sh::kUiMenuSetCaptionB, um::kCaptionB}}) {
+    for (auto [at, field] : {std::pair{sh::kUiMenuSetCaptionA, shell::ui_menu::kCaptionA}, std::pair{sh::kUiMenuSetCaptionB, shell::ui_menu::kCaptionB}}) {
       FakeAt(at).Does([field = field](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + field, uint32_t(c.r4)); });
     }
     // The menus as the constructors leave them: registry objects with their tables; the dialogs are
@@ -317,9 +311,9 @@ class MenusTest : public top_level::testing::RegistryTest {
   void SetS32(uint32_t at, int32_t v) { rex::Store32(base(), at, uint32_t(v)); }
   uint8_t U8(uint32_t at) { return rex::Load8(base(), at); }
   void SetU8(uint32_t at, uint8_t v) { rex::Store8(base(), at, v); }
-  int32_t CaptionA(uint32_t menu) { return S32(menu + um::kCaptionA); }
-  int32_t CaptionB(uint32_t menu) { return S32(menu + um::kCaptionB); }
-  bool Closing(uint32_t menu) { return U8(menu + um::kChoiceTaken) != 0; }
+  int32_t CaptionA(uint32_t menu) { return S32(menu + shell::ui_menu::kCaptionA); }
+  int32_t CaptionB(uint32_t menu) { return S32(menu + shell::ui_menu::kCaptionB); }
+  bool Closing(uint32_t menu) { return U8(menu + shell::ui_menu::kChoiceTaken) != 0; }
 
   std::map<std::string, int64_t> answers_;
   std::vector<std::string> calls_;

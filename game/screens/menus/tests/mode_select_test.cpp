@@ -7,19 +7,17 @@
 namespace game::screens::testing {
 namespace {
 
-namespace ms = mode_select_menu;
-namespace st = start_select_menu;
 using ::testing::ElementsAre;
 
 class ModeSelectTest : public MenusTest {
  protected:
-  static constexpr uint32_t kList = kModeSelect + ms::kListTransition;
+  static constexpr uint32_t kList = kModeSelect + mode_select_menu::kListTransition;
   void SetUp() override {
     MenusTest::SetUp();
     Table(addr::kModeFourValueMax, {3, 2, 1});
   }
   void GoTo(int32_t row) {
-    while (S32(kModeSelect + um::kCursorA) != row) Frame({.vertical = 1});
+    while (S32(kModeSelect + shell::ui_menu::kCursorA) != row) Frame({.vertical = 1});
   }
 };
 
@@ -55,16 +53,16 @@ TEST_F(ModeSelectTest, ASubMenuHidesTheListUntilItLeaves) {
   pad_a_once_ = true;
   calls_.clear();
   Frame({.a = true});  // row 1: the mode-four menu
-  EXPECT_EQ(rex::Load32(base(), kModeSelect + ms::kRunningChild), kModeFour);
+  EXPECT_EQ(rex::Load32(base(), kModeSelect + mode_select_menu::kRunningChild), kModeFour);
   EXPECT_FALSE(Closing(kModeSelect));
   EXPECT_EQ(shown_.count(kList), 0u);
   Frame({.vertical = 1});  // the sub-menu has the pad; this menu reads nothing
-  EXPECT_EQ(S32(kModeSelect + um::kCursorA), 1);
+  EXPECT_EQ(S32(kModeSelect + shell::ui_menu::kCursorA), 1);
   EXPECT_THAT(Only({"UiTransitionShow(modeselect"}), ElementsAre());
   Frame({.b = true});  // B in the mode-four menu
   for (int i = 0; i < 5; ++i) Frame();  // it fades, ends and leaves the registry
   EXPECT_THAT(Only({"UiTransitionShow(modeselect"}), ElementsAre("UiTransitionShow(modeselect.list,14)"));
-  EXPECT_EQ(rex::Load32(base(), kModeSelect + ms::kRunningChild), 0u);
+  EXPECT_EQ(rex::Load32(base(), kModeSelect + mode_select_menu::kRunningChild), 0u);
 }
 
 TEST_F(ModeSelectTest, ARefusedSubMenuLeavesTheListAndClosingClear) {
@@ -72,29 +70,29 @@ TEST_F(ModeSelectTest, ARefusedSubMenuLeavesTheListAndClosingClear) {
   Frame();
   Open(kStartSelect);  // still registered
   Frame({.a = true});
-  EXPECT_EQ(rex::Load32(base(), kModeSelect + ms::kRunningChild), 0u);
+  EXPECT_EQ(rex::Load32(base(), kModeSelect + mode_select_menu::kRunningChild), 0u);
   EXPECT_FALSE(Closing(kModeSelect));
   EXPECT_EQ(shown_.count(kList), 1u);
 }
 
 TEST_F(ModeSelectTest, AReturnFromARunReopensTheStartSelectionMenu) {
-  SetU8(kStartSelect + um::kChoiceTaken, 1);
+  SetU8(kStartSelect + shell::ui_menu::kChoiceTaken, 1);
   Open(kModeSelect);
   Frame();
-  EXPECT_EQ(rex::Load32(base(), kModeSelect + ms::kRunningChild), kStartSelect);
+  EXPECT_EQ(rex::Load32(base(), kModeSelect + mode_select_menu::kRunningChild), kStartSelect);
   EXPECT_EQ(shown_.count(kList), 0u);
 }
 
 TEST_F(ModeSelectTest, BResetsBothSubMenus) {
-  SetS32(kStartSelect + st::kRowNumbers + 4, 5);
-  SetU8(kStartSelect + st::kLoadRequested, 1);
-  SetS32(kModeFour + um::kCursorA, 2);
+  SetS32(kStartSelect + start_select_menu::kRowNumbers + 4, 5);
+  SetU8(kStartSelect + start_select_menu::kLoadRequested, 1);
+  SetS32(kModeFour + shell::ui_menu::kCursorA, 2);
   Open(kModeSelect);
   Frame();
   Frame({.b = true});
-  EXPECT_EQ(S32(kStartSelect + st::kRowNumbers + 4), 0);
-  EXPECT_EQ(U8(kStartSelect + st::kLoadRequested), 0);
-  EXPECT_EQ(S32(kModeFour + um::kCursorA), 0);
+  EXPECT_EQ(S32(kStartSelect + start_select_menu::kRowNumbers + 4), 0);
+  EXPECT_EQ(U8(kStartSelect + start_select_menu::kLoadRequested), 0);
+  EXPECT_EQ(S32(kModeFour + shell::ui_menu::kCursorA), 0);
   calls_.clear();
   Frame();
   EXPECT_THAT(Only({"ModeSet", "ScreenManagerRequestScene"}), ElementsAre());

@@ -7,8 +7,6 @@
 namespace game::screens::testing {
 namespace {
 
-namespace ss = settings_start_menu;
-namespace m4 = mode_four_menu;
 using ::testing::ElementsAre;
 
 class SettingMenusTest : public MenusTest {
@@ -22,7 +20,7 @@ class SettingMenusTest : public MenusTest {
     for (auto [word, v] : {std::pair{0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}) SetS32(words_ + 4 * word, v);
     rex::Store8(base(), options_ + shell::options_record::kProgress, 7);
   }
-  int32_t Value(uint32_t menu, uint32_t row) { return S32(menu + ss::kRowValues + 4 * row); }
+  int32_t Value(uint32_t menu, uint32_t row) { return S32(menu + settings_start_menu::kRowValues + 4 * row); }
 };
 
 TEST_F(SettingMenusTest, StartTakesTheSettingsWordsAndTheUnlockSnapshot) {
@@ -33,8 +31,8 @@ TEST_F(SettingMenusTest, StartTakesTheSettingsWordsAndTheUnlockSnapshot) {
   EXPECT_EQ(Value(kSettings, 2), 1);
   EXPECT_EQ(Value(kSettings, 3), 1);
   EXPECT_EQ(Value(kSettings, 4), 1);
-  EXPECT_EQ(U8(kSettings + ss::kUnlockSnapshot), 7);
-  EXPECT_EQ(S32(kSettings + um::kCursorB), 1);
+  EXPECT_EQ(U8(kSettings + settings_start_menu::kUnlockSnapshot), 7);
+  EXPECT_EQ(S32(kSettings + shell::ui_menu::kCursorB), 1);
   EXPECT_THAT(Only({"UiTransitionShow", "SpriteTrioSetSideFlag"}),
               ElementsAre("SpriteTrioSetSideFlag(settings.arrows,-1,1)", "SpriteTrioSetSideFlag(settings.arrows,1,1)",
                           "UiTransitionShow(settings.title,19)", "UiTransitionShow(settings.list,15)"));
@@ -48,19 +46,19 @@ TEST_F(SettingMenusTest, RowThreeAtZeroDisablesRowFourAndTheCursorSkipsIt) {
   Open(kSettings);
   Frame();
   for (int i = 0; i < 3; ++i) Frame({.vertical = 1});
-  ASSERT_EQ(S32(kSettings + um::kCursorA), 3);
+  ASSERT_EQ(S32(kSettings + shell::ui_menu::kCursorA), 3);
   EXPECT_EQ(CaptionA(kSettings), 92);  // row 3 at value 1
   Frame({.horizontal = -1});
   EXPECT_EQ(Value(kSettings, 3), 0);
   EXPECT_EQ(Value(kSettings, 4), 0);
-  EXPECT_EQ(U8(kSettings + ss::kRowDisabled + 4), 1);
+  EXPECT_EQ(U8(kSettings + settings_start_menu::kRowDisabled + 4), 1);
   EXPECT_EQ(CaptionA(kSettings), 91);
   Frame({.vertical = 1});
-  EXPECT_EQ(S32(kSettings + um::kCursorA), 0) << "down from row 3 wraps past the disabled row";
+  EXPECT_EQ(S32(kSettings + shell::ui_menu::kCursorA), 0) << "down from row 3 wraps past the disabled row";
   Frame({.vertical = -1});
-  EXPECT_EQ(S32(kSettings + um::kCursorA), 3) << "up from row 0 wraps to row 3";
+  EXPECT_EQ(S32(kSettings + shell::ui_menu::kCursorA), 3) << "up from row 0 wraps to row 3";
   Frame({.horizontal = 1});
-  EXPECT_EQ(U8(kSettings + ss::kRowDisabled + 4), 0);
+  EXPECT_EQ(U8(kSettings + settings_start_menu::kRowDisabled + 4), 0);
 }
 
 TEST_F(SettingMenusTest, ValuesStopAtTheirEndsWithoutWrapOrSound) {
@@ -82,9 +80,9 @@ TEST_F(SettingMenusTest, ValuesStopAtTheirEndsWithoutWrapOrSound) {
 TEST_F(SettingMenusTest, ARunsOnlyOnceIdleAndTheEndWritesTheWords) {
   Open(kSettings);
   Frame();
-  busy_ = {kSettings + ss::kListTransition};
+  busy_ = {kSettings + settings_start_menu::kListTransition};
   Frame({.a = true});
-  EXPECT_EQ(U8(kSettings + ss::kFinished), 1);
+  EXPECT_EQ(U8(kSettings + settings_start_menu::kFinished), 1);
   EXPECT_TRUE(Only({"ModeSet", "ScreenManagerRequestScene"}).empty());
   calls_.clear();
   Frame();
@@ -135,15 +133,15 @@ TEST_F(SettingMenusTest, ModeFourStartsFromItsDefaultsEveryTime) {
   Open(kModeFour);
   Frame();
   Frame({.horizontal = 1});
-  EXPECT_EQ(S32(kModeFour + m4::kRowValues), 2);
+  EXPECT_EQ(S32(kModeFour + mode_four_menu::kRowValues), 2);
   Frame({.a = true});
   Frame();
   EXPECT_THAT(params, ElementsAre(2, 2, 1));
   EXPECT_THAT(Only({"OptionsSetSettingsWords"}), ElementsAre());
   Open(kModeFour);
   Frame();
-  EXPECT_EQ(S32(kModeFour + m4::kRowValues), 1);
-  EXPECT_EQ(S32(kModeFour + m4::kRowValues + 4), 2);
+  EXPECT_EQ(S32(kModeFour + mode_four_menu::kRowValues), 1);
+  EXPECT_EQ(S32(kModeFour + mode_four_menu::kRowValues + 4), 2);
   EXPECT_EQ(CaptionA(kModeFour), 106);
 }
 

@@ -11,8 +11,6 @@ class StartSelectDrawTest : public MenuDrawTest {
   static constexpr uint32_t kNotice = kStartSelect + start_select_menu::kNoticeTransition;
   void SetUp() override {
     MenuDrawTest::SetUp();
-    namespace eh = emu_hooks::addr;
-    namespace sd = text_draw::sprite_desc;
     const std::pair<uint32_t, float> constants[] = {{addr::kMenuHoldOffset, 3.0f},        {addr::kStartSelectRowSpriteX, 5.0f},
                                                     {addr::kStartSelectCellX, 20.0f},      {addr::kStartSelectCellPitch, 8.0f},
                                                     {addr::kStartSelectLabelOffsetY, 7.0f}, {addr::kStartSelectLabelFontSize, 12.0f},
@@ -24,9 +22,9 @@ class StartSelectDrawTest : public MenuDrawTest {
     rex::CopyToGuest(base(), addr::kStartSelectPairFormat, "%s/%s", 6);
     rex::CopyToGuest(base(), addr::kStartSelectValueFormat, "%s %s %s", 9);
     SetS32(kStartSelect + start_select_menu::kMarkerId, 77);
-    SetS32(kStartSelect + um::kLastA, 2);
-    SetS32(kStartSelect + um::kCursorA, 1);
-    SetS32(kStartSelect + um::kCursorB, 4);
+    SetS32(kStartSelect + shell::ui_menu::kLastA, 2);
+    SetS32(kStartSelect + shell::ui_menu::kCursorA, 1);
+    SetS32(kStartSelect + shell::ui_menu::kCursorB, 4);
     for (uint32_t r = 0; r < 3; ++r) SetS32(kStartSelect + start_select_menu::kRowNumbers + 4 * r, 4);
     progress(2, 10, 0);
     FakeAt(assets::addr::kIdObjectVcall16).Does([this](PPCContext& c, uint8_t*) {
@@ -40,9 +38,9 @@ class StartSelectDrawTest : public MenuDrawTest {
     FakeAt(text_draw::addr::kDrawQueueAddDesc).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t d = uint32_t(c.r3);
       std::ostringstream o;
-      o << "Desc(" << std::hex << rex::Load32(b, d + sd::kKey) << std::dec << "," << Num(rex::LoadF32(b, d + sd::kTranslation)) << ","
-        << Num(rex::LoadF32(b, d + sd::kTranslation + 4)) << ",f=" << std::hex << rex::Load32(b, d + sd::kFlags) << std::dec
-        << ",lay=" << rex::Load32(b, d + sd::kLayout) << ",slot=" << c.r4 << "," << c.r5 << "," << int32_t(c.r6) << ")";
+      o << "Desc(" << std::hex << rex::Load32(b, d + text_draw::sprite_desc::kKey) << std::dec << "," << Num(rex::LoadF32(b, d + text_draw::sprite_desc::kTranslation)) << ","
+        << Num(rex::LoadF32(b, d + text_draw::sprite_desc::kTranslation + 4)) << ",f=" << std::hex << rex::Load32(b, d + text_draw::sprite_desc::kFlags) << std::dec
+        << ",lay=" << rex::Load32(b, d + text_draw::sprite_desc::kLayout) << ",slot=" << c.r4 << "," << c.r5 << "," << int32_t(c.r6) << ")";
       calls_.push_back(o.str());
     });
     FakeAt(graphics::addr::kTextRecordSetPosition).Does([this](PPCContext& c, uint8_t* b) {

@@ -8,13 +8,12 @@
 namespace game::screens::testing {
 namespace {
 
-namespace st = start_select_menu;
 using ::testing::ElementsAre;
 
 class StartSelectTest : public MenusTest {
  protected:
-  static constexpr uint32_t kList = kStartSelect + st::kListTransition;
-  static constexpr uint32_t kPrompt = kStartSelect + st::kPromptTransition;
+  static constexpr uint32_t kList = kStartSelect + start_select_menu::kListTransition;
+  static constexpr uint32_t kPrompt = kStartSelect + start_select_menu::kPromptTransition;
 
   void SetUp() override {
     MenusTest::SetUp();
@@ -31,11 +30,11 @@ class StartSelectTest : public MenusTest {
   }
   // The menu as its start operation leaves it, on a row and cell, in list or prompt mode.
   void Lay(int32_t row, int32_t cell, bool prompt = false) {
-    SetS32(kStartSelect + um::kCursorA, row);
-    SetS32(kStartSelect + um::kCursorB, cell);
-    SetS32(kStartSelect + um::kLastA, 2);
-    SetU8(kStartSelect + um::kWrapA, 1);
-    SetS32(kStartSelect + um::kLastB, 9);
+    SetS32(kStartSelect + shell::ui_menu::kCursorA, row);
+    SetS32(kStartSelect + shell::ui_menu::kCursorB, cell);
+    SetS32(kStartSelect + shell::ui_menu::kLastA, 2);
+    SetU8(kStartSelect + shell::ui_menu::kWrapA, 1);
+    SetS32(kStartSelect + shell::ui_menu::kLastB, 9);
     layers_alive_.insert(kStartSelect);
     shown_.insert(prompt ? kPrompt : kList);
     Open(kStartSelect);
@@ -50,14 +49,14 @@ TEST_F(StartSelectTest, TheCellIsCarriedDownToWhatTheNextRowAllows) {
   progress(10, 3, 0);
   Lay(0, 7);
   Frame({.vertical = 1});
-  EXPECT_EQ(S32(kStartSelect + um::kCursorA), 1);
-  EXPECT_EQ(S32(kStartSelect + um::kCursorB), 3);
-  EXPECT_EQ(S32(kStartSelect + st::kRowNumbers + 4), 3);
+  EXPECT_EQ(S32(kStartSelect + shell::ui_menu::kCursorA), 1);
+  EXPECT_EQ(S32(kStartSelect + shell::ui_menu::kCursorB), 3);
+  EXPECT_EQ(S32(kStartSelect + start_select_menu::kRowNumbers + 4), 3);
   Frame({.vertical = 1});
-  EXPECT_EQ(S32(kStartSelect + um::kCursorB), 0);
+  EXPECT_EQ(S32(kStartSelect + shell::ui_menu::kCursorB), 0);
   calls_.clear();
   Frame({.horizontal = 1});  // row 2 has progress 0: only its cell 0
-  EXPECT_EQ(S32(kStartSelect + um::kCursorB), 0);
+  EXPECT_EQ(S32(kStartSelect + shell::ui_menu::kCursorB), 0);
   EXPECT_THAT(Only({"UiSoundMove"}), ElementsAre());
   EXPECT_EQ(CaptionA(kStartSelect), 107);
   EXPECT_EQ(CaptionB(kStartSelect), 3);
@@ -80,18 +79,17 @@ TEST_F(StartSelectTest, ARunFromThePromptUsesTheChosenEntry) {
   Lay(1, 4, true);
   Frame({.a = true});
   EXPECT_TRUE(Closing(kStartSelect));
-  EXPECT_EQ(U8(kStartSelect + st::kFadeOutStarted), 1);
+  EXPECT_EQ(U8(kStartSelect + start_select_menu::kFadeOutStarted), 1);
   calls_.clear();
   Frame();
   EXPECT_THAT(RunCalls(), ElementsAre("ModeSetTwo(1,4)", "SecondsClockMark(0)", "MachineSetRequestLatch(1)",
                                       "OverlayPostVariant(overlay,1,0)", "ModeObjectAttach()", "PendingValuePost(30583,2)",
                                       "ScreenManagerRequestScene(2)"));
-  EXPECT_EQ(U8(kStartSelect + st::kRunStarted), 1);
-  EXPECT_EQ(U8(kStartSelect + st::kProgressSumAtRun), 15);
+  EXPECT_EQ(U8(kStartSelect + start_select_menu::kRunStarted), 1);
+  EXPECT_EQ(U8(kStartSelect + start_select_menu::kProgressSumAtRun), 15);
 }
 
 TEST_F(StartSelectTest, ARunFromThePromptPostsTheRowAsTheOverlaysKindNineVariant) {
-  namespace tl = top_level::addr;
   // The overlay's own variant post in place of the logging fake; the post below it is recorded.
   Unfake(tl::kOverlayPostVariant);
   auto& post = FakeAt(tl::kOverlayPost);
@@ -114,7 +112,7 @@ TEST_F(StartSelectTest, TheLoadButtonWinsOverAAndB) {
   EXPECT_THAT(Only({"UiSound", "ResourceLoadStartSimple", "UiTransitionHide"}),
               ElementsAre("UiSoundConfirm()", "ResourceLoadStartSimple(startselect.handle,7)"));
   EXPECT_EQ(name, "E2-3");
-  EXPECT_EQ(U8(kStartSelect + st::kLoadRequested), 1);
+  EXPECT_EQ(U8(kStartSelect + start_select_menu::kLoadRequested), 1);
   EXPECT_FALSE(Closing(kStartSelect));
 }
 
@@ -134,7 +132,7 @@ TEST_F(StartSelectTest, StateFileLoads) {
     answers_["StateBlobLoad"] = c.parsed;
     Lay(0, 1, true);
     Frame({.pressing = 8});
-    EXPECT_EQ(U8(kStartSelect + st::kLoadRequested), c.queued);
+    EXPECT_EQ(U8(kStartSelect + start_select_menu::kLoadRequested), c.queued);
     Frame();  // still loading
     answers_["ResourceIsBusy"] = 0;
     answers_["ResourceHasFailed"] = c.failed;
@@ -144,7 +142,7 @@ TEST_F(StartSelectTest, StateFileLoads) {
       // Every finished load gives its handle back, a failed one too.
       EXPECT_THAT(Only({"ResourceReleaseEx"}), ElementsAre("ResourceReleaseEx(startselect.handle,1)"));
     }
-    EXPECT_EQ(U8(kStartSelect + st::kLoadRequested), c.runs ? 1 : 0);
+    EXPECT_EQ(U8(kStartSelect + start_select_menu::kLoadRequested), c.runs ? 1 : 0);
     EXPECT_EQ(shown_.count(kPrompt), c.runs ? 0u : 1u) << "the prompt stays unless the file loaded";
     calls_.clear();
     Frame();
@@ -175,14 +173,14 @@ TEST_F(StartSelectTest, AFailedLoadLeavesTheNextLoadFree) {
 
 TEST_F(StartSelectTest, BFadesOutWithoutARunAndTheEndDropsTheMarker) {
   Lay(0, 0);
-  SetS32(kStartSelect + st::kMarkerId, 77);
+  SetS32(kStartSelect + start_select_menu::kMarkerId, 77);
   Frame({.b = true});
   Frame();
   EXPECT_THAT(RunCalls(), ElementsAre());
   EXPECT_THAT(Only({"UiSoundCancel", "IdObjectQueueDestroy", "InputEnablePlayers"}),
               ElementsAre("InputEnablePlayers(0)", "UiSoundCancel()", "InputEnablePlayers(2)", "InputEnablePlayers(0)",
                           "InputEnablePlayers(2)", "IdObjectQueueDestroy(77)"));
-  EXPECT_EQ(S32(kStartSelect + st::kMarkerId), 0);
+  EXPECT_EQ(S32(kStartSelect + start_select_menu::kMarkerId), 0);
 }
 
 }  // namespace

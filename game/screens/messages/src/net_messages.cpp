@@ -17,9 +17,6 @@
 namespace game::screens {
 namespace {
 
-namespace nm = net_message;
-namespace st = net_message::stream;
-
 constexpr uint32_t kFailed = 0xFFFFFFFF;
 
 // One message's pass through a stream.
@@ -27,11 +24,11 @@ class Transfer {
  public:
   Transfer(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t stream)
       : ctx_(ctx), base_(base), message_(message), stream_(stream),
-        writing_(rex::Load8(base, stream + st::kWriting) != 0) {}
+        writing_(rex::Load8(base, stream + net_message::stream::kWriting) != 0) {}
 
   bool writing() const { return writing_; }
-  bool failed() const { return rex::Load32(base_, stream_ + st::kStatus) != 0; }
-  uint32_t status() const { return rex::Load32(base_, stream_ + st::kStatus); }
+  bool failed() const { return rex::Load32(base_, stream_ + net_message::stream::kStatus) != 0; }
+  uint32_t status() const { return rex::Load32(base_, stream_ + net_message::stream::kStatus); }
 
   void Header() { rex::CallGuest(ctx_, base_, online::addr::kNetMessageSerializeHeader, {message_, stream_}); }
   // Moves `count` bytes of the field at `address` (an absolute guest address).
@@ -42,11 +39,11 @@ class Transfer {
 
   // Moves a u8 count and checks it against the capacity; false when the pass is over.
   bool Count(uint32_t offset, uint32_t* n) {
-    if (writing_ && rex::Load8(base_, message_ + offset) > nm::kMaxCount) return Fail();
+    if (writing_ && rex::Load8(base_, message_ + offset) > net_message::kMaxCount) return Fail();
     Move(offset, 1);
     if (failed()) return false;
     *n = rex::Load8(base_, message_ + offset);
-    return *n <= nm::kMaxCount || Fail();
+    return *n <= net_message::kMaxCount || Fail();
   }
   // Moves a u16 length and checks it against the data's capacity.
   bool Length(uint32_t offset, uint32_t capacity, uint32_t* n) {
@@ -63,8 +60,8 @@ class Transfer {
     const uint32_t name = message_ + offset;
     if (writing_) {
       uint32_t length = 0;
-      while (length < nm::kNameSize && rex::Load8(base_, name + length) != 0) ++length;
-      if (length == nm::kNameSize) {
+      while (length < net_message::kNameSize && rex::Load8(base_, name + length) != 0) ++length;
+      if (length == net_message::kNameSize) {
         Fail();
         return;
       }
@@ -73,7 +70,7 @@ class Transfer {
     MoveAt(length_word, 4);
     if (failed()) return;
     const uint32_t length = rex::Load32(base_, length_word);
-    if (length == 0 || length > nm::kNameSize) {
+    if (length == 0 || length > net_message::kNameSize) {
       Fail();
       return;
     }
@@ -85,7 +82,7 @@ class Transfer {
     Fail();
   }
   bool Fail() {
-    rex::Store32(base_, stream_ + st::kStatus, kFailed);
+    rex::Store32(base_, stream_ + net_message::stream::kStatus, kFailed);
     return false;
   }
   void Finish() { ctx_.r3 = status(); }
@@ -102,24 +99,24 @@ void NetMessageTransferList(PPCContext& ctx, uint8_t* base) {
   Transfer t(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4));
   t.Header();
   uint32_t n = 0;
-  if (!t.failed() && t.Count(nm::list::kCount, &n)) {
+  if (!t.failed() && t.Count(net_message::list::kCount, &n)) {
     for (uint32_t i = 0; i < n && !t.failed(); ++i) {
-      const uint32_t e = nm::list::kEntries + i * nm::entry::kSize;
-      t.Move(e + nm::entry::kBlockA, 36);
-      t.Move(e + nm::entry::kWordA, 4);
-      t.Move(e + nm::entry::kWordB, 4);
-      t.Move(e + nm::entry::kByteA, 1);
-      t.Move(e + nm::entry::kWordC, 4);
-      t.Move(e + nm::entry::kByteB, 1);
-      t.Move(e + nm::entry::kBlockB, 8);
-      t.Name(e + nm::entry::kName);
+      const uint32_t e = net_message::list::kEntries + i * net_message::entry::kSize;
+      t.Move(e + net_message::entry::kBlockA, 36);
+      t.Move(e + net_message::entry::kWordA, 4);
+      t.Move(e + net_message::entry::kWordB, 4);
+      t.Move(e + net_message::entry::kByteA, 1);
+      t.Move(e + net_message::entry::kWordC, 4);
+      t.Move(e + net_message::entry::kByteB, 1);
+      t.Move(e + net_message::entry::kBlockB, 8);
+      t.Name(e + net_message::entry::kName);
       if (t.failed()) break;
-      t.Move(e + nm::entry::kByteC, 1);
-      t.Move(e + nm::entry::kWordD, 4);
-      t.Move(e + nm::entry::kBlockC, 8);
-      t.Move(e + nm::entry::kBlockD, 16);
+      t.Move(e + net_message::entry::kByteC, 1);
+      t.Move(e + net_message::entry::kWordD, 4);
+      t.Move(e + net_message::entry::kBlockC, 8);
+      t.Move(e + net_message::entry::kBlockD, 16);
     }
-    t.Move(nm::list::kTail, 28);
+    t.Move(net_message::list::kTail, 28);
   }
   t.Finish();
 }
@@ -127,25 +124,25 @@ void NetMessageTransferList(PPCContext& ctx, uint8_t* base) {
 void TransferBlob(PPCContext& ctx, uint8_t* base, uint32_t capacity) {
   Transfer t(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4));
   t.Header();
-  t.Move(nm::blob::kByte, 1);
+  t.Move(net_message::blob::kByte, 1);
   uint32_t n = 0;
-  if (!t.failed() && t.Length(nm::blob::kLength, capacity, &n)) t.Move(nm::blob::kData, n);
+  if (!t.failed() && t.Length(net_message::blob::kLength, capacity, &n)) t.Move(net_message::blob::kData, n);
   t.Finish();
 }
 
 // NetMessageTransferBlob448 (message, stream) -> status: type 1
-void NetMessageTransferBlob448(PPCContext& ctx, uint8_t* base) { TransferBlob(ctx, base, nm::blob::kCapacity1); }
+void NetMessageTransferBlob448(PPCContext& ctx, uint8_t* base) { TransferBlob(ctx, base, net_message::blob::kCapacity1); }
 
 // NetMessageTransferBlob512 (message, stream) -> status: type 2
-void NetMessageTransferBlob512(PPCContext& ctx, uint8_t* base) { TransferBlob(ctx, base, nm::blob::kCapacity2); }
+void NetMessageTransferBlob512(PPCContext& ctx, uint8_t* base) { TransferBlob(ctx, base, net_message::blob::kCapacity2); }
 
 // NetMessageTransferWordList (message, stream) -> status: type 3
 void NetMessageTransferWordList(PPCContext& ctx, uint8_t* base) {
   Transfer t(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4));
   t.Header();
   uint32_t n = 0;
-  if (!t.failed() && t.Count(nm::word_list::kCount, &n)) {
-    for (uint32_t i = 0; i < n; ++i) t.Move(nm::word_list::kWords + 4 * i, 4);
+  if (!t.failed() && t.Count(net_message::word_list::kCount, &n)) {
+    for (uint32_t i = 0; i < n; ++i) t.Move(net_message::word_list::kWords + 4 * i, 4);
   }
   t.Finish();
 }
@@ -153,7 +150,7 @@ void NetMessageTransferWordList(PPCContext& ctx, uint8_t* base) {
 void TransferBlock(PPCContext& ctx, uint8_t* base, uint32_t size) {
   Transfer t(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4));
   t.Header();
-  if (size != 0) t.Move(nm::kBlock, size);
+  if (size != 0) t.Move(net_message::kBlock, size);
   t.Finish();
 }
 
@@ -173,11 +170,11 @@ void NetMessageTransferWord(PPCContext& ctx, uint8_t* base) { TransferBlock(ctx,
 void NetMessageTransferPairList(PPCContext& ctx, uint8_t* base) {
   Transfer t(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4));
   t.Header();
-  t.Move(nm::pair_list::kBlock, 24);
+  t.Move(net_message::pair_list::kBlock, 24);
   uint32_t n = 0;
-  if (!t.failed() && t.Count(nm::pair_list::kCount, &n)) {
+  if (!t.failed() && t.Count(net_message::pair_list::kCount, &n)) {
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t pair = nm::pair_list::kPairs + i * nm::pair_list::kPairSize;
+      const uint32_t pair = net_message::pair_list::kPairs + i * net_message::pair_list::kPairSize;
       t.Move(pair, 4);
       t.Move(pair + 4, 16);
     }
@@ -189,9 +186,9 @@ void NetMessageTransferPairList(PPCContext& ctx, uint8_t* base) {
 void NetMessageTransferTaggedBlob(PPCContext& ctx, uint8_t* base) {
   Transfer t(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4));
   t.Header();
-  t.Move(nm::blob::kTagBlock, 8);
+  t.Move(net_message::blob::kTagBlock, 8);
   uint32_t n = 0;
-  if (!t.failed() && t.Length(nm::blob::kTaggedLength, nm::blob::kCapacity13, &n)) t.Move(nm::blob::kTaggedData, n);
+  if (!t.failed() && t.Length(net_message::blob::kTaggedLength, net_message::blob::kCapacity13, &n)) t.Move(net_message::blob::kTaggedData, n);
   t.Finish();
 }
 
@@ -212,25 +209,25 @@ struct TypeInfo {
   uint32_t size;
   uint8_t header_byte;
 };
-constexpr std::array<TypeInfo, nm::kTypeCount> kTypes = {{
-    {nm::list::kSize, 0},         {nm::blob::kSize1, 255},       {nm::blob::kSize2, 255},
-    {nm::word_list::kSize, 0},    {nm::kBlock36Size, 0},         {nm::kMemberStateSize, 0},
-    {nm::kBlock36Size, 255},      {nm::kHeaderOnlySize, 0},      {nm::kBlock8Size, 255},
-    {nm::kBlock36Size, 255},      {nm::pair_list::kSize, 255},   {nm::kBlock36Size, 0},
-    {nm::kWordSize, 0},           {nm::blob::kSize13, 255},
+constexpr std::array<TypeInfo, net_message::kTypeCount> kTypes = {{
+    {net_message::list::kSize, 0},         {net_message::blob::kSize1, 255},       {net_message::blob::kSize2, 255},
+    {net_message::word_list::kSize, 0},    {net_message::kBlock36Size, 0},         {net_message::kMemberStateSize, 0},
+    {net_message::kBlock36Size, 255},      {net_message::kHeaderOnlySize, 0},      {net_message::kBlock8Size, 255},
+    {net_message::kBlock36Size, 255},      {net_message::pair_list::kSize, 255},   {net_message::kBlock36Size, 0},
+    {net_message::kWordSize, 0},           {net_message::blob::kSize13, 255},
 }};
 
 // NetMessageCreate (data, length, out) -> 0, or -1 (unknown or unreadable type, no memory, or a
 // message that the stream could not read whole; that object is still stored through out)
 void NetMessageCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
-  rex::GuestStackFrame frame(ctx, base, st::kSize + 4);
-  const uint32_t stream = frame.Local(), type_byte = frame.Local(st::kSize);
-  rex::Store32(base, stream + st::kBuffer, data);
-  rex::Store32(base, stream + st::kCapacity, length);
-  rex::Store32(base, stream + st::kPosition, 0);
-  rex::Store32(base, stream + st::kWriting, 0);
-  rex::Store32(base, stream + st::kStatus, 0);
+  rex::GuestStackFrame frame(ctx, base, net_message::stream::kSize + 4);
+  const uint32_t stream = frame.Local(), type_byte = frame.Local(net_message::stream::kSize);
+  rex::Store32(base, stream + net_message::stream::kBuffer, data);
+  rex::Store32(base, stream + net_message::stream::kCapacity, length);
+  rex::Store32(base, stream + net_message::stream::kPosition, 0);
+  rex::Store32(base, stream + net_message::stream::kWriting, 0);
+  rex::Store32(base, stream + net_message::stream::kStatus, 0);
   rex::Store32(base, type_byte, 0);
   // The type byte is peeked: the message's own header transfer reads it again.
   if (rex::CallGuest(ctx, base, online::addr::kNetStreamReadWrite, {stream, type_byte, 1, 1}) != 0) {
@@ -238,7 +235,7 @@ void NetMessageCreate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint8_t type = rex::Load8(base, type_byte);
-  if (type >= nm::kTypeCount) {
+  if (type >= net_message::kTypeCount) {
     ctx.r3 = kFailed;
     return;
   }
@@ -249,11 +246,11 @@ void NetMessageCreate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   rex::CallGuest(ctx, base, addr::kNetMessageBaseInit, {message});
-  rex::Store32(base, message + nm::kVtable,
+  rex::Store32(base, message + net_message::kVtable,
                type == 5 ? online::addr::kMemberStateMessageVtable : addr::NetMessageVtable(type));
-  rex::Store8(base, message + nm::kType, type);
-  rex::Store8(base, message + nm::kHeaderByte, kTypes[type].header_byte);
-  rex::Store32(base, message + nm::kHeaderWord, 0);
+  rex::Store8(base, message + net_message::kType, type);
+  rex::Store8(base, message + net_message::kHeaderByte, kTypes[type].header_byte);
+  rex::Store32(base, message + net_message::kHeaderWord, 0);
   rex::Store32(base, out, message);
   ctx.r3 = rex::CallGuest(ctx, base, top_level::addr::kHandlerQueryChain, {stream, message});
 }

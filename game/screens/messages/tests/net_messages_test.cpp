@@ -17,8 +17,6 @@
 namespace game::screens {
 namespace {
 
-namespace nm = net_message;
-namespace st = net_message::stream;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kFailed = 0xFFFFFFFF;
@@ -65,33 +63,33 @@ class NetMessagesTest : public rex::testing::GuestTest {
     FakeAt(online::addr::kNetStreamReadWrite).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t s = uint32_t(c.r3), field = uint32_t(c.r4), count = uint32_t(c.r5);
       const bool peek = (c.r6 & 0xFF) != 0;
-      if (rex::Load32(b, s + st::kStatus) != 0) {
-        c.r3 = rex::Load32(b, s + st::kStatus);
+      if (rex::Load32(b, s + net_message::stream::kStatus) != 0) {
+        c.r3 = rex::Load32(b, s + net_message::stream::kStatus);
         return;
       }
-      const uint32_t buffer = rex::Load32(b, s + st::kBuffer), pos = rex::Load32(b, s + st::kPosition);
+      const uint32_t buffer = rex::Load32(b, s + net_message::stream::kBuffer), pos = rex::Load32(b, s + net_message::stream::kPosition);
       if (buffer != 0) {
-        const uint32_t cap = rex::Load32(b, s + st::kCapacity);
+        const uint32_t cap = rex::Load32(b, s + net_message::stream::kCapacity);
         if (count > cap - pos) {
-          rex::Store32(b, s + st::kStatus, kFailed);
-        } else if (rex::Load8(b, s + st::kWriting)) {
+          rex::Store32(b, s + net_message::stream::kStatus, kFailed);
+        } else if (rex::Load8(b, s + net_message::stream::kWriting)) {
           std::memmove(rex::HostPtr(b, buffer + pos), rex::HostPtr(b, field), count);
         } else {
           std::memmove(rex::HostPtr(b, field), rex::HostPtr(b, buffer + pos), count);
         }
       }
-      if (!peek) rex::Store32(b, s + st::kPosition, pos + count);
-      c.r3 = rex::Load32(b, s + st::kStatus);
+      if (!peek) rex::Store32(b, s + net_message::stream::kPosition, pos + count);
+      c.r3 = rex::Load32(b, s + net_message::stream::kStatus);
     });
     FakeAt(online::addr::kNetMessageSerializeHeader).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t message = uint32_t(c.r3), s = uint32_t(c.r4);
-      rex::CallGuest(c, b, online::addr::kNetStreamReadWrite, {s, message + nm::kType, 1, 0});
-      rex::CallGuest(c, b, online::addr::kNetStreamReadWrite, {s, message + nm::kHeaderByte, 1, 0});
-      rex::CallGuest(c, b, online::addr::kNetStreamReadWrite, {s, message + nm::kHeaderWord, 4, 0});
-      c.r3 = rex::Load32(b, s + st::kStatus);
+      rex::CallGuest(c, b, online::addr::kNetStreamReadWrite, {s, message + net_message::kType, 1, 0});
+      rex::CallGuest(c, b, online::addr::kNetStreamReadWrite, {s, message + net_message::kHeaderByte, 1, 0});
+      rex::CallGuest(c, b, online::addr::kNetStreamReadWrite, {s, message + net_message::kHeaderWord, 4, 0});
+      c.r3 = rex::Load32(b, s + net_message::stream::kStatus);
     });
     FakeAt(online::addr::kNetMessageStepPass).Does([](PPCContext& c, uint8_t* b) {
-      c.r3 = rex::Load32(b, uint32_t(c.r4) + st::kStatus);
+      c.r3 = rex::Load32(b, uint32_t(c.r4) + net_message::stream::kStatus);
     });
     // Type 5's class is online play's: a fake one with its 61 bytes of fields.
     FakeAt(kFakeTypeFive).Does([](PPCContext& c, uint8_t* b) {
@@ -99,14 +97,14 @@ class NetMessagesTest : public rex::testing::GuestTest {
       rex::CallGuest(c, b, online::addr::kNetMessageSerializeHeader, {message, s});
       const std::pair<uint32_t, uint32_t> fields[] = {{12, 36}, {48, 1}, {56, 8}, {64, 16}};
       for (auto [at, n] : fields) rex::CallGuest(c, b, online::addr::kNetStreamReadWrite, {s, message + at, n, 0});
-      c.r3 = rex::Load32(b, s + st::kStatus);
+      c.r3 = rex::Load32(b, s + net_message::stream::kStatus);
     });
     LayWords(online::addr::kMemberStateMessageVtable,
              {addr::kNetMessageDestroy, kFakeTypeFive, online::addr::kNetMessageStepPass,
               online::addr::kNetMessageStepPass, online::addr::kNetMessageStepPass});
     out_ = Alloc(16);
     input_end_ = GuardedInput(std::span<const uint8_t>(Bytes(kInputSpace))) + kInputSpace;
-    stream_ = Alloc(st::kSize);
+    stream_ = Alloc(net_message::stream::kSize);
   }
 
   // The oracle's messages by name.
@@ -136,13 +134,13 @@ class NetMessagesTest : public rex::testing::GuestTest {
     return uint32_t(Result());
   }
   uint32_t Created() { return rex::Load32(base(), out_); }
-  void Destroy(uint32_t message) { rex::CallVirtual(ctx, base(), message, nm::kSlotDestroy, {1}); }
+  void Destroy(uint32_t message) { rex::CallVirtual(ctx, base(), message, net_message::kSlotDestroy, {1}); }
 
   // Runs the message through a stream (buffer 0: measuring) -> status; the position in *position.
   uint32_t Pass(uint32_t message, uint32_t buffer, uint32_t capacity, uint32_t* position = nullptr) {
     LayWords(stream_, {buffer, capacity, 0, 0x01000000, 0});
     Call(top_level::addr::kHandlerQueryChain, {stream_, message});
-    if (position) *position = rex::Load32(base(), stream_ + st::kPosition);
+    if (position) *position = rex::Load32(base(), stream_ + net_message::stream::kPosition);
     return uint32_t(Result());
   }
   // Measures the message and writes it into a buffer of the measured size.
@@ -169,9 +167,9 @@ TEST_F(NetMessagesTest, EveryTypeReadsAndWritesTheOraclesBytes) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Create(bytes, uint32_t(bytes.size())), 0u);
     const uint32_t message = Created();
-    EXPECT_EQ(rex::Load8(base(), message + nm::kType), bytes[0]);
-    EXPECT_EQ(rex::Load8(base(), message + nm::kHeaderByte), bytes[1]);  // as received, not the default
-    EXPECT_EQ(rex::Load32(base(), message + nm::kHeaderWord), rex::LoadBE32(bytes.data() + 2));
+    EXPECT_EQ(rex::Load8(base(), message + net_message::kType), bytes[0]);
+    EXPECT_EQ(rex::Load8(base(), message + net_message::kHeaderByte), bytes[1]);  // as received, not the default
+    EXPECT_EQ(rex::Load32(base(), message + net_message::kHeaderWord), rex::LoadBE32(bytes.data() + 2));
     EXPECT_EQ(Write(message), bytes);
     Destroy(message);
   }
@@ -194,7 +192,7 @@ TEST_F(NetMessagesTest, TheMemberTableCarriesEachNameWithItsLength) {
     EXPECT_EQ(bytes.size(), length);
     ASSERT_EQ(Create(bytes, uint32_t(bytes.size())), 0u);
     const uint32_t m = Created();
-    EXPECT_EQ(rex::Load8(base(), m + nm::list::kCount), c.entries);
+    EXPECT_EQ(rex::Load8(base(), m + net_message::list::kCount), c.entries);
     uint32_t measured = 0;
     EXPECT_EQ(Pass(m, 0, 0, &measured), 0u);
     EXPECT_EQ(measured, length);
@@ -210,29 +208,29 @@ TEST_F(NetMessagesTest, ReadFieldsLandInTheObject) {
   const Bytes& list = Samples().at("t0");
   ASSERT_EQ(Create(list, uint32_t(list.size())), 0u);
   uint32_t m = Created();
-  EXPECT_EQ(rex::Load8(base(), m + nm::list::kCount), 3);
-  const uint32_t e0 = m + nm::list::kEntries, e1 = e0 + nm::entry::kSize, e2 = e1 + nm::entry::kSize;
-  EXPECT_EQ(rex::LoadString(base(), e0 + nm::entry::kName), "abc");
-  EXPECT_EQ(rex::LoadString(base(), e1 + nm::entry::kName), "");
-  EXPECT_EQ(rex::LoadString(base(), e2 + nm::entry::kName), "fifteen_letters");
-  EXPECT_EQ(rex::Load32(base(), e1 + nm::entry::kWordA), 0x22222222u);
-  EXPECT_EQ(rex::Load32(base(), e1 + nm::entry::kWordB), 0xA0B0C0D1u);
-  EXPECT_EQ(rex::Load8(base(), e2 + nm::entry::kByteC), 0x42);
-  EXPECT_EQ(rex::Load32(base(), e2 + nm::entry::kWordD), 0xDEAD0002u);
+  EXPECT_EQ(rex::Load8(base(), m + net_message::list::kCount), 3);
+  const uint32_t e0 = m + net_message::list::kEntries, e1 = e0 + net_message::entry::kSize, e2 = e1 + net_message::entry::kSize;
+  EXPECT_EQ(rex::LoadString(base(), e0 + net_message::entry::kName), "abc");
+  EXPECT_EQ(rex::LoadString(base(), e1 + net_message::entry::kName), "");
+  EXPECT_EQ(rex::LoadString(base(), e2 + net_message::entry::kName), "fifteen_letters");
+  EXPECT_EQ(rex::Load32(base(), e1 + net_message::entry::kWordA), 0x22222222u);
+  EXPECT_EQ(rex::Load32(base(), e1 + net_message::entry::kWordB), 0xA0B0C0D1u);
+  EXPECT_EQ(rex::Load8(base(), e2 + net_message::entry::kByteC), 0x42);
+  EXPECT_EQ(rex::Load32(base(), e2 + net_message::entry::kWordD), 0xDEAD0002u);
   Destroy(m);
 
   const Bytes& words = Samples().at("t3");
   ASSERT_EQ(Create(words, uint32_t(words.size())), 0u);
   m = Created();
-  EXPECT_EQ(rex::Load32(base(), m + nm::word_list::kWords + 4), 0x80000000u);
-  EXPECT_EQ(rex::Load32(base(), m + nm::word_list::kWords + 8), 0xFFFFFFFFu);
+  EXPECT_EQ(rex::Load32(base(), m + net_message::word_list::kWords + 4), 0x80000000u);
+  EXPECT_EQ(rex::Load32(base(), m + net_message::word_list::kWords + 8), 0xFFFFFFFFu);
   Destroy(m);
 
   const Bytes& blob = Samples().at("t1");
   ASSERT_EQ(Create(blob, uint32_t(blob.size())), 0u);
   m = Created();
-  EXPECT_EQ(rex::Load16(base(), m + nm::blob::kLength), 5);
-  EXPECT_EQ(rex::LoadString(base(), m + nm::blob::kData, 5), "hello");
+  EXPECT_EQ(rex::Load16(base(), m + net_message::blob::kLength), 5);
+  EXPECT_EQ(rex::LoadString(base(), m + net_message::blob::kData, 5), "hello");
   Destroy(m);
 }
 
@@ -249,10 +247,10 @@ TEST_F(NetMessagesTest, TruncationAtEveryLengthFailsAndStillStoresTheObject) {
       }
       const uint32_t message = Created();
       ASSERT_NE(message, 0x5A5A5A5Au) << length;
-      EXPECT_EQ(rex::Load8(base(), message + nm::kType), bytes[0]);
+      EXPECT_EQ(rex::Load8(base(), message + net_message::kType), bytes[0]);
       if (length == 1) {
         const bool marked = std::set<int>{1, 2, 6, 8, 9, 10, 13}.count(bytes[0]) != 0;
-        EXPECT_EQ(rex::Load8(base(), message + nm::kHeaderByte), marked ? 255 : 0);
+        EXPECT_EQ(rex::Load8(base(), message + net_message::kHeaderByte), marked ? 255 : 0);
       }
       Destroy(message);
     }
@@ -315,19 +313,19 @@ TEST_F(NetMessagesTest, WritingRefusesAnObjectBeyondItsCapacity) {
   const Bytes& list = Samples().at("t0");
   ASSERT_EQ(Create(list, uint32_t(list.size())), 0u);
   const uint32_t m = Created();
-  rex::CopyToGuest(base(), m + nm::list::kEntries + nm::entry::kName, "sixteen_letters!", 16);
+  rex::CopyToGuest(base(), m + net_message::list::kEntries + net_message::entry::kName, "sixteen_letters!", 16);
   uint32_t position = 0;
   EXPECT_EQ(Pass(m, 0, 0, &position), kFailed);
-  rex::Store8(base(), m + nm::list::kEntries + nm::entry::kName + 15, 0);
+  rex::Store8(base(), m + net_message::list::kEntries + net_message::entry::kName + 15, 0);
   EXPECT_EQ(Pass(m, 0, 0, &position), 0u);
   EXPECT_EQ(position, list.size() + 12);  // 15 letters and the zero in place of "abc"
-  rex::Store8(base(), m + nm::list::kCount, 9);
+  rex::Store8(base(), m + net_message::list::kCount, 9);
   EXPECT_EQ(Pass(m, 0, 0), kFailed);
   Destroy(m);
 
   const Bytes& blob = Samples().at("t13");
   ASSERT_EQ(Create(blob, uint32_t(blob.size())), 0u);
-  rex::Store16(base(), Created() + nm::blob::kTaggedLength, 519);
+  rex::Store16(base(), Created() + net_message::blob::kTaggedLength, 519);
   EXPECT_EQ(Pass(Created(), 0, 0), kFailed);
   Destroy(Created());
 }

@@ -14,8 +14,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::services::addr;
-namespace ct = game::services::content_task;
 constexpr uint32_t kCapacity = 64;
 constexpr uint8_t kFill = 0xEE;
 }  // namespace
@@ -24,16 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::fuzzing::Harness& h = rex::fuzzing::Harness::Get();
   uint8_t* base = h.base();
   PPCContext ctx = h.Context();
-  static const bool table = (h.Call(ctx, addr::kCrc32BuildTable, {}), true);
+  static const bool table = (h.Call(ctx, game::sv::kCrc32BuildTable, {}), true);
   (void)table;
   const uint32_t file = h.guarded().Place(std::string(reinterpret_cast<const char*>(data), size));
   const uint32_t destination = h.guarded().Allocate(kCapacity);
   rex::FillGuest(base, destination, kFill, kCapacity);
-  rex::Store32(base, addr::kContentTask + ct::kVersion, ct::kVersionWord);
-  rex::Store32(base, addr::kContentTask + ct::kPayload, destination);
-  rex::Store32(base, addr::kContentTask + ct::kPayloadLength, kCapacity);
-  const bool accepted = h.Call(ctx, addr::kContentAcceptLoadedData, {file, size}) != 0;
-  const uint32_t length = rex::Load32(base, addr::kContentTask + ct::kPayloadLength);
+  rex::Store32(base, game::sv::kContentTask + game::services::content_task::kVersion, game::services::content_task::kVersionWord);
+  rex::Store32(base, game::sv::kContentTask + game::services::content_task::kPayload, destination);
+  rex::Store32(base, game::sv::kContentTask + game::services::content_task::kPayloadLength, kCapacity);
+  const bool accepted = h.Call(ctx, game::sv::kContentAcceptLoadedData, {file, size}) != 0;
+  const uint32_t length = rex::Load32(base, game::sv::kContentTask + game::services::content_task::kPayloadLength);
   if (accepted) {
     FUZZ_CHECK(size >= 16 && length <= size - 16 && length <= kCapacity);
     FUZZ_CHECK(length == (uint32_t(data[12]) << 24 | uint32_t(data[13]) << 16 | uint32_t(data[14]) << 8 | data[15]));

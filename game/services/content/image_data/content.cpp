@@ -12,42 +12,40 @@
 
 namespace {
 
-namespace addr = game::services::addr;
-
 void LayContentImageData(uint8_t* base) {
   using namespace game::top_level::registry_object;
   uint32_t slots[kSlotCount] = {};
-  slots[kSlotDestroy] = addr::kContentTaskDeletingDestruct;
-  slots[kSlotStart] = addr::kContentTaskStart;
-  slots[kSlotUpdate] = addr::kContentTaskUpdate;
-  slots[kSlotEnd] = addr::kContentTaskEnd;
-  slots[kSlotDrawA] = addr::kContentTaskDraw;
+  slots[kSlotDestroy] = game::sv::kContentTaskDeletingDestruct;
+  slots[kSlotStart] = game::sv::kContentTaskStart;
+  slots[kSlotUpdate] = game::sv::kContentTaskUpdate;
+  slots[kSlotEnd] = game::sv::kContentTaskEnd;
+  slots[kSlotDrawA] = game::sv::kContentTaskDraw;
   slots[kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
-  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kContentTaskVtable + 4 * i, slots[i]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kContentTaskInitialiserSlot - 1),
-               addr::kContentTaskInitialiser);
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, game::sv::kContentTaskVtable + 4 * i, slots[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::sv::kContentTaskInitialiserSlot - 1),
+               game::sv::kContentTaskInitialiser);
 
   const std::pair<uint32_t, const char*> texts[] = {
-      {addr::kContentRootName, "save"},
-      {addr::kOptionsFilePath, "save:\\options.dat"},
-      {addr::kOptionsFileName, "options"},
-      {addr::kOptionsDisplayText, "Options and profile"},
-      {addr::kOptionsThumbnailFile, "content_options.far"},
-      {addr::kSlotFilePath, "save:\\snapshot.dat"},
-      {addr::kSlotBaseName, "snapshot"},
-      {addr::kSlotFileNameFormat, "%s%u"},
-      {addr::kSlotNamePrefix, "Snapshot - "},
-      {addr::kSlotNameMiddle, "Machine state - "},
-      {addr::kSlotSuffix0, "slot 1"},
-      {addr::kSlotSuffix1, "slot 2"},
-      {addr::kSlotSuffixOther, "slot 3"},
-      {addr::kSlotThumbnailFile, "content_snapshot.far"},
-      {addr::kContentTaskSaveName, "ContentTaskSave"},
-      {addr::kContentTaskLoadName, "ContentTaskLoad"},
-      {addr::kContentTaskChooseName, "ContentTaskDevice"},
-      {addr::kContentBufferTag, "content file"},
-      {addr::kOneStringFormat, "%s"},
-      {addr::kNumberFormat, "%u"},
+      {game::sv::kContentRootName, "save"},
+      {game::sv::kOptionsFilePath, "save:\\options.dat"},
+      {game::sv::kOptionsFileName, "options"},
+      {game::sv::kOptionsDisplayText, "Options and profile"},
+      {game::sv::kOptionsThumbnailFile, "content_options.far"},
+      {game::sv::kSlotFilePath, "save:\\snapshot.dat"},
+      {game::sv::kSlotBaseName, "snapshot"},
+      {game::sv::kSlotFileNameFormat, "%s%u"},
+      {game::sv::kSlotNamePrefix, "Snapshot - "},
+      {game::sv::kSlotNameMiddle, "Machine state - "},
+      {game::sv::kSlotSuffix0, "slot 1"},
+      {game::sv::kSlotSuffix1, "slot 2"},
+      {game::sv::kSlotSuffixOther, "slot 3"},
+      {game::sv::kSlotThumbnailFile, "content_snapshot.far"},
+      {game::sv::kContentTaskSaveName, "ContentTaskSave"},
+      {game::sv::kContentTaskLoadName, "ContentTaskLoad"},
+      {game::sv::kContentTaskChooseName, "ContentTaskDevice"},
+      {game::sv::kContentBufferTag, "content file"},
+      {game::sv::kOneStringFormat, "%s"},
+      {game::sv::kNumberFormat, "%u"},
   };
   for (const auto& [at, text] : texts) rex::StoreString(base, at, text);
 }

@@ -16,8 +16,6 @@
 
 namespace game::services::content {
 
-namespace ct = content_task;
-
 // Platform statuses.
 constexpr uint32_t kDone = 0;
 constexpr uint32_t kStarted = 997;   // a request was started (and the last error of a pending file call)

@@ -12,37 +12,32 @@
 namespace game::services::content {
 namespace {
 
-namespace cd = content_data;
-namespace db = data_blob;
-namespace fr = file_request;
-namespace rb = request_block;
-
 constexpr uint32_t kSelectorForLoad = 0x100;
 constexpr uint32_t kAllUnits = 0xFFFFFFFFu;
 
-uint32_t User(const uint8_t* base, uint32_t task) { return Field(base, task, ct::kUser); }
-uint32_t Request(uint32_t task) { return task + ct::kRequest; }
+uint32_t User(const uint8_t* base, uint32_t task) { return Field(base, task, content_task::kUser); }
+uint32_t Request(uint32_t task) { return task + content_task::kRequest; }
 uint64_t FreeBytes(const uint8_t* base, uint32_t task) {
-  return rex::Load64(base, task + ct::kDeviceData + device_data::kFreeBytes);
+  return rex::Load64(base, task + content_task::kDeviceData + device_data::kFreeBytes);
 }
-uint64_t FileSize(const uint8_t* base, uint32_t task) { return rex::Load64(base, task + ct::kFileSize); }
+uint64_t FileSize(const uint8_t* base, uint32_t task) { return rex::Load64(base, task + content_task::kFileSize); }
 
 void ClearRequest(uint8_t* base, uint32_t task, uint32_t event = 0) {
-  rex::FillGuest(base, Request(task), 0, rb::kSize);
-  rex::Store32(base, Request(task) + rb::kEvent, event);
+  rex::FillGuest(base, Request(task), 0, request_block::kSize);
+  rex::Store32(base, Request(task) + request_block::kEvent, event);
 }
 
 // The request's result: 996 while it runs, else its status.
 uint32_t RequestResult(const uint8_t* base, uint32_t task) {
-  const uint32_t status = rex::Load32(base, Request(task) + rb::kStatus);
-  return status == rb::kPending ? kRunning : status;
+  const uint32_t status = rex::Load32(base, Request(task) + request_block::kStatus);
+  return status == request_block::kPending ? kRunning : status;
 }
 
 uint32_t KilobytesMissing(uint64_t needed, uint64_t free) { return uint32_t((needed - free + 1023) / 1024); }
 
 void CloseEvent(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {Field(base, task, ct::kContentEvent)});
-  SetField(base, task, ct::kContentEvent, 0);
+  rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {Field(base, task, content_task::kContentEvent)});
+  SetField(base, task, content_task::kContentEvent, 0);
 }
 
 // XamContentCreateEx (user, root name, record, flags, none, none, cache 0, size 0, request block).
@@ -55,19 +50,19 @@ uint32_t CreateContent(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t r
 // A new unnamed auto-reset event, not signalled, as the content event; false without one.
 bool NewContentEvent(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t event = rex::CallGuestU32(ctx, base, guest::kCreateEventObject, {0, 0, 0, 0});
-  SetField(base, task, ct::kContentEvent, event);
+  SetField(base, task, content_task::kContentEvent, event);
   return event != 0;
 }
 
 // Closes the open content (committing what was written to it), waits for the close and releases the
 // event. The close's status: a content whose new files could not be put in place fails here.
 uint32_t CloseContent(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const uint32_t event = Field(base, task, ct::kContentEvent);
+  const uint32_t event = Field(base, task, content_task::kContentEvent);
   ClearRequest(base, task, event);
   uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamContentClose, {addr::kContentRootName, Request(task)});
   if (status == kStarted) {
     if (RequestResult(base, task) == kRunning) rex::CallGuest(ctx, base, guest::kWaitForObject, {event, kAllUnits});
-    status = rex::Load32(base, Request(task) + rb::kStatus);
+    status = rex::Load32(base, Request(task) + request_block::kStatus);
   }
   CloseEvent(ctx, base, task);
   return status;
@@ -76,17 +71,17 @@ uint32_t CloseContent(PPCContext& ctx, uint8_t* base, uint32_t task) {
 // Frees the buffer, closes the file and the content; a write also lets go of its record. The code,
 // or the close's failure when the code was success (what was written did not reach its place).
 uint32_t CleanUp(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t code) {
-  if (const uint32_t buffer = Field(base, task, ct::kIoBuffer)) {
+  if (const uint32_t buffer = Field(base, task, content_task::kIoBuffer)) {
     rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kContentHeap, buffer});
-    SetField(base, task, ct::kIoBuffer, 0);
+    SetField(base, task, content_task::kIoBuffer, 0);
   }
-  if (const uint32_t file = Field(base, task, ct::kFile)) {
+  if (const uint32_t file = Field(base, task, content_task::kFile)) {
     rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {file});
-    SetField(base, task, ct::kFile, 0);
+    SetField(base, task, content_task::kFile, 0);
   }
-  const bool writing = Field(base, task, ct::kWriteData) != 0;
-  SetField(base, task, ct::kWriteData, 0);
-  if (Field(base, task, ct::kContentEvent) != 0) {
+  const bool writing = Field(base, task, content_task::kWriteData) != 0;
+  SetField(base, task, content_task::kWriteData, 0);
+  if (Field(base, task, content_task::kContentEvent) != 0) {
     const uint32_t closed = CloseContent(ctx, base, task);
     if (writing && code == kDone && closed != kDone) code = closed;
   }
@@ -106,10 +101,10 @@ bool FileSize64(PPCContext& ctx, uint8_t* base, uint32_t file, uint64_t* size) {
 
 // Runs the accept routine over what was read: 0, or 1627 with the damaged-data error set.
 uint32_t AcceptRead(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t length) {
-  const uint32_t accept = Field(base, task, ct::kAcceptData);
+  const uint32_t accept = Field(base, task, content_task::kAcceptData);
   if (accept == 0) return kDone;
-  if (rex::CallGuestU8(ctx, base, accept, {Field(base, task, ct::kIoBuffer), length}) != 0) return kDone;
-  SetField(base, task, ct::kErrorCode, uint32_t(kErrorDamaged));
+  if (rex::CallGuestU8(ctx, base, accept, {Field(base, task, content_task::kIoBuffer), length}) != 0) return kDone;
+  SetField(base, task, content_task::kErrorCode, uint32_t(kErrorDamaged));
   return kFunctionFailed;
 }
 
@@ -117,8 +112,8 @@ uint32_t AcceptRead(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t leng
 uint32_t WriteFailed(uint8_t* base, uint32_t task, uint32_t error, uint32_t written) {
   if (error == kDiskFull) {
     const uint64_t size = FileSize(base, task);
-    SetField(base, task, ct::kErrorCode, uint32_t(kErrorNoSpace));
-    SetField(base, task, ct::kKilobytesMissing, std::max(1u, KilobytesMissing(size, std::min<uint64_t>(written, size))));
+    SetField(base, task, content_task::kErrorCode, uint32_t(kErrorNoSpace));
+    SetField(base, task, content_task::kKilobytesMissing, std::max(1u, KilobytesMissing(size, std::min<uint64_t>(written, size))));
   }
   return error == kDone ? kFunctionFailed : error;
 }
@@ -134,26 +129,26 @@ void ContentDeviceSelectStart(PPCContext& ctx, uint8_t* base) {
     return;
   }
   ClearRequest(base, task);
-  SetField(base, task, ct::kDevice, 0);
-  const uint32_t flags = int32_t(Field(base, task, ct::kMode)) == 1 ? kSelectorForLoad : 0;
+  SetField(base, task, content_task::kDevice, 0);
+  const uint32_t flags = int32_t(Field(base, task, content_task::kMode)) == 1 ? kSelectorForLoad : 0;
   const uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamShowDeviceSelectorUI,
-                                            {User(base, task), cd::kTypeSavedGame, flags, rex::Load64(base, task + ct::kBytesNeeded),
-                                             task + ct::kDevice, Request(task)});
+                                            {User(base, task), content_data::kTypeSavedGame, flags, rex::Load64(base, task + content_task::kBytesNeeded),
+                                             task + content_task::kDevice, Request(task)});
   ReturnBool(ctx, status == kStarted);
 }
 
 void NextPage(PPCContext& ctx, uint8_t* base, uint32_t task) {
   ClearRequest(base, task);
   rex::CallGuest(ctx, base, guest::kXamEnumerate,
-                 {Field(base, task, ct::kEnumerator), 0, task + ct::kPage, ct::kPageRecords * cd::kSize, 0, Request(task)});
+                 {Field(base, task, content_task::kEnumerator), 0, task + content_task::kPage, content_task::kPageRecords * content_data::kSize, 0, Request(task)});
 }
 
 // (task, content type) -> bool: the enumeration of the task's device was started.
 void ContentEnumerateStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3), type = uint32_t(ctx.r4);
-  SetField(base, task, ct::kFoundCount, 0);
-  const uint32_t device = Field(base, task, ct::kDevice);
-  if (device == 0 || rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) != 0) {
+  SetField(base, task, content_task::kFoundCount, 0);
+  const uint32_t device = Field(base, task, content_task::kDevice);
+  if (device == 0 || rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + content_task::kDeviceData}) != 0) {
     ReturnBool(ctx, false);
     return;
   }
@@ -161,7 +156,7 @@ void ContentEnumerateStart(PPCContext& ctx, uint8_t* base) {
   {
     rex::GuestStackFrame frame(ctx, base, 8);
     status = rex::CallGuestU32(ctx, base, guest::kXamContentCreateEnumerator,
-                               {User(base, task), device, type, 0, ct::kPageRecords, frame.Local(), task + ct::kEnumerator});
+                               {User(base, task), device, type, 0, content_task::kPageRecords, frame.Local(), task + content_task::kEnumerator});
   }
   if (status != 0) {
     ReturnBool(ctx, false);
@@ -181,24 +176,24 @@ void ContentEnumerateStep(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // The count comes from the platform: never more records than the page holds.
-  const uint32_t count = std::min(rex::Load32(base, Request(task) + rb::kTransferred), ct::kPageRecords);
+  const uint32_t count = std::min(rex::Load32(base, Request(task) + request_block::kTransferred), content_task::kPageRecords);
   if (result != kDone || count == 0) {
-    rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {Field(base, task, ct::kEnumerator)});
-    SetField(base, task, ct::kEnumerator, 0);
+    rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {Field(base, task, content_task::kEnumerator)});
+    SetField(base, task, content_task::kEnumerator, 0);
     ReturnBool(ctx, true);
     return;
   }
-  const uint32_t found = Field(base, task, ct::kFound);
-  const uint32_t name = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {cd::kFileNameSize + 1});
+  const uint32_t found = Field(base, task, content_task::kFound);
+  const uint32_t name = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {content_data::kFileNameSize + 1});
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t record = task + ct::kPage + i * cd::kSize;
-    rex::CallGuest(ctx, base, guest::kMemcpy, {name, record + cd::kFileName, cd::kFileNameSize});
-    rex::Store8(base, name + cd::kFileNameSize, 0);
+    const uint32_t record = task + content_task::kPage + i * content_data::kSize;
+    rex::CallGuest(ctx, base, guest::kMemcpy, {name, record + content_data::kFileName, content_data::kFileNameSize});
+    rex::Store8(base, name + content_data::kFileNameSize, 0);
     const bool match = rex::CallGuestU32(ctx, base, guest::kStrstr, {name, filter}) != 0;
-    const uint32_t kept = Field(base, task, ct::kFoundCount);
-    if (match && found != 0 && kept < ct::kMaxFound) {
-      rex::CallGuest(ctx, base, guest::kMemcpy, {found + kept * cd::kSize, record, cd::kSize});
-      SetField(base, task, ct::kFoundCount, kept + 1);
+    const uint32_t kept = Field(base, task, content_task::kFoundCount);
+    if (match && found != 0 && kept < content_task::kMaxFound) {
+      rex::CallGuest(ctx, base, guest::kMemcpy, {found + kept * content_data::kSize, record, content_data::kSize});
+      SetField(base, task, content_task::kFoundCount, kept + 1);
     }
   }
   rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {name});
@@ -215,10 +210,10 @@ void ContentOpenForRead(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kNoEvent;
     return;
   }
-  ClearRequest(base, task, Field(base, task, ct::kContentEvent));
+  ClearRequest(base, task, Field(base, task, content_task::kContentEvent));
   const uint32_t status = CreateContent(ctx, base, task, record, kOpenExistingContent);
   if (status == kStarted) {
-    SetField(base, task, ct::kReadPath, path);
+    SetField(base, task, content_task::kReadPath, path);
   } else {
     CloseEvent(ctx, base, task);
   }
@@ -231,27 +226,27 @@ uint32_t ReadFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
   if (opened == kRunning) return kRunning;
   if (opened != kDone) return CleanUp(ctx, base, task, opened);
   const uint32_t file = rex::CallGuestU32(ctx, base, guest::kFileCreate,
-                                          {Field(base, task, ct::kReadPath), guest::files::kGenericRead, guest::files::kShareRead, 0,
+                                          {Field(base, task, content_task::kReadPath), guest::files::kGenericRead, guest::files::kShareRead, 0,
                                            guest::files::kOpenExisting, guest::files::kFlagOverlapped | guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
-    SetField(base, task, ct::kFile, 0);
+    SetField(base, task, content_task::kFile, 0);
     return CleanUp(ctx, base, task, rex::CallGuestU32(ctx, base, guest::kThreadLastError));
   }
-  SetField(base, task, ct::kFile, file);
+  SetField(base, task, content_task::kFile, file);
   uint64_t size = 0;
   if (!FileSize64(ctx, base, file, &size))
     return CleanUp(ctx, base, task, rex::CallGuestU32(ctx, base, guest::kThreadLastError));
   // The file is outside input: one larger than the requester can take is damaged, and is refused
   // before a buffer is taken for it.
-  if (size > uint64_t(Field(base, task, ct::kPayloadLength)) + db::kHeaderSize) {
-    SetField(base, task, ct::kErrorCode, uint32_t(kErrorDamaged));
+  if (size > uint64_t(Field(base, task, content_task::kPayloadLength)) + data_blob::kHeaderSize) {
+    SetField(base, task, content_task::kErrorCode, uint32_t(kErrorDamaged));
     return CleanUp(ctx, base, task, kFunctionFailed);
   }
   const uint32_t buffer = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kContentHeap, size, addr::kContentBufferTag, 0});
   if (buffer == 0) return CleanUp(ctx, base, task, kFunctionFailed);
-  SetField(base, task, ct::kIoBuffer, buffer);
-  const uint32_t request = task + ct::kFileRequest;
-  rex::FillGuest(base, request, 0, fr::kSize);
+  SetField(base, task, content_task::kIoBuffer, buffer);
+  const uint32_t request = task + content_task::kFileRequest;
+  rex::FillGuest(base, request, 0, file_request::kSize);
   if (rex::CallGuestU8(ctx, base, guest::kFileRead, {file, buffer, size, 0, request}) != 0) {
     return CleanUp(ctx, base, task, AcceptRead(ctx, base, task, uint32_t(size)));
   }
@@ -261,10 +256,10 @@ uint32_t ReadFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
 }
 
 uint32_t FinishRead(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const uint32_t request = task + ct::kFileRequest;
+  const uint32_t request = task + content_task::kFileRequest;
   uint32_t code;
-  if (rex::CallGuestU8(ctx, base, guest::kOverlappedGetResult, {Field(base, task, ct::kFile), request, 0, 0}) != 0) {
-    code = AcceptRead(ctx, base, task, rex::Load32(base, request + fr::kTransferred));
+  if (rex::CallGuestU8(ctx, base, guest::kOverlappedGetResult, {Field(base, task, content_task::kFile), request, 0, 0}) != 0) {
+    code = AcceptRead(ctx, base, task, rex::Load32(base, request + file_request::kTransferred));
   } else {
     code = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
     if (code == kRunning) return kRunning;
@@ -275,11 +270,11 @@ uint32_t FinishRead(PPCContext& ctx, uint8_t* base, uint32_t task) {
 // (task) -> status: 996 while the read runs, 0 once the data was read and accepted.
 void ContentReadStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  if (Field(base, task, ct::kContentEvent) == 0) {
+  if (Field(base, task, content_task::kContentEvent) == 0) {
     ctx.r3 = kDone;
     return;
   }
-  if (Field(base, task, ct::kFile) == 0) {
+  if (Field(base, task, content_task::kFile) == 0) {
     const uint32_t status = ReadFile(ctx, base, task);
     ctx.r3 = status == kStarted ? kRunning : status;
     return;
@@ -301,22 +296,22 @@ void ContentIsCreator(PPCContext& ctx, uint8_t* base) {
 
 // Creates (or recreates) the content of the write record under the task's display name.
 uint32_t CreateForWrite(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const uint32_t record = Field(base, task, ct::kWriteData);
-  rex::CallGuest(ctx, base, guest::kMemcpy, {record + cd::kDisplayName, task + ct::kDisplayName, 2 * ct::kDisplayNameUnits});
-  rex::Store16(base, record + cd::kDisplayName + 2 * (ct::kDisplayNameUnits - 1), 0);
-  ClearRequest(base, task, Field(base, task, ct::kContentEvent));
+  const uint32_t record = Field(base, task, content_task::kWriteData);
+  rex::CallGuest(ctx, base, guest::kMemcpy, {record + content_data::kDisplayName, task + content_task::kDisplayName, 2 * content_task::kDisplayNameUnits});
+  rex::Store16(base, record + content_data::kDisplayName + 2 * (content_task::kDisplayNameUnits - 1), 0);
+  ClearRequest(base, task, Field(base, task, content_task::kContentEvent));
   const uint32_t status = CreateContent(ctx, base, task, record, kCreateAlwaysContent);
   if (status != kStarted) {
     CloseEvent(ctx, base, task);
-    SetField(base, task, ct::kWriteData, 0);
+    SetField(base, task, content_task::kWriteData, 0);
   }
   return status;
 }
 
 uint32_t NoSpace(PPCContext& ctx, uint8_t* base, uint32_t task, uint64_t needed, uint64_t free) {
   CloseEvent(ctx, base, task);
-  SetField(base, task, ct::kErrorCode, uint32_t(kErrorNoSpace));
-  SetField(base, task, ct::kKilobytesMissing, KilobytesMissing(needed, free));
+  SetField(base, task, content_task::kErrorCode, uint32_t(kErrorNoSpace));
+  SetField(base, task, content_task::kKilobytesMissing, KilobytesMissing(needed, free));
   return kNoEvent;
 }
 
@@ -328,11 +323,11 @@ void ContentCreateForSave(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kNoEvent;
     return;
   }
-  ClearRequest(base, task, Field(base, task, ct::kContentEvent));
+  ClearRequest(base, task, Field(base, task, content_task::kContentEvent));
   if (existing != 0) {
     const uint32_t status = CreateContent(ctx, base, task, existing, kOpenExistingContent);
     if (status == kStarted) {
-      SetField(base, task, ct::kReopenData, existing);
+      SetField(base, task, content_task::kReopenData, existing);
     } else {
       CloseEvent(ctx, base, task);
     }
@@ -340,16 +335,16 @@ void ContentCreateForSave(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t record = addr::kNewContentRecord;
-  rex::FillGuest(base, record, 0, cd::kSize);
-  const uint64_t needed = rex::Load64(base, task + ct::kBytesNeeded), free = FreeBytes(base, task);
+  rex::FillGuest(base, record, 0, content_data::kSize);
+  const uint64_t needed = rex::Load64(base, task + content_task::kBytesNeeded), free = FreeBytes(base, task);
   if (free < needed) {
     ctx.r3 = NoSpace(ctx, base, task, needed, free);
     return;
   }
-  rex::CallGuest(ctx, base, core::addr::kStrCopyBounded, {record + cd::kFileName, task + ct::kFileName, cd::kFileNameSize});
-  rex::Store32(base, record + cd::kContentType, cd::kTypeSavedGame);
-  rex::Store32(base, record + cd::kDeviceId, Field(base, task, ct::kDevice));
-  SetField(base, task, ct::kWriteData, record);
+  rex::CallGuest(ctx, base, core::addr::kStrCopyBounded, {record + content_data::kFileName, task + content_task::kFileName, content_data::kFileNameSize});
+  rex::Store32(base, record + content_data::kContentType, content_data::kTypeSavedGame);
+  rex::Store32(base, record + content_data::kDeviceId, Field(base, task, content_task::kDevice));
+  SetField(base, task, content_task::kWriteData, record);
   ctx.r3 = CreateForWrite(ctx, base, task);
 }
 
@@ -361,14 +356,14 @@ uint32_t Reopened(PPCContext& ctx, uint8_t* base, uint32_t task) {
   auto give_up = [&](uint32_t code, bool close_content) {
     if (close_content) rex::CallGuest(ctx, base, guest::kXamContentClose, {addr::kContentRootName, 0});
     CloseEvent(ctx, base, task);
-    SetField(base, task, ct::kReopenData, 0);
+    SetField(base, task, content_task::kReopenData, 0);
     return code;
   };
   if (opened != kDone) return give_up(opened, false);
   const int64_t new_size = int64_t(FileSize(base, task));
   int64_t growth = new_size;
   const uint32_t file = rex::CallGuestU32(ctx, base, guest::kFileCreate,
-                                          {task + ct::kFilePath, guest::files::kGenericRead, 0, 0, guest::files::kOpenExisting,
+                                          {task + content_task::kFilePath, guest::files::kGenericRead, 0, 0, guest::files::kOpenExisting,
                                            guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
     const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
@@ -384,11 +379,11 @@ uint32_t Reopened(PPCContext& ctx, uint8_t* base, uint32_t task) {
   rex::CallGuest(ctx, base, guest::kXamContentClose, {addr::kContentRootName, 0});
   const uint64_t free = FreeBytes(base, task);
   if (growth > 0 && free < uint64_t(growth)) {
-    SetField(base, task, ct::kReopenData, 0);
+    SetField(base, task, content_task::kReopenData, 0);
     return NoSpace(ctx, base, task, uint64_t(growth), free);
   }
-  SetField(base, task, ct::kWriteData, Field(base, task, ct::kReopenData));
-  SetField(base, task, ct::kReopenData, 0);
+  SetField(base, task, content_task::kWriteData, Field(base, task, content_task::kReopenData));
+  SetField(base, task, content_task::kReopenData, 0);
   return CreateForWrite(ctx, base, task);
 }
 
@@ -397,54 +392,54 @@ uint32_t WriteFile(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const uint32_t created = RequestResult(base, task);
   if (created == kRunning) return kRunning;
   if (created != kDone) return CleanUp(ctx, base, task, created);
-  const uint32_t archive = task + ct::kThumbnailArchive;
+  const uint32_t archive = task + content_task::kThumbnailArchive;
   const uint32_t image = rex::CallGuestU32(ctx, base, resources::addr::kArchiveEntryData, {archive, 0});
   const uint32_t image_size = rex::CallGuestU32(ctx, base, resources::addr::kArchiveEntrySize, {archive, 0});
   // Without an image in the thumbnail archive the content keeps the thumbnail it has.
   if (image != 0 && image_size != 0) {
     const uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamContentSetThumbnail,
-                                              {User(base, task), Field(base, task, ct::kWriteData), image, image_size, 0});
+                                              {User(base, task), Field(base, task, content_task::kWriteData), image, image_size, 0});
     if (status != 0) return CleanUp(ctx, base, task, status);
   }
   const uint32_t file = rex::CallGuestU32(ctx, base, guest::kFileCreate,
-                                          {task + ct::kFilePath, guest::files::kGenericWrite, 0, 0, guest::files::kCreateAlways,
+                                          {task + content_task::kFilePath, guest::files::kGenericWrite, 0, 0, guest::files::kCreateAlways,
                                            guest::files::kFlagOverlapped | guest::files::kAttributeNormal, 0});
   if (file == guest::files::kInvalidHandleValue) {
-    SetField(base, task, ct::kFile, 0);
+    SetField(base, task, content_task::kFile, 0);
     return CleanUp(ctx, base, task, rex::CallGuestU32(ctx, base, guest::kThreadLastError));
   }
-  SetField(base, task, ct::kFile, file);
+  SetField(base, task, content_task::kFile, file);
   const uint64_t size = FileSize(base, task);
-  const uint32_t length = Field(base, task, ct::kPayloadLength);
-  if (size != uint64_t(length) + db::kHeaderSize) return CleanUp(ctx, base, task, kFunctionFailed);
+  const uint32_t length = Field(base, task, content_task::kPayloadLength);
+  if (size != uint64_t(length) + data_blob::kHeaderSize) return CleanUp(ctx, base, task, kFunctionFailed);
   const uint32_t buffer = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc, {kContentHeap, size, addr::kContentBufferTag, 0});
   if (buffer == 0) return CleanUp(ctx, base, task, kFunctionFailed);
-  SetField(base, task, ct::kIoBuffer, buffer);
-  rex::Store32(base, buffer + db::kMagic, db::kMagicWord);
-  rex::Store32(base, buffer + db::kVersion, Field(base, task, ct::kVersion));
-  rex::Store32(base, buffer + db::kLength, length);
-  rex::CallGuest(ctx, base, guest::kMemcpy, {buffer + db::kPayload, Field(base, task, ct::kPayload), length});
-  rex::Store32(base, buffer + db::kCrc, rex::CallGuestU32(ctx, base, addr::kCrc32, {buffer + db::kPayload, length}));
-  const uint32_t request = task + ct::kFileRequest;
-  rex::FillGuest(base, request, 0, fr::kSize);
+  SetField(base, task, content_task::kIoBuffer, buffer);
+  rex::Store32(base, buffer + data_blob::kMagic, data_blob::kMagicWord);
+  rex::Store32(base, buffer + data_blob::kVersion, Field(base, task, content_task::kVersion));
+  rex::Store32(base, buffer + data_blob::kLength, length);
+  rex::CallGuest(ctx, base, guest::kMemcpy, {buffer + data_blob::kPayload, Field(base, task, content_task::kPayload), length});
+  rex::Store32(base, buffer + data_blob::kCrc, rex::CallGuestU32(ctx, base, addr::kCrc32, {buffer + data_blob::kPayload, length}));
+  const uint32_t request = task + content_task::kFileRequest;
+  rex::FillGuest(base, request, 0, file_request::kSize);
   if (rex::CallGuestU8(ctx, base, guest::kFileWrite, {file, buffer, size, 0, request}) != 0) {
-    const uint32_t written = rex::Load32(base, request + fr::kTransferred);
+    const uint32_t written = rex::Load32(base, request + file_request::kTransferred);
     return CleanUp(ctx, base, task, written == size ? kDone : WriteFailed(base, task, kDone, written));
   }
   const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
   if (error == kStarted) return kStarted;
-  return CleanUp(ctx, base, task, WriteFailed(base, task, error, rex::Load32(base, request + fr::kTransferred)));
+  return CleanUp(ctx, base, task, WriteFailed(base, task, error, rex::Load32(base, request + file_request::kTransferred)));
 }
 
 uint32_t FinishWrite(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const uint32_t request = task + ct::kFileRequest;
-  const uint32_t written = rex::Load32(base, request + fr::kTransferred);
+  const uint32_t request = task + content_task::kFileRequest;
+  const uint32_t written = rex::Load32(base, request + file_request::kTransferred);
   uint32_t code;
-  if (rex::CallGuestU8(ctx, base, guest::kOverlappedGetResult, {Field(base, task, ct::kFile), request, 0, 0}) != 0) {
+  if (rex::CallGuestU8(ctx, base, guest::kOverlappedGetResult, {Field(base, task, content_task::kFile), request, 0, 0}) != 0) {
     // A write that fell short lost the rest of the save: it failed.
-    code = rex::Load32(base, request + fr::kTransferred) == FileSize(base, task)
+    code = rex::Load32(base, request + file_request::kTransferred) == FileSize(base, task)
                ? kDone
-               : WriteFailed(base, task, kDone, rex::Load32(base, request + fr::kTransferred));
+               : WriteFailed(base, task, kDone, rex::Load32(base, request + file_request::kTransferred));
   } else {
     const uint32_t error = rex::CallGuestU32(ctx, base, guest::kThreadLastError);
     if (error == kRunning) return kRunning;
@@ -457,14 +452,14 @@ uint32_t FinishWrite(PPCContext& ctx, uint8_t* base, uint32_t task) {
 // and the content closed.
 void ContentWriteStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  if (Field(base, task, ct::kContentEvent) == 0) {
+  if (Field(base, task, content_task::kContentEvent) == 0) {
     ctx.r3 = kDone;
     return;
   }
   uint32_t status;
-  if (Field(base, task, ct::kReopenData) != 0) {
+  if (Field(base, task, content_task::kReopenData) != 0) {
     status = Reopened(ctx, base, task);
-  } else if (Field(base, task, ct::kFile) != 0) {
+  } else if (Field(base, task, content_task::kFile) != 0) {
     status = FinishWrite(ctx, base, task);
   } else {
     status = WriteFile(ctx, base, task);

@@ -27,10 +27,8 @@ constexpr float kTextSize = 0.0f, kScaleX = 0.0f, kScaleY = 0.0f, kCentring = 0.
 // The local records the drawing builds: a text-draw record (its first setting word, default 6, is
 // +28) that uses a font reference (its last two floats, +44 and +48, take the two scales), three-float
 // points and a measured size.
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-constexpr uint32_t kRecordSize = tr::kSize, kRecordSetting = tr::kLayer;
-constexpr uint32_t kFontSize = fr::kSize, kFontScaleX = fr::kExtraX, kFontScaleY = fr::kExtraY;
+constexpr uint32_t kRecordSize = graphics::text_record::kSize, kRecordSetting = graphics::text_record::kLayer;
+constexpr uint32_t kFontSize = graphics::font_ref::kSize, kFontScaleX = graphics::font_ref::kExtraX, kFontScaleY = graphics::font_ref::kExtraY;
 constexpr uint32_t kPointSize = 12, kBoxSize = 16, kMeasureSize = 8;
 // The UiTransition inside the task: its ordered map at +32 and its two floats.
 constexpr uint32_t kTransitionMap = 32, kTransitionFloatA = 52, kTransitionFloatB = 56;
@@ -41,41 +39,41 @@ uint32_t Task(PPCContext& ctx) { return uint32_t(ctx.r3); }
 // (task): starts the indicator (automatic saves) or the progress transition, and the show clock.
 void ContentTaskShowProgress(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
-  const uint32_t progress = task + ct::kProgress;
-  if (Field(base, task, ct::kProgressStyle) == 0 && Flag(base, task, ct::kAutomatic) != 0) {
-    rex::CallGuest(ctx, base, shell::addr::kUiIndicatorSpawn, {task + ct::kIndicator});
-    SetField(base, task, ct::kMinimumShowTime, kIndicatorMinimumMs);
+  const uint32_t progress = task + content_task::kProgress;
+  if (Field(base, task, content_task::kProgressStyle) == 0 && Flag(base, task, content_task::kAutomatic) != 0) {
+    rex::CallGuest(ctx, base, shell::addr::kUiIndicatorSpawn, {task + content_task::kIndicator});
+    SetField(base, task, content_task::kMinimumShowTime, kIndicatorMinimumMs);
   } else {
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionShow, {progress, 0});
-    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetParameter, {progress, Field(base, task, ct::kProgressParameter)});
+    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetParameter, {progress, Field(base, task, content_task::kProgressParameter)});
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetOptionByte, {progress, 0});
-    SetField(base, task, ct::kMinimumShowTime, kProgressMinimumMs);
+    SetField(base, task, content_task::kMinimumShowTime, kProgressMinimumMs);
   }
-  SetField(base, task, ct::kProgressShownAt, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
-  SetField(base, task, ct::kFinishReachedAt, 0);
+  SetField(base, task, content_task::kProgressShownAt, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
+  SetField(base, task, content_task::kFinishReachedAt, 0);
 }
 
 // (task): stops both.
 void ContentTaskHideProgress(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
-  rex::CallGuest(ctx, base, shell::addr::kUiTransitionHide, {task + ct::kProgress});
-  for (uint32_t field : {ct::kProgressShownAt, ct::kFinishReachedAt, ct::kMinimumShowTime}) SetField(base, task, field, 0);
-  rex::CallGuest(ctx, base, shell::addr::kIdHandleRelease, {task + ct::kIndicator});
+  rex::CallGuest(ctx, base, shell::addr::kUiTransitionHide, {task + content_task::kProgress});
+  for (uint32_t field : {content_task::kProgressShownAt, content_task::kFinishReachedAt, content_task::kMinimumShowTime}) SetField(base, task, field, 0);
+  rex::CallGuest(ctx, base, shell::addr::kIdHandleRelease, {task + content_task::kIndicator});
 }
 
 // (task): the progress text, while the progress transition holds.
 void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
-  const uint32_t progress = task + ct::kProgress;
+  const uint32_t progress = task + content_task::kProgress;
   if (rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {progress}) == 0) return;
   const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet,
-                                          {Field(base, task, ct::kProgressStyle) == 0 ? kTextSaving : kTextLoading});
+                                          {Field(base, task, content_task::kProgressStyle) == 0 ? kTextSaving : kTextLoading});
   rex::GuestStackFrame frame(ctx, base, kRecordSize + kFontSize + 2 * kPointSize + kBoxSize + kMeasureSize);
   const uint32_t record = frame.Local(), font = record + kRecordSize, a = font + kFontSize, b = a + kPointSize;
   const uint32_t box = b + kPointSize, measured = box + kBoxSize;
   rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
   rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
-  rex::Store32(base, record + tr::kFontRef, font);
+  rex::Store32(base, record + graphics::text_record::kFontRef, font);
   rex::FillGuest(base, a, 0, 2 * kPointSize);
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionRefresh, {progress, a, kElementTopLeft, 1});
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionRefresh, {progress, b, kElementBottomRight, 0});
@@ -101,7 +99,7 @@ void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   // Colour: white, the transition's opacity as alpha.
   const float alpha = opacity * kAlphaScale;
   const uint32_t alpha_byte = alpha >= 1.0f && alpha < 4294967296.0f ? uint32_t(alpha) & 0xFF : 0;
-  rex::Store32(base, record + tr::kTextColour, 0xFFFFFF00u | alpha_byte);
+  rex::Store32(base, record + graphics::text_record::kTextColour, 0xFFFFFF00u | alpha_byte);
   rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, kPrintFlags, addr::kOneStringFormat, text});
 }
 
@@ -117,23 +115,23 @@ void ContentTaskConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
   rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectConstruct, {task});
   rex::Store32(base, task, addr::kContentTaskVtable);
-  rex::FillGuest(base, task + top_level::registry_object::kSize, 0, ct::kSize - top_level::registry_object::kSize);
-  rex::CallGuest(ctx, base, resources::addr::kResourceHandleInit, {task + ct::kThumbnailHandle});
-  rex::CallGuest(ctx, base, resources::addr::kArchiveInit, {task + ct::kThumbnailArchive});
-  TransitionConstruct(ctx, base, task + ct::kProgress);
-  SetField(base, task, ct::kMode, 2);
-  SetField(base, task, ct::kState, 32);
-  SetField(base, task, ct::kProgressStyle, 2);
-  SetField(base, task, ct::kProgressParameter, 27);
+  rex::FillGuest(base, task + top_level::registry_object::kSize, 0, content_task::kSize - top_level::registry_object::kSize);
+  rex::CallGuest(ctx, base, resources::addr::kResourceHandleInit, {task + content_task::kThumbnailHandle});
+  rex::CallGuest(ctx, base, resources::addr::kArchiveInit, {task + content_task::kThumbnailArchive});
+  TransitionConstruct(ctx, base, task + content_task::kProgress);
+  SetField(base, task, content_task::kMode, 2);
+  SetField(base, task, content_task::kState, 32);
+  SetField(base, task, content_task::kProgressStyle, 2);
+  SetField(base, task, content_task::kProgressParameter, 27);
   ctx.r3 = task;
 }
 
 // (task).
 void ContentTaskDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
-  guest::GuestMap(ctx, base, task + ct::kProgress + kTransitionMap, kMapNodeSize).Release();
-  rex::CallGuest(ctx, base, resources::addr::kArchiveClose, {task + ct::kThumbnailArchive});
-  rex::CallGuest(ctx, base, resources::addr::kResourceRelease, {task + ct::kThumbnailHandle});
+  guest::GuestMap(ctx, base, task + content_task::kProgress + kTransitionMap, kMapNodeSize).Release();
+  rex::CallGuest(ctx, base, resources::addr::kArchiveClose, {task + content_task::kThumbnailArchive});
+  rex::CallGuest(ctx, base, resources::addr::kResourceRelease, {task + content_task::kThumbnailHandle});
   rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectDestruct, {task});
 }
 

@@ -17,27 +17,27 @@ constexpr uint32_t kSlotPrefixCharacters = 11, kSlotMiddleCharacters = 16;
 constexpr uint32_t kSlotNameBuffer = 256;
 constexpr uint32_t kResultNameBuffer = 513, kResultNameLimit = 512;
 
-void SetFileSize(uint8_t* base, uint64_t size) { rex::Store64(base, kTask + ct::kFileSize, size); }
+void SetFileSize(uint8_t* base, uint64_t size) { rex::Store64(base, kTask + content_task::kFileSize, size); }
 
 void SetPayload(uint8_t* base, uint32_t user, uint32_t payload, uint32_t length) {
-  SetField(base, kTask, ct::kUser, user);
-  SetField(base, kTask, ct::kPayload, payload);
-  SetField(base, kTask, ct::kPayloadLength, length);
-  SetField(base, kTask, ct::kVersion, ct::kVersionWord);
+  SetField(base, kTask, content_task::kUser, user);
+  SetField(base, kTask, content_task::kPayload, payload);
+  SetField(base, kTask, content_task::kPayloadLength, length);
+  SetField(base, kTask, content_task::kVersion, content_task::kVersionWord);
 }
 void ClearRoutines(uint8_t* base) {
-  for (uint32_t field : {ct::kCompletion, ct::kAcceptData, ct::kSecondaryCompletion}) SetField(base, kTask, field, 0);
+  for (uint32_t field : {content_task::kCompletion, content_task::kAcceptData, content_task::kSecondaryCompletion}) SetField(base, kTask, field, 0);
 }
 
 // Fills the request's common fields, starts loading the thumbnail archive and registers the task.
 void Begin(PPCContext& ctx, uint8_t* base, int32_t mode, uint8_t automatic, uint8_t offer_create, uint32_t thumbnail,
            uint32_t name) {
-  SetFlag(base, kTask, ct::kAutomatic, automatic);
-  SetFlag(base, kTask, ct::kOfferCreate, offer_create);
-  SetFlag(base, kTask, ct::kRememberDevice, 1);
-  SetField(base, kTask, ct::kMode, uint32_t(mode));
+  SetFlag(base, kTask, content_task::kAutomatic, automatic);
+  SetFlag(base, kTask, content_task::kOfferCreate, offer_create);
+  SetFlag(base, kTask, content_task::kRememberDevice, 1);
+  SetField(base, kTask, content_task::kMode, uint32_t(mode));
   ClearRoutines(base);
-  rex::CallGuest(ctx, base, resources::addr::kResourceLoadStartSimple, {kTask + ct::kThumbnailHandle, thumbnail, kContentHeap});
+  rex::CallGuest(ctx, base, resources::addr::kResourceLoadStartSimple, {kTask + content_task::kThumbnailHandle, thumbnail, kContentHeap});
   rex::CallGuest(ctx, base, top_level::addr::kRegistryAddUnder, {kTask, 0, name});
 }
 
@@ -52,11 +52,11 @@ void ContentTaskBeginLoad(PPCContext& ctx, uint8_t* base) {
 
 void SetOptionsNames(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, core::addr::kStrCopyBounded,
-                 {kTask + ct::kFilePath, addr::kOptionsFilePath, ct::kFilePathSize});
+                 {kTask + content_task::kFilePath, addr::kOptionsFilePath, content_task::kFilePathSize});
   rex::CallGuest(ctx, base, core::addr::kStrCopyBounded,
-                 {kTask + ct::kFileName, addr::kOptionsFileName, ct::kFileNameSize});
+                 {kTask + content_task::kFileName, addr::kOptionsFileName, content_task::kFileNameSize});
   rex::CallGuest(ctx, base, core::addr::kUtf8ToWide,
-                 {kTask + ct::kDisplayName, addr::kOptionsDisplayText, ct::kDisplayNameUnits});
+                 {kTask + content_task::kDisplayName, addr::kOptionsDisplayText, content_task::kDisplayNameUnits});
 }
 
 // (user, payload, length, automatic).
@@ -79,8 +79,8 @@ void ContentTaskLoadOptions(PPCContext& ctx, uint8_t* base) {
   SetPayload(base, user, destination, capacity);
   rex::CallGuest(ctx, base, addr::kContentTaskBeginLoad,
                  {automatic, offer_create, addr::kOptionsThumbnailFile, addr::kContentTaskLoadName});
-  SetField(base, kTask, ct::kCompletion, completion);
-  SetField(base, kTask, ct::kAcceptData, addr::kContentAcceptLoadedData);
+  SetField(base, kTask, content_task::kCompletion, completion);
+  SetField(base, kTask, content_task::kAcceptData, addr::kContentAcceptLoadedData);
 }
 
 // (user, payload, length, slot): an automatic save of a snapshot slot.
@@ -95,16 +95,16 @@ void ContentTaskSaveSlot(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, guest::kStrncatBounded, {name, kSlotNameBuffer, addr::kSlotNamePrefix, kSlotPrefixCharacters});
     rex::CallGuest(ctx, base, guest::kStrncatBounded, {name, kSlotNameBuffer, addr::kSlotNameMiddle, kSlotMiddleCharacters});
     rex::CallGuest(ctx, base, guest::kStrncatBounded, {name, kSlotNameBuffer, suffix, kSlotNameBuffer});
-    rex::CallGuest(ctx, base, core::addr::kUtf8ToWide, {kTask + ct::kDisplayName, name, ct::kDisplayNameUnits});
+    rex::CallGuest(ctx, base, core::addr::kUtf8ToWide, {kTask + content_task::kDisplayName, name, content_task::kDisplayNameUnits});
   }
   SetFileSize(base, uint64_t(length) + kHeaderSize);
   rex::CallGuest(ctx, base, core::addr::kStrCopyBounded,
-                 {kTask + ct::kFilePath, addr::kSlotFilePath, ct::kFilePathSize});
+                 {kTask + content_task::kFilePath, addr::kSlotFilePath, content_task::kFilePathSize});
   SetPayload(base, user, payload, length);
   rex::CallGuest(ctx, base, core::addr::kFormatString,
-                 {kTask + ct::kFileName, ct::kFileNameSize, addr::kSlotFileNameFormat, addr::kSlotBaseName, slot});
+                 {kTask + content_task::kFileName, content_task::kFileNameSize, addr::kSlotFileNameFormat, addr::kSlotBaseName, slot});
   rex::CallGuest(ctx, base, addr::kContentTaskBeginSave, {1, addr::kSlotThumbnailFile, addr::kContentTaskSaveName});
-  SetFlag(base, kTask, ct::kRememberDevice, 0);
+  SetFlag(base, kTask, content_task::kRememberDevice, 0);
 }
 
 // (user, destination, capacity, slot): an automatic load of a snapshot slot. The slot is limited as
@@ -114,26 +114,26 @@ void ContentTaskLoadSlot(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = std::min(uint32_t(ctx.r6), kLastSlot);
   SetFileSize(base, 0);
   rex::CallGuest(ctx, base, core::addr::kStrCopyBounded,
-                 {kTask + ct::kFilePath, addr::kSlotFilePath, ct::kFilePathSize});
+                 {kTask + content_task::kFilePath, addr::kSlotFilePath, content_task::kFilePathSize});
   SetPayload(base, user, destination, capacity);
   rex::CallGuest(ctx, base, core::addr::kFormatString,
-                 {kTask + ct::kFileName, ct::kFileNameSize, addr::kSlotFileNameFormat, addr::kSlotBaseName, slot});
+                 {kTask + content_task::kFileName, content_task::kFileNameSize, addr::kSlotFileNameFormat, addr::kSlotBaseName, slot});
   rex::CallGuest(ctx, base, core::addr::kUtf8ToWide,
-                 {kTask + ct::kDisplayName, addr::kSlotNamePrefix, ct::kDisplayNameUnits});
+                 {kTask + content_task::kDisplayName, addr::kSlotNamePrefix, content_task::kDisplayNameUnits});
   rex::CallGuest(ctx, base, addr::kContentTaskBeginLoad, {1, 0, addr::kSlotThumbnailFile, addr::kContentTaskLoadName});
-  SetFlag(base, kTask, ct::kRememberDevice, 0);
-  SetField(base, kTask, ct::kAcceptData, addr::kContentAcceptLoadedData);
+  SetFlag(base, kTask, content_task::kRememberDevice, 0);
+  SetField(base, kTask, content_task::kAcceptData, addr::kContentAcceptLoadedData);
 }
 
 // (user, payload length): lets the user choose the device for a file of that payload.
 void ContentTaskChooseDevice(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
   SetFileSize(base, uint64_t(length) + kHeaderSize);
-  SetField(base, kTask, ct::kUser, user);
-  SetFlag(base, kTask, ct::kAutomatic, 0);
-  SetFlag(base, kTask, ct::kOfferCreate, 0);
-  SetFlag(base, kTask, ct::kRememberDevice, 1);
-  SetField(base, kTask, ct::kMode, 2);
+  SetField(base, kTask, content_task::kUser, user);
+  SetFlag(base, kTask, content_task::kAutomatic, 0);
+  SetFlag(base, kTask, content_task::kOfferCreate, 0);
+  SetFlag(base, kTask, content_task::kRememberDevice, 1);
+  SetField(base, kTask, content_task::kMode, 2);
   ClearRoutines(base);
   rex::CallGuest(ctx, base, top_level::addr::kRegistryAddUnder, {kTask, 0, addr::kContentTaskChooseName});
 }
@@ -147,19 +147,19 @@ void ContentTaskIdle(PPCContext& ctx, uint8_t* base) {
 // is the content's display name in UTF-8; a slot content's name loses the prefix every slot shares.
 void ContentTaskResult(PPCContext& ctx, uint8_t* base) {
   const uint32_t size_out = uint32_t(ctx.r3), name_out = uint32_t(ctx.r4), capacity = uint32_t(ctx.r5);
-  if (Flag(base, kTask, ct::kContentDone) == 0) {
+  if (Flag(base, kTask, content_task::kContentDone) == 0) {
     ReturnBool(ctx, false);
     return;
   }
-  if (size_out != 0) rex::Store32(base, size_out, Field(base, kTask, ct::kPayloadLength));
+  if (size_out != 0) rex::Store32(base, size_out, Field(base, kTask, content_task::kPayloadLength));
   if (name_out != 0 && capacity != 0) {
     const uint32_t name = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {kResultNameBuffer});
     rex::Store8(base, name, 0);
-    rex::CallGuest(ctx, base, core::addr::kWideToUtf8, {name, kTask + ct::kDisplayName, kResultNameLimit});
+    rex::CallGuest(ctx, base, core::addr::kWideToUtf8, {name, kTask + content_task::kDisplayName, kResultNameLimit});
     rex::Store8(base, name + kResultNameLimit, 0);
     uint32_t text = name;
     const uint32_t base_length = rex::CallGuestU32(ctx, base, guest::kStrlen, {addr::kSlotBaseName});
-    if (base_length != 0 && rex::CallGuestU32(ctx, base, guest::kStrncmp, {kTask + ct::kFileName, addr::kSlotBaseName, base_length}) == 0) {
+    if (base_length != 0 && rex::CallGuestU32(ctx, base, guest::kStrncmp, {kTask + content_task::kFileName, addr::kSlotBaseName, base_length}) == 0) {
       text += std::min(kSlotPrefixCharacters, rex::CallGuestU32(ctx, base, guest::kStrlen, {name}));
     }
     if (rex::CallGuestU32(ctx, base, guest::kStrlen, {text}) < capacity) {
@@ -172,7 +172,7 @@ void ContentTaskResult(PPCContext& ctx, uint8_t* base) {
 
 // (routine): kept as the secondary completion; no step calls it.
 void ContentTaskSetSecondaryCallback(PPCContext& ctx, uint8_t* base) {
-  SetField(base, kTask, ct::kSecondaryCompletion, uint32_t(ctx.r3));
+  SetField(base, kTask, content_task::kSecondaryCompletion, uint32_t(ctx.r3));
 }
 
 }  // namespace

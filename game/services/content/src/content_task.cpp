@@ -15,9 +15,6 @@
 namespace game::services::content {
 namespace {
 
-namespace cd = content_data;
-namespace rec = services_record;
-
 enum Mode : int32_t { kModeSave = 0, kModeLoad = 1, kModeChooseDevice = 2 };
 enum State : int32_t {
   kChooseDevice = 2, kDeviceChosen = 3, kNoDevice = 4, kNoDeviceAnswer = 5, kConfirmation = 6,
@@ -40,14 +37,14 @@ constexpr uint32_t kAutomaticShortMs = 1000;
 constexpr uint32_t kNumberTextSize = 16;
 
 uint32_t Task(PPCContext& ctx) { return uint32_t(ctx.r3); }
-int32_t Mode(const uint8_t* base, uint32_t task) { return int32_t(Field(base, task, ct::kMode)); }
-int32_t StateOf(const uint8_t* base, uint32_t task) { return int32_t(Field(base, task, ct::kState)); }
-void Go(uint8_t* base, uint32_t task, int32_t state) { SetField(base, task, ct::kState, uint32_t(state)); }
+int32_t Mode(const uint8_t* base, uint32_t task) { return int32_t(Field(base, task, content_task::kMode)); }
+int32_t StateOf(const uint8_t* base, uint32_t task) { return int32_t(Field(base, task, content_task::kState)); }
+void Go(uint8_t* base, uint32_t task, int32_t state) { SetField(base, task, content_task::kState, uint32_t(state)); }
 void Fail(uint8_t* base, uint32_t task, ErrorCode code) {
-  SetField(base, task, ct::kErrorCode, uint32_t(code));
+  SetField(base, task, content_task::kErrorCode, uint32_t(code));
   Go(base, task, kReportError);
 }
-uint32_t User(const uint8_t* base, uint32_t task) { return Field(base, task, ct::kUser); }
+uint32_t User(const uint8_t* base, uint32_t task) { return Field(base, task, content_task::kUser); }
 bool ValidUser(uint32_t user) { return user < 4; }
 
 // The box's answer counts as button 0 only when it closed without error on button 0.
@@ -74,28 +71,28 @@ bool AskYesNo(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t text_id, u
 }
 
 uint32_t FirstFound(const uint8_t* base, uint32_t task) {
-  return Field(base, task, ct::kFoundCount) != 0 ? Field(base, task, ct::kFound) : 0;
+  return Field(base, task, content_task::kFoundCount) != 0 ? Field(base, task, content_task::kFound) : 0;
 }
 
 bool DeviceReadable(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const uint32_t device = Field(base, task, ct::kDevice);
-  return device != 0 && rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) == 0;
+  const uint32_t device = Field(base, task, content_task::kDevice);
+  return device != 0 && rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + content_task::kDeviceData}) == 0;
 }
 
 // A failure of the read or write: damaged content, a device that went, or whatever else.
 void Classify(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t code) {
   if (code == kContentDamagedA || code == kContentDamagedB) {
-    SetField(base, task, ct::kErrorCode, uint32_t(kErrorDamaged));
+    SetField(base, task, content_task::kErrorCode, uint32_t(kErrorDamaged));
   } else if (!DeviceReadable(ctx, base, task)) {
-    SetField(base, task, ct::kErrorCode, uint32_t(kErrorNoDevice));
-  } else if (Field(base, task, ct::kErrorCode) == kErrorNone) {
-    SetField(base, task, ct::kErrorCode, uint32_t(kErrorOther));
+    SetField(base, task, content_task::kErrorCode, uint32_t(kErrorNoDevice));
+  } else if (Field(base, task, content_task::kErrorCode) == kErrorNone) {
+    SetField(base, task, content_task::kErrorCode, uint32_t(kErrorOther));
   }
   Go(base, task, kReportError);
 }
 
 uint32_t ErrorText(const uint8_t* base, uint32_t task, int32_t code) {
-  const bool remember = Flag(base, task, ct::kRememberDevice) != 0;
+  const bool remember = Flag(base, task, content_task::kRememberDevice) != 0;
   const bool save = Mode(base, task) == kModeSave;
   switch (code) {
     case kErrorUserNotReady: return kTextNotReady;
@@ -117,7 +114,7 @@ bool StartNoSpaceBox(PPCContext& ctx, uint8_t* base, uint32_t task) {
   rex::GuestStackFrame frame(ctx, base, kNumberTextSize);
   const uint32_t number = frame.Local();
   rex::CallGuest(ctx, base, core::addr::kFormatString,
-                 {number, kNumberTextSize, addr::kNumberFormat, Field(base, task, ct::kKilobytesMissing)});
+                 {number, kNumberTextSize, addr::kNumberFormat, Field(base, task, content_task::kKilobytesMissing)});
   const uint32_t length = rex::CallGuestU32(ctx, base, guest::kStrlen, {text});
   const uint32_t marker = rex::CallGuestU32(ctx, base, guest::kStrlen, {addr::kOneStringFormat});
   const uint32_t message = rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {length + 32});
@@ -136,8 +133,8 @@ bool StartNoSpaceBox(PPCContext& ctx, uint8_t* base, uint32_t task) {
 // (task) -> bool: false while the thumbnail file still loads.
 void ContentTaskStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
-  SetFlag(base, task, ct::kRunning, 1);
-  const uint32_t handle = task + ct::kThumbnailHandle;
+  SetFlag(base, task, content_task::kRunning, 1);
+  const uint32_t handle = task + content_task::kThumbnailHandle;
   if (rex::CallGuestU8(ctx, base, resources::addr::kResourceIsBusy, {handle}) != 0) {
     ReturnBool(ctx, false);
     return;
@@ -145,46 +142,46 @@ void ContentTaskStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = rex::CallGuestU32(ctx, base, resources::addr::kResourceGetData, {handle});
   if (data != 0) {
     rex::CallGuest(ctx, base, resources::addr::kArchiveOpen,
-                   {task + ct::kThumbnailArchive, data, rex::CallGuestU32(ctx, base, resources::addr::kResourceGetSize, {handle})});
+                   {task + content_task::kThumbnailArchive, data, rex::CallGuestU32(ctx, base, resources::addr::kResourceGetSize, {handle})});
   }
-  rex::CallGuest(ctx, base, shell::addr::kUiTransitionInit, {task + ct::kProgress});
-  for (uint32_t field : {ct::kProgressShownAt, ct::kFinishReachedAt, ct::kMinimumShowTime, ct::kFoundCount,
-                         ct::kKilobytesMissing, ct::kDevice}) {
+  rex::CallGuest(ctx, base, shell::addr::kUiTransitionInit, {task + content_task::kProgress});
+  for (uint32_t field : {content_task::kProgressShownAt, content_task::kFinishReachedAt, content_task::kMinimumShowTime, content_task::kFoundCount,
+                         content_task::kKilobytesMissing, content_task::kDevice}) {
     SetField(base, task, field, 0);
   }
-  for (uint32_t flag : {ct::kContentDone, ct::kIsCreator, ct::kSelectorPending, ct::kDeviceHoldsContent}) {
+  for (uint32_t flag : {content_task::kContentDone, content_task::kIsCreator, content_task::kSelectorPending, content_task::kDeviceHoldsContent}) {
     SetFlag(base, task, flag, 0);
   }
   const int32_t mode = Mode(base, task);
-  SetField(base, task, ct::kProgressStyle, uint32_t(mode));
-  const uint64_t file_size = rex::Load64(base, task + ct::kFileSize);
-  rex::Store64(base, task + ct::kBytesNeeded, file_size != 0 ? ContentSizeEstimate(file_size) : 0);
+  SetField(base, task, content_task::kProgressStyle, uint32_t(mode));
+  const uint64_t file_size = rex::Load64(base, task + content_task::kFileSize);
+  rex::Store64(base, task + content_task::kBytesNeeded, file_size != 0 ? ContentSizeEstimate(file_size) : 0);
 
   const uint32_t user = User(base, task);
-  const bool remember = Flag(base, task, ct::kRememberDevice) != 0;
+  const bool remember = Flag(base, task, content_task::kRememberDevice) != 0;
   if (ValidUser(user)) {
-    const uint32_t remembered = addr::kSystemServices + rec::kRememberedDevice + 4 * user;
-    const uint32_t holds = addr::kSystemServices + rec::kDeviceHoldsContent + user;
+    const uint32_t remembered = addr::kSystemServices + services_record::kRememberedDevice + 4 * user;
+    const uint32_t holds = addr::kSystemServices + services_record::kDeviceHoldsContent + user;
     if (mode == kModeChooseDevice) {
       rex::Store32(base, remembered, 0);
       rex::Store8(base, holds, 0);
-    } else if (mode == kModeSave || (mode == kModeLoad && Flag(base, task, ct::kAutomatic) != 0)) {
-      SetField(base, task, ct::kDevice, rex::Load32(base, remembered));
-      SetFlag(base, task, ct::kDeviceHoldsContent, remember ? rex::Load8(base, holds) : 1);
+    } else if (mode == kModeSave || (mode == kModeLoad && Flag(base, task, content_task::kAutomatic) != 0)) {
+      SetField(base, task, content_task::kDevice, rex::Load32(base, remembered));
+      SetFlag(base, task, content_task::kDeviceHoldsContent, remember ? rex::Load8(base, holds) : 1);
     }
   }
-  rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {Field(base, task, ct::kFound)});
-  for (uint32_t field : {ct::kContentEvent, ct::kFile, ct::kIoBuffer, ct::kReadPath, ct::kReopenData, ct::kWriteData}) {
+  rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {Field(base, task, content_task::kFound)});
+  for (uint32_t field : {content_task::kContentEvent, content_task::kFile, content_task::kIoBuffer, content_task::kReadPath, content_task::kReopenData, content_task::kWriteData}) {
     SetField(base, task, field, 0);
   }
-  SetField(base, task, ct::kFound, rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {ct::kMaxFound * cd::kSize}));
-  SetField(base, task, ct::kErrorCode, kErrorNone);
+  SetField(base, task, content_task::kFound, rex::CallGuestU32(ctx, base, top_level::addr::kOperatorNew, {content_task::kMaxFound * content_data::kSize}));
+  SetField(base, task, content_task::kErrorCode, kErrorNone);
 
   if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0) {
     Fail(base, task, kErrorUserNotReady);
-  } else if (const uint32_t device = Field(base, task, ct::kDevice); device != 0) {
-    if (rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + ct::kDeviceData}) != 0) {
-      SetField(base, task, ct::kDevice, 0);
+  } else if (const uint32_t device = Field(base, task, content_task::kDevice); device != 0) {
+    if (rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceData, {device, task + content_task::kDeviceData}) != 0) {
+      SetField(base, task, content_task::kDevice, 0);
       Fail(base, task, kErrorNoDevice);
     } else {
       Go(base, task, kEnumerate);
@@ -201,15 +198,15 @@ void ContentTaskStart(PPCContext& ctx, uint8_t* base) {
 // ---- the state machine ----
 
 void DeviceChosen(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  if (Flag(base, task, ct::kSelectorPending) == 0 ||
-      rex::Load32(base, task + ct::kRequest + request_block::kStatus) == request_block::kPending) {
+  if (Flag(base, task, content_task::kSelectorPending) == 0 ||
+      rex::Load32(base, task + content_task::kRequest + request_block::kStatus) == request_block::kPending) {
     return;
   }
-  SetFlag(base, task, ct::kSelectorPending, 0);
-  if (Field(base, task, ct::kDevice) == 0) {
+  SetFlag(base, task, content_task::kSelectorPending, 0);
+  if (Field(base, task, content_task::kDevice) == 0) {
     Go(base, task, kNoDevice);
   } else if (Mode(base, task) == kModeChooseDevice) {
-    SetFlag(base, task, ct::kContentDone, 1);
+    SetFlag(base, task, content_task::kContentDone, 1);
     Go(base, task, kFinish);
     if (StartBox(ctx, base, task, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTextDeviceChosen}),
                  {kTextOk}, 0, kBoxFlagsInfo)) {
@@ -221,16 +218,16 @@ void DeviceChosen(PPCContext& ctx, uint8_t* base, uint32_t task) {
 }
 
 void Finish(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  if (Field(base, task, ct::kProgressStyle) == 0) {
+  if (Field(base, task, content_task::kProgressStyle) == 0) {
     const uint32_t now = rex::CallGuestU32(ctx, base, guest::kReadTickCount);
-    const uint32_t shown_at = Field(base, task, ct::kProgressShownAt);
-    if (Field(base, task, ct::kFinishReachedAt) == 0) {
-      SetField(base, task, ct::kFinishReachedAt, now);
-      if (Flag(base, task, ct::kAutomatic) != 0 && now - shown_at < kAutomaticShortMs) {
-        SetField(base, task, ct::kMinimumShowTime, kAutomaticShortMs);
+    const uint32_t shown_at = Field(base, task, content_task::kProgressShownAt);
+    if (Field(base, task, content_task::kFinishReachedAt) == 0) {
+      SetField(base, task, content_task::kFinishReachedAt, now);
+      if (Flag(base, task, content_task::kAutomatic) != 0 && now - shown_at < kAutomaticShortMs) {
+        SetField(base, task, content_task::kMinimumShowTime, kAutomaticShortMs);
       }
     }
-    if (now - shown_at < Field(base, task, ct::kMinimumShowTime)) return;
+    if (now - shown_at < Field(base, task, content_task::kMinimumShowTime)) return;
   }
   rex::CallGuest(ctx, base, addr::kContentTaskHideProgress, {task});
   Go(base, task, kFinished);
@@ -238,14 +235,14 @@ void Finish(PPCContext& ctx, uint8_t* base, uint32_t task) {
 
 void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
   const int32_t mode = Mode(base, task);
-  const bool automatic = Flag(base, task, ct::kAutomatic) != 0;
+  const bool automatic = Flag(base, task, content_task::kAutomatic) != 0;
   switch (StateOf(base, task)) {
     case kChooseDevice:
       if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0)
         return Fail(base, task, kErrorUserNotReady);
-      SetFlag(base, task, ct::kSelectorPending, 0);
+      SetFlag(base, task, content_task::kSelectorPending, 0);
       if (rex::CallGuestU8(ctx, base, addr::kContentDeviceSelectStart, {task}) != 0) {
-        SetFlag(base, task, ct::kSelectorPending, 1);
+        SetFlag(base, task, content_task::kSelectorPending, 1);
         Go(base, task, kDeviceChosen);
         DeviceChosen(ctx, base, task);
       }
@@ -253,7 +250,7 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
     case kDeviceChosen: return DeviceChosen(ctx, base, task);
     case kNoDevice: {
       const uint32_t text = mode == kModeLoad
-                                ? (Flag(base, task, ct::kOfferCreate) ? kTextNoDeviceOfferCreate : kTextNoDeviceLoad)
+                                ? (Flag(base, task, content_task::kOfferCreate) ? kTextNoDeviceOfferCreate : kTextNoDeviceLoad)
                                 : kTextNoDeviceChoose;
       if (AskYesNo(ctx, base, task, text, 1)) Go(base, task, kNoDeviceAnswer);
       return;
@@ -268,24 +265,24 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
     case kEnumerate:
       if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0)
         return Fail(base, task, kErrorUserNotReady);
-      if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStart, {task, cd::kTypeSavedGame}) == 0)
+      if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStart, {task, content_data::kTypeSavedGame}) == 0)
         return Fail(base, task, kErrorNoDevice);
       return Go(base, task, kEnumeration);
     case kEnumeration:
-      if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStep, {task, task + ct::kFileName}) == 0) return;
-      if (Field(base, task, ct::kDevice) == 0) return Fail(base, task, kErrorNoDevice);
+      if (rex::CallGuestU8(ctx, base, addr::kContentEnumerateStep, {task, task + content_task::kFileName}) == 0) return;
+      if (Field(base, task, content_task::kDevice) == 0) return Fail(base, task, kErrorNoDevice);
       return Go(base, task, mode == kModeSave ? kSaveExists : kLoadExists);
     case kSaveExists:
-      if (Field(base, task, ct::kFoundCount) == 0 || (automatic && Flag(base, task, ct::kDeviceHoldsContent))) {
+      if (Field(base, task, content_task::kFoundCount) == 0 || (automatic && Flag(base, task, content_task::kDeviceHoldsContent))) {
         return Go(base, task, kBeginWrite);
       }
       return Go(base, task, kOverwrite);
     case kLoadExists:
-      if (Field(base, task, ct::kFoundCount) > 0) return Go(base, task, kBeginRead);
-      if (Flag(base, task, ct::kOfferCreate)) return Go(base, task, kCreate);
+      if (Field(base, task, content_task::kFoundCount) > 0) return Go(base, task, kBeginRead);
+      if (Flag(base, task, content_task::kOfferCreate)) return Go(base, task, kCreate);
       return Fail(base, task, kErrorNothingToLoad);
     case kOverwrite:
-      if (AskYesNo(ctx, base, task, Flag(base, task, ct::kRememberDevice) ? kTextOverwriteRemembered : kTextOverwrite, 1)) {
+      if (AskYesNo(ctx, base, task, Flag(base, task, content_task::kRememberDevice) ? kTextOverwriteRemembered : kTextOverwrite, 1)) {
         Go(base, task, kOverwriteAnswer);
       }
       return;
@@ -298,23 +295,23 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
     case kCreateAnswer:
       if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0) return;
       if (!AnsweredFirst(base)) return Go(base, task, kNoDevice);
-      SetField(base, task, ct::kProgressStyle, 0);
+      SetField(base, task, content_task::kProgressStyle, 0);
       return Go(base, task, kBeginWrite);
     case kBeginRead:
     case kBeginWrite: {
-      if (Field(base, task, ct::kDevice) == 0) return Fail(base, task, kErrorNoDevice);
+      if (Field(base, task, content_task::kDevice) == 0) return Fail(base, task, kErrorNoDevice);
       rex::CallGuest(ctx, base, addr::kContentTaskShowProgress, {task});
       return Go(base, task, StateOf(base, task) == kBeginRead ? kReadDisplay : kWriteDisplay);
     }
     case kReadDisplay:
     case kWriteDisplay:
-      if (!automatic && rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {task + ct::kProgress}) == 0) return;
+      if (!automatic && rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {task + content_task::kProgress}) == 0) return;
       return Go(base, task, StateOf(base, task) == kReadDisplay ? kOpenRead : kOpenWrite);
     case kOpenRead: {
       if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {User(base, task)}) == 0)
         return Fail(base, task, kErrorUserNotReady);
       const uint32_t status =
-          rex::CallGuest(ctx, base, addr::kContentOpenForRead, {task, FirstFound(base, task), task + ct::kFilePath});
+          rex::CallGuest(ctx, base, addr::kContentOpenForRead, {task, FirstFound(base, task), task + content_task::kFilePath});
       if (status == kStarted) return Go(base, task, kRead);
       return Classify(ctx, base, task, status);
     }
@@ -322,9 +319,9 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       const uint32_t status = rex::CallGuestU32(ctx, base, addr::kContentReadStep, {task});
       if (status == kRunning) return;
       if (status != kDone) return Classify(ctx, base, task, status);
-      SetFlag(base, task, ct::kContentDone, 1);
-      SetFlag(base, task, ct::kDeviceHoldsContent, 1);
-      SetFlag(base, task, ct::kIsCreator, rex::CallGuestU8(ctx, base, addr::kContentIsCreator, {task, FirstFound(base, task)}) != 0);
+      SetFlag(base, task, content_task::kContentDone, 1);
+      SetFlag(base, task, content_task::kDeviceHoldsContent, 1);
+      SetFlag(base, task, content_task::kIsCreator, rex::CallGuestU8(ctx, base, addr::kContentIsCreator, {task, FirstFound(base, task)}) != 0);
       return Go(base, task, kFinish);
     }
     case kOpenWrite: {
@@ -332,24 +329,24 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         return Fail(base, task, kErrorUserNotReady);
       const uint32_t status = rex::CallGuestU32(ctx, base, addr::kContentCreateForSave, {task, FirstFound(base, task)});
       if (status == kDone || status == kStarted) return Go(base, task, kWrite);
-      if (Field(base, task, ct::kErrorCode) == kErrorNoSpace) return Go(base, task, kReportError);
+      if (Field(base, task, content_task::kErrorCode) == kErrorNoSpace) return Go(base, task, kReportError);
       return Classify(ctx, base, task, status);
     }
     case kWrite: {
       const uint32_t status = rex::CallGuestU32(ctx, base, addr::kContentWriteStep, {task});
       if (status == kRunning) return;
       if (status == kDone) {
-        SetFlag(base, task, ct::kContentDone, 1);
-        SetFlag(base, task, ct::kDeviceHoldsContent, 1);
-        if (Field(base, task, ct::kFoundCount) == 0) SetFlag(base, task, ct::kIsCreator, 1);
+        SetFlag(base, task, content_task::kContentDone, 1);
+        SetFlag(base, task, content_task::kDeviceHoldsContent, 1);
+        if (Field(base, task, content_task::kFoundCount) == 0) SetFlag(base, task, content_task::kIsCreator, 1);
         return Go(base, task, kFinish);
       }
-      if (Field(base, task, ct::kErrorCode) == kErrorNoSpace) return Go(base, task, kReportError);
+      if (Field(base, task, content_task::kErrorCode) == kErrorNoSpace) return Go(base, task, kReportError);
       return Classify(ctx, base, task, status);
     }
     case kReportError: {
       if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0) return;
-      const int32_t code = int32_t(Field(base, task, ct::kErrorCode));
+      const int32_t code = int32_t(Field(base, task, content_task::kErrorCode));
       if (code == kErrorNone) return Go(base, task, kFinish);
       const bool started = code == kErrorNoSpace ? StartNoSpaceBox(ctx, base, task)
                                                  : StartBox(ctx, base, task,
@@ -361,8 +358,8 @@ void Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
     case kAfterReport:
       if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {addr::kSystemMessageBox}) != 0) return;
       rex::CallGuest(ctx, base, addr::kContentTaskHideProgress, {task});
-      SetField(base, task, ct::kErrorCode, kErrorNone);
-      SetField(base, task, ct::kProgressStyle, uint32_t(mode));
+      SetField(base, task, content_task::kErrorCode, kErrorNone);
+      SetField(base, task, content_task::kProgressStyle, uint32_t(mode));
       return Go(base, task, kFinish);
     case kFinish: return Finish(ctx, base, task);
     default:
@@ -382,12 +379,12 @@ uint32_t PlayersOf(PPCContext& ctx, uint8_t* base, uint32_t task) {
 // (task) -> bool: the job is finished.
 void ContentTaskUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
-  const uint32_t progress = task + ct::kProgress;
+  const uint32_t progress = task + content_task::kProgress;
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionUpdate, {progress});
-  const uint32_t device = Field(base, task, ct::kDevice);
-  if (rex::Load32(base, addr::kLastPollResult) == kStorageChanged && Flag(base, task, ct::kSelectorPending) == 0 &&
+  const uint32_t device = Field(base, task, content_task::kDevice);
+  if (rex::Load32(base, addr::kLastPollResult) == kStorageChanged && Flag(base, task, content_task::kSelectorPending) == 0 &&
       device != 0 && rex::CallGuestU32(ctx, base, guest::kXamContentGetDeviceState, {device, 0}) != 0) {
-    SetField(base, task, ct::kDevice, 0);
+    SetField(base, task, content_task::kDevice, 0);
   }
   if (rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsShown, {progress}) == 0 &&
       rex::CallGuestU8(ctx, base, shell::addr::kUiTransitionIsIdle, {progress}) == 0) {
@@ -404,29 +401,29 @@ void ContentTaskUpdate(PPCContext& ctx, uint8_t* base) {
 // (task) -> 1: frees the job's records, tells the requester and remembers the device.
 void ContentTaskEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
-  rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {Field(base, task, ct::kFound)});
-  SetField(base, task, ct::kFound, 0);
-  rex::CallGuest(ctx, base, resources::addr::kArchiveClear, {task + ct::kThumbnailArchive});
-  rex::CallGuest(ctx, base, resources::addr::kResourceReleaseEx, {task + ct::kThumbnailHandle, 1});
-  if (const uint32_t completion = Field(base, task, ct::kCompletion)) {
-    rex::CallGuest(ctx, base, completion, {Flag(base, task, ct::kContentDone), Flag(base, task, ct::kIsCreator)});
+  rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {Field(base, task, content_task::kFound)});
+  SetField(base, task, content_task::kFound, 0);
+  rex::CallGuest(ctx, base, resources::addr::kArchiveClear, {task + content_task::kThumbnailArchive});
+  rex::CallGuest(ctx, base, resources::addr::kResourceReleaseEx, {task + content_task::kThumbnailHandle, 1});
+  if (const uint32_t completion = Field(base, task, content_task::kCompletion)) {
+    rex::CallGuest(ctx, base, completion, {Flag(base, task, content_task::kContentDone), Flag(base, task, content_task::kIsCreator)});
   }
   const uint32_t user = User(base, task);
   if (ValidUser(user)) {
-    const uint32_t remembered = addr::kSystemServices + rec::kRememberedDevice + 4 * user;
-    const uint32_t holds = addr::kSystemServices + rec::kDeviceHoldsContent + user;
+    const uint32_t remembered = addr::kSystemServices + services_record::kRememberedDevice + 4 * user;
+    const uint32_t holds = addr::kSystemServices + services_record::kDeviceHoldsContent + user;
     if (Mode(base, task) == kModeChooseDevice) {
-      rex::Store32(base, remembered, Field(base, task, ct::kDevice));
+      rex::Store32(base, remembered, Field(base, task, content_task::kDevice));
       rex::Store8(base, holds, 0);
-    } else if (Flag(base, task, ct::kRememberDevice) != 0) {
-      rex::Store32(base, remembered, Field(base, task, ct::kDevice));
-      rex::Store8(base, holds, Flag(base, task, ct::kDeviceHoldsContent));
+    } else if (Flag(base, task, content_task::kRememberDevice) != 0) {
+      rex::Store32(base, remembered, Field(base, task, content_task::kDevice));
+      rex::Store8(base, holds, Flag(base, task, content_task::kDeviceHoldsContent));
     }
   }
-  rex::CallGuest(ctx, base, shell::addr::kUiTransitionReset, {task + ct::kProgress});
-  for (uint32_t field : {ct::kProgressShownAt, ct::kFinishReachedAt, ct::kMinimumShowTime}) SetField(base, task, field, 0);
-  rex::CallGuest(ctx, base, shell::addr::kIdHandleRelease, {task + ct::kIndicator});
-  SetFlag(base, task, ct::kRunning, 0);
+  rex::CallGuest(ctx, base, shell::addr::kUiTransitionReset, {task + content_task::kProgress});
+  for (uint32_t field : {content_task::kProgressShownAt, content_task::kFinishReachedAt, content_task::kMinimumShowTime}) SetField(base, task, field, 0);
+  rex::CallGuest(ctx, base, shell::addr::kIdHandleRelease, {task + content_task::kIndicator});
+  SetFlag(base, task, content_task::kRunning, 0);
   ReturnBool(ctx, true);
 }
 

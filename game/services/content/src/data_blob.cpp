@@ -18,21 +18,19 @@ uint64_t ContentSizeEstimate(uint64_t size) {
 
 namespace {
 
-namespace db = data_blob;
-
 // Whether the header and the payload it announces lie inside `length` bytes: the length word is
 // outside input, so it is compared in 64 bits before anything behind the header is read.
 bool BlobFits(const uint8_t* base, uint32_t bytes, uint64_t length) {
-  if (length < db::kHeaderSize) return false;
-  return uint64_t(rex::Load32(base, bytes + db::kLength)) <= length - db::kHeaderSize;
+  if (length < data_blob::kHeaderSize) return false;
+  return uint64_t(rex::Load32(base, bytes + data_blob::kLength)) <= length - data_blob::kHeaderSize;
 }
 
 bool BlobValid(PPCContext& ctx, uint8_t* base, uint32_t bytes, uint32_t version) {
-  if (rex::Load32(base, bytes + db::kMagic) != db::kMagicWord || rex::Load32(base, bytes + db::kVersion) != version) {
+  if (rex::Load32(base, bytes + data_blob::kMagic) != data_blob::kMagicWord || rex::Load32(base, bytes + data_blob::kVersion) != version) {
     return false;
   }
-  const uint32_t length = rex::Load32(base, bytes + db::kLength);
-  return rex::CallGuestU32(ctx, base, addr::kCrc32, {bytes + db::kPayload, length}) == rex::Load32(base, bytes + db::kCrc);
+  const uint32_t length = rex::Load32(base, bytes + data_blob::kLength);
+  return rex::CallGuestU32(ctx, base, addr::kCrc32, {bytes + data_blob::kPayload, length}) == rex::Load32(base, bytes + data_blob::kCrc);
 }
 
 // (bytes, expected version) -> bool. The caller has made sure the payload lies inside the bytes.
@@ -47,17 +45,17 @@ void ContentAcceptLoadedData(PPCContext& ctx, uint8_t* base) {
   const uint32_t bytes = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
   const uint32_t task = addr::kContentTask;
   if (!rex::GuestRangePointer(base, bytes, length) || !BlobFits(base, bytes, length) ||
-      !BlobValid(ctx, base, bytes, Field(base, task, ct::kVersion))) {
+      !BlobValid(ctx, base, bytes, Field(base, task, content_task::kVersion))) {
     ReturnBool(ctx, false);
     return;
   }
-  const uint32_t n = rex::Load32(base, bytes + db::kLength);
-  if (n > Field(base, task, ct::kPayloadLength)) {
+  const uint32_t n = rex::Load32(base, bytes + data_blob::kLength);
+  if (n > Field(base, task, content_task::kPayloadLength)) {
     ReturnBool(ctx, false);
     return;
   }
-  rex::CallGuest(ctx, base, guest::kMemcpy, {Field(base, task, ct::kPayload), bytes + db::kPayload, n});
-  SetField(base, task, ct::kPayloadLength, n);
+  rex::CallGuest(ctx, base, guest::kMemcpy, {Field(base, task, content_task::kPayload), bytes + data_blob::kPayload, n});
+  SetField(base, task, content_task::kPayloadLength, n);
   ReturnBool(ctx, true);
 }
 

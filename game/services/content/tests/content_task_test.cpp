@@ -74,7 +74,7 @@ TEST_F(ContentTaskFrames, SaveWithoutARememberedDeviceFailsWithCode3) {
   ASSERT_NE(RunJob(), 0);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T638"});
   EXPECT_FALSE(std::filesystem::exists(root_ / "content"));
-  EXPECT_EQ(TaskByte(ct::kContentDone), 0);
+  EXPECT_EQ(TaskByte(content_task::kContentDone), 0);
 }
 
 TEST_F(ContentTaskFrames, OptionsRoundTripOnRealFiles) {
@@ -155,7 +155,7 @@ TEST_F(ContentTaskFrames, DeviceChoiceRemembersTheDeviceAndAsksForTheOptionsRoom
   Remember(7, 1);
   Call(addr::kContentTaskChooseDevice, {0, kOptionsSize});
   ASSERT_NE(RunJob(), 0);
-  EXPECT_EQ(rex::Load64(base(), addr::kContentTask + ct::kBytesNeeded), 126976u);
+  EXPECT_EQ(rex::Load64(base(), addr::kContentTask + content_task::kBytesNeeded), 126976u);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T639"});
   EXPECT_EQ(RememberedDevice(), guest::content::kDevice);
   EXPECT_EQ(RememberedHolds(), 0);
@@ -192,7 +192,7 @@ TEST_F(ContentTaskFrames, OverwriteQuestionsAndAnswers) {
     const std::vector<uint8_t> before = FileBytes(OptionsFile());
     const std::vector<uint8_t> payload = Pattern(kOptionsSize, seed++);
     SaveOptions(payload);
-    if (!c.remember) rex::Store8(base(), addr::kContentTask + ct::kRememberDevice, 0);
+    if (!c.remember) rex::Store8(base(), addr::kContentTask + content_task::kRememberDevice, 0);
     ASSERT_NE(RunJob(), 0);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, c.text);
@@ -276,7 +276,7 @@ TEST_F(ContentTaskFrames, ManyContentsKeepTheFirst1024AndReadTheFirst) {
   }
   const uint32_t destination = LoadOptions(kOptionsSize, 0, 1);
   ASSERT_NE(RunJob(200), 0);
-  EXPECT_EQ(Task(ct::kFoundCount), 1024u);
+  EXPECT_EQ(Task(content_task::kFoundCount), 1024u);
   EXPECT_EQ(Read(destination, 10), Pattern(10, 0));
 }
 
@@ -296,8 +296,8 @@ TEST_F(ContentTaskFrames, ProgressShowTimes) {
     } else {
       SaveOptions(Pattern(kOptionsSize, 1));
     }
-    for (int i = 0; i < 20 && Task(ct::kProgressShownAt) == 0; ++i) Frame();
-    const uint32_t shown_at = Task(ct::kProgressShownAt);
+    for (int i = 0; i < 20 && Task(content_task::kProgressShownAt) == 0; ++i) Frame();
+    const uint32_t shown_at = Task(content_task::kProgressShownAt);
     ASSERT_NE(shown_at, 0u);
     if (c.slow_ms) AdvanceClock(uint64_t(c.slow_ms) * 1'000'000);
     uint32_t ended_after = 0;
@@ -337,7 +337,7 @@ TEST_F(ContentTaskFrames, SnapshotSlotsRoundTripAndLoadsUseTheSavesSlot) {
   // A name shorter than that prefix is not skipped past its end.
   const std::u16string short_name = u"Snap";
   for (size_t i = 0; i <= short_name.size(); ++i) {
-    rex::Store16(base(), addr::kContentTask + ct::kDisplayName + uint32_t(2 * i), i < short_name.size() ? short_name[i] : 0);
+    rex::Store16(base(), addr::kContentTask + content_task::kDisplayName + uint32_t(2 * i), i < short_name.size() ? short_name[i] : 0);
   }
   const uint32_t name = Alloc(64);
   rex::FillGuest(base(), name, 'x', 64);
@@ -360,7 +360,7 @@ TEST_F(ContentTaskFrames, SaveThatCannotTakeItsPlaceReportsFailureAndKeepsTheOld
   ASSERT_NE(RunJob(), 0);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T628", "T648"}));
   EXPECT_EQ(FileBytes(OptionsFile()), old);
-  EXPECT_EQ(TaskByte(ct::kContentDone), 0);
+  EXPECT_EQ(TaskByte(content_task::kContentDone), 0);
 }
 
 TEST_F(ContentTaskFrames, ProgressTextIsDrawnOnlyWhileTheDisplayHolds) {
@@ -382,7 +382,7 @@ TEST_F(ContentTaskFrames, ProgressTextIsDrawnOnlyWhileTheDisplayHolds) {
   for (const auto& c : cases) {
     printed.clear();
     shown_ = c.shown;
-    rex::Store32(base(), addr::kContentTask + ct::kProgressStyle, c.style);
+    rex::Store32(base(), addr::kContentTask + content_task::kProgressStyle, c.style);
     Call(addr::kContentTaskDraw, {addr::kContentTask});
     if (!c.text) {
       EXPECT_TRUE(printed.empty());
@@ -396,13 +396,11 @@ TEST_F(ContentTaskFrames, ProgressTextIsDrawnOnlyWhileTheDisplayHolds) {
 // record's first setting word and colour, the font reference's last two floats; nothing else of
 // the two records (each filled whole by its initialiser) changes.
 TEST_F(ContentTaskFrames, ProgressTextRecordsKeepTheirLayouts) {
-  namespace tr = graphics::text_record;
-  namespace fr = graphics::font_ref;
   auto fill = [](uint32_t size) {
     return [size](PPCContext& c, uint8_t* b) { rex::FillGuest(b, uint32_t(c.r3), 0xA5, size); };
   };
-  FakeAt(graphics::addr::kTextDrawRecordInit).Does(fill(tr::kSize));
-  FakeAt(graphics::addr::kFontRefInit).Does(fill(fr::kSize));
+  FakeAt(graphics::addr::kTextDrawRecordInit).Does(fill(graphics::text_record::kSize));
+  FakeAt(graphics::addr::kFontRefInit).Does(fill(graphics::font_ref::kSize));
   for (uint32_t a : {graphics::addr::kFontRefBind, graphics::addr::kFontRefSelectVariant,
                      graphics::addr::kFontRefSetSizeLocalized, graphics::addr::kTextMeasure,
                      graphics::addr::kTextRecordSetPosition}) {
@@ -413,23 +411,23 @@ TEST_F(ContentTaskFrames, ProgressTextRecordsKeepTheirLayouts) {
   uint32_t record_at = 0, font_at = 0;
   FakeAt(graphics::addr::kTextPrintfFlags).Does([&](PPCContext& c, uint8_t* b) {
     record_at = uint32_t(c.r3);
-    font_at = rex::Load32(b, record_at + tr::kFontRef);
-    record.assign(b + record_at, b + record_at + tr::kSize);
-    font.assign(b + font_at, b + font_at + fr::kSize);
+    font_at = rex::Load32(b, record_at + graphics::text_record::kFontRef);
+    record.assign(b + record_at, b + record_at + graphics::text_record::kSize);
+    font.assign(b + font_at, b + font_at + graphics::font_ref::kSize);
   });
   shown_ = true;
   Call(addr::kContentTaskDraw, {addr::kContentTask});
-  ASSERT_EQ(record.size(), tr::kSize);
-  EXPECT_GE(font_at, record_at + tr::kSize) << "the font reference lies beside the record";
-  std::vector<uint8_t> want_record(tr::kSize, 0xA5), want_font(fr::kSize, 0xA5);
+  ASSERT_EQ(record.size(), graphics::text_record::kSize);
+  EXPECT_GE(font_at, record_at + graphics::text_record::kSize) << "the font reference lies beside the record";
+  std::vector<uint8_t> want_record(graphics::text_record::kSize, 0xA5), want_font(graphics::font_ref::kSize, 0xA5);
   auto put = [](std::vector<uint8_t>& v, uint32_t at, uint32_t word) {
     for (uint32_t k = 0; k < 4; ++k) v[at + k] = uint8_t(word >> (24 - 8 * k));
   };
-  put(want_record, tr::kTextColour, 0xFFFFFF00u);  // white; the alpha scale is 0 until the game data gives it
-  put(want_record, tr::kLayer, 28);
-  put(want_record, tr::kFontRef, font_at);
-  put(want_font, fr::kExtraX, 0);  // the two scale constants, 0.0 until the game data gives them
-  put(want_font, fr::kExtraY, 0);
+  put(want_record, graphics::text_record::kTextColour, 0xFFFFFF00u);  // white; the alpha scale is 0 until the game data gives it
+  put(want_record, graphics::text_record::kLayer, 28);
+  put(want_record, graphics::text_record::kFontRef, font_at);
+  put(want_font, graphics::font_ref::kExtraX, 0);  // the two scale constants, 0.0 until the game data gives them
+  put(want_font, graphics::font_ref::kExtraY, 0);
   EXPECT_EQ(record, want_record);
   EXPECT_EQ(font, want_font);
 }
@@ -455,7 +453,7 @@ TEST_F(ContentTaskFrames, ShortWritesFailTheSaveAndKeepTheOldOne) {
   ASSERT_NE(frames, 0);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T628", "T648"}));
   EXPECT_EQ(FileBytes(OptionsFile()), old);
-  EXPECT_EQ(TaskByte(ct::kContentDone), 0);
+  EXPECT_EQ(TaskByte(content_task::kContentDone), 0);
 
   // A write the device has no room for is the no-space message, with what did not fit.
   boxes_.clear();
@@ -465,7 +463,7 @@ TEST_F(ContentTaskFrames, ShortWritesFailTheSaveAndKeepTheOldOne) {
   SaveOptions(Pattern(kOptionsSize, 3));
   ASSERT_NE(RunJob(), 0);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T628", "T642"}));
-  EXPECT_EQ(Task(ct::kKilobytesMissing), (kOptionsSize + 16 + 1023) / 1024);
+  EXPECT_EQ(Task(content_task::kKilobytesMissing), (kOptionsSize + 16 + 1023) / 1024);
   EXPECT_EQ(FileBytes(OptionsFile()), old);
 }
 

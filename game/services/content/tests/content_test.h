@@ -28,9 +28,6 @@
 
 namespace game::services::testing {
 
-namespace ct = content_task;
-namespace rec = services_record;
-
 constexpr uint64_t kUserId = 0xE000000000000001ull;
 
 class ContentTaskTest : public rex::testing::GuestTest {
@@ -115,10 +112,10 @@ class ContentTaskTest : public rex::testing::GuestTest {
   void Frame() {
     Call(addr::kSystemServicesPoll);
     Call(top_level::addr::kRegistryUpdateAll);
-    const uint32_t file = Task(ct::kFile);
-    if (file != 0 && Task(ct::kIoBuffer) != 0) {
+    const uint32_t file = Task(content_task::kFile);
+    if (file != 0 && Task(content_task::kIoBuffer) != 0) {
       PPCContext saved = ctx;
-      Call(guest::kOverlappedGetResult, {file, addr::kContentTask + ct::kFileRequest, 0, 1});
+      Call(guest::kOverlappedGetResult, {file, addr::kContentTask + content_task::kFileRequest, 0, 1});
       ctx = saved;
     }
   }
@@ -135,16 +132,16 @@ class ContentTaskTest : public rex::testing::GuestTest {
     }
     return 0;
   }
-  int32_t State() { return int32_t(Task(ct::kState)); }
+  int32_t State() { return int32_t(Task(content_task::kState)); }
   uint32_t Task(uint32_t field) { return rex::Load32(base(), addr::kContentTask + field); }
   uint8_t TaskByte(uint32_t field) { return rex::Load8(base(), addr::kContentTask + field); }
   uint32_t RememberedDevice(uint32_t user = 0) {
-    return rex::Load32(base(), addr::kSystemServices + rec::kRememberedDevice + 4 * user);
+    return rex::Load32(base(), addr::kSystemServices + services_record::kRememberedDevice + 4 * user);
   }
-  uint8_t RememberedHolds(uint32_t user = 0) { return rex::Load8(base(), addr::kSystemServices + rec::kDeviceHoldsContent + user); }
+  uint8_t RememberedHolds(uint32_t user = 0) { return rex::Load8(base(), addr::kSystemServices + services_record::kDeviceHoldsContent + user); }
   void Remember(uint32_t device, uint8_t holds = 1) {
-    rex::Store32(base(), addr::kSystemServices + rec::kRememberedDevice, device);
-    rex::Store8(base(), addr::kSystemServices + rec::kDeviceHoldsContent, holds);
+    rex::Store32(base(), addr::kSystemServices + services_record::kRememberedDevice, device);
+    rex::Store8(base(), addr::kSystemServices + services_record::kDeviceHoldsContent, holds);
   }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> out;

@@ -15,8 +15,7 @@
 namespace game::services {
 namespace {
 
-namespace ct = content_task;
-constexpr uint32_t kVersion = ct::kVersionWord;
+constexpr uint32_t kVersion = content_task::kVersionWord;
 
 void PutWord(std::vector<uint8_t>& out, size_t at, uint32_t word) {
   for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(word >> (24 - 8 * i));
@@ -44,14 +43,14 @@ class DataBlobTest : public rex::testing::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     Call(addr::kCrc32BuildTable);
-    rex::Store32(base(), addr::kContentTask + ct::kVersion, kVersion);
+    rex::Store32(base(), addr::kContentTask + content_task::kVersion, kVersion);
   }
   // Runs the accept routine over the file with a destination of `capacity` bytes filled with 0xEE.
   bool Accept(const std::vector<uint8_t>& file, uint32_t capacity) {
     destination_ = Alloc(capacity + 16);
     rex::FillGuest(base(), destination_, 0xEE, capacity + 16);
-    rex::Store32(base(), addr::kContentTask + ct::kPayload, destination_);
-    rex::Store32(base(), addr::kContentTask + ct::kPayloadLength, capacity);
+    rex::Store32(base(), addr::kContentTask + content_task::kPayload, destination_);
+    rex::Store32(base(), addr::kContentTask + content_task::kPayloadLength, capacity);
     const uint32_t bytes = GuardedInput(std::span<const uint8_t>(file.data(), file.size()));
     Call(addr::kContentAcceptLoadedData, {bytes, file.size()});
     return uint8_t(Result()) != 0;
@@ -68,7 +67,7 @@ TEST_F(DataBlobTest, SoundFileIsCopiedAndItsLengthReplacesTheCapacity) {
   const std::vector<uint8_t> payload = Payload(1352);
   ASSERT_TRUE(Accept(Blob(payload), 2000));
   EXPECT_EQ(Destination(1352), payload);
-  EXPECT_EQ(rex::Load32(base(), addr::kContentTask + ct::kPayloadLength), 1352u);
+  EXPECT_EQ(rex::Load32(base(), addr::kContentTask + content_task::kPayloadLength), 1352u);
   EXPECT_EQ(rex::Load8(base(), destination_ + 1352), 0xEE);  // nothing past the payload
 }
 
@@ -101,13 +100,13 @@ TEST_F(DataBlobTest, DamagedFilesAreRefusedAndTheDestinationStaysUntouched) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(Accept(c.file, c.capacity));
     EXPECT_EQ(Destination(c.capacity), std::vector<uint8_t>(c.capacity, 0xEE));
-    EXPECT_EQ(rex::Load32(base(), addr::kContentTask + ct::kPayloadLength), c.capacity);
+    EXPECT_EQ(rex::Load32(base(), addr::kContentTask + content_task::kPayloadLength), c.capacity);
   }
 }
 
 TEST_F(DataBlobTest, EmptyPayloadIsSound) {
   EXPECT_TRUE(Accept(Blob({}), 8));
-  EXPECT_EQ(rex::Load32(base(), addr::kContentTask + ct::kPayloadLength), 0u);
+  EXPECT_EQ(rex::Load32(base(), addr::kContentTask + content_task::kPayloadLength), 0u);
 }
 
 TEST_F(DataBlobTest, SizeEstimateFollowsThePackageRule) {

@@ -16,15 +16,11 @@
 namespace game::services {
 namespace {
 
-namespace ss = signin_state;
-namespace rec = services_record;
-namespace ml = member_list;
-
 constexpr uint32_t kChannelJoinAnnounced = 1;
 constexpr uint32_t kMemberListQuery = 1;
-constexpr uint32_t kMemberList = addr::kSystemServices + rec::kMemberList;
+constexpr uint32_t kMemberList = addr::kSystemServices + services_record::kMemberList;
 
-uint8_t JoinPending(const uint8_t* base) { return Services8(base, rec::kJoinPending); }
+uint8_t JoinPending(const uint8_t* base) { return Services8(base, services_record::kJoinPending); }
 
 // The front request's user, or kNoUser when the queue is empty.
 uint32_t FrontUser(PPCContext& ctx, uint8_t* base) {
@@ -34,7 +30,7 @@ uint32_t FrontUser(PPCContext& ctx, uint8_t* base) {
 
 void PopFront(PPCContext& ctx, uint8_t* base) {
   JoinQueue(ctx, base).PopFront();
-  SetServices8(base, rec::kJoinPending, 0);
+  SetServices8(base, services_record::kJoinPending, 0);
 }
 
 // Nothing runs that an announcement must not interrupt: no system overlay, no save-content job, no
@@ -50,12 +46,12 @@ bool NothingBlocks(PPCContext& ctx, uint8_t* base) {
 void JoinRequestService(PPCContext& ctx, uint8_t* base) {
   if (JoinQueue(ctx, base).size() == 0) return;
   const uint32_t user = FrontUser(ctx, base);
-  if (!ValidUser(user) || (Signin(base, ss::kSignedInMask) & UserBit(user)) == 0) {
+  if (!ValidUser(user) || (Signin(base, signin_state::kSignedInMask) & UserBit(user)) == 0) {
     PopFront(ctx, base);
     return;
   }
   if (JoinPending(base) != 0 || !NothingBlocks(ctx, base)) return;
-  SetServices8(base, rec::kJoinPending, 1);
+  SetServices8(base, services_record::kJoinPending, 1);
   rex::CallGuest(ctx, base, shell::addr::kBroadcastSend, {kChannelJoinAnnounced, 0});
 }
 
@@ -105,13 +101,13 @@ void JoinRequestPop(PPCContext& ctx, uint8_t* base) { PopFront(ctx, base); }
 // -> 1. Asks the platform for the party member list; any failure leaves it empty.
 void MemberListRefresh(PPCContext& ctx, uint8_t* base) {
   if (rex::CallGuestU32(ctx, base, guest::kSystemExport2815, {kMemberListQuery, kMemberList}) != 0) {
-    rex::FillGuest(base, kMemberList, 0, ml::kSize);
+    rex::FillGuest(base, kMemberList, 0, member_list::kSize);
   }
   ctx.r3 = 1;
 }
 
 // The member count, at most the 32 records the list holds.
-uint32_t MemberCount(const uint8_t* base) { return std::min(rex::Load32(base, kMemberList + ml::kCount), ml::kMaxRecords); }
+uint32_t MemberCount(const uint8_t* base) { return std::min(rex::Load32(base, kMemberList + member_list::kCount), member_list::kMaxRecords); }
 
 // (user; negative: the active user) -> whether the ready user stands in the member list.
 void UserInMemberList(PPCContext& ctx, uint8_t* base) {
@@ -123,8 +119,8 @@ void UserInMemberList(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t count = MemberCount(base);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t record = kMemberList + ml::kRecords + ml::kRecordSize * i;
-    if ((rex::Load32(base, record + ml::kRecordFlags) & 1) != 0 && rex::Load32(base, record + ml::kRecordUser) == uint32_t(user)) {
+    const uint32_t record = kMemberList + member_list::kRecords + member_list::kRecordSize * i;
+    if ((rex::Load32(base, record + member_list::kRecordFlags) & 1) != 0 && rex::Load32(base, record + member_list::kRecordUser) == uint32_t(user)) {
       ReturnBool(ctx, true);
       return;
     }

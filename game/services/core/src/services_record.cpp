@@ -19,8 +19,6 @@
 namespace game::services {
 namespace {
 
-namespace rec = services_record;
-
 constexpr int32_t kConfigurationValue = 13;
 constexpr uint32_t kRegionClassA = 0x00FF, kRegionClassB = 0x0101;
 constexpr uint32_t kLanguageWithoutFlag = 2;
@@ -39,25 +37,25 @@ void SystemServicesInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t services = uint32_t(ctx.r3);
   const uint64_t frequency = rex::CallGuest(ctx, base, guest::kKeQueryPerformanceFrequency);
   // The frequency itself is kept: the clock divides by it exactly (see ElapsedMicroseconds).
-  rex::Store64(base, services + rec::kCounterFrequency, frequency);
-  rex::Store32(base, services + rec::kRegionClass, 0);
-  rex::Store32(base, services + rec::kLanguageFlag, 0);
-  rex::Store32(base, services + rec::kConfigurationWord, kConfigurationValue);
-  rex::Store8(base, services + rec::kTextVariant, 0);
-  rex::Store32(base, services + rec::kProfileSettingA, 0);
-  rex::Store32(base, services + rec::kProfileSettingB, 0);
-  rex::Store32(base, services + rec::kProfileSettingC, 0);
-  rex::Store8(base, services + rec::kProfileState, 1);
-  rex::Store8(base, services + rec::kOnlineConnected, 0);
-  rex::Store8(base, services + rec::kLinkUp, 1);
-  rex::Store8(base, services + rec::kSystemMusic, 0);
-  guest::GuestDeque(ctx, base, services + rec::kJoinRequests, join_request::kSize).Clear();
-  rex::Store8(base, services + rec::kJoinPending, 0);
-  rex::FillGuest(base, services + rec::kMemberList, 0, member_list::kSize);
-  rex::Store32(base, services + rec::kOnlineListener, 0xFFFFFFFFu);
+  rex::Store64(base, services + services_record::kCounterFrequency, frequency);
+  rex::Store32(base, services + services_record::kRegionClass, 0);
+  rex::Store32(base, services + services_record::kLanguageFlag, 0);
+  rex::Store32(base, services + services_record::kConfigurationWord, kConfigurationValue);
+  rex::Store8(base, services + services_record::kTextVariant, 0);
+  rex::Store32(base, services + services_record::kProfileSettingA, 0);
+  rex::Store32(base, services + services_record::kProfileSettingB, 0);
+  rex::Store32(base, services + services_record::kProfileSettingC, 0);
+  rex::Store8(base, services + services_record::kProfileState, 1);
+  rex::Store8(base, services + services_record::kOnlineConnected, 0);
+  rex::Store8(base, services + services_record::kLinkUp, 1);
+  rex::Store8(base, services + services_record::kSystemMusic, 0);
+  guest::GuestDeque(ctx, base, services + services_record::kJoinRequests, join_request::kSize).Clear();
+  rex::Store8(base, services + services_record::kJoinPending, 0);
+  rex::FillGuest(base, services + services_record::kMemberList, 0, member_list::kSize);
+  rex::Store32(base, services + services_record::kOnlineListener, 0xFFFFFFFFu);
   for (uint32_t user = 0; user < kUserCount; ++user) {
-    rex::Store32(base, services + rec::kRememberedDevice + 4 * user, 0);
-    rex::Store8(base, services + rec::kDeviceHoldsContent + user, 0);
+    rex::Store32(base, services + services_record::kRememberedDevice + 4 * user, 0);
+    rex::Store8(base, services + services_record::kDeviceHoldsContent + user, 0);
   }
 }
 
@@ -78,11 +76,11 @@ void SystemServicesStart(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSystemServicesInit, {addr::kSystemServices});
 
   const uint32_t region = rex::CallGuestU32(ctx, base, guest::kXGetGameRegion);
-  SetServices32(base, rec::kRegionClass, region == kRegionClassA ? 1 : region == kRegionClassB ? 0 : 2);
+  SetServices32(base, services_record::kRegionClass, region == kRegionClassA ? 1 : region == kRegionClassB ? 0 : 2);
 
   const uint32_t language = rex::CallGuestU32(ctx, base, guest::kXGetLanguage);
-  SetServices32(base, rec::kLanguageFlag, language == kLanguageWithoutFlag ? 0 : 1);
-  SetServices32(base, rec::kConfigurationWord, kConfigurationValue);
+  SetServices32(base, services_record::kLanguageFlag, language == kLanguageWithoutFlag ? 0 : 1);
+  SetServices32(base, services_record::kConfigurationWord, kConfigurationValue);
 
   rex::CallGuest(ctx, base, addr::kCrc32BuildTable);
 
@@ -99,7 +97,7 @@ void SystemServicesStart(PPCContext& ctx, uint8_t* base) {
 
   rex::CallGuest(ctx, base, addr::kSigninListenerInit, {1, 1, 0, 1});
   const uint32_t listener = rex::CallGuestU32(ctx, base, guest::kXamNotifyCreateListener, {kOnlineAreas, kListenerCapacity});
-  SetServices32(base, rec::kOnlineListener, listener);
+  SetServices32(base, services_record::kOnlineListener, listener);
   if (!ListenerValid(listener)) rex::Store8(base, addr::kNetworkStartFailed, 1);
   rex::CallGuest(ctx, base, guest::kXNotifyPositionUI, {kPopupPosition});
   rex::CallGuest(ctx, base, addr::kUpdateUserContexts, {uint64_t(int64_t(-1))});
@@ -109,7 +107,7 @@ void SystemServicesStart(PPCContext& ctx, uint8_t* base) {
 // -> int64 microseconds of the performance counter: counter x 10^6 / frequency, exactly (a frequency
 // below 1 MHz or not a multiple of it is no reason for a stuck or fast clock).
 void ElapsedMicroseconds(PPCContext& ctx, uint8_t* base) {
-  const int64_t frequency = int64_t(rex::Load64(base, addr::kSystemServices + rec::kCounterFrequency));
+  const int64_t frequency = int64_t(rex::Load64(base, addr::kSystemServices + services_record::kCounterFrequency));
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t cell = frame.Local();
   rex::Store64(base, cell, 0);
@@ -124,23 +122,23 @@ void ElapsedMicroseconds(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint64_t(micros > kMax ? kMax : micros < kMin ? kMin : int64_t(micros));
 }
 
-void GameRegionClass(PPCContext& ctx, uint8_t* base) { ReturnWord(ctx, int32_t(Services32(base, rec::kRegionClass))); }
-void LanguageFlag(PPCContext& ctx, uint8_t* base) { ReturnWord(ctx, int32_t(Services32(base, rec::kLanguageFlag))); }
+void GameRegionClass(PPCContext& ctx, uint8_t* base) { ReturnWord(ctx, int32_t(Services32(base, services_record::kRegionClass))); }
+void LanguageFlag(PPCContext& ctx, uint8_t* base) { ReturnWord(ctx, int32_t(Services32(base, services_record::kLanguageFlag))); }
 void ConfigurationWord(PPCContext& ctx, uint8_t* base) {
-  ReturnWord(ctx, int32_t(Services32(base, rec::kConfigurationWord)));
+  ReturnWord(ctx, int32_t(Services32(base, services_record::kConfigurationWord)));
 }
-void TextVariantFlag(PPCContext& ctx, uint8_t* base) { ctx.r3 = Services8(base, rec::kTextVariant); }
-void NetworkLinkUp(PPCContext& ctx, uint8_t* base) { ctx.r3 = Services8(base, rec::kLinkUp); }
-void SystemMusicPlaying(PPCContext& ctx, uint8_t* base) { ctx.r3 = Services8(base, rec::kSystemMusic); }
+void TextVariantFlag(PPCContext& ctx, uint8_t* base) { ctx.r3 = Services8(base, services_record::kTextVariant); }
+void NetworkLinkUp(PPCContext& ctx, uint8_t* base) { ctx.r3 = Services8(base, services_record::kLinkUp); }
+void SystemMusicPlaying(PPCContext& ctx, uint8_t* base) { ctx.r3 = Services8(base, services_record::kSystemMusic); }
 void ProfileSettingValueA(PPCContext& ctx, uint8_t* base) {
-  ReturnWord(ctx, int32_t(Services32(base, rec::kProfileSettingA)));
+  ReturnWord(ctx, int32_t(Services32(base, services_record::kProfileSettingA)));
 }
 void ProfileSettingValueB(PPCContext& ctx, uint8_t* base) {
-  ReturnWord(ctx, int32_t(Services32(base, rec::kProfileSettingB)));
+  ReturnWord(ctx, int32_t(Services32(base, services_record::kProfileSettingB)));
 }
 
 // Marks the record once the boot graphics are up; nothing in the services reads it.
-void SystemServicesSetBootFlag(PPCContext&, uint8_t* base) { SetServices32(base, rec::kBootFlag, 1); }
+void SystemServicesSetBootFlag(PPCContext&, uint8_t* base) { SetServices32(base, services_record::kBootFlag, 1); }
 
 void Crc32BuildTable(PPCContext&, uint8_t* base) {
   for (uint32_t n = 0; n < 256; ++n) {

@@ -16,9 +16,6 @@
 namespace game::services {
 namespace {
 
-namespace ss = signin_state;
-namespace rec = services_record;
-
 constexpr uint32_t kSystemArea = 1;
 constexpr uint32_t kInfoFlagsForRefresh = 2;
 constexpr uint32_t kNoSuchUser = 1317;
@@ -56,11 +53,11 @@ bool NextNotification(PPCContext& ctx, uint8_t* base, uint32_t listener, uint32_
 
 // (minimum users, maximum users, online only, sign-in panes)
 void SigninListenerInit(PPCContext& ctx, uint8_t* base) {
-  SetSignin(base, ss::kMinimumUsers, uint32_t(ctx.r3));
-  SetSignin(base, ss::kMaximumUsers, uint32_t(ctx.r4));
-  SetSignin(base, ss::kOnlineOnly, uint32_t(ctx.r5));
-  SetSignin(base, ss::kSigninPanes, uint32_t(ctx.r6));
-  SetSignin(base, ss::kSystemListener, rex::CallGuestU32(ctx, base, guest::kXamNotifyCreateListener, {kSystemArea, kListenerCapacity}));
+  SetSignin(base, signin_state::kMinimumUsers, uint32_t(ctx.r3));
+  SetSignin(base, signin_state::kMaximumUsers, uint32_t(ctx.r4));
+  SetSignin(base, signin_state::kOnlineOnly, uint32_t(ctx.r5));
+  SetSignin(base, signin_state::kSigninPanes, uint32_t(ctx.r6));
+  SetSignin(base, signin_state::kSystemListener, rex::CallGuestU32(ctx, base, guest::kXamNotifyCreateListener, {kSystemArea, kListenerCapacity}));
   rex::Store32(base, addr::kActiveUser, kNoUser);
   rex::CallGuest(ctx, base, addr::kSigninRefresh);
 }
@@ -68,9 +65,9 @@ void SigninListenerInit(PPCContext& ctx, uint8_t* base) {
 // -> 1. Rebuilds the signed-in and online masks from the platform and follows who left, who came
 // back and who was replaced by another profile.
 void SigninRefresh(PPCContext& ctx, uint8_t* base) {
-  const uint32_t all_out = Signin(base, ss::kAllOutTime);
-  const uint32_t old_mask = all_out != 0 ? Signin(base, ss::kSavedMask) : Signin(base, ss::kSignedInMask);
-  const bool online_only = Signin(base, ss::kOnlineOnly) != 0;
+  const uint32_t all_out = Signin(base, signin_state::kAllOutTime);
+  const uint32_t old_mask = all_out != 0 ? Signin(base, signin_state::kSavedMask) : Signin(base, signin_state::kSignedInMask);
+  const bool online_only = Signin(base, signin_state::kOnlineOnly) != 0;
   uint32_t signed_in = 0, online = 0, count = 0;
   for (uint32_t user = 0; user < kUserCount; ++user) {
     const uint32_t state = rex::CallGuestU32(ctx, base, guest::kXamUserGetSigninState, {user});
@@ -83,20 +80,20 @@ void SigninRefresh(PPCContext& ctx, uint8_t* base) {
   }
   ctx.r3 = 1;
   if (count == 0) {
-    SetSignin(base, ss::kSignedInMask, 0);
-    SetSignin(base, ss::kOnlineMask, 0);
-    SetSignin(base, ss::kSignedInCount, 0);
+    SetSignin(base, signin_state::kSignedInMask, 0);
+    SetSignin(base, signin_state::kOnlineMask, 0);
+    SetSignin(base, signin_state::kSignedInCount, 0);
     if (all_out == 0) {
-      SetSignin(base, ss::kAllOutTime, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
-      SetSignin(base, ss::kSavedMask, old_mask);
+      SetSignin(base, signin_state::kAllOutTime, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
+      SetSignin(base, signin_state::kSavedMask, old_mask);
     }
     ctx.r3 = 1;
     return;
   }
-  SetSignin(base, ss::kAllOutTime, 0);
-  SetSignin(base, ss::kSavedMask, 0);
-  const uint32_t enabled = Signin(base, ss::kEnabledMask);
-  uint32_t exclusion = Signin(base, ss::kExclusionMask), prompted = Signin(base, ss::kPromptedMask);
+  SetSignin(base, signin_state::kAllOutTime, 0);
+  SetSignin(base, signin_state::kSavedMask, 0);
+  const uint32_t enabled = Signin(base, signin_state::kEnabledMask);
+  uint32_t exclusion = Signin(base, signin_state::kExclusionMask), prompted = Signin(base, signin_state::kPromptedMask);
   rex::GuestStackFrame frame(ctx, base, signin_info::kSize);
   const uint32_t info = frame.Local();
   for (uint32_t user = 0; user < kUserCount; ++user) {
@@ -125,23 +122,23 @@ void SigninRefresh(PPCContext& ctx, uint8_t* base) {
       SetSigninUserId(base, user, id);
     }
   }
-  SetSignin(base, ss::kSignedInMask, signed_in);
-  SetSignin(base, ss::kOnlineMask, online);
+  SetSignin(base, signin_state::kSignedInMask, signed_in);
+  SetSignin(base, signin_state::kOnlineMask, online);
   // Counted from the mask: a user the platform no longer knows (1317) is out of both.
-  SetSignin(base, ss::kSignedInCount, CountBits(signed_in));
-  SetSignin(base, ss::kExclusionMask, exclusion);
-  SetSignin(base, ss::kPromptedMask, prompted);
+  SetSignin(base, signin_state::kSignedInCount, CountBits(signed_in));
+  SetSignin(base, signin_state::kExclusionMask, exclusion);
+  SetSignin(base, signin_state::kPromptedMask, prompted);
   ctx.r3 = 1;
 }
 
 // Starts the sign-out message for the first enabled user who was excluded and not yet told; true
 // when a box started (the poll ends there this frame).
 bool StartSignoutMessage(PPCContext& ctx, uint8_t* base) {
-  const uint32_t enabled = Signin(base, ss::kEnabledMask);
-  const bool sole_player = int32_t(Signin(base, ss::kEnabledCount)) == 1;
+  const uint32_t enabled = Signin(base, signin_state::kEnabledMask);
+  const bool sole_player = int32_t(Signin(base, signin_state::kEnabledCount)) == 1;
   for (uint32_t user = 0; user < kUserCount; ++user) {
     const uint32_t b = UserBit(user);
-    if ((enabled & b) == 0 || (Signin(base, ss::kExclusionMask) & b) == 0 || (Signin(base, ss::kPromptedMask) & b) != 0) {
+    if ((enabled & b) == 0 || (Signin(base, signin_state::kExclusionMask) & b) == 0 || (Signin(base, signin_state::kPromptedMask) & b) != 0) {
       continue;
     }
     const uint32_t text = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {sole_player ? kTextSignedOutOnly : kTextSignedOutOne});
@@ -150,8 +147,8 @@ bool StartSignoutMessage(PPCContext& ctx, uint8_t* base) {
     const uint32_t buttons = frame.Local();
     rex::Store32(base, buttons, button);
     if (rex::CallGuestU8(ctx, base, addr::kMessageBoxForUser, {user, 0, text, buttons, 1, 0}) == 0) continue;
-    SetSignin(base, ss::kMessagePending, 1);
-    SetSignin(base, ss::kPromptedMask, Signin(base, ss::kPromptedMask) | b);
+    SetSignin(base, signin_state::kMessagePending, 1);
+    SetSignin(base, signin_state::kPromptedMask, Signin(base, signin_state::kPromptedMask) | b);
     if (sole_player) rex::CallGuest(ctx, base, shell::addr::kBroadcastSend, {kChannelSignedOut, 0});
     return true;
   }
@@ -163,10 +160,10 @@ bool StartSignoutMessage(PPCContext& ctx, uint8_t* base) {
 void SystemNotifyPoll(PPCContext& ctx, uint8_t* base) {
   uint32_t result = 0;
   uint32_t id = 0, param = 0;
-  if (NextNotification(ctx, base, Signin(base, ss::kSystemListener), &id, &param)) {
+  if (NextNotification(ctx, base, Signin(base, signin_state::kSystemListener), &id, &param)) {
     switch (id) {
       case kSystemUi:
-        SetSignin(base, ss::kSystemUiShown, param);
+        SetSignin(base, signin_state::kSystemUiShown, param);
         result = kResultSystemUi;
         break;
       case kSigninChanged:
@@ -185,32 +182,32 @@ void SystemNotifyPoll(PPCContext& ctx, uint8_t* base) {
     }
   }
 
-  const uint32_t all_out = Signin(base, ss::kAllOutTime);
+  const uint32_t all_out = Signin(base, signin_state::kAllOutTime);
   if (all_out != 0 && rex::CallGuestU32(ctx, base, guest::kReadTickCount) - all_out >= kAllOutWaitMs) {
     result |= kResultSignin;
-    const uint32_t held = Signin(base, ss::kEnabledMask) & Signin(base, ss::kSavedMask);
+    const uint32_t held = Signin(base, signin_state::kEnabledMask) & Signin(base, signin_state::kSavedMask);
     for (uint32_t user = 0; user < kUserCount; ++user) SetSigninUserId(base, user, 0);
-    SetSignin(base, ss::kExclusionMask, Signin(base, ss::kExclusionMask) | held);
-    SetSignin(base, ss::kAllOutTime, 0);
-    SetSignin(base, ss::kSavedMask, 0);
+    SetSignin(base, signin_state::kExclusionMask, Signin(base, signin_state::kExclusionMask) | held);
+    SetSignin(base, signin_state::kAllOutTime, 0);
+    SetSignin(base, signin_state::kSavedMask, 0);
   }
 
-  if (Signin(base, ss::kMessagePending) != 0) {
+  if (Signin(base, signin_state::kMessagePending) != 0) {
     if (rex::CallGuestU8(ctx, base, addr::kMessageBoxIdle) == 0) {
       ReturnWord(ctx, int32_t(result));
       return;
     }
-    SetSignin(base, ss::kMessagePending, 0);
-  } else if (Signin(base, ss::kSystemUiShown) == 0 && StartSignoutMessage(ctx, base)) {
+    SetSignin(base, signin_state::kMessagePending, 0);
+  } else if (Signin(base, signin_state::kSystemUiShown) == 0 && StartSignoutMessage(ctx, base)) {
     ReturnWord(ctx, int32_t(result));
     return;
   }
 
-  if (Signin(base, ss::kSigninUiRequested) != 0 && Signin(base, ss::kSystemUiShown) == 0) {
-    SetSignin(base, ss::kSigninUiRequested, 0);
-    const uint32_t flags = Signin(base, ss::kOnlineOnly) != 0 ? kSigninUiOnlineFlags : 0;
-    if (rex::CallGuestU32(ctx, base, guest::kUiShowSignin, {Signin(base, ss::kSigninPanes), flags}) == 0) {
-      SetSignin(base, ss::kSystemUiShown, 1);
+  if (Signin(base, signin_state::kSigninUiRequested) != 0 && Signin(base, signin_state::kSystemUiShown) == 0) {
+    SetSignin(base, signin_state::kSigninUiRequested, 0);
+    const uint32_t flags = Signin(base, signin_state::kOnlineOnly) != 0 ? kSigninUiOnlineFlags : 0;
+    if (rex::CallGuestU32(ctx, base, guest::kUiShowSignin, {Signin(base, signin_state::kSigninPanes), flags}) == 0) {
+      SetSignin(base, signin_state::kSystemUiShown, 1);
     }
   }
   ReturnWord(ctx, int32_t(result));
@@ -219,8 +216,8 @@ void SystemNotifyPoll(PPCContext& ctx, uint8_t* base) {
 // Empties the join queue and the member list: the online connection is gone.
 void ForgetOnlineState(PPCContext& ctx, uint8_t* base) {
   JoinQueue(ctx, base).Clear();
-  SetServices8(base, rec::kJoinPending, 0);
-  rex::FillGuest(base, addr::kSystemServices + rec::kMemberList, 0, member_list::kSize);
+  SetServices8(base, services_record::kJoinPending, 0);
+  rex::FillGuest(base, addr::kSystemServices + services_record::kMemberList, 0, member_list::kSize);
 }
 
 // Queues the invitation a user accepted, when the platform can report it.
@@ -238,27 +235,27 @@ void QueueAcceptedInvitation(PPCContext& ctx, uint8_t* base, uint32_t user) {
 void OnlineNotification(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t param) {
   switch (id) {
     case kOnlineConnection:
-      SetServices8(base, rec::kOnlineConnected, param == kConnectionEstablished ? 1 : 0);
+      SetServices8(base, services_record::kOnlineConnected, param == kConnectionEstablished ? 1 : 0);
       if (param != kConnectionEstablished) ForgetOnlineState(ctx, base);
       break;
     case kInviteAccepted:
       QueueAcceptedInvitation(ctx, base, param);
       break;
     case kLinkState:
-      SetServices8(base, rec::kLinkUp, param != 0 ? 1 : 0);
+      SetServices8(base, services_record::kLinkUp, param != 0 ? 1 : 0);
       break;
     case kMediaPlayerState:
-      SetServices8(base, rec::kSystemMusic, param != 0 ? 1 : 0);
+      SetServices8(base, services_record::kSystemMusic, param != 0 ? 1 : 0);
       break;
     case kMediaController:
-      SetServices8(base, rec::kSystemMusic, 0);
+      SetServices8(base, services_record::kSystemMusic, 0);
       if (param == 0) {
         rex::GuestStackFrame frame(ctx, base, 4);
         const uint32_t state = frame.Local();
         rex::Store32(base, state, 0);
         if (rex::CallGuestU32(ctx, base, guest::kMediaPlayerStateQuery, {state}) == 0) {
           const uint32_t s = rex::Load32(base, state);
-          if (s == 1 || s == 2) SetServices8(base, rec::kSystemMusic, 1);
+          if (s == 1 || s == 2) SetServices8(base, services_record::kSystemMusic, 1);
         }
       }
       break;
@@ -278,7 +275,7 @@ void SystemServicesPoll(PPCContext& ctx, uint8_t* base) {
   if (result == kResultSignin) rex::CallGuest(ctx, base, addr::kUpdateUserContexts, {uint64_t(int64_t(-1))});
 
   uint32_t id = 0, param = 0;
-  if (NextNotification(ctx, base, Services32(base, rec::kOnlineListener), &id, &param)) {
+  if (NextNotification(ctx, base, Services32(base, services_record::kOnlineListener), &id, &param)) {
     OnlineNotification(ctx, base, id, param);
   }
 

@@ -15,9 +15,6 @@
 namespace game::services {
 namespace {
 
-namespace ss = signin_state;
-namespace rec = services_record;
-
 constexpr uint32_t kInfoFlagsForQuery = 1;
 constexpr uint32_t kPrivilegeMultiplayer = 254;
 constexpr uint32_t kPrivilegeContent = 247, kPrivilegeContentFriends = 246;
@@ -32,8 +29,8 @@ int32_t ActiveUser(const uint8_t* base) {
 bool Ready(const uint8_t* base, uint32_t user) {
   if (!ValidUser(user)) return false;
   const uint32_t b = UserBit(user);
-  if ((Signin(base, ss::kSignedInMask) & b) == 0) return false;
-  return (Signin(base, ss::kEnabledMask) & b) == 0 || (Signin(base, ss::kExclusionMask) & b) == 0;
+  if ((Signin(base, signin_state::kSignedInMask) & b) == 0) return false;
+  return (Signin(base, signin_state::kEnabledMask) & b) == 0 || (Signin(base, signin_state::kExclusionMask) & b) == 0;
 }
 
 void ActiveUserIndex(PPCContext& ctx, uint8_t* base) { ReturnWord(ctx, ActiveUser(base)); }
@@ -53,12 +50,12 @@ void SetUserEnabled(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = uint32_t(ctx.r3);
   if (!ValidUser(user)) return;
   const uint32_t b = UserBit(user);
-  uint32_t enabled = Signin(base, ss::kEnabledMask);
+  uint32_t enabled = Signin(base, signin_state::kEnabledMask);
   enabled = uint32_t(ctx.r4) != 0 ? enabled | b : enabled & ~b;
-  SetSignin(base, ss::kEnabledMask, enabled);
-  SetSignin(base, ss::kEnabledCount, CountBits(enabled));
-  SetSignin(base, ss::kExclusionMask, Signin(base, ss::kExclusionMask) & ~b);
-  SetSignin(base, ss::kPromptedMask, Signin(base, ss::kPromptedMask) & ~b);
+  SetSignin(base, signin_state::kEnabledMask, enabled);
+  SetSignin(base, signin_state::kEnabledCount, CountBits(enabled));
+  SetSignin(base, signin_state::kExclusionMask, Signin(base, signin_state::kExclusionMask) & ~b);
+  SetSignin(base, signin_state::kPromptedMask, Signin(base, signin_state::kPromptedMask) & ~b);
 }
 
 // (user, enable byte): as SetUserEnabled for anyone but the active user.
@@ -97,8 +94,8 @@ void UserSigninFlagsIsOne(PPCContext& ctx, uint8_t* base) {
 void ActiveUserOnlineReady(PPCContext& ctx, uint8_t* base) {
   const int32_t active = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
   const bool ready = active >= 0 && rex::CallGuestU8(ctx, base, addr::kIsUserReady, {uint32_t(active)}) != 0 &&
-                     (Signin(base, ss::kOnlineMask) & UserBit(uint32_t(active))) != 0;
-  ctx.r3 = ready ? Services8(base, rec::kOnlineConnected) : 0;
+                     (Signin(base, signin_state::kOnlineMask) & UserBit(uint32_t(active))) != 0;
+  ctx.r3 = ready ? Services8(base, services_record::kOnlineConnected) : 0;
 }
 
 void UserCanUsePrivilege254(PPCContext& ctx, uint8_t* base) {
@@ -134,7 +131,7 @@ void OnlineStateNotThree(PPCContext& ctx, uint8_t* base) {
 // 0 when some signed-in user may receive it from nobody, else 1.
 void UsersContentPrivilegeCheck(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3);
-  const uint32_t signed_in = Signin(base, ss::kSignedInMask);
+  const uint32_t signed_in = Signin(base, signin_state::kSignedInMask);
   bool everyone = true, somebody_barred = false;
   for (uint32_t user = 0; user < kUserCount; ++user) {
     if ((signed_in & UserBit(user)) == 0) continue;
@@ -176,9 +173,9 @@ void UserSlotState(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (uint8_t(ctx.r4) != 0) {
-    ctx.r3 = Services8(base, rec::kDeviceHoldsContent + user);
+    ctx.r3 = Services8(base, services_record::kDeviceHoldsContent + user);
   } else {
-    ctx.r3 = Services32(base, rec::kRememberedDevice + 4 * user) != 0 ? 1 : 0;
+    ctx.r3 = Services32(base, services_record::kRememberedDevice + 4 * user) != 0 ? 1 : 0;
   }
 }
 
@@ -217,7 +214,7 @@ Presence PresenceOf(PPCContext& ctx, uint8_t* base, int32_t scene) {
 void UpdateUserContexts(PPCContext& ctx, uint8_t* base) {
   const int32_t filter = int32_t(ctx.r3);
   for (uint32_t user = 0; user < kUserCount; ++user) {
-    if ((Signin(base, ss::kSignedInMask) & UserBit(user)) == 0) continue;
+    if ((Signin(base, signin_state::kSignedInMask) & UserBit(user)) == 0) continue;
     if (filter >= 0 && uint32_t(filter) != user) continue;
     Presence presence{0, false};
     const int32_t active = int32_t(rex::CallGuestU32(ctx, base, addr::kActiveUserIndex));
@@ -261,7 +258,7 @@ void SettingsCallOption(PPCContext& ctx, uint8_t* base) {
 // -> whether the active user is signed in according to the sign-in masks.
 void ActiveUserSignedIn(PPCContext& ctx, uint8_t* base) {
   const int32_t active = ActiveUser(base);
-  ReturnBool(ctx, active >= 0 && (Signin(base, ss::kSignedInMask) & UserBit(uint32_t(active))) != 0);
+  ReturnBool(ctx, active >= 0 && (Signin(base, signin_state::kSignedInMask) & UserBit(uint32_t(active))) != 0);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class JoinTest : public ServicesTest {
     for (uint32_t channel : Broadcasts()) n += channel == 1;
     return n;
   }
-  uint32_t Queued() { return rex::Load32(base(), addr::kSystemServices + rec::kJoinRequests + 16); }
+  uint32_t Queued() { return rex::Load32(base(), addr::kSystemServices + services_record::kJoinRequests + 16); }
 };
 
 TEST_F(JoinTest, TwoInvitationsAreAnnouncedOneAfterTheOther) {
@@ -60,8 +60,8 @@ TEST_F(JoinTest, NothingIsAnnouncedWhileSomethingMustNotBeInterrupted) {
     std::function<void(bool)> set;
   };
   const Blocker blockers[] = {
-      {"system UI shown", [&](bool on) { SetSignin(ss::kSystemUiShown, on); }},
-      {"sign-in UI requested", [&](bool on) { SetSignin(ss::kSigninUiRequested, on); }},
+      {"system UI shown", [&](bool on) { SetSignin(signin_state::kSystemUiShown, on); }},
+      {"sign-in UI requested", [&](bool on) { SetSignin(signin_state::kSigninUiRequested, on); }},
       {"save-content job", [&](bool on) { rex::Store8(base(), addr::kContentTask + content_task::kRunning, on); }},
       {"profile set-up", [&](bool on) { on ? void(registered_.insert(addr::kProfileSetupTask)) : void(registered_.clear()); }},
       {"online service task", [&](bool on) { on ? void(registered_.insert(addr::kOnlineServiceTask)) : void(registered_.clear()); }},
@@ -82,7 +82,7 @@ TEST_F(JoinTest, NothingIsAnnouncedWhileSomethingMustNotBeInterrupted) {
 }
 
 TEST_F(JoinTest, ARequestOfAUserWhoLeftIsDroppedWithoutAnnouncement) {
-  SetSignin(ss::kSystemUiShown, 1);
+  SetSignin(signin_state::kSystemUiShown, 1);
   Accept(1);
   xam().SignOut(1);
   xam().Notify(10, 0);
@@ -90,7 +90,7 @@ TEST_F(JoinTest, ARequestOfAUserWhoLeftIsDroppedWithoutAnnouncement) {
   EXPECT_EQ(Queued(), 0u);
   EXPECT_EQ(Announcements(), 0u);
   // A user number outside 0-3 never stays either.
-  SetSignin(ss::kSystemUiShown, 0);
+  SetSignin(signin_state::kSystemUiShown, 0);
   xam().AcceptedInvitation(7, 0);
   Accept(7);
   EXPECT_EQ(Queued(), 0u);
@@ -105,7 +105,7 @@ TEST_F(JoinTest, PendingForNeedsTheAnnouncedFrontRequestsReadyUser) {
   }
   // User 1 took part and left in between: not ready.
   Call(addr::kSetUserEnabled, {1, 1});
-  SetSignin(ss::kExclusionMask, 2);
+  SetSignin(signin_state::kExclusionMask, 2);
   EXPECT_FALSE(CallResult(addr::kJoinRequestPendingFor, {1}));
 }
 
@@ -121,19 +121,19 @@ TEST_F(JoinTest, TakingWithADestinationNeedsTheActiveUsersRequest) {
   Call(addr::kClaimActiveUser, {1});
   EXPECT_TRUE(CallResult(addr::kJoinRequestTake, {destination}));
   EXPECT_EQ(Queued(), 0u);
-  EXPECT_EQ(Services8(rec::kJoinPending), 0);
+  EXPECT_EQ(Services8(services_record::kJoinPending), 0);
   for (uint32_t i = 0; i < 84; ++i) ASSERT_EQ(rex::Load8(base(), destination + i), uint8_t(0x20 + i)) << i;
   EXPECT_EQ(rex::Load8(base(), destination + 84), 0xEE) << "84 bytes, no more";
 }
 
 TEST_F(JoinTest, TakingWithoutADestinationDropsTheFrontRequest) {
   EXPECT_TRUE(CallResult(addr::kJoinRequestTake, {0})) << "also with an empty queue";
-  SetSignin(ss::kSystemUiShown, 1);
+  SetSignin(signin_state::kSystemUiShown, 1);
   Accept(1);
   Accept(0);
   EXPECT_TRUE(CallResult(addr::kJoinRequestTake, {0})) << "announced or not";
   EXPECT_EQ(Queued(), 1u);
-  SetSignin(ss::kSystemUiShown, 0);
+  SetSignin(signin_state::kSystemUiShown, 0);
   Frame();
   EXPECT_EQ(CallInt(addr::kJoinRequestFrontUser), 0);
 }
@@ -143,7 +143,7 @@ TEST_F(JoinTest, AMemberCountBeyondThirtyTwoReadsOnlyTheList) {
   std::vector<std::pair<uint32_t, uint32_t>> members(32, {3, 1});
   xam().MemberList(0, 33, members);
   Call(addr::kMemberListRefresh);
-  const uint32_t past = addr::kSystemServices + rec::kMemberList + member_list::kRecords + 32 * member_list::kRecordSize;
+  const uint32_t past = addr::kSystemServices + services_record::kMemberList + member_list::kRecords + 32 * member_list::kRecordSize;
   LayWords(past + member_list::kRecordUser, {0});
   LayWords(past + member_list::kRecordFlags, {1});
   EXPECT_FALSE(CallResult(addr::kUserInMemberList, {0}));
@@ -162,7 +162,7 @@ TEST_F(JoinTest, AFailedMemberListQueryLeavesAnEmptyList) {
   EXPECT_EQ(CallInt(addr::kActiveUserMemberCount), 1);
   xam().MemberList(0x80004001u, 1, {{0, 1}});
   EXPECT_EQ(CallResult(addr::kMemberListRefresh), 1u);
-  EXPECT_EQ(Services32(rec::kMemberList), 0u);
+  EXPECT_EQ(Services32(services_record::kMemberList), 0u);
   EXPECT_FALSE(CallResult(addr::kUserInMemberList, {0}));
 }
 

@@ -83,7 +83,7 @@ TEST_F(RecordTest, StartUpClassesRegionAndLanguage) {
   EXPECT_EQ(CallResult(addr::kNetworkLinkUp), 1u);
   EXPECT_EQ(CallResult(addr::kTextVariantFlag), 0u);
   EXPECT_EQ(CallResult(addr::kSystemMusicPlaying), 0u);
-  EXPECT_EQ(Services8(rec::kProfileState), 1);
+  EXPECT_EQ(Services8(services_record::kProfileState), 1);
 }
 
 TEST_F(RecordTest, AFailedNetworkStageEndsTheStartUpBeforeTheListeners) {
@@ -107,8 +107,8 @@ TEST_F(RecordTest, AFailedNetworkStageEndsTheStartUpBeforeTheListeners) {
     EXPECT_EQ(rex::Load8(base(), addr::kNetworkStartFailed), 1);
     EXPECT_EQ(listeners.count(), 0u);
     EXPECT_EQ(ActiveUser(), 2) << "the sign-in listener never ran";
-    EXPECT_EQ(Signin(ss::kSignedInMask), 0u);
-    EXPECT_EQ(Services32(rec::kOnlineListener), 0xFFFFFFFFu);
+    EXPECT_EQ(Signin(signin_state::kSignedInMask), 0u);
+    EXPECT_EQ(Services32(services_record::kOnlineListener), 0xFFFFFFFFu);
     rex::Store8(base(), addr::kNetworkStartFailed, 0);
   }
 }
@@ -117,8 +117,8 @@ TEST_F(RecordTest, AnotherSocketVersionFailsTheNetworkButTheStartUpGoesOn) {
   xam().SignIn(0, 1, 0x1111).Answer([](rex::system::XamAnswers& a) { a.socket_version = 0x0101; });
   Start();
   EXPECT_EQ(rex::Load8(base(), addr::kNetworkStartFailed), 1);
-  EXPECT_EQ(Signin(ss::kSignedInMask), 1u);
-  EXPECT_NE(Services32(rec::kOnlineListener), 0xFFFFFFFFu);
+  EXPECT_EQ(Signin(signin_state::kSignedInMask), 1u);
+  EXPECT_NE(Services32(services_record::kOnlineListener), 0xFFFFFFFFu);
 }
 
 TEST_F(RecordTest, AListenerThatCouldNotBeCreatedIsNeverPolled) {
@@ -143,7 +143,7 @@ TEST_F(RecordTest, StartUpEndsWithPresenceAndTheMemberList) {
   EXPECT_EQ(uint32_t(position.calls()[0].r3), 2u);
   ASSERT_EQ(members.count(), 1u);
   EXPECT_EQ(uint32_t(members.calls()[0].r3), 1u);
-  EXPECT_EQ(uint32_t(members.calls()[0].r4), addr::kSystemServices + rec::kMemberList);
+  EXPECT_EQ(uint32_t(members.calls()[0].r4), addr::kSystemServices + services_record::kMemberList);
   // User 0 is signed in but not the active user: presence 0.
   ASSERT_EQ(set_context_->count(), 1u);
   EXPECT_EQ(uint32_t(set_context_->calls()[0].r5), 0u);

@@ -20,9 +20,6 @@
 
 namespace game::services::testing {
 
-namespace ss = signin_state;
-namespace rec = services_record;
-
 class ServicesTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
@@ -67,7 +64,7 @@ class ServicesTest : public rex::testing::GuestTest {
 
   uint32_t Signin(uint32_t field) { return rex::Load32(base(), addr::kSigninState + field); }
   void SetSignin(uint32_t field, uint32_t value) { rex::Store32(base(), addr::kSigninState + field, value); }
-  uint64_t UserId(uint32_t user) { return rex::Load64(base(), addr::kSigninState + ss::kUserIds + 8 * user); }
+  uint64_t UserId(uint32_t user) { return rex::Load64(base(), addr::kSigninState + signin_state::kUserIds + 8 * user); }
   uint8_t Services8(uint32_t field) { return rex::Load8(base(), addr::kSystemServices + field); }
   uint32_t Services32(uint32_t field) { return rex::Load32(base(), addr::kSystemServices + field); }
   int32_t ActiveUser() { return int32_t(rex::Load32(base(), addr::kActiveUser)); }

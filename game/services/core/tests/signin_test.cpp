@@ -52,19 +52,19 @@ TEST_F(SigninTest, ASignedOutPlayerIsToldOnceWithTheTextForTheNumberOfPlayers) {
     EXPECT_EQ(box.user, 0u);
     EXPECT_EQ(box.text, c.text);
     EXPECT_EQ(box.button, "T660");
-    EXPECT_EQ(Signin(ss::kMessagePending), 1u);
-    EXPECT_EQ(Signin(ss::kPromptedMask) & 1, 1u);
+    EXPECT_EQ(Signin(signin_state::kMessagePending), 1u);
+    EXPECT_EQ(Signin(signin_state::kPromptedMask) & 1, 1u);
     const std::vector<uint32_t> sent = Broadcasts();
     EXPECT_EQ(std::vector<uint32_t>(sent.begin() + long(broadcasts), sent.end()), c.broadcasts);
 
     // While the box is up nothing more happens; once it has gone the message is not repeated.
     registered_.insert(addr::kSystemMessageBox);
     Frame();
-    EXPECT_EQ(Signin(ss::kMessagePending), 1u);
+    EXPECT_EQ(Signin(signin_state::kMessagePending), 1u);
     registered_.clear();
     Frame();
     Frame();
-    EXPECT_EQ(Signin(ss::kMessagePending), 0u);
+    EXPECT_EQ(Signin(signin_state::kMessagePending), 0u);
     EXPECT_EQ(message_box_->count(), boxes + 1);
     Call(addr::kSetUserEnabled, {0, 0});
     Call(addr::kSetUserEnabled, {1, 0});
@@ -77,16 +77,16 @@ TEST_F(SigninTest, EverybodyOutForOneSecondExcludesThePlayers) {
   xam().SignOut(0);
   xam().Notify(10, 0);
   EXPECT_EQ(Frame(), 1);
-  EXPECT_NE(Signin(ss::kAllOutTime), 0u);
-  EXPECT_EQ(Signin(ss::kSavedMask), 1u);
-  EXPECT_EQ(Signin(ss::kExclusionMask), 0u);
+  EXPECT_NE(Signin(signin_state::kAllOutTime), 0u);
+  EXPECT_EQ(Signin(signin_state::kSavedMask), 1u);
+  EXPECT_EQ(Signin(signin_state::kExclusionMask), 0u);
   AdvanceMs(999);
   EXPECT_EQ(Frame(), 0);
-  EXPECT_EQ(Signin(ss::kExclusionMask), 0u);
+  EXPECT_EQ(Signin(signin_state::kExclusionMask), 0u);
   AdvanceMs(1);
   EXPECT_EQ(Frame(), 1);
-  EXPECT_EQ(Signin(ss::kExclusionMask), 1u);
-  EXPECT_EQ(Signin(ss::kAllOutTime), 0u);
+  EXPECT_EQ(Signin(signin_state::kExclusionMask), 1u);
+  EXPECT_EQ(Signin(signin_state::kAllOutTime), 0u);
   EXPECT_EQ(UserId(0), 0u);
   EXPECT_EQ(message_box_->count(), 1u) << "the sign-out message starts in the same frame";
 }
@@ -104,12 +104,12 @@ TEST_F(SigninTest, AReturnWithinTheSecondKeepsThePlaceOnlyForTheSameProfile) {
     xam().SignIn(0, 1, returning);
     xam().Notify(10, 0);
     EXPECT_EQ(Frame(), 1);
-    EXPECT_EQ(Signin(ss::kAllOutTime), 0u);
-    EXPECT_EQ(Signin(ss::kSignedInMask), 1u);
+    EXPECT_EQ(Signin(signin_state::kAllOutTime), 0u);
+    EXPECT_EQ(Signin(signin_state::kSignedInMask), 1u);
     EXPECT_EQ(UserId(0), returning);
     AdvanceMs(2000);
     EXPECT_EQ(Frame(), 0) << "the wait was called off";
-    EXPECT_EQ(Signin(ss::kExclusionMask), returning == kId0 ? 0u : 1u);
+    EXPECT_EQ(Signin(signin_state::kExclusionMask), returning == kId0 ? 0u : 1u);
     Call(addr::kSetUserEnabled, {0, 0});
   }
 }
@@ -141,9 +141,9 @@ TEST_F(SigninTest, OnlyOneNotificationOfAListenerPerFrame) {
   xam().Notify(9, 1);
   xam().Notify(9, 0);
   EXPECT_EQ(Frame(), 2);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 1u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 1u);
   EXPECT_EQ(Frame(), 2);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 0u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 0u);
   EXPECT_EQ(Frame(), 0);
 }
 
@@ -165,9 +165,9 @@ TEST_F(SigninTest, ProfileChangesCountOnlyForExactlyTheActiveUsersBit) {
 TEST_F(SigninTest, OnlineOnlyCountsOnlineUsersButRecordsTheOthersIds) {
   xam().SignIn(1, 2, kId1);
   Call(addr::kSigninListenerInit, {1, 1, 1, 1});
-  EXPECT_EQ(Signin(ss::kSignedInMask), 2u);
-  EXPECT_EQ(Signin(ss::kOnlineMask), 2u);
-  EXPECT_EQ(Signin(ss::kSignedInCount), 1u);
+  EXPECT_EQ(Signin(signin_state::kSignedInMask), 2u);
+  EXPECT_EQ(Signin(signin_state::kOnlineMask), 2u);
+  EXPECT_EQ(Signin(signin_state::kSignedInCount), 1u);
   EXPECT_EQ(UserId(0), kId0) << "not enabled: its id is still recorded";
   EXPECT_EQ(UserId(1), kId1);
   EXPECT_EQ(ActiveUser(), -1);
@@ -181,17 +181,17 @@ TEST_F(SigninTest, AUserThePlatformNoLongerKnowsLeavesTheMasksAndTheCount) {
     c.r3 = user == 1 ? 1317 : 0;
   });
   Call(addr::kSigninListenerInit, {1, 1, 0, 1});
-  EXPECT_EQ(Signin(ss::kSignedInMask), 1u);
-  EXPECT_EQ(Signin(ss::kOnlineMask), 0u);
-  EXPECT_EQ(Signin(ss::kSignedInCount), 1u) << "recounted from the mask";
+  EXPECT_EQ(Signin(signin_state::kSignedInMask), 1u);
+  EXPECT_EQ(Signin(signin_state::kOnlineMask), 0u);
+  EXPECT_EQ(Signin(signin_state::kSignedInCount), 1u) << "recounted from the mask";
   EXPECT_EQ(UserId(1), 0u);
 }
 
 TEST_F(SigninTest, ASystemOverlayHoldsBackTheSignoutMessageAndTheSigninUi) {
   Start();
   Play(0);
-  rex::Store32(base(), addr::kSigninState + ss::kExclusionMask, 1);  // user 0 must be told
-  SetSignin(ss::kSigninUiRequested, 1);
+  rex::Store32(base(), addr::kSigninState + signin_state::kExclusionMask, 1);  // user 0 must be told
+  SetSignin(signin_state::kSigninUiRequested, 1);
   auto& signin_ui = FakeAt(guest::kUiShowSignin).Returns(0);
 
   xam().Notify(9, 1);
@@ -199,7 +199,7 @@ TEST_F(SigninTest, ASystemOverlayHoldsBackTheSignoutMessageAndTheSigninUi) {
   Frame();
   EXPECT_EQ(message_box_->count(), 0u);
   EXPECT_EQ(signin_ui.count(), 0u);
-  EXPECT_EQ(Signin(ss::kSigninUiRequested), 1u);
+  EXPECT_EQ(Signin(signin_state::kSigninUiRequested), 1u);
 
   xam().Notify(9, 0);
   Frame();
@@ -208,19 +208,19 @@ TEST_F(SigninTest, ASystemOverlayHoldsBackTheSignoutMessageAndTheSigninUi) {
   Frame();  // the box has gone: the sign-in UI opens
   ASSERT_EQ(signin_ui.count(), 1u);
   EXPECT_EQ(signin_ui.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
-  EXPECT_EQ(Signin(ss::kSigninUiRequested), 0u);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 1u);
+  EXPECT_EQ(Signin(signin_state::kSigninUiRequested), 0u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 1u);
 }
 
 TEST_F(SigninTest, TheSigninUiAsksForOnlineProfilesAndAFailureIsNotRepeated) {
   Start();
-  SetSignin(ss::kOnlineOnly, 1);
-  SetSignin(ss::kSigninUiRequested, 1);
+  SetSignin(signin_state::kOnlineOnly, 1);
+  SetSignin(signin_state::kSigninUiRequested, 1);
   auto& signin_ui = FakeAt(guest::kUiShowSignin).Returns(5);
   Frame();
   Frame();
   EXPECT_EQ(signin_ui.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}}));
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 0u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 0u);
 }
 
 class OnlineListenerTest : public SigninTest {
@@ -235,14 +235,14 @@ class OnlineListenerTest : public SigninTest {
     Frame();
     Frame();
   }
-  uint32_t Queued() { return rex::Load32(base(), addr::kSystemServices + rec::kJoinRequests + 16); }
-  uint32_t Members() { return Services32(rec::kMemberList); }
+  uint32_t Queued() { return rex::Load32(base(), addr::kSystemServices + services_record::kJoinRequests + 16); }
+  uint32_t Members() { return Services32(services_record::kMemberList); }
   std::array<uint8_t, 84> invitation_{};
 };
 
 TEST_F(OnlineListenerTest, AnAcceptedInvitationIsQueuedWithItsInformation) {
   ASSERT_EQ(Queued(), 1u);
-  guest::GuestDeque queue(ctx, base(), addr::kSystemServices + rec::kJoinRequests, join_request::kSize);
+  guest::GuestDeque queue(ctx, base(), addr::kSystemServices + services_record::kJoinRequests, join_request::kSize);
   EXPECT_EQ(rex::Load32(base(), queue.At(0)), 0u);
   std::array<uint8_t, 84> stored{};
   rex::CopyFromGuest(base(), queue.At(0) + join_request::kInvitation, stored.data(), stored.size());
@@ -259,14 +259,14 @@ TEST_F(OnlineListenerTest, OnlyAnEstablishedConnectionKeepsTheJoinRequestsAndThe
   EXPECT_EQ(Broadcasts(), (std::vector<uint32_t>{2, 1})) << "party changed, then the join announced";
   xam().Notify(0x02000001, 0x001510F0);
   Frame();
-  EXPECT_EQ(Services8(rec::kOnlineConnected), 1);
+  EXPECT_EQ(Services8(services_record::kOnlineConnected), 1);
   EXPECT_EQ(Queued(), 1u);
   EXPECT_EQ(Members(), 1u);
   xam().Notify(0x02000001, 0x80151000);
   Frame();
-  EXPECT_EQ(Services8(rec::kOnlineConnected), 0);
+  EXPECT_EQ(Services8(services_record::kOnlineConnected), 0);
   EXPECT_EQ(Queued(), 0u);
-  EXPECT_EQ(Services8(rec::kJoinPending), 0);
+  EXPECT_EQ(Services8(services_record::kJoinPending), 0);
   EXPECT_EQ(Members(), 0u);
 }
 
@@ -284,16 +284,16 @@ TEST_F(OnlineListenerTest, LinkAndMusicFollowTheirNotifications) {
       {0x0A000003, 1, 0, 2, 1, 0},  // not asked: the controller is not the system's
   };
   for (const Case& c : cases) {
-    rex::Store8(base(), addr::kSystemServices + rec::kSystemMusic, 1);
+    rex::Store8(base(), addr::kSystemServices + services_record::kSystemMusic, 1);
     xam().Answer([&](rex::system::XamAnswers& a) {
       a.media_state_status = c.media_status;
       a.media_state = c.media_state;
     });
     xam().Notify(c.id, c.param);
     Frame();
-    EXPECT_EQ(Services8(rec::kLinkUp), c.link) << std::hex << c.id << " " << c.param;
+    EXPECT_EQ(Services8(services_record::kLinkUp), c.link) << std::hex << c.id << " " << c.param;
     const bool music_untouched = c.id == 0x02000003;
-    EXPECT_EQ(Services8(rec::kSystemMusic), music_untouched ? 1 : c.music) << std::hex << c.id << " " << c.param;
+    EXPECT_EQ(Services8(services_record::kSystemMusic), music_untouched ? 1 : c.music) << std::hex << c.id << " " << c.param;
   }
 }
 

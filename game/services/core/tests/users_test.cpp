@@ -22,7 +22,7 @@ class UsersTest : public ServicesTest {
     Start();
     Play(0);
     Call(addr::kSetUserEnabled, {1, 1});
-    SetSignin(ss::kExclusionMask, 0b110);
+    SetSignin(signin_state::kExclusionMask, 0b110);
   }
   bool Ask(uint32_t address, std::initializer_list<uint64_t> args) { return CallResult(address, args) != 0; }
 
@@ -43,8 +43,8 @@ uint64_t U(int32_t user) { return uint64_t(int64_t(user)); }
 
 TEST_F(UsersTest, EveryQueryForEveryUserNumber) {
   xam().Grant(0, 254).Grant(3, 254).Grant(1, 254);
-  rex::Store32(base(), addr::kSystemServices + rec::kRememberedDevice + 4 * 1, 5);
-  rex::Store8(base(), addr::kSystemServices + rec::kDeviceHoldsContent + 2, 1);
+  rex::Store32(base(), addr::kSystemServices + services_record::kRememberedDevice + 4 * 1, 5);
+  rex::Store8(base(), addr::kSystemServices + services_record::kDeviceHoldsContent + 2, 1);
   xam().MemberList(0, 3, {{0, 1}, {1, 1}, {2, 0}});
   Call(addr::kMemberListRefresh);
 
@@ -89,27 +89,27 @@ TEST_F(UsersTest, ClaimingKeepsAValidActiveUserAndAnInvalidNumberClearsIt) {
 }
 
 TEST_F(UsersTest, EnablingClearsTheUsersExclusionAndPromptAndRecounts) {
-  SetSignin(ss::kPromptedMask, 0b111);
+  SetSignin(signin_state::kPromptedMask, 0b111);
   Call(addr::kSetOtherUserEnabled, {0, 0});  // the active user: nothing
-  EXPECT_EQ(Signin(ss::kEnabledMask), 0b011u);
-  EXPECT_EQ(Signin(ss::kPromptedMask), 0b111u);
+  EXPECT_EQ(Signin(signin_state::kEnabledMask), 0b011u);
+  EXPECT_EQ(Signin(signin_state::kPromptedMask), 0b111u);
   Call(addr::kSetOtherUserEnabled, {9, 1});
-  EXPECT_EQ(Signin(ss::kEnabledMask), 0b011u);
+  EXPECT_EQ(Signin(signin_state::kEnabledMask), 0b011u);
   Call(addr::kSetOtherUserEnabled, {2, 0x100});  // only the low byte counts: disable
-  EXPECT_EQ(Signin(ss::kEnabledMask), 0b011u);
-  EXPECT_EQ(Signin(ss::kExclusionMask), 0b010u);
-  EXPECT_EQ(Signin(ss::kPromptedMask), 0b011u);
+  EXPECT_EQ(Signin(signin_state::kEnabledMask), 0b011u);
+  EXPECT_EQ(Signin(signin_state::kExclusionMask), 0b010u);
+  EXPECT_EQ(Signin(signin_state::kPromptedMask), 0b011u);
   Call(addr::kSetOtherUserEnabled, {2, 1});
-  EXPECT_EQ(Signin(ss::kEnabledMask), 0b111u);
-  EXPECT_EQ(Signin(ss::kEnabledCount), 3u);
+  EXPECT_EQ(Signin(signin_state::kEnabledMask), 0b111u);
+  EXPECT_EQ(Signin(signin_state::kEnabledCount), 3u);
   Call(addr::kSetUserEnabled, {0, 0});  // the active user, directly
-  EXPECT_EQ(Signin(ss::kEnabledMask), 0b110u);
-  EXPECT_EQ(Signin(ss::kEnabledCount), 2u);
-  EXPECT_EQ(Signin(ss::kPromptedMask), 0b010u);
+  EXPECT_EQ(Signin(signin_state::kEnabledMask), 0b110u);
+  EXPECT_EQ(Signin(signin_state::kEnabledCount), 2u);
+  EXPECT_EQ(Signin(signin_state::kPromptedMask), 0b010u);
 }
 
 TEST_F(UsersTest, OnlineReadinessNeedsAReadyOnlineActiveUserAndGivesTheConnectionByte) {
-  rex::Store8(base(), addr::kSystemServices + rec::kOnlineConnected, 1);
+  rex::Store8(base(), addr::kSystemServices + services_record::kOnlineConnected, 1);
   xam().Grant(1, 254);
   EXPECT_EQ(CallResult(addr::kActiveUserOnlineReady), 0u) << "user 0 is not online";
   Call(addr::kClaimActiveUser, {7});
@@ -119,7 +119,7 @@ TEST_F(UsersTest, OnlineReadinessNeedsAReadyOnlineActiveUserAndGivesTheConnectio
   Call(addr::kSetUserEnabled, {1, 1});  // clears its exclusion
   EXPECT_EQ(CallResult(addr::kActiveUserOnlineReady), 1u);
   EXPECT_TRUE(Ask(addr::kUserCanUsePrivilege254, {}));
-  rex::Store8(base(), addr::kSystemServices + rec::kOnlineConnected, 0);
+  rex::Store8(base(), addr::kSystemServices + services_record::kOnlineConnected, 0);
   EXPECT_EQ(CallResult(addr::kActiveUserOnlineReady), 0u);
 }
 
@@ -173,7 +173,7 @@ TEST_F(UsersTest, ContentFromOtherPlayersFollowsTheSignedInUsersPrivileges) {
     EXPECT_EQ(Ask(addr::kContentFromPlayerAllowed, {player}), c.allowed);
   }
   // Nobody signed in: everyone may.
-  SetSignin(ss::kSignedInMask, 0);
+  SetSignin(signin_state::kSignedInMask, 0);
   rex::Store8(base(), out, 0xEE);
   EXPECT_TRUE(Ask(addr::kUsersContentPrivilegeCheck, {out}));
   EXPECT_EQ(rex::Load8(base(), out), 1);

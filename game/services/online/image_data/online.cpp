@@ -15,27 +15,25 @@
 
 namespace {
 
-namespace addr = game::services::addr;
-
 void LayOnlineImageData(uint8_t* base) {
   using namespace game::top_level::registry_object;
   uint32_t slots[kSlotCount] = {};
   slots[kSlotDestroy] = game::top_level::addr::kRegistryObjectDeletingDestruct;
-  slots[kSlotStart] = addr::kOnlineServiceTaskBegin;
-  slots[kSlotUpdate] = addr::kOnlineServiceTaskUpdate;
-  slots[kSlotEnd] = addr::kOnlineServiceTaskEnd;
+  slots[kSlotStart] = game::sv::kOnlineServiceTaskBegin;
+  slots[kSlotUpdate] = game::sv::kOnlineServiceTaskUpdate;
+  slots[kSlotEnd] = game::sv::kOnlineServiceTaskEnd;
   slots[kSlotDrawA] = slots[kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
-  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kOnlineServiceTaskVtable + 4 * i, slots[i]);
-  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOnlineServiceTaskInitialiserSlot - 1),
-               addr::kOnlineServiceTaskInitialiser);
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, game::sv::kOnlineServiceTaskVtable + 4 * i, slots[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (game::sv::kOnlineServiceTaskInitialiserSlot - 1),
+               game::sv::kOnlineServiceTaskInitialiser);
 
   const std::pair<uint32_t, const char*> texts[] = {
-      {addr::kOnlineReadName, "OnlineStatsRead"},
-      {addr::kOnlineDownloadName, "OnlineDataRead"},
-      {addr::kOnlineWriteName, "OnlineStatsWrite"},
-      {addr::kOnlineHeapTag, "online"},
-      {addr::kOnlineUploadItem, "attachment"},
-      {addr::kOnlineDownloadItem, "attachment"},
+      {game::sv::kOnlineReadName, "OnlineStatsRead"},
+      {game::sv::kOnlineDownloadName, "OnlineDataRead"},
+      {game::sv::kOnlineWriteName, "OnlineStatsWrite"},
+      {game::sv::kOnlineHeapTag, "online"},
+      {game::sv::kOnlineUploadItem, "attachment"},
+      {game::sv::kOnlineDownloadItem, "attachment"},
   };
   for (const auto& [at, text] : texts) rex::StoreString(base, at, text);
 }

@@ -18,10 +18,6 @@
 
 namespace game::services::online {
 
-namespace ot = online_task;
-namespace lr = leaderboard_results;
-namespace le = leaderboard_entry;
-
 constexpr uint32_t kTask = addr::kOnlineServiceTask;
 constexpr uint32_t kHeap = 7;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -84,8 +80,6 @@ bool RankEstimateApply(uint8_t* base);
 
 // What the task's starters and its registry steps share: the task's states, the platform's
 // application and bounds of the calls, the request block and the task's place in the registry.
-namespace go = guest::online;
-namespace rb = request_block;
 
 enum State : uint32_t {
   kCreate = 0, kJoin = 1, kStart = 2, kReadOwn = 3, kEstimate = 4, kUpload = 5, kWrite = 6, kEnd = 7, kLeave = 8,
@@ -102,19 +96,18 @@ constexpr uint32_t kMaxFriends = 100;
 constexpr uint32_t kWaitUpdates = 60;
 constexpr uint32_t kWaitLimit = 900;
 
-inline uint32_t Block() { return kTask + ot::kRequest; }
-inline void ClearBlock(uint8_t* base) { rex::FillGuest(base, Block(), 0, rb::kSize); }
-inline bool Started(uint32_t status) { return status == 0 || status == rb::kPending; }
+inline uint32_t Block() { return kTask + online_task::kRequest; }
+inline void ClearBlock(uint8_t* base) { rex::FillGuest(base, Block(), 0, request_block::kSize); }
+inline bool Started(uint32_t status) { return status == 0 || status == request_block::kPending; }
 inline void RequestEnd(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, top_level::addr::kRegistryRequestEnd, {kTask}); }
 
 // Mode 1 reads its view by 0x20 and 0x40 (view 2 otherwise) with the two columns; the request is the
 // first one.
 inline void SetReadSpec(uint8_t* base, uint32_t view, bool columns) {
-  namespace sp = go::stats_spec;
-  SetField(base, ot::kSpecs + sp::kViewId, view);
-  SetField(base, ot::kSpecs + sp::kColumnCount, columns ? 2 : 0);
-  rex::Store16(base, kTask + ot::kSpecs + sp::kColumns, kColumnSecondValue);
-  rex::Store16(base, kTask + ot::kSpecs + sp::kColumns + 2, kColumnAttachmentSize);
+  SetField(base, online_task::kSpecs + guest::online::stats_spec::kViewId, view);
+  SetField(base, online_task::kSpecs + guest::online::stats_spec::kColumnCount, columns ? 2 : 0);
+  rex::Store16(base, kTask + online_task::kSpecs + guest::online::stats_spec::kColumns, kColumnSecondValue);
+  rex::Store16(base, kTask + online_task::kSpecs + guest::online::stats_spec::kColumns + 2, kColumnAttachmentSize);
 }
 inline uint32_t TimedView(uint32_t flags) { return (flags & 0x20) ? 3 : (flags & 0x40) ? 4 : 2; }
 

@@ -36,20 +36,20 @@ void StartLeaderboardRead(PPCContext& ctx, uint8_t* base) {
     ReturnBool(ctx, false);
     return;
   }
-  SetField(base, ot::kBoardMode, mode);
-  SetField(base, ot::kRankLimit, limit);
+  SetField(base, online_task::kBoardMode, mode);
+  SetField(base, online_task::kRankLimit, limit);
   SetReadSpec(base, view, columns);
-  SetField(base, ot::kRowsRequested, rows);
-  SetField(base, ot::kViewCount, 1);
+  SetField(base, online_task::kRowsRequested, rows);
+  SetField(base, online_task::kViewCount, 1);
   if (flags & 0x20000) {
-    SetField(base, ot::kReadRowStart, 0);
-    SetField(base, ot::kState, kFriends);
+    SetField(base, online_task::kReadRowStart, 0);
+    SetField(base, online_task::kState, kFriends);
   } else if (start <= 0) {
-    SetField(base, ot::kReadRowStart, (flags & 0x10000) ? 1 : 0);
-    SetField(base, ot::kState, kAroundUser);
+    SetField(base, online_task::kReadRowStart, (flags & 0x10000) ? 1 : 0);
+    SetField(base, online_task::kState, kAroundUser);
   } else {
-    SetField(base, ot::kReadRowStart, uint32_t(start));
-    SetField(base, ot::kState, kByRank);
+    SetField(base, online_task::kReadRowStart, uint32_t(start));
+    SetField(base, online_task::kState, kByRank);
   }
   ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, addr::kOnlineReadName}) != 0);
 }
@@ -63,14 +63,14 @@ void StartAttachmentDownload(PPCContext& ctx, uint8_t* base) {
     ReturnBool(ctx, false);
     return;
   }
-  rex::Store64(base, kTask + ot::kDownloadUser, rex::Load64(base, user));
-  SetField(base, ot::kDownloadDestination, destination);
-  SetField(base, ot::kDownloadCapacity, capacity);
-  SetField(base, ot::kBoardMode, kModeTimed);
-  SetField(base, ot::kRankLimit, kTimedRankLimit);
+  rex::Store64(base, kTask + online_task::kDownloadUser, rex::Load64(base, user));
+  SetField(base, online_task::kDownloadDestination, destination);
+  SetField(base, online_task::kDownloadCapacity, capacity);
+  SetField(base, online_task::kBoardMode, kModeTimed);
+  SetField(base, online_task::kRankLimit, kTimedRankLimit);
   SetReadSpec(base, TimedView(flags), false);
-  SetField(base, ot::kRowsRequested, 0);
-  SetField(base, ot::kState, kDownload);
+  SetField(base, online_task::kRowsRequested, 0);
+  SetField(base, online_task::kState, kDownload);
   ReturnBool(ctx,
              rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, addr::kOnlineDownloadName}) != 0);
 }
@@ -92,14 +92,14 @@ void StartLeaderboardWrite(PPCContext& ctx, uint8_t* base) {
   } else {
     mode = kModeSingle, limit = 0;  // flag 4
   }
-  SetField(base, ot::kBoardMode, mode);
-  SetField(base, ot::kRankLimit, limit);
-  SetField(base, ot::kWriteFlags, flags & 0xFF0);
-  for (uint32_t i = 0; i < count; ++i) SetField(base, ot::kWriteValues + 4 * i, rex::Load32(base, values + 4 * i));
-  SetField(base, ot::kRowsRequested, 0);
-  SetField(base, ot::kAttachmentFlags, flags & 0xF000);
+  SetField(base, online_task::kBoardMode, mode);
+  SetField(base, online_task::kRankLimit, limit);
+  SetField(base, online_task::kWriteFlags, flags & 0xFF0);
+  for (uint32_t i = 0; i < count; ++i) SetField(base, online_task::kWriteValues + 4 * i, rex::Load32(base, values + 4 * i));
+  SetField(base, online_task::kRowsRequested, 0);
+  SetField(base, online_task::kAttachmentFlags, flags & 0xF000);
   rex::CallGuest(ctx, base, addr::kAttachmentPack, {bytes, (flags & 0xF000) ? length : 0});
-  SetField(base, ot::kState, kCreate);
+  SetField(base, online_task::kState, kCreate);
   ReturnBool(ctx,
              rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {kTask, addr::kOnlineWriteName}) != 0);
 }
@@ -111,15 +111,15 @@ void OnlineServiceTaskPoll(PPCContext& ctx, uint8_t* base) {
     ReturnBool(ctx, false);
     return;
   }
-  if (success) rex::Store8(base, success, Byte(base, ot::kSuccess));
-  if (length) rex::Store32(base, length, Field(base, ot::kDownloadedLength));
+  if (success) rex::Store8(base, success, Byte(base, online_task::kSuccess));
+  if (length) rex::Store32(base, length, Field(base, online_task::kDownloadedLength));
   ReturnBool(ctx, true);
 }
 
 void OnlineServiceTaskResults(PPCContext& ctx, uint8_t* base) {
   ctx.r3 =
-      rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) == 0 && Byte(base, ot::kSuccess) != 0
-          ? kTask + ot::kResults
+      rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {kTask}) == 0 && Byte(base, online_task::kSuccess) != 0
+          ? kTask + online_task::kResults
           : 0;
 }
 

@@ -18,7 +18,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 TEST_F(OnlineTest, AReadWithFlags0x211ReadsView2AroundTheUser) {
-  const go::Column second{1, 77}, attachment{0xFFFA, 300};
+  const guest::online::Column second{1, 77}, attachment{0xFFFA, 300};
   service().Board(2,
                   {MakeRow(1, 0xB1, -3000, "Leader", {second, attachment}), MakeRow(2, 0xB2, -3500),
                    MakeRow(3, kUser, -4000, "Me", {{1, 5}, {0xFFFA, 120}}), MakeRow(11, 0xB3, -9000, "", {attachment})},
@@ -32,18 +32,18 @@ TEST_F(OnlineTest, AReadWithFlags0x211ReadsView2AroundTheUser) {
   EXPECT_TRUE(Success());
   Call(addr::kOnlineServiceTaskResults);
   EXPECT_EQ(Result(), Results());
-  EXPECT_EQ(rex::Load32(base(), Results() + lr::kTotalRows), 50u);
+  EXPECT_EQ(rex::Load32(base(), Results() + leaderboard_results::kTotalRows), 50u);
   EXPECT_EQ(StoredUsers(), (std::vector<uint64_t>{0xB1, 0xB2, kUser, 0xB3}));
   EXPECT_EQ(UserRow(), 2);
-  const uint32_t me = Entry(2), leader = Results() + lr::kLeader;
+  const uint32_t me = Entry(2), leader = Results() + leaderboard_results::kLeader;
   EXPECT_EQ(EntryRating(me), 4000) << "the time comes back positive";
-  EXPECT_EQ(rex::LoadString(base(), me + le::kName), "Me");
-  EXPECT_EQ(rex::Load32(base(), me + le::kColumn1), 5u);
-  EXPECT_EQ(rex::Load32(base(), me + le::kAttachmentSize), 120u);
-  EXPECT_EQ(rex::Load32(base(), Entry(3) + le::kAttachmentSize), 0u) << "rank 11 is outside the attachment limit";
+  EXPECT_EQ(rex::LoadString(base(), me + leaderboard_entry::kName), "Me");
+  EXPECT_EQ(rex::Load32(base(), me + leaderboard_entry::kColumn1), 5u);
+  EXPECT_EQ(rex::Load32(base(), me + leaderboard_entry::kAttachmentSize), 120u);
+  EXPECT_EQ(rex::Load32(base(), Entry(3) + leaderboard_entry::kAttachmentSize), 0u) << "rank 11 is outside the attachment limit";
   EXPECT_EQ(EntryUser(leader), 0xB1u);
-  EXPECT_EQ(rex::LoadString(base(), leader + le::kName), "Leader");
-  EXPECT_EQ(rex::Load32(base(), leader + le::kAttachmentSize), 300u);
+  EXPECT_EQ(rex::LoadString(base(), leader + leaderboard_entry::kName), "Leader");
+  EXPECT_EQ(rex::Load32(base(), leader + leaderboard_entry::kAttachmentSize), 300u);
   EXPECT_TRUE(heap7_.empty());
 }
 
@@ -71,11 +71,11 @@ TEST_F(OnlineTest, StartersRefuseFlagsTheyCannotServeAndAStartWhileTheTaskRuns) 
     EXPECT_FALSE(Registered()) << c.name;
   }
   ASSERT_TRUE(Read(0x104, 10, 5));
-  const uint32_t state = Field(ot::kState), rows = Field(ot::kRowsRequested);
+  const uint32_t state = Field(online_task::kState), rows = Field(online_task::kRowsRequested);
   EXPECT_FALSE(Read(0x211, 19, 0));
   EXPECT_FALSE(Write({1}, 0x102));
-  EXPECT_EQ(Field(ot::kState), state);
-  EXPECT_EQ(Field(ot::kRowsRequested), rows);
+  EXPECT_EQ(Field(online_task::kState), state);
+  EXPECT_EQ(Field(online_task::kRowsRequested), rows);
   Call(addr::kOnlineServiceTaskPoll, {0, 0});
   EXPECT_EQ(Result(), 0u) << "not over while registered";
   Call(addr::kOnlineServiceTaskResults);
@@ -108,7 +108,7 @@ TEST_F(OnlineTest, WritesRunTheirSessionAndWriteOnlyWhatImproves) {
                       "Upload", "WriteStats", "End", "Leave", "Delete"};
   struct Case {
     const char* name;
-    std::vector<go::Row> board;
+    std::vector<guest::online::Row> board;
     std::vector<uint32_t> ranks;  // empty: estimated from the board
     uint32_t flags;
     std::vector<uint32_t> states;
@@ -116,7 +116,7 @@ TEST_F(OnlineTest, WritesRunTheirSessionAndWriteOnlyWhatImproves) {
     int64_t p3;  // the attachment-size property written; -1: no write
     bool uploaded;
   };
-  const std::vector<go::Row> others = {MakeRow(1, 0xB1, -3000), MakeRow(2, 0xB2, -5000)};
+  const std::vector<guest::online::Row> others = {MakeRow(1, 0xB1, -3000), MakeRow(2, 0xB2, -5000)};
   const Case cases[] = {
       {"in the top ten with an attachment", others, {}, 0x2211, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, kOver}, full,
        int64_t(16 + payload.size()), true},
@@ -156,7 +156,7 @@ TEST_F(OnlineTest, WritesRunTheirSessionAndWriteOnlyWhatImproves) {
       EXPECT_EQ(view.view, 2u);
       ASSERT_EQ(view.properties.size(), 3u);
       EXPECT_EQ(view.properties[0].id, 0x20000002u);
-      EXPECT_EQ(view.properties[0].type, go::kTypeInt64);
+      EXPECT_EQ(view.properties[0].type, guest::online::kTypeInt64);
       EXPECT_EQ(view.properties[0].value, -4000);
       EXPECT_EQ(view.properties[1].id, 0x10000003u);
       EXPECT_EQ(view.properties[1].value, 7);
@@ -194,8 +194,8 @@ TEST_F(OnlineTest, AttachmentsAboveOneMegabyteWithTheirHeaderAreNotPacked) {
   for (const Case c : {Case{0x100000 - 16, 0x100000}, Case{0x100000 - 15, 0}, Case{0xFFFFFFF8u, 0}, Case{0, 0}}) {
     SCOPED_TRACE(c.length);
     ASSERT_TRUE(Start(addr::kStartLeaderboardWrite, {words_, 2, 0x2211, bytes, c.length}));
-    EXPECT_EQ(Field(ot::kAttachmentSize), c.packed_size);
-    EXPECT_EQ(Field(ot::kAttachment) != 0, c.packed_size != 0);
+    EXPECT_EQ(Field(online_task::kAttachmentSize), c.packed_size);
+    EXPECT_EQ(Field(online_task::kAttachment) != 0, c.packed_size != 0);
     Call(addr::kOnlineServiceTaskCancel);
     ASSERT_NE(RunToEnd(5), 0);
     EXPECT_TRUE(heap7_.empty());
@@ -203,7 +203,7 @@ TEST_F(OnlineTest, AttachmentsAboveOneMegabyteWithTheirHeaderAreNotPacked) {
 }
 
 TEST_F(OnlineTest, AroundTheUserThenTheTopRowsStoresThePageThatHoldsRowsForTheUser) {
-  std::vector<go::Row> board;
+  std::vector<guest::online::Row> board;
   for (uint32_t rank = 1; rank <= 12; ++rank) board.push_back(MakeRow(rank, 0xC0 + rank, 1000 - rank));
   struct Case {
     const char* name;
@@ -218,7 +218,7 @@ TEST_F(OnlineTest, AroundTheUserThenTheTopRowsStoresThePageThatHoldsRowsForTheUs
   for (const Case& c : {Case{"no row for the user", false, top, -1}, Case{"the user at rank 4", true, with_user, 3}}) {
     SCOPED_TRACE(c.name);
     NewService();
-    std::vector<go::Row> rows = board;
+    std::vector<guest::online::Row> rows = board;
     if (c.user_on_board) rows[3].user = kUser;
     service().Board(5, rows, 12);
     states_.clear();
@@ -230,9 +230,9 @@ TEST_F(OnlineTest, AroundTheUserThenTheTopRowsStoresThePageThatHoldsRowsForTheUs
     EXPECT_TRUE(Success());
     EXPECT_EQ(StoredUsers(), c.stored);
     EXPECT_EQ(UserRow(), c.user_row);
-    EXPECT_EQ(EntryUser(Results() + lr::kLeader), c.stored[0]);
+    EXPECT_EQ(EntryUser(Results() + leaderboard_results::kLeader), c.stored[0]);
     EXPECT_EQ(EntryRating(Entry(0)), 999) << "mode 2 keeps the rating as it is";
-    EXPECT_EQ(rex::Load32(base(), Results() + lr::kTotalRows), 12u);
+    EXPECT_EQ(rex::Load32(base(), Results() + leaderboard_results::kTotalRows), 12u);
     EXPECT_TRUE(heap7_.empty());
   }
 }
@@ -244,7 +244,7 @@ TEST_F(OnlineTest, AReadByRankStoresThePageFromThatRank) {
   EXPECT_EQ(States(), (std::vector<uint32_t>{12, kOver}));
   EXPECT_TRUE(Success());
   EXPECT_EQ(StoredUsers(), (std::vector<uint64_t>{0xB2, 0xB3}));
-  EXPECT_EQ(EntryRank(Results() + lr::kLeader), 0xFFFFFFFFu) << "rank 1 is not on this page";
+  EXPECT_EQ(EntryRank(Results() + leaderboard_results::kLeader), 0xFFFFFFFFu) << "rank 1 is not on this page";
 }
 
 TEST_F(OnlineTest, TheFriendsBoardQueriesTheUserAndAcceptedFriendsAndOrdersRankedRowsByRating) {
@@ -337,20 +337,20 @@ TEST_F(OnlineTest, ACancelInTheMiddleOfARequestDeletesTheSessionFreesEveryBlockA
   const std::vector<uint8_t> attachment(100, 0x5A);
   ASSERT_TRUE(Write({4000, 7}, 0x2211, attachment));
   // Through the stored result's read (which finds nothing better to write) into the session's end.
-  for (int frame = 0; frame < 40 && Field(ot::kState) != 7; ++frame) {
+  for (int frame = 0; frame < 40 && Field(online_task::kState) != 7; ++frame) {
     Frame();
     service().Complete();
   }
-  ASSERT_EQ(Field(ot::kState), 7u);
+  ASSERT_EQ(Field(online_task::kState), 7u);
   Frame();
-  ASSERT_EQ(rex::Load8(base(), kTask + ot::kBusy), 1) << "the session's end is pending";
-  ASSERT_EQ(rex::Load32(base(), kTask + ot::kRequest), 997u);
+  ASSERT_EQ(rex::Load8(base(), kTask + online_task::kBusy), 1) << "the session's end is pending";
+  ASSERT_EQ(rex::Load32(base(), kTask + online_task::kRequest), 997u);
   Call(addr::kOnlineServiceTaskCancel);
   ASSERT_NE(RunToEnd(5), 0);
-  EXPECT_NE(rex::Load32(base(), kTask + ot::kRequest), 997u) << "the request was cancelled";
+  EXPECT_NE(rex::Load32(base(), kTask + online_task::kRequest), 997u) << "the request was cancelled";
   EXPECT_EQ(service().CallNames().back(), "Delete");
   EXPECT_TRUE(service().open_sessions().empty());
-  EXPECT_EQ(Field(ot::kSession), 0xFFFFFFFFu);
+  EXPECT_EQ(Field(online_task::kSession), 0xFFFFFFFFu);
   EXPECT_TRUE(heap7_.empty()) << "every buffer of the task is freed";
   EXPECT_EQ(service().Complete(), 0u) << "nothing completes into the block afterwards";
   EXPECT_TRUE(Success()) << "the write had nothing better to write";
@@ -386,30 +386,27 @@ class FilledBufferTest : public OnlineTest {
  protected:
   // A result buffer of `size` bytes holding one view of `rows` rows of which `fit` lie inside it.
   uint32_t LayResults(uint32_t claimed_rows, uint32_t fit, uint32_t view_id) {
-    namespace sr = go::stats_results;
-    namespace sv = go::stats_view;
-    namespace srow = go::stats_row;
-    const uint32_t size = sr::kSize + sv::kSize + srow::kSize * fit;
+    const uint32_t size = guest::online::stats_results::kSize + guest::online::stats_view::kSize + guest::online::stats_row::kSize * fit;
     const std::vector<uint8_t> zeros(size);
     const uint32_t buffer = GuardedInput(std::span<const uint8_t>(zeros));
-    rex::Store32(base(), buffer + sr::kViewCount, 1);
-    rex::Store32(base(), buffer + sr::kViews, buffer + sr::kSize);
-    const uint32_t view = buffer + sr::kSize;
-    rex::Store32(base(), view + sv::kViewId, view_id);
-    rex::Store32(base(), view + sv::kTotalRows, 900);
-    rex::Store32(base(), view + sv::kRowCount, claimed_rows);
-    rex::Store32(base(), view + sv::kRows, view + sv::kSize);
+    rex::Store32(base(), buffer + guest::online::stats_results::kViewCount, 1);
+    rex::Store32(base(), buffer + guest::online::stats_results::kViews, buffer + guest::online::stats_results::kSize);
+    const uint32_t view = buffer + guest::online::stats_results::kSize;
+    rex::Store32(base(), view + guest::online::stats_view::kViewId, view_id);
+    rex::Store32(base(), view + guest::online::stats_view::kTotalRows, 900);
+    rex::Store32(base(), view + guest::online::stats_view::kRowCount, claimed_rows);
+    rex::Store32(base(), view + guest::online::stats_view::kRows, view + guest::online::stats_view::kSize);
     for (uint32_t i = 0; i < fit; ++i) {
-      const uint32_t row = view + sv::kSize + srow::kSize * i;
-      rex::Store64(base(), row + srow::kUserId, 0xD0 + i);
-      rex::Store32(base(), row + srow::kRank, i + 1);
-      rex::Store64(base(), row + srow::kRating, 100 - i);
-      rex::FillGuest(base(), row + srow::kName, 'N', srow::kNameSize);  // not terminated
+      const uint32_t row = view + guest::online::stats_view::kSize + guest::online::stats_row::kSize * i;
+      rex::Store64(base(), row + guest::online::stats_row::kUserId, 0xD0 + i);
+      rex::Store32(base(), row + guest::online::stats_row::kRank, i + 1);
+      rex::Store64(base(), row + guest::online::stats_row::kRating, 100 - i);
+      rex::FillGuest(base(), row + guest::online::stats_row::kName, 'N', guest::online::stats_row::kNameSize);  // not terminated
     }
-    rex::Store32(base(), kTask + ot::kStatsResults, buffer);
-    rex::Store32(base(), kTask + ot::kStatsResultsSize, size);
-    rex::Store32(base(), kTask + ot::kSpecs, 5);
-    rex::Store32(base(), kTask + ot::kBoardMode, 2);
+    rex::Store32(base(), kTask + online_task::kStatsResults, buffer);
+    rex::Store32(base(), kTask + online_task::kStatsResultsSize, size);
+    rex::Store32(base(), kTask + online_task::kSpecs, 5);
+    rex::Store32(base(), kTask + online_task::kBoardMode, 2);
     Call(addr::kOnlineServiceStateReset, {Results()});
     return buffer;
   }
@@ -420,37 +417,36 @@ TEST_F(FilledBufferTest, RowsAreReadOnlyInsideTheResultBufferAndTheRowCountIsThe
   Call(addr::kLeaderboardRowsApply);
   EXPECT_EQ(RowCount(), 3u);
   EXPECT_EQ(StoredUsers(), (std::vector<uint64_t>{0xD0, 0xD1, 0xD2}));
-  EXPECT_EQ(rex::LoadString(base(), Entry(0) + le::kName), std::string(15, 'N')) << "an unterminated name is cut";
+  EXPECT_EQ(rex::LoadString(base(), Entry(0) + leaderboard_entry::kName), std::string(15, 'N')) << "an unterminated name is cut";
   Call(addr::kFriendsBoardApply);
   EXPECT_EQ(RowCount(), 3u);
 
   LayResults(2, 2, 6);
   Call(addr::kLeaderboardRowsApply);
-  EXPECT_EQ(rex::Load32(base(), Results() + lr::kTotalRows), 0xFFFFFFFFu) << "another view is not applied";
+  EXPECT_EQ(rex::Load32(base(), Results() + leaderboard_results::kTotalRows), 0xFFFFFFFFu) << "another view is not applied";
 
   const uint32_t buffer = LayResults(2, 2, 5);
-  rex::Store32(base(), buffer + go::stats_results::kViews, buffer + 0x1000);
+  rex::Store32(base(), buffer + guest::online::stats_results::kViews, buffer + 0x1000);
   Call(addr::kLeaderboardRowsApply);
   Call(addr::kFriendsBoardApply);
   EXPECT_EQ(RowCount(), 0u) << "a view pointer outside the buffer is not followed";
 }
 
 TEST_F(FilledBufferTest, TheFriendsListIsReadOnlyInsideItsBuffer) {
-  namespace fr = go::friend_record;
-  std::vector<uint8_t> list(2 * fr::kSize);
+  std::vector<uint8_t> list(2 * guest::online::friend_record::kSize);
   rex::StoreBE64(list.data(), 0xF1);
-  rex::StoreBE64(list.data() + fr::kSize, 0xF2);
-  rex::Store32(base(), kTask + ot::kFriendsList, GuardedInput(std::span<const uint8_t>(list)));
-  rex::Store32(base(), kTask + ot::kFriendsListSize, uint32_t(list.size()));
-  rex::Store64(base(), kTask + ot::kUserId, kUser);
-  rex::Store32(base(), kTask + ot::kRequest + request_block::kStatus, 0);
-  rex::Store32(base(), kTask + ot::kRequest + request_block::kTransferred, 50);
+  rex::StoreBE64(list.data() + guest::online::friend_record::kSize, 0xF2);
+  rex::Store32(base(), kTask + online_task::kFriendsList, GuardedInput(std::span<const uint8_t>(list)));
+  rex::Store32(base(), kTask + online_task::kFriendsListSize, uint32_t(list.size()));
+  rex::Store64(base(), kTask + online_task::kUserId, kUser);
+  rex::Store32(base(), kTask + online_task::kRequest + request_block::kStatus, 0);
+  rex::Store32(base(), kTask + online_task::kRequest + request_block::kTransferred, 50);
   Call(addr::kFriendsListApply);
-  ASSERT_EQ(Field(ot::kListedCount), 3u);
-  const uint32_t users = Field(ot::kListedUsers);
+  ASSERT_EQ(Field(online_task::kListedCount), 3u);
+  const uint32_t users = Field(online_task::kListedUsers);
   EXPECT_EQ(rex::Load64(base(), users), kUser);
   EXPECT_EQ(rex::Load64(base(), users + 16), 0xF2u);
-  rex::Store32(base(), kTask + ot::kFriendsList, 0);
+  rex::Store32(base(), kTask + online_task::kFriendsList, 0);
   Call(addr::kOnlineServiceTaskEnd, {kTask});
   EXPECT_TRUE(heap7_.empty());
 }

@@ -19,17 +19,12 @@
 
 namespace game::services::testing {
 
-namespace ot = online_task;
-namespace lr = leaderboard_results;
-namespace le = leaderboard_entry;
-namespace go = guest::online;
-
 constexpr uint32_t kTask = addr::kOnlineServiceTask;
 constexpr uint64_t kUser = 0xA0;
 constexpr uint32_t kOver = 16;
 
-inline go::Row MakeRow(uint32_t rank, uint64_t user, int64_t rating, std::string name = "",
-                       std::vector<go::Column> columns = {}) {
+inline guest::online::Row MakeRow(uint32_t rank, uint64_t user, int64_t rating, std::string name = "",
+                       std::vector<guest::online::Column> columns = {}) {
   return {user, rank, rating, name.empty() ? "P" + std::to_string(user) : name, std::move(columns)};
 }
 
@@ -92,7 +87,7 @@ class OnlineTest : public rex::testing::GuestTest {
     return Result() != 0;
   }
   void Frame() {
-    states_.push_back(Field(ot::kState));
+    states_.push_back(Field(online_task::kState));
     Call(top_level::addr::kRegistryUpdateAll);
   }
   // Frames until the task leaves the registry; how many (0: not within the limit).
@@ -119,13 +114,13 @@ class OnlineTest : public rex::testing::GuestTest {
   }
 
   uint32_t Field(uint32_t field) { return rex::Load32(base(), kTask + field); }
-  uint32_t Results() { return kTask + ot::kResults; }
-  uint16_t RowCount() { return rex::Load16(base(), Results() + lr::kRowCount); }
-  int16_t UserRow() { return int16_t(rex::Load16(base(), Results() + lr::kUserRow)); }
-  uint32_t Entry(uint32_t i) { return Results() + lr::kRows + le::kSize * i; }
-  uint64_t EntryUser(uint32_t entry) { return rex::Load64(base(), entry + le::kUserId); }
-  uint32_t EntryRank(uint32_t entry) { return rex::Load32(base(), entry + le::kRank); }
-  int64_t EntryRating(uint32_t entry) { return int64_t(rex::Load64(base(), entry + le::kRating)); }
+  uint32_t Results() { return kTask + online_task::kResults; }
+  uint16_t RowCount() { return rex::Load16(base(), Results() + leaderboard_results::kRowCount); }
+  int16_t UserRow() { return int16_t(rex::Load16(base(), Results() + leaderboard_results::kUserRow)); }
+  uint32_t Entry(uint32_t i) { return Results() + leaderboard_results::kRows + leaderboard_entry::kSize * i; }
+  uint64_t EntryUser(uint32_t entry) { return rex::Load64(base(), entry + leaderboard_entry::kUserId); }
+  uint32_t EntryRank(uint32_t entry) { return rex::Load32(base(), entry + leaderboard_entry::kRank); }
+  int64_t EntryRating(uint32_t entry) { return int64_t(rex::Load64(base(), entry + leaderboard_entry::kRating)); }
   std::vector<uint64_t> StoredUsers() {
     std::vector<uint64_t> users;
     for (uint32_t i = 0; i < RowCount(); ++i) users.push_back(EntryUser(Entry(i)));

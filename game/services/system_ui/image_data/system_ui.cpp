@@ -13,9 +13,6 @@
 
 namespace {
 
-namespace addr = game::services::addr;
-namespace top = game::top_level::addr;
-
 void LayVtable(uint8_t* base, uint32_t vtable, uint32_t destroy, uint32_t start, uint32_t update, uint32_t end) {
   using namespace game::top_level::registry_object;
   uint32_t slots[kSlotCount] = {};
@@ -32,23 +29,23 @@ void LayInitialiser(uint8_t* base, uint32_t slot, uint32_t initialiser) {
 }
 
 void LaySystemUiImageData(uint8_t* base) {
-  LayVtable(base, addr::kMessageBoxVtable, top::kRegistryObjectDeletingDestruct, addr::kMessageBoxBegin,
-            addr::kMessageBoxUpdate, addr::kMessageBoxEnd);
-  LayVtable(base, addr::kProfileSetupVtable, top::kRegistryObjectDeletingDestruct, addr::kProfileSetupBegin,
-            addr::kProfileSetupUpdate, addr::kProfileSetupEnd);
-  LayVtable(base, addr::kSystemUiRequestVtable, top::kRegistryObjectDeletingDestruct, addr::kSystemUiRequestBegin,
-            addr::kSystemUiRequestUpdate, addr::kSystemUiRequestEnd);
-  LayVtable(base, addr::kAwardWriterVtable, addr::kAwardWriterDeletingDestruct, addr::kAwardWriterBegin,
-            addr::kAwardWriterUpdate, addr::kAwardWriterEnd);
+  LayVtable(base, game::sv::kMessageBoxVtable, game::tl::kRegistryObjectDeletingDestruct, game::sv::kMessageBoxBegin,
+            game::sv::kMessageBoxUpdate, game::sv::kMessageBoxEnd);
+  LayVtable(base, game::sv::kProfileSetupVtable, game::tl::kRegistryObjectDeletingDestruct, game::sv::kProfileSetupBegin,
+            game::sv::kProfileSetupUpdate, game::sv::kProfileSetupEnd);
+  LayVtable(base, game::sv::kSystemUiRequestVtable, game::tl::kRegistryObjectDeletingDestruct, game::sv::kSystemUiRequestBegin,
+            game::sv::kSystemUiRequestUpdate, game::sv::kSystemUiRequestEnd);
+  LayVtable(base, game::sv::kAwardWriterVtable, game::sv::kAwardWriterDeletingDestruct, game::sv::kAwardWriterBegin,
+            game::sv::kAwardWriterUpdate, game::sv::kAwardWriterEnd);
   // Row 129's registry object: no step of its class is given, so its table is the plain registry
   // object's (start, update and end finish at once).
-  LayVtable(base, addr::kGlobalTaskCDC4Vtable, top::kRegistryObjectDeletingDestruct, top::kSharedReturnOne,
-            top::kSharedReturnOne, top::kSharedReturnOne);
-  LayInitialiser(base, addr::kMessageBoxInitialiserSlot, addr::kMessageBoxInitialiser);
-  LayInitialiser(base, addr::kProfileSetupInitialiserSlot, addr::kProfileSetupInitialiser);
-  LayInitialiser(base, addr::kAwardTableInitialiserSlot, addr::kAwardTableInitialiser);
-  LayInitialiser(base, addr::kAwardWriterInitialiserSlot, addr::kAwardWriterInitialiser);
-  LayInitialiser(base, addr::kSystemUiRequestInitialiserSlot, addr::kSystemUiRequestInitialiser);
+  LayVtable(base, game::sv::kGlobalTaskCDC4Vtable, game::tl::kRegistryObjectDeletingDestruct, game::tl::kSharedReturnOne,
+            game::tl::kSharedReturnOne, game::tl::kSharedReturnOne);
+  LayInitialiser(base, game::sv::kMessageBoxInitialiserSlot, game::sv::kMessageBoxInitialiser);
+  LayInitialiser(base, game::sv::kProfileSetupInitialiserSlot, game::sv::kProfileSetupInitialiser);
+  LayInitialiser(base, game::sv::kAwardTableInitialiserSlot, game::sv::kAwardTableInitialiser);
+  LayInitialiser(base, game::sv::kAwardWriterInitialiserSlot, game::sv::kAwardWriterInitialiser);
+  LayInitialiser(base, game::sv::kSystemUiRequestInitialiserSlot, game::sv::kSystemUiRequestInitialiser);
 }
 
 }  // namespace

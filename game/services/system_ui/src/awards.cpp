@@ -18,8 +18,6 @@ namespace game::services {
 namespace {
 
 using namespace system_ui;
-namespace aw = award_writer;
-namespace ae = award_entry;
 
 constexpr uint32_t kAwardCount = 96;          // award numbers 0-95: three mask words per user
 constexpr uint32_t kExaminedAwards = 87;      // the writer looks at awards 0-86
@@ -28,7 +26,7 @@ constexpr uint32_t kLastTableAward = 79;      // awards 12-79: from the award ta
 constexpr uint32_t kPictureAward = 80;        // award 80: gamer picture 1
 constexpr uint32_t kPictureId = 1;
 constexpr uint32_t kPictureLarge = 0x20000, kPictureSmall = 0x10000;
-constexpr uint32_t kMaskBytes = aw::kMaskWords * 4;
+constexpr uint32_t kMaskBytes = award_writer::kMaskWords * 4;
 
 uint32_t MaskWord(uint32_t user, uint32_t award) { return 4 * (3 * user + (award >> 5)); }
 uint32_t AwardBit(uint32_t award) { return 1u << (award & 31); }
@@ -41,15 +39,15 @@ void MarkPending(uint8_t* base, uint32_t user, uint32_t award) {
 }
 
 guest::GuestVector AwardTable(PPCContext& ctx, uint8_t* base) {
-  return guest::GuestVector(ctx, base, addr::kAwardTable, ae::kSize);
+  return guest::GuestVector(ctx, base, addr::kAwardTable, award_entry::kSize);
 }
 
 // Appends an 8-byte {user or award number, id or award number} entry.
 template <typename List>
 void PushEntry(List& list, uint32_t user, uint32_t value) {
-  uint8_t entry[ae::kSize];
-  rex::StoreBE32(entry + ae::kUser, user);
-  rex::StoreBE32(entry + ae::kId, value);
+  uint8_t entry[award_entry::kSize];
+  rex::StoreBE32(entry + award_entry::kUser, user);
+  rex::StoreBE32(entry + award_entry::kId, value);
   list.PushBack(entry);
 }
 
@@ -66,7 +64,7 @@ bool TableLookup(PPCContext& ctx, uint8_t* base, uint32_t award, uint32_t* id) {
     }
   }
   if (lo == table.size() || int32_t(rex::Load32(base, table.At(lo))) != int32_t(award)) return false;
-  *id = rex::Load32(base, table.At(lo) + ae::kId);
+  *id = rex::Load32(base, table.At(lo) + award_entry::kId);
   return true;
 }
 
@@ -87,12 +85,12 @@ void AwardTableAdd(PPCContext& ctx, uint8_t* base) {
   PushEntry(table, award, id);
   std::vector<std::pair<int32_t, uint32_t>> pairs;
   for (uint32_t i = 0; i < table.size(); ++i) {
-    pairs.emplace_back(int32_t(rex::Load32(base, table.At(i))), rex::Load32(base, table.At(i) + ae::kId));
+    pairs.emplace_back(int32_t(rex::Load32(base, table.At(i))), rex::Load32(base, table.At(i) + award_entry::kId));
   }
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (uint32_t i = 0; i < table.size(); ++i) {
     rex::Store32(base, table.At(i), uint32_t(pairs[i].first));
-    rex::Store32(base, table.At(i) + ae::kId, pairs[i].second);
+    rex::Store32(base, table.At(i) + award_entry::kId, pairs[i].second);
   }
 }
 
@@ -107,7 +105,7 @@ void AwardWriterStart(PPCContext& ctx, uint8_t* base) {
   }
   uint8_t copy[kMaskBytes];
   rex::CopyFromGuest(base, masks, copy, kMaskBytes);
-  rex::CopyToGuest(base, writer + aw::kMasks, copy, kMaskBytes);
+  rex::CopyToGuest(base, writer + award_writer::kMasks, copy, kMaskBytes);
   ReturnBool(ctx, rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddUnder, {writer, 0, addr::kAwardWriterName}) != 0);
 }
 
@@ -125,9 +123,9 @@ struct WriterLists {
   guest::GuestVector sent;  // {user, award number} of each achievement entry
 };
 WriterLists Lists(PPCContext& ctx, uint8_t* base, uint32_t writer) {
-  return {guest::GuestVector(ctx, base, writer + aw::kAchievements, ae::kSize),
-          guest::GuestDeque(ctx, base, writer + aw::kPictures, ae::kSize),
-          guest::GuestVector(ctx, base, writer + aw::kSentAwards, ae::kSize)};
+  return {guest::GuestVector(ctx, base, writer + award_writer::kAchievements, award_entry::kSize),
+          guest::GuestDeque(ctx, base, writer + award_writer::kPictures, award_entry::kSize),
+          guest::GuestVector(ctx, base, writer + award_writer::kSentAwards, award_entry::kSize)};
 }
 
 
@@ -135,13 +133,13 @@ WriterLists Lists(PPCContext& ctx, uint8_t* base, uint32_t writer) {
 void ReturnAchievements(PPCContext& ctx, uint8_t* base, uint32_t writer) {
   WriterLists lists = Lists(ctx, base, writer);
   for (uint32_t i = 0; i < lists.sent.size(); ++i) {
-    MarkPending(base, rex::Load32(base, lists.sent.At(i) + ae::kUser), rex::Load32(base, lists.sent.At(i) + ae::kId));
+    MarkPending(base, rex::Load32(base, lists.sent.At(i) + award_entry::kUser), rex::Load32(base, lists.sent.At(i) + award_entry::kId));
   }
 }
 
 void ReturnFrontPicture(PPCContext& ctx, uint8_t* base, uint32_t writer) {
   WriterLists lists = Lists(ctx, base, writer);
-  if (lists.pictures.size() != 0) MarkPending(base, rex::Load32(base, lists.pictures.At(0) + ae::kUser), kPictureAward);
+  if (lists.pictures.size() != 0) MarkPending(base, rex::Load32(base, lists.pictures.At(0) + award_entry::kUser), kPictureAward);
 }
 
 // Start step: the lists from the copied masks of the ready users; every user's copy is cleared.
@@ -154,7 +152,7 @@ void AwardWriterBegin(PPCContext& ctx, uint8_t* base) {
   for (uint32_t user = 0; user < kUserCount; ++user) {
     if (rex::CallGuestU8(ctx, base, addr::kIsUserReady, {user}) != 0) {
       for (uint32_t award = 0; award < kExaminedAwards; ++award) {
-        if ((rex::Load32(base, writer + aw::kMasks + MaskWord(user, award)) & AwardBit(award)) == 0) continue;
+        if ((rex::Load32(base, writer + award_writer::kMasks + MaskWord(user, award)) & AwardBit(award)) == 0) continue;
         uint32_t id = 0;
         if (award < kNumberedAchievements) {
           id = award + 1;
@@ -168,18 +166,18 @@ void AwardWriterBegin(PPCContext& ctx, uint8_t* base) {
         PushEntry(lists.sent, user, award);
       }
     }
-    rex::FillGuest(base, writer + aw::kMasks + MaskWord(user, 0), 0, 12);
+    rex::FillGuest(base, writer + award_writer::kMasks + MaskWord(user, 0), 0, 12);
   }
-  rex::Store32(base, writer + aw::kState, 0);
+  rex::Store32(base, writer + award_writer::kState, 0);
   ReturnBool(ctx, true);
 }
 
 // Update step: achievements (0, 1), then the pictures one by one (2, 3), then done (4, 6).
 void AwardWriterUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t writer = uint32_t(ctx.r3);
-  const uint32_t block = writer + aw::kRequest;
+  const uint32_t block = writer + award_writer::kRequest;
   WriterLists lists = Lists(ctx, base, writer);
-  const int32_t state = int32_t(rex::Load32(base, writer + aw::kState));
+  const int32_t state = int32_t(rex::Load32(base, writer + award_writer::kState));
   int32_t next = state;
   switch (state) {
     case 0:
@@ -191,7 +189,7 @@ void AwardWriterUpdate(PPCContext& ctx, uint8_t* base) {
       next = rex::CallGuestU32(ctx, base, guest::kWriteAchievements, {lists.achievements.size(), lists.achievements.first(), block}) ==
                      request_block::kPending
                  ? 1
-                 : aw::kStateDone;
+                 : award_writer::kStateDone;
       break;
     case 1:
       if (RequestPending(base, block)) break;
@@ -210,11 +208,11 @@ void AwardWriterUpdate(PPCContext& ctx, uint8_t* base) {
       // The picture leaves the queue once its request is over, so a failure can return it.
       ClearRequest(base, block);
       const uint32_t front = lists.pictures.At(0);
-      const uint32_t user = rex::Load32(base, front + ae::kUser), id = rex::Load32(base, front + ae::kId);
+      const uint32_t user = rex::Load32(base, front + award_entry::kUser), id = rex::Load32(base, front + award_entry::kId);
       next = rex::CallGuestU32(ctx, base, guest::kXamWriteGamerTile, {user, 0, id | kPictureLarge, id | kPictureSmall, 1, block}) ==
                      request_block::kPending
                  ? 3
-                 : aw::kStateDone;
+                 : award_writer::kStateDone;
       break;
     }
     case 3:
@@ -227,23 +225,23 @@ void AwardWriterUpdate(PPCContext& ctx, uint8_t* base) {
       next = 2;
       break;
     case 4:
-      next = aw::kStateDone;
+      next = award_writer::kStateDone;
       break;
     default:
       ReturnBool(ctx, true);
       return;
   }
-  rex::Store32(base, writer + aw::kState, uint32_t(next));
+  rex::Store32(base, writer + award_writer::kState, uint32_t(next));
   ReturnBool(ctx, false);
 }
 
 // End step: a request still running is cancelled (its awards stay pending), then the lists empty.
 void AwardWriterEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t writer = uint32_t(ctx.r3);
-  const uint32_t block = writer + aw::kRequest;
+  const uint32_t block = writer + award_writer::kRequest;
   if (RequestPending(base, block)) {
     rex::CallGuest(ctx, base, guest::kCancelAsyncRequest, {block});
-    const int32_t state = int32_t(rex::Load32(base, writer + aw::kState));
+    const int32_t state = int32_t(rex::Load32(base, writer + award_writer::kState));
     if (state == 1) ReturnAchievements(ctx, base, writer);
     if (state == 3) ReturnFrontPicture(ctx, base, writer);
   }
@@ -263,9 +261,9 @@ void AwardWriterConstruct(PPCContext& ctx, uint8_t* base) {
   lists.achievements.Construct();
   lists.pictures.Construct();
   lists.sent.Construct();
-  rex::FillGuest(base, writer + aw::kMasks, 0, kMaskBytes);
-  rex::Store32(base, writer + aw::kState, uint32_t(aw::kStateDone));
-  ClearRequest(base, writer + aw::kRequest);
+  rex::FillGuest(base, writer + award_writer::kMasks, 0, kMaskBytes);
+  rex::Store32(base, writer + award_writer::kState, uint32_t(award_writer::kStateDone));
+  ClearRequest(base, writer + award_writer::kRequest);
   ctx.r3 = writer;
 }
 

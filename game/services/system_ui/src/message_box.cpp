@@ -15,8 +15,6 @@ namespace game::services {
 namespace {
 
 using namespace system_ui;
-namespace mb = message_box;
-namespace ss = signin_state;
 
 constexpr uint32_t kTitleTextBase = 200;  // text 200 + user: the title of a user's box
 // A box the platform keeps refusing ends, as cancelled, after this many refusals.
@@ -35,7 +33,7 @@ uint32_t WideCopy(PPCContext& ctx, uint8_t* base, uint32_t text) {
 
 // Frees the box's texts and clears their words.
 void FreeTexts(PPCContext& ctx, uint8_t* base, uint32_t box) {
-  for (uint32_t field : {mb::kTitle, mb::kText, mb::kButtons, mb::kButtons + 4, mb::kButtons + 8}) {
+  for (uint32_t field : {message_box::kTitle, message_box::kText, message_box::kButtons, message_box::kButtons + 4, message_box::kButtons + 8}) {
     rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {rex::Load32(base, box + field)});
     rex::Store32(base, box + field, 0);
   }
@@ -46,23 +44,23 @@ void MessageBoxStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t box = uint32_t(ctx.r3), user = uint32_t(ctx.r4), title = uint32_t(ctx.r5), text = uint32_t(ctx.r6);
   const uint32_t buttons = uint32_t(ctx.r7), focus = uint32_t(ctx.r9), flags = uint32_t(ctx.r10);
   // The box holds three button texts; a larger count would write past them.
-  const uint32_t count = std::min(uint32_t(ctx.r8), mb::kMaxButtons);
+  const uint32_t count = std::min(uint32_t(ctx.r8), message_box::kMaxButtons);
   if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryContains, {box}) != 0) {
     ReturnBool(ctx, false);
     return;
   }
-  rex::Store32(base, box + mb::kUser, user);
+  rex::Store32(base, box + message_box::kUser, user);
   uint32_t shown_title = title;
   if (shown_title == 0 && ValidUser(user)) shown_title = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kTitleTextBase + user});
   if (shown_title == 0) shown_title = addr::kMessageBoxFallbackTitle;
-  rex::Store32(base, box + mb::kTitle, WideCopy(ctx, base, shown_title));
-  rex::Store32(base, box + mb::kText, WideCopy(ctx, base, text));
+  rex::Store32(base, box + message_box::kTitle, WideCopy(ctx, base, shown_title));
+  rex::Store32(base, box + message_box::kText, WideCopy(ctx, base, text));
   for (uint32_t i = 0; i < count; ++i) {
-    rex::Store32(base, box + mb::kButtons + 4 * i, WideCopy(ctx, base, rex::Load32(base, buttons + 4 * i)));
+    rex::Store32(base, box + message_box::kButtons + 4 * i, WideCopy(ctx, base, rex::Load32(base, buttons + 4 * i)));
   }
-  rex::Store32(base, box + mb::kButtonCount, count);
-  rex::Store32(base, box + mb::kFocus, focus);
-  rex::Store32(base, box + mb::kFlags, flags);
+  rex::Store32(base, box + message_box::kButtonCount, count);
+  rex::Store32(base, box + message_box::kFocus, focus);
+  rex::Store32(base, box + message_box::kFlags, flags);
   rex::Store32(base, addr::kMessageBoxRefusals, 0);
   rex::Store8(base, addr::kMessageBoxClosedSeen, 0);
   const bool added = rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {box, addr::kMessageBoxName}) != 0;
@@ -79,20 +77,20 @@ void MessageBoxBegin(PPCContext& ctx, uint8_t* base) {
     ReturnBool(ctx, false);
     return;
   }
-  const uint32_t block = box + mb::kRequest;
+  const uint32_t block = box + message_box::kRequest;
   ClearRequest(base, block);
-  const uint32_t user = rex::Load32(base, box + mb::kUser);
+  const uint32_t user = rex::Load32(base, box + message_box::kUser);
   uint32_t status;
   {
     rex::GuestStackFrame frame(ctx, base, 8);  // the ninth argument's doubleword, above the argument area
     rex::Store32(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(8), block);
     status = rex::CallGuestU32(ctx, base, guest::kUiShowMessageBoxEx,
-                               {ValidUser(user) ? user : kAnyUser, rex::Load32(base, box + mb::kTitle),
-                                rex::Load32(base, box + mb::kText), rex::Load32(base, box + mb::kButtonCount), box + mb::kButtons,
-                                rex::Load32(base, box + mb::kFocus), rex::Load32(base, box + mb::kFlags), box + mb::kResult});
+                               {ValidUser(user) ? user : kAnyUser, rex::Load32(base, box + message_box::kTitle),
+                                rex::Load32(base, box + message_box::kText), rex::Load32(base, box + message_box::kButtonCount), box + message_box::kButtons,
+                                rex::Load32(base, box + message_box::kFocus), rex::Load32(base, box + message_box::kFlags), box + message_box::kResult});
   }
   if (status == request_block::kPending) {
-    SetSigninWord(base, ss::kSystemUiShown, 1);
+    SetSigninWord(base, signin_state::kSystemUiShown, 1);
     ReturnBool(ctx, true);
     return;
   }
@@ -114,7 +112,7 @@ void MessageBoxBegin(PPCContext& ctx, uint8_t* base) {
 // it set itself.
 void MessageBoxUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t box = uint32_t(ctx.r3);
-  if (RequestPending(base, box + mb::kRequest)) {
+  if (RequestPending(base, box + message_box::kRequest)) {
     ReturnBool(ctx, false);
     return;
   }
@@ -133,7 +131,7 @@ void MessageBoxUpdate(PPCContext& ctx, uint8_t* base) {
   }
   rex::LogWarn("core", "a message box closed {} ms ago and the system never reported its UI gone; it ends",
                kSystemUiWaitMs);
-  SetSigninWord(base, ss::kSystemUiShown, 0);
+  SetSigninWord(base, signin_state::kSystemUiShown, 0);
   ReturnBool(ctx, true);
 }
 

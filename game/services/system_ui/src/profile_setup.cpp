@@ -14,10 +14,6 @@ namespace game::services {
 namespace {
 
 using namespace system_ui;
-namespace ps = profile_setup;
-namespace ss = signin_state;
-namespace rec = services_record;
-namespace set = profile_settings;
 
 constexpr uint32_t kSettingsHeap = 7;
 constexpr uint32_t kSettingsTitle = 0;
@@ -34,15 +30,15 @@ uint32_t Services(uint32_t field) { return addr::kSystemServices + field; }
 // Enables the user without a profile: excluded and already told so.
 void EnableExcluded(PPCContext& ctx, uint8_t* base, uint32_t user) {
   rex::CallGuest(ctx, base, addr::kSetUserEnabled, {user, 1});
-  if (!ValidUser(user) || (SigninWord(base, ss::kEnabledMask) & UserBit(user)) == 0) return;
-  SetSigninWord(base, ss::kExclusionMask, SigninWord(base, ss::kExclusionMask) | UserBit(user));
-  SetSigninWord(base, ss::kPromptedMask, SigninWord(base, ss::kPromptedMask) | UserBit(user));
+  if (!ValidUser(user) || (SigninWord(base, signin_state::kEnabledMask) & UserBit(user)) == 0) return;
+  SetSigninWord(base, signin_state::kExclusionMask, SigninWord(base, signin_state::kExclusionMask) | UserBit(user));
+  SetSigninWord(base, signin_state::kPromptedMask, SigninWord(base, signin_state::kPromptedMask) | UserBit(user));
 }
 
 void FreeSettings(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  const uint32_t buffer = rex::Load32(base, task + ps::kSettingsBuffer);
+  const uint32_t buffer = rex::Load32(base, task + profile_setup::kSettingsBuffer);
   if (buffer != 0) rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kSettingsHeap, buffer});
-  rex::Store32(base, task + ps::kSettingsBuffer, 0);
+  rex::Store32(base, task + profile_setup::kSettingsBuffer, 0);
 }
 
 // A setting value of 1 or 2 is kept, anything else is 0.
@@ -51,18 +47,18 @@ uint32_t OneOrTwo(int32_t value) { return value == 1 || value == 2 ? uint32_t(va
 // Applies the returned settings of the 32-bit integer type to the services record. At most as many
 // records as settings were asked for are read, and only where they can be.
 void ApplySettings(uint8_t* base, uint32_t results) {
-  const uint32_t count = std::min(rex::Load32(base, results + set::kCount), ps::kSettingCount);
-  const uint32_t records = rex::Load32(base, results + set::kRecordsPointer);
-  if (!rex::GuestRangePointer(base, records, set::kRecordSize * count)) return;
+  const uint32_t count = std::min(rex::Load32(base, results + profile_settings::kCount), profile_setup::kSettingCount);
+  const uint32_t records = rex::Load32(base, results + profile_settings::kRecordsPointer);
+  if (!rex::GuestRangePointer(base, records, profile_settings::kRecordSize * count)) return;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t record = records + set::kRecordSize * i;
-    if (rex::Load8(base, record + set::kRecordType) != set::kTypeInt32) continue;
-    const int32_t value = int32_t(rex::Load32(base, record + set::kRecordValue));
-    switch (rex::Load32(base, record + set::kRecordId)) {
-      case set::kDifficulty: rex::Store32(base, Services(rec::kProfileSettingA), OneOrTwo(value)); break;
-      case set::kRaceCamera: rex::Store32(base, Services(rec::kProfileSettingB), OneOrTwo(value)); break;
-      case set::kRaceTransmission: rex::Store32(base, Services(rec::kProfileSettingC), value == 1 ? 1 : 0); break;
-      case set::kControllerVibration: rex::Store8(base, Services(rec::kProfileState), value == kVibrationOn ? 1 : 0); break;
+    const uint32_t record = records + profile_settings::kRecordSize * i;
+    if (rex::Load8(base, record + profile_settings::kRecordType) != profile_settings::kTypeInt32) continue;
+    const int32_t value = int32_t(rex::Load32(base, record + profile_settings::kRecordValue));
+    switch (rex::Load32(base, record + profile_settings::kRecordId)) {
+      case profile_settings::kDifficulty: rex::Store32(base, Services(services_record::kProfileSettingA), OneOrTwo(value)); break;
+      case profile_settings::kRaceCamera: rex::Store32(base, Services(services_record::kProfileSettingB), OneOrTwo(value)); break;
+      case profile_settings::kRaceTransmission: rex::Store32(base, Services(services_record::kProfileSettingC), value == 1 ? 1 : 0); break;
+      case profile_settings::kControllerVibration: rex::Store8(base, Services(services_record::kProfileState), value == kVibrationOn ? 1 : 0); break;
       default: break;
     }
   }
@@ -73,8 +69,8 @@ uint32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t user)
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t size = frame.Local();
   rex::Store32(base, size, 0);
-  const uint32_t ids = task + ps::kSettingIds;
-  if (rex::CallGuestU32(ctx, base, guest::kXamUserReadProfileSettings, {kSettingsTitle, user, ps::kSettingCount, ids, size, 0, 0}) !=
+  const uint32_t ids = task + profile_setup::kSettingIds;
+  if (rex::CallGuestU32(ctx, base, guest::kXamUserReadProfileSettings, {kSettingsTitle, user, profile_setup::kSettingCount, ids, size, 0, 0}) !=
       kSizeQueryAnswer) {
     return kDone;
   }
@@ -82,11 +78,11 @@ uint32_t StartRead(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t user)
   const uint32_t buffer = rex::CallGuestU32(ctx, base, top_level::addr::kHeapAlloc,
                                             {kSettingsHeap, rex::Load32(base, size), addr::kProfileSettingsTag, 0});
   if (buffer == 0) return kDone;
-  rex::Store32(base, task + ps::kSettingsBuffer, buffer);
-  const uint32_t block = task + ps::kRequest;
+  rex::Store32(base, task + profile_setup::kSettingsBuffer, buffer);
+  const uint32_t block = task + profile_setup::kRequest;
   ClearRequest(base, block);
   const uint32_t status = rex::CallGuestU32(ctx, base, guest::kXamUserReadProfileSettings,
-                                            {kSettingsTitle, user, ps::kSettingCount, ids, size, buffer, block});
+                                            {kSettingsTitle, user, profile_setup::kSettingCount, ids, size, buffer, block});
   return status == 0 || status == request_block::kPending ? kWaitRead : kDone;
 }
 
@@ -104,9 +100,9 @@ void ProfileSetupIdle(PPCContext& ctx, uint8_t* base) {
 // the active user.
 void ClaimSoleSignedInUser(PPCContext&, uint8_t* base) {
   if (ValidUser(ActiveUser(base))) return;
-  const uint32_t count = SigninWord(base, ss::kSignedInCount);
-  if (count < SigninWord(base, ss::kMinimumUsers) || count > SigninWord(base, ss::kMaximumUsers)) return;
-  const uint32_t mask = SigninWord(base, ss::kSignedInMask);
+  const uint32_t count = SigninWord(base, signin_state::kSignedInCount);
+  if (count < SigninWord(base, signin_state::kMinimumUsers) || count > SigninWord(base, signin_state::kMaximumUsers)) return;
+  const uint32_t mask = SigninWord(base, signin_state::kSignedInMask);
   for (uint32_t user = 0; user < kUserCount; ++user) {
     if (mask & UserBit(user)) {
       rex::Store32(base, addr::kActiveUser, user);
@@ -124,30 +120,30 @@ void ActiveUserProfileUsable(PPCContext& ctx, uint8_t* base) {
 void ProfileSetupBegin(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   const uint32_t active = ActiveUser(base);
-  rex::Store32(base, task + ps::kState, kCheck);
-  rex::Store32(base, task + ps::kUser, ValidUser(active) ? active : 0xFFFFFFFFu);
+  rex::Store32(base, task + profile_setup::kState, kCheck);
+  rex::Store32(base, task + profile_setup::kUser, ValidUser(active) ? active : 0xFFFFFFFFu);
   if (!ValidUser(active)) {
     rex::Store32(base, addr::kActiveUser, 0);
     EnableExcluded(ctx, base, 0);
-    rex::Store32(base, task + ps::kState, kDone);
+    rex::Store32(base, task + profile_setup::kState, kDone);
     ReturnBool(ctx, true);
     return;
   }
-  rex::Store32(base, Services(rec::kProfileSettingA), 0);
-  rex::Store32(base, Services(rec::kProfileSettingB), 0);
-  rex::Store32(base, Services(rec::kProfileSettingC), 0);
-  rex::Store8(base, Services(rec::kProfileState), 1);
-  rex::Store32(base, Services(rec::kRememberedDevice + 4 * active), 0);
-  rex::Store8(base, Services(rec::kDeviceHoldsContent + active), 0);
+  rex::Store32(base, Services(services_record::kProfileSettingA), 0);
+  rex::Store32(base, Services(services_record::kProfileSettingB), 0);
+  rex::Store32(base, Services(services_record::kProfileSettingC), 0);
+  rex::Store8(base, Services(services_record::kProfileState), 1);
+  rex::Store32(base, Services(services_record::kRememberedDevice + 4 * active), 0);
+  rex::Store8(base, Services(services_record::kDeviceHoldsContent + active), 0);
   FreeSettings(ctx, base, task);
   ReturnBool(ctx, true);
 }
 
 void ProfileSetupUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  const uint32_t user = rex::Load32(base, task + ps::kUser);
-  const uint32_t block = task + ps::kRequest;
-  uint32_t state = rex::Load32(base, task + ps::kState);
+  const uint32_t user = rex::Load32(base, task + profile_setup::kUser);
+  const uint32_t block = task + profile_setup::kRequest;
+  uint32_t state = rex::Load32(base, task + profile_setup::kState);
   switch (state) {
     case kCheck:
       if (rex::CallGuestU8(ctx, base, addr::kActiveUserProfileUsable) != 0) {
@@ -160,7 +156,7 @@ void ProfileSetupUpdate(PPCContext& ctx, uint8_t* base) {
     case kAskSignin:
     case kWaitSignin:
       if (state == kAskSignin) {
-        SetSigninWord(base, ss::kSigninUiRequested, 1);
+        SetSigninWord(base, signin_state::kSigninUiRequested, 1);
         state = kWaitSignin;
       }
       if (OverlayBusy(base)) break;
@@ -179,7 +175,7 @@ void ProfileSetupUpdate(PPCContext& ctx, uint8_t* base) {
     case kWaitRead:
       if (RequestPending(base, block)) break;
       if (int32_t(rex::CallGuestU32(ctx, base, guest::kOverlappedExtendedError, {block})) >= 0) {
-        ApplySettings(base, rex::Load32(base, task + ps::kSettingsBuffer));
+        ApplySettings(base, rex::Load32(base, task + profile_setup::kSettingsBuffer));
       }
       state = kPicture;
       break;
@@ -199,7 +195,7 @@ void ProfileSetupUpdate(PPCContext& ctx, uint8_t* base) {
     default:
       break;
   }
-  rex::Store32(base, task + ps::kState, state);
+  rex::Store32(base, task + profile_setup::kState, state);
   ReturnBool(ctx, false);
 }
 

@@ -31,9 +31,8 @@ void MessageBoxExitThunk(PPCContext& ctx, uint8_t* base) {
 
 // The profile set-up: the four setting ids it reads, no settings buffer.
 void ProfileSetupInitialiser(PPCContext& ctx, uint8_t* base) {
-  namespace set = profile_settings;
-  constexpr uint32_t kSettingIds[profile_setup::kSettingCount] = {set::kDifficulty, set::kRaceCamera,
-                                                                  set::kRaceTransmission, set::kControllerVibration};
+  constexpr uint32_t kSettingIds[profile_setup::kSettingCount] = {profile_settings::kDifficulty, profile_settings::kRaceCamera,
+                                                                  profile_settings::kRaceTransmission, profile_settings::kControllerVibration};
   const uint32_t task = addr::kProfileSetupTask;
   ConstructBase(ctx, base, task, addr::kProfileSetupVtable);
   for (uint32_t i = 0; i < profile_setup::kSettingCount; ++i) {
@@ -75,10 +74,9 @@ void SystemUiRequestExitThunk(PPCContext& ctx, uint8_t* base) {
 
 // The registry object of row 129: the base, its class, and its own fields cleared.
 void GlobalTaskCDC4Construct(PPCContext& ctx, uint8_t* base) {
-  namespace t = global_task_cdc4;
   const uint32_t object = uint32_t(ctx.r3);
   ConstructBase(ctx, base, object, addr::kGlobalTaskCDC4Vtable);
-  rex::FillGuest(base, object + t::kFields, 0, t::kFieldsEnd - t::kFields);
+  rex::FillGuest(base, object + global_task_cdc4::kFields, 0, global_task_cdc4::kFieldsEnd - global_task_cdc4::kFields);
   ctx.r3 = object;
 }
 

@@ -14,7 +14,6 @@ namespace game::services {
 namespace {
 
 using namespace system_ui;
-namespace req = system_ui_request;
 
 // Request types and the views they open.
 enum RequestType : uint32_t {
@@ -40,8 +39,8 @@ bool Request(PPCContext& ctx, uint8_t* base, uint32_t type, uint64_t player_id) 
   if (rex::CallGuestU8(ctx, base, top_level::addr::kRegistryAddChild, {addr::kSystemUiRequest, addr::kSystemUiRequestName}) == 0) {
     return false;
   }
-  rex::Store32(base, addr::kSystemUiRequest + req::kType, type);
-  rex::Store64(base, addr::kSystemUiRequest + req::kPlayerId, player_id);
+  rex::Store32(base, addr::kSystemUiRequest + system_ui_request::kType, type);
+  rex::Store64(base, addr::kSystemUiRequest + system_ui_request::kPlayerId, player_id);
   return true;
 }
 
@@ -82,7 +81,7 @@ CardCheck CheckCard(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t u
   const uint32_t own = frame.Local(), answer = frame.Local(8);
   rex::Store64(base, own, 0);
   if (rex::CallGuestU32(ctx, base, guest::kXamUserGetXUID, {user, own}) != 0) return CardCheck::kEnd;
-  const uint32_t player = request + req::kPlayerId;
+  const uint32_t player = request + system_ui_request::kPlayerId;
   if (rex::Load64(base, own) == rex::Load64(base, player)) return CardCheck::kShow;
   if (rex::CallGuestU8(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeAnyCard}) != 0) return CardCheck::kShow;
   if (rex::CallGuestU8(ctx, base, addr::kUserHasPrivilege, {user, kPrivilegeFriendsCards}) != 0) {
@@ -101,7 +100,7 @@ CardCheck CheckCard(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t u
 
 // Opens the view of the request's type; true when the system opened it.
 bool OpenView(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t type, uint32_t user) {
-  const uint64_t player = rex::Load64(base, request + req::kPlayerId);
+  const uint64_t player = rex::Load64(base, request + system_ui_request::kPlayerId);
   uint32_t status = 1;
   switch (type) {
     case kGamerCard: status = rex::CallGuestU32(ctx, base, guest::kXamShowGamerCardUIForXUID, {user, player, 0}); break;
@@ -121,10 +120,10 @@ bool OpenView(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t type, u
 // Always true: the request goes on to its update step unless it asked to end.
 void SystemUiRequestBegin(PPCContext& ctx, uint8_t* base) {
   const uint32_t request = uint32_t(ctx.r3);
-  rex::Store8(base, request + req::kUiSeen, 0);
+  rex::Store8(base, request + system_ui_request::kUiSeen, 0);
   rex::Store32(base, addr::kSystemUiRequestOpened, rex::CallGuestU32(ctx, base, guest::kReadTickCount));
   const uint32_t user = ActiveUser(base);
-  const uint32_t type = rex::Load32(base, request + req::kType);
+  const uint32_t type = rex::Load32(base, request + system_ui_request::kType);
   bool goes_on = ValidUser(user);
   if (goes_on && type == kGamerCard) {
     const CardCheck check = CheckCard(ctx, base, request, user);
@@ -144,12 +143,12 @@ void SystemUiRequestBegin(PPCContext& ctx, uint8_t* base) {
 // ends after kSystemUiWaitMs, so the next request is not refused for ever.
 void SystemUiRequestUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t request = uint32_t(ctx.r3);
-  if (rex::Load8(base, request + req::kUiSeen) != 0) {
+  if (rex::Load8(base, request + system_ui_request::kUiSeen) != 0) {
     ReturnBool(ctx, !OverlayBusy(base));
     return;
   }
   if (OverlayBusy(base)) {
-    rex::Store8(base, request + req::kUiSeen, 1);
+    rex::Store8(base, request + system_ui_request::kUiSeen, 1);
     ReturnBool(ctx, false);
     return;
   }
@@ -160,12 +159,12 @@ void SystemUiRequestUpdate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   rex::LogWarn("core", "the system view of request type {} never came up; the request ends after {} ms",
-               rex::Load32(base, request + req::kType), waited);
+               rex::Load32(base, request + system_ui_request::kType), waited);
   ReturnBool(ctx, true);
 }
 
 void SystemUiRequestEnd(PPCContext& ctx, uint8_t* base) {
-  rex::Store8(base, uint32_t(ctx.r3) + req::kUiSeen, 0);
+  rex::Store8(base, uint32_t(ctx.r3) + system_ui_request::kUiSeen, 0);
   ReturnBool(ctx, true);
 }
 

@@ -10,9 +10,6 @@
 namespace game::services::testing {
 namespace {
 
-namespace aw = award_writer;
-namespace rb = request_block;
-
 constexpr uint32_t kWriter = addr::kAwardWriter;
 constexpr uint32_t kAborted = 995;
 
@@ -32,7 +29,7 @@ class AwardsTest : public SystemUiTest {
     return out;
   }
   uint8_t Dirty() { return rex::Load8(base(), addr::kAwardsDirty); }
-  int32_t State() { return int32_t(Word(kWriter + aw::kState)); }
+  int32_t State() { return int32_t(Word(kWriter + award_writer::kState)); }
   void FinishAtOnce(bool at_once) {
     xam().Answer([&](rex::system::XamAnswers& a) { a.requests_finish_at_once = at_once; });
   }
@@ -61,7 +58,7 @@ TEST_F(AwardsTest, PendingBitsOfReadyUsersOnlyAndNoNumberPastNinetyFive) {
   }
   // Enabled and excluded is not ready.
   Call(addr::kSetUserEnabled, {1, 1});
-  SetSignin(ss::kExclusionMask, 2);
+  SetSignin(signin_state::kExclusionMask, 2);
   rex::FillGuest(base(), addr::kAwardMasks, 0, 48);
   Award(1, {3});
   EXPECT_EQ(Masks(), std::vector<uint32_t>(12, 0));
@@ -150,11 +147,11 @@ TEST_F(AwardsTest, EndingTheWriterEarlyCancelsItsRequestAndKeepsItsAwards) {
   for (const auto& [name, awards, state, word, bits] : cases) {
     for (uint32_t a : awards) Award(0, {a});
     while (!Registered(kWriter) || State() != state) Frame();
-    const uint32_t block = kWriter + aw::kRequest;
-    ASSERT_EQ(Word(block + rb::kStatus), rb::kPending) << name;
+    const uint32_t block = kWriter + award_writer::kRequest;
+    ASSERT_EQ(Word(block + request_block::kStatus), request_block::kPending) << name;
     ASSERT_TRUE(CallBool(top_level::addr::kRegistryRequestEnd, {kWriter}));
     Call(top_level::addr::kRegistryUpdateAll);
-    EXPECT_EQ(Word(block + rb::kStatus), kAborted) << name << ": cancelled, and over when the end step returned";
+    EXPECT_EQ(Word(block + request_block::kStatus), kAborted) << name << ": cancelled, and over when the end step returned";
     EXPECT_EQ(Masks()[word], bits) << name;
     Call(top_level::addr::kRegistryUpdateAll);
     EXPECT_FALSE(Registered(kWriter)) << name;

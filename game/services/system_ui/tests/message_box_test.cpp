@@ -13,9 +13,6 @@
 namespace game::services::testing {
 namespace {
 
-namespace mb = message_box;
-namespace rb = request_block;
-
 constexpr uint32_t kBox = addr::kSystemMessageBox;
 
 class MessageBoxTest : public SystemUiTest {
@@ -68,7 +65,7 @@ TEST_F(MessageBoxTest, TheTextsReachThePlatformAsUtf16AndUsersPastThreeAsAnyUser
   FakeAt(guest::kUiShowMessageBoxEx).Does([&](PPCContext& c, uint8_t* b) {
     shown.push_back({uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7), uint32_t(c.r8),
                      uint32_t(c.r9), uint32_t(c.r10), rex::Load32(b, uint32_t(c.r1) + rex::GuestArgumentOffset(8))});
-    c.r3 = rb::kPending;
+    c.r3 = request_block::kPending;
   });
   const std::vector<std::string> texts = {"Gr\xC3\xB6\xC3\x9F" "e: 5 \xE2\x82\xAC", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
                                           "ok \xE2\x9C\x93", "plain"};
@@ -110,24 +107,24 @@ TEST_F(MessageBoxTest, TheTextsReachThePlatformAsUtf16AndUsersPastThreeAsAnyUser
     }
     EXPECT_EQ(WideHex(base(), s.text), expected[0]);
     ASSERT_EQ(s.count, 3u);
-    EXPECT_EQ(s.buttons, kBox + mb::kButtons);
+    EXPECT_EQ(s.buttons, kBox + message_box::kButtons);
     EXPECT_EQ(WideHex(base(), rex::Load32(base(), s.buttons)), expected[2]);
     EXPECT_EQ(WideHex(base(), rex::Load32(base(), s.buttons + 4)), expected[3]);
     EXPECT_EQ(WideHex(base(), rex::Load32(base(), s.buttons + 8)), expected[1]);
     EXPECT_EQ(s.focus, 2u);
     EXPECT_EQ(s.flags, 1u);
-    EXPECT_EQ(s.result, kBox + mb::kResult);
-    EXPECT_EQ(s.block, kBox + mb::kRequest);
+    EXPECT_EQ(s.result, kBox + message_box::kResult);
+    EXPECT_EQ(s.block, kBox + message_box::kRequest);
     // Each copy takes 4n + 2 bytes for n bytes of UTF-8.
     EXPECT_EQ(heap_->live_blocks().at(s.text), 4 * texts[0].size() + 2);
     // The fake platform never finishes: finish the box, let the UI go, and its texts are freed.
-    rex::Store32(base(), s.block + rb::kStatus, 0);
-    SetSignin(ss::kSystemUiShown, 0);
+    rex::Store32(base(), s.block + request_block::kStatus, 0);
+    SetSignin(signin_state::kSystemUiShown, 0);
     const uint32_t copies[] = {s.title, s.text, rex::Load32(base(), s.buttons), rex::Load32(base(), s.buttons + 4),
                                rex::Load32(base(), s.buttons + 8)};
     EXPECT_EQ(FramesUntilGone(kBox), 2);
     for (uint32_t copy : copies) EXPECT_EQ(heap_->live_blocks().count(copy), 0u) << "freed by the end step";
-    EXPECT_EQ(BoxWord(mb::kText), 0u);
+    EXPECT_EQ(BoxWord(message_box::kText), 0u);
   }
 }
 
@@ -139,38 +136,38 @@ TEST_F(MessageBoxTest, TheAnswerComesBackOnceTheBoxClosedAndTheUiIsGone) {
   const std::pair<uint32_t, bool> frames[] = {{1, true}, {1, true}, {0, true}, {0, false}};
   for (const auto& [shown, registered] : frames) {
     Frame();
-    EXPECT_EQ(Signin(ss::kSystemUiShown), shown);
+    EXPECT_EQ(Signin(signin_state::kSystemUiShown), shown);
     EXPECT_EQ(Registered(kBox), registered);
   }
-  EXPECT_EQ(BoxWord(mb::kResult), 1u);
-  EXPECT_EQ(BoxWord(mb::kRequest + rb::kExtendedError), 0u);
+  EXPECT_EQ(BoxWord(message_box::kResult), 1u);
+  EXPECT_EQ(BoxWord(message_box::kRequest + request_block::kExtendedError), 0u);
   EXPECT_TRUE(CallBool(addr::kMessageBoxIdle));
 
   xam().Box({.cancelled = true});
   ASSERT_TRUE(StartBox(0, 0, "Overwrite?", {"Yes", "No"}));
   EXPECT_EQ(FramesUntilGone(kBox), 4);
-  EXPECT_NE(BoxWord(mb::kRequest + rb::kExtendedError), 0u) << "the caller takes it as the second choice";
+  EXPECT_NE(BoxWord(message_box::kRequest + request_block::kExtendedError), 0u) << "the caller takes it as the second choice";
 }
 
 TEST_F(MessageBoxTest, ABoxWaitsForTheOtherSystemUiBeforeItIsShown) {
   uint32_t calls = 0;
   FakeAt(guest::kUiShowMessageBoxEx).Does([&](PPCContext& c, uint8_t*) {
     ++calls;
-    c.r3 = rb::kPending;
+    c.r3 = request_block::kPending;
   });
   ASSERT_TRUE(StartBox(0, 0, "Hello", {"Ok"}));
   // The registry's steps alone: the services' poll would act on the words.
   for (auto [shown, requested] : {std::pair{1u, 0u}, {0u, 1u}, {1u, 1u}}) {
-    SetSignin(ss::kSystemUiShown, shown);
-    SetSignin(ss::kSigninUiRequested, requested);
+    SetSignin(signin_state::kSystemUiShown, shown);
+    SetSignin(signin_state::kSigninUiRequested, requested);
     Call(top_level::addr::kRegistryUpdateAll);
     EXPECT_EQ(calls, 0u) << shown << requested;
   }
-  SetSignin(ss::kSystemUiShown, 0);
-  SetSignin(ss::kSigninUiRequested, 0);
+  SetSignin(signin_state::kSystemUiShown, 0);
+  SetSignin(signin_state::kSigninUiRequested, 0);
   Call(top_level::addr::kRegistryUpdateAll);
   EXPECT_EQ(calls, 1u);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 1u) << "the box raises the word itself";
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 1u) << "the box raises the word itself";
 }
 
 TEST_F(MessageBoxTest, ABoxThePlatformKeepsRefusingEndsAsCancelledAfterFiveTries) {
@@ -184,8 +181,8 @@ TEST_F(MessageBoxTest, ABoxThePlatformKeepsRefusingEndsAsCancelledAfterFiveTries
     for (uint32_t i = 0; i < c.refusals; ++i) xam().Box({.start_status = 1627});
     ASSERT_TRUE(StartBox(0, 0, "Hello", {"Ok"}));
     EXPECT_EQ(FramesUntilGone(kBox), c.frames) << c.refusals;
-    EXPECT_EQ(BoxWord(mb::kRequest + rb::kExtendedError) != 0, c.cancelled) << c.refusals;
-    EXPECT_EQ(Signin(ss::kSystemUiShown), 0u);
+    EXPECT_EQ(BoxWord(message_box::kRequest + request_block::kExtendedError) != 0, c.cancelled) << c.refusals;
+    EXPECT_EQ(Signin(signin_state::kSystemUiShown), 0u);
     rex::system::XamBoxScript left;
     while (xam().state().TakeBox(&left)) {
     }
@@ -201,10 +198,10 @@ TEST_F(MessageBoxTest, AClosedBoxWhoseUiIsNeverReportedGoneEndsAfterTwoSeconds) 
   AdvanceMs(1999);
   Frame();
   EXPECT_TRUE(Registered(kBox));
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 1u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 1u);
   AdvanceMs(1);
   EXPECT_EQ(FramesUntilGone(kBox), 2);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 0u) << "the word the box raised is taken back";
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 0u) << "the word the box raised is taken back";
   EXPECT_TRUE(Logged("a message box closed 2000 ms ago and the system never reported its UI gone; it ends"));
   ASSERT_TRUE(StartBox(0, 0, "Next", {"Ok"}));
   EXPECT_EQ(FramesUntilGone(kBox), 4) << "the next box is shown";

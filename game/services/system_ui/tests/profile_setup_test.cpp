@@ -10,9 +10,6 @@
 namespace game::services::testing {
 namespace {
 
-namespace ps = profile_setup;
-namespace set = profile_settings;
-
 constexpr uint32_t kTask = addr::kProfileSetupTask;
 
 class ProfileSetupTest : public SystemUiTest {
@@ -35,15 +32,15 @@ class ProfileSetupTest : public SystemUiTest {
     bool operator==(const Defaults&) const = default;
   };
   Defaults Settings() {
-    return {Word(addr::kSystemServices + rec::kProfileSettingA), Word(addr::kSystemServices + rec::kProfileSettingB),
-            Word(addr::kSystemServices + rec::kProfileSettingC),
-            rex::Load8(base(), addr::kSystemServices + rec::kProfileState)};
+    return {Word(addr::kSystemServices + services_record::kProfileSettingA), Word(addr::kSystemServices + services_record::kProfileSettingB),
+            Word(addr::kSystemServices + services_record::kProfileSettingC),
+            rex::Load8(base(), addr::kSystemServices + services_record::kProfileState)};
   }
   void SetSettings(const Defaults& d) {
-    rex::Store32(base(), addr::kSystemServices + rec::kProfileSettingA, d.a);
-    rex::Store32(base(), addr::kSystemServices + rec::kProfileSettingB, d.b);
-    rex::Store32(base(), addr::kSystemServices + rec::kProfileSettingC, d.c);
-    rex::Store8(base(), addr::kSystemServices + rec::kProfileState, d.vibration);
+    rex::Store32(base(), addr::kSystemServices + services_record::kProfileSettingA, d.a);
+    rex::Store32(base(), addr::kSystemServices + services_record::kProfileSettingB, d.b);
+    rex::Store32(base(), addr::kSystemServices + services_record::kProfileSettingC, d.c);
+    rex::Store8(base(), addr::kSystemServices + services_record::kProfileState, d.vibration);
   }
   uint32_t Bits(uint32_t field) { return Signin(field); }
 };
@@ -54,17 +51,17 @@ TEST_F(ProfileSetupTest, TheSettingsOfASignedInUserReachTheServicesRecord) {
     std::vector<rex::system::XamProfileSetting> settings;
     Defaults expected;
   };
-  const uint8_t kInt = set::kTypeInt32;
+  const uint8_t kInt = profile_settings::kTypeInt32;
   const Case cases[] = {
       {"none", {}, {0, 0, 0, 1}},
-      {"all at their highest", {{set::kDifficulty, kInt, 2}, {set::kRaceCamera, kInt, 2}, {set::kRaceTransmission, kInt, 1},
-                                {set::kControllerVibration, kInt, 3}}, {2, 2, 1, 1}},
-      {"ones", {{set::kDifficulty, kInt, 1}, {set::kRaceCamera, kInt, 1}, {set::kRaceTransmission, kInt, 2},
-                {set::kControllerVibration, kInt, 0}}, {1, 1, 0, 0}},
-      {"above two", {{set::kDifficulty, kInt, 3}, {set::kRaceCamera, kInt, 7}}, {0, 0, 0, 1}},
-      {"negative", {{set::kDifficulty, kInt, -1}, {set::kControllerVibration, kInt, -3}}, {0, 0, 0, 0}},
-      {"vibration other than three", {{set::kControllerVibration, kInt, 1}}, {0, 0, 0, 0}},
-      {"other value types", {{set::kDifficulty, 2, 1}, {set::kControllerVibration, 7, 0}}, {0, 0, 0, 1}},
+      {"all at their highest", {{profile_settings::kDifficulty, kInt, 2}, {profile_settings::kRaceCamera, kInt, 2}, {profile_settings::kRaceTransmission, kInt, 1},
+                                {profile_settings::kControllerVibration, kInt, 3}}, {2, 2, 1, 1}},
+      {"ones", {{profile_settings::kDifficulty, kInt, 1}, {profile_settings::kRaceCamera, kInt, 1}, {profile_settings::kRaceTransmission, kInt, 2},
+                {profile_settings::kControllerVibration, kInt, 0}}, {1, 1, 0, 0}},
+      {"above two", {{profile_settings::kDifficulty, kInt, 3}, {profile_settings::kRaceCamera, kInt, 7}}, {0, 0, 0, 1}},
+      {"negative", {{profile_settings::kDifficulty, kInt, -1}, {profile_settings::kControllerVibration, kInt, -3}}, {0, 0, 0, 0}},
+      {"vibration other than three", {{profile_settings::kControllerVibration, kInt, 1}}, {0, 0, 0, 0}},
+      {"other value types", {{profile_settings::kDifficulty, 2, 1}, {profile_settings::kControllerVibration, 7, 0}}, {0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
     rex::system::XamUser user = xam().state().User(0);
@@ -72,16 +69,16 @@ TEST_F(ProfileSetupTest, TheSettingsOfASignedInUserReachTheServicesRecord) {
     xam().state().SetUser(0, user);
     Start();
     Call(addr::kClaimActiveUser, {0});
-    rex::Store32(base(), addr::kSystemServices + rec::kRememberedDevice, 0x55);
-    rex::Store8(base(), addr::kSystemServices + rec::kDeviceHoldsContent, 1);
+    rex::Store32(base(), addr::kSystemServices + services_record::kRememberedDevice, 0x55);
+    rex::Store8(base(), addr::kSystemServices + services_record::kDeviceHoldsContent, 1);
     SetSettings({9, 9, 9, 9});
     ClearLog();
     EXPECT_EQ(Run(), 7) << c.name;
     EXPECT_EQ(Settings(), c.expected) << c.name;
-    EXPECT_EQ(Word(addr::kSystemServices + rec::kRememberedDevice), 0u) << c.name;
-    EXPECT_EQ(rex::Load8(base(), addr::kSystemServices + rec::kDeviceHoldsContent), 0u) << c.name;
-    EXPECT_EQ(Bits(ss::kEnabledMask), 1u) << c.name;
-    EXPECT_EQ(Bits(ss::kExclusionMask), 0u) << c.name;
+    EXPECT_EQ(Word(addr::kSystemServices + services_record::kRememberedDevice), 0u) << c.name;
+    EXPECT_EQ(rex::Load8(base(), addr::kSystemServices + services_record::kDeviceHoldsContent), 0u) << c.name;
+    EXPECT_EQ(Bits(signin_state::kEnabledMask), 1u) << c.name;
+    EXPECT_EQ(Bits(signin_state::kExclusionMask), 0u) << c.name;
     EXPECT_TRUE(Logged("gamer picture written for user 0: ids 00020000 00010000")) << c.name;
   }
 }
@@ -94,15 +91,15 @@ TEST_F(ProfileSetupTest, WithoutAnActiveUserUserZeroPlaysWithoutAProfile) {
   SetSettings({7, 7, 7, 7});
   EXPECT_EQ(Run(), 2) << "over in the first update";
   EXPECT_EQ(Word(addr::kActiveUser), 0u);
-  EXPECT_EQ(Bits(ss::kEnabledMask), 1u);
-  EXPECT_EQ(Bits(ss::kExclusionMask), 1u);
-  EXPECT_EQ(Bits(ss::kPromptedMask), 1u);
+  EXPECT_EQ(Bits(signin_state::kEnabledMask), 1u);
+  EXPECT_EQ(Bits(signin_state::kExclusionMask), 1u);
+  EXPECT_EQ(Bits(signin_state::kPromptedMask), 1u);
   EXPECT_EQ(Settings(), (Defaults{7, 7, 7, 7})) << "the profile settings are not touched";
   EXPECT_FALSE(CallBool(addr::kActiveUserProfileUsable));
 }
 
 TEST_F(ProfileSetupTest, TheSoleSignedInUserIsClaimedAtTheStart) {
-  xam().SignOut(0).SignIn(2, 1, 0xA2).Setting(2, set::kDifficulty, set::kTypeInt32, 2);
+  xam().SignOut(0).SignIn(2, 1, 0xA2).Setting(2, profile_settings::kDifficulty, profile_settings::kTypeInt32, 2);
   Start();
   EXPECT_EQ(Run(), 7);
   EXPECT_EQ(Word(addr::kActiveUser), 2u);
@@ -120,7 +117,7 @@ TEST_F(ProfileSetupTest, TheSignInScreenForAnActiveUserWithoutAProfile) {
   };
   const Case cases[] = {{"signs in meanwhile", true, 12, 0, 2}, {"never signs in", false, 7, 2, 0}};
   for (const Case& c : cases) {
-    xam().SignOut(1).Setting(1, set::kDifficulty, set::kTypeInt32, 2);
+    xam().SignOut(1).Setting(1, profile_settings::kDifficulty, profile_settings::kTypeInt32, 2);
     Start();
     Call(addr::kClaimActiveUser, {1});
     uint32_t screens = 0;
@@ -137,17 +134,17 @@ TEST_F(ProfileSetupTest, TheSignInScreenForAnActiveUserWithoutAProfile) {
     });
     EXPECT_EQ(Run(), c.frames) << c.name;
     EXPECT_EQ(screens, 1u) << c.name;
-    EXPECT_EQ(Bits(ss::kEnabledMask) & 2, 2u) << c.name;
-    EXPECT_EQ(Bits(ss::kExclusionMask), c.exclusion) << c.name;
-    EXPECT_EQ(Bits(ss::kPromptedMask), c.exclusion) << c.name;
+    EXPECT_EQ(Bits(signin_state::kEnabledMask) & 2, 2u) << c.name;
+    EXPECT_EQ(Bits(signin_state::kExclusionMask), c.exclusion) << c.name;
+    EXPECT_EQ(Bits(signin_state::kPromptedMask), c.exclusion) << c.name;
     EXPECT_EQ(Settings().a, c.difficulty) << c.name;
-    EXPECT_EQ(Signin(ss::kSigninUiRequested), 0u);
+    EXPECT_EQ(Signin(signin_state::kSigninUiRequested), 0u);
     Call(addr::kSetUserEnabled, {1, 0});
   }
 }
 
 TEST_F(ProfileSetupTest, FailedReadsKeepTheDefaultsAndAFailedPictureEndsTheTask) {
-  xam().Setting(0, set::kDifficulty, set::kTypeInt32, 2);
+  xam().Setting(0, profile_settings::kDifficulty, profile_settings::kTypeInt32, 2);
   struct Case {
     const char* name;
     std::function<void()> script;

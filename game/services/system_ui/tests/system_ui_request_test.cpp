@@ -9,9 +9,6 @@
 namespace game::services::testing {
 namespace {
 
-namespace req = system_ui_request;
-namespace mb = message_box;
-
 constexpr uint64_t kOwnId = 0xE0000000000000A1ull, kFriendId = 0xE0000000000000B2ull, kStrangerId = 0xE0000000000000C3ull;
 
 class RequestTest : public SystemUiTest {
@@ -24,12 +21,12 @@ class RequestTest : public SystemUiTest {
     SetOnline(true);
     player_ = Alloc(8);
   }
-  void SetOnline(bool on) { rex::Store8(base(), addr::kSystemServices + rec::kOnlineConnected, on ? 1 : 0); }
+  void SetOnline(bool on) { rex::Store8(base(), addr::kSystemServices + services_record::kOnlineConnected, on ? 1 : 0); }
   // Registers the request with a type of any number, as a requester does for its own.
   void Register(uint32_t type, uint64_t player = 0) {
     ASSERT_TRUE(CallBool(top_level::addr::kRegistryAddChild, {addr::kSystemUiRequest, addr::kSystemUiRequestName}));
-    rex::Store32(base(), addr::kSystemUiRequest + req::kType, type);
-    rex::Store64(base(), addr::kSystemUiRequest + req::kPlayerId, player);
+    rex::Store32(base(), addr::kSystemUiRequest + system_ui_request::kType, type);
+    rex::Store64(base(), addr::kSystemUiRequest + system_ui_request::kPlayerId, player);
   }
   bool RequestCard(uint64_t player) {
     rex::Store64(base(), player_, player);
@@ -76,7 +73,7 @@ TEST_F(RequestTest, EveryTypeOpensItsViewAndEndsOnceTheUiWentOrAtOnceWhenTheView
     EXPECT_EQ(views_[0].view, c.view) << c.type;
     EXPECT_EQ(views_[0].user, 0u) << c.type;
     if (c.type <= 1) { EXPECT_EQ(views_[0].second, c.second) << c.type; }
-    EXPECT_EQ(Signin(ss::kSystemUiShown), 0u);
+    EXPECT_EQ(Signin(signin_state::kSystemUiShown), 0u);
   }
 }
 
@@ -86,7 +83,7 @@ TEST_F(RequestTest, AViewWaitsForItsUiToComeUpThenGo) {
   const std::pair<uint32_t, bool> frames[] = {{0, true}, {1, true}, {0, true}, {0, false}};
   for (const auto& [shown, registered] : frames) {
     Frame();
-    EXPECT_EQ(Signin(ss::kSystemUiShown), shown);
+    EXPECT_EQ(Signin(signin_state::kSystemUiShown), shown);
     EXPECT_EQ(Registered(addr::kSystemUiRequest), registered);
   }
   EXPECT_TRUE(Idle());
@@ -117,11 +114,11 @@ TEST_F(RequestTest, TheCardCheck) {
     EXPECT_EQ(views_.size(), c.view ? 1u : 0u) << c.name;
     EXPECT_EQ(Registered(addr::kSystemMessageBox), !c.view) << c.name;
     if (!c.view) {
-      EXPECT_EQ(BoxText(mb::kText), "T696") << c.name;
-      EXPECT_EQ(BoxText(mb::kButtons), "T660") << c.name;
-      EXPECT_EQ(BoxText(mb::kTitle), "T200") << c.name;
-      EXPECT_EQ(Word(addr::kSystemMessageBox + mb::kButtonCount), 1u);
-      EXPECT_EQ(Word(addr::kSystemMessageBox + mb::kFlags), 1u);
+      EXPECT_EQ(BoxText(message_box::kText), "T696") << c.name;
+      EXPECT_EQ(BoxText(message_box::kButtons), "T660") << c.name;
+      EXPECT_EQ(BoxText(message_box::kTitle), "T200") << c.name;
+      EXPECT_EQ(Word(addr::kSystemMessageBox + message_box::kButtonCount), 1u);
+      EXPECT_EQ(Word(addr::kSystemMessageBox + message_box::kFlags), 1u);
     }
     // The request waits for the box (or the view) to come up and go.
     EXPECT_EQ(FramesUntilGone(addr::kSystemUiRequest), 3) << c.name;
@@ -131,7 +128,7 @@ TEST_F(RequestTest, TheCardCheck) {
 
 TEST_F(RequestTest, ACardRefusedWhileAnotherBoxIsRegisteredEndsTheRequest) {
   ASSERT_TRUE(CallBool(addr::kMessageBoxStart, {addr::kSystemMessageBox, 0, 0, Text(1), 0, 0, 0, 0}));
-  SetSignin(ss::kSystemUiShown, 1);  // another system UI is up: the box cannot come up
+  SetSignin(signin_state::kSystemUiShown, 1);  // another system UI is up: the box cannot come up
   ASSERT_TRUE(RequestCard(kStrangerId));
   EXPECT_EQ(FramesUntilGone(addr::kSystemUiRequest), 3);
   EXPECT_TRUE(views_.empty());
@@ -147,11 +144,11 @@ TEST_F(RequestTest, RequestersTestTheActiveUserAndRefuseWhileARequestRuns) {
   SetOnline(true);
   EXPECT_FALSE(RequestCard(kFriendId));
   EXPECT_FALSE(CallBool(addr::kRequestFriendsUi));
-  EXPECT_EQ(Word(addr::kSystemUiRequest + req::kType), 2u) << "a refused requester leaves the running request alone";
+  EXPECT_EQ(Word(addr::kSystemUiRequest + system_ui_request::kType), 2u) << "a refused requester leaves the running request alone";
   EXPECT_FALSE(Idle());
   EXPECT_EQ(FramesUntilGone(addr::kSystemUiRequest), 4);
   EXPECT_TRUE(CallBool(addr::kRequestLateBoundViewUi));
-  EXPECT_EQ(Word(addr::kSystemUiRequest + req::kType), 6u);
+  EXPECT_EQ(Word(addr::kSystemUiRequest + system_ui_request::kType), 6u);
 }
 
 TEST_F(RequestTest, WithNoActiveUserEveryRequestEndsInItsStartStep) {
@@ -183,8 +180,8 @@ TEST_F(RequestTest, AViewWhoseUiNeverComesUpEndsAfterTwoSeconds) {
 TEST_F(RequestTest, BusyWhileEitherOverlayWordIsSet) {
   const std::tuple<uint32_t, uint32_t, bool> cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, true}};
   for (auto [shown, requested, busy] : cases) {
-    SetSignin(ss::kSystemUiShown, shown);
-    SetSignin(ss::kSigninUiRequested, requested);
+    SetSignin(signin_state::kSystemUiShown, shown);
+    SetSignin(signin_state::kSigninUiRequested, requested);
     EXPECT_EQ(CallBool(addr::kSystemUiBusy), busy) << shown << requested;
   }
 }

@@ -22,9 +22,6 @@
 
 namespace game::services::testing {
 
-namespace ss = signin_state;
-namespace rec = services_record;
-
 // How a system view answers its call: it comes up and goes (the platform reports 9/1, then 9/0), it
 // opens but its UI is never reported, or it does not open.
 enum class View { kComes, kNeverComes, kFails };

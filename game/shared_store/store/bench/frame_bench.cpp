@@ -24,11 +24,8 @@
 
 namespace {
 
-namespace ss = game::shared_store;
-namespace addr = game::shared_store::addr;
-
 constexpr uint32_t kMeshes = 10, kQuadsPerMesh = 100, kDraws = 150;
-constexpr uint32_t kSceneSlots = addr::kWindow + 0x1F00;
+constexpr uint32_t kSceneSlots = game::ss::kWindow + 0x1F00;
 
 struct Guest {
   rex::Runtime runtime;
@@ -74,7 +71,7 @@ void Submit(PPCContext&, uint8_t*) { ++g_guest->polygons; }
 
 // Ten meshes of 100 quads each over a 11 x 21 grid of positions, one face vector per quad.
 uint32_t MakeMesh(Guest& g, uint32_t m, std::mt19937& rng) {
-  using namespace ss::converted_mesh;
+  using namespace game::shared_store::converted_mesh;
   uint8_t* b = g.base();
   std::uniform_real_distribution<float> jitter(-0.2f, 0.2f);
   const uint32_t mesh = g.Bytes(kSize);
@@ -133,43 +130,43 @@ Guest& G() {
   rex::Store32(b, g.scene, g.scene + 4);
   for (uint32_t slot = 0; slot < 12; ++slot) {
     rex::Store32(b, g.scene + 4 + 4 * slot, kSceneSlots + 4 * slot);
-    d.SetFunction(kSceneSlots + 4 * slot, slot == ss::scene_slot::kPolygonSubmit ? &Submit : &Nothing);
+    d.SetFunction(kSceneSlots + 4 * slot, slot == game::shared_store::scene_slot::kPolygonSubmit ? &Submit : &Nothing);
   }
-  rex::CallGuest(g.ctx, b, addr::kSharedBufferCreate);
-  g.buffer = rex::Load32(b, addr::kSharedBufferAddress);
+  rex::CallGuest(g.ctx, b, game::ss::kSharedBufferCreate);
+  g.buffer = rex::Load32(b, game::ss::kSharedBufferAddress);
   if (g.buffer == 0) std::abort();
   // Light records with diffuse, ambient and specular terms, specular on.
   for (uint32_t r = 0; r < 8; ++r) {
-    const uint32_t rec = g.buffer + ss::buffer::kLightingTable + 20 * r;
+    const uint32_t rec = g.buffer + game::shared_store::buffer::kLightingTable + 20 * r;
     rex::StoreF32(b, rec, 60.0f);
     rex::StoreF32(b, rec + 4, 40.0f);
     rex::StoreF32(b, rec + 8, 80.0f);
     rex::Store32(b, rec + 12, r % 5);
   }
-  rex::Store32(b, g.buffer + ss::buffer::kLightingFlag, 1);
-  rex::Store32(b, g.buffer + ss::buffer::kDepthKeyWord, 120u << 23);
-  rex::StoreF32(b, g.buffer + ss::buffer::kLightVector + 8, -1.0f);
-  rex::Store32(b, g.buffer + ss::buffer::kModelDrawEnable, 1);
+  rex::Store32(b, g.buffer + game::shared_store::buffer::kLightingFlag, 1);
+  rex::Store32(b, g.buffer + game::shared_store::buffer::kDepthKeyWord, 120u << 23);
+  rex::StoreF32(b, g.buffer + game::shared_store::buffer::kLightVector + 8, -1.0f);
+  rex::Store32(b, g.buffer + game::shared_store::buffer::kModelDrawEnable, 1);
 
   // The model cache: ten records, keys ascending.
   std::mt19937 rng(15000);
-  const uint32_t records = g.Bytes(ss::model_record::kSize * kMeshes);
+  const uint32_t records = g.Bytes(game::shared_store::model_record::kSize * kMeshes);
   std::vector<uint32_t> positions_of(kMeshes);
   for (uint32_t m = 0; m < kMeshes; ++m) {
     const uint32_t mesh = MakeMesh(g, m, rng);
-    const uint32_t r = records + ss::model_record::kSize * m;
+    const uint32_t r = records + game::shared_store::model_record::kSize * m;
     rex::Store32(b, r, 0x900004 + 0x100 * m);
     rex::Store32(b, r + 4, 0x10);
     rex::Store32(b, r + 8, 0x20);
     rex::Store32(b, r + 12, 0);
-    for (uint32_t k = 0; k < ss::converted_mesh::kSize; k += 4) rex::Store32(b, r + 16 + k, rex::Load32(b, mesh + k));
+    for (uint32_t k = 0; k < game::shared_store::converted_mesh::kSize; k += 4) rex::Store32(b, r + 16 + k, rex::Load32(b, mesh + k));
     positions_of[m] = mesh;
   }
-  rex::Store32(b, g.buffer + ss::buffer::kModelCache, records);
-  rex::Store32(b, g.buffer + ss::buffer::kModelCache + 4, records + ss::model_record::kSize * kMeshes);
+  rex::Store32(b, g.buffer + game::shared_store::buffer::kModelCache, records);
+  rex::Store32(b, g.buffer + game::shared_store::buffer::kModelCache + 4, records + game::shared_store::model_record::kSize * kMeshes);
 
   // The list: per draw a matrix (rotation about z, a translation in front), then the draw.
-  g.list = g.Bytes(ss::display_list::kRamBytes);
+  g.list = g.Bytes(game::shared_store::display_list::kRamBytes);
   uint32_t i = 0;
   const auto put = [&](uint32_t w) { rex::Store32(b, g.list + 4 * i++, w); };
   std::uniform_real_distribution<float> angle(0.0f, 6.28f), shift(-50.0f, 50.0f), depth(20.0f, 400.0f);
@@ -189,11 +186,11 @@ Guest& G() {
     put(kQuadsPerMesh);
   }
   put(15u << 23);
-  g.reference_out = g.Bytes(kDraws * kQuadsPerMesh * 4 * ss::dl_vertex::kSize);
+  g.reference_out = g.Bytes(kDraws * kQuadsPerMesh * 4 * game::shared_store::dl_vertex::kSize);
   return g;
 }
 
-void Walk(Guest& g) { rex::CallGuest(g.ctx, g.base(), addr::kDisplayListWalk, {g.scene, 0, g.list, 0}); }
+void Walk(Guest& g) { rex::CallGuest(g.ctx, g.base(), game::ss::kDisplayListWalk, {g.scene, 0, g.list, 0}); }
 
 // The bare loop: each drawn corner through its draw's matrix (the same fused order), stored
 // big-endian at the place of its vertex.
@@ -204,8 +201,8 @@ void Reference(Guest& g) {
   for (uint32_t d = 0; d < kDraws; ++d) {
     const std::array<float, 12>& m = g.matrices[d];
     const uint32_t mesh = g.draw_mesh[d];
-    const uint32_t polys = rex::Load32(b, mesh + ss::converted_mesh::kPolygons + 8);
-    const uint32_t pos = rex::Load32(b, mesh + ss::converted_mesh::kPositions + 8);
+    const uint32_t polys = rex::Load32(b, mesh + game::shared_store::converted_mesh::kPolygons + 8);
+    const uint32_t pos = rex::Load32(b, mesh + game::shared_store::converted_mesh::kPositions + 8);
     for (uint32_t q = 0; q < kQuadsPerMesh; ++q) {
       for (uint32_t k = 0; k < 4; ++k) {
         const uint32_t c = rex::Load16(b, polys + 32 * q + 6 + 2 * kOrder[k]);
@@ -214,7 +211,7 @@ void Reference(Guest& g) {
           const float v = std::fmaf(m[4 * r + 2], z, std::fmaf(m[4 * r], x, m[4 * r + 1] * y)) + m[4 * r + 3];
           rex::StoreF32(b, out + 4 * r, v);
         }
-        out += ss::dl_vertex::kSize;
+        out += game::shared_store::dl_vertex::kSize;
       }
     }
   }
@@ -224,12 +221,12 @@ void Check(Guest& g) {
   g.polygons = 0;
   Walk(g);
   Reference(g);
-  const uint32_t count = rex::Load32(g.base(), g.buffer + ss::buffer::kVertexStoreUsed);
+  const uint32_t count = rex::Load32(g.base(), g.buffer + game::shared_store::buffer::kVertexStoreUsed);
   if (g.polygons != kDraws * kQuadsPerMesh || count != 4 * g.polygons) {
     std::fprintf(stderr, "frame: %u polygons, %u vertices\n", g.polygons, count);
     std::abort();
   }
-  const uint32_t data = rex::Load32(g.base(), g.buffer + ss::buffer::kVertexStore);
+  const uint32_t data = rex::Load32(g.base(), g.buffer + game::shared_store::buffer::kVertexStore);
   for (uint32_t v = 0; v < count; ++v) {
     for (uint32_t k = 0; k < 3; ++k) {
       if (rex::Load32(g.base(), data + 36 * v + 4 * k) != rex::Load32(g.base(), g.reference_out + 36 * v + 4 * k)) {

@@ -25,9 +25,7 @@
 
 namespace {
 
-namespace ss = game::shared_store;
-namespace addr = game::shared_store::addr;
-using namespace ss::converted_mesh;
+using namespace game::shared_store::converted_mesh;
 
 constexpr uint32_t kEntries = 3190, kQuads = 16, kCorners = 4 * kQuads;
 using Position = std::array<float, 3>;
@@ -78,11 +76,11 @@ struct Bench {
     d.SetFunction(game::top_level::addr::kHeapFree, [](PPCContext&, uint8_t*) {});
     d.SetFunction(game::resources::addr::kLoaderTablePointer, [](PPCContext& c, uint8_t*) { c.r3 = g_bench->table; });
     d.SetFunction(game::resources::addr::kLoaderTableEntryCount, [](PPCContext& c, uint8_t*) { c.r3 = kEntries; });
-    d.SetFunction(addr::kModelConvert, [](PPCContext& c, uint8_t* b) { g_bench->Convert(c, b); });
+    d.SetFunction(game::ss::kModelConvert, [](PPCContext& c, uint8_t* b) { g_bench->Convert(c, b); });
 
     // The shared buffer's cache vector and work mesh are all it needs here.
-    buffer = Alloc(ss::buffer::kSize);
-    rex::Store32(base(), addr::kSharedBufferAddress, buffer);
+    buffer = Alloc(game::shared_store::buffer::kSize);
+    rex::Store32(base(), game::ss::kSharedBufferAddress, buffer);
 
     // The table: every entry a model; keys in reverse table order so the sort has work.
     table = Alloc(kEntries * 20);
@@ -105,7 +103,7 @@ struct Bench {
       }
       for (uint32_t p = 0; p < kQuads; ++p) {
         const uint32_t a = input_polygons + (i * kQuads + p) * kPolygonSize;
-        for (uint32_t k = 0; k < 4; ++k) rex::Store16(base(), a + ss::polygon_record::kCorners + 2 * k, m.quads[p][k]);
+        for (uint32_t k = 0; k < 4; ++k) rex::Store16(base(), a + game::shared_store::polygon_record::kCorners + 2 * k, m.quads[p][k]);
       }
       for (uint32_t v = 0; v < kCorners; ++v) {
         for (uint32_t k = 0; k < 3; ++k) {
@@ -141,15 +139,15 @@ struct Bench {
 
   void ResetBuffer() {
     heap_next = heap_end - (96u << 20);
-    rex::FillGuest(base(), buffer + ss::buffer::kModelCache, 0, 12);
-    rex::FillGuest(base(), buffer + ss::buffer::kWorkMesh, 0, kSize + 16);
+    rex::FillGuest(base(), buffer + game::shared_store::buffer::kModelCache, 0, 12);
+    rex::FillGuest(base(), buffer + game::shared_store::buffer::kWorkMesh, 0, kSize + 16);
   }
 
   void RunWorker() {
     ResetBuffer();
-    rex::CallGuest(ctx, base(), addr::kLoaderWorkerRun);
+    rex::CallGuest(ctx, base(), game::ss::kLoaderWorkerRun);
     // The cache's records go back so the default allocator does not grow run after run.
-    rex::CallGuest(ctx, base(), game::top_level::addr::kOperatorDelete, {rex::Load32(base(), buffer + ss::buffer::kModelCache)});
+    rex::CallGuest(ctx, base(), game::top_level::addr::kOperatorDelete, {rex::Load32(base(), buffer + game::shared_store::buffer::kModelCache)});
   }
 
   // The bare pass: the same filter and the same element copies, no sort and no weld. Returns the
@@ -186,13 +184,13 @@ struct Bench {
     rex::Store32(b, weld_mesh + kPositions, kCorners);
     rex::Store32(b, weld_mesh + kPositions + 4, kCorners);
     rex::Store32(b, weld_mesh + kPositions + 8, weld_positions);
-    rex::GuestStackFrame frame(ctx, b, ss::weld_builder::kSize);
+    rex::GuestStackFrame frame(ctx, b, game::shared_store::weld_builder::kSize);
     const uint32_t builder = frame.Local();
-    rex::CallGuest(ctx, b, addr::kMeshWeldBuilderCreate, {builder, kCorners});
-    rex::CallGuest(ctx, b, addr::kMeshWeldCountUses, {builder, weld_mesh + kPolygons, weld_mesh + kPositions});
-    rex::CallGuest(ctx, b, addr::kMeshWeldAssignIndices, {builder});
-    rex::CallGuest(ctx, b, addr::kMeshWeldCompact, {builder, weld_mesh + kPolygons, weld_mesh + kPositions});
-    rex::CallGuest(ctx, b, addr::kMeshWeldBuilderDestroy, {builder});
+    rex::CallGuest(ctx, b, game::ss::kMeshWeldBuilderCreate, {builder, kCorners});
+    rex::CallGuest(ctx, b, game::ss::kMeshWeldCountUses, {builder, weld_mesh + kPolygons, weld_mesh + kPositions});
+    rex::CallGuest(ctx, b, game::ss::kMeshWeldAssignIndices, {builder});
+    rex::CallGuest(ctx, b, game::ss::kMeshWeldCompact, {builder, weld_mesh + kPolygons, weld_mesh + kPositions});
+    rex::CallGuest(ctx, b, game::ss::kMeshWeldBuilderDestroy, {builder});
   }
   Mesh GuestResult() {
     Mesh m;
@@ -202,7 +200,7 @@ struct Bench {
     }
     for (uint32_t p = 0; p < kQuads; ++p) {
       std::array<uint16_t, 4> q;
-      for (uint32_t k = 0; k < 4; ++k) q[k] = rex::Load16(base(), weld_polygons + p * kPolygonSize + ss::polygon_record::kCorners + 2 * k);
+      for (uint32_t k = 0; k < 4; ++k) q[k] = rex::Load16(base(), weld_polygons + p * kPolygonSize + game::shared_store::polygon_record::kCorners + 2 * k);
       m.quads.push_back(q);
     }
     return m;
@@ -260,8 +258,8 @@ Bench& TheBench() {
     b->RunWorker();
     b->ResetBuffer();
     b->RunWorker();
-    const uint32_t cache = b->buffer + ss::buffer::kModelCache;
-    const uint32_t records = (rex::Load32(b->base(), cache + 4) - rex::Load32(b->base(), cache)) / ss::model_record::kSize;
+    const uint32_t cache = b->buffer + game::shared_store::buffer::kModelCache;
+    const uint32_t records = (rex::Load32(b->base(), cache + 4) - rex::Load32(b->base(), cache)) / game::shared_store::model_record::kSize;
     if (records != b->BarePass() || records != kEntries) std::abort();
     return b;
   }();

@@ -16,10 +16,7 @@
 
 namespace {
 
-namespace ss = game::shared_store;
-namespace addr = game::shared_store::addr;
-
-constexpr uint32_t kSceneSlots = addr::kWindow + 0x1F00;  // the scene object's slots, all empty
+constexpr uint32_t kSceneSlots = game::ss::kWindow + 0x1F00;  // the scene object's slots, all empty
 
 struct Memories {
   uint32_t buffer, list, scene;
@@ -31,18 +28,18 @@ void Emit(PPCContext& ctx, uint8_t*) { g_limit_seen = uint32_t(ctx.r6); }
 
 Memories SetUp(rex::fuzzing::Harness& h) {
   static rex::testing::GuardedMemory memories(h.memory());
-  Memories m{memories.Allocate(ss::buffer::kSize), memories.Allocate(ss::display_list::kRamBytes), memories.Allocate(64)};
+  Memories m{memories.Allocate(game::shared_store::buffer::kSize), memories.Allocate(game::shared_store::display_list::kRamBytes), memories.Allocate(64)};
   if (!m.buffer || !m.list || !m.scene) rex::fuzzing::Fail(__FILE__, __LINE__, "memories");
   uint8_t* base = h.base();
-  rex::Store32(base, addr::kSharedBufferAddress, m.buffer);
+  rex::Store32(base, game::ss::kSharedBufferAddress, m.buffer);
   const uint32_t vtable = m.scene + 4;
   rex::Store32(base, m.scene, vtable);
   for (uint32_t slot = 0; slot < 12; ++slot) {
     rex::Store32(base, vtable + 4 * slot, kSceneSlots + 4 * slot);
     h.dispatcher().SetFunction(kSceneSlots + 4 * slot, &rex::fuzzing::DoesNothing);
   }
-  h.dispatcher().SetFunction(addr::kModelInstanceEmit, &Emit);
-  h.dispatcher().SetFunction(addr::kModelConvert, &rex::fuzzing::DoesNothing);
+  h.dispatcher().SetFunction(game::ss::kModelInstanceEmit, &Emit);
+  h.dispatcher().SetFunction(game::ss::kModelConvert, &rex::fuzzing::DoesNothing);
   return m;
 }
 
@@ -54,17 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = h.base();
   FuzzedDataProvider input(data, size);
 
-  const uint32_t start = input.ConsumeIntegralInRange<uint32_t>(0, ss::display_list::kWords - 1);
-  rex::Store32(base, m.buffer + ss::buffer::kModelDrawEnable, input.ConsumeBool() ? 1 : 0);
+  const uint32_t start = input.ConsumeIntegralInRange<uint32_t>(0, game::shared_store::display_list::kWords - 1);
+  rex::Store32(base, m.buffer + game::shared_store::buffer::kModelDrawEnable, input.ConsumeBool() ? 1 : 0);
   std::vector<uint8_t> words = input.ConsumeRemainingBytes<uint8_t>();
-  words.resize(std::min<size_t>(words.size(), ss::display_list::kRamBytes));
+  words.resize(std::min<size_t>(words.size(), game::shared_store::display_list::kRamBytes));
   if (!words.empty()) rex::CopyToGuest(base, m.list, words.data(), uint32_t(words.size()));
 
   PPCContext ctx = h.Context();
-  h.Call(ctx, addr::kDisplayListWalk, {m.scene, 0, m.list, start});
-  FUZZ_CHECK(rex::Load32(base, m.buffer + ss::buffer::kWindowRecordCount) <= ss::window_record::kCapacity);
-  FUZZ_CHECK(rex::Load32(base, m.buffer + ss::buffer::kVertexStoreUsed) == 0);
+  h.Call(ctx, game::ss::kDisplayListWalk, {m.scene, 0, m.list, start});
+  FUZZ_CHECK(rex::Load32(base, m.buffer + game::shared_store::buffer::kWindowRecordCount) <= game::shared_store::window_record::kCapacity);
+  FUZZ_CHECK(rex::Load32(base, m.buffer + game::shared_store::buffer::kVertexStoreUsed) == 0);
   h.EndInput();
-  rex::FillGuest(base, m.list, 0, ss::display_list::kRamBytes);
+  rex::FillGuest(base, m.list, 0, game::shared_store::display_list::kRamBytes);
   return 0;
 }

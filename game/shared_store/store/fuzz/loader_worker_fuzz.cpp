@@ -25,9 +25,7 @@
 
 namespace {
 
-namespace ss = game::shared_store;
-namespace addr = game::shared_store::addr;
-using namespace ss::converted_mesh;
+using namespace game::shared_store::converted_mesh;
 
 constexpr uint32_t kWordMemory = 0x1000000, kHalfwordMemory = 0x800000;
 constexpr uint32_t kLargestList = 0x8000;
@@ -55,12 +53,12 @@ void HeapFree(PPCContext&, uint8_t*) {}
 
 void SetUp(rex::fuzzing::Harness& h) {
   static rex::testing::GuardedMemory memories(h.memory());
-  g.buffer = memories.Allocate(ss::buffer::kSize);
+  g.buffer = memories.Allocate(game::shared_store::buffer::kSize);
   g.words = memories.Allocate(kWordMemory);
   g.halfwords = memories.Allocate(kHalfwordMemory);
   if (!g.buffer || !g.words || !g.halfwords) rex::fuzzing::Fail(__FILE__, __LINE__, "memories");
-  rex::Store32(h.base(), addr::kSharedBufferAddress, g.buffer);
-  h.dispatcher().SetFunction(addr::kMachineEmuBlock16MB, &WordMemory);
+  rex::Store32(h.base(), game::ss::kSharedBufferAddress, g.buffer);
+  h.dispatcher().SetFunction(game::ss::kMachineEmuBlock16MB, &WordMemory);
   h.dispatcher().SetFunction(game::resources::addr::kEmuBlock8MBAddress, &HalfwordMemory);
   h.dispatcher().SetFunction(game::resources::addr::kLoaderTablePointer, &TablePointer);
   h.dispatcher().SetFunction(game::resources::addr::kLoaderTableEntryCount, &TableCount);
@@ -120,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PPCContext ctx = h.Context();
   bool failed = false;
   try {
-    h.Call(ctx, addr::kLoaderWorkerRun, {});
+    h.Call(ctx, game::ss::kLoaderWorkerRun, {});
   } catch (const guest::GuestThrow&) {
     failed = true;  // an allocation the guarded allocator refused
   }
 
-  const uint32_t cache = g.buffer + ss::buffer::kModelCache;
+  const uint32_t cache = g.buffer + game::shared_store::buffer::kModelCache;
   const uint32_t first = rex::Load32(base, cache), last = rex::Load32(base, cache + 4);
   if (!failed) {
     std::vector<uint32_t> expected;
@@ -134,20 +132,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Describes(entries[i][0], entries[i][1], entries[i][2])) expected.push_back(i);
       }
     }
-    FUZZ_CHECK((last - first) / ss::model_record::kSize == expected.size());
+    FUZZ_CHECK((last - first) / game::shared_store::model_record::kSize == expected.size());
     std::set<uint32_t> ids;
     uint32_t blocks[4], capacity[4];
     for (uint32_t i = 0; i < 4; ++i) {
-      blocks[i] = rex::Load32(base, g.buffer + ss::buffer::kWorkMeshBlocks + 4 * i);
-      const uint32_t work = g.buffer + ss::buffer::kWorkMesh + kPolygons + 12 * i;
+      blocks[i] = rex::Load32(base, g.buffer + game::shared_store::buffer::kWorkMeshBlocks + 4 * i);
+      const uint32_t work = g.buffer + game::shared_store::buffer::kWorkMesh + kPolygons + 12 * i;
       capacity[i] = (rex::Load32(base, work + 8) - blocks[i]) / kElement[i] + rex::Load32(base, work + 4);
     }
     std::array<uint32_t, 3> previous{};
-    for (uint32_t r = first; r < last; r += ss::model_record::kSize) {
+    for (uint32_t r = first; r < last; r += game::shared_store::model_record::kSize) {
       const std::array<uint32_t, 3> key = {rex::Load32(base, r), rex::Load32(base, r + 4), rex::Load32(base, r + 8)};
       FUZZ_CHECK(r == first || !(key < previous));
       previous = key;
-      const uint32_t mesh = r + ss::model_record::kMesh, id = rex::Load32(base, mesh + kId);
+      const uint32_t mesh = r + game::shared_store::model_record::kMesh, id = rex::Load32(base, mesh + kId);
       FUZZ_CHECK(id < n && ids.insert(id).second);
       FUZZ_CHECK(std::binary_search(expected.begin(), expected.end(), id));
       FUZZ_CHECK(key[0] == entries[id][0] && key[1] == entries[id][2] && key[2] == entries[id][1]);
@@ -161,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       const uint32_t polys = rex::Load32(base, mesh + kPolygons + 8), positions = rex::Load32(base, mesh + kPositions + 8);
       for (uint32_t p = 0; p < count[0]; ++p) {
-        const uint32_t corners = polys + kPolygonSize * p + ss::polygon_record::kCorners;
+        const uint32_t corners = polys + kPolygonSize * p + game::shared_store::polygon_record::kCorners;
         for (uint32_t k = 0; k < 4; ++k) FUZZ_CHECK(rex::Load16(base, corners + 2 * k) < count[1]);
       }
       // Welded: no two vertices at one place (positions with a NaN have no place in the order).
@@ -186,8 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // input's guarded memory), and the lists.
   if (first != 0) h.Call(ctx, game::top_level::addr::kOperatorDelete, {first});
   rex::FillGuest(base, cache, 0, 12);
-  rex::FillGuest(base, g.buffer + ss::buffer::kWorkMesh, 0, kSize);
-  rex::FillGuest(base, g.buffer + ss::buffer::kWorkMeshBlocks, 0, 16);
+  rex::FillGuest(base, g.buffer + game::shared_store::buffer::kWorkMesh, 0, kSize);
+  rex::FillGuest(base, g.buffer + game::shared_store::buffer::kWorkMeshBlocks, 0, 16);
   h.EndInput();
   if (np) rex::FillGuest(base, g.words + kWordMemory - np, 0, np);
   if (nh) rex::FillGuest(base, g.halfwords + 2 * 0x400000 - nh, 0, nh);

@@ -18,9 +18,7 @@
 
 namespace {
 
-namespace ss = game::shared_store;
-namespace addr = game::shared_store::addr;
-using namespace ss::converted_mesh;
+using namespace game::shared_store::converted_mesh;
 
 constexpr uint32_t kWordMemory = 0x1000000, kHalfwordMemory = 0x800000;
 constexpr uint32_t kLargestList = 0x10000;
@@ -38,10 +36,10 @@ void HalfwordMemory(PPCContext& ctx, uint8_t*) {
 
 Memories SetUp(rex::fuzzing::Harness& h) {
   static rex::testing::GuardedMemory memories(h.memory());
-  g_memories = {memories.Allocate(ss::buffer::kSize), memories.Allocate(kWordMemory), memories.Allocate(kHalfwordMemory)};
+  g_memories = {memories.Allocate(game::shared_store::buffer::kSize), memories.Allocate(kWordMemory), memories.Allocate(kHalfwordMemory)};
   if (!g_memories.buffer || !g_memories.words || !g_memories.halfwords) rex::fuzzing::Fail(__FILE__, __LINE__, "memories");
-  rex::Store32(h.base(), addr::kSharedBufferAddress, g_memories.buffer);
-  h.dispatcher().SetFunction(addr::kMachineEmuBlock16MB, &WordMemory);
+  rex::Store32(h.base(), game::ss::kSharedBufferAddress, g_memories.buffer);
+  h.dispatcher().SetFunction(game::ss::kMachineEmuBlock16MB, &WordMemory);
   h.dispatcher().SetFunction(game::resources::addr::kEmuBlock8MBAddress, &HalfwordMemory);
   return g_memories;
 }
@@ -72,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t n = uint32_t(polygons.size());
   uint32_t p;
   if (in_table) {
-    const uint32_t bytes = std::min<uint32_t>(n, 4 * ss::buffer::kWordTableWords);
-    put(m.buffer + ss::buffer::kWordTable + 4 * ss::buffer::kWordTableWords - bytes, polygons, bytes);
-    p = ss::buffer::kWordTableWords - bytes / 4;
+    const uint32_t bytes = std::min<uint32_t>(n, 4 * game::shared_store::buffer::kWordTableWords);
+    put(m.buffer + game::shared_store::buffer::kWordTable + 4 * game::shared_store::buffer::kWordTableWords - bytes, polygons, bytes);
+    p = game::shared_store::buffer::kWordTableWords - bytes / 4;
   } else {
     put(m.words + kWordMemory - n, polygons, n);
     p = 0x800000 + (kWordMemory - n) / 4;
@@ -82,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t h_bytes = uint32_t(halfwords.size());
   uint32_t t;
   if (words_in_table) {
-    const uint32_t bytes = std::min<uint32_t>(h_bytes, 2 * ss::buffer::kHalfwordTableHalfwords);
-    put(m.buffer + ss::buffer::kHalfwordTable + 2 * ss::buffer::kHalfwordTableHalfwords - bytes, halfwords, bytes);
-    t = 0x800000 + ss::buffer::kHalfwordTableHalfwords - bytes / 2;
+    const uint32_t bytes = std::min<uint32_t>(h_bytes, 2 * game::shared_store::buffer::kHalfwordTableHalfwords);
+    put(m.buffer + game::shared_store::buffer::kHalfwordTable + 2 * game::shared_store::buffer::kHalfwordTableHalfwords - bytes, halfwords, bytes);
+    t = 0x800000 + game::shared_store::buffer::kHalfwordTableHalfwords - bytes / 2;
   } else {
     put(m.halfwords + 2 * 0x400000 - h_bytes, halfwords, h_bytes);
     t = 0x400000 - h_bytes / 2;
@@ -105,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::Store32(base, model + 12, 0);
 
   PPCContext ctx = h.Context();
-  h.Call(ctx, addr::kModelConvert, {mesh, model, mesh_id});
+  h.Call(ctx, game::ss::kModelConvert, {mesh, model, mesh_id});
 
   uint32_t count[4];
   for (uint32_t i = 0; i < 4; ++i) {
@@ -114,21 +112,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint32_t polys = rex::Load32(base, mesh + kPolygons + 8);
   for (uint32_t i = 0; i < count[0]; ++i) {
-    const uint32_t r = polys + ss::polygon_record::kSize * i;
-    for (uint32_t k = 0; k < 4; ++k) FUZZ_CHECK(rex::Load16(base, r + ss::polygon_record::kCorners + 2 * k) < count[1]);
-    FUZZ_CHECK(rex::Load16(base, r + ss::polygon_record::kNormal) < count[2]);
-    if (rex::Load16(base, r + ss::polygon_record::kTextureWord) & 0x4000) {
-      FUZZ_CHECK(rex::Load16(base, r + ss::polygon_record::kTexCoord) + 4u <= count[3]);
+    const uint32_t r = polys + game::shared_store::polygon_record::kSize * i;
+    for (uint32_t k = 0; k < 4; ++k) FUZZ_CHECK(rex::Load16(base, r + game::shared_store::polygon_record::kCorners + 2 * k) < count[1]);
+    FUZZ_CHECK(rex::Load16(base, r + game::shared_store::polygon_record::kNormal) < count[2]);
+    if (rex::Load16(base, r + game::shared_store::polygon_record::kTextureWord) & 0x4000) {
+      FUZZ_CHECK(rex::Load16(base, r + game::shared_store::polygon_record::kTexCoord) + 4u <= count[3]);
     }
   }
   h.EndInput();
   // The copied lists are cleared again so the next input starts from zeros.
   if (in_table) {
-    rex::FillGuest(base, m.buffer + ss::buffer::kWordTable, 0, 4 * ss::buffer::kWordTableWords);
+    rex::FillGuest(base, m.buffer + game::shared_store::buffer::kWordTable, 0, 4 * game::shared_store::buffer::kWordTableWords);
   } else {
     rex::FillGuest(base, m.words + kWordMemory - n, 0, n);
   }
-  rex::FillGuest(base, m.buffer + ss::buffer::kHalfwordTable, 0, 2 * ss::buffer::kHalfwordTableHalfwords);
+  rex::FillGuest(base, m.buffer + game::shared_store::buffer::kHalfwordTable, 0, 2 * game::shared_store::buffer::kHalfwordTableHalfwords);
   rex::FillGuest(base, m.halfwords + kHalfwordMemory - h_bytes, 0, h_bytes);
   return 0;
 }

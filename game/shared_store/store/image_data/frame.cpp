@@ -13,9 +13,6 @@
 
 namespace {
 
-namespace addr = game::shared_store::addr;
-namespace ro = game::top_level::registry_object;
-
 void Floats(uint8_t* base, uint32_t a, std::initializer_list<float> values) {
   for (const float v : values) {
     rex::StoreF32(base, a, v);
@@ -24,48 +21,48 @@ void Floats(uint8_t* base, uint32_t a, std::initializer_list<float> values) {
 }
 
 void LayFrameData(uint8_t* base) {
-  Floats(base, addr::kListBeginA, {1.0f, 65536.0f});
-  Floats(base, addr::kLogFloor, {1.0f, 10.0f, 1.0f, 0.5f, 1.0f});
-  rex::StoreF32(base, addr::kLightK1, 0.5f);
-  rex::StoreF32(base, addr::kLightKr, 2.0f);
-  rex::StoreF32(base, addr::kLightK7, 1.0f);
-  rex::StoreF32(base, addr::kLightKmax, 255.0f);
-  rex::StoreF32(base, addr::kPaletteK2, 1.0f / 1024.0f);
+  Floats(base, game::ss::kListBeginA, {1.0f, 65536.0f});
+  Floats(base, game::ss::kLogFloor, {1.0f, 10.0f, 1.0f, 0.5f, 1.0f});
+  rex::StoreF32(base, game::ss::kLightK1, 0.5f);
+  rex::StoreF32(base, game::ss::kLightKr, 2.0f);
+  rex::StoreF32(base, game::ss::kLightK7, 1.0f);
+  rex::StoreF32(base, game::ss::kLightKmax, 255.0f);
+  rex::StoreF32(base, game::ss::kPaletteK2, 1.0f / 1024.0f);
 
-  Floats(base, addr::kDefaultLightColour, {0.0f, 0.0f, 0.0f, 1.0f});
-  Floats(base, addr::kLightZeroColour, {1.0f, 1.0f, 1.0f, 1.0f});
-  rex::Store32(base, addr::kDefaultLightColourPointer, addr::kDefaultLightColour);
-  rex::Store32(base, addr::kLightZeroColourPointer, addr::kLightZeroColour);
-  rex::StoreF32(base, addr::kDefaultAmbientLevel, 0.2f);
-  rex::StoreF32(base, addr::kDefaultSpotCutoff, 180.0f);
-  rex::StoreF32(base, addr::kMaxSpotCutoff, 90.0f);
-  rex::StoreF32(base, addr::kLightDirectionEpsilon, 1.0e-6f);
-  rex::StoreF32(base, addr::kDefaultLightDirectionX, 1.0f);
+  Floats(base, game::ss::kDefaultLightColour, {0.0f, 0.0f, 0.0f, 1.0f});
+  Floats(base, game::ss::kLightZeroColour, {1.0f, 1.0f, 1.0f, 1.0f});
+  rex::Store32(base, game::ss::kDefaultLightColourPointer, game::ss::kDefaultLightColour);
+  rex::Store32(base, game::ss::kLightZeroColourPointer, game::ss::kLightZeroColour);
+  rex::StoreF32(base, game::ss::kDefaultAmbientLevel, 0.2f);
+  rex::StoreF32(base, game::ss::kDefaultSpotCutoff, 180.0f);
+  rex::StoreF32(base, game::ss::kMaxSpotCutoff, 90.0f);
+  rex::StoreF32(base, game::ss::kLightDirectionEpsilon, 1.0e-6f);
+  rex::StoreF32(base, game::ss::kDefaultLightDirectionX, 1.0f);
 
-  Floats(base, addr::kPromptTextX, {320.0f, 400.0f, 260.0f, 400.0f});
-  rex::StoreString(base, addr::kPromptMessage, "PRESS START");
-  rex::StoreString(base, addr::kPromptFormat, "%s");
-  rex::StoreString(base, addr::kPromptName, "BlinkingPrompt");
-  rex::StoreString(base, addr::kChannelSetName, "StubChannelSet");
-  rex::Store32(base, addr::kPromptPointer, addr::kPrompt);
+  Floats(base, game::ss::kPromptTextX, {320.0f, 400.0f, 260.0f, 400.0f});
+  rex::StoreString(base, game::ss::kPromptMessage, "PRESS START");
+  rex::StoreString(base, game::ss::kPromptFormat, "%s");
+  rex::StoreString(base, game::ss::kPromptName, "BlinkingPrompt");
+  rex::StoreString(base, game::ss::kChannelSetName, "StubChannelSet");
+  rex::Store32(base, game::ss::kPromptPointer, game::ss::kPrompt);
 
-  const uint32_t prompt[ro::kSlotCount] = {game::top_level::addr::kRegistryObjectDeletingDestruct,
-                                           addr::kPromptStart, addr::kPromptUpdate, addr::kPromptEnd,
-                                           addr::kPromptDraw, addr::kPromptDrawNothing};
-  const uint32_t channels[ro::kSlotCount] = {game::top_level::addr::kRegistryObjectDeletingDestruct,
-                                             addr::kStubChannelSetStart, addr::kStubChannelSetUpdate,
-                                             addr::kStubChannelSetEnd, addr::kStubChannelSetDraw,
-                                             addr::kStubChannelSetDraw};
-  for (uint32_t i = 0; i < ro::kSlotCount; ++i) {
-    rex::Store32(base, addr::kPromptVtable + 4 * i, prompt[i]);
-    rex::Store32(base, addr::kChannelSetVtable + 4 * i, channels[i]);
+  const uint32_t prompt[game::top_level::registry_object::kSlotCount] = {game::top_level::addr::kRegistryObjectDeletingDestruct,
+                                           game::ss::kPromptStart, game::ss::kPromptUpdate, game::ss::kPromptEnd,
+                                           game::ss::kPromptDraw, game::ss::kPromptDrawNothing};
+  const uint32_t channels[game::top_level::registry_object::kSlotCount] = {game::top_level::addr::kRegistryObjectDeletingDestruct,
+                                             game::ss::kStubChannelSetStart, game::ss::kStubChannelSetUpdate,
+                                             game::ss::kStubChannelSetEnd, game::ss::kStubChannelSetDraw,
+                                             game::ss::kStubChannelSetDraw};
+  for (uint32_t i = 0; i < game::top_level::registry_object::kSlotCount; ++i) {
+    rex::Store32(base, game::ss::kPromptVtable + 4 * i, prompt[i]);
+    rex::Store32(base, game::ss::kChannelSetVtable + 4 * i, channels[i]);
   }
   const auto slot = [base](uint32_t number, uint32_t initialiser) {
     rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (number - 1), initialiser);
   };
-  slot(addr::kPromptInitialiserSlot, addr::kPromptInitialiser);
-  slot(addr::kChannelSetInitialiserSlot, addr::kChannelSetInitialiser);
-  slot(addr::kLightSetInitialiserSlot, addr::kLightSetInitialiser);
+  slot(game::ss::kPromptInitialiserSlot, game::ss::kPromptInitialiser);
+  slot(game::ss::kChannelSetInitialiserSlot, game::ss::kChannelSetInitialiser);
+  slot(game::ss::kLightSetInitialiserSlot, game::ss::kLightSetInitialiser);
 }
 
 }  // namespace

@@ -12,25 +12,23 @@
 
 namespace {
 
-namespace addr = game::shared_store::addr;
-
 void LaySharedStoreData(uint8_t* base) {
-  rex::StoreString(base, addr::kHeapTag, "SharedBuffer");
-  for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(base, addr::kDefaultMatrix + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
-  rex::Store32(base, addr::kDefaultMatrixPointer, addr::kDefaultMatrix);
+  rex::StoreString(base, game::ss::kHeapTag, "SharedBuffer");
+  for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(base, game::ss::kDefaultMatrix + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  rex::Store32(base, game::ss::kDefaultMatrixPointer, game::ss::kDefaultMatrix);
   for (uint32_t code = 0; code < 8; ++code) {
     const uint32_t side = 8u << code;
-    rex::Store16(base, addr::kSizeTable + 2 * code, uint16_t(side));
-    rex::StoreF32(base, addr::kScaleTable + 4 * code, 1.0f / float(side));
+    rex::Store16(base, game::ss::kSizeTable + 2 * code, uint16_t(side));
+    rex::StoreF32(base, game::ss::kScaleTable + 4 * code, 1.0f / float(side));
   }
-  rex::StoreF32(base, addr::kScaleK, 0.125f);
-  rex::StoreF32(base, addr::kTexelScaleA, -8.0f);
-  rex::StoreF32(base, addr::kTexelScaleB, 2.0f);
+  rex::StoreF32(base, game::ss::kScaleK, 0.125f);
+  rex::StoreF32(base, game::ss::kTexelScaleA, -8.0f);
+  rex::StoreF32(base, game::ss::kTexelScaleB, 2.0f);
   // Word i of table s: a textured 16 x 16 texture on line i % 64, column block i / 64 of page s & 1,
   // table row i % 256; h3 tells the tables and words apart.
   for (uint32_t s = 0; s < 3; ++s) {
-    for (uint32_t i = 0; i < addr::kFixedTextureWordCounts[s]; ++i) {
-      const uint32_t w = addr::kFixedTextureWords[s] + 8 * i;
+    for (uint32_t i = 0; i < game::ss::kFixedTextureWordCounts[s]; ++i) {
+      const uint32_t w = game::ss::kFixedTextureWords[s] + 8 * i;
       rex::Store16(base, w, uint16_t(0x4000 | 1 << 3 | 1));
       rex::Store16(base, w + 2, uint16_t(i & 0xFF));
       rex::Store16(base, w + 4, uint16_t((i % 64) | ((i / 64) % 32) << 6 | (s & 1) << 12));
@@ -39,18 +37,18 @@ void LaySharedStoreData(uint8_t* base) {
   }
   for (uint32_t k = 0; k < 1024; ++k) {
     const uint32_t v = k % 32;
-    rex::Store16(base, addr::kInitialColourBlock + 2 * k, uint16_t(v | v << 5 | v << 10));
+    rex::Store16(base, game::ss::kInitialColourBlock + 2 * k, uint16_t(v | v << 5 | v << 10));
   }
   for (uint32_t section = 0; section < 3; ++section) {
     for (uint32_t v = 0; v < 32; ++v) {
       for (uint32_t level = 0; level < 64; ++level) {
-        rex::Store8(base, addr::kInitialColourBlock + 0x800 + section * 0x800 + v * 64 + level,
+        rex::Store8(base, game::ss::kInitialColourBlock + 0x800 + section * 0x800 + v * 64 + level,
                     uint8_t(v * 8 * level / 63));
       }
     }
   }
   for (uint32_t row = 0; row < 256; ++row) {
-    for (uint32_t c = 0; c < 128; ++c) rex::Store8(base, addr::kInitialIntensityTables + row * 128 + c, uint8_t(2 * c));
+    for (uint32_t c = 0; c < 128; ++c) rex::Store8(base, game::ss::kInitialIntensityTables + row * 128 + c, uint8_t(2 * c));
   }
 }
 

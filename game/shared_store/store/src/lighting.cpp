@@ -12,7 +12,6 @@
 namespace game::shared_store {
 namespace {
 
-namespace gl = graphics::addr;
 using namespace light_record;
 
 constexpr uint32_t kGlLight0 = 0x4000, kGlLighting = 0x0B50, kGlLightModelAmbient = 0x0B53;
@@ -100,7 +99,7 @@ void LightApply(PPCContext& ctx, uint8_t* base) {
   if (light == 0) return;
   const int32_t kind = int32_t(rex::Load32(base, light + kKind));
   if (kind == kOff) {
-    rex::CallGuest(ctx, base, gl::kGlDisable, {gl_light});
+    rex::CallGuest(ctx, base, gfx::kGlDisable, {gl_light});
     return;
   }
   float cutoff = rex::LoadF32(base, addr::kDefaultSpotCutoff);
@@ -109,32 +108,32 @@ void LightApply(PPCContext& ctx, uint8_t* base) {
     const float most = rex::LoadF32(base, addr::kMaxSpotCutoff);
     if (cutoff > most) cutoff = most;  // a NaN on either side keeps the light's value
   }
-  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlAmbient, light + kAmbient});
-  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlSpecular, light + kSpecular});
-  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlDiffuse, light + kDiffuse});
+  rex::CallGuest(ctx, base, gfx::kGlLightfv, {uint32_t(gl_light), kGlAmbient, light + kAmbient});
+  rex::CallGuest(ctx, base, gfx::kGlLightfv, {uint32_t(gl_light), kGlSpecular, light + kSpecular});
+  rex::CallGuest(ctx, base, gfx::kGlLightfv, {uint32_t(gl_light), kGlDiffuse, light + kDiffuse});
   rex::GuestStackFrame frame(ctx, base, 32);
   const uint32_t position = frame.Local(), cutoff_value = frame.Local(16);
   CopyWords(base, position, light + kPosition, 3);
   // The layer reads four components: 0 marks a direction, 1 a point it transforms.
   rex::StoreF32(base, position + 12, kind == kDirectional ? 0.0f : 1.0f);
-  if (kind == kDirectional) rex::CallGuest(ctx, base, gl::kVec3NormalizeInPlace, {position});
-  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlPosition, position});
-  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlSpotDirection, light + kSpotDirection});
-  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlSpotExponent, light + kSpotExponent});
+  if (kind == kDirectional) rex::CallGuest(ctx, base, gfx::kVec3NormalizeInPlace, {position});
+  rex::CallGuest(ctx, base, gfx::kGlLightfv, {uint32_t(gl_light), kGlPosition, position});
+  rex::CallGuest(ctx, base, gfx::kGlLightfv, {uint32_t(gl_light), kGlSpotDirection, light + kSpotDirection});
+  rex::CallGuest(ctx, base, gfx::kGlLightfv, {uint32_t(gl_light), kGlSpotExponent, light + kSpotExponent});
   rex::StoreF32(base, cutoff_value, cutoff);
-  rex::CallGuest(ctx, base, gl::kGlLightfv, {uint32_t(gl_light), kGlSpotCutoff, uint32_t(cutoff_value)});
-  rex::CallGuest(ctx, base, gl::kGlLightfv,
+  rex::CallGuest(ctx, base, gfx::kGlLightfv, {uint32_t(gl_light), kGlSpotCutoff, uint32_t(cutoff_value)});
+  rex::CallGuest(ctx, base, gfx::kGlLightfv,
                  {uint32_t(gl_light), kGlConstantAttenuation, light + kConstantAttenuation});
-  rex::CallGuest(ctx, base, gl::kGlLightfv,
+  rex::CallGuest(ctx, base, gfx::kGlLightfv,
                  {uint32_t(gl_light), kGlLinearAttenuation, light + kLinearAttenuation});
-  rex::CallGuest(ctx, base, gl::kGlLightfv,
+  rex::CallGuest(ctx, base, gfx::kGlLightfv,
                  {uint32_t(gl_light), kGlQuadraticAttenuation, light + kQuadraticAttenuation});
-  rex::CallGuest(ctx, base, gl::kGlEnable, {gl_light});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {gl_light});
 }
 
 void DisableAll(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t i = 0; i < light_set::kLightCount; ++i) rex::CallGuest(ctx, base, gl::kGlDisable, {kGlLight0 + i});
-  rex::CallGuest(ctx, base, gl::kGlDisable, {kGlLighting});
+  for (uint32_t i = 0; i < light_set::kLightCount; ++i) rex::CallGuest(ctx, base, gfx::kGlDisable, {kGlLight0 + i});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {kGlLighting});
 }
 
 void LightSetApply(PPCContext& ctx, uint8_t* base) {
@@ -143,9 +142,9 @@ void LightSetApply(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t ambient = frame.Local();
   CopyWords(base, ambient, set + light_set::kAmbient, 4);
-  rex::CallGuest(ctx, base, gl::kGlLightModelfv, {kGlLightModelAmbient, ambient});
+  rex::CallGuest(ctx, base, gfx::kGlLightModelfv, {kGlLightModelAmbient, ambient});
   for (uint32_t i = 0; i < light_set::kLightCount; ++i) rex::CallGuest(ctx, base, addr::kLightApply, {set + kSize * i, i});
-  rex::CallGuest(ctx, base, gl::kGlEnable, {kGlLighting});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {kGlLighting});
 }
 
 // (n): there is one set; any other n would name memory past it and is refused.

@@ -79,37 +79,35 @@ void PromptDrawMessage(PPCContext& ctx, uint8_t* base) {
 
 // (text, flags; f1 x, f2 y): the text at a point of layout space 12, in font 2.
 void TextDrawAt(PPCContext& ctx, uint8_t* base) {
-  namespace tr = graphics::text_record;
   const uint32_t text = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   const float x = float(ctx.f1), y = float(ctx.f2);
-  rex::GuestStackFrame frame(ctx, base, tr::kSize + 32);
-  const uint32_t record = frame.Local(), font = frame.Local(tr::kSize), point = frame.Local(tr::kSize + 16);
+  rex::GuestStackFrame frame(ctx, base, graphics::text_record::kSize + 32);
+  const uint32_t record = frame.Local(), font = frame.Local(graphics::text_record::kSize), point = frame.Local(graphics::text_record::kSize + 16);
   rex::CallGuest(ctx, base, graphics::addr::kFontRefInitKind, {font, kFont});
   rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
-  rex::Store32(base, record + tr::kLayer, kTextFirstWord);
-  rex::Store32(base, record + tr::kFontRef, font);
+  rex::Store32(base, record + graphics::text_record::kLayer, kTextFirstWord);
+  rex::Store32(base, record + graphics::text_record::kFontRef, font);
   rex::StoreF32(base, point, x);
   rex::StoreF32(base, point + 4, y);
   rex::CallGuest(ctx, base, graphics::addr::kCoordSpaceMapPoint, {point + 8, kLayoutTo, point, kLayoutFrom});
   const float cx = rex::LoadF32(base, point + 8), cy = rex::LoadF32(base, point + 12);
-  rex::Store32(base, record + tr::kSpace, kLayoutTo);
-  rex::StoreF32(base, record + tr::kPenX, cx);
-  rex::StoreF32(base, record + tr::kPenY, cy);
-  rex::StoreF32(base, record + tr::kLineStartX, cx);
-  rex::StoreF32(base, record + tr::kLineStartY, cy);
+  rex::Store32(base, record + graphics::text_record::kSpace, kLayoutTo);
+  rex::StoreF32(base, record + graphics::text_record::kPenX, cx);
+  rex::StoreF32(base, record + graphics::text_record::kPenY, cy);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartX, cx);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartY, cy);
   rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, flags, addr::kPromptFormat, text});
 }
 
 void PromptDrawImage(PPCContext& ctx, uint8_t* base) {
-  namespace d3 = image_desc;
-  rex::GuestStackFrame frame(ctx, base, d3::kSize);
+  rex::GuestStackFrame frame(ctx, base, image_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit3D, {desc});
-  rex::Store32(base, desc + d3::kKey, kImageId);
-  rex::Store32(base, desc + d3::kDrawFlags, kImageFlag);
-  rex::Store32(base, desc + d3::kPosition, rex::Load32(base, addr::kPromptImageX));
-  rex::Store32(base, desc + d3::kPosition + 4, rex::Load32(base, addr::kPromptImageY));
-  rex::Store32(base, desc + d3::kSpace, kLayoutTo);
+  rex::Store32(base, desc + image_desc::kKey, kImageId);
+  rex::Store32(base, desc + image_desc::kDrawFlags, kImageFlag);
+  rex::Store32(base, desc + image_desc::kPosition, rex::Load32(base, addr::kPromptImageX));
+  rex::Store32(base, desc + image_desc::kPosition + 4, rex::Load32(base, addr::kPromptImageY));
+  rex::Store32(base, desc + image_desc::kSpace, kLayoutTo);
   rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddDesc, {desc, kImageQueueLayer, 0, 0});
 }
 

@@ -17,18 +17,18 @@ class LightingTest : public SharedStoreTest {
     const auto name = [this](const char* what) {
       return [this, what](PPCContext& c, uint8_t*) { Say(std::string(what) + " " + Hex(uint32_t(c.r3))); };
     };
-    FakeAt(gaddr::kGlEnable).Does(name("enable"));
-    FakeAt(gaddr::kGlDisable).Does(name("disable"));
-    FakeAt(gaddr::kGlLightfv).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlEnable).Does(name("enable"));
+    FakeAt(gfx::kGlDisable).Does(name("disable"));
+    FakeAt(gfx::kGlLightfv).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t pname = uint32_t(c.r4);
       const uint32_t n = pname <= 0x1203 ? 4 : pname == 0x1204 ? 3 : 1;
       Say("light " + Hex(uint32_t(c.r3)) + " " + Hex(pname) + Floats(b, uint32_t(c.r5), n));
     });
-    FakeAt(gaddr::kGlLightModelfv).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlLightModelfv).Does([this](PPCContext& c, uint8_t* b) {
       Say("model " + Hex(uint32_t(c.r3)) + Floats(b, uint32_t(c.r4), 4));
     });
     // The layer's normalisation, as the GL-style layer does it.
-    FakeAt(gaddr::kVec3NormalizeInPlace).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kVec3NormalizeInPlace).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t v = uint32_t(c.r3);
       const float x = rex::LoadF32(b, v), y = rex::LoadF32(b, v + 4), z = rex::LoadF32(b, v + 8);
       const float length = std::sqrt(x * x + y * y + z * z);

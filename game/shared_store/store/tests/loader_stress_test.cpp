@@ -16,7 +16,6 @@
 namespace game::shared_store::testing {
 namespace {
 
-namespace taddr = top_level::addr;
 constexpr uint32_t kElement[4] = {32, 12, 12, 8};
 
 class LoaderStressTest : public rex::testing::GuestTest {
@@ -28,7 +27,7 @@ class LoaderStressTest : public rex::testing::GuestTest {
     const uint32_t index[4] = {0, 2, 4, 6}, size[4] = {1u << 20, 1u << 20, 1u << 20, 64u << 20};
     for (uint32_t i = 0; i < 4; ++i) {
       LayString(names + 32 * i, text[i]);
-      LayWords(taddr::kHeapDescriptors + 16 * i, {index[i], size[i], 32, names + 32 * i});
+      LayWords(tl::kHeapDescriptors + 16 * i, {index[i], size[i], 32, names + 32 * i});
     }
     FakeAt(graphics::addr::kGlSetAllocHooks);
     FakeAt(graphics::addr::kTexCacheAcquire).Returns(0);
@@ -47,8 +46,8 @@ class LoaderStressTest : public rex::testing::GuestTest {
 
   // Allocated blocks and free bytes of heap 6, read while nothing else runs.
   std::pair<uint32_t, uint32_t> Heap6() {
-    const uint32_t heap = rex::Load32(base(), taddr::kHeapTable + 4 * 6);
-    Call(taddr::kGeneralHeapUpdateStatistics, {heap});
+    const uint32_t heap = rex::Load32(base(), tl::kHeapTable + 4 * 6);
+    Call(tl::kGeneralHeapUpdateStatistics, {heap});
     const uint32_t stats = heap + top_level::general_heap::kStats;
     return {rex::Load32(base(), stats + top_level::general_heap::kStatAllocatedCount),
             rex::Load32(base(), stats + top_level::general_heap::kStatFreeTotal)};
@@ -68,15 +67,15 @@ TEST_F(LoaderStressTest, ManyRunsBesideTwoAllocatingThreadsLeaveRightCachesAndHe
       std::vector<uint32_t> live;
       while (!stop.load(std::memory_order_acquire)) {
         if (live.size() < 16 && rng() % 3 != 0) {
-          const uint32_t block = uint32_t(rex::CallGuest(c, base(), taddr::kHeapAlloc, {6, 16 + rng() % 4096, 0, 0}));
+          const uint32_t block = uint32_t(rex::CallGuest(c, base(), tl::kHeapAlloc, {6, 16 + rng() % 4096, 0, 0}));
           if (block != 0) live.push_back(block);
         } else if (!live.empty()) {
           const size_t k = rng() % live.size();
-          rex::CallGuest(c, base(), taddr::kHeapFree, {6, live[k]});
+          rex::CallGuest(c, base(), tl::kHeapFree, {6, live[k]});
           live.erase(live.begin() + long(k));
         }
       }
-      for (const uint32_t block : live) rex::CallGuest(c, base(), taddr::kHeapFree, {6, block});
+      for (const uint32_t block : live) rex::CallGuest(c, base(), tl::kHeapFree, {6, block});
     }));
   }
 
@@ -148,7 +147,7 @@ TEST_F(LoaderStressTest, ManyRunsBesideTwoAllocatingThreadsLeaveRightCachesAndHe
 
   // What the last run left: its four blocks and the cache's records.
   for (uint32_t i = 0; i < 4; ++i) {
-    Call(taddr::kHeapFree, {6, rex::Load32(base(), buffer_ + buffer::kWorkMeshBlocks + 4 * i)});
+    Call(tl::kHeapFree, {6, rex::Load32(base(), buffer_ + buffer::kWorkMeshBlocks + 4 * i)});
   }
   guest::GuestVector(ctx, base(), buffer_ + buffer::kModelCache, model_record::kSize).Release();
   guest::GuestVector(ctx, base(), buffer_ + buffer::kModelCache, model_record::kSize).Construct();

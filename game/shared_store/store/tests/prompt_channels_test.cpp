@@ -12,9 +12,6 @@
 namespace game::shared_store::testing {
 namespace {
 
-namespace tl = top_level::addr;
-namespace tr = graphics::text_record;
-
 static_assert(image_desc::kKey == assets::id_desc_3d::kKey);
 static_assert(image_desc::kDrawFlags == assets::id_desc_3d::kDrawFlags);
 static_assert(image_desc::kPosition == assets::id_desc_3d::kFloats);
@@ -28,37 +25,37 @@ class RegistryObjectsTest : public SharedStoreTest {
     SharedStoreTest::SetUp();
     at_exit_ = &FakeAt(guest::kRegisterAtExit);
     FakeAt(tl::kFrameClockStepCount).Returns(1);
-    FakeAt(gaddr::kFontRefInitKind).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kFontRefInitKind).Does([this](PPCContext& c, uint8_t* b) {
       font_ref_ = uint32_t(c.r3);
       rex::Store32(b, font_ref_, uint32_t(c.r4));
     });
-    FakeAt(gaddr::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
-      rex::FillGuest(b, r, 0, tr::kSize);
-      rex::Store32(b, r + tr::kLayer, 6);
-      rex::Store32(b, r + tr::kSpace, 13);
+      rex::FillGuest(b, r, 0, graphics::text_record::kSize);
+      rex::Store32(b, r + graphics::text_record::kLayer, 6);
+      rex::Store32(b, r + graphics::text_record::kSpace, 13);
     });
     // Space 12 to 13: a shift that shows the conversion was made, in the right direction.
-    FakeAt(gaddr::kCoordSpaceMapPoint).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kCoordSpaceMapPoint).Does([](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(uint32_t(c.r4), 13u);
       EXPECT_EQ(uint32_t(c.r6), 12u);
       rex::StoreF32(b, uint32_t(c.r3), rex::LoadF32(b, uint32_t(c.r5)) + 1000.0f);
       rex::StoreF32(b, uint32_t(c.r3) + 4, rex::LoadF32(b, uint32_t(c.r5) + 4) + 2000.0f);
     });
-    texts_ = &FakeAt(gaddr::kTextPrintfFlags).Does([this](PPCContext& c, uint8_t* b) {
+    texts_ = &FakeAt(gfx::kTextPrintfFlags).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
       EXPECT_EQ(rex::LoadString(b, uint32_t(c.r5)), "%s");
       EXPECT_EQ(rex::LoadString(b, uint32_t(c.r6)), "PRESS START");
       EXPECT_EQ(uint32_t(c.r4), 8u);
-      EXPECT_EQ(rex::Load32(b, r + tr::kLayer), 27u);
-      EXPECT_EQ(rex::Load32(b, r + tr::kSpace), 13u);
+      EXPECT_EQ(rex::Load32(b, r + graphics::text_record::kLayer), 27u);
+      EXPECT_EQ(rex::Load32(b, r + graphics::text_record::kSpace), 13u);
       // The record holds the reference itself (the text output reads its fields), bound to font 2.
-      EXPECT_EQ(rex::Load32(b, r + tr::kFontRef), font_ref_);
+      EXPECT_EQ(rex::Load32(b, r + graphics::text_record::kFontRef), font_ref_);
       EXPECT_EQ(rex::Load32(b, font_ref_), 2u);
-      EXPECT_EQ(rex::LoadF32(b, r + tr::kPenX), 1320.0f);
-      EXPECT_EQ(rex::LoadF32(b, r + tr::kPenY), 2400.0f);
-      EXPECT_EQ(rex::LoadF32(b, r + tr::kLineStartX), 1320.0f);
-      EXPECT_EQ(rex::LoadF32(b, r + tr::kLineStartY), 2400.0f);
+      EXPECT_EQ(rex::LoadF32(b, r + graphics::text_record::kPenX), 1320.0f);
+      EXPECT_EQ(rex::LoadF32(b, r + graphics::text_record::kPenY), 2400.0f);
+      EXPECT_EQ(rex::LoadF32(b, r + graphics::text_record::kLineStartX), 1320.0f);
+      EXPECT_EQ(rex::LoadF32(b, r + graphics::text_record::kLineStartY), 2400.0f);
     });
     images_ = &FakeAt(text_draw::addr::kDrawQueueAddDesc).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t d = uint32_t(c.r3);

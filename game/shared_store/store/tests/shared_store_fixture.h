@@ -15,8 +15,6 @@
 
 namespace game::shared_store::testing {
 
-namespace gaddr = graphics::addr;
-
 // One TexCacheAcquire call as the cache saw it, with the texels it was handed.
 struct Acquired {
   uint32_t key, format, width, height, pixels, byte_count, record;
@@ -38,7 +36,7 @@ class SharedStoreTest : public rex::testing::GuestTest {
       rex::FillGuest(b, block, 0xCD, uint32_t(c.r4));
       c.r3 = block;
     });
-    acquire_ = &FakeAt(gaddr::kTexCacheAcquire).Does([this](PPCContext& c, uint8_t* b) {
+    acquire_ = &FakeAt(gfx::kTexCacheAcquire).Does([this](PPCContext& c, uint8_t* b) {
       Acquired a{uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7), uint32_t(c.r8), 0, {}};
       if (a.format == 0x8045) {
         for (uint32_t i = 0; i < a.byte_count; ++i) a.texels.push_back(rex::Load16(b, a.pixels + 2 * i));
@@ -51,10 +49,10 @@ class SharedStoreTest : public rex::testing::GuestTest {
       acquired_.push_back(std::move(a));
       c.r3 = acquired_.back().record;
     });
-    release_ = &FakeAt(gaddr::kTexCacheRelease);
-    upload_ = &FakeAt(gaddr::kTexUploadImage);
-    bind_ = &FakeAt(gaddr::kGlBindTexture);
-    parameter_ = &FakeAt(gaddr::kGlTexParameteri);
+    release_ = &FakeAt(gfx::kTexCacheRelease);
+    upload_ = &FakeAt(gfx::kTexUploadImage);
+    bind_ = &FakeAt(gfx::kGlBindTexture);
+    parameter_ = &FakeAt(gfx::kGlTexParameteri);
   }
 
   // Creates the shared buffer; returns its address.

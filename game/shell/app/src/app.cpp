@@ -20,7 +20,6 @@ namespace {
 
 using rex::CallGuest;
 using rex::CallVirtual;
-namespace sg = shell_globals;
 
 constexpr uint32_t kClearColourDepth = 0x4100;
 constexpr uint32_t kClearColourDepthStencil = 0x4500;
@@ -52,8 +51,8 @@ void AppConstruct(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, addr::kAppBaseConstruct, {app});
   rex::Store32(base, app + app::kVtable, addr::kAppVtable);
   rex::Store32(base, app + app::kWord, 0);
-  rex::Store32(base, addr::kShellGlobals + sg::kArgc, argc);
-  rex::Store32(base, addr::kShellGlobals + sg::kArgv, argv);
+  rex::Store32(base, addr::kShellGlobals + shell_globals::kArgc, argc);
+  rex::Store32(base, addr::kShellGlobals + shell_globals::kArgv, argv);
   ctx.r3 = app;
 }
 
@@ -118,21 +117,21 @@ void AppBaseUpdate(PPCContext& ctx, uint8_t* base) {
 void AppFrameStep(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, addr::kAppBaseUpdate);
   CallGuest(ctx, base, addr::kOptionsFrameUpdate);
-  const uint32_t update = Global(base, sg::kUpdateCallback);
+  const uint32_t update = Global(base, shell_globals::kUpdateCallback);
   if (update != 0) CallGuest(ctx, base, update);
-  ctx.r3 = Global(base, sg::kUpdateCallback) != 0;
+  ctx.r3 = Global(base, shell_globals::kUpdateCallback) != 0;
 }
 
 // Slots 3-5 read the render callback afresh: without one the shell clears and presents.
 void AppBeginFrame(PPCContext& ctx, uint8_t* base) {
-  if (Global(base, sg::kRenderCallback) == 0) CallGuest(ctx, base, graphics::addr::kGlClear, {kClearColourDepthStencil});
+  if (Global(base, shell_globals::kRenderCallback) == 0) CallGuest(ctx, base, graphics::addr::kGlClear, {kClearColourDepthStencil});
 }
 void AppRenderStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t render = Global(base, sg::kRenderCallback);
+  const uint32_t render = Global(base, shell_globals::kRenderCallback);
   if (render != 0) CallGuest(ctx, base, render);
 }
 void AppEndFrame(PPCContext& ctx, uint8_t* base) {
-  if (Global(base, sg::kRenderCallback) == 0) CallGuest(ctx, base, graphics::addr::kGlSwapBuffers);
+  if (Global(base, shell_globals::kRenderCallback) == 0) CallGuest(ctx, base, graphics::addr::kGlSwapBuffers);
 }
 void AppBaseBeginFrame(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, graphics::addr::kGlClear, {kClearColourDepthStencil});
@@ -157,15 +156,15 @@ void AppShutdown(PPCContext& ctx, uint8_t* base) {
 void AppNoOperation(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 
 void SetUpdateCallback(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, addr::kShellGlobals + sg::kUpdateCallback, uint32_t(ctx.r3));
+  rex::Store32(base, addr::kShellGlobals + shell_globals::kUpdateCallback, uint32_t(ctx.r3));
 }
 void SetRenderCallback(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, addr::kShellGlobals + sg::kRenderCallback, uint32_t(ctx.r3));
+  rex::Store32(base, addr::kShellGlobals + shell_globals::kRenderCallback, uint32_t(ctx.r3));
 }
 
 // -> what the game's first top-level callback answers
 void AppForwardArgs(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, top_level::addr::kGamePreInitCallback, {Global(base, sg::kArgc), Global(base, sg::kArgv)});
+  CallGuest(ctx, base, top_level::addr::kGamePreInitCallback, {Global(base, shell_globals::kArgc), Global(base, shell_globals::kArgv)});
 }
 
 }  // namespace

@@ -13,56 +13,55 @@
 namespace game::shell {
 namespace {
 
-namespace bc = broadcast;
 using rex::Load32;
 using rex::Store32;
 
 constexpr uint32_t Reg(uint32_t field) { return addr::kBroadcast + field; }
-constexpr uint32_t Entry(uint32_t i) { return Reg(bc::kEntries + i * bc::kEntrySize); }
-constexpr uint32_t Channel(uint32_t c) { return Reg(bc::kChannels + c * bc::kChannelSize); }
+constexpr uint32_t Entry(uint32_t i) { return Reg(broadcast::kEntries + i * broadcast::kEntrySize); }
+constexpr uint32_t Channel(uint32_t c) { return Reg(broadcast::kChannels + c * broadcast::kChannelSize); }
 
-bool Initialised(uint8_t* base) { return Load32(base, Reg(bc::kInitialised)) == 1; }
+bool Initialised(uint8_t* base) { return Load32(base, Reg(broadcast::kInitialised)) == 1; }
 
 // Channels outside 0-11 would index past the table: refused with a log line.
 bool ChannelInRange(uint32_t channel, const char* operation) {
-  if (channel < bc::kChannelCount) return true;
+  if (channel < broadcast::kChannelCount) return true;
   rex::LogWarn("core", "{}: channel {} is outside 0-11; refused", operation, int32_t(channel));
   return false;
 }
 
 uint32_t FindListener(uint8_t* base, uint32_t channel, uint32_t callback, uint32_t user) {
-  for (uint32_t e = Load32(base, Channel(channel) + bc::kChannelFirst); e != 0; e = Load32(base, e + bc::kNext)) {
-    if (Load32(base, e + bc::kCallback) == callback && Load32(base, e + bc::kUserWord) == user) return e;
+  for (uint32_t e = Load32(base, Channel(channel) + broadcast::kChannelFirst); e != 0; e = Load32(base, e + broadcast::kNext)) {
+    if (Load32(base, e + broadcast::kCallback) == callback && Load32(base, e + broadcast::kUserWord) == user) return e;
   }
   return 0;
 }
 
 void ClearEntry(uint8_t* base, uint32_t e) {
-  Store32(base, e + bc::kPrev, 0);
-  Store32(base, e + bc::kNext, 0);
-  Store32(base, e + bc::kUserWord, 0);
-  Store32(base, e + bc::kCallback, 0);
-  rex::Store8(base, e + bc::kActive, 0);
+  Store32(base, e + broadcast::kPrev, 0);
+  Store32(base, e + broadcast::kNext, 0);
+  Store32(base, e + broadcast::kUserWord, 0);
+  Store32(base, e + broadcast::kCallback, 0);
+  rex::Store8(base, e + broadcast::kActive, 0);
 }
 
 void BroadcastInit(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t i = 0; i < bc::kEntryCount; ++i) {
+  for (uint32_t i = 0; i < broadcast::kEntryCount; ++i) {
     ClearEntry(base, Entry(i));
-    if (i > 0) Store32(base, Entry(i) + bc::kPrev, Entry(i - 1));
-    if (i + 1 < bc::kEntryCount) Store32(base, Entry(i) + bc::kNext, Entry(i + 1));
+    if (i > 0) Store32(base, Entry(i) + broadcast::kPrev, Entry(i - 1));
+    if (i + 1 < broadcast::kEntryCount) Store32(base, Entry(i) + broadcast::kNext, Entry(i + 1));
   }
-  Store32(base, Reg(bc::kFreeList), Entry(0));
-  for (uint32_t c = 0; c < bc::kChannelCount; ++c) {
-    Store32(base, Channel(c) + bc::kChannelEnabled, 1);
-    Store32(base, Channel(c) + bc::kChannelFirst, 0);
+  Store32(base, Reg(broadcast::kFreeList), Entry(0));
+  for (uint32_t c = 0; c < broadcast::kChannelCount; ++c) {
+    Store32(base, Channel(c) + broadcast::kChannelEnabled, 1);
+    Store32(base, Channel(c) + broadcast::kChannelFirst, 0);
   }
-  Store32(base, Reg(bc::kInitialised), 1);
+  Store32(base, Reg(broadcast::kInitialised), 1);
   ctx.r3 = 1;
 }
 
 void BroadcastShutdown(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = Initialised(base);
-  Store32(base, Reg(bc::kInitialised), 0);
+  Store32(base, Reg(broadcast::kInitialised), 0);
 }
 
 // (channel, callback, user word, append) -> 1 added, 0 refused
@@ -72,25 +71,25 @@ void BroadcastSubscribe(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
   if (!Initialised(base) || !ChannelInRange(channel, "BroadcastSubscribe")) return;
   if (FindListener(base, channel, callback, user) != 0) return;
-  const uint32_t e = Load32(base, Reg(bc::kFreeList));
+  const uint32_t e = Load32(base, Reg(broadcast::kFreeList));
   if (e == 0) return;
-  const uint32_t next_free = Load32(base, e + bc::kNext);
-  Store32(base, Reg(bc::kFreeList), next_free);
-  if (next_free != 0) Store32(base, next_free + bc::kPrev, 0);
+  const uint32_t next_free = Load32(base, e + broadcast::kNext);
+  Store32(base, Reg(broadcast::kFreeList), next_free);
+  if (next_free != 0) Store32(base, next_free + broadcast::kPrev, 0);
   ClearEntry(base, e);
-  Store32(base, e + bc::kCallback, callback);
-  Store32(base, e + bc::kUserWord, user);
-  rex::Store8(base, e + bc::kActive, 1);
-  const uint32_t first_slot = Channel(channel) + bc::kChannelFirst;
+  Store32(base, e + broadcast::kCallback, callback);
+  Store32(base, e + broadcast::kUserWord, user);
+  rex::Store8(base, e + broadcast::kActive, 1);
+  const uint32_t first_slot = Channel(channel) + broadcast::kChannelFirst;
   const uint32_t first = Load32(base, first_slot);
   if (append && first != 0) {
     uint32_t last = first;
-    while (Load32(base, last + bc::kNext) != 0) last = Load32(base, last + bc::kNext);
-    Store32(base, last + bc::kNext, e);
-    Store32(base, e + bc::kPrev, last);
+    while (Load32(base, last + broadcast::kNext) != 0) last = Load32(base, last + broadcast::kNext);
+    Store32(base, last + broadcast::kNext, e);
+    Store32(base, e + broadcast::kPrev, last);
   } else {
-    Store32(base, e + bc::kNext, first);
-    if (first != 0) Store32(base, first + bc::kPrev, e);
+    Store32(base, e + broadcast::kNext, first);
+    if (first != 0) Store32(base, first + broadcast::kPrev, e);
     Store32(base, first_slot, e);
   }
   ctx.r3 = 1;
@@ -103,16 +102,16 @@ void BroadcastUnsubscribe(PPCContext& ctx, uint8_t* base) {
   if (!Initialised(base) || !ChannelInRange(channel, "BroadcastUnsubscribe")) return;
   const uint32_t e = FindListener(base, channel, callback, user);
   if (e == 0) return;
-  const uint32_t prev = Load32(base, e + bc::kPrev), next = Load32(base, e + bc::kNext);
-  const uint32_t first_slot = Channel(channel) + bc::kChannelFirst;
+  const uint32_t prev = Load32(base, e + broadcast::kPrev), next = Load32(base, e + broadcast::kNext);
+  const uint32_t first_slot = Channel(channel) + broadcast::kChannelFirst;
   if (Load32(base, first_slot) == e) Store32(base, first_slot, next);
-  if (prev != 0) Store32(base, prev + bc::kNext, next);
-  if (next != 0) Store32(base, next + bc::kPrev, prev);
+  if (prev != 0) Store32(base, prev + broadcast::kNext, next);
+  if (next != 0) Store32(base, next + broadcast::kPrev, prev);
   ClearEntry(base, e);
-  const uint32_t free_first = Load32(base, Reg(bc::kFreeList));
-  Store32(base, e + bc::kNext, free_first);
-  if (free_first != 0) Store32(base, free_first + bc::kPrev, e);
-  Store32(base, Reg(bc::kFreeList), e);
+  const uint32_t free_first = Load32(base, Reg(broadcast::kFreeList));
+  Store32(base, e + broadcast::kNext, free_first);
+  if (free_first != 0) Store32(base, free_first + broadcast::kPrev, e);
+  Store32(base, Reg(broadcast::kFreeList), e);
   ctx.r3 = 1;
 }
 
@@ -120,18 +119,18 @@ void BroadcastUnsubscribe(PPCContext& ctx, uint8_t* base) {
 void BroadcastSend(PPCContext& ctx, uint8_t* base) {
   const uint32_t channel = uint32_t(ctx.r3), argument = uint32_t(ctx.r4);
   if (!Initialised(base) || !ChannelInRange(channel, "BroadcastSend")) return;
-  if (Load32(base, Channel(channel) + bc::kChannelEnabled) != 1) return;
-  std::array<uint32_t, bc::kEntryCount> collected;
+  if (Load32(base, Channel(channel) + broadcast::kChannelEnabled) != 1) return;
+  std::array<uint32_t, broadcast::kEntryCount> collected;
   uint32_t n = 0;
-  for (uint32_t e = Load32(base, Channel(channel) + bc::kChannelFirst); e != 0 && n < bc::kEntryCount;
-       e = Load32(base, e + bc::kNext)) {
-    if (Load32(base, e + bc::kCallback) != 0 && rex::Load8(base, e + bc::kActive) != 0) collected[n++] = e;
+  for (uint32_t e = Load32(base, Channel(channel) + broadcast::kChannelFirst); e != 0 && n < broadcast::kEntryCount;
+       e = Load32(base, e + broadcast::kNext)) {
+    if (Load32(base, e + broadcast::kCallback) != 0 && rex::Load8(base, e + broadcast::kActive) != 0) collected[n++] = e;
   }
   while (n > 0) {
     const uint32_t e = collected[--n];
-    const uint32_t callback = Load32(base, e + bc::kCallback);
+    const uint32_t callback = Load32(base, e + broadcast::kCallback);
     if (callback == 0) continue;  // removed by an earlier callback of this delivery
-    rex::CallGuest(ctx, base, callback, {Load32(base, e + bc::kUserWord), argument});
+    rex::CallGuest(ctx, base, callback, {Load32(base, e + broadcast::kUserWord), argument});
   }
 }
 

@@ -16,7 +16,6 @@ namespace game::shell {
 namespace {
 
 using rex::CallGuest;
-namespace ra = resources::addr;
 
 constexpr uint32_t kMaxPathLength = 1024;
 constexpr uint32_t kGuestStringSize = 24;
@@ -31,7 +30,7 @@ int32_t FindFile(PPCContext& ctx, uint8_t* base, uint32_t path) {
   full.Construct();
   full.Assign(rex::LoadString(base, path, kMaxPathLength));
   CallGuest(ctx, base, support::addr::kPathFileName, {frame.Local(kGuestStringSize), frame.Local(0)});
-  const int32_t index = int32_t(CallGuest(ctx, base, ra::kArchiveFind, {addr::kImageArchive, name.data()}));
+  const int32_t index = int32_t(CallGuest(ctx, base, res::kArchiveFind, {addr::kImageArchive, name.data()}));
   name.Release();
   full.Release();
   return index;
@@ -40,22 +39,22 @@ int32_t FindFile(PPCContext& ctx, uint8_t* base, uint32_t path) {
 // -> the size a read needs: the unpacked size, or the stored size for an entry kept plain.
 uint32_t FileSize(PPCContext& ctx, uint8_t* base, int32_t index) {
   const uint32_t i = uint32_t(index);
-  const uint32_t unpacked = uint32_t(CallGuest(ctx, base, ra::kArchiveEntryUnpackedSize, {addr::kImageArchive, i}));
+  const uint32_t unpacked = uint32_t(CallGuest(ctx, base, res::kArchiveEntryUnpackedSize, {addr::kImageArchive, i}));
   if (unpacked != 0) return unpacked;
-  return uint32_t(CallGuest(ctx, base, ra::kArchiveEntrySize, {addr::kImageArchive, i}));
+  return uint32_t(CallGuest(ctx, base, res::kArchiveEntrySize, {addr::kImageArchive, i}));
 }
 
 // (path) -> 1 when the archive is open and holds the file
 void ImageArchiveHasFile(PPCContext& ctx, uint8_t* base) {
   const uint32_t path = uint32_t(ctx.r3);
   ctx.r3 =
-      rex::CallGuestU8(ctx, base, ra::kArchiveIsOpen, {addr::kImageArchive}) != 0 && FindFile(ctx, base, path) >= 0;
+      rex::CallGuestU8(ctx, base, res::kArchiveIsOpen, {addr::kImageArchive}) != 0 && FindFile(ctx, base, path) >= 0;
 }
 
 // (path) -> its size, 0 when closed or not found
 void ImageArchiveFileSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t path = uint32_t(ctx.r3);
-  if (rex::CallGuestU8(ctx, base, ra::kArchiveIsOpen, {addr::kImageArchive}) == 0) {
+  if (rex::CallGuestU8(ctx, base, res::kArchiveIsOpen, {addr::kImageArchive}) == 0) {
     ctx.r3 = 0;
     return;
   }
@@ -67,30 +66,30 @@ void ImageArchiveFileSize(PPCContext& ctx, uint8_t* base) {
 void ImageArchiveReadFile(PPCContext& ctx, uint8_t* base) {
   const uint32_t path = uint32_t(ctx.r3), buffer = uint32_t(ctx.r4), capacity = uint32_t(ctx.r5);
   const int32_t index =
-      rex::CallGuestU8(ctx, base, ra::kArchiveIsOpen, {addr::kImageArchive}) != 0 ? FindFile(ctx, base, path) : -1;
+      rex::CallGuestU8(ctx, base, res::kArchiveIsOpen, {addr::kImageArchive}) != 0 ? FindFile(ctx, base, path) : -1;
   if (index < 0 || capacity < FileSize(ctx, base, index)) {
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = CallGuest(ctx, base, ra::kArchiveEntryExtract, {addr::kImageArchive, buffer, uint32_t(index), capacity}) != 0;
+  ctx.r3 = CallGuest(ctx, base, res::kArchiveEntryExtract, {addr::kImageArchive, buffer, uint32_t(index), capacity}) != 0;
 }
 
 // At program exit: the archive's directory and its storage are released and it is closed.
 void ImageArchiveDestroy(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, ra::kArchiveClear, {addr::kImageArchive});
-  CallGuest(ctx, base, ra::kArchiveClose, {addr::kImageArchive});
+  CallGuest(ctx, base, res::kArchiveClear, {addr::kImageArchive});
+  CallGuest(ctx, base, res::kArchiveClose, {addr::kImageArchive});
 }
 
 // The options block's static initialiser: its resource handle and the archive, constructed closed;
 // at exit the archive goes first, then the handle.
 void OptionsBlockInitialiser(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, ra::kResourceHandleInit, {addr::kOptionsResourceHandle});
-  CallGuest(ctx, base, ra::kArchiveInit, {addr::kImageArchive});
+  CallGuest(ctx, base, res::kResourceHandleInit, {addr::kOptionsResourceHandle});
+  CallGuest(ctx, base, res::kArchiveInit, {addr::kImageArchive});
   CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kOptionsBlockExitThunk});
 }
 void OptionsBlockExitThunk(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, addr::kImageArchiveDestroy);
-  CallGuest(ctx, base, ra::kResourceRelease, {addr::kOptionsResourceHandle});
+  CallGuest(ctx, base, res::kResourceRelease, {addr::kOptionsResourceHandle});
 }
 
 }  // namespace

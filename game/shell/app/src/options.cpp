@@ -22,47 +22,44 @@ namespace game::shell {
 
 namespace internal {
 
-namespace rec = options_record;
-
 int32_t MaxMusicLevel(const uint8_t* base) { return std::max(0, int32_t(rex::Load32(base, hud::addr::kOptionsMenuMaxima))); }
 int32_t MaxEffectsLevel(const uint8_t* base) {
   return std::max(0, int32_t(rex::Load32(base, hud::addr::kOptionsMenuMaxima + 4)));
 }
 
 void ClampLevels(uint8_t* base, uint32_t record) {
-  const int32_t music = int32_t(rex::Load32(base, record + rec::kMusicLevel));
-  const int32_t effects = int32_t(rex::Load32(base, record + rec::kEffectsLevel));
-  rex::Store32(base, record + rec::kMusicLevel, uint32_t(std::clamp(music, 0, MaxMusicLevel(base))));
-  rex::Store32(base, record + rec::kEffectsLevel, uint32_t(std::clamp(effects, 0, MaxEffectsLevel(base))));
+  const int32_t music = int32_t(rex::Load32(base, record + options_record::kMusicLevel));
+  const int32_t effects = int32_t(rex::Load32(base, record + options_record::kEffectsLevel));
+  rex::Store32(base, record + options_record::kMusicLevel, uint32_t(std::clamp(music, 0, MaxMusicLevel(base))));
+  rex::Store32(base, record + options_record::kEffectsLevel, uint32_t(std::clamp(effects, 0, MaxEffectsLevel(base))));
 }
 
 bool RecordInRange(const uint8_t* base, uint32_t record) {
-  const int32_t music = int32_t(rex::Load32(base, record + rec::kMusicLevel));
-  const int32_t effects = int32_t(rex::Load32(base, record + rec::kEffectsLevel));
-  const uint32_t preset = rex::Load32(base, record + rec::kPreset);
+  const int32_t music = int32_t(rex::Load32(base, record + options_record::kMusicLevel));
+  const int32_t effects = int32_t(rex::Load32(base, record + options_record::kEffectsLevel));
+  const uint32_t preset = rex::Load32(base, record + options_record::kPreset);
   return music >= 0 && music <= MaxMusicLevel(base) && effects >= 0 && effects <= MaxEffectsLevel(base) &&
-         preset < rec::kPresetCount;
+         preset < options_record::kPresetCount;
 }
 
 void RegrantAwards(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t pad) {
-  const uint32_t mask = rex::Load32(base, record + rec::kAwardMask);
+  const uint32_t mask = rex::Load32(base, record + options_record::kAwardMask);
   for (uint32_t n = 0; n < 12; ++n) {
     if (mask & (1u << n)) rex::CallGuest(ctx, base, services::addr::kSetPendingAwardBit, {pad, n});
   }
 }
 
 void Record0Loaded(PPCContext& ctx, uint8_t* base, bool success, uint8_t loaded) {
-  namespace po = profile_options;
   rex::CallGuest(
       ctx, base, input::addr::kPadApplyControlConfig,
-      {0, rex::Load32(base, kRecord0 + rec::kPreset), kRecord0 + rec::kBindings, kRecord0 + rec::kControlSettings});
+      {0, rex::Load32(base, kRecord0 + options_record::kPreset), kRecord0 + options_record::kBindings, kRecord0 + options_record::kControlSettings});
   rex::CallGuest(ctx, base, addr::kApplyVolumeOptions);
   if (!success) {
-    rex::Store32(base, kRecord0 + rec::kSaveEnabled, 0);
+    rex::Store32(base, kRecord0 + options_record::kSaveEnabled, 0);
     return;
   }
-  rex::Store8(base, Field(po::kLoaded0), loaded);
-  if (loaded != 0) RegrantAwards(ctx, base, kRecord0, rex::Load32(base, Field(po::kPadId0)));
+  rex::Store8(base, Field(profile_options::kLoaded0), loaded);
+  if (loaded != 0) RegrantAwards(ctx, base, kRecord0, rex::Load32(base, Field(profile_options::kPadId0)));
 }
 
 }  // namespace internal
@@ -70,8 +67,6 @@ void Record0Loaded(PPCContext& ctx, uint8_t* base, bool success, uint8_t loaded)
 namespace {
 
 using namespace internal;
-namespace rec = options_record;
-namespace po = profile_options;
 using rex::CallGuest;
 using rex::Load32;
 using rex::Store32;
@@ -89,35 +84,35 @@ void OptionsRecord0(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0; }
 
 // (record): the defaults, in offset order.
 void OptionsRecordReset(PPCContext& ctx, uint8_t* base) {
-  static constexpr uint32_t kSettings[rec::kSettingsWordCount] = {2, 2, 0, 0, 0, 2, 1, 1, 0, 1};
+  static constexpr uint32_t kSettings[options_record::kSettingsWordCount] = {2, 2, 0, 0, 0, 2, 1, 1, 0, 1};
   const uint32_t r = uint32_t(ctx.r3);
-  rex::FillGuest(base, r + rec::kAwardMask, 0, 28);  // awards, the three words, the counter
-  rex::Store8(base, r + rec::kProgress, 1);
-  for (uint32_t i = 0; i < rec::kSettingsWordCount; ++i) Store32(base, r + rec::kSettingsWords + 4 * i, kSettings[i]);
-  Store32(base, r + rec::kEffectsLevel, 5);
-  Store32(base, r + rec::kMusicLevel, 5);
-  Store32(base, r + rec::kSaveEnabled, 1);
-  Store32(base, r + rec::kPreset, 0);
-  rex::Store8(base, r + rec::kControlSettings, 1);
-  rex::Store8(base, r + rec::kControlSettings + 1, 0);
-  CallGuest(ctx, base, input::addr::kOptionsControlDefaults, {r + rec::kControlSettings});
-  CallGuest(ctx, base, input::addr::kControlPresetLoad, {r + rec::kBindings, Load32(base, r + rec::kPreset)});
-  CallGuest(ctx, base, hud::addr::kRecordsCopyDefaults, {r + rec::kRecordsTable});
-  CallGuest(ctx, base, emu_hooks::addr::kParamTripleClear, {r + rec::kExtraBytes});
-  rex::FillGuest(base, r + rec::kBestValues, 0, 12);
-  CallGuest(ctx, base, emu_hooks::addr::kParamTripleDefault, {r + rec::kLateBytes});
+  rex::FillGuest(base, r + options_record::kAwardMask, 0, 28);  // awards, the three words, the counter
+  rex::Store8(base, r + options_record::kProgress, 1);
+  for (uint32_t i = 0; i < options_record::kSettingsWordCount; ++i) Store32(base, r + options_record::kSettingsWords + 4 * i, kSettings[i]);
+  Store32(base, r + options_record::kEffectsLevel, 5);
+  Store32(base, r + options_record::kMusicLevel, 5);
+  Store32(base, r + options_record::kSaveEnabled, 1);
+  Store32(base, r + options_record::kPreset, 0);
+  rex::Store8(base, r + options_record::kControlSettings, 1);
+  rex::Store8(base, r + options_record::kControlSettings + 1, 0);
+  CallGuest(ctx, base, input::addr::kOptionsControlDefaults, {r + options_record::kControlSettings});
+  CallGuest(ctx, base, input::addr::kControlPresetLoad, {r + options_record::kBindings, Load32(base, r + options_record::kPreset)});
+  CallGuest(ctx, base, hud::addr::kRecordsCopyDefaults, {r + options_record::kRecordsTable});
+  CallGuest(ctx, base, emu_hooks::addr::kParamTripleClear, {r + options_record::kExtraBytes});
+  rex::FillGuest(base, r + options_record::kBestValues, 0, 12);
+  CallGuest(ctx, base, emu_hooks::addr::kParamTripleDefault, {r + options_record::kLateBytes});
 }
 
 void OptionsInit(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, addr::kOptionsRecordReset, {kRecord0});
   CallGuest(ctx, base, addr::kOptionsRecordReset, {kRecord1});
-  Store32(base, Field(po::kPadId0), uint32_t(-1));
-  Store32(base, Field(po::kPadId1), uint32_t(-1));
-  rex::Store8(base, Field(po::kLoaded0), 1);
-  rex::Store8(base, Field(po::kLoaded1), 0);
-  Store32(base, Field(po::kExtension0), 0);
-  Store32(base, Field(po::kExtension1), 0);
-  rex::Store8(base, Field(po::kMusicMuted), 0);
+  Store32(base, Field(profile_options::kPadId0), uint32_t(-1));
+  Store32(base, Field(profile_options::kPadId1), uint32_t(-1));
+  rex::Store8(base, Field(profile_options::kLoaded0), 1);
+  rex::Store8(base, Field(profile_options::kLoaded1), 0);
+  Store32(base, Field(profile_options::kExtension0), 0);
+  Store32(base, Field(profile_options::kExtension1), 0);
+  rex::Store8(base, Field(profile_options::kMusicMuted), 0);
   CallGuest(ctx, base, addr::kApplyVolumeOptions);
   // The image archive lies in a section of the running module when the build carries one.
   rex::GuestStackFrame frame(ctx, base, 8);
@@ -131,11 +126,11 @@ void OptionsInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void OptionsFrameUpdate(PPCContext& ctx, uint8_t* base) {
-  Store32(base, Field(po::kPadId0), uint32_t(CallGuest(ctx, base, services::addr::kActiveUserIndex)));
+  Store32(base, Field(profile_options::kPadId0), uint32_t(CallGuest(ctx, base, services::addr::kActiveUserIndex)));
   CallGuest(ctx, base, services::addr::kAwardFlush);
   const uint8_t muted = uint8_t(CallGuest(ctx, base, services::addr::kSystemMusicPlaying));
-  if (muted != rex::Load8(base, Field(po::kMusicMuted))) {
-    rex::Store8(base, Field(po::kMusicMuted), muted);
+  if (muted != rex::Load8(base, Field(profile_options::kMusicMuted))) {
+    rex::Store8(base, Field(profile_options::kMusicMuted), muted);
     CallGuest(ctx, base, addr::kApplyVolumeOptions);
   }
 }
@@ -144,11 +139,11 @@ void OptionsFrameUpdate(PPCContext& ctx, uint8_t* base) {
 // nearest bound, so no logarithm of a negative number reaches the music stream.
 void ApplyVolumeOptions(PPCContext& ctx, uint8_t* base) {
   const VolumeConstants k = Volume(base);
-  const int32_t music = std::clamp(int32_t(Load32(base, kRecord0 + rec::kMusicLevel)), 0, MaxMusicLevel(base));
+  const int32_t music = std::clamp(int32_t(Load32(base, kRecord0 + options_record::kMusicLevel)), 0, MaxMusicLevel(base));
   const int32_t effects =
-      std::clamp(int32_t(Load32(base, kRecord0 + rec::kEffectsLevel)), 0, MaxEffectsLevel(base));
+      std::clamp(int32_t(Load32(base, kRecord0 + options_record::kEffectsLevel)), 0, MaxEffectsLevel(base));
   float x = float(music) * k.scale;
-  if (rex::Load8(base, Field(po::kMusicMuted)) != 0) x = 0.0f;
+  if (rex::Load8(base, Field(profile_options::kMusicMuted)) != 0) x = 0.0f;
   int32_t v;
   if (std::fabs(x) > k.threshold) {
     const float l = float(std::log10(double(x)));
@@ -163,51 +158,51 @@ void ApplyVolumeOptions(PPCContext& ctx, uint8_t* base) {
 }
 
 // ---- accessors on record 0 ----
-void OptionsSettingsWords(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + rec::kSettingsWords; }
+void OptionsSettingsWords(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + options_record::kSettingsWords; }
 void OptionsSetSettingsWords(PPCContext& ctx, uint8_t* base) {
-  rex::CopyToGuest(base, kRecord0 + rec::kSettingsWords, rex::HostPtr(base, uint32_t(ctx.r3)), 4 * rec::kSettingsWordCount);
+  rex::CopyToGuest(base, kRecord0 + options_record::kSettingsWords, rex::HostPtr(base, uint32_t(ctx.r3)), 4 * options_record::kSettingsWordCount);
 }
-void OptionsVolumeLevels(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + rec::kEffectsLevel; }
+void OptionsVolumeLevels(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + options_record::kEffectsLevel; }
 void OptionsSetVolumeLevels(PPCContext& ctx, uint8_t* base) {
-  rex::CopyToGuest(base, kRecord0 + rec::kEffectsLevel, rex::HostPtr(base, uint32_t(ctx.r3)), 8);
+  rex::CopyToGuest(base, kRecord0 + options_record::kEffectsLevel, rex::HostPtr(base, uint32_t(ctx.r3)), 8);
   ClampLevels(base, kRecord0);
   CallGuest(ctx, base, addr::kApplyVolumeOptions);
 }
-void OptionsAutoSaveWord(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + rec::kSaveEnabled; }
+void OptionsAutoSaveWord(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + options_record::kSaveEnabled; }
 void OptionsSetAutoSaveWord(PPCContext& ctx, uint8_t* base) {
-  Store32(base, kRecord0 + rec::kSaveEnabled, Load32(base, uint32_t(ctx.r3)));
+  Store32(base, kRecord0 + options_record::kSaveEnabled, Load32(base, uint32_t(ctx.r3)));
 }
-void OptionsRecordsTable(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + rec::kRecordsTable; }
+void OptionsRecordsTable(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + options_record::kRecordsTable; }
 void OptionsSetRecordsTable(PPCContext& ctx, uint8_t* base) {
-  rex::CopyToGuest(base, kRecord0 + rec::kRecordsTable, rex::HostPtr(base, uint32_t(ctx.r3)), rec::kRecordsTableSize);
+  rex::CopyToGuest(base, kRecord0 + options_record::kRecordsTable, rex::HostPtr(base, uint32_t(ctx.r3)), options_record::kRecordsTableSize);
 }
-void OptionsExtraBytes(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + rec::kExtraBytes; }
+void OptionsExtraBytes(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + options_record::kExtraBytes; }
 void OptionsSetExtraBytes(PPCContext& ctx, uint8_t* base) {
-  rex::CopyToGuest(base, kRecord0 + rec::kExtraBytes, rex::HostPtr(base, uint32_t(ctx.r3)), 3);
+  rex::CopyToGuest(base, kRecord0 + options_record::kExtraBytes, rex::HostPtr(base, uint32_t(ctx.r3)), 3);
 }
-void OptionsBestValues(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + rec::kBestValues; }
+void OptionsBestValues(PPCContext& ctx, uint8_t*) { ctx.r3 = kRecord0 + options_record::kBestValues; }
 void OptionsSetBestValues(PPCContext& ctx, uint8_t* base) {
-  rex::CopyToGuest(base, kRecord0 + rec::kBestValues, rex::HostPtr(base, uint32_t(ctx.r3)), 12);
+  rex::CopyToGuest(base, kRecord0 + options_record::kBestValues, rex::HostPtr(base, uint32_t(ctx.r3)), 12);
 }
 
 // (pad) -> the first record bound to it, or 0; a negative pad has none.
 uint32_t RecordForPad(const uint8_t* base, int32_t pad) {
   if (pad < 0) return 0;
-  if (int32_t(Load32(base, Field(po::kPadId0))) == pad) return kRecord0;
-  if (int32_t(Load32(base, Field(po::kPadId1))) == pad) return kRecord1;
+  if (int32_t(Load32(base, Field(profile_options::kPadId0))) == pad) return kRecord0;
+  if (int32_t(Load32(base, Field(profile_options::kPadId1))) == pad) return kRecord1;
   return 0;
 }
 void OptionsRecordForPad(PPCContext& ctx, uint8_t* base) { ctx.r3 = RecordForPad(base, int32_t(ctx.r3)); }
 
 // ---- control blocks ----
-bool Record1Bound(const uint8_t* base) { return int32_t(Load32(base, Field(po::kPadId1))) >= 0; }
+bool Record1Bound(const uint8_t* base) { return int32_t(Load32(base, Field(profile_options::kPadId1))) >= 0; }
 
 uint32_t ControlBlockForPlayer(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  if (player == 0) return kRecord0 + rec::kControlBlock;
-  if (player == 1 && Record1Bound(base)) return kRecord1 + rec::kControlBlock;
+  if (player == 0) return kRecord0 + options_record::kControlBlock;
+  if (player == 1 && Record1Bound(base)) return kRecord1 + options_record::kControlBlock;
   const uint32_t s = addr::kScratchControlBlock;
   CallGuest(ctx, base, input::addr::kInputCopyPlayerState,
-            {player, s + rec::kBlockPreset, s + rec::kBlockBindings, s + rec::kBlockSettings});
+            {player, s + options_record::kBlockPreset, s + options_record::kBlockBindings, s + options_record::kBlockSettings});
   return s;
 }
 void OptionsControlBlockForPlayer(PPCContext& ctx, uint8_t* base) {
@@ -217,53 +212,53 @@ void OptionsControlBlockForPlayer(PPCContext& ctx, uint8_t* base) {
 // (player, block) -> 1 when anything changed
 void OptionsApplyControlBlock(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), block = uint32_t(ctx.r4);
-  rex::GuestStackFrame frame(ctx, base, rec::kControlBlockSize);
+  rex::GuestStackFrame frame(ctx, base, options_record::kControlBlockSize);
   const uint32_t local = frame.Local();
-  rex::CopyToGuest(base, local, rex::HostPtr(base, ControlBlockForPlayer(ctx, base, player)), rec::kControlBlockSize);
+  rex::CopyToGuest(base, local, rex::HostPtr(base, ControlBlockForPlayer(ctx, base, player)), options_record::kControlBlockSize);
   bool changed = false;
   if (player <= 1 && block != 0) {
-    const uint32_t preset = Load32(base, block + rec::kBlockPreset);
-    if (preset != Load32(base, local + rec::kBlockPreset)) {
-      Store32(base, local + rec::kBlockPreset, preset);
-      CallGuest(ctx, base, input::addr::kControlPresetLoad, {local + rec::kBlockBindings, preset});
+    const uint32_t preset = Load32(base, block + options_record::kBlockPreset);
+    if (preset != Load32(base, local + options_record::kBlockPreset)) {
+      Store32(base, local + options_record::kBlockPreset, preset);
+      CallGuest(ctx, base, input::addr::kControlPresetLoad, {local + options_record::kBlockBindings, preset});
       changed = true;
     }
     // The block's own bindings win over those the preset just loaded.
-    for (uint32_t i = 0; i < rec::kBindingCount; ++i) {
-      const uint16_t b = rex::Load16(base, block + rec::kBlockBindings + 2 * i);
-      if (b != rex::Load16(base, local + rec::kBlockBindings + 2 * i)) {
-        rex::Store16(base, local + rec::kBlockBindings + 2 * i, b);
+    for (uint32_t i = 0; i < options_record::kBindingCount; ++i) {
+      const uint16_t b = rex::Load16(base, block + options_record::kBlockBindings + 2 * i);
+      if (b != rex::Load16(base, local + options_record::kBlockBindings + 2 * i)) {
+        rex::Store16(base, local + options_record::kBlockBindings + 2 * i, b);
         changed = true;
       }
     }
     if ((CallGuest(ctx, base, input::addr::kControlBlockDiffers,
-                   {local + rec::kBlockSettings, block + rec::kBlockSettings}) & 0xFF) != 0) {
-      rex::CopyToGuest(base, local + rec::kBlockSettings, rex::HostPtr(base, block + rec::kBlockSettings),
-                       rec::kBlockSettingsSize);
+                   {local + options_record::kBlockSettings, block + options_record::kBlockSettings}) & 0xFF) != 0) {
+      rex::CopyToGuest(base, local + options_record::kBlockSettings, rex::HostPtr(base, block + options_record::kBlockSettings),
+                       options_record::kBlockSettingsSize);
       changed = true;
     }
   }
   CallGuest(ctx, base, input::addr::kPadApplyControlConfig,
-            {player, Load32(base, local + rec::kBlockPreset), local + rec::kBlockBindings, local + rec::kBlockSettings});
+            {player, Load32(base, local + options_record::kBlockPreset), local + options_record::kBlockBindings, local + options_record::kBlockSettings});
   uint32_t home = 0;
   if (player == 0) home = kRecord0;
   if (player == 1 && Record1Bound(base)) home = kRecord1;
-  if (home != 0) rex::CopyToGuest(base, home + rec::kControlBlock, rex::HostPtr(base, local), rec::kControlBlockSize);
+  if (home != 0) rex::CopyToGuest(base, home + options_record::kControlBlock, rex::HostPtr(base, local), options_record::kControlBlockSize);
   ctx.r3 = changed;
 }
 
 // (player): record 0's controls to that player, the defaults to the other of players 0 and 1.
 void OptionsApplyControls(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  rex::GuestStackFrame frame(ctx, base, rec::kControlBlockSize);
+  rex::GuestStackFrame frame(ctx, base, options_record::kControlBlockSize);
   const uint32_t defaults = frame.Local();
-  rex::FillGuest(base, defaults, 0, rec::kControlBlockSize);
-  CallGuest(ctx, base, input::addr::kOptionsControlDefaults, {defaults + rec::kBlockSettings});
-  CallGuest(ctx, base, input::addr::kControlPresetLoad, {defaults + rec::kBlockBindings, 0});
+  rex::FillGuest(base, defaults, 0, options_record::kControlBlockSize);
+  CallGuest(ctx, base, input::addr::kOptionsControlDefaults, {defaults + options_record::kBlockSettings});
+  CallGuest(ctx, base, input::addr::kControlPresetLoad, {defaults + options_record::kBlockBindings, 0});
   for (uint32_t p = 0; p < 2; ++p) {
-    const uint32_t b = p == player ? kRecord0 + rec::kControlBlock : defaults;
+    const uint32_t b = p == player ? kRecord0 + options_record::kControlBlock : defaults;
     CallGuest(ctx, base, input::addr::kPadApplyControlConfig,
-              {p, Load32(base, b + rec::kBlockPreset), b + rec::kBlockBindings, b + rec::kBlockSettings});
+              {p, Load32(base, b + options_record::kBlockPreset), b + options_record::kBlockBindings, b + options_record::kBlockSettings});
   }
 }
 
@@ -272,7 +267,7 @@ void AwardAchievement(PPCContext& ctx, uint8_t* base) {
   const int32_t n = int32_t(ctx.r3);
   int32_t pad = int32_t(ctx.r4);
   ctx.r3 = 0;
-  if (n < 0 || n >= int32_t(32 * rec::kAwardWords)) {
+  if (n < 0 || n >= int32_t(32 * options_record::kAwardWords)) {
     rex::LogWarn("core", "AwardAchievement: award {} is outside 0-95; refused", n);
     return;
   }
@@ -280,9 +275,9 @@ void AwardAchievement(PPCContext& ctx, uint8_t* base) {
   if (pad < 0 || pad > 3) return;
   const uint32_t record = RecordForPad(base, pad);
   if (record == 0) return;
-  const uint32_t loaded = record == kRecord0 ? Field(po::kLoaded0) : Field(po::kLoaded1);
+  const uint32_t loaded = record == kRecord0 ? Field(profile_options::kLoaded0) : Field(profile_options::kLoaded1);
   if (rex::Load8(base, loaded) == 0) return;
-  const uint32_t word = record + rec::kAwardMask + 4 * uint32_t(n / 32);
+  const uint32_t word = record + options_record::kAwardMask + 4 * uint32_t(n / 32);
   const uint32_t bit = 1u << (n % 32);
   if (Load32(base, word) & bit) return;
   if (n < 12) Store32(base, word, Load32(base, word) | bit);

@@ -17,9 +17,6 @@ namespace game::shell {
 namespace {
 
 using namespace internal;
-namespace rec = options_record;
-namespace po = profile_options;
-namespace ext = options_extension;
 using rex::CallGuest;
 using rex::Load32;
 using rex::Store32;
@@ -34,15 +31,15 @@ void OptionsSave(PPCContext& ctx, uint8_t* base) {
   const int32_t pad = PadOrActiveUser(ctx, base, int32_t(ctx.r4));
   if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {uint32_t(pad)}) == 0) return;
   uint32_t record = 0;
-  if (int32_t(Load32(base, Field(po::kPadId0))) == pad) record = kRecord0;
-  else if (int32_t(Load32(base, Field(po::kPadId1))) == pad) record = kRecord1;
+  if (int32_t(Load32(base, Field(profile_options::kPadId0))) == pad) record = kRecord0;
+  else if (int32_t(Load32(base, Field(profile_options::kPadId1))) == pad) record = kRecord1;
   if (record == 0) return;
-  CallGuest(ctx, base, services::addr::kContentWriteRecord, {uint32_t(pad), record, rec::kSize, only_if_enabled});
+  CallGuest(ctx, base, services::addr::kContentWriteRecord, {uint32_t(pad), record, options_record::kSize, only_if_enabled});
 }
 
 void OptionsSaveRaw(PPCContext& ctx, uint8_t* base) {
   const int32_t pad = PadOrActiveUser(ctx, base, int32_t(ctx.r3));
-  CallGuest(ctx, base, services::addr::kContentStartSized, {uint32_t(pad), rec::kSize});
+  CallGuest(ctx, base, services::addr::kContentStartSized, {uint32_t(pad), options_record::kSize});
 }
 
 void OptionsContentTaskIdle(PPCContext& ctx, uint8_t* base) {
@@ -55,17 +52,17 @@ void OptionsLoad(PPCContext& ctx, uint8_t* base) {
   const int32_t pad = PadOrActiveUser(ctx, base, int32_t(ctx.r5));
   if (rex::CallGuestU8(ctx, base, services::addr::kIsUserReadyOrActive, {uint32_t(pad)}) == 0) return;
   const uint32_t scratch = addr::kScratchOptionsRecord;
-  if (int32_t(Load32(base, Field(po::kPadId0))) == pad) {
-    rex::CopyToGuest(base, scratch, rex::HostPtr(base, kRecord0), rec::kSize);
+  if (int32_t(Load32(base, Field(profile_options::kPadId0))) == pad) {
+    rex::CopyToGuest(base, scratch, rex::HostPtr(base, kRecord0), options_record::kSize);
     CallGuest(ctx, base, services::addr::kContentReadRecord,
-              {uint32_t(pad), scratch, rec::kSize, addr::kOptionsLoadedRecord0, word1, word2});
+              {uint32_t(pad), scratch, options_record::kSize, addr::kOptionsLoadedRecord0, word1, word2});
     CallGuest(ctx, base, services::addr::kContentSetRecordCallback, {addr::kOptionsLoadedCallback0});
-  } else if (int32_t(Load32(base, Field(po::kPadId1))) == pad) {
+  } else if (int32_t(Load32(base, Field(profile_options::kPadId1))) == pad) {
     CallGuest(ctx, base, addr::kOptionsRecordReset, {kRecord1});
-    Store32(base, Field(po::kExtension1), 0);
-    rex::CopyToGuest(base, scratch, rex::HostPtr(base, kRecord1), rec::kSize);
+    Store32(base, Field(profile_options::kExtension1), 0);
+    rex::CopyToGuest(base, scratch, rex::HostPtr(base, kRecord1), options_record::kSize);
     CallGuest(ctx, base, services::addr::kContentReadRecord,
-              {uint32_t(pad), scratch, rec::kSize, addr::kOptionsLoadedRecord1, 0, word2});
+              {uint32_t(pad), scratch, options_record::kSize, addr::kOptionsLoadedRecord1, 0, word2});
     CallGuest(ctx, base, services::addr::kContentSetRecordCallback, {addr::kOptionsLoadedCallback1});
   }
 }
@@ -83,11 +80,11 @@ bool TakeLoadedRecord(uint8_t* base, bool success, uint32_t record, int which) {
     rex::LogWarn("core",
                  "options record {}: the stored record is damaged (levels {} and {}, preset {}); the current "
                  "options stay",
-                 which, int32_t(Load32(base, scratch + rec::kEffectsLevel)),
-                 int32_t(Load32(base, scratch + rec::kMusicLevel)), int32_t(Load32(base, scratch + rec::kPreset)));
+                 which, int32_t(Load32(base, scratch + options_record::kEffectsLevel)),
+                 int32_t(Load32(base, scratch + options_record::kMusicLevel)), int32_t(Load32(base, scratch + options_record::kPreset)));
     return false;
   }
-  rex::CopyToGuest(base, record, rex::HostPtr(base, scratch), rec::kSize);
+  rex::CopyToGuest(base, record, rex::HostPtr(base, scratch), options_record::kSize);
   return true;
 }
 
@@ -102,37 +99,37 @@ void OptionsLoadedRecord1(PPCContext& ctx, uint8_t* base) {
   const bool success = (ctx.r3 & 0xFF) != 0;
   const uint8_t loaded = uint8_t(ctx.r4);
   if (!TakeLoadedRecord(base, success, kRecord1, 1)) {
-    Store32(base, kRecord1 + rec::kSaveEnabled, 0);
+    Store32(base, kRecord1 + options_record::kSaveEnabled, 0);
     return;
   }
   rex::CallGuest(ctx, base, input::addr::kPadApplyControlConfig,
-                 {1, rex::Load32(base, kRecord1 + rec::kPreset), kRecord1 + rec::kBindings,
-                  kRecord1 + rec::kControlSettings});
-  rex::Store8(base, Field(po::kLoaded1), loaded);
-  RegrantAwards(ctx, base, kRecord1, Load32(base, Field(po::kPadId1)));
+                 {1, rex::Load32(base, kRecord1 + options_record::kPreset), kRecord1 + options_record::kBindings,
+                  kRecord1 + options_record::kControlSettings});
+  rex::Store8(base, Field(profile_options::kLoaded1), loaded);
+  RegrantAwards(ctx, base, kRecord1, Load32(base, Field(profile_options::kPadId1)));
 }
 
 // Accepts only a 96-byte record that starts with the options extension key: bit 0 of the extension
 // word, then up to ten (a, b) pairs to the pending settings, ending at the first a of 0.
 void LoadedCallbackMatch(PPCContext& ctx, uint8_t* base, uint32_t extension_word, uint32_t buffer, uint32_t size) {
-  if (size != ext::kSize || buffer == 0 || !rex::GuestRangeAccessible(buffer, ext::kSize)) return;
-  if (std::memcmp(rex::HostPtr(base, buffer), rex::HostPtr(base, addr::kOptionsExtensionKey), ext::kKeyLength) != 0) {
+  if (size != options_extension::kSize || buffer == 0 || !rex::GuestRangeAccessible(buffer, options_extension::kSize)) return;
+  if (std::memcmp(rex::HostPtr(base, buffer), rex::HostPtr(base, addr::kOptionsExtensionKey), options_extension::kKeyLength) != 0) {
     return;
   }
   Store32(base, extension_word, Load32(base, extension_word) | 1);
-  for (uint32_t i = 0; i < ext::kPairCount; ++i) {
-    const uint32_t a = Load32(base, buffer + ext::kPairs + 8 * i);
-    const uint32_t b = Load32(base, buffer + ext::kPairs + 8 * i + 4);
+  for (uint32_t i = 0; i < options_extension::kPairCount; ++i) {
+    const uint32_t a = Load32(base, buffer + options_extension::kPairs + 8 * i);
+    const uint32_t b = Load32(base, buffer + options_extension::kPairs + 8 * i + 4);
     if (a == 0) break;
     CallGuest(ctx, base, services::addr::kAwardTableAdd, {b, a});
   }
 }
 void OptionsLoadedCallback0(PPCContext& ctx, uint8_t* base) {
-  LoadedCallbackMatch(ctx, base, Field(po::kExtension0), uint32_t(ctx.r3), uint32_t(ctx.r4));
+  LoadedCallbackMatch(ctx, base, Field(profile_options::kExtension0), uint32_t(ctx.r3), uint32_t(ctx.r4));
   ctx.r3 = 1;
 }
 void OptionsLoadedCallback1(PPCContext& ctx, uint8_t* base) {
-  LoadedCallbackMatch(ctx, base, Field(po::kExtension1), uint32_t(ctx.r3), uint32_t(ctx.r4));
+  LoadedCallbackMatch(ctx, base, Field(profile_options::kExtension1), uint32_t(ctx.r3), uint32_t(ctx.r4));
   ctx.r3 = 1;
 }
 
@@ -147,13 +144,13 @@ void OptionsResetForActiveUser(PPCContext& ctx, uint8_t* base) {
   Store32(base, kRecord0 + 52, second == 1 ? 0 : second == 2 ? 1 : 2);
   const int32_t region = int32_t(CallGuest(ctx, base, services::addr::kGameRegionClass));
   Store32(base, kRecord0 + 64, region == 0 ? 0 : region == 1 ? 2 : 1);
-  Store32(base, Field(po::kExtension0), 0);
+  Store32(base, Field(profile_options::kExtension0), 0);
   CallGuest(ctx, base, services::addr::kAwardTableClear);
   Record0Loaded(ctx, base, true, 1);
-  Store32(base, Field(po::kPadId1), uint32_t(-1));
+  Store32(base, Field(profile_options::kPadId1), uint32_t(-1));
   CallGuest(ctx, base, addr::kOptionsRecordReset, {kRecord1});
-  Store32(base, Field(po::kExtension1), 0);
-  rex::Store8(base, Field(po::kLoaded1), 0);
+  Store32(base, Field(profile_options::kExtension1), 0);
+  rex::Store8(base, Field(profile_options::kLoaded1), 0);
   CallGuest(ctx, base, addr::kOptionsApplyControls, {0});
 }
 

@@ -12,7 +12,6 @@
 namespace game::shell {
 namespace {
 
-namespace sg = shell_globals;
 using Events = std::vector<std::string>;
 
 class AppTest : public testing::ShellTest {
@@ -96,8 +95,8 @@ TEST_F(AppTest, GameMainStartsUpRunsFramesAndShutsDown) {
   expected.insert(expected.end(), {"services frame", "options frame", "update"});
   expected.insert(expected.end(), kShutdown.begin(), kShutdown.end());
   EXPECT_EQ(all, expected);
-  EXPECT_EQ(Word(addr::kShellGlobals + sg::kArgc), 3u);
-  EXPECT_EQ(Word(addr::kShellGlobals + sg::kArgv), 0x40001000u);
+  EXPECT_EQ(Word(addr::kShellGlobals + shell_globals::kArgc), 3u);
+  EXPECT_EQ(Word(addr::kShellGlobals + shell_globals::kArgv), 0x40001000u);
 }
 
 TEST_F(AppTest, NoUpdateCallbackMeansNoFrameAtAll) {

@@ -14,8 +14,6 @@
 namespace game::shell {
 namespace {
 
-namespace il = input_link;
-
 class InputLinkTest : public top_level::testing::RegistryTest {
  protected:
   void SetUp() override {

@@ -20,8 +20,6 @@ namespace {
 using testing::kRecord0;
 using testing::OptionsTest;
 using testing::kRecord1;
-namespace rec = options_record;
-namespace po = profile_options;
 
 // python3 packs a record from its fields; table is the default records table's pattern.
 std::string PythonRecord(const std::string& fields) {
@@ -48,11 +46,11 @@ const char* kDefaults =
 
 TEST_F(OptionsTest, ResetWritesTheDefaultsOfBothRecords) {
   const std::string expected = PythonRecord(kDefaults);
-  EXPECT_EQ(Bytes(kRecord0, rec::kSize), expected);
-  EXPECT_EQ(Bytes(kRecord1, rec::kSize), expected);
-  EXPECT_EQ(Int(kRecord0 + po::kPadId0), -1);
-  EXPECT_EQ(Int(kRecord0 + po::kPadId1), -1);
-  EXPECT_EQ(rex::Load8(base(), kRecord0 + po::kLoaded0), 1);
+  EXPECT_EQ(Bytes(kRecord0, options_record::kSize), expected);
+  EXPECT_EQ(Bytes(kRecord1, options_record::kSize), expected);
+  EXPECT_EQ(Int(kRecord0 + profile_options::kPadId0), -1);
+  EXPECT_EQ(Int(kRecord0 + profile_options::kPadId1), -1);
+  EXPECT_EQ(rex::Load8(base(), kRecord0 + profile_options::kLoaded0), 1);
 }
 
 TEST_F(OptionsTest, SavedRecordHoldsWhatTheSettersStored) {
@@ -76,7 +74,7 @@ TEST_F(OptionsTest, SavedRecordHoldsWhatTheSettersStored) {
   EXPECT_EQ(w.r4, kRecord0);
   EXPECT_EQ(w.r5, 1352u);
   EXPECT_EQ(w.r6, 1u);
-  EXPECT_EQ(Bytes(uint32_t(w.r4), rec::kSize),
+  EXPECT_EQ(Bytes(uint32_t(w.r4), options_record::kSize),
             PythonRecord("awards=(32, 0, 0), settings=(9, 8, 7, 6, 5, 4, 3, 2, 1, 0), effects=7, music=3, save=1, "
                          "preset=0, extra=(4, 5, 6), best=(11, 22, 33)"));
 }
@@ -116,7 +114,7 @@ TEST_F(OptionsTest, LoadsReplaceTheRecordOnlyWhenGoodAndInRange) {
     pad_configs_.clear();
     ClearLog();
     const uint32_t awards_before = uint32_t(awards_->count());
-    const std::string live = Bytes(kRecord0, rec::kSize);
+    const std::string live = Bytes(kRecord0, options_record::kSize);
     Call(addr::kOptionsLoad, {0x11, 0x22, uint64_t(int64_t(-1))});
     ASSERT_EQ(reads_.size(), 1u);
     const Read r = reads_[0];
@@ -127,30 +125,30 @@ TEST_F(OptionsTest, LoadsReplaceTheRecordOnlyWhenGoodAndInRange) {
     EXPECT_EQ(r.word2, 0x22u);
     EXPECT_EQ(record_callbacks_->calls().back().r3, addr::kOptionsLoadedCallback0);
     // The job writes the stored record (awards 3 and 14) into the destination ...
-    rex::Store32(base(), r.destination + rec::kAwardMask, (1u << 3) | (1u << 14));
-    rex::Store32(base(), r.destination + rec::kMusicLevel, uint32_t(c.music));
-    rex::Store32(base(), r.destination + rec::kEffectsLevel, uint32_t(c.effects));
-    rex::Store32(base(), r.destination + rec::kPreset, c.preset);
-    EXPECT_EQ(Bytes(kRecord0, rec::kSize), live);
+    rex::Store32(base(), r.destination + options_record::kAwardMask, (1u << 3) | (1u << 14));
+    rex::Store32(base(), r.destination + options_record::kMusicLevel, uint32_t(c.music));
+    rex::Store32(base(), r.destination + options_record::kEffectsLevel, uint32_t(c.effects));
+    rex::Store32(base(), r.destination + options_record::kPreset, c.preset);
+    EXPECT_EQ(Bytes(kRecord0, options_record::kSize), live);
     // ... and completes on a later frame.
     Frame();
     Call(r.completion, {c.success, 1});
     if (c.taken) {
-      EXPECT_EQ(Int(kRecord0 + rec::kMusicLevel), c.music);
-      EXPECT_EQ(Int(kRecord0 + rec::kPreset), int32_t(c.preset));
-      EXPECT_EQ(Int(kRecord0 + rec::kSaveEnabled), 1);
+      EXPECT_EQ(Int(kRecord0 + options_record::kMusicLevel), c.music);
+      EXPECT_EQ(Int(kRecord0 + options_record::kPreset), int32_t(c.preset));
+      EXPECT_EQ(Int(kRecord0 + options_record::kSaveEnabled), 1);
       ASSERT_EQ(awards_->count(), awards_before + 1);  // award 3 only: 14 is not re-granted
       EXPECT_EQ(awards_->calls().back().r4, 3u);
     } else {
       std::string expected = live;
-      std::memset(&expected[rec::kSaveEnabled], 0, 4);
-      EXPECT_EQ(Bytes(kRecord0, rec::kSize), expected);
+      std::memset(&expected[options_record::kSaveEnabled], 0, 4);
+      EXPECT_EQ(Bytes(kRecord0, options_record::kSize), expected);
       EXPECT_EQ(awards_->count(), awards_before);
       EXPECT_TRUE(Logged(c.log));
     }
     // Controls and volumes are applied either way, from the live record.
     ASSERT_EQ(pad_configs_.size(), 1u);
-    EXPECT_EQ(pad_configs_[0].preset, rex::Load32(base(), kRecord0 + rec::kPreset));
+    EXPECT_EQ(pad_configs_[0].preset, rex::Load32(base(), kRecord0 + options_record::kPreset));
   }
 }
 
@@ -169,9 +167,9 @@ TEST_F(OptionsTest, VolumesMatchABinary32Reference) {
   std::string input;
   std::vector<std::pair<double, int32_t>> ours;
   for (const Case& c : cases) {
-    rex::Store32(base(), kRecord0 + rec::kEffectsLevel, uint32_t(c.effects));
-    rex::Store32(base(), kRecord0 + rec::kMusicLevel, uint32_t(c.music));
-    rex::Store8(base(), kRecord0 + po::kMusicMuted, uint8_t(c.muted));
+    rex::Store32(base(), kRecord0 + options_record::kEffectsLevel, uint32_t(c.effects));
+    rex::Store32(base(), kRecord0 + options_record::kMusicLevel, uint32_t(c.music));
+    rex::Store8(base(), kRecord0 + profile_options::kMusicMuted, uint8_t(c.muted));
     Call(addr::kApplyVolumeOptions);
     ours.push_back({effects_->calls().back().f1, int32_t(music_->calls().back().r4)});
     EXPECT_EQ(music_->calls().back().r3, 0u);
@@ -208,8 +206,8 @@ TEST_F(OptionsTest, SettersClampTheLevelsAndAMuteChangeReapplies) {
   const uint32_t src = Alloc(8);
   LayWords(src, {uint32_t(-2), 99});
   Call(addr::kOptionsSetVolumeLevels, {src});
-  EXPECT_EQ(Int(kRecord0 + rec::kEffectsLevel), 0);
-  EXPECT_EQ(Int(kRecord0 + rec::kMusicLevel), 10);
+  EXPECT_EQ(Int(kRecord0 + options_record::kEffectsLevel), 0);
+  EXPECT_EQ(Int(kRecord0 + options_record::kMusicLevel), 10);
   const size_t applied = music_->count();
   Frame();
   EXPECT_EQ(music_->count(), applied);
@@ -249,12 +247,12 @@ TEST_F(OptionsTest, ControlBlockMerge) {
     const uint32_t block = Alloc(48);
     // The block starts as record 0's own, then takes the case's changes; a preset change brings
     // the preset's bindings, except where the block changed one.
-    rex::CopyToGuest(base(), block, rex::HostPtr(base(), kRecord0 + rec::kControlBlock), 48);
+    rex::CopyToGuest(base(), block, rex::HostPtr(base(), kRecord0 + options_record::kControlBlock), 48);
     rex::Store32(base(), block, c.preset);
     for (uint32_t i = 0; i < 6; ++i) rex::Store16(base(), block + 36 + 2 * i, uint16_t(10 * c.preset + i));
     if (c.binding >= 0) rex::Store16(base(), block + 36 + 2 * uint32_t(c.binding), 500);
     if (c.settings_differ) rex::Store8(base(), block + 5, 0x42);
-    const std::string record_before = Bytes(kRecord0 + rec::kControlBlock, 48);
+    const std::string record_before = Bytes(kRecord0 + options_record::kControlBlock, 48);
     Call(addr::kOptionsApplyControlBlock, {c.player, block});
     EXPECT_EQ(Result(), c.changed);
     ASSERT_EQ(pad_configs_.size(), 1u);
@@ -262,10 +260,10 @@ TEST_F(OptionsTest, ControlBlockMerge) {
     EXPECT_EQ(pad_configs_[0].preset, c.applied_preset);
     EXPECT_EQ(pad_configs_[0].bindings, c.applied_bindings);
     if (c.stored) {
-      EXPECT_EQ(Bytes(kRecord0 + rec::kControlBlock, 48), Bytes(block, 48));
+      EXPECT_EQ(Bytes(kRecord0 + options_record::kControlBlock, 48), Bytes(block, 48));
     } else {
-      EXPECT_EQ(Bytes(kRecord0 + rec::kControlBlock, 48), record_before);
-      EXPECT_EQ(Bytes(kRecord1 + rec::kControlBlock, 48), record_before);
+      EXPECT_EQ(Bytes(kRecord0 + options_record::kControlBlock, 48), record_before);
+      EXPECT_EQ(Bytes(kRecord1 + options_record::kControlBlock, 48), record_before);
     }
   }
 }
@@ -296,7 +294,7 @@ TEST_F(OptionsTest, Awards) {
   EXPECT_EQ(rex::Load32(base(), kRecord0 + 8), 0u);
   EXPECT_TRUE(Logged("AwardAchievement: award 96 is outside 0-95; refused"));
   // A record that is not loaded takes no award.
-  rex::Store8(base(), kRecord0 + po::kLoaded0, 0);
+  rex::Store8(base(), kRecord0 + profile_options::kLoaded0, 0);
   Call(addr::kAwardAchievement, {5, 0});
   EXPECT_EQ(Result(), 0u);
 }
@@ -320,7 +318,7 @@ TEST_F(OptionsTest, ExtensionRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rex::Store32(base(), kRecord0 + po::kExtension0, 0);
+    rex::Store32(base(), kRecord0 + profile_options::kExtension0, 0);
     const size_t before = settings_->count();
     std::string bytes(96, '\0');
     std::memcpy(bytes.data(), c.key, 15);
@@ -334,7 +332,7 @@ TEST_F(OptionsTest, ExtensionRecords) {
     const uint32_t buffer = GuardedInput(std::string_view(bytes).substr(0, c.size));
     Call(addr::kOptionsLoadedCallback0, {buffer, c.size});
     EXPECT_EQ(Result(), 1u);
-    EXPECT_EQ(rex::Load32(base(), kRecord0 + po::kExtension0), c.bit);
+    EXPECT_EQ(rex::Load32(base(), kRecord0 + profile_options::kExtension0), c.bit);
     ASSERT_EQ(settings_->count() - before, c.forwarded);
     for (uint32_t i = 0; i < c.forwarded; ++i) {
       EXPECT_EQ(settings_->calls()[before + i].r3, 200 + i);  // (b, a)
@@ -344,7 +342,6 @@ TEST_F(OptionsTest, ExtensionRecords) {
 }
 
 TEST_F(OptionsTest, AnExtensionRecordsPairsEnterTheAwardTableSortedAndAResetEmptiesIt) {
-  namespace ae = services::award_entry;
   Unfake(services::addr::kAwardTableAdd);
   Unfake(services::addr::kAwardTableClear);
   UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete);
@@ -359,11 +356,11 @@ TEST_F(OptionsTest, AnExtensionRecordsPairsEnterTheAwardTableSortedAndAResetEmpt
     }
   }
   Call(addr::kOptionsLoadedCallback0, {GuardedInput(bytes), 96});
-  guest::GuestVector table(ctx, base(), services::addr::kAwardTable, ae::kSize);
+  guest::GuestVector table(ctx, base(), services::addr::kAwardTable, services::award_entry::kSize);
   ASSERT_EQ(table.size(), 3u);
   const std::pair<uint32_t, uint32_t> sorted[3] = {{201, 101}, {202, 102}, {203, 100}};
   for (uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(std::make_pair(rex::Load32(base(), table.At(i)), rex::Load32(base(), table.At(i) + ae::kId)), sorted[i]);
+    EXPECT_EQ(std::make_pair(rex::Load32(base(), table.At(i)), rex::Load32(base(), table.At(i) + services::award_entry::kId)), sorted[i]);
   }
   FakeAt(services::addr::kProfileSettingValueA).Returns(2);
   FakeAt(services::addr::kProfileSettingValueB).Returns(1);
@@ -377,7 +374,7 @@ TEST_F(OptionsTest, ResetForTheActiveUserDerivesDefaultsFromTheProfile) {
   FakeAt(services::addr::kProfileSettingValueB).Returns(1);
   FakeAt(services::addr::kGameRegionClass).Returns(1);
   Frame();
-  rex::Store32(base(), kRecord0 + rec::kAwardMask, 1u << 2);
+  rex::Store32(base(), kRecord0 + options_record::kAwardMask, 1u << 2);
   Call(addr::kOptionsResetForActiveUser);
   EXPECT_EQ(Int(kRecord0 + 32), 3);
   EXPECT_EQ(Int(kRecord0 + 36), 3);

@@ -14,11 +14,8 @@
 
 namespace game::shell::testing {
 
-namespace rec = options_record;
-namespace po = profile_options;
-
 constexpr uint32_t kRecord0 = addr::kOptionsRecord0Data;
-constexpr uint32_t kRecord1 = kRecord0 + po::kRecord1;
+constexpr uint32_t kRecord1 = kRecord0 + profile_options::kRecord1;
 
 class OptionsTest : public ShellTest {
  protected:
@@ -53,7 +50,7 @@ class OptionsTest : public ShellTest {
       rex::FillGuest(b, uint32_t(c.r6), 0x77, 32);
     });
     FakeAt(hud::addr::kRecordsCopyDefaults).Does([](PPCContext& c, uint8_t* b) {
-      for (uint32_t i = 0; i < rec::kRecordsTableSize; ++i) rex::Store8(b, uint32_t(c.r3) + i, uint8_t(i * 7));
+      for (uint32_t i = 0; i < options_record::kRecordsTableSize; ++i) rex::Store8(b, uint32_t(c.r3) + i, uint8_t(i * 7));
     });
     FakeAt(emu_hooks::addr::kParamTripleClear).Does([](PPCContext& c, uint8_t* b) {
       rex::FillGuest(b, uint32_t(c.r3), 0, 3);

@@ -6,8 +6,6 @@
 namespace game::shell::front {
 namespace {
 
-namespace st = sprite_trio;
-namespace d = assets::id_desc;
 using rex::Load32;
 using rex::Store32;
 using rex::Store8;
@@ -47,17 +45,17 @@ void Create(PPCContext& ctx, uint8_t* base, uint32_t holder, uint32_t key, uint3
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {old});
     Store32(base, holder, 0);
   }
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, key);
-  Store32(base, desc + d::kElementKey, sequence);
-  Store32(base, desc + d::kFlags, kLoop);
-  Store32(base, desc + d::kQueueSlot, layer);
-  Store32(base, desc + d::kSpace, kCodeWord);
-  StoreF32(base, desc + d::kPosition, x);
-  StoreF32(base, desc + d::kPosition + 4, y);
-  StoreF32(base, desc + d::kPosition + 8, 0.0f);
+  Store32(base, desc + assets::id_desc::kKey, key);
+  Store32(base, desc + assets::id_desc::kElementKey, sequence);
+  Store32(base, desc + assets::id_desc::kFlags, kLoop);
+  Store32(base, desc + assets::id_desc::kQueueSlot, layer);
+  Store32(base, desc + assets::id_desc::kSpace, kCodeWord);
+  StoreF32(base, desc + assets::id_desc::kPosition, x);
+  StoreF32(base, desc + assets::id_desc::kPosition + 4, y);
+  StoreF32(base, desc + assets::id_desc::kPosition + 8, 0.0f);
   const uint32_t id = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
   Store32(base, holder, id);
   rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, 1u});
@@ -84,27 +82,27 @@ void IdHandleCreatePresetB(PPCContext& ctx, uint8_t* base) {
 
 void Init(uint8_t* base, uint32_t trio, uint32_t size) {
   rex::FillGuest(base, trio, 0, size);
-  Store8(base, trio + st::kLeftShown, 1);
-  Store8(base, trio + st::kRightShown, 1);
+  Store8(base, trio + sprite_trio::kLeftShown, 1);
+  Store8(base, trio + sprite_trio::kRightShown, 1);
 }
-void SpriteTrioInit(PPCContext& ctx, uint8_t* base) { Init(base, uint32_t(ctx.r3), st::kSize); }
-void SpriteTrioPointsInit(PPCContext& ctx, uint8_t* base) { Init(base, uint32_t(ctx.r3), st::kPointsSize); }
-void SpriteTrioSetValue(PPCContext& ctx, uint8_t* base) { Store32(base, uint32_t(ctx.r3) + st::kLastMove, uint32_t(ctx.r4)); }
+void SpriteTrioInit(PPCContext& ctx, uint8_t* base) { Init(base, uint32_t(ctx.r3), sprite_trio::kSize); }
+void SpriteTrioPointsInit(PPCContext& ctx, uint8_t* base) { Init(base, uint32_t(ctx.r3), sprite_trio::kPointsSize); }
+void SpriteTrioSetValue(PPCContext& ctx, uint8_t* base) { Store32(base, uint32_t(ctx.r3) + sprite_trio::kLastMove, uint32_t(ctx.r4)); }
 
 void SpriteTrioSetSideFlag(PPCContext& ctx, uint8_t* base) {
   const int32_t side = int32_t(ctx.r4);
-  if (side < 0) Store8(base, uint32_t(ctx.r3) + st::kLeftShown, uint8_t(ctx.r5));
-  else if (side > 0) Store8(base, uint32_t(ctx.r3) + st::kRightShown, uint8_t(ctx.r5));
+  if (side < 0) Store8(base, uint32_t(ctx.r3) + sprite_trio::kLeftShown, uint8_t(ctx.r5));
+  else if (side > 0) Store8(base, uint32_t(ctx.r3) + sprite_trio::kRightShown, uint8_t(ctx.r5));
 }
 
 void SpriteTrioRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t trio = uint32_t(ctx.r3);
-  for (uint32_t field : {st::kLeftArrow, st::kRightArrow, st::kThirdObject}) {
+  for (uint32_t field : {sprite_trio::kLeftArrow, sprite_trio::kRightArrow, sprite_trio::kThirdObject}) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy,
                    {Load32(base, trio + field)});  // an empty slot is queued as id 0 too
     Store32(base, trio + field, 0);
   }
-  for (uint32_t field : {st::kLastMove, st::kLeftState, st::kRightState}) Store32(base, trio + field, 0);
+  for (uint32_t field : {sprite_trio::kLastMove, sprite_trio::kLeftState, sprite_trio::kRightState}) Store32(base, trio + field, 0);
 }
 
 // One arrow of a pair: the object field, its shown byte and state field, the side a move must come
@@ -119,7 +117,7 @@ bool Differs(float a, float b) { return !(a == b); }  // a comparison with NaN c
 
 void PlaceArrow(PPCContext& ctx, uint8_t* base, uint32_t trio, const Arrow& arrow, int32_t sequence, uint32_t layer) {
   const uint32_t shown = rex::Load8(base, trio + arrow.shown) != 0 ? 1 : 0;
-  const int32_t last_move = rex::LoadS32(base, trio + st::kLastMove);
+  const int32_t last_move = rex::LoadS32(base, trio + sprite_trio::kLastMove);
   bool pressed = false;
   if (const uint32_t id = Load32(base, trio + arrow.object)) {
     const bool moved_here = arrow.side < 0 ? last_move < 0 : last_move > 0;
@@ -133,21 +131,21 @@ void PlaceArrow(PPCContext& ctx, uint8_t* base, uint32_t trio, const Arrow& arro
   Store32(base, trio + arrow.state, shown);
   const int32_t first = shown || pressed ? kNormalMark : kDimMark;
   const int32_t second = shown ? (pressed ? kPressedMark : kNormalMark) : kDimMark;
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, kAnchorAsset);
-  Store32(base, desc + d::kElementKey, uint32_t(sequence));
-  Store32(base, desc + d::kStartMarker, uint32_t(first));
-  Store32(base, desc + d::kEndMarker, uint32_t(second));
-  Store32(base, desc + d::kFlags, kStopAtEnd);
-  Store32(base, desc + d::kQueueSlot, layer);
-  Store32(base, desc + d::kSpace, kCodeWord);
-  StoreF32(base, desc + d::kPosition, arrow.x);
-  StoreF32(base, desc + d::kPosition + 4, arrow.y);
-  StoreF32(base, desc + d::kScale, arrow.scale_x);
-  StoreF32(base, desc + d::kScale + 4, arrow.scale_y);
-  StoreF32(base, desc + d::kScale + 8, 1.0f);
+  Store32(base, desc + assets::id_desc::kKey, kAnchorAsset);
+  Store32(base, desc + assets::id_desc::kElementKey, uint32_t(sequence));
+  Store32(base, desc + assets::id_desc::kStartMarker, uint32_t(first));
+  Store32(base, desc + assets::id_desc::kEndMarker, uint32_t(second));
+  Store32(base, desc + assets::id_desc::kFlags, kStopAtEnd);
+  Store32(base, desc + assets::id_desc::kQueueSlot, layer);
+  Store32(base, desc + assets::id_desc::kSpace, kCodeWord);
+  StoreF32(base, desc + assets::id_desc::kPosition, arrow.x);
+  StoreF32(base, desc + assets::id_desc::kPosition + 4, arrow.y);
+  StoreF32(base, desc + assets::id_desc::kScale, arrow.scale_x);
+  StoreF32(base, desc + assets::id_desc::kScale + 4, arrow.scale_y);
+  StoreF32(base, desc + assets::id_desc::kScale + 8, 1.0f);
   Store32(base, trio + arrow.object, uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc})));
   DescFree(ctx, base, desc);
 }
@@ -160,8 +158,8 @@ void StorePlacement(uint8_t* base, uint32_t trio, std::initializer_list<std::pai
     StoreF32(base, trio + field, value);
   }
   if (changed) {
-    Store32(base, trio + st::kLeftState, 0xFFFFFFFFu);
-    Store32(base, trio + st::kRightState, 0xFFFFFFFFu);
+    Store32(base, trio + sprite_trio::kLeftState, 0xFFFFFFFFu);
+    Store32(base, trio + sprite_trio::kRightState, 0xFFFFFFFFu);
   }
 }
 
@@ -173,25 +171,25 @@ void SpriteTrioPlace(PPCContext& ctx, uint8_t* base) {
   const float a = F32(base, addr::kCursorFactor);
   const float half = width * a;
   const float centre = alignment == 1 ? x + half : alignment == 4 ? x - half : x;
-  StorePlacement(base, trio, {{st::kX, centre}, {st::kY, y}, {st::kWidth, width}});
+  StorePlacement(base, trio, {{sprite_trio::kX, centre}, {sprite_trio::kY, y}, {sprite_trio::kWidth, width}});
   const float reach = half + F32(base, addr::kArrowOffset);
-  PlaceArrow(ctx, base, trio, {st::kLeftArrow, st::kLeftShown, st::kLeftState, -1, centre - reach, y, -1.0f, scale},
+  PlaceArrow(ctx, base, trio, {sprite_trio::kLeftArrow, sprite_trio::kLeftShown, sprite_trio::kLeftState, -1, centre - reach, y, -1.0f, scale},
              kArrowSequence, layer);
-  PlaceArrow(ctx, base, trio, {st::kRightArrow, st::kRightShown, st::kRightState, 1, centre + reach, y, 1.0f, scale},
+  PlaceArrow(ctx, base, trio, {sprite_trio::kRightArrow, sprite_trio::kRightShown, sprite_trio::kRightState, 1, centre + reach, y, 1.0f, scale},
              kArrowSequence, layer);
-  Store32(base, trio + st::kLastMove, 0);
+  Store32(base, trio + sprite_trio::kLastMove, 0);
 }
 
 // (record, layer; f1 x1, f2 y1, f3 x2, f4 y2)
 void SpriteTrioPointsPlace(PPCContext& ctx, uint8_t* base) {
   const uint32_t trio = uint32_t(ctx.r3), layer = uint32_t(ctx.r4);
   const float x1 = float(ctx.f1), y1 = float(ctx.f2), x2 = float(ctx.f3), y2 = float(ctx.f4);
-  StorePlacement(base, trio, {{st::kPointX1, x1}, {st::kPointY1, y1}, {st::kPointX2, x2}, {st::kPointY2, y2}});
-  PlaceArrow(ctx, base, trio, {st::kLeftArrow, st::kLeftShown, st::kLeftState, -1, x1, y1, 1.0f, 1.0f},
+  StorePlacement(base, trio, {{sprite_trio::kPointX1, x1}, {sprite_trio::kPointY1, y1}, {sprite_trio::kPointX2, x2}, {sprite_trio::kPointY2, y2}});
+  PlaceArrow(ctx, base, trio, {sprite_trio::kLeftArrow, sprite_trio::kLeftShown, sprite_trio::kLeftState, -1, x1, y1, 1.0f, 1.0f},
              kPointArrowSequence, layer);
-  PlaceArrow(ctx, base, trio, {st::kRightArrow, st::kRightShown, st::kRightState, 1, x2, y2, 1.0f, -1.0f},
+  PlaceArrow(ctx, base, trio, {sprite_trio::kRightArrow, sprite_trio::kRightShown, sprite_trio::kRightState, 1, x2, y2, 1.0f, -1.0f},
              kPointArrowSequence, layer);
-  Store32(base, trio + st::kLastMove, 0);
+  Store32(base, trio + sprite_trio::kLastMove, 0);
 }
 
 }  // namespace

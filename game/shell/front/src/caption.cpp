@@ -8,10 +8,6 @@
 namespace game::shell::front {
 namespace {
 
-namespace l = ui_layer;
-namespace t = ui_transition;
-namespace tr = graphics::text_record;
-namespace g = graphics::addr;
 using rex::Load32;
 using rex::Store32;
 using rex::StoreF32;
@@ -24,40 +20,40 @@ constexpr uint32_t kScreenFormat = 13;
 constexpr uint8_t kBarAlpha = 127;
 constexpr uint32_t kPrintAtPen = 2, kPrintInBox = 0x800;
 
-bool Animated(uint8_t* base, uint32_t layer) { return (rex::Load8(base, layer + l::kFlags) & l::kAnimated) != 0; }
+bool Animated(uint8_t* base, uint32_t layer) { return (rex::Load8(base, layer + ui_layer::kFlags) & ui_layer::kAnimated) != 0; }
 
 // Nothing is drawn for a hidden layer, a layer without text, or an animated one whose panel does not hold.
 bool Drawable(uint8_t* base, uint32_t layer) {
-  const uint8_t flags = rex::Load8(base, layer + l::kFlags);
-  const bool settled = !(flags & l::kAnimated) || rex::LoadS32(base, layer + l::kTransition + t::kState) == t::kHolding;
-  return settled && Load32(base, layer + l::kText) != 0 && (flags & l::kVisible);
+  const uint8_t flags = rex::Load8(base, layer + ui_layer::kFlags);
+  const bool settled = !(flags & ui_layer::kAnimated) || rex::LoadS32(base, layer + ui_layer::kTransition + ui_transition::kState) == ui_transition::kHolding;
+  return settled && Load32(base, layer + ui_layer::kText) != 0 && (flags & ui_layer::kVisible);
 }
 
 float StillTime(uint8_t* base, uint32_t layer) {
-  const int32_t frames = rex::LoadS32(base, layer + l::kFrameCount);
+  const int32_t frames = rex::LoadS32(base, layer + ui_layer::kFrameCount);
   return frames < 30 ? float(frames) : kStillPoseLastTime;
 }
 
 void Measure(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t record, uint32_t text) {
   rex::FillGuest(base, out, 0, 8);
   ctx.f1 = -1.0;
-  rex::CallGuest(ctx, base, g::kTextMeasure, {out, record, text, TextLength(base, text)});
+  rex::CallGuest(ctx, base, gfx::kTextMeasure, {out, record, text, TextLength(base, text)});
 }
 
 void UiLayerDrawCaption(PPCContext& ctx, uint8_t* base) {
   const uint32_t layer = uint32_t(ctx.r3);
   if (!Drawable(base, layer)) return;
   const bool animated = Animated(base, layer);
-  rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + tr::kSize + kFontRefBytes + 16 + 8 + StillPose::kBytes);
-  const uint32_t a = frame.Local(), b = a + kOutFloats, record = b + kOutFloats, font = record + tr::kSize;
+  rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + graphics::text_record::kSize + kFontRefBytes + 16 + 8 + StillPose::kBytes);
+  const uint32_t a = frame.Local(), b = a + kOutFloats, record = b + kOutFloats, font = record + graphics::text_record::kSize;
   const uint32_t rect = font + kFontRefBytes, measured = rect + 16, pose_at = measured + 8;
   float x = 0.0f, y = 0.0f, opacity = 1.0f;
   if (animated) {
     rex::FillGuest(base, a, 0, 2 * kOutFloats);
     if (rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
-                         {layer + l::kTransition, a, kCaptionY, 1u}) == 0 ||
+                         {layer + ui_layer::kTransition, a, kCaptionY, 1u}) == 0 ||
         rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
-                         {layer + l::kTransition, uint32_t(b), kCaptionX, 0u}) == 0)
+                         {layer + ui_layer::kTransition, uint32_t(b), kCaptionX, 0u}) == 0)
       return;
     y = F32(base, a + 4);
     x = F32(base, b);
@@ -69,63 +65,63 @@ void UiLayerDrawCaption(PPCContext& ctx, uint8_t* base) {
     y = AnchorY(base, ay);
     x = AnchorX(base, ax);
   }
-  const uint32_t text = Load32(base, layer + l::kText);
-  rex::CallGuest(ctx, base, g::kTextDrawRecordInit, {record});
-  rex::CallGuest(ctx, base, g::kFontRefInitKind, {font, 1});
-  rex::CallGuest(ctx, base, g::kFontRefSelectVariant, {font, 2});
+  const uint32_t text = Load32(base, layer + ui_layer::kText);
+  rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
+  rex::CallGuest(ctx, base, gfx::kFontRefInitKind, {font, 1});
+  rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {font, 2});
   StoreF32(base, font + graphics::font_ref::kExtraX, F32(base, addr::kMessageCharSpacing));
-  Store32(base, record + tr::kLayer, Load32(base, layer + l::kDrawLayer) + 1);
-  Store32(base, record + tr::kFontRef, font);
+  Store32(base, record + graphics::text_record::kLayer, Load32(base, layer + ui_layer::kDrawLayer) + 1);
+  Store32(base, record + graphics::text_record::kFontRef, font);
   const float factor = F32(base, addr::kCursorFactor);
   const float font_height = FontHeight(base, font);
-  const uint8_t flags = rex::Load8(base, layer + l::kFlags);
+  const uint8_t flags = rex::Load8(base, layer + ui_layer::kFlags);
 
-  if (!animated && (flags & l::kBar)) {
+  if (!animated && (flags & ui_layer::kBar)) {
     rex::GuestStackFrame space_frame(ctx, base, 32);
     const uint32_t space = space_frame.Local();
-    rex::CallGuest(ctx, base, g::kCoordSpaceGet, {space, kScreenFormat});
+    rex::CallGuest(ctx, base, gfx::kCoordSpaceGet, {space, kScreenFormat});
     const float right = float(rex::LoadS32(base, space + graphics::coord_space_record::kWidth));
     Measure(ctx, base, measured, record, text);
     const float w = F32(base, measured), h = F32(base, measured + 4);
     ctx.f1 = 0.0;
-    rex::CallGuest(ctx, base, g::kFontRefGetWidth, {font});
+    rex::CallGuest(ctx, base, gfx::kFontRefGetWidth, {font});
     const float glyph_width = float(ctx.f1);
-    SetColour(base, record + tr::kQuadColour, 0, 0, 0, kBarAlpha);
+    SetColour(base, record + graphics::text_record::kQuadColour, 0, 0, 0, kBarAlpha);
     StoreF32(base, rect, x - w - glyph_width * factor * factor);
     StoreF32(base, rect + 4, y - font_height * factor * factor);
     StoreF32(base, rect + 8, right - x + w);
     StoreF32(base, rect + 12, font_height * factor + h);
-    rex::CallGuest(ctx, base, g::kSpriteQueueDraw, {record, rect, kCodeWord});
+    rex::CallGuest(ctx, base, gfx::kSpriteQueueDraw, {record, rect, kCodeWord});
   }
 
   SetPen(base, record, x, y);
-  Store32(base, record + tr::kSpace, kCodeWord);
-  SetColour(base, record + tr::kTextColour, 255, 255, 255, OpacityAlpha(base, opacity));
-  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, kPrintAtPen, addr::kPlainFormat, text});
+  Store32(base, record + graphics::text_record::kSpace, kCodeWord);
+  SetColour(base, record + graphics::text_record::kTextColour, 255, 255, 255, OpacityAlpha(base, opacity));
+  rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kPrintAtPen, addr::kPlainFormat, text});
 
-  if (flags & l::kMarker) {
+  if (flags & ui_layer::kMarker) {
     Measure(ctx, base, measured, record, text);
     ctx.f1 = x - F32(base, measured);
     ctx.f2 = y + font_height * factor;
     ctx.f3 = 0.0;
-    rex::CallGuest(ctx, base, addr::kUiTransitionHoldStep, {layer + l::kTransition});
+    rex::CallGuest(ctx, base, addr::kUiTransitionHoldStep, {layer + ui_layer::kTransition});
   }
 }
 
 void UiLayerDrawTextBox(PPCContext& ctx, uint8_t* base) {
   const uint32_t layer = uint32_t(ctx.r3);
   if (!Drawable(base, layer)) return;
-  rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + 16 + tr::kSize + kFontRefBytes + StillPose::kBytes);
+  rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + 16 + graphics::text_record::kSize + kFontRefBytes + StillPose::kBytes);
   const uint32_t a = frame.Local(), b = a + kOutFloats, rect = b + kOutFloats, record = rect + 16;
-  const uint32_t font = record + tr::kSize, pose_at = font + kFontRefBytes;
+  const uint32_t font = record + graphics::text_record::kSize, pose_at = font + kFontRefBytes;
   float box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float opacity = 0.0f;
   if (Animated(base, layer)) {
     rex::FillGuest(base, a, 0, 2 * kOutFloats);
     rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
-                     {layer + l::kTransition, uint32_t(b), kBoxBottomRight, 1u}) != 0;
+                     {layer + ui_layer::kTransition, uint32_t(b), kBoxBottomRight, 1u}) != 0;
     rex::CallGuestU8(ctx, base, addr::kUiTransitionRefresh,
-                     {layer + l::kTransition, a, kBoxTopLeft, 0u}) != 0;
+                     {layer + ui_layer::kTransition, a, kBoxTopLeft, 0u}) != 0;
     box[0] = F32(base, a);
     box[1] = F32(base, a + 4);
     box[2] = F32(base, b) - box[0];
@@ -150,13 +146,13 @@ void UiLayerDrawTextBox(PPCContext& ctx, uint8_t* base) {
     }
   }
   for (uint32_t k = 0; k < 4; ++k) StoreF32(base, rect + 4 * k, box[k]);
-  rex::CallGuest(ctx, base, g::kTextDrawRecordInit, {record});
-  Store32(base, record + tr::kLayer, Load32(base, layer + l::kDrawLayer) + 1);
+  rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
+  Store32(base, record + graphics::text_record::kLayer, Load32(base, layer + ui_layer::kDrawLayer) + 1);
   MessageFontRef(ctx, base, font);
-  Store32(base, record + tr::kFontRef, font);
-  rex::CallGuest(ctx, base, g::kTextRecordSetPosition, {record, rect, kCodeWord});
-  SetColour(base, record + tr::kTextColour, 255, 255, 255, OpacityAlpha(base, opacity));
-  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, kPrintInBox, addr::kPlainFormat, Load32(base, layer + l::kText)});
+  Store32(base, record + graphics::text_record::kFontRef, font);
+  rex::CallGuest(ctx, base, gfx::kTextRecordSetPosition, {record, rect, kCodeWord});
+  SetColour(base, record + graphics::text_record::kTextColour, 255, 255, 255, OpacityAlpha(base, opacity));
+  rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, kPrintInBox, addr::kPlainFormat, Load32(base, layer + ui_layer::kText)});
 }
 
 }  // namespace

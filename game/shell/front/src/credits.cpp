@@ -15,20 +15,13 @@
 namespace game::shell::front {
 namespace {
 
-namespace cr = credits_roll;
-namespace cf = credits_floats;
-namespace l = ui_layer;
-namespace tl = top_level::addr;
-namespace in = input::addr;
-namespace g = graphics::addr;
-namespace tr = graphics::text_record;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
 
 constexpr uint32_t kRoll = addr::kCreditsRoll;
-constexpr uint32_t kLayer = kRoll + cr::kLayer;
+constexpr uint32_t kLayer = kRoll + credits_roll::kLayer;
 constexpr uint32_t kMusicTrack = 17, kMusicStream = 0;
 constexpr uint32_t kCaptionText = 6;
 constexpr uint32_t kFont = 6;
@@ -44,7 +37,7 @@ int32_t S32Result(uint64_t r3) { return int32_t(uint32_t(r3)); }
 float Constant(uint8_t* base, uint32_t field) { return F32(base, addr::kCreditsFloats + field); }
 
 int32_t ScreenHeight(PPCContext& ctx, uint8_t* base) {
-  const uint32_t primary = uint32_t(rex::CallGuest(ctx, base, g::kCoordSpacePrimary));
+  const uint32_t primary = uint32_t(rex::CallGuest(ctx, base, gfx::kCoordSpacePrimary));
   return rex::LoadS32(base, primary + graphics::coord_space_record::kHeight);
 }
 
@@ -60,16 +53,16 @@ float LineShadowed(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t fon
   const float h = FontHeight(base, font);
   const float screen = float(ScreenHeight(ctx, base));
   if (y < -h || y >= screen) return h;
-  const float shadow = Constant(base, cf::kShadowOffset);
+  const float shadow = Constant(base, credits_floats::kShadowOffset);
   SetPen(base, record, x + shadow, y + shadow);
-  SetColour(base, record + tr::kTextColour, 0, 0, 0, 255);
-  Store32(base, record + tr::kSpace, kCodeWord);
-  Store32(base, record + tr::kFontRef, font);
-  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, 1, addr::kCreditsLineFormat, length, text});
+  SetColour(base, record + graphics::text_record::kTextColour, 0, 0, 0, 255);
+  Store32(base, record + graphics::text_record::kSpace, kCodeWord);
+  Store32(base, record + graphics::text_record::kFontRef, font);
+  rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, 1, addr::kCreditsLineFormat, length, text});
   SetPen(base, record, x, y);
-  SetColour(base, record + tr::kTextColour, 255, 255, 255, 255);
-  Store32(base, record + tr::kSpace, kCodeWord);
-  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, 1, addr::kCreditsLineFormat, length, text});
+  SetColour(base, record + graphics::text_record::kTextColour, 255, 255, 255, 255);
+  Store32(base, record + graphics::text_record::kSpace, kCodeWord);
+  rex::CallGuest(ctx, base, gfx::kTextPrintfFlags, {record, 1, addr::kCreditsLineFormat, length, text});
   return h;
 }
 
@@ -82,10 +75,10 @@ void TextLineShadowed(PPCContext& ctx, uint8_t* base) {
 struct Style {
   uint32_t size, spacing, margin;
 };
-constexpr Style kHeading{cf::kHeadingSize, cf::kHeadingSpacing, cf::kLeftMargin};
-constexpr Style kPlus{cf::kPlusSize, cf::kPlusSpacing, cf::kLeftMargin};
-constexpr Style kMinus{cf::kPlainSize, cf::kPlainSpacing, cf::kLeftMargin};
-constexpr Style kPlain{cf::kPlainSize, cf::kPlainSpacing, cf::kPlainMargin};
+constexpr Style kHeading{credits_floats::kHeadingSize, credits_floats::kHeadingSpacing, credits_floats::kLeftMargin};
+constexpr Style kPlus{credits_floats::kPlusSize, credits_floats::kPlusSpacing, credits_floats::kLeftMargin};
+constexpr Style kMinus{credits_floats::kPlainSize, credits_floats::kPlainSpacing, credits_floats::kLeftMargin};
+constexpr Style kPlain{credits_floats::kPlainSize, credits_floats::kPlainSpacing, credits_floats::kPlainMargin};
 
 float DrawStyled(PPCContext& ctx, uint8_t* base, const Style& style, uint32_t record, float y, uint32_t text,
                  uint32_t length) {
@@ -94,7 +87,7 @@ float DrawStyled(PPCContext& ctx, uint8_t* base, const Style& style, uint32_t re
   const float size = Constant(base, style.size);
   ctx.f1 = size;
   ctx.f2 = size;
-  rex::CallGuest(ctx, base, g::kFontRefInitSized, {font, kFont});
+  rex::CallGuest(ctx, base, gfx::kFontRefInitSized, {font, kFont});
   const float h = LineShadowed(ctx, base, record, font, Constant(base, style.margin), y, text, length);
   return h + Constant(base, style.spacing);
 }
@@ -116,15 +109,15 @@ uint32_t LineLength(uint8_t* base, uint32_t text) {
 void CreditsRollDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t roll = uint32_t(ctx.r3);
   if (Holding(ctx, base)) return;
-  rex::GuestStackFrame frame(ctx, base, tr::kSize);
+  rex::GuestStackFrame frame(ctx, base, graphics::text_record::kSize);
   const uint32_t record = frame.Local();
-  rex::CallGuest(ctx, base, g::kTextDrawRecordInit, {record});
-  Store32(base, record + tr::kLayer, kTextLayout);
-  float y = float(ScreenHeight(ctx, base)) - F32(base, roll + cr::kScroll);
+  rex::CallGuest(ctx, base, gfx::kTextDrawRecordInit, {record});
+  Store32(base, record + graphics::text_record::kLayer, kTextLayout);
+  float y = float(ScreenHeight(ctx, base)) - F32(base, roll + credits_roll::kScroll);
   for (uint32_t i = 0; i < addr::kCreditsLineCount; ++i) {
     const uint32_t text = Load32(base, addr::kCreditsLines + 4 * i);
     const uint32_t length = text == 0 ? 0 : LineLength(base, text);
-    float advance = Constant(base, cf::kPlainSize);
+    float advance = Constant(base, credits_floats::kPlainSize);
     if (length != 0) {
       switch (Load8(base, text)) {
         case '*': advance = DrawStyled(ctx, base, kHeading, record, y, text + 1, length - 1); break;
@@ -135,42 +128,42 @@ void CreditsRollDraw(PPCContext& ctx, uint8_t* base) {
     }
     y += advance;
   }
-  if (y < 0.0f) Store8(base, roll + cr::kFinished, 1);
+  if (y < 0.0f) Store8(base, roll + credits_roll::kFinished, 1);
 }
 
 // ---- Registry life ----
 
 void CreditsRollOnStart(PPCContext& ctx, uint8_t* base) {
-  const uint32_t roll = uint32_t(ctx.r3), layer = roll + cr::kLayer;
-  Store8(base, roll + cr::kFinished, 0);
-  rex::StoreF32(base, roll + cr::kScroll, 0.0f);
+  const uint32_t roll = uint32_t(ctx.r3), layer = roll + credits_roll::kLayer;
+  Store8(base, roll + credits_roll::kFinished, 0);
+  rex::StoreF32(base, roll + credits_roll::kScroll, 0.0f);
   rex::CallGuest(ctx, base, online::addr::kMusicPlayTrack, {kMusicTrack, 0});
   rex::CallGuest(ctx, base, addr::kUiLayerReset, {layer});
-  Store32(base, layer + l::kText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {kCaptionText})));
-  Store8(base, layer + l::kFlags, uint8_t((Load8(base, layer + l::kFlags) & ~l::kAnimated) | l::kBar));
+  Store32(base, layer + ui_layer::kText, uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kTextGet, {kCaptionText})));
+  Store8(base, layer + ui_layer::kFlags, uint8_t((Load8(base, layer + ui_layer::kFlags) & ~ui_layer::kAnimated) | ui_layer::kBar));
   rex::CallGuest(ctx, base, tl::kRegistryAddChild, {layer, addr::kCreditsLayerName});
   ctx.r3 = 1;
 }
 
 void CreditsRollOnUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t roll = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {Load32(base, roll + cr::kPlayerMode)});
+  rex::CallGuest(ctx, base, in::kInputEnablePlayers, {Load32(base, roll + credits_roll::kPlayerMode)});
   uint32_t result = 0;
   if (S32Result(rex::CallGuest(ctx, base, in::kInputPlayerPressedB)) >= 0) {
     rex::CallGuest(ctx, base, in::kUiSoundCancel);
     result = 1;
   }
   if (!Holding(ctx, base)) {
-    if (Load8(base, roll + cr::kFinished) != 0) result = 1;
+    if (Load8(base, roll + credits_roll::kFinished) != 0) result = 1;
     float speed = 1.0f;
     const uint32_t state = uint32_t(rex::CallGuest(ctx, base, in::kInputStateGet, {0}));
     for (uint32_t k = 0; k < 3; ++k) {
       if (Low(rex::CallGuest(ctx, base, in::kInputActionDown, {state, kFastActions[k]}))) {
-        speed = Constant(base, cf::kFastSpeed1 + 4 * k);
+        speed = Constant(base, credits_floats::kFastSpeed1 + 4 * k);
         break;
       }
     }
-    rex::StoreF32(base, roll + cr::kScroll, F32(base, roll + cr::kScroll) + speed);
+    rex::StoreF32(base, roll + credits_roll::kScroll, F32(base, roll + credits_roll::kScroll) + speed);
   }
   rex::CallGuest(ctx, base, in::kInputEnablePlayers, {kBothPlayers});
   ctx.r3 = result;
@@ -179,13 +172,13 @@ void CreditsRollOnUpdate(PPCContext& ctx, uint8_t* base) {
 void CreditsRollOnEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t roll = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sound::addr::kSoundStreamStop, {kMusicStream});
-  rex::CallGuest(ctx, base, addr::kUiLayerEnd, {roll + cr::kLayer});
+  rex::CallGuest(ctx, base, addr::kUiLayerEnd, {roll + credits_roll::kLayer});
   ctx.r3 = 1;
 }
 
 void Destroy(PPCContext& ctx, uint8_t* base, uint32_t roll) {
-  const uint32_t layer = roll + cr::kLayer;
-  AnchorMap(ctx, base, layer + l::kTransition + ui_transition::kAnchors).Release();
+  const uint32_t layer = roll + credits_roll::kLayer;
+  AnchorMap(ctx, base, layer + ui_layer::kTransition + ui_transition::kAnchors).Release();
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {layer});
   rex::CallGuest(ctx, base, tl::kRegistryObjectDestruct, {roll});
 }
@@ -214,7 +207,7 @@ void CreditsRollExitThunk(PPCContext& ctx, uint8_t* base) { Destroy(ctx, base, k
 // ---- The interface screens use ----
 
 void CreditsRollStart(PPCContext& ctx, uint8_t* base) {
-  Store32(base, kRoll + cr::kPlayerMode, uint32_t(ctx.r3));
+  Store32(base, kRoll + credits_roll::kPlayerMode, uint32_t(ctx.r3));
   const bool added = Low(rex::CallGuest(ctx, base, tl::kRegistryAddChild, {kRoll, addr::kCreditsRollName}));
   ctx.r3 = added ? kRoll : 0;
 }

@@ -68,12 +68,11 @@ class StillPose {
       : ctx_(ctx), base_(base), map_(at), desc_(at + 16) {
     AnchorMap(ctx, base, map_).Construct();
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc_});
-    namespace d = assets::id_desc;
-    rex::Store32(base, desc_ + d::kKey, kAnchorAsset);
-    rex::Store32(base, desc_ + d::kElementKey, uint32_t(sequence));
-    if (start_label >= 0) rex::Store32(base, desc_ + d::kStartMarker, uint32_t(start_label));
-    else rex::StoreF32(base, desc_ + d::kStartOverride, start_time);
-    rex::Store32(base, desc_ + d::kSpace, kCodeWord);
+    rex::Store32(base, desc_ + assets::id_desc::kKey, kAnchorAsset);
+    rex::Store32(base, desc_ + assets::id_desc::kElementKey, uint32_t(sequence));
+    if (start_label >= 0) rex::Store32(base, desc_ + assets::id_desc::kStartMarker, uint32_t(start_label));
+    else rex::StoreF32(base, desc_ + assets::id_desc::kStartOverride, start_time);
+    rex::Store32(base, desc_ + assets::id_desc::kSpace, kCodeWord);
     rex::CallGuest(ctx, base, assets::addr::kIdObjectApplyDesc, {desc_, map_});
   }
   ~StillPose() {
@@ -104,12 +103,11 @@ inline void SetColour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t 
 
 // The message font: font 1, variant 2, the message text size, character and line spacing.
 inline void MessageFontRef(PPCContext& ctx, uint8_t* base, uint32_t ref) {
-  namespace g = graphics::addr;
-  rex::CallGuest(ctx, base, g::kFontRefInit, {ref});
-  rex::CallGuest(ctx, base, g::kFontRefBind, {ref, 1});
-  rex::CallGuest(ctx, base, g::kFontRefSelectVariant, {ref, 2});
+  rex::CallGuest(ctx, base, gfx::kFontRefInit, {ref});
+  rex::CallGuest(ctx, base, gfx::kFontRefBind, {ref, 1});
+  rex::CallGuest(ctx, base, gfx::kFontRefSelectVariant, {ref, 2});
   ctx.f1 = F32(base, addr::kMessageTextSize);
-  rex::CallGuest(ctx, base, g::kFontRefSetSizeLocalized, {ref});
+  rex::CallGuest(ctx, base, gfx::kFontRefSetSizeLocalized, {ref});
   rex::StoreF32(base, ref + graphics::font_ref::kExtraX, F32(base, addr::kMessageCharSpacing));
   rex::StoreF32(base, ref + graphics::font_ref::kExtraY, F32(base, addr::kMessageLineSpacing));
 }
@@ -117,11 +115,10 @@ inline float FontHeight(uint8_t* base, uint32_t ref) { return F32(base, ref + gr
 
 // Pen and start point of a text-draw record.
 inline void SetPen(uint8_t* base, uint32_t record, float x, float y) {
-  namespace t = graphics::text_record;
-  rex::StoreF32(base, record + t::kPenX, x);
-  rex::StoreF32(base, record + t::kPenY, y);
-  rex::StoreF32(base, record + t::kLineStartX, x);
-  rex::StoreF32(base, record + t::kLineStartY, y);
+  rex::StoreF32(base, record + graphics::text_record::kPenX, x);
+  rex::StoreF32(base, record + graphics::text_record::kPenY, y);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartX, x);
+  rex::StoreF32(base, record + graphics::text_record::kLineStartY, y);
 }
 
 // The length in bytes of a guest text (0 for none), bounded by the text output's 512 units.

@@ -12,10 +12,6 @@
 namespace game::shell::front {
 namespace {
 
-namespace l = ui_layer;
-namespace m = ui_menu;
-namespace t = ui_transition;
-namespace tl = top_level::addr;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -29,34 +25,34 @@ uint32_t Obj(PPCContext& ctx) { return uint32_t(ctx.r3); }
 // ---- Layers ----
 
 void ResetLayer(uint8_t* base, uint32_t layer) {
-  Store32(base, layer + l::kText, 0);
-  Store32(base, layer + l::kDrawLayer, uint32_t(l::kResetDrawLayer));
-  Store8(base, layer + l::kFlags, l::kResetFlags);
+  Store32(base, layer + ui_layer::kText, 0);
+  Store32(base, layer + ui_layer::kDrawLayer, uint32_t(ui_layer::kResetDrawLayer));
+  Store8(base, layer + ui_layer::kFlags, ui_layer::kResetFlags);
 }
 void UiLayerReset(PPCContext& ctx, uint8_t* base) { ResetLayer(base, Obj(ctx)); }
 
 void UiLayerSetVisible(PPCContext& ctx, uint8_t* base) {
   const uint32_t layer = Obj(ctx);
   const uint8_t on = uint8_t(ctx.r4 & 1);
-  Store8(base, layer + l::kFlags, uint8_t((Load8(base, layer + l::kFlags) & ~l::kVisible) | (on << 7)));
-  Store8(base, layer + l::kTransition + t::kVisible, on);
+  Store8(base, layer + ui_layer::kFlags, uint8_t((Load8(base, layer + ui_layer::kFlags) & ~ui_layer::kVisible) | (on << 7)));
+  Store8(base, layer + ui_layer::kTransition + ui_transition::kVisible, on);
 }
 
 void EndLayer(PPCContext& ctx, uint8_t* base, uint32_t layer) {
-  rex::CallGuest(ctx, base, addr::kUiTransitionReset, {layer + l::kTransition});
+  rex::CallGuest(ctx, base, addr::kUiTransitionReset, {layer + ui_layer::kTransition});
   rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {layer});
 }
 void UiLayerEnd(PPCContext& ctx, uint8_t* base) { EndLayer(ctx, base, Obj(ctx)); }
 
 void StartLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, bool kind9) {
-  const uint32_t transition = layer + l::kTransition;
+  const uint32_t transition = layer + ui_layer::kTransition;
   rex::CallGuest(ctx, base, addr::kUiTransitionInit, {transition});
-  Store32(base, layer + l::kFrameCount, 0);
-  const uint8_t flags = Load8(base, layer + l::kFlags) & uint8_t(~l::kOutroRequested);
-  Store8(base, layer + l::kFlags, flags);
-  if (flags & l::kAnimated) {
-    Store32(base, transition + t::kDrawLayer, Load32(base, layer + l::kDrawLayer));
-    const uint32_t kind = kind9 ? 9 : (flags & l::kMarker) ? 11 : 10;
+  Store32(base, layer + ui_layer::kFrameCount, 0);
+  const uint8_t flags = Load8(base, layer + ui_layer::kFlags) & uint8_t(~ui_layer::kOutroRequested);
+  Store8(base, layer + ui_layer::kFlags, flags);
+  if (flags & ui_layer::kAnimated) {
+    Store32(base, transition + ui_transition::kDrawLayer, Load32(base, layer + ui_layer::kDrawLayer));
+    const uint32_t kind = kind9 ? 9 : (flags & ui_layer::kMarker) ? 11 : 10;
     rex::CallGuest(ctx, base, addr::kUiTransitionShow, {transition, kind});
   }
   ctx.r3 = 1;
@@ -65,27 +61,27 @@ void UiLayerStart(PPCContext& ctx, uint8_t* base) { StartLayer(ctx, base, Obj(ct
 void UiLayerStartKind9(PPCContext& ctx, uint8_t* base) { StartLayer(ctx, base, Obj(ctx), true); }
 
 bool TransitionIdle(uint8_t* base, uint32_t layer) {
-  return rex::LoadS32(base, layer + l::kTransition + t::kState) == t::kIdle;
+  return rex::LoadS32(base, layer + ui_layer::kTransition + ui_transition::kState) == ui_transition::kIdle;
 }
 
 void UiLayerUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t layer = Obj(ctx);
-  Store32(base, layer + l::kFrameCount, Load32(base, layer + l::kFrameCount) + 1);
-  if (!TransitionIdle(base, layer)) rex::CallGuest(ctx, base, addr::kUiTransitionUpdate, {layer + l::kTransition});
+  Store32(base, layer + ui_layer::kFrameCount, Load32(base, layer + ui_layer::kFrameCount) + 1);
+  if (!TransitionIdle(base, layer)) rex::CallGuest(ctx, base, addr::kUiTransitionUpdate, {layer + ui_layer::kTransition});
   ctx.r3 = 0;
 }
 
 void UiLayerUpdateTransient(PPCContext& ctx, uint8_t* base) {
-  const uint32_t layer = Obj(ctx), transition = layer + l::kTransition;
+  const uint32_t layer = Obj(ctx), transition = layer + ui_layer::kTransition;
   if (TransitionIdle(base, layer)) {
     ctx.r3 = 1;
     return;
   }
   rex::CallGuest(ctx, base, addr::kUiTransitionUpdate, {transition});
-  const uint8_t flags = Load8(base, layer + l::kFlags);
-  if (!(flags & l::kOutroRequested) && rex::LoadS32(base, transition + t::kState) == t::kHolding) {
-    Store32(base, transition + t::kState, t::kHideRequested);
-    Store8(base, layer + l::kFlags, flags | l::kOutroRequested);
+  const uint8_t flags = Load8(base, layer + ui_layer::kFlags);
+  if (!(flags & ui_layer::kOutroRequested) && rex::LoadS32(base, transition + ui_transition::kState) == ui_transition::kHolding) {
+    Store32(base, transition + ui_transition::kState, ui_transition::kHideRequested);
+    Store8(base, layer + ui_layer::kFlags, flags | ui_layer::kOutroRequested);
   }
   ctx.r3 = 0;
 }
@@ -99,22 +95,22 @@ void UiMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {menu});
   Store32(base, menu + top_level::registry_object::kVtable, addr::kUiMenuVtable);
-  ConstructLayer(ctx, base, menu + m::kLayerA, addr::kUiLayerVtableA);
-  ConstructLayer(ctx, base, menu + m::kLayerB, addr::kUiLayerVtableB);
-  Store32(base, menu + m::kCursorA, 0);
-  Store32(base, menu + m::kCursorB, 0);
-  Store8(base, menu + m::kChoiceTaken, 0);
-  Store32(base, menu + m::kCaptionA, uint32_t(m::kNoCaption));
-  Store32(base, menu + m::kCaptionB, uint32_t(m::kNoCaption));
-  Store32(base, menu + m::kLastA, 0);
-  Store8(base, menu + m::kWrapA, 0);
-  Store32(base, menu + m::kLastB, 0);
-  Store8(base, menu + m::kWrapB, 0);
-  Store8(base, menu + m::kLayerAAnimated, 1);
-  Store8(base, menu + m::kLayerBAnimated, 1);
-  Store32(base, menu + m::kLayerADrawLayer, uint32_t(l::kResetDrawLayer));
-  Store32(base, menu + m::kLayerBDrawLayer, uint32_t(l::kResetDrawLayer));
-  Store8(base, menu + m::kSkipInput, 0);
+  ConstructLayer(ctx, base, menu + ui_menu::kLayerA, addr::kUiLayerVtableA);
+  ConstructLayer(ctx, base, menu + ui_menu::kLayerB, addr::kUiLayerVtableB);
+  Store32(base, menu + ui_menu::kCursorA, 0);
+  Store32(base, menu + ui_menu::kCursorB, 0);
+  Store8(base, menu + ui_menu::kChoiceTaken, 0);
+  Store32(base, menu + ui_menu::kCaptionA, uint32_t(ui_menu::kNoCaption));
+  Store32(base, menu + ui_menu::kCaptionB, uint32_t(ui_menu::kNoCaption));
+  Store32(base, menu + ui_menu::kLastA, 0);
+  Store8(base, menu + ui_menu::kWrapA, 0);
+  Store32(base, menu + ui_menu::kLastB, 0);
+  Store8(base, menu + ui_menu::kWrapB, 0);
+  Store8(base, menu + ui_menu::kLayerAAnimated, 1);
+  Store8(base, menu + ui_menu::kLayerBAnimated, 1);
+  Store32(base, menu + ui_menu::kLayerADrawLayer, uint32_t(ui_layer::kResetDrawLayer));
+  Store32(base, menu + ui_menu::kLayerBDrawLayer, uint32_t(ui_layer::kResetDrawLayer));
+  Store8(base, menu + ui_menu::kSkipInput, 0);
   ctx.r3 = menu;
 }
 
@@ -129,12 +125,12 @@ void StartLayers(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   struct Side {
     uint32_t layer, animated, draw_layer, name;
   };
-  for (const Side& s : {Side{m::kLayerA, m::kLayerAAnimated, m::kLayerADrawLayer, addr::kLayerAName},
-                        Side{m::kLayerB, m::kLayerBAnimated, m::kLayerBDrawLayer, addr::kLayerBName}}) {
+  for (const Side& s : {Side{ui_menu::kLayerA, ui_menu::kLayerAAnimated, ui_menu::kLayerADrawLayer, addr::kLayerAName},
+                        Side{ui_menu::kLayerB, ui_menu::kLayerBAnimated, ui_menu::kLayerBDrawLayer, addr::kLayerBName}}) {
     const uint32_t layer = menu + s.layer;
     const uint8_t animated = uint8_t((Load8(base, menu + s.animated) & 1) << 6);
-    Store8(base, layer + l::kFlags, uint8_t((Load8(base, layer + l::kFlags) & ~l::kAnimated) | animated));
-    Store32(base, layer + l::kDrawLayer, Load32(base, menu + s.draw_layer));
+    Store8(base, layer + ui_layer::kFlags, uint8_t((Load8(base, layer + ui_layer::kFlags) & ~ui_layer::kAnimated) | animated));
+    Store32(base, layer + ui_layer::kDrawLayer, Load32(base, menu + s.draw_layer));
     rex::CallGuest(ctx, base, tl::kRegistryAddChild, {layer, s.name});
   }
 }
@@ -142,49 +138,49 @@ void UiMenuStartLayers(PPCContext& ctx, uint8_t* base) { StartLayers(ctx, base, 
 
 void UiMenuOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  ResetLayer(base, menu + m::kLayerA);
-  ResetLayer(base, menu + m::kLayerB);
+  ResetLayer(base, menu + ui_menu::kLayerA);
+  ResetLayer(base, menu + ui_menu::kLayerB);
   StartLayers(ctx, base, menu);
-  Store32(base, menu + m::kLastA, 0);
-  Store32(base, menu + m::kLastB, 0);
-  Store8(base, menu + m::kChoiceTaken, 0);
-  Store8(base, menu + m::kSkipInput, 1);
+  Store32(base, menu + ui_menu::kLastA, 0);
+  Store32(base, menu + ui_menu::kLastB, 0);
+  Store8(base, menu + ui_menu::kChoiceTaken, 0);
+  Store8(base, menu + ui_menu::kSkipInput, 1);
   ctx.r3 = 1;
 }
 
 void UiMenuEndLayers(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Obj(ctx) + m::kLayerA});
-  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Obj(ctx) + m::kLayerB});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Obj(ctx) + ui_menu::kLayerA});
+  rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {Obj(ctx) + ui_menu::kLayerB});
 }
 
 void UiMenuLayersAlive(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  ctx.r3 = Low(rex::CallGuest(ctx, base, tl::kRegistryContains, {menu + m::kLayerA})) ||
-           Low(rex::CallGuest(ctx, base, tl::kRegistryContains, {menu + m::kLayerB}));
+  ctx.r3 = Low(rex::CallGuest(ctx, base, tl::kRegistryContains, {menu + ui_menu::kLayerA})) ||
+           Low(rex::CallGuest(ctx, base, tl::kRegistryContains, {menu + ui_menu::kLayerB}));
 }
 
 void UiMenuClose(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  EndLayer(ctx, base, menu + m::kLayerA);
-  EndLayer(ctx, base, menu + m::kLayerB);
-  Store32(base, menu + m::kCaptionA, uint32_t(m::kNoCaption));
-  Store32(base, menu + m::kCaptionB, uint32_t(m::kNoCaption));
-  Store32(base, menu + m::kLastA, 0);
-  Store32(base, menu + m::kLastB, 0);
+  EndLayer(ctx, base, menu + ui_menu::kLayerA);
+  EndLayer(ctx, base, menu + ui_menu::kLayerB);
+  Store32(base, menu + ui_menu::kCaptionA, uint32_t(ui_menu::kNoCaption));
+  Store32(base, menu + ui_menu::kCaptionB, uint32_t(ui_menu::kNoCaption));
+  Store32(base, menu + ui_menu::kLastA, 0);
+  Store32(base, menu + ui_menu::kLastB, 0);
   ctx.r3 = 1;
 }
 
 void SetCaption(PPCContext& ctx, uint8_t* base, uint32_t caption, uint32_t layer) {
   const uint32_t menu = Obj(ctx), id = uint32_t(ctx.r4);
   Store32(base, menu + caption, id);
-  Store32(base, menu + layer + l::kText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
+  Store32(base, menu + layer + ui_layer::kText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
 }
-void UiMenuSetCaptionA(PPCContext& ctx, uint8_t* base) { SetCaption(ctx, base, m::kCaptionA, m::kLayerA); }
-void UiMenuSetCaptionB(PPCContext& ctx, uint8_t* base) { SetCaption(ctx, base, m::kCaptionB, m::kLayerB); }
-void UiMenuSetLayerAAnimated(PPCContext& ctx, uint8_t* base) { Store8(base, Obj(ctx) + m::kLayerAAnimated, uint8_t(ctx.r4)); }
-void UiMenuSetLayerBAnimated(PPCContext& ctx, uint8_t* base) { Store8(base, Obj(ctx) + m::kLayerBAnimated, uint8_t(ctx.r4)); }
-void UiMenuSetLayerADrawOrder(PPCContext& ctx, uint8_t* base) { Store32(base, Obj(ctx) + m::kLayerADrawLayer, uint32_t(ctx.r4)); }
-void UiMenuSetLayerBDrawOrder(PPCContext& ctx, uint8_t* base) { Store32(base, Obj(ctx) + m::kLayerBDrawLayer, uint32_t(ctx.r4)); }
+void UiMenuSetCaptionA(PPCContext& ctx, uint8_t* base) { SetCaption(ctx, base, ui_menu::kCaptionA, ui_menu::kLayerA); }
+void UiMenuSetCaptionB(PPCContext& ctx, uint8_t* base) { SetCaption(ctx, base, ui_menu::kCaptionB, ui_menu::kLayerB); }
+void UiMenuSetLayerAAnimated(PPCContext& ctx, uint8_t* base) { Store8(base, Obj(ctx) + ui_menu::kLayerAAnimated, uint8_t(ctx.r4)); }
+void UiMenuSetLayerBAnimated(PPCContext& ctx, uint8_t* base) { Store8(base, Obj(ctx) + ui_menu::kLayerBAnimated, uint8_t(ctx.r4)); }
+void UiMenuSetLayerADrawOrder(PPCContext& ctx, uint8_t* base) { Store32(base, Obj(ctx) + ui_menu::kLayerADrawLayer, uint32_t(ctx.r4)); }
+void UiMenuSetLayerBDrawOrder(PPCContext& ctx, uint8_t* base) { Store32(base, Obj(ctx) + ui_menu::kLayerBDrawLayer, uint32_t(ctx.r4)); }
 
 // Moves one cursor until the derived class accepts a position: true when it did. Refused items are
 // skipped in the direction of travel. A list can refuse every item, and a cursor can start outside
@@ -214,25 +210,25 @@ int32_t Pressing(PPCContext& ctx, uint8_t* base, uint32_t pressed, uint32_t butt
 
 void UiMenuHandleInput(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
-  if (Load8(base, menu + m::kSkipInput) != 0) {
-    Store8(base, menu + m::kSkipInput, 0);
-  } else if (!MoveCursor(ctx, base, menu, m::kCursorA, m::kLastA, m::kWrapA, input::addr::kMenuNavigateVertical,
-                         kUpButtons, m::kSlotAcceptVertical) &&
-             !MoveCursor(ctx, base, menu, m::kCursorB, m::kLastB, m::kWrapB, input::addr::kMenuNavigateHorizontal,
-                         kLeftButtons, m::kSlotAcceptHorizontal)) {
+  if (Load8(base, menu + ui_menu::kSkipInput) != 0) {
+    Store8(base, menu + ui_menu::kSkipInput, 0);
+  } else if (!MoveCursor(ctx, base, menu, ui_menu::kCursorA, ui_menu::kLastA, ui_menu::kWrapA, input::addr::kMenuNavigateVertical,
+                         kUpButtons, ui_menu::kSlotAcceptVertical) &&
+             !MoveCursor(ctx, base, menu, ui_menu::kCursorB, ui_menu::kLastB, ui_menu::kWrapB, input::addr::kMenuNavigateHorizontal,
+                         kLeftButtons, ui_menu::kSlotAcceptHorizontal)) {
     const int32_t cancel = Pressing(ctx, base, input::addr::kInputPlayerPressedB, kCancelButton);
     if (cancel >= 0) {
-      rex::CallVirtual(ctx, base, menu, m::kSlotCancel, {uint32_t(cancel)});
+      rex::CallVirtual(ctx, base, menu, ui_menu::kSlotCancel, {uint32_t(cancel)});
     } else {
       const int32_t confirm = Pressing(ctx, base, input::addr::kInputPlayerPressedA, kConfirmButton);
-      if (confirm >= 0) rex::CallVirtual(ctx, base, menu, m::kSlotConfirm, {uint32_t(confirm)});
+      if (confirm >= 0) rex::CallVirtual(ctx, base, menu, ui_menu::kSlotConfirm, {uint32_t(confirm)});
     }
   }
   // The captions are read again every frame, so a change of language shows at once.
-  for (auto [caption, layer] : {std::pair{m::kCaptionA, m::kLayerA}, std::pair{m::kCaptionB, m::kLayerB}}) {
+  for (auto [caption, layer] : {std::pair{ui_menu::kCaptionA, ui_menu::kLayerA}, std::pair{ui_menu::kCaptionB, ui_menu::kLayerB}}) {
     const int32_t id = rex::LoadS32(base, menu + caption);
-    if (id != m::kNoCaption)
-      Store32(base, menu + layer + l::kText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
+    if (id != ui_menu::kNoCaption)
+      Store32(base, menu + layer + ui_layer::kText, rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {uint32_t(id)}));
   }
   ctx.r3 = 0;
 }
@@ -245,7 +241,7 @@ void UiMenuOnCancelDefault(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx,
 void UiMenuOnConfirmDefault(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
   rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
-  Store8(base, menu + m::kChoiceTaken, 1);
+  Store8(base, menu + ui_menu::kChoiceTaken, 1);
 }
 void UiMenuNoOperation(PPCContext&, uint8_t*) {}
 

@@ -9,8 +9,6 @@
 namespace game::shell::front {
 namespace {
 
-namespace t = ui_transition;
-namespace d = assets::id_desc;
 using rex::Load32;
 using rex::Store32;
 using rex::Store8;
@@ -35,35 +33,35 @@ constexpr CompanionStyle kCompanionStyles[4] = {{1068, 1.0f, false}, {1068, 1.0f
 
 uint32_t Rec(PPCContext& ctx) { return uint32_t(ctx.r3); }
 int32_t CompanionStyleOf(uint8_t* base, uint32_t rec) {
-  return rex::LoadS32(base, KindRow(rex::LoadS32(base, rec + t::kKind)) + transition_kind::kCompanionStyle);
+  return rex::LoadS32(base, KindRow(rex::LoadS32(base, rec + ui_transition::kKind)) + transition_kind::kCompanionStyle);
 }
 
-void ClearAnchors(PPCContext& ctx, uint8_t* base, uint32_t rec) { AnchorMap(ctx, base, rec + t::kAnchors).Clear(); }
+void ClearAnchors(PPCContext& ctx, uint8_t* base, uint32_t rec) { AnchorMap(ctx, base, rec + ui_transition::kAnchors).Clear(); }
 
 void UiTransitionInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
-  Store32(base, rec + t::kState, t::kIdle);
-  Store32(base, rec + t::kKind, uint32_t(t::kNoKind));
-  Store8(base, rec + t::kVisible, 1);
-  Store8(base, rec + t::kAuxFlag, 0);
-  StoreF32(base, rec + t::kSpeed, 1.0f);
-  StoreF32(base, rec + t::kReserved, 0.0f);
-  Store32(base, rec + t::kMainObject, 0);
-  Store32(base, rec + t::kCompanionObject, 0);
-  Store8(base, rec + t::kCompanionShown, 0);
+  Store32(base, rec + ui_transition::kState, ui_transition::kIdle);
+  Store32(base, rec + ui_transition::kKind, uint32_t(ui_transition::kNoKind));
+  Store8(base, rec + ui_transition::kVisible, 1);
+  Store8(base, rec + ui_transition::kAuxFlag, 0);
+  StoreF32(base, rec + ui_transition::kSpeed, 1.0f);
+  StoreF32(base, rec + ui_transition::kReserved, 0.0f);
+  Store32(base, rec + ui_transition::kMainObject, 0);
+  Store32(base, rec + ui_transition::kCompanionObject, 0);
+  Store8(base, rec + ui_transition::kCompanionShown, 0);
   ClearAnchors(ctx, base, rec);
-  Store32(base, rec + t::kDrawLayer, 10);
-  StoreF32(base, rec + t::kX, 0.0f);
-  StoreF32(base, rec + t::kY, 0.0f);
+  Store32(base, rec + ui_transition::kDrawLayer, 10);
+  StoreF32(base, rec + ui_transition::kX, 0.0f);
+  StoreF32(base, rec + ui_transition::kY, 0.0f);
 }
 
 void Reset(PPCContext& ctx, uint8_t* base, uint32_t rec) {
-  for (uint32_t field : {t::kMainObject, t::kCompanionObject}) {
+  for (uint32_t field : {ui_transition::kMainObject, ui_transition::kCompanionObject}) {
     const uint32_t id = Load32(base, rec + field);
     if (id != 0) rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
     Store32(base, rec + field, 0);
   }
-  Store32(base, rec + t::kState, t::kIdle);
+  Store32(base, rec + ui_transition::kState, ui_transition::kIdle);
   ClearAnchors(ctx, base, rec);
 }
 void UiTransitionReset(PPCContext& ctx, uint8_t* base) { Reset(ctx, base, Rec(ctx)); }
@@ -71,40 +69,40 @@ void UiTransitionReset(PPCContext& ctx, uint8_t* base) { Reset(ctx, base, Rec(ct
 void UiTransitionShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   const int32_t kind = int32_t(ctx.r4);
-  if (rex::LoadS32(base, rec + t::kState) != t::kIdle) Reset(ctx, base, rec);
-  Store32(base, rec + t::kKind, uint32_t(kind));
-  Store32(base, rec + t::kState, t::kShowRequested);
-  if (kind == 9) Store8(base, rec + t::kAuxFlag, 0);
+  if (rex::LoadS32(base, rec + ui_transition::kState) != ui_transition::kIdle) Reset(ctx, base, rec);
+  Store32(base, rec + ui_transition::kKind, uint32_t(kind));
+  Store32(base, rec + ui_transition::kState, ui_transition::kShowRequested);
+  if (kind == 9) Store8(base, rec + ui_transition::kAuxFlag, 0);
 }
 
 void UiTransitionHide(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
-  if (rex::LoadS32(base, rec + t::kState) == t::kHolding) Store32(base, rec + t::kState, t::kHideRequested);
+  if (rex::LoadS32(base, rec + ui_transition::kState) == ui_transition::kHolding) Store32(base, rec + ui_transition::kState, ui_transition::kHideRequested);
   else Reset(ctx, base, rec);
 }
 
 void UiTransitionUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   uint32_t result = 1;
-  switch (rex::LoadS32(base, rec + t::kState)) {
-    case t::kShowRequested:
-      rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, t::kPhaseIntro});
-      Store32(base, rec + t::kState, t::kIntro);
+  switch (rex::LoadS32(base, rec + ui_transition::kState)) {
+    case ui_transition::kShowRequested:
+      rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, ui_transition::kPhaseIntro});
+      Store32(base, rec + ui_transition::kState, ui_transition::kIntro);
       break;
-    case t::kIntro:
-      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, rec + t::kMainObject)}) != 0) {
-        rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, t::kPhaseHold});
-        Store32(base, rec + t::kState, t::kHolding);
+    case ui_transition::kIntro:
+      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, rec + ui_transition::kMainObject)}) != 0) {
+        rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, ui_transition::kPhaseHold});
+        Store32(base, rec + ui_transition::kState, ui_transition::kHolding);
       }
       break;
-    case t::kHolding:
+    case ui_transition::kHolding:
       break;
-    case t::kHideRequested:
-      rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, t::kPhaseOutro});
-      Store32(base, rec + t::kState, t::kOutro);
+    case ui_transition::kHideRequested:
+      rex::CallGuest(ctx, base, addr::kUiTransitionStartPhase, {rec, ui_transition::kPhaseOutro});
+      Store32(base, rec + ui_transition::kState, ui_transition::kOutro);
       break;
-    case t::kOutro:
-      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, rec + t::kMainObject)}) != 0) {
+    case ui_transition::kOutro:
+      if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {Load32(base, rec + ui_transition::kMainObject)}) != 0) {
         Reset(ctx, base, rec);
         result = 0;
       }
@@ -113,46 +111,46 @@ void UiTransitionUpdate(PPCContext& ctx, uint8_t* base) {
       result = 0;
       break;
   }
-  if (const uint32_t main = Load32(base, rec + t::kMainObject)) {
+  if (const uint32_t main = Load32(base, rec + ui_transition::kMainObject)) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16,
-                   {main, (rex::Load8(base, rec + t::kVisible) == 0) ? 1u : 0u});
+                   {main, (rex::Load8(base, rec + ui_transition::kVisible) == 0) ? 1u : 0u});
   }
-  if (const uint32_t companion = Load32(base, rec + t::kCompanionObject)) {
+  if (const uint32_t companion = Load32(base, rec + ui_transition::kCompanionObject)) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16,
-                   {companion, (rex::Load8(base, rec + t::kCompanionShown) == 0) ? 1u : 0u});
+                   {companion, (rex::Load8(base, rec + ui_transition::kCompanionShown) == 0) ? 1u : 0u});
   }
-  Store8(base, rec + t::kCompanionShown, 0);
+  Store8(base, rec + ui_transition::kCompanionShown, 0);
   ctx.r3 = result;
 }
 
-void UiTransitionIsShown(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::LoadS32(base, Rec(ctx) + t::kState) == t::kHolding; }
-void UiTransitionIsIdle(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::LoadS32(base, Rec(ctx) + t::kState) == t::kIdle; }
-void UiTransitionSetDrawOrder(PPCContext& ctx, uint8_t* base) { Store32(base, Rec(ctx) + t::kDrawLayer, uint32_t(ctx.r4)); }
-void UiTransitionSetVisible(PPCContext& ctx, uint8_t* base) { Store8(base, Rec(ctx) + t::kVisible, uint8_t(ctx.r4)); }
-void UiTransitionSetAuxFlag(PPCContext& ctx, uint8_t* base) { Store8(base, Rec(ctx) + t::kAuxFlag, uint8_t(ctx.r4)); }
+void UiTransitionIsShown(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::LoadS32(base, Rec(ctx) + ui_transition::kState) == ui_transition::kHolding; }
+void UiTransitionIsIdle(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::LoadS32(base, Rec(ctx) + ui_transition::kState) == ui_transition::kIdle; }
+void UiTransitionSetDrawOrder(PPCContext& ctx, uint8_t* base) { Store32(base, Rec(ctx) + ui_transition::kDrawLayer, uint32_t(ctx.r4)); }
+void UiTransitionSetVisible(PPCContext& ctx, uint8_t* base) { Store8(base, Rec(ctx) + ui_transition::kVisible, uint8_t(ctx.r4)); }
+void UiTransitionSetAuxFlag(PPCContext& ctx, uint8_t* base) { Store8(base, Rec(ctx) + ui_transition::kAuxFlag, uint8_t(ctx.r4)); }
 
 // The anchor record of `key` in the cache, filling the cache first when it is empty (or a rebuild is
 // asked for); 0 when there is none. A cache can only be filled from a live main object: without one
 // (or when the object is gone) there is no time to evaluate the panel at, and nothing is built.
 uint32_t LookUp(PPCContext& ctx, uint8_t* base, uint32_t rec, uint32_t key, bool rebuild) {
-  const int32_t kind = rex::LoadS32(base, rec + t::kKind);
-  if (kind == t::kNoKind) return 0;
-  const uint32_t map = rec + t::kAnchors;
+  const int32_t kind = rex::LoadS32(base, rec + ui_transition::kKind);
+  if (kind == ui_transition::kNoKind) return 0;
+  const uint32_t map = rec + ui_transition::kAnchors;
   guest::GuestMap cache = AnchorMap(ctx, base, map);
   if (cache.head() == 0) return 0;  // an owner that never made the cache has nothing to look in
   if (rebuild) cache.Clear();
   if (cache.size() == 0) {
-    const uint32_t main = Load32(base, rec + t::kMainObject);
+    const uint32_t main = Load32(base, rec + ui_transition::kMainObject);
     if (main == 0) return 0;
     const uint32_t time = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall24, {main}));
     if (time == 0) return 0;
-    rex::GuestStackFrame frame(ctx, base, d::kSize);
+    rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
     const uint32_t desc = frame.Local();
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-    Store32(base, desc + d::kKey, Load32(base, KindRow(kind) + transition_kind::kAssetKey));
-    Store32(base, desc + d::kElementKey, Load32(base, KindRow(kind) + transition_kind::kSequence));
-    Store32(base, desc + d::kSpace, kCodeWord);
-    StoreF32(base, desc + d::kStartOverride, F32(base, time));
+    Store32(base, desc + assets::id_desc::kKey, Load32(base, KindRow(kind) + transition_kind::kAssetKey));
+    Store32(base, desc + assets::id_desc::kElementKey, Load32(base, KindRow(kind) + transition_kind::kSequence));
+    Store32(base, desc + assets::id_desc::kSpace, kCodeWord);
+    StoreF32(base, desc + assets::id_desc::kStartOverride, F32(base, time));
     rex::CallGuest(ctx, base, assets::addr::kIdObjectApplyDesc, {desc, map});
     DescFree(ctx, base, desc);
   }
@@ -187,77 +185,76 @@ void UiTransitionRefreshCopy(PPCContext& ctx, uint8_t* base) {
 void UiTransitionHoldStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   const float x = float(ctx.f1), y = float(ctx.f2), height = float(ctx.f3);
-  const uint32_t companion = Load32(base, rec + t::kCompanionObject);
-  if (rex::LoadS32(base, rec + t::kState) != t::kHolding || companion == 0) return;
+  const uint32_t companion = Load32(base, rec + ui_transition::kCompanionObject);
+  if (rex::LoadS32(base, rec + ui_transition::kState) != ui_transition::kHolding || companion == 0) return;
   const float offset = height * F32(base, addr::kCursorFactor);
   SetObjectPosition(ctx, base, companion, x - F32(base, addr::kCursorOffset), y + offset);
-  Store8(base, rec + t::kCompanionShown, 1);
+  Store8(base, rec + ui_transition::kCompanionShown, 1);
   if (CompanionStyleOf(base, rec) >= 2) return;
   if (!(height > 0.0f)) return;
 
-  namespace q = graphics::quad_record;
-  rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + q::kSize);
+  rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + graphics::quad_record::kSize);
   const uint32_t left = frame.Local(), right = left + kOutFloats, quad = right + kOutFloats;
   rex::FillGuest(base, left, 0, 2 * kOutFloats);
   rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {rec, left, kBarLeftAnchor, 0});
   rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {rec, right, kBarRightAnchor, 0});
   const float lx = F32(base, left), rx = F32(base, right);
-  StoreF32(base, quad + q::kX, lx);
-  StoreF32(base, quad + q::kY, y);
-  StoreF32(base, quad + q::kWidth, rx - lx);
-  StoreF32(base, quad + q::kHeight, height + F32(base, addr::kBarMargin));
-  Store32(base, quad + q::kBlendMode, 0);
+  StoreF32(base, quad + graphics::quad_record::kX, lx);
+  StoreF32(base, quad + graphics::quad_record::kY, y);
+  StoreF32(base, quad + graphics::quad_record::kWidth, rx - lx);
+  StoreF32(base, quad + graphics::quad_record::kHeight, height + F32(base, addr::kBarMargin));
+  Store32(base, quad + graphics::quad_record::kBlendMode, 0);
   const uint32_t colour = Load32(base, addr::kHighlightColourPointer);
-  Store32(base, quad + q::kColour, colour ? Load32(base, colour) : 0);
-  Store32(base, quad + q::kSpace, kCodeWord);
+  Store32(base, quad + graphics::quad_record::kColour, colour ? Load32(base, colour) : 0);
+  Store32(base, quad + graphics::quad_record::kSpace, kCodeWord);
   rex::CallGuest(ctx, base, text_draw::addr::kDrawQueueAddQuad,
-                 {quad, Load32(base, rec + t::kDrawLayer), 0, 0xFFFFFFFFu});
+                 {quad, Load32(base, rec + ui_transition::kDrawLayer), 0, 0xFFFFFFFFu});
 }
 
 // (transition, phase 0 intro, 1 hold, 2 outro)
 void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   const Phase& phase = kPhases[uint32_t(ctx.r4) % 3];
-  const bool intro = int32_t(ctx.r4) == t::kPhaseIntro;
-  if (const uint32_t main = Load32(base, rec + t::kMainObject))
+  const bool intro = int32_t(ctx.r4) == ui_transition::kPhaseIntro;
+  if (const uint32_t main = Load32(base, rec + ui_transition::kMainObject))
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {main});
-  const int32_t kind = rex::LoadS32(base, rec + t::kKind), layer = rex::LoadS32(base, rec + t::kDrawLayer);
+  const int32_t kind = rex::LoadS32(base, rec + ui_transition::kKind), layer = rex::LoadS32(base, rec + ui_transition::kDrawLayer);
 
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, Load32(base, KindRow(kind) + transition_kind::kAssetKey));
-  Store32(base, desc + d::kElementKey, Load32(base, KindRow(kind) + transition_kind::kSequence));
-  Store32(base, desc + d::kStartMarker, uint32_t(phase.start_label));
-  Store32(base, desc + d::kEndMarker, uint32_t(phase.end_label));
-  Store32(base, desc + d::kFlags, phase.flags);
-  Store32(base, desc + d::kQueueSlot, uint32_t(layer - 1));
-  Store32(base, desc + d::kSpace, kCodeWord);
-  StoreF32(base, desc + d::kSpeed, F32(base, rec + t::kSpeed));
+  Store32(base, desc + assets::id_desc::kKey, Load32(base, KindRow(kind) + transition_kind::kAssetKey));
+  Store32(base, desc + assets::id_desc::kElementKey, Load32(base, KindRow(kind) + transition_kind::kSequence));
+  Store32(base, desc + assets::id_desc::kStartMarker, uint32_t(phase.start_label));
+  Store32(base, desc + assets::id_desc::kEndMarker, uint32_t(phase.end_label));
+  Store32(base, desc + assets::id_desc::kFlags, phase.flags);
+  Store32(base, desc + assets::id_desc::kQueueSlot, uint32_t(layer - 1));
+  Store32(base, desc + assets::id_desc::kSpace, kCodeWord);
+  StoreF32(base, desc + assets::id_desc::kSpeed, F32(base, rec + ui_transition::kSpeed));
   const uint32_t main = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
-  Store32(base, rec + t::kMainObject, main);
-  SetObjectPosition(ctx, base, main, F32(base, rec + t::kX), F32(base, rec + t::kY));
+  Store32(base, rec + ui_transition::kMainObject, main);
+  SetObjectPosition(ctx, base, main, F32(base, rec + ui_transition::kX), F32(base, rec + ui_transition::kY));
 
   const int32_t style = rex::LoadS32(base, KindRow(kind) + transition_kind::kCompanionStyle);
   if (intro && style >= 0) {
-    if (const uint32_t old = Load32(base, rec + t::kCompanionObject))
+    if (const uint32_t old = Load32(base, rec + ui_transition::kCompanionObject))
       rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {old});
     const CompanionStyle& s = kCompanionStyles[style > 3 ? 3 : style];
     const float scale = s.narrow ? F32(base, addr::kNarrowCompanionScale) : 1.0f;
-    Store32(base, desc + d::kKey, kAnchorAsset);
-    Store32(base, desc + d::kElementKey, uint32_t(s.sequence));
-    Store32(base, desc + d::kStartMarker, 0xFFFFFFFFu);
-    Store32(base, desc + d::kEndMarker, 0xFFFFFFFFu);
-    Store32(base, desc + d::kFlags, kLoop);
-    Store32(base, desc + d::kQueueSlot, uint32_t(layer + 1));
-    StoreF32(base, desc + d::kScale, scale);
-    StoreF32(base, desc + d::kScale + 4, scale);
-    StoreF32(base, desc + d::kScale + 8, 1.0f);
-    StoreF32(base, desc + d::kSpeed, 1.0f);
-    for (uint32_t c = 0; c < 3; ++c) StoreF32(base, desc + d::kColour + 4 * c, s.grey);
-    StoreF32(base, desc + d::kColour + 12, 1.0f);
+    Store32(base, desc + assets::id_desc::kKey, kAnchorAsset);
+    Store32(base, desc + assets::id_desc::kElementKey, uint32_t(s.sequence));
+    Store32(base, desc + assets::id_desc::kStartMarker, 0xFFFFFFFFu);
+    Store32(base, desc + assets::id_desc::kEndMarker, 0xFFFFFFFFu);
+    Store32(base, desc + assets::id_desc::kFlags, kLoop);
+    Store32(base, desc + assets::id_desc::kQueueSlot, uint32_t(layer + 1));
+    StoreF32(base, desc + assets::id_desc::kScale, scale);
+    StoreF32(base, desc + assets::id_desc::kScale + 4, scale);
+    StoreF32(base, desc + assets::id_desc::kScale + 8, 1.0f);
+    StoreF32(base, desc + assets::id_desc::kSpeed, 1.0f);
+    for (uint32_t c = 0; c < 3; ++c) StoreF32(base, desc + assets::id_desc::kColour + 4 * c, s.grey);
+    StoreF32(base, desc + assets::id_desc::kColour + 12, 1.0f);
     const uint32_t companion = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
-    Store32(base, rec + t::kCompanionObject, companion);
+    Store32(base, rec + ui_transition::kCompanionObject, companion);
     rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {companion, 1u});
   }
   DescFree(ctx, base, desc);

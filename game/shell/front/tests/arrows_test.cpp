@@ -8,15 +8,13 @@
 namespace game::shell {
 namespace {
 
-namespace st = sprite_trio;
-
 class ArrowsTest : public testing::FrontTest {
  protected:
   void SetUp() override {
     FrontTest::SetUp();
     LayFrontConstants();  // alignment factor 0.5
     LayF32(addr::kArrowOffset, 6.0f);
-    trio_ = Alloc(st::kPointsSize);
+    trio_ = Alloc(sprite_trio::kPointsSize);
     Call(addr::kSpriteTrioInit, {trio_});
   }
   void Place(float x, float y, float width, float scale = 1.0f, int32_t alignment = 0) {
@@ -26,8 +24,8 @@ class ArrowsTest : public testing::FrontTest {
     ctx.f4 = scale;
     Call(addr::kSpriteTrioPlace, {trio_, uint32_t(alignment), 27});
   }
-  uint32_t Left() { return rex::Load32(base(), trio_ + st::kLeftArrow); }
-  uint32_t Right() { return rex::Load32(base(), trio_ + st::kRightArrow); }
+  uint32_t Left() { return rex::Load32(base(), trio_ + sprite_trio::kLeftArrow); }
+  uint32_t Right() { return rex::Load32(base(), trio_ + sprite_trio::kRightArrow); }
   void SetSide(int32_t side, uint32_t shown) { Call(addr::kSpriteTrioSetSideFlag, {trio_, uint32_t(side), shown}); }
   uint32_t trio_ = 0;
 };
@@ -49,7 +47,7 @@ TEST_F(ArrowsTest, FirstPlacementBuildsBothArrowsAroundTheCentre) {
     EXPECT_EQ(left.sequence, 1142u);
     EXPECT_EQ(left.flags, 0x20000u);
     EXPECT_EQ(left.layer, 27);
-    EXPECT_EQ(rex::LoadF32(base(), trio_ + st::kX), centre);
+    EXPECT_EQ(rex::LoadF32(base(), trio_ + sprite_trio::kX), centre);
   }
 }
 
@@ -82,7 +80,7 @@ TEST_F(ArrowsTest, AMoveRebuildsOnlyItsSideOnce) {
   EXPECT_NE(Right(), right);
   EXPECT_TRUE(Object(right).destroyed);
   EXPECT_EQ(Object(Right()).end_label, 1256);
-  EXPECT_EQ(rex::Load32(base(), trio_ + st::kLastMove), 0u);
+  EXPECT_EQ(rex::Load32(base(), trio_ + sprite_trio::kLastMove), 0u);
   const uint32_t pressed = Right();
   Place(100.0f, 50.0f, 40.0f);
   EXPECT_EQ(Right(), pressed) << "the move was consumed";
@@ -116,7 +114,7 @@ TEST_F(ArrowsTest, ReleaseQueuesAllThreeIdsEvenEmptyOnes) {
   Call(addr::kSpriteTrioRelease, {trio_});
   EXPECT_EQ(destroyed_, (std::vector<uint32_t>{left, right, 0}));
   EXPECT_EQ(Left(), 0u);
-  EXPECT_EQ(rex::Load32(base(), trio_ + st::kLeftState), 0u);
+  EXPECT_EQ(rex::Load32(base(), trio_ + sprite_trio::kLeftState), 0u);
 }
 
 TEST_F(ArrowsTest, PointsPlaceTheTwoArrowsAtTheirOwnPoints) {

@@ -13,8 +13,6 @@
 namespace game::shell::testing {
 namespace {
 
-namespace cr = credits_roll;
-namespace cf = credits_floats;
 constexpr uint32_t kRoll = addr::kCreditsRoll;
 constexpr int32_t kScreenHeight = 720;
 
@@ -49,16 +47,15 @@ class CreditsTest : public FrontTest {
     });
     // The credits lines: format, length, text; captions of the layer are not lines.
     FakeAt(graphics::addr::kTextPrintfFlags).Does([this](PPCContext& c, uint8_t* b) {
-      namespace tr = graphics::text_record;
       const uint32_t record = uint32_t(c.r3);
       if (rex::LoadString(b, uint32_t(c.r5)) != "%.*s") return;
       Line line{};
       line.text = rex::LoadString(b, uint32_t(c.r7)).substr(0, uint32_t(c.r6));
-      for (uint32_t k = 0; k < 4; ++k) line.colour[k] = rex::Load8(b, record + tr::kTextColour + k);
-      line.x = rex::LoadF32(b, record + tr::kPenX);
-      line.y = rex::LoadF32(b, record + tr::kPenY);
-      EXPECT_EQ(rex::Load32(b, record + tr::kLayer), 7u);
-      EXPECT_EQ(rex::Load32(b, record + tr::kSpace), 13u);
+      for (uint32_t k = 0; k < 4; ++k) line.colour[k] = rex::Load8(b, record + graphics::text_record::kTextColour + k);
+      line.x = rex::LoadF32(b, record + graphics::text_record::kPenX);
+      line.y = rex::LoadF32(b, record + graphics::text_record::kPenY);
+      EXPECT_EQ(rex::Load32(b, record + graphics::text_record::kLayer), 7u);
+      EXPECT_EQ(rex::Load32(b, record + graphics::text_record::kSpace), 13u);
       EXPECT_EQ(c.r4, 1u);
       lines_.push_back(line);
     });
@@ -72,9 +69,9 @@ class CreditsTest : public FrontTest {
     });
     Call(addr::kCreditsRollConstruct);
   }
-  float Scroll() { return rex::LoadF32(base(), kRoll + cr::kScroll); }
-  void SetScroll(float s) { rex::StoreF32(base(), kRoll + cr::kScroll, s); }
-  bool Finished() { return rex::Load8(base(), kRoll + cr::kFinished) != 0; }
+  float Scroll() { return rex::LoadF32(base(), kRoll + credits_roll::kScroll); }
+  void SetScroll(float s) { rex::StoreF32(base(), kRoll + credits_roll::kScroll, s); }
+  bool Finished() { return rex::Load8(base(), kRoll + credits_roll::kFinished) != 0; }
   bool Running() {
     Call(addr::kCreditsRollIsRunning);
     return Result() != 0;
@@ -103,7 +100,7 @@ TEST_F(CreditsTest, StartsTheMusicAndAPlainLayer) {
   Start();
   EXPECT_TRUE(Running());
   EXPECT_EQ(music_, (std::vector<std::pair<uint32_t, uint32_t>>{{17, 0}}));
-  EXPECT_EQ(rex::Load8(base(), kRoll + cr::kLayer + ui_layer::kFlags), 0x90);
+  EXPECT_EQ(rex::Load8(base(), kRoll + credits_roll::kLayer + ui_layer::kFlags), 0x90);
   EXPECT_EQ(enabled_.front(), 0);
   EXPECT_EQ(enabled_.back(), 2);
 }

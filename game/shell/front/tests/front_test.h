@@ -25,8 +25,6 @@
 
 namespace game::shell::testing {
 
-namespace d = assets::id_desc;
-
 struct Anchor {
   uint32_t key;
   float x, y, opacity;
@@ -100,65 +98,64 @@ class FrontTest : public top_level::testing::RegistryTest {
 
   // ---- identifier objects ----
   void FakeIdObjects() {
-    namespace a = assets::addr;
-    FakeAt(a::kIdObjectDescInit).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(as::kIdObjectDescInit).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      rex::FillGuest(b, desc, 0, d::kSize);
-      for (uint32_t f : {d::kKey, d::kElementKey, d::kStartMarker, d::kEndMarker}) rex::Store32(b, desc + f, 0xFFFFFFFFu);
-      rex::StoreF32(b, desc + d::kStartOverride, -1.0f);
-      rex::StoreF32(b, desc + d::kEndOverride, -1.0f);
-      rex::Store32(b, desc + d::kQueueSlot, 6);
-      rex::Store32(b, desc + d::kSpace, 13);
-      for (uint32_t k = 0; k < 3; ++k) rex::StoreF32(b, desc + d::kScale + 4 * k, 1.0f);
-      rex::StoreF32(b, desc + d::kSpeed, 1.0f);
-      for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(b, desc + d::kColour + 4 * k, 1.0f);
-      guest::GuestMap(c, b, desc + d::kKeyMap, assets::kKeyMapNodeSize).Construct();
+      rex::FillGuest(b, desc, 0, assets::id_desc::kSize);
+      for (uint32_t f : {assets::id_desc::kKey, assets::id_desc::kElementKey, assets::id_desc::kStartMarker, assets::id_desc::kEndMarker}) rex::Store32(b, desc + f, 0xFFFFFFFFu);
+      rex::StoreF32(b, desc + assets::id_desc::kStartOverride, -1.0f);
+      rex::StoreF32(b, desc + assets::id_desc::kEndOverride, -1.0f);
+      rex::Store32(b, desc + assets::id_desc::kQueueSlot, 6);
+      rex::Store32(b, desc + assets::id_desc::kSpace, 13);
+      for (uint32_t k = 0; k < 3; ++k) rex::StoreF32(b, desc + assets::id_desc::kScale + 4 * k, 1.0f);
+      rex::StoreF32(b, desc + assets::id_desc::kSpeed, 1.0f);
+      for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(b, desc + assets::id_desc::kColour + 4 * k, 1.0f);
+      guest::GuestMap(c, b, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Construct();
     });
-    FakeAt(a::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(as::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
       FakeObject o;
-      o.key = rex::Load32(b, desc + d::kKey);
-      o.sequence = rex::Load32(b, desc + d::kElementKey);
-      o.start_label = int32_t(rex::Load32(b, desc + d::kStartMarker));
-      o.end_label = int32_t(rex::Load32(b, desc + d::kEndMarker));
-      o.flags = rex::Load32(b, desc + d::kFlags);
-      o.layer = int32_t(rex::Load32(b, desc + d::kQueueSlot));
-      o.code = int32_t(rex::Load32(b, desc + d::kSpace));
-      o.speed = rex::LoadF32(b, desc + d::kSpeed);
-      for (uint32_t k = 0; k < 3; ++k) o.scale[k] = rex::LoadF32(b, desc + d::kScale + 4 * k);
-      for (uint32_t k = 0; k < 4; ++k) o.colour[k] = rex::LoadF32(b, desc + d::kColour + 4 * k);
-      for (uint32_t k = 0; k < 3; ++k) o.position[k] = rex::LoadF32(b, desc + d::kPosition + 4 * k);
+      o.key = rex::Load32(b, desc + assets::id_desc::kKey);
+      o.sequence = rex::Load32(b, desc + assets::id_desc::kElementKey);
+      o.start_label = int32_t(rex::Load32(b, desc + assets::id_desc::kStartMarker));
+      o.end_label = int32_t(rex::Load32(b, desc + assets::id_desc::kEndMarker));
+      o.flags = rex::Load32(b, desc + assets::id_desc::kFlags);
+      o.layer = int32_t(rex::Load32(b, desc + assets::id_desc::kQueueSlot));
+      o.code = int32_t(rex::Load32(b, desc + assets::id_desc::kSpace));
+      o.speed = rex::LoadF32(b, desc + assets::id_desc::kSpeed);
+      for (uint32_t k = 0; k < 3; ++k) o.scale[k] = rex::LoadF32(b, desc + assets::id_desc::kScale + 4 * k);
+      for (uint32_t k = 0; k < 4; ++k) o.colour[k] = rex::LoadF32(b, desc + assets::id_desc::kColour + 4 * k);
+      for (uint32_t k = 0; k < 3; ++k) o.position[k] = rex::LoadF32(b, desc + assets::id_desc::kPosition + 4 * k);
       o.time = Alloc(4);
       const uint32_t id = next_id_++;
       objects_[id] = o;
       created_.push_back(id);
       c.r3 = id;
     });
-    FakeAt(a::kIdObjectQueueDestroy).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(as::kIdObjectQueueDestroy).Does([this](PPCContext& c, uint8_t*) {
       const uint32_t id = uint32_t(c.r3);
       destroyed_.push_back(id);
       if (objects_.count(id)) objects_[id].destroyed = true;
     });
-    FakeAt(a::kIdObjectVcall13).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(as::kIdObjectVcall13).Does([this](PPCContext& c, uint8_t*) {
       const FakeObject* o = Live(uint32_t(c.r3));
       c.r3 = o && o->finished ? 1 : 0;
     });
-    FakeAt(a::kIdObjectVcall16).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(as::kIdObjectVcall16).Does([this](PPCContext& c, uint8_t*) {
       if (FakeObject* o = Live(uint32_t(c.r3))) o->hidden = (c.r4 & 0xFF) != 0;
     });
-    FakeAt(a::kIdObjectVcall24).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(as::kIdObjectVcall24).Does([this](PPCContext& c, uint8_t*) {
       const FakeObject* o = Live(uint32_t(c.r3));
       c.r3 = o ? o->time : 0;
     });
-    FakeAt(a::kIdObjectVcall27).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(as::kIdObjectVcall27).Does([this](PPCContext& c, uint8_t* b) {
       if (FakeObject* o = Live(uint32_t(c.r3))) {
         for (uint32_t k = 0; k < 3; ++k) o->position[k] = rex::LoadF32(b, uint32_t(c.r4) + 4 * k);
       }
     });
-    FakeAt(a::kIdObjectApplyDesc).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(as::kIdObjectApplyDesc).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3), map = uint32_t(c.r4);
-      Evaluation e{rex::Load32(b, desc + d::kKey), rex::Load32(b, desc + d::kElementKey),
-                   rex::LoadF32(b, desc + d::kStartOverride), int32_t(rex::Load32(b, desc + d::kStartMarker))};
+      Evaluation e{rex::Load32(b, desc + assets::id_desc::kKey), rex::Load32(b, desc + assets::id_desc::kElementKey),
+                   rex::LoadF32(b, desc + assets::id_desc::kStartOverride), int32_t(rex::Load32(b, desc + assets::id_desc::kStartMarker))};
       evaluations_.push_back(e);
       guest::GuestMap m(c, b, map, assets::kLayoutPointNodeSize);
       for (const Anchor& anchor : PoseOf(e)) {
@@ -195,42 +192,39 @@ class FrontTest : public top_level::testing::RegistryTest {
 
   // ---- text, fonts, coordinate spaces and the draw queue ----
   void FakeTextServices() {
-    namespace g = graphics::addr;
-    namespace tr = graphics::text_record;
-    namespace fr = graphics::font_ref;
-    FakeAt(g::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
-      rex::FillGuest(b, r, 0, tr::kSize);
-      rex::Store32(b, r + tr::kTextColour, 0xFFFFFFFFu);
-      rex::Store32(b, r + tr::kQuadColour, 0x808080FFu);
-      rex::Store32(b, r + tr::kLayer, 6);
-      rex::Store32(b, r + tr::kSpace, 13);
+      rex::FillGuest(b, r, 0, graphics::text_record::kSize);
+      rex::Store32(b, r + graphics::text_record::kTextColour, 0xFFFFFFFFu);
+      rex::Store32(b, r + graphics::text_record::kQuadColour, 0x808080FFu);
+      rex::Store32(b, r + graphics::text_record::kLayer, 6);
+      rex::Store32(b, r + graphics::text_record::kSpace, 13);
     });
     auto init_font = [this](PPCContext& c, uint8_t* b) {
       const uint32_t f = uint32_t(c.r3);
-      rex::FillGuest(b, f, 0, fr::kSize);
-      rex::StoreF32(b, f + fr::kDisplayWidth, font_width_);
-      rex::StoreF32(b, f + fr::kDisplayHeight, font_height_);
+      rex::FillGuest(b, f, 0, graphics::font_ref::kSize);
+      rex::StoreF32(b, f + graphics::font_ref::kDisplayWidth, font_width_);
+      rex::StoreF32(b, f + graphics::font_ref::kDisplayHeight, font_height_);
       c.r3 = f;
     };
-    FakeAt(g::kFontRefInit).Does(init_font);
-    FakeAt(g::kFontRefInitKind).Does(init_font);
-    FakeAt(g::kFontRefBind);
-    FakeAt(g::kFontRefSelectVariant);
-    FakeAt(g::kFontRefSetSizeLocalized).Does([](PPCContext& c, uint8_t* b) {
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayWidth, float(c.f1));
-      rex::StoreF32(b, uint32_t(c.r3) + fr::kDisplayHeight, float(c.f1));
+    FakeAt(gfx::kFontRefInit).Does(init_font);
+    FakeAt(gfx::kFontRefInitKind).Does(init_font);
+    FakeAt(gfx::kFontRefBind);
+    FakeAt(gfx::kFontRefSelectVariant);
+    FakeAt(gfx::kFontRefSetSizeLocalized).Does([](PPCContext& c, uint8_t* b) {
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayWidth, float(c.f1));
+      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayHeight, float(c.f1));
     });
-    FakeAt(g::kFontRefGetWidth).Does([](PPCContext& c, uint8_t* b) { c.f1 = rex::LoadF32(b, uint32_t(c.r3) + fr::kDisplayWidth); });
-    FakeAt(g::kTextRecordSetPosition).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kFontRefGetWidth).Does([](PPCContext& c, uint8_t* b) { c.f1 = rex::LoadF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayWidth); });
+    FakeAt(gfx::kTextRecordSetPosition).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3), box = uint32_t(c.r4);
-      rex::Store8(b, r + tr::kBoxFlag, 1);
-      for (uint32_t k = 0; k < 4; ++k) rex::Store32(b, r + tr::kBoxX + 4 * k, rex::Load32(b, box + 4 * k));
-      rex::Store32(b, r + tr::kPenX, rex::Load32(b, box));
-      rex::Store32(b, r + tr::kPenY, rex::Load32(b, box + 4));
-      rex::Store32(b, r + tr::kSpace, uint32_t(c.r5));
+      rex::Store8(b, r + graphics::text_record::kBoxFlag, 1);
+      for (uint32_t k = 0; k < 4; ++k) rex::Store32(b, r + graphics::text_record::kBoxX + 4 * k, rex::Load32(b, box + 4 * k));
+      rex::Store32(b, r + graphics::text_record::kPenX, rex::Load32(b, box));
+      rex::Store32(b, r + graphics::text_record::kPenY, rex::Load32(b, box + 4));
+      rex::Store32(b, r + graphics::text_record::kSpace, uint32_t(c.r5));
     });
-    FakeAt(g::kTextMeasure).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kTextMeasure).Does([this](PPCContext& c, uint8_t* b) {
       measured_.push_back({rex::LoadString(b, uint32_t(c.r5)), float(c.f1)});
       rex::StoreF32(b, uint32_t(c.r3), measure_width_);
       rex::StoreF32(b, uint32_t(c.r3) + 4, measure_height_);
@@ -240,34 +234,33 @@ class FrontTest : public top_level::testing::RegistryTest {
       p.flags = flags;
       p.format = format ? rex::LoadString(base(), format) : "";
       p.text = text ? rex::LoadString(base(), text) : "";
-      for (uint32_t k = 0; k < 4; ++k) p.colour[k] = rex::Load8(base(), record + tr::kTextColour + k);
-      p.pen_x = rex::LoadF32(base(), record + tr::kPenX);
-      p.pen_y = rex::LoadF32(base(), record + tr::kPenY);
-      p.in_box = rex::Load8(base(), record + tr::kBoxFlag) != 0;
-      for (uint32_t k = 0; k < 4; ++k) p.box[k] = rex::LoadF32(base(), record + tr::kBoxX + 4 * k);
-      p.layer = int32_t(rex::Load32(base(), record + tr::kLayer));
+      for (uint32_t k = 0; k < 4; ++k) p.colour[k] = rex::Load8(base(), record + graphics::text_record::kTextColour + k);
+      p.pen_x = rex::LoadF32(base(), record + graphics::text_record::kPenX);
+      p.pen_y = rex::LoadF32(base(), record + graphics::text_record::kPenY);
+      p.in_box = rex::Load8(base(), record + graphics::text_record::kBoxFlag) != 0;
+      for (uint32_t k = 0; k < 4; ++k) p.box[k] = rex::LoadF32(base(), record + graphics::text_record::kBoxX + 4 * k);
+      p.layer = int32_t(rex::Load32(base(), record + graphics::text_record::kLayer));
       prints_.push_back(p);
     };
-    FakeAt(g::kTextPrintfFlags).Does([print](PPCContext& c, uint8_t*) {
+    FakeAt(gfx::kTextPrintfFlags).Does([print](PPCContext& c, uint8_t*) {
       print(uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6));
     });
-    FakeAt(g::kTextPrintfDefault).Does([print](PPCContext& c, uint8_t*) {
+    FakeAt(gfx::kTextPrintfDefault).Does([print](PPCContext& c, uint8_t*) {
       print(uint32_t(c.r3), 1, uint32_t(c.r4), uint32_t(c.r5));
     });
-    FakeAt(g::kSpriteQueueDraw).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kSpriteQueueDraw).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3), rect = uint32_t(c.r4);
       sprites_.push_back({rex::LoadF32(b, rect), rex::LoadF32(b, rect + 4), rex::LoadF32(b, rect + 8),
-                          rex::LoadF32(b, rect + 12), rex::Load32(b, r + tr::kQuadColour),
-                          int32_t(rex::Load32(b, r + tr::kLayer))});
+                          rex::LoadF32(b, rect + 12), rex::Load32(b, r + graphics::text_record::kQuadColour),
+                          int32_t(rex::Load32(b, r + graphics::text_record::kLayer))});
     });
-    FakeAt(g::kCoordSpaceGet).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kCoordSpaceGet).Does([this](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r3) + graphics::coord_space_record::kWidth, uint32_t(c.r4) == 13 ? screen_width_ : 0);
     });
     FakeAt(text_draw::addr::kDrawQueueAddQuad).Does([this](PPCContext& c, uint8_t* b) {
-      namespace q = graphics::quad_record;
       const uint32_t quad = uint32_t(c.r3);
-      quads_.push_back({rex::LoadF32(b, quad + q::kX), rex::LoadF32(b, quad + q::kY), rex::LoadF32(b, quad + q::kWidth),
-                        rex::LoadF32(b, quad + q::kHeight), rex::Load32(b, quad + q::kColour), int32_t(c.r4)});
+      quads_.push_back({rex::LoadF32(b, quad + graphics::quad_record::kX), rex::LoadF32(b, quad + graphics::quad_record::kY), rex::LoadF32(b, quad + graphics::quad_record::kWidth),
+                        rex::LoadF32(b, quad + graphics::quad_record::kHeight), rex::Load32(b, quad + graphics::quad_record::kColour), int32_t(c.r4)});
     });
     texts_ = Alloc(0x1000);
     FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t*) {
@@ -285,7 +278,6 @@ class FrontTest : public top_level::testing::RegistryTest {
 
   // ---- scripted pads: what is held, pressed and auto-repeated this frame ----
   void FakePads() {
-    namespace in = input::addr;
     FakeAt(in::kInputEnablePlayers).Does([this](PPCContext& c, uint8_t*) { enabled_.push_back(int32_t(c.r3)); });
     FakeAt(in::kInputPlayerHolding).Does([this](PPCContext& c, uint8_t*) { c.r3 = (held_ & c.r3) ? 0 : uint32_t(-1); });
     FakeAt(in::kInputPlayerPressing).Does([this](PPCContext& c, uint8_t*) { c.r3 = (pressed_ & c.r3) ? 0 : uint32_t(-1); });

@@ -9,11 +9,6 @@
 namespace game::shell {
 namespace {
 
-namespace l = ui_layer;
-namespace m = ui_menu;
-namespace t = ui_transition;
-namespace ro = top_level::registry_object;
-
 constexpr uint32_t kPanel = 0x110041;
 constexpr uint32_t kDown = 0x44000, kUp = 0x11000, kRight = 0x22000;
 
@@ -24,19 +19,19 @@ class MenuTest : public testing::FrontTest {
     LayFrontConstants();
     LayKind(10, kPanel, 1400, 0);
     LayKind(11, kPanel, 1401, 0);
-    menu_ = Alloc(m::kSize);
+    menu_ = Alloc(ui_menu::kSize);
     Call(addr::kUiMenuConstruct, {menu_});
     // A derived class: the base table with the move, cancel and confirm slots scripted.
-    vtable_ = Alloc(4 * m::kSlotCount);
-    for (uint32_t slot = 0; slot < m::kSlotCount; ++slot) {
+    vtable_ = Alloc(4 * ui_menu::kSlotCount);
+    for (uint32_t slot = 0; slot < ui_menu::kSlotCount; ++slot) {
       rex::Store32(base(), vtable_ + 4 * slot, rex::Load32(base(), addr::kUiMenuVtable + 4 * slot));
     }
     const char* names[4] = {"v", "h", "cancel", "confirm"};
     for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t slot = m::kSlotAcceptVertical + k, fake = kDerivedSlots + 4 * k;
+      const uint32_t slot = ui_menu::kSlotAcceptVertical + k, fake = kDerivedSlots + 4 * k;
       rex::Store32(base(), vtable_ + 4 * slot, fake);
       FakeAt(fake).Does([this, k, name = std::string(names[k])](PPCContext& c, uint8_t* b) {
-        const uint32_t cursor = rex::Load32(b, menu_ + (k == 1 ? m::kCursorB : m::kCursorA));
+        const uint32_t cursor = rex::Load32(b, menu_ + (k == 1 ? ui_menu::kCursorB : ui_menu::kCursorA));
         if (k < 2) {
           calls_.push_back(name + (int32_t(c.r4) < 0 ? "-" : "+") + std::to_string(cursor));
           c.r3 = k == 0 && refused_.count(int32_t(cursor)) ? 0 : 1;  // the horizontal list takes all
@@ -53,8 +48,8 @@ class MenuTest : public testing::FrontTest {
   }
   int32_t Word(uint32_t offset) { return int32_t(rex::Load32(base(), menu_ + offset)); }
   void SetWord(uint32_t offset, int32_t v) { rex::Store32(base(), menu_ + offset, uint32_t(v)); }
-  uint32_t LayerA() { return menu_ + m::kLayerA; }
-  uint32_t LayerB() { return menu_ + m::kLayerB; }
+  uint32_t LayerA() { return menu_ + ui_menu::kLayerA; }
+  uint32_t LayerB() { return menu_ + ui_menu::kLayerB; }
 
   static constexpr uint32_t kDerivedSlots = 0x8FFC0000;
   uint32_t menu_ = 0, vtable_ = 0;
@@ -63,18 +58,18 @@ class MenuTest : public testing::FrontTest {
 };
 
 TEST_F(MenuTest, ConstructionLaysTheDefaults) {
-  EXPECT_EQ(Word(m::kCaptionA), 729);
-  EXPECT_EQ(Word(m::kCaptionB), 729);
-  EXPECT_EQ(Word(m::kLayerADrawLayer), 19);
-  EXPECT_EQ(rex::Load8(base(), menu_ + m::kLayerAAnimated), 1u);
+  EXPECT_EQ(Word(ui_menu::kCaptionA), 729);
+  EXPECT_EQ(Word(ui_menu::kCaptionB), 729);
+  EXPECT_EQ(Word(ui_menu::kLayerADrawLayer), 19);
+  EXPECT_EQ(rex::Load8(base(), menu_ + ui_menu::kLayerAAnimated), 1u);
   EXPECT_EQ(rex::Load32(base(), LayerA()), addr::kUiLayerVtableA);
   EXPECT_EQ(rex::Load32(base(), LayerB()), addr::kUiLayerVtableB);
-  EXPECT_NE(rex::Load32(base(), LayerA() + l::kTransition + t::kAnchors + 4), 0u) << "the cache's head node";
+  EXPECT_NE(rex::Load32(base(), LayerA() + ui_layer::kTransition + ui_transition::kAnchors + 4), 0u) << "the cache's head node";
 }
 
 TEST_F(MenuTest, DeletingDestructorFreesOnlyWhenAsked) {
   auto& destruct = FakeAt(hud::addr::kUiMenuDestruct);
-  Call(top_level::addr::kOperatorNew, {m::kSize});
+  Call(top_level::addr::kOperatorNew, {ui_menu::kSize});
   const uint32_t heap_menu = uint32_t(Result());
   Call(addr::kUiMenuConstruct, {heap_menu});
   const size_t blocks = live_blocks().size();
@@ -119,21 +114,21 @@ TEST_F(MenuTest, InputStepOverScriptedPads) {
     SCOPED_TRACE(c.name);
     calls_.clear();
     refused_ = c.refused;
-    rex::Store8(base(), menu_ + m::kSkipInput, c.skip);
-    SetWord(m::kLastA, c.last_a);
-    rex::Store8(base(), menu_ + m::kWrapA, uint8_t(c.wrap_a));
-    SetWord(m::kCursorA, c.cursor_a);
-    SetWord(m::kLastB, c.last_b);
-    SetWord(m::kCursorB, c.cursor_b);
+    rex::Store8(base(), menu_ + ui_menu::kSkipInput, c.skip);
+    SetWord(ui_menu::kLastA, c.last_a);
+    rex::Store8(base(), menu_ + ui_menu::kWrapA, uint8_t(c.wrap_a));
+    SetWord(ui_menu::kCursorA, c.cursor_a);
+    SetWord(ui_menu::kLastB, c.last_b);
+    SetWord(ui_menu::kCursorB, c.cursor_b);
     repeat_ = c.repeat;
     held_ = c.held;
     pressed_ = c.pressed;
     Call(addr::kUiMenuHandleInput, {menu_});
     EXPECT_EQ(Result(), 0u);
-    EXPECT_EQ(Word(m::kCursorA), c.want_a);
-    EXPECT_EQ(Word(m::kCursorB), c.want_b);
+    EXPECT_EQ(Word(ui_menu::kCursorA), c.want_a);
+    EXPECT_EQ(Word(ui_menu::kCursorB), c.want_b);
     EXPECT_EQ(calls_, c.calls);
-    EXPECT_EQ(rex::Load8(base(), menu_ + m::kSkipInput), 0u);
+    EXPECT_EQ(rex::Load8(base(), menu_ + ui_menu::kSkipInput), 0u);
   }
 }
 
@@ -143,40 +138,40 @@ TEST_F(MenuTest, DefaultHandlersPlayTheirSoundsAndCaptionsFollowTheLanguage) {
   Call(addr::kUiMenuOnCancelDefault, {menu_, 0});
   Call(addr::kUiMenuOnConfirmDefault, {menu_, 0});
   EXPECT_EQ(sounds_, (std::vector<std::string>{"move", "cancel", "confirm"}));
-  EXPECT_EQ(rex::Load8(base(), menu_ + m::kChoiceTaken), 1u);
+  EXPECT_EQ(rex::Load8(base(), menu_ + ui_menu::kChoiceTaken), 1u);
   const uint32_t english = LayText(30, "Options");
   Call(addr::kUiMenuSetCaptionA, {menu_, 30});
-  EXPECT_EQ(rex::Load32(base(), LayerA() + l::kText), english);
+  EXPECT_EQ(rex::Load32(base(), LayerA() + ui_layer::kText), english);
   const uint32_t french = LayText(30, "Reglages");
-  rex::Store8(base(), menu_ + m::kSkipInput, 1);
+  rex::Store8(base(), menu_ + ui_menu::kSkipInput, 1);
   Call(addr::kUiMenuHandleInput, {menu_});
-  EXPECT_EQ(rex::Load32(base(), LayerA() + l::kText), french) << "refreshed even in the skipped frame";
+  EXPECT_EQ(rex::Load32(base(), LayerA() + ui_layer::kText), french) << "refreshed even in the skipped frame";
   Call(addr::kUiMenuSetCaptionB, {menu_, 729});
-  EXPECT_EQ(rex::Load32(base(), LayerB() + l::kText), 0u);
+  EXPECT_EQ(rex::Load32(base(), LayerB() + ui_layer::kText), 0u);
 }
 
 TEST_F(MenuTest, OpenStartsBothLayersOnTheRegistryAndCloseEndsThem) {
-  SetWord(m::kCursorA, 2);
+  SetWord(ui_menu::kCursorA, 2);
   Call(addr::kUiMenuSetLayerBAnimated, {menu_, 0});
   Call(addr::kUiMenuSetLayerADrawOrder, {menu_, 22});
   Call(addr::kUiMenuOpen, {menu_});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Word(m::kCursorA), 2) << "the cursors are kept";
-  EXPECT_EQ(rex::Load8(base(), menu_ + m::kSkipInput), 1u);
+  EXPECT_EQ(Word(ui_menu::kCursorA), 2) << "the cursors are kept";
+  EXPECT_EQ(rex::Load8(base(), menu_ + ui_menu::kSkipInput), 1u);
   Update();
   Update();
   Call(addr::kUiMenuLayersAlive, {menu_});
   EXPECT_EQ(Result(), 1u);
-  const uint32_t intro = rex::Load32(base(), LayerA() + l::kTransition + t::kMainObject);
+  const uint32_t intro = rex::Load32(base(), LayerA() + ui_layer::kTransition + ui_transition::kMainObject);
   ASSERT_NE(intro, 0u);
   EXPECT_EQ(Object(intro).sequence, 1400u) << "kind 10";
   EXPECT_EQ(Object(intro).layer, 21);
-  EXPECT_EQ(rex::Load8(base(), LayerA() + l::kFlags), 0xC0u);
-  EXPECT_EQ(rex::Load8(base(), LayerB() + l::kFlags), 0x80u) << "layer B is still";
-  EXPECT_EQ(rex::Load32(base(), LayerB() + l::kTransition + t::kMainObject), 0u);
-  EXPECT_GE(rex::Load32(base(), LayerB() + l::kFrameCount), 1u);
+  EXPECT_EQ(rex::Load8(base(), LayerA() + ui_layer::kFlags), 0xC0u);
+  EXPECT_EQ(rex::Load8(base(), LayerB() + ui_layer::kFlags), 0x80u) << "layer B is still";
+  EXPECT_EQ(rex::Load32(base(), LayerB() + ui_layer::kTransition + ui_transition::kMainObject), 0u);
+  EXPECT_GE(rex::Load32(base(), LayerB() + ui_layer::kFrameCount), 1u);
   Call(addr::kUiMenuClose, {menu_});
-  EXPECT_EQ(Word(m::kCaptionA), 729);
+  EXPECT_EQ(Word(ui_menu::kCaptionA), 729);
   EXPECT_TRUE(Object(intro).destroyed);
   for (int i = 0; i < 4; ++i) Update();
   Call(addr::kUiMenuLayersAlive, {menu_});
@@ -184,20 +179,20 @@ TEST_F(MenuTest, OpenStartsBothLayersOnTheRegistryAndCloseEndsThem) {
 }
 
 TEST_F(MenuTest, TransientLayerPlaysOneOutroAndEndsItself) {
-  const uint32_t vtable = Alloc(4 * l::kSlotCount);
+  const uint32_t vtable = Alloc(4 * ui_layer::kSlotCount);
   LayWords(vtable, {addr::kUiLayerNoOperation, addr::kUiLayerStart, addr::kUiLayerUpdateTransient,
                     addr::kUiLayerNoOperation, addr::kUiLayerNoOperation, addr::kUiLayerNoOperation,
                     addr::kUiLayerNoOperation});
-  const uint32_t layer = Alloc(l::kSize), name = Alloc(16);
+  const uint32_t layer = Alloc(ui_layer::kSize), name = Alloc(16);
   LayString(name, "banner");
   Call(top_level::addr::kRegistryObjectConstruct, {layer});
   rex::Store32(base(), layer, vtable);
-  guest::GuestMap(ctx, base(), layer + l::kTransition + t::kAnchors, assets::kLayoutPointNodeSize).Construct();
+  guest::GuestMap(ctx, base(), layer + ui_layer::kTransition + ui_transition::kAnchors, assets::kLayoutPointNodeSize).Construct();
   Call(addr::kUiLayerReset, {layer});
-  rex::Store8(base(), layer + l::kFlags, 0xC8);  // the marker bit picks kind 11
+  rex::Store8(base(), layer + ui_layer::kFlags, 0xC8);  // the marker bit picks kind 11
   Call(top_level::addr::kRegistryAddChild, {layer, name});
-  const uint32_t transition = layer + l::kTransition;
-  auto main = [&] { return rex::Load32(base(), transition + t::kMainObject); };
+  const uint32_t transition = layer + ui_layer::kTransition;
+  auto main = [&] { return rex::Load32(base(), transition + ui_transition::kMainObject); };
   auto outros = [&] {
     int n = 0;
     for (auto& [id, o] : objects_) n += o.start_label == 1070;
@@ -209,7 +204,7 @@ TEST_F(MenuTest, TransientLayerPlaysOneOutroAndEndsItself) {
   EXPECT_EQ(Object(main()).sequence, 1401u);
   Finish(main());
   Update();  // hold reached: the outro is asked for at once
-  EXPECT_EQ(rex::Load32(base(), transition + t::kState), uint32_t(t::kHideRequested));
+  EXPECT_EQ(rex::Load32(base(), transition + ui_transition::kState), uint32_t(ui_transition::kHideRequested));
   Update();
   EXPECT_EQ(outros(), 1);
   // The derived class shows it again: no second outro request.
@@ -218,7 +213,7 @@ TEST_F(MenuTest, TransientLayerPlaysOneOutroAndEndsItself) {
   Finish(main());
   Update();
   Update();
-  EXPECT_EQ(rex::Load32(base(), transition + t::kState), uint32_t(t::kHolding));
+  EXPECT_EQ(rex::Load32(base(), transition + ui_transition::kState), uint32_t(ui_transition::kHolding));
   EXPECT_EQ(outros(), 1);
   Call(addr::kUiTransitionHide, {transition});
   Update();
@@ -237,22 +232,22 @@ class CaptionTest : public MenuTest {
     MenuTest::SetUp();
     layer_ = LayerA();
     text_ = LayText(40, "Options");
-    rex::Store32(base(), layer_ + l::kText, text_);
-    rex::Store32(base(), layer_ + l::kDrawLayer, 19);
+    rex::Store32(base(), layer_ + ui_layer::kText, text_);
+    rex::Store32(base(), layer_ + ui_layer::kDrawLayer, 19);
     measure_width_ = 60.0f;
     measure_height_ = 20.0f;
   }
   void Still(uint8_t extra_flags, int32_t frames) {
-    rex::Store8(base(), layer_ + l::kFlags, uint8_t(0x80 | extra_flags));
-    rex::Store32(base(), layer_ + l::kFrameCount, uint32_t(frames));
+    rex::Store8(base(), layer_ + ui_layer::kFlags, uint8_t(0x80 | extra_flags));
+    rex::Store32(base(), layer_ + ui_layer::kFrameCount, uint32_t(frames));
   }
   // An animated layer whose transition has reached the hold.
   void Animated(uint8_t extra_flags) {
-    rex::Store8(base(), layer_ + l::kFlags, uint8_t(0xC0 | extra_flags));
+    rex::Store8(base(), layer_ + ui_layer::kFlags, uint8_t(0xC0 | extra_flags));
     Call(addr::kUiLayerStart, {layer_});
-    const uint32_t transition = layer_ + l::kTransition;
+    const uint32_t transition = layer_ + ui_layer::kTransition;
     Call(addr::kUiTransitionUpdate, {transition});
-    Finish(rex::Load32(base(), transition + t::kMainObject));
+    Finish(rex::Load32(base(), transition + ui_transition::kMainObject));
     Call(addr::kUiTransitionUpdate, {transition});
   }
   void Draw() { Call(addr::kUiLayerDrawCaption, {layer_}); }
@@ -262,15 +257,15 @@ class CaptionTest : public MenuTest {
 TEST_F(CaptionTest, NothingIsDrawnHiddenWithoutTextOrDuringTheIntro) {
   Script(kPanel, 1118, {{1105, 0.0f, 50.0f, 1.0f}, {1106, 100.0f, 0.0f, 1.0f}});
   Still(0, 0);
-  rex::Store8(base(), layer_ + l::kFlags, 0x00);
+  rex::Store8(base(), layer_ + ui_layer::kFlags, 0x00);
   Draw();
   Still(0, 0);
-  rex::Store32(base(), layer_ + l::kText, 0);
+  rex::Store32(base(), layer_ + ui_layer::kText, 0);
   Draw();
-  rex::Store32(base(), layer_ + l::kText, text_);
-  rex::Store8(base(), layer_ + l::kFlags, 0xC0);
+  rex::Store32(base(), layer_ + ui_layer::kText, text_);
+  rex::Store8(base(), layer_ + ui_layer::kFlags, 0xC0);
   Call(addr::kUiLayerStart, {layer_});
-  Call(addr::kUiTransitionUpdate, {layer_ + l::kTransition});  // intro
+  Call(addr::kUiTransitionUpdate, {layer_ + ui_layer::kTransition});  // intro
   Draw();
   EXPECT_TRUE(prints_.empty());
   Still(0, 0);
@@ -329,13 +324,13 @@ TEST_F(CaptionTest, MarkerPlacesTheCompanionBesideTheCaptionWithoutABar) {
   Script(kPanel, 1401, {{1105, 0.0f, 50.0f, 1.0f}, {1106, 100.0f, 0.0f, 1.0f}, {1113, 0.0f, 0.0f, 1.0f},
                         {1114, 10.0f, 0.0f, 1.0f}});
   Animated(0x08);
-  const uint32_t companion = rex::Load32(base(), layer_ + l::kTransition + t::kCompanionObject);
+  const uint32_t companion = rex::Load32(base(), layer_ + ui_layer::kTransition + ui_transition::kCompanionObject);
   ASSERT_NE(companion, 0u);
   Draw();
   EXPECT_EQ(Object(companion).position[0], 32.0f) << "x - caption width - cursor offset";
   EXPECT_EQ(Object(companion).position[1], 60.0f) << "y + font height x cursor factor";
   EXPECT_TRUE(quads_.empty());
-  EXPECT_EQ(rex::Load8(base(), layer_ + l::kTransition + t::kCompanionShown), 1u);
+  EXPECT_EQ(rex::Load8(base(), layer_ + ui_layer::kTransition + ui_transition::kCompanionShown), 1u);
 }
 
 TEST_F(CaptionTest, TextBoxWrapsBetweenTheCorners) {

@@ -9,9 +9,6 @@
 namespace game::shell {
 namespace {
 
-namespace rt = result_task;
-namespace t = ui_transition;
-
 constexpr uint32_t kPanel = 0x110041;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -23,27 +20,27 @@ class MessageBoxTest : public testing::FrontTest {
     for (int32_t kind : {1, 2, 4, 5, 7, 8}) LayKind(kind, kPanel, 1300 + uint32_t(kind), kind == 2 ? 1 : 0);
     // The reference pose the start step measures against: text area from x 40 to 440.
     Script(kPanel, 1065, {{1107, 40.0f, 0.0f, 1.0f}, {1108, 440.0f, 0.0f, 1.0f}});
-    box_ = Alloc(rt::kSize);
+    box_ = Alloc(result_task::kSize);
     Call(top_level::addr::kRegistryObjectConstruct, {box_});
     rex::Store32(base(), box_, addr::kResultTaskVtable);
-    guest::GuestMap(ctx, base(), box_ + rt::kTransition + t::kAnchors, assets::kLayoutPointNodeSize).Construct();
+    guest::GuestMap(ctx, base(), box_ + result_task::kTransition + ui_transition::kAnchors, assets::kLayoutPointNodeSize).Construct();
     Call(addr::kResultTaskInit, {box_});
     message_ = LayText(500, "Save the game?");
-    rex::Store32(base(), box_ + rt::kMessageText, message_);
+    rex::Store32(base(), box_ + result_task::kMessageText, message_);
     LayText(167, "Yes");
     LayText(168, "No");
     LayText(171, "OK");
   }
   int32_t Word(uint32_t offset) { return int32_t(rex::Load32(base(), box_ + offset)); }
-  uint32_t Transition() { return box_ + rt::kTransition; }
-  uint32_t Main() { return rex::Load32(base(), Transition() + t::kMainObject); }
+  uint32_t Transition() { return box_ + result_task::kTransition; }
+  uint32_t Main() { return rex::Load32(base(), Transition() + ui_transition::kMainObject); }
   void Start() { Call(addr::kResultTaskStart, {box_}); }
   // Runs the box's transition into its hold.
   void Settle() {
     Call(addr::kUiTransitionUpdate, {Transition()});
     Finish(Main());
     Call(addr::kUiTransitionUpdate, {Transition()});
-    ASSERT_EQ(Word(rt::kTransition + t::kState), t::kHolding);
+    ASSERT_EQ(Word(result_task::kTransition + ui_transition::kState), ui_transition::kHolding);
   }
   uint32_t box_ = 0, message_ = 0;
 };
@@ -61,13 +58,13 @@ TEST_F(MessageBoxTest, SizeClassFollowsTheMeasuredHeightAndTheOverride) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.height << " override " << c.override_size << " question " << c.two_choice);
     measure_height_ = c.height;
-    rex::Store32(base(), box_ + rt::kSizeOverride, uint32_t(c.override_size));
-    rex::Store32(base(), box_ + rt::kTwoChoice, uint32_t(c.two_choice));
+    rex::Store32(base(), box_ + result_task::kSizeOverride, uint32_t(c.override_size));
+    rex::Store32(base(), box_ + result_task::kTwoChoice, uint32_t(c.two_choice));
     Start();
     EXPECT_EQ(Result(), 1u);
-    EXPECT_EQ(Word(rt::kTransition + t::kKind), c.kind);
-    EXPECT_EQ(Word(rt::kTransition + t::kState), t::kShowRequested);
-    EXPECT_EQ(Word(rt::kTransition + t::kDrawLayer), 24);
+    EXPECT_EQ(Word(result_task::kTransition + ui_transition::kKind), c.kind);
+    EXPECT_EQ(Word(result_task::kTransition + ui_transition::kState), ui_transition::kShowRequested);
+    EXPECT_EQ(Word(result_task::kTransition + ui_transition::kDrawLayer), 24);
   }
   // The text was measured against the reference pose's text area, without the margin.
   EXPECT_EQ(measured_.back().first, "Save the game?");
@@ -79,22 +76,22 @@ TEST_F(MessageBoxTest, NaNMiddleLimitTakesTheMiddleSize) {
   LayF32(addr::kMiddleSizeFactor, kNaN);
   measure_height_ = 1000.0f;
   Start();
-  EXPECT_EQ(Word(rt::kSizeClass), 2);
+  EXPECT_EQ(Word(result_task::kSizeClass), 2);
 }
 
 TEST_F(MessageBoxTest, BoxWithoutTextIsMeasuredEmpty) {
-  rex::Store32(base(), box_ + rt::kMessageText, 0);
-  rex::StoreF32(base(), box_ + rt::kMargin, 10.0f);
+  rex::Store32(base(), box_ + result_task::kMessageText, 0);
+  rex::StoreF32(base(), box_ + result_task::kMargin, 10.0f);
   Start();
   ASSERT_EQ(measured_.size(), 1u);
   EXPECT_EQ(measured_[0].first, "");
   EXPECT_EQ(measured_[0].second, 390.0f) << "text area minus the margin";
-  EXPECT_EQ(Word(rt::kSizeClass), 0);
+  EXPECT_EQ(Word(result_task::kSizeClass), 0);
 }
 
 TEST_F(MessageBoxTest, DrawsTextAndDismissPromptOnlyWhileHolding) {
   Script(kPanel, 1301, {{1107, 40.0f, 100.0f, 0.5f}, {1108, 440.0f, 300.0f, 1.0f}, {1109, 200.0f, 320.0f, 1.0f}});
-  rex::StoreF32(base(), box_ + rt::kMargin, 10.0f);
+  rex::StoreF32(base(), box_ + result_task::kMargin, 10.0f);
   Start();
   Call(addr::kResultTaskDraw, {box_});
   Call(addr::kUiTransitionUpdate, {Transition()});
@@ -163,11 +160,11 @@ TEST_F(MessageBoxTest, ChoiceOneSwapsColoursAndMovesTheCompanionALine) {
   Call(addr::kResultTaskAskChoice, {box_, 0});
   Start();
   Settle();
-  const uint32_t companion = rex::Load32(base(), Transition() + t::kCompanionObject);
+  const uint32_t companion = rex::Load32(base(), Transition() + ui_transition::kCompanionObject);
   ASSERT_NE(companion, 0u);
   for (uint32_t choice : {0u, 1u}) {
     prints_.clear();
-    rex::Store32(base(), box_ + rt::kChoice, choice);
+    rex::Store32(base(), box_ + result_task::kChoice, choice);
     Call(addr::kResultTaskDraw, {box_});
     ASSERT_EQ(prints_.size(), 3u);
     const testing::Print &first = prints_[1], &second = prints_[2];
@@ -198,7 +195,7 @@ TEST_F(MessageBoxTest, QuestionIsAnsweredAfterTheOutroAndTheRegistryDropsIt) {
   repeat_ = 0x44000;  // down: nothing moves before the hold
   pressed_ = 4;
   Update();
-  EXPECT_EQ(Word(rt::kChoice), 1);
+  EXPECT_EQ(Word(result_task::kChoice), 1);
   EXPECT_TRUE(sounds_.empty());
   Finish(Main());
   repeat_ = 0;
@@ -206,15 +203,15 @@ TEST_F(MessageBoxTest, QuestionIsAnsweredAfterTheOutroAndTheRegistryDropsIt) {
   Update();  // hold
   repeat_ = 0x44000;  // down at the last answer: no move, no wrap
   Update();
-  EXPECT_EQ(Word(rt::kChoice), 1);
+  EXPECT_EQ(Word(result_task::kChoice), 1);
   pressed_ = 2;  // cancel never answers
   repeat_ = 0;
   Update();
-  EXPECT_EQ(rex::Load8(base(), box_ + rt::kAnswered), 0u);
+  EXPECT_EQ(rex::Load8(base(), box_ + result_task::kAnswered), 0u);
   repeat_ = 0x11000;  // up moves the highlight, and nothing else happens that frame
   pressed_ = 4;
   Update();
-  EXPECT_EQ(Word(rt::kChoice), 0);
+  EXPECT_EQ(Word(result_task::kChoice), 0);
   EXPECT_EQ(sounds_, (std::vector<std::string>{"move"}));
   repeat_ = 0x44000;
   pressed_ = 0;
@@ -236,7 +233,7 @@ TEST_F(MessageBoxTest, QuestionIsAnsweredAfterTheOutroAndTheRegistryDropsIt) {
 }
 
 TEST_F(MessageBoxTest, PlainMessageAnswersZeroWithTheConfirmSound) {
-  rex::Store32(base(), box_ + rt::kPlayerMode, 0);
+  rex::Store32(base(), box_ + result_task::kPlayerMode, 0);
   Start();
   Settle();
   pressed_ = 4;
@@ -244,7 +241,7 @@ TEST_F(MessageBoxTest, PlainMessageAnswersZeroWithTheConfirmSound) {
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(sounds_, (std::vector<std::string>{"confirm"}));
   EXPECT_EQ(enabled_, (std::vector<int32_t>{0, 2}));
-  EXPECT_EQ(Word(rt::kTransition + t::kState), t::kHideRequested);
+  EXPECT_EQ(Word(result_task::kTransition + ui_transition::kState), ui_transition::kHideRequested);
   Call(addr::kUiTransitionUpdate, {Transition()});
   Finish(Main());
   Call(addr::kResultTaskUpdate, {box_});

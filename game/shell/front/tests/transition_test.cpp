@@ -10,7 +10,6 @@
 namespace game::shell {
 namespace {
 
-namespace t = ui_transition;
 using testing::Anchor;
 
 constexpr uint32_t kPanel = 0x110041, kPanelSequence = 1065;
@@ -21,17 +20,17 @@ class TransitionTest : public testing::FrontTest {
     FrontTest::SetUp();
     LayFrontConstants();
     LayKind(5, kPanel, kPanelSequence, 0);
-    rec_ = Alloc(t::kSize);
-    guest::GuestMap(ctx, base(), rec_ + t::kAnchors, assets::kLayoutPointNodeSize).Construct();
+    rec_ = Alloc(ui_transition::kSize);
+    guest::GuestMap(ctx, base(), rec_ + ui_transition::kAnchors, assets::kLayoutPointNodeSize).Construct();
     Call(addr::kUiTransitionInit, {rec_});
     Call(addr::kUiTransitionSetDrawOrder, {rec_, 24});
-    rex::StoreF32(base(), rec_ + t::kX, 100.0f);
-    rex::StoreF32(base(), rec_ + t::kY, 50.0f);
-    rex::StoreF32(base(), rec_ + t::kSpeed, 2.0f);
+    rex::StoreF32(base(), rec_ + ui_transition::kX, 100.0f);
+    rex::StoreF32(base(), rec_ + ui_transition::kY, 50.0f);
+    rex::StoreF32(base(), rec_ + ui_transition::kSpeed, 2.0f);
   }
-  int32_t State() { return int32_t(rex::Load32(base(), rec_ + t::kState)); }
-  uint32_t Main() { return rex::Load32(base(), rec_ + t::kMainObject); }
-  uint32_t Companion() { return rex::Load32(base(), rec_ + t::kCompanionObject); }
+  int32_t State() { return int32_t(rex::Load32(base(), rec_ + ui_transition::kState)); }
+  uint32_t Main() { return rex::Load32(base(), rec_ + ui_transition::kMainObject); }
+  uint32_t Companion() { return rex::Load32(base(), rec_ + ui_transition::kCompanionObject); }
   uint32_t Update() {
     Call(addr::kUiTransitionUpdate, {rec_});
     return uint32_t(Result());
@@ -48,7 +47,7 @@ class TransitionTest : public testing::FrontTest {
     Update();
     Finish(Main());
     Update();
-    ASSERT_EQ(State(), t::kHolding);
+    ASSERT_EQ(State(), ui_transition::kHolding);
   }
   bool Refresh(uint32_t out, uint32_t key, bool rebuild) {
     Call(addr::kUiTransitionRefresh, {rec_, out, key, rebuild ? 1u : 0u});
@@ -72,11 +71,11 @@ TEST_F(TransitionTest, StatesAndPhaseObjectsFollowTheTable) {
     uint32_t flags;
   } phases[3] = {{1119, 1120, 0x20000}, {1100, 1101, 0x10000}, {1070, 1071, 0x20000}};
   const Row rows[] = {
-      {Event::kShow, t::kShowRequested, -1, 0},   {Event::kUpdate, t::kIntro, 0, 1},
-      {Event::kUpdate, t::kIntro, -1, 1},          {Event::kFinishAndUpdate, t::kHolding, 1, 1},
-      {Event::kUpdate, t::kHolding, -1, 1},        {Event::kHide, t::kHideRequested, -1, 0},
-      {Event::kUpdate, t::kOutro, 2, 1},           {Event::kUpdate, t::kOutro, -1, 1},
-      {Event::kFinishAndUpdate, t::kIdle, -1, 0},  {Event::kUpdate, t::kIdle, -1, 0},
+      {Event::kShow, ui_transition::kShowRequested, -1, 0},   {Event::kUpdate, ui_transition::kIntro, 0, 1},
+      {Event::kUpdate, ui_transition::kIntro, -1, 1},          {Event::kFinishAndUpdate, ui_transition::kHolding, 1, 1},
+      {Event::kUpdate, ui_transition::kHolding, -1, 1},        {Event::kHide, ui_transition::kHideRequested, -1, 0},
+      {Event::kUpdate, ui_transition::kOutro, 2, 1},           {Event::kUpdate, ui_transition::kOutro, -1, 1},
+      {Event::kFinishAndUpdate, ui_transition::kIdle, -1, 0},  {Event::kUpdate, ui_transition::kIdle, -1, 0},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
@@ -93,7 +92,7 @@ TEST_F(TransitionTest, StatesAndPhaseObjectsFollowTheTable) {
     EXPECT_EQ(State(), row.to);
     if (row.event == Event::kUpdate || row.event == Event::kFinishAndUpdate) { EXPECT_EQ(result, row.result); }
     if (row.new_phase < 0) {
-      if (row.to != t::kIdle) { EXPECT_EQ(Main(), before); }
+      if (row.to != ui_transition::kIdle) { EXPECT_EQ(Main(), before); }
       continue;
     }
     ASSERT_NE(Main(), before);
@@ -123,7 +122,7 @@ TEST_F(TransitionTest, HidingBeforeTheHoldDestroysAtOnceWithoutOutro) {
     const uint32_t main = Main(), companion = Companion();
     const size_t created = created_.size();
     Call(addr::kUiTransitionHide, {rec_});
-    EXPECT_EQ(State(), t::kIdle);
+    EXPECT_EQ(State(), ui_transition::kIdle);
     EXPECT_EQ(Main(), 0u);
     EXPECT_EQ(Companion(), 0u);
     if (main) { EXPECT_TRUE(Object(main).destroyed); }
@@ -138,7 +137,7 @@ TEST_F(TransitionTest, ShowingARunningTransitionRestartsWithTheNewKind) {
   Hold();
   const uint32_t main = Main(), companion = Companion();
   Call(addr::kUiTransitionShow, {rec_, 7});
-  EXPECT_EQ(State(), t::kShowRequested);
+  EXPECT_EQ(State(), ui_transition::kShowRequested);
   EXPECT_TRUE(Object(main).destroyed);
   EXPECT_TRUE(Object(companion).destroyed);
   Update();
@@ -146,7 +145,7 @@ TEST_F(TransitionTest, ShowingARunningTransitionRestartsWithTheNewKind) {
   // Kind 9 clears the auxiliary flag.
   Call(addr::kUiTransitionSetAuxFlag, {rec_, 1});
   Call(addr::kUiTransitionShow, {rec_, 9});
-  EXPECT_EQ(rex::Load8(base(), rec_ + t::kAuxFlag), 0u);
+  EXPECT_EQ(rex::Load8(base(), rec_ + ui_transition::kAuxFlag), 0u);
 }
 
 TEST_F(TransitionTest, CompanionStylesPickLookAndLayer) {
@@ -194,7 +193,7 @@ TEST_F(TransitionTest, CompanionLivesThroughHoldAndOutroAndANegativeStyleKeepsIt
   EXPECT_FALSE(Object(companion).destroyed);
   // A phase 0 of a kind without companion leaves the existing one alone.
   LayKind(6, kPanel, kPanelSequence, -1);
-  rex::Store32(base(), rec_ + t::kKind, 6);
+  rex::Store32(base(), rec_ + ui_transition::kKind, 6);
   Call(addr::kUiTransitionStartPhase, {rec_, 0});
   EXPECT_EQ(Companion(), companion);
   EXPECT_FALSE(Object(companion).destroyed);
@@ -214,7 +213,7 @@ TEST_F(TransitionTest, CompanionShowsOnlyInTheFrameAfterAHoldStep) {
   Call(addr::kUiTransitionSetVisible, {rec_, 0});
   Update();
   EXPECT_TRUE(Object(Main()).hidden);
-  EXPECT_EQ(State(), t::kHolding);
+  EXPECT_EQ(State(), ui_transition::kHolding);
 }
 
 TEST_F(TransitionTest, HoldStepQueuesTheBarBetweenTwoAnchors) {

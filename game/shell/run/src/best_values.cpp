@@ -14,7 +14,6 @@
 namespace game::shell::run {
 namespace {
 
-namespace eh = emu_hooks::addr;
 using rex::Load32;
 using rex::Store32;
 
@@ -80,11 +79,10 @@ void MusicIsTrackPlaying(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  namespace si = sound::stream_info;
-  rex::GuestStackFrame frame(ctx, base, si::kSize + guest::GuestString::kSize);
-  const uint32_t info = frame.Local(), name_at = frame.Local(si::kSize);
-  rex::FillGuest(base, info, 0, si::kSize);
-  guest::GuestString playing(ctx, base, info + si::kName), name(ctx, base, name_at);
+  rex::GuestStackFrame frame(ctx, base, sound::stream_info::kSize + guest::GuestString::kSize);
+  const uint32_t info = frame.Local(), name_at = frame.Local(sound::stream_info::kSize);
+  rex::FillGuest(base, info, 0, sound::stream_info::kSize);
+  guest::GuestString playing(ctx, base, info + sound::stream_info::kName), name(ctx, base, name_at);
   playing.Construct();
   name.Construct();
   bool same = false;

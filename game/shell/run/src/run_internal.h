@@ -18,9 +18,6 @@
 
 namespace game::shell::run {
 
-namespace ns = notify_state;
-namespace rr = emu_run_record;
-
 constexpr uint32_t kNotify = addr::kEmuNotifyState;
 constexpr uint32_t kCodeWord = 13;
 
@@ -60,8 +57,8 @@ inline uint32_t RunRecord(PPCContext& ctx, uint8_t* base) { return EmuRead(ctx, 
 inline uint32_t RunField(PPCContext& ctx, uint8_t* base, uint32_t offset, uint32_t width) {
   return EmuRead(ctx, base, RunRecord(ctx, base) + offset, width);
 }
-inline uint32_t RunValue(PPCContext& ctx, uint8_t* base) { return RunField(ctx, base, rr::kValue, 4); }
-inline uint32_t Progress(PPCContext& ctx, uint8_t* base) { return RunField(ctx, base, rr::kProgress, 2); }
+inline uint32_t RunValue(PPCContext& ctx, uint8_t* base) { return RunField(ctx, base, emu_run_record::kValue, 4); }
+inline uint32_t Progress(PPCContext& ctx, uint8_t* base) { return RunField(ctx, base, emu_run_record::kProgress, 2); }
 inline bool Suppressed(PPCContext& ctx, uint8_t* base) { return EmuRead(ctx, base, kEmuSuppressWord, 4) != 0; }
 
 // Anchors of one pose of an animation: filled at construction from the asset and sequence at a
@@ -71,13 +68,12 @@ class AnchorPose {
   static constexpr uint32_t kBytes = 16 + assets::id_desc::kSize;
   AnchorPose(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t key, uint32_t sequence, float time)
       : ctx_(ctx), base_(base), map_(at), desc_(at + 16) {
-    namespace d = assets::id_desc;
     Map().Construct();
     rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc_});
-    rex::Store32(base, desc_ + d::kKey, key);
-    rex::Store32(base, desc_ + d::kElementKey, sequence);
-    rex::StoreF32(base, desc_ + d::kStartOverride, time);
-    rex::Store32(base, desc_ + d::kSpace, kCodeWord);
+    rex::Store32(base, desc_ + assets::id_desc::kKey, key);
+    rex::Store32(base, desc_ + assets::id_desc::kElementKey, sequence);
+    rex::StoreF32(base, desc_ + assets::id_desc::kStartOverride, time);
+    rex::Store32(base, desc_ + assets::id_desc::kSpace, kCodeWord);
     rex::CallGuest(ctx, base, assets::addr::kIdObjectApplyDesc, {desc_, map_});
   }
   ~AnchorPose() {

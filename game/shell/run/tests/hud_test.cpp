@@ -10,7 +10,6 @@
 namespace game::shell::testing {
 namespace {
 
-namespace hf = hud_floats;
 constexpr uint32_t kNotify = addr::kEmuNotifyState;
 constexpr uint32_t kSign = 0x2604B2;
 uint32_t Digit(uint32_t d) { return 0xD1600 + d; }
@@ -29,15 +28,15 @@ class HudTest : public RunTest {
       LayString(captions + 16 * i, "caption " + std::to_string(i));
       rex::Store32(base(), addr::kEmuCaptionTable + 4 * i, captions + 16 * i);
     }
-    rex::StoreF32(base(), kNotify + ns::kLabelPoint, 40);
-    rex::StoreF32(base(), kNotify + ns::kLabelPoint + 4, 50);
-    rex::StoreF32(base(), kNotify + ns::kValuePoint, 300);
-    rex::StoreF32(base(), kNotify + ns::kValuePoint + 4, 60);
-    for (uint32_t k = 0; k < 6; ++k) rex::Store32(base(), kNotify + ns::kRing + 4 * k, 17);
+    rex::StoreF32(base(), kNotify + notify_state::kLabelPoint, 40);
+    rex::StoreF32(base(), kNotify + notify_state::kLabelPoint + 4, 50);
+    rex::StoreF32(base(), kNotify + notify_state::kValuePoint, 300);
+    rex::StoreF32(base(), kNotify + notify_state::kValuePoint + 4, 60);
+    for (uint32_t k = 0; k < 6; ++k) rex::Store32(base(), kNotify + notify_state::kRing + 4 * k, 17);
   }
   // A live notification at ring position k with its sprite's transform at (tx, ty).
   void Live(uint32_t k, int32_t index, uint32_t amount, float tx, float ty) {
-    rex::Store32(base(), kNotify + ns::kRing + 4 * k, uint32_t(index));
+    rex::Store32(base(), kNotify + notify_state::kRing + 4 * k, uint32_t(index));
     if (index >= 0 && index < 17) rex::Store32(base(), addr::kEmuAmountTable + 4 * uint32_t(index), amount);
     Slot& s = slots_[202 + k];
     s.id = 500 + k;
@@ -53,7 +52,7 @@ TEST_F(HudTest, LabelValueAndAmountsNewestFirst) {
   Live(0, 3, 9, 100, 200);
   Live(1, 4, 10, 110, 230);
   Live(2, 5, 150, 120, 260);
-  rex::Store32(base(), kNotify + ns::kRingPosition, 3);
+  rex::Store32(base(), kNotify + notify_state::kRingPosition, 3);
   run_value_ = 12345678.9;
   Draw();
 
@@ -116,16 +115,15 @@ TEST_F(HudTest, ANotificationStandsAtTheAnchorPointOfItsSlotsLayoutPoint) {
   slots_[201].id = 77;
   Live(0, 3, 9, 0, 0);
   rex::Store32(base(), resources::addr::kSpriteSlots + resources::sprite_slot::kSize * 202 + resources::sprite_slot::kObjectId, 500);
-  rex::Store32(base(), kNotify + ns::kRingPosition, 1);
+  rex::Store32(base(), kNotify + notify_state::kRingPosition, 1);
   FakeAt(assets::addr::kIdObjectVcall35).Does([](PPCContext& c, uint8_t* b) {
-    namespace lp = assets::layout_point;
     const uint32_t point = uint32_t(c.r4);
-    rex::FillGuest(b, point, 0, lp::kSize);
-    rex::StoreF32(b, point + lp::kPoint, 100);
-    rex::StoreF32(b, point + lp::kPoint + 4, 200);
-    rex::StoreF32(b, point + lp::kWidth, 7);  // width and height are no position
-    rex::StoreF32(b, point + lp::kHeight, 8);
-    rex::StoreF32(b, point + lp::kOpacity, 1);
+    rex::FillGuest(b, point, 0, assets::layout_point::kSize);
+    rex::StoreF32(b, point + assets::layout_point::kPoint, 100);
+    rex::StoreF32(b, point + assets::layout_point::kPoint + 4, 200);
+    rex::StoreF32(b, point + assets::layout_point::kWidth, 7);  // width and height are no position
+    rex::StoreF32(b, point + assets::layout_point::kHeight, 8);
+    rex::StoreF32(b, point + assets::layout_point::kOpacity, 1);
     c.r3 = uint32_t(c.r3) == 500 ? 1 : 0;
   });
   Draw();
@@ -144,7 +142,7 @@ TEST_F(HudTest, SkipsEmptyFinishedAndForeignEntries) {
   slots_[205].finished = true;
   Live(4, 7, 1, 100, 200);
   slots_[206].has_transform = false;
-  rex::Store32(base(), kNotify + ns::kRingPosition, 0);
+  rex::Store32(base(), kNotify + notify_state::kRingPosition, 0);
   Draw();
   ASSERT_EQ(prints_.size(), 3u);
   EXPECT_EQ(prints_[2].text, "caption 3");
@@ -153,7 +151,7 @@ TEST_F(HudTest, SkipsEmptyFinishedAndForeignEntries) {
 
 TEST_F(HudTest, NothingWithoutSlot201OrOutsideModeThree) {
   Live(0, 3, 9, 100, 200);
-  rex::Store32(base(), kNotify + ns::kRingPosition, 1);
+  rex::Store32(base(), kNotify + notify_state::kRingPosition, 1);
   Draw();
   EXPECT_TRUE(prints_.empty());
   EXPECT_TRUE(queued_.empty());

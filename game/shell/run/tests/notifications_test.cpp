@@ -7,9 +7,6 @@
 namespace game::shell::testing {
 namespace {
 
-namespace ct = count_trigger;
-namespace br = burst_record;
-namespace kt = key_table;
 constexpr uint32_t kNotify = addr::kEmuNotifyState;
 
 class NotificationsTest : public RunTest {
@@ -22,7 +19,7 @@ class NotificationsTest : public RunTest {
   void RecordShows() {
     FakeAt(addr::kEmuSpriteShow).Does([this](PPCContext& c, uint8_t*) { raised_.push_back(int32_t(c.r3)); });
   }
-  uint32_t Trigger(uint32_t k) const { return addr::kEmuCountTriggers + k * ct::kSize; }
+  uint32_t Trigger(uint32_t k) const { return addr::kEmuCountTriggers + k * count_trigger::kSize; }
   uint32_t Load(uint32_t at) const { return rex::Load32(base(), at); }
   void Suppress(bool on) { SetRamWord(0x501A8C, on ? 1 : 0); }
   std::vector<int32_t> raised_;
@@ -55,7 +52,7 @@ TEST_F(NotificationsTest, TriggerInterfacesPairConditionsWithCountsInOrder) {
   const uint32_t counts[4] = {960, 512, 640, 128};
   LayRecord(kV290);
   for (uint32_t k = 0; k < 4; ++k) {
-    EXPECT_EQ(rex::CallVirtual(ctx, base(), Trigger(k), ct::kSlotRequired), counts[k]) << k;
+    EXPECT_EQ(rex::CallVirtual(ctx, base(), Trigger(k), count_trigger::kSlotRequired), counts[k]) << k;
   }
   Call(addr::kEmuCountTriggerDestruct, {Trigger(0), 0});
   EXPECT_EQ(Load(Trigger(0)), addr::kEmuCountTriggerBaseVtable);
@@ -64,7 +61,7 @@ TEST_F(NotificationsTest, TriggerInterfacesPairConditionsWithCountsInOrder) {
 // The fourth trigger (V >= 200 with bit 8, 128 steps) over runs of its condition.
 TEST_F(NotificationsTest, CountTriggerFiresAtTheRequiredCountAndRestartsOnFalse) {
   RecordShows();
-  rex::Store32(base(), Trigger(3) + ct::kIndex, 8);
+  rex::Store32(base(), Trigger(3) + count_trigger::kIndex, 8);
   struct Run {
     const RecordBytes* record;
     uint32_t steps;
@@ -86,7 +83,7 @@ TEST_F(NotificationsTest, CountTriggerFiresAtTheRequiredCountAndRestartsOnFalse)
   };
   for (const Case& c : cases) {
     raised_.clear();
-    rex::Store32(base(), Trigger(3) + ct::kCounter, 0);
+    rex::Store32(base(), Trigger(3) + count_trigger::kCounter, 0);
     std::vector<uint32_t> fired;
     uint32_t step = 0;
     for (const Run& run : c.runs) {
@@ -107,7 +104,7 @@ TEST_F(NotificationsTest, CountTriggerFiresAtTheRequiredCountAndRestartsOnFalse)
 
 TEST_F(NotificationsTest, MagnitudeReportsOncePerEpisodeWithHysteresis) {
   RecordShows();
-  const uint32_t state = kNotify + ns::kMagnitudeState;
+  const uint32_t state = kNotify + notify_state::kMagnitudeState;
   struct Step {
     const RecordBytes* record;
     int32_t shown;  // -1 none
@@ -137,20 +134,20 @@ TEST_F(NotificationsTest, MagnitudeReportsOncePerEpisodeWithHysteresis) {
 
 TEST_F(NotificationsTest, KeyTableAgainstTheProgressCounter) {
   RecordShows();
-  const uint32_t entries = Alloc(16 * kt::kEntrySize);
+  const uint32_t entries = Alloc(16 * key_table::kEntrySize);
   auto entry = [&](uint32_t i, uint16_t key, uint32_t value) {
-    rex::Store16(base(), entries + i * kt::kEntrySize, key);
-    rex::Store32(base(), entries + i * kt::kEntrySize + kt::kEntryValue, value);
+    rex::Store16(base(), entries + i * key_table::kEntrySize, key);
+    rex::Store32(base(), entries + i * key_table::kEntrySize + key_table::kEntryValue, value);
   };
   entry(0, 10, 100);
   entry(1, 20, 500);
   entry(2, 10, 0);  // never reached: the first match decides
-  LayWords(addr::kEmuKeyTableHeaders + kt::kHeaderSize, {3, entries});
+  LayWords(addr::kEmuKeyTableHeaders + key_table::kHeaderSize, {3, entries});
   SetVariant(1);
-  const uint32_t table = kNotify + ns::kKeyTable;
+  const uint32_t table = kNotify + notify_state::kKeyTable;
   Call(addr::kEmuKeyTableReset, {table});
-  EXPECT_EQ(Load(table + kt::kCount), 3u);
-  EXPECT_EQ(rex::Load16(base(), table + kt::kLastKey), 0xFFFF);
+  EXPECT_EQ(Load(table + key_table::kCount), 3u);
+  EXPECT_EQ(rex::Load16(base(), table + key_table::kLastKey), 0xFFFF);
 
   struct Step {
     uint16_t progress;
@@ -172,30 +169,30 @@ TEST_F(NotificationsTest, KeyTableAgainstTheProgressCounter) {
   // A variant past the tables loads nothing.
   SetVariant(3);
   Call(addr::kEmuKeyTableReset, {table});
-  EXPECT_EQ(Load(table + kt::kCount), 0u);
+  EXPECT_EQ(Load(table + key_table::kCount), 0u);
 }
 
 TEST_F(NotificationsTest, KeyTableLoadKeepsToNineEntries) {
-  const uint32_t entries = Alloc(16 * kt::kEntrySize);
+  const uint32_t entries = Alloc(16 * key_table::kEntrySize);
   for (uint32_t i = 0; i < 16; ++i) {
-    rex::Store16(base(), entries + i * kt::kEntrySize, uint16_t(0x100 + i));
-    rex::Store32(base(), entries + i * kt::kEntrySize + kt::kEntryValue, 0xEEEEEEEEu);
+    rex::Store16(base(), entries + i * key_table::kEntrySize, uint16_t(0x100 + i));
+    rex::Store32(base(), entries + i * key_table::kEntrySize + key_table::kEntryValue, 0xEEEEEEEEu);
   }
   LayWords(addr::kEmuKeyTableHeaders, {16, entries});
-  rex::StoreF32(base(), kNotify + ns::kStackStep, 30.0f);
-  rex::Store32(base(), kNotify + ns::kRingPosition, 4);
-  const uint32_t table = kNotify + ns::kKeyTable;
+  rex::StoreF32(base(), kNotify + notify_state::kStackStep, 30.0f);
+  rex::Store32(base(), kNotify + notify_state::kRingPosition, 4);
+  const uint32_t table = kNotify + notify_state::kKeyTable;
   Call(addr::kEmuKeyTableLoad, {table, 0});
-  EXPECT_EQ(Load(table + kt::kCount), 9u);
-  EXPECT_EQ(rex::Load16(base(), table + kt::kEntries + 8 * kt::kEntrySize), 0x108);
-  EXPECT_EQ(rex::Load8(base(), kNotify + ns::kAnchorsLoaded), 0);
-  EXPECT_EQ(StateF(ns::kStackStep), 30.0f);
-  EXPECT_EQ(State(ns::kRingPosition), 4u);
+  EXPECT_EQ(Load(table + key_table::kCount), 9u);
+  EXPECT_EQ(rex::Load16(base(), table + key_table::kEntries + 8 * key_table::kEntrySize), 0x108);
+  EXPECT_EQ(rex::Load8(base(), kNotify + notify_state::kAnchorsLoaded), 0);
+  EXPECT_EQ(StateF(notify_state::kStackStep), 30.0f);
+  EXPECT_EQ(State(notify_state::kRingPosition), 4u);
 }
 
 TEST_F(NotificationsTest, MarkerArmsAtTAndShowsAtTPlusOne) {
   RecordShows();
-  const uint32_t marker = kNotify + ns::kMarkerArmed;
+  const uint32_t marker = kNotify + notify_state::kMarkerArmed;
   struct Case {
     const char* name;
     uint8_t variant;
@@ -232,7 +229,7 @@ TEST_F(NotificationsTest, MarkerArmsAtTAndShowsAtTPlusOne) {
 
 TEST_F(NotificationsTest, BurstCountsSamplesWithin320) {
   RecordShows();
-  const uint32_t burst = kNotify + ns::kBurst;
+  const uint32_t burst = kNotify + notify_state::kBurst;
   Call(addr::kEmuRunNotifyReset);
   // A falling clock: older samples lie above now, and only those within 320 count.
   struct Step {
@@ -245,35 +242,35 @@ TEST_F(NotificationsTest, BurstCountsSamplesWithin320) {
     SetRamWord(0x5010CC, s.clock);
     raised_.clear();
     Call(addr::kEmuBurstMarkPending);
-    EXPECT_EQ(rex::Load8(base(), burst + br::kPending), 1);
+    EXPECT_EQ(rex::Load8(base(), burst + burst_record::kPending), 1);
     Call(addr::kEmuBurstTriggerStep, {burst});
-    EXPECT_EQ(rex::Load8(base(), burst + br::kPending), 0);
+    EXPECT_EQ(rex::Load8(base(), burst + burst_record::kPending), 0);
     EXPECT_EQ(raised_, s.shown ? std::vector<int32_t>{9} : std::vector<int32_t>{}) << s.clock;
     if (!s.shown) {
       Call(addr::kEmuBurstCountRecent, {burst});
       EXPECT_EQ(Result(), s.recent) << s.clock;
     }
   }
-  EXPECT_EQ(Load(burst + br::kCount), 0u);  // restarted by the show
+  EXPECT_EQ(Load(burst + burst_record::kCount), 0u);  // restarted by the show
 
   // No step without a mark, none while suppressed.
   Call(addr::kEmuBurstTriggerStep, {burst});
   Suppress(true);
   Call(addr::kEmuBurstMarkPending);
-  EXPECT_EQ(rex::Load8(base(), burst + br::kPending), 0);
+  EXPECT_EQ(rex::Load8(base(), burst + burst_record::kPending), 0);
 }
 
 TEST_F(NotificationsTest, BurstShiftStaysWithinFiveSamples) {
-  const uint32_t burst = kNotify + ns::kBurst;
-  rex::Store32(base(), burst + br::kRequired, 9);
-  rex::Store32(base(), kNotify + ns::kAmountTotal, 0x1234);
+  const uint32_t burst = kNotify + notify_state::kBurst;
+  rex::Store32(base(), burst + burst_record::kRequired, 9);
+  rex::Store32(base(), kNotify + notify_state::kAmountTotal, 0x1234);
   for (uint32_t i = 0; i < 8; ++i) {
     SetRamWord(0x5010CC, 100 + i);
     Call(addr::kEmuBurstPush, {burst});
   }
-  EXPECT_EQ(Load(burst + br::kRequired), 9u);
-  EXPECT_EQ(State(ns::kAmountTotal), 0x1234u);
-  for (uint32_t k = 0; k < br::kSampleCount; ++k) EXPECT_EQ(Load(burst + br::kSamples + 4 * k), 107 - k);
+  EXPECT_EQ(Load(burst + burst_record::kRequired), 9u);
+  EXPECT_EQ(State(notify_state::kAmountTotal), 0x1234u);
+  for (uint32_t k = 0; k < burst_record::kSampleCount; ++k) EXPECT_EQ(Load(burst + burst_record::kSamples + 4 * k), 107 - k);
   Call(addr::kEmuBurstCountRecent, {burst});
   EXPECT_EQ(Result(), 5u);
 }
@@ -302,7 +299,7 @@ TEST_F(NotificationsTest, AmountClasses) {
   const std::pair<uint32_t, uint32_t> cases[] = {{0, 0xAE2136},   {128, 0xAE2136}, {129, 0xAE2137},
                                                  {319, 0xAE2137}, {320, 0xAE2138}, {0xFFFFFFFF, 0xAE2138}};
   for (auto [last, expected] : cases) {
-    rex::Store32(base(), kNotify + ns::kLastAmount, last);
+    rex::Store32(base(), kNotify + notify_state::kLastAmount, last);
     Call(addr::kEmuAmountClassValue);
     EXPECT_EQ(Result(), expected) << last;
   }
@@ -321,8 +318,8 @@ TEST_F(NotificationsTest, FlagsClearWalksTheFurtherRecords) {
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(Ram8(first + 0x400 * i + 0x70), 0) << i;
   EXPECT_EQ(Ram8(first + 0x400 * 3 + 0x70), 0xAA);
   EXPECT_EQ(Ram8(0x5014B8), 0);
-  EXPECT_EQ(rex::Load8(base(), kNotify + ns::kMarkerArmed), 0);
-  EXPECT_EQ(rex::Load8(base(), kNotify + ns::kMarkerPending), 1);
+  EXPECT_EQ(rex::Load8(base(), kNotify + notify_state::kMarkerArmed), 0);
+  EXPECT_EQ(rex::Load8(base(), kNotify + notify_state::kMarkerPending), 1);
 }
 
 // A count and stride from the emulated program that run out of work RAM stop at its end.
@@ -359,29 +356,29 @@ class RingTest : public NotificationsTest {
 
 TEST_F(RingTest, ResetReadsTheAnchorsOncePerProgramRun) {
   Call(addr::kEmuRunNotifyReset);
-  EXPECT_EQ(StateF(ns::kLabelPoint), 40.0f);
-  EXPECT_EQ(StateF(ns::kValuePoint), 300.0f);
-  EXPECT_EQ(StateF(ns::kBasePoint), 100.0f);
-  EXPECT_EQ(StateF(ns::kBasePoint + 4), 400.0f);
-  EXPECT_EQ(StateF(ns::kStackStep), 30.0f);
+  EXPECT_EQ(StateF(notify_state::kLabelPoint), 40.0f);
+  EXPECT_EQ(StateF(notify_state::kValuePoint), 300.0f);
+  EXPECT_EQ(StateF(notify_state::kBasePoint), 100.0f);
+  EXPECT_EQ(StateF(notify_state::kBasePoint + 4), 400.0f);
+  EXPECT_EQ(StateF(notify_state::kStackStep), 30.0f);
   ASSERT_EQ(evaluations_.size(), 1u);
   EXPECT_EQ(evaluations_[0].time, 0.0f);
   EXPECT_EQ(resets_, (std::vector<uint32_t>{209, 208, 187}));
   for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(Ring(k), 17);
-  EXPECT_EQ(Load(kNotify + ns::kBurst + br::kRequired), 3u);
+  EXPECT_EQ(Load(kNotify + notify_state::kBurst + burst_record::kRequired), 3u);
 
   poses_.clear();
   Call(addr::kEmuRunNotifyReset);
   EXPECT_EQ(evaluations_.size(), 1u);
-  EXPECT_EQ(StateF(ns::kStackStep), 30.0f);
+  EXPECT_EQ(StateF(notify_state::kStackStep), 30.0f);
 }
 
 TEST_F(RingTest, StepAnchorWithoutBaseAnchorSubtractsFromTheCurrentStep) {
   poses_[{0x110044, 0x58A}] = {{0x587, 0, 12, 1}};
-  rex::StoreF32(base(), kNotify + ns::kStackStep, 50.0f);
+  rex::StoreF32(base(), kNotify + notify_state::kStackStep, 50.0f);
   Call(addr::kEmuRunNotifyReset);
-  EXPECT_EQ(StateF(ns::kStackStep), 38.0f);
-  EXPECT_EQ(StateF(ns::kBasePoint + 4), 0.0f);
+  EXPECT_EQ(StateF(notify_state::kStackStep), 38.0f);
+  EXPECT_EQ(StateF(notify_state::kBasePoint + 4), 0.0f);
 }
 
 TEST_F(RingTest, SevenNotificationsStackAndReuseTheFirstSlot) {
@@ -398,14 +395,14 @@ TEST_F(RingTest, SevenNotificationsStackAndReuseTheFirstSlot) {
   Call(addr::kEmuSpriteShow, {6});
   EXPECT_EQ(resets_.back(), 202u);
   EXPECT_EQ(Ring(0), 6);
-  EXPECT_EQ(State(ns::kRingPosition), 1u);
+  EXPECT_EQ(State(notify_state::kRingPosition), 1u);
   EXPECT_EQ(slots_[202].y, 400.0f);
   EXPECT_EQ(slots_[207].y, 370.0f);
   EXPECT_EQ(slots_[206].y, 340.0f);
   EXPECT_EQ(slots_[205].y, 310.0f);
   EXPECT_EQ(slots_[203].y, 280.0f);
   EXPECT_EQ(shows_.back(), (std::vector<uint32_t>{202, 0x20000, 6, 0}));
-  EXPECT_EQ(State(ns::kLastAmount), 7u * 64);
+  EXPECT_EQ(State(notify_state::kLastAmount), 7u * 64);
   Call(addr::kEmuAmountTotalGet);
   EXPECT_EQ(Result(), (1u + 2 + 3 + 4 + 5 + 6 + 7) * 64);
   Call(addr::kEmuAmountTotalClear);
@@ -420,14 +417,14 @@ TEST_F(RingTest, IndexesOutsideTheKindsAndOtherModesShowNothing) {
   mode_ = 2;
   Call(addr::kEmuSpriteShow, {1});
   EXPECT_TRUE(shows_.empty());
-  EXPECT_EQ(State(ns::kRingPosition), 0u);
-  EXPECT_EQ(State(ns::kAmountTotal), 0u);
+  EXPECT_EQ(State(notify_state::kRingPosition), 0u);
+  EXPECT_EQ(State(notify_state::kAmountTotal), 0u);
 }
 
 TEST_F(NotificationsTest, TriggersStepOnlyInModeThreeAndThePhase) {
   RecordShows();
-  rex::Store32(base(), Trigger(3) + ct::kIndex, 8);
-  rex::Store32(base(), Trigger(3) + ct::kCounter, 127);
+  rex::Store32(base(), Trigger(3) + count_trigger::kIndex, 8);
+  rex::Store32(base(), Trigger(3) + count_trigger::kCounter, 127);
   LayRecord(kV200Bit8);
   phase_ = false;
   Call(addr::kEmuNotifyTriggersStep);

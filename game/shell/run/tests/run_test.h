@@ -33,8 +33,6 @@ namespace game::shell::testing {
 using RecordBytes = std::vector<std::pair<uint32_t, uint8_t>>;
 #include "run_records.inc"
 
-namespace ns = notify_state;
-
 constexpr uint32_t kRamFirst = 0x500000, kRamSize = 0x100000;
 constexpr uint32_t kRunRecordAt = 0x540000;  // where the tests' run record lies in work RAM
 
@@ -89,7 +87,6 @@ class RunTest : public rex::testing::GuestTest {
 
   // ---- work RAM ----
   void FakeWorkRam() {
-    namespace m = machine::addr;
     auto read = [this](uint32_t width) {
       return [this, width](PPCContext& c, uint8_t* b) {
         const uint32_t at = uint32_t(c.r4);
@@ -112,12 +109,12 @@ class RunTest : public rex::testing::GuestTest {
         writes_.push_back({at, v});
       };
     };
-    FakeAt(m::kWorkRamRead8).Does(read(1));
-    FakeAt(m::kWorkRamRead16).Does(read(2));
-    FakeAt(m::kWorkRamRead32).Does(read(4));
-    FakeAt(m::kWorkRamWrite8).Does(write(1));
-    FakeAt(m::kWorkRamWrite16).Does(write(2));
-    FakeAt(m::kWorkRamWrite32).Does(write(4));
+    FakeAt(mc::kWorkRamRead8).Does(read(1));
+    FakeAt(mc::kWorkRamRead16).Does(read(2));
+    FakeAt(mc::kWorkRamRead32).Does(read(4));
+    FakeAt(mc::kWorkRamWrite8).Does(write(1));
+    FakeAt(mc::kWorkRamWrite16).Does(write(2));
+    FakeAt(mc::kWorkRamWrite32).Does(write(4));
   }
   uint8_t Ram8(uint32_t at) const { return ram_.at(at - kRamFirst); }
   void SetRam8(uint32_t at, uint8_t v) { ram_.at(at - kRamFirst) = v; }
@@ -142,28 +139,27 @@ class RunTest : public rex::testing::GuestTest {
 
   // ---- sprite slots ----
   void FakeSlots() {
-    namespace r = resources::addr;
-    FakeAt(r::kSpriteSlotReset).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(res::kSpriteSlotReset).Does([this](PPCContext& c, uint8_t*) {
       resets_.push_back(uint32_t(c.r3));
       slots_[uint32_t(c.r3)] = Slot{};
     });
-    FakeAt(r::kSpriteSlotShow).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(res::kSpriteSlotShow).Does([this](PPCContext& c, uint8_t*) {
       const uint32_t slot = uint32_t(c.r3);
       shows_.push_back({slot, uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6)});
       slots_[slot].id = next_id_++;
     });
-    FakeAt(r::kSpriteSlotSetPos).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(res::kSpriteSlotSetPos).Does([this](PPCContext& c, uint8_t* b) {
       Slot& s = slots_[uint32_t(c.r3)];
       s.x = rex::LoadF32(b, uint32_t(c.r4));
       s.y = rex::LoadF32(b, uint32_t(c.r4) + 4);
     });
-    FakeAt(r::kSpriteSlotGetId).Does([this](PPCContext& c, uint8_t*) { c.r3 = slots_[uint32_t(c.r3)].id; });
-    FakeAt(r::kSpriteSlotIsFinished).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(res::kSpriteSlotGetId).Does([this](PPCContext& c, uint8_t*) { c.r3 = slots_[uint32_t(c.r3)].id; });
+    FakeAt(res::kSpriteSlotIsFinished).Does([this](PPCContext& c, uint8_t*) {
       const Slot& s = slots_[uint32_t(c.r3)];
       c.r3 = s.id == 0 || s.finished ? 1 : 0;
     });
-    FakeAt(r::kSpriteSlotGetFloat).Does([this](PPCContext& c, uint8_t*) { c.f1 = slots_[uint32_t(c.r3)].time; });
-    FakeAt(r::kSpriteSlotQueryState).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(res::kSpriteSlotGetFloat).Does([this](PPCContext& c, uint8_t*) { c.f1 = slots_[uint32_t(c.r3)].time; });
+    FakeAt(res::kSpriteSlotQueryState).Does([this](PPCContext& c, uint8_t* b) {
       const Slot& s = slots_[uint32_t(c.r3)];
       if (!s.has_transform) {
         c.r3 = 0;
@@ -178,19 +174,17 @@ class RunTest : public rex::testing::GuestTest {
 
   // ---- anchors of animations ----
   void FakeAnchors() {
-    namespace a = assets::addr;
-    namespace d = assets::id_desc;
-    FakeAt(a::kIdObjectDescInit).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(as::kIdObjectDescInit).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      rex::FillGuest(b, desc, 0, d::kSize);
-      rex::Store32(b, desc + d::kKey, 0xFFFFFFFFu);
-      rex::StoreF32(b, desc + d::kStartOverride, -1.0f);
-      guest::GuestMap(c, b, desc + d::kKeyMap, assets::kKeyMapNodeSize).Construct();
+      rex::FillGuest(b, desc, 0, assets::id_desc::kSize);
+      rex::Store32(b, desc + assets::id_desc::kKey, 0xFFFFFFFFu);
+      rex::StoreF32(b, desc + assets::id_desc::kStartOverride, -1.0f);
+      guest::GuestMap(c, b, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Construct();
     });
-    FakeAt(a::kIdObjectApplyDesc).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(as::kIdObjectApplyDesc).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      const uint32_t key = rex::Load32(b, desc + d::kKey), sequence = rex::Load32(b, desc + d::kElementKey);
-      evaluations_.push_back({key, sequence, rex::LoadF32(b, desc + d::kStartOverride)});
+      const uint32_t key = rex::Load32(b, desc + assets::id_desc::kKey), sequence = rex::Load32(b, desc + assets::id_desc::kElementKey);
+      evaluations_.push_back({key, sequence, rex::LoadF32(b, desc + assets::id_desc::kStartOverride)});
       guest::GuestMap m(c, b, uint32_t(c.r4), assets::kLayoutPointNodeSize);
       for (const Anchor& anchor : poses_[{key, sequence}]) {
         const uint32_t p = m.Payload(m.InsertUnique(anchor.part).first);
@@ -203,18 +197,14 @@ class RunTest : public rex::testing::GuestTest {
 
   // ---- text and queued sprites ----
   void FakeText() {
-    namespace g = graphics::addr;
-    namespace tr = graphics::text_record;
-    namespace fr = graphics::font_ref;
-    namespace d3 = assets::id_desc_3d;
-    FakeAt(g::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) {
-      rex::FillGuest(b, uint32_t(c.r3), 0, tr::kSize);
-      rex::Store32(b, uint32_t(c.r3) + tr::kLayer, 6);
+    FakeAt(gfx::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) {
+      rex::FillGuest(b, uint32_t(c.r3), 0, graphics::text_record::kSize);
+      rex::Store32(b, uint32_t(c.r3) + graphics::text_record::kLayer, 6);
     });
-    FakeAt(g::kFontRefInit).Does([](PPCContext& c, uint8_t* b) { rex::FillGuest(b, uint32_t(c.r3), 0, fr::kSize); });
-    FakeAt(g::kFontRefBind).Does([this](PPCContext& c, uint8_t*) { fonts_.push_back(int32_t(c.r4)); });
-    FakeAt(g::kFontRefSelectVariant);
-    FakeAt(g::kFontRefSetSizeLocalized);
+    FakeAt(gfx::kFontRefInit).Does([](PPCContext& c, uint8_t* b) { rex::FillGuest(b, uint32_t(c.r3), 0, graphics::font_ref::kSize); });
+    FakeAt(gfx::kFontRefBind).Does([this](PPCContext& c, uint8_t*) { fonts_.push_back(int32_t(c.r4)); });
+    FakeAt(gfx::kFontRefSelectVariant);
+    FakeAt(gfx::kFontRefSetSizeLocalized);
     auto print = [this](PPCContext& c, uint8_t* b, uint32_t flags, uint32_t format, uint32_t argument, bool text) {
       const uint32_t record = uint32_t(c.r3);
       Print p{};
@@ -222,30 +212,30 @@ class RunTest : public rex::testing::GuestTest {
       p.format = rex::LoadString(b, format);
       p.text = text && argument ? rex::LoadString(b, argument) : "";
       p.argument = argument;
-      for (uint32_t k = 0; k < 4; ++k) p.colour[k] = rex::Load8(b, record + tr::kTextColour + k);
-      p.x = rex::LoadF32(b, record + tr::kPenX);
-      p.y = rex::LoadF32(b, record + tr::kPenY);
-      p.layer = int32_t(rex::Load32(b, record + tr::kLayer));
-      p.code = int32_t(rex::Load32(b, record + tr::kSpace));
-      const uint32_t font = rex::Load32(b, record + tr::kFontRef);
-      p.extra_x = rex::LoadF32(b, font + fr::kExtraX);
-      p.extra_y = rex::LoadF32(b, font + fr::kExtraY);
+      for (uint32_t k = 0; k < 4; ++k) p.colour[k] = rex::Load8(b, record + graphics::text_record::kTextColour + k);
+      p.x = rex::LoadF32(b, record + graphics::text_record::kPenX);
+      p.y = rex::LoadF32(b, record + graphics::text_record::kPenY);
+      p.layer = int32_t(rex::Load32(b, record + graphics::text_record::kLayer));
+      p.code = int32_t(rex::Load32(b, record + graphics::text_record::kSpace));
+      const uint32_t font = rex::Load32(b, record + graphics::text_record::kFontRef);
+      p.extra_x = rex::LoadF32(b, font + graphics::font_ref::kExtraX);
+      p.extra_y = rex::LoadF32(b, font + graphics::font_ref::kExtraY);
       prints_.push_back(p);
     };
-    FakeAt(g::kTextPrintfDefault).Does([print](PPCContext& c, uint8_t* b) { print(c, b, 1, uint32_t(c.r4), uint32_t(c.r5), true); });
-    FakeAt(g::kTextPrintfFlags).Does([print](PPCContext& c, uint8_t* b) { print(c, b, uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), false); });
+    FakeAt(gfx::kTextPrintfDefault).Does([print](PPCContext& c, uint8_t* b) { print(c, b, 1, uint32_t(c.r4), uint32_t(c.r5), true); });
+    FakeAt(gfx::kTextPrintfFlags).Does([print](PPCContext& c, uint8_t* b) { print(c, b, uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), false); });
     FakeAt(assets::addr::kIdObjectDescInit3D).Does([](PPCContext& c, uint8_t* b) {
-      rex::FillGuest(b, uint32_t(c.r3), 0, d3::kSize);
+      rex::FillGuest(b, uint32_t(c.r3), 0, assets::id_desc_3d::kSize);
     });
     FakeAt(hud::addr::kSpriteDescInit).Does([](PPCContext& c, uint8_t* b) {
-      rex::FillGuest(b, uint32_t(c.r3), 0, d3::kSize);
-      for (uint32_t k = 0; k < 3; ++k) rex::StoreF32(b, uint32_t(c.r3) + d3::kScale + 4 * k, 1.0f);
+      rex::FillGuest(b, uint32_t(c.r3), 0, assets::id_desc_3d::kSize);
+      for (uint32_t k = 0; k < 3; ++k) rex::StoreF32(b, uint32_t(c.r3) + assets::id_desc_3d::kScale + 4 * k, 1.0f);
     });
     FakeAt(text_draw::addr::kDrawQueueAddDesc).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      queued_.push_back({rex::Load32(b, desc + d3::kKey), rex::Load32(b, desc + d3::kDrawFlags),
-                         rex::LoadF32(b, desc + d3::kFloats), rex::LoadF32(b, desc + d3::kFloats + 4),
-                         rex::LoadF32(b, desc + d3::kScale), rex::LoadF32(b, desc + d3::kScale + 4), uint32_t(c.r4),
+      queued_.push_back({rex::Load32(b, desc + assets::id_desc_3d::kKey), rex::Load32(b, desc + assets::id_desc_3d::kDrawFlags),
+                         rex::LoadF32(b, desc + assets::id_desc_3d::kFloats), rex::LoadF32(b, desc + assets::id_desc_3d::kFloats + 4),
+                         rex::LoadF32(b, desc + assets::id_desc_3d::kScale), rex::LoadF32(b, desc + assets::id_desc_3d::kScale + 4), uint32_t(c.r4),
                          uint32_t(c.r5), uint32_t(c.r6)});
     });
     label_ = Alloc(64);
@@ -264,7 +254,7 @@ class RunTest : public rex::testing::GuestTest {
   // ---- the notification state ----
   uint32_t State(uint32_t field) const { return rex::Load32(base(), addr::kEmuNotifyState + field); }
   float StateF(uint32_t field) const { return rex::LoadF32(base(), addr::kEmuNotifyState + field); }
-  int32_t Ring(uint32_t k) const { return int32_t(State(ns::kRing + 4 * k)); }
+  int32_t Ring(uint32_t k) const { return int32_t(State(notify_state::kRing + 4 * k)); }
   void SetAmounts(std::initializer_list<std::pair<uint32_t, uint32_t>> amounts) {
     for (auto [index, amount] : amounts) rex::Store32(base(), addr::kEmuAmountTable + 4 * index, amount);
   }

@@ -10,8 +10,6 @@
 namespace game::sound::layer {
 namespace {
 
-namespace mo = audio_b_modules::manager_op;
-namespace dob = audio_b_modules::data_object_op;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -85,7 +83,7 @@ void SoundBlockExit(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, 
 // (entry) -> 1 when library B made the entry's unit
 void SoundEntryCreateUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3);
-  const uint32_t unit = uint32_t(rex::CallGuest(ctx, base, b::addr::kSndBCreateUnit2, {Manager(base), addr::kSoundErrorWord}));
+  const uint32_t unit = uint32_t(rex::CallGuest(ctx, base, bm::kSndBCreateUnit2, {Manager(base), addr::kSoundErrorWord}));
   Store32(base, e + entry::kUnit, unit);
   if (Load32(base, addr::kSoundErrorWord) != 0) {
     ctx.r3 = 0;
@@ -101,7 +99,7 @@ void SoundLayerInit(PPCContext& ctx, uint8_t* base) {
   Store32(base, blk + block::kAllocator, uint32_t(rex::CallGuest(ctx, base, addr::kSoundAllocatorGet)));
   Store32(base, blk + block::kMixer, uint32_t(rex::CallGuest(ctx, base, addr::kSoundMixerGet)));
   const uint32_t manager = uint32_t(rex::CallGuest(
-      ctx, base, b::addr::kSndBCreateManager2,
+      ctx, base, bm::kSndBCreateManager2,
       {Load32(base, blk + block::kAllocator), Load32(base, blk + block::kMixer), addr::kSoundManagerTag, 16,
        addr::kSoundErrorWord}));
   Store32(base, blk + block::kManager, manager);
@@ -187,17 +185,17 @@ void SoundDataBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = uint32_t(rex::CallGuest(ctx, base, resources::addr::kResourceGetData, {handle}));
   const uint32_t size = uint32_t(rex::CallGuest(ctx, base, resources::addr::kResourceGetSize, {handle}));
   if (data != 0 && size != 0) {
-    const uint32_t object = uint32_t(rex::CallGuest(ctx, base, b::addr::kSndBCreateDataObject2,
+    const uint32_t object = uint32_t(rex::CallGuest(ctx, base, bm::kSndBCreateDataObject2,
                                                     {Load32(base, Block() + block::kAllocator), addr::kSoundErrorWord}));
     Store32(base, s + data_slot::kDataObject, object);
     if (object != 0) {
       const uint32_t name = guest::GuestString(ctx, base, s + data_slot::kName).data();
-      rex::CallVirtual(ctx, base, object, dob::kLoadFromMemory, {name, data, size, addr::kSoundErrorWord});
+      rex::CallVirtual(ctx, base, object, audio_b_modules::data_object_op::kLoadFromMemory, {name, data, size, addr::kSoundErrorWord});
     }
   }
   rex::CallGuest(ctx, base, resources::addr::kResourceReleaseEx, {handle, 1});
   const uint32_t object = Load32(base, s + data_slot::kDataObject);
-  if (object != 0) rex::CallVirtual(ctx, base, Manager(base), mo::kAttachData, {object, addr::kSoundResultWord});
+  if (object != 0) rex::CallVirtual(ctx, base, Manager(base), audio_b_modules::manager_op::kAttachData, {object, addr::kSoundResultWord});
   Store8(base, s + data_slot::kReady, 1);
   ctx.r3 = 0;
 }

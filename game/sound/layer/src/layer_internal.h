@@ -18,9 +18,6 @@
 
 namespace game::sound::layer {
 
-namespace b = audio_b_modules;
-namespace uo = audio_b_modules::unit_op;
-
 constexpr float kLevelDefault = 1.0f;  // SoundLevelDefault
 constexpr float kLevelCleared = 0.0f;  // SoundLevelCleared
 // The longest name text read from the game: names are short texts of the game's data.
@@ -60,11 +57,11 @@ inline uint64_t UnitCall(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t
   return rex::CallVirtual(ctx, base, unit, slot, args);
 }
 inline void UpdateAll(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, b::addr::kSndBUpdateAll2, {addr::kSoundResultWord});
+  rex::CallGuest(ctx, base, bm::kSndBUpdateAll2, {addr::kSoundResultWord});
 }
 // Stop (mode 1 everywhere but the category stops) and flush library B.
 inline void StopAndFlush(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t mode) {
-  UnitCall(ctx, base, unit, uo::kStop, {mode, addr::kSoundErrorWord});
+  UnitCall(ctx, base, unit, audio_b_modules::unit_op::kStop, {mode, addr::kSoundErrorWord});
   UpdateAll(ctx, base);
 }
 

@@ -55,7 +55,7 @@ void SoundLayerUpdate(PPCContext& ctx, uint8_t* base) {
     const uint32_t e = Entry(i);
     const uint32_t unit = Unit(base, e);
     if (unit == 0 || StringEmpty(base, e + entry::kName)) continue;
-    rex::Store32(base, e + entry::kStatus, uint32_t(UnitCall(ctx, base, unit, uo::kGetStatus, {addr::kSoundResultWord})));
+    rex::Store32(base, e + entry::kStatus, uint32_t(UnitCall(ctx, base, unit, audio_b_modules::unit_op::kGetStatus, {addr::kSoundResultWord})));
   }
   UpdateAll(ctx, base);
   rex::CallGuest(ctx, base, addr::kSoundStreamUpdateAll);

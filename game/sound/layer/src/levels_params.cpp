@@ -21,8 +21,8 @@ void ApplyUnitLevel(PPCContext& ctx, uint8_t* base, uint32_t unit, float level) 
   const uint32_t out = frame.Local(0);
   Store32(base, out, 0);
   ctx.f1 = double(level);
-  UnitCall(ctx, base, unit, uo::kSetLevel, {0, out});
-  UnitCall(ctx, base, unit, uo::kCommit, {out});
+  UnitCall(ctx, base, unit, audio_b_modules::unit_op::kSetLevel, {0, out});
+  UnitCall(ctx, base, unit, audio_b_modules::unit_op::kCommit, {out});
 }
 
 // (f1 level): the level of every category and of every playing entry
@@ -78,10 +78,10 @@ void SoundCategorySetPaused(PPCContext& ctx, uint8_t* base) {
     const uint32_t e = Entry(i);
     const uint32_t unit = Unit(base, e);
     if (!EntryActive(base, e) || int32_t(Load32(base, e + entry::kCategory)) != category || unit == 0) continue;
-    UnitCall(ctx, base, unit, uo::kSetPaused, {flag, addr::kSoundResultWord});
+    UnitCall(ctx, base, unit, audio_b_modules::unit_op::kSetPaused, {flag, addr::kSoundResultWord});
     rex::GuestStackFrame frame(ctx, base, 4);
     Store32(base, frame.Local(0), 0);
-    UnitCall(ctx, base, unit, uo::kCommit, {frame.Local(0)});
+    UnitCall(ctx, base, unit, audio_b_modules::unit_op::kCommit, {frame.Local(0)});
   }
 }
 
@@ -106,7 +106,7 @@ void SoundEntryBindParam(PPCContext& ctx, uint8_t* base) {
     if (!StringEmpty(base, ParamSlot(e, k))) continue;
     rex::GuestStackFrame frame(ctx, base, 4);
     Store32(base, frame.Local(0), 0);
-    UnitCall(ctx, base, unit, uo::kBindParam, {name, k, frame.Local(0)});
+    UnitCall(ctx, base, unit, audio_b_modules::unit_op::kBindParam, {name, k, frame.Local(0)});
     StringAssign(ctx, base, ParamSlot(e, k), NameText(base, name));
     ctx.r3 = 1;
     return;
@@ -130,8 +130,8 @@ void SoundEntrySetParam(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = frame.Local(0);
   Store32(base, out, 0);
   ctx.f1 = double(float(value));
-  UnitCall(ctx, base, unit, uo::kSetParamByName, {name, 0, out});
-  UnitCall(ctx, base, unit, uo::kCommit, {out});
+  UnitCall(ctx, base, unit, audio_b_modules::unit_op::kSetParamByName, {name, 0, out});
+  UnitCall(ctx, base, unit, audio_b_modules::unit_op::kCommit, {out});
   ctx.r3 = 1;
 }
 

@@ -10,7 +10,6 @@
 namespace game::sound::layer {
 namespace {
 
-namespace a = audio_a_core::addr;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -34,10 +33,10 @@ void SoundStreamRequestPlay(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
   if (hold == 0) {
     const uint32_t player = Player(base, s);
-    const bool paused = player != 0 && rex::CallGuest(ctx, base, a::kSndAIsPlayerPaused, {player}) == 1;
+    const bool paused = player != 0 && rex::CallGuest(ctx, base, ac::kSndAIsPlayerPaused, {player}) == 1;
     // The same stream, active and paused (held, or paused by the game): resume it in place.
     if (StringEquals(ctx, base, s + stream::kName, text) && Active(base, s) && paused) {
-      rex::CallGuest(ctx, base, a::kSndASetPlayerPaused, {player, 0});
+      rex::CallGuest(ctx, base, ac::kSndASetPlayerPaused, {player, 0});
       Store8(base, s + stream::kHold, 0);
       ctx.r3 = 1;
       return;
@@ -59,11 +58,11 @@ void SoundStreamApplyPause(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3), paused = uint32_t(ctx.r4) & 0xFF;
   const uint32_t player = Player(base, s);
   if (player == 0 || !Active(base, s) || Load8(base, s + stream::kHold) != 0) return;
-  const bool is_paused = rex::CallGuest(ctx, base, a::kSndAIsPlayerPaused, {player}) == 1;
+  const bool is_paused = rex::CallGuest(ctx, base, ac::kSndAIsPlayerPaused, {player}) == 1;
   if (is_paused && paused == 0) {
-    rex::CallGuest(ctx, base, a::kSndASetPlayerPaused, {player, 0});
+    rex::CallGuest(ctx, base, ac::kSndASetPlayerPaused, {player, 0});
   } else if (!is_paused && paused != 0) {
-    rex::CallGuest(ctx, base, a::kSndASetPlayerPaused, {player, 1});
+    rex::CallGuest(ctx, base, ac::kSndASetPlayerPaused, {player, 1});
   }
 }
 
@@ -88,8 +87,8 @@ void SoundStreamHalt(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, a::kSndAStopPlayback, {player});
-  rex::CallGuest(ctx, base, a::kSndASetPlayerPaused, {player, 0});
+  rex::CallGuest(ctx, base, ac::kSndAStopPlayback, {player});
+  rex::CallGuest(ctx, base, ac::kSndASetPlayerPaused, {player, 0});
   ctx.r3 = 1;
 }
 
@@ -99,13 +98,13 @@ void SoundStreamStart(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
   if (Player(base, s) == 0) {
     Store32(base, s + stream::kPlayer,
-            uint32_t(rex::CallGuest(ctx, base, a::kSndACreatePlayer,
+            uint32_t(rex::CallGuest(ctx, base, ac::kSndACreatePlayer,
                                     {stream::kPlayerCount, s + stream::kWorkArea, stream::kWorkAreaSize})));
   }
   const uint32_t player = Player(base, s);
   ctx.r3 = 1;
   if (player == 0) return;
-  rex::CallGuest(ctx, base, a::kSndASetPlayerPaused, {player, Load8(base, s + stream::kHold) != 0 ? 1u : 0u});
+  rex::CallGuest(ctx, base, ac::kSndASetPlayerPaused, {player, Load8(base, s + stream::kHold) != 0 ? 1u : 0u});
   // The full path: the last file-search root, the separator, the name.
   uint32_t root = 0;
   for (uint32_t i = 0;; ++i) {
@@ -121,9 +120,9 @@ void SoundStreamStart(PPCContext& ctx, uint8_t* base) {
   full.Append(NameText(base, addr::kSoundPathSeparator).substr(0, 1));
   full.Append(guest::GuestString(ctx, base, s + stream::kName).Get());
   ctx.f1 = double(rex::LoadF32(base, addr::kSoundStreamRateFactor));
-  rex::CallGuest(ctx, base, a::kSndASetPlayerPrefetch, {player, 0, stream::kChannels, stream::kRate});
-  rex::CallGuest(ctx, base, a::kSndAPlayerPrepareNamed, {player, full.data()});
-  rex::CallGuest(ctx, base, a::kSndASetPlayerVolume, {player, Load32(base, s + stream::kLevel)});
+  rex::CallGuest(ctx, base, ac::kSndASetPlayerPrefetch, {player, 0, stream::kChannels, stream::kRate});
+  rex::CallGuest(ctx, base, ac::kSndAPlayerPrepareNamed, {player, full.data()});
+  rex::CallGuest(ctx, base, ac::kSndASetPlayerVolume, {player, Load32(base, s + stream::kLevel)});
   full.Release();
   ctx.r3 = 1;
 }
@@ -135,7 +134,7 @@ uint32_t Ticks(int32_t count, int32_t rate) { return uint32_t(int64_t(count) * 6
 void SoundStreamUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const uint32_t player = Player(base, s);
-  const uint32_t state = player != 0 ? uint32_t(rex::CallGuest(ctx, base, a::kSndAGetPlayerState, {player})) : 0;
+  const uint32_t state = player != 0 ? uint32_t(rex::CallGuest(ctx, base, ac::kSndAGetPlayerState, {player})) : 0;
   Store32(base, s + stream::kLengthTicks, 0);
   Store32(base, s + stream::kPositionTicks, 0);
   Store32(base, s + stream::kPlaying, 0);
@@ -152,8 +151,8 @@ void SoundStreamUpdate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   Store32(base, s + stream::kPlaying, 1);
-  const int32_t length = int32_t(uint32_t(rex::CallGuest(ctx, base, a::kSndAGetPlayerLength, {player})));
-  const int32_t rate = int32_t(uint32_t(rex::CallGuest(ctx, base, a::kSndAGetPlayerSampleRate, {player})));
+  const int32_t length = int32_t(uint32_t(rex::CallGuest(ctx, base, ac::kSndAGetPlayerLength, {player})));
+  const int32_t rate = int32_t(uint32_t(rex::CallGuest(ctx, base, ac::kSndAGetPlayerSampleRate, {player})));
   uint32_t length_ticks = 0, position_ticks = 0;
   if (rate > 0) length_ticks = Ticks(length, rate);
   {
@@ -161,14 +160,14 @@ void SoundStreamUpdate(PPCContext& ctx, uint8_t* base) {
     const uint32_t out = frame.Local(0);
     Store32(base, out, 0);
     Store32(base, out + 4, 0);
-    rex::CallGuest(ctx, base, a::kSndAGetPlayerPosition, {player, out, out + 4});
+    rex::CallGuest(ctx, base, ac::kSndAGetPlayerPosition, {player, out, out + 4});
     const int32_t count = int32_t(Load32(base, out)), count_rate = int32_t(Load32(base, out + 4));
     if (count_rate > 0) position_ticks = Ticks(count, count_rate);
   }
   if (length_ticks != 0 && position_ticks > length_ticks) position_ticks %= length_ticks;  // looping
   Store32(base, s + stream::kLengthTicks, length_ticks);
   Store32(base, s + stream::kPositionTicks, position_ticks);
-  rex::CallGuest(ctx, base, a::kSndASetPlayerVolume, {player, Load32(base, s + stream::kLevel)});
+  rex::CallGuest(ctx, base, ac::kSndASetPlayerVolume, {player, Load32(base, s + stream::kLevel)});
   // A wish waits while the player is just prepared; otherwise the player halts and the next update
   // carries the wish out.
   if (state != 1 && RequestOf(base, s) != 0) rex::CallGuest(ctx, base, addr::kSoundStreamHalt, {s});

@@ -8,7 +8,6 @@
 namespace game::sound::layer {
 namespace {
 
-namespace pm = param_map;
 using rex::Load32;
 using rex::LoadF32;
 using rex::StoreF32;
@@ -17,11 +16,11 @@ constexpr float kMissingValue = 0.0f;  // what a read of a missing parameter val
 constexpr float kNewDefault = 1.0f;    // the missing half of an entry a write creates
 constexpr float kResetLevel = 0.0f;
 
-guest::GuestMap Map(PPCContext& ctx, uint8_t* base) { return guest::GuestMap(ctx, base, addr::kSoundParamMap, pm::kNodeSize); }
+guest::GuestMap Map(PPCContext& ctx, uint8_t* base) { return guest::GuestMap(ctx, base, addr::kSoundParamMap, param_map::kNodeSize); }
 
 // The name pointer of a sound id; 0 for ids outside the table.
 uint32_t NameOf(const uint8_t* base, uint32_t id) {
-  return id < pm::kSounds ? Load32(base, addr::kSoundParamNameTable + 4 * id) : 0;
+  return id < param_map::kSounds ? Load32(base, addr::kSoundParamNameTable + 4 * id) : 0;
 }
 
 // Replaces the entry of the key with (first, second).
@@ -29,8 +28,8 @@ void Put(PPCContext& ctx, uint8_t* base, uint32_t key, float first, float second
   guest::GuestMap map = Map(ctx, base);
   map.EraseKey(key);
   const uint32_t node = map.InsertUnique(key).first;
-  StoreF32(base, map.Payload(node) + pm::kFirst, first);
-  StoreF32(base, map.Payload(node) + pm::kSecond, second);
+  StoreF32(base, map.Payload(node) + param_map::kFirst, first);
+  StoreF32(base, map.Payload(node) + param_map::kSecond, second);
 }
 // One half of the key's entry, or the default when there is none.
 float Half(PPCContext& ctx, uint8_t* base, uint32_t key, uint32_t half, float missing) {
@@ -42,21 +41,21 @@ float Half(PPCContext& ctx, uint8_t* base, uint32_t key, uint32_t half, float mi
 // (sound id) -> f1 the parameter value, 0.0 without an entry
 void SoundParamGetFirst(PPCContext& ctx, uint8_t* base) {
   const uint32_t key = NameOf(base, uint32_t(ctx.r3));
-  ctx.f1 = double(key == 0 ? kMissingValue : Half(ctx, base, key, pm::kFirst, kMissingValue));
+  ctx.f1 = double(key == 0 ? kMissingValue : Half(ctx, base, key, param_map::kFirst, kMissingValue));
 }
 
 void SoundParamSetFirst(PPCContext& ctx, uint8_t* base) {
   const uint32_t key = NameOf(base, uint32_t(ctx.r3));
   const float value = float(ctx.f1);
   if (key == 0) return;
-  Put(ctx, base, key, value, Half(ctx, base, key, pm::kSecond, kNewDefault));
+  Put(ctx, base, key, value, Half(ctx, base, key, param_map::kSecond, kNewDefault));
 }
 
 void SoundParamSetSecond(PPCContext& ctx, uint8_t* base) {
   const uint32_t key = NameOf(base, uint32_t(ctx.r3));
   const float level = float(ctx.f1);
   if (key == 0) return;
-  Put(ctx, base, key, Half(ctx, base, key, pm::kFirst, kNewDefault), level);
+  Put(ctx, base, key, Half(ctx, base, key, param_map::kFirst, kNewDefault), level);
 }
 
 void SoundParamResetSecond(PPCContext& ctx, uint8_t* base) {
@@ -69,23 +68,23 @@ void SoundParamApplyAll(PPCContext& ctx, uint8_t* base) {
   guest::GuestMap map = Map(ctx, base);
   for (uint32_t node = map.Begin(); node != map.End(); node = map.Next(node)) {
     const uint32_t handle =
-        rex::CallGuestU32(ctx, base, addr::kSoundLookupByName, {pm::kCategory, uint32_t(map.Key(node))});
+        rex::CallGuestU32(ctx, base, addr::kSoundLookupByName, {param_map::kCategory, uint32_t(map.Key(node))});
     if (handle == 0) continue;
-    ctx.f1 = double(LoadF32(base, map.Payload(node) + pm::kSecond));
+    ctx.f1 = double(LoadF32(base, map.Payload(node) + param_map::kSecond));
     rex::CallGuest(ctx, base, addr::kSoundSetLevel, {handle});
     rex::CallGuest(ctx, base, addr::kSoundBindParam, {handle, addr::kSoundParamName});
-    ctx.f1 = double(LoadF32(base, map.Payload(node) + pm::kFirst));
+    ctx.f1 = double(LoadF32(base, map.Payload(node) + param_map::kFirst));
     rex::CallGuest(ctx, base, addr::kSoundSetParam, {handle, addr::kSoundParamName, 0});
   }
 }
 
 // Requests the five sounds that are not playing; their entries start silent.
 void SoundParamStartAll(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t id = 0; id < pm::kSounds; ++id) {
+  for (uint32_t id = 0; id < param_map::kSounds; ++id) {
     const uint32_t name = NameOf(base, id);
-    if (rex::CallGuest(ctx, base, addr::kSoundIsPlaying, {uint32_t(pm::kCategory), name}) == 1) continue;
-    rex::CallGuest(ctx, base, addr::kSoundRequestByName, {uint32_t(pm::kCategory), name});
-    Put(ctx, base, name, Half(ctx, base, name, pm::kFirst, kNewDefault), kResetLevel);
+    if (rex::CallGuest(ctx, base, addr::kSoundIsPlaying, {uint32_t(param_map::kCategory), name}) == 1) continue;
+    rex::CallGuest(ctx, base, addr::kSoundRequestByName, {uint32_t(param_map::kCategory), name});
+    Put(ctx, base, name, Half(ctx, base, name, param_map::kFirst, kNewDefault), kResetLevel);
   }
 }
 
@@ -93,17 +92,17 @@ void SoundParamResetAll(PPCContext& ctx, uint8_t* base) {
   guest::GuestMap map = Map(ctx, base);
   for (uint32_t node = map.Begin(); node != map.End(); node = map.Next(node)) {
     const uint32_t handle =
-        rex::CallGuestU32(ctx, base, addr::kSoundLookupByName, {pm::kCategory, uint32_t(map.Key(node))});
+        rex::CallGuestU32(ctx, base, addr::kSoundLookupByName, {param_map::kCategory, uint32_t(map.Key(node))});
     if (handle != 0) rex::CallGuest(ctx, base, addr::kSoundForgetParam, {handle, addr::kSoundParamName});
   }
   map.Clear();
-  rex::CallGuest(ctx, base, addr::kSoundStopCategory, {uint32_t(pm::kCategory)});
+  rex::CallGuest(ctx, base, addr::kSoundStopCategory, {uint32_t(param_map::kCategory)});
 }
 
 // (map) -> map: empty, with a head node of its own
 void SoundParamMapConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t map = uint32_t(ctx.r3);
-  guest::GuestMap(ctx, base, map, pm::kNodeSize).Construct();
+  guest::GuestMap(ctx, base, map, param_map::kNodeSize).Construct();
   ctx.r3 = map;
 }
 void SoundParamMapInitialiser(PPCContext& ctx, uint8_t* base) {
@@ -114,7 +113,7 @@ void SoundParamMapInitialiser(PPCContext& ctx, uint8_t* base) {
 // last and stores last in the iterator. A walk that reaches the end without meeting last stops there.
 void SoundParamMapErase(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), map = uint32_t(ctx.r4), first = uint32_t(ctx.r5), last = uint32_t(ctx.r6);
-  guest::GuestMap m(ctx, base, map, pm::kNodeSize);
+  guest::GuestMap m(ctx, base, map, param_map::kNodeSize);
   if (first == m.Begin() && last == m.End()) {
     m.Clear();
   } else {

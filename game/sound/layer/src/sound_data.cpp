@@ -7,8 +7,6 @@
 namespace game::sound::layer {
 namespace {
 
-namespace mo = audio_b_modules::manager_op;
-namespace dob = audio_b_modules::data_object_op;
 using rex::Load32;
 using rex::Store32;
 using rex::Store8;
@@ -48,9 +46,9 @@ void SoundDataRelease(PPCContext& ctx, uint8_t* base) {
       if (!StringEmpty(base, e + entry::kName)) StopAndFlush(ctx, base, Unit(base, e), 1);
       rex::CallGuest(ctx, base, addr::kSoundEntryReset, {e});
     }
-    rex::CallVirtual(ctx, base, Manager(base), mo::kDetachData, {object, addr::kSoundErrorWord});
-    rex::CallVirtual(ctx, base, object, dob::kRelease, {addr::kSoundErrorWord});
-    rex::CallVirtual(ctx, base, object, dob::kDestroy, {addr::kSoundErrorWord});
+    rex::CallVirtual(ctx, base, Manager(base), audio_b_modules::manager_op::kDetachData, {object, addr::kSoundErrorWord});
+    rex::CallVirtual(ctx, base, object, audio_b_modules::data_object_op::kRelease, {addr::kSoundErrorWord});
+    rex::CallVirtual(ctx, base, object, audio_b_modules::data_object_op::kDestroy, {addr::kSoundErrorWord});
     Store32(base, s + data_slot::kDataObject, 0);
   }
   StringClear(ctx, base, s + data_slot::kName);
@@ -75,11 +73,11 @@ void SoundEntryDestroy(PPCContext& ctx, uint8_t* base) {
     const uint32_t p = e + entry::kParams + k * kStringField;
     if (StringEmpty(base, p)) continue;
     Store32(base, out, 0);
-    UnitCall(ctx, base, unit, uo::kUnbindParam, {k, out});
+    UnitCall(ctx, base, unit, audio_b_modules::unit_op::kUnbindParam, {k, out});
     StringClear(ctx, base, p);
   }
   rex::CallGuest(ctx, base, addr::kSoundEntryReset, {e});
-  UnitCall(ctx, base, unit, uo::kDestroy, {addr::kSoundErrorWord});
+  UnitCall(ctx, base, unit, audio_b_modules::unit_op::kDestroy, {addr::kSoundErrorWord});
   ctx.r3 = Load32(base, addr::kSoundErrorWord) == 0 ? 1 : 0;
 }
 
@@ -93,8 +91,8 @@ void SoundLayerShutdown(PPCContext& ctx, uint8_t* base) {
   }
   for (uint32_t i = 0; i < data_slot::kCount; ++i) rex::CallGuest(ctx, base, addr::kSoundDataRelease, {DataSlot(i)});
   const uint32_t manager = Manager(base);
-  rex::CallVirtual(ctx, base, manager, mo::kShutdown, {addr::kSoundErrorWord});
-  rex::CallVirtual(ctx, base, manager, mo::kDestroy, {addr::kSoundErrorWord});
+  rex::CallVirtual(ctx, base, manager, audio_b_modules::manager_op::kShutdown, {addr::kSoundErrorWord});
+  rex::CallVirtual(ctx, base, manager, audio_b_modules::manager_op::kDestroy, {addr::kSoundErrorWord});
   Store32(base, Block() + block::kManager, 0);
   Store8(base, Block() + block::kEnabled, 0);
 }

@@ -111,10 +111,10 @@ void SoundEntryStart(PPCContext& ctx, uint8_t* base) {
   // An entry whose unit could not be made plays nothing.
   const uint32_t unit = Unit(base, e);
   if (unit != 0) {
-    UnitCall(ctx, base, unit, uo::kSelectByName, {name.data(), addr::kSoundResultWord});
+    UnitCall(ctx, base, unit, audio_b_modules::unit_op::kSelectByName, {name.data(), addr::kSoundResultWord});
     ctx.f1 = double(base_level * category_level);
-    UnitCall(ctx, base, unit, uo::kSetLevel, {0, addr::kSoundResultWord});
-    UnitCall(ctx, base, unit, uo::kStart, {addr::kSoundResultWord});
+    UnitCall(ctx, base, unit, audio_b_modules::unit_op::kSetLevel, {0, addr::kSoundResultWord});
+    UnitCall(ctx, base, unit, audio_b_modules::unit_op::kStart, {addr::kSoundResultWord});
   }
   ctx.r3 = 1;
 }
@@ -134,10 +134,10 @@ void SoundEntryReset(PPCContext& ctx, uint8_t* base) {
     const uint32_t s = e + entry::kParams + k * kStringField;
     if (!StringEmpty(base, s)) StringClear(ctx, base, s);
   }
-  UnitCall(ctx, base, unit, uo::kResetStep1, {addr::kSoundErrorWord});
-  UnitCall(ctx, base, unit, uo::kResetStep2, {addr::kSoundErrorWord});
+  UnitCall(ctx, base, unit, audio_b_modules::unit_op::kResetStep1, {addr::kSoundErrorWord});
+  UnitCall(ctx, base, unit, audio_b_modules::unit_op::kResetStep2, {addr::kSoundErrorWord});
   UpdateAll(ctx, base);
-  Store32(base, e + entry::kStatus, uint32_t(UnitCall(ctx, base, unit, uo::kGetStatus, {addr::kSoundResultWord})));
+  Store32(base, e + entry::kStatus, uint32_t(UnitCall(ctx, base, unit, audio_b_modules::unit_op::kGetStatus, {addr::kSoundResultWord})));
 }
 
 // (entry) -> 1 when the entry has a unit and a name

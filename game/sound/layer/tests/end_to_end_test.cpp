@@ -15,9 +15,6 @@
 namespace game::sound::testing {
 namespace {
 
-namespace dob = audio_b_modules::data_object_op;
-namespace mo = audio_b_modules::manager_op;
-
 class SoundDataEndToEndTest : public resources::testing::ResourceManagerTest {};
 
 TEST_F(SoundDataEndToEndTest, TheSoundDataFileReachesTheDataObjectByteForByte) {
@@ -39,10 +36,10 @@ TEST_F(SoundDataEndToEndTest, TheSoundDataFileReachesTheDataObjectByteForByte) {
   const uint32_t manager = object(&manager_ops), data_object = object(&object_ops);
   const uint32_t unit = object(nullptr);
   std::string received;
-  object_ops[dob::kLoadFromMemory]->Does([&](PPCContext& c, uint8_t*) {
+  object_ops[audio_b_modules::data_object_op::kLoadFromMemory]->Does([&](PPCContext& c, uint8_t*) {
     received = GuestBytes(uint32_t(c.r5), uint32_t(c.r6));
   });
-  rex::testing::Fake& attach = *manager_ops[mo::kAttachData];
+  rex::testing::Fake& attach = *manager_ops[audio_b_modules::manager_op::kAttachData];
   FakeAt(addr::kSoundAllocatorGet).Returns(0x40F00000u);
   FakeAt(addr::kSoundMixerGet).Returns(0x40F00100u);
   FakeAt(audio_b_modules::addr::kSndBCreateManager2).Returns(manager);
@@ -113,7 +110,7 @@ TEST_F(ToneEndToEndTest, ARequestPlacedByTheFrameStepIsHeardOnTheOutput) {
   });
   FakeAt(addr::kSoundMixerGet).Returns(mixer);
   on_unit_ = [this](uint32_t, uint32_t slot, PPCContext&, uint8_t*) {
-    if (slot == uo::kStart) playing_.store(true);
+    if (slot == audio_b_modules::unit_op::kStart) playing_.store(true);
   };
 
   // Every fake stands in the table before the worker's thread starts calling.

@@ -45,12 +45,12 @@ TEST_F(LevelsTest, ApplyLevelClampsAndReachesEveryPlayingEntry) {
     ctx.f1 = double(c.given);
     Call(addr::kSoundApplyLevel);
     for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(Float(addr::kSoundBlock + block::kCategoryLevels + 4 * k), c.applied);
-    ASSERT_EQ(CallsOf(0, uo::kSetLevel).size(), 1u);
-    EXPECT_EQ(CallsOf(0, uo::kSetLevel)[0].f1, 1.0f * c.applied);
-    EXPECT_EQ(CallsOf(1, uo::kSetLevel).at(0).f1, 0.5f * c.applied);
-    EXPECT_EQ(CallsOf(1, uo::kCommit).size(), 1u);
+    ASSERT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetLevel).size(), 1u);
+    EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetLevel)[0].f1, 1.0f * c.applied);
+    EXPECT_EQ(CallsOf(1, audio_b_modules::unit_op::kSetLevel).at(0).f1, 0.5f * c.applied);
+    EXPECT_EQ(CallsOf(1, audio_b_modules::unit_op::kCommit).size(), 1u);
     EXPECT_EQ(Float(EntryAt(1) + entry::kCategoryLevel), c.applied);
-    EXPECT_TRUE(CallsOf(2, uo::kSetLevel).empty());
+    EXPECT_TRUE(CallsOf(2, audio_b_modules::unit_op::kSetLevel).empty());
     EXPECT_EQ(Float(EntryAt(2) + entry::kCategoryLevel), 1.0f) << "an ended entry keeps its old level";
   }
 }
@@ -71,8 +71,8 @@ TEST_F(LevelsTest, EntryAndHandleLevels) {
   unit_calls_.clear();
   EXPECT_EQ(SetLevel(addr::kSoundSetLevel, Handle(1), 0.5f), 1u);
   EXPECT_EQ(Float(EntryAt(1) + entry::kBaseLevel), 0.5f);
-  EXPECT_EQ(CallsOf(1, uo::kSetLevel).at(0).f1, 0.25f) << "base level times category level";
-  EXPECT_EQ(CallsOf(1, uo::kCommit).size(), 1u);
+  EXPECT_EQ(CallsOf(1, audio_b_modules::unit_op::kSetLevel).at(0).f1, 0.25f) << "base level times category level";
+  EXPECT_EQ(CallsOf(1, audio_b_modules::unit_op::kCommit).size(), 1u);
   // An empty cell, and an entry without a unit, change nothing.
   const uint32_t empty_cell = Alloc(4);
   EXPECT_EQ(SetLevel(addr::kSoundSetLevel, empty_cell, 0.1f), 0u);
@@ -89,11 +89,11 @@ TEST_F(LevelsTest, CategoryPauseActsOnTheActiveEntriesOfTheCategory) {
   ClearOrder();
   Call(addr::kSoundCategorySetPaused, {3, 1});
   EXPECT_EQ(Order(), (Strings{"u1.SetPaused", "u1.Commit"}));
-  EXPECT_EQ(CallsOf(1, uo::kSetPaused).at(0).r4, 1u);
-  EXPECT_EQ(CallsOf(1, uo::kSetPaused).at(0).r5, addr::kSoundResultWord);
+  EXPECT_EQ(CallsOf(1, audio_b_modules::unit_op::kSetPaused).at(0).r4, 1u);
+  EXPECT_EQ(CallsOf(1, audio_b_modules::unit_op::kSetPaused).at(0).r5, addr::kSoundResultWord);
   ClearOrder();
   Call(addr::kSoundCategorySetPaused, {3, 0x100});  // the flag is a byte
-  EXPECT_EQ(CallsOf(1, uo::kSetPaused).at(1).r4, 0u);
+  EXPECT_EQ(CallsOf(1, audio_b_modules::unit_op::kSetPaused).at(1).r4, 0u);
   ClearOrder();
   Call(addr::kSoundCategorySetPaused, {1, 1});
   EXPECT_TRUE(Order().empty()) << "no active entry of category 1";
@@ -146,14 +146,14 @@ TEST_F(ParamsTest, BindingSettingAndForgetting) {
   EXPECT_TRUE(unit_calls_[0].empty());
   EXPECT_EQ(Bind(e, "pitch"), 1u);
   EXPECT_EQ(Bind(e, "pitch"), 0u) << "already bound";
-  ASSERT_EQ(CallsOf(0, uo::kBindParam).size(), 1u);
-  EXPECT_EQ(CallsOf(0, uo::kBindParam)[0].text, "pitch");
-  EXPECT_EQ(CallsOf(0, uo::kBindParam)[0].r5, 0u) << "slot index";
+  ASSERT_EQ(CallsOf(0, audio_b_modules::unit_op::kBindParam).size(), 1u);
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kBindParam)[0].text, "pitch");
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kBindParam)[0].r5, 0u) << "slot index";
   EXPECT_EQ(Set(e, "pitch", 2.0f), 1u);
-  ASSERT_EQ(CallsOf(0, uo::kSetParamByName).size(), 1u);
-  EXPECT_EQ(CallsOf(0, uo::kSetParamByName)[0].f1, 2.0f);
-  EXPECT_EQ(CallsOf(0, uo::kSetParamByName)[0].text, "pitch");
-  EXPECT_EQ(CallsOf(0, uo::kCommit).size(), 1u);
+  ASSERT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetParamByName).size(), 1u);
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetParamByName)[0].f1, 2.0f);
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetParamByName)[0].text, "pitch");
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kCommit).size(), 1u);
 
   for (uint32_t k = 1; k < 8; ++k) EXPECT_EQ(Bind(e, "p" + std::to_string(k)), 1u);
   EXPECT_EQ(Bind(e, "ninth"), 0u) << "all eight slots bound";
@@ -164,9 +164,9 @@ TEST_F(ParamsTest, BindingSettingAndForgetting) {
   // Forgetting empties the slot without telling the unit; binding again takes the first free slot.
   EXPECT_EQ(Run(addr::kSoundEntryForgetParam, {e, Text("pitch")}), 1u);
   EXPECT_EQ(Run(addr::kSoundEntryForgetParam, {e, Text("pitch")}), 0u);
-  EXPECT_TRUE(CallsOf(0, uo::kUnbindParam).empty());
+  EXPECT_TRUE(CallsOf(0, audio_b_modules::unit_op::kUnbindParam).empty());
   EXPECT_EQ(Bind(e, "pitch"), 1u);
-  EXPECT_EQ(CallsOf(0, uo::kBindParam).back().r5, 0u);
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kBindParam).back().r5, 0u);
   EXPECT_EQ(Slot(e, 0), "pitch");
 }
 
@@ -176,7 +176,7 @@ TEST_F(ParamsTest, HandleFormsActOnTheCellsEntry) {
   EXPECT_EQ(Run(addr::kSoundBindParam, {h, Text("v")}), 1u);
   ctx.f1 = 0.5;
   EXPECT_EQ(Run(addr::kSoundSetParam, {h, Text("v"), 0}), 1u);
-  EXPECT_EQ(CallsOf(1, uo::kSetParamByName).at(0).f1, 0.5f);
+  EXPECT_EQ(CallsOf(1, audio_b_modules::unit_op::kSetParamByName).at(0).f1, 0.5f);
   EXPECT_EQ(Run(addr::kSoundForgetParam, {h, Text("v")}), 1u);
   const uint32_t empty_cell = Alloc(4);
   for (uint32_t op : {addr::kSoundBindParam, addr::kSoundSetParam, addr::kSoundForgetParam}) {
@@ -193,7 +193,7 @@ TEST_F(ParamsTest, AResetEmptiesTheSlotsWithoutUnbinding) {
   Call(addr::kSoundLayerUpdate);
   EXPECT_EQ(Slot(EntryAt(0), 0), "");
   EXPECT_EQ(Slot(EntryAt(0), 1), "");
-  EXPECT_TRUE(CallsOf(0, uo::kUnbindParam).empty());
+  EXPECT_TRUE(CallsOf(0, audio_b_modules::unit_op::kUnbindParam).empty());
 }
 
 }  // namespace

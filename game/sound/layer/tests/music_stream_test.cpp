@@ -11,7 +11,6 @@ namespace game::sound::testing {
 namespace {
 
 using Strings = std::vector<std::string>;
-namespace a = audio_a_core::addr;
 
 struct Frame;
 
@@ -20,42 +19,42 @@ class MusicStreamTest : public SoundLayerTest {
   void SetUp() override {
     SoundLayerTest::SetUp();
     player_ = Alloc(64);
-    FakeAt(b::addr::kSndBUpdateAll2);  // library B's flush is not part of these tables
-    create_ = &FakeAt(a::kSndACreatePlayer).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(bm::kSndBUpdateAll2);  // library B's flush is not part of these tables
+    create_ = &FakeAt(ac::kSndACreatePlayer).Does([this](PPCContext& c, uint8_t*) {
       Note("Create");
       c.r3 = refuse_player_ ? 0 : player_;
     });
-    FakeAt(a::kSndASetPlayerPaused).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(ac::kSndASetPlayerPaused).Does([this](PPCContext& c, uint8_t*) {
       Player(c);
       paused_ = uint32_t(c.r4) != 0;
       Note("Paused(" + std::to_string(uint32_t(c.r4)) + ")");
     });
-    FakeAt(a::kSndAIsPlayerPaused).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(ac::kSndAIsPlayerPaused).Does([this](PPCContext& c, uint8_t*) {
       Player(c);
       Note("IsPaused");
       c.r3 = paused_ ? 1 : 0;
     });
-    FakeAt(a::kSndAStopPlayback).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(ac::kSndAStopPlayback).Does([this](PPCContext& c, uint8_t*) {
       Player(c);
       Note("Stop");
       state_ = 0;
     });
-    FakeAt(a::kSndAGetPlayerState).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(ac::kSndAGetPlayerState).Does([this](PPCContext& c, uint8_t*) {
       Player(c);
       c.r3 = state_;
     });
-    timing_ = &FakeAt(a::kSndASetPlayerPrefetch).Does([this](PPCContext& c, uint8_t*) { Player(c), Note("Timing"); });
-    FakeAt(a::kSndAPlayerPrepareNamed).Does([this](PPCContext& c, uint8_t* m) {
+    timing_ = &FakeAt(ac::kSndASetPlayerPrefetch).Does([this](PPCContext& c, uint8_t*) { Player(c), Note("Timing"); });
+    FakeAt(ac::kSndAPlayerPrepareNamed).Does([this](PPCContext& c, uint8_t* m) {
       Player(c);
       Note("Prepare " + rex::LoadString(m, uint32_t(c.r4)));
       state_ = 1;
     });
-    FakeAt(a::kSndASetPlayerVolume).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(ac::kSndASetPlayerVolume).Does([this](PPCContext& c, uint8_t*) {
       Note("Volume(" + std::to_string(int32_t(uint32_t(c.r4))) + ")");
     });
-    FakeAt(a::kSndAGetPlayerLength).Does([this](PPCContext& c, uint8_t*) { c.r3 = length_; });
-    FakeAt(a::kSndAGetPlayerSampleRate).Does([this](PPCContext& c, uint8_t*) { c.r3 = rate_; });
-    FakeAt(a::kSndAGetPlayerPosition).Does([this](PPCContext& c, uint8_t* m) {
+    FakeAt(ac::kSndAGetPlayerLength).Does([this](PPCContext& c, uint8_t*) { c.r3 = length_; });
+    FakeAt(ac::kSndAGetPlayerSampleRate).Does([this](PPCContext& c, uint8_t*) { c.r3 = rate_; });
+    FakeAt(ac::kSndAGetPlayerPosition).Does([this](PPCContext& c, uint8_t* m) {
       rex::Store32(m, uint32_t(c.r4), position_);
       rex::Store32(m, uint32_t(c.r5), position_rate_);
     });

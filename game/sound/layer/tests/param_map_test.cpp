@@ -142,15 +142,15 @@ TEST_F(ParamMapTest, StartApplyAndResetDriveTheCategory3Sounds) {
   unit_calls_.clear();
   Call(addr::kSoundParamApplyAll);
   // Entry 0 plays sound 3: level 0.75, the parameter bound once and set to 4.
-  EXPECT_EQ(CallsOf(0, uo::kSetLevel).at(0).f1, 0.75f);
-  EXPECT_EQ(CallsOf(0, uo::kBindParam).at(0).text, rex::LoadString(base(), addr::kSoundParamName));
-  EXPECT_EQ(CallsOf(0, uo::kSetParamByName).at(0).f1, 4.0f);
-  EXPECT_EQ(CallsOf(2, uo::kSetParamByName).at(0).f1, 2.5f) << "entry 2 plays sound 1";
-  EXPECT_EQ(CallsOf(2, uo::kSetLevel).at(0).f1, 0.0f);
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetLevel).at(0).f1, 0.75f);
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kBindParam).at(0).text, rex::LoadString(base(), addr::kSoundParamName));
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetParamByName).at(0).f1, 4.0f);
+  EXPECT_EQ(CallsOf(2, audio_b_modules::unit_op::kSetParamByName).at(0).f1, 2.5f) << "entry 2 plays sound 1";
+  EXPECT_EQ(CallsOf(2, audio_b_modules::unit_op::kSetLevel).at(0).f1, 0.0f);
   unit_calls_.clear();
   Call(addr::kSoundParamApplyAll);
-  EXPECT_TRUE(CallsOf(0, uo::kBindParam).empty()) << "bound already";
-  EXPECT_EQ(CallsOf(0, uo::kSetParamByName).size(), 1u);
+  EXPECT_TRUE(CallsOf(0, audio_b_modules::unit_op::kBindParam).empty()) << "bound already";
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetParamByName).size(), 1u);
 
   ClearOrder();
   Request(3, "pending");
@@ -158,8 +158,8 @@ TEST_F(ParamMapTest, StartApplyAndResetDriveTheCategory3Sounds) {
   EXPECT_TRUE(Contents().empty());
   for (uint32_t i = 0; i < 5; ++i) {
     EXPECT_EQ(rex::Load32(base(), EntryAt(i) + entry::kParams + kStringField * 0 + 16), 0u) << "forgotten";
-    EXPECT_EQ(CallsOf(i, uo::kStop).size(), 1u) << i;
-    EXPECT_EQ(CallsOf(i, uo::kStop).at(0).r4, 0u) << "the category stop's mode";
+    EXPECT_EQ(CallsOf(i, audio_b_modules::unit_op::kStop).size(), 1u) << i;
+    EXPECT_EQ(CallsOf(i, audio_b_modules::unit_op::kStop).at(0).r4, 0u) << "the category stop's mode";
   }
   bool pending = false;
   for (uint32_t i = 0; i < 20; ++i) pending |= String(RequestAt(i) + request::kName) == "pending";

@@ -22,8 +22,8 @@ TEST_F(RequestsTest, StartingAndReclaimingAnEntryCallTheUnitInOrder) {
   EXPECT_EQ(Request(1, "bell"), 1u);
   Call(addr::kSoundLayerUpdate);
   EXPECT_EQ(Order(), (Strings{"u0.SelectByName", "u0.SetLevel", "u0.Start", "u0.GetStatus", "SndBUpdateAll"}));
-  EXPECT_EQ(CallsOf(0, uo::kSelectByName).at(0).text, "bell");
-  EXPECT_EQ(CallsOf(0, uo::kSetLevel).at(0).f1, 1.0f);
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSelectByName).at(0).text, "bell");
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetLevel).at(0).f1, 1.0f);
   EXPECT_EQ(EntryName(0), "bell");
   EXPECT_EQ(Word(RequestAt(0) + request::kCategory), 4u) << "the slot is cleared once placed";
 
@@ -66,14 +66,14 @@ TEST_F(RequestsTest, PlacementTakesAFreeEntryThenTheOldestOfTheNameThenTheOldest
     ASSERT_NE(Request(1, c.name), 0u);
     Call(addr::kSoundLayerUpdate);
     EXPECT_EQ(EntryName(c.expected), c.name);
-    EXPECT_EQ(CallsOf(c.expected, uo::kStart).size(), 1u);
+    EXPECT_EQ(CallsOf(c.expected, audio_b_modules::unit_op::kStart).size(), 1u);
     for (uint32_t i = 0; i < 20; ++i) {
       if (i != c.expected) {
-        EXPECT_TRUE(CallsOf(i, uo::kStart).empty()) << i;
+        EXPECT_TRUE(CallsOf(i, audio_b_modules::unit_op::kStart).empty()) << i;
       }
     }
     const bool was_free = std::string(c.what) == "a free entry first";
-    EXPECT_EQ(CallsOf(c.expected, uo::kStop).size(), was_free ? 0u : 1u);
+    EXPECT_EQ(CallsOf(c.expected, audio_b_modules::unit_op::kStop).size(), was_free ? 0u : 1u);
   }
 }
 
@@ -98,7 +98,7 @@ TEST_F(RequestsTest, AnEntryEndedAtTheLastStepTakesARequestOfThisStep) {
   Request(1, "late");
   Call(addr::kSoundLayerUpdate);
   EXPECT_EQ(EntryName(6), "late");
-  EXPECT_EQ(CallsOf(0, uo::kStop).size(), 0u) << "no entry taken over";
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kStop).size(), 0u) << "no entry taken over";
 }
 
 TEST_F(RequestsTest, RequestRules) {
@@ -150,7 +150,7 @@ TEST_F(RequestsTest, ARequestKeepsTheCategoryLevelOfItsMoment) {
   Call(addr::kSoundApplyLevel);
   Call(addr::kSoundLayerUpdate);
   EXPECT_EQ(Float(EntryAt(0) + entry::kCategoryLevel), 0.5f);
-  EXPECT_EQ(CallsOf(0, uo::kSetLevel).at(0).f1, 0.5f);
+  EXPECT_EQ(CallsOf(0, audio_b_modules::unit_op::kSetLevel).at(0).f1, 0.5f);
 }
 
 TEST_F(RequestsTest, CategoryStops) {

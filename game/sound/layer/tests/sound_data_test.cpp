@@ -7,33 +7,32 @@ namespace game::sound::testing {
 namespace {
 
 using Strings = std::vector<std::string>;
-namespace rs = resources::addr;
 
 class SoundDataTest : public SoundLayerTest {
  protected:
   void SetUp() override {
     SoundLayerTest::SetUp();
-    start_ = &FakeAt(rs::kResourceLoadStartSimple).Does([this](PPCContext& c, uint8_t*) {
+    start_ = &FakeAt(res::kResourceLoadStartSimple).Does([this](PPCContext& c, uint8_t*) {
       Note("LoadStart");
       c.r3 = 1;
     });
-    FakeAt(rs::kResourceIsBusy).Does([this](PPCContext& c, uint8_t*) { c.r3 = busy_ ? 1 : 0; });
-    FakeAt(rs::kResourceGetData).Does([this](PPCContext& c, uint8_t*) { c.r3 = data_; });
-    FakeAt(rs::kResourceGetSize).Does([this](PPCContext& c, uint8_t*) { c.r3 = size_; });
-    release_ = &FakeAt(rs::kResourceReleaseEx).Does([this](PPCContext&, uint8_t*) { Note("ReleaseEx"); });
+    FakeAt(res::kResourceIsBusy).Does([this](PPCContext& c, uint8_t*) { c.r3 = busy_ ? 1 : 0; });
+    FakeAt(res::kResourceGetData).Does([this](PPCContext& c, uint8_t*) { c.r3 = data_; });
+    FakeAt(res::kResourceGetSize).Does([this](PPCContext& c, uint8_t*) { c.r3 = size_; });
+    release_ = &FakeAt(res::kResourceReleaseEx).Does([this](PPCContext&, uint8_t*) { Note("ReleaseEx"); });
     // Data objects are made before any call: a fake must not be laid while another one runs.
     for (int k = 0; k < 2; ++k) {
-      std::vector<std::string> ops(b::data_object_op::kSlots);
-      ops[b::data_object_op::kDestroy] = "Destroy";
-      ops[b::data_object_op::kLoadFromMemory] = "LoadFromMemory";
-      ops[b::data_object_op::kRelease] = "Release";
+      std::vector<std::string> ops(audio_b_modules::data_object_op::kSlots);
+      ops[audio_b_modules::data_object_op::kDestroy] = "Destroy";
+      ops[audio_b_modules::data_object_op::kLoadFromMemory] = "LoadFromMemory";
+      ops[audio_b_modules::data_object_op::kRelease] = "Release";
       objects_.push_back(MakeObject("data", ops, [this](uint32_t slot, uint32_t, PPCContext& call, uint8_t* m) {
-        if (slot == b::data_object_op::kLoadFromMemory) {
+        if (slot == audio_b_modules::data_object_op::kLoadFromMemory) {
           loaded_.push_back({rex::LoadString(m, uint32_t(call.r4)), uint32_t(call.r5), uint32_t(call.r6)});
         }
       }));
     }
-    create_object_ = &FakeAt(b::addr::kSndBCreateDataObject2).Does([this](PPCContext& c, uint8_t*) {
+    create_object_ = &FakeAt(bm::kSndBCreateDataObject2).Does([this](PPCContext& c, uint8_t*) {
       Note("CreateDataObject");
       c.r3 = objects_.at(made_++);
     });
@@ -190,8 +189,8 @@ TEST_F(SoundDataTest, EntryDestroyReportsLibraryBsError) {
 }
 
 TEST_F(SoundDataTest, TheBlockIsBuiltAndDestroyedByItsStartUpAndExitRoutines) {
-  auto& init = FakeAt(rs::kResourceHandleInit);
-  auto& release = FakeAt(rs::kResourceRelease);
+  auto& init = FakeAt(res::kResourceHandleInit);
+  auto& release = FakeAt(res::kResourceRelease);
   Call(addr::kSoundBlockInitialiser);
   EXPECT_EQ(init.count(), 16u);
   EXPECT_EQ(init.calls()[0].r3, DataSlotAt(0) + data_slot::kHandle);

@@ -23,9 +23,6 @@
 
 namespace game::sound::testing {
 
-namespace b = audio_b_modules;
-namespace uo = audio_b_modules::unit_op;
-
 class SoundLayerTest : public rex::testing::GuestTest {
  protected:
   static constexpr uint32_t kAllocator = 0x40F00000u, kMixer = 0x40F00100u;
@@ -44,7 +41,7 @@ class SoundLayerTest : public rex::testing::GuestTest {
     ClearOrder();
     FakeAt(addr::kSoundAllocatorGet).Returns(kAllocator);
     FakeAt(addr::kSoundMixerGet).Returns(kMixer);
-    FakeAt(b::addr::kSndBUpdateAll2).Does([this](PPCContext& c, uint8_t* m) {
+    FakeAt(bm::kSndBUpdateAll2).Does([this](PPCContext& c, uint8_t* m) {
       EXPECT_EQ(uint32_t(c.r3), addr::kSoundResultWord);
       rex::Store32(m, uint32_t(c.r3), 0);
       Note("SndBUpdateAll");
@@ -52,11 +49,11 @@ class SoundLayerTest : public rex::testing::GuestTest {
     // Every fake is laid here, before any call: a fake must not be laid while another one runs.
     manager_ = MakeObject("manager", {"Destroy", "AttachData", "DetachData", "Shutdown"});
     MakeUnitTable();
-    create_manager_ = &FakeAt(b::addr::kSndBCreateManager2).Does([this](PPCContext& c, uint8_t* m) {
+    create_manager_ = &FakeAt(bm::kSndBCreateManager2).Does([this](PPCContext& c, uint8_t* m) {
       rex::Store32(m, uint32_t(c.r7), refuse_manager_ ? uint32_t(-3) : 0);
       c.r3 = refuse_manager_ ? 0 : manager_;
     });
-    FakeAt(b::addr::kSndBCreateUnit2).Does([this](PPCContext& c, uint8_t* m) {
+    FakeAt(bm::kSndBCreateUnit2).Does([this](PPCContext& c, uint8_t* m) {
       const uint32_t n = uint32_t(units_.size());
       const bool refuse = refused_units_.count(n) != 0;
       rex::Store32(m, uint32_t(c.r4), refuse ? uint32_t(-3) : 0);
@@ -111,20 +108,20 @@ class SoundLayerTest : public rex::testing::GuestTest {
     return object;
   }
   static std::vector<std::string> UnitOps() {
-    std::vector<std::string> ops(uo::kSlots);
-    ops[uo::kDestroy] = "Destroy";
-    ops[uo::kGetStatus] = "GetStatus";
-    ops[uo::kSelectByName] = "SelectByName";
-    ops[uo::kResetStep1] = "ResetStep1";
-    ops[uo::kResetStep2] = "ResetStep2";
-    ops[uo::kStart] = "Start";
-    ops[uo::kCommit] = "Commit";
-    ops[uo::kStop] = "Stop";
-    ops[uo::kSetPaused] = "SetPaused";
-    ops[uo::kSetLevel] = "SetLevel";
-    ops[uo::kSetParamByName] = "SetParamByName";
-    ops[uo::kBindParam] = "BindParam";
-    ops[uo::kUnbindParam] = "UnbindParam";
+    std::vector<std::string> ops(audio_b_modules::unit_op::kSlots);
+    ops[audio_b_modules::unit_op::kDestroy] = "Destroy";
+    ops[audio_b_modules::unit_op::kGetStatus] = "GetStatus";
+    ops[audio_b_modules::unit_op::kSelectByName] = "SelectByName";
+    ops[audio_b_modules::unit_op::kResetStep1] = "ResetStep1";
+    ops[audio_b_modules::unit_op::kResetStep2] = "ResetStep2";
+    ops[audio_b_modules::unit_op::kStart] = "Start";
+    ops[audio_b_modules::unit_op::kCommit] = "Commit";
+    ops[audio_b_modules::unit_op::kStop] = "Stop";
+    ops[audio_b_modules::unit_op::kSetPaused] = "SetPaused";
+    ops[audio_b_modules::unit_op::kSetLevel] = "SetLevel";
+    ops[audio_b_modules::unit_op::kSetParamByName] = "SetParamByName";
+    ops[audio_b_modules::unit_op::kBindParam] = "BindParam";
+    ops[audio_b_modules::unit_op::kUnbindParam] = "UnbindParam";
     return ops;
   }
   // Every unit shares one table of fakes and is told apart by its address: unit n answers GetStatus
@@ -135,7 +132,7 @@ class SoundLayerTest : public rex::testing::GuestTest {
       const uint32_t prototype = MakeObject("u", UnitOps(), [this](uint32_t slot, uint32_t self, PPCContext& c, uint8_t* m) {
         const uint32_t n = unit_numbers_.at(self);
         UnitCall call{slot, uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), float(c.f1), ""};
-        if (slot == uo::kSelectByName || slot == uo::kSetParamByName || slot == uo::kBindParam) {
+        if (slot == audio_b_modules::unit_op::kSelectByName || slot == audio_b_modules::unit_op::kSetParamByName || slot == audio_b_modules::unit_op::kBindParam) {
           call.text = rex::LoadString(m, uint32_t(c.r4));
         }
         unit_calls_[n].push_back(call);
@@ -143,11 +140,11 @@ class SoundLayerTest : public rex::testing::GuestTest {
           std::lock_guard lock(order_mutex_);
           std::string& noted = order_.back();  // "u.<op>"
           noted.insert(1, std::to_string(n));
-          if (slot == uo::kStop) noted += "(" + std::to_string(uint32_t(c.r4)) + ")";
+          if (slot == audio_b_modules::unit_op::kStop) noted += "(" + std::to_string(uint32_t(c.r4)) + ")";
         }
-        if (slot == uo::kGetStatus) c.r3 = uint32_t(status_.count(n) ? status_[n] : 1);
-        if (slot == uo::kStart) ++starts_[n];
-        if (slot == uo::kDestroy && destroy_error_ != 0) rex::Store32(m, uint32_t(c.r4), destroy_error_);
+        if (slot == audio_b_modules::unit_op::kGetStatus) c.r3 = uint32_t(status_.count(n) ? status_[n] : 1);
+        if (slot == audio_b_modules::unit_op::kStart) ++starts_[n];
+        if (slot == audio_b_modules::unit_op::kDestroy && destroy_error_ != 0) rex::Store32(m, uint32_t(c.r4), destroy_error_);
         if (on_unit_) on_unit_(n, slot, c, m);
       });
       unit_table_ = rex::Load32(base(), prototype);

@@ -12,7 +12,6 @@
 namespace game::sound {
 namespace {
 
-namespace engine_ops = guest::audio_engine;
 using rex::Load32;
 using rex::Store32;
 
@@ -21,11 +20,11 @@ rex::AtomicWord32 UseCount(uint8_t* base) { return rex::AtomicWord32(base, addr:
 void AudioEngineRelease(PPCContext& ctx, uint8_t* base) {
   if (UseCount(base).FetchAdd(uint32_t(-1)) != 1) return;
   if (const uint32_t voice = Load32(base, addr::kOutputVoice)) {
-    rex::CallVirtual(ctx, base, voice, engine_ops::kVoiceDestroy);
+    rex::CallVirtual(ctx, base, voice, guest::audio_engine::kVoiceDestroy);
     Store32(base, addr::kOutputVoice, 0);
   }
   if (const uint32_t engine = Load32(base, addr::kEngine)) {
-    rex::CallVirtual(ctx, base, engine, engine_ops::kEngineRelease);
+    rex::CallVirtual(ctx, base, engine, guest::audio_engine::kEngineRelease);
     Store32(base, addr::kEngine, 0);
   }
 }
@@ -45,14 +44,14 @@ void AudioEngineAcquire(PPCContext& ctx, uint8_t* base) {
   }
   // Output voice: the platform's default channel count at 48000 Hz, no flags, device 0, no effects.
   const uint32_t engine = Load32(base, addr::kEngine);
-  const uint32_t created = uint32_t(rex::CallVirtual(ctx, base, engine, engine_ops::kEngineCreateMasteringVoice,
+  const uint32_t created = uint32_t(rex::CallVirtual(ctx, base, engine, guest::audio_engine::kEngineCreateMasteringVoice,
                                                      {addr::kOutputVoice, 0, kOutputRate, 0, 0, 0}));
   if (int32_t(created) < 0) {
     rex::CallGuest(ctx, base, addr::kAudioEngineRelease);
     ctx.r3 = 0;
     return;
   }
-  rex::CallVirtual(ctx, base, Load32(base, addr::kOutputVoice), engine_ops::kVoiceGetDetails,
+  rex::CallVirtual(ctx, base, Load32(base, addr::kOutputVoice), guest::audio_engine::kVoiceGetDetails,
                    {addr::kOutputVoiceDetails});
   ctx.r3 = 1;
 }

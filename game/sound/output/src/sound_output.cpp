@@ -19,11 +19,6 @@ namespace {
 
 using rex::Load32;
 using rex::Store32;
-namespace lib_a = audio_a_core::addr;
-namespace lib_b = audio_b_modules::addr;
-namespace lib_b_base = audio_b_base::addr;
-namespace lib_b_files = audio_b_files::addr;
-namespace lib_b_streaming = sound_b_engine::addr;
 
 uint32_t HeapAlloc(PPCContext& ctx, uint8_t* base, uint32_t heap, uint32_t size, uint32_t tag) {
   // The heap's own alignment applies, whatever the library asked for.
@@ -37,7 +32,7 @@ void SoundOutputOpen(PPCContext& ctx, uint8_t* base) {
   Store32(base, status, 0);
   rex::CallGuest(ctx, base, addr::kAudioEngineAcquire);
   Store32(base, addr::kWorker, uint32_t(rex::CallGuest(ctx, base, addr::kAudioWorkerCreate)));
-  rex::CallGuest(ctx, base, lib_b_base::kSndBBaseInit);
+  rex::CallGuest(ctx, base, ba::kSndBBaseInit);
 
   Store32(base, addr::kSoundLibBAllocator, addr::kSoundLibBAllocatorTable);
   rex::FillGuest(base, addr::kSoundLibBAllocator + 4, 0, lib_b_allocator::kSize - 4);
@@ -45,34 +40,34 @@ void SoundOutputOpen(PPCContext& ctx, uint8_t* base) {
 
   for (uint32_t i = 0; i < std::size(kFsConfig); ++i) Store32(base, config + 4 * i, kFsConfig[i]);
   Store32(base, size, 0);
-  rex::CallGuest(ctx, base, lib_b_files::kSndBFsWorkSize, {config, size});
+  rex::CallGuest(ctx, base, bf::kSndBFsWorkSize, {config, size});
   const uint32_t work_size = Load32(base, size);
   Store32(base, addr::kFsWorkArea, HeapAlloc(ctx, base, kHeapSound, work_size, addr::kSoundFsWorkTag));
-  rex::CallGuest(ctx, base, lib_b_files::kSndBFsInit, {config, Load32(base, addr::kFsWorkArea), work_size});
+  rex::CallGuest(ctx, base, bf::kSndBFsInit, {config, Load32(base, addr::kFsWorkArea), work_size});
   // Library B's streaming (the block pool and the feeders' file reader) runs on its file system.
-  rex::CallGuest(ctx, base, lib_b_streaming::kSndBStreamingStart, {Load32(base, addr::kCurrentAllocator)});
+  rex::CallGuest(ctx, base, be::kSndBStreamingStart, {Load32(base, addr::kCurrentAllocator)});
 
-  rex::CallGuest(ctx, base, lib_b_files::kSndBDevicesInit, {status});
+  rex::CallGuest(ctx, base, bf::kSndBDevicesInit, {status});
   // The float parameter travels in f1; its argument register stays unused.
   ctx.f1 = double(rex::LoadF32(base, addr::kSoundMixerParameter));
-  Store32(base, addr::kMixer, uint32_t(rex::CallGuest(ctx, base, lib_b::kSndBCreateSystem,
+  Store32(base, addr::kMixer, uint32_t(rex::CallGuest(ctx, base, bm::kSndBCreateSystem,
                                                       {Load32(base, addr::kCurrentAllocator), status, 0, kMixerCount})));
   ctx.r3 = 1;
 }
 
 void SoundOutputStartup(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSoundOutputOpen);
-  rex::CallGuest(ctx, base, lib_a::kSndAFileModuleInit, {0});
+  rex::CallGuest(ctx, base, ac::kSndAFileModuleInit, {0});
   // Library A plays through the engine only when there is one: it asks the voice for its details.
   const uint32_t engine = uint32_t(rex::CallGuest(ctx, base, addr::kAudioEnginePointer));
   const uint32_t voice = uint32_t(rex::CallGuest(ctx, base, addr::kAudioOutputVoicePointer));
   if (engine != 0 && voice != 0) {
-    rex::CallGuest(ctx, base, lib_a::kSndAOutputInit, {engine, voice});
+    rex::CallGuest(ctx, base, ac::kSndAOutputInit, {engine, voice});
     Store32(base, addr::kLibAOutputStarted, 1);
   }
-  rex::CallGuest(ctx, base, lib_a::kSndAStartThreads, {2, 0});
-  rex::CallGuest(ctx, base, lib_a::kSndASetAllocCallback, {addr::kSoundLibAAlloc, 0});
-  rex::CallGuest(ctx, base, lib_a::kSndASetFreeCallback, {addr::kSoundLibAFree, 0});
+  rex::CallGuest(ctx, base, ac::kSndAStartThreads, {2, 0});
+  rex::CallGuest(ctx, base, ac::kSndASetAllocCallback, {addr::kSoundLibAAlloc, 0});
+  rex::CallGuest(ctx, base, ac::kSndASetFreeCallback, {addr::kSoundLibAFree, 0});
   if (const uint32_t worker = Load32(base, addr::kWorker)) {
     if (const uint32_t mixer = Load32(base, addr::kMixer)) {
       rex::CallVirtual(ctx, base, worker, worker::kOpSetRenderCallback, {text_draw::addr::kSoundRenderCallback, mixer});
@@ -84,12 +79,12 @@ void SoundOutputStartup(PPCContext& ctx, uint8_t* base) {
 // The order is fixed: library A before the worker and engine it plays through, the worker before
 // the mixer it renders from, library B's file layer and file system before its base.
 void SoundOutputShutdown(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, lib_a::kSndAStopThreads);
+  rex::CallGuest(ctx, base, ac::kSndAStopThreads);
   if (Load32(base, addr::kLibAOutputStarted) != 0) {
-    rex::CallGuest(ctx, base, lib_a::kSndAOutputFinish);
+    rex::CallGuest(ctx, base, ac::kSndAOutputFinish);
     Store32(base, addr::kLibAOutputStarted, 0);
   }
-  rex::CallGuest(ctx, base, lib_a::kSndAFileModuleFinish);
+  rex::CallGuest(ctx, base, ac::kSndAFileModuleFinish);
   if (const uint32_t worker = Load32(base, addr::kWorker)) {
     rex::CallVirtual(ctx, base, worker, worker::kOpRelease);
     Store32(base, addr::kWorker, 0);
@@ -102,13 +97,13 @@ void SoundOutputShutdown(PPCContext& ctx, uint8_t* base) {
   {
     rex::GuestStackFrame frame(ctx, base, 4);
     Store32(base, frame.Local(0), 0);
-    rex::CallGuest(ctx, base, lib_b_files::kSndBDevicesFinish, {frame.Local(0)});
+    rex::CallGuest(ctx, base, bf::kSndBDevicesFinish, {frame.Local(0)});
   }
-  rex::CallGuest(ctx, base, lib_b_streaming::kSndBStreamingFinish);
-  rex::CallGuest(ctx, base, lib_b_files::kSndBFsFinish);
+  rex::CallGuest(ctx, base, be::kSndBStreamingFinish);
+  rex::CallGuest(ctx, base, bf::kSndBFsFinish);
   rex::CallGuest(ctx, base, top_level::addr::kHeapFree, {kHeapSound, Load32(base, addr::kFsWorkArea)});
   Store32(base, addr::kCurrentAllocator, 0);
-  rex::CallGuest(ctx, base, lib_b_base::kSndBBaseFinish);
+  rex::CallGuest(ctx, base, ba::kSndBBaseFinish);
 }
 
 void SoundAllocatorGet(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, addr::kCurrentAllocator); }

@@ -8,8 +8,6 @@
 namespace game::sound::testing {
 namespace {
 
-namespace w = worker;
-
 constexpr uint32_t kCallback = 0x82F30000u;
 constexpr uint64_t kTurn = 4'000'000;  // the worker's 4 ms, in nanoseconds
 
@@ -34,7 +32,7 @@ class AudioOutputEndToEndTest : public SoundOutputTest {
   }
   void StopWorker() {
     // The thread sleeps on the fake clock: the stop request first, then the turn that sees it.
-    rex::AtomicWord32(base(), worker_ + w::kStopRequest).Store(1);
+    rex::AtomicWord32(base(), worker_ + worker::kStopRequest).Store(1);
     AdvanceClock(kTurn);
     Call(addr::kAudioWorkerRelease, {worker_});
     worker_ = 0;

@@ -8,8 +8,6 @@
 namespace game::sound::testing {
 namespace {
 
-namespace w = worker;
-namespace engine_ops = guest::audio_engine;
 using rex::Load32;
 using rex::Store32;
 
@@ -22,13 +20,13 @@ class AudioWorkerLifecycleTest : public SoundOutputTest {
   void SetUp() override {
     SoundOutputTest::SetUp();
     heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete, 1u << 20);
-    voice_ = MakeObject("voice", {{engine_ops::kVoiceSetOutputMatrix, "matrix"},
-                                  {engine_ops::kVoiceDestroy, "destroy"},
-                                  {engine_ops::kVoiceStart, "start"},
-                                  {engine_ops::kVoiceStop, "stop"},
-                                  {engine_ops::kVoiceSubmitBuffer, "submit"},
-                                  {engine_ops::kVoiceFlushBuffers, "flush"}});
-    engine_ = MakeObject("engine", {{engine_ops::kEngineCreateSourceVoice, "source"}});
+    voice_ = MakeObject("voice", {{guest::audio_engine::kVoiceSetOutputMatrix, "matrix"},
+                                  {guest::audio_engine::kVoiceDestroy, "destroy"},
+                                  {guest::audio_engine::kVoiceStart, "start"},
+                                  {guest::audio_engine::kVoiceStop, "stop"},
+                                  {guest::audio_engine::kVoiceSubmitBuffer, "submit"},
+                                  {guest::audio_engine::kVoiceFlushBuffers, "flush"}});
+    engine_ = MakeObject("engine", {{guest::audio_engine::kEngineCreateSourceVoice, "source"}});
     Store32(base(), addr::kEngine, engine_.address);
     Store32(base(), addr::kOutputVoice, 0x7D00F000u);
     Store32(base(), addr::kEngineUseCount, 1);
@@ -39,12 +37,12 @@ class AudioWorkerLifecycleTest : public SoundOutputTest {
     Noted(guest::kResumeGuestThread, "thread.resume", 1);
     Noted(guest::kCloseObjectHandle, "thread.close", 1);
     Noted(guest::kWaitForObject, "thread.wait", 0, [this](PPCContext&, uint8_t* b) {
-      stop_at_wait_ = Load32(b, worker_ + w::kStopRequest);
+      stop_at_wait_ = Load32(b, worker_ + worker::kStopRequest);
     });
   }
   // The engine's source-voice creation: the worker's voice pointer gets the fake voice on success.
   void SourceVoiceReturns(uint32_t status) {
-    engine_[engine_ops::kEngineCreateSourceVoice].Does([this, status](PPCContext& c, uint8_t* b) {
+    engine_[guest::audio_engine::kEngineCreateSourceVoice].Does([this, status](PPCContext& c, uint8_t* b) {
       Note("engine.source");
       format_.resize(40);
       rex::CopyFromGuest(b, uint32_t(c.r5), format_.data(), 40);
@@ -88,12 +86,12 @@ TEST_F(AudioWorkerLifecycleTest, CreationQueuesABlockBeforeTheVoiceStartsAndRele
                                          0x00, 0x38, 0x9B, 0x71};
     EXPECT_EQ(format_, format);
     EXPECT_EQ(max_ratio_, 2.0);
-    EXPECT_EQ(Word(worker + w::kThread), kThreadHandle);
-    EXPECT_EQ(Word(worker + w::kLockReady), 1u);
-    EXPECT_EQ(Word(worker + w::kRunState), 0u);
-    EXPECT_EQ(Word(worker + w::kNextBlock), 1u);
+    EXPECT_EQ(Word(worker + worker::kThread), kThreadHandle);
+    EXPECT_EQ(Word(worker + worker::kLockReady), 1u);
+    EXPECT_EQ(Word(worker + worker::kRunState), 0u);
+    EXPECT_EQ(Word(worker + worker::kNextBlock), 1u);
     if (channels == 2) {
-      const auto& m = voice_[engine_ops::kVoiceSetOutputMatrix].calls().back();
+      const auto& m = voice_[guest::audio_engine::kVoiceSetOutputMatrix].calls().back();
       EXPECT_EQ(std::vector<uint64_t>({m.r4, m.r5, m.r6, m.r7, m.r8}),
                 std::vector<uint64_t>({0x7D00F000u, 6, 2, addr::kAudioLevelMatrix, 0}));
     }
@@ -153,22 +151,22 @@ class AudioEngineHolderTest : public SoundOutputTest {
  protected:
   void SetUp() override {
     SoundOutputTest::SetUp();
-    output_ = MakeObject("output", {{engine_ops::kVoiceGetDetails, "details"}, {engine_ops::kVoiceDestroy, "destroy"}});
-    output_[engine_ops::kVoiceGetDetails].Does([this](PPCContext& c, uint8_t* b) {
+    output_ = MakeObject("output", {{guest::audio_engine::kVoiceGetDetails, "details"}, {guest::audio_engine::kVoiceDestroy, "destroy"}});
+    output_[guest::audio_engine::kVoiceGetDetails].Does([this](PPCContext& c, uint8_t* b) {
       Note("output.details");
       Store32(b, uint32_t(c.r4), 0);
       Store32(b, uint32_t(c.r4) + 4, 6);
       Store32(b, uint32_t(c.r4) + 8, 48000);
       c.r3 = 0;
     });
-    engine_ = MakeObject("engine", {{engine_ops::kEngineRelease, "release"}, {engine_ops::kEngineCreateMasteringVoice, "output"}});
+    engine_ = MakeObject("engine", {{guest::audio_engine::kEngineRelease, "release"}, {guest::audio_engine::kEngineCreateMasteringVoice, "output"}});
   }
   void Results(uint32_t create, uint32_t output) {
     Noted(guest::kAudioEngineCreate, "engine.create", create, [this, create](PPCContext& c, uint8_t* b) {
       if (int32_t(create) >= 0) Store32(b, addr::kEngine, engine_.address);
       create_args_ = {uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5)};
     });
-    engine_[engine_ops::kEngineCreateMasteringVoice].Does([this, output](PPCContext& c, uint8_t* b) {
+    engine_[guest::audio_engine::kEngineCreateMasteringVoice].Does([this, output](PPCContext& c, uint8_t* b) {
       Note("engine.output");
       output_args_ = {uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7), uint32_t(c.r8), uint32_t(c.r9)};
       if (int32_t(output) >= 0) Store32(b, uint32_t(c.r4), output_.address);

@@ -11,8 +11,6 @@
 namespace game::sound::testing {
 namespace {
 
-namespace w = worker;
-namespace engine_ops = guest::audio_engine;
 using rex::Load32;
 using rex::Store32;
 
@@ -23,20 +21,20 @@ class AudioWorkerTest : public SoundOutputTest {
  protected:
   // A worker laid by hand on a fake input voice, as AudioWorkerCreate leaves it.
   uint32_t LayWorker() {
-    voice_ = MakeObject("voice", {{engine_ops::kVoiceSubmitBuffer, "submit"}, {engine_ops::kVoiceGetState, "state"}});
-    voice_[engine_ops::kVoiceSubmitBuffer].Does([this](PPCContext& c, uint8_t* b) {
+    voice_ = MakeObject("voice", {{guest::audio_engine::kVoiceSubmitBuffer, "submit"}, {guest::audio_engine::kVoiceGetState, "state"}});
+    voice_[guest::audio_engine::kVoiceSubmitBuffer].Does([this](PPCContext& c, uint8_t* b) {
       submitted_.push_back({Load32(b, uint32_t(c.r4) + 4), Load32(b, uint32_t(c.r4) + 8)});
       c.r3 = 0;
     });
-    const uint32_t worker = Alloc(w::kSize);
+    const uint32_t worker = Alloc(worker::kSize);
     Store32(base(), worker, addr::kAudioWorkerVtable);
-    Store32(base(), worker + w::kVoice, voice_.address);
-    Call(guest::kRtlInitializeCriticalSection, {worker + w::kLock});
+    Store32(base(), worker + worker::kVoice, voice_.address);
+    Call(guest::kRtlInitializeCriticalSection, {worker + worker::kLock});
     return worker;
   }
   rex::testing::Fake& Callback(int32_t frames) { return RenderCallback(kCallback, frames); }
   float BlockSample(uint32_t worker, uint32_t block, uint32_t index) {
-    return rex::LoadF32(base(), worker + w::kBlocks + block * w::kBlockBytes + 4 * index);
+    return rex::LoadF32(base(), worker + worker::kBlocks + block * worker::kBlockBytes + 4 * index);
   }
 
   struct Submitted {
@@ -62,10 +60,10 @@ TEST_F(AudioWorkerTest, ABlockInterleavesTheCallbacksChannelsByTheChannelOrder) 
   EXPECT_EQ(callback.calls()[0].r6, 256u);
   ASSERT_EQ(submitted_.size(), 1u);
   EXPECT_EQ(submitted_[0].bytes, 256u * 24);
-  EXPECT_EQ(submitted_[0].data, worker + w::kBlocks);
+  EXPECT_EQ(submitted_[0].data, worker + worker::kBlocks);
 
   std::vector<float> channels(6 * 256);
-  for (uint32_t i = 0; i < channels.size(); ++i) channels[i] = rex::LoadF32(base(), worker + w::kChannels + 4 * i);
+  for (uint32_t i = 0; i < channels.size(); ++i) channels[i] = rex::LoadF32(base(), worker + worker::kChannels + 4 * i);
   rex::testing::OracleFiles files;
   files.WriteFloats("channels.f32", channels);
   const std::vector<int32_t> order_ints(order.begin(), order.end());
@@ -88,8 +86,8 @@ TEST_F(AudioWorkerTest, WithoutACallbackOrStoppedABlockIsAFullBlockOfZeros) {
     submitted_.clear();
     const uint32_t worker = LayWorker();
     rex::testing::Fake& callback = Callback(256);
-    rex::FillGuest(base(), worker + w::kChannels, 0x3F, w::kChannelCount * w::kChannelBytes);  // stale samples
-    rex::FillGuest(base(), worker + w::kBlocks, 0x3F, w::kBlockBytes);
+    rex::FillGuest(base(), worker + worker::kChannels, 0x3F, worker::kChannelCount * worker::kChannelBytes);  // stale samples
+    rex::FillGuest(base(), worker + worker::kBlocks, 0x3F, worker::kBlockBytes);
     if (c.callback) Call(addr::kAudioWorkerSetRenderCallback, {worker, kCallback, kUser});
     Call(c.started ? addr::kAudioWorkerStart : addr::kAudioWorkerStop, {worker});
     Call(addr::kAudioWorkerRenderBlock, {worker});
@@ -122,10 +120,10 @@ TEST_F(AudioWorkerTest, TheCallbacksFrameCountIsClampedAndTheIndexAlwaysMovesOn)
     } else {
       ASSERT_EQ(submitted_.size(), 1u);
       EXPECT_EQ(submitted_[0].bytes, c.queued_bytes);
-      EXPECT_EQ(submitted_[0].data, worker + w::kBlocks + index * w::kBlockBytes);
+      EXPECT_EQ(submitted_[0].data, worker + worker::kBlocks + index * worker::kBlockBytes);
     }
     index = (index + 1) % 3;
-    EXPECT_EQ(Word(worker + w::kNextBlock), index);
+    EXPECT_EQ(Word(worker + worker::kNextBlock), index);
   }
 }
 
@@ -138,9 +136,9 @@ class AudioWorkerThreadTest : public AudioWorkerTest {
   };
   Turn RunOneTurn(uint32_t queued, std::vector<uint32_t> ticks) {
     const uint32_t worker = LayWorker();
-    voice_[engine_ops::kVoiceGetState].Does([worker, queued](PPCContext& c, uint8_t* b) {
+    voice_[guest::audio_engine::kVoiceGetState].Does([worker, queued](PPCContext& c, uint8_t* b) {
       Store32(b, uint32_t(c.r4) + 4, queued);
-      Store32(b, worker + w::kStopRequest, 1);  // this turn is the last
+      Store32(b, worker + worker::kStopRequest, 1);  // this turn is the last
       c.r3 = 0;
     });
     rex::testing::Fake& render = FakeAt(addr::kAudioWorkerRenderBlock);

@@ -10,8 +10,6 @@
 namespace game::sound::testing {
 namespace {
 
-namespace lib_a = audio_a_core::addr;
-namespace lib_b = audio_b_modules::addr;
 using rex::Load32;
 using rex::Store32;
 
@@ -42,14 +40,14 @@ class SoundOutputStartupTest : public SoundOutputTest {
     heap_alloc_ = &Noted(top_level::addr::kHeapAlloc, "HeapAlloc", kFsWorkArea);
     heap_free_ = &Noted(top_level::addr::kHeapFree, "HeapFree");
     for (auto [address, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
-             {lib_a::kSndAFileModuleInit, "SndAFileModuleInit"},
-             {lib_a::kSndAFileModuleFinish, "SndAFileModuleFinish"},
-             {lib_a::kSndAOutputInit, "SndAOutputInit"},
-             {lib_a::kSndAOutputFinish, "SndAOutputFinish"},
-             {lib_a::kSndAStartThreads, "SndAStartThreads"},
-             {lib_a::kSndAStopThreads, "SndAStopThreads"},
-             {lib_a::kSndASetAllocCallback, "SndASetAllocCallback"},
-             {lib_a::kSndASetFreeCallback, "SndASetFreeCallback"}}) {
+             {ac::kSndAFileModuleInit, "SndAFileModuleInit"},
+             {ac::kSndAFileModuleFinish, "SndAFileModuleFinish"},
+             {ac::kSndAOutputInit, "SndAOutputInit"},
+             {ac::kSndAOutputFinish, "SndAOutputFinish"},
+             {ac::kSndAStartThreads, "SndAStartThreads"},
+             {ac::kSndAStopThreads, "SndAStopThreads"},
+             {ac::kSndASetAllocCallback, "SndASetAllocCallback"},
+             {ac::kSndASetFreeCallback, "SndASetFreeCallback"}}) {
       lib_a_[name] = &Noted(address, name);
     }
   }
@@ -63,7 +61,7 @@ class SoundOutputStartupTest : public SoundOutputTest {
     });
     Noted(addr::kAudioWorkerCreate, "AudioWorkerCreate", worker ? worker_.address : 0);
     Noted(addr::kAudioEngineReleaseIfHeld, "AudioEngineReleaseIfHeld");
-    create_system_ = &Noted(lib_b::kSndBCreateSystem, "SndBCreateSystem", mixer ? mixer_.address : 0);
+    create_system_ = &Noted(bm::kSndBCreateSystem, "SndBCreateSystem", mixer ? mixer_.address : 0);
   }
   uint32_t Getter(uint32_t address) { return Run(address); }
 

@@ -16,57 +16,51 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace pl = player2;
-namespace pc = player_control;
-namespace pp = player_params;
-namespace ll = link_list;
-namespace vu = voice_unit;
-
-uint32_t Control(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + pl::kControl); }
-uint32_t Params(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + pl::kParams); }
-uint32_t Unit(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + pl::kUnit); }
-uint32_t Voice(const uint8_t* base, uint32_t player) { return rex::Load32(base, Unit(base, player) + vu::kVoice); }
-void SetState(uint8_t* base, uint32_t player, uint32_t state) { rex::Store32(base, Control(base, player) + pc::kState, state); }
-uint8_t Pause(const uint8_t* base, uint32_t player) { return rex::Load8(base, player + pl::kPause); }
-void SetPause(uint8_t* base, uint32_t player, uint8_t v) { rex::Store8(base, player + pl::kPause, v); }
+uint32_t Control(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + player2::kControl); }
+uint32_t Params(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + player2::kParams); }
+uint32_t Unit(const uint8_t* base, uint32_t player) { return rex::Load32(base, player + player2::kUnit); }
+uint32_t Voice(const uint8_t* base, uint32_t player) { return rex::Load32(base, Unit(base, player) + voice_unit::kVoice); }
+void SetState(uint8_t* base, uint32_t player, uint32_t state) { rex::Store32(base, Control(base, player) + player_control::kState, state); }
+uint8_t Pause(const uint8_t* base, uint32_t player) { return rex::Load8(base, player + player2::kPause); }
+void SetPause(uint8_t* base, uint32_t player, uint8_t v) { rex::Store8(base, player + player2::kPause, v); }
 
 // Ring positions 0, both counts 1, state 0, pause byte 0.
 void ResetProgress(uint8_t* base, uint32_t player) {
-  rex::Store32(base, player + pl::kSubmitPosition, 0);
-  rex::Store32(base, player + pl::kCompletedPosition, 0);
+  rex::Store32(base, player + player2::kSubmitPosition, 0);
+  rex::Store32(base, player + player2::kCompletedPosition, 0);
   const uint32_t s = Control(base, player);
-  rex::Store32(base, s + pc::kSubmitCount, 1);
-  rex::Store32(base, s + pc::kCompletedCount, 1);
-  rex::Store32(base, s + pc::kState, pc::kReset);
+  rex::Store32(base, s + player_control::kSubmitCount, 1);
+  rex::Store32(base, s + player_control::kCompletedCount, 1);
+  rex::Store32(base, s + player_control::kState, player_control::kReset);
   SetPause(base, player, 0);
 }
 
 // The player base: allocator, control block, parameter block and the two creation words.
 void SndBPlayerBaseConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  rex::Store32(base, player + pl::kClass, addr::kSndBPlayerBaseClass);
-  rex::Store32(base, player + pl::kAllocator, uint32_t(ctx.r4));
-  rex::Store32(base, player + pl::kControl, uint32_t(ctx.r5));
-  rex::Store32(base, player + pl::kParams, uint32_t(ctx.r6));
-  rex::Store32(base, player + pl::kCreationWord1, uint32_t(ctx.r7));
-  rex::Store32(base, player + pl::kCreationWord2, uint32_t(ctx.r8));
-  for (uint32_t w : {pl::kBaseWord8, pl::kBaseWord12, pl::kOwnRecords, pl::kBaseWord36, pl::kBaseWord40}) rex::Store32(base, player + w, 0);
+  rex::Store32(base, player + player2::kClass, addr::kSndBPlayerBaseClass);
+  rex::Store32(base, player + player2::kAllocator, uint32_t(ctx.r4));
+  rex::Store32(base, player + player2::kControl, uint32_t(ctx.r5));
+  rex::Store32(base, player + player2::kParams, uint32_t(ctx.r6));
+  rex::Store32(base, player + player2::kCreationWord1, uint32_t(ctx.r7));
+  rex::Store32(base, player + player2::kCreationWord2, uint32_t(ctx.r8));
+  for (uint32_t w : {player2::kBaseWord8, player2::kBaseWord12, player2::kOwnRecords, player2::kBaseWord36, player2::kBaseWord40}) rex::Store32(base, player + w, 0);
 }
 
 // (player) -> 1, or 0 after a report when the player's own records cannot be had.
 void SndBPlayerBaseInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  if (rex::Load32(base, player + pl::kOwnRecords) != 1) {
+  if (rex::Load32(base, player + player2::kOwnRecords) != 1) {
     ctx.r3 = 1;
     return;
   }
-  const uint32_t allocator = rex::Load32(base, player + pl::kAllocator);
-  const uint32_t alignment = uint32_t(rex::CallVirtual(ctx, base, player, pl::kSlotAlignment));
-  for (auto [field, size] : {std::pair{pl::kControl, pc::kSize}, {pl::kParams, pp::kSize}}) {
+  const uint32_t allocator = rex::Load32(base, player + player2::kAllocator);
+  const uint32_t alignment = uint32_t(rex::CallVirtual(ctx, base, player, player2::kSlotAlignment));
+  for (auto [field, size] : {std::pair{player2::kControl, player_control::kSize}, {player2::kParams, player_params::kSize}}) {
     const uint32_t block = uint32_t(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, size, addr::kPlayerRecordsTag, alignment}));
     if (block == 0) {
       rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPlayerRecordsNoMemory, kNoMemory});
-      rex::CallVirtual(ctx, base, player, pl::kSlotFinish);
+      rex::CallVirtual(ctx, base, player, player2::kSlotFinish);
       ctx.r3 = 0;
       return;
     }
@@ -78,28 +72,28 @@ void SndBPlayerBaseInit(PPCContext& ctx, uint8_t* base) {
 
 void SndBPlayerBaseFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  if (rex::Load32(base, player + pl::kOwnRecords) != 1) return;
-  const uint32_t allocator = rex::Load32(base, player + pl::kAllocator);
-  for (uint32_t field : {pl::kParams, pl::kControl}) {
+  if (rex::Load32(base, player + player2::kOwnRecords) != 1) return;
+  const uint32_t allocator = rex::Load32(base, player + player2::kAllocator);
+  for (uint32_t field : {player2::kParams, player2::kControl}) {
     if (const uint32_t block = rex::Load32(base, player + field); block != 0) rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, block});
     rex::Store32(base, player + field, 0);
   }
 }
 
-void SndBPlayerBaseDestruct(PPCContext& ctx, uint8_t* base) { rex::Store32(base, uint32_t(ctx.r3) + pl::kClass, addr::kSndBPlayerBaseClass); }
+void SndBPlayerBaseDestruct(PPCContext& ctx, uint8_t* base) { rex::Store32(base, uint32_t(ctx.r3) + player2::kClass, addr::kSndBPlayerBaseClass); }
 
 // SndBPlayerCreate (r3 creation record) -> r3 player or 0.
 void SndBPlayerCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
-  const uint32_t player = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {pl::kSize, rex::Load32(base, record + pl::kRecHeap), addr::kPlayerTag, 4}));
+  const uint32_t player = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {player2::kSize, rex::Load32(base, record + player2::kRecHeap), addr::kPlayerTag, 4}));
   if (player == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPlayerNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBPlayerConstruct, {player, record});
-  if (rex::CallVirtual(ctx, base, player, pl::kSlotInit) == 0) {
-    rex::CallVirtual(ctx, base, player, pl::kSlotDelete, {1});
+  if (rex::CallVirtual(ctx, base, player, player2::kSlotInit) == 0) {
+    rex::CallVirtual(ctx, base, player, player2::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -109,17 +103,17 @@ void SndBPlayerCreate(PPCContext& ctx, uint8_t* base) {
 // SndBPlayerConstruct (r3 player, r4 creation record).
 void SndBPlayerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), record = uint32_t(ctx.r4);
-  const uint32_t words = rex::Load32(base, record + pl::kRecPlayer);
+  const uint32_t words = rex::Load32(base, record + player2::kRecPlayer);
   rex::CallGuest(ctx, base, addr::kSndBPlayerBaseConstruct,
-                 {player, rex::Load32(base, record + pl::kRecHeap), rex::Load32(base, words), rex::Load32(base, words + 4), rex::Load32(base, words + 8), rex::Load32(base, words + 12)});
-  rex::Store32(base, player + pl::kClass, addr::kSndBPlayerClass);
-  for (uint32_t w : {pl::kUnit, pl::kInput, pl::kHeap1, pl::kHeap2, pl::kSubmitPosition, pl::kCompletedPosition, pl::kStateCopy,
-                     pl::kStartGroup, pl::kWaitingGroups + ll::kFirst, pl::kWaitingGroups + ll::kLast, pl::kWaitingGroups + ll::kCount}) {
+                 {player, rex::Load32(base, record + player2::kRecHeap), rex::Load32(base, words), rex::Load32(base, words + 4), rex::Load32(base, words + 8), rex::Load32(base, words + 12)});
+  rex::Store32(base, player + player2::kClass, addr::kSndBPlayerClass);
+  for (uint32_t w : {player2::kUnit, player2::kInput, player2::kHeap1, player2::kHeap2, player2::kSubmitPosition, player2::kCompletedPosition, player2::kStateCopy,
+                     player2::kStartGroup, player2::kWaitingGroups + link_list::kFirst, player2::kWaitingGroups + link_list::kLast, player2::kWaitingGroups + link_list::kCount}) {
     rex::Store32(base, player + w, 0);
   }
-  rex::Store32(base, player + pl::kPool, rex::Load32(base, record + pl::kRecPool));
-  rex::Store32(base, player + pl::kIndex, rex::Load32(base, record + pl::kRecIndex));
-  rex::Store32(base, player + pl::kPoolAllocator, rex::Load32(base, record + pl::kRecPoolAllocator));
+  rex::Store32(base, player + player2::kPool, rex::Load32(base, record + player2::kRecPool));
+  rex::Store32(base, player + player2::kIndex, rex::Load32(base, record + player2::kRecIndex));
+  rex::Store32(base, player + player2::kPoolAllocator, rex::Load32(base, record + player2::kRecPoolAllocator));
   SetPause(base, player, 0);
   ctx.r3 = player;
 }
@@ -139,20 +133,20 @@ void SndBPlayerInit(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerCreateUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   const uint32_t params = Params(base, player);
-  rex::GuestStackFrame frame(ctx, base, vu::kCfgSize);
+  rex::GuestStackFrame frame(ctx, base, voice_unit::kCfgSize);
   const uint32_t cfg = frame.Local();
   const std::array<std::pair<uint32_t, uint32_t>, 11> words = {{
-      {vu::kCfgOwner, rex::Load32(base, rex::Load32(base, player + pl::kPool) + player_pool::kUnitContext)},
-      {vu::kCfgAllocator, rex::Load32(base, player + pl::kHeap1)},
-      {vu::kCfgWorkAllocator, rex::Load32(base, player + pl::kHeap2)},
-      {vu::kCfgInput, rex::Load32(base, player + pl::kInput)},
-      {vu::kCfgChannels, rex::Load8(base, params + pp::kChannels)},
-      {vu::kCfgSourceRate, rex::Load32(base, params + pp::kSourceRate)},
-      {vu::kCfgSendValue, rex::Load32(base, player + pl::kIndex)},
-      {vu::kCfgStatusWord, player + pl::kBusy},
-      {vu::kCfgCodecKind, rex::Load32(base, params + pp::kCodecKind)},
-      {vu::kCfgExtra, rex::Load32(base, params + pp::kUnitWord)},
-      {vu::kCfgExtra + 4, rex::Load32(base, params + pp::kLayout)},
+      {voice_unit::kCfgOwner, rex::Load32(base, rex::Load32(base, player + player2::kPool) + player_pool::kUnitContext)},
+      {voice_unit::kCfgAllocator, rex::Load32(base, player + player2::kHeap1)},
+      {voice_unit::kCfgWorkAllocator, rex::Load32(base, player + player2::kHeap2)},
+      {voice_unit::kCfgInput, rex::Load32(base, player + player2::kInput)},
+      {voice_unit::kCfgChannels, rex::Load8(base, params + player_params::kChannels)},
+      {voice_unit::kCfgSourceRate, rex::Load32(base, params + player_params::kSourceRate)},
+      {voice_unit::kCfgSendValue, rex::Load32(base, player + player2::kIndex)},
+      {voice_unit::kCfgStatusWord, player + player2::kBusy},
+      {voice_unit::kCfgCodecKind, rex::Load32(base, params + player_params::kCodecKind)},
+      {voice_unit::kCfgExtra, rex::Load32(base, params + player_params::kUnitWord)},
+      {voice_unit::kCfgExtra + 4, rex::Load32(base, params + player_params::kLayout)},
   }};
   for (auto [at, value] : words) rex::Store32(base, cfg + at, value);
   ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBVoiceUnitCreate, {cfg});
@@ -173,62 +167,62 @@ void SndBPlayerSyncPause(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerApplyParams(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   if (Unit(base, player) == 0) return;
-  const uint32_t commands = rex::Load32(base, Control(base, player) + pc::kCommands);
-  if (commands & pc::kCmdPause) {
-    SetPause(base, player, Pause(base, player) | pl::kPausedByCommand);
-  } else if (commands & pc::kCmdResume) {
-    SetPause(base, player, Pause(base, player) & ~pl::kPausedByCommand);
+  const uint32_t commands = rex::Load32(base, Control(base, player) + player_control::kCommands);
+  if (commands & player_control::kCmdPause) {
+    SetPause(base, player, Pause(base, player) | player2::kPausedByCommand);
+  } else if (commands & player_control::kCmdResume) {
+    SetPause(base, player, Pause(base, player) & ~player2::kPausedByCommand);
   }
   rex::CallGuest(ctx, base, addr::kSndBPlayerSyncPause, {player});
   const uint32_t voice = Voice(base, player), params = Params(base, player);
   auto f = [&](uint32_t at) { return double(rex::LoadF32(base, params + at)); };
-  ctx.f1 = f(pp::kPitch);
+  ctx.f1 = f(player_params::kPitch);
   rex::CallGuest(ctx, base, addr::kSndBVoiceSetPitch, {voice});
-  ctx.f1 = f(pp::kStartDelay);
+  ctx.f1 = f(player_params::kStartDelay);
   rex::CallGuest(ctx, base, addr::kSndBVoiceSetStartDelay, {voice});
   double* regs[] = {&ctx.f1, &ctx.f2, &ctx.f3, &ctx.f4, &ctx.f5, &ctx.f6};
-  for (uint32_t i = 0; i < 6; ++i) *regs[i] = f(pp::kEnvelope + 4 * i);
+  for (uint32_t i = 0; i < 6; ++i) *regs[i] = f(player_params::kEnvelope + 4 * i);
   rex::CallGuest(ctx, base, addr::kSndBVoiceSetEnvelope, {voice});
   // The layout row names the input channel that feeds each output by default; that channel's entry
   // gets the output's extra level. A channel count outside the layout table gets no default feeds.
   std::array<uint8_t, 8> row;
   row.fill(0xFF);
-  const uint32_t channels = rex::Load8(base, params + pp::kChannels);
+  const uint32_t channels = rex::Load8(base, params + player_params::kChannels);
   if (channels >= 1 && channels <= addr::kLayoutCount) {
     rex::GuestStackFrame frame(ctx, base, 8);
     const uint32_t at = frame.Local();
-    rex::CallGuest(ctx, base, addr::kSndBOutputLayoutRow, {channels, at, rex::Load32(base, params + pp::kLayout)});
+    rex::CallGuest(ctx, base, addr::kSndBOutputLayoutRow, {channels, at, rex::Load32(base, params + player_params::kLayout)});
     for (uint32_t o = 0; o < 8; ++o) row[o] = rex::Load8(base, at + o);
   }
   for (uint32_t k = 0; k < 8; ++k) {
     for (uint32_t o = 0; o < 8; ++o) {
-      float value = rex::LoadF32(base, params + pp::kSendMatrix + 4 * (8 * k + o));
-      if (row[o] == k) value = value + rex::LoadF32(base, params + pp::kExtraLevels + 4 * o);
+      float value = rex::LoadF32(base, params + player_params::kSendMatrix + 4 * (8 * k + o));
+      if (row[o] == k) value = value + rex::LoadF32(base, params + player_params::kExtraLevels + 4 * o);
       ctx.f1 = value;
       rex::CallGuest(ctx, base, addr::kSndBVoiceSetSend, {voice, k, o});
     }
   }
-  ctx.f1 = f(pp::kFilterLow);
-  ctx.f2 = f(pp::kFilterHigh);
+  ctx.f1 = f(player_params::kFilterLow);
+  ctx.f2 = f(player_params::kFilterHigh);
   rex::CallGuest(ctx, base, addr::kSndBVoiceSetFilter, {voice});
-  ctx.f1 = f(pp::kVolume);
+  ctx.f1 = f(player_params::kVolume);
   rex::CallGuest(ctx, base, addr::kSndBVoiceSetVolume, {voice});
-  ctx.f1 = f(pp::kExtraSend0);
+  ctx.f1 = f(player_params::kExtraSend0);
   rex::CallGuest(ctx, base, addr::kSndBVoiceSetExtraSend, {voice, 0});
-  ctx.f1 = f(pp::kExtraSend1);
+  ctx.f1 = f(player_params::kExtraSend1);
   rex::CallGuest(ctx, base, addr::kSndBVoiceSetExtraSend, {voice, 1});
 }
 
 // Steps 1 and 2 of the release: off every waiting group and the start group.
 void LeaveGroups(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint32_t list = player + pl::kWaitingGroups;
-  while (const uint32_t node = rex::Load32(base, list + ll::kFirst)) {
-    rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {rex::Load32(base, node + ll::kValue), player});
+  const uint32_t list = player + player2::kWaitingGroups;
+  while (const uint32_t node = rex::Load32(base, list + link_list::kFirst)) {
+    rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {rex::Load32(base, node + link_list::kValue), player});
     LinkListUnlink(ctx, base, list, node);
   }
-  if (const uint32_t group = rex::Load32(base, player + pl::kStartGroup); group != 0) {
+  if (const uint32_t group = rex::Load32(base, player + player2::kStartGroup); group != 0) {
     rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {group, player});
-    rex::Store32(base, player + pl::kStartGroup, 0);
+    rex::Store32(base, player + player2::kStartGroup, 0);
   }
 }
 
@@ -237,19 +231,19 @@ void SndBPlayerReleaseResources(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   LeaveGroups(ctx, base, player);
   if (const uint32_t unit = Unit(base, player); unit != 0) {
-    rex::CallVirtual(ctx, base, unit, vu::kSlotDestroy);
-    rex::Store32(base, player + pl::kUnit, 0);
+    rex::CallVirtual(ctx, base, unit, voice_unit::kSlotDestroy);
+    rex::Store32(base, player + player2::kUnit, 0);
   }
-  if (const uint32_t input = rex::Load32(base, player + pl::kInput); input != 0) {
+  if (const uint32_t input = rex::Load32(base, player + player2::kInput); input != 0) {
     rex::CallGuest(ctx, base, ba::kSndBObjectDestroy, {input});
-    rex::Store32(base, player + pl::kInput, 0);
+    rex::Store32(base, player + player2::kInput, 0);
   }
-  if (const uint32_t heap = rex::Load32(base, player + pl::kHeap1); heap != 0) {
+  if (const uint32_t heap = rex::Load32(base, player + player2::kHeap1); heap != 0) {
     rex::CallGuest(ctx, base, ba::kSndBHeapReleaseAll, {heap});
-    rex::Store32(base, player + pl::kHeap1, 0);
+    rex::Store32(base, player + player2::kHeap1, 0);
   }
   // Heap 2 lives in the work area the player's own operation gave; nothing of it is released.
-  rex::Store32(base, player + pl::kHeap2, 0);
+  rex::Store32(base, player + player2::kHeap2, 0);
   ResetProgress(base, player);
 }
 
@@ -259,37 +253,37 @@ void SndBPlayerStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t params = Params(base, player);
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBPlayerReleaseResources, {player});
-    SetState(base, player, pc::kStopped);
+    SetState(base, player, player_control::kStopped);
   };
   // A channel count the voice and the layout table cannot serve is refused before anything is built.
-  if (const uint32_t channels = rex::Load8(base, params + pp::kChannels); channels == 0 || channels > addr::kLayoutCount) {
+  if (const uint32_t channels = rex::Load8(base, params + player_params::kChannels); channels == 0 || channels > addr::kLayoutCount) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgPlayerChannels, channels});
     return fail();
   }
-  for (auto [field, area_slot, size_slot] : {std::tuple{pl::kHeap1, pl::kSlotHeapArea1, pl::kSlotHeapSize1},
-                                             std::tuple{pl::kHeap2, pl::kSlotHeapArea2, pl::kSlotHeapSize2}}) {
+  for (auto [field, area_slot, size_slot] : {std::tuple{player2::kHeap1, player2::kSlotHeapArea1, player2::kSlotHeapSize1},
+                                             std::tuple{player2::kHeap2, player2::kSlotHeapArea2, player2::kSlotHeapSize2}}) {
     const uint32_t area = uint32_t(rex::CallVirtual(ctx, base, player, area_slot));
     const uint32_t size = uint32_t(rex::CallVirtual(ctx, base, player, size_slot));
     const uint32_t heap = uint32_t(rex::CallGuest(ctx, base, ba::kSndBHeapCreate, {area, size}));
     rex::Store32(base, player + field, heap);
     if (heap == 0) return fail();
   }
-  const uint32_t input = uint32_t(rex::CallGuest(ctx, base, ba::kSndBInputStreamCreate, {rex::Load32(base, player + pl::kHeap1), pl::kInputMerge, pl::kInputEntries}));
-  rex::Store32(base, player + pl::kInput, input);
+  const uint32_t input = uint32_t(rex::CallGuest(ctx, base, ba::kSndBInputStreamCreate, {rex::Load32(base, player + player2::kHeap1), player2::kInputMerge, player2::kInputEntries}));
+  rex::Store32(base, player + player2::kInput, input);
   if (input == 0) return fail();
-  if (const uint32_t key = rex::Load32(base, params + pp::kGroupKey); key != 0) {
-    const uint32_t group = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFindGroup, {rex::Load32(base, player + pl::kPool), key}));
+  if (const uint32_t key = rex::Load32(base, params + player_params::kGroupKey); key != 0) {
+    const uint32_t group = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFindGroup, {rex::Load32(base, player + player2::kPool), key}));
     if (group == 0) return fail();
-    rex::Store32(base, player + pl::kStartGroup, group);
+    rex::Store32(base, player + player2::kStartGroup, group);
     if (rex::CallGuest(ctx, base, addr::kSndBLinkGroupJoin, {group, player}) == 0) return fail();
-    SetPause(base, player, Pause(base, player) | pl::kHeldByGroup);
+    SetPause(base, player, Pause(base, player) | player2::kHeldByGroup);
   }
-  const uint32_t unit = uint32_t(rex::CallVirtual(ctx, base, player, pl::kSlotCreateUnit));
-  rex::Store32(base, player + pl::kUnit, unit);
+  const uint32_t unit = uint32_t(rex::CallVirtual(ctx, base, player, player2::kSlotCreateUnit));
+  rex::Store32(base, player + player2::kUnit, unit);
   if (unit == 0) return fail();
   rex::CallGuest(ctx, base, addr::kSndBPlayerApplyParams, {player});
   rex::CallGuest(ctx, base, addr::kSndBVoiceStart, {Voice(base, player)});
-  SetState(base, player, pc::kStarted);
+  SetState(base, player, player_control::kStarted);
 }
 
 // SndBPlayerFinish (r3 player): off every group, then the base's finish.
@@ -303,9 +297,9 @@ void SndBPlayerFinish(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, player + pl::kClass, addr::kSndBPlayerClass);
+  rex::Store32(base, player + player2::kClass, addr::kSndBPlayerClass);
   rex::CallGuest(ctx, base, addr::kSndBPlayerBaseDestruct, {player});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {player, pl::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {player, player2::kSize});
   ctx.r3 = player;
 }
 
@@ -314,20 +308,20 @@ void SndBPlayerDelete(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBPlayerReleaseResources, {player});
-  rex::CallVirtual(ctx, base, player, pl::kSlotFinish);
-  rex::CallVirtual(ctx, base, player, pl::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, player, player2::kSlotFinish);
+  rex::CallVirtual(ctx, base, player, player2::kSlotDelete, {1});
 }
 
 // The heaps' work areas are the player record's two creation words; their sizes the library's two
 // heap-size formulas (heap 2 for the parameter block's channel count and codec kind).
-void SndBPlayerHeapArea1(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + pl::kCreationWord1); }
-void SndBPlayerHeapArea2(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + pl::kCreationWord2); }
+void SndBPlayerHeapArea1(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + player2::kCreationWord1); }
+void SndBPlayerHeapArea2(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + player2::kCreationWord2); }
 void SndBPlayerHeapSize1(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerUnitHeapSize, {})); }
 void SndBPlayerHeapSize2(PPCContext& ctx, uint8_t* base) {
   const uint32_t params = Params(base, uint32_t(ctx.r3));
-  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerDataHeapSize, {rex::Load8(base, params + pp::kChannels), rex::Load32(base, params + pp::kCodecKind)}));
+  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerDataHeapSize, {rex::Load8(base, params + player_params::kChannels), rex::Load32(base, params + player_params::kCodecKind)}));
 }
-void SndBPlayerRecordAlignment(PPCContext& ctx, uint8_t*) { ctx.r3 = pl::kRecordAlignment; }
+void SndBPlayerRecordAlignment(PPCContext& ctx, uint8_t*) { ctx.r3 = player2::kRecordAlignment; }
 
 // SndBPlayerAddWaitingGroup (r3 player, r4 group) -> r3 1 or 0.
 void SndBPlayerAddWaitingGroup(PPCContext& ctx, uint8_t* base) {
@@ -335,15 +329,15 @@ void SndBPlayerAddWaitingGroup(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t cell = frame.Local();
   rex::Store32(base, cell, uint32_t(ctx.r4));
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLinkListAppend, {player + pl::kWaitingGroups, cell, rex::Load32(base, player + pl::kPoolAllocator), 2});
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBLinkListAppend, {player + player2::kWaitingGroups, cell, rex::Load32(base, player + player2::kPoolAllocator), 2});
 }
 
 // SndBPlayerRemoveWaitingGroup (r3 player, r4 group): the first node holding the group.
 void SndBPlayerRemoveWaitingGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3), group = uint32_t(ctx.r4);
-  const uint32_t list = player + pl::kWaitingGroups;
-  for (uint32_t node = rex::Load32(base, list + ll::kFirst); node != 0; node = rex::Load32(base, node + ll::kNext)) {
-    if (rex::Load32(base, node + ll::kValue) != group) continue;
+  const uint32_t list = player + player2::kWaitingGroups;
+  for (uint32_t node = rex::Load32(base, list + link_list::kFirst); node != 0; node = rex::Load32(base, node + link_list::kNext)) {
+    if (rex::Load32(base, node + link_list::kValue) != group) continue;
     rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {group, player});
     rex::GuestStackFrame frame(ctx, base, 8);
     rex::CallGuest(ctx, base, addr::kSndBLinkListErase, {frame.Local(), list, node});
@@ -354,23 +348,23 @@ void SndBPlayerRemoveWaitingGroup(PPCContext& ctx, uint8_t* base) {
 // SndBPlayerSubmitBuffers (r3 player): the user's submit slots into the input stream, in ring order.
 void SndBPlayerSubmitBuffers(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  const uint32_t s = Control(base, player), input = rex::Load32(base, player + pl::kInput);
+  const uint32_t s = Control(base, player), input = rex::Load32(base, player + player2::kInput);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t region = frame.Local();
-  for (uint32_t pass = 0; pass < pc::kSlots; ++pass) {
-    const uint32_t i = rex::Load32(base, player + pl::kSubmitPosition) % pc::kSlots;
-    if (const uint32_t size = rex::Load32(base, s + pc::kSubmitSize + 4 * i); size != 0) {
-      if (uint32_t(rex::CallGuest(ctx, base, ba::kSndBListCountLocked, {input})) < pl::kSubmitMinFree) return;
-      rex::Store32(base, region, rex::Load32(base, s + pc::kSubmitAddress + 4 * i));
+  for (uint32_t pass = 0; pass < player_control::kSlots; ++pass) {
+    const uint32_t i = rex::Load32(base, player + player2::kSubmitPosition) % player_control::kSlots;
+    if (const uint32_t size = rex::Load32(base, s + player_control::kSubmitSize + 4 * i); size != 0) {
+      if (uint32_t(rex::CallGuest(ctx, base, ba::kSndBListCountLocked, {input})) < player2::kSubmitMinFree) return;
+      rex::Store32(base, region, rex::Load32(base, s + player_control::kSubmitAddress + 4 * i));
       rex::Store32(base, region + 4, size);
       rex::CallGuest(ctx, base, ba::kSndBStreamDeliver, {input, 1, region});
-      rex::Store32(base, s + pc::kSubmitAddress + 4 * i, 0);
-      rex::Store32(base, s + pc::kSubmitSize + 4 * i, 0);
+      rex::Store32(base, s + player_control::kSubmitAddress + 4 * i, 0);
+      rex::Store32(base, s + player_control::kSubmitSize + 4 * i, 0);
     }
-    const uint32_t next = (i + 1) % pc::kSlots;
-    if (rex::Load32(base, s + pc::kSubmitAddress + 4 * next) == 0) return;
-    rex::Store32(base, player + pl::kSubmitPosition, next);
-    rex::Store32(base, s + pc::kSubmitCount, rex::Load32(base, s + pc::kSubmitCount) - 1);
+    const uint32_t next = (i + 1) % player_control::kSlots;
+    if (rex::Load32(base, s + player_control::kSubmitAddress + 4 * next) == 0) return;
+    rex::Store32(base, player + player2::kSubmitPosition, next);
+    rex::Store32(base, s + player_control::kSubmitCount, rex::Load32(base, s + player_control::kSubmitCount) - 1);
   }
 }
 
@@ -378,30 +372,30 @@ void SndBPlayerSubmitBuffers(PPCContext& ctx, uint8_t* base) {
 // slot to go to goes back to the front of the used side, so a later update collects it.
 void SndBPlayerCollectBuffers(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
-  const uint32_t s = Control(base, player), input = rex::Load32(base, player + pl::kInput);
+  const uint32_t s = Control(base, player), input = rex::Load32(base, player + player2::kInput);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t region = frame.Local();
-  for (uint32_t pass = 0; pass < pc::kSlots; ++pass) {
+  for (uint32_t pass = 0; pass < player_control::kSlots; ++pass) {
     rex::Store32(base, region, 0);
     rex::Store32(base, region + 4, 0);
     rex::CallGuest(ctx, base, ba::kSndBStreamLock, {input, 0, 0x7FFFFFFF, region});
     const uint32_t start = rex::Load32(base, region), size = rex::Load32(base, region + 4);
     if (size == 0) return;
-    const uint32_t j = rex::Load32(base, player + pl::kCompletedPosition) % pc::kSlots;
-    const uint32_t slot_size = s + pc::kCompletedSize + 4 * j;
-    if (start == rex::Load32(base, s + pc::kCompletedAddress + 4 * j) + rex::Load32(base, slot_size)) {
+    const uint32_t j = rex::Load32(base, player + player2::kCompletedPosition) % player_control::kSlots;
+    const uint32_t slot_size = s + player_control::kCompletedSize + 4 * j;
+    if (start == rex::Load32(base, s + player_control::kCompletedAddress + 4 * j) + rex::Load32(base, slot_size)) {
       rex::Store32(base, slot_size, rex::Load32(base, slot_size) + size);
       continue;
     }
-    const uint32_t next = (j + 1) % pc::kSlots;
-    if (rex::Load32(base, s + pc::kCompletedCount) > 3 || rex::Load32(base, s + pc::kCompletedAddress + 4 * next) != 0) {
+    const uint32_t next = (j + 1) % player_control::kSlots;
+    if (rex::Load32(base, s + player_control::kCompletedCount) > 3 || rex::Load32(base, s + player_control::kCompletedAddress + 4 * next) != 0) {
       rex::CallGuest(ctx, base, ba::kSndBStreamReturn, {input, 0, region});
       return;
     }
-    rex::Store32(base, player + pl::kCompletedPosition, next);
-    rex::Store32(base, s + pc::kCompletedAddress + 4 * next, start);
-    rex::Store32(base, s + pc::kCompletedSize + 4 * next, size);
-    rex::Store32(base, s + pc::kCompletedCount, rex::Load32(base, s + pc::kCompletedCount) + 1);
+    rex::Store32(base, player + player2::kCompletedPosition, next);
+    rex::Store32(base, s + player_control::kCompletedAddress + 4 * next, start);
+    rex::Store32(base, s + player_control::kCompletedSize + 4 * next, size);
+    rex::Store32(base, s + player_control::kCompletedCount, rex::Load32(base, s + player_control::kCompletedCount) + 1);
   }
 }
 
@@ -409,63 +403,63 @@ void SndBPlayerCollectBuffers(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = uint32_t(ctx.r3);
   const uint32_t s = Control(base, player);
-  const uint32_t c = rex::Load32(base, s + pc::kCommands);
+  const uint32_t c = rex::Load32(base, s + player_control::kCommands);
   auto release_and_stop = [&] {
     rex::CallGuest(ctx, base, addr::kSndBPlayerReleaseResources, {player});
-    SetState(base, player, pc::kStopped);
+    SetState(base, player, player_control::kStopped);
   };
   if (c != 0) {
-    if ((c & pc::kCmdFree) && Unit(base, player) != 0) rex::CallGuest(ctx, base, addr::kSndBPlayerReleaseResources, {player});
-    if (c & pc::kCmdPause) {
-      SetPause(base, player, Pause(base, player) | pl::kPausedByCommand);
-    } else if (c & pc::kCmdResume) {
-      SetPause(base, player, Pause(base, player) & ~pl::kPausedByCommand);
+    if ((c & player_control::kCmdFree) && Unit(base, player) != 0) rex::CallGuest(ctx, base, addr::kSndBPlayerReleaseResources, {player});
+    if (c & player_control::kCmdPause) {
+      SetPause(base, player, Pause(base, player) | player2::kPausedByCommand);
+    } else if (c & player_control::kCmdResume) {
+      SetPause(base, player, Pause(base, player) & ~player2::kPausedByCommand);
     }
-    if (c & pc::kCmdStart) {
+    if (c & player_control::kCmdStart) {
       if (Unit(base, player) != 0) release_and_stop();
       rex::CallGuest(ctx, base, addr::kSndBPlayerStart, {player});
-    } else if (c & (pc::kCmdRelease | pc::kCmdStop)) {
+    } else if (c & (player_control::kCmdRelease | player_control::kCmdStop)) {
       if (Unit(base, player) == 0) {
-        SetState(base, player, pc::kStopped);
+        SetState(base, player, player_control::kStopped);
       } else if (Pause(base, player) == 0) {
-        rex::CallGuest(ctx, base, (c & pc::kCmdRelease) ? addr::kSndBVoiceRelease : addr::kSndBVoiceStop, {Voice(base, player)});
+        rex::CallGuest(ctx, base, (c & player_control::kCmdRelease) ? addr::kSndBVoiceRelease : addr::kSndBVoiceStop, {Voice(base, player)});
       } else {
         release_and_stop();
       }
     }
   }
   if (Unit(base, player) != 0) {
-    if (rex::Load32(base, player + pl::kBusy) == 0) release_and_stop();
-    if (c & pc::kCmdParams) rex::CallGuest(ctx, base, addr::kSndBPlayerApplyParams, {player});
+    if (rex::Load32(base, player + player2::kBusy) == 0) release_and_stop();
+    if (c & player_control::kCmdParams) rex::CallGuest(ctx, base, addr::kSndBPlayerApplyParams, {player});
     if (Unit(base, player) != 0) {
-      if (const uint8_t count = rex::Load8(base, Params(base, player) + pp::kSegmentCount); count != 0) {
+      if (const uint8_t count = rex::Load8(base, Params(base, player) + player_params::kSegmentCount); count != 0) {
         rex::CallGuest(ctx, base, addr::kSndBVoiceSetSegmentCount, {Voice(base, player), count});
       }
     }
   }
-  if (rex::Load32(base, player + pl::kHeap2) != 0) {
+  if (rex::Load32(base, player + player2::kHeap2) != 0) {
     rex::CallGuest(ctx, base, addr::kSndBPlayerSubmitBuffers, {player});
     rex::CallGuest(ctx, base, addr::kSndBPlayerCollectBuffers, {player});
     uint32_t pending = 0;
-    for (uint32_t i = 0; i < pc::kSlots; ++i) pending += rex::Load32(base, s + pc::kSubmitSize + 4 * i);
-    if (rex::Load32(base, s + pc::kEndOfData) == 1 && pending == 0) rex::CallGuest(ctx, base, addr::kSndBVoiceUnitSetInputEnded, {Unit(base, player)});
+    for (uint32_t i = 0; i < player_control::kSlots; ++i) pending += rex::Load32(base, s + player_control::kSubmitSize + 4 * i);
+    if (rex::Load32(base, s + player_control::kEndOfData) == 1 && pending == 0) rex::CallGuest(ctx, base, addr::kSndBVoiceUnitSetInputEnded, {Unit(base, player)});
     const uint32_t voice = Voice(base, player);
-    rex::Store32(base, s + pc::kPlayedFrames, uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoicePlayedFrames, {voice})));
-    rex::Store32(base, s + pc::kLoopPosition, uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoiceLoopPosition, {voice})));
+    rex::Store32(base, s + player_control::kPlayedFrames, uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoicePlayedFrames, {voice})));
+    rex::Store32(base, s + player_control::kLoopPosition, uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoiceLoopPosition, {voice})));
   }
-  if (rex::Load32(base, s + pc::kState) == pc::kStarted && rex::Load32(base, player + pl::kHeap2) != 0 &&
-      rex::CallGuest(ctx, base, ba::kSndBStreamAvailable, {rex::Load32(base, player + pl::kInput), 1}) != 0) {
-    SetState(base, player, pc::kPrimed);
+  if (rex::Load32(base, s + player_control::kState) == player_control::kStarted && rex::Load32(base, player + player2::kHeap2) != 0 &&
+      rex::CallGuest(ctx, base, ba::kSndBStreamAvailable, {rex::Load32(base, player + player2::kInput), 1}) != 0) {
+    SetState(base, player, player_control::kPrimed);
   }
-  if (rex::Load32(base, s + pc::kState) == pc::kPrimed && Unit(base, player) != 0) {
-    const uint32_t group = rex::Load32(base, player + pl::kStartGroup);
+  if (rex::Load32(base, s + player_control::kState) == player_control::kPrimed && Unit(base, player) != 0) {
+    const uint32_t group = rex::Load32(base, player + player2::kStartGroup);
     if (group == 0 || rex::CallGuest(ctx, base, addr::kSndBLinkGroupIsComplete, {group}) == 1) {
-      SetPause(base, player, Pause(base, player) & ~pl::kHeldByGroup);
-      SetState(base, player, pc::kPlaying);
+      SetPause(base, player, Pause(base, player) & ~player2::kHeldByGroup);
+      SetState(base, player, player_control::kPlaying);
     }
   }
   if (Unit(base, player) != 0) rex::CallGuest(ctx, base, addr::kSndBPlayerSyncPause, {player});
-  rex::Store32(base, player + pl::kStateCopy, rex::Load32(base, s + pc::kState));
+  rex::Store32(base, player + player2::kStateCopy, rex::Load32(base, s + player_control::kState));
 }
 
 }  // namespace

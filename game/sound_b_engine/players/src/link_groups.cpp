@@ -11,35 +11,30 @@
 namespace game::sound_b_engine {
 
 void LinkListUnlink(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t node) {
-  namespace ll = link_list;
-  const uint32_t prev = rex::Load32(base, node + ll::kPrevious), next = rex::Load32(base, node + ll::kNext);
-  if (rex::Load32(base, list + ll::kFirst) == node) rex::Store32(base, list + ll::kFirst, next);
-  if (rex::Load32(base, list + ll::kLast) == node) rex::Store32(base, list + ll::kLast, prev);
-  if (prev != 0) rex::Store32(base, prev + ll::kNext, next);
-  if (next != 0) rex::Store32(base, next + ll::kPrevious, prev);
-  rex::CallGuest(ctx, base, ba::kSndBDelete, {node, ll::kNodeSize});
-  rex::Store32(base, list + ll::kCount, rex::Load32(base, list + ll::kCount) - 1);
+  const uint32_t prev = rex::Load32(base, node + link_list::kPrevious), next = rex::Load32(base, node + link_list::kNext);
+  if (rex::Load32(base, list + link_list::kFirst) == node) rex::Store32(base, list + link_list::kFirst, next);
+  if (rex::Load32(base, list + link_list::kLast) == node) rex::Store32(base, list + link_list::kLast, prev);
+  if (prev != 0) rex::Store32(base, prev + link_list::kNext, next);
+  if (next != 0) rex::Store32(base, next + link_list::kPrevious, prev);
+  rex::CallGuest(ctx, base, ba::kSndBDelete, {node, link_list::kNodeSize});
+  rex::Store32(base, list + link_list::kCount, rex::Load32(base, list + link_list::kCount) - 1);
 }
 
 namespace {
-
-namespace ll = link_list;
-namespace lg = link_group;
-namespace pl = player2;
 
 // SndBLinkListNewNode (r3 list, r4 value address, r5 allocator, r6 mode) -> r3 node or 0.
 void SndBLinkListNewNode(PPCContext& ctx, uint8_t* base) {
   const uint32_t value = rex::Load32(base, uint32_t(ctx.r4));
   const uint32_t allocator = uint32_t(ctx.r5), mode = uint32_t(ctx.r6);
-  const uint32_t node = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew, {ll::kNodeSize, allocator, mode, addr::kLinkNodeTag, 4}));
+  const uint32_t node = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew, {link_list::kNodeSize, allocator, mode, addr::kLinkNodeTag, 4}));
   if (node == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgLinkNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, node + ll::kPrevious, 0);
-  rex::Store32(base, node + ll::kNext, 0);
-  rex::Store32(base, node + ll::kValue, value);
+  rex::Store32(base, node + link_list::kPrevious, 0);
+  rex::Store32(base, node + link_list::kNext, 0);
+  rex::Store32(base, node + link_list::kValue, value);
   ctx.r3 = node;
 }
 
@@ -52,45 +47,45 @@ void SndBLinkListAppend(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  if (const uint32_t last = rex::Load32(base, list + ll::kLast); last != 0) {
-    rex::Store32(base, node + ll::kPrevious, last);
-    rex::Store32(base, node + ll::kNext, rex::Load32(base, last + ll::kNext));
-    rex::Store32(base, last + ll::kNext, node);
-    rex::Store32(base, list + ll::kLast, node);
+  if (const uint32_t last = rex::Load32(base, list + link_list::kLast); last != 0) {
+    rex::Store32(base, node + link_list::kPrevious, last);
+    rex::Store32(base, node + link_list::kNext, rex::Load32(base, last + link_list::kNext));
+    rex::Store32(base, last + link_list::kNext, node);
+    rex::Store32(base, list + link_list::kLast, node);
   } else {
-    rex::Store32(base, list + ll::kFirst, node);
-    rex::Store32(base, list + ll::kLast, node);
+    rex::Store32(base, list + link_list::kFirst, node);
+    rex::Store32(base, list + link_list::kLast, node);
   }
-  rex::Store32(base, list + ll::kCount, rex::Load32(base, list + ll::kCount) + 1);
+  rex::Store32(base, list + link_list::kCount, rex::Load32(base, list + link_list::kCount) + 1);
   ctx.r3 = 1;
 }
 
 // SndBLinkListErase (r3 out next node, r4 list, r5 node): unlinks and frees the node.
 void SndBLinkListErase(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), list = uint32_t(ctx.r4), node = uint32_t(ctx.r5);
-  const uint32_t next = rex::Load32(base, node + ll::kNext);
+  const uint32_t next = rex::Load32(base, node + link_list::kNext);
   LinkListUnlink(ctx, base, list, node);
   rex::Store32(base, out, next);
   ctx.r3 = out;
 }
 
-int16_t References(const uint8_t* base, uint32_t group) { return int16_t(rex::Load16(base, group + lg::kReferences)); }
-void SetReferences(uint8_t* base, uint32_t group, int32_t n) { rex::Store16(base, group + lg::kReferences, uint16_t(int16_t(n))); }
+int16_t References(const uint8_t* base, uint32_t group) { return int16_t(rex::Load16(base, group + link_group::kReferences)); }
+void SetReferences(uint8_t* base, uint32_t group, int32_t n) { rex::Store16(base, group + link_group::kReferences, uint16_t(int16_t(n))); }
 
 uint32_t NewGroup(PPCContext& ctx, uint8_t* base, uint32_t allocator, uint32_t key, uint32_t message) {
-  const uint32_t group = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew, {lg::kSize, allocator, 2, addr::kLinkGroupTag, 4}));
+  const uint32_t group = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew, {link_group::kSize, allocator, 2, addr::kLinkGroupTag, 4}));
   if (group == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
     return 0;
   }
-  rex::Store32(base, group + lg::kClass, addr::kSndBLinkGroupClass);
-  rex::Store32(base, group + lg::kAllocator, allocator);
-  rex::Store32(base, group + lg::kKey, key);
+  rex::Store32(base, group + link_group::kClass, addr::kSndBLinkGroupClass);
+  rex::Store32(base, group + link_group::kAllocator, allocator);
+  rex::Store32(base, group + link_group::kKey, key);
   SetReferences(base, group, 1);
-  rex::Store8(base, group + lg::kStarted, 0);
-  rex::Store8(base, group + lg::kComplete, 0);
-  for (uint32_t list : {lg::kPredecessors, lg::kMembers}) {
-    for (uint32_t w : {ll::kFirst, ll::kLast, ll::kCount}) rex::Store32(base, group + list + w, 0);
+  rex::Store8(base, group + link_group::kStarted, 0);
+  rex::Store8(base, group + link_group::kComplete, 0);
+  for (uint32_t list : {link_group::kPredecessors, link_group::kMembers}) {
+    for (uint32_t w : {link_list::kFirst, link_list::kLast, link_list::kCount}) rex::Store32(base, group + list + w, 0);
   }
   return group;
 }
@@ -100,7 +95,7 @@ bool AppendTo(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t list, uin
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t cell = frame.Local();
   rex::Store32(base, cell, value);
-  return rex::CallGuest(ctx, base, addr::kSndBLinkListAppend, {group + list, cell, rex::Load32(base, group + lg::kAllocator), 2}) != 0;
+  return rex::CallGuest(ctx, base, addr::kSndBLinkListAppend, {group + list, cell, rex::Load32(base, group + link_group::kAllocator), 2}) != 0;
 }
 
 // SndBLinkGroupCreate (r3 allocator, r4 key) -> r3 group or 0.
@@ -123,7 +118,7 @@ void SndBLinkGroupCreateAfter(PPCContext& ctx, uint8_t* base) {
 // SndBLinkGroupJoin (r3 group, r4 member) -> r3 1 or 0.
 void SndBLinkGroupJoin(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
-  if (!AppendTo(ctx, base, group, lg::kMembers, uint32_t(ctx.r4))) {
+  if (!AppendTo(ctx, base, group, link_group::kMembers, uint32_t(ctx.r4))) {
     ctx.r3 = 0;
     return;
   }
@@ -134,13 +129,13 @@ void SndBLinkGroupJoin(PPCContext& ctx, uint8_t* base) {
 // SndBLinkGroupCopyMembers (r3 new group, r4 earlier group) -> r3 1, or 0 with the copy undone.
 void SndBLinkGroupCopyMembers(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3), earlier = uint32_t(ctx.r4);
-  for (uint32_t node = rex::Load32(base, earlier + lg::kMembers + ll::kFirst); node != 0;
-       node = rex::Load32(base, node + ll::kNext)) {
-    const uint32_t member = rex::Load32(base, node + ll::kValue);
+  for (uint32_t node = rex::Load32(base, earlier + link_group::kMembers + link_list::kFirst); node != 0;
+       node = rex::Load32(base, node + link_list::kNext)) {
+    const uint32_t member = rex::Load32(base, node + link_list::kValue);
     const bool waiting = rex::CallGuest(ctx, base, addr::kSndBPlayerAddWaitingGroup, {member, group}) != 0;
-    if (!waiting || !AppendTo(ctx, base, group, lg::kPredecessors, member)) {
-      for (uint32_t n = rex::Load32(base, earlier + lg::kMembers + ll::kFirst); n != 0; n = rex::Load32(base, n + ll::kNext)) {
-        const uint32_t m = rex::Load32(base, n + ll::kValue);
+    if (!waiting || !AppendTo(ctx, base, group, link_group::kPredecessors, member)) {
+      for (uint32_t n = rex::Load32(base, earlier + link_group::kMembers + link_list::kFirst); n != 0; n = rex::Load32(base, n + link_list::kNext)) {
+        const uint32_t m = rex::Load32(base, n + link_list::kValue);
         rex::CallGuest(ctx, base, addr::kSndBLinkGroupRemove, {group, m});
         rex::CallGuest(ctx, base, addr::kSndBPlayerRemoveWaitingGroup, {m, group});
       }
@@ -155,11 +150,11 @@ void SndBLinkGroupCopyMembers(PPCContext& ctx, uint8_t* base) {
 // SndBLinkGroupRemove (r3 group, r4 object): every node holding the object, in both lists.
 void SndBLinkGroupRemove(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3), object = uint32_t(ctx.r4);
-  for (uint32_t list : {lg::kPredecessors, lg::kMembers}) {
-    uint32_t node = rex::Load32(base, group + list + ll::kFirst);
+  for (uint32_t list : {link_group::kPredecessors, link_group::kMembers}) {
+    uint32_t node = rex::Load32(base, group + list + link_list::kFirst);
     while (node != 0) {
-      const uint32_t next = rex::Load32(base, node + ll::kNext);
-      if (rex::Load32(base, node + ll::kValue) == object) {
+      const uint32_t next = rex::Load32(base, node + link_list::kNext);
+      if (rex::Load32(base, node + link_list::kValue) == object) {
         LinkListUnlink(ctx, base, group + list, node);
         SetReferences(base, group, References(base, group) - 1);
       }
@@ -171,8 +166,8 @@ void SndBLinkGroupRemove(PPCContext& ctx, uint8_t* base) {
 // SndBLinkGroupClear (r3 group): both lists emptied; the reference count stays.
 void SndBLinkGroupClear(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
-  for (uint32_t list : {lg::kPredecessors, lg::kMembers}) {
-    while (const uint32_t node = rex::Load32(base, group + list + ll::kFirst)) LinkListUnlink(ctx, base, group + list, node);
+  for (uint32_t list : {link_group::kPredecessors, link_group::kMembers}) {
+    while (const uint32_t node = rex::Load32(base, group + list + link_list::kFirst)) LinkListUnlink(ctx, base, group + list, node);
   }
 }
 
@@ -183,37 +178,37 @@ void SndBLinkGroupRelease(PPCContext& ctx, uint8_t* base) {
   SetReferences(base, group, left);
   if (int16_t(left) <= 0) {
     rex::CallGuest(ctx, base, addr::kSndBLinkGroupClear, {group});
-    rex::CallVirtual(ctx, base, group, lg::kSlotDelete, {1});
+    rex::CallVirtual(ctx, base, group, link_group::kSlotDelete, {1});
   }
 }
 
-void SndBLinkGroupStart(PPCContext& ctx, uint8_t* base) { rex::Store8(base, uint32_t(ctx.r3) + lg::kStarted, 1); }
-void SndBLinkGroupIsComplete(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, uint32_t(ctx.r3) + lg::kComplete); }
+void SndBLinkGroupStart(PPCContext& ctx, uint8_t* base) { rex::Store8(base, uint32_t(ctx.r3) + link_group::kStarted, 1); }
+void SndBLinkGroupIsComplete(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, uint32_t(ctx.r3) + link_group::kComplete); }
 
 // SndBLinkGroupUpdate (r3 group): complete once started, every member primed and every predecessor idle.
 void SndBLinkGroupUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
-  if (rex::Load8(base, group + lg::kStarted) != 1 || rex::Load8(base, group + lg::kComplete) != 0) return;
-  for (uint32_t node = rex::Load32(base, group + lg::kMembers + ll::kFirst); node != 0; node = rex::Load32(base, node + ll::kNext)) {
-    if (rex::Load32(base, rex::Load32(base, node + ll::kValue) + pl::kStateCopy) != player_control::kPrimed) return;
+  if (rex::Load8(base, group + link_group::kStarted) != 1 || rex::Load8(base, group + link_group::kComplete) != 0) return;
+  for (uint32_t node = rex::Load32(base, group + link_group::kMembers + link_list::kFirst); node != 0; node = rex::Load32(base, node + link_list::kNext)) {
+    if (rex::Load32(base, rex::Load32(base, node + link_list::kValue) + player2::kStateCopy) != player_control::kPrimed) return;
   }
-  for (uint32_t node = rex::Load32(base, group + lg::kPredecessors + ll::kFirst); node != 0;
-       node = rex::Load32(base, node + ll::kNext)) {
-    if (rex::Load32(base, rex::Load32(base, node + ll::kValue) + pl::kBusy) != 0) return;
+  for (uint32_t node = rex::Load32(base, group + link_group::kPredecessors + link_list::kFirst); node != 0;
+       node = rex::Load32(base, node + link_list::kNext)) {
+    if (rex::Load32(base, rex::Load32(base, node + link_list::kValue) + player2::kBusy) != 0) return;
   }
-  rex::Store8(base, group + lg::kComplete, 1);
+  rex::Store8(base, group + link_group::kComplete, 1);
 }
 
 void SndBLinkGroupIsFinished(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
-  ctx.r3 = rex::Load8(base, group + lg::kStarted) == 1 && rex::Load32(base, group + lg::kPredecessors + ll::kCount) == 0 &&
-           rex::Load32(base, group + lg::kMembers + ll::kCount) == 0;
+  ctx.r3 = rex::Load8(base, group + link_group::kStarted) == 1 && rex::Load32(base, group + link_group::kPredecessors + link_list::kCount) == 0 &&
+           rex::Load32(base, group + link_group::kMembers + link_list::kCount) == 0;
 }
 
 // The deleting destructor (r3 group, r4 flags) -> r3 group.
 void SndBLinkGroupDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {group, lg::kSize});
+  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {group, link_group::kSize});
   ctx.r3 = group;
 }
 

@@ -10,8 +10,6 @@
 
 namespace game::sound_b_engine {
 
-namespace ba = ::game::audio_b_base::addr;
-
 // Takes `node` out of the pointer list (its neighbours and the list's ends joined around it), frees
 // its 12 bytes and lowers the list's count.
 void LinkListUnlink(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t node);

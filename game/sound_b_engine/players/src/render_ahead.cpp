@@ -20,54 +20,48 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace ra = render_ahead;
-namespace po = player_pool;
-namespace tp = ::game::sound_b_processing::thread_params;
-namespace pa = ::game::sound_b_processing::addr;
-namespace ma = ::game::audio_b_modules::addr;
-
 constexpr uint64_t kInconsistent = uint64_t(int64_t(-1));
 // Buffer counts a set accepts: far more than any output asks, and small enough that the table's size
 // stays within 32 bits.
 constexpr int32_t kMaxBuffers = 1 << 24;
 
 // The slot count is read by both threads without the lock: an atomic word.
-rex::AtomicWord32 Filled(uint8_t* base, uint32_t object) { return rex::AtomicWord32(base, object + ra::kFilled); }
-uint32_t Slots(const uint8_t* base, uint32_t object) { return rex::Load32(base, object + ra::kBufferCount); }
+rex::AtomicWord32 Filled(uint8_t* base, uint32_t object) { return rex::AtomicWord32(base, object + render_ahead::kFilled); }
+uint32_t Slots(const uint8_t* base, uint32_t object) { return rex::Load32(base, object + render_ahead::kBufferCount); }
 
 // SndBMixBufferSetConstruct (r3 object, r4 allocator, r5 owner word, r6 a, r7 b, r8 count).
 void SndBMixBufferSetConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  rex::Store32(base, object + ra::kClass, addr::kSndBMixBufferSetClass);
-  rex::Store32(base, object + ra::kOwnerWord, uint32_t(ctx.r5));
-  rex::Store32(base, object + ra::kAllocator, uint32_t(ctx.r4));
-  rex::Store32(base, object + ra::kDimA, uint32_t(ctx.r6));
-  rex::Store32(base, object + ra::kDimB, uint32_t(ctx.r7));
-  rex::Store32(base, object + ra::kBufferCount, uint32_t(ctx.r8));
-  rex::Store32(base, object + ra::kBuffers, 0);
-  rex::Store32(base, object + ra::kWord44, 4);
+  rex::Store32(base, object + render_ahead::kClass, addr::kSndBMixBufferSetClass);
+  rex::Store32(base, object + render_ahead::kOwnerWord, uint32_t(ctx.r5));
+  rex::Store32(base, object + render_ahead::kAllocator, uint32_t(ctx.r4));
+  rex::Store32(base, object + render_ahead::kDimA, uint32_t(ctx.r6));
+  rex::Store32(base, object + render_ahead::kDimB, uint32_t(ctx.r7));
+  rex::Store32(base, object + render_ahead::kBufferCount, uint32_t(ctx.r8));
+  rex::Store32(base, object + render_ahead::kBuffers, 0);
+  rex::Store32(base, object + render_ahead::kWord44, 4);
 }
 
 void SndBMixBufferSetDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  rex::Store32(base, object + ra::kClass, addr::kSndBMixBufferSetClass);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {object});
+  rex::Store32(base, object + render_ahead::kClass, addr::kSndBMixBufferSetClass);
+  rex::CallGuest(ctx, base, bp::kSndBBaseDestruct, {object});
 }
 
 // SndBMixBufferSetAllocate (r3 object, r4 alignment) -> r3 1, or 0 with nothing left.
 void SndBMixBufferSetAllocate(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), alignment = uint32_t(ctx.r4);
-  const uint32_t allocator = rex::Load32(base, object + ra::kAllocator);
-  const int32_t count = int32_t(rex::Load32(base, object + ra::kBufferCount));
-  const uint64_t bytes = uint64_t(rex::Load32(base, object + ra::kDimA)) * rex::Load32(base, object + ra::kDimB) * 4;
+  const uint32_t allocator = rex::Load32(base, object + render_ahead::kAllocator);
+  const int32_t count = int32_t(rex::Load32(base, object + render_ahead::kBufferCount));
+  const uint64_t bytes = uint64_t(rex::Load32(base, object + render_ahead::kDimA)) * rex::Load32(base, object + render_ahead::kDimB) * 4;
   auto fail = [&](uint32_t message) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
-    rex::CallVirtual(ctx, base, object, ra::kSlotFree);
+    rex::CallVirtual(ctx, base, object, render_ahead::kSlotFree);
     ctx.r3 = 0;
   };
   if (count < 0 || count > kMaxBuffers || bytes > 0xFFFFFFF0u) return fail(addr::kMsgMixBufferTableNoMemory);
   const uint32_t table = uint32_t(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, uint32_t(count) * 4, addr::kMixBufferTag, alignment}));
-  rex::Store32(base, object + ra::kBuffers, table);
+  rex::Store32(base, object + render_ahead::kBuffers, table);
   if (table == 0) return fail(addr::kMsgMixBufferTableNoMemory);
   for (int32_t i = 0; i < count; ++i) rex::Store32(base, table + 4 * uint32_t(i), 0);
   for (int32_t i = 0; i < count; ++i) {
@@ -81,10 +75,10 @@ void SndBMixBufferSetAllocate(PPCContext& ctx, uint8_t* base) {
 // SndBMixBufferSetFree (r3 object): every buffer, then the table; again without effect.
 void SndBMixBufferSetFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  const uint32_t table = rex::Load32(base, object + ra::kBuffers);
+  const uint32_t table = rex::Load32(base, object + render_ahead::kBuffers);
   if (table == 0) return;
-  const uint32_t allocator = rex::Load32(base, object + ra::kAllocator);
-  const int32_t count = std::min(int32_t(rex::Load32(base, object + ra::kBufferCount)), kMaxBuffers);
+  const uint32_t allocator = rex::Load32(base, object + render_ahead::kAllocator);
+  const int32_t count = std::min(int32_t(rex::Load32(base, object + render_ahead::kBufferCount)), kMaxBuffers);
   for (int32_t i = 0; i < count; ++i) {
     if (const uint32_t buffer = rex::Load32(base, table + 4 * uint32_t(i)); buffer != 0) {
       rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, buffer});
@@ -92,14 +86,14 @@ void SndBMixBufferSetFree(PPCContext& ctx, uint8_t* base) {
     }
   }
   rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, table});
-  rex::Store32(base, object + ra::kBuffers, 0);
+  rex::Store32(base, object + render_ahead::kBuffers, 0);
 }
 
 void SndBMixBufferSetDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBMixBufferSetDestruct, {object});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSetSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, render_ahead::kSetSize});
   ctx.r3 = object;
 }
 
@@ -107,18 +101,18 @@ void SndBMixBufferSetDelete(PPCContext& ctx, uint8_t* base) {
 // block still gets one slot, so the ring always has a slot to step over.
 void SndBRenderAheadConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), config = uint32_t(ctx.r6);
-  const uint32_t slots = std::max(rex::Load32(base, config + ra::kCfgSlotCount), 1u);
-  rex::CallGuest(ctx, base, addr::kSndBMixBufferSetConstruct, {object, ctx.r4, ctx.r5, ra::kChannels, ra::kFrames, slots});
-  rex::Store32(base, object + ra::kClass, addr::kSndBRenderAheadClass);
-  for (uint32_t w : {ra::kRenderer, ra::kLink, ra::kLock, ra::kEvent, ra::kThread, ra::kFilled, ra::kReadIndex, ra::kWriteIndex}) {
+  const uint32_t slots = std::max(rex::Load32(base, config + render_ahead::kCfgSlotCount), 1u);
+  rex::CallGuest(ctx, base, addr::kSndBMixBufferSetConstruct, {object, ctx.r4, ctx.r5, render_ahead::kChannels, render_ahead::kFrames, slots});
+  rex::Store32(base, object + render_ahead::kClass, addr::kSndBRenderAheadClass);
+  for (uint32_t w : {render_ahead::kRenderer, render_ahead::kLink, render_ahead::kLock, render_ahead::kEvent, render_ahead::kThread, render_ahead::kFilled, render_ahead::kReadIndex, render_ahead::kWriteIndex}) {
     rex::Store32(base, object + w, 0);
   }
-  rex::Store32(base, object + ra::kParam, rex::Load32(base, config + ra::kCfgParam));
+  rex::Store32(base, object + render_ahead::kParam, rex::Load32(base, config + render_ahead::kCfgParam));
 }
 
 void SndBRenderAheadDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  rex::Store32(base, object + ra::kClass, addr::kSndBRenderAheadClass);
+  rex::Store32(base, object + render_ahead::kClass, addr::kSndBRenderAheadClass);
   rex::CallGuest(ctx, base, addr::kSndBMixBufferSetDestruct, {object});
 }
 
@@ -126,23 +120,23 @@ void SndBRenderAheadDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBRenderAheadDestruct, {object});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, render_ahead::kSize});
   ctx.r3 = object;
 }
 
 // Allocates and constructs a render-ahead object of the given class and runs its Init.
 void CreateWith(PPCContext& ctx, uint8_t* base, uint32_t object_class, uint32_t message) {
   const uint32_t allocator = uint32_t(ctx.r3), owner = uint32_t(ctx.r4), config = uint32_t(ctx.r5);
-  const uint32_t object = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ra::kSize, allocator, addr::kRenderAheadTag, 8}));
+  const uint32_t object = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {render_ahead::kSize, allocator, addr::kRenderAheadTag, 8}));
   if (object == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   rex::CallGuest(ctx, base, addr::kSndBRenderAheadConstruct, {object, allocator, owner, config});
-  rex::Store32(base, object + ra::kClass, object_class);
-  if (rex::CallVirtual(ctx, base, object, ra::kSlotInit, {config}) == 0) {
-    rex::CallVirtual(ctx, base, object, ra::kSlotDelete, {1});
+  rex::Store32(base, object + render_ahead::kClass, object_class);
+  if (rex::CallVirtual(ctx, base, object, render_ahead::kSlotInit, {config}) == 0) {
+    rex::CallVirtual(ctx, base, object, render_ahead::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -165,63 +159,63 @@ void SndBRenderAheadFinalize(PPCContext& ctx, uint8_t* base) {
       rex::Store32(base, object + field, 0);
     }
   };
-  release(ra::kThread, ba::kSndBThreadStop);
-  release(ra::kEvent, ba::kSndBEventDestroy);
-  release(ra::kLock, ba::kSndBLockDestroy);
-  const uint32_t renderer = rex::Load32(base, object + ra::kRenderer);
-  if (const uint32_t link = rex::Load32(base, object + ra::kLink); renderer != 0 && link != 0) {
-    rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {rex::Load32(base, renderer + ra::kRendererSendTable), object, link});
-    rex::Store32(base, object + ra::kLink, 0);
+  release(render_ahead::kThread, ba::kSndBThreadStop);
+  release(render_ahead::kEvent, ba::kSndBEventDestroy);
+  release(render_ahead::kLock, ba::kSndBLockDestroy);
+  const uint32_t renderer = rex::Load32(base, object + render_ahead::kRenderer);
+  if (const uint32_t link = rex::Load32(base, object + render_ahead::kLink); renderer != 0 && link != 0) {
+    rex::CallGuest(ctx, base, bp::kSndBTreeDetach, {rex::Load32(base, renderer + render_ahead::kRendererSendTable), object, link});
+    rex::Store32(base, object + render_ahead::kLink, 0);
   }
   if (renderer != 0) {
-    rex::CallVirtual(ctx, base, renderer, ra::kRendererSlotRelease);
-    rex::Store32(base, object + ra::kRenderer, 0);
+    rex::CallVirtual(ctx, base, renderer, render_ahead::kRendererSlotRelease);
+    rex::Store32(base, object + render_ahead::kRenderer, 0);
   }
-  rex::CallVirtual(ctx, base, object, ra::kSlotFree);
+  rex::CallVirtual(ctx, base, object, render_ahead::kSlotFree);
 }
 
 // SndBRenderAheadInit (r3 object, r4 config) -> r3 1, or 0 finalized after a report.
 void SndBRenderAheadInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), config = uint32_t(ctx.r4);
-  const uint32_t allocator = rex::Load32(base, object + ra::kAllocator);
+  const uint32_t allocator = rex::Load32(base, object + render_ahead::kAllocator);
   auto fail = [&](uint32_t message, uint64_t code) {
     if (message != 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, code});
     rex::CallGuest(ctx, base, addr::kSndBRenderAheadFinalize, {object});
     ctx.r3 = 0;
   };
-  if (rex::CallVirtual(ctx, base, object, ra::kSlotAllocate, {16}) == 0) return fail(0, 0);
-  const uint32_t ports = rex::Load32(base, config + ra::kCfgPortTable), port = rex::Load32(base, config + ra::kCfgPort);
-  const uint32_t entry = rex::Load32(base, rex::Load32(base, ports + ra::kPortEntries) + 4 * port);
-  const uint32_t word_b = uint32_t(rex::CallGuest(ctx, base, pa::kSndBLookupTable72, {ports, port}));
-  ctx.f1 = rex::LoadF32(base, config + ra::kCfgParam);
+  if (rex::CallVirtual(ctx, base, object, render_ahead::kSlotAllocate, {16}) == 0) return fail(0, 0);
+  const uint32_t ports = rex::Load32(base, config + render_ahead::kCfgPortTable), port = rex::Load32(base, config + render_ahead::kCfgPort);
+  const uint32_t entry = rex::Load32(base, rex::Load32(base, ports + render_ahead::kPortEntries) + 4 * port);
+  const uint32_t word_b = uint32_t(rex::CallGuest(ctx, base, bp::kSndBLookupTable72, {ports, port}));
+  ctx.f1 = rex::LoadF32(base, config + render_ahead::kCfgParam);
   const uint32_t renderer = uint32_t(rex::CallGuest(
-      ctx, base, pa::kSndBSourceHolderCreate,
-      {allocator, addr::kRenderAheadRendererTag, rex::Load32(base, config + ra::kCfgArgA), rex::Load32(base, config + ra::kCfgArgB),
-       rex::Load32(base, entry + ra::kEntryWordA), entry + ra::kEntryRecord, 0, word_b}));
-  rex::Store32(base, object + ra::kRenderer, renderer);
+      ctx, base, bp::kSndBSourceHolderCreate,
+      {allocator, addr::kRenderAheadRendererTag, rex::Load32(base, config + render_ahead::kCfgArgA), rex::Load32(base, config + render_ahead::kCfgArgB),
+       rex::Load32(base, entry + render_ahead::kEntryWordA), entry + render_ahead::kEntryRecord, 0, word_b}));
+  rex::Store32(base, object + render_ahead::kRenderer, renderer);
   if (renderer == 0) return fail(addr::kMsgRenderAheadRenderer, kNoMemory);
-  const uint32_t link = uint32_t(rex::CallGuest(ctx, base, ma::kSndBListCreate, {allocator}));
-  rex::Store32(base, object + ra::kLink, link);
+  const uint32_t link = uint32_t(rex::CallGuest(ctx, base, bm::kSndBListCreate, {allocator}));
+  rex::Store32(base, object + render_ahead::kLink, link);
   if (link == 0) return fail(addr::kMsgRenderAheadLink, kNoMemory);
-  rex::CallGuest(ctx, base, pa::kSndBTreeLinkFirst, {rex::Load32(base, renderer + ra::kRendererSendTable), link});
-  const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, ba::kSndBLockCreate, {object + ra::kLockArea, ra::kAreaSize}));
-  rex::Store32(base, object + ra::kLock, lock);
+  rex::CallGuest(ctx, base, bp::kSndBTreeLinkFirst, {rex::Load32(base, renderer + render_ahead::kRendererSendTable), link});
+  const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, ba::kSndBLockCreate, {object + render_ahead::kLockArea, render_ahead::kAreaSize}));
+  rex::Store32(base, object + render_ahead::kLock, lock);
   if (lock == 0) return fail(addr::kMsgRenderAheadLock, kInconsistent);
-  const uint32_t event = uint32_t(rex::CallGuest(ctx, base, ba::kSndBEventCreate, {object + ra::kEventArea, ra::kAreaSize}));
-  rex::Store32(base, object + ra::kEvent, event);
+  const uint32_t event = uint32_t(rex::CallGuest(ctx, base, ba::kSndBEventCreate, {object + render_ahead::kEventArea, render_ahead::kAreaSize}));
+  rex::Store32(base, object + render_ahead::kEvent, event);
   if (event == 0) return fail(addr::kMsgRenderAheadEvent, kInconsistent);
-  std::array<uint32_t, tp::kSize / 4> words{};
-  words[tp::kBody / 4] = addr::kSndBRenderAheadThreadBody;
-  words[tp::kBodyArg / 4] = object;
-  words[tp::kWait / 4] = addr::kSndBRenderAheadWait;
-  words[tp::kWaitArg / 4] = object;
-  words[tp::kWake / 4] = addr::kSndBRenderAheadWake;
-  words[tp::kWakeArg / 4] = object;
-  words[tp::kName / 4] = addr::kRenderAheadThreadName;
+  std::array<uint32_t, sound_b_processing::thread_params::kSize / 4> words{};
+  words[sound_b_processing::thread_params::kBody / 4] = addr::kSndBRenderAheadThreadBody;
+  words[sound_b_processing::thread_params::kBodyArg / 4] = object;
+  words[sound_b_processing::thread_params::kWait / 4] = addr::kSndBRenderAheadWait;
+  words[sound_b_processing::thread_params::kWaitArg / 4] = object;
+  words[sound_b_processing::thread_params::kWake / 4] = addr::kSndBRenderAheadWake;
+  words[sound_b_processing::thread_params::kWakeArg / 4] = object;
+  words[sound_b_processing::thread_params::kName / 4] = addr::kRenderAheadThreadName;
   auto pair = [&](int i) { return (uint64_t(words[2 * i]) << 32) | words[2 * i + 1]; };
   const uint32_t thread = uint32_t(rex::CallGuest(
-      ctx, base, ba::kSndBThreadCreate, {object + ra::kThreadArea, ra::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)}));
-  rex::Store32(base, object + ra::kThread, thread);
+      ctx, base, ba::kSndBThreadCreate, {object + render_ahead::kThreadArea, render_ahead::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)}));
+  rex::Store32(base, object + render_ahead::kThread, thread);
   if (thread == 0) return fail(addr::kMsgRenderAheadThread, kInconsistent);
   ctx.r3 = 1;
 }
@@ -234,25 +228,25 @@ void SndBRenderAheadStep(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t pool = rex::Load32(base, rex::Load32(base, object + ra::kRenderer) + ra::kRendererPool);
-  rex::CallVirtual(ctx, base, pool, po::kSlotLock);
+  const uint32_t pool = rex::Load32(base, rex::Load32(base, object + render_ahead::kRenderer) + render_ahead::kRendererPool);
+  rex::CallVirtual(ctx, base, pool, player_pool::kSlotLock);
   rex::CallGuest(ctx, base, addr::kSndBPlayerPoolUpdate, {pool});
-  const uint32_t write = rex::Load32(base, object + ra::kWriteIndex);
+  const uint32_t write = rex::Load32(base, object + render_ahead::kWriteIndex);
   {
-    rex::GuestStackFrame frame(ctx, base, cs::kSize);
+    rex::GuestStackFrame frame(ctx, base, sound_b_processing::channel_set::kSize);
     const uint32_t bus = frame.Local();
-    const uint32_t slot = rex::Load32(base, rex::Load32(base, object + ra::kBuffers) + 4 * write);
-    for (uint32_t c = 0; c < ra::kChannels; ++c) rex::Store32(base, bus + cs::kBuffers + 4 * c, slot + c * ra::kFrames * 4);
-    rex::Store32(base, bus + cs::kBufferCount, ra::kChannels);
-    rex::Store32(base, bus + cs::kChannelCount, 0);
-    rex::Store32(base, bus + cs::kSampleCount, ra::kFrames);
-    rex::Store32(base, bus + cs::kSingle76, rex::Load32(base, object + ra::kParam));
-    for (uint32_t c = 0; c < ra::kChannels; ++c) rex::Store8(base, bus + cs::kPresence + c, 0);
-    if (const uint32_t root = rex::Load32(base, rex::Load32(base, object + ra::kLink)); root != 0) rex::CallVirtual(ctx, base, root, node::kSlotRender, {bus});
+    const uint32_t slot = rex::Load32(base, rex::Load32(base, object + render_ahead::kBuffers) + 4 * write);
+    for (uint32_t c = 0; c < render_ahead::kChannels; ++c) rex::Store32(base, bus + sound_b_processing::channel_set::kBuffers + 4 * c, slot + c * render_ahead::kFrames * 4);
+    rex::Store32(base, bus + sound_b_processing::channel_set::kBufferCount, render_ahead::kChannels);
+    rex::Store32(base, bus + sound_b_processing::channel_set::kChannelCount, 0);
+    rex::Store32(base, bus + sound_b_processing::channel_set::kSampleCount, render_ahead::kFrames);
+    rex::Store32(base, bus + sound_b_processing::channel_set::kSingle76, rex::Load32(base, object + render_ahead::kParam));
+    for (uint32_t c = 0; c < render_ahead::kChannels; ++c) rex::Store8(base, bus + sound_b_processing::channel_set::kPresence + c, 0);
+    if (const uint32_t root = rex::Load32(base, rex::Load32(base, object + render_ahead::kLink)); root != 0) rex::CallVirtual(ctx, base, root, node::kSlotRender, {bus});
   }
-  rex::CallVirtual(ctx, base, pool, po::kSlotUnlock);
-  rex::Store32(base, object + ra::kWriteIndex, (write + 1) % slots);
-  const uint32_t lock = rex::Load32(base, object + ra::kLock);
+  rex::CallVirtual(ctx, base, pool, player_pool::kSlotUnlock);
+  rex::Store32(base, object + render_ahead::kWriteIndex, (write + 1) % slots);
+  const uint32_t lock = rex::Load32(base, object + render_ahead::kLock);
   rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
   const uint32_t filled = Filled(base, object).FetchAdd(1, std::memory_order_acq_rel) + 1;
   rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
@@ -264,48 +258,48 @@ void SndBRenderAheadStep(PPCContext& ctx, uint8_t* base) {
 void SndBRenderAheadRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   const uint32_t slots = Slots(base, object);
-  const uint32_t samples = rex::Load32(base, bus + cs::kSampleCount);
-  const uint32_t copied = std::min(samples, ra::kFrames);
-  const uint32_t channels = std::min(rex::Load32(base, bus + cs::kBufferCount), ra::kChannels);
+  const uint32_t samples = rex::Load32(base, bus + sound_b_processing::channel_set::kSampleCount);
+  const uint32_t copied = std::min(samples, render_ahead::kFrames);
+  const uint32_t channels = std::min(rex::Load32(base, bus + sound_b_processing::channel_set::kBufferCount), render_ahead::kChannels);
   const bool have = Filled(base, object).Load(std::memory_order_acquire) != 0;
-  const uint32_t read = rex::Load32(base, object + ra::kReadIndex);
-  const uint32_t slot = have ? rex::Load32(base, rex::Load32(base, object + ra::kBuffers) + 4 * read) : 0;
+  const uint32_t read = rex::Load32(base, object + render_ahead::kReadIndex);
+  const uint32_t slot = have ? rex::Load32(base, rex::Load32(base, object + render_ahead::kBuffers) + 4 * read) : 0;
   for (uint32_t c = 0; c < channels; ++c) {
-    const uint32_t out = rex::Load32(base, bus + cs::kBuffers + 4 * c);
+    const uint32_t out = rex::Load32(base, bus + sound_b_processing::channel_set::kBuffers + 4 * c);
     if (out == 0) continue;
     uint32_t k = 0;
     if (have) {
-      const uint32_t in = slot + c * ra::kFrames * 4;
+      const uint32_t in = slot + c * render_ahead::kFrames * 4;
       for (; k < copied; ++k) rex::Store32(base, out + 4 * k, rex::Load32(base, in + 4 * k));
     }
     for (; k < samples; ++k) rex::StoreF32(base, out + 4 * k, 0.0f);
-    rex::Store8(base, bus + cs::kPresence + c, have ? 1 : 0);
+    rex::Store8(base, bus + sound_b_processing::channel_set::kPresence + c, have ? 1 : 0);
   }
-  rex::Store32(base, bus + cs::kChannelCount, have ? ra::kChannels : 0);
+  rex::Store32(base, bus + sound_b_processing::channel_set::kChannelCount, have ? render_ahead::kChannels : 0);
   if (have) {
-    rex::Store32(base, object + ra::kReadIndex, (read + 1) % slots);
-    const uint32_t lock = rex::Load32(base, object + ra::kLock);
+    rex::Store32(base, object + render_ahead::kReadIndex, (read + 1) % slots);
+    const uint32_t lock = rex::Load32(base, object + render_ahead::kLock);
     rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
     Filled(base, object).FetchAdd(uint32_t(-1), std::memory_order_acq_rel);
     rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
   }
   if (Filled(base, object).Load(std::memory_order_acquire) < slots) {
-    if (const uint32_t thread = rex::Load32(base, object + ra::kThread); thread != 0) rex::CallGuest(ctx, base, ba::kSndBThreadWake, {thread});
+    if (const uint32_t thread = rex::Load32(base, object + render_ahead::kThread); thread != 0) rex::CallGuest(ctx, base, ba::kSndBThreadWake, {thread});
   }
 }
 
 void SndBRenderAheadDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  rex::CallVirtual(ctx, base, object, ra::kSlotFinalize);
-  rex::CallVirtual(ctx, base, object, ra::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, object, render_ahead::kSlotFinalize);
+  rex::CallVirtual(ctx, base, object, render_ahead::kSlotDelete, {1});
 }
 
 void SndBRenderAheadThreadBody(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBRenderAheadStep, {ctx.r3}); }
 void SndBRenderAheadWait(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBEventWait, {rex::Load32(base, uint32_t(ctx.r3) + ra::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventWait, {rex::Load32(base, uint32_t(ctx.r3) + render_ahead::kEvent)});
 }
 void SndBRenderAheadWake(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBEventSignal, {rex::Load32(base, uint32_t(ctx.r3) + ra::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventSignal, {rex::Load32(base, uint32_t(ctx.r3) + render_ahead::kEvent)});
 }
 
 // The placed worker's Init (r3 object, r4 config) -> r3 1 or 0: placement only after a good Init,
@@ -313,13 +307,13 @@ void SndBRenderAheadWake(PPCContext& ctx, uint8_t* base) {
 void SndBPlacedMixWorkerInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3), config = uint32_t(ctx.r4);
   if (rex::CallGuest(ctx, base, addr::kSndBRenderAheadInit, {object, config}) == 0) {
-    rex::CallVirtual(ctx, base, object, ra::kSlotFinalize);
+    rex::CallVirtual(ctx, base, object, render_ahead::kSlotFinalize);
     ctx.r3 = 0;
     return;
   }
-  const uint32_t thread = rex::Load32(base, object + ra::kThread);
-  rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {thread, rex::Load32(base, config + ra::kCfgProcessor)});
-  rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {thread, rex::Load32(base, config + ra::kCfgPriority)});
+  const uint32_t thread = rex::Load32(base, object + render_ahead::kThread);
+  rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {thread, rex::Load32(base, config + render_ahead::kCfgProcessor)});
+  rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {thread, rex::Load32(base, config + render_ahead::kCfgPriority)});
   ctx.r3 = 1;
 }
 
@@ -328,9 +322,9 @@ void SndBPlacedMixWorkerFinalize(PPCContext& ctx, uint8_t* base) { rex::CallGues
 void SndBPlacedMixWorkerDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, object + ra::kClass, addr::kSndBPlacedMixWorkerClass);
+  rex::Store32(base, object + render_ahead::kClass, addr::kSndBPlacedMixWorkerClass);
   rex::CallGuest(ctx, base, addr::kSndBRenderAheadDestruct, {object});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, render_ahead::kSize});
   ctx.r3 = object;
 }
 

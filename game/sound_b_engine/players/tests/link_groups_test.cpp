@@ -8,26 +8,26 @@ namespace {
 class LinkGroupTest : public PlayersTest {
  protected:
   // A player record as the groups see it: state copy, busy word and its waiting groups.
-  uint32_t Member(uint32_t state = pc::kPrimed, uint32_t busy = 0) {
-    const uint32_t p = Alloc(pl::kSize);
-    rex::FillGuest(base(), p, 0, pl::kSize);
-    rex::Store32(base(), p + pl::kStateCopy, state);
-    rex::Store32(base(), p + pl::kBusy, busy);
-    rex::Store32(base(), p + pl::kPoolAllocator, allocator());
+  uint32_t Member(uint32_t state = player_control::kPrimed, uint32_t busy = 0) {
+    const uint32_t p = Alloc(player2::kSize);
+    rex::FillGuest(base(), p, 0, player2::kSize);
+    rex::Store32(base(), p + player2::kStateCopy, state);
+    rex::Store32(base(), p + player2::kBusy, busy);
+    rex::Store32(base(), p + player2::kPoolAllocator, allocator());
     return p;
   }
   uint32_t Group(uint32_t key = 7) { return uint32_t(CallR(addr::kSndBLinkGroupCreate, {allocator(), key})); }
-  int16_t Refs(uint32_t g) { return int16_t(rex::Load16(base(), g + lg::kReferences)); }
-  uint32_t Count(uint32_t list) { return Word(list + ll::kCount); }
+  int16_t Refs(uint32_t g) { return int16_t(rex::Load16(base(), g + link_group::kReferences)); }
+  uint32_t Count(uint32_t list) { return Word(list + link_list::kCount); }
   std::vector<uint32_t> Values(uint32_t list) {
     std::vector<uint32_t> v;
-    for (uint32_t n = Word(list + ll::kFirst); n != 0; n = Word(n + ll::kNext)) v.push_back(Word(n + ll::kValue));
+    for (uint32_t n = Word(list + link_list::kFirst); n != 0; n = Word(n + link_list::kNext)) v.push_back(Word(n + link_list::kValue));
     return v;
   }
   // Walks the list backwards too: the links must agree both ways.
   void ExpectLinked(uint32_t list) {
     std::vector<uint32_t> back;
-    for (uint32_t n = Word(list + ll::kLast); n != 0; n = Word(n + ll::kPrevious)) back.insert(back.begin(), Word(n + ll::kValue));
+    for (uint32_t n = Word(list + link_list::kLast); n != 0; n = Word(n + link_list::kPrevious)) back.insert(back.begin(), Word(n + link_list::kValue));
     EXPECT_EQ(back, Values(list));
     EXPECT_EQ(Count(list), Values(list).size());
   }
@@ -46,20 +46,20 @@ TEST_F(LinkGroupTest, CompletionNeedsStartPrimedMembersAndIdlePredecessors) {
     uint32_t complete;
   };
   const Case cases[] = {
-      {"not started", false, {pc::kPrimed}, {}, 0},
+      {"not started", false, {player_control::kPrimed}, {}, 0},
       {"empty and started", true, {}, {}, 1},
-      {"all primed", true, {pc::kPrimed, pc::kPrimed}, {}, 1},
-      {"one still started", true, {pc::kPrimed, pc::kStarted}, {}, 0},
-      {"one playing", true, {pc::kPlaying}, {}, 0},
-      {"predecessors idle", true, {pc::kPrimed}, {0, 0}, 1},
-      {"a predecessor busy", true, {pc::kPrimed}, {0, 1}, 0},
+      {"all primed", true, {player_control::kPrimed, player_control::kPrimed}, {}, 1},
+      {"one still started", true, {player_control::kPrimed, player_control::kStarted}, {}, 0},
+      {"one playing", true, {player_control::kPlaying}, {}, 0},
+      {"predecessors idle", true, {player_control::kPrimed}, {0, 0}, 1},
+      {"a predecessor busy", true, {player_control::kPrimed}, {0, 1}, 0},
   };
   for (const Case& k : cases) {
     const uint32_t earlier = Group(1);
-    for (uint32_t busy : k.predecessor_busy) ASSERT_EQ(CallR(addr::kSndBLinkGroupJoin, {earlier, Member(pc::kPlaying, busy)}), 1u);
+    for (uint32_t busy : k.predecessor_busy) ASSERT_EQ(CallR(addr::kSndBLinkGroupJoin, {earlier, Member(player_control::kPlaying, busy)}), 1u);
     const uint32_t g = uint32_t(CallR(addr::kSndBLinkGroupCreateAfter, {allocator(), 2, earlier}));
     ASSERT_NE(g, 0u) << k.name;
-    EXPECT_EQ(Count(g + lg::kPredecessors), k.predecessor_busy.size()) << k.name;
+    EXPECT_EQ(Count(g + link_group::kPredecessors), k.predecessor_busy.size()) << k.name;
     for (uint32_t s : k.member_states) Call(addr::kSndBLinkGroupJoin, {g, Member(s)});
     if (k.started) Call(addr::kSndBLinkGroupStart, {g});
     EXPECT_EQ(Complete(g), k.complete) << k.name;
@@ -73,7 +73,7 @@ TEST_F(LinkGroupTest, CompleteNeverRevertsAndAnEmptyStartedGroupIsFinished) {
   EXPECT_EQ(CallR(addr::kSndBLinkGroupIsFinished, {g}), 0u);
   Call(addr::kSndBLinkGroupStart, {g});
   EXPECT_EQ(Complete(g), 1u);
-  rex::Store32(base(), m + pl::kStateCopy, pc::kStarted);
+  rex::Store32(base(), m + player2::kStateCopy, player_control::kStarted);
   EXPECT_EQ(Complete(g), 1u);
   EXPECT_EQ(CallR(addr::kSndBLinkGroupIsFinished, {g}), 0u);
   Call(addr::kSndBLinkGroupRemove, {g, m});
@@ -90,13 +90,13 @@ TEST_F(LinkGroupTest, RemoveTakesEveryNodeOfTheObjectFromBothListsAndKeepsTheGro
   Call(addr::kSndBLinkGroupJoin, {g, a});
   Call(addr::kSndBLinkGroupJoin, {g, b});
   Call(addr::kSndBLinkGroupJoin, {g, a});
-  EXPECT_EQ(Values(g + lg::kMembers), (std::vector<uint32_t>{a, b, a}));
+  EXPECT_EQ(Values(g + link_group::kMembers), (std::vector<uint32_t>{a, b, a}));
   EXPECT_EQ(Refs(g), 5);
   Call(addr::kSndBLinkGroupRemove, {g, a});
-  EXPECT_EQ(Values(g + lg::kMembers), (std::vector<uint32_t>{b}));
-  EXPECT_EQ(Count(g + lg::kPredecessors), 0u);
-  ExpectLinked(g + lg::kMembers);
-  ExpectLinked(g + lg::kPredecessors);
+  EXPECT_EQ(Values(g + link_group::kMembers), (std::vector<uint32_t>{b}));
+  EXPECT_EQ(Count(g + link_group::kPredecessors), 0u);
+  ExpectLinked(g + link_group::kMembers);
+  ExpectLinked(g + link_group::kPredecessors);
   EXPECT_EQ(Refs(g), 2);
   // Down to 0 references the group still stands: only a release destroys it.
   Call(addr::kSndBLinkGroupRemove, {g, b});
@@ -110,7 +110,7 @@ TEST_F(LinkGroupTest, ReleaseDestroysAtTheLastReferenceWithItsNodes) {
   for (int i = 0; i < 3; ++i) Call(addr::kSndBLinkGroupJoin, {g, Member()});
   // The owner's reference is the last one that counts: nodes hold the others, but a release that
   // brings the count to 0 or below destroys the group whatever its lists still hold.
-  rex::Store16(base(), g + lg::kReferences, 1);
+  rex::Store16(base(), g + link_group::kReferences, 1);
   Call(addr::kSndBLinkGroupRelease, {g});
   ExpectNoLeaks();
   const uint32_t h = Group();
@@ -119,7 +119,7 @@ TEST_F(LinkGroupTest, ReleaseDestroysAtTheLastReferenceWithItsNodes) {
   EXPECT_EQ(Refs(h), 1);
   EXPECT_EQ(live_blocks().count(h), 1u);
   Call(addr::kSndBLinkGroupClear, {h});
-  EXPECT_EQ(Values(h + lg::kMembers), std::vector<uint32_t>{});
+  EXPECT_EQ(Values(h + link_group::kMembers), std::vector<uint32_t>{});
   EXPECT_EQ(Refs(h), 1);
   Call(addr::kSndBLinkGroupRelease, {h});
   ExpectNoLeaks();
@@ -127,26 +127,26 @@ TEST_F(LinkGroupTest, ReleaseDestroysAtTheLastReferenceWithItsNodes) {
 
 TEST_F(LinkGroupTest, ChainedGroupWaitsForTheEarlierMembersAndTellsThem) {
   const uint32_t earlier = Group(1);
-  const uint32_t a = Member(pc::kPlaying, 1), b = Member(pc::kPlaying, 1);
+  const uint32_t a = Member(player_control::kPlaying, 1), b = Member(player_control::kPlaying, 1);
   Call(addr::kSndBLinkGroupJoin, {earlier, a});
   Call(addr::kSndBLinkGroupJoin, {earlier, b});
   const uint32_t g = uint32_t(CallR(addr::kSndBLinkGroupCreateAfter, {allocator(), 2, earlier}));
-  EXPECT_EQ(Values(g + lg::kPredecessors), (std::vector<uint32_t>{a, b}));
+  EXPECT_EQ(Values(g + link_group::kPredecessors), (std::vector<uint32_t>{a, b}));
   EXPECT_EQ(Refs(g), 3);
-  EXPECT_EQ(Values(a + pl::kWaitingGroups), std::vector<uint32_t>{g});
-  EXPECT_EQ(Values(b + pl::kWaitingGroups), std::vector<uint32_t>{g});
+  EXPECT_EQ(Values(a + player2::kWaitingGroups), std::vector<uint32_t>{g});
+  EXPECT_EQ(Values(b + player2::kWaitingGroups), std::vector<uint32_t>{g});
   Call(addr::kSndBLinkGroupStart, {g});
   EXPECT_EQ(Complete(g), 0u);
-  rex::Store32(base(), a + pl::kBusy, 0);
+  rex::Store32(base(), a + player2::kBusy, 0);
   EXPECT_EQ(Complete(g), 0u);
-  rex::Store32(base(), b + pl::kBusy, 0);
+  rex::Store32(base(), b + player2::kBusy, 0);
   EXPECT_EQ(Complete(g), 1u);
   // A player leaving its waiting group takes itself off the group's predecessors.
   Call(addr::kSndBPlayerRemoveWaitingGroup, {a, g});
-  EXPECT_EQ(Values(a + pl::kWaitingGroups), std::vector<uint32_t>{});
-  EXPECT_EQ(Values(g + lg::kPredecessors), std::vector<uint32_t>{b});
+  EXPECT_EQ(Values(a + player2::kWaitingGroups), std::vector<uint32_t>{});
+  EXPECT_EQ(Values(g + link_group::kPredecessors), std::vector<uint32_t>{b});
   Call(addr::kSndBPlayerRemoveWaitingGroup, {a, g});  // not held: nothing changes
-  EXPECT_EQ(Values(g + lg::kPredecessors), std::vector<uint32_t>{b});
+  EXPECT_EQ(Values(g + link_group::kPredecessors), std::vector<uint32_t>{b});
   EXPECT_EQ(Refs(g), 2);
 }
 
@@ -164,21 +164,21 @@ TEST_F(LinkGroupTest, AChainedCopyIsUndoneWhicheverAllocationFails) {
     FailNthAllocation(1000000);
     if (n == 8) {
       ASSERT_NE(g, 0u);
-      EXPECT_EQ(Values(g + lg::kPredecessors).size(), 3u);
+      EXPECT_EQ(Values(g + link_group::kPredecessors).size(), 3u);
       continue;
     }
     EXPECT_EQ(g, 0u) << n;
     EXPECT_EQ(live_blocks().size(), live) << n;
-    for (uint32_t m : members) EXPECT_EQ(Count(m + pl::kWaitingGroups), 0u) << n;
+    for (uint32_t m : members) EXPECT_EQ(Count(m + player2::kWaitingGroups), 0u) << n;
     ASSERT_EQ(notices().size(), 1u) << n;
     EXPECT_EQ(notices()[0].message, n == 1 ? addr::kMsgLinkGroupAfterNoMemory : addr::kMsgLinkNodeNoMemory) << n;
     EXPECT_EQ(notices()[0].words.at(0), uint32_t(-3));
-    EXPECT_EQ(Values(earlier + lg::kMembers).size(), 3u);
+    EXPECT_EQ(Values(earlier + link_group::kMembers).size(), 3u);
   }
 }
 
 TEST_F(LinkGroupTest, AppendAndEraseKeepBothDirectionsLinked) {
-  const uint32_t list = Alloc(ll::kSize), cell = Alloc(4);
+  const uint32_t list = Alloc(link_list::kSize), cell = Alloc(4);
   LayWords(list, {0, 0, 0});
   for (uint32_t v : {11u, 22u, 33u, 44u}) {
     rex::Store32(base(), cell, v);
@@ -186,14 +186,14 @@ TEST_F(LinkGroupTest, AppendAndEraseKeepBothDirectionsLinked) {
   }
   const uint32_t out = Alloc(4);
   // Middle, first, last: the out word gets the erased node's next.
-  const uint32_t second = Word(Word(list + ll::kFirst) + ll::kNext);
-  const uint32_t third = Word(second + ll::kNext);
+  const uint32_t second = Word(Word(list + link_list::kFirst) + link_list::kNext);
+  const uint32_t third = Word(second + link_list::kNext);
   Call(addr::kSndBLinkListErase, {out, list, second});
   EXPECT_EQ(Word(out), third);
   EXPECT_EQ(Values(list), (std::vector<uint32_t>{11, 33, 44}));
   ExpectLinked(list);
-  Call(addr::kSndBLinkListErase, {out, list, Word(list + ll::kFirst)});
-  Call(addr::kSndBLinkListErase, {out, list, Word(list + ll::kLast)});
+  Call(addr::kSndBLinkListErase, {out, list, Word(list + link_list::kFirst)});
+  Call(addr::kSndBLinkListErase, {out, list, Word(list + link_list::kLast)});
   EXPECT_EQ(Word(out), 0u);
   EXPECT_EQ(Values(list), (std::vector<uint32_t>{33}));
   ExpectLinked(list);

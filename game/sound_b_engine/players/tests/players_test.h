@@ -12,13 +12,6 @@
 
 namespace game::sound_b_engine {
 
-namespace pl = player2;
-namespace pc = player_control;
-namespace pp = player_params;
-namespace po = player_pool;
-namespace lg = link_group;
-namespace ll = link_list;
-
 class PlayersTest : public VoiceDecoderTest {
  protected:
   static constexpr uint32_t kUnitDestroy = kTestWindow + 0x40;
@@ -81,35 +74,35 @@ class PlayersTest : public VoiceDecoderTest {
   // A control block, a parameter block (channels, codec kind 2, the given group key) and the two
   // heap work areas: one player record.
   uint32_t NewRecord(uint32_t channels = 2, uint32_t key = 0) {
-    const uint32_t record = Alloc(pl::kPlayerRecordSize);
-    const uint32_t control = Alloc(pc::kSize), params = Alloc(pp::kSize);
-    rex::FillGuest(base(), control, 0, pc::kSize);
-    rex::FillGuest(base(), params, 0, pp::kSize);
-    rex::Store8(base(), params + pp::kChannels, uint8_t(channels));
-    rex::Store32(base(), params + pp::kCodecKind, 2);
-    rex::Store32(base(), params + pp::kGroupKey, key);
+    const uint32_t record = Alloc(player2::kPlayerRecordSize);
+    const uint32_t control = Alloc(player_control::kSize), params = Alloc(player_params::kSize);
+    rex::FillGuest(base(), control, 0, player_control::kSize);
+    rex::FillGuest(base(), params, 0, player_params::kSize);
+    rex::Store8(base(), params + player_params::kChannels, uint8_t(channels));
+    rex::Store32(base(), params + player_params::kCodecKind, 2);
+    rex::Store32(base(), params + player_params::kGroupKey, key);
     LayWords(record, {control, params, Alloc(kHeapBytes), Alloc(kHeapBytes)});
     return record;
   }
   // A player made the way the pool makes one, from the kit's allocator.
   uint32_t NewPlayer(uint32_t record, uint32_t pool = 0, uint32_t index = 3) {
     if (pool == 0) pool = FakePool();
-    const uint32_t creation = Alloc(pl::kRecSize);
+    const uint32_t creation = Alloc(player2::kRecSize);
     LayWords(creation, {allocator(), allocator(), 0x5150, pool, index, record});
     return uint32_t(CallR(addr::kSndBPoolPlayerCreate, {creation}));
   }
   // A pool record with only what a player reads of it: the unit context word and no groups.
   uint32_t FakePool() {
-    const uint32_t pool = Alloc(po::kSize);
-    rex::FillGuest(base(), pool, 0, po::kSize);
-    rex::Store32(base(), pool + po::kUnitContext, 0xC0C0);
+    const uint32_t pool = Alloc(player_pool::kSize);
+    rex::FillGuest(base(), pool, 0, player_pool::kSize);
+    rex::Store32(base(), pool + player_pool::kUnitContext, 0xC0C0);
     return pool;
   }
-  uint32_t Control(uint32_t player) { return Word(player + pl::kControl); }
-  uint32_t Params(uint32_t player) { return Word(player + pl::kParams); }
-  uint32_t State(uint32_t player) { return Word(Control(player) + pc::kState); }
-  uint8_t Pause(uint32_t player) { return rex::Load8(base(), player + pl::kPause); }
-  void Command(uint32_t player, uint32_t bits) { rex::Store32(base(), Control(player) + pc::kCommands, bits); }
+  uint32_t Control(uint32_t player) { return Word(player + player2::kControl); }
+  uint32_t Params(uint32_t player) { return Word(player + player2::kParams); }
+  uint32_t State(uint32_t player) { return Word(Control(player) + player_control::kState); }
+  uint8_t Pause(uint32_t player) { return rex::Load8(base(), player + player2::kPause); }
+  void Command(uint32_t player, uint32_t bits) { rex::Store32(base(), Control(player) + player_control::kCommands, bits); }
   // One pool-style update: the player's update, then its commands cleared.
   void Update(uint32_t player, uint32_t bits = 0) {
     Command(player, bits);
@@ -118,18 +111,18 @@ class PlayersTest : public VoiceDecoderTest {
   }
   // What the voice does with its input: takes `n` bytes from the reading side and hands them back used.
   uint32_t Consume(uint32_t player, uint32_t n) {
-    const uint32_t input = Word(player + pl::kInput), region = Alloc(8);
+    const uint32_t input = Word(player + player2::kInput), region = Alloc(8);
     Call(ba::kSndBStreamLock, {input, 1, n, region});
     const uint32_t got = Word(region + 4);
     if (got != 0) Call(ba::kSndBStreamDeliver, {input, 0, region});
     return got;
   }
   void Submit(uint32_t player, uint32_t slot, uint32_t address, uint32_t size) {
-    rex::Store32(base(), Control(player) + pc::kSubmitAddress + 4 * slot, address);
-    rex::Store32(base(), Control(player) + pc::kSubmitSize + 4 * slot, size);
+    rex::Store32(base(), Control(player) + player_control::kSubmitAddress + 4 * slot, address);
+    rex::Store32(base(), Control(player) + player_control::kSubmitSize + 4 * slot, size);
   }
   std::pair<uint32_t, uint32_t> Completed(uint32_t player, uint32_t slot) {
-    return {Word(Control(player) + pc::kCompletedAddress + 4 * slot), Word(Control(player) + pc::kCompletedSize + 4 * slot)};
+    return {Word(Control(player) + player_control::kCompletedAddress + 4 * slot), Word(Control(player) + player_control::kCompletedSize + 4 * slot)};
   }
 
   uint32_t unit_class_ = 0;

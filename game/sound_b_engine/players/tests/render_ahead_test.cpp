@@ -9,9 +9,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace ra = render_ahead;
-namespace os = output_set;
-
 class RenderAheadTest : public PlayersTest {
  protected:
   static constexpr uint32_t kRendererRelease = kTestWindow + 0x80;
@@ -32,28 +29,28 @@ class RenderAheadTest : public PlayersTest {
     FakeAt(kPoolLock).Does([this](PPCContext&, uint8_t*) { trace_.push_back("lock"); });
     FakeAt(kPoolUnlock).Does([this](PPCContext&, uint8_t*) { trace_.push_back("unlock"); });
     FakeAt(addr::kSndBPlayerPoolUpdate).Does([this](PPCContext&, uint8_t*) { trace_.push_back("update"); });
-    renderer_create_ = &FakeAt(pa::kSndBSourceHolderCreate).Does([this](PPCContext& c, uint8_t* b) {
+    renderer_create_ = &FakeAt(bp::kSndBSourceHolderCreate).Does([this](PPCContext& c, uint8_t* b) {
       renderer_args_.push_back({uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7),
                                 uint32_t(c.r8), uint32_t(c.r10), Bits(float(c.f1))});
       if (fail_renderer_) {
         c.r3 = 0;
         return;
       }
-      const uint32_t holder = Alloc(100), pool = Alloc(po::kSize), table = Alloc(64);
+      const uint32_t holder = Alloc(100), pool = Alloc(player_pool::kSize), table = Alloc(64);
       rex::Store32(b, holder, renderer_class_);
-      rex::Store32(b, holder + ra::kRendererPool, pool);
-      rex::Store32(b, holder + ra::kRendererSendTable, table);
+      rex::Store32(b, holder + render_ahead::kRendererPool, pool);
+      rex::Store32(b, holder + render_ahead::kRendererSendTable, table);
       rex::Store32(b, pool, pool_class_);
       c.r3 = holder;
     });
     renderer_class_ = NewClass({{0, kRendererRelease}});
-    pool_class_ = NewClass({{po::kSlotLock, kPoolLock}, {po::kSlotUnlock, kPoolUnlock}});
+    pool_class_ = NewClass({{player_pool::kSlotLock, kPoolLock}, {player_pool::kSlotUnlock, kPoolUnlock}});
     // The send table's tree root is the scripted renderer; detaching releases the link record.
-    FakeAt(pa::kSndBTreeLinkFirst).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), root_); });
-    detach_ = &FakeAt(pa::kSndBTreeDetach).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBTreeLinkFirst).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), root_); });
+    detach_ = &FakeAt(bp::kSndBTreeDetach).Does([](PPCContext& c, uint8_t* b) {
       rex::CallGuest(c, b, ba::kSndBDelete, {c.r5, 12});
     });
-    FakeAt(pa::kSndBLookupTable72).Does([](PPCContext& c, uint8_t*) { c.r3 = 0xB000 + uint32_t(c.r4); });
+    FakeAt(bp::kSndBLookupTable72).Does([](PPCContext& c, uint8_t*) { c.r3 = 0xB000 + uint32_t(c.r4); });
     thread_create_ = &FakeAt(ba::kSndBThreadCreate).Does([this](PPCContext& c, uint8_t*) {
       thread_words_.clear();
       for (uint32_t r = 5; r <= 10; ++r) thread_words_.push_back(c.gpr(r));
@@ -71,7 +68,7 @@ class RenderAheadTest : public PlayersTest {
       for (uint32_t c = 0; c < 16; ++c) {
         for (uint32_t k = 0; k < 128; ++k) rex::StoreF32(base(), Channel(bus, c) + 4 * k, Sample(rendered_, c, k));
       }
-      param_seen_ = Word(bus + cs::kSingle76);
+      param_seen_ = Word(bus + sound_b_processing::channel_set::kSingle76);
       ++rendered_;
     });
     ports_ = NewPorts(4);
@@ -80,29 +77,29 @@ class RenderAheadTest : public PlayersTest {
   // A port table of `n` entries: entry i's first word 0xA000 + i, its record at +28.
   uint32_t NewPorts(uint32_t n) {
     const uint32_t table = Alloc(32), entries = Alloc(4 * n);
-    rex::Store32(base(), table + ra::kPortEntries, entries);
+    rex::Store32(base(), table + render_ahead::kPortEntries, entries);
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t e = Alloc(64);
       rex::Store32(base(), entries + 4 * i, e);
-      rex::Store32(base(), e + ra::kEntryWordA, 0xA000 + i);
+      rex::Store32(base(), e + render_ahead::kEntryWordA, 0xA000 + i);
     }
     return table;
   }
-  uint32_t Entry(uint32_t i) { return Word(Word(ports_ + ra::kPortEntries) + 4 * i); }
+  uint32_t Entry(uint32_t i) { return Word(Word(ports_ + render_ahead::kPortEntries) + 4 * i); }
   uint32_t Config(uint32_t slots, uint32_t port = 1, uint32_t priority = 9, uint32_t processor = 4) {
-    const uint32_t cfg = Alloc(ra::kCfgSize);
+    const uint32_t cfg = Alloc(render_ahead::kCfgSize);
     LayWords(cfg, {0x11, 0x22, ports_, Bits(48000.0f), port, slots, priority, processor});
     return cfg;
   }
   uint32_t Create(uint32_t routine, uint32_t config) { return uint32_t(CallR(routine, {allocator(), 0x0A0A, config})); }
   uint32_t Step(uint32_t object) { return uint32_t(CallR(addr::kSndBRenderAheadStep, {object})); }
-  uint32_t Filled(uint32_t object) { return Word(object + ra::kFilled); }
+  uint32_t Filled(uint32_t object) { return Word(object + render_ahead::kFilled); }
   // Pulls one block into `bus` and answers its produced count.
   uint32_t Pull(uint32_t object, uint32_t bus) {
     Call(addr::kSndBRenderAheadRender, {object, bus});
     return Produced(bus);
   }
-  void Destroy(uint32_t object) { rex::CallVirtual(ctx, base(), object, ra::kSlotDestroy, {}); }
+  void Destroy(uint32_t object) { rex::CallVirtual(ctx, base(), object, render_ahead::kSlotDestroy, {}); }
 
   uint32_t renderer_class_ = 0, pool_class_ = 0, root_ = 0, ports_ = 0, rendered_ = 0, param_seen_ = 0;
   bool fail_renderer_ = false, fail_thread_ = false;
@@ -119,12 +116,12 @@ TEST_F(RenderAheadTest, InitBuildsTheRendererFromItsPortAndStartsTheWorker) {
   ASSERT_NE(object, 0u);
   ASSERT_EQ(renderer_args_.size(), 1u);
   EXPECT_EQ(renderer_args_[0], (std::vector<uint32_t>{allocator(), addr::kRenderAheadRendererTag, 0x11, 0x22, 0xA001,
-                                                      Entry(1) + ra::kEntryRecord, 0xB001, Bits(48000.0f)}));
-  EXPECT_EQ(Word(object + ra::kOwnerWord), 0x0A0Au);
-  EXPECT_EQ(Word(object + ra::kDimA), 16u);
-  EXPECT_EQ(Word(object + ra::kDimB), 128u);
-  EXPECT_EQ(Word(object + ra::kBufferCount), 3u);
-  EXPECT_EQ(Word(Word(object + ra::kLink)), root_);
+                                                      Entry(1) + render_ahead::kEntryRecord, 0xB001, Bits(48000.0f)}));
+  EXPECT_EQ(Word(object + render_ahead::kOwnerWord), 0x0A0Au);
+  EXPECT_EQ(Word(object + render_ahead::kDimA), 16u);
+  EXPECT_EQ(Word(object + render_ahead::kDimB), 128u);
+  EXPECT_EQ(Word(object + render_ahead::kBufferCount), 3u);
+  EXPECT_EQ(Word(Word(object + render_ahead::kLink)), root_);
   auto hi = [](uint64_t v) { return uint32_t(v >> 32); };
   auto lo = [](uint64_t v) { return uint32_t(v); };
   ASSERT_EQ(thread_words_.size(), 6u);
@@ -218,7 +215,7 @@ TEST_F(RenderAheadTest, InitFailingAtEachStepUnwindsWithItsCode) {
       {"buffer table", [&] { FailNthAllocation(2); }, {addr::kMsgMixBufferTableNoMemory}, uint32_t(-3), 0, 0},
       {"a buffer", [&] { FailNthAllocation(4); }, {addr::kMsgMixBufferNoMemory}, uint32_t(-3), 0, 0},
       {"renderer", [&] { fail_renderer_ = true; }, {addr::kMsgRenderAheadRenderer}, uint32_t(-3), 0, 0},
-      {"link", [&] { FailNthAllocation(5); }, {ma::kMsgListCreateNoMemory, addr::kMsgRenderAheadLink}, uint32_t(-3), 1, 0},
+      {"link", [&] { FailNthAllocation(5); }, {bm::kMsgListCreateNoMemory, addr::kMsgRenderAheadLink}, uint32_t(-3), 1, 0},
       {"lock", [&] { FakeAt(ba::kSndBLockCreate).Returns(0); }, {addr::kMsgRenderAheadLock}, uint32_t(-1), 1, 1},
       {"event", [&] { FakeAt(ba::kSndBEventCreate).Returns(0); }, {addr::kMsgRenderAheadEvent}, uint32_t(-1), 1, 1},
       {"thread", [&] { fail_thread_ = true; }, {addr::kMsgRenderAheadThread}, uint32_t(-1), 1, 1},
@@ -249,10 +246,10 @@ TEST_F(RenderAheadTest, PlacedWorkerSetsAffinityThenPriorityAfterAGoodInit) {
   ASSERT_NE(object, 0u);
   EXPECT_EQ(Word(object), addr::kSndBPlacedMixWorkerClass);
   EXPECT_EQ(trace_, (std::vector<std::string>{"affinity 5", "priority 17"}));
-  EXPECT_EQ(uint32_t(placement_->calls()[0].r3), object + ra::kThreadArea + 8);
+  EXPECT_EQ(uint32_t(placement_->calls()[0].r3), object + render_ahead::kThreadArea + 8);
   // Buffering below one block still gives one slot to step over.
   const uint32_t small = Create(addr::kSndBPlacedMixWorkerCreate, Config(0));
-  EXPECT_EQ(Word(small + ra::kBufferCount), 1u);
+  EXPECT_EQ(Word(small + render_ahead::kBufferCount), 1u);
   EXPECT_EQ(Step(small), 0u);
   EXPECT_EQ(Pull(small, NewBus(16, 128)), 16u);
   Destroy(small);
@@ -263,7 +260,7 @@ TEST_F(RenderAheadTest, PlacedWorkerSetsAffinityThenPriorityAfterAGoodInit) {
 class OutputSetTest : public RenderAheadTest {
  protected:
   uint32_t SetConfig(uint32_t outputs, uint32_t buffer_samples) {
-    const uint32_t cfg = Alloc(os::kCfgSize), words = Alloc(4 * outputs), pairs = Alloc(8 * outputs);
+    const uint32_t cfg = Alloc(output_set::kCfgSize), words = Alloc(4 * outputs), pairs = Alloc(8 * outputs);
     for (uint32_t i = 0; i < outputs; ++i) {
       rex::Store32(base(), words + 4 * i, 0x700 + i);
       LayWords(pairs + 8 * i, {20 + i, 2 * i});
@@ -276,16 +273,16 @@ class OutputSetTest : public RenderAheadTest {
 TEST_F(OutputSetTest, EachOutputTakesItsPortWordAndPlacementAndTheSlotsOfTheBuffering) {
   // The node group's construction and build stand in: the build makes every output through the
   // set's class, as the base does.
-  FakeAt(pa::kSndBSourceGroupConstruct).Does([](PPCContext& c, uint8_t* b) {
-    rex::Store32(b, uint32_t(c.r3) + ra::kAllocator, uint32_t(c.r4));
+  FakeAt(bp::kSndBSourceGroupConstruct).Does([](PPCContext& c, uint8_t* b) {
+    rex::Store32(b, uint32_t(c.r3) + render_ahead::kAllocator, uint32_t(c.r4));
     rex::Store32(b, uint32_t(c.r3) + 4, uint32_t(c.r5));
   });
-  FakeAt(pa::kSndBRenderBaseDestruct);
+  FakeAt(bp::kSndBRenderBaseDestruct);
   std::vector<uint32_t> outputs;
-  FakeAt(pa::kSndBSourceGroupBuild).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(bp::kSndBSourceGroupBuild).Does([&](PPCContext& c, uint8_t* b) {
     const uint32_t set = uint32_t(c.r3), cfg = uint32_t(c.r4);
-    for (uint32_t i = 0; i < rex::Load32(b, cfg + os::kCfgOutputCount); ++i) {
-      outputs.push_back(uint32_t(rex::CallVirtual(c, b, set, os::kSlotCreateOutput, {cfg, i})));
+    for (uint32_t i = 0; i < rex::Load32(b, cfg + output_set::kCfgOutputCount); ++i) {
+      outputs.push_back(uint32_t(rex::CallVirtual(c, b, set, output_set::kSlotCreateOutput, {cfg, i})));
     }
     c.r3 = 1;
   });
@@ -298,22 +295,22 @@ TEST_F(OutputSetTest, EachOutputTakesItsPortWordAndPlacementAndTheSlotsOfTheBuff
     EXPECT_EQ(Word(set), addr::kSndBOutputSetClass);
     ASSERT_EQ(outputs.size(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(Word(outputs[i] + ra::kBufferCount), slots) << samples;
-      EXPECT_EQ(Word(outputs[i] + ra::kOwnerWord), addr::kOutputName);
+      EXPECT_EQ(Word(outputs[i] + render_ahead::kBufferCount), slots) << samples;
+      EXPECT_EQ(Word(outputs[i] + render_ahead::kOwnerWord), addr::kOutputName);
       EXPECT_EQ(renderer_args_[i][2], 0x700 + i);
       EXPECT_EQ(renderer_args_[i][3], 0xDEu);
       EXPECT_EQ(renderer_args_[i][4], 0xA000 + i);
-      EXPECT_EQ(renderer_args_[i][5], Entry(i) + ra::kEntryRecord);
+      EXPECT_EQ(renderer_args_[i][5], Entry(i) + render_ahead::kEntryRecord);
       EXPECT_EQ(renderer_args_[i][6], 0xB000 + i);
       EXPECT_EQ(renderer_args_[i][7], Bits(32000.0f));
     }
     EXPECT_EQ(trace_, (std::vector<std::string>{"affinity 0", "priority 20", "affinity 2", "priority 21", "affinity 4", "priority 22"}));
     for (uint32_t o : outputs) Call(addr::kSndBOutputSetDestroyOutput, {set, o});
-    rex::CallVirtual(ctx, base(), set, os::kSlotDelete, {1});
+    rex::CallVirtual(ctx, base(), set, output_set::kSlotDelete, {1});
   }
   ExpectNoLeaks();
   // A failed build leaves no set.
-  FakeAt(pa::kSndBSourceGroupBuild).Returns(0);
+  FakeAt(bp::kSndBSourceGroupBuild).Returns(0);
   EXPECT_EQ(CallR(addr::kSndBOutputSetCreate, {allocator(), 0x5E, SetConfig(1, 1000)}), 0u);
   ExpectNoLeaks();
 }

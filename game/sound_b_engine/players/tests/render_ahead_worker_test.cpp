@@ -10,10 +10,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace ra = render_ahead;
-namespace og = output_group;
-namespace pa = ::game::sound_b_processing::addr;
-
 class GroupHandleTest : public PlayersTest {
  protected:
   static constexpr uint32_t kGroupLock = kTestWindow + 0xC0;
@@ -31,36 +27,36 @@ class GroupHandleTest : public PlayersTest {
     });
     FakeAt(kGroupUnlock).Does([this](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBLockLeave, {lock_}); });
     group_ = Alloc(184);
-    rex::Store32(base(), group_, NewClass({{og::kSlotLock, kGroupLock}, {og::kSlotUnlock, kGroupUnlock}}));
+    rex::Store32(base(), group_, NewClass({{output_group::kSlotLock, kGroupLock}, {output_group::kSlotUnlock, kGroupUnlock}}));
     // The queue: {first record, last record}; records come from a pool laid before any thread runs.
     queue_ = Alloc(8);
     LayWords(queue_, {0, 0});
-    rex::Store32(base(), group_ + og::kCommandQueue, queue_);
-    records_ = Alloc(po::kCmdSize * kCommands);
+    rex::Store32(base(), group_ + output_group::kCommandQueue, queue_);
+    records_ = Alloc(player_pool::kCmdSize * kCommands);
     auto post = [this](uint8_t* b, uint32_t kind, uint32_t key) -> bool {
       if (used_ == kCommands) return false;
-      const uint32_t r = records_ + po::kCmdSize * used_++;
+      const uint32_t r = records_ + player_pool::kCmdSize * used_++;
       for (uint32_t w : {0u, 1u, 2u, 3u}) rex::Store32(b, r + 4 * w, 0);
-      rex::Store32(b, r + po::kCmdKind, kind);
-      rex::Store32(b, r + po::kCmdKey, key);
+      rex::Store32(b, r + player_pool::kCmdKind, kind);
+      rex::Store32(b, r + player_pool::kCmdKey, key);
       if (const uint32_t last = rex::Load32(b, queue_ + 4); last != 0) {
-        rex::Store32(b, last + po::kCmdNext, r);
+        rex::Store32(b, last + player_pool::kCmdNext, r);
       } else {
         rex::Store32(b, queue_, r);
       }
       rex::Store32(b, queue_ + 4, r);
       return true;
     };
-    FakeAt(pa::kSndBVoiceManagerNewHandle).Does([this, post](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBVoiceManagerNewHandle).Does([this, post](PPCContext& c, uint8_t* b) {
       const uint32_t key = (next_key_ += 256);
-      c.r3 = post(b, po::kKindAdd, key) ? key : 0;
+      c.r3 = post(b, player_pool::kKindAdd, key) ? key : 0;
     });
-    FakeAt(pa::kSndBVoiceManagerPinHandle).Does([post](PPCContext& c, uint8_t* b) { c.r3 = post(b, po::kKindStart, uint32_t(c.r4)) ? 1 : 0; });
+    FakeAt(bp::kSndBVoiceManagerPinHandle).Does([post](PPCContext& c, uint8_t* b) { c.r3 = post(b, player_pool::kKindStart, uint32_t(c.r4)) ? 1 : 0; });
     pool_ = uint32_t(CallR(addr::kSndBPlayerPoolCreate, {allocator(), 0xC0C0, 1, 0, RecordArray(), queue_, lock_}));
     ASSERT_NE(pool_, 0u);
   }
   uint32_t RecordArray() {
-    const uint32_t r = NewRecord(), records = Alloc(pl::kPlayerRecordSize);
+    const uint32_t r = NewRecord(), records = Alloc(player2::kPlayerRecordSize);
     for (uint32_t w = 0; w < 4; ++w) rex::Store32(base(), records + 4 * w, Word(r + 4 * w));
     return records;
   }
@@ -81,9 +77,9 @@ TEST_F(GroupHandleTest, HandlesAreDistinctAndActOneUpdateLater) {
   ASSERT_NE(Find(a), 0u);
   ASSERT_NE(Find(b), 0u);
   EXPECT_EQ(CallR(addr::kSndBOutputGroupReleaseHandle, {group_, a}), 1u);
-  EXPECT_EQ(rex::Load8(base(), Find(a) + lg::kStarted), 0u);
+  EXPECT_EQ(rex::Load8(base(), Find(a) + link_group::kStarted), 0u);
   Call(addr::kSndBPlayerPoolUpdate, {pool_});
-  EXPECT_EQ(rex::Load8(base(), Find(a) + lg::kStarted), 1u);
+  EXPECT_EQ(rex::Load8(base(), Find(a) + link_group::kStarted), 1u);
   // Started and empty, the group is finished and goes at the next group pass; b stays.
   Call(addr::kSndBPlayerPoolUpdate, {pool_});
   EXPECT_EQ(Find(a), 0u);
@@ -110,10 +106,10 @@ class RenderAheadWorkerTest : public GroupHandleTest {
     FakeAt(kRendererRelease);
     renderer_ = Alloc(100);
     rex::Store32(base(), renderer_, NewClass({{0, kRendererRelease}}));
-    rex::Store32(base(), renderer_ + ra::kRendererPool, pool_);
-    rex::Store32(base(), renderer_ + ra::kRendererSendTable, Alloc(64));
-    FakeAt(pa::kSndBSourceHolderCreate).Returns(renderer_);
-    FakeAt(pa::kSndBLookupTable72).Returns(lock_);
+    rex::Store32(base(), renderer_ + render_ahead::kRendererPool, pool_);
+    rex::Store32(base(), renderer_ + render_ahead::kRendererSendTable, Alloc(64));
+    FakeAt(bp::kSndBSourceHolderCreate).Returns(renderer_);
+    FakeAt(bp::kSndBLookupTable72).Returns(lock_);
     root_ = NewScripted([this](uint32_t, uint32_t bus) {
       const uint32_t n = rendered_.load(std::memory_order_relaxed);
       for (uint32_t c = 0; c < 16; ++c) {
@@ -121,15 +117,15 @@ class RenderAheadWorkerTest : public GroupHandleTest {
       }
       rendered_.store(n + 1, std::memory_order_release);
     });
-    FakeAt(pa::kSndBTreeLinkFirst).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), root_); });
-    FakeAt(pa::kSndBTreeDetach).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r5, 12}); });
+    FakeAt(bp::kSndBTreeLinkFirst).Does([this](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r4), root_); });
+    FakeAt(bp::kSndBTreeDetach).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r5, 12}); });
   }
   static float Sample(uint32_t n, uint32_t c, uint32_t k) { return float(n % 4096) + float(c) / 16.0f + float(k) / 4096.0f; }
   uint32_t Config(uint32_t slots) {
     const uint32_t ports = Alloc(32), entries = Alloc(4), entry = Alloc(64);
-    rex::Store32(base(), ports + ra::kPortEntries, entries);
+    rex::Store32(base(), ports + render_ahead::kPortEntries, entries);
     rex::Store32(base(), entries, entry);
-    const uint32_t cfg = Alloc(ra::kCfgSize);
+    const uint32_t cfg = Alloc(render_ahead::kCfgSize);
     LayWords(cfg, {1, 2, ports, Bits(48000.0f), 0, slots, 8, 1});
     return cfg;
   }
@@ -170,15 +166,15 @@ TEST_F(RenderAheadWorkerTest, TheConsumerPullsAThousandBlocksInRenderOrderWhileH
   done.store(true);
   poster.join();
   EXPECT_EQ(mismatches, 0u);
-  rex::CallVirtual(ctx, base(), object, ra::kSlotDestroy, {});
+  rex::CallVirtual(ctx, base(), object, render_ahead::kSlotDestroy, {});
   // The worker ran ahead by at most the ring; every posted command was run once it had a block.
   EXPECT_GE(rendered_.load(), kBlocks);
   EXPECT_LE(rendered_.load(), kBlocks + 7);
   Call(addr::kSndBPlayerPoolUpdate, {pool_});
   Call(addr::kSndBPlayerPoolUpdate, {pool_});
-  for (uint32_t i = 0; i < used_; ++i) EXPECT_EQ(Word(records_ + po::kCmdSize * i + po::kCmdDone), 1u) << i;
+  for (uint32_t i = 0; i < used_; ++i) EXPECT_EQ(Word(records_ + player_pool::kCmdSize * i + player_pool::kCmdDone), 1u) << i;
   EXPECT_EQ(used_, 2 * posted.load());
-  EXPECT_EQ(Word(pool_ + po::kGroups + ll::kCount), 0u);
+  EXPECT_EQ(Word(pool_ + player_pool::kGroups + link_list::kCount), 0u);
   Call(addr::kSndBPlayerPoolRelease, {pool_});
   ExpectNoLeaks();
 }

@@ -8,29 +8,27 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace tr = timer_record;
-
 void StartChild(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t child) {
   rex::CallGuest(ctx, base, addr::kSndBSoundGroupRegisterInstance, {group});
-  rex::CallVirtual(ctx, base, child, sd::kSlotStart, {Working(group)});
+  rex::CallVirtual(ctx, base, child, sound::kSlotStart, {Working(group)});
 }
 
 // Modes 0 and 4: every child under one handle of the owner unit's output group.
 void StartAll(PPCContext& ctx, uint8_t* base, uint32_t group) {
   const uint32_t w = Working(group);
-  const uint32_t output = rex::CallGuestU32(ctx, base, ma::kSndBUnitOutputGroup, {OwnerUnit(base, w)});
+  const uint32_t output = rex::CallGuestU32(ctx, base, bm::kSndBUnitOutputGroup, {OwnerUnit(base, w)});
   uint32_t created = 0;
-  if (rex::Load32(base, w + pr::kGroupHandle) == 0) {
+  if (rex::Load32(base, w + param_roles::kGroupHandle) == 0) {
     const uint32_t handle = rex::CallGuestU32(ctx, base, addr::kSndBOutputGroupAcquireHandle, {output});
     if (handle == 0) {
       rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupHandleFailed});
     } else {
-      rex::Store32(base, w + pr::kGroupHandle, handle);
+      rex::Store32(base, w + param_roles::kGroupHandle, handle);
       created = handle;
     }
   }
-  for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
-    rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotStart, {w});
+  for (uint32_t link = First(base, group + sound_group::kChildren); link != 0; link = Next(base, link)) {
+    rex::CallVirtual(ctx, base, ChildOf(link), sound::kSlotStart, {w});
   }
   if (created != 0 && rex::CallGuestU32(ctx, base, addr::kSndBOutputGroupReleaseHandle, {output, created}) == 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupHandleRelease});
@@ -40,8 +38,8 @@ void StartAll(PPCContext& ctx, uint8_t* base, uint32_t group) {
 // Modes 1 and 3: the chosen position is stored in both indices whether or not a child is there.
 void StartAt(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t position) {
   if (const uint32_t child = ChildAt(base, group, position); child != 0) StartChild(ctx, base, group, child);
-  rex::Store32(base, group + sg::kCurrent, position);
-  rex::Store32(base, group + sg::kLastStarted, position);
+  rex::Store32(base, group + sound_group::kCurrent, position);
+  rex::Store32(base, group + sound_group::kLastStarted, position);
 }
 
 uint32_t RandomPosition(PPCContext& ctx, uint8_t* base, uint32_t n) {
@@ -50,7 +48,7 @@ uint32_t RandomPosition(PPCContext& ctx, uint8_t* base, uint32_t n) {
 }
 
 void StartRandomNoRepeat(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
-  const int32_t c = int32_t(rex::Load32(base, group + sg::kCurrent));
+  const int32_t c = int32_t(rex::Load32(base, group + sound_group::kCurrent));
   uint32_t position;
   if (n == 2 && c != -1) {
     position = uint32_t(c - 1) & 1;
@@ -64,13 +62,13 @@ void StartRandomNoRepeat(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_
 }
 
 void StartSequential(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
-  const int32_t c = int32_t(rex::Load32(base, group + sg::kCurrent));
+  const int32_t c = int32_t(rex::Load32(base, group + sound_group::kCurrent));
   uint32_t next = c == -1 ? 0 : uint32_t(c) + 1;
   if (next >= n) next = 0;
-  rex::Store32(base, group + sg::kCurrent, next);
+  rex::Store32(base, group + sound_group::kCurrent, next);
   if (const uint32_t child = ChildAt(base, group, next); child != 0) {
     StartChild(ctx, base, group, child);
-    rex::Store32(base, group + sg::kLastStarted, next);
+    rex::Store32(base, group + sound_group::kLastStarted, next);
   }
 }
 
@@ -80,68 +78,68 @@ void Reshuffle(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t temp = frame.Local();
   for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, temp + 4 * i, 0);
-  while (const uint32_t link = UnlinkFirst(base, group + sg::kChildren)) {
-    rex::CallGuest(ctx, base, pa::kSndBListAppend2, {temp, link});
+  while (const uint32_t link = UnlinkFirst(base, group + sound_group::kChildren)) {
+    rex::CallGuest(ctx, base, bp::kSndBListAppend2, {temp, link});
   }
   while (First(base, temp) != 0) {
     const int32_t r = DrawRandom(ctx, base, source);
-    const uint16_t m = rex::Load16(base, group + sg::kShuffleRemaining);
+    const uint16_t m = rex::Load16(base, group + sound_group::kShuffleRemaining);
     const int32_t k = int32_t(n) - int32_t(m);
-    rex::Store16(base, group + sg::kShuffleRemaining, uint16_t(m + 1));
+    rex::Store16(base, group + sound_group::kShuffleRemaining, uint16_t(m + 1));
     // r - (r / k) * k positions in (r itself when k is 0); a walk never leaves the list.
     uint32_t link = First(base, temp);
     for (int32_t steps = k == 0 ? r : SignedRemainder(r, k); steps > 0 && Next(base, link) != 0; --steps) {
       link = Next(base, link);
     }
     Unlink(base, temp, link);
-    rex::CallGuest(ctx, base, pa::kSndBListAppend2, {group + sg::kChildren, link});
+    rex::CallGuest(ctx, base, bp::kSndBListAppend2, {group + sound_group::kChildren, link});
   }
 }
 
 void StartShuffled(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
-  if (rex::Load16(base, group + sg::kShuffleRemaining) == 0) Reshuffle(ctx, base, group, n);
-  const int16_t m = int16_t(rex::Load16(base, group + sg::kShuffleRemaining));
+  if (rex::Load16(base, group + sound_group::kShuffleRemaining) == 0) Reshuffle(ctx, base, group, n);
+  const int16_t m = int16_t(rex::Load16(base, group + sound_group::kShuffleRemaining));
   if (m > 0) {
     const uint32_t position = n - uint32_t(m);
     if (const uint32_t child = ChildAt(base, group, position); child != 0) StartChild(ctx, base, group, child);
-    rex::Store16(base, group + sg::kShuffleRemaining, uint16_t(m - 1));
-    rex::Store32(base, group + sg::kCurrent, position);
-    rex::Store32(base, group + sg::kLastStarted, position);
+    rex::Store16(base, group + sound_group::kShuffleRemaining, uint16_t(m - 1));
+    rex::Store32(base, group + sound_group::kCurrent, position);
+    rex::Store32(base, group + sound_group::kLastStarted, position);
   }
-  if (rex::Load8(base, group + sg::kShuffleRepeat) == 0 && rex::Load16(base, group + sg::kShuffleRemaining) == 0) {
-    rex::Store16(base, group + sg::kShuffleRemaining, sg::kShuffleDone);
+  if (rex::Load8(base, group + sound_group::kShuffleRepeat) == 0 && rex::Load16(base, group + sound_group::kShuffleRemaining) == 0) {
+    rex::Store16(base, group + sound_group::kShuffleRemaining, sound_group::kShuffleDone);
   }
 }
 
 void StartTimedSequence(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t n) {
   const uint32_t manager = UnitManager(base, OwnerUnit(base, Working(group)));
-  const uint32_t count = rex::Load32(base, group + sg::kWindow) * tr::kCountPerWindow;
+  const uint32_t count = rex::Load32(base, group + sound_group::kWindow) * timer_record::kCountPerWindow;
   uint32_t index;
-  if (int32_t(rex::Load32(base, group + sg::kCurrent)) == -1) {
+  if (int32_t(rex::Load32(base, group + sound_group::kCurrent)) == -1) {
     index = 0;
     const uint32_t record =
-        rex::CallGuest(ctx, base, pa::kSndBTimedEventCreate, {rex::Load32(base, group + sd::kAllocator), tr::kSequenceKind});
+        rex::CallGuest(ctx, base, bp::kSndBTimedEventCreate, {rex::Load32(base, group + sound::kAllocator), timer_record::kSequenceKind});
     if (record == 0) {
       rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgGroupTimerFailed});
     } else {
-      rex::CallGuest(ctx, base, pa::kSndBTimedEventSetRemaining, {record, count});
-      rex::Store32(base, record + tr::kOwner, group);
-      rex::CallGuest(ctx, base, ma::kSndBListAppend, {manager + sound_manager::kEntries, record + tr::kLink});
+      rex::CallGuest(ctx, base, bp::kSndBTimedEventSetRemaining, {record, count});
+      rex::Store32(base, record + timer_record::kOwner, group);
+      rex::CallGuest(ctx, base, bm::kSndBListAppend, {manager + sound_manager::kEntries, record + timer_record::kLink});
     }
   } else {
-    index = rex::Load32(base, group + sg::kCurrent) + 1;
-    if (const uint32_t record = rex::CallGuestU32(ctx, base, ma::kSndBManagerFindEntry, {manager, group}); record != 0) {
-      rex::CallGuest(ctx, base, pa::kSndBTimedEventSetRemaining, {record, count});
+    index = rex::Load32(base, group + sound_group::kCurrent) + 1;
+    if (const uint32_t record = rex::CallGuestU32(ctx, base, bm::kSndBManagerFindEntry, {manager, group}); record != 0) {
+      rex::CallGuest(ctx, base, bp::kSndBTimedEventSetRemaining, {record, count});
     }
   }
   if (index >= n) {
-    const uint32_t loop = uint32_t(rex::Load8(base, group + sg::kLoopBack)) + 1;
+    const uint32_t loop = uint32_t(rex::Load8(base, group + sound_group::kLoopBack)) + 1;
     index = index > loop ? index - loop : 0;
   }
-  rex::Store32(base, group + sg::kCurrent, index);
+  rex::Store32(base, group + sound_group::kCurrent, index);
   if (const uint32_t child = ChildAt(base, group, index); child != 0) {
     StartChild(ctx, base, group, child);
-    rex::Store32(base, group + sg::kLastStarted, index);
+    rex::Store32(base, group + sound_group::kLastStarted, index);
   }
 }
 
@@ -149,14 +147,14 @@ void StartTimedSequence(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t
 void SndBSoundGroupStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3);
   if (rex::CallGuestU32(ctx, base, addr::kSndBSoundStartDecision, {group, ctx.r4}) == 0 ||
-      First(base, group + sg::kChildren) == 0) {
+      First(base, group + sound_group::kChildren) == 0) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t w = Working(group), n = rex::Load16(base, group + sg::kChildCount);
-  rex::Store8(base, w + pr::kAccumulateSwitch, 0);
-  switch (rex::Load32(base, group + sg::kMode)) {
-    case 4: rex::Store8(base, w + pr::kAccumulateSwitch, 1); [[fallthrough]];
+  const uint32_t w = Working(group), n = rex::Load16(base, group + sound_group::kChildCount);
+  rex::Store8(base, w + param_roles::kAccumulateSwitch, 0);
+  switch (rex::Load32(base, group + sound_group::kMode)) {
+    case 4: rex::Store8(base, w + param_roles::kAccumulateSwitch, 1); [[fallthrough]];
     case 0: StartAll(ctx, base, group); break;
     case 1: StartAt(ctx, base, group, n == 0 ? 0 : RandomPosition(ctx, base, n)); break;
     case 2: StartSequential(ctx, base, group, n); break;

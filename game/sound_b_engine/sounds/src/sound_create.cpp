@@ -7,28 +7,25 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace df = sound_definition;
-namespace cr = sound_creation;
-
 // SndBSoundConstruct (r3 sound, r4 creation) -> sound.
 void SndBSoundConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t sound = rex::Low32(ctx.r3), creation = rex::Low32(ctx.r4);
-  rex::Store32(base, sound + sd::kClass, addr::kSndBSoundClass);
-  rex::Store32(base, sound + sd::kGroupLink, 0);
-  rex::Store32(base, sound + sd::kGroupLink + 4, 0);
-  rex::Store32(base, sound + sd::kAllocator, rex::Load32(base, creation + cr::kAllocator));
-  rex::Store32(base, sound + sd::kDefinitionWord, rex::Load32(base, rex::Load32(base, creation + cr::kDefinition) + df::kWord));
-  rex::Store32(base, sound + sd::kStartState, 0);
-  rex::CallGuest(ctx, base, ma::kSndBParamBlockClear, {Working(sound)});
-  rex::CallGuest(ctx, base, ma::kSndBParamBlockDefaults, {Working(sound)});
-  rex::CallGuest(ctx, base, ma::kSndBParamBlockClear, {BaseBlock(sound)});
-  rex::Store32(base, sound + sd::kInner, 0);
+  rex::Store32(base, sound + sound::kClass, addr::kSndBSoundClass);
+  rex::Store32(base, sound + sound::kGroupLink, 0);
+  rex::Store32(base, sound + sound::kGroupLink + 4, 0);
+  rex::Store32(base, sound + sound::kAllocator, rex::Load32(base, creation + sound_creation::kAllocator));
+  rex::Store32(base, sound + sound::kDefinitionWord, rex::Load32(base, rex::Load32(base, creation + sound_creation::kDefinition) + sound_definition::kWord));
+  rex::Store32(base, sound + sound::kStartState, 0);
+  rex::CallGuest(ctx, base, bm::kSndBParamBlockClear, {Working(sound)});
+  rex::CallGuest(ctx, base, bm::kSndBParamBlockDefaults, {Working(sound)});
+  rex::CallGuest(ctx, base, bm::kSndBParamBlockClear, {BaseBlock(sound)});
+  rex::Store32(base, sound + sound::kInner, 0);
   // Keys run 1, 2, ..., 0xFFFFFFFE, 0, 1, ...: the value 0xFFFFFFFF is never taken.
   uint32_t key = rex::Load32(base, addr::kSndBSoundKeyCounter) + 1;
   if (key == 0xFFFFFFFF) key = 0;
   rex::Store32(base, addr::kSndBSoundKeyCounter, key);
-  rex::Store32(base, sound + sd::kKey, key);
-  for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, sound + sd::kBindings + 4 * i, 0);
+  rex::Store32(base, sound + sound::kKey, key);
+  for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, sound + sound::kBindings + 4 * i, 0);
   ctx.r3 = sound;
 }
 
@@ -36,18 +33,18 @@ void SndBSoundConstruct(PPCContext& ctx, uint8_t* base) {
 void SndBSoundGroupConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBSoundConstruct, {group, ctx.r4});
-  rex::Store32(base, group + sd::kClass, addr::kSndBSoundGroupClass);
-  rex::Store16(base, group + sg::kChildCount, 0);
-  rex::Store16(base, group + sg::kShuffleRemaining, 0);
+  rex::Store32(base, group + sound::kClass, addr::kSndBSoundGroupClass);
+  rex::Store16(base, group + sound_group::kChildCount, 0);
+  rex::Store16(base, group + sound_group::kShuffleRemaining, 0);
   for (uint32_t i = 0; i < 3; ++i) {
-    rex::Store32(base, group + sg::kChildren + 4 * i, 0);
-    rex::Store32(base, group + sg::kInstances + 4 * i, 0);
+    rex::Store32(base, group + sound_group::kChildren + 4 * i, 0);
+    rex::Store32(base, group + sound_group::kInstances + 4 * i, 0);
   }
-  rex::Store32(base, group + sg::kCurrent, 0xFFFFFFFF);
-  rex::Store32(base, group + sg::kLastStarted, 0xFFFFFFFF);
-  rex::Store32(base, group + sg::kLargestValue, 0);
-  rex::Store32(base, group + sg::kRatioFirst, 0);
-  rex::Store32(base, group + sg::kRatioSecond, 1);
+  rex::Store32(base, group + sound_group::kCurrent, 0xFFFFFFFF);
+  rex::Store32(base, group + sound_group::kLastStarted, 0xFFFFFFFF);
+  rex::Store32(base, group + sound_group::kLargestValue, 0);
+  rex::Store32(base, group + sound_group::kRatioFirst, 0);
+  rex::Store32(base, group + sound_group::kRatioSecond, 1);
   ctx.r3 = group;
 }
 
@@ -55,16 +52,16 @@ void SndBSoundGroupConstruct(PPCContext& ctx, uint8_t* base) {
 uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t creation, uint32_t size, uint32_t tag, uint32_t message,
                 uint32_t construct, uint32_t table, bool wave) {
   const uint32_t object =
-      rex::CallGuest(ctx, base, ba::kSndBNew, {size, rex::Load32(base, creation + cr::kAllocator), 2, tag, 4});
+      rex::CallGuest(ctx, base, ba::kSndBNew, {size, rex::Load32(base, creation + sound_creation::kAllocator), 2, tag, 4});
   if (object == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, uint64_t(int64_t(-3))});
     return 0;
   }
   rex::CallGuest(ctx, base, construct, {object, creation});
   if (wave) rex::Store32(base, object + wave_sound::kDataId, 0);
-  rex::Store32(base, object + sd::kClass, table);
-  if (rex::Low32(rex::CallVirtual(ctx, base, object, sd::kSlotInitialise, {creation})) == 0) {
-    rex::CallVirtual(ctx, base, object, sd::kSlotDelete, {1});
+  rex::Store32(base, object + sound::kClass, table);
+  if (rex::Low32(rex::CallVirtual(ctx, base, object, sound::kSlotInitialise, {creation})) == 0) {
+    rex::CallVirtual(ctx, base, object, sound::kSlotDelete, {1});
     return 0;
   }
   return object;
@@ -78,14 +75,14 @@ void SndBWaveSoundCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBSoundGroupCreate (r3 creation) -> group or 0.
 void SndBSoundGroupCreate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Create(ctx, base, rex::Low32(ctx.r3), sg::kSize, addr::kSoundGroupTag, addr::kMsgSoundGroupNoMemory,
+  ctx.r3 = Create(ctx, base, rex::Low32(ctx.r3), sound_group::kSize, addr::kSoundGroupTag, addr::kMsgSoundGroupNoMemory,
                   addr::kSndBSoundGroupConstruct, addr::kSndBSoundGroupClass, false);
 }
 
 // SndBSoundCreate (r3 creation) -> sound or 0: kind 0 a waveform sound, 1 a group.
 void SndBSoundCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t creation = rex::Low32(ctx.r3);
-  switch (rex::Load32(base, rex::Load32(base, creation + cr::kDefinition) + df::kKind)) {
+  switch (rex::Load32(base, rex::Load32(base, creation + sound_creation::kDefinition) + sound_definition::kKind)) {
     case 0: ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBWaveSoundCreate, {creation}); return;
     case 1: ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBSoundGroupCreate, {creation}); return;
     default:
@@ -96,13 +93,13 @@ void SndBSoundCreate(PPCContext& ctx, uint8_t* base) {
 
 void DeleteAs(PPCContext& ctx, uint8_t* base, uint32_t size) {
   const uint32_t object = rex::Low32(ctx.r3);
-  rex::Store32(base, object + sd::kClass, addr::kSndBSoundClass);
+  rex::Store32(base, object + sound::kClass, addr::kSndBSoundClass);
   if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;
 }
 // SndBWaveSoundDelete, SndBSoundGroupDelete (r3 object, r4 flags) -> object.
 void SndBWaveSoundDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, wave_sound::kSize); }
-void SndBSoundGroupDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, sg::kSize); }
+void SndBSoundGroupDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, sound_group::kSize); }
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 namespace game::sound_b_engine {
 namespace {
 
-uint32_t Mode(const uint8_t* base, uint32_t group) { return rex::Load32(base, group + sg::kMode); }
+uint32_t Mode(const uint8_t* base, uint32_t group) { return rex::Load32(base, group + sound_group::kMode); }
 bool Selecting(uint32_t mode) { return mode == 1 || mode == 2 || mode == 3 || mode == 5 || mode == 6; }
 
 // The argument registers r4 to r10 as they came, for operations that pass them all on.
@@ -18,8 +18,8 @@ uint64_t CallWith(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot
 }
 
 void ChildrenStartOrUpdate(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t extra) {
-  for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
-    rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotStartOrUpdate, {Working(group), extra});
+  for (uint32_t link = First(base, group + sound_group::kChildren); link != 0; link = Next(base, link)) {
+    rex::CallVirtual(ctx, base, ChildOf(link), sound::kSlotStartOrUpdate, {Working(group), extra});
   }
 }
 
@@ -28,21 +28,21 @@ void SndBSoundGroupStartOrUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4), extra = rex::Low32(ctx.r5);
   const uint32_t c = rex::CallGuestU32(ctx, base, addr::kSndBSoundStartClass, {group, block});
   const uint32_t w = Working(group);
-  rex::Store8(base, w + pr::kAccumulateSwitch, 0);
+  rex::Store8(base, w + param_roles::kAccumulateSwitch, 0);
   if (c == 0) {
     ChildrenStartOrUpdate(ctx, base, group, extra);
   } else if (c == 1) {
     if (rex::CallGuestU32(ctx, base, addr::kSndBSoundIsBoundToOwner, {group}) == 1) {
       const uint32_t mode = Mode(base, group);
-      if (mode < sg::kModeCount) {
-        if (mode == 4) rex::Store8(base, w + pr::kAccumulateSwitch, 1);
+      if (mode < sound_group::kModeCount) {
+        if (mode == 4) rex::Store8(base, w + param_roles::kAccumulateSwitch, 1);
         ChildrenStartOrUpdate(ctx, base, group, extra);
       }
     } else {
-      rex::CallVirtual(ctx, base, group, sd::kSlotStart, {block});
+      rex::CallVirtual(ctx, base, group, sound::kSlotStart, {block});
     }
   } else if (c == 2) {
-    rex::CallVirtual(ctx, base, group, sd::kSlotApply, {block});
+    rex::CallVirtual(ctx, base, group, sound::kSlotApply, {block});
   }
   ctx.r3 = c;
 }
@@ -50,19 +50,19 @@ void SndBSoundGroupStartOrUpdate(PPCContext& ctx, uint8_t* base) {
 // SndBSoundGroupClearOwner (r3 group): every child's, then its own.
 void SndBSoundGroupClearOwner(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3);
-  for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
-    rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotClearOwner, {});
+  for (uint32_t link = First(base, group + sound_group::kChildren); link != 0; link = Next(base, link)) {
+    rex::CallVirtual(ctx, base, ChildOf(link), sound::kSlotClearOwner, {});
   }
-  rex::Store32(base, Working(group) + pr::kOwnerUnit, 0);
+  rex::Store32(base, Working(group) + param_roles::kOwnerUnit, 0);
 }
 
 // SndBSoundGroupIsActive (r3 group, ...) -> the inner controller's answer, or 1 when a child says 1.
 void SndBSoundGroupIsActive(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3);
   const auto a = Arguments(ctx);
-  uint32_t r = rex::Low32(CallWith(ctx, base, rex::Load32(base, group + sd::kInner), 5, a));
-  for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
-    if (rex::Low32(CallWith(ctx, base, ChildOf(link), sd::kSlotIsActive, a)) == 1) r = 1;
+  uint32_t r = rex::Low32(CallWith(ctx, base, rex::Load32(base, group + sound::kInner), 5, a));
+  for (uint32_t link = First(base, group + sound_group::kChildren); link != 0; link = Next(base, link)) {
+    if (rex::Low32(CallWith(ctx, base, ChildOf(link), sound::kSlotIsActive, a)) == 1) r = 1;
   }
   ctx.r3 = r;
 }
@@ -71,9 +71,9 @@ void SndBSoundGroupIsActive(PPCContext& ctx, uint8_t* base) {
 void SndBSoundGroupFindInner(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3);
   const auto a = Arguments(ctx);
-  uint32_t r = rex::Low32(CallWith(ctx, base, rex::Load32(base, group + sd::kInner), 8, a));
-  for (uint32_t link = First(base, group + sg::kChildren); r == 0 && link != 0; link = Next(base, link)) {
-    r = rex::Low32(CallWith(ctx, base, ChildOf(link), sd::kSlotFindInner, a));
+  uint32_t r = rex::Low32(CallWith(ctx, base, rex::Load32(base, group + sound::kInner), 8, a));
+  for (uint32_t link = First(base, group + sound_group::kChildren); r == 0 && link != 0; link = Next(base, link)) {
+    r = rex::Low32(CallWith(ctx, base, ChildOf(link), sound::kSlotFindInner, a));
   }
   ctx.r3 = r;
 }
@@ -81,8 +81,8 @@ void SndBSoundGroupFindInner(PPCContext& ctx, uint8_t* base) {
 // SndBSoundGroupApplyToChildren (r3 group, r4 block).
 void SndBSoundGroupApplyToChildren(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
-  for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
-    rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotApply, {block});
+  for (uint32_t link = First(base, group + sound_group::kChildren); link != 0; link = Next(base, link)) {
+    rex::CallVirtual(ctx, base, ChildOf(link), sound::kSlotApply, {block});
   }
 }
 
@@ -90,10 +90,10 @@ void SndBSoundGroupApplyToChildren(PPCContext& ctx, uint8_t* base) {
 // the inner controller's value and the children's.
 void SndBSoundGroupGetValue(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), a = rex::Low32(ctx.r4), selector = rex::Low32(ctx.r5);
-  rex::CallVirtual(ctx, base, rex::Load32(base, group + sd::kInner), 6, {a, selector});
+  rex::CallVirtual(ctx, base, rex::Load32(base, group + sound::kInner), 6, {a, selector});
   float v = float(ctx.f1);
-  for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
-    rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotGetValue, {a, selector});
+  for (uint32_t link = First(base, group + sound_group::kChildren); link != 0; link = Next(base, link)) {
+    rex::CallVirtual(ctx, base, ChildOf(link), sound::kSlotGetValue, {a, selector});
     const float w = float(ctx.f1);
     v = selector == 0 ? v * w : v + w;
   }
@@ -103,9 +103,9 @@ void SndBSoundGroupGetValue(PPCContext& ctx, uint8_t* base) {
 // SndBSoundGroupFindByKey (r3 group, r4 key) -> the group, the first child's answer, or 0.
 void SndBSoundGroupFindByKey(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), key = rex::Low32(ctx.r4);
-  uint32_t r = rex::Load32(base, group + sd::kKey) == key ? group : 0;
-  for (uint32_t link = First(base, group + sg::kChildren); r == 0 && link != 0; link = Next(base, link)) {
-    r = rex::Low32(rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotFindByKey, {key}));
+  uint32_t r = rex::Load32(base, group + sound::kKey) == key ? group : 0;
+  for (uint32_t link = First(base, group + sound_group::kChildren); r == 0 && link != 0; link = Next(base, link)) {
+    r = rex::Low32(rex::CallVirtual(ctx, base, ChildOf(link), sound::kSlotFindByKey, {key}));
   }
   ctx.r3 = r;
 }
@@ -113,15 +113,15 @@ void SndBSoundGroupFindByKey(PPCContext& ctx, uint8_t* base) {
 // SndBSoundGroupBuildEntries (r3 group, r4 unit): the group's own bound controls, then its children's.
 void SndBSoundGroupBuildEntries(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), table = rex::Low32(ctx.r4);
-  rex::CallGuest(ctx, base, pa::kSndBBindingSetEnsureParams, {rex::Load32(base, group + sd::kInner), table});
-  for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
-    rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotBuildEntries, {table});
+  rex::CallGuest(ctx, base, bp::kSndBBindingSetEnsureParams, {rex::Load32(base, group + sound::kInner), table});
+  for (uint32_t link = First(base, group + sound_group::kChildren); link != 0; link = Next(base, link)) {
+    rex::CallVirtual(ctx, base, ChildOf(link), sound::kSlotBuildEntries, {table});
   }
 }
 
 // The child started last in a selecting mode, or 0 when none or the index is past the list's end.
 uint32_t LastStarted(const uint8_t* base, uint32_t group) {
-  const int32_t last = int32_t(rex::Load32(base, group + sg::kLastStarted));
+  const int32_t last = int32_t(rex::Load32(base, group + sound_group::kLastStarted));
   return last < 0 ? 0 : ChildAt(base, group, uint32_t(last));
 }
 
@@ -129,11 +129,11 @@ uint32_t LastStarted(const uint8_t* base, uint32_t group) {
 void SndBSoundGroupSelectedValue(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), mode = Mode(base, group);
   uint32_t r = 0;
-  if (First(base, group + sg::kChildren) != 0 && mode < sg::kModeCount) {
+  if (First(base, group + sound_group::kChildren) != 0 && mode < sound_group::kModeCount) {
     if (!Selecting(mode)) {
-      r = rex::Load32(base, group + sg::kLargestValue);
+      r = rex::Load32(base, group + sound_group::kLargestValue);
     } else if (const uint32_t child = LastStarted(base, group); child != 0) {
-      r = rex::Low32(rex::CallVirtual(ctx, base, child, sd::kSlotSelectedValue, {}));
+      r = rex::Low32(rex::CallVirtual(ctx, base, child, sound::kSlotSelectedValue, {}));
     }
   }
   ctx.r3 = r;
@@ -146,12 +146,12 @@ void SndBSoundGroupSelectedPair(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, first, a);
     rex::Store32(base, second, b);
   };
-  if (First(base, group + sg::kChildren) == 0) return put(0, 1);
-  if (mode >= sg::kModeCount) return;
-  if (!Selecting(mode)) return put(rex::Load32(base, group + sg::kRatioFirst), rex::Load32(base, group + sg::kRatioSecond));
-  if (int32_t(rex::Load32(base, group + sg::kLastStarted)) == -1) return put(0, 1);
+  if (First(base, group + sound_group::kChildren) == 0) return put(0, 1);
+  if (mode >= sound_group::kModeCount) return;
+  if (!Selecting(mode)) return put(rex::Load32(base, group + sound_group::kRatioFirst), rex::Load32(base, group + sound_group::kRatioSecond));
+  if (int32_t(rex::Load32(base, group + sound_group::kLastStarted)) == -1) return put(0, 1);
   if (const uint32_t child = LastStarted(base, group); child != 0) {
-    rex::CallVirtual(ctx, base, child, sd::kSlotSelectedPair, {first, second});
+    rex::CallVirtual(ctx, base, child, sound::kSlotSelectedPair, {first, second});
   }
 }
 
@@ -161,18 +161,18 @@ void SndBSoundGroupIsSimultaneous(PPCContext& ctx, uint8_t* base) { ctx.r3 = Mod
 // SndBSoundGroupResetSelection (r3 group).
 void SndBSoundGroupResetSelection(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3);
-  rex::Store32(base, group + sg::kCurrent, 0xFFFFFFFF);
-  rex::Store16(base, group + sg::kShuffleRemaining, 0);
+  rex::Store32(base, group + sound_group::kCurrent, 0xFFFFFFFF);
+  rex::Store16(base, group + sound_group::kShuffleRemaining, 0);
 }
 
 // SndBSoundGroupAcquire (r3 group, r4 unit id, r5 second key, r6 extra).
 void SndBSoundGroupAcquire(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), id = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5), extra = rex::Low32(ctx.r6);
   AcquireBinding(ctx, base, group, id, key);
-  for (uint32_t link = First(base, group + sg::kInstances); link != 0; link = Next(base, link)) {
+  for (uint32_t link = First(base, group + sound_group::kInstances); link != 0; link = Next(base, link)) {
     const uint32_t record = BindingOf(link);
-    if (rex::Load32(base, record + ub::kSecondKey) == extra) {
-      rex::Store32(base, record + ub::kUseCount, rex::Load32(base, record + ub::kUseCount) + 1);
+    if (rex::Load32(base, record + unit_binding::kSecondKey) == extra) {
+      rex::Store32(base, record + unit_binding::kUseCount, rex::Load32(base, record + unit_binding::kUseCount) + 1);
       break;
     }
   }
@@ -183,17 +183,17 @@ void SndBSoundGroupAcquire(PPCContext& ctx, uint8_t* base) {
 void SndBSoundGroupRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), id = rex::Low32(ctx.r4), key = rex::Low32(ctx.r5), extra = rex::Low32(ctx.r6);
   ReleaseBinding(ctx, base, group, id, key, 0, false);
-  const uint32_t list = group + sg::kInstances;
-  for (uint32_t link = rex::Load32(base, list + gl::kLast); link != 0; link = rex::Load32(base, link + gl::kNodePrevious)) {
+  const uint32_t list = group + sound_group::kInstances;
+  for (uint32_t link = rex::Load32(base, list + sound_b_processing::list::kLast); link != 0; link = rex::Load32(base, link + sound_b_processing::list::kNodePrevious)) {
     const uint32_t record = BindingOf(link);
-    if (rex::Load32(base, record + ub::kSecondKey) != extra) continue;
-    int32_t count = int32_t(rex::Load32(base, record + ub::kUseCount)) - 1;
+    if (rex::Load32(base, record + unit_binding::kSecondKey) != extra) continue;
+    int32_t count = int32_t(rex::Load32(base, record + unit_binding::kUseCount)) - 1;
     if (count < 0) count = 0;
-    rex::Store32(base, record + ub::kUseCount, uint32_t(count));
+    rex::Store32(base, record + unit_binding::kUseCount, uint32_t(count));
     if (count == 0) {
-      rex::CallGuest(ctx, base, ma::kSndBListRemove, {list, link});
-      rex::Store32(base, record + ub::kHeld, 0);
-      rex::CallVirtual(ctx, base, record, ub::kSlotDelete, {1});
+      rex::CallGuest(ctx, base, bm::kSndBListRemove, {list, link});
+      rex::Store32(base, record + unit_binding::kHeld, 0);
+      rex::CallVirtual(ctx, base, record, unit_binding::kSlotDelete, {1});
     }
     break;
   }
@@ -204,32 +204,32 @@ void SndBSoundGroupRelease(PPCContext& ctx, uint8_t* base) {
 // reached, the voices of the last record's key go to state 4.
 void SndBSoundGroupEnforceLimit(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3), set = rex::Low32(ctx.r4), limit = rex::Low32(ctx.r5);
-  const uint32_t list = group + sg::kInstances, count = rex::Load32(base, list + gl::kCount);
+  const uint32_t list = group + sound_group::kInstances, count = rex::Load32(base, list + sound_b_processing::list::kCount);
   if (!Selecting(Mode(base, group)) || count == 0 || count != limit) return;
-  const uint32_t last = rex::Load32(base, list + gl::kLast);
+  const uint32_t last = rex::Load32(base, list + sound_b_processing::list::kLast);
   if (last == 0) return;
-  rex::CallGuest(ctx, base, pa::kSndBInstanceSetStopByKey, {set, 1, rex::Load32(base, BindingOf(last) + ub::kSecondKey)});
+  rex::CallGuest(ctx, base, bp::kSndBInstanceSetStopByKey, {set, 1, rex::Load32(base, BindingOf(last) + unit_binding::kSecondKey)});
 }
 
 // SndBSoundGroupRegisterInstance (r3 group): the limit first, then a record for the new instance.
 void SndBSoundGroupRegisterInstance(PPCContext& ctx, uint8_t* base) {
-  const uint32_t group = rex::Low32(ctx.r3), limit = rex::Load8(base, group + sg::kInstanceLimit);
+  const uint32_t group = rex::Low32(ctx.r3), limit = rex::Load8(base, group + sound_group::kInstanceLimit);
   if (limit == 0) return;
   const uint32_t unit = OwnerUnit(base, Working(group));
   rex::CallGuest(ctx, base, addr::kSndBSoundGroupEnforceLimit,
-                 {group, rex::CallGuestU32(ctx, base, ma::kSndBUnitGetPlayback, {unit}), limit});
+                 {group, rex::CallGuestU32(ctx, base, bm::kSndBUnitGetPlayback, {unit}), limit});
   const uint32_t allocator = rex::Load32(base, UnitManager(base, unit) + sound_manager::kAllocator);
-  const uint32_t id = rex::CallGuestU32(ctx, base, ma::kSndBUnitId, {unit});
+  const uint32_t id = rex::CallGuestU32(ctx, base, bm::kSndBUnitId, {unit});
   const uint32_t record = rex::CallGuestU32(ctx, base, addr::kSndBUnitBindingCreate,
-                                            {allocator, id, rex::Load32(base, unit + ul::kStartSerial)});
-  if (record != 0) rex::CallGuest(ctx, base, ma::kSndBListAppend, {group + sg::kInstances, record + ub::kLink});
+                                            {allocator, id, rex::Load32(base, unit + audio_b_modules::unit_layout::kStartSerial)});
+  if (record != 0) rex::CallGuest(ctx, base, bm::kSndBListAppend, {group + sound_group::kInstances, record + unit_binding::kLink});
 }
 
 // Frees every instance record.
 void ReleaseInstances(PPCContext& ctx, uint8_t* base, uint32_t group) {
-  while (const uint32_t link = UnlinkFirst(base, group + sg::kInstances)) {
-    rex::Store32(base, BindingOf(link) + ub::kHeld, 0);
-    rex::CallVirtual(ctx, base, BindingOf(link), ub::kSlotDelete, {1});
+  while (const uint32_t link = UnlinkFirst(base, group + sound_group::kInstances)) {
+    rex::Store32(base, BindingOf(link) + unit_binding::kHeld, 0);
+    rex::CallVirtual(ctx, base, BindingOf(link), unit_binding::kSlotDelete, {1});
   }
 }
 
@@ -237,12 +237,12 @@ void ReleaseInstances(PPCContext& ctx, uint8_t* base, uint32_t group) {
 // group dropped, then the group's own records and inner controller.
 void SndBSoundGroupTeardown(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3);
-  while (const uint32_t link = UnlinkFirst(base, group + sg::kChildren)) {
-    rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotTeardown, {});
+  while (const uint32_t link = UnlinkFirst(base, group + sound_group::kChildren)) {
+    rex::CallVirtual(ctx, base, ChildOf(link), sound::kSlotTeardown, {});
   }
   if (const uint32_t unit = OwnerUnit(base, Working(group)); unit != 0) {
     if (const uint32_t manager = UnitManager(base, unit); manager != 0) {
-      rex::CallGuest(ctx, base, ma::kSndBManagerRemoveEntryOfUnit, {manager, group});
+      rex::CallGuest(ctx, base, bm::kSndBManagerRemoveEntryOfUnit, {manager, group});
     }
   }
   ReleaseInstances(ctx, base, group);
@@ -253,7 +253,7 @@ void SndBSoundGroupTeardown(PPCContext& ctx, uint8_t* base) {
 // and inner controller, so a group that fails its set-up or is destroyed leaves nothing behind.
 void SndBSoundGroupFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = rex::Low32(ctx.r3);
-  while (const uint32_t link = UnlinkFirst(base, group + sg::kChildren)) {
+  while (const uint32_t link = UnlinkFirst(base, group + sound_group::kChildren)) {
     rex::CallGuest(ctx, base, addr::kSndBSoundDestroy, {ChildOf(link)});
   }
   ReleaseInstances(ctx, base, group);

@@ -16,28 +16,18 @@
 
 namespace game::sound_b_engine {
 
-namespace pr = param_roles;
-namespace sd = sound;
-namespace sg = sound_group;
-namespace ub = unit_binding;
-namespace ba = ::game::audio_b_base::addr;
-namespace ma = ::game::audio_b_modules::addr;
-namespace pa = ::game::sound_b_processing::addr;
-namespace gl = ::game::sound_b_processing::list;
-namespace ul = ::game::audio_b_modules::unit_layout;
-
-inline uint32_t Working(uint32_t sound) { return sound + sd::kWorking; }
-inline uint32_t BaseBlock(uint32_t sound) { return sound + sd::kBase; }
-inline uint32_t OwnerUnit(const uint8_t* base, uint32_t block) { return rex::Load32(base, block + pr::kOwnerUnit); }
+inline uint32_t Working(uint32_t sound) { return sound + sound::kWorking; }
+inline uint32_t BaseBlock(uint32_t sound) { return sound + sound::kBase; }
+inline uint32_t OwnerUnit(const uint8_t* base, uint32_t block) { return rex::Load32(base, block + param_roles::kOwnerUnit); }
 
 // The owner unit's manager.
-inline uint32_t UnitManager(const uint8_t* base, uint32_t unit) { return rex::Load32(base, unit + ul::kManager); }
+inline uint32_t UnitManager(const uint8_t* base, uint32_t unit) { return rex::Load32(base, unit + audio_b_modules::unit_layout::kManager); }
 
 // Lists hold link addresses; a record is its link address less the link's offset.
-inline uint32_t First(const uint8_t* base, uint32_t list) { return rex::Load32(base, list + gl::kFirst); }
-inline uint32_t Next(const uint8_t* base, uint32_t link) { return rex::Load32(base, link + gl::kNodeNext); }
-inline uint32_t ChildOf(uint32_t link) { return link - sd::kGroupLink; }
-inline uint32_t BindingOf(uint32_t link) { return link - ub::kLink; }
+inline uint32_t First(const uint8_t* base, uint32_t list) { return rex::Load32(base, list + sound_b_processing::list::kFirst); }
+inline uint32_t Next(const uint8_t* base, uint32_t link) { return rex::Load32(base, link + sound_b_processing::list::kNodeNext); }
+inline uint32_t ChildOf(uint32_t link) { return link - sound::kGroupLink; }
+inline uint32_t BindingOf(uint32_t link) { return link - unit_binding::kLink; }
 
 // Unlinks the first record of a list by hand: first and last follow its links, its neighbours are
 // joined, its links cleared and the count lowered. Answers the link, or 0 for an empty list.

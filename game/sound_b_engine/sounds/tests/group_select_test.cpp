@@ -30,14 +30,14 @@ class GroupSelectTest : public SoundTest {
 TEST_F(GroupSelectTest, SequentialCyclesThroughTheChildren) {
   const uint32_t group = NewGroup(2, 3);
   EXPECT_EQ(Flat(Starts(group, 4)), (std::vector<int>{0, 1, 2, 0}));
-  EXPECT_EQ(U(group + sg::kLastStarted), 0u);
+  EXPECT_EQ(U(group + sound_group::kLastStarted), 0u);
 }
 
 TEST_F(GroupSelectTest, TimedSequenceLoopsBackOverItsLastChildren) {
-  auto& create = FakeAt(pa::kSndBTimedEventCreate).Does([this](PPCContext& c, uint8_t*) { c.r3 = Alloc(40); });
-  auto& set_count = FakeAt(pa::kSndBTimedEventSetRemaining);
+  auto& create = FakeAt(bp::kSndBTimedEventCreate).Does([this](PPCContext& c, uint8_t*) { c.r3 = Alloc(40); });
+  auto& set_count = FakeAt(bp::kSndBTimedEventSetRemaining);
   uint32_t record = 0;
-  FakeAt(ma::kSndBManagerFindEntry).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(bm::kSndBManagerFindEntry).Does([&](PPCContext& c, uint8_t* b) {
     const uint32_t manager = uint32_t(c.r3), owner = uint32_t(c.r4);
     record = 0;
     for (uint32_t l = rex::Load32(b, manager + sound_manager::kEntries); l != 0; l = rex::Load32(b, l + 4)) {
@@ -53,8 +53,8 @@ TEST_F(GroupSelectTest, TimedSequenceLoopsBackOverItsLastChildren) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.loop_back));
     const uint32_t group = NewGroup(6, 5);
-    rex::Store8(base(), group + sg::kLoopBack, c.loop_back);
-    SetU(group + sg::kWindow, 10);
+    rex::Store8(base(), group + sound_group::kLoopBack, c.loop_back);
+    SetU(group + sound_group::kWindow, 10);
     children_.erase(children_.begin(), children_.end() - 5);
     const size_t created = create.count(), counts = set_count.count();
     EXPECT_EQ(Flat(Starts(group, 8)), c.want);
@@ -78,7 +78,7 @@ TEST_F(GroupSelectTest, ShufflePasses) {
     SCOPED_TRACE(int(c.repeat));
     ScriptRandom(draws);
     const uint32_t group = NewGroup(5, 3);
-    rex::Store8(base(), group + sg::kShuffleRepeat, c.repeat);
+    rex::Store8(base(), group + sound_group::kShuffleRepeat, c.repeat);
     const std::vector<uint32_t> order = children_;
     const auto starts = Starts(group, c.starts);
     for (int pass = 0; pass * 3 < c.starts; ++pass) {
@@ -98,7 +98,7 @@ TEST_F(GroupSelectTest, ShufflePasses) {
       EXPECT_EQ(started, all) << "pass " << pass << " starts every child once";
     }
     if (c.repeat == 0) {
-      EXPECT_EQ(rex::Load16(base(), group + sg::kShuffleRemaining), sg::kShuffleDone);
+      EXPECT_EQ(rex::Load16(base(), group + sound_group::kShuffleRemaining), sound_group::kShuffleDone);
     }
     children_.clear();
   }
@@ -132,8 +132,8 @@ TEST_F(GroupSelectTest, RandomTakesTheSignedRemainder) {
   ScriptRandom({5, 9, 7});
   const uint32_t group = NewGroup(1, 3);
   EXPECT_EQ(Flat(Starts(group, 3)), (std::vector<int>{2, 0, 1}));
-  EXPECT_EQ(U(group + sg::kCurrent), 1u);
-  EXPECT_EQ(U(group + sg::kLastStarted), 1u);
+  EXPECT_EQ(U(group + sound_group::kCurrent), 1u);
+  EXPECT_EQ(U(group + sound_group::kLastStarted), 1u);
 }
 
 TEST_F(GroupSelectTest, ModeAboveSixStartsNothingAndEmptyOrRefusedGroupsAnswerZero) {
@@ -143,7 +143,7 @@ TEST_F(GroupSelectTest, ModeAboveSixStartsNothingAndEmptyOrRefusedGroupsAnswerZe
   Call(addr::kSndBSoundGroupStart, {empty, FreshBlock()});
   EXPECT_EQ(Result(), 0u);
   const uint32_t refused = NewGroup(2, 2), block = FreshBlock();
-  SetU(block + pr::kGateAMode, 1);  // gate A closed (level 0.0)
+  SetU(block + param_roles::kGateAMode, 1);  // gate A closed (level 0.0)
   Call(addr::kSndBSoundGroupStart, {refused, block});
   EXPECT_EQ(Result(), 0u);
   EXPECT_TRUE(StartedPositions().empty());
@@ -162,12 +162,12 @@ TEST_F(GroupSelectTest, AllChildrenModesTakeAndGiveBackOneHandle) {
     const uint32_t group = NewGroup(c.mode, 3);
     const size_t took = take.count(), gave = give.count();
     const uint32_t block = FreshBlock();
-    rex::Store8(base(), block + pr::kAccumulateSwitch, 1);  // the caller's switch is cleared first
+    rex::Store8(base(), block + param_roles::kAccumulateSwitch, 1);  // the caller's switch is cleared first
     Call(addr::kSndBSoundGroupStart, {group, block});
     EXPECT_EQ(Result(), 1u);
     ASSERT_EQ(probe_starts_.size(), 3u);
     for (const ProbeStart& s : probe_starts_) {
-      EXPECT_EQ(s.block, group + sd::kWorking);
+      EXPECT_EQ(s.block, group + sound::kWorking);
       EXPECT_EQ(s.accumulate, c.accumulate);
       EXPECT_EQ(s.handle, 0x5100u);
     }
@@ -178,7 +178,7 @@ TEST_F(GroupSelectTest, AllChildrenModesTakeAndGiveBackOneHandle) {
     EXPECT_EQ(uint32_t(give.calls().back().r4), 0x5100u);
     // A block that already has a handle takes none and gives none back.
     const uint32_t held = FreshBlock();
-    SetU(held + pr::kGroupHandle, 0x5200);
+    SetU(held + param_roles::kGroupHandle, 0x5200);
     Call(addr::kSndBSoundGroupStart, {group, held});
     EXPECT_EQ(take.count(), took + 1);
     EXPECT_EQ(give.count(), gave + 1);
@@ -196,28 +196,28 @@ TEST_F(GroupSelectTest, AllChildrenModesTakeAndGiveBackOneHandle) {
 }
 
 TEST_F(GroupSelectTest, InstanceLimitMovesTheLastRecordsVoicesBeforeTheThird) {
-  auto& four = FakeAt(pa::kSndBInstanceSetStopByKey);
+  auto& four = FakeAt(bp::kSndBInstanceSetStopByKey);
   const uint32_t group = NewGroup(2, 3);
-  rex::Store8(base(), group + sg::kInstanceLimit, 2);
+  rex::Store8(base(), group + sound_group::kInstanceLimit, 2);
   size_t instances_at_four = 0;
-  four.Does([&](PPCContext&, uint8_t*) { instances_at_four = U(group + sg::kInstances + 8); });
+  four.Does([&](PPCContext&, uint8_t*) { instances_at_four = U(group + sound_group::kInstances + 8); });
   Starts(group, 2);
   EXPECT_EQ(four.count(), 0u);
-  EXPECT_EQ(U(group + sg::kInstances + 8), 2u);
-  const uint32_t last = U(group + sg::kInstances + 4) - ub::kLink;
+  EXPECT_EQ(U(group + sound_group::kInstances + 8), 2u);
+  const uint32_t last = U(group + sound_group::kInstances + 4) - unit_binding::kLink;
   Starts(group, 1);
   ASSERT_EQ(four.count(), 1u);
   EXPECT_EQ(instances_at_four, 2u);  // before the third record
   EXPECT_EQ(uint32_t(four.calls()[0].r3), kVoiceSet);
   EXPECT_EQ(uint32_t(four.calls()[0].r4), 1u);
-  EXPECT_EQ(uint32_t(four.calls()[0].r5), U(last + ub::kSecondKey));
-  EXPECT_EQ(U(group + sg::kInstances + 8), 3u);
-  for (const uint32_t r : ListRecords(group + sg::kInstances, ub::kLink)) {
-    EXPECT_EQ(U(r + ub::kUnitId), 7u);
-    EXPECT_EQ(U(r + ub::kSecondKey), 700u);  // the unit's play key
+  EXPECT_EQ(uint32_t(four.calls()[0].r5), U(last + unit_binding::kSecondKey));
+  EXPECT_EQ(U(group + sound_group::kInstances + 8), 3u);
+  for (const uint32_t r : ListRecords(group + sound_group::kInstances, unit_binding::kLink)) {
+    EXPECT_EQ(U(r + unit_binding::kUnitId), 7u);
+    EXPECT_EQ(U(r + unit_binding::kSecondKey), 700u);  // the unit's play key
   }
   // Modes 0 and 4 never enforce.
-  SetU(group + sg::kMode, 4);
+  SetU(group + sound_group::kMode, 4);
   Call(addr::kSndBSoundGroupEnforceLimit, {group, kVoiceSet, 3});
   EXPECT_EQ(four.count(), 1u);
 }

@@ -14,13 +14,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace in = ::game::sound_b_processing::instance;
-namespace sm = ::game::sound_b_processing::sound_manager;
-namespace vm = ::game::sound_b_processing::voice_manager;
-namespace vh = ::game::sound_b_processing::voice_handle;
-namespace vp = ::game::sound_b_processing::voice_pool;
-namespace ism = ::game::sound_b_processing::instance_set_record;
-
 constexpr uint32_t kOwnersWindow = kSoundTestWindow + 0x100;  // the test's own guest functions
 constexpr uint32_t kTimerRelease = kOwnersWindow + 0x00;
 constexpr uint32_t kClientForget = kOwnersWindow + 0x04;
@@ -35,35 +28,35 @@ class OwnerRoutinesTest : public SoundTest {
   // The unit's playback as an instance set of its own, owned by the unit's manager, whose core's
   // enter, lock, unlock and leave do nothing; the unit answers it through its own routine.
   uint32_t UnitPlayback() {
-    Unfake(ma::kSndBUnitGetPlayback);
+    Unfake(bm::kSndBUnitGetPlayback);
     FakeAt(kCoreLock);
     FakeAt(kCoreUnlock);
     const uint32_t core = Alloc(16);
-    SetU(core, NewClass({{sm::kSlotEnter, kCoreLock}, {sm::kSlotLock, kCoreLock}, {sm::kSlotUnlock, kCoreUnlock},
-                         {sm::kSlotLeave, kCoreUnlock}}));
-    SetU(manager_ + sm::kCore, core);
-    const uint32_t set = Alloc(ism::kSize);
-    SetU(set + ism::kOwner, manager_);
-    SetU(unit_ + ul::kPlayback, set);
+    SetU(core, NewClass({{sound_b_processing::sound_manager::kSlotEnter, kCoreLock}, {sound_b_processing::sound_manager::kSlotLock, kCoreLock}, {sound_b_processing::sound_manager::kSlotUnlock, kCoreUnlock},
+                         {sound_b_processing::sound_manager::kSlotLeave, kCoreUnlock}}));
+    SetU(manager_ + sound_b_processing::sound_manager::kCore, core);
+    const uint32_t set = Alloc(sound_b_processing::instance_set_record::kSize);
+    SetU(set + sound_b_processing::instance_set_record::kOwner, manager_);
+    SetU(unit_ + audio_b_modules::unit_layout::kPlayback, set);
     return set;
   }
 };
 
 TEST_F(OwnerRoutinesTest, ATimedSequenceKeepsItsTimerAsAnEntryOfItsUnitsManager) {
-  for (uint32_t at : {pa::kSndBTimedEventCreate, pa::kSndBTimedEventSetRemaining, ma::kSndBManagerFindEntry,
-                      ma::kSndBManagerRemoveEntryOfUnit}) {
+  for (uint32_t at : {bp::kSndBTimedEventCreate, bp::kSndBTimedEventSetRemaining, bm::kSndBManagerFindEntry,
+                      bm::kSndBManagerRemoveEntryOfUnit}) {
     Unfake(at);
   }
   auto& release = FakeAt(kTimerRelease);
-  LayWords(pa::kSndBTimedEventClass, {kTimerRelease});
+  LayWords(bp::kSndBTimedEventClass, {kTimerRelease});
   const uint32_t group = NewGroup(6, 3);
-  SetU(group + sg::kWindow, 10);
+  SetU(group + sound_group::kWindow, 10);
   const uint32_t entries = manager_ + sound_manager::kEntries;
   Call(addr::kSndBSoundGroupStart, {group, FreshBlock()});
   std::vector<uint32_t> timers = ListRecords(entries, timer_record::kLink);
   ASSERT_EQ(timers.size(), 1u);
   const uint32_t timer = timers[0];
-  EXPECT_EQ(U(timer), pa::kSndBTimedEventClass);
+  EXPECT_EQ(U(timer), bp::kSndBTimedEventClass);
   EXPECT_EQ(U(timer + timer_record::kOwner), group);
   EXPECT_EQ(U(timer + audio_b_modules::playback_entry::kState), timer_record::kSequenceKind);
   EXPECT_EQ(U(timer + audio_b_modules::playback_entry::kRemaining), 480u);
@@ -80,30 +73,30 @@ TEST_F(OwnerRoutinesTest, ATimedSequenceKeepsItsTimerAsAnEntryOfItsUnitsManager)
 }
 
 TEST_F(OwnerRoutinesTest, AHeldPlaybackIsMatchedByTheInstancesKeysAndLetGoThroughItsClient) {
-  for (uint32_t at : {pa::kSndBPlaybackUnitId, pa::kSndBPlaybackSecondKey, pa::kSndBReleaseHeld24}) Unfake(at);
+  for (uint32_t at : {bp::kSndBPlaybackUnitId, bp::kSndBPlaybackSecondKey, bp::kSndBReleaseHeld24}) Unfake(at);
   auto& forget = FakeAt(kClientForget);
   const uint32_t client = Alloc(16);
-  SetU(client, NewClass({{in::kClientSlotForget, kClientForget}}));
-  const uint32_t instance = Alloc(in::kSize);
-  SetU(instance + in::kClient, client);
-  SetU(instance + in::kKeyA, 7);
-  SetU(instance + in::kKeyB, 70);
-  SetU(instance + in::kKeyD, 9);
+  SetU(client, NewClass({{sound_b_processing::instance::kClientSlotForget, kClientForget}}));
+  const uint32_t instance = Alloc(sound_b_processing::instance::kSize);
+  SetU(instance + sound_b_processing::instance::kClient, client);
+  SetU(instance + sound_b_processing::instance::kKeyA, 7);
+  SetU(instance + sound_b_processing::instance::kKeyB, 70);
+  SetU(instance + sound_b_processing::instance::kKeyD, 9);
   const uint32_t sound = NewWave();
-  SetU(sound + sd::kWorking + pr::kOwnerUnit, unit_);
+  SetU(sound + sound::kWorking + param_roles::kOwnerUnit, unit_);
   Call(addr::kSndBSoundAcquire, {sound, 7, 70, 0});
   Call(addr::kSndBSoundHoldPlayback, {sound, instance});
-  const std::vector<uint32_t> bindings = ListRecords(sound + sd::kBindings, ub::kLink);
+  const std::vector<uint32_t> bindings = ListRecords(sound + sound::kBindings, unit_binding::kLink);
   ASSERT_EQ(bindings.size(), 1u);
-  EXPECT_EQ(U(bindings[0] + ub::kHeld), instance);
+  EXPECT_EQ(U(bindings[0] + unit_binding::kHeld), instance);
   // The same unit with another key: the held playback lets go of its client.
   Call(addr::kSndBSoundAcquire, {sound, 7, 71, 0});
   ASSERT_EQ(forget.count(), 1u);
   const auto& c = forget.calls()[0];
   EXPECT_EQ((std::vector<uint32_t>{uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7)}),
             (std::vector<uint32_t>{client, 7, 0xFFFFFFFFu, 9, instance}));
-  EXPECT_EQ(U(instance + in::kClient), 0u);
-  EXPECT_EQ(U(bindings[0] + ub::kHeld), 0u);
+  EXPECT_EQ(U(instance + sound_b_processing::instance::kClient), 0u);
+  EXPECT_EQ(U(bindings[0] + unit_binding::kHeld), 0u);
 }
 
 TEST_F(OwnerRoutinesTest, TheOutputGroupsHandlesAreTheVoiceManagersAutomaticAndPinnedHandles) {
@@ -111,17 +104,17 @@ TEST_F(OwnerRoutinesTest, TheOutputGroupsHandlesAreTheVoiceManagersAutomaticAndP
   FakeAt(kGroupUnlock);
   FakeAt(kHandleAlignment).Returns(4);
   // A voice manager of two pools; pool 1 has more free voices, so a new handle goes there.
-  const uint32_t manager = Alloc(vm::kSize), table = Alloc(8);
-  SetU(manager, NewClass({{vm::kSlotHandleAlignment, kHandleAlignment}}));
-  SetU(manager + vm::kAllocator, allocator());
-  SetU(manager + vm::kPools, table);
-  SetU(manager + vm::kPoolCount, 2);
-  SetU(manager + vm::kSequence, vm::kSequenceStep);  // as a new manager starts
+  const uint32_t manager = Alloc(sound_b_processing::voice_manager::kSize), table = Alloc(8);
+  SetU(manager, NewClass({{sound_b_processing::voice_manager::kSlotHandleAlignment, kHandleAlignment}}));
+  SetU(manager + sound_b_processing::voice_manager::kAllocator, allocator());
+  SetU(manager + sound_b_processing::voice_manager::kPools, table);
+  SetU(manager + sound_b_processing::voice_manager::kPoolCount, 2);
+  SetU(manager + sound_b_processing::voice_manager::kSequence, sound_b_processing::voice_manager::kSequenceStep);  // as a new manager starts
   uint32_t pools[2];
   for (uint32_t i = 0; i < 2; ++i) {
     pools[i] = Alloc(128);
     SetU(table + 4 * i, pools[i]);
-    SetU(pools[i] + vp::kFreeCount, i == 0 ? 2 : 5);
+    SetU(pools[i] + sound_b_processing::voice_pool::kFreeCount, i == 0 ? 2 : 5);
   }
   const uint32_t group = Alloc(256);
   SetU(group, NewClass({{output_group::kSlotLock, kGroupLock}, {output_group::kSlotUnlock, kGroupUnlock}}));
@@ -133,16 +126,16 @@ TEST_F(OwnerRoutinesTest, TheOutputGroupsHandlesAreTheVoiceManagersAutomaticAndP
   Call(addr::kSndBOutputGroupReleaseHandle, {group, key});
   EXPECT_EQ(Result(), 1u);
   // Both commands wait in pool 1's handle list with the whole key: make the link group, then start it.
-  const std::vector<uint32_t> nodes = ListRecords(pools[1] + vp::kHandles, 0);
+  const std::vector<uint32_t> nodes = ListRecords(pools[1] + sound_b_processing::voice_pool::kHandles, 0);
   ASSERT_EQ(nodes.size(), 2u);
-  EXPECT_EQ((std::vector<uint32_t>{U(nodes[0] + vh::kKind), U(nodes[0] + vh::kValue), U(nodes[1] + vh::kKind),
-                                   U(nodes[1] + vh::kValue)}),
-            (std::vector<uint32_t>{vh::kAutomatic, key, vh::kPinned, key}));
-  EXPECT_TRUE(ListRecords(pools[0] + vp::kHandles, 0).empty());
+  EXPECT_EQ((std::vector<uint32_t>{U(nodes[0] + sound_b_processing::voice_handle::kKind), U(nodes[0] + sound_b_processing::voice_handle::kValue), U(nodes[1] + sound_b_processing::voice_handle::kKind),
+                                   U(nodes[1] + sound_b_processing::voice_handle::kValue)}),
+            (std::vector<uint32_t>{sound_b_processing::voice_handle::kAutomatic, key, sound_b_processing::voice_handle::kPinned, key}));
+  EXPECT_TRUE(ListRecords(pools[0] + sound_b_processing::voice_pool::kHandles, 0).empty());
 }
 
 TEST_F(OwnerRoutinesTest, AGroupStartingAllItsChildrenTakesItsHandleFromItsUnitsManagersRenderer) {
-  Unfake(ma::kSndBUnitOutputGroup);
+  Unfake(bm::kSndBUnitOutputGroup);
   auto& take = FakeAt(addr::kSndBOutputGroupAcquireHandle).Returns(0x5100);
   auto& give = FakeAt(addr::kSndBOutputGroupReleaseHandle).Returns(1);
   const uint32_t renderer = Alloc(16);
@@ -157,63 +150,63 @@ TEST_F(OwnerRoutinesTest, AGroupStartingAllItsChildrenTakesItsHandleFromItsUnits
 }
 
 TEST_F(OwnerRoutinesTest, AWaveformsStopReachesTheInstancesOfItsUnitAndKeyInItsUnitsPlayback) {
-  auto& move = FakeAt(ma::kSndBUnitMoveCategory);
+  auto& move = FakeAt(bm::kSndBUnitMoveCategory);
   const uint32_t set = UnitPlayback();
   const uint32_t sound = NewWave();
-  const uint32_t key = U(sound + sd::kKey);
+  const uint32_t key = U(sound + sound::kKey);
   // Two playing instances of the unit, one with the sound's key and one with another.
   uint32_t instances[2];
   for (uint32_t i = 0; i < 2; ++i) {
-    const uint32_t e = Alloc(in::kSize);
+    const uint32_t e = Alloc(sound_b_processing::instance::kSize);
     instances[i] = e;
-    SetU(e + in::kManager, manager_);
-    SetU(e + in::kUnit, unit_);
-    SetU(e + in::kState, in::kPlaying);
-    SetU(e + in::kKeyA, U(unit_ + ul::kUnitSerial));
-    SetU(e + in::kKeyB, U(unit_ + ul::kRequestSerial));
-    SetU(e + in::kKeyC, key + i);
-    Link(base(), set + ism::kActive, e + in::kLink, true);
+    SetU(e + sound_b_processing::instance::kManager, manager_);
+    SetU(e + sound_b_processing::instance::kUnit, unit_);
+    SetU(e + sound_b_processing::instance::kState, sound_b_processing::instance::kPlaying);
+    SetU(e + sound_b_processing::instance::kKeyA, U(unit_ + audio_b_modules::unit_layout::kUnitSerial));
+    SetU(e + sound_b_processing::instance::kKeyB, U(unit_ + audio_b_modules::unit_layout::kRequestSerial));
+    SetU(e + sound_b_processing::instance::kKeyC, key + i);
+    Link(base(), set + sound_b_processing::instance_set_record::kActive, e + sound_b_processing::instance::kLink, true);
   }
   Call(addr::kSndBWaveSoundVoicesStateFour, {sound, FreshBlock()});
-  EXPECT_EQ(U(instances[0] + in::kState), in::kStopping);
-  EXPECT_EQ(U(instances[1] + in::kState), in::kPlaying);
+  EXPECT_EQ(U(instances[0] + sound_b_processing::instance::kState), sound_b_processing::instance::kStopping);
+  EXPECT_EQ(U(instances[1] + sound_b_processing::instance::kState), sound_b_processing::instance::kPlaying);
   ASSERT_EQ(move.count(), 1u);
   EXPECT_EQ((std::vector<uint32_t>{uint32_t(move.calls()[0].r3), uint32_t(move.calls()[0].r4), uint32_t(move.calls()[0].r5)}),
-            (std::vector<uint32_t>{unit_, in::kPlaying, in::kStopping}));
+            (std::vector<uint32_t>{unit_, sound_b_processing::instance::kPlaying, sound_b_processing::instance::kStopping}));
 }
 
 TEST_F(OwnerRoutinesTest, AWavesStartOrUpdateReconfiguresItsLiveInstancesAndStartsWhenNoneIs) {
   const uint32_t set = UnitPlayback();
   const uint32_t sound = NewWave();
-  rex::Store8(base(), sound + sd::kBase + pr::kStartChance, 100);
-  const uint32_t key = U(sound + sd::kKey), extra = U(unit_ + ul::kRequestSerial);
+  rex::Store8(base(), sound + sound::kBase + param_roles::kStartChance, 100);
+  const uint32_t key = U(sound + sound::kKey), extra = U(unit_ + audio_b_modules::unit_layout::kRequestSerial);
   constexpr uint32_t kConfigure = kOwnersWindow + 0x40;
   auto& configure = FakeAt(kConfigure);
-  const uint32_t e = Alloc(in::kSize);
-  SetU(e + in::kClass, NewClass({{in::kSlotConfigure, kConfigure}}));
-  SetU(e + in::kManager, manager_);
-  SetU(e + in::kUnit, unit_);
-  SetU(e + in::kKeyA, U(unit_ + ul::kUnitSerial));
-  SetU(e + in::kKeyB, extra);
-  SetU(e + in::kKeyC, key);
-  Link(base(), set + ism::kActive, e + in::kLink, true);
+  const uint32_t e = Alloc(sound_b_processing::instance::kSize);
+  SetU(e + sound_b_processing::instance::kClass, NewClass({{sound_b_processing::instance::kSlotConfigure, kConfigure}}));
+  SetU(e + sound_b_processing::instance::kManager, manager_);
+  SetU(e + sound_b_processing::instance::kUnit, unit_);
+  SetU(e + sound_b_processing::instance::kKeyA, U(unit_ + audio_b_modules::unit_layout::kUnitSerial));
+  SetU(e + sound_b_processing::instance::kKeyB, extra);
+  SetU(e + sound_b_processing::instance::kKeyC, key);
+  Link(base(), set + sound_b_processing::instance_set_record::kActive, e + sound_b_processing::instance::kLink, true);
   // A block of start class 1: the sound asks the set whether one of its instances is live.
   const auto block = [&] {
     const uint32_t b = FreshBlock();
-    SetU(b + pr::kGateBMode, 1);
-    SetF(b + pr::kGateBLevel, 0.5f);
-    SetU(b + pr::kFlagsA, pr::kFlagAGateBMode);
+    SetU(b + param_roles::kGateBMode, 1);
+    SetF(b + param_roles::kGateBLevel, 0.5f);
+    SetU(b + param_roles::kFlagsA, param_roles::kFlagAGateBMode);
     return b;
   };
   const struct {
     uint32_t state;
     size_t configured, started;
-  } cases[] = {{in::kPlaying, 1, 0}, {in::kStopping, 1, 0}, {in::kFinished, 0, 1}};
+  } cases[] = {{sound_b_processing::instance::kPlaying, 1, 0}, {sound_b_processing::instance::kStopping, 1, 0}, {sound_b_processing::instance::kFinished, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
-    SetU(e + in::kState, c.state);
+    SetU(e + sound_b_processing::instance::kState, c.state);
     const size_t configured = configure.count(), started = voices_start_->count();
-    const uint32_t w = sound + sd::kWorking;
+    const uint32_t w = sound + sound::kWorking;
     Call(addr::kSndBWaveSoundStartOrUpdate, {sound, block(), extra});
     EXPECT_EQ(configure.count() - configured, c.configured);
     if (c.configured != 0) EXPECT_EQ(uint32_t(configure.calls().back().r4), w);
@@ -222,60 +215,59 @@ TEST_F(OwnerRoutinesTest, AWavesStartOrUpdateReconfiguresItsLiveInstancesAndStar
 }
 
 TEST_F(OwnerRoutinesTest, AWavesStartPutsTheInstanceItsUnitsPlaybackMakesAtTheHeadOfTheSet) {
-  Unfake(pa::kSndBInstanceSetStart);
+  Unfake(bp::kSndBInstanceSetStart);
   const uint32_t set = UnitPlayback();
   const uint32_t sound = NewWave();
-  rex::Store8(base(), sound + sd::kBase + pr::kStartChance, 100);
-  FakeAt(pa::kSndBInstanceSetAdmit).Returns(1);
-  FakeAt(pa::kSndBInstanceSetGainFactor);
-  const uint32_t made = Alloc(in::kSize);
-  SetU(made + in::kState, in::kWaiting);  // a delayed sound waits in the pending list
-  auto& create = FakeAt(pa::kSndBInstanceCreate).Returns(made);
+  rex::Store8(base(), sound + sound::kBase + param_roles::kStartChance, 100);
+  FakeAt(bp::kSndBInstanceSetAdmit).Returns(1);
+  FakeAt(bp::kSndBInstanceSetGainFactor);
+  const uint32_t made = Alloc(sound_b_processing::instance::kSize);
+  SetU(made + sound_b_processing::instance::kState, sound_b_processing::instance::kWaiting);  // a delayed sound waits in the pending list
+  auto& create = FakeAt(bp::kSndBInstanceCreate).Returns(made);
   FakeAt(addr::kSndNoOp);
   Call(addr::kSndBWaveSoundStart, {sound, FreshBlock()});
   EXPECT_EQ(Result(), 1u);
   ASSERT_EQ(create.count(), 1u);
   const rex::testing::FakeCall& c = create.calls()[0];
   EXPECT_EQ((std::vector<uint32_t>{uint32_t(c.r3), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7), uint32_t(c.r8)}),
-            (std::vector<uint32_t>{manager_, sound + sd::kWorking, U(unit_ + ul::kUnitSerial),
-                                   U(unit_ + ul::kRequestSerial), U(sound + sd::kKey)}));
-  EXPECT_EQ(U(set + ism::kPending), made + in::kLink);
+            (std::vector<uint32_t>{manager_, sound + sound::kWorking, U(unit_ + audio_b_modules::unit_layout::kUnitSerial),
+                                   U(unit_ + audio_b_modules::unit_layout::kRequestSerial), U(sound + sound::kKey)}));
+  EXPECT_EQ(U(set + sound_b_processing::instance_set_record::kPending), made + sound_b_processing::instance::kLink);
 }
 
 TEST_F(OwnerRoutinesTest, WhatAUnitAsksOfItsSourcesDescriptionTheSoundsTableAnswers) {
   // A unit's source is a cue whose description is its sound: the unit calls the sound's table at the
   // slots it knows the description's operations by.
-  namespace uv = ::game::audio_b_modules::source_desc_op;
   const auto ask = [this](uint32_t sound, uint32_t slot, std::initializer_list<uint64_t> args = {}) {
     return uint32_t(rex::CallVirtual(ctx, base(), sound, slot, args));
   };
   const uint32_t wave = NewWave();
   SetU(wave + wave_sound::kDataId, 42);
-  SetF(wave + sd::kBase + pr::kLength, 9.0f);
-  rex::Store8(base(), wave + sd::kBase + pr::kStartChance, 100);
+  SetF(wave + sound::kBase + param_roles::kLength, 9.0f);
+  rex::Store8(base(), wave + sound::kBase + param_roles::kStartChance, 100);
   const uint32_t simultaneous = NewGroup(4, 0), sequential = NewGroup(2, 0);
   // The flag query: 1 only for a group that starts its children together.
-  EXPECT_EQ(ask(wave, uv::kFlagQuery), 0u);
-  EXPECT_EQ(ask(simultaneous, uv::kFlagQuery), 1u);
-  EXPECT_EQ(ask(sequential, uv::kFlagQuery), 0u);
+  EXPECT_EQ(ask(wave, audio_b_modules::source_desc_op::kFlagQuery), 0u);
+  EXPECT_EQ(ask(simultaneous, audio_b_modules::source_desc_op::kFlagQuery), 1u);
+  EXPECT_EQ(ask(sequential, audio_b_modules::source_desc_op::kFlagQuery), 0u);
   // Position and progress: the waveform's data id, and its id with its length; an empty group 0 and
   // (0, 1).
   const uint32_t out = Alloc(8);
-  EXPECT_EQ(ask(wave, uv::kPosition), 42u);
-  ask(wave, uv::kProgress, {out, out + 4});
+  EXPECT_EQ(ask(wave, audio_b_modules::source_desc_op::kPosition), 42u);
+  ask(wave, audio_b_modules::source_desc_op::kProgress, {out, out + 4});
   EXPECT_EQ((std::vector<uint32_t>{U(out), U(out + 4)}), (std::vector<uint32_t>{42, 9}));
-  EXPECT_EQ(ask(sequential, uv::kPosition), 0u);
-  ask(sequential, uv::kProgress, {out, out + 4});
+  EXPECT_EQ(ask(sequential, audio_b_modules::source_desc_op::kPosition), 0u);
+  ask(sequential, audio_b_modules::source_desc_op::kProgress, {out, out + 4});
   EXPECT_EQ((std::vector<uint32_t>{U(out), U(out + 4)}), (std::vector<uint32_t>{0, 1}));
   // The name test reaches the inner controller's.
   inner_active_ = 1;
-  EXPECT_EQ(ask(wave, uv::kNameTest, {0x1234}), 1u);
+  EXPECT_EQ(ask(wave, audio_b_modules::source_desc_op::kNameTest, {0x1234}), 1u);
   // Start plays a voice of the block's unit; release forgets the unit.
-  ask(wave, uv::kStart, {FreshBlock()});
+  ask(wave, audio_b_modules::source_desc_op::kStart, {FreshBlock()});
   EXPECT_EQ(voices_start_->count(), 1u);
-  EXPECT_EQ(U(wave + sd::kWorking + pr::kOwnerUnit), unit_);
-  ask(wave, uv::kRelease);
-  EXPECT_EQ(U(wave + sd::kWorking + pr::kOwnerUnit), 0u);
+  EXPECT_EQ(U(wave + sound::kWorking + param_roles::kOwnerUnit), unit_);
+  ask(wave, audio_b_modules::source_desc_op::kRelease);
+  EXPECT_EQ(U(wave + sound::kWorking + param_roles::kOwnerUnit), 0u);
 }
 
 // The end word is what the definition context, the sound data object, gives the copied word in its
@@ -287,7 +279,7 @@ class NamedValuesTest : public OwnerRoutinesTest {
     if (bank.bytes.empty()) return 0;
     const uint32_t data = Alloc(uint32_t(bank.bytes.size()), 16), error = Alloc(4);
     rex::CopyToGuest(base(), data, bank.bytes.data(), bank.bytes.size());
-    Call(ma::kSndBCreateDataObject, {allocator(), error});
+    Call(bm::kSndBCreateDataObject, {allocator(), error});
     const uint32_t object = uint32_t(Result());
     if (object == 0 ||
         rex::CallVirtual(ctx, base(), object, audio_b_modules::data_object_op::kLoadInPlace, {data, bank.bytes.size(), error}) != 1) {
@@ -303,13 +295,13 @@ class NamedValuesTest : public OwnerRoutinesTest {
       text = Alloc(64);
       LayString(text, name);
     }
-    SetU(Definition(creation) + df::kRun + (pr::kCopiedWord - pr::kRun), text);
+    SetU(Definition(creation) + sound_definition::kRun + (param_roles::kCopiedWord - param_roles::kRun), text);
     const uint32_t sound = Alloc(wave_sound::kSize);
     Call(addr::kSndBSoundConstruct, {sound, creation});
     Call(addr::kSndBSoundBaseInit, {sound, creation});
     EXPECT_EQ(Result(), 1u);
-    EXPECT_EQ(U(sound + sd::kBase + pr::kCopiedWord), text);
-    const uint32_t end = U(sound + sd::kBase + pr::kEndWord);
+    EXPECT_EQ(U(sound + sound::kBase + param_roles::kCopiedWord), text);
+    const uint32_t end = U(sound + sound::kBase + param_roles::kEndWord);
     Call(addr::kSndBSoundReleaseAll, {sound});
     return end;
   }
@@ -342,7 +334,7 @@ TEST_F(NamedValuesTest, SoundDataWithoutNamedValuesGivesZeroWithANoticeOfTheName
   ASSERT_NE(object, 0u) << "the bank writer did not run or its bank did not load";
   EXPECT_EQ(EndWord(object, "volume"), 0u);
   ASSERT_EQ(notices().size(), 1u);
-  EXPECT_EQ(notices()[0].message, ma::data_text::kMsgNamedValueNoTable);
+  EXPECT_EQ(notices()[0].message, bm::data_text::kMsgNamedValueNoTable);
   EXPECT_EQ(rex::LoadString(base(), notices()[0].words.at(0)), "volume");
   Unload(object);
   ExpectNoLeaks();

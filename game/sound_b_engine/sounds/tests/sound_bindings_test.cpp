@@ -16,13 +16,13 @@ class SoundBindingsTest : public SoundTest {
   void SetUp() override {
     SoundTest::SetUp();
     sound_ = NewWave();
-    SetU(sound_ + sd::kWorking + pr::kOwnerUnit, unit_);
+    SetU(sound_ + sound::kWorking + param_roles::kOwnerUnit, unit_);
     observer_ = Alloc(16);
     SetU(observer_, observer_class_);
-    SetU(sound_ + sd::kObserver, observer_);
-    FakeAt(pa::kSndBPlaybackUnitId).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3)); });
-    FakeAt(pa::kSndBPlaybackSecondKey).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3) + 4); });
-    released_sources_ = &FakeAt(pa::kSndBReleaseHeld24);
+    SetU(sound_ + sound::kObserver, observer_);
+    FakeAt(bp::kSndBPlaybackUnitId).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3)); });
+    FakeAt(bp::kSndBPlaybackSecondKey).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3) + 4); });
+    released_sources_ = &FakeAt(bp::kSndBReleaseHeld24);
   }
   void Acquire(uint32_t id, uint32_t key, uint32_t extra = 0) { Call(addr::kSndBSoundAcquire, {sound_, id, key, extra}); }
   void Release(uint32_t id, uint32_t key, uint32_t extra = 0, uint32_t playback = 0) {
@@ -36,8 +36,8 @@ class SoundBindingsTest : public SoundTest {
   // (unit id, second key, use count, held playback) of every record, first to last.
   std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>> Records() {
     std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>> out;
-    for (const uint32_t r : ListRecords(sound_ + sd::kBindings, ub::kLink)) {
-      out.emplace_back(U(r + ub::kUnitId), U(r + ub::kSecondKey), U(r + ub::kUseCount), U(r + ub::kHeld));
+    for (const uint32_t r : ListRecords(sound_ + sound::kBindings, unit_binding::kLink)) {
+      out.emplace_back(U(r + unit_binding::kUnitId), U(r + unit_binding::kSecondKey), U(r + unit_binding::kUseCount), U(r + unit_binding::kHeld));
     }
     return out;
   }
@@ -154,7 +154,7 @@ TEST_F(SoundBindingsTest, BoundToOwner) {
   EXPECT_EQ(bound(), 0u);
   Acquire(7, 70);
   EXPECT_EQ(bound(), 1u);
-  SetU(ListRecords(sound_ + sd::kBindings, ub::kLink)[0] + ub::kUseCount, 0);
+  SetU(ListRecords(sound_ + sound::kBindings, unit_binding::kLink)[0] + unit_binding::kUseCount, 0);
   EXPECT_EQ(bound(), 0u);
 }
 
@@ -170,7 +170,7 @@ TEST_F(SoundBindingsTest, OutOfMemoryIsReportedAndTheObserverStillHears) {
 }
 
 TEST_F(SoundBindingsTest, TeardownReleasesHeldSourcesThenEverything) {
-  auto& drop = FakeAt(ma::kSndBManagersApplyKey);
+  auto& drop = FakeAt(bm::kSndBManagersApplyKey);
   const uint32_t p = Playback(8, 80);
   Acquire(7, 70);
   Acquire(8, 80);
@@ -178,10 +178,10 @@ TEST_F(SoundBindingsTest, TeardownReleasesHeldSourcesThenEverything) {
   Call(addr::kSndBWaveSoundTeardown, {sound_});
   EXPECT_EQ(ReleasedSources(), std::vector<uint32_t>{p});
   ASSERT_EQ(drop.count(), 1u);
-  EXPECT_EQ(uint32_t(drop.calls()[0].r3), U(sound_ + sd::kKey));
+  EXPECT_EQ(uint32_t(drop.calls()[0].r3), U(sound_ + sound::kKey));
   EXPECT_TRUE(Records().empty());
-  EXPECT_EQ(U(sound_ + sd::kBindings + 8), 0u);
-  EXPECT_EQ(U(sound_ + sd::kInner), 0u);
+  EXPECT_EQ(U(sound_ + sound::kBindings + 8), 0u);
+  EXPECT_EQ(U(sound_ + sound::kInner), 0u);
   // Release-all alone forgets held playbacks without releasing them.
   GiveInner(sound_);
   Acquire(8, 80);
@@ -192,21 +192,20 @@ TEST_F(SoundBindingsTest, TeardownReleasesHeldSourcesThenEverything) {
 }
 
 TEST_F(SoundBindingsTest, TeardownTellsEveryManagersPlaybackToLetGoOfTheSoundsKey) {
-  namespace ml = ::game::audio_b_modules::manager_layout;
-  Unfake(ma::kSndBManagersApplyKey);
-  auto& applied = FakeAt(pa::kSndBPlaybackApplyKey);
+  Unfake(bm::kSndBManagersApplyKey);
+  auto& applied = FakeAt(bp::kSndBPlaybackApplyKey);
   uint32_t playbacks[2];
   for (uint32_t i = 0; i < 2; ++i) {  // the newer manager goes to the head of the update list
-    const uint32_t m = Alloc(ml::kSize);
+    const uint32_t m = Alloc(audio_b_modules::manager_layout::kSize);
     playbacks[i] = Alloc(16);
-    SetU(m + ml::kPlayback, playbacks[i]);
-    Link(base(), ma::kSndBUpdateList, m + ml::kUpdateLink, true);
+    SetU(m + audio_b_modules::manager_layout::kPlayback, playbacks[i]);
+    Link(base(), bm::kSndBUpdateList, m + audio_b_modules::manager_layout::kUpdateLink, true);
   }
   Call(addr::kSndBWaveSoundTeardown, {sound_});
   ASSERT_EQ(applied.count(), 2u);
   for (uint32_t i = 0; i < 2; ++i) {
     EXPECT_EQ(uint32_t(applied.calls()[i].r3), playbacks[1 - i]);
-    EXPECT_EQ(uint32_t(applied.calls()[i].r4), U(sound_ + sd::kKey));
+    EXPECT_EQ(uint32_t(applied.calls()[i].r4), U(sound_ + sound::kKey));
   }
 }
 

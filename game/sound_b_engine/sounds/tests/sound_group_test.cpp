@@ -11,7 +11,7 @@ constexpr uint32_t kChildUpdate = kSoundTestWindow + 0x68;
 constexpr uint32_t kChildTeardown = kSoundTestWindow + 0x6C;
 constexpr uint32_t kChildApply = kSoundTestWindow + 0x70;
 // Where a scripted child keeps its answers.
-constexpr uint32_t kAnswerActive = sd::kSize, kAnswerValue = sd::kSize + 4;
+constexpr uint32_t kAnswerActive = sound::kSize, kAnswerValue = sound::kSize + 4;
 
 class SoundGroupTest : public SoundTest {
  protected:
@@ -22,11 +22,11 @@ class SoundGroupTest : public SoundTest {
     updates_ = &FakeAt(kChildUpdate).Does([](PPCContext& c, uint8_t*) { c.r3 = 0; });
     teardowns_ = &FakeAt(kChildTeardown);
     applies_ = &FakeAt(kChildApply);
-    probe_class_ = NewClass({{sd::kSlotStart, kProbeStart}, {sd::kSlotTeardown, kChildTeardown},
-                             {sd::kSlotStartOrUpdate, kChildUpdate}, {sd::kSlotIsActive, kChildActive},
-                             {sd::kSlotGetValue, kChildValue}, {sd::kSlotApply, kChildApply}});
+    probe_class_ = NewClass({{sound::kSlotStart, kProbeStart}, {sound::kSlotTeardown, kChildTeardown},
+                             {sound::kSlotStartOrUpdate, kChildUpdate}, {sound::kSlotIsActive, kChildActive},
+                             {sound::kSlotGetValue, kChildValue}, {sound::kSlotApply, kChildApply}});
     group_ = NewGroup(2, 2);
-    SetU(group_ + sd::kWorking + pr::kOwnerUnit, unit_);
+    SetU(group_ + sound::kWorking + param_roles::kOwnerUnit, unit_);
   }
   rex::testing::Fake *updates_ = nullptr, *teardowns_ = nullptr, *applies_ = nullptr;
   uint32_t group_ = 0;
@@ -63,26 +63,26 @@ TEST_F(SoundGroupTest, SelectedAnswersFollowTheLastStartedChild) {
   EXPECT_EQ(U(out), 0u);
   EXPECT_EQ(U(out + 4), 1u);
   // Past the list's end: nothing written.
-  SetU(group_ + sg::kLastStarted, 5);
+  SetU(group_ + sound_group::kLastStarted, 5);
   LayWords(out, {9, 9});
   Call(addr::kSndBSoundGroupSelectedPair, {group_, out, out + 4});
   EXPECT_EQ(U(out), 9u);
   Call(addr::kSndBSoundGroupSelectedValue, {group_});
   EXPECT_EQ(Result(), 0u);
   // Mode above 6: nothing written.
-  SetU(group_ + sg::kMode, 9);
+  SetU(group_ + sound_group::kMode, 9);
   Call(addr::kSndBSoundGroupSelectedPair, {group_, out, out + 4});
   EXPECT_EQ(U(out), 9u);
   Call(addr::kSndBSoundGroupIsSimultaneous, {group_});
   EXPECT_EQ(Result(), 0u);
-  SetU(group_ + sg::kMode, 4);
+  SetU(group_ + sound_group::kMode, 4);
   Call(addr::kSndBSoundGroupIsSimultaneous, {group_});
   EXPECT_EQ(Result(), 1u);
-  SetU(group_ + sg::kCurrent, 3);
-  rex::Store16(base(), group_ + sg::kShuffleRemaining, 2);
+  SetU(group_ + sound_group::kCurrent, 3);
+  rex::Store16(base(), group_ + sound_group::kShuffleRemaining, 2);
   Call(addr::kSndBSoundGroupResetSelection, {group_});
-  EXPECT_EQ(U(group_ + sg::kCurrent), 0xFFFFFFFFu);
-  EXPECT_EQ(rex::Load16(base(), group_ + sg::kShuffleRemaining), 0);
+  EXPECT_EQ(U(group_ + sound_group::kCurrent), 0xFFFFFFFFu);
+  EXPECT_EQ(rex::Load16(base(), group_ + sound_group::kShuffleRemaining), 0);
 }
 
 // Start-or-update by class: 0 updates every child, 1 bound updates (mode 4 with the switch), 1 not
@@ -90,26 +90,26 @@ TEST_F(SoundGroupTest, SelectedAnswersFollowTheLastStartedChild) {
 TEST_F(SoundGroupTest, StartOrUpdateByClass) {
   const auto block = [&](uint32_t b_mode, float b_level) {
     const uint32_t b = FreshBlock();
-    SetU(b + pr::kGateBMode, b_mode);
-    SetF(b + pr::kGateBLevel, b_level);
-    rex::Store8(base(), b + pr::kAccumulateSwitch, 1);
+    SetU(b + param_roles::kGateBMode, b_mode);
+    SetF(b + param_roles::kGateBLevel, b_level);
+    rex::Store8(base(), b + param_roles::kAccumulateSwitch, 1);
     return b;
   };
   Call(addr::kSndBSoundGroupStartOrUpdate, {group_, block(0, 0.0f), 6});
   EXPECT_EQ(Result(), 0u);
   ASSERT_EQ(updates_->count(), 2u);
-  EXPECT_EQ(uint32_t(updates_->calls()[0].r4), group_ + sd::kWorking);
+  EXPECT_EQ(uint32_t(updates_->calls()[0].r4), group_ + sound::kWorking);
   EXPECT_EQ(uint32_t(updates_->calls()[0].r5), 6u);
-  EXPECT_EQ(rex::Load8(base(), group_ + sd::kWorking + pr::kAccumulateSwitch), 0);
+  EXPECT_EQ(rex::Load8(base(), group_ + sound::kWorking + param_roles::kAccumulateSwitch), 0);
   // Class 1, not bound: the group's own start (sequential: child 0).
   Call(addr::kSndBSoundGroupStartOrUpdate, {group_, block(1, 0.5f), 6});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(StartedPositions(), std::vector<int>{0});
   // Class 1, bound, mode 4: every child updated with the switch set.
   Call(addr::kSndBSoundAcquire, {group_, 7, 70, 0});
-  SetU(group_ + sg::kMode, 4);
+  SetU(group_ + sound_group::kMode, 4);
   uint8_t switch_seen = 0;
-  updates_->Does([&](PPCContext& c, uint8_t* b) { switch_seen = rex::Load8(b, uint32_t(c.r4) + pr::kAccumulateSwitch); });
+  updates_->Does([&](PPCContext& c, uint8_t* b) { switch_seen = rex::Load8(b, uint32_t(c.r4) + param_roles::kAccumulateSwitch); });
   Call(addr::kSndBSoundGroupStartOrUpdate, {group_, block(1, 0.5f), 6});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(updates_->count(), 4u);
@@ -123,33 +123,33 @@ TEST_F(SoundGroupTest, StartOrUpdateByClass) {
 }
 
 TEST_F(SoundGroupTest, InstanceRecordsCountWithAcquireAndRelease) {
-  rex::Store8(base(), group_ + sg::kInstanceLimit, 4);
+  rex::Store8(base(), group_ + sound_group::kInstanceLimit, 4);
   Call(addr::kSndBSoundGroupStart, {group_, FreshBlock()});
   Call(addr::kSndBSoundGroupStart, {group_, FreshBlock()});
-  const auto instances = ListRecords(group_ + sg::kInstances, ub::kLink);
+  const auto instances = ListRecords(group_ + sound_group::kInstances, unit_binding::kLink);
   ASSERT_EQ(instances.size(), 2u);
-  SetU(instances[1] + ub::kSecondKey, 800);  // tell the two apart
+  SetU(instances[1] + unit_binding::kSecondKey, 800);  // tell the two apart
   Call(addr::kSndBSoundGroupAcquire, {group_, 7, 70, 800});
-  EXPECT_EQ(U(instances[1] + ub::kUseCount), 1u);
-  EXPECT_EQ(U(instances[0] + ub::kUseCount), 0u);
-  EXPECT_EQ(ListRecords(group_ + sd::kBindings, ub::kLink).size(), 1u);
+  EXPECT_EQ(U(instances[1] + unit_binding::kUseCount), 1u);
+  EXPECT_EQ(U(instances[0] + unit_binding::kUseCount), 0u);
+  EXPECT_EQ(ListRecords(group_ + sound::kBindings, unit_binding::kLink).size(), 1u);
   Call(addr::kSndBSoundGroupRelease, {group_, 7, 70, 800});
-  EXPECT_EQ(ListRecords(group_ + sg::kInstances, ub::kLink), std::vector<uint32_t>{instances[0]});
-  EXPECT_TRUE(ListRecords(group_ + sd::kBindings, ub::kLink).empty());
+  EXPECT_EQ(ListRecords(group_ + sound_group::kInstances, unit_binding::kLink), std::vector<uint32_t>{instances[0]});
+  EXPECT_TRUE(ListRecords(group_ + sound::kBindings, unit_binding::kLink).empty());
 }
 
 TEST_F(SoundGroupTest, TeardownUnlinksEveryChildThenReleasesItsOwn) {
-  auto& drop = FakeAt(ma::kSndBManagerRemoveEntryOfUnit);
+  auto& drop = FakeAt(bm::kSndBManagerRemoveEntryOfUnit);
   const size_t live = live_blocks().size();
   Call(addr::kSndBSoundAcquire, {group_, 7, 70, 0});
   Call(addr::kSndBSoundGroupTeardown, {group_});
   EXPECT_EQ(teardowns_->count(), 2u);
-  EXPECT_TRUE(ListRecords(group_ + sg::kChildren, sd::kGroupLink).empty());
-  EXPECT_EQ(U(children_[0] + sd::kGroupLink), 0u);
+  EXPECT_TRUE(ListRecords(group_ + sound_group::kChildren, sound::kGroupLink).empty());
+  EXPECT_EQ(U(children_[0] + sound::kGroupLink), 0u);
   ASSERT_EQ(drop.count(), 1u);
   EXPECT_EQ(uint32_t(drop.calls()[0].r3), manager_);
   EXPECT_EQ(uint32_t(drop.calls()[0].r4), group_);
-  EXPECT_EQ(U(group_ + sd::kInner), 0u);
+  EXPECT_EQ(U(group_ + sound::kInner), 0u);
   EXPECT_LT(live_blocks().size(), live);  // the inner controller went back
 }
 

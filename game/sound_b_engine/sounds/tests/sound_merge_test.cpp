@@ -14,8 +14,8 @@ class SoundMergeTest : public SoundTest {
   void SetUp() override {
     SoundTest::SetUp();
     sound_ = NewWave();
-    w_ = sound_ + sd::kWorking;
-    b_ = sound_ + sd::kBase;
+    w_ = sound_ + sound::kWorking;
+    b_ = sound_ + sound::kBase;
     Defaults(base(), w_);
   }
   void Merge() { Call(addr::kSndBWaveSoundMergeBase, {sound_}); }
@@ -23,62 +23,62 @@ class SoundMergeTest : public SoundTest {
 };
 
 TEST_F(SoundMergeTest, WorkedPairs) {
-  SetF(w_ + pr::kPair3 + 4, 0.5f);
-  SetF(b_ + pr::kPair3 + 4, 0.25f);
-  SetF(w_ + pr::kPair4, 0.2f);
-  SetF(b_ + pr::kPair4, 0.5f);
-  SetF(b_ + pr::kPair4 + 4, 1.0f);
+  SetF(w_ + param_roles::kPair3 + 4, 0.5f);
+  SetF(b_ + param_roles::kPair3 + 4, 0.25f);
+  SetF(w_ + param_roles::kPair4, 0.2f);
+  SetF(b_ + param_roles::kPair4, 0.5f);
+  SetF(b_ + param_roles::kPair4 + 4, 1.0f);
   Merge();
-  EXPECT_EQ(F(w_ + pr::kPair3 + 4), 0.125f);
+  EXPECT_EQ(F(w_ + param_roles::kPair3 + 4), 0.125f);
   // 1 - ((1 - 0.2) + 1.0 * (1 - 0.5)) in single steps.
-  EXPECT_EQ(F(w_ + pr::kPair4), 1.0f - ((1.0f - 0.2f) + 0.5f));
-  EXPECT_NEAR(F(w_ + pr::kPair4), -0.3f, 1e-6f);
+  EXPECT_EQ(F(w_ + param_roles::kPair4), 1.0f - ((1.0f - 0.2f) + 0.5f));
+  EXPECT_NEAR(F(w_ + param_roles::kPair4), -0.3f, 1e-6f);
 }
 
 TEST_F(SoundMergeTest, AccumulateSwitchFeedsTheAccumulatorOnEveryMerge) {
-  SetF(w_ + pr::kPair2, 0.75f);
-  SetF(w_ + pr::kPair2 + 4, 2.0f);
-  SetF(b_ + pr::kPair2, 0.5f);
-  SetF(b_ + pr::kPair2 + 4, 3.0f);
-  rex::Store8(base(), w_ + pr::kAccumulateSwitch, 1);
+  SetF(w_ + param_roles::kPair2, 0.75f);
+  SetF(w_ + param_roles::kPair2 + 4, 2.0f);
+  SetF(b_ + param_roles::kPair2, 0.5f);
+  SetF(b_ + param_roles::kPair2 + 4, 3.0f);
+  rex::Store8(base(), w_ + param_roles::kAccumulateSwitch, 1);
   Merge();
-  EXPECT_EQ(F(w_ + pr::kPair2), 0.75f);
-  EXPECT_EQ(F(w_ + pr::kPair2 + 4), 6.0f);
-  EXPECT_EQ(F(w_ + pr::kAccumulator), 0.5f);
+  EXPECT_EQ(F(w_ + param_roles::kPair2), 0.75f);
+  EXPECT_EQ(F(w_ + param_roles::kPair2 + 4), 6.0f);
+  EXPECT_EQ(F(w_ + param_roles::kAccumulator), 0.5f);
   Merge();  // a second merge without a fresh copy composes again
-  EXPECT_EQ(F(w_ + pr::kPair2), 0.75f);
-  EXPECT_EQ(F(w_ + pr::kPair2 + 4), 18.0f);
-  EXPECT_EQ(F(w_ + pr::kAccumulator), 1.0f);
+  EXPECT_EQ(F(w_ + param_roles::kPair2), 0.75f);
+  EXPECT_EQ(F(w_ + param_roles::kPair2 + 4), 18.0f);
+  EXPECT_EQ(F(w_ + param_roles::kAccumulator), 1.0f);
   // With the switch off the offset composes.
-  rex::Store8(base(), w_ + pr::kAccumulateSwitch, 0);
+  rex::Store8(base(), w_ + param_roles::kAccumulateSwitch, 0);
   Merge();
-  EXPECT_EQ(F(w_ + pr::kPair2), 0.75f + 18.0f * 0.5f);
+  EXPECT_EQ(F(w_ + param_roles::kPair2), 0.75f + 18.0f * 0.5f);
 }
 
 // Lays distinct values into every field the full merge reads from the base block.
 void LayBase(SoundMergeTest& t, uint8_t* b, uint32_t bb) {
   (void)t;
-  for (uint32_t i = 0; i < pr::kHeaderSize; i += 4) rex::Store32(b, bb + i, 0x100 + i);
-  for (uint32_t i = 0; i < pr::kHeaderWordCount; ++i) rex::Store32(b, bb + pr::kHeaderWords + 4 * i, 0x200 + i);
+  for (uint32_t i = 0; i < param_roles::kHeaderSize; i += 4) rex::Store32(b, bb + i, 0x100 + i);
+  for (uint32_t i = 0; i < param_roles::kHeaderWordCount; ++i) rex::Store32(b, bb + param_roles::kHeaderWords + 4 * i, 0x200 + i);
   const std::pair<uint32_t, uint32_t> words[] = {
-      {pr::kOnceWord, 0x301}, {pr::kCopiedWord, 0x302}, {pr::kAdditiveCount, 5}, {pr::kOnceFloat, 0x3F000000},
-      {pr::kOnceByte, 0x7F000000}, {pr::kEndWord, 0x306}, {pr::kGateBMode, 1}, {pr::kOnceWord1, 0x308},
-      {pr::kOnceWord2, 0x309}, {pr::kOnceWord3, 0x30A}};
+      {param_roles::kOnceWord, 0x301}, {param_roles::kCopiedWord, 0x302}, {param_roles::kAdditiveCount, 5}, {param_roles::kOnceFloat, 0x3F000000},
+      {param_roles::kOnceByte, 0x7F000000}, {param_roles::kEndWord, 0x306}, {param_roles::kGateBMode, 1}, {param_roles::kOnceWord1, 0x308},
+      {param_roles::kOnceWord2, 0x309}, {param_roles::kOnceWord3, 0x30A}};
   for (const auto& [at, v] : words) rex::Store32(b, bb + at, v);
-  for (uint32_t i = 0; i < 8; ++i) rex::Store32(b, bb + pr::kSlotWords + 4 * i, 0x400 + i);
-  rex::Store8(b, bb + pr::kStartChance, 40);
-  const uint32_t pairs[] = {pr::kPair0, pr::kPair1, pr::kPair2, pr::kPair3, pr::kPair5, pr::kPair6, pr::kPair7};
+  for (uint32_t i = 0; i < 8; ++i) rex::Store32(b, bb + param_roles::kSlotWords + 4 * i, 0x400 + i);
+  rex::Store8(b, bb + param_roles::kStartChance, 40);
+  const uint32_t pairs[] = {param_roles::kPair0, param_roles::kPair1, param_roles::kPair2, param_roles::kPair3, param_roles::kPair5, param_roles::kPair6, param_roles::kPair7};
   for (uint32_t k = 0; k < 7; ++k) {
     rex::StoreF32(b, bb + pairs[k], 0.25f * float(k + 1));
     rex::StoreF32(b, bb + pairs[k] + 4, 1.5f + float(k));
   }
-  rex::StoreF32(b, bb + pr::kPair4, 0.75f);
-  rex::StoreF32(b, bb + pr::kPair4 + 4, 0.5f);
+  rex::StoreF32(b, bb + param_roles::kPair4, 0.75f);
+  rex::StoreF32(b, bb + param_roles::kPair4 + 4, 0.5f);
   for (uint32_t i = 0; i < 8; ++i) {
-    rex::StoreF32(b, bb + pr::kTableOffsets + 4 * i, float(i));
-    rex::StoreF32(b, bb + pr::kTableScales + 4 * i, 2.0f);
-    rex::StoreF32(b, bb + pr::kBankOffsets + 4 * i, float(i) + 0.5f);
-    rex::StoreF32(b, bb + pr::kBankScales + 4 * i, 4.0f);
+    rex::StoreF32(b, bb + param_roles::kTableOffsets + 4 * i, float(i));
+    rex::StoreF32(b, bb + param_roles::kTableScales + 4 * i, 2.0f);
+    rex::StoreF32(b, bb + param_roles::kBankOffsets + 4 * i, float(i) + 0.5f);
+    rex::StoreF32(b, bb + param_roles::kBankScales + 4 * i, 4.0f);
   }
 }
 
@@ -96,51 +96,51 @@ TEST_F(SoundMergeTest, FreshAndPresetBlocks) {
     LayBase(*this, base(), b_);
     const uint32_t own = 0xAAAA0000;
     if (c.preset) {
-      for (uint32_t i = 0; i < pr::kHeaderSize; i += 4) SetU(w_ + i, own + i);
-      for (uint32_t i = 0; i < 4 * pr::kHeaderWordCount; i += 4) SetU(w_ + pr::kHeaderWords + i, own + pr::kHeaderWords + i);
-      for (const uint32_t f : {pr::kOnceWord, pr::kOnceFloat, pr::kOnceByte, pr::kGateBMode, pr::kOnceWord1,
-                               pr::kOnceWord2, pr::kOnceWord3}) {
+      for (uint32_t i = 0; i < param_roles::kHeaderSize; i += 4) SetU(w_ + i, own + i);
+      for (uint32_t i = 0; i < 4 * param_roles::kHeaderWordCount; i += 4) SetU(w_ + param_roles::kHeaderWords + i, own + param_roles::kHeaderWords + i);
+      for (const uint32_t f : {param_roles::kOnceWord, param_roles::kOnceFloat, param_roles::kOnceByte, param_roles::kGateBMode, param_roles::kOnceWord1,
+                               param_roles::kOnceWord2, param_roles::kOnceWord3}) {
         SetU(w_ + f, own + f);
       }
-      for (uint32_t i = 0; i < 8; ++i) SetU(w_ + pr::kSlotWords + 4 * i, own + 0x40 + i);
-      SetU(w_ + pr::kFlagsA, 0xE0000000);
-      SetU(w_ + pr::kOnceMarker, 1);
-      SetU(w_ + pr::kFlagsB, 0xCE000000);
-      for (uint32_t i = 0; i < 8; ++i) rex::Store8(base(), w_ + pr::kSetBytes + i, 1);
+      for (uint32_t i = 0; i < 8; ++i) SetU(w_ + param_roles::kSlotWords + 4 * i, own + 0x40 + i);
+      SetU(w_ + param_roles::kFlagsA, 0xE0000000);
+      SetU(w_ + param_roles::kOnceMarker, 1);
+      SetU(w_ + param_roles::kFlagsB, 0xCE000000);
+      for (uint32_t i = 0; i < 8; ++i) rex::Store8(base(), w_ + param_roles::kSetBytes + i, 1);
     }
-    SetU(w_ + pr::kAdditiveCount, 3);
+    SetU(w_ + param_roles::kAdditiveCount, 3);
     Merge();
     // Continuous pairs from neutral pairs become the base's; pair 4's value too.
-    EXPECT_EQ(F(w_ + pr::kPair3), 1.0f);
-    EXPECT_EQ(F(w_ + pr::kPair3 + 4), 4.5f);
-    EXPECT_EQ(F(w_ + pr::kPair5), 1.25f);
-    EXPECT_EQ(F(w_ + pr::kPair7 + 4), 7.5f);
-    EXPECT_EQ(F(w_ + pr::kPair4), 0.75f);
-    EXPECT_EQ(F(w_ + pr::kPair4 + 4), 0.5f);
-    EXPECT_EQ(F(w_ + pr::kTableOffsets + 12), 3.0f);
-    EXPECT_EQ(F(w_ + pr::kBankOffsets + 12), 3.5f);
-    EXPECT_EQ(F(w_ + pr::kBankScales + 28), 4.0f);
+    EXPECT_EQ(F(w_ + param_roles::kPair3), 1.0f);
+    EXPECT_EQ(F(w_ + param_roles::kPair3 + 4), 4.5f);
+    EXPECT_EQ(F(w_ + param_roles::kPair5), 1.25f);
+    EXPECT_EQ(F(w_ + param_roles::kPair7 + 4), 7.5f);
+    EXPECT_EQ(F(w_ + param_roles::kPair4), 0.75f);
+    EXPECT_EQ(F(w_ + param_roles::kPair4 + 4), 0.5f);
+    EXPECT_EQ(F(w_ + param_roles::kTableOffsets + 12), 3.0f);
+    EXPECT_EQ(F(w_ + param_roles::kBankOffsets + 12), 3.5f);
+    EXPECT_EQ(F(w_ + param_roles::kBankScales + 28), 4.0f);
     // Always taken.
-    EXPECT_EQ(U(w_ + pr::kAdditiveCount), 8u);
-    EXPECT_EQ(U(w_ + pr::kCopiedWord), 0x302u);
-    EXPECT_EQ(U(w_ + pr::kEndWord), 0x306u);
-    EXPECT_EQ(rex::Load8(base(), w_ + pr::kStartChance), 40);
-    EXPECT_EQ(U(w_ + pr::kOwningSound), sound_);
-    EXPECT_EQ(U(w_ + pr::kMergedMarker), 1u);
+    EXPECT_EQ(U(w_ + param_roles::kAdditiveCount), 8u);
+    EXPECT_EQ(U(w_ + param_roles::kCopiedWord), 0x302u);
+    EXPECT_EQ(U(w_ + param_roles::kEndWord), 0x306u);
+    EXPECT_EQ(rex::Load8(base(), w_ + param_roles::kStartChance), 40);
+    EXPECT_EQ(U(w_ + param_roles::kOwningSound), sound_);
+    EXPECT_EQ(U(w_ + param_roles::kMergedMarker), 1u);
     // Set once.
     const uint32_t header0 = c.preset ? own : 0x100u;
     EXPECT_EQ(U(w_ + 0), header0);
-    EXPECT_EQ(U(w_ + pr::kHeaderWords + 4), c.preset ? own + pr::kHeaderWords + 4 : 0x201u);
-    EXPECT_EQ(U(w_ + pr::kOnceWord), c.preset ? own + pr::kOnceWord : 0x301u);
-    EXPECT_EQ(U(w_ + pr::kOnceFloat), c.preset ? own + pr::kOnceFloat : 0x3F000000u);
-    EXPECT_EQ(U(w_ + pr::kOnceByte), c.preset ? own + pr::kOnceByte : 0x7F000000u);
-    EXPECT_EQ(U(w_ + pr::kGateBMode), c.preset ? own + pr::kGateBMode : 1u);
-    EXPECT_EQ(U(w_ + pr::kOnceWord3), c.preset ? own + pr::kOnceWord3 : 0x30Au);
-    EXPECT_EQ(U(w_ + pr::kSlotWords + 28), c.preset ? own + 0x47 : 0x407u);
-    EXPECT_EQ(U(w_ + pr::kFlagsA), 0xE0000000u);
-    EXPECT_EQ(U(w_ + pr::kFlagsB), 0xCE000000u);
-    EXPECT_EQ(U(w_ + pr::kOnceMarker), 1u);
-    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load8(base(), w_ + pr::kSetBytes + i), 1);
+    EXPECT_EQ(U(w_ + param_roles::kHeaderWords + 4), c.preset ? own + param_roles::kHeaderWords + 4 : 0x201u);
+    EXPECT_EQ(U(w_ + param_roles::kOnceWord), c.preset ? own + param_roles::kOnceWord : 0x301u);
+    EXPECT_EQ(U(w_ + param_roles::kOnceFloat), c.preset ? own + param_roles::kOnceFloat : 0x3F000000u);
+    EXPECT_EQ(U(w_ + param_roles::kOnceByte), c.preset ? own + param_roles::kOnceByte : 0x7F000000u);
+    EXPECT_EQ(U(w_ + param_roles::kGateBMode), c.preset ? own + param_roles::kGateBMode : 1u);
+    EXPECT_EQ(U(w_ + param_roles::kOnceWord3), c.preset ? own + param_roles::kOnceWord3 : 0x30Au);
+    EXPECT_EQ(U(w_ + param_roles::kSlotWords + 28), c.preset ? own + 0x47 : 0x407u);
+    EXPECT_EQ(U(w_ + param_roles::kFlagsA), 0xE0000000u);
+    EXPECT_EQ(U(w_ + param_roles::kFlagsB), 0xCE000000u);
+    EXPECT_EQ(U(w_ + param_roles::kOnceMarker), 1u);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load8(base(), w_ + param_roles::kSetBytes + i), 1);
   }
 }
 
@@ -148,35 +148,35 @@ TEST_F(SoundMergeTest, FreshAndPresetBlocks) {
 TEST_F(SoundMergeTest, SetOnceFieldsKeepTheFirstMerge) {
   LayBase(*this, base(), b_);
   Merge();
-  SetU(b_ + pr::kOnceWord, 0x999);
-  SetU(b_ + pr::kSlotWords, 0x999);
+  SetU(b_ + param_roles::kOnceWord, 0x999);
+  SetU(b_ + param_roles::kSlotWords, 0x999);
   SetU(b_ + 0, 0x999);
-  SetU(b_ + pr::kCopiedWord, 0x998);
+  SetU(b_ + param_roles::kCopiedWord, 0x998);
   Merge();
-  EXPECT_EQ(U(w_ + pr::kOnceWord), 0x301u);
-  EXPECT_EQ(U(w_ + pr::kSlotWords), 0x400u);
+  EXPECT_EQ(U(w_ + param_roles::kOnceWord), 0x301u);
+  EXPECT_EQ(U(w_ + param_roles::kSlotWords), 0x400u);
   EXPECT_EQ(U(w_ + 0), 0x100u);
-  EXPECT_EQ(U(w_ + pr::kCopiedWord), 0x998u);
-  EXPECT_EQ(U(w_ + pr::kAdditiveCount), 10u);
+  EXPECT_EQ(U(w_ + param_roles::kCopiedWord), 0x998u);
+  EXPECT_EQ(U(w_ + param_roles::kAdditiveCount), 10u);
 }
 
 TEST_F(SoundMergeTest, GroupMergeComposesOnlyItsSixPairs) {
-  const uint32_t group = NewGroup(0, 0), w = group + sd::kWorking, b = group + sd::kBase;
+  const uint32_t group = NewGroup(0, 0), w = group + sound::kWorking, b = group + sound::kBase;
   Defaults(base(), w);
   LayBase(*this, base(), b);
   const std::vector<uint8_t> before = Snapshot(base(), w);
   Call(addr::kSndBSoundGroupMergeBase, {group});
   const std::vector<uint8_t> after = Snapshot(base(), w);
-  const uint32_t pairs[] = {pr::kPair0, pr::kPair1, pr::kPair2, pr::kPair6, pr::kPair7, pr::kPair5};
-  for (uint32_t i = 0; i < pr::kSize; ++i) {
+  const uint32_t pairs[] = {param_roles::kPair0, param_roles::kPair1, param_roles::kPair2, param_roles::kPair6, param_roles::kPair7, param_roles::kPair5};
+  for (uint32_t i = 0; i < param_roles::kSize; ++i) {
     bool in_pair = false;
     for (const uint32_t p : pairs) in_pair |= i >= p && i < p + 8;
     if (!in_pair) {
       EXPECT_EQ(after[i], before[i]) << "byte " << i;
     }
   }
-  EXPECT_EQ(F(w + pr::kPair1), 0.5f);
-  EXPECT_EQ(F(w + pr::kPair6 + 4), 6.5f);
+  EXPECT_EQ(F(w + param_roles::kPair1), 0.5f);
+  EXPECT_EQ(F(w + param_roles::kPair6 + 4), 6.5f);
 }
 
 TEST_F(SoundMergeTest, RandomCompositionsMatchExactArithmetic) {
@@ -189,16 +189,16 @@ TEST_F(SoundMergeTest, RandomCompositionsMatchExactArithmetic) {
     if (i % 7 == 0) v[1] = std::ldexp(v[1], -100);  // tiny scales
     in.insert(in.end(), v, v + 8);
     Defaults(base(), w_);
-    SetF(w_ + pr::kPair3, v[0]);
-    SetF(w_ + pr::kPair3 + 4, v[1]);
-    SetF(b_ + pr::kPair3, v[2]);
-    SetF(b_ + pr::kPair3 + 4, v[3]);
-    SetF(w_ + pr::kPair4, v[4]);
-    SetF(w_ + pr::kPair4 + 4, v[5]);
-    SetF(b_ + pr::kPair4, v[6]);
-    SetF(b_ + pr::kPair4 + 4, v[7]);
+    SetF(w_ + param_roles::kPair3, v[0]);
+    SetF(w_ + param_roles::kPair3 + 4, v[1]);
+    SetF(b_ + param_roles::kPair3, v[2]);
+    SetF(b_ + param_roles::kPair3 + 4, v[3]);
+    SetF(w_ + param_roles::kPair4, v[4]);
+    SetF(w_ + param_roles::kPair4 + 4, v[5]);
+    SetF(b_ + param_roles::kPair4, v[6]);
+    SetF(b_ + param_roles::kPair4 + 4, v[7]);
     Merge();
-    for (const uint32_t at : {pr::kPair3, pr::kPair3 + 4, pr::kPair4, pr::kPair4 + 4}) got.push_back(F(w_ + at));
+    for (const uint32_t at : {param_roles::kPair3, param_roles::kPair3 + 4, param_roles::kPair4, param_roles::kPair4 + 4}) got.push_back(F(w_ + at));
   }
   rex::testing::OracleFiles files;
   files.WriteFloats("in.f32", in);

@@ -12,8 +12,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace br = audio_b_modules::data::block_record;
-
 struct Wave {
   uint32_t data_id;
   uint32_t length;
@@ -24,31 +22,31 @@ class SoundSetupTest : public SoundTest {
   void SetUp() override {
     SoundTest::SetUp();
     context_ = Alloc(16);
-    FakeAt(ma::kSndBUtfLookupField).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bm::kSndBUtfLookupField).Does([this](PPCContext& c, uint8_t* b) {
       const auto it = defs_.find(rex::LoadString(b, uint32_t(c.r4)));
       c.r3 = 0;
       if (it == defs_.end()) return;
-      for (uint32_t i = 0; i < df::kSize; i += 4) rex::Store32(b, uint32_t(c.r5) + i, rex::Load32(b, it->second + i));
+      for (uint32_t i = 0; i < sound_definition::kSize; i += 4) rex::Store32(b, uint32_t(c.r5) + i, rex::Load32(b, it->second + i));
       c.r3 = 1;
     });
     // The child names are cut from the text by the sound data's own line extraction; its lookups are fakes.
-    FakeAt(ma::kSndBDataObjectGetElement).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bm::kSndBDataObjectGetElement).Does([this](PPCContext& c, uint8_t* b) {
       const auto it = entries_.find(rex::LoadString(b, uint32_t(c.r4)));
       c.r3 = it == entries_.end() ? 0 : it->second;
     });
-    FakeAt(ma::kSndBDataObjectNamedValue).Does([](PPCContext& c, uint8_t*) { c.r3 = c.r4 == 0 ? 0 : uint32_t(c.r4) + 0x1000; });
-    FakeAt(ma::kSndBDataObjectGetBlock).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bm::kSndBDataObjectNamedValue).Does([](PPCContext& c, uint8_t*) { c.r3 = c.r4 == 0 ? 0 : uint32_t(c.r4) + 0x1000; });
+    FakeAt(bm::kSndBDataObjectGetBlock).Does([this](PPCContext& c, uint8_t* b) {
       const auto it = waves_.find(rex::LoadString(b, uint32_t(c.r4)));
       c.r3 = 0;
       if (it == waves_.end()) return;
       const uint32_t r = uint32_t(c.r5);
-      rex::FillGuest(b, r, 0, br::kSize);
-      rex::Store32(b, r + br::kData, 0xD1);
-      rex::Store32(b, r + br::kDataSize, 0xD2);
-      rex::Store32(b, r + br::kCode1, 1);
-      rex::Store32(b, r + br::kValue1, it->second.length);
-      rex::Store8(b, r + br::kCode2, 2);
-      rex::Store32(b, r + br::kValue2, it->second.data_id);
+      rex::FillGuest(b, r, 0, audio_b_modules::data::block_record::kSize);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kData, 0xD1);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kDataSize, 0xD2);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kCode1, 1);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kValue1, it->second.length);
+      rex::Store8(b, r + audio_b_modules::data::block_record::kCode2, 2);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kValue2, it->second.data_id);
       c.r3 = 1;
     });
   }
@@ -59,18 +57,18 @@ class SoundSetupTest : public SoundTest {
   }
   // A definition under `name`: kind 0 names its own data, kind 1 lists the child text.
   uint32_t Def(const std::string& name, uint32_t kind, const std::string& children = "", uint32_t mode = 2) {
-    const uint32_t def = Alloc(df::kSize);
-    SetU(def + df::kWord, 0xDEF00000 + uint32_t(defs_.size()));
-    SetU(def + df::kKind, kind);
-    SetU(def + df::kMode, mode);
-    if (kind == 1) SetU(def + df::kChildText, Text(children));
-    SetU(def + df::kDataName, Text(name));
-    rex::Store8(base(), def + df::kStartChance, 100);
+    const uint32_t def = Alloc(sound_definition::kSize);
+    SetU(def + sound_definition::kWord, 0xDEF00000 + uint32_t(defs_.size()));
+    SetU(def + sound_definition::kKind, kind);
+    SetU(def + sound_definition::kMode, mode);
+    if (kind == 1) SetU(def + sound_definition::kChildText, Text(children));
+    SetU(def + sound_definition::kDataName, Text(name));
+    rex::Store8(base(), def + sound_definition::kStartChance, 100);
     defs_[name] = def;
     return def;
   }
   uint32_t Creation(uint32_t def) {
-    const uint32_t creation = Alloc(cr::kSize);
+    const uint32_t creation = Alloc(sound_creation::kSize);
     LayWords(creation, {allocator(), context_, def, 0});
     return creation;
   }
@@ -78,7 +76,7 @@ class SoundSetupTest : public SoundTest {
     Call(addr::kSndBSoundCreate, {Creation(def)});
     return uint32_t(Result());
   }
-  std::vector<uint32_t> Children(uint32_t group) { return ListRecords(group + sg::kChildren, sd::kGroupLink); }
+  std::vector<uint32_t> Children(uint32_t group) { return ListRecords(group + sound_group::kChildren, sound::kGroupLink); }
 
   uint32_t context_ = 0;
   std::map<std::string, uint32_t> defs_, entries_;
@@ -91,28 +89,28 @@ TEST_F(SoundSetupTest, NestedGroupsInTextOrderAndNothingLeaked) {
   for (const auto& [name, w] : waves) Def(name, 0);
   Def("inner", 1, "w3\nw4\n", 3);
   const uint32_t outer_def = Def("outer", 1, "w1\ninner\nw2\n", 1);
-  SetF(outer_def + df::kGroupFloat, 0.5f);
+  SetF(outer_def + sound_definition::kGroupFloat, 0.5f);
   const size_t live = live_blocks().size();
   const uint32_t outer = Create(outer_def);
   ASSERT_NE(outer, 0u);
   const auto kids = Children(outer);
   ASSERT_EQ(kids.size(), 3u);
-  EXPECT_EQ(U(kids[0] + sd::kDefinitionWord), U(defs_["w1"]));
-  EXPECT_EQ(U(kids[1] + sd::kDefinitionWord), U(defs_["inner"]));
-  EXPECT_EQ(U(kids[2] + sd::kDefinitionWord), U(defs_["w2"]));
+  EXPECT_EQ(U(kids[0] + sound::kDefinitionWord), U(defs_["w1"]));
+  EXPECT_EQ(U(kids[1] + sound::kDefinitionWord), U(defs_["inner"]));
+  EXPECT_EQ(U(kids[2] + sound::kDefinitionWord), U(defs_["w2"]));
   EXPECT_EQ(U(kids[1]), addr::kSndBSoundGroupClass);
-  EXPECT_EQ(rex::Load16(base(), outer + sg::kChildCount), 3);
-  for (const uint32_t k : kids) EXPECT_EQ(U(k + sd::kObserver), outer);
+  EXPECT_EQ(rex::Load16(base(), outer + sound_group::kChildCount), 3);
+  for (const uint32_t k : kids) EXPECT_EQ(U(k + sound::kObserver), outer);
   const auto grandkids = Children(kids[1]);
   ASSERT_EQ(grandkids.size(), 2u);
   EXPECT_EQ(U(grandkids[0] + wave_sound::kDataId), 9u);
-  EXPECT_EQ(U(grandkids[1] + sd::kObserver), kids[1]);
+  EXPECT_EQ(U(grandkids[1] + sound::kObserver), kids[1]);
   // The group's own base pair 0 and bind word; the inner group's selected value before any start.
-  EXPECT_EQ(F(outer + sd::kBase + pr::kPair0), 0.0f);
-  EXPECT_EQ(F(outer + sd::kBase + pr::kPair0 + 4), 0.5f);
-  EXPECT_EQ(U(outer + sd::kBindWord), 1u);
-  EXPECT_EQ(U(kids[0] + sd::kBindWord), 0u);
-  EXPECT_EQ(U(outer + sg::kMode), 1u);
+  EXPECT_EQ(F(outer + sound::kBase + param_roles::kPair0), 0.0f);
+  EXPECT_EQ(F(outer + sound::kBase + param_roles::kPair0 + 4), 0.5f);
+  EXPECT_EQ(U(outer + sound::kBindWord), 1u);
+  EXPECT_EQ(U(kids[0] + sound::kBindWord), 0u);
+  EXPECT_EQ(U(outer + sound_group::kMode), 1u);
   Call(addr::kSndBSoundDestroy, {outer});
   EXPECT_EQ(live_blocks().size(), live);
 }
@@ -143,9 +141,9 @@ TEST_F(SoundSetupTest, LargestValueAndRatioPair) {
       continue;
     }
     ASSERT_NE(group, 0u);
-    EXPECT_EQ(U(group + sg::kLargestValue), c.largest);
-    EXPECT_EQ(U(group + sg::kRatioFirst), c.first);
-    EXPECT_EQ(U(group + sg::kRatioSecond), c.second);
+    EXPECT_EQ(U(group + sound_group::kLargestValue), c.largest);
+    EXPECT_EQ(U(group + sound_group::kRatioFirst), c.first);
+    EXPECT_EQ(U(group + sound_group::kRatioSecond), c.second);
     // Mode 0 answers from these.
     const uint32_t out = Alloc(8);
     Call(addr::kSndBSoundGroupSelectedPair, {group, out, out + 4});
@@ -178,7 +176,7 @@ TEST_F(SoundSetupTest, ChildTextLinesCountOnlyWithTheirLineFeed) {
   }
   // A null child text.
   const uint32_t def = Def("n", 1);
-  SetU(def + df::kChildText, 0);
+  SetU(def + sound_definition::kChildText, 0);
   const uint32_t group = Create(def);
   ASSERT_NE(group, 0u);
   EXPECT_TRUE(Children(group).empty());
@@ -193,10 +191,10 @@ TEST_F(SoundSetupTest, ModeAndInstanceLimit) {
   for (const Case c : {Case{0, true, 0}, Case{4, true, 0}, Case{2, true, 5}, Case{6, true, 5}, Case{7, false, 0}}) {
     SCOPED_TRACE(c.mode);
     const uint32_t def = Def("g", 1, "", c.mode);
-    rex::Store8(base(), def + df::kInstanceLimit, 5);
-    rex::Store8(base(), def + df::kShuffleRepeat, 1);
-    rex::Store8(base(), def + df::kLoopBack, 2);
-    SetU(def + df::kWindow, 30);
+    rex::Store8(base(), def + sound_definition::kInstanceLimit, 5);
+    rex::Store8(base(), def + sound_definition::kShuffleRepeat, 1);
+    rex::Store8(base(), def + sound_definition::kLoopBack, 2);
+    SetU(def + sound_definition::kWindow, 30);
     ClearNotices();
     const uint32_t group = Create(def);
     if (!c.ok) {
@@ -205,12 +203,12 @@ TEST_F(SoundSetupTest, ModeAndInstanceLimit) {
       continue;
     }
     ASSERT_NE(group, 0u);
-    EXPECT_EQ(rex::Load8(base(), group + sg::kInstanceLimit), c.limit);
-    EXPECT_EQ(rex::Load8(base(), group + sg::kShuffleRepeat), 1);
-    EXPECT_EQ(rex::Load8(base(), group + sg::kLoopBack), 2);
-    EXPECT_EQ(U(group + sg::kWindow), 30u);
-    EXPECT_EQ(U(group + sg::kCurrent), 0xFFFFFFFFu);
-    EXPECT_EQ(U(group + sg::kLastStarted), 0xFFFFFFFFu);
+    EXPECT_EQ(rex::Load8(base(), group + sound_group::kInstanceLimit), c.limit);
+    EXPECT_EQ(rex::Load8(base(), group + sound_group::kShuffleRepeat), 1);
+    EXPECT_EQ(rex::Load8(base(), group + sound_group::kLoopBack), 2);
+    EXPECT_EQ(U(group + sound_group::kWindow), 30u);
+    EXPECT_EQ(U(group + sound_group::kCurrent), 0xFFFFFFFFu);
+    EXPECT_EQ(U(group + sound_group::kLastStarted), 0xFFFFFFFFu);
   }
 }
 
@@ -267,7 +265,7 @@ class AttachmentTest : public SoundSetupTest {
   }
   uint32_t WithText(const char* text) {
     const uint32_t def = Def("w", 0);
-    SetU(def + df::kAttachmentText, text ? Text(text) : 0);
+    SetU(def + sound_definition::kAttachmentText, text ? Text(text) : 0);
     return Create(def);
   }
   std::vector<std::pair<uint32_t, std::string>> lines_;
@@ -280,11 +278,11 @@ TEST_F(AttachmentTest, LinesNameTheControllerEntries) {
     EXPECT_EQ(added_->count(), 0u);
   }
   const uint32_t def = Def("w", 0);
-  SetU(def + df::kAttachmentText, Text("a:one\nb::two:ignored"));
-  SetU(def + df::kRun + 4 * 17, 0x44);  // the copied word, resolved into the end word
-  SetF(def + df::kPair1Value, 0.25f);
+  SetU(def + sound_definition::kAttachmentText, Text("a:one\nb::two:ignored"));
+  SetU(def + sound_definition::kRun + 4 * 17, 0x44);  // the copied word, resolved into the end word
+  SetF(def + sound_definition::kPair1Value, 0.25f);
   const uint32_t creation = Creation(def);
-  SetU(creation + cr::kObserver, 0x0B5E);
+  SetU(creation + sound_creation::kObserver, 0x0B5E);
   Call(addr::kSndBWaveSoundCreate, {creation});
   const uint32_t sound = uint32_t(Result());
   ASSERT_NE(sound, 0u);
@@ -294,17 +292,17 @@ TEST_F(AttachmentTest, LinesNameTheControllerEntries) {
   EXPECT_EQ(uint32_t(added_->calls()[1].r4), 0xE2u);
   EXPECT_EQ(uint32_t(added_->calls()[1].r5), 1u);
   EXPECT_EQ(uint32_t(added_->calls()[1].r6), context_);
-  EXPECT_EQ(U(sound + sd::kObserver), 0x0B5Eu);
-  const uint32_t b = sound + sd::kBase;
-  EXPECT_EQ(F(b + pr::kPair1), 0.25f);
-  EXPECT_EQ(F(b + pr::kPair1 + 4), 1.0f);
-  EXPECT_EQ(F(b + pr::kPair2 + 4), 1.0f);
-  EXPECT_EQ(U(b + pr::kCopiedWord), 0x44u);
-  EXPECT_EQ(U(b + pr::kEndWord), 0x1044u);
-  EXPECT_EQ(rex::Load8(base(), b + pr::kChannelCount), 2);
-  EXPECT_EQ(F(b + pr::kLength), 10.0f);
-  EXPECT_EQ(U(b + pr::kDataReference), 0xD1u);
-  EXPECT_EQ(U(b + pr::kFormatCode), 0u);
+  EXPECT_EQ(U(sound + sound::kObserver), 0x0B5Eu);
+  const uint32_t b = sound + sound::kBase;
+  EXPECT_EQ(F(b + param_roles::kPair1), 0.25f);
+  EXPECT_EQ(F(b + param_roles::kPair1 + 4), 1.0f);
+  EXPECT_EQ(F(b + param_roles::kPair2 + 4), 1.0f);
+  EXPECT_EQ(U(b + param_roles::kCopiedWord), 0x44u);
+  EXPECT_EQ(U(b + param_roles::kEndWord), 0x1044u);
+  EXPECT_EQ(rex::Load8(base(), b + param_roles::kChannelCount), 2);
+  EXPECT_EQ(F(b + param_roles::kLength), 10.0f);
+  EXPECT_EQ(U(b + param_roles::kDataReference), 0xD1u);
+  EXPECT_EQ(U(b + param_roles::kFormatCode), 0u);
 }
 
 TEST_F(AttachmentTest, RefusedTexts) {
@@ -362,40 +360,40 @@ TEST_F(SoundSetupTest, WaveformBindsToItsData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.kind << " " << c.length << " " << c.channels << " " << int(c.source));
-    FakeAt(ma::kSndBDataObjectGetBlock).Does([c](PPCContext& x, uint8_t* b) {
+    FakeAt(bm::kSndBDataObjectGetBlock).Does([c](PPCContext& x, uint8_t* b) {
       const uint32_t r = uint32_t(x.r5);
-      rex::FillGuest(b, r, 0, br::kSize);
-      rex::Store32(b, r + br::kData, 0xD1);
-      rex::Store32(b, r + br::kDataSize, 0xD2);
-      rex::Store32(b, r + br::kCode1, c.kind);
-      rex::Store32(b, r + br::kValue1, c.length);
-      rex::Store8(b, r + br::kCode2, uint8_t(c.channels));
-      rex::Store8(b, r + br::kCode3, c.source);
-      rex::Store32(b, r + br::kValue2, 42);
+      rex::FillGuest(b, r, 0, audio_b_modules::data::block_record::kSize);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kData, 0xD1);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kDataSize, 0xD2);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kCode1, c.kind);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kValue1, c.length);
+      rex::Store8(b, r + audio_b_modules::data::block_record::kCode2, uint8_t(c.channels));
+      rex::Store8(b, r + audio_b_modules::data::block_record::kCode3, c.source);
+      rex::Store32(b, r + audio_b_modules::data::block_record::kValue2, 42);
       x.r3 = 1;
     });
     const uint32_t def = Def("w", 0);
-    SetU(def + df::kNameReference, 0x4E4D);
-    SetF(def + df::kDefaultValue, 0.75f);
+    SetU(def + sound_definition::kNameReference, 0x4E4D);
+    SetF(def + sound_definition::kDefaultValue, 0.75f);
     const uint32_t sound = Create(def);
     if (!c.ok) {
       EXPECT_EQ(sound, 0u);
       continue;
     }
     ASSERT_NE(sound, 0u);
-    const uint32_t b = sound + sd::kBase;
-    EXPECT_EQ(U(b + pr::kFormatCode), c.format);
-    EXPECT_EQ(U(b + pr::kSourceKind), c.source == 1 ? 1u : 0u);
-    EXPECT_EQ(U(b + pr::kDataReference), c.source == 1 ? 0x4E4Du : 0xD1u);
-    EXPECT_EQ(U(b + pr::kDataWord2), c.source == 1 ? 0u : 0xD2u);
-    EXPECT_EQ(F(b + pr::kPair0), 0.75f);
-    EXPECT_EQ(F(b + pr::kPair0 + 4), 1.0f);
+    const uint32_t b = sound + sound::kBase;
+    EXPECT_EQ(U(b + param_roles::kFormatCode), c.format);
+    EXPECT_EQ(U(b + param_roles::kSourceKind), c.source == 1 ? 1u : 0u);
+    EXPECT_EQ(U(b + param_roles::kDataReference), c.source == 1 ? 0x4E4Du : 0xD1u);
+    EXPECT_EQ(U(b + param_roles::kDataWord2), c.source == 1 ? 0u : 0xD2u);
+    EXPECT_EQ(F(b + param_roles::kPair0), 0.75f);
+    EXPECT_EQ(F(b + param_roles::kPair0 + 4), 1.0f);
     const uint32_t out = Alloc(8);
     Call(addr::kSndBWaveSoundGetInfo, {sound, out, out + 4});
     EXPECT_EQ(U(out), 42u);
     EXPECT_EQ(U(out + 4), c.length);
   }
-  FakeAt(ma::kSndBDataObjectGetBlock).Returns(0);
+  FakeAt(bm::kSndBDataObjectGetBlock).Returns(0);
   ClearNotices();
   EXPECT_EQ(Create(Def("w", 0)), 0u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgWaveDataNotFound});
@@ -406,7 +404,7 @@ TEST_F(SoundSetupTest, KeysSkipTheLastValue) {
   const uint32_t def = Def("w", 0);
   SetU(addr::kSndBSoundKeyCounter, 0xFFFFFFFD);
   std::vector<uint32_t> keys;
-  for (int i = 0; i < 3; ++i) keys.push_back(U(Create(def) + sd::kKey));
+  for (int i = 0; i < 3; ++i) keys.push_back(U(Create(def) + sound::kKey));
   EXPECT_EQ(keys, (std::vector<uint32_t>{0xFFFFFFFE, 0, 1}));
 }
 
@@ -416,10 +414,10 @@ TEST_F(SoundSetupTest, GroupStartReachesTheVoiceSetWithEachChildsMergedBlock) {
   FakeAt(addr::kSndBOutputGroupAcquireHandle).Returns(0x77);
   FakeAt(addr::kSndBOutputGroupReleaseHandle).Returns(1);
   waves_ = {{"a", {11, 100}}, {"b", {12, 200}}};
-  SetF(Def("a", 0) + df::kDefaultValue, 0.8f);
-  SetF(Def("b", 0) + df::kDefaultValue, 0.6f);
+  SetF(Def("a", 0) + sound_definition::kDefaultValue, 0.8f);
+  SetF(Def("b", 0) + sound_definition::kDefaultValue, 0.6f);
   const uint32_t gdef = Def("g", 1, "a\nb\n", 0);
-  SetF(gdef + df::kGroupFloat, 0.5f);
+  SetF(gdef + sound_definition::kGroupFloat, 0.5f);
   const uint32_t group = Create(gdef);
   ASSERT_NE(group, 0u);
   const auto kids = Children(group);
@@ -438,15 +436,15 @@ TEST_F(SoundSetupTest, GroupStartReachesTheVoiceSetWithEachChildsMergedBlock) {
       return std::bit_cast<float>(v);
     };
     const auto u = [&](uint32_t at) { return std::bit_cast<uint32_t>(f(at)); };
-    EXPECT_EQ(uint32_t(voices_start_->calls()[i].r4), kids[i] + sd::kWorking);
-    EXPECT_EQ(uint32_t(voices_start_->calls()[i].r5), U(kids[i] + sd::kKey));
-    EXPECT_EQ(f(pr::kPair0), 0.5f * defaults[i]);  // the group's map, then the child's
-    EXPECT_EQ(f(pr::kPair0 + 4), 0.5f);
-    EXPECT_EQ(f(pr::kLength), lengths[i]);
-    EXPECT_EQ(u(pr::kOwningSound), kids[i]);
-    EXPECT_EQ(u(pr::kMergedMarker), 1u);
-    EXPECT_EQ(u(pr::kGroupHandle), 0x77u);
-    EXPECT_EQ(u(pr::kOwnerUnit), unit_);
+    EXPECT_EQ(uint32_t(voices_start_->calls()[i].r4), kids[i] + sound::kWorking);
+    EXPECT_EQ(uint32_t(voices_start_->calls()[i].r5), U(kids[i] + sound::kKey));
+    EXPECT_EQ(f(param_roles::kPair0), 0.5f * defaults[i]);  // the group's map, then the child's
+    EXPECT_EQ(f(param_roles::kPair0 + 4), 0.5f);
+    EXPECT_EQ(f(param_roles::kLength), lengths[i]);
+    EXPECT_EQ(u(param_roles::kOwningSound), kids[i]);
+    EXPECT_EQ(u(param_roles::kMergedMarker), 1u);
+    EXPECT_EQ(u(param_roles::kGroupHandle), 0x77u);
+    EXPECT_EQ(u(param_roles::kOwnerUnit), unit_);
   }
 }
 

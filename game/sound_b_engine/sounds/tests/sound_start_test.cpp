@@ -15,16 +15,16 @@ class SoundStartTest : public SoundTest {
   void SetUp() override {
     SoundTest::SetUp();
     sound_ = NewWave();
-    rex::Store8(base(), sound_ + sd::kBase + pr::kStartChance, 100);
+    rex::Store8(base(), sound_ + sound::kBase + param_roles::kStartChance, 100);
   }
   // A caller's block with the gates as given; its gate B mode is kept through the merge.
   uint32_t Block(uint32_t a_mode, float a_level, uint32_t b_mode, float b_level) {
     const uint32_t block = FreshBlock();
-    SetU(block + pr::kGateAMode, a_mode);
-    SetF(block + pr::kGateALevel, a_level);
-    SetU(block + pr::kGateBMode, b_mode);
-    SetF(block + pr::kGateBLevel, b_level);
-    SetU(block + pr::kFlagsA, pr::kFlagAGateBMode);
+    SetU(block + param_roles::kGateAMode, a_mode);
+    SetF(block + param_roles::kGateALevel, a_level);
+    SetU(block + param_roles::kGateBMode, b_mode);
+    SetF(block + param_roles::kGateBLevel, b_level);
+    SetU(block + param_roles::kFlagsA, param_roles::kFlagAGateBMode);
     return block;
   }
   uint32_t sound_ = 0;
@@ -62,16 +62,16 @@ TEST_F(SoundStartTest, DecisionOverGatesAndChance) {
     SCOPED_TRACE(::testing::Message() << "A " << c.a_mode << "/" << c.a_level << " B " << c.b_mode << "/" << c.b_level
                                     << " chance " << int(c.chance) << " r " << c.r);
     ScriptRandom({c.r});
-    rex::Store8(base(), sound_ + sd::kBase + pr::kStartChance, c.chance);
+    rex::Store8(base(), sound_ + sound::kBase + param_roles::kStartChance, c.chance);
     const uint32_t block = Block(c.a_mode, c.a_level, c.b_mode, c.b_level);
     Call(addr::kSndBSoundStartDecision, {sound_, block});
     EXPECT_EQ(Result(), c.result);
-    EXPECT_EQ(U(sound_ + sd::kStartState), c.state);
+    EXPECT_EQ(U(sound_ + sound::kStartState), c.state);
     EXPECT_EQ(random_limits().size(), c.draws);
     // The copy went to the inner controller and was merged.
-    EXPECT_EQ(uint32_t(taken_->calls().back().r4), sound_ + sd::kWorking);
-    EXPECT_EQ(U(sound_ + sd::kWorking + pr::kMergedMarker), 1u);
-    EXPECT_EQ(U(sound_ + sd::kWorking + pr::kOwnerUnit), unit_);
+    EXPECT_EQ(uint32_t(taken_->calls().back().r4), sound_ + sound::kWorking);
+    EXPECT_EQ(U(sound_ + sound::kWorking + param_roles::kMergedMarker), 1u);
+    EXPECT_EQ(U(sound_ + sound::kWorking + param_roles::kOwnerUnit), unit_);
   }
 }
 
@@ -98,15 +98,15 @@ TEST_F(SoundStartTest, ClassOverGates) {
     SCOPED_TRACE(::testing::Message() << "B " << c.b_mode << "/" << c.b_level << " unit " << c.unit_answer << " A "
                                     << c.a_mode << "/" << c.a_level);
     unit_test_ = c.unit_answer;
-    SetU(sound_ + sd::kStartState, 7);
+    SetU(sound_ + sound::kStartState, 7);
     Call(addr::kSndBSoundStartClass, {sound_, Block(c.a_mode, c.a_level, c.b_mode, c.b_level)});
     EXPECT_EQ(Result(), c.klass);
-    EXPECT_EQ(U(sound_ + sd::kStartState), 7u);
+    EXPECT_EQ(U(sound_ + sound::kStartState), 7u);
   }
 }
 
 TEST_F(SoundStartTest, FindByKeyAnswersOnlyItsOwnKey) {
-  const uint32_t key = U(sound_ + sd::kKey);
+  const uint32_t key = U(sound_ + sound::kKey);
   Call(addr::kSndBSoundFindByKey, {sound_, key});
   EXPECT_EQ(Result(), sound_);
   for (const uint32_t other : {key + 1, key - 1, 0xFFFFFFFFu}) {
@@ -125,17 +125,17 @@ TEST_F(SoundStartTest, WaveStartPlaysOnlyWhenTheDecisionSaysSo) {
   ASSERT_EQ(voices_start_->count(), 1u);
   const rex::testing::FakeCall& v = voices_start_->calls()[0];
   EXPECT_EQ(uint32_t(v.r3), kVoiceSet);
-  EXPECT_EQ(uint32_t(v.r4), sound_ + sd::kWorking);
-  EXPECT_EQ(uint32_t(v.r5), U(sound_ + sd::kKey));
+  EXPECT_EQ(uint32_t(v.r4), sound_ + sound::kWorking);
+  EXPECT_EQ(uint32_t(v.r5), U(sound_ + sound::kKey));
   ASSERT_EQ(trace.count(), 1u);
   EXPECT_EQ(uint32_t(trace.calls()[0].r3), addr::kMsgWaveStartTrace);
   EXPECT_EQ(uint32_t(trace.calls()[0].r4), 7u);
 }
 
 TEST_F(SoundStartTest, WaveStartOrUpdateByClass) {
-  auto& update = FakeAt(pa::kSndBInstanceSetReconfigure);
-  auto& active = FakeAt(pa::kSndBInstanceSetIsLive).Returns(0);
-  auto& three = FakeAt(pa::kSndBInstanceSetHaltByParams);
+  auto& update = FakeAt(bp::kSndBInstanceSetReconfigure);
+  auto& active = FakeAt(bp::kSndBInstanceSetIsLive).Returns(0);
+  auto& three = FakeAt(bp::kSndBInstanceSetHaltByParams);
   const auto counts = [&] {
     return std::vector<size_t>{update.count(), active.count(), voices_start_->count(), three.count()};
   };
@@ -155,12 +155,12 @@ TEST_F(SoundStartTest, WaveStartOrUpdateByClass) {
   Call(addr::kSndBWaveSoundStartOrUpdate, {sound_, Block(0, 0.0f, 1, 0.0f), 5});
   EXPECT_EQ(counts(), (std::vector<size_t>{3, 2, 1, 1}));
   // Apply: state 4 with the caller's block unchanged and uncopied.
-  auto& four = FakeAt(pa::kSndBInstanceSetStopByParams);
+  auto& four = FakeAt(bp::kSndBInstanceSetStopByParams);
   const uint32_t block = FreshBlock();
   Call(addr::kSndBWaveSoundVoicesStateFour, {sound_, block});
   ASSERT_EQ(four.count(), 1u);
   EXPECT_EQ(uint32_t(four.calls()[0].r4), block);
-  EXPECT_EQ(uint32_t(four.calls()[0].r5), U(sound_ + sd::kKey));
+  EXPECT_EQ(uint32_t(four.calls()[0].r5), U(sound_ + sound::kKey));
 }
 
 }  // namespace

@@ -15,16 +15,6 @@
 
 namespace game::sound_b_engine {
 
-namespace pr = param_roles;
-namespace sd = sound;
-namespace sg = sound_group;
-namespace ub = unit_binding;
-namespace df = sound_definition;
-namespace cr = sound_creation;
-namespace ba = ::game::audio_b_base::addr;
-namespace ul = ::game::audio_b_modules::unit_layout;
-namespace gl = ::game::sound_b_processing::list;
-
 // The tests' own guest functions.
 constexpr uint32_t kSoundTestWindow = 0x8FFD9000;
 constexpr uint32_t kInnerDelete = kSoundTestWindow + 0x00;
@@ -54,9 +44,9 @@ class SoundTest : public SoundBEngineTest {
   void SetUp() override {
     SoundBEngineTest::SetUp();
     // Lists: the modules' append links at the head, the second kind's at the tail; remove unlinks.
-    FakeAt(ma::kSndBListAppend).Does([](PPCContext& c, uint8_t* b) { Link(b, uint32_t(c.r3), uint32_t(c.r4), true); });
-    FakeAt(pa::kSndBListAppend2).Does([](PPCContext& c, uint8_t* b) { Link(b, uint32_t(c.r3), uint32_t(c.r4), false); });
-    FakeAt(ma::kSndBListRemove).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bm::kSndBListAppend).Does([](PPCContext& c, uint8_t* b) { Link(b, uint32_t(c.r3), uint32_t(c.r4), true); });
+    FakeAt(bp::kSndBListAppend2).Does([](PPCContext& c, uint8_t* b) { Link(b, uint32_t(c.r3), uint32_t(c.r4), false); });
+    FakeAt(bm::kSndBListRemove).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t list = uint32_t(c.r3), n = uint32_t(c.r4);
       const uint32_t prev = rex::Load32(b, n), next = rex::Load32(b, n + 4);
       if (rex::Load32(b, list) == n) rex::Store32(b, list, next);
@@ -67,14 +57,14 @@ class SoundTest : public SoundBEngineTest {
       rex::Store32(b, n + 4, 0);
       rex::Store32(b, list + 8, rex::Load32(b, list + 8) - 1);
     });
-    FakeAt(ma::kSndBParamBlockDefaults).Does([](PPCContext& c, uint8_t* b) { Defaults(b, uint32_t(c.r3)); });
-    FakeAt(ma::kSndBParamBlockClear).Does([](PPCContext& c, uint8_t* b) {
-      rex::FillGuest(b, uint32_t(c.r3), 0, pr::kBaseSize);
+    FakeAt(bm::kSndBParamBlockDefaults).Does([](PPCContext& c, uint8_t* b) { Defaults(b, uint32_t(c.r3)); });
+    FakeAt(bm::kSndBParamBlockClear).Does([](PPCContext& c, uint8_t* b) {
+      rex::FillGuest(b, uint32_t(c.r3), 0, param_roles::kBaseSize);
     });
     // The inner controller: 16 bytes from the sound's allocator; records what it is given.
     inner_class_ = NewClass({{0, kInnerDelete}, {1, kInnerAdd}, {4, kInnerTake}, {5, kInnerActive},
                              {6, kInnerValue}, {8, kInnerFind}});
-    FakeAt(pa::kSndBInnerControllerCreate).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBInnerControllerCreate).Does([this](PPCContext& c, uint8_t* b) {
       if (fail_inner_) {
         c.r3 = 0;
         return;
@@ -94,29 +84,29 @@ class SoundTest : public SoundBEngineTest {
     FakeAt(kUnitTest).Does([this](PPCContext& c, uint8_t*) { c.r3 = unit_test_; });
     manager_ = Alloc(96);
     rex::Store32(base(), manager_ + sound_manager::kAllocator, allocator());
-    FakeAt(ma::kSndBUnitId).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3) + ul::kUnitSerial); });
-    FakeAt(ma::kSndBUnitSecondKey).Does([](PPCContext& c, uint8_t* b) {
-      c.r3 = rex::Load32(b, uint32_t(c.r3) + ul::kRequestSerial);
+    FakeAt(bm::kSndBUnitId).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3) + audio_b_modules::unit_layout::kUnitSerial); });
+    FakeAt(bm::kSndBUnitSecondKey).Does([](PPCContext& c, uint8_t* b) {
+      c.r3 = rex::Load32(b, uint32_t(c.r3) + audio_b_modules::unit_layout::kRequestSerial);
     });
-    FakeAt(ma::kSndBUnitGetPlayback).Returns(kVoiceSet);
-    FakeAt(ma::kSndBUnitOutputGroup).Returns(kOutputGroup);
+    FakeAt(bm::kSndBUnitGetPlayback).Returns(kVoiceSet);
+    FakeAt(bm::kSndBUnitOutputGroup).Returns(kOutputGroup);
     unit_ = NewUnit(7, 70, 700);
-    voices_start_ = &FakeAt(pa::kSndBInstanceSetStart).Does([this](PPCContext& c, uint8_t* b) {
+    voices_start_ = &FakeAt(bp::kSndBInstanceSetStart).Does([this](PPCContext& c, uint8_t* b) {
       started_blocks_.push_back(Snapshot(b, uint32_t(c.r4)));
       c.r3 = 0x1000;
     });
     // Probe children: Start records its call; their other operations answer 0.
     FakeAt(kProbeStart).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t block = uint32_t(c.r4);
-      probe_starts_.push_back({uint32_t(c.r3), block, rex::Load8(b, block + pr::kAccumulateSwitch),
-                               rex::Load32(b, block + pr::kGroupHandle)});
+      probe_starts_.push_back({uint32_t(c.r3), block, rex::Load8(b, block + param_roles::kAccumulateSwitch),
+                               rex::Load32(b, block + param_roles::kGroupHandle)});
       c.r3 = 1;
     });
     FakeAt(kProbeSlot).Returns(0);
-    probe_class_ = NewClass({{sd::kSlotStart, kProbeStart}, {sd::kSlotTeardown, kProbeSlot}});
+    probe_class_ = NewClass({{sound::kSlotStart, kProbeStart}, {sound::kSlotTeardown, kProbeSlot}});
     acquired_ = &FakeAt(kObserverAcquire);
     released_ = &FakeAt(kObserverRelease);
-    observer_class_ = NewClass({{sd::kSlotAcquire, kObserverAcquire}, {sd::kSlotReleaseNotice, kObserverRelease}});
+    observer_class_ = NewClass({{sound::kSlotAcquire, kObserverAcquire}, {sound::kSlotReleaseNotice, kObserverRelease}});
   }
 
   static void Link(uint8_t* b, uint32_t list, uint32_t n, bool head) {
@@ -138,57 +128,57 @@ class SoundTest : public SoundBEngineTest {
 
   // The fresh values of a parameter block.
   static void Defaults(uint8_t* b, uint32_t block) {
-    rex::FillGuest(b, block, 0, pr::kSize);
-    for (const uint32_t p : {pr::kPair0, pr::kPair1, pr::kPair2, pr::kPair3, pr::kPair5, pr::kPair6, pr::kPair7,
+    rex::FillGuest(b, block, 0, param_roles::kSize);
+    for (const uint32_t p : {param_roles::kPair0, param_roles::kPair1, param_roles::kPair2, param_roles::kPair3, param_roles::kPair5, param_roles::kPair6, param_roles::kPair7,
                              uint32_t(::game::audio_b_modules::param_block::kPair5)}) {
       rex::StoreF32(b, block + p + 4, 1.0f);
     }
-    rex::StoreF32(b, block + pr::kPair4, 1.0f);
-    rex::StoreF32(b, block + pr::kPair4 + 4, 1.0f);
-    rex::Store32(b, block + pr::kRun, 5);
-    for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(b, block + pr::kRun + 4 + 4 * i, 1.0f);
+    rex::StoreF32(b, block + param_roles::kPair4, 1.0f);
+    rex::StoreF32(b, block + param_roles::kPair4 + 4, 1.0f);
+    rex::Store32(b, block + param_roles::kRun, 5);
+    for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(b, block + param_roles::kRun + 4 + 4 * i, 1.0f);
     rex::StoreF32(b, block + 104, 1.0f);
     rex::Store8(b, block + 108, 2);
     rex::Store8(b, block + 140, 2);
     for (uint32_t i = 0; i < 8; ++i) {
-      rex::StoreF32(b, block + pr::kTableScales + 4 * i, 1.0f);
-      rex::StoreF32(b, block + pr::kBankScales + 4 * i, 1.0f);
+      rex::StoreF32(b, block + param_roles::kTableScales + 4 * i, 1.0f);
+      rex::StoreF32(b, block + param_roles::kBankScales + 4 * i, 1.0f);
     }
-    rex::Store8(b, block + pr::kStartChance, 100);
+    rex::Store8(b, block + param_roles::kStartChance, 100);
   }
   static std::vector<uint8_t> Snapshot(const uint8_t* b, uint32_t block) {
-    std::vector<uint8_t> v(pr::kSize);
-    for (uint32_t i = 0; i < pr::kSize; ++i) v[i] = rex::Load8(b, block + i);
+    std::vector<uint8_t> v(param_roles::kSize);
+    for (uint32_t i = 0; i < param_roles::kSize; ++i) v[i] = rex::Load8(b, block + i);
     return v;
   }
 
   uint32_t NewUnit(uint32_t id, uint32_t key, uint32_t play_key) {
-    const uint32_t unit = Alloc(ul::kSize);
+    const uint32_t unit = Alloc(audio_b_modules::unit_layout::kSize);
     rex::Store32(base(), unit, unit_class_);
-    rex::Store32(base(), unit + ul::kManager, manager_);
-    rex::Store32(base(), unit + ul::kUnitSerial, id);
-    rex::Store32(base(), unit + ul::kRequestSerial, key);
-    rex::Store32(base(), unit + ul::kStartSerial, play_key);
+    rex::Store32(base(), unit + audio_b_modules::unit_layout::kManager, manager_);
+    rex::Store32(base(), unit + audio_b_modules::unit_layout::kUnitSerial, id);
+    rex::Store32(base(), unit + audio_b_modules::unit_layout::kRequestSerial, key);
+    rex::Store32(base(), unit + audio_b_modules::unit_layout::kStartSerial, play_key);
     return unit;
   }
   // A fresh block owned by the test's unit.
   uint32_t FreshBlock(uint32_t unit = 0) {
-    const uint32_t block = Alloc(pr::kSize);
+    const uint32_t block = Alloc(param_roles::kSize);
     Defaults(base(), block);
-    rex::Store32(base(), block + pr::kOwnerUnit, unit ? unit : unit_);
+    rex::Store32(base(), block + param_roles::kOwnerUnit, unit ? unit : unit_);
     return block;
   }
 
   // A creation record over a zero-filled definition of the given kind.
   uint32_t NewCreation(uint32_t kind = 0, uint32_t context = 0, uint32_t observer = 0) {
-    const uint32_t def = Alloc(df::kSize);
-    rex::Store32(base(), def + df::kKind, kind);
-    rex::Store8(base(), def + df::kStartChance, 100);
-    const uint32_t creation = Alloc(cr::kSize);
+    const uint32_t def = Alloc(sound_definition::kSize);
+    rex::Store32(base(), def + sound_definition::kKind, kind);
+    rex::Store8(base(), def + sound_definition::kStartChance, 100);
+    const uint32_t creation = Alloc(sound_creation::kSize);
     LayWords(creation, {allocator(), context, def, observer});
     return creation;
   }
-  uint32_t Definition(uint32_t creation) { return rex::Load32(base(), creation + cr::kDefinition); }
+  uint32_t Definition(uint32_t creation) { return rex::Load32(base(), creation + sound_creation::kDefinition); }
 
   // A waveform sound constructed with its class table and an inner controller, not set up.
   uint32_t NewWave() {
@@ -199,22 +189,22 @@ class SoundTest : public SoundBEngineTest {
     return sound;
   }
   void GiveInner(uint32_t sound) {
-    Call(pa::kSndBInnerControllerCreate, {allocator(), 2, 8});
-    rex::Store32(base(), sound + sd::kInner, uint32_t(Result()));
+    Call(bp::kSndBInnerControllerCreate, {allocator(), 2, 8});
+    rex::Store32(base(), sound + sound::kInner, uint32_t(Result()));
   }
   // A group in `mode` with `n` probe children, constructed and given an inner controller.
   uint32_t NewGroup(uint32_t mode, uint32_t n) {
-    const uint32_t group = Alloc(sg::kSize);
+    const uint32_t group = Alloc(sound_group::kSize);
     Call(addr::kSndBSoundGroupConstruct, {group, NewCreation(1)});
     GiveInner(group);
-    rex::Store32(base(), group + sg::kMode, mode);
+    rex::Store32(base(), group + sound_group::kMode, mode);
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t child = Alloc(wave_sound::kSize);
       rex::Store32(base(), child, probe_class_);
       children_.push_back(child);
-      Link(base(), group + sg::kChildren, child + sd::kGroupLink, false);
+      Link(base(), group + sound_group::kChildren, child + sound::kGroupLink, false);
     }
-    rex::Store16(base(), group + sg::kChildCount, uint16_t(n));
+    rex::Store16(base(), group + sound_group::kChildCount, uint16_t(n));
     return group;
   }
   // The positions of the children started since the last call.

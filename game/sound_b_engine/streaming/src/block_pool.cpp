@@ -11,8 +11,6 @@ namespace game::sound_b_engine {
 namespace {
 
 using namespace streaming;
-namespace q = block_queue;
-namespace bp = block_pool;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 float Buffered(PPCContext& ctx, uint8_t* base, uint32_t queue) {
@@ -20,7 +18,7 @@ float Buffered(PPCContext& ctx, uint8_t* base, uint32_t queue) {
 }
 uint32_t CountRated(PPCContext& ctx, uint8_t* base, uint32_t pool) {
   uint32_t n = 0;
-  for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0; qu = L(base, qu + q::kNext))
+  for (uint32_t qu = L(base, pool + block_pool::kQueues); qu != 0; qu = L(base, qu + block_queue::kNext))
     n += rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) == 1 ? 1 : 0;
   return n;
 }
@@ -29,14 +27,14 @@ uint32_t CountRated(PPCContext& ctx, uint8_t* base, uint32_t pool) {
 // holding the most seconds, or 0.
 void SndBBlockPoolAcquire(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), requester = rex::Low32(ctx.r4);
-  if (const uint32_t b = ListTakeFirst(base, pool + bp::kFree); b != 0) {
+  if (const uint32_t b = ListTakeFirst(base, pool + block_pool::kFree); b != 0) {
     ctx.r3 = b;
     return;
   }
   float best = 0.0f;
   uint32_t candidate = 0;
-  for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0; qu = L(base, qu + q::kNext)) {
-    if (Buffered(ctx, base, qu) > best && L(base, qu + q::kPinned) == 0) {
+  for (uint32_t qu = L(base, pool + block_pool::kQueues); qu != 0; qu = L(base, qu + block_queue::kNext)) {
+    if (Buffered(ctx, base, qu) > best && L(base, qu + block_queue::kPinned) == 0) {
       candidate = qu;
       best = Buffered(ctx, base, qu);
     }
@@ -52,40 +50,40 @@ void SndBBlockPoolAcquire(PPCContext& ctx, uint8_t* base) {
 void SndBBlockPoolRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), block = rex::Low32(ctx.r4);
   bool refused = false;
-  if (L(base, block + blk::kNext) != 0) {
+  if (L(base, block + data_block::kNext) != 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolLinked, uint64_t(int64_t(-1))});
     refused = true;
   }
-  const uint8_t* marker = rex::HostPtr(base, L(base, block + blk::kData) - blk::kMarkerLead);
+  const uint8_t* marker = rex::HostPtr(base, L(base, block + data_block::kData) - data_block::kMarkerLead);
   if (std::memcmp(marker, rex::HostPtr(base, addr::kBlockMarker), 4) != 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolMarker, uint64_t(int64_t(-1))});
     refused = true;
   }
   if (refused) {
-    S(base, pool + bp::kRefused, L(base, pool + bp::kRefused) + 1);
+    S(base, pool + block_pool::kRefused, L(base, pool + block_pool::kRefused) + 1);
     return;
   }
-  S(base, block + blk::kNext, L(base, pool + bp::kFree));
-  S(base, pool + bp::kFree, block);
+  S(base, block + data_block::kNext, L(base, pool + block_pool::kFree));
+  S(base, pool + block_pool::kFree, block);
 }
 
 // SndBBlockPoolAddQueue (r3 pool, r4 queue): linked first, then a rebalance.
 void SndBBlockPoolAddQueue(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), queue = rex::Low32(ctx.r4);
-  S(base, queue + q::kNext, L(base, pool + bp::kQueues));
-  S(base, pool + bp::kQueues, queue);
+  S(base, queue + block_queue::kNext, L(base, pool + block_pool::kQueues));
+  S(base, pool + block_pool::kQueues, queue);
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRebalance, {pool});
 }
 
 // SndBBlockPoolRemoveQueue (r3 pool, r4 queue).
 void SndBBlockPoolRemoveQueue(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), queue = rex::Low32(ctx.r4);
-  uint32_t at = pool + bp::kQueues;
+  uint32_t at = pool + block_pool::kQueues;
   if (L(base, at) == 0) return;
-  while (L(base, at) != 0 && L(base, at) != queue) at = L(base, at) + q::kNext;
+  while (L(base, at) != 0 && L(base, at) != queue) at = L(base, at) + block_queue::kNext;
   const bool found = L(base, at) == queue;
-  if (found) S(base, at, L(base, queue + q::kNext));
-  S(base, queue + q::kNext, 0);
+  if (found) S(base, at, L(base, queue + block_queue::kNext));
+  S(base, queue + block_queue::kNext, 0);
   if (!found) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolNotFound, uint64_t(int64_t(-1))});
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRebalance, {pool});
 }
@@ -97,33 +95,33 @@ void SndBBlockPoolCountRated(PPCContext& ctx, uint8_t* base) { ctx.r3 = CountRat
 // queue's high-water mark.
 void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3);
-  const int32_t total = int32_t(L(base, pool + bp::kTotalBlocks));
+  const int32_t total = int32_t(L(base, pool + block_pool::kTotalBlocks));
   if (total <= 0) return;
   const uint32_t n = CountRated(ctx, base, pool);
-  uint32_t queues[bp::kMaxRated];
-  int32_t shares[bp::kMaxRated];
+  uint32_t queues[block_pool::kMaxRated];
+  int32_t shares[block_pool::kMaxRated];
   float sum = 0.0f;
   uint32_t found = 0;
-  for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0 && found < n; qu = L(base, qu + q::kNext)) {
+  for (uint32_t qu = L(base, pool + block_pool::kQueues); qu != 0 && found < n; qu = L(base, qu + block_queue::kNext)) {
     if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) != 1) continue;
-    if (found == bp::kMaxRated) break;  // the rates' setter keeps a 129th rated queue from arising
+    if (found == block_pool::kMaxRated) break;  // the rates' setter keeps a 129th rated queue from arising
     queues[found] = qu;
     shares[found] = 0;
-    sum = sum + F(base, qu + q::kRate);
+    sum = sum + F(base, qu + block_queue::kRate);
     ++found;
   }
   if (found < n) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBlockPoolFewerRated});
     return;
   }
-  const int32_t block_size = int32_t(L(base, pool + bp::kBlockSize));
+  const int32_t block_size = int32_t(L(base, pool + block_pool::kBlockSize));
   const float byte_rate = F(base, addr::kPoolByteRateFactor), unbounded = F(base, addr::kUnboundedSeconds);
-  auto rate_bytes = [&](uint32_t i) { return F(base, queues[i] + q::kRate) * byte_rate; };
+  auto rate_bytes = [&](uint32_t i) { return F(base, queues[i] + block_queue::kRate) * byte_rate; };
   if (n >= 1) {
     const float scale = F(base, addr::kPoolShareScale) / sum;
     int64_t given = 0;
     for (uint32_t i = 0; i < n; ++i) {
-      const float part = F(base, queues[i] + q::kRate) * scale;
+      const float part = F(base, queues[i] + block_queue::kRate) * scale;
       shares[i] = TruncI32(part * float(total));
       given += shares[i];
     }
@@ -157,7 +155,7 @@ void SndBBlockPoolRebalance(PPCContext& ctx, uint8_t* base) {
       const int32_t bytes = int32_t(uint32_t(shares[i] - 2) * uint32_t(block_size) + uint32_t(block_size / 2));
       mark = float(bytes) / rate_bytes(i);
     }
-    rex::StoreF32(base, queues[i] + q::kHighWater, mark);
+    rex::StoreF32(base, queues[i] + block_queue::kHighWater, mark);
   }
 }
 
@@ -166,7 +164,7 @@ void SndBBlockPoolFindNeediest(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3);
   float best = F(base, addr::kUnboundedSeconds);
   uint32_t result = 0;
-  for (uint32_t qu = L(base, pool + bp::kQueues); qu != 0; qu = L(base, qu + q::kNext)) {
+  for (uint32_t qu = L(base, pool + block_pool::kQueues); qu != 0; qu = L(base, qu + block_queue::kNext)) {
     if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueHasRate, {qu}) != 1) continue;
     const float s = Buffered(ctx, base, qu);
     if (rex::CallGuestU32(ctx, base, addr::kSndBBlockQueueNeedsData, {qu}) == 1 && s < best) {
@@ -174,15 +172,15 @@ void SndBBlockPoolFindNeediest(PPCContext& ctx, uint8_t* base) {
       best = s;
     }
   }
-  S(base, pool + bp::kNeediest, result);
+  S(base, pool + block_pool::kNeediest, result);
 }
 
 // SndBBlockPoolLowWater (r3 pool, r4 streams factor) -> f1 seconds.
 void SndBBlockPoolLowWater(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3);
   const int32_t k = int32_t(rex::Low32(ctx.r4));
-  const float t = float(CountRated(ctx, base, pool)) * F(base, pool + bp::kSecondsPerStream) * float(k);
-  const float least = F(base, pool + bp::kMinLowWater);
+  const float t = float(CountRated(ctx, base, pool)) * F(base, pool + block_pool::kSecondsPerStream) * float(k);
+  const float least = F(base, pool + block_pool::kMinLowWater);
   ctx.f1 = t > least ? t : least;
 }
 
@@ -192,46 +190,46 @@ void SndBBlockPoolLowWater(PPCContext& ctx, uint8_t* base) {
 void SndBBlockPoolCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4), size = rex::Low32(ctx.r5);
   const float per_stream = float(ctx.f1), least = float(ctx.f2);
-  const uint64_t area_bytes = uint64_t(count) * (bp::kAreaLead + uint64_t(size)) + bp::kAreaAlignment;
+  const uint64_t area_bytes = uint64_t(count) * (block_pool::kAreaLead + uint64_t(size)) + block_pool::kAreaAlignment;
   if (count == 0 || size == 0 || size % 32 != 0 || int32_t(count) < 0 || int32_t(size) < 0 ||
-      uint64_t(count) * blk::kSize > 0x7FFFFFFF || area_bytes > 0x7FFFFFFF) {
+      uint64_t(count) * data_block::kSize > 0x7FFFFFFF || area_bytes > 0x7FFFFFFF) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolNoMemory, uint64_t(int64_t(-2))});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t pool = rex::CallGuestU32(ctx, base, ba::kSndBNew, {bp::kSize, allocator, 2, addr::kSndBBlockPoolTag, 4});
+  const uint32_t pool = rex::CallGuestU32(ctx, base, ba::kSndBNew, {block_pool::kSize, allocator, 2, addr::kSndBBlockPoolTag, 4});
   const uint32_t blocks = pool == 0 ? 0
-      : rex::CallGuestU32(ctx, base, ba::kSndBAllocByMode, {allocator, count * blk::kSize, addr::kSndBBlockPoolTag, 8, 2});
+      : rex::CallGuestU32(ctx, base, ba::kSndBAllocByMode, {allocator, count * data_block::kSize, addr::kSndBBlockPoolTag, 8, 2});
   const uint32_t area = blocks == 0 ? 0
       : rex::CallGuestU32(ctx, base, ba::kSndBAllocByMode, {allocator, area_bytes, addr::kSndBBlockPoolTag, 32, 2});
   if (area == 0) {
     if (blocks != 0) rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, blocks});
-    if (pool != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, bp::kSize});
+    if (pool != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, block_pool::kSize});
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockPoolNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  S(base, pool + bp::kAllocator, allocator);
-  S(base, pool + bp::kTotalBlocks, count);
-  S(base, pool + bp::kBlockSize, size);
-  rex::StoreF32(base, pool + bp::kSecondsPerStream, per_stream);
-  rex::StoreF32(base, pool + bp::kMinLowWater, least);
-  S(base, pool + bp::kBlocks, blocks);
-  S(base, pool + bp::kArea, area);
-  const uint32_t first = (area + bp::kAreaAlignment - 1) & ~(bp::kAreaAlignment - 1);
+  S(base, pool + block_pool::kAllocator, allocator);
+  S(base, pool + block_pool::kTotalBlocks, count);
+  S(base, pool + block_pool::kBlockSize, size);
+  rex::StoreF32(base, pool + block_pool::kSecondsPerStream, per_stream);
+  rex::StoreF32(base, pool + block_pool::kMinLowWater, least);
+  S(base, pool + block_pool::kBlocks, blocks);
+  S(base, pool + block_pool::kArea, area);
+  const uint32_t first = (area + block_pool::kAreaAlignment - 1) & ~(block_pool::kAreaAlignment - 1);
   uint32_t free_list = 0;
   for (uint32_t i = count; i-- > 0;) {
-    const uint32_t b = blocks + i * blk::kSize;
-    const uint32_t data = first + i * (bp::kAreaLead + size) + bp::kAreaLead;
-    rex::FillGuest(base, b, 0, blk::kSize);
-    S(base, b + blk::kNext, free_list);
-    S64(base, b + blk::kFileOffset, -1);
-    S(base, b + blk::kCapacity, size);
-    S(base, b + blk::kData, data);
-    std::memcpy(rex::HostPtr(base, data - blk::kMarkerLead), rex::HostPtr(base, addr::kBlockMarker), 4);
+    const uint32_t b = blocks + i * data_block::kSize;
+    const uint32_t data = first + i * (block_pool::kAreaLead + size) + block_pool::kAreaLead;
+    rex::FillGuest(base, b, 0, data_block::kSize);
+    S(base, b + data_block::kNext, free_list);
+    S64(base, b + data_block::kFileOffset, -1);
+    S(base, b + data_block::kCapacity, size);
+    S(base, b + data_block::kData, data);
+    std::memcpy(rex::HostPtr(base, data - data_block::kMarkerLead), rex::HostPtr(base, addr::kBlockMarker), 4);
     free_list = b;
   }
-  S(base, pool + bp::kFree, free_list);
+  S(base, pool + block_pool::kFree, free_list);
   ctx.r3 = pool;
 }
 
@@ -240,15 +238,15 @@ void SndBBlockPoolCreate(PPCContext& ctx, uint8_t* base) {
 void SndBBlockPoolDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3);
   if (pool == 0) return;
-  if (L(base, pool + bp::kQueues) != 0) {
+  if (L(base, pool + block_pool::kQueues) != 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBlockPoolBusy});
     return;
   }
   if (L(base, addr::kSndBBlockPoolRef) == pool) S(base, addr::kSndBBlockPoolRef, 0);
-  const uint32_t allocator = L(base, pool + bp::kAllocator);
-  rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, L(base, pool + bp::kArea)});
-  rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, L(base, pool + bp::kBlocks)});
-  rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, bp::kSize});
+  const uint32_t allocator = L(base, pool + block_pool::kAllocator);
+  rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, L(base, pool + block_pool::kArea)});
+  rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, L(base, pool + block_pool::kBlocks)});
+  rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, block_pool::kSize});
 }
 
 // SndBStreamFeederSetPool (r3 pool or 0): the pool the stream feeders borrow from.

@@ -11,13 +11,11 @@ namespace game::sound_b_engine {
 namespace {
 
 using namespace streaming;
-namespace q = block_queue;
-namespace bp = block_pool;
 
-uint32_t Pool(const uint8_t* base, uint32_t queue) { return L(base, queue + q::kPool); }
-float Rate(const uint8_t* base, uint32_t queue) { return rex::LoadF32(base, queue + q::kRate); }
+uint32_t Pool(const uint8_t* base, uint32_t queue) { return L(base, queue + block_queue::kPool); }
+float Rate(const uint8_t* base, uint32_t queue) { return rex::LoadF32(base, queue + block_queue::kRate); }
 void GiveBack(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t block) {
-  S64(base, block + blk::kFileOffset, -1);
+  S64(base, block + data_block::kFileOffset, -1);
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRelease, {Pool(base, queue), block});
 }
 
@@ -29,29 +27,29 @@ float Seconds(const uint8_t* base, uint32_t queue, int64_t bytes) {
   return float(bytes * 8) / rate;
 }
 int64_t HeldBytes(const uint8_t* base, uint32_t queue) {
-  return ListBytes(base, L(base, queue + q::kReady)) + ListBytes(base, L(base, queue + q::kPrevious)) +
-         ListBytes(base, L(base, queue + q::kDelivered));
+  return ListBytes(base, L(base, queue + block_queue::kReady)) + ListBytes(base, L(base, queue + block_queue::kPrevious)) +
+         ListBytes(base, L(base, queue + block_queue::kDelivered));
 }
 
 void LoadsDone(uint8_t* base, uint32_t queue) {
-  if (const uint32_t loading = L(base, queue + q::kLoading); loading != 0) ListAppend(base, queue + q::kReady, loading);
-  S(base, queue + q::kLoading, 0);
-  S(base, queue + q::kLoadPending, 0);
+  if (const uint32_t loading = L(base, queue + block_queue::kLoading); loading != 0) ListAppend(base, queue + block_queue::kReady, loading);
+  S(base, queue + block_queue::kLoading, 0);
+  S(base, queue + block_queue::kLoadPending, 0);
 }
 
 uint32_t TakeNext(uint8_t* base, uint32_t queue) {
-  if (const uint32_t b = ListTakeFirst(base, queue + q::kPrevious); b != 0) return b;
-  const uint32_t b = ListTakeFirst(base, queue + q::kReady);
+  if (const uint32_t b = ListTakeFirst(base, queue + block_queue::kPrevious); b != 0) return b;
+  const uint32_t b = ListTakeFirst(base, queue + block_queue::kReady);
   if (b != 0) {
-    S64(base, queue + q::kPosition, L64(base, queue + q::kPosition) + int32_t(L(base, b + blk::kDataSize)));
+    S64(base, queue + block_queue::kPosition, L64(base, queue + block_queue::kPosition) + int32_t(L(base, b + data_block::kDataSize)));
   }
   return b;
 }
 
 bool EndLoaded(const uint8_t* base, uint32_t queue) {
-  const int64_t loaded = L64(base, queue + q::kPosition) - L64(base, queue + q::kRequestStart) +
-                         ListBytes(base, L(base, queue + q::kReady));
-  return loaded >= L64(base, queue + q::kRequestLength);
+  const int64_t loaded = L64(base, queue + block_queue::kPosition) - L64(base, queue + block_queue::kRequestStart) +
+                         ListBytes(base, L(base, queue + block_queue::kReady));
+  return loaded >= L64(base, queue + block_queue::kRequestLength);
 }
 
 // SndBBlockQueueCreate (r3 pool) -> queue or 0. No pool (what the pool's creator answers for a size it
@@ -64,31 +62,31 @@ void SndBBlockQueueCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t allocator = L(base, pool + bp::kAllocator);
-  const uint32_t queue = rex::CallGuestU32(ctx, base, ba::kSndBNew, {q::kSize, allocator, 2, addr::kSndBBlockQueueTag, 4});
+  const uint32_t allocator = L(base, pool + block_pool::kAllocator);
+  const uint32_t queue = rex::CallGuestU32(ctx, base, ba::kSndBNew, {block_queue::kSize, allocator, 2, addr::kSndBBlockQueueTag, 4});
   if (queue == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgBlockQueueNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  S(base, queue + q::kNext, 0);
-  S(base, queue + q::kAllocator, allocator);
-  S(base, queue + q::kPool, pool);
+  S(base, queue + block_queue::kNext, 0);
+  S(base, queue + block_queue::kAllocator, allocator);
+  S(base, queue + block_queue::kPool, pool);
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolAddQueue, {pool, queue});
-  for (uint32_t f : {q::kReady, q::kPrevious, q::kLoading, q::kDelivered, q::kRequestId, q::kLoadPending, q::kPinned,
-                     q::kNeedsData}) {
+  for (uint32_t f : {block_queue::kReady, block_queue::kPrevious, block_queue::kLoading, block_queue::kDelivered, block_queue::kRequestId, block_queue::kLoadPending, block_queue::kPinned,
+                     block_queue::kNeedsData}) {
     S(base, queue + f, 0);
   }
-  rex::StoreF32(base, queue + q::kRate, 0.0f);
-  for (uint32_t f : {q::kRequestStart, q::kRequestLength, q::kPosition}) S64(base, queue + f, 0);
-  rex::StoreF32(base, queue + q::kHighWater, 0.0f);
+  rex::StoreF32(base, queue + block_queue::kRate, 0.0f);
+  for (uint32_t f : {block_queue::kRequestStart, block_queue::kRequestLength, block_queue::kPosition}) S64(base, queue + f, 0);
+  rex::StoreF32(base, queue + block_queue::kHighWater, 0.0f);
   ctx.r3 = queue;
 }
 
 void ReleaseAll(PPCContext& ctx, uint8_t* base, uint32_t queue) {
   LoadsDone(base, queue);
   while (const uint32_t b = TakeNext(base, queue)) GiveBack(ctx, base, queue, b);
-  while (const uint32_t b = ListTakeFirst(base, queue + q::kDelivered)) GiveBack(ctx, base, queue, b);
+  while (const uint32_t b = ListTakeFirst(base, queue + block_queue::kDelivered)) GiveBack(ctx, base, queue, b);
 }
 
 // SndBBlockQueueReleaseAll (r3 queue): every block back to the pool.
@@ -99,27 +97,27 @@ void SndBBlockQueueDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
   ReleaseAll(ctx, base, queue);
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRemoveQueue, {Pool(base, queue), queue});
-  rex::CallGuest(ctx, base, ba::kSndBDelete, {queue, q::kSize});
+  rex::CallGuest(ctx, base, ba::kSndBDelete, {queue, block_queue::kSize});
 }
 
 // SndBBlockQueueBeginRequest (r3 queue, r4 identifier, r5 start, r6 length) -> 1, or 0 while the
 // previous request's blocks still wait.
 void SndBBlockQueueBeginRequest(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
-  if (L(base, queue + q::kPrevious) != 0) {
+  if (L(base, queue + block_queue::kPrevious) != 0) {
     ctx.r3 = 0;
     return;
   }
-  S(base, queue + q::kPrevious, L(base, queue + q::kReady));
-  S(base, queue + q::kReady, 0);
-  S(base, queue + q::kRequestId, rex::Low32(ctx.r4));
-  S64(base, queue + q::kRequestStart, int64_t(ctx.r5));
-  S64(base, queue + q::kRequestLength, int64_t(ctx.r6));
-  S64(base, queue + q::kPosition, int64_t(ctx.r5));
+  S(base, queue + block_queue::kPrevious, L(base, queue + block_queue::kReady));
+  S(base, queue + block_queue::kReady, 0);
+  S(base, queue + block_queue::kRequestId, rex::Low32(ctx.r4));
+  S64(base, queue + block_queue::kRequestStart, int64_t(ctx.r5));
+  S64(base, queue + block_queue::kRequestLength, int64_t(ctx.r6));
+  S64(base, queue + block_queue::kPosition, int64_t(ctx.r5));
   ctx.r3 = 1;
 }
 
-void SndBBlockQueueSetOwner(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + q::kOwner, rex::Low32(ctx.r4)); }
+void SndBBlockQueueSetOwner(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + block_queue::kOwner, rex::Low32(ctx.r4)); }
 
 // SndBBlockQueueSetRate (r3 queue, f1 rate): stores the rate and rebalances the pool. A queue that
 // would become the 129th rated one is refused with a notice and keeps its rate.
@@ -128,29 +126,29 @@ void SndBBlockQueueSetRate(PPCContext& ctx, uint8_t* base) {
   const float rate = float(ctx.f1);
   const uint32_t pool = Pool(base, queue);
   if (rate != 0.0f && Rate(base, queue) == 0.0f &&
-      rex::CallGuestU32(ctx, base, addr::kSndBBlockPoolCountRated, {pool}) >= bp::kMaxRated) {
+      rex::CallGuestU32(ctx, base, addr::kSndBBlockPoolCountRated, {pool}) >= block_pool::kMaxRated) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgBlockPoolTooManyRated});
     return;
   }
-  rex::StoreF32(base, queue + q::kRate, rate);
+  rex::StoreF32(base, queue + block_queue::kRate, rate);
   rex::CallGuest(ctx, base, addr::kSndBBlockPoolRebalance, {pool});
 }
 
 void SndBBlockQueueHasRate(PPCContext& ctx, uint8_t* base) { ctx.r3 = Rate(base, rex::Low32(ctx.r3)) == 0.0f ? 0 : 1; }
-void SndBBlockQueueNeedsData(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + q::kNeedsData); }
+void SndBBlockQueueNeedsData(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + block_queue::kNeedsData); }
 
 // SndBBlockQueueBufferedSeconds (r3 queue) -> f1: ready, previous and delivered data; also kept.
 void SndBBlockQueueBufferedSeconds(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
   const float s = Seconds(base, queue, HeldBytes(base, queue));
-  rex::StoreF32(base, queue + q::kLastBuffered, s);
+  rex::StoreF32(base, queue + block_queue::kLastBuffered, s);
   ctx.f1 = s;
 }
 
 // SndBBlockQueueTotalSeconds (r3 queue) -> f1: as above with the loading blocks too; nothing kept.
 void SndBBlockQueueTotalSeconds(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
-  ctx.f1 = Seconds(base, queue, HeldBytes(base, queue) + ListBytes(base, L(base, queue + q::kLoading)));
+  ctx.f1 = Seconds(base, queue, HeldBytes(base, queue) + ListBytes(base, L(base, queue + block_queue::kLoading)));
 }
 
 // SndBBlockQueueUpdateNeed (r3 queue): on below the pool's low water, off above the high-water mark or
@@ -161,10 +159,10 @@ void SndBBlockQueueUpdateNeed(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
   const float low = CallF(ctx, base, addr::kSndBBlockPoolLowWater, {Pool(base, queue), 1});
   const float held = CallF(ctx, base, addr::kSndBBlockQueueBufferedSeconds, {queue});
-  if (L(base, queue + q::kNeedsData) == 1) {
-    if (held > rex::LoadF32(base, queue + q::kHighWater) || EndLoaded(base, queue)) S(base, queue + q::kNeedsData, 0);
+  if (L(base, queue + block_queue::kNeedsData) == 1) {
+    if (held > rex::LoadF32(base, queue + block_queue::kHighWater) || EndLoaded(base, queue)) S(base, queue + block_queue::kNeedsData, 0);
   } else if (held < low && !EndLoaded(base, queue)) {
-    S(base, queue + q::kNeedsData, 1);
+    S(base, queue + block_queue::kNeedsData, 1);
   }
 }
 
@@ -173,9 +171,9 @@ void SndBBlockQueueEndLoaded(PPCContext& ctx, uint8_t* base) { ctx.r3 = EndLoade
 // SndBBlockQueueAllConsumed (r3 queue) -> 1 when the consumer has taken and given back the whole request.
 void SndBBlockQueueAllConsumed(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
-  const int64_t done = L64(base, queue + q::kPosition) - L64(base, queue + q::kRequestStart) -
-                       ListBytes(base, L(base, queue + q::kDelivered));
-  ctx.r3 = done >= L64(base, queue + q::kRequestLength) ? 1 : 0;
+  const int64_t done = L64(base, queue + block_queue::kPosition) - L64(base, queue + block_queue::kRequestStart) -
+                       ListBytes(base, L(base, queue + block_queue::kDelivered));
+  ctx.r3 = done >= L64(base, queue + block_queue::kRequestLength) ? 1 : 0;
 }
 
 // SndBBlockQueueStartLoad (r3 queue) -> a block to load the request's next bytes into, or 0. The bytes
@@ -187,18 +185,18 @@ void SndBBlockQueueStartLoad(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const int64_t offset = L64(base, queue + q::kPosition) + ListBytes(base, L(base, queue + q::kReady)) +
-                         ListBytes(base, L(base, queue + q::kLoading));
-  S64(base, block + blk::kFileOffset, offset);
-  const int64_t remaining = L64(base, queue + q::kRequestStart) + L64(base, queue + q::kRequestLength) - offset;
+  const int64_t offset = L64(base, queue + block_queue::kPosition) + ListBytes(base, L(base, queue + block_queue::kReady)) +
+                         ListBytes(base, L(base, queue + block_queue::kLoading));
+  S64(base, block + data_block::kFileOffset, offset);
+  const int64_t remaining = L64(base, queue + block_queue::kRequestStart) + L64(base, queue + block_queue::kRequestLength) - offset;
   if (remaining <= 0) {
     GiveBack(ctx, base, queue, block);
     ctx.r3 = 0;
     return;
   }
-  const int32_t capacity = int32_t(L(base, block + blk::kCapacity));
-  S(base, block + blk::kDataSize, uint32_t(int32_t(std::min<int64_t>(capacity, remaining))));
-  S(base, queue + q::kLoadPending, 1);
+  const int32_t capacity = int32_t(L(base, block + data_block::kCapacity));
+  S(base, block + data_block::kDataSize, uint32_t(int32_t(std::min<int64_t>(capacity, remaining))));
+  S(base, queue + block_queue::kLoadPending, 1);
   ctx.r3 = block;
 }
 
@@ -209,12 +207,12 @@ void Append(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t list, uint3
   }
   ListAppend(base, queue + list, block);
 }
-void SndBBlockQueueAddLoading(PPCContext& ctx, uint8_t* base) { Append(ctx, base, rex::Low32(ctx.r3), q::kLoading, rex::Low32(ctx.r4)); }
-void SndBBlockQueueAddDelivered(PPCContext& ctx, uint8_t* base) { Append(ctx, base, rex::Low32(ctx.r3), q::kDelivered, rex::Low32(ctx.r4)); }
+void SndBBlockQueueAddLoading(PPCContext& ctx, uint8_t* base) { Append(ctx, base, rex::Low32(ctx.r3), block_queue::kLoading, rex::Low32(ctx.r4)); }
+void SndBBlockQueueAddDelivered(PPCContext& ctx, uint8_t* base) { Append(ctx, base, rex::Low32(ctx.r3), block_queue::kDelivered, rex::Low32(ctx.r4)); }
 void SndBBlockQueueLoadsDone(PPCContext& ctx, uint8_t* base) { LoadsDone(base, rex::Low32(ctx.r3)); }
 void SndBBlockQueueTakeNext(PPCContext& ctx, uint8_t* base) { ctx.r3 = TakeNext(base, rex::Low32(ctx.r3)); }
 void SndBBlockQueueTakeDelivered(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = ListTakeFirst(base, rex::Low32(ctx.r3) + q::kDelivered);
+  ctx.r3 = ListTakeFirst(base, rex::Low32(ctx.r3) + block_queue::kDelivered);
 }
 void SndBBlockQueueReturnBlock(PPCContext& ctx, uint8_t* base) { GiveBack(ctx, base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 
@@ -222,26 +220,26 @@ void SndBBlockQueueReturnBlock(PPCContext& ctx, uint8_t* base) { GiveBack(ctx, b
 // blocks or while pinned. The position stays: the stolen bytes are loaded again later.
 void SndBBlockQueueStealLast(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = rex::Low32(ctx.r3);
-  const uint32_t first = L(base, queue + q::kReady);
-  if (first == 0 || L(base, first + blk::kNext) == 0 || L(base, queue + q::kPinned) == 1) {
+  const uint32_t first = L(base, queue + block_queue::kReady);
+  if (first == 0 || L(base, first + data_block::kNext) == 0 || L(base, queue + block_queue::kPinned) == 1) {
     ctx.r3 = 0;
     return;
   }
   uint32_t before = first;
-  while (L(base, L(base, before + blk::kNext) + blk::kNext) != 0) before = L(base, before + blk::kNext);
-  const uint32_t last = L(base, before + blk::kNext);
-  S(base, before + blk::kNext, 0);
+  while (L(base, L(base, before + data_block::kNext) + data_block::kNext) != 0) before = L(base, before + data_block::kNext);
+  const uint32_t last = L(base, before + data_block::kNext);
+  S(base, before + data_block::kNext, 0);
   ctx.r3 = last;
 }
 
-void SndBBlockQueueReadyBytes(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + q::kReady))); }
+void SndBBlockQueueReadyBytes(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + block_queue::kReady))); }
 void SndBBlockQueuePreviousBytes(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + q::kPrevious)));
+  ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + block_queue::kPrevious)));
 }
 void SndBBlockQueueDeliveredBytes(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + q::kDelivered)));
+  ctx.r3 = uint64_t(ListBytes(base, L(base, rex::Low32(ctx.r3) + block_queue::kDelivered)));
 }
-void SndBBlockQueueDeliveredCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = ListCount(base, L(base, rex::Low32(ctx.r3) + q::kDelivered)); }
+void SndBBlockQueueDeliveredCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = ListCount(base, L(base, rex::Low32(ctx.r3) + block_queue::kDelivered)); }
 void SndBNextOf(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3)); }
 void SndBSetNext(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)); }
 

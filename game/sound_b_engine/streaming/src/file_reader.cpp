@@ -11,130 +11,127 @@ namespace game::sound_b_engine {
 namespace {
 
 using namespace streaming;
-namespace fr = file_reader;
-namespace se = scatter_entry;
-namespace fa = ::game::audio_b_files::addr;
 
 constexpr int32_t kLoaderLoading = 1, kLoaderComplete = 2;
 
-uint32_t Loader(const uint8_t* base, uint32_t r) { return L(base, r + fr::kLoader); }
+uint32_t Loader(const uint8_t* base, uint32_t r) { return L(base, r + file_reader::kLoader); }
 int32_t LoaderStatus(PPCContext& ctx, uint8_t* base, uint32_t r) {
   rex::GuestStackFrame frame(ctx, base, 4);
   S(base, frame.Local(), 0);
-  rex::CallGuest(ctx, base, fa::kSndBLoaderGetStatus, {Loader(base, r), frame.Local()});
+  rex::CallGuest(ctx, base, bf::kSndBLoaderGetStatus, {Loader(base, r), frame.Local()});
   return int32_t(L(base, frame.Local()));
 }
 uint32_t LoaderResult(PPCContext& ctx, uint8_t* base, uint32_t r) {
   rex::GuestStackFrame frame(ctx, base, 4);
   S(base, frame.Local(), 0);
-  rex::CallGuest(ctx, base, fa::kSndBLoaderGetResult, {Loader(base, r), frame.Local()});
+  rex::CallGuest(ctx, base, bf::kSndBLoaderGetResult, {Loader(base, r), frame.Local()});
   return L(base, frame.Local());
 }
 
 // Reads entry `index` of the read list at the file position; a refused read fails the reader.
 void Issue(PPCContext& ctx, uint8_t* base, uint32_t r) {
-  const uint32_t entry = L(base, r + fr::kList) + se::kSize * L(base, r + fr::kIndex);
-  const int64_t length = std::min<int64_t>(L64(base, entry + se::kLength), fr::kMaxRead);
-  const uint32_t rc = rex::CallGuestU32(ctx, base, fa::kSndBLoaderRead,
-                                        {Loader(base, r), L(base, r + fr::kBinder), r + fr::kName,
-                                         uint64_t(L64(base, r + fr::kPosition)), uint64_t(length),
-                                         L(base, entry + se::kData), uint64_t(length)});
-  S(base, r + fr::kStatus, rc == 0 ? fr::kBusy : fr::kFailed);
+  const uint32_t entry = L(base, r + file_reader::kList) + scatter_entry::kSize * L(base, r + file_reader::kIndex);
+  const int64_t length = std::min<int64_t>(L64(base, entry + scatter_entry::kLength), file_reader::kMaxRead);
+  const uint32_t rc = rex::CallGuestU32(ctx, base, bf::kSndBLoaderRead,
+                                        {Loader(base, r), L(base, r + file_reader::kBinder), r + file_reader::kName,
+                                         uint64_t(L64(base, r + file_reader::kPosition)), uint64_t(length),
+                                         L(base, entry + scatter_entry::kData), uint64_t(length)});
+  S(base, r + file_reader::kStatus, rc == 0 ? file_reader::kBusy : file_reader::kFailed);
 }
 
 void SndBFileReaderDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3);
-  if (Loader(base, r) != 0) rex::CallGuest(ctx, base, fa::kSndBLoaderDestroy, {Loader(base, r)});
-  rex::CallGuest(ctx, base, ba::kSndBDelete, {r, fr::kSize});
+  if (Loader(base, r) != 0) rex::CallGuest(ctx, base, bf::kSndBLoaderDestroy, {Loader(base, r)});
+  rex::CallGuest(ctx, base, ba::kSndBDelete, {r, file_reader::kSize});
 }
 
 // Open (r3 reader, r4 binder, r5 name): the loader opens the file on its first read.
 void SndBFileReaderOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3), name = rex::Low32(ctx.r5);
-  S(base, r + fr::kBinder, rex::Low32(ctx.r4));
+  S(base, r + file_reader::kBinder, rex::Low32(ctx.r4));
   uint32_t n = 0;
-  while (n < fr::kNameSize - 1 && rex::Load8(base, name + n) != 0) {
-    rex::Store8(base, r + fr::kName + n, rex::Load8(base, name + n));
+  while (n < file_reader::kNameSize - 1 && rex::Load8(base, name + n) != 0) {
+    rex::Store8(base, r + file_reader::kName + n, rex::Load8(base, name + n));
     ++n;
   }
-  rex::Store8(base, r + fr::kName + n, 0);
-  S64(base, r + fr::kPosition, 0);
-  S(base, r + fr::kStatus, fr::kDone);
+  rex::Store8(base, r + file_reader::kName + n, 0);
+  S64(base, r + file_reader::kPosition, 0);
+  S(base, r + file_reader::kStatus, file_reader::kDone);
 }
 
 void SndBFileReaderStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3);
-  if (L(base, r + fr::kStatus) == fr::kBusy) {
-    rex::CallGuest(ctx, base, fa::kSndBLoaderStop, {Loader(base, r)});
-    S(base, r + fr::kStopping, 1);
-  } else if (L(base, r + fr::kStatus) != fr::kFailed) {
-    S(base, r + fr::kStatus, fr::kIdle);
+  if (L(base, r + file_reader::kStatus) == file_reader::kBusy) {
+    rex::CallGuest(ctx, base, bf::kSndBLoaderStop, {Loader(base, r)});
+    S(base, r + file_reader::kStopping, 1);
+  } else if (L(base, r + file_reader::kStatus) != file_reader::kFailed) {
+    S(base, r + file_reader::kStatus, file_reader::kIdle);
   }
 }
 
 // Read (r3 reader, r4 read list, r5 entries).
 void SndBFileReaderRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3);
-  S(base, r + fr::kList, rex::Low32(ctx.r4));
-  S(base, r + fr::kCount, rex::Low32(ctx.r5));
-  S(base, r + fr::kIndex, 0);
+  S(base, r + file_reader::kList, rex::Low32(ctx.r4));
+  S(base, r + file_reader::kCount, rex::Low32(ctx.r5));
+  S(base, r + file_reader::kIndex, 0);
   if (rex::Low32(ctx.r5) == 0) {
-    S(base, r + fr::kStatus, fr::kDone);
+    S(base, r + file_reader::kStatus, file_reader::kDone);
     return;
   }
   Issue(ctx, base, r);
 }
 
-void SndBFileReaderSeek(PPCContext& ctx, uint8_t* base) { S64(base, rex::Low32(ctx.r3) + fr::kPosition, int64_t(ctx.r4)); }
+void SndBFileReaderSeek(PPCContext& ctx, uint8_t* base) { S64(base, rex::Low32(ctx.r3) + file_reader::kPosition, int64_t(ctx.r4)); }
 
 // Update (r3 reader): a finished entry moves the position on and starts the next one; a short entry
 // is the file's end and completes the read.
 void SndBFileReaderUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3);
-  if (L(base, r + fr::kStatus) != fr::kBusy || L(base, r + fr::kStopping) == 1) return;
+  if (L(base, r + file_reader::kStatus) != file_reader::kBusy || L(base, r + file_reader::kStopping) == 1) return;
   const int32_t status = LoaderStatus(ctx, base, r);
   if (status == kLoaderLoading) return;
   if (status != kLoaderComplete) {
-    S(base, r + fr::kStatus, fr::kFailed);
+    S(base, r + file_reader::kStatus, file_reader::kFailed);
     return;
   }
-  const uint32_t index = L(base, r + fr::kIndex);
-  const uint32_t entry = L(base, r + fr::kList) + se::kSize * index;
+  const uint32_t index = L(base, r + file_reader::kIndex);
+  const uint32_t entry = L(base, r + file_reader::kList) + scatter_entry::kSize * index;
   const uint32_t got = LoaderResult(ctx, base, r);
-  S64(base, r + fr::kPosition, L64(base, r + fr::kPosition) + got);
-  if (int64_t(got) < L64(base, entry + se::kLength) || index + 1 >= L(base, r + fr::kCount)) {
-    S(base, r + fr::kStatus, fr::kDone);
+  S64(base, r + file_reader::kPosition, L64(base, r + file_reader::kPosition) + got);
+  if (int64_t(got) < L64(base, entry + scatter_entry::kLength) || index + 1 >= L(base, r + file_reader::kCount)) {
+    S(base, r + file_reader::kStatus, file_reader::kDone);
     return;
   }
-  S(base, r + fr::kIndex, index + 1);
+  S(base, r + file_reader::kIndex, index + 1);
   Issue(ctx, base, r);
 }
 
 // GetStatus (r3 reader) -> 0 idle, 1 busy, 2 done, 5 failed. A stop is over once the loader is.
 void SndBFileReaderGetStatus(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = rex::Low32(ctx.r3);
-  if (L(base, r + fr::kStopping) == 1 && LoaderStatus(ctx, base, r) != kLoaderLoading) {
-    S(base, r + fr::kStopping, 0);
-    S(base, r + fr::kStatus, fr::kIdle);
+  if (L(base, r + file_reader::kStopping) == 1 && LoaderStatus(ctx, base, r) != kLoaderLoading) {
+    S(base, r + file_reader::kStopping, 0);
+    S(base, r + file_reader::kStatus, file_reader::kIdle);
   }
-  ctx.r3 = L(base, r + fr::kStatus);
+  ctx.r3 = L(base, r + file_reader::kStatus);
 }
 
 // SndBFileReaderCreate (r3 record {allocator}, r4 user word) -> reader or 0.
 void SndBFileReaderCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = L(base, rex::Low32(ctx.r3));
-  const uint32_t r = rex::CallGuestU32(ctx, base, ba::kSndBNew, {fr::kSize, allocator, 2, addr::kSndBFileReaderTag, 4});
+  const uint32_t r = rex::CallGuestU32(ctx, base, ba::kSndBNew, {file_reader::kSize, allocator, 2, addr::kSndBFileReaderTag, 4});
   if (r == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgFileReaderNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  S(base, r + fr::kClass, addr::kSndBFileReaderClass);
-  S(base, r + fr::kAllocator, allocator);
-  if (rex::CallGuestU32(ctx, base, fa::kSndBLoaderCreateUser, {r + fr::kLoader}) != 0 || Loader(base, r) == 0) {
+  S(base, r + file_reader::kClass, addr::kSndBFileReaderClass);
+  S(base, r + file_reader::kAllocator, allocator);
+  if (rex::CallGuestU32(ctx, base, bf::kSndBLoaderCreateUser, {r + file_reader::kLoader}) != 0 || Loader(base, r) == 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgFileReaderNoLoader});
-    S(base, r + fr::kLoader, 0);
-    rex::CallGuest(ctx, base, ba::kSndBDelete, {r, fr::kSize});
+    S(base, r + file_reader::kLoader, 0);
+    rex::CallGuest(ctx, base, ba::kSndBDelete, {r, file_reader::kSize});
     ctx.r3 = 0;
     return;
   }
@@ -144,10 +141,9 @@ void SndBFileReaderCreate(PPCContext& ctx, uint8_t* base) {
 // SndBStreamingStart (r3 allocator): the block pool made and installed with this reader as the
 // feeders' reader factory.
 void SndBStreamingStart(PPCContext& ctx, uint8_t* base) {
-  namespace ss = streaming_setup;
-  ctx.f1 = ss::kSecondsPerStream;
-  ctx.f2 = ss::kMinLowWater;
-  const uint32_t pool = rex::CallGuestU32(ctx, base, addr::kSndBBlockPoolCreate, {rex::Low32(ctx.r3), ss::kBlocks, ss::kBlockSize});
+  ctx.f1 = streaming_setup::kSecondsPerStream;
+  ctx.f2 = streaming_setup::kMinLowWater;
+  const uint32_t pool = rex::CallGuestU32(ctx, base, addr::kSndBBlockPoolCreate, {rex::Low32(ctx.r3), streaming_setup::kBlocks, streaming_setup::kBlockSize});
   rex::CallGuest(ctx, base, addr::kSndBStreamFeederSetPool, {pool});
   rex::CallGuest(ctx, base, addr::kSndBStreamFeederSetReaderFactory, {pool != 0 ? addr::kSndBFileReaderCreate : 0, 0});
 }

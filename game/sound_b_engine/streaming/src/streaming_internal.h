@@ -13,9 +13,6 @@
 
 namespace game::sound_b_engine::streaming {
 
-namespace ba = ::game::audio_b_base::addr;
-namespace blk = data_block;
-
 inline uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 inline void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 inline int64_t L64(const uint8_t* base, uint32_t a) { return int64_t(rex::Load64(base, a)); }
@@ -24,26 +21,26 @@ inline void S64(uint8_t* base, uint32_t a, int64_t v) { rex::Store64(base, a, ui
 // Sum of the blocks' data sizes (each a signed 32-bit number) and the number of blocks of a list.
 inline int64_t ListBytes(const uint8_t* base, uint32_t first) {
   int64_t n = 0;
-  for (uint32_t b = first; b != 0; b = L(base, b + blk::kNext)) n += int32_t(L(base, b + blk::kDataSize));
+  for (uint32_t b = first; b != 0; b = L(base, b + data_block::kNext)) n += int32_t(L(base, b + data_block::kDataSize));
   return n;
 }
 inline uint32_t ListCount(const uint8_t* base, uint32_t first) {
   uint32_t n = 0;
-  for (uint32_t b = first; b != 0; b = L(base, b + blk::kNext)) ++n;
+  for (uint32_t b = first; b != 0; b = L(base, b + data_block::kNext)) ++n;
   return n;
 }
 // Appends a list (or one block) at the end of the list whose first block is held at `head`.
 inline void ListAppend(uint8_t* base, uint32_t head, uint32_t block) {
   uint32_t at = head;
-  while (L(base, at) != 0) at = L(base, at) + blk::kNext;
+  while (L(base, at) != 0) at = L(base, at) + data_block::kNext;
   S(base, at, block);
 }
 // Unlinks the first block of the list held at `head` (its link cleared); 0 when the list is empty.
 inline uint32_t ListTakeFirst(uint8_t* base, uint32_t head) {
   const uint32_t b = L(base, head);
   if (b != 0) {
-    S(base, head, L(base, b + blk::kNext));
-    S(base, b + blk::kNext, 0);
+    S(base, head, L(base, b + data_block::kNext));
+    S(base, b + data_block::kNext, 0);
   }
   return b;
 }

@@ -25,15 +25,15 @@ TEST_F(BlockQueueTest, RequestsLoadInBlocksAndTheLastBlockHoldsWhatIsLeft) {
   Call(addr::kSndBBlockQueueBeginRequest, {q, 7, 1000, 600});
   std::vector<std::pair<int64_t, uint32_t>> got;
   while (const uint32_t b = uint32_t(CallR(addr::kSndBBlockQueueStartLoad, {q}))) {
-    got.emplace_back(Long(b + blk::kFileOffset), Word(b + blk::kDataSize));
+    got.emplace_back(Long(b + data_block::kFileOffset), Word(b + data_block::kDataSize));
     Call(addr::kSndBBlockQueueAddLoading, {q, b});
   }
   EXPECT_EQ(got, (std::vector<std::pair<int64_t, uint32_t>>{{1000, 256}, {1256, 256}, {1512, 88}}));
   EXPECT_EQ(Free(pool).size(), 5u);
-  EXPECT_EQ(Word(q + bq::kLoadPending), 1u);
+  EXPECT_EQ(Word(q + block_queue::kLoadPending), 1u);
   EXPECT_EQ(CallR(addr::kSndBBlockQueueEndLoaded, {q}), 0u);  // loading bytes are not loaded yet
   Call(addr::kSndBBlockQueueLoadsDone, {q});
-  EXPECT_EQ(Word(q + bq::kLoadPending), 0u);
+  EXPECT_EQ(Word(q + block_queue::kLoadPending), 0u);
   EXPECT_EQ(CallR(addr::kSndBBlockQueueReadyBytes, {q}), 600u);
   EXPECT_EQ(CallR(addr::kSndBBlockQueueEndLoaded, {q}), 1u);
   // Null blocks are refused with a notice.
@@ -67,12 +67,12 @@ TEST_F(BlockQueueTest, WindowsBeyondTwoGibibytesCountInSixtyFourBits) {
   };
   for (const Case& c : {Case{0, 0xC0000000ll, kBlock}, Case{0x1'0000'0000ll, 100, 100}, Case{0x7FFFFF00ll, 0x200, kBlock}}) {
     Call(addr::kSndBBlockQueueReleaseAll, {q});
-    rex::Store32(base(), q + bq::kPrevious, 0);
+    rex::Store32(base(), q + block_queue::kPrevious, 0);
     Call(addr::kSndBBlockQueueBeginRequest, {q, 1, uint64_t(c.start), uint64_t(c.length)});
     const uint32_t b = uint32_t(CallR(addr::kSndBBlockQueueStartLoad, {q}));
     ASSERT_NE(b, 0u) << c.start;
-    EXPECT_EQ(Long(b + blk::kFileOffset), c.start);
-    EXPECT_EQ(Word(b + blk::kDataSize), c.size) << c.start;
+    EXPECT_EQ(Long(b + data_block::kFileOffset), c.start);
+    EXPECT_EQ(Word(b + data_block::kDataSize), c.size) << c.start;
     Call(addr::kSndBBlockQueueAddLoading, {q, b});
   }
 }
@@ -86,21 +86,21 @@ TEST_F(BlockQueueTest, TheConsumerTakesThePreviousRequestFirstAndOnlyCurrentBloc
   };
   Call(addr::kSndBBlockQueueBeginRequest, {q, 1, 0, 300});
   load_all();
-  const std::vector<uint32_t> first = List(Word(q + bq::kReady));
+  const std::vector<uint32_t> first = List(Word(q + block_queue::kReady));
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(CallR(addr::kSndBBlockQueueBeginRequest, {q, 2, 5000, 512}), 1u);
-  EXPECT_EQ(List(Word(q + bq::kPrevious)), first);
+  EXPECT_EQ(List(Word(q + block_queue::kPrevious)), first);
   EXPECT_EQ(CallR(addr::kSndBBlockQueueBeginRequest, {q, 3, 0, 1}), 0u);  // the old blocks still wait
-  EXPECT_EQ(Word(q + bq::kRequestId), 2u);
+  EXPECT_EQ(Word(q + block_queue::kRequestId), 2u);
   load_all();
-  const std::vector<uint32_t> second = List(Word(q + bq::kReady));
+  const std::vector<uint32_t> second = List(Word(q + block_queue::kReady));
   ASSERT_EQ(second.size(), 2u);
   std::vector<uint32_t> taken;
   std::vector<int64_t> positions;
   while (const uint32_t b = uint32_t(CallR(addr::kSndBBlockQueueTakeNext, {q}))) {
-    EXPECT_EQ(Word(b + blk::kNext), 0u);
+    EXPECT_EQ(Word(b + data_block::kNext), 0u);
     taken.push_back(b);
-    positions.push_back(Long(q + bq::kPosition));
+    positions.push_back(Long(q + block_queue::kPosition));
     Call(addr::kSndBBlockQueueAddDelivered, {q, b});
   }
   EXPECT_EQ(taken, (std::vector<uint32_t>{first[0], first[1], second[0], second[1]}));
@@ -112,7 +112,7 @@ TEST_F(BlockQueueTest, TheConsumerTakesThePreviousRequestFirstAndOnlyCurrentBloc
   while (const uint32_t b = uint32_t(CallR(addr::kSndBBlockQueueTakeDelivered, {q}))) Call(addr::kSndBBlockQueueReturnBlock, {q, b});
   EXPECT_EQ(CallR(addr::kSndBBlockQueueAllConsumed, {q}), 1u);
   EXPECT_EQ(Free(pool).size(), 6u);
-  for (uint32_t b : Free(pool)) EXPECT_EQ(Long(b + blk::kFileOffset), -1);
+  for (uint32_t b : Free(pool)) EXPECT_EQ(Long(b + data_block::kFileOffset), -1);
 }
 
 TEST_F(BlockQueueTest, BufferedSecondsStealingAndTheNeedHysteresis) {
@@ -126,7 +126,7 @@ TEST_F(BlockQueueTest, BufferedSecondsStealingAndTheNeedHysteresis) {
   EXPECT_EQ(CallF(addr::kSndBBlockQueueTotalSeconds, {q}), FLT_MAX);
   Call(addr::kSndBBlockQueueLoadsDone, {q});
   EXPECT_EQ(CallF(addr::kSndBBlockQueueBufferedSeconds, {q}), FLT_MAX);  // data without a rate
-  EXPECT_EQ(Single(q + bq::kLastBuffered), FLT_MAX);
+  EXPECT_EQ(Single(q + block_queue::kLastBuffered), FLT_MAX);
   EXPECT_EQ(CallR(addr::kSndBBlockQueueHasRate, {q}), 0u);
   EXPECT_EQ(CallR(addr::kSndBBlockQueueStealLast, {q}), 0u);  // one ready block
   SetRate(q, 2048.0f);  // 256 bytes a second
@@ -136,11 +136,11 @@ TEST_F(BlockQueueTest, BufferedSecondsStealingAndTheNeedHysteresis) {
   SetRate(q, 2048.0f);
 
   // The only rated queue: low water max(1 x 1.0, 0.5) = 1 s; 8 blocks give a mark of 6.5 blocks.
-  EXPECT_EQ(Single(q + bq::kHighWater), 6.5f);
+  EXPECT_EQ(Single(q + block_queue::kHighWater), 6.5f);
   std::vector<int> needs;
   auto step = [&] {
     Call(addr::kSndBBlockQueueUpdateNeed, {q});
-    needs.push_back(int(Word(q + bq::kNeedsData)));
+    needs.push_back(int(Word(q + block_queue::kNeedsData)));
   };
   step();  // 1 s is not below 1 s
   const uint32_t first = uint32_t(CallR(addr::kSndBBlockQueueTakeNext, {q}));
@@ -152,17 +152,17 @@ TEST_F(BlockQueueTest, BufferedSecondsStealingAndTheNeedHysteresis) {
     Call(addr::kSndBBlockQueueLoadsDone, {q});
     step();  // stays on up to 6.5 s, off at 7
   }
-  rex::Store32(base(), q + bq::kPinned, 1);
+  rex::Store32(base(), q + block_queue::kPinned, 1);
   EXPECT_EQ(CallR(addr::kSndBBlockQueueStealLast, {q}), 0u);
-  rex::Store32(base(), q + bq::kPinned, 0);
-  const std::vector<uint32_t> ready = List(Word(q + bq::kReady));
+  rex::Store32(base(), q + block_queue::kPinned, 0);
+  const std::vector<uint32_t> ready = List(Word(q + block_queue::kReady));
   EXPECT_EQ(CallR(addr::kSndBBlockQueueStealLast, {q}), ready.back());
-  EXPECT_EQ(List(Word(q + bq::kReady)), std::vector<uint32_t>(ready.begin(), ready.end() - 1));
+  EXPECT_EQ(List(Word(q + block_queue::kReady)), std::vector<uint32_t>(ready.begin(), ready.end() - 1));
   Call(addr::kSndBBlockPoolRelease, {pool, ready.back()});
   step();  // 6 s, between the marks: stays off
   // The request's end loaded also ends the need.
-  rex::Store32(base(), q + bq::kNeedsData, 1);
-  rex::Store64(base(), q + bq::kRequestLength, 6 * kBlock);
+  rex::Store32(base(), q + block_queue::kNeedsData, 1);
+  rex::Store64(base(), q + block_queue::kRequestLength, 6 * kBlock);
   step();
   EXPECT_EQ(needs, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
 }
@@ -216,14 +216,14 @@ class BlockQueueModelTest : public StreamingTest {
     ASSERT_EQ(Free(pool_), free_);
     size_t held = free_.size();
     for (const ModelQueue& m : queues_) {
-      ASSERT_EQ(List(Word(m.at + bq::kReady)), m.ready);
-      ASSERT_EQ(List(Word(m.at + bq::kPrevious)), m.previous);
-      ASSERT_EQ(List(Word(m.at + bq::kLoading)), m.loading);
-      ASSERT_EQ(List(Word(m.at + bq::kDelivered)), m.delivered);
-      ASSERT_EQ(Long(m.at + bq::kPosition), m.position);
+      ASSERT_EQ(List(Word(m.at + block_queue::kReady)), m.ready);
+      ASSERT_EQ(List(Word(m.at + block_queue::kPrevious)), m.previous);
+      ASSERT_EQ(List(Word(m.at + block_queue::kLoading)), m.loading);
+      ASSERT_EQ(List(Word(m.at + block_queue::kDelivered)), m.delivered);
+      ASSERT_EQ(Long(m.at + block_queue::kPosition), m.position);
       held += m.ready.size() + m.previous.size() + m.loading.size() + m.delivered.size();
       for (const auto* list : {&m.ready, &m.previous, &m.loading, &m.delivered}) {
-        for (uint32_t b : *list) ASSERT_EQ(Word(b + blk::kDataSize), uint32_t(size_[b]));
+        for (uint32_t b : *list) ASSERT_EQ(Word(b + data_block::kDataSize), uint32_t(size_[b]));
       }
     }
     ASSERT_EQ(held, kBlocks);  // every block in exactly one place (the lists compare in full)
@@ -341,7 +341,7 @@ TEST_F(BlockQueueModelTest, RandomOperationSequencesKeepEveryBlockWhereTheModelS
             m.delivered.clear();
           } else {
             m.pinned ^= 1;
-            rex::Store32(base(), m.at + bq::kPinned, m.pinned);
+            rex::Store32(base(), m.at + block_queue::kPinned, m.pinned);
           }
           break;
         default:

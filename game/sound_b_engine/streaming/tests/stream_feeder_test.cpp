@@ -12,12 +12,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace f = stream_feeder;
-namespace fr = file_reader;
-namespace se = scatter_entry;
-namespace rg = ::game::audio_b_base::region;
-namespace ba = ::game::audio_b_base::addr;
-
 constexpr uint32_t kReaderSlots = kTestWindow + 0x100;  // seven slots
 constexpr uint32_t kFactory = kTestWindow + 0x140;
 constexpr uint32_t kUserWord = 0x5EED;
@@ -26,7 +20,7 @@ constexpr uint32_t kUserWord = 0x5EED;
 struct Reader {
   std::string name;
   uint32_t id = 0;
-  uint32_t status = fr::kIdle;
+  uint32_t status = file_reader::kIdle;
   int countdown = 0;  // updates until the open or read completes
   int64_t position = 0;
   uint32_t list = 0, count = 0;
@@ -61,26 +55,26 @@ class StreamFeederTest : public StreamingTest {
         fn(it->second, c, b);
       });
     };
-    slot(fr::kSlotDestroy, [this](Reader& r, PPCContext&, uint8_t*) {
+    slot(file_reader::kSlotDestroy, [this](Reader& r, PPCContext&, uint8_t*) {
       if (r.reading) --in_flight_;
       ++destroyed_;
     });
-    slot(fr::kSlotOpen, [this](Reader& r, PPCContext& c, uint8_t* b) {
-      EXPECT_EQ(r.status, fr::kIdle);
+    slot(file_reader::kSlotOpen, [this](Reader& r, PPCContext& c, uint8_t* b) {
+      EXPECT_EQ(r.status, file_reader::kIdle);
       r.id = uint32_t(c.r4);
       r.name = rex::LoadString(b, uint32_t(c.r5), 256);
       r.status = 1;
       r.countdown = latency_;
       ++r.opens;
     });
-    slot(fr::kSlotStop, [this](Reader& r, PPCContext&, uint8_t*) {
+    slot(file_reader::kSlotStop, [this](Reader& r, PPCContext&, uint8_t*) {
       if (stuck_) return;
       if (r.reading) --in_flight_;
       r.reading = false;
-      if (r.status != fr::kFailed) r.status = fr::kIdle;
+      if (r.status != file_reader::kFailed) r.status = file_reader::kIdle;
     });
-    slot(fr::kSlotRead, [this](Reader& r, PPCContext& c, uint8_t*) {
-      EXPECT_EQ(r.status, fr::kDone);
+    slot(file_reader::kSlotRead, [this](Reader& r, PPCContext& c, uint8_t*) {
+      EXPECT_EQ(r.status, file_reader::kDone);
       r.list = uint32_t(c.r4);
       r.count = uint32_t(c.r5);
       r.reading = true;
@@ -88,13 +82,13 @@ class StreamFeederTest : public StreamingTest {
       r.countdown = latency_;
       max_in_flight_ = std::max(max_in_flight_, ++in_flight_);
       int64_t bytes = 0;
-      for (uint32_t i = 0; i < r.count; ++i) bytes += Long(r.list + se::kSize * i + se::kLength);
+      for (uint32_t i = 0; i < r.count; ++i) bytes += Long(r.list + scatter_entry::kSize * i + scatter_entry::kLength);
       r.read_counts.push_back(r.count);
       r.read_bytes.push_back(bytes);
     });
-    slot(fr::kSlotSeek, [](Reader& r, PPCContext& c, uint8_t*) { r.position = int64_t(c.r4); });
-    slot(fr::kSlotUpdate, [this](Reader& r, PPCContext&, uint8_t*) { Advance(r); });
-    slot(fr::kSlotGetStatus, [](Reader& r, PPCContext& c, uint8_t*) { c.r3 = r.status; });
+    slot(file_reader::kSlotSeek, [](Reader& r, PPCContext& c, uint8_t*) { r.position = int64_t(c.r4); });
+    slot(file_reader::kSlotUpdate, [this](Reader& r, PPCContext&, uint8_t*) { Advance(r); });
+    slot(file_reader::kSlotGetStatus, [](Reader& r, PPCContext& c, uint8_t*) { c.r3 = r.status; });
     FakeAt(ba::kSndBSleep).Does([this](PPCContext& c, uint8_t*) {
       ++sleeps_;
       AdvanceClock(uint64_t(c.r3) * 1000000);
@@ -108,14 +102,14 @@ class StreamFeederTest : public StreamingTest {
       --in_flight_;
       r.reading = false;
       if (fail_reads_) {
-        r.status = fr::kFailed;
+        r.status = file_reader::kFailed;
         return;
       }
       std::ifstream in(r.name, std::ios::binary);
       in.seekg(r.position);
       for (uint32_t i = 0; i < r.count; ++i) {
-        const uint32_t at = Word(r.list + se::kSize * i + se::kData);
-        const int64_t n = Long(r.list + se::kSize * i + se::kLength);
+        const uint32_t at = Word(r.list + scatter_entry::kSize * i + scatter_entry::kData);
+        const int64_t n = Long(r.list + scatter_entry::kSize * i + scatter_entry::kLength);
         EXPECT_EQ(n % 32, 0);
         std::vector<char> bytes(size_t(n), 0);
         in.read(bytes.data(), n);
@@ -123,7 +117,7 @@ class StreamFeederTest : public StreamingTest {
         std::memcpy(rex::HostPtr(base(), at), bytes.data(), size_t(n));
       }
     }
-    r.status = fr::kDone;
+    r.status = file_reader::kDone;
   }
 
   std::string MakeFile(const std::string& name, size_t size, uint32_t seed) {
@@ -154,10 +148,10 @@ class StreamFeederTest : public StreamingTest {
     const uint32_t region = region_;
     while (budget > 0) {
       Call(ba::kSndBStreamLockForRead, {buffer, region});
-      const uint32_t size = Word(region + rg::kLength);
+      const uint32_t size = Word(region + audio_b_base::region::kLength);
       if (size == 0) break;
       const uint32_t n = uint32_t(std::min<size_t>(size, budget));
-      const uint8_t* p = rex::HostPtr(base(), Word(region + rg::kStart));
+      const uint8_t* p = rex::HostPtr(base(), Word(region + audio_b_base::region::kStart));
       out.insert(out.end(), p, p + n);
       Call(ba::kSndBStreamCommitRead, {buffer, region, n});
       budget -= n;
@@ -182,7 +176,7 @@ class StreamFeederTest : public StreamingTest {
     return CallR(addr::kSndBStreamFeederQueueRequest, {feeder, 42, name, uint64_t(start), uint64_t(length), repeat}) == 1;
   }
   uint32_t State(uint32_t feeder) { return uint32_t(CallR(addr::kSndBStreamFeederGetState, {feeder})); }
-  Reader& ReaderOf(uint32_t feeder) { return readers_[Word(feeder + f::kReader)]; }
+  Reader& ReaderOf(uint32_t feeder) { return readers_[Word(feeder + stream_feeder::kReader)]; }
   void Update(uint32_t feeder) {
     Call(addr::kSndBStreamFeederUpdate, {feeder});
     ASSERT_LE(in_flight_, 1);
@@ -191,7 +185,7 @@ class StreamFeederTest : public StreamingTest {
   void TearDownAll(std::initializer_list<uint32_t> feeders) {
     for (uint32_t feeder : feeders) Call(addr::kSndBStreamFeederDestroy, {feeder});
     for (uint32_t b : buffers_) Call(ba::kSndBObjectDestroy, {b});
-    EXPECT_EQ(Free(pool_).size(), Word(pool_ + bp::kTotalBlocks));
+    EXPECT_EQ(Free(pool_).size(), Word(pool_ + block_pool::kTotalBlocks));
     DestroyPool(pool_);
     Call(addr::kSndBStreamFeederSetPool, {0});
     ExpectNoLeaks();
@@ -226,7 +220,7 @@ TEST_F(StreamFeederTest, TwoFeedersShareThePoolAndDeliverTheirFileWindowsByteFor
   }
   std::vector<uint8_t> got_a, got_b;
   int updates = 0;
-  for (; updates < 20000 && (State(fa) != f::kFinished || State(fb) != f::kFinished); ++updates) {
+  for (; updates < 20000 && (State(fa) != stream_feeder::kFinished || State(fb) != stream_feeder::kFinished); ++updates) {
     Call(addr::kSndBStreamFeederSchedule, {});
     Update(fa);
     Update(fb);
@@ -234,8 +228,8 @@ TEST_F(StreamFeederTest, TwoFeedersShareThePoolAndDeliverTheirFileWindowsByteFor
     Drain(in_a, 1500, got_a);
     Drain(in_b, 2500, got_b);
   }
-  EXPECT_EQ(State(fa), f::kFinished);
-  EXPECT_EQ(State(fb), f::kFinished);
+  EXPECT_EQ(State(fa), stream_feeder::kFinished);
+  EXPECT_EQ(State(fb), stream_feeder::kFinished);
   std::vector<uint8_t> want_a = Window(a, 1000, 50000), want_b = Window(b, 0, 70000);
   const auto a2 = Window(a, 123457, 40001), b2 = Window(a, 299000, 1000);
   want_a.insert(want_a.end(), a2.begin(), a2.end());
@@ -268,13 +262,13 @@ TEST_F(StreamFeederTest, AQueuedRequestIsReadBeforeTheFeederDrains) {
   latency_ = 1;
   std::vector<uint8_t> got;
   std::vector<uint32_t> states;
-  for (int i = 0; i < 200 && State(feeder) != f::kFinished; ++i) {
+  for (int i = 0; i < 200 && State(feeder) != stream_feeder::kFinished; ++i) {
     Call(addr::kSndBStreamFeederSchedule, {});
     Update(feeder);
     Drain(in, 1 << 20, got);  // the decoder takes everything at once
     if (states.empty() || states.back() != State(feeder)) states.push_back(State(feeder));
   }
-  EXPECT_EQ(states, (std::vector<uint32_t>{f::kRunning, f::kDraining, f::kFinished}));
+  EXPECT_EQ(states, (std::vector<uint32_t>{stream_feeder::kRunning, stream_feeder::kDraining, stream_feeder::kFinished}));
   EXPECT_EQ(ReaderOf(feeder).opens, 2u);
   std::vector<uint8_t> want = Window(a, 0, 3000);
   const auto second = Window(a, 10000, 3000);
@@ -302,16 +296,16 @@ TEST_F(StreamFeederTest, AReadStopsAtOneMebibyteAndRepeatsOpenTheFileAgain) {
   EXPECT_EQ(r.read_counts[0], 16u);
   EXPECT_EQ(r.read_bytes[1], 1 << 20);
   Call(addr::kSndBStreamFeederStop, {feeder});
-  for (int i = 0; i < 10 && State(feeder) != f::kIdle; ++i) Update(feeder);
-  ASSERT_EQ(State(feeder), f::kIdle);
+  for (int i = 0; i < 10 && State(feeder) != stream_feeder::kIdle; ++i) Update(feeder);
+  ASSERT_EQ(State(feeder), stream_feeder::kIdle);
   std::vector<uint8_t> before_stop;
   Drain(in, 100 << 20, before_stop);
   Call(addr::kSndBStreamFeederUpdate, {feeder});
 
   // A repeating request of a short window: the same bytes again and again until the stop.
   Call(ba::kSndBRegionQueueReset, {in});
-  Call(addr::kSndBBlockQueueReleaseAll, {Word(feeder + f::kBlockQueue)});
-  rex::Store32(base(), Word(feeder + f::kBlockQueue) + bq::kPrevious, 0);
+  Call(addr::kSndBBlockQueueReleaseAll, {Word(feeder + stream_feeder::kBlockQueue)});
+  rex::Store32(base(), Word(feeder + stream_feeder::kBlockQueue) + block_queue::kPrevious, 0);
   ASSERT_TRUE(Queue(feeder, a, 70000, 3000, 1));
   Call(addr::kSndBStreamFeederRequestStart, {feeder});
   std::vector<uint8_t> got;
@@ -326,7 +320,7 @@ TEST_F(StreamFeederTest, AReadStopsAtOneMebibyteAndRepeatsOpenTheFileAgain) {
   for (size_t k = 0; k < 5; ++k) {
     EXPECT_TRUE(std::equal(window.begin(), window.end(), got.begin() + std::ptrdiff_t(k * 3000))) << k;
   }
-  EXPECT_EQ(State(feeder), f::kRunning);
+  EXPECT_EQ(State(feeder), stream_feeder::kRunning);
   TearDownAll({feeder});
 }
 
@@ -337,18 +331,18 @@ TEST_F(StreamFeederTest, AFailingReaderGivesStateFourAndAStuckReaderIsReleasedAf
   ASSERT_TRUE(Queue(f1, a, 0, 100000));
   Call(addr::kSndBStreamFeederRequestStart, {f1});
   fail_reads_ = true;
-  for (int i = 0; i < 20 && State(f1) != f::kFailed; ++i) {
+  for (int i = 0; i < 20 && State(f1) != stream_feeder::kFailed; ++i) {
     Call(addr::kSndBStreamFeederSchedule, {});
     Update(f1);
   }
-  EXPECT_EQ(State(f1), f::kFailed);
-  EXPECT_EQ(Word(Word(f1 + f::kBlockQueue) + bq::kNeedsData), 0u);
+  EXPECT_EQ(State(f1), stream_feeder::kFailed);
+  EXPECT_EQ(Word(Word(f1 + stream_feeder::kBlockQueue) + block_queue::kNeedsData), 0u);
   EXPECT_EQ(Word(addr::kSndBReadInFlight), 0u);
   for (int i = 0; i < 5; ++i) Update(f1);
-  EXPECT_EQ(State(f1), f::kFailed);  // until a stop or a new start
+  EXPECT_EQ(State(f1), stream_feeder::kFailed);  // until a stop or a new start
   Call(addr::kSndBStreamFeederStop, {f1});
   Update(f1);
-  EXPECT_EQ(State(f1), f::kIdle);
+  EXPECT_EQ(State(f1), stream_feeder::kIdle);
 
   // A reader that never stops: Destroy gives up after its bound of 1 ms sleeps and releases anyway.
   fail_reads_ = false;
@@ -361,7 +355,7 @@ TEST_F(StreamFeederTest, AFailingReaderGivesStateFourAndAStuckReaderIsReleasedAf
   stuck_ = true;
   ReaderOf(f1).status = 1;
   Call(addr::kSndBStreamFeederDestroy, {f1});
-  EXPECT_EQ(sleeps_, f::kDestroyUpdates);
+  EXPECT_EQ(sleeps_, stream_feeder::kDestroyUpdates);
   EXPECT_EQ(NoticeMessages().back(), addr::kMsgFeederStopTimeout);
   EXPECT_EQ(Word(addr::kSndBReadInFlight), 0u);
   for (uint32_t b : buffers_) Call(ba::kSndBObjectDestroy, {b});
@@ -387,17 +381,17 @@ TEST_F(StreamFeederTest, CreationFailsCleanlyAndStopResetsAnIdleFeederAtOnce) {
   refuse_reader_ = false;
 
   const uint32_t feeder = NewFeeder(buffer, 64000.0f);
-  EXPECT_EQ(Word(feeder + f::kReadCapacity), 4u);
-  EXPECT_EQ(Word(feeder + f::kFirstRead), 1u);
+  EXPECT_EQ(Word(feeder + stream_feeder::kReadCapacity), 4u);
+  EXPECT_EQ(Word(feeder + stream_feeder::kFirstRead), 1u);
   ASSERT_TRUE(Queue(feeder, std::string(300, 'x'), 5, 6));
-  const uint32_t entry = feeder + f::kRequests + request_queue::kEntries;
+  const uint32_t entry = feeder + stream_feeder::kRequests + request_queue::kEntries;
   EXPECT_EQ(rex::LoadString(base(), entry + stream_request::kName, 512), std::string(255, 'x'));
   EXPECT_EQ(Long(entry + stream_request::kStart), 5);
   Call(addr::kSndBStreamFeederEndOfRequests, {feeder});
   Call(addr::kSndBStreamFeederStop, {feeder});  // idle: reset at once
-  EXPECT_EQ(Word(feeder + f::kRequests + request_queue::kCount), 0u);
-  EXPECT_EQ(Word(feeder + f::kEndOfRequests), 0u);
-  EXPECT_EQ(Word(feeder + f::kStop), 0u);
+  EXPECT_EQ(Word(feeder + stream_feeder::kRequests + request_queue::kCount), 0u);
+  EXPECT_EQ(Word(feeder + stream_feeder::kEndOfRequests), 0u);
+  EXPECT_EQ(Word(feeder + stream_feeder::kStop), 0u);
   TearDownAll({feeder});
 }
 
@@ -408,7 +402,7 @@ TEST_F(StreamFeederTest, FeedingDeliversInFileOrderAndRetiresWhatWasConsumed) {
   PoolSetup(8, 256, 0.5f, 1.0f);
   const uint32_t buffer = NewBuffer();
   const uint32_t feeder = NewFeeder(buffer, 1000.0f);  // byte target 1000 x K: below two blocks
-  const uint32_t q = Word(feeder + f::kBlockQueue);
+  const uint32_t q = Word(feeder + stream_feeder::kBlockQueue);
   const uint32_t region = Alloc(8);
   auto side0 = [&](uint32_t start, uint32_t length) {
     LayWords(region, {start, length});
@@ -425,7 +419,7 @@ TEST_F(StreamFeederTest, FeedingDeliversInFileOrderAndRetiresWhatWasConsumed) {
   Call(addr::kSndBBlockQueueBeginRequest, {q, 0, 0, 4 * 256});
   while (const uint32_t b = uint32_t(CallR(addr::kSndBBlockQueueStartLoad, {q}))) Call(addr::kSndBBlockQueueAddLoading, {q, b});
   Call(addr::kSndBBlockQueueLoadsDone, {q});
-  const std::vector<uint32_t> blocks = List(Word(q + bq::kReady));
+  const std::vector<uint32_t> blocks = List(Word(q + block_queue::kReady));
   ASSERT_EQ(blocks.size(), 4u);
   std::vector<uint32_t> delivered;
   for (int i = 0; i < 3; ++i) {
@@ -439,12 +433,12 @@ TEST_F(StreamFeederTest, FeedingDeliversInFileOrderAndRetiresWhatWasConsumed) {
   EXPECT_EQ(CallR(addr::kSndBBlockQueueDeliveredCount, {q}), 3u);
 
   // The consumer has used the first block and 100 bytes of the second, as one region.
-  side0(Word(blocks[0] + blk::kData), 256 + 100);
+  side0(Word(blocks[0] + data_block::kData), 256 + 100);
   Call(addr::kSndBStreamFeederFeed, {feeder});
-  EXPECT_EQ(List(Word(q + bq::kDelivered)), (std::vector<uint32_t>{blocks[1], blocks[2], blocks[3]}));
-  EXPECT_EQ(Word(blocks[1] + blk::kDataSize), 156u);
+  EXPECT_EQ(List(Word(q + block_queue::kDelivered)), (std::vector<uint32_t>{blocks[1], blocks[2], blocks[3]}));
+  EXPECT_EQ(Word(blocks[1] + data_block::kDataSize), 156u);
   EXPECT_EQ(Free(pool_).front(), blocks[0]);
-  EXPECT_EQ(Long(blocks[0] + blk::kFileOffset), -1);
+  EXPECT_EQ(Long(blocks[0] + data_block::kFileOffset), -1);
   EXPECT_EQ(CallR(ba::kSndBStreamAvailable, {buffer, 0}), 0u);
   EXPECT_TRUE(notices().empty());
   Call(ba::kSndBRegionQueueReset, {buffer});

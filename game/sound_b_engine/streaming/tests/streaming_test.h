@@ -10,10 +10,6 @@
 
 namespace game::sound_b_engine {
 
-namespace blk = data_block;
-namespace bq = block_queue;
-namespace bp = block_pool;
-
 class StreamingTest : public SoundBEngineTest {
  protected:
   uint64_t CallR(uint32_t address, std::initializer_list<uint64_t> args) {
@@ -47,16 +43,16 @@ class StreamingTest : public SoundBEngineTest {
   }
   std::vector<uint32_t> List(uint32_t first) {
     std::vector<uint32_t> v;
-    for (uint32_t b = first; b != 0 && v.size() < 100000; b = Word(b + blk::kNext)) v.push_back(b);
+    for (uint32_t b = first; b != 0 && v.size() < 100000; b = Word(b + data_block::kNext)) v.push_back(b);
     return v;
   }
-  std::vector<uint32_t> Free(uint32_t pool) { return List(Word(pool + bp::kFree)); }
+  std::vector<uint32_t> Free(uint32_t pool) { return List(Word(pool + block_pool::kFree)); }
   std::vector<uint32_t> Queues(uint32_t pool) {
     std::vector<uint32_t> v;
-    for (uint32_t q = Word(pool + bp::kQueues); q != 0 && v.size() < 1000; q = Word(q + bq::kNext)) v.push_back(q);
+    for (uint32_t q = Word(pool + block_pool::kQueues); q != 0 && v.size() < 1000; q = Word(q + block_queue::kNext)) v.push_back(q);
     return v;
   }
-  uint32_t BlockAt(uint32_t pool, uint32_t i) { return Word(pool + bp::kBlocks) + blk::kSize * i; }
+  uint32_t BlockAt(uint32_t pool, uint32_t i) { return Word(pool + block_pool::kBlocks) + data_block::kSize * i; }
   void DestroyQueue(uint32_t q) { Call(addr::kSndBBlockQueueDestroy, {q}); }
   void DestroyPool(uint32_t pool) { Call(addr::kSndBBlockPoolDestroy, {pool}); }
 };

@@ -26,13 +26,6 @@
 
 namespace {
 
-namespace sp = game::sound_b_engine;
-namespace addr = sp::addr;
-namespace pa = game::sound_b_processing::addr;
-namespace ma = game::audio_b_modules::addr;
-namespace cs = game::sound_b_processing::channel_set;
-namespace cf = sp::channel_filter;
-
 constexpr uint32_t kN = 128;
 constexpr uint32_t kChannels = 8;
 constexpr uint32_t kSourceRender = 0x8FFE8000;  // the bench's scripted source
@@ -49,14 +42,14 @@ struct Source {
 
 void SourceRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t bus = uint32_t(ctx.r4);
-  const uint32_t n = rex::Load32(base, bus + cs::kSampleCount);
-  const uint32_t channels = std::min(rex::Load32(base, bus + cs::kBufferCount), g_source.channels);
+  const uint32_t n = rex::Load32(base, bus + game::sound_b_processing::channel_set::kSampleCount);
+  const uint32_t channels = std::min(rex::Load32(base, bus + game::sound_b_processing::channel_set::kBufferCount), g_source.channels);
   for (uint32_t c = 0; c < channels; ++c) {
     const uint32_t from = g_source.guest + 4 * (kSourceFrames * c + g_source.cursor);
     std::memcpy(rex::HostPtr(base, rex::Load32(base, bus + 4 * c)), rex::HostPtr(base, from), 4 * n);
-    rex::Store8(base, bus + cs::kPresence + c, 1);
+    rex::Store8(base, bus + game::sound_b_processing::channel_set::kPresence + c, 1);
   }
-  rex::Store32(base, bus + cs::kChannelCount, channels);
+  rex::Store32(base, bus + game::sound_b_processing::channel_set::kChannelCount, channels);
   g_source.cursor = (g_source.cursor + n) % (kSourceFrames - 256);
 }
 
@@ -91,7 +84,7 @@ struct Guest {
     ctx.r1 = arena + (1 << 20) - 0x100;
     next = arena + (1 << 20);
     runtime.dispatcher()->SetFunction(kSourceRender, &SourceRender);
-    runtime.dispatcher()->SetFunction(ma::kSndBMixAdd, &MixAdd);
+    runtime.dispatcher()->SetFunction(game::bm::kSndBMixAdd, &MixAdd);
     g_source.guest = Bytes(4 * kSourceFrames * kChannels);
     for (uint32_t c = 0; c < kChannels; ++c) {
       for (uint32_t k = 0; k < kSourceFrames; ++k) rex::StoreF32(base(), g_source.guest + 4 * (kSourceFrames * c + k), g_source.host[c][k]);
@@ -106,11 +99,11 @@ struct Guest {
   }
   uint32_t SourceObject() { return Object(Bytes(16)); }
   uint32_t Bus(uint32_t channels) {
-    const uint32_t bus = Bytes(cs::kSize);
-    rex::FillGuest(base(), bus, 0, cs::kSize);
-    rex::Store32(base(), bus + cs::kBufferCount, channels);
-    rex::Store32(base(), bus + cs::kSampleCount, kN);
-    rex::StoreF32(base(), bus + cs::kSingle76, 48000.0f);
+    const uint32_t bus = Bytes(game::sound_b_processing::channel_set::kSize);
+    rex::FillGuest(base(), bus, 0, game::sound_b_processing::channel_set::kSize);
+    rex::Store32(base(), bus + game::sound_b_processing::channel_set::kBufferCount, channels);
+    rex::Store32(base(), bus + game::sound_b_processing::channel_set::kSampleCount, kN);
+    rex::StoreF32(base(), bus + game::sound_b_processing::channel_set::kSingle76, 48000.0f);
     for (uint32_t c = 0; c < channels; ++c) {
       const uint32_t b = Bytes(4 * kN);
       rex::FillGuest(base(), b, 0, 4 * kN);
@@ -121,7 +114,7 @@ struct Guest {
   void LinkParent(uint32_t node, uint32_t parent) {
     const uint32_t link = Bytes(16);
     rex::Store32(base(), link, parent);
-    rex::Store32(base(), node + sp::node::kParentLink, link);
+    rex::Store32(base(), node + game::sound_b_engine::node::kParentLink, link);
   }
   std::vector<float> Channel(uint32_t bus, uint32_t c) {
     std::vector<float> v(kN);
@@ -141,21 +134,21 @@ uint32_t NewSourceObject(Guest& g) {
 struct SendGuest : Guest {
   uint32_t send = 0, bus = 0, block = 0;
   SendGuest() {
-    send = Bytes(sp::send::kSize);
-    rex::FillGuest(base(), send, 0, sp::send::kSize);
-    rex::Store32(base(), send + sp::send::kSource, NewSourceObject(*this));
+    send = Bytes(game::sound_b_engine::send::kSize);
+    rex::FillGuest(base(), send, 0, game::sound_b_engine::send::kSize);
+    rex::Store32(base(), send + game::sound_b_engine::send::kSource, NewSourceObject(*this));
     for (uint32_t ch = 0; ch < 8; ++ch) {
       for (uint32_t o = 0; o < 8; ++o) {
         const float v = ch == o ? 1.0f : 0.25f;
-        rex::StoreF32(base(), send + sp::send::kTarget + 4 * (8 * ch + o), v);
-        rex::StoreF32(base(), send + sp::send::kApplied + 4 * (8 * ch + o), v);
+        rex::StoreF32(base(), send + game::sound_b_engine::send::kTarget + 4 * (8 * ch + o), v);
+        rex::StoreF32(base(), send + game::sound_b_engine::send::kApplied + 4 * (8 * ch + o), v);
       }
     }
     bus = Bus(8);
   }
   void Render() {
-    rex::StoreF32(base(), send + sp::send::kGain, (block++ & 1) ? 0.4f : 0.9f);
-    rex::CallGuest(ctx, base(), addr::kSndBSendMix, {bus, send});
+    rex::StoreF32(base(), send + game::sound_b_engine::send::kGain, (block++ & 1) ? 0.4f : 0.9f);
+    rex::CallGuest(ctx, base(), game::be::kSndBSendMix, {bus, send});
   }
 };
 // The same mix on host floats: the matrix and its applied copy as host arrays, each entry's gains
@@ -197,21 +190,21 @@ struct SendPlain {
 struct EnvelopeGuest : Guest {
   uint32_t node = 0, bus = 0;
   EnvelopeGuest() {
-    node = Bytes(sp::envelope::kSize);
-    rex::CallGuest(ctx, base(), addr::kSndBEnvelopeNodeConstruct, {node, 0, 0});
+    node = Bytes(game::sound_b_engine::envelope::kSize);
+    rex::CallGuest(ctx, base(), game::be::kSndBEnvelopeNodeConstruct, {node, 0, 0});
     LinkParent(node, NewSourceObject(*this));
     bus = Bus(8);
     Restart();
   }
   void Restart() {
-    rex::Store32(base(), node + sp::envelope::kState, 0);
+    rex::Store32(base(), node + game::sound_b_engine::envelope::kState, 0);
     ctx.f1 = 0.4;
-    rex::CallGuest(ctx, base(), addr::kSndBEnvelopeNodeSetParams, {node, 0, 100, 50, 300, 0});
-    rex::CallGuest(ctx, base(), addr::kSndBEnvelopeNodeStart, {node});
+    rex::CallGuest(ctx, base(), game::be::kSndBEnvelopeNodeSetParams, {node, 0, 100, 50, 300, 0});
+    rex::CallGuest(ctx, base(), game::be::kSndBEnvelopeNodeStart, {node});
   }
   void Render() {
-    if (rex::Load32(base(), node + sp::envelope::kState) == sp::envelope::kSustaining) Restart();
-    rex::CallGuest(ctx, base(), addr::kSndBEnvelopeNodeRender, {node, bus});
+    if (rex::Load32(base(), node + game::sound_b_engine::envelope::kState) == game::sound_b_engine::envelope::kSustaining) Restart();
+    rex::CallGuest(ctx, base(), game::be::kSndBEnvelopeNodeRender, {node, bus});
   }
 };
 struct EnvelopePlain {
@@ -271,23 +264,23 @@ Columns MakeColumns() {
 struct FilterGuest : Guest {
   uint32_t node = 0, bus = 0;
   FilterGuest() {
-    node = Bytes(sp::filter_node::kSize);
-    rex::CallGuest(ctx, base(), addr::kSndBFilterNodeConstruct, {node, 0, 0});
+    node = Bytes(game::sound_b_engine::filter_node::kSize);
+    rex::CallGuest(ctx, base(), game::be::kSndBFilterNodeConstruct, {node, 0, 0});
     LinkParent(node, NewSourceObject(*this));
     const Columns cols = MakeColumns();
     for (uint32_t i = 0; i < 8; ++i) {
-      const uint32_t f = node + sp::filter_node::kFilters + cf::kSize * i;
-      rex::StoreF32(base(), f + cf::kGain, 1.0f);
-      for (uint32_t l = 0; l < 4; ++l) rex::StoreF32(base(), f + cf::kVectors + 4 * l, 1.0f);
+      const uint32_t f = node + game::sound_b_engine::filter_node::kFilters + game::sound_b_engine::channel_filter::kSize * i;
+      rex::StoreF32(base(), f + game::sound_b_engine::channel_filter::kGain, 1.0f);
+      for (uint32_t l = 0; l < 4; ++l) rex::StoreF32(base(), f + game::sound_b_engine::channel_filter::kVectors + 4 * l, 1.0f);
       for (uint32_t v = 0; v < 8; ++v) {
-        for (uint32_t l = 0; l < 4; ++l) rex::StoreF32(base(), f + cf::kVectors + 16 * (v + 1) + 4 * l, cols.c[v][l]);
+        for (uint32_t l = 0; l < 4; ++l) rex::StoreF32(base(), f + game::sound_b_engine::channel_filter::kVectors + 16 * (v + 1) + 4 * l, cols.c[v][l]);
       }
     }
-    rex::StoreF32(base(), node + sp::filter_node::kCornerLow, 100.0f);
-    rex::StoreF32(base(), node + sp::filter_node::kCornerHigh, 5000.0f);
+    rex::StoreF32(base(), node + game::sound_b_engine::filter_node::kCornerLow, 100.0f);
+    rex::StoreF32(base(), node + game::sound_b_engine::filter_node::kCornerHigh, 5000.0f);
     bus = Bus(8);
   }
-  void Render() { rex::CallGuest(ctx, base(), addr::kSndBFilterNodeRender, {node, bus}); }
+  void Render() { rex::CallGuest(ctx, base(), game::be::kSndBFilterNodeRender, {node, bus}); }
 };
 struct FilterPlain {
   Columns cols = MakeColumns();
@@ -321,15 +314,15 @@ constexpr float kStep = 1.5f;
 struct ResamplerGuest : Guest {
   uint32_t node = 0, bus = 0;
   ResamplerGuest() {
-    node = Bytes(sp::resampler_node::kSize);
-    rex::CallGuest(ctx, base(), addr::kSndBResamplerNodeConstruct, {node, 0, 0});
+    node = Bytes(game::sound_b_engine::resampler_node::kSize);
+    rex::CallGuest(ctx, base(), game::be::kSndBResamplerNodeConstruct, {node, 0, 0});
     LinkParent(node, NewSourceObject(*this));
     ctx.f1 = kStep;
-    rex::CallGuest(ctx, base(), addr::kSndBResamplerNodeSetStep, {node});
+    rex::CallGuest(ctx, base(), game::be::kSndBResamplerNodeSetStep, {node});
     bus = Bus(2);
     g_source.channels = 2;
   }
-  void Render() { rex::CallGuest(ctx, base(), addr::kSndBResamplerNodeRender, {node, bus}); }
+  void Render() { rex::CallGuest(ctx, base(), game::be::kSndBResamplerNodeRender, {node, bus}); }
 };
 struct ResamplerPlain {
   float prev[2] = {}, cur[2] = {}, p = 0.0f;

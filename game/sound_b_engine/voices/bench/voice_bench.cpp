@@ -32,14 +32,6 @@
 
 namespace {
 
-namespace sp = game::sound_b_engine;
-namespace addr = sp::addr;
-namespace ba = game::audio_b_base::addr;
-namespace db = game::audio_b_base::decoder_base;
-namespace cs = game::sound_b_processing::channel_set;
-namespace vo = sp::voice;
-namespace vc = sp::voice_config;
-
 constexpr uint32_t kN = 128;
 constexpr uint32_t kVoices = 16;
 constexpr uint32_t kSourceFrames = 1 << 15;  // each voice's samples, played in a cycle
@@ -70,19 +62,19 @@ struct Guest {
       std::abort();
     }
     ctx.r1 = arena + (1 << 20) - 0x100;
-    rex::CallGuest(ctx, base(), ba::kSndBBaseInit);
-    heap = rex::CallGuestU32(ctx, base(), ba::kSndBHeapCreate, {arena + (1 << 20), 60u << 20});
+    rex::CallGuest(ctx, base(), game::ba::kSndBBaseInit);
+    heap = rex::CallGuestU32(ctx, base(), game::ba::kSndBHeapCreate, {arena + (1 << 20), 60u << 20});
     if (heap == 0) std::abort();
   }
-  ~Guest() { rex::CallGuest(ctx, base(), ba::kSndBBaseFinish); }
-  uint32_t Ring(uint32_t size) { return rex::CallGuestU32(ctx, base(), ba::kSndBRingNew, {heap, size, 1024, 4}); }
-  uint32_t Block(uint32_t size) { return rex::CallGuestU32(ctx, base(), ba::kSndBNewMode1, {size, heap, 0, 16}); }
+  ~Guest() { rex::CallGuest(ctx, base(), game::ba::kSndBBaseFinish); }
+  uint32_t Ring(uint32_t size) { return rex::CallGuestU32(ctx, base(), game::ba::kSndBRingNew, {heap, size, 1024, 4}); }
+  uint32_t Block(uint32_t size) { return rex::CallGuestU32(ctx, base(), game::ba::kSndBNewMode1, {size, heap, 0, 16}); }
   // Writes what fits of bytes[from...] (cyclically past `wrap_from`) into the stream; answers the count.
   size_t Feed(uint32_t stream, const std::vector<uint8_t>& bytes, size_t from, uint32_t region) {
-    rex::CallGuest(ctx, base(), ba::kSndBStreamLockForWrite, {stream, region});
+    rex::CallGuest(ctx, base(), game::ba::kSndBStreamLockForWrite, {stream, region});
     const size_t n = std::min<size_t>(rex::Load32(base(), region + 4), bytes.size() - from);
     if (n != 0) std::memcpy(rex::HostPtr(base(), rex::Load32(base(), region)), bytes.data() + from, n);
-    rex::CallGuest(ctx, base(), ba::kSndBStreamCommitWrite, {stream, region, n});
+    rex::CallGuest(ctx, base(), game::ba::kSndBStreamCommitWrite, {stream, region, n});
     return n;
   }
 };
@@ -98,29 +90,29 @@ struct VoicesGuest : Guest {
   std::vector<std::vector<uint8_t>> bytes;
   VoicesGuest() {
     const uint32_t owner = Block(16);
-    table = rex::CallGuestU32(ctx, base(), addr::kSndBSendTableCreate, {heap, 0, kVoices, 0});
-    rex::Store32(base(), owner + sp::mixer_unit::kSendTable, table);
-    rex::StoreF32(base(), owner + sp::mixer_unit::kOutputRate, 48000.0f);
+    table = rex::CallGuestU32(ctx, base(), game::be::kSndBSendTableCreate, {heap, 0, kVoices, 0});
+    rex::Store32(base(), owner + game::sound_b_engine::mixer_unit::kSendTable, table);
+    rex::StoreF32(base(), owner + game::sound_b_engine::mixer_unit::kOutputRate, 48000.0f);
     region = Block(8);
-    bus = Block(cs::kSize);
-    rex::FillGuest(base(), bus, 0, cs::kSize);
-    rex::Store32(base(), bus + cs::kBufferCount, 1);
-    rex::Store32(base(), bus + cs::kSampleCount, kN);
-    rex::StoreF32(base(), bus + cs::kSingle76, 48000.0f);
+    bus = Block(game::sound_b_processing::channel_set::kSize);
+    rex::FillGuest(base(), bus, 0, game::sound_b_processing::channel_set::kSize);
+    rex::Store32(base(), bus + game::sound_b_processing::channel_set::kBufferCount, 1);
+    rex::Store32(base(), bus + game::sound_b_processing::channel_set::kSampleCount, kN);
+    rex::StoreF32(base(), bus + game::sound_b_processing::channel_set::kSingle76, 48000.0f);
     rex::Store32(base(), bus, Block(4 * kN));
     const uint32_t status = Block(4);
     for (uint32_t v = 0; v < kVoices; ++v) {
       const uint32_t input = Ring(4096);
-      const uint32_t cfg = Block(vc::kSize);
-      const uint32_t words[] = {owner, heap, heap, 0, 1, std::bit_cast<uint32_t>(32000.0f), input, v, status, db::kKindPcm, 0, 0};
-      for (uint32_t i = 0; i < vc::kSize / 4; ++i) rex::Store32(base(), cfg + 4 * i, words[i]);
-      const uint32_t voice = rex::CallGuestU32(ctx, base(), addr::kSndBVoiceCreate, {cfg});
+      const uint32_t cfg = Block(game::sound_b_engine::voice_config::kSize);
+      const uint32_t words[] = {owner, heap, heap, 0, 1, std::bit_cast<uint32_t>(32000.0f), input, v, status, game::audio_b_base::decoder_base::kKindPcm, 0, 0};
+      for (uint32_t i = 0; i < game::sound_b_engine::voice_config::kSize / 4; ++i) rex::Store32(base(), cfg + 4 * i, words[i]);
+      const uint32_t voice = rex::CallGuestU32(ctx, base(), game::be::kSndBVoiceCreate, {cfg});
       if (voice == 0) std::abort();
       ctx.f1 = 1.0;
-      rex::CallGuest(ctx, base(), addr::kSndBVoiceSetVolume, {voice});
+      rex::CallGuest(ctx, base(), game::be::kSndBVoiceSetVolume, {voice});
       ctx.f1 = 1.0;
-      rex::CallGuest(ctx, base(), addr::kSndBVoiceSetSend, {voice, 0, 0});
-      rex::CallGuest(ctx, base(), addr::kSndBVoiceStart, {voice});
+      rex::CallGuest(ctx, base(), game::be::kSndBVoiceSetSend, {voice, 0, 0});
+      rex::CallGuest(ctx, base(), game::be::kSndBVoiceStart, {voice});
       voices.push_back(voice);
       inputs.push_back(input);
       std::vector<uint8_t> b(header);
@@ -143,7 +135,7 @@ struct VoicesGuest : Guest {
         if (fed[v] == bytes[v].size()) fed[v] = header.size();  // the samples again
       }
     }
-    rex::CallGuest(ctx, base(), addr::kSndBSendTableRender, {table, bus});
+    rex::CallGuest(ctx, base(), game::be::kSndBSendTableRender, {table, bus});
   }
   std::vector<float> Out() {
     std::vector<float> o(kN);
@@ -208,36 +200,36 @@ struct PcmGuest : Guest {
   void Run(bool keep) {
     input = Ring(16384);
     for (uint32_t& o : outputs) o = Ring(8192);
-    decoder = rex::CallGuestU32(ctx, base(), addr::kSndBPcmDecoderCreate, {heap});
+    decoder = rex::CallGuestU32(ctx, base(), game::be::kSndBPcmDecoderCreate, {heap});
     if (decoder == 0) std::abort();
-    rex::Store32(base(), decoder + db::kInput, input);
-    for (uint32_t k = 0; k < 2; ++k) rex::Store32(base(), decoder + db::kOutputs + 4 * k, outputs[k]);
-    rex::Store32(base(), decoder + db::kEnable, 1);
-    rex::Store32(base(), decoder + db::kRunState, db::kRunning);
+    rex::Store32(base(), decoder + game::audio_b_base::decoder_base::kInput, input);
+    for (uint32_t k = 0; k < 2; ++k) rex::Store32(base(), decoder + game::audio_b_base::decoder_base::kOutputs + 4 * k, outputs[k]);
+    rex::Store32(base(), decoder + game::audio_b_base::decoder_base::kEnable, 1);
+    rex::Store32(base(), decoder + game::audio_b_base::decoder_base::kRunState, game::audio_b_base::decoder_base::kRunning);
     if (region == 0) region = Block(8);
     size_t fed = 0;
     std::vector<float> ch[2];
     while (true) {
       fed += Feed(input, g_wave, fed, region);
-      if (fed == g_wave.size()) rex::Store8(base(), decoder + db::kInputEnded, 1);
-      rex::CallGuest(ctx, base(), addr::kSndBPcmDecoderProcess, {decoder, 2048});
+      if (fed == g_wave.size()) rex::Store8(base(), decoder + game::audio_b_base::decoder_base::kInputEnded, 1);
+      rex::CallGuest(ctx, base(), game::be::kSndBPcmDecoderProcess, {decoder, 2048});
       for (uint32_t k = 0; k < 2; ++k) {
         for (int twice = 0; twice < 2; ++twice) {
-          rex::CallGuest(ctx, base(), ba::kSndBStreamLockForRead, {outputs[k], region});
+          rex::CallGuest(ctx, base(), game::ba::kSndBStreamLockForRead, {outputs[k], region});
           const uint32_t n = rex::Load32(base(), region + 4), at = rex::Load32(base(), region);
           if (keep) {
             for (uint32_t i = 0; i + 4 <= n; i += 4) ch[k].push_back(rex::LoadF32(base(), at + i));
           } else {
             benchmark::DoNotOptimize(rex::Load32(base(), at));
           }
-          rex::CallGuest(ctx, base(), ba::kSndBStreamCommitRead, {outputs[k], region, n});
+          rex::CallGuest(ctx, base(), game::ba::kSndBStreamCommitRead, {outputs[k], region, n});
         }
       }
-      if (fed == g_wave.size() && rex::Load32(base(), decoder + db::kRunState) != db::kRunning) break;
+      if (fed == g_wave.size() && rex::Load32(base(), decoder + game::audio_b_base::decoder_base::kRunState) != game::audio_b_base::decoder_base::kRunning) break;
     }
-    rex::CallVirtual(ctx, base(), decoder, db::kSlotDestroy, {});
-    for (uint32_t o : outputs) rex::CallGuest(ctx, base(), ba::kSndBObjectDestroy, {o});
-    rex::CallGuest(ctx, base(), ba::kSndBObjectDestroy, {input});
+    rex::CallVirtual(ctx, base(), decoder, game::audio_b_base::decoder_base::kSlotDestroy, {});
+    for (uint32_t o : outputs) rex::CallGuest(ctx, base(), game::ba::kSndBObjectDestroy, {o});
+    rex::CallGuest(ctx, base(), game::ba::kSndBObjectDestroy, {input});
     if (keep) {
       got.clear();
       for (size_t i = 0; i < ch[0].size(); ++i) {

@@ -10,8 +10,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace rs = ::game::sound_b_processing::random_source;
-
 // SndBInvokeCallback (r3 record, r4 argument): the record's function with (argument, user word).
 void SndBInvokeCallback(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
@@ -41,7 +39,7 @@ void SndBGetNullCallback(PPCContext& ctx, uint8_t* base) {
 void SndBGetRandomSource(PPCContext& ctx, uint8_t* base) {
   MakeOnce(ctx, base, addr::kSndBRandomGuard, addr::kSndBRandomRecord, addr::kSndBRandomFunction, addr::kRandomRange,
            addr::kSndBRandomSourceAtExit);
-  static_assert(rs::kFunction == 0 && rs::kLimit == 4);
+  static_assert(sound_b_processing::random_source::kFunction == 0 && sound_b_processing::random_source::kLimit == 4);
   ctx.r3 = addr::kSndBRandomRecord;
 }
 
@@ -63,7 +61,6 @@ uint32_t HeapOverhead(PPCContext& ctx, uint8_t* base) {
 }
 // SndBPlayerUnitHeapSize () -> the voice unit with its voice and the player's input stream.
 void SndBPlayerUnitHeapSize(PPCContext& ctx, uint8_t* base) {
-  namespace ba = ::game::audio_b_base::addr;
   uint32_t size = HeapOverhead(ctx, base);
   size += uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoiceUnitWorkSize));
   size += uint32_t(rex::CallGuest(ctx, base, ba::kSndBInputStreamWorkSize, {1, 6}));

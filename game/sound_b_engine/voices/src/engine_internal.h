@@ -17,8 +17,6 @@
 
 namespace game::sound_b_engine {
 
-namespace cs = ::game::sound_b_processing::channel_set;
-
 inline constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 
 using rex::GuestRangesOverlap;
@@ -29,12 +27,12 @@ inline float Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF32(base
 // record's host address. (Records are read through their host addresses, as no record spans the start
 // of the high window, so that several reads of one record translate its address once.)
 inline uint32_t BusChannelAt(const uint8_t* b, uint32_t i) {
-  if (i >= cs::kMaxBuffers || i >= rex::LoadBE32(b + cs::kBufferCount)) return 0;
-  return rex::LoadBE32(b + cs::kBuffers + 4 * i);
+  if (i >= sound_b_processing::channel_set::kMaxBuffers || i >= rex::LoadBE32(b + sound_b_processing::channel_set::kBufferCount)) return 0;
+  return rex::LoadBE32(b + sound_b_processing::channel_set::kBuffers + 4 * i);
 }
 inline uint32_t BusChannel(const uint8_t* base, uint32_t bus, uint32_t i) { return BusChannelAt(rex::HostPtr(base, bus), i); }
-inline uint8_t Written(const uint8_t* base, uint32_t bus, uint32_t i) { return rex::HostPtr(base, bus)[cs::kPresence + i]; }
-inline void SetWritten(uint8_t* base, uint32_t bus, uint32_t i, uint8_t v) { rex::HostPtr(base, bus)[cs::kPresence + i] = v; }
+inline uint8_t Written(const uint8_t* base, uint32_t bus, uint32_t i) { return rex::HostPtr(base, bus)[sound_b_processing::channel_set::kPresence + i]; }
+inline void SetWritten(uint8_t* base, uint32_t bus, uint32_t i, uint8_t v) { rex::HostPtr(base, bus)[sound_b_processing::channel_set::kPresence + i] = v; }
 
 // The node before this one in its chain, from the node record's host address: the first word of the
 // link record its first tree word names.
@@ -101,7 +99,7 @@ void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t si
 // A request bus on the caller's guest stack frame: `channels` buffers of 128 floats, 16-byte aligned,
 // channel count `channels`, produced count 0, the given sample count and rate, written flags 0.
 // Returns the record's address; the buffers follow it in the frame.
-constexpr uint32_t kRequestFrameBytes = cs::kSize + 16 + 8 * cs::kBlockSamples * 4;
+constexpr uint32_t kRequestFrameBytes = sound_b_processing::channel_set::kSize + 16 + 8 * sound_b_processing::channel_set::kBlockSamples * 4;
 // (Inline, as it is built for every chunk of a voice: the record in the caller's frame is written
 // through one host pointer, on hosts with AVX2 in three stores.)
 __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples,
@@ -109,11 +107,11 @@ __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffe
 void BuildRequestPlain(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples, float rate);
 extern const bool kWideRequest;
 inline uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
-  static_assert(cs::kBlockSamples * 4 == 1 << 9);
+  static_assert(sound_b_processing::channel_set::kBlockSamples * 4 == 1 << 9);
   const uint32_t request = frame_area;
-  const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
+  const uint32_t buffers = (request + sound_b_processing::channel_set::kSize + 15) & ~15u;
   uint8_t* r = rex::HostPtr(base, request);
-  if (kWideRequest && channels <= cs::kMaxBuffers) [[likely]] {
+  if (kWideRequest && channels <= sound_b_processing::channel_set::kMaxBuffers) [[likely]] {
     BuildRequestWide(r, buffers, channels, samples, rate);
   } else {
     BuildRequestPlain(r, buffers, channels, samples, rate);
@@ -122,7 +120,7 @@ inline uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channe
 }
 // Forgets a request's channel pointers.
 inline void ForgetRequest(uint8_t* base, uint32_t request) {
-  std::memset(rex::HostPtr(base, request) + cs::kBuffers, 0, 4 * cs::kMaxBuffers);
+  std::memset(rex::HostPtr(base, request) + sound_b_processing::channel_set::kBuffers, 0, 4 * sound_b_processing::channel_set::kMaxBuffers);
 }
 // n guest floats at `from` as host floats at `to` (eight at a time on AVX2 hosts); the send mix's and
 // the resampler's input blocks.

@@ -12,14 +12,11 @@
 
 namespace game::sound_b_engine {
 
-namespace ba = ::game::audio_b_base::addr;
-namespace pa = ::game::sound_b_processing::addr;
-
 void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t size) {
   const uint32_t object = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
   rex::Store32(base, object + node::kClass, node_class);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {object});
+  rex::CallGuest(ctx, base, bp::kSndBBaseDestruct, {object});
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;
 }
@@ -28,8 +25,8 @@ void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t si
 // rest of the sixteen 0; the counts, the rate; the written flags 0.
 __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples,
                                                       float rate) {
-  static_assert(cs::kBuffers == 0 && cs::kBufferCount == 64 && cs::kChannelCount == 68 && cs::kSampleCount == 72 &&
-                cs::kSingle76 == 76 && cs::kPresence == 80 && cs::kSize == 96);
+  static_assert(sound_b_processing::channel_set::kBuffers == 0 && sound_b_processing::channel_set::kBufferCount == 64 && sound_b_processing::channel_set::kChannelCount == 68 && sound_b_processing::channel_set::kSampleCount == 72 &&
+                sound_b_processing::channel_set::kSingle76 == 76 && sound_b_processing::channel_set::kPresence == 80 && sound_b_processing::channel_set::kSize == 96);
   const __m256i swap = rex::BE32SwapMask();
   const __m256i count = _mm256_set1_epi32(int32_t(channels));
   for (uint32_t half = 0; half < 2; ++half) {
@@ -44,12 +41,12 @@ __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffe
 
 // The same one word at a time.
 void BuildRequestPlain(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples, float rate) {
-  std::memset(r, 0, cs::kSize);
-  for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
-  rex::StoreBE32(r + cs::kBufferCount, channels);
-  rex::StoreBE32(r + cs::kChannelCount, 0);
-  rex::StoreBE32(r + cs::kSampleCount, samples);
-  rex::StoreBE32(r + cs::kSingle76, std::bit_cast<uint32_t>(rate));
+  std::memset(r, 0, sound_b_processing::channel_set::kSize);
+  for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + sound_b_processing::channel_set::kBuffers + 4 * k, buffers + k * sound_b_processing::channel_set::kBlockSamples * 4);
+  rex::StoreBE32(r + sound_b_processing::channel_set::kBufferCount, channels);
+  rex::StoreBE32(r + sound_b_processing::channel_set::kChannelCount, 0);
+  rex::StoreBE32(r + sound_b_processing::channel_set::kSampleCount, samples);
+  rex::StoreBE32(r + sound_b_processing::channel_set::kSingle76, std::bit_cast<uint32_t>(rate));
 }
 
 const bool kWideRequest = __builtin_cpu_supports("avx2");

@@ -13,12 +13,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace pa = ::game::sound_b_processing::addr;
-namespace env = envelope;
-namespace cf = channel_filter;
-namespace fn = filter_node;
-namespace rn = resampler_node;
-
 // The root fields every node begins with; the rest of the node is cleared.
 void ConstructRoot(uint8_t* base, uint32_t node, uint32_t size, uint32_t node_class, uint32_t allocator, uint32_t name) {
   rex::FillGuest(base, node, 0, size);
@@ -30,32 +24,32 @@ void ConstructRoot(uint8_t* base, uint32_t node, uint32_t size, uint32_t node_cl
 // SndBEnvelopeNodeConstruct (r3 node, r4 allocator, r5 name).
 void SndBEnvelopeNodeConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
-  ConstructRoot(base, node, env::kSize, addr::kSndBEnvelopeNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
-  rex::StoreF32(base, node + env::kLevel, Cell(base, addr::kEnvelopeDefaultLevel));
-  rex::StoreF32(base, node + env::kSustain, Cell(base, addr::kEnvelopeDefaultSustain));
+  ConstructRoot(base, node, envelope::kSize, addr::kSndBEnvelopeNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
+  rex::StoreF32(base, node + envelope::kLevel, Cell(base, addr::kEnvelopeDefaultLevel));
+  rex::StoreF32(base, node + envelope::kSustain, Cell(base, addr::kEnvelopeDefaultSustain));
 }
 
 // SndBFilterNodeConstruct (r3 node, r4 allocator, r5 name): eight cleared channel filters, the
 // request rate, both corners 0.0 (the filter passes blocks through).
 void SndBFilterNodeConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
-  ConstructRoot(base, node, fn::kSize, addr::kSndBFilterNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
-  for (uint32_t i = 0; i < fn::kFilterCount; ++i) {
-    rex::Store32(base, node + fn::kFilters + cf::kSize * i + cf::kClass, pa::kSndBFilterClass);
+  ConstructRoot(base, node, filter_node::kSize, addr::kSndBFilterNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
+  for (uint32_t i = 0; i < filter_node::kFilterCount; ++i) {
+    rex::Store32(base, node + filter_node::kFilters + channel_filter::kSize * i + channel_filter::kClass, bp::kSndBFilterClass);
   }
-  rex::StoreF32(base, node + fn::kRate, Cell(base, addr::kSendRequestParam));
+  rex::StoreF32(base, node + filter_node::kRate, Cell(base, addr::kSendRequestParam));
 }
 
 // SndBResamplerNodeConstruct (r3 node, r4 allocator, r5 name): step 1.0, every history empty.
 void SndBResamplerNodeConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
-  ConstructRoot(base, node, rn::kSize, addr::kSndBResamplerNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
-  rex::StoreF32(base, node + rn::kStep, 1.0f);
-  for (uint32_t c = 0; c < rn::kChannels; ++c) rex::Store8(base, node + rn::kHistoryEmpty + c, 1);
+  ConstructRoot(base, node, resampler_node::kSize, addr::kSndBResamplerNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
+  rex::StoreF32(base, node + resampler_node::kStep, 1.0f);
+  for (uint32_t c = 0; c < resampler_node::kChannels; ++c) rex::Store8(base, node + resampler_node::kHistoryEmpty + c, 1);
 }
 
-void SndBEnvelopeNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBEnvelopeNodeClass, env::kSize); }
-void SndBResamplerNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBResamplerNodeClass, rn::kSize); }
+void SndBEnvelopeNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBEnvelopeNodeClass, envelope::kSize); }
+void SndBResamplerNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBResamplerNodeClass, resampler_node::kSize); }
 
 // SndBFilterCornerFromLevel (f1 x) -> f1: FL at 0, FH at 1, FL * (FH / FL)^x between, clamped to
 // [FL, FH] (a NaN passes through).

@@ -5,8 +5,6 @@
 
 namespace game::sound_b_engine {
 
-namespace ba = ::game::audio_b_base::addr;
-
 namespace {
 
 // SndBOutputLayoutRow (r3 layout from 1, r4 row out, r5 variant 0 or 1): copies the table's row

@@ -18,10 +18,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace ba = ::game::audio_b_base::addr;
-namespace ma = ::game::audio_b_modules::addr;
-namespace rn = resampler_node;
-
 constexpr uint64_t kNoticeArgument = 128;
 
 // Hosts with AVX2 and FMA blend eight outputs at a time (found once, at start-up).
@@ -42,16 +38,16 @@ uint32_t ToWord(float v) { return uint32_t(uint64_t(guest::TruncateToInt64(v)));
 // Keeps the step within [StepMin, StepMax] with a notice; a NaN takes the minimum. True when it was
 // clamped.
 bool ClampStep(PPCContext& ctx, uint8_t* base, uint32_t node) {
-  const float step = F32At(base, node, rn::kStep);
+  const float step = F32At(base, node, resampler_node::kStep);
   const float lo = Cell(base, addr::kStepMin), hi = Cell(base, addr::kStepMax);
   if (!(step > lo)) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgStepTooSmall, kNoticeArgument});
-    SetF32At(base, node, rn::kStep, lo);
+    SetF32At(base, node, resampler_node::kStep, lo);
     return true;
   }
   if (step > hi) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgStepTooLarge, kNoticeArgument});
-    SetF32At(base, node, rn::kStep, hi);
+    SetF32At(base, node, resampler_node::kStep, hi);
     return true;
   }
   return false;
@@ -60,7 +56,7 @@ bool ClampStep(PPCContext& ctx, uint8_t* base, uint32_t node) {
 // SndBResamplerNodeSetStep (r3 node, f1 step).
 void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
-  SetF32At(base, node, rn::kStep, float(ctx.f1));
+  SetF32At(base, node, resampler_node::kStep, float(ctx.f1));
   ClampStep(ctx, base, node);
 }
 
@@ -320,7 +316,7 @@ void PlanGroup(float* ps, uint32_t* taken, float& p_io, uint32_t& c_io, float st
 
 // The frames that can be taken after `used` of the available ones (at most the private buffers' 128).
 uint32_t TakeLimit(uint32_t avail, uint32_t used) {
-  avail = std::min(avail, rn::kMaxFrames);
+  avail = std::min(avail, resampler_node::kMaxFrames);
   return avail > used ? avail - used : 0;
 }
 
@@ -400,7 +396,7 @@ class PlanCache {
   const uint32_t limit = TakeLimit(avail, used);
   const bool wide = kWideBlend;
   // Sixteen more than used: the wide blend loads sixteen from any frame's place.
-  float frames[rn::kMaxFrames + 2 + 16];
+  float frames[resampler_node::kMaxFrames + 2 + 16];
   frames[0] = previous_io;
   frames[1] = current_io;
   if (wide) {
@@ -435,9 +431,9 @@ class PlanCache {
 [[gnu::noinline]] float SilentChannel(uint8_t* base, uint32_t node, uint32_t bus, uint32_t c, uint32_t dest,
                                       uint32_t offset, uint32_t out_count, uint32_t dest_samples, float step,
                                       float phase) {
-  SetF32At(base, node, rn::kPrevious + 4 * c, 0.0f);
-  SetF32At(base, node, rn::kCurrent + 4 * c, 0.0f);
-  *At(base, node, rn::kHistoryEmpty + c) = 0;
+  SetF32At(base, node, resampler_node::kPrevious + 4 * c, 0.0f);
+  SetF32At(base, node, resampler_node::kCurrent + 4 * c, 0.0f);
+  *At(base, node, resampler_node::kHistoryEmpty + c) = 0;
   if (dest != 0 && Written(base, bus, c) == 1) {
     const uint32_t n = offset < dest_samples ? std::min(out_count, dest_samples - offset) : 0;
     rex::FillGuest(base, dest + 4 * offset, 0, 4 * n);
@@ -451,11 +447,11 @@ class PlanCache {
 void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   // The private buffers hold 128 frames.
-  const uint32_t pull = std::min(uint32_t(ctx.r6), rn::kMaxFrames);
+  const uint32_t pull = std::min(uint32_t(ctx.r6), resampler_node::kMaxFrames);
   const uint32_t out_count = uint32_t(ctx.r7), offset = uint32_t(ctx.r8);
   const float rate = float(ctx.f1);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
-  const uint32_t request = BuildRequest(base, frame.Local(), rn::kChannels, pull, rate);
+  const uint32_t request = BuildRequest(base, frame.Local(), resampler_node::kChannels, pull, rate);
   // The node, the bus and the request through one host address each, every word read where the
   // chunk reads it.
   uint8_t* n_at = rex::HostPtr(base, node);
@@ -464,30 +460,30 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const auto f32 = [](const uint8_t* p) { return std::bit_cast<float>(rex::LoadBE32(p)); };
   const auto set_f32 = [](uint8_t* p, float v) { rex::StoreBE32(p, std::bit_cast<uint32_t>(v)); };
   RenderParent(ctx, base, n_at, request);
-  const uint32_t avail = rex::LoadBE32(r_at + cs::kSampleCount);
+  const uint32_t avail = rex::LoadBE32(r_at + sound_b_processing::channel_set::kSampleCount);
   if (avail > pull) {
-    rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
+    rex::CallGuest(ctx, base, bm::kSndBBusClear, {bus});
     ForgetRequest(base, request);
     ctx.r3 = 0;
     return;
   }
   // One history per channel exists: a parent reporting more than eight channels is taken as eight.
-  const uint32_t produced = std::min(rex::LoadBE32(r_at + cs::kChannelCount), rn::kChannels);
-  const float step = f32(n_at + rn::kStep);
-  const float phase = f32(n_at + rn::kPhase);
-  const uint32_t dest_samples = rex::LoadBE32(b_at + cs::kSampleCount);
+  const uint32_t produced = std::min(rex::LoadBE32(r_at + sound_b_processing::channel_set::kChannelCount), resampler_node::kChannels);
+  const float step = f32(n_at + resampler_node::kStep);
+  const float phase = f32(n_at + resampler_node::kPhase);
+  const uint32_t dest_samples = rex::LoadBE32(b_at + sound_b_processing::channel_set::kSampleCount);
   float final_phase = phase;
   static constinit thread_local PlanCache plans;
   for (uint32_t c = 0; c < produced; ++c) {
     const uint32_t dest = BusChannelAt(b_at, c);
-    uint8_t* prev_at = n_at + rn::kPrevious + 4 * c;
-    uint8_t* cur_at = n_at + rn::kCurrent + 4 * c;
-    uint8_t* empty = n_at + rn::kHistoryEmpty + c;
-    if (r_at[cs::kPresence + c] == 0) {
+    uint8_t* prev_at = n_at + resampler_node::kPrevious + 4 * c;
+    uint8_t* cur_at = n_at + resampler_node::kCurrent + 4 * c;
+    uint8_t* empty = n_at + resampler_node::kHistoryEmpty + c;
+    if (r_at[sound_b_processing::channel_set::kPresence + c] == 0) {
       final_phase = SilentChannel(base, node, bus, c, dest, offset, out_count, dest_samples, step, phase);
       continue;
     }
-    if (offset > 0 && dest != 0 && b_at[cs::kPresence + c] == 0) {
+    if (offset > 0 && dest != 0 && b_at[sound_b_processing::channel_set::kPresence + c] == 0) {
       rex::FillGuest(base, dest, 0, 4 * std::min(offset, dest_samples));
     }
     const uint8_t* in = rex::HostPtr(base, BusChannelAt(r_at, c));
@@ -509,10 +505,10 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
                               offset, out_count, dest_samples, use);
     set_f32(prev_at, previous);
     set_f32(cur_at, current);
-    if (dest != 0) b_at[cs::kPresence + c] = 1;
+    if (dest != 0) b_at[sound_b_processing::channel_set::kPresence + c] = 1;
   }
-  set_f32(n_at + rn::kPhase, final_phase);
-  rex::StoreBE32(b_at + cs::kChannelCount, produced);
+  set_f32(n_at + resampler_node::kPhase, final_phase);
+  rex::StoreBE32(b_at + sound_b_processing::channel_set::kChannelCount, produced);
   ForgetRequest(base, request);
   ctx.r3 = produced > 0 ? out_count : 0;
 }
@@ -526,7 +522,7 @@ constexpr rex::OwnFunction kChunkOperation[] = {{addr::kSndBResamplerNodeResampl
 // SndBResamplerNodeRender (r3 node, r4 bus).
 void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  const float step = F32At(base, node, rn::kStep);
+  const float step = F32At(base, node, resampler_node::kStep);
   if (step == 1.0f) {
     RenderParent(ctx, base, rex::HostPtr(base, node), bus);
     return;
@@ -534,18 +530,18 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   // A step out of range is corrected for the next render; this one produces nothing.
   if (ClampStep(ctx, base, node)) return;
   const float step_max = Cell(base, addr::kStepMax);
-  const float rate_in = step * F32At(base, bus, cs::kSingle76);
-  std::fill_n(At(base, bus, cs::kPresence), std::min(WordAt(base, bus, cs::kBufferCount), cs::kMaxBuffers), uint8_t(0));
-  const uint32_t n = WordAt(base, bus, cs::kSampleCount);
-  auto history_empty = [&] { return *At(base, node, rn::kHistoryEmpty) == 1; };
-  auto phase = [&] { return F32At(base, node, rn::kPhase); };
+  const float rate_in = step * F32At(base, bus, sound_b_processing::channel_set::kSingle76);
+  std::fill_n(At(base, bus, sound_b_processing::channel_set::kPresence), std::min(WordAt(base, bus, sound_b_processing::channel_set::kBufferCount), sound_b_processing::channel_set::kMaxBuffers), uint8_t(0));
+  const uint32_t n = WordAt(base, bus, sound_b_processing::channel_set::kSampleCount);
+  auto history_empty = [&] { return *At(base, node, resampler_node::kHistoryEmpty) == 1; };
+  auto phase = [&] { return F32At(base, node, resampler_node::kPhase); };
   float span = phase();
   if (n != 0) span = guest::MultiplyAdd(step, float(n - 1), phase());
   if (history_empty()) span = span + 1.0f;
   uint32_t produced = 0, chunks = 0;
   if (n == 0) return;
   while (produced < n) {
-    if (chunks >= rn::kMaxChunks) break;
+    if (chunks >= resampler_node::kMaxChunks) break;
     ++chunks;
     uint32_t pull_count, out_count;
     if (span > 1.0f) {
@@ -557,10 +553,10 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
       if ((1.0f - (w - float(out_count))) * step < 1.0f) out_count += 1;
       // Never more than the block still needs: the rounding up above can ask for one frame past the
       // block's end, which would be written past the bus buffer and lost to the next block.
-      out_count = std::min({out_count, rn::kMaxFrames, n - produced});
+      out_count = std::min({out_count, resampler_node::kMaxFrames, n - produced});
       float e = out_count != 0 ? guest::MultiplyAdd(step, float(out_count - 1), p) : p;
       if (history_empty()) e = e + 1.0f;
-      pull_count = std::min(ToWord(e), rn::kMaxFrames);
+      pull_count = std::min(ToWord(e), resampler_node::kMaxFrames);
     } else {
       pull_count = 0;
       out_count = n - produced;

@@ -19,24 +19,20 @@
 
 namespace game::sound_b_engine {
 
-namespace ba = ::game::audio_b_base::addr;
-namespace ma = ::game::audio_b_modules::addr;
-namespace pa = ::game::sound_b_processing::addr;
-
 namespace {
 
 constexpr uint32_t kRows = send::kRows;
 
 // A block of guest samples in host order: the ramps read their input from one.
-using HostBlock = float[cs::kBlockSamples];
+using HostBlock = float[sound_b_processing::channel_set::kBlockSamples];
 
 // The sample positions 0-127 as floats (exact): where along its ramp each sample of a block lies.
 struct Positions {
-  alignas(64) float at[cs::kBlockSamples];
+  alignas(64) float at[sound_b_processing::channel_set::kBlockSamples];
 };
 constexpr Positions MakePositions() {
   Positions p{};
-  for (uint32_t i = 0; i < cs::kBlockSamples; ++i) p.at[i] = float(i);
+  for (uint32_t i = 0; i < sound_b_processing::channel_set::kBlockSamples; ++i) p.at[i] = float(i);
   return p;
 }
 constexpr Positions kPositions = MakePositions();
@@ -172,7 +168,7 @@ __attribute__((target("avx512f,avx512bw"))) void MixBlock512(uint8_t* out, const
 void MixColumn(uint8_t* out, const Column& col, uint32_t n, const float* at) {
   static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  if (widest && n == cs::kBlockSamples) {
+  if (widest && n == sound_b_processing::channel_set::kBlockSamples) {
     MixBlock512(out, col, at);
     return;
   }
@@ -196,8 +192,8 @@ void SndBMixRamp(PPCContext& ctx, uint8_t* base) {
   const uint8_t* in = rex::HostPtr(base, uint32_t(ctx.r4));
   HostBlock x;
   Positions later;
-  for (uint32_t first = 0; first < n; first += cs::kBlockSamples) {
-    const uint32_t count = std::min(n - first, cs::kBlockSamples);
+  for (uint32_t first = 0; first < n; first += sound_b_processing::channel_set::kBlockSamples) {
+    const uint32_t count = std::min(n - first, sound_b_processing::channel_set::kBlockSamples);
     if (first != 0) {
       for (uint32_t i = 0; i < count; ++i) later.at[i] = float(first + i);
     }
@@ -207,15 +203,15 @@ void SndBMixRamp(PPCContext& ctx, uint8_t* base) {
 }
 
 // Source channel ch of the request is live when it has a buffer that the source marked written.
-bool LiveAt(const uint8_t* r, uint32_t ch) { return BusChannelAt(r, ch) != 0 && r[cs::kPresence + ch] != 0; }
+bool LiveAt(const uint8_t* r, uint32_t ch) { return BusChannelAt(r, ch) != 0 && r[sound_b_processing::channel_set::kPresence + ch] != 0; }
 
 // Adds `in` into `out` at a constant gain: the plain add at 1.0, else the scaled add.
 void AddConstant(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t in, uint32_t n, float gain) {
   if (gain == 1.0f) {
-    rex::CallGuest(ctx, base, ma::kSndBMixAdd, {out, in, n});
+    rex::CallGuest(ctx, base, bm::kSndBMixAdd, {out, in, n});
   } else {
     ctx.f1 = gain;
-    rex::CallGuest(ctx, base, pa::kSndBMixScaledAdd, {out, in, n});
+    rex::CallGuest(ctx, base, bp::kSndBMixScaledAdd, {out, in, n});
   }
 }
 
@@ -283,7 +279,7 @@ __attribute__((target("avx2"))) void ReadRowWide(const uint8_t* target, const ui
 // at a time. (A row that crosses into the window is read entry by entry.)
 bool RecordsFlat(uint32_t send, uint32_t bus) {
   static const bool wide = __builtin_cpu_supports("avx2");
-  return wide && rex::HostContiguous(send, send::kSize) && rex::HostContiguous(bus, cs::kSize);
+  return wide && rex::HostContiguous(send, send::kSize) && rex::HostContiguous(bus, sound_b_processing::channel_set::kSize);
 }
 
 // Reads a row (the matrix row of a source channel, or the extra row) for the bus channels in
@@ -306,16 +302,16 @@ constexpr rex::OwnFunction kOwnRamp[] = {{addr::kSndBMixRamp, &SndBMixRamp}};
 // with what it was found for.
 bool BuffersApart(const uint32_t* bus_channel, uint32_t present, uint32_t n, uint32_t request, uint32_t bus, uint32_t send) {
   struct Finding {
-    uint32_t key[cs::kMaxBuffers + 4];
+    uint32_t key[sound_b_processing::channel_set::kMaxBuffers + 4];
     bool known, apart;
   };
   static constinit thread_local Finding last{};
-  uint32_t key[cs::kMaxBuffers + 4];
-  std::memcpy(key, bus_channel, 4 * cs::kMaxBuffers);
-  key[cs::kMaxBuffers] = n;
-  key[cs::kMaxBuffers + 1] = request;
-  key[cs::kMaxBuffers + 2] = bus;
-  key[cs::kMaxBuffers + 3] = send;
+  uint32_t key[sound_b_processing::channel_set::kMaxBuffers + 4];
+  std::memcpy(key, bus_channel, 4 * sound_b_processing::channel_set::kMaxBuffers);
+  key[sound_b_processing::channel_set::kMaxBuffers] = n;
+  key[sound_b_processing::channel_set::kMaxBuffers + 1] = request;
+  key[sound_b_processing::channel_set::kMaxBuffers + 2] = bus;
+  key[sound_b_processing::channel_set::kMaxBuffers + 3] = send;
   if (last.known && std::memcmp(key, last.key, sizeof(key)) == 0) return last.apart;
   const uint32_t bytes = 4 * n;
   bool apart = true;
@@ -324,7 +320,7 @@ bool BuffersApart(const uint32_t* bus_channel, uint32_t present, uint32_t n, uin
     const uint32_t o = uint32_t(std::countr_zero(left));
     const uint32_t out = bus_channel[o];
     apart = !GuestRangesOverlap(out, bytes, request, kRequestFrameBytes) &&
-            !GuestRangesOverlap(out, bytes, bus, cs::kSize) && !GuestRangesOverlap(out, bytes, send, send::kSize);
+            !GuestRangesOverlap(out, bytes, bus, sound_b_processing::channel_set::kSize) && !GuestRangesOverlap(out, bytes, send, send::kSize);
     for (uint32_t before = present & ((1u << o) - 1); before != 0 && apart; before &= before - 1) {
       apart = !GuestRangesOverlap(out, bytes, bus_channel[std::countr_zero(before)], bytes);
     }
@@ -463,7 +459,7 @@ __attribute__((target("avx2"))) void RampsDoneWide(uint8_t* flags, uint8_t* appl
 void RampsDone(uint8_t* base, uint32_t bus, uint32_t first, uint32_t target_row, uint32_t applied_row, uint32_t lanes,
                bool flat) {
   if (flat) {
-    RampsDoneWide(rex::HostPtr(base, bus + cs::kPresence + first), rex::HostPtr(base, applied_row),
+    RampsDoneWide(rex::HostPtr(base, bus + sound_b_processing::channel_set::kPresence + first), rex::HostPtr(base, applied_row),
                   rex::HostPtr(base, target_row), lanes);
     return;
   }
@@ -482,27 +478,27 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const uint32_t bus = uint32_t(ctx.r3);
   const uint32_t s = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
-  const uint32_t request = BuildRequest(base, frame.Local(), kRows, cs::kBlockSamples, Cell(base, addr::kSendRequestParam));
+  const uint32_t request = BuildRequest(base, frame.Local(), kRows, sound_b_processing::channel_set::kBlockSamples, Cell(base, addr::kSendRequestParam));
   // The request (in this frame) and the bus through one host address each.
   const uint8_t* r_at = rex::HostPtr(base, request);
   uint8_t* b_at = rex::HostPtr(base, bus);
   RenderNode(ctx, base, rex::Load32(base, s + send::kSource), request);
   // Only eight rows exist; a source that reports more is taken as producing eight.
-  const uint32_t produced = std::min(rex::LoadBE32(r_at + cs::kChannelCount), kRows);
+  const uint32_t produced = std::min(rex::LoadBE32(r_at + sound_b_processing::channel_set::kChannelCount), kRows);
   if (produced == 0) {
     ForgetRequest(base, request);
     return;
   }
   // The request's buffers hold 128 samples: a longer bus block takes only those.
-  const uint32_t n = std::min(rex::LoadBE32(b_at + cs::kSampleCount), cs::kBlockSamples);
+  const uint32_t n = std::min(rex::LoadBE32(b_at + sound_b_processing::channel_set::kSampleCount), sound_b_processing::channel_set::kBlockSamples);
   const MixGains g{rex::LoadF32(base, s + send::kGain), rex::LoadF32(base, s + send::kAppliedGain),
                    Cell(base, addr::kMixSkipLow), Cell(base, addr::kMixSkipHigh), n};
-  uint32_t bus_channel[cs::kMaxBuffers] = {};
+  uint32_t bus_channel[sound_b_processing::channel_set::kMaxBuffers] = {};
   uint32_t present = 0;  // bit o: bus channel o has a buffer
   {
-    const uint32_t buffers = std::min(rex::LoadBE32(b_at + cs::kBufferCount), cs::kMaxBuffers);
+    const uint32_t buffers = std::min(rex::LoadBE32(b_at + sound_b_processing::channel_set::kBufferCount), sound_b_processing::channel_set::kMaxBuffers);
     for (uint32_t o = 0; o < buffers; ++o) {
-      bus_channel[o] = rex::LoadBE32(b_at + cs::kBuffers + 4 * o);
+      bus_channel[o] = rex::LoadBE32(b_at + sound_b_processing::channel_set::kBuffers + 4 * o);
       present |= uint32_t(bus_channel[o] != 0) << o;
     }
   }

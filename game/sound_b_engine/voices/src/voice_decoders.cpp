@@ -42,9 +42,9 @@ int32_t WaveHeaderParse(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32
     const uint32_t length = Le32(p + pos + 4), body = pos + 8;
     if (std::memcmp(p + pos, "data", 4) == 0) {
       if (frame == 0) return -1;  // no format before the samples
-      rex::StoreF32(base, decoder + db::kSampleRate, float(int32_t(rate)));
-      SetField(base, decoder, db::kChannels, channels);
-      SetField(base, decoder, db::kTotalSamples, length / frame);
+      rex::StoreF32(base, decoder + audio_b_base::decoder_base::kSampleRate, float(int32_t(rate)));
+      SetField(base, decoder, audio_b_base::decoder_base::kChannels, channels);
+      SetField(base, decoder, audio_b_base::decoder_base::kTotalSamples, length / frame);
       ReportLength(ctx, base, decoder, length / frame);
       return int32_t(body);
     }
@@ -196,15 +196,15 @@ template <uint32_t kChannels>
 }
 uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
                       uint32_t* consumed, const uint32_t* outputs, uint32_t capacity) {
-  const uint32_t c = std::min(Field(base, decoder, db::kChannels), db::kMaxOutputs);
+  const uint32_t c = std::min(Field(base, decoder, audio_b_base::decoder_base::kChannels), audio_b_base::decoder_base::kMaxOutputs);
   return Pcm16ToFloatFor<0>(base, c, max_frames, source, bytes, consumed, outputs, capacity);
 }
 
 // SndBPcm16ToFloat (r3 decoder, r4 max frames, r5 source, r6 bytes, r7 consumed out, r8 outputs,
 // r9 capacity) -> frames.
 void SndBPcm16ToFloat(PPCContext& ctx, uint8_t* base) {
-  uint32_t outputs[db::kMaxOutputs] = {};
-  const uint32_t c = std::min(Field(base, rex::Low32(ctx.r3), db::kChannels), db::kMaxOutputs);
+  uint32_t outputs[audio_b_base::decoder_base::kMaxOutputs] = {};
+  const uint32_t c = std::min(Field(base, rex::Low32(ctx.r3), audio_b_base::decoder_base::kChannels), audio_b_base::decoder_base::kMaxOutputs);
   for (uint32_t i = 0; i < c; ++i) outputs[i] = rex::Load32(base, rex::Low32(ctx.r8) + 4 * i);
   uint32_t consumed = 0;
   ctx.r3 = Pcm16ToFloat(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4), rex::Low32(ctx.r5), rex::Low32(ctx.r6), &consumed, outputs, rex::Low32(ctx.r9));
@@ -217,7 +217,7 @@ void SndBPcm16ToFloat(PPCContext& ctx, uint8_t* base) {
 // when that lock would come back empty.
 bool AnyOutputFull(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t channels) {
   for (uint32_t k = 0; k < channels; ++k) {
-    if (rd::Available(ctx, base, Output(base, decoder, k), 0) == 0) return true;
+    if (audio_b_base::ring_direct::Available(ctx, base, Output(base, decoder, k), 0) == 0) return true;
   }
   return false;
 }
@@ -233,24 +233,24 @@ struct Record {
 // registers), or of any count up to eight (kChannels 0).
 template <uint32_t kChannels>
 struct OutputStreams {
-  std::array<rd::Stream, kChannels> streams;
+  std::array<audio_b_base::ring_direct::Stream, kChannels> streams;
   OutputStreams(PPCContext& ctx, uint8_t* base, Record d, uint32_t, bool stand)
       : OutputStreams(ctx, base, d, stand, std::make_index_sequence<kChannels>{}) {}
   template <size_t... kOutput>
   OutputStreams(PPCContext& ctx, uint8_t* base, Record d, bool stand, std::index_sequence<kOutput...>)
-      : streams{rd::Stream(ctx, base, d.Get(db::kOutputs + 4 * kOutput), stand)...} {}
-  rd::Stream& operator[](uint32_t k) { return streams[k]; }
+      : streams{audio_b_base::ring_direct::Stream(ctx, base, d.Get(audio_b_base::decoder_base::kOutputs + 4 * kOutput), stand)...} {}
+  audio_b_base::ring_direct::Stream& operator[](uint32_t k) { return streams[k]; }
 };
 template <>
 struct OutputStreams<0> {
   union Slot {
     Slot() {}
-    rd::Stream stream;
-  } slots[db::kMaxOutputs];  // set for the channels only
+    audio_b_base::ring_direct::Stream stream;
+  } slots[audio_b_base::decoder_base::kMaxOutputs];  // set for the channels only
   OutputStreams(PPCContext& ctx, uint8_t* base, Record d, uint32_t channels, bool stand) {
-    for (uint32_t k = 0; k < channels; ++k) new (&slots[k].stream) rd::Stream(ctx, base, d.Get(db::kOutputs + 4 * k), stand);
+    for (uint32_t k = 0; k < channels; ++k) new (&slots[k].stream) audio_b_base::ring_direct::Stream(ctx, base, d.Get(audio_b_base::decoder_base::kOutputs + 4 * k), stand);
   }
-  rd::Stream& operator[](uint32_t k) { return slots[k].stream; }
+  audio_b_base::ring_direct::Stream& operator[](uint32_t k) { return slots[k].stream; }
 };
 
 // The decoding step with each stream call's own look (through its address when that fails), the
@@ -259,12 +259,12 @@ struct OutputStreams<0> {
                                                                     uint32_t input, uint32_t total, uint32_t regions,
                                                                     uint32_t channels, bool ended) {
   const Region in = LockRead(ctx, base, input, regions);
-  uint32_t starts[db::kMaxOutputs] = {};
+  uint32_t starts[audio_b_base::decoder_base::kMaxOutputs] = {};
   uint32_t space = 0;
   for (uint32_t k = 0; k < channels; ++k) {
-    const Region out = LockWrite(ctx, base, Output(base, decoder, k), regions + rg::kSize * (1 + k));
+    const Region out = LockWrite(ctx, base, Output(base, decoder, k), regions + audio_b_base::region::kSize * (1 + k));
     if (out.start(base) == 0 || out.size(base) == 0) {
-      for (uint32_t j = 0; j < k; ++j) Commit(ctx, base, Output(base, decoder, j), {regions + rg::kSize * (1 + j)}, 0);
+      for (uint32_t j = 0; j < k; ++j) Commit(ctx, base, Output(base, decoder, j), {regions + audio_b_base::region::kSize * (1 + j)}, 0);
       Commit(ctx, base, Output(base, decoder, k), out, 0);
       Consume(ctx, base, input, in, 0);
       return std::nullopt;
@@ -273,13 +273,13 @@ struct OutputStreams<0> {
     space = out.size(base) / 4;
   }
   uint32_t used = 0;
-  const uint32_t got = Pcm16ToFloat(base, decoder, total - Field(base, decoder, db::kProduced), in.start(base),
+  const uint32_t got = Pcm16ToFloat(base, decoder, total - Field(base, decoder, audio_b_base::decoder_base::kProduced), in.start(base),
                                     in.size(base), &used, starts, space);
-  SetField(base, decoder, db::kProduced, Field(base, decoder, db::kProduced) + got);
+  SetField(base, decoder, audio_b_base::decoder_base::kProduced, Field(base, decoder, audio_b_base::decoder_base::kProduced) + got);
   // Part of a frame that can never be completed is dropped.
   if (ended && in.size(base) - used < 2 * channels && Readable(ctx, base, input) == 0) used = in.size(base);
   Consume(ctx, base, input, in, used);
-  for (uint32_t k = 0; k < channels; ++k) Commit(ctx, base, Output(base, decoder, k), {regions + rg::kSize * (1 + k)}, 4 * got);
+  for (uint32_t k = 0; k < channels; ++k) Commit(ctx, base, Output(base, decoder, k), {regions + audio_b_base::region::kSize * (1 + k)}, 4 * got);
   return got;
 }
 
@@ -294,10 +294,10 @@ template <uint32_t kChannels>
 std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t decoder, Record d, uint32_t input,
                                       uint32_t total, uint32_t regions, uint32_t channel_count, bool ended) {
   const uint32_t channels = kChannels != 0 ? kChannels : channel_count;
-  const bool stand = rd::BufferCallsStand();
-  rd::Stream in(ctx, base, input, stand);
+  const bool stand = audio_b_base::ring_direct::BufferCallsStand();
+  audio_b_base::ring_direct::Stream in(ctx, base, input, stand);
   OutputStreams<kChannels> outs(ctx, base, d, channels, stand);
-  auto out = [&outs](uint32_t k) -> rd::Stream& { return outs[k]; };
+  auto out = [&outs](uint32_t k) -> audio_b_base::ring_direct::Stream& { return outs[k]; };
   bool one_look = in.InPlace();
   for (uint32_t k = 0; k < channels; ++k) one_look = one_look && out(k).InPlace();
   if (!one_look) [[unlikely]] {
@@ -305,16 +305,16 @@ std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t d
   }
   // The regions through the frame's host address (no frame spans the start of the high window).
   uint8_t* const r = rex::HostPtr(base, regions);
-  auto at = [r](uint32_t i) { return r + rg::kSize * i; };
-  auto start = [&](uint32_t i) { return rex::LoadBE32(at(i) + rg::kStart); };
-  auto size = [&](uint32_t i) { return rex::LoadBE32(at(i) + rg::kLength); };
-  auto region = [regions](uint32_t i) { return regions + rg::kSize * i; };
-  std::memset(at(0), 0, rg::kSize);
+  auto at = [r](uint32_t i) { return r + audio_b_base::region::kSize * i; };
+  auto start = [&](uint32_t i) { return rex::LoadBE32(at(i) + audio_b_base::region::kStart); };
+  auto size = [&](uint32_t i) { return rex::LoadBE32(at(i) + audio_b_base::region::kLength); };
+  auto region = [regions](uint32_t i) { return regions + audio_b_base::region::kSize * i; };
+  std::memset(at(0), 0, audio_b_base::region::kSize);
   in.LockForRead(regions, at(0));
-  uint32_t starts[db::kMaxOutputs] = {};
+  uint32_t starts[audio_b_base::decoder_base::kMaxOutputs] = {};
   uint32_t space = 0;
   for (uint32_t k = 0; k < channels; ++k) {
-    std::memset(at(1 + k), 0, rg::kSize);
+    std::memset(at(1 + k), 0, audio_b_base::region::kSize);
     out(k).LockForWrite(region(1 + k), at(1 + k));
     if (start(1 + k) == 0 || size(1 + k) == 0) {
       for (uint32_t j = 0; j <= k; ++j) out(j).CommitWrite(region(1 + j), at(1 + j), 0);
@@ -325,11 +325,11 @@ std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t d
     space = size(1 + k) / 4;
   }
   uint32_t used = 0;
-  const uint32_t c = std::min(d.Get(db::kChannels), db::kMaxOutputs);  // as the conversion reads it
-  const uint32_t wanted = total - d.Get(db::kProduced);
+  const uint32_t c = std::min(d.Get(audio_b_base::decoder_base::kChannels), audio_b_base::decoder_base::kMaxOutputs);  // as the conversion reads it
+  const uint32_t wanted = total - d.Get(audio_b_base::decoder_base::kProduced);
   const uint32_t got = c == kChannels ? Pcm16ToFloatFor<kChannels>(base, c, wanted, start(0), size(0), &used, starts, space)
                                       : Pcm16ToFloatFor<0>(base, c, wanted, start(0), size(0), &used, starts, space);
-  d.Set(db::kProduced, d.Get(db::kProduced) + got);
+  d.Set(audio_b_base::decoder_base::kProduced, d.Get(audio_b_base::decoder_base::kProduced) + got);
   const uint32_t in_size = size(0);
   // Part of a frame that can never be completed is dropped.
   bool guest_ran = false;
@@ -358,27 +358,27 @@ std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t d
 // that is calling the decoder drains the outputs).
 uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions, bool check_room, bool& full) {
   Record d{rex::HostPtr(base, decoder)};
-  const uint32_t input = d.Get(db::kInput);
+  const uint32_t input = d.Get(audio_b_base::decoder_base::kInput);
   uint32_t produced_in_pass = 0;
   for (;;) {
-    if (d.Get(db::kEnable) == 0) d.Set(db::kRunState, db::kIdle);
-    const uint32_t phase = d.Get(db::kPhase);
-    if (phase == db::kError && d.Get(db::kRunState) == db::kFinished) {
+    if (d.Get(audio_b_base::decoder_base::kEnable) == 0) d.Set(audio_b_base::decoder_base::kRunState, audio_b_base::decoder_base::kIdle);
+    const uint32_t phase = d.Get(audio_b_base::decoder_base::kPhase);
+    if (phase == audio_b_base::decoder_base::kError && d.Get(audio_b_base::decoder_base::kRunState) == audio_b_base::decoder_base::kFinished) {
       Drain(ctx, base, decoder, regions);  // what still arrives of a bad stream
     }
-    if (d.Get(db::kRunState) != db::kRunning) return produced_in_pass;
-    const bool ended = d.p[db::kInputEnded] == 1;
-    if (phase == db::kError) {
+    if (d.Get(audio_b_base::decoder_base::kRunState) != audio_b_base::decoder_base::kRunning) return produced_in_pass;
+    const bool ended = d.p[audio_b_base::decoder_base::kInputEnded] == 1;
+    if (phase == audio_b_base::decoder_base::kError) {
       Drain(ctx, base, decoder, regions);  // reported once already
       return produced_in_pass;
     }
-    if (phase == db::kHeaderWanted) {
+    if (phase == audio_b_base::decoder_base::kHeaderWanted) {
       const Region r = LockRead(ctx, base, input, regions);
       const uint32_t size = r.size(base);
       const int32_t n = size == 0 ? 0 : WaveHeaderParse(ctx, base, decoder, r.start(base), size);
       if (n > 0) {
-        d.Set(db::kPhase, db::kDecoding);
-        d.Set(db::kProduced, 0);
+        d.Set(audio_b_base::decoder_base::kPhase, audio_b_base::decoder_base::kDecoding);
+        d.Set(audio_b_base::decoder_base::kProduced, 0);
         Consume(ctx, base, input, r, uint32_t(n));
         continue;
       }
@@ -390,12 +390,12 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
       // Fewer bytes than a header's start once the input has ended: a tail after the last stream.
       Consume(ctx, base, input, r, ended ? size : 0);
     } else {
-      const uint32_t total = d.Get(db::kTotalSamples);
-      if (total - d.Get(db::kProduced) == 0) {
-        d.Set(db::kPhase, db::kHeaderWanted);
+      const uint32_t total = d.Get(audio_b_base::decoder_base::kTotalSamples);
+      if (total - d.Get(audio_b_base::decoder_base::kProduced) == 0) {
+        d.Set(audio_b_base::decoder_base::kPhase, audio_b_base::decoder_base::kHeaderWanted);
         continue;
       }
-      const uint32_t channels = d.Get(db::kChannels);
+      const uint32_t channels = d.Get(audio_b_base::decoder_base::kChannels);
       if (check_room && AnyOutputFull(ctx, base, decoder, channels)) {
         full = true;
         return produced_in_pass;
@@ -406,18 +406,18 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
                           : PcmDecodeStep<0>(ctx, base, decoder, d, input, total, regions, channels, ended);
       if (!got) return produced_in_pass;
       produced_in_pass += *got;
-      const int32_t remaining = int32_t(total - d.Get(db::kProduced));
+      const int32_t remaining = int32_t(total - d.Get(audio_b_base::decoder_base::kProduced));
       if (remaining == 0) {
-        d.Set(db::kPhase, db::kHeaderWanted);
+        d.Set(audio_b_base::decoder_base::kPhase, audio_b_base::decoder_base::kHeaderWanted);
         continue;
       }
       if (remaining < 0) {
         const Region r = LockRead(ctx, base, input, regions);
-        if (r.size(base) <= 44) d.Set(db::kRunState, db::kFinished);
+        if (r.size(base) <= 44) d.Set(audio_b_base::decoder_base::kRunState, audio_b_base::decoder_base::kFinished);
         Consume(ctx, base, input, r, 0);
       }
     }
-    if (ended && Readable(ctx, base, input) == 0) d.Set(db::kRunState, db::kFinished);
+    if (ended && Readable(ctx, base, input) == 0) d.Set(audio_b_base::decoder_base::kRunState, audio_b_base::decoder_base::kFinished);
     return produced_in_pass;
   }
 }
@@ -430,16 +430,16 @@ void SndBPcmDecoderCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  rex::FillGuest(base, decoder, 0, db::kLengthCallback);
-  SetField(base, decoder, db::kPhase, db::kHeaderWanted);
-  SetField(base, decoder, db::kClass, addr::kSndBPcmDecoderClass);
+  rex::FillGuest(base, decoder, 0, audio_b_base::decoder_base::kLengthCallback);
+  SetField(base, decoder, audio_b_base::decoder_base::kPhase, audio_b_base::decoder_base::kHeaderWanted);
+  SetField(base, decoder, audio_b_base::decoder_base::kClass, addr::kSndBPcmDecoderClass);
   ctx.r3 = decoder;
 }
 
 // SndBPcmDecoderDelete (r3 decoder, r4 flags) -> decoder.
 void SndBPcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t decoder = rex::Low32(ctx.r3);
-  SetField(base, decoder, db::kClass, ba::kSndBDecoderClass);
+  SetField(base, decoder, audio_b_base::decoder_base::kClass, ba::kSndBDecoderClass);
   if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {decoder, pcm_decoder::kSize});
   ctx.r3 = decoder;
 }
@@ -449,8 +449,8 @@ void SndBPcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
 // SndBPcmDecoderProcess (r3 decoder, r4 count).
 void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t decoder = rex::Low32(ctx.r3), count = rex::Low32(ctx.r4);
-  if (Field(base, decoder, db::kInput) == 0) return;
-  rex::GuestStackFrame frame(ctx, base, rg::kSize * (1 + db::kMaxOutputs));
+  if (Field(base, decoder, audio_b_base::decoder_base::kInput) == 0) return;
+  rex::GuestStackFrame frame(ctx, base, audio_b_base::region::kSize * (1 + audio_b_base::decoder_base::kMaxOutputs));
   const uint32_t regions = frame.Local();
   uint32_t total = 0;
   for (int pass = 0; pass < 4; ++pass) {

@@ -11,7 +11,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace db = ::game::audio_b_base::decoder_base;
 using Bytes = std::vector<uint8_t>;
 
 // A 20-byte stream header: channels, rate and total samples as given, 18-byte blocks of 32 samples.
@@ -89,9 +88,9 @@ TEST_F(AdpcmDecoderTest, ExactTotalsOverStreamsOneAfterAnother) {
     EXPECT_EQ(lengths_, (std::vector<uint32_t>{40, 32}));
     ExpectBits(got[0], Runs({{10, 32}, {20, 8}, {50, 32}}));
     ExpectBits(got[1], Runs({{11, 32}, {21, 8}}));
-    EXPECT_EQ(rex::LoadF32(base(), d + db::kSampleRate), 22050.0f);
-    EXPECT_EQ(Word(d + db::kChannels), 1u);
-    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(rex::LoadF32(base(), d + audio_b_base::decoder_base::kSampleRate), 22050.0f);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kChannels), 1u);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
     // An end block that was still arriving when the last samples were out stays as padding.
     EXPECT_LE(Readable(input_), adpcm_decoder::kTrailingBytes);
     EXPECT_TRUE(notices().empty());
@@ -107,8 +106,8 @@ TEST_F(AdpcmDecoderTest, TrailingBytesAfterTheLastSamples) {
     Start(d);
     Write(Cat({Header(1, 32000, 32), Blocks(1, {7}), Bytes(extra, 0x44)}));
     Call(addr::kSndBAdpcmDecoderProcess, {d, 128});
-    EXPECT_EQ(Word(d + db::kProduced), 32u);
-    EXPECT_EQ(Word(d + db::kRunState), extra == 18 ? db::kFinished : db::kRunning);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kProduced), 32u);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), extra == 18 ? audio_b_base::decoder_base::kFinished : audio_b_base::decoder_base::kRunning);
     EXPECT_EQ(Readable(input_), extra);
     Destroy(d);
   }
@@ -118,14 +117,14 @@ TEST_F(AdpcmDecoderTest, TrailingBytesAfterTheLastSamples) {
   Write(Cat({Header(1, 32000, 32), Blocks(1, {7}), kEnd}));
   Call(addr::kSndBAdpcmDecoderProcess, {d, 128});
   Call(addr::kSndBAdpcmDecoderProcess, {d, 128});
-  EXPECT_EQ(Word(d + db::kRunState), db::kRunning);  // the input has not ended
-  rex::Store32(base(), d + db::kRunState, db::kFinished);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kRunning);  // the input has not ended
+  rex::Store32(base(), d + audio_b_base::decoder_base::kRunState, audio_b_base::decoder_base::kFinished);
   Write(Bytes(18, 0x80));
   Call(addr::kSndBAdpcmDecoderProcess, {d, 128});
-  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
   Write({0x00});
   Call(addr::kSndBAdpcmDecoderStep, {d, 128});
-  EXPECT_EQ(Word(d + db::kRunState), db::kRunning);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kRunning);
   Destroy(d);
 }
 
@@ -142,7 +141,7 @@ TEST_F(AdpcmDecoderTest, AHeaderSplitOverTwoStepsIsReadWhenWhole) {
   Call(addr::kSndBAdpcmDecoderStep, {d, 128});
   EXPECT_EQ(Word(d + adpcm_decoder::kHeaderRead), 1u);
   EXPECT_EQ(lengths_, std::vector<uint32_t>{32});
-  EXPECT_EQ(Word(d + db::kProduced), 32u);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kProduced), 32u);
   EXPECT_TRUE(notices().empty());
   Destroy(d);
 }
@@ -168,7 +167,7 @@ TEST_F(AdpcmDecoderTest, StreamsItCannotPlayAreReportedAndDropped) {
     const auto got = Run(d, c.bytes, 64);
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_EQ(notices()[0].message, addr::kMsgAdpcmBadStream);
-    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
     EXPECT_EQ(Readable(input_), 0u);
     for (const auto& g : got) EXPECT_TRUE(g.empty());
     EXPECT_EQ(decode_->count(), 0u);
@@ -179,17 +178,17 @@ TEST_F(AdpcmDecoderTest, StreamsItCannotPlayAreReportedAndDropped) {
 TEST_F(AdpcmDecoderTest, StopNullInputAndFailedCreation) {
   const uint32_t d = NewAdpcm(1);
   Start(d);
-  rex::Store32(base(), d + db::kEnable, 0);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kEnable, 0);
   Write(Header(1, 8000, 32));
   Call(addr::kSndBAdpcmDecoderProcess, {d, 128});
-  EXPECT_EQ(Word(d + db::kRunState), db::kIdle);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kIdle);
   EXPECT_EQ(Readable(input_), 20u);
   const uint32_t in = input_;
-  rex::Store32(base(), d + db::kInput, 0);
-  rex::Store32(base(), d + db::kEnable, 1);
-  rex::Store32(base(), d + db::kRunState, db::kRunning);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kInput, 0);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kEnable, 1);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kRunState, audio_b_base::decoder_base::kRunning);
   Call(addr::kSndBAdpcmDecoderProcess, {d, 128});
-  EXPECT_EQ(Word(d + db::kRunState), db::kRunning);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kRunning);
   input_ = in;
   Destroy(d);
   FailNthAllocation(1);
@@ -241,7 +240,7 @@ TEST_F(AdpcmRealCoreTest, OneStreamWithinItsSignalToNoiseFloor) {
   Start(d);
   const auto got = Pump(d, Cat({Header(1, kRate, kSamples), blocks}), 37, addr::kSndBAdpcmDecoderProcess);
   EXPECT_EQ(lengths_, std::vector<uint32_t>{kSamples});
-  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
   EXPECT_TRUE(notices().empty());
   ASSERT_EQ(got[0].size(), kSamples);
   const std::vector<float> tone = files.ReadFloats("tone.f32");

@@ -8,13 +8,11 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace env = envelope;
-
 class EnvelopeTest : public SoundBEngineTest {
  protected:
   void SetUp() override {
     SoundBEngineTest::SetUp();
-    FakeAt(pa::kSndBScaledCopy).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBScaledCopy).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t n = (uint32_t(c.r5) + 7) & ~7u;
       for (uint32_t k = 0; k < n; ++k) rex::StoreF32(b, uint32_t(c.r3) + 4 * k, rex::LoadF32(b, uint32_t(c.r4) + 4 * k) * float(c.f1));
     });
@@ -22,16 +20,16 @@ class EnvelopeTest : public SoundBEngineTest {
   }
   // A newly constructed node after the scripted source.
   void Fresh() {
-    node_ = Alloc(env::kSize);
+    node_ = Alloc(envelope::kSize);
     Call(addr::kSndBEnvelopeNodeConstruct, {node_, allocator(), addr::kEnvelopeNodeName});
     // The source: `channels_` channels of 1.0, each written.
     LinkParent(node_, NewScripted([this](uint32_t, uint32_t bus) {
       for (uint32_t c = 0; c < channels_; ++c) {
         const uint32_t buf = Channel(bus, c);
-        for (uint32_t k = 0; k < rex::Load32(base(), bus + cs::kSampleCount); ++k) rex::StoreF32(base(), buf + 4 * k, 1.0f);
-        rex::Store8(base(), bus + cs::kPresence + c, 1);
+        for (uint32_t k = 0; k < rex::Load32(base(), bus + sound_b_processing::channel_set::kSampleCount); ++k) rex::StoreF32(base(), buf + 4 * k, 1.0f);
+        rex::Store8(base(), bus + sound_b_processing::channel_set::kPresence + c, 1);
       }
-      rex::Store32(base(), bus + cs::kChannelCount, channels_);
+      rex::Store32(base(), bus + sound_b_processing::channel_set::kChannelCount, channels_);
     }));
     if (bus_ == 0) bus_ = NewBus(2, 512);
   }
@@ -42,7 +40,7 @@ class EnvelopeTest : public SoundBEngineTest {
   void Op(uint32_t address) { Call(address, {node_}); }
   // Renders n frames; returns channel 0.
   std::vector<float> Render(uint32_t n) {
-    rex::Store32(base(), bus_ + cs::kSampleCount, n);
+    rex::Store32(base(), bus_ + sound_b_processing::channel_set::kSampleCount, n);
     Call(addr::kSndBEnvelopeNodeRender, {node_, bus_});
     return Floats(Channel(bus_, 0), n);
   }
@@ -50,8 +48,8 @@ class EnvelopeTest : public SoundBEngineTest {
     Op(addr::kSndBEnvelopeNodeState);
     return uint32_t(Result());
   }
-  float Level() { return rex::LoadF32(base(), node_ + env::kLevel); }
-  uint32_t Time() { return rex::Load32(base(), node_ + env::kTime); }
+  float Level() { return rex::LoadF32(base(), node_ + envelope::kLevel); }
+  uint32_t Time() { return rex::Load32(base(), node_ + envelope::kTime); }
 
   uint32_t node_ = 0, bus_ = 0, channels_ = 1;
 };
@@ -61,9 +59,9 @@ TEST_F(EnvelopeTest, ConstructionDefaults) {
   EXPECT_EQ(rex::Load32(base(), node_ + node::kName), addr::kEnvelopeNodeName);
   EXPECT_EQ(rex::Load32(base(), node_ + node::kAllocator), allocator());
   EXPECT_EQ(Level(), 1.0f);
-  EXPECT_EQ(rex::LoadF32(base(), node_ + env::kSustain), 1.0f);
-  EXPECT_EQ(State(), env::kIdle);
-  EXPECT_EQ(rex::Load32(base(), node_ + env::kCurrentTable), 0u);
+  EXPECT_EQ(rex::LoadF32(base(), node_ + envelope::kSustain), 1.0f);
+  EXPECT_EQ(State(), envelope::kIdle);
+  EXPECT_EQ(rex::Load32(base(), node_ + envelope::kCurrentTable), 0u);
   // At the default level the block passes unchanged.
   EXPECT_EQ(Render(128), std::vector<float>(128, 1.0f));
 }
@@ -117,7 +115,7 @@ TEST_F(EnvelopeTest, AgreesWithAPiecewiseLinearModelOverRandomParametersAndBlock
         if (ulps > 1 && bad++ < 3) ADD_FAILURE() << "block " << b << " frame " << k << ": " << got[k] << " vs " << want[at];
       }
     }
-    EXPECT_EQ(State(), env::kFinished);
+    EXPECT_EQ(State(), envelope::kFinished);
   }
   EXPECT_EQ(at, want.size());
 }
@@ -145,43 +143,43 @@ TEST_F(EnvelopeTest, StateTable) {
   // Zero-length segments pass at once: the first block plays at the sustain level.
   Params(0, 0, 0, 0, 0, 0.5f);
   Op(addr::kSndBEnvelopeNodeStart);
-  EXPECT_EQ(State(), env::kDelaying);
+  EXPECT_EQ(State(), envelope::kDelaying);
   EXPECT_EQ(Render(128), std::vector<float>(128, 0.5f));
-  EXPECT_EQ(State(), env::kSustaining);
-  EXPECT_EQ(rex::Load32(base(), node_ + env::kCurrentTable), 0u);
+  EXPECT_EQ(State(), envelope::kSustaining);
+  EXPECT_EQ(rex::Load32(base(), node_ + envelope::kCurrentTable), 0u);
   Op(addr::kSndBEnvelopeNodeStart);  // only from idle
-  EXPECT_EQ(State(), env::kSustaining);
+  EXPECT_EQ(State(), envelope::kSustaining);
   // A release of length 0 drops to silence at the next render; the block after carries nothing.
   Op(addr::kSndBEnvelopeNodeRelease);
-  EXPECT_EQ(State(), env::kReleasing);
+  EXPECT_EQ(State(), envelope::kReleasing);
   EXPECT_EQ(Render(128), std::vector<float>(128, 0.0f));
-  EXPECT_EQ(State(), env::kFinished);
+  EXPECT_EQ(State(), envelope::kFinished);
   Render(128);
   EXPECT_EQ(WrittenFlag(bus_, 0), 0);
   Op(addr::kSndBEnvelopeNodeRelease);
   Op(addr::kSndBEnvelopeNodeStop);
-  EXPECT_EQ(State(), env::kFinished);
+  EXPECT_EQ(State(), envelope::kFinished);
 
   // A silent sustain ends the envelope after the decay.
   Fresh();
   Params(0, 10, 0, 10, 0, 0.0f);
   Op(addr::kSndBEnvelopeNodeStart);
   Render(128);
-  EXPECT_EQ(State(), env::kFinished);
+  EXPECT_EQ(State(), envelope::kFinished);
 }
 
 TEST_F(EnvelopeTest, ReleaseMidAttackStartsFromTheLevelReached) {
   Params(0, 256, 0, 0, 64, 1.0f);
   Op(addr::kSndBEnvelopeNodeStart);
   Render(128);
-  EXPECT_EQ(State(), env::kAttacking);
+  EXPECT_EQ(State(), envelope::kAttacking);
   EXPECT_EQ(Level(), 0.5f);
   Op(addr::kSndBEnvelopeNodeRelease);
   const auto out = Render(128);
   EXPECT_EQ(out[0], 0.5f);
   EXPECT_EQ(out[32], 0.25f);
   EXPECT_EQ(out[64], 0.0f);
-  EXPECT_EQ(State(), env::kFinished);
+  EXPECT_EQ(State(), envelope::kFinished);
 }
 
 TEST_F(EnvelopeTest, StopDuringReleaseFadesFromTheCurrentLevelIn128Frames) {
@@ -193,13 +191,13 @@ TEST_F(EnvelopeTest, StopDuringReleaseFadesFromTheCurrentLevelIn128Frames) {
   const float l = Level();
   EXPECT_NEAR(l, 0.8f * (1.0f - 100.0f / 1000.0f), 1e-6f);
   Op(addr::kSndBEnvelopeNodeStop);
-  EXPECT_EQ(State(), env::kQuickFade);
+  EXPECT_EQ(State(), envelope::kQuickFade);
   EXPECT_EQ(Level(), l);
   const auto out = Render(256);
   EXPECT_EQ(out[0], l);
   EXPECT_NEAR(out[64], l * 0.5f, 1e-7f);
   EXPECT_EQ(out[128], 0.0f);
-  EXPECT_EQ(State(), env::kFinished);
+  EXPECT_EQ(State(), envelope::kFinished);
 }
 
 TEST_F(EnvelopeTest, OneBlockCrossingTwoSegmentEndsUsesThreeSegments) {
@@ -209,7 +207,7 @@ TEST_F(EnvelopeTest, OneBlockCrossingTwoSegmentEndsUsesThreeSegments) {
   EXPECT_EQ(out[39], 0.0f);                 // delay
   EXPECT_EQ(out[60], 0.5f);                 // attack, half way
   EXPECT_NEAR(out[100], 1.0f - 0.5f * 20.0f / 1000.0f, 1e-6f);  // decay
-  EXPECT_EQ(State(), env::kDecaying);
+  EXPECT_EQ(State(), envelope::kDecaying);
 }
 
 TEST_F(EnvelopeTest, TimeStandsStillWithoutProducedChannels) {
@@ -228,7 +226,7 @@ TEST_F(EnvelopeTest, TimeStandsStillWithoutProducedChannels) {
 }
 
 TEST_F(EnvelopeTest, ScaleCopyTailsAndKernelSplit) {
-  auto& kernel = FakeAt(pa::kSndBScaledCopy);
+  auto& kernel = FakeAt(bp::kSndBScaledCopy);
   const uint32_t src = Alloc(4 * 80), dst = Alloc(4 * 80);
   std::vector<float> x(80);
   for (uint32_t k = 0; k < 80; ++k) x[k] = float(k) - 40.5f;

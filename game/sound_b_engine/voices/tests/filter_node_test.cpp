@@ -9,16 +9,13 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace cf = channel_filter;
-namespace fn = filter_node;
-
 constexpr uint32_t kBlock = 130;  // 128 through the four-sample kernel, 2 through the scalar step
 
 class FilterNodeTest : public SoundBEngineTest {
  protected:
   void SetUp() override {
     SoundBEngineTest::SetUp();
-    node_ = Alloc(fn::kSize);
+    node_ = Alloc(filter_node::kSize);
     Call(addr::kSndBFilterNodeConstruct, {node_, allocator(), addr::kFilterNodeName});
     source_ = NewScripted([this](uint32_t, uint32_t bus) {
       for (uint32_t c = 0; c < 3; ++c) {
@@ -27,33 +24,33 @@ class FilterNodeTest : public SoundBEngineTest {
           const float v = c == 2 ? 7.0f : (i < x_.size() ? x_[i] : 0.0f) * (c == 0 ? 1.0f : -0.5f);
           rex::StoreF32(base(), Channel(bus, c) + 4 * k, v);
         }
-        rex::Store8(base(), bus + cs::kPresence + c, c == 2 ? 0 : 1);
+        rex::Store8(base(), bus + sound_b_processing::channel_set::kPresence + c, c == 2 ? 0 : 1);
       }
       cursor_ += kBlock;
-      rex::Store32(base(), bus + cs::kChannelCount, 3);
+      rex::Store32(base(), bus + sound_b_processing::channel_set::kChannelCount, 3);
     });
     LinkParent(node_, source_);
     bus_ = NewBus(3, kBlock);
   }
   uint32_t Filter(uint32_t i) { return Filter(node_, i); }
-  static uint32_t Filter(uint32_t node, uint32_t i) { return node + fn::kFilters + cf::kSize * i; }
+  static uint32_t Filter(uint32_t node, uint32_t i) { return node + filter_node::kFilters + channel_filter::kSize * i; }
   void LayCoefficients(uint32_t i, const float (&p)[6], const std::vector<float>& columns) {
     LayCoefficients(node_, i, p, columns);
   }
   void LayCoefficients(uint32_t node, uint32_t i, const float (&p)[6], const std::vector<float>& columns) {
     const uint32_t f = Filter(node, i);
-    rex::StoreF32(base(), f + cf::kB0, p[0]);
-    rex::StoreF32(base(), f + cf::kB1, p[1]);
-    rex::StoreF32(base(), f + cf::kB2, p[2]);
-    rex::StoreF32(base(), f + cf::kA1, p[3]);
-    rex::StoreF32(base(), f + cf::kA2, p[4]);
-    rex::StoreF32(base(), f + cf::kGain, p[5]);
-    LayVector(f + cf::kVectors, p[5], p[5], p[5], p[5]);
-    for (uint32_t k = 0; k < 32; ++k) rex::StoreF32(base(), f + cf::kVectors + 16 + 4 * k, columns[k]);
+    rex::StoreF32(base(), f + channel_filter::kB0, p[0]);
+    rex::StoreF32(base(), f + channel_filter::kB1, p[1]);
+    rex::StoreF32(base(), f + channel_filter::kB2, p[2]);
+    rex::StoreF32(base(), f + channel_filter::kA1, p[3]);
+    rex::StoreF32(base(), f + channel_filter::kA2, p[4]);
+    rex::StoreF32(base(), f + channel_filter::kGain, p[5]);
+    LayVector(f + channel_filter::kVectors, p[5], p[5], p[5], p[5]);
+    for (uint32_t k = 0; k < 32; ++k) rex::StoreF32(base(), f + channel_filter::kVectors + 16 + 4 * k, columns[k]);
   }
   void Corners(float low, float high, uint32_t node = 0) {
-    rex::StoreF32(base(), (node ? node : node_) + fn::kCornerLow, low);
-    rex::StoreF32(base(), (node ? node : node_) + fn::kCornerHigh, high);
+    rex::StoreF32(base(), (node ? node : node_) + filter_node::kCornerLow, low);
+    rex::StoreF32(base(), (node ? node : node_) + filter_node::kCornerHigh, high);
   }
   // A filter node at `at` after the scripted source, its first three filters on the same random
   // stable section, its corners set.
@@ -87,18 +84,18 @@ class FilterNodeTest : public SoundBEngineTest {
 
 TEST_F(FilterNodeTest, ConstructionAndDelete) {
   EXPECT_EQ(rex::Load32(base(), node_), addr::kSndBFilterNodeClass);
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load32(base(), Filter(i)), pa::kSndBFilterClass);
-  EXPECT_EQ(rex::LoadF32(base(), node_ + fn::kRate), 48000.0f);
-  EXPECT_EQ(rex::LoadF32(base(), node_ + fn::kCornerLow), 0.0f);
-  EXPECT_EQ(rex::LoadF32(base(), node_ + fn::kCornerHigh), 0.0f);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rex::Load32(base(), Filter(i)), bp::kSndBFilterClass);
+  EXPECT_EQ(rex::LoadF32(base(), node_ + filter_node::kRate), 48000.0f);
+  EXPECT_EQ(rex::LoadF32(base(), node_ + filter_node::kCornerLow), 0.0f);
+  EXPECT_EQ(rex::LoadF32(base(), node_ + filter_node::kCornerHigh), 0.0f);
   // Both corners 0.0 after construction: the block passes.
   x_ = {1.0f, 2.0f};
   EXPECT_EQ(Render(0)[1], 2.0f);
   // A node of its own memory goes back with the deleting destructor.
-  Call(::game::audio_b_base::addr::kSndBNewMode1, {fn::kSize, allocator(), 0, 16});
+  Call(::game::audio_b_base::addr::kSndBNewMode1, {filter_node::kSize, allocator(), 0, 16});
   const uint32_t own = uint32_t(Result());
   Call(addr::kSndBFilterNodeConstruct, {own, allocator(), addr::kFilterNodeName});
-  rex::Store32(base(), own + fn::kFilters + cf::kSize * 3, 0);
+  rex::Store32(base(), own + filter_node::kFilters + channel_filter::kSize * 3, 0);
   Call(addr::kSndBFilterNodeDelete, {own, 1});
   EXPECT_EQ(Result(), own);
   ExpectNoLeaks();
@@ -118,7 +115,7 @@ TEST_F(FilterNodeTest, AgreesWithScipyLfilterOver130SampleBlocks) {
   const auto columns = files.ReadFloats("columns.f32");
   const auto want = files.ReadFloats("y.f32");
   for (uint32_t i = 0; i < 3; ++i) LayCoefficients(i, p, columns);
-  LayWords(Filter(2) + cf::kX1, {Bits(0.125f), Bits(0.25f)});
+  LayWords(Filter(2) + channel_filter::kX1, {Bits(0.125f), Bits(0.25f)});
   Corners(100.0f, 5000.0f);
   std::vector<float> got0, got1;
   for (int b = 0; b < 4; ++b) {
@@ -129,8 +126,8 @@ TEST_F(FilterNodeTest, AgreesWithScipyLfilterOver130SampleBlocks) {
     // The unwritten channel keeps its samples and its history.
     EXPECT_EQ(Floats(Channel(bus_, 2), kBlock), std::vector<float>(kBlock, 7.0f));
   }
-  EXPECT_EQ(rex::LoadF32(base(), Filter(2) + cf::kX1), 0.125f);
-  EXPECT_EQ(rex::LoadF32(base(), Filter(2) + cf::kX2), 0.25f);
+  EXPECT_EQ(rex::LoadF32(base(), Filter(2) + channel_filter::kX1), 0.125f);
+  EXPECT_EQ(rex::LoadF32(base(), Filter(2) + channel_filter::kX2), 0.25f);
   ASSERT_EQ(want.size(), got0.size());
   for (size_t i = 0; i < want.size(); ++i) {
     ASSERT_NEAR(got0[i], want[i], 1e-5) << i;
@@ -142,16 +139,16 @@ TEST_F(FilterNodeTest, AgreesWithScipyLfilterOver130SampleBlocks) {
 // coefficients), the kernel's vectors built from them, every channel rendered in 130-sample blocks.
 TEST_F(FilterNodeTest, CornerUpdateThenRenderAgreesWithScipy) {
   if (!HasScipy()) GTEST_SKIP() << "python3 with scipy is not installed";
-  auto& design = FakeAt(ma::kSndBChannelFilterDesign).Does([](PPCContext& c, uint8_t* b) {
+  auto& design = FakeAt(bm::kSndBChannelFilterDesign).Does([](PPCContext& c, uint8_t* b) {
     const uint32_t f = uint32_t(c.r3);
     const float p[6] = {0.2f, 0.05f, -0.2f, -1.5f, 0.6f, 0.8f};
-    for (const auto& [at, v] : {std::pair{cf::kB0, p[0]}, {cf::kB1, p[1]}, {cf::kB2, p[2]}, {cf::kA1, p[3]}, {cf::kA2, p[4]},
-                                {cf::kGain, p[5]}}) {
+    for (const auto& [at, v] : {std::pair{channel_filter::kB0, p[0]}, {channel_filter::kB1, p[1]}, {channel_filter::kB2, p[2]}, {channel_filter::kA1, p[3]}, {channel_filter::kA2, p[4]},
+                                {channel_filter::kGain, p[5]}}) {
       rex::StoreF32(b, f + at, v);
     }
   });
-  FakeAt(pa::kSndBFilterCopyCoefs).Does([](PPCContext& c, uint8_t* b) {
-    for (const uint32_t at : {cf::kGain, cf::kA1, cf::kA2, cf::kB0, cf::kB1, cf::kB2}) {
+  FakeAt(bp::kSndBFilterCopyCoefs).Does([](PPCContext& c, uint8_t* b) {
+    for (const uint32_t at : {channel_filter::kGain, channel_filter::kA1, channel_filter::kA2, channel_filter::kB0, channel_filter::kB1, channel_filter::kB2}) {
       rex::Store32(b, uint32_t(c.r3) + at, rex::Load32(b, uint32_t(c.r4) + at));
     }
   });
@@ -197,9 +194,9 @@ TEST_F(FilterNodeTest, IdentitySectionPassesSamplesAndHistoryFollows) {
   x_.resize(kBlock);
   for (uint32_t k = 0; k < kBlock; ++k) x_[k] = float(k) * 0.5f;
   EXPECT_EQ(Render(0), x_);
-  EXPECT_EQ(rex::LoadF32(base(), Filter(0) + cf::kX1), x_[kBlock - 1]);
-  EXPECT_EQ(rex::LoadF32(base(), Filter(0) + cf::kY1), x_[kBlock - 1]);
-  EXPECT_EQ(rex::LoadF32(base(), Filter(0) + cf::kX2), x_[kBlock - 2]);
+  EXPECT_EQ(rex::LoadF32(base(), Filter(0) + channel_filter::kX1), x_[kBlock - 1]);
+  EXPECT_EQ(rex::LoadF32(base(), Filter(0) + channel_filter::kY1), x_[kBlock - 1]);
+  EXPECT_EQ(rex::LoadF32(base(), Filter(0) + channel_filter::kX2), x_[kBlock - 2]);
 }
 
 // A hook on the block kernel put in after the node has rendered through the kernel's host form still
@@ -214,17 +211,17 @@ TEST_F(FilterNodeTest, AHookOnTheBlockKernelSeesEveryGroupOnceInstalled) {
     std::vector<std::vector<uint8_t>> blocks;
     for (int b = 0; b < 2; ++b) {
       if (b == 1 && hook) {
-        *hook = &FakeAt(pa::kSndBBlockBiquad).Does([](PPCContext& c, uint8_t* m) { sound_b_processing::SndBBlockBiquad(c, m); });
+        *hook = &FakeAt(bp::kSndBBlockBiquad).Does([](PPCContext& c, uint8_t* m) { sound_b_processing::SndBBlockBiquad(c, m); });
       }
       Call(addr::kSndBFilterNodeRender, {node, bus_});
       for (uint32_t c = 0; c < 2; ++c) blocks.push_back(Bytes(Channel(bus_, c), 4 * kBlock));
-      blocks.push_back(Bytes(Filter(node, 0), 2 * cf::kSize));
+      blocks.push_back(Bytes(Filter(node, 0), 2 * channel_filter::kSize));
     }
     return blocks;
   };
-  const auto plain = render_twice(FilteringNode(Alloc(fn::kSize)), nullptr);
+  const auto plain = render_twice(FilteringNode(Alloc(filter_node::kSize)), nullptr);
   rex::testing::Fake* hook = nullptr;
-  const auto hooked = render_twice(FilteringNode(Alloc(fn::kSize)), &hook);
+  const auto hooked = render_twice(FilteringNode(Alloc(filter_node::kSize)), &hook);
   ASSERT_NE(hook, nullptr);
   EXPECT_EQ(hook->count(), 2u * (kBlock / 4));  // two written channels, 32 groups each
   EXPECT_EQ(hooked, plain);
@@ -244,8 +241,8 @@ TEST_F(FilterNodeTest, BuffersTheHostFormCannotTakeGoThroughTheKernel) {
       {"aligned, apart", INT32_MIN, 0},
       {"four bytes past alignment", INT32_MIN, 4},
       {"twelve bytes past alignment", INT32_MIN, 12},
-      {"over the record's columns", int32_t(cf::kVectors), 0},
-      {"over the record's history", int32_t(cf::kY1) - 4, 0},
+      {"over the record's columns", int32_t(channel_filter::kVectors), 0},
+      {"over the record's history", int32_t(channel_filter::kY1) - 4, 0},
   };
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -254,24 +251,24 @@ TEST_F(FilterNodeTest, BuffersTheHostFormCannotTakeGoThroughTheKernel) {
   for (const Case& c : cases) {
     std::vector<uint8_t> got[2];
     for (int hooked = 0; hooked < 2; ++hooked) {
-      const uint32_t node = FilteringNode(Alloc(fn::kSize));
+      const uint32_t node = FilteringNode(Alloc(filter_node::kSize));
       const uint32_t own = Alloc(4 * kBlock + 32);
       const uint32_t buffer = c.buffer == INT32_MIN ? own : Filter(node, 0) + uint32_t(c.buffer);
       rex::Store32(base(), bus_, buffer + c.shift);
       rex::testing::Fake* hook = nullptr;
-      if (hooked) hook = &FakeAt(pa::kSndBBlockBiquad).Does([](PPCContext& x, uint8_t* m) { sound_b_processing::SndBBlockBiquad(x, m); });
+      if (hooked) hook = &FakeAt(bp::kSndBBlockBiquad).Does([](PPCContext& x, uint8_t* m) { sound_b_processing::SndBBlockBiquad(x, m); });
       cursor_ = 0;
       Call(addr::kSndBFilterNodeRender, {node, bus_});
       if (hook) {
         EXPECT_EQ(hook->count(), 2u * (kBlock / 4)) << c.what;
       }
       // The two filtered channels' records and samples (the node's header holds addresses).
-      for (const auto& part : {Bytes(Filter(node, 0), 2 * cf::kSize), Bytes(buffer, 4 * kBlock + 16),
+      for (const auto& part : {Bytes(Filter(node, 0), 2 * channel_filter::kSize), Bytes(buffer, 4 * kBlock + 16),
                                Bytes(Channel(bus_, 1), 4 * kBlock)}) {
         got[hooked].insert(got[hooked].end(), part.begin(), part.end());
       }
       // The next case starts without the hook.
-      if (hooked) dispatcher().SetFunction(pa::kSndBBlockBiquad, &sound_b_processing::SndBBlockBiquad);
+      if (hooked) dispatcher().SetFunction(bp::kSndBBlockBiquad, &sound_b_processing::SndBBlockBiquad);
     }
     EXPECT_TRUE(got[0] == got[1]) << c.what;
   }

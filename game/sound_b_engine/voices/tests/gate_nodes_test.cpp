@@ -8,18 +8,15 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace dn = delay_node;
-namespace pn = pause_node;
-
 class GateNodeTest : public SoundBEngineTest {
  protected:
   void SetUp() override {
     SoundBEngineTest::SetUp();
     parent_ = NewScripted([this](uint32_t, uint32_t bus) {
       ++parent_renders_;
-      rex::Store32(base(), bus + cs::kChannelCount, 2);
-      rex::Store8(base(), bus + cs::kPresence, 1);
-      rex::Store8(base(), bus + cs::kPresence + 1, 1);
+      rex::Store32(base(), bus + sound_b_processing::channel_set::kChannelCount, 2);
+      rex::Store8(base(), bus + sound_b_processing::channel_set::kPresence, 1);
+      rex::Store8(base(), bus + sound_b_processing::channel_set::kPresence + 1, 1);
     });
     bus_ = NewBus(2, 128);
   }
@@ -39,52 +36,52 @@ TEST_F(GateNodeTest, DelayStaysSilentForTheBlocksItsTimeNeeds) {
   const Case cases[] = {{10.0f, 48000.0f, 4}, {2.6666667f, 48000.0f, 1}, {2.67f, 48000.0f, 2}, {100.0f, 32000.0f, 25}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delay_ms);
-    const uint32_t node = NewNode(addr::kSndBDelayNodeClass, dn::kSize);
-    rex::StoreF32(base(), node + dn::kDelayTime, c.delay_ms);
-    rex::Store32(base(), node + dn::kEnabled, 1);
-    rex::StoreF32(base(), bus_ + cs::kSingle76, c.rate);
+    const uint32_t node = NewNode(addr::kSndBDelayNodeClass, delay_node::kSize);
+    rex::StoreF32(base(), node + delay_node::kDelayTime, c.delay_ms);
+    rex::Store32(base(), node + delay_node::kEnabled, 1);
+    rex::StoreF32(base(), bus_ + sound_b_processing::channel_set::kSingle76, c.rate);
     parent_renders_ = 0;
     uint32_t silent = 0;
     for (uint32_t b = 0; b < c.silent_blocks + 3; ++b) {
-      rex::Store32(base(), bus_ + cs::kChannelCount, 0);
+      rex::Store32(base(), bus_ + sound_b_processing::channel_set::kChannelCount, 0);
       Call(addr::kSndBDelayNodeRender, {node, bus_});
       if (Produced(bus_) == 1 && WrittenFlag(bus_, 0) == 0 && parent_renders_ == 0) ++silent;
     }
     EXPECT_EQ(silent, c.silent_blocks);
     EXPECT_EQ(parent_renders_, 3u);
-    EXPECT_EQ(rex::Load32(base(), node + dn::kEnabled), 0u);
+    EXPECT_EQ(rex::Load32(base(), node + delay_node::kEnabled), 0u);
   }
   // Not enabled and without a parent: the bus is left as it was.
-  const uint32_t lone = NewNode(addr::kSndBDelayNodeClass, dn::kSize, false);
-  rex::Store32(base(), bus_ + cs::kChannelCount, 9);
+  const uint32_t lone = NewNode(addr::kSndBDelayNodeClass, delay_node::kSize, false);
+  rex::Store32(base(), bus_ + sound_b_processing::channel_set::kChannelCount, 9);
   Call(addr::kSndBDelayNodeRender, {lone, bus_});
   EXPECT_EQ(Produced(bus_), 9u);
 }
 
 TEST_F(GateNodeTest, PauseProducesNothingWithoutAskingItsParent) {
-  const uint32_t node = NewNode(addr::kSndBPauseNodeClass, pn::kSize);
-  rex::Store32(base(), node + pn::kPaused, 1);
-  rex::Store8(base(), bus_ + cs::kPresence + 1, 1);
+  const uint32_t node = NewNode(addr::kSndBPauseNodeClass, pause_node::kSize);
+  rex::Store32(base(), node + pause_node::kPaused, 1);
+  rex::Store8(base(), bus_ + sound_b_processing::channel_set::kPresence + 1, 1);
   Call(addr::kSndBPauseNodeRender, {node, bus_});
   EXPECT_EQ(parent_renders_, 0u);
   EXPECT_EQ(Produced(bus_), 0u);
   EXPECT_EQ(WrittenFlag(bus_, 0) + WrittenFlag(bus_, 1), 0);
-  rex::Store32(base(), node + pn::kPaused, 0);
+  rex::Store32(base(), node + pause_node::kPaused, 0);
   Call(addr::kSndBPauseNodeRender, {node, bus_});
   EXPECT_EQ(parent_renders_, 1u);
   EXPECT_EQ(Produced(bus_), 2u);
 }
 
 TEST_F(GateNodeTest, DeletingDestructorsReleaseOnlyWithFlagBitZero) {
-  for (const auto& [node_class, size, del] : {std::tuple{addr::kSndBDelayNodeClass, dn::kSize, addr::kSndBDelayNodeDelete},
-                                             std::tuple{addr::kSndBPauseNodeClass, pn::kSize, addr::kSndBPauseNodeDelete},
+  for (const auto& [node_class, size, del] : {std::tuple{addr::kSndBDelayNodeClass, delay_node::kSize, addr::kSndBDelayNodeDelete},
+                                             std::tuple{addr::kSndBPauseNodeClass, pause_node::kSize, addr::kSndBPauseNodeDelete},
                                              std::tuple{addr::kSndBSourceNodeClass, source_node::kSize, addr::kSndBSourceNodeDelete},
                                              std::tuple{addr::kSndBEnvelopeNodeClass, envelope::kSize, addr::kSndBEnvelopeNodeDelete},
                                              std::tuple{addr::kSndBResamplerNodeClass, resampler_node::kSize, addr::kSndBResamplerNodeDelete}}) {
     Call(::game::audio_b_base::addr::kSndBNewMode1, {size, allocator(), 0, 16});
     const uint32_t node = uint32_t(Result());
     Call(del, {node, 0});
-    EXPECT_EQ(rex::Load32(base(), node), pa::kSndBRootClass);  // the root destructor body ran
+    EXPECT_EQ(rex::Load32(base(), node), bp::kSndBRootClass);  // the root destructor body ran
     EXPECT_EQ(live_blocks().count(node), 1u);
     rex::Store32(base(), node, node_class);
     Call(del, {node, 1});

@@ -11,9 +11,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace md = ::game::audio_b_base::addr::decoders;
-namespace mf = ::game::audio_b_base::mpeg::front;
-
 // Raw Layer II frames of a sox source encoded by twolame (empty when a tool is missing).
 std::vector<uint8_t> Frames(uint32_t rate, const std::string& synth, uint32_t kbps, double seconds, bool stereo = false) {
   rex::testing::OracleFiles files;
@@ -60,16 +57,16 @@ class MpegDecoderTest : public VoiceDecoderTest {
     total_ = uint32_t(ref.size() / 1152 * 1152 - 480);
   }
   uint32_t NewMpeg() {
-    const uint32_t d = uint32_t(CallR(md::kSndBMpegDecoderCreate, {allocator()}));
+    const uint32_t d = uint32_t(CallR(ba::decoders::kSndBMpegDecoderCreate, {allocator()}));
     EXPECT_NE(d, 0u);
     Attach(d, 1);
     Start(d);
     return d;
   }
   std::vector<float> PumpMpeg(uint32_t d, const std::vector<uint8_t>& bytes, size_t chunk) {
-    return Pump(d, bytes, chunk, md::kSndBMpegDecoderProcess)[0];
+    return Pump(d, bytes, chunk, ba::decoders::kSndBMpegDecoderProcess)[0];
   }
-  uint32_t Phase(uint32_t d) { return Word(d + db::kPhase); }
+  uint32_t Phase(uint32_t d) { return Word(d + audio_b_base::decoder_base::kPhase); }
 
   std::vector<uint8_t> frames_;
   std::vector<float> ref_;
@@ -86,18 +83,18 @@ TEST_F(MpegDecoderTest, StreamMatchesMpg123AndFinishesOnceEverythingIsRead) {
   for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(double(got[i]) - ref_[i + 480]));
   EXPECT_LE(worst, 1e-4);
   EXPECT_EQ(lengths_, std::vector<uint32_t>{total_});
-  EXPECT_EQ(rex::LoadF32(base(), d + db::kSampleRate), 44100.0f);
-  EXPECT_EQ(Word(d + db::kChannels), 1u);
-  EXPECT_EQ(Word(d + db::kProduced), total_);
-  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
-  EXPECT_EQ(Phase(d), db::kAllDecoded);
-  EXPECT_EQ(Word(d + db::kCore), 0u) << "the front object goes once the decoder finishes";
+  EXPECT_EQ(rex::LoadF32(base(), d + audio_b_base::decoder_base::kSampleRate), 44100.0f);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kChannels), 1u);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kProduced), total_);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
+  EXPECT_EQ(Phase(d), audio_b_base::decoder_base::kAllDecoded);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kCore), 0u) << "the front object goes once the decoder finishes";
   EXPECT_EQ(Readable(input_), 0u) << "the bytes after the last frame are dropped";
   EXPECT_TRUE(notices().empty());
   // A stopped decoder goes idle.
-  rex::Store32(base(), d + db::kEnable, 0);
-  Call(md::kSndBMpegDecoderProcess, {d, 128});
-  EXPECT_EQ(Word(d + db::kRunState), db::kIdle);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kEnable, 0);
+  Call(ba::decoders::kSndBMpegDecoderProcess, {d, 128});
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kIdle);
   Destroy(d);
 }
 
@@ -106,15 +103,15 @@ TEST_F(MpegDecoderTest, FinishesOnlyAfterTheVoiceReadEveryOutputByte) {
   ASSERT_LE(bytes.size(), kInputBytes);
   const uint32_t d = NewMpeg();
   ASSERT_EQ(Write(bytes), bytes.size());
-  rex::Store8(base(), d + db::kInputEnded, 1);
-  for (int i = 0; i < 50; ++i) Call(md::kSndBMpegDecoderProcess, {d, 4096});
-  EXPECT_EQ(Word(d + db::kRunState), db::kRunning) << "the output still holds samples";
+  rex::Store8(base(), d + audio_b_base::decoder_base::kInputEnded, 1);
+  for (int i = 0; i < 50; ++i) Call(ba::decoders::kSndBMpegDecoderProcess, {d, 4096});
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kRunning) << "the output still holds samples";
   std::vector<std::vector<float>> got;
-  for (int i = 0; i < 200 && Word(d + db::kRunState) == db::kRunning; ++i) {
+  for (int i = 0; i < 200 && Word(d + audio_b_base::decoder_base::kRunState) == audio_b_base::decoder_base::kRunning; ++i) {
     Drain(got);
-    Call(md::kSndBMpegDecoderProcess, {d, 4096});
+    Call(ba::decoders::kSndBMpegDecoderProcess, {d, 4096});
   }
-  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
   EXPECT_EQ(got[0].size(), total_);
   Destroy(d);
 }
@@ -123,21 +120,21 @@ TEST_F(MpegDecoderTest, HeaderWaitsForTwentyBytesAndEachCallStepsCountOver96Plus
   const std::vector<uint8_t> bytes = Container(frames_, 44100, total_);
   const uint32_t d = NewMpeg();
   Write(bytes, 0, 19);
-  Call(md::kSndBMpegDecoderProcess, {d, 128});
-  EXPECT_EQ(Phase(d), db::kHeaderWanted);
+  Call(ba::decoders::kSndBMpegDecoderProcess, {d, 128});
+  EXPECT_EQ(Phase(d), audio_b_base::decoder_base::kHeaderWanted);
   EXPECT_EQ(Readable(input_), 19u) << "the input is left as it was";
-  EXPECT_EQ(Word(d + db::kCore), 0u);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kCore), 0u);
   Write(bytes, 19);
-  rex::Store8(base(), d + db::kInputEnded, 1);
-  Call(md::kSndBMpegDecoderProcess, {d, 0});  // the header and the front's first step (its frame start)
-  ASSERT_EQ(Phase(d), db::kDecoding);
-  const uint32_t front = Word(d + db::kCore);
+  rex::Store8(base(), d + audio_b_base::decoder_base::kInputEnded, 1);
+  Call(ba::decoders::kSndBMpegDecoderProcess, {d, 0});  // the header and the front's first step (its frame start)
+  ASSERT_EQ(Phase(d), audio_b_base::decoder_base::kDecoding);
+  const uint32_t front = Word(d + audio_b_base::decoder_base::kCore);
   ASSERT_NE(front, 0u);
   std::vector<std::vector<float>> got;
   for (const auto& [count, steps] : {std::pair{0u, 1u}, {95u, 1u}, {96u, 2u}, {191u, 2u}, {192u, 3u}}) {
-    const uint32_t before = Word(front + mf::kDecodedSamples);
-    Call(md::kSndBMpegDecoderProcess, {d, count});
-    EXPECT_EQ(Word(front + mf::kDecodedSamples) - before, 96 * steps) << count;
+    const uint32_t before = Word(front + audio_b_base::mpeg::front::kDecodedSamples);
+    Call(ba::decoders::kSndBMpegDecoderProcess, {d, count});
+    EXPECT_EQ(Word(front + audio_b_base::mpeg::front::kDecodedSamples) - before, 96 * steps) << count;
     Drain(got);
   }
   Destroy(d);
@@ -163,23 +160,23 @@ TEST_F(MpegDecoderTest, StreamsItCannotPlayGiveNoOutputAndStillFinish) {
     bool samples;
   };
   const Case cases[] = {
-      {"version 5", Container(frames_, 44100, total_, 5), md::kMsgDecoderBadStream, db::kError, false},
-      {"stereo header", Container(frames_, 44100, total_, 6, 2), md::kMsgDecoderNotMono, db::kError, false},
-      {"negative channel count", Container(frames_, 44100, total_, 6, 0xFF), md::kMsgDecoderBadHeader, db::kError, false},
-      {"rate 0", Container(frames_, 0, total_), md::kMsgDecoderBadHeader, db::kError, false},
-      {"negative total", Container(frames_, 44100, 0x80000000u), md::kMsgDecoderBadHeader, db::kError, false},
-      {"another container", foreign, md::kMsgDecoderBadStream, db::kError, false},
-      {"header offset below 16", short_offset, md::kMsgDecoderBadStream, db::kError, false},
-      {"ten bytes", std::vector<uint8_t>(good.begin(), good.begin() + 10), md::kMsgDecoderBadStream, db::kError, false},
-      {"stereo frames", Container(stereo_frames, 44100, 1 << 20), 0, db::kAllDecoded, false},
-      {"cut short of its total", cut, 0, db::kAllDecoded, true},
+      {"version 5", Container(frames_, 44100, total_, 5), ba::decoders::kMsgDecoderBadStream, audio_b_base::decoder_base::kError, false},
+      {"stereo header", Container(frames_, 44100, total_, 6, 2), ba::decoders::kMsgDecoderNotMono, audio_b_base::decoder_base::kError, false},
+      {"negative channel count", Container(frames_, 44100, total_, 6, 0xFF), ba::decoders::kMsgDecoderBadHeader, audio_b_base::decoder_base::kError, false},
+      {"rate 0", Container(frames_, 0, total_), ba::decoders::kMsgDecoderBadHeader, audio_b_base::decoder_base::kError, false},
+      {"negative total", Container(frames_, 44100, 0x80000000u), ba::decoders::kMsgDecoderBadHeader, audio_b_base::decoder_base::kError, false},
+      {"another container", foreign, ba::decoders::kMsgDecoderBadStream, audio_b_base::decoder_base::kError, false},
+      {"header offset below 16", short_offset, ba::decoders::kMsgDecoderBadStream, audio_b_base::decoder_base::kError, false},
+      {"ten bytes", std::vector<uint8_t>(good.begin(), good.begin() + 10), ba::decoders::kMsgDecoderBadStream, audio_b_base::decoder_base::kError, false},
+      {"stereo frames", Container(stereo_frames, 44100, 1 << 20), 0, audio_b_base::decoder_base::kAllDecoded, false},
+      {"cut short of its total", cut, 0, audio_b_base::decoder_base::kAllDecoded, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearNotices();
     const uint32_t d = NewMpeg();
     const std::vector<float> got = PumpMpeg(d, c.bytes, 61);
-    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
     EXPECT_EQ(Phase(d), c.phase);
     EXPECT_EQ(!got.empty(), c.samples);
     EXPECT_EQ(Readable(input_), 0u);
@@ -195,27 +192,27 @@ TEST_F(MpegDecoderTest, StreamsItCannotPlayGiveNoOutputAndStillFinish) {
 }
 
 TEST_F(MpegDecoderTest, CreationTakesTheTablesAndDestroyGivesBackAllItHolds) {
-  EXPECT_EQ(CallR(md::kSndBMpegDecoderWorkSize, {}), 7488u);
-  const uint32_t users = Word(md::kTableUsers);
+  EXPECT_EQ(CallR(ba::decoders::kSndBMpegDecoderWorkSize, {}), 7488u);
+  const uint32_t users = Word(ba::decoders::kTableUsers);
   const uint32_t d = NewMpeg();
-  EXPECT_EQ(Word(md::kTableUsers), users + 1);
-  EXPECT_EQ(Word(d + db::kClass), md::kSndBMpegDecoderClass);
+  EXPECT_EQ(Word(ba::decoders::kTableUsers), users + 1);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kClass), ba::decoders::kSndBMpegDecoderClass);
   Destroy(d);  // never read its header: the table reference and the memory
-  EXPECT_EQ(Word(md::kTableUsers), users);
+  EXPECT_EQ(Word(ba::decoders::kTableUsers), users);
   // One that is destroyed mid-stream releases its front object and adapters too.
   const uint32_t e = NewMpeg();
   Write(Container(frames_, 44100, total_));
-  Call(md::kSndBMpegDecoderProcess, {e, 500});
-  ASSERT_NE(Word(e + db::kCore), 0u);
+  Call(ba::decoders::kSndBMpegDecoderProcess, {e, 500});
+  ASSERT_NE(Word(e + audio_b_base::decoder_base::kCore), 0u);
   Destroy(e);
-  EXPECT_EQ(Word(md::kTableUsers), users);
+  EXPECT_EQ(Word(ba::decoders::kTableUsers), users);
 
   FakeAt(ba::kSndBNewMode1).Returns(0);
   ClearNotices();
-  EXPECT_EQ(CallR(md::kSndBMpegDecoderCreate, {allocator()}), 0u);
+  EXPECT_EQ(CallR(ba::decoders::kSndBMpegDecoderCreate, {allocator()}), 0u);
   ASSERT_EQ(notices().size(), 1u);
-  EXPECT_EQ(notices()[0].message, md::kMsgDecoderNoMemory);
-  EXPECT_EQ(Word(md::kTableUsers), users);
+  EXPECT_EQ(notices()[0].message, ba::decoders::kMsgDecoderNoMemory);
+  EXPECT_EQ(Word(ba::decoders::kTableUsers), users);
 }
 
 // A kind-1 voice at the mixer's rate, unit volume and send passes every sample as the decoder made it.
@@ -229,16 +226,16 @@ TEST_F(MpegVoiceTest, KindOneVoiceFedByItsRingPlaysTheDecodersPcm) {
   const uint32_t total = uint32_t(ref.size() / 1152 * 1152 - 480);
   const std::vector<uint8_t> bytes = Container(frames, 48000, total);
   // The decoder alone, through a large input.
-  const uint32_t d = uint32_t(CallR(md::kSndBMpegDecoderCreate, {allocator()}));
+  const uint32_t d = uint32_t(CallR(ba::decoders::kSndBMpegDecoderCreate, {allocator()}));
   ASSERT_NE(d, 0u);
   Attach(d, 1);
   Start(d);
-  const std::vector<float> alone = Pump(d, bytes, 4096, md::kSndBMpegDecoderProcess)[0];
+  const std::vector<float> alone = Pump(d, bytes, 4096, ba::decoders::kSndBMpegDecoderProcess)[0];
   ASSERT_EQ(alone.size(), total);
   double worst = 0;
   for (size_t i = 0; i < alone.size(); ++i) worst = std::max(worst, std::abs(double(alone[i]) - ref[i + 480]));
   EXPECT_LE(worst, 1e-4);
-  rex::CallVirtual(ctx, base(), d, db::kSlotDestroy, {});
+  rex::CallVirtual(ctx, base(), d, audio_b_base::decoder_base::kSlotDestroy, {});
   Call(ba::kSndBObjectDestroy, {input_});
   for (uint32_t out : outputs_) Call(ba::kSndBObjectDestroy, {out});
 
@@ -273,7 +270,7 @@ TEST_F(MpegVoiceTest, KindOneVoiceFedByItsRingPlaysTheDecodersPcm) {
   want.resize(played.size(), 0.0f);
   ExpectBits(played, want);
   EXPECT_EQ(CallR(addr::kSndBVoicePlayedFrames, {v}), total);
-  EXPECT_EQ(Word(v + vo::kPlaying), 0u);
+  EXPECT_EQ(Word(v + voice::kPlaying), 0u);
   EXPECT_TRUE(notices().empty());
   Call(addr::kSndBVoiceDestroy, {v});
 }

@@ -17,8 +17,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace db = ::game::audio_b_base::decoder_base;
-
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -70,7 +68,7 @@ TEST_F(PcmDecoderTest, WavFilesEqualSoxBitForBit) {
     const uint32_t d = NewPcm(8);
     Start(d);
     const auto got = Pump(d, bytes, 700);
-    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
     EXPECT_EQ(lengths_, std::vector<uint32_t>{uint32_t(want[0].size())});
     for (uint32_t k = 0; k < c.channels; ++k) ExpectBits(got[k], want[k]);
     for (uint32_t k = c.channels; k < 8; ++k) EXPECT_TRUE(got[k].empty());
@@ -90,9 +88,9 @@ TEST_F(PcmDecoderTest, TwoWavesBackToBackGiveTwoLengthReports) {
   EXPECT_EQ(lengths_, (std::vector<uint32_t>{3, 3}));
   ExpectBits(got[0], {1 / 32768.f, 3 / 32768.f, 5 / 32768.f, -1.0f, 32767 / 32768.f, 7 / 32768.f});
   ExpectBits(got[1], {2 / 32768.f, 4 / 32768.f, 6 / 32768.f});
-  EXPECT_EQ(rex::LoadF32(base(), d + db::kSampleRate), 22050.0f);
-  EXPECT_EQ(Word(d + db::kChannels), 1u);
-  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_EQ(rex::LoadF32(base(), d + audio_b_base::decoder_base::kSampleRate), 22050.0f);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kChannels), 1u);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
   EXPECT_TRUE(notices().empty());
   Destroy(d);
 }
@@ -105,13 +103,13 @@ TEST_F(PcmDecoderTest, AHeaderByteShortWaitsAndOddTailsAreDropped) {
   Write(std::vector<uint8_t>(w.begin(), w.begin() + 43));
   Call(addr::kSndBPcmDecoderProcess, {d, 128});
   EXPECT_EQ(Readable(input_), 43u);
-  EXPECT_EQ(Word(d + db::kPhase), db::kHeaderWanted);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kPhase), audio_b_base::decoder_base::kHeaderWanted);
   EXPECT_TRUE(lengths_.empty());
   const auto got = Pump(d, std::vector<uint8_t>(w.begin() + 43, w.end()), 5);
   EXPECT_EQ(lengths_, std::vector<uint32_t>{2});
   ExpectBits(got[0], {10 / 32768.f, 30 / 32768.f});
   ExpectBits(got[1], {20 / 32768.f, 40 / 32768.f});
-  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
   EXPECT_EQ(Readable(input_), 0u);
   EXPECT_TRUE(notices().empty());
   Destroy(d);
@@ -122,7 +120,7 @@ TEST_F(PcmDecoderTest, AHeaderByteShortWaitsAndOddTailsAreDropped) {
   const auto got2 = Pump(e, Wave(2, 8000, Samples({1, 2, 3}), 4000), 3);
   ExpectBits(got2[0], {1 / 32768.f});
   ExpectBits(got2[1], {2 / 32768.f});
-  EXPECT_EQ(Word(e + db::kRunState), db::kFinished);
+  EXPECT_EQ(Word(e + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
   EXPECT_EQ(Readable(input_), 0u);
   EXPECT_TRUE(notices().empty());
   Destroy(e);
@@ -156,7 +154,7 @@ TEST_F(PcmDecoderTest, HostileHeadersAreReportedConsumedAndFinished) {
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_EQ(notices()[0].message, addr::kMsgPcmBadStream);
     EXPECT_EQ(notices()[0].level, 0u);
-    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
     EXPECT_EQ(Readable(input_), 0u);
     ExpectBits(got[0], c.played);
     for (uint32_t k = 1; k < c.outputs; ++k) EXPECT_TRUE(got[k].empty());
@@ -164,7 +162,7 @@ TEST_F(PcmDecoderTest, HostileHeadersAreReportedConsumedAndFinished) {
     Write({1, 2, 3});
     Call(addr::kSndBPcmDecoderProcess, {d, 128});
     Write({1, 2, 3});
-    rex::Store32(base(), d + db::kRunState, db::kRunning);
+    rex::Store32(base(), d + audio_b_base::decoder_base::kRunState, audio_b_base::decoder_base::kRunning);
     Call(addr::kSndBPcmDecoderProcess, {d, 128});
     EXPECT_EQ(Readable(input_), 0u);
     EXPECT_EQ(notices().size(), 1u);
@@ -186,7 +184,7 @@ TEST_F(PcmDecoderTest, WhileAnOutputIsFullProcessChangesNothingAndTheRestFollows
   const uint32_t d = NewPcm(2);
   Start(d);
   ASSERT_EQ(Write(bytes), bytes.size());
-  rex::Store8(base(), d + db::kInputEnded, 1);
+  rex::Store8(base(), d + audio_b_base::decoder_base::kInputEnded, 1);
   for (int i = 0; i < 8; ++i) Call(addr::kSndBPcmDecoderProcess, {d, 128});
   ASSERT_EQ(Readable(outputs_[0]), kOutputBytes);
   // Every word of the decoder and of the three rings stays as it is, with both outputs full and with
@@ -214,12 +212,12 @@ TEST_F(PcmDecoderTest, WhileAnOutputIsFullProcessChangesNothingAndTheRestFollows
     Call(addr::kSndBPcmDecoderProcess, {d, 128});
     EXPECT_EQ(snapshot(), before);
   }
-  for (int round = 0; round < 20 && Word(d + db::kRunState) == db::kRunning; ++round) {
+  for (int round = 0; round < 20 && Word(d + audio_b_base::decoder_base::kRunState) == audio_b_base::decoder_base::kRunning; ++round) {
     Drain(got);
     Call(addr::kSndBPcmDecoderProcess, {d, 128});
   }
   Drain(got);
-  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
   ExpectBits(got[0], want[0]);
   ExpectBits(got[1], want[1]);
   EXPECT_TRUE(notices().empty());
@@ -229,7 +227,7 @@ TEST_F(PcmDecoderTest, WhileAnOutputIsFullProcessChangesNothingAndTheRestFollows
 TEST_F(PcmDecoderTest, ConversionAndHeaderEdges) {
   // Ten bytes of two channels: two frames, the last two bytes stay.
   const uint32_t d = NewPcm(2);
-  rex::Store32(base(), d + db::kChannels, 2);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kChannels, 2);
   const uint32_t src = Alloc(16), outs = Alloc(8), consumed = Alloc(4);
   const uint32_t o0 = Alloc(64), o1 = Alloc(64);
   LayWords(outs, {o0, o1});
@@ -244,15 +242,15 @@ TEST_F(PcmDecoderTest, ConversionAndHeaderEdges) {
   // A header below 44 bytes changes nothing and reports nothing.
   const auto w = Wave(1, 8000, {});
   std::memcpy(rex::HostPtr(base(), src), w.data(), 16);
-  rex::Store32(base(), d + db::kTotalSamples, 77);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kTotalSamples, 77);
   EXPECT_EQ(CallR(addr::kSndBWaveHeaderParse, {d, src, 16}), 0u);
-  EXPECT_EQ(Word(d + db::kTotalSamples), 77u);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kTotalSamples), 77u);
   EXPECT_TRUE(lengths_.empty());
   // Enable 0: idle, nothing decoded.
   Write(Wave(1, 8000, Samples({1})));
-  rex::Store32(base(), d + db::kRunState, db::kRunning);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kRunState, audio_b_base::decoder_base::kRunning);
   Call(addr::kSndBPcmDecoderProcess, {d, 128});
-  EXPECT_EQ(Word(d + db::kRunState), db::kIdle);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kIdle);
   EXPECT_EQ(Readable(input_), 46u);
   Destroy(d);
 }
@@ -269,7 +267,7 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
     SCOPED_TRACE(::testing::Message() << channels << " channels, " << frames << " frames");
     constexpr uint32_t kGuard = 0xA5A5A5A5u;
     const uint32_t d = NewPcm(channels);
-    rex::Store32(base(), d + db::kChannels, channels);
+    rex::Store32(base(), d + audio_b_base::decoder_base::kChannels, channels);
     const uint32_t src = Alloc(2 * channels * frames), outs = Alloc(4 * channels), consumed = Alloc(4);
     std::vector<uint32_t> out(channels);
     for (uint32_t k = 0; k < channels; ++k) {
@@ -294,7 +292,7 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
   }
   // Two outputs that overlap are written a channel after the other, the second over the first.
   const uint32_t d = NewPcm(2);
-  rex::Store32(base(), d + db::kChannels, 2);
+  rex::Store32(base(), d + audio_b_base::decoder_base::kChannels, 2);
   const uint32_t src = Alloc(16), outs = Alloc(8), consumed = Alloc(4), out = Alloc(32);
   LayWords(outs, {out, out + 8});
   const auto s = Samples({1, -2, 3, -4, 5, -6, 7, -8});
@@ -310,7 +308,6 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
 // where that word's function is reached); and with a pass-through hook at every stream call (each
 // hook reached, so the calls go through their addresses).
 TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTables) {
-  namespace g = ::game::audio_b_base::ring;
   std::vector<uint8_t> data;
   for (uint32_t i = 0; i < 4 * 1500 + 1; ++i) data.push_back(uint8_t(i * 37));  // and a byte past the samples
   const auto bytes = Wave(2, 22050, data, 4 * 1500);
@@ -329,15 +326,15 @@ TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTa
   const uint32_t submit_slot = 4 * ::game::audio_b_base::region::kSlotSubmit;
   auto run = [&](int mode) {
     const uint32_t d = NewPcm(2);
-    const uint32_t table = Word(input_ + g::kTable);
+    const uint32_t table = Word(input_ + audio_b_base::ring::kTable);
     if (mode == 2 || mode == 4) {
       const uint32_t copy = Alloc(24);
       for (uint32_t i = 0; i < 6; ++i) rex::Store32(base(), copy + 4 * i, Word(table + 4 * i));
       rex::Store32(base(), copy + submit_slot, kSubmit);
       if (mode == 2) {
-        for (uint32_t ring : {input_, outputs_[0], outputs_[1]}) rex::Store32(base(), ring + g::kTable, copy);
+        for (uint32_t ring : {input_, outputs_[0], outputs_[1]}) rex::Store32(base(), ring + audio_b_base::ring::kTable, copy);
       } else {
-        rex::Store32(base(), outputs_[1] + g::kTable, copy);  // the other rings keep theirs
+        rex::Store32(base(), outputs_[1] + audio_b_base::ring::kTable, copy);  // the other rings keep theirs
       }
     }
     if (mode == 3) rex::Store32(base(), table + submit_slot, kSubmit);
@@ -347,13 +344,13 @@ TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTa
     // passes, and the input's regions run into its mirror and wrap.
     r.got = Pump(d, bytes, 300);
     for (uint32_t ring : {input_, outputs_[0], outputs_[1]}) {
-      for (uint32_t f = g::kText; f < g::kSize; f += 4) {
-        if (f != g::kArea) r.words.push_back(Word(ring + f));
+      for (uint32_t f = audio_b_base::ring::kText; f < audio_b_base::ring::kSize; f += 4) {
+        if (f != audio_b_base::ring::kArea) r.words.push_back(Word(ring + f));
       }
-      const uint8_t* area = rex::HostPtr(base(), Word(ring + g::kArea));
-      r.areas.insert(r.areas.end(), area, area + Word(ring + g::kRing) + Word(ring + g::kMirror));
+      const uint8_t* area = rex::HostPtr(base(), Word(ring + audio_b_base::ring::kArea));
+      r.areas.insert(r.areas.end(), area, area + Word(ring + audio_b_base::ring::kRing) + Word(ring + audio_b_base::ring::kMirror));
     }
-    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(Word(d + audio_b_base::decoder_base::kRunState), audio_b_base::decoder_base::kFinished);
     if (mode == 3) rex::Store32(base(), table + submit_slot, ba::kSndBRingSubmit);
     Destroy(d);
     return r;
@@ -397,7 +394,6 @@ TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTa
 // A decoding step looks at its rings once; a mirror copy (guest code) in one output's commit may put
 // a hook in, and the next output's commit of the same step must reach it.
 TEST_F(PcmDecoderTest, AHookPutInByAMirrorCopyIsReachedByTheNextCommitOfTheStep) {
-  namespace g = ::game::audio_b_base::ring;
   std::vector<uint8_t> data;
   for (uint32_t i = 0; i < 4 * 1500; ++i) data.push_back(uint8_t(i * 53));
   const auto bytes = Wave(2, 22050, data, 4 * 1500);
@@ -408,7 +404,7 @@ TEST_F(PcmDecoderTest, AHookPutInByAMirrorCopyIsReachedByTheNextCommitOfTheStep)
 
   const uint32_t d = NewPcm(2);
   Start(d);
-  const uint32_t area0 = Word(outputs_[0] + g::kArea);
+  const uint32_t area0 = Word(outputs_[0] + audio_b_base::ring::kArea);
   const rex::runtime::GuestFunction memmove = rex::runtime::CurrentDispatcher()->Lookup(guest::kMemmove);
   const rex::runtime::GuestFunction commit = rex::runtime::CurrentDispatcher()->Lookup(ba::kSndBStreamCommitWrite);
   bool hooked = false;
@@ -439,7 +435,7 @@ TEST_F(PcmDecoderTest, AllocationFailureReportsAndDestroyFreesTheObject) {
   EXPECT_EQ(notices()[0].message, addr::kMsgPcmDecoderNoMemory);
   const uint32_t d = CallR(addr::kSndBPcmDecoderCreate, {allocator()});
   EXPECT_EQ(Word(d), addr::kSndBPcmDecoderClass);
-  rex::CallVirtual(ctx, base(), d, db::kSlotDestroy, {});
+  rex::CallVirtual(ctx, base(), d, audio_b_base::decoder_base::kSlotDestroy, {});
   EXPECT_EQ(live_blocks().count(d), 0u);
 }
 

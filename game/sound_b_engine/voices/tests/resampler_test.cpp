@@ -7,8 +7,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace rn = resampler_node;
-
 class ResamplerTest : public SoundBEngineTest {
  protected:
   void SetUp() override {
@@ -20,31 +18,31 @@ class ResamplerTest : public SoundBEngineTest {
     pulls_.clear();
     rates_.clear();
     cursor_ = 0;
-    node_ = Alloc(rn::kSize);
+    node_ = Alloc(resampler_node::kSize);
     Call(addr::kSndBResamplerNodeConstruct, {node_, allocator(), addr::kResamplerNodeName});
     // The source plays x on two channels from a cursor; pulls are recorded.
     LinkParent(node_, NewScripted([this](uint32_t, uint32_t bus) {
-      const uint32_t n = rex::Load32(base(), bus + cs::kSampleCount);
+      const uint32_t n = rex::Load32(base(), bus + sound_b_processing::channel_set::kSampleCount);
       pulls_.push_back(n);
-      rates_.push_back(rex::LoadF32(base(), bus + cs::kSingle76));
+      rates_.push_back(rex::LoadF32(base(), bus + sound_b_processing::channel_set::kSingle76));
       for (uint32_t c = 0; c < channels_; ++c) {
         for (uint32_t k = 0; k < n; ++k) {
           const size_t i = cursor_ + k;
           rex::StoreF32(base(), Channel(bus, c) + 4 * k, (i < x_.size() ? x_[i] : 0.0f) * (c == 0 ? 1.0f : -1.0f));
         }
-        rex::Store8(base(), bus + cs::kPresence + c, written_);
+        rex::Store8(base(), bus + sound_b_processing::channel_set::kPresence + c, written_);
       }
       cursor_ += n;
-      rex::Store32(base(), bus + cs::kChannelCount, channels_);
-      if (over_report_) rex::Store32(base(), bus + cs::kSampleCount, n + 1);
+      rex::Store32(base(), bus + sound_b_processing::channel_set::kChannelCount, channels_);
+      if (over_report_) rex::Store32(base(), bus + sound_b_processing::channel_set::kSampleCount, n + 1);
     }));
   }
   void SetStep(float step) {
     ctx.f1 = step;
     Call(addr::kSndBResamplerNodeSetStep, {node_});
   }
-  float Step() { return rex::LoadF32(base(), node_ + rn::kStep); }
-  float Phase() { return rex::LoadF32(base(), node_ + rn::kPhase); }
+  float Step() { return rex::LoadF32(base(), node_ + resampler_node::kStep); }
+  float Phase() { return rex::LoadF32(base(), node_ + resampler_node::kPhase); }
   uint32_t Resample(uint32_t pull, uint32_t out, uint32_t offset) {
     ctx.f1 = 48000.0;
     Call(addr::kSndBResamplerNodeResample, {node_, bus_, 0, pull, out, offset});
@@ -67,7 +65,7 @@ class ResamplerTest : public SoundBEngineTest {
 TEST_F(ResamplerTest, ConstructionPassesTheParentThrough) {
   EXPECT_EQ(rex::Load32(base(), node_), addr::kSndBResamplerNodeClass);
   EXPECT_EQ(Step(), 1.0f);
-  for (uint32_t c = 0; c < 8; ++c) EXPECT_EQ(rex::Load8(base(), node_ + rn::kHistoryEmpty + c), 1);
+  for (uint32_t c = 0; c < 8; ++c) EXPECT_EQ(rex::Load8(base(), node_ + resampler_node::kHistoryEmpty + c), 1);
   x_ = {3.0f, 4.0f};
   const auto out = RenderBlock();
   EXPECT_EQ(pulls_, std::vector<uint32_t>{128});
@@ -99,16 +97,16 @@ TEST_F(ResamplerTest, WorkedChunks) {
   x_ = {10.0f, 20.0f, 30.0f, 40.0f};
   EXPECT_EQ(Resample(4, 3, 0), 3u);
   EXPECT_EQ(Floats(Channel(bus_, 0), 3), (std::vector<float>{0.0f, 10.0f, 20.0f}));
-  EXPECT_EQ(rex::LoadF32(base(), node_ + rn::kPrevious), 20.0f);
-  EXPECT_EQ(rex::LoadF32(base(), node_ + rn::kCurrent), 30.0f);
+  EXPECT_EQ(rex::LoadF32(base(), node_ + resampler_node::kPrevious), 20.0f);
+  EXPECT_EQ(rex::LoadF32(base(), node_ + resampler_node::kCurrent), 30.0f);
   EXPECT_EQ(Phase(), 1.0f);
   EXPECT_EQ(WrittenFlag(bus_, 0), 1);
   EXPECT_EQ(Produced(bus_), 2u);
   // Step 0.5 from the history (x, y) = (2, 6) at phase 0 with nothing pulled: x, (x + y) / 2, y.
   SetStep(0.5f);
-  LayWords(node_ + rn::kPrevious, {Bits(2.0f)});
-  LayWords(node_ + rn::kCurrent, {Bits(6.0f)});
-  rex::StoreF32(base(), node_ + rn::kPhase, 0.0f);
+  LayWords(node_ + resampler_node::kPrevious, {Bits(2.0f)});
+  LayWords(node_ + resampler_node::kCurrent, {Bits(6.0f)});
+  rex::StoreF32(base(), node_ + resampler_node::kPhase, 0.0f);
   EXPECT_EQ(Resample(0, 3, 5), 3u);
   EXPECT_EQ(Floats(Channel(bus_, 0) + 20, 3), (std::vector<float>{2.0f, 4.0f, 6.0f}));
   // A parent rendering no channel: nothing produced and the phase stays.
@@ -136,12 +134,12 @@ class ResamplerChunkTest : public ResamplerTest {
  protected:
   void CheckChunk(const Chunk& c) {
     Fresh();
-    rex::StoreF32(base(), node_ + rn::kStep, c.step);  // as stored: the setter's clamp is not the subject
-    rex::StoreF32(base(), node_ + rn::kPhase, c.phase);
+    rex::StoreF32(base(), node_ + resampler_node::kStep, c.step);  // as stored: the setter's clamp is not the subject
+    rex::StoreF32(base(), node_ + resampler_node::kPhase, c.phase);
     for (uint32_t ch = 0; ch < 2; ++ch) {
-      rex::StoreF32(base(), node_ + rn::kPrevious + 4 * ch, 0.125f);
-      rex::StoreF32(base(), node_ + rn::kCurrent + 4 * ch, -0.5f);
-      rex::Store8(base(), node_ + rn::kHistoryEmpty + ch, EmptyAt(c, ch) ? 1 : 0);
+      rex::StoreF32(base(), node_ + resampler_node::kPrevious + 4 * ch, 0.125f);
+      rex::StoreF32(base(), node_ + resampler_node::kCurrent + 4 * ch, -0.5f);
+      rex::Store8(base(), node_ + resampler_node::kHistoryEmpty + ch, EmptyAt(c, ch) ? 1 : 0);
     }
     rex::FillGuest(base(), Channel(bus_, 0), 0, 4 * 128);
     rex::FillGuest(base(), Channel(bus_, 1), 0, 4 * 128);
@@ -179,8 +177,8 @@ class ResamplerChunkTest : public ResamplerTest {
       if (ch == 1) {
         ASSERT_EQ(Bits(Phase()), Bits(p));
       }
-      ASSERT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kPrevious + 4 * ch)), Bits(previous)) << ch;
-      ASSERT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kCurrent + 4 * ch)), Bits(current)) << ch;
+      ASSERT_EQ(Bits(rex::LoadF32(base(), node_ + resampler_node::kPrevious + 4 * ch)), Bits(previous)) << ch;
+      ASSERT_EQ(Bits(rex::LoadF32(base(), node_ + resampler_node::kCurrent + 4 * ch)), Bits(current)) << ch;
     }
   }
   static bool EmptyAt(const Chunk& c, uint32_t ch) { return ch == 0 ? c.history_empty : c.history_empty != c.second_differs; }
@@ -324,7 +322,7 @@ TEST_F(ResamplerTest, RenderPlansBoundedChunks) {
   // Step 2, 128 outputs, history filled at phase 0: 254 source frames, at most 128 per chunk.
   x_.assign(1024, 1.0f);
   SetStep(2.0f);
-  for (uint32_t c = 0; c < 8; ++c) rex::Store8(base(), node_ + rn::kHistoryEmpty + c, 0);
+  for (uint32_t c = 0; c < 8; ++c) rex::Store8(base(), node_ + resampler_node::kHistoryEmpty + c, 0);
   RenderBlock();
   uint32_t pulled = 0;
   for (uint32_t p : pulls_) pulled += p;
@@ -349,18 +347,18 @@ TEST_F(ResamplerTest, RenderEdgeCases) {
   RenderBlock();
   EXPECT_EQ(resample.count(), 129u);
   // No frames asked: the flags are cleared and nothing is chunked.
-  rex::Store8(base(), bus_ + cs::kPresence, 1);
-  rex::Store32(base(), bus_ + cs::kSampleCount, 0);
+  rex::Store8(base(), bus_ + sound_b_processing::channel_set::kPresence, 1);
+  rex::Store32(base(), bus_ + sound_b_processing::channel_set::kSampleCount, 0);
   Call(addr::kSndBResamplerNodeRender, {node_, bus_});
   EXPECT_EQ(WrittenFlag(bus_, 0), 0);
   EXPECT_EQ(resample.count(), 129u);
-  rex::Store32(base(), bus_ + cs::kSampleCount, 128);
+  rex::Store32(base(), bus_ + sound_b_processing::channel_set::kSampleCount, 128);
   // A step out of range is clamped with a notice and the block produces nothing (kept: one silent
   // block); StepMax itself is accepted.
   for (const auto& [step, want] : {std::pair{64.0f, 64.0f}, std::pair{1.0f / 1024.0f, 1.0f / 1024.0f}, std::pair{100.0f, 64.0f}}) {
     ClearNotices();
-    rex::StoreF32(base(), node_ + rn::kStep, step);
-    rex::Store32(base(), bus_ + cs::kChannelCount, 0);
+    rex::StoreF32(base(), node_ + resampler_node::kStep, step);
+    rex::Store32(base(), bus_ + sound_b_processing::channel_set::kChannelCount, 0);
     const size_t before = resample.count();
     Call(addr::kSndBResamplerNodeRender, {node_, bus_});
     EXPECT_EQ(Step(), want) << step;

@@ -18,11 +18,11 @@ class SendMixTest : public SoundBEngineTest {
       for (uint32_t c = 0; c < 8; ++c) {
         const uint32_t b = Channel(request, c);
         for (uint32_t k = 0; k < kN; ++k) rex::StoreF32(base(), b + 4 * k, value(c, k));
-        rex::Store8(base(), request + cs::kPresence + c, c < written.size() ? written[c] : 0);
+        rex::Store8(base(), request + sound_b_processing::channel_set::kPresence + c, c < written.size() ? written[c] : 0);
       }
-      rex::Store32(base(), request + cs::kChannelCount, produced);
-      seen_rate_ = rex::LoadF32(base(), request + cs::kSingle76);
-      seen_samples_ = rex::Load32(base(), request + cs::kSampleCount);
+      rex::Store32(base(), request + sound_b_processing::channel_set::kChannelCount, produced);
+      seen_rate_ = rex::LoadF32(base(), request + sound_b_processing::channel_set::kSingle76);
+      seen_samples_ = rex::Load32(base(), request + sound_b_processing::channel_set::kSampleCount);
     });
     const uint32_t s = Alloc(send::kSize);
     rex::Store32(base(), s + send::kSource, source);
@@ -63,7 +63,7 @@ TEST_F(SendMixTest, RampAndScaledAddsAgreeWithNumpy) {
     auto r = Floats(out, c.n);
     got_ramp.insert(got_ramp.end(), r.begin(), r.end());
     ctx.f1 = c.end;
-    Call(pa::kSndBMixScaledAdd, {out2, in, c.n});
+    Call(bp::kSndBMixScaledAdd, {out2, in, c.n});
     auto s = Floats(out2, c.n);
     got_scaled.insert(got_scaled.end(), s.begin(), s.end());
     x.insert(x.end(), xi.begin(), xi.end());
@@ -393,7 +393,7 @@ TEST_F(SendMixTest, EntriesAfterGuestCodeAreReadAgain) {
   rex::StoreF32(base(), Applied(s, 0, 0), 1.0f);
   rex::StoreF32(base(), Target(s, 0, 1), 0.25f);  // a ramp 1 -> 0.25, until the hook makes it 0.5 -> 0.5
   rex::StoreF32(base(), Applied(s, 0, 1), 1.0f);
-  FakeAt(ma::kSndBMixAdd).Does([&](PPCContext&, uint8_t*) {
+  FakeAt(bm::kSndBMixAdd).Does([&](PPCContext&, uint8_t*) {
     rex::StoreF32(base(), Target(s, 0, 1), 0.5f);
     rex::StoreF32(base(), Applied(s, 0, 1), 0.5f);
   });
@@ -411,20 +411,20 @@ TEST_F(SendMixTest, TheRequestIsLaidWholeOverOldStackBytes) {
   std::vector<uint32_t> words;
   const uint32_t source = NewScripted([&](uint32_t, uint32_t r) {
     request = r;
-    for (uint32_t i = 0; i < cs::kSize / 4; ++i) words.push_back(rex::Load32(base(), r + 4 * i));
+    for (uint32_t i = 0; i < sound_b_processing::channel_set::kSize / 4; ++i) words.push_back(rex::Load32(base(), r + 4 * i));
   });
   const uint32_t s = Alloc(send::kSize);
   rex::Store32(base(), s + send::kSource, source);
   rex::FillGuest(base(), uint32_t(ctx.r1) - 0x2000, 0xA5, 0x2000);
   Mix(NewBus(1, kN), s);
-  ASSERT_EQ(words.size(), cs::kSize / 4);
-  const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
+  ASSERT_EQ(words.size(), sound_b_processing::channel_set::kSize / 4);
+  const uint32_t buffers = (request + sound_b_processing::channel_set::kSize + 15) & ~15u;
   for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(words[k], k < 8 ? buffers + 512 * k : 0u) << k;
-  EXPECT_EQ(words[cs::kBufferCount / 4], 8u);
-  EXPECT_EQ(words[cs::kChannelCount / 4], 0u);
-  EXPECT_EQ(words[cs::kSampleCount / 4], kN);
-  EXPECT_EQ(words[cs::kSingle76 / 4], rex::Load32(base(), addr::kSendRequestParam));
-  for (uint32_t i = cs::kPresence / 4; i < cs::kSize / 4; ++i) EXPECT_EQ(words[i], 0u) << i;
+  EXPECT_EQ(words[sound_b_processing::channel_set::kBufferCount / 4], 8u);
+  EXPECT_EQ(words[sound_b_processing::channel_set::kChannelCount / 4], 0u);
+  EXPECT_EQ(words[sound_b_processing::channel_set::kSampleCount / 4], kN);
+  EXPECT_EQ(words[sound_b_processing::channel_set::kSingle76 / 4], rex::Load32(base(), addr::kSendRequestParam));
+  for (uint32_t i = sound_b_processing::channel_set::kPresence / 4; i < sound_b_processing::channel_set::kSize / 4; ++i) EXPECT_EQ(words[i], 0u) << i;
   for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(rex::Load32(base(), request + 4 * k), 0u) << k;
 }
 

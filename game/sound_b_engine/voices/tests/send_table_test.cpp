@@ -4,10 +4,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace ba = ::game::audio_b_base::addr;
-namespace st = send_table;
-namespace ml = member_list;
-
 class SendTableTest : public SoundBEngineTest {
  protected:
   void SetUp() override {
@@ -36,12 +32,12 @@ TEST_F(SendTableTest, CreateLaysTheFieldsAndDestroyGivesEverythingBack) {
   const uint32_t table = Create(4);
   ASSERT_NE(table, 0u);
   EXPECT_EQ(rex::Load32(base(), table), addr::kSndBSendTableClass);
-  EXPECT_EQ(rex::Load32(base(), table + st::kName), 0x1234u);
-  EXPECT_EQ(rex::Load32(base(), table + st::kBaseAllocator), allocator());
-  EXPECT_EQ(rex::Load32(base(), table + st::kAllocator), allocator());
-  EXPECT_EQ(rex::Load32(base(), table + st::kCapacity), 4u);
-  EXPECT_EQ(rex::Load32(base(), table + st::kUserWord), 77u);
-  for (const uint32_t field : {st::kEntries, st::kValues}) {
+  EXPECT_EQ(rex::Load32(base(), table + send_table::kName), 0x1234u);
+  EXPECT_EQ(rex::Load32(base(), table + send_table::kBaseAllocator), allocator());
+  EXPECT_EQ(rex::Load32(base(), table + send_table::kAllocator), allocator());
+  EXPECT_EQ(rex::Load32(base(), table + send_table::kCapacity), 4u);
+  EXPECT_EQ(rex::Load32(base(), table + send_table::kUserWord), 77u);
+  for (const uint32_t field : {send_table::kEntries, send_table::kValues}) {
     const uint32_t a = rex::Load32(base(), table + field);
     ASSERT_NE(a, 0u);
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(rex::Load32(base(), a + 4 * i), 0u);
@@ -75,7 +71,7 @@ TEST_F(SendTableTest, AddTakesTheLowestFreeSlotAndRemoveKeepsTheValueWord) {
   }
   Call(addr::kSndBSendTableRemove, {table, 0});
   EXPECT_EQ(Result(), 1u);
-  const uint32_t entries = rex::Load32(base(), table + st::kEntries), values = rex::Load32(base(), table + st::kValues);
+  const uint32_t entries = rex::Load32(base(), table + send_table::kEntries), values = rex::Load32(base(), table + send_table::kValues);
   EXPECT_EQ(rex::Load32(base(), entries), 0u);
   EXPECT_EQ(rex::Load32(base(), values), 11u);  // kept as it was
   EXPECT_EQ(Add(table, 0x400, 44), 0);
@@ -111,12 +107,12 @@ class MemberListTest : public SoundBEngineTest {
     const uint32_t fn = kTestWindow + 0x100 + 4 * members_;
     FakeAt(fn).Returns(active ? 1 : 0);
     const uint32_t member = Alloc(64);
-    rex::Store32(base(), member, NewClass({{ml::kSlotIsMixActive, fn}}));
-    rex::Store32(base(), member + ml::kMemberRecord, Alloc(ml::kRecordSend + send::kSize));
+    rex::Store32(base(), member, NewClass({{member_list::kSlotIsMixActive, fn}}));
+    rex::Store32(base(), member + member_list::kMemberRecord, Alloc(member_list::kRecordSend + send::kSize));
     ++members_;
     return member;
   }
-  uint32_t SendOf(uint32_t member) { return rex::Load32(base(), member + ml::kMemberRecord) + ml::kRecordSend; }
+  uint32_t SendOf(uint32_t member) { return rex::Load32(base(), member + member_list::kMemberRecord) + member_list::kRecordSend; }
   uint32_t members_ = 0;
 };
 
@@ -131,11 +127,11 @@ TEST_F(MemberListTest, MixesActiveMembersInOrderAndDestroyClearsEveryLink) {
   EXPECT_EQ(mix.count(), 0u);
   const uint32_t m[3] = {NewMember(true), NewMember(false), NewMember(true)};
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t link = m[i] + ml::kMemberLink;
-    rex::Store32(base(), link, i == 0 ? 0 : m[i - 1] + ml::kMemberLink);
-    rex::Store32(base(), link + 4, i == 2 ? 0 : m[i + 1] + ml::kMemberLink);
+    const uint32_t link = m[i] + member_list::kMemberLink;
+    rex::Store32(base(), link, i == 0 ? 0 : m[i - 1] + member_list::kMemberLink);
+    rex::Store32(base(), link + 4, i == 2 ? 0 : m[i + 1] + member_list::kMemberLink);
   }
-  LayWords(list + ml::kFirst, {m[0] + ml::kMemberLink, m[2] + ml::kMemberLink, 3});
+  LayWords(list + member_list::kFirst, {m[0] + member_list::kMemberLink, m[2] + member_list::kMemberLink, 3});
   Call(addr::kSndBMemberListMix, {list, bus});
   EXPECT_EQ(mix.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{bus, SendOf(m[0])}, {bus, SendOf(m[2])}}));
   Call(addr::kSndBMemberListDestroy, {list});

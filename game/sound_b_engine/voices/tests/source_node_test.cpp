@@ -4,9 +4,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace ba = ::game::audio_b_base::addr;
-namespace sn = source_node;
-
 constexpr uint32_t kFill = kTestWindow + 0x20;
 constexpr uint32_t kAfterFill = kTestWindow + 0x24;
 constexpr uint32_t kVoice = 0x5A5A0000;
@@ -46,12 +43,12 @@ class SourceNodeTest : public SoundBEngineTest {
     return out;
   }
   uint32_t NewNode(uint32_t format, std::vector<uint32_t> streams) {
-    const uint32_t node = Alloc(sn::kSize);
+    const uint32_t node = Alloc(source_node::kSize);
     rex::Store32(base(), node, addr::kSndBSourceNodeClass);
-    rex::Store32(base(), node + sn::kFormat, format);
-    rex::Store32(base(), node + sn::kChannelCount, uint32_t(streams.size()));
-    for (size_t i = 0; i < streams.size(); ++i) rex::Store32(base(), node + sn::kStreams + 4 * uint32_t(i), streams[i]);
-    LayWords(node + sn::kFillHook, {kFill, kAfterFill, kVoice, 0});
+    rex::Store32(base(), node + source_node::kFormat, format);
+    rex::Store32(base(), node + source_node::kChannelCount, uint32_t(streams.size()));
+    for (size_t i = 0; i < streams.size(); ++i) rex::Store32(base(), node + source_node::kStreams + 4 * uint32_t(i), streams[i]);
+    LayWords(node + source_node::kFillHook, {kFill, kAfterFill, kVoice, 0});
     return node;
   }
   uint32_t Remaining(uint32_t stream) { return rex::Load32(base(), stream + 4); }
@@ -79,9 +76,9 @@ TEST_F(SourceNodeTest, FloatStreamsTable) {
     bytes.resize(c.bytes);
     const uint32_t stream = NewStream(bytes);
     const uint32_t node = NewNode(0, {stream});
-    rex::Store32(base(), node + sn::kFramesRead, 1000);
+    rex::Store32(base(), node + source_node::kFramesRead, 1000);
     const uint32_t bus = NewBus(8, 128, -5.0f);
-    rex::Store8(base(), bus + cs::kPresence, 7);
+    rex::Store8(base(), bus + sound_b_processing::channel_set::kPresence, 7);
     Call(addr::kSndBSourceNodeRender, {node, bus});
     EXPECT_EQ(fill_->count(), c.fills);
     EXPECT_EQ(fill_->calls()[0].r3, kVoice);
@@ -90,7 +87,7 @@ TEST_F(SourceNodeTest, FloatStreamsTable) {
     const auto out = Floats(Channel(bus, 0), 128);
     for (uint32_t k = 0; k < 128; ++k) EXPECT_EQ(out[k], k < c.copied ? 1.0f + float(k) : 0.0f) << k;
     EXPECT_EQ(WrittenFlag(bus, 0), c.written);
-    EXPECT_EQ(rex::Load32(base(), node + sn::kFramesRead), 1000 + c.copied);
+    EXPECT_EQ(rex::Load32(base(), node + source_node::kFramesRead), 1000 + c.copied);
     EXPECT_EQ(Produced(bus), 1u);
     EXPECT_EQ(after_->calls().back().r3, kVoice);
   }
@@ -112,7 +109,7 @@ TEST_F(SourceNodeTest, EmptySecondStreamAndAChannelWithoutBusBuffer) {
   const uint32_t s0 = NewStream(FloatBytes(40, 1.0f)), s1 = NewStream({}), s2 = NewStream(FloatBytes(20, 5.0f));
   const uint32_t node = NewNode(0, {s0, s1, s2});
   const uint32_t bus = NewBus(2, 128, 3.0f);  // no buffer for the third channel
-  rex::Store8(base(), bus + cs::kPresence + 1, 1);
+  rex::Store8(base(), bus + sound_b_processing::channel_set::kPresence + 1, 1);
   Call(addr::kSndBSourceNodeRender, {node, bus});
   EXPECT_EQ(WrittenFlag(bus, 0), 1);
   EXPECT_EQ(WrittenFlag(bus, 1), 0);
@@ -121,7 +118,7 @@ TEST_F(SourceNodeTest, EmptySecondStreamAndAChannelWithoutBusBuffer) {
   // Mended: the third channel's data is consumed although it has nowhere to go.
   EXPECT_EQ(Remaining(s2), 0u);
   // The frame count is the last non-empty channel's.
-  EXPECT_EQ(rex::Load32(base(), node + sn::kFramesRead), 20u);
+  EXPECT_EQ(rex::Load32(base(), node + source_node::kFramesRead), 20u);
   EXPECT_EQ(Produced(bus), 3u);
 }
 

@@ -6,84 +6,80 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace sn = source_node;
-namespace rn = resampler_node;
-namespace tl = ::game::sound_b_processing::tree_link;
-
 uint32_t ParentOf(const uint8_t* base, uint32_t node) {
   const uint32_t link = rex::Load32(base, node + node::kParentLink);
-  return link == 0 ? 0 : rex::Load32(base, link + tl::kOwnerTop);
+  return link == 0 ? 0 : rex::Load32(base, link + sound_b_processing::tree_link::kOwnerTop);
 }
 
 TEST_F(VoiceTest, CreatedVoiceHoldsItsChainDecoderStreamsAndSend) {
   const uint32_t v = Create(Config(2, 2));
   ASSERT_NE(v, 0u);
   EXPECT_EQ(v % 16, 0u);
-  EXPECT_EQ(Word(v + vo::kClass), addr::kSndBVoiceClass);
-  EXPECT_EQ(Word(v + vo::kPlaying), 0u);
-  EXPECT_EQ(Word(v + vo::kContext), kContextWord);
-  EXPECT_EQ(Bits(F(v + vo::kRateRatio)), Bits(32000.0f / 48000.0f));
-  EXPECT_EQ(F(v + vo::kPitchRatio), 1.0f);
-  EXPECT_EQ(F(v + vo::kEnvelopeLevel), 1.0f);
-  EXPECT_EQ(Bits(F(v + vo::kResampler + rn::kStep)), Bits(32000.0f / 48000.0f));
+  EXPECT_EQ(Word(v + voice::kClass), addr::kSndBVoiceClass);
+  EXPECT_EQ(Word(v + voice::kPlaying), 0u);
+  EXPECT_EQ(Word(v + voice::kContext), kContextWord);
+  EXPECT_EQ(Bits(F(v + voice::kRateRatio)), Bits(32000.0f / 48000.0f));
+  EXPECT_EQ(F(v + voice::kPitchRatio), 1.0f);
+  EXPECT_EQ(F(v + voice::kEnvelopeLevel), 1.0f);
+  EXPECT_EQ(Bits(F(v + voice::kResampler + resampler_node::kStep)), Bits(32000.0f / 48000.0f));
   // The chain from the tail: pause <- delay <- resampler <- filter <- envelope <- source.
-  const uint32_t source = Word(v + vo::kSource);
-  EXPECT_EQ(ParentOf(base(), v + vo::kPause), v + vo::kDelay);
-  EXPECT_EQ(ParentOf(base(), v + vo::kDelay), v + vo::kResampler);
-  EXPECT_EQ(ParentOf(base(), v + vo::kResampler), v + vo::kFilter);
-  EXPECT_EQ(ParentOf(base(), v + vo::kFilter), v + vo::kEnvelope);
-  EXPECT_EQ(ParentOf(base(), v + vo::kEnvelope), source);
+  const uint32_t source = Word(v + voice::kSource);
+  EXPECT_EQ(ParentOf(base(), v + voice::kPause), v + voice::kDelay);
+  EXPECT_EQ(ParentOf(base(), v + voice::kDelay), v + voice::kResampler);
+  EXPECT_EQ(ParentOf(base(), v + voice::kResampler), v + voice::kFilter);
+  EXPECT_EQ(ParentOf(base(), v + voice::kFilter), v + voice::kEnvelope);
+  EXPECT_EQ(ParentOf(base(), v + voice::kEnvelope), source);
   EXPECT_EQ(ParentOf(base(), source), 0u);
-  for (uint32_t node : {v + vo::kEnvelope, v + vo::kFilter, v + vo::kResampler, v + vo::kDelay, v + vo::kPause, source}) {
+  for (uint32_t node : {v + voice::kEnvelope, v + voice::kFilter, v + voice::kResampler, v + voice::kDelay, v + voice::kPause, source}) {
     EXPECT_EQ(Word(node + node::kAllocator), allocator());
   }
-  EXPECT_EQ(Word(v + vo::kDelay + node::kName), addr::kDelayNodeName);
-  EXPECT_EQ(Word(v + vo::kPause + node::kClass), addr::kSndBPauseNodeClass);
+  EXPECT_EQ(Word(v + voice::kDelay + node::kName), addr::kDelayNodeName);
+  EXPECT_EQ(Word(v + voice::kPause + node::kClass), addr::kSndBPauseNodeClass);
   // The source node reads the voice's two output streams and calls the voice's hooks.
   EXPECT_EQ(Word(source + node::kClass), addr::kSndBSourceNodeClass);
-  EXPECT_EQ(Word(source + sn::kFormat), 0u);
-  EXPECT_EQ(Word(source + sn::kRate), Bits(32000.0f));
-  EXPECT_EQ(Word(source + sn::kChannelCount), 2u);
-  const uint32_t out0 = Word(v + vo::kOutput), out1 = Word(v + vo::kOutput + 4);
+  EXPECT_EQ(Word(source + source_node::kFormat), 0u);
+  EXPECT_EQ(Word(source + source_node::kRate), Bits(32000.0f));
+  EXPECT_EQ(Word(source + source_node::kChannelCount), 2u);
+  const uint32_t out0 = Word(v + voice::kOutput), out1 = Word(v + voice::kOutput + 4);
   ASSERT_NE(out0, 0u);
   ASSERT_NE(out1, 0u);
-  EXPECT_EQ(Word(v + vo::kOutput + 8), 0u);
-  EXPECT_EQ(Word(source + sn::kStreams), out0);
-  EXPECT_EQ(Word(source + sn::kStreams + 4), out1);
-  EXPECT_EQ(Word(source + sn::kStreams + 8), 0u);
-  EXPECT_EQ(Word(source + sn::kFillHook), addr::kSndBVoiceFillHook);
-  EXPECT_EQ(Word(source + sn::kAfterFillHook), addr::kSndBVoiceAfterFill);
-  EXPECT_EQ(Word(source + sn::kHookContext), v);
+  EXPECT_EQ(Word(v + voice::kOutput + 8), 0u);
+  EXPECT_EQ(Word(source + source_node::kStreams), out0);
+  EXPECT_EQ(Word(source + source_node::kStreams + 4), out1);
+  EXPECT_EQ(Word(source + source_node::kStreams + 8), 0u);
+  EXPECT_EQ(Word(source + source_node::kFillHook), addr::kSndBVoiceFillHook);
+  EXPECT_EQ(Word(source + source_node::kAfterFillHook), addr::kSndBVoiceAfterFill);
+  EXPECT_EQ(Word(source + source_node::kHookContext), v);
   EXPECT_EQ(CallR(ba::kSndBStreamAvailable, {out0, 0}), 1024u);
   // The decoder reads the voice's input into its outputs and reports lengths to the voice.
-  const uint32_t d = Word(v + vo::kDecoder);
-  EXPECT_EQ(Word(d + db::kClass), addr::kSndBPcmDecoderClass);
-  EXPECT_EQ(Word(d + db::kInput), input_);
-  EXPECT_EQ(Word(d + db::kOutputs), out0);
-  EXPECT_EQ(Word(d + db::kOutputs + 4), out1);
-  EXPECT_EQ(Word(d + db::kOutputs + 8), 0u);
-  EXPECT_EQ(Word(d + db::kLengthCallback), addr::kSndBVoiceOnSegmentLength);
-  EXPECT_EQ(Word(d + db::kCallbackContext), v);
+  const uint32_t d = Word(v + voice::kDecoder);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kClass), addr::kSndBPcmDecoderClass);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kInput), input_);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kOutputs), out0);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kOutputs + 4), out1);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kOutputs + 8), 0u);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kLengthCallback), addr::kSndBVoiceOnSegmentLength);
+  EXPECT_EQ(Word(d + audio_b_base::decoder_base::kCallbackContext), v);
   // The send renders the pause node and sits in the owner's first free slot with the caller's word.
-  EXPECT_EQ(Word(v + vo::kSend + send::kSource), v + vo::kPause);
-  EXPECT_EQ(Word(v + vo::kSendIndex), 0u);
-  EXPECT_EQ(TableEntries()[0], v + vo::kSend);
+  EXPECT_EQ(Word(v + voice::kSend + send::kSource), v + voice::kPause);
+  EXPECT_EQ(Word(v + voice::kSendIndex), 0u);
+  EXPECT_EQ(TableEntries()[0], v + voice::kSend);
   EXPECT_EQ(Word(Word(table_ + send_table::kValues)), kSendValue);
-  for (uint32_t k = send::kGain; k < send::kSize; k += 4) ASSERT_EQ(Word(v + vo::kSend + k), 0u) << k;
+  for (uint32_t k = send::kGain; k < send::kSize; k += 4) ASSERT_EQ(Word(v + voice::kSend + k), 0u) << k;
   EXPECT_TRUE(notices().empty());
   // A second voice takes the next slot; its kind-0 decoder is the ADPCM one.
   const uint32_t w = Create(Config(0, 1));
   ASSERT_NE(w, 0u);
-  EXPECT_EQ(Word(w + vo::kSendIndex), 1u);
-  EXPECT_EQ(Word(Word(w + vo::kDecoder) + db::kClass), addr::kSndBAdpcmDecoderClass);
+  EXPECT_EQ(Word(w + voice::kSendIndex), 1u);
+  EXPECT_EQ(Word(Word(w + voice::kDecoder) + audio_b_base::decoder_base::kClass), addr::kSndBAdpcmDecoderClass);
 }
 
 TEST_F(VoiceTest, DestroyGivesEverythingBackAndDestroysTheDecoder) {
   const size_t live = live_blocks().size();
   const uint32_t v = Create(Config(2, 2));
   ASSERT_NE(v, 0u);
-  const uint32_t d = Word(v + vo::kDecoder);
-  const uint32_t out0 = Word(v + vo::kOutput), out1 = Word(v + vo::kOutput + 4);
+  const uint32_t d = Word(v + voice::kDecoder);
+  const uint32_t out0 = Word(v + voice::kOutput), out1 = Word(v + voice::kOutput + 4);
   Call(addr::kSndBVoiceDestroy, {v});
   EXPECT_EQ(TableEntries(), (std::vector<uint32_t>{0, 0, 0, 0}));
   // Voice, source node and link records are released; so is the decoder. The output streams stay in
@@ -104,24 +100,24 @@ TEST_F(VoiceTest, TeardownTwiceChangesNothingAndClearsNoForeignSlot) {
   const uint32_t v = Create(Config(2, 1));
   ASSERT_NE(v, 0u);
   Call(addr::kSndBVoiceTeardown, {v});
-  for (uint32_t f : {vo::kDecoder, vo::kSource, vo::kSourceLink, vo::kEnvelopeLink, vo::kFilterLink, vo::kResamplerLink,
-                     vo::kDelayLink, vo::kOutput}) {
+  for (uint32_t f : {voice::kDecoder, voice::kSource, voice::kSourceLink, voice::kEnvelopeLink, voice::kFilterLink, voice::kResamplerLink,
+                     voice::kDelayLink, voice::kOutput}) {
     EXPECT_EQ(Word(v + f), 0u) << f;
   }
-  EXPECT_EQ(Word(v + vo::kSendIndex), 0xFFFFFFFFu);
-  EXPECT_EQ(Word(v + vo::kEnvelope + node::kParentLink), 0u);
-  EXPECT_EQ(Word(v + vo::kPause + node::kParentLink), 0u);
+  EXPECT_EQ(Word(v + voice::kSendIndex), 0xFFFFFFFFu);
+  EXPECT_EQ(Word(v + voice::kEnvelope + node::kParentLink), 0u);
+  EXPECT_EQ(Word(v + voice::kPause + node::kParentLink), 0u);
   // Another send takes the freed slot 0; a second teardown of the voice leaves it registered.
   const uint32_t other = Alloc(send::kSize);
   EXPECT_EQ(CallR(addr::kSndBSendTableAdd, {table_, other, 1}), 0u);
-  std::vector<uint8_t> before(rex::HostPtr(base(), v), rex::HostPtr(base(), v) + vo::kSize);
+  std::vector<uint8_t> before(rex::HostPtr(base(), v), rex::HostPtr(base(), v) + voice::kSize);
   const uint32_t allocs = allocations(), frees = releases();
   Call(addr::kSndBVoiceTeardown, {v});
   EXPECT_EQ(TableEntries()[0], other);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), rex::HostPtr(base(), v)));
   EXPECT_EQ(allocations(), allocs);
   EXPECT_EQ(releases(), frees);
-  rex::CallVirtual(ctx, base(), v, vo::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base(), v, voice::kSlotDelete, {1});
   EXPECT_EQ(live_blocks().count(v), 0u);
 }
 
@@ -130,13 +126,13 @@ TEST_F(VoiceTest, DestructorPutsBackEveryClassTable) {
   ASSERT_NE(v, 0u);
   Call(addr::kSndBVoiceTeardown, {v});
   Call(addr::kSndBVoiceDestruct, {v});
-  EXPECT_EQ(Word(v + vo::kClass), addr::kSndBVoiceClass);
+  EXPECT_EQ(Word(v + voice::kClass), addr::kSndBVoiceClass);
   // Every embedded node ends with the root class's table, the channel filters with the filter class.
-  for (uint32_t n : {vo::kEnvelope, vo::kFilter, vo::kResampler, vo::kDelay, vo::kPause}) {
-    EXPECT_EQ(Word(v + n), pa::kSndBRootClass) << n;
+  for (uint32_t n : {voice::kEnvelope, voice::kFilter, voice::kResampler, voice::kDelay, voice::kPause}) {
+    EXPECT_EQ(Word(v + n), bp::kSndBRootClass) << n;
   }
   for (uint32_t i = 0; i < filter_node::kFilterCount; ++i) {
-    EXPECT_EQ(Word(v + vo::kFilter + filter_node::kFilters + channel_filter::kSize * i), pa::kSndBFilterClass);
+    EXPECT_EQ(Word(v + voice::kFilter + filter_node::kFilters + channel_filter::kSize * i), bp::kSndBFilterClass);
   }
 }
 
@@ -162,8 +158,8 @@ TEST_F(VoiceTest, FactoryFailuresLeaveNothingBehind) {
       {"no stream buffer", 2, 2, 0, 1500, false, ba::text::kMsgRingNoMemory, 0},
       {"no decoder memory", 2, 1, 0, 1800, false, addr::kMsgPcmDecoderNoMemory, 0},
       {"source node memory", 2, 1, 4, 0, false, addr::kMsgVoiceSourceNodeNoMemory, uint32_t(-3)},
-      {"first link", 2, 1, 5, 0, false, ma::kMsgListCreateNoMemory, uint32_t(-3)},
-      {"last link", 2, 1, 9, 0, false, ma::kMsgListCreateNoMemory, uint32_t(-3)},
+      {"first link", 2, 1, 5, 0, false, bm::kMsgListCreateNoMemory, uint32_t(-3)},
+      {"last link", 2, 1, 9, 0, false, bm::kMsgListCreateNoMemory, uint32_t(-3)},
       {"full send table", 2, 2, 0, 0, true, 0, 0},
   };
   const uint32_t ring_cost = [&] {
@@ -213,19 +209,19 @@ TEST_F(VoiceTest, FactoryFailuresLeaveNothingBehind) {
 TEST_F(VoiceTest, StepOutOfRangeIsLimitedWithOneNotice) {
   const uint32_t v = Create(Config(2, 1, 48000.0f * 100));
   ASSERT_NE(v, 0u);
-  EXPECT_EQ(F(v + vo::kResampler + rn::kStep), 64.0f);
+  EXPECT_EQ(F(v + voice::kResampler + resampler_node::kStep), 64.0f);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgStepTooLarge});
   ClearNotices();
   const uint32_t w = Create(Config(2, 1, 1.0f));
   ASSERT_NE(w, 0u);
-  EXPECT_EQ(F(w + vo::kResampler + rn::kStep), 1.0f / 1024.0f);
+  EXPECT_EQ(F(w + voice::kResampler + resampler_node::kStep), 1.0f / 1024.0f);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgStepTooSmall});
   // No channels: no stream, and a source node without streams.
   const uint32_t z = Create(Config(2, 0));
   ASSERT_NE(z, 0u);
-  EXPECT_EQ(Word(z + vo::kOutput), 0u);
-  EXPECT_EQ(Word(Word(z + vo::kSource) + sn::kChannelCount), 0u);
-  EXPECT_EQ(Word(Word(z + vo::kSource) + sn::kStreams), 0u);
+  EXPECT_EQ(Word(z + voice::kOutput), 0u);
+  EXPECT_EQ(Word(Word(z + voice::kSource) + source_node::kChannelCount), 0u);
+  EXPECT_EQ(Word(Word(z + voice::kSource) + source_node::kStreams), 0u);
 }
 
 TEST_F(VoiceTest, WorkSizes) {
@@ -259,7 +255,6 @@ TEST_F(VoiceTest, WorkSizes) {
 // SndBVoiceWorkSize, the streams and decoder exactly SndBVoiceStreamWorkSize; with the voice unit,
 // the unit's objects within its work size and its input within its stream work size.
 TEST_F(VoiceTest, WorkSizesCoverWhatTheSetUpTakes) {
-  namespace vu = voice_unit;
   const uint32_t ring = uint32_t(CallR(ba::kSndBStreamBufferWorkSize, {1024, 512, 4}));
   for (uint32_t kind : {0u, 1u, 2u}) {
     for (uint32_t channels : {0u, 1u, 2u, 8u}) {
@@ -267,7 +262,7 @@ TEST_F(VoiceTest, WorkSizesCoverWhatTheSetUpTakes) {
       Counting& own = NewCounting();
       Counting& work = NewCounting();
       const uint32_t cfg = Config(kind, channels, 32000.0f, work.allocator);
-      rex::Store32(base(), cfg + vc::kAllocator, own.allocator);
+      rex::Store32(base(), cfg + voice_config::kAllocator, own.allocator);
       const uint32_t v = Create(cfg);
       ASSERT_NE(v, 0u);
       EXPECT_LE(own.peak, CallR(addr::kSndBVoiceWorkSize, {}));
@@ -283,11 +278,11 @@ TEST_F(VoiceTest, WorkSizesCoverWhatTheSetUpTakes) {
 
       Counting& unit_own = NewCounting();
       Counting& unit_work = NewCounting();
-      const uint32_t ucfg = Alloc(vu::kCfgSize);
+      const uint32_t ucfg = Alloc(voice_unit::kCfgSize);
       LayWords(ucfg, {owner_, unit_own.allocator, unit_work.allocator, input_, channels, Bits(32000.0f), 1, status_, kind, 0, 0});
       const uint32_t unit = uint32_t(CallR(addr::kSndBVoiceUnitCreate, {ucfg}));
       ASSERT_NE(unit, 0u);
-      ASSERT_NE(Word(unit + vu::kVoice), 0u);
+      ASSERT_NE(Word(unit + voice_unit::kVoice), 0u);
       EXPECT_LE(unit_own.peak, CallR(addr::kSndBVoiceUnitWorkSize, {}));
       EXPECT_LE(unit_work.peak, CallR(addr::kSndBVoiceUnitStreamWorkSize, {channels, kind}));
       Call(addr::kSndBVoiceUnitDestroy, {unit});
@@ -299,14 +294,13 @@ TEST_F(VoiceTest, WorkSizesCoverWhatTheSetUpTakes) {
 // A player's heaps of the sizes its formulas give hold the unit with its voice, and the voice's
 // input, streams and decoder.
 TEST_F(VoiceTest, PlayerHeapsOfTheirSizesHoldTheVoiceUnit) {
-  namespace vu = voice_unit;
   const uint32_t queue = uint32_t(CallR(ba::kSndBInputStreamWorkSize, {1, 6}));
   for (uint32_t kind : {0u, 2u}) {
     for (uint32_t channels : {1u, 2u, 8u}) {
       SCOPED_TRACE(::testing::Message() << "kind " << kind << ", " << channels << " channels");
       const uint32_t unit_heap = NewHeap(uint32_t(CallR(addr::kSndBPlayerUnitHeapSize, {})) - queue);
       const uint32_t data_heap = NewHeap(uint32_t(CallR(addr::kSndBPlayerDataHeapSize, {channels, kind})));
-      const uint32_t ucfg = Alloc(vu::kCfgSize);
+      const uint32_t ucfg = Alloc(voice_unit::kCfgSize);
       LayWords(ucfg, {owner_, unit_heap, data_heap, input_, channels, Bits(32000.0f), 1, status_, kind, 0, 0});
       const uint32_t unit = uint32_t(CallR(addr::kSndBVoiceUnitCreate, {ucfg}));
       ASSERT_NE(unit, 0u);

@@ -11,9 +11,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace sn = source_node;
-namespace env = envelope;
-
 constexpr float kPi = 3.14159265358979f;
 
 // 16-bit mono samples of f(i) for i below n.
@@ -153,7 +150,7 @@ TEST_F(VoicePlayTest, SoxWaveThroughAVoiceEqualsSoxFloats) {
       ExpectBits(got[c], want);
     }
     EXPECT_EQ(CallR(addr::kSndBVoicePlayedFrames, {v}), frames);
-    EXPECT_EQ(Word(v + vo::kPlaying), 0u);
+    EXPECT_EQ(Word(v + voice::kPlaying), 0u);
     EXPECT_TRUE(notices().empty());
     Call(addr::kSndBVoiceDestroy, {v});
   }
@@ -215,7 +212,7 @@ TEST_F(VoicePlayTest, EnvelopeStopReleaseAndPauseShapes) {
     for (size_t i = 1; i < 960; ++i) ASSERT_LE(r[i], r[i - 1] + 1e-6f) << i;
     EXPECT_NEAR(r[480], 0.5f * level, 0.01f);
     EXPECT_EQ(MaxAbs(r, 980, r.size() - 980), 0.0f);
-    EXPECT_EQ(Word(v + vo::kPlaying), 0u);
+    EXPECT_EQ(Word(v + voice::kPlaying), 0u);
     EXPECT_EQ(Word(status_), 0u);
     Call(addr::kSndBVoiceDestroy, {v});
   }
@@ -228,8 +225,8 @@ TEST_F(VoicePlayTest, EnvelopeStopReleaseAndPauseShapes) {
     EXPECT_NEAR(y[511], level, 1e-5f);
     EXPECT_NEAR(y[512 + 96], 0.5f * level, 0.01f);
     EXPECT_EQ(MaxAbs(y, 512 + 200, y.size() - 512 - 200), 0.0f);
-    EXPECT_EQ(Word(v + vo::kEnvelope + env::kState), env::kFinished);
-    EXPECT_EQ(Word(v + vo::kPlaying), 0u);
+    EXPECT_EQ(Word(v + voice::kEnvelope + envelope::kState), envelope::kFinished);
+    EXPECT_EQ(Word(v + voice::kPlaying), 0u);
     Call(addr::kSndBVoiceDestroy, {v});
   }
   // Pause: silent blocks, the position stands still; the same sound goes on afterwards.
@@ -261,19 +258,19 @@ TEST_F(VoicePlayTest, LengthReportsBecomeLoopSegments) {
   Call(addr::kSndBVoiceSetSegmentCount, {v, 2});
   Call(addr::kSndBVoiceStart, {v});
   const auto y = Play(v, bytes, 4);
-  EXPECT_EQ(Word(v + vo::kSegmentLength), 100u);
-  EXPECT_EQ(Word(v + vo::kSegmentLength + 4), 50u);
+  EXPECT_EQ(Word(v + voice::kSegmentLength), 100u);
+  EXPECT_EQ(Word(v + voice::kSegmentLength + 4), 50u);
   EXPECT_EQ(CallR(addr::kSndBVoicePlayedFrames, {v}), 150u);
   EXPECT_EQ(CallR(addr::kSndBVoiceLoopPosition, {v}), 150u);
-  const uint32_t source = Word(v + vo::kSource);
+  const uint32_t source = Word(v + voice::kSource);
   for (auto [pos, want] : {std::pair{151u, 101u}, {200u, 100u}, {175u, 125u}}) {
-    rex::Store32(base(), source + sn::kFramesRead, pos);
+    rex::Store32(base(), source + source_node::kFramesRead, pos);
     EXPECT_EQ(CallR(addr::kSndBVoiceLoopPosition, {v}), want) << pos;
   }
   // Both streams were heard: the first 100 source frames positive, then negative ones.
   EXPECT_GT(y[10], 0.2f);
   EXPECT_LT(y[180], -0.2f);
-  EXPECT_EQ(Word(v + vo::kPlaying), 0u);
+  EXPECT_EQ(Word(v + voice::kPlaying), 0u);
 }
 
 }  // namespace

@@ -12,10 +12,6 @@
 
 namespace game::sound_b_engine {
 
-namespace db = ::game::audio_b_base::decoder_base;
-namespace vo = voice;
-namespace vc = voice_config;
-
 class VoiceTest : public VoiceDecoderTest {
  protected:
   static constexpr uint32_t kSendValue = 0x5E5D;
@@ -39,7 +35,7 @@ class VoiceTest : public VoiceDecoderTest {
 
   // A creation record; the work allocator is the kit's unless one is given.
   uint32_t Config(uint32_t kind, uint32_t channels, float rate = 32000.0f, uint32_t work = 0) {
-    const uint32_t cfg = Alloc(vc::kSize);
+    const uint32_t cfg = Alloc(voice_config::kSize);
     LayWords(cfg, {owner_, allocator(), work == 0 ? allocator() : work, kContextWord, channels, Bits(rate), input_,
                    kSendValue, status_, kind, 0, 0});
     return cfg;
@@ -52,16 +48,14 @@ class VoiceTest : public VoiceDecoderTest {
     uint32_t control, params, records;
   };
   PlayerRecord OnePlayerRecord(float rate) {
-    namespace pc = player_control;
-    namespace pp = player_params;
     if (!base_started_) Call(ba::kSndBBaseInit);
     base_started_ = true;
-    PlayerRecord r{Alloc(pc::kSize), Alloc(pp::kSize), Alloc(player2::kPlayerRecordSize)};
-    rex::FillGuest(base(), r.control, 0, pc::kSize);
-    rex::FillGuest(base(), r.params, 0, pp::kSize);
-    rex::Store8(base(), r.params + pp::kChannels, 1);
-    rex::Store32(base(), r.params + pp::kCodecKind, 2);
-    rex::StoreF32(base(), r.params + pp::kSourceRate, rate);
+    PlayerRecord r{Alloc(player_control::kSize), Alloc(player_params::kSize), Alloc(player2::kPlayerRecordSize)};
+    rex::FillGuest(base(), r.control, 0, player_control::kSize);
+    rex::FillGuest(base(), r.params, 0, player_params::kSize);
+    rex::Store8(base(), r.params + player_params::kChannels, 1);
+    rex::Store32(base(), r.params + player_params::kCodecKind, 2);
+    rex::StoreF32(base(), r.params + player_params::kSourceRate, rate);
     const uint32_t size1 = uint32_t(CallR(addr::kSndBPlayerUnitHeapSize, {}));
     const uint32_t size2 = uint32_t(CallR(addr::kSndBPlayerDataHeapSize, {1, 2}));
     EXPECT_GT(size1, 24u);
@@ -77,12 +71,11 @@ class VoiceTest : public VoiceDecoderTest {
   }
   // A heap of the base services over `size` bytes of the kit's allocator, and its use so far.
   uint32_t NewHeap(uint32_t size) {
-    namespace hp = ::game::audio_b_base::heap;
     if (!base_started_) Call(ba::kSndBBaseInit);  // the heaps take the library's global lock
     base_started_ = true;
     const uint32_t area = Alloc(size + 16, 16);
     const uint32_t heap = uint32_t(CallR(ba::kSndBHeapCreate, {area, size}));
-    EXPECT_EQ(rex::Load32(base(), heap + hp::kTotal), size);
+    EXPECT_EQ(rex::Load32(base(), heap + audio_b_base::heap::kTotal), size);
     return heap;
   }
   // An allocator interface over the kit's that counts what each allocation costs in the library's own

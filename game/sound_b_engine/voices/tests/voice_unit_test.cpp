@@ -7,9 +7,6 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace vu = voice_unit;
-namespace vc = voice_config;
-
 class VoiceUnitTest : public VoiceDecoderTest {
  protected:
   void SetUp() override {
@@ -17,16 +14,16 @@ class VoiceUnitTest : public VoiceDecoderTest {
     voice_ = Alloc(64);
     create_ = &FakeAt(addr::kSndBVoiceCreate).Does([this](PPCContext& c, uint8_t* b) {
       seen_.clear();
-      for (uint32_t i = 0; i < vc::kSize / 4; ++i) seen_.push_back(rex::Load32(b, uint32_t(c.r3) + 4 * i));
+      for (uint32_t i = 0; i < voice_config::kSize / 4; ++i) seen_.push_back(rex::Load32(b, uint32_t(c.r3) + 4 * i));
       // Like the voice's factory: no voice without an input stream.
-      c.r3 = rex::Load32(b, uint32_t(c.r3) + vc::kInput) == 0 ? 0 : voice_;
+      c.r3 = rex::Load32(b, uint32_t(c.r3) + voice_config::kInput) == 0 ? 0 : voice_;
     });
     destroy_ = &FakeAt(addr::kSndBVoiceDestroy);
     fill_ = &FakeAt(addr::kSndBVoiceSetFillCallback);
     end_ = &FakeAt(addr::kSndBVoiceEndOfInput);
   }
   uint32_t Config(uint32_t kind, uint32_t channels, uint32_t input) {
-    const uint32_t cfg = Alloc(vu::kCfgSize);
+    const uint32_t cfg = Alloc(voice_unit::kCfgSize);
     LayWords(cfg, {0x1111, allocator(), allocator(), input, channels, Bits(32000.0f), 0x77, 0x2222, kind, 0xA1, 0xA2});
     return cfg;
   }
@@ -39,10 +36,10 @@ TEST_F(VoiceUnitTest, CreationMakesTheVoiceInputAndPassesTheConfiguration) {
   input_ = NewRing(kInputBytes);
   const uint32_t unit = uint32_t(CallR(addr::kSndBVoiceUnitCreate, {Config(2, 4, input_)}));
   ASSERT_NE(unit, 0u);
-  const uint32_t voice_input = Word(unit + vu::kVoiceInput);
+  const uint32_t voice_input = Word(unit + voice_unit::kVoiceInput);
   EXPECT_EQ(CallR(ba::kSndBStreamAvailable, {voice_input, 0}), 1200u);
-  EXPECT_EQ(Word(unit + vu::kInput), input_);
-  EXPECT_EQ(Word(unit + vu::kVoice), voice_);
+  EXPECT_EQ(Word(unit + voice_unit::kInput), input_);
+  EXPECT_EQ(Word(unit + voice_unit::kVoice), voice_);
   EXPECT_EQ(seen_, (std::vector<uint32_t>{0x1111, allocator(), allocator(), addr::kVoiceUnitContext, 4, Bits(32000.0f),
                                           voice_input, 0x77, 0x2222, 2, 0xA1, 0xA2}));
   ASSERT_EQ(fill_->count(), 1u);
@@ -52,7 +49,7 @@ TEST_F(VoiceUnitTest, CreationMakesTheVoiceInputAndPassesTheConfiguration) {
   // Capacities of the other kinds.
   for (auto [kind, bytes] : {std::pair{0u, 136u * 3}, {1u, 512u * 3}, {5u, 512u * 3}}) {
     const uint32_t u = uint32_t(CallR(addr::kSndBVoiceUnitCreate, {Config(kind, 3, input_)}));
-    EXPECT_EQ(CallR(ba::kSndBStreamAvailable, {Word(u + vu::kVoiceInput), 0}), bytes) << kind;
+    EXPECT_EQ(CallR(ba::kSndBStreamAvailable, {Word(u + voice_unit::kVoiceInput), 0}), bytes) << kind;
   }
   Call(addr::kSndBVoiceUnitDestroy, {unit});
   EXPECT_EQ(destroy_->count(), 1u);
@@ -64,7 +61,7 @@ TEST_F(VoiceUnitTest, FailuresLeaveNothingBehind) {
   const size_t live = live_blocks().size();
   // Kind 3 has no voice input, so no voice either.
   EXPECT_EQ(CallR(addr::kSndBVoiceUnitCreate, {Config(3, 2, input_)}), 0u);
-  EXPECT_EQ(seen_.at(vc::kInput / 4), 0u);
+  EXPECT_EQ(seen_.at(voice_config::kInput / 4), 0u);
   EXPECT_EQ(live_blocks().size(), live);
   // No memory for the voice input (the unit is the first allocation, the buffer the second).
   FailNthAllocation(2);
@@ -82,7 +79,7 @@ TEST_F(VoiceUnitTest, FailuresLeaveNothingBehind) {
 TEST_F(VoiceUnitTest, PumpMovesBytesInOrderAndMarksTheEndOfInput) {
   input_ = NewRing(kInputBytes);
   const uint32_t unit = uint32_t(CallR(addr::kSndBVoiceUnitCreate, {Config(2, 1, input_)}));  // 300 bytes
-  const uint32_t voice_input = Word(unit + vu::kVoiceInput);
+  const uint32_t voice_input = Word(unit + voice_unit::kVoiceInput);
   std::vector<uint8_t> bytes(1000);
   std::iota(bytes.begin(), bytes.end(), uint8_t(1));
   size_t written = 0;

@@ -15,12 +15,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace sa = sound_b_engine::addr;
-namespace d = process_driver;
-namespace tp = thread_params;
-
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
@@ -30,19 +24,19 @@ constexpr uint32_t kOwnerEnter = 1, kOwnerLeave = 2, kOwnerLock = 3, kOwnerUnloc
 // SndBProcessDriverCreate(allocator, owner) -> a started driver, or 0.
 void SndBProcessDriverCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), owner = rex::Low32(ctx.r4);
-  const uint32_t driver = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {d::kSize, allocator, addr::kSndBProcessDriverTag, 8});
+  const uint32_t driver = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {process_driver::kSize, allocator, addr::kSndBProcessDriverTag, 8});
   if (driver == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgProcessDriverNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  S(base, driver + d::kClass, addr::kSndBProcessDriverClass);
-  S(base, driver + d::kOwner, owner);
-  for (uint32_t off : {d::kPlayers, d::kPlayers + 4, d::kPlayers + 8, d::kEvent, d::kProcessThread, d::kTickThread}) {
+  S(base, driver + process_driver::kClass, addr::kSndBProcessDriverClass);
+  S(base, driver + process_driver::kOwner, owner);
+  for (uint32_t off : {process_driver::kPlayers, process_driver::kPlayers + 4, process_driver::kPlayers + 8, process_driver::kEvent, process_driver::kProcessThread, process_driver::kTickThread}) {
     S(base, driver + off, 0);
   }
   if (rex::CallGuestU32(ctx, base, addr::kSndBProcessDriverStart, {driver}) == 0) {
-    rex::CallVirtual(ctx, base, driver, d::kSlotDelete, {1});
+    rex::CallVirtual(ctx, base, driver, process_driver::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -52,20 +46,20 @@ void SndBProcessDriverCreate(PPCContext& ctx, uint8_t* base) {
 // Starts a worker of the thread service with the given callbacks, each with the driver as argument.
 uint32_t StartThread(PPCContext& ctx, uint8_t* base, uint32_t driver, uint32_t area, uint32_t body, uint32_t wait,
                      uint32_t wake, uint32_t name) {
-  std::array<uint32_t, tp::kSize / 4> words{};
-  words[tp::kBody / 4] = body;
-  words[tp::kBodyArg / 4] = driver;
-  words[tp::kWait / 4] = wait;
-  words[tp::kWaitArg / 4] = driver;
-  words[tp::kWake / 4] = wake;
-  words[tp::kWakeArg / 4] = wake != 0 ? driver : 0;
-  words[tp::kName / 4] = name;
+  std::array<uint32_t, thread_params::kSize / 4> words{};
+  words[thread_params::kBody / 4] = body;
+  words[thread_params::kBodyArg / 4] = driver;
+  words[thread_params::kWait / 4] = wait;
+  words[thread_params::kWaitArg / 4] = driver;
+  words[thread_params::kWake / 4] = wake;
+  words[thread_params::kWakeArg / 4] = wake != 0 ? driver : 0;
+  words[thread_params::kName / 4] = name;
   auto pair = [&](int i) { return (uint64_t(words[2 * i]) << 32) | words[2 * i + 1]; };
   const uint32_t thread = rex::CallGuestU32(ctx, base, ba::kSndBThreadCreate,
-                                            {area, d::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)});
+                                            {area, process_driver::kThreadAreaSize, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)});
   if (thread != 0) {
-    rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {thread, d::kStepPriority});
-    rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {thread, d::kStepProcessor});
+    rex::CallGuest(ctx, base, ba::kSndBThreadSetPriority, {thread, process_driver::kStepPriority});
+    rex::CallGuest(ctx, base, ba::kSndBThreadSetAffinity, {thread, process_driver::kStepProcessor});
   }
   return thread;
 }
@@ -77,16 +71,16 @@ void SndBProcessDriverStart(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndBProcessDriverStop, {driver});
     ctx.r3 = 0;
   };
-  const uint32_t event = rex::CallGuestU32(ctx, base, ba::kSndBEventCreate, {driver + d::kEventArea, d::kEventAreaSize});
-  S(base, driver + d::kEvent, event);
+  const uint32_t event = rex::CallGuestU32(ctx, base, ba::kSndBEventCreate, {driver + process_driver::kEventArea, process_driver::kEventAreaSize});
+  S(base, driver + process_driver::kEvent, event);
   if (event == 0) return fail();
-  const uint32_t process = StartThread(ctx, base, driver, driver + d::kProcessArea, addr::kSndBProcessDriverThreadBody,
+  const uint32_t process = StartThread(ctx, base, driver, driver + process_driver::kProcessArea, addr::kSndBProcessDriverThreadBody,
                                        addr::kSndBProcessDriverWait, addr::kSndBProcessDriverSignal, addr::kProcessThreadName);
-  S(base, driver + d::kProcessThread, process);
+  S(base, driver + process_driver::kProcessThread, process);
   if (process == 0) return fail();
-  const uint32_t tick = StartThread(ctx, base, driver, driver + d::kTickArea, addr::kSndBProcessDriverTickBody,
+  const uint32_t tick = StartThread(ctx, base, driver, driver + process_driver::kTickArea, addr::kSndBProcessDriverTickBody,
                                     addr::kSndBProcessDriverTickWait, 0, addr::kTickThreadName);
-  S(base, driver + d::kTickThread, tick);
+  S(base, driver + process_driver::kTickThread, tick);
   if (tick == 0) return fail();
   ctx.r3 = 1;
 }
@@ -94,15 +88,15 @@ void SndBProcessDriverStart(PPCContext& ctx, uint8_t* base) {
 // SndBProcessDriverStop(driver): the tick thread first, then the processing thread, then the event.
 void SndBProcessDriverStop(PPCContext& ctx, uint8_t* base) {
   const uint32_t driver = rex::Low32(ctx.r3);
-  for (uint32_t field : {d::kTickThread, d::kProcessThread}) {
+  for (uint32_t field : {process_driver::kTickThread, process_driver::kProcessThread}) {
     if (const uint32_t thread = L(base, driver + field); thread != 0) {
       rex::CallGuest(ctx, base, ba::kSndBThreadStop, {thread});
       S(base, driver + field, 0);
     }
   }
-  if (const uint32_t event = L(base, driver + d::kEvent); event != 0) {
+  if (const uint32_t event = L(base, driver + process_driver::kEvent); event != 0) {
     rex::CallGuest(ctx, base, ba::kSndBEventDestroy, {event});
-    S(base, driver + d::kEvent, 0);
+    S(base, driver + process_driver::kEvent, 0);
   }
 }
 
@@ -111,25 +105,25 @@ void SndBProcessDriverDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t driver = rex::Low32(ctx.r3);
   if (driver == 0) return;
   rex::CallGuest(ctx, base, addr::kSndBProcessDriverStop, {driver});
-  rex::CallVirtual(ctx, base, driver, d::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, driver, process_driver::kSlotDelete, {1});
 }
 
 // SndBProcessDriverDelete(driver, flags) -> driver.
 void SndBProcessDriverDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t driver = rex::Low32(ctx.r3);
-  S(base, driver + d::kClass, addr::kSndBProcessDriverClass);
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {driver, d::kSize});
+  S(base, driver + process_driver::kClass, addr::kSndBProcessDriverClass);
+  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {driver, process_driver::kSize});
   ctx.r3 = driver;
 }
 
 // SndBProcessDriverStep(driver) -> 0.
 void SndBProcessDriverStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t driver = rex::Low32(ctx.r3);
-  const uint32_t owner = L(base, driver + d::kOwner);
+  const uint32_t owner = L(base, driver + process_driver::kOwner);
   rex::CallVirtual(ctx, base, owner, kOwnerEnter);
   rex::CallVirtual(ctx, base, owner, kOwnerLock);
-  rex::CallGuest(ctx, base, sa::kSndBRunGlobalSelector);
-  for (uint32_t link = L(base, driver + d::kPlayers + list::kFirst); link != 0;) {
+  rex::CallGuest(ctx, base, be::kSndBRunGlobalSelector);
+  for (uint32_t link = L(base, driver + process_driver::kPlayers + list::kFirst); link != 0;) {
     const uint32_t player = link - player::kLink;
     rex::CallGuest(ctx, base, addr::kSndBPlayerUpdate, {player});
     link = L(base, link + list::kNodeNext);  // read after the update, which may have changed it
@@ -143,27 +137,27 @@ void SndBProcessDriverThreadBody(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBProcessDriverStep, {ctx.r3});
 }
 void SndBProcessDriverWait(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBEventWait, {L(base, rex::Low32(ctx.r3) + d::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventWait, {L(base, rex::Low32(ctx.r3) + process_driver::kEvent)});
 }
 void SndBProcessDriverSignal(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBEventSignal, {L(base, rex::Low32(ctx.r3) + d::kEvent)});
+  rex::CallGuest(ctx, base, ba::kSndBEventSignal, {L(base, rex::Low32(ctx.r3) + process_driver::kEvent)});
 }
 void SndBProcessDriverTickBody(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBThreadWake, {L(base, rex::Low32(ctx.r3) + d::kProcessThread)});
+  rex::CallGuest(ctx, base, ba::kSndBThreadWake, {L(base, rex::Low32(ctx.r3) + process_driver::kProcessThread)});
   ctx.r3 = 0;
 }
 void SndBProcessDriverTickWait(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBSleep, {d::kTickMilliseconds});
+  rex::CallGuest(ctx, base, ba::kSndBSleep, {process_driver::kTickMilliseconds});
 }
 void SndBProcessDriverWake(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ba::kSndBThreadWake, {L(base, rex::Low32(ctx.r3) + d::kProcessThread)});
+  rex::CallGuest(ctx, base, ba::kSndBThreadWake, {L(base, rex::Low32(ctx.r3) + process_driver::kProcessThread)});
 }
 
 // Both threads move together: the processing thread first, then the tick thread.
 void ForBothThreads(PPCContext& ctx, uint8_t* base, uint32_t routine) {
   const uint32_t driver = rex::Low32(ctx.r3), value = rex::Low32(ctx.r4);
-  rex::CallGuest(ctx, base, routine, {L(base, driver + d::kProcessThread), value});
-  rex::CallGuest(ctx, base, routine, {L(base, driver + d::kTickThread), value});
+  rex::CallGuest(ctx, base, routine, {L(base, driver + process_driver::kProcessThread), value});
+  rex::CallGuest(ctx, base, routine, {L(base, driver + process_driver::kTickThread), value});
 }
 void SndBProcessDriverSetProcessor(PPCContext& ctx, uint8_t* base) { ForBothThreads(ctx, base, ba::kSndBThreadSetAffinity); }
 void SndBProcessDriverSetPriority(PPCContext& ctx, uint8_t* base) { ForBothThreads(ctx, base, ba::kSndBThreadSetPriority); }
@@ -176,14 +170,14 @@ void SndBListAppendInner(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDriverNullPlayer});
     return;
   }
-  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {driver + d::kPlayers, player + player::kLink});
+  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {driver + process_driver::kPlayers, player + player::kLink});
 }
 
 // SndBListRemoveInner(driver, player): a null player reaches the list routine as a null link, which
 // refuses it with a notice.
 void SndBListRemoveInner(PPCContext& ctx, uint8_t* base) {
   const uint32_t driver = rex::Low32(ctx.r3), player = rex::Low32(ctx.r4);
-  rex::CallGuest(ctx, base, ma::kSndBListRemove, {driver + d::kPlayers, player != 0 ? player + player::kLink : 0});
+  rex::CallGuest(ctx, base, bm::kSndBListRemove, {driver + process_driver::kPlayers, player != 0 ? player + player::kLink : 0});
 }
 
 }  // namespace

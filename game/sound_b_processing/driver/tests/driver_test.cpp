@@ -17,9 +17,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace d = process_driver;
-
 // Guest addresses of the fake owner's four operations.
 constexpr uint32_t kOwnerOps = testing::kKitWindow + 0x200;
 
@@ -29,7 +26,7 @@ class DriverTest : public testing::SndBTest {
     SndBTest::SetUp();
     UseBaseServices();
     Call(ba::kSndBBaseInit);
-    LayClass(addr::kSndBProcessDriverClass, {{d::kSlotDelete, addr::kSndBProcessDriverDelete}});
+    LayClass(addr::kSndBProcessDriverClass, {{process_driver::kSlotDelete, addr::kSndBProcessDriverDelete}});
     const char names[] = {'?', 'E', 'V', 'L', 'U'};  // enter, leave, lock, unlock
     for (uint32_t slot = 1; slot <= 4; ++slot) {
       FakeAt(kOwnerOps + 4 * slot).Does([this, c = names[slot]](PPCContext&, uint8_t*) { Append(std::string(1, c)); });
@@ -59,9 +56,9 @@ class DriverTest : public testing::SndBTest {
   }
   // A driver record without threads, for the step alone.
   uint32_t BareDriver() {
-    const uint32_t driver = Alloc(d::kSize);
+    const uint32_t driver = Alloc(process_driver::kSize);
     rex::Store32(base(), driver, addr::kSndBProcessDriverClass);
-    rex::Store32(base(), driver + d::kOwner, owner_);
+    rex::Store32(base(), driver + process_driver::kOwner, owner_);
     return driver;
   }
   void MakePlayers() {
@@ -105,7 +102,7 @@ TEST_F(DriverTest, NullPlayersAreRefusedWithANotice) {
   Call(addr::kSndBListAppendInner, {driver_, 0});
   Call(addr::kSndBListRemoveInner, {driver_, 0});
   EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{addr::kMsgDriverNullPlayer, audio_b_modules::addr::kMsgListRemoveNull}));
-  EXPECT_EQ(rex::Load32(base(), driver_ + d::kPlayers + 8), 1u);
+  EXPECT_EQ(rex::Load32(base(), driver_ + process_driver::kPlayers + 8), 1u);
   Call(addr::kSndBProcessDriverStep, {driver_});
   EXPECT_EQ(Log(), "ELGP0UV");
 }
@@ -186,7 +183,7 @@ class DriverThreadsTest : public DriverTest {
     // The thread service's start-up polls yield instead of sleeping.
     FakeAt(guest::kSleepMs).Does([](PPCContext&, uint8_t*) { std::this_thread::yield(); });
     FakeAt(ba::kSndBSleep).Does([this](PPCContext& c, uint8_t*) {
-      if (uint32_t(c.r3) != d::kTickMilliseconds) {  // the stop routine's polls
+      if (uint32_t(c.r3) != process_driver::kTickMilliseconds) {  // the stop routine's polls
         std::lock_guard lock(mutex_);
         stopping_ = true;
         cv_.notify_all();

@@ -15,8 +15,6 @@ namespace game::sound_b_processing {
 namespace {
 
 using namespace instances;
-namespace in = instance;
-namespace ba = audio_b_base::addr;
 
 // Offsets of the parameter record read here.
 namespace cf {
@@ -31,11 +29,11 @@ float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 
 void SndBInstanceConfigure(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = rex::Low32(ctx.r3), x = rex::Low32(ctx.r4);
-  const uint32_t p = L(base, e + in::kPlayer);
+  const uint32_t p = L(base, e + instance::kPlayer);
   if (rex::CallGuest(ctx, base, addr::kSndBPlayerHasVoice, {p}) == 0) return;
   rex::CallGuest(ctx, base, addr::kSndBPlayerSetHeldFlag, {p, rex::Load8(base, x + cf::kHeld)});
-  rex::StoreF32(base, e + in::kGainA, F(base, x + cf::kLevel));
-  ctx.f1 = double(F(base, e + in::kGainB) * F(base, x + cf::kLevel));
+  rex::StoreF32(base, e + instance::kGainA, F(base, x + cf::kLevel));
+  ctx.f1 = double(F(base, e + instance::kGainB) * F(base, x + cf::kLevel));
   rex::CallGuest(ctx, base, addr::kSndBPlayerSetParam08, {p});
   ctx.f1 = F(base, x + cf::kParam0C);
   rex::CallGuest(ctx, base, addr::kSndBPlayerSetParam0C, {p});
@@ -72,16 +70,16 @@ void SndBInstanceConfigure(PPCContext& ctx, uint8_t* base) {
   ctx.f2 = F(base, x + cf::kParam38);
   rex::CallGuest(ctx, base, addr::kSndBPlayerSetParam30, {p});
   rex::CallGuest(ctx, base, addr::kSndBPlayerSetPriority, {p, L(base, x + cf::kPriorityA) + L(base, x + cf::kPriorityB)});
-  const uint32_t state = L(base, e + in::kState);
-  if (state >= in::kBegun && state <= in::kStopping) rex::CallGuest(ctx, base, addr::kSndBPlayerMarkChanged, {p});
+  const uint32_t state = L(base, e + instance::kState);
+  if (state >= instance::kBegun && state <= instance::kStopping) rex::CallGuest(ctx, base, addr::kSndBPlayerMarkChanged, {p});
   // The name: a text that does not fit the 128 bytes with its terminator leaves the name empty.
   const uint32_t name = L(base, x + cf::kName);
-  rex::Store8(base, e + in::kName, 0);
+  rex::Store8(base, e + instance::kName, 0);
   if (name != 0) {
-    if (rex::LoadString(base, name, in::kNameSize).size() >= in::kNameSize) {
+    if (rex::LoadString(base, name, instance::kNameSize).size() >= instance::kNameSize) {
       rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgInstanceNameTooLong, name});
     } else {
-      rex::CallGuest(ctx, base, ba::kSndBStrCopyN, {e + in::kName, in::kNameSize, name});
+      rex::CallGuest(ctx, base, ba::kSndBStrCopyN, {e + instance::kName, instance::kNameSize, name});
     }
   }
   rex::CallGuest(ctx, base, addr::kSndBPlayerSetSingleLoop, {p, rex::Load8(base, x + cf::kSingleLoop)});
@@ -96,13 +94,13 @@ constexpr Span kRefreshed[] = {{32, 24},  {116, 16}, {180, 64}, {244, 512}, {764
 
 void SndBInstanceUpdatePending(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = rex::Low32(ctx.r3), x = rex::Low32(ctx.r4);
-  const uint32_t q = L(base, e + in::kParamsCopy);
+  const uint32_t q = L(base, e + instance::kParamsCopy);
   if (q == 0) {
     // The delayed start has been served and the copy released: the new values go to the player.
-    if (L(base, e + in::kPlayer) == 0) return;
+    if (L(base, e + instance::kPlayer) == 0) return;
     const uint32_t core = CoreOf(base, e);
     CoreSlot(ctx, base, core, sound_manager::kSlotLock);
-    rex::CallVirtual(ctx, base, e, in::kSlotConfigure, {x});
+    rex::CallVirtual(ctx, base, e, instance::kSlotConfigure, {x});
     CoreSlot(ctx, base, core, sound_manager::kSlotUnlock);
     return;
   }

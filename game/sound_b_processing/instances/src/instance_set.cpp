@@ -17,27 +17,19 @@ namespace game::sound_b_processing {
 namespace {
 
 using namespace instances;
-namespace in = instance;
-namespace ip = instance_fields;
-namespace is = instance_set_record;
-namespace pl = player;
-namespace ul = audio_b_modules::unit_layout;
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace sa = sound_b_engine::addr;
 
 constexpr uint32_t kAny = 0xFFFFFFFFu;
 constexpr uint32_t kMaxNameText = 4096;
 
-uint32_t OfLink(uint32_t link) { return link != 0 ? link - in::kLink : 0; }
+uint32_t OfLink(uint32_t link) { return link != 0 ? link - instance::kLink : 0; }
 
-uint32_t SetCore(const uint8_t* base, uint32_t set) { return CoreOfManager(base, L(base, set + is::kOwner)); }
+uint32_t SetCore(const uint8_t* base, uint32_t set) { return CoreOfManager(base, L(base, set + instance_set_record::kOwner)); }
 
-void Retire(PPCContext& ctx, uint8_t* base, uint32_t e) { rex::CallVirtual(ctx, base, e, in::kSlotRetire); }
-uint32_t StateOf(const uint8_t* base, uint32_t e) { return L(base, e + in::kState); }
+void Retire(PPCContext& ctx, uint8_t* base, uint32_t e) { rex::CallVirtual(ctx, base, e, instance::kSlotRetire); }
+uint32_t StateOf(const uint8_t* base, uint32_t e) { return L(base, e + instance::kState); }
 bool Ended(const uint8_t* base, uint32_t e) {
   const uint32_t s = StateOf(base, e);
-  return s == in::kIdle || s == in::kFinished;
+  return s == instance::kIdle || s == instance::kFinished;
 }
 
 // Walks a list from its first (newest) member, the successor taken before the member is handled.
@@ -52,17 +44,17 @@ void Walk(const uint8_t* base, uint32_t set, uint32_t list_off, const std::funct
 
 bool KeyMatches(uint32_t want, uint32_t have) { return want == kAny || want == have; }
 bool MatchKeys(const uint8_t* base, uint32_t e, uint32_t a, uint32_t b, uint32_t c) {
-  return KeyMatches(a, L(base, e + in::kKeyA)) && KeyMatches(b, L(base, e + in::kKeyB)) &&
-         KeyMatches(c, L(base, e + in::kKeyC));
+  return KeyMatches(a, L(base, e + instance::kKeyA)) && KeyMatches(b, L(base, e + instance::kKeyB)) &&
+         KeyMatches(c, L(base, e + instance::kKeyC));
 }
 // Keys A and B of a parameter record: its unit's serials.
-uint32_t ParamsKeyA(const uint8_t* base, uint32_t params) { return L(base, L(base, params + ip::kUnit) + ul::kUnitSerial); }
+uint32_t ParamsKeyA(const uint8_t* base, uint32_t params) { return L(base, L(base, params + instance_fields::kUnit) + audio_b_modules::unit_layout::kUnitSerial); }
 uint32_t ParamsKeyB(const uint8_t* base, uint32_t params) {
-  return L(base, L(base, params + ip::kUnit) + ul::kRequestSerial);
+  return L(base, L(base, params + instance_fields::kUnit) + audio_b_modules::unit_layout::kRequestSerial);
 }
 
 void ReleasePending(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t e) {
-  rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kPending, e + in::kLink});
+  rex::CallGuest(ctx, base, bm::kSndBListRemove, {set + instance_set_record::kPending, e + instance::kLink});
   rex::CallGuest(ctx, base, addr::kSndBInstanceRelease, {e});
 }
 
@@ -78,23 +70,23 @@ void WakeAndSleep(PPCContext& ctx, uint8_t* base, uint32_t core) {
 
 void SndBInstanceSetUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3);
-  Walk(base, set, is::kActive, [&](uint32_t e) {
+  Walk(base, set, instance_set_record::kActive, [&](uint32_t e) {
     rex::CallGuest(ctx, base, addr::kSndBInstanceStep, {e});
     if (Ended(base, e)) {
-      rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, e + in::kLink});
+      rex::CallGuest(ctx, base, bm::kSndBListRemove, {set + instance_set_record::kActive, e + instance::kLink});
       Retire(ctx, base, e);
     }
   });
-  Walk(base, set, is::kPending, [&](uint32_t e) {
+  Walk(base, set, instance_set_record::kPending, [&](uint32_t e) {
     rex::CallGuest(ctx, base, addr::kSndBInstanceStep, {e});
     const uint32_t s = StateOf(base, e);
-    if (s == in::kIdle) {
-      rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kPending, e + in::kLink});
+    if (s == instance::kIdle) {
+      rex::CallGuest(ctx, base, bm::kSndBListRemove, {set + instance_set_record::kPending, e + instance::kLink});
       Retire(ctx, base, e);
-    } else if (s == in::kReady) {
-      rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kPending, e + in::kLink});
+    } else if (s == instance::kReady) {
+      rex::CallGuest(ctx, base, bm::kSndBListRemove, {set + instance_set_record::kPending, e + instance::kLink});
       rex::CallGuest(ctx, base, addr::kSndBInstanceBegin, {e});
-      rex::CallGuest(ctx, base, ma::kSndBListAppend, {set + is::kActive, e + in::kLink});
+      rex::CallGuest(ctx, base, bm::kSndBListAppend, {set + instance_set_record::kActive, e + instance::kLink});
     }
   });
 }
@@ -105,21 +97,21 @@ void SndBInstanceSetStart(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t manager = L(base, set + is::kOwner);
+  const uint32_t manager = L(base, set + instance_set_record::kOwner);
   const uint32_t core = CoreOfManager(base, manager);
   EnterLock(ctx, base, core);
-  const uint32_t unit = L(base, params + ip::kUnit);
+  const uint32_t unit = L(base, params + instance_fields::kUnit);
   const uint32_t e = rex::CallGuestU32(ctx, base, addr::kSndBInstanceCreate,
-                                       {manager, addr::kSndBStartInstanceTag, params, L(base, unit + ul::kUnitSerial),
-                                        L(base, unit + ul::kRequestSerial), key_c, L(base, unit + ul::kStartSerial)});
+                                       {manager, addr::kSndBStartInstanceTag, params, L(base, unit + audio_b_modules::unit_layout::kUnitSerial),
+                                        L(base, unit + audio_b_modules::unit_layout::kRequestSerial), key_c, L(base, unit + audio_b_modules::unit_layout::kStartSerial)});
   if (e != 0) {
-    ctx.f1 = double(rex::LoadF32(base, unit + ul::kLevel));
+    ctx.f1 = double(rex::LoadF32(base, unit + audio_b_modules::unit_layout::kLevel));
     rex::CallGuest(ctx, base, addr::kSndBInstanceSetGainFactor, {e});
-    if (StateOf(base, e) == in::kWaiting) {
-      rex::CallGuest(ctx, base, ma::kSndBListAppend, {set + is::kPending, e + in::kLink});
+    if (StateOf(base, e) == instance::kWaiting) {
+      rex::CallGuest(ctx, base, bm::kSndBListAppend, {set + instance_set_record::kPending, e + instance::kLink});
     } else {
       rex::CallGuest(ctx, base, addr::kSndBInstanceBegin, {e});
-      rex::CallGuest(ctx, base, ma::kSndBListAppend, {set + is::kActive, e + in::kLink});
+      rex::CallGuest(ctx, base, bm::kSndBListAppend, {set + instance_set_record::kActive, e + instance::kLink});
     }
   }
   UnlockLeave(ctx, base, core);
@@ -129,20 +121,20 @@ void SndBInstanceSetStart(PPCContext& ctx, uint8_t* base) {
 // Pending instances are released too: they hold their parameter copies, events and unit counts.
 void SndBInstanceSetDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3);
-  Walk(base, set, is::kActive, [&](uint32_t e) {
-    rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, e + in::kLink});
+  Walk(base, set, instance_set_record::kActive, [&](uint32_t e) {
+    rex::CallGuest(ctx, base, bm::kSndBListRemove, {set + instance_set_record::kActive, e + instance::kLink});
     Retire(ctx, base, e);
   });
-  Walk(base, set, is::kPending, [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
-  rex::CallGuest(ctx, base, ba::kSndBDelete, {set, is::kSize});
+  Walk(base, set, instance_set_record::kPending, [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
+  rex::CallGuest(ctx, base, ba::kSndBDelete, {set, instance_set_record::kSize});
 }
 
 void SndBInstanceSetCountSounding(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3);
   uint32_t count = 0;
-  Walk(base, set, is::kActive, [&](uint32_t e) {
-    const uint32_t player = L(base, e + in::kPlayer);
-    if (player != 0 && L(base, player + pl::kState) != 0) ++count;
+  Walk(base, set, instance_set_record::kActive, [&](uint32_t e) {
+    const uint32_t player = L(base, e + instance::kPlayer);
+    if (player != 0 && L(base, player + player::kState) != 0) ++count;
   });
   ctx.r3 = count;
 }
@@ -163,7 +155,7 @@ void SndBInstanceSetTryRetire(PPCContext& ctx, uint8_t* base) {
 
 void SndBInstanceSetFindVictim(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4), count_out = rex::Low32(ctx.r5);
-  const uint32_t name_text = L(base, params + ip::kName);
+  const uint32_t name_text = L(base, params + instance_fields::kName);
   if (name_text == 0) {
     ctx.r3 = 0;
     return;
@@ -174,15 +166,15 @@ void SndBInstanceSetFindVictim(PPCContext& ctx, uint8_t* base) {
     return;
   }
   S(base, count_out, 0);
-  const bool stopping_occupies = int32_t(L(base, set + is::kMode)) == 1;
+  const bool stopping_occupies = int32_t(L(base, set + instance_set_record::kMode)) == 1;
   uint32_t victim = 0;
   int32_t victim_priority = 0;
   uint32_t count = 0;
-  for (uint32_t link = L(base, set + is::kActive + list::kLast); link != 0; link = L(base, link + list::kNodePrevious)) {
+  for (uint32_t link = L(base, set + instance_set_record::kActive + list::kLast); link != 0; link = L(base, link + list::kNodePrevious)) {
     const uint32_t e = OfLink(link);
-    if (rex::LoadString(base, e + in::kName, in::kNameSize) != name) continue;
+    if (rex::LoadString(base, e + instance::kName, instance::kNameSize) != name) continue;
     const uint32_t s = StateOf(base, e);
-    if (!(s == in::kBegun || s == in::kPlaying || s == in::kHalted || (stopping_occupies && s == in::kStopping))) continue;
+    if (!(s == instance::kBegun || s == instance::kPlaying || s == instance::kHalted || (stopping_occupies && s == instance::kStopping))) continue;
     const int32_t priority = int32_t(rex::CallGuestU32(ctx, base, addr::kSndBInstancePriority, {e}));
     if (victim == 0 || priority < victim_priority) {
       victim = e;
@@ -217,29 +209,29 @@ void SndBInstanceSetAdmit(PPCContext& ctx, uint8_t* base) {
   const uint32_t count_word = frame.Local();
   const uint32_t record = count_word + 4;  // the 12-byte decision record
   const uint32_t victim = rex::CallGuestU32(ctx, base, addr::kSndBInstanceSetFindVictim, {set, params, count_word});
-  if (victim == 0 || L(base, count_word) < L(base, params + ip::kMaximum)) {
+  if (victim == 0 || L(base, count_word) < L(base, params + instance_fields::kMaximum)) {
     ctx.r3 = 1;
     return;
   }
   const int32_t wanted = int32_t(L(base, params + instance_params::kPriorityA) + L(base, params + instance_params::kPriorityB));
   const int32_t held = int32_t(rex::CallGuestU32(ctx, base, addr::kSndBInstancePriority, {victim}));
-  const bool take_over = held < wanted || (held == wanted && L(base, params + ip::kEqualPriorityFlag) == 0);
-  const uint32_t callback = L(base, set + is::kStatic);
+  const bool take_over = held < wanted || (held == wanted && L(base, params + instance_fields::kEqualPriorityFlag) == 0);
+  const uint32_t callback = L(base, set + instance_set_record::kStatic);
   if (callback != 0 && L(base, callback) != 0) {
     const uint32_t client = L(base, params + instance_params::kClient);
-    const uint32_t client_key = client != 0 ? L(base, client + in::kClientKey) : 0;
+    const uint32_t client_key = client != 0 ? L(base, client + instance::kClientKey) : 0;
     S(base, record + 0, 0);
     S(base, record + 4, client_key);
     S(base, record + 8,
       take_over ? rex::CallGuestU32(ctx, base, addr::kSndBInstancePlayerWord20, {victim}) : client_key);
-    rex::CallGuest(ctx, base, sa::kSndBInvokeCallback, {callback, record});
+    rex::CallGuest(ctx, base, be::kSndBInvokeCallback, {callback, record});
   }
   if (!take_over) {
     ctx.r3 = 0;
     return;
   }
-  if (int32_t(L(base, set + is::kMode)) == 1) {
-    rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, victim + in::kLink});
+  if (int32_t(L(base, set + instance_set_record::kMode)) == 1) {
+    rex::CallGuest(ctx, base, bm::kSndBListRemove, {set + instance_set_record::kActive, victim + instance::kLink});
     RetireSynchronously(ctx, base, set, victim);
   } else {
     rex::CallGuest(ctx, base, addr::kSndBInstanceStop, {victim});
@@ -256,7 +248,7 @@ void StopAndWait(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t e) {
     EnterLock(ctx, base, core);
     const bool done = Ended(base, e);
     if (done) {
-      rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, e + in::kLink});
+      rex::CallGuest(ctx, base, bm::kSndBListRemove, {set + instance_set_record::kActive, e + instance::kLink});
       Retire(ctx, base, e);
     } else {
       rex::CallGuest(ctx, base, addr::kSndBInstanceStopFeed, {e});
@@ -268,7 +260,7 @@ void StopAndWait(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t e) {
   }
   ForcedRetireNotice(ctx, base);
   EnterLock(ctx, base, core);
-  rex::CallGuest(ctx, base, ma::kSndBListRemove, {set + is::kActive, e + in::kLink});
+  rex::CallGuest(ctx, base, bm::kSndBListRemove, {set + instance_set_record::kActive, e + instance::kLink});
   Retire(ctx, base, e);
   UnlockLeave(ctx, base, core);
 }
@@ -276,10 +268,10 @@ void StopAndWait(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t e) {
 // The common shape: an action on matching active members, another on matching pending members.
 void ForMatching(PPCContext& /*ctx*/, uint8_t* base, uint32_t set, const std::function<bool(uint32_t)>& match,
                  const std::function<void(uint32_t)>& active, const std::function<void(uint32_t)>& pending) {
-  Walk(base, set, is::kActive, [&](uint32_t e) {
+  Walk(base, set, instance_set_record::kActive, [&](uint32_t e) {
     if (active && match(e)) active(e);
   });
-  Walk(base, set, is::kPending, [&](uint32_t e) {
+  Walk(base, set, instance_set_record::kPending, [&](uint32_t e) {
     if (pending && match(e)) pending(e);
   });
 }
@@ -289,15 +281,15 @@ void SndBInstanceSetStopByKey(PPCContext& ctx, uint8_t* base) {
   auto match = [&](uint32_t e) {
     switch (kind) {
       case 0: return MatchKeys(base, e, key, kAny, kAny);
-      case 1: return KeyMatches(key, L(base, e + in::kKeyD));
+      case 1: return KeyMatches(key, L(base, e + instance::kKeyD));
       case 2: return MatchKeys(base, e, kAny, kAny, key);
       default: return false;
     }
   };
-  Walk(base, set, is::kActive, [&](uint32_t e) {
+  Walk(base, set, instance_set_record::kActive, [&](uint32_t e) {
     if (match(e)) rex::CallGuest(ctx, base, addr::kSndBInstanceStop, {e});
   });
-  Walk(base, set, is::kPending, [&](uint32_t e) {
+  Walk(base, set, instance_set_record::kPending, [&](uint32_t e) {
     if (kind <= 1 && match(e)) ReleasePending(ctx, base, set, e);
   });
 }
@@ -329,7 +321,7 @@ void SndBInstanceSetReleasePendingByKeyC(PPCContext& ctx, uint8_t* base) {
 void SndBInstanceSetStopWaitByGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3), group = rex::Low32(ctx.r4);
   ForMatching(
-      ctx, base, set, [&](uint32_t e) { return L(base, e + in::kGroup) == group; },
+      ctx, base, set, [&](uint32_t e) { return L(base, e + instance::kGroup) == group; },
       [&](uint32_t e) { StopAndWait(ctx, base, set, e); }, [&](uint32_t e) { ReleasePending(ctx, base, set, e); });
 }
 void SndBInstanceSetStopWaitByKeyA(PPCContext& ctx, uint8_t* base) {
@@ -346,10 +338,10 @@ void SndBInstanceSetReconfigure(PPCContext& ctx, uint8_t* base) {
       ctx, base, set, [&](uint32_t e) { return MatchKeys(base, e, a, b, c); },
       [&](uint32_t e) {
         CoreSlot(ctx, base, core, sound_manager::kSlotLock);
-        rex::CallVirtual(ctx, base, e, in::kSlotConfigure, {params});
+        rex::CallVirtual(ctx, base, e, instance::kSlotConfigure, {params});
         CoreSlot(ctx, base, core, sound_manager::kSlotUnlock);
       },
-      [&](uint32_t e) { rex::CallVirtual(ctx, base, e, in::kSlotUpdatePending, {params}); });
+      [&](uint32_t e) { rex::CallVirtual(ctx, base, e, instance::kSlotUpdatePending, {params}); });
 }
 void SndBInstanceSetApplyHeldFlag(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3), a = rex::Low32(ctx.r4), b = rex::Low32(ctx.r5), c = rex::Low32(ctx.r6), flag = rex::Low32(ctx.r7);
@@ -380,7 +372,7 @@ void SndBInstanceSetApplyGainFactor(PPCContext& ctx, uint8_t* base) {
 
 uint32_t NthOldest(const uint8_t* base, uint32_t set, uint32_t a, uint32_t b, uint32_t c, uint32_t n) {
   uint32_t count = 0;
-  for (uint32_t link = L(base, set + is::kActive + list::kLast); link != 0; link = L(base, link + list::kNodePrevious)) {
+  for (uint32_t link = L(base, set + instance_set_record::kActive + list::kLast); link != 0; link = L(base, link + list::kNodePrevious)) {
     const uint32_t e = OfLink(link);
     if (!MatchKeys(base, e, a, b, c)) continue;
     if (count == n) return e;
@@ -389,7 +381,7 @@ uint32_t NthOldest(const uint8_t* base, uint32_t set, uint32_t a, uint32_t b, ui
   return 0;
 }
 uint32_t Newest(const uint8_t* base, uint32_t set, uint32_t a, uint32_t b, uint32_t c) {
-  for (uint32_t link = L(base, set + is::kActive + list::kFirst); link != 0; link = L(base, link + list::kNodeNext)) {
+  for (uint32_t link = L(base, set + instance_set_record::kActive + list::kFirst); link != 0; link = L(base, link + list::kNodeNext)) {
     if (MatchKeys(base, OfLink(link), a, b, c)) return OfLink(link);
   }
   return 0;
@@ -406,13 +398,13 @@ void SndBInstanceSetIsLive(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4), c = rex::Low32(ctx.r5);
   const uint32_t a = ParamsKeyA(base, params), b = ParamsKeyB(base, params);
   bool live = false;
-  Walk(base, set, is::kActive, [&](uint32_t e) {
+  Walk(base, set, instance_set_record::kActive, [&](uint32_t e) {
     const uint32_t s = StateOf(base, e);
-    if (MatchKeys(base, e, a, b, c) && s >= in::kBegun && s <= in::kStopping) live = true;
+    if (MatchKeys(base, e, a, b, c) && s >= instance::kBegun && s <= instance::kStopping) live = true;
   });
-  Walk(base, set, is::kPending, [&](uint32_t e) {
+  Walk(base, set, instance_set_record::kPending, [&](uint32_t e) {
     const uint32_t s = StateOf(base, e);
-    if (MatchKeys(base, e, a, b, c) && (s == in::kWaiting || s == in::kReady)) live = true;
+    if (MatchKeys(base, e, a, b, c) && (s == instance::kWaiting || s == instance::kReady)) live = true;
   });
   ctx.r3 = live;
 }

@@ -9,36 +9,32 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace te = timed_event;
-namespace mc = manager_clock;
-namespace ba = audio_b_base::addr;
-
 constexpr uint32_t kAllocMode = 2;
 constexpr uint32_t kAlignment = 4;
 
 void SndBTimedEventCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), kind = uint32_t(ctx.r4);
   const uint32_t e = uint32_t(rex::CallGuest(
-      ctx, base, ba::kSndBNew, {te::kSize, allocator, kAllocMode, addr::kSndBTimedEventTag, kAlignment}));
+      ctx, base, ba::kSndBNew, {timed_event::kSize, allocator, kAllocMode, addr::kSndBTimedEventTag, kAlignment}));
   if (e == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgTimedEventNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  for (uint32_t off = 4; off < te::kSize; off += 4) rex::Store32(base, e + off, 0);
-  rex::Store32(base, e + te::kClass, addr::kSndBTimedEventClass);
-  rex::Store32(base, e + te::kKind, kind);
+  for (uint32_t off = 4; off < timed_event::kSize; off += 4) rex::Store32(base, e + off, 0);
+  rex::Store32(base, e + timed_event::kClass, addr::kSndBTimedEventClass);
+  rex::Store32(base, e + timed_event::kKind, kind);
   ctx.r3 = e;
 }
 
 void SndBTimedEventSetRemaining(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, uint32_t(ctx.r3) + te::kRemaining, uint32_t(ctx.r4));
+  rex::Store32(base, uint32_t(ctx.r3) + timed_event::kRemaining, uint32_t(ctx.r4));
 }
 
 void SndBTimedEventAdd(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3);
-  const uint32_t count = rex::Load32(base, e + te::kRemaining) + uint32_t(ctx.r4);
-  rex::Store32(base, e + te::kRemaining, count);
+  const uint32_t count = rex::Load32(base, e + timed_event::kRemaining) + uint32_t(ctx.r4);
+  rex::Store32(base, e + timed_event::kRemaining, count);
   ctx.r3 = uint64_t(int64_t(int32_t(count)));
 }
 
@@ -46,12 +42,12 @@ void SndBTimedEventAdd(PPCContext& ctx, uint8_t* base) {
 void SndBTimedEventAdvance(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3);
   const uint64_t now = ctx.r4;
-  const uint64_t last = rex::Load64(base, e + te::kLast);
-  rex::Store64(base, e + te::kLast, now);
-  uint32_t count = rex::Load32(base, e + te::kRemaining);
+  const uint64_t last = rex::Load64(base, e + timed_event::kLast);
+  rex::Store64(base, e + timed_event::kLast, now);
+  uint32_t count = rex::Load32(base, e + timed_event::kRemaining);
   if (last != 0) {
     count += uint32_t(last) - uint32_t(now);
-    rex::Store32(base, e + te::kRemaining, count);
+    rex::Store32(base, e + timed_event::kRemaining, count);
   }
   ctx.r3 = uint64_t(int64_t(int32_t(count)));
 }
@@ -63,39 +59,39 @@ void DeletingDestructor(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t
   ctx.r3 = object;
 }
 void SndBTimedEventDelete(PPCContext& ctx, uint8_t* base) {
-  DeletingDestructor(ctx, base, addr::kSndBTimedEventClass, te::kSize);
+  DeletingDestructor(ctx, base, addr::kSndBTimedEventClass, timed_event::kSize);
 }
 void SndBManagerClockDelete(PPCContext& ctx, uint8_t* base) {
-  DeletingDestructor(ctx, base, addr::kSndBManagerClockClass, mc::kSize);
+  DeletingDestructor(ctx, base, addr::kSndBManagerClockClass, manager_clock::kSize);
 }
 
 void SndBReleaseViaSlot1(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  if (object != 0) rex::CallVirtual(ctx, base, object, te::kSlotDelete, {1});
+  if (object != 0) rex::CallVirtual(ctx, base, object, timed_event::kSlotDelete, {1});
 }
 
 void SndBManagerClockCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3);
   const uint32_t c = uint32_t(
-      rex::CallGuest(ctx, base, ba::kSndBNewMode1, {mc::kSize, allocator, addr::kSndBManagerClockTag, kAlignment}));
+      rex::CallGuest(ctx, base, ba::kSndBNewMode1, {manager_clock::kSize, allocator, addr::kSndBManagerClockTag, kAlignment}));
   if (c == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgManagerClockNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, c + mc::kClass, addr::kSndBManagerClockClass);
+  rex::Store32(base, c + manager_clock::kClass, addr::kSndBManagerClockClass);
   ctx.r3 = c;
 }
 
 void SndBManagerClockSetTime(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  rex::Store64(base, c + mc::kTime, ctx.r4);
-  const uint32_t low = rex::Load32(base, c + mc::kCountLow) + 1;
-  rex::Store32(base, c + mc::kCountLow, low);
-  if (low == 0) rex::Store32(base, c + mc::kCountHigh, rex::Load32(base, c + mc::kCountHigh) + 1);
+  rex::Store64(base, c + manager_clock::kTime, ctx.r4);
+  const uint32_t low = rex::Load32(base, c + manager_clock::kCountLow) + 1;
+  rex::Store32(base, c + manager_clock::kCountLow, low);
+  if (low == 0) rex::Store32(base, c + manager_clock::kCountHigh, rex::Load32(base, c + manager_clock::kCountHigh) + 1);
 }
 
-void SndBManagerClockTime(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load64(base, uint32_t(ctx.r3) + mc::kTime); }
+void SndBManagerClockTime(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load64(base, uint32_t(ctx.r3) + manager_clock::kTime); }
 
 }  // namespace
 REX_GUEST_FUNCTION(addr::kSndBTimedEventCreate, SndBTimedEventCreate)

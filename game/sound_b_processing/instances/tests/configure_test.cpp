@@ -54,12 +54,12 @@ class ConfigureTest : public InstancesTest {
     FakeAt(addr::kSndBPlayerSetPriority).Does(rec("priority", 1, 0));
     FakeAt(addr::kSndBPlayerMarkChanged).Does(rec("mark", 0, 0));
     unit_ = NewUnit(1, 2, 3);
-    e_ = Alloc(in::kSize);
+    e_ = Alloc(instance::kSize);
     Set(e_, addr::kSndBInstanceClass);
-    Set(e_ + in::kManager, manager_);
+    Set(e_ + instance::kManager, manager_);
     player_ = NewPlayer();
-    Set(e_ + in::kPlayer, player_);
-    rex::StoreF32(base(), e_ + in::kGainB, 0.5f);
+    Set(e_ + instance::kPlayer, player_);
+    rex::StoreF32(base(), e_ + instance::kGainB, 0.5f);
     x_ = NewParams(unit_);
   }
   void F(uint32_t off, float v) { rex::StoreF32(base(), x_ + off, v); }
@@ -93,9 +93,9 @@ TEST_F(ConfigureTest, ValuesReachThePlayerInOrder) {
   rex::Store8(base(), x_ + 868, 1);
   rex::Store8(base(), x_ + 871, 1);
   for (uint32_t i = 0; i < 64; ++i) F(244 + 4 * i, float(i));
-  Set(e_ + in::kState, 2);
+  Set(e_ + instance::kState, 2);
   Configure();
-  EXPECT_EQ(rex::LoadF32(base(), e_ + in::kGainA), 0.8f);
+  EXPECT_EQ(rex::LoadF32(base(), e_ + instance::kGainA), 0.8f);
   const std::vector<std::string> want = {
       "held 1", "08 " + std::to_string(0.4f), "0C 2.000000", "10 3.000000",
       "levels 1.000000 2.000000 3.000000 4.000000 5.000000 6.000000", "19C 66", "16C 0 1.500000", "16C 1 2.500000",
@@ -110,16 +110,16 @@ TEST_F(ConfigureTest, ValuesReachThePlayerInOrder) {
   }
   // No change mark outside states 1 to 4.
   for (uint32_t state : {0u, 5u, 6u, 7u, 8u}) {
-    Set(e_ + in::kState, state);
+    Set(e_ + instance::kState, state);
     Configure();
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "mark"), 0) << state;
   }
   // Without a voice nothing at all, not even the name.
   has_voice_ = 0;
-  LayString(e_ + in::kName, "kept");
+  LayString(e_ + instance::kName, "kept");
   Configure();
   EXPECT_TRUE(calls_.empty());
-  EXPECT_EQ(rex::LoadString(base(), e_ + in::kName, 128), "kept");
+  EXPECT_EQ(rex::LoadString(base(), e_ + instance::kName, 128), "kept");
 }
 
 TEST_F(ConfigureTest, SendLevelsFromThePanLaw) {
@@ -140,28 +140,28 @@ TEST_F(ConfigureTest, SendLevelsFromThePanLaw) {
 
 TEST_F(ConfigureTest, NamesOf127And128Characters) {
   const uint32_t text = Alloc(256);
-  Set(x_ + ifl::kName, text);
+  Set(x_ + instance_fields::kName, text);
   LayString(text, std::string(127, 'n'));
   Configure();
-  EXPECT_EQ(rex::LoadString(base(), e_ + in::kName, 200), std::string(127, 'n'));
+  EXPECT_EQ(rex::LoadString(base(), e_ + instance::kName, 200), std::string(127, 'n'));
   EXPECT_TRUE(notices().empty());
   LayString(text, std::string(128, 'm'));
   Configure();
-  EXPECT_EQ(rex::Load8(base(), e_ + in::kName), 0);
+  EXPECT_EQ(rex::Load8(base(), e_ + instance::kName), 0);
   ASSERT_EQ(notices().size(), 1u);
   EXPECT_EQ(notices()[0].message, addr::kMsgInstanceNameTooLong);
   EXPECT_EQ(notices()[0].words, std::vector<uint32_t>{text});
-  Set(x_ + ifl::kName, 0);
-  LayString(e_ + in::kName, "old");
+  Set(x_ + instance_fields::kName, 0);
+  LayString(e_ + instance::kName, "old");
   Configure();
-  EXPECT_EQ(rex::Load8(base(), e_ + in::kName), 0);
+  EXPECT_EQ(rex::Load8(base(), e_ + instance::kName), 0);
 }
 
 TEST_F(ConfigureTest, PendingRefreshCopiesItsFieldsOnly) {
   const uint32_t q = Alloc(instance_params::kSize);
   for (uint32_t off = 0; off < instance_params::kSize; off += 4) Set(q + off, 0xC0C0C0C0);
   for (uint32_t off = 0; off < instance_params::kSize; off += 4) Set(x_ + off, 0x11000000 + off);
-  Set(e_ + in::kParamsCopy, q);
+  Set(e_ + instance::kParamsCopy, q);
   Call(addr::kSndBInstanceUpdatePending, {e_, x_});
   auto refreshed = [](uint32_t off) {
     const uint32_t spans[][2] = {{32, 56}, {116, 132}, {180, 244}, {244, 756}, {764, 772}, {796, 804}, {872, 896}};
@@ -175,8 +175,8 @@ TEST_F(ConfigureTest, PendingRefreshCopiesItsFieldsOnly) {
   }
   EXPECT_TRUE(calls_.empty());
   // Without its copy the instance is configured through its player.
-  Set(e_ + in::kParamsCopy, 0);
-  Set(x_ + ifl::kName, 0);
+  Set(e_ + instance::kParamsCopy, 0);
+  Set(x_ + instance_fields::kName, 0);
   Take();
   Call(addr::kSndBInstanceUpdatePending, {e_, x_});
   EXPECT_EQ(Take(), "LU");

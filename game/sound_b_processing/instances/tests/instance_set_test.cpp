@@ -14,18 +14,16 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace is = instance_set_record;
-
 class InstanceSetTest : public InstancesTest {
  protected:
   void SetUp() override {
     InstancesTest::SetUp();
-    Call(audio_b_base::addr::kSndBNewMode1, {is::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
+    Call(audio_b_base::addr::kSndBNewMode1, {instance_set_record::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
     set_ = uint32_t(Result());
-    for (uint32_t off = 0; off < is::kSize; off += 4) Set(set_ + off, 0);
-    Set(set_ + is::kOwner, manager_);
+    for (uint32_t off = 0; off < instance_set_record::kSize; off += 4) Set(set_ + off, 0);
+    Set(set_ + instance_set_record::kOwner, manager_);
     unit_ = NewUnit(11, 22, 33);
-    rex::StoreF32(base(), unit_ + ul::kLevel, 0.75f);
+    rex::StoreF32(base(), unit_ + audio_b_modules::unit_layout::kLevel, 0.75f);
     client_ = NewClient(0x77);
     FakeAt(sound_b_engine::addr::kSndBInvokeCallback).Does([this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(uint32_t(c.r3), callback_);
@@ -44,25 +42,25 @@ class InstanceSetTest : public InstancesTest {
   uint32_t Start(uint32_t params, uint32_t key_c = 3) {
     Call(addr::kSndBInstanceSetStart, {set_, params, key_c});
     if (Result() == 0) return 0;
-    const uint32_t pending = Word(set_ + is::kPending + list::kFirst);
-    const uint32_t active = Word(set_ + is::kActive + list::kFirst);
+    const uint32_t pending = Word(set_ + instance_set_record::kPending + list::kFirst);
+    const uint32_t active = Word(set_ + instance_set_record::kActive + list::kFirst);
     const uint32_t newest = std::max(pending, active);  // blocks are handed out upwards
-    return newest - in::kLink;
+    return newest - instance::kLink;
   }
   uint32_t Count(uint32_t list_off) const { return Word(set_ + list_off + list::kCount); }
   std::vector<uint32_t> Members(uint32_t list_off) const {
     std::vector<uint32_t> out;
-    for (uint32_t l = Word(set_ + list_off + list::kFirst); l != 0; l = Word(l + 4)) out.push_back(l - in::kLink);
+    for (uint32_t l = Word(set_ + list_off + list::kFirst); l != 0; l = Word(l + 4)) out.push_back(l - instance::kLink);
     return out;
   }
   // A state set by hand, counted as the instance's own changes are.
   void SetCounted(uint32_t e, uint32_t state) {
     Call(kUnitMove, {unit_, State(e), state});
-    Set(e + in::kState, state);
+    Set(e + instance::kState, state);
   }
   void Update() { Call(addr::kSndBInstanceSetUpdate, {set_}); }
   void ExpectCountersZero() {
-    for (uint32_t off : {ul::kKind1Count, ul::kKinds2To4Count, ul::kKind8Count, ul::kKind6Count}) {
+    for (uint32_t off : {audio_b_modules::unit_layout::kKind1Count, audio_b_modules::unit_layout::kKinds2To4Count, audio_b_modules::unit_layout::kKind8Count, audio_b_modules::unit_layout::kKind6Count}) {
       EXPECT_EQ(Word(unit_ + off), 0u) << off;
     }
   }
@@ -76,7 +74,7 @@ class InstanceSetTest : public InstancesTest {
     callback_ = Alloc(8);
     Set(callback_, 0x8F1DF000);  // any function: the invocation is faked
     Set(callback_ + 4, 0);
-    Set(set_ + is::kStatic, callback_);
+    Set(set_ + instance_set_record::kStatic, callback_);
     return callback_;
   }
 
@@ -89,15 +87,15 @@ TEST_F(InstanceSetTest, StartUpdateAndRetirement) {
   const uint32_t now = Start(Params("a", 5));
   ASSERT_NE(now, 0u);
   EXPECT_EQ(Take(), "ELpCr5s11,22,33aBUX");
-  EXPECT_EQ(State(now), in::kBegun);
-  EXPECT_EQ(rex::LoadF32(base(), now + in::kGainB), 0.75f);
-  EXPECT_EQ(Members(is::kActive), std::vector<uint32_t>{now});
+  EXPECT_EQ(State(now), instance::kBegun);
+  EXPECT_EQ(rex::LoadF32(base(), now + instance::kGainB), 0.75f);
+  EXPECT_EQ(Members(instance_set_record::kActive), std::vector<uint32_t>{now});
   // A delayed one waits in the pending list.
   SetTime(100);
   const uint32_t later = Start(Params("b", 5, 0.002f));
-  EXPECT_EQ(State(later), in::kWaiting);
-  EXPECT_EQ(Members(is::kPending), std::vector<uint32_t>{later});
-  const uint32_t p_now = Word(now + in::kPlayer);
+  EXPECT_EQ(State(later), instance::kWaiting);
+  EXPECT_EQ(Members(instance_set_record::kPending), std::vector<uint32_t>{later});
+  const uint32_t p_now = Word(now + instance::kPlayer);
   struct Frame {
     uint64_t time;
     uint32_t player_state;  // of the first instance's player
@@ -116,21 +114,21 @@ TEST_F(InstanceSetTest, StartUpdateAndRetirement) {
     Set(p_now + player::kState, f.player_state);
     const uint32_t retired_before = uint32_t(destroyed_.size());
     Update();
-    EXPECT_EQ(Members(is::kActive), f.active);
-    EXPECT_EQ(Members(is::kPending), f.pending);
+    EXPECT_EQ(Members(instance_set_record::kActive), f.active);
+    EXPECT_EQ(Members(instance_set_record::kPending), f.pending);
     if (f.time < 104) {
       EXPECT_EQ(State(now), f.now_state);
     } else {
       EXPECT_EQ(destroyed_.size(), retired_before + 1);
     }
   }
-  EXPECT_EQ(State(later), in::kBegun);
+  EXPECT_EQ(State(later), instance::kBegun);
   Call(addr::kSndBInstanceSetCountSounding, {set_});
   EXPECT_EQ(Result(), 1u);
   // Idle player: retired.
-  Set(Word(later + in::kPlayer) + player::kState, 0);
+  Set(Word(later + instance::kPlayer) + player::kState, 0);
   Update();
-  EXPECT_EQ(Count(is::kActive), 0u);
+  EXPECT_EQ(Count(instance_set_record::kActive), 0u);
   Update();  // an empty set's update does nothing
   DestroyAndCheck();
 }
@@ -143,8 +141,8 @@ TEST_F(InstanceSetTest, DelayedStartWithoutPlayerIsRetiredFromPending) {
     SetTime(t);
     Update();
   }
-  EXPECT_EQ(Count(is::kPending), 0u);
-  EXPECT_EQ(Count(is::kActive), 0u);
+  EXPECT_EQ(Count(instance_set_record::kPending), 0u);
+  EXPECT_EQ(Count(instance_set_record::kActive), 0u);
   DestroyAndCheck();
 }
 
@@ -153,16 +151,16 @@ TEST_F(InstanceSetTest, DestroyReleasesActiveAndPending) {
   Start(Params("a", 5));
   Start(Params("b", 5, 1.0f));
   Start(Params("c", 5, 2.0f));
-  EXPECT_EQ(Count(is::kActive), 1u);
-  EXPECT_EQ(Count(is::kPending), 2u);
-  EXPECT_NE(Word(unit_ + ul::kKind6Count), 0u);
+  EXPECT_EQ(Count(instance_set_record::kActive), 1u);
+  EXPECT_EQ(Count(instance_set_record::kPending), 2u);
+  EXPECT_NE(Word(unit_ + audio_b_modules::unit_layout::kKind6Count), 0u);
   DestroyAndCheck();
 }
 
 TEST_F(InstanceSetTest, RefusedOrFailedStartsLeaveTheListsAlone) {
   fail_player_ = true;
   EXPECT_EQ(Start(Params("a", 5)), 0u);
-  EXPECT_EQ(Count(is::kActive) + Count(is::kPending), 0u);
+  EXPECT_EQ(Count(instance_set_record::kActive) + Count(instance_set_record::kPending), 0u);
   DestroyAndCheck();
 }
 
@@ -202,24 +200,24 @@ TEST_F(InstanceSetTest, AdmissionAndVictims) {
   };
   for (const AdmitCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Set(set_ + is::kMode, uint32_t(c.mode));
-    Set(set_ + is::kStatic, 0);
+    Set(set_ + instance_set_record::kMode, uint32_t(c.mode));
+    Set(set_ + instance_set_record::kStatic, 0);
     std::vector<uint32_t> occupants;
     for (const Occupant& o : c.occupants) {
       const uint32_t e = Start(Params(nullptr, 0));  // unnamed: admitted whatever the limit
       ASSERT_NE(e, 0u);
-      LayString(e + in::kName, o.name);
+      LayString(e + instance::kName, o.name);
       SetCounted(e, o.state);
-      priorities_[Word(e + in::kPlayer)] = o.priority;
+      priorities_[Word(e + instance::kPlayer)] = o.priority;
       occupants.push_back(e);
     }
     const uint32_t victim_client = 0x3000 + uint32_t(occupants.size());
-    for (uint32_t e : occupants) Set(Word(e + in::kPlayer) + player::kClientKey, victim_client);
+    for (uint32_t e : occupants) Set(Word(e + instance::kPlayer) + player::kClientKey, victim_client);
     NewCallback();
     decisions_.clear();
     const uint32_t p = Params(c.name, c.priority);
-    Set(p + ifl::kEqualPriorityFlag, c.equal_flag);
-    Set(p + ifl::kMaximum, c.maximum);
+    Set(p + instance_fields::kEqualPriorityFlag, c.equal_flag);
+    Set(p + instance_fields::kMaximum, c.maximum);
     const uint32_t count_word = Alloc(4);
     Set(count_word, 0xEEEE);
     Call(addr::kSndBInstanceSetFindVictim, {set_, p, count_word});
@@ -230,7 +228,7 @@ TEST_F(InstanceSetTest, AdmissionAndVictims) {
     Call(addr::kSndBInstanceSetAdmit, {set_, p});
     EXPECT_EQ(Result(), uint64_t(c.admitted));
     for (size_t i = 0; i < occupants.size(); ++i) {
-      EXPECT_EQ(State(occupants[i]), int(i) == c.victim ? in::kStopping : before[i]) << i;
+      EXPECT_EQ(State(occupants[i]), int(i) == c.victim ? instance::kStopping : before[i]) << i;
     }
     if (c.decision) {
       ASSERT_EQ(decisions_.size(), 1u);
@@ -242,7 +240,7 @@ TEST_F(InstanceSetTest, AdmissionAndVictims) {
     // Empty the set for the next case.
     for (uint32_t e : occupants) SetCounted(e, 0);
     Update();
-    ASSERT_EQ(Count(is::kActive), 0u);
+    ASSERT_EQ(Count(instance_set_record::kActive), 0u);
   }
   // A refusal with no callback function set is silent.
   Set(callback_, 0);
@@ -258,10 +256,10 @@ TEST_F(InstanceSetTest, AdmissionAndVictims) {
 }
 
 TEST_F(InstanceSetTest, ModeOneRetiresTheVictimBeforeAdmitting) {
-  Set(set_ + is::kMode, 1);
+  Set(set_ + instance_set_record::kMode, 1);
   const uint32_t victim = Start(Params("x", 3));
   Call(addr::kSndBInstanceStop, {victim});  // stopping occupies in mode 1
-  const uint32_t player = Word(victim + in::kPlayer);
+  const uint32_t player = Word(victim + instance::kPlayer);
   Set(player + player::kState, 2);
   int wakes = 0;
   on_wake_ = [&] {
@@ -271,7 +269,7 @@ TEST_F(InstanceSetTest, ModeOneRetiresTheVictimBeforeAdmitting) {
   const uint32_t p = Params("x", 9);
   Call(addr::kSndBInstanceSetAdmit, {set_, p});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Count(is::kActive), 0u);
+  EXPECT_EQ(Count(instance_set_record::kActive), 0u);
   EXPECT_EQ(sleeps_, 3);
   // Each attempt that does not retire stops and steps it; the third step sees the end, the fourth
   // attempt retires it (undo: player released, client told).
@@ -282,9 +280,9 @@ TEST_F(InstanceSetTest, ModeOneRetiresTheVictimBeforeAdmitting) {
 
 // A victim whose voice never ends is retired by force after the bound, with a notice.
 TEST_F(InstanceSetTest, StuckVictimIsRetiredAfterTheBound) {
-  Set(set_ + is::kMode, 1);
+  Set(set_ + instance_set_record::kMode, 1);
   const uint32_t victim = Start(Params("x", 3));
-  Set(Word(victim + in::kPlayer) + player::kState, 2);
+  Set(Word(victim + instance::kPlayer) + player::kState, 2);
   const uint32_t p = Params("x", 9);
   Call(addr::kSndBInstanceSetAdmit, {set_, p});
   EXPECT_EQ(Result(), 1u);
@@ -296,14 +294,14 @@ TEST_F(InstanceSetTest, StuckVictimIsRetiredAfterTheBound) {
 
 TEST_F(InstanceSetTest, TryRetire) {
   const uint32_t e = Start(Params("x", 3));
-  Call(audio_b_modules::addr::kSndBListRemove, {set_ + is::kActive, e + in::kLink});
-  Set(Word(e + in::kPlayer) + player::kState, 2);
+  Call(audio_b_modules::addr::kSndBListRemove, {set_ + instance_set_record::kActive, e + instance::kLink});
+  Set(Word(e + instance::kPlayer) + player::kState, 2);
   Take();
   Call(addr::kSndBInstanceSetTryRetire, {set_, e});
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(Take(), "F");
-  EXPECT_EQ(State(e), in::kStopping);
-  Set(Word(e + in::kPlayer) + player::kState, 3);
+  EXPECT_EQ(State(e), instance::kStopping);
+  Set(Word(e + instance::kPlayer) + player::kState, 3);
   Call(addr::kSndBInstanceStep, {e});
   Call(addr::kSndBInstanceSetTryRetire, {set_, e});
   EXPECT_EQ(Result(), 1u);
@@ -334,21 +332,21 @@ class ControlTest : public InstanceSetTest {
       const uint32_t e = Start(p, m.c);
       ASSERT_NE(e, 0u);
       members_.push_back(e);
-      if (!m.pending) Set(Word(e + in::kPlayer) + player::kState, 2);
+      if (!m.pending) Set(Word(e + instance::kPlayer) + player::kState, 2);
     }
     Take();
   }
   // '-' untouched, 'T' stopping, 'H' halted, 'R' retired or released.
   std::string Outcome() const {
     std::string out;
-    const auto active = Members(is::kActive), pending = Members(is::kPending);
+    const auto active = Members(instance_set_record::kActive), pending = Members(instance_set_record::kPending);
     for (size_t i = 0; i < members_.size(); ++i) {
       const auto& list = kMembers[i].pending ? pending : active;
       if (std::find(list.begin(), list.end(), members_[i]) == list.end()) {
         out += 'R';
       } else {
         const uint32_t s = State(members_[i]);
-        out += s == in::kStopping ? 'T' : s == in::kHalted ? 'H' : '-';
+        out += s == instance::kStopping ? 'T' : s == instance::kHalted ? 'H' : '-';
       }
     }
     return out;
@@ -388,10 +386,10 @@ TEST_F(ControlTest, TheTenRoutinesByMatchAndList) {
   Call(addr::kSndBInstanceSetDestroy, {set_});  // each case builds its own
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Call(audio_b_base::addr::kSndBNewMode1, {is::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
+    Call(audio_b_base::addr::kSndBNewMode1, {instance_set_record::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
     set_ = uint32_t(Result());
-    for (uint32_t off = 0; off < is::kSize; off += 4) Set(set_ + off, 0);
-    Set(set_ + is::kOwner, manager_);
+    for (uint32_t off = 0; off < instance_set_record::kSize; off += 4) Set(set_ + off, 0);
+    Set(set_ + instance_set_record::kOwner, manager_);
     members_.clear();
     units_.clear();
     players_.clear();
@@ -399,7 +397,7 @@ TEST_F(ControlTest, TheTenRoutinesByMatchAndList) {
     uint32_t x = c.x;
     if (x >= kParamsOf && x != kAny) {
       x = Alloc(instance_params::kSize);
-      Set(x + ifl::kUnit, units_[c.x - kParamsOf]);
+      Set(x + instance_fields::kUnit, units_[c.x - kParamsOf]);
     }
     // Players end once the processing thread has been woken.
     on_wake_ = [this] {
@@ -421,17 +419,17 @@ TEST_F(ControlTest, TheTenRoutinesByMatchAndList) {
 TEST_F(ControlTest, ReconfigureFlagAndGainReachBothLists) {
   Populate();
   const uint32_t p = Alloc(instance_params::kSize);
-  Set(p + ifl::kUnit, units_[0]);
+  Set(p + instance_fields::kUnit, units_[0]);
   Call(addr::kSndBInstanceSetReconfigure, {set_, p, kAny, kAny});  // key A 1
   EXPECT_EQ(Take(), "LCULCUP");
   Call(addr::kSndBInstanceSetApplyHeldFlag, {set_, kAny, 2, 3, 1});
   EXPECT_EQ(Take(), "Lh1ULh1U");
-  EXPECT_EQ(rex::Load8(base(), Word(members_[3] + in::kParamsCopy) + ifl::kHeld), 1);
-  EXPECT_EQ(rex::Load8(base(), Word(members_[4] + in::kParamsCopy) + ifl::kHeld), 0);
+  EXPECT_EQ(rex::Load8(base(), Word(members_[3] + instance::kParamsCopy) + instance_fields::kHeld), 1);
+  EXPECT_EQ(rex::Load8(base(), Word(members_[4] + instance::kParamsCopy) + instance_fields::kHeld), 0);
   ctx.f1 = 0.5;
   Call(addr::kSndBInstanceSetApplyGainFactor, {set_, 1});
   const float gains[] = {0.5f, 0.5f, 1.0f, 0.5f, 1.0f};
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(rex::LoadF32(base(), members_[i] + in::kGainB), gains[i]) << i;
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(rex::LoadF32(base(), members_[i] + instance::kGainB), gains[i]) << i;
   Finish();
 }
 
@@ -452,8 +450,8 @@ TEST_F(ControlTest, SearchesAndQueries) {
   EXPECT_EQ(Result(), 0u);
   // Live: active states 1 to 4, pending 6 and 7.
   const uint32_t p3 = Alloc(instance_params::kSize), p5 = Alloc(instance_params::kSize);
-  Set(p3 + ifl::kUnit, units_[2]);
-  Set(p5 + ifl::kUnit, units_[4]);
+  Set(p3 + instance_fields::kUnit, units_[2]);
+  Set(p5 + instance_fields::kUnit, units_[4]);
   const struct {
     uint32_t params, key_c, member, state;
     bool live;
@@ -461,13 +459,13 @@ TEST_F(ControlTest, SearchesAndQueries) {
               {p3, 3, 2, 0, false}, {p3, 4, 2, 1, false}, {p5, 6, 4, 6, true}, {p5, 6, 4, 7, true},
               {p5, 6, 4, 1, false}, {p5, 6, 4, 6, true}};
   for (const auto& q : live) {
-    Set(members_[q.member] + in::kState, q.state);
+    Set(members_[q.member] + instance::kState, q.state);
     Call(addr::kSndBInstanceSetIsLive, {set_, q.params, q.key_c});
     EXPECT_EQ(Result(), uint64_t(q.live)) << q.member << " " << q.state;
   }
-  Set(a3 + in::kState, 1);
+  Set(a3 + instance::kState, 1);
   // Values through the player.
-  source_values_[Word(a2 + in::kPlayer)] = 0.25;
+  source_values_[Word(a2 + instance::kPlayer)] = 0.25;
   ctx.f1 = 9.0;
   Call(addr::kSndBInstanceSetNthSourceValue, {set_, 1, 1});
   EXPECT_EQ(ctx.f1, 0.25);
@@ -477,18 +475,18 @@ TEST_F(ControlTest, SearchesAndQueries) {
   const uint32_t wa = Alloc(4), wb = Alloc(4);
   Call(addr::kSndBInstanceSetNewestQueueWord50, {set_, 1, 5, wa});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Word(wa), 0x500 + Word(a2 + in::kPlayer) % 0x100);
+  EXPECT_EQ(Word(wa), 0x500 + Word(a2 + instance::kPlayer) % 0x100);
   Call(addr::kSndBInstanceSetNewestQueueWord50, {set_, 3, kAny, wa});
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(Word(wa), 0u);
-  rex::StoreF32(base(), Word(a3 + in::kPlayer) + player::kValue28, 3.7f);
+  rex::StoreF32(base(), Word(a3 + instance::kPlayer) + player::kValue28, 3.7f);
   Call(addr::kSndBInstanceSetNewestQueueWord64Float, {set_, 2, kAny, wa, wb});
   EXPECT_EQ(Result(), a3);
-  EXPECT_EQ(Word(wa), 0x640 + Word(a3 + in::kPlayer) % 0x100);
+  EXPECT_EQ(Word(wa), 0x640 + Word(a3 + instance::kPlayer) % 0x100);
   EXPECT_EQ(Word(wb), 3u);
   Call(addr::kSndBInstanceSetNewestQueueWord50Float, {set_, 2, kAny, wa, wb});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Word(wa), 0x500 + Word(a3 + in::kPlayer) % 0x100);
+  EXPECT_EQ(Word(wa), 0x500 + Word(a3 + instance::kPlayer) % 0x100);
   for (const auto& [fn, b] : std::vector<std::pair<uint32_t, uint32_t>>{
            {addr::kSndBInstanceSetNewestQueueWord64Float, 1}, {addr::kSndBInstanceSetNewestQueueWord50Float, 0},
            {addr::kSndBInstanceSetLongestRatio, 1}}) {
@@ -518,16 +516,16 @@ TEST_F(ControlTest, LongestRatioAgainstNumpy) {
   std::vector<std::pair<uint32_t, uint32_t>> ours;
   for (const auto& pairs : cases) {
     Call(addr::kSndBInstanceSetDestroy, {set_});
-    Call(audio_b_base::addr::kSndBNewMode1, {is::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
+    Call(audio_b_base::addr::kSndBNewMode1, {instance_set_record::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
     set_ = uint32_t(Result());
-    for (uint32_t off = 0; off < is::kSize; off += 4) Set(set_ + off, 0);
-    Set(set_ + is::kOwner, manager_);
+    for (uint32_t off = 0; off < instance_set_record::kSize; off += 4) Set(set_ + off, 0);
+    Set(set_ + instance_set_record::kOwner, manager_);
     for (const auto& [v, t] : pairs) {
       const uint32_t e = Start(Params(nullptr, 5));
       const uint32_t client = NewClient(0);
-      Set(e + in::kClient, client);
+      Set(e + instance::kClient, client);
       client_values_[client] = v;
-      rex::StoreF32(base(), Word(e + in::kPlayer) + player::kValue28, t);
+      rex::StoreF32(base(), Word(e + instance::kPlayer) + player::kValue28, t);
       char bits[16];
       std::snprintf(bits, sizeof bits, "%08x", std::bit_cast<uint32_t>(t));
       input += std::to_string(v) + " " + bits + " ";
@@ -536,7 +534,7 @@ TEST_F(ControlTest, LongestRatioAgainstNumpy) {
     const uint32_t wa = Alloc(4), wb = Alloc(4);
     Call(addr::kSndBInstanceSetLongestRatio, {set_, 1, kAny, wa, wb});
     ours.push_back({Word(wa), Word(wb)});
-    for (uint32_t m : Members(is::kActive)) Set(m + in::kClient, 0);  // the test's clients stay out of it
+    for (uint32_t m : Members(instance_set_record::kActive)) Set(m + instance::kClient, 0);  // the test's clients stay out of it
   }
   rex::testing::OracleFiles files;
   {

@@ -7,8 +7,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace te = timed_event;
-
 class InstanceTest : public InstancesTest {
  protected:
   void SetUp() override {
@@ -22,17 +20,17 @@ class InstanceTest : public InstancesTest {
     Set(p + instance_params::kGroup, 9);
     Set(p + instance_params::kPriorityA, 10);
     Set(p + instance_params::kPriorityB, 5);
-    rex::Store8(base(), p + ifl::kStep, uint8_t(step));
-    rex::StoreF32(base(), p + ifl::kStepDelay, step_delay);
-    Set(p + ifl::kClearedInCopy, 0x99);
+    rex::Store8(base(), p + instance_fields::kStep, uint8_t(step));
+    rex::StoreF32(base(), p + instance_fields::kStepDelay, step_delay);
+    Set(p + instance_fields::kClearedInCopy, 0x99);
     return p;
   }
   uint32_t FirstEvent(uint32_t e) const {
-    const uint32_t link = Word(e + in::kEvents + list::kFirst);
-    return link ? link - te::kLink : 0;
+    const uint32_t link = Word(e + instance::kEvents + list::kFirst);
+    return link ? link - timed_event::kLink : 0;
   }
   void ExpectCountersZero() {
-    for (uint32_t off : {ul::kKind1Count, ul::kKinds2To4Count, ul::kKind8Count, ul::kKind6Count}) {
+    for (uint32_t off : {audio_b_modules::unit_layout::kKind1Count, audio_b_modules::unit_layout::kKinds2To4Count, audio_b_modules::unit_layout::kKind8Count, audio_b_modules::unit_layout::kKind6Count}) {
       EXPECT_EQ(Word(unit_ + off), 0u) << off;
     }
   }
@@ -51,27 +49,27 @@ TEST_F(InstanceTest, CreationWithoutDelayMakesTheConfiguredPlayer) {
   const uint32_t e = Create(p, 11, 22, 5, 33);
   ASSERT_NE(e, 0u);
   EXPECT_EQ(Take(), "pCr15s11,22,33a");
-  EXPECT_EQ(Word(e + in::kClass), addr::kSndBInstanceClass);
-  EXPECT_EQ(Word(e + in::kManager), manager_);
-  EXPECT_EQ(Word(e + in::kTag), 0x1234u);
-  EXPECT_EQ(Word(e + in::kClient), client_);
-  EXPECT_EQ(Word(e + in::kPlayer), players_.at(0));
-  EXPECT_EQ(State(e), in::kIdle);  // the set's start begins it
-  EXPECT_EQ(Word(e + in::kKeyA), 11u);
-  EXPECT_EQ(Word(e + in::kKeyC), 5u);
-  EXPECT_EQ(Word(e + in::kKeyD), 33u);
-  EXPECT_EQ(Word(e + in::kGroup), 9u);
-  EXPECT_EQ(int32_t(Word(e + in::kPriorityStep)), -3);
-  EXPECT_EQ(rex::LoadString(base(), e + in::kName, 128), "boom");
-  EXPECT_EQ(Word(e + in::kUnit), unit_);
-  EXPECT_EQ(Word(e + in::kParamsCopy), 0u);
-  EXPECT_EQ(rex::LoadF32(base(), e + in::kGainA), 1.0f);
-  EXPECT_EQ(rex::LoadF32(base(), e + in::kGainB), 1.0f);
+  EXPECT_EQ(Word(e + instance::kClass), addr::kSndBInstanceClass);
+  EXPECT_EQ(Word(e + instance::kManager), manager_);
+  EXPECT_EQ(Word(e + instance::kTag), 0x1234u);
+  EXPECT_EQ(Word(e + instance::kClient), client_);
+  EXPECT_EQ(Word(e + instance::kPlayer), players_.at(0));
+  EXPECT_EQ(State(e), instance::kIdle);  // the set's start begins it
+  EXPECT_EQ(Word(e + instance::kKeyA), 11u);
+  EXPECT_EQ(Word(e + instance::kKeyC), 5u);
+  EXPECT_EQ(Word(e + instance::kKeyD), 33u);
+  EXPECT_EQ(Word(e + instance::kGroup), 9u);
+  EXPECT_EQ(int32_t(Word(e + instance::kPriorityStep)), -3);
+  EXPECT_EQ(rex::LoadString(base(), e + instance::kName, 128), "boom");
+  EXPECT_EQ(Word(e + instance::kUnit), unit_);
+  EXPECT_EQ(Word(e + instance::kParamsCopy), 0u);
+  EXPECT_EQ(rex::LoadF32(base(), e + instance::kGainA), 1.0f);
+  EXPECT_EQ(rex::LoadF32(base(), e + instance::kGainB), 1.0f);
   // The priority step: a kind-1 event of 0.25 x 1000 clock units.
-  EXPECT_EQ(Word(e + in::kEvents + list::kCount), 1u);
+  EXPECT_EQ(Word(e + instance::kEvents + list::kCount), 1u);
   const uint32_t ev = FirstEvent(e);
-  EXPECT_EQ(Word(ev + te::kKind), te::kPriorityStep);
-  EXPECT_EQ(int32_t(Word(ev + te::kRemaining)), 250);
+  EXPECT_EQ(Word(ev + timed_event::kKind), timed_event::kPriorityStep);
+  EXPECT_EQ(int32_t(Word(ev + timed_event::kRemaining)), 250);
   EXPECT_TRUE(moves_.empty());
   Finish(e);
   EXPECT_EQ(destroyed_, players_);
@@ -91,23 +89,23 @@ TEST_F(InstanceTest, OnlyADelayOfExactlyZeroStartsAtOnce) {
     const uint32_t e = Create(p);
     ASSERT_NE(e, 0u);
     if (!c.waits) {
-      EXPECT_EQ(State(e), in::kIdle);
-      EXPECT_EQ(Word(e + in::kEvents + list::kCount), 0u);
+      EXPECT_EQ(State(e), instance::kIdle);
+      EXPECT_EQ(Word(e + instance::kEvents + list::kCount), 0u);
       EXPECT_TRUE(TakeMoves().empty());
       Call(addr::kSndBInstanceUndoInit, {e});
       Call(addr::kSndBInstanceDelete, {e, 1});
       continue;
     }
-    EXPECT_EQ(State(e), in::kWaiting);
-    EXPECT_EQ(Word(e + in::kPlayer), 0u);
+    EXPECT_EQ(State(e), instance::kWaiting);
+    EXPECT_EQ(Word(e + instance::kPlayer), 0u);
     EXPECT_EQ(TakeMoves(), (std::vector<Move>{{unit_, 0, 6}}));
-    const uint32_t copy = Word(e + in::kParamsCopy);
+    const uint32_t copy = Word(e + instance::kParamsCopy);
     ASSERT_NE(copy, 0u);
-    EXPECT_EQ(Word(copy + ifl::kClearedInCopy), 0u);
-    EXPECT_EQ(Word(copy + ifl::kUnit), unit_);
+    EXPECT_EQ(Word(copy + instance_fields::kClearedInCopy), 0u);
+    EXPECT_EQ(Word(copy + instance_fields::kUnit), unit_);
     const uint32_t ev = FirstEvent(e);
-    EXPECT_EQ(Word(ev + te::kKind), te::kDelayedStart);
-    EXPECT_EQ(int32_t(Word(ev + te::kRemaining)), c.units);
+    EXPECT_EQ(Word(ev + timed_event::kKind), timed_event::kDelayedStart);
+    EXPECT_EQ(int32_t(Word(ev + timed_event::kRemaining)), c.units);
     // The release frees copy, event and instance, tells the client and the unit.
     Take();
     Call(addr::kSndBInstanceRelease, {e});
@@ -153,7 +151,7 @@ TEST_F(InstanceTest, DelayedStartAndPlayerStatesFrameByFrame) {
   for (const Frame& f : frames) {
     SCOPED_TRACE(f.name);
     SetTime(f.time);
-    if (player == 0) player = Word(e + in::kPlayer);
+    if (player == 0) player = Word(e + instance::kPlayer);
     if (f.player_state >= 0) Set(player + player::kState, uint32_t(f.player_state));
     if (std::string(f.action) == "begin") Call(addr::kSndBInstanceBegin, {e});
     if (std::string(f.action) == "halt") Call(addr::kSndBInstanceHalt, {e});
@@ -163,8 +161,8 @@ TEST_F(InstanceTest, DelayedStartAndPlayerStatesFrameByFrame) {
     EXPECT_EQ(TakeMoves(), f.moves);
     EXPECT_EQ(Take(), f.log);
   }
-  EXPECT_EQ(Word(e + in::kParamsCopy), 0u);
-  EXPECT_EQ(Word(e + in::kEvents + list::kCount), 0u);
+  EXPECT_EQ(Word(e + instance::kParamsCopy), 0u);
+  EXPECT_EQ(Word(e + instance::kEvents + list::kCount), 0u);
   Finish(e);
 }
 
@@ -178,10 +176,10 @@ TEST_F(InstanceTest, PlayerStateMapping) {
       {2, 9, 2, false},
   };
   const uint32_t e = Create(Params(0.0f));
-  const uint32_t player = Word(e + in::kPlayer);
+  const uint32_t player = Word(e + instance::kPlayer);
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.old_state << " / " << r.player_state);
-    Set(e + in::kState, r.old_state);
+    Set(e + instance::kState, r.old_state);
     Set(player + player::kState, r.player_state);
     TakeMoves();
     Call(addr::kSndBInstanceStep, {e});
@@ -194,7 +192,7 @@ TEST_F(InstanceTest, PlayerStateMapping) {
   Take();
   Call(addr::kSndBInstanceStep, {e});
   EXPECT_EQ(Take(), "u");
-  Set(e + in::kState, 0);
+  Set(e + instance::kState, 0);
   Call(addr::kSndBInstanceUndoInit, {e});
   Call(addr::kSndBInstanceDelete, {e, 1});
 }
@@ -207,10 +205,10 @@ TEST_F(InstanceTest, DelayedStartWithoutPlayerGoesIdle) {
     SetTime(t);
     Call(addr::kSndBInstanceStep, {e});
   }
-  EXPECT_EQ(State(e), in::kIdle);
+  EXPECT_EQ(State(e), instance::kIdle);
   EXPECT_EQ(TakeMoves(), (std::vector<Move>{{unit_, 6, 0}}));
   EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{addr::kMsgInstanceNoPlayer}));
-  EXPECT_EQ(Word(e + in::kParamsCopy), 0u);
+  EXPECT_EQ(Word(e + instance::kParamsCopy), 0u);
   Finish(e);
 }
 
@@ -226,14 +224,14 @@ TEST_F(InstanceTest, PriorityStepDueBeforeTheStartWaitsForThePlayer) {
     Call(addr::kSndBInstanceStep, {e});
   }
   // At 15 the start fell due (4 units after 10 plus one): the player exists, the step still pending.
-  EXPECT_EQ(State(e), in::kReady);
+  EXPECT_EQ(State(e), instance::kReady);
   EXPECT_EQ(Take(), "pCr15");
-  EXPECT_EQ(Word(e + in::kEvents + list::kCount), 1u);
+  EXPECT_EQ(Word(e + instance::kEvents + list::kCount), 1u);
   SetTime(16);
   Call(addr::kSndBInstanceStep, {e});
   EXPECT_EQ(Take(), "r22");
-  EXPECT_EQ(Word(e + in::kEvents + list::kCount), 0u);
-  Set(e + in::kState, 6);  // as it still counts
+  EXPECT_EQ(Word(e + instance::kEvents + list::kCount), 0u);
+  Set(e + instance::kState, 6);  // as it still counts
   Finish(e);
 }
 
@@ -245,21 +243,21 @@ TEST_F(InstanceTest, UndoByState) {
   Call(addr::kSndBInstanceUndoInit, {e});
   EXPECT_EQ(Take(), "f2");
   EXPECT_EQ(TakeMoves(), (std::vector<Move>{{unit_, 6, 0}}));
-  EXPECT_EQ(Word(e + in::kParamsCopy), 0u);
-  EXPECT_EQ(Word(e + in::kEvents + list::kCount), 0u);
-  EXPECT_EQ(Word(e + in::kClient), 0u);
+  EXPECT_EQ(Word(e + instance::kParamsCopy), 0u);
+  EXPECT_EQ(Word(e + instance::kEvents + list::kCount), 0u);
+  EXPECT_EQ(Word(e + instance::kClient), 0u);
   Call(addr::kSndBReleaseHeld24, {e});  // no client any more: nothing
   EXPECT_EQ(Take(), "");
   Call(addr::kSndBInstanceDelete, {e, 1});
   // Finished: kept at 5, no move; the player is released through slot 7.
   e = Create(Params(0.0f));
-  Set(e + in::kState, in::kFinished);
+  Set(e + instance::kState, instance::kFinished);
   Take();
   Call(addr::kSndBReleaseHeld24, {e});  // key B passed as any
   EXPECT_EQ(Take(), "f-1");
   Call(addr::kSndBInstanceUndoInit, {e});
   EXPECT_EQ(Take(), "D");
-  EXPECT_EQ(State(e), in::kFinished);
+  EXPECT_EQ(State(e), instance::kFinished);
   EXPECT_TRUE(TakeMoves().empty());
   Call(addr::kSndBInstanceDelete, {e, 1});
   ReleaseClock();
@@ -285,34 +283,34 @@ TEST_F(InstanceTest, FailedCreationLeavesNothing) {
 
 TEST_F(InstanceTest, GainFactorReachesTheVoice) {
   const uint32_t e = Create(Params(0.0f));
-  rex::StoreF32(base(), e + in::kGainA, 0.5f);
+  rex::StoreF32(base(), e + instance::kGainA, 0.5f);
   const struct {
     uint32_t state, has_voice;
     std::vector<float> param08;
     const char* log;
   } cases[] = {{1, 1, {0.4f}, "m"}, {4, 1, {0.4f}, "m"}, {5, 1, {0.4f}, ""}, {0, 1, {0.4f}, ""}, {2, 0, {}, ""}};
   for (const auto& c : cases) {
-    Set(e + in::kState, c.state);
+    Set(e + instance::kState, c.state);
     has_voice_ = c.has_voice;
     param08_.clear();
     Take();
     ctx.f1 = 0.8;
     Call(addr::kSndBInstanceSetGainFactor, {e});
-    EXPECT_EQ(rex::LoadF32(base(), e + in::kGainB), 0.8f);
+    EXPECT_EQ(rex::LoadF32(base(), e + instance::kGainB), 0.8f);
     EXPECT_EQ(param08_, c.param08);
     EXPECT_EQ(Take(), c.log);
   }
   EXPECT_EQ(0.8f * 0.5f, 0.4f);
-  Set(e + in::kState, 0);
+  Set(e + instance::kState, 0);
   Call(addr::kSndBInstanceUndoInit, {e});
   Call(addr::kSndBInstanceDelete, {e, 1});
 }
 
 TEST_F(InstanceTest, HeldFlagsAndKeys) {
   const uint32_t e = Create(Params(1.0f));
-  const uint32_t copy = Word(e + in::kParamsCopy);
+  const uint32_t copy = Word(e + instance::kParamsCopy);
   Call(addr::kSndBInstanceSetPendingHeldFlag, {e, 0x101});
-  EXPECT_EQ(rex::Load8(base(), copy + ifl::kHeld), 1);
+  EXPECT_EQ(rex::Load8(base(), copy + instance_fields::kHeld), 1);
   // Without the copy a pending write goes to the player (the start made it), never through address 0.
   const uint32_t e2 = Create(Params(0.0f));
   Take();
@@ -337,7 +335,7 @@ TEST_F(InstanceTest, HeldFlagsAndKeys) {
   Call(addr::kSndBPlaybackSecondKey, {e});
   EXPECT_EQ(Result(), 2u);
   Call(addr::kSndBInstanceName, {e});
-  EXPECT_EQ(Result(), e + in::kName);
+  EXPECT_EQ(Result(), e + instance::kName);
   Call(addr::kSndBInstanceClientValue, {e, 5, 6});
   EXPECT_EQ(Result(), 0u);
   client_values_[client_] = 42;

@@ -18,10 +18,6 @@
 
 namespace game::sound_b_processing {
 
-namespace in = instance;
-namespace ifl = instance_fields;
-namespace ul = audio_b_modules::unit_layout;
-
 constexpr uint32_t kUnitMove = 0x824A5918;
 constexpr uint32_t kFakes = testing::kKitWindow + 0x800;
 constexpr uint32_t kEnter = kFakes + 0x00, kLeave = kFakes + 0x04, kLock = kFakes + 0x08, kUnlock = kFakes + 0x0C;
@@ -75,8 +71,8 @@ class InstancesTest : public testing::SndBTest {
       if (uint32_t to = Counter(m.to)) Set(m.unit + to, Word(m.unit + to) + 1);
     });
     // Clients.
-    client_class_ = NewClass({{in::kClientSlotValue, kClientValue}, {in::kClientSlotStarted, kClientStarted},
-                              {in::kClientSlotForget, kClientForget}});
+    client_class_ = NewClass({{instance::kClientSlotValue, kClientValue}, {instance::kClientSlotStarted, kClientStarted},
+                              {instance::kClientSlotForget, kClientForget}});
     FakeAt(kClientStarted).Does([this](PPCContext& c, uint8_t*) {
       log_ += "s" + std::to_string(uint32_t(c.r4)) + "," + std::to_string(uint32_t(c.r5)) + "," +
               std::to_string(uint32_t(c.r6));
@@ -90,9 +86,9 @@ class InstancesTest : public testing::SndBTest {
     if (fake_configure_) {
       FakeAt(addr::kSndBInstanceConfigure).Does([this](PPCContext& c, uint8_t* b) {
         log_ += "C";
-        const uint32_t name = rex::Load32(b, uint32_t(c.r4) + ifl::kName);
+        const uint32_t name = rex::Load32(b, uint32_t(c.r4) + instance_fields::kName);
         const std::string text = name ? rex::LoadString(b, name, 127) : "";
-        rex::StoreString(b, uint32_t(c.r3) + in::kName, text);
+        rex::StoreString(b, uint32_t(c.r3) + instance::kName, text);
       });
       FakeAt(addr::kSndBInstanceUpdatePending).Does(logs("P"));
     }
@@ -134,10 +130,10 @@ class InstancesTest : public testing::SndBTest {
 
   static uint32_t Counter(uint32_t state) {
     switch (state) {
-      case 1: return ul::kKind1Count;
-      case 2: case 3: case 4: return ul::kKinds2To4Count;
-      case 8: return ul::kKind8Count;
-      case 6: case 7: return ul::kKind6Count;
+      case 1: return audio_b_modules::unit_layout::kKind1Count;
+      case 2: case 3: case 4: return audio_b_modules::unit_layout::kKinds2To4Count;
+      case 8: return audio_b_modules::unit_layout::kKind8Count;
+      case 6: case 7: return audio_b_modules::unit_layout::kKind6Count;
       default: return 0;
     }
   }
@@ -150,29 +146,29 @@ class InstancesTest : public testing::SndBTest {
     return p;
   }
   uint32_t NewUnit(uint32_t serial, uint32_t request, uint32_t start) {
-    const uint32_t u = Alloc(ul::kSize);
-    Set(u + ul::kUnitSerial, serial);
-    Set(u + ul::kRequestSerial, request);
-    Set(u + ul::kStartSerial, start);
-    rex::StoreF32(base(), u + ul::kLevel, 1.0f);
+    const uint32_t u = Alloc(audio_b_modules::unit_layout::kSize);
+    Set(u + audio_b_modules::unit_layout::kUnitSerial, serial);
+    Set(u + audio_b_modules::unit_layout::kRequestSerial, request);
+    Set(u + audio_b_modules::unit_layout::kStartSerial, start);
+    rex::StoreF32(base(), u + audio_b_modules::unit_layout::kLevel, 1.0f);
     return u;
   }
   uint32_t NewClient(uint32_t key) {
     const uint32_t c = Alloc(64);
     Set(c, client_class_);
-    Set(c + in::kClientKey, key);
+    Set(c + instance::kClientKey, key);
     return c;
   }
   // A parameter record of the unit; the name is laid when given.
   uint32_t NewParams(uint32_t unit, const char* name = nullptr, float delay = 0.0f) {
     const uint32_t p = Alloc(instance_params::kSize);
     for (uint32_t off = 0; off < instance_params::kSize; off += 4) Set(p + off, 0);
-    Set(p + ifl::kUnit, unit);
-    rex::StoreF32(base(), p + ifl::kStartDelay, delay);
+    Set(p + instance_fields::kUnit, unit);
+    rex::StoreF32(base(), p + instance_fields::kStartDelay, delay);
     if (name != nullptr) {
       const uint32_t text = Alloc(128);
       LayString(text, name);
-      Set(p + ifl::kName, text);
+      Set(p + instance_fields::kName, text);
     }
     return p;
   }
@@ -181,7 +177,7 @@ class InstancesTest : public testing::SndBTest {
     return uint32_t(Result());
   }
   void SetTime(uint64_t t) { Call(addr::kSndBManagerClockSetTime, {clock_, t}); }
-  uint32_t State(uint32_t e) const { return Word(e + in::kState); }
+  uint32_t State(uint32_t e) const { return Word(e + instance::kState); }
   uint32_t Word(uint32_t a) const { return rex::Load32(base(), a); }
   void Set(uint32_t a, uint32_t v) { rex::Store32(base(), a, v); }
   std::string Take() {

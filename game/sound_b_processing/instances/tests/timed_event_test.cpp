@@ -8,9 +8,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace te = timed_event;
-namespace mc = manager_clock;
-
 class TimedEventTest : public testing::SndBTest {
  protected:
   void SetUp() override {
@@ -28,8 +25,8 @@ TEST_F(TimedEventTest, CreationLaysTheRecord) {
   Call(addr::kSndBTimedEventCreate, {allocator(), 2});
   const uint32_t e = uint32_t(Result());
   ASSERT_NE(e, 0u);
-  EXPECT_EQ(Word(e + te::kClass), addr::kSndBTimedEventClass);
-  EXPECT_EQ(Word(e + te::kKind), 2u);
+  EXPECT_EQ(Word(e + timed_event::kClass), addr::kSndBTimedEventClass);
+  EXPECT_EQ(Word(e + timed_event::kKind), 2u);
   for (uint32_t off : {4u, 8u, 12u, 16u, 24u, 28u, 32u, 36u}) EXPECT_EQ(Word(e + off), 0u) << off;
   // Release through slot 0 deletes it through slot 1 with flags 1.
   Call(addr::kSndBReleaseViaSlot1, {e});
@@ -58,8 +55,8 @@ TEST_F(TimedEventTest, CountsFallWithTheClock) {
   for (const auto& s : steps) {
     SCOPED_TRACE(s.now);
     EXPECT_EQ(Advance(e, s.now), s.count);
-    EXPECT_EQ(int32_t(Word(e + te::kRemaining)), s.count);
-    EXPECT_EQ(rex::Load64(base(), e + te::kLast), s.now);
+    EXPECT_EQ(int32_t(Word(e + timed_event::kRemaining)), s.count);
+    EXPECT_EQ(rex::Load64(base(), e + timed_event::kLast), s.now);
   }
   Call(addr::kSndBTimedEventAdd, {e, 0});
   EXPECT_EQ(int32_t(uint32_t(Result())), 1070);
@@ -76,14 +73,14 @@ TEST_F(TimedEventTest, ClockCountsUpdatesWithCarry) {
   Call(addr::kSndBManagerClockCreate, {allocator()});
   const uint32_t c = uint32_t(Result());
   ASSERT_NE(c, 0u);
-  EXPECT_EQ(Word(c + mc::kClass), addr::kSndBManagerClockClass);
-  rex::Store32(base(), c + mc::kCountLow, 0xFFFFFFFE);
+  EXPECT_EQ(Word(c + manager_clock::kClass), addr::kSndBManagerClockClass);
+  rex::Store32(base(), c + manager_clock::kCountLow, 0xFFFFFFFE);
   Call(addr::kSndBManagerClockSetTime, {c, 0x1234'5678'9ABCull});
-  EXPECT_EQ(Word(c + mc::kCountLow), 0xFFFFFFFFu);
-  EXPECT_EQ(Word(c + mc::kCountHigh), 0u);
+  EXPECT_EQ(Word(c + manager_clock::kCountLow), 0xFFFFFFFFu);
+  EXPECT_EQ(Word(c + manager_clock::kCountHigh), 0u);
   Call(addr::kSndBManagerClockSetTime, {c, 7});
-  EXPECT_EQ(Word(c + mc::kCountLow), 0u);
-  EXPECT_EQ(Word(c + mc::kCountHigh), 1u);
+  EXPECT_EQ(Word(c + manager_clock::kCountLow), 0u);
+  EXPECT_EQ(Word(c + manager_clock::kCountHigh), 1u);
   Call(addr::kSndBManagerClockTime, {c});
   EXPECT_EQ(Result(), 7u);
   Call(addr::kSndBReleaseViaSlot1, {c});

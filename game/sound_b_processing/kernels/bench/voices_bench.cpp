@@ -29,22 +29,6 @@
 
 namespace {
 
-namespace addr = game::sound_b_processing::addr;
-namespace bq = game::sound_b_processing::biquad_block;
-namespace cv = game::sound_b_processing::curve;
-namespace sl = game::sound_b_processing::speaker_layout;
-namespace cs = game::sound_b_processing::channel_set;
-namespace dm = game::sound_b_processing::downmix;
-namespace dl = game::sound_b_processing::delay_line;
-namespace rv = game::sound_b_processing::reverb;
-namespace to = game::sound_b_processing::tree_object;
-namespace tl = game::sound_b_processing::tree_link;
-namespace ap = game::sound_b_processing::allpass_stage;
-namespace fc = game::sound_b_processing::filtered_comb;
-namespace ba = game::audio_b_base::addr;
-namespace ma = game::audio_b_modules::addr;
-namespace sp = game::sound_b_engine::addr;
-
 constexpr uint32_t kVoices = 64;
 constexpr uint32_t kBlock = 128;
 constexpr uint32_t kChannels = 8;
@@ -61,9 +45,9 @@ constexpr float kAllpassG = 0.5f, kAllpassA = -0.5f, kAllpassB = 1.0f, kCombFeed
 uint32_t AllpassDelay(uint32_t k) { return 4 * (k + 1); }
 uint32_t CombDelay(uint32_t k) { return 4 * (5 + 3 * k); }
 float MixWeight(uint32_t i) { return 0.05f * float(i + 1); }  // the ten weight vectors W
-constexpr uint32_t kMixCells[10] = {addr::kReverbMix5570, addr::kReverbMix5580, addr::kReverbMix5590, addr::kReverbMix55A0,
-                                    addr::kReverbMix55B0, addr::kReverbMix55C0, addr::kReverbMix55D0, addr::kReverbMix55E0,
-                                    addr::kReverbMix55F0, addr::kReverbMix5600};
+constexpr uint32_t kMixCells[10] = {game::bp::kReverbMix5570, game::bp::kReverbMix5580, game::bp::kReverbMix5590, game::bp::kReverbMix55A0,
+                                    game::bp::kReverbMix55B0, game::bp::kReverbMix55C0, game::bp::kReverbMix55D0, game::bp::kReverbMix55E0,
+                                    game::bp::kReverbMix55F0, game::bp::kReverbMix5600};
 // Which weight the reverb gives each comb on the left and the right (-1: unweighted).
 constexpr int kLeftWeight[9] = {1, 7, -1, 6, 4, 3, 2, 5, 0};
 constexpr int kRightWeight[9] = {4, 8, -1, 9, 1, 2, 3, 0, 5};
@@ -159,37 +143,37 @@ struct GuestPath {
     ctx.r1 = arena + (1 << 20) - 0x100;
     next = arena + (1 << 20);
     // Constants of the pan law (radians; cos/sin over a quarter turn) and the start-up layout.
-    rex::StoreF32(base(), addr::kZeroF, 0.0f);
-    rex::StoreF32(base(), addr::kOneF, 1.0f);
-    rex::StoreF32(base(), addr::kMinusOneF, -1.0f);
-    rex::StoreF32(base(), addr::kPanHalf, std::numbers::pi_v<float>);
-    rex::StoreF32(base(), addr::kPanTurn, 2 * std::numbers::pi_v<float>);
-    rex::StoreF64(base(), addr::kPanTurnDouble, 2 * std::numbers::pi);
-    rex::StoreF32(base(), addr::kPanLow, -std::numbers::pi_v<float>);
-    rex::StoreF32(base(), addr::kPanMid, 0.5f);
-    rex::StoreF32(base(), addr::kPanQ, 1.0f);
-    rex::StoreF32(base(), addr::kPanQNeg, -1.0f);
-    rex::StoreF32(base(), addr::kPanPhase, std::numbers::pi_v<float> / 4);
-    layout = Bytes(sl::kSize);
-    rex::Store32(base(), layout + sl::kCount, 4);
-    rex::Store32(base(), layout + sl::kFirst, 1);
-    for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base(), layout + sl::kAngles + 4 * i, scene.angles[i]);
-    curve_at = Bytes(cv::kSize);
+    rex::StoreF32(base(), game::bp::kZeroF, 0.0f);
+    rex::StoreF32(base(), game::bp::kOneF, 1.0f);
+    rex::StoreF32(base(), game::bp::kMinusOneF, -1.0f);
+    rex::StoreF32(base(), game::bp::kPanHalf, std::numbers::pi_v<float>);
+    rex::StoreF32(base(), game::bp::kPanTurn, 2 * std::numbers::pi_v<float>);
+    rex::StoreF64(base(), game::bp::kPanTurnDouble, 2 * std::numbers::pi);
+    rex::StoreF32(base(), game::bp::kPanLow, -std::numbers::pi_v<float>);
+    rex::StoreF32(base(), game::bp::kPanMid, 0.5f);
+    rex::StoreF32(base(), game::bp::kPanQ, 1.0f);
+    rex::StoreF32(base(), game::bp::kPanQNeg, -1.0f);
+    rex::StoreF32(base(), game::bp::kPanPhase, std::numbers::pi_v<float> / 4);
+    layout = Bytes(game::sound_b_processing::speaker_layout::kSize);
+    rex::Store32(base(), layout + game::sound_b_processing::speaker_layout::kCount, 4);
+    rex::Store32(base(), layout + game::sound_b_processing::speaker_layout::kFirst, 1);
+    for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base(), layout + game::sound_b_processing::speaker_layout::kAngles + 4 * i, scene.angles[i]);
+    curve_at = Bytes(game::sound_b_processing::curve::kSize);
     const uint32_t points = Bytes(32);
     for (uint32_t i = 0; i < 4; ++i) {
       rex::StoreF32(base(), points + 8 * i, scene.curve[i][0]);
       rex::StoreF32(base(), points + 8 * i + 4, scene.curve[i][1]);
     }
-    rex::Store32(base(), curve_at + cv::kPointCount, 4);
-    rex::Store32(base(), curve_at + cv::kPoints, points);
+    rex::Store32(base(), curve_at + game::sound_b_processing::curve::kPointCount, 4);
+    rex::Store32(base(), curve_at + game::sound_b_processing::curve::kPoints, points);
     for (uint32_t v = 0; v < kVoices; ++v) {
       source[v] = Bytes(4 * kSourceBlocks * kBlock);
       for (uint32_t i = 0; i < kSourceBlocks * kBlock; ++i) rex::StoreF32(base(), source[v] + 4 * i, scene.source[v][i]);
-      state[v] = Bytes(bq::kSize);
+      state[v] = Bytes(game::sound_b_processing::biquad_block::kSize);
       for (uint32_t k = 0; k < 8; ++k) {
-        for (uint32_t j = 0; j < 4; ++j) rex::StoreF32(base(), state[v] + bq::kColumnIn3 + 16 * k + 4 * j, scene.columns.c[k][j]);
+        for (uint32_t j = 0; j < 4; ++j) rex::StoreF32(base(), state[v] + game::sound_b_processing::biquad_block::kColumnIn3 + 16 * k + 4 * j, scene.columns.c[k][j]);
       }
-      for (uint32_t j = 0; j < 4; ++j) rex::StoreF32(base(), state[v] + bq::kGain + 4 * j, 1.0f);
+      for (uint32_t j = 0; j < 4; ++j) rex::StoreF32(base(), state[v] + game::sound_b_processing::biquad_block::kGain + 4 * j, 1.0f);
     }
     filtered = Bytes(4 * kBlock);
     work = Bytes(4 * kBlock);
@@ -212,16 +196,16 @@ struct GuestPath {
     for (uint32_t j = 0; j < 4; ++j) rex::StoreF32(base(), at + 4 * j, v);
   }
   void Delay(uint32_t record, uint32_t samples) {
-    rex::Store32(base(), record + dl::kRing, Zeroed(4 * kRing));
-    rex::Store32(base(), record + dl::kDelay, samples);
-    rex::Store32(base(), record + dl::kWriteIndex, 0);
-    rex::Store32(base(), record + dl::kMask, kRing - 1);
+    rex::Store32(base(), record + game::sound_b_processing::delay_line::kRing, Zeroed(4 * kRing));
+    rex::Store32(base(), record + game::sound_b_processing::delay_line::kDelay, samples);
+    rex::Store32(base(), record + game::sound_b_processing::delay_line::kWriteIndex, 0);
+    rex::Store32(base(), record + game::sound_b_processing::delay_line::kMask, kRing - 1);
   }
   uint32_t Node(uint32_t process) {
     const uint32_t cls = Zeroed(16), node = Zeroed(64);
     rex::Store32(base(), cls, process);
-    rex::Store32(base(), node + to::kClass, cls);
-    rex::Store32(base(), node + to::kAllocator, allocator);
+    rex::Store32(base(), node + game::sound_b_processing::tree_object::kClass, cls);
+    rex::Store32(base(), node + game::sound_b_processing::tree_object::kAllocator, allocator);
     return node;
   }
 
@@ -238,9 +222,9 @@ struct GuestPath {
   static void Nothing(PPCContext&, uint8_t*) {}
   static void ClearSet(PPCContext& c, uint8_t* b) {
     const uint32_t set = uint32_t(c.r3);
-    for (uint32_t i = 0; i < rex::Load32(b, set + cs::kBufferCount) && i < 16; ++i) {
-      rex::FillGuest(b, rex::Load32(b, set + 4 * i), 0, 4 * rex::Load32(b, set + cs::kSampleCount));
-      rex::Store8(b, set + cs::kPresence + i, 0);
+    for (uint32_t i = 0; i < rex::Load32(b, set + game::sound_b_processing::channel_set::kBufferCount) && i < 16; ++i) {
+      rex::FillGuest(b, rex::Load32(b, set + 4 * i), 0, 4 * rex::Load32(b, set + game::sound_b_processing::channel_set::kSampleCount));
+      rex::Store8(b, set + game::sound_b_processing::channel_set::kPresence + i, 0);
     }
   }
   static void AddSamples(PPCContext& c, uint8_t* b) {
@@ -256,13 +240,13 @@ struct GuestPath {
       const uint32_t direct = rex::Load32(b, set + 4 * ch), send = rex::Load32(b, set + 4 * (8 + ch));
       std::memcpy(rex::HostPtr(b, direct), rex::HostPtr(b, from), 4 * kBlock);
       for (uint32_t k = 0; k < kBlock; ++k) rex::StoreF32(b, send + 4 * k, rex::LoadF32(b, from + 4 * k) * kSendLevel);
-      rex::Store8(b, set + cs::kPresence + ch, 1);
-      rex::Store8(b, set + cs::kPresence + 8 + ch, 1);
+      rex::Store8(b, set + game::sound_b_processing::channel_set::kPresence + ch, 1);
+      rex::Store8(b, set + game::sound_b_processing::channel_set::kPresence + 8 + ch, 1);
     }
   }
   static void EffectNode(PPCContext& c, uint8_t* b) {
     const uint32_t node = uint32_t(c.r3), ret = uint32_t(c.r4), mine = g_path->effect_set;
-    const uint32_t port = rex::Load32(b, rex::Load32(b, node + to::kReceivedHead) + tl::kOwnerTop);
+    const uint32_t port = rex::Load32(b, rex::Load32(b, node + game::sound_b_processing::tree_object::kReceivedHead) + game::sound_b_processing::tree_link::kOwnerTop);
     rex::CallVirtual(c, b, port, 0, {mine});
     const uint32_t send = rex::Load32(b, mine);
     uint32_t outs[4];
@@ -270,10 +254,10 @@ struct GuestPath {
     for (uint32_t k = 0; k < kBlock; k += 4) {
       c.v1 = Block(rex::HostPtr(b, send + 4 * k));
       const uint32_t r = g_path->reverb;
-      rex::CallGuest(c, b, addr::kSndBReverbBlock, {r, r, outs[0] + 4 * k, outs[1] + 4 * k, outs[2] + 4 * k, outs[3] + 4 * k});
+      rex::CallGuest(c, b, game::bp::kSndBReverbBlock, {r, r, outs[0] + 4 * k, outs[1] + 4 * k, outs[2] + 4 * k, outs[3] + 4 * k});
     }
-    for (uint32_t j = 0; j < 8; ++j) rex::Store8(b, ret + cs::kPresence + j, j < 4 ? 1 : 0);
-    rex::Store32(b, ret + cs::kChannelCount, 4);
+    for (uint32_t j = 0; j < 8; ++j) rex::Store8(b, ret + game::sound_b_processing::channel_set::kPresence + j, j < 4 ? 1 : 0);
+    rex::Store32(b, ret + game::sound_b_processing::channel_set::kChannelCount, 4);
   }
 
   void BuildGraph() {
@@ -283,61 +267,61 @@ struct GuestPath {
     d.SetFunction(kBenchRelease, &Release);
     d.SetFunction(kBenchVoiceSource, &VoiceSource);
     d.SetFunction(kBenchEffectNode, &EffectNode);
-    d.SetFunction(ma::kSndBListCreate, &ListCreate);
-    d.SetFunction(ma::kSndBBlockKernel12, &ClearSet);
-    d.SetFunction(ma::kSndBBlockKernel13, &AddSamples);
-    d.SetFunction(sp::kSndBSourceListCreate, &SourceListCreate);
-    d.SetFunction(sp::kSndBSourceListMix, &Nothing);
+    d.SetFunction(game::bm::kSndBListCreate, &ListCreate);
+    d.SetFunction(game::bm::kSndBBlockKernel12, &ClearSet);
+    d.SetFunction(game::bm::kSndBBlockKernel13, &AddSamples);
+    d.SetFunction(game::be::kSndBSourceListCreate, &SourceListCreate);
+    d.SetFunction(game::be::kSndBSourceListMix, &Nothing);
     const uint32_t table = Zeroed(16);
-    rex::Store32(base(), table + 4 * ba::kAllocatorSlotAllocate, kBenchAllocate);
-    rex::Store32(base(), table + 4 * ba::kAllocatorSlotAllocate2, kBenchAllocate);
-    rex::Store32(base(), table + 4 * ba::kAllocatorSlotRelease, kBenchRelease);
+    rex::Store32(base(), table + 4 * game::ba::kAllocatorSlotAllocate, kBenchAllocate);
+    rex::Store32(base(), table + 4 * game::ba::kAllocatorSlotAllocate2, kBenchAllocate);
+    rex::Store32(base(), table + 4 * game::ba::kAllocatorSlotRelease, kBenchRelease);
     allocator = Zeroed(16);
     rex::Store32(base(), allocator, table);
 
     // Cells: the router's level, the reverb's input scale P (Z stays 0) and mix weights W.
-    rex::StoreF32(base(), addr::kDownmixLevel, kLevel);
-    LayVector(addr::kReverbInputScale, 1.0f);
+    rex::StoreF32(base(), game::bp::kDownmixLevel, kLevel);
+    LayVector(game::bp::kReverbInputScale, 1.0f);
     for (uint32_t i = 0; i < 10; ++i) LayVector(kMixCells[i], MixWeight(i));
     reverb = Zeroed(4096);
-    LayVector(reverb + rv::kInputGain, 1.0f);
-    Delay(reverb + rv::kPreDelay, kPreDelay);
-    for (uint32_t k = 0; k < rv::kAllpassCount; ++k) {
-      const uint32_t stage = reverb + rv::kAllpasses + ap::kSize * k;
+    LayVector(reverb + game::sound_b_processing::reverb::kInputGain, 1.0f);
+    Delay(reverb + game::sound_b_processing::reverb::kPreDelay, kPreDelay);
+    for (uint32_t k = 0; k < game::sound_b_processing::reverb::kAllpassCount; ++k) {
+      const uint32_t stage = reverb + game::sound_b_processing::reverb::kAllpasses + game::sound_b_processing::allpass_stage::kSize * k;
       Delay(stage, AllpassDelay(k));
-      LayVector(stage + ap::kFeedback, kAllpassG);
-      LayVector(stage + ap::kDelayedGain, kAllpassA);
-      LayVector(stage + ap::kInputGain, kAllpassB);
+      LayVector(stage + game::sound_b_processing::allpass_stage::kFeedback, kAllpassG);
+      LayVector(stage + game::sound_b_processing::allpass_stage::kDelayedGain, kAllpassA);
+      LayVector(stage + game::sound_b_processing::allpass_stage::kInputGain, kAllpassB);
     }
-    for (uint32_t k = 0; k < rv::kCombCount; ++k) {
-      const uint32_t comb = reverb + rv::kCombs + fc::kSize * k;
+    for (uint32_t k = 0; k < game::sound_b_processing::reverb::kCombCount; ++k) {
+      const uint32_t comb = reverb + game::sound_b_processing::reverb::kCombs + game::sound_b_processing::filtered_comb::kSize * k;
       Delay(comb, CombDelay(k));
-      LayVector(comb + fc::kFeedback, kCombFeedback);
+      LayVector(comb + game::sound_b_processing::filtered_comb::kFeedback, kCombFeedback);
       for (uint32_t v = 0; v < 8; ++v) {
-        for (uint32_t j = 0; j < 4; ++j) rex::StoreF32(base(), comb + fc::kBiquad + bq::kColumnIn3 + 16 * v + 4 * j, scene.columns.c[v][j]);
+        for (uint32_t j = 0; j < 4; ++j) rex::StoreF32(base(), comb + game::sound_b_processing::filtered_comb::kBiquad + game::sound_b_processing::biquad_block::kColumnIn3 + 16 * v + 4 * j, scene.columns.c[v][j]);
       }
-      LayVector(comb + fc::kBiquad + bq::kGain, 1.0f);
+      LayVector(comb + game::sound_b_processing::filtered_comb::kBiquad + game::sound_b_processing::biquad_block::kGain, 1.0f);
     }
 
     auto call = [&](uint32_t fn, std::initializer_list<uint64_t> args) { return uint32_t(rex::CallGuest(ctx, base(), fn, args)); };
-    bus = call(addr::kSndBMixBusCreate, {allocator, 0});
-    router = call(addr::kSndBDownmixCreate, {allocator, 0});
+    bus = call(game::bp::kSndBMixBusCreate, {allocator, 0});
+    router = call(game::bp::kSndBDownmixCreate, {allocator, 0});
     if (bus == 0 || router == 0) std::abort();
     voice_node = Node(kBenchVoiceSource);
     effect_node = Node(kBenchEffectNode);
-    effect_set = Zeroed(cs::kSize);
-    call(addr::kSndBTreeAttach, {voice_node, bus});
-    call(addr::kSndBMixBusAttach, {bus, effect_node});
-    call(addr::kSndBTreeAttach, {bus, router});
-    call(addr::kSndBDownmixSetMode, {router, 7});
-    out_set = Zeroed(cs::kSize);
+    effect_set = Zeroed(game::sound_b_processing::channel_set::kSize);
+    call(game::bp::kSndBTreeAttach, {voice_node, bus});
+    call(game::bp::kSndBMixBusAttach, {bus, effect_node});
+    call(game::bp::kSndBTreeAttach, {bus, router});
+    call(game::bp::kSndBDownmixSetMode, {router, 7});
+    out_set = Zeroed(game::sound_b_processing::channel_set::kSize);
     for (uint32_t ch = 0; ch < kChannels; ++ch) rex::Store32(base(), out_set + 4 * ch, Zeroed(4 * kBlock));
-    rex::Store32(base(), out_set + cs::kBufferCount, kChannels);
-    rex::Store32(base(), out_set + cs::kSampleCount, kBlock);
+    rex::Store32(base(), out_set + game::sound_b_processing::channel_set::kBufferCount, kChannels);
+    rex::Store32(base(), out_set + game::sound_b_processing::channel_set::kSampleCount, kBlock);
   }
   // The engine's pull of one block: the router renders its input (the bus) into the out set.
   void RenderGraph() {
-    rex::Store32(base(), out_set + cs::kChannelCount, kChannels);
+    rex::Store32(base(), out_set + game::sound_b_processing::channel_set::kChannelCount, kChannels);
     ctx.r3 = router;
     rex::CallVirtual(ctx, base(), router, 0, {out_set});
   }
@@ -358,17 +342,17 @@ struct GuestPath {
       const uint8_t* src = rex::HostPtr(b, source[v] + offset);
       for (uint32_t i = 0; i < kBlock; i += 4) {
         ctx.v1 = Block(src + 4 * i);
-        rex::CallGuest(ctx, b, addr::kSndBBlockBiquad, {filtered + 4 * i, state[v]});
+        rex::CallGuest(ctx, b, game::bp::kSndBBlockBiquad, {filtered + 4 * i, state[v]});
       }
       ctx.f1 = scene.voices[v].envelope_x;
-      rex::CallGuest(ctx, b, addr::kSndBCurveEval, {curve_at});
-      rex::CallGuest(ctx, b, addr::kSndBScaledCopy, {work, filtered, kBlock});  // f1 holds the envelope
+      rex::CallGuest(ctx, b, game::bp::kSndBCurveEval, {curve_at});
+      rex::CallGuest(ctx, b, game::bp::kSndBScaledCopy, {work, filtered, kBlock});  // f1 holds the envelope
       ctx.f1 = scene.voices[v].azimuth;
       ctx.f2 = scene.voices[v].focus;
-      rex::CallGuest(ctx, b, addr::kSndBPanGainsToOutputs, {layout, 0, 0, gains});
+      rex::CallGuest(ctx, b, game::bp::kSndBPanGainsToOutputs, {layout, 0, 0, gains});
       for (uint32_t c = 0; c < kChannels; ++c) {
         ctx.f1 = rex::LoadF32(b, gains + 4 * c);
-        rex::CallGuest(ctx, b, addr::kSndBMixScaledAdd, {channels + 4 * kBlock * c, work, kBlock});
+        rex::CallGuest(ctx, b, game::bp::kSndBMixScaledAdd, {channels + 4 * kBlock * c, work, kBlock});
       }
     }
     RenderGraph();
@@ -416,12 +400,12 @@ struct PlainPath {
   };
   Ring pre{std::vector<float>(kRing), kPreDelay};
   std::vector<Ring> allpasses = [] {
-    std::vector<Ring> r(rv::kAllpassCount);
+    std::vector<Ring> r(game::sound_b_processing::reverb::kAllpassCount);
     for (uint32_t k = 0; k < r.size(); ++k) r[k].delay = AllpassDelay(k);
     return r;
   }();
   std::vector<Comb> combs = [] {
-    std::vector<Comb> c(rv::kCombCount);
+    std::vector<Comb> c(game::sound_b_processing::reverb::kCombCount);
     for (uint32_t k = 0; k < c.size(); ++k) c[k].ring.delay = CombDelay(k);
     return c;
   }();

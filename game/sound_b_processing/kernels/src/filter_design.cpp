@@ -15,10 +15,9 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace fd = filter_design;
 constexpr uint32_t kC = zpk::kComplexSize;
 // The design record holds this many coefficients per side: a longer root set does not fit.
-constexpr uint32_t kMaxRootsInRecord = fd::kCoefficients - 1;
+constexpr uint32_t kMaxRootsInRecord = filter_design::kCoefficients - 1;
 
 double Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF64(base, cell); }
 double Re(const uint8_t* base, uint32_t c) { return rex::LoadF64(base, c); }
@@ -222,12 +221,12 @@ void SndBDesignBandPass(PPCContext& ctx, uint8_t* base) {
   const double wh = guest::CallTan(ctx, base, prewarp * (t * fh)) / (t * prewarp);
   if (fl == fh) {
     // No band: the pass-through b = a = [1, 0, 0], so no coefficients of an earlier design remain.
-    rex::StoreF64(base, record + fd::kGain, one);
-    rex::Store32(base, record + fd::kDenCount, 3);
-    rex::Store32(base, record + fd::kNumCount, 3);
+    rex::StoreF64(base, record + filter_design::kGain, one);
+    rex::Store32(base, record + filter_design::kDenCount, 3);
+    rex::Store32(base, record + filter_design::kNumCount, 3);
     for (uint32_t j = 0; j < 3; ++j) {
-      rex::StoreF64(base, record + fd::kDen + 8 * j, j == 0 ? one : zero);
-      rex::StoreF64(base, record + fd::kNum + 8 * j, j == 0 ? one : zero);
+      rex::StoreF64(base, record + filter_design::kDen + 8 * j, j == 0 ? one : zero);
+      rex::StoreF64(base, record + filter_design::kNum + 8 * j, j == 0 ? one : zero);
     }
     ctx.r3 = 1;
     return;
@@ -237,7 +236,7 @@ void SndBDesignBandPass(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBBandPassPrototype,
                  {ctx.r3, ctx.r4, set + zpk::kGain, set + zpk::kPoles, set + zpk::kPoleCount, set + zpk::kZeros,
                   set + zpk::kZeroCount});
-  const uint32_t z = record + fd::kZpk;
+  const uint32_t z = record + filter_design::kZpk;
   const uint32_t sp = uint32_t(ctx.r1);
   rex::Store32(base, sp + rex::GuestArgumentOffset(8), z + zpk::kPoleCount);
   rex::Store32(base, sp + rex::GuestArgumentOffset(9), z + zpk::kZeros);
@@ -249,11 +248,11 @@ void SndBDesignBandPass(PPCContext& ctx, uint8_t* base) {
                   rex::Load32(base, set + zpk::kZeroCount), ctx.r8, z + zpk::kGain, z + zpk::kPoles});
   const uint32_t np = rex::Load32(base, z + zpk::kPoleCount);
   const uint32_t nz = rex::Load32(base, z + zpk::kZeroCount);
-  rex::StoreF64(base, record + fd::kGain, rex::LoadF64(base, z + zpk::kGain));
-  rex::Store32(base, record + fd::kDenCount, np + 1);
-  rex::Store32(base, record + fd::kNumCount, nz + 1);
+  rex::StoreF64(base, record + filter_design::kGain, rex::LoadF64(base, z + zpk::kGain));
+  rex::Store32(base, record + filter_design::kDenCount, np + 1);
+  rex::Store32(base, record + filter_design::kNumCount, nz + 1);
   const uint64_t ok = rex::CallGuest(ctx, base, addr::kSndBZpkToPolys,
-                                     {z + zpk::kPoles, np, z + zpk::kZeros, nz, record + fd::kDen, record + fd::kNum});
+                                     {z + zpk::kPoles, np, z + zpk::kZeros, nz, record + filter_design::kDen, record + filter_design::kNum});
   ctx.r3 = ok != 0 ? 1 : 0;
 }
 

@@ -14,8 +14,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace iir = iir_filter;
-
 // Blocks of 32 floats: dst += src * gain in the vector unit's flush mode; each block is loaded whole
 // before it is stored, so overlapping buffers behave as the vector unit's. Built for AVX2 hosts too.
 // Vectors of eight lanes stay inside this file's inlined helpers and the clones made from them, so
@@ -122,14 +120,14 @@ void SndBScaledCopy(PPCContext& ctx, uint8_t* base) {
 void SndBFilterCopyCoefs(PPCContext& ctx, uint8_t* base) {
   const uint32_t d = uint32_t(ctx.r3);
   const uint32_t s = uint32_t(ctx.r4);
-  rex::Store32(base, d + iir::kGain, rex::Load32(base, s + iir::kGain));
-  rex::Store32(base, d + iir::kDenCount, rex::Load32(base, s + iir::kDenCount));
-  for (uint32_t i = 0; i < rex::Load32(base, s + iir::kDenCount); ++i) {
-    rex::Store32(base, d + iir::kDen + 4 * i, rex::Load32(base, s + iir::kDen + 4 * i));
+  rex::Store32(base, d + iir_filter::kGain, rex::Load32(base, s + iir_filter::kGain));
+  rex::Store32(base, d + iir_filter::kDenCount, rex::Load32(base, s + iir_filter::kDenCount));
+  for (uint32_t i = 0; i < rex::Load32(base, s + iir_filter::kDenCount); ++i) {
+    rex::Store32(base, d + iir_filter::kDen + 4 * i, rex::Load32(base, s + iir_filter::kDen + 4 * i));
   }
-  rex::Store32(base, d + iir::kNumCount, rex::Load32(base, s + iir::kNumCount));
-  for (uint32_t i = 0; i < rex::Load32(base, s + iir::kNumCount); ++i) {
-    rex::Store32(base, d + iir::kNum + 4 * i, rex::Load32(base, s + iir::kNum + 4 * i));
+  rex::Store32(base, d + iir_filter::kNumCount, rex::Load32(base, s + iir_filter::kNumCount));
+  for (uint32_t i = 0; i < rex::Load32(base, s + iir_filter::kNumCount); ++i) {
+    rex::Store32(base, d + iir_filter::kNum + 4 * i, rex::Load32(base, s + iir_filter::kNum + 4 * i));
   }
 }
 

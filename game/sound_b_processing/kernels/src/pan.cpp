@@ -11,8 +11,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace sl = speaker_layout;
-
 float Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF32(base, cell); }
 
 // A double function of the C run time on a single argument, its result rounded to single.
@@ -29,8 +27,8 @@ void PanGains(PPCContext& ctx, uint8_t* base, uint32_t layout, float azimuth, fl
   const float zero = Cell(base, addr::kZeroF);
   const float half_turn = Cell(base, addr::kPanHalf);
   const float turn = Cell(base, addr::kPanTurn);
-  const uint32_t count = rex::Load32(base, layout + sl::kCount);
-  const uint32_t first = rex::Load32(base, layout + sl::kFirst);
+  const uint32_t count = rex::Load32(base, layout + speaker_layout::kCount);
+  const uint32_t first = rex::Load32(base, layout + speaker_layout::kFirst);
   const uint32_t last = first + count - 1;
 
   const float inv_n = guest::RoundToSingle(double(one) / double(count));
@@ -51,8 +49,8 @@ void PanGains(PPCContext& ctx, uint8_t* base, uint32_t layout, float azimuth, fl
   if (a > half_turn) a = a - turn;
 
   float g[8] = {};
-  if (last >= sl::kSpeakers || first > last) return;
-  auto angle = [&](uint32_t i) { return rex::LoadF32(base, layout + sl::kAngles + 4 * i); };
+  if (last >= speaker_layout::kSpeakers || first > last) return;
+  auto angle = [&](uint32_t i) { return rex::LoadF32(base, layout + speaker_layout::kAngles + 4 * i); };
   uint32_t lo = 0, hi = 0;
   float offset = 0, span = 0;
   bool found = false;

@@ -15,28 +15,25 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace bq = biquad_block;
-namespace dl = delay_line;
-
 // A delay ring's aligned group at sample index i (`r` the record's host bytes).
-uint32_t RingGroup(const uint8_t* r, uint32_t index) { return VectorAddress(rex::LoadBE32(r + dl::kRing) + 4 * index); }
+uint32_t RingGroup(const uint8_t* r, uint32_t index) { return VectorAddress(rex::LoadBE32(r + delay_line::kRing) + 4 * index); }
 
 // The group `delay` samples behind the write index (read before this call's write).
 Vec4 ReadDelayed(const uint8_t* base, uint32_t record) {
   const uint8_t* r = rex::HostPtr(base, record);
-  const uint32_t w = rex::LoadBE32(r + dl::kWriteIndex);
-  const uint32_t d = rex::LoadBE32(r + dl::kDelay);
-  const uint32_t mask = rex::LoadBE32(r + dl::kMask);
+  const uint32_t w = rex::LoadBE32(r + delay_line::kWriteIndex);
+  const uint32_t d = rex::LoadBE32(r + delay_line::kDelay);
+  const uint32_t mask = rex::LoadBE32(r + delay_line::kMask);
   return LoadVec(base, RingGroup(r, (w - d) & mask));
 }
 
 // Writes the group at the write index and moves the index on by four samples.
 void WriteAndAdvance(uint8_t* base, uint32_t record, const Vec4& v) {
   uint8_t* r = rex::HostPtr(base, record);
-  const uint32_t w = rex::LoadBE32(r + dl::kWriteIndex);
-  const uint32_t mask = rex::LoadBE32(r + dl::kMask);
+  const uint32_t w = rex::LoadBE32(r + delay_line::kWriteIndex);
+  const uint32_t mask = rex::LoadBE32(r + delay_line::kMask);
   StoreVec(base, RingGroup(r, w), v);
-  rex::StoreBE32(r + dl::kWriteIndex, (w + 4) & mask);
+  rex::StoreBE32(r + delay_line::kWriteIndex, (w + 4) & mask);
 }
 
 // One second-order section as the block kernel holds it: the eight columns, the gain and the history.
@@ -49,20 +46,20 @@ struct Section {
 Section LoadSection(const uint8_t* state) {
   auto scalar = [&](uint32_t offset) { return std::bit_cast<float>(rex::LoadBE32(state + offset)); };
   Section s;
-  for (uint32_t k = 0; k < 8; ++k) s.column[k] = AsFloats(LoadLanes(state + bq::kColumnIn3 + 16 * k));
-  s.gain = AsFloats(LoadLanes(state + bq::kGain));
-  s.xp1 = scalar(bq::kXp1);
-  s.xp2 = scalar(bq::kXp2);
-  s.yp1 = scalar(bq::kYp1);
-  s.yp2 = scalar(bq::kYp2);
+  for (uint32_t k = 0; k < 8; ++k) s.column[k] = AsFloats(LoadLanes(state + biquad_block::kColumnIn3 + 16 * k));
+  s.gain = AsFloats(LoadLanes(state + biquad_block::kGain));
+  s.xp1 = scalar(biquad_block::kXp1);
+  s.xp2 = scalar(biquad_block::kXp2);
+  s.yp1 = scalar(biquad_block::kYp1);
+  s.yp2 = scalar(biquad_block::kYp2);
   return s;
 }
 
 void StoreHistory(uint8_t* state, const Section& s) {
-  rex::StoreBE32(state + bq::kXp1, std::bit_cast<uint32_t>(s.xp1));
-  rex::StoreBE32(state + bq::kXp2, std::bit_cast<uint32_t>(s.xp2));
-  rex::StoreBE32(state + bq::kYp1, std::bit_cast<uint32_t>(s.yp1));
-  rex::StoreBE32(state + bq::kYp2, std::bit_cast<uint32_t>(s.yp2));
+  rex::StoreBE32(state + biquad_block::kXp1, std::bit_cast<uint32_t>(s.xp1));
+  rex::StoreBE32(state + biquad_block::kXp2, std::bit_cast<uint32_t>(s.xp2));
+  rex::StoreBE32(state + biquad_block::kYp1, std::bit_cast<uint32_t>(s.yp1));
+  rex::StoreBE32(state + biquad_block::kYp2, std::bit_cast<uint32_t>(s.yp2));
 }
 
 // The section on one block: the sum over the eight columns, each times its input, in the order

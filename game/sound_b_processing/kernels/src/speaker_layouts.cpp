@@ -8,14 +8,12 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace sl = speaker_layout;
-
 void FillLayout(uint8_t* base, uint32_t layout) {
-  for (uint32_t i = 0; i < sl::kSpeakers; ++i) rex::StoreF32(base, layout + sl::kAngles + 4 * i, 0.0f);
-  rex::Store32(base, layout + sl::kCount, 4);
-  rex::Store32(base, layout + sl::kFirst, 1);
+  for (uint32_t i = 0; i < speaker_layout::kSpeakers; ++i) rex::StoreF32(base, layout + speaker_layout::kAngles + 4 * i, 0.0f);
+  rex::Store32(base, layout + speaker_layout::kCount, 4);
+  rex::Store32(base, layout + speaker_layout::kFirst, 1);
   const uint32_t cells[4] = {addr::kSpeakerAngle1, addr::kSpeakerAngle2, addr::kSpeakerAngle3, addr::kSpeakerAngle4};
-  for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, layout + sl::kAngles + 4 * (i + 1), rex::Load32(base, cells[i]));
+  for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, layout + speaker_layout::kAngles + 4 * (i + 1), rex::Load32(base, cells[i]));
 }
 
 // SndBSpeakerLayoutsInit: no arguments, no result.

@@ -13,7 +13,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace fd = filter_design;
 using cplx = std::complex<double>;
 
 // The design's cells as the comparisons with scipy assume them.
@@ -30,7 +29,7 @@ class FilterDesignTest : public KernelTest {
     LayDouble(addr::kDesignDiscFactor, 4.0);
     LayDouble(addr::kDesignHalf, 0.5);
     LayDouble(addr::kDesignNegHalf, -0.5);
-    record_ = Alloc(fd::kSize);
+    record_ = Alloc(filter_design::kSize);
   }
   uint32_t Design(double fs, double fl, double fh) {
     ctx.f1 = fs;
@@ -72,19 +71,19 @@ TEST_F(FilterDesignTest, MatchesScipyButterworthBandPass) {
   for (const Case& c : cases) {
     in << c.fs << " " << c.fl << " " << c.fh << "\n";
     ASSERT_EQ(Design(c.fs, c.fl, c.fh), 1u);
-    ASSERT_EQ(W(fd::kDenCount), 3u);
-    ASSERT_EQ(W(fd::kNumCount), 3u);
-    ASSERT_EQ(W(fd::kZpk + zpk::kPoleCount), 2u);
-    ASSERT_EQ(W(fd::kZpk + zpk::kZeroCount), 2u);
+    ASSERT_EQ(W(filter_design::kDenCount), 3u);
+    ASSERT_EQ(W(filter_design::kNumCount), 3u);
+    ASSERT_EQ(W(filter_design::kZpk + zpk::kPoleCount), 2u);
+    ASSERT_EQ(W(filter_design::kZpk + zpk::kZeroCount), 2u);
     Ours o{};
-    o.k = D(fd::kGain);
+    o.k = D(filter_design::kGain);
     for (int j = 0; j < 3; ++j) {
-      o.b[j] = o.k * D(fd::kNum + 8 * j);
-      o.a[j] = D(fd::kDen + 8 * j);
+      o.b[j] = o.k * D(filter_design::kNum + 8 * j);
+      o.a[j] = D(filter_design::kDen + 8 * j);
     }
     for (uint32_t i = 0; i < 2; ++i) {
-      o.p[i] = Root(record_ + fd::kZpk + zpk::kPoles + 16 * i);
-      o.z[i] = Root(record_ + fd::kZpk + zpk::kZeros + 16 * i);
+      o.p[i] = Root(record_ + filter_design::kZpk + zpk::kPoles + 16 * i);
+      o.z[i] = Root(record_ + filter_design::kZpk + zpk::kZeros + 16 * i);
     }
     std::sort(o.p, o.p + 2, [](cplx x, cplx y) { return x.real() != y.real() ? x.real() < y.real() : x.imag() < y.imag(); });
     ours << o.b[0] << " " << o.b[1] << " " << o.b[2] << " " << o.a[0] << " " << o.a[1] << " " << o.a[2] << "\n";
@@ -121,24 +120,24 @@ TEST_F(FilterDesignTest, MatchesScipyButterworthBandPass) {
 
 TEST_F(FilterDesignTest, EqualEdgesGiveAPassThroughWithNoStaleCoefficients) {
   ASSERT_EQ(Design(48000, 100, 10000), 1u);
-  const double pole_before = D(fd::kZpk + zpk::kPoles);
+  const double pole_before = D(filter_design::kZpk + zpk::kPoles);
   ASSERT_EQ(Design(48000, 500, 500), 1u);
-  EXPECT_EQ(D(fd::kGain), 1.0);
-  EXPECT_EQ(W(fd::kDenCount), 3u);
-  EXPECT_EQ(W(fd::kNumCount), 3u);
+  EXPECT_EQ(D(filter_design::kGain), 1.0);
+  EXPECT_EQ(W(filter_design::kDenCount), 3u);
+  EXPECT_EQ(W(filter_design::kNumCount), 3u);
   for (uint32_t j = 0; j < 3; ++j) {
-    EXPECT_EQ(D(fd::kDen + 8 * j), j == 0 ? 1.0 : 0.0) << j;
-    EXPECT_EQ(D(fd::kNum + 8 * j), j == 0 ? 1.0 : 0.0) << j;
+    EXPECT_EQ(D(filter_design::kDen + 8 * j), j == 0 ? 1.0 : 0.0) << j;
+    EXPECT_EQ(D(filter_design::kNum + 8 * j), j == 0 ? 1.0 : 0.0) << j;
   }
-  EXPECT_EQ(D(fd::kZpk + zpk::kPoles), pole_before);  // the zero-pole-gain set is left as it was
+  EXPECT_EQ(D(filter_design::kZpk + zpk::kPoles), pole_before);  // the zero-pole-gain set is left as it was
 }
 
 TEST_F(FilterDesignTest, SwappedEdgesAreDesignedWithTheGainsSignTurned) {
   ASSERT_EQ(Design(48000, 300, 3400), 1u);
-  const double k = D(fd::kGain);
+  const double k = D(filter_design::kGain);
   ASSERT_EQ(Design(48000, 3400, 300), 1u);
   EXPECT_GT(k, 0.0);
-  EXPECT_LT(D(fd::kGain), 0.0);
+  EXPECT_LT(D(filter_design::kGain), 0.0);
 }
 
 TEST_F(FilterDesignTest, ExpansionRefusesRootSetsTheRecordCannotHold) {

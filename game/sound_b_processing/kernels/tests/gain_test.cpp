@@ -121,20 +121,19 @@ TEST_F(GainTest, CopyScalesInPlaceAndAZeroGainKeepsNaNsOfTheSource) {
 }
 
 TEST_F(GainTest, FilterCopyTakesGainCountsAndCoefficientsOnly) {
-  namespace f = iir_filter;
-  const uint32_t src = Alloc(f::kSize), dst = Alloc(f::kSize);
-  for (uint32_t i = 0; i < f::kSize; i += 4) rex::Store32(base(), dst + i, 0xA5A5A5A5);
-  rex::StoreF32(base(), src + f::kGain, 0.25f);
-  rex::Store32(base(), src + f::kDenCount, 3);
-  LayFloats(src + f::kDen, {1.0f, -1.5f, 0.5f, 9.0f});
-  rex::Store32(base(), src + f::kNumCount, 0);
-  LayFloats(src + f::kNum, {7.0f});
+  const uint32_t src = Alloc(iir_filter::kSize), dst = Alloc(iir_filter::kSize);
+  for (uint32_t i = 0; i < iir_filter::kSize; i += 4) rex::Store32(base(), dst + i, 0xA5A5A5A5);
+  rex::StoreF32(base(), src + iir_filter::kGain, 0.25f);
+  rex::Store32(base(), src + iir_filter::kDenCount, 3);
+  LayFloats(src + iir_filter::kDen, {1.0f, -1.5f, 0.5f, 9.0f});
+  rex::Store32(base(), src + iir_filter::kNumCount, 0);
+  LayFloats(src + iir_filter::kNum, {7.0f});
   Call(addr::kSndBFilterCopyCoefs, {dst, src});
-  EXPECT_EQ(Floats(dst + f::kGain, 1)[0], 0.25f);
-  EXPECT_EQ(rex::Load32(base(), dst + f::kDenCount), 3u);
-  EXPECT_EQ(Floats(dst + f::kDen, 3), (std::vector<float>{1.0f, -1.5f, 0.5f}));
-  EXPECT_EQ(rex::Load32(base(), dst + f::kNumCount), 0u);
-  for (uint32_t off : {f::kClass, f::kWord4, f::kDen + 12, f::kOutputHistory + 4, f::kNum, f::kInputHistory + 8}) {
+  EXPECT_EQ(Floats(dst + iir_filter::kGain, 1)[0], 0.25f);
+  EXPECT_EQ(rex::Load32(base(), dst + iir_filter::kDenCount), 3u);
+  EXPECT_EQ(Floats(dst + iir_filter::kDen, 3), (std::vector<float>{1.0f, -1.5f, 0.5f}));
+  EXPECT_EQ(rex::Load32(base(), dst + iir_filter::kNumCount), 0u);
+  for (uint32_t off : {iir_filter::kClass, iir_filter::kWord4, iir_filter::kDen + 12, iir_filter::kOutputHistory + 4, iir_filter::kNum, iir_filter::kInputHistory + 8}) {
     EXPECT_EQ(rex::Load32(base(), dst + off), 0xA5A5A5A5u) << off;
   }
 }

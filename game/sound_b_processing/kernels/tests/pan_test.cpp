@@ -8,7 +8,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace sl = speaker_layout;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // The pan constants as these tests choose them: angles in radians, a half-sector position in [-1, 1]
@@ -47,9 +46,9 @@ class PanTest : public KernelTest {
 
 TEST_F(PanTest, StartUpFillsBothLayouts) {
   for (uint32_t layout : {addr::kSpeakerLayout, addr::kSpeakerLayoutSecond}) {
-    EXPECT_EQ(rex::Load32(base(), layout + sl::kCount), 4u);
-    EXPECT_EQ(rex::Load32(base(), layout + sl::kFirst), 1u);
-    EXPECT_EQ(Floats(layout + sl::kAngles, 8), (std::vector<float>{0, -2.0f, -0.5f, 0.5f, 2.0f, 0, 0, 0}));
+    EXPECT_EQ(rex::Load32(base(), layout + speaker_layout::kCount), 4u);
+    EXPECT_EQ(rex::Load32(base(), layout + speaker_layout::kFirst), 1u);
+    EXPECT_EQ(Floats(layout + speaker_layout::kAngles, 8), (std::vector<float>{0, -2.0f, -0.5f, 0.5f, 2.0f, 0, 0, 0}));
   }
 }
 
@@ -95,18 +94,18 @@ TEST_F(PanTest, GainsAreContinuousAcrossSectorEdges) {
 }
 
 TEST_F(PanTest, LayoutsOutsideTheEightSlotsGiveSilence) {
-  const uint32_t layout = Alloc(sl::kSize);
+  const uint32_t layout = Alloc(speaker_layout::kSize);
   struct Case {
     uint32_t count, first;
   };
   for (const Case& c : {Case{0, 0}, Case{4, 5}, Case{0, 3}, Case{9, 0}}) {
-    LayWords(layout + sl::kCount, {c.count});
-    LayWords(layout + sl::kFirst, {c.first});
+    LayWords(layout + speaker_layout::kCount, {c.count});
+    LayWords(layout + speaker_layout::kFirst, {c.first});
     EXPECT_EQ(Gains(0.1f, 0.5f, layout), std::vector<float>(8, 0.0f)) << c.count << " " << c.first;
   }
   // One speaker: the wrap sector onto itself, the sine value blended with the full spread.
-  LayWords(layout + sl::kCount, {1});
-  LayWords(layout + sl::kFirst, {6});
+  LayWords(layout + speaker_layout::kCount, {1});
+  LayWords(layout + speaker_layout::kFirst, {6});
   const auto g = Gains(0.1f, 1.0f, layout);
   EXPECT_FALSE(std::isnan(g[6]));
   EXPECT_LE(std::abs(g[6]), 1.0f);
@@ -118,10 +117,10 @@ TEST_F(PanTest, LayoutsOutsideTheEightSlotsGiveSilence) {
 }
 
 TEST_F(PanTest, OutputOrderDropsSpeakersSixAndSevenAndSilencesSlotsFourAndFive) {
-  const uint32_t layout = Alloc(sl::kSize);
-  LayWords(layout + sl::kCount, {8});
-  LayWords(layout + sl::kFirst, {0});
-  for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base(), layout + sl::kAngles + 4 * i, -3.0f + 0.75f * float(i));
+  const uint32_t layout = Alloc(speaker_layout::kSize);
+  LayWords(layout + speaker_layout::kCount, {8});
+  LayWords(layout + speaker_layout::kFirst, {0});
+  for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base(), layout + speaker_layout::kAngles + 4 * i, -3.0f + 0.75f * float(i));
   const auto g = Gains(0.2f, 0.3f, layout);
   const auto o = Gains(0.2f, 0.3f, layout, addr::kSndBPanGainsToOutputs);
   EXPECT_EQ(o, (std::vector<float>{g[2], g[3], g[1], g[4], 0, 0, g[0], g[5]}));

@@ -14,10 +14,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace bq = biquad_block;
-namespace dl = delay_line;
-namespace rv = reverb;
-
 PPCVectorRegister Block(float a, float b, float c, float d) {
   PPCVectorRegister r;
   const float v[4] = {a, b, c, d};
@@ -30,18 +26,18 @@ class ReverbTest : public KernelTest {
   // A delay record's header over a fresh ring of `length` floats (a power of two).
   void LayDelay(uint32_t record, uint32_t length, uint32_t delay) {
     const uint32_t ring = Alloc(4 * length);
-    LayWords(record + dl::kRing, {ring});
-    LayWords(record + dl::kDelay, {delay});
-    LayWords(record + dl::kWriteIndex, {0});
-    LayWords(record + dl::kMask, {length - 1});
+    LayWords(record + delay_line::kRing, {ring});
+    LayWords(record + delay_line::kDelay, {delay});
+    LayWords(record + delay_line::kWriteIndex, {0});
+    LayWords(record + delay_line::kMask, {length - 1});
   }
   // A biquad whose output is its input (the column of lane j has 1 in lane j).
   void LayPassThroughBiquad(uint32_t state) {
-    LayVector(state + bq::kGain, 1, 1, 1, 1);
-    LayVector(state + bq::kColumnIn0, 1, 0, 0, 0);
-    LayVector(state + bq::kColumnIn1, 0, 1, 0, 0);
-    LayVector(state + bq::kColumnIn2, 0, 0, 1, 0);
-    LayVector(state + bq::kColumnIn3, 0, 0, 0, 1);
+    LayVector(state + biquad_block::kGain, 1, 1, 1, 1);
+    LayVector(state + biquad_block::kColumnIn0, 1, 0, 0, 0);
+    LayVector(state + biquad_block::kColumnIn1, 0, 1, 0, 0);
+    LayVector(state + biquad_block::kColumnIn2, 0, 0, 1, 0);
+    LayVector(state + biquad_block::kColumnIn3, 0, 0, 0, 1);
   }
   std::vector<float> Biquad(uint32_t out, uint32_t state, PPCVectorRegister in) {
     ctx.v1 = in;
@@ -73,16 +69,16 @@ TEST_F(ReverbTest, BlockBiquadMatchesLfilterOverAThousandBlocks) {
   const auto columns = files.ReadFloats("columns.f32");
   const auto want = files.ReadFloats("y.f32");
   ASSERT_EQ(columns.size(), 32u);
-  const uint32_t state = Alloc(bq::kSize), out = Alloc(16);
+  const uint32_t state = Alloc(biquad_block::kSize), out = Alloc(16);
   for (uint32_t k = 0; k < 8; ++k) {
-    LayFloats(state + bq::kColumnIn3 + 16 * k, {columns[4 * k], columns[4 * k + 1], columns[4 * k + 2], columns[4 * k + 3]});
+    LayFloats(state + biquad_block::kColumnIn3 + 16 * k, {columns[4 * k], columns[4 * k + 1], columns[4 * k + 2], columns[4 * k + 3]});
   }
-  LayVector(state + bq::kGain, float(g), float(g), float(g), float(g));
+  LayVector(state + biquad_block::kGain, float(g), float(g), float(g), float(g));
   float peak = 0;
   for (float v : want) peak = std::max(peak, std::abs(v));
   // The host form over the same samples in place, in runs of 1 to 37 groups, on a copy of the section.
-  const uint32_t host_state = Alloc(bq::kSize), samples = Alloc(4 * uint32_t(x.size()));
-  rex::CopyToGuest(base(), host_state, rex::HostPtr(base(), state), bq::kSize);
+  const uint32_t host_state = Alloc(biquad_block::kSize), samples = Alloc(4 * uint32_t(x.size()));
+  rex::CopyToGuest(base(), host_state, rex::HostPtr(base(), state), biquad_block::kSize);
   LayFloats(samples, x);
   for (uint32_t g = 0, run = 1; g < kBlocks; g += run, run = run % 37 + 1) {
     BiquadBlocksInPlace(rex::HostPtr(base(), host_state), rex::HostPtr(base(), samples + 16 * g),
@@ -127,7 +123,7 @@ TEST_F(ReverbTest, BlockBiquadAndItsHostFormFollowTheScalarSectionBitForBit) {
   std::bernoulli_distribution tiny(0.05);
   auto value = [&] { return std::ldexp(mantissa(rng), tiny(rng) ? -126 : exponent(rng)); };
   auto coefficient = [&] { return std::ldexp(mantissa(rng), tiny(rng) ? -126 : -2 - (exponent(rng) + 3) / 3); };
-  const uint32_t routine_state = Alloc(bq::kSize), host_state = Alloc(bq::kSize), out = Alloc(16);
+  const uint32_t routine_state = Alloc(biquad_block::kSize), host_state = Alloc(biquad_block::kSize), out = Alloc(16);
   const uint32_t samples = Alloc(4 * 4 * 64);
   for (const uint32_t groups : {0u, 1u, 2u, 3u, 7u, 64u, 64u, 64u, 64u, 64u, 64u, 64u, 64u}) {
     ScalarSection model;
@@ -138,12 +134,12 @@ TEST_F(ReverbTest, BlockBiquadAndItsHostFormFollowTheScalarSectionBitForBit) {
     model.xp1 = value(), model.xp2 = value(), model.yp1 = value(), model.yp2 = value();
     for (uint32_t k = 0; k < 8; ++k) {
       const float* c = model.column[k];
-      LayVector(routine_state + bq::kColumnIn3 + 16 * k, c[0], c[1], c[2], c[3]);
+      LayVector(routine_state + biquad_block::kColumnIn3 + 16 * k, c[0], c[1], c[2], c[3]);
     }
-    LayVector(routine_state + bq::kGain, model.gain[0], model.gain[1], model.gain[2], model.gain[3]);
-    LayFloats(routine_state + bq::kYp1, {model.yp1, model.yp2});
-    LayFloats(routine_state + bq::kXp1, {model.xp1, model.xp2});
-    rex::CopyToGuest(base(), host_state, rex::HostPtr(base(), routine_state), bq::kSize);
+    LayVector(routine_state + biquad_block::kGain, model.gain[0], model.gain[1], model.gain[2], model.gain[3]);
+    LayFloats(routine_state + biquad_block::kYp1, {model.yp1, model.yp2});
+    LayFloats(routine_state + biquad_block::kXp1, {model.xp1, model.xp2});
+    rex::CopyToGuest(base(), host_state, rex::HostPtr(base(), routine_state), biquad_block::kSize);
     std::vector<float> x(4 * groups), want(4 * groups);
     for (float& v : x) v = value();
     LayFloats(samples, x);
@@ -161,8 +157,8 @@ TEST_F(ReverbTest, BlockBiquadAndItsHostFormFollowTheScalarSectionBitForBit) {
     const std::vector<uint32_t> history = {std::bit_cast<uint32_t>(model.yp1), std::bit_cast<uint32_t>(model.yp2),
                                            std::bit_cast<uint32_t>(model.xp1), std::bit_cast<uint32_t>(model.xp2)};
     for (const uint32_t state : {routine_state, host_state}) {
-      EXPECT_EQ((std::vector<uint32_t>{rex::Load32(base(), state + bq::kYp1), rex::Load32(base(), state + bq::kYp2),
-                                       rex::Load32(base(), state + bq::kXp1), rex::Load32(base(), state + bq::kXp2)}),
+      EXPECT_EQ((std::vector<uint32_t>{rex::Load32(base(), state + biquad_block::kYp1), rex::Load32(base(), state + biquad_block::kYp2),
+                                       rex::Load32(base(), state + biquad_block::kXp1), rex::Load32(base(), state + biquad_block::kXp2)}),
                 history)
           << groups << " groups, state " << (state == host_state ? "of the host form" : "of the routine");
     }
@@ -170,12 +166,12 @@ TEST_F(ReverbTest, BlockBiquadAndItsHostFormFollowTheScalarSectionBitForBit) {
 }
 
 TEST_F(ReverbTest, BiquadStateTakesLanesThreeAndTwoBeforeTheGain) {
-  const uint32_t state = Alloc(bq::kSize), out = Alloc(16);
-  LayVector(state + bq::kColumnIn0, 1, 2, 3, 4);
-  LayVector(state + bq::kGain, 10, 10, 10, 10);
+  const uint32_t state = Alloc(biquad_block::kSize), out = Alloc(16);
+  LayVector(state + biquad_block::kColumnIn0, 1, 2, 3, 4);
+  LayVector(state + biquad_block::kGain, 10, 10, 10, 10);
   EXPECT_EQ(Biquad(out, state, Block(2, 5, 7, 9)), (std::vector<float>{20, 40, 60, 80}));
-  EXPECT_EQ(Floats(state + bq::kYp1, 2), (std::vector<float>{8, 6}));  // yp1, yp2
-  EXPECT_EQ(Floats(state + bq::kXp1, 2), (std::vector<float>{9, 7}));  // xp1, xp2
+  EXPECT_EQ(Floats(state + biquad_block::kYp1, 2), (std::vector<float>{8, 6}));  // yp1, yp2
+  EXPECT_EQ(Floats(state + biquad_block::kXp1, 2), (std::vector<float>{9, 7}));  // xp1, xp2
 }
 
 TEST_F(ReverbTest, CombDelaysRoundUpToWholeBlocksAndZeroMeansTheRing) {
@@ -214,20 +210,20 @@ class ReverbNetworkTest : public ReverbTest {
     ReverbTest::SetUp();
     reverb_ = Alloc(4096);
     outs_ = Alloc(64);
-    LayDelay(reverb_ + rv::kPreDelay, 64, 8);
-    for (uint32_t k = 0; k < rv::kAllpassCount; ++k) LayDelay(Allpass(k), 64, 4 * (k + 1));
-    for (uint32_t k = 0; k < rv::kCombCount; ++k) {
+    LayDelay(reverb_ + reverb::kPreDelay, 64, 8);
+    for (uint32_t k = 0; k < reverb::kAllpassCount; ++k) LayDelay(Allpass(k), 64, 4 * (k + 1));
+    for (uint32_t k = 0; k < reverb::kCombCount; ++k) {
       LayDelay(CombAt(k), 64, 4 * (k + 1));
       LayPassThroughBiquad(CombAt(k) + filtered_comb::kBiquad);
     }
     LayVector(addr::kReverbInputScale, 1, 1, 1, 1);
-    LayVector(reverb_ + rv::kInputGain, 1, 1, 1, 1);
+    LayVector(reverb_ + reverb::kInputGain, 1, 1, 1, 1);
   }
-  uint32_t Allpass(uint32_t k) { return reverb_ + rv::kAllpasses + allpass_stage::kSize * k; }
-  uint32_t CombAt(uint32_t k) { return reverb_ + rv::kCombs + filtered_comb::kSize * k; }
+  uint32_t Allpass(uint32_t k) { return reverb_ + reverb::kAllpasses + allpass_stage::kSize * k; }
+  uint32_t CombAt(uint32_t k) { return reverb_ + reverb::kCombs + filtered_comb::kSize * k; }
   // Every all-pass passes its input through unchanged (g = a = 0, b = 1, Z = 0).
   void TransparentAllpasses() {
-    for (uint32_t k = 0; k < rv::kAllpassCount; ++k) LayVector(Allpass(k) + allpass_stage::kInputGain, 1, 1, 1, 1);
+    for (uint32_t k = 0; k < reverb::kAllpassCount; ++k) LayVector(Allpass(k) + allpass_stage::kInputGain, 1, 1, 1, 1);
   }
   // The four output channels' lanes, channel after channel.
   std::vector<float> Step(PPCVectorRegister in) {
@@ -241,7 +237,7 @@ class ReverbNetworkTest : public ReverbTest {
 TEST_F(ReverbNetworkTest, EachCombReachesLeftAndRightWithItsOwnWeights) {
   TransparentAllpasses();
   LayVector(addr::kReverbInputScale, 2, 2, 2, 2);     // the input is scaled by P times V: 6
-  LayVector(reverb_ + rv::kInputGain, 3, 3, 3, 3);
+  LayVector(reverb_ + reverb::kInputGain, 3, 3, 3, 3);
   const uint32_t weights[10] = {addr::kReverbMix5570, addr::kReverbMix5580, addr::kReverbMix5590, addr::kReverbMix55A0,
                                 addr::kReverbMix55B0, addr::kReverbMix55C0, addr::kReverbMix55D0, addr::kReverbMix55E0,
                                 addr::kReverbMix55F0, addr::kReverbMix5600};
@@ -260,14 +256,14 @@ TEST_F(ReverbNetworkTest, EachCombReachesLeftAndRightWithItsOwnWeights) {
   };
   for (const Case& c : cases) {
     // Only this comb's delay line carries signal: the others read from rings that stay silent.
-    for (uint32_t k = 0; k < rv::kCombCount; ++k) {
-      rex::FillGuest(base(), rex::Load32(base(), CombAt(k) + dl::kRing), 0, 256);
-      LayWords(CombAt(k) + dl::kWriteIndex, {0});
-      LayWords(CombAt(k) + dl::kDelay, {k == c.comb ? 8u : 0u});
+    for (uint32_t k = 0; k < reverb::kCombCount; ++k) {
+      rex::FillGuest(base(), rex::Load32(base(), CombAt(k) + delay_line::kRing), 0, 256);
+      LayWords(CombAt(k) + delay_line::kWriteIndex, {0});
+      LayWords(CombAt(k) + delay_line::kDelay, {k == c.comb ? 8u : 0u});
     }
-    rex::FillGuest(base(), rex::Load32(base(), reverb_ + rv::kPreDelay + dl::kRing), 0, 256);
-    LayWords(reverb_ + rv::kPreDelay + dl::kWriteIndex, {0});
-    for (uint32_t k = 0; k < rv::kAllpassCount; ++k) LayWords(Allpass(k) + dl::kWriteIndex, {0});
+    rex::FillGuest(base(), rex::Load32(base(), reverb_ + reverb::kPreDelay + delay_line::kRing), 0, 256);
+    LayWords(reverb_ + reverb::kPreDelay + delay_line::kWriteIndex, {0});
+    for (uint32_t k = 0; k < reverb::kAllpassCount; ++k) LayWords(Allpass(k) + delay_line::kWriteIndex, {0});
     // Impulse block at step 0: pre-delay 2 blocks, all-passes pass through, comb delay 2 blocks.
     for (uint32_t n = 0; n < 6; ++n) {
       const auto out = Step(n == 0 ? Block(1, 1, 1, 1) : Block(0, 0, 0, 0));
@@ -282,7 +278,7 @@ TEST_F(ReverbNetworkTest, TheAddendJoinsEveryAllPassOutput) {
   TransparentAllpasses();
   LayVector(addr::kReverbAllpassAddend, 0.5f, 0.5f, 0.5f, 0.5f);
   rex::FillGuest(base(), addr::kReverbMix5570, 0, 16 * 10);  // only comb 3, unweighted, is heard
-  LayWords(CombAt(2) + dl::kDelay, {4});
+  LayWords(CombAt(2) + delay_line::kDelay, {4});
   EXPECT_EQ(Step(Block(0, 0, 0, 0))[0], 0.0f);
   for (int n = 0; n < 3; ++n) EXPECT_EQ(Step(Block(0, 0, 0, 0))[0], 2.5f) << n;  // five stages, 0.5 each
 }
@@ -290,8 +286,8 @@ TEST_F(ReverbNetworkTest, TheAddendJoinsEveryAllPassOutput) {
 TEST_F(ReverbNetworkTest, ChannelsTwoAndThreeAreExactNegations) {
   TransparentAllpasses();
   // Comb 3 (unweighted) reads a ring laid with zeros of both signs and a NaN.
-  const uint32_t ring = rex::Load32(base(), CombAt(2) + dl::kRing);
-  LayWords(CombAt(2) + dl::kDelay, {0});
+  const uint32_t ring = rex::Load32(base(), CombAt(2) + delay_line::kRing);
+  LayWords(CombAt(2) + delay_line::kDelay, {0});
   LayFloats(ring, {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), 1.5f});
   rex::FillGuest(base(), addr::kReverbMix5570, 0, 16 * 10);
   const auto out = Step(Block(0, 0, 0, 0));
@@ -306,25 +302,25 @@ TEST_F(ReverbNetworkTest, IsLinearWithoutTheAddendAndBoundedForGainsBelowOne) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> coef(-0.7f, 0.7f);
   auto lay_random = [&](uint32_t at) { LayVector(at, coef(rng), coef(rng), coef(rng), coef(rng)); };
-  for (uint32_t k = 0; k < rv::kAllpassCount; ++k) {
+  for (uint32_t k = 0; k < reverb::kAllpassCount; ++k) {
     lay_random(Allpass(k) + allpass_stage::kFeedback);
     lay_random(Allpass(k) + allpass_stage::kDelayedGain);
     lay_random(Allpass(k) + allpass_stage::kInputGain);
   }
-  for (uint32_t k = 0; k < rv::kCombCount; ++k) lay_random(CombAt(k) + filtered_comb::kFeedback);
+  for (uint32_t k = 0; k < reverb::kCombCount; ++k) lay_random(CombAt(k) + filtered_comb::kFeedback);
   for (uint32_t i = 0; i < 10; ++i) lay_random(addr::kReverbMix5570 + 16 * i);
   // Linearity: run x1, x2 and x1 + x2 from the same state (the rings start silent each time).
   auto reset = [&] {
-    rex::FillGuest(base(), rex::Load32(base(), reverb_ + rv::kPreDelay + dl::kRing), 0, 256);
-    LayWords(reverb_ + rv::kPreDelay + dl::kWriteIndex, {0});
-    for (uint32_t k = 0; k < rv::kAllpassCount; ++k) {
-      rex::FillGuest(base(), rex::Load32(base(), Allpass(k) + dl::kRing), 0, 256);
-      LayWords(Allpass(k) + dl::kWriteIndex, {0});
+    rex::FillGuest(base(), rex::Load32(base(), reverb_ + reverb::kPreDelay + delay_line::kRing), 0, 256);
+    LayWords(reverb_ + reverb::kPreDelay + delay_line::kWriteIndex, {0});
+    for (uint32_t k = 0; k < reverb::kAllpassCount; ++k) {
+      rex::FillGuest(base(), rex::Load32(base(), Allpass(k) + delay_line::kRing), 0, 256);
+      LayWords(Allpass(k) + delay_line::kWriteIndex, {0});
     }
-    for (uint32_t k = 0; k < rv::kCombCount; ++k) {
-      rex::FillGuest(base(), rex::Load32(base(), CombAt(k) + dl::kRing), 0, 256);
-      LayWords(CombAt(k) + dl::kWriteIndex, {0});
-      for (uint32_t off : {bq::kXp1, bq::kXp2, bq::kYp1, bq::kYp2}) LayWords(CombAt(k) + filtered_comb::kBiquad + off, {0});
+    for (uint32_t k = 0; k < reverb::kCombCount; ++k) {
+      rex::FillGuest(base(), rex::Load32(base(), CombAt(k) + delay_line::kRing), 0, 256);
+      LayWords(CombAt(k) + delay_line::kWriteIndex, {0});
+      for (uint32_t off : {biquad_block::kXp1, biquad_block::kXp2, biquad_block::kYp1, biquad_block::kYp2}) LayWords(CombAt(k) + filtered_comb::kBiquad + off, {0});
     }
   };
   std::uniform_real_distribution<float> sample(-1.0f, 1.0f);

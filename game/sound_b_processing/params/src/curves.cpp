@@ -12,29 +12,25 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace cv = curve;
-namespace cc = curve_control;
-namespace pb = param_block;
-
 struct Point {
   float x, y;
 };
 
 Point PointAt(const uint8_t* base, uint32_t points, uint32_t i) {
-  const uint32_t p = points + cv::kPointSize * i;
+  const uint32_t p = points + curve::kPointSize * i;
   return {rex::LoadF32(base, p), rex::LoadF32(base, p + 4)};
 }
 
-uint32_t PointCount(const uint8_t* base, uint32_t c) { return rex::Load32(base, c + cv::kPointCount); }
+uint32_t PointCount(const uint8_t* base, uint32_t c) { return rex::Load32(base, c + curve::kPointCount); }
 
 uint32_t CurveAt(const uint8_t* base, uint32_t control, uint32_t i) {
-  return rex::Load32(base, rex::Load32(base, control + cc::kCurves) + 4 * i);
+  return rex::Load32(base, rex::Load32(base, control + curve_control::kCurves) + 4 * i);
 }
 
 float Evaluate(const uint8_t* base, uint32_t c, float x) {
   const uint32_t n = PointCount(base, c);
   if (n == 0) return rex::LoadF32(base, addr::kZeroF);
-  const uint32_t points = rex::Load32(base, c + cv::kPoints);
+  const uint32_t points = rex::Load32(base, c + curve::kPoints);
   const Point first = PointAt(base, points, 0);
   if (!(x > first.x)) return first.y;
   const Point last = PointAt(base, points, n - 1);
@@ -64,9 +60,9 @@ void SndBCurveEval(PPCContext& ctx, uint8_t* base) {
 // SndBLevelAccumulate8 (r3 block, r4 a[8], r5 b[8]) -> r3 1.
 void SndBLevelAccumulate8(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3), a = uint32_t(ctx.r4), b = uint32_t(ctx.r5);
-  for (uint32_t k = 0; k < pb::kLevelCount; ++k) {
-    const uint32_t level = block + pb::kLevels + 4 * k;
-    const uint32_t scale = block + pb::kLevelScales + 4 * k;
+  for (uint32_t k = 0; k < param_block::kLevelCount; ++k) {
+    const uint32_t level = block + param_block::kLevels + 4 * k;
+    const uint32_t scale = block + param_block::kLevelScales + 4 * k;
     const float s = rex::LoadF32(base, scale);
     rex::StoreF32(base, level, guest::MultiplyAdd(rex::LoadF32(base, a + 4 * k), s, rex::LoadF32(base, level)));
     rex::StoreF32(base, scale, rex::LoadF32(base, b + 4 * k) * s);
@@ -77,20 +73,20 @@ void SndBLevelAccumulate8(PPCContext& ctx, uint8_t* base) {
 // SndBCurveControlDestroy (r3 control): release (slot 5), then the deleting destructor (slot 3, flags 1).
 void SndBCurveControlDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = uint32_t(ctx.r3);
-  rex::CallVirtual(ctx, base, control, cc::kSlotRelease);
-  rex::CallVirtual(ctx, base, control, cc::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, control, curve_control::kSlotRelease);
+  rex::CallVirtual(ctx, base, control, curve_control::kSlotDelete, {1});
 }
 
 // SndBCurveRange (r3 control, r4 maximum out, r5 minimum out): the x range the curves cover.
 void SndBCurveRange(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = uint32_t(ctx.r3), max_out = uint32_t(ctx.r4), min_out = uint32_t(ctx.r5);
-  const uint32_t count = rex::Load32(base, control + cc::kCurveCount);
+  const uint32_t count = rex::Load32(base, control + curve_control::kCurveCount);
   bool started = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t c = CurveAt(base, control, i);
     const uint32_t n = PointCount(base, c);
     if (n == 0) continue;
-    const uint32_t points = rex::Load32(base, c + cv::kPoints);
+    const uint32_t points = rex::Load32(base, c + curve::kPoints);
     const float lo = PointAt(base, points, 0).x;
     const float hi = PointAt(base, points, n - 1).x;
     if (!started) {
@@ -113,10 +109,10 @@ void SndBCurveRange(PPCContext& ctx, uint8_t* base) {
 void SndBCurveQuery(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = uint32_t(ctx.r3), kind = uint32_t(ctx.r5);
   const double x = ctx.f1;
-  const uint32_t count = rex::Load32(base, control + cc::kCurveCount);
+  const uint32_t count = rex::Load32(base, control + curve_control::kCurveCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t c = CurveAt(base, control, i);
-    if (rex::Load32(base, c + cv::kKind) != kind || PointCount(base, c) == 0) continue;
+    if (rex::Load32(base, c + curve::kKind) != kind || PointCount(base, c) == 0) continue;
     ctx.f1 = double(EvaluateThroughTable(ctx, base, c, x));
     return;
   }
@@ -142,24 +138,24 @@ void ScaleFactor(uint8_t* base, uint32_t block, uint32_t offset, uint32_t factor
 void SndBCurveApply(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = uint32_t(ctx.r3), block = uint32_t(ctx.r4), override_flag = uint32_t(ctx.r6);
   const double x = ctx.f1;
-  float slots[pb::kLevelCount] = {};
+  float slots[param_block::kLevelCount] = {};
   bool levels = false;
-  const uint32_t count = rex::Load32(base, control + cc::kCurveCount);
+  const uint32_t count = rex::Load32(base, control + curve_control::kCurveCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t c = CurveAt(base, control, i);
     if (PointCount(base, c) == 0) continue;
     const float v = EvaluateThroughTable(ctx, base, c, x);
-    const uint32_t kind = rex::Load32(base, c + cv::kKind);
+    const uint32_t kind = rex::Load32(base, c + curve::kKind);
     switch (kind) {
-      case 0: ScaleFactor(base, block, pb::kKind0Offset, pb::kKind0Factor, v); break;
-      case 1: AddScaled(base, block, pb::kKind1Value, pb::kKind1Depth, v); break;
-      case 2: AddScaled(base, block, pb::kKind2Value, pb::kKind2Depth, v); break;
-      case 3: AddScaled(base, block, pb::kKind3Value, pb::kKind3Depth, v); break;
+      case 0: ScaleFactor(base, block, param_block::kKind0Offset, param_block::kKind0Factor, v); break;
+      case 1: AddScaled(base, block, param_block::kKind1Value, param_block::kKind1Depth, v); break;
+      case 2: AddScaled(base, block, param_block::kKind2Value, param_block::kKind2Depth, v); break;
+      case 3: AddScaled(base, block, param_block::kKind3Value, param_block::kKind3Depth, v); break;
       case 4: {
         const float one = rex::LoadF32(base, addr::kOneF);
-        const float inner = guest::MultiplyAdd(one - v, rex::LoadF32(base, block + pb::kKind4Depth),
-                                               one - rex::LoadF32(base, block + pb::kKind4Value));
-        rex::StoreF32(base, block + pb::kKind4Value, one - inner);
+        const float inner = guest::MultiplyAdd(one - v, rex::LoadF32(base, block + param_block::kKind4Depth),
+                                               one - rex::LoadF32(base, block + param_block::kKind4Value));
+        rex::StoreF32(base, block + param_block::kKind4Value, one - inner);
         break;
       }
       case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12:
@@ -167,38 +163,38 @@ void SndBCurveApply(PPCContext& ctx, uint8_t* base) {
         levels = true;
         break;
       case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
-        AddScaled(base, block, pb::kKinds13To20Values + 4 * (kind - 13), pb::kKinds13To20Depths + 4 * (kind - 13), v);
+        AddScaled(base, block, param_block::kKinds13To20Values + 4 * (kind - 13), param_block::kKinds13To20Depths + 4 * (kind - 13), v);
         break;
-      case 21: AddScaled(base, block, pb::kKind21Value, pb::kKind21Depth, v); break;
-      case 22: AddScaled(base, block, pb::kKind22Value, pb::kKind22Depth, v); break;
+      case 21: AddScaled(base, block, param_block::kKind21Value, param_block::kKind21Depth, v); break;
+      case 22: AddScaled(base, block, param_block::kKind22Value, param_block::kKind22Depth, v); break;
       case 23:
-        if (rex::Load8(base, block + pb::kKind23Enable) == 1 || override_flag == 1) {
-          AddSingle(base, block + pb::kKind23Value, v);
-          const uint32_t flags = rex::Load32(base, block + pb::kFlagWord);
-          if ((flags & pb::kFlagKind23) == 0) {
-            rex::Store32(base, block + pb::kFlagWord, flags | pb::kFlagKind23);
-            rex::Store32(base, block + pb::kKind23Marked, 1);
+        if (rex::Load8(base, block + param_block::kKind23Enable) == 1 || override_flag == 1) {
+          AddSingle(base, block + param_block::kKind23Value, v);
+          const uint32_t flags = rex::Load32(base, block + param_block::kFlagWord);
+          if ((flags & param_block::kFlagKind23) == 0) {
+            rex::Store32(base, block + param_block::kFlagWord, flags | param_block::kFlagKind23);
+            rex::Store32(base, block + param_block::kKind23Marked, 1);
           }
         }
         break;
       case 24: {
-        const uint32_t field = block + pb::kKind24Integer;
+        const uint32_t field = block + param_block::kKind24Integer;
         rex::Store32(base, field, rex::Load32(base, field) + uint32_t(guest::TruncateToInt32(double(v))));
         break;
       }
-      case 25: ScaleFactor(base, block, pb::kKind25Offset, pb::kKind25Factor, v); break;
+      case 25: ScaleFactor(base, block, param_block::kKind25Offset, param_block::kKind25Factor, v); break;
       case 26:
-        AddSingle(base, block + pb::kKind26Value, v);
-        rex::Store32(base, block + pb::kKind26Marked, 1);
-        rex::Store32(base, block + pb::kFlagWord, rex::Load32(base, block + pb::kFlagWord) | pb::kFlagKind26);
+        AddSingle(base, block + param_block::kKind26Value, v);
+        rex::Store32(base, block + param_block::kKind26Marked, 1);
+        rex::Store32(base, block + param_block::kFlagWord, rex::Load32(base, block + param_block::kFlagWord) | param_block::kFlagKind26);
         break;
       default: break;
     }
   }
   if (!levels) return;
-  rex::GuestStackFrame frame(ctx, base, 2 * 4 * pb::kLevelCount);
-  const uint32_t a = frame.Local(), b = frame.Local(4 * pb::kLevelCount);
-  for (uint32_t k = 0; k < pb::kLevelCount; ++k) {
+  rex::GuestStackFrame frame(ctx, base, 2 * 4 * param_block::kLevelCount);
+  const uint32_t a = frame.Local(), b = frame.Local(4 * param_block::kLevelCount);
+  for (uint32_t k = 0; k < param_block::kLevelCount; ++k) {
     rex::StoreF32(base, a + 4 * k, slots[k]);
     rex::Store32(base, b + 4 * k, rex::Load32(base, addr::kOneF));
   }

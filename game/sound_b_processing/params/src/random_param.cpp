@@ -14,36 +14,33 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace rp = random_param;
-namespace base_addr = audio_b_base::addr;
-
 // SndBCreateObj52 (r3 allocator, f1 centre) -> r3 the parameter, or 0 after a report.
 void SndBCreateObj52(PPCContext& ctx, uint8_t* base) {
   const float centre = guest::RoundToSingle(ctx.f1);
-  const uint32_t p = uint32_t(rex::CallGuest(ctx, base, base_addr::kSndBNew,
-                                             {rp::kSize, ctx.r3, rp::kAllocationMode, addr::kSndBRandomParamTag,
-                                              rp::kAlignment}));
+  const uint32_t p = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew,
+                                             {random_param::kSize, ctx.r3, random_param::kAllocationMode, addr::kSndBRandomParamTag,
+                                              random_param::kAlignment}));
   if (p == 0) {
-    rex::CallGuest(ctx, base, base_addr::kSndBReportCode, {0, addr::kMsgRandomParamNoMemory, uint64_t(int64_t(-3))});
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgRandomParamNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, p + rp::kClass, addr::kSndBRandomParamClass);
-  for (uint32_t off : {rp::kNode, rp::kNode + 4, rp::kWord12, rp::kOwner16, rp::kOwner20}) rex::Store32(base, p + off, 0);
-  rex::StoreF32(base, p + rp::kSpreadOffset, 0.0f);
-  rex::Store32(base, p + rp::kSpreadSlope, rex::Load32(base, addr::kOneF));
-  rex::StoreF32(base, p + rp::kCentre, centre);
-  rex::StoreF32(base, p + rp::kCurrent, centre);
-  rex::Store32(base, p + rp::kReroll, 1);
-  rex::Store32(base, p + rp::kFlags, 1);
+  rex::Store32(base, p + random_param::kClass, addr::kSndBRandomParamClass);
+  for (uint32_t off : {random_param::kNode, random_param::kNode + 4, random_param::kWord12, random_param::kOwner16, random_param::kOwner20}) rex::Store32(base, p + off, 0);
+  rex::StoreF32(base, p + random_param::kSpreadOffset, 0.0f);
+  rex::Store32(base, p + random_param::kSpreadSlope, rex::Load32(base, addr::kOneF));
+  rex::StoreF32(base, p + random_param::kCentre, centre);
+  rex::StoreF32(base, p + random_param::kCurrent, centre);
+  rex::Store32(base, p + random_param::kReroll, 1);
+  rex::Store32(base, p + random_param::kFlags, 1);
   ctx.r3 = p;
 }
 
 // SndBRandomParamDelete (r3 parameter, r4 flags) -> r3 the parameter.
 void SndBRandomParamDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = uint32_t(ctx.r3);
-  rex::Store32(base, p + rp::kClass, addr::kSndBRandomParamClass);
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, base_addr::kSndBDelete, {p, rp::kSize});
+  rex::Store32(base, p + random_param::kClass, addr::kSndBRandomParamClass);
+  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {p, random_param::kSize});
   ctx.r3 = p;
 }
 
@@ -52,10 +49,10 @@ void SndBRandomParamDelete(PPCContext& ctx, uint8_t* base) {
 void SndBRandomParamRoll(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = uint32_t(ctx.r3);
   const double x = ctx.f1;
-  const float spread = guest::RoundToSingle(guest::MultiplyAdd(double(rex::LoadF32(base, p + rp::kSpreadSlope)), x,
-                                                               double(rex::LoadF32(base, p + rp::kSpreadOffset))));
-  const float centre = rex::LoadF32(base, p + rp::kCentre);
-  rex::StoreF32(base, p + rp::kCurrent, centre);
+  const float spread = guest::RoundToSingle(guest::MultiplyAdd(double(rex::LoadF32(base, p + random_param::kSpreadSlope)), x,
+                                                               double(rex::LoadF32(base, p + random_param::kSpreadOffset))));
+  const float centre = rex::LoadF32(base, p + random_param::kCentre);
+  rex::StoreF32(base, p + random_param::kCurrent, centre);
   if (spread > 0.0f) {
     const float zero = rex::LoadF32(base, addr::kZeroF);
     const float one = rex::LoadF32(base, addr::kOneF);
@@ -70,29 +67,29 @@ void SndBRandomParamRoll(PPCContext& ctx, uint8_t* base) {
       const uint32_t limit = rex::Load32(base, source + random_source::kLimit);
       const int32_t r = int32_t(uint32_t(rex::CallGuest(ctx, base, function, {limit})));
       const float t = float(double(r)) / float(double(int32_t(limit)));
-      rex::StoreF32(base, p + rp::kCurrent, guest::MultiplyAdd(t, hi - lo, lo));
+      rex::StoreF32(base, p + random_param::kCurrent, guest::MultiplyAdd(t, hi - lo, lo));
     }
   }
   ctx.r3 = p;
-  ctx.f1 = double(rex::LoadF32(base, p + rp::kCurrent));
+  ctx.f1 = double(rex::LoadF32(base, p + random_param::kCurrent));
 }
 
 // SndBRandomParamUpdate (r3 parameter, f1 x, r5 force) -> f1 the current value, drawn anew through
 // class slot 16 when forced or when the re-roll word is set.
 void SndBRandomParamUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = uint32_t(ctx.r3);
-  if (uint32_t(ctx.r5) != 0 || rex::Load32(base, p + rp::kReroll) != 0) {
-    rex::CallVirtual(ctx, base, p, rp::kSlotRoll);
-    rex::StoreF32(base, p + rp::kCurrent, guest::RoundToSingle(ctx.f1));
+  if (uint32_t(ctx.r5) != 0 || rex::Load32(base, p + random_param::kReroll) != 0) {
+    rex::CallVirtual(ctx, base, p, random_param::kSlotRoll);
+    rex::StoreF32(base, p + random_param::kCurrent, guest::RoundToSingle(ctx.f1));
   }
   ctx.r3 = p;
-  ctx.f1 = double(rex::LoadF32(base, p + rp::kCurrent));
+  ctx.f1 = double(rex::LoadF32(base, p + random_param::kCurrent));
 }
 
 // SndBCallSlot18On (r3 object or 0) -> what slot 18 answers, called with r4 = 1.
 void SndBCallSlot18On(PPCContext& ctx, uint8_t* base) {
   if (uint32_t(ctx.r3) == 0) return;
-  rex::CallVirtual(ctx, base, uint32_t(ctx.r3), rp::kSlotMark, {1});
+  rex::CallVirtual(ctx, base, uint32_t(ctx.r3), random_param::kSlotMark, {1});
 }
 
 // Word and single accessors at fixed offsets of whatever record is passed.
@@ -109,11 +106,11 @@ void ReadSingle(PPCContext& ctx, uint8_t* base) {
   ctx.f1 = double(rex::LoadF32(base, uint32_t(ctx.r3) + kOffset));
 }
 void SndBSetFloat32(PPCContext& ctx, uint8_t* base) {
-  rex::StoreF32(base, uint32_t(ctx.r3) + rp::kCentre, guest::RoundToSingle(ctx.f1));
+  rex::StoreF32(base, uint32_t(ctx.r3) + random_param::kCentre, guest::RoundToSingle(ctx.f1));
 }
 void SndBSetFloat24Pair(PPCContext& ctx, uint8_t* base) {
-  rex::StoreF32(base, uint32_t(ctx.r3) + rp::kSpreadOffset, guest::RoundToSingle(ctx.f1));
-  rex::StoreF32(base, uint32_t(ctx.r3) + rp::kSpreadSlope, guest::RoundToSingle(ctx.f2));
+  rex::StoreF32(base, uint32_t(ctx.r3) + random_param::kSpreadOffset, guest::RoundToSingle(ctx.f1));
+  rex::StoreF32(base, uint32_t(ctx.r3) + random_param::kSpreadSlope, guest::RoundToSingle(ctx.f2));
 }
 
 void SndBField44(PPCContext& ctx, uint8_t* base) { ReadWord<44>(ctx, base); }

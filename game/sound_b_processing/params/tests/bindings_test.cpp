@@ -13,13 +13,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace bs = binding_set;
-namespace bd = binding;
-namespace cc = curve_control;
-namespace up = unit_param;
-namespace ul = audio_b_modules::unit_layout;
-namespace pbl = audio_b_modules::param_block;
-
 constexpr uint32_t kFindChild = 0x824A5A80;
 constexpr uint32_t kFakes = testing::kKitWindow + 0xC00;
 constexpr uint32_t kApply = kFakes, kQuery = kFakes + 4, kParamMark = kFakes + 8, kParamOverride = kFakes + 12,
@@ -32,7 +25,7 @@ class BindingTest : public testing::SndBTest {
     SndBTest::SetUp();
     UseBaseServices();
     LayUnitCells();
-    control_class_ = NewClass({{cc::kSlotApply, kApply}, {cc::kSlotQuery, kQuery}});
+    control_class_ = NewClass({{curve_control::kSlotApply, kApply}, {curve_control::kSlotQuery, kQuery}});
     FakeAt(kApply).Does([this](PPCContext& c, uint8_t*) {
       log_.push_back("apply " + Name(uint32_t(c.r3)) + " x=" + std::to_string(float(c.f1)) + " flag=" +
                      std::to_string(uint32_t(c.r6)));
@@ -42,9 +35,9 @@ class BindingTest : public testing::SndBTest {
                      std::to_string(uint32_t(c.r5)));
       c.f1 = queries_[uint32_t(c.r3)];
     });
-    param_class_ = NewClass({{up::kSlotMark, kParamMark}, {up::kSlotOverride, kParamOverride},
-                             {up::kSlotTakesPart, kParamTakesPart}, {up::kSlotSetName, kParamSetName},
-                             {up::kSlotUpdate, kParamUpdate}, {15, kParamSetName}});
+    param_class_ = NewClass({{unit_param::kSlotMark, kParamMark}, {unit_param::kSlotOverride, kParamOverride},
+                             {unit_param::kSlotTakesPart, kParamTakesPart}, {unit_param::kSlotSetName, kParamSetName},
+                             {unit_param::kSlotUpdate, kParamUpdate}, {15, kParamSetName}});
     FakeAt(kParamMark).Does([this](PPCContext& c, uint8_t*) { log_.push_back("mark " + std::to_string(c.r4)); });
     FakeAt(kParamSetName).Does([this](PPCContext& c, uint8_t* b) {
       log_.push_back("named " + rex::LoadString(b, uint32_t(c.r4)));
@@ -68,15 +61,15 @@ class BindingTest : public testing::SndBTest {
       }
     });
   }
-  std::string Name(uint32_t control) const { return rex::LoadString(base(), rex::Load32(base(), control + cc::kName)); }
+  std::string Name(uint32_t control) const { return rex::LoadString(base(), rex::Load32(base(), control + curve_control::kName)); }
   uint32_t Control(const char* name, float value) {
-    const uint32_t c = Alloc(cc::kSize);
+    const uint32_t c = Alloc(curve_control::kSize);
     const uint32_t text = Alloc(32);
     LayString(text, name);
     rex::Store32(base(), c, control_class_);
-    rex::Store32(base(), c + cc::kName, text);
-    rex::Store32(base(), c + cc::kLabel, text);
-    rex::StoreF32(base(), c + cc::kValue, value);
+    rex::Store32(base(), c + curve_control::kName, text);
+    rex::Store32(base(), c + curve_control::kLabel, text);
+    rex::StoreF32(base(), c + curve_control::kValue, value);
     return c;
   }
   uint32_t NewSet(uint32_t count) {
@@ -107,8 +100,8 @@ class BindingTest : public testing::SndBTest {
 TEST_F(BindingTest, SlotsAddRemoveAndNames) {
   const uint32_t set = NewSet(3);
   ASSERT_NE(set, 0u);
-  EXPECT_EQ(rex::Load32(base(), set + bs::kClass), addr::kSndBBindingSetClass);
-  EXPECT_EQ(rex::Load32(base(), set + bs::kCount), 3u);
+  EXPECT_EQ(rex::Load32(base(), set + binding_set::kClass), addr::kSndBBindingSetClass);
+  EXPECT_EQ(rex::Load32(base(), set + binding_set::kCount), 3u);
   const uint32_t gain = Control("gain", 0.5f), pitch = Control("pitch", 2.0f);
   EXPECT_TRUE(Add(set, gain, 0, 0xAA));
   EXPECT_TRUE(Add(set, pitch, 2, 0xBB));
@@ -121,7 +114,7 @@ TEST_F(BindingTest, SlotsAddRemoveAndNames) {
   Call(addr::kSndBArrayAt8, {set, 1});
   EXPECT_EQ(Result(), 0u);
   Call(addr::kSndBBindingSetNameAt, {set, 0});
-  EXPECT_EQ(Result(), rex::Load32(base(), gain + cc::kName));
+  EXPECT_EQ(Result(), rex::Load32(base(), gain + curve_control::kName));
   Call(addr::kSndBBindingSetNameAt, {set, 1});
   EXPECT_EQ(Result(), 0u);
   ClearNotices();
@@ -148,14 +141,14 @@ TEST_F(BindingTest, SharedNamesCombineByKind) {
   Call(addr::kSndBBindingSetCountName, {set, Text("vol")});
   EXPECT_EQ(Result(), 2u);
   Call(addr::kSndBBindingSetFindName, {set, Text("vol")});
-  EXPECT_EQ(Result(), rex::Load32(base(), a + cc::kName));
+  EXPECT_EQ(Result(), rex::Load32(base(), a + curve_control::kName));
   Call(addr::kSndBBindingSetHasName, {set, Text("vo")});
   EXPECT_EQ(Result(), 0u);
   Call(addr::kSndBBindingSetHasName, {set, Text("pan")});
   EXPECT_EQ(Result(), 1u);
   const uint32_t found = Alloc(4);
   const uint32_t source = Alloc(64);
-  rex::Store32(base(), source, NewClass({{up::kSourceSlotInput, kSourceInput}}));
+  rex::Store32(base(), source, NewClass({{unit_param::kSourceSlotInput, kSourceInput}}));
   const struct {
     const char* name;
     uint32_t kind, source;
@@ -195,10 +188,10 @@ TEST_F(BindingTest, ParameterPassAndEnsure) {
   Add(set, b, 1);
   Add(set, c, 2);
   // The unit has "vol" already; the others are made as randomised parameters.
-  const uint32_t unit = Alloc(ul::kSize);
+  const uint32_t unit = Alloc(audio_b_modules::unit_layout::kSize);
   const uint32_t source = Alloc(16);
   rex::Store32(base(), source + 4, allocator());
-  rex::Store32(base(), unit + ul::kSource, source);
+  rex::Store32(base(), unit + audio_b_modules::unit_layout::kSource, source);
   const uint32_t vol = Alloc(64);
   rex::Store32(base(), vol, param_class_);
   names_[vol] = "vol";
@@ -211,14 +204,14 @@ TEST_F(BindingTest, ParameterPassAndEnsure) {
   });
   Call(addr::kSndBBindingSetEnsureParams, {set, unit});
   EXPECT_EQ(log_, (std::vector<std::string>{"mark 1", "named pan", "mark 1", "named lost", "mark 1"}));
-  EXPECT_EQ(rex::Load32(base(), unit + ul::kControls + 8), 2u);  // both linked on the unit's list
+  EXPECT_EQ(rex::Load32(base(), unit + audio_b_modules::unit_layout::kControls + 8), 2u);  // both linked on the unit's list
   log_.clear();
   // The pass: "vol" takes part, "pan" does not (slot 8 gives 2), "lost" has no parameter now.
   names_.erase(std::prev(names_.end()));  // "lost" gone again
   for (const auto& [p, n] : names_) takes_part_[p] = n == "vol" ? 1 : 2;
-  const uint32_t block = Alloc(pbl::kSize);
-  rex::Store32(base(), block + pbl::kOwnerUnit, unit);
-  rex::Store8(base(), block + pbl::kStartFlag, 1);
+  const uint32_t block = Alloc(audio_b_modules::param_block::kSize);
+  rex::Store32(base(), block + audio_b_modules::param_block::kOwnerUnit, unit);
+  rex::Store8(base(), block + audio_b_modules::param_block::kStartFlag, 1);
   Call(addr::kSndBBindingSetApply, {set, block});
   EXPECT_EQ(log_, (std::vector<std::string>{"update 0.500000 force=1", "apply vol x=1.000000 flag=5",
                                             "update 0.250000 force=1", "apply lost x=0.000000 flag=0"}));
@@ -241,7 +234,7 @@ TEST_F(BindingTest, FailuresAreReportedAndUndone) {
   // A slot count from sound data is capped before it sizes the array.
   const uint32_t big = NewSet(0x40000001);
   ASSERT_NE(big, 0u);
-  EXPECT_EQ(rex::Load32(base(), big + bs::kCount), bs::kMaxCount);
+  EXPECT_EQ(rex::Load32(base(), big + binding_set::kCount), binding_set::kMaxCount);
   Call(addr::kSndBBindingSetDestroy, {big});
   ExpectNoLeaks();
 }

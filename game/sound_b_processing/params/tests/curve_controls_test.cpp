@@ -13,11 +13,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace cc = curve_control;
-namespace cv = curve;
-namespace cr = control_row;
-namespace ba = audio_b_base::addr;
-
 // A table: rows of cells; a cell is a number, or {image, size} of an embedded table.
 struct Cell {
   double number = 0;
@@ -83,13 +78,13 @@ class CurveControlTest : public testing::SndBTest {
     return image;
   }
   uint32_t Row(uint32_t curve_set) {
-    const uint32_t row = Alloc(cr::kSize);
-    rex::Store32(base(), row + cr::kName, 0x1111);
-    rex::Store32(base(), row + cr::kLabel, 0x2222);
-    rex::Store32(base(), row + cr::kKind, 0);
-    rex::Store32(base(), row + cr::kTable, curve_set);
-    rex::Store32(base(), row + cr::kTableSize, 77);
-    rex::StoreF32(base(), row + cr::kValue, 0.625f);
+    const uint32_t row = Alloc(control_row::kSize);
+    rex::Store32(base(), row + control_row::kName, 0x1111);
+    rex::Store32(base(), row + control_row::kLabel, 0x2222);
+    rex::Store32(base(), row + control_row::kKind, 0);
+    rex::Store32(base(), row + control_row::kTable, curve_set);
+    rex::Store32(base(), row + control_row::kTableSize, 77);
+    rex::StoreF32(base(), row + control_row::kValue, 0.625f);
     return row;
   }
   uint32_t Create(uint32_t curve_set) {
@@ -112,19 +107,19 @@ TEST_F(CurveControlTest, LoadsCurvesAndPointsFromTheTables) {
   const uint32_t pb = Points({{0, 65535}, {65535, 0}});
   const uint32_t control = Create(CurveSet({{3, 2.0f, -1.0f, 10.0f, 4.0f, pa}, {0x107, -1.0f, 1.0f, 1.0f, 0.0f, pb}}));
   ASSERT_NE(control, 0u);
-  EXPECT_EQ(Word(control + cc::kClass), addr::kSndBCurveControlClass);
-  EXPECT_EQ(Word(control + cc::kAllocator), allocator());
-  EXPECT_EQ(Word(control + cc::kName), 0x1111u);
-  EXPECT_EQ(Word(control + cc::kLabel), 0x2222u);
-  EXPECT_EQ(Single(control + cc::kValue), 0.625f);
-  ASSERT_EQ(Word(control + cc::kCurveCount), 2u);
-  const uint32_t curves = Word(control + cc::kCurves);
+  EXPECT_EQ(Word(control + curve_control::kClass), addr::kSndBCurveControlClass);
+  EXPECT_EQ(Word(control + curve_control::kAllocator), allocator());
+  EXPECT_EQ(Word(control + curve_control::kName), 0x1111u);
+  EXPECT_EQ(Word(control + curve_control::kLabel), 0x2222u);
+  EXPECT_EQ(Single(control + curve_control::kValue), 0.625f);
+  ASSERT_EQ(Word(control + curve_control::kCurveCount), 2u);
+  const uint32_t curves = Word(control + curve_control::kCurves);
   const uint32_t a = Word(curves), b = Word(curves + 4);
-  EXPECT_EQ(Word(a + cv::kAllocator), allocator());
-  EXPECT_EQ(Word(a + cv::kKind), 3u);
-  EXPECT_EQ(Word(b + cv::kKind), 7u);  // the 8-bit column
-  ASSERT_EQ(Word(a + cv::kPointCount), 3u);
-  const uint32_t p = Word(a + cv::kPoints);
+  EXPECT_EQ(Word(a + curve::kAllocator), allocator());
+  EXPECT_EQ(Word(a + curve::kKind), 3u);
+  EXPECT_EQ(Word(b + curve::kKind), 7u);  // the 8-bit column
+  ASSERT_EQ(Word(a + curve::kPointCount), 3u);
+  const uint32_t p = Word(a + curve::kPoints);
   const float k = 1.0f / 65535.0f;
   // Code 0 gives the minimum, code 1/k the maximum.
   EXPECT_EQ(Single(p + 0), -1.0f);
@@ -134,15 +129,15 @@ TEST_F(CurveControlTest, LoadsCurvesAndPointsFromTheTables) {
   EXPECT_NEAR(Single(p + 16), 2.0f, 1e-6f);
   EXPECT_EQ(Single(p + 20), std::fmaf(6.0f, 13107.0f * k, 4.0f));
   // x maximum below x minimum: the points run in falling x.
-  const uint32_t q = Word(b + cv::kPoints);
+  const uint32_t q = Word(b + curve::kPoints);
   EXPECT_EQ(Single(q + 0), 1.0f);
   EXPECT_NEAR(Single(q + 8), -1.0f, 1e-6f);
   EXPECT_TRUE(open_.empty());
   // Release twice, then the destroy through slot 0.
   Call(addr::kSndBCurveControlRelease, {control});
   Call(addr::kSndBCurveControlRelease, {control});
-  EXPECT_EQ(Word(control + cc::kCurveCount), 0u);
-  EXPECT_EQ(Word(control + cc::kCurves), 0u);
+  EXPECT_EQ(Word(control + curve_control::kCurveCount), 0u);
+  EXPECT_EQ(Word(control + curve_control::kCurves), 0u);
   Destroy(control);
   ExpectNoLeaks();
 }
@@ -150,8 +145,8 @@ TEST_F(CurveControlTest, LoadsCurvesAndPointsFromTheTables) {
 TEST_F(CurveControlTest, NoRowsGiveALoadedEmptyControl) {
   const uint32_t control = Create(CurveSet({}));
   ASSERT_NE(control, 0u);
-  EXPECT_EQ(Word(control + cc::kCurveCount), 0u);
-  EXPECT_EQ(Word(control + cc::kCurves), 0u);
+  EXPECT_EQ(Word(control + curve_control::kCurveCount), 0u);
+  EXPECT_EQ(Word(control + curve_control::kCurves), 0u);
   Destroy(control);
   ExpectNoLeaks();
 }
@@ -198,15 +193,15 @@ TEST_F(CurveControlTest, RowCountsAreCapped) {
   const uint32_t set = CurveSet({{1, 1, 0, 1, 0, pa}});
   const uint32_t control = Create(set);
   ASSERT_NE(control, 0u);
-  const uint32_t curve = Word(Word(control + cc::kCurves));
-  EXPECT_EQ(Word(curve + cv::kPointCount), cc::kMaxPoints);
+  const uint32_t curve = Word(Word(control + curve_control::kCurves));
+  EXPECT_EQ(Word(curve + curve::kPointCount), curve_control::kMaxPoints);
   Destroy(control);
   row_counts_.erase(pa);
-  const uint32_t many = CurveSet(std::vector<CurveRow>(cc::kMaxCurves + 1, CurveRow{1, 1, 0, 1, 0, pa}));
+  const uint32_t many = CurveSet(std::vector<CurveRow>(curve_control::kMaxCurves + 1, CurveRow{1, 1, 0, 1, 0, pa}));
   row_counts_[many] = 0x40000001;  // x 4 would wrap to 4 bytes
   const uint32_t big = Create(many);
   ASSERT_NE(big, 0u);
-  EXPECT_EQ(Word(big + cc::kCurveCount), cc::kMaxCurves);
+  EXPECT_EQ(Word(big + curve_control::kCurveCount), curve_control::kMaxCurves);
   Destroy(big);
   ExpectNoLeaks();
 }

@@ -14,10 +14,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace cc = curve_control;
-namespace cv = curve;
-namespace cr = control_row;
-
 class CurveTablesTest : public testing::SndBTest {
  protected:
   void SetUp() override {
@@ -29,9 +25,9 @@ class CurveTablesTest : public testing::SndBTest {
     LaySingle(addr::kCurveCodeScale, std::bit_cast<float>(w.All("K").at(0).at(0)));
     const uint32_t image = Alloc(uint32_t(w.image.size()) + 16);
     rex::CopyToGuest(base(), image, w.image.data(), w.image.size());
-    const uint32_t row = Alloc(cr::kSize);
+    const uint32_t row = Alloc(control_row::kSize);
     LayWords(row, {0x1111, 0x2222, 0, image, uint32_t(w.image.size())});
-    rex::StoreF32(base(), row + cr::kValue, 0.625f);
+    rex::StoreF32(base(), row + control_row::kValue, 0.625f);
     Call(addr::kSndBCurveControlCreate, {allocator(), row});
     return uint32_t(Result());
   }
@@ -43,17 +39,17 @@ TEST_F(CurveTablesTest, CurvesAndPointsAreReadFromWrittenTables) {
   if (w.image.empty()) GTEST_SKIP() << "no python3 with numpy";
   const uint32_t control = Create(w);
   ASSERT_NE(control, 0u);
-  EXPECT_EQ(rex::LoadF32(base(), control + cc::kValue), 0.625f);
+  EXPECT_EQ(rex::LoadF32(base(), control + curve_control::kValue), 0.625f);
   // The last curve's point table has no rows: its count is 0 (its array of 0 bytes was still asked for).
   const auto curves = w.All("CURVE");
-  ASSERT_EQ(Word(control + cc::kCurveCount), curves.size());
-  const uint32_t array = Word(control + cc::kCurves);
+  ASSERT_EQ(Word(control + curve_control::kCurveCount), curves.size());
+  const uint32_t array = Word(control + curve_control::kCurves);
   for (const auto& c : curves) {
     SCOPED_TRACE("curve " + std::to_string(c[0]));
     const uint32_t curve = Word(array + 4 * c[0]);
-    EXPECT_EQ(Word(curve + cv::kAllocator), allocator());
-    EXPECT_EQ(Word(curve + cv::kKind), c[1]);
-    EXPECT_EQ(Word(curve + cv::kPointCount), c[2]);
+    EXPECT_EQ(Word(curve + curve::kAllocator), allocator());
+    EXPECT_EQ(Word(curve + curve::kKind), c[1]);
+    EXPECT_EQ(Word(curve + curve::kPointCount), c[2]);
   }
   // Every point bit for bit: code 0 gives the minimum and 65535 (= 1/k) the maximum within single
   // precision; the second curve's x maximum lies below its minimum, so its points run in falling x.
@@ -61,12 +57,12 @@ TEST_F(CurveTablesTest, CurvesAndPointsAreReadFromWrittenTables) {
   ASSERT_EQ(points.size(), 10u);
   for (const auto& p : points) {
     SCOPED_TRACE("curve " + std::to_string(p[0]) + " point " + std::to_string(p[1]));
-    const uint32_t at = Word(Word(array + 4 * p[0]) + cv::kPoints) + cv::kPointSize * p[1];
+    const uint32_t at = Word(Word(array + 4 * p[0]) + curve::kPoints) + curve::kPointSize * p[1];
     EXPECT_EQ(Word(at), p[2]);
     EXPECT_EQ(Word(at + 4), p[3]);
   }
-  EXPECT_EQ(rex::LoadF32(base(), Word(Word(array) + cv::kPoints)), -1.0f);
-  EXPECT_EQ(rex::LoadF32(base(), Word(Word(array) + cv::kPoints) + 4), 4.0f);
+  EXPECT_EQ(rex::LoadF32(base(), Word(Word(array) + curve::kPoints)), -1.0f);
+  EXPECT_EQ(rex::LoadF32(base(), Word(Word(array) + curve::kPoints) + 4), 4.0f);
   Call(addr::kSndBCurveControlDestroy, {control});
   ExpectNoLeaks();
 }
@@ -76,8 +72,8 @@ TEST_F(CurveTablesTest, ACurveSetWithoutRowsGivesALoadedEmptyControl) {
   if (w.image.empty()) GTEST_SKIP() << "no python3 with numpy";
   const uint32_t control = Create(w);
   ASSERT_NE(control, 0u);
-  EXPECT_EQ(Word(control + cc::kCurveCount), 0u);
-  EXPECT_EQ(Word(control + cc::kCurves), 0u);
+  EXPECT_EQ(Word(control + curve_control::kCurveCount), 0u);
+  EXPECT_EQ(Word(control + curve_control::kCurves), 0u);
   Call(addr::kSndBCurveControlDestroy, {control});
   ExpectNoLeaks();
 }

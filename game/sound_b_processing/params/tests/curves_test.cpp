@@ -11,9 +11,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace cv = curve;
-namespace cc = curve_control;
-namespace pb = param_block;
 using Points = std::vector<std::pair<float, float>>;
 
 class CurveTest : public testing::SndBTest {
@@ -21,13 +18,13 @@ class CurveTest : public testing::SndBTest {
   void SetUp() override {
     SndBTest::SetUp();
     LayUnitCells();
-    control_ = Alloc(cc::kSize);
+    control_ = Alloc(curve_control::kSize);
     curves_ = Alloc(4 * 16);
-    LayWords(control_ + cc::kCurves, {curves_});
+    LayWords(control_ + curve_control::kCurves, {curves_});
     block_ = Alloc(1024);
   }
   uint32_t Curve(uint32_t kind, const Points& points) {
-    const uint32_t c = Alloc(cv::kSize);
+    const uint32_t c = Alloc(curve::kSize);
     const uint32_t p = Alloc(uint32_t(8 * points.size() + 8));
     for (size_t i = 0; i < points.size(); ++i) {
       rex::StoreF32(base(), p + uint32_t(8 * i), points[i].first);
@@ -40,7 +37,7 @@ class CurveTest : public testing::SndBTest {
   void Curves(std::initializer_list<uint32_t> curves) {
     uint32_t i = 0;
     for (uint32_t c : curves) LayWords(curves_ + 4 * i++, {c});
-    LayWords(control_ + cc::kCurveCount, {i});
+    LayWords(control_ + curve_control::kCurveCount, {i});
   }
   float Eval(uint32_t c, float x) {
     ctx.f1 = x;
@@ -139,68 +136,68 @@ TEST_F(CurveTest, QueryAnswersTheFirstCurveOfTheKindOrTheNeutralValue) {
 TEST_F(CurveTest, ApplicationUpdatesTheBlockByKind) {
   auto flat = [&](uint32_t kind, float v) { return Curve(kind, {{0, v}}); };
   // Values and depths of the additive kinds, and the eight level scales.
-  for (uint32_t off : {pb::kKind1Value, pb::kKind2Value, pb::kKind3Value, pb::kKind21Value, pb::kKind22Value}) SetF(off, 1.0f);
-  for (uint32_t off : {pb::kKind1Depth, pb::kKind2Depth, pb::kKind3Depth, pb::kKind21Depth, pb::kKind22Depth}) SetF(off, 2.0f);
-  SetF(pb::kKinds13To20Values + 4 * 2, 1.0f);
-  SetF(pb::kKinds13To20Depths + 4 * 2, 3.0f);
-  for (uint32_t k = 0; k < 8; ++k) SetF(pb::kLevelScales + 4 * k, 0.5f);
-  SetF(pb::kKind0Offset, 4.0f);
-  SetF(pb::kKind0Factor, 3.0f);
-  SetF(pb::kKind4Value, 0.25f);
-  SetF(pb::kKind4Depth, 0.5f);
-  LayWords(block_ + pb::kKind24Integer, {10});
+  for (uint32_t off : {param_block::kKind1Value, param_block::kKind2Value, param_block::kKind3Value, param_block::kKind21Value, param_block::kKind22Value}) SetF(off, 1.0f);
+  for (uint32_t off : {param_block::kKind1Depth, param_block::kKind2Depth, param_block::kKind3Depth, param_block::kKind21Depth, param_block::kKind22Depth}) SetF(off, 2.0f);
+  SetF(param_block::kKinds13To20Values + 4 * 2, 1.0f);
+  SetF(param_block::kKinds13To20Depths + 4 * 2, 3.0f);
+  for (uint32_t k = 0; k < 8; ++k) SetF(param_block::kLevelScales + 4 * k, 0.5f);
+  SetF(param_block::kKind0Offset, 4.0f);
+  SetF(param_block::kKind0Factor, 3.0f);
+  SetF(param_block::kKind4Value, 0.25f);
+  SetF(param_block::kKind4Depth, 0.5f);
+  LayWords(block_ + param_block::kKind24Integer, {10});
   Curves({flat(1, 0.5f), flat(1, 0.25f), flat(7, 9.0f), flat(7, 0.75f), flat(15, 2.0f), flat(0, 2.0f), flat(4, 0.5f),
           flat(24, 2.9f), flat(24, -2.9f), flat(24, -2.9f), flat(26, 1.5f), flat(30, 5.0f), Curve(2, {}), flat(21, 1.0f),
           flat(22, -1.0f)});
   Apply(0.0f);
-  EXPECT_EQ(F(pb::kKind1Value), 1.0f + 2.0f * 0.5f + 2.0f * 0.25f);  // two curves of a kind both add
-  EXPECT_EQ(F(pb::kKind2Value), 1.0f);                                // a curve without points is skipped
-  EXPECT_EQ(F(pb::kKinds13To20Values + 8), 1.0f + 3.0f * 2.0f);
-  EXPECT_EQ(F(pb::kKind21Value), 3.0f);
-  EXPECT_EQ(F(pb::kKind22Value), -1.0f);
-  EXPECT_EQ(F(pb::kKind0Offset), 4.0f);
-  EXPECT_EQ(F(pb::kKind0Factor), 6.0f);
-  EXPECT_EQ(F(pb::kKind4Value), 1.0f - ((1.0f - 0.5f) * 0.5f + (1.0f - 0.25f)));
-  EXPECT_EQ(W(pb::kKind24Integer), 10u + 2 - 2 - 2);
-  EXPECT_EQ(F(pb::kKind26Value), 1.5f);
-  EXPECT_EQ(W(pb::kKind26Marked), 1u);
-  EXPECT_EQ(W(pb::kFlagWord), pb::kFlagKind26);
+  EXPECT_EQ(F(param_block::kKind1Value), 1.0f + 2.0f * 0.5f + 2.0f * 0.25f);  // two curves of a kind both add
+  EXPECT_EQ(F(param_block::kKind2Value), 1.0f);                                // a curve without points is skipped
+  EXPECT_EQ(F(param_block::kKinds13To20Values + 8), 1.0f + 3.0f * 2.0f);
+  EXPECT_EQ(F(param_block::kKind21Value), 3.0f);
+  EXPECT_EQ(F(param_block::kKind22Value), -1.0f);
+  EXPECT_EQ(F(param_block::kKind0Offset), 4.0f);
+  EXPECT_EQ(F(param_block::kKind0Factor), 6.0f);
+  EXPECT_EQ(F(param_block::kKind4Value), 1.0f - ((1.0f - 0.5f) * 0.5f + (1.0f - 0.25f)));
+  EXPECT_EQ(W(param_block::kKind24Integer), 10u + 2 - 2 - 2);
+  EXPECT_EQ(F(param_block::kKind26Value), 1.5f);
+  EXPECT_EQ(W(param_block::kKind26Marked), 1u);
+  EXPECT_EQ(W(param_block::kFlagWord), param_block::kFlagKind26);
   // Only slot 2 (kind 7, the later value) was set; every level takes slot x scale, every scale halves.
   for (uint32_t k = 0; k < 8; ++k) {
-    EXPECT_EQ(F(pb::kLevels + 4 * k), k == 2 ? 0.75f * 0.5f : 0.0f) << k;
-    EXPECT_EQ(F(pb::kLevelScales + 4 * k), 0.5f) << k;
+    EXPECT_EQ(F(param_block::kLevels + 4 * k), k == 2 ? 0.75f * 0.5f : 0.0f) << k;
+    EXPECT_EQ(F(param_block::kLevelScales + 4 * k), 0.5f) << k;
   }
 }
 
 TEST_F(CurveTest, KindTwentyThreeNeedsTheEnableByteOrTheCallersFlag) {
   Curves({Curve(23, {{0, 2.0f}})});
   Apply(0.0f);
-  EXPECT_EQ(F(pb::kKind23Value), 0.0f);
-  EXPECT_EQ(W(pb::kFlagWord), 0u);
+  EXPECT_EQ(F(param_block::kKind23Value), 0.0f);
+  EXPECT_EQ(W(param_block::kFlagWord), 0u);
   Apply(0.0f, 1);
-  EXPECT_EQ(F(pb::kKind23Value), 2.0f);
-  EXPECT_EQ(W(pb::kFlagWord), pb::kFlagKind23);
-  EXPECT_EQ(W(pb::kKind23Marked), 1u);
-  LayWords(block_ + pb::kKind23Marked, {0});
-  rex::Store8(base(), block_ + pb::kKind23Enable, 1);
+  EXPECT_EQ(F(param_block::kKind23Value), 2.0f);
+  EXPECT_EQ(W(param_block::kFlagWord), param_block::kFlagKind23);
+  EXPECT_EQ(W(param_block::kKind23Marked), 1u);
+  LayWords(block_ + param_block::kKind23Marked, {0});
+  rex::Store8(base(), block_ + param_block::kKind23Enable, 1);
   Apply(0.0f);
-  EXPECT_EQ(F(pb::kKind23Value), 4.0f);
-  EXPECT_EQ(W(pb::kKind23Marked), 0u);  // marked only when the flag bit was first set
+  EXPECT_EQ(F(param_block::kKind23Value), 4.0f);
+  EXPECT_EQ(W(param_block::kKind23Marked), 0u);  // marked only when the flag bit was first set
 }
 
 TEST_F(CurveTest, LevelAccumulationAndControlDestruction) {
   const uint32_t a = Alloc(32), b = Alloc(32);
   for (uint32_t k = 0; k < 8; ++k) {
-    SetF(pb::kLevels + 4 * k, 1.0f);
-    SetF(pb::kLevelScales + 4 * k, float(k));
+    SetF(param_block::kLevels + 4 * k, 1.0f);
+    SetF(param_block::kLevelScales + 4 * k, float(k));
     rex::StoreF32(base(), a + 4 * k, 2.0f);
     rex::StoreF32(base(), b + 4 * k, 0.5f);
   }
   Call(addr::kSndBLevelAccumulate8, {block_, a, b});
   EXPECT_EQ(Result(), 1u);
   for (uint32_t k = 0; k < 8; ++k) {
-    EXPECT_EQ(F(pb::kLevels + 4 * k), 1.0f + 2.0f * float(k));
-    EXPECT_EQ(F(pb::kLevelScales + 4 * k), 0.5f * float(k));
+    EXPECT_EQ(F(param_block::kLevels + 4 * k), 1.0f + 2.0f * float(k));
+    EXPECT_EQ(F(param_block::kLevelScales + 4 * k), 0.5f * float(k));
   }
 
   auto& release = FakeAt(testing::kKitWindow + 0x100);
@@ -208,7 +205,7 @@ TEST_F(CurveTest, LevelAccumulationAndControlDestruction) {
   std::vector<int> order;
   release.Does([&](PPCContext&, uint8_t*) { order.push_back(5); });
   destroy.Does([&](PPCContext&, uint8_t*) { order.push_back(3); });
-  LayWords(control_, {NewClass({{cc::kSlotRelease, testing::kKitWindow + 0x100}, {cc::kSlotDelete, testing::kKitWindow + 0x104}})});
+  LayWords(control_, {NewClass({{curve_control::kSlotRelease, testing::kKitWindow + 0x100}, {curve_control::kSlotDelete, testing::kKitWindow + 0x104}})});
   Call(addr::kSndBCurveControlDestroy, {control_});
   EXPECT_EQ(order, (std::vector<int>{5, 3}));
   EXPECT_EQ(release.calls().at(0).r3, control_);

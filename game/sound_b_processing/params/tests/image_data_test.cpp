@@ -7,8 +7,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace rp = random_param;
-
 class SoundBImageDataTest : public rex::testing::GuestTest {};
 
 TEST_F(SoundBImageDataTest, LaysTheUnitCellsTheParameterClassAndTheLayoutsStartUp) {
@@ -16,10 +14,10 @@ TEST_F(SoundBImageDataTest, LaysTheUnitCellsTheParameterClassAndTheLayoutsStartU
   EXPECT_EQ(rex::LoadF32(base(), addr::kOneF), 1.0f);
   EXPECT_EQ(rex::LoadF32(base(), addr::kMinusOneF), -1.0f);
   auto slot = [&](uint32_t n) { return rex::Load32(base(), addr::kSndBRandomParamClass + 4 * n); };
-  EXPECT_EQ(slot(rp::kSlotDelete), addr::kSndBRandomParamDelete);
-  EXPECT_EQ(slot(rp::kSlotRoll), addr::kSndBRandomParamRoll);
-  EXPECT_EQ(slot(rp::kSlotUpdate), addr::kSndBRandomParamUpdate);
-  EXPECT_EQ(slot(rp::kSlotMark), addr::kSndBSetField48);
+  EXPECT_EQ(slot(random_param::kSlotDelete), addr::kSndBRandomParamDelete);
+  EXPECT_EQ(slot(random_param::kSlotRoll), addr::kSndBRandomParamRoll);
+  EXPECT_EQ(slot(random_param::kSlotUpdate), addr::kSndBRandomParamUpdate);
+  EXPECT_EQ(slot(random_param::kSlotMark), addr::kSndBSetField48);
   EXPECT_EQ(rex::Load32(base(), guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1)),
             addr::kSndBSpeakerLayoutsInit);
   EXPECT_NE(dispatcher().Lookup(addr::kSndBSpeakerLayoutsInit), nullptr);
@@ -31,11 +29,11 @@ TEST_F(SoundBImageDataTest, UpdateDrawsThroughTheLaidClass) {
   FakeAt(audio_b_base::addr::kSndBReportCode);
   Call(addr::kSndBCreateObj52, {0});
   EXPECT_EQ(Result(), 0u);
-  const uint32_t p = Alloc(rp::kSize);
+  const uint32_t p = Alloc(random_param::kSize);
   LayWords(p, {addr::kSndBRandomParamClass});
-  rex::StoreF32(base(), p + rp::kCentre, 0.5f);
-  rex::StoreF32(base(), p + rp::kSpreadSlope, 1.0f);
-  LayWords(p + rp::kReroll, {1});
+  rex::StoreF32(base(), p + random_param::kCentre, 0.5f);
+  rex::StoreF32(base(), p + random_param::kSpreadSlope, 1.0f);
+  LayWords(p + random_param::kReroll, {1});
   ctx.f1 = 0.25;
   Call(addr::kSndBRandomParamUpdate, {p, 0, 0});
   // The library's random source draws within centre -/+ spread (0.25 at x = 0.25).

@@ -9,15 +9,13 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace rp = random_param;
-
 class RandomParamTest : public testing::SndBTest {
  protected:
   void SetUp() override {
     SndBTest::SetUp();
     UseBaseServices();
     LayUnitCells();
-    LayClass(addr::kSndBRandomParamClass, {{rp::kSlotRoll, addr::kSndBRandomParamRoll}});
+    LayClass(addr::kSndBRandomParamClass, {{random_param::kSlotRoll, addr::kSndBRandomParamRoll}});
   }
   uint32_t Create(float centre) {
     ctx.f1 = centre;
@@ -41,15 +39,15 @@ class RandomParamTest : public testing::SndBTest {
 TEST_F(RandomParamTest, CreationLaysTheRecordAndReportsAShortage) {
   const uint32_t p = Create(0.7f);
   ASSERT_NE(p, 0u);
-  EXPECT_EQ(W(p, rp::kClass), addr::kSndBRandomParamClass);
-  for (uint32_t off : {rp::kNode, rp::kNode + 4, rp::kWord12, rp::kOwner16, rp::kOwner20, rp::kOwner40}) EXPECT_EQ(W(p, off), 0u) << off;
-  EXPECT_EQ(F(p, rp::kSpreadOffset), 0.0f);
-  EXPECT_EQ(F(p, rp::kSpreadSlope), 1.0f);
-  EXPECT_EQ(F(p, rp::kCentre), 0.7f);
-  EXPECT_EQ(F(p, rp::kCurrent), 0.7f);
-  EXPECT_EQ(W(p, rp::kReroll), 1u);
-  EXPECT_EQ(W(p, rp::kFlags), 1u);
-  EXPECT_EQ(W(p, rp::kSize), allocator());  // the allocation keeps its allocator behind the record
+  EXPECT_EQ(W(p, random_param::kClass), addr::kSndBRandomParamClass);
+  for (uint32_t off : {random_param::kNode, random_param::kNode + 4, random_param::kWord12, random_param::kOwner16, random_param::kOwner20, random_param::kOwner40}) EXPECT_EQ(W(p, off), 0u) << off;
+  EXPECT_EQ(F(p, random_param::kSpreadOffset), 0.0f);
+  EXPECT_EQ(F(p, random_param::kSpreadSlope), 1.0f);
+  EXPECT_EQ(F(p, random_param::kCentre), 0.7f);
+  EXPECT_EQ(F(p, random_param::kCurrent), 0.7f);
+  EXPECT_EQ(W(p, random_param::kReroll), 1u);
+  EXPECT_EQ(W(p, random_param::kFlags), 1u);
+  EXPECT_EQ(W(p, random_param::kSize), allocator());  // the allocation keeps its allocator behind the record
 
   FailNthAllocation(1);
   EXPECT_EQ(Create(0.5f), 0u);
@@ -89,7 +87,7 @@ TEST_F(RandomParamTest, RollDrawsInsideTheClampedSpread) {
     const float t = float(c.random) / 32767.0f;
     const float want = c.draws ? std::fmaf(t, c.hi - c.lo, c.lo) : c.centre;
     EXPECT_NEAR(got, want, 2e-7f) << c.centre << " " << c.x;
-    EXPECT_EQ(F(p, rp::kCurrent), got);
+    EXPECT_EQ(F(p, random_param::kCurrent), got);
     EXPECT_EQ(random_limits().size(), c.draws ? 1u : 0u) << c.centre << " " << c.x;
     if (c.draws) {
       EXPECT_EQ(random_limits()[0], 32767u);
@@ -108,8 +106,8 @@ TEST_F(RandomParamTest, UpdateDrawsWhenForcedOrWhenTheRerollWordIsSet) {
   EXPECT_EQ(random_limits().size(), 2u);
   ctx.f1 = 0.875;
   Call(addr::kSndBSetFloat32, {p});  // the centre changes, the current value does not
-  EXPECT_EQ(F(p, rp::kCentre), 0.875f);
-  EXPECT_EQ(F(p, rp::kCurrent), 0.0f);
+  EXPECT_EQ(F(p, random_param::kCentre), 0.875f);
+  EXPECT_EQ(F(p, random_param::kCurrent), 0.0f);
 }
 
 TEST_F(RandomParamTest, WithoutARandomSourceTheValueStaysAtTheCentre) {
@@ -151,7 +149,7 @@ TEST_F(RandomParamTest, AccessorsReadAndWriteTheirOffsetsOfAnyRecord) {
 TEST_F(RandomParamTest, SlotEighteenIsCalledWithOneOnlyForAnObject) {
   auto& mark = FakeAt(testing::kKitWindow + 0x200).Returns(77);
   const uint32_t object = Alloc(16);
-  LayWords(object, {NewClass({{rp::kSlotMark, testing::kKitWindow + 0x200}})});
+  LayWords(object, {NewClass({{random_param::kSlotMark, testing::kKitWindow + 0x200}})});
   Call(addr::kSndBCallSlot18On, {0});
   EXPECT_EQ(mark.count(), 0u);
   Call(addr::kSndBCallSlot18On, {object});

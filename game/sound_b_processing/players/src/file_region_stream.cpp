@@ -12,10 +12,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace sa = sound_b_engine::addr;
-namespace rs = region_stream;
-
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
@@ -23,102 +19,102 @@ void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value)
 // path is outside input: one of 256 characters or more is refused with a notice instead of being cut.
 void SndBFileRegionStreamOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3), binder = rex::Low32(ctx.r4), path = rex::Low32(ctx.r5);
-  S(base, stream + rs::kBinder, binder);
-  if (rex::CallGuestU32(ctx, base, ba::kSndBStrCopyN, {stream + rs::kPath, rs::kPathSize, path}) == 0) {
-    rex::Store8(base, stream + rs::kPath, 0);
+  S(base, stream + region_stream::kBinder, binder);
+  if (rex::CallGuestU32(ctx, base, ba::kSndBStrCopyN, {stream + region_stream::kPath, region_stream::kPathSize, path}) == 0) {
+    rex::Store8(base, stream + region_stream::kPath, 0);
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgFileStreamPathTooLong});
     return;
   }
-  const uint32_t loader = L(base, stream + rs::kLoader);
-  rex::CallGuest(ctx, base, sa::kSndBForwardInner8, {loader, binder, stream + rs::kPath, 0, rs::kFirstRead, 0});
-  rex::CallGuest(ctx, base, sa::kSndBResetState612, {loader});
+  const uint32_t loader = L(base, stream + region_stream::kLoader);
+  rex::CallGuest(ctx, base, be::kSndBForwardInner8, {loader, binder, stream + region_stream::kPath, 0, region_stream::kFirstRead, 0});
+  rex::CallGuest(ctx, base, be::kSndBResetState612, {loader});
 }
 
 // SndBFileRegionStreamRestart(stream) -> 1 once the loader is idle and rearmed for the regions.
 void SndBFileRegionStreamRestart(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3);
-  const uint32_t loader = L(base, stream + rs::kLoader);
-  rex::CallGuest(ctx, base, sa::kSndBStopIfActive, {loader});
-  if (rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader}) != rs::kLoaderIdle) {
+  const uint32_t loader = L(base, stream + region_stream::kLoader);
+  rex::CallGuest(ctx, base, be::kSndBStopIfActive, {loader});
+  if (rex::CallGuestU32(ctx, base, be::kSndBStateWord612, {loader}) != region_stream::kLoaderIdle) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, ba::kSndBIfaceCall1, {L(base, stream + rs::kInterface)});
-  rex::CallGuest(ctx, base, sa::kSndBResetState612, {loader});
-  S(base, stream + rs::kGate, 1);
+  rex::CallGuest(ctx, base, ba::kSndBIfaceCall1, {L(base, stream + region_stream::kInterface)});
+  rex::CallGuest(ctx, base, be::kSndBResetState612, {loader});
+  S(base, stream + region_stream::kGate, 1);
   ctx.r3 = 1;
 }
 
 // SndBFileRegionStreamUpdate(stream, event word): the file variant's pump.
 void SndBFileRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3), event = rex::Low32(ctx.r4);
-  if (L(base, stream + rs::kInterface) == 0) return;
-  const uint32_t loader = L(base, stream + rs::kLoader);
-  if (L(base, stream + rs::kRun) == 0) {
-    rex::CallGuest(ctx, base, sa::kSndBStopIfActive, {loader});
-    rex::CallGuest(ctx, base, sa::kSndBStreamStep, {loader});
-    if (rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader}) == rs::kLoaderIdle)
-      S(base, stream + rs::kState, rs::kIdle);
+  if (L(base, stream + region_stream::kInterface) == 0) return;
+  const uint32_t loader = L(base, stream + region_stream::kLoader);
+  if (L(base, stream + region_stream::kRun) == 0) {
+    rex::CallGuest(ctx, base, be::kSndBStopIfActive, {loader});
+    rex::CallGuest(ctx, base, be::kSndBStreamStep, {loader});
+    if (rex::CallGuestU32(ctx, base, be::kSndBStateWord612, {loader}) == region_stream::kLoaderIdle)
+      S(base, stream + region_stream::kState, region_stream::kIdle);
   }
-  if (L(base, stream + rs::kState) == rs::kRunning) {
-    rex::CallGuest(ctx, base, sa::kSndBStreamStep, {loader});
-    const uint32_t state = rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader});
-    if (state == rs::kLoaderFailed) S(base, stream + rs::kState, rs::kFailed);
-    if (L(base, stream + rs::kPreparation) == 0 &&
+  if (L(base, stream + region_stream::kState) == region_stream::kRunning) {
+    rex::CallGuest(ctx, base, be::kSndBStreamStep, {loader});
+    const uint32_t state = rex::CallGuestU32(ctx, base, be::kSndBStateWord612, {loader});
+    if (state == region_stream::kLoaderFailed) S(base, stream + region_stream::kState, region_stream::kFailed);
+    if (L(base, stream + region_stream::kPreparation) == 0 &&
         rex::CallGuestU32(ctx, base, addr::kSndBRegionTableFromStream, {stream, event}) == 1) {
-      S(base, stream + rs::kPreparation, 1);
+      S(base, stream + region_stream::kPreparation, 1);
     }
-    if (L(base, stream + rs::kPreparation) == 1 &&
+    if (L(base, stream + region_stream::kPreparation) == 1 &&
         rex::CallGuestU32(ctx, base, addr::kSndBFileRegionStreamRestart, {stream}) == 1) {
-      S(base, stream + rs::kPreparation, rs::kPrepared);
+      S(base, stream + region_stream::kPreparation, region_stream::kPrepared);
     }
-    if (L(base, stream + rs::kPreparation) == rs::kPrepared) {
-      const uint32_t count = L(base, stream + rs::kCount);
-      if (L(base, stream + rs::kGate) == 1) {
-        const uint32_t k = rex::Load8(base, stream + rs::kNext);
+    if (L(base, stream + region_stream::kPreparation) == region_stream::kPrepared) {
+      const uint32_t count = L(base, stream + region_stream::kCount);
+      if (L(base, stream + region_stream::kGate) == 1) {
+        const uint32_t k = rex::Load8(base, stream + region_stream::kNext);
         if (k < count && k <= 2) {
-          const uint32_t at = stream + rs::kRegions + rs::kRegionStride * k;
-          const uint32_t accepted = rex::CallGuestU32(ctx, base, sa::kSndBForwardInner8,
-                                                      {loader, L(base, stream + rs::kBinder), stream + rs::kPath,
+          const uint32_t at = stream + region_stream::kRegions + region_stream::kRegionStride * k;
+          const uint32_t accepted = rex::CallGuestU32(ctx, base, be::kSndBForwardInner8,
+                                                      {loader, L(base, stream + region_stream::kBinder), stream + region_stream::kPath,
                                                        L(base, at), L(base, at + 4), 0});
           if (accepted == 1) {
-            const bool repeats = rex::Load8(base, stream + rs::kLoopFlag) == 1 && rex::Load16(base, stream + rs::kLoopIndex) == k;
-            if (!repeats) rex::Store8(base, stream + rs::kNext, uint8_t(k + 1));
-            S(base, stream + rs::kGate, 2);
+            const bool repeats = rex::Load8(base, stream + region_stream::kLoopFlag) == 1 && rex::Load16(base, stream + region_stream::kLoopIndex) == k;
+            if (!repeats) rex::Store8(base, stream + region_stream::kNext, uint8_t(k + 1));
+            S(base, stream + region_stream::kGate, 2);
           }
         }
       }
-      if (rex::Load8(base, stream + rs::kNext) < count) {
-        S(base, stream + rs::kGate, 1);
+      if (rex::Load8(base, stream + region_stream::kNext) < count) {
+        S(base, stream + region_stream::kGate, 1);
       } else {
-        rex::CallGuest(ctx, base, sa::kSndBStreamMarkEnd, {loader});
+        rex::CallGuest(ctx, base, be::kSndBStreamMarkEnd, {loader});
       }
-      if (state == rs::kLoaderEnd) S(base, stream + rs::kState, rs::kDraining);
+      if (state == region_stream::kLoaderEnd) S(base, stream + region_stream::kState, region_stream::kDraining);
     }
   }
-  if (L(base, stream + rs::kState) == rs::kDraining) {
-    rex::CallGuest(ctx, base, sa::kSndBStreamStep, {loader});
-    if (rex::CallGuestU32(ctx, base, sa::kSndBStateWord612, {loader}) == rs::kLoaderFinished)
-      S(base, stream + rs::kState, rs::kFinished);
+  if (L(base, stream + region_stream::kState) == region_stream::kDraining) {
+    rex::CallGuest(ctx, base, be::kSndBStreamStep, {loader});
+    if (rex::CallGuestU32(ctx, base, be::kSndBStateWord612, {loader}) == region_stream::kLoaderFinished)
+      S(base, stream + region_stream::kState, region_stream::kFinished);
   }
 }
 
 // SndBFileRegionStreamDestroy(stream): the loader, then the stream's deleting destructor.
 void SndBFileRegionStreamDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3);
-  if (const uint32_t loader = L(base, stream + rs::kLoader); loader != 0) {
-    rex::CallGuest(ctx, base, sa::kSndBStreamDestroy, {loader});
+  if (const uint32_t loader = L(base, stream + region_stream::kLoader); loader != 0) {
+    rex::CallGuest(ctx, base, be::kSndBStreamDestroy, {loader});
   }
-  rex::CallVirtual(ctx, base, stream, rs::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, stream, region_stream::kSlotDelete, {1});
 }
 
 void SndBFileRegionStreamMeasure(PPCContext& ctx, uint8_t* base) {
-  const uint32_t loader = L(base, rex::Low32(ctx.r3) + rs::kLoader);
-  rex::CallGuest(ctx, base, sa::kSndBQueueMeasure, {L(base, loader + rs::kLoaderQueue)});
+  const uint32_t loader = L(base, rex::Low32(ctx.r3) + region_stream::kLoader);
+  rex::CallGuest(ctx, base, be::kSndBQueueMeasure, {L(base, loader + region_stream::kLoaderQueue)});
 }
 void SndBFileRegionStreamSetFloat(PPCContext& ctx, uint8_t* base) {
-  const uint32_t loader = L(base, rex::Low32(ctx.r3) + rs::kLoader);
-  rex::CallGuest(ctx, base, sa::kSndBQueueSetFloat28, {L(base, loader + rs::kLoaderQueue)});
+  const uint32_t loader = L(base, rex::Low32(ctx.r3) + region_stream::kLoader);
+  rex::CallGuest(ctx, base, be::kSndBQueueSetFloat28, {L(base, loader + region_stream::kLoaderQueue)});
 }
 
 // SndBPlayerDestroy(player): off its driver's list, then its slots 2 and 1.

@@ -9,9 +9,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace pl = player;
-namespace rs = region_stream;
-
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
@@ -19,37 +16,37 @@ bool PumpedKind(uint32_t kind) { return kind == 0 || kind == 1 || kind == 5 || k
 
 void SndBPlayerStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3);
-  const uint32_t voice = L(base, p + pl::kVoice);
+  const uint32_t voice = L(base, p + player::kVoice);
   if (voice == 0) return;
-  if (const uint32_t stream = L(base, p + pl::kStream); stream != 0) {
-    const uint32_t state = L(base, stream + rs::kState);
-    if (state == rs::kIdle || state == rs::kFinished) {
-      S(base, stream + rs::kRun, 1);
-      S(base, stream + rs::kState, rs::kRunning);
-      rex::Store8(base, stream + rs::kNext, 0);
+  if (const uint32_t stream = L(base, p + player::kStream); stream != 0) {
+    const uint32_t state = L(base, stream + region_stream::kState);
+    if (state == region_stream::kIdle || state == region_stream::kFinished) {
+      S(base, stream + region_stream::kRun, 1);
+      S(base, stream + region_stream::kState, region_stream::kRunning);
+      rex::Store8(base, stream + region_stream::kNext, 0);
     }
   }
   rex::CallGuest(ctx, base, addr::kSndBVoiceRequestRun, {voice});
-  if (L(base, p + pl::kHeld) == 1) rex::CallGuest(ctx, base, addr::kSndBVoiceSetHeldFlag, {voice, 1});
-  S(base, p + pl::kState, pl::kStarted);
-  S(base, p + pl::kStopRequest, 0);
+  if (L(base, p + player::kHeld) == 1) rex::CallGuest(ctx, base, addr::kSndBVoiceSetHeldFlag, {voice, 1});
+  S(base, p + player::kState, player::kStarted);
+  S(base, p + player::kStopRequest, 0);
 }
 
 // The three stop requests: halt, stop, and the stop that also ends a pumped stream's feed.
 void StopRequest(PPCContext& ctx, uint8_t* base, uint32_t request, bool end_feed) {
   const uint32_t p = rex::Low32(ctx.r3);
-  const uint32_t state = L(base, p + pl::kState);
-  if (state == pl::kIdle) return;
-  if (state == pl::kFinished) {
-    S(base, p + pl::kState, pl::kIdle);
+  const uint32_t state = L(base, p + player::kState);
+  if (state == player::kIdle) return;
+  if (state == player::kFinished) {
+    S(base, p + player::kState, player::kIdle);
     return;
   }
-  if (end_feed && PumpedKind(L(base, p + pl::kSourceKind))) {
+  if (end_feed && PumpedKind(L(base, p + player::kSourceKind))) {
     // A pumped kind always has a stream; a player whose set-up failed half-way may not.
-    if (const uint32_t stream = L(base, p + pl::kStream); stream != 0) S(base, stream + rs::kRun, 0);
+    if (const uint32_t stream = L(base, p + player::kStream); stream != 0) S(base, stream + region_stream::kRun, 0);
   }
-  if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) rex::CallGuest(ctx, base, request, {voice});
-  S(base, p + pl::kStopRequest, 1);
+  if (const uint32_t voice = L(base, p + player::kVoice); voice != 0) rex::CallGuest(ctx, base, request, {voice});
+  S(base, p + player::kStopRequest, 1);
 }
 void SndBPlayerHalt(PPCContext& ctx, uint8_t* base) { StopRequest(ctx, base, addr::kSndBVoiceRequestHalt, false); }
 void SndBPlayerStop(PPCContext& ctx, uint8_t* base) { StopRequest(ctx, base, addr::kSndBVoiceRequestStop, false); }
@@ -57,8 +54,8 @@ void SndBPlayerStopFeed(PPCContext& ctx, uint8_t* base) { StopRequest(ctx, base,
 
 // One stream pump; a region count the stream reports goes to the voice.
 void PumpStream(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t stream, uint32_t event) {
-  rex::CallVirtual(ctx, base, stream, rs::kSlotPump, {event});
-  const uint32_t voice = L(base, p + pl::kVoice);
+  rex::CallVirtual(ctx, base, stream, region_stream::kSlotPump, {event});
+  const uint32_t voice = L(base, p + player::kVoice);
   if (L(base, event) != 0 && voice != 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceSetByte01, {voice, L(base, event) & 0xFF});
     rex::CallGuest(ctx, base, addr::kSndBVoiceMarkChanged, {voice});
@@ -68,67 +65,67 @@ void PumpStream(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t stream, uin
 
 void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3);
-  const uint32_t state = L(base, p + pl::kState);
-  if (state == pl::kIdle || state == pl::kFinished) return;
+  const uint32_t state = L(base, p + player::kState);
+  if (state == player::kIdle || state == player::kFinished) return;
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t event = frame.Local();
   S(base, event, 0);
-  const uint32_t stream = L(base, p + pl::kStream);
-  if (PumpedKind(L(base, p + pl::kSourceKind)) && stream != 0) {
-    for (uint32_t pass = 0; pass < pl::kPumpsPerUpdate; ++pass) {
+  const uint32_t stream = L(base, p + player::kStream);
+  if (PumpedKind(L(base, p + player::kSourceKind)) && stream != 0) {
+    for (uint32_t pass = 0; pass < player::kPumpsPerUpdate; ++pass) {
       PumpStream(ctx, base, p, stream, event);
-      if (L(base, stream + rs::kState) == rs::kFailed) S(base, p + pl::kState, pl::kFailed);
-      if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) rex::CallGuest(ctx, base, addr::kSndBVoicePump, {voice});
+      if (L(base, stream + region_stream::kState) == region_stream::kFailed) S(base, p + player::kState, player::kFailed);
+      if (const uint32_t voice = L(base, p + player::kVoice); voice != 0) rex::CallGuest(ctx, base, addr::kSndBVoicePump, {voice});
     }
-    const uint32_t s = L(base, stream + rs::kState);
-    const uint32_t voice = L(base, p + pl::kVoice);
-    if ((s == rs::kDraining || s == rs::kFinished) && voice != 0) rex::CallGuest(ctx, base, addr::kSndBVoiceSetEndPoll, {voice});
+    const uint32_t s = L(base, stream + region_stream::kState);
+    const uint32_t voice = L(base, p + player::kVoice);
+    if ((s == region_stream::kDraining || s == region_stream::kFinished) && voice != 0) rex::CallGuest(ctx, base, addr::kSndBVoiceSetEndPoll, {voice});
   }
-  const uint32_t voice = L(base, p + pl::kVoice);
-  auto head = [&] { return voice != 0 ? rex::CallGuestU32(ctx, base, addr::kSndBVoiceQueueHead, {voice}) : pl::kHeadEnded; };
-  if (L(base, p + pl::kStopRequest) == 1) {
+  const uint32_t voice = L(base, p + player::kVoice);
+  auto head = [&] { return voice != 0 ? rex::CallGuestU32(ctx, base, addr::kSndBVoiceQueueHead, {voice}) : player::kHeadEnded; };
+  if (L(base, p + player::kStopRequest) == 1) {
     if (head() >= 2) return;  // the voice has not come to rest yet
     if (stream == 0) {
-      S(base, p + pl::kState, pl::kIdle);
+      S(base, p + player::kState, player::kIdle);
       return;
     }
-    S(base, stream + rs::kRun, 0);
+    S(base, stream + region_stream::kRun, 0);
     PumpStream(ctx, base, p, stream, event);
-    const uint32_t s = L(base, stream + rs::kState);
-    if (s == rs::kIdle) S(base, p + pl::kState, pl::kIdle);
-    if (s == rs::kFailed) S(base, p + pl::kState, pl::kFailed);
+    const uint32_t s = L(base, stream + region_stream::kState);
+    if (s == region_stream::kIdle) S(base, p + player::kState, player::kIdle);
+    if (s == region_stream::kFailed) S(base, p + player::kState, player::kFailed);
     return;
   }
   if (voice == 0) {
-    S(base, p + pl::kState, pl::kFinished);
+    S(base, p + player::kState, player::kFinished);
     return;
   }
   const uint32_t h = head();
-  if (h == pl::kHeadEnded) {
-    S(base, p + pl::kState, pl::kFinished);
-  } else if ((h == 3 || h == 4) && L(base, p + pl::kState) == pl::kStarted) {
-    S(base, p + pl::kState, pl::kPlaying);
+  if (h == player::kHeadEnded) {
+    S(base, p + player::kState, player::kFinished);
+  } else if ((h == 3 || h == 4) && L(base, p + player::kState) == player::kStarted) {
+    S(base, p + player::kState, player::kPlaying);
   }
 }
 
 void SndBPlayerReleaseVoice(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBPlayerStopFeed, {p});
-  S(base, p + pl::kVoice, 0);
+  S(base, p + player::kVoice, 0);
 }
 
 void SndBPlayerSourceValue(PPCContext& ctx, uint8_t* base) {
-  const uint32_t stream = L(base, rex::Low32(ctx.r3) + pl::kStream);
+  const uint32_t stream = L(base, rex::Low32(ctx.r3) + player::kStream);
   if (stream == 0) {
     ctx.f1 = rex::LoadF32(base, addr::kZeroF);
     return;
   }
-  rex::CallVirtual(ctx, base, stream, pl::kSourceSlotValue);
+  rex::CallVirtual(ctx, base, stream, player::kSourceSlotValue);
 }
 
 // ---- forwarders ----
 
-uint32_t Voice(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + pl::kVoice); }
+uint32_t Voice(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + player::kVoice); }
 
 // Forwards to a voice routine with the registers after r3 unchanged; nothing without a voice.
 template <uint32_t kTarget>
@@ -153,13 +150,13 @@ void ReadVoice(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerHasVoice(PPCContext& ctx, uint8_t* base) { ctx.r3 = Voice(base, ctx) != 0 ? 1 : 0; }
 void SndBPlayerSetHeldFlag(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3), value = rex::Low32(ctx.r4);
-  if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) {
+  if (const uint32_t voice = L(base, p + player::kVoice); voice != 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceSetHeldFlag, {voice, value});
   }
-  S(base, p + pl::kHeld, value);
+  S(base, p + player::kHeld, value);
 }
 void SndBPlayerSetSingleLoop(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t stream = L(base, rex::Low32(ctx.r3) + pl::kStream); stream != 0) S(base, stream + rs::kSingleLoop, rex::Low32(ctx.r4));
+  if (const uint32_t stream = L(base, rex::Low32(ctx.r3) + player::kStream); stream != 0) S(base, stream + region_stream::kSingleLoop, rex::Low32(ctx.r4));
 }
 void SndBPlayerNoOp(PPCContext&, uint8_t*) {}
 

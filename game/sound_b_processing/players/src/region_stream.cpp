@@ -10,9 +10,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace rs = region_stream;
-
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
@@ -23,20 +20,20 @@ constexpr uint32_t kValueRecordSize = 24;
 constexpr uint32_t kUtfAllocationMode = 2;
 
 void SetRegion(uint8_t* base, uint32_t stream, uint32_t i, uint32_t offset, uint32_t size) {
-  S(base, stream + rs::kRegions + rs::kRegionStride * i, offset);
-  S(base, stream + rs::kRegions + rs::kRegionStride * i + 4, size);
+  S(base, stream + region_stream::kRegions + region_stream::kRegionStride * i, offset);
+  S(base, stream + region_stream::kRegions + region_stream::kRegionStride * i + 4, size);
 }
 void SetLoop(uint8_t* base, uint32_t stream, uint8_t flag, uint16_t index) {
-  rex::Store8(base, stream + rs::kLoopFlag, flag);
-  rex::Store16(base, stream + rs::kLoopIndex, index);
+  rex::Store8(base, stream + region_stream::kLoopFlag, flag);
+  rex::Store16(base, stream + region_stream::kLoopIndex, index);
 }
 
 // Reads the rows of an opened table into the stream's regions, relative to `start`. A row whose bytes
 // do not lie within the `size` bytes at `start` makes the table unusable: answers false.
 bool ReadRows(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t table, uint32_t start, uint32_t size) {
   uint32_t count = rex::CallGuestU32(ctx, base, addr::kSndBField48, {table});
-  if (count > rs::kMaxRegions) count = rs::kMaxRegions;
-  S(base, stream + rs::kCount, count);
+  if (count > region_stream::kMaxRegions) count = region_stream::kMaxRegions;
+  S(base, stream + region_stream::kCount, count);
   const bool has_loop_column = rex::Load16(base, table + kTableColumnCount) >= 2;
   rex::GuestStackFrame frame(ctx, base, kValueRecordSize);
   const uint32_t value = frame.Local();
@@ -60,34 +57,34 @@ bool ReadRows(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t table, u
 void SndBRegionTableFromData(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3), event = rex::Low32(ctx.r4);
   S(base, event, 0);
-  const uint32_t data = L(base, stream + rs::kData), size = L(base, stream + rs::kDataSize);
+  const uint32_t data = L(base, stream + region_stream::kData), size = L(base, stream + region_stream::kDataSize);
   const uint32_t table = rex::CallGuestU32(ctx, base, ba::kSndBUtfOpen,
-                                           {L(base, stream + rs::kAllocator), kUtfAllocationMode, data, size});
+                                           {L(base, stream + region_stream::kAllocator), kUtfAllocationMode, data, size});
   if (table == 0) {
     ctx.r3 = 0;
     return;
   }
   SetLoop(base, stream, 0, 0);
   const bool usable = ReadRows(ctx, base, stream, table, data, size);
-  if (usable && L(base, stream + rs::kSingleLoop) == 1 && rex::Load8(base, stream + rs::kLoopFlag) == 0) {
-    S(base, stream + rs::kCount, 1);
+  if (usable && L(base, stream + region_stream::kSingleLoop) == 1 && rex::Load8(base, stream + region_stream::kLoopFlag) == 0) {
+    S(base, stream + region_stream::kCount, 1);
     SetLoop(base, stream, 1, 0);
   }
   rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table});
   if (!usable) {
-    S(base, stream + rs::kCount, 0);
+    S(base, stream + region_stream::kCount, 0);
     SetLoop(base, stream, 0, 0);
     ctx.r3 = 0;
     return;
   }
-  S(base, event, L(base, stream + rs::kCount));
+  S(base, event, L(base, stream + region_stream::kCount));
   ctx.r3 = 1;
 }
 
 // SndBRegionTableFromStream(stream, event word) -> 1 when the stream's readable data held the table.
 void SndBRegionTableFromStream(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3), event = rex::Low32(ctx.r4);
-  const uint32_t iface = L(base, stream + rs::kInterface);
+  const uint32_t iface = L(base, stream + region_stream::kInterface);
   S(base, event, 0);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t region = frame.Local();
@@ -102,7 +99,7 @@ void SndBRegionTableFromStream(PPCContext& ctx, uint8_t* base) {
   // The table is the whole file, its data pool the regions' bytes, of which only the front is here: it
   // is opened from the readable bytes, nothing past them is read, and its cells give the file offsets.
   const uint32_t table = rex::CallGuestU32(ctx, base, ba::kSndBUtfOpenFront,
-                                           {L(base, stream + rs::kAllocator), kUtfAllocationMode, start, readable});
+                                           {L(base, stream + region_stream::kAllocator), kUtfAllocationMode, start, readable});
   if (table == 0) {
     ctx.r3 = 0;
     return;
@@ -110,37 +107,37 @@ void SndBRegionTableFromStream(PPCContext& ctx, uint8_t* base) {
   // The regions are offsets into the file, which reaches past what the stream holds now: only the
   // offset arithmetic must not wrap.
   const bool usable = ReadRows(ctx, base, stream, table, start, 0xFFFFFFFFu - start);
-  if (usable && L(base, stream + rs::kSingleLoop) == 1) {
-    S(base, stream + rs::kCount, 1);
+  if (usable && L(base, stream + region_stream::kSingleLoop) == 1) {
+    S(base, stream + region_stream::kCount, 1);
     SetLoop(base, stream, 1, 0);
   }
   rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table});
   if (!usable) {
-    S(base, stream + rs::kCount, 0);
+    S(base, stream + region_stream::kCount, 0);
     SetLoop(base, stream, 0, 0);
     ctx.r3 = 0;
     return;
   }
   rex::CallGuest(ctx, base, ba::kSndBIfaceRingWrite, {iface, region, readable});
-  S(base, event, L(base, stream + rs::kCount));
+  S(base, event, L(base, stream + region_stream::kCount));
   ctx.r3 = 1;
 }
 
 // Splits the data at the stream header's loop points: start, loop and end, the loop repeating. Loop
 // points that do not satisfy 0 <= start <= end <= size are not trusted: the data plays once, whole.
 bool RegionsFromHeader(PPCContext& ctx, uint8_t* base, uint32_t stream) {
-  const uint32_t data = L(base, stream + rs::kData), size = L(base, stream + rs::kDataSize);
-  if (rex::CallGuestU32(ctx, base, ba::kSndBParseStreamHeader, {data, size, stream + rs::kHeader}) == 0) return false;
-  const uint32_t start = L(base, stream + rs::kHeaderLoopStart), end = L(base, stream + rs::kHeaderLoopEnd);
-  if (rex::Load16(base, stream + rs::kHeaderLoopPresent) != 0 && start <= end && end <= size) {
+  const uint32_t data = L(base, stream + region_stream::kData), size = L(base, stream + region_stream::kDataSize);
+  if (rex::CallGuestU32(ctx, base, ba::kSndBParseStreamHeader, {data, size, stream + region_stream::kHeader}) == 0) return false;
+  const uint32_t start = L(base, stream + region_stream::kHeaderLoopStart), end = L(base, stream + region_stream::kHeaderLoopEnd);
+  if (rex::Load16(base, stream + region_stream::kHeaderLoopPresent) != 0 && start <= end && end <= size) {
     SetRegion(base, stream, 0, 0, start);
     SetRegion(base, stream, 1, start, end - start);
     SetRegion(base, stream, 2, end, size - end);
-    S(base, stream + rs::kCount, 3);
+    S(base, stream + region_stream::kCount, 3);
     SetLoop(base, stream, 1, 1);
   } else {
     SetRegion(base, stream, 0, 0, size);
-    S(base, stream + rs::kCount, 1);
+    S(base, stream + region_stream::kCount, 1);
     SetLoop(base, stream, 0, 0);
   }
   return true;
@@ -149,17 +146,17 @@ bool RegionsFromHeader(PPCContext& ctx, uint8_t* base, uint32_t stream) {
 // SndBRegionStreamUpdate(stream, event word): the in-memory variant's pump.
 void SndBRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3), event = rex::Low32(ctx.r4);
-  const uint32_t iface = L(base, stream + rs::kInterface);
+  const uint32_t iface = L(base, stream + region_stream::kInterface);
   if (iface == 0) return;
-  if (L(base, stream + rs::kRun) == 0) S(base, stream + rs::kState, rs::kIdle);
-  if (L(base, stream + rs::kState) == rs::kRunning) {
-    if (L(base, stream + rs::kPreparation) == 0) {
+  if (L(base, stream + region_stream::kRun) == 0) S(base, stream + region_stream::kState, region_stream::kIdle);
+  if (L(base, stream + region_stream::kState) == region_stream::kRunning) {
+    if (L(base, stream + region_stream::kPreparation) == 0) {
       if (rex::CallGuestU32(ctx, base, addr::kSndBRegionTableFromData, {stream, event}) == 1 ||
           RegionsFromHeader(ctx, base, stream)) {
-        S(base, stream + rs::kPreparation, rs::kPrepared);
+        S(base, stream + region_stream::kPreparation, region_stream::kPrepared);
       }
     }
-    if (L(base, stream + rs::kPreparation) == rs::kPrepared) {
+    if (L(base, stream + region_stream::kPreparation) == region_stream::kPrepared) {
       rex::GuestStackFrame frame(ctx, base, 8);
       const uint32_t region = frame.Local();
       do {
@@ -168,23 +165,23 @@ void SndBRegionStreamUpdate(PPCContext& ctx, uint8_t* base) {
         rex::CallGuest(ctx, base, ba::kSndBIfaceCall2, {iface, 0, uint64_t(int64_t(-1)), region});
       } while (L(base, region) != 0);
       if (rex::CallGuestU32(ctx, base, ba::kSndBListCountLocked, {iface}) > 4) {
-        const uint32_t data = L(base, stream + rs::kData);
+        const uint32_t data = L(base, stream + region_stream::kData);
         for (int handover = 0; handover < 2; ++handover) {
-          const uint32_t k = rex::Load8(base, stream + rs::kNext);
-          if (k >= L(base, stream + rs::kCount) || k > 2) continue;
-          const uint32_t at = stream + rs::kRegions + rs::kRegionStride * k;
+          const uint32_t k = rex::Load8(base, stream + region_stream::kNext);
+          if (k >= L(base, stream + region_stream::kCount) || k > 2) continue;
+          const uint32_t at = stream + region_stream::kRegions + region_stream::kRegionStride * k;
           S(base, region, data + L(base, at));
           S(base, region + 4, L(base, at + 4));
           rex::CallGuest(ctx, base, ba::kSndBIfaceCall4, {iface, 1, region});
-          const bool repeats = rex::Load8(base, stream + rs::kLoopFlag) == 1 && rex::Load16(base, stream + rs::kLoopIndex) == k;
-          if (!repeats) rex::Store8(base, stream + rs::kNext, uint8_t(k + 1));
+          const bool repeats = rex::Load8(base, stream + region_stream::kLoopFlag) == 1 && rex::Load16(base, stream + region_stream::kLoopIndex) == k;
+          if (!repeats) rex::Store8(base, stream + region_stream::kNext, uint8_t(k + 1));
         }
       }
-      if (rex::Load8(base, stream + rs::kNext) == L(base, stream + rs::kCount)) S(base, stream + rs::kState, rs::kDraining);
+      if (rex::Load8(base, stream + region_stream::kNext) == L(base, stream + region_stream::kCount)) S(base, stream + region_stream::kState, region_stream::kDraining);
     }
   }
-  if (L(base, stream + rs::kState) == rs::kDraining && rex::CallGuestU32(ctx, base, ba::kSndBIfaceCall5On, {iface}) == 0) {
-    S(base, stream + rs::kState, rs::kFinished);
+  if (L(base, stream + region_stream::kState) == region_stream::kDraining && rex::CallGuestU32(ctx, base, ba::kSndBIfaceCall5On, {iface}) == 0) {
+    S(base, stream + region_stream::kState, region_stream::kFinished);
   }
 }
 

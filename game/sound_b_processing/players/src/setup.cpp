@@ -13,18 +13,11 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace sa = sound_b_engine::addr;
-namespace pl = player;
-namespace pd = player_desc;
-namespace rs = region_stream;
-namespace vq = voice_queue;
-
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
 bool PumpedKind(uint32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
-uint32_t CoreAllocator(uint8_t* base, uint32_t p) { return L(base, L(base, p + pl::kOwner) + engine_core::kAllocator); }
+uint32_t CoreAllocator(uint8_t* base, uint32_t p) { return L(base, L(base, p + player::kOwner) + engine_core::kAllocator); }
 
 constexpr uint32_t kQueueEntries = 6;
 constexpr uint32_t kPathBuffer = 256;
@@ -34,18 +27,18 @@ void SndBFilePlayerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3), d = rex::Low32(ctx.r4);
   S(base, p, addr::kSndBPlayerBaseClass);
   rex::FillGuest(base, p + 4, 0, 12);
-  S(base, p + pl::kOwner, L(base, d + pd::kCore));
-  S(base, p + pl::kClientKey, L(base, d + pd::kClientKey));
-  S(base, p + pl::kChannels, L(base, d + pd::kChannels));
-  S(base, p + pl::kValue28, L(base, d + pd::kValue12));
-  rex::FillGuest(base, p + pl::kState, 0, 24);
-  S(base, p + pl::kSourceKind, L(base, d + pd::kSourceKind));
-  S(base, p + pl::kKind, L(base, d + pd::kKind));
+  S(base, p + player::kOwner, L(base, d + player_desc::kCore));
+  S(base, p + player::kClientKey, L(base, d + player_desc::kClientKey));
+  S(base, p + player::kChannels, L(base, d + player_desc::kChannels));
+  S(base, p + player::kValue28, L(base, d + player_desc::kValue12));
+  rex::FillGuest(base, p + player::kState, 0, 24);
+  S(base, p + player::kSourceKind, L(base, d + player_desc::kSourceKind));
+  S(base, p + player::kKind, L(base, d + player_desc::kKind));
   S(base, p, addr::kSndBFilePlayerClass);
-  S(base, p + pl::kData, L(base, d + pd::kBinder));
-  S(base, p + pl::kDataSize, L(base, d + pd::kDirectory));
-  S(base, p + pl::kFileName, L(base, d + pd::kFileName));
-  S(base, p + pl::kRate, L(base, d + pd::kRate));
+  S(base, p + player::kData, L(base, d + player_desc::kBinder));
+  S(base, p + player::kDataSize, L(base, d + player_desc::kDirectory));
+  S(base, p + player::kFileName, L(base, d + player_desc::kFileName));
+  S(base, p + player::kRate, L(base, d + player_desc::kRate));
   ctx.r3 = p;
 }
 
@@ -54,8 +47,8 @@ void SndBFilePlayerConstruct(PPCContext& ctx, uint8_t* base) {
 // not have is replaced by the manager's own choice, with a notice.
 void SndBPlayerAcquireVoice(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3), d = rex::Low32(ctx.r4), channels = rex::Low32(ctx.r5), kind = rex::Low32(ctx.r6);
-  const uint32_t manager = L(base, L(base, p + pl::kOwner) + engine_core::kVoiceManager);
-  const uint32_t request = L(base, d + pd::kPool);
+  const uint32_t manager = L(base, L(base, p + player::kOwner) + engine_core::kVoiceManager);
+  const uint32_t request = L(base, d + player_desc::kPool);
   uint32_t pool = request & 0xFF;
   if (request == 0 || pool >= L(base, manager + voice_manager::kPoolCount)) {
     if (request != 0) rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgPlayerPoolRange, pool});
@@ -64,7 +57,7 @@ void SndBPlayerAcquireVoice(PPCContext& ctx, uint8_t* base) {
   if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceManagerFreeCount, {manager, pool}) != 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceManagerAcquire, {manager, pool, channels, kind});
   } else {
-    rex::CallGuest(ctx, base, addr::kSndBVoiceManagerSteal, {manager, pool, d, channels, kind, L(base, p + pl::kClientKey)});
+    rex::CallGuest(ctx, base, addr::kSndBVoiceManagerSteal, {manager, pool, d, channels, kind, L(base, p + player::kClientKey)});
   }
 }
 
@@ -72,7 +65,7 @@ void SndBPlayerAcquireVoice(PPCContext& ctx, uint8_t* base) {
 void SndBPlayerSetup(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3), d = rex::Low32(ctx.r4);
   auto fail = [&] {
-    rex::CallVirtual(ctx, base, p, pl::kSlotTeardown);
+    rex::CallVirtual(ctx, base, p, player::kSlotTeardown);
     ctx.r3 = 0;
   };
   rex::GuestStackFrame frame(ctx, base, 8);
@@ -80,23 +73,23 @@ void SndBPlayerSetup(PPCContext& ctx, uint8_t* base) {
   S(base, record, 0);  // no lock
   S(base, record + 4, 2);  // allocation mode
   const uint32_t queue = rex::CallGuestU32(ctx, base, ba::kSndBRegionQueueCreate, {CoreAllocator(base, p), 1, kQueueEntries, record});
-  S(base, p + pl::kQueue, queue);
+  S(base, p + player::kQueue, queue);
   if (queue == 0) return fail();
-  const uint32_t kind = L(base, p + pl::kSourceKind);
+  const uint32_t kind = L(base, p + player::kSourceKind);
   if (PumpedKind(kind)) {
-    const uint32_t source = rex::Low32(rex::CallVirtual(ctx, base, p, pl::kSlotMakeSource));
-    S(base, p + pl::kStream, source);
+    const uint32_t source = rex::Low32(rex::CallVirtual(ctx, base, p, player::kSlotMakeSource));
+    S(base, p + player::kStream, source);
     if (source == 0) return fail();
   }
-  const uint32_t voice = rex::CallGuestU32(ctx, base, addr::kSndBPlayerAcquireVoice, {p, d, L(base, p + pl::kChannels), kind});
-  S(base, p + pl::kVoice, voice);
+  const uint32_t voice = rex::CallGuestU32(ctx, base, addr::kSndBPlayerAcquireVoice, {p, d, L(base, p + player::kChannels), kind});
+  S(base, p + player::kVoice, voice);
   if (voice == 0) return fail();
-  ctx.f1 = rex::LoadF32(base, p + pl::kValue28);
-  rex::CallGuest(ctx, base, addr::kSndBVoiceSetParam04, {voice, L(base, p + pl::kChannels) & 0xFF});
+  ctx.f1 = rex::LoadF32(base, p + player::kValue28);
+  rex::CallGuest(ctx, base, addr::kSndBVoiceSetParam04, {voice, L(base, p + player::kChannels) & 0xFF});
   S(base, voice + voice::kOwner, p);
   rex::CallGuest(ctx, base, addr::kSndBVoiceSetWord18C, {voice, kind});
-  rex::CallGuest(ctx, base, addr::kSndBVoiceSetWord4C, {voice, L(base, p + pl::kClientKey)});
-  rex::CallGuest(ctx, base, addr::kSndBVoiceSetWord198, {voice, L(base, d + pd::kPool)});
+  rex::CallGuest(ctx, base, addr::kSndBVoiceSetWord4C, {voice, L(base, p + player::kClientKey)});
+  rex::CallGuest(ctx, base, addr::kSndBVoiceSetWord198, {voice, L(base, d + player_desc::kPool)});
   if (PumpedKind(kind)) {
     if (L(base, voice + voice::kStream) != 0) rex::CallGuest(ctx, base, addr::kSndBVoiceQueueReset, {voice});
     S(base, voice + voice::kStream, queue);
@@ -110,45 +103,45 @@ void SndBPlayerSetup(PPCContext& ctx, uint8_t* base) {
 // notice, so the teardown cannot spin.
 void SndBPlayerTeardown(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3);
-  if (L(base, p + pl::kState) != pl::kIdle) {
+  if (L(base, p + player::kState) != player::kIdle) {
     rex::CallGuest(ctx, base, addr::kSndBPlayerStopFeed, {p});
-    for (uint32_t n = 0; L(base, p + pl::kState) != pl::kIdle; ++n) {
-      if (n == pl::kTeardownUpdates) {
+    for (uint32_t n = 0; L(base, p + player::kState) != player::kIdle; ++n) {
+      if (n == player::kTeardownUpdates) {
         rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgPlayerTeardownForced});
-        if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) S(base, L(base, voice + voice::kQueue) + vq::kHead, 0);
+        if (const uint32_t voice = L(base, p + player::kVoice); voice != 0) S(base, L(base, voice + voice::kQueue) + voice_queue::kHead, 0);
         rex::CallGuest(ctx, base, addr::kSndBPlayerUpdate, {p});
-        S(base, p + pl::kState, pl::kIdle);
+        S(base, p + player::kState, player::kIdle);
         break;
       }
       rex::CallGuest(ctx, base, addr::kSndBPlayerUpdate, {p});
     }
   }
-  if (const uint32_t source = L(base, p + pl::kStream); source != 0) {
-    rex::CallVirtual(ctx, base, source, rs::kSlotRelease);
-    S(base, p + pl::kStream, 0);
+  if (const uint32_t source = L(base, p + player::kStream); source != 0) {
+    rex::CallVirtual(ctx, base, source, region_stream::kSlotRelease);
+    S(base, p + player::kStream, 0);
   }
-  if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) {
-    const uint32_t manager = L(base, L(base, p + pl::kOwner) + engine_core::kVoiceManager);
+  if (const uint32_t voice = L(base, p + player::kVoice); voice != 0) {
+    const uint32_t manager = L(base, L(base, p + player::kOwner) + engine_core::kVoiceManager);
     rex::CallGuest(ctx, base, addr::kSndBVoiceManagerRelease, {manager, voice});
-    S(base, p + pl::kVoice, 0);
+    S(base, p + player::kVoice, 0);
   }
-  if (const uint32_t queue = L(base, p + pl::kQueue); queue != 0) {
+  if (const uint32_t queue = L(base, p + player::kQueue); queue != 0) {
     rex::CallGuest(ctx, base, ba::kSndBIfaceCall0Tagged, {queue});
-    S(base, p + pl::kQueue, 0);
+    S(base, p + player::kQueue, 0);
   }
 }
 
 // Fills the words both region stream variants share after allocation.
 void InitStream(uint8_t* base, uint32_t stream, uint32_t allocator, uint32_t queue, uint32_t klass) {
-  S(base, stream + rs::kInterface, queue);
-  S(base, stream + rs::kState, 0);
+  S(base, stream + region_stream::kInterface, queue);
+  S(base, stream + region_stream::kState, 0);
   S(base, stream, klass);
-  S(base, stream + rs::kRun, 0);
-  rex::Store8(base, stream + rs::kByte48, 0);
-  rex::Store8(base, stream + rs::kNext, 0);
-  S(base, stream + rs::kPreparation, 0);
-  S(base, stream + rs::kSingleLoop, 0);
-  S(base, stream + rs::kAllocator, allocator);
+  S(base, stream + region_stream::kRun, 0);
+  rex::Store8(base, stream + region_stream::kByte48, 0);
+  rex::Store8(base, stream + region_stream::kNext, 0);
+  S(base, stream + region_stream::kPreparation, 0);
+  S(base, stream + region_stream::kSingleLoop, 0);
+  S(base, stream + region_stream::kAllocator, allocator);
 }
 
 uint32_t NewStream(PPCContext& ctx, uint8_t* base, uint32_t allocator, uint32_t size, uint32_t tag, uint32_t message) {
@@ -159,7 +152,7 @@ uint32_t NewStream(PPCContext& ctx, uint8_t* base, uint32_t allocator, uint32_t 
 
 void SndBMemoryRegionStreamCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), queue = rex::Low32(ctx.r4);
-  const uint32_t block = NewStream(ctx, base, allocator, rs::kMemorySize, addr::kSndBMemoryRegionStreamTag,
+  const uint32_t block = NewStream(ctx, base, allocator, region_stream::kMemorySize, addr::kSndBMemoryRegionStreamTag,
                                    addr::kMsgMemoryRegionStreamNoMemory);
   if (block != 0) InitStream(base, block, allocator, queue, addr::kSndBMemoryRegionStreamClass);
   ctx.r3 = block;
@@ -167,33 +160,33 @@ void SndBMemoryRegionStreamCreate(PPCContext& ctx, uint8_t* base) {
 
 void SndBFileRegionStreamCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), queue = rex::Low32(ctx.r4);
-  const uint32_t block = NewStream(ctx, base, allocator, rs::kFileSize, addr::kSndBFileRegionStreamTag,
+  const uint32_t block = NewStream(ctx, base, allocator, region_stream::kFileSize, addr::kSndBFileRegionStreamTag,
                                    addr::kMsgFileRegionStreamNoMemory);
   if (block == 0) {
     ctx.r3 = 0;
     return;
   }
   InitStream(base, block, allocator, queue, addr::kSndBFileRegionStreamClass);
-  const uint32_t loader = rex::CallGuestU32(ctx, base, sa::kSndBStreamLoaderCreate, {allocator, queue});
-  S(base, block + rs::kLoader, loader);
+  const uint32_t loader = rex::CallGuestU32(ctx, base, be::kSndBStreamLoaderCreate, {allocator, queue});
+  S(base, block + region_stream::kLoader, loader);
   if (loader == 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgFileRegionStreamNoLoader});
-    rex::CallVirtual(ctx, base, block, rs::kSlotRelease);
+    rex::CallVirtual(ctx, base, block, region_stream::kSlotRelease);
     ctx.r3 = 0;
     return;
   }
-  rex::FillGuest(base, block + rs::kLoader + 4, 0, 8);
-  rex::Store8(base, block + rs::kPath, 0);
-  S(base, block + rs::kGate, 0);
+  rex::FillGuest(base, block + region_stream::kLoader + 4, 0, 8);
+  rex::Store8(base, block + region_stream::kPath, 0);
+  S(base, block + region_stream::kGate, 0);
   ctx.r3 = block;
 }
 
 void SndBMemoryPlayerMakeSource(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3);
-  const uint32_t stream = rex::CallGuestU32(ctx, base, addr::kSndBMemoryRegionStreamCreate, {CoreAllocator(base, p), L(base, p + pl::kQueue)});
+  const uint32_t stream = rex::CallGuestU32(ctx, base, addr::kSndBMemoryRegionStreamCreate, {CoreAllocator(base, p), L(base, p + player::kQueue)});
   if (stream != 0) {
-    S(base, stream + rs::kDataSize, L(base, p + pl::kDataSize));
-    S(base, stream + rs::kData, L(base, p + pl::kData));
+    S(base, stream + region_stream::kDataSize, L(base, p + player::kDataSize));
+    S(base, stream + region_stream::kData, L(base, p + player::kData));
   }
   ctx.r3 = stream;
 }
@@ -207,16 +200,16 @@ uint32_t TextLength(uint8_t* base, uint32_t text, uint32_t limit) {
 
 void SndBFilePlayerMakeSource(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = rex::Low32(ctx.r3);
-  const uint32_t stream = rex::CallGuestU32(ctx, base, addr::kSndBFileRegionStreamCreate, {CoreAllocator(base, p), L(base, p + pl::kQueue)});
+  const uint32_t stream = rex::CallGuestU32(ctx, base, addr::kSndBFileRegionStreamCreate, {CoreAllocator(base, p), L(base, p + player::kQueue)});
   if (stream == 0) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t directory = L(base, p + pl::kDataSize), name = L(base, p + pl::kFileName);
+  const uint32_t directory = L(base, p + player::kDataSize), name = L(base, p + player::kFileName);
   const uint32_t n = TextLength(base, directory, kPathBuffer) + TextLength(base, name, kPathBuffer);
   if (n > kPathBuffer - 1) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgPlayerPathTooLong});
-    rex::CallVirtual(ctx, base, stream, rs::kSlotRelease);
+    rex::CallVirtual(ctx, base, stream, region_stream::kSlotRelease);
     ctx.r3 = 0;
     return;
   }
@@ -225,16 +218,16 @@ void SndBFilePlayerMakeSource(PPCContext& ctx, uint8_t* base) {
     const uint32_t path = frame.Local();
     rex::CallGuest(ctx, base, ba::kSndBStrCopyN, {path, kPathBuffer, directory});
     rex::CallGuest(ctx, base, ba::kSndBStrAppendN, {path, kPathBuffer, name});
-    rex::CallGuest(ctx, base, addr::kSndBFileRegionStreamOpen, {stream, L(base, p + pl::kData), path});
+    rex::CallGuest(ctx, base, addr::kSndBFileRegionStreamOpen, {stream, L(base, p + player::kData), path});
   }
-  ctx.f1 = rex::LoadF32(base, p + pl::kRate);
-  rex::CallVirtual(ctx, base, stream, rs::kSlotSetRate);
+  ctx.f1 = rex::LoadF32(base, p + player::kRate);
+  rex::CallVirtual(ctx, base, stream, region_stream::kSlotSetRate);
   ctx.r3 = stream;
 }
 
 void SndBRegionStreamRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = rex::Low32(ctx.r3);
-  if (stream != 0) rex::CallVirtual(ctx, base, stream, rs::kSlotDelete, {1});
+  if (stream != 0) rex::CallVirtual(ctx, base, stream, region_stream::kSlotDelete, {1});
 }
 
 void SndBRegionStreamValueZero(PPCContext& ctx, uint8_t* base) { ctx.f1 = rex::LoadF32(base, addr::kZeroF); }
@@ -246,17 +239,17 @@ void DeleteAs(PPCContext& ctx, uint8_t* base, uint32_t base_class, uint32_t size
   if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;
 }
-void SndBPlayerDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, addr::kSndBPlayerBaseClass, pl::kBaseSize); }
-void SndBMemoryPlayerDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, addr::kSndBPlayerBaseClass, pl::kMemorySize); }
-void SndBFilePlayerDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, addr::kSndBPlayerBaseClass, pl::kFileSize); }
+void SndBPlayerDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, addr::kSndBPlayerBaseClass, player::kBaseSize); }
+void SndBMemoryPlayerDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, addr::kSndBPlayerBaseClass, player::kMemorySize); }
+void SndBFilePlayerDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, addr::kSndBPlayerBaseClass, player::kFileSize); }
 void SndBRegionStreamDelete(PPCContext& ctx, uint8_t* base) {
-  DeleteAs(ctx, base, addr::kSndBRegionStreamBaseClass, rs::kBaseSize);
+  DeleteAs(ctx, base, addr::kSndBRegionStreamBaseClass, region_stream::kBaseSize);
 }
 void SndBMemoryRegionStreamDelete(PPCContext& ctx, uint8_t* base) {
-  DeleteAs(ctx, base, addr::kSndBRegionStreamBaseClass, rs::kMemorySize);
+  DeleteAs(ctx, base, addr::kSndBRegionStreamBaseClass, region_stream::kMemorySize);
 }
 void SndBFileRegionStreamDelete(PPCContext& ctx, uint8_t* base) {
-  DeleteAs(ctx, base, addr::kSndBRegionStreamBaseClass, rs::kFileSize);
+  DeleteAs(ctx, base, addr::kSndBRegionStreamBaseClass, region_stream::kFileSize);
 }
 
 }  // namespace
@@ -281,44 +274,42 @@ REX_GUEST_FUNCTION(addr::kSndBFileRegionStreamDelete, SndBFileRegionStreamDelete
 namespace game::sound_b_processing {
 namespace {
 
-namespace ip = instance_params;
-
 // SndBInstanceCreatePlayer(instance, parameters) -> player or 0: fills the description for the player
 // kind the parameters name and hands it to that kind's creator.
 void SndBInstanceCreatePlayer(PPCContext& ctx, uint8_t* base) {
   const uint32_t instance = rex::Low32(ctx.r3), params = rex::Low32(ctx.r4);
-  const uint32_t kind = L(base, params + ip::kPlayerKind);
+  const uint32_t kind = L(base, params + instance_params::kPlayerKind);
   if (kind > 1) {
     ctx.r3 = 0;
     return;
   }
-  rex::GuestStackFrame frame(ctx, base, pd::kFileSize + 8);
+  rex::GuestStackFrame frame(ctx, base, player_desc::kFileSize + 8);
   const uint32_t d = frame.Local();
-  rex::FillGuest(base, d, 0, pd::kFileSize);
+  rex::FillGuest(base, d, 0, player_desc::kFileSize);
   const uint32_t manager = L(base, instance + engine_core::kInstanceManager);
-  S(base, d + pd::kCore, L(base, manager + engine_core::kManagerCore));
-  const uint32_t client = L(base, params + ip::kClient);
-  S(base, d + pd::kClientKey, client != 0 ? L(base, client + 24) : 0);
-  const uint8_t channels = rex::Load8(base, params + ip::kChannels);
-  S(base, d + pd::kChannels, channels);
-  const float value = rex::LoadF32(base, params + ip::kValue28);
-  rex::StoreF32(base, d + pd::kValue12, value);
-  S(base, d + pd::kPriority, L(base, params + ip::kPriorityA) + L(base, params + ip::kPriorityB));
-  S(base, d + pd::kSourceKind, L(base, params + ip::kSourceKind));
-  S(base, d + pd::kPool, L(base, params + ip::kPool));
-  S(base, d + pd::kKind, kind);
+  S(base, d + player_desc::kCore, L(base, manager + engine_core::kManagerCore));
+  const uint32_t client = L(base, params + instance_params::kClient);
+  S(base, d + player_desc::kClientKey, client != 0 ? L(base, client + 24) : 0);
+  const uint8_t channels = rex::Load8(base, params + instance_params::kChannels);
+  S(base, d + player_desc::kChannels, channels);
+  const float value = rex::LoadF32(base, params + instance_params::kValue28);
+  rex::StoreF32(base, d + player_desc::kValue12, value);
+  S(base, d + player_desc::kPriority, L(base, params + instance_params::kPriorityA) + L(base, params + instance_params::kPriorityB));
+  S(base, d + player_desc::kSourceKind, L(base, params + instance_params::kSourceKind));
+  S(base, d + player_desc::kPool, L(base, params + instance_params::kPool));
+  S(base, d + player_desc::kKind, kind);
   if (kind == 0) {
-    S(base, d + 32, L(base, params + ip::kData64 + 4) + L(base, params + ip::kOffset));
-    S(base, d + 36, L(base, params + ip::kDataSize));
+    S(base, d + 32, L(base, params + instance_params::kData64 + 4) + L(base, params + instance_params::kOffset));
+    S(base, d + 36, L(base, params + instance_params::kDataSize));
     rex::CallGuest(ctx, base, sound_b_engine::addr::kSndBMemoryPlayerCreate, {d});
     return;
   }
   const float product = value * float(channels);
-  rex::StoreF32(base, d + pd::kRate, product * rex::LoadF32(base, addr::kPlayerRateFactor));
-  const uint32_t scratch = d + pd::kFileSize;
-  S(base, d + pd::kBinder, rex::CallGuestU32(ctx, base, audio_b_modules::addr::kSndBGroupPathInfo,
-                                             {L(base, params + ip::kGroup), d + pd::kDirectory, scratch}));
-  S(base, d + pd::kFileName, L(base, params + ip::kOffset));
+  rex::StoreF32(base, d + player_desc::kRate, product * rex::LoadF32(base, addr::kPlayerRateFactor));
+  const uint32_t scratch = d + player_desc::kFileSize;
+  S(base, d + player_desc::kBinder, rex::CallGuestU32(ctx, base, audio_b_modules::addr::kSndBGroupPathInfo,
+                                             {L(base, params + instance_params::kGroup), d + player_desc::kDirectory, scratch}));
+  S(base, d + player_desc::kFileName, L(base, params + instance_params::kOffset));
   rex::CallGuest(ctx, base, sound_b_engine::addr::kSndBPlayerCreate, {d});
 }
 

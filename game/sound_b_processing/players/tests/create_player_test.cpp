@@ -11,44 +11,41 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ip = instance_params;
-namespace pd = player_desc;
-
 class CreatePlayerTest : public testing::SndBTest {
  protected:
   void SetUp() override {
     SndBTest::SetUp();
     instance_ = Alloc(64);
     manager_ = Alloc(64);
-    params_ = Alloc(ip::kSize);
+    params_ = Alloc(instance_params::kSize);
     client_ = Alloc(32);
     group_ = Alloc(128);
     rex::Store32(base(), instance_ + 16, manager_);
     rex::Store32(base(), manager_ + 60, 0xC0DE);
     rex::Store32(base(), client_ + 24, 0xC1);
     rex::Store32(base(), group_ + 64, 0xB1);
-    rex::Store32(base(), params_ + ip::kSourceKind, 5);
-    rex::Store64(base(), params_ + ip::kData64, 0x00000001FFFFFF00ull);
-    rex::Store32(base(), params_ + ip::kDataSize, 0x800);
-    rex::Store32(base(), params_ + ip::kOffset, 0x200);
-    rex::Store8(base(), params_ + ip::kChannels, 3);
-    rex::StoreF32(base(), params_ + ip::kValue28, 0.1f);
-    rex::Store32(base(), params_ + ip::kPriorityA, 7);
-    rex::Store32(base(), params_ + ip::kPriorityB, uint32_t(-2));
-    rex::Store32(base(), params_ + ip::kGroup, group_);
-    rex::Store32(base(), params_ + ip::kClient, client_);
-    rex::Store32(base(), params_ + ip::kPool, 0x101);
+    rex::Store32(base(), params_ + instance_params::kSourceKind, 5);
+    rex::Store64(base(), params_ + instance_params::kData64, 0x00000001FFFFFF00ull);
+    rex::Store32(base(), params_ + instance_params::kDataSize, 0x800);
+    rex::Store32(base(), params_ + instance_params::kOffset, 0x200);
+    rex::Store8(base(), params_ + instance_params::kChannels, 3);
+    rex::StoreF32(base(), params_ + instance_params::kValue28, 0.1f);
+    rex::Store32(base(), params_ + instance_params::kPriorityA, 7);
+    rex::Store32(base(), params_ + instance_params::kPriorityB, uint32_t(-2));
+    rex::Store32(base(), params_ + instance_params::kGroup, group_);
+    rex::Store32(base(), params_ + instance_params::kClient, client_);
+    rex::Store32(base(), params_ + instance_params::kPool, 0x101);
     rex::StoreF32(base(), addr::kPlayerRateFactor, 1.5f);
     for (uint32_t creator : {sound_b_engine::addr::kSndBMemoryPlayerCreate, sound_b_engine::addr::kSndBPlayerCreate}) {
       FakeAt(creator).Does([this](PPCContext& c, uint8_t* b) {
         desc_.clear();
-        for (uint32_t i = 0; i < pd::kFileSize; i += 4) desc_.push_back(rex::Load32(b, uint32_t(c.r3) + i));
+        for (uint32_t i = 0; i < player_desc::kFileSize; i += 4) desc_.push_back(rex::Load32(b, uint32_t(c.r3) + i));
         c.r3 = 0x9000;
       });
     }
   }
   uint32_t Create(uint32_t kind) {
-    rex::Store32(base(), params_ + ip::kPlayerKind, kind);
+    rex::Store32(base(), params_ + instance_params::kPlayerKind, kind);
     desc_.clear();
     Call(addr::kSndBInstanceCreatePlayer, {instance_, params_});
     return uint32_t(Result());
@@ -59,7 +56,7 @@ class CreatePlayerTest : public testing::SndBTest {
 
 TEST_F(CreatePlayerTest, DescribesAMemoryPlayerWithAWrappingDataAddress) {
   EXPECT_EQ(Create(0), 0x9000u);
-  ASSERT_EQ(desc_.size(), pd::kFileSize / 4);
+  ASSERT_EQ(desc_.size(), player_desc::kFileSize / 4);
   const std::vector<uint32_t> head = {0xC0DE, 0xC1, 3, std::bit_cast<uint32_t>(0.1f), 5, 5, 0x101, 0,
                                       0x100 /* 0xFFFFFF00 + 0x200 */, 0x800};
   EXPECT_EQ(std::vector<uint32_t>(desc_.begin(), desc_.begin() + 10), head);
@@ -78,7 +75,7 @@ TEST_F(CreatePlayerTest, DescribesAFilePlayerWithItsRateAndPaths) {
 TEST_F(CreatePlayerTest, OtherKindsAndMissingClientsAreHandled) {
   EXPECT_EQ(Create(3), 0u);
   EXPECT_TRUE(desc_.empty());
-  rex::Store32(base(), params_ + ip::kClient, 0);
+  rex::Store32(base(), params_ + instance_params::kClient, 0);
   Create(0);
   EXPECT_EQ(desc_[1], 0u);
 }

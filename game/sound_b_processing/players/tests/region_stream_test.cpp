@@ -13,9 +13,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace rs = region_stream;
-
 struct Row {
   uint32_t offset, size;  // within the data
   uint8_t loop;
@@ -27,14 +24,14 @@ class RegionStreamTest : public testing::SndBTest {
     SndBTest::SetUp();
     UseBaseServices();
     data_ = Alloc(0x10000);
-    stream_ = Alloc(rs::kMemorySize);
+    stream_ = Alloc(region_stream::kMemorySize);
     iface_ = Alloc(16);
     table_ = Alloc(64);
     event_ = Alloc(4);
-    Set(stream_ + rs::kInterface, iface_);
-    Set(stream_ + rs::kAllocator, allocator());
-    Set(stream_ + rs::kData, data_);
-    Set(stream_ + rs::kDataSize, 0x1000);
+    Set(stream_ + region_stream::kInterface, iface_);
+    Set(stream_ + region_stream::kAllocator, allocator());
+    Set(stream_ + region_stream::kData, data_);
+    Set(stream_ + region_stream::kDataSize, 0x1000);
     // The in-memory variant opens its table whole, the stream's reader from the front only.
     for (uint32_t open : {ba::kSndBUtfOpen, ba::kSndBUtfOpenFront}) {
       FakeAt(open).Does([this, open](PPCContext& c, uint8_t*) {
@@ -83,18 +80,18 @@ class RegionStreamTest : public testing::SndBTest {
   }
   std::vector<std::pair<uint32_t, uint32_t>> Regions() {
     std::vector<std::pair<uint32_t, uint32_t>> out;
-    for (uint32_t i = 0; i < Word(stream_ + rs::kCount); ++i) out.push_back({Word(stream_ + 12 + 8 * i), Word(stream_ + 16 + 8 * i)});
+    for (uint32_t i = 0; i < Word(stream_ + region_stream::kCount); ++i) out.push_back({Word(stream_ + 12 + 8 * i), Word(stream_ + 16 + 8 * i)});
     return out;
   }
   void SetLoop(uint8_t flag, uint16_t index) {
-    rex::Store8(base(), stream_ + rs::kLoopFlag, flag);
-    rex::Store16(base(), stream_ + rs::kLoopIndex, index);
+    rex::Store8(base(), stream_ + region_stream::kLoopFlag, flag);
+    rex::Store16(base(), stream_ + region_stream::kLoopIndex, index);
   }
-  uint8_t LoopFlag() { return rex::Load8(base(), stream_ + rs::kLoopFlag); }
-  uint16_t LoopIndex() { return rex::Load16(base(), stream_ + rs::kLoopIndex); }
+  uint8_t LoopFlag() { return rex::Load8(base(), stream_ + region_stream::kLoopFlag); }
+  uint16_t LoopIndex() { return rex::Load16(base(), stream_ + region_stream::kLoopIndex); }
   void Start() {
-    Set(stream_ + rs::kRun, 1);
-    Set(stream_ + rs::kState, rs::kRunning);
+    Set(stream_ + region_stream::kRun, 1);
+    Set(stream_ + region_stream::kState, region_stream::kRunning);
   }
   void Update() { Call(addr::kSndBRegionStreamUpdate, {stream_, event_}); }
 
@@ -129,7 +126,7 @@ TEST_F(RegionStreamTest, TheRegionTableGivesAtMostThreeRegionsAndTheFlaggedLoop)
     SCOPED_TRACE(c.name);
     Table(c.rows, c.columns);
     SetLoop(7, 7);
-    Set(stream_ + rs::kSingleLoop, c.single_loop ? 1 : 0);
+    Set(stream_ + region_stream::kSingleLoop, c.single_loop ? 1 : 0);
     Call(addr::kSndBRegionTableFromData, {stream_, event_});
     EXPECT_EQ(Result(), 1u);
     EXPECT_EQ(Regions(), c.regions);
@@ -146,7 +143,7 @@ TEST_F(RegionStreamTest, RowsOutsideTheDataMakeTheTableUnusable) {
     Call(addr::kSndBRegionTableFromData, {stream_, event_});
     EXPECT_EQ(Result(), 0u);
     EXPECT_EQ(Word(event_), 0u);
-    EXPECT_EQ(Word(stream_ + rs::kCount), 0u);
+    EXPECT_EQ(Word(stream_ + region_stream::kCount), 0u);
     EXPECT_EQ(open_tables_, 0);
   }
   Table({{0xFF0, 0x10, 0}});  // ends exactly at the end of the data
@@ -171,14 +168,14 @@ TEST_F(RegionStreamTest, WithoutATableTheHeaderLoopPointsSplitTheData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Set(stream_ + rs::kPreparation, 0);
+    Set(stream_ + region_stream::kPreparation, 0);
     header_loop_ = c.loop;
     loop_start_ = c.start;
     loop_end_ = c.end;
     Start();
     free_entries_ = 0;  // nothing handed over: only the split is looked at
     Update();
-    EXPECT_EQ(Word(stream_ + rs::kPreparation), rs::kPrepared);
+    EXPECT_EQ(Word(stream_ + region_stream::kPreparation), region_stream::kPrepared);
     EXPECT_EQ(Regions(), c.regions);
     EXPECT_EQ(LoopFlag(), c.flag);
     EXPECT_EQ(LoopIndex(), c.flag);
@@ -190,8 +187,8 @@ TEST_F(RegionStreamTest, AnUnparsableHeaderKeepsTheStreamPreparing) {
   Start();
   Update();
   Update();
-  EXPECT_EQ(Word(stream_ + rs::kPreparation), 0u);
-  EXPECT_EQ(Word(stream_ + rs::kState), rs::kRunning);
+  EXPECT_EQ(Word(stream_ + region_stream::kPreparation), 0u);
+  EXPECT_EQ(Word(stream_ + region_stream::kState), region_stream::kRunning);
   EXPECT_TRUE(handed_.empty());
 }
 
@@ -207,31 +204,31 @@ TEST_F(RegionStreamTest, RegionsAreHandedOverTwicePerUpdateAndALoopNeverDrains) 
   Update();
   const std::vector<std::pair<uint32_t, uint32_t>> looped = {{0, 0x10}, {0x10, 0x20}, {0x10, 0x20}, {0x10, 0x20}};
   EXPECT_EQ(handed_, looped);
-  EXPECT_EQ(Word(stream_ + rs::kState), rs::kRunning);
+  EXPECT_EQ(Word(stream_ + region_stream::kState), region_stream::kRunning);
   // The owner ends the loop: the end region follows, then the stream drains and finishes.
-  rex::Store8(base(), stream_ + rs::kLoopFlag, 0);
+  rex::Store8(base(), stream_ + region_stream::kLoopFlag, 0);
   Update();
   EXPECT_EQ(handed_.size(), 6u);
   EXPECT_EQ(handed_[5], std::make_pair(0x30u, 0x40u));
-  EXPECT_EQ(Word(stream_ + rs::kState), rs::kDraining);
+  EXPECT_EQ(Word(stream_ + region_stream::kState), region_stream::kDraining);
   Update();
-  EXPECT_EQ(Word(stream_ + rs::kState), rs::kDraining);
+  EXPECT_EQ(Word(stream_ + region_stream::kState), region_stream::kDraining);
   stream_ended_ = true;
   Update();
-  EXPECT_EQ(Word(stream_ + rs::kState), rs::kFinished);
+  EXPECT_EQ(Word(stream_ + region_stream::kState), region_stream::kFinished);
 }
 
 TEST_F(RegionStreamTest, ClearingTheRunWordIdlesTheStream) {
   Table({{0, 0x10, 0}});
   Start();
-  Set(stream_ + rs::kRun, 0);
+  Set(stream_ + region_stream::kRun, 0);
   Update();
-  EXPECT_EQ(Word(stream_ + rs::kState), rs::kIdle);
+  EXPECT_EQ(Word(stream_ + region_stream::kState), region_stream::kIdle);
   EXPECT_TRUE(handed_.empty());
-  Set(stream_ + rs::kInterface, 0);  // without an interface nothing at all happens
+  Set(stream_ + region_stream::kInterface, 0);  // without an interface nothing at all happens
   Start();
   Update();
-  EXPECT_EQ(Word(stream_ + rs::kPreparation), 0u);
+  EXPECT_EQ(Word(stream_ + region_stream::kPreparation), 0u);
 }
 
 TEST_F(RegionStreamTest, TheTableCanComeFromTheStreamsReadableData) {
@@ -265,22 +262,21 @@ class FileRegionStreamTest : public RegionStreamTest {
  protected:
   void SetUp() override {
     RegionStreamTest::SetUp();
-    file_ = Alloc(rs::kFileSize);
+    file_ = Alloc(region_stream::kFileSize);
     loader_ = Alloc(936);
-    Set(file_ + rs::kInterface, iface_);
-    Set(file_ + rs::kAllocator, allocator());
-    Set(file_ + rs::kLoader, loader_);
-    namespace sa = sound_b_engine::addr;
-    FakeAt(sa::kSndBForwardInner8).Does([this](PPCContext& c, uint8_t*) {
+    Set(file_ + region_stream::kInterface, iface_);
+    Set(file_ + region_stream::kAllocator, allocator());
+    Set(file_ + region_stream::kLoader, loader_);
+    FakeAt(be::kSndBForwardInner8).Does([this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(uint32_t(c.r3), loader_);
       requests_.push_back({uint32_t(c.r6), uint32_t(c.r7)});
       c.r3 = accept_ ? 1 : 0;
     });
-    FakeAt(sa::kSndBStateWord612).Does([this](PPCContext& c, uint8_t*) { c.r3 = loader_state_; });
-    resets_ = &FakeAt(sa::kSndBResetState612);
-    marks_ = &FakeAt(sa::kSndBStreamMarkEnd);
-    FakeAt(sa::kSndBStopIfActive);
-    FakeAt(sa::kSndBStreamStep);
+    FakeAt(be::kSndBStateWord612).Does([this](PPCContext& c, uint8_t*) { c.r3 = loader_state_; });
+    resets_ = &FakeAt(be::kSndBResetState612);
+    marks_ = &FakeAt(be::kSndBStreamMarkEnd);
+    FakeAt(be::kSndBStopIfActive);
+    FakeAt(be::kSndBStreamStep);
     FakeAt(ba::kSndBIfaceRingWrite);
     rewinds_ = &FakeAt(ba::kSndBIfaceCall1);
     FakeAt(ba::kSndBIfaceCall2Write).Does([this](PPCContext& c, uint8_t*) {
@@ -294,7 +290,7 @@ class FileRegionStreamTest : public RegionStreamTest {
     Call(addr::kSndBFileRegionStreamOpen, {file_, 0xB1, text});
   }
   void Update() { Call(addr::kSndBFileRegionStreamUpdate, {file_, event_}); }
-  uint32_t State() { return Word(file_ + rs::kState); }
+  uint32_t State() { return Word(file_ + region_stream::kState); }
 
   uint32_t file_ = 0, loader_ = 0, loader_state_ = 1, readable_ = 2048;
   bool accept_ = true;
@@ -308,21 +304,21 @@ TEST_F(FileRegionStreamTest, OpenAsksForTheFirstBytesOfAPathOfAtMost255Character
   Open(std::string(255, 'p'));
   EXPECT_EQ(requests_, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 2048}}));
   EXPECT_EQ(resets_->count(), 1u);
-  EXPECT_EQ(Word(file_ + rs::kBinder), 0xB1u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::HostPtr(base(), file_ + rs::kPath))), std::string(255, 'p'));
+  EXPECT_EQ(Word(file_ + region_stream::kBinder), 0xB1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::HostPtr(base(), file_ + region_stream::kPath))), std::string(255, 'p'));
   Open(std::string(256, 'q'));
   EXPECT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(rex::Load8(base(), file_ + rs::kPath), 0u);
+  EXPECT_EQ(rex::Load8(base(), file_ + region_stream::kPath), 0u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgFileStreamPathTooLong});
 }
 
 TEST_F(FileRegionStreamTest, OneRegionIsRequestedOnceAndTheStateFollowsTheLoader) {
   Table({{0x800, 0x3000, 0}}, 1);
-  Set(file_ + rs::kRun, 1);
-  Set(file_ + rs::kState, rs::kRunning);
+  Set(file_ + region_stream::kRun, 1);
+  Set(file_ + region_stream::kState, region_stream::kRunning);
   loader_state_ = 0;  // idle after the first bytes: table read, restart and the request in one update
   Update();
-  EXPECT_EQ(Word(file_ + rs::kPreparation), rs::kPrepared);
+  EXPECT_EQ(Word(file_ + region_stream::kPreparation), region_stream::kPrepared);
   EXPECT_EQ(Word(event_), 1u);
   EXPECT_EQ(requests_, (std::vector<std::pair<uint32_t, uint32_t>>{{0x800, 0x3000}}));
   EXPECT_EQ(marks_->count(), 1u);
@@ -331,19 +327,19 @@ TEST_F(FileRegionStreamTest, OneRegionIsRequestedOnceAndTheStateFollowsTheLoader
   Update();
   EXPECT_EQ(requests_.size(), 1u);
   EXPECT_EQ(marks_->count(), 2u);
-  EXPECT_EQ(State(), rs::kRunning);
+  EXPECT_EQ(State(), region_stream::kRunning);
   loader_state_ = 2;
   Update();
-  EXPECT_EQ(State(), rs::kDraining);
+  EXPECT_EQ(State(), region_stream::kDraining);
   loader_state_ = 3;
   Update();
-  EXPECT_EQ(State(), rs::kFinished);
+  EXPECT_EQ(State(), region_stream::kFinished);
 }
 
 TEST_F(FileRegionStreamTest, ALoopingRegionIsRequestedAgainAndTheEndRegionNever) {
   Table({{0x800, 0x100, 0}, {0x900, 0x200, 1}, {0xB00, 0x300, 0}});
-  Set(file_ + rs::kRun, 1);
-  Set(file_ + rs::kState, rs::kRunning);
+  Set(file_ + region_stream::kRun, 1);
+  Set(file_ + region_stream::kState, region_stream::kRunning);
   loader_state_ = 0;
   Update();
   loader_state_ = 1;
@@ -360,29 +356,29 @@ TEST_F(FileRegionStreamTest, ALoopingRegionIsRequestedAgainAndTheEndRegionNever)
 }
 
 TEST_F(FileRegionStreamTest, ALoaderFailureShowsInTheSameUpdate) {
-  Set(file_ + rs::kRun, 1);
-  Set(file_ + rs::kState, rs::kRunning);
+  Set(file_ + region_stream::kRun, 1);
+  Set(file_ + region_stream::kState, region_stream::kRunning);
   readable_ = 0;
   loader_state_ = 4;
   Update();
-  EXPECT_EQ(State(), rs::kFailed);
+  EXPECT_EQ(State(), region_stream::kFailed);
   // With the run word cleared the stream idles once the loader does.
-  Set(file_ + rs::kRun, 0);
+  Set(file_ + region_stream::kRun, 0);
   Update();
-  EXPECT_EQ(State(), rs::kFailed);
+  EXPECT_EQ(State(), region_stream::kFailed);
   loader_state_ = 0;
   Update();
-  EXPECT_EQ(State(), rs::kIdle);
+  EXPECT_EQ(State(), region_stream::kIdle);
 }
 
 TEST_F(FileRegionStreamTest, DestroyReleasesTheLoaderWhenThereIsOne) {
   auto& destroy = FakeAt(sound_b_engine::addr::kSndBStreamDestroy);
   constexpr uint32_t kDelete = 0x8FFE0300;
   auto& deleted = FakeAt(kDelete);
-  Set(file_, NewClass({{rs::kSlotDelete, kDelete}}));
+  Set(file_, NewClass({{region_stream::kSlotDelete, kDelete}}));
   Call(addr::kSndBFileRegionStreamDestroy, {file_});
   EXPECT_EQ(destroy.Args()[0].first, loader_);
-  Set(file_ + rs::kLoader, 0);
+  Set(file_ + region_stream::kLoader, 0);
   Call(addr::kSndBFileRegionStreamDestroy, {file_});
   EXPECT_EQ(destroy.count(), 1u);
   ASSERT_EQ(deleted.count(), 2u);

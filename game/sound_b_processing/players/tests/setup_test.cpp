@@ -7,10 +7,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace pl = player;
-namespace pd = player_desc;
-namespace rs = region_stream;
-
 class PlayerSetupTest : public VoicesTest {
  protected:
   void SetUp() override {
@@ -24,17 +20,17 @@ class PlayerSetupTest : public VoicesTest {
     core_ = Alloc(184);
     Set(core_ + engine_core::kAllocator, allocator());
     Set(core_ + engine_core::kVoiceManager, manager_);
-    LayClass(addr::kSndBMemoryPlayerClass, {{pl::kSlotTeardown, addr::kSndBPlayerTeardown},
-                                            {pl::kSlotMakeSource, addr::kSndBMemoryPlayerMakeSource}});
-    LayClass(addr::kSndBFilePlayerClass, {{pl::kSlotTeardown, addr::kSndBPlayerTeardown},
-                                          {pl::kSlotMakeSource, addr::kSndBFilePlayerMakeSource}});
-    LayClass(addr::kSndBMemoryRegionStreamClass, {{rs::kSlotRelease, addr::kSndBRegionStreamRelease},
-                                                  {rs::kSlotPump, addr::kSndBRegionStreamUpdate},
-                                                  {rs::kSlotDelete, addr::kSndBMemoryRegionStreamDelete}});
-    LayClass(addr::kSndBFileRegionStreamClass, {{rs::kSlotRelease, addr::kSndBFileRegionStreamDestroy},
-                                                {rs::kSlotSetRate, addr::kSndBFileRegionStreamSetFloat},
-                                                {rs::kSlotPump, addr::kSndBFileRegionStreamUpdate},
-                                                {rs::kSlotDelete, addr::kSndBFileRegionStreamDelete}});
+    LayClass(addr::kSndBMemoryPlayerClass, {{player::kSlotTeardown, addr::kSndBPlayerTeardown},
+                                            {player::kSlotMakeSource, addr::kSndBMemoryPlayerMakeSource}});
+    LayClass(addr::kSndBFilePlayerClass, {{player::kSlotTeardown, addr::kSndBPlayerTeardown},
+                                          {player::kSlotMakeSource, addr::kSndBFilePlayerMakeSource}});
+    LayClass(addr::kSndBMemoryRegionStreamClass, {{region_stream::kSlotRelease, addr::kSndBRegionStreamRelease},
+                                                  {region_stream::kSlotPump, addr::kSndBRegionStreamUpdate},
+                                                  {region_stream::kSlotDelete, addr::kSndBMemoryRegionStreamDelete}});
+    LayClass(addr::kSndBFileRegionStreamClass, {{region_stream::kSlotRelease, addr::kSndBFileRegionStreamDestroy},
+                                                {region_stream::kSlotSetRate, addr::kSndBFileRegionStreamSetFloat},
+                                                {region_stream::kSlotPump, addr::kSndBFileRegionStreamUpdate},
+                                                {region_stream::kSlotDelete, addr::kSndBFileRegionStreamDelete}});
     desc_ = Alloc(48);
     LayWords(desc_, {core_, 0xC1, 2, 0x3F800000, 5, 0, 0, 0, 0x40000000, 0xB1, 0, 0});
   }
@@ -46,15 +42,15 @@ class PlayerSetupTest : public VoicesTest {
   }
   // A player constructed as the creators do, of the given source kind.
   uint32_t Player(uint32_t source_kind, uint32_t klass = addr::kSndBMemoryPlayerClass) {
-    const uint32_t p = Alloc(pl::kFileSize);
+    const uint32_t p = Alloc(player::kFileSize);
     Set(p, klass);
-    Set(p + pl::kOwner, core_);
-    Set(p + pl::kClientKey, 0xC1);
-    Set(p + pl::kChannels, 2);
-    Set(p + pl::kValue28, 0x3F800000);  // 1.0
-    Set(p + pl::kSourceKind, source_kind);
-    Set(p + pl::kData, Alloc(0x100));
-    Set(p + pl::kDataSize, 0x100);
+    Set(p + player::kOwner, core_);
+    Set(p + player::kClientKey, 0xC1);
+    Set(p + player::kChannels, 2);
+    Set(p + player::kValue28, 0x3F800000);  // 1.0
+    Set(p + player::kSourceKind, source_kind);
+    Set(p + player::kData, Alloc(0x100));
+    Set(p + player::kDataSize, 0x100);
     return p;
   }
   uint32_t PlayerSetup(uint32_t p) {
@@ -69,11 +65,11 @@ TEST_F(PlayerSetupTest, PumpedKindsGetASourceAndTheVoiceReadsTheirQueue) {
     SCOPED_TRACE(kind);
     const uint32_t p = Player(kind);
     ASSERT_EQ(PlayerSetup(p), 1u);
-    const uint32_t voice = Word(p + pl::kVoice), stream = Word(p + pl::kStream), queue = Word(p + pl::kQueue);
+    const uint32_t voice = Word(p + player::kVoice), stream = Word(p + player::kStream), queue = Word(p + player::kQueue);
     ASSERT_NE(voice, 0u);
     ASSERT_NE(stream, 0u);
-    EXPECT_EQ(Word(stream + rs::kInterface), queue);
-    EXPECT_EQ(Word(stream + rs::kData), Word(p + pl::kData));
+    EXPECT_EQ(Word(stream + region_stream::kInterface), queue);
+    EXPECT_EQ(Word(stream + region_stream::kData), Word(p + player::kData));
     EXPECT_EQ(Word(voice + voice::kStream), queue);
     EXPECT_EQ(Word(voice + voice::kOwner), p);
     EXPECT_EQ(Word(voice + voice::kClientKey), 0xC1u);
@@ -81,23 +77,23 @@ TEST_F(PlayerSetupTest, PumpedKindsGetASourceAndTheVoiceReadsTheirQueue) {
     EXPECT_EQ(rex::LoadF32(base(), Params(voice) + voice_params::kParam04), 1.0f);
     EXPECT_EQ(Word(Params(voice) + voice_params::kWord18C), kind);
     Call(addr::kSndBPlayerTeardown, {p});
-    EXPECT_EQ(Word(p + pl::kVoice), 0u);
-    EXPECT_EQ(Word(p + pl::kQueue), 0u);
+    EXPECT_EQ(Word(p + player::kVoice), 0u);
+    EXPECT_EQ(Word(p + player::kQueue), 0u);
   }
 }
 
 TEST_F(PlayerSetupTest, AnUnpumpedKindGetsAQueueButNoSource) {
   const uint32_t p = Player(3);
   ASSERT_EQ(PlayerSetup(p), 1u);
-  EXPECT_EQ(Word(p + pl::kStream), 0u);
-  EXPECT_NE(Word(p + pl::kQueue), 0u);
-  EXPECT_EQ(Word(Word(p + pl::kVoice) + voice::kStream), 0u);
+  EXPECT_EQ(Word(p + player::kStream), 0u);
+  EXPECT_NE(Word(p + player::kQueue), 0u);
+  EXPECT_EQ(Word(Word(p + player::kVoice) + voice::kStream), 0u);
   Call(addr::kSndBPlayerTeardown, {p});
 }
 
 TEST_F(PlayerSetupTest, AFailedSetupReleasesWhatItMade) {
   // The voice manager has three voices; take them all with other players' kind so nothing is stolen.
-  Set(desc_ + pd::kKind, 9);
+  Set(desc_ + player_desc::kKind, 9);
   std::vector<uint32_t> others;
   for (int i = 0; i < 3; ++i) {
     others.push_back(Player(3));
@@ -111,28 +107,28 @@ TEST_F(PlayerSetupTest, AFailedSetupReleasesWhatItMade) {
 }
 
 TEST_F(PlayerSetupTest, AWildPoolNumberFallsBackToTheManagersChoice) {
-  Set(desc_ + pd::kPool, 0x47);  // the manager has two pools
+  Set(desc_ + player_desc::kPool, 0x47);  // the manager has two pools
   const uint32_t p = Player(3);
   ASSERT_EQ(PlayerSetup(p), 1u);
-  EXPECT_EQ(Word(Word(p + pl::kVoice) + voice::kPoolNumber), 0u);  // pool 0 has the most free voices
+  EXPECT_EQ(Word(Word(p + player::kVoice) + voice::kPoolNumber), 0u);  // pool 0 has the most free voices
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgPlayerPoolRange});
-  Set(desc_ + pd::kPool, 1);
+  Set(desc_ + player_desc::kPool, 1);
   const uint32_t q = Player(3);
   ASSERT_EQ(PlayerSetup(q), 1u);
-  EXPECT_EQ(Word(Word(q + pl::kVoice) + voice::kPoolNumber), 1u);
+  EXPECT_EQ(Word(Word(q + player::kVoice) + voice::kPoolNumber), 1u);
   for (uint32_t x : {p, q}) Call(addr::kSndBPlayerTeardown, {x});
 }
 
 TEST_F(PlayerSetupTest, TeardownOfAVoiceThatNeverRestsIsBounded) {
   const uint32_t p = Player(0);
   ASSERT_EQ(PlayerSetup(p), 1u);
-  const uint32_t voice = Word(p + pl::kVoice);
+  const uint32_t voice = Word(p + player::kVoice);
   Call(addr::kSndBPlayerStart, {p});
   Set(Word(voice + voice::kQueue) + voice_queue::kHead, 3);  // sounding, and nothing renders any more
   Call(addr::kSndBPlayerTeardown, {p});
-  EXPECT_EQ(Word(p + pl::kState), pl::kIdle);
+  EXPECT_EQ(Word(p + player::kState), player::kIdle);
   EXPECT_EQ(NoticeMessages().back(), addr::kMsgPlayerTeardownForced);
-  EXPECT_EQ(Word(p + pl::kVoice), 0u);
+  EXPECT_EQ(Word(p + player::kVoice), 0u);
 }
 
 TEST_F(PlayerSetupTest, TheFilePathMayHave255CharactersAtMost) {
@@ -146,15 +142,15 @@ TEST_F(PlayerSetupTest, TheFilePathMayHave255CharactersAtMost) {
     ClearNotices();
     LayString(name, std::string(length, 'n'));
     const uint32_t p = Player(1, addr::kSndBFilePlayerClass);
-    Set(p + pl::kData, 0xB1);
-    Set(p + pl::kDataSize, directory);
-    Set(p + pl::kFileName, name);
+    Set(p + player::kData, 0xB1);
+    Set(p + player::kDataSize, directory);
+    Set(p + player::kFileName, name);
     FakeAt(sound_b_engine::addr::kSndBQueueSetFloat28);
     const uint32_t ok = PlayerSetup(p);
     EXPECT_EQ(ok, length == 55 ? 1u : 0u);
     if (ok) {
-      const uint32_t stream = Word(p + pl::kStream);
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::HostPtr(base(), stream + rs::kPath))),
+      const uint32_t stream = Word(p + player::kStream);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::HostPtr(base(), stream + region_stream::kPath))),
                 std::string(200, 'd') + std::string(55, 'n'));
       EXPECT_EQ(read.count(), 1u);
       Call(addr::kSndBPlayerTeardown, {p});

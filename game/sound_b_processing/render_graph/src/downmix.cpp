@@ -17,14 +17,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace dm = downmix;
-namespace cs = channel_set;
-namespace to = tree_object;
-namespace tl = tree_link;
-namespace iir = iir_filter;
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 constexpr uint64_t kNone = uint64_t(int64_t(-1));
 
@@ -38,45 +30,45 @@ std::unordered_map<uint32_t, uint32_t> channel_notices;
 uint32_t Route(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t ch, uint32_t k, bool notify) {
   if (ch > 7) {
     if (notify) rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDownmixRouteChannel});
-    return dm::kNone;
+    return downmix::kNone;
   }
   if (k > 1) {
     if (notify) rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDownmixRouteSlot});
-    return dm::kNone;
+    return downmix::kNone;
   }
   return rex::Load32(base, table + 8 * ch + 4 * k);
 }
 
 void ClearRoutes(uint8_t* base, uint32_t table, float one) {
-  for (uint32_t i = 0; i < 16; ++i) rex::Store32(base, table + 4 * i, dm::kNone);
-  for (uint32_t ch = 0; ch < dm::kChannels; ++ch) rex::StoreF32(base, table + dm::kRouteGain + 4 * ch, one);
+  for (uint32_t i = 0; i < 16; ++i) rex::Store32(base, table + 4 * i, downmix::kNone);
+  for (uint32_t ch = 0; ch < downmix::kChannels; ++ch) rex::StoreF32(base, table + downmix::kRouteGain + 4 * ch, one);
 }
 void SetRoute(uint8_t* base, uint32_t table, uint32_t ch, uint32_t d0, uint32_t d1, float gain) {
   rex::Store32(base, table + 8 * ch, d0);
   rex::Store32(base, table + 8 * ch + 4, d1);
-  rex::StoreF32(base, table + dm::kRouteGain + 4 * ch, gain);
+  rex::StoreF32(base, table + downmix::kRouteGain + 4 * ch, gain);
 }
 
 // SndBDownmixDefaultRoutes (r3 route table).
 void SndBDownmixDefaultRoutes(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = uint32_t(ctx.r3);
   const float level = Cell(base, addr::kDownmixLevel);
-  for (uint32_t w : {dm::kMainLevel, dm::kPairLevel, dm::kBackLevel, dm::kCentreLevel, dm::kLfeLevel}) {
+  for (uint32_t w : {downmix::kMainLevel, downmix::kPairLevel, downmix::kBackLevel, downmix::kCentreLevel, downmix::kLfeLevel}) {
     rex::StoreF32(base, t + w, level);
   }
   ClearRoutes(base, t, Cell(base, addr::kOneF));
-  SetRoute(base, t, 4, 0, 1, rex::LoadF32(base, t + dm::kCentreLevel));
-  SetRoute(base, t, 5, 0, 1, rex::LoadF32(base, t + dm::kLfeLevel));
+  SetRoute(base, t, 4, 0, 1, rex::LoadF32(base, t + downmix::kCentreLevel));
+  SetRoute(base, t, 5, 0, 1, rex::LoadF32(base, t + downmix::kLfeLevel));
 }
 
 // SndBDownmixBuildRoutes (r3 route table, r4 route set): products left to right, each rounded.
 void SndBDownmixBuildRoutes(PPCContext& ctx, uint8_t* base) {
   const uint32_t t = uint32_t(ctx.r3);
   const uint32_t set = uint32_t(ctx.r4);
-  const float main = rex::LoadF32(base, t + dm::kMainLevel), pair = rex::LoadF32(base, t + dm::kPairLevel);
-  const float back = rex::LoadF32(base, t + dm::kBackLevel), centre = rex::LoadF32(base, t + dm::kCentreLevel);
-  const float lfe = rex::LoadF32(base, t + dm::kLfeLevel), fold = Cell(base, addr::kDownmixFold);
-  constexpr uint32_t N = dm::kNone;
+  const float main = rex::LoadF32(base, t + downmix::kMainLevel), pair = rex::LoadF32(base, t + downmix::kPairLevel);
+  const float back = rex::LoadF32(base, t + downmix::kBackLevel), centre = rex::LoadF32(base, t + downmix::kCentreLevel);
+  const float lfe = rex::LoadF32(base, t + downmix::kLfeLevel), fold = Cell(base, addr::kDownmixFold);
+  constexpr uint32_t N = downmix::kNone;
   ClearRoutes(base, t, Cell(base, addr::kOneF));
   switch (set) {
     case 0: {
@@ -117,42 +109,42 @@ void SndBDownmixBuildRoutes(PPCContext& ctx, uint8_t* base) {
 // SndBDownmixGetRoute (r3 route table, r4 channel, r5 slot) -> r3 destination or -1.
 void SndBDownmixGetRoute(PPCContext& ctx, uint8_t* base) {
   const uint32_t d = Route(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
-  ctx.r3 = d == dm::kNone ? kNone : d;
+  ctx.r3 = d == downmix::kNone ? kNone : d;
 }
 
 // SndBDownmixGetMode (r3 router) -> r3 mode.
-void SndBDownmixGetMode(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + dm::kMode); }
+void SndBDownmixGetMode(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + downmix::kMode); }
 
 // SndBDownmixSetMode (r3 router, r4 mode).
 void SndBDownmixSetMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t router = uint32_t(ctx.r3);
   const uint32_t mode = uint32_t(ctx.r4);
-  rex::Store32(base, router + dm::kMode, mode);
+  rex::Store32(base, router + downmix::kMode, mode);
   if (mode == 0) return;
   struct Row {
     uint32_t channels, set;
     bool lfe;
   };
-  static constexpr Row kRows[dm::kMaxMode + 1] = {
+  static constexpr Row kRows[downmix::kMaxMode + 1] = {
       {0, 0, false}, {1, 0, false}, {1, 0, true}, {6, 0, false}, {2, 0, false},
       {2, 0, true},  {6, 0, false}, {2, 1, false}, {2, 1, true},  {6, 1, false},
   };
-  const uint32_t table = router + dm::kRoutes;
+  const uint32_t table = router + downmix::kRoutes;
   const float level = Cell(base, addr::kDownmixLevel);
   uint32_t set = 3;
-  if (mode > dm::kMaxMode) {
+  if (mode > downmix::kMaxMode) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDownmixBadMode});
-    rex::Store32(base, router + dm::kMode, 0);
+    rex::Store32(base, router + downmix::kMode, 0);
   } else {
-    rex::Store32(base, router + dm::kOutputChannels, kRows[mode].channels);
+    rex::Store32(base, router + downmix::kOutputChannels, kRows[mode].channels);
     set = kRows[mode].set;
   }
-  for (uint32_t w : {dm::kMainLevel, dm::kPairLevel, dm::kBackLevel, dm::kCentreLevel}) rex::StoreF32(base, table + w, level);
-  if (mode > dm::kMaxMode) {
+  for (uint32_t w : {downmix::kMainLevel, downmix::kPairLevel, downmix::kBackLevel, downmix::kCentreLevel}) rex::StoreF32(base, table + w, level);
+  if (mode > downmix::kMaxMode) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDownmixDefaultRoutes});
-    rex::StoreF32(base, table + dm::kLfeLevel, level);
+    rex::StoreF32(base, table + downmix::kLfeLevel, level);
   } else {
-    rex::StoreF32(base, table + dm::kLfeLevel, kRows[mode].lfe ? level : Cell(base, addr::kZeroF));
+    rex::StoreF32(base, table + downmix::kLfeLevel, kRows[mode].lfe ? level : Cell(base, addr::kZeroF));
   }
   rex::CallGuest(ctx, base, addr::kSndBDownmixBuildRoutes, {table, set});
 }
@@ -160,12 +152,12 @@ void SndBDownmixSetMode(PPCContext& ctx, uint8_t* base) {
 // The low-frequency filter over n samples in place: one rounded product, four fused steps, the
 // history before the gain.
 void RunLfeFilter(uint8_t* base, uint32_t p, uint32_t samples, uint32_t n) {
-  const float b0 = rex::LoadF32(base, p + iir::kNum), b1 = rex::LoadF32(base, p + iir::kNum + 4);
-  const float b2 = rex::LoadF32(base, p + iir::kNum + 8);
-  const float a1 = rex::LoadF32(base, p + iir::kDen + 4), a2 = rex::LoadF32(base, p + iir::kDen + 8);
-  const float gain = rex::LoadF32(base, p + iir::kGain);
-  float y1 = rex::LoadF32(base, p + iir::kOutputHistory + 4), y2 = rex::LoadF32(base, p + iir::kOutputHistory + 8);
-  float x1 = rex::LoadF32(base, p + iir::kInputHistory + 4), x2 = rex::LoadF32(base, p + iir::kInputHistory + 8);
+  const float b0 = rex::LoadF32(base, p + iir_filter::kNum), b1 = rex::LoadF32(base, p + iir_filter::kNum + 4);
+  const float b2 = rex::LoadF32(base, p + iir_filter::kNum + 8);
+  const float a1 = rex::LoadF32(base, p + iir_filter::kDen + 4), a2 = rex::LoadF32(base, p + iir_filter::kDen + 8);
+  const float gain = rex::LoadF32(base, p + iir_filter::kGain);
+  float y1 = rex::LoadF32(base, p + iir_filter::kOutputHistory + 4), y2 = rex::LoadF32(base, p + iir_filter::kOutputHistory + 8);
+  float x1 = rex::LoadF32(base, p + iir_filter::kInputHistory + 4), x2 = rex::LoadF32(base, p + iir_filter::kInputHistory + 8);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t at = samples + 4 * i;
     const float x = rex::LoadF32(base, at);
@@ -177,16 +169,16 @@ void RunLfeFilter(uint8_t* base, uint32_t p, uint32_t samples, uint32_t n) {
     x2 = x1, x1 = x, y2 = y1, y1 = y;
     rex::StoreF32(base, at, gain * y);
   }
-  rex::StoreF32(base, p + iir::kOutputHistory + 4, y1);
-  rex::StoreF32(base, p + iir::kOutputHistory + 8, y2);
-  rex::StoreF32(base, p + iir::kInputHistory + 4, x1);
-  rex::StoreF32(base, p + iir::kInputHistory + 8, x2);
+  rex::StoreF32(base, p + iir_filter::kOutputHistory + 4, y1);
+  rex::StoreF32(base, p + iir_filter::kOutputHistory + 8, y2);
+  rex::StoreF32(base, p + iir_filter::kInputHistory + 4, x1);
+  rex::StoreF32(base, p + iir_filter::kInputHistory + 8, x2);
 }
 
 // Buffer i of a set, or 0 when the set has none there.
 uint32_t Buffer(const uint8_t* base, uint32_t set, uint32_t i) {
-  if (i >= cs::kMaxBuffers || i >= rex::Load32(base, set + cs::kBufferCount)) return 0;
-  return rex::Load32(base, set + cs::kBuffers + 4 * i);
+  if (i >= channel_set::kMaxBuffers || i >= rex::Load32(base, set + channel_set::kBufferCount)) return 0;
+  return rex::Load32(base, set + channel_set::kBuffers + 4 * i);
 }
 
 // SndBDownmixProcess (r3 router, r4 buffer set).
@@ -194,54 +186,54 @@ void SndBDownmixProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t router = uint32_t(ctx.r3);
   const uint32_t set = uint32_t(ctx.r4);
   // No input attached: nothing to pull.
-  if (const uint32_t link = rex::Load32(base, router + to::kReceivedHead); link != 0) {
-    if (const uint32_t owner = rex::Load32(base, link + tl::kOwnerTop); owner != 0) {
-      rex::CallVirtual(ctx, base, owner, dm::kSlotProcess, {set});
+  if (const uint32_t link = rex::Load32(base, router + tree_object::kReceivedHead); link != 0) {
+    if (const uint32_t owner = rex::Load32(base, link + tree_link::kOwnerTop); owner != 0) {
+      rex::CallVirtual(ctx, base, owner, downmix::kSlotProcess, {set});
     }
   }
-  const uint32_t mode = rex::Load32(base, router + dm::kMode);
+  const uint32_t mode = rex::Load32(base, router + downmix::kMode);
   if (mode == 0) return;
-  const uint32_t table = router + dm::kRoutes;
+  const uint32_t table = router + downmix::kRoutes;
   const bool keep_lfe = mode == 3 || mode == 6 || mode == 9;
-  const uint32_t n = rex::Load32(base, set + cs::kSampleCount);
-  auto present = [&](uint32_t i) { return rex::Load8(base, set + cs::kPresence + i); };
-  auto mark = [&](uint32_t i, uint8_t v) { rex::Store8(base, set + cs::kPresence + i, v); };
+  const uint32_t n = rex::Load32(base, set + channel_set::kSampleCount);
+  auto present = [&](uint32_t i) { return rex::Load8(base, set + channel_set::kPresence + i); };
+  auto mark = [&](uint32_t i, uint8_t v) { rex::Store8(base, set + channel_set::kPresence + i, v); };
   // Presence bytes exist for sixteen channels only.
-  const uint32_t channels = std::min(rex::Load32(base, set + cs::kChannelCount), cs::kMaxBuffers);
+  const uint32_t channels = std::min(rex::Load32(base, set + channel_set::kChannelCount), channel_set::kMaxBuffers);
   for (uint32_t ch = 0; ch < channels; ++ch) {
     if (present(ch) == 0) continue;
-    if (ch >= dm::kChannels) {
+    if (ch >= downmix::kChannels) {
       uint32_t raised;
       {
         std::lock_guard lock(notices_mutex);
         raised = channel_notices[router]++;
       }
-      if (raised < dm::kChannelNoticeLimit) {
+      if (raised < downmix::kChannelNoticeLimit) {
         rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDownmixChannelRange});
-        if (raised + 1 == dm::kChannelNoticeLimit) {
+        if (raised + 1 == downmix::kChannelNoticeLimit) {
           rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgDownmixChannelRangeMuted});
         }
       }
       continue;
     }
-    if (Route(ctx, base, table, ch, 0, false) == dm::kNone) continue;
-    if (ch == dm::kLfeChannel) {
+    if (Route(ctx, base, table, ch, 0, false) == downmix::kNone) continue;
+    if (ch == downmix::kLfeChannel) {
       if (keep_lfe) continue;
-      const uint32_t lfe = Buffer(base, set, dm::kLfeChannel);
-      if (rex::Load32(base, set + cs::kBufferCount) < 6 || lfe == 0) {
+      const uint32_t lfe = Buffer(base, set, downmix::kLfeChannel);
+      if (rex::Load32(base, set + channel_set::kBufferCount) < 6 || lfe == 0) {
         mark(ch, 0);
         continue;
       }
-      RunLfeFilter(base, router + dm::kFilters + dm::kLfeChannel * iir::kSize, lfe, n);
+      RunLfeFilter(base, router + downmix::kFilters + downmix::kLfeChannel * iir_filter::kSize, lfe, n);
     }
-    const float g = rex::LoadF32(base, table + dm::kRouteGain + 4 * ch);
+    const float g = rex::LoadF32(base, table + downmix::kRouteGain + 4 * ch);
     if (g == 0.0f) {
       mark(ch, 0);
       continue;
     }
     for (uint32_t k = 0; k < 2; ++k) {
       const uint32_t d = Route(ctx, base, table, ch, k, false);
-      if (d == dm::kNone) break;
+      if (d == downmix::kNone) break;
       const uint32_t src = Buffer(base, set, ch), dst = Buffer(base, set, d);
       if (src == 0 || dst == 0) continue;
       ctx.f1 = g;
@@ -265,24 +257,24 @@ void SndBDownmixProcess(PPCContext& ctx, uint8_t* base) {
       mark(1, 0);
     }
   }
-  rex::Store32(base, set + cs::kChannelCount, rex::Load32(base, router + dm::kOutputChannels));
+  rex::Store32(base, set + channel_set::kChannelCount, rex::Load32(base, router + downmix::kOutputChannels));
 }
 
 // SndBDownmixConstruct (r3 router, r4 allocator, r5 name) -> r3 router.
 void SndBDownmixConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t router = uint32_t(ctx.r3);
   rex::Store32(base, router + 4, uint32_t(ctx.r5));
-  rex::Store32(base, router + to::kAllocator, uint32_t(ctx.r4));
-  rex::Store32(base, router + to::kReceivedHead, 0);
-  rex::Store32(base, router + to::kClass, addr::kSndBDownmixClass);
-  for (uint32_t w : {to::kOwnedHead, to::kReceiverChain, to::kOwnerChain, dm::kMode}) rex::Store32(base, router + w, 0);
-  rex::Store32(base, router + dm::kOutputChannels, 8);
-  for (uint32_t i = 0; i < dm::kChannels; ++i) {
-    const uint32_t f = router + dm::kFilters + iir::kSize * i;
-    rex::Store32(base, f + iir::kClass, addr::kSndBFilterClass);
-    rex::Store32(base, f + iir::kDenCount, 0);
-    rex::Store32(base, f + iir::kNumCount, 0);
-    for (uint32_t area : {iir::kDen, iir::kOutputHistory, iir::kNum, iir::kInputHistory}) {
+  rex::Store32(base, router + tree_object::kAllocator, uint32_t(ctx.r4));
+  rex::Store32(base, router + tree_object::kReceivedHead, 0);
+  rex::Store32(base, router + tree_object::kClass, addr::kSndBDownmixClass);
+  for (uint32_t w : {tree_object::kOwnedHead, tree_object::kReceiverChain, tree_object::kOwnerChain, downmix::kMode}) rex::Store32(base, router + w, 0);
+  rex::Store32(base, router + downmix::kOutputChannels, 8);
+  for (uint32_t i = 0; i < downmix::kChannels; ++i) {
+    const uint32_t f = router + downmix::kFilters + iir_filter::kSize * i;
+    rex::Store32(base, f + iir_filter::kClass, addr::kSndBFilterClass);
+    rex::Store32(base, f + iir_filter::kDenCount, 0);
+    rex::Store32(base, f + iir_filter::kNumCount, 0);
+    for (uint32_t area : {iir_filter::kDen, iir_filter::kOutputHistory, iir_filter::kNum, iir_filter::kInputHistory}) {
       std::memset(rex::HostPtr(base, f + area), 0, 32);
     }
   }
@@ -290,14 +282,14 @@ void SndBDownmixConstruct(PPCContext& ctx, uint8_t* base) {
     std::lock_guard lock(notices_mutex);
     channel_notices.erase(router);
   }
-  rex::CallGuest(ctx, base, addr::kSndBDownmixDefaultRoutes, {router + dm::kRoutes});
-  const uint32_t first = router + dm::kFilters;
+  rex::CallGuest(ctx, base, addr::kSndBDownmixDefaultRoutes, {router + downmix::kRoutes});
+  const uint32_t first = router + downmix::kFilters;
   ctx.f1 = Cell(base, addr::kDownmixFilterRate);
   ctx.f2 = 1.0;
   ctx.f3 = Cell(base, addr::kDownmixFilterEdge);
-  rex::CallGuest(ctx, base, ma::kSndBIirFilterSetBandPass, {first});
-  for (uint32_t i = 1; i < dm::kChannels; ++i) {
-    rex::CallGuest(ctx, base, addr::kSndBFilterCopyCoefs, {first + iir::kSize * i, first});
+  rex::CallGuest(ctx, base, bm::kSndBIirFilterSetBandPass, {first});
+  for (uint32_t i = 1; i < downmix::kChannels; ++i) {
+    rex::CallGuest(ctx, base, addr::kSndBFilterCopyCoefs, {first + iir_filter::kSize * i, first});
   }
   ctx.r3 = router;
 }
@@ -306,7 +298,7 @@ void SndBDownmixConstruct(PPCContext& ctx, uint8_t* base) {
 void SndBDownmixCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3);
   const uint32_t name = uint32_t(ctx.r4);
-  const uint32_t router = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {dm::kSize, allocator, addr::kSndBDownmixTag, 4}));
+  const uint32_t router = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {downmix::kSize, allocator, addr::kSndBDownmixTag, 4}));
   if (router == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgDownmixNoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -319,16 +311,16 @@ void SndBDownmixCreate(PPCContext& ctx, uint8_t* base) {
 void SndBDownmixDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t router = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, router + to::kClass, addr::kSndBDownmixClass);
-  for (uint32_t i = dm::kChannels; i-- > 0;) {
-    rex::Store32(base, router + dm::kFilters + iir::kSize * i + iir::kClass, addr::kSndBFilterClass);
+  rex::Store32(base, router + tree_object::kClass, addr::kSndBDownmixClass);
+  for (uint32_t i = downmix::kChannels; i-- > 0;) {
+    rex::Store32(base, router + downmix::kFilters + iir_filter::kSize * i + iir_filter::kClass, addr::kSndBFilterClass);
   }
   {
     std::lock_guard lock(notices_mutex);
     channel_notices.erase(router);
   }
   rex::CallGuest(ctx, base, addr::kSndBBaseDestruct, {router});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {router, dm::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {router, downmix::kSize});
   ctx.r3 = router;
 }
 

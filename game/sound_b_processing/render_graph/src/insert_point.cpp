@@ -11,66 +11,60 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ip = insert_point;
-namespace pn = pass_node;
-namespace to = tree_object;
-namespace tl = tree_link;
-namespace ba = audio_b_base::addr;
-
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 constexpr uint64_t kInvalid = uint64_t(int64_t(-2));
 
 void ClearTreeHeader(uint8_t* base, uint32_t object) {
-  for (uint32_t w : {to::kReceivedHead, to::kOwnedHead, to::kReceiverChain, to::kOwnerChain}) rex::Store32(base, object + w, 0);
+  for (uint32_t w : {tree_object::kReceivedHead, tree_object::kOwnedHead, tree_object::kReceiverChain, tree_object::kOwnerChain}) rex::Store32(base, object + w, 0);
 }
 
 // SndBPassNodeCreate (r3 allocator, r4 name) -> r3 node or 0.
 void SndBPassNodeCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3);
   const uint32_t name = uint32_t(ctx.r4);
-  const uint32_t node = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {pn::kSize, allocator, addr::kSndBPassNodeTag, 8}));
+  const uint32_t node = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {pass_node::kSize, allocator, addr::kSndBPassNodeTag, 8}));
   if (node == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPassNodeNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   rex::Store32(base, node + 4, name);
-  rex::Store32(base, node + to::kAllocator, allocator);
+  rex::Store32(base, node + tree_object::kAllocator, allocator);
   ClearTreeHeader(base, node);
-  rex::Store32(base, node + to::kClass, addr::kSndBPassNodeClass);
+  rex::Store32(base, node + tree_object::kClass, addr::kSndBPassNodeClass);
   ctx.r3 = node;
 }
 
 // SndBPassNodeProcess (r3 node, r4 out set, ...) -> what the input's process gives. The owner of the
 // first received link renders with the caller's other registers unchanged; no link, nothing happens.
 void SndBPassNodeProcess(PPCContext& ctx, uint8_t* base) {
-  const uint32_t link = rex::Load32(base, uint32_t(ctx.r3) + to::kReceivedHead);
+  const uint32_t link = rex::Load32(base, uint32_t(ctx.r3) + tree_object::kReceivedHead);
   if (link == 0) return;
-  const uint32_t owner = rex::Load32(base, link + tl::kOwnerTop);
+  const uint32_t owner = rex::Load32(base, link + tree_link::kOwnerTop);
   if (owner == 0) return;
-  rex::CallVirtual(ctx, base, owner, pn::kSlotProcess);
+  rex::CallVirtual(ctx, base, owner, pass_node::kSlotProcess);
 }
 
 // SndBPassNodeDelete (r3 node, r4 flags) -> r3 node.
 void SndBPassNodeDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, node + to::kClass, addr::kSndBPassNodeClass);
+  rex::Store32(base, node + tree_object::kClass, addr::kSndBPassNodeClass);
   rex::CallGuest(ctx, base, addr::kSndBBaseDestruct, {node});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {node, pn::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {node, pass_node::kSize});
   ctx.r3 = node;
 }
 
 // SndBInsertPointRelease (r3 point): the bypass link, then both nodes; each word cleared after.
 void SndBInsertPointRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t point = uint32_t(ctx.r3);
-  if (const uint32_t link = rex::Load32(base, point + ip::kBypass); link != 0) {
-    rex::CallGuest(ctx, base, ba::kSndBDelete, {link, tl::kSize});
-    rex::Store32(base, point + ip::kBypass, 0);
+  if (const uint32_t link = rex::Load32(base, point + insert_point::kBypass); link != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBDelete, {link, tree_link::kSize});
+    rex::Store32(base, point + insert_point::kBypass, 0);
   }
-  for (uint32_t word : {ip::kOutput, ip::kInput}) {
+  for (uint32_t word : {insert_point::kOutput, insert_point::kInput}) {
     if (const uint32_t node = rex::Load32(base, point + word); node != 0) {
-      rex::CallVirtual(ctx, base, node, pn::kSlotDelete, {1});
+      rex::CallVirtual(ctx, base, node, pass_node::kSlotDelete, {1});
       rex::Store32(base, point + word, 0);
     }
   }
@@ -79,13 +73,13 @@ void SndBInsertPointRelease(PPCContext& ctx, uint8_t* base) {
 // SndBInsertPointBuild (r3 point) -> r3 1, or 0 when a member could not be made.
 void SndBInsertPointBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t point = uint32_t(ctx.r3);
-  const uint32_t allocator = rex::Load32(base, point + to::kAllocator);
+  const uint32_t allocator = rex::Load32(base, point + tree_object::kAllocator);
   const uint32_t input = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPassNodeCreate, {allocator, addr::kInsertPointInputName}));
-  rex::Store32(base, point + ip::kInput, input);
+  rex::Store32(base, point + insert_point::kInput, input);
   const uint32_t output = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPassNodeCreate, {allocator, addr::kInsertPointOutputName}));
-  rex::Store32(base, point + ip::kOutput, output);
+  rex::Store32(base, point + insert_point::kOutput, output);
   const uint32_t bypass = uint32_t(rex::CallGuest(ctx, base, audio_b_modules::addr::kSndBListCreate, {allocator}));
-  rex::Store32(base, point + ip::kBypass, bypass);
+  rex::Store32(base, point + insert_point::kBypass, bypass);
   if (input == 0 || output == 0 || bypass == 0) {
     rex::CallGuest(ctx, base, addr::kSndBInsertPointRelease, {point});
     ctx.r3 = 0;
@@ -102,19 +96,19 @@ void SndBInsertPointBuild(PPCContext& ctx, uint8_t* base) {
 void SndBInsertPointCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3);
   const uint32_t name = uint32_t(ctx.r4);
-  const uint32_t point = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ip::kSize, allocator, addr::kSndBInsertPointTag, 8}));
+  const uint32_t point = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {insert_point::kSize, allocator, addr::kSndBInsertPointTag, 8}));
   if (point == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgInsertPointNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
   rex::Store32(base, point + 4, name);
-  rex::Store32(base, point + to::kAllocator, allocator);
-  rex::Store32(base, point + to::kClass, addr::kSndBInsertPointClass);
+  rex::Store32(base, point + tree_object::kAllocator, allocator);
+  rex::Store32(base, point + tree_object::kClass, addr::kSndBInsertPointClass);
   ClearTreeHeader(base, point);
-  for (uint32_t w : {ip::kInput, ip::kOutput, ip::kBypass, ip::kEffect}) rex::Store32(base, point + w, 0);
+  for (uint32_t w : {insert_point::kInput, insert_point::kOutput, insert_point::kBypass, insert_point::kEffect}) rex::Store32(base, point + w, 0);
   if (rex::CallGuest(ctx, base, addr::kSndBInsertPointBuild, {point}) == 0) {
-    rex::CallVirtual(ctx, base, point, ip::kSlotDelete, {1});
+    rex::CallVirtual(ctx, base, point, insert_point::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -126,16 +120,16 @@ void SndBInsertPointDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t point = uint32_t(ctx.r3);
   if (point == 0) return;
   rex::CallGuest(ctx, base, addr::kSndBInsertPointRelease, {point});
-  rex::CallVirtual(ctx, base, point, ip::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, point, insert_point::kSlotDelete, {1});
 }
 
 // SndBInsertPointDelete (r3 point, r4 flags) -> r3 point.
 void SndBInsertPointDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t point = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, point + to::kClass, addr::kSndBInsertPointClass);
+  rex::Store32(base, point + tree_object::kClass, addr::kSndBInsertPointClass);
   rex::CallGuest(ctx, base, addr::kSndBBaseDestruct, {point});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {point, ip::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {point, insert_point::kSize});
   ctx.r3 = point;
 }
 
@@ -143,8 +137,8 @@ void SndBInsertPointDelete(PPCContext& ctx, uint8_t* base) {
 // are replaced by `to_in` and `to_out`.
 void Rewire(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t from_in, uint32_t to_in, uint32_t from_out,
             uint32_t to_out) {
-  const uint32_t input = rex::Load32(base, point + ip::kInput);
-  const uint32_t output = rex::Load32(base, point + ip::kOutput);
+  const uint32_t input = rex::Load32(base, point + insert_point::kInput);
+  const uint32_t output = rex::Load32(base, point + insert_point::kOutput);
   rex::CallGuest(ctx, base, addr::kSndBTreeUnlink, {input, from_in});
   rex::CallGuest(ctx, base, addr::kSndBTreeLinkFirst, {input, to_in});
   rex::CallGuest(ctx, base, addr::kSndBTreeUnlinkReceived, {output, from_out});
@@ -160,16 +154,16 @@ void SndBInsertPointInsert(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  if (rex::Load32(base, point + ip::kEffect) != 0) {
+  if (rex::Load32(base, point + insert_point::kEffect) != 0) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgInsertOccupied});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t bypass = rex::Load32(base, point + ip::kBypass);
-  const uint32_t in = uint32_t(rex::CallVirtual(ctx, base, effect, ip::kEffectSlotInputLink));
-  const uint32_t out = uint32_t(rex::CallVirtual(ctx, base, effect, ip::kEffectSlotOutputLink));
+  const uint32_t bypass = rex::Load32(base, point + insert_point::kBypass);
+  const uint32_t in = uint32_t(rex::CallVirtual(ctx, base, effect, insert_point::kEffectSlotInputLink));
+  const uint32_t out = uint32_t(rex::CallVirtual(ctx, base, effect, insert_point::kEffectSlotOutputLink));
   Rewire(ctx, base, point, bypass, in, bypass, out);
-  rex::Store32(base, point + ip::kEffect, effect);
+  rex::Store32(base, point + insert_point::kEffect, effect);
   ctx.r3 = 1;
 }
 
@@ -181,12 +175,12 @@ void SndBInsertPointRemove(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgRemoveNullEffect, kInvalid});
     return;
   }
-  if (rex::Load32(base, point + ip::kEffect) != effect) return;
-  const uint32_t bypass = rex::Load32(base, point + ip::kBypass);
-  const uint32_t in = uint32_t(rex::CallVirtual(ctx, base, effect, ip::kEffectSlotInputLink));
-  const uint32_t out = uint32_t(rex::CallVirtual(ctx, base, effect, ip::kEffectSlotOutputLink));
+  if (rex::Load32(base, point + insert_point::kEffect) != effect) return;
+  const uint32_t bypass = rex::Load32(base, point + insert_point::kBypass);
+  const uint32_t in = uint32_t(rex::CallVirtual(ctx, base, effect, insert_point::kEffectSlotInputLink));
+  const uint32_t out = uint32_t(rex::CallVirtual(ctx, base, effect, insert_point::kEffectSlotOutputLink));
   Rewire(ctx, base, point, in, bypass, out, bypass);
-  rex::Store32(base, point + ip::kEffect, 0);
+  rex::Store32(base, point + insert_point::kEffect, 0);
 }
 
 }  // namespace

@@ -15,32 +15,24 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace mn = mix_node16;
-namespace sg = source_group;
-namespace cs = channel_set;
-namespace to = tree_object;
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace sp = sound_b_engine::addr;
-
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 
 // SndBMixNode16Construct (r3 node, r4 allocator, r5 name) -> r3 node.
 void SndBMixNode16Construct(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
   rex::Store32(base, node + 4, uint32_t(ctx.r5));
-  rex::Store32(base, node + to::kAllocator, uint32_t(ctx.r4));
-  for (uint32_t w : {to::kReceivedHead, to::kOwnedHead, to::kReceiverChain, to::kOwnerChain}) rex::Store32(base, node + w, 0);
-  rex::Store32(base, node + to::kClass, addr::kSndBMixNode16Class);
-  const uint32_t set = node + mn::kSet;
-  rex::Store32(base, node + mn::kSetAddress, set);
-  rex::Store32(base, set + cs::kBufferCount, cs::kMaxBuffers);
-  rex::Store32(base, set + cs::kChannelCount, 0);
-  rex::Store32(base, set + cs::kSampleCount, cs::kBlockSamples);
-  rex::Store32(base, set + cs::kSingle76, rex::Load32(base, addr::kChannelSetSingle));
-  std::memset(rex::HostPtr(base, set + cs::kPresence), 0, cs::kMaxBuffers);
-  for (uint32_t i = 0; i < cs::kMaxBuffers; ++i) {
-    rex::Store32(base, set + cs::kBuffers + 4 * i, node + mn::kBuffers + mn::kBufferBytes * i);
+  rex::Store32(base, node + tree_object::kAllocator, uint32_t(ctx.r4));
+  for (uint32_t w : {tree_object::kReceivedHead, tree_object::kOwnedHead, tree_object::kReceiverChain, tree_object::kOwnerChain}) rex::Store32(base, node + w, 0);
+  rex::Store32(base, node + tree_object::kClass, addr::kSndBMixNode16Class);
+  const uint32_t set = node + mix_node16::kSet;
+  rex::Store32(base, node + mix_node16::kSetAddress, set);
+  rex::Store32(base, set + channel_set::kBufferCount, channel_set::kMaxBuffers);
+  rex::Store32(base, set + channel_set::kChannelCount, 0);
+  rex::Store32(base, set + channel_set::kSampleCount, channel_set::kBlockSamples);
+  rex::Store32(base, set + channel_set::kSingle76, rex::Load32(base, addr::kChannelSetSingle));
+  std::memset(rex::HostPtr(base, set + channel_set::kPresence), 0, channel_set::kMaxBuffers);
+  for (uint32_t i = 0; i < channel_set::kMaxBuffers; ++i) {
+    rex::Store32(base, set + channel_set::kBuffers + 4 * i, node + mix_node16::kBuffers + mix_node16::kBufferBytes * i);
   }
   ctx.r3 = node;
 }
@@ -49,7 +41,7 @@ void SndBMixNode16Construct(PPCContext& ctx, uint8_t* base) {
 void SndBMixNode16Create(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3);
   const uint32_t name = uint32_t(ctx.r4);
-  const uint32_t node = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {mn::kSize, allocator, addr::kSndBMixNode16Tag, 16}));
+  const uint32_t node = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {mix_node16::kSize, allocator, addr::kSndBMixNode16Tag, 16}));
   if (node == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgMixNode16NoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -62,56 +54,56 @@ void SndBMixNode16Create(PPCContext& ctx, uint8_t* base) {
 void SndBMixNode16Delete(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, node + to::kClass, addr::kSndBMixNode16Class);
-  const uint32_t set = node + mn::kSet;
-  const uint32_t count = std::min(rex::Load32(base, set + cs::kBufferCount), cs::kMaxBuffers);
-  for (uint32_t i = 0; i < count; ++i) rex::Store32(base, set + cs::kBuffers + 4 * i, 0);
-  rex::Store32(base, set + cs::kBufferCount, 0);
-  rex::Store32(base, node + to::kClass, ma::kSndBMixNodeClass);
+  rex::Store32(base, node + tree_object::kClass, addr::kSndBMixNode16Class);
+  const uint32_t set = node + mix_node16::kSet;
+  const uint32_t count = std::min(rex::Load32(base, set + channel_set::kBufferCount), channel_set::kMaxBuffers);
+  for (uint32_t i = 0; i < count; ++i) rex::Store32(base, set + channel_set::kBuffers + 4 * i, 0);
+  rex::Store32(base, set + channel_set::kBufferCount, 0);
+  rex::Store32(base, node + tree_object::kClass, bm::kSndBMixNodeClass);
   rex::CallGuest(ctx, base, addr::kSndBBaseDestruct, {node});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {node, mn::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {node, mix_node16::kSize});
   ctx.r3 = node;
 }
 
 // The node's release (its slot 2): it owns nothing but itself.
 void SndBMixNode16Release(PPCContext& ctx, uint8_t* base) {
-  rex::CallVirtual(ctx, base, uint32_t(ctx.r3), mn::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, uint32_t(ctx.r3), mix_node16::kSlotDelete, {1});
 }
 
 // SndBSourceGroupConstruct (r3 group, r4 allocator, r5 name, r6 configuration).
 void SndBSourceGroupConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
   rex::Store32(base, group + 4, uint32_t(ctx.r5));
-  rex::Store32(base, group + to::kAllocator, uint32_t(ctx.r4));
-  rex::Store32(base, group + to::kClass, addr::kSndBSourceGroupClass);
-  for (uint32_t w : {to::kReceivedHead, to::kOwnedHead, to::kReceiverChain, to::kOwnerChain, sg::kNode, sg::kPairs}) {
+  rex::Store32(base, group + tree_object::kAllocator, uint32_t(ctx.r4));
+  rex::Store32(base, group + tree_object::kClass, addr::kSndBSourceGroupClass);
+  for (uint32_t w : {tree_object::kReceivedHead, tree_object::kOwnedHead, tree_object::kReceiverChain, tree_object::kOwnerChain, source_group::kNode, source_group::kPairs}) {
     rex::Store32(base, group + w, 0);
   }
-  rex::Store32(base, group + sg::kCount, rex::Load32(base, uint32_t(ctx.r6) + sg::kConfigCount));
+  rex::Store32(base, group + source_group::kCount, rex::Load32(base, uint32_t(ctx.r6) + source_group::kConfigCount));
 }
 
 // SndBSourceGroupRelease (r3 group): children with their links, the array, the node.
 void SndBSourceGroupRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
-  const uint32_t node = rex::Load32(base, group + sg::kNode);
-  if (const uint32_t pairs = rex::Load32(base, group + sg::kPairs); pairs != 0) {
-    const uint32_t count = rex::Load32(base, group + sg::kCount);
+  const uint32_t node = rex::Load32(base, group + source_group::kNode);
+  if (const uint32_t pairs = rex::Load32(base, group + source_group::kPairs); pairs != 0) {
+    const uint32_t count = rex::Load32(base, group + source_group::kCount);
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t pair = pairs + sg::kPairSize * i;
-      const uint32_t link = rex::Load32(base, pair + sg::kPairLink), child = rex::Load32(base, pair + sg::kPairChild);
+      const uint32_t pair = pairs + source_group::kPairSize * i;
+      const uint32_t link = rex::Load32(base, pair + source_group::kPairLink), child = rex::Load32(base, pair + source_group::kPairChild);
       if (node != 0 && child != 0 && link != 0) rex::CallGuest(ctx, base, addr::kSndBTreeDetach, {child, node, link});
       if (child != 0) {
-        rex::CallVirtual(ctx, base, group, sg::kSlotReleaseChild, {child});
-        rex::Store32(base, pair + sg::kPairChild, 0);
+        rex::CallVirtual(ctx, base, group, source_group::kSlotReleaseChild, {child});
+        rex::Store32(base, pair + source_group::kPairChild, 0);
       }
     }
-    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {rex::Load32(base, group + to::kAllocator), pairs});
-    rex::Store32(base, group + sg::kPairs, 0);
-    rex::Store32(base, group + sg::kCount, 0);
+    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {rex::Load32(base, group + tree_object::kAllocator), pairs});
+    rex::Store32(base, group + source_group::kPairs, 0);
+    rex::Store32(base, group + source_group::kCount, 0);
   }
   if (node != 0) {
-    rex::CallVirtual(ctx, base, node, mn::kSlotRelease);
-    rex::Store32(base, group + sg::kNode, 0);
+    rex::CallVirtual(ctx, base, node, mix_node16::kSlotRelease);
+    rex::Store32(base, group + source_group::kNode, 0);
   }
 }
 
@@ -119,37 +111,37 @@ void SndBSourceGroupRelease(PPCContext& ctx, uint8_t* base) {
 void SndBSourceGroupBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
   const uint32_t config = uint32_t(ctx.r4);
-  const uint32_t allocator = rex::Load32(base, group + to::kAllocator);
+  const uint32_t allocator = rex::Load32(base, group + tree_object::kAllocator);
   auto fail = [&](uint32_t message) {
     if (message != 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
     rex::CallGuest(ctx, base, addr::kSndBSourceGroupRelease, {group});
     ctx.r3 = 0;
   };
   const uint32_t node = uint32_t(rex::CallGuest(ctx, base, addr::kSndBMixNode16Create, {allocator, addr::kGroupNodeName}));
-  rex::Store32(base, group + sg::kNode, node);
+  rex::Store32(base, group + source_group::kNode, node);
   if (node == 0) return fail(addr::kMsgGroupNodeNoMemory);
   rex::CallGuest(ctx, base, addr::kSndBSetField20, {group, node});
   // A count whose array would not fit in 32 bits is refused before anything is asked for.
-  const uint32_t count = rex::Load32(base, group + sg::kCount);
-  if (count > sg::kMaxChildren) {
+  const uint32_t count = rex::Load32(base, group + source_group::kCount);
+  if (count > source_group::kMaxChildren) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgChildCountRange, count});
-    rex::Store32(base, group + sg::kCount, 0);
+    rex::Store32(base, group + source_group::kCount, 0);
     return fail(0);
   }
-  const uint32_t pairs = uint32_t(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, count * sg::kPairSize, addr::kSndBGroupPairsTag, 8}));
-  rex::Store32(base, group + sg::kPairs, pairs);
+  const uint32_t pairs = uint32_t(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, count * source_group::kPairSize, addr::kSndBGroupPairsTag, 8}));
+  rex::Store32(base, group + source_group::kPairs, pairs);
   if (pairs == 0) {
-    rex::Store32(base, group + sg::kCount, 0);
+    rex::Store32(base, group + source_group::kCount, 0);
     return fail(addr::kMsgGroupPairsNoMemory);
   }
-  std::memset(rex::HostPtr(base, pairs), 0, size_t(count) * sg::kPairSize);
+  std::memset(rex::HostPtr(base, pairs), 0, size_t(count) * source_group::kPairSize);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t pair = pairs + sg::kPairSize * i;
-    const uint32_t child = uint32_t(rex::CallVirtual(ctx, base, group, sg::kSlotMakeChild, {config, i}));
-    rex::Store32(base, pair + sg::kPairChild, child);
+    const uint32_t pair = pairs + source_group::kPairSize * i;
+    const uint32_t child = uint32_t(rex::CallVirtual(ctx, base, group, source_group::kSlotMakeChild, {config, i}));
+    rex::Store32(base, pair + source_group::kPairChild, child);
     if (child == 0) return fail(addr::kMsgGroupChildNoMemory);
     const uint32_t link = uint32_t(rex::CallGuest(ctx, base, addr::kSndBTreeAttach, {child, node}));
-    rex::Store32(base, pair + sg::kPairLink, link);
+    rex::Store32(base, pair + source_group::kPairLink, link);
     if (link == 0) return fail(addr::kMsgGroupLinkNoMemory);
   }
   ctx.r3 = 1;
@@ -160,39 +152,39 @@ void SndBSourceGroupMakeChild(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
   const uint32_t config = uint32_t(ctx.r4);
   const uint32_t index = uint32_t(ctx.r5);
-  rex::GuestStackFrame frame(ctx, base, sg::kChildRecordSize);
+  rex::GuestStackFrame frame(ctx, base, source_group::kChildRecordSize);
   const uint32_t record = frame.Local();
-  const uint32_t words = rex::Load32(base, config + sg::kConfigChildWords);
-  rex::Store32(base, record + sg::kChildWord, rex::Load32(base, words + 4 * index));
-  rex::Store32(base, record + sg::kChildWord4, rex::Load32(base, config + sg::kConfigWord0));
-  rex::Store32(base, record + sg::kChildWord8, rex::Load32(base, config + sg::kConfigWord4));
-  rex::Store32(base, record + sg::kChildValue, rex::Load32(base, config + sg::kConfigValue));
-  rex::Store32(base, record + sg::kChildIndex, index);
-  rex::Store32(base, record + sg::kChildBlocks, rex::Load32(base, config + sg::kConfigWord12) >> 7);
-  ctx.r3 = rex::CallGuest(ctx, base, sp::kSndBGroupChildCreate, {rex::Load32(base, group + to::kAllocator), addr::kGroupChildName, record});
+  const uint32_t words = rex::Load32(base, config + source_group::kConfigChildWords);
+  rex::Store32(base, record + source_group::kChildWord, rex::Load32(base, words + 4 * index));
+  rex::Store32(base, record + source_group::kChildWord4, rex::Load32(base, config + source_group::kConfigWord0));
+  rex::Store32(base, record + source_group::kChildWord8, rex::Load32(base, config + source_group::kConfigWord4));
+  rex::Store32(base, record + source_group::kChildValue, rex::Load32(base, config + source_group::kConfigValue));
+  rex::Store32(base, record + source_group::kChildIndex, index);
+  rex::Store32(base, record + source_group::kChildBlocks, rex::Load32(base, config + source_group::kConfigWord12) >> 7);
+  ctx.r3 = rex::CallGuest(ctx, base, be::kSndBGroupChildCreate, {rex::Load32(base, group + tree_object::kAllocator), addr::kGroupChildName, record});
 }
 
 // SndBSourceGroupDestroy (r3 group): release, then delete.
 void SndBSourceGroupDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, addr::kSndBSourceGroupRelease, {group});
-  rex::CallVirtual(ctx, base, group, sg::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, group, source_group::kSlotDelete, {1});
 }
 
 // SndBSourceGroupDelete (r3 group, r4 flags) -> r3 group.
 void SndBSourceGroupDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, group + to::kClass, addr::kSndBRenderBaseClass);
+  rex::Store32(base, group + tree_object::kClass, addr::kSndBRenderBaseClass);
   rex::CallGuest(ctx, base, addr::kSndBBaseDestruct, {group});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {group, sg::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {group, source_group::kSize});
   ctx.r3 = group;
 }
 
 // SndBRenderBaseDestruct (r3 object) -> r3 object.
 void SndBRenderBaseDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  rex::Store32(base, object + to::kClass, addr::kSndBRenderBaseClass);
+  rex::Store32(base, object + tree_object::kClass, addr::kSndBRenderBaseClass);
   rex::CallGuest(ctx, base, addr::kSndBBaseDestruct, {object});
   ctx.r3 = object;
 }

@@ -14,13 +14,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace so = system_object;
-namespace en = engine;
-namespace is = instance_set_record;
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace sp = sound_b_engine::addr;
-
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 constexpr uint32_t kFailedStart = uint32_t(-1);
 
@@ -32,59 +25,59 @@ void Jump(PPCContext& ctx, uint8_t* base, uint32_t target, int32_t delta) {
 
 // The forwarder pairs: the interface part's entry moves r3 to the engine part and jumps to the
 // operation; the engine part's entry moves r3 back and jumps to the interface part's.
-constexpr int32_t kToEngine = int32_t(so::kEngine);
-void SndBSysFwdDestroySelf(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineDestroySelf, kToEngine); }
+constexpr int32_t kToEngine = int32_t(system_object::kEngine);
+void SndBSysFwdDestroySelf(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineDestroySelf, kToEngine); }
 void SndBEngFwdDestroySelf(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdDestroySelf, -kToEngine); }
-void SndBSysFwdRender(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineRender, kToEngine); }
+void SndBSysFwdRender(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineRender, kToEngine); }
 void SndBEngFwdRender(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdRender, -kToEngine); }
-void SndBSysFwdField8(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBField8, kToEngine); }
+void SndBSysFwdField8(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBField8, kToEngine); }
 void SndBEngFwdField8(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdField8, -kToEngine); }
-void SndBSysFwdSetMixFloatA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineSetMixFloatA, kToEngine); }
+void SndBSysFwdSetMixFloatA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineSetMixFloatA, kToEngine); }
 void SndBEngFwdSetMixFloatA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdSetMixFloatA, -kToEngine); }
-void SndBSysFwdSetMixFloatB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineSetMixFloatB, kToEngine); }
+void SndBSysFwdSetMixFloatB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineSetMixFloatB, kToEngine); }
 void SndBEngFwdSetMixFloatB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdSetMixFloatB, -kToEngine); }
-void SndBSysFwdEffectOpA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineEffectOpA, kToEngine); }
+void SndBSysFwdEffectOpA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineEffectOpA, kToEngine); }
 void SndBEngFwdEffectOpA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdEffectOpA, -kToEngine); }
-void SndBSysFwdEffectOpB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineEffectOpB, kToEngine); }
+void SndBSysFwdEffectOpB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineEffectOpB, kToEngine); }
 void SndBEngFwdEffectOpB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdEffectOpB, -kToEngine); }
-void SndBSysFwdSetEffectFloatA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineSetEffectFloatA, kToEngine); }
+void SndBSysFwdSetEffectFloatA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineSetEffectFloatA, kToEngine); }
 void SndBEngFwdSetEffectFloatA(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdSetEffectFloatA, -kToEngine); }
-void SndBSysFwdEffectOpFloat(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineEffectOpFloat, kToEngine); }
+void SndBSysFwdEffectOpFloat(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineEffectOpFloat, kToEngine); }
 void SndBEngFwdEffectOpFloat(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdEffectOpFloat, -kToEngine); }
-void SndBSysFwdEffectOpFloats(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineEffectOpFloats, kToEngine); }
+void SndBSysFwdEffectOpFloats(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineEffectOpFloats, kToEngine); }
 void SndBEngFwdEffectOpFloats(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdEffectOpFloats, -kToEngine); }
-void SndBSysFwdSetEffectFloatB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineSetEffectFloatB, kToEngine); }
+void SndBSysFwdSetEffectFloatB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineSetEffectFloatB, kToEngine); }
 void SndBEngFwdSetEffectFloatB(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdSetEffectFloatB, -kToEngine); }
-void SndBSysFwdSetSendReturn(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineSetSendReturn, kToEngine); }
+void SndBSysFwdSetSendReturn(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineSetSendReturn, kToEngine); }
 void SndBEngFwdSetSendReturn(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdSetSendReturn, -kToEngine); }
-void SndBSysFwdGetSendReturn(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineGetSendReturn, kToEngine); }
+void SndBSysFwdGetSendReturn(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineGetSendReturn, kToEngine); }
 void SndBEngFwdGetSendReturn(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdGetSendReturn, -kToEngine); }
-void SndBSysFwdSetDownmixMode(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineSetDownmixMode, kToEngine); }
+void SndBSysFwdSetDownmixMode(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineSetDownmixMode, kToEngine); }
 void SndBEngFwdSetDownmixMode(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdSetDownmixMode, -kToEngine); }
-void SndBSysFwdGetDownmixMode(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineGetDownmixMode, kToEngine); }
+void SndBSysFwdGetDownmixMode(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineGetDownmixMode, kToEngine); }
 void SndBEngFwdGetDownmixMode(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdGetDownmixMode, -kToEngine); }
-void SndBSysFwdInsertEffect(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineInsertEffect, kToEngine); }
+void SndBSysFwdInsertEffect(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineInsertEffect, kToEngine); }
 void SndBEngFwdInsertEffect(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdInsertEffect, -kToEngine); }
-void SndBSysFwdRemoveEffect(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineRemoveEffect, kToEngine); }
+void SndBSysFwdRemoveEffect(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineRemoveEffect, kToEngine); }
 void SndBEngFwdRemoveEffect(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdRemoveEffect, -kToEngine); }
-void SndBSysFwdSetWord60(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineSetWord60, kToEngine); }
+void SndBSysFwdSetWord60(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineSetWord60, kToEngine); }
 void SndBEngFwdSetWord60(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSysFwdSetWord60, -kToEngine); }
 
 // The engine part's destructor entry (r3 -= 8) and its two unadjusted jumps.
 void SndBEngFwdSystemDestroy(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, addr::kSndBSystemDestroy, -kToEngine); }
-void SndBEngJumpStart(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineStart, 0); }
-void SndBEngJumpShutdown(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, ma::kSndBEngineShutdown, 0); }
+void SndBEngJumpStart(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineStart, 0); }
+void SndBEngJumpShutdown(PPCContext& ctx, uint8_t* base) { Jump(ctx, base, bm::kSndBEngineShutdown, 0); }
 
 // SndBSystemDestroy (r3 object, r4 flags) -> r3 object.
 void SndBSystemDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, object + so::kClass, addr::kSndBSystemObjectClass);
-  rex::Store32(base, object + so::kEngine, addr::kSndBSystemEngineClass);
-  rex::CallGuest(ctx, base, ma::kSndBSetTable3454, {object + so::kEngine});
-  rex::Store32(base, object + so::kClass, addr::kSndBSystemInterfaceClass);
-  rex::CallGuest(ctx, base, ma::kSndBSetTable3454, {object});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, so::kSize});
+  rex::Store32(base, object + system_object::kClass, addr::kSndBSystemObjectClass);
+  rex::Store32(base, object + system_object::kEngine, addr::kSndBSystemEngineClass);
+  rex::CallGuest(ctx, base, bm::kSndBSetTable3454, {object + system_object::kEngine});
+  rex::Store32(base, object + system_object::kClass, addr::kSndBSystemInterfaceClass);
+  rex::CallGuest(ctx, base, bm::kSndBSetTable3454, {object});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, system_object::kSize});
   ctx.r3 = object;
 }
 
@@ -92,8 +85,8 @@ void SndBSystemDestroy(PPCContext& ctx, uint8_t* base) {
 void SndBSystemInterfaceDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   const uint32_t flags = uint32_t(ctx.r4);
-  rex::Store32(base, object + so::kClass, addr::kSndBSystemInterfaceClass);
-  rex::CallGuest(ctx, base, ma::kSndBSetTable3454, {object});
+  rex::Store32(base, object + system_object::kClass, addr::kSndBSystemInterfaceClass);
+  rex::CallGuest(ctx, base, bm::kSndBSetTable3454, {object});
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, 4});
   ctx.r3 = object;
 }
@@ -104,29 +97,29 @@ void SndBCreateSystemObject(PPCContext& ctx, uint8_t* base) {
   const uint32_t config = uint32_t(ctx.r4);
   const uint32_t error = uint32_t(ctx.r5);
   rex::Store32(base, error, 0);
-  const uint32_t object = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {so::kSize, allocator, addr::kSndBSystemObjectTag, 8}));
+  const uint32_t object = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {system_object::kSize, allocator, addr::kSndBSystemObjectTag, 8}));
   if (object == 0) {
     rex::Store32(base, error, uint32_t(kNoMemory));
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgSystemObjectNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, ma::kSndBSystemBaseConstruct, {object});
-  rex::Store32(base, object + so::kClass, addr::kSndBSystemInterfaceClass);
+  rex::CallGuest(ctx, base, bm::kSndBSystemBaseConstruct, {object});
+  rex::Store32(base, object + system_object::kClass, addr::kSndBSystemInterfaceClass);
   rex::CallGuest(ctx, base, addr::kSndBStoreGlobal4E88, {object});
-  rex::CallGuest(ctx, base, ma::kSndBEngineConstruct, {object + so::kEngine, allocator, config});
-  rex::Store32(base, object + so::kConfig, config);
-  rex::Store32(base, object + so::kClass, addr::kSndBSystemObjectClass);
-  rex::Store32(base, object + so::kEngine, addr::kSndBSystemEngineClass);
-  const uint64_t started = rex::CallVirtual(ctx, base, object + so::kEngine, en::kSlotStart, {allocator, 0, error});
+  rex::CallGuest(ctx, base, bm::kSndBEngineConstruct, {object + system_object::kEngine, allocator, config});
+  rex::Store32(base, object + system_object::kConfig, config);
+  rex::Store32(base, object + system_object::kClass, addr::kSndBSystemObjectClass);
+  rex::Store32(base, object + system_object::kEngine, addr::kSndBSystemEngineClass);
+  const uint64_t started = rex::CallVirtual(ctx, base, object + system_object::kEngine, engine::kSlotStart, {allocator, 0, error});
   // The configuration lives in the creator's frame: no reader may find its address afterwards.
-  rex::Store32(base, object + so::kConfig, 0);
+  rex::Store32(base, object + system_object::kConfig, 0);
   if (uint32_t(started) != 0) {
     ctx.r3 = object;
     return;
   }
   rex::Store32(base, error, kFailedStart);
-  rex::CallVirtual(ctx, base, object, so::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, object, system_object::kSlotDelete, {1});
   ctx.r3 = 0;
 }
 
@@ -140,8 +133,8 @@ void SndBSystemField56(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(ba
 void SetDriverWord(PPCContext& ctx, uint8_t* base, uint32_t setter) {
   const uint32_t object = uint32_t(ctx.r3);
   rex::Store32(base, uint32_t(ctx.r5), 0);
-  const uint32_t core = rex::Load32(base, object + so::kEngine + en::kCore);
-  rex::CallGuest(ctx, base, setter, {rex::Load32(base, core + en::kCoreDriver), uint32_t(ctx.r4)});
+  const uint32_t core = rex::Load32(base, object + system_object::kEngine + engine::kCore);
+  rex::CallGuest(ctx, base, setter, {rex::Load32(base, core + engine::kCoreDriver), uint32_t(ctx.r4)});
 }
 void SndBSystemSetProcessor(PPCContext& ctx, uint8_t* base) { SetDriverWord(ctx, base, addr::kSndBProcessDriverSetProcessor); }
 void SndBSystemSetPriority(PPCContext& ctx, uint8_t* base) { SetDriverWord(ctx, base, addr::kSndBProcessDriverSetPriority); }
@@ -156,16 +149,16 @@ void SndBSystemCallSlot2(PPCContext& ctx, uint8_t* base) {
 void SndBInstanceSetCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t owner = uint32_t(ctx.r3);
   const uint32_t set = uint32_t(
-      rex::CallGuest(ctx, base, ba::kSndBNewMode1, {is::kSize, rex::Load32(base, owner + 4), addr::kSndBInstanceSetTag, 4}));
+      rex::CallGuest(ctx, base, ba::kSndBNewMode1, {instance_set_record::kSize, rex::Load32(base, owner + 4), addr::kSndBInstanceSetTag, 4}));
   if (set == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgInstanceSetNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, set + is::kOwner, owner);
-  for (uint32_t w = 4; w < is::kStatic; w += 4) rex::Store32(base, set + w, 0);
-  rex::Store32(base, set + is::kStatic, uint32_t(rex::CallGuest(ctx, base, sp::kSndBStaticInstance)));
-  rex::Store32(base, set + is::kStatic + 4, 0);
+  rex::Store32(base, set + instance_set_record::kOwner, owner);
+  for (uint32_t w = 4; w < instance_set_record::kStatic; w += 4) rex::Store32(base, set + w, 0);
+  rex::Store32(base, set + instance_set_record::kStatic, uint32_t(rex::CallGuest(ctx, base, be::kSndBStaticInstance)));
+  rex::Store32(base, set + instance_set_record::kStatic + 4, 0);
   ctx.r3 = set;
 }
 

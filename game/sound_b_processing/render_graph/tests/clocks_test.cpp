@@ -7,10 +7,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace cs = clock_set;
-namespace sc = sample_clock;
-namespace ls = list;
-
 class ClockSetTest : public testing::SndBTest {
  protected:
   void SetUp() override {
@@ -29,20 +25,20 @@ class ClockSetTest : public testing::SndBTest {
   uint32_t AddClock(uint32_t set) {
     Call(addr::kSndBClockCreate, {allocator()});
     const uint32_t clock = uint32_t(Result());
-    Call(addr::kSndBListAppend2, {set + cs::kList, clock + sc::kLink});
+    Call(addr::kSndBListAppend2, {set + clock_set::kList, clock + sample_clock::kLink});
     return clock;
   }
-  uint64_t Count(uint32_t clock) { return rex::Load64(base(), clock + sc::kCount); }
+  uint64_t Count(uint32_t clock) { return rex::Load64(base(), clock + sample_clock::kCount); }
 };
 
 TEST_F(ClockSetTest, ASetStartsWithOneClockAtZero) {
   const uint32_t set = Create();
   ASSERT_NE(set, 0u);
-  EXPECT_EQ(rex::Load32(base(), set + cs::kClass), addr::kSndBClockSetClass);
-  EXPECT_EQ(rex::Load32(base(), set + cs::kAllocator), allocator());
-  EXPECT_EQ(rex::Load32(base(), set + cs::kList + ls::kCount), 1u);
-  const uint32_t clock = rex::Load32(base(), set + cs::kList + ls::kFirst) - sc::kLink;
-  EXPECT_EQ(rex::Load32(base(), clock + sc::kClass), addr::kSndBClockClass);
+  EXPECT_EQ(rex::Load32(base(), set + clock_set::kClass), addr::kSndBClockSetClass);
+  EXPECT_EQ(rex::Load32(base(), set + clock_set::kAllocator), allocator());
+  EXPECT_EQ(rex::Load32(base(), set + clock_set::kList + list::kCount), 1u);
+  const uint32_t clock = rex::Load32(base(), set + clock_set::kList + list::kFirst) - sample_clock::kLink;
+  EXPECT_EQ(rex::Load32(base(), clock + sample_clock::kClass), addr::kSndBClockClass);
   EXPECT_EQ(live_blocks().count(clock), 1u);
   EXPECT_EQ(live_blocks().count(set), 1u);
   EXPECT_EQ(Time(set), 0u);
@@ -64,11 +60,11 @@ TEST_F(ClockSetTest, AdvanceMovesEveryClockBySignedDeltaAndWraps) {
       {~0ull, 1, 0},
   };
   const uint32_t set = Create();
-  const uint32_t first = rex::Load32(base(), set + cs::kList + ls::kFirst) - sc::kLink;
+  const uint32_t first = rex::Load32(base(), set + clock_set::kList + list::kFirst) - sample_clock::kLink;
   const uint32_t second = AddClock(set);
   for (const Case& c : cases) {
-    rex::Store64(base(), first + sc::kCount, c.start);
-    rex::Store64(base(), second + sc::kCount, c.start + 5);
+    rex::Store64(base(), first + sample_clock::kCount, c.start);
+    rex::Store64(base(), second + sample_clock::kCount, c.start + 5);
     Call(addr::kSndBClockSetAdvance, {set, c.r4});
     EXPECT_EQ(Count(first), c.want) << c.start << " + " << c.r4;
     EXPECT_EQ(Count(second), c.want + 5) << c.start << " + " << c.r4;
@@ -84,12 +80,12 @@ TEST_F(ClockSetTest, ReleaseDeletesEveryClockWithTheFlagsGivenThenTheSet) {
 
   // With flags 0 the clocks stay allocated (their destructor only restores the class) and the set goes.
   const uint32_t kept_set = Create();
-  const uint32_t clock = rex::Load32(base(), kept_set + cs::kList + ls::kFirst) - sc::kLink;
+  const uint32_t clock = rex::Load32(base(), kept_set + clock_set::kList + list::kFirst) - sample_clock::kLink;
   Call(addr::kSndBClockSetRelease, {kept_set, 0});
   EXPECT_EQ(live_blocks().count(kept_set), 0u);
   ASSERT_EQ(live_blocks().count(clock), 1u);
-  EXPECT_EQ(rex::Load32(base(), clock + sc::kLink + ls::kNodePrevious), 0u);
-  EXPECT_EQ(rex::Load32(base(), clock + sc::kLink + ls::kNodeNext), 0u);
+  EXPECT_EQ(rex::Load32(base(), clock + sample_clock::kLink + list::kNodePrevious), 0u);
+  EXPECT_EQ(rex::Load32(base(), clock + sample_clock::kLink + list::kNodeNext), 0u);
   EXPECT_TRUE(notices().empty());
 }
 
@@ -105,7 +101,7 @@ TEST_F(ClockSetTest, OutOfMemoryReportsAndAnEmptySetReadsTimeZero) {
   const uint32_t set = Create();
   ASSERT_NE(set, 0u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgClockNoMemory});
-  EXPECT_EQ(rex::Load32(base(), set + cs::kList + ls::kCount), 0u);
+  EXPECT_EQ(rex::Load32(base(), set + clock_set::kList + list::kCount), 0u);
   EXPECT_EQ(Time(set), 0u);
   Call(addr::kSndBClockSetAdvance, {set, 7});  // nothing to move
   Call(addr::kSndBClockSetRelease, {set, 1});

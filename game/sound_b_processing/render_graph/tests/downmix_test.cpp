@@ -19,16 +19,11 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace dm = downmix;
-namespace cs = channel_set;
-namespace to = tree_object;
-namespace iir = iir_filter;
-namespace ma = audio_b_modules::addr;
 using rex::testing::OracleFiles;
 
 constexpr uint32_t kFakes = 0x8FFD3000;
 constexpr uint32_t kInputProcess = kFakes + 0x00;
-constexpr uint32_t kN = cs::kBlockSamples;
+constexpr uint32_t kN = channel_set::kBlockSamples;
 
 // The cells the game's image fills; the values are this test's: L about -3 dB, F about -1 dB, a
 // 48 kHz filter rate and a 500 Hz upper edge.
@@ -52,27 +47,27 @@ class DownmixTest : public testing::SndBTest {
     LaySingle(addr::kDownmixFilterRate, kRate);
     LaySingle(addr::kDownmixFilterEdge, kEdge);
     // The filter set-up lays the design of the case, as three coefficients per side.
-    design_fake_ = &FakeAt(ma::kSndBIirFilterSetBandPass).Does([this](PPCContext& ctx, uint8_t* base) {
+    design_fake_ = &FakeAt(bm::kSndBIirFilterSetBandPass).Does([this](PPCContext& ctx, uint8_t* base) {
       const uint32_t f = uint32_t(ctx.r3);
-      rex::StoreF32(base, f + iir::kGain, design_.gain);
-      rex::Store32(base, f + iir::kDenCount, 3);
-      rex::Store32(base, f + iir::kNumCount, 3);
+      rex::StoreF32(base, f + iir_filter::kGain, design_.gain);
+      rex::Store32(base, f + iir_filter::kDenCount, 3);
+      rex::Store32(base, f + iir_filter::kNumCount, 3);
       const float den[] = {1.0f, design_.a1, design_.a2}, num[] = {design_.b0, design_.b1, design_.b2};
       for (uint32_t i = 0; i < 3; ++i) {
-        rex::StoreF32(base, f + iir::kDen + 4 * i, den[i]);
-        rex::StoreF32(base, f + iir::kNum + 4 * i, num[i]);
+        rex::StoreF32(base, f + iir_filter::kDen + 4 * i, den[i]);
+        rex::StoreF32(base, f + iir_filter::kNum + 4 * i, num[i]);
       }
-      rex::Store32(base, f + iir::kWord4, 0);
+      rex::Store32(base, f + iir_filter::kWord4, 0);
       ctx.r3 = 1;
     });
-    set_ = Alloc(cs::kSize);
+    set_ = Alloc(channel_set::kSize);
     for (uint32_t i = 0; i < 16; ++i) rex::Store32(base(), set_ + 4 * i, Alloc(4 * kN));
     Shape(8, 8);
   }
   void Shape(uint32_t buffers, uint32_t channels) {
-    rex::Store32(base(), set_ + cs::kBufferCount, buffers);
-    rex::Store32(base(), set_ + cs::kChannelCount, channels);
-    rex::Store32(base(), set_ + cs::kSampleCount, kN);
+    rex::Store32(base(), set_ + channel_set::kBufferCount, buffers);
+    rex::Store32(base(), set_ + channel_set::kChannelCount, channels);
+    rex::Store32(base(), set_ + channel_set::kSampleCount, kN);
   }
   uint32_t Create() {
     Call(addr::kSndBDownmixCreate, {allocator(), 0x5678});
@@ -83,7 +78,7 @@ class DownmixTest : public testing::SndBTest {
   }
   uint32_t Buf(uint32_t ch) const { return rex::Load32(base(), set_ + 4 * ch); }
   float Sample(uint32_t ch, uint32_t k) const { return rex::LoadF32(base(), Buf(ch) + 4 * k); }
-  uint8_t Present(uint32_t ch) const { return rex::Load8(base(), set_ + cs::kPresence + ch); }
+  uint8_t Present(uint32_t ch) const { return rex::Load8(base(), set_ + channel_set::kPresence + ch); }
   // Channels 0-7 of the input: uniform noise in [-0.2, 0.2] from a fixed seed.
   std::vector<float> Noise(uint32_t channels, uint32_t n, uint32_t seed) {
     std::mt19937 gen(seed);
@@ -95,13 +90,13 @@ class DownmixTest : public testing::SndBTest {
   void LaySet(const std::vector<float>& x, const std::array<uint8_t, 8>& present) {
     for (uint32_t ch = 0; ch < 8; ++ch) {
       for (uint32_t k = 0; k < kN; ++k) rex::StoreF32(base(), Buf(ch) + 4 * k, x[ch * kN + k]);
-      rex::Store8(base(), set_ + cs::kPresence + ch, present[ch]);
+      rex::Store8(base(), set_ + channel_set::kPresence + ch, present[ch]);
     }
   }
   void SetMode(uint32_t router, uint32_t mode) { Call(addr::kSndBDownmixSetMode, {router, mode}); }
-  float Gain(uint32_t router, uint32_t ch) const { return rex::LoadF32(base(), router + dm::kRoutes + dm::kRouteGain + 4 * ch); }
+  float Gain(uint32_t router, uint32_t ch) const { return rex::LoadF32(base(), router + downmix::kRoutes + downmix::kRouteGain + 4 * ch); }
   int32_t Route(uint32_t router, uint32_t ch, uint32_t k) const {
-    return int32_t(rex::Load32(base(), router + dm::kRoutes + 8 * ch + 4 * k));
+    return int32_t(rex::Load32(base(), router + downmix::kRoutes + 8 * ch + 4 * k));
   }
 
   Design design_;
@@ -115,21 +110,21 @@ TEST_F(DownmixTest, ConstructionDesignsTheFilterOnceAndCopiesItToAllEight) {
   ASSERT_NE(router, 0u);
   EXPECT_EQ(rex::Load32(base(), router), addr::kSndBDownmixClass);
   EXPECT_EQ(rex::Load32(base(), router + 4), 0x5678u);
-  EXPECT_EQ(rex::Load32(base(), router + dm::kMode), 0u);
-  EXPECT_EQ(rex::Load32(base(), router + dm::kOutputChannels), 8u);
+  EXPECT_EQ(rex::Load32(base(), router + downmix::kMode), 0u);
+  EXPECT_EQ(rex::Load32(base(), router + downmix::kOutputChannels), 8u);
   ASSERT_EQ(design_fake_->count(), 1u);
   const auto& call = design_fake_->calls()[0];
-  EXPECT_EQ(uint32_t(call.r3), router + dm::kFilters);
+  EXPECT_EQ(uint32_t(call.r3), router + downmix::kFilters);
   EXPECT_EQ(call.f1, double(kRate));
   EXPECT_EQ(call.f2, 1.0);
   EXPECT_EQ(call.f3, double(kEdge));
   for (uint32_t i = 0; i < 8; ++i) {
-    const uint32_t f = router + dm::kFilters + iir::kSize * i;
+    const uint32_t f = router + downmix::kFilters + iir_filter::kSize * i;
     EXPECT_EQ(rex::Load32(base(), f), addr::kSndBFilterClass) << i;
-    EXPECT_EQ(rex::LoadF32(base(), f + iir::kGain), 0.5f) << i;
-    EXPECT_EQ(rex::LoadF32(base(), f + iir::kNum + 8), -0.25f) << i;
-    EXPECT_EQ(rex::LoadF32(base(), f + iir::kDen + 8), 0.56f) << i;
-    EXPECT_EQ(rex::LoadF32(base(), f + iir::kOutputHistory + 4), 0.0f) << i;
+    EXPECT_EQ(rex::LoadF32(base(), f + iir_filter::kGain), 0.5f) << i;
+    EXPECT_EQ(rex::LoadF32(base(), f + iir_filter::kNum + 8), -0.25f) << i;
+    EXPECT_EQ(rex::LoadF32(base(), f + iir_filter::kDen + 8), 0.56f) << i;
+    EXPECT_EQ(rex::LoadF32(base(), f + iir_filter::kOutputHistory + 4), 0.0f) << i;
   }
   // Default routes: channels 4 and 5 to both front channels at their levels, the rest nowhere.
   for (uint32_t ch = 0; ch < 8; ++ch) {
@@ -138,7 +133,7 @@ TEST_F(DownmixTest, ConstructionDesignsTheFilterOnceAndCopiesItToAllEight) {
     EXPECT_EQ(Route(router, ch, 1), both ? 1 : -1) << ch;
     EXPECT_EQ(Gain(router, ch), both ? kLevel : 1.0f) << ch;
   }
-  for (uint32_t w = dm::kMainLevel; w <= dm::kLfeLevel; w += 4) EXPECT_EQ(rex::LoadF32(base(), router + dm::kRoutes + w), kLevel);
+  for (uint32_t w = downmix::kMainLevel; w <= downmix::kLfeLevel; w += 4) EXPECT_EQ(rex::LoadF32(base(), router + downmix::kRoutes + w), kLevel);
   Destroy(router);
   ExpectNoLeaks();
 
@@ -177,7 +172,7 @@ TEST_F(DownmixTest, ModesOneToNineFoldAsNumpyFloat32SumsInChannelOrder) {
     LaySet(x, c.present);
     Shape(8, 8);
     Call(addr::kSndBDownmixProcess, {router, set_});
-    EXPECT_EQ(rex::Load32(base(), set_ + cs::kChannelCount), c.channels);
+    EXPECT_EQ(rex::Load32(base(), set_ + channel_set::kChannelCount), c.channels);
 
     OracleFiles files;
     files.WriteFloats("x.f32", x);
@@ -346,8 +341,8 @@ TEST_F(DownmixTest, ModeZeroOnlyPullsTheInputAndNoInputMeansNoPull) {
   auto& input = FakeAt(kInputProcess).Does([&](PPCContext& c, uint8_t*) { LaySet(x, present); (void)c; });
   const uint32_t node = Alloc(32);
   for (uint32_t i = 0; i < 32; i += 4) rex::Store32(base(), node + i, 0);
-  rex::Store32(base(), node + to::kClass, NewClass({{0, kInputProcess}}));
-  rex::Store32(base(), node + to::kAllocator, allocator());
+  rex::Store32(base(), node + tree_object::kClass, NewClass({{0, kInputProcess}}));
+  rex::Store32(base(), node + tree_object::kAllocator, allocator());
 
   Shape(8, 7);
   Call(addr::kSndBDownmixProcess, {router, set_});  // nothing attached: nothing pulled, nothing read
@@ -356,7 +351,7 @@ TEST_F(DownmixTest, ModeZeroOnlyPullsTheInputAndNoInputMeansNoPull) {
   Call(addr::kSndBDownmixProcess, {router, set_});
   ASSERT_EQ(input.count(), 1u);
   EXPECT_EQ(uint32_t(input.calls()[0].r4), set_);
-  EXPECT_EQ(rex::Load32(base(), set_ + cs::kChannelCount), 7u);
+  EXPECT_EQ(rex::Load32(base(), set_ + channel_set::kChannelCount), 7u);
   for (uint32_t ch = 0; ch < 8; ++ch) {
     EXPECT_EQ(Present(ch), 1);
     EXPECT_EQ(Sample(ch, 9), x[ch * kN + 9]);
@@ -364,33 +359,33 @@ TEST_F(DownmixTest, ModeZeroOnlyPullsTheInputAndNoInputMeansNoPull) {
   // Setting mode 0 after a mode keeps the routes but folds nothing.
   SetMode(router, 7);
   SetMode(router, 0);
-  EXPECT_EQ(rex::Load32(base(), router + dm::kOutputChannels), 2u);
+  EXPECT_EQ(rex::Load32(base(), router + downmix::kOutputChannels), 2u);
   Call(addr::kSndBDownmixProcess, {router, set_});
-  EXPECT_EQ(rex::Load32(base(), set_ + cs::kChannelCount), 7u);
+  EXPECT_EQ(rex::Load32(base(), set_ + channel_set::kChannelCount), 7u);
   EXPECT_EQ(Present(3), 1);
-  Call(addr::kSndBTreeDetach, {node, router, rex::Load32(base(), router + to::kReceivedHead)});
+  Call(addr::kSndBTreeDetach, {node, router, rex::Load32(base(), router + tree_object::kReceivedHead)});
   Destroy(router);
 }
 
 TEST_F(DownmixTest, ShortSetsHighChannelsBadModesAndLookupsAreReported) {
   const uint32_t router = Create();
   // Five buffers in mode 2: channel 5 is marked empty and its filter history stays untouched.
-  const uint32_t lfe = router + dm::kFilters + 5 * iir::kSize;
+  const uint32_t lfe = router + downmix::kFilters + 5 * iir_filter::kSize;
   design_ = {};
   SetMode(router, 2);
   LaySet(Noise(8, kN, 5), {0, 0, 0, 0, 0, 1, 0, 0});
   Shape(5, 8);
   Call(addr::kSndBDownmixProcess, {router, set_});
   EXPECT_EQ(Present(5), 0);
-  EXPECT_EQ(rex::LoadF32(base(), lfe + iir::kInputHistory + 4), 0.0f);
+  EXPECT_EQ(rex::LoadF32(base(), lfe + iir_filter::kInputHistory + 4), 0.0f);
 
   // Present channels 8-11: a notice each for the first few, then one saying the rest go unreported,
   // then silence; the channels are left as they are.
   ClearNotices();
   Shape(16, 12);
-  for (uint32_t ch = 8; ch < 12; ++ch) rex::Store8(base(), set_ + cs::kPresence + ch, 1);
+  for (uint32_t ch = 8; ch < 12; ++ch) rex::Store8(base(), set_ + channel_set::kPresence + ch, 1);
   for (uint32_t call = 0; call < 3; ++call) Call(addr::kSndBDownmixProcess, {router, set_});
-  std::vector<uint32_t> want(dm::kChannelNoticeLimit, addr::kMsgDownmixChannelRange);
+  std::vector<uint32_t> want(downmix::kChannelNoticeLimit, addr::kMsgDownmixChannelRange);
   want.push_back(addr::kMsgDownmixChannelRangeMuted);
   EXPECT_EQ(NoticeMessages(), want);
   for (uint32_t ch = 8; ch < 12; ++ch) EXPECT_EQ(Present(ch), 1);
@@ -402,10 +397,10 @@ TEST_F(DownmixTest, ShortSetsHighChannelsBadModesAndLookupsAreReported) {
   EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{addr::kMsgDownmixBadMode, addr::kMsgDownmixDefaultRoutes}));
   Call(addr::kSndBDownmixGetMode, {router});
   EXPECT_EQ(Result(), 0u);
-  EXPECT_EQ(rex::Load32(base(), router + dm::kOutputChannels), 2u);
-  const uint32_t defaults = Alloc(dm::kTableSize);
+  EXPECT_EQ(rex::Load32(base(), router + downmix::kOutputChannels), 2u);
+  const uint32_t defaults = Alloc(downmix::kTableSize);
   Call(addr::kSndBDownmixDefaultRoutes, {defaults});
-  EXPECT_EQ(std::memcmp(rex::HostPtr(base(), defaults), rex::HostPtr(base(), router + dm::kRoutes), dm::kTableSize), 0);
+  EXPECT_EQ(std::memcmp(rex::HostPtr(base(), defaults), rex::HostPtr(base(), router + downmix::kRoutes), downmix::kTableSize), 0);
 
   struct Lookup {
     uint32_t ch, slot;
@@ -415,7 +410,7 @@ TEST_F(DownmixTest, ShortSetsHighChannelsBadModesAndLookupsAreReported) {
   const Lookup lookups[] = {{8, 0, -1, addr::kMsgDownmixRouteChannel}, {2, 2, -1, addr::kMsgDownmixRouteSlot}, {4, 1, 1, 0}};
   for (const Lookup& l : lookups) {
     ClearNotices();
-    Call(addr::kSndBDownmixGetRoute, {router + dm::kRoutes, l.ch, l.slot});
+    Call(addr::kSndBDownmixGetRoute, {router + downmix::kRoutes, l.ch, l.slot});
     EXPECT_EQ(int32_t(Result()), l.want);
     EXPECT_EQ(NoticeMessages(), l.notice ? std::vector<uint32_t>{l.notice} : std::vector<uint32_t>{});
   }

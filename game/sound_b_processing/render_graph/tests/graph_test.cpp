@@ -23,20 +23,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace cs = channel_set;
-namespace dm = downmix;
-namespace ip = insert_point;
-namespace mb = mix_bus;
-namespace spt = source_port;
-namespace sh = source_holder;
-namespace to = tree_object;
-namespace tl = tree_link;
-namespace dl = delay_line;
-namespace rv = reverb;
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace sp = sound_b_engine::addr;
-
 constexpr uint32_t kFakes = 0x8FFD6000;
 constexpr uint32_t kToneRender = kFakes + 0x00;
 constexpr uint32_t kNoOp = kFakes + 0x04;
@@ -44,7 +30,7 @@ constexpr uint32_t kEffectNodeProcess = kFakes + 0x08;
 constexpr uint32_t kInsertProcess = kFakes + 0x0C;
 constexpr uint32_t kInsertInputLink = kFakes + 0x10;
 constexpr uint32_t kInsertOutputLink = kFakes + 0x14;
-constexpr uint32_t kN = cs::kBlockSamples;
+constexpr uint32_t kN = channel_set::kBlockSamples;
 constexpr double kRate = 48000.0;
 constexpr float kLevel = 0.70710677f;  // the router's level cell L of this test
 // The prepared tones: 1 kHz at 0.5 on the bus's direct channel 2, 3 kHz at 0.25 on its send channel 8.
@@ -70,27 +56,27 @@ class GraphTest : public testing::SndBTest {
     LayClass(addr::kSndBSourceHolderClass, {{0, addr::kSndBSourceHolderDestroy}, {1, addr::kSndBSourceHolderDelete}});
     // The modules' block kernels and filter set-up (an identity low-frequency filter).
     UseBlockKernels();
-    FakeAt(ma::kSndBIirFilterSetBandPass).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bm::kSndBIirFilterSetBandPass).Does([](PPCContext& c, uint8_t* b) {
       rex::StoreF32(b, uint32_t(c.r3) + iir_filter::kGain, 1.0f);
       rex::StoreF32(b, uint32_t(c.r3) + iir_filter::kNum, 1.0f);
       c.r3 = 1;
     });
     // The second part: an empty source list, the holder's stream object and the output node that
     // plays the prepared tones into the bus's input channels.
-    FakeAt(sp::kSndBSourceListCreate).Returns(Alloc(16));
-    FakeAt(sp::kSndBSourceListMix);
-    FakeAt(sp::kSndBSourceListRelease);
+    FakeAt(be::kSndBSourceListCreate).Returns(Alloc(16));
+    FakeAt(be::kSndBSourceListMix);
+    FakeAt(be::kSndBSourceListRelease);
     FakeAt(kNoOp);
-    FakeAt(sp::kSndBHolderStreamStep);
+    FakeAt(be::kSndBHolderStreamStep);
     const uint32_t stream = Alloc(64);
     LayWords(stream, {NewClass({{2, kNoOp}, {9, kNoOp}, {10, kNoOp}})});
-    FakeAt(sp::kSndBHolderStreamCreate).Returns(stream);
+    FakeAt(be::kSndBHolderStreamCreate).Returns(stream);
     output_node_ = TreeObject(NewClass({{0, kToneRender}, {1, kNoOp}}));
-    FakeAt(sp::kSndBOutputNodeCreate).Returns(output_node_);
-    FakeAt(sp::kSndBOutputNodeRelease);
+    FakeAt(be::kSndBOutputNodeCreate).Returns(output_node_);
+    FakeAt(be::kSndBOutputNodeRelease);
     FakeAt(kToneRender).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t set = uint32_t(c.r4);
-      for (uint32_t i = 0; i < 16; ++i) rex::Store8(b, set + cs::kPresence + i, i == 2 || i == 8 ? 1 : 0);
+      for (uint32_t i = 0; i < 16; ++i) rex::Store8(b, set + channel_set::kPresence + i, i == 2 || i == 8 ? 1 : 0);
       for (uint32_t k = 0; k < kN; ++k, ++clock_) {
         const double t = double(clock_) / kRate;
         rex::StoreF32(b, rex::Load32(b, set + 4 * 2) + 4 * k, kAmpA * float(std::sin(2 * std::numbers::pi * kToneA * t)));
@@ -101,15 +87,15 @@ class GraphTest : public testing::SndBTest {
     const uint32_t entry = Alloc(80), table = Alloc(4);
     LayWords(table, {entry});
     manager_ = Alloc(32);
-    LayWords(manager_ + spt::kEntryTable, {table});
+    LayWords(manager_ + source_port::kEntryTable, {table});
 
     // The effect node: renders the bus's port into a set of its own and runs the reverb on the first
     // send channel, four samples at a time, into return channels 0-3 (L, R, -R, -L).
     LayReverb();
-    effect_set_ = Alloc(cs::kSize);
+    effect_set_ = Alloc(channel_set::kSize);
     FakeAt(kEffectNodeProcess).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t node = uint32_t(c.r3), ret = uint32_t(c.r4);
-      const uint32_t port = rex::Load32(b, rex::Load32(b, node + to::kReceivedHead) + tl::kOwnerTop);
+      const uint32_t port = rex::Load32(b, rex::Load32(b, node + tree_object::kReceivedHead) + tree_link::kOwnerTop);
       rex::CallVirtual(c, b, port, 0, {effect_set_});
       const uint32_t send = rex::Load32(b, effect_set_ + 0);
       uint32_t outs[4];
@@ -118,8 +104,8 @@ class GraphTest : public testing::SndBTest {
         for (uint32_t j = 0; j < 4; ++j) c.v1.u32[j] = rex::Load32(b, send + 4 * (k + j));
         rex::CallGuest(c, b, addr::kSndBReverbBlock, {reverb_, reverb_, outs[0] + 4 * k, outs[1] + 4 * k, outs[2] + 4 * k, outs[3] + 4 * k});
       }
-      for (uint32_t j = 0; j < 8; ++j) rex::Store8(b, ret + cs::kPresence + j, j < 4 ? 1 : 0);
-      rex::Store32(b, ret + cs::kChannelCount, 4);
+      for (uint32_t j = 0; j < 8; ++j) rex::Store8(b, ret + channel_set::kPresence + j, j < 4 ? 1 : 0);
+      rex::Store32(b, ret + channel_set::kChannelCount, 4);
     });
     effect_node_ = TreeObject(NewClass({{0, kEffectNodeProcess}}));
 
@@ -127,7 +113,7 @@ class GraphTest : public testing::SndBTest {
     FakeAt(kInsertProcess).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t effect = uint32_t(c.r3), set = uint32_t(c.r4);
       const uint32_t in = rex::Load32(b, effect + 28);
-      rex::CallVirtual(c, b, rex::Load32(b, in + tl::kOwnerTop), 0, {set});
+      rex::CallVirtual(c, b, rex::Load32(b, in + tree_link::kOwnerTop), 0, {set});
       for (uint32_t ch = 0; ch < 2; ++ch) {
         const uint32_t buf = rex::Load32(b, set + 4 * ch);
         for (uint32_t k = 0; k < kN; ++k) rex::StoreF32(b, buf + 4 * k, 0.5f * rex::LoadF32(b, buf + 4 * k));
@@ -139,23 +125,23 @@ class GraphTest : public testing::SndBTest {
     const uint32_t in = Alloc(16), out = Alloc(16);
     rex::FillGuest(base(), in, 0, 16);
     rex::FillGuest(base(), out, 0, 16);
-    rex::Store32(base(), out + tl::kOwnerTop, insert_);
+    rex::Store32(base(), out + tree_link::kOwnerTop, insert_);
     rex::Store32(base(), insert_ + 28, in);
     rex::Store32(base(), insert_ + 32, out);
 
     // The engine's render set: eight channels of 128 samples.
-    set_ = Alloc(cs::kSize);
-    rex::FillGuest(base(), set_, 0, cs::kSize);
+    set_ = Alloc(channel_set::kSize);
+    rex::FillGuest(base(), set_, 0, channel_set::kSize);
     for (uint32_t i = 0; i < 8; ++i) rex::Store32(base(), set_ + 4 * i, Alloc(4 * kN));
-    rex::Store32(base(), set_ + cs::kBufferCount, 8);
-    rex::Store32(base(), set_ + cs::kSampleCount, kN);
+    rex::Store32(base(), set_ + channel_set::kBufferCount, 8);
+    rex::Store32(base(), set_ + channel_set::kSampleCount, kN);
     Build();
   }
   uint32_t TreeObject(uint32_t cls) {
     const uint32_t o = Alloc(64);
     rex::FillGuest(base(), o, 0, 64);
-    rex::Store32(base(), o + to::kClass, cls);
-    rex::Store32(base(), o + to::kAllocator, allocator());
+    rex::Store32(base(), o + tree_object::kClass, cls);
+    rex::Store32(base(), o + tree_object::kAllocator, allocator());
     return o;
   }
   // A reverb that only delays: pre-delay 8 samples, transparent all-passes, and of the combs only the
@@ -167,24 +153,24 @@ class GraphTest : public testing::SndBTest {
     auto delay = [this](uint32_t record, uint32_t samples) {
       const uint32_t ring = Alloc(4 * 64);
       rex::FillGuest(base(), ring, 0, 4 * 64);
-      LayWords(record + dl::kRing, {ring});
-      LayWords(record + dl::kDelay, {samples});
-      LayWords(record + dl::kWriteIndex, {0});
-      LayWords(record + dl::kMask, {63});
+      LayWords(record + delay_line::kRing, {ring});
+      LayWords(record + delay_line::kDelay, {samples});
+      LayWords(record + delay_line::kWriteIndex, {0});
+      LayWords(record + delay_line::kMask, {63});
     };
-    delay(reverb_ + rv::kPreDelay, 8);
-    for (uint32_t k = 0; k < rv::kAllpassCount; ++k) {
-      const uint32_t stage = reverb_ + rv::kAllpasses + allpass_stage::kSize * k;
+    delay(reverb_ + reverb::kPreDelay, 8);
+    for (uint32_t k = 0; k < reverb::kAllpassCount; ++k) {
+      const uint32_t stage = reverb_ + reverb::kAllpasses + allpass_stage::kSize * k;
       delay(stage, 4);
       LayVector(stage + allpass_stage::kInputGain, 1, 1, 1, 1);
     }
-    for (uint32_t k = 0; k < rv::kCombCount; ++k) delay(reverb_ + rv::kCombs + filtered_comb::kSize * k, 12);
+    for (uint32_t k = 0; k < reverb::kCombCount; ++k) delay(reverb_ + reverb::kCombs + filtered_comb::kSize * k, 12);
     LayVector(addr::kReverbInputScale, 1, 1, 1, 1);
-    LayVector(reverb_ + rv::kInputGain, 1, 1, 1, 1);
+    LayVector(reverb_ + reverb::kInputGain, 1, 1, 1, 1);
   }
   // Creates the nodes and links them as the engine start does.
   void Build() {
-    const uint32_t config = Alloc(spt::kConfigSize);
+    const uint32_t config = Alloc(source_port::kConfigSize);
     LayWords(config, {0, 0, manager_, 0});
     Call(addr::kSndBSourcePortCreate, {allocator(), addr::kSndBSourcePortTag, config});
     port_ = uint32_t(Result());
@@ -202,12 +188,12 @@ class GraphTest : public testing::SndBTest {
   }
   // One engine block: the insert point's output node renders into the eight-channel set.
   void Render(PPCContext& c) {
-    for (uint32_t i = 0; i < 16; ++i) rex::Store8(base(), set_ + cs::kPresence + i, 0);
-    rex::Store32(base(), set_ + cs::kChannelCount, 8);
-    rex::CallVirtual(c, base(), rex::Load32(base(), point_ + ip::kOutput), 0, {set_});
+    for (uint32_t i = 0; i < 16; ++i) rex::Store8(base(), set_ + channel_set::kPresence + i, 0);
+    rex::Store32(base(), set_ + channel_set::kChannelCount, 8);
+    rex::CallVirtual(c, base(), rex::Load32(base(), point_ + insert_point::kOutput), 0, {set_});
   }
   float Sample(uint32_t ch, uint32_t k) const { return rex::LoadF32(base(), rex::Load32(base(), set_ + 4 * ch) + 4 * k); }
-  uint8_t Present(uint32_t ch) const { return rex::Load8(base(), set_ + cs::kPresence + ch); }
+  uint8_t Present(uint32_t ch) const { return rex::Load8(base(), set_ + channel_set::kPresence + ch); }
 
   uint64_t clock_ = 0;
   uint32_t manager_ = 0, output_node_ = 0, effect_node_ = 0, effect_set_ = 0, reverb_ = 0, insert_ = 0, set_ = 0;
@@ -230,7 +216,7 @@ TEST_F(GraphTest, AToneThroughPortBusRouterAndInsertPointLandsWhereTheRoutesSay)
     std::vector<float> y(8 * kBlocks * kN, 0.0f);
     for (uint32_t blk = 0; blk < kWarmUp + kBlocks; ++blk) {
       Render(ctx);
-      ASSERT_EQ(rex::Load32(base(), set_ + cs::kChannelCount), 2u);
+      ASSERT_EQ(rex::Load32(base(), set_ + channel_set::kChannelCount), 2u);
       for (uint32_t ch = 0; ch < 8; ++ch) ASSERT_EQ(Present(ch), ch < 2 ? 1 : 0) << ch;
       if (blk < kWarmUp) continue;
       for (uint32_t ch = 0; ch < 2; ++ch) {
@@ -264,9 +250,9 @@ TEST_F(GraphTest, RendersOnASecondThreadWhileTheGameThreadChangesModesAndEffects
   std::thread render = OnHostThread([&](PPCContext& c) {
     while (!stop.load() || blocks.load() < 50) {
       std::lock_guard lock(enter);
-      const uint32_t mode = rex::Load32(base(), router_ + dm::kMode);
+      const uint32_t mode = rex::Load32(base(), router_ + downmix::kMode);
       Render(c);
-      const uint32_t count = rex::Load32(base(), set_ + cs::kChannelCount);
+      const uint32_t count = rex::Load32(base(), set_ + channel_set::kChannelCount);
       if (count != (mode == 1 ? 1u : 2u) || Present(count) != 0) wrong.fetch_add(1);
       blocks.fetch_add(1);
     }
@@ -285,10 +271,10 @@ TEST_F(GraphTest, RendersOnASecondThreadWhileTheGameThreadChangesModesAndEffects
   EXPECT_GE(blocks.load(), 50u);
   EXPECT_EQ(wrong.load(), 0u);
   // The insert point holds one link per node after all the moves.
-  const uint32_t input = rex::Load32(base(), point_ + ip::kInput), output = rex::Load32(base(), point_ + ip::kOutput);
-  const uint32_t in_link = rex::Load32(base(), input + to::kOwnedHead), out_link = rex::Load32(base(), output + to::kReceivedHead);
-  EXPECT_EQ(rex::Load32(base(), in_link + tl::kNextOwned), 0u);
-  EXPECT_EQ(rex::Load32(base(), out_link + tl::kNextReceived), 0u);
+  const uint32_t input = rex::Load32(base(), point_ + insert_point::kInput), output = rex::Load32(base(), point_ + insert_point::kOutput);
+  const uint32_t in_link = rex::Load32(base(), input + tree_object::kOwnedHead), out_link = rex::Load32(base(), output + tree_object::kReceivedHead);
+  EXPECT_EQ(rex::Load32(base(), in_link + tree_link::kNextOwned), 0u);
+  EXPECT_EQ(rex::Load32(base(), out_link + tree_link::kNextReceived), 0u);
   EXPECT_TRUE(notices().empty());
 }
 

@@ -8,10 +8,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ip = insert_point;
-namespace to = tree_object;
-namespace tl = tree_link;
-
 // Fakes of this file: a source's process, an effect's process and its two link accessors.
 constexpr uint32_t kFakes = 0x8FFD1000;
 constexpr uint32_t kSourceProcess = kFakes + 0x00;
@@ -33,7 +29,7 @@ class InsertPointTest : public testing::SndBTest {
     FakeAt(kEffectProcess).Does([](PPCContext& ctx, uint8_t* base) {
       const uint32_t effect = uint32_t(ctx.r3);
       const uint32_t in = rex::Load32(base, effect + 28);
-      rex::CallVirtual(ctx, base, rex::Load32(base, in + tl::kOwnerTop), 0);
+      rex::CallVirtual(ctx, base, rex::Load32(base, in + tree_link::kOwnerTop), 0);
       ctx.r3 += 1;
     });
     FakeAt(kEffectInputLink).Does([](PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + 28); });
@@ -43,8 +39,8 @@ class InsertPointTest : public testing::SndBTest {
   uint32_t TreeObject(uint32_t cls) {
     const uint32_t o = Alloc(64);
     for (uint32_t i = 0; i < 64; i += 4) rex::Store32(base(), o + i, 0);
-    rex::Store32(base(), o + to::kClass, cls);
-    rex::Store32(base(), o + to::kAllocator, allocator());
+    rex::Store32(base(), o + tree_object::kClass, cls);
+    rex::Store32(base(), o + tree_object::kAllocator, allocator());
     return o;
   }
   // An effect with its own input link (+28) and output link (+32, naming the effect as its owner).
@@ -52,7 +48,7 @@ class InsertPointTest : public testing::SndBTest {
     const uint32_t e = TreeObject(effect_class_);
     const uint32_t in = Alloc(16), out = Alloc(16);
     for (uint32_t i = 0; i < 12; i += 4) rex::Store32(base(), in + i, 0), rex::Store32(base(), out + i, 0);
-    rex::Store32(base(), out + tl::kOwnerTop, e);
+    rex::Store32(base(), out + tree_link::kOwnerTop, e);
     rex::Store32(base(), e + 28, in);
     rex::Store32(base(), e + 32, out);
     return e;
@@ -68,7 +64,7 @@ class InsertPointTest : public testing::SndBTest {
     return point;
   }
   uint64_t Render(uint32_t point) {
-    Call(addr::kSndBPassNodeProcess, {rex::Load32(base(), point + ip::kOutput), set_});
+    Call(addr::kSndBPassNodeProcess, {rex::Load32(base(), point + insert_point::kOutput), set_});
     return Result();
   }
   uint32_t Word(uint32_t a) { return rex::Load32(base(), a); }
@@ -77,9 +73,9 @@ class InsertPointTest : public testing::SndBTest {
     for (uint32_t l = Word(object + head); l != 0 && out.size() < 8; l = Word(l + next)) out.push_back(l);
     return out;
   }
-  std::vector<uint32_t> InputOwned(uint32_t point) { return List(Word(point + ip::kInput), to::kOwnedHead, tl::kNextOwned); }
+  std::vector<uint32_t> InputOwned(uint32_t point) { return List(Word(point + insert_point::kInput), tree_object::kOwnedHead, tree_link::kNextOwned); }
   std::vector<uint32_t> OutputReceived(uint32_t point) {
-    return List(Word(point + ip::kOutput), to::kReceivedHead, tl::kNextReceived);
+    return List(Word(point + insert_point::kOutput), tree_object::kReceivedHead, tree_link::kNextReceived);
   }
 
   uint32_t name_ = 0, set_ = 0, source_ = 0, effect_class_ = 0;
@@ -89,18 +85,18 @@ class InsertPointTest : public testing::SndBTest {
 TEST_F(InsertPointTest, AFreshPointRendersItsInputThroughTheBypass) {
   const uint32_t point = PointWithSource();
   ASSERT_NE(point, 0u);
-  const uint32_t input = Word(point + ip::kInput), output = Word(point + ip::kOutput);
-  EXPECT_EQ(Word(point + to::kClass), addr::kSndBInsertPointClass);
-  EXPECT_EQ(Word(point + to::kReceiverChain), input);
-  EXPECT_EQ(Word(point + to::kOwnerChain), output);
-  EXPECT_EQ(Word(input + to::kClass), addr::kSndBPassNodeClass);
+  const uint32_t input = Word(point + insert_point::kInput), output = Word(point + insert_point::kOutput);
+  EXPECT_EQ(Word(point + tree_object::kClass), addr::kSndBInsertPointClass);
+  EXPECT_EQ(Word(point + tree_object::kReceiverChain), input);
+  EXPECT_EQ(Word(point + tree_object::kOwnerChain), output);
+  EXPECT_EQ(Word(input + tree_object::kClass), addr::kSndBPassNodeClass);
   EXPECT_EQ(Word(input + 4), addr::kInsertPointInputName);
   EXPECT_EQ(Word(output + 4), addr::kInsertPointOutputName);
   // The source's link landed on the input node, not on the point.
-  EXPECT_EQ(Word(point + to::kReceivedHead), 0u);
-  ASSERT_NE(Word(input + to::kReceivedHead), 0u);
-  EXPECT_EQ(InputOwned(point), std::vector<uint32_t>{Word(point + ip::kBypass)});
-  EXPECT_EQ(OutputReceived(point), std::vector<uint32_t>{Word(point + ip::kBypass)});
+  EXPECT_EQ(Word(point + tree_object::kReceivedHead), 0u);
+  ASSERT_NE(Word(input + tree_object::kReceivedHead), 0u);
+  EXPECT_EQ(InputOwned(point), std::vector<uint32_t>{Word(point + insert_point::kBypass)});
+  EXPECT_EQ(OutputReceived(point), std::vector<uint32_t>{Word(point + insert_point::kBypass)});
 
   EXPECT_EQ(Render(point), 0x5050u);
   const auto& calls = source_fake_->calls();
@@ -126,16 +122,16 @@ TEST_F(InsertPointTest, InsertRemoveInsertKeepsOneLinkPerNodeAndRendersThePath) 
 
   Call(addr::kSndBInsertPointInsert, {point, effect});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Word(point + ip::kEffect), effect);
+  EXPECT_EQ(Word(point + insert_point::kEffect), effect);
   EXPECT_EQ(InputOwned(point), std::vector<uint32_t>{in});
   EXPECT_EQ(OutputReceived(point), std::vector<uint32_t>{out});
-  EXPECT_EQ(Word(in + tl::kOwnerTop), Word(point + ip::kInput));
+  EXPECT_EQ(Word(in + tree_link::kOwnerTop), Word(point + insert_point::kInput));
   EXPECT_EQ(Render(point), 0x5051u);  // through the effect
 
   Call(addr::kSndBInsertPointRemove, {point, effect});
-  EXPECT_EQ(Word(point + ip::kEffect), 0u);
-  EXPECT_EQ(InputOwned(point), std::vector<uint32_t>{Word(point + ip::kBypass)});
-  EXPECT_EQ(OutputReceived(point), std::vector<uint32_t>{Word(point + ip::kBypass)});
+  EXPECT_EQ(Word(point + insert_point::kEffect), 0u);
+  EXPECT_EQ(InputOwned(point), std::vector<uint32_t>{Word(point + insert_point::kBypass)});
+  EXPECT_EQ(OutputReceived(point), std::vector<uint32_t>{Word(point + insert_point::kBypass)});
   EXPECT_EQ(Render(point), 0x5050u);  // bypassed again
 
   Call(addr::kSndBInsertPointInsert, {point, effect});
@@ -163,7 +159,7 @@ TEST_F(InsertPointTest, RefusedInsertsAndRemovesChangeNothing) {
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgInsertOccupied});
   Call(addr::kSndBInsertPointRemove, {point, other});
-  EXPECT_EQ(Word(point + ip::kEffect), effect);
+  EXPECT_EQ(Word(point + insert_point::kEffect), effect);
   EXPECT_EQ(InputOwned(point), std::vector<uint32_t>{Word(effect + 28)});
   EXPECT_EQ(Render(point), 0x5051u);
 }

@@ -16,16 +16,10 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace mb = mix_bus;
-namespace cs = channel_set;
-namespace to = tree_object;
-namespace tl = tree_link;
-namespace sp = sound_b_engine::addr;
-
 constexpr uint32_t kFakes = 0x8FFD2000;
 constexpr uint32_t kSourceProcess = kFakes + 0x00;
 constexpr uint32_t kEffectProcess = kFakes + 0x04;
-constexpr uint32_t kN = cs::kBlockSamples;
+constexpr uint32_t kN = channel_set::kBlockSamples;
 
 float InputSample(uint32_t channel, uint32_t k) { return float(channel + 1) + float(k) / 256.0f; }
 
@@ -36,9 +30,9 @@ class MixBusTest : public testing::SndBTest {
     UseBaseServices();
     LaySingle(addr::kChannelSetSingle, 0.25f);
     source_list_ = Alloc(16);
-    FakeAt(sp::kSndBSourceListCreate).Returns(source_list_);
-    release_ = &FakeAt(sp::kSndBSourceListRelease);
-    mix_ = &FakeAt(sp::kSndBSourceListMix);
+    FakeAt(be::kSndBSourceListCreate).Returns(source_list_);
+    release_ = &FakeAt(be::kSndBSourceListRelease);
+    mix_ = &FakeAt(be::kSndBSourceListMix);
     clear_ = &UseBlockKernels();
     // The source fills input channels with InputSample and the presence bytes of the case.
     FakeAt(kSourceProcess).Does([this](PPCContext& ctx, uint8_t* base) {
@@ -46,34 +40,34 @@ class MixBusTest : public testing::SndBTest {
       for (uint32_t i = 0; i < 16; ++i) {
         const uint32_t b = rex::Load32(base, set + 4 * i);
         for (uint32_t k = 0; k < kN; ++k) rex::StoreF32(base, b + 4 * k, InputSample(i, k));
-        rex::Store8(base, set + cs::kPresence + i, presence_[i]);
+        rex::Store8(base, set + channel_set::kPresence + i, presence_[i]);
       }
     });
     // The effect renders the port into a set of its own and returns half of each sent channel.
     effect_process_ = &FakeAt(kEffectProcess).Does([this](PPCContext& ctx, uint8_t* base) {
       const uint32_t effect = uint32_t(ctx.r3), ret = uint32_t(ctx.r4);
-      const uint32_t link = rex::Load32(base, effect + to::kReceivedHead);
-      rex::CallVirtual(ctx, base, rex::Load32(base, link + tl::kOwnerTop), 0, {effect_set_});
+      const uint32_t link = rex::Load32(base, effect + tree_object::kReceivedHead);
+      rex::CallVirtual(ctx, base, rex::Load32(base, link + tree_link::kOwnerTop), 0, {effect_set_});
       for (uint32_t j = 0; j < 8; ++j) {
-        const bool on = rex::Load8(base, effect_set_ + cs::kPresence + j) != 0;
-        rex::Store8(base, ret + cs::kPresence + j, on ? 1 : 0);
+        const bool on = rex::Load8(base, effect_set_ + channel_set::kPresence + j) != 0;
+        rex::Store8(base, ret + channel_set::kPresence + j, on ? 1 : 0);
         const uint32_t from = rex::Load32(base, effect_set_ + 4 * j), to = rex::Load32(base, ret + 4 * j);
         for (uint32_t k = 0; on && k < kN; ++k) rex::StoreF32(base, to + 4 * k, 0.5f * rex::LoadF32(base, from + 4 * k));
       }
-      rex::Store32(base, ret + cs::kChannelCount, rex::Load32(base, effect_set_ + cs::kChannelCount));
+      rex::Store32(base, ret + channel_set::kChannelCount, rex::Load32(base, effect_set_ + channel_set::kChannelCount));
     });
-    effect_set_ = Alloc(cs::kSize);
+    effect_set_ = Alloc(channel_set::kSize);
     source_ = Node(NewClass({{0, kSourceProcess}}));
     effect_ = Node(NewClass({{0, kEffectProcess}}));
-    out_ = Alloc(cs::kSize);
+    out_ = Alloc(channel_set::kSize);
     for (uint32_t i = 0; i < 16; ++i) rex::Store32(base(), out_ + 4 * i, Alloc(4 * kN));
-    rex::Store32(base(), out_ + cs::kSampleCount, kN);
+    rex::Store32(base(), out_ + channel_set::kSampleCount, kN);
   }
   uint32_t Node(uint32_t cls) {
     const uint32_t o = Alloc(32);
     std::memset(rex::HostPtr(base(), o), 0, 32);
-    rex::Store32(base(), o + to::kClass, cls);
-    rex::Store32(base(), o + to::kAllocator, allocator());
+    rex::Store32(base(), o + tree_object::kClass, cls);
+    rex::Store32(base(), o + tree_object::kAllocator, allocator());
     return o;
   }
   uint32_t Create() {
@@ -91,23 +85,23 @@ TEST_F(MixBusTest, ConstructionLaysThreeSetsOverTheBusBuffers) {
   const uint32_t bus = Create();
   ASSERT_NE(bus, 0u);
   EXPECT_EQ(rex::Load32(base(), bus), addr::kSndBMixBusClass);
-  EXPECT_EQ(rex::Load32(base(), bus + mb::kSendReturn), 1u);
-  EXPECT_EQ(rex::Load32(base(), bus + mb::kSources), source_list_);
+  EXPECT_EQ(rex::Load32(base(), bus + mix_bus::kSendReturn), 1u);
+  EXPECT_EQ(rex::Load32(base(), bus + mix_bus::kSources), source_list_);
   struct Set {
     uint32_t header, buffers, count;
   };
-  for (const Set s : {Set{mb::kInputSet, mb::kInputBuffers, 16}, Set{mb::kSendSet, mb::kSendBuffers, 8},
-                      Set{mb::kReturnSet, mb::kReturnBuffers, 8}}) {
+  for (const Set s : {Set{mix_bus::kInputSet, mix_bus::kInputBuffers, 16}, Set{mix_bus::kSendSet, mix_bus::kSendBuffers, 8},
+                      Set{mix_bus::kReturnSet, mix_bus::kReturnBuffers, 8}}) {
     const uint32_t h = bus + s.header;
-    EXPECT_EQ(rex::Load32(base(), h + cs::kBufferCount), s.count);
-    EXPECT_EQ(rex::Load32(base(), h + cs::kSampleCount), kN);
-    EXPECT_EQ(rex::LoadF32(base(), h + cs::kSingle76), 0.25f);
+    EXPECT_EQ(rex::Load32(base(), h + channel_set::kBufferCount), s.count);
+    EXPECT_EQ(rex::Load32(base(), h + channel_set::kSampleCount), kN);
+    EXPECT_EQ(rex::LoadF32(base(), h + channel_set::kSingle76), 0.25f);
     for (uint32_t i = 0; i < s.count; ++i) EXPECT_EQ(rex::Load32(base(), h + 4 * i), bus + s.buffers + 512 * i);
   }
-  const uint32_t port = rex::Load32(base(), bus + mb::kPort);
+  const uint32_t port = rex::Load32(base(), bus + mix_bus::kPort);
   EXPECT_EQ(rex::Load32(base(), port), addr::kSndBBusPortClass);
-  EXPECT_EQ(rex::Load32(base(), port + 32), bus + mb::kSendSet);
-  EXPECT_EQ(rex::Load32(base(), rex::Load32(base(), bus + mb::kPortLink)), port);
+  EXPECT_EQ(rex::Load32(base(), port + 32), bus + mix_bus::kSendSet);
+  EXPECT_EQ(rex::Load32(base(), rex::Load32(base(), bus + mix_bus::kPortLink)), port);
   Call(addr::kSndBMixBusDestroy, {bus});
   EXPECT_EQ(release_->count(), 1u);
   ExpectNoLeaks();
@@ -139,16 +133,16 @@ TEST_F(MixBusTest, ProcessMixesDirectChannelsAndTheReturnOfTheSends) {
     Call(addr::kSndBMixBusGetSendReturn, {bus});
     EXPECT_EQ(Result(), c.send_return);
     // A stale send set: a switch of 0 must leave it so.
-    const uint32_t send0 = bus + mb::kSendBuffers;
+    const uint32_t send0 = bus + mix_bus::kSendBuffers;
     rex::StoreF32(base(), send0, -9.0f);
-    rex::Store32(base(), out_ + cs::kBufferCount, c.out_buffers);
-    for (uint32_t i = 0; i < 16; ++i) rex::Store8(base(), out_ + cs::kPresence + i, 0xEE);
+    rex::Store32(base(), out_ + channel_set::kBufferCount, c.out_buffers);
+    for (uint32_t i = 0; i < 16; ++i) rex::Store8(base(), out_ + channel_set::kPresence + i, 0xEE);
     presence_ = c.presence;
     const uint32_t clears = uint32_t(clear_->count()), effects = uint32_t(effect_process_->count());
 
     Call(addr::kSndBMixBusProcess, {bus, out_});
-    EXPECT_EQ(mix_->count() > 0 && uint32_t(mix_->calls().back().r4) == bus + mb::kInputSet, true);
-    EXPECT_EQ(rex::Load32(base(), out_ + cs::kChannelCount), 8u);
+    EXPECT_EQ(mix_->count() > 0 && uint32_t(mix_->calls().back().r4) == bus + mix_bus::kInputSet, true);
+    EXPECT_EQ(rex::Load32(base(), out_ + channel_set::kChannelCount), 8u);
     const bool sending = c.send_return != 0;
     EXPECT_EQ(effect_process_->count() - effects, sending && c.attached ? 1u : 0u);
     EXPECT_EQ(clear_->count() - clears, sending && !c.attached ? 1u : 0u);
@@ -157,7 +151,7 @@ TEST_F(MixBusTest, ProcessMixesDirectChannelsAndTheReturnOfTheSends) {
       const bool exists = i < c.out_buffers;
       const bool direct = exists && c.presence[i] == 1;
       const bool ret = exists && sending && c.attached && c.presence[8 + i] != 0;
-      EXPECT_EQ(rex::Load8(base(), out_ + cs::kPresence + i), direct || ret ? 1 : 0) << i;
+      EXPECT_EQ(rex::Load8(base(), out_ + channel_set::kPresence + i), direct || ret ? 1 : 0) << i;
       if (!(direct || ret)) continue;
       for (uint32_t k : {0u, 1u, 77u, kN - 1}) {
         const float want = (direct ? InputSample(i, k) : 0.0f) + (ret ? 0.5f * InputSample(8 + i, k) : 0.0f);
@@ -165,7 +159,7 @@ TEST_F(MixBusTest, ProcessMixesDirectChannelsAndTheReturnOfTheSends) {
       }
     }
     if (sending && !c.attached) {
-      for (uint32_t j = 0; j < 8; ++j) EXPECT_EQ(rex::Load8(base(), bus + mb::kReturnSet + cs::kPresence + j), 0) << j;
+      for (uint32_t j = 0; j < 8; ++j) EXPECT_EQ(rex::Load8(base(), bus + mix_bus::kReturnSet + channel_set::kPresence + j), 0) << j;
     }
     // Every sample of the output against numpy's float32 sums.
     if (rex::testing::HasNumpy()) {
@@ -185,7 +179,7 @@ TEST_F(MixBusTest, ProcessMixesDirectChannelsAndTheReturnOfTheSends) {
       for (uint32_t i = 0; i < 8; ++i) {
         int want = 0;
         presence >> want;
-        EXPECT_EQ(rex::Load8(base(), out_ + cs::kPresence + i), want) << i;
+        EXPECT_EQ(rex::Load8(base(), out_ + channel_set::kPresence + i), want) << i;
         for (uint32_t k = 0; want != 0 && k < kN; ++k) {
           ASSERT_EQ(std::bit_cast<uint32_t>(Out(i, k)), std::bit_cast<uint32_t>(y[i * kN + k])) << i << "," << k;
         }
@@ -198,28 +192,28 @@ TEST_F(MixBusTest, ProcessMixesDirectChannelsAndTheReturnOfTheSends) {
 TEST_F(MixBusTest, AttachIsRefusedTwiceAndDestroyDetaches) {
   const uint32_t bus = Create();
   Call(addr::kSndBMixBusAttach, {bus, effect_});
-  const uint32_t port_link = rex::Load32(base(), bus + mb::kPortLink), return_link = rex::Load32(base(), bus + mb::kReturnLink);
-  EXPECT_EQ(rex::Load32(base(), effect_ + to::kReceivedHead), port_link);
-  EXPECT_EQ(rex::Load32(base(), effect_ + to::kOwnedHead), return_link);
-  EXPECT_EQ(rex::Load32(base(), return_link + tl::kOwnerTop), effect_);
+  const uint32_t port_link = rex::Load32(base(), bus + mix_bus::kPortLink), return_link = rex::Load32(base(), bus + mix_bus::kReturnLink);
+  EXPECT_EQ(rex::Load32(base(), effect_ + tree_object::kReceivedHead), port_link);
+  EXPECT_EQ(rex::Load32(base(), effect_ + tree_object::kOwnedHead), return_link);
+  EXPECT_EQ(rex::Load32(base(), return_link + tree_link::kOwnerTop), effect_);
 
   const uint32_t other = Node(NewClass({{0, kEffectProcess}}));
   Call(addr::kSndBMixBusAttach, {bus, other});
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgMixBusAttachedAlready});
-  EXPECT_EQ(rex::Load32(base(), bus + mb::kAttached), effect_);
-  EXPECT_EQ(rex::Load32(base(), other + to::kReceivedHead), 0u);
+  EXPECT_EQ(rex::Load32(base(), bus + mix_bus::kAttached), effect_);
+  EXPECT_EQ(rex::Load32(base(), other + tree_object::kReceivedHead), 0u);
 
   Call(addr::kSndBMixBusDestroy, {bus});
-  EXPECT_EQ(rex::Load32(base(), effect_ + to::kReceivedHead), 0u);
-  EXPECT_EQ(rex::Load32(base(), effect_ + to::kOwnedHead), 0u);
+  EXPECT_EQ(rex::Load32(base(), effect_ + tree_object::kReceivedHead), 0u);
+  EXPECT_EQ(rex::Load32(base(), effect_ + tree_object::kOwnedHead), 0u);
   ExpectNoLeaks();
 
   const uint32_t again = Create();
   Call(addr::kSndBMixBusDetach, {again});  // not attached: nothing changes
   Call(addr::kSndBMixBusAttach, {again, effect_});
   Call(addr::kSndBMixBusDetach, {again});
-  EXPECT_EQ(rex::Load32(base(), again + mb::kAttached), 0u);
-  EXPECT_EQ(rex::Load32(base(), effect_ + to::kReceivedHead), 0u);
+  EXPECT_EQ(rex::Load32(base(), again + mix_bus::kAttached), 0u);
+  EXPECT_EQ(rex::Load32(base(), effect_ + tree_object::kReceivedHead), 0u);
   Call(addr::kSndBMixBusDestroy, {again});
   ExpectNoLeaks();
 }
@@ -231,7 +225,7 @@ TEST_F(MixBusTest, AFailedMemberUnwindsTheBus) {
     EXPECT_EQ(Create(), 0u) << n;
     ExpectNoLeaks();
   }
-  FakeAt(sp::kSndBSourceListCreate).Returns(0);
+  FakeAt(be::kSndBSourceListCreate).Returns(0);
   EXPECT_EQ(Create(), 0u);
   ExpectNoLeaks();
 }

@@ -14,18 +14,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace mn = mix_node16;
-namespace sg = source_group;
-namespace spt = source_port;
-namespace sh = source_holder;
-namespace en = engine;
-namespace cs = channel_set;
-namespace to = tree_object;
-namespace tl = tree_link;
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace sp = sound_b_engine::addr;
-
 // Fakes of this file: the group's derived class (child release), the child's and the output node's
 // render and deleting destructor, and the stream object's slots.
 constexpr uint32_t kFakes = 0x8FFD4000;
@@ -56,28 +44,28 @@ class SourcesTest : public testing::SndBTest {
                              {2, addr::kSndBSourceGroupDestroy},
                              {3, addr::kSndBSourceGroupMakeChild},
                              {4, kReleaseChild}});
-    LayClass(addr::kSndBMixNode16Class, {{0, ma::kSndBMixNodeProcess}, {1, addr::kSndBMixNode16Delete}, {2, addr::kSndBMixNode16Release}});
+    LayClass(addr::kSndBMixNode16Class, {{0, bm::kSndBMixNodeProcess}, {1, addr::kSndBMixNode16Delete}, {2, addr::kSndBMixNode16Release}});
     LayClass(addr::kSndBSourcePortClass, {{0, addr::kSndBSourcePortProcess}, {1, addr::kSndBSourcePortDelete}, {2, addr::kSndBSourcePortDestroy}});
     LayClass(addr::kSndBSourceHolderClass, {{0, addr::kSndBSourceHolderDestroy}, {1, addr::kSndBSourceHolderDelete}});
     release_child_ = &FakeAt(kReleaseChild).Does([](PPCContext& ctx, uint8_t* base) {
       rex::CallVirtual(ctx, base, uint32_t(ctx.r4), 1, {1});
     });
     child_class_ = NewClass({{0, kChildProcess}, {1, kObjectDelete}});
-    child_create_ = &FakeAt(sp::kSndBGroupChildCreate).Does([this](PPCContext& ctx, uint8_t* base) {
+    child_create_ = &FakeAt(be::kSndBGroupChildCreate).Does([this](PPCContext& ctx, uint8_t* base) {
       const uint32_t record = uint32_t(ctx.r5);
       records_.emplace_back();
-      for (uint32_t w = 0; w < sg::kChildRecordSize; w += 4) records_.back().push_back(rex::Load32(base, record + w));
+      for (uint32_t w = 0; w < source_group::kChildRecordSize; w += 4) records_.back().push_back(rex::Load32(base, record + w));
       ctx.r3 = ++children_ == fail_child_ ? 0 : Object(kChildSize, child_class_);
     });
     // The creator of the second part: allocate, construct, derive, build, delete on failure.
-    FakeAt(sp::kSndBSourceGroupCreate).Does([this](PPCContext& ctx, uint8_t* base) {
+    FakeAt(be::kSndBSourceGroupCreate).Does([this](PPCContext& ctx, uint8_t* base) {
       const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4), config = uint32_t(ctx.r5);
-      const uint32_t g = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {sg::kSize, allocator, 0, 8}));
+      const uint32_t g = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {source_group::kSize, allocator, 0, 8}));
       if (g == 0) return void(ctx.r3 = 0);
       rex::CallGuest(ctx, base, addr::kSndBSourceGroupConstruct, {g, allocator, name, config});
       rex::Store32(base, g, group_class_);
       if (rex::CallGuest(ctx, base, addr::kSndBSourceGroupBuild, {g, config}) == 0) {
-        rex::CallVirtual(ctx, base, g, sg::kSlotDelete, {1});
+        rex::CallVirtual(ctx, base, g, source_group::kSlotDelete, {1});
         return void(ctx.r3 = 0);
       }
       ctx.r3 = g;
@@ -88,12 +76,12 @@ class SourcesTest : public testing::SndBTest {
     auto mark = [this](const char* what) { return [this, what](PPCContext&, uint8_t*) { order_.push_back(what); }; };
     FakeAt(kStreamEnter).Does(mark("enter"));
     FakeAt(kStreamLeave).Does(mark("leave"));
-    step_ = &FakeAt(sp::kSndBHolderStreamStep).Does(mark("step"));
+    step_ = &FakeAt(be::kSndBHolderStreamStep).Does(mark("step"));
     output_process_ = &FakeAt(kOutputProcess).Does(mark("render"));
-    stream_create_ = &FakeAt(sp::kSndBHolderStreamCreate).Does([this](PPCContext& ctx, uint8_t*) { ctx.r3 = Object(kStreamSize, stream_class_); });
+    stream_create_ = &FakeAt(be::kSndBHolderStreamCreate).Does([this](PPCContext& ctx, uint8_t*) { ctx.r3 = Object(kStreamSize, stream_class_); });
     output_class_ = NewClass({{0, kOutputProcess}, {1, kObjectDelete}});
-    output_create_ = &FakeAt(sp::kSndBOutputNodeCreate).Does([this](PPCContext& ctx, uint8_t*) { ctx.r3 = Object(kOutputSize, output_class_); });
-    FakeAt(sp::kSndBOutputNodeRelease).Does([](PPCContext& ctx, uint8_t* base) { rex::CallVirtual(ctx, base, uint32_t(ctx.r3), 1, {1}); });
+    output_create_ = &FakeAt(be::kSndBOutputNodeCreate).Does([this](PPCContext& ctx, uint8_t*) { ctx.r3 = Object(kOutputSize, output_class_); });
+    FakeAt(be::kSndBOutputNodeRelease).Does([](PPCContext& ctx, uint8_t* base) { rex::CallVirtual(ctx, base, uint32_t(ctx.r3), 1, {1}); });
     // The voice manager X: entry 0 with its word +12 (c) and its lock at +72 (e).
     entry_ = Alloc(80);
     LayWords(entry_ + 12, {0xC0C0});
@@ -101,7 +89,7 @@ class SourcesTest : public testing::SndBTest {
     const uint32_t table = Alloc(4);
     LayWords(table, {entry_});
     manager_ = Alloc(32);
-    LayWords(manager_ + spt::kEntryTable, {table});
+    LayWords(manager_ + source_port::kEntryTable, {table});
   }
   // A zero-filled tree object from the kit's allocator (allocator at +24) with its size in word +28
   // for the fake destructor.
@@ -110,22 +98,22 @@ class SourcesTest : public testing::SndBTest {
     const uint32_t o = uint32_t(rex::CallGuest(c, base(), ba::kSndBNewMode1, {size, allocator(), 0, 8}));
     if (o == 0) return 0;
     rex::Store32(base(), o, cls);
-    rex::Store32(base(), o + to::kAllocator, allocator());
+    rex::Store32(base(), o + tree_object::kAllocator, allocator());
     rex::Store32(base(), o + 28, size);
     return o;
   }
   uint32_t GroupConfig(uint32_t count, uint32_t word12) {
-    const uint32_t config = Alloc(sg::kConfigSize);
+    const uint32_t config = Alloc(source_group::kConfigSize);
     const uint32_t words = Alloc(4 * count + 4);
     for (uint32_t i = 0; i < count; ++i) rex::Store32(base(), words + 4 * i, 0x100 + i);
     LayWords(config, {0xA0, 0xA4, 0, word12, count, words, 0});
-    rex::StoreF32(base(), config + sg::kConfigValue, 2.5f);
+    rex::StoreF32(base(), config + source_group::kConfigValue, 2.5f);
     return config;
   }
   uint32_t PortConfig() {
-    const uint32_t config = Alloc(spt::kConfigSize);
+    const uint32_t config = Alloc(source_port::kConfigSize);
     LayWords(config, {0xAAAA, 0xBBBB, manager_, 0});
-    rex::StoreF32(base(), config + spt::kConfigValue, 0.75f);
+    rex::StoreF32(base(), config + source_port::kConfigValue, 0.75f);
     return config;
   }
 
@@ -144,19 +132,19 @@ TEST_F(SourcesTest, MixNodeHoldsSixteenBuffersOfItsOwnAndForgetsThemOnDelete) {
   EXPECT_EQ(node % 16, 0u);
   EXPECT_EQ(rex::Load32(base(), node), addr::kSndBMixNode16Class);
   EXPECT_EQ(rex::Load32(base(), node + 4), 0x4242u);
-  EXPECT_EQ(rex::Load32(base(), node + to::kAllocator), allocator());
-  const uint32_t set = node + mn::kSet;
-  EXPECT_EQ(rex::Load32(base(), node + mn::kSetAddress), set);
-  EXPECT_EQ(rex::Load32(base(), set + cs::kBufferCount), 16u);
-  EXPECT_EQ(rex::Load32(base(), set + cs::kChannelCount), 0u);
-  EXPECT_EQ(rex::Load32(base(), set + cs::kSampleCount), 128u);
-  EXPECT_EQ(rex::LoadF32(base(), set + cs::kSingle76), 0.5f);
+  EXPECT_EQ(rex::Load32(base(), node + tree_object::kAllocator), allocator());
+  const uint32_t set = node + mix_node16::kSet;
+  EXPECT_EQ(rex::Load32(base(), node + mix_node16::kSetAddress), set);
+  EXPECT_EQ(rex::Load32(base(), set + channel_set::kBufferCount), 16u);
+  EXPECT_EQ(rex::Load32(base(), set + channel_set::kChannelCount), 0u);
+  EXPECT_EQ(rex::Load32(base(), set + channel_set::kSampleCount), 128u);
+  EXPECT_EQ(rex::LoadF32(base(), set + channel_set::kSingle76), 0.5f);
   for (uint32_t i = 0; i < 16; ++i) {
     EXPECT_EQ(rex::Load32(base(), set + 4 * i), node + 128 + 512 * i);
-    EXPECT_EQ(rex::Load8(base(), set + cs::kPresence + i), 0);
+    EXPECT_EQ(rex::Load8(base(), set + channel_set::kPresence + i), 0);
   }
   Call(addr::kSndBMixNode16Delete, {node, 0});
-  EXPECT_EQ(rex::Load32(base(), set + cs::kBufferCount), 0u);
+  EXPECT_EQ(rex::Load32(base(), set + channel_set::kBufferCount), 0u);
   EXPECT_EQ(rex::Load32(base(), set + 4 * 15), 0u);
   EXPECT_EQ(live_blocks().count(node), 1u);
   rex::Store32(base(), node, addr::kSndBMixNode16Class);
@@ -170,20 +158,20 @@ TEST_F(SourcesTest, MixNodeHoldsSixteenBuffersOfItsOwnAndForgetsThemOnDelete) {
 
 TEST_F(SourcesTest, GroupAttachesEveryChildToItsNodeAndGivesEachItsRecord) {
   const uint32_t config = GroupConfig(3, 500);
-  Call(sp::kSndBSourceGroupCreate, {allocator(), 0x6060, config});
+  Call(be::kSndBSourceGroupCreate, {allocator(), 0x6060, config});
   const uint32_t group = uint32_t(Result());
   ASSERT_NE(group, 0u);
-  const uint32_t node = rex::Load32(base(), group + sg::kNode);
+  const uint32_t node = rex::Load32(base(), group + source_group::kNode);
   EXPECT_EQ(rex::Load32(base(), node), addr::kSndBMixNode16Class);
-  EXPECT_EQ(rex::Load32(base(), group + to::kOwnerChain), node);  // what names the group lands on the node
-  EXPECT_EQ(rex::Load32(base(), group + sg::kCount), 3u);
-  const uint32_t pairs = rex::Load32(base(), group + sg::kPairs);
+  EXPECT_EQ(rex::Load32(base(), group + tree_object::kOwnerChain), node);  // what names the group lands on the node
+  EXPECT_EQ(rex::Load32(base(), group + source_group::kCount), 3u);
+  const uint32_t pairs = rex::Load32(base(), group + source_group::kPairs);
   ASSERT_EQ(records_.size(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t link = rex::Load32(base(), pairs + 8 * i), child = rex::Load32(base(), pairs + 8 * i + 4);
     EXPECT_NE(child, 0u);
-    EXPECT_EQ(rex::Load32(base(), link + tl::kOwnerTop), child);
-    EXPECT_EQ(rex::Load32(base(), child + to::kOwnedHead), link);
+    EXPECT_EQ(rex::Load32(base(), link + tree_link::kOwnerTop), child);
+    EXPECT_EQ(rex::Load32(base(), child + tree_object::kOwnedHead), link);
     const std::vector<uint32_t>& r = records_[i];
     EXPECT_EQ(r[0], 0x100 + i);
     EXPECT_EQ(r[1], 0xA0u);
@@ -213,7 +201,7 @@ TEST_F(SourcesTest, AFailingPartOfTheGroupUnwindsEverythingBuiltBefore) {
       {"node", 2, 0, {addr::kMsgMixNode16NoMemory, addr::kMsgGroupNodeNoMemory}, 0},
       {"pair array", 3, 0, {addr::kMsgGroupPairsNoMemory}, 0},
       {"third child", 0, 3, {addr::kMsgGroupChildNoMemory}, 2},
-      {"second link", 7, 0, {ma::kMsgListCreateNoMemory, addr::kMsgGroupLinkNoMemory}, 2},
+      {"second link", 7, 0, {bm::kMsgListCreateNoMemory, addr::kMsgGroupLinkNoMemory}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +210,7 @@ TEST_F(SourcesTest, AFailingPartOfTheGroupUnwindsEverythingBuiltBefore) {
     fail_child_ = c.fail_child;
     const size_t released = release_child_->count();
     if (c.fail_allocation != 0) FailNthAllocation(c.fail_allocation);
-    Call(sp::kSndBSourceGroupCreate, {allocator(), 0x6060, GroupConfig(3, 0)});
+    Call(be::kSndBSourceGroupCreate, {allocator(), 0x6060, GroupConfig(3, 0)});
     EXPECT_EQ(Result(), 0u);
     EXPECT_EQ(NoticeMessages(), c.messages);
     EXPECT_EQ(release_child_->count() - released, c.children_released);
@@ -233,8 +221,8 @@ TEST_F(SourcesTest, AFailingPartOfTheGroupUnwindsEverythingBuiltBefore) {
   // A count whose pair array would overflow 32 bits is refused before any array is asked for.
   ClearNotices();
   const uint32_t huge = GroupConfig(0, 0);
-  LayWords(huge + sg::kConfigCount, {0x20000001});
-  Call(sp::kSndBSourceGroupCreate, {allocator(), 0, huge});
+  LayWords(huge + source_group::kConfigCount, {0x20000001});
+  Call(be::kSndBSourceGroupCreate, {allocator(), 0, huge});
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgChildCountRange});
   ExpectNoLeaks();
@@ -245,11 +233,11 @@ TEST_F(SourcesTest, PortOwnsItsHolderAndRendersItsOutputBetweenTheStreamBrackets
   const uint32_t port = uint32_t(Result());
   ASSERT_NE(port, 0u);
   EXPECT_EQ(rex::Load32(base(), port), addr::kSndBSourcePortClass);
-  const uint32_t holder = rex::Load32(base(), port + spt::kHolder);
+  const uint32_t holder = rex::Load32(base(), port + source_port::kHolder);
   EXPECT_EQ(rex::Load32(base(), holder), addr::kSndBSourceHolderClass);
-  EXPECT_EQ(rex::Load32(base(), holder + sh::kName), addr::kHolderName);
-  EXPECT_EQ(rex::LoadF32(base(), holder + sh::kValue), 0.75f);
-  const uint32_t stream = rex::Load32(base(), holder + sh::kStream), output = rex::Load32(base(), holder + sh::kOutput);
+  EXPECT_EQ(rex::Load32(base(), holder + source_holder::kName), addr::kHolderName);
+  EXPECT_EQ(rex::LoadF32(base(), holder + source_holder::kValue), 0.75f);
+  const uint32_t stream = rex::Load32(base(), holder + source_holder::kStream), output = rex::Load32(base(), holder + source_holder::kOutput);
   ASSERT_EQ(stream_create_->count(), 1u);
   const auto& s = stream_create_->calls()[0];
   EXPECT_EQ((std::vector<uint64_t>{s.r3, s.r4, s.r5, s.r6, s.r7, s.r8, s.r9}),
@@ -257,13 +245,13 @@ TEST_F(SourcesTest, PortOwnsItsHolderAndRendersItsOutputBetweenTheStreamBrackets
   const auto& o = output_create_->calls()[0];
   EXPECT_EQ((std::vector<uint64_t>{o.r3, o.r4, o.r5, o.r6}),
             (std::vector<uint64_t>{allocator(), addr::kHolderOutputName, 0xAAAA, 0}));  // capacity, user word
-  const uint32_t link = rex::Load32(base(), port + spt::kLink);
-  EXPECT_EQ(rex::Load32(base(), port + to::kReceivedHead), link);
-  EXPECT_EQ(rex::Load32(base(), link + tl::kOwnerTop), output);
+  const uint32_t link = rex::Load32(base(), port + source_port::kLink);
+  EXPECT_EQ(rex::Load32(base(), port + tree_object::kReceivedHead), link);
+  EXPECT_EQ(rex::Load32(base(), link + tree_link::kOwnerTop), output);
 
-  const uint32_t out = Alloc(cs::kSize);
+  const uint32_t out = Alloc(channel_set::kSize);
   ctx.r3 = port;
-  rex::CallVirtual(ctx, base(), port, spt::kSlotProcess, {out});
+  rex::CallVirtual(ctx, base(), port, source_port::kSlotProcess, {out});
   EXPECT_EQ(order_, (std::vector<std::string>{"enter", "step", "render", "leave"}));
   EXPECT_EQ(uint32_t(step_->calls()[0].r3), stream);
   EXPECT_EQ(uint32_t(output_process_->calls()[0].r3), output);
@@ -271,10 +259,10 @@ TEST_F(SourcesTest, PortOwnsItsHolderAndRendersItsOutputBetweenTheStreamBrackets
 
   // Without the link the port renders nothing but still brackets and steps the stream object.
   Call(addr::kSndBTreeDetach, {output, port, link});
-  rex::Store32(base(), port + spt::kLink, 0);
+  rex::Store32(base(), port + source_port::kLink, 0);
   order_.clear();
   ctx.r3 = port;
-  rex::CallVirtual(ctx, base(), port, spt::kSlotProcess, {out});
+  rex::CallVirtual(ctx, base(), port, source_port::kSlotProcess, {out});
   EXPECT_EQ(order_, (std::vector<std::string>{"enter", "step", "leave"}));
   ctx.r3 = port;
   rex::CallVirtual(ctx, base(), port, 2);  // destroy
@@ -290,7 +278,7 @@ TEST_F(SourcesTest, AFailingPartOfThePortUnwindsItAndTheHolder) {
                         {2, {addr::kMsgSourceHolderNoMemory, addr::kMsgPortHolderNoMemory}},
                         {3, {addr::kMsgPortHolderNoMemory}},
                         {4, {addr::kMsgPortHolderNoMemory}},
-                        {5, {ma::kMsgListCreateNoMemory, addr::kMsgPortLinkNoMemory}}};
+                        {5, {bm::kMsgListCreateNoMemory, addr::kMsgPortLinkNoMemory}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.allocation);
     ClearNotices();
@@ -308,23 +296,23 @@ class BuildersTest : public SourcesTest {
  protected:
   void SetUp() override {
     SourcesTest::SetUp();
-    engine_ = Alloc(en::kSize);
-    std::memset(rex::HostPtr(base(), engine_), 0, en::kSize);
+    engine_ = Alloc(engine::kSize);
+    std::memset(rex::HostPtr(base(), engine_), 0, engine::kSize);
     core_ = Alloc(184);
-    LayWords(core_ + en::kCoreEntries, {manager_});
-    config_ = Alloc(en::kConfigSize);
-    LayWords(engine_ + en::kAllocator, {allocator(), core_, 0, 0, 0xD0D0, 0x5151});
-    rex::StoreF32(base(), engine_ + en::kConfigValue, 1.5f);
-    LayWords(engine_ + en::kConfig, {config_});
-    core_create_ = &FakeAt(sp::kSndBEngineCoreCreate).Does([this](PPCContext& ctx, uint8_t* base) {
+    LayWords(core_ + engine::kCoreEntries, {manager_});
+    config_ = Alloc(engine::kConfigSize);
+    LayWords(engine_ + engine::kAllocator, {allocator(), core_, 0, 0, 0xD0D0, 0x5151});
+    rex::StoreF32(base(), engine_ + engine::kConfigValue, 1.5f);
+    LayWords(engine_ + engine::kConfig, {config_});
+    core_create_ = &FakeAt(be::kSndBEngineCoreCreate).Does([this](PPCContext& ctx, uint8_t* base) {
       words_.clear();
       for (uint32_t i = 0; i < uint32_t(ctx.r7); ++i) words_.push_back(rex::Load32(base, uint32_t(ctx.r6) + 4 * i));
       ctx.r3 = core_;
     });
-    group_create_ = &FakeAt(sp::kSndBSourceGroupCreate).Does([this](PPCContext& ctx, uint8_t* base) {
+    group_create_ = &FakeAt(be::kSndBSourceGroupCreate).Does([this](PPCContext& ctx, uint8_t* base) {
       const uint32_t r = uint32_t(ctx.r5);
       group_record_.clear();
-      for (uint32_t w = 0; w < sg::kConfigSize; w += 4) group_record_.push_back(rex::Load32(base, r + w));
+      for (uint32_t w = 0; w < source_group::kConfigSize; w += 4) group_record_.push_back(rex::Load32(base, r + w));
       words_.clear();
       pairs_.clear();
       for (uint32_t i = 0; i < group_record_[4]; ++i) {
@@ -336,17 +324,17 @@ class BuildersTest : public SourcesTest {
     });
     port_create_ = &FakeAt(addr::kSndBSourcePortCreate).Does([this](PPCContext& ctx, uint8_t* base) {
       port_record_.clear();
-      for (uint32_t w = 0; w < spt::kConfigSize; w += 4) port_record_.push_back(rex::Load32(base, uint32_t(ctx.r5) + w));
+      for (uint32_t w = 0; w < source_port::kConfigSize; w += 4) port_record_.push_back(rex::Load32(base, uint32_t(ctx.r5) + w));
       ctx.r3 = 0x7000;
     });
   }
   void Configure(uint32_t count, bool with_records) {
     uint32_t records = 0;
     if (with_records) {
-      records = Alloc(en::kChildRecordSize * count + 4);
-      for (uint32_t i = 0; i < count; ++i) LayWords(records + en::kChildRecordSize * i, {0x10 + i, 0x20 + i, 0x30 + i});
+      records = Alloc(engine::kChildRecordSize * count + 4);
+      for (uint32_t i = 0; i < count; ++i) LayWords(records + engine::kChildRecordSize * i, {0x10 + i, 0x20 + i, 0x30 + i});
     }
-    LayWords(config_ + en::kConfigCount, {count, records, 0x2424});
+    LayWords(config_ + engine::kConfigCount, {count, records, 0x2424});
   }
   uint32_t engine_ = 0, core_ = 0, config_ = 0;
   std::vector<uint32_t> words_, pairs_, group_record_, port_record_;
@@ -413,7 +401,7 @@ TEST_F(BuildersTest, SourcesAreAPortBelowTwoChildrenAndAGroupFromTwo) {
   }
   FailNthAllocation(0);
   ClearNotices();
-  LayWords(config_ + en::kConfigCount, {0x40000000});
+  LayWords(config_ + engine::kConfigCount, {0x40000000});
   Call(addr::kSndBEngineCreateSources, {engine_});
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgChildCountRange});

@@ -14,12 +14,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace so = system_object;
-namespace en = engine;
-namespace is = instance_set_record;
-namespace ma = audio_b_modules::addr;
-namespace sp = sound_b_engine::addr;
-
 constexpr uint32_t kFakes = 0x8FFD5000;
 constexpr uint32_t kOtherSlot0 = kFakes + 0x00;
 constexpr uint32_t kOtherSlot2 = kFakes + 0x08;
@@ -40,26 +34,26 @@ class SystemObjectTest : public testing::SndBTest {
     UseBaseServices();
     // The engine part's constructors of the modules, as they behave: class words, the allocator, the
     // configuration's first four words, nine cleared words.
-    FakeAt(ma::kSndBSystemBaseConstruct).Does([](PPCContext& ctx, uint8_t* base) {
-      rex::Store32(base, uint32_t(ctx.r3), ma::kSndBSystemBaseClass);
+    FakeAt(bm::kSndBSystemBaseConstruct).Does([](PPCContext& ctx, uint8_t* base) {
+      rex::Store32(base, uint32_t(ctx.r3), bm::kSndBSystemBaseClass);
     });
-    FakeAt(ma::kSndBEngineConstruct).Does([](PPCContext& ctx, uint8_t* base) {
+    FakeAt(bm::kSndBEngineConstruct).Does([](PPCContext& ctx, uint8_t* base) {
       const uint32_t e = uint32_t(ctx.r3), config = uint32_t(ctx.r5);
-      rex::Store32(base, e, ma::kSndBEngineClass);
-      rex::Store32(base, e + en::kAllocator, uint32_t(ctx.r4));
-      rex::Store32(base, e + en::kCore, 0);
-      for (uint32_t w = 0; w < 16; w += 4) rex::Store32(base, e + en::kConfigValue + w, rex::Load32(base, config + w));
-      for (uint32_t w = en::kRenderLink; w <= 60; w += 4) rex::Store32(base, e + w, 0);
+      rex::Store32(base, e, bm::kSndBEngineClass);
+      rex::Store32(base, e + engine::kAllocator, uint32_t(ctx.r4));
+      rex::Store32(base, e + engine::kCore, 0);
+      for (uint32_t w = 0; w < 16; w += 4) rex::Store32(base, e + engine::kConfigValue + w, rex::Load32(base, config + w));
+      for (uint32_t w = engine::kRenderLink; w <= 60; w += 4) rex::Store32(base, e + w, 0);
     });
-    set_table_ = &FakeAt(ma::kSndBSetTable3454).Does([](PPCContext& ctx, uint8_t* base) {
-      rex::Store32(base, uint32_t(ctx.r3), ma::kSndBSystemDestructedClass);
+    set_table_ = &FakeAt(bm::kSndBSetTable3454).Does([](PPCContext& ctx, uint8_t* base) {
+      rex::Store32(base, uint32_t(ctx.r3), bm::kSndBSystemDestructedClass);
     });
-    start_ = &FakeAt(ma::kSndBEngineStart).Does([this](PPCContext& ctx, uint8_t* base) {
-      config_seen_ = rex::Load32(base, uint32_t(ctx.r3) + en::kConfig);
+    start_ = &FakeAt(bm::kSndBEngineStart).Does([this](PPCContext& ctx, uint8_t* base) {
+      config_seen_ = rex::Load32(base, uint32_t(ctx.r3) + engine::kConfig);
       ctx.r3 = start_result_;
     });
-    FakeAt(sp::kSndBStaticInstance).Returns(sp::kSndBStaticRecord);
-    config_ = Alloc(en::kConfigSize);
+    FakeAt(be::kSndBStaticInstance).Returns(be::kSndBStaticRecord);
+    config_ = Alloc(engine::kConfigSize);
     LayWords(config_, {0, 44100, 100, 2, 1, 0, 512});
     rex::StoreF32(base(), config_, 48000.0f);
     error_ = Alloc(4);
@@ -98,16 +92,16 @@ class SystemObjectTest : public testing::SndBTest {
 TEST_F(SystemObjectTest, BothTablesReachTheSameEngineOperationWithTheEnginePartInR3) {
   const uint32_t object = Create();
   ASSERT_NE(object, 0u);
-  const uint32_t engine = object + so::kEngine;
+  const uint32_t engine = object + system_object::kEngine;
   const uint32_t operations[] = {
-      ma::kSndBEngineDestroySelf,      ma::kSndBEngineSetMixFloatA,     0 /* slot 2: the destructor */,
-      ma::kSndBEngineRender,           ma::kSndBEngineSetMixFloatB,
-      ma::kSndBEngineEffectOpA,        ma::kSndBEngineEffectOpB,        ma::kSndBEngineSetEffectFloatA,
-      ma::kSndBEngineEffectOpFloat,    ma::kSndBEngineEffectOpFloats,   ma::kSndBEngineSetEffectFloatB,
-      ma::kSndBEngineSetSendReturn,    ma::kSndBField8,                 ma::kSndBEngineGetSendReturn,
-      ma::kSndBEngineSetDownmixMode,
-      ma::kSndBEngineGetDownmixMode,   ma::kSndBEngineInsertEffect,     ma::kSndBEngineRemoveEffect,
-      ma::kSndBEngineSetWord60,
+      bm::kSndBEngineDestroySelf,      bm::kSndBEngineSetMixFloatA,     0 /* slot 2: the destructor */,
+      bm::kSndBEngineRender,           bm::kSndBEngineSetMixFloatB,
+      bm::kSndBEngineEffectOpA,        bm::kSndBEngineEffectOpB,        bm::kSndBEngineSetEffectFloatA,
+      bm::kSndBEngineEffectOpFloat,    bm::kSndBEngineEffectOpFloats,   bm::kSndBEngineSetEffectFloatB,
+      bm::kSndBEngineSetSendReturn,    bm::kSndBField8,                 bm::kSndBEngineGetSendReturn,
+      bm::kSndBEngineSetDownmixMode,
+      bm::kSndBEngineGetDownmixMode,   bm::kSndBEngineInsertEffect,     bm::kSndBEngineRemoveEffect,
+      bm::kSndBEngineSetWord60,
   };
   const std::vector<uint64_t> rest = {0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0x1010};
   for (uint32_t slot = 0; slot < std::size(operations); ++slot) {
@@ -119,12 +113,12 @@ TEST_F(SystemObjectTest, BothTablesReachTheSameEngineOperationWithTheEnginePartI
     EXPECT_EQ(CallSlot(addr::kSndBSystemEngineClass, slot, engine), want);
   }
   // The engine part's start and shutdown entries jump with r3 unchanged.
-  for (const auto& [slot, target] : {std::pair{en::kSlotStart, ma::kSndBEngineStart}, std::pair{en::kSlotShutdown, ma::kSndBEngineShutdown}}) {
+  for (const auto& [slot, target] : {std::pair{engine::kSlotStart, bm::kSndBEngineStart}, std::pair{engine::kSlotShutdown, bm::kSndBEngineShutdown}}) {
     Watch(target);
     EXPECT_EQ(CallSlot(addr::kSndBSystemEngineClass, slot, engine), (Reached{target, engine, rest, 0.375}));
   }
-  EXPECT_EQ(rex::Load32(base(), addr::kSndBSystemEngineClass + 4 * en::kSlotCreateCore), addr::kSndBEngineCreateCore);
-  EXPECT_EQ(rex::Load32(base(), addr::kSndBSystemEngineClass + 4 * en::kSlotCreateSources), addr::kSndBEngineCreateSources);
+  EXPECT_EQ(rex::Load32(base(), addr::kSndBSystemEngineClass + 4 * engine::kSlotCreateCore), addr::kSndBEngineCreateCore);
+  EXPECT_EQ(rex::Load32(base(), addr::kSndBSystemEngineClass + 4 * engine::kSlotCreateSources), addr::kSndBEngineCreateSources);
 }
 
 TEST_F(SystemObjectTest, CreationStartsTheEngineAndForgetsTheCreatorsRecord) {
@@ -133,11 +127,11 @@ TEST_F(SystemObjectTest, CreationStartsTheEngineAndForgetsTheCreatorsRecord) {
   EXPECT_EQ(object % 8, 0u);
   ASSERT_EQ(start_->count(), 1u);
   const auto& s = start_->calls()[0];
-  EXPECT_EQ((std::vector<uint64_t>{s.r3, s.r4, s.r5, s.r6}), (std::vector<uint64_t>{object + so::kEngine, allocator(), 0, error_}));
+  EXPECT_EQ((std::vector<uint64_t>{s.r3, s.r4, s.r5, s.r6}), (std::vector<uint64_t>{object + system_object::kEngine, allocator(), 0, error_}));
   EXPECT_EQ(config_seen_, config_);  // valid while the start runs
-  EXPECT_EQ(rex::Load32(base(), object + so::kConfig), 0u);  // and gone afterwards
+  EXPECT_EQ(rex::Load32(base(), object + system_object::kConfig), 0u);  // and gone afterwards
   EXPECT_EQ(rex::Load32(base(), object), addr::kSndBSystemObjectClass);
-  EXPECT_EQ(rex::Load32(base(), object + so::kEngine), addr::kSndBSystemEngineClass);
+  EXPECT_EQ(rex::Load32(base(), object + system_object::kEngine), addr::kSndBSystemEngineClass);
   EXPECT_EQ(rex::Load32(base(), object + 12), allocator());
   EXPECT_EQ(rex::LoadF32(base(), object + 20), 48000.0f);
   EXPECT_EQ(rex::Load32(base(), object + 24), 44100u);
@@ -146,9 +140,9 @@ TEST_F(SystemObjectTest, CreationStartsTheEngineAndForgetsTheCreatorsRecord) {
   EXPECT_EQ(Error(), 0);
   // Destruction: both parts end on the destructed class; the 76 bytes go back.
   ctx.r3 = object;
-  rex::CallVirtual(ctx, base(), object, so::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base(), object, system_object::kSlotDelete, {1});
   EXPECT_EQ(set_table_->count(), 2u);
-  EXPECT_EQ(uint32_t(set_table_->calls()[0].r3), object + so::kEngine);
+  EXPECT_EQ(uint32_t(set_table_->calls()[0].r3), object + system_object::kEngine);
   EXPECT_EQ(uint32_t(set_table_->calls()[1].r3), object);
   ExpectNoLeaks();
 }
@@ -180,8 +174,8 @@ TEST_F(SystemObjectTest, AFailedStartGivesMinusOneAndFreesTheObject) {
 TEST_F(SystemObjectTest, OwnMethodsAndTheInstanceSetRecord) {
   const uint32_t object = Create();
   const uint32_t core = Alloc(184), driver = 0xD1D1;
-  LayWords(core + en::kCoreDriver, {driver});
-  LayWords(object + so::kEngine + en::kCore, {core});
+  LayWords(core + engine::kCoreDriver, {driver});
+  LayWords(object + system_object::kEngine + engine::kCore, {core});
   LayWords(object + 56, {0x5656});
   Call(addr::kSndBSystemField56, {object});
   EXPECT_EQ(Result(), 0x5656u);
@@ -216,9 +210,9 @@ TEST_F(SystemObjectTest, OwnMethodsAndTheInstanceSetRecord) {
   Call(addr::kSndBInstanceSetCreate, {owner});
   const uint32_t set = uint32_t(Result());
   ASSERT_NE(set, 0u);
-  EXPECT_EQ(rex::Load32(base(), set + is::kOwner), owner);
-  for (uint32_t w = 4; w < is::kStatic; w += 4) EXPECT_EQ(rex::Load32(base(), set + w), 0u) << w;
-  EXPECT_EQ(rex::Load32(base(), set + is::kStatic), sp::kSndBStaticRecord);
+  EXPECT_EQ(rex::Load32(base(), set + instance_set_record::kOwner), owner);
+  for (uint32_t w = 4; w < instance_set_record::kStatic; w += 4) EXPECT_EQ(rex::Load32(base(), set + w), 0u) << w;
+  EXPECT_EQ(rex::Load32(base(), set + instance_set_record::kStatic), be::kSndBStaticRecord);
   EXPECT_EQ(rex::Load32(base(), set + 32), 0u);
   FailNthAllocation(1);
   Call(addr::kSndBInstanceSetCreate, {owner});

@@ -11,10 +11,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace cu = cue;
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-
 // The second part's sound creator, which makes a cue's sound from its definition row: (creation
 // record {allocator, unit, lookup record, 0}) -> sound or 0. Its owner's header calls it
 // kSndBSoundCreate; this module does not link the second part.
@@ -26,10 +22,10 @@ uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
 
 void ReleaseParts(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  if (const uint32_t unit = L(base, c + cu::kUnit); unit != 0) rex::CallVirtual(ctx, base, unit, cu::kUnitSlotDetached);
-  if (const uint32_t data = L(base, c + cu::kData); data != 0) {
-    rex::CallVirtual(ctx, base, data, cu::kDataSlotRelease);
-    S(base, c + cu::kData, 0);
+  if (const uint32_t unit = L(base, c + cue::kUnit); unit != 0) rex::CallVirtual(ctx, base, unit, cue::kUnitSlotDetached);
+  if (const uint32_t data = L(base, c + cue::kData); data != 0) {
+    rex::CallVirtual(ctx, base, data, cue::kDataSlotRelease);
+    S(base, c + cue::kData, 0);
   }
 }
 
@@ -38,19 +34,19 @@ void SndBCueReleaseParts(PPCContext& ctx, uint8_t* base) { ReleaseParts(ctx, bas
 void SndBCueCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), mode = rex::Low32(ctx.r4), unit = rex::Low32(ctx.r5), request = rex::Low32(ctx.r6), error = rex::Low32(ctx.r7);
   S(base, error, 0);
-  const uint32_t c = rex::CallGuestU32(ctx, base, ba::kSndBNew, {cu::kSize, allocator, mode, addr::kSndBCueTag, kAlignment});
+  const uint32_t c = rex::CallGuestU32(ctx, base, ba::kSndBNew, {cue::kSize, allocator, mode, addr::kSndBCueTag, kAlignment});
   if (c == 0) {
     S(base, error, uint32_t(-3));
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgCueNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
     return;
   }
-  for (uint32_t off = 0; off < cu::kSize; off += 4) S(base, c + off, 0);
-  S(base, c + cu::kClass, addr::kSndBCueClass);
-  S(base, c + cu::kAllocator, allocator);
-  S(base, c + cu::kRefs, 1);
+  for (uint32_t off = 0; off < cue::kSize; off += 4) S(base, c + off, 0);
+  S(base, c + cue::kClass, addr::kSndBCueClass);
+  S(base, c + cue::kAllocator, allocator);
+  S(base, c + cue::kRefs, 1);
   if (rex::CallGuest(ctx, base, addr::kSndBCueInit, {c, unit, request}) == 0) {
-    rex::CallVirtual(ctx, base, c, cu::kSlotDelete, {1});
+    rex::CallVirtual(ctx, base, c, cue::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -59,10 +55,10 @@ void SndBCueCreate(PPCContext& ctx, uint8_t* base) {
 
 void SndBCueInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = rex::Low32(ctx.r3), unit = rex::Low32(ctx.r4), request = rex::Low32(ctx.r5);
-  const uint32_t name = L(base, request + cu::kRequestName);
-  rex::GuestStackFrame frame(ctx, base, cu::kLookupSize + 16);
-  const uint32_t lookup = frame.Local(), record = frame.Local(cu::kLookupSize);
-  for (uint32_t off = 0; off < cu::kLookupSize; off += 4) S(base, lookup + off, 0);
+  const uint32_t name = L(base, request + cue::kRequestName);
+  rex::GuestStackFrame frame(ctx, base, cue::kLookupSize + 16);
+  const uint32_t lookup = frame.Local(), record = frame.Local(cue::kLookupSize);
+  for (uint32_t off = 0; off < cue::kLookupSize; off += 4) S(base, lookup + off, 0);
   auto fail = [&](uint32_t level, uint32_t message, bool with_name) {
     if (with_name) {
       rex::CallGuest(ctx, base, ba::kSndBNotify1, {level, message, name});
@@ -72,52 +68,52 @@ void SndBCueInit(PPCContext& ctx, uint8_t* base) {
     ReleaseParts(ctx, base, c);
     ctx.r3 = 0;
   };
-  if (rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {unit, name, lookup}) == 0) {
+  if (rex::CallGuest(ctx, base, bm::kSndBUtfLookupField, {unit, name, lookup}) == 0) {
     return fail(0, addr::kMsgCueNameUnknown, true);
   }
-  if (L(base, lookup + cu::kLookupHasData) == 0) return fail(1, addr::kMsgCueNoData, true);
-  S(base, record + 0, L(base, c + cu::kAllocator));
+  if (L(base, lookup + cue::kLookupHasData) == 0) return fail(1, addr::kMsgCueNoData, true);
+  S(base, record + 0, L(base, c + cue::kAllocator));
   S(base, record + 4, unit);
   S(base, record + 8, lookup);
   S(base, record + 12, 0);
   const uint32_t data = rex::CallGuestU32(ctx, base, kSndBCueDataCreate, {record});
-  S(base, c + cu::kData, data);
+  S(base, c + cue::kData, data);
   if (data == 0) return fail(0, addr::kMsgCueDataNotMade, false);
-  S(base, c + cu::kUnit, unit);
-  for (uint32_t i = 0; i < cu::kRequestWords; ++i) S(base, c + cu::kRequest + 4 * i, L(base, request + 4 * i));
-  rex::CallVirtual(ctx, base, unit, cu::kUnitSlotAttached);
+  S(base, c + cue::kUnit, unit);
+  for (uint32_t i = 0; i < cue::kRequestWords; ++i) S(base, c + cue::kRequest + 4 * i, L(base, request + 4 * i));
+  rex::CallVirtual(ctx, base, unit, cue::kUnitSlotAttached);
   ctx.r3 = 1;
 }
 
 void SndBDetachMatching(PPCContext& ctx, uint8_t* base) {
   const uint32_t unit = rex::Low32(ctx.r3);
   for (uint32_t link = L(base, addr::kSndBCueList + list::kFirst); link != 0;) {
-    const uint32_t c = link - cu::kLink;
+    const uint32_t c = link - cue::kLink;
     link = L(base, link + list::kNodeNext);
-    if (L(base, c + cu::kUnit) != unit) continue;
-    rex::CallVirtual(ctx, base, unit, cu::kUnitSlotDetached);
-    if (const uint32_t data = L(base, c + cu::kData); data != 0) rex::CallVirtual(ctx, base, data, cu::kDataSlotRelease);
-    S(base, c + cu::kData, 0);
-    S(base, c + cu::kUnit, 0);
+    if (L(base, c + cue::kUnit) != unit) continue;
+    rex::CallVirtual(ctx, base, unit, cue::kUnitSlotDetached);
+    if (const uint32_t data = L(base, c + cue::kData); data != 0) rex::CallVirtual(ctx, base, data, cue::kDataSlotRelease);
+    S(base, c + cue::kData, 0);
+    S(base, c + cue::kUnit, 0);
   }
 }
 
 void SndBCueAddRef(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = rex::Low32(ctx.r3);
-  S(base, c + cu::kRefs, L(base, c + cu::kRefs) + 1);
+  S(base, c + cue::kRefs, L(base, c + cue::kRefs) + 1);
 }
 
 // A cue its destroy left to its holders goes with the last reference.
 void SndBCueDropRef(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = rex::Low32(ctx.r3);
-  const uint32_t count = L(base, c + cu::kRefs) - 1;
-  S(base, c + cu::kRefs, count);
-  if (count == 0 && L(base, c + cu::kFreeAtLastRef) != 0) rex::CallVirtual(ctx, base, c, cu::kSlotDelete, {1});
+  const uint32_t count = L(base, c + cue::kRefs) - 1;
+  S(base, c + cue::kRefs, count);
+  if (count == 0 && L(base, c + cue::kFreeAtLastRef) != 0) rex::CallVirtual(ctx, base, c, cue::kSlotDelete, {1});
   ctx.r3 = uint64_t(int64_t(int32_t(count)));
 }
 
 void SndBCueForward16(PPCContext& ctx, uint8_t* base) {
-  rex::CallVirtual(ctx, base, L(base, rex::Low32(ctx.r3) + cu::kData), cu::kDataSlotForward);
+  rex::CallVirtual(ctx, base, L(base, rex::Low32(ctx.r3) + cue::kData), cue::kDataSlotForward);
 }
 
 // A registered cue still referenced by others is stopped in its units and unlinked, its parts go,
@@ -125,23 +121,23 @@ void SndBCueForward16(PPCContext& ctx, uint8_t* base) {
 void SndBCueDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = rex::Low32(ctx.r3), out = rex::Low32(ctx.r4);
   S(base, out, 0);
-  const bool registered = L(base, c + cu::kRegistered) != 0;
-  if (registered && int32_t(L(base, c + cu::kRefs)) >= 2) {
+  const bool registered = L(base, c + cue::kRegistered) != 0;
+  if (registered && int32_t(L(base, c + cue::kRefs)) >= 2) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, addr::kMsgCueStillReferenced});
-    rex::CallGuest(ctx, base, ma::kSndBStopUsesOf, {c});
+    rex::CallGuest(ctx, base, bm::kSndBStopUsesOf, {c});
   }
   if (registered) {
-    rex::CallGuest(ctx, base, ma::kSndBListRemove, {addr::kSndBCueList, c + cu::kLink});
-    S(base, c + cu::kRegistered, 0);
+    rex::CallGuest(ctx, base, bm::kSndBListRemove, {addr::kSndBCueList, c + cue::kLink});
+    S(base, c + cue::kRegistered, 0);
   }
   ReleaseParts(ctx, base, c);
-  const int32_t refs = int32_t(L(base, c + cu::kRefs));
+  const int32_t refs = int32_t(L(base, c + cue::kRefs));
   if (refs >= 2) {
-    S(base, c + cu::kRefs, uint32_t(refs - 1));
-    S(base, c + cu::kFreeAtLastRef, 1);
+    S(base, c + cue::kRefs, uint32_t(refs - 1));
+    S(base, c + cue::kFreeAtLastRef, 1);
     return;
   }
-  rex::CallVirtual(ctx, base, c, cu::kSlotDelete, {1});
+  rex::CallVirtual(ctx, base, c, cue::kSlotDelete, {1});
 }
 
 void DeletingDestructor(PPCContext& ctx, uint8_t* base, uint32_t size) {
@@ -150,8 +146,8 @@ void DeletingDestructor(PPCContext& ctx, uint8_t* base, uint32_t size) {
   if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
   ctx.r3 = object;
 }
-void SndBCueDelete(PPCContext& ctx, uint8_t* base) { DeletingDestructor(ctx, base, cu::kSize); }
-void SndBCueBaseDelete(PPCContext& ctx, uint8_t* base) { DeletingDestructor(ctx, base, cu::kBaseSize); }
+void SndBCueDelete(PPCContext& ctx, uint8_t* base) { DeletingDestructor(ctx, base, cue::kSize); }
+void SndBCueBaseDelete(PPCContext& ctx, uint8_t* base) { DeletingDestructor(ctx, base, cue::kBaseSize); }
 
 }  // namespace
 REX_GUEST_FUNCTION(addr::kSndBCueCreate, SndBCueCreate)

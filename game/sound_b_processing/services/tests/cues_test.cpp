@@ -12,8 +12,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace cu = cue;
-
 constexpr uint32_t kLookup = 0x824A4178, kStopUses = 0x8249F980, kDataCreate = 0x824BCD28;
 constexpr uint32_t kFakes = testing::kKitWindow + 0xE00;
 constexpr uint32_t kAttached = kFakes, kDetached = kFakes + 4, kDataRelease = kFakes + 8, kDataForward = kFakes + 12;
@@ -24,8 +22,8 @@ class CueTest : public testing::SndBTest {
     SndBTest::SetUp();
     UseBaseServices();
     for (uint32_t off = 0; off < 12; off += 4) rex::Store32(base(), addr::kSndBCueList + off, 0);
-    unit_class_ = NewClass({{cu::kUnitSlotAttached, kAttached}, {cu::kUnitSlotDetached, kDetached}});
-    data_class_ = NewClass({{cu::kDataSlotRelease, kDataRelease}, {cu::kDataSlotForward, kDataForward}});
+    unit_class_ = NewClass({{cue::kUnitSlotAttached, kAttached}, {cue::kUnitSlotDetached, kDetached}});
+    data_class_ = NewClass({{cue::kDataSlotRelease, kDataRelease}, {cue::kDataSlotForward, kDataForward}});
     auto log_unit = [this](char c) {
       return [this, c](PPCContext& ctx, uint8_t*) { log_ += c + std::to_string(uint32_t(ctx.r3) == unit_ ? 1 : 2); };
     };
@@ -40,13 +38,13 @@ class CueTest : public testing::SndBTest {
     FakeAt(kLookup).Does([this](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(rex::Load32(b, uint32_t(c.r5) + 12), 0u);  // cleared before
       c.r3 = found_;
-      rex::Store32(b, uint32_t(c.r5) + cu::kLookupKind, 1);
-      rex::Store32(b, uint32_t(c.r5) + cu::kLookupHasData, has_data_);
+      rex::Store32(b, uint32_t(c.r5) + cue::kLookupKind, 1);
+      rex::Store32(b, uint32_t(c.r5) + cue::kLookupHasData, has_data_);
     });
     FakeAt(kDataCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
       EXPECT_EQ(rex::Load32(b, r), allocator());  // the cue's allocator, which the sound is made with
-      EXPECT_EQ(rex::Load32(b, rex::Load32(b, r + 8) + cu::kLookupKind), 1u);
+      EXPECT_EQ(rex::Load32(b, rex::Load32(b, r + 8) + cue::kLookupKind), 1u);
       c.r3 = make_data_ ? NewData() : 0;
     });
     unit_ = NewUnit();
@@ -73,8 +71,8 @@ class CueTest : public testing::SndBTest {
     return uint32_t(Result());
   }
   void Register(uint32_t c) {
-    Call(audio_b_modules::addr::kSndBListAppend, {addr::kSndBCueList, c + cu::kLink});
-    rex::Store32(base(), c + cu::kRegistered, 1);
+    Call(audio_b_modules::addr::kSndBListAppend, {addr::kSndBCueList, c + cue::kLink});
+    rex::Store32(base(), c + cue::kRegistered, 1);
   }
   uint32_t Word(uint32_t a) const { return rex::Load32(base(), a); }
   std::string Take() {
@@ -94,13 +92,13 @@ TEST_F(CueTest, CreationKeepsUnitDataAndRequest) {
   ASSERT_NE(c, 0u);
   EXPECT_EQ(Word(error_), 0u);
   EXPECT_EQ(Take(), "+1");
-  EXPECT_EQ(Word(c + cu::kClass), addr::kSndBCueClass);
-  EXPECT_EQ(Word(c + cu::kAllocator), allocator());
-  EXPECT_EQ(Word(c + cu::kUnit), unit_);
-  EXPECT_NE(Word(c + cu::kData), 0u);
-  EXPECT_EQ(Word(c + cu::kRefs), 1u);
-  EXPECT_EQ(Word(c + cu::kRegistered), 0u);
-  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(Word(c + cu::kRequest + 4 * i), Word(request_ + 4 * i));
+  EXPECT_EQ(Word(c + cue::kClass), addr::kSndBCueClass);
+  EXPECT_EQ(Word(c + cue::kAllocator), allocator());
+  EXPECT_EQ(Word(c + cue::kUnit), unit_);
+  EXPECT_NE(Word(c + cue::kData), 0u);
+  EXPECT_EQ(Word(c + cue::kRefs), 1u);
+  EXPECT_EQ(Word(c + cue::kRegistered), 0u);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(Word(c + cue::kRequest + 4 * i), Word(request_ + 4 * i));
   Call(addr::kSndBCueForward16, {c, 7, 8});
   EXPECT_EQ(Result(), 0x55u);
   EXPECT_EQ(Take(), "F7,8");
@@ -173,7 +171,7 @@ TEST_F(CueTest, DestroyWhileReferencedFreesAtTheLastReference) {
   EXPECT_EQ(notices()[0].level, 1u);
   EXPECT_EQ(Word(addr::kSndBCueList + list::kCount), 0u);
   EXPECT_EQ(live_blocks().size(), 1u);  // still held
-  EXPECT_EQ(Word(c + cu::kRefs), 2u);
+  EXPECT_EQ(Word(c + cue::kRefs), 2u);
   Call(addr::kSndBCueDropRef, {c});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(live_blocks().size(), 1u);
@@ -189,10 +187,10 @@ TEST_F(CueTest, DetachByUnitLeavesTheCuesListed) {
   Call(addr::kSndBDetachMatching, {unit_});
   EXPECT_EQ(Take(), "-1r-1r");
   for (uint32_t x : {a, b}) {
-    EXPECT_EQ(Word(x + cu::kUnit), 0u);
-    EXPECT_EQ(Word(x + cu::kData), 0u);
+    EXPECT_EQ(Word(x + cue::kUnit), 0u);
+    EXPECT_EQ(Word(x + cue::kData), 0u);
   }
-  EXPECT_EQ(Word(c + cu::kUnit), other_);
+  EXPECT_EQ(Word(c + cue::kUnit), other_);
   EXPECT_EQ(Word(addr::kSndBCueList + list::kCount), 3u);
   for (uint32_t x : {a, b, c}) Call(addr::kSndBCueDestroy, {x, Alloc(4)});
   EXPECT_EQ(Take(), "-2r");

@@ -10,9 +10,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace fa = audio_b_files::addr;
-namespace f = file_adapter;
-
 constexpr uint32_t kLoader = 0x4F00;
 
 class FileAdapterTest : public testing::SndBTest {
@@ -20,15 +17,15 @@ class FileAdapterTest : public testing::SndBTest {
   void SetUp() override {
     SndBTest::SetUp();
     UseBaseServices();
-    LayClass(addr::kSndBFileAdapterClass, {{f::kSlotGetSize, addr::kSndBFileAdapterGetSize},
-                                           {f::kSlotRead, addr::kSndBFileAdapterRead},
-                                           {f::kSlotStop, addr::kSndBFileAdapterStop},
-                                           {f::kSlotStatus, addr::kSndBFileAdapterStatus},
-                                           {f::kSlotRelease, addr::kSndBFileAdapterRelease},
-                                           {f::kSlotDelete, addr::kSndBFileAdapterDelete}});
+    LayClass(addr::kSndBFileAdapterClass, {{file_adapter::kSlotGetSize, addr::kSndBFileAdapterGetSize},
+                                           {file_adapter::kSlotRead, addr::kSndBFileAdapterRead},
+                                           {file_adapter::kSlotStop, addr::kSndBFileAdapterStop},
+                                           {file_adapter::kSlotStatus, addr::kSndBFileAdapterStatus},
+                                           {file_adapter::kSlotRelease, addr::kSndBFileAdapterRelease},
+                                           {file_adapter::kSlotDelete, addr::kSndBFileAdapterDelete}});
     record_ = Alloc(8);
     LayWords(record_, {allocator(), 2});
-    FakeAt(fa::kSndBLoaderCreateUser).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(bf::kSndBLoaderCreateUser).Does([this](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r3), handle_);
       c.r3 = uint64_t(int64_t(create_rc_));
     });
@@ -42,11 +39,11 @@ class FileAdapterTest : public testing::SndBTest {
 };
 
 TEST_F(FileAdapterTest, CreationTakesALoaderHandleOrLeavesNothing) {
-  auto& destroy = FakeAt(fa::kSndBLoaderDestroy);
+  auto& destroy = FakeAt(bf::kSndBLoaderDestroy);
   const uint32_t adapter = Create();
   ASSERT_NE(adapter, 0u);
   EXPECT_EQ(rex::Load32(base(), adapter), addr::kSndBFileAdapterClass);
-  EXPECT_EQ(rex::Load32(base(), adapter + f::kLoader), kLoader);
+  EXPECT_EQ(rex::Load32(base(), adapter + file_adapter::kLoader), kLoader);
 
   struct Case {
     const char* name;
@@ -77,7 +74,7 @@ TEST_F(FileAdapterTest, CreationTakesALoaderHandleOrLeavesNothing) {
 TEST_F(FileAdapterTest, StatusPassesTheFourStatesAndMapsTheRestToError) {
   const uint32_t adapter = Create();
   uint32_t status = 0;
-  FakeAt(fa::kSndBLoaderGetStatus).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(bf::kSndBLoaderGetStatus).Does([&](PPCContext& c, uint8_t* b) {
     EXPECT_EQ(uint32_t(c.r3), kLoader);
     rex::Store32(b, uint32_t(c.r4), status);
   });
@@ -86,7 +83,7 @@ TEST_F(FileAdapterTest, StatusPassesTheFourStatesAndMapsTheRestToError) {
     SCOPED_TRACE(s);
     ClearNotices();
     status = s;
-    rex::CallVirtual(ctx, base(), adapter, f::kSlotStatus);
+    rex::CallVirtual(ctx, base(), adapter, file_adapter::kSlotStatus);
     EXPECT_EQ(uint32_t(ctx.r3), expected);
     EXPECT_EQ(NoticeMessages().size(), s > 3 ? 1u : 0u);
   }
@@ -94,7 +91,7 @@ TEST_F(FileAdapterTest, StatusPassesTheFourStatesAndMapsTheRestToError) {
 
 TEST_F(FileAdapterTest, OperationsReachTheLoaderWithTheirArguments) {
   const uint32_t adapter = Create();
-  auto& read = FakeAt(fa::kSndBLoaderRead).Returns(uint64_t(int64_t(-4)));
+  auto& read = FakeAt(bf::kSndBLoaderRead).Returns(uint64_t(int64_t(-4)));
   Call(addr::kSndBFileAdapterRead, {adapter, 0xB1, 0x5000, 0x6000, 0x1234});
   EXPECT_EQ(int32_t(Result()), -4);
   ASSERT_EQ(read.count(), 1u);
@@ -107,23 +104,23 @@ TEST_F(FileAdapterTest, OperationsReachTheLoaderWithTheirArguments) {
   EXPECT_EQ(uint32_t(r.r8), 0x6000u);
   EXPECT_EQ(r.r9, 0x1234u);
 
-  auto& size = FakeAt(fa::kSndBFileGetSize).Returns(uint64_t(int64_t(-1)));
+  auto& size = FakeAt(bf::kSndBFileGetSize).Returns(uint64_t(int64_t(-1)));
   Call(addr::kSndBFileAdapterGetSize, {adapter, 0xB1, 0x5000, 0x7000});
   EXPECT_EQ(int32_t(Result()), -1);
   EXPECT_EQ(size.Args()[0], std::make_pair(0xB1u, 0x5000u));
-  auto& stop = FakeAt(fa::kSndBLoaderStop);
+  auto& stop = FakeAt(bf::kSndBLoaderStop);
   Call(addr::kSndBFileAdapterStop, {adapter});
   EXPECT_EQ(stop.Args()[0].first, kLoader);
 }
 
 TEST_F(FileAdapterTest, ReleaseDestroysTheLoaderThenTheAdapter) {
-  auto& destroy = FakeAt(fa::kSndBLoaderDestroy);
+  auto& destroy = FakeAt(bf::kSndBLoaderDestroy);
   const uint32_t adapter = Create();
   Call(addr::kSndBFileAdapterRelease, {adapter});
   EXPECT_EQ(destroy.count(), 1u);
   ExpectNoLeaks();
   const uint32_t bare = Create();
-  rex::Store32(base(), bare + f::kLoader, 0);
+  rex::Store32(base(), bare + file_adapter::kLoader, 0);
   Call(addr::kSndBFileAdapterRelease, {bare});
   EXPECT_EQ(destroy.count(), 1u);
   ExpectNoLeaks();

@@ -9,35 +9,33 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ls = list;
-
 // SndBListLinkAfter (r3 tail node, r4 new node). A node still linked is reported and linked anyway.
 void SndBListLinkAfter(PPCContext& ctx, uint8_t* base) {
   const uint32_t tail = uint32_t(ctx.r3);
   const uint32_t node = uint32_t(ctx.r4);
-  if (rex::Load32(base, node + ls::kNodePrevious) != 0 || rex::Load32(base, node + ls::kNodeNext) != 0) {
+  if (rex::Load32(base, node + list::kNodePrevious) != 0 || rex::Load32(base, node + list::kNodeNext) != 0) {
     rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::kMsgListNodeLinked});
   }
-  rex::Store32(base, node + ls::kNodePrevious, tail);
-  rex::Store32(base, node + ls::kNodeNext, rex::Load32(base, tail + ls::kNodeNext));
-  rex::Store32(base, tail + ls::kNodeNext, node);
+  rex::Store32(base, node + list::kNodePrevious, tail);
+  rex::Store32(base, node + list::kNodeNext, rex::Load32(base, tail + list::kNodeNext));
+  rex::Store32(base, tail + list::kNodeNext, node);
 }
 
 // SndBListAppend2 (r3 list, r4 node).
 void SndBListAppend2(PPCContext& ctx, uint8_t* base) {
   const uint32_t list = uint32_t(ctx.r3);
   const uint32_t node = uint32_t(ctx.r4);
-  if (const uint32_t last = rex::Load32(base, list + ls::kLast); last != 0) {
+  if (const uint32_t last = rex::Load32(base, list + list::kLast); last != 0) {
     rex::CallGuest(ctx, base, addr::kSndBListLinkAfter, {last, node});
-    rex::Store32(base, list + ls::kLast, node);
+    rex::Store32(base, list + list::kLast, node);
   } else {
-    rex::Store32(base, list + ls::kLast, node);
-    if (rex::Load32(base, list + ls::kFirst) != 0) {
+    rex::Store32(base, list + list::kLast, node);
+    if (rex::Load32(base, list + list::kFirst) != 0) {
       rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::kMsgListFirstSet});
     }
-    rex::Store32(base, list + ls::kFirst, node);
+    rex::Store32(base, list + list::kFirst, node);
   }
-  rex::Store32(base, list + ls::kCount, rex::Load32(base, list + ls::kCount) + 1);
+  rex::Store32(base, list + list::kCount, rex::Load32(base, list + list::kCount) + 1);
 }
 
 }  // namespace

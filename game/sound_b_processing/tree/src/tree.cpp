@@ -11,10 +11,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace to = tree_object;
-namespace tl = tree_link;
-namespace base_addr = audio_b_base::addr;
-
 // One side of the tree: the chain word that leads to the top, the list head on the top and the
 // link's next word for that list.
 struct Side {
@@ -22,8 +18,8 @@ struct Side {
   uint32_t head;
   uint32_t next;
 };
-constexpr Side kReceived{to::kReceiverChain, to::kReceivedHead, tl::kNextReceived};
-constexpr Side kOwned{to::kOwnerChain, to::kOwnedHead, tl::kNextOwned};
+constexpr Side kReceived{tree_object::kReceiverChain, tree_object::kReceivedHead, tree_link::kNextReceived};
+constexpr Side kOwned{tree_object::kOwnerChain, tree_object::kOwnedHead, tree_link::kNextOwned};
 
 uint32_t TopOf(const uint8_t* base, uint32_t object, const Side& side) {
   uint32_t top = object;
@@ -51,7 +47,7 @@ void Remove(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t link, cons
   }
   for (uint32_t next = rex::Load32(base, entry + side.next); next != link; next = rex::Load32(base, entry + side.next)) {
     if (next == 0) {
-      rex::CallGuest(ctx, base, base_addr::kSndBNotify0, {0, addr::kMsgTreeLinkMissing});
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgTreeLinkMissing});
       return;
     }
     entry = next;
@@ -61,7 +57,7 @@ void Remove(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t link, cons
 
 // SndBBaseDestruct (r3 object) -> r3 unchanged.
 void SndBBaseDestruct(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, uint32_t(ctx.r3) + to::kClass, addr::kSndBRootClass);
+  rex::Store32(base, uint32_t(ctx.r3) + tree_object::kClass, addr::kSndBRootClass);
 }
 
 // SndBTreeLinkFirstReceived (r3 object, r4 link).
@@ -73,7 +69,7 @@ void SndBTreeLinkFirstReceived(PPCContext& ctx, uint8_t* base) {
 void SndBTreeLinkFirst(PPCContext& ctx, uint8_t* base) {
   const uint32_t top = TopOf(base, uint32_t(ctx.r3), kOwned);
   Push(base, top, uint32_t(ctx.r4), kOwned);
-  rex::Store32(base, uint32_t(ctx.r4) + tl::kOwnerTop, top);
+  rex::Store32(base, uint32_t(ctx.r4) + tree_link::kOwnerTop, top);
 }
 
 // SndBTreeUnlinkReceived (r3 object, r4 link).
@@ -88,7 +84,7 @@ void SndBTreeUnlink(PPCContext& ctx, uint8_t* base) { Remove(ctx, base, uint32_t
 void SndBTreeCountLinks(PPCContext& ctx, uint8_t* base) {
   const uint32_t top = TopOf(base, uint32_t(ctx.r3), kOwned);
   uint32_t n = 0;
-  for (uint32_t link = rex::Load32(base, top + to::kOwnedHead); link != 0; link = rex::Load32(base, link + tl::kNextOwned)) ++n;
+  for (uint32_t link = rex::Load32(base, top + tree_object::kOwnedHead); link != 0; link = rex::Load32(base, link + tree_link::kNextOwned)) ++n;
   ctx.r3 = n;
 }
 
@@ -101,18 +97,18 @@ void SndBTreeAttach(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t link = uint32_t(rex::CallGuest(ctx, base, audio_b_modules::addr::kSndBListCreate,
-                                                {rex::Load32(base, owner + to::kAllocator)}));
+                                                {rex::Load32(base, owner + tree_object::kAllocator)}));
   if (link == 0) {
     ctx.r3 = 0;
     return;
   }
-  if (const uint32_t up = rex::Load32(base, owner + to::kOwnerChain); up != 0) {
+  if (const uint32_t up = rex::Load32(base, owner + tree_object::kOwnerChain); up != 0) {
     rex::CallGuest(ctx, base, addr::kSndBTreeLinkFirst, {up, link});
   } else {
     Push(base, owner, link, kOwned);
-    rex::Store32(base, link + tl::kOwnerTop, owner);
+    rex::Store32(base, link + tree_link::kOwnerTop, owner);
   }
-  if (const uint32_t up = rex::Load32(base, receiver + to::kReceiverChain); up != 0) {
+  if (const uint32_t up = rex::Load32(base, receiver + tree_object::kReceiverChain); up != 0) {
     rex::CallGuest(ctx, base, addr::kSndBTreeLinkFirstReceived, {up, link});
   } else {
     Push(base, receiver, link, kReceived);
@@ -128,7 +124,7 @@ void SndBTreeDetach(PPCContext& ctx, uint8_t* base) {
   if (link == 0) return;
   rex::CallGuest(ctx, base, addr::kSndBTreeUnlink, {owner, link});
   if (receiver != 0) rex::CallGuest(ctx, base, addr::kSndBTreeUnlinkReceived, {receiver, link});
-  rex::CallGuest(ctx, base, base_addr::kSndBDelete, {link, tl::kSize});
+  rex::CallGuest(ctx, base, ba::kSndBDelete, {link, tree_link::kSize});
 }
 
 // SndBStoreGlobal4E88: the constructor step several constructors share.

@@ -8,9 +8,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace to = tree_object;
-namespace tl = tree_link;
-
 class TreeTest : public testing::SndBTest {
  protected:
   void SetUp() override {
@@ -20,9 +17,9 @@ class TreeTest : public testing::SndBTest {
   // A tree object with the kit's allocator; `up` is its chain parent on both sides (0: a top object).
   uint32_t Object(uint32_t up = 0) {
     const uint32_t o = Alloc(32);
-    rex::Store32(base(), o + to::kReceiverChain, up);
-    rex::Store32(base(), o + to::kOwnerChain, up);
-    rex::Store32(base(), o + to::kAllocator, allocator());
+    rex::Store32(base(), o + tree_object::kReceiverChain, up);
+    rex::Store32(base(), o + tree_object::kOwnerChain, up);
+    rex::Store32(base(), o + tree_object::kAllocator, allocator());
     return o;
   }
   uint32_t Attach(uint32_t owner, uint32_t receiver) {
@@ -39,8 +36,8 @@ class TreeTest : public testing::SndBTest {
     for (uint32_t l = rex::Load32(base(), top + head); l != 0 && out.size() < 16; l = rex::Load32(base(), l + next)) out.push_back(l);
     return out;
   }
-  std::vector<uint32_t> Owned(uint32_t top) { return List(top, to::kOwnedHead, tl::kNextOwned); }
-  std::vector<uint32_t> Received(uint32_t top) { return List(top, to::kReceivedHead, tl::kNextReceived); }
+  std::vector<uint32_t> Owned(uint32_t top) { return List(top, tree_object::kOwnedHead, tree_link::kNextOwned); }
+  std::vector<uint32_t> Received(uint32_t top) { return List(top, tree_object::kReceivedHead, tree_link::kNextReceived); }
 };
 
 TEST_F(TreeTest, AttachPutsLinksOnTheTopObjectsNewestFirst) {
@@ -53,7 +50,7 @@ TEST_F(TreeTest, AttachPutsLinksOnTheTopObjectsNewestFirst) {
   EXPECT_EQ(Owned(owner_top), (std::vector<uint32_t>{second, first}));
   EXPECT_EQ(Received(receiver_top), (std::vector<uint32_t>{second, first}));
   EXPECT_TRUE(Owned(owner).empty());
-  EXPECT_EQ(rex::Load32(base(), first + tl::kOwnerTop), owner_top);
+  EXPECT_EQ(rex::Load32(base(), first + tree_link::kOwnerTop), owner_top);
   EXPECT_EQ(Count(owner), 2u);
   EXPECT_EQ(Count(owner_top), 2u);
   EXPECT_EQ(Count(receiver), 0u);
@@ -70,7 +67,7 @@ TEST_F(TreeTest, DetachKeepsTheRestInOrderAndReleasesTheLink) {
   EXPECT_EQ(Received(receiver), (std::vector<uint32_t>{a}));
   Call(addr::kSndBTreeDetach, {owner, 0, a});  // no receiver: only the owner side changes
   EXPECT_TRUE(Owned(owner).empty());
-  EXPECT_EQ(rex::Load32(base(), receiver + to::kReceivedHead), a);
+  EXPECT_EQ(rex::Load32(base(), receiver + tree_object::kReceivedHead), a);
   Call(addr::kSndBTreeDetach, {owner, receiver, 0});  // a null link does nothing
   EXPECT_EQ(Count(owner), 0u);
   ExpectNoLeaks();

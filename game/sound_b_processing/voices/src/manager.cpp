@@ -11,18 +11,12 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace m = voice_manager;
-namespace h = voice_handle;
-namespace p = voice_pool;
-
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 
 uint32_t Pool(uint8_t* base, uint32_t manager, uint32_t number) {
-  return L(base, L(base, manager + m::kPools) + 4 * number);
+  return L(base, L(base, manager + voice_manager::kPools) + 4 * number);
 }
 
 // SndBVoiceManagerCreate(allocator, channel limit, capacities, count) -> manager or 0.
@@ -30,21 +24,21 @@ void SndBVoiceManagerCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), limit = rex::Low32(ctx.r4), capacities = rex::Low32(ctx.r5), count = rex::Low32(ctx.r6);
   uint32_t total = 0;
   for (uint32_t i = 0; i < count; ++i) total += L(base, capacities + 4 * i);
-  const uint32_t manager = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {m::kSize, allocator, addr::kSndBVoiceManagerTag, 8});
+  const uint32_t manager = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {voice_manager::kSize, allocator, addr::kSndBVoiceManagerTag, 8});
   if (manager == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceManagerNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  S(base, manager + m::kTotal, total);
-  S(base, manager + m::kChannelLimit, limit);
-  S(base, manager + m::kAllocator, allocator);
-  S(base, manager + m::kPools, 0);
-  S(base, manager + m::kPoolCount, 0);
-  S(base, manager + m::kClass, addr::kSndBVoiceManagerClass);
-  S(base, manager + m::kSequence, m::kSequenceStep);
-  if (rex::Low32(rex::CallVirtual(ctx, base, manager, m::kSlotBuild, {capacities, count})) == 0) {
-    rex::CallVirtual(ctx, base, manager, m::kSlotDelete, {1});
+  S(base, manager + voice_manager::kTotal, total);
+  S(base, manager + voice_manager::kChannelLimit, limit);
+  S(base, manager + voice_manager::kAllocator, allocator);
+  S(base, manager + voice_manager::kPools, 0);
+  S(base, manager + voice_manager::kPoolCount, 0);
+  S(base, manager + voice_manager::kClass, addr::kSndBVoiceManagerClass);
+  S(base, manager + voice_manager::kSequence, voice_manager::kSequenceStep);
+  if (rex::Low32(rex::CallVirtual(ctx, base, manager, voice_manager::kSlotBuild, {capacities, count})) == 0) {
+    rex::CallVirtual(ctx, base, manager, voice_manager::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -55,27 +49,27 @@ void SndBVoiceManagerCreate(PPCContext& ctx, uint8_t* base) {
 void SndBVoiceManagerDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = rex::Low32(ctx.r3);
   S(base, manager, addr::kSndBObj12Class);
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {manager, m::kSize});
+  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {manager, voice_manager::kSize});
   ctx.r3 = manager;
 }
 
 void SndBVoiceManagerPoolRecords(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = L(base, Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + p::kRecords);
+  ctx.r3 = L(base, Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + voice_pool::kRecords);
 }
 void SndBVoiceManagerPoolCursor(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + p::kHandleCursor;
+  ctx.r3 = Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + voice_pool::kHandleCursor;
 }
 void SndBVoiceManagerFreeCount(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = L(base, Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + p::kFreeCount);
+  ctx.r3 = L(base, Pool(base, rex::Low32(ctx.r3), rex::Low32(ctx.r4)) + voice_pool::kFreeCount);
 }
 
 // SndBVoiceManagerChoosePool(manager) -> the pool with the most free voices (lowest on ties).
 void SndBVoiceManagerChoosePool(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = rex::Low32(ctx.r3);
   uint32_t best = 0, best_count = 0;
-  const uint32_t count = L(base, manager + m::kPoolCount);
+  const uint32_t count = L(base, manager + voice_manager::kPoolCount);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t free = L(base, Pool(base, manager, i) + p::kFreeCount);
+    const uint32_t free = L(base, Pool(base, manager, i) + voice_pool::kFreeCount);
     if (free > best_count) {
       best_count = free;
       best = i;
@@ -88,7 +82,7 @@ void SndBVoiceManagerChoosePool(PPCContext& ctx, uint8_t* base) {
 // SndBVoiceManagerAcquire(manager, pool number, channels, kind) -> voice or 0.
 void SndBVoiceManagerAcquire(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = rex::Low32(ctx.r3), number = rex::Low32(ctx.r4), channels = rex::Low32(ctx.r5), kind = rex::Low32(ctx.r6);
-  if (L(base, manager + m::kChannelLimit) < channels) {
+  if (L(base, manager + voice_manager::kChannelLimit) < channels) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgAcquireChannels, channels});
     ctx.r3 = 0;
     return;
@@ -110,16 +104,16 @@ void SndBVoiceManagerSteal(PPCContext& ctx, uint8_t* base) {
 
 // Makes a handle node from the manager's allocator, or reports and answers 0.
 uint32_t NewNode(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t message) {
-  const uint32_t alignment = rex::Low32(rex::CallVirtual(ctx, base, manager, m::kSlotHandleAlignment));
+  const uint32_t alignment = rex::Low32(rex::CallVirtual(ctx, base, manager, voice_manager::kSlotHandleAlignment));
   const uint32_t node = rex::CallGuestU32(ctx, base, ba::kSndBNew,
-                                          {h::kSize, L(base, manager + m::kAllocator), 2, addr::kSndBHandleTag, alignment});
+                                          {voice_handle::kSize, L(base, manager + voice_manager::kAllocator), 2, addr::kSndBHandleTag, alignment});
   if (node == 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
   return node;
 }
 
 void FileNode(PPCContext& ctx, uint8_t* base, uint32_t pool, uint32_t node) {
-  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + p::kHandles, node});
-  S(base, pool + p::kHandleCursor, L(base, pool + p::kHandles + list::kFirst));
+  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + voice_pool::kHandles, node});
+  S(base, pool + voice_pool::kHandleCursor, L(base, pool + voice_pool::kHandles + list::kFirst));
 }
 
 // SndBVoiceManagerNewHandle(manager) -> handle value (sequence | pool number) or 0.
@@ -131,13 +125,13 @@ void SndBVoiceManagerNewHandle(PPCContext& ctx, uint8_t* base) {
     return;
   }
   rex::FillGuest(base, node, 0, 12);
-  const uint32_t sequence = L(base, manager + m::kSequence);
-  S(base, manager + m::kSequence, sequence >= m::kSequenceWrap ? m::kSequenceStep : sequence + m::kSequenceStep);
+  const uint32_t sequence = L(base, manager + voice_manager::kSequence);
+  S(base, manager + voice_manager::kSequence, sequence >= voice_manager::kSequenceWrap ? voice_manager::kSequenceStep : sequence + voice_manager::kSequenceStep);
   const uint32_t number = rex::CallGuestU32(ctx, base, addr::kSndBVoiceManagerChoosePool, {manager});
-  S(base, node + h::kPurge, 0);
-  S(base, node + h::kKind, h::kAutomatic);
-  S(base, node + h::kWord24, 0);
-  S(base, node + h::kValue, number | sequence);
+  S(base, node + voice_handle::kPurge, 0);
+  S(base, node + voice_handle::kKind, voice_handle::kAutomatic);
+  S(base, node + voice_handle::kWord24, 0);
+  S(base, node + voice_handle::kValue, number | sequence);
   FileNode(ctx, base, Pool(base, manager, number), node);
   ctx.r3 = number | sequence;
 }
@@ -149,7 +143,7 @@ void SndBVoiceManagerNewHandle(PPCContext& ctx, uint8_t* base) {
 void SndBVoiceManagerPinHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = rex::Low32(ctx.r3), number = rex::Low32(ctx.r4);
   const uint32_t pool = number & 0xFF;
-  if (pool >= L(base, manager + m::kPoolCount)) {
+  if (pool >= L(base, manager + voice_manager::kPoolCount)) {
     ctx.r3 = 0;
     return;
   }
@@ -159,10 +153,10 @@ void SndBVoiceManagerPinHandle(PPCContext& ctx, uint8_t* base) {
     return;
   }
   rex::FillGuest(base, node, 0, 12);
-  S(base, node + h::kPurge, 0);
-  S(base, node + h::kKind, h::kPinned);
-  S(base, node + h::kValue, number);
-  S(base, node + h::kWord24, 0);
+  S(base, node + voice_handle::kPurge, 0);
+  S(base, node + voice_handle::kKind, voice_handle::kPinned);
+  S(base, node + voice_handle::kValue, number);
+  S(base, node + voice_handle::kWord24, 0);
   FileNode(ctx, base, Pool(base, manager, pool), node);
   ctx.r3 = 1;
 }
@@ -170,39 +164,39 @@ void SndBVoiceManagerPinHandle(PPCContext& ctx, uint8_t* base) {
 // SndBVoiceManagerPurgeHandles(manager): deletes every marked handle of every pool.
 void SndBVoiceManagerPurgeHandles(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = rex::Low32(ctx.r3);
-  const uint32_t count = L(base, manager + m::kPoolCount);
+  const uint32_t count = L(base, manager + voice_manager::kPoolCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t pool = Pool(base, manager, i);
-    const uint32_t handles = pool + p::kHandles;
+    const uint32_t handles = pool + voice_pool::kHandles;
     for (uint32_t node = L(base, handles + list::kFirst); node != 0;) {
       const uint32_t next = L(base, node + list::kNodeNext);
-      if (L(base, node + h::kPurge) == 1) {
-        rex::CallGuest(ctx, base, ma::kSndBListRemove, {handles, node});
-        rex::CallGuest(ctx, base, ba::kSndBDelete, {node, h::kSize});
+      if (L(base, node + voice_handle::kPurge) == 1) {
+        rex::CallGuest(ctx, base, bm::kSndBListRemove, {handles, node});
+        rex::CallGuest(ctx, base, ba::kSndBDelete, {node, voice_handle::kSize});
       }
       node = next;
     }
-    S(base, pool + p::kHandleCursor, L(base, handles + list::kFirst));
+    S(base, pool + voice_pool::kHandleCursor, L(base, handles + list::kFirst));
   }
 }
 
 // SndBVoiceManagerReleasePools(manager): every pool torn down and deleted, then the table.
 void SndBVoiceManagerReleasePools(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = rex::Low32(ctx.r3);
-  const uint32_t table = L(base, manager + m::kPools);
+  const uint32_t table = L(base, manager + voice_manager::kPools);
   if (table == 0) return;
-  const uint32_t count = L(base, manager + m::kPoolCount);
+  const uint32_t count = L(base, manager + voice_manager::kPoolCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t pool = L(base, table + 4 * i);
     // A table whose build stopped half-way holds zeros after the last pool made.
     if (pool != 0) {
       rex::CallGuest(ctx, base, addr::kSndBVoicePoolTeardown, {pool});
-      rex::CallVirtual(ctx, base, pool, p::kSlotDelete, {1});
+      rex::CallVirtual(ctx, base, pool, voice_pool::kSlotDelete, {1});
     }
     S(base, table + 4 * i, 0);
   }
-  rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {L(base, manager + m::kAllocator), table});
-  S(base, manager + m::kPools, 0);
+  rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {L(base, manager + voice_manager::kAllocator), table});
+  S(base, manager + voice_manager::kPools, 0);
 }
 
 }  // namespace

@@ -12,13 +12,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace ma = audio_b_modules::addr;
-namespace sa = sound_b_engine::addr;
-namespace p = voice_pool;
-namespace v = voice;
-namespace q = voice_queue;
-
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
@@ -63,41 +56,41 @@ void SndBTableBuild(PPCContext& ctx, uint8_t* base) {
 // SndBLookupTable72(object, index) -> the lock of pool index.
 void SndBLookupTable72(PPCContext& ctx, uint8_t* base) {
   const uint32_t table = L(base, rex::Low32(ctx.r3) + voice_manager::kPools);
-  ctx.r3 = L(base, L(base, table + 4 * rex::Low32(ctx.r4)) + p::kLock);
+  ctx.r3 = L(base, L(base, table + 4 * rex::Low32(ctx.r4)) + voice_pool::kLock);
 }
 
 // SndBVoicePoolConstruct(object, allocator, capacity) -> object.
 void SndBVoicePoolConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = rex::Low32(ctx.r3), allocator = rex::Low32(ctx.r4), capacity = rex::Low32(ctx.r5);
-  S(base, object + p::kAllocator, allocator);
-  S(base, object + p::kCapacity, capacity);
-  S(base, object + p::kClass, addr::kSndBVoicePoolClass);
-  rex::FillGuest(base, object + p::kRecords, 0, p::kCallback - p::kRecords);
-  S(base, object + p::kCallback, rex::CallGuestU32(ctx, base, sa::kSndBStaticInstance));
-  S(base, object + p::kLock, 0);
+  S(base, object + voice_pool::kAllocator, allocator);
+  S(base, object + voice_pool::kCapacity, capacity);
+  S(base, object + voice_pool::kClass, addr::kSndBVoicePoolClass);
+  rex::FillGuest(base, object + voice_pool::kRecords, 0, voice_pool::kCallback - voice_pool::kRecords);
+  S(base, object + voice_pool::kCallback, rex::CallGuestU32(ctx, base, be::kSndBStaticInstance));
+  S(base, object + voice_pool::kLock, 0);
   ctx.r3 = object;
 }
 
 // SndBObjLockCreate(object) -> 1 or 0.
 void SndBObjLockCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = rex::Low32(ctx.r3);
-  const uint32_t lock = rex::CallGuestU32(ctx, base, ba::kSndBLockCreate, {object + p::kLockArea, p::kLockAreaSize});
-  S(base, object + p::kLock, lock);
+  const uint32_t lock = rex::CallGuestU32(ctx, base, ba::kSndBLockCreate, {object + voice_pool::kLockArea, voice_pool::kLockAreaSize});
+  S(base, object + voice_pool::kLock, lock);
   ctx.r3 = lock != 0 ? 1 : 0;
 }
 
 // SndBObjLockDestroy(object).
 void SndBObjLockDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = rex::Low32(ctx.r3);
-  if (const uint32_t lock = L(base, object + p::kLock); lock != 0) {
+  if (const uint32_t lock = L(base, object + voice_pool::kLock); lock != 0) {
     rex::CallGuest(ctx, base, ba::kSndBLockDestroy, {lock});
-    S(base, object + p::kLock, 0);
+    S(base, object + voice_pool::kLock, 0);
   }
 }
 
-void SndBForwardWorkSize(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, sa::kSndBWorkSizeA); }
+void SndBForwardWorkSize(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, be::kSndBWorkSizeA); }
 void SndBForwardWorkSize2(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, sa::kSndBWorkSizeB, {ctx.r4, ctx.r5});
+  rex::CallGuest(ctx, base, be::kSndBWorkSizeB, {ctx.r4, ctx.r5});
 }
 
 // SndBObj12Delete(object, flags) -> object.
@@ -118,7 +111,7 @@ void SndBVoicePoolFactory(PPCContext& ctx, uint8_t* base) {
 // SndBVoicePoolCreate(allocator, capacity, number) -> pool or 0.
 void SndBVoicePoolCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), capacity = rex::Low32(ctx.r4), number = rex::Low32(ctx.r5);
-  const uint32_t block = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {p::kSize, allocator, addr::kSndBVoicePoolTag, 8});
+  const uint32_t block = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {voice_pool::kSize, allocator, addr::kSndBVoicePoolTag, 8});
   if (block == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoicePoolNoMemory, kNoMemory});
     ctx.r3 = 0;
@@ -126,7 +119,7 @@ void SndBVoicePoolCreate(PPCContext& ctx, uint8_t* base) {
   }
   rex::CallGuest(ctx, base, addr::kSndBVoicePoolConstruct, {block, allocator, capacity});
   if (rex::CallGuestU32(ctx, base, addr::kSndBVoicePoolInit, {block, number}) == 0) {
-    rex::CallVirtual(ctx, base, block, p::kSlotDelete, {1});
+    rex::CallVirtual(ctx, base, block, voice_pool::kSlotDelete, {1});
     ctx.r3 = 0;
     return;
   }
@@ -153,7 +146,7 @@ void InsertAtHead(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t node) 
 // SndBVoicePoolInit(pool, number) -> 1, or 0 with everything made released again.
 void SndBVoicePoolInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), number = rex::Low32(ctx.r4);
-  const uint32_t allocator = L(base, pool + p::kAllocator), capacity = L(base, pool + p::kCapacity);
+  const uint32_t allocator = L(base, pool + voice_pool::kAllocator), capacity = L(base, pool + voice_pool::kCapacity);
   auto fail = [&] {
     rex::CallGuest(ctx, base, addr::kSndBVoicePoolTeardown, {pool});
     ctx.r3 = 0;
@@ -165,106 +158,106 @@ void SndBVoicePoolInit(PPCContext& ctx, uint8_t* base) {
     return block;
   };
 
-  const uint32_t voices = allocate(p::kVoices, capacity * 4, addr::kSndBVoiceTableTag, 8, addr::kMsgVoiceTableNoMemory);
+  const uint32_t voices = allocate(voice_pool::kVoices, capacity * 4, addr::kSndBVoiceTableTag, 8, addr::kMsgVoiceTableNoMemory);
   if (voices == 0) return fail();
   rex::FillGuest(base, voices, 0, size_t(capacity) * 4);
-  const uint32_t size = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotWorkSize, {capacity}));
-  const uint32_t area = allocate(p::kWorkArea, size, addr::kSndBPoolWorkTag, 8, addr::kMsgPoolWorkNoMemory);
+  const uint32_t size = rex::Low32(rex::CallVirtual(ctx, base, pool, voice_pool::kSlotWorkSize, {capacity}));
+  const uint32_t area = allocate(voice_pool::kWorkArea, size, addr::kSndBPoolWorkTag, 8, addr::kMsgPoolWorkNoMemory);
   if (area == 0) return fail();
   const uint32_t heap = rex::CallGuestU32(ctx, base, ba::kSndBHeapCreate, {area, size});
-  S(base, pool + p::kHeap, heap);
+  S(base, pool + voice_pool::kHeap, heap);
   if (heap == 0) return fail();
   for (uint32_t i = 0; i < capacity; ++i) {
-    const uint32_t voice = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotMakeVoice, {heap, number}));
+    const uint32_t voice = rex::Low32(rex::CallVirtual(ctx, base, pool, voice_pool::kSlotMakeVoice, {heap, number}));
     S(base, voices + 4 * i, voice);
     if (voice == 0) return fail();
-    InsertAtHead(ctx, base, pool + p::kFree, voice + v::kLink);
+    InsertAtHead(ctx, base, pool + voice_pool::kFree, voice + voice::kLink);
   }
-  const uint32_t alignment = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotRecordAlignment));
-  const uint32_t records = allocate(p::kRecords, capacity * voice_record::kSize, addr::kSndBRecordTableTag, alignment,
+  const uint32_t alignment = rex::Low32(rex::CallVirtual(ctx, base, pool, voice_pool::kSlotRecordAlignment));
+  const uint32_t records = allocate(voice_pool::kRecords, capacity * voice_record::kSize, addr::kSndBRecordTableTag, alignment,
                                     addr::kMsgRecordTableNoMemory);
   if (records == 0) return fail();
   for (uint32_t i = 0; i < capacity; ++i) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceRecordSnapshot, {L(base, voices + 4 * i), records + voice_record::kSize * i});
   }
-  if (rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotFinish)) == 0) return fail();
+  if (rex::Low32(rex::CallVirtual(ctx, base, pool, voice_pool::kSlotFinish)) == 0) return fail();
   ctx.r3 = 1;
 }
 
 // SndBVoicePoolTeardown(pool): releases what the build made; the free and busy lists stay as they are.
 void SndBVoicePoolTeardown(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3);
-  const uint32_t allocator = L(base, pool + p::kAllocator);
-  rex::CallVirtual(ctx, base, pool, p::kSlotUnfinish);
-  const uint32_t handles = pool + p::kHandles;
+  const uint32_t allocator = L(base, pool + voice_pool::kAllocator);
+  rex::CallVirtual(ctx, base, pool, voice_pool::kSlotUnfinish);
+  const uint32_t handles = pool + voice_pool::kHandles;
   while (const uint32_t node = L(base, handles + list::kFirst)) {
-    rex::CallGuest(ctx, base, ma::kSndBListRemove, {handles, node});
+    rex::CallGuest(ctx, base, bm::kSndBListRemove, {handles, node});
     rex::CallGuest(ctx, base, ba::kSndBDelete, {node, voice_handle::kSize});
   }
-  S(base, pool + p::kHandleCursor, 0);
-  if (const uint32_t records = L(base, pool + p::kRecords); records != 0) {
+  S(base, pool + voice_pool::kHandleCursor, 0);
+  if (const uint32_t records = L(base, pool + voice_pool::kRecords); records != 0) {
     rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, records});
-    S(base, pool + p::kRecords, 0);
+    S(base, pool + voice_pool::kRecords, 0);
   }
-  const uint32_t voices = L(base, pool + p::kVoices), capacity = L(base, pool + p::kCapacity);
+  const uint32_t voices = L(base, pool + voice_pool::kVoices), capacity = L(base, pool + voice_pool::kCapacity);
   if (voices != 0) {
     for (uint32_t i = 0; i < capacity; ++i) {
       if (const uint32_t voice = L(base, voices + 4 * i); voice != 0) {
-        rex::CallVirtual(ctx, base, pool, p::kSlotDestroyVoice, {voice});
+        rex::CallVirtual(ctx, base, pool, voice_pool::kSlotDestroyVoice, {voice});
         S(base, voices + 4 * i, 0);
       }
     }
   }
-  if (const uint32_t heap = L(base, pool + p::kHeap); heap != 0) {
+  if (const uint32_t heap = L(base, pool + voice_pool::kHeap); heap != 0) {
     rex::CallGuest(ctx, base, ba::kSndBHeapReleaseAll, {heap});
-    S(base, pool + p::kHeap, 0);
+    S(base, pool + voice_pool::kHeap, 0);
   }
-  if (const uint32_t area = L(base, pool + p::kWorkArea); area != 0) {
+  if (const uint32_t area = L(base, pool + voice_pool::kWorkArea); area != 0) {
     rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, area});
-    S(base, pool + p::kWorkArea, 0);
+    S(base, pool + voice_pool::kWorkArea, 0);
   }
   if (voices != 0) {
     rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, voices});
-    S(base, pool + p::kVoices, 0);
+    S(base, pool + voice_pool::kVoices, 0);
   }
 }
 
 // SndBVoicePoolAcquire(pool, channels, kind) -> a free voice with both buffers, or 0.
 void SndBVoicePoolAcquire(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), channels = rex::Low32(ctx.r4), kind = rex::Low32(ctx.r5);
-  const uint32_t first = L(base, pool + p::kFree + list::kFirst);
-  if (L(base, pool + p::kFreeCount) == 0 || first == 0 || first == v::kLink) {
+  const uint32_t first = L(base, pool + voice_pool::kFree + list::kFirst);
+  if (L(base, pool + voice_pool::kFreeCount) == 0 || first == 0 || first == voice::kLink) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t voice = first - v::kLink;
-  const uint32_t allocator = L(base, pool + p::kAllocator);
-  const uint32_t size0 = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer0Size));
+  const uint32_t voice = first - voice::kLink;
+  const uint32_t allocator = L(base, pool + voice_pool::kAllocator);
+  const uint32_t size0 = rex::Low32(rex::CallVirtual(ctx, base, pool, voice_pool::kSlotBuffer0Size));
   if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceAllocBuffer, {voice, allocator, size0, 0}) == 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceFreeBuffers, {voice});
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgAcquireBuffer0NoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t size1 = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer1Size, {channels, kind}));
+  const uint32_t size1 = rex::Low32(rex::CallVirtual(ctx, base, pool, voice_pool::kSlotBuffer1Size, {channels, kind}));
   if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceAllocBuffer, {voice, allocator, size1, 1}) == 0) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceFreeBuffers, {voice});
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgAcquireBuffer1NoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, ma::kSndBListRemove, {pool + p::kFree, voice + v::kLink});
-  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + p::kBusy, voice + v::kLink});
+  rex::CallGuest(ctx, base, bm::kSndBListRemove, {pool + voice_pool::kFree, voice + voice::kLink});
+  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + voice_pool::kBusy, voice + voice::kLink});
   ctx.r3 = voice;
 }
 
 // SndBVoicePoolRelease(pool, voice): back to the end of the free list, without buffers, queue reset.
 void SndBVoicePoolRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3), voice = rex::Low32(ctx.r4);
-  const uint32_t node = voice != 0 ? voice + v::kLink : 0;
-  rex::CallGuest(ctx, base, ma::kSndBListRemove, {pool + p::kBusy, node});
+  const uint32_t node = voice != 0 ? voice + voice::kLink : 0;
+  rex::CallGuest(ctx, base, bm::kSndBListRemove, {pool + voice_pool::kBusy, node});
   if (voice == 0) return;  // the list routine has refused the null node with a notice
-  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + p::kFree, node});
+  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + voice_pool::kFree, node});
   rex::CallGuest(ctx, base, addr::kSndBVoiceFreeBuffers, {voice});
   rex::CallGuest(ctx, base, addr::kSndBVoiceQueueReset, {voice});
 }
@@ -276,11 +269,11 @@ void SndBVoicePoolSteal(PPCContext& ctx, uint8_t* base) {
   const uint32_t wanted_kind = L(base, description + player_desc::kKind);
   const int32_t priority = int32_t(L(base, description + player_desc::kPriority));
   uint32_t victim = 0;
-  for (uint32_t node = L(base, pool + p::kBusy + list::kFirst); node != 0; node = L(base, node + list::kNodeNext)) {
-    const uint32_t voice = node - v::kLink;
-    const uint32_t owner = L(base, voice + v::kOwner);
+  for (uint32_t node = L(base, pool + voice_pool::kBusy + list::kFirst); node != 0; node = L(base, node + list::kNodeNext)) {
+    const uint32_t voice = node - voice::kLink;
+    const uint32_t owner = L(base, voice + voice::kOwner);
     if (owner == 0 || L(base, owner + player::kKind) != wanted_kind) continue;
-    const int32_t busy = int32_t(L(base, voice + v::kPriority));
+    const int32_t busy = int32_t(L(base, voice + voice::kPriority));
     if (victim == 0 ? busy <= priority : busy < priority) victim = voice;
   }
   if (victim == 0) {
@@ -288,30 +281,30 @@ void SndBVoicePoolSteal(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // The buffer grows first: the take-over is announced only once it cannot fail any more.
-  const uint32_t size1 = rex::Low32(rex::CallVirtual(ctx, base, pool, p::kSlotBuffer1Size, {channels, kind}));
-  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceGrowBuffer1, {victim, L(base, pool + p::kAllocator), size1}) == 0) {
+  const uint32_t size1 = rex::Low32(rex::CallVirtual(ctx, base, pool, voice_pool::kSlotBuffer1Size, {channels, kind}));
+  if (rex::CallGuestU32(ctx, base, addr::kSndBVoiceGrowBuffer1, {victim, L(base, pool + voice_pool::kAllocator), size1}) == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgStealBufferNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  const uint32_t callback = L(base, pool + p::kCallback);
+  const uint32_t callback = L(base, pool + voice_pool::kCallback);
   if (callback != 0 && L(base, callback) != 0) {
     rex::GuestStackFrame frame(ctx, base, 12);
     const uint32_t record = frame.Local();
     S(base, record, 1);
     S(base, record + 4, client_key);
-    S(base, record + 8, L(base, victim + v::kClientKey));
-    rex::CallGuest(ctx, base, sa::kSndBInvokeCallback, {callback, record});
+    S(base, record + 8, L(base, victim + voice::kClientKey));
+    rex::CallGuest(ctx, base, be::kSndBInvokeCallback, {callback, record});
   }
   rex::CallGuest(ctx, base, addr::kSndBVoiceRestart, {victim});
-  const uint32_t queue = L(base, victim + v::kQueue);
-  if (L(base, queue + q::kHead) == 1) {
+  const uint32_t queue = L(base, victim + voice::kQueue);
+  if (L(base, queue + voice_queue::kHead) == 1) {
     rex::CallGuest(ctx, base, addr::kSndBVoiceQueueReset, {victim});
   } else {
-    S(base, queue + q::kControl, L(base, queue + q::kControl) | q::kRestarted);
+    S(base, queue + voice_queue::kControl, L(base, queue + voice_queue::kControl) | voice_queue::kRestarted);
   }
-  rex::CallGuest(ctx, base, ma::kSndBListRemove, {pool + p::kBusy, victim + v::kLink});
-  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + p::kBusy, victim + v::kLink});
+  rex::CallGuest(ctx, base, bm::kSndBListRemove, {pool + voice_pool::kBusy, victim + voice::kLink});
+  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + voice_pool::kBusy, victim + voice::kLink});
   ctx.r3 = victim;
 }
 
@@ -319,13 +312,13 @@ void SndBVoicePoolSteal(PPCContext& ctx, uint8_t* base) {
 void SndBVoiceRestart(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = rex::Low32(ctx.r3);
   // A voice without a player has nothing to be released from.
-  if (const uint32_t owner = L(base, voice + v::kOwner); owner != 0) {
+  if (const uint32_t owner = L(base, voice + voice::kOwner); owner != 0) {
     rex::CallGuest(ctx, base, addr::kSndBPlayerReleaseVoice, {owner});
   }
-  const uint32_t queue = L(base, voice + v::kQueue);
-  const uint32_t head = L(base, queue + q::kHead);
+  const uint32_t queue = L(base, voice + voice::kQueue);
+  const uint32_t head = L(base, queue + voice_queue::kHead);
   rex::CallGuest(ctx, base, addr::kSndBVoiceQueueReset, {voice});
-  S(base, queue + q::kHead, head);
+  S(base, queue + voice_queue::kHead, head);
 }
 
 // SndBVoicePoolMakeVoice(-, heap, number) -> voice or 0.
@@ -344,7 +337,7 @@ void SndBVoicePoolDestroyVoice(PPCContext& ctx, uint8_t* base) {
 void SndBVoicePoolDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = rex::Low32(ctx.r3);
   S(base, pool, addr::kSndBVoicePoolClass);
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, p::kSize});
+  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {pool, voice_pool::kSize});
   ctx.r3 = pool;
 }
 

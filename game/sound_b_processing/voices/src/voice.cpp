@@ -10,28 +10,23 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace v = voice;
-namespace q = voice_queue;
-namespace pb = voice_params;
-
 uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
 void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
 
 // Clears the queue record and the voice's stream words; the four buffer words survive.
 void ResetQueue(uint8_t* base, uint32_t voice) {
-  const uint32_t queue = L(base, voice + v::kQueue);
+  const uint32_t queue = L(base, voice + voice::kQueue);
   uint32_t kept[4];
-  for (uint32_t i = 0; i < 4; ++i) kept[i] = L(base, queue + q::kKept + 4 * i);
-  rex::FillGuest(base, queue, 0, q::kUsed);
-  for (uint32_t i = 0; i < 4; ++i) S(base, queue + q::kKept + 4 * i, kept[i]);
-  S(base, voice + v::kAcquiredSlot, 0);
-  S(base, voice + v::kFinishedSlot, 0);
-  S(base, queue + q::kAcquiredInUse, 1);
-  S(base, queue + q::kFinishedInUse, 1);
-  S(base, voice + v::kStream, 0);
-  S(base, voice + v::kOwner, 0);
-  S(base, voice + v::kEndPoll, 0);
+  for (uint32_t i = 0; i < 4; ++i) kept[i] = L(base, queue + voice_queue::kKept + 4 * i);
+  rex::FillGuest(base, queue, 0, voice_queue::kUsed);
+  for (uint32_t i = 0; i < 4; ++i) S(base, queue + voice_queue::kKept + 4 * i, kept[i]);
+  S(base, voice + voice::kAcquiredSlot, 0);
+  S(base, voice + voice::kFinishedSlot, 0);
+  S(base, queue + voice_queue::kAcquiredInUse, 1);
+  S(base, queue + voice_queue::kFinishedInUse, 1);
+  S(base, voice + voice::kStream, 0);
+  S(base, voice + voice::kOwner, 0);
+  S(base, voice + voice::kEndPoll, 0);
 }
 
 // SndBVoiceQueueReset(voice).
@@ -40,118 +35,118 @@ void SndBVoiceQueueReset(PPCContext& ctx, uint8_t* base) { ResetQueue(base, rex:
 // SndBVoicePump(voice): hands finished regions back to the stream, then takes what it offers.
 void SndBVoicePump(PPCContext& ctx, uint8_t* base) {
   const uint32_t voice = rex::Low32(ctx.r3);
-  const uint32_t queue = L(base, voice + v::kQueue);
-  const uint32_t stream = L(base, voice + v::kStream);
+  const uint32_t queue = L(base, voice + voice::kQueue);
+  const uint32_t stream = L(base, voice + voice::kStream);
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t region = frame.Local();
 
-  for (uint32_t round = 0; round < q::kSlots; ++round) {
-    const uint32_t i = L(base, voice + v::kFinishedSlot);
-    if (const uint32_t length = L(base, queue + q::kFinishedLength + 4 * i); length != 0) {
-      S(base, region, L(base, queue + q::kFinishedAddress + 4 * i));
+  for (uint32_t round = 0; round < voice_queue::kSlots; ++round) {
+    const uint32_t i = L(base, voice + voice::kFinishedSlot);
+    if (const uint32_t length = L(base, queue + voice_queue::kFinishedLength + 4 * i); length != 0) {
+      S(base, region, L(base, queue + voice_queue::kFinishedAddress + 4 * i));
       S(base, region + 4, length);
       rex::CallGuest(ctx, base, ba::kSndBIfaceRingWrite, {stream, region, length});
-      S(base, queue + q::kFinishedAddress + 4 * i, 0);
-      S(base, queue + q::kFinishedLength + 4 * i, 0);
+      S(base, queue + voice_queue::kFinishedAddress + 4 * i, 0);
+      S(base, queue + voice_queue::kFinishedLength + 4 * i, 0);
     }
-    const uint32_t next = (L(base, voice + v::kFinishedSlot) + 1) % q::kSlots;
-    if (L(base, queue + q::kFinishedAddress + 4 * next) == 0) break;
-    S(base, voice + v::kFinishedSlot, next);
-    S(base, queue + q::kFinishedInUse, L(base, queue + q::kFinishedInUse) - 1);
+    const uint32_t next = (L(base, voice + voice::kFinishedSlot) + 1) % voice_queue::kSlots;
+    if (L(base, queue + voice_queue::kFinishedAddress + 4 * next) == 0) break;
+    S(base, voice + voice::kFinishedSlot, next);
+    S(base, queue + voice_queue::kFinishedInUse, L(base, queue + voice_queue::kFinishedInUse) - 1);
   }
 
-  for (uint32_t attempt = 0; attempt < q::kSlots; ++attempt) {
+  for (uint32_t attempt = 0; attempt < voice_queue::kSlots; ++attempt) {
     S(base, region, 0);
     S(base, region + 4, 0);
     rex::CallGuest(ctx, base, ba::kSndBIfaceCall2, {stream, 1, uint64_t(int64_t(-1)), region});
     const uint32_t address = L(base, region), length = L(base, region + 4);
     if (length == 0) break;
-    const uint32_t j = L(base, voice + v::kAcquiredSlot);
-    const uint32_t j_address = L(base, queue + q::kAcquiredAddress + 4 * j);
-    const uint32_t j_length = L(base, queue + q::kAcquiredLength + 4 * j);
+    const uint32_t j = L(base, voice + voice::kAcquiredSlot);
+    const uint32_t j_address = L(base, queue + voice_queue::kAcquiredAddress + 4 * j);
+    const uint32_t j_length = L(base, queue + voice_queue::kAcquiredLength + 4 * j);
     if (address == j_address + j_length) {
-      S(base, queue + q::kAcquiredLength + 4 * j, j_length + length);
+      S(base, queue + voice_queue::kAcquiredLength + 4 * j, j_length + length);
       continue;
     }
-    const uint32_t next = (j + 1) % q::kSlots;
+    const uint32_t next = (j + 1) % voice_queue::kSlots;
     // A region the queue cannot hold goes back to the stream, so the stream's space is not lost.
-    if (L(base, queue + q::kAcquiredInUse) > 3 || L(base, queue + q::kAcquiredAddress + 4 * next) != 0) {
+    if (L(base, queue + voice_queue::kAcquiredInUse) > 3 || L(base, queue + voice_queue::kAcquiredAddress + 4 * next) != 0) {
       rex::CallGuest(ctx, base, ba::kSndBIfaceCall3, {stream, 1, region});
       continue;
     }
-    S(base, voice + v::kAcquiredSlot, next);
-    S(base, queue + q::kAcquiredAddress + 4 * next, address);
-    S(base, queue + q::kAcquiredLength + 4 * next, length);
-    S(base, queue + q::kAcquiredInUse, L(base, queue + q::kAcquiredInUse) + 1);
+    S(base, voice + voice::kAcquiredSlot, next);
+    S(base, queue + voice_queue::kAcquiredAddress + 4 * next, address);
+    S(base, queue + voice_queue::kAcquiredLength + 4 * next, length);
+    S(base, queue + voice_queue::kAcquiredInUse, L(base, queue + voice_queue::kAcquiredInUse) + 1);
   }
 
-  if (L(base, voice + v::kEndPoll) == 1 && rex::CallGuestU32(ctx, base, ba::kSndBIfaceCall5, {stream, 1}) == 0) {
-    S(base, queue + q::kEnded, 1);
+  if (L(base, voice + voice::kEndPoll) == 1 && rex::CallGuestU32(ctx, base, ba::kSndBIfaceCall5, {stream, 1}) == 0) {
+    S(base, queue + voice_queue::kEnded, 1);
   }
 }
 
-uint32_t Params(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + v::kParams); }
-uint32_t Queue(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + v::kQueue); }
+uint32_t Params(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + voice::kParams); }
+uint32_t Queue(uint8_t* base, const PPCContext& ctx) { return L(base, rex::Low32(ctx.r3) + voice::kQueue); }
 void SetSingle(uint8_t* base, uint32_t a, double value) { rex::StoreF32(base, a, float(value)); }
 
 // Indexes come from sound data: one outside 0..7 is refused with a notice instead of writing past the
 // arrays.
 bool IndexInRange(PPCContext& ctx, uint8_t* base, uint32_t index) {
-  if (index < pb::kIndexCount) return true;
+  if (index < voice_params::kIndexCount) return true;
   rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgVoiceIndexRange, index});
   return false;
 }
 
-void SndBVoiceQueueHead(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + q::kHead); }
-void SndBVoiceSetEndPoll(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + v::kEndPoll, 1); }
-void SndBVoiceQueueWord50(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + q::kWord50); }
-void SndBVoiceQueueWord64(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + q::kWord64); }
+void SndBVoiceQueueHead(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + voice_queue::kHead); }
+void SndBVoiceSetEndPoll(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + voice::kEndPoll, 1); }
+void SndBVoiceQueueWord50(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + voice_queue::kWord50); }
+void SndBVoiceQueueWord64(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, Queue(base, ctx) + voice_queue::kWord64); }
 
 void SndBVoiceSetParam04(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = Params(base, ctx);
-  rex::Store8(base, p + pb::kByte00, uint8_t(ctx.r4));
-  SetSingle(base, p + pb::kParam04, ctx.f1);
+  rex::Store8(base, p + voice_params::kByte00, uint8_t(ctx.r4));
+  SetSingle(base, p + voice_params::kParam04, ctx.f1);
 }
-void SndBVoiceSetParam08(PPCContext& ctx, uint8_t* base) { SetSingle(base, Params(base, ctx) + pb::kParam08, ctx.f1); }
-void SndBVoiceSetParam0C(PPCContext& ctx, uint8_t* base) { SetSingle(base, Params(base, ctx) + pb::kParam0C, ctx.f1); }
-void SndBVoiceSetParam10(PPCContext& ctx, uint8_t* base) { SetSingle(base, Params(base, ctx) + pb::kParam10, ctx.f1); }
+void SndBVoiceSetParam08(PPCContext& ctx, uint8_t* base) { SetSingle(base, Params(base, ctx) + voice_params::kParam08, ctx.f1); }
+void SndBVoiceSetParam0C(PPCContext& ctx, uint8_t* base) { SetSingle(base, Params(base, ctx) + voice_params::kParam0C, ctx.f1); }
+void SndBVoiceSetParam10(PPCContext& ctx, uint8_t* base) { SetSingle(base, Params(base, ctx) + voice_params::kParam10, ctx.f1); }
 void SndBVoiceSetLevels6(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = Params(base, ctx);
   const double levels[6] = {ctx.f1, ctx.f2, ctx.f3, ctx.f4, ctx.f5, ctx.f6};
-  for (uint32_t i = 0; i < 6; ++i) SetSingle(base, p + pb::kLevels6 + 4 * i, levels[i]);
+  for (uint32_t i = 0; i < 6; ++i) SetSingle(base, p + voice_params::kLevels6 + 4 * i, levels[i]);
 }
 void SndBVoiceSetArray4C(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = rex::Low32(ctx.r4);
-  if (IndexInRange(ctx, base, index)) SetSingle(base, Params(base, ctx) + pb::kArray4C + 4 * index, ctx.f1);
+  if (IndexInRange(ctx, base, index)) SetSingle(base, Params(base, ctx) + voice_params::kArray4C + 4 * index, ctx.f1);
 }
 void SndBVoiceSetMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t row = rex::Low32(ctx.r4), column = rex::Low32(ctx.r5);
   const uint32_t p = Params(base, ctx);
   const double value = ctx.f1;
   if (IndexInRange(ctx, base, row) && IndexInRange(ctx, base, column)) {
-    SetSingle(base, p + pb::kMatrix + 4 * (pb::kIndexCount * row + column), value);
+    SetSingle(base, p + voice_params::kMatrix + 4 * (voice_params::kIndexCount * row + column), value);
   }
 }
 void SndBVoiceSetArray16C(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = rex::Low32(ctx.r4);
-  if (IndexInRange(ctx, base, index)) SetSingle(base, Params(base, ctx) + pb::kArray16C + 4 * index, ctx.f1);
+  if (IndexInRange(ctx, base, index)) SetSingle(base, Params(base, ctx) + voice_params::kArray16C + 4 * index, ctx.f1);
 }
 void SndBVoiceSetParam30(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = Params(base, ctx);
-  SetSingle(base, p + pb::kParam30, ctx.f1);
-  SetSingle(base, p + pb::kParam38, ctx.f2);
+  SetSingle(base, p + voice_params::kParam30, ctx.f1);
+  SetSingle(base, p + voice_params::kParam38, ctx.f2);
 }
-void SndBVoiceSetWord18C(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord18C, rex::Low32(ctx.r4)); }
-void SndBVoiceSetWord190(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord190, rex::Low32(ctx.r4)); }
+void SndBVoiceSetWord18C(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + voice_params::kWord18C, rex::Low32(ctx.r4)); }
+void SndBVoiceSetWord190(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + voice_params::kWord190, rex::Low32(ctx.r4)); }
 void SndBVoiceSetWord194(PPCContext& ctx, uint8_t* base) {
-  S(base, Params(base, ctx) + pb::kWord194, rex::Low32(ctx.r4));
-  S(base, rex::Low32(ctx.r3) + v::kPriority, rex::Low32(ctx.r4));
+  S(base, Params(base, ctx) + voice_params::kWord194, rex::Low32(ctx.r4));
+  S(base, rex::Low32(ctx.r3) + voice::kPriority, rex::Low32(ctx.r4));
 }
-void SndBVoiceGetWord40(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + v::kPriority); }
-void SndBVoiceSetWord4C(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + v::kClientKey, rex::Low32(ctx.r4)); }
-void SndBVoiceSetWord198(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord198, rex::Low32(ctx.r4)); }
-void SndBVoiceSetWord19C(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + pb::kWord19C, rex::Low32(ctx.r4)); }
-void SndBVoiceSetByte01(PPCContext& ctx, uint8_t* base) { rex::Store8(base, Params(base, ctx) + pb::kByte01, uint8_t(ctx.r4)); }
+void SndBVoiceGetWord40(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, rex::Low32(ctx.r3) + voice::kPriority); }
+void SndBVoiceSetWord4C(PPCContext& ctx, uint8_t* base) { S(base, rex::Low32(ctx.r3) + voice::kClientKey, rex::Low32(ctx.r4)); }
+void SndBVoiceSetWord198(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + voice_params::kWord198, rex::Low32(ctx.r4)); }
+void SndBVoiceSetWord19C(PPCContext& ctx, uint8_t* base) { S(base, Params(base, ctx) + voice_params::kWord19C, rex::Low32(ctx.r4)); }
+void SndBVoiceSetByte01(PPCContext& ctx, uint8_t* base) { rex::Store8(base, Params(base, ctx) + voice_params::kByte01, uint8_t(ctx.r4)); }
 
 // ---- construction and creation ----
 
@@ -169,16 +164,16 @@ void SndBVoiceBaseInit(PPCContext& ctx, uint8_t* base) {
 void SndBVoiceConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = rex::Low32(ctx.r3), pool_number = rex::Low32(ctx.r5);
   rex::CallGuest(ctx, base, addr::kSndBVoiceBaseInit, {object, ctx.r4, 1});
-  rex::FillGuest(base, object + v::kOwnFirst, 0, v::kPoolNumber - v::kOwnFirst);
+  rex::FillGuest(base, object + voice::kOwnFirst, 0, voice::kPoolNumber - voice::kOwnFirst);
   S(base, object, addr::kSndBVoiceClass);
-  S(base, object + v::kPoolNumber, pool_number);
+  S(base, object + voice::kPoolNumber, pool_number);
   ctx.r3 = object;
 }
 
 // SndBVoiceCreate(allocator, pool number) -> the initialised voice, or 0.
 void SndBVoiceCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = rex::Low32(ctx.r3), pool_number = rex::Low32(ctx.r4);
-  const uint32_t memory = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {v::kSize, allocator, addr::kSndBVoiceTag, 4});
+  const uint32_t memory = rex::CallGuestU32(ctx, base, ba::kSndBNewMode1, {voice::kSize, allocator, addr::kSndBVoiceTag, 4});
   if (memory == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceNoMemory, uint64_t(int64_t(-3))});
     ctx.r3 = 0;
@@ -198,7 +193,7 @@ void SndBVoiceDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = rex::Low32(ctx.r3), flags = rex::Low32(ctx.r4);
   S(base, object, addr::kSndBVoiceClass);
   rex::CallGuest(ctx, base, addr::kSndBVoiceBaseDestruct, {object});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, v::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, voice::kSize});
   ctx.r3 = object;
 }
 
@@ -208,7 +203,7 @@ void SndBVoiceWorkSize(PPCContext& ctx, uint8_t* base) {
   const uint32_t lock = rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {4});
   const uint32_t lock2 = rex::CallGuestU32(ctx, base, ba::kSndBLockWorkSizeExtra, {4});
   const uint32_t records = rex::CallGuestU32(ctx, base, addr::kSndBVoiceBaseWorkSize, {4});
-  ctx.r3 = uint32_t(lock + lock2 + uint32_t(int64_t(count) * int64_t(int32_t(lock2 + v::kSize + records))));
+  ctx.r3 = uint32_t(lock + lock2 + uint32_t(int64_t(count) * int64_t(int32_t(lock2 + voice::kSize + records))));
 }
 
 void SndBAlignment8(PPCContext& ctx, uint8_t*) { ctx.r3 = 8; }

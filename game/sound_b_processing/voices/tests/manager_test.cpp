@@ -5,10 +5,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace vm = voice_manager;
-namespace vp = voice_pool;
-namespace vh = voice_handle;
-
 class ManagerTest : public VoicesTest {
  protected:
   void SetUp() override {
@@ -26,14 +22,14 @@ class ManagerTest : public VoicesTest {
     Call(addr::kSndBVoiceManagerReleasePools, {manager});
     Call(addr::kSndBVoiceManagerDelete, {manager, 1});
   }
-  uint32_t Pool(uint32_t manager, uint32_t i) { return Word(Word(manager + vm::kPools) + 4 * i); }
+  uint32_t Pool(uint32_t manager, uint32_t i) { return Word(Word(manager + voice_manager::kPools) + 4 * i); }
   // A manager record laid by hand over pools that only carry a free count.
   uint32_t ManagerWithFreeCounts(std::vector<uint32_t> counts) {
-    const uint32_t manager = Alloc(vm::kSize);
+    const uint32_t manager = Alloc(voice_manager::kSize);
     const uint32_t table = Alloc(4 * uint32_t(counts.size()) + 4);
     for (uint32_t i = 0; i < counts.size(); ++i) {
-      const uint32_t pool = Alloc(vp::kSize);
-      Set(pool + vp::kFreeCount, counts[i]);
+      const uint32_t pool = Alloc(voice_pool::kSize);
+      Set(pool + voice_pool::kFreeCount, counts[i]);
       Set(table + 4 * i, pool);
     }
     LayWords(manager, {addr::kSndBVoiceManagerClass, 0, 8, allocator(), table, uint32_t(counts.size()), 256});
@@ -41,7 +37,7 @@ class ManagerTest : public VoicesTest {
   }
   std::vector<uint32_t> Handles(uint32_t pool) {
     std::vector<uint32_t> out;
-    for (uint32_t n = Word(pool + vp::kHandles); n != 0; n = Word(n + 4)) out.push_back(n);
+    for (uint32_t n = Word(pool + voice_pool::kHandles); n != 0; n = Word(n + 4)) out.push_back(n);
     return out;
   }
 };
@@ -49,23 +45,23 @@ class ManagerTest : public VoicesTest {
 TEST_F(ManagerTest, CreationBuildsOnePoolPerCapacity) {
   const uint32_t manager = NewManager({4, 4, 2});
   ASSERT_NE(manager, 0u);
-  EXPECT_EQ(Word(manager + vm::kTotal), 10u);
-  EXPECT_EQ(Word(manager + vm::kPoolCount), 3u);
-  EXPECT_EQ(Word(manager + vm::kSequence), 256u);
+  EXPECT_EQ(Word(manager + voice_manager::kTotal), 10u);
+  EXPECT_EQ(Word(manager + voice_manager::kPoolCount), 3u);
+  EXPECT_EQ(Word(manager + voice_manager::kSequence), 256u);
   for (uint32_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const uint32_t pool = Pool(manager, i);
-    EXPECT_EQ(Word(pool + vp::kCapacity), i < 2 ? 4u : 2u);
-    EXPECT_EQ(Word(Word(pool + vp::kVoices)) + 0, Word(Word(pool + vp::kVoices)));
-    EXPECT_EQ(Word(Word(Word(pool + vp::kVoices)) + voice::kPoolNumber), i);
+    EXPECT_EQ(Word(pool + voice_pool::kCapacity), i < 2 ? 4u : 2u);
+    EXPECT_EQ(Word(Word(pool + voice_pool::kVoices)) + 0, Word(Word(pool + voice_pool::kVoices)));
+    EXPECT_EQ(Word(Word(Word(pool + voice_pool::kVoices)) + voice::kPoolNumber), i);
     Call(addr::kSndBVoiceManagerFreeCount, {manager, i});
-    EXPECT_EQ(Result(), Word(pool + vp::kCapacity));
+    EXPECT_EQ(Result(), Word(pool + voice_pool::kCapacity));
     Call(addr::kSndBVoiceManagerPoolRecords, {manager, i});
-    EXPECT_EQ(Result(), Word(pool + vp::kRecords));
+    EXPECT_EQ(Result(), Word(pool + voice_pool::kRecords));
     Call(addr::kSndBVoiceManagerPoolCursor, {manager, i});
-    EXPECT_EQ(Result(), pool + vp::kHandleCursor);
+    EXPECT_EQ(Result(), pool + voice_pool::kHandleCursor);
     Call(addr::kSndBLookupTable72, {manager, i});
-    EXPECT_EQ(Result(), Word(pool + vp::kLock));
+    EXPECT_EQ(Result(), Word(pool + voice_pool::kLock));
   }
   Destroy(manager);
   ExpectNoLeaks();
@@ -115,35 +111,35 @@ TEST_F(ManagerTest, AcquireHonoursTheChannelLimitAndReleaseFindsThePool) {
   const uint32_t voice = uint32_t(Result());
   ASSERT_NE(voice, 0u);
   EXPECT_EQ(Word(voice + voice::kPoolNumber), 1u);
-  EXPECT_EQ(Word(Pool(manager, 1) + vp::kFreeCount), 0u);
+  EXPECT_EQ(Word(Pool(manager, 1) + voice_pool::kFreeCount), 0u);
   Call(addr::kSndBVoiceManagerRelease, {manager, voice});
-  EXPECT_EQ(Word(Pool(manager, 1) + vp::kFreeCount), 1u);
+  EXPECT_EQ(Word(Pool(manager, 1) + voice_pool::kFreeCount), 1u);
   Destroy(manager);
   ExpectNoLeaks();
 }
 
 TEST_F(ManagerTest, HandlesCarryTheSequenceAndPoolAndTheSequenceWraps) {
   const uint32_t manager = NewManager({1, 2});
-  Set(manager + vm::kSequence, 0xFFFFFF00);
+  Set(manager + voice_manager::kSequence, 0xFFFFFF00);
   Call(addr::kSndBVoiceManagerNewHandle, {manager});
   EXPECT_EQ(uint32_t(Result()), 0xFFFFFF01u);  // pool 1 has the most free voices
-  EXPECT_EQ(Word(manager + vm::kSequence), 256u);
+  EXPECT_EQ(Word(manager + voice_manager::kSequence), 256u);
   Call(addr::kSndBVoiceManagerNewHandle, {manager});
   EXPECT_EQ(uint32_t(Result()), 0x101u);
   Call(addr::kSndBVoiceManagerPinHandle, {manager, 0});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Word(manager + vm::kSequence), 512u);
+  EXPECT_EQ(Word(manager + voice_manager::kSequence), 512u);
 
   const auto in1 = Handles(Pool(manager, 1));
   ASSERT_EQ(in1.size(), 2u);
-  EXPECT_EQ(Word(in1[0] + vh::kValue), 0xFFFFFF01u);
-  EXPECT_EQ(Word(in1[0] + vh::kKind), vh::kAutomatic);
-  EXPECT_EQ(Word(Pool(manager, 1) + vp::kHandleCursor), in1[0]);
+  EXPECT_EQ(Word(in1[0] + voice_handle::kValue), 0xFFFFFF01u);
+  EXPECT_EQ(Word(in1[0] + voice_handle::kKind), voice_handle::kAutomatic);
+  EXPECT_EQ(Word(Pool(manager, 1) + voice_pool::kHandleCursor), in1[0]);
   const auto in0 = Handles(Pool(manager, 0));
   ASSERT_EQ(in0.size(), 1u);
-  EXPECT_EQ(Word(in0[0] + vh::kKind), vh::kPinned);
-  EXPECT_EQ(Word(in0[0] + vh::kValue), 0u);
-  EXPECT_EQ(Word(in0[0] + vh::kPurge), 0u);
+  EXPECT_EQ(Word(in0[0] + voice_handle::kKind), voice_handle::kPinned);
+  EXPECT_EQ(Word(in0[0] + voice_handle::kValue), 0u);
+  EXPECT_EQ(Word(in0[0] + voice_handle::kPurge), 0u);
 
   FailNthAllocation(1);
   Call(addr::kSndBVoiceManagerNewHandle, {manager});
@@ -159,8 +155,8 @@ TEST_F(ManagerTest, APinnedHandleNamedByAHandleValueGoesToThePoolOfItsLowByte) {
   EXPECT_EQ(Result(), 1u);
   const auto in1 = Handles(Pool(manager, 1));
   ASSERT_EQ(in1.size(), 1u);
-  EXPECT_EQ(Word(in1[0] + vh::kValue), 0x301u);  // the whole value, which its start command is matched by
-  EXPECT_EQ(Word(in1[0] + vh::kKind), vh::kPinned);
+  EXPECT_EQ(Word(in1[0] + voice_handle::kValue), 0x301u);  // the whole value, which its start command is matched by
+  EXPECT_EQ(Word(in1[0] + voice_handle::kKind), voice_handle::kPinned);
   EXPECT_TRUE(Handles(Pool(manager, 0)).empty());
   // A pool the table does not have gets nothing.
   Call(addr::kSndBVoiceManagerPinHandle, {manager, 0x302});
@@ -176,15 +172,15 @@ TEST_F(ManagerTest, PurgeDeletesMarkedHandlesAtBothEnds) {
   const uint32_t pool = Pool(manager, 0);
   const auto nodes = Handles(pool);
   ASSERT_EQ(nodes.size(), 4u);
-  Set(nodes[0] + vh::kPurge, 1);
-  Set(nodes[3] + vh::kPurge, 1);
-  Set(nodes[2] + vh::kPurge, 2);  // only 1 marks
+  Set(nodes[0] + voice_handle::kPurge, 1);
+  Set(nodes[3] + voice_handle::kPurge, 1);
+  Set(nodes[2] + voice_handle::kPurge, 2);  // only 1 marks
   Call(addr::kSndBVoiceManagerPurgeHandles, {manager});
   EXPECT_EQ(Handles(pool), (std::vector<uint32_t>{nodes[1], nodes[2]}));
-  EXPECT_EQ(Word(pool + vp::kHandles + 4), nodes[2]);
-  EXPECT_EQ(Word(pool + vp::kHandles + 8), 2u);
+  EXPECT_EQ(Word(pool + voice_pool::kHandles + 4), nodes[2]);
+  EXPECT_EQ(Word(pool + voice_pool::kHandles + 8), 2u);
   EXPECT_EQ(Word(nodes[1]), 0u);
-  EXPECT_EQ(Word(pool + vp::kHandleCursor), nodes[1]);
+  EXPECT_EQ(Word(pool + voice_pool::kHandleCursor), nodes[1]);
   EXPECT_FALSE(live_blocks().contains(nodes[0]));
   Destroy(manager);
   ExpectNoLeaks();

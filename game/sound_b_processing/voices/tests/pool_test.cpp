@@ -6,9 +6,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace vp = voice_pool;
-namespace q = voice_queue;
-
 class PoolTest : public VoicesTest {
  protected:
   void SetUp() override {
@@ -24,7 +21,7 @@ class PoolTest : public VoicesTest {
     Call(addr::kSndBVoicePoolTeardown, {pool});
     Call(addr::kSndBVoicePoolDelete, {pool, 1});
   }
-  uint32_t Voice(uint32_t pool, uint32_t i) { return Word(Word(pool + vp::kVoices) + 4 * i); }
+  uint32_t Voice(uint32_t pool, uint32_t i) { return Word(Word(pool + voice_pool::kVoices) + 4 * i); }
   uint32_t Acquire(uint32_t pool, uint32_t channels = 2) {
     Call(addr::kSndBVoicePoolAcquire, {pool, channels, 0});
     return uint32_t(Result());
@@ -41,12 +38,12 @@ TEST_F(PoolTest, BuildsItsVoicesAndHandsOutTheLastMadeFirst) {
   const uint32_t pool = NewPool(3, 2);
   ASSERT_NE(pool, 0u);
   const uint32_t v0 = Voice(pool, 0), v1 = Voice(pool, 1), v2 = Voice(pool, 2);
-  EXPECT_EQ(List(pool + vp::kFree), (std::vector<uint32_t>{v2, v1, v0}));
-  EXPECT_EQ(Word(pool + vp::kFreeCount), 3u);
-  EXPECT_NE(Word(pool + vp::kLock), 0u);
-  EXPECT_EQ(Word(pool + vp::kCallback), sound_b_engine::addr::kSndBStaticRecord);
+  EXPECT_EQ(List(pool + voice_pool::kFree), (std::vector<uint32_t>{v2, v1, v0}));
+  EXPECT_EQ(Word(pool + voice_pool::kFreeCount), 3u);
+  EXPECT_NE(Word(pool + voice_pool::kLock), 0u);
+  EXPECT_EQ(Word(pool + voice_pool::kCallback), sound_b_engine::addr::kSndBStaticRecord);
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t v = Voice(pool, i), record = Word(pool + vp::kRecords) + 16 * i;
+    const uint32_t v = Voice(pool, i), record = Word(pool + voice_pool::kRecords) + 16 * i;
     EXPECT_EQ(Word(v + voice::kPoolNumber), 2u);
     EXPECT_EQ(Word(record), Queue(v));
     EXPECT_EQ(Word(record + 4), Params(v));
@@ -54,13 +51,13 @@ TEST_F(PoolTest, BuildsItsVoicesAndHandsOutTheLastMadeFirst) {
 
   EXPECT_EQ(Acquire(pool), v2);
   EXPECT_EQ(Acquire(pool, 3), v1);
-  EXPECT_EQ(Word(Queue(v1) + q::kBuffer1Size), 3u * 512);
-  EXPECT_NE(Word(Queue(v1) + q::kBuffer0), 0u);
-  EXPECT_EQ(List(pool + vp::kBusy), (std::vector<uint32_t>{v2, v1}));
+  EXPECT_EQ(Word(Queue(v1) + voice_queue::kBuffer1Size), 3u * 512);
+  EXPECT_NE(Word(Queue(v1) + voice_queue::kBuffer0), 0u);
+  EXPECT_EQ(List(pool + voice_pool::kBusy), (std::vector<uint32_t>{v2, v1}));
   // A released voice queues up behind the voices already free.
   Call(addr::kSndBVoicePoolRelease, {pool, v2});
-  EXPECT_EQ(Word(Queue(v2) + q::kBuffer0), 0u);
-  EXPECT_EQ(List(pool + vp::kFree), (std::vector<uint32_t>{v0, v2}));
+  EXPECT_EQ(Word(Queue(v2) + voice_queue::kBuffer0), 0u);
+  EXPECT_EQ(List(pool + voice_pool::kFree), (std::vector<uint32_t>{v0, v2}));
   EXPECT_EQ(Acquire(pool), v0);
   EXPECT_EQ(Acquire(pool), v2);
   EXPECT_EQ(Acquire(pool), 0u);
@@ -90,9 +87,9 @@ TEST_F(PoolTest, AFailedAcquisitionLeavesTheVoiceFreeWithoutBuffers) {
     ClearNotices();
     FailNthAllocation(n);
     EXPECT_EQ(Acquire(pool), 0u);
-    EXPECT_EQ(List(pool + vp::kFree), std::vector<uint32_t>{v});
-    EXPECT_EQ(Word(Queue(v) + q::kBuffer0), 0u);
-    EXPECT_EQ(Word(Queue(v) + q::kBuffer1), 0u);
+    EXPECT_EQ(List(pool + voice_pool::kFree), std::vector<uint32_t>{v});
+    EXPECT_EQ(Word(Queue(v) + voice_queue::kBuffer0), 0u);
+    EXPECT_EQ(Word(Queue(v) + voice_queue::kBuffer1), 0u);
     EXPECT_EQ(NoticeMessages().back(), n == 1 ? addr::kMsgAcquireBuffer0NoMemory : addr::kMsgAcquireBuffer1NoMemory);
   }
   Destroy(pool);
@@ -150,7 +147,7 @@ TEST_F(PoolStealTest, ChoosesTheVictimByPriorityAndKind) {
     const uint32_t pool = BusyPool(c.busy);
     const uint32_t got = Steal(pool, c.request, 1);
     EXPECT_EQ(got, c.victim < 0 ? 0u : busy_[c.victim]);
-    if (c.victim >= 0) { EXPECT_EQ(List(pool + vp::kBusy).back(), got); }  // moved to the end
+    if (c.victim >= 0) { EXPECT_EQ(List(pool + voice_pool::kBusy).back(), got); }  // moved to the end
     for (uint32_t v : busy_) Call(addr::kSndBVoicePoolRelease, {pool, v});
     Destroy(pool);
   }
@@ -171,8 +168,8 @@ TEST_F(PoolStealTest, ATakeOverRestartsTheVictimAndAnnouncesItOnceTheBufferHasGr
   });
   Set(sound_b_engine::addr::kSndBStaticRecord, kCallback);
   Set(sound_b_engine::addr::kSndBStaticRecord + 4, 0x55);
-  Set(Queue(v) + q::kHead, 3);
-  Set(Queue(v) + q::kWord50, 9);
+  Set(Queue(v) + voice_queue::kHead, 3);
+  Set(Queue(v) + voice_queue::kWord50, 9);
 
   // A growth that fails: no take-over, nobody told.
   FailNthAllocation(1);
@@ -182,18 +179,18 @@ TEST_F(PoolStealTest, ATakeOverRestartsTheVictimAndAnnouncesItOnceTheBufferHasGr
 
   EXPECT_EQ(Steal(pool, 1, 1, 8), v);
   EXPECT_EQ(callback.count(), 1u);
-  EXPECT_EQ(Word(Queue(v) + q::kBuffer1Size), 8u * 512);
-  EXPECT_EQ(Word(Queue(v) + q::kHead), 3u);  // kept
-  EXPECT_EQ(Word(Queue(v) + q::kWord50), 0u);
-  EXPECT_EQ(Word(Queue(v) + q::kControl), q::kRestarted);
+  EXPECT_EQ(Word(Queue(v) + voice_queue::kBuffer1Size), 8u * 512);
+  EXPECT_EQ(Word(Queue(v) + voice_queue::kHead), 3u);  // kept
+  EXPECT_EQ(Word(Queue(v) + voice_queue::kWord50), 0u);
+  EXPECT_EQ(Word(Queue(v) + voice_queue::kControl), voice_queue::kRestarted);
   EXPECT_EQ(Word(v + voice::kOwner), 0u);
 
   // With head word 1 the whole queue record is reset, head included.
   Set(v + voice::kOwner, player);
-  Set(Queue(v) + q::kHead, 1);
+  Set(Queue(v) + voice_queue::kHead, 1);
   EXPECT_EQ(Steal(pool, 1, 1), v);
-  EXPECT_EQ(Word(Queue(v) + q::kHead), 0u);
-  EXPECT_EQ(Word(Queue(v) + q::kControl), 0u);
+  EXPECT_EQ(Word(Queue(v) + voice_queue::kHead), 0u);
+  EXPECT_EQ(Word(Queue(v) + voice_queue::kControl), 0u);
   Call(addr::kSndBVoicePoolRelease, {pool, v});
   Destroy(pool);
   ExpectNoLeaks();
@@ -204,14 +201,14 @@ TEST_F(PoolStealTest, ARestartReleasesTheOwnerOnlyWhenThereIsOne) {
   const uint32_t v = busy_[0];
   const uint32_t player = Word(v + voice::kOwner);
   auto& release = FakeAt(addr::kSndBPlayerReleaseVoice);
-  Set(Queue(v) + q::kHead, 0xAB);
+  Set(Queue(v) + voice_queue::kHead, 0xAB);
   Call(addr::kSndBVoiceRestart, {v});
   ASSERT_EQ(release.count(), 1u);
   EXPECT_EQ(release.Args()[0].first, player);
-  EXPECT_EQ(Word(Queue(v) + q::kHead), 0xABu);
+  EXPECT_EQ(Word(Queue(v) + voice_queue::kHead), 0xABu);
   Call(addr::kSndBVoiceRestart, {v});  // the owner word is gone now
   EXPECT_EQ(release.count(), 1u);
-  EXPECT_EQ(Word(Queue(v) + q::kAcquiredInUse), 1u);
+  EXPECT_EQ(Word(Queue(v) + voice_queue::kAcquiredInUse), 1u);
   Call(addr::kSndBVoicePoolRelease, {pool, v});
   Destroy(pool);
   ExpectNoLeaks();

@@ -4,22 +4,18 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace vb = voice_base;
-namespace q = voice_queue;
-
 using VoiceBaseTest = VoicesTest;
 
 TEST_F(VoiceBaseTest, CreationLaysTheVoiceOnOwnedRecordsWithAResetQueue) {
   const uint32_t voice = NewVoice(7);
   ASSERT_NE(voice, 0u);
   EXPECT_EQ(Word(voice), addr::kSndBVoiceClass);
-  EXPECT_EQ(Word(voice + vb::kAllocator), allocator());
-  EXPECT_EQ(Word(voice + vb::kOwnsRecords), 1u);
+  EXPECT_EQ(Word(voice + voice_base::kAllocator), allocator());
+  EXPECT_EQ(Word(voice + voice_base::kOwnsRecords), 1u);
   EXPECT_EQ(Word(voice + voice::kPoolNumber), 7u);
-  EXPECT_EQ(Word(Queue(voice) + q::kAcquiredInUse), 1u);
-  EXPECT_EQ(Word(Queue(voice) + q::kFinishedInUse), 1u);
-  EXPECT_EQ(live_blocks().at(Queue(voice)), q::kAllocated);
+  EXPECT_EQ(Word(Queue(voice) + voice_queue::kAcquiredInUse), 1u);
+  EXPECT_EQ(Word(Queue(voice) + voice_queue::kFinishedInUse), 1u);
+  EXPECT_EQ(live_blocks().at(Queue(voice)), voice_queue::kAllocated);
   EXPECT_EQ(live_blocks().at(Params(voice)), voice_params::kSize);
   for (uint32_t off = 0; off < voice_params::kSize; off += 4) ASSERT_EQ(Word(Params(voice) + off), 0u);
   // The records go back through slot 7, the voice itself through the deleting destructor.
@@ -41,12 +37,12 @@ TEST_F(VoiceBaseTest, AFailedCreationLeavesNothingAllocated) {
 }
 
 TEST_F(VoiceBaseTest, ARenderSideObjectKeepsTheRecordsItWasGiven) {
-  const uint32_t object = Alloc(vb::kSize);
+  const uint32_t object = Alloc(voice_base::kSize);
   Call(addr::kSndBVoiceBaseConstruct, {object, allocator(), 0x1000, 0x2000, 0x3000, 0x4000});
   Call(addr::kSndBVoiceAllocRecords, {object});
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Word(object + vb::kQueue), 0x1000u);
-  EXPECT_EQ(Word(object + vb::kParams), 0x2000u);
+  EXPECT_EQ(Word(object + voice_base::kQueue), 0x1000u);
+  EXPECT_EQ(Word(object + voice_base::kParams), 0x2000u);
   const uint32_t record = Alloc(16);
   Call(addr::kSndBVoiceRecordSnapshot, {object, record});
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Word(record + 4 * i), 0x1000u * (i + 1));
@@ -71,13 +67,13 @@ TEST_F(VoiceBaseTest, BuffersAreRoundedToSixteenBytesAndNotReplaced) {
     SCOPED_TRACE(c.size);
     Call(addr::kSndBVoiceAllocBuffer, {voice, allocator(), c.size, 0});
     EXPECT_EQ(Result(), 1u);
-    EXPECT_EQ(Word(voice + vb::kBuffer0Size), c.bytes);
-    EXPECT_EQ(Word(Queue(voice) + q::kBuffer0Size), c.bytes);
-    EXPECT_EQ(Word(Queue(voice) + q::kBuffer0), Word(voice + vb::kBuffer0));
-    if (c.bytes != 0) { EXPECT_EQ(live_blocks().at(Word(voice + vb::kBuffer0)), c.bytes); }
+    EXPECT_EQ(Word(voice + voice_base::kBuffer0Size), c.bytes);
+    EXPECT_EQ(Word(Queue(voice) + voice_queue::kBuffer0Size), c.bytes);
+    EXPECT_EQ(Word(Queue(voice) + voice_queue::kBuffer0), Word(voice + voice_base::kBuffer0));
+    if (c.bytes != 0) { EXPECT_EQ(live_blocks().at(Word(voice + voice_base::kBuffer0)), c.bytes); }
     Call(addr::kSndBVoiceFreeBuffers, {voice});
-    EXPECT_EQ(Word(voice + vb::kBuffer0), 0u);
-    EXPECT_EQ(Word(Queue(voice) + q::kBuffer0), 0u);
+    EXPECT_EQ(Word(voice + voice_base::kBuffer0), 0u);
+    EXPECT_EQ(Word(Queue(voice) + voice_queue::kBuffer0), 0u);
   }
   Call(addr::kSndBVoiceAllocBuffer, {voice, allocator(), 32, 1});
   ClearNotices();
@@ -94,7 +90,7 @@ TEST_F(VoiceBaseTest, GrowingBufferOneCopiesOrKeepsTheOldBuffer) {
   const uint32_t other = Alloc(16);
   Set(other, Word(allocator()));
   Call(addr::kSndBVoiceAllocBuffer, {voice, other, 32, 1});
-  const uint32_t old = Word(voice + vb::kBuffer1);
+  const uint32_t old = Word(voice + voice_base::kBuffer1);
   for (uint32_t i = 0; i < 8; ++i) Set(old + 4 * i, 0xB0000000 + i);
 
   const auto before = allocations();
@@ -108,9 +104,9 @@ TEST_F(VoiceBaseTest, GrowingBufferOneCopiesOrKeepsTheOldBuffer) {
   ClearNotices();
   Call(addr::kSndBVoiceGrowBuffer1, {voice, allocator(), 64});
   EXPECT_EQ(Result(), 0u);
-  EXPECT_EQ(Word(voice + vb::kBuffer1), old);
-  EXPECT_EQ(Word(Queue(voice) + q::kBuffer1), old);
-  EXPECT_EQ(Word(Queue(voice) + q::kBuffer1Size), 32u);
+  EXPECT_EQ(Word(voice + voice_base::kBuffer1), old);
+  EXPECT_EQ(Word(Queue(voice) + voice_queue::kBuffer1), old);
+  EXPECT_EQ(Word(Queue(voice) + voice_queue::kBuffer1Size), 32u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgVoiceBuffer1NoMemory});
 
   auto& release = FakeAt(ba::kSndBAllocatorFree);
@@ -119,9 +115,9 @@ TEST_F(VoiceBaseTest, GrowingBufferOneCopiesOrKeepsTheOldBuffer) {
   });
   Call(addr::kSndBVoiceGrowBuffer1, {voice, allocator(), 64});
   EXPECT_EQ(Result(), 1u);
-  const uint32_t grown = Word(Queue(voice) + q::kBuffer1);
+  const uint32_t grown = Word(Queue(voice) + voice_queue::kBuffer1);
   EXPECT_NE(grown, old);
-  EXPECT_EQ(Word(Queue(voice) + q::kBuffer1Size), 64u);
+  EXPECT_EQ(Word(Queue(voice) + voice_queue::kBuffer1Size), 64u);
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(Word(grown + 4 * i), 0xB0000000 + i);
   ASSERT_EQ(release.count(), 1u);
   EXPECT_EQ(release.Args()[0], std::make_pair(other, old));
@@ -137,7 +133,7 @@ TEST_F(VoiceBaseTest, GrowingAMissingBufferIsRefused) {
 
 TEST_F(VoiceBaseTest, RunRequestsChangeOneBitAtATime) {
   const uint32_t voice = NewVoice();
-  const uint32_t control = Queue(voice) + q::kControl;
+  const uint32_t control = Queue(voice) + voice_queue::kControl;
   struct Case {
     uint32_t routine, arg, before, after;
   };
@@ -163,8 +159,8 @@ TEST_F(VoiceBaseTest, BufferAccessorsReadTheQueueRecord) {
   Call(addr::kSndBVoiceAllocBuffer, {voice, allocator(), 48, 0});
   Call(addr::kSndBVoiceAllocBuffer, {voice, allocator(), 80, 1});
   const std::pair<uint32_t, uint32_t> reads[] = {
-      {addr::kSndBVoiceBuffer0, Word(voice + vb::kBuffer0)}, {addr::kSndBVoiceBuffer0Size, 48},
-      {addr::kSndBVoiceBuffer1, Word(voice + vb::kBuffer1)}, {addr::kSndBVoiceBuffer1Size, 80}};
+      {addr::kSndBVoiceBuffer0, Word(voice + voice_base::kBuffer0)}, {addr::kSndBVoiceBuffer0Size, 48},
+      {addr::kSndBVoiceBuffer1, Word(voice + voice_base::kBuffer1)}, {addr::kSndBVoiceBuffer1Size, 80}};
   for (const auto& [routine, expected] : reads) {
     Call(routine, {voice});
     EXPECT_EQ(uint32_t(Result()), expected);

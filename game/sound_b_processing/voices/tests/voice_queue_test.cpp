@@ -9,10 +9,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace q = voice_queue;
-namespace pb = voice_params;
-
 class VoiceQueueTest : public VoicesTest {
  protected:
   void SetUp() override {
@@ -42,11 +38,11 @@ class VoiceQueueTest : public VoicesTest {
     });
   }
   void Pump() { Call(addr::kSndBVoicePump, {voice_}); }
-  uint32_t Acquired(uint32_t slot) { return Word(Queue(voice_) + q::kAcquiredAddress + 4 * slot); }
-  uint32_t AcquiredLength(uint32_t slot) { return Word(Queue(voice_) + q::kAcquiredLength + 4 * slot); }
+  uint32_t Acquired(uint32_t slot) { return Word(Queue(voice_) + voice_queue::kAcquiredAddress + 4 * slot); }
+  uint32_t AcquiredLength(uint32_t slot) { return Word(Queue(voice_) + voice_queue::kAcquiredLength + 4 * slot); }
   void Finished(uint32_t slot, uint32_t address, uint32_t length) {
-    Set(Queue(voice_) + q::kFinishedAddress + 4 * slot, address);
-    Set(Queue(voice_) + q::kFinishedLength + 4 * slot, length);
+    Set(Queue(voice_) + voice_queue::kFinishedAddress + 4 * slot, address);
+    Set(Queue(voice_) + voice_queue::kFinishedLength + 4 * slot, length);
   }
 
   uint32_t voice_ = 0, stream_ = 0;
@@ -64,7 +60,7 @@ TEST_F(VoiceQueueTest, AcquiresMergesAndHandsBackWhatItCannotHold) {
   EXPECT_EQ(Acquired(2), 0x2000u);
   EXPECT_EQ(Acquired(3), 0x3000u);
   EXPECT_EQ(Word(voice_ + voice::kAcquiredSlot), 3u);
-  EXPECT_EQ(Word(Queue(voice_) + q::kAcquiredInUse), 4u);
+  EXPECT_EQ(Word(Queue(voice_) + voice_queue::kAcquiredInUse), 4u);
   EXPECT_TRUE(handed_back_.empty());
 
   // All four in use: a region that does not continue slot 3 goes back to the stream, not lost.
@@ -77,13 +73,13 @@ TEST_F(VoiceQueueTest, AcquiresMergesAndHandsBackWhatItCannotHold) {
 }
 
 TEST_F(VoiceQueueTest, AnOccupiedNextSlotSendsTheRegionBackAndKeepsTheCurrentSlot) {
-  Set(Queue(voice_) + q::kAcquiredAddress + 4, 0x7000);  // slot 1 still occupied
+  Set(Queue(voice_) + voice_queue::kAcquiredAddress + 4, 0x7000);  // slot 1 still occupied
   offers_ = {{0x4000, 0x10}};
   Pump();
   ASSERT_EQ(handed_back_.size(), 1u);
   EXPECT_EQ(handed_back_[0], std::make_pair(0x4000u, 0x10u));
   EXPECT_EQ(Word(voice_ + voice::kAcquiredSlot), 0u);
-  EXPECT_EQ(Word(Queue(voice_) + q::kAcquiredInUse), 1u);
+  EXPECT_EQ(Word(Queue(voice_) + voice_queue::kAcquiredInUse), 1u);
 }
 
 TEST_F(VoiceQueueTest, FinishedRegionsDrainUpToAnEmptySlotAndAtMostFourRounds) {
@@ -106,13 +102,13 @@ TEST_F(VoiceQueueTest, FinishedRegionsDrainUpToAnEmptySlotAndAtMostFourRounds) {
     SCOPED_TRACE(c.name);
     written_.clear();
     Set(voice_ + voice::kFinishedSlot, 0);
-    Set(Queue(voice_) + q::kFinishedInUse, 5);
+    Set(Queue(voice_) + voice_queue::kFinishedInUse, 5);
     for (uint32_t i = 0; i < 4; ++i) Finished(i, c.slots[i].first, c.slots[i].second);
     Pump();
     EXPECT_EQ(written_, c.written);
     EXPECT_EQ(Word(voice_ + voice::kFinishedSlot), c.slot_after);
-    EXPECT_EQ(Word(Queue(voice_) + q::kFinishedInUse), c.in_use_after);
-    for (uint32_t i = 0; i < c.written.size(); ++i) EXPECT_EQ(Word(Queue(voice_) + q::kFinishedLength + 4 * i), 0u);
+    EXPECT_EQ(Word(Queue(voice_) + voice_queue::kFinishedInUse), c.in_use_after);
+    for (uint32_t i = 0; i < c.written.size(); ++i) EXPECT_EQ(Word(Queue(voice_) + voice_queue::kFinishedLength + 4 * i), 0u);
   }
 }
 
@@ -120,26 +116,26 @@ TEST_F(VoiceQueueTest, TheEndPollSetsTheEndFlagOnlyWhenSwitchedOnAndTheStreamHas
   auto& available = FakeAt(ba::kSndBIfaceCall5).Returns(0);
   Pump();
   EXPECT_EQ(available.count(), 0u);
-  EXPECT_EQ(Word(Queue(voice_) + q::kEnded), 0u);
+  EXPECT_EQ(Word(Queue(voice_) + voice_queue::kEnded), 0u);
   Call(addr::kSndBVoiceSetEndPoll, {voice_});
   FakeAt(ba::kSndBIfaceCall5).Returns(1);
   Pump();
-  EXPECT_EQ(Word(Queue(voice_) + q::kEnded), 0u);
+  EXPECT_EQ(Word(Queue(voice_) + voice_queue::kEnded), 0u);
   FakeAt(ba::kSndBIfaceCall5).Returns(0);
   Pump();
-  EXPECT_EQ(Word(Queue(voice_) + q::kEnded), 1u);
+  EXPECT_EQ(Word(Queue(voice_) + voice_queue::kEnded), 1u);
 }
 
 TEST_F(VoiceQueueTest, ResetClearsTheRecordAndStreamWordsButKeepsTheBufferWords) {
   const uint32_t queue = Queue(voice_);
-  for (uint32_t off = 0; off < q::kUsed; off += 4) Set(queue + off, 0x11110000 + off);
+  for (uint32_t off = 0; off < voice_queue::kUsed; off += 4) Set(queue + off, 0x11110000 + off);
   for (uint32_t off = voice::kStream; off <= voice::kEndPoll; off += 4) Set(voice_ + off, 0x2222);
   Call(addr::kSndBVoiceQueueReset, {voice_});
-  for (uint32_t off = 0; off < q::kUsed; off += 4) {
+  for (uint32_t off = 0; off < voice_queue::kUsed; off += 4) {
     SCOPED_TRACE(off);
     uint32_t expected = 0;
-    if (off >= q::kKept && off < q::kKept + 16) expected = 0x11110000 + off;
-    if (off == q::kAcquiredInUse || off == q::kFinishedInUse) expected = 1;
+    if (off >= voice_queue::kKept && off < voice_queue::kKept + 16) expected = 0x11110000 + off;
+    if (off == voice_queue::kAcquiredInUse || off == voice_queue::kFinishedInUse) expected = 1;
     EXPECT_EQ(Word(queue + off), expected);
   }
   for (uint32_t off : {voice::kStream, voice::kOwner, voice::kAcquiredSlot, voice::kFinishedSlot, voice::kEndPoll}) {
@@ -150,7 +146,7 @@ TEST_F(VoiceQueueTest, ResetClearsTheRecordAndStreamWordsButKeepsTheBufferWords)
 
 // Expected bytes of the parameter block, laid by hand from host values.
 struct Expected {
-  uint8_t bytes[pb::kSize] = {};
+  uint8_t bytes[voice_params::kSize] = {};
   void Single(uint32_t off, float v) { Word(off, std::bit_cast<uint32_t>(v)); }
   void Word(uint32_t off, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[off + i] = uint8_t(v >> (24 - 8 * i));
@@ -168,45 +164,45 @@ TEST_F(VoiceQueueTest, SettersWriteTheParameterBlockByteForByte) {
   f({third});
   Call(addr::kSndBVoiceSetParam04, {voice_, 0x1A7});
   e.bytes[0] = 0xA7;
-  e.Single(pb::kParam04, float(third));
+  e.Single(voice_params::kParam04, float(third));
   f({-2.5});
   Call(addr::kSndBVoiceSetParam08, {voice_});
-  e.Single(pb::kParam08, -2.5f);
+  e.Single(voice_params::kParam08, -2.5f);
   f({0.125});
   Call(addr::kSndBVoiceSetParam0C, {voice_});
-  e.Single(pb::kParam0C, 0.125f);
+  e.Single(voice_params::kParam0C, 0.125f);
   f({1e-3});
   Call(addr::kSndBVoiceSetParam10, {voice_});
-  e.Single(pb::kParam10, float(1e-3));
+  e.Single(voice_params::kParam10, float(1e-3));
   f({1, 2, 3, 4, 5, 6});
   Call(addr::kSndBVoiceSetLevels6, {voice_});
-  for (int i = 0; i < 6; ++i) e.Single(pb::kLevels6 + 4 * i, float(i + 1));
+  for (int i = 0; i < 6; ++i) e.Single(voice_params::kLevels6 + 4 * i, float(i + 1));
   f({7.5, -7.5});
   Call(addr::kSndBVoiceSetParam30, {voice_});
-  e.Single(pb::kParam30, 7.5f);
-  e.Single(pb::kParam38, -7.5f);
+  e.Single(voice_params::kParam30, 7.5f);
+  e.Single(voice_params::kParam38, -7.5f);
   f({0.25});
   Call(addr::kSndBVoiceSetArray4C, {voice_, 7});
-  e.Single(pb::kArray4C + 28, 0.25f);
+  e.Single(voice_params::kArray4C + 28, 0.25f);
   f({0.5});
   Call(addr::kSndBVoiceSetMatrix, {voice_, 2, 5});
-  e.Single(pb::kMatrix + 4 * (8 * 2 + 5), 0.5f);
+  e.Single(voice_params::kMatrix + 4 * (8 * 2 + 5), 0.5f);
   f({0.75});
   Call(addr::kSndBVoiceSetArray16C, {voice_, 0});
-  e.Single(pb::kArray16C, 0.75f);
+  e.Single(voice_params::kArray16C, 0.75f);
   Call(addr::kSndBVoiceSetWord18C, {voice_, 0x18C18C});
-  e.Word(pb::kWord18C, 0x18C18C);
+  e.Word(voice_params::kWord18C, 0x18C18C);
   Call(addr::kSndBVoiceSetWord190, {voice_, 0x190});
-  e.Word(pb::kWord190, 0x190);
+  e.Word(voice_params::kWord190, 0x190);
   Call(addr::kSndBVoiceSetWord194, {voice_, 0xFFFFFFFB});
-  e.Word(pb::kWord194, 0xFFFFFFFB);
+  e.Word(voice_params::kWord194, 0xFFFFFFFB);
   Call(addr::kSndBVoiceSetWord198, {voice_, 0x198});
-  e.Word(pb::kWord198, 0x198);
+  e.Word(voice_params::kWord198, 0x198);
   Call(addr::kSndBVoiceSetWord19C, {voice_, 0x19C});
-  e.Word(pb::kWord19C, 0x19C);
+  e.Word(voice_params::kWord19C, 0x19C);
   Call(addr::kSndBVoiceSetByte01, {voice_, 0x3FF});
   e.bytes[1] = 0xFF;
-  EXPECT_EQ(std::memcmp(rex::HostPtr(base(), params), e.bytes, pb::kSize), 0);
+  EXPECT_EQ(std::memcmp(rex::HostPtr(base(), params), e.bytes, voice_params::kSize), 0);
   Call(addr::kSndBVoiceGetWord40, {voice_});
   EXPECT_EQ(uint32_t(Result()), 0xFFFFFFFBu);
   Call(addr::kSndBVoiceSetWord4C, {voice_, 0x4C4C});
@@ -216,14 +212,14 @@ TEST_F(VoiceQueueTest, SettersWriteTheParameterBlockByteForByte) {
 
 TEST_F(VoiceQueueTest, IndexesOutsideTheArraysAreRefusedWithANotice) {
   const uint32_t params = Params(voice_);
-  std::vector<uint8_t> before(pb::kSize);
-  std::memcpy(before.data(), rex::HostPtr(base(), params), pb::kSize);
+  std::vector<uint8_t> before(voice_params::kSize);
+  std::memcpy(before.data(), rex::HostPtr(base(), params), voice_params::kSize);
   ctx.fpr(1) = 9.0;
   Call(addr::kSndBVoiceSetArray4C, {voice_, 8});
   Call(addr::kSndBVoiceSetArray16C, {voice_, 0xFFFFFFFF});
   Call(addr::kSndBVoiceSetMatrix, {voice_, 0, 8});
   Call(addr::kSndBVoiceSetMatrix, {voice_, 8, 0});
-  EXPECT_EQ(std::memcmp(rex::HostPtr(base(), params), before.data(), pb::kSize), 0);
+  EXPECT_EQ(std::memcmp(rex::HostPtr(base(), params), before.data(), voice_params::kSize), 0);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>(4, addr::kMsgVoiceIndexRange));
 }
 

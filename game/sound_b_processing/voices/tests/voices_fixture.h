@@ -28,22 +28,20 @@ class VoicesTest : public testing::SndBTest {
   }
   // The pool's and the manager's classes.
   void LayPoolClasses() {
-    namespace vp = voice_pool;
-    namespace vm = voice_manager;
-    LayClass(addr::kSndBVoicePoolClass, {{vp::kSlotDelete, addr::kSndBVoicePoolDelete},
-                                         {vp::kSlotMakeVoice, addr::kSndBVoicePoolMakeVoice},
-                                         {vp::kSlotDestroyVoice, addr::kSndBVoicePoolDestroyVoice},
-                                         {vp::kSlotFinish, addr::kSndBObjLockCreate},
-                                         {vp::kSlotUnfinish, addr::kSndBObjLockDestroy},
-                                         {vp::kSlotRecordAlignment, addr::kSndBAlignment8},
-                                         {vp::kSlotWorkSize, addr::kSndBVoiceWorkSize},
-                                         {vp::kSlotBuffer0Size, addr::kSndBVoicePoolBuffer0Size},
-                                         {vp::kSlotBuffer1Size, addr::kSndBVoicePoolBuffer1Size}});
-    LayClass(addr::kSndBVoiceManagerClass, {{vm::kSlotDelete, addr::kSndBVoiceManagerDelete},
-                                            {vm::kSlotBuild, addr::kSndBTableBuild},
-                                            {vm::kSlotCleanUp, addr::kSndBVoiceManagerReleasePools},
-                                            {vm::kSlotFactory, addr::kSndBVoicePoolFactory},
-                                            {vm::kSlotHandleAlignment, addr::kSndBAlignment8}});
+    LayClass(addr::kSndBVoicePoolClass, {{voice_pool::kSlotDelete, addr::kSndBVoicePoolDelete},
+                                         {voice_pool::kSlotMakeVoice, addr::kSndBVoicePoolMakeVoice},
+                                         {voice_pool::kSlotDestroyVoice, addr::kSndBVoicePoolDestroyVoice},
+                                         {voice_pool::kSlotFinish, addr::kSndBObjLockCreate},
+                                         {voice_pool::kSlotUnfinish, addr::kSndBObjLockDestroy},
+                                         {voice_pool::kSlotRecordAlignment, addr::kSndBAlignment8},
+                                         {voice_pool::kSlotWorkSize, addr::kSndBVoiceWorkSize},
+                                         {voice_pool::kSlotBuffer0Size, addr::kSndBVoicePoolBuffer0Size},
+                                         {voice_pool::kSlotBuffer1Size, addr::kSndBVoicePoolBuffer1Size}});
+    LayClass(addr::kSndBVoiceManagerClass, {{voice_manager::kSlotDelete, addr::kSndBVoiceManagerDelete},
+                                            {voice_manager::kSlotBuild, addr::kSndBTableBuild},
+                                            {voice_manager::kSlotCleanUp, addr::kSndBVoiceManagerReleasePools},
+                                            {voice_manager::kSlotFactory, addr::kSndBVoicePoolFactory},
+                                            {voice_manager::kSlotHandleAlignment, addr::kSndBAlignment8}});
   }
   void TearDown() override {
     Call(audio_b_base::addr::kSndBBaseFinish);

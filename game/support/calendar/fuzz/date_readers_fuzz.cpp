@@ -12,9 +12,6 @@
 #include "rex/fuzzing/harness.h"
 
 namespace {
-namespace addr = game::support::addr;
-namespace cal = game::support::calendar;
-
 int64_t ExpectedDuration(const std::string& text) {
   int h = 0, m = 0, s = 0, head = 0, frac = 0, tail = 0;
   if (std::sscanf(text.c_str(), "%d:%d:%d%n", &h, &m, &s, &head) < 3) return 0;
@@ -27,7 +24,7 @@ int64_t ExpectedDuration(const std::string& text) {
   while (first < text.size() && (text[first] == ' ' || (text[first] >= '\t' && text[first] <= '\r'))) ++first;
   auto abs = [](int64_t v) { return uint64_t(v < 0 ? -v : v); };
   const bool negative = (first < text.size() && text[first] == '-') || h < 0 || m < 0 || s < 0 || f < 0;
-  const uint64_t whole = (abs(h) * 3600 + abs(m) * 60 + abs(s)) * uint64_t(cal::kNanosPerSecond) + abs(f);
+  const uint64_t whole = (abs(h) * 3600 + abs(m) * 60 + abs(s)) * uint64_t(game::support::calendar::kNanosPerSecond) + abs(f);
   return negative ? int64_t(0 - whole) : int64_t(whole);
 }
 
@@ -43,28 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   guest::GuestString s(ctx, base, str);
   s.Construct();
   s.Assign(text);
-  const uint32_t out = h.guarded().Allocate(cal::kDateTimeSize);
+  const uint32_t out = h.guarded().Allocate(game::support::calendar::kDateTimeSize);
 
-  h.Call(ctx, addr::kDateFromText, {out, str});
+  h.Call(ctx, game::sup::kDateFromText, {out, str});
   int y = 0, mo = 0, d = 0;
   const bool read = std::sscanf(c_text.c_str(), "%d-%d-%d", &y, &mo, &d) == 3;
-  FUZZ_CHECK(rex::Load32(base, out + cal::kYear) == (read ? uint16_t(y) : 1900u));
-  FUZZ_CHECK(rex::Load32(base, out + cal::kMonth) == (read ? uint16_t(mo) : 1u));
-  FUZZ_CHECK(rex::Load32(base, out + cal::kDayOfMonth) == (read ? uint16_t(d) : 1u));
+  FUZZ_CHECK(rex::Load32(base, out + game::support::calendar::kYear) == (read ? uint16_t(y) : 1900u));
+  FUZZ_CHECK(rex::Load32(base, out + game::support::calendar::kMonth) == (read ? uint16_t(mo) : 1u));
+  FUZZ_CHECK(rex::Load32(base, out + game::support::calendar::kDayOfMonth) == (read ? uint16_t(d) : 1u));
 
-  h.Call(ctx, addr::kDurationFromText, {out, str});
+  h.Call(ctx, game::sup::kDurationFromText, {out, str});
   FUZZ_CHECK(int64_t(rex::Load64(base, out)) == ExpectedDuration(c_text));
 
-  h.Call(ctx, addr::kDateTimeFromText, {out, str});
-  const int64_t tod = int64_t(rex::Load64(base, out + cal::kTimeOfDay));
-  FUZZ_CHECK(tod >= 0 && tod < cal::kNanosPerDay);
+  h.Call(ctx, game::sup::kDateTimeFromText, {out, str});
+  const int64_t tod = int64_t(rex::Load64(base, out + game::support::calendar::kTimeOfDay));
+  FUZZ_CHECK(tod >= 0 && tod < game::support::calendar::kNanosPerDay);
 
   const uint32_t stream = h.guarded().Allocate(guest::stream_layout::kSize);
   guest::GuestStringStream(ctx, base, stream).Construct(guest::kModeIn, text);
   for (int i = 0; i < 4; ++i) {
-    h.Call(ctx, addr::kReadDateTime, {stream, out});
-    const int64_t t = int64_t(rex::Load64(base, out + cal::kTimeOfDay));
-    FUZZ_CHECK(t >= 0 && t < cal::kNanosPerDay);
+    h.Call(ctx, game::sup::kReadDateTime, {stream, out});
+    const int64_t t = int64_t(rex::Load64(base, out + game::support::calendar::kTimeOfDay));
+    FUZZ_CHECK(t >= 0 && t < game::support::calendar::kNanosPerDay);
   }
   guest::GuestStringStream(ctx, base, stream).Destruct();
   s.Release();

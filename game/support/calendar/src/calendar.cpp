@@ -84,102 +84,100 @@ void Normalize(const uint8_t* base, DateTime& t) {
 
 // The guest entry points. A routine that fills an out record leaves r3 as it came: the record.
 namespace {
-namespace in = internal;
-
 int64_t I32(uint64_t r) { return int32_t(uint32_t(r)); }
 
 // r3 = year -> 1 or 0.
-void IsLeapYear(PPCContext& ctx, uint8_t*) { ctx.r3 = in::IsLeapYear(I32(ctx.r3)); }
+void IsLeapYear(PPCContext& ctx, uint8_t*) { ctx.r3 = internal::IsLeapYear(I32(ctx.r3)); }
 // r3 = year, r4 = month, r5 = day -> day of the year or -1.
 void DayOfYear(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(in::DayOfYear(base, I32(ctx.r3), I32(ctx.r4), I32(ctx.r5)));
+  ctx.r3 = uint64_t(internal::DayOfYear(base, I32(ctx.r3), I32(ctx.r4), I32(ctx.r5)));
 }
 // r3 = date -> the ordinal.
-void DayNumber(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint64_t(in::DayNumber(base, in::LoadDate(base, rex::Low32(ctx.r3)))); }
+void DayNumber(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint64_t(internal::DayNumber(base, internal::LoadDate(base, rex::Low32(ctx.r3)))); }
 // r3 = out date, r4 = day number.
 void DateFromDayNumber(PPCContext& ctx, uint8_t* base) {
-  in::StoreDate(base, rex::Low32(ctx.r3), in::DateFromDayNumber(base, I32(ctx.r4)));
+  internal::StoreDate(base, rex::Low32(ctx.r3), internal::DateFromDayNumber(base, I32(ctx.r4)));
 }
 // r3 = out date, r4 = year, r5 = month, r6 = day: stored as given, 16 bits each.
 void DateSet(PPCContext& ctx, uint8_t* base) {
-  in::StoreDate(base, rex::Low32(ctx.r3), {uint16_t(ctx.r4), uint16_t(ctx.r5), uint16_t(ctx.r6)});
+  internal::StoreDate(base, rex::Low32(ctx.r3), {uint16_t(ctx.r4), uint16_t(ctx.r5), uint16_t(ctx.r6)});
 }
 // r3 = date (changed in place), r4 = days.
 void DateAddDays(PPCContext& ctx, uint8_t* base) {
-  in::StoreDate(base, rex::Low32(ctx.r3), in::AddDays(base, in::LoadDate(base, rex::Low32(ctx.r3)), I32(ctx.r4)));
+  internal::StoreDate(base, rex::Low32(ctx.r3), internal::AddDays(base, internal::LoadDate(base, rex::Low32(ctx.r3)), I32(ctx.r4)));
 }
 void DateSubtractDays(PPCContext& ctx, uint8_t* base) {
-  in::StoreDate(base, rex::Low32(ctx.r3), in::AddDays(base, in::LoadDate(base, rex::Low32(ctx.r3)), -I32(ctx.r4)));
+  internal::StoreDate(base, rex::Low32(ctx.r3), internal::AddDays(base, internal::LoadDate(base, rex::Low32(ctx.r3)), -I32(ctx.r4)));
 }
 // r3 = out i32, r4 = a, r5 = b: DayNumber(a) - DayNumber(b).
 void DateDifference(PPCContext& ctx, uint8_t* base) {
-  const int64_t d = in::DayNumber(base, in::LoadDate(base, rex::Low32(ctx.r4))) - in::DayNumber(base, in::LoadDate(base, rex::Low32(ctx.r5)));
+  const int64_t d = internal::DayNumber(base, internal::LoadDate(base, rex::Low32(ctx.r4))) - internal::DayNumber(base, internal::LoadDate(base, rex::Low32(ctx.r5)));
   rex::Store32(base, rex::Low32(ctx.r3), uint32_t(d));
 }
 // r3 = out duration, r4 = hours, r5 = minutes, r6 = seconds (32-bit each), r7 = nanoseconds (64-bit).
 void DurationFromHms(PPCContext& ctx, uint8_t* base) {
-  in::StoreDuration(base, rex::Low32(ctx.r3), in::DurationFromHms(I32(ctx.r4), I32(ctx.r5), I32(ctx.r6), int64_t(ctx.r7)));
+  internal::StoreDuration(base, rex::Low32(ctx.r3), internal::DurationFromHms(I32(ctx.r4), I32(ctx.r5), I32(ctx.r6), int64_t(ctx.r7)));
 }
 // r3 = out date-time, r4 = date, r5 = time of day (a duration).
 void DateTimeMake(PPCContext& ctx, uint8_t* base) {
-  in::DateTime t{in::LoadDate(base, rex::Low32(ctx.r4)), in::LoadDuration(base, rex::Low32(ctx.r5))};
-  in::Normalize(base, t);
-  in::StoreDateTime(base, rex::Low32(ctx.r3), t);
+  internal::DateTime t{internal::LoadDate(base, rex::Low32(ctx.r4)), internal::LoadDuration(base, rex::Low32(ctx.r5))};
+  internal::Normalize(base, t);
+  internal::StoreDateTime(base, rex::Low32(ctx.r3), t);
 }
 // r3 = date-time (changed in place).
 void DateTimeNormalize(PPCContext& ctx, uint8_t* base) {
-  in::DateTime t = in::LoadDateTime(base, rex::Low32(ctx.r3));
-  in::Normalize(base, t);
-  in::StoreDateTime(base, rex::Low32(ctx.r3), t);
+  internal::DateTime t = internal::LoadDateTime(base, rex::Low32(ctx.r3));
+  internal::Normalize(base, t);
+  internal::StoreDateTime(base, rex::Low32(ctx.r3), t);
 }
 // r3 = out, r4 = date-time, r5 = days: the date moved, the time of day kept.
 void MoveDays(PPCContext& ctx, uint8_t* base, int64_t sign) {
-  in::DateTime t = in::LoadDateTime(base, rex::Low32(ctx.r4));
-  t.date = in::AddDays(base, t.date, sign * I32(ctx.r5));
-  in::StoreDateTime(base, rex::Low32(ctx.r3), t);
+  internal::DateTime t = internal::LoadDateTime(base, rex::Low32(ctx.r4));
+  t.date = internal::AddDays(base, t.date, sign * I32(ctx.r5));
+  internal::StoreDateTime(base, rex::Low32(ctx.r3), t);
 }
 void DateTimeAddDays(PPCContext& ctx, uint8_t* base) { MoveDays(ctx, base, 1); }
 void DateTimeSubtractDays(PPCContext& ctx, uint8_t* base) { MoveDays(ctx, base, -1); }
 // r3 = out, r4 = date-time, r5 = duration.
 void DateTimeAddDuration(PPCContext& ctx, uint8_t* base) {
-  in::DateTime t = in::LoadDateTime(base, rex::Low32(ctx.r4));
-  t.tod = in::Add(t.tod, in::LoadDuration(base, rex::Low32(ctx.r5)));
-  in::Normalize(base, t);
-  in::StoreDateTime(base, rex::Low32(ctx.r3), t);
+  internal::DateTime t = internal::LoadDateTime(base, rex::Low32(ctx.r4));
+  t.tod = internal::Add(t.tod, internal::LoadDuration(base, rex::Low32(ctx.r5)));
+  internal::Normalize(base, t);
+  internal::StoreDateTime(base, rex::Low32(ctx.r3), t);
 }
 void DateTimeSubtractDuration(PPCContext& ctx, uint8_t* base) {
-  in::DateTime t = in::LoadDateTime(base, rex::Low32(ctx.r4));
-  t.tod = in::Sub(t.tod, in::LoadDuration(base, rex::Low32(ctx.r5)));
-  in::Normalize(base, t);
-  in::StoreDateTime(base, rex::Low32(ctx.r3), t);
+  internal::DateTime t = internal::LoadDateTime(base, rex::Low32(ctx.r4));
+  t.tod = internal::Sub(t.tod, internal::LoadDuration(base, rex::Low32(ctx.r5)));
+  internal::Normalize(base, t);
+  internal::StoreDateTime(base, rex::Low32(ctx.r3), t);
 }
 // r3 = out duration, r4 = a, r5 = b: a - b, the whole days counted in 64 bits.
 void DateTimeDifference(PPCContext& ctx, uint8_t* base) {
-  const in::DateTime a = in::LoadDateTime(base, rex::Low32(ctx.r4)), b = in::LoadDateTime(base, rex::Low32(ctx.r5));
-  const int64_t days = in::DayNumber(base, a.date) - in::DayNumber(base, b.date);
-  in::StoreDuration(base, rex::Low32(ctx.r3), in::Add(int64_t(uint64_t(days) * uint64_t(kNanosPerDay)), in::Sub(a.tod, b.tod)));
+  const internal::DateTime a = internal::LoadDateTime(base, rex::Low32(ctx.r4)), b = internal::LoadDateTime(base, rex::Low32(ctx.r5));
+  const int64_t days = internal::DayNumber(base, a.date) - internal::DayNumber(base, b.date);
+  internal::StoreDuration(base, rex::Low32(ctx.r3), internal::Add(int64_t(uint64_t(days) * uint64_t(kNanosPerDay)), internal::Sub(a.tod, b.tod)));
 }
 // r3 = out, r4 = seconds since 1970-01-01T00:00:00 (32-bit, signed).
 void DateTimeFromUnixSeconds(PPCContext& ctx, uint8_t* base) {
-  in::DateTime t{{1970, 1, 1}, in::DurationFromHms(0, 0, I32(ctx.r4), 0)};
-  in::Normalize(base, t);
-  in::StoreDateTime(base, rex::Low32(ctx.r3), t);
+  internal::DateTime t{{1970, 1, 1}, internal::DurationFromHms(0, 0, I32(ctx.r4), 0)};
+  internal::Normalize(base, t);
+  internal::StoreDateTime(base, rex::Low32(ctx.r3), t);
 }
 // r3 = out, r4 = broken-down time record.
 void DateTimeFromTm(PPCContext& ctx, uint8_t* base) {
   const uint32_t tm = rex::Low32(ctx.r4);
   auto field = [&](uint32_t off) { return int64_t(int32_t(rex::Load32(base, tm + off))); };
-  in::DateTime t{{uint16_t(field(kTmYear) + 1900), uint16_t(field(kTmMon) + 1), uint16_t(field(kTmMday))},
-                 in::DurationFromHms(field(kTmHour), field(kTmMin), field(kTmSec), 0)};
-  in::Normalize(base, t);
-  in::StoreDateTime(base, rex::Low32(ctx.r3), t);
+  internal::DateTime t{{uint16_t(field(kTmYear) + 1900), uint16_t(field(kTmMon) + 1), uint16_t(field(kTmMday))},
+                 internal::DurationFromHms(field(kTmHour), field(kTmMin), field(kTmSec), 0)};
+  internal::Normalize(base, t);
+  internal::StoreDateTime(base, rex::Low32(ctx.r3), t);
 }
 // r3 = out, r4 = period: its end less one nanosecond.
 void TimePeriodLast(PPCContext& ctx, uint8_t* base) {
-  in::DateTime t = in::LoadDateTime(base, rex::Low32(ctx.r4) + kEnd);
-  t.tod = in::Sub(t.tod, 1);
-  in::Normalize(base, t);
-  in::StoreDateTime(base, rex::Low32(ctx.r3), t);
+  internal::DateTime t = internal::LoadDateTime(base, rex::Low32(ctx.r4) + kEnd);
+  t.tod = internal::Sub(t.tod, 1);
+  internal::Normalize(base, t);
+  internal::StoreDateTime(base, rex::Low32(ctx.r3), t);
 }
 
 }  // namespace

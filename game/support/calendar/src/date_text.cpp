@@ -17,11 +17,10 @@
 namespace game::support::calendar {
 namespace {
 
-namespace in = internal;
 using guest::GuestString;
 
 constexpr uint32_t kStringField = GuestString::kFieldSize;
-constexpr in::Date kUnreadableDate{1900, 1, 1};
+constexpr internal::Date kUnreadableDate{1900, 1, 1};
 
 // A variadic callee stores its register arguments in the caller's parameter area (eight
 // doublewords above the link area), so locals of a frame that calls one lie above that area.
@@ -59,7 +58,7 @@ class TempString {
 
 void WriteDate(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t format) {
   const uint32_t out = rex::Low32(ctx.r3);
-  const in::Date d = in::LoadDate(base, rex::Low32(ctx.r4));
+  const internal::Date d = internal::LoadDate(base, rex::Low32(ctx.r4));
   const std::string text = Format(ctx, base, size, format, {d.year, d.month, d.day});
   GuestString s(ctx, base, out);
   s.Construct();
@@ -72,7 +71,7 @@ void DateToExtendedText(PPCContext& ctx, uint8_t* base) { WriteDate(ctx, base, 1
 
 void WriteDuration(PPCContext& ctx, uint8_t* base, uint32_t format) {
   const uint32_t out = rex::Low32(ctx.r3);
-  const int64_t d = in::LoadDuration(base, rex::Low32(ctx.r4));
+  const int64_t d = internal::LoadDuration(base, rex::Low32(ctx.r4));
   GuestString s(ctx, base, out);
   s.Construct();
   if (d < 0) s.Append("-");
@@ -148,7 +147,7 @@ void DateFromText(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t places = frame.Local();
   const bool read = Scan(ctx, base, text, addr::kScanDate, places, 3) == 3;
-  in::StoreDate(base, out, read ? in::Date{uint16_t(Place(base, places, 0)), uint16_t(Place(base, places, 1)),
+  internal::StoreDate(base, out, read ? internal::Date{uint16_t(Place(base, places, 0)), uint16_t(Place(base, places, 1)),
                                            uint16_t(Place(base, places, 2))}
                                 : kUnreadableDate);
   ctx.r3 = out;
@@ -180,12 +179,12 @@ void DurationFromText(PPCContext& ctx, uint8_t* base) {
     }
     if (rex::Load8(base, first) == '-') {
       auto abs = [](int64_t v) { return v < 0 ? -v : v; };
-      value = in::Neg(in::DurationFromHms(abs(h), abs(m), abs(s), abs(fraction)));
+      value = internal::Neg(internal::DurationFromHms(abs(h), abs(m), abs(s), abs(fraction)));
     } else {
-      value = in::DurationFromHms(h, m, s, fraction);
+      value = internal::DurationFromHms(h, m, s, fraction);
     }
   }
-  in::StoreDuration(base, out, value);
+  internal::StoreDuration(base, out, value);
   ctx.r3 = out;
 }
 
@@ -205,7 +204,7 @@ void DateTimeFromText(PPCContext& ctx, uint8_t* base) {
   const std::string text = GuestString(ctx, base, rex::Low32(ctx.r4)).Get();
   const size_t at = text.find_first_of(rex::LoadString(base, addr::kDateTimeSeparators, 2));
   if (at == std::string::npos) {
-    in::StoreDateTime(base, out, {kUnreadableDate, 0});
+    internal::StoreDateTime(base, out, {kUnreadableDate, 0});
   } else {
     rex::GuestStackFrame frame(ctx, base, 2 * kStringField);
     TempString date(ctx, base, frame.Local()), time(ctx, base, frame.Local(kStringField));

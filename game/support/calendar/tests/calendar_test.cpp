@@ -15,10 +15,8 @@
 
 namespace {
 
-namespace addr = game::support::addr;
-namespace cal = game::support::calendar;
-using cal::kNanosPerDay;
-using cal::kNanosPerSecond;
+using game::support::calendar::kNanosPerDay;
+using game::support::calendar::kNanosPerSecond;
 
 struct Date {
   int y, m, d;
@@ -37,8 +35,8 @@ constexpr int64_t kHour = 3600 * kNanosPerSecond;
 class CalendarTest : public game::support::testing::SupportTest {
  protected:
   uint32_t PutDate(Date d) {
-    const uint32_t a = Mem(cal::kDateSize);
-    Call(addr::kDateSet, {a, uint32_t(d.y), uint32_t(d.m), uint32_t(d.d)});
+    const uint32_t a = Mem(game::support::calendar::kDateSize);
+    Call(game::sup::kDateSet, {a, uint32_t(d.y), uint32_t(d.m), uint32_t(d.d)});
     return a;
   }
   Date GetDate(uint32_t a) {
@@ -51,57 +49,57 @@ class CalendarTest : public game::support::testing::SupportTest {
   }
   int64_t GetDuration(uint32_t a) { return int64_t(rex::Load64(base(), a)); }
   uint32_t PutDateTime(DateTime t) {
-    const uint32_t a = Mem(cal::kDateTimeSize);
-    Call(addr::kDateSet, {a, uint32_t(t.date.y), uint32_t(t.date.m), uint32_t(t.date.d)});
-    rex::Store64(base(), a + cal::kTimeOfDay, uint64_t(t.tod));
+    const uint32_t a = Mem(game::support::calendar::kDateTimeSize);
+    Call(game::sup::kDateSet, {a, uint32_t(t.date.y), uint32_t(t.date.m), uint32_t(t.date.d)});
+    rex::Store64(base(), a + game::support::calendar::kTimeOfDay, uint64_t(t.tod));
     return a;
   }
-  DateTime GetDateTime(uint32_t a) { return {GetDate(a), GetDuration(a + cal::kTimeOfDay)}; }
+  DateTime GetDateTime(uint32_t a) { return {GetDate(a), GetDuration(a + game::support::calendar::kTimeOfDay)}; }
 
   int64_t DayNumber(Date d) {
-    Call(addr::kDayNumber, {PutDate(d)});
+    Call(game::sup::kDayNumber, {PutDate(d)});
     return int32_t(Result());
   }
   Date FromDayNumber(int64_t n) {
-    const uint32_t out = Mem(cal::kDateSize);
-    Call(addr::kDateFromDayNumber, {out, uint64_t(n)});
+    const uint32_t out = Mem(game::support::calendar::kDateSize);
+    Call(game::sup::kDateFromDayNumber, {out, uint64_t(n)});
     EXPECT_EQ(Result(), out);
     return GetDate(out);
   }
   Date AddDays(Date d, int k) {
     const uint32_t a = PutDate(d);
-    Call(k >= 0 ? addr::kDateAddDays : addr::kDateSubtractDays, {a, uint64_t(k >= 0 ? k : -k)});
+    Call(k >= 0 ? game::sup::kDateAddDays : game::sup::kDateSubtractDays, {a, uint64_t(k >= 0 ? k : -k)});
     return GetDate(a);
   }
   int64_t Hms(int h, int m, int s, int64_t ns) {
     const uint32_t out = Mem(8);
-    Call(addr::kDurationFromHms, {out, uint64_t(int64_t(h)), uint64_t(int64_t(m)), uint64_t(int64_t(s)), uint64_t(ns)});
+    Call(game::sup::kDurationFromHms, {out, uint64_t(int64_t(h)), uint64_t(int64_t(m)), uint64_t(int64_t(s)), uint64_t(ns)});
     return GetDuration(out);
   }
   DateTime Make(Date d, int64_t tod) {
-    const uint32_t out = Mem(cal::kDateTimeSize);
-    Call(addr::kDateTimeMake, {out, PutDate(d), PutDuration(tod)});
+    const uint32_t out = Mem(game::support::calendar::kDateTimeSize);
+    Call(game::sup::kDateTimeMake, {out, PutDate(d), PutDuration(tod)});
     return GetDateTime(out);
   }
   DateTime Binary(uint32_t fn, DateTime t, uint64_t arg) {
-    const uint32_t out = Mem(cal::kDateTimeSize);
+    const uint32_t out = Mem(game::support::calendar::kDateTimeSize);
     Call(fn, {out, PutDateTime(t), arg});
     return GetDateTime(out);
   }
   int64_t Difference(DateTime a, DateTime b) {
     const uint32_t out = Mem(8);
-    Call(addr::kDateTimeDifference, {out, PutDateTime(a), PutDateTime(b)});
+    Call(game::sup::kDateTimeDifference, {out, PutDateTime(a), PutDateTime(b)});
     return GetDuration(out);
   }
   DateTime FromUnix(int32_t s) {
-    const uint32_t out = Mem(cal::kDateTimeSize);
-    Call(addr::kDateTimeFromUnixSeconds, {out, uint64_t(int64_t(s))});
+    const uint32_t out = Mem(game::support::calendar::kDateTimeSize);
+    Call(game::sup::kDateTimeFromUnixSeconds, {out, uint64_t(int64_t(s))});
     return GetDateTime(out);
   }
   DateTime FromTm(int sec, int min, int hour, int mday, int mon, int year) {
-    const uint32_t tm = Mem(36), out = Mem(cal::kDateTimeSize);
+    const uint32_t tm = Mem(36), out = Mem(game::support::calendar::kDateTimeSize);
     LayWords(tm, {uint32_t(sec), uint32_t(min), uint32_t(hour), uint32_t(mday), uint32_t(mon), uint32_t(year), 7, 8, 9});
-    Call(addr::kDateTimeFromTm, {out, tm});
+    Call(game::sup::kDateTimeFromTm, {out, tm});
     return GetDateTime(out);
   }
 };
@@ -128,7 +126,7 @@ for n in ns:
     ASSERT_EQ(DayNumber(date), n) << date;
     ASSERT_EQ(AddDays(date, k), moved) << date << " + " << k;
     const uint32_t out = Mem(4);
-    Call(addr::kDateDifference, {out, PutDate(moved), PutDate(date)});
+    Call(game::sup::kDateDifference, {out, PutDate(moved), PutDate(date)});
     ASSERT_EQ(int32_t(rex::Load32(base(), out)), k) << moved << " - " << date;
     ++count;
   }
@@ -201,13 +199,13 @@ TEST_F(CalendarTest, MonthsOutsideTheYearCarryIntoIt) {
   EXPECT_EQ(DayNumber({2002, 0, 31}), DayNumber({2001, 12, 31}));
   EXPECT_EQ(DayNumber({2000, 26, 1}), DayNumber({2002, 2, 1}));
   EXPECT_EQ(AddDays({2001, 14, 28}, 1), (Date{2002, 3, 1}));
-  Call(addr::kDayOfYear, {2002, 13, 1});
+  Call(game::sup::kDayOfYear, {2002, 13, 1});
   EXPECT_EQ(int32_t(Result()), -1);
 }
 
 TEST_F(CalendarTest, DocumentedCases) {
   for (auto [year, leap] : {std::pair(2000, 1), std::pair(1900, 0), std::pair(2004, 1), std::pair(2002, 0)}) {
-    Call(addr::kIsLeapYear, {uint64_t(year)});
+    Call(game::sup::kIsLeapYear, {uint64_t(year)});
     EXPECT_EQ(Result(), uint64_t(leap)) << year;
   }
   EXPECT_EQ(FromDayNumber(1), (Date{1, 1, 1}));
@@ -225,11 +223,11 @@ TEST_F(CalendarTest, DocumentedCases) {
   EXPECT_EQ(Make({2002, 1, 31}, -kNanosPerDay), (DateTime{{2002, 1, 30}, 0}));
   EXPECT_EQ(Make({2002, 1, 31}, -kNanosPerDay - 1), (DateTime{{2002, 1, 29}, kNanosPerDay - 1}));
   const DateTime five{{2002, 1, 1}, 5 * 60 * kNanosPerSecond};
-  EXPECT_EQ(Binary(addr::kDateTimeAddDays, five, 1), (DateTime{{2002, 1, 2}, five.tod}));
-  EXPECT_EQ(Binary(addr::kDateTimeSubtractDays, five, 1), (DateTime{{2001, 12, 31}, five.tod}));
-  EXPECT_EQ(Binary(addr::kDateTimeAddDuration, five, PutDuration(-6 * 60 * kNanosPerSecond)),
+  EXPECT_EQ(Binary(game::sup::kDateTimeAddDays, five, 1), (DateTime{{2002, 1, 2}, five.tod}));
+  EXPECT_EQ(Binary(game::sup::kDateTimeSubtractDays, five, 1), (DateTime{{2001, 12, 31}, five.tod}));
+  EXPECT_EQ(Binary(game::sup::kDateTimeAddDuration, five, PutDuration(-6 * 60 * kNanosPerSecond)),
             (DateTime{{2001, 12, 31}, kNanosPerDay - 60 * kNanosPerSecond}));
-  EXPECT_EQ(Binary(addr::kDateTimeSubtractDuration, five, PutDuration(-kNanosPerDay)),
+  EXPECT_EQ(Binary(game::sup::kDateTimeSubtractDuration, five, PutDuration(-kNanosPerDay)),
             (DateTime{{2002, 1, 2}, five.tod}));
   EXPECT_EQ(FromUnix(1153207693), (DateTime{{2006, 7, 18}, (7 * 3600 + 28 * 60 + 13) * kNanosPerSecond}));
   EXPECT_EQ(FromUnix(-1), (DateTime{{1969, 12, 31}, kNanosPerDay - kNanosPerSecond}));
@@ -238,16 +236,16 @@ TEST_F(CalendarTest, DocumentedCases) {
   EXPECT_EQ(tm, (DateTime{{2006, 7, 18}, (7 * 3600 + 28 * 60 + 13) * kNanosPerSecond}));
   EXPECT_EQ(Difference(tm, {{1970, 1, 1}, 0}) / kNanosPerSecond, 1153207693);
   EXPECT_EQ(Difference({{2002, 1, 2}, 0}, {{2002, 1, 1}, 23 * kHour}), kHour);
-  const uint32_t period = Mem(cal::kPeriodSize), out = Mem(cal::kDateTimeSize);
-  Call(addr::kDateSet, {period, 2002, 1, 1});
-  rex::Store64(base(), period + cal::kTimeOfDay, uint64_t(10 * kNanosPerSecond));
-  Call(addr::kDateSet, {period + cal::kEnd, 2002, 1, 1});
-  rex::Store64(base(), period + cal::kEnd + cal::kTimeOfDay, uint64_t(10 * kHour));
-  Call(addr::kTimePeriodLast, {out, period});
+  const uint32_t period = Mem(game::support::calendar::kPeriodSize), out = Mem(game::support::calendar::kDateTimeSize);
+  Call(game::sup::kDateSet, {period, 2002, 1, 1});
+  rex::Store64(base(), period + game::support::calendar::kTimeOfDay, uint64_t(10 * kNanosPerSecond));
+  Call(game::sup::kDateSet, {period + game::support::calendar::kEnd, 2002, 1, 1});
+  rex::Store64(base(), period + game::support::calendar::kEnd + game::support::calendar::kTimeOfDay, uint64_t(10 * kHour));
+  Call(game::sup::kTimePeriodLast, {out, period});
   EXPECT_EQ(GetDateTime(out), (DateTime{{2002, 1, 1}, 10 * kHour - 1}));
   // Normalising in place.
   const uint32_t t = PutDateTime({{2002, 12, 31}, 2 * kNanosPerDay + 5});
-  Call(addr::kDateTimeNormalize, {t});
+  Call(game::sup::kDateTimeNormalize, {t});
   EXPECT_EQ(GetDateTime(t), (DateTime{{2003, 1, 2}, 5}));
 }
 

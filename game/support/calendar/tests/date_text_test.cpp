@@ -17,9 +17,7 @@
 
 namespace {
 
-namespace addr = game::support::addr;
-namespace cal = game::support::calendar;
-using cal::kNanosPerSecond;
+using game::support::calendar::kNanosPerSecond;
 using guest::GuestString;
 
 constexpr int64_t kHour = 3600 * kNanosPerSecond;
@@ -36,14 +34,14 @@ std::ostream& operator<<(std::ostream& o, const DateTime& t) {
 class DateTextTest : public game::support::testing::SupportTest {
  protected:
   uint32_t PutDateTime(DateTime t) {
-    const uint32_t a = Mem(cal::kPeriodSize);
+    const uint32_t a = Mem(game::support::calendar::kPeriodSize);
     LayWords(a, {uint32_t(t.y), uint32_t(t.m), uint32_t(t.d), 0});
-    rex::Store64(base(), a + cal::kTimeOfDay, uint64_t(t.tod));
+    rex::Store64(base(), a + game::support::calendar::kTimeOfDay, uint64_t(t.tod));
     return a;
   }
   DateTime GetDateTime(uint32_t a) {
     return {int(rex::Load32(base(), a)), int(rex::Load32(base(), a + 4)), int(rex::Load32(base(), a + 8)),
-            int64_t(rex::Load64(base(), a + cal::kTimeOfDay))};
+            int64_t(rex::Load64(base(), a + game::support::calendar::kTimeOfDay))};
   }
   // A writer's text: (out string, record) -> out.
   std::string Write(uint32_t fn, uint32_t record) {
@@ -62,18 +60,18 @@ class DateTextTest : public game::support::testing::SupportTest {
   }
   int64_t ReadDuration(std::string_view text) {
     const uint32_t out = Mem(8);
-    Call(addr::kDurationFromText, {out, String(text)});
+    Call(game::sup::kDurationFromText, {out, String(text)});
     EXPECT_EQ(Result(), out);
     return int64_t(rex::Load64(base(), out));
   }
   DateTime ReadDateTime(std::string_view text) {
-    const uint32_t out = Mem(cal::kDateTimeSize);
-    Call(addr::kDateTimeFromText, {out, String(text)});
+    const uint32_t out = Mem(game::support::calendar::kDateTimeSize);
+    Call(game::sup::kDateTimeFromText, {out, String(text)});
     return GetDateTime(out);
   }
   DateTime ReadDate(std::string_view text) {
-    const uint32_t out = Mem(cal::kDateSize);
-    Call(addr::kDateFromText, {out, String(text)});
+    const uint32_t out = Mem(game::support::calendar::kDateSize);
+    Call(game::sup::kDateFromText, {out, String(text)});
     return {int(rex::Load32(base(), out)), int(rex::Load32(base(), out + 4)), int(rex::Load32(base(), out + 8)), 0};
   }
   uint32_t Stream(std::string_view text) {
@@ -82,8 +80,8 @@ class DateTextTest : public game::support::testing::SupportTest {
     return s;
   }
   DateTime ReadDateTimeFromStream(uint32_t stream) {
-    const uint32_t out = Mem(cal::kDateTimeSize);
-    Call(addr::kReadDateTime, {stream, out});
+    const uint32_t out = Mem(game::support::calendar::kDateTimeSize);
+    Call(game::sup::kReadDateTime, {stream, out});
     EXPECT_EQ(Result(), stream);
     return GetDateTime(out);
   }
@@ -112,11 +110,11 @@ for i in range(1500):
   std::string ext, comp, dur_text;
   while (in >> y >> m >> d >> ns >> ext >> comp >> dur >> dur_text) {
     const uint32_t t = PutDateTime({y, m, d, ns});
-    ASSERT_EQ(Write(addr::kDateTimeToExtendedText, t), ext);
-    ASSERT_EQ(Write(addr::kDateTimeToCompactText, t), comp);
-    ASSERT_EQ(Write(addr::kDateToExtendedText, t), ext.substr(0, 10));
-    ASSERT_EQ(Write(addr::kDateToCompactText, t), comp.substr(0, 8));
-    ASSERT_EQ(WriteDuration(addr::kDurationToExtendedText, dur), dur_text);
+    ASSERT_EQ(Write(game::sup::kDateTimeToExtendedText, t), ext);
+    ASSERT_EQ(Write(game::sup::kDateTimeToCompactText, t), comp);
+    ASSERT_EQ(Write(game::sup::kDateToExtendedText, t), ext.substr(0, 10));
+    ASSERT_EQ(Write(game::sup::kDateToCompactText, t), comp.substr(0, 8));
+    ASSERT_EQ(WriteDuration(game::sup::kDurationToExtendedText, dur), dur_text);
     // What the writers make, the readers take back.
     ASSERT_EQ(ReadDateTime(ext), (DateTime{y, m, d, ns}));
     ASSERT_EQ(ReadDuration(dur_text), dur) << dur_text;
@@ -127,10 +125,10 @@ for i in range(1500):
 
 TEST_F(DateTextTest, DocumentedWriterCases) {
   const uint32_t date = PutDateTime({2002, 1, 31, 10 * kHour + kNanosPerSecond + 123456789});
-  EXPECT_EQ(Write(addr::kDateToExtendedText, date), "2002-01-31");
-  EXPECT_EQ(Write(addr::kDateToCompactText, date), "20020131");
-  EXPECT_EQ(Write(addr::kDateTimeToCompactText, date), "20020131T100001.123456789");
-  EXPECT_EQ(Write(addr::kDateTimeToExtendedText, date), "2002-01-31T10:00:01.123456789");
+  EXPECT_EQ(Write(game::sup::kDateToExtendedText, date), "2002-01-31");
+  EXPECT_EQ(Write(game::sup::kDateToCompactText, date), "20020131");
+  EXPECT_EQ(Write(game::sup::kDateTimeToCompactText, date), "20020131T100001.123456789");
+  EXPECT_EQ(Write(game::sup::kDateTimeToExtendedText, date), "2002-01-31T10:00:01.123456789");
   const std::tuple<int64_t, const char*, const char*> durations[] = {
       {36001123456789, "100001.123456789", "10:00:01.123456789"},
       {36001120000000, "100001.120000000", "10:00:01.120000000"},
@@ -143,20 +141,20 @@ TEST_F(DateTextTest, DocumentedWriterCases) {
       {INT64_MIN, "-25620474716.854775808", "-2562047:47:16.854775808"},
   };
   for (auto [d, compact, extended] : durations) {
-    EXPECT_EQ(WriteDuration(addr::kDurationToCompactText, d), compact) << d;
-    EXPECT_EQ(WriteDuration(addr::kDurationToExtendedText, d), extended) << d;
+    EXPECT_EQ(WriteDuration(game::sup::kDurationToCompactText, d), compact) << d;
+    EXPECT_EQ(WriteDuration(game::sup::kDurationToExtendedText, d), extended) << d;
   }
   // A year above 9999 is cut to the buffer.
   const uint32_t big = PutDateTime({12345, 6, 7, 0});
-  EXPECT_EQ(Write(addr::kDateToCompactText, big), "12345060");
-  EXPECT_EQ(Write(addr::kDateToExtendedText, big), "12345-06-0");
+  EXPECT_EQ(Write(game::sup::kDateToCompactText, big), "12345060");
+  EXPECT_EQ(Write(game::sup::kDateToExtendedText, big), "12345-06-0");
   // The period: the opening mark, both ends in extended form, '/', ')'.
-  const uint32_t period = Mem(cal::kPeriodSize);
+  const uint32_t period = Mem(game::support::calendar::kPeriodSize);
   LayWords(period, {2002, 1, 1, 0});
-  rex::Store64(base(), period + cal::kTimeOfDay, uint64_t(10 * kNanosPerSecond));
-  LayWords(period + cal::kEnd, {2002, 1, 1, 0});
-  rex::Store64(base(), period + cal::kEnd + cal::kTimeOfDay, uint64_t(10 * kHour));
-  EXPECT_EQ(Write(addr::kTimePeriodToText, period), "[2002-01-01T00:00:10/2002-01-01T10:00:00)");
+  rex::Store64(base(), period + game::support::calendar::kTimeOfDay, uint64_t(10 * kNanosPerSecond));
+  LayWords(period + game::support::calendar::kEnd, {2002, 1, 1, 0});
+  rex::Store64(base(), period + game::support::calendar::kEnd + game::support::calendar::kTimeOfDay, uint64_t(10 * kHour));
+  EXPECT_EQ(Write(game::sup::kTimePeriodToText, period), "[2002-01-01T00:00:10/2002-01-01T10:00:00)");
 }
 
 TEST_F(DateTextTest, ReadersOnDocumentedAndUnreadableTexts) {
@@ -185,7 +183,7 @@ TEST_F(DateTextTest, NegativeDurationsUnderAnHourKeepTheirSign) {
   EXPECT_EQ(ReadDuration("  -00:00:01.5"), -1500000000);
   EXPECT_EQ(ReadDuration("-01:-30:00"), -90 * 60 * kNanosPerSecond) << "one minus sign is enough";
   for (int64_t d : {int64_t(-1), -kNanosPerSecond, -59 * 60 * kNanosPerSecond - 1, -kHour + 1}) {
-    EXPECT_EQ(ReadDuration(WriteDuration(addr::kDurationToExtendedText, d)), d);
+    EXPECT_EQ(ReadDuration(WriteDuration(game::sup::kDurationToExtendedText, d)), d);
   }
 }
 
@@ -234,13 +232,13 @@ TEST_F(DateTextTest, StreamsGiveTheSameAsStrings) {
   EXPECT_EQ(ReadDateTimeFromStream(two), (DateTime{1900, 1, 1, 0}));
   EXPECT_EQ(rex::Load32(base(), two + guest::stream_layout::kState), guest::kEofBit | guest::kFailBit);
   const uint32_t dates = Stream("2002-01-31 x");
-  const uint32_t date = Mem(cal::kDateSize);
-  Call(addr::kReadDate, {dates, date});
+  const uint32_t date = Mem(game::support::calendar::kDateSize);
+  Call(game::sup::kReadDate, {dates, date});
   EXPECT_EQ(Result(), dates);
   EXPECT_EQ(rex::Load32(base(), date + 8), 31u);
-  Call(addr::kReadDate, {dates, date});
+  Call(game::sup::kReadDate, {dates, date});
   EXPECT_EQ(rex::Load32(base(), date), 1900u);
-  Call(addr::kReadDate, {dates, date});
+  Call(game::sup::kReadDate, {dates, date});
   EXPECT_EQ(rex::Load32(base(), date), 1900u);
 }
 

@@ -18,9 +18,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::support::addr;
-namespace is = game::support::inflate_stream;
-
 constexpr uint32_t kWindow = 0x4000;
 constexpr uint32_t kChunk = 0x8000;  // compressed bytes handed over per feed
 constexpr size_t kDataSize = 4 << 20;
@@ -60,7 +57,7 @@ struct Guest {
     rex::CopyToGuest(base(), gz_at, gz.data(), gz.size());
     window = Bytes(kWindow);
     whole = Bytes(uint32_t(data.size()));
-    record = Bytes(is::kSize);
+    record = Bytes(game::support::inflate_stream::kSize);
     size_ref = Bytes(4);
   }
   uint8_t* base() { return runtime.base(); }
@@ -76,17 +73,17 @@ struct Guest {
   // The resource manager's pump over the whole stream; `sink` sees every window's output.
   template <typename Sink>
   void StreamGuest(Sink sink) {
-    Call(addr::kInflateStreamInit, {record});
-    Call(addr::kInflateStreamBegin, {record, window, kWindow});
+    Call(game::sup::kInflateStreamInit, {record});
+    Call(game::sup::kInflateStreamBegin, {record, window, kWindow});
     for (uint32_t at = 0; at < gz.size(); at += kChunk) {
       const uint32_t n = std::min<uint32_t>(kChunk, uint32_t(gz.size()) - at);
       int32_t r;
       do {
-        const uint32_t before = rex::Load32(base(), record + is::kTotalOut);
-        Call(addr::kInflateStreamSetOutput, {record, window, kWindow});
-        r = Call(addr::kInflateStreamFeed, {record, gz_at + at, n});
-        sink(rex::HostPtr(base(), window), rex::Load32(base(), record + is::kTotalOut) - before);
-      } while (r == is::kOutputFull);
+        const uint32_t before = rex::Load32(base(), record + game::support::inflate_stream::kTotalOut);
+        Call(game::sup::kInflateStreamSetOutput, {record, window, kWindow});
+        r = Call(game::sup::kInflateStreamFeed, {record, gz_at + at, n});
+        sink(rex::HostPtr(base(), window), rex::Load32(base(), record + game::support::inflate_stream::kTotalOut) - before);
+      } while (r == game::support::inflate_stream::kOutputFull);
       if (r != 0) break;
     }
   }
@@ -113,7 +110,7 @@ struct Guest {
 
   int32_t OneShotGuest() {
     rex::Store32(base(), size_ref, uint32_t(data.size()));
-    return Call(addr::kGzipUncompress, {whole, size_ref, gz_at, gz.size()});
+    return Call(game::sup::kGzipUncompress, {whole, size_ref, gz_at, gz.size()});
   }
   int OneShotDirect() {
     z_stream z{};

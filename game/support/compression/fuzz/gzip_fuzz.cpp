@@ -16,9 +16,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::support::addr;
-namespace is = game::support::inflate_stream;
-
 // zlib alone: the first member into at most `capacity` bytes; false when it does not end there. One
 // inflater, reset for each use, and buffers that keep their room from one input to the next: the
 // host allocations of a fresh inflater and buffer per call were a tenth of an input's time.
@@ -54,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t dst = h.guarded().Allocate(capacity);
   const uint32_t size_ref = h.guarded().Allocate(4);
   rex::Store32(base, size_ref, capacity);
-  const int32_t r = int32_t(h.Call(ctx, addr::kGzipUncompress, {dst, size_ref, src, gz.size()}));
+  const int32_t r = int32_t(h.Call(ctx, game::sup::kGzipUncompress, {dst, size_ref, src, gz.size()}));
   FUZZ_CHECK(r == Z_OK || r == Z_DATA_ERROR || r == Z_BUF_ERROR || r == Z_MEM_ERROR);
   FUZZ_CHECK((r == Z_OK) == complete);
   if (r == Z_OK) {
@@ -65,33 +62,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The stream: each chunk in its own guarded block, fed until used up, a fresh window each call.
-  const uint32_t record = h.guarded().Allocate(is::kSize);
+  const uint32_t record = h.guarded().Allocate(game::support::inflate_stream::kSize);
   const uint32_t win = h.guarded().Allocate(window);
-  h.Call(ctx, addr::kInflateStreamInit, {record});
-  FUZZ_CHECK(h.Call(ctx, addr::kInflateStreamBegin, {record, win, window}) == Z_OK);
+  h.Call(ctx, game::sup::kInflateStreamInit, {record});
+  FUZZ_CHECK(h.Call(ctx, game::sup::kInflateStreamBegin, {record, win, window}) == Z_OK);
   streamed.clear();
   int32_t fed = 0;
   for (size_t at = 0; at < gz.size() && fed == 0; at += chunk) {
     const std::string_view piece = std::string_view(gz).substr(at, chunk);
     const uint32_t in = h.guarded().Place(piece);
     do {
-      const uint32_t before = rex::Load32(base, record + is::kTotalOut);
-      h.Call(ctx, addr::kInflateStreamSetOutput, {record, win, window});
-      fed = int32_t(h.Call(ctx, addr::kInflateStreamFeed, {record, in, piece.size()}));
-      const uint32_t produced = rex::Load32(base, record + is::kTotalOut) - before;
+      const uint32_t before = rex::Load32(base, record + game::support::inflate_stream::kTotalOut);
+      h.Call(ctx, game::sup::kInflateStreamSetOutput, {record, win, window});
+      fed = int32_t(h.Call(ctx, game::sup::kInflateStreamFeed, {record, in, piece.size()}));
+      const uint32_t produced = rex::Load32(base, record + game::support::inflate_stream::kTotalOut) - before;
       FUZZ_CHECK(produced <= window);
       streamed.append(reinterpret_cast<const char*>(rex::HostPtr(base, win)), produced);
-    } while (fed == is::kOutputFull);
+    } while (fed == game::support::inflate_stream::kOutputFull);
     h.guarded().Free(in);
-    if (int32_t(rex::Load32(base, record + is::kState)) != is::kActive) break;
+    if (int32_t(rex::Load32(base, record + game::support::inflate_stream::kState)) != game::support::inflate_stream::kActive) break;
   }
   FUZZ_CHECK(fed == 0 || fed == Z_DATA_ERROR || fed == Z_BUF_ERROR || fed == Z_MEM_ERROR || fed == Z_NEED_DICT);
   // What the stream produced is what zlib produces from the same bytes, as far as it got.
   Reference(gz, uint32_t(streamed.size()), &whole);
   FUZZ_CHECK(whole == streamed);
   if (r == Z_OK) FUZZ_CHECK(streamed == expected);
-  h.Call(ctx, addr::kInflateStreamDestroy, {record});
-  FUZZ_CHECK(int32_t(rex::Load32(base, record + is::kState)) != is::kActive);
+  h.Call(ctx, game::sup::kInflateStreamDestroy, {record});
+  FUZZ_CHECK(int32_t(rex::Load32(base, record + game::support::inflate_stream::kState)) != game::support::inflate_stream::kActive);
   h.EndInput();
   return 0;
 }

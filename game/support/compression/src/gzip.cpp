@@ -22,7 +22,6 @@
 namespace game::support {
 namespace {
 
-namespace is = inflate_stream;
 using rex::Load32;
 using rex::Store32;
 
@@ -81,28 +80,28 @@ bool Window(uint8_t* base, uint32_t address, uint32_t size, bool writable, Bytef
 }
 
 bool RecordUsable(uint8_t* base, uint32_t record, const char* operation) {
-  if (rex::GuestRangeWritablePointer(base, record, is::kSize)) return true;
+  if (rex::GuestRangeWritablePointer(base, record, inflate_stream::kSize)) return true;
   rex::LogError("core", "{}: stream record {:08X} lies outside guest memory", operation, record);
   return false;
 }
 
 void SetResult(uint8_t* base, uint32_t record, int32_t result, int32_t state) {
-  Store32(base, record + is::kLastResult, uint32_t(result));
-  Store32(base, record + is::kState, uint32_t(state));
+  Store32(base, record + inflate_stream::kLastResult, uint32_t(result));
+  Store32(base, record + inflate_stream::kState, uint32_t(state));
 }
 
 // Copies zlib's counters into the guest record; the pointers become guest addresses again.
 void Mirror(uint8_t* base, uint32_t record, const z_stream& z, uint32_t in_guest, const Bytef* in_host,
             uint32_t out_guest, const Bytef* out_host) {
-  Store32(base, record + is::kNextIn, in_guest + uint32_t(z.next_in - in_host));
-  Store32(base, record + is::kAvailIn, z.avail_in);
-  Store32(base, record + is::kTotalIn, uint32_t(z.total_in));
-  Store32(base, record + is::kNextOut, out_guest + uint32_t(z.next_out - out_host));
-  Store32(base, record + is::kAvailOut, z.avail_out);
-  Store32(base, record + is::kTotalOut, uint32_t(z.total_out));
-  Store32(base, record + is::kMsg, 0);
-  Store32(base, record + is::kDataType, uint32_t(z.data_type));
-  Store32(base, record + is::kAdler, uint32_t(z.adler));
+  Store32(base, record + inflate_stream::kNextIn, in_guest + uint32_t(z.next_in - in_host));
+  Store32(base, record + inflate_stream::kAvailIn, z.avail_in);
+  Store32(base, record + inflate_stream::kTotalIn, uint32_t(z.total_in));
+  Store32(base, record + inflate_stream::kNextOut, out_guest + uint32_t(z.next_out - out_host));
+  Store32(base, record + inflate_stream::kAvailOut, z.avail_out);
+  Store32(base, record + inflate_stream::kTotalOut, uint32_t(z.total_out));
+  Store32(base, record + inflate_stream::kMsg, 0);
+  Store32(base, record + inflate_stream::kDataType, uint32_t(z.data_type));
+  Store32(base, record + inflate_stream::kAdler, uint32_t(z.adler));
 }
 
 // r3 = stream: every field zero; a stream still live under this record is ended first.
@@ -110,7 +109,7 @@ void InflateStreamInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   if (!RecordUsable(base, record, "InflateStreamInit")) return;
   EndLive(record);
-  rex::FillGuest(base, record, 0, is::kSize);
+  rex::FillGuest(base, record, 0, inflate_stream::kSize);
 }
 
 // r3 = stream, r4 = output, r5 = output size -> r3 = zlib's result of the set-up, or -2.
@@ -120,19 +119,19 @@ void InflateStreamBegin(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = uint64_t(int64_t(Z_STREAM_ERROR));
     return;
   }
-  const int32_t state = int32_t(Load32(base, record + is::kState));
-  if (state != is::kIdle && state != is::kEnded) {
+  const int32_t state = int32_t(Load32(base, record + inflate_stream::kState));
+  if (state != inflate_stream::kIdle && state != inflate_stream::kEnded) {
     ctx.r3 = uint64_t(int64_t(Z_STREAM_ERROR));
     return;
   }
   EndLive(record);  // a record cleared by its owner while still live
-  rex::FillGuest(base, record, 0, is::kSize);
-  Store32(base, record + is::kNextOut, out);
-  Store32(base, record + is::kAvailOut, out_size);
+  rex::FillGuest(base, record, 0, inflate_stream::kSize);
+  Store32(base, record + inflate_stream::kNextOut, out);
+  Store32(base, record + inflate_stream::kAvailOut, out_size);
   Bytef* out_host = nullptr;
   if (!Window(base, out, out_size, true, &out_host)) {
     rex::LogError("core", "InflateStreamBegin: output window {:08X}+{:X} lies outside guest memory", out, out_size);
-    SetResult(base, record, Z_STREAM_ERROR, is::kEnded);
+    SetResult(base, record, Z_STREAM_ERROR, inflate_stream::kEnded);
     ctx.r3 = uint64_t(int64_t(Z_STREAM_ERROR));
     return;
   }
@@ -141,7 +140,7 @@ void InflateStreamBegin(PPCContext& ctx, uint8_t* base) {
   z->next_out = out_host;
   z->avail_out = out_size;
   const int r = inflateInit2(z.get(), kGzipWindowBits);
-  SetResult(base, record, r, r == Z_OK ? is::kActive : is::kEnded);
+  SetResult(base, record, r, r == Z_OK ? inflate_stream::kActive : inflate_stream::kEnded);
   if (r == Z_OK) {
     LiveStreams& live = Live();
     std::lock_guard lock(live.mutex);
@@ -155,40 +154,40 @@ void InflateStreamBegin(PPCContext& ctx, uint8_t* base) {
 void InflateStreamSetOutput(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   if (!RecordUsable(base, record, "InflateStreamSetOutput")) return;
-  if (int32_t(Load32(base, record + is::kState)) != is::kActive) return;
-  Store32(base, record + is::kNextOut, uint32_t(ctx.r4));
-  Store32(base, record + is::kAvailOut, uint32_t(ctx.r5));
+  if (int32_t(Load32(base, record + inflate_stream::kState)) != inflate_stream::kActive) return;
+  Store32(base, record + inflate_stream::kNextOut, uint32_t(ctx.r4));
+  Store32(base, record + inflate_stream::kAvailOut, uint32_t(ctx.r5));
 }
 
 // Ends an active stream: state 2, zlib's result of the end.
 int32_t EndStream(uint8_t* base, uint32_t record) {
-  if (int32_t(Load32(base, record + is::kState)) != is::kActive) return Z_OK;
+  if (int32_t(Load32(base, record + inflate_stream::kState)) != inflate_stream::kActive) return Z_OK;
   const int r = EndLive(record);
-  Store32(base, record + is::kState, uint32_t(is::kEnded));
+  Store32(base, record + inflate_stream::kState, uint32_t(inflate_stream::kEnded));
   return r;
 }
 
 // Ends the stream after a failure of ours and answers -2.
 int32_t Refuse(uint8_t* base, uint32_t record) {
   EndStream(base, record);
-  Store32(base, record + is::kLastResult, uint32_t(Z_STREAM_ERROR));
+  Store32(base, record + inflate_stream::kLastResult, uint32_t(Z_STREAM_ERROR));
   return Z_STREAM_ERROR;
 }
 
 int32_t Feed(uint8_t* base, uint32_t record, uint32_t in, uint32_t in_size) {
-  if (int32_t(Load32(base, record + is::kState)) != is::kActive) return Z_STREAM_ERROR;
+  if (int32_t(Load32(base, record + inflate_stream::kState)) != inflate_stream::kActive) return Z_STREAM_ERROR;
   z_stream* z = Find(record);
   if (!z) {
     rex::LogError("core", "InflateStreamFeed: stream record {:08X} is active but holds no inflater", record);
     return Refuse(base, record);
   }
   // Input left over from a call that filled its window is used first; the arguments wait.
-  if (Load32(base, record + is::kAvailIn) == 0) {
-    Store32(base, record + is::kNextIn, in);
-    Store32(base, record + is::kAvailIn, in_size);
+  if (Load32(base, record + inflate_stream::kAvailIn) == 0) {
+    Store32(base, record + inflate_stream::kNextIn, in);
+    Store32(base, record + inflate_stream::kAvailIn, in_size);
   }
-  const uint32_t in_guest = Load32(base, record + is::kNextIn), in_left = Load32(base, record + is::kAvailIn);
-  const uint32_t out_guest = Load32(base, record + is::kNextOut), out_left = Load32(base, record + is::kAvailOut);
+  const uint32_t in_guest = Load32(base, record + inflate_stream::kNextIn), in_left = Load32(base, record + inflate_stream::kAvailIn);
+  const uint32_t out_guest = Load32(base, record + inflate_stream::kNextOut), out_left = Load32(base, record + inflate_stream::kAvailOut);
   Bytef* in_host = nullptr;
   Bytef* out_host = nullptr;
   if (!Window(base, in_guest, in_left, false, &in_host) || !Window(base, out_guest, out_left, true, &out_host)) {
@@ -202,7 +201,7 @@ int32_t Feed(uint8_t* base, uint32_t record, uint32_t in, uint32_t in_size) {
   z->avail_out = out_left;
   const int r = inflate(z, Z_NO_FLUSH);
   Mirror(base, record, *z, in_guest, in_host, out_guest, out_host);
-  Store32(base, record + is::kLastResult, uint32_t(r));
+  Store32(base, record + inflate_stream::kLastResult, uint32_t(r));
   if (r == Z_STREAM_END) {
     EndStream(base, record);
     return Z_OK;
@@ -211,7 +210,7 @@ int32_t Feed(uint8_t* base, uint32_t record, uint32_t in, uint32_t in_size) {
     EndStream(base, record);
     return r;
   }
-  return z->avail_in > 0 ? is::kOutputFull : Z_OK;
+  return z->avail_in > 0 ? inflate_stream::kOutputFull : Z_OK;
 }
 
 // r3 = stream, r4 = input, r5 = input size -> r3 = 0 (feed the next chunk, or the data ended),

@@ -18,8 +18,6 @@
 
 namespace {
 
-namespace addr = game::support::addr;
-namespace is = game::support::inflate_stream;
 using game::support::testing::RunPython;
 using game::support::testing::RunTool;
 using rex::Load32;
@@ -90,7 +88,7 @@ class GzipTest : public rex::testing::GuestTest {
   // window; the output is what the output total grew by. Returns the last result.
   int32_t Stream(uint32_t record, const std::string& gz, std::mt19937& rng, std::string* out, uint32_t window = kWindow) {
     const uint32_t win = Fenced(window);
-    Call(addr::kInflateStreamBegin, {record, win, window});
+    Call(game::sup::kInflateStreamBegin, {record, win, window});
     if (R() != 0) return R();
     int32_t r = 0;
     for (size_t at = 0; at < gz.size();) {
@@ -98,25 +96,25 @@ class GzipTest : public rex::testing::GuestTest {
       const uint32_t chunk = GuardedInput(std::string_view(gz).substr(at, n));
       at += n;
       do {
-        const uint32_t before = Load32(base(), record + is::kTotalOut);
-        Call(addr::kInflateStreamSetOutput, {record, win, window});
-        Call(addr::kInflateStreamFeed, {record, chunk, n});
+        const uint32_t before = Load32(base(), record + game::support::inflate_stream::kTotalOut);
+        Call(game::sup::kInflateStreamSetOutput, {record, win, window});
+        Call(game::sup::kInflateStreamFeed, {record, chunk, n});
         r = R();
-        *out += Read(win, Load32(base(), record + is::kTotalOut) - before);
-      } while (r == is::kOutputFull);
-      if (r != 0 || int32_t(Load32(base(), record + is::kState)) != is::kActive) break;
+        *out += Read(win, Load32(base(), record + game::support::inflate_stream::kTotalOut) - before);
+      } while (r == game::support::inflate_stream::kOutputFull);
+      if (r != 0 || int32_t(Load32(base(), record + game::support::inflate_stream::kState)) != game::support::inflate_stream::kActive) break;
     }
     ExpectFencesIntact();
     return r;
   }
 
   uint32_t NewRecord() {
-    const uint32_t record = Alloc(is::kSize);
-    rex::FillGuest(base(), record, 0xEE, is::kSize);
-    Call(addr::kInflateStreamInit, {record});
+    const uint32_t record = Alloc(game::support::inflate_stream::kSize);
+    rex::FillGuest(base(), record, 0xEE, game::support::inflate_stream::kSize);
+    Call(game::sup::kInflateStreamInit, {record});
     return record;
   }
-  int32_t State(uint32_t record) { return int32_t(Load32(base(), record + is::kState)); }
+  int32_t State(uint32_t record) { return int32_t(Load32(base(), record + game::support::inflate_stream::kState)); }
 
   std::vector<std::pair<uint32_t, uint32_t>> fences_;
 };
@@ -130,7 +128,7 @@ TEST_F(GzipTest, OneShotRoundTripsWithTheGzipProgramBothWays) {
       const uint32_t room = uint32_t(size + size / 100 + 64);
       std::string packed;
       uint32_t packed_size = 0;
-      ASSERT_EQ(OneShot(addr::kGzipCompress, data, room, &packed, &packed_size), Z_OK);
+      ASSERT_EQ(OneShot(game::sup::kGzipCompress, data, room, &packed, &packed_size), Z_OK);
       const auto unpacked = RunTool("gzip -dc", packed);
       ASSERT_TRUE(unpacked.ok);
       EXPECT_EQ(unpacked.out, data);
@@ -139,11 +137,11 @@ TEST_F(GzipTest, OneShotRoundTripsWithTheGzipProgramBothWays) {
       const std::string theirs = GzipTool(data);
       std::string got;
       uint32_t got_size = 0;
-      ASSERT_EQ(OneShot(addr::kGzipUncompress, theirs, uint32_t(size), &got, &got_size), Z_OK);
+      ASSERT_EQ(OneShot(game::sup::kGzipUncompress, theirs, uint32_t(size), &got, &got_size), Z_OK);
       EXPECT_EQ(got_size, size);
       EXPECT_EQ(got, data);
       if (size > 0) {
-        EXPECT_EQ(OneShot(addr::kGzipUncompress, theirs, uint32_t(size - 1), nullptr, &got_size), Z_BUF_ERROR);
+        EXPECT_EQ(OneShot(game::sup::kGzipUncompress, theirs, uint32_t(size - 1), nullptr, &got_size), Z_BUF_ERROR);
         EXPECT_EQ(got_size, size - 1);
       }
     }
@@ -153,12 +151,12 @@ TEST_F(GzipTest, OneShotRoundTripsWithTheGzipProgramBothWays) {
 TEST_F(GzipTest, TwelveCharactersThroughHundredByteBuffers) {
   std::string packed, back;
   uint32_t n = 0;
-  ASSERT_EQ(OneShot(addr::kGzipCompress, "twelve chars", 100, &packed, &n), Z_OK);
-  ASSERT_EQ(OneShot(addr::kGzipUncompress, packed, 100, &back, &n), Z_OK);
+  ASSERT_EQ(OneShot(game::sup::kGzipCompress, "twelve chars", 100, &packed, &n), Z_OK);
+  ASSERT_EQ(OneShot(game::sup::kGzipUncompress, packed, 100, &back, &n), Z_OK);
   EXPECT_EQ(n, 12u);
   EXPECT_EQ(back, "twelve chars");
   // Too small a destination for the compressed form is a buffer error too.
-  EXPECT_EQ(OneShot(addr::kGzipCompress, Data(5000, 1, true), 100, nullptr, &n), Z_BUF_ERROR);
+  EXPECT_EQ(OneShot(game::sup::kGzipCompress, Data(5000, 1, true), 100, nullptr, &n), Z_BUF_ERROR);
   EXPECT_EQ(n, 100u);
 }
 
@@ -185,15 +183,15 @@ TEST_F(GzipTest, StreamingMatchesPythonsGzipOverRandomChunks) {
     const uint32_t record = NewRecord();
     std::string out;
     EXPECT_EQ(Stream(record, gz, rng, &out), 0);
-    EXPECT_EQ(State(record), is::kEnded) << "the stream ends with its data";
+    EXPECT_EQ(State(record), game::support::inflate_stream::kEnded) << "the stream ends with its data";
     EXPECT_EQ(out, data);
-    EXPECT_EQ(Load32(base(), record + is::kTotalOut), uint32_t(n));
-    EXPECT_EQ(Load32(base(), record + is::kTotalIn), uint32_t(g));
-    EXPECT_EQ(int32_t(Load32(base(), record + is::kLastResult)), Z_STREAM_END);
+    EXPECT_EQ(Load32(base(), record + game::support::inflate_stream::kTotalOut), uint32_t(n));
+    EXPECT_EQ(Load32(base(), record + game::support::inflate_stream::kTotalIn), uint32_t(g));
+    EXPECT_EQ(int32_t(Load32(base(), record + game::support::inflate_stream::kLastResult)), Z_STREAM_END);
     // Ended: a further feed is refused and changes nothing.
-    Call(addr::kInflateStreamFeed, {record, GuardedInput(gz), gz.size()});
+    Call(game::sup::kInflateStreamFeed, {record, GuardedInput(gz), gz.size()});
     EXPECT_EQ(R(), Z_STREAM_ERROR);
-    EXPECT_EQ(State(record), is::kEnded);
+    EXPECT_EQ(State(record), game::support::inflate_stream::kEnded);
     ++cases;
   }
   EXPECT_EQ(cases, 7u);
@@ -205,20 +203,20 @@ TEST_F(GzipTest, AWindowFilledFirstContinuesWithTheLeftOverInput) {
   const uint32_t record = NewRecord();
   const uint32_t win = Fenced(1000);
   const uint32_t chunk = GuardedInput(gz);
-  Call(addr::kInflateStreamBegin, {record, win, 1000});
+  Call(game::sup::kInflateStreamBegin, {record, win, 1000});
   ASSERT_EQ(R(), 0);
-  Call(addr::kInflateStreamFeed, {record, chunk, gz.size()});
-  ASSERT_EQ(R(), is::kOutputFull);
+  Call(game::sup::kInflateStreamFeed, {record, chunk, gz.size()});
+  ASSERT_EQ(R(), game::support::inflate_stream::kOutputFull);
   std::string out = Read(win, 1000);
-  EXPECT_GT(Load32(base(), record + is::kAvailIn), 0u);
+  EXPECT_GT(Load32(base(), record + game::support::inflate_stream::kAvailIn), 0u);
   // The same chunk passed again is not consumed twice: the stream goes on from where it stopped.
-  int32_t r = is::kOutputFull;
-  while (r == is::kOutputFull) {
-    const uint32_t before = Load32(base(), record + is::kTotalOut);
-    Call(addr::kInflateStreamSetOutput, {record, win, 1000});
-    Call(addr::kInflateStreamFeed, {record, chunk, gz.size()});
+  int32_t r = game::support::inflate_stream::kOutputFull;
+  while (r == game::support::inflate_stream::kOutputFull) {
+    const uint32_t before = Load32(base(), record + game::support::inflate_stream::kTotalOut);
+    Call(game::sup::kInflateStreamSetOutput, {record, win, 1000});
+    Call(game::sup::kInflateStreamFeed, {record, chunk, gz.size()});
     r = R();
-    out += Read(win, Load32(base(), record + is::kTotalOut) - before);
+    out += Read(win, Load32(base(), record + game::support::inflate_stream::kTotalOut) - before);
   }
   EXPECT_EQ(r, 0);
   EXPECT_EQ(out, data);
@@ -237,14 +235,14 @@ TEST_F(GzipTest, ZlibWrappedAndRawDeflateAreRefused) {
   const uint32_t zlen = rex::LoadBE32(py.out.data());
   for (const std::string& bad : {py.out.substr(4, zlen), py.out.substr(4 + zlen)}) {
     uint32_t n = 0;
-    EXPECT_EQ(OneShot(addr::kGzipUncompress, bad, 4096, nullptr, &n), Z_DATA_ERROR);
+    EXPECT_EQ(OneShot(game::sup::kGzipUncompress, bad, 4096, nullptr, &n), Z_DATA_ERROR);
     EXPECT_EQ(n, 4096u);
     const uint32_t record = NewRecord();
     std::mt19937 rng(1);
     std::string out;
     EXPECT_EQ(Stream(record, bad, rng, &out), Z_DATA_ERROR);
-    EXPECT_EQ(State(record), is::kEnded);
-    EXPECT_EQ(int32_t(Load32(base(), record + is::kLastResult)), Z_DATA_ERROR);
+    EXPECT_EQ(State(record), game::support::inflate_stream::kEnded);
+    EXPECT_EQ(int32_t(Load32(base(), record + game::support::inflate_stream::kLastResult)), Z_DATA_ERROR);
   }
 }
 
@@ -255,7 +253,7 @@ TEST_F(GzipTest, TruncatedAndFlippedStreamsNeverPassAsGoodData) {
   // Cut anywhere: the one-shot reports a buffer error (or a bad header); the stream waits for more.
   for (size_t cut : {size_t(0), size_t(5), size_t(10), gz.size() / 2, gz.size() - 8, gz.size() - 1}) {
     SCOPED_TRACE(cut);
-    const int32_t r = OneShot(addr::kGzipUncompress, gz.substr(0, cut), 4000, nullptr, &n);
+    const int32_t r = OneShot(game::sup::kGzipUncompress, gz.substr(0, cut), 4000, nullptr, &n);
     EXPECT_TRUE(r == Z_BUF_ERROR || r == Z_DATA_ERROR) << r;
     EXPECT_EQ(n, 4000u);
     if (cut == 0) continue;
@@ -263,11 +261,11 @@ TEST_F(GzipTest, TruncatedAndFlippedStreamsNeverPassAsGoodData) {
     std::mt19937 rng(2);
     std::string out;
     EXPECT_EQ(Stream(record, gz.substr(0, cut), rng, &out), 0);
-    EXPECT_EQ(State(record), is::kActive);
+    EXPECT_EQ(State(record), game::support::inflate_stream::kActive);
     EXPECT_EQ(out, data.substr(0, out.size()));
-    Call(addr::kInflateStreamEnd, {record});
+    Call(game::sup::kInflateStreamEnd, {record});
     EXPECT_EQ(R(), Z_OK);
-    EXPECT_EQ(State(record), is::kEnded);
+    EXPECT_EQ(State(record), game::support::inflate_stream::kEnded);
   }
   // Every single bit flipped: success only with the original bytes (the checksum sees the rest).
   const uint32_t in = Alloc(uint32_t(gz.size()));
@@ -278,7 +276,7 @@ TEST_F(GzipTest, TruncatedAndFlippedStreamsNeverPassAsGoodData) {
     flipped[bit / 8] = char(flipped[bit / 8] ^ (1 << (bit % 8)));
     rex::CopyToGuest(base(), in, flipped.data(), flipped.size());
     rex::Store32(base(), size_ref, 4000);
-    Call(addr::kGzipUncompress, {dst, size_ref, in, flipped.size()});
+    Call(game::sup::kGzipUncompress, {dst, size_ref, in, flipped.size()});
     if (R() == Z_OK) {
       ASSERT_EQ(Read(dst, Load32(base(), size_ref)), data) << "bit " << bit;
     } else {
@@ -293,7 +291,7 @@ TEST_F(GzipTest, OneShotReadsOnlyTheFirstMember) {
   const std::string a = Data(500, 8, false), b = Data(700, 9, false);
   std::string out;
   uint32_t n = 0;
-  EXPECT_EQ(OneShot(addr::kGzipUncompress, GzipTool(a) + GzipTool(b), 4000, &out, &n), Z_OK);
+  EXPECT_EQ(OneShot(game::sup::kGzipUncompress, GzipTool(a) + GzipTool(b), 4000, &out, &n), Z_OK);
   EXPECT_EQ(n, 500u);
   EXPECT_EQ(out, a);
 }
@@ -310,37 +308,37 @@ TEST_F(GzipTest, StateTable) {
     int32_t to;
   };
   const Case cases[] = {
-      {is::kIdle, kBegin, Z_OK, is::kActive},          {is::kActive, kBegin, Z_STREAM_ERROR, is::kActive},
-      {is::kEnded, kBegin, Z_OK, is::kActive},         {is::kIdle, kFeed, Z_STREAM_ERROR, is::kIdle},
-      {is::kActive, kFeed, Z_OK, is::kEnded},          {is::kEnded, kFeed, Z_STREAM_ERROR, is::kEnded},
-      {is::kIdle, kEnd, Z_OK, is::kIdle},              {is::kActive, kEnd, Z_OK, is::kEnded},
-      {is::kEnded, kEnd, Z_OK, is::kEnded},            {is::kEnded, kSetOutput, 0, is::kEnded},
-      {is::kActive, kSetOutput, 0, is::kActive},
+      {game::support::inflate_stream::kIdle, kBegin, Z_OK, game::support::inflate_stream::kActive},          {game::support::inflate_stream::kActive, kBegin, Z_STREAM_ERROR, game::support::inflate_stream::kActive},
+      {game::support::inflate_stream::kEnded, kBegin, Z_OK, game::support::inflate_stream::kActive},         {game::support::inflate_stream::kIdle, kFeed, Z_STREAM_ERROR, game::support::inflate_stream::kIdle},
+      {game::support::inflate_stream::kActive, kFeed, Z_OK, game::support::inflate_stream::kEnded},          {game::support::inflate_stream::kEnded, kFeed, Z_STREAM_ERROR, game::support::inflate_stream::kEnded},
+      {game::support::inflate_stream::kIdle, kEnd, Z_OK, game::support::inflate_stream::kIdle},              {game::support::inflate_stream::kActive, kEnd, Z_OK, game::support::inflate_stream::kEnded},
+      {game::support::inflate_stream::kEnded, kEnd, Z_OK, game::support::inflate_stream::kEnded},            {game::support::inflate_stream::kEnded, kSetOutput, 0, game::support::inflate_stream::kEnded},
+      {game::support::inflate_stream::kActive, kSetOutput, 0, game::support::inflate_stream::kActive},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.from << " op " << c.op);
     const uint32_t record = NewRecord();
-    if (c.from != is::kIdle) {
-      Call(addr::kInflateStreamBegin, {record, win, kWindow});
-      ASSERT_EQ(State(record), is::kActive);
+    if (c.from != game::support::inflate_stream::kIdle) {
+      Call(game::sup::kInflateStreamBegin, {record, win, kWindow});
+      ASSERT_EQ(State(record), game::support::inflate_stream::kActive);
     }
-    if (c.from == is::kEnded) Call(addr::kInflateStreamDestroy, {record});
+    if (c.from == game::support::inflate_stream::kEnded) Call(game::sup::kInflateStreamDestroy, {record});
     ASSERT_EQ(State(record), c.from);
-    const uint32_t out_before = Load32(base(), record + is::kNextOut);
+    const uint32_t out_before = Load32(base(), record + game::support::inflate_stream::kNextOut);
     switch (c.op) {
-      case kBegin: Call(addr::kInflateStreamBegin, {record, win, kWindow}); break;
-      case kFeed: Call(addr::kInflateStreamFeed, {record, in, gz.size()}); break;
-      case kEnd: Call(addr::kInflateStreamEnd, {record}); break;
-      case kSetOutput: Call(addr::kInflateStreamSetOutput, {record, win + 8, 16}); break;
+      case kBegin: Call(game::sup::kInflateStreamBegin, {record, win, kWindow}); break;
+      case kFeed: Call(game::sup::kInflateStreamFeed, {record, in, gz.size()}); break;
+      case kEnd: Call(game::sup::kInflateStreamEnd, {record}); break;
+      case kSetOutput: Call(game::sup::kInflateStreamSetOutput, {record, win + 8, 16}); break;
     }
     if (c.op != kSetOutput) {
       EXPECT_EQ(R(), c.result);
     }
     EXPECT_EQ(State(record), c.to);
     if (c.op == kSetOutput) {
-      EXPECT_EQ(Load32(base(), record + is::kNextOut), c.to == is::kActive ? win + 8 : out_before);
+      EXPECT_EQ(Load32(base(), record + game::support::inflate_stream::kNextOut), c.to == game::support::inflate_stream::kActive ? win + 8 : out_before);
     }
-    Call(addr::kInflateStreamDestroy, {record});
+    Call(game::sup::kInflateStreamDestroy, {record});
   }
 }
 
@@ -349,22 +347,22 @@ TEST_F(GzipTest, InitOverALiveRecordEndsItAndTheRecordStartsAfresh) {
   const std::string gz = GzipTool(data);
   const uint32_t record = NewRecord();
   const uint32_t win = Fenced(kWindow);
-  Call(addr::kInflateStreamBegin, {record, win, kWindow});
-  Call(addr::kInflateStreamFeed, {record, GuardedInput(gz.substr(0, 100)), 100});
-  ASSERT_EQ(State(record), is::kActive);
-  Call(addr::kInflateStreamInit, {record});
-  for (uint32_t off = 0; off < is::kSize; off += 4) EXPECT_EQ(Load32(base(), record + off), 0u) << off;
+  Call(game::sup::kInflateStreamBegin, {record, win, kWindow});
+  Call(game::sup::kInflateStreamFeed, {record, GuardedInput(gz.substr(0, 100)), 100});
+  ASSERT_EQ(State(record), game::support::inflate_stream::kActive);
+  Call(game::sup::kInflateStreamInit, {record});
+  for (uint32_t off = 0; off < game::support::inflate_stream::kSize; off += 4) EXPECT_EQ(Load32(base(), record + off), 0u) << off;
   // A stream begun afresh reads a whole stream again, from its header.
   std::mt19937 rng(3);
   std::string out;
   EXPECT_EQ(Stream(record, gz, rng, &out), 0);
   EXPECT_EQ(out, data);
   // The owner cleared the record by hand while it was live: Begin takes it as idle.
-  Call(addr::kInflateStreamBegin, {record, win, kWindow});
-  rex::FillGuest(base(), record, 0, is::kSize);
-  Call(addr::kInflateStreamBegin, {record, win, kWindow});
+  Call(game::sup::kInflateStreamBegin, {record, win, kWindow});
+  rex::FillGuest(base(), record, 0, game::support::inflate_stream::kSize);
+  Call(game::sup::kInflateStreamBegin, {record, win, kWindow});
   EXPECT_EQ(R(), Z_OK);
-  EXPECT_EQ(State(record), is::kActive);
+  EXPECT_EQ(State(record), game::support::inflate_stream::kActive);
 }
 
 // Streams live at once are fed in turn, a chunk of one and then of the other, and one ends and begins
@@ -377,7 +375,7 @@ TEST_F(GzipTest, StreamsFedInTurnKeepTheirOwnState) {
   std::string out[2];
   size_t at[2] = {0, 0};
   bool restarted = false;
-  for (int i = 0; i < 2; ++i) Call(addr::kInflateStreamBegin, {record[i], win[i], kWindow});
+  for (int i = 0; i < 2; ++i) Call(game::sup::kInflateStreamBegin, {record[i], win[i], kWindow});
   for (int turn = 0; at[0] < gz[0].size() || at[1] < gz[1].size(); turn ^= 1) {
     if (at[turn] >= gz[turn].size()) continue;
     const size_t n = std::min<size_t>(gz[turn].size() - at[turn], 700);
@@ -385,18 +383,18 @@ TEST_F(GzipTest, StreamsFedInTurnKeepTheirOwnState) {
     at[turn] += n;
     int32_t r = 0;
     do {
-      const uint32_t before = Load32(base(), record[turn] + is::kTotalOut);
-      Call(addr::kInflateStreamSetOutput, {record[turn], win[turn], kWindow});
-      Call(addr::kInflateStreamFeed, {record[turn], chunk, n});
+      const uint32_t before = Load32(base(), record[turn] + game::support::inflate_stream::kTotalOut);
+      Call(game::sup::kInflateStreamSetOutput, {record[turn], win[turn], kWindow});
+      Call(game::sup::kInflateStreamFeed, {record[turn], chunk, n});
       r = R();
-      out[turn] += Read(win[turn], Load32(base(), record[turn] + is::kTotalOut) - before);
-    } while (r == is::kOutputFull);
+      out[turn] += Read(win[turn], Load32(base(), record[turn] + game::support::inflate_stream::kTotalOut) - before);
+    } while (r == game::support::inflate_stream::kOutputFull);
     ASSERT_EQ(r, 0) << "stream " << turn;
     if (turn == 1 && !restarted && at[1] >= gz[1].size() / 2) {
       // The second ends half way and reads its whole stream again from a fresh begin.
       restarted = true;
-      Call(addr::kInflateStreamEnd, {record[1]});
-      Call(addr::kInflateStreamBegin, {record[1], win[1], kWindow});
+      Call(game::sup::kInflateStreamEnd, {record[1]});
+      Call(game::sup::kInflateStreamBegin, {record[1], win[1], kWindow});
       ASSERT_EQ(R(), Z_OK);
       at[1] = 0;
       out[1].clear();
@@ -404,7 +402,7 @@ TEST_F(GzipTest, StreamsFedInTurnKeepTheirOwnState) {
   }
   EXPECT_EQ(out[0], data[0]);
   EXPECT_EQ(out[1], data[1]);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(State(record[i]), is::kEnded);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(State(record[i]), game::support::inflate_stream::kEnded);
   ExpectFencesIntact();
 }
 
@@ -413,32 +411,32 @@ TEST_F(GzipTest, RangesOutsideGuestMemoryAreRefusedAndLogged) {
   const std::string gz = GzipTool("x");
   const uint32_t record = NewRecord();
   const uint32_t win = Fenced(kWindow);
-  Call(addr::kInflateStreamBegin, {record, kUnmapped, kWindow});
+  Call(game::sup::kInflateStreamBegin, {record, kUnmapped, kWindow});
   EXPECT_EQ(R(), Z_STREAM_ERROR);
-  EXPECT_EQ(State(record), is::kEnded);
+  EXPECT_EQ(State(record), game::support::inflate_stream::kEnded);
   EXPECT_TRUE(Logged("InflateStreamBegin: output window 3FFF0000+4000 lies outside guest memory"));
 
-  Call(addr::kInflateStreamBegin, {record, win, kWindow});
-  Call(addr::kInflateStreamFeed, {record, kUnmapped, 100});
+  Call(game::sup::kInflateStreamBegin, {record, win, kWindow});
+  Call(game::sup::kInflateStreamFeed, {record, kUnmapped, 100});
   EXPECT_EQ(R(), Z_STREAM_ERROR);
-  EXPECT_EQ(State(record), is::kEnded) << "a refused feed ends the stream";
+  EXPECT_EQ(State(record), game::support::inflate_stream::kEnded) << "a refused feed ends the stream";
   char feed_line[128];
   std::snprintf(feed_line, sizeof feed_line,
                 "InflateStreamFeed: input 3FFF0000+64 or output %08X+4000 lies outside guest memory", win);
   EXPECT_TRUE(Logged(feed_line));
   // A window that runs past the end of committed memory is outside too.
-  Call(addr::kInflateStreamBegin, {record, win, kWindow});
-  Call(addr::kInflateStreamSetOutput, {record, win, 0x01000000});
-  Call(addr::kInflateStreamFeed, {record, GuardedInput(gz), gz.size()});
+  Call(game::sup::kInflateStreamBegin, {record, win, kWindow});
+  Call(game::sup::kInflateStreamSetOutput, {record, win, 0x01000000});
+  Call(game::sup::kInflateStreamFeed, {record, GuardedInput(gz), gz.size()});
   EXPECT_EQ(R(), Z_STREAM_ERROR);
 
-  Call(addr::kInflateStreamFeed, {kUnmapped, 0, 0});
+  Call(game::sup::kInflateStreamFeed, {kUnmapped, 0, 0});
   EXPECT_EQ(R(), Z_STREAM_ERROR);
   const uint32_t size_ref = Alloc(4);
   rex::Store32(base(), size_ref, 100);
-  Call(addr::kGzipUncompress, {win, size_ref, kUnmapped, 10});
+  Call(game::sup::kGzipUncompress, {win, size_ref, kUnmapped, 10});
   EXPECT_EQ(R(), Z_STREAM_ERROR);
-  Call(addr::kGzipCompress, {win, kUnmapped, win, 10});
+  Call(game::sup::kGzipCompress, {win, kUnmapped, win, 10});
   EXPECT_EQ(R(), Z_STREAM_ERROR);
   EXPECT_EQ(Load32(base(), size_ref), 100u);
   ExpectFencesIntact();

@@ -18,8 +18,6 @@
 
 namespace {
 
-namespace addr = game::support::addr;
-
 constexpr const char* kOracle = R"(import sys, math, struct
 from fractions import Fraction
 import numpy as np
@@ -46,7 +44,7 @@ class AnglesTest : public rex::testing::GuestTest {
     rex::StoreF32(base(), v + 4, y);
     rex::StoreF32(base(), v + 8, z);
     rex::StoreF32(base(), out + 8, 5.0f);
-    Call(addr::kDirectionToAngles, {out, v});
+    Call(game::sup::kDirectionToAngles, {out, v});
     EXPECT_EQ(Result(), out);
     EXPECT_EQ(rex::Load32(base(), out + 8), 0u) << "roll is +0.0";
     return {rex::LoadF32(base(), out), rex::LoadF32(base(), out + 4)};

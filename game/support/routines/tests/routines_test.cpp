@@ -12,7 +12,6 @@
 
 namespace {
 
-namespace addr = game::support::addr;
 using guest::GuestString;
 
 class RoutinesTest : public game::support::testing::SupportTest {};
@@ -33,7 +32,7 @@ TEST_F(RoutinesTest, PathFileNameTakesWhatFollowsTheLastSeparator) {
   for (auto [path, name] : cases) {
     const uint32_t in = String(path), out = Alloc(28);
     rex::FillGuest(base(), out, 0xEE, 28);
-    Call(addr::kPathFileName, {out, in});
+    Call(game::sup::kPathFileName, {out, in});
     EXPECT_EQ(Result(), out);
     EXPECT_EQ(Get(out), name) << path;
     EXPECT_EQ(Get(in), path) << "the path is not changed";
@@ -44,7 +43,7 @@ TEST_F(RoutinesTest, ThrowOutOfRangeTextRaisesTheErrorWithTheCallersText) {
   const uint32_t text = Alloc(32);
   LayString(text, "past the end of the data");
   try {
-    Call(addr::kThrowOutOfRangeText, {text});
+    Call(game::sup::kThrowOutOfRangeText, {text});
     FAIL() << "returned";
   } catch (const guest::GuestThrow& e) {
     EXPECT_EQ(e.vtable(), guest::kGuestOutOfRangeVtable);
@@ -60,25 +59,24 @@ TEST_F(RoutinesTest, StringEqualsComparesSizeAndBytes) {
       {std::string(40, 'x'), std::string(40, 'x'), 1}, {std::string(40, 'x'), std::string(39, 'x') + "y", 0},
   };
   for (const auto& [a, b, want] : cases) {
-    Call(addr::kStringEquals, {String(a), String(b)});
+    Call(game::sup::kStringEquals, {String(a), String(b)});
     EXPECT_EQ(Result(), want) << a << " / " << b;
   }
 }
 
 TEST_F(RoutinesTest, OStreamWriteStringIsTheStandardInsertion) {
-  namespace sl = guest::stream_layout;
-  const uint32_t s = Alloc(sl::kSize);
+  const uint32_t s = Alloc(guest::stream_layout::kSize);
   guest::GuestStringStream stream(ctx, base(), s);
   stream.Construct(guest::kModeOut);
-  Call(addr::kOStreamWriteString, {s, String(std::string("a\0b", 3))});
+  Call(game::sup::kOStreamWriteString, {s, String(std::string("a\0b", 3))});
   EXPECT_EQ(Result(), s);
-  rex::Store32(base(), s + sl::kWidth, 5);
-  rex::Store32(base(), s + sl::kFill, '.');
-  Call(addr::kOStreamWriteString, {s, String("xy")});
+  rex::Store32(base(), s + guest::stream_layout::kWidth, 5);
+  rex::Store32(base(), s + guest::stream_layout::kFill, '.');
+  Call(game::sup::kOStreamWriteString, {s, String("xy")});
   EXPECT_EQ(stream.Str(), std::string("a\0b...xy", 8));
   // A stream that is not good takes nothing and records the failure.
   stream.Clear(guest::kFailBit);
-  Call(addr::kOStreamWriteString, {s, String("z")});
+  Call(game::sup::kOStreamWriteString, {s, String("z")});
   EXPECT_EQ(stream.Str(), std::string("a\0b...xy", 8));
   EXPECT_EQ(stream.state(), guest::kFailBit | guest::kBadBit);
 }
@@ -86,22 +84,22 @@ TEST_F(RoutinesTest, OStreamWriteStringIsTheStandardInsertion) {
 // The fixed texts lie apart: each reads back whole, none cut by the next one laid.
 TEST_F(RoutinesTest, FixedTextsReadBackWhole) {
   const std::pair<uint32_t, const char*> texts[] = {
-      {addr::kPathSeparators, ":\\/"},        {addr::kTextOpener, "${"},
-      {addr::kTextCloser, "}"},                {addr::kTextPairSeparator, "="},
-      {addr::kTextLineEnd, "\n"},              {addr::kReaderWhitespace, " \t\f"},
-      {addr::kReaderComment, "#!"},            {addr::kReaderKeyTerminators, "=: \t\f"},
-      {addr::kReaderAssignment, "=:"},         {addr::kPeriodOpeningMark, "["},
-      {addr::kDateTimeSeparators, "T "},       {addr::kSlashWildcard, "*"},
-      {addr::kDottedSeparators, ".*?"},        {addr::kTextSubstrPosition, "invalid string position"},
-      {addr::kFormatDateCompact, "%04d%02d%02d"}, {addr::kFormatDateExtended, "%04d-%02d-%02d"},
-      {addr::kFormatTimeCompact, "%02lld%02d%02d"}, {addr::kFormatTimeExtended, "%02lld:%02d:%02d"},
-      {addr::kFormatFraction, "%09d"},         {addr::kScanDate, "%d-%d-%d"},
-      {addr::kScanTime, "%d:%d:%d%n"},         {addr::kScanFraction, ".%9d%n"},
-      {addr::kScanHexCode, "%hx"},
+      {game::sup::kPathSeparators, ":\\/"},        {game::sup::kTextOpener, "${"},
+      {game::sup::kTextCloser, "}"},                {game::sup::kTextPairSeparator, "="},
+      {game::sup::kTextLineEnd, "\n"},              {game::sup::kReaderWhitespace, " \t\f"},
+      {game::sup::kReaderComment, "#!"},            {game::sup::kReaderKeyTerminators, "=: \t\f"},
+      {game::sup::kReaderAssignment, "=:"},         {game::sup::kPeriodOpeningMark, "["},
+      {game::sup::kDateTimeSeparators, "T "},       {game::sup::kSlashWildcard, "*"},
+      {game::sup::kDottedSeparators, ".*?"},        {game::sup::kTextSubstrPosition, "invalid string position"},
+      {game::sup::kFormatDateCompact, "%04d%02d%02d"}, {game::sup::kFormatDateExtended, "%04d-%02d-%02d"},
+      {game::sup::kFormatTimeCompact, "%02lld%02d%02d"}, {game::sup::kFormatTimeExtended, "%02lld:%02d:%02d"},
+      {game::sup::kFormatFraction, "%09d"},         {game::sup::kScanDate, "%d-%d-%d"},
+      {game::sup::kScanTime, "%d:%d:%d%n"},         {game::sup::kScanFraction, ".%9d%n"},
+      {game::sup::kScanHexCode, "%hx"},
   };
   for (auto [at, text] : texts) EXPECT_EQ(rex::LoadString(base(), at), text) << std::hex << at;
-  EXPECT_EQ(rex::Load32(base(), addr::kDaysBeforeMonth + 4 * 11), 334u);
-  EXPECT_EQ(rex::Load32(base(), addr::kDaysBeforeMonth + 48 + 4 * 2), 60u);
+  EXPECT_EQ(rex::Load32(base(), game::sup::kDaysBeforeMonth + 4 * 11), 334u);
+  EXPECT_EQ(rex::Load32(base(), game::sup::kDaysBeforeMonth + 48 + 4 * 2), 60u);
 }
 
 }  // namespace

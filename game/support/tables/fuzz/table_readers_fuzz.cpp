@@ -15,19 +15,16 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace addr = game::support::addr;
-namespace t = game::support::tables;
-
 std::string Key(PPCContext& ctx, uint8_t* base, uint32_t entry, bool range) {
-  if (!range) return guest::GuestString(ctx, base, entry + t::kPairKey).Get();
-  const uint32_t b = rex::Load32(base, entry + t::kKeyBegin), e = rex::Load32(base, entry + t::kKeyEnd);
+  if (!range) return guest::GuestString(ctx, base, entry + game::support::tables::kPairKey).Get();
+  const uint32_t b = rex::Load32(base, entry + game::support::tables::kKeyBegin), e = rex::Load32(base, entry + game::support::tables::kKeyEnd);
   return std::string(reinterpret_cast<const char*>(rex::HostPtr(base, b)), e - b);
 }
 
 void CheckAscending(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t entry_size, bool range) {
-  guest::GuestVector sorted(ctx, base, block + t::kSorted, entry_size);
-  FUZZ_CHECK(rex::Load32(base, block + t::kUnsortedCount) == 0);
-  FUZZ_CHECK(guest::GuestVector(ctx, base, block + t::kPending, entry_size).size() == 0);
+  guest::GuestVector sorted(ctx, base, block + game::support::tables::kSorted, entry_size);
+  FUZZ_CHECK(rex::Load32(base, block + game::support::tables::kUnsortedCount) == 0);
+  FUZZ_CHECK(guest::GuestVector(ctx, base, block + game::support::tables::kPending, entry_size).size() == 0);
   for (uint32_t i = 1; i < sorted.size(); ++i) {
     FUZZ_CHECK(Key(ctx, base, sorted.At(i - 1), range) < Key(ctx, base, sorted.At(i), range));
   }
@@ -54,32 +51,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return s;
   };
 
-  const uint32_t table = h.guarded().Allocate(t::kStringPairTableSize);
+  const uint32_t table = h.guarded().Allocate(game::support::tables::kStringPairTableSize);
   const uint32_t in = stream(guest::kModeIn), out = stream(guest::kModeOut);
-  h.Call(ctx, addr::kStringPairTableRead, {table, in, flags});
+  h.Call(ctx, game::sup::kStringPairTableRead, {table, in, flags});
   FUZZ_CHECK((rex::Load32(base, in + guest::stream_layout::kState) & guest::kFailBit) != 0);
-  CheckAscending(ctx, base, table, t::kStringPairSize, false);
-  h.Call(ctx, addr::kStringPairTableWrite, {table, out});
-  h.Call(ctx, addr::kStringPairTablesDestruct, {table});
+  CheckAscending(ctx, base, table, game::support::tables::kStringPairSize, false);
+  h.Call(ctx, game::sup::kStringPairTableWrite, {table, out});
+  h.Call(ctx, game::sup::kStringPairTablesDestruct, {table});
 
-  const uint32_t ranges = h.guarded().Allocate(t::kRangePairTableSize);
-  guest::GuestString(ctx, base, ranges + t::kRangeText).Construct();
+  const uint32_t ranges = h.guarded().Allocate(game::support::tables::kRangePairTableSize);
+  guest::GuestString(ctx, base, ranges + game::support::tables::kRangeText).Construct();
   const uint32_t in2 = stream(guest::kModeIn), out2 = stream(guest::kModeOut);
-  h.Call(ctx, addr::kRangePairTableLoad, {ranges, in2});
-  const guest::GuestString owned(ctx, base, ranges + t::kRangeText);
+  h.Call(ctx, game::sup::kRangePairTableLoad, {ranges, in2});
+  const guest::GuestString owned(ctx, base, ranges + game::support::tables::kRangeText);
   FUZZ_CHECK(owned.size() == text.size());
-  h.Call(ctx, addr::kRangePairTableCommit, {ranges});
-  CheckAscending(ctx, base, ranges + t::kRangeEntries, t::kRangePairSize, true);
-  guest::GuestVector entries(ctx, base, ranges + t::kRangeEntries + t::kSorted, t::kRangePairSize);
+  h.Call(ctx, game::sup::kRangePairTableCommit, {ranges});
+  CheckAscending(ctx, base, ranges + game::support::tables::kRangeEntries, game::support::tables::kRangePairSize, true);
+  guest::GuestVector entries(ctx, base, ranges + game::support::tables::kRangeEntries + game::support::tables::kSorted, game::support::tables::kRangePairSize);
   const uint32_t first = owned.data(), last = first + owned.size();
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    for (uint32_t f : {t::kKeyBegin, t::kKeyEnd}) {
+    for (uint32_t f : {game::support::tables::kKeyBegin, game::support::tables::kKeyEnd}) {
       const uint32_t p = rex::Load32(base, entries.At(i) + f);
       FUZZ_CHECK(p >= first && p <= last);
     }
   }
-  h.Call(ctx, addr::kRangePairTableWrite, {ranges, out2});
-  h.Call(ctx, addr::kRangePairTableDestruct, {ranges});
+  h.Call(ctx, game::sup::kRangePairTableWrite, {ranges, out2});
+  h.Call(ctx, game::sup::kRangePairTableDestruct, {ranges});
   for (uint32_t s : {in, out, in2, out2}) h.Call(ctx, guest::kStringStreamDestruct, {s});
   h.EndInput();
   return 0;

@@ -16,8 +16,6 @@
 namespace game::support::tables {
 namespace {
 
-namespace in = internal;
-
 // Views over host copies of the pattern and the key: offsets into their texts.
 struct Cursor {
   std::string_view text;
@@ -125,20 +123,20 @@ std::string Wildcard(const uint8_t* base) { return rex::LoadString(base, addr::k
 
 // A cursor over a guest view's characters, kept in `storage`.
 Cursor ViewCursor(const uint8_t* base, uint32_t view, std::string& storage) {
-  storage = std::string(in::Chars(base, in::LoadView(base, view)));
+  storage = std::string(internal::Chars(base, internal::LoadView(base, view)));
   return {storage, 0};
 }
 void StoreCursor(uint8_t* base, uint32_t view, const Cursor& c) {
-  in::View v = in::LoadView(base, view);
+  internal::View v = internal::LoadView(base, view);
   v.begin += uint32_t(c.at);
-  in::StoreView(base, view, v);
+  internal::StoreView(base, view, v);
 }
 // Stores the piece of `from` as a guest view over the characters that `view` covers (an empty view
 // at the begin when there is no piece).
 void StorePiece(uint8_t* base, uint32_t out, uint32_t view, const Cursor& from, std::string_view piece) {
-  const uint32_t view_begin = in::LoadView(base, view).begin;
+  const uint32_t view_begin = internal::LoadView(base, view).begin;
   const uint32_t begin = piece.data() ? view_begin + uint32_t(piece.data() - from.text.data()) : view_begin;
-  in::StoreView(base, out, {begin, begin + uint32_t(piece.size())});
+  internal::StoreView(base, out, {begin, begin + uint32_t(piece.size())});
 }
 
 bool MatchStrings(PPCContext& ctx, uint8_t* base, bool dotted) {
@@ -197,7 +195,7 @@ void TakeKeySegmentEntry(PPCContext& ctx, uint8_t* base) {
 // the range error.
 void TextViewSubstr(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = rex::Low32(ctx.r3);
-  const in::View v = in::LoadView(base, rex::Low32(ctx.r4));
+  const internal::View v = internal::LoadView(base, rex::Low32(ctx.r4));
   const uint32_t pos = rex::Low32(ctx.r5), n = rex::Low32(ctx.r6);
   const uint32_t length = v.end >= v.begin ? v.size() : 0;
   if (pos > length) {
@@ -205,7 +203,7 @@ void TextViewSubstr(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t begin = v.begin + pos;
-  in::StoreView(base, out, {begin, begin + std::min(n, length - pos)});
+  internal::StoreView(base, out, {begin, begin + std::min(n, length - pos)});
   ctx.r3 = out;
 }
 

@@ -14,7 +14,6 @@
 namespace game::support::tables {
 namespace {
 
-namespace in = internal;
 using guest::GuestString;
 using guest::GuestVector;
 
@@ -22,17 +21,17 @@ uint32_t Block(uint32_t table) { return table + kRangeEntries; }
 
 // r3 = the table's sorted block: both vectors emptied (storage kept), unsortedCount 0.
 void SortedBlockClear(PPCContext& ctx, uint8_t* base) {
-  in::ClearBlock(ctx, base, rex::Low32(ctx.r3), in::RangePairKind(ctx, base));
+  internal::ClearBlock(ctx, base, rex::Low32(ctx.r3), internal::RangePairKind(ctx, base));
 }
 
 // r3 = table, r4 = view over characters of the table's text: one entry per line with a key.
 void RangePairTableParse(PPCContext& ctx, uint8_t* base) {
   const uint32_t table = rex::Low32(ctx.r3);
-  in::View text = in::LoadView(base, rex::Low32(ctx.r4));
+  internal::View text = internal::LoadView(base, rex::Low32(ctx.r4));
   GuestVector sorted(ctx, base, Block(table) + kSorted, kRangePairSize);
   while (!text.empty()) {
-    in::View key, value;
-    in::ParsePropertyLine(ctx, base, text, &key, &value);
+    internal::View key, value;
+    internal::ParsePropertyLine(ctx, base, text, &key, &value);
     if (key.empty()) continue;
     const uint32_t entry = sorted.PushBack();
     rex::Store32(base, entry + kKeyBegin, key.begin);
@@ -61,12 +60,12 @@ void RangePairTableLoad(PPCContext& ctx, uint8_t* base) {
   GuestString(ctx, base, copy + guest::stream_layout::kText).Construct();
   rex::CallGuest(ctx, base, guest::kStringStreamDestruct, {copy});
   const uint32_t data = text.data();
-  in::StoreView(base, view, {data, data + text.size()});
+  internal::StoreView(base, view, {data, data + text.size()});
   rex::CallGuest(ctx, base, addr::kRangePairTableParse, {table, view});
 }
 
 void RangePairTableCommit(PPCContext& ctx, uint8_t* base) {
-  in::Commit(ctx, base, Block(rex::Low32(ctx.r3)), in::RangePairKind(ctx, base));
+  internal::Commit(ctx, base, Block(rex::Low32(ctx.r3)), internal::RangePairKind(ctx, base));
 }
 
 // r3 = table, r4 = output stream: key, separator, value, line end for every entry in key order,
@@ -79,9 +78,9 @@ void RangePairTableWrite(PPCContext& ctx, uint8_t* base) {
     const uint32_t entry = sorted.At(i);
     const uint32_t key = rex::Load32(base, entry + kKeyBegin), key_end = rex::Load32(base, entry + kKeyEnd);
     const uint32_t value = rex::Load32(base, entry + kValueBegin), value_end = rex::Load32(base, entry + kValueEnd);
-    rex::CallGuest(ctx, base, guest::kOStreamWrite, {stream, key, in::Chars(base, {key, key_end}).size()});
+    rex::CallGuest(ctx, base, guest::kOStreamWrite, {stream, key, internal::Chars(base, {key, key_end}).size()});
     rex::CallGuest(ctx, base, guest::kOStreamInsertText, {stream, addr::kTextPairSeparator});
-    rex::CallGuest(ctx, base, guest::kOStreamWrite, {stream, value, in::Chars(base, {value, value_end}).size()});
+    rex::CallGuest(ctx, base, guest::kOStreamWrite, {stream, value, internal::Chars(base, {value, value_end}).size()});
     rex::CallGuest(ctx, base, guest::kOStreamInsertText, {stream, addr::kTextLineEnd});
   }
 }
@@ -89,7 +88,7 @@ void RangePairTableWrite(PPCContext& ctx, uint8_t* base) {
 // r3 = table: the entries' storage freed, then the text's; everything left empty.
 void RangePairTableDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t table = rex::Low32(ctx.r3);
-  in::ReleaseBlock(ctx, base, Block(table), in::RangePairKind(ctx, base));
+  internal::ReleaseBlock(ctx, base, Block(table), internal::RangePairKind(ctx, base));
   GuestString(ctx, base, table + kRangeText).Release();
 }
 

@@ -16,7 +16,6 @@
 namespace game::support::tables {
 namespace {
 
-namespace in = internal;
 using guest::GuestString;
 using guest::GuestVector;
 
@@ -24,7 +23,7 @@ using guest::GuestVector;
 constexpr uint32_t kMaxChain = 1024;
 
 void CommitTable(PPCContext& ctx, uint8_t* base, uint32_t table) {
-  in::Commit(ctx, base, table, in::StringPairKind(ctx, base));
+  internal::Commit(ctx, base, table, internal::StringPairKind(ctx, base));
 }
 
 // The entry with the key in this table's sorted entries, or 0.
@@ -131,11 +130,11 @@ void StringPairTableWrite(PPCContext& ctx, uint8_t* base) {
 }
 
 void StringPairTableClear(PPCContext& ctx, uint8_t* base) {
-  in::ClearBlock(ctx, base, rex::Low32(ctx.r3), in::StringPairKind(ctx, base));
+  internal::ClearBlock(ctx, base, rex::Low32(ctx.r3), internal::StringPairKind(ctx, base));
 }
 
 void StringPairTablesDestruct(PPCContext& ctx, uint8_t* base) {
-  in::ReleaseBlock(ctx, base, rex::Low32(ctx.r3), in::StringPairKind(ctx, base));
+  internal::ReleaseBlock(ctx, base, rex::Low32(ctx.r3), internal::StringPairKind(ctx, base));
 }
 
 // () -> r3 = the opener string: on first use both reference strings are made from the fixed texts

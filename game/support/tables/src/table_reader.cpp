@@ -86,7 +86,6 @@ std::string ReadBraceGroup(PPCContext& ctx, uint8_t* base, Scanner& s) {
 }  // namespace internal
 
 namespace {
-namespace in = internal;
 using guest::GuestString;
 constexpr uint32_t kStringField = GuestString::kFieldSize;
 
@@ -112,7 +111,7 @@ void ReadLineStripCR(PPCContext& ctx, uint8_t* base) {
 }
 
 // A scanner over a line string's characters.
-in::Scanner Over(PPCContext& ctx, uint8_t* base, uint32_t line, uint32_t flags) {
+internal::Scanner Over(PPCContext& ctx, uint8_t* base, uint32_t line, uint32_t flags) {
   const GuestString s(ctx, base, line);
   const uint32_t begin = s.data();
   return {begin, begin + s.size(), begin, flags, 0};
@@ -127,22 +126,22 @@ bool ReadEntry(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t key_at,
   rex::CallGuest(ctx, base, addr::kReadLineStripCR, {line, stream});
   GuestString line_s(ctx, base, line), text_s(ctx, base, text);
   text_s.Construct();
-  in::Scanner s = Over(ctx, base, line, flags);
-  in::CursorSkipChars(base, s);
-  bool entry = !s.AtEnd() && !in::InSet(base, addr::kReaderComment, rex::Load8(base, s.cur));
+  internal::Scanner s = Over(ctx, base, line, flags);
+  internal::CursorSkipChars(base, s);
+  bool entry = !s.AtEnd() && !internal::InSet(base, addr::kReaderComment, rex::Load8(base, s.cur));
   bool continued = false;
   if (entry) {
     while (!s.AtEnd()) {
       const uint8_t c = rex::Load8(base, s.cur);
-      if (in::InSet(base, addr::kReaderKeyTerminators, c)) {
-        in::CursorSkipChars(base, s);
-        if (!s.AtEnd() && in::InSet(base, addr::kReaderAssignment, rex::Load8(base, s.cur))) {
+      if (internal::InSet(base, addr::kReaderKeyTerminators, c)) {
+        internal::CursorSkipChars(base, s);
+        if (!s.AtEnd() && internal::InSet(base, addr::kReaderAssignment, rex::Load8(base, s.cur))) {
           ++s.cur;
-          in::CursorSkipChars(base, s);
+          internal::CursorSkipChars(base, s);
         }
         break;
       }
-      const int r = in::ReadKeyChar(ctx, base, s, text_s);
+      const int r = internal::ReadKeyChar(ctx, base, s, text_s);
       if (r == -1) break;
       if (r == -3) {
         continued = true;
@@ -151,13 +150,13 @@ bool ReadEntry(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t key_at,
     }
     key.Assign(text_s.Get());
     text_s.Assign({});
-    if (!continued) continued = in::ReadValue(ctx, base, s, text_s) == -3;
+    if (!continued) continued = internal::ReadValue(ctx, base, s, text_s) == -3;
     while (continued && !Failed(base, stream)) {
       line_s.Release();
       rex::CallGuest(ctx, base, addr::kReadLineStripCR, {line, stream});
       s = Over(ctx, base, line, flags);
-      in::CursorSkipChars(base, s);
-      continued = in::ReadValue(ctx, base, s, text_s) == -3;
+      internal::CursorSkipChars(base, s);
+      continued = internal::ReadValue(ctx, base, s, text_s) == -3;
     }
     value.Assign(text_s.Get());
   }
@@ -175,9 +174,9 @@ void PropertyReadEntry(PPCContext& ctx, uint8_t* base) {
 // r3 = scanner, r4 = key text (appended to) -> r3 = 0, -1, -2 or -3.
 void PropertyReadKeyChar(PPCContext& ctx, uint8_t* base) {
   const uint32_t at = rex::Low32(ctx.r3);
-  in::Scanner s = in::LoadScanner(base, at);
+  internal::Scanner s = internal::LoadScanner(base, at);
   GuestString key(ctx, base, rex::Low32(ctx.r4));
-  const int r = in::ReadKeyChar(ctx, base, s, key);
+  const int r = internal::ReadKeyChar(ctx, base, s, key);
   rex::Store32(base, at + kScanCur, s.cur);
   ctx.r3 = uint64_t(int64_t(r));
 }
@@ -185,9 +184,9 @@ void PropertyReadKeyChar(PPCContext& ctx, uint8_t* base) {
 // r3 = scanner, r4 = value text (appended to) -> r3 = -1, -2 or -3.
 void PropertyReadValue(PPCContext& ctx, uint8_t* base) {
   const uint32_t at = rex::Low32(ctx.r3);
-  in::Scanner s = in::LoadScanner(base, at);
+  internal::Scanner s = internal::LoadScanner(base, at);
   GuestString value(ctx, base, rex::Low32(ctx.r4));
-  const int r = in::ReadValue(ctx, base, s, value);
+  const int r = internal::ReadValue(ctx, base, s, value);
   rex::Store32(base, at + kScanCur, s.cur);
   ctx.r3 = uint64_t(int64_t(r));
 }
@@ -196,8 +195,8 @@ void PropertyReadValue(PPCContext& ctx, uint8_t* base) {
 // empty when there is none (the characters read stay consumed).
 void ReadBraceGroup(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = rex::Low32(ctx.r3), at = rex::Low32(ctx.r4);
-  in::Scanner s = in::LoadScanner(base, at);
-  const std::string name = in::ReadBraceGroup(ctx, base, s);
+  internal::Scanner s = internal::LoadScanner(base, at);
+  const std::string name = internal::ReadBraceGroup(ctx, base, s);
   rex::Store32(base, at + kScanCur, s.cur);
   GuestString result(ctx, base, out);
   result.Construct();

@@ -173,38 +173,36 @@ int ParseEscapeChar(PPCContext& ctx, uint8_t* base, Scanner& s) {
 
 // The guest entry points; views and scanners go by address.
 namespace {
-namespace in = internal;
-
 // r3 = out view, r4 = text view (advanced) -> r3 = out.
 void ReadTextLine(PPCContext& ctx, uint8_t* base) {
-  in::View text = in::LoadView(base, rex::Low32(ctx.r4));
-  const in::View line = in::ReadTextLine(base, text);
-  in::StoreView(base, rex::Low32(ctx.r4), text);
-  in::StoreView(base, rex::Low32(ctx.r3), line);
+  internal::View text = internal::LoadView(base, rex::Low32(ctx.r4));
+  const internal::View line = internal::ReadTextLine(base, text);
+  internal::StoreView(base, rex::Low32(ctx.r4), text);
+  internal::StoreView(base, rex::Low32(ctx.r3), line);
 }
 
 // r3 = text view (advanced), r4 = key view, r5 = value view.
 void ParsePropertyLine(PPCContext& ctx, uint8_t* base) {
   const uint32_t text_at = rex::Low32(ctx.r3), key_at = rex::Low32(ctx.r4), value_at = rex::Low32(ctx.r5);
-  in::View text = in::LoadView(base, text_at), key = in::LoadView(base, key_at), value = in::LoadView(base, value_at);
-  in::ParsePropertyLine(ctx, base, text, &key, &value);
-  in::StoreView(base, text_at, text);
-  in::StoreView(base, key_at, key);
-  in::StoreView(base, value_at, value);
+  internal::View text = internal::LoadView(base, text_at), key = internal::LoadView(base, key_at), value = internal::LoadView(base, value_at);
+  internal::ParsePropertyLine(ctx, base, text, &key, &value);
+  internal::StoreView(base, text_at, text);
+  internal::StoreView(base, key_at, key);
+  internal::StoreView(base, value_at, value);
 }
 
 // r3 = out view, r4 = view -> r3 = out: the unescaped view, from the same begin.
 void UnescapeInPlace(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = rex::Low32(ctx.r3);
-  const in::View v = in::UnescapeInPlace(ctx, base, in::LoadView(base, rex::Low32(ctx.r4)));
-  in::StoreView(base, out, v);
+  const internal::View v = internal::UnescapeInPlace(ctx, base, internal::LoadView(base, rex::Low32(ctx.r4)));
+  internal::StoreView(base, out, v);
   ctx.r3 = out;
 }
 
 // r3 = position, r4 = code point -> r3 = the position after the bytes written.
 void Utf8EncodeToBuffer(PPCContext& ctx, uint8_t* base) {
   const uint32_t at = rex::Low32(ctx.r3);
-  const std::string bytes = in::Utf8Bytes(rex::Low32(ctx.r4));
+  const std::string bytes = internal::Utf8Bytes(rex::Low32(ctx.r4));
   if (!bytes.empty() && rex::GuestRangeWritablePointer(base, at, uint32_t(bytes.size()))) {
     rex::CopyToGuest(base, at, bytes.data(), bytes.size());
     ctx.r3 = at + uint32_t(bytes.size());
@@ -216,27 +214,27 @@ void Utf8EncodeToBuffer(PPCContext& ctx, uint8_t* base) {
 // r3 = string, r4 = code point: its bytes appended one at a time.
 void Utf8AppendToString(PPCContext& ctx, uint8_t* base) {
   guest::GuestString s(ctx, base, rex::Low32(ctx.r3));
-  for (char b : in::Utf8Bytes(rex::Low32(ctx.r4))) s.PushBack(b);
+  for (char b : internal::Utf8Bytes(rex::Low32(ctx.r4))) s.PushBack(b);
 }
 
 // r3 = scanner -> r3 = the current byte or -1.
 void CursorPeek(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint64_t(int64_t(in::CursorPeek(base, in::LoadScanner(base, rex::Low32(ctx.r3)))));
+  ctx.r3 = uint64_t(int64_t(internal::CursorPeek(base, internal::LoadScanner(base, rex::Low32(ctx.r3)))));
 }
 
 // r3 = scanner (advanced past the white space set).
 void CursorSkipChars(PPCContext& ctx, uint8_t* base) {
   const uint32_t at = rex::Low32(ctx.r3);
-  in::Scanner s = in::LoadScanner(base, at);
-  in::CursorSkipChars(base, s);
+  internal::Scanner s = internal::LoadScanner(base, at);
+  internal::CursorSkipChars(base, s);
   rex::Store32(base, at + kScanCur, s.cur);
 }
 
 // r3 = scanner just after a backslash -> r3 = the character or code point, -1 or -2.
 void ParseEscapeChar(PPCContext& ctx, uint8_t* base) {
   const uint32_t at = rex::Low32(ctx.r3);
-  in::Scanner s = in::LoadScanner(base, at);
-  const int r = in::ParseEscapeChar(ctx, base, s);
+  internal::Scanner s = internal::LoadScanner(base, at);
+  const int r = internal::ParseEscapeChar(ctx, base, s);
   rex::Store32(base, at + kScanCur, s.cur);
   ctx.r3 = uint64_t(int64_t(r));
 }

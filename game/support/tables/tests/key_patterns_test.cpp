@@ -15,7 +15,6 @@
 
 namespace {
 
-namespace addr = game::support::addr;
 using namespace game::support::tables;
 
 using game::support::testing::SegmentListMatch;
@@ -23,11 +22,11 @@ using game::support::testing::SegmentListMatch;
 class KeyPatternsTest : public fixtures::TablesTest {
  protected:
   bool Dotted(const std::string& pattern, const std::string& key) {
-    Call(addr::kMatchDottedPattern, {String(pattern), String(key)});
+    Call(game::sup::kMatchDottedPattern, {String(pattern), String(key)});
     return Result() != 0;
   }
   bool Slash(const std::string& pattern, const std::string& key) {
-    Call(addr::kMatchSlashPattern, {String(pattern), String(key)});
+    Call(game::sup::kMatchSlashPattern, {String(pattern), String(key)});
     return Result() != 0;
   }
 };
@@ -118,7 +117,7 @@ TEST_F(KeyPatternsTest, TokenReadersAndViews) {
   const uint32_t c = Chars(text), pattern = View(c, c + 6), token = View(0, 0);
   std::vector<std::pair<int, std::string>> tokens;
   do {
-    Call(addr::kNextDottedToken, {pattern, token});
+    Call(game::sup::kNextDottedToken, {pattern, token});
     tokens.emplace_back(int32_t(Result()), ViewText(token));
   } while (tokens.back().first != -1);
   EXPECT_EQ(tokens, (std::vector<std::pair<int, std::string>>{{0, "ab"}, {'.', "."}, {'*', "*"}, {'?', "?"}, {0, "c"}, {-1, ""}}));
@@ -127,7 +126,7 @@ TEST_F(KeyPatternsTest, TokenReadersAndViews) {
   const uint32_t s = Chars(slash), sp = View(s, s + 6);
   tokens.clear();
   do {
-    Call(addr::kNextSlashToken, {sp, token});
+    Call(game::sup::kNextSlashToken, {sp, token});
     tokens.emplace_back(int32_t(Result()), ViewText(token));
   } while (tokens.back().first != -1);
   EXPECT_EQ(tokens, (std::vector<std::pair<int, std::string>>{{2, "//"}, {0, "x"}, {1, "/"}, {3, "*"}, {1, "/"}, {-1, ""}}));
@@ -136,18 +135,18 @@ TEST_F(KeyPatternsTest, TokenReadersAndViews) {
   const uint32_t k = Chars(key), kv = View(k, k + 5), seg = View(0, 0);
   std::vector<std::string> segments;
   while (rex::Load32(base(), kv) != rex::Load32(base(), kv + 4)) {
-    Call(addr::kTakeKeySegment, {seg, kv});
+    Call(game::sup::kTakeKeySegment, {seg, kv});
     segments.push_back(ViewText(seg));
   }
   EXPECT_EQ(segments, (std::vector<std::string>{"a", "", "b"}));
 
   const uint32_t out = View(0, 0);
-  Call(addr::kTextViewSubstr, {out, View(c, c + 6), 2, 100});
+  Call(game::sup::kTextViewSubstr, {out, View(c, c + 6), 2, 100});
   EXPECT_EQ(ViewText(out), ".*?c");
-  Call(addr::kTextViewSubstr, {out, View(c, c + 6), 6, 1});
+  Call(game::sup::kTextViewSubstr, {out, View(c, c + 6), 6, 1});
   EXPECT_EQ(ViewText(out), "");
   try {
-    Call(addr::kTextViewSubstr, {out, View(c, c + 6), 7, 1});
+    Call(game::sup::kTextViewSubstr, {out, View(c, c + 6), 7, 1});
     FAIL() << "returned";
   } catch (const guest::GuestThrow& e) {
     EXPECT_EQ(e.message(), "invalid string position");
@@ -155,13 +154,13 @@ TEST_F(KeyPatternsTest, TokenReadersAndViews) {
   // The recursive matchers over views, entered at the separator step.
   const std::string p = "*b", kk = "x.b";
   const uint32_t pc = Chars(p), kc = Chars(kk);
-  Call(addr::kMatchDottedSegments, {View(pc, pc + 2), View(kc, kc + 3), 1});
+  Call(game::sup::kMatchDottedSegments, {View(pc, pc + 2), View(kc, kc + 3), 1});
   EXPECT_EQ(Result(), 1u);
-  Call(addr::kMatchDottedSegments, {View(pc, pc + 2), View(kc, kc + 3), 0});
+  Call(game::sup::kMatchDottedSegments, {View(pc, pc + 2), View(kc, kc + 3), 0});
   EXPECT_EQ(Result(), 0u);
   const std::string sp2 = "//b";
   const uint32_t s2 = Chars(sp2);
-  Call(addr::kMatchSlashSegments, {View(s2, s2 + 3), View(kc, kc + 3), 1});
+  Call(game::sup::kMatchSlashSegments, {View(s2, s2 + 3), View(kc, kc + 3), 1});
   EXPECT_EQ(Result(), 1u);
 }
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-namespace addr = game::support::addr;
 using namespace game::support::tables;
 
 class StringPairTableTest : public fixtures::TablesTest {
@@ -22,22 +21,22 @@ class StringPairTableTest : public fixtures::TablesTest {
   void Add(uint32_t table, std::string_view key, std::string_view value) {
     const uint32_t ref = Mem(kKeyRefSize);
     LayWords(ref, {table, String(key)});
-    Call(addr::kStringPairTableAdd, {ref, String(value)});
+    Call(game::sup::kStringPairTableAdd, {ref, String(value)});
     EXPECT_EQ(Result(), ref);
   }
   std::optional<std::string> Lookup(uint32_t table, std::string_view key) {
-    Call(addr::kStringPairTableLookup, {table, String(key)});
+    Call(game::sup::kStringPairTableLookup, {table, String(key)});
     if (Result() == 0) return std::nullopt;
     return Get(uint32_t(Result()));
   }
   std::string Write(uint32_t table) {
     const uint32_t s = Stream(guest::kModeOut);
-    Call(addr::kStringPairTableWrite, {table, s});
+    Call(game::sup::kStringPairTableWrite, {table, s});
     return StreamText(s);
   }
   std::string Expand(uint32_t table, std::string_view text) {
     const uint32_t out = Mem(28);
-    Call(addr::kStringPairTableExpand, {out, String(text), table});
+    Call(game::sup::kStringPairTableExpand, {out, String(text), table});
     return Get(out);
   }
 };
@@ -86,7 +85,7 @@ TEST_F(StringPairTableTest, RandomOperationsMatchAMapModel) {
       }
       case 5:
         if (rng() % 20 == 0) {
-          Call(addr::kStringPairTableClear, {table});
+          Call(game::sup::kStringPairTableClear, {table});
           model.clear();
           pending.clear();
         }
@@ -94,7 +93,7 @@ TEST_F(StringPairTableTest, RandomOperationsMatchAMapModel) {
     }
   }
   const uint32_t live = guest::DefaultHeapLiveBlocks();
-  Call(addr::kStringPairTablesDestruct, {table});
+  Call(game::sup::kStringPairTablesDestruct, {table});
   EXPECT_LT(guest::DefaultHeapLiveBlocks(), live);
 }
 
@@ -108,11 +107,11 @@ TEST_F(StringPairTableTest, DocumentedCases) {
   EXPECT_EQ(Lookup(t, "b"), "new") << "an entry added since the commit replaces the older one";
   // Find: the entry, or the end of the entries.
   const uint32_t pos = Mem(4);
-  Call(addr::kStringPairTableFind, {pos, t, String("a")});
+  Call(game::sup::kStringPairTableFind, {pos, t, String("a")});
   EXPECT_EQ(Result(), pos);
   const guest::GuestVector sorted(ctx, base(), t + kSorted, kStringPairSize);
   EXPECT_EQ(rex::Load32(base(), pos), sorted.At(0));
-  Call(addr::kStringPairTableFind, {pos, t, String("c")});
+  Call(game::sup::kStringPairTableFind, {pos, t, String("c")});
   EXPECT_EQ(rex::Load32(base(), pos), sorted.last());
   // Byte order: a before a\0b, 0x7A before 0xE9.
   const uint32_t bytes = Table();
@@ -122,7 +121,7 @@ TEST_F(StringPairTableTest, DocumentedCases) {
   Add(bytes, "z", "3");
   EXPECT_EQ(Write(bytes), std::string("a=1\na") + '\0' + "b=2\nz=3\n\xE9=4\n");
   const uint32_t empty = Table();
-  Call(addr::kStringPairTableFind, {pos, empty, String("a")});
+  Call(game::sup::kStringPairTableFind, {pos, empty, String("a")});
   EXPECT_EQ(rex::Load32(base(), pos), 0u) << "the end of an empty vector";
   EXPECT_EQ(Write(empty), "");
 }
@@ -137,12 +136,12 @@ TEST_F(StringPairTableTest, ParentsAndGet) {
   EXPECT_EQ(Lookup(child, "both"), "child's");
   EXPECT_EQ(Lookup(child, "none"), std::nullopt);
   const uint32_t out = Mem(28);
-  Call(addr::kStringPairTableGet, {out, child, String("none"), String("fallback")});
+  Call(game::sup::kStringPairTableGet, {out, child, String("none"), String("fallback")});
   EXPECT_EQ(Result(), out);
   EXPECT_EQ(Get(out), "fallback");
-  Call(addr::kStringPairTableGet, {out, child, String("p"), String("fallback")});
+  Call(game::sup::kStringPairTableGet, {out, child, String("p"), String("fallback")});
   EXPECT_EQ(Get(out), "from parent");
-  Call(addr::kStringPairTableClear, {child});
+  Call(game::sup::kStringPairTableClear, {child});
   EXPECT_EQ(Write(child), "");
   EXPECT_EQ(Lookup(child, "both"), "parent's") << "the parent is still consulted after a clear";
 }
@@ -172,8 +171,8 @@ TEST_F(StringPairTableTest, Expand) {
   };
   for (auto [text, want] : cases) EXPECT_EQ(Expand(t, text), want) << text;
   // The opener and closer strings are made once and released at exit.
-  EXPECT_EQ(Get(addr::kExpandOpener), "${");
-  EXPECT_EQ(Get(addr::kExpandCloser), "}");
+  EXPECT_EQ(Get(game::sup::kExpandOpener), "${");
+  EXPECT_EQ(Get(game::sup::kExpandCloser), "}");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 namespace {
 
-namespace addr = game::support::addr;
 using namespace game::support::tables;
 
 class TableReaderTest : public fixtures::TablesTest {
@@ -15,17 +14,17 @@ class TableReaderTest : public fixtures::TablesTest {
   // The string pair table read from the text with the flags, written back.
   std::string ReadWrite(std::string_view text, uint32_t flags) {
     const uint32_t table = Mem(kStringPairTableSize), in = Stream(guest::kModeIn, text), out = Stream(guest::kModeOut);
-    Call(addr::kStringPairTableRead, {table, in, flags});
+    Call(game::sup::kStringPairTableRead, {table, in, flags});
     EXPECT_NE(rex::Load32(base(), in + guest::stream_layout::kState) & guest::kFailBit, 0u)
         << "the reader reads until a read fails";
-    Call(addr::kStringPairTableWrite, {table, out});
-    Call(addr::kStringPairTablesDestruct, {table});
+    Call(game::sup::kStringPairTableWrite, {table, out});
+    Call(game::sup::kStringPairTablesDestruct, {table});
     return StreamText(out);
   }
   // The buffer-backed table loaded from the text, written back.
   std::string LoadWrite(std::string_view text) {
     const uint32_t table = RangeTable();
-    Call(addr::kRangePairTableLoad, {table, Stream(guest::kModeIn, text)});
+    Call(game::sup::kRangePairTableLoad, {table, Stream(guest::kModeIn, text)});
     return WriteRange(table);
   }
   uint32_t RangeTable() {
@@ -35,7 +34,7 @@ class TableReaderTest : public fixtures::TablesTest {
   }
   std::string WriteRange(uint32_t table) {
     const uint32_t out = Stream(guest::kModeOut);
-    Call(addr::kRangePairTableWrite, {table, out});
+    Call(game::sup::kRangePairTableWrite, {table, out});
     return StreamText(out);
   }
 };
@@ -90,28 +89,28 @@ TEST_F(TableReaderTest, ScannerLevelRoutines) {
   const std::string line = "{na\\u00e9}rest";
   const uint32_t c = Chars(line), s = Mem(kScannerSize), name = Mem(28);
   LayWords(s, {c, c + uint32_t(line.size()), c, 0, 0});
-  Call(addr::kReadBraceGroup, {name, s});
+  Call(game::sup::kReadBraceGroup, {name, s});
   EXPECT_EQ(Get(name), "na\xC3\xA9");
   EXPECT_EQ(rex::Load32(base(), s + kScanCur), c + 10);
   const uint32_t value = String(">");
-  Call(addr::kPropertyReadValue, {s, value});
+  Call(game::sup::kPropertyReadValue, {s, value});
   EXPECT_EQ(int32_t(Result()), -1);
   EXPECT_EQ(Get(value), ">rest");
   // Unclosed: empty, the characters read stay consumed.
   const std::string open = "{abc";
   const uint32_t o = Chars(open);
   LayWords(s, {o, o + 4, o, 0, 0});
-  Call(addr::kReadBraceGroup, {name, s});
+  Call(game::sup::kReadBraceGroup, {name, s});
   EXPECT_EQ(Get(name), "");
   EXPECT_EQ(rex::Load32(base(), s + kScanCur), o + 4);
   const uint32_t key = String("");
   LayWords(s, {o, o + 4, o, 0, 0});
-  Call(addr::kPropertyReadKeyChar, {s, key});
+  Call(game::sup::kPropertyReadKeyChar, {s, key});
   EXPECT_EQ(int32_t(Result()), 0);
   EXPECT_EQ(Get(key), "{");
   const uint32_t line_out = Mem(28), failed = Stream(guest::kModeIn, "x");
   rex::Store32(base(), failed + guest::stream_layout::kState, guest::kFailBit);
-  Call(addr::kReadLineStripCR, {line_out, failed});
+  Call(game::sup::kReadLineStripCR, {line_out, failed});
   EXPECT_EQ(Get(line_out), "");
   EXPECT_EQ(rex::Load32(base(), failed + guest::stream_layout::kReadPos), 0u) << "nothing read";
 }
@@ -128,11 +127,11 @@ TEST_F(TableReaderTest, BufferBackedTableCases) {
   for (auto [text, want] : cases) EXPECT_EQ(LoadWrite(text), want) << text;
   // Loading again replaces everything; destructing leaves the table empty.
   const uint32_t table = RangeTable();
-  Call(addr::kRangePairTableLoad, {table, Stream(guest::kModeIn, "old=1\nzz=2\n")});
-  Call(addr::kRangePairTableLoad, {table, Stream(guest::kModeIn, "new=3\n")});
+  Call(game::sup::kRangePairTableLoad, {table, Stream(guest::kModeIn, "old=1\nzz=2\n")});
+  Call(game::sup::kRangePairTableLoad, {table, Stream(guest::kModeIn, "new=3\n")});
   EXPECT_EQ(WriteRange(table), "new=3\n");
   EXPECT_EQ(Get(table + kRangeText), "new=3\n");
-  Call(addr::kRangePairTableDestruct, {table});
+  Call(game::sup::kRangePairTableDestruct, {table});
   EXPECT_EQ(WriteRange(table), "");
   EXPECT_EQ(Get(table + kRangeText), "");
 }
@@ -141,14 +140,14 @@ TEST_F(TableReaderTest, ParseCountsEntriesAsUnsortedUntilTheCommit) {
   const uint32_t table = RangeTable();
   guest::GuestString(ctx, base(), table + kRangeText).Assign("b=1\na=2\n");
   const uint32_t data = guest::GuestString(ctx, base(), table + kRangeText).data();
-  Call(addr::kRangePairTableParse, {table, View(data, data + 8)});
+  Call(game::sup::kRangePairTableParse, {table, View(data, data + 8)});
   EXPECT_EQ(rex::Load32(base(), table + kRangeEntries + kUnsortedCount), 2u);
   const guest::GuestVector sorted(ctx, base(), table + kRangeEntries + kSorted, kRangePairSize);
   EXPECT_EQ(rex::Load32(base(), sorted.At(0) + kKeyBegin), data) << "file order until committed";
-  Call(addr::kRangePairTableCommit, {table});
+  Call(game::sup::kRangePairTableCommit, {table});
   EXPECT_EQ(rex::Load32(base(), table + kRangeEntries + kUnsortedCount), 0u);
   EXPECT_EQ(rex::Load32(base(), sorted.At(0) + kKeyBegin), data + 4);
-  Call(addr::kSortedBlockClear, {table + kRangeEntries});
+  Call(game::sup::kSortedBlockClear, {table + kRangeEntries});
   EXPECT_EQ(WriteRange(table), "");
 }
 

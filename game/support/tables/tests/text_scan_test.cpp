@@ -11,7 +11,6 @@
 
 namespace {
 
-namespace addr = game::support::addr;
 using namespace game::support::tables;
 
 class TextScanTest : public fixtures::TablesTest {
@@ -21,7 +20,7 @@ class TextScanTest : public fixtures::TablesTest {
     const uint32_t c = Chars(text), v = View(c, c + uint32_t(text.size())), line = Mem(kViewSize);
     std::vector<std::string> lines;
     while (rex::Load32(base(), v + kViewBegin) != rex::Load32(base(), v + kViewEnd)) {
-      Call(addr::kReadTextLine, {line, v});
+      Call(game::sup::kReadTextLine, {line, v});
       lines.push_back(ViewText(line));
     }
     return lines;
@@ -29,12 +28,12 @@ class TextScanTest : public fixtures::TablesTest {
   std::pair<std::string, std::string> Property(std::string_view text) {
     const uint32_t c = Chars(text), v = View(c, c + uint32_t(text.size()));
     const uint32_t key = View(0, 0), value = View(0, 0);
-    Call(addr::kParsePropertyLine, {v, key, value});
+    Call(game::sup::kParsePropertyLine, {v, key, value});
     return {ViewText(key), ViewText(value)};
   }
   std::string Unescape(std::string_view text) {
     const uint32_t c = Chars(text), out = Mem(kViewSize);
-    Call(addr::kUnescapeInPlace, {out, View(c, c + uint32_t(text.size()))});
+    Call(game::sup::kUnescapeInPlace, {out, View(c, c + uint32_t(text.size()))});
     EXPECT_EQ(rex::Load32(base(), out + kViewBegin), c) << "the result starts where the view starts";
     return ViewText(out);
   }
@@ -111,7 +110,7 @@ TEST_F(TextScanTest, Utf8OfEveryCodePointMatchesIconv) {
   const uint32_t buffer = Mem(16);
   size_t at = 0;
   for (uint32_t cp = 0; cp < 0x110000; ++cp) {
-    Call(addr::kUtf8EncodeToBuffer, {buffer, cp});
+    Call(game::sup::kUtf8EncodeToBuffer, {buffer, cp});
     const uint32_t n = uint32_t(Result()) - buffer;
     if (cp >= 0xD800 && cp <= 0xDFFF) {
       ASSERT_EQ(n, 0u) << std::hex << cp;
@@ -126,12 +125,12 @@ TEST_F(TextScanTest, Utf8OfEveryCodePointMatchesIconv) {
   }
   EXPECT_EQ(at, iconv.out.size());
   for (uint32_t cp : {0x110000u, 0xFFFFFFFFu}) {
-    Call(addr::kUtf8EncodeToBuffer, {buffer, cp});
+    Call(game::sup::kUtf8EncodeToBuffer, {buffer, cp});
     EXPECT_EQ(Result(), buffer);
   }
   // Appending to a string: the same bytes.
   const uint32_t s = String("x");
-  for (uint32_t cp : {0x7Fu, 0x80u, 0x800u, 0x10000u, 0x10FFFFu, 0xD800u, 0x110000u}) Call(addr::kUtf8AppendToString, {s, cp});
+  for (uint32_t cp : {0x7Fu, 0x80u, 0x800u, 0x10000u, 0x10FFFFu, 0xD800u, 0x110000u}) Call(game::sup::kUtf8AppendToString, {s, cp});
   EXPECT_EQ(Get(s), "x\x7F\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");
 }
 
@@ -146,22 +145,22 @@ TEST_F(TextScanTest, ScannerRoutines) {
                           {"uFFFF", 0xFFFF, 5}, {"\xFF", 255, 1}, {"u+123", -2, 2}};
   for (const Case& c : escapes) {
     const uint32_t s = Scanner(c.text);
-    Call(addr::kParseEscapeChar, {s});
+    Call(game::sup::kParseEscapeChar, {s});
     EXPECT_EQ(int32_t(Result()), c.result) << c.text;
     EXPECT_EQ(Cur(s), c.cur) << c.text;
   }
   const uint32_t s = Scanner(" \t\f\xFFz");
-  Call(addr::kCursorSkipChars, {s});
+  Call(game::sup::kCursorSkipChars, {s});
   EXPECT_EQ(Cur(s), 3u);
-  Call(addr::kCursorPeek, {s});
+  Call(game::sup::kCursorPeek, {s});
   EXPECT_EQ(int32_t(Result()), 255);
   rex::Store32(base(), s + kScanCur, rex::Load32(base(), s + kScanEnd));
-  Call(addr::kCursorPeek, {s});
+  Call(game::sup::kCursorPeek, {s});
   EXPECT_EQ(int32_t(Result()), -1);
   // A scanner over characters outside guest memory has nothing to read.
   const uint32_t away = Mem(kScannerSize);
   LayWords(away, {0x3FFF0000, 0x3FFF0010, 0x3FFF0000, 0, 0});
-  Call(addr::kCursorPeek, {away});
+  Call(game::sup::kCursorPeek, {away});
   EXPECT_EQ(int32_t(Result()), -1);
 }
 

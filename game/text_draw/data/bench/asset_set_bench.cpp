@@ -18,9 +18,6 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::text_draw::addr;
-namespace td = game::text_draw;
-
 constexpr uint32_t kSets = 2000, kTextures = 8;
 
 void Word(std::string& s, uint32_t v) {
@@ -90,19 +87,19 @@ struct Fixture {
     file += std::string("n\0", 2);
     const uint32_t at = arena + (2 << 20);
     rex::CopyToGuest(base(), at, file.data(), file.size());
-    if (rex::CallGuest(ctx, base(), addr::kAssetSetTableBuild, {addr::kAssetSetTable, at, file.size()}) != 1) std::abort();
+    if (rex::CallGuest(ctx, base(), game::td::kAssetSetTableBuild, {game::td::kAssetSetTable, at, file.size()}) != 1) std::abort();
 
     // Ready entries whose texture records are made-up addresses.
-    guest::GuestVector entries(ctx, base(), addr::kAssetSetEntries, td::asset_entry::kSize);
+    guest::GuestVector entries(ctx, base(), game::td::kAssetSetEntries, game::text_draw::asset_entry::kSize);
     entries.Resize(kSets);
-    const uint32_t by_index = addr::kAssetSetTable + td::asset_table::kByIndex;
+    const uint32_t by_index = game::td::kAssetSetTable + game::text_draw::asset_table::kByIndex;
     for (uint32_t k = 0; k < kSets; ++k) {
       const uint32_t e = entries.At(k);
-      const uint32_t pair = rex::Load32(base(), by_index) + k * td::asset_pair::kSize;
-      rex::Store32(base(), e + td::asset_entry::kDescriptor, pair + td::asset_pair::kDescriptor);
-      rex::Store8(base(), e + td::asset_entry::kSpriteDone, 1);
-      rex::Store8(base(), e + td::asset_entry::kTextureDone, 1);
-      guest::GuestVector textures(ctx, base(), e + td::asset_entry::kTextures, 4);
+      const uint32_t pair = rex::Load32(base(), by_index) + k * game::text_draw::asset_pair::kSize;
+      rex::Store32(base(), e + game::text_draw::asset_entry::kDescriptor, pair + game::text_draw::asset_pair::kDescriptor);
+      rex::Store8(base(), e + game::text_draw::asset_entry::kSpriteDone, 1);
+      rex::Store8(base(), e + game::text_draw::asset_entry::kTextureDone, 1);
+      guest::GuestVector textures(ctx, base(), e + game::text_draw::asset_entry::kTextures, 4);
       for (uint32_t j = 0; j < kTextures; ++j) rex::Store32(base(), textures.PushBack(), 0x60000000u + k * 64 + j);
     }
     for (uint32_t k = 0; k < kSets; ++k) {
@@ -120,7 +117,7 @@ struct Fixture {
     std::sort(host.begin(), host.end(), [](const HostSet& a, const HostSet& b) { return a.key < b.key; });
     std::shuffle(queries.begin(), queries.end(), rng);
     for (uint32_t q : queries) {
-      if (uint32_t(rex::CallGuest(ctx, base(), addr::kAssetSetGetTexture, {q})) != Host(q)) std::abort();
+      if (uint32_t(rex::CallGuest(ctx, base(), game::td::kAssetSetGetTexture, {q})) != Host(q)) std::abort();
     }
   }
 
@@ -143,7 +140,7 @@ void BM_AssetSetGetTexture(benchmark::State& state) {
   Fixture& f = F();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(rex::CallGuest(f.ctx, f.base(), addr::kAssetSetGetTexture, {f.queries[i]}));
+    benchmark::DoNotOptimize(rex::CallGuest(f.ctx, f.base(), game::td::kAssetSetGetTexture, {f.queries[i]}));
     if (++i == f.queries.size()) i = 0;
   }
 }

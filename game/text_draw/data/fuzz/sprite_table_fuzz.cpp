@@ -11,7 +11,6 @@
 #include "rex/guest_access.h"
 
 namespace {
-namespace td = game::text_draw;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,18 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* base = h.base();
   PPCContext ctx = h.Context();
   const uint32_t input = h.guarded().Place(std::string(reinterpret_cast<const char*>(data), size));
-  const uint32_t entry = h.guarded().Place(std::string(td::asset_entry::kSize, '\0'));
+  const uint32_t entry = h.guarded().Place(std::string(game::text_draw::asset_entry::kSize, '\0'));
   const bool copied = h.Call(ctx, game::text_draw::addr::kAssetSetSpritesCopy, {entry, input, size}) == 1;
-  const uint32_t sprites = entry + td::asset_entry::kSprites;
+  const uint32_t sprites = entry + game::text_draw::asset_entry::kSprites;
   const uint32_t first = rex::Load32(base, sprites);
-  const uint32_t n = (rex::Load32(base, sprites + 4) - first) / td::asset_sprite::kSize;
+  const uint32_t n = (rex::Load32(base, sprites + 4) - first) / game::text_draw::asset_sprite::kSize;
   if (!copied) FUZZ_CHECK(n == 0);
   if (copied) {
     FUZZ_CHECK(size >= 12 && n == rex::LoadBE32(data + 4));
     const uint32_t table = rex::LoadBE32(data + 8);
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t offset = rex::LoadBE32(data + table + 4 * k);
-      FUZZ_CHECK(std::memcmp(base + first + k * td::asset_sprite::kSize, data + offset, td::asset_sprite::kSize) == 0);
+      FUZZ_CHECK(std::memcmp(base + first + k * game::text_draw::asset_sprite::kSize, data + offset, game::text_draw::asset_sprite::kSize) == 0);
     }
   }
   if (first != 0) h.Call(ctx, game::top_level::addr::kOperatorDelete, {first});

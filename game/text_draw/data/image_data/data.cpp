@@ -17,39 +17,37 @@
 
 namespace {
 
-namespace addr = game::text_draw::addr;
-
 #include "sjis_table.inc"
 
 void LayTextDrawData(uint8_t* base) {
-  rex::Store32(base, addr::kRandomStreamVtable, addr::kRandomStreamDeleteArray);
-  rex::Store32(base, addr::kMtGeneratorVtable, addr::kMtGeneratorDelete);
+  rex::Store32(base, game::td::kRandomStreamVtable, game::td::kRandomStreamDeleteArray);
+  rex::Store32(base, game::td::kMtGeneratorVtable, game::td::kMtGeneratorDelete);
   auto table = [&](uint32_t at, std::initializer_list<uint32_t> slots) {
     for (uint32_t slot : slots) {
       rex::Store32(base, at, slot);
       at += 4;
     }
   };
-  table(addr::kDrawCommandVtable, {addr::kDrawCommandDestroy, addr::kDrawCommandDraw});
-  table(addr::kQuadCommandVtable, {addr::kDrawCommandDestroy, addr::kQuadCommandDraw});
-  table(addr::kSpriteCommandVtable, {addr::kSpriteCommandDestroy, addr::kSpriteCommandDraw, addr::kSpriteCommandToLayout,
-                                     addr::kSpriteCommandBuildMatrix, addr::kSpriteCommandBuildCorners,
-                                     addr::kSpriteCommandBuildTexCoords});
-  table(addr::kQuadBatchCommandVtable, {addr::kQuadBatchCommandDestroy, addr::kQuadBatchCommandDraw,
-                                        addr::kQuadBatchCommandToLayout, addr::kQuadBatchCommandBounds,
-                                        addr::kQuadBatchCommandBuildMatrix, addr::kQuadBatchCommandTransform});
-  const uint32_t stage_runs[7] = {addr::kPostEffectBeginStageRun, addr::kClearStageRun, addr::kMeshStageRun,
-                                  addr::kModelObjectStageRun, addr::kDrawQueuePass1StageRun,
-                                  addr::kPostEffectEndStageRun, addr::kDrawQueuePass0StageRun};
+  table(game::td::kDrawCommandVtable, {game::td::kDrawCommandDestroy, game::td::kDrawCommandDraw});
+  table(game::td::kQuadCommandVtable, {game::td::kDrawCommandDestroy, game::td::kQuadCommandDraw});
+  table(game::td::kSpriteCommandVtable, {game::td::kSpriteCommandDestroy, game::td::kSpriteCommandDraw, game::td::kSpriteCommandToLayout,
+                                     game::td::kSpriteCommandBuildMatrix, game::td::kSpriteCommandBuildCorners,
+                                     game::td::kSpriteCommandBuildTexCoords});
+  table(game::td::kQuadBatchCommandVtable, {game::td::kQuadBatchCommandDestroy, game::td::kQuadBatchCommandDraw,
+                                        game::td::kQuadBatchCommandToLayout, game::td::kQuadBatchCommandBounds,
+                                        game::td::kQuadBatchCommandBuildMatrix, game::td::kQuadBatchCommandTransform});
+  const uint32_t stage_runs[7] = {game::td::kPostEffectBeginStageRun, game::td::kClearStageRun, game::td::kMeshStageRun,
+                                  game::td::kModelObjectStageRun, game::td::kDrawQueuePass1StageRun,
+                                  game::td::kPostEffectEndStageRun, game::td::kDrawQueuePass0StageRun};
   const uint32_t tag_index[7] = {0, 0, 1, 2, 3, 0, 4};
   for (uint32_t kind = 0; kind < 7; ++kind) {
-    table(addr::kFrameStageVtables + 8 * kind, {addr::kFrameStageDelete, stage_runs[kind]});
-    rex::Store32(base, addr::kFrameStageTagPointers + 4 * kind, addr::kFrameStageTags + 4 * tag_index[kind]);
+    table(game::td::kFrameStageVtables + 8 * kind, {game::td::kFrameStageDelete, stage_runs[kind]});
+    rex::Store32(base, game::td::kFrameStageTagPointers + 4 * kind, game::td::kFrameStageTags + 4 * tag_index[kind]);
   }
-  table(addr::kRenderTargetVtable, {addr::kRenderTargetDelete});
-  table(addr::kShaderSelectionPairs, {2, 0});
+  table(game::td::kRenderTargetVtable, {game::td::kRenderTargetDelete});
+  table(game::td::kShaderSelectionPairs, {2, 0});
   for (uint32_t i = 0; i < sizeof(kSjisUnicodeValues) / sizeof(kSjisUnicodeValues[0]); ++i) {
-    rex::Store16(base, addr::kSjisUnicodeTable + 2 * i, kSjisUnicodeValues[i]);
+    rex::Store16(base, game::td::kSjisUnicodeTable + 2 * i, kSjisUnicodeValues[i]);
   }
 }
 

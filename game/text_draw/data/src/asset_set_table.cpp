@@ -21,8 +21,6 @@ namespace {
 using rex::CallGuest;
 using rex::Load32;
 using rex::Store32;
-namespace res = resources::addr;
-namespace tf = asset_table_file;
 
 struct Item {
   uint32_t key, value;
@@ -42,16 +40,16 @@ class TableReader {
       : base_(base), data_(data), size_(size), last_zero_(LastZero(base, data, size)) {}
 
   bool Read(std::vector<Set>* sets) {
-    if (size_ < tf::kHeaderSize) return false;
-    const uint32_t count = Word(tf::kSetCount), records = Word(tf::kRecords);
-    if (!Inside(records, uint64_t(count) * tf::kRecordSize)) return false;
+    if (size_ < asset_table_file::kHeaderSize) return false;
+    const uint32_t count = Word(asset_table_file::kSetCount), records = Word(asset_table_file::kRecords);
+    if (!Inside(records, uint64_t(count) * asset_table_file::kRecordSize)) return false;
     sets->resize(count);
     for (uint32_t k = 0; k < count; ++k) {
-      const uint32_t r = records + k * tf::kRecordSize;
+      const uint32_t r = records + k * asset_table_file::kRecordSize;
       Set& set = (*sets)[k];
-      set.key = Word(r + tf::kSetKey);
-      if (!Name(Word(r + tf::kFirstName), &set.first_name) || !Name(Word(r + tf::kSecondName), &set.second_name) ||
-          !List(Word(r + tf::kListA), &set.list_a) || !List(Word(r + tf::kListB), &set.list_b)) {
+      set.key = Word(r + asset_table_file::kSetKey);
+      if (!Name(Word(r + asset_table_file::kFirstName), &set.first_name) || !Name(Word(r + asset_table_file::kSecondName), &set.second_name) ||
+          !List(Word(r + asset_table_file::kListA), &set.list_a) || !List(Word(r + asset_table_file::kListB), &set.list_b)) {
         return false;
       }
     }
@@ -68,15 +66,15 @@ class TableReader {
     return true;
   }
   bool List(uint32_t offset, std::vector<Item>* items) const {
-    if (!Inside(offset, tf::kListSize)) return false;
-    const uint32_t count = Word(offset + tf::kItemCount), first = Word(offset + tf::kItems);
-    if (!Inside(first, uint64_t(count) * tf::kItemSize)) return false;
+    if (!Inside(offset, asset_table_file::kListSize)) return false;
+    const uint32_t count = Word(offset + asset_table_file::kItemCount), first = Word(offset + asset_table_file::kItems);
+    if (!Inside(first, uint64_t(count) * asset_table_file::kItemSize)) return false;
     items->resize(count);
     for (uint32_t j = 0; j < count; ++j) {
-      const uint32_t it = first + j * tf::kItemSize;
-      (*items)[j].key = Word(it + tf::kItemId);
+      const uint32_t it = first + j * asset_table_file::kItemSize;
+      (*items)[j].key = Word(it + asset_table_file::kItemId);
       (*items)[j].value = j;
-      if (!Name(Word(it + tf::kItemName), &(*items)[j].name)) return false;
+      if (!Name(Word(it + asset_table_file::kItemName), &(*items)[j].name)) return false;
     }
     return true;
   }

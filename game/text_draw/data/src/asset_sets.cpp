@@ -23,25 +23,21 @@ using rex::Load32;
 using rex::Load8;
 using rex::Store32;
 using rex::Store8;
-namespace res = resources::addr;
-namespace gfx = graphics::addr;
-namespace ae = asset_entry;
-namespace st = sprite_table_file;
 
 constexpr uint32_t kLoadHeap = 7;
 
 guest::GuestVector Entries(PPCContext& ctx, uint8_t* base) {
-  return guest::GuestVector(ctx, base, addr::kAssetSetEntries, ae::kSize);
+  return guest::GuestVector(ctx, base, addr::kAssetSetEntries, asset_entry::kSize);
 }
 guest::GuestVector Sprites(PPCContext& ctx, uint8_t* base, uint32_t entry) {
-  return guest::GuestVector(ctx, base, entry + ae::kSprites, asset_sprite::kSize);
+  return guest::GuestVector(ctx, base, entry + asset_entry::kSprites, asset_sprite::kSize);
 }
 guest::GuestVector Textures(PPCContext& ctx, uint8_t* base, uint32_t entry) {
-  return guest::GuestVector(ctx, base, entry + ae::kTextures, 4);
+  return guest::GuestVector(ctx, base, entry + asset_entry::kTextures, 4);
 }
 
 bool Ready(const uint8_t* base, uint32_t entry) {
-  return Load8(base, entry + ae::kSpriteDone) == 1 && Load8(base, entry + ae::kTextureDone) == 1;
+  return Load8(base, entry + asset_entry::kSpriteDone) == 1 && Load8(base, entry + asset_entry::kTextureDone) == 1;
 }
 
 uint32_t ListSize(const uint8_t* base, uint32_t desc, uint32_t list) {
@@ -49,7 +45,7 @@ uint32_t ListSize(const uint8_t* base, uint32_t desc, uint32_t list) {
 }
 
 uint32_t SetKey(const uint8_t* base, uint32_t entry) {
-  const uint32_t desc = Load32(base, entry + ae::kDescriptor);
+  const uint32_t desc = Load32(base, entry + asset_entry::kDescriptor);
   return desc == 0 ? 0 : Load32(base, desc + asset_desc::kKeyWord);
 }
 
@@ -66,13 +62,13 @@ bool GaveUp(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t handle, uin
 // (entry) -> 1 for the first request (the loads start), 0 for a further one.
 void AssetSetRequestEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
-  const uint32_t count = Load32(base, entry + ae::kRequestCount);
+  const uint32_t count = Load32(base, entry + asset_entry::kRequestCount);
   if (count != 0) {
-    Store32(base, entry + ae::kRequestCount, count + 1);
+    Store32(base, entry + asset_entry::kRequestCount, count + 1);
     ctx.r3 = 0;
     return;
   }
-  const uint32_t desc = Load32(base, entry + ae::kDescriptor);
+  const uint32_t desc = Load32(base, entry + asset_entry::kDescriptor);
   std::string path = DataText(base, addr::kAssetSetPathPrefix);
   if (desc != 0) path += guest::GuestString(ctx, base, desc + asset_desc::kSecondName).Get();
   rex::GuestStackFrame frame(ctx, base, uint32_t(path.size()) + 1);
@@ -82,8 +78,8 @@ void AssetSetRequestEntry(PPCContext& ctx, uint8_t* base) {
   struct Member {
     uint32_t list, handle, done, name;
   };
-  for (const Member& m : {Member{asset_desc::kListA, ae::kSpriteHandle, ae::kSpriteDone, addr::kAssetSetSpriteMember},
-                          Member{asset_desc::kListB, ae::kTextureHandle, ae::kTextureDone, addr::kAssetSetTextureMember}}) {
+  for (const Member& m : {Member{asset_desc::kListA, asset_entry::kSpriteHandle, asset_entry::kSpriteDone, addr::kAssetSetSpriteMember},
+                          Member{asset_desc::kListB, asset_entry::kTextureHandle, asset_entry::kTextureDone, addr::kAssetSetTextureMember}}) {
     if (ListSize(base, desc, m.list) != 0) {
       CallGuest(ctx, base, res::kResourceLoadStart, {entry + m.handle, frame.Local(), m.name, kLoadHeap, 1});
       Store8(base, entry + m.done, 0);
@@ -91,7 +87,7 @@ void AssetSetRequestEntry(PPCContext& ctx, uint8_t* base) {
       Store8(base, entry + m.done, 1);
     }
   }
-  Store32(base, entry + ae::kRequestCount, 1);
+  Store32(base, entry + asset_entry::kRequestCount, 1);
   ctx.r3 = 1;
 }
 
@@ -100,8 +96,8 @@ void AssetSetRequestEntry(PPCContext& ctx, uint8_t* base) {
 void AssetSetSpritesCopy(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3), data = uint32_t(ctx.r4), size = uint32_t(ctx.r5);
   ctx.r3 = 0;
-  if (size < st::kHeaderSize) return;
-  const uint32_t count = Load32(base, data + st::kCount), offsets = Load32(base, data + st::kOffsets);
+  if (size < sprite_table_file::kHeaderSize) return;
+  const uint32_t count = Load32(base, data + sprite_table_file::kCount), offsets = Load32(base, data + sprite_table_file::kOffsets);
   if (uint64_t(offsets) + uint64_t(count) * 4 > size) return;
   for (uint32_t k = 0; k < count; ++k) {
     if (uint64_t(Load32(base, data + offsets + 4 * k)) + asset_sprite::kSize > size) return;
@@ -115,20 +111,20 @@ void AssetSetSpritesCopy(PPCContext& ctx, uint8_t* base) {
 }
 
 void TakeSpriteTable(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t data) {
-  const uint32_t h = entry + ae::kSpriteHandle;
+  const uint32_t h = entry + asset_entry::kSpriteHandle;
   const uint32_t size = uint32_t(CallGuest(ctx, base, res::kResourceGetSize, {h}));
   if (CallGuest(ctx, base, addr::kAssetSetSpritesCopy, {entry, data, size}) == 0) {
     rex::LogError("core", "asset set {}: its sprite table is damaged (a count or offset lies outside its {} bytes); "
                   "the set has no sprites", SetKey(base, entry), size);
   }
   CallGuest(ctx, base, res::kResourceReleaseEx, {h, 1});
-  Store8(base, entry + ae::kSpriteDone, 1);
+  Store8(base, entry + asset_entry::kSpriteDone, 1);
 }
 
 void TakeTextureArchive(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t data) {
-  const uint32_t h = entry + ae::kTextureHandle;
+  const uint32_t h = entry + asset_entry::kTextureHandle;
   const uint32_t size = uint32_t(CallGuest(ctx, base, res::kResourceGetSize, {h}));
-  const uint32_t desc = Load32(base, entry + ae::kDescriptor);
+  const uint32_t desc = Load32(base, entry + asset_entry::kDescriptor);
   const uint32_t items = ListSize(base, desc, asset_desc::kListB);
   rex::GuestStackFrame frame(ctx, base, resources::archive::kSize + guest::GuestVector::kFieldSize);
   const uint32_t archive = frame.Local(), keys = frame.Local(resources::archive::kSize);
@@ -148,12 +144,12 @@ void TakeTextureArchive(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t
       const uint32_t key = draw_key::kTextureCacheBit | (set_key << draw_key::kSetShift) | id;
       Store32(base, key_list.PushBack(), key);
     }
-    CallGuest(ctx, base, gfx::kTexCacheLoadArchive, {keys, archive, entry + ae::kTextures});
+    CallGuest(ctx, base, gfx::kTexCacheLoadArchive, {keys, archive, entry + asset_entry::kTextures});
     key_list.Release();
   }
   CallGuest(ctx, base, res::kArchiveClose, {archive});
   CallGuest(ctx, base, res::kResourceReleaseEx, {h, 1});
-  Store8(base, entry + ae::kTextureDone, 1);
+  Store8(base, entry + asset_entry::kTextureDone, 1);
 }
 
 // (entry) -> 1 while the set is not ready, 0 once it is; each call moves the loading on.
@@ -165,8 +161,8 @@ void AssetSetPollEntry(PPCContext& ctx, uint8_t* base) {
     const char* what;
     void (*take)(PPCContext&, uint8_t*, uint32_t, uint32_t);
   };
-  for (const Member& m : {Member{ae::kSpriteHandle, ae::kSpriteDone, "sprite table", TakeSpriteTable},
-                          Member{ae::kTextureHandle, ae::kTextureDone, "texture archive", TakeTextureArchive}}) {
+  for (const Member& m : {Member{asset_entry::kSpriteHandle, asset_entry::kSpriteDone, "sprite table", TakeSpriteTable},
+                          Member{asset_entry::kTextureHandle, asset_entry::kTextureDone, "texture archive", TakeTextureArchive}}) {
     const uint32_t h = entry + m.handle;
     if (Load8(base, entry + m.done) != 0 || GaveUp(ctx, base, entry, h, m.done, m.what)) continue;
     if (CallGuest(ctx, base, res::kResourceIsBusy, {h}) != 0) continue;
@@ -180,29 +176,29 @@ void AssetSetPollEntry(PPCContext& ctx, uint8_t* base) {
 // Frees what the entry holds and cancels its loads; flags and count 0.
 void EmptyEntry(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   Sprites(ctx, base, entry).Clear();
-  CallGuest(ctx, base, res::kResourceReleaseEx, {entry + ae::kSpriteHandle, 1});
-  CallGuest(ctx, base, gfx::kTexCacheReleaseList, {entry + ae::kTextures});
+  CallGuest(ctx, base, res::kResourceReleaseEx, {entry + asset_entry::kSpriteHandle, 1});
+  CallGuest(ctx, base, gfx::kTexCacheReleaseList, {entry + asset_entry::kTextures});
   Textures(ctx, base, entry).Clear();
-  CallGuest(ctx, base, res::kResourceReleaseEx, {entry + ae::kTextureHandle, 1});
-  Store8(base, entry + ae::kSpriteDone, 0);
-  Store8(base, entry + ae::kTextureDone, 0);
-  Store32(base, entry + ae::kRequestCount, 0);
+  CallGuest(ctx, base, res::kResourceReleaseEx, {entry + asset_entry::kTextureHandle, 1});
+  Store8(base, entry + asset_entry::kSpriteDone, 0);
+  Store8(base, entry + asset_entry::kTextureDone, 0);
+  Store32(base, entry + asset_entry::kRequestCount, 0);
 }
 
 void AssetSetReleaseEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
-  const uint32_t count = Load32(base, entry + ae::kRequestCount);
+  const uint32_t count = Load32(base, entry + asset_entry::kRequestCount);
   if (count == 0) return;
   if (count == 1) {
     EmptyEntry(ctx, base, entry);
     return;
   }
-  Store32(base, entry + ae::kRequestCount, count - 1);
+  Store32(base, entry + asset_entry::kRequestCount, count - 1);
 }
 
 void AssetSetClearEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
-  Store32(base, entry + ae::kDescriptor, 0);
+  Store32(base, entry + asset_entry::kDescriptor, 0);
   EmptyEntry(ctx, base, entry);
 }
 
@@ -236,18 +232,18 @@ void AssetSetInit(PPCContext& ctx, uint8_t* base) {
   entries.Resize(n);
   for (uint32_t i = old; i < n; ++i) {
     const uint32_t e = entries.At(i);
-    CallGuest(ctx, base, res::kResourceHandleInit, {e + ae::kSpriteHandle});
-    CallGuest(ctx, base, res::kResourceHandleInit, {e + ae::kTextureHandle});
+    CallGuest(ctx, base, res::kResourceHandleInit, {e + asset_entry::kSpriteHandle});
+    CallGuest(ctx, base, res::kResourceHandleInit, {e + asset_entry::kTextureHandle});
   }
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t e = entries.At(i);
     const uint32_t pair = FindByKey(base, by_index, asset_pair::kSize, i);
-    Store32(base, e + ae::kDescriptor, pair == 0 ? 0 : pair + asset_pair::kDescriptor);
-    Store8(base, e + ae::kSpriteDone, 0);
-    Store8(base, e + ae::kTextureDone, 0);
+    Store32(base, e + asset_entry::kDescriptor, pair == 0 ? 0 : pair + asset_pair::kDescriptor);
+    Store8(base, e + asset_entry::kSpriteDone, 0);
+    Store8(base, e + asset_entry::kTextureDone, 0);
     Sprites(ctx, base, e).Clear();
     Textures(ctx, base, e).Clear();
-    Store32(base, e + ae::kRequestCount, 0);
+    Store32(base, e + asset_entry::kRequestCount, 0);
   }
 }
 
@@ -255,8 +251,8 @@ void AssetSetInit(PPCContext& ctx, uint8_t* base) {
 void DestroyEntry(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   Sprites(ctx, base, entry).Release();
   Textures(ctx, base, entry).Release();
-  CallGuest(ctx, base, res::kResourceRelease, {entry + ae::kTextureHandle});
-  CallGuest(ctx, base, res::kResourceRelease, {entry + ae::kSpriteHandle});
+  CallGuest(ctx, base, res::kResourceRelease, {entry + asset_entry::kTextureHandle});
+  CallGuest(ctx, base, res::kResourceRelease, {entry + asset_entry::kSpriteHandle});
 }
 
 // (first, last): destroys the entries of [first, last), as the entry vector's destruction at exit does
@@ -264,8 +260,8 @@ void DestroyEntry(PPCContext& ctx, uint8_t* base, uint32_t entry) {
 void AssetSetEntriesDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t first = uint32_t(ctx.r3), last = uint32_t(ctx.r4);
   if (last < first) return;
-  const uint32_t count = (last - first) / ae::kSize;
-  for (uint32_t i = 0; i < count; ++i) DestroyEntry(ctx, base, first + i * ae::kSize);
+  const uint32_t count = (last - first) / asset_entry::kSize;
+  for (uint32_t i = 0; i < count; ++i) DestroyEntry(ctx, base, first + i * asset_entry::kSize);
 }
 
 void AssetSetShutdown(PPCContext& ctx, uint8_t* base) {

@@ -12,29 +12,27 @@ namespace game::text_draw {
 namespace {
 
 using rex::Load32;
-namespace dk = draw_key;
-namespace ae = asset_entry;
 
 // The resolved key of a draw key in list A (sprites) or list B (textures), or kUnresolved.
 uint32_t Resolve(const uint8_t* base, uint32_t key, uint32_t list) {
-  const uint32_t desc = DescriptorByKey(base, (key >> dk::kSetShift) & dk::kSetMask);
-  if (desc == 0) return dk::kUnresolved;
-  const uint32_t item = FindByKey(base, desc + list, asset_item::kSize, key & dk::kItemMask);
-  if (item == 0) return dk::kUnresolved;
-  return (Load32(base, desc + asset_desc::kKeyWord) << dk::kSetShift) | Load32(base, item + asset_item::kValue);
+  const uint32_t desc = DescriptorByKey(base, (key >> draw_key::kSetShift) & draw_key::kSetMask);
+  if (desc == 0) return draw_key::kUnresolved;
+  const uint32_t item = FindByKey(base, desc + list, asset_item::kSize, key & draw_key::kItemMask);
+  if (item == 0) return draw_key::kUnresolved;
+  return (Load32(base, desc + asset_desc::kKeyWord) << draw_key::kSetShift) | Load32(base, item + asset_item::kValue);
 }
 
 uint32_t ResolveSprite(const uint8_t* base, uint32_t key) {
-  return (key & dk::kTextureBit) != 0 ? dk::kUnresolved : Resolve(base, key, asset_desc::kListA);
+  return (key & draw_key::kTextureBit) != 0 ? draw_key::kUnresolved : Resolve(base, key, asset_desc::kListA);
 }
 uint32_t ResolveTexture(const uint8_t* base, uint32_t key) {
-  return (key & dk::kTextureBit) == 0 ? dk::kUnresolved : Resolve(base, key, asset_desc::kListB);
+  return (key & draw_key::kTextureBit) == 0 ? draw_key::kUnresolved : Resolve(base, key, asset_desc::kListB);
 }
 
 // The ready entry of a resolved key, or 0.
 uint32_t ReadyEntry(const uint8_t* base, uint32_t resolved) {
-  const uint32_t entry = EntryOfIndex(base, (resolved >> dk::kSetShift) & dk::kSetMask);
-  if (entry == 0 || rex::Load8(base, entry + ae::kSpriteDone) != 1 || rex::Load8(base, entry + ae::kTextureDone) != 1) {
+  const uint32_t entry = EntryOfIndex(base, (resolved >> draw_key::kSetShift) & draw_key::kSetMask);
+  if (entry == 0 || rex::Load8(base, entry + asset_entry::kSpriteDone) != 1 || rex::Load8(base, entry + asset_entry::kTextureDone) != 1) {
     return 0;
   }
   return entry;
@@ -48,28 +46,28 @@ uint32_t Element(const uint8_t* base, uint32_t vector, uint32_t element_size, ui
 
 uint32_t GetSprite(const uint8_t* base, uint32_t key) {
   const uint32_t r = ResolveSprite(base, key);
-  if (r == dk::kUnresolved || (r & dk::kTextureBit) != 0) return 0;
+  if (r == draw_key::kUnresolved || (r & draw_key::kTextureBit) != 0) return 0;
   const uint32_t entry = ReadyEntry(base, r);
-  return entry == 0 ? 0 : Element(base, entry + ae::kSprites, asset_sprite::kSize, r & dk::kItemMask);
+  return entry == 0 ? 0 : Element(base, entry + asset_entry::kSprites, asset_sprite::kSize, r & draw_key::kItemMask);
 }
 
 uint32_t GetTexture(const uint8_t* base, uint32_t key) {
   uint32_t r;
-  if ((key & dk::kTextureBit) != 0) {
+  if ((key & draw_key::kTextureBit) != 0) {
     r = ResolveTexture(base, key);
   } else {
     const uint32_t sprite = GetSprite(base, key);
     if (sprite == 0) return 0;
     // The sprite names its texture by position; a position past the key's field names none.
     const uint32_t position = Load32(base, sprite + asset_sprite::kTexturePosition);
-    if (position > dk::kItemMask) return 0;
-    const uint32_t desc = DescriptorByKey(base, (key >> dk::kSetShift) & dk::kSetMask);
-    r = (Load32(base, desc + asset_desc::kKeyWord) << dk::kSetShift) | position;
+    if (position > draw_key::kItemMask) return 0;
+    const uint32_t desc = DescriptorByKey(base, (key >> draw_key::kSetShift) & draw_key::kSetMask);
+    r = (Load32(base, desc + asset_desc::kKeyWord) << draw_key::kSetShift) | position;
   }
-  if (r == dk::kUnresolved) return 0;
+  if (r == draw_key::kUnresolved) return 0;
   const uint32_t entry = ReadyEntry(base, r);
   if (entry == 0) return 0;
-  const uint32_t slot = Element(base, entry + ae::kTextures, 4, r & dk::kItemMask);
+  const uint32_t slot = Element(base, entry + asset_entry::kTextures, 4, r & draw_key::kItemMask);
   return slot == 0 ? 0 : Load32(base, slot);
 }
 

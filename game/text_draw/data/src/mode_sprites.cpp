@@ -24,8 +24,6 @@ namespace {
 using rex::CallGuest;
 using rex::Load32;
 using rex::Store32;
-namespace ms = mode_sprites;
-namespace d = assets::id_desc;
 
 constexpr uint32_t kRecord = addr::kModeSprites;
 
@@ -38,69 +36,69 @@ ModeAssets AssetsOf(int32_t mode) {
   return {6, 8, 0x00060017};
 }
 
-uint32_t SpriteId(const uint8_t* base, uint32_t record, uint32_t i) { return Load32(base, record + ms::kSpriteIds + 4 * i); }
+uint32_t SpriteId(const uint8_t* base, uint32_t record, uint32_t i) { return Load32(base, record + mode_sprites::kSpriteIds + 4 * i); }
 
 void DestroySprites(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t i = 0; i < ms::kSpriteCount; ++i) {
+  for (uint32_t i = 0; i < mode_sprites::kSpriteCount; ++i) {
     const uint32_t id = SpriteId(base, kRecord, i);
     if (id != 0) CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-    Store32(base, kRecord + ms::kSpriteIds + 4 * i, 0);
+    Store32(base, kRecord + mode_sprites::kSpriteIds + 4 * i, 0);
   }
 }
 
 void ModeAssetsReset(PPCContext&, uint8_t* base) {
-  Store32(base, kRecord + ms::kSpriteKey, 0xFFFFFFFFu);
-  Store32(base, kRecord + ms::kMode, 0);
-  for (uint32_t i = 0; i < ms::kSpriteCount; ++i) Store32(base, kRecord + ms::kSpriteIds + 4 * i, 0);
+  Store32(base, kRecord + mode_sprites::kSpriteKey, 0xFFFFFFFFu);
+  Store32(base, kRecord + mode_sprites::kMode, 0);
+  for (uint32_t i = 0; i < mode_sprites::kSpriteCount; ++i) Store32(base, kRecord + mode_sprites::kSpriteIds + 4 * i, 0);
 }
 
 void ModeAssetsRequest(PPCContext& ctx, uint8_t* base) {
   const ModeAssets a = AssetsOf(int32_t(CallGuest(ctx, base, bridges::addr::kEmuReadMode501460)));
   CallGuest(ctx, base, assets::addr::kAssetCatalogRequest, {a.package});
   CallGuest(ctx, base, addr::kAssetSetRequest, {a.set_key});
-  Store32(base, kRecord + ms::kMode, uint32_t(CallGuest(ctx, base, bridges::addr::kEmuReadMode501460)));
+  Store32(base, kRecord + mode_sprites::kMode, uint32_t(CallGuest(ctx, base, bridges::addr::kEmuReadMode501460)));
 }
 
 // () -> 1 while either member of the stored mode's pair is loading, 0 once both are ready.
 void ModeAssetsPoll(PPCContext& ctx, uint8_t* base) {
-  const ModeAssets a = AssetsOf(int32_t(Load32(base, kRecord + ms::kMode)));
+  const ModeAssets a = AssetsOf(int32_t(Load32(base, kRecord + mode_sprites::kMode)));
   uint32_t busy = 0;
   if (CallGuest(ctx, base, assets::addr::kAssetCatalogPoll, {a.package}) != 0) busy = 1;
   if (CallGuest(ctx, base, addr::kAssetSetPoll, {a.set_key}) != 0) busy = 1;
-  if (busy == 0) Store32(base, kRecord + ms::kSpriteKey, a.sprite_key);
+  if (busy == 0) Store32(base, kRecord + mode_sprites::kSpriteKey, a.sprite_key);
   ctx.r3 = busy;
 }
 
 void ModeAssetsRelease(PPCContext& ctx, uint8_t* base) {
-  const ModeAssets a = AssetsOf(int32_t(Load32(base, kRecord + ms::kMode)));
+  const ModeAssets a = AssetsOf(int32_t(Load32(base, kRecord + mode_sprites::kMode)));
   CallGuest(ctx, base, assets::addr::kAssetCatalogRelease, {a.package});
   CallGuest(ctx, base, addr::kAssetSetRelease, {a.set_key});
-  Store32(base, kRecord + ms::kMode, 0);
+  Store32(base, kRecord + mode_sprites::kMode, 0);
   DestroySprites(ctx, base);
-  Store32(base, kRecord + ms::kSpriteKey, 0xFFFFFFFFu);
+  Store32(base, kRecord + mode_sprites::kSpriteKey, 0xFFFFFFFFu);
 }
 
 void ModeSpritesShow(PPCContext& ctx, uint8_t* base) {
-  const uint32_t key = Load32(base, kRecord + ms::kSpriteKey);
+  const uint32_t key = Load32(base, kRecord + mode_sprites::kSpriteKey);
   if (key == 0xFFFFFFFFu) return;
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
-  for (uint32_t i = 0; i < ms::kSpriteCount; ++i) {
+  for (uint32_t i = 0; i < mode_sprites::kSpriteCount; ++i) {
     if (SpriteId(base, kRecord, i) != 0) continue;
     CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-    Store32(base, desc + d::kKey, key);
-    Store32(base, desc + d::kElementKey, 545);
-    Store32(base, desc + d::kFlags, 0x00810000);
-    Store32(base, desc + d::kQueue, 1);
-    Store32(base, desc + d::kQueueSlot, 1);
-    Store32(base, desc + d::kSpace, uint32_t(ms::kToLayout));
+    Store32(base, desc + assets::id_desc::kKey, key);
+    Store32(base, desc + assets::id_desc::kElementKey, 545);
+    Store32(base, desc + assets::id_desc::kFlags, 0x00810000);
+    Store32(base, desc + assets::id_desc::kQueue, 1);
+    Store32(base, desc + assets::id_desc::kQueueSlot, 1);
+    Store32(base, desc + assets::id_desc::kSpace, uint32_t(mode_sprites::kToLayout));
     if (CallGuest(ctx, base, emu_hooks::addr::kModeFlagA) != 0) {
-      rex::StoreF32(base, desc + d::kScale, -1.0f);
-      rex::StoreF32(base, desc + d::kScale + 4, 1.0f);
-      rex::StoreF32(base, desc + d::kScale + 8, 1.0f);
+      rex::StoreF32(base, desc + assets::id_desc::kScale, -1.0f);
+      rex::StoreF32(base, desc + assets::id_desc::kScale + 4, 1.0f);
+      rex::StoreF32(base, desc + assets::id_desc::kScale + 8, 1.0f);
     }
-    Store32(base, kRecord + ms::kSpriteIds + 4 * i, uint32_t(CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc})));
-    guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+    Store32(base, kRecord + mode_sprites::kSpriteIds + 4 * i, uint32_t(CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc})));
+    guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   }
 }
 
@@ -123,7 +121,7 @@ void ModeSpritePlace(PPCContext& ctx, uint8_t* base) {
   const uint32_t point = frame.Local(), out = frame.Local(8), position = frame.Local(16);
   rex::StoreF32(base, point, float(x));
   rex::StoreF32(base, point + 4, float(y));
-  CallGuest(ctx, base, graphics::addr::kCoordSpaceMapPoint, {out, uint32_t(ms::kToLayout), point, uint32_t(ms::kFromLayout)});
+  CallGuest(ctx, base, graphics::addr::kCoordSpaceMapPoint, {out, uint32_t(mode_sprites::kToLayout), point, uint32_t(mode_sprites::kFromLayout)});
   Store32(base, position, Load32(base, out));
   Store32(base, position + 4, Load32(base, out + 4));
   rex::StoreF32(base, position + 8, 0.0f);
@@ -134,22 +132,22 @@ void ModeSpritePlace(PPCContext& ctx, uint8_t* base) {
 // A selector past the three records names none: the sprites stay where they are.
 void ModeSpritesPosition(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), snapshot = uint32_t(ctx.r4);
-  for (uint32_t i = 0; i < ms::kSpriteCount; ++i) {
+  for (uint32_t i = 0; i < mode_sprites::kSpriteCount; ++i) {
     if (SpriteId(base, record, i) == 0) return;
   }
-  const uint32_t selector = rex::Load8(base, snapshot + ms::kSelector);
-  if (selector >= ms::kOffsetRecordCount) return;
+  const uint32_t selector = rex::Load8(base, snapshot + mode_sprites::kSelector);
+  if (selector >= mode_sprites::kOffsetRecordCount) return;
   int32_t width;
   {
     rex::GuestStackFrame frame(ctx, base, graphics::coord_space_record::kSize);
-    CallGuest(ctx, base, graphics::addr::kCoordSpaceGet, {frame.Local(), uint32_t(ms::kFromLayout)});
+    CallGuest(ctx, base, graphics::addr::kCoordSpaceGet, {frame.Local(), uint32_t(mode_sprites::kFromLayout)});
     width = int32_t(Load32(base, frame.Local() + graphics::coord_space_record::kWidth));
   }
   const int32_t half = width / 2;
-  const uint32_t offsets = snapshot + ms::kOffsetRecords + ms::kOffsetRecordSize * selector;
-  const int32_t g = rex::Load16(base, offsets + ms::kVertical) & 0x7FF;
+  const uint32_t offsets = snapshot + mode_sprites::kOffsetRecords + mode_sprites::kOffsetRecordSize * selector;
+  const int32_t g = rex::Load16(base, offsets + mode_sprites::kVertical) & 0x7FF;
   const int32_t top = 2048 - g, bottom = -g;
-  const int32_t xs = rex::Load16(base, offsets + ms::kHorizontal);
+  const int32_t xs = rex::Load16(base, offsets + mode_sprites::kHorizontal);
   const bool flag = CallGuest(ctx, base, emu_hooks::addr::kModeFlagA) != 0;
   const int32_t m = flag ? half - xs + 4592 : half + xs - 496;
   const int32_t x0 = m % 4096;

@@ -19,33 +19,31 @@ namespace {
 using rex::CallGuest;
 using rex::Load32;
 using rex::Store32;
-namespace rs = random_stream;
-namespace top = top_level::addr;
 
-uint32_t Entry(const uint8_t* base, uint32_t stream) { return Load32(base, addr::kRandomStreamTable) + stream * rs::kSize; }
-uint32_t Generator(const uint8_t* base, uint32_t entry) { return Load32(base, entry + rs::kGenerator); }
+uint32_t Entry(const uint8_t* base, uint32_t stream) { return Load32(base, addr::kRandomStreamTable) + stream * random_stream::kSize; }
+uint32_t Generator(const uint8_t* base, uint32_t entry) { return Load32(base, entry + random_stream::kGenerator); }
 
 void SetFields(uint8_t* base, uint32_t entry, uint32_t generator, uint32_t seed, uint8_t from_value) {
-  Store32(base, entry + rs::kGenerator, generator);
-  Store32(base, entry + rs::kSeed, seed);
-  rex::Store8(base, entry + rs::kSeededFromValue, from_value);
+  Store32(base, entry + random_stream::kGenerator, generator);
+  Store32(base, entry + random_stream::kSeed, seed);
+  rex::Store8(base, entry + random_stream::kSeededFromValue, from_value);
 }
 
 // A new generator object (its state is set by the seeding that follows).
 uint32_t NewGenerator(PPCContext& ctx, uint8_t* base) {
-  const uint32_t g = uint32_t(CallGuest(ctx, base, top::kOperatorNew, {top_level::mt_state::kSize}));
+  const uint32_t g = uint32_t(CallGuest(ctx, base, tl::kOperatorNew, {top_level::mt_state::kSize}));
   Store32(base, g, addr::kMtGeneratorVtable);
   return g;
 }
 
 void RandomStreamRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
-  if (const uint32_t g = Generator(base, entry)) rex::CallVirtual(ctx, base, g, 0, {rs::kFree});
+  if (const uint32_t g = Generator(base, entry)) rex::CallVirtual(ctx, base, g, 0, {random_stream::kFree});
   SetFields(base, entry, 0, 0, 0);
 }
 
 void RandomStreamsReleaseAll(PPCContext& ctx, uint8_t* base) {
-  for (uint32_t s = 0; s < rs::kCount; ++s) CallGuest(ctx, base, addr::kRandomStreamRelease, {Entry(base, s)});
+  for (uint32_t s = 0; s < random_stream::kCount; ++s) CallGuest(ctx, base, addr::kRandomStreamRelease, {Entry(base, s)});
 }
 
 // (entry, key words, length): a new generator seeded from the key.
@@ -62,7 +60,7 @@ void RandomStreamSeed(PPCContext& ctx, uint8_t* base) {
   const uint32_t seed = uint32_t(ctx.r3), entry = Entry(base, uint32_t(ctx.r4));
   if (Generator(base, entry) != 0) CallGuest(ctx, base, addr::kRandomStreamRelease, {entry});
   const uint32_t g = NewGenerator(ctx, base);
-  CallGuest(ctx, base, top::kMtSeed, {g, seed});
+  CallGuest(ctx, base, tl::kMtSeed, {g, seed});
   SetFields(base, entry, g, seed, 1);
 }
 
@@ -70,7 +68,7 @@ void RandomStreamSeed(PPCContext& ctx, uint8_t* base) {
 void RandomStreamReseed(PPCContext& ctx, uint8_t* base) {
   const uint32_t seed = uint32_t(ctx.r3), entry = Entry(base, uint32_t(ctx.r4));
   const uint32_t g = Generator(base, entry);
-  if (g != 0) CallGuest(ctx, base, top::kMtSeed, {g, seed});
+  if (g != 0) CallGuest(ctx, base, tl::kMtSeed, {g, seed});
   SetFields(base, entry, g, seed, 1);
 }
 
@@ -79,9 +77,9 @@ void RandomStreamReseed(PPCContext& ctx, uint8_t* base) {
 // AND of a small high half with the low half leaves next to nothing).
 void RandomStreamSeedFromEntropy(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = uint32_t(ctx.r3);
-  rex::GuestStackFrame frame(ctx, base, 4 * rs::kKeyWords + 8);
-  const uint32_t key = frame.Local(), scratch = frame.Local(4 * rs::kKeyWords);
-  for (uint32_t k = 0; k < rs::kKeyWords; ++k) {
+  rex::GuestStackFrame frame(ctx, base, 4 * random_stream::kKeyWords + 8);
+  const uint32_t key = frame.Local(), scratch = frame.Local(4 * random_stream::kKeyWords);
+  for (uint32_t k = 0; k < random_stream::kKeyWords; ++k) {
     uint32_t word;
     if (CallGuest(ctx, base, guest::kNetXNetRandom, {scratch, 4}) == 0) {
       word = Load32(base, scratch);
@@ -93,21 +91,21 @@ void RandomStreamSeedFromEntropy(PPCContext& ctx, uint8_t* base) {
     }
     Store32(base, key + 4 * k, word);
   }
-  CallGuest(ctx, base, addr::kRandomStreamSeedByKey, {Entry(base, stream), key, rs::kKeyWords});
+  CallGuest(ctx, base, addr::kRandomStreamSeedByKey, {Entry(base, stream), key, random_stream::kKeyWords});
 }
 
 void RandomStreamsInit(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, addr::kRandomStreamTable) != 0) return;
-  const uint32_t block = uint32_t(CallGuest(ctx, base, top::kOperatorNew, {rs::kCookie + rs::kCount * rs::kSize}));
-  Store32(base, block, rs::kCount);
-  const uint32_t first = block + rs::kCookie;
-  for (uint32_t s = 0; s < rs::kCount; ++s) {
-    Store32(base, first + s * rs::kSize + rs::kVtable, addr::kRandomStreamVtable);
-    SetFields(base, first + s * rs::kSize, 0, 0, 0);
+  const uint32_t block = uint32_t(CallGuest(ctx, base, tl::kOperatorNew, {random_stream::kCookie + random_stream::kCount * random_stream::kSize}));
+  Store32(base, block, random_stream::kCount);
+  const uint32_t first = block + random_stream::kCookie;
+  for (uint32_t s = 0; s < random_stream::kCount; ++s) {
+    Store32(base, first + s * random_stream::kSize + random_stream::kVtable, addr::kRandomStreamVtable);
+    SetFields(base, first + s * random_stream::kSize, 0, 0, 0);
   }
   Store32(base, addr::kRandomStreamTable, first);
   CallGuest(ctx, base, addr::kRandomStreamSeedFromEntropy, {0});
-  for (uint32_t s = 1; s < rs::kCount; ++s) {
+  for (uint32_t s = 1; s < random_stream::kCount; ++s) {
     const uint32_t v = uint32_t(CallGuest(ctx, base, addr::kRandomStreamNext, {0}));
     CallGuest(ctx, base, addr::kRandomStreamSeed, {v, s});
   }
@@ -117,18 +115,18 @@ void RandomStreamsShutdown(PPCContext& ctx, uint8_t* base) {
   const uint32_t first = Load32(base, addr::kRandomStreamTable);
   if (first == 0) return;
   CallGuest(ctx, base, addr::kRandomStreamsReleaseAll);
-  rex::CallVirtual(ctx, base, first, 0, {rs::kFree | rs::kArray});
+  rex::CallVirtual(ctx, base, first, 0, {random_stream::kFree | random_stream::kArray});
   Store32(base, addr::kRandomStreamTable, 0);
 }
 
 // (stream) -> the stream's next value.
 void RandomStreamNext(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, top::kRandomNextU32, {Generator(base, Entry(base, uint32_t(ctx.r3)))});
+  CallGuest(ctx, base, tl::kRandomNextU32, {Generator(base, Entry(base, uint32_t(ctx.r3)))});
 }
 
 // (stream, f1 probability) -> 1 when the stream's next draw falls below the probability.
 void RandomStreamChance(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, top::kRandomChance, {Generator(base, Entry(base, uint32_t(ctx.r3)))});
+  CallGuest(ctx, base, tl::kRandomChance, {Generator(base, Entry(base, uint32_t(ctx.r3)))});
 }
 
 // (entry): the destructor's body: a generator still held is deleted and the fields cleared.
@@ -141,13 +139,13 @@ void RandomStreamDestroy(PPCContext& ctx, uint8_t* base) {
 // word in front of the entry, last element first.
 void RandomStreamDeleteArray(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  if ((flags & rs::kArray) != 0) {
-    const uint32_t block = entry - rs::kCookie;
-    for (uint32_t i = Load32(base, block); i-- > 0;) CallGuest(ctx, base, addr::kRandomStreamDestroy, {entry + i * rs::kSize});
-    if ((flags & rs::kFree) != 0) CallGuest(ctx, base, top::kOperatorDelete, {block});
+  if ((flags & random_stream::kArray) != 0) {
+    const uint32_t block = entry - random_stream::kCookie;
+    for (uint32_t i = Load32(base, block); i-- > 0;) CallGuest(ctx, base, addr::kRandomStreamDestroy, {entry + i * random_stream::kSize});
+    if ((flags & random_stream::kFree) != 0) CallGuest(ctx, base, tl::kOperatorDelete, {block});
   } else {
     CallGuest(ctx, base, addr::kRandomStreamDestroy, {entry});
-    if ((flags & rs::kFree) != 0) CallGuest(ctx, base, top::kOperatorDelete, {entry});
+    if ((flags & random_stream::kFree) != 0) CallGuest(ctx, base, tl::kOperatorDelete, {entry});
   }
   ctx.r3 = entry;
 }
@@ -155,7 +153,7 @@ void RandomStreamDeleteArray(PPCContext& ctx, uint8_t* base) {
 // (generator, flags) -> generator.
 void MtGeneratorDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t g = uint32_t(ctx.r3);
-  if ((uint32_t(ctx.r4) & rs::kFree) != 0) CallGuest(ctx, base, top::kOperatorDelete, {g});
+  if ((uint32_t(ctx.r4) & random_stream::kFree) != 0) CallGuest(ctx, base, tl::kOperatorDelete, {g});
   ctx.r3 = g;
 }
 

@@ -17,15 +17,12 @@ namespace {
 
 using rex::CallGuest;
 using rex::Load32;
-namespace sk = sprite_keys;
-namespace res = resources::addr;
-namespace d3 = assets::id_desc_3d;
 
 constexpr int32_t kKeyZeroLayout = 13;
 
 guest::GuestVector KeySet(PPCContext& ctx, uint8_t* base, uint32_t set) { return guest::GuestVector(ctx, base, set, 4); }
 
-uint32_t Row(uint32_t r) { return addr::kSpriteKeyBindings + r * sk::kBindingSize; }
+uint32_t Row(uint32_t r) { return addr::kSpriteKeyBindings + r * sprite_keys::kBindingSize; }
 uint32_t RowWord(const uint8_t* base, uint32_t r, uint32_t field) { return Load32(base, Row(r) + field); }
 
 // The index of the first element equal to the key, or the set's size.
@@ -38,8 +35,8 @@ uint32_t Find(const uint8_t* base, uint32_t set, uint32_t key) {
 
 bool Known(const uint8_t* base, uint32_t key) {
   bool known = key == 0;
-  for (uint32_t fixed : sk::kFixed) known |= key == fixed;
-  for (uint32_t i = 0; i < sk::kTableRows * sk::kTableColumns; ++i) known |= Load32(base, addr::kSpriteKeyTable + 4 * i) == key;
+  for (uint32_t fixed : sprite_keys::kFixed) known |= key == fixed;
+  for (uint32_t i = 0; i < sprite_keys::kTableRows * sprite_keys::kTableColumns; ++i) known |= Load32(base, addr::kSpriteKeyTable + 4 * i) == key;
   return known;
 }
 
@@ -55,13 +52,13 @@ void SpriteKeyRegister(PPCContext& ctx, uint8_t* base) {
 
 void SpriteKeySetShowAll(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
-  for (uint32_t r = 0; r < sk::kBindingRows; ++r) {
+  for (uint32_t r = 0; r < sprite_keys::kBindingRows; ++r) {
     const uint32_t n = KeySet(ctx, base, set).size();
     for (uint32_t i = 0; i < n; ++i) {
-      if (Load32(base, Load32(base, set) + 4 * i) != RowWord(base, r, sk::kKey)) continue;
+      if (Load32(base, Load32(base, set) + 4 * i) != RowWord(base, r, sprite_keys::kKey)) continue;
       CallGuest(ctx, base, res::kSpriteSlotShow,
-                {RowWord(base, r, sk::kSlot), RowWord(base, r, sk::kKind), RowWord(base, r, sk::kValue),
-                 RowWord(base, r, sk::kGroup)});
+                {RowWord(base, r, sprite_keys::kSlot), RowWord(base, r, sprite_keys::kKind), RowWord(base, r, sprite_keys::kValue),
+                 RowWord(base, r, sprite_keys::kGroup)});
     }
   }
 }
@@ -75,9 +72,9 @@ void SpriteKeySetRemove(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  for (uint32_t r = 0; r < sk::kBindingRows; ++r) {
-    if (RowWord(base, r, sk::kKey) == key)
-      rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sk::kSlot)});
+  for (uint32_t r = 0; r < sprite_keys::kBindingRows; ++r) {
+    if (RowWord(base, r, sprite_keys::kKey) == key)
+      rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sprite_keys::kSlot)});
   }
   keys.Erase(i);
   ctx.r3 = 1;
@@ -91,11 +88,11 @@ void SpriteKeySetRemoveGroup(PPCContext& ctx, uint8_t* base) {
     const uint32_t i = Find(base, set, 0);
     if (i != keys.size()) keys.Erase(i);
   }
-  for (uint32_t r = 0; r < sk::kBindingRows; ++r) {
-    if (RowWord(base, r, sk::kGroup) != group) continue;
-    const uint32_t i = Find(base, set, RowWord(base, r, sk::kKey));
+  for (uint32_t r = 0; r < sprite_keys::kBindingRows; ++r) {
+    if (RowWord(base, r, sprite_keys::kGroup) != group) continue;
+    const uint32_t i = Find(base, set, RowWord(base, r, sprite_keys::kKey));
     if (i == keys.size()) continue;
-    rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sk::kSlot)});
+    rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sprite_keys::kSlot)});
     keys.Erase(i);
   }
 }
@@ -103,10 +100,10 @@ void SpriteKeySetRemoveGroup(PPCContext& ctx, uint8_t* base) {
 void SpriteKeySetClear(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
   guest::GuestVector keys = KeySet(ctx, base, set);
-  for (uint32_t r = 0; r < sk::kBindingRows; ++r) {
+  for (uint32_t r = 0; r < sprite_keys::kBindingRows; ++r) {
     for (uint32_t i = 0; i < keys.size(); ++i) {
-      if (Load32(base, keys.At(i)) == RowWord(base, r, sk::kKey))
-        rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sk::kSlot)});
+      if (Load32(base, keys.At(i)) == RowWord(base, r, sprite_keys::kKey))
+        rex::CallGuest(ctx, base, res::kSpriteSlotReset, {RowWord(base, r, sprite_keys::kSlot)});
     }
   }
   keys.Clear();
@@ -129,18 +126,18 @@ void SpriteKeysClear(PPCContext& ctx, uint8_t* base) { CallGuest(ctx, base, addr
 
 // While key 0 is on, one sprite at the layout record's position, in slot 0 of queue 0.
 void SpriteKeyZeroDraw(PPCContext& ctx, uint8_t* base) {
-  rex::GuestStackFrame frame(ctx, base, guest::GuestVector::kFieldSize + d3::kSize);
+  rex::GuestStackFrame frame(ctx, base, guest::GuestVector::kFieldSize + assets::id_desc_3d::kSize);
   const uint32_t copy = frame.Local(), desc = frame.Local(guest::GuestVector::kFieldSize);
   guest::GuestVector keys = KeySet(ctx, base, copy);
   keys.CopyConstructFrom(addr::kSpriteKeySet);
   for (uint32_t i = 0; i < keys.size(); ++i) {
     if (Load32(base, keys.At(i)) != 0) continue;
     CallGuest(ctx, base, assets::addr::kIdObjectDescInit3D, {desc});
-    rex::Store32(base, desc + d3::kKey, 0);
-    rex::Store32(base, desc + d3::kDrawFlags, 0);
-    rex::Store32(base, desc + d3::kFloats, Load32(base, addr::kSpriteKeyZeroLayout));
-    rex::Store32(base, desc + d3::kFloats + 4, Load32(base, addr::kSpriteKeyZeroLayout + 4));
-    rex::Store32(base, desc + d3::kSpace, uint32_t(kKeyZeroLayout));
+    rex::Store32(base, desc + assets::id_desc_3d::kKey, 0);
+    rex::Store32(base, desc + assets::id_desc_3d::kDrawFlags, 0);
+    rex::Store32(base, desc + assets::id_desc_3d::kFloats, Load32(base, addr::kSpriteKeyZeroLayout));
+    rex::Store32(base, desc + assets::id_desc_3d::kFloats + 4, Load32(base, addr::kSpriteKeyZeroLayout + 4));
+    rex::Store32(base, desc + assets::id_desc_3d::kSpace, uint32_t(kKeyZeroLayout));
     CallGuest(ctx, base, addr::kDrawQueueAddDesc, {desc, 0, 0, 0});
   }
   keys.Release();

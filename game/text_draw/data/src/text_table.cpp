@@ -20,19 +20,16 @@ namespace {
 using rex::CallGuest;
 using rex::Load32;
 using rex::Store32;
-namespace res = resources::addr;
-namespace top = top_level::addr;
-namespace tt = text_table;
 
 constexpr uint32_t kHandle = addr::kTextTableHandle;
 
 // The file name: base name, the suffix of the language value, the first 4 characters of the extension.
 std::string TextFileName(PPCContext& ctx, uint8_t* base) {
   uint32_t language = uint32_t(CallGuest(ctx, base, services::addr::kLanguageFlag));
-  if (language >= tt::kLanguageSuffixes) language = 1;
+  if (language >= text_table::kLanguageSuffixes) language = 1;
   std::string name = DataText(base, addr::kTextFileBaseName);
   name += DataText(base, language == 0 ? addr::kTextFileSuffixA : addr::kTextFileSuffixB);
-  name += DataText(base, addr::kTextFileExtension).substr(0, tt::kExtensionLength);
+  name += DataText(base, addr::kTextFileExtension).substr(0, text_table::kExtensionLength);
   return name;
 }
 
@@ -43,7 +40,7 @@ void TextTableLoadStart(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, uint32_t(name.size()) + 1);
   rex::StoreString(base, frame.Local(), name);
   CallGuest(ctx, base, res::kResourceLoadStart,
-            {kHandle, addr::kTextFileSource, frame.Local(), tt::kLoadHeap, 0});
+            {kHandle, addr::kTextFileSource, frame.Local(), text_table::kLoadHeap, 0});
 }
 
 // Ends a load that cannot give a table: the handle is released and the polls report done with no
@@ -77,13 +74,13 @@ void TextTablePoll(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t block = uint32_t(CallGuest(ctx, base, top::kHeapAlloc, {tt::kHeap, size, addr::kTextTableTag, 0}));
+  const uint32_t block = uint32_t(CallGuest(ctx, base, tl::kHeapAlloc, {text_table::kHeap, size, addr::kTextTableTag, 0}));
   if (block == 0) {
     // The loaded file stays in the handle; a later poll tries again.
     ctx.r3 = 1;
     return;
   }
-  CallGuest(ctx, base, top::kMemCopy, {block, data, size});
+  CallGuest(ctx, base, tl::kMemCopy, {block, data, size});
   CallGuest(ctx, base, res::kResourceReleaseEx, {kHandle, 1});
   for (uint32_t i = 0; i < entries; ++i) Store32(base, block + 4 * i, Load32(base, block + 4 * i) + block);
   Store32(base, addr::kTextTable, block);
@@ -94,13 +91,13 @@ void TextTablePoll(PPCContext& ctx, uint8_t* base) {
 void TextGet(PPCContext& ctx, uint8_t* base) {
   const uint32_t id = uint32_t(ctx.r3);
   const uint32_t table = Load32(base, addr::kTextTable);
-  if (table == 0 || id >= tt::kEntries) {
+  if (table == 0 || id >= text_table::kEntries) {
     ctx.r3 = 0;
     return;
   }
   uint32_t entry = id;
-  if (id < tt::kAlternativeCount && CallGuest(ctx, base, services::addr::kTextVariantFlag) == 0) {
-    entry = id + tt::kAlternativeCount;
+  if (id < text_table::kAlternativeCount && CallGuest(ctx, base, services::addr::kTextVariantFlag) == 0) {
+    entry = id + text_table::kAlternativeCount;
   }
   ctx.r3 = Load32(base, table + 4 * entry);
 }
@@ -108,7 +105,7 @@ void TextGet(PPCContext& ctx, uint8_t* base) {
 void TextTableFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t table = Load32(base, addr::kTextTable);
   if (table == 0) return;
-  CallGuest(ctx, base, top::kHeapFree, {tt::kHeap, table});
+  CallGuest(ctx, base, tl::kHeapFree, {text_table::kHeap, table});
   Store32(base, addr::kTextTable, 0);
 }
 
@@ -119,11 +116,11 @@ void TextTableCheck(PPCContext& ctx, uint8_t* base) { ctx.r3 = CheckTextTable(ba
 
 uint32_t CheckTextTable(const uint8_t* base, uint32_t data, uint32_t size) {
   // At least the 729 entries and the terminator; the terminator must lie inside the file.
-  if (size / 4 < tt::kEntries + 1) return 0;
+  if (size / 4 < text_table::kEntries + 1) return 0;
   const uint32_t words = size / 4;
   uint32_t count = 0;
   while (count < words && Load32(base, data + 4 * count) != 0) ++count;
-  if (count == words || count < tt::kEntries) return 0;
+  if (count == words || count < text_table::kEntries) return 0;
   // A text is terminated inside the file when a zero byte lies at or after its start.
   const uint32_t last_zero = LastZero(base, data, size);
   if (last_zero == size) return 0;

@@ -13,10 +13,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace gfx = graphics::addr;
-namespace dk = draw_key;
-namespace ae = asset_entry;
-
 class AssetSetTest : public DataTest {
  protected:
   void SetUp() override {
@@ -41,7 +37,7 @@ class AssetSetTest : public DataTest {
   void TearDown() override {
     Call(addr::kAssetSetShutdown);
     Call(addr::kAssetSetTableDestroy, {addr::kAssetSetTable});
-    guest::GuestVector(ctx, base(), addr::kAssetSetEntries, ae::kSize).Release();
+    guest::GuestVector(ctx, base(), addr::kAssetSetEntries, asset_entry::kSize).Release();
     DataTest::TearDown();
   }
 
@@ -87,10 +83,10 @@ class AssetSetTest : public DataTest {
     }
     return lines;
   }
-  uint32_t Entry(uint32_t index) { return guest::GuestVector(ctx, base(), addr::kAssetSetEntries, ae::kSize).At(index); }
-  uint32_t EntryCount() { return guest::GuestVector(ctx, base(), addr::kAssetSetEntries, ae::kSize).size(); }
+  uint32_t Entry(uint32_t index) { return guest::GuestVector(ctx, base(), addr::kAssetSetEntries, asset_entry::kSize).At(index); }
+  uint32_t EntryCount() { return guest::GuestVector(ctx, base(), addr::kAssetSetEntries, asset_entry::kSize).size(); }
   uint32_t SetKey(uint32_t index) {
-    return Get(Get(Entry(index) + ae::kDescriptor) + asset_desc::kKeyWord);
+    return Get(Get(Entry(index) + asset_entry::kDescriptor) + asset_desc::kKeyWord);
   }
   // Polls a set once per frame until it is ready; the number of polls that returned 1.
   int PollUntilReady(uint32_t key) {
@@ -123,7 +119,7 @@ TEST_F(AssetSetTest, TablesMatchSortedAndIndicesFollowFileOrder) {
     ASSERT_EQ(EntryCount(), expected.size() / 2);
     for (uint32_t i = 0; i < EntryCount(); ++i) {
       EXPECT_EQ(Op(addr::kAssetSetKeyToIndex, {SetKey(i)}), i);
-      EXPECT_EQ(Get(Entry(i) + ae::kRequestCount), 0u);
+      EXPECT_EQ(Get(Entry(i) + asset_entry::kRequestCount), 0u);
     }
     EXPECT_EQ(Op(addr::kAssetSetKeyToIndex, {5000}), 0xFFFFFFFFu);
     Call(addr::kAssetSetShutdown);
@@ -146,7 +142,7 @@ TEST_F(AssetSetTest, RequestsPollsAndReleasesCountAndLoadFrameByFrame) {
   EXPECT_EQ(Op(addr::kAssetSetRequest, {key}), 1u);
   EXPECT_EQ(Op(addr::kAssetSetRequest, {key}), 0u);  // counted only
   const uint32_t e = Entry(1);
-  EXPECT_EQ(Get(e + ae::kRequestCount), 2u);
+  EXPECT_EQ(Get(e + asset_entry::kRequestCount), 2u);
   EXPECT_EQ(PollUntilReady(key), 3);
   EXPECT_EQ(flag_->count(), 1u);
   EXPECT_EQ(Op(addr::kAssetSetPoll, {key}), 0u);
@@ -158,9 +154,9 @@ TEST_F(AssetSetTest, RequestsPollsAndReleasesCountAndLoadFrameByFrame) {
   EXPECT_EQ(release_lists_->count(), 0u);
   Call(addr::kAssetSetRelease, {key});
   EXPECT_EQ(release_lists_->count(), 1u);
-  EXPECT_EQ(Get(e + ae::kRequestCount), 0u);
-  EXPECT_EQ(guest::GuestVector(ctx, base(), e + ae::kSprites, 48).size(), 0u);
-  EXPECT_EQ(guest::GuestVector(ctx, base(), e + ae::kTextures, 4).size(), 0u);
+  EXPECT_EQ(Get(e + asset_entry::kRequestCount), 0u);
+  EXPECT_EQ(guest::GuestVector(ctx, base(), e + asset_entry::kSprites, 48).size(), 0u);
+  EXPECT_EQ(guest::GuestVector(ctx, base(), e + asset_entry::kTextures, 4).size(), 0u);
   EXPECT_EQ(Op(addr::kAssetSetPoll, {key}), 1u);  // released again
   Call(addr::kAssetSetRelease, {key});             // no request left: nothing happens
   EXPECT_EQ(release_lists_->count(), 1u);
@@ -169,7 +165,7 @@ TEST_F(AssetSetTest, RequestsPollsAndReleasesCountAndLoadFrameByFrame) {
   EXPECT_EQ(Op(addr::kAssetSetRequest, {key}), 1u);
   const size_t starts = starts_->count();
   Call(addr::kAssetSetRelease, {key});
-  EXPECT_EQ(State(e + ae::kSpriteHandle), uint32_t(kEmpty));
+  EXPECT_EQ(State(e + asset_entry::kSpriteHandle), uint32_t(kEmpty));
   EXPECT_EQ(Op(addr::kAssetSetRequest, {key}), 1u);
   EXPECT_EQ(starts_->count(), starts + 2);
   EXPECT_EQ(PollUntilReady(key), 3);
@@ -180,17 +176,17 @@ TEST_F(AssetSetTest, ExitTimeDestructionFreesEveryEntrysVectorsAndHandles) {
   // The entry vector's destruction at exit: each entry of the range gives back its sprite and
   // texture storage and releases its texture-archive handle, then its sprite-table handle.
   if (!Oracle(7)) GTEST_SKIP() << "no python3";
-  const rex::testing::FakeHeap& heap = UseFakeHeap(top::kOperatorNew, top::kOperatorDelete);
+  const rex::testing::FakeHeap& heap = UseFakeHeap(tl::kOperatorNew, tl::kOperatorDelete);
   Call(addr::kAssetSetInit);
   ASSERT_GE(EntryCount(), 2u);
   for (uint32_t i = 0; i < EntryCount(); ++i) {
     Call(addr::kAssetSetRequest, {SetKey(i)});
     ASSERT_GE(PollUntilReady(SetKey(i)), 0) << "set " << i;
   }
-  const uint32_t first = Entry(0), last = first + EntryCount() * ae::kSize;
+  const uint32_t first = Entry(0), last = first + EntryCount() * asset_entry::kSize;
   std::vector<uint32_t> storage;
-  for (uint32_t e = first; e < last; e += ae::kSize) {
-    for (uint32_t v : {e + ae::kSprites, e + ae::kTextures}) {
+  for (uint32_t e = first; e < last; e += asset_entry::kSize) {
+    for (uint32_t v : {e + asset_entry::kSprites, e + asset_entry::kTextures}) {
       if (Get(v) != 0) storage.push_back(Get(v));
     }
   }
@@ -204,11 +200,11 @@ TEST_F(AssetSetTest, ExitTimeDestructionFreesEveryEntrysVectorsAndHandles) {
   Call(addr::kAssetSetEntriesDestroy, {first, last});
   for (uint32_t block : storage) EXPECT_FALSE(heap.live_blocks().count(block)) << std::hex << block << " is still allocated";
   std::vector<uint32_t> expected;
-  for (uint32_t e = first; e < last; e += ae::kSize) {
-    expected.push_back(e + ae::kTextureHandle);
-    expected.push_back(e + ae::kSpriteHandle);
-    EXPECT_EQ(Get(e + ae::kSprites), 0u);
-    EXPECT_EQ(Get(e + ae::kTextures), 0u);
+  for (uint32_t e = first; e < last; e += asset_entry::kSize) {
+    expected.push_back(e + asset_entry::kTextureHandle);
+    expected.push_back(e + asset_entry::kSpriteHandle);
+    EXPECT_EQ(Get(e + asset_entry::kSprites), 0u);
+    EXPECT_EQ(Get(e + asset_entry::kTextures), 0u);
   }
   EXPECT_EQ(released, expected);
   // An empty range destroys nothing.
@@ -249,22 +245,22 @@ TEST_F(AssetSetTest, DrawKeysResolveAgainstTheOracleOnceReady) {
       std::sscanf(t.c_str(), "T %u %u %u %u", &tk, &ti, &tp, &tid);
       if (ti == index && tp == texture) item = tid;
     }
-    EXPECT_EQ(Op(addr::kAssetSetGetTexture, {key}), dk::kTextureCacheBit | set_key << 17 | item);
-    EXPECT_EQ(Op(addr::kAssetSetResolveTexture, {key}), dk::kUnresolved);  // a sprite key
+    EXPECT_EQ(Op(addr::kAssetSetGetTexture, {key}), draw_key::kTextureCacheBit | set_key << 17 | item);
+    EXPECT_EQ(Op(addr::kAssetSetResolveTexture, {key}), draw_key::kUnresolved);  // a sprite key
   }
   for (const std::string& l : Expected('T')) {
     uint32_t key, index, position, item;
     std::sscanf(l.c_str(), "T %u %u %u %u", &key, &index, &position, &item);
     EXPECT_EQ(Op(addr::kAssetSetResolveTexture, {key}), index << 17 | position);
-    EXPECT_EQ(Op(addr::kAssetSetResolveSprite, {key}), dk::kUnresolved);  // bit 16 set
+    EXPECT_EQ(Op(addr::kAssetSetResolveSprite, {key}), draw_key::kUnresolved);  // bit 16 set
     EXPECT_EQ(Op(addr::kAssetSetGetSprite, {key}), 0u);
-    EXPECT_EQ(Op(addr::kAssetSetGetTexture, {key}), dk::kTextureCacheBit | (key >> 17) << 17 | item);
+    EXPECT_EQ(Op(addr::kAssetSetGetTexture, {key}), draw_key::kTextureCacheBit | (key >> 17) << 17 | item);
   }
   // Unknown set, unknown item.
   const uint32_t known = SetKey(0) << 17;
   for (uint32_t key : {4000u << 17, known | 0xFFFF, known | 0x1FFFF}) {
-    EXPECT_EQ(Op(addr::kAssetSetResolveSprite, {key}), dk::kUnresolved);
-    EXPECT_EQ(Op(addr::kAssetSetResolveTexture, {key}), dk::kUnresolved);
+    EXPECT_EQ(Op(addr::kAssetSetResolveSprite, {key}), draw_key::kUnresolved);
+    EXPECT_EQ(Op(addr::kAssetSetResolveTexture, {key}), draw_key::kUnresolved);
     EXPECT_EQ(Op(addr::kAssetSetGetSprite, {key}), 0u);
     EXPECT_EQ(Op(addr::kAssetSetGetTexture, {key}), 0u);
   }
@@ -307,8 +303,8 @@ TEST_F(AssetSetTest, DamagedMembersEndTheLoadEmptyAndLookupsStayInBounds) {
     EXPECT_EQ(PollUntilReady(key), 1);
     const bool counts_differ = std::string(c.what) == "archive of another count";
     EXPECT_EQ(Errors(), counts_differ ? 0u : 1u);
-    EXPECT_EQ(guest::GuestVector(ctx, base(), e + ae::kSprites, 48).size() == 0, c.sprites_empty);
-    EXPECT_EQ(guest::GuestVector(ctx, base(), e + ae::kTextures, 4).size() == 0, c.textures_empty);
+    EXPECT_EQ(guest::GuestVector(ctx, base(), e + asset_entry::kSprites, 48).size() == 0, c.sprites_empty);
+    EXPECT_EQ(guest::GuestVector(ctx, base(), e + asset_entry::kTextures, 4).size() == 0, c.textures_empty);
     for (const std::string& l : Expected('S')) {
       uint32_t k, index, position, texture;
       std::sscanf(l.c_str(), "S %u %u %u %u", &k, &index, &position, &texture);
@@ -338,7 +334,7 @@ TEST_F(AssetSetTest, TextureOnlySetLoads) {
   EXPECT_EQ(Op(addr::kAssetSetRequest, {3}), 1u);
   EXPECT_EQ(starts_->count(), 1u);  // the texture archive only
   EXPECT_EQ(PollUntilReady(3), 1);
-  EXPECT_EQ(Op(addr::kAssetSetGetTexture, {3u << 17 | 0x10005}), dk::kTextureCacheBit | 3u << 17 | 0x10005);
+  EXPECT_EQ(Op(addr::kAssetSetGetTexture, {3u << 17 | 0x10005}), draw_key::kTextureCacheBit | 3u << 17 | 0x10005);
 }
 
 TEST_F(AssetSetTest, UnreadableOrDamagedTableGivesNoSetsAndAMessage) {

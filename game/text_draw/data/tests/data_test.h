@@ -22,9 +22,6 @@
 
 namespace game::text_draw::testing {
 
-namespace res = resources::addr;
-namespace top = top_level::addr;
-
 inline std::string ReadHost(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -54,12 +51,12 @@ class DataTest : public rex::testing::GuestTest {
 
   void SetUp() override {
     GuestTest::SetUp();
-    FakeAt(top::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(tl::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
       const int32_t heap = int32_t(uint32_t(c.r3));
       c.r3 = heap == refuse_heap_ ? 0 : HeapBlock(heap, uint32_t(c.r4));
     });
-    FakeAt(top::kHeapFree).Does([this](PPCContext& c, uint8_t*) { FreeHeapBlock(int32_t(uint32_t(c.r3)), uint32_t(c.r4)); });
-    FakeAt(top::kMemCopy).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(tl::kHeapFree).Does([this](PPCContext& c, uint8_t*) { FreeHeapBlock(int32_t(uint32_t(c.r3)), uint32_t(c.r4)); });
+    FakeAt(tl::kMemCopy).Does([](PPCContext& c, uint8_t* b) {
       std::memmove(b + uint32_t(c.r3), b + uint32_t(c.r4), uint32_t(c.r5));
     });
     FakeAt(res::kResourceHandleInit).Does([this](PPCContext& c, uint8_t*) {

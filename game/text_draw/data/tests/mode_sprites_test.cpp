@@ -16,10 +16,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace ms = mode_sprites;
-namespace as = assets::addr;
-namespace d = assets::id_desc;
-
 struct Placed {
   uint32_t id;
   float x, y, z;
@@ -38,7 +34,7 @@ class ModeSpritesTest : public DataTest {
     FakeAt(addr::kAssetSetPoll).Does([this](PPCContext& c, uint8_t*) { c.r3 = set_busy_; });
     FakeAt(emu_hooks::addr::kModeFlagA).Does([this](PPCContext& c, uint8_t*) { c.r3 = flag_a_; });
     creates_ = &FakeAt(as::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
-      std::vector<uint32_t> words(d::kSize / 4);
+      std::vector<uint32_t> words(assets::id_desc::kSize / 4);
       for (uint32_t i = 0; i < words.size(); ++i) words[i] = rex::Load32(b, uint32_t(c.r3) + 4 * i);
       descs_.push_back(words);
       c.r3 = next_id_++;
@@ -74,9 +70,9 @@ class ModeSpritesTest : public DataTest {
     Call(addr::kModeSpritesUpdate);
   }
   void Offsets(uint32_t record, uint16_t horizontal, uint16_t vertical) {
-    const uint32_t r = snapshot_ + ms::kOffsetRecords + ms::kOffsetRecordSize * record;
-    rex::Store16(base(), r + ms::kHorizontal, horizontal);
-    rex::Store16(base(), r + ms::kVertical, vertical);
+    const uint32_t r = snapshot_ + mode_sprites::kOffsetRecords + mode_sprites::kOffsetRecordSize * record;
+    rex::Store16(base(), r + mode_sprites::kHorizontal, horizontal);
+    rex::Store16(base(), r + mode_sprites::kVertical, vertical);
   }
 
   uint32_t mode_ = 0, catalog_busy_ = 0, set_busy_ = 0, flag_a_ = 0, hide_ = 0, next_id_ = 101;
@@ -97,22 +93,22 @@ TEST_F(ModeSpritesTest, EachModeRequestsPollsAndReleasesItsPair) {
     Call(addr::kModeAssetsRequest);
     EXPECT_EQ(catalog_requests_->calls().back().r3, c.package);
     EXPECT_EQ(set_requests_->calls().back().r3, c.set_key);
-    EXPECT_EQ(Field(ms::kMode), c.mode);
+    EXPECT_EQ(Field(mode_sprites::kMode), c.mode);
     // Either member still loading keeps the key unset; both polls run every time.
     for (auto [catalog, set] : {std::pair{1u, 0u}, std::pair{0u, 1u}}) {
       catalog_busy_ = catalog;
       set_busy_ = set;
       EXPECT_EQ(Op(addr::kModeAssetsPoll), 1u);
-      EXPECT_EQ(Field(ms::kSpriteKey), 0xFFFFFFFFu);
+      EXPECT_EQ(Field(mode_sprites::kSpriteKey), 0xFFFFFFFFu);
     }
     catalog_busy_ = set_busy_ = 0;
     EXPECT_EQ(Op(addr::kModeAssetsPoll), 0u);
-    EXPECT_EQ(Field(ms::kSpriteKey), c.sprite_key);
+    EXPECT_EQ(Field(mode_sprites::kSpriteKey), c.sprite_key);
     Call(addr::kModeAssetsRelease);
     EXPECT_EQ(catalog_releases_->calls().back().r3, c.package);
     EXPECT_EQ(set_releases_->calls().back().r3, c.set_key);
-    EXPECT_EQ(Field(ms::kMode), 0u);
-    EXPECT_EQ(Field(ms::kSpriteKey), 0xFFFFFFFFu);
+    EXPECT_EQ(Field(mode_sprites::kMode), 0u);
+    EXPECT_EQ(Field(mode_sprites::kSpriteKey), 0xFFFFFFFFu);
   }
   // A release after a release releases the default pair once more.
   Call(addr::kModeAssetsRelease);
@@ -132,7 +128,7 @@ TEST_F(ModeSpritesTest, StateByteShowsOrHidesTheFourSprites) {
     SetPhase(phase);
     Call(addr::kModeSpritesUpdate);
     const bool shown = (phase >= 2 && phase <= 7) || (phase >= 19 && phase <= 28);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Field(ms::kSpriteIds + 4 * i) != 0, shown);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Field(mode_sprites::kSpriteIds + 4 * i) != 0, shown);
     // A second update in the same state creates nothing more.
     const size_t after = creates_->count();
     Call(addr::kModeSpritesUpdate);
@@ -178,7 +174,7 @@ TEST_F(ModeSpritesTest, PositionsFollowTheSelectedOffsetRecord) {
       SCOPED_TRACE(::testing::Message() << "selector " << selector << " h " << c.horizontal << " flag " << c.flag);
       flag_a_ = c.flag;
       for (uint32_t r = 0; r < 3; ++r) Offsets(r, r == selector ? c.horizontal : 1234, r == selector ? c.vertical : 99);
-      rex::Store8(base(), snapshot_ + ms::kSelector, uint8_t(selector));
+      rex::Store8(base(), snapshot_ + mode_sprites::kSelector, uint8_t(selector));
       placed_.clear();
       Call(addr::kModeSpritesPosition, {addr::kModeSprites, snapshot_});
       ASSERT_EQ(placed_.size(), 4u);
@@ -186,7 +182,7 @@ TEST_F(ModeSpritesTest, PositionsFollowTheSelectedOffsetRecord) {
                                     {float(c.x0), float(c.bottom)}, {float(c.x1), float(c.bottom)}};
       const uint32_t order[4] = {3, 2, 1, 0};
       for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(placed_[i].id, Field(ms::kSpriteIds + 4 * order[i]));
+        EXPECT_EQ(placed_[i].id, Field(mode_sprites::kSpriteIds + 4 * order[i]));
         EXPECT_EQ(placed_[i].x, expected[i][0]);
         EXPECT_EQ(placed_[i].y, expected[i][1]);
         EXPECT_EQ(placed_[i].z, 0.0f);
@@ -195,7 +191,7 @@ TEST_F(ModeSpritesTest, PositionsFollowTheSelectedOffsetRecord) {
   }
   // A selector of 3 or more names no record: nothing moves.
   for (uint8_t selector : {3, 4, 255}) {
-    rex::Store8(base(), snapshot_ + ms::kSelector, selector);
+    rex::Store8(base(), snapshot_ + mode_sprites::kSelector, selector);
     placed_.clear();
     Call(addr::kModeSpritesPosition, {addr::kModeSprites, snapshot_});
     EXPECT_TRUE(placed_.empty());
@@ -203,16 +199,16 @@ TEST_F(ModeSpritesTest, PositionsFollowTheSelectedOffsetRecord) {
 }
 
 TEST_F(ModeSpritesTest, PositionWaitsForAllFourAndFollowHidesOnTheFlag) {
-  rex::Store8(base(), snapshot_ + ms::kSelector, 0);
+  rex::Store8(base(), snapshot_ + mode_sprites::kSelector, 0);
   Call(addr::kModeSpritesPosition, {addr::kModeSprites, snapshot_});
   EXPECT_TRUE(placed_.empty());
   Ready();
-  rex::Store32(base(), addr::kModeSprites + ms::kSpriteIds + 8, 0);
+  rex::Store32(base(), addr::kModeSprites + mode_sprites::kSpriteIds + 8, 0);
   Call(addr::kModeSpritesPosition, {addr::kModeSprites, snapshot_});
   EXPECT_TRUE(placed_.empty());
   hide_ = 1;
   Call(addr::kModeSpritesFollow);
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Field(ms::kSpriteIds + 4 * i), 0u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Field(mode_sprites::kSpriteIds + 4 * i), 0u);
   EXPECT_EQ(destroys_->count(), 3u);
 }
 

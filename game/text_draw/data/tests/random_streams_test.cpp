@@ -16,36 +16,33 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace rs = random_stream;
-namespace mt = top_level::mt_state;
-
 class RandomStreamsTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    heap_ = &UseFakeHeap(top::kOperatorNew, top::kOperatorDelete);
+    heap_ = &UseFakeHeap(tl::kOperatorNew, tl::kOperatorDelete);
     // The reference init_by_array, standing in until the generator's key seeding is built.
     seed_by_array_ = &FakeAt(scenes::addr::kMtSeedByArray).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t state = uint32_t(c.r3), key = uint32_t(c.r4), length = uint32_t(c.r5);
       std::vector<uint32_t> k(length);
       for (uint32_t i = 0; i < length; ++i) k[i] = rex::Load32(b, key + 4 * i);
       keys_.push_back(k);
-      uint32_t m[mt::kN];
+      uint32_t m[top_level::mt_state::kN];
       m[0] = 19650218u;
-      for (uint32_t i = 1; i < mt::kN; ++i) m[i] = 1812433253u * (m[i - 1] ^ (m[i - 1] >> 30)) + i;
+      for (uint32_t i = 1; i < top_level::mt_state::kN; ++i) m[i] = 1812433253u * (m[i - 1] ^ (m[i - 1] >> 30)) + i;
       uint32_t i = 1, j = 0;
-      for (uint32_t n = std::max(mt::kN, length); n > 0; --n) {
+      for (uint32_t n = std::max(top_level::mt_state::kN, length); n > 0; --n) {
         m[i] = (m[i] ^ ((m[i - 1] ^ (m[i - 1] >> 30)) * 1664525u)) + k[j] + j;
-        if (++i >= mt::kN) { m[0] = m[mt::kN - 1]; i = 1; }
+        if (++i >= top_level::mt_state::kN) { m[0] = m[top_level::mt_state::kN - 1]; i = 1; }
         if (++j >= length) j = 0;
       }
-      for (uint32_t n = mt::kN - 1; n > 0; --n) {
+      for (uint32_t n = top_level::mt_state::kN - 1; n > 0; --n) {
         m[i] = (m[i] ^ ((m[i - 1] ^ (m[i - 1] >> 30)) * 1566083941u)) - i;
-        if (++i >= mt::kN) { m[0] = m[mt::kN - 1]; i = 1; }
+        if (++i >= top_level::mt_state::kN) { m[0] = m[top_level::mt_state::kN - 1]; i = 1; }
       }
       m[0] = 0x80000000u;
-      for (uint32_t w = 0; w < mt::kN; ++w) rex::Store32(b, state + mt::kWords + 4 * w, m[w]);
-      rex::Store32(b, state + mt::kIndex, 0);
+      for (uint32_t w = 0; w < top_level::mt_state::kN; ++w) rex::Store32(b, state + top_level::mt_state::kWords + 4 * w, m[w]);
+      rex::Store32(b, state + top_level::mt_state::kIndex, 0);
     });
     FakeAt(guest::kNetXNetRandom).Does([this](PPCContext& c, uint8_t* b) {
       if (entropy_.empty()) {
@@ -66,10 +63,10 @@ class RandomStreamsTest : public DataTest {
     DataTest::TearDown();
   }
   uint32_t Next(uint32_t stream) { return Op(addr::kRandomStreamNext, {stream}); }
-  uint32_t Entry(uint32_t stream) { return Get(addr::kRandomStreamTable) + stream * rs::kSize; }
-  uint32_t Seed(uint32_t stream) { return Get(Entry(stream) + rs::kSeed); }
-  uint32_t Flag(uint32_t stream) { return rex::Load8(base(), Entry(stream) + rs::kSeededFromValue); }
-  uint32_t Generator(uint32_t stream) { return Get(Entry(stream) + rs::kGenerator); }
+  uint32_t Entry(uint32_t stream) { return Get(addr::kRandomStreamTable) + stream * random_stream::kSize; }
+  uint32_t Seed(uint32_t stream) { return Get(Entry(stream) + random_stream::kSeed); }
+  uint32_t Flag(uint32_t stream) { return rex::Load8(base(), Entry(stream) + random_stream::kSeededFromValue); }
+  uint32_t Generator(uint32_t stream) { return Get(Entry(stream) + random_stream::kGenerator); }
 
   // python's random.Random over the key words (as one integer, least significant word first).
   std::vector<uint32_t> PythonDraws(const std::vector<uint32_t>& key, int n) {

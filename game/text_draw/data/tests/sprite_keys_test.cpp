@@ -13,9 +13,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace sk = sprite_keys;
-namespace d3 = assets::id_desc_3d;
-
 constexpr uint32_t kTableKeyA = 0x03000001, kTableKeyB = 0x03000002, kUnbound = 0x03000003;
 
 class SpriteKeysTest : public DataTest {
@@ -28,7 +25,7 @@ class SpriteKeysTest : public DataTest {
     rex::Store32(base(), addr::kSpriteKeyTable + 4 * (31 * 3 - 1), kUnbound);
     // Bindings: {key, slot, kind, value, group}; key A is bound twice, a fixed key once.
     Row(0, {kTableKeyA, 10, 1, 7, 0});
-    Row(1, {sk::kFixed[1], 11, 2, 7, 1});
+    Row(1, {sprite_keys::kFixed[1], 11, 2, 7, 1});
     Row(2, {kTableKeyA, 12, 3, 8, 1});
     Row(3, {kTableKeyB, 13, 4, 9, 1});
     shows_ = &FakeAt(resources::addr::kSpriteSlotShow);
@@ -36,10 +33,10 @@ class SpriteKeysTest : public DataTest {
     rex::StoreF32(base(), addr::kSpriteKeyZeroLayout, 320.0f);
     rex::StoreF32(base(), addr::kSpriteKeyZeroLayout + 4, 48.5f);
     FakeAt(assets::addr::kIdObjectDescInit3D).Does([](PPCContext& c, uint8_t* b) {
-      rex::FillGuest(b, uint32_t(c.r3), 0xAB, d3::kSize);
+      rex::FillGuest(b, uint32_t(c.r3), 0xAB, assets::id_desc_3d::kSize);
     });
     queued_ = &FakeAt(addr::kDrawQueueAddDesc).Does([this](PPCContext& c, uint8_t* b) {
-      std::vector<uint8_t> bytes(d3::kSize);
+      std::vector<uint8_t> bytes(assets::id_desc_3d::kSize);
       rex::CopyFromGuest(b, uint32_t(c.r3), bytes.data(), bytes.size());
       descs_.push_back(bytes);
     });
@@ -49,7 +46,7 @@ class SpriteKeysTest : public DataTest {
     DataTest::TearDown();
   }
   void Row(uint32_t r, std::initializer_list<uint32_t> words) {
-    LayWords(addr::kSpriteKeyBindings + r * sk::kBindingSize, words);
+    LayWords(addr::kSpriteKeyBindings + r * sprite_keys::kBindingSize, words);
   }
   std::vector<uint32_t> Keys() {
     guest::GuestVector v(ctx, base(), addr::kSpriteKeySet, 4);
@@ -73,15 +70,15 @@ TEST_F(SpriteKeysTest, OnlyKnownKeysEnterOnceInOrder) {
   struct Case {
     uint32_t key, result;
   };
-  for (const Case& c : {Case{kTableKeyB, 1}, Case{0x12345678, 0}, Case{0, 1}, Case{kTableKeyB, 1}, Case{sk::kFixed[3], 1},
-                        Case{kUnbound, 1}, Case{sk::kFixed[0] + 1, 0}}) {
+  for (const Case& c : {Case{kTableKeyB, 1}, Case{0x12345678, 0}, Case{0, 1}, Case{kTableKeyB, 1}, Case{sprite_keys::kFixed[3], 1},
+                        Case{kUnbound, 1}, Case{sprite_keys::kFixed[0] + 1, 0}}) {
     EXPECT_EQ(Op(addr::kSpriteKeyRegister, {c.key}), c.result) << std::hex << c.key;
   }
-  EXPECT_EQ(Keys(), (std::vector<uint32_t>{kTableKeyB, 0, sk::kFixed[3], kUnbound}));
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{kTableKeyB, 0, sprite_keys::kFixed[3], kUnbound}));
 }
 
 TEST_F(SpriteKeysTest, ShowAllFollowsBindingRowsAndRemovalsResetTheirSlots) {
-  for (uint32_t k : {kTableKeyA, kTableKeyB, kUnbound, 0u, sk::kFixed[1]}) Call(addr::kSpriteKeyRegister, {k});
+  for (uint32_t k : {kTableKeyA, kTableKeyB, kUnbound, 0u, sprite_keys::kFixed[1]}) Call(addr::kSpriteKeyRegister, {k});
   Call(addr::kSpriteKeysShowFrame);
   // Row order: row 0 (A), row 1 (fixed key), row 2 (A again), row 3 (B); with kind, value, group.
   ASSERT_EQ(shows_->count(), 4u);
@@ -112,7 +109,7 @@ TEST_F(SpriteKeysTest, ClearResetsEveryBoundSlotOnceAndEmptiesTheSet) {
   EXPECT_EQ(Slots(*resets_), (std::vector<uint32_t>{10, 12, 13}));
   EXPECT_TRUE(Keys().empty());
   // Both groups: the group-0 row's key and key 0, then group 1's.
-  for (uint32_t k : {kTableKeyA, 0u, sk::kFixed[1]}) Call(addr::kSpriteKeyRegister, {k});
+  for (uint32_t k : {kTableKeyA, 0u, sprite_keys::kFixed[1]}) Call(addr::kSpriteKeyRegister, {k});
   Call(addr::kSpriteKeyGroupsRemoveBoth);
   EXPECT_TRUE(Keys().empty());
   EXPECT_EQ(Slots(*resets_), (std::vector<uint32_t>{10, 12, 13, 10, 11}));
@@ -129,12 +126,12 @@ TEST_F(SpriteKeysTest, KeyZeroFilesOneSpriteEachDrawPassWhileOn) {
   const auto& c = queued_->calls()[0];
   EXPECT_EQ((std::vector<uint64_t>{c.r4, c.r5, c.r6}), (std::vector<uint64_t>{0, 0, 0}));  // slot 0 of queue 0
   const std::vector<uint8_t>& d = descs_[0];
-  EXPECT_EQ(rex::LoadBE32(&d[d3::kKey]), 0u);
-  EXPECT_EQ(rex::LoadBE32(&d[d3::kDrawFlags]), 0u);
-  EXPECT_EQ(std::bit_cast<float>(rex::LoadBE32(&d[d3::kFloats])), 320.0f);
-  EXPECT_EQ(std::bit_cast<float>(rex::LoadBE32(&d[d3::kFloats + 4])), 48.5f);
-  EXPECT_EQ(rex::LoadBE32(&d[d3::kSpace]), 13u);
-  EXPECT_EQ(d[d3::kBlend], 0xAB);  // the rest keeps the defaults
+  EXPECT_EQ(rex::LoadBE32(&d[assets::id_desc_3d::kKey]), 0u);
+  EXPECT_EQ(rex::LoadBE32(&d[assets::id_desc_3d::kDrawFlags]), 0u);
+  EXPECT_EQ(std::bit_cast<float>(rex::LoadBE32(&d[assets::id_desc_3d::kFloats])), 320.0f);
+  EXPECT_EQ(std::bit_cast<float>(rex::LoadBE32(&d[assets::id_desc_3d::kFloats + 4])), 48.5f);
+  EXPECT_EQ(rex::LoadBE32(&d[assets::id_desc_3d::kSpace]), 13u);
+  EXPECT_EQ(d[assets::id_desc_3d::kBlend], 0xAB);  // the rest keeps the defaults
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{kTableKeyA, 0}));  // the set is unchanged
   Call(addr::kSpriteKeyGroupRemove, {0});
   Call(addr::kSpriteKeyZeroDraw);

@@ -10,8 +10,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace svc = services::addr;
-
 class TextTableTest : public DataTest {
  protected:
   void SetUp() override {
@@ -21,8 +19,8 @@ class TextTableTest : public DataTest {
     rex::StoreString(base(), addr::kTextFileSuffixB, "_en");
     rex::StoreString(base(), addr::kTextFileExtension, ".binary");
     rex::StoreString(base(), addr::kTextFileSource, "front.arc");
-    FakeAt(svc::kLanguageFlag).Does([this](PPCContext& c, uint8_t*) { c.r3 = language_; });
-    FakeAt(svc::kTextVariantFlag).Does([this](PPCContext& c, uint8_t*) { c.r3 = swap_; });
+    FakeAt(sv::kLanguageFlag).Does([this](PPCContext& c, uint8_t*) { c.r3 = language_; });
+    FakeAt(sv::kTextVariantFlag).Does([this](PPCContext& c, uint8_t*) { c.r3 = swap_; });
   }
   // Builds a file of `count` entries with the oracle.
   std::string MakeFile(uint32_t count) {

@@ -23,18 +23,14 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::text_draw::addr;
-namespace gx = game::graphics::addr;
-namespace td = game::text_draw;
-
 constexpr uint32_t kQuads = 2000, kSprites = 500, kBatches = 200, kGlyphs = 10;
 
-constexpr uint32_t kGl[] = {gx::kGlEnable,          gx::kGlDisable,           gx::kGlBlendFuncSeparate,
-                            gx::kGlActiveTexture,   gx::kGlBindTexture,       gx::kGlTexEnvi,
-                            gx::kGlEnableClientState, gx::kGlDisableClientState, gx::kGlClientActiveTexture,
-                            gx::kGlVertexPointer,   gx::kGlColorPointer,      gx::kGlTexCoordPointer,
-                            gx::kGlTexParameteri,   gx::kGlTexParameterv,     gx::kGlApplyShaderState,
-                            gx::kGlDrawArrays,      gx::kGlMatrixMode,        gx::kGlLoadIdentity};
+constexpr uint32_t kGl[] = {game::gfx::kGlEnable,          game::gfx::kGlDisable,           game::gfx::kGlBlendFuncSeparate,
+                            game::gfx::kGlActiveTexture,   game::gfx::kGlBindTexture,       game::gfx::kGlTexEnvi,
+                            game::gfx::kGlEnableClientState, game::gfx::kGlDisableClientState, game::gfx::kGlClientActiveTexture,
+                            game::gfx::kGlVertexPointer,   game::gfx::kGlColorPointer,      game::gfx::kGlTexCoordPointer,
+                            game::gfx::kGlTexParameteri,   game::gfx::kGlTexParameterv,     game::gfx::kGlApplyShaderState,
+                            game::gfx::kGlDrawArrays,      game::gfx::kGlMatrixMode,        game::gfx::kGlLoadIdentity};
 constexpr uint32_t kGlCount = sizeof(kGl) / sizeof(kGl[0]);
 // The integer arguments each of them takes (the registers past them are whatever earlier calls left).
 constexpr uint32_t kGlArguments[kGlCount] = {1, 1, 4, 1, 2, 3, 1, 1, 1, 4, 4, 4, 3, 3, 0, 3, 1, 0};
@@ -72,9 +68,9 @@ void CountingGl(PPCContext& ctx, uint8_t* base) {
     const uint32_t a[4] = {rex::Arg(ctx, 0), rex::Arg(ctx, 1), rex::Arg(ctx, 2), rex::Arg(ctx, 3)};
     // The interleaved arrays a draw reads, behind the last vertex pointer (3 floats from it; the
     // colour and texture coordinates lie within each vertex's stride).
-    if (kGl[I] == gx::kGlVertexPointer) g_vertex_pointer = a[3], g_vertex_stride = a[2];
+    if (kGl[I] == game::gfx::kGlVertexPointer) g_vertex_pointer = a[3], g_vertex_stride = a[2];
     uint64_t vertices = 0;
-    if (kGl[I] == gx::kGlDrawArrays && g_vertex_pointer != 0) {
+    if (kGl[I] == game::gfx::kGlDrawArrays && g_vertex_pointer != 0) {
       vertices = Digest(rex::HostPtr(base, g_vertex_pointer), size_t(g_vertex_stride) * a[2]);
     }
     g_recorded.push_back({I, a[0], a[1], a[2], a[3], vertices});
@@ -92,7 +88,7 @@ void Nothing(PPCContext&, uint8_t*) {}
 // functions the module sends all of them through the dispatcher, and with one at the core's point
 // transform and one at its product the core's routines are called instead of run as host forms (the
 // path the check compares with).
-constexpr uint32_t kForwardedAt[] = {addr::kDrawStateSetBlend, game::core::addr::kMat4TransformPoint,
+constexpr uint32_t kForwardedAt[] = {game::td::kDrawStateSetBlend, game::core::addr::kMat4TransformPoint,
                                      game::core::addr::kMat4Multiply};
 constexpr uint32_t kForwardedCount = sizeof(kForwardedAt) / sizeof(kForwardedAt[0]);
 rex::runtime::GuestFunction g_forwarded[kForwardedCount] = {};
@@ -129,9 +125,9 @@ struct Fixture {
     for (uint32_t a : {game::top_level::addr::kHeapDeferFrees, game::top_level::addr::kHeapFlushFrees}) {
       d->SetFunction(a, &Nothing);
     }
-    d->SetFunction(addr::kAssetSetGetTexture, &GetTexture);
-    d->SetFunction(addr::kAssetSetGetSprite, &GetNone);
-    d->SetFunction(gx::kCoordSpacePrimary, &Layout);
+    d->SetFunction(game::td::kAssetSetGetTexture, &GetTexture);
+    d->SetFunction(game::td::kAssetSetGetSprite, &GetNone);
+    d->SetFunction(game::gfx::kCoordSpacePrimary, &Layout);
     Build();
   }
   uint8_t* base() { return runtime.base(); }
@@ -151,48 +147,48 @@ struct Fixture {
     rex::Store32(base(), g_texture + 12, 256);
     rex::Store32(base(), g_texture + 16, 256);
     rex::Store32(base(), g_texture + 28, 0x9000);
-    F32(addr::kDrawThreshold, {0.001f});
-    F32(addr::kDrawCentreFactor, {0.5f});
-    for (uint32_t i = 0; i < addr::kDrawTableCodes; ++i) rex::Store32(base(), addr::kDrawWrapTable + 4 * i, 0x2901);
-    for (uint32_t i = 0; i < addr::kDrawTableCodes; ++i) rex::Store32(base(), addr::kDrawFilterTable + 4 * i, 0x2601);
+    F32(game::td::kDrawThreshold, {0.001f});
+    F32(game::td::kDrawCentreFactor, {0.5f});
+    for (uint32_t i = 0; i < game::td::kDrawTableCodes; ++i) rex::Store32(base(), game::td::kDrawWrapTable + 4 * i, 0x2901);
+    for (uint32_t i = 0; i < game::td::kDrawTableCodes; ++i) rex::Store32(base(), game::td::kDrawFilterTable + 4 * i, 0x2601);
 
-    quad = take(td::quad::kRecordSize);
+    quad = take(game::text_draw::quad::kRecordSize);
     F32(quad, {10, 20, 30, 40});
-    rex::Store32(base(), quad + td::quad::kBlend, 1);
-    rex::Store32(base(), quad + td::quad::kColour, 0xFF8040C0);
-    rex::Store32(base(), quad + td::quad::kLayout, 16);
+    rex::Store32(base(), quad + game::text_draw::quad::kBlend, 1);
+    rex::Store32(base(), quad + game::text_draw::quad::kColour, 0xFF8040C0);
+    rex::Store32(base(), quad + game::text_draw::quad::kLayout, 16);
 
-    sprite = take(td::sprite_desc::kSize);
+    sprite = take(game::text_draw::sprite_desc::kSize);
     rex::Store32(base(), sprite, 0x10001);
-    F32(sprite + td::sprite_desc::kSource, {0, 0, 32, 16});
+    F32(sprite + game::text_draw::sprite_desc::kSource, {0, 0, 32, 16});
     const uint32_t codes[5] = {0, 1, 1, 0, 0};  // blend, wrap, filter, texEnv, flags
-    for (uint32_t k = 0; k < 5; ++k) rex::Store32(base(), sprite + td::sprite_desc::kBlend + 4 * k, codes[k]);
-    F32(sprite + td::sprite_desc::kBase, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    F32(sprite + td::sprite_desc::kTranslation, {100, 50, 0, 0, 0, 0.3f, 1, 1, 1, 0, 0, 0});
-    rex::Store32(base(), sprite + td::sprite_desc::kColour, 0xFFFFFFFF);
-    rex::Store32(base(), sprite + td::sprite_desc::kLayout, 16);
+    for (uint32_t k = 0; k < 5; ++k) rex::Store32(base(), sprite + game::text_draw::sprite_desc::kBlend + 4 * k, codes[k]);
+    F32(sprite + game::text_draw::sprite_desc::kBase, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    F32(sprite + game::text_draw::sprite_desc::kTranslation, {100, 50, 0, 0, 0, 0.3f, 1, 1, 1, 0, 0, 0});
+    rex::Store32(base(), sprite + game::text_draw::sprite_desc::kColour, 0xFFFFFFFF);
+    rex::Store32(base(), sprite + game::text_draw::sprite_desc::kLayout, 16);
 
-    batch = take(td::batch_desc::kSize);
+    batch = take(game::text_draw::batch_desc::kSize);
     rex::Store32(base(), batch, 0x10001);
-    guest::GuestVector v(ctx, base(), batch + td::batch_desc::kVertices, td::batch_vertex::kSize);
+    guest::GuestVector v(ctx, base(), batch + game::text_draw::batch_desc::kVertices, game::text_draw::batch_vertex::kSize);
     v.Construct();
     for (uint32_t i = 0; i < 4 * kGlyphs; ++i) {
       const uint32_t e = v.PushBack();
       F32(e, {float(i), float(i % 4), 0, float(i), float(i % 4)});
-      rex::Store32(base(), e + td::batch_vertex::kColour, 0xFFFFFFFF);
+      rex::Store32(base(), e + game::text_draw::batch_vertex::kColour, 0xFFFFFFFF);
     }
-    F32(batch + td::batch_desc::kTranslation, {5, 6, 0, 0, 0, 0, 1, 1, 1});
-    rex::Store32(base(), batch + td::batch_desc::kLayout, 16);
+    F32(batch + game::text_draw::batch_desc::kTranslation, {5, 6, 0, 0, 0, 0, 1, 1, 1});
+    rex::Store32(base(), batch + game::text_draw::batch_desc::kLayout, 16);
   }
 
   // Out of line, so that a profiler can count one frame or one replay on its own.
   [[gnu::noinline]] void Frame() {
     auto call = [&](uint32_t a, std::initializer_list<uint64_t> args) { rex::CallGuest(ctx, base(), a, args); };
-    call(addr::kDrawQueueClearAll, {});
-    for (uint32_t i = 0; i < kQuads; ++i) call(addr::kDrawQueueAddQuad, {quad, 7 + i % 8, 0, 0});
-    for (uint32_t i = 0; i < kSprites; ++i) call(addr::kDrawQueueAddDesc, {sprite, 15 + i % 4, 0, 0});
-    for (uint32_t i = 0; i < kBatches; ++i) call(addr::kDrawQueueAddQuadBatch, {batch, 20 + i % 4, 0, 0});
-    call(addr::kDrawQueueFlush, {0});
+    call(game::td::kDrawQueueClearAll, {});
+    for (uint32_t i = 0; i < kQuads; ++i) call(game::td::kDrawQueueAddQuad, {quad, 7 + i % 8, 0, 0});
+    for (uint32_t i = 0; i < kSprites; ++i) call(game::td::kDrawQueueAddDesc, {sprite, 15 + i % 4, 0, 0});
+    for (uint32_t i = 0; i < kBatches; ++i) call(game::td::kDrawQueueAddQuadBatch, {batch, 20 + i % 4, 0, 0});
+    call(game::td::kDrawQueueFlush, {0});
   }
 
   [[gnu::noinline]] void Replay() {

@@ -15,10 +15,7 @@
 namespace game::text_draw {
 namespace {
 
-namespace gx = graphics::addr;
-namespace dq = draw_queue;
-
-uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * index; }
+uint32_t List(uint32_t index) { return addr::kDrawQueueLists + draw_queue::kListSize * index; }
 
 // Runs each(command) for every non-null command filed in a list, in order, through one host pointer
 // to the list's header (the lists lie in the image's data); the storage's host place is found again
@@ -124,11 +121,11 @@ class SlotCalls {
   int32_t queue = int32_t(uint32_t(ctx.r6));
   if (queue == -1) queue = int32_t(rex::Load32(base, addr::kDrawQueueCurrent));
   const int64_t q = int64_t(queue) + offset;
-  if (slot < 0 || slot >= int32_t(dq::kSlots) || q < 0 || q >= int64_t(dq::kQueues)) [[unlikely]] {
+  if (slot < 0 || slot >= int32_t(draw_queue::kSlots) || q < 0 || q >= int64_t(draw_queue::kQueues)) [[unlikely]] {
     DropMisfiled(ctx, base, command, slot, q);
     return;
   }
-  const uint32_t address = List(uint32_t(q) * dq::kSlots + uint32_t(slot));
+  const uint32_t address = List(uint32_t(q) * draw_queue::kSlots + uint32_t(slot));
   // With room left in the list's storage the word goes in place, as the vector's append puts it;
   // only a full list goes through the append, which grows the storage.
   uint8_t* words = rex::HostPtr(base, address);
@@ -148,13 +145,13 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) { FileCommand(ctx, base); }
 namespace {
 
 void DrawQueueSaveLayout(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpacePrimary));
+  const uint32_t record = uint32_t(rex::CallGuest(ctx, base, gfx::kCoordSpacePrimary));
   const uint32_t saved = addr::kDrawQueueSavedLayout;
-  rex::Store32(base, saved + dq::kSavedIndex, rex::Load32(base, record));
-  rex::StoreF32(base, saved + dq::kSavedX, 0.0f);
-  rex::StoreF32(base, saved + dq::kSavedY, 0.0f);
-  rex::StoreF32(base, saved + dq::kSavedWidth, float(int32_t(rex::Load32(base, record + 4))));
-  rex::StoreF32(base, saved + dq::kSavedHeight, float(int32_t(rex::Load32(base, record + 8))));
+  rex::Store32(base, saved + draw_queue::kSavedIndex, rex::Load32(base, record));
+  rex::StoreF32(base, saved + draw_queue::kSavedX, 0.0f);
+  rex::StoreF32(base, saved + draw_queue::kSavedY, 0.0f);
+  rex::StoreF32(base, saved + draw_queue::kSavedWidth, float(int32_t(rex::Load32(base, record + 4))));
+  rex::StoreF32(base, saved + draw_queue::kSavedHeight, float(int32_t(rex::Load32(base, record + 8))));
 }
 
 // (command, flags) -> command: the base's destroy only frees.
@@ -222,7 +219,7 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
     for (int k : {0, 1, 3, 2}) {
       rex::StoreF32(base, point, out[k][0]);
       rex::StoreF32(base, point + 4, out[k][1]);
-      rex::CallGuest(ctx, base, gx::kCoordSpaceMapPoint, {point, current, point, layout});
+      rex::CallGuest(ctx, base, gfx::kCoordSpaceMapPoint, {point, current, point, layout});
       out[k][0] = rex::LoadF32(base, point);
       out[k][1] = rex::LoadF32(base, point + 4);
     }
@@ -245,8 +242,8 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   state::ColorArray(run, ctx, base, 1);
   state::VertexPointer(run, ctx, base, quad_vertex::kSize, vertices);
   state::ColorPointer(run, ctx, base, quad_vertex::kSize, vertices + quad_vertex::kColour);
-  run.Call(ctx, base, gx::kGlApplyShaderState);
-  run.Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
+  run.Call(ctx, base, gfx::kGlApplyShaderState);
+  run.Call(ctx, base, gfx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
   state::VertexArray(run, ctx, base, 0);
   state::ColorArray(run, ctx, base, 0);
 }
@@ -259,12 +256,12 @@ void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base, OwnCa
 void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = uint32_t(ctx.r3);
   state::Reset(ctx, base);
-  rex::CallGuest(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
-  rex::CallGuest(ctx, base, gx::kGlLoadIdentity);
-  if (queue < dq::kQueues) {
+  rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {gl::kModelView});
+  rex::CallGuest(ctx, base, gfx::kGlLoadIdentity);
+  if (queue < draw_queue::kQueues) {
     SlotCalls calls(base, kSlotDraw);
-    for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
-      ForEachFiled(base, List(queue * dq::kSlots + slot), [&](uint32_t command) {
+    for (uint32_t slot = 0; slot < draw_queue::kSlots; ++slot) {
+      ForEachFiled(base, List(queue * draw_queue::kSlots + slot), [&](uint32_t command) {
         const rex::runtime::GuestFunction draw = calls.Found(ctx, base, command);
         ctx.r3 = command;
         if (draw == &QuadCommandDraw) [[likely]] {
@@ -320,7 +317,7 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
   // is the same as one made a moment later).
   uint32_t held_vtable = 0;
   bool ran = true;  // whether guest code may have run since the last look at a slot
-  for (uint32_t index = 0; index < dq::kLists; ++index) {
+  for (uint32_t index = 0; index < draw_queue::kLists; ++index) {
     const uint32_t list = List(index);
     ForEachFiled(base, list, [&](uint32_t command) {
       if (!ran && rex::Load32(base, command) == held_vtable) [[likely]] {

@@ -6,9 +6,6 @@
 
 namespace game::text_draw::state {
 
-namespace gx = graphics::addr;
-namespace ds = draw_state;
-
 constexpr uint32_t kCache = addr::kDrawStateCache;
 
 inline uint32_t Word(const uint8_t* base, uint32_t field) { return rex::Load32(base, kCache + field); }
@@ -16,7 +13,7 @@ inline void SetWord(uint8_t* base, uint32_t field, uint32_t v) { rex::Store32(ba
 inline uint8_t Byte(const uint8_t* base, uint32_t field) { return rex::Load8(base, kCache + field); }
 inline void SetByte(uint8_t* base, uint32_t field, uint8_t v) { rex::Store8(base, kCache + field, v); }
 // The unit a per-unit field is indexed by, kept within the eight units.
-inline uint32_t Unit(const uint8_t* base, uint32_t field) { return Word(base, field) & (ds::kUnits - 1); }
+inline uint32_t Unit(const uint8_t* base, uint32_t field) { return Word(base, field) & (draw_state::kUnits - 1); }
 
 // A flag wrapper: the enabling or disabling call when the byte differs. True when it made the call
 // (so for every wrapper body returning bool: whether it called through the dispatcher).
@@ -34,7 +31,7 @@ inline void BlendFactors(PPCContext& ctx, uint8_t* base, uint32_t code) {
     code = 0;
   }
   const uint32_t row = addr::kDrawBlendTable + 16 * code;
-  rex::CallGuest(ctx, base, gx::kGlBlendFuncSeparate,
+  rex::CallGuest(ctx, base, gfx::kGlBlendFuncSeparate,
                  {rex::Load32(base, row), rex::Load32(base, row + 4), rex::Load32(base, row + 8), rex::Load32(base, row + 12)});
 }
 
@@ -48,80 +45,80 @@ inline uint32_t TableEntry(uint8_t* base, uint32_t table, uint32_t code) {
 }
 
 inline bool SetBlendBody(PPCContext& ctx, uint8_t* base) {
-  return SetFlag(ctx, base, ds::kBlendEnabled, uint32_t(ctx.r3), gx::kGlEnable, gx::kGlDisable, gl::kBlend);
+  return SetFlag(ctx, base, draw_state::kBlendEnabled, uint32_t(ctx.r3), gfx::kGlEnable, gfx::kGlDisable, gl::kBlend);
 }
 inline void DrawStateSetBlend(PPCContext& ctx, uint8_t* base) { SetBlendBody(ctx, base); }
 
 inline bool SetBlendModeBody(PPCContext& ctx, uint8_t* base) {
   const uint32_t code = uint32_t(ctx.r3);
-  if (Word(base, ds::kBlendMode) == code) return false;
+  if (Word(base, draw_state::kBlendMode) == code) return false;
   BlendFactors(ctx, base, code);
-  SetWord(base, ds::kBlendMode, code);
+  SetWord(base, draw_state::kBlendMode, code);
   return true;
 }
 inline void DrawStateSetBlendMode(PPCContext& ctx, uint8_t* base) { SetBlendModeBody(ctx, base); }
 
 inline void DrawStateSetTextureUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t unit = uint32_t(ctx.r3);
-  if (Word(base, ds::kActiveUnit) == unit) return;
-  rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
-  SetWord(base, ds::kActiveUnit, unit);
+  if (Word(base, draw_state::kActiveUnit) == unit) return;
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {gl::kTexture0 + unit});
+  SetWord(base, draw_state::kActiveUnit, unit);
 }
 
 inline void DrawStateSetTextureEnabled(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   const uint8_t flag = uint8_t(ctx.r4);
-  const uint32_t u = Unit(base, ds::kActiveUnit);
-  if (Word(base, ds::kUnitTarget + 4 * u) == target && Byte(base, ds::kUnitEnabled + u) == flag) return;
-  rex::CallGuest(ctx, base, flag ? gx::kGlEnable : gx::kGlDisable, {target});
-  SetWord(base, ds::kUnitTarget + 4 * u, target);
-  SetByte(base, ds::kUnitEnabled + u, flag);
+  const uint32_t u = Unit(base, draw_state::kActiveUnit);
+  if (Word(base, draw_state::kUnitTarget + 4 * u) == target && Byte(base, draw_state::kUnitEnabled + u) == flag) return;
+  rex::CallGuest(ctx, base, flag ? gfx::kGlEnable : gfx::kGlDisable, {target});
+  SetWord(base, draw_state::kUnitTarget + 4 * u, target);
+  SetByte(base, draw_state::kUnitEnabled + u, flag);
 }
 
 inline void DrawStateBindTexture(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3), texture = uint32_t(ctx.r4);
-  const uint32_t u = Unit(base, ds::kActiveUnit);
-  if (Word(base, ds::kUnitTexture + 4 * u) == texture) return;
-  rex::CallGuest(ctx, base, gx::kGlBindTexture, {target, texture});
-  SetWord(base, ds::kUnitTexture + 4 * u, texture);
+  const uint32_t u = Unit(base, draw_state::kActiveUnit);
+  if (Word(base, draw_state::kUnitTexture + 4 * u) == texture) return;
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {target, texture});
+  SetWord(base, draw_state::kUnitTexture + 4 * u, texture);
 }
 
 inline void DrawStateSetTexEnvMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t code = uint32_t(ctx.r3);
-  const uint32_t u = Unit(base, ds::kActiveUnit);
-  if (Word(base, ds::kUnitEnvMode + 4 * u) == code) return;
+  const uint32_t u = Unit(base, draw_state::kActiveUnit);
+  if (Word(base, draw_state::kUnitEnvMode + 4 * u) == code) return;
   switch (code) {
-    case 0: rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kModulate}); break;
-    case 1: rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kAdd}); break;
+    case 0: rex::CallGuest(ctx, base, gfx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kModulate}); break;
+    case 1: rex::CallGuest(ctx, base, gfx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kAdd}); break;
     case 2:
     case 3:
-      rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kCombine});
-      rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kCombineRgb, gl::kReplace});
-      rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kSource0Rgb, gl::kPrimaryColor});
+      rex::CallGuest(ctx, base, gfx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kCombine});
+      rex::CallGuest(ctx, base, gfx::kGlTexEnvi, {gl::kTextureEnv, gl::kCombineRgb, gl::kReplace});
+      rex::CallGuest(ctx, base, gfx::kGlTexEnvi, {gl::kTextureEnv, gl::kSource0Rgb, gl::kPrimaryColor});
       rex::CallGuest(
-          ctx, base, gx::kGlTexEnvi,
+          ctx, base, gfx::kGlTexEnvi,
           {gl::kTextureEnv, gl::kOperand0Alpha, uint32_t(code == 2 ? gl::kSrcAlpha : gl::kOneMinusSrcAlpha)});
       break;
     default: break;
   }
-  SetWord(base, ds::kUnitEnvMode + 4 * u, code);
+  SetWord(base, draw_state::kUnitEnvMode + 4 * u, code);
 }
 
 inline bool SetVertexArrayBody(PPCContext& ctx, uint8_t* base) {
-  return SetFlag(ctx, base, ds::kVertexArrayEnabled, uint32_t(ctx.r3), gx::kGlEnableClientState,
-                 gx::kGlDisableClientState, gl::kVertexArray);
+  return SetFlag(ctx, base, draw_state::kVertexArrayEnabled, uint32_t(ctx.r3), gfx::kGlEnableClientState,
+                 gfx::kGlDisableClientState, gl::kVertexArray);
 }
 inline void DrawStateSetVertexArray(PPCContext& ctx, uint8_t* base) { SetVertexArrayBody(ctx, base); }
 
 inline bool SetColorArrayBody(PPCContext& ctx, uint8_t* base) {
-  return SetFlag(ctx, base, ds::kColorArrayEnabled, uint32_t(ctx.r3), gx::kGlEnableClientState,
-                 gx::kGlDisableClientState, gl::kColorArray);
+  return SetFlag(ctx, base, draw_state::kColorArrayEnabled, uint32_t(ctx.r3), gfx::kGlEnableClientState,
+                 gfx::kGlDisableClientState, gl::kColorArray);
 }
 inline void DrawStateSetColorArray(PPCContext& ctx, uint8_t* base) { SetColorArrayBody(ctx, base); }
 
 inline void DrawStateSetTexCoordArray(PPCContext& ctx, uint8_t* base) {
-  SetFlag(ctx, base, ds::kTexCoordEnabled + Unit(base, ds::kClientUnit), uint32_t(ctx.r3), gx::kGlEnableClientState,
-          gx::kGlDisableClientState, gl::kTexCoordArray);
+  SetFlag(ctx, base, draw_state::kTexCoordEnabled + Unit(base, draw_state::kClientUnit), uint32_t(ctx.r3), gfx::kGlEnableClientState,
+          gfx::kGlDisableClientState, gl::kTexCoordArray);
 }
 
 // A pointer wrapper: compares the pointer only.
@@ -134,68 +131,68 @@ inline bool SetPointer(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t 
 }
 
 inline bool VertexPointerBody(PPCContext& ctx, uint8_t* base) {
-  return SetPointer(ctx, base, ds::kVertexPointer, gx::kGlVertexPointer, 3, gl::kFloat);
+  return SetPointer(ctx, base, draw_state::kVertexPointer, gfx::kGlVertexPointer, 3, gl::kFloat);
 }
 inline void DrawStateVertexPointer(PPCContext& ctx, uint8_t* base) { VertexPointerBody(ctx, base); }
 inline bool ColorPointerBody(PPCContext& ctx, uint8_t* base) {
-  return SetPointer(ctx, base, ds::kColorPointer, gx::kGlColorPointer, 4, gl::kUnsignedByte);
+  return SetPointer(ctx, base, draw_state::kColorPointer, gfx::kGlColorPointer, 4, gl::kUnsignedByte);
 }
 inline void DrawStateColorPointer(PPCContext& ctx, uint8_t* base) { ColorPointerBody(ctx, base); }
 inline void DrawStateTexCoordPointer(PPCContext& ctx, uint8_t* base) {
-  SetPointer(ctx, base, ds::kTexCoordPointer + 4 * Unit(base, ds::kClientUnit), gx::kGlTexCoordPointer, 2, gl::kFloat);
+  SetPointer(ctx, base, draw_state::kTexCoordPointer + 4 * Unit(base, draw_state::kClientUnit), gfx::kGlTexCoordPointer, 2, gl::kFloat);
 }
 
 inline void DrawStateSetClientUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t unit = uint32_t(ctx.r3);
-  if (Word(base, ds::kClientUnit) == unit) return;
-  rex::CallGuest(ctx, base, gx::kGlClientActiveTexture, {gl::kTexture0 + unit});
-  SetWord(base, ds::kClientUnit, unit);
+  if (Word(base, draw_state::kClientUnit) == unit) return;
+  rex::CallGuest(ctx, base, gfx::kGlClientActiveTexture, {gl::kTexture0 + unit});
+  SetWord(base, draw_state::kClientUnit, unit);
 }
 
 inline void DrawStateSetWrap(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   const uint32_t mode = TableEntry(base, addr::kDrawWrapTable, uint32_t(ctx.r4));
-  if (mode == gl::kClampToBorder) rex::CallGuest(ctx, base, gx::kGlTexParameterv, {target, gl::kBorderColor, addr::kDrawBorderColour});
-  rex::CallGuest(ctx, base, gx::kGlTexParameteri, {target, gl::kWrapS, mode});
-  rex::CallGuest(ctx, base, gx::kGlTexParameteri, {target, gl::kWrapT, mode});
+  if (mode == gl::kClampToBorder) rex::CallGuest(ctx, base, gfx::kGlTexParameterv, {target, gl::kBorderColor, addr::kDrawBorderColour});
+  rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, gl::kWrapS, mode});
+  rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, gl::kWrapT, mode});
 }
 
 inline void DrawStateSetFilter(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   const uint32_t filter = TableEntry(base, addr::kDrawFilterTable, uint32_t(ctx.r4));
-  rex::CallGuest(ctx, base, gx::kGlTexParameteri, {target, gl::kMagFilter, filter});
-  rex::CallGuest(ctx, base, gx::kGlTexParameteri, {target, gl::kMinFilter, filter});
+  rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, gl::kMagFilter, filter});
+  rex::CallGuest(ctx, base, gfx::kGlTexParameteri, {target, gl::kMinFilter, filter});
 }
 
 inline void DrawStateReset(PPCContext& ctx, uint8_t* base) {
-  SetByte(base, ds::kBlendEnabled, 0);
-  SetWord(base, ds::kBlendMode, 0);
-  rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kBlend});
+  SetByte(base, draw_state::kBlendEnabled, 0);
+  SetWord(base, draw_state::kBlendMode, 0);
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {gl::kBlend});
   BlendFactors(ctx, base, 0);
-  for (uint32_t unit = ds::kUnits; unit-- > 0;) {
-    SetWord(base, ds::kActiveUnit, unit);
-    SetWord(base, ds::kUnitTarget + 4 * unit, gl::kTextureTarget);
-    SetWord(base, ds::kUnitTexture + 4 * unit, 0);
-    SetWord(base, ds::kUnitEnvMode + 4 * unit, 0);
-    SetByte(base, ds::kUnitEnabled + unit, 0);
-    rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
-    rex::CallGuest(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
-    rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kTextureTarget});
-    rex::CallGuest(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kModulate});
+  for (uint32_t unit = draw_state::kUnits; unit-- > 0;) {
+    SetWord(base, draw_state::kActiveUnit, unit);
+    SetWord(base, draw_state::kUnitTarget + 4 * unit, gl::kTextureTarget);
+    SetWord(base, draw_state::kUnitTexture + 4 * unit, 0);
+    SetWord(base, draw_state::kUnitEnvMode + 4 * unit, 0);
+    SetByte(base, draw_state::kUnitEnabled + unit, 0);
+    rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {gl::kTexture0 + unit});
+    rex::CallGuest(ctx, base, gfx::kGlBindTexture, {gl::kTextureTarget, 0});
+    rex::CallGuest(ctx, base, gfx::kGlDisable, {gl::kTextureTarget});
+    rex::CallGuest(ctx, base, gfx::kGlTexEnvi, {gl::kTextureEnv, gl::kTextureEnvMode, gl::kModulate});
   }
-  SetByte(base, ds::kVertexArrayEnabled, 0);
-  SetWord(base, ds::kVertexPointer, 0);
-  rex::CallGuest(ctx, base, gx::kGlDisableClientState, {gl::kVertexArray});
-  for (uint32_t unit = ds::kUnits; unit-- > 0;) {
-    SetWord(base, ds::kTexCoordPointer + 4 * unit, 0);
-    SetWord(base, ds::kClientUnit, unit);
-    SetByte(base, ds::kTexCoordEnabled + unit, 0);
-    rex::CallGuest(ctx, base, gx::kGlClientActiveTexture, {gl::kTexture0 + unit});
-    rex::CallGuest(ctx, base, gx::kGlDisableClientState, {gl::kTexCoordArray});
+  SetByte(base, draw_state::kVertexArrayEnabled, 0);
+  SetWord(base, draw_state::kVertexPointer, 0);
+  rex::CallGuest(ctx, base, gfx::kGlDisableClientState, {gl::kVertexArray});
+  for (uint32_t unit = draw_state::kUnits; unit-- > 0;) {
+    SetWord(base, draw_state::kTexCoordPointer + 4 * unit, 0);
+    SetWord(base, draw_state::kClientUnit, unit);
+    SetByte(base, draw_state::kTexCoordEnabled + unit, 0);
+    rex::CallGuest(ctx, base, gfx::kGlClientActiveTexture, {gl::kTexture0 + unit});
+    rex::CallGuest(ctx, base, gfx::kGlDisableClientState, {gl::kTexCoordArray});
   }
-  SetByte(base, ds::kColorArrayEnabled, 0);
-  SetWord(base, ds::kColorPointer, 0);
-  rex::CallGuest(ctx, base, gx::kGlDisableClientState, {gl::kColorArray});
+  SetByte(base, draw_state::kColorArrayEnabled, 0);
+  SetWord(base, draw_state::kColorPointer, 0);
+  rex::CallGuest(ctx, base, gfx::kGlDisableClientState, {gl::kColorArray});
 }
 
 }  // namespace game::text_draw::state

@@ -13,11 +13,6 @@
 namespace game::text_draw {
 namespace {
 
-namespace gx = graphics::addr;
-namespace fs = frame_stage;
-namespace rb = shared_store::ref_block;
-namespace rh = shared_store::ref_handle;
-
 constexpr uint32_t kTimerSize = 16;
 
 // (block) frees the control block.
@@ -36,32 +31,32 @@ void RefHandleCreate(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, word, 0);
   uint32_t block;
   try {
-    block = guest::GuestNew(ctx, base, rb::kSize);
+    block = guest::GuestNew(ctx, base, shared_store::ref_block::kSize);
   } catch (const guest::GuestThrow&) {
     if (object != 0) rex::CallVirtual(ctx, base, object, 0, {1});
     throw;
   }
-  rex::Store32(base, block + rb::kUses, 1);
-  rex::Store32(base, block + rb::kWeak, 1);
-  rex::Store32(base, block + rb::kObject, object);
-  rex::Store32(base, block + rb::kDestroy, addr::kRefCountBlockDestroy);
-  rex::Store32(base, block + rb::kDispose, addr::kRefCountBlockDispose);
+  rex::Store32(base, block + shared_store::ref_block::kUses, 1);
+  rex::Store32(base, block + shared_store::ref_block::kWeak, 1);
+  rex::Store32(base, block + shared_store::ref_block::kObject, object);
+  rex::Store32(base, block + shared_store::ref_block::kDestroy, addr::kRefCountBlockDestroy);
+  rex::Store32(base, block + shared_store::ref_block::kDispose, addr::kRefCountBlockDispose);
   rex::Store32(base, word, block);
 }
 
 // (out handle, kind): a new stage of kind 0-6 with one use, or an empty handle.
 void FrameStageCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), kind = uint32_t(ctx.r4);
-  rex::Store32(base, out + rh::kObject, 0);
-  rex::Store32(base, out + rh::kBlock, 0);
-  if (kind >= fs::kKinds) return;
-  const uint32_t stage = guest::GuestNew(ctx, base, fs::kSize);
-  rex::FillGuest(base, stage, 0, fs::kSize);
+  rex::Store32(base, out + shared_store::ref_handle::kObject, 0);
+  rex::Store32(base, out + shared_store::ref_handle::kBlock, 0);
+  if (kind >= frame_stage::kKinds) return;
+  const uint32_t stage = guest::GuestNew(ctx, base, frame_stage::kSize);
+  rex::FillGuest(base, stage, 0, frame_stage::kSize);
   rex::Store32(base, stage, addr::kFrameStageVtables + 8 * kind);
   const uint32_t tag = rex::Load32(base, addr::kFrameStageTagPointers + 4 * kind);
-  for (uint32_t i = 0; i < 4; ++i) rex::Store8(base, stage + fs::kTag + i, tag ? rex::Load8(base, tag + i) : 0);
-  rex::Store32(base, out + rh::kObject, stage);
-  rex::CallGuest(ctx, base, addr::kRefHandleCreate, {out + rh::kBlock, stage});
+  for (uint32_t i = 0; i < 4; ++i) rex::Store8(base, stage + frame_stage::kTag + i, tag ? rex::Load8(base, tag + i) : 0);
+  rex::Store32(base, out + shared_store::ref_handle::kObject, stage);
+  rex::CallGuest(ctx, base, addr::kRefHandleCreate, {out + shared_store::ref_handle::kBlock, stage});
 }
 
 // (stage, flags) -> stage
@@ -79,14 +74,14 @@ void Release(PPCContext& ctx, uint8_t* base, uint32_t block) {
 void FrameStageListConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t list = uint32_t(ctx.r3);
   rex::FillGuest(base, list, 0, frame_stage_list::kSize);
-  rex::GuestStackFrame frame(ctx, base, rh::kSize);
+  rex::GuestStackFrame frame(ctx, base, shared_store::ref_handle::kSize);
   const uint32_t h = frame.Local();
   for (uint32_t k = 0; k < frame_stage_list::kSlots; ++k) {
     rex::CallGuest(ctx, base, addr::kFrameStageCreate, {h, k});
-    const uint32_t slot = list + rh::kSize * k;
-    rex::CallGuest(ctx, base, shared_store::addr::kRefHandleAssign, {slot + rh::kBlock, h + rh::kBlock});
-    rex::Store32(base, slot + rh::kObject, rex::Load32(base, h + rh::kObject));
-    Release(ctx, base, rex::Load32(base, h + rh::kBlock));
+    const uint32_t slot = list + shared_store::ref_handle::kSize * k;
+    rex::CallGuest(ctx, base, shared_store::addr::kRefHandleAssign, {slot + shared_store::ref_handle::kBlock, h + shared_store::ref_handle::kBlock});
+    rex::Store32(base, slot + shared_store::ref_handle::kObject, rex::Load32(base, h + shared_store::ref_handle::kObject));
+    Release(ctx, base, rex::Load32(base, h + shared_store::ref_handle::kBlock));
   }
   ctx.r3 = list;
 }
@@ -95,9 +90,9 @@ void FrameStageListConstruct(PPCContext& ctx, uint8_t* base) {
 void FrameStageListDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t list = uint32_t(ctx.r3);
   for (uint32_t k = frame_stage_list::kSlots; k-- > 0;) {
-    const uint32_t slot = list + rh::kSize * k;
-    Release(ctx, base, rex::Load32(base, slot + rh::kBlock));
-    rex::Store32(base, slot + rh::kBlock, 0);
+    const uint32_t slot = list + shared_store::ref_handle::kSize * k;
+    Release(ctx, base, rex::Load32(base, slot + shared_store::ref_handle::kBlock));
+    rex::Store32(base, slot + shared_store::ref_handle::kBlock, 0);
   }
 }
 
@@ -106,8 +101,8 @@ void FrameStageListInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t list = guest::GuestNew(ctx, base, frame_stage_list::kSize);
   rex::CallGuest(ctx, base, addr::kFrameStageListConstruct, {list});
   rex::Store32(base, addr::kFrameStageListPointer, list);
-  const uint32_t current = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpacePrimary));
-  const uint32_t second = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpaceSecondary));
+  const uint32_t current = uint32_t(rex::CallGuest(ctx, base, gfx::kCoordSpacePrimary));
+  const uint32_t second = uint32_t(rex::CallGuest(ctx, base, gfx::kCoordSpaceSecondary));
   const uint32_t p = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kPostEffectGet));
   rex::Store32(base, addr::kPostEffectPointer, p);
   rex::CallGuest(ctx, base, bridges::addr::kPostEffectSetup,
@@ -122,15 +117,15 @@ void FrameStageListRun(PPCContext& ctx, uint8_t* base) {
   const uint32_t timer = frame.Local();
   rex::CallGuest(ctx, base, core::addr::kPerfTimerStart, {timer});
   for (uint32_t k = 0; k < frame_stage_list::kSlots; ++k) {
-    const uint32_t slot = list + rh::kSize * k;
-    const uint32_t stage = rex::Load32(base, slot + rh::kObject);
+    const uint32_t slot = list + shared_store::ref_handle::kSize * k;
+    const uint32_t stage = rex::Load32(base, slot + shared_store::ref_handle::kObject);
     if (stage == 0) continue;
     rex::CallGuest(ctx, base, core::addr::kPerfTimerReset, {timer});
-    const uint32_t block = rex::Load32(base, slot + rh::kBlock);
-    if (block != 0) rex::Store32(base, block + rb::kUses, rex::Load32(base, block + rb::kUses) + 1);
-    rex::CallVirtual(ctx, base, stage, fs::kSlotRun);
-    rex::CallGuest(ctx, base, core::addr::kPerfTimerElapsedUs, {stage + fs::kLastRunMicros, timer});
-    rex::Store64(base, stage + fs::kSpare, 0);
+    const uint32_t block = rex::Load32(base, slot + shared_store::ref_handle::kBlock);
+    if (block != 0) rex::Store32(base, block + shared_store::ref_block::kUses, rex::Load32(base, block + shared_store::ref_block::kUses) + 1);
+    rex::CallVirtual(ctx, base, stage, frame_stage::kSlotRun);
+    rex::CallGuest(ctx, base, core::addr::kPerfTimerElapsedUs, {stage + frame_stage::kLastRunMicros, timer});
+    rex::Store64(base, stage + frame_stage::kSpare, 0);
     Release(ctx, base, block);
   }
 }
@@ -159,22 +154,22 @@ void PostEffectEndStageRun(PPCContext& ctx, uint8_t* base) {
 }
 
 void QueuePass(PPCContext& ctx, uint8_t* base, uint32_t selector, uint32_t queue) {
-  rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kDepthTest});
-  rex::CallGuest(ctx, base, gx::kGlEnable, {gl::kBlend});
-  rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0});
-  rex::CallGuest(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
-  rex::CallGuest(ctx, base, gx::kGlMatrixMode, {gl::kProjection});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {gl::kDepthTest});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {gl::kBlend});
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {gl::kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {gl::kTextureTarget, 0});
+  rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {gl::kProjection});
   rex::GuestStackFrame frame(ctx, base, 64);
   const uint32_t m = frame.Local();
   rex::CallGuest(ctx, base, models::addr::kCameraGetMatrix, {m, selector});
-  rex::CallGuest(ctx, base, gx::kGlLoadMatrixf, {m});
-  rex::CallGuest(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
-  rex::CallGuest(ctx, base, gx::kGlLoadIdentity);
+  rex::CallGuest(ctx, base, gfx::kGlLoadMatrixf, {m});
+  rex::CallGuest(ctx, base, gfx::kGlMatrixMode, {gl::kModelView});
+  rex::CallGuest(ctx, base, gfx::kGlLoadIdentity);
   rex::CallGuest(ctx, base, addr::kDrawQueueFlush, {queue});
-  rex::CallGuest(ctx, base, gx::kGlActiveTexture, {gl::kTexture0});
-  rex::CallGuest(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
-  rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kBlend});
-  rex::CallGuest(ctx, base, gx::kGlEnable, {gl::kDepthTest});
+  rex::CallGuest(ctx, base, gfx::kGlActiveTexture, {gl::kTexture0});
+  rex::CallGuest(ctx, base, gfx::kGlBindTexture, {gl::kTextureTarget, 0});
+  rex::CallGuest(ctx, base, gfx::kGlDisable, {gl::kBlend});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {gl::kDepthTest});
 }
 
 void DrawQueuePass1StageRun(PPCContext& ctx, uint8_t* base) { QueuePass(ctx, base, 1, 1); }
@@ -185,12 +180,12 @@ void ModelObjectStageRun(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, b
 void ClearStageRun(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t word = frame.Local();
-  rex::CallGuest(ctx, base, gx::kSharedWordGet, {word});
+  rex::CallGuest(ctx, base, gfx::kSharedWordGet, {word});
   const float k = DataF32(base, addr::kClearColourScale);
   ctx.f4 = 0.0;
-  CallF(ctx, base, gx::kGlClearColor, {}, float(rex::Load8(base, word)) * k, float(rex::Load8(base, word + 1)) * k,
+  CallF(ctx, base, gfx::kGlClearColor, {}, float(rex::Load8(base, word)) * k, float(rex::Load8(base, word + 1)) * k,
         float(rex::Load8(base, word + 2)) * k);
-  rex::CallGuest(ctx, base, gx::kGlClear, {gl::kClearColourAndDepth});
+  rex::CallGuest(ctx, base, gfx::kGlClear, {gl::kClearColourAndDepth});
 }
 
 // () at exit: the static render target, the draw target's member (the post-effect target's).

@@ -13,18 +13,11 @@
 namespace game::text_draw {
 namespace {
 
-namespace gx = graphics::addr;
-namespace res = resources::addr;
-namespace ss = shader_set;
-namespace sv = shader_variant;
-namespace sd = shader_desc;
-namespace sr = shader_source;
-
 constexpr uint32_t kResourceHandleSize = 88;
 constexpr uint32_t kSelectionEnd = 2;
 constexpr uint32_t kHeap7 = 7;
 
-uint32_t SetEntry(uint32_t set) { return addr::kShaderProgramSets + ss::kSize * set; }
+uint32_t SetEntry(uint32_t set) { return addr::kShaderProgramSets + shader_set::kSize * set; }
 
 void ShaderParamsReset(PPCContext&, uint8_t* base) {
   rex::Store32(base, addr::kShaderParams, 0);
@@ -54,8 +47,8 @@ void LoadPrograms(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t count,
       rex::LogError("core", "shader program {} could not be read; it stays empty",
                     file ? rex::LoadString(base, file, 255) : std::string("(no name)"));
     } else {
-      rex::CallGuest(ctx, base, gx::kGlBindProgram, {kind, rex::Load32(base, names + 4 * i)});
-      rex::CallGuest(ctx, base, gx::kGlProgramBinary, {kind, size, data});
+      rex::CallGuest(ctx, base, gfx::kGlBindProgram, {kind, rex::Load32(base, names + 4 * i)});
+      rex::CallGuest(ctx, base, gfx::kGlProgramBinary, {kind, size, data});
     }
     rex::CallGuest(ctx, base, res::kResourceReleaseEx, {handle, 1});
     rex::CallGuest(ctx, base, res::kResourceRelease, {handle});
@@ -65,51 +58,51 @@ void LoadPrograms(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t count,
 // Names for `count` programs: a heap array filled by the layer.
 uint32_t GenNames(PPCContext& ctx, uint8_t* base, uint32_t count) {
   const uint32_t names = guest::GuestNew(ctx, base, count == 0 ? 4 : 4 * count);
-  rex::CallGuest(ctx, base, gx::kGlGenPrograms, {count, names});
+  rex::CallGuest(ctx, base, gfx::kGlGenPrograms, {count, names});
   return names;
 }
 
 void ShaderProgramsLoad(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, addr::kProgramSetsLoaded) == 1) return;
   const uint32_t desc = addr::kShaderSetDescription, set = SetEntry(1);
-  const uint32_t count = rex::Load32(base, desc + sd::kVariantCount);
-  rex::Store32(base, set + ss::kA, rex::Load32(base, desc + sd::kA));
-  rex::Store32(base, set + ss::kB, rex::Load32(base, desc + sd::kB));
-  rex::Store32(base, set + ss::kVariantCount, count);
-  if (uint64_t(count) * sv::kSize > 0xFFFFFFF0u) guest::ThrowAllocationFailure(ctx, base);
-  const uint32_t variants = guest::GuestNew(ctx, base, count == 0 ? 4 : count * sv::kSize);
-  rex::Store32(base, set + ss::kVariants, variants);
-  rex::Store32(base, set + ss::kParamCount, rex::Load32(base, desc + sd::kParamCount));
-  rex::Store32(base, set + ss::kParamIds, rex::Load32(base, desc + sd::kParamIds));
-  const uint32_t sources = rex::Load32(base, desc + sd::kSources);
+  const uint32_t count = rex::Load32(base, desc + shader_desc::kVariantCount);
+  rex::Store32(base, set + shader_set::kA, rex::Load32(base, desc + shader_desc::kA));
+  rex::Store32(base, set + shader_set::kB, rex::Load32(base, desc + shader_desc::kB));
+  rex::Store32(base, set + shader_set::kVariantCount, count);
+  if (uint64_t(count) * shader_variant::kSize > 0xFFFFFFF0u) guest::ThrowAllocationFailure(ctx, base);
+  const uint32_t variants = guest::GuestNew(ctx, base, count == 0 ? 4 : count * shader_variant::kSize);
+  rex::Store32(base, set + shader_set::kVariants, variants);
+  rex::Store32(base, set + shader_set::kParamCount, rex::Load32(base, desc + shader_desc::kParamCount));
+  rex::Store32(base, set + shader_set::kParamIds, rex::Load32(base, desc + shader_desc::kParamIds));
+  const uint32_t sources = rex::Load32(base, desc + shader_desc::kSources);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t src = sources + sr::kSize * i, v = variants + sv::kSize * i;
-    for (uint32_t f = 0; f < sv::kVertexNames; f += 4) rex::Store32(base, v + f, rex::Load32(base, src + f));
-    const uint32_t vertex_count = rex::Load32(base, src + sr::kVertexCount);
-    const uint32_t fragment_count = rex::Load32(base, src + sr::kFragmentCount);
+    const uint32_t src = sources + shader_source::kSize * i, v = variants + shader_variant::kSize * i;
+    for (uint32_t f = 0; f < shader_variant::kVertexNames; f += 4) rex::Store32(base, v + f, rex::Load32(base, src + f));
+    const uint32_t vertex_count = rex::Load32(base, src + shader_source::kVertexCount);
+    const uint32_t fragment_count = rex::Load32(base, src + shader_source::kFragmentCount);
     const uint32_t vertex_names = GenNames(ctx, base, vertex_count);
-    rex::Store32(base, v + sv::kVertexNames, vertex_names);
+    rex::Store32(base, v + shader_variant::kVertexNames, vertex_names);
     const uint32_t fragment_names = GenNames(ctx, base, fragment_count);
-    rex::Store32(base, v + sv::kFragmentNames, fragment_names);
-    LoadPrograms(ctx, base, gl::kVertexProgram, vertex_count, rex::Load32(base, src + sr::kVertexFiles), vertex_names);
-    LoadPrograms(ctx, base, gl::kFragmentProgram, fragment_count, rex::Load32(base, src + sr::kFragmentFiles),
+    rex::Store32(base, v + shader_variant::kFragmentNames, fragment_names);
+    LoadPrograms(ctx, base, gl::kVertexProgram, vertex_count, rex::Load32(base, src + shader_source::kVertexFiles), vertex_names);
+    LoadPrograms(ctx, base, gl::kFragmentProgram, fragment_count, rex::Load32(base, src + shader_source::kFragmentFiles),
                  fragment_names);
   }
   uint32_t select = 0;
-  const uint32_t b = rex::Load32(base, set + ss::kB);
+  const uint32_t b = rex::Load32(base, set + shader_set::kB);
   for (uint32_t row = addr::kShaderSelectionPairs; rex::Load32(base, row) != kSelectionEnd; row += 8) {
     if (rex::Load32(base, row) == b) {
       select = rex::Load32(base, row + 4);
       break;
     }
   }
-  rex::Store32(base, set + ss::kSelect, select);
+  rex::Store32(base, set + shader_set::kSelect, select);
   rex::Store8(base, addr::kProgramSetsLoaded, 1);
 }
 
 void ShaderProgramsDisable(PPCContext& ctx, uint8_t* base) {
-  if (rex::Load32(base, addr::kCurrentVertexProgram) != 0) rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kVertexProgram});
-  if (rex::Load32(base, addr::kCurrentFragmentProgram) != 0) rex::CallGuest(ctx, base, gx::kGlDisable, {gl::kFragmentProgram});
+  if (rex::Load32(base, addr::kCurrentVertexProgram) != 0) rex::CallGuest(ctx, base, gfx::kGlDisable, {gl::kVertexProgram});
+  if (rex::Load32(base, addr::kCurrentFragmentProgram) != 0) rex::CallGuest(ctx, base, gfx::kGlDisable, {gl::kFragmentProgram});
   rex::Store32(base, addr::kCurrentVertexProgram, 0);
   rex::Store32(base, addr::kCurrentFragmentProgram, 0);
 }
@@ -131,32 +124,32 @@ uint32_t ProgramIndex(const uint8_t* base, uint32_t ids, uint32_t n, uint32_t ma
 void ShaderProgramsSelect(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3), key = uint32_t(ctx.r4);
   ctx.r3 = uint32_t(-1);
-  const uint32_t count = rex::Load32(base, set + ss::kVariantCount);
-  const uint32_t variants = rex::Load32(base, set + ss::kVariants);
+  const uint32_t count = rex::Load32(base, set + shader_set::kVariantCount);
+  const uint32_t variants = rex::Load32(base, set + shader_set::kVariants);
   uint32_t v = 0;
   for (uint32_t i = 0; i < count && variants != 0; ++i) {
-    if (rex::Load32(base, variants + sv::kSize * i + sv::kKey) == key) {
-      v = variants + sv::kSize * i;
+    if (rex::Load32(base, variants + shader_variant::kSize * i + shader_variant::kKey) == key) {
+      v = variants + shader_variant::kSize * i;
       break;
     }
   }
   if (v == 0) return;
-  const uint32_t n = rex::Load32(base, set + ss::kParamCount), ids = rex::Load32(base, set + ss::kParamIds);
-  const uint32_t vi = ProgramIndex(base, ids, n, rex::Load32(base, v + sv::kVertexMax));
-  const uint32_t fi = ProgramIndex(base, ids, n, rex::Load32(base, v + sv::kFragmentMax));
-  if (vi >= rex::Load32(base, v + sv::kVertexCount) || fi >= rex::Load32(base, v + sv::kFragmentCount)) return;
-  const uint32_t vp = rex::Load32(base, rex::Load32(base, v + sv::kVertexNames) + 4 * vi);
-  const uint32_t fp = rex::Load32(base, rex::Load32(base, v + sv::kFragmentNames) + 4 * fi);
+  const uint32_t n = rex::Load32(base, set + shader_set::kParamCount), ids = rex::Load32(base, set + shader_set::kParamIds);
+  const uint32_t vi = ProgramIndex(base, ids, n, rex::Load32(base, v + shader_variant::kVertexMax));
+  const uint32_t fi = ProgramIndex(base, ids, n, rex::Load32(base, v + shader_variant::kFragmentMax));
+  if (vi >= rex::Load32(base, v + shader_variant::kVertexCount) || fi >= rex::Load32(base, v + shader_variant::kFragmentCount)) return;
+  const uint32_t vp = rex::Load32(base, rex::Load32(base, v + shader_variant::kVertexNames) + 4 * vi);
+  const uint32_t fp = rex::Load32(base, rex::Load32(base, v + shader_variant::kFragmentNames) + 4 * fi);
   if (vp != rex::Load32(base, addr::kCurrentVertexProgram)) {
-    rex::CallGuest(ctx, base, gx::kGlBindProgram, {gl::kVertexProgram, vp});
+    rex::CallGuest(ctx, base, gfx::kGlBindProgram, {gl::kVertexProgram, vp});
     rex::Store32(base, addr::kCurrentVertexProgram, vp);
   }
   if (fp != rex::Load32(base, addr::kCurrentFragmentProgram)) {
-    rex::CallGuest(ctx, base, gx::kGlBindProgram, {gl::kFragmentProgram, fp});
+    rex::CallGuest(ctx, base, gfx::kGlBindProgram, {gl::kFragmentProgram, fp});
     rex::Store32(base, addr::kCurrentFragmentProgram, fp);
   }
-  rex::CallGuest(ctx, base, gx::kGlEnable, {gl::kVertexProgram});
-  rex::CallGuest(ctx, base, gx::kGlEnable, {gl::kFragmentProgram});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {gl::kVertexProgram});
+  rex::CallGuest(ctx, base, gfx::kGlEnable, {gl::kFragmentProgram});
   ctx.r3 = 0;
 }
 
@@ -168,12 +161,12 @@ void ShaderProgramsUse(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t e = SetEntry(set);
-  if (const uint32_t select = rex::Load32(base, e + ss::kSelect)) {
+  if (const uint32_t select = rex::Load32(base, e + shader_set::kSelect)) {
     rex::CallGuest(ctx, base, select, {e});
     return;
   }
-  const uint32_t variants = rex::Load32(base, e + ss::kVariants);
-  const uint32_t key = rex::Load32(base, e + ss::kVariantCount) != 0 ? rex::Load32(base, variants + sv::kKey) : 0;
+  const uint32_t variants = rex::Load32(base, e + shader_set::kVariants);
+  const uint32_t key = rex::Load32(base, e + shader_set::kVariantCount) != 0 ? rex::Load32(base, variants + shader_variant::kKey) : 0;
   rex::CallGuest(ctx, base, addr::kShaderProgramsSelect, {e, key});
 }
 

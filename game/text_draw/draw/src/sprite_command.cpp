@@ -15,20 +15,15 @@
 namespace game::text_draw {
 namespace {
 
-namespace gx = graphics::addr;
-namespace mx = core::addr;
-namespace sp = sprite;
-namespace sd = sprite_desc;
-
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
 
 // The texture source rule: the descriptor's rectangle when its width and height are both above 0,
 // else the whole texture, else nothing.
 void TextureSource(uint8_t* base, uint8_t* command, const uint8_t* desc, uint32_t texture) {
-  uint8_t* src = command + sp::kSource;
-  if (FloatAt(desc + sd::kSource + 8) > 0.0f && FloatAt(desc + sd::kSource + 12) > 0.0f) {
-    std::memmove(src, desc + sd::kSource, 16);
+  uint8_t* src = command + sprite::kSource;
+  if (FloatAt(desc + sprite_desc::kSource + 8) > 0.0f && FloatAt(desc + sprite_desc::kSource + 12) > 0.0f) {
+    std::memmove(src, desc + sprite_desc::kSource, 16);
     return;
   }
   const float w = texture ? float(rex::Load32(base, texture + texture_record::kWidth)) : 0.0f;
@@ -47,26 +42,26 @@ void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   uint8_t* c = rex::HostPtr(base, command);
   const uint8_t* d = rex::HostPtr(base, desc);
   rex::StoreBE32(c, addr::kSpriteCommandVtable);
-  const uint32_t key = rex::LoadBE32(d + sd::kKey);
+  const uint32_t key = rex::LoadBE32(d + sprite_desc::kKey);
   const uint32_t texture = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetTexture, {key}));
-  rex::StoreBE32(c + sp::kTexture, texture);
+  rex::StoreBE32(c + sprite::kTexture, texture);
   TextureSource(base, c, d, texture);
-  std::memset(c + sp::kCorners, 0, 80);
-  CopyGuestRecord<20>(c + sp::kBlend, d + sd::kBlend);  // blend, wrap, filter, texEnv, flags
-  CopyGuestRecord<64>(c + sp::kMatrix, d + sd::kBase);
-  CopyGuestRecord<48>(c + sp::kTranslation, d + sd::kTranslation);  // translation, rotation, scale, pivot
-  CopyGuestRecord<16>(c + sp::kColour, d + sd::kColour);  // colour, layout, layoutB, next
+  std::memset(c + sprite::kCorners, 0, 80);
+  CopyGuestRecord<20>(c + sprite::kBlend, d + sprite_desc::kBlend);  // blend, wrap, filter, texEnv, flags
+  CopyGuestRecord<64>(c + sprite::kMatrix, d + sprite_desc::kBase);
+  CopyGuestRecord<48>(c + sprite::kTranslation, d + sprite_desc::kTranslation);  // translation, rotation, scale, pivot
+  CopyGuestRecord<16>(c + sprite::kColour, d + sprite_desc::kColour);  // colour, layout, layoutB, next
   if (!(key & 0x10000)) {
     const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetSprite, {key}));
-    uint8_t* src = c + sp::kSource;
+    uint8_t* src = c + sprite::kSource;
     if (s == 0) {
       std::memset(src, 0, 16);
-    } else if (FloatAt(d + sd::kSource + 8) > 0.0f && FloatAt(d + sd::kSource + 12) > 0.0f) {
-      SetFloatAt(src, F(base, s + asset_sprite::kX) + FloatAt(d + sd::kSource));
-      SetFloatAt(src + 4, F(base, s + asset_sprite::kY) + FloatAt(d + sd::kSource + 4));
-      std::memmove(src + 8, d + sd::kSource + 8, 8);
+    } else if (FloatAt(d + sprite_desc::kSource + 8) > 0.0f && FloatAt(d + sprite_desc::kSource + 12) > 0.0f) {
+      SetFloatAt(src, F(base, s + asset_sprite::kX) + FloatAt(d + sprite_desc::kSource));
+      SetFloatAt(src + 4, F(base, s + asset_sprite::kY) + FloatAt(d + sprite_desc::kSource + 4));
+      std::memmove(src + 8, d + sprite_desc::kSource + 8, 8);
     } else {
-      CopyGuestWords(base, command + sp::kSource, s + asset_sprite::kX, 16);
+      CopyGuestWords(base, command + sprite::kSource, s + asset_sprite::kX, 16);
     }
   }
   ctx.r3 = command;
@@ -77,7 +72,7 @@ namespace {
 // (descriptor) -> a new, unfiled command
 void SpriteCommandCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
-  const uint32_t command = guest::GuestNew(ctx, base, sp::kSize);
+  const uint32_t command = guest::GuestNew(ctx, base, sprite::kSize);
   CallOwn<SpriteCommandInit>(ctx, base, addr::kSpriteCommandInit, {command, desc});
 }
 
@@ -85,7 +80,7 @@ void SpriteCommandCreate(PPCContext& ctx, uint8_t* base) {
 void DrawQueueAddDesc(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
   const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
-  const uint32_t command = guest::GuestNew(ctx, base, sp::kSize);
+  const uint32_t command = guest::GuestNew(ctx, base, sprite::kSize);
   CallOwn<SpriteCommandInit>(ctx, base, addr::kSpriteCommandInit, {command, desc});
   CallOwn<DrawQueuePush>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
@@ -94,9 +89,9 @@ void DrawQueueAddDesc(PPCContext& ctx, uint8_t* base) {
 void SpriteCommandDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t command = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   rex::Store32(base, command, addr::kSpriteCommandVtable);
-  if (const uint32_t next = rex::Load32(base, command + sp::kNext)) {
+  if (const uint32_t next = rex::Load32(base, command + sprite::kNext)) {
     rex::CallVirtual(ctx, base, next, kSlotDestroy, {1});
-    rex::Store32(base, command + sp::kNext, 0);
+    rex::Store32(base, command + sprite::kNext, 0);
   }
   rex::Store32(base, command, addr::kDrawCommandVtable);
   if (flags & 1) guest::GuestDelete(ctx, base, command);
@@ -110,10 +105,10 @@ void SpriteCommandToLayout(PPCContext& ctx, uint8_t* base) {
   if (layout == 16) return;
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t out = frame.Local();
-  rex::CallGuest(ctx, base, gx::kCoordSpaceMapPoint, {translation, current, translation, layout});
-  rex::CallGuest(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
+  rex::CallGuest(ctx, base, gfx::kCoordSpaceMapPoint, {translation, current, translation, layout});
+  rex::CallGuest(ctx, base, gfx::kCoordSpaceScale, {out, current, layout});
   SetF(base, translation + 8, F(base, translation + 8) * F(base, out + 4));
-  rex::CallGuest(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
+  rex::CallGuest(ctx, base, gfx::kCoordSpaceScale, {out, current, layout});
   SetF(base, scale, F(base, scale) * F(base, out));
   SetF(base, scale + 4, F(base, scale + 4) * F(base, out + 4));
 }
@@ -121,34 +116,34 @@ void SpriteCommandToLayout(PPCContext& ctx, uint8_t* base) {
 void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   uint8_t* p = rex::HostPtr(base, c);
-  const uint32_t flags = rex::LoadBE32(p + sp::kFlags);
+  const uint32_t flags = rex::LoadBE32(p + sprite::kFlags);
   // Translation, rotation, scale and pivot (twelve words from kTranslation), read once; a word the
   // anchor or a mirror changes is stored back at once, before any call could read it.
-  static_assert(sp::kRotation == sp::kTranslation + 12 && sp::kScale == sp::kTranslation + 24 &&
-                sp::kPivot == sp::kTranslation + 36);
+  static_assert(sprite::kRotation == sprite::kTranslation + 12 && sprite::kScale == sprite::kTranslation + 24 &&
+                sprite::kPivot == sprite::kTranslation + 36);
   float v[12];
-  for (uint32_t k = 0; k < 12; ++k) v[k] = FloatAt(p + sp::kTranslation + 4 * k);
+  for (uint32_t k = 0; k < 12; ++k) v[k] = FloatAt(p + sprite::kTranslation + 4 * k);
   auto set = [&](uint32_t k, float value) {
     v[k] = value;
-    SetFloatAt(p + sp::kTranslation + 4 * k, value);
+    SetFloatAt(p + sprite::kTranslation + 4 * k, value);
   };
   constexpr uint32_t kRotZ = 5, kScaleX = 6, kScaleY = 7, kPivotX = 9;
   float px, py;
-  if ((flags & sp::kAnchorBits) &&
-      AnchorPivot(base, flags, FloatAt(p + sp::kSource + 8), FloatAt(p + sp::kSource + 12), px, py)) {
+  if ((flags & sprite::kAnchorBits) &&
+      AnchorPivot(base, flags, FloatAt(p + sprite::kSource + 8), FloatAt(p + sprite::kSource + 12), px, py)) {
     set(kPivotX, px);
     set(kPivotX + 1, py);
     set(kPivotX + 2, 0.0f);
   }
-  if (flags & sp::kMirrorX) {
+  if (flags & sprite::kMirrorX) {
     set(kScaleX, v[kScaleX] * -1.0f);
     set(kRotZ, v[kRotZ] * -1.0f);
   }
-  if (flags & sp::kMirrorY) {
+  if (flags & sprite::kMirrorY) {
     set(kScaleY, v[kScaleY] * -1.0f);
     set(kRotZ, v[kRotZ] * -1.0f);
   }
-  const uint32_t m = c + sp::kMatrix;
+  const uint32_t m = c + sprite::kMatrix;
   const float* angles = v + 3;
   if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
     // The routines' host forms in the order of the calls below, on a host copy of the matrix.
@@ -156,7 +151,7 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
     core::Mat4 t = core::TranslationOf(v[0], v[1], v[2]);
     RotateHostCopy(ctx, base, m, t, angles);
     // Scale and pivot are read again: without SinCos standing the rotations call out.
-    auto at = [&](uint32_t k) { return FloatAt(p + sp::kTranslation + 4 * k); };
+    auto at = [&](uint32_t k) { return FloatAt(p + sprite::kTranslation + 4 * k); };
     core::ScaleAxesOf(t, at(kScaleX), at(kScaleY), at(kScaleY + 1));
     core::TranslateBy(t, -at(kPivotX), -at(kPivotX + 1), -at(kPivotX + 2));
     core::StoreMat4(base, m, core::Product(t, saved));
@@ -165,13 +160,13 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 64);
   const uint32_t saved = frame.Local();
   CopyGuestWords(base, saved, m, 64);
-  rex::CallGuest(ctx, base, mx::kMat4Translation, {m, c + sp::kTranslation});
+  rex::CallGuest(ctx, base, cr::kMat4Translation, {m, c + sprite::kTranslation});
   RotateMatrix(ctx, base, m, angles, false);
-  CallF(ctx, base, mx::kMat4ScaleAxes, {m}, F(base, c + sp::kScale), F(base, c + sp::kScale + 4),
-        F(base, c + sp::kScale + 8));
-  CallF(ctx, base, mx::kMat4Translate, {m}, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4),
-        -F(base, c + sp::kPivot + 8));
-  rex::CallGuest(ctx, base, mx::kMat4Multiply, {m, m, saved});
+  CallF(ctx, base, cr::kMat4ScaleAxes, {m}, F(base, c + sprite::kScale), F(base, c + sprite::kScale + 4),
+        F(base, c + sprite::kScale + 8));
+  CallF(ctx, base, cr::kMat4Translate, {m}, -F(base, c + sprite::kPivot), -F(base, c + sprite::kPivot + 4),
+        -F(base, c + sprite::kPivot + 8));
+  rex::CallGuest(ctx, base, cr::kMat4Multiply, {m, m, saved});
 }
 
 }  // namespace
@@ -184,7 +179,7 @@ void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base) {
   // Word by word: the point's words were just stored one by one, and a wider copy would have to wait
   // for them.
   for (uint32_t i = 0; i < 12; i += 4) rex::Store32(base, copy + i, rex::Load32(base, point + i));
-  rex::CallGuest(ctx, base, mx::kMat4TransformPoint, {m, copy, point});
+  rex::CallGuest(ctx, base, cr::kMat4TransformPoint, {m, copy, point});
 }
 
 namespace {
@@ -192,19 +187,19 @@ namespace {
 void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint8_t* p = rex::HostPtr(base, c);
-  const float w = FloatAt(p + sp::kSource + 8), h = FloatAt(p + sp::kSource + 12);
+  const float w = FloatAt(p + sprite::kSource + 8), h = FloatAt(p + sprite::kSource + 12);
   const float local[4][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, h, 0.0f}, {w, h, 0.0f}, {w, 0.0f, 0.0f}};
   // While the in-place transform and the point transform under it stand, the point transform's host
   // form makes the four corners from their local points in one run (the corners lie apart from the
   // matrix in the command).
   if (OwnFunctionsStand() && rex::OwnFunctionsStand<core::kPointTransformRoutine>()) [[likely]] {
-    core::TransformPointsTo(base, c + sp::kMatrix, local, 4, c + sp::kCorners, 12);
+    core::TransformPointsTo(base, c + sprite::kMatrix, local, 4, c + sprite::kCorners, 12);
     return;
   }
   for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t corner = c + sp::kCorners + 12 * i;
+    const uint32_t corner = c + sprite::kCorners + 12 * i;
     for (uint32_t k = 0; k < 3; ++k) SetF(base, corner + 4 * k, local[i][k]);
-    CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
+    CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sprite::kMatrix, corner});
   }
 }
 
@@ -212,10 +207,10 @@ void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
 void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), geometry = uint32_t(ctx.r4);
   uint8_t* p = rex::HostPtr(base, c);
-  const uint32_t texture = rex::LoadBE32(p + sp::kTexture);
+  const uint32_t texture = rex::LoadBE32(p + sprite::kTexture);
   if (texture == 0) return;
   float local[4][2];
-  const float w = FloatAt(p + sp::kSource + 8), h = FloatAt(p + sp::kSource + 12);
+  const float w = FloatAt(p + sprite::kSource + 8), h = FloatAt(p + sprite::kSource + 12);
   if (geometry == c) {
     // Element by element: a block built in one place and copied whole would be read back from
     // stores it only partly overlaps.
@@ -226,20 +221,20 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
   } else {
     rex::GuestStackFrame frame(ctx, base, 64 + 12);
     const uint32_t inverse = frame.Local(), p = frame.Local(64);
-    CopyGuestWords(base, inverse, c + sp::kMatrix, 64);
-    rex::CallGuest(ctx, base, mx::kMat4Inverse, {inverse});
+    CopyGuestWords(base, inverse, c + sprite::kMatrix, 64);
+    rex::CallGuest(ctx, base, cr::kMat4Inverse, {inverse});
     for (uint32_t i = 0; i < 4; ++i) {
-      rex::CallGuest(ctx, base, models::addr::kTransformPoint, {inverse, geometry + sp::kCorners + 12 * i, p});
+      rex::CallGuest(ctx, base, models::addr::kTransformPoint, {inverse, geometry + sprite::kCorners + 12 * i, p});
       local[i][0] = F(base, p);
       local[i][1] = F(base, p + 4);
     }
   }
   const uint8_t* record = rex::HostPtr(base, texture);
   const TexelSize texel = TexelSizeOf(record);
-  const float sx = FloatAt(p + sp::kSource), sy = FloatAt(p + sp::kSource + 4);
+  const float sx = FloatAt(p + sprite::kSource), sy = FloatAt(p + sprite::kSource + 4);
   for (uint32_t i = 0; i < 4; ++i) {
-    SetFloatAt(p + sp::kTexCoords + 8 * i, (local[i][0] + sx) * texel.x);
-    SetFloatAt(p + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * texel.y);
+    SetFloatAt(p + sprite::kTexCoords + 8 * i, (local[i][0] + sx) * texel.x);
+    SetFloatAt(p + sprite::kTexCoords + 8 * i + 4, (local[i][1] + sy) * texel.y);
   }
 }
 
@@ -266,7 +261,7 @@ void PointOutcode(PPCContext& ctx, uint8_t* base) {
 // codes share a bit (all beyond one side of the screen).
 void QuadOnScreen(PPCContext& ctx, uint8_t* base) {
   const uint32_t corners = uint32_t(ctx.r3);
-  const uint32_t record = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpacePrimary));
+  const uint32_t record = uint32_t(rex::CallGuest(ctx, base, gfx::kCoordSpacePrimary));
   const float w = float(int32_t(rex::Load32(base, record + 4))), h = float(int32_t(rex::Load32(base, record + 8)));
   uint32_t codes[4];
   for (uint32_t i = 0; i < 4; ++i) {
@@ -293,14 +288,14 @@ constexpr rex::OwnFunction kPlacementSteps[] = {
 [[gnu::flatten]] void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry) {
   const uint8_t* at = rex::HostPtr(base, layer);
   RunStep<kPlacementSteps, SpriteCommandToLayout, addr::kSpriteCommandToLayout>(
-      ctx, base, layer, at, sp::kSlotToLayout,
-      {layer + sp::kTranslation, layer + sp::kScale, rex::LoadBE32(at + sp::kLayout)});
+      ctx, base, layer, at, sprite::kSlotToLayout,
+      {layer + sprite::kTranslation, layer + sprite::kScale, rex::LoadBE32(at + sprite::kLayout)});
   RunStep<kPlacementSteps, SpriteCommandBuildMatrix, addr::kSpriteCommandBuildMatrix>(ctx, base, layer, at,
-                                                                                      sp::kSlotBuildMatrix);
+                                                                                      sprite::kSlotBuildMatrix);
   RunStep<kPlacementSteps, SpriteCommandBuildCorners, addr::kSpriteCommandBuildCorners>(ctx, base, layer, at,
-                                                                                        sp::kSlotBuildCorners);
+                                                                                        sprite::kSlotBuildCorners);
   RunStep<kPlacementSteps, SpriteCommandBuildTexCoords, addr::kSpriteCommandBuildTexCoords>(
-      ctx, base, layer, at, sp::kSlotBuildTexCoords, {geometry});
+      ctx, base, layer, at, sprite::kSlotBuildTexCoords, {geometry});
 }
 
 // SpriteCommandInit, Vec3TransformInPlace and QuadOnScreen are called directly by the module's own

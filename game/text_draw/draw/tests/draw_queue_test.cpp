@@ -7,8 +7,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace dq = draw_queue;
-
 constexpr uint32_t kFakeDestroy = addr::kWindow + 0xF000, kFakeDraw = addr::kWindow + 0xF004;
 
 class DrawQueueTest : public DrawTest {
@@ -38,7 +36,7 @@ class DrawQueueTest : public DrawTest {
     Call(addr::kDrawQueuePush, {Command(name), uint32_t(slot), uint32_t(offset), uint32_t(queue)});
   }
   uint32_t ListSize(uint32_t index) {
-    const uint32_t list = addr::kDrawQueueLists + dq::kListSize * index;
+    const uint32_t list = addr::kDrawQueueLists + draw_queue::kListSize * index;
     return (rex::Load32(base(), list + 4) - rex::Load32(base(), list)) / 4;
   }
   std::vector<std::string> TakeOrder() { return std::exchange(order_, {}); }
@@ -64,18 +62,18 @@ TEST_F(DrawQueueTest, FlushDrawsSlotBySlotInPushOrderAndAgainUntilTheClear) {
   Call(addr::kDrawQueueFlush, {1});
   EXPECT_EQ(TakeOrder(), (std::vector<std::string>{"d drawn"}));
 
-  const uint32_t storage = rex::Load32(base(), addr::kDrawQueueLists + dq::kListSize * 5);
+  const uint32_t storage = rex::Load32(base(), addr::kDrawQueueLists + draw_queue::kListSize * 5);
   Call(addr::kDrawQueueClearAll);
   EXPECT_EQ(TakeOrder(), (std::vector<std::string>{"defer frees 7", "b destroyed 1", "a destroyed 1", "c destroyed 1",
                                                    "d destroyed 1", "e destroyed 1", "flush frees 7"}));
   EXPECT_EQ(ListSize(5), 0u);
-  EXPECT_EQ(rex::Load32(base(), addr::kDrawQueueLists + dq::kListSize * 5), storage);  // storage kept
+  EXPECT_EQ(rex::Load32(base(), addr::kDrawQueueLists + draw_queue::kListSize * 5), storage);  // storage kept
   Call(addr::kDrawQueueFlush, {0});
   EXPECT_TRUE(TakeOrder().empty());
 }
 
 TEST_F(DrawQueueTest, PushesAfterAClearReuseTheStorageAndGrowItWhenFull) {
-  const uint32_t list = addr::kDrawQueueLists + dq::kListSize * 7;
+  const uint32_t list = addr::kDrawQueueLists + draw_queue::kListSize * 7;
   for (const char* name : {"a", "b", "c"}) Push(name, 7, 0, 0);
   const uint32_t storage = rex::Load32(base(), list);
   const uint32_t room = (rex::Load32(base(), list + 8) - storage) / 4;
@@ -113,7 +111,7 @@ TEST_F(DrawQueueTest, APushOutsideTheListsIsDroppedNotWrittenPastThem) {
     Push("bad", c.slot, c.offset, c.queue);
     EXPECT_EQ(TakeOrder(), std::vector<std::string>{"bad destroyed 1"}) << c.slot << " " << c.offset << " " << c.queue;
   }
-  for (uint32_t i = 0; i < dq::kLists; ++i) EXPECT_EQ(ListSize(i), 0u);
+  for (uint32_t i = 0; i < draw_queue::kLists; ++i) EXPECT_EQ(ListSize(i), 0u);
   int warnings = 0;
   for (const auto& line : LogTexts()) warnings += line.find("outside the queues") != std::string::npos;
   EXPECT_EQ(warnings, 1);
@@ -160,7 +158,7 @@ TEST_F(DrawQueueTest, AStandInPutAtTheDeleteOperatorByADestroySeesTheNextQuadsFr
   LayWords(record + quad::kBlend, {0, 0x112233FF, 16});
   auto add_quad = [&] {
     Call(addr::kDrawQueueAddQuad, {record, 2, 0, 0});
-    const uint32_t list = addr::kDrawQueueLists + dq::kListSize * 2;
+    const uint32_t list = addr::kDrawQueueLists + draw_queue::kListSize * 2;
     return rex::Load32(base(), rex::Load32(base(), list + 4) - 4);
   };
   const uint32_t first = add_quad();
@@ -188,7 +186,7 @@ TEST_F(DrawQueueTest, AQuadFiledByADestroyDuringTheClearIsFreedByIt) {
   UseDefaultHeap();
   const uint32_t record = Alloc(quad::kRecordSize);
   LayWords(record + quad::kBlend, {0, 0x112233FF, 16});
-  const uint32_t list = addr::kDrawQueueLists + dq::kListSize * 9;
+  const uint32_t list = addr::kDrawQueueLists + draw_queue::kListSize * 9;
   auto add_quad = [&] {
     Call(addr::kDrawQueueAddQuad, {record, 9, 0, 0});
     return rex::Load32(base(), rex::Load32(base(), list + 4) - 4);

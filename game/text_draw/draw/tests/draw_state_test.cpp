@@ -5,8 +5,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace ds = draw_state;
-
 class DrawStateTest : public DrawTest {
  protected:
   void SetUp() override {
@@ -42,10 +40,10 @@ TEST_F(DrawStateTest, ResetPutsEveryUnitAndArrayBackInOneOrder) {
   }
   want.push_back("GlDisableClientState(8076)");
   EXPECT_EQ(TakeLog(), want);
-  EXPECT_EQ(Cache(ds::kActiveUnit), 0u);
-  EXPECT_EQ(Cache(ds::kClientUnit), 0u);
-  EXPECT_EQ(Cache(ds::kUnitTarget + 4 * 7), 0x9000u);
-  EXPECT_EQ(CacheByte(ds::kBlendEnabled), 0);
+  EXPECT_EQ(Cache(draw_state::kActiveUnit), 0u);
+  EXPECT_EQ(Cache(draw_state::kClientUnit), 0u);
+  EXPECT_EQ(Cache(draw_state::kUnitTarget + 4 * 7), 0x9000u);
+  EXPECT_EQ(CacheByte(draw_state::kBlendEnabled), 0);
 }
 
 struct CacheCase {
@@ -123,11 +121,11 @@ TEST_F(DrawStateTest, TheCacheRemembersPerUnit) {
   TakeLog();
   Call(addr::kDrawStateBindTexture, {0x9000, 9});  // unit 0 holds no texture yet
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"GlBindTexture(9000,9)"});
-  EXPECT_EQ(Cache(ds::kUnitTarget + 8), 0x9004u);
-  EXPECT_EQ(CacheByte(ds::kUnitEnabled + 2), 1);
-  EXPECT_EQ(Cache(ds::kUnitTexture + 8), 9u);
-  EXPECT_EQ(Cache(ds::kUnitEnvMode + 8), 2u);
-  EXPECT_EQ(Cache(ds::kUnitEnvMode), 0u);
+  EXPECT_EQ(Cache(draw_state::kUnitTarget + 8), 0x9004u);
+  EXPECT_EQ(CacheByte(draw_state::kUnitEnabled + 2), 1);
+  EXPECT_EQ(Cache(draw_state::kUnitTexture + 8), 9u);
+  EXPECT_EQ(Cache(draw_state::kUnitEnvMode + 8), 2u);
+  EXPECT_EQ(Cache(draw_state::kUnitEnvMode), 0u);
 }
 
 }  // namespace

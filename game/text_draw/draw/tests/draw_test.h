@@ -24,8 +24,6 @@
 
 namespace game::text_draw::testing {
 
-namespace gx = graphics::addr;
-
 struct Recorded {
   uint32_t address;
   const char* name;
@@ -35,22 +33,22 @@ struct Recorded {
 // Every GL-style call the drawing makes, with the integer arguments worth showing.
 inline const std::vector<Recorded>& GlCalls() {
   static const std::vector<Recorded> calls = {
-      {gx::kGlEnable, "GlEnable", 1}, {gx::kGlDisable, "GlDisable", 1},
-      {gx::kGlBlendFuncSeparate, "GlBlendFuncSeparate", 4}, {gx::kGlActiveTexture, "GlActiveTexture", 1},
-      {gx::kGlBindTexture, "GlBindTexture", 2}, {gx::kGlTexEnvi, "GlTexEnvi", 3},
-      {gx::kGlEnableClientState, "GlEnableClientState", 1}, {gx::kGlDisableClientState, "GlDisableClientState", 1},
-      {gx::kGlClientActiveTexture, "GlClientActiveTexture", 1}, {gx::kGlVertexPointer, "GlVertexPointer", 3},
-      {gx::kGlColorPointer, "GlColorPointer", 3}, {gx::kGlTexCoordPointer, "GlTexCoordPointer", 3},
-      {gx::kGlTexParameteri, "GlTexParameteri", 3}, {gx::kGlTexParameterv, "GlTexParameterv", 2},
-      {gx::kGlApplyShaderState, "GlApplyShaderState", 0}, {gx::kGlDrawArrays, "GlDrawArrays", 3},
-      {gx::kGlMatrixMode, "GlMatrixMode", 1}, {gx::kGlLoadIdentity, "GlLoadIdentity", 0},
-      {gx::kGlLoadMatrixf, "GlLoadMatrixf", 0}, {gx::kGlClearColor, "GlClearColor", -1},
-      {gx::kGlClear, "GlClear", 1}, {gx::kGlBindFramebuffer, "GlBindFramebuffer", 2},
-      {gx::kGlGenFramebuffers, "GlGenFramebuffers", 1}, {gx::kGlDeleteFramebuffers, "GlDeleteFramebuffers", 1},
-      {gx::kGlFramebufferTexture2D, "GlFramebufferTexture2D", 5},
-      {gx::kGlFramebufferOptions, "GlFramebufferOptions", 4}, {gx::kGlBindProgram, "GlBindProgram", 2},
-      {gx::kGlProgramBinary, "GlProgramBinary", 2}, {gx::kGlGenPrograms, "GlGenPrograms", 1},
-      {gx::kTexCacheRelease, "TexCacheRelease", 1},
+      {gfx::kGlEnable, "GlEnable", 1}, {gfx::kGlDisable, "GlDisable", 1},
+      {gfx::kGlBlendFuncSeparate, "GlBlendFuncSeparate", 4}, {gfx::kGlActiveTexture, "GlActiveTexture", 1},
+      {gfx::kGlBindTexture, "GlBindTexture", 2}, {gfx::kGlTexEnvi, "GlTexEnvi", 3},
+      {gfx::kGlEnableClientState, "GlEnableClientState", 1}, {gfx::kGlDisableClientState, "GlDisableClientState", 1},
+      {gfx::kGlClientActiveTexture, "GlClientActiveTexture", 1}, {gfx::kGlVertexPointer, "GlVertexPointer", 3},
+      {gfx::kGlColorPointer, "GlColorPointer", 3}, {gfx::kGlTexCoordPointer, "GlTexCoordPointer", 3},
+      {gfx::kGlTexParameteri, "GlTexParameteri", 3}, {gfx::kGlTexParameterv, "GlTexParameterv", 2},
+      {gfx::kGlApplyShaderState, "GlApplyShaderState", 0}, {gfx::kGlDrawArrays, "GlDrawArrays", 3},
+      {gfx::kGlMatrixMode, "GlMatrixMode", 1}, {gfx::kGlLoadIdentity, "GlLoadIdentity", 0},
+      {gfx::kGlLoadMatrixf, "GlLoadMatrixf", 0}, {gfx::kGlClearColor, "GlClearColor", -1},
+      {gfx::kGlClear, "GlClear", 1}, {gfx::kGlBindFramebuffer, "GlBindFramebuffer", 2},
+      {gfx::kGlGenFramebuffers, "GlGenFramebuffers", 1}, {gfx::kGlDeleteFramebuffers, "GlDeleteFramebuffers", 1},
+      {gfx::kGlFramebufferTexture2D, "GlFramebufferTexture2D", 5},
+      {gfx::kGlFramebufferOptions, "GlFramebufferOptions", 4}, {gfx::kGlBindProgram, "GlBindProgram", 2},
+      {gfx::kGlProgramBinary, "GlProgramBinary", 2}, {gfx::kGlGenPrograms, "GlGenPrograms", 1},
+      {gfx::kTexCacheRelease, "TexCacheRelease", 1},
   };
   return calls;
 }
@@ -84,14 +82,14 @@ class DrawTest : public rex::testing::GuestTest {
     second_record_ = Alloc(32);
     SetScreen(0, kScreenW, kScreenH);
     LayWords(second_record_, {0, 320, 240});
-    FakeAt(gx::kCoordSpacePrimary).Returns(layout_record_);
-    FakeAt(gx::kCoordSpaceSecondary).Returns(second_record_);
-    FakeAt(gx::kCoordSpaceScale).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kCoordSpacePrimary).Returns(layout_record_);
+    FakeAt(gfx::kCoordSpaceSecondary).Returns(second_record_);
+    FakeAt(gfx::kCoordSpaceScale).Does([this](PPCContext& c, uint8_t* b) {
       const float s = Ratio(uint32_t(c.r4), uint32_t(c.r5));
       rex::StoreF32(b, uint32_t(c.r3), s);
       rex::StoreF32(b, uint32_t(c.r3) + 4, s);
     });
-    FakeAt(gx::kCoordSpaceMapPoint).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kCoordSpaceMapPoint).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t a = uint32_t(c.r4), in = uint32_t(c.r5), bl = uint32_t(c.r6), out = uint32_t(c.r3);
       float p[2] = {rex::LoadF32(b, in), rex::LoadF32(b, in + 4)};
       if (a < 16 && bl < 16) {
@@ -134,9 +132,9 @@ class DrawTest : public rex::testing::GuestTest {
           for (int i = 0; i < r.args; ++i) line += fmt::format("{}{:X}", i ? "," : "", uint32_t(c.gpr(3 + i)));
         }
         log_.push_back(line + ")");
-        if (r.address == gx::kGlVertexPointer) SetVertexPointer(uint32_t(c.r6), uint32_t(c.r5));
+        if (r.address == gfx::kGlVertexPointer) SetVertexPointer(uint32_t(c.r6), uint32_t(c.r5));
         if (r.address == addr::kDrawStateVertexPointer) SetVertexPointer(uint32_t(c.r4), uint32_t(c.r3));
-        if (r.address == gx::kGlDrawArrays) draws_.push_back(Snapshot(uint32_t(c.r5)));
+        if (r.address == gfx::kGlDrawArrays) draws_.push_back(Snapshot(uint32_t(c.r5)));
       });
     }
   }

@@ -9,10 +9,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace fs = frame_stage;
-namespace rb = shared_store::ref_block;
-namespace br = bridges::addr;
-
 constexpr uint32_t kPostEffect = 0x40F00000;
 
 class FrameStagesTest : public DrawTest {
@@ -37,7 +33,7 @@ class FrameStagesTest : public DrawTest {
     FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
       for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, float(i + 100 * uint32_t(c.r4)));
     });
-    FakeAt(gx::kSharedWordGet).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3), 0x10204080); });
+    FakeAt(gfx::kSharedWordGet).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3), 0x10204080); });
     LayF(addr::kClearColourScale, {0.5f});
     FakeAt(addr::kFrameStageDelete).Does([this](PPCContext& c, uint8_t* b) {
       deleted_.push_back(uint32_t(c.r3));
@@ -59,8 +55,8 @@ TEST_F(FrameStagesTest, InitBuildsSevenStagesOnceAndSetsThePostEffectUp) {
   for (uint32_t k = 0; k < 7; ++k) {
     ASSERT_NE(Stage(k), 0u) << k;
     EXPECT_EQ(rex::Load32(base(), Stage(k)), addr::kFrameStageVtables + 8 * k);
-    EXPECT_EQ(rex::Load32(base(), Block(k) + rb::kUses), 1u) << k;
-    EXPECT_EQ(rex::Load32(base(), Block(k) + rb::kObject), Stage(k));
+    EXPECT_EQ(rex::Load32(base(), Block(k) + shared_store::ref_block::kUses), 1u) << k;
+    EXPECT_EQ(rex::Load32(base(), Block(k) + shared_store::ref_block::kObject), Stage(k));
   }
   EXPECT_EQ(Stage(7), 0u);
   EXPECT_EQ(Block(7), 0u);
@@ -79,7 +75,7 @@ TEST_F(FrameStagesTest, AFrameRunsEachStageTimedOnItsOwn) {
   Call(addr::kFrameStageListRun);  // nothing before the list exists
   EXPECT_TRUE(order_.empty());
   Call(addr::kFrameStageListInit);
-  for (uint32_t k = 0; k < 7; ++k) rex::Store64(base(), Stage(k) + fs::kSpare, 77);
+  for (uint32_t k = 0; k < 7; ++k) rex::Store64(base(), Stage(k) + frame_stage::kSpare, 77);
   TakeLog();
   Call(addr::kFrameStageListRun);
   EXPECT_EQ(order_, (std::vector<std::string>{"PostEffectBegin(40F00000)", "MeshDrawFrame()", "ModelSetDrawFrame()",
@@ -97,9 +93,9 @@ TEST_F(FrameStagesTest, AFrameRunsEachStageTimedOnItsOwn) {
                                             "GlDisable(B71)"}));
   const uint64_t micros[7] = {0, 0, 1500, 250, 0, 0, 0};
   for (uint32_t k = 0; k < 7; ++k) {
-    EXPECT_EQ(rex::Load64(base(), Stage(k) + fs::kLastRunMicros), micros[k]) << k;
-    EXPECT_EQ(rex::Load64(base(), Stage(k) + fs::kSpare), 0u) << k;
-    EXPECT_EQ(rex::Load32(base(), Block(k) + rb::kUses), 1u) << k;
+    EXPECT_EQ(rex::Load64(base(), Stage(k) + frame_stage::kLastRunMicros), micros[k]) << k;
+    EXPECT_EQ(rex::Load64(base(), Stage(k) + frame_stage::kSpare), 0u) << k;
+    EXPECT_EQ(rex::Load32(base(), Block(k) + shared_store::ref_block::kUses), 1u) << k;
   }
 }
 

@@ -14,10 +14,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace sd = sprite_desc;
-namespace bd = batch_desc;
-namespace bv = batch_vertex;
-
 constexpr uint32_t kKeyA = 0x00510001, kKeyB = 0x00520001;
 
 // The module functions the commands call directly while they stand.
@@ -37,10 +33,9 @@ const std::vector<uint32_t>& OwnAddresses() {
 
 // The core's routines whose host forms the commands run while they stand.
 const std::vector<uint32_t>& CoreAddresses() {
-  namespace mx = core::addr;
   static const std::vector<uint32_t> addresses = {
-      mx::kMat4TransformPoint, mx::kSinCos,       mx::kMat4Translation, mx::kMat4RotateX,  mx::kMat4RotateY,
-      mx::kMat4RotateZ,        mx::kMat4ScaleAxes, mx::kMat4Translate,  mx::kMat4Multiply,
+      cr::kMat4TransformPoint, cr::kSinCos,       cr::kMat4Translation, cr::kMat4RotateX,  cr::kMat4RotateY,
+      cr::kMat4RotateZ,        cr::kMat4ScaleAxes, cr::kMat4Translate,  cr::kMat4Multiply,
   };
   return addresses;
 }
@@ -58,29 +53,29 @@ class OwnCallsTest : public DrawTest {
   }
 
   uint32_t SpriteDesc(uint32_t key, float x, float angle, uint32_t flags, uint32_t next) {
-    const uint32_t d = Alloc(sd::kSize);
+    const uint32_t d = Alloc(sprite_desc::kSize);
     LayWords(d, {key});
-    LayF(d + sd::kSource, {4, 2, 40, 20});
-    LayWords(d + sd::kBlend, {2, 1, 1, 0, flags});
-    LayF(d + sd::kBase, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    LayF(d + sd::kTranslation, {x, 60, 0, 0, 0, angle, 1.5f, 1, 1, 0, 0, 0});
-    LayWords(d + sd::kColour, {0x80C0FF40, 16, 13, next});
+    LayF(d + sprite_desc::kSource, {4, 2, 40, 20});
+    LayWords(d + sprite_desc::kBlend, {2, 1, 1, 0, flags});
+    LayF(d + sprite_desc::kBase, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    LayF(d + sprite_desc::kTranslation, {x, 60, 0, 0, 0, angle, 1.5f, 1, 1, 0, 0, 0});
+    LayWords(d + sprite_desc::kColour, {0x80C0FF40, 16, 13, next});
     return d;
   }
   uint32_t BatchDesc() {
-    const uint32_t d = Alloc(bd::kSize);
+    const uint32_t d = Alloc(batch_desc::kSize);
     LayWords(d, {kKeyB, 0});
-    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    guest::GuestVector v(ctx, base(), d + batch_desc::kVertices, batch_vertex::kSize);
     v.Construct();
     for (uint32_t i = 0; i < 8; ++i) {
-      uint8_t e[bv::kSize];
+      uint8_t e[batch_vertex::kSize];
       const float f[5] = {float(10 * i), float(3 * (i % 4)), 0.25f, float(2 * i), float(i)};
       for (int k = 0; k < 5; ++k) rex::StoreBE32(e + 4 * k, std::bit_cast<uint32_t>(f[k]));
       e[20] = uint8_t(i), e[21] = 9, e[22] = 8, e[23] = 250;
       v.PushBack(e);
     }
-    LayF(d + bd::kTranslation, {5, 6, 0, 0, 0, 0.5f, 2, 2, 1});
-    LayWords(d + bd::kBlend, {1, 0, 16, 0});
+    LayF(d + batch_desc::kTranslation, {5, 6, 0, 0, 0, 0.5f, 2, 2, 1});
+    LayWords(d + batch_desc::kBlend, {1, 0, 16, 0});
     return d;
   }
 
@@ -238,7 +233,7 @@ TEST_F(OwnCallsTest, AStandInPutByAGlStyleCallMidDrawSeesTheDrawsNextCalls) {
   const rex::runtime::GuestFunction colour_array = dispatcher().Lookup(addr::kDrawStateSetColorArray);
   std::vector<uint64_t> colour_arrays;
   std::vector<uint32_t> client_states;
-  FakeAt(gx::kGlEnableClientState).Does([&](PPCContext& c, uint8_t*) {
+  FakeAt(gfx::kGlEnableClientState).Does([&](PPCContext& c, uint8_t*) {
     client_states.push_back(uint32_t(c.r3));
     if (uint32_t(c.r3) != kVertexArray) return;
     FakeAt(addr::kDrawStateSetColorArray).Does([&, colour_array](PPCContext& c2, uint8_t* b) {
@@ -266,11 +261,11 @@ TEST_F(OwnCallsTest, AStandInPutByTheCallInsideAQuadsWrapperSeesTheNextWrapper) 
     std::vector<uint64_t> seen;  // r3 at each of its calls
   };
   const Case cases[] = {
-      {"enable blend, then blend mode", gx::kGlEnable, 1, addr::kDrawStateSetBlendMode, {3}},
-      {"blend factors, then vertex array", gx::kGlBlendFuncSeparate, 2, addr::kDrawStateSetVertexArray, {1, 0}},
-      {"vertex pointer, then colour pointer", gx::kGlVertexPointer, 1, addr::kDrawStateColorPointer, {16}},
+      {"enable blend, then blend mode", gfx::kGlEnable, 1, addr::kDrawStateSetBlendMode, {3}},
+      {"blend factors, then vertex array", gfx::kGlBlendFuncSeparate, 2, addr::kDrawStateSetVertexArray, {1, 0}},
+      {"vertex pointer, then colour pointer", gfx::kGlVertexPointer, 1, addr::kDrawStateColorPointer, {16}},
       // The flush's reset ends with ten client-state disablings; the draw's first wrapper comes next.
-      {"the reset's last call, then the draw's blend", gx::kGlDisableClientState, 10, addr::kDrawStateSetBlend, {1}},
+      {"the reset's last call, then the draw's blend", gfx::kGlDisableClientState, 10, addr::kDrawStateSetBlend, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,7 +276,7 @@ TEST_F(OwnCallsTest, AStandInPutByTheCallInsideAQuadsWrapperSeesTheNextWrapper) 
     std::vector<uint64_t> seen;
     uint32_t calls = 0;
     FakeAt(c.gl).Does([&](PPCContext& ctx2, uint8_t*) {
-      if (c.gl == gx::kGlEnable && uint32_t(ctx2.r3) != kBlend) return;
+      if (c.gl == gfx::kGlEnable && uint32_t(ctx2.r3) != kBlend) return;
       if (++calls != c.nth) return;
       FakeAt(c.wrapper).Does([&seen, wrapper](PPCContext& c2, uint8_t* b) {
         seen.push_back(c2.r3);
@@ -314,7 +309,7 @@ TEST_F(OwnCallsTest, BatchStepsBehindAStandInOrAnotherVtableSlotAreReached) {
     const uint32_t vertices = rex::Load32(base(), c + batch::kVertices);
     std::vector<uint8_t> bytes(base() + c, base() + c + batch::kSize);
     std::fill_n(bytes.begin() + batch::kVertices, 12, 0);  // the vertex block's address differs from run to run
-    bytes.insert(bytes.end(), base() + vertices, base() + vertices + 8 * bv::kSize);
+    bytes.insert(bytes.end(), base() + vertices, base() + vertices + 8 * batch_vertex::kSize);
     rex::CallVirtual(ctx, base(), c, kSlotDestroy, {0});
     return std::make_tuple(TakeLog(), std::exchange(draws_, {}), bytes);
   };
@@ -393,35 +388,35 @@ class RandomPlacementTest : public OwnCallsTest {
 
   uint32_t Sprite() {
     specials_ = random_() % 3 == 0;
-    const uint32_t d = Alloc(sd::kSize);
+    const uint32_t d = Alloc(sprite_desc::kSize);
     LayWords(d, {random_() % 2 ? kKeyA : kKeyB});
-    LayF(d + sd::kSource, {Value(8), Value(8), 1 + float(random_() % 64), 1 + float(random_() % 64)});
+    LayF(d + sprite_desc::kSource, {Value(8), Value(8), 1 + float(random_() % 64), 1 + float(random_() % 64)});
     const uint32_t flags = (random_() % 2 ? sprite::kMirrorX : 0) | (random_() % 2 ? sprite::kMirrorY : 0) |
                            (random_() % 3 ? (1u << (18 + random_() % 9)) : 0) |
                            (random_() % 4 == 0 ? sprite::kCullOffScreen : 0);
-    LayWords(d + sd::kBlend, {uint32_t(random_() % 3), 1, 1, 0, flags});
-    for (uint32_t k = 0; k < 16; ++k) LayF(d + sd::kBase + 4 * k, {Value(2)});
-    LayF(d + sd::kTranslation, {Value(400), Value(300), Value(10), Angle(), Angle(), Angle(), Value(3), Value(3), Value(3),
+    LayWords(d + sprite_desc::kBlend, {uint32_t(random_() % 3), 1, 1, 0, flags});
+    for (uint32_t k = 0; k < 16; ++k) LayF(d + sprite_desc::kBase + 4 * k, {Value(2)});
+    LayF(d + sprite_desc::kTranslation, {Value(400), Value(300), Value(10), Angle(), Angle(), Angle(), Value(3), Value(3), Value(3),
                                 Value(20), Value(20), Value(20)});
-    MaybeNaN(d + sd::kBase, 28);  // base, translation, rotation, scale
-    LayWords(d + sd::kColour, {0x80C0FF40, 16, 16, 0});
+    MaybeNaN(d + sprite_desc::kBase, 28);  // base, translation, rotation, scale
+    LayWords(d + sprite_desc::kColour, {0x80C0FF40, 16, 16, 0});
     return d;
   }
   uint32_t Batch() {
     specials_ = random_() % 3 == 0;
-    const uint32_t d = Alloc(bd::kSize);
+    const uint32_t d = Alloc(batch_desc::kSize);
     LayWords(d, {kKeyB, random_() % 3 ? (1u << (18 + random_() % 9)) : 0});
-    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    guest::GuestVector v(ctx, base(), d + batch_desc::kVertices, batch_vertex::kSize);
     v.Construct();
     for (uint32_t i = 0; i < 4 * (1 + random_() % 5); ++i) {
       const uint32_t e = v.PushBack();
       LayF(e, {Value(200), Value(200), Value(5), float(random_() % 64), float(random_() % 32)});
       MaybeNaN(e, 2);
-      LayWords(e + bv::kColour, {0xFF808080});
+      LayWords(e + batch_vertex::kColour, {0xFF808080});
     }
-    LayF(d + bd::kTranslation, {Value(400), Value(300), Value(10), Angle(), Angle(), Angle(), Value(3), Value(3), Value(3)});
-    MaybeNaN(d + bd::kTranslation, 9);
-    LayWords(d + bd::kBlend, {1, 0, 16, 0});
+    LayF(d + batch_desc::kTranslation, {Value(400), Value(300), Value(10), Angle(), Angle(), Angle(), Value(3), Value(3), Value(3)});
+    MaybeNaN(d + batch_desc::kTranslation, 9);
+    LayWords(d + batch_desc::kBlend, {1, 0, 16, 0});
     return d;
   }
 
@@ -434,7 +429,7 @@ class RandomPlacementTest : public OwnCallsTest {
     for (int k = 0; k < kSprites; ++k) {
       if (layers_[k] != 0) {  // a two-layer chain; the clear destroys the layer with its head
         Call(addr::kSpriteCommandCreate, {layers_[k]});
-        LayWords(sprites_[k] + sd::kNext, {uint32_t(Result())});
+        LayWords(sprites_[k] + sprite_desc::kNext, {uint32_t(Result())});
       }
       Call(addr::kDrawQueueAddDesc, {sprites_[k], uint32_t(k % 32), 0, 0});
     }
@@ -511,10 +506,10 @@ TEST_F(OwnCallsTest, BatchVerticesOverTheirOwnMatrixTransformOneByOne) {
     // The vertex array from the matrix's second row on: vertex 0's x and y are words 4 and 5, vertex
     // 1's words 10 and 11.
     const uint32_t first = c + batch::kMatrix + 16, own = rex::Load32(base(), c + batch::kVertices);
-    LayWords(c + batch::kVertices, {first, first + 2 * bv::kSize, first + 2 * bv::kSize});
+    LayWords(c + batch::kVertices, {first, first + 2 * batch_vertex::kSize, first + 2 * batch_vertex::kSize});
     rex::CallVirtual(ctx, base(), c, batch::kSlotTransform);
-    std::vector<uint8_t> bytes(base() + c + batch::kMatrix, base() + c + batch::kMatrix + 16 + 2 * bv::kSize);
-    LayWords(c + batch::kVertices, {own, own + 8 * bv::kSize, own + 8 * bv::kSize});
+    std::vector<uint8_t> bytes(base() + c + batch::kMatrix, base() + c + batch::kMatrix + 16 + 2 * batch_vertex::kSize);
+    LayWords(c + batch::kVertices, {own, own + 8 * batch_vertex::kSize, own + 8 * batch_vertex::kSize});
     rex::CallVirtual(ctx, base(), c, kSlotDestroy, {0});
     return bytes;
   };
@@ -550,7 +545,7 @@ TEST_F(OwnCallsTest, PlacementStepsBehindAStandInOrAnotherVtableSlotAreReached) 
   // reached already.
   const rex::runtime::GuestFunction matrix = dispatcher().Lookup(addr::kSpriteCommandBuildMatrix);
   int matrices = 0;
-  FakeAt(gx::kCoordSpacePrimary).Does([&](PPCContext& c, uint8_t*) {
+  FakeAt(gfx::kCoordSpacePrimary).Does([&](PPCContext& c, uint8_t*) {
     c.r3 = layout_record_;
     if (dispatcher().Lookup(addr::kSpriteCommandBuildMatrix) != matrix) return;
     FakeAt(addr::kSpriteCommandBuildMatrix).Does([&](PPCContext& c2, uint8_t* b) {
@@ -562,7 +557,7 @@ TEST_F(OwnCallsTest, PlacementStepsBehindAStandInOrAnotherVtableSlotAreReached) 
   EXPECT_EQ(matrices, 3);
   EXPECT_EQ(turned.first, direct.first);
   dispatcher().SetFunction(addr::kSpriteCommandBuildMatrix, matrix);
-  FakeAt(gx::kCoordSpacePrimary).Returns(layout_record_);
+  FakeAt(gfx::kCoordSpacePrimary).Returns(layout_record_);
 
   // The corner slot of the sprite vtable leading elsewhere: that function makes the corners.
   const uint32_t slot = addr::kSpriteCommandVtable + 4 * sprite::kSlotBuildCorners;

@@ -11,9 +11,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace bt = batch;
-namespace bd = batch_desc;
-namespace bv = batch_vertex;
 using game::support::testing::RunPython;
 
 constexpr uint32_t kKey = 0x00610001;
@@ -31,23 +28,23 @@ class QuadBatchTest : public DrawTest {
   // A descriptor of `quads` glyphs (vertex i at (i, 2i), texel (4i, 8i), colour bytes i, 2, 3, 200)
   // plus `extra` vertices of an unfinished quad, placed at layout 16 with no transform.
   uint32_t Desc(uint32_t quads, uint32_t extra = 0) {
-    const uint32_t d = Alloc(bd::kSize);
+    const uint32_t d = Alloc(batch_desc::kSize);
     LayWords(d, {kKey, 0});
-    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    guest::GuestVector v(ctx, base(), d + batch_desc::kVertices, batch_vertex::kSize);
     v.Construct();
     for (uint32_t i = 0; i < 4 * quads + extra; ++i) {
-      uint8_t e[bv::kSize];
+      uint8_t e[batch_vertex::kSize];
       const float f[5] = {float(i), float(2 * i), 0.5f, float(4 * i), float(8 * i)};
       for (int k = 0; k < 5; ++k) rex::StoreBE32(e + 4 * k, std::bit_cast<uint32_t>(f[k]));
       e[20] = uint8_t(i), e[21] = 2, e[22] = 3, e[23] = 200;
       v.PushBack(e);
     }
-    LayF(d + bd::kTranslation, {0, 0, 0, 0, 0, 0, 1, 1, 1});
-    LayWords(d + bd::kBlend, {4, 1, 16, 0x5A});
+    LayF(d + batch_desc::kTranslation, {0, 0, 0, 0, 0, 0, 1, 1, 1});
+    LayWords(d + batch_desc::kBlend, {4, 1, 16, 0x5A});
     return d;
   }
   uint32_t Command(uint32_t desc) {
-    const uint32_t c = Alloc(bt::kSize);
+    const uint32_t c = Alloc(batch::kSize);
     Call(addr::kQuadBatchCommandInit, {c, desc});
     return c;
   }
@@ -95,19 +92,19 @@ TEST_F(QuadBatchTest, StripEntriesCarryTheirVerticesWordsAndReversedColour) {
   constexpr uint32_t kOrder[4] = {0, 3, 1, 2};  // strip place -> quad corner
   for (uint32_t quads : {1u, 2u, 5u}) {
     const uint32_t d = Desc(quads);
-    const uint32_t first = rex::Load32(base(), d + bd::kVertices);
+    const uint32_t first = rex::Load32(base(), d + batch_desc::kVertices);
     for (uint32_t i = 0; i < 4 * quads; ++i) {
       for (uint32_t k = 0; k < 5; ++k) {
-        rex::Store32(base(), first + bv::kSize * i + 4 * k, random() % 2 ? words[random() % 7] : uint32_t(random()));
+        rex::Store32(base(), first + batch_vertex::kSize * i + 4 * k, random() % 2 ? words[random() % 7] : uint32_t(random()));
       }
-      rex::Store32(base(), first + bv::kSize * i + bv::kColour, uint32_t(random()));
+      rex::Store32(base(), first + batch_vertex::kSize * i + batch_vertex::kColour, uint32_t(random()));
     }
     draws_.clear();
     const uint32_t c = Command(d);
     DrawCalls(c);
     ASSERT_EQ(draws_.size(), 1u);
     const Draw& strip = draws_[0];
-    const uint32_t drawn = rex::Load32(base(), c + bt::kVertices);
+    const uint32_t drawn = rex::Load32(base(), c + batch::kVertices);
     std::vector<uint32_t> order;
     for (uint32_t q = 0; q < quads; ++q) {
       if (q > 0) order.push_back(4 * q);
@@ -116,10 +113,10 @@ TEST_F(QuadBatchTest, StripEntriesCarryTheirVerticesWordsAndReversedColour) {
     }
     ASSERT_EQ(strip.count, order.size());
     for (uint32_t k = 0; k < strip.count; ++k) {
-      const uint32_t v = drawn + bv::kSize * order[k];
-      const uint32_t want[6] = {rex::Load32(base(), v + bv::kX), rex::Load32(base(), v + bv::kY),
-                                rex::Load32(base(), v + bv::kZ), __builtin_bswap32(rex::Load32(base(), v + bv::kColour)),
-                                rex::Load32(base(), v + bv::kU), rex::Load32(base(), v + bv::kV)};
+      const uint32_t v = drawn + batch_vertex::kSize * order[k];
+      const uint32_t want[6] = {rex::Load32(base(), v + batch_vertex::kX), rex::Load32(base(), v + batch_vertex::kY),
+                                rex::Load32(base(), v + batch_vertex::kZ), __builtin_bswap32(rex::Load32(base(), v + batch_vertex::kColour)),
+                                rex::Load32(base(), v + batch_vertex::kU), rex::Load32(base(), v + batch_vertex::kV)};
       for (uint32_t w = 0; w < 6; ++w) EXPECT_EQ(strip.Word(k, 4 * w), want[w]) << quads << " " << k << " " << w;
     }
   }
@@ -164,14 +161,14 @@ TEST_F(QuadBatchTest, WithoutATextureNothingRunsOrDraws) {
   Record(StateCalls());
   const uint32_t desc = Desc(1);
   LayWords(desc, {0x00620001});
-  LayF(desc + bd::kTranslation, {7, 8, 0});
+  LayF(desc + batch_desc::kTranslation, {7, 8, 0});
   const uint32_t c = Command(desc);
   EXPECT_TRUE(DrawCalls(c).empty());
-  EXPECT_EQ(F(c + bt::kMatrix + 12), 0.0f);  // no step ran
+  EXPECT_EQ(F(c + batch::kMatrix + 12), 0.0f);  // no step ran
 }
 
 TEST_F(QuadBatchTest, DestroyFreesTheVertices) {
-  const uint32_t c = guest::GuestNew(ctx, base(), bt::kSize);
+  const uint32_t c = guest::GuestNew(ctx, base(), batch::kSize);
   Call(addr::kQuadBatchCommandInit, {c, Desc(2)});
   EXPECT_EQ(heap_->live_blocks().size(), 3u);  // the descriptor's vertices, the copy, the command
   rex::CallVirtual(ctx, base(), c, kSlotDestroy, {1});
@@ -182,16 +179,16 @@ TEST_F(QuadBatchTest, TheLayoutScalesXAndYByTheWidthRatio) {
   SetScreen(1, kScreenW, kScreenH);
   for (uint32_t layout : {16u, 9u}) {
     const uint32_t desc = Desc(1);
-    LayF(desc + bd::kTranslation, {30, 40, 2, 0, 0, 0, 2, 3, 4});
-    LayWords(desc + bd::kLayout, {layout});
+    LayF(desc + batch_desc::kTranslation, {30, 40, 2, 0, 0, 0, 2, 3, 4});
+    LayWords(desc + batch_desc::kLayout, {layout});
     const uint32_t c = Command(desc);
-    rex::CallVirtual(ctx, base(), c, bt::kSlotToLayout);
+    rex::CallVirtual(ctx, base(), c, batch::kSlotToLayout);
     const float s = layout == 16 ? 1.0f : Width(1) / Width(9);
-    EXPECT_FLOAT_EQ(F(c + bt::kScale), 2 * s);
-    EXPECT_FLOAT_EQ(F(c + bt::kScale + 4), 3 * s);
-    EXPECT_EQ(F(c + bt::kScale + 8), 4.0f);
-    EXPECT_EQ(F(c + bt::kTranslation + 8), 2.0f);
-    EXPECT_FLOAT_EQ(F(c + bt::kTranslation), layout == 16 ? 30.0f : 0.5f * Width(1) + (30 - 0.5f * Width(9)) * s);
+    EXPECT_FLOAT_EQ(F(c + batch::kScale), 2 * s);
+    EXPECT_FLOAT_EQ(F(c + batch::kScale + 4), 3 * s);
+    EXPECT_EQ(F(c + batch::kScale + 8), 4.0f);
+    EXPECT_EQ(F(c + batch::kTranslation + 8), 2.0f);
+    EXPECT_FLOAT_EQ(F(c + batch::kTranslation), layout == 16 ? 30.0f : 0.5f * Width(1) + (30 - 0.5f * Width(9)) * s);
   }
 }
 
@@ -243,18 +240,18 @@ TEST_F(QuadBatchTest, BoundsKeepTheFirstOfEqualValuesAndSkipNaNs) {
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& t = cases[k];
     rex::Store32(base(), addr::kBatchBoundsMinStart, t.min_start);
-    const uint32_t d = Alloc(bd::kSize);
+    const uint32_t d = Alloc(batch_desc::kSize);
     LayWords(d, {kKey, 0});
-    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    guest::GuestVector v(ctx, base(), d + batch_desc::kVertices, batch_vertex::kSize);
     v.Construct();
     for (uint32_t x : t.x) LayWords(v.PushBack(), {x, bits(1), 0, 0, 0, 0});
     const uint32_t c = Command(d);
-    rex::CallVirtual(ctx, base(), c, bt::kSlotBounds);
-    EXPECT_EQ(rex::Load32(base(), c + bt::kBounds), t.min_x) << k;
-    EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 8), t.width) << k;
+    rex::CallVirtual(ctx, base(), c, batch::kSlotBounds);
+    EXPECT_EQ(rex::Load32(base(), c + batch::kBounds), t.min_x) << k;
+    EXPECT_EQ(rex::Load32(base(), c + batch::kBounds + 8), t.width) << k;
     // Every y is 1 (the NaN start stays for y too).
-    EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 4), t.min_start == kNaN ? kNaN : bits(1)) << k;
-    EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 12), t.min_start == kNaN ? kNaN : kPos0) << k;
+    EXPECT_EQ(rex::Load32(base(), c + batch::kBounds + 4), t.min_start == kNaN ? kNaN : bits(1)) << k;
+    EXPECT_EQ(rex::Load32(base(), c + batch::kBounds + 12), t.min_start == kNaN ? kNaN : kPos0) << k;
   }
 }
 
@@ -275,9 +272,9 @@ TEST_F(QuadBatchTest, BoundsOfRandomRunsMatchOneVertexAfterAnother) {
   for (int round = 0; round < 1200; ++round) {
     const std::vector<uint32_t>& from = pools[round % 4];
     const uint32_t n = random() % 18;
-    const uint32_t d = Alloc(bd::kSize);
+    const uint32_t d = Alloc(batch_desc::kSize);
     LayWords(d, {kKey, 0});
-    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    guest::GuestVector v(ctx, base(), d + batch_desc::kVertices, batch_vertex::kSize);
     v.Construct();
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
     for (uint32_t i = 0; i < n; ++i) {
@@ -290,11 +287,11 @@ TEST_F(QuadBatchTest, BoundsOfRandomRunsMatchOneVertexAfterAnother) {
       }
     }
     const uint32_t c = Command(d);
-    rex::CallVirtual(ctx, base(), c, bt::kSlotBounds);
+    rex::CallVirtual(ctx, base(), c, batch::kSlotBounds);
     if (n == 0) continue;  // nothing is written
     for (int k = 0; k < 2; ++k) {
-      EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 4 * k), std::bit_cast<uint32_t>(lo[k])) << round << " " << k;
-      EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 8 + 4 * k), std::bit_cast<uint32_t>(hi[k] - lo[k]))
+      EXPECT_EQ(rex::Load32(base(), c + batch::kBounds + 4 * k), std::bit_cast<uint32_t>(lo[k])) << round << " " << k;
+      EXPECT_EQ(rex::Load32(base(), c + batch::kBounds + 8 + 4 * k), std::bit_cast<uint32_t>(hi[k] - lo[k]))
           << round << " " << k;
     }
   }
@@ -303,16 +300,16 @@ TEST_F(QuadBatchTest, BoundsOfRandomRunsMatchOneVertexAfterAnother) {
 TEST_F(QuadBatchTest, PlacementMatchesNumpyWithTheAnchorFromTheBounds) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "numpy is not installed";
   const uint32_t desc = Desc(2);
-  LayWords(desc + bd::kFlags, {(1u << 23) | (1u << 19)});  // 19 wins: pivot (w C, 0)
+  LayWords(desc + batch_desc::kFlags, {(1u << 23) | (1u << 19)});  // 19 wins: pivot (w C, 0)
   // Rotation x equals the threshold exactly and is skipped.
-  LayF(desc + bd::kTranslation, {200, 100, 0, 0.001f, 0.4f, -0.7f, 1.5f, 2.0f, 1.0f});
+  LayF(desc + batch_desc::kTranslation, {200, 100, 0, 0.001f, 0.4f, -0.7f, 1.5f, 2.0f, 1.0f});
   const uint32_t c = Command(desc);
-  for (uint32_t slot = bt::kSlotToLayout; slot <= bt::kSlotTransform; ++slot) rex::CallVirtual(ctx, base(), c, slot);
+  for (uint32_t slot = batch::kSlotToLayout; slot <= batch::kSlotTransform; ++slot) rex::CallVirtual(ctx, base(), c, slot);
   // Bounds of x 0..7, y 0..14.
-  EXPECT_EQ(F(c + bt::kBounds + 8), 7.0f);
-  EXPECT_EQ(F(c + bt::kBounds + 12), 14.0f);
-  EXPECT_EQ(F(c + bt::kPivot), 3.5f);
-  EXPECT_EQ(F(c + bt::kPivot + 4), 0.0f);
+  EXPECT_EQ(F(c + batch::kBounds + 8), 7.0f);
+  EXPECT_EQ(F(c + batch::kBounds + 12), 14.0f);
+  EXPECT_EQ(F(c + batch::kPivot), 3.5f);
+  EXPECT_EQ(F(c + batch::kPivot + 4), 0.0f);
   std::ostringstream in;
   for (float f : {200.f, 100.f, 0.f, 0.0f, 0.4f, -0.7f, 1.5f, 2.f, 1.f, 3.5f, 0.f, 0.f, 0.001f}) in << f << " ";
   for (int i = 0; i < 8; ++i) in << i << " " << 2 * i << " ";
@@ -322,10 +319,10 @@ TEST_F(QuadBatchTest, PlacementMatchesNumpyWithTheAnchorFromTheBounds) {
   std::vector<float> want;
   for (float f; out >> f;) want.push_back(f);
   ASSERT_EQ(want.size(), 16u);
-  const uint32_t first = rex::Load32(base(), c + bt::kVertices);
+  const uint32_t first = rex::Load32(base(), c + batch::kVertices);
   for (uint32_t i = 0; i < 8; ++i) {
-    EXPECT_NEAR(F(first + bv::kSize * i + bv::kX), want[2 * i], 2e-4f * (1 + std::fabs(want[2 * i]))) << i;
-    EXPECT_NEAR(F(first + bv::kSize * i + bv::kY), want[2 * i + 1], 2e-4f * (1 + std::fabs(want[2 * i + 1]))) << i;
+    EXPECT_NEAR(F(first + batch_vertex::kSize * i + batch_vertex::kX), want[2 * i], 2e-4f * (1 + std::fabs(want[2 * i]))) << i;
+    EXPECT_NEAR(F(first + batch_vertex::kSize * i + batch_vertex::kY), want[2 * i + 1], 2e-4f * (1 + std::fabs(want[2 * i + 1]))) << i;
   }
 }
 

@@ -5,13 +5,11 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace rt = render_target;
-
 class RenderTargetTest : public DrawTest {
  protected:
   void SetUp() override {
     DrawTest::SetUp();
-    FakeAt(gx::kTexCacheAcquire).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(gfx::kTexCacheAcquire).Does([this](PPCContext& c, uint8_t*) {
       keys_.push_back(uint32_t(c.r3));
       if (refuse_texture_ > 0 && --refuse_texture_ == 0) {
         c.r3 = 0;
@@ -24,15 +22,15 @@ class RenderTargetTest : public DrawTest {
       if (c.r3) heap_blocks_.insert(uint32_t(c.r3));
     });
     FakeAt(top_level::addr::kHeapFree).Does([this](PPCContext& c, uint8_t*) {
-      EXPECT_EQ(uint32_t(c.r3), rt::kHeap);
+      EXPECT_EQ(uint32_t(c.r3), render_target::kHeap);
       EXPECT_EQ(heap_blocks_.erase(uint32_t(c.r4)), 1u);
     });
-    FakeAt(gx::kGlGenFramebuffers).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(gfx::kGlGenFramebuffers).Does([this](PPCContext& c, uint8_t* b) {
       log_.push_back(fmt::format("GlGenFramebuffers({:X})", uint32_t(c.r3)));
       for (uint32_t i = 0; i < uint32_t(c.r3); ++i) rex::Store32(b, uint32_t(c.r4) + 4 * i, 0x100 + i);
     });
-    FakeAt(gx::kGlCheckFramebufferStatus).Returns(0x8CD5);
-    target_ = Alloc(rt::kSize);
+    FakeAt(gfx::kGlCheckFramebufferStatus).Returns(0x8CD5);
+    target_ = Alloc(render_target::kSize);
     Call(addr::kRenderTargetConstruct, {target_});
     TakeLog();
   }
@@ -72,7 +70,7 @@ TEST_F(RenderTargetTest, CreateAttachesEveryLevelAndDepthOnlyToTheFirst) {
 
 TEST_F(RenderTargetTest, ASecondCreateReleasesTheFirstSet) {
   ASSERT_EQ(Create(0, 0x1908, 0x81A6), 0);
-  const uint32_t colour = Field(rt::kColorTexture), depth = Field(rt::kDepthTexture);
+  const uint32_t colour = Field(render_target::kColorTexture), depth = Field(render_target::kDepthTexture);
   TakeLog();
   ASSERT_EQ(Create(0, 0x1908, 0), 0);
   const auto log = TakeLog();
@@ -83,8 +81,8 @@ TEST_F(RenderTargetTest, ASecondCreateReleasesTheFirstSet) {
   EXPECT_EQ(heap_blocks_.size(), 1u);
   Call(addr::kRenderTargetRelease, {target_});
   EXPECT_TRUE(heap_blocks_.empty());
-  EXPECT_EQ(Field(rt::kColorTexture), 0u);
-  EXPECT_EQ(Field(rt::kFramebuffers), 0u);
+  EXPECT_EQ(Field(render_target::kColorTexture), 0u);
+  EXPECT_EQ(Field(render_target::kFramebuffers), 0u);
 }
 
 TEST_F(RenderTargetTest, FailuresLeaveNothingBindable) {
@@ -141,11 +139,11 @@ TEST_F(RenderTargetTest, TheStaticDestructorReleasesTheDrawTargetsMember) {
   TakeLog();
   Call(addr::kRenderTargetDestroyStatic, {saved});  // a stray r3 is not what it destroys
   EXPECT_EQ(Field(0), addr::kRenderTargetVtable);
-  EXPECT_EQ(Field(rt::kColorTexture), 0u);
-  EXPECT_EQ(Field(rt::kDepthTexture), 0u);
-  EXPECT_EQ(Field(rt::kFramebuffers), 0u);
+  EXPECT_EQ(Field(render_target::kColorTexture), 0u);
+  EXPECT_EQ(Field(render_target::kDepthTexture), 0u);
+  EXPECT_EQ(Field(render_target::kFramebuffers), 0u);
   EXPECT_TRUE(heap_blocks_.empty());
-  EXPECT_EQ(int32_t(Field(rt::kFramebufferLast)), -1);
+  EXPECT_EQ(int32_t(Field(render_target::kFramebufferLast)), -1);
 }
 
 }  // namespace

@@ -5,16 +5,12 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace ss = shader_set;
-namespace sv = shader_variant;
-namespace res = resources::addr;
-
 class ShaderProgramsTest : public DrawTest {
  protected:
   // A set entry with one variant of key 9 and the given maxima over parameters 0 and 1 (n of them);
   // vertex program i is named 0x10 + i, fragment program i 0x20 + i.
   uint32_t Set(uint32_t n, std::vector<uint32_t> vmax, std::vector<uint32_t> fmax, uint32_t vcount, uint32_t fcount) {
-    const uint32_t set = Alloc(ss::kSize), variant = Alloc(sv::kSize), ids = Alloc(8);
+    const uint32_t set = Alloc(shader_set::kSize), variant = Alloc(shader_variant::kSize), ids = Alloc(8);
     const uint32_t vm = Alloc(8), fm = Alloc(8), vn = Alloc(4 * vcount), fn = Alloc(4 * fcount);
     LayWords(ids, {0, 1});
     for (uint32_t i = 0; i < vmax.size(); ++i) LayWords(vm + 4 * i, {vmax[i]});
@@ -89,7 +85,7 @@ TEST_F(ShaderProgramsTest, LoadCreatesSetOneOnceAndSkipsAFileThatCouldNotBeRead)
   FakeAt(res::kResourceGetData).Does([&](PPCContext& c, uint8_t*) { c.r3 = files[uint32_t(c.r3)] == "bad" ? 0 : data; });
   auto& released = FakeAt(res::kResourceRelease);
   FakeAt(res::kResourceReleaseEx);
-  FakeAt(gx::kGlGenPrograms).Does([](PPCContext& c, uint8_t* b) {
+  FakeAt(gfx::kGlGenPrograms).Does([](PPCContext& c, uint8_t* b) {
     static uint32_t next = 0x50;
     for (uint32_t i = 0; i < uint32_t(c.r3); ++i) rex::Store32(b, uint32_t(c.r4) + 4 * i, next++);
   });

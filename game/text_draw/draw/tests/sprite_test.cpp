@@ -10,8 +10,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace sp = sprite;
-namespace sd = sprite_desc;
 using game::support::testing::RunPython;
 
 constexpr uint32_t kTextureKey = 0x00510001, kSpriteKey = 0x00500002;
@@ -32,12 +30,12 @@ class SpriteTest : public DrawTest {
 
   // A descriptor with the usual defaults, an identity base and layout 16.
   uint32_t Desc(uint32_t key) {
-    const uint32_t d = Alloc(sd::kSize);
+    const uint32_t d = Alloc(sprite_desc::kSize);
     LayWords(d, {key});
-    LayWords(d + sd::kBlend, {0, 1, 1, 0, 0});
-    LayF(d + sd::kBase, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    LayF(d + sd::kScale, {1, 1, 1});
-    LayWords(d + sd::kColour, {0xFFFFFFFF, 16, 13, 0});
+    LayWords(d + sprite_desc::kBlend, {0, 1, 1, 0, 0});
+    LayF(d + sprite_desc::kBase, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    LayF(d + sprite_desc::kScale, {1, 1, 1});
+    LayWords(d + sprite_desc::kColour, {0xFFFFFFFF, 16, 13, 0});
     return d;
   }
   uint32_t Create(uint32_t desc) {
@@ -45,13 +43,13 @@ class SpriteTest : public DrawTest {
     return uint32_t(Result());
   }
   std::array<float, 4> Source(uint32_t c) {
-    return {F(c + sp::kSource), F(c + sp::kSource + 4), F(c + sp::kSource + 8), F(c + sp::kSource + 12)};
+    return {F(c + sprite::kSource), F(c + sprite::kSource + 4), F(c + sprite::kSource + 8), F(c + sprite::kSource + 12)};
   }
   // The three steps after the layout one, as the draw runs them for a command and its geometry.
   void Place(uint32_t c, uint32_t geometry) {
-    rex::CallVirtual(ctx, base(), c, sp::kSlotBuildMatrix);
-    rex::CallVirtual(ctx, base(), c, sp::kSlotBuildCorners);
-    rex::CallVirtual(ctx, base(), c, sp::kSlotBuildTexCoords, {geometry});
+    rex::CallVirtual(ctx, base(), c, sprite::kSlotBuildMatrix);
+    rex::CallVirtual(ctx, base(), c, sprite::kSlotBuildCorners);
+    rex::CallVirtual(ctx, base(), c, sprite::kSlotBuildTexCoords, {geometry});
   }
 
   uint32_t texture_ = 0, sprite_ = 0;
@@ -73,21 +71,21 @@ TEST_F(SpriteTest, TheSourceComesFromTheDescriptorTheTextureOrTheSprite) {
   };
   for (const Case& c : cases) {
     const uint32_t d = Desc(c.key);
-    LayF(d + sd::kSource, {c.desc[0], c.desc[1], c.desc[2], c.desc[3]});
+    LayF(d + sprite_desc::kSource, {c.desc[0], c.desc[1], c.desc[2], c.desc[3]});
     const uint32_t cmd = Create(d);
     EXPECT_EQ(Source(cmd), c.want) << std::hex << c.key << " " << c.desc[3];
-    EXPECT_EQ(rex::Load32(base(), cmd + sp::kLayoutB), 13u);
+    EXPECT_EQ(rex::Load32(base(), cmd + sprite::kLayoutB), 13u);
   }
-  EXPECT_EQ(rex::Load32(base(), Create(Desc(0x00520001)) + sp::kTexture), 0u);
+  EXPECT_EQ(rex::Load32(base(), Create(Desc(0x00520001)) + sprite::kTexture), 0u);
 }
 
 TEST_F(SpriteTest, DestroyingTheHeadFreesTheWholeChain) {
   const uint32_t deepest = Create(Desc(kTextureKey));
   const uint32_t middle_desc = Desc(kTextureKey);
-  LayWords(middle_desc + sd::kNext, {deepest});
+  LayWords(middle_desc + sprite_desc::kNext, {deepest});
   const uint32_t middle = Create(middle_desc);
   const uint32_t head_desc = Desc(kTextureKey);
-  LayWords(head_desc + sd::kNext, {middle});
+  LayWords(head_desc + sprite_desc::kNext, {middle});
   const uint32_t head = Create(head_desc);
   ASSERT_EQ(heap_->live_blocks().size(), 3u);
   rex::CallVirtual(ctx, base(), head, kSlotDestroy, {1});
@@ -141,25 +139,25 @@ TEST_F(SpriteTest, PlacementMatchesNumpy) {
   // Layer A: anchors 22 and 26 both set (22 wins: pivot w C, h C), mirrored in x, rotated about all
   // three axes, on a base matrix that moves it.
   const uint32_t a_desc = Desc(kTextureKey);
-  LayF(a_desc + sd::kSource, {4, 2, 8, 6});
-  LayWords(a_desc + sd::kFlags, {(1u << 22) | (1u << 26) | (1u << 16)});
-  LayF(a_desc + sd::kBase, {1, 0, 0, 3, 0, 1, 0, -2, 0, 0, 1, 0, 0, 0, 0, 1});
-  LayF(a_desc + sd::kTranslation, {100, 50, 0, 0.3f, -0.2f, 0.5f, 2, 1.5f, 1, 9, 9, 9});
+  LayF(a_desc + sprite_desc::kSource, {4, 2, 8, 6});
+  LayWords(a_desc + sprite_desc::kFlags, {(1u << 22) | (1u << 26) | (1u << 16)});
+  LayF(a_desc + sprite_desc::kBase, {1, 0, 0, 3, 0, 1, 0, -2, 0, 0, 1, 0, 0, 0, 0, 1});
+  LayF(a_desc + sprite_desc::kTranslation, {100, 50, 0, 0.3f, -0.2f, 0.5f, 2, 1.5f, 1, 9, 9, 9});
   const uint32_t a = Create(a_desc);
   // Layer B: another texture, scaled and turned about z only.
   const uint32_t other = Texture(8, 64, 32);
   textures_[0x00510003] = other;
   const uint32_t b_desc = Desc(0x00510003);
-  LayF(b_desc + sd::kSource, {1, 1, 16, 16});
-  LayF(b_desc + sd::kTranslation, {90, 40, 0, 0, 0, 0.25f, 3, 2.5f, 1, 0, 0, 0});
+  LayF(b_desc + sprite_desc::kSource, {1, 1, 16, 16});
+  LayF(b_desc + sprite_desc::kTranslation, {90, 40, 0, 0, 0, 0.25f, 3, 2.5f, 1, 0, 0, 0});
   const uint32_t b = Create(b_desc);
   Place(a, a);
   Place(b, a);
 
-  EXPECT_FLOAT_EQ(F(a + sp::kScale), -2.0f);
-  EXPECT_FLOAT_EQ(F(a + sp::kRotation + 8), -0.5f);
-  EXPECT_EQ(F(a + sp::kPivot), 4.0f);
-  EXPECT_EQ(F(a + sp::kPivot + 4), 3.0f);
+  EXPECT_FLOAT_EQ(F(a + sprite::kScale), -2.0f);
+  EXPECT_FLOAT_EQ(F(a + sprite::kRotation + 8), -0.5f);
+  EXPECT_EQ(F(a + sprite::kPivot), 4.0f);
+  EXPECT_EQ(F(a + sprite::kPivot + 4), 3.0f);
   std::ostringstream in;
   for (float v : {1.f, 0.f, 0.f, 3.f, 0.f, 1.f, 0.f, -2.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f}) in << v << " ";
   for (float v : {100.f, 50.f, 0.f, 0.3f, -0.2f, -0.5f, -2.f, 1.5f, 1.f, 4.f, 3.f, 0.f, 8.f, 6.f, 4.f, 2.f, 256.f, 128.f})
@@ -171,40 +169,40 @@ TEST_F(SpriteTest, PlacementMatchesNumpy) {
   std::vector<float> want;
   for (float v; out >> v;) want.push_back(v);
   ASSERT_EQ(want.size(), 12u + 8u + 8u);
-  for (uint32_t i = 0; i < 12; ++i) EXPECT_NEAR(F(a + sp::kCorners + 4 * i), want[i], 2e-4f * (1 + std::fabs(want[i]))) << i;
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_NEAR(F(a + sp::kTexCoords + 4 * i), want[12 + i], 1e-6f) << i;
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_NEAR(F(b + sp::kTexCoords + 4 * i), want[20 + i], 2e-5f) << i;
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_NEAR(F(a + sprite::kCorners + 4 * i), want[i], 2e-4f * (1 + std::fabs(want[i]))) << i;
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_NEAR(F(a + sprite::kTexCoords + 4 * i), want[12 + i], 1e-6f) << i;
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_NEAR(F(b + sprite::kTexCoords + 4 * i), want[20 + i], 2e-5f) << i;
 }
 
 TEST_F(SpriteTest, ASecondPlacementTurnsTheMirrorBack) {
   const uint32_t d = Desc(kTextureKey);
-  LayWords(d + sd::kFlags, {(1u << 16) | (1u << 17)});
-  LayF(d + sd::kRotation, {0, 0, 0.3f});
+  LayWords(d + sprite_desc::kFlags, {(1u << 16) | (1u << 17)});
+  LayF(d + sprite_desc::kRotation, {0, 0, 0.3f});
   const uint32_t c = Create(d);
   Place(c, c);
-  EXPECT_FLOAT_EQ(F(c + sp::kScale), -1.0f);
-  EXPECT_FLOAT_EQ(F(c + sp::kScale + 4), -1.0f);
-  EXPECT_FLOAT_EQ(F(c + sp::kRotation + 8), 0.3f);  // both mirrors: rotation z kept
+  EXPECT_FLOAT_EQ(F(c + sprite::kScale), -1.0f);
+  EXPECT_FLOAT_EQ(F(c + sprite::kScale + 4), -1.0f);
+  EXPECT_FLOAT_EQ(F(c + sprite::kRotation + 8), 0.3f);  // both mirrors: rotation z kept
   Place(c, c);
-  EXPECT_FLOAT_EQ(F(c + sp::kScale), 1.0f);
+  EXPECT_FLOAT_EQ(F(c + sprite::kScale), 1.0f);
 }
 
 TEST_F(SpriteTest, TheLayoutStepConvertsTranslationAndScale) {
   SetScreen(3, kScreenW, kScreenH);
   const uint32_t d = Desc(kTextureKey);
-  LayF(d + sd::kTranslation, {10, 20, 4});
-  LayF(d + sd::kScale, {2, 3, 5});
+  LayF(d + sprite_desc::kTranslation, {10, 20, 4});
+  LayF(d + sprite_desc::kScale, {2, 3, 5});
   for (uint32_t layout : {16u, 17u, 7u}) {
-    LayWords(d + sd::kLayout, {layout});
+    LayWords(d + sprite_desc::kLayout, {layout});
     const uint32_t c = Create(d);
-    rex::CallVirtual(ctx, base(), c, sp::kSlotToLayout, {c + sp::kTranslation, c + sp::kScale, layout});
+    rex::CallVirtual(ctx, base(), c, sprite::kSlotToLayout, {c + sprite::kTranslation, c + sprite::kScale, layout});
     const float s = layout == 7 ? Width(3) / Width(7) : 1.0f;
     const float x = layout == 7 ? 0.5f * Width(3) + (10 - 0.5f * Width(7)) * s : 10.0f;
-    EXPECT_FLOAT_EQ(F(c + sp::kTranslation), x) << layout;
-    EXPECT_FLOAT_EQ(F(c + sp::kTranslation + 8), 4 * s) << layout;
-    EXPECT_FLOAT_EQ(F(c + sp::kScale), 2 * s) << layout;
-    EXPECT_FLOAT_EQ(F(c + sp::kScale + 4), 3 * s) << layout;
-    EXPECT_EQ(F(c + sp::kScale + 8), 5.0f) << layout;
+    EXPECT_FLOAT_EQ(F(c + sprite::kTranslation), x) << layout;
+    EXPECT_FLOAT_EQ(F(c + sprite::kTranslation + 8), 4 * s) << layout;
+    EXPECT_FLOAT_EQ(F(c + sprite::kScale), 2 * s) << layout;
+    EXPECT_FLOAT_EQ(F(c + sprite::kScale + 4), 3 * s) << layout;
+    EXPECT_EQ(F(c + sprite::kScale + 8), 5.0f) << layout;
   }
 }
 
@@ -256,10 +254,10 @@ class SpriteDrawTest : public SpriteTest {
 
 TEST_F(SpriteDrawTest, OneLayer) {
   const uint32_t d = Desc(kTextureKey);
-  LayF(d + sd::kSource, {0, 0, 16, 8});
-  LayWords(d + sd::kBlend, {3, 2, 1, 1});
-  LayWords(d + sd::kColour, {0x10203040});
-  LayF(d + sd::kTranslation, {5, 6, 0});
+  LayF(d + sprite_desc::kSource, {0, 0, 16, 8});
+  LayWords(d + sprite_desc::kBlend, {3, 2, 1, 1});
+  LayWords(d + sprite_desc::kColour, {0x10203040});
+  LayF(d + sprite_desc::kTranslation, {5, 6, 0});
   EXPECT_EQ(DrawCalls(Create(d)),
             (std::vector<std::string>{
                 "Blend(1)", "BlendMode(3)", "Unit(0)", "TexEnabled(9000,1)", "Bind(9000,7)", "Wrap(9000,2)",
@@ -282,15 +280,15 @@ TEST_F(SpriteDrawTest, TwoLayersBindTheLastOnUnitOneAndTakeItsBlendAndTheHeadsCo
   const uint32_t other = Texture(8, 64, 32, 0x9004);
   textures_[0x00510003] = other;
   const uint32_t last_desc = Desc(0x00510003);
-  LayF(last_desc + sd::kSource, {0, 0, 32, 16});
-  LayWords(last_desc + sd::kBlend, {5});
-  LayWords(last_desc + sd::kColour, {0x01010101});
+  LayF(last_desc + sprite_desc::kSource, {0, 0, 32, 16});
+  LayWords(last_desc + sprite_desc::kBlend, {5});
+  LayWords(last_desc + sprite_desc::kColour, {0x01010101});
   const uint32_t last = Create(last_desc);
   const uint32_t head_desc = Desc(kTextureKey);
-  LayF(head_desc + sd::kSource, {0, 0, 64, 32});
-  LayWords(head_desc + sd::kBlend, {2});
-  LayWords(head_desc + sd::kColour, {0xAABBCCDD});
-  LayWords(head_desc + sd::kNext, {last});
+  LayF(head_desc + sprite_desc::kSource, {0, 0, 64, 32});
+  LayWords(head_desc + sprite_desc::kBlend, {2});
+  LayWords(head_desc + sprite_desc::kColour, {0xAABBCCDD});
+  LayWords(head_desc + sprite_desc::kNext, {last});
   const auto calls = DrawCalls(Create(head_desc));
   const std::vector<std::string> head_of_draw(calls.begin(), calls.begin() + 14);
   EXPECT_EQ(head_of_draw,
@@ -318,20 +316,20 @@ TEST_F(SpriteDrawTest, TwoLayersBindTheLastOnUnitOneAndTakeItsBlendAndTheHeadsCo
 
 TEST_F(SpriteDrawTest, NothingIsDrawnWithoutAlphaATextureOrOnScreenRoom) {
   const uint32_t faint = Desc(kTextureKey);
-  LayWords(faint + sd::kColour, {0xFFFFFF00});
+  LayWords(faint + sprite_desc::kColour, {0xFFFFFF00});
   EXPECT_TRUE(DrawCalls(Create(faint)).empty());
 
   const uint32_t missing = Create(Desc(0x00520001));
   const uint32_t chained = Desc(kTextureKey);
-  LayWords(chained + sd::kNext, {missing});
+  LayWords(chained + sprite_desc::kNext, {missing});
   EXPECT_TRUE(DrawCalls(Create(chained)).empty());
 
   const uint32_t left = Desc(kTextureKey);
-  LayF(left + sd::kSource, {0, 0, 8, 8});
-  LayF(left + sd::kTranslation, {-100, 10, 0});
-  LayWords(left + sd::kFlags, {1u << 27});
+  LayF(left + sprite_desc::kSource, {0, 0, 8, 8});
+  LayF(left + sprite_desc::kTranslation, {-100, 10, 0});
+  LayWords(left + sprite_desc::kFlags, {1u << 27});
   EXPECT_TRUE(DrawCalls(Create(left)).empty());
-  LayWords(left + sd::kFlags, {0});
+  LayWords(left + sprite_desc::kFlags, {0});
   EXPECT_FALSE(DrawCalls(Create(left)).empty());
   EXPECT_EQ(draws_.size(), 1u);
 }

@@ -53,14 +53,11 @@
 
 namespace {
 
-namespace tl = game::top_level;
-namespace addr = game::top_level::addr;
-
 constexpr uint32_t kObjects = 60;
 // The objects' virtual steps: functions of the bench at free addresses of the top level's window.
-constexpr uint32_t kSteps = addr::kWindow + 0x3700;
+constexpr uint32_t kSteps = game::tl::kWindow + 0x3700;
 // Each object counts its update steps and draws after its 76-byte base.
-constexpr uint32_t kUpdates = tl::registry_object::kSize;
+constexpr uint32_t kUpdates = game::top_level::registry_object::kSize;
 constexpr uint32_t kDraws = kUpdates + 4;
 
 void Nothing(PPCContext&, uint8_t*) {}
@@ -101,8 +98,8 @@ struct Fixture {
     g_next = arena + (1 << 20);
     g_end = arena + size;
     rex::runtime::FunctionDispatcher& d = *runtime.dispatcher();
-    d.SetFunction(addr::kOperatorNew, &OperatorNew);
-    d.SetFunction(addr::kOperatorDelete, &Nothing);
+    d.SetFunction(game::tl::kOperatorNew, &OperatorNew);
+    d.SetFunction(game::tl::kOperatorDelete, &Nothing);
     for (uint32_t a : {game::input::addr::kInputUpdateAll, game::resources::addr::kResourceManagerUpdate,
                        game::screens::addr::kScreenManagerUpdate, game::sound::addr::kSoundLayerUpdate,
                        game::models::addr::kModelSetFrame, game::models::addr::kCameraFrame,
@@ -116,20 +113,20 @@ struct Fixture {
       d.SetFunction(kSteps + 4 * slot, steps[slot]);
       rex::Store32(base(), vtable + 4 * slot, kSteps + 4 * slot);
     }
-    rex::StoreF32(base(), addr::kFrameClockRatioValue, 1.0f);
-    rex::StoreF32(base(), addr::kFrameClockSnapTolerance, 0.001f);
-    Call(addr::kFrameClockInit);
-    Call(addr::kRegistryManagerAcquire);
+    rex::StoreF32(base(), game::tl::kFrameClockRatioValue, 1.0f);
+    rex::StoreF32(base(), game::tl::kFrameClockSnapTolerance, 0.001f);
+    Call(game::tl::kFrameClockInit);
+    Call(game::tl::kRegistryManagerAcquire);
     const uint32_t name = Take(16);
     rex::StoreString(base(), name, "bench object");
     for (uint32_t i = 0; i < kObjects; ++i) {
-      objects[i] = Take(tl::registry_object::kSize + 16);
-      Call(addr::kRegistryObjectConstruct, {objects[i]});
+      objects[i] = Take(game::top_level::registry_object::kSize + 16);
+      Call(game::tl::kRegistryObjectConstruct, {objects[i]});
       rex::Store32(base(), objects[i], vtable);
-      if (i % 3 == 0) Call(addr::kRegistrySetFixedRate, {objects[i], 1});
-      Call(addr::kRegistryAdd, {objects[i], 0, name, i % 5});
+      if (i % 3 == 0) Call(game::tl::kRegistrySetFixedRate, {objects[i], 1});
+      Call(game::tl::kRegistryAdd, {objects[i], 0, name, i % 5});
     }
-    Call(addr::kRegistryUpdateAll);  // every object starts
+    Call(game::tl::kRegistryUpdateAll);  // every object starts
     Reset();
   }
   uint8_t* base() { return runtime.base(); }
@@ -154,13 +151,13 @@ struct Fixture {
     return s;
   }
   void GameFrame() {
-    Call(addr::kGameUpdate);
-    Call(addr::kGameDraw);
+    Call(game::tl::kGameUpdate);
+    Call(game::tl::kGameDraw);
   }
   void RegistryFrame() {
-    Call(addr::kRegistryUpdateAll);
-    Call(addr::kRegistryDrawPassA);
-    Call(addr::kRegistryDrawPassB);
+    Call(game::tl::kRegistryUpdateAll);
+    Call(game::tl::kRegistryDrawPassA);
+    Call(game::tl::kRegistryDrawPassB);
   }
 };
 
@@ -186,8 +183,8 @@ void BM_GameFrame(benchmark::State& state) {
   for (auto _ : state) f.GameFrame();
   const char* names[6] = {"input_us", "resources_us", "screens_us", "registry_us", "draw_pass_a_us", "display_us"};
   for (uint32_t i = 0; i < 6; ++i) {
-    const uint32_t record = addr::kGameContext + tl::game_context::kPhaseTimes + i * tl::phase_time::kSize;
-    state.counters[names[i]] = double(int64_t(rex::Load64(f.base(), record + tl::phase_time::kLastUs)));
+    const uint32_t record = game::tl::kGameContext + game::top_level::game_context::kPhaseTimes + i * game::top_level::phase_time::kSize;
+    state.counters[names[i]] = double(int64_t(rex::Load64(f.base(), record + game::top_level::phase_time::kLastUs)));
   }
 }
 BENCHMARK(BM_GameFrame);
@@ -217,12 +214,12 @@ constexpr std::array<std::pair<const char*, uint32_t>, 9> kPhases = {{
     {"input_us", game::input::addr::kInputUpdateAll},
     {"resources_us", game::resources::addr::kResourceManagerUpdate},
     {"screens_us", game::screens::addr::kScreenManagerUpdate},
-    {"registry_us", addr::kRegistryUpdateAll},
-    {"draw_pass_a_us", addr::kRegistryDrawPassA},
+    {"registry_us", game::tl::kRegistryUpdateAll},
+    {"draw_pass_a_us", game::tl::kRegistryDrawPassA},
     {"display_us", game::text_draw::addr::kFrameStageListRun},
     {"sound_us", game::sound::addr::kSoundLayerUpdate},
-    {"draw_pass_b_us", addr::kRegistryDrawPassB},
-    {"present_us", addr::kFrameClockPresent},
+    {"draw_pass_b_us", game::tl::kRegistryDrawPassB},
+    {"present_us", game::tl::kFrameClockPresent},
 }};
 
 struct SceneFrames {
@@ -239,20 +236,19 @@ class SceneBench : public main_testing::SceneTest {
   SceneFrames Measure() {
     SetUp();
     SceneFrames out;
-    const auto update = TranslatedAt(addr::kGameUpdate), draw = TranslatedAt(addr::kGameDraw);
+    const auto update = TranslatedAt(game::tl::kGameUpdate), draw = TranslatedAt(game::tl::kGameDraw);
     double frame_start = 0;
     std::array<double, kPhases.size()> phase{};
     uint32_t seen = 0;
     auto steady = [](uint8_t* b) {
-      namespace m = game::screens::manager;
-      return int32_t(rex::Load32(b, game::screens::addr::kScreenManager + m::kScreen)) == main_testing::kSceneScreen;
+      return int32_t(rex::Load32(b, game::screens::addr::kScreenManager + game::screens::manager::kScreen)) == main_testing::kSceneScreen;
     };
-    FakeAt(addr::kGameUpdate).Does([&, update](PPCContext& c, uint8_t* b) {
+    FakeAt(game::tl::kGameUpdate).Does([&, update](PPCContext& c, uint8_t* b) {
       phase.fill(0);
       frame_start = ThreadCpuSeconds();
       update(c, b);
     });
-    FakeAt(addr::kGameDraw).Does([&, draw](PPCContext& c, uint8_t* b) {
+    FakeAt(game::tl::kGameDraw).Does([&, draw](PPCContext& c, uint8_t* b) {
       draw(c, b);
       const double spent = ThreadCpuSeconds() - frame_start;
       if (!steady(b)) return;
@@ -299,7 +295,7 @@ double Mean(const std::vector<double>& v) {
 // without it is the game's own work.
 double MeanWithoutPresent(const SceneFrames& scene) {
   constexpr size_t kPresent = kPhases.size() - 1;
-  static_assert(kPhases[kPresent].second == addr::kFrameClockPresent);
+  static_assert(kPhases[kPresent].second == game::tl::kFrameClockPresent);
   double sum = 0;
   for (size_t i = 0; i < scene.frames.size(); ++i) sum += scene.frames[i] - scene.phases[kPresent][i];
   return scene.frames.empty() ? 0 : sum / double(scene.frames.size());
@@ -338,25 +334,24 @@ class ProgramBench : public main_testing::SceneTest {
     ProgramFrames out;
     main_testing::Written written;
     LaySample(&written);
-    const auto update = TranslatedAt(addr::kGameUpdate), draw = TranslatedAt(addr::kGameDraw);
+    const auto update = TranslatedAt(game::tl::kGameUpdate), draw = TranslatedAt(game::tl::kGameDraw);
     double thread_start = 0, process_start = 0;
     uint32_t frames = 0, title_frames = 0;
-    FakeAt(addr::kGameUpdate).Does([&, update](PPCContext& c, uint8_t* b) {
+    FakeAt(game::tl::kGameUpdate).Does([&, update](PPCContext& c, uint8_t* b) {
       const double now = ProcessCpuSeconds();
       if (title_frames > kTitleSettleFrames && process_start != 0) out.process.push_back(now - process_start);
       process_start = now;
       thread_start = ThreadCpuSeconds();
       update(c, b);
     });
-    FakeAt(addr::kGameDraw).Does([&, draw](PPCContext& c, uint8_t* b) {
+    FakeAt(game::tl::kGameDraw).Does([&, draw](PPCContext& c, uint8_t* b) {
       draw(c, b);
       const double spent = ThreadCpuSeconds() - thread_start;
-      namespace m = game::screens::manager;
-      const bool title = rex::Load32(b, game::screens::addr::kScreenManager + m::kScreen) == kTitleScreen;
+      const bool title = rex::Load32(b, game::screens::addr::kScreenManager + game::screens::manager::kScreen) == kTitleScreen;
       if (title && ++title_frames > kTitleSettleFrames) out.main_thread.push_back(spent);
       if (title_frames == kTitleSettleFrames + kTitleFrames || ++frames == kLoadFrameBound) {
         out.reached = title_frames >= kTitleSettleFrames + kTitleFrames;
-        rex::CallGuest(c, b, addr::kRequestExit);
+        rex::CallGuest(c, b, game::tl::kRequestExit);
       }
     });
     FakeAt(game::services::addr::kLaunchTitle).Does([](PPCContext& c, uint8_t* b) {

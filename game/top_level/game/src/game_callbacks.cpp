@@ -15,7 +15,6 @@ namespace game::top_level {
 namespace {
 
 using rex::CallGuest;
-namespace gc = game_context;
 
 // The size table has this many entries; a size index of this value means "not chosen".
 constexpr int32_t kSizeIndexUnset = 16;
@@ -28,21 +27,21 @@ void GamePreInit(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, addr::kHeapsInit);
   CallGuest(ctx, base, addr::kFrameClockInit);
   const uint32_t word = uint32_t(CallGuest(ctx, base, services::addr::kConfigurationWord));
-  rex::Store32(base, addr::kGameContext + gc::kSizeIndexA, word);
+  rex::Store32(base, addr::kGameContext + game_context::kSizeIndexA, word);
   CallGuest(ctx, base, addr::kGameParseCommandLine,
-            {rex::Load32(base, addr::kGameContext + gc::kArgc), rex::Load32(base, addr::kGameContext + gc::kArgv)});
-  if (ContextWord(base, gc::kSizeIndexB) == kSizeIndexUnset) {
-    rex::Store32(base, addr::kGameContext + gc::kSizeIndexB, uint32_t(ContextWord(base, gc::kSizeIndexA)));
+            {rex::Load32(base, addr::kGameContext + game_context::kArgc), rex::Load32(base, addr::kGameContext + game_context::kArgv)});
+  if (ContextWord(base, game_context::kSizeIndexB) == kSizeIndexUnset) {
+    rex::Store32(base, addr::kGameContext + game_context::kSizeIndexB, uint32_t(ContextWord(base, game_context::kSizeIndexA)));
   }
   CallGuest(ctx, base, graphics::addr::kCoordSpaceSelect,
-            {uint32_t(ContextWord(base, gc::kSizeIndexA)), uint32_t(ContextWord(base, gc::kSizeIndexB))});
+            {uint32_t(ContextWord(base, game_context::kSizeIndexA)), uint32_t(ContextWord(base, game_context::kSizeIndexB))});
   ctx.r3 = 0;
 }
 
 // (argc, argv) -> 0
 void GamePreInitCallback(PPCContext& ctx, uint8_t* base) {
-  rex::Store32(base, addr::kGameContext + gc::kArgc, uint32_t(ctx.r3));
-  rex::Store32(base, addr::kGameContext + gc::kArgv, uint32_t(ctx.r4));
+  rex::Store32(base, addr::kGameContext + game_context::kArgc, uint32_t(ctx.r3));
+  rex::Store32(base, addr::kGameContext + game_context::kArgv, uint32_t(ctx.r4));
   CallGuest(ctx, base, addr::kGamePreInit);
   CallGuest(ctx, base, shell::addr::kSetUpdateCallback, {addr::kGameStartCallback});
   ctx.r3 = 0;

@@ -20,13 +20,12 @@ namespace game::top_level {
 namespace {
 
 using rex::CallGuest;
-namespace gc = game_context;
 
 using phase_time::kLastUs;
 using phase_time::kPeakUs;
 constexpr uint32_t kPeakResetFrames = 300;
 
-uint32_t PhaseTime(uint32_t context, uint32_t phase) { return context + gc::kPhaseTimes + phase * phase_time::kSize; }
+uint32_t PhaseTime(uint32_t context, uint32_t phase) { return context + game_context::kPhaseTimes + phase * phase_time::kSize; }
 
 // Runs one phase between a timer start and its reading, and stores the microseconds into the
 // phase's record; the timer runs whether or not the phase has work.
@@ -46,9 +45,9 @@ void PhaseTimesUpdatePeaks(PPCContext& ctx, uint8_t* base) {
   const uint32_t context = uint32_t(ctx.r3);
   const uint32_t counter = uint32_t(CallGuest(ctx, base, addr::kFrameClockCounter));
   if (counter % kPeakResetFrames == 0) {
-    for (uint32_t i = 0; i < gc::kPhaseTimeCount; ++i) rex::Store64(base, PhaseTime(context, i) + kPeakUs, 0);
+    for (uint32_t i = 0; i < game_context::kPhaseTimeCount; ++i) rex::Store64(base, PhaseTime(context, i) + kPeakUs, 0);
   }
-  for (uint32_t i = 0; i < gc::kPhaseTimeCount; ++i) {
+  for (uint32_t i = 0; i < game_context::kPhaseTimeCount; ++i) {
     const int64_t last = int64_t(rex::Load64(base, PhaseTime(context, i) + kLastUs));
     if (int64_t(rex::Load64(base, PhaseTime(context, i) + kPeakUs)) < last) {
       rex::Store64(base, PhaseTime(context, i) + kPeakUs, uint64_t(last));

@@ -15,7 +15,6 @@ namespace game::top_level {
 namespace {
 
 using Events = std::vector<std::string>;
-namespace gc = game_context;
 
 uint32_t UpdateCell(const uint8_t* base) {
   return rex::Load32(base, shell::addr::kShellGlobals + shell::shell_globals::kUpdateCallback);
@@ -36,15 +35,15 @@ TEST_F(GamePreInitTest, PreInitRunsItsStepsAndPicksTheSizePair) {
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "parsed " << k.parsed_a << ", " << k.parsed_b);
     events_.clear();
-    rex::Store32(base(), addr::kGameContext + gc::kSizeIndexA, 1);
-    rex::Store32(base(), addr::kGameContext + gc::kSizeIndexB, 16);
+    rex::Store32(base(), addr::kGameContext + game_context::kSizeIndexA, 1);
+    rex::Store32(base(), addr::kGameContext + game_context::kSizeIndexB, 16);
     Record(addr::kHeapsInit, "HeapsInit");
     Record(addr::kFrameClockInit, "FrameClockInit");
     Record(services::addr::kConfigurationWord, "ServicesWord16", 13);
     auto& parse = FakeAt(addr::kGameParseCommandLine).Does([this, k](PPCContext&, uint8_t* b) {
-      events_.push_back("Parse A=" + std::to_string(rex::Load32(b, addr::kGameContext + gc::kSizeIndexA)));
-      if (k.parsed_a) rex::Store32(b, addr::kGameContext + gc::kSizeIndexA, uint32_t(k.parsed_a));
-      rex::Store32(b, addr::kGameContext + gc::kSizeIndexB, uint32_t(k.parsed_b));
+      events_.push_back("Parse A=" + std::to_string(rex::Load32(b, addr::kGameContext + game_context::kSizeIndexA)));
+      if (k.parsed_a) rex::Store32(b, addr::kGameContext + game_context::kSizeIndexA, uint32_t(k.parsed_a));
+      rex::Store32(b, addr::kGameContext + game_context::kSizeIndexB, uint32_t(k.parsed_b));
     });
     auto& select = Record(graphics::addr::kCoordSpaceSelect, "SizeTableSelectPair");
     auto& set_update = Record(shell::addr::kSetUpdateCallback, "SetUpdateCallback");
@@ -54,13 +53,13 @@ TEST_F(GamePreInitTest, PreInitRunsItsStepsAndPicksTheSizePair) {
     EXPECT_EQ(Result(), 0u);
     EXPECT_EQ(events_, (Events{"HeapsInit", "FrameClockInit", "ServicesWord16", "Parse A=13", "SizeTableSelectPair",
                                "SetUpdateCallback"}));
-    EXPECT_EQ(rex::Load32(base(), addr::kGameContext + gc::kArgc), 2u);
-    EXPECT_EQ(rex::Load32(base(), addr::kGameContext + gc::kArgv), argv);
+    EXPECT_EQ(rex::Load32(base(), addr::kGameContext + game_context::kArgc), 2u);
+    EXPECT_EQ(rex::Load32(base(), addr::kGameContext + game_context::kArgv), argv);
     ASSERT_EQ(parse.count(), 1u);
     EXPECT_EQ(parse.Args()[0], (std::pair<uint32_t, uint32_t>{2, argv}));
     ASSERT_EQ(select.count(), 1u);
     EXPECT_EQ(select.Args()[0], (std::pair<uint32_t, uint32_t>{k.selected_a, k.selected_b}));
-    EXPECT_EQ(rex::Load32(base(), addr::kGameContext + gc::kSizeIndexB), k.selected_b);
+    EXPECT_EQ(rex::Load32(base(), addr::kGameContext + game_context::kSizeIndexB), k.selected_b);
     ASSERT_EQ(set_update.count(), 1u);
     EXPECT_EQ(set_update.calls()[0].r3, addr::kGameStartCallback);
   }

@@ -8,10 +8,8 @@
 
 namespace {
 
-namespace addr = game::top_level::addr;
-
 void LayGlobalRows(uint8_t* base) {
-  for (const auto& row : addr::kGlobalRows) {
+  for (const auto& row : game::tl::kGlobalRows) {
     rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (row.row - 1), row.initialiser);
   }
   for (auto [first, end] : {std::pair{guest::kEarlyInitialisersFirst, guest::kEarlyInitialisersEnd},

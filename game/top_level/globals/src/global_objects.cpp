@@ -20,8 +20,7 @@
 namespace game::top_level::globals {
 namespace {
 
-namespace ta = top_level::addr;
-constexpr size_t kRowCount = std::size(ta::kGlobalRows);
+constexpr size_t kRowCount = std::size(tl::kGlobalRows);
 
 // The action of each entry of addr::kGlobalRows, by its index there.
 const std::array<const RowAction*, kRowCount>& ActionsByIndex() {
@@ -29,9 +28,9 @@ const std::array<const RowAction*, kRowCount>& ActionsByIndex() {
     std::array<const RowAction*, kRowCount> out{};
     const auto& rows = RowActions();
     for (size_t i = 0; i < kRowCount; ++i) {
-      auto it = std::find_if(rows.begin(), rows.end(), [i](const RowAction& r) { return r.row == ta::kGlobalRows[i].row; });
+      auto it = std::find_if(rows.begin(), rows.end(), [i](const RowAction& r) { return r.row == tl::kGlobalRows[i].row; });
       if (it == rows.end()) {
-        rex::LogError("core", "global object row {} has no action; its initialiser does nothing", ta::kGlobalRows[i].row);
+        rex::LogError("core", "global object row {} has no action; its initialiser does nothing", tl::kGlobalRows[i].row);
       } else {
         out[i] = &*it;
       }
@@ -95,7 +94,7 @@ void RunSteps(PPCContext& ctx, uint8_t* base, uint32_t object, const std::vector
         break;
       }
       case Op::kFreeWord:
-        if (const uint32_t block = rex::Load32(base, at)) rex::CallGuest(ctx, base, ta::kOperatorDelete, {block});
+        if (const uint32_t block = rex::Load32(base, at)) rex::CallGuest(ctx, base, tl::kOperatorDelete, {block});
         break;
       case Op::kCallOnRange:
         if (const uint32_t first = rex::Load32(base, at)) rex::CallGuest(ctx, base, s.value, {first, rex::Load32(base, at + 4)});
@@ -105,8 +104,8 @@ void RunSteps(PPCContext& ctx, uint8_t* base, uint32_t object, const std::vector
           rex::CallGuest(ctx, base, guest::kFree, {block});
         }
         rex::CallGuest(ctx, base, guest::kFree, {0});
-        if (const uint32_t block = uint32_t(rex::CallGuest(ctx, base, ta::kPhysicalAlloc, {1, 0}))) {
-          rex::CallGuest(ctx, base, ta::kPhysicalFree, {block});
+        if (const uint32_t block = uint32_t(rex::CallGuest(ctx, base, tl::kPhysicalAlloc, {1, 0}))) {
+          rex::CallGuest(ctx, base, tl::kPhysicalFree, {block});
         }
         break;
       }
@@ -116,21 +115,21 @@ void RunSteps(PPCContext& ctx, uint8_t* base, uint32_t object, const std::vector
 
 // ---- The bodies, one per kind of row ----
 
-void ConstructElements(PPCContext& ctx, uint8_t* base, const ta::GlobalRowAddresses& a, const RowAction& r) {
+void ConstructElements(PPCContext& ctx, uint8_t* base, const tl::GlobalRowAddresses& a, const RowAction& r) {
   for (uint32_t i = 0; i < r.count; ++i) RunSteps(ctx, base, a.object + i * r.stride, r.construct);
 }
 
-void DestroyElements(PPCContext& ctx, uint8_t* base, const ta::GlobalRowAddresses& a, const RowAction& r) {
+void DestroyElements(PPCContext& ctx, uint8_t* base, const tl::GlobalRowAddresses& a, const RowAction& r) {
   for (uint32_t i = r.count; i-- > 0;) RunSteps(ctx, base, a.object + i * r.stride, r.exit);
 }
 
 void RunInitialiser(PPCContext& ctx, uint8_t* base, size_t index) {
-  const ta::GlobalRowAddresses& a = ta::kGlobalRows[index];
+  const tl::GlobalRowAddresses& a = tl::kGlobalRows[index];
   const RowAction* r = ActionsByIndex()[index];
   if (r == nullptr) return;
   switch (r->kind) {
     case RowKind::kRegistryHolder:
-      rex::CallGuest(ctx, base, ta::kRegistryManagerAddRef, {a.object});
+      rex::CallGuest(ctx, base, tl::kRegistryManagerAddRef, {a.object});
       break;
     case RowKind::kResourceHolder:
       rex::CallGuest(ctx, base, resources::addr::kResourceManagerGuardInit, {a.object});
@@ -148,12 +147,12 @@ void RunInitialiser(PPCContext& ctx, uint8_t* base, size_t index) {
 }
 
 void RunExitThunk(PPCContext& ctx, uint8_t* base, size_t index) {
-  const ta::GlobalRowAddresses& a = ta::kGlobalRows[index];
+  const tl::GlobalRowAddresses& a = tl::kGlobalRows[index];
   const RowAction* r = ActionsByIndex()[index];
   if (r == nullptr) return;
   switch (r->kind) {
     case RowKind::kRegistryHolder:
-      rex::CallGuest(ctx, base, ta::kRegistryManagerReleaseThunk, {a.object});
+      rex::CallGuest(ctx, base, tl::kRegistryManagerReleaseThunk, {a.object});
       break;
     case RowKind::kResourceHolder:
       rex::CallGuest(ctx, base, resources::addr::kResourceManagerGuardRelease, {a.object});
@@ -176,12 +175,12 @@ void GlobalExitThunk(PPCContext& ctx, uint8_t* base) {
 template <size_t... I>
 bool RegisterRows(std::index_sequence<I...>) {
   using rex::runtime::FunctionKind;
-  (rex::runtime::RegisterFunction({ta::kGlobalRows[I].initialiser, &GlobalInitialiser<I>, "GlobalInitialiser",
+  (rex::runtime::RegisterFunction({tl::kGlobalRows[I].initialiser, &GlobalInitialiser<I>, "GlobalInitialiser",
                                    FunctionKind::kTranslated}),
    ...);
-  ((ta::kGlobalRows[I].thunk != 0
+  ((tl::kGlobalRows[I].thunk != 0
         ? rex::runtime::RegisterFunction(
-              {ta::kGlobalRows[I].thunk, &GlobalExitThunk<I>, "GlobalExitThunk", FunctionKind::kTranslated})
+              {tl::kGlobalRows[I].thunk, &GlobalExitThunk<I>, "GlobalExitThunk", FunctionKind::kTranslated})
         : void()),
    ...);
   return true;

@@ -25,8 +25,6 @@
 namespace game::top_level::globals {
 namespace {
 
-namespace ta = top_level::addr;
-
 Step Call(uint32_t fn, uint32_t offset = 0) { return {Op::kCall, offset, fn}; }
 Step CallNoArgs(uint32_t fn) { return {Op::kCallNoArgs, 0, fn}; }
 Step Word(uint32_t offset, uint32_t value) { return {Op::kStore32, offset, value}; }
@@ -39,8 +37,8 @@ Step MapConstruct(uint32_t offset, uint32_t node) { return {Op::kMapConstruct, o
 Step MapRelease(uint32_t offset, uint32_t node) { return {Op::kMapRelease, offset, node}; }
 Step VectorRelease(uint32_t offset = 0) { return {Op::kVectorRelease, offset}; }
 Step StringRelease(uint32_t offset) { return {Op::kStringRelease, offset}; }
-Step Construct() { return Call(ta::kRegistryObjectConstruct); }
-Step Destruct(uint32_t offset = 0) { return Call(ta::kRegistryObjectDestruct, offset); }
+Step Construct() { return Call(tl::kRegistryObjectConstruct); }
+Step Destruct(uint32_t offset = 0) { return Call(tl::kRegistryObjectDestruct, offset); }
 
 // Registry objects built inline: the base constructor, then the class's virtual table.
 std::vector<Step> RegistryInline(uint32_t vtable, std::vector<Step> fields = {}) {
@@ -85,8 +83,8 @@ std::vector<RowAction> Build() {
 
   // Subsystem 8: the GL-style layer, its shared words.
   add({8, K::kConstructOnly, {Call(graphics::addr::kGlStaticInit)}});
-  add({9, K::kConstructOnly, {CopyIndirect(ta::kSharedWordDefaultPointer)}});
-  add({16, K::kConstructOnly, {CopyIndirect(ta::kTextColourPointer)}});
+  add({9, K::kConstructOnly, {CopyIndirect(tl::kSharedWordDefaultPointer)}});
+  add({16, K::kConstructOnly, {CopyIndirect(tl::kTextColourPointer)}});
 
   // Subsystem 15: controller input's action blocks and the object-id holder.
   add({11, K::kArray, {Call(input::addr::kPlayerActionBlockInit)}, {}, 2, 128});
@@ -99,7 +97,7 @@ std::vector<RowAction> Build() {
 
   // Subsystem 22: the menu object of GlobalTask138CStart.
   add({34, K::kConstructDestruct,
-       {Call(shell::addr::kUiMenuConstruct), Vtable(ta::kGlobalTask138CVtable), MapConstruct(460, kDescriptorMapNode),
+       {Call(shell::addr::kUiMenuConstruct), Vtable(tl::kGlobalTask138CVtable), MapConstruct(460, kDescriptorMapNode),
         ZeroFloat(480), ZeroFloat(484)},
        {MapRelease(460, kDescriptorMapNode), Call(hud::addr::kUiMenuDestruct)}});
 
@@ -122,13 +120,13 @@ std::vector<RowAction> Build() {
   add({56, K::kConstructDestruct, {ZeroBytes(12, 84 - 12), Word(24, 6), Byte(84, 0)},
        {Call(resources::addr::kResourceRelease)}});
   add({58, K::kExitOnly, {},
-       {Vtable(ta::kEmuEventDispatcherVtable), {Op::kFreeWord, 8}, Word(8, 0),
+       {Vtable(tl::kEmuEventDispatcherVtable), {Op::kFreeWord, 8}, Word(8, 0),
         Word(4, scenes::addr::kEmuEventListenerBaseVtable), Word(12, 0), Word(16, 0)}});
   add({60, K::kArray, {Call(resources::addr::kResourceHandleInit)}, {Call(resources::addr::kResourceRelease)}, 7, 88});
 
   // Subsystem 4: the game context and the heaps' one-byte object.
-  add({69, K::kConstructDestruct, {Call(ta::kGameContextInit)}, {StringRelease(44)}});
-  add({70, K::kConstructOnly, {Call(ta::kHeapPrimeConstruct)}});
+  add({69, K::kConstructDestruct, {Call(tl::kGameContextInit)}, {StringRelease(44)}});
+  add({70, K::kConstructOnly, {Call(tl::kHeapPrimeConstruct)}});
 
   // Subsystem 21: objects complete in the image whose thunks store the listener base class.
   for (uint32_t row : {72u, 74u, 80u}) add({row, K::kExitOnly, {}, {Vtable(scenes::addr::kEmuEventListenerBaseVtable)}});
@@ -172,27 +170,27 @@ std::vector<RowAction> Build() {
   // the top level's registry objects.
   add({136, K::kArray, {Call(core::addr::kPerfTimerStart)}, {}, 5, 16});
   {
-    constexpr uint32_t kOuter = ta::kStartupSequenceTask - ta::kStartupSequenceRecord;
+    constexpr uint32_t kOuter = tl::kStartupSequenceTask - tl::kStartupSequenceRecord;
     constexpr uint32_t kInner = kOuter + 76, kFontRef = 0xD4, kTextRecord = 0x108;
     add({139, K::kConstructDestruct,
-         {Call(ta::kRegistryObjectConstruct, kOuter), Word(kOuter, ta::kStartupSequenceVtable),
-          Call(ta::kRegistryObjectConstruct, kInner), Word(kInner, ta::kStartupRequestVtable),
+         {Call(tl::kRegistryObjectConstruct, kOuter), Word(kOuter, tl::kStartupSequenceVtable),
+          Call(tl::kRegistryObjectConstruct, kInner), Word(kInner, tl::kStartupRequestVtable),
           Call(graphics::addr::kFontRefInit, kFontRef), Call(graphics::addr::kTextDrawRecordInit, kTextRecord)},
          {Destruct(kInner), Destruct(kOuter)}});
   }
-  add({140, K::kOwnReference, {CallNoArgs(ta::kRegistryManagerAcquire)}, {CallNoArgs(ta::kRegistryManagerRelease)}});
-  add({142, K::kConstructDestruct, RegistryInline(ta::kGlobalTask30E0Vtable), {Destruct()}});
-  add({143, K::kConstructDestruct, RegistryInline(ta::kGlobalTask3088Vtable), {Destruct()}});
+  add({140, K::kOwnReference, {CallNoArgs(tl::kRegistryManagerAcquire)}, {CallNoArgs(tl::kRegistryManagerRelease)}});
+  add({142, K::kConstructDestruct, RegistryInline(tl::kGlobalTask30E0Vtable), {Destruct()}});
+  add({143, K::kConstructDestruct, RegistryInline(tl::kGlobalTask3088Vtable), {Destruct()}});
   add({146, K::kConstructDestruct,
-       RegistryInline(ta::kGameLoadTaskVtable, {Word(76, 0), Word(80, 0), Word(84, 0), Word(88, 0), ZeroFloat(92)}),
+       RegistryInline(tl::kGameLoadTaskVtable, {Word(76, 0), Word(80, 0), Word(84, 0), Word(88, 0), ZeroFloat(92)}),
        {Destruct()}});
-  add({148, K::kConstructDestruct, RegistryInline(ta::kMachineTaskVtable), {Destruct()}});
+  add({148, K::kConstructDestruct, RegistryInline(tl::kMachineTaskVtable), {Destruct()}});
   add({150, K::kConstructDestruct,
        {Construct(), Vtable(shell::addr::kResultTaskVtable), MapConstruct(152, kDescriptorMapNode), Word(180, 0),
-        Vtable(ta::kGlobalTask322CVtable), ZeroFloat(172), ZeroFloat(176), Call(shell::addr::kIdHandleClear, 184)},
+        Vtable(tl::kGlobalTask322CVtable), ZeroFloat(172), ZeroFloat(176), Call(shell::addr::kIdHandleClear, 184)},
        {MapRelease(152, kDescriptorMapNode), Destruct()}});
   add({152, K::kConstructDestruct,
-       {Construct(), Word(76, 2), Vtable(ta::kOverlayVtable), Word(80, 0), Word(84, 0), Word(88, 0), Word(92, 0),
+       {Construct(), Word(76, 2), Vtable(tl::kOverlayVtable), Word(80, 0), Word(84, 0), Word(88, 0), Word(92, 0),
         Byte(96, 0), Word(100, 0)},
        {Destruct()}});
 

@@ -27,7 +27,6 @@
 namespace game::top_level::globals {
 namespace {
 
-namespace ta = top_level::addr;
 using rex::testing::GuestTest;
 
 constexpr uint32_t kRows = 152;
@@ -45,20 +44,20 @@ class GlobalObjectsTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    heap_ = &UseFakeHeap(ta::kOperatorNew, ta::kOperatorDelete);
+    heap_ = &UseFakeHeap(tl::kOperatorNew, tl::kOperatorDelete);
     // The exit list is the run time's own; the fake only watches what is registered.
     FakeAt(guest::kRegisterAtExit).Does([](PPCContext& c, uint8_t*) { c.r3 = uint32_t(guest::RegisterAtExit(uint32_t(c.r3))); });
     // The managers: a count each, as their acquire and release keep it.
-    FakeAt(ta::kRegistryManagerAddRef).Does([this](PPCContext&, uint8_t*) { ++registry_; });
-    FakeAt(ta::kRegistryManagerAcquire).Does([this](PPCContext&, uint8_t*) { ++registry_; });
-    FakeAt(ta::kRegistryManagerReleaseThunk).Does([this](PPCContext&, uint8_t*) { Release(registry_, "registry"); });
-    FakeAt(ta::kRegistryManagerRelease).Does([this](PPCContext&, uint8_t*) { Release(registry_, "registry"); });
+    FakeAt(tl::kRegistryManagerAddRef).Does([this](PPCContext&, uint8_t*) { ++registry_; });
+    FakeAt(tl::kRegistryManagerAcquire).Does([this](PPCContext&, uint8_t*) { ++registry_; });
+    FakeAt(tl::kRegistryManagerReleaseThunk).Does([this](PPCContext&, uint8_t*) { Release(registry_, "registry"); });
+    FakeAt(tl::kRegistryManagerRelease).Does([this](PPCContext&, uint8_t*) { Release(registry_, "registry"); });
     FakeAt(resources::addr::kResourceManagerGuardInit).Does([this](PPCContext&, uint8_t*) { ++resource_; });
     FakeAt(resources::addr::kResourceManagerAcquire).Does([this](PPCContext&, uint8_t*) { ++resource_; });
     FakeAt(resources::addr::kResourceManagerGuardRelease).Does([this](PPCContext&, uint8_t*) { Release(resource_, "resource"); });
     // Every other neighbour a row calls records the call.
-    std::set<uint32_t> managers = {ta::kRegistryManagerAddRef,       ta::kRegistryManagerAcquire,
-                                   ta::kRegistryManagerReleaseThunk, ta::kRegistryManagerRelease,
+    std::set<uint32_t> managers = {tl::kRegistryManagerAddRef,       tl::kRegistryManagerAcquire,
+                                   tl::kRegistryManagerReleaseThunk, tl::kRegistryManagerRelease,
                                    resources::addr::kResourceManagerGuardInit, resources::addr::kResourceManagerAcquire,
                                    resources::addr::kResourceManagerGuardRelease};
     for (const RowAction& r : RowActions()) {
@@ -70,9 +69,9 @@ class GlobalObjectsTest : public GuestTest {
         }
       }
     }
-    for (uint32_t fn : {guest::kMalloc, guest::kFree, ta::kPhysicalAlloc, ta::kPhysicalFree}) Record(fn);
+    for (uint32_t fn : {guest::kMalloc, guest::kFree, tl::kPhysicalAlloc, tl::kPhysicalFree}) Record(fn);
     // The top level's rows: their own functions, wrapped so that each run is seen.
-    for (const auto& row : ta::kGlobalRows) {
+    for (const auto& row : tl::kGlobalRows) {
       mine_.insert(row.row);
       Wrap(row.initialiser, Event::kInit, row.row);
       if (row.thunk != 0) Wrap(row.thunk, Event::kExit, row.row);
@@ -130,9 +129,9 @@ class GlobalObjectsTest : public GuestTest {
     }
     return out;
   }
-  static const ta::GlobalRowAddresses& Row(uint32_t row) {
-    return *std::find_if(std::begin(ta::kGlobalRows), std::end(ta::kGlobalRows),
-                         [row](const ta::GlobalRowAddresses& r) { return r.row == row; });
+  static const tl::GlobalRowAddresses& Row(uint32_t row) {
+    return *std::find_if(std::begin(tl::kGlobalRows), std::end(tl::kGlobalRows),
+                         [row](const tl::GlobalRowAddresses& r) { return r.row == row; });
   }
 
   rex::testing::FakeHeap* heap_ = nullptr;
@@ -257,11 +256,11 @@ TEST_F(GlobalObjectsTest, ExitOnlyRowsStoreTheirBaseClassAtExit) {
   for (uint32_t row = 44; row <= 47; ++row) cases.push_back({row, shell::addr::kEmuCountTriggerBaseVtable});
   for (uint32_t row : {72u, 74u, 80u}) cases.push_back({row, scenes::addr::kEmuEventListenerBaseVtable});
   cases.push_back({91, bridges::addr::kStartupClassVtable});
-  cases.push_back({58, ta::kEmuEventDispatcherVtable});
+  cases.push_back({58, tl::kEmuEventDispatcherVtable});
   for (const Case& c : cases) LayWords(Row(c.row).object, {0x12345678});
   // The dispatcher's listener storage is freed; its words cleared, the member's base class stored.
   const uint32_t dispatcher = Row(58).object;
-  rex::CallGuest(ctx, base(), ta::kOperatorNew, {32});
+  rex::CallGuest(ctx, base(), tl::kOperatorNew, {32});
   const uint32_t storage = uint32_t(ctx.r3);
   LayWords(dispatcher + 4, {0x11111111, storage, 0x22222222, 0x33333333});
   ASSERT_EQ(guest::RunInitialisers(ctx, base()), 0u);
@@ -296,12 +295,12 @@ TEST_F(GlobalObjectsTest, ArraysAreBuiltAscendingAndReleasedDescending) {
   std::vector<uint32_t> blocks;
   for (uint32_t k = 0; k < 96; ++k) {
     EXPECT_EQ(rex::Load32(base(), lists + 16 * k), 0u);
-    rex::CallGuest(ctx, base(), ta::kOperatorNew, {8});
+    rex::CallGuest(ctx, base(), tl::kOperatorNew, {8});
     blocks.push_back(uint32_t(ctx.r3));
     LayWords(lists + 16 * k, {blocks.back(), blocks.back() + 8, blocks.back() + 8});
   }
   std::vector<uint32_t> freed;
-  auto& del = FakeAt(ta::kOperatorDelete).Does([&](PPCContext& c, uint8_t*) { freed.push_back(uint32_t(c.r3)); });
+  auto& del = FakeAt(tl::kOperatorDelete).Does([&](PPCContext& c, uint8_t*) { freed.push_back(uint32_t(c.r3)); });
   (void)del;
   guest::RunExitSequence(ctx, base(), false);
   std::vector<uint32_t> list_frees;
@@ -327,7 +326,7 @@ TEST_F(GlobalObjectsTest, SharedWordsCopyThroughTheirImagePointersAndStartAtZero
   struct Case {
     uint32_t row, pointer;
   };
-  for (const Case c : {Case{9, ta::kSharedWordDefaultPointer}, Case{16, ta::kTextColourPointer}}) {
+  for (const Case c : {Case{9, tl::kSharedWordDefaultPointer}, Case{16, tl::kTextColourPointer}}) {
     for (const bool set : {false, true}) {
       LayWords(source, {0x11223344 + c.row});
       LayWords(c.pointer, {set ? source : 0});
@@ -348,16 +347,16 @@ TEST_F(GlobalObjectsTest, TheAllocationCheckRowReturnsWhatItTakes) {
       Note({Event::kCall, 0, guest::kMalloc, uint32_t(x.r3)});
       x.r3 = c.block;
     });
-    FakeAt(ta::kPhysicalAlloc).Does([&](PPCContext& x, uint8_t*) {
-      Note({Event::kCall, 0, ta::kPhysicalAlloc, uint32_t(x.r3)});
+    FakeAt(tl::kPhysicalAlloc).Does([&](PPCContext& x, uint8_t*) {
+      Note({Event::kCall, 0, tl::kPhysicalAlloc, uint32_t(x.r3)});
       EXPECT_EQ(x.r4, 0u) << "type 0";
       x.r3 = c.physical;
     });
     Call(Row(95).initialiser);
     EXPECT_EQ(CallsTo(guest::kMalloc), std::vector<uint32_t>{0});
     EXPECT_EQ(CallsTo(guest::kFree), c.block ? (std::vector<uint32_t>{c.block, 0}) : (std::vector<uint32_t>{0}));
-    EXPECT_EQ(CallsTo(ta::kPhysicalAlloc), std::vector<uint32_t>{1});
-    EXPECT_EQ(CallsTo(ta::kPhysicalFree), c.physical ? std::vector<uint32_t>{c.physical} : std::vector<uint32_t>{});
+    EXPECT_EQ(CallsTo(tl::kPhysicalAlloc), std::vector<uint32_t>{1});
+    EXPECT_EQ(CallsTo(tl::kPhysicalFree), c.physical ? std::vector<uint32_t>{c.physical} : std::vector<uint32_t>{});
   }
   EXPECT_EQ(Row(95).thunk, 0u);
 }
@@ -367,29 +366,29 @@ TEST_F(GlobalObjectsTest, RegistryObjectsBuiltInlineTakeTheirClassAndEndWithTheB
     uint32_t row, object, vtable;
   };
   const Case cases[] = {{7, Row(7).object, assets::addr::kIdObjectSystemVtable},
-                        {139, ta::kStartupSequenceTask, ta::kStartupSequenceVtable},
-                        {139, ta::kStartupSequenceTask + 76, ta::kStartupRequestVtable},
-                        {142, ta::kGlobalTask30E0, ta::kGlobalTask30E0Vtable},
-                        {143, ta::kGlobalTask3088, ta::kGlobalTask3088Vtable},
-                        {146, ta::kGameLoadTask, ta::kGameLoadTaskVtable},
-                        {148, ta::kMachineTask, ta::kMachineTaskVtable},
-                        {150, ta::kGlobalTask322C, ta::kGlobalTask322CVtable},
-                        {152, ta::kOverlayObject, ta::kOverlayVtable}};
+                        {139, tl::kStartupSequenceTask, tl::kStartupSequenceVtable},
+                        {139, tl::kStartupSequenceTask + 76, tl::kStartupRequestVtable},
+                        {142, tl::kGlobalTask30E0, tl::kGlobalTask30E0Vtable},
+                        {143, tl::kGlobalTask3088, tl::kGlobalTask3088Vtable},
+                        {146, tl::kGameLoadTask, tl::kGameLoadTaskVtable},
+                        {148, tl::kMachineTask, tl::kMachineTaskVtable},
+                        {150, tl::kGlobalTask322C, tl::kGlobalTask322CVtable},
+                        {152, tl::kOverlayObject, tl::kOverlayVtable}};
   ASSERT_EQ(guest::RunInitialisers(ctx, base()), 0u);
-  const std::vector<uint32_t> constructed = CallsTo(ta::kRegistryObjectConstruct);
+  const std::vector<uint32_t> constructed = CallsTo(tl::kRegistryObjectConstruct);
   for (const Case& c : cases) {
     EXPECT_EQ(std::count(constructed.begin(), constructed.end(), c.object), 1) << "row " << c.row;
     EXPECT_EQ(rex::Load32(base(), c.object), c.vtable) << "row " << c.row << ": the most derived class";
   }
-  EXPECT_EQ(rex::Load32(base(), ta::kOverlayObject + 76), 2u) << "the overlay starts in state 2";
+  EXPECT_EQ(rex::Load32(base(), tl::kOverlayObject + 76), 2u) << "the overlay starts in state 2";
   guest::RunExitSequence(ctx, base(), false);
-  const std::vector<uint32_t> destroyed = CallsTo(ta::kRegistryObjectDestruct);
+  const std::vector<uint32_t> destroyed = CallsTo(tl::kRegistryObjectDestruct);
   for (const Case& c : cases) {
     EXPECT_EQ(std::count(destroyed.begin(), destroyed.end(), c.object), 1) << "row " << c.row;
   }
   // Within the start-up sequence the inner object goes first.
-  const auto inner = std::find(destroyed.begin(), destroyed.end(), ta::kStartupSequenceTask + 76);
-  const auto outer = std::find(destroyed.begin(), destroyed.end(), ta::kStartupSequenceTask);
+  const auto inner = std::find(destroyed.begin(), destroyed.end(), tl::kStartupSequenceTask + 76);
+  const auto outer = std::find(destroyed.begin(), destroyed.end(), tl::kStartupSequenceTask);
   EXPECT_LT(inner, outer);
 }
 

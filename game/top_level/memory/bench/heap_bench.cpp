@@ -19,8 +19,6 @@
 
 namespace {
 
-namespace addr = game::top_level::addr;
-
 struct Op {
   bool alloc;
   uint32_t slot;  // index into the live table
@@ -106,11 +104,11 @@ struct Bench {
     // Heaps big enough for the sequences' peaks: the physical heap holds the GPU ranges.
     uint8_t* base = runtime.base();
     for (uint32_t i = 0; i < game::top_level::kHeapDescriptorCount; ++i) {
-      const uint32_t desc = addr::kHeapDescriptors + game::top_level::kHeapDescriptorSize * i;
+      const uint32_t desc = game::tl::kHeapDescriptors + game::top_level::kHeapDescriptorSize * i;
       const uint32_t index = rex::Load32(base, desc);
       rex::Store32(base, desc + 4, index == 2 ? 192u << 20 : index == 6 ? 96u << 20 : 4u << 20);
     }
-    Call(addr::kHeapsInit, {});
+    Call(game::tl::kHeapsInit, {});
   }
   uint32_t Call(uint32_t address, std::initializer_list<uint64_t> args) {
     return uint32_t(rex::CallGuest(ctx, runtime.base(), address, args));
@@ -120,10 +118,10 @@ struct Bench {
     bool ok = true;
     for (const Op& op : ops) {
       if (op.alloc) {
-        blocks[op.slot] = Call(addr::kHeapAlloc, {even_index + (op.slot & 1), op.size, 0, op.alignment});
+        blocks[op.slot] = Call(game::tl::kHeapAlloc, {even_index + (op.slot & 1), op.size, 0, op.alignment});
         ok &= blocks[op.slot] != 0 && (op.alignment == 0 || blocks[op.slot] % op.alignment == 0);
       } else {
-        Call(addr::kHeapFree, {even_index, blocks[op.slot]});
+        Call(game::tl::kHeapFree, {even_index, blocks[op.slot]});
       }
     }
     return ok;

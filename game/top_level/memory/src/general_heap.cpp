@@ -43,9 +43,9 @@ void HeapBaseDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = self;
 }
 
-void GeneralHeapGetStats(PPCContext& ctx, uint8_t*) { ctx.r3 = Arg(ctx, 0) + gh::kStats; }
-void GeneralHeapBase(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + gh::kArenaBase); }
-void GeneralHeapSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + gh::kArenaSize); }
+void GeneralHeapGetStats(PPCContext& ctx, uint8_t*) { ctx.r3 = Arg(ctx, 0) + general_heap::kStats; }
+void GeneralHeapBase(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + general_heap::kArenaBase); }
+void GeneralHeapSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + general_heap::kArenaSize); }
 
 // Links the header into the free list before the first free block not below it (the sentinel when
 // there is none); nothing changes when that block is the header itself.
@@ -69,12 +69,12 @@ void GeneralHeapBlockSize(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t h = block - gh::kHeaderSize;
-  ctx.r3 = InArena(base, heap, h) && IsAllocated(base, h) ? Field(base, h, gh::kRequestedSize) : 0xFFFFFFFFu;
+  const uint32_t h = block - general_heap::kHeaderSize;
+  ctx.r3 = InArena(base, heap, h) && IsAllocated(base, h) ? Field(base, h, general_heap::kRequestedSize) : 0xFFFFFFFFu;
 }
 
 void GeneralHeapDeferFrees(PPCContext& ctx, uint8_t* base) {
-  rex::Store8(base, Arg(ctx, 0) + gh::kDeferredMode, 1);
+  rex::Store8(base, Arg(ctx, 0) + general_heap::kDeferredMode, 1);
 }
 
 // The header (free, on both lists) absorbs a free next block, then a free previous block absorbs the
@@ -107,10 +107,10 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), desc = Arg(ctx, 1);
   const uint32_t requested = Load32(base, desc), word = Load32(base, desc + 4), name = Load32(base, desc + 8);
 
-  rex::FillGuest(base, heap, 0, gh::kControlBlockSize);
-  SetField(base, heap, gh::kVtable, addr::kGeneralHeapVtable);
-  SetField(base, heap, gh::kDefaultAlignment, word);
-  SetField(base, heap, gh::kName, name);
+  rex::FillGuest(base, heap, 0, general_heap::kControlBlockSize);
+  SetField(base, heap, general_heap::kVtable, addr::kGeneralHeapVtable);
+  SetField(base, heap, general_heap::kDefaultAlignment, word);
+  SetField(base, heap, general_heap::kName, name);
   const std::string name_text = memory_detail::HeapNameText(base, name);
 
   const uint32_t a = EffectiveAlignment(base, heap);
@@ -130,20 +130,20 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t arena = rex::CallGuest(ctx, base, addr::kPhysicalAlloc, {size, type});
   if (arena == 0) memory_detail::FailHeapStartup(fmt::format("heap '{}': no arena of {} bytes", name_text, size));
-  rex::FillGuest(base, arena, gh::kArenaFill, size);
+  rex::FillGuest(base, arena, general_heap::kArenaFill, size);
 
-  SetField(base, heap, gh::kArenaBase, arena);
-  SetField(base, heap, gh::kArenaSize, size);
+  SetField(base, heap, general_heap::kArenaBase, arena);
+  SetField(base, heap, general_heap::kArenaSize, size);
   const uint32_t sentinel = Sentinel(heap);
-  SetField(base, heap, gh::kSentinelAddress, sentinel);
-  for (uint32_t link : {gh::kNext, gh::kPrev, gh::kNextFree, gh::kPrevFree}) Store32(base, sentinel + link, sentinel);
+  SetField(base, heap, general_heap::kSentinelAddress, sentinel);
+  for (uint32_t link : {general_heap::kNext, general_heap::kPrev, general_heap::kNextFree, general_heap::kPrevFree}) Store32(base, sentinel + link, sentinel);
 
   const uint32_t first = arena + a - 32, middle = arena + 2 * a - 32, last = arena + size - 32;
   for (uint32_t boundary : {first, last}) {
     ClearHeader(base, boundary);
-    Store32(base, boundary + gh::kFlags,
-            gh::kFlagAllocated | gh::kFlagBoundary | gh::kFlagMarker | (word & 0xFFFF));
-    SetField(base, boundary, gh::kTag, addr::kBoundaryBlockTag);
+    Store32(base, boundary + general_heap::kFlags,
+            general_heap::kFlagAllocated | general_heap::kFlagBoundary | general_heap::kFlagMarker | (word & 0xFFFF));
+    SetField(base, boundary, general_heap::kTag, addr::kBoundaryBlockTag);
   }
   MakeFreeHeader(base, middle);
   RingInsertAfter(base, sentinel, first);
@@ -156,10 +156,10 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
 // (this, flags) -> this. Returns the arena to the platform.
 void GeneralHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), flags = Arg(ctx, 1);
-  SetField(base, heap, gh::kVtable, addr::kGeneralHeapVtable);
-  rex::CallGuest(ctx, base, addr::kPhysicalFree, {Field(base, heap, gh::kArenaBase)});
-  SetField(base, heap, gh::kArenaBase, 0);
-  SetField(base, heap, gh::kVtable, addr::kHeapBaseVtable);
+  SetField(base, heap, general_heap::kVtable, addr::kGeneralHeapVtable);
+  rex::CallGuest(ctx, base, addr::kPhysicalFree, {Field(base, heap, general_heap::kArenaBase)});
+  SetField(base, heap, general_heap::kArenaBase, 0);
+  SetField(base, heap, general_heap::kVtable, addr::kHeapBaseVtable);
   if (flags & 1) rex::CallGuest(ctx, base, addr::kOperatorDelete, {heap});
   ctx.r3 = heap;
 }
@@ -167,7 +167,7 @@ void GeneralHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
 // Recomputes the statistics record from a walk of the ring.
 void GeneralHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0);
-  const uint32_t stats = heap + gh::kStats;
+  const uint32_t stats = heap + general_heap::kStats;
   rex::FillGuest(base, stats + 24, 0, 40);
   const uint32_t sentinel = Sentinel(heap);
   uint32_t allocated = 0, free_count = 0, free_total = 0, largest = 0;
@@ -184,14 +184,14 @@ void GeneralHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
     }
     h = next;
   }
-  const uint32_t arena_size = Field(base, heap, gh::kArenaSize);
-  SetField(base, stats, gh::kStatName, Field(base, heap, gh::kName));
-  SetField(base, stats, gh::kStatArenaSize, arena_size);
-  SetField(base, stats, gh::kStatArenaSize2, arena_size);
-  SetField(base, stats, gh::kStatAllocatedCount, allocated);
-  SetField(base, stats, gh::kStatLargestFree, largest);
-  SetField(base, stats, gh::kStatFreeCount, free_count);
-  SetField(base, stats, gh::kStatFreeTotal, free_total);
+  const uint32_t arena_size = Field(base, heap, general_heap::kArenaSize);
+  SetField(base, stats, general_heap::kStatName, Field(base, heap, general_heap::kName));
+  SetField(base, stats, general_heap::kStatArenaSize, arena_size);
+  SetField(base, stats, general_heap::kStatArenaSize2, arena_size);
+  SetField(base, stats, general_heap::kStatAllocatedCount, allocated);
+  SetField(base, stats, general_heap::kStatLargestFree, largest);
+  SetField(base, stats, general_heap::kStatFreeCount, free_count);
+  SetField(base, stats, general_heap::kStatFreeTotal, free_total);
 }
 
 // Integrity walk: follows the ring back to the sentinel (bounded); changes nothing.
@@ -205,10 +205,10 @@ void GeneralHeapCheck(PPCContext& ctx, uint8_t* base) {
 // Returns every queued block in one pass: sorted by address, each linked into the free list and
 // coalesced. A pointer queued twice, or no longer an allocated block, is skipped.
 void ReleaseDeferred(uint8_t* base, uint32_t heap) {
-  const uint32_t count = std::min(Field(base, heap, gh::kQueueCount), gh::kQueueCapacity);
+  const uint32_t count = std::min(Field(base, heap, general_heap::kQueueCount), general_heap::kQueueCapacity);
   if (count == 0) return;
   std::vector<uint32_t> blocks(count);
-  for (uint32_t i = 0; i < count; ++i) blocks[i] = Load32(base, heap + gh::kQueue + 4 * i);
+  for (uint32_t i = 0; i < count; ++i) blocks[i] = Load32(base, heap + general_heap::kQueue + 4 * i);
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
 
@@ -216,10 +216,10 @@ void ReleaseDeferred(uint8_t* base, uint32_t heap) {
   // not below it; the index finds it where the list would be walked forward.
   RangeIndex& index = memory_detail::GeneralHeapIndex(base, heap);
   for (uint32_t block : blocks) {
-    const uint32_t h = block - gh::kHeaderSize;
+    const uint32_t h = block - general_heap::kHeaderSize;
     if (!IsFreeableBlock(base, heap, h)) continue;
-    SetField(base, h, gh::kFlags, 0);
-    SetField(base, h, gh::kTag, addr::kFreeBlockTag);
+    SetField(base, h, general_heap::kFlags, 0);
+    SetField(base, h, general_heap::kTag, addr::kFreeBlockTag);
     const auto at = index.LowerBound(h);
     FreeListInsertBefore(index, base, at ? at->key : Sentinel(heap), h);
     Coalesce(index, base, heap, h);
@@ -233,24 +233,24 @@ void GeneralHeapReleaseDeferred(PPCContext& ctx, uint8_t* base) {
 
 void GeneralHeapFlushFrees(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0);
-  rex::Store8(base, heap + gh::kDeferredMode, 0);
+  rex::Store8(base, heap + general_heap::kDeferredMode, 0);
   ReleaseDeferred(base, heap);
-  SetField(base, heap, gh::kQueueCount, 0);
+  SetField(base, heap, general_heap::kQueueCount, 0);
   CheckIndex(base, heap);
 }
 
 // Queues a block for the next release; a full queue is released first. Only allocated blocks are
 // queued.
 void QueueFree(uint8_t* base, uint32_t heap, uint32_t block) {
-  uint32_t count = Field(base, heap, gh::kQueueCount);
-  if (count >= gh::kQueueCapacity) {
+  uint32_t count = Field(base, heap, general_heap::kQueueCount);
+  if (count >= general_heap::kQueueCapacity) {
     ReleaseDeferred(base, heap);
     count = 0;
-    SetField(base, heap, gh::kQueueCount, 0);
+    SetField(base, heap, general_heap::kQueueCount, 0);
   }
-  if (!IsFreeableBlock(base, heap, block - gh::kHeaderSize)) return;
-  Store32(base, heap + gh::kQueue + 4 * count, block);
-  SetField(base, heap, gh::kQueueCount, count + 1);
+  if (!IsFreeableBlock(base, heap, block - general_heap::kHeaderSize)) return;
+  Store32(base, heap + general_heap::kQueue + 4 * count, block);
+  SetField(base, heap, general_heap::kQueueCount, count + 1);
 }
 
 // (this, block).
@@ -264,16 +264,16 @@ void GeneralHeapFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), block = Arg(ctx, 1);
   ctx.r3 = 0;
   if (block == 0) return;
-  if (Load8(base, heap + gh::kDeferredMode)) {
+  if (Load8(base, heap + general_heap::kDeferredMode)) {
     QueueFree(base, heap, block);
     return;
   }
-  const uint32_t h = block - gh::kHeaderSize;
+  const uint32_t h = block - general_heap::kHeaderSize;
   Neighbours around;
   if (!IsFreeableBlock(base, heap, h, around)) return;
-  rex::FillGuest(base, block, gh::kFreedFill, around.next - h - gh::kHeaderSize);
-  SetField(base, h, gh::kFlags, 0);
-  SetField(base, h, gh::kTag, addr::kFreeBlockTag);
+  rex::FillGuest(base, block, general_heap::kFreedFill, around.next - h - general_heap::kHeaderSize);
+  SetField(base, h, general_heap::kFlags, 0);
+  SetField(base, h, general_heap::kTag, addr::kFreeBlockTag);
   FreeAndCoalesce(memory_detail::GeneralHeapIndex(base, heap), base, heap, h, around);
   CheckIndex(base, heap);
 }

@@ -48,7 +48,7 @@ uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size
     uint32_t taken = b;
     if (need == avail) {
       // The data of b starts 32 bytes in; that address is what must be aligned.
-      if (alignment && ((uint64_t(b) + gh::kHeaderSize) & (alignment - 1)) != 0) continue;
+      if (alignment && ((uint64_t(b) + general_heap::kHeaderSize) & (alignment - 1)) != 0) continue;
       FreeListUnlink(&index, base, b);
     } else {
       uint64_t u = b;
@@ -60,21 +60,21 @@ uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size
       if (u - b <= 32) {
         // b itself is allocated; the rest becomes a free block in b's place in the free list.
         const uint32_t rest = b + uint32_t(need);
-        const uint32_t next_free = NextFree(base, b), prev_free = Field(base, b, gh::kPrevFree);
+        const uint32_t next_free = NextFree(base, b), prev_free = Field(base, b, general_heap::kPrevFree);
         PlaceHeader(base, Prev(base, n), n, rest, {next_free, prev_free, addr::kFreeBlockTag});
-        SetField(base, prev_free, gh::kNextFree, rest);
-        SetField(base, next_free, gh::kPrevFree, rest);
-        StoreWords<2>(base, b, gh::kNextFree, {0, 0});
+        SetField(base, prev_free, general_heap::kNextFree, rest);
+        SetField(base, next_free, general_heap::kPrevFree, rest);
+        StoreWords<2>(base, b, general_heap::kNextFree, {0, 0});
         index.Rekey(b, rest, n - rest);  // nothing lies between b and its rest
       } else {
         // b stays free, shortened; the block starts at u and the remainder after it is free.
-        taken = uint32_t(u) - gh::kHeaderSize;
+        taken = uint32_t(u) - general_heap::kHeaderSize;
         const uint32_t rest = taken + uint32_t(need);
-        const uint32_t next_free = NextFree(base, b), before = Field(base, next_free, gh::kPrevFree);
+        const uint32_t next_free = NextFree(base, b), before = Field(base, next_free, general_heap::kPrevFree);
         PlaceHeader(base, Prev(base, n), n, taken, {});
         PlaceHeader(base, taken, n, rest, {next_free, before, addr::kFreeBlockTag});
-        SetField(base, before, gh::kNextFree, rest);
-        SetField(base, next_free, gh::kPrevFree, rest);
+        SetField(base, before, general_heap::kNextFree, rest);
+        SetField(base, next_free, general_heap::kPrevFree, rest);
         index.Split(b, taken - b, 0, {rest, n - rest, 0});  // rest lies between b and the next free block
       }
     }
@@ -120,8 +120,8 @@ void GeneralHeapAllocHigh(PPCContext& ctx, uint8_t* base) {
 void GeneralHeapAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), size = Arg(ctx, 1), index = Arg(ctx, 2), tag = Arg(ctx, 3),
                  alignment = Arg(ctx, 4);
-  const uint32_t serial = Field(base, heap, gh::kSerial) + 1;
-  SetField(base, heap, gh::kSerial, serial);
+  const uint32_t serial = Field(base, heap, general_heap::kSerial) + 1;
+  SetField(base, heap, general_heap::kSerial, serial);
 
   const bool odd = (index & 1) != 0;
   RangeIndex& free_index = memory_detail::GeneralHeapIndex(base, heap);
@@ -131,14 +131,14 @@ void GeneralHeapAlloc(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  uint32_t flags = gh::kFlagAllocated | (odd ? gh::kFlagOddIndex : 0) |
-                   (Load8(base, heap + gh::kMarker) ? gh::kFlagMarker : 0);
-  flags |= (odd ? Field(base, heap, gh::kDefaultAlignment) : alignment) & 0xFFFF;
-  static_assert(gh::kRequestedSize == gh::kFlags + 4 && gh::kTag == gh::kFlags + 8 &&
-                gh::kBlockSerial == gh::kFlags + 12);
-  StoreWords<4>(base, h, gh::kFlags, {flags, size, tag, serial});
-  rex::FillGuest(base, h + gh::kHeaderSize, gh::kNewFill, size);
-  ctx.r3 = h + gh::kHeaderSize;
+  uint32_t flags = general_heap::kFlagAllocated | (odd ? general_heap::kFlagOddIndex : 0) |
+                   (Load8(base, heap + general_heap::kMarker) ? general_heap::kFlagMarker : 0);
+  flags |= (odd ? Field(base, heap, general_heap::kDefaultAlignment) : alignment) & 0xFFFF;
+  static_assert(general_heap::kRequestedSize == general_heap::kFlags + 4 && general_heap::kTag == general_heap::kFlags + 8 &&
+                general_heap::kBlockSerial == general_heap::kFlags + 12);
+  StoreWords<4>(base, h, general_heap::kFlags, {flags, size, tag, serial});
+  rex::FillGuest(base, h + general_heap::kHeaderSize, general_heap::kNewFill, size);
+  ctx.r3 = h + general_heap::kHeaderSize;
 }
 
 

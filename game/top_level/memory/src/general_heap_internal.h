@@ -18,7 +18,6 @@
 
 namespace game::top_level::general_heap_detail {
 
-namespace gh = general_heap;
 using memory_detail::Arg;
 using memory_detail::Field;
 using memory_detail::Fields;
@@ -33,18 +32,18 @@ using rex::Store32;
 constexpr uint32_t kMinAlignment = 32;
 constexpr uint32_t kMaxAlignment = 1u << 31;
 // Every block is on the ring of all blocks and, while free, on the free list.
-constexpr guest::ListLinks kRing{gh::kNext, gh::kPrev};
-constexpr guest::ListLinks kFreeList{gh::kNextFree, gh::kPrevFree};
+constexpr guest::ListLinks kRing{general_heap::kNext, general_heap::kPrev};
+constexpr guest::ListLinks kFreeList{general_heap::kNextFree, general_heap::kPrevFree};
 // The arena memory types that the arena type names choose (write-combined, write-combined, uncached).
 constexpr uint32_t kArenaTypes[3] = {3, 5, 7};
 
-inline uint32_t Sentinel(uint32_t heap) { return heap + gh::kSentinel; }
+inline uint32_t Sentinel(uint32_t heap) { return heap + general_heap::kSentinel; }
 
-inline uint32_t Next(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kNext); }
-inline uint32_t Prev(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kPrev); }
-inline uint32_t NextFree(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kNextFree); }
-inline uint32_t Flags(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kFlags); }
-inline bool IsAllocated(const uint8_t* base, uint32_t h) { return (Flags(base, h) & gh::kFlagAllocated) != 0; }
+inline uint32_t Next(const uint8_t* base, uint32_t h) { return Field(base, h, general_heap::kNext); }
+inline uint32_t Prev(const uint8_t* base, uint32_t h) { return Field(base, h, general_heap::kPrev); }
+inline uint32_t NextFree(const uint8_t* base, uint32_t h) { return Field(base, h, general_heap::kNextFree); }
+inline uint32_t Flags(const uint8_t* base, uint32_t h) { return Field(base, h, general_heap::kFlags); }
+inline bool IsAllocated(const uint8_t* base, uint32_t h) { return (Flags(base, h) & general_heap::kFlagAllocated) != 0; }
 
 // Consecutive big-endian words of a header from `offset` on, written in one store (the bytes of one
 // 32-bit store each).
@@ -58,7 +57,7 @@ inline void StoreWords(uint8_t* base, uint32_t h, uint32_t offset, const std::ar
 // The alignment every block's data keeps: the default alignment word, at least 32, and a power of
 // two so that headers stay on one lattice and a split never leaves less than a header.
 inline uint32_t EffectiveAlignment(const uint8_t* base, uint32_t heap) {
-  const uint32_t word = Field(base, heap, gh::kDefaultAlignment);
+  const uint32_t word = Field(base, heap, general_heap::kDefaultAlignment);
   return word <= kMinAlignment ? kMinAlignment : (word > kMaxAlignment ? kMaxAlignment : std::bit_ceil(word));
 }
 
@@ -66,11 +65,11 @@ inline uint32_t EffectiveAlignment(const uint8_t* base, uint32_t heap) {
 // rounding is a mask rather than a division.
 inline uint64_t Need(uint32_t a, uint32_t size) { return uint64_t(a) + ((uint64_t(size) + a - 1) & ~(uint64_t(a) - 1)); }
 
-inline void ClearHeader(uint8_t* base, uint32_t h) { rex::FillGuest(base, h, 0, gh::kHeaderSize); }
+inline void ClearHeader(uint8_t* base, uint32_t h) { rex::FillGuest(base, h, 0, general_heap::kHeaderSize); }
 
 inline void MakeFreeHeader(uint8_t* base, uint32_t h) {
   ClearHeader(base, h);
-  SetField(base, h, gh::kTag, addr::kFreeBlockTag);
+  SetField(base, h, general_heap::kTag, addr::kFreeBlockTag);
 }
 
 // Ring links: a new block h goes right after `after`.
@@ -85,11 +84,11 @@ struct NewHeader {
   uint32_t next_free = 0, prev_free = 0, tag = 0;
 };
 inline void PlaceHeader(uint8_t* base, uint32_t prev, uint32_t next, uint32_t h, const NewHeader& w) {
-  static_assert(gh::kNext == 0 && gh::kPrev == 4 && gh::kNextFree == 8 && gh::kPrevFree == 12 &&
-                gh::kTag == 24 && gh::kHeaderSize == 32);
-  StoreWords<8>(base, h, gh::kNext, {next, prev, w.next_free, w.prev_free, 0, 0, w.tag, 0});
-  SetField(base, prev, gh::kNext, h);
-  SetField(base, next, gh::kPrev, h);
+  static_assert(general_heap::kNext == 0 && general_heap::kPrev == 4 && general_heap::kNextFree == 8 && general_heap::kPrevFree == 12 &&
+                general_heap::kTag == 24 && general_heap::kHeaderSize == 32);
+  StoreWords<8>(base, h, general_heap::kNext, {next, prev, w.next_free, w.prev_free, 0, 0, w.tag, 0});
+  SetField(base, prev, general_heap::kNext, h);
+  SetField(base, next, general_heap::kPrev, h);
 }
 
 inline void RingUnlink(uint8_t* base, uint32_t h) { Unlink(base, h, kRing); }
@@ -99,10 +98,10 @@ inline void IndexSize(RangeIndex& index, const uint8_t* base, uint32_t h) { inde
 
 // Links h into the free list before `position` (the list's own link step, h's two words in one store).
 inline void FreeListLinkBefore(uint8_t* base, uint32_t position, uint32_t h) {
-  const uint32_t before = Field(base, position, gh::kPrevFree);
-  StoreWords<2>(base, h, gh::kNextFree, {position, before});
-  SetField(base, before, gh::kNextFree, h);
-  SetField(base, position, gh::kPrevFree, h);
+  const uint32_t before = Field(base, position, general_heap::kPrevFree);
+  StoreWords<2>(base, h, general_heap::kNextFree, {position, before});
+  SetField(base, before, general_heap::kNextFree, h);
+  SetField(base, position, general_heap::kPrevFree, h);
 }
 
 // Links a free block (already on the ring) into the free list and the index.
@@ -115,8 +114,8 @@ inline void FreeListInsertBefore(RangeIndex& index, uint8_t* base, uint32_t posi
 // several blocks at once may index the outcome itself).
 inline void FreeListUnlink(RangeIndex* index, uint8_t* base, uint32_t h) {
   Unlink(base, h, kFreeList);
-  SetField(base, h, gh::kNextFree, 0);
-  SetField(base, h, gh::kPrevFree, 0);
+  SetField(base, h, general_heap::kNextFree, 0);
+  SetField(base, h, general_heap::kPrevFree, 0);
   if (index) index->Erase(h);
 }
 
@@ -124,7 +123,7 @@ inline void FreeListUnlink(RangeIndex* index, uint8_t* base, uint32_t h) {
 inline void RemoveAbsorbed(RangeIndex* index, uint8_t* base, uint32_t h) {
   RingUnlink(base, h);
   Unlink(base, h, kFreeList);
-  StoreWords<4>(base, h, gh::kNext, {0, 0, 0, 0});
+  StoreWords<4>(base, h, general_heap::kNext, {0, 0, 0, 0});
   if (index) index->Erase(h);
 }
 
@@ -132,11 +131,11 @@ inline void RemoveAbsorbed(RangeIndex* index, uint8_t* base, uint32_t h) {
 struct Arena {
   uint32_t start, size;
   bool Holds(uint32_t h) const {
-    return h >= start && uint64_t(h) + gh::kHeaderSize <= uint64_t(start) + size && ((h - start) & 31) == 0;
+    return h >= start && uint64_t(h) + general_heap::kHeaderSize <= uint64_t(start) + size && ((h - start) & 31) == 0;
   }
 };
 inline Arena ArenaOf(const uint8_t* base, uint32_t heap) {
-  return {Field(base, heap, gh::kArenaBase), Field(base, heap, gh::kArenaSize)};
+  return {Field(base, heap, general_heap::kArenaBase), Field(base, heap, general_heap::kArenaSize)};
 }
 
 inline bool InArena(const uint8_t* base, uint32_t heap, uint32_t h) { return ArenaOf(base, heap).Holds(h); }
@@ -154,9 +153,9 @@ inline bool IsFreeableBlock(const uint8_t* base, uint32_t heap, uint32_t h, Neig
   const Arena arena = ArenaOf(base, heap);
   if (!arena.Holds(h)) return false;
   const uint8_t* header = Fields(base, h);
-  const uint32_t flags = rex::LoadBE32(header + gh::kFlags);
-  if (!(flags & gh::kFlagAllocated) || (flags & gh::kFlagBoundary)) return false;
-  const uint32_t next = rex::LoadBE32(header + gh::kNext), prev = rex::LoadBE32(header + gh::kPrev);
+  const uint32_t flags = rex::LoadBE32(header + general_heap::kFlags);
+  if (!(flags & general_heap::kFlagAllocated) || (flags & general_heap::kFlagBoundary)) return false;
+  const uint32_t next = rex::LoadBE32(header + general_heap::kNext), prev = rex::LoadBE32(header + general_heap::kPrev);
   if (!(prev < h && h < next) || !arena.Holds(prev) || !arena.Holds(next)) return false;
   around = {prev, next};
   return Next(base, prev) == h && Prev(base, next) == h;
@@ -168,7 +167,7 @@ inline bool IsFreeableBlock(const uint8_t* base, uint32_t heap, uint32_t h) {
 
 // Longest ring walk that can be sound: one step per 32 bytes of arena, plus the sentinel.
 inline uint32_t WalkLimit(const uint8_t* base, uint32_t heap) {
-  return Field(base, heap, gh::kArenaSize) / 32 + 4;
+  return Field(base, heap, general_heap::kArenaSize) / 32 + 4;
 }
 
 // The free of a header marked free, whose ring neighbours are `around`: inserted into the free list

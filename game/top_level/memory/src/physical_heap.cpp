@@ -35,7 +35,7 @@ using namespace physical_heap_detail;
 namespace {
 
 // (record): clears the range (flags to serial); the links stay.
-void RangeRecordClear(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, Arg(ctx, 0) + ph::kFlags, 0, 24); }
+void RangeRecordClear(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, Arg(ctx, 0) + physical_heap::kFlags, 0, 24); }
 
 // (record, alignment) -> bytes from the start to the next multiple of the alignment.
 void RangeRecordFrontPad(PPCContext& ctx, uint8_t* base) { ctx.r3 = FrontPad(base, Arg(ctx, 0), Arg(ctx, 1)); }
@@ -78,10 +78,10 @@ void RangeRecordFits(PPCContext& ctx, uint8_t* base) { ctx.r3 = Fits(base, Arg(c
 
 // Links the pool's records, in address order, at the tail of the spare list.
 void PoolInit(uint8_t* base, uint32_t manager) {
-  const uint32_t pool = manager + ph::kPool, head = SpareHead(manager);
-  for (uint32_t i = 0; i < ph::kPoolRecords; ++i) {
-    const uint32_t r = pool + i * ph::kRecordSize;
-    rex::FillGuest(base, r, 0, ph::kRecordSize);
+  const uint32_t pool = manager + physical_heap::kPool, head = SpareHead(manager);
+  for (uint32_t i = 0; i < physical_heap::kPoolRecords; ++i) {
+    const uint32_t r = pool + i * physical_heap::kRecordSize;
+    rex::FillGuest(base, r, 0, physical_heap::kRecordSize);
     LinkBefore(base, head, r, kRecordLinks);
   }
 }
@@ -97,7 +97,7 @@ void RangeListInsert(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = ListInsert(&index, base, manager, Arg(ctx, 2), Arg(ctx, 3));
   const uint32_t head = InUseHead(manager);
   if (r != head && !index.aside) {
-    const uint32_t prev = Field(base, r, ph::kPrev), next = Next(base, r), start = Start(base, r);
+    const uint32_t prev = Field(base, r, physical_heap::kPrev), next = Next(base, r), start = Start(base, r);
     if ((prev != head && Start(base, prev) >= start) || (next != head && Start(base, next) <= start)) index.StandAside();
   }
   if (out) Store32(base, out, r);
@@ -115,44 +115,44 @@ void RangeListReleaseAll(PPCContext& ctx, uint8_t* base) {
 void RangeManagerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), arena = Arg(ctx, 1), size = Arg(ctx, 2);
   HeapIndex& index = memory_detail::CurrentHeapIndexes().Reset(manager);
-  Store32(base, manager + ph::kInUseHeadAddress, InUseHead(manager));
+  Store32(base, manager + physical_heap::kInUseHeadAddress, InUseHead(manager));
   ResetHead(base, InUseHead(manager));
-  Store32(base, manager + ph::kSpareHeadAddress, SpareHead(manager));
+  Store32(base, manager + physical_heap::kSpareHeadAddress, SpareHead(manager));
   ResetHead(base, SpareHead(manager));
-  Store32(base, manager + ph::kPoolAddress, manager + ph::kPool);
+  Store32(base, manager + physical_heap::kPoolAddress, manager + physical_heap::kPool);
   PoolInit(base, manager);
-  Store32(base, manager + ph::kSerial, 0);
+  Store32(base, manager + physical_heap::kSerial, 0);
   ReleaseAll(base, manager);
 
   const uint64_t start = (uint64_t(arena) + kGranule - 1) / kGranule * kGranule;
   const uint64_t end = uint64_t(arena) + size;
   const uint32_t usable = end > start ? uint32_t(end - start) & ~(kGranule - 1) : 0;
 
-  rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+  rex::GuestStackFrame frame(ctx, base, physical_heap::kRecordSize);
   const uint32_t range = frame.Local();
-  rex::FillGuest(base, range, 0, ph::kRecordSize);
-  SetField(base, range, ph::kStart, uint32_t(start));
-  SetField(base, range, ph::kSize, usable);
+  rex::FillGuest(base, range, 0, physical_heap::kRecordSize);
+  SetField(base, range, physical_heap::kStart, uint32_t(start));
+  SetField(base, range, physical_heap::kSize, usable);
   ListInsert(&index, base, manager, InUseHead(manager), range);
-  Store32(base, manager + ph::kRangeStart, uint32_t(start));
-  Store32(base, manager + ph::kRangeEnd, uint32_t(start) + usable);
+  Store32(base, manager + physical_heap::kRangeStart, uint32_t(start));
+  Store32(base, manager + physical_heap::kRangeEnd, uint32_t(start) + usable);
   CheckIndex(base, manager);
 }
 
 // (this, arena, size, name) -> this.
 void PhysicalHeapConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), arena = Arg(ctx, 1), size = Arg(ctx, 2), name = Arg(ctx, 3);
-  Store32(base, heap + ph::kArenaBase, arena);
-  Store32(base, heap + ph::kArenaSize, size);
-  Store32(base, heap + ph::kVtable, addr::kPhysicalHeapVtable);
-  rex::CallGuest(ctx, base, addr::kRangeManagerConstruct, {heap + ph::kManager, arena, size});
-  Store32(base, heap + ph::kName, name);
-  rex::FillGuest(base, heap + ph::kStats, 0, ph::kStatsSize);
+  Store32(base, heap + physical_heap::kArenaBase, arena);
+  Store32(base, heap + physical_heap::kArenaSize, size);
+  Store32(base, heap + physical_heap::kVtable, addr::kPhysicalHeapVtable);
+  rex::CallGuest(ctx, base, addr::kRangeManagerConstruct, {heap + physical_heap::kManager, arena, size});
+  Store32(base, heap + physical_heap::kName, name);
+  rex::FillGuest(base, heap + physical_heap::kStats, 0, physical_heap::kStatsSize);
   ctx.r3 = heap;
 }
 
-void PhysicalHeapGetStats(PPCContext& ctx, uint8_t*) { ctx.r3 = Arg(ctx, 0) + ph::kStats; }
-void PhysicalHeapBase(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + ph::kArenaBase); }
+void PhysicalHeapGetStats(PPCContext& ctx, uint8_t*) { ctx.r3 = Arg(ctx, 0) + physical_heap::kStats; }
+void PhysicalHeapBase(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + physical_heap::kArenaBase); }
 // Slot 10; the word at +8 is also a range's size when given a record's range (record + 8).
 void PhysicalHeapSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + 8); }
 

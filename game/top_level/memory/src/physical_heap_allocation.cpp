@@ -65,13 +65,13 @@ uint32_t CarveLow(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t man
   const uint32_t pad = FrontPad(base, r, alignment);
   const bool remainder = Size(base, r) - pad > size;
   if (!SpareAvailable(base, manager, (pad ? 1 : 0) + (remainder ? 1 : 0))) return 0;
-  rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+  rex::GuestStackFrame frame(ctx, base, physical_heap::kRecordSize);
   const uint32_t piece = frame.Local();
   uint32_t gap = 0;
   if (pad) {
     SplitFront(base, r, pad, piece);
     SetFreePiece(base, piece, addr::kGapRangeTag);
-    SetField(base, piece, ph::kRecordSerial, 0);
+    SetField(base, piece, physical_heap::kRecordSerial, 0);
     gap = ListInsert(nullptr, base, manager, r, piece);
   }
   uint32_t taken = r;
@@ -95,7 +95,7 @@ uint32_t CarveHigh(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t ma
   const uint32_t gap = BackPad(base, r, size, alignment);
   const bool remainder = Size(base, r) - gap > size;
   if (!SpareAvailable(base, manager, (gap ? 1 : 0) + (remainder ? 1 : 0))) return 0;
-  rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+  rex::GuestStackFrame frame(ctx, base, physical_heap::kRecordSize);
   const uint32_t piece = frame.Local();
   uint32_t taken = r;
   if (gap) {
@@ -107,7 +107,7 @@ uint32_t CarveHigh(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t ma
   if (remainder) {
     SplitBack(base, taken, size, piece);
     SetFreePiece(base, piece, addr::kRemainderRangeTag);
-    SetField(base, piece, ph::kRecordSerial, 0);
+    SetField(base, piece, physical_heap::kRecordSerial, 0);
     below = ListInsert(nullptr, base, manager, taken, piece);
   }
   const uint32_t start = MarkAllocated(base, manager, taken, alignment, tag);
@@ -126,7 +126,7 @@ uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_
                        uint32_t total, uint32_t size, uint32_t alignment, uint32_t tag, bool high) {
   const uint8_t* fields = Fields(base, r);
   if (total == size) {
-    rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+    rex::GuestStackFrame frame(ctx, base, physical_heap::kRecordSize);
     MarkAllocated(base, manager, r, alignment, tag);
     index.allocated.Put(start, r);
     index.free.Erase(start);
@@ -134,25 +134,25 @@ uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_
   }
   const uint32_t spare_head = SpareHead(manager), spare = Next(base, spare_head);
   if (spare == spare_head) return 0;
-  rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+  rex::GuestStackFrame frame(ctx, base, physical_heap::kRecordSize);
   const uint32_t piece = frame.Local();
   // The piece cut off, as the stack record and then the spare record receive it: each copies the
   // record's range and then takes the piece's own fields (stored in place rather than built in a
   // buffer and copied, which would make the copies wait on the buffer's narrower stores).
   const uint32_t below = total - size;
-  uint8_t* const copies[] = {rex::HostPtr(base, piece) + ph::kFlags, Fields(base, spare) + ph::kFlags};
+  uint8_t* const copies[] = {rex::HostPtr(base, piece) + physical_heap::kFlags, Fields(base, spare) + physical_heap::kFlags};
   for (uint8_t* range : copies) {
-    std::memcpy(range, fields + ph::kFlags, ph::kRecordSize - ph::kFlags);
-    rex::StoreBE32(range + (ph::kSize - ph::kFlags), high ? below : size);
+    std::memcpy(range, fields + physical_heap::kFlags, physical_heap::kRecordSize - physical_heap::kFlags);
+    rex::StoreBE32(range + (physical_heap::kSize - physical_heap::kFlags), high ? below : size);
     if (high) {
       range[0] = 0;
-      rex::StoreBE32(range + (ph::kAlignment - ph::kFlags), 0);
-      rex::StoreBE32(range + (ph::kTag - ph::kFlags), addr::kRemainderRangeTag);
-      rex::StoreBE32(range + (ph::kRecordSerial - ph::kFlags), 0);
+      rex::StoreBE32(range + (physical_heap::kAlignment - physical_heap::kFlags), 0);
+      rex::StoreBE32(range + (physical_heap::kTag - physical_heap::kFlags), addr::kRemainderRangeTag);
+      rex::StoreBE32(range + (physical_heap::kRecordSerial - physical_heap::kFlags), 0);
     }
   }
-  SetField(base, r, ph::kStart, start + (high ? below : size));
-  SetField(base, r, ph::kSize, high ? size : below);
+  SetField(base, r, physical_heap::kStart, start + (high ? below : size));
+  SetField(base, r, physical_heap::kSize, high ? size : below);
   Unlink(base, spare, kRecordLinks);
   LinkBefore(base, r, spare, kRecordLinks);
   if (high) {
@@ -191,7 +191,7 @@ bool Merge(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32
   if (!CanMerge(base, a, b)) return false;
   if (index && index->aside) index = nullptr;
   if (index) index->free.Erase(Start(base, b));
-  SetField(base, a, ph::kSize, Size(base, a) + Size(base, b));
+  SetField(base, a, physical_heap::kSize, Size(base, a) + Size(base, b));
   Unlink(base, b, kRecordLinks);
   LinkBefore(base, SpareHead(manager), b, kRecordLinks);
   if (index) IndexRecord(*index, base, a);
@@ -209,7 +209,7 @@ void RangeManagerMerge(PPCContext& ctx, uint8_t* base) {
 // the size histogram.
 void PhysicalHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0);
-  const uint32_t manager = heap + ph::kManager, stats = heap + ph::kStats;
+  const uint32_t manager = heap + physical_heap::kManager, stats = heap + physical_heap::kStats;
   uint32_t count, allocated, free_bytes, largest;
   {
     rex::GuestStackFrame frame(ctx, base, 16);
@@ -220,18 +220,18 @@ void PhysicalHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
     free_bytes = Load32(base, totals + 8);
     largest = Load32(base, totals + 12);
   }
-  rex::CallGuest(ctx, base, addr::kRangeManagerHistogram, {manager, stats + ph::kStatHistogram});
-  const uint32_t range = Load32(base, manager + ph::kRangeEnd) - Load32(base, manager + ph::kRangeStart);
-  const uint32_t high_water = std::max(Load32(base, stats + ph::kStatHighWater), allocated);
-  rex::FillGuest(base, stats, 0, ph::kStatHistogram);
-  Store32(base, stats + ph::kStatName, Load32(base, heap + ph::kName));
-  Store32(base, stats + ph::kStatRangeSize, range);
-  Store32(base, stats + ph::kStatAllocatedCount, count);
-  Store32(base, stats + ph::kStatAllocatedBytes, allocated);
-  Store32(base, stats + ph::kStatHighWater, high_water);
-  Store32(base, stats + ph::kStatLargestFree, largest);
-  Store32(base, stats + ph::kStatRangeSize2, range);
-  Store32(base, stats + ph::kStatFreeBytes, free_bytes);
+  rex::CallGuest(ctx, base, addr::kRangeManagerHistogram, {manager, stats + physical_heap::kStatHistogram});
+  const uint32_t range = Load32(base, manager + physical_heap::kRangeEnd) - Load32(base, manager + physical_heap::kRangeStart);
+  const uint32_t high_water = std::max(Load32(base, stats + physical_heap::kStatHighWater), allocated);
+  rex::FillGuest(base, stats, 0, physical_heap::kStatHistogram);
+  Store32(base, stats + physical_heap::kStatName, Load32(base, heap + physical_heap::kName));
+  Store32(base, stats + physical_heap::kStatRangeSize, range);
+  Store32(base, stats + physical_heap::kStatAllocatedCount, count);
+  Store32(base, stats + physical_heap::kStatAllocatedBytes, allocated);
+  Store32(base, stats + physical_heap::kStatHighWater, high_water);
+  Store32(base, stats + physical_heap::kStatLargestFree, largest);
+  Store32(base, stats + physical_heap::kStatRangeSize2, range);
+  Store32(base, stats + physical_heap::kStatFreeBytes, free_bytes);
 }
 
 // ---- allocation and free ----
@@ -241,13 +241,13 @@ void PhysicalHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
 uint32_t AllocByWalk(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t size,
                      uint32_t tag, uint32_t alignment, bool high) {
   const uint32_t head = InUseHead(manager);
-  uint32_t r = high ? Field(base, head, ph::kPrev) : Next(base, head);
+  uint32_t r = high ? Field(base, head, physical_heap::kPrev) : Next(base, head);
   for (uint32_t steps = kWalkLimit; r != head && r != 0 && steps; --steps) {
     if (Fits(base, r, size, alignment)) {
       return high ? CarveHigh(ctx, index, base, manager, r, size, alignment, tag)
                   : CarveLow(ctx, index, base, manager, r, size, alignment, tag);
     }
-    r = high ? Field(base, r, ph::kPrev) : Next(base, r);
+    r = high ? Field(base, r, physical_heap::kPrev) : Next(base, r);
   }
   return 0;
 }
@@ -299,7 +299,7 @@ void RangeManagerAllocHigh(PPCContext& ctx, uint8_t* base) {
 
 // Slot 1: (this, size, index, tag, alignment) -> block or 0.
 void PhysicalHeapAlloc(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = Arg(ctx, 0) + ph::kManager, size = Arg(ctx, 1), index = Arg(ctx, 2), tag = Arg(ctx, 3),
+  const uint32_t manager = Arg(ctx, 0) + physical_heap::kManager, size = Arg(ctx, 1), index = Arg(ctx, 2), tag = Arg(ctx, 3),
                  alignment = Arg(ctx, 4);
   ctx.r3 = AllocFrom(ctx, base, manager, size, tag, alignment, (index & 1) != 0);
   CheckIndex(base, manager);
@@ -326,14 +326,14 @@ uint32_t FindByStart(const uint8_t* base, uint32_t manager, uint32_t start) {
 
 // (this, block) -> the (rounded) size of the range that starts at the block, 0 when none does.
 void PhysicalHeapBlockSize(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = FindByStart(base, Arg(ctx, 0) + ph::kManager, Arg(ctx, 1));
+  const uint32_t r = FindByStart(base, Arg(ctx, 0) + physical_heap::kManager, Arg(ctx, 1));
   ctx.r3 = r ? Size(base, r) : 0;
 }
 
 // b's record (free, contiguous after the free a) returns to the spare list and a's record takes
 // the bytes: Merge's guest steps, on sizes known already.
 void Absorbed(uint8_t* base, uint32_t manager, uint32_t a, uint32_t b, uint32_t size) {
-  SetField(base, a, ph::kSize, size);
+  SetField(base, a, physical_heap::kSize, size);
   Unlink(base, b, kRecordLinks);
   LinkBefore(base, SpareHead(manager), b, kRecordLinks);
 }
@@ -344,8 +344,8 @@ void Absorbed(uint8_t* base, uint32_t manager, uint32_t a, uint32_t b, uint32_t 
 uint32_t FreeByWalk(uint8_t* base, uint32_t manager, uint32_t block) {
   const uint32_t r = FirstFromStart(base, manager, block);
   if (!r || !IsAllocated(base, r)) return 0;
-  SetFlags(base, r, uint8_t(Fields(base, r)[ph::kFlags] & ~ph::kFlagAllocated));
-  const uint32_t head = InUseHead(manager), prev = Field(base, r, ph::kPrev);
+  SetFlags(base, r, uint8_t(Fields(base, r)[physical_heap::kFlags] & ~physical_heap::kFlagAllocated));
+  const uint32_t head = InUseHead(manager), prev = Field(base, r, physical_heap::kPrev);
   uint32_t survivor = r;
   if (prev != head && Merge(nullptr, base, manager, prev, r)) survivor = prev;
   const uint32_t next = Next(base, survivor);
@@ -371,13 +371,13 @@ uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   if (slot == memory_detail::StartMap::kNoSlot) return 0;
   const uint32_t r = index.allocated.RecordAt(slot);
   uint8_t* fields = Fields(base, r);
-  if (!(fields[ph::kFlags] & ph::kFlagAllocated)) return 0;
+  if (!(fields[physical_heap::kFlags] & physical_heap::kFlagAllocated)) return 0;
   index.allocated.EraseAt(slot);
-  fields[ph::kFlags] = uint8_t(fields[ph::kFlags] & ~ph::kFlagAllocated);
-  const uint32_t size = rex::LoadBE32(fields + ph::kSize);
+  fields[physical_heap::kFlags] = uint8_t(fields[physical_heap::kFlags] & ~physical_heap::kFlagAllocated);
+  const uint32_t size = rex::LoadBE32(fields + physical_heap::kSize);
   RangeIndex::Joined joined;
   index.free.Join(block, size, r, joined);  // the map's key is the record's start
-  const uint32_t prev = rex::LoadBE32(fields + ph::kPrev), next = rex::LoadBE32(fields + ph::kNext);
+  const uint32_t prev = rex::LoadBE32(fields + physical_heap::kPrev), next = rex::LoadBE32(fields + physical_heap::kNext);
   uint32_t survivor = r, survivor_size = size;
   if (joined.with_below) {
     survivor = prev;
@@ -397,7 +397,7 @@ void RangeManagerFree(PPCContext& ctx, uint8_t* base) {
 
 // Slot 2: (this, block) -> 1 when a block was freed, 0 when the address starts no allocated range.
 void PhysicalHeapFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = Arg(ctx, 0) + ph::kManager;
+  const uint32_t manager = Arg(ctx, 0) + physical_heap::kManager;
   ctx.r3 = FreeRange(base, manager, Arg(ctx, 1));
   CheckIndex(base, manager);
 }
@@ -405,11 +405,11 @@ void PhysicalHeapFree(PPCContext& ctx, uint8_t* base) {
 // (this, flags) -> this. The arena stays with the platform.
 void PhysicalHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), flags = Arg(ctx, 1);
-  const uint32_t manager = heap + ph::kManager;
+  const uint32_t manager = heap + physical_heap::kManager;
   ReleaseAll(base, manager);
   ResetHead(base, InUseHead(manager));
   ResetHead(base, SpareHead(manager));
-  Store32(base, heap + ph::kVtable, addr::kHeapBaseVtable);
+  Store32(base, heap + physical_heap::kVtable, addr::kHeapBaseVtable);
   if (flags & 1) rex::CallGuest(ctx, base, addr::kOperatorDelete, {heap});
   ctx.r3 = heap;
 }

@@ -15,7 +15,6 @@
 
 namespace game::top_level::physical_heap_detail {
 
-namespace ph = physical_heap;
 using memory_detail::Arg;
 using memory_detail::Field;
 using memory_detail::Fields;
@@ -29,22 +28,22 @@ using rex::Store32;
 
 constexpr uint32_t kGranule = 32;
 constexpr uint32_t kMaxAlignment = 1u << 31;
-constexpr uint32_t kWalkLimit = ph::kPoolRecords + 1;
+constexpr uint32_t kWalkLimit = physical_heap::kPoolRecords + 1;
 // The in-use and spare lists run through every record's first two words.
-constexpr guest::ListLinks kRecordLinks{ph::kNext, ph::kPrev};
+constexpr guest::ListLinks kRecordLinks{physical_heap::kNext, physical_heap::kPrev};
 
-inline uint32_t InUseHead(uint32_t manager) { return manager + ph::kInUseHead; }
-inline uint32_t SpareHead(uint32_t manager) { return manager + ph::kSpareHead; }
-inline void SetFlags(uint8_t* base, uint32_t r, uint8_t flags) { Fields(base, r)[ph::kFlags] = flags; }
+inline uint32_t InUseHead(uint32_t manager) { return manager + physical_heap::kInUseHead; }
+inline uint32_t SpareHead(uint32_t manager) { return manager + physical_heap::kSpareHead; }
+inline void SetFlags(uint8_t* base, uint32_t r, uint8_t flags) { Fields(base, r)[physical_heap::kFlags] = flags; }
 
-inline uint32_t Next(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kNext); }
-inline uint32_t Start(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kStart); }
-inline uint32_t Size(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kSize); }
-inline bool IsAllocated(const uint8_t* base, uint32_t r) { return (Fields(base, r)[ph::kFlags] & ph::kFlagAllocated) != 0; }
+inline uint32_t Next(const uint8_t* base, uint32_t r) { return Field(base, r, physical_heap::kNext); }
+inline uint32_t Start(const uint8_t* base, uint32_t r) { return Field(base, r, physical_heap::kStart); }
+inline uint32_t Size(const uint8_t* base, uint32_t r) { return Field(base, r, physical_heap::kSize); }
+inline bool IsAllocated(const uint8_t* base, uint32_t r) { return (Fields(base, r)[physical_heap::kFlags] & physical_heap::kFlagAllocated) != 0; }
 
 inline void ResetHead(uint8_t* base, uint32_t head) {
-  SetField(base, head, ph::kNext, head);
-  SetField(base, head, ph::kPrev, head);
+  SetField(base, head, physical_heap::kNext, head);
+  SetField(base, head, physical_heap::kPrev, head);
 }
 
 // A record in use is indexed by its start: while free with its size among the ranges a fit search
@@ -109,18 +108,18 @@ inline bool SpareAvailable(const uint8_t* base, uint32_t manager, uint32_t n) {
 
 inline void SetFreePiece(uint8_t* base, uint32_t r, uint32_t tag) {
   SetFlags(base, r, 0);
-  SetField(base, r, ph::kAlignment, 0);
-  SetField(base, r, ph::kTag, tag);
+  SetField(base, r, physical_heap::kAlignment, 0);
+  SetField(base, r, physical_heap::kTag, tag);
 }
 
 // Marks a record allocated with the next serial number; returns its start.
 inline uint32_t MarkAllocated(uint8_t* base, uint32_t manager, uint32_t r, uint32_t alignment, uint32_t tag) {
-  const uint32_t serial = Load32(base, manager + ph::kSerial);
-  Store32(base, manager + ph::kSerial, serial + 1);
-  SetFlags(base, r, ph::kFlagAllocated);
-  SetField(base, r, ph::kAlignment, alignment);
-  SetField(base, r, ph::kTag, tag);
-  SetField(base, r, ph::kRecordSerial, serial);
+  const uint32_t serial = Load32(base, manager + physical_heap::kSerial);
+  Store32(base, manager + physical_heap::kSerial, serial + 1);
+  SetFlags(base, r, physical_heap::kFlagAllocated);
+  SetField(base, r, physical_heap::kAlignment, alignment);
+  SetField(base, r, physical_heap::kTag, tag);
+  SetField(base, r, physical_heap::kRecordSerial, serial);
   return Start(base, r);
 }
 
@@ -162,26 +161,26 @@ inline uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t
 
 // Copies a record's range (flags to serial, 24 bytes) to another record; the links stay.
 inline void CopyRange(uint8_t* base, uint32_t from, uint32_t to) {
-  uint8_t range[ph::kRecordSize - ph::kFlags];
-  std::memcpy(range, Fields(base, from) + ph::kFlags, sizeof(range));
-  std::memcpy(Fields(base, to) + ph::kFlags, range, sizeof(range));
+  uint8_t range[physical_heap::kRecordSize - physical_heap::kFlags];
+  std::memcpy(range, Fields(base, from) + physical_heap::kFlags, sizeof(range));
+  std::memcpy(Fields(base, to) + physical_heap::kFlags, range, sizeof(range));
 }
 
 // out receives the first n bytes of the record's range; the record keeps the rest.
 inline void SplitFront(uint8_t* base, uint32_t r, uint32_t n, uint32_t out) {
   CopyRange(base, r, out);
-  SetField(base, out, ph::kSize, n);
-  SetField(base, r, ph::kStart, Start(base, r) + n);
-  SetField(base, r, ph::kSize, Size(base, r) - n);
+  SetField(base, out, physical_heap::kSize, n);
+  SetField(base, r, physical_heap::kStart, Start(base, r) + n);
+  SetField(base, r, physical_heap::kSize, Size(base, r) - n);
 }
 
 // The record keeps its last n bytes; out receives the part below them.
 inline void SplitBack(uint8_t* base, uint32_t r, uint32_t n, uint32_t out) {
   CopyRange(base, r, out);
   const uint32_t below = Size(base, r) - n;
-  SetField(base, out, ph::kSize, below);
-  SetField(base, r, ph::kStart, Start(base, r) + below);
-  SetField(base, r, ph::kSize, n);
+  SetField(base, out, physical_heap::kSize, below);
+  SetField(base, r, physical_heap::kStart, Start(base, r) + below);
+  SetField(base, r, physical_heap::kSize, n);
 }
 
 inline bool CanMerge(const uint8_t* base, uint32_t a, uint32_t b) {

@@ -11,7 +11,6 @@
 namespace game::top_level::testing {
 namespace {
 
-namespace gh = general_heap;
 using rex::Load32;
 
 constexpr uint32_t kTag = 0x82001234u;
@@ -26,7 +25,7 @@ class GeneralHeapTest : public HeapTest {
   void FreeIn(uint32_t heap, uint32_t block) { Call(addr::kGeneralHeapFree, {heap, block}); }
   uint32_t Stat(uint32_t heap, uint32_t offset) {
     Call(addr::kGeneralHeapUpdateStatistics, {heap});
-    return Load32(base(), heap + gh::kStats + offset);
+    return Load32(base(), heap + general_heap::kStats + offset);
   }
 };
 
@@ -50,13 +49,13 @@ TEST_F(GeneralHeapTest, FreshHeapIsTwoBoundaryBlocksAroundOneFreeBlockOverAnFFAr
   EXPECT_TRUE(Filled(v.arena + 64, 0xFF, 0x10000 - 96));
   EXPECT_TRUE(GeneralHeapConsistent(base(), heap));
 
-  EXPECT_EQ(Stat(heap, gh::kStatAllocatedCount), 2u);
-  EXPECT_EQ(Stat(heap, gh::kStatFreeCount), 1u);
-  EXPECT_EQ(Stat(heap, gh::kStatFreeTotal), 0x10000u - 64);
-  EXPECT_EQ(Stat(heap, gh::kStatLargestFree), 0x10000u - 64);
-  EXPECT_EQ(Stat(heap, gh::kStatArenaSize), 0x10000u);
-  EXPECT_EQ(Stat(heap, gh::kStatArenaSize2), 0x10000u);
-  EXPECT_EQ(rex::LoadString(base(), Stat(heap, gh::kStatName)), "TestHeap");
+  EXPECT_EQ(Stat(heap, general_heap::kStatAllocatedCount), 2u);
+  EXPECT_EQ(Stat(heap, general_heap::kStatFreeCount), 1u);
+  EXPECT_EQ(Stat(heap, general_heap::kStatFreeTotal), 0x10000u - 64);
+  EXPECT_EQ(Stat(heap, general_heap::kStatLargestFree), 0x10000u - 64);
+  EXPECT_EQ(Stat(heap, general_heap::kStatArenaSize), 0x10000u);
+  EXPECT_EQ(Stat(heap, general_heap::kStatArenaSize2), 0x10000u);
+  EXPECT_EQ(rex::LoadString(base(), Stat(heap, general_heap::kStatName)), "TestHeap");
 }
 
 TEST_F(GeneralHeapTest, ArenaMemoryTypeFollowsTheHeapName) {
@@ -70,32 +69,32 @@ TEST_F(GeneralHeapTest, ArenaMemoryTypeFollowsTheHeapName) {
                         {"SomeOtherHeap", 4u}};
   for (const Case& c : cases) {
     const uint32_t heap = MakeGeneralHeap(1000, 32, c.name);
-    EXPECT_EQ(Load32(base(), heap + gh::kArenaSize), 1024u) << c.name;  // rounded up to A
-    EXPECT_EQ(guest::QueryAddressProtect(Load32(base(), heap + gh::kArenaBase)), c.protect) << c.name;
+    EXPECT_EQ(Load32(base(), heap + general_heap::kArenaSize), 1024u) << c.name;  // rounded up to A
+    EXPECT_EQ(guest::QueryAddressProtect(Load32(base(), heap + general_heap::kArenaBase)), c.protect) << c.name;
   }
 }
 
 TEST_F(GeneralHeapTest, EvenIndexPlacesLowOddIndexPlacesHighWithHeaderAndFills) {
   const uint32_t heap = MakeGeneralHeap(0x10000);
-  const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+  const uint32_t arena = Load32(base(), heap + general_heap::kArenaBase);
   const uint32_t low = AllocIn(heap, 1, 6);
   const uint32_t high = AllocIn(heap, 40, 7);
   EXPECT_EQ(low, arena + 64);
   EXPECT_EQ(high, arena + 0x10000 - 32 - 96 + 32);  // just below the last boundary block, need = 96
 
-  EXPECT_EQ(Load32(base(), low - 32 + gh::kFlags), 0x80000000u);
-  EXPECT_EQ(Load32(base(), high - 32 + gh::kFlags), 0xC0000020u);  // odd: the default alignment's low half
-  EXPECT_EQ(Load32(base(), high - 32 + gh::kRequestedSize), 40u);
-  EXPECT_EQ(Load32(base(), high - 32 + gh::kTag), kTag);
-  EXPECT_EQ(Load32(base(), low - 32 + gh::kBlockSerial), 1u);
-  EXPECT_EQ(Load32(base(), high - 32 + gh::kBlockSerial), 2u);
+  EXPECT_EQ(Load32(base(), low - 32 + general_heap::kFlags), 0x80000000u);
+  EXPECT_EQ(Load32(base(), high - 32 + general_heap::kFlags), 0xC0000020u);  // odd: the default alignment's low half
+  EXPECT_EQ(Load32(base(), high - 32 + general_heap::kRequestedSize), 40u);
+  EXPECT_EQ(Load32(base(), high - 32 + general_heap::kTag), kTag);
+  EXPECT_EQ(Load32(base(), low - 32 + general_heap::kBlockSerial), 1u);
+  EXPECT_EQ(Load32(base(), high - 32 + general_heap::kBlockSerial), 2u);
   EXPECT_TRUE(Filled(low, 0xCD, 1));
   EXPECT_TRUE(Filled(low + 1, 0xFF, 31));  // the fill covers the requested size only
   EXPECT_TRUE(Filled(high, 0xCD, 40));
 
   // A failed attempt still advances the serial counter.
   EXPECT_EQ(AllocIn(heap, 0x20000, 6), 0u);
-  EXPECT_EQ(Load32(base(), heap + gh::kSerial), 3u);
+  EXPECT_EQ(Load32(base(), heap + general_heap::kSerial), 3u);
   EXPECT_TRUE(GeneralHeapConsistent(base(), heap));
 }
 
@@ -112,10 +111,10 @@ TEST_F(GeneralHeapTest, AlignedLowPlacement) {
   };
   for (const Case& c : cases) {
     const uint32_t heap = MakeGeneralHeap(0x10000);
-    const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+    const uint32_t arena = Load32(base(), heap + general_heap::kArenaBase);
     const uint32_t block = AllocIn(heap, 100, 6, c.alignment);
     EXPECT_EQ(block - arena, c.data_offset) << c.alignment;
-    EXPECT_EQ(Load32(base(), block - 32 + gh::kFlags), 0x80000000u | c.alignment) << c.alignment;
+    EXPECT_EQ(Load32(base(), block - 32 + general_heap::kFlags), 0x80000000u | c.alignment) << c.alignment;
     const GeneralHeapView v = ReadGeneralHeap(base(), heap);
     EXPECT_EQ(v.ring.size(), c.ring_blocks) << c.alignment;
     EXPECT_TRUE(GeneralHeapConsistent(base(), heap)) << c.alignment;
@@ -140,7 +139,7 @@ TEST_F(GeneralHeapTest, FreeFillsWithDDAndCoalescesNeighbours) {
 
 TEST_F(GeneralHeapTest, FreeIgnoresEverythingThatIsNotAnAllocatedBlockStart) {
   const uint32_t heap = MakeGeneralHeap(0x10000);
-  const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+  const uint32_t arena = Load32(base(), heap + general_heap::kArenaBase);
   const uint32_t a = AllocIn(heap, 64), b = AllocIn(heap, 64);
   FreeIn(heap, a);
   const std::vector<GeneralBlock> before = ReadGeneralHeap(base(), heap).ring;
@@ -195,13 +194,13 @@ TEST_F(GeneralHeapTest, DeferredFreesKeepContentsUntilOneSortedRelease) {
   Call(addr::kGeneralHeapDeferFrees, {heap});
   // Out of order, one block twice, and a pointer into a block.
   for (uint32_t b : {blocks[4], blocks[1], blocks[2], blocks[1], blocks[5] + 8}) FreeIn(heap, b);
-  EXPECT_EQ(Load32(base(), heap + gh::kQueueCount), 4u);
+  EXPECT_EQ(Load32(base(), heap + general_heap::kQueueCount), 4u);
   for (uint32_t b : blocks) EXPECT_TRUE(Filled(b, 0xCD, 40));
   EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, blocks[1]}), 40u);  // still allocated
 
   Call(addr::kGeneralHeapFlushFrees, {heap});
-  EXPECT_EQ(rex::Load8(base(), heap + gh::kDeferredMode), 0);
-  EXPECT_EQ(Load32(base(), heap + gh::kQueueCount), 0u);
+  EXPECT_EQ(rex::Load8(base(), heap + general_heap::kDeferredMode), 0);
+  EXPECT_EQ(Load32(base(), heap + general_heap::kQueueCount), 0u);
   EXPECT_TRUE(Filled(blocks[1], 0xCD, 40));  // released without the 0xDD fill
   EXPECT_TRUE(GeneralHeapConsistent(base(), heap));
   // Blocks 1 and 2 merged into one free block; 4 stands alone.
@@ -217,14 +216,14 @@ TEST_F(GeneralHeapTest, DeferredFreesKeepContentsUntilOneSortedRelease) {
 TEST_F(GeneralHeapTest, FullQueueIsReleasedBeforeTheNextFreeIsQueued) {
   const uint32_t heap = MakeGeneralHeap(0x100000);
   std::vector<uint32_t> blocks;
-  for (uint32_t i = 0; i <= gh::kQueueCapacity; ++i) blocks.push_back(AllocIn(heap, 1));
+  for (uint32_t i = 0; i <= general_heap::kQueueCapacity; ++i) blocks.push_back(AllocIn(heap, 1));
   ASSERT_NE(blocks.back(), 0u);
   Call(addr::kGeneralHeapDeferFrees, {heap});
-  for (uint32_t i = 0; i < gh::kQueueCapacity; ++i) FreeIn(heap, blocks[i]);
-  EXPECT_EQ(Load32(base(), heap + gh::kQueueCount), gh::kQueueCapacity);
+  for (uint32_t i = 0; i < general_heap::kQueueCapacity; ++i) FreeIn(heap, blocks[i]);
+  EXPECT_EQ(Load32(base(), heap + general_heap::kQueueCount), general_heap::kQueueCapacity);
   EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, blocks[0]}), 1u);
   FreeIn(heap, blocks.back());
-  EXPECT_EQ(Load32(base(), heap + gh::kQueueCount), 1u);
+  EXPECT_EQ(Load32(base(), heap + general_heap::kQueueCount), 1u);
   EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, blocks[0]}), 0xFFFFFFFFu);
   EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, blocks.back()}), 1u);
   EXPECT_TRUE(GeneralHeapConsistent(base(), heap));
@@ -244,11 +243,11 @@ TEST_F(GeneralHeapTest, DeletingDestructorReturnsTheArena) {
   auto& free_memory = FakeAt(guest::kMmFreePhysicalMemory);
   auto& op_delete = FakeAt(addr::kOperatorDelete);
   const uint32_t heap = MakeGeneralHeap(0x10000);
-  const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+  const uint32_t arena = Load32(base(), heap + general_heap::kArenaBase);
   EXPECT_EQ(Run(addr::kGeneralHeapDeletingDestruct, {heap, 1}), heap);
   EXPECT_EQ(free_memory.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, arena}}));
   EXPECT_EQ(op_delete.Args()[0].first, heap);
-  EXPECT_EQ(Load32(base(), heap + gh::kArenaBase), 0u);
+  EXPECT_EQ(Load32(base(), heap + general_heap::kArenaBase), 0u);
   EXPECT_EQ(Load32(base(), heap), addr::kHeapBaseVtable);
 }
 
@@ -258,7 +257,7 @@ TEST_F(GeneralHeapTest, DeletingDestructorReturnsTheArena) {
 TEST_F(GeneralHeapTest, HeapInTheHighWindowServesLikeOneBelowIt) {
   constexpr uint32_t kArena = 1u << 18;
   const uint32_t low = MakeGeneralHeap(kArena);
-  const uint32_t high = AllocPhysical(gh::kControlBlockSize, rex::kHighWindowBase);
+  const uint32_t high = AllocPhysical(general_heap::kControlBlockSize, rex::kHighWindowBase);
   const uint32_t high_arena = AllocPhysical(kArena, rex::kHighWindowBase);
   ASSERT_GE(high, rex::kHighWindowBase);
   ASSERT_GE(high_arena, rex::kHighWindowBase);
@@ -267,18 +266,18 @@ TEST_F(GeneralHeapTest, HeapInTheHighWindowServesLikeOneBelowIt) {
   LayString(desc + 0x40, "TestHeap");
   LayWords(desc, {6, kArena, 32, desc + 0x40});
   Call(addr::kGeneralHeapConstruct, {high, desc + 4});
-  ASSERT_EQ(Load32(base(), high + gh::kArenaBase), high_arena);
+  ASSERT_EQ(Load32(base(), high + general_heap::kArenaBase), high_arena);
 
   // The arena's bytes with every ring block's links (those set) as offsets into the arena.
   auto relative = [&](uint32_t heap) {
-    const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+    const uint32_t arena = Load32(base(), heap + general_heap::kArenaBase);
     const uint8_t* p = rex::HostPtr(base(), arena);
     std::vector<uint8_t> bytes(p, p + kArena);
     for (const GeneralBlock& b : ReadGeneralHeap(base(), heap).ring) {
       for (uint32_t link = 0; link < 16; link += 4) {
         const uint32_t w = Load32(base(), b.header + link);
         if (w == 0) continue;
-        rex::StoreBE32(&bytes[b.header - arena + link], w == heap + gh::kSentinel ? 0xFFFFFFFFu : w - arena);
+        rex::StoreBE32(&bytes[b.header - arena + link], w == heap + general_heap::kSentinel ? 0xFFFFFFFFu : w - arena);
       }
     }
     return bytes;
@@ -286,10 +285,10 @@ TEST_F(GeneralHeapTest, HeapInTheHighWindowServesLikeOneBelowIt) {
   auto stats = [&](uint32_t heap) {
     Call(addr::kGeneralHeapUpdateStatistics, {heap});
     std::vector<uint32_t> words;
-    for (uint32_t offset = gh::kStatName + 4; offset < 64; offset += 4) {  // the name pointers differ
-      words.push_back(Load32(base(), heap + gh::kStats + offset));
+    for (uint32_t offset = general_heap::kStatName + 4; offset < 64; offset += 4) {  // the name pointers differ
+      words.push_back(Load32(base(), heap + general_heap::kStats + offset));
     }
-    words.push_back(Load32(base(), heap + gh::kSerial));
+    words.push_back(Load32(base(), heap + general_heap::kSerial));
     return words;
   };
 
@@ -302,11 +301,11 @@ TEST_F(GeneralHeapTest, HeapInTheHighWindowServesLikeOneBelowIt) {
       const uint32_t index = 6 + rng() % 2, size = rng() % 3000, alignment = aligns[rng() % 4];
       const uint32_t a = AllocIn(low, size, index, alignment), b = AllocIn(high, size, index, alignment);
       ASSERT_NE(a, 0u);
-      ASSERT_EQ(b - high_arena, a - Load32(base(), low + gh::kArenaBase));
-      live.push_back(a - Load32(base(), low + gh::kArenaBase));
+      ASSERT_EQ(b - high_arena, a - Load32(base(), low + general_heap::kArenaBase));
+      live.push_back(a - Load32(base(), low + general_heap::kArenaBase));
     } else {
       const size_t victim = rng() % live.size();
-      FreeIn(low, Load32(base(), low + gh::kArenaBase) + live[victim]);
+      FreeIn(low, Load32(base(), low + general_heap::kArenaBase) + live[victim]);
       FreeIn(high, high_arena + live[victim]);
       live.erase(live.begin() + std::ptrdiff_t(victim));
     }
@@ -327,7 +326,7 @@ class GeneralHeapModelTest : public GeneralHeapTest, public ::testing::WithParam
 TEST_P(GeneralHeapModelTest, RandomSequenceMatchesIntervalModel) {
   constexpr uint32_t kArena = 4u << 20, kA = 32;
   const uint32_t heap = MakeGeneralHeap(kArena);
-  const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+  const uint32_t arena = Load32(base(), heap + general_heap::kArenaBase);
   std::mt19937 rng(GetParam());
   struct Entry {
     uint32_t size;
@@ -410,7 +409,7 @@ TEST_P(GeneralHeapModelTest, RandomSequenceMatchesIntervalModel) {
     size_t allocated = 0;
     uint32_t largest = 0, free_count = 0;
     for (const GeneralBlock& b : v.ring) {
-      if (b.flags & gh::kFlagBoundary) continue;
+      if (b.flags & general_heap::kFlagBoundary) continue;
       if (!b.allocated()) {
         ++free_count;
         largest = std::max(largest, b.size);
@@ -422,16 +421,16 @@ TEST_P(GeneralHeapModelTest, RandomSequenceMatchesIntervalModel) {
       ASSERT_EQ(b.requested, it->second.size);
       ASSERT_EQ(b.size, Need(kA, it->second.size));
       ASSERT_EQ(b.tag, kTag);
-      ASSERT_EQ((b.flags & gh::kFlagOddIndex) != 0, it->second.odd);
+      ASSERT_EQ((b.flags & general_heap::kFlagOddIndex) != 0, it->second.odd);
       used += b.size;
     }
     ASSERT_EQ(allocated, model.size());
     Call(addr::kGeneralHeapUpdateStatistics, {heap});
-    const uint32_t stats = heap + gh::kStats;
-    ASSERT_EQ(Load32(base(), stats + gh::kStatAllocatedCount), model.size() + 2);
-    ASSERT_EQ(Load32(base(), stats + gh::kStatFreeTotal), kArena - 2 * kA - used);
-    ASSERT_EQ(Load32(base(), stats + gh::kStatFreeCount), free_count);
-    ASSERT_EQ(Load32(base(), stats + gh::kStatLargestFree), largest);
+    const uint32_t stats = heap + general_heap::kStats;
+    ASSERT_EQ(Load32(base(), stats + general_heap::kStatAllocatedCount), model.size() + 2);
+    ASSERT_EQ(Load32(base(), stats + general_heap::kStatFreeTotal), kArena - 2 * kA - used);
+    ASSERT_EQ(Load32(base(), stats + general_heap::kStatFreeCount), free_count);
+    ASSERT_EQ(Load32(base(), stats + general_heap::kStatLargestFree), largest);
     if (step % 32 == 0) {
       for (auto& [block, e] : model) ASSERT_TRUE(Filled(block, 0xCD, e.size)) << std::hex << block;
     }
@@ -459,7 +458,7 @@ TEST_F(GeneralHeapTest, GuestBytesOfAMixedSequenceStayAsTheyWere) {
     SCOPED_TRACE(::testing::Message() << "heap alignment " << c.alignment);
     constexpr uint32_t kArena = 1u << 20;
     const uint32_t heap = MakeGeneralHeap(kArena, c.alignment);
-    const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+    const uint32_t arena = Load32(base(), heap + general_heap::kArenaBase);
     std::mt19937 rng(c.seed);
     std::vector<uint32_t> live;
     bool deferred = false;
@@ -486,7 +485,7 @@ TEST_F(GeneralHeapTest, GuestBytesOfAMixedSequenceStayAsTheyWere) {
       if (step % 250 == 249) {
         Call(addr::kGeneralHeapUpdateStatistics, {heap});
         digest = DigestGuestBytes(base(), arena, kArena, digest);
-        digest = DigestGuestBytes(base(), heap, gh::kControlBlockSize, digest);
+        digest = DigestGuestBytes(base(), heap, general_heap::kControlBlockSize, digest);
       }
     }
     EXPECT_EQ(digest, c.digest) << std::hex << digest;

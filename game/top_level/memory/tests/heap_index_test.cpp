@@ -482,11 +482,10 @@ TEST_F(HeapTest, FreeingAnEmptyRangeMergesTheFreeRangeThatStartsWhereItDoes) {
   // A carve called by address for no bytes leaves an empty allocated range in front of the free rest,
   // both at one start (behind a free alignment gap when aligned). Its free merges it with the rest,
   // and with the gap into the gap's record: the first record from that start takes every byte.
-  namespace ph = physical_heap;
   for (const uint32_t alignment : {0u, 4096u}) {
     SCOPED_TRACE(alignment);
     const uint32_t heap = MakePhysicalHeap(0x10000);
-    const uint32_t manager = heap + ph::kManager;
+    const uint32_t manager = heap + physical_heap::kManager;
     const uint32_t front = Run(addr::kPhysicalHeapAlloc, {heap, 32, 2, 1, 0});
     ASSERT_NE(front, 0u);
     std::vector<RangeRecord> ranges = ReadRanges(base(), heap);
@@ -506,7 +505,7 @@ TEST_F(HeapTest, FreeingAnEmptyRangeMergesTheFreeRangeThatStartsWhereItDoes) {
     EXPECT_EQ(ranges[1].start, rest);
     EXPECT_EQ(ranges[1].size, rest_size);
     EXPECT_FALSE(ranges[1].allocated);
-    EXPECT_EQ(CountSpareRecords(base(), heap), ph::kPoolRecords - 2);
+    EXPECT_EQ(CountSpareRecords(base(), heap), physical_heap::kPoolRecords - 2);
     EXPECT_EQ(Run(addr::kPhysicalHeapAlloc, {heap, rest_size, 2, 1, 0}), rest);
   }
 }
@@ -537,9 +536,8 @@ TEST_F(HeapTest, CarvingAnAllocatedRecordByAddressKeepsTheIndex) {
 // a free finds, a fit is the first range of the list that fits), and once the starts rise again the
 // index holds the lists anew.
 TEST_F(HeapTest, RecordsSharingAStartAreFreedAndFoundAsTheWalksFindThem) {
-  namespace ph = physical_heap;
   const uint32_t heap = MakePhysicalHeap(0x10000);
-  const uint32_t manager = heap + ph::kManager;
+  const uint32_t manager = heap + physical_heap::kManager;
   const auto ranges = [&] { return ReadRanges(base(), heap); };
   {
     SCOPED_TRACE("an empty allocated range carved in front of an allocated one");
@@ -570,7 +568,7 @@ TEST_F(HeapTest, RecordsSharingAStartAreFreedAndFoundAsTheWalksFindThem) {
     const std::vector<RangeRecord> before = ranges();
     ASSERT_EQ(before.size(), 1u);
     const uint32_t whole = before[0].record, start = before[0].start, size = before[0].size;
-    rex::GuestStackFrame frame(ctx, base(), ph::kRecordSize);
+    rex::GuestStackFrame frame(ctx, base(), physical_heap::kRecordSize);
     Call(addr::kRangeRecordSplitFront, {whole, 0x100, frame.Local()});
     Call(addr::kRangeListInsert, {0, manager, whole, frame.Local()});
     ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
@@ -608,9 +606,8 @@ class PhysicalHeapStepsTest : public HeapTest, public ::testing::WithParamInterf
 };
 
 TEST_P(PhysicalHeapStepsTest, AllocAndFreeLeaveTheBytesOfTheStepsCalledByAddress) {
-  namespace ph = physical_heap;
   const uint32_t heap = MakePhysicalHeap(1u << 20);
-  const uint32_t manager = heap + ph::kManager, head = manager + ph::kInUseHead;
+  const uint32_t manager = heap + physical_heap::kManager, head = manager + physical_heap::kInUseHead;
   std::mt19937 rng(GetParam());
   std::vector<uint32_t> live;
   const uint32_t aligns[] = {0, 16, 32, 0, 4096};
@@ -656,11 +653,11 @@ TEST_P(PhysicalHeapStepsTest, AllocAndFreeLeaveTheBytesOfTheStepsCalledByAddress
         if (r.start == live[victim]) record = r.record;
       }
       ASSERT_NE(record, 0u);
-      rex::Store8(base(), record + ph::kFlags, uint8_t(rex::Load8(base(), record + ph::kFlags) & ~ph::kFlagAllocated));
-      const uint32_t prev = Load32(base(), record + ph::kPrev);
+      rex::Store8(base(), record + physical_heap::kFlags, uint8_t(rex::Load8(base(), record + physical_heap::kFlags) & ~physical_heap::kFlagAllocated));
+      const uint32_t prev = Load32(base(), record + physical_heap::kPrev);
       uint32_t survivor = record;
       if (prev != head && Run(addr::kRangeManagerMerge, {manager, prev, record})) survivor = prev;
-      const uint32_t next = Load32(base(), survivor + ph::kNext);
+      const uint32_t next = Load32(base(), survivor + physical_heap::kNext);
       if (next != head) Run(addr::kRangeManagerMerge, {manager, survivor, next});
     }
     const Bytes reference = Take(heap);

@@ -47,9 +47,8 @@ bool HeapTest::Filled(uint32_t address, uint8_t value, uint32_t count) {
 }
 
 ::testing::AssertionResult GeneralHeapConsistent(const uint8_t* base, uint32_t heap) {
-  namespace gh = general_heap;
   const GeneralHeapView v = ReadGeneralHeap(base, heap);
-  const uint32_t sentinel = heap + gh::kSentinel;
+  const uint32_t sentinel = heap + general_heap::kSentinel;
   if (v.ring.size() < 3) return ::testing::AssertionFailure() << "ring holds " << v.ring.size() << " blocks";
   for (const GeneralBlock* b : {&v.ring.front(), &v.ring.back()}) {
     if ((b->flags & 0xA0000000u) != 0xA0000000u) {
@@ -63,7 +62,7 @@ bool HeapTest::Filled(uint32_t address, uint8_t value, uint32_t count) {
     if (b.header < v.arena || b.header + 32 > v.arena + v.size) {
       return ::testing::AssertionFailure() << "block " << std::hex << b.header << " outside the arena";
     }
-    if (Load32(base, b.header + gh::kPrev) != prev) {
+    if (Load32(base, b.header + general_heap::kPrev) != prev) {
       return ::testing::AssertionFailure() << "block " << std::hex << b.header << " has a wrong previous link";
     }
     if (i + 1 < v.ring.size() && b.next <= b.header) {
@@ -74,18 +73,18 @@ bool HeapTest::Filled(uint32_t address, uint8_t value, uint32_t count) {
       if (i > 0 && !v.ring[i - 1].allocated()) {
         return ::testing::AssertionFailure() << "free neighbours at " << std::hex << b.header;
       }
-    } else if (Load32(base, b.header + gh::kNextFree) || Load32(base, b.header + gh::kPrevFree)) {
+    } else if (Load32(base, b.header + general_heap::kNextFree) || Load32(base, b.header + general_heap::kPrevFree)) {
       return ::testing::AssertionFailure() << "allocated block " << std::hex << b.header << " has free links";
     }
     prev = b.header;
   }
-  if (Load32(base, sentinel + gh::kPrev) != v.ring.back().header) {
+  if (Load32(base, sentinel + general_heap::kPrev) != v.ring.back().header) {
     return ::testing::AssertionFailure() << "sentinel does not point back at the last block";
   }
   if (v.free_list != free_blocks) return ::testing::AssertionFailure() << "free list differs from the free blocks";
   uint32_t prev_free = sentinel;
   for (uint32_t h : v.free_list) {
-    if (Load32(base, h + gh::kPrevFree) != prev_free) {
+    if (Load32(base, h + general_heap::kPrevFree) != prev_free) {
       return ::testing::AssertionFailure() << "free block " << std::hex << h << " has a wrong previous link";
     }
     prev_free = h;
@@ -94,27 +93,26 @@ bool HeapTest::Filled(uint32_t address, uint8_t value, uint32_t count) {
 }
 
 ::testing::AssertionResult PhysicalHeapConsistent(const uint8_t* base, uint32_t heap) {
-  namespace ph = physical_heap;
-  const uint32_t manager = heap + ph::kManager;
+  const uint32_t manager = heap + physical_heap::kManager;
   const std::vector<RangeRecord> ranges = ReadRanges(base, heap);
   if (ranges.empty()) return ::testing::AssertionFailure() << "no ranges";
-  uint32_t expected = Load32(base, manager + ph::kRangeStart);
-  uint32_t prev = manager + ph::kInUseHead;
+  uint32_t expected = Load32(base, manager + physical_heap::kRangeStart);
+  uint32_t prev = manager + physical_heap::kInUseHead;
   for (size_t i = 0; i < ranges.size(); ++i) {
     const RangeRecord& r = ranges[i];
     if (r.start != expected) return ::testing::AssertionFailure() << "gap or overlap at " << std::hex << r.start;
     if ((r.start | r.size) & 31) return ::testing::AssertionFailure() << "range not 32-byte granular at " << std::hex << r.start;
     if (r.size == 0) return ::testing::AssertionFailure() << "empty range at " << std::hex << r.start;
-    if (Load32(base, r.record + ph::kPrev) != prev) return ::testing::AssertionFailure() << "wrong previous link";
+    if (Load32(base, r.record + physical_heap::kPrev) != prev) return ::testing::AssertionFailure() << "wrong previous link";
     if (i > 0 && !r.allocated && !ranges[i - 1].allocated) {
       return ::testing::AssertionFailure() << "free neighbours at " << std::hex << r.start;
     }
     expected = r.start + r.size;
     prev = r.record;
   }
-  if (expected != Load32(base, manager + ph::kRangeEnd)) return ::testing::AssertionFailure() << "ranges end early";
+  if (expected != Load32(base, manager + physical_heap::kRangeEnd)) return ::testing::AssertionFailure() << "ranges end early";
   const uint32_t spare = CountSpareRecords(base, heap);
-  if (spare + ranges.size() != ph::kPoolRecords) {
+  if (spare + ranges.size() != physical_heap::kPoolRecords) {
     return ::testing::AssertionFailure() << ranges.size() << " records in use and " << spare << " spare";
   }
   return ::testing::AssertionSuccess();

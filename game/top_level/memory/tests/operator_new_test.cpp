@@ -10,7 +10,6 @@ namespace game::top_level::testing {
 namespace {
 
 using rex::Load32;
-namespace gh = general_heap;
 
 class OperatorNewTest : public HeapTest {
  protected:
@@ -30,9 +29,9 @@ TEST_F(OperatorNewTest, FirstUseInstallsTheDefaultsThenAllocatesFromHeap7) {
   EXPECT_EQ(gl_hooks.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{addr::kDefaultNew, addr::kDefaultDelete}}));
   // Heap index 7: the high end of heap 6, marked as placed through an odd index.
   EXPECT_EQ(Run(addr::kHeapIndexOf, {block}), 6u);
-  EXPECT_EQ(Load32(base(), block - 32 + gh::kFlags) & 0xC0000000u, 0xC0000000u);
-  EXPECT_EQ(Load32(base(), block - 32 + gh::kTag), Load32(base(), addr::kAlignedNewTagWord));
-  EXPECT_EQ(Load32(base(), block - 32 + gh::kRequestedSize), 24u);
+  EXPECT_EQ(Load32(base(), block - 32 + general_heap::kFlags) & 0xC0000000u, 0xC0000000u);
+  EXPECT_EQ(Load32(base(), block - 32 + general_heap::kTag), Load32(base(), addr::kAlignedNewTagWord));
+  EXPECT_EQ(Load32(base(), block - 32 + general_heap::kRequestedSize), 24u);
 
   const uint32_t second = Run(addr::kOperatorNew, {24});
   EXPECT_LT(second, block);
@@ -85,14 +84,14 @@ TEST_F(OperatorNewTest, ExhaustionThrowsTheAllocationFailureOrReturnsNullWithout
 
 TEST_F(OperatorNewTest, DefaultCallbacksUseHeap7AndHonourLargeAlignments) {
   const uint32_t gl = Run(addr::kDefaultNew, {100});
-  EXPECT_EQ(Load32(base(), gl - 32 + gh::kTag), Load32(base(), addr::kGlNewTagWord));
-  EXPECT_EQ(Load32(base(), gl - 32 + gh::kFlags) & gh::kFlagOddIndex, gh::kFlagOddIndex);
+  EXPECT_EQ(Load32(base(), gl - 32 + general_heap::kTag), Load32(base(), addr::kGlNewTagWord));
+  EXPECT_EQ(Load32(base(), gl - 32 + general_heap::kFlags) & general_heap::kFlagOddIndex, general_heap::kFlagOddIndex);
   const uint32_t small = Run(addr::kDefaultNewAligned, {100, 16});
-  EXPECT_EQ(Load32(base(), small - 32 + gh::kFlags) & gh::kFlagOddIndex, gh::kFlagOddIndex);
+  EXPECT_EQ(Load32(base(), small - 32 + general_heap::kFlags) & general_heap::kFlagOddIndex, general_heap::kFlagOddIndex);
   for (uint32_t alignment : {64u, 4096u}) {
     const uint32_t aligned = Run(addr::kDefaultNewAligned, {100, alignment});
     EXPECT_EQ(aligned % alignment, 0u) << alignment;
-    EXPECT_EQ(Load32(base(), aligned - 32 + gh::kTag), Load32(base(), addr::kAlignedNewTagWord));
+    EXPECT_EQ(Load32(base(), aligned - 32 + general_heap::kTag), Load32(base(), addr::kAlignedNewTagWord));
   }
   Call(addr::kDefaultDelete, {gl});
   EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {Heap6(), gl}), 0xFFFFFFFFu);

@@ -11,7 +11,6 @@
 namespace game::top_level::testing {
 namespace {
 
-namespace ph = physical_heap;
 using rex::Load32;
 
 constexpr uint32_t kTag = 0x82004321u;
@@ -26,7 +25,7 @@ class PhysicalHeapTest : public HeapTest {
     return Run(addr::kPhysicalHeapAlloc, {heap, size, index, kTag, alignment});
   }
   uint32_t FreeIn(uint32_t heap, uint32_t block) { return Run(addr::kPhysicalHeapFree, {heap, block}); }
-  uint32_t Stat(uint32_t heap, uint32_t offset) { return Load32(base(), heap + ph::kStats + offset); }
+  uint32_t Stat(uint32_t heap, uint32_t offset) { return Load32(base(), heap + physical_heap::kStats + offset); }
   uint32_t Arena(uint32_t size) { return AllocPhysical(size); }
 };
 
@@ -34,17 +33,17 @@ TEST_F(PhysicalHeapTest, FreshHeapIsOneFreeRangeRoundedTo32Bytes) {
   const uint32_t arena = Arena(0x20000);
   const uint32_t heap = MakePhysicalHeap(0x10000, arena + 8);
   EXPECT_EQ(Load32(base(), heap), addr::kPhysicalHeapVtable);
-  EXPECT_EQ(Load32(base(), heap + ph::kArenaBase), arena + 8);
-  EXPECT_EQ(Load32(base(), heap + ph::kArenaSize), 0x10000u);
+  EXPECT_EQ(Load32(base(), heap + physical_heap::kArenaBase), arena + 8);
+  EXPECT_EQ(Load32(base(), heap + physical_heap::kArenaSize), 0x10000u);
   const auto ranges = ReadRanges(base(), heap);
   ASSERT_EQ(ranges.size(), 1u);
   EXPECT_EQ(ranges[0].start, arena + 32);
   EXPECT_EQ(ranges[0].size, (0x10000u - 24) & ~31u);
   EXPECT_FALSE(ranges[0].allocated);
   EXPECT_EQ(ranges[0].tag, 0u);
-  EXPECT_EQ(CountSpareRecords(base(), heap), ph::kPoolRecords - 1);
-  EXPECT_EQ(Load32(base(), heap + ph::kManager + ph::kRangeStart), arena + 32);
-  EXPECT_EQ(Load32(base(), heap + ph::kManager + ph::kRangeEnd), arena + 32 + ranges[0].size);
+  EXPECT_EQ(CountSpareRecords(base(), heap), physical_heap::kPoolRecords - 1);
+  EXPECT_EQ(Load32(base(), heap + physical_heap::kManager + physical_heap::kRangeStart), arena + 32);
+  EXPECT_EQ(Load32(base(), heap + physical_heap::kManager + physical_heap::kRangeEnd), arena + 32 + ranges[0].size);
   EXPECT_TRUE(PhysicalHeapConsistent(base(), heap));
 }
 
@@ -94,8 +93,8 @@ TEST_F(PhysicalHeapTest, RecordPadsForAnyAlignmentCalledByAddress) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.start << " " << c.alignment);
-    rex::Store32(base(), record + ph::kStart, c.start);
-    rex::Store32(base(), record + ph::kSize, c.size);
+    rex::Store32(base(), record + physical_heap::kStart, c.start);
+    rex::Store32(base(), record + physical_heap::kSize, c.size);
     uint64_t front = 0, back = 0;
     if (c.alignment) {
       front = (c.alignment - c.start % c.alignment) % c.alignment;
@@ -144,7 +143,7 @@ TEST_F(PhysicalHeapTest, FreeMergesNeighboursAndReturnsRecordsToThePool) {
   const auto ranges = ReadRanges(base(), heap);
   ASSERT_EQ(ranges.size(), 1u);
   EXPECT_EQ(ranges[0].size, 0x10000u);
-  EXPECT_EQ(CountSpareRecords(base(), heap), ph::kPoolRecords - 1);
+  EXPECT_EQ(CountSpareRecords(base(), heap), physical_heap::kPoolRecords - 1);
   EXPECT_TRUE(PhysicalHeapConsistent(base(), heap));
 }
 
@@ -167,28 +166,28 @@ TEST_F(PhysicalHeapTest, StatisticsTotalsHighWaterAndHistogram) {
   const uint32_t big = ReadRanges(base(), heap)[3].start;
   const uint32_t allocated = 128 + 1024 + 5024 + 0x200000;
   Call(addr::kPhysicalHeapUpdateStatistics, {heap});
-  EXPECT_EQ(rex::LoadString(base(), Stat(heap, ph::kStatName)), "PhysHeap");
-  EXPECT_EQ(Stat(heap, ph::kStatRangeSize), 4u << 20);
-  EXPECT_EQ(Stat(heap, ph::kStatRangeSize2), 4u << 20);
-  EXPECT_EQ(Stat(heap, ph::kStatAllocatedCount), 4u);
-  EXPECT_EQ(Stat(heap, ph::kStatAllocatedBytes), allocated);
-  EXPECT_EQ(Stat(heap, ph::kStatHighWater), allocated);
-  EXPECT_EQ(Stat(heap, ph::kStatFreeBytes), (4u << 20) - allocated);
-  EXPECT_EQ(Stat(heap, ph::kStatLargestFree), (4u << 20) - allocated);
+  EXPECT_EQ(rex::LoadString(base(), Stat(heap, physical_heap::kStatName)), "PhysHeap");
+  EXPECT_EQ(Stat(heap, physical_heap::kStatRangeSize), 4u << 20);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatRangeSize2), 4u << 20);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatAllocatedCount), 4u);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatAllocatedBytes), allocated);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatHighWater), allocated);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatFreeBytes), (4u << 20) - allocated);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatLargestFree), (4u << 20) - allocated);
   const uint32_t expected_histogram[10] = {1, 1, 1, 0, 1, 0, 0, 0, 0, 1};
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(Stat(heap, ph::kStatHistogram + 4 * i), expected_histogram[i]) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Stat(heap, physical_heap::kStatHistogram + 4 * i), expected_histogram[i]) << i;
 
   FreeIn(heap, big);
   Call(addr::kPhysicalHeapUpdateStatistics, {heap});
-  EXPECT_EQ(Stat(heap, ph::kStatAllocatedBytes), allocated - 0x200000);
-  EXPECT_EQ(Stat(heap, ph::kStatHighWater), allocated);
-  EXPECT_EQ(Stat(heap, ph::kStatHistogram + 16), 0u);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatAllocatedBytes), allocated - 0x200000);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatHighWater), allocated);
+  EXPECT_EQ(Stat(heap, physical_heap::kStatHistogram + 16), 0u);
 }
 
 TEST_F(PhysicalHeapTest, EmptyPoolFailsAllocationsThatNeedARecordWithoutLosingTheRange) {
-  const uint32_t heap = MakePhysicalHeap((ph::kPoolRecords + 1) * 32);
+  const uint32_t heap = MakePhysicalHeap((physical_heap::kPoolRecords + 1) * 32);
   std::vector<uint32_t> blocks;
-  for (uint32_t i = 0; i + 1 < ph::kPoolRecords; ++i) blocks.push_back(AllocIn(heap, 2, 32));
+  for (uint32_t i = 0; i + 1 < physical_heap::kPoolRecords; ++i) blocks.push_back(AllocIn(heap, 2, 32));
   ASSERT_NE(blocks.back(), 0u);
   EXPECT_EQ(CountSpareRecords(base(), heap), 0u);  // 9,999 allocated ranges and a 64-byte rest
   EXPECT_EQ(AllocIn(heap, 2, 32), 0u);             // a split needs a record
@@ -220,11 +219,11 @@ TEST_F(PhysicalHeapTest, DeletingDestructorEmptiesTheListsAndFreesTheObject) {
 TEST_F(PhysicalHeapTest, ControlBlockInTheHighWindowServesLikeOneBelowIt) {
   constexpr uint32_t kArena = 1u << 20;
   const uint32_t low = MakePhysicalHeap(kArena);
-  const uint32_t high = AllocPhysical(ph::kControlBlockSize, rex::kHighWindowBase);
+  const uint32_t high = AllocPhysical(physical_heap::kControlBlockSize, rex::kHighWindowBase);
   ASSERT_GE(high, rex::kHighWindowBase);
   const uint32_t high_arena = Arena(kArena);
   Call(addr::kPhysicalHeapConstruct, {high, high_arena, kArena, 0});
-  const uint32_t low_arena = Load32(base(), low + ph::kArenaBase);
+  const uint32_t low_arena = Load32(base(), low + physical_heap::kArenaBase);
   auto relative = [&](uint32_t heap, uint32_t arena) {
     std::vector<RangeRecord> ranges = ReadRanges(base(), heap);
     for (RangeRecord& r : ranges) {
@@ -266,7 +265,7 @@ class PhysicalHeapModelTest : public PhysicalHeapTest, public ::testing::WithPar
 TEST_P(PhysicalHeapModelTest, RandomSequenceMatchesIntervalModel) {
   constexpr uint32_t kArena = 8u << 20;
   const uint32_t heap = MakePhysicalHeap(kArena);
-  const uint32_t start = Load32(base(), heap + ph::kManager + ph::kRangeStart);
+  const uint32_t start = Load32(base(), heap + physical_heap::kManager + physical_heap::kRangeStart);
   std::mt19937 rng(GetParam());
   struct Entry {
     uint32_t size, alignment;
@@ -339,13 +338,13 @@ TEST_P(PhysicalHeapModelTest, RandomSequenceMatchesIntervalModel) {
     }
     high_water = std::max(high_water, allocated_bytes);
     Call(addr::kPhysicalHeapUpdateStatistics, {heap});
-    ASSERT_EQ(Stat(heap, ph::kStatAllocatedCount), model.size());
-    ASSERT_EQ(Stat(heap, ph::kStatAllocatedBytes), allocated_bytes);
-    ASSERT_EQ(Stat(heap, ph::kStatFreeBytes), kArena - allocated_bytes);
-    ASSERT_EQ(Stat(heap, ph::kStatFreeBytes), free_bytes);
-    ASSERT_EQ(Stat(heap, ph::kStatLargestFree), largest);
-    ASSERT_EQ(Stat(heap, ph::kStatHighWater), high_water);
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(Stat(heap, ph::kStatHistogram + 4 * i), histogram[i]) << i;
+    ASSERT_EQ(Stat(heap, physical_heap::kStatAllocatedCount), model.size());
+    ASSERT_EQ(Stat(heap, physical_heap::kStatAllocatedBytes), allocated_bytes);
+    ASSERT_EQ(Stat(heap, physical_heap::kStatFreeBytes), kArena - allocated_bytes);
+    ASSERT_EQ(Stat(heap, physical_heap::kStatFreeBytes), free_bytes);
+    ASSERT_EQ(Stat(heap, physical_heap::kStatLargestFree), largest);
+    ASSERT_EQ(Stat(heap, physical_heap::kStatHighWater), high_water);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Stat(heap, physical_heap::kStatHistogram + 4 * i), histogram[i]) << i;
   }
 }
 

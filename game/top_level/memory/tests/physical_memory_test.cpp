@@ -7,13 +7,12 @@
 namespace game::top_level::testing {
 namespace {
 
-namespace imports = guest;
 using Calls = std::vector<std::pair<uint32_t, uint32_t>>;
 
 class PhysicalMemoryTest : public HeapTest {};
 
 TEST_F(PhysicalMemoryTest, TypeChoosesTheProtectionWord) {
-  auto& mm = FakeAt(imports::kMmAllocatePhysicalMemoryEx).Returns(0xA0120000u);
+  auto& mm = FakeAt(guest::kMmAllocatePhysicalMemoryEx).Returns(0xA0120000u);
   const uint32_t expected[10] = {0x20000004u, 0x20000004u, 0x20000004u, 0x20000404u, 0x20000404u,
                                  0x20000404u, 0x20000404u, 0x20000204u, 0x20000004u, 0x20000004u};
   for (uint32_t type = 0; type < 10; ++type) {
@@ -26,7 +25,7 @@ TEST_F(PhysicalMemoryTest, TypeChoosesTheProtectionWord) {
   mm.Returns(0);
   EXPECT_EQ(Run(addr::kPhysicalAlloc, {0x3000, 0}), 0u);
 
-  auto& mm_free = FakeAt(imports::kMmFreePhysicalMemory);
+  auto& mm_free = FakeAt(guest::kMmFreePhysicalMemory);
   Call(addr::kPhysicalFree, {0xA0120000u});
   EXPECT_EQ(mm_free.Args(), (Calls{{0, 0xA0120000u}}));
 }
@@ -34,11 +33,11 @@ TEST_F(PhysicalMemoryTest, TypeChoosesTheProtectionWord) {
 TEST_F(PhysicalMemoryTest, MemCopyUsesTheCacheableCopyOnlyWhenBothSidesAreCached) {
   const uint32_t cached_a = 0x40010000u, cached_b = 0x40020000u, combined = 0xA0030000u;
   const std::map<uint32_t, uint32_t> protection = {{cached_a, 4}, {cached_b, 4}, {combined, 0x404}};
-  auto& query = FakeAt(imports::kMmQueryAddressProtect).Does([&](PPCContext& c, uint8_t*) {
+  auto& query = FakeAt(guest::kMmQueryAddressProtect).Does([&](PPCContext& c, uint8_t*) {
     c.r3 = protection.at(uint32_t(c.r3));
   });
-  auto& crt_copy = FakeAt(imports::kMemcpy);
-  auto& cacheable_copy = FakeAt(imports::kMemcpyCacheable);
+  auto& crt_copy = FakeAt(guest::kMemcpy);
+  auto& cacheable_copy = FakeAt(guest::kMemcpyCacheable);
   struct Case {
     uint32_t dest, src;
     bool cacheable;

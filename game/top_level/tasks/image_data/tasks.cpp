@@ -12,7 +12,6 @@
 
 namespace {
 
-namespace addr = game::top_level::addr;
 using game::top_level::registry_object::kSlotCount;
 
 void LayTable(uint8_t* base, uint32_t table, const uint32_t (&slots)[kSlotCount]) {
@@ -20,26 +19,26 @@ void LayTable(uint8_t* base, uint32_t table, const uint32_t (&slots)[kSlotCount]
 }
 
 void LayTaskVtables(uint8_t* base) {
-  const uint32_t destroy = addr::kRegistryObjectDeletingDestruct;
+  const uint32_t destroy = game::tl::kRegistryObjectDeletingDestruct;
   const uint32_t none = game::assets::addr::kEmptyDebugMessage;
-  LayTable(base, addr::kMachineTaskVtable,
-           {destroy, addr::kMachineTaskStart, addr::kMachineTaskUpdate, addr::kMachineTaskEnd, addr::kMachineTaskDraw,
-            addr::kMachineTaskLateDraw});
-  LayTable(base, addr::kGameLoadTaskVtable,
-           {destroy, addr::kGameLoadTaskStart, addr::kGameLoadTaskUpdate, addr::kGameLoadTaskEnd, none,
-            addr::kGameLoadTaskDraw});
-  LayTable(base, addr::kStartupSequenceVtable,
-           {addr::kStartupSequenceDelete, addr::kStartupSequenceStart, addr::kStartupSequenceUpdate,
-            addr::kSharedReturnOne, none, addr::kStartupSequenceDraw});
-  LayTable(base, addr::kStartupRequestVtable,
-           {destroy, addr::kStartupRequestStart, addr::kStartupRequestUpdate, addr::kStartupRequestEnd, none, none});
-  LayTable(base, addr::kOverlayVtable,
-           {destroy, addr::kOverlayStart, addr::kOverlayUpdate, addr::kOverlayEnd, addr::kOverlayDrawNothing,
-            addr::kOverlayDrawPass});
-  LayTable(base, addr::kGlobalTask3088Vtable,
-           {destroy, addr::kGlobalTask3088Start, addr::kGlobalTask3088Update, addr::kGlobalTask3088End, none, none});
-  LayTable(base, addr::kGlobalTask30E0Vtable,
-           {destroy, addr::kGlobalTask30E0Start, addr::kGlobalTask30E0Update, addr::kGlobalTask30E0End, none, none});
+  LayTable(base, game::tl::kMachineTaskVtable,
+           {destroy, game::tl::kMachineTaskStart, game::tl::kMachineTaskUpdate, game::tl::kMachineTaskEnd, game::tl::kMachineTaskDraw,
+            game::tl::kMachineTaskLateDraw});
+  LayTable(base, game::tl::kGameLoadTaskVtable,
+           {destroy, game::tl::kGameLoadTaskStart, game::tl::kGameLoadTaskUpdate, game::tl::kGameLoadTaskEnd, none,
+            game::tl::kGameLoadTaskDraw});
+  LayTable(base, game::tl::kStartupSequenceVtable,
+           {game::tl::kStartupSequenceDelete, game::tl::kStartupSequenceStart, game::tl::kStartupSequenceUpdate,
+            game::tl::kSharedReturnOne, none, game::tl::kStartupSequenceDraw});
+  LayTable(base, game::tl::kStartupRequestVtable,
+           {destroy, game::tl::kStartupRequestStart, game::tl::kStartupRequestUpdate, game::tl::kStartupRequestEnd, none, none});
+  LayTable(base, game::tl::kOverlayVtable,
+           {destroy, game::tl::kOverlayStart, game::tl::kOverlayUpdate, game::tl::kOverlayEnd, game::tl::kOverlayDrawNothing,
+            game::tl::kOverlayDrawPass});
+  LayTable(base, game::tl::kGlobalTask3088Vtable,
+           {destroy, game::tl::kGlobalTask3088Start, game::tl::kGlobalTask3088Update, game::tl::kGlobalTask3088End, none, none});
+  LayTable(base, game::tl::kGlobalTask30E0Vtable,
+           {destroy, game::tl::kGlobalTask30E0Start, game::tl::kGlobalTask30E0Update, game::tl::kGlobalTask30E0End, none, none});
 }
 
 }  // namespace

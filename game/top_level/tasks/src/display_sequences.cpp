@@ -19,8 +19,6 @@ namespace {
 
 using rex::Load32;
 using rex::Store32;
-namespace d = assets::id_desc;
-namespace st = sequence_task;
 
 constexpr uint32_t kSequenceKey = 4;
 constexpr uint32_t kSingleElement = 80;
@@ -29,23 +27,23 @@ constexpr uint32_t kLevelEntryA = 21, kLevelEntry = 25;
 constexpr int32_t kHoldFrames = 180;
 
 uint32_t CreateObject(PPCContext& ctx, uint8_t* base, uint32_t element) {
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, kSequenceKey);
-  Store32(base, desc + d::kElementKey, element);
-  Store32(base, desc + d::kFlags, 0x20000);
-  Store32(base, desc + d::kQueueSlot, 25);
-  Store32(base, desc + d::kSpace, 13);
+  Store32(base, desc + assets::id_desc::kKey, kSequenceKey);
+  Store32(base, desc + assets::id_desc::kElementKey, element);
+  Store32(base, desc + assets::id_desc::kFlags, 0x20000);
+  Store32(base, desc + assets::id_desc::kQueueSlot, 25);
+  Store32(base, desc + assets::id_desc::kSpace, 13);
   const uint32_t id = rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc});
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   return id;
 }
 
 void DestroyObject(PPCContext& ctx, uint8_t* base, uint32_t task) {
-  if (const uint32_t id = Load32(base, task + st::kObject)) {
+  if (const uint32_t id = Load32(base, task + sequence_task::kObject)) {
     rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-    Store32(base, task + st::kObject, 0);
+    Store32(base, task + sequence_task::kObject, 0);
   }
 }
 
@@ -58,26 +56,26 @@ void ResetSharedWord(PPCContext& ctx, uint8_t* base) {
 void GlobalTask3088Start(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   ResetSharedWord(ctx, base);
-  Store32(base, task + st::kState, 0);
-  Store32(base, task + st::kObject, 0);
+  Store32(base, task + sequence_task::kState, 0);
+  Store32(base, task + sequence_task::kObject, 0);
   ctx.r3 = 1;
 }
 
 void GlobalTask3088Update(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  const int32_t state = int32_t(Load32(base, task + st::kState));
+  const int32_t state = int32_t(Load32(base, task + sequence_task::kState));
   if (state == 2) {
     ctx.r3 = 1;
     return;
   }
   if (state != 1) {
-    Store32(base, task + st::kObject, CreateObject(ctx, base, kSingleElement));
-    Store32(base, task + st::kState, 1);
+    Store32(base, task + sequence_task::kObject, CreateObject(ctx, base, kSingleElement));
+    Store32(base, task + sequence_task::kState, 1);
   }
-  const uint32_t id = Load32(base, task + st::kObject);
+  const uint32_t id = Load32(base, task + sequence_task::kObject);
   if (id == 0 || rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {id}) != 0) {
     DestroyObject(ctx, base, task);
-    Store32(base, task + st::kState, 2);
+    Store32(base, task + sequence_task::kState, 2);
     ctx.r3 = 1;
     return;
   }
@@ -97,10 +95,10 @@ float ItemFloat(PPCContext& ctx, uint8_t* base, uint32_t entry) {
 
 void GlobalTask30E0Start(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Store32(base, task + st::kState, 0);
-  Store32(base, task + st::kObject, 0);
-  rex::StoreF32(base, task + st::kLevelA, ItemFloat(ctx, base, kLevelEntryA));
-  rex::StoreF32(base, task + st::kLevel, ItemFloat(ctx, base, kLevelEntry));
+  Store32(base, task + sequence_task::kState, 0);
+  Store32(base, task + sequence_task::kObject, 0);
+  rex::StoreF32(base, task + sequence_task::kLevelA, ItemFloat(ctx, base, kLevelEntryA));
+  rex::StoreF32(base, task + sequence_task::kLevel, ItemFloat(ctx, base, kLevelEntry));
   ctx.r3 = 1;
 }
 
@@ -114,18 +112,18 @@ bool BelowLevel(PPCContext& ctx, uint8_t* base, uint32_t id, float level) {
 
 void GlobalTask30E0Update(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  const auto state = [&] { return int32_t(Load32(base, task + st::kState)); };
-  const auto set = [&](int32_t s) { Store32(base, task + st::kState, uint32_t(s)); };
-  const auto object = [&] { return Load32(base, task + st::kObject); };
+  const auto state = [&] { return int32_t(Load32(base, task + sequence_task::kState)); };
+  const auto set = [&](int32_t s) { Store32(base, task + sequence_task::kState, uint32_t(s)); };
+  const auto object = [&] { return Load32(base, task + sequence_task::kObject); };
   ctx.r3 = 0;
   if (state() < 1 || state() > 5) {
-    Store32(base, task + st::kObject, CreateObject(ctx, base, kFirstElement));
-    Store32(base, task + st::kHold, uint32_t(kHoldFrames));
+    Store32(base, task + sequence_task::kObject, CreateObject(ctx, base, kFirstElement));
+    Store32(base, task + sequence_task::kHold, uint32_t(kHoldFrames));
     set(1);
   }
   if (state() == 1) {
     if (const uint32_t id = object()) {
-      if (BelowLevel(ctx, base, id, rex::LoadF32(base, task + st::kLevel))) return;
+      if (BelowLevel(ctx, base, id, rex::LoadF32(base, task + sequence_task::kLevel))) return;
       rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall15, {id, 1});
     }
     set(2);
@@ -139,7 +137,7 @@ void GlobalTask30E0Update(PPCContext& ctx, uint8_t* base) {
       if (rex::CallGuestU8(ctx, base, assets::addr::kIdObjectVcall13, {id}) == 0) return;
       DestroyObject(ctx, base, task);
     }
-    Store32(base, task + st::kObject, CreateObject(ctx, base, kSecondElement));
+    Store32(base, task + sequence_task::kObject, CreateObject(ctx, base, kSecondElement));
     set(4);
   }
   if (state() == 4) {

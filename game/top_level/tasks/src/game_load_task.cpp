@@ -32,11 +32,6 @@ using rex::Load32;
 using rex::LoadF32;
 using rex::Store32;
 using rex::StoreF32;
-namespace d = assets::id_desc;
-namespace lt = load_task;
-namespace tr = graphics::text_record;
-namespace ta = text_draw::addr;
-namespace aa = assets::addr;
 
 constexpr uint32_t kTitleKey = 0x00130043;
 constexpr uint32_t kTitleGroup = 19, kTitleSet = 21;
@@ -48,7 +43,7 @@ constexpr uint32_t kSets[6] = {3, 2, 19, 4, 11, 10};
 
 // The title object's current value; the wrapper answers no pointer for an object that is gone.
 bool TitleValue(PPCContext& ctx, uint8_t* base, uint32_t id, float& value) {
-  const uint32_t at = rex::CallGuestU32(ctx, base, aa::kIdObjectVcall24, {id});
+  const uint32_t at = rex::CallGuestU32(ctx, base, as::kIdObjectVcall24, {id});
   if (at == 0) return false;
   value = LoadF32(base, at);
   return true;
@@ -62,29 +57,29 @@ void CreateTitle(PPCContext& ctx, uint8_t* base, uint32_t task) {
     case 1: start = 1223; break;
     default: break;
   }
-  Store32(base, task + lt::kTitleElement, uint32_t(element));
-  StoreF32(base, task + lt::kCueLevel, LoadF32(base, level));
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  Store32(base, task + load_task::kTitleElement, uint32_t(element));
+  StoreF32(base, task + load_task::kCueLevel, LoadF32(base, level));
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
-  rex::CallGuest(ctx, base, aa::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, kTitleKey);
-  Store32(base, desc + d::kElementKey, uint32_t(element));
-  Store32(base, desc + d::kStartMarker, uint32_t(start));
-  Store32(base, desc + d::kEndMarker, kEndRecord);
-  Store32(base, desc + d::kFlags, 0x20000);
-  Store32(base, desc + d::kSpace, 13);
-  Store32(base, task + lt::kTitleObject, rex::CallGuestU32(ctx, base, aa::kIdObjectCreate, {desc}));
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  rex::CallGuest(ctx, base, as::kIdObjectDescInit, {desc});
+  Store32(base, desc + assets::id_desc::kKey, kTitleKey);
+  Store32(base, desc + assets::id_desc::kElementKey, uint32_t(element));
+  Store32(base, desc + assets::id_desc::kStartMarker, uint32_t(start));
+  Store32(base, desc + assets::id_desc::kEndMarker, kEndRecord);
+  Store32(base, desc + assets::id_desc::kFlags, 0x20000);
+  Store32(base, desc + assets::id_desc::kSpace, 13);
+  Store32(base, task + load_task::kTitleObject, rex::CallGuestU32(ctx, base, as::kIdObjectCreate, {desc}));
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
 }
 
 void GameLoadTaskStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Store32(base, task + lt::kTicks, 0);
-  Store32(base, task + lt::kTitleObject, 0);
-  Store32(base, task + lt::kTitleElement, uint32_t(-1));
-  StoreF32(base, task + lt::kCueLevel, LoadF32(base, addr::kNoCueLevel));
+  Store32(base, task + load_task::kTicks, 0);
+  Store32(base, task + load_task::kTitleObject, 0);
+  Store32(base, task + load_task::kTitleElement, uint32_t(-1));
+  StoreF32(base, task + load_task::kCueLevel, LoadF32(base, addr::kNoCueLevel));
   rex::CallGuest(ctx, base, graphics::addr::kGlEnterSuspendMode);
-  Store32(base, task + lt::kState, 0);
+  Store32(base, task + load_task::kState, 0);
   ctx.r3 = 1;
 }
 
@@ -92,7 +87,7 @@ void GameLoadTaskStart(PPCContext& ctx, uint8_t* base) {
 // Returns true from state 22 once the title has finished.
 bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
   for (;;) {
-    const int32_t state = int32_t(Load32(base, task + lt::kState));
+    const int32_t state = int32_t(Load32(base, task + load_task::kState));
     int32_t next = state;
     bool again = false;
     switch (state) {
@@ -101,14 +96,14 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         next = 1, again = true;
         break;
       case 1:
-        rex::CallGuest(ctx, base, ta::kDisplayParamsUpdate);
-        rex::CallGuest(ctx, base, ta::kAssetSetRequest, {kTitleSet});
-        rex::CallGuest(ctx, base, aa::kAssetCatalogRequest, {kTitleGroup});
+        rex::CallGuest(ctx, base, td::kDisplayParamsUpdate);
+        rex::CallGuest(ctx, base, td::kAssetSetRequest, {kTitleSet});
+        rex::CallGuest(ctx, base, as::kAssetCatalogRequest, {kTitleGroup});
         next = 2;
         break;
       case 2:
-        if (rex::CallGuestBool(ctx, base, ta::kAssetSetPoll, {kTitleSet}) ||
-            rex::CallGuestBool(ctx, base, aa::kAssetCatalogPoll, {kTitleGroup})) {
+        if (rex::CallGuestBool(ctx, base, td::kAssetSetPoll, {kTitleSet}) ||
+            rex::CallGuestBool(ctx, base, as::kAssetCatalogPoll, {kTitleGroup})) {
           break;
         }
         CreateTitle(ctx, base, task);
@@ -116,41 +111,41 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         break;
       case 3: next = 4, again = true; break;
       case 4:
-        rex::CallGuest(ctx, base, ta::kDisplayParamsUpdate);
+        rex::CallGuest(ctx, base, td::kDisplayParamsUpdate);
         rex::CallGuest(ctx, base, graphics::addr::kFontSetLoadStart);
-        rex::CallGuest(ctx, base, ta::kAssetSetRequest, {0});
-        rex::CallGuest(ctx, base, ta::kAssetSetRequest, {1});
-        rex::CallGuest(ctx, base, ta::kTextTableLoadStart);
+        rex::CallGuest(ctx, base, td::kAssetSetRequest, {0});
+        rex::CallGuest(ctx, base, td::kAssetSetRequest, {1});
+        rex::CallGuest(ctx, base, td::kTextTableLoadStart);
         next = 5;
         break;
       case 5:
         if (rex::CallGuestBool(ctx, base, graphics::addr::kFontSetPoll) ||
-            rex::CallGuestBool(ctx, base, ta::kAssetSetPoll, {0}) ||
-            rex::CallGuestBool(ctx, base, ta::kAssetSetPoll, {1}) ||
-            rex::CallGuestBool(ctx, base, ta::kTextTablePoll)) {
+            rex::CallGuestBool(ctx, base, td::kAssetSetPoll, {0}) ||
+            rex::CallGuestBool(ctx, base, td::kAssetSetPoll, {1}) ||
+            rex::CallGuestBool(ctx, base, td::kTextTablePoll)) {
           break;
         }
         next = 6, again = true;
         break;
       case 6: next = 7; break;
       case 7:
-        for (uint32_t g : kGroups) rex::CallGuest(ctx, base, aa::kAssetCatalogRequest, {g});
+        for (uint32_t g : kGroups) rex::CallGuest(ctx, base, as::kAssetCatalogRequest, {g});
         next = 8;
         break;
       case 8: {
         bool busy = false;
-        for (uint32_t g : kGroups) busy = rex::CallGuestBool(ctx, base, aa::kAssetCatalogPoll, {g}) || busy;
+        for (uint32_t g : kGroups) busy = rex::CallGuestBool(ctx, base, as::kAssetCatalogPoll, {g}) || busy;
         if (!busy) next = 9;
         break;
       }
       case 9: next = 10; break;
       case 10:
-        for (uint32_t s : kSets) rex::CallGuest(ctx, base, ta::kAssetSetRequest, {s});
+        for (uint32_t s : kSets) rex::CallGuest(ctx, base, td::kAssetSetRequest, {s});
         next = 11;
         break;
       case 11: {
         bool busy = false;
-        for (uint32_t s : kSets) busy = rex::CallGuestBool(ctx, base, ta::kAssetSetPoll, {s}) || busy;
+        for (uint32_t s : kSets) busy = rex::CallGuestBool(ctx, base, td::kAssetSetPoll, {s}) || busy;
         if (!busy) next = 13, again = true;  // 12 is passed over
         break;
       }
@@ -194,39 +189,39 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
         next = 22, again = true;
         break;
       case 22:
-        return (rex::CallGuestU32(ctx, base, aa::kIdObjectVcall13, {Load32(base, task + lt::kTitleObject)}) & 0xFF) != 0;
+        return (rex::CallGuestU32(ctx, base, as::kIdObjectVcall13, {Load32(base, task + load_task::kTitleObject)}) & 0xFF) != 0;
       default: break;  // 23 and more: nothing
     }
-    Store32(base, task + lt::kState, uint32_t(next));
+    Store32(base, task + load_task::kState, uint32_t(next));
     if (!again) return false;
   }
 }
 
 void GameLoadTaskUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  Store32(base, task + lt::kTicks, Load32(base, task + lt::kTicks) + 1);
+  Store32(base, task + load_task::kTicks, Load32(base, task + load_task::kTicks) + 1);
   const bool finished = Step(ctx, base, task);
   // The held-button cue, tested once after the title passes its level.
-  const float level = LoadF32(base, task + lt::kCueLevel);
-  const uint32_t title = Load32(base, task + lt::kTitleObject);
+  const float level = LoadF32(base, task + load_task::kCueLevel);
+  const uint32_t title = Load32(base, task + load_task::kTitleObject);
   float value = 0.0f;
   if (level > 0.0f && title != 0 && TitleValue(ctx, base, title, value) && value > level) {
     if (int32_t(rex::CallGuestU32(ctx, base, input::addr::kInputPlayerHolding, {6})) >= 0) {
       rex::CallGuest(ctx, base, sound::addr::kSoundStreamPlay, {0, addr::kTitleStreamName, 0});
     }
-    StoreF32(base, task + lt::kCueLevel, LoadF32(base, addr::kNoCueLevel));
+    StoreF32(base, task + load_task::kCueLevel, LoadF32(base, addr::kNoCueLevel));
   }
   ctx.r3 = finished ? 1 : 0;
 }
 
 void GameLoadTaskEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  if (const uint32_t title = Load32(base, task + lt::kTitleObject)) {
-    rex::CallGuest(ctx, base, aa::kIdObjectQueueDestroy, {title});
-    Store32(base, task + lt::kTitleObject, 0);
+  if (const uint32_t title = Load32(base, task + load_task::kTitleObject)) {
+    rex::CallGuest(ctx, base, as::kIdObjectQueueDestroy, {title});
+    Store32(base, task + load_task::kTitleObject, 0);
   }
-  rex::CallGuest(ctx, base, aa::kAssetCatalogRelease, {kTitleGroup});
-  rex::CallGuest(ctx, base, ta::kAssetSetRelease, {kTitleSet});
+  rex::CallGuest(ctx, base, as::kAssetCatalogRelease, {kTitleGroup});
+  rex::CallGuest(ctx, base, td::kAssetSetRelease, {kTitleSet});
   rex::CallGuest(ctx, base, graphics::addr::kGlLeaveSuspendMode);
   ctx.r3 = 1;
 }
@@ -234,40 +229,38 @@ void GameLoadTaskEnd(PPCContext& ctx, uint8_t* base) {
 // The load text in the title's text box, once the title shows.
 void GameLoadTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  const uint32_t title = Load32(base, task + lt::kTitleObject);
+  const uint32_t title = Load32(base, task + load_task::kTitleObject);
   float value = 0.0f;
-  if (int32_t(Load32(base, task + lt::kState)) < 6 || title == 0 || !TitleValue(ctx, base, title, value)) {
+  if (int32_t(Load32(base, task + load_task::kState)) < 6 || title == 0 || !TitleValue(ctx, base, title, value)) {
     ctx.r3 = task;
     return;
   }
-  namespace fr = graphics::font_ref;
-  rex::GuestStackFrame frame(ctx, base, 12 + d::kSize + tr::kSize + fr::kSize + 16 + 8);
-  const uint32_t map = frame.Local(), desc = map + 12, record = desc + d::kSize, font = record + tr::kSize;
-  const uint32_t box = font + fr::kSize, size = box + 16;
+  rex::GuestStackFrame frame(ctx, base, 12 + assets::id_desc::kSize + graphics::text_record::kSize + graphics::font_ref::kSize + 16 + 8);
+  const uint32_t map = frame.Local(), desc = map + 12, record = desc + assets::id_desc::kSize, font = record + graphics::text_record::kSize;
+  const uint32_t box = font + graphics::font_ref::kSize, size = box + 16;
   guest::GuestMap points(ctx, base, map, assets::kLayoutPointNodeSize);
   points.Construct();
-  rex::CallGuest(ctx, base, aa::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, kTitleKey);
-  Store32(base, desc + d::kElementKey, Load32(base, task + lt::kTitleElement));
-  Store32(base, desc + d::kSpace, 13);
-  StoreF32(base, desc + d::kStartOverride, value);
-  rex::CallGuest(ctx, base, aa::kIdObjectApplyDesc, {desc, map});
+  rex::CallGuest(ctx, base, as::kIdObjectDescInit, {desc});
+  Store32(base, desc + assets::id_desc::kKey, kTitleKey);
+  Store32(base, desc + assets::id_desc::kElementKey, Load32(base, task + load_task::kTitleElement));
+  Store32(base, desc + assets::id_desc::kSpace, 13);
+  StoreF32(base, desc + assets::id_desc::kStartOverride, value);
+  rex::CallGuest(ctx, base, as::kIdObjectApplyDesc, {desc, map});
   const uint32_t far = points.Find(kBoxFar), corner = points.Find(kBoxCorner);
   if (far != points.End() && corner != points.End()) {
     // The box is spanned by the two entries' points; a collected entry's width and height are 0.0.
-    namespace lp = assets::layout_point;
-    const float x0 = LoadF32(base, points.Payload(corner) + lp::kPoint);
-    const float y0 = LoadF32(base, points.Payload(corner) + lp::kPoint + 4);
-    const float width = LoadF32(base, points.Payload(far) + lp::kPoint) - x0;
-    const float height = LoadF32(base, points.Payload(far) + lp::kPoint + 4) - y0;
+    const float x0 = LoadF32(base, points.Payload(corner) + assets::layout_point::kPoint);
+    const float y0 = LoadF32(base, points.Payload(corner) + assets::layout_point::kPoint + 4);
+    const float width = LoadF32(base, points.Payload(far) + assets::layout_point::kPoint) - x0;
+    const float height = LoadF32(base, points.Payload(far) + assets::layout_point::kPoint + 4) - y0;
     rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
     rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
     rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, 1});
     rex::CallGuest(ctx, base, graphics::addr::kFontRefSelectVariant, {font, 2});
     ctx.f1 = ctx.f2 = LoadF32(base, addr::kLoadTextSize);
     rex::CallGuest(ctx, base, graphics::addr::kFontRefSetSize, {font});
-    Store32(base, record + tr::kFontRef, font);
-    if (const uint32_t text = rex::CallGuestU32(ctx, base, ta::kTextGet, {kLoadText})) {
+    Store32(base, record + graphics::text_record::kFontRef, font);
+    if (const uint32_t text = rex::CallGuestU32(ctx, base, td::kTextGet, {kLoadText})) {
       const uint32_t length = uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, text)), 0x10000));
       ctx.f1 = width;
       rex::CallGuest(ctx, base, graphics::addr::kTextMeasure, {size, record, text, length});
@@ -280,7 +273,7 @@ void GameLoadTaskDraw(PPCContext& ctx, uint8_t* base) {
       rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, text});
     }
   }
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   points.Release();
   ctx.r3 = task;
 }
@@ -296,8 +289,8 @@ void GameLoadTaskAlive(PPCContext& ctx, uint8_t* base) {
 }
 
 void GameAssetsInit(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, ta::kAssetSetInit);
-  rex::CallGuest(ctx, base, aa::kAssetCatalogLoad);
+  rex::CallGuest(ctx, base, td::kAssetSetInit);
+  rex::CallGuest(ctx, base, as::kAssetCatalogLoad);
   rex::Store8(base, addr::kGameAssetsReady, 1);
 }
 
@@ -305,22 +298,22 @@ void GameAssetsShutdown(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, addr::kGameAssetsReady) == 0) return;
   rex::CallGuest(ctx, base, sound::addr::kSoundDataUnload, {addr::kSoundBankName});
   const auto release = [&](uint32_t group, uint32_t set) {
-    rex::CallGuest(ctx, base, aa::kAssetCatalogRelease, {group});
-    rex::CallGuest(ctx, base, ta::kAssetSetRelease, {set});
+    rex::CallGuest(ctx, base, as::kAssetCatalogRelease, {group});
+    rex::CallGuest(ctx, base, td::kAssetSetRelease, {set});
   };
   release(1, 3);
   release(0, 2);
   release(17, 19);
   release(2, 4);
   release(9, 11);
-  rex::CallGuest(ctx, base, ta::kTextTableFree);
+  rex::CallGuest(ctx, base, td::kTextTableFree);
   release(8, 10);
-  rex::CallGuest(ctx, base, ta::kAssetSetRelease, {1});
-  rex::CallGuest(ctx, base, ta::kAssetSetRelease, {0});
-  rex::CallGuest(ctx, base, ta::kDrawQueueClearAll);
-  rex::CallGuest(ctx, base, aa::kAssetCatalogUnload);
+  rex::CallGuest(ctx, base, td::kAssetSetRelease, {1});
+  rex::CallGuest(ctx, base, td::kAssetSetRelease, {0});
+  rex::CallGuest(ctx, base, td::kDrawQueueClearAll);
+  rex::CallGuest(ctx, base, as::kAssetCatalogUnload);
   rex::CallGuest(ctx, base, graphics::addr::kFontSetRelease);
-  rex::CallGuest(ctx, base, ta::kAssetSetShutdown);
+  rex::CallGuest(ctx, base, td::kAssetSetShutdown);
 }
 
 }  // namespace

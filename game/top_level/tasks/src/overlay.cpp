@@ -24,11 +24,6 @@ using rex::Load32;
 using rex::LoadF32;
 using rex::Store32;
 using rex::StoreF32;
-namespace d = assets::id_desc;
-namespace lp = assets::layout_point;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-namespace ov = overlay;
 
 constexpr uint32_t kHoldFlag = 0x20000;
 constexpr uint32_t kQueueSlot = 23;
@@ -55,50 +50,50 @@ void Empty(PPCContext& ctx, uint8_t* base, uint32_t slot_field) {
 // Creates a display object from a descriptor with the overlay's words; `fill` sets the rest.
 template <typename Fill>
 uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t key, uint32_t element, Fill fill) {
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, key);
-  Store32(base, desc + d::kElementKey, element);
+  Store32(base, desc + assets::id_desc::kKey, key);
+  Store32(base, desc + assets::id_desc::kElementKey, element);
   fill(desc);
-  Store32(base, desc + d::kFlags, kHoldFlag);
-  Store32(base, desc + d::kQueueSlot, kQueueSlot);
-  Store32(base, desc + d::kSpace, kSpace);
+  Store32(base, desc + assets::id_desc::kFlags, kHoldFlag);
+  Store32(base, desc + assets::id_desc::kQueueSlot, kQueueSlot);
+  Store32(base, desc + assets::id_desc::kSpace, kSpace);
   const uint32_t id = rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc});
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   return id;
 }
 
 // (overlay, slot, key, element, flags, start marker, end marker)
 void OverlaySetSlot(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = uint32_t(ctx.r3), field = object + ov::kSlots + 4 * (uint32_t(ctx.r4) & 1);
+  const uint32_t object = uint32_t(ctx.r3), field = object + overlay::kSlots + 4 * (uint32_t(ctx.r4) & 1);
   const uint32_t key = uint32_t(ctx.r5), element = uint32_t(ctx.r6), flags = uint32_t(ctx.r7);
   const uint32_t start = uint32_t(ctx.r8), end = uint32_t(ctx.r9);
-  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  rex::GuestStackFrame frame(ctx, base, assets::id_desc::kSize);
   const uint32_t desc = frame.Local();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
-  Store32(base, desc + d::kKey, key);
-  Store32(base, desc + d::kElementKey, element);
-  Store32(base, desc + d::kFlags, flags);
-  Store32(base, desc + d::kStartMarker, start);
-  Store32(base, desc + d::kEndMarker, end);
-  Store32(base, desc + d::kQueueSlot, kQueueSlot);
-  Store32(base, desc + d::kSpace, kSpace);
+  Store32(base, desc + assets::id_desc::kKey, key);
+  Store32(base, desc + assets::id_desc::kElementKey, element);
+  Store32(base, desc + assets::id_desc::kFlags, flags);
+  Store32(base, desc + assets::id_desc::kStartMarker, start);
+  Store32(base, desc + assets::id_desc::kEndMarker, end);
+  Store32(base, desc + assets::id_desc::kQueueSlot, kQueueSlot);
+  Store32(base, desc + assets::id_desc::kSpace, kSpace);
   Empty(ctx, base, field);
   Store32(base, field, rex::CallGuestU32(ctx, base, assets::addr::kIdObjectCreate, {desc}));
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
 }
 
 // Kinds 3 and 7: the frame with its range overrides, built directly.
 void BuildFrame(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  Store32(base, object + ov::kSlots, Create(ctx, base, kFrameKey, kFrameElement, [&](uint32_t desc) {
-            StoreF32(base, desc + d::kStartOverride, LoadF32(base, addr::kOverlayRangeStart));
-            StoreF32(base, desc + d::kEndOverride, LoadF32(base, addr::kOverlayRangeEnd));
+  Store32(base, object + overlay::kSlots, Create(ctx, base, kFrameKey, kFrameElement, [&](uint32_t desc) {
+            StoreF32(base, desc + assets::id_desc::kStartOverride, LoadF32(base, addr::kOverlayRangeStart));
+            StoreF32(base, desc + assets::id_desc::kEndOverride, LoadF32(base, addr::kOverlayRangeEnd));
           }));
 }
 
 uint32_t VariantElement(uint8_t* base, uint32_t object) {
-  const int32_t variant = int32_t(Load32(base, object + ov::kVariant));
+  const int32_t variant = int32_t(Load32(base, object + overlay::kVariant));
   return variant >= 0 && variant < 3 ? 115 + uint32_t(variant) : 115;
 }
 
@@ -133,8 +128,8 @@ void Build(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t kind) {
     case 8:
       rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
                      {object, 0, kBackKey, 113, kHoldFlag, 20, 20});
-      Store32(base, object + ov::kSlots + 4, Create(ctx, base, kMessageKey, kMessageElement, [](uint32_t) {}));
-      Store32(base, object + ov::kMessage, rex::CallGuestU32(ctx, base, text_draw::addr::kRandomStreamNext, {0}) & 7);
+      Store32(base, object + overlay::kSlots + 4, Create(ctx, base, kMessageKey, kMessageElement, [](uint32_t) {}));
+      Store32(base, object + overlay::kMessage, rex::CallGuestU32(ctx, base, text_draw::addr::kRandomStreamNext, {0}) & 7);
       break;
     case 9:
       rex::CallGuest(ctx, base, addr::kOverlaySetSlot,
@@ -148,12 +143,12 @@ void Build(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t kind) {
 }
 
 void Post(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t kind) {
-  if (Load32(base, object + ov::kKind) == kind) return;
-  Empty(ctx, base, object + ov::kSlots);
-  Empty(ctx, base, object + ov::kSlots + 4);
+  if (Load32(base, object + overlay::kKind) == kind) return;
+  Empty(ctx, base, object + overlay::kSlots);
+  Empty(ctx, base, object + overlay::kSlots + 4);
   Build(ctx, base, object, kind);
-  Store32(base, object + ov::kKind, kind);
-  rex::Store8(base, object + ov::kChanged, 1);
+  Store32(base, object + overlay::kKind, kind);
+  rex::Store8(base, object + overlay::kChanged, 1);
 }
 
 void OverlayPost(PPCContext& ctx, uint8_t* base) { Post(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4)); }
@@ -171,11 +166,11 @@ void OverlayPostKind6(PPCContext& ctx, uint8_t* base) { PostKind<6>(ctx, base); 
 void OverlayPostKind7(PPCContext& ctx, uint8_t* base) { PostKind<7>(ctx, base); }
 void OverlayPostKind8(PPCContext& ctx, uint8_t* base) { PostKind<8>(ctx, base); }
 void OverlayPostKind5(PPCContext& ctx, uint8_t* base) {
-  Store32(base, addr::kOverlayObject + ov::kVariant, uint32_t(ctx.r4));
+  Store32(base, addr::kOverlayObject + overlay::kVariant, uint32_t(ctx.r4));
   PostKind<5>(ctx, base);
 }
 void OverlayPostVariant(PPCContext& ctx, uint8_t* base) {
-  Store32(base, addr::kOverlayObject + ov::kVariant, uint32_t(ctx.r4));
+  Store32(base, addr::kOverlayObject + overlay::kVariant, uint32_t(ctx.r4));
   const uint32_t kind = (ctx.r5 & 0xFF) != 0 ? 5 : 9;
   rex::CallGuest(ctx, base, addr::kOverlayPost, {addr::kOverlayObject, kind});
 }
@@ -190,36 +185,36 @@ void OverlayRequestEnd(PPCContext& ctx, uint8_t* base) {
 // The slot ids are cleared without queueing their objects: OverlayEnd queues them first.
 void OverlayStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  Store32(base, object + ov::kState, ov::kDrawnState);
-  for (uint32_t offset : {ov::kSlots, ov::kSlots + 4, ov::kKind, ov::kVariant, ov::kMessage}) {
+  Store32(base, object + overlay::kState, overlay::kDrawnState);
+  for (uint32_t offset : {overlay::kSlots, overlay::kSlots + 4, overlay::kKind, overlay::kVariant, overlay::kMessage}) {
     Store32(base, object + offset, 0);
   }
-  rex::Store8(base, object + ov::kChanged, 0);
+  rex::Store8(base, object + overlay::kChanged, 0);
   ctx.r3 = 1;
 }
 
 void OverlayUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  if (rex::Load8(base, object + ov::kChanged) != 0) {
-    rex::Store8(base, object + ov::kChanged, 0);
-    Store32(base, object + ov::kState, 0);
+  if (rex::Load8(base, object + overlay::kChanged) != 0) {
+    rex::Store8(base, object + overlay::kChanged, 0);
+    Store32(base, object + overlay::kState, 0);
   }
   // States 0 and 1 only lead on to 2, within this call.
-  if (Load32(base, object + ov::kState) < ov::kDrawnState) Store32(base, object + ov::kState, ov::kDrawnState);
+  if (Load32(base, object + overlay::kState) < overlay::kDrawnState) Store32(base, object + overlay::kState, overlay::kDrawnState);
   ctx.r3 = 0;
 }
 
 void OverlayEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  Empty(ctx, base, object + ov::kSlots);
-  Empty(ctx, base, object + ov::kSlots + 4);
+  Empty(ctx, base, object + overlay::kSlots);
+  Empty(ctx, base, object + overlay::kSlots + 4);
   rex::CallVirtual(ctx, base, object, registry_object::kSlotStart);
   ctx.r3 = 1;
 }
 
 void OverlayDrawPass(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  if (Load32(base, object + ov::kState) == ov::kDrawnState && Load32(base, object + ov::kKind) == ov::kMessageKind) {
+  if (Load32(base, object + overlay::kState) == overlay::kDrawnState && Load32(base, object + overlay::kKind) == overlay::kMessageKind) {
     rex::CallGuest(ctx, base, addr::kOverlayDrawMessage, {object});
   }
   ctx.r3 = object;
@@ -231,22 +226,22 @@ uint32_t TextLength(uint8_t* base, uint32_t text) {
   return uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, text)), 0x10000));
 }
 
-void SetColour(uint8_t* base, uint32_t record, uint32_t rgba) { Store32(base, record + tr::kTextColour, rgba); }
+void SetColour(uint8_t* base, uint32_t record, uint32_t rgba) { Store32(base, record + graphics::text_record::kTextColour, rgba); }
 
 void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
-  rex::GuestStackFrame frame(ctx, base, 12 + d::kSize + tr::kSize + fr::kSize + 16 + 8);
-  const uint32_t map = frame.Local(), desc = map + 12, record = desc + d::kSize, font = record + tr::kSize;
-  const uint32_t box = font + fr::kSize, size = box + 16;
+  rex::GuestStackFrame frame(ctx, base, 12 + assets::id_desc::kSize + graphics::text_record::kSize + graphics::font_ref::kSize + 16 + 8);
+  const uint32_t map = frame.Local(), desc = map + 12, record = desc + assets::id_desc::kSize, font = record + graphics::text_record::kSize;
+  const uint32_t box = font + graphics::font_ref::kSize, size = box + 16;
   guest::GuestMap points(ctx, base, map, assets::kLayoutPointNodeSize);
   points.Construct();
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});
   rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
   rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
-  Store32(base, desc + d::kKey, kMessageKey);
-  Store32(base, desc + d::kElementKey, kLayoutElement);
-  Store32(base, desc + d::kStartMarker, kLayoutStart);
-  Store32(base, desc + d::kSpace, kSpace);
+  Store32(base, desc + assets::id_desc::kKey, kMessageKey);
+  Store32(base, desc + assets::id_desc::kElementKey, kLayoutElement);
+  Store32(base, desc + assets::id_desc::kStartMarker, kLayoutStart);
+  Store32(base, desc + assets::id_desc::kSpace, kSpace);
   rex::CallGuest(ctx, base, assets::addr::kIdObjectApplyDesc, {desc, map});
   struct Point {
     float x = 0.0f, y = 0.0f;
@@ -256,28 +251,28 @@ void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
     const uint32_t node = points.Find(key);
     if (node != points.End()) {
       const uint32_t at = points.Payload(node);
-      p = {LoadF32(base, at + lp::kPoint), LoadF32(base, at + lp::kPoint + 4)};
+      p = {LoadF32(base, at + assets::layout_point::kPoint), LoadF32(base, at + assets::layout_point::kPoint + 4)};
     }
     return p;
   };
   const Point title_at = point(kTitlePoint), a = point(kBodyTopLeft), b = point(kBodyBottomRight);
-  const uint32_t m = Load32(base, object + ov::kMessage) & 7;
+  const uint32_t m = Load32(base, object + overlay::kMessage) & 7;
 
   rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, 1});
   rex::CallGuest(ctx, base, graphics::addr::kFontRefSelectVariant, {font, 2});
   ctx.f1 = LoadF32(base, addr::kOverlayTitleSize);
   rex::CallGuest(ctx, base, graphics::addr::kFontRefSetSizeLocalized, {font});
-  StoreF32(base, font + fr::kExtraX, LoadF32(base, addr::kTextCellWidth));
-  StoreF32(base, font + fr::kExtraY, LoadF32(base, addr::kOverlayShadowOffset));
+  StoreF32(base, font + graphics::font_ref::kExtraX, LoadF32(base, addr::kTextCellWidth));
+  StoreF32(base, font + graphics::font_ref::kExtraY, LoadF32(base, addr::kOverlayShadowOffset));
 
   SetColour(base, record, 0x000000FF);
-  Store32(base, record + tr::kLayer, 24);
-  Store32(base, record + tr::kSpace, kSpace);
-  for (uint32_t offset : {tr::kPenX, tr::kLineStartX}) {
+  Store32(base, record + graphics::text_record::kLayer, 24);
+  Store32(base, record + graphics::text_record::kSpace, kSpace);
+  for (uint32_t offset : {graphics::text_record::kPenX, graphics::text_record::kLineStartX}) {
     StoreF32(base, record + offset, title_at.x);
     StoreF32(base, record + offset + 4, title_at.y);
   }
-  Store32(base, record + tr::kFontRef, font);
+  Store32(base, record + graphics::text_record::kFontRef, font);
   if (const uint32_t title = rex::CallGuestU32(ctx, base, text_draw::addr::kTextGet, {kMessageTexts[2 * m]})) {
     rex::CallGuest(ctx, base, graphics::addr::kTextPrintfDefault, {record, addr::kOneTextFormat, title});
   }
@@ -308,7 +303,7 @@ void OverlayDrawMessage(PPCContext& ctx, uint8_t* base) {
     SetColour(base, record, 0x000000FF);
     rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, body});
   }
-  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  guest::GuestMap(ctx, base, desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
   points.Release();
   ctx.r3 = object;
 }

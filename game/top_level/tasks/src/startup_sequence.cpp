@@ -22,11 +22,6 @@ namespace {
 
 using rex::Load32;
 using rex::Store32;
-namespace sr = startup_record;
-namespace stk = startup_task;
-namespace tr = graphics::text_record;
-namespace fr = graphics::font_ref;
-namespace sh = shell::addr;
 
 constexpr uint32_t kRecord = addr::kStartupSequenceRecord;
 constexpr int32_t kRequestFrames = 600;
@@ -42,21 +37,21 @@ uint32_t Behind(uint8_t* base, uint32_t pointer_at) {
 }
 
 void StartupSequenceReset(PPCContext&, uint8_t* base) {
-  for (uint32_t offset = 0; offset < sr::kSize; offset += 4) Store32(base, kRecord + offset, 0);
+  for (uint32_t offset = 0; offset < startup_record::kSize; offset += 4) Store32(base, kRecord + offset, 0);
 }
 
 void StartupRequestStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, sh::kInputLinkStart);
-  Set(base, task + stk::kRequestStage, 0);
-  Set(base, task + stk::kRequestCountdown, kRequestFrames);
-  Set(base, task + stk::kRequestId, -1);
+  Set(base, task + startup_task::kRequestStage, 0);
+  Set(base, task + startup_task::kRequestCountdown, kRequestFrames);
+  Set(base, task + startup_task::kRequestId, -1);
   ctx.r3 = 1;
 }
 
 void StartupRequestUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  const uint32_t id_at = task + stk::kRequestId, stage_at = task + stk::kRequestStage;
+  const uint32_t id_at = task + startup_task::kRequestId, stage_at = task + startup_task::kRequestStage;
   switch (Get(base, stage_at)) {
     case 1:
       if (rex::CallGuestU32(ctx, base, sh::kInputLinkPending, {Load32(base, id_at)}) == 0) Set(base, stage_at, 2);
@@ -88,8 +83,8 @@ void StartupRequestUpdate(PPCContext& ctx, uint8_t* base) {
       Set(base, stage_at, 1);
       break;
   }
-  const int32_t left = Get(base, task + stk::kRequestCountdown) - 1;
-  Set(base, task + stk::kRequestCountdown, left);
+  const int32_t left = Get(base, task + startup_task::kRequestCountdown) - 1;
+  Set(base, task + startup_task::kRequestCountdown, left);
   ctx.r3 = left < 0 ? 1 : 0;
 }
 
@@ -100,19 +95,19 @@ void StartupRequestEnd(PPCContext& ctx, uint8_t* base) {
 
 void StartupSequenceStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  const uint32_t font = task + stk::kFontRef, record = task + stk::kTextRecord;
+  const uint32_t font = task + startup_task::kFontRef, record = task + startup_task::kTextRecord;
   rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, 1});
-  Store32(base, record + tr::kFontRef, font);
-  Store32(base, record + tr::kTextColour, Behind(base, addr::kTextColourPointer));
-  Set(base, kRecord + sr::kSequenceDone, 1);
-  Set(base, kRecord + sr::kStage, 8);
+  Store32(base, record + graphics::text_record::kFontRef, font);
+  Store32(base, record + graphics::text_record::kTextColour, Behind(base, addr::kTextColourPointer));
+  Set(base, kRecord + startup_record::kSequenceDone, 1);
+  Set(base, kRecord + startup_record::kStage, 8);
   ctx.r3 = 1;
 }
 
 void StartupSequenceUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t task = uint32_t(ctx.r3), inner = task + stk::kInner;
-  Set(base, kRecord + sr::kFrameCount, Get(base, kRecord + sr::kFrameCount) + 1);
-  const uint32_t stage_at = kRecord + sr::kStage;
+  const uint32_t task = uint32_t(ctx.r3), inner = task + startup_task::kInner;
+  Set(base, kRecord + startup_record::kFrameCount, Get(base, kRecord + startup_record::kFrameCount) + 1);
+  const uint32_t stage_at = kRecord + startup_record::kStage;
   switch (Get(base, stage_at)) {
     case 0:
       rex::CallGuest(ctx, base, addr::kRegistryAddChild, {inner, addr::kStartupRequestName});
@@ -122,13 +117,13 @@ void StartupSequenceUpdate(PPCContext& ctx, uint8_t* base) {
     case 1:
     case 2: Set(base, stage_at, 3); break;
     case 3:
-      rex::Store8(base, kRecord + sr::kStageFlag, 1);
+      rex::Store8(base, kRecord + startup_record::kStageFlag, 1);
       Set(base, stage_at, 5);
       break;
     case 4: Set(base, stage_at, 5); break;
     case 5: {
-      const uint32_t wait_at = kRecord + sr::kWaitCounter;
-      if (Get(base, kRecord + sr::kWaitHold) == 0) Set(base, wait_at, Get(base, wait_at) - 1);
+      const uint32_t wait_at = kRecord + startup_record::kWaitCounter;
+      if (Get(base, kRecord + startup_record::kWaitHold) == 0) Set(base, wait_at, Get(base, wait_at) - 1);
       if ((rex::CallGuestU32(ctx, base, addr::kRegistryIsAlive, {inner}) & 0xFF) != 0) {
         if (Get(base, wait_at) < 0) Set(base, stage_at, 6);
       } else {
@@ -138,16 +133,16 @@ void StartupSequenceUpdate(PPCContext& ctx, uint8_t* base) {
       break;
     }
     case 6:
-      Set(base, kRecord + sr::kStageCountdown, kCountdownFrames);
+      Set(base, kRecord + startup_record::kStageCountdown, kCountdownFrames);
       Set(base, stage_at, 7);
       break;
     case 7: {
-      const int32_t before = Get(base, kRecord + sr::kStageCountdown);
-      Set(base, kRecord + sr::kStageCountdown, before - 1);
+      const int32_t before = Get(base, kRecord + startup_record::kStageCountdown);
+      Set(base, kRecord + startup_record::kStageCountdown, before - 1);
       if (before < 0) Set(base, stage_at, 8);
       break;
     }
-    case 8: Set(base, kRecord + sr::kSequenceDone, 1); break;
+    case 8: Set(base, kRecord + startup_record::kSequenceDone, 1); break;
     default: break;
   }
   ctx.r3 = 0;
@@ -157,12 +152,12 @@ void StartupSequenceUpdate(PPCContext& ctx, uint8_t* base) {
 void StartupSequenceDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   if (rex::CallGuestU32(ctx, base, addr::kRegistryContains, {task}) != 0 ||
-      rex::CallGuestU32(ctx, base, addr::kRegistryContains, {task + stk::kInner}) != 0) {
+      rex::CallGuestU32(ctx, base, addr::kRegistryContains, {task + startup_task::kInner}) != 0) {
     rex::LogWarn("core", "start-up sequence {:08X} is still registered; it is not deleted", task);
     ctx.r3 = task;
     return;
   }
-  rex::CallGuest(ctx, base, addr::kRegistryObjectDestruct, {task + stk::kInner});
+  rex::CallGuest(ctx, base, addr::kRegistryObjectDestruct, {task + startup_task::kInner});
   rex::CallGuest(ctx, base, addr::kRegistryObjectDestruct, {task});
   if ((flags & 1) != 0) rex::CallGuest(ctx, base, addr::kOperatorDelete, {task});
   ctx.r3 = task;
@@ -170,16 +165,16 @@ void StartupSequenceDelete(PPCContext& ctx, uint8_t* base) {
 
 void StartupSequenceDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = uint32_t(ctx.r3);
-  rex::GuestStackFrame frame(ctx, base, fr::kSize + tr::kSize + 2 * guest::GuestString::kFieldSize);
-  const uint32_t font = frame.Local(), record = font + fr::kSize, line = record + tr::kSize;
+  rex::GuestStackFrame frame(ctx, base, graphics::font_ref::kSize + graphics::text_record::kSize + 2 * guest::GuestString::kFieldSize);
+  const uint32_t font = frame.Local(), record = font + graphics::font_ref::kSize, line = record + graphics::text_record::kSize;
   rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
   rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, 1});
   rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
-  Store32(base, record + tr::kFontRef, font);
+  Store32(base, record + graphics::text_record::kFontRef, font);
   ctx.f1 = rex::LoadF32(base, addr::kTextCellWidth);
   ctx.f2 = rex::LoadF32(base, addr::kStartupCellHeight);
   rex::CallGuest(ctx, base, graphics::addr::kTextRecordSetCell, {record, 13});
-  Store32(base, record + tr::kTextColour, Behind(base, addr::kTextColourPointer));
+  Store32(base, record + graphics::text_record::kTextColour, Behind(base, addr::kTextColourPointer));
   const std::pair<uint32_t, uint32_t> lines[] = {{addr::kStartupLineA, 29}, {addr::kStartupLineB, 39}};
   for (const auto& [text, length] : lines) {
     guest::GuestString copy(ctx, base, line);
@@ -192,13 +187,13 @@ void StartupSequenceDraw(PPCContext& ctx, uint8_t* base) {
 }
 
 void StartupSequenceListRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = Load32(base, kRecord + sr::kRecordList);
+  const uint32_t list = Load32(base, kRecord + startup_record::kRecordList);
   if (list != 0) {
-    guest::GuestVector(ctx, base, list, sr::kListRecordSize).Release([&](uint32_t element) {
-      guest::GuestString(ctx, base, element + sr::kListRecordString).Release();
+    guest::GuestVector(ctx, base, list, startup_record::kListRecordSize).Release([&](uint32_t element) {
+      guest::GuestString(ctx, base, element + startup_record::kListRecordString).Release();
     });
     rex::CallGuest(ctx, base, addr::kOperatorDelete, {list});
-    Store32(base, kRecord + sr::kRecordList, 0);
+    Store32(base, kRecord + startup_record::kRecordList, 0);
   }
   ctx.r3 = 1;
 }

@@ -19,8 +19,6 @@
 
 namespace game::top_level::testing {
 
-namespace as = assets;
-
 struct Point {
   float x, y;
   bool operator==(const Point&) const = default;
@@ -65,45 +63,45 @@ class CatalogueItemsTest : public RegistryTest {
   }
 
   void TearDown() override {
-    guest::GuestVector(ctx, base(), as::addr::kAssetPackageVector, as::package::kSize).Clear();
-    Call(as::addr::kAssetCatalogUnload);
+    guest::GuestVector(ctx, base(), as::kAssetPackageVector, assets::package::kSize).Clear();
+    Call(as::kAssetCatalogUnload);
     RegistryTest::TearDown();
   }
 
-  guest::GuestMap IdMap() { return guest::GuestMap(ctx, base(), as::addr::kIdMap, as::kKeyMapNodeSize); }
+  guest::GuestMap IdMap() { return guest::GuestMap(ctx, base(), as::kIdMap, assets::kKeyMapNodeSize); }
   uint32_t Find(uint32_t id) {
-    Call(as::addr::kIdObjectFind, {id});
+    Call(as::kIdObjectFind, {id});
     return uint32_t(Result());
   }
   uint32_t GetItem(uint32_t packed) {
-    Call(as::addr::kAssetCatalogGetItem, {packed});
+    Call(as::kAssetCatalogGetItem, {packed});
     return uint32_t(Result());
   }
   // The key of the element an object selected, or 0.
   uint32_t ElementKey(uint32_t object) {
-    const uint32_t element = rex::Load32(base(), object + as::id_object::kElement);
-    return element == 0 ? 0u : rex::Load32(base(), element + as::id_element::kKey);
+    const uint32_t element = rex::Load32(base(), object + assets::id_object::kElement);
+    return element == 0 ? 0u : rex::Load32(base(), element + assets::id_element::kKey);
   }
 
   // The layout points that the real collection finds for a descriptor of (key, element, start marker).
   std::map<uint32_t, Point> Collect(uint32_t key, uint32_t element, uint32_t start, float start_override = -1.0f) {
-    const uint32_t desc = Take(as::id_desc::kSize), map = Take(12);
-    Call(as::addr::kIdObjectDescInit, {desc});
-    W(desc + as::id_desc::kKey, key);
-    W(desc + as::id_desc::kElementKey, element);
-    if (start != 0) W(desc + as::id_desc::kStartMarker, start);
-    if (start_override >= 0.0f) F(desc + as::id_desc::kStartOverride, start_override);
-    W(desc + as::id_desc::kSpace, 13);
-    guest::GuestMap m(ctx, base(), map, as::kLayoutPointNodeSize);
+    const uint32_t desc = Take(assets::id_desc::kSize), map = Take(12);
+    Call(as::kIdObjectDescInit, {desc});
+    W(desc + assets::id_desc::kKey, key);
+    W(desc + assets::id_desc::kElementKey, element);
+    if (start != 0) W(desc + assets::id_desc::kStartMarker, start);
+    if (start_override >= 0.0f) F(desc + assets::id_desc::kStartOverride, start_override);
+    W(desc + assets::id_desc::kSpace, 13);
+    guest::GuestMap m(ctx, base(), map, assets::kLayoutPointNodeSize);
     m.Construct();
-    Call(as::addr::kIdObjectApplyDesc, {desc, map});
+    Call(as::kIdObjectApplyDesc, {desc, map});
     std::map<uint32_t, Point> points;
     for (uint32_t node = m.Begin(); node != m.End(); node = m.Next(node)) {
-      const uint32_t at = m.Payload(node) + as::layout_point::kPoint;
+      const uint32_t at = m.Payload(node) + assets::layout_point::kPoint;
       points[rex::Load32(base(), node + guest::GuestMap::kKey)] = {rex::LoadF32(base(), at), rex::LoadF32(base(), at + 4)};
     }
     m.Release();
-    guest::GuestMap(ctx, base(), desc + as::id_desc::kKeyMap, as::kKeyMapNodeSize).Release();
+    guest::GuestMap(ctx, base(), desc + assets::id_desc::kKeyMap, assets::kKeyMapNodeSize).Release();
     return points;
   }
 
@@ -122,53 +120,51 @@ class CatalogueItemsTest : public RegistryTest {
     W(record + 4, table);
   }
   uint32_t CurveSet(float x, float y) {
-    namespace cv = as::id_curves;
     const uint32_t set = Take(72);
-    for (uint32_t r : {cv::kOpacity, cv::kScaleX, cv::kScaleY}) SetConst(set + r, 1.0f);
-    SetConst(set + cv::kPositionX, x);
-    SetConst(set + cv::kPositionY, y);
+    for (uint32_t r : {assets::id_curves::kOpacity, assets::id_curves::kScaleX, assets::id_curves::kScaleY}) SetConst(set + r, 1.0f);
+    SetConst(set + assets::id_curves::kPositionX, x);
+    SetConst(set + assets::id_curves::kPositionY, y);
     return set;
   }
   uint32_t List(const std::vector<Spec>& specs) {
-    namespace e = as::id_element;
-    const uint32_t list = Take(8), array = Take(e::kSize * uint32_t(specs.size()));
+    const uint32_t list = Take(8), array = Take(assets::id_element::kSize * uint32_t(specs.size()));
     W(list, uint32_t(specs.size()));
     W(list + 4, array);
     for (uint32_t i = 0; i < specs.size(); ++i) {
       const Spec& s = specs[i];
-      const uint32_t el = array + e::kSize * i;
-      W(el + e::kKey, s.key);
-      F(el + e::kEnd, 100.0f);
-      F(el + e::kRate, 1.0f);
-      rex::Store16(base(), el + e::kFlags, e::kDrawn | e::kEvaluated);
-      rex::Store8(base(), el + e::kKind, s.kind);
-      W(el + e::kChild, s.child);
+      const uint32_t el = array + assets::id_element::kSize * i;
+      W(el + assets::id_element::kKey, s.key);
+      F(el + assets::id_element::kEnd, 100.0f);
+      F(el + assets::id_element::kRate, 1.0f);
+      rex::Store16(base(), el + assets::id_element::kFlags, assets::id_element::kDrawn | assets::id_element::kEvaluated);
+      rex::Store8(base(), el + assets::id_element::kKind, s.kind);
+      W(el + assets::id_element::kChild, s.child);
       if (!s.markers.empty()) {
         const uint32_t markers = Take(12 * uint32_t(s.markers.size()));
         for (uint32_t m = 0; m < s.markers.size(); ++m) {
           F(markers + 12 * m, 10.0f * float(m + 1));
           W(markers + 12 * m + 8, s.markers[m]);
         }
-        W(el + e::kMarkerCount, uint32_t(s.markers.size()));
-        W(el + e::kMarkers, markers);
+        W(el + assets::id_element::kMarkerCount, uint32_t(s.markers.size()));
+        W(el + assets::id_element::kMarkers, markers);
       }
-      W(el + e::kCurveSet, CurveSet(s.x, s.y));
+      W(el + assets::id_element::kCurveSet, CurveSet(s.x, s.y));
     }
     return list;
   }
   uint32_t Points() { return Take(20); }  // a frame sequence without frames
   // An item of 100 frames, 1280 x 720, whose root list is `root`.
   uint32_t Item(uint32_t root) {
-    const uint32_t item = Take(as::asset_item::kSize);
-    F(item + as::id_item::kFrameCount, 100.0f);
-    F(item + as::id_item::kRate, 1.0f);
-    W(item + as::id_item::kWidth, 1280);
-    W(item + as::id_item::kHeight, 720);
+    const uint32_t item = Take(assets::asset_item::kSize);
+    F(item + assets::id_item::kFrameCount, 100.0f);
+    F(item + assets::id_item::kRate, 1.0f);
+    W(item + assets::id_item::kWidth, 1280);
+    W(item + assets::id_item::kHeight, 720);
     const uint32_t groups = Take(8);
     W(groups, rex::Load32(base(), root));
     W(groups + 4, rex::Load32(base(), root + 4));
-    W(item + as::asset_item::kGroupCount, 1);
-    W(item + as::asset_item::kGroups, groups);
+    W(item + assets::asset_item::kGroupCount, 1);
+    W(item + assets::asset_item::kGroups, groups);
     return item;
   }
 
@@ -203,19 +199,19 @@ class CatalogueItemsTest : public RegistryTest {
     }
     const uint32_t table = Alloc(uint32_t(t.size()));
     rex::CopyToGuest(base(), table, t.data(), t.size());
-    Call(as::addr::kAssetCatalogBuildTables, {as::addr::kAssetCatalog, table, t.size(), 0});
+    Call(as::kAssetCatalogBuildTables, {as::kAssetCatalog, table, t.size(), 0});
     ASSERT_EQ(Result(), 1u);
-    guest::GuestVector packages(ctx, base(), as::addr::kAssetPackageVector, as::package::kSize);
+    guest::GuestVector packages(ctx, base(), as::kAssetPackageVector, assets::package::kSize);
     for (const Group& g : groups) {
       const uint32_t p = packages.PushBack();
       const uint32_t d = Take(16);
-      W(d + as::package_data::kItemCount, 1);
-      W(d + as::package_data::kItemTable, d + 8);
+      W(d + assets::package_data::kItemCount, 1);
+      W(d + assets::package_data::kItemTable, d + 8);
       W(d + 8, g.item);
-      W(p, as::addr::kAssetPackageVtable);
-      W(p + as::package::kData, d);
-      W(p + as::package::kRequests, 1);
-      rex::Store8(base(), p + as::package::kLoaded, 1);
+      W(p, as::kAssetPackageVtable);
+      W(p + assets::package::kData, d);
+      W(p + assets::package::kRequests, 1);
+      rex::Store8(base(), p + assets::package::kLoaded, 1);
     }
   }
 

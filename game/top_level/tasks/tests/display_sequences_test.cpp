@@ -16,8 +16,6 @@
 namespace game::top_level {
 namespace {
 
-namespace d = assets::id_desc;
-namespace st = sequence_task;
 using namespace registry_object;
 using Strings = std::vector<std::string>;
 
@@ -27,14 +25,14 @@ class SequenceTest : public testing::RegistryTest {
     RegistryTest::SetUp();
     FakeAt(assets::addr::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      EXPECT_EQ(rex::Load32(b, desc + d::kKey), 4u);
-      EXPECT_EQ(int32_t(rex::Load32(b, desc + d::kStartMarker)), -1);
-      EXPECT_EQ(int32_t(rex::Load32(b, desc + d::kEndMarker)), -1);
-      EXPECT_EQ(rex::Load32(b, desc + d::kFlags), 0x20000u);
-      EXPECT_EQ(rex::Load32(b, desc + d::kQueueSlot), 25u);
-      EXPECT_EQ(rex::Load32(b, desc + d::kSpace), 13u);
+      EXPECT_EQ(rex::Load32(b, desc + assets::id_desc::kKey), 4u);
+      EXPECT_EQ(int32_t(rex::Load32(b, desc + assets::id_desc::kStartMarker)), -1);
+      EXPECT_EQ(int32_t(rex::Load32(b, desc + assets::id_desc::kEndMarker)), -1);
+      EXPECT_EQ(rex::Load32(b, desc + assets::id_desc::kFlags), 0x20000u);
+      EXPECT_EQ(rex::Load32(b, desc + assets::id_desc::kQueueSlot), 25u);
+      EXPECT_EQ(rex::Load32(b, desc + assets::id_desc::kSpace), 13u);
       const uint32_t id = next_id_++;
-      Note("create " + std::to_string(rex::Load32(b, desc + d::kElementKey)) + " -> " + std::to_string(id));
+      Note("create " + std::to_string(rex::Load32(b, desc + assets::id_desc::kElementKey)) + " -> " + std::to_string(id));
       c.r3 = id;
     });
     FakeAt(assets::addr::kIdObjectQueueDestroy).Does([this](PPCContext& c, uint8_t*) {
@@ -80,7 +78,7 @@ class SequenceTest : public testing::RegistryTest {
     Call(entry);
     return (Result() & 0xFF) != 0;
   }
-  int32_t State(uint32_t task) { return int32_t(rex::Load32(base(), task + st::kState)); }
+  int32_t State(uint32_t task) { return int32_t(rex::Load32(base(), task + sequence_task::kState)); }
 
   Strings notes_;
   std::map<uint32_t, bool> finished_;
@@ -111,7 +109,7 @@ TEST_F(SequenceTest, Task3088WaitsThenIsStoppedAndAnUnsetDefaultGivesZero) {
   EXPECT_TRUE(Alive(addr::kGlobalTask3088Stop));
   Frame();
   EXPECT_EQ(Notes(), (Strings{"destroy 40", "shared 0"}));
-  EXPECT_EQ(rex::Load32(base(), addr::kGlobalTask3088 + st::kObject), 0u);
+  EXPECT_EQ(rex::Load32(base(), addr::kGlobalTask3088 + sequence_task::kObject), 0u);
 }
 
 TEST_F(SequenceTest, Task30E0PulsesOnceTheLevelIsReachedAndPlaysTheSecondObject) {
@@ -119,9 +117,9 @@ TEST_F(SequenceTest, Task30E0PulsesOnceTheLevelIsReachedAndPlaysTheSecondObject)
   values_[40] = 0.25f;
   Frame();
   EXPECT_EQ(Notes(), (Strings{"create 24 -> 40"}));
-  EXPECT_EQ(rex::LoadF32(base(), addr::kGlobalTask30E0 + st::kLevelA), 3.5f);
-  EXPECT_EQ(rex::LoadF32(base(), addr::kGlobalTask30E0 + st::kLevel), 0.5f);
-  EXPECT_EQ(int32_t(rex::Load32(base(), addr::kGlobalTask30E0 + st::kHold)), 180);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kGlobalTask30E0 + sequence_task::kLevelA), 3.5f);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kGlobalTask30E0 + sequence_task::kLevel), 0.5f);
+  EXPECT_EQ(int32_t(rex::Load32(base(), addr::kGlobalTask30E0 + sequence_task::kHold)), 180);
   values_.erase(40);
   Frame();
   EXPECT_EQ(Notes(), Strings{}) << "a gone object's value is no value: keep waiting";

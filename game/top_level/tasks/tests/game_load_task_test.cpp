@@ -23,8 +23,6 @@
 namespace game::top_level {
 namespace {
 
-namespace d = assets::id_desc;
-namespace lt = load_task;
 using Strings = std::vector<std::string>;
 
 class LoadTaskTest : public testing::RegistryTest {
@@ -49,25 +47,23 @@ class LoadTaskTest : public testing::RegistryTest {
 
   void SetUp() override {
     RegistryTest::SetUp();
-    namespace ta = text_draw::addr;
-    namespace aa = assets::addr;
     Neighbour(sound::addr::kSoundStreamPlay, "stream", false);
     FakeAt(sound::addr::kSoundStreamPlay).Does([this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(uint32_t(c.r3), 0u);
       EXPECT_EQ(uint32_t(c.r4), addr::kTitleStreamName);
       notes_.push_back("stream " + std::to_string(uint32_t(c.r5)));
     });
-    Neighbour(ta::kDisplayParamsUpdate, "params", false);
-    Neighbour(ta::kAssetSetRequest, "setRequest", true);
-    Neighbour(ta::kAssetSetPoll, "setPoll", true);
-    Neighbour(ta::kAssetSetRelease, "setRelease", true);
-    Neighbour(aa::kAssetCatalogRequest, "request", true);
-    Neighbour(aa::kAssetCatalogPoll, "poll", true);
-    Neighbour(aa::kAssetCatalogRelease, "release", true);
+    Neighbour(td::kDisplayParamsUpdate, "params", false);
+    Neighbour(td::kAssetSetRequest, "setRequest", true);
+    Neighbour(td::kAssetSetPoll, "setPoll", true);
+    Neighbour(td::kAssetSetRelease, "setRelease", true);
+    Neighbour(as::kAssetCatalogRequest, "request", true);
+    Neighbour(as::kAssetCatalogPoll, "poll", true);
+    Neighbour(as::kAssetCatalogRelease, "release", true);
     Neighbour(graphics::addr::kFontSetLoadStart, "fontStart", false);
     Neighbour(graphics::addr::kFontSetPoll, "fontPoll", false);
-    Neighbour(ta::kTextTableLoadStart, "textStart", false);
-    Neighbour(ta::kTextTablePoll, "textPoll", false);
+    Neighbour(td::kTextTableLoadStart, "textStart", false);
+    Neighbour(td::kTextTablePoll, "textPoll", false);
     Neighbour(sound::addr::kSoundDataLoad, "bankStart", false);
     Neighbour(sound::addr::kSoundDataPoll, "bankPoll", false);
     Neighbour(models::addr::kSceneResourceMarkDone, "modelsRequest", false);
@@ -83,21 +79,21 @@ class LoadTaskTest : public testing::RegistryTest {
     Neighbour(bridges::addr::kStateBuffersAlloc, "buffers", false);
     Neighbour(graphics::addr::kGlEnterSuspendMode, "suspendMode", false);
     Neighbour(graphics::addr::kGlLeaveSuspendMode, "leaveSuspendMode", false);
-    Neighbour(aa::kIdObjectQueueDestroy, "destroy", true);
+    Neighbour(as::kIdObjectQueueDestroy, "destroy", true);
     Neighbour(input::addr::kInputPlayerHolding, "holding", true);
-    FakeAt(aa::kIdObjectApplyDesc);  // an empty layout: no load text
+    FakeAt(as::kIdObjectApplyDesc);  // an empty layout: no load text
     FakeAt(services::addr::kGameRegionClass).Does([this](PPCContext& c, uint8_t*) { c.r3 = region_; });
-    FakeAt(aa::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(as::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      title_ = {rex::Load32(b, desc + d::kKey), rex::Load32(b, desc + d::kElementKey),
-                rex::Load32(b, desc + d::kStartMarker), rex::Load32(b, desc + d::kEndMarker),
-                rex::Load32(b, desc + d::kFlags), rex::Load32(b, desc + d::kSpace)};
+      title_ = {rex::Load32(b, desc + assets::id_desc::kKey), rex::Load32(b, desc + assets::id_desc::kElementKey),
+                rex::Load32(b, desc + assets::id_desc::kStartMarker), rex::Load32(b, desc + assets::id_desc::kEndMarker),
+                rex::Load32(b, desc + assets::id_desc::kFlags), rex::Load32(b, desc + assets::id_desc::kSpace)};
       notes_.push_back("create");
       c.r3 = 90;
     });
-    FakeAt(aa::kIdObjectVcall13).Does([this](PPCContext& c, uint8_t*) { c.r3 = finished_ ? 1 : 0; });
+    FakeAt(as::kIdObjectVcall13).Does([this](PPCContext& c, uint8_t*) { c.r3 = finished_ ? 1 : 0; });
     value_at_ = Alloc(16);
-    FakeAt(aa::kIdObjectVcall24).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(as::kIdObjectVcall24).Does([this](PPCContext& c, uint8_t* b) {
       rex::StoreF32(b, value_at_, value_);
       c.r3 = gone_ ? 0 : value_at_;
     });
@@ -108,7 +104,7 @@ class LoadTaskTest : public testing::RegistryTest {
     rex::Store32(base(), kTask, addr::kGameLoadTaskVtable);
   }
 
-  int32_t State() { return int32_t(rex::Load32(base(), kTask + lt::kState)); }
+  int32_t State() { return int32_t(rex::Load32(base(), kTask + load_task::kState)); }
   Strings Notes() { return std::exchange(notes_, {}); }
   bool Begin() {
     Call(addr::kGameLoadTaskBegin);
@@ -175,7 +171,7 @@ TEST_F(LoadTaskTest, RunsStateByStateWithEveryWaitHeld) {
     EXPECT_EQ(State(), frames[i].state_after) << "frame " << i;
     EXPECT_EQ(Notes(), frames[i].notes) << "frame " << i;
   }
-  EXPECT_EQ(rex::Load32(base(), kTask + lt::kTicks), frames.size());
+  EXPECT_EQ(rex::Load32(base(), kTask + load_task::kTicks), frames.size());
   finished_ = true;
   Frame();
   Frame();
@@ -193,11 +189,11 @@ TEST_F(LoadTaskTest, TitleObjectByRegion) {
                         Case{7, 1199, 1225, 0.5f}}) {
     region_ = c.region;
     Call(addr::kGameLoadTaskStart, {kTask});
-    rex::Store32(base(), kTask + lt::kState, 2);
+    rex::Store32(base(), kTask + load_task::kState, 2);
     Call(addr::kGameLoadTaskUpdate, {kTask});
     EXPECT_EQ(title_, (std::vector<uint32_t>{0x00130043, c.element, c.start, 1551, 0x20000, 13})) << c.region;
-    EXPECT_EQ(rex::Load32(base(), kTask + lt::kTitleElement), c.element);
-    EXPECT_EQ(rex::LoadF32(base(), kTask + lt::kCueLevel), c.level);
+    EXPECT_EQ(rex::Load32(base(), kTask + load_task::kTitleElement), c.element);
+    EXPECT_EQ(rex::LoadF32(base(), kTask + load_task::kCueLevel), c.level);
   }
 }
 
@@ -209,7 +205,7 @@ TEST_F(LoadTaskTest, CueIsTestedOnceHeldOrNot) {
   for (const Case& c : {Case{0, {"holding 6", "stream 0"}}, Case{-1, {"holding 6"}}}) {
     region_ = 1;
     Call(addr::kGameLoadTaskStart, {kTask});
-    rex::Store32(base(), kTask + lt::kState, 2);
+    rex::Store32(base(), kTask + load_task::kState, 2);
     value_ = 0.5f;  // not above the level yet
     Call(addr::kGameLoadTaskUpdate, {kTask});
     Notes();
@@ -217,20 +213,20 @@ TEST_F(LoadTaskTest, CueIsTestedOnceHeldOrNot) {
       notes_.push_back("holding " + std::to_string(uint32_t(ctx.r3)));
       ctx.r3 = uint32_t(c.player);
     });
-    rex::Store32(base(), kTask + lt::kState, 23);
+    rex::Store32(base(), kTask + load_task::kState, 23);
     value_ = 0.75f;
     Call(addr::kGameLoadTaskUpdate, {kTask});
     Call(addr::kGameLoadTaskUpdate, {kTask});
     EXPECT_EQ(Notes(), c.notes) << c.player;
-    EXPECT_EQ(rex::LoadF32(base(), kTask + lt::kCueLevel), -1.0f);
+    EXPECT_EQ(rex::LoadF32(base(), kTask + load_task::kCueLevel), -1.0f);
   }
 }
 
 TEST_F(LoadTaskTest, AGoneTitleGivesNoCueAndNoDraw) {
   Call(addr::kGameLoadTaskStart, {kTask});
-  rex::Store32(base(), kTask + lt::kState, 2);
+  rex::Store32(base(), kTask + load_task::kState, 2);
   Call(addr::kGameLoadTaskUpdate, {kTask});
-  rex::Store32(base(), kTask + lt::kState, 23);
+  rex::Store32(base(), kTask + load_task::kState, 23);
   Notes();
   gone_ = true;
   value_ = 9.0f;
@@ -239,7 +235,7 @@ TEST_F(LoadTaskTest, AGoneTitleGivesNoCueAndNoDraw) {
   Call(addr::kGameLoadTaskDraw, {kTask});
   EXPECT_EQ(Notes(), Strings{});
   EXPECT_EQ(apply.count(), 0u);
-  EXPECT_EQ(rex::LoadF32(base(), kTask + lt::kCueLevel), 0.25f) << "the cue keeps waiting";
+  EXPECT_EQ(rex::LoadF32(base(), kTask + load_task::kCueLevel), 0.25f) << "the cue keeps waiting";
 }
 
 TEST_F(LoadTaskTest, EndingBeforeTheTitleStillReleasesAndLeavesSuspendMode) {
@@ -258,8 +254,8 @@ class LoadTaskDrawTest : public LoadTaskTest {
     LoadTaskTest::SetUp();
     FakeAt(assets::addr::kIdObjectApplyDesc).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      EXPECT_EQ(rex::Load32(b, desc + d::kElementKey), 1213u);
-      EXPECT_EQ(rex::LoadF32(b, desc + d::kStartOverride), value_);
+      EXPECT_EQ(rex::Load32(b, desc + assets::id_desc::kElementKey), 1213u);
+      EXPECT_EQ(rex::LoadF32(b, desc + assets::id_desc::kStartOverride), value_);
       ++applied_;
       guest::GuestMap map(c, b, uint32_t(c.r4), assets::kLayoutPointNodeSize);
       for (const auto& [key, p] : points_) {
@@ -291,7 +287,7 @@ class LoadTaskDrawTest : public LoadTaskTest {
     }
     rex::StoreF32(base(), addr::kVerticalPlacement, 0.5f);
     Call(addr::kGameLoadTaskStart, {kTask});
-    rex::Store32(base(), kTask + lt::kState, 2);
+    rex::Store32(base(), kTask + load_task::kState, 2);
     Call(addr::kGameLoadTaskUpdate, {kTask});
     value_ = 0.125f;
   }
@@ -304,10 +300,10 @@ class LoadTaskDrawTest : public LoadTaskTest {
 
 TEST_F(LoadTaskDrawTest, DrawsTheTextInTheBoxFromStateSixOn) {
   points_ = {{1554, {100.0f, 40.0f}}, {1555, {300.0f, 60.0f}}};
-  rex::Store32(base(), kTask + lt::kState, 5);
+  rex::Store32(base(), kTask + load_task::kState, 5);
   Call(addr::kGameLoadTaskDraw, {kTask});
   EXPECT_EQ(applied_, 0) << "nothing before state 6";
-  rex::Store32(base(), kTask + lt::kState, 6);
+  rex::Store32(base(), kTask + load_task::kState, 6);
   const size_t live = live_blocks().size();
   Call(addr::kGameLoadTaskDraw, {kTask});
   EXPECT_EQ(at_, std::make_pair(100.0f + 0.5f * (200.0f - 30.0f), 40.0f));

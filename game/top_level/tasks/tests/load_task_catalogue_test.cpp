@@ -17,9 +17,6 @@
 namespace game::top_level {
 namespace {
 
-namespace as = assets;
-namespace e = assets::id_element;
-namespace lt = load_task;
 using testing::Point;
 
 class LoadTaskCatalogueTest : public testing::CatalogueItemsTest {
@@ -29,34 +26,32 @@ class LoadTaskCatalogueTest : public testing::CatalogueItemsTest {
 
   void SetUp() override {
     CatalogueItemsTest::SetUp();
-    namespace ta = text_draw::addr;
-    for (uint32_t a : {sound::addr::kSoundStreamPlay, ta::kDisplayParamsUpdate, ta::kAssetSetRequest, ta::kAssetSetPoll,
-                       ta::kAssetSetRelease, graphics::addr::kFontSetLoadStart, graphics::addr::kFontSetPoll,
-                       ta::kTextTableLoadStart, ta::kTextTablePoll, graphics::addr::kGlEnterSuspendMode,
+    for (uint32_t a : {sound::addr::kSoundStreamPlay, td::kDisplayParamsUpdate, td::kAssetSetRequest, td::kAssetSetPoll,
+                       td::kAssetSetRelease, graphics::addr::kFontSetLoadStart, graphics::addr::kFontSetPoll,
+                       td::kTextTableLoadStart, td::kTextTablePoll, graphics::addr::kGlEnterSuspendMode,
                        graphics::addr::kGlLeaveSuspendMode}) {
       FakeAt(a).Returns(0);
     }
     FakeAt(services::addr::kGameRegionClass).Returns(region_);
     // Each title element spans the start and end records; the box entries lie in a list below it.
-    const uint32_t box = List({{1554, e::kKindFrames, Points(), {}, 300.0f, 500.0f},
-                               {1555, e::kKindFrames, Points(), {}, 700.0f, 560.0f}});
-    title_ = Item(List({{1199, e::kKindList, box, {1225, 1551}, 0, 0},
-                        {1213, e::kKindList, box, {1217, 1551}, 0, 0}}));
+    const uint32_t box = List({{1554, assets::id_element::kKindFrames, Points(), {}, 300.0f, 500.0f},
+                               {1555, assets::id_element::kKindFrames, Points(), {}, 700.0f, 560.0f}});
+    title_ = Item(List({{1199, assets::id_element::kKindList, box, {1225, 1551}, 0, 0},
+                        {1213, assets::id_element::kKindList, box, {1217, 1551}, 0, 0}}));
     Install({{kTitleGroup, kTitleItem, title_}});
     Call(addr::kRegistryObjectConstruct, {kTask});
     rex::Store32(base(), kTask, addr::kGameLoadTaskVtable);
     rex::StoreString(base(), addr::kGameLoadTaskName, "load");
   }
 
-  int32_t State() { return int32_t(rex::Load32(base(), kTask + lt::kState)); }
-  uint32_t Title() { return Find(rex::Load32(base(), kTask + lt::kTitleObject)); }
+  int32_t State() { return int32_t(rex::Load32(base(), kTask + load_task::kState)); }
+  uint32_t Title() { return Find(rex::Load32(base(), kTask + load_task::kTitleObject)); }
 
   uint32_t title_ = 0;
   uint32_t region_ = 2;
 };
 
 TEST_F(LoadTaskCatalogueTest, TitleIsARealObjectAndTheLoadTextSitsInItsBox) {
-  namespace o = as::id_object;
   const uint32_t text = Alloc(16);
   rex::StoreString(base(), text, "Loading");
   FakeAt(text_draw::addr::kTextGet).Returns(text);
@@ -83,14 +78,14 @@ TEST_F(LoadTaskCatalogueTest, TitleIsARealObjectAndTheLoadTextSitsInItsBox) {
   ASSERT_EQ(State(), 7) << "the task went on past its loads";
   const uint32_t title = Title();
   ASSERT_NE(title, 0u);
-  EXPECT_EQ(rex::Load32(base(), title + o::kItem), title_);
+  EXPECT_EQ(rex::Load32(base(), title + assets::id_object::kItem), title_);
   EXPECT_EQ(ElementKey(title), 1199u);
-  EXPECT_EQ(rex::LoadF32(base(), title + o::kStart), 10.0f) << "from the start record";
-  EXPECT_EQ(rex::LoadF32(base(), title + o::kEnd), 20.0f) << "to the end record";
-  EXPECT_NE(rex::Load32(base(), title + o::kFlags) & o::kHold, 0u);
+  EXPECT_EQ(rex::LoadF32(base(), title + assets::id_object::kStart), 10.0f) << "from the start record";
+  EXPECT_EQ(rex::LoadF32(base(), title + assets::id_object::kEnd), 20.0f) << "to the end record";
+  EXPECT_NE(rex::Load32(base(), title + assets::id_object::kFlags) & assets::id_object::kHold, 0u);
 
   // The box as the real collection finds it at the title's current time.
-  const auto points = Collect((kTitleGroup << 16) | kTitleItem, 1199, 0, rex::LoadF32(base(), title + o::kTime));
+  const auto points = Collect((kTitleGroup << 16) | kTitleItem, 1199, 0, rex::LoadF32(base(), title + assets::id_object::kTime));
   ASSERT_EQ(points.at(1554), (Point{300.0f, 500.0f}));
   ASSERT_EQ(points.at(1555), (Point{700.0f, 560.0f}));
 
@@ -106,9 +101,9 @@ TEST_F(LoadTaskCatalogueTest, TitleIsARealObjectAndTheLoadTextSitsInItsBox) {
   // The end queues the title; the flush deletes it.
   Call(addr::kGameLoadTaskStop);
   Frame();
-  Call(as::addr::kIdObjectFlushDestroyed);
+  Call(as::kIdObjectFlushDestroyed);
   EXPECT_EQ(IdMap().size(), 0u);
-  EXPECT_EQ(rex::Load32(base(), kTask + lt::kTitleObject), 0u);
+  EXPECT_EQ(rex::Load32(base(), kTask + load_task::kTitleObject), 0u);
 }
 
 }  // namespace

@@ -19,10 +19,6 @@
 namespace game::top_level {
 namespace {
 
-namespace as = assets;
-namespace e = assets::id_element;
-namespace ov = overlay;
-
 using testing::Point;
 
 class OverlayCatalogueTest : public testing::CatalogueItemsTest {
@@ -33,49 +29,48 @@ class OverlayCatalogueTest : public testing::CatalogueItemsTest {
   void SetUp() override {
     CatalogueItemsTest::SetUp();
     FakeAt(text_draw::addr::kRandomStreamNext).Returns(3);
-    back_ = Item(List({{113, e::kKindTransform, 0, {20}, 0, 0}, {86, e::kKindTransform, 0, {}, 0, 0}}));
-    const uint32_t layout = List({{1449, e::kKindFrames, Points(), {}, 120.0f, 64.0f},
-                                  {1456, e::kKindFrames, Points(), {}, 200.0f, 300.0f},
-                                  {1457, e::kKindFrames, Points(), {}, 900.0f, 560.0f}});
-    message_ = Item(List({{1431, e::kKindTransform, 0, {}, 0, 0}, {1436, e::kKindList, layout, {1101}, 0, 0}}));
+    back_ = Item(List({{113, assets::id_element::kKindTransform, 0, {20}, 0, 0}, {86, assets::id_element::kKindTransform, 0, {}, 0, 0}}));
+    const uint32_t layout = List({{1449, assets::id_element::kKindFrames, Points(), {}, 120.0f, 64.0f},
+                                  {1456, assets::id_element::kKindFrames, Points(), {}, 200.0f, 300.0f},
+                                  {1457, assets::id_element::kKindFrames, Points(), {}, 900.0f, 560.0f}});
+    message_ = Item(List({{1431, assets::id_element::kKindTransform, 0, {}, 0, 0}, {1436, assets::id_element::kKindList, layout, {1101}, 0, 0}}));
     Install({{kBackGroup, kBackItem, back_}, {kMessageGroup, kMessageItem, message_}});
     Call(addr::kRegistryObjectConstruct, {kObject});
     rex::Store32(base(), kObject, addr::kOverlayVtable);
     rex::StoreString(base(), addr::kOverlayName, "overlay");
   }
 
-  uint32_t Slot(uint32_t n) { return rex::Load32(base(), kObject + ov::kSlots + 4 * n); }
+  uint32_t Slot(uint32_t n) { return rex::Load32(base(), kObject + overlay::kSlots + 4 * n); }
 
   uint32_t back_ = 0, message_ = 0;
 };
 
 TEST_F(OverlayCatalogueTest, PostedKindsAreRealObjectsOfThePackageItems) {
-  namespace o = as::id_object;
   ASSERT_EQ(GetItem((kBackGroup << 16) | kBackItem), back_);
   ASSERT_EQ(GetItem((kMessageGroup << 16) | kMessageItem), message_);
   Call(addr::kOverlayPost, {kObject, 8});
   const uint32_t back = Find(Slot(0)), message = Find(Slot(1));
   ASSERT_NE(back, 0u);
   ASSERT_NE(message, 0u);
-  EXPECT_EQ(rex::Load32(base(), back + o::kItem), back_);
-  EXPECT_EQ(rex::Load32(base(), message + o::kItem), message_);
-  EXPECT_EQ(rex::Load32(base(), back + o::kSpace), 13u);
-  EXPECT_EQ(rex::Load32(base(), back + o::kQueueSlot), 23u);
-  EXPECT_NE(rex::Load32(base(), back + o::kFlags) & o::kHold, 0u);
+  EXPECT_EQ(rex::Load32(base(), back + assets::id_object::kItem), back_);
+  EXPECT_EQ(rex::Load32(base(), message + assets::id_object::kItem), message_);
+  EXPECT_EQ(rex::Load32(base(), back + assets::id_object::kSpace), 13u);
+  EXPECT_EQ(rex::Load32(base(), back + assets::id_object::kQueueSlot), 23u);
+  EXPECT_NE(rex::Load32(base(), back + assets::id_object::kFlags) & assets::id_object::kHold, 0u);
   EXPECT_EQ(ElementKey(back), 113u);
   EXPECT_EQ(ElementKey(message), 1431u);
 
   // Another kind queues the shown objects; the flush deletes them.
   const uint32_t old0 = Slot(0), old1 = Slot(1);
   Call(addr::kOverlayPost, {kObject, 2});
-  Call(as::addr::kIdObjectFlushDestroyed);
+  Call(as::kIdObjectFlushDestroyed);
   EXPECT_EQ(Find(old0), 0u);
   EXPECT_EQ(Find(old1), 0u);
   const uint32_t shown = Find(Slot(1));
   ASSERT_NE(shown, 0u);
-  EXPECT_EQ(rex::Load32(base(), shown + o::kItem), back_);
+  EXPECT_EQ(rex::Load32(base(), shown + assets::id_object::kItem), back_);
   Call(addr::kOverlayPost, {kObject, 0});
-  Call(as::addr::kIdObjectFlushDestroyed);
+  Call(as::kIdObjectFlushDestroyed);
   EXPECT_EQ(IdMap().size(), 0u);
 }
 
@@ -145,7 +140,7 @@ TEST_F(OverlayCatalogueTest, KindEightPrintsItsMessageAtTheCollectedLayoutPoints
   Call(addr::kOverlayRequestEnd);
   Frame();
   Frame();
-  Call(as::addr::kIdObjectFlushDestroyed);
+  Call(as::kIdObjectFlushDestroyed);
   EXPECT_EQ(IdMap().size(), 0u);
 }
 

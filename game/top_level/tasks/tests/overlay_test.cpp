@@ -21,8 +21,6 @@
 namespace game::top_level {
 namespace {
 
-namespace d = assets::id_desc;
-namespace ov = overlay;
 using namespace registry_object;
 
 // (key, element, start marker, end marker) of a created display object.
@@ -36,12 +34,12 @@ class OverlayTest : public testing::RegistryTest {
     RegistryTest::SetUp();
     FakeAt(assets::addr::kIdObjectCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
-      made_.emplace_back(rex::Load32(b, desc + d::kKey), int32_t(rex::Load32(b, desc + d::kElementKey)),
-                         int32_t(rex::Load32(b, desc + d::kStartMarker)), int32_t(rex::Load32(b, desc + d::kEndMarker)));
-      EXPECT_EQ(rex::Load32(b, desc + d::kFlags), 0x20000u);
-      EXPECT_EQ(rex::Load32(b, desc + d::kQueueSlot), 23u);
-      EXPECT_EQ(rex::Load32(b, desc + d::kSpace), 13u);
-      overrides_.emplace_back(rex::LoadF32(b, desc + d::kStartOverride), rex::LoadF32(b, desc + d::kEndOverride));
+      made_.emplace_back(rex::Load32(b, desc + assets::id_desc::kKey), int32_t(rex::Load32(b, desc + assets::id_desc::kElementKey)),
+                         int32_t(rex::Load32(b, desc + assets::id_desc::kStartMarker)), int32_t(rex::Load32(b, desc + assets::id_desc::kEndMarker)));
+      EXPECT_EQ(rex::Load32(b, desc + assets::id_desc::kFlags), 0x20000u);
+      EXPECT_EQ(rex::Load32(b, desc + assets::id_desc::kQueueSlot), 23u);
+      EXPECT_EQ(rex::Load32(b, desc + assets::id_desc::kSpace), 13u);
+      overrides_.emplace_back(rex::LoadF32(b, desc + assets::id_desc::kStartOverride), rex::LoadF32(b, desc + assets::id_desc::kEndOverride));
       c.r3 = next_id_++;
     });
     FakeAt(assets::addr::kIdObjectQueueDestroy).Does([this](PPCContext& c, uint8_t*) {
@@ -52,13 +50,13 @@ class OverlayTest : public testing::RegistryTest {
     rex::StoreF32(base(), addr::kOverlayRangeEnd, 0.75f);
     Call(addr::kRegistryObjectConstruct, {kObject});
     rex::Store32(base(), kObject, addr::kOverlayVtable);
-    rex::Store32(base(), kObject + ov::kState, 2);
+    rex::Store32(base(), kObject + overlay::kState, 2);
     rex::StoreString(base(), addr::kOverlayName, "overlay");
   }
 
-  uint32_t Slot(uint32_t n) { return rex::Load32(base(), kObject + ov::kSlots + 4 * n); }
-  uint32_t Kind() { return rex::Load32(base(), kObject + ov::kKind); }
-  uint8_t Changed() { return rex::Load8(base(), kObject + ov::kChanged); }
+  uint32_t Slot(uint32_t n) { return rex::Load32(base(), kObject + overlay::kSlots + 4 * n); }
+  uint32_t Kind() { return rex::Load32(base(), kObject + overlay::kKind); }
+  uint8_t Changed() { return rex::Load8(base(), kObject + overlay::kChanged); }
   void Post(uint32_t kind) { Call(addr::kOverlayPost, {kObject, kind}); }
   void Clear() {
     made_.clear();
@@ -102,8 +100,8 @@ TEST_F(OverlayTest, EachKindBuildsItsSlotsAfterQueueingTheOldOnes) {
     Post(c.kind == 3 ? 9 : 3);
     const uint32_t old0 = Slot(0), old1 = Slot(1);
     Clear();
-    rex::Store8(base(), kObject + ov::kChanged, 0);
-    rex::Store32(base(), kObject + ov::kVariant, uint32_t(c.variant));
+    rex::Store8(base(), kObject + overlay::kChanged, 0);
+    rex::Store32(base(), kObject + overlay::kVariant, uint32_t(c.variant));
     Post(c.kind);
     const std::string what = "kind " + std::to_string(c.kind) + " variant " + std::to_string(c.variant);
     EXPECT_EQ(destroyed_, (std::vector<uint32_t>{old0, old1})) << what;
@@ -122,12 +120,12 @@ TEST_F(OverlayTest, FrameOverridesAndMessageIndex) {
   EXPECT_EQ(overrides_[0], std::make_pair(0.25f, 0.75f));
   random_ = 0xFFFFFFF5;
   Post(8);
-  EXPECT_EQ(rex::Load32(base(), kObject + ov::kMessage), 5u);
+  EXPECT_EQ(rex::Load32(base(), kObject + overlay::kMessage), 5u);
 }
 
 TEST_F(OverlayTest, PostingTheShownKindChangesNothing) {
   Post(5);
-  rex::Store8(base(), kObject + ov::kChanged, 0);
+  rex::Store8(base(), kObject + overlay::kChanged, 0);
   const uint32_t shown = Slot(1);
   Clear();
   Call(addr::kOverlayPostKind5, {0, 2});
@@ -135,7 +133,7 @@ TEST_F(OverlayTest, PostingTheShownKindChangesNothing) {
   EXPECT_TRUE(destroyed_.empty());
   EXPECT_EQ(Slot(1), shown);
   EXPECT_EQ(Changed(), 0);
-  EXPECT_EQ(rex::Load32(base(), kObject + ov::kVariant), 2u) << "only the variant is stored";
+  EXPECT_EQ(rex::Load32(base(), kObject + overlay::kVariant), 2u) << "only the variant is stored";
 }
 
 TEST_F(OverlayTest, EntryPointsPostTheirKinds) {
@@ -164,17 +162,17 @@ TEST_F(OverlayTest, RunsInTheRegistryAndEndsClean) {
   // The start clears every field without queueing the shown objects.
   EXPECT_EQ(Slot(0), 0u);
   EXPECT_EQ(Kind(), 0u);
-  EXPECT_EQ(rex::Load32(base(), kObject + ov::kState), 2u);
+  EXPECT_EQ(rex::Load32(base(), kObject + overlay::kState), 2u);
   EXPECT_TRUE(destroyed_.empty());
 
   Post(8);
   EXPECT_EQ(Changed(), 1);
   // The update clears the flag and runs states 0 and 1 through to 2 in the same call.
-  rex::Store32(base(), kObject + ov::kState, 1);
+  rex::Store32(base(), kObject + overlay::kState, 1);
   Call(addr::kOverlayUpdate, {kObject});
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(Changed(), 0);
-  EXPECT_EQ(rex::Load32(base(), kObject + ov::kState), 2u);
+  EXPECT_EQ(rex::Load32(base(), kObject + overlay::kState), 2u);
 
   rex::testing::Fake& message = FakeAt(addr::kOverlayDrawMessage);
   Call(addr::kRegistryDrawPassA);
@@ -203,9 +201,9 @@ class OverlayMessageTest : public OverlayTest {
   void SetUp() override {
     OverlayTest::SetUp();
     FakeAt(assets::addr::kIdObjectApplyDesc).Does([this](PPCContext& c, uint8_t* b) {
-      EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + d::kKey), 0x110040u);
-      EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + d::kElementKey), 1436u);
-      EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + d::kStartMarker), 1101u);
+      EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + assets::id_desc::kKey), 0x110040u);
+      EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + assets::id_desc::kElementKey), 1436u);
+      EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + assets::id_desc::kStartMarker), 1101u);
       guest::GuestMap map(c, b, uint32_t(c.r4), assets::kLayoutPointNodeSize);
       for (const auto& [key, p] : points_) {
         const uint32_t payload = map.Payload(map.InsertUnique(key).first);
@@ -246,7 +244,7 @@ class OverlayMessageTest : public OverlayTest {
     }
     rex::StoreF32(base(), addr::kVerticalPlacement, 0.5f);
     rex::StoreF32(base(), addr::kOverlayShadowOffset, 2.0f);
-    rex::Store32(base(), kObject + ov::kMessage, 3);
+    rex::Store32(base(), kObject + overlay::kMessage, 3);
   }
   struct Print {
     uint32_t flags, format, text, colour;

@@ -18,8 +18,6 @@
 namespace game::top_level {
 namespace {
 
-namespace sr = startup_record;
-namespace stk = startup_task;
 using Strings = std::vector<std::string>;
 
 std::string HexWord(uint32_t v) {
@@ -31,7 +29,7 @@ std::string HexWord(uint32_t v) {
 class StartupTest : public testing::RegistryTest {
  protected:
   static constexpr uint32_t kOuter = addr::kStartupSequenceTask;
-  static constexpr uint32_t kInner = kOuter + stk::kInner;
+  static constexpr uint32_t kInner = kOuter + startup_task::kInner;
   static constexpr uint32_t kRecord = addr::kStartupSequenceRecord;
 
   void SetUp() override {
@@ -56,9 +54,9 @@ class StartupTest : public testing::RegistryTest {
   }
   void Construct(uint32_t outer) {
     Call(addr::kRegistryObjectConstruct, {outer});
-    Call(addr::kRegistryObjectConstruct, {outer + stk::kInner});
+    Call(addr::kRegistryObjectConstruct, {outer + startup_task::kInner});
     rex::Store32(base(), outer, addr::kStartupSequenceVtable);
-    rex::Store32(base(), outer + stk::kInner, addr::kStartupRequestVtable);
+    rex::Store32(base(), outer + startup_task::kInner, addr::kStartupRequestVtable);
   }
   int32_t Rec(uint32_t offset) { return int32_t(rex::Load32(base(), kRecord + offset)); }
   int32_t Inner(uint32_t offset) { return int32_t(rex::Load32(base(), kInner + offset)); }
@@ -73,16 +71,16 @@ class StartupTest : public testing::RegistryTest {
 };
 
 TEST_F(StartupTest, OuterReachesStageEightInUpdate126AndIsDoneIn127) {
-  for (uint32_t offset = 0; offset < sr::kSize; offset += 4) rex::Store32(base(), kRecord + offset, 0xFFFFFFFF);
+  for (uint32_t offset = 0; offset < startup_record::kSize; offset += 4) rex::Store32(base(), kRecord + offset, 0xFFFFFFFF);
   Call(addr::kStartupSequenceReset);
-  for (uint32_t offset = 0; offset < sr::kSize; offset += 4) EXPECT_EQ(Rec(offset), 0) << offset;
+  for (uint32_t offset = 0; offset < startup_record::kSize; offset += 4) EXPECT_EQ(Rec(offset), 0) << offset;
 
   std::vector<int32_t> stages;
   for (int update = 1; update <= 127; ++update) {
     Call(addr::kStartupSequenceUpdate, {kOuter});
     EXPECT_EQ(Result(), 0u);
-    stages.push_back(Rec(sr::kStage));
-    EXPECT_EQ(Rec(sr::kSequenceDone), update == 127 ? 1 : 0) << update;
+    stages.push_back(Rec(startup_record::kStage));
+    EXPECT_EQ(Rec(startup_record::kSequenceDone), update == 127 ? 1 : 0) << update;
   }
   EXPECT_EQ(notes_, (Strings{"option " + std::to_string(machine::addr::kSettingsBlock)}));
   Call(addr::kRegistryIsAlive, {kInner});
@@ -90,38 +88,38 @@ TEST_F(StartupTest, OuterReachesStageEightInUpdate126AndIsDoneIn127) {
   EXPECT_EQ((std::vector<int32_t>(stages.begin(), stages.begin() + 4)), (std::vector<int32_t>{3, 5, 6, 7}));
   EXPECT_EQ(stages[124], 7);
   EXPECT_EQ(stages[125], 8);
-  EXPECT_EQ(rex::Load8(base(), kRecord + sr::kStageFlag), 1);
-  EXPECT_EQ(Rec(sr::kFrameCount), 127);
+  EXPECT_EQ(rex::Load8(base(), kRecord + startup_record::kStageFlag), 1);
+  EXPECT_EQ(Rec(startup_record::kFrameCount), 127);
   EXPECT_EQ(Count(), 1u);
 }
 
 TEST_F(StartupTest, AGoneInnerObjectEndsTheWaitAndHoldStopsTheCount) {
-  rex::Store32(base(), kRecord + sr::kStage, 5);
-  rex::Store32(base(), kRecord + sr::kWaitCounter, 3);
-  rex::Store32(base(), kRecord + sr::kWaitHold, 1);
+  rex::Store32(base(), kRecord + startup_record::kStage, 5);
+  rex::Store32(base(), kRecord + startup_record::kWaitCounter, 3);
+  rex::Store32(base(), kRecord + startup_record::kWaitHold, 1);
   Call(addr::kStartupSequenceUpdate, {kOuter});
-  EXPECT_EQ(Rec(sr::kStage), 6) << "not listed: not alive";
-  EXPECT_EQ(Rec(sr::kWaitCounter), -1);
+  EXPECT_EQ(Rec(startup_record::kStage), 6) << "not listed: not alive";
+  EXPECT_EQ(Rec(startup_record::kWaitCounter), -1);
   for (int32_t stage : {1, 2, 4, 9, 12}) {
-    rex::Store32(base(), kRecord + sr::kStage, uint32_t(stage));
+    rex::Store32(base(), kRecord + startup_record::kStage, uint32_t(stage));
     Call(addr::kStartupSequenceUpdate, {kOuter});
-    EXPECT_EQ(Rec(sr::kStage), stage == 1 || stage == 2 ? 3 : stage == 4 ? 5 : stage) << stage;
+    EXPECT_EQ(Rec(startup_record::kStage), stage == 1 || stage == 2 ? 3 : stage == 4 ? 5 : stage) << stage;
   }
 }
 
 TEST_F(StartupTest, InnerRequestStages) {
   Call(addr::kStartupRequestStart, {kInner});
-  EXPECT_EQ(Inner(stk::kRequestCountdown), 600);
-  EXPECT_EQ(Inner(stk::kRequestId), -1);
+  EXPECT_EQ(Inner(startup_task::kRequestCountdown), 600);
+  EXPECT_EQ(Inner(startup_task::kRequestId), -1);
   UpdateInner();
   EXPECT_EQ(notes_, (Strings{"send 10", "send 16"}));
-  EXPECT_EQ(Inner(stk::kRequestId), 6);
-  EXPECT_EQ(Inner(stk::kRequestStage), 1);
+  EXPECT_EQ(Inner(startup_task::kRequestId), 6);
+  EXPECT_EQ(Inner(startup_task::kRequestStage), 1);
   pending_ = 1;
   UpdateInner();
-  EXPECT_EQ(Inner(stk::kRequestStage), 1) << "busy";
+  EXPECT_EQ(Inner(startup_task::kRequestStage), 1) << "busy";
   UpdateInner();
-  EXPECT_EQ(Inner(stk::kRequestStage), 2);
+  EXPECT_EQ(Inner(startup_task::kRequestStage), 2);
 
   struct Case {
     uint32_t reply;
@@ -135,29 +133,29 @@ TEST_F(StartupTest, InnerRequestStages) {
       {0, 0, 2, {"send 131"}},
   };
   for (const Case& c : cases) {
-    rex::Store32(base(), kInner + stk::kRequestStage, 2);
+    rex::Store32(base(), kInner + startup_task::kRequestStage, 2);
     notes_.clear();
     UpdateInner();
-    EXPECT_EQ(Inner(stk::kRequestStage), 3);
+    EXPECT_EQ(Inner(startup_task::kRequestStage), 3);
     reply_ = c.reply;
     analog_ = c.analog;
     pending_ = 1;
     UpdateInner();
-    EXPECT_EQ(Inner(stk::kRequestStage), 3) << "busy";
+    EXPECT_EQ(Inner(startup_task::kRequestStage), 3) << "busy";
     UpdateInner();
-    EXPECT_EQ(Inner(stk::kRequestStage), c.stage) << c.reply;
+    EXPECT_EQ(Inner(startup_task::kRequestStage), c.stage) << c.reply;
     EXPECT_EQ(notes_, c.notes) << c.reply;
   }
   // An id of -1 keeps stage 2.
-  rex::Store32(base(), kInner + stk::kRequestStage, 2);
+  rex::Store32(base(), kInner + startup_task::kRequestStage, 2);
   next_id_ = -1;
   UpdateInner();
-  EXPECT_EQ(Inner(stk::kRequestStage), 2);
-  EXPECT_EQ(Inner(stk::kRequestId), -1);
+  EXPECT_EQ(Inner(startup_task::kRequestStage), 2);
+  EXPECT_EQ(Inner(startup_task::kRequestId), -1);
 
   // The update reports finished in its 601st call.
-  rex::Store32(base(), kInner + stk::kRequestStage, 4);
-  rex::Store32(base(), kInner + stk::kRequestCountdown, 600);
+  rex::Store32(base(), kInner + startup_task::kRequestStage, 4);
+  rex::Store32(base(), kInner + startup_task::kRequestCountdown, 600);
   for (int call = 1; call <= 600; ++call) ASSERT_EQ(UpdateInner(), 0u) << call;
   EXPECT_EQ(UpdateInner(), 1u);
 }
@@ -168,19 +166,19 @@ TEST_F(StartupTest, ListReleaseFreesRecordsStringsAndTheVector) {
   const size_t before = live_blocks().size();
   Call(addr::kOperatorNew, {16});
   const uint32_t list = uint32_t(Result());
-  guest::GuestVector records(ctx, base(), list, sr::kListRecordSize);
+  guest::GuestVector records(ctx, base(), list, startup_record::kListRecordSize);
   records.Construct();
   for (const char* text : {"short", "a text long enough for a heap buffer"}) {
     const uint32_t record = records.PushBack();
-    guest::GuestString s(ctx, base(), record + sr::kListRecordString);
+    guest::GuestString s(ctx, base(), record + startup_record::kListRecordString);
     s.Construct();
     s.Assign(text);
   }
-  rex::Store32(base(), kRecord + sr::kRecordList, list);
+  rex::Store32(base(), kRecord + startup_record::kRecordList, list);
   EXPECT_GT(live_blocks().size(), before + 2);
   Call(addr::kStartupSequenceListRelease);
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Rec(sr::kRecordList), 0);
+  EXPECT_EQ(Rec(startup_record::kRecordList), 0);
   EXPECT_EQ(live_blocks().size(), before);
 }
 

@@ -28,13 +28,6 @@
 namespace game::assets::testing {
 namespace {
 
-namespace gx = graphics::addr;
-namespace td = text_draw::addr;
-namespace tl = top_level::addr;
-namespace o = id_object;
-namespace e = id_element;
-namespace cv = id_curves;
-namespace sq = id_sequence;
 using graphics::testing::HasPillow;
 using graphics::testing::PixelRect;
 
@@ -75,8 +68,8 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
     rex::StoreF32(base(), addr::kCentreFactor, 0.5f);
     rex::StoreF32(base(), addr::kStepFactor, 1.0f);
     // Every coordinate space the size of the frame, 13 the current one.
-    rex::StoreF32(base(), gx::kCentringFactor, 0.5f);
-    for (uint32_t i = 0; i < 16; ++i) LayWords(gx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
+    rex::StoreF32(base(), gfx::kCentringFactor, 0.5f);
+    for (uint32_t i = 0; i < 16; ++i) LayWords(gfx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
 
     // The catalogue's heap and copies, the object registry's clock and the run time's strings.
     data_ = next_ = Alloc(1u << 16);
@@ -120,25 +113,25 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
   // The item: one element from time 0 to 100 showing frame kFrameKey, whose position x runs from
   // 10 at time 0 to 20 at time 10 (a straight line: both slopes 1) and whose y stays at 4.
   uint32_t BuildItem() {
-    const uint32_t sequence = Take(20), frames = Take(sq::kFrameSize);
+    const uint32_t sequence = Take(20), frames = Take(id_sequence::kFrameSize);
     W(frames, kFrameKey);
-    rex::Store16(base(), sequence + sq::kWidth, kSide);
-    rex::Store16(base(), sequence + sq::kHeight, kSide);
-    F(sequence + sq::kFramesPerUnit, 1.0f);
-    W(sequence + sq::kCount, 1);
-    W(sequence + sq::kFrames, frames);
+    rex::Store16(base(), sequence + id_sequence::kWidth, kSide);
+    rex::Store16(base(), sequence + id_sequence::kHeight, kSide);
+    F(sequence + id_sequence::kFramesPerUnit, 1.0f);
+    W(sequence + id_sequence::kCount, 1);
+    W(sequence + id_sequence::kFrames, frames);
     const uint32_t set = Take(72);
-    for (uint32_t r : {cv::kOpacity, cv::kScaleX, cv::kScaleY}) Curve(set + r, {{0.0f, 1.0f, 0.0f}});
-    Curve(set + cv::kPositionX, {{0.0f, 10.0f, 1.0f}, {10.0f, 20.0f, 1.0f}});
-    Curve(set + cv::kPositionY, {{0.0f, 4.0f, 0.0f}});
-    const uint32_t element = Take(e::kSize);
-    W(element + e::kKey, 1);
-    F(element + e::kEnd, 100.0f);
-    F(element + e::kRate, 1.0f);
-    rex::Store16(base(), element + e::kFlags, e::kDrawn | e::kEvaluated);
-    rex::Store8(base(), element + e::kKind, e::kKindFrames);
-    W(element + e::kChild, sequence);
-    W(element + e::kCurveSet, set);
+    for (uint32_t r : {id_curves::kOpacity, id_curves::kScaleX, id_curves::kScaleY}) Curve(set + r, {{0.0f, 1.0f, 0.0f}});
+    Curve(set + id_curves::kPositionX, {{0.0f, 10.0f, 1.0f}, {10.0f, 20.0f, 1.0f}});
+    Curve(set + id_curves::kPositionY, {{0.0f, 4.0f, 0.0f}});
+    const uint32_t element = Take(id_element::kSize);
+    W(element + id_element::kKey, 1);
+    F(element + id_element::kEnd, 100.0f);
+    F(element + id_element::kRate, 1.0f);
+    rex::Store16(base(), element + id_element::kFlags, id_element::kDrawn | id_element::kEvaluated);
+    rex::Store8(base(), element + id_element::kKind, id_element::kKindFrames);
+    W(element + id_element::kChild, sequence);
+    W(element + id_element::kCurveSet, set);
     const uint32_t item = Take(asset_item::kSize), groups = Take(8);
     F(item + id_item::kFrameCount, 100.0f);
     F(item + id_item::kRate, 1.0f);
@@ -173,11 +166,11 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
 
   // A one-colour texture from the texture cache behind kFrameKey.
   void FrameTexture() {
-    Call(gx::kTextureCacheInit);
+    Call(gfx::kTextureCacheInit);
     const uint32_t pixels = Alloc(kSide * kSide * 4 * 2);
     const uint32_t texel = uint32_t(kTexel[0]) << 24 | uint32_t(kTexel[1]) << 16 | uint32_t(kTexel[2]) << 8 | 0xFF;
     for (uint32_t i = 0; i < kSide * kSide * 2; ++i) LayWords(pixels + 4 * i, {texel});
-    rex::CallGuestWithStack(ctx, base(), gx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
+    rex::CallGuestWithStack(ctx, base(), gfx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
     const uint32_t texture = uint32_t(Result());
     ASSERT_NE(texture, 0u);
     FakeAt(td::kAssetSetGetTexture).Does([=](PPCContext& c, uint8_t*) { c.r3 = uint32_t(c.r3) == kFrameKey ? texture : 0; });
@@ -207,7 +200,7 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
 TEST_F(IdObjectFrameTest, ASyntheticPackageObjectIsAnimatedDrawnAndFlushedToTheFrame) {
   if (!HasPillow()) GTEST_SKIP() << "Pillow is not installed";
   StartLayer();
-  Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
+  Call(gfx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
   FrameTexture();
   const uint32_t item = BuildItem();
   InstallPackage(item);
@@ -219,7 +212,7 @@ TEST_F(IdObjectFrameTest, ASyntheticPackageObjectIsAnimatedDrawnAndFlushedToTheF
   const uint32_t desc = Take(id_desc::kSize);
   Call(addr::kIdObjectDescInit, {desc});
   W(desc + id_desc::kKey, kPacked);
-  W(desc + id_desc::kFlags, o::kLoop);
+  W(desc + id_desc::kFlags, id_object::kLoop);
   LayWords(desc + id_desc::kQueue, {0, 0, 5, kLayoutSpace});
   for (auto [at, v] : {std::pair{id_desc::kPosition, kX}, {id_desc::kPosition + 4, kY}, {id_desc::kScale, kSx},
                        {id_desc::kScale + 4, kSy}}) {
@@ -230,7 +223,7 @@ TEST_F(IdObjectFrameTest, ASyntheticPackageObjectIsAnimatedDrawnAndFlushedToTheF
   Call(addr::kIdObjectFind, {id});
   const uint32_t object = uint32_t(Result());
   ASSERT_NE(object, 0u);
-  ASSERT_EQ(rex::Load32(base(), object + o::kItem), item) << "the object plays the package's item";
+  ASSERT_EQ(rex::Load32(base(), object + id_object::kItem), item) << "the object plays the package's item";
 
   // The game's frame: the queues cleared, the update, the first draw pass, the stages that flush
   // the queues, the second draw pass.
@@ -248,7 +241,7 @@ TEST_F(IdObjectFrameTest, ASyntheticPackageObjectIsAnimatedDrawnAndFlushedToTheF
   // at time 1, the first animation's, where the element stands at x = 10 + 1 = 11. The 8 x 8
   // texture is placed at the object's position plus the element's position, both it and the
   // element's position scaled by the object's scale.
-  ASSERT_EQ(rex::LoadF32(base(), object + o::kTime), 2.0f);
+  ASSERT_EQ(rex::LoadF32(base(), object + id_object::kTime), 2.0f);
   const float ex = 10.0f + 1.0f, ey = 4.0f;
   const int x0 = int(kX + kSx * ex), y0 = int(kY + kSy * ey);
   const int x1 = x0 + int(kSx * kSide), y1 = y0 + int(kSy * kSide);

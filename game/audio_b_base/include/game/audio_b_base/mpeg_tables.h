@@ -71,21 +71,20 @@ inline void LayRun(uint8_t* base, uint32_t table, uint32_t first, uint32_t last,
 }
 
 inline void LayMpegTables(uint8_t* base) {
-  namespace d = addr::decoders;
   const uint32_t rates[8] = {22050, 24000, 16000, 0, 44100, 48000, 32000, 0};
-  for (uint32_t i = 0; i < 8; ++i) rex::Store32(base, d::kRateTable + 4 * i, rates[i]);
+  for (uint32_t i = 0; i < 8; ++i) rex::Store32(base, ba::decoders::kRateTable + 4 * i, rates[i]);
   for (uint32_t layer = 0; layer < 5; ++layer)
-    for (uint32_t x = 0; x < 4; ++x) rex::Store32(base, d::kJointBoundTable + 4 * (layer * 4 + x), 4 * (x + 1));
+    for (uint32_t x = 0; x < 4; ++x) rex::Store32(base, ba::decoders::kJointBoundTable + 4 * (layer * 4 + x), 4 * (x + 1));
   for (uint32_t i = 0; i < 64; ++i)
-    rex::StoreF32(base, d::kScaleFactorTable + 4 * i, i == 63 ? 0.0f : float(2.0 * std::exp2(-double(i) / 3.0)));
+    rex::StoreF32(base, ba::decoders::kScaleFactorTable + 4 * i, i == 63 ? 0.0f : float(2.0 * std::exp2(-double(i) / 3.0)));
   for (uint32_t slot = 0; slot < 16; ++slot)
     for (uint32_t s = 0; s < 16; ++s) {
       const uint32_t at = (slot * 64 + (s / 2) * 128 + (s % 2) * 96) % synth::kRingValues;
-      rex::Store16(base, d::kSegmentTable + 2 * (slot * 16 + s), uint16_t(at));
+      rex::Store16(base, ba::decoders::kSegmentTable + 2 * (slot * 16 + s), uint16_t(at));
     }
-  for (uint32_t t = 0; t < qclass::kTables; ++t) rex::Store32(base, d::kClassTableLimits + 4 * t, kTableLimits[t]);
-  const uint32_t a = d::kClassTables, b = a + d::kClassTableStride, c = b + d::kClassTableStride,
-                 dd = c + d::kClassTableStride, l = dd + d::kClassTableStride;
+  for (uint32_t t = 0; t < qclass::kTables; ++t) rex::Store32(base, ba::decoders::kClassTableLimits + 4 * t, kTableLimits[t]);
+  const uint32_t a = ba::decoders::kClassTables, b = a + ba::decoders::kClassTableStride, c = b + ba::decoders::kClassTableStride,
+                 dd = c + ba::decoders::kClassTableStride, l = dd + ba::decoders::kClassTableStride;
   for (uint32_t t : {a, b}) {
     LayRun(base, t, 0, 2, 4, kL4a);
     LayRun(base, t, 3, 10, 4, kL4b);
@@ -103,30 +102,30 @@ inline void LayMpegTables(uint8_t* base) {
   // The matrix from its formula, stored unaligned as the build expects.
   for (uint32_t i = 0; i < synth::kMatrixRows; ++i)
     for (uint32_t k = 0; k < synth::kMatrixColumns; ++k)
-      rex::StoreF32(base, d::kMatrixStorage + 4 * (i * 32 + k),
+      rex::StoreF32(base, ba::decoders::kMatrixStorage + 4 * (i * 32 + k),
                     float(std::cos(double(16 + i) * double(2 * k + 1) * M_PI / 64.0)));
   for (uint32_t i = 0; i < synth::kWindowValues; ++i)
-    rex::StoreF32(base, d::kWindowStorage + 4 * i, float(kSynthesisWindow[i]));
-  rex::Store32(base, d::kClassTablePair, d::kClassTables);
-  rex::Store32(base, d::kClassTablePair + 4, qclass::kTables);
-  rex::Store32(base, d::kScaleFactorTablePair, d::kScaleFactorTable);
-  rex::Store32(base, d::kScaleFactorTablePair + 4, 64);
-  rex::Store32(base, d::kMatrixSourcePair, d::kMatrixStorage);
-  rex::Store32(base, d::kMatrixSourcePair + 4, synth::kMatrixRows * synth::kMatrixColumns);
-  rex::Store32(base, d::kWindowSourcePair, d::kWindowStorage);
-  rex::Store32(base, d::kWindowSourcePair + 4, synth::kWindowValues);
-  rex::StoreF32(base, d::kOutputScale, 1.0f);
-  rex::StoreF32(base, d::kOutputFactor, 1.0f);
-  rex::StoreString(base, d::kIdentification, "SndBMpegDecoder");
-  rex::Store32(base, d::kSndBMpegDecoderClass + 0, d::kSndBMpegDecoderDestroy);
-  rex::Store32(base, d::kSndBMpegDecoderClass + 4, d::kSndBMpegDecoderProcess);
-  rex::Store32(base, d::kSndBMpegDecoderClass + 8, d::kSndBMpegDecoderDelete);
-  rex::StoreString(base, d::kMsgDecoderNoMemory, "SndBMpegDecoder: not enough memory for the decoder");
-  rex::StoreString(base, d::kMsgDecoderNoAdapter, "SndBMpegDecoder: the stream adapters could not be made");
-  rex::StoreString(base, d::kMsgDecoderNoFront, "SndBMpegDecoder: the decoder's front object could not be made");
-  rex::StoreString(base, d::kMsgDecoderBadStream, "SndBMpegDecoder: not a version 6 stream of this format");
-  rex::StoreString(base, d::kMsgDecoderBadHeader, "SndBMpegDecoder: bad channel count, sample rate or length");
-  rex::StoreString(base, d::kMsgDecoderNotMono, "SndBMpegDecoder: only single-channel streams are played");
+    rex::StoreF32(base, ba::decoders::kWindowStorage + 4 * i, float(kSynthesisWindow[i]));
+  rex::Store32(base, ba::decoders::kClassTablePair, ba::decoders::kClassTables);
+  rex::Store32(base, ba::decoders::kClassTablePair + 4, qclass::kTables);
+  rex::Store32(base, ba::decoders::kScaleFactorTablePair, ba::decoders::kScaleFactorTable);
+  rex::Store32(base, ba::decoders::kScaleFactorTablePair + 4, 64);
+  rex::Store32(base, ba::decoders::kMatrixSourcePair, ba::decoders::kMatrixStorage);
+  rex::Store32(base, ba::decoders::kMatrixSourcePair + 4, synth::kMatrixRows * synth::kMatrixColumns);
+  rex::Store32(base, ba::decoders::kWindowSourcePair, ba::decoders::kWindowStorage);
+  rex::Store32(base, ba::decoders::kWindowSourcePair + 4, synth::kWindowValues);
+  rex::StoreF32(base, ba::decoders::kOutputScale, 1.0f);
+  rex::StoreF32(base, ba::decoders::kOutputFactor, 1.0f);
+  rex::StoreString(base, ba::decoders::kIdentification, "SndBMpegDecoder");
+  rex::Store32(base, ba::decoders::kSndBMpegDecoderClass + 0, ba::decoders::kSndBMpegDecoderDestroy);
+  rex::Store32(base, ba::decoders::kSndBMpegDecoderClass + 4, ba::decoders::kSndBMpegDecoderProcess);
+  rex::Store32(base, ba::decoders::kSndBMpegDecoderClass + 8, ba::decoders::kSndBMpegDecoderDelete);
+  rex::StoreString(base, ba::decoders::kMsgDecoderNoMemory, "SndBMpegDecoder: not enough memory for the decoder");
+  rex::StoreString(base, ba::decoders::kMsgDecoderNoAdapter, "SndBMpegDecoder: the stream adapters could not be made");
+  rex::StoreString(base, ba::decoders::kMsgDecoderNoFront, "SndBMpegDecoder: the decoder's front object could not be made");
+  rex::StoreString(base, ba::decoders::kMsgDecoderBadStream, "SndBMpegDecoder: not a version 6 stream of this format");
+  rex::StoreString(base, ba::decoders::kMsgDecoderBadHeader, "SndBMpegDecoder: bad channel count, sample rate or length");
+  rex::StoreString(base, ba::decoders::kMsgDecoderNotMono, "SndBMpegDecoder: only single-channel streams are played");
 }
 
 }  // namespace game::audio_b_base::mpeg

@@ -15,7 +15,6 @@
 namespace game::audio_b_modules::output {
 namespace {
 
-namespace sa = sound::addr;
 constexpr uint64_t kTurn = 4'000'000;  // the worker's 4 ms, in nanoseconds
 
 class WorkerEndToEndTest : public OutputTest {
@@ -24,9 +23,9 @@ class WorkerEndToEndTest : public OutputTest {
     if (worker_ != 0) {
       rex::AtomicWord32(base(), worker_ + sound::worker::kStopRequest).Store(1);
       AdvanceClock(kTurn);
-      Call(sa::kAudioWorkerRelease, {worker_});
+      Call(snd::kAudioWorkerRelease, {worker_});
     }
-    Call(sa::kAudioEngineReleaseIfHeld);
+    Call(snd::kAudioEngineReleaseIfHeld);
     OutputTest::TearDown();
   }
   uint32_t worker_ = 0;
@@ -35,18 +34,18 @@ class WorkerEndToEndTest : public OutputTest {
 TEST_F(WorkerEndToEndTest, TheWorkerPlaysTheToneOnOutputsZeroToThree) {
   const uint32_t status = Alloc(4);
   ctx.f1 = kRate;
-  Call(ma::kSndBCreateSystem, {allocator(), status, 0, 128});
+  Call(bm::kSndBCreateSystem, {allocator(), status, 0, 128});
   const uint32_t system = uint32_t(Result());
   ASSERT_NE(system, 0u);
-  for (uint32_t k = 0; k < 6; ++k) rex::Store32(base(), sa::kAudioChannelOrder + 4 * k, k);
-  Call(sa::kAudioEngineAcquire);
+  for (uint32_t k = 0; k < 6; ++k) rex::Store32(base(), snd::kAudioChannelOrder + 4 * k, k);
+  Call(snd::kAudioEngineAcquire);
   ASSERT_EQ(Result(), 1u);
-  Call(sa::kAudioWorkerCreate);
+  Call(snd::kAudioWorkerCreate);
   worker_ = uint32_t(Result());
   ASSERT_NE(worker_, 0u);
   rex::thread::WaitForFakeSleepers(1);
-  Call(sa::kAudioWorkerSetRenderCallback, {worker_, text_draw::addr::kSoundRenderCallback, system});
-  Call(sa::kAudioWorkerStart, {worker_});
+  Call(snd::kAudioWorkerSetRenderCallback, {worker_, text_draw::addr::kSoundRenderCallback, system});
+  Call(snd::kAudioWorkerStart, {worker_});
   // The blocks queued before the start are silence; the next turn renders through the system.
   ASSERT_TRUE(audio().Pull(4));
   AdvanceClock(kTurn);

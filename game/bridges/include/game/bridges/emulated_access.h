@@ -48,20 +48,16 @@ inline void WriteThrough(PPCContext& ctx, uint8_t* base, uint32_t writer, uint32
 // The accessor or dispatcher of one width (1, 2 or 4 bytes): reads take (variable, address), writes
 // (address, variable).
 constexpr uint32_t WorkRamReader(uint32_t width) {
-  namespace m = game::machine::addr;
-  return width == 1 ? m::kWorkRamRead8 : width == 2 ? m::kWorkRamRead16 : m::kWorkRamRead32;
+  return width == 1 ? mc::kWorkRamRead8 : width == 2 ? mc::kWorkRamRead16 : mc::kWorkRamRead32;
 }
 constexpr uint32_t WorkRamWriter(uint32_t width) {
-  namespace m = game::machine::addr;
-  return width == 1 ? m::kWorkRamWrite8 : width == 2 ? m::kWorkRamWrite16 : m::kWorkRamWrite32;
+  return width == 1 ? mc::kWorkRamWrite8 : width == 2 ? mc::kWorkRamWrite16 : mc::kWorkRamWrite32;
 }
 constexpr uint32_t BusReader(uint32_t width) {
-  namespace m = game::machine::addr;
-  return width == 1 ? m::kBusRead8 : width == 2 ? m::kBusRead16 : m::kBusRead32;
+  return width == 1 ? mc::kBusRead8 : width == 2 ? mc::kBusRead16 : mc::kBusRead32;
 }
 constexpr uint32_t BusWriter(uint32_t width) {
-  namespace m = game::machine::addr;
-  return width == 1 ? m::kBusWrite8 : width == 2 ? m::kBusWrite16 : m::kBusWrite32;
+  return width == 1 ? mc::kBusWrite8 : width == 2 ? mc::kBusWrite16 : mc::kBusWrite32;
 }
 
 inline uint32_t BusRead(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t width) {

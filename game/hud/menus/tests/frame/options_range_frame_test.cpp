@@ -21,13 +21,7 @@
 namespace game::hud {
 namespace {
 
-namespace gx = graphics::addr;
-namespace td = text_draw::addr;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
-
-constexpr uint32_t kM5 = addr::kOptionsMenuSet + os::kRangeSettingsMenu;
+constexpr uint32_t kM5 = addr::kOptionsMenuSet + options_set::kRangeSettingsMenu;
 constexpr uint8_t kBar[3] = {40, 200, 90};
 constexpr float kLeft = 96.3f, kRight = 608.9f, kBarY = 210.0f, kStep = 60.0f, kRise = 3.0f, kHeight = 12.0f;
 constexpr float kScale = 0.05f;
@@ -49,9 +43,9 @@ class RangeFrameTest : public testing::HudFrameTest {
                          {addr::kRangeSpanRise, kRise}, {addr::kRangeSpanHeight, kHeight}}) {
       rex::StoreF32(base(), at, v);
     }
-    for (uint32_t i = 0; i < 8; ++i) LayWords(kM5 + os::kRangeValues + 4 * i, {uint32_t(kValues[i])});
-    LayWords(kM5 + um::kLastA, {7});
-    LayWords(kM5 + um::kCursorA, {0});  // a value row: no pair highlight
+    for (uint32_t i = 0; i < 8; ++i) LayWords(kM5 + options_set::kRangeValues + 4 * i, {uint32_t(kValues[i])});
+    LayWords(kM5 + shell::ui_menu::kLastA, {7});
+    LayWords(kM5 + shell::ui_menu::kCursorA, {0});  // a value row: no pair highlight
     FakeAt(sh::kUiTransitionIsShown).Returns(1);
     FakeAt(sh::kUiTransitionRefresh).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t e = uint32_t(c.r5);

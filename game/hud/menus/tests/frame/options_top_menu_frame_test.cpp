@@ -20,13 +20,7 @@
 namespace game::hud {
 namespace {
 
-namespace gx = graphics::addr;
-namespace td = text_draw::addr;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
-
-constexpr uint32_t kTop = addr::kOptionsMenuSet + os::kTopMenu;
+constexpr uint32_t kTop = addr::kOptionsMenuSet + options_set::kTopMenu;
 
 struct Box {
   int x0, y0, x1, y1;  // half-open
@@ -54,7 +48,7 @@ class OptionsTopMenuFrameTest : public testing::HudFrameTest {
     LayerFrameTest::SetUp();
     SetUpFrame({sh::kUiTransitionHoldStep});
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});  // row 0: the source replaces
-    for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), gx::kCharClassTable + 2 * c, c >= 0x20 && c <= 0x7E ? 0x0008 : 0);
+    for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), gfx::kCharClassTable + 2 * c, c >= 0x20 && c <= 0x7E ? 0x0008 : 0);
 
     texts_ = Alloc(16 * 8);
     FakeAt(td::kTextGet).Does([this](PPCContext& c, uint8_t* b) {
@@ -85,21 +79,21 @@ class OptionsTopMenuFrameTest : public testing::HudFrameTest {
   void LoadListFont() {
     const auto file = ListFontFile();
     ASSERT_FALSE(file.empty()) << "python3 could not pack the font file";
-    Call(gx::kFontSetInstance);
+    Call(gfx::kFontSetInstance);
     const uint32_t data = Alloc(uint32_t(file.size()));
     rex::CopyToGuest(base(), data, file.data(), file.size());
     FakeAt(resources::addr::kResourceIsBusy).Returns(0);
     FakeAt(resources::addr::kResourceGetData).Returns(data);
     FakeAt(resources::addr::kResourceGetSize).Returns(uint32_t(file.size()));
-    Call(gx::kFontSetPoll);
+    Call(gfx::kFontSetPoll);
   }
 
   void WhiteGlyphs() {
-    Call(gx::kTextureCacheInit);
+    Call(gfx::kTextureCacheInit);
     constexpr uint32_t kSide = 8;
     const uint32_t pixels = Alloc(kSide * kSide * 4 * 2);
     for (uint32_t i = 0; i < kSide * kSide * 2; ++i) LayWords(pixels + 4 * i, {0xFFFFFFFF});
-    rex::CallGuestWithStack(ctx, base(), gx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
+    rex::CallGuestWithStack(ctx, base(), gfx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
     const uint32_t texture = uint32_t(Result());
     ASSERT_NE(texture, 0u);
     FakeAt(td::kAssetSetGetTexture).Returns(texture);
@@ -137,9 +131,9 @@ class OptionsTopMenuFrameTest : public testing::HudFrameTest {
 };
 
 TEST_F(OptionsTopMenuFrameTest, CursorRowIsAmberAndTheOthersWhite) {
-  LayWords(kTop + um::kLastA, {3});
-  LayWords(kTop + um::kCursorA, {1});
-  for (uint32_t r = 0; r < os::kTopMenuRows; ++r) rex::Store8(base(), kTop + os::kTopMenuDisabled + r, 0);
+  LayWords(kTop + shell::ui_menu::kLastA, {3});
+  LayWords(kTop + shell::ui_menu::kCursorA, {1});
+  for (uint32_t r = 0; r < options_set::kTopMenuRows; ++r) rex::Store8(base(), kTop + options_set::kTopMenuDisabled + r, 0);
   const Image frame = DrawTopMenu();
   ASSERT_EQ(frame.width, kW);
   ASSERT_EQ(frame.height, kH);
@@ -147,16 +141,16 @@ TEST_F(OptionsTopMenuFrameTest, CursorRowIsAmberAndTheOthersWhite) {
   // Four rows from the list element's point, one pitch apart; each row's band holds text pixels of
   // exactly one of the two colours.
   const uint32_t ref = Alloc(graphics::font_ref::kSize);
-  Call(gx::kFontRefInit, {ref});
-  Call(gx::kFontRefBind, {ref, 1});
-  Call(gx::kFontRefSelectVariant, {ref, 2});
+  Call(gfx::kFontRefInit, {ref});
+  Call(gfx::kFontRefBind, {ref, 1});
+  Call(gfx::kFontRefSelectVariant, {ref, 2});
   ctx.f1 = 24.0;
-  Call(gx::kFontRefSetSizeLocalized, {ref});
+  Call(gfx::kFontRefSetSizeLocalized, {ref});
   const float height = rex::LoadF32(base(), ref + graphics::font_ref::kDisplayHeight);
   ASSERT_GT(height, 4.0f);
   // The rows' glyphs are the packed file's: 'T' advances 12.
   const uint32_t info = Alloc(graphics::glyph_info::kSize);
-  Call(gx::kGlyphInfoGet, {info, ref, 'T'});
+  Call(gfx::kGlyphInfoGet, {info, ref, 'T'});
   EXPECT_EQ(rex::LoadF32(base(), info + graphics::glyph_info::kAdvance), 12.0f);
   const int pitch = int(std::lround(height + 6.0f)), h = int(std::lround(height));
   for (int i = 0; i < 4; ++i) {

@@ -16,9 +16,6 @@
 namespace game::hud {
 namespace {
 
-namespace gx = graphics::addr;
-namespace td = text_draw::addr;
-
 class TimeBoxFrameTest : public testing::HudFrameTest {
  protected:
   void SetUp() override {
@@ -43,8 +40,8 @@ TEST_F(TimeBoxFrameTest, PanelBlendsOverTheClearColour) {
   const uint32_t record = Alloc(graphics::text_record::kSize), font = Alloc(graphics::font_ref::kSize);
   const Image frame = TwoFrames([&] {
     Call(td::kDrawQueueClearAll);
-    Call(gx::kTextDrawRecordInit, {record});
-    Call(gx::kFontRefInit, {font});
+    Call(gfx::kTextDrawRecordInit, {record});
+    Call(gfx::kFontRefInit, {font});
     ctx.f1 = 100.0;
     ctx.f2 = 80.0;
     Call(addr::kPlayHudDrawTimeBox, {0, record, font, 6400});

@@ -23,8 +23,6 @@ namespace {
 
 using graphics::testing::LayerFrameTest;
 using kv_plume::testing::Pixel;
-namespace gl = graphics::addr;
-namespace qv = quad_vertex;
 
 class SceneFrameTest : public LayerFrameTest {
  protected:
@@ -37,12 +35,12 @@ class SceneFrameTest : public LayerFrameTest {
   void LayQuad(uint32_t vertices, uint32_t first, float x0, float x1, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     const float corners[4][2] = {{x0, 0}, {x1, 0}, {x1, 720}, {x0, 720}};
     for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t v = vertices + (first + k) * qv::kSize;
+      const uint32_t v = vertices + (first + k) * quad_vertex::kSize;
       rex::StoreF32(base(), v, corners[k][0]);
       rex::StoreF32(base(), v + 4, corners[k][1]);
       rex::StoreF32(base(), v + 8, 0.0f);
-      LayWords(v + qv::kColour, {ColourWord({0, 0, 0, r, g, b, a})});
-      rex::StoreF32(base(), v + qv::kAttribute, 0.5f);
+      LayWords(v + quad_vertex::kColour, {ColourWord({0, 0, 0, r, g, b, a})});
+      rex::StoreF32(base(), v + quad_vertex::kAttribute, 0.5f);
     }
   }
   uint32_t Request(uint32_t flag_word, uint16_t g, uint16_t first) {
@@ -95,13 +93,13 @@ TEST_F(SceneFrameTest, TwoViewsOfQuadsWithTheBlendedLayerAndPillarboxBars) {
   rex::StoreF32(base(), s + scene::kScaleX, 1.5f);  // a 960-pixel picture: bars of 160
   rex::Store32(base(), addr::kSceneHandle, s);
   constexpr uint8_t kAlpha = 96;
-  const uint32_t vertices = Alloc(8 * qv::kSize);
+  const uint32_t vertices = Alloc(8 * quad_vertex::kSize);
   LayQuad(vertices, 0, 0.0f, 800.0f, 255, 0, 0, 255);
   LayQuad(vertices, 4, 480.0f, 1280.0f, 0, 255, 0, kAlpha);
   // View 0: the viewport (320, 0, 640, 720); view 1: (640, 0, 400, 720).
   const uint32_t view0 = Params(0, 0, 640, 720), view1 = Params(200, 0, 600, 720);
   const uint32_t red = Request(0, 0, 0), green = Request(0x1000, 0x4000, 4);
-  Call(gl::kGlBlendFuncSeparate, {0x302, 0x303, 1, 0});
+  Call(gfx::kGlBlendFuncSeparate, {0x302, 0x303, 1, 0});
   const Image frame = TwoFrames([&] {
     Call(addr::kSceneFrameReset, {s + scene::kFrame});
     Call(addr::kSceneSetView, {s, view0});
@@ -155,14 +153,12 @@ TEST_F(SceneFrameTest, TheTriangleModelUnderTheCameraCoversThePixelsNumpyProject
 
   // The camera: a perspective of 1280 x 720, a field of view of 1.0, depth 1 to 100; the eye
   // behind the triangle, turned a little about all three axes.
-  namespace pp = projection_params;
-  namespace cp = camera_pose;
-  const uint32_t params = Alloc(pp::kSize), projection = Alloc(64), pose = Alloc(cp::kSize);
+  const uint32_t params = Alloc(projection_params::kSize), projection = Alloc(64), pose = Alloc(camera_pose::kSize);
   const uint32_t view = Alloc(camera_view::kSize);
   const uint32_t zero_template = Alloc(64);
   rex::Store32(base(), addr::kProjectionTemplatePointer, zero_template);
-  for (auto [at, v] : {std::pair{pp::kWidth, 1280.0f}, {pp::kHeight, 720.0f}, {pp::kFieldOfView, 1.0f},
-                       {pp::kNear, 1.0f}, {pp::kFar, 100.0f}}) {
+  for (auto [at, v] : {std::pair{projection_params::kWidth, 1280.0f}, {projection_params::kHeight, 720.0f}, {projection_params::kFieldOfView, 1.0f},
+                       {projection_params::kNear, 1.0f}, {projection_params::kFar, 100.0f}}) {
     rex::StoreF32(base(), params + at, v);
   }
   Call(addr::kPerspectiveFromParams, {projection, params});
@@ -183,24 +179,24 @@ TEST_F(SceneFrameTest, TheTriangleModelUnderTheCameraCoversThePixelsNumpyProject
   LayWords(table, {0x8FFE5000, kDrawSlot});
   LayWords(object, {table});
   constexpr uint32_t kArrayBuffer = 0x8892;
-  Call(gl::kGlBindBuffer, {kArrayBuffer, rex::Load32(base(), buffer + mesh_buffer::kVertexBuffer)});
-  Call(gl::kGlMapBuffer, {kArrayBuffer, 0x88B8});
+  Call(gfx::kGlBindBuffer, {kArrayBuffer, rex::Load32(base(), buffer + mesh_buffer::kVertexBuffer)});
+  Call(gfx::kGlMapBuffer, {kArrayBuffer, 0x88B8});
   const uint32_t vertices = uint32_t(Result());
-  Call(gl::kGlUnmapBuffer, {kArrayBuffer});
-  Call(gl::kGlBindBuffer, {kArrayBuffer, 0});
+  Call(gfx::kGlUnmapBuffer, {kArrayBuffer});
+  Call(gfx::kGlBindBuffer, {kArrayBuffer, 0});
   ASSERT_NE(vertices, 0u);
   constexpr uint32_t kColourOffset = 24;  // after the position and the normal
   FakeAt(kDrawSlot).Does([buffer, vertices](PPCContext& c, uint8_t* b) {
     const uint32_t stride = rex::Load32(b, buffer + mesh_buffer::kStride);
-    rex::CallGuest(c, b, gl::kGlEnableClientState, {kGlVertexArray});
-    rex::CallGuest(c, b, gl::kGlEnableClientState, {kGlColorArray});
-    rex::CallGuest(c, b, gl::kGlVertexPointer, {3, kGlFloat, stride, vertices});
-    rex::CallGuest(c, b, gl::kGlColorPointer, {4, kGlUnsignedByte, stride, vertices + kColourOffset});
-    rex::CallGuest(c, b, gl::kGlApplyShaderState);
-    rex::CallGuest(c, b, gl::kGlDrawArrays, {rex::Load32(b, buffer + mesh_buffer::kPrimitiveMode), 0,
+    rex::CallGuest(c, b, gfx::kGlEnableClientState, {kGlVertexArray});
+    rex::CallGuest(c, b, gfx::kGlEnableClientState, {kGlColorArray});
+    rex::CallGuest(c, b, gfx::kGlVertexPointer, {3, kGlFloat, stride, vertices});
+    rex::CallGuest(c, b, gfx::kGlColorPointer, {4, kGlUnsignedByte, stride, vertices + kColourOffset});
+    rex::CallGuest(c, b, gfx::kGlApplyShaderState);
+    rex::CallGuest(c, b, gfx::kGlDrawArrays, {rex::Load32(b, buffer + mesh_buffer::kPrimitiveMode), 0,
                                              rex::Load32(b, buffer + mesh_buffer::kDrawCount)});
-    rex::CallGuest(c, b, gl::kGlDisableClientState, {kGlVertexArray});
-    rex::CallGuest(c, b, gl::kGlDisableClientState, {kGlColorArray});
+    rex::CallGuest(c, b, gfx::kGlDisableClientState, {kGlVertexArray});
+    rex::CallGuest(c, b, gfx::kGlDisableClientState, {kGlColorArray});
   });
   const uint32_t lists = Alloc(draw_lists::kSize);
   Call(addr::kDrawListsInit, {lists});

@@ -17,7 +17,6 @@ using cpu::testing::Lit;
 using cpu::testing::MemInsn;
 using cpu::testing::R;
 using cpu::testing::Reg;
-namespace op = cpu::testing::op;
 
 class HookedProgramTest : public cpu::testing::CpuTest {
  protected:
@@ -41,14 +40,14 @@ class HookedProgramTest : public cpu::testing::CpuTest {
 
 TEST_F(HookedProgramTest, WaitLoopAndFrameEndEventInOneLogicStep) {
   Assembler a(kCode);
-  a << Reg(op::kAlu, cpu::testing::kAdd, Lit(1), R(17), R(17));              // R17 += 1
-  a << MemInsn(op::kStoreByte, Am::kBaseOffset, {.reg = 17, .base = 18});     // byte at 0x500000 := R17
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kAdd, Lit(1), R(17), R(17));              // R17 += 1
+  a << MemInsn(cpu::testing::op::kStoreByte, Am::kBaseOffset, {.reg = 17, .base = 18});     // byte at 0x500000 := R17
   const uint32_t wait = a.Here();
-  a << Ctrl(op::kNop, 0);                                                     // hooked: the byte wait
+  a << Ctrl(cpu::testing::op::kNop, 0);                                                     // hooked: the byte wait
   const uint32_t frame_end = a.Here();
-  a << Ctrl(op::kNop, 0);                                                     // hooked: the frame end
-  a << Reg(op::kAlu, cpu::testing::kMove, Lit(1), R(0), R(10));               // the next step's work
-  a << Ctrl(op::kNop, 0) << Ctrl(op::kNop, 0);
+  a << Ctrl(cpu::testing::op::kNop, 0);                                                     // hooked: the frame end
+  a << Reg(cpu::testing::op::kAlu, cpu::testing::kMove, Lit(1), R(0), R(10));               // the next step's work
+  a << Ctrl(cpu::testing::op::kNop, 0) << Ctrl(cpu::testing::op::kNop, 0);
   Boot(a);
   LayWords(list_, {wait, addr::kHookWaitByteChange, frame_end, addr::kHookFrameEndEventsEntry, 0, 0});
   Call(emu_hooks::addr::kInstallHooks);

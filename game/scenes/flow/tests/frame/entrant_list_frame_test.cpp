@@ -25,13 +25,6 @@
 namespace game::scenes {
 namespace {
 
-namespace gx = graphics::addr;
-namespace td = text_draw::addr;
-namespace sh = shell::addr;
-namespace sa = screens::addr;
-namespace er = entrant_record;
-namespace el = entrant_list_menu;
-
 constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
 constexpr uint32_t kLayoutSpace = 13;
 constexpr uint32_t kMenu = scenes::addr::kEntrantListMenu;
@@ -62,10 +55,10 @@ class EntrantListFrameTest : public graphics::testing::LayerFrameTest {
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});
     rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
     rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
-    rex::StoreF32(base(), gx::kCentringFactor, 0.5f);
-    for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), gx::kCharClassTable + 2 * c, c >= 0x20 && c <= 0x7E ? 0x0008 : 0);
-    for (uint32_t i = 0; i < 16; ++i) LayWords(gx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
-    Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
+    rex::StoreF32(base(), gfx::kCentringFactor, 0.5f);
+    for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), gfx::kCharClassTable + 2 * c, c >= 0x20 && c <= 0x7E ? 0x0008 : 0);
+    for (uint32_t i = 0; i < 16; ++i) LayWords(gfx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
+    Call(gfx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
     FakeAt(td::kTextGet).Returns(0);  // no title text
     LayString(top_level::addr::kOneTextFormat, "%s");
     rex::StoreF32(base(), assets::addr::kColourFactor, 255.0f);
@@ -84,11 +77,11 @@ class EntrantListFrameTest : public graphics::testing::LayerFrameTest {
   }
 
   void WhiteGlyphs() {
-    Call(gx::kTextureCacheInit);
+    Call(gfx::kTextureCacheInit);
     constexpr uint32_t kSide = 8;
     const uint32_t pixels = Alloc(kSide * kSide * 4 * 2);
     for (uint32_t i = 0; i < kSide * kSide * 2; ++i) LayWords(pixels + 4 * i, {0xFFFFFFFF});
-    rex::CallGuestWithStack(ctx, base(), gx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
+    rex::CallGuestWithStack(ctx, base(), gfx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
     const uint32_t texture = uint32_t(Result());
     ASSERT_NE(texture, 0u);
     FakeAt(td::kAssetSetGetTexture).Returns(texture);
@@ -133,15 +126,15 @@ TEST_F(EntrantListFrameTest, NamesLieOnTheirRowsInRankingOrder) {
   const int32_t rankings[3] = {2, 1, 0};
   rex::Store32(base(), scenes::addr::kEntrantTable, 3);
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t r = scenes::addr::kEntrantTable + 4 + er::kSize * i;
-    rex::Store32(base(), r + er::kRanking, uint32_t(rankings[i]));
-    rex::Store32(base(), r + er::kSlot, i);
-    rex::StoreString(base(), r + er::kName, names[i]);
+    const uint32_t r = scenes::addr::kEntrantTable + 4 + entrant_record::kSize * i;
+    rex::Store32(base(), r + entrant_record::kRanking, uint32_t(rankings[i]));
+    rex::Store32(base(), r + entrant_record::kSlot, i);
+    rex::StoreString(base(), r + entrant_record::kName, names[i]);
   }
   // The rows as the start lists them, in storage of the test's own.
   const uint32_t rows = Alloc(12);
-  for (uint32_t n = 0; n < 3; ++n) LayWords(rows + 4 * n, {scenes::addr::kEntrantTable + 4 + er::kSize * (2 - n)});
-  LayWords(kMenu + el::kEntrants, {rows, rows + 12, rows + 12});
+  for (uint32_t n = 0; n < 3; ++n) LayWords(rows + 4 * n, {scenes::addr::kEntrantTable + 4 + entrant_record::kSize * (2 - n)});
+  LayWords(kMenu + entrant_list_menu::kEntrants, {rows, rows + 12, rows + 12});
   rex::Store32(base(), kMenu + shell::ui_menu::kCursorA, 1);
   const Image frame = Draw();
   ASSERT_EQ(frame.width, kW);

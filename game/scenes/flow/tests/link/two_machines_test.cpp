@@ -27,14 +27,6 @@
 namespace game::scenes {
 namespace {
 
-namespace m = screens::manager;
-namespace sa = screens::addr;
-namespace ma = machine::addr;
-namespace on = online::addr;
-namespace sh = shell::addr;
-namespace lc = link_config;
-namespace lr = link_record;
-
 constexpr uint32_t kBankedRamSize = 0x8000;
 
 struct Packet {
@@ -64,7 +56,7 @@ class TwoMachinesTest : public testing::ScenesTest {
  protected:
   void SetUp() override {
     ScenesTest::SetUp();
-    FakeRaceScreenNeighbours({sh::kBroadcastSubscribe, sh::kBroadcastUnsubscribe, ma::kBankedRamClear,
+    FakeRaceScreenNeighbours({sh::kBroadcastSubscribe, sh::kBroadcastUnsubscribe, mc::kBankedRamClear,
                               on::kOnlineLobbyPostLinkPacket, on::kOnlineLobbySendLinkMessage});
     Call(sh::kBroadcastInit);
     answers_["OnlineLobbyIsActive"] = 1;
@@ -81,12 +73,12 @@ class TwoMachinesTest : public testing::ScenesTest {
   }
   Machine& Other() { return current_ == &a_ ? b_ : a_; }
 
-  uint8_t* Work() { return rex::HostPtr(base(), ma::kWorkRam); }
+  uint8_t* Work() { return rex::HostPtr(base(), mc::kWorkRam); }
   void Load(Machine& x) {
     current_ = &x;
     std::memcpy(Work(), x.work.data(), x.work.size());
-    std::memcpy(rex::HostPtr(base(), ma::kBankedRam), x.bank.data(), x.bank.size());
-    rex::Store8(base(), ma::kBankedRamBankRegister, x.bank_register);
+    std::memcpy(rex::HostPtr(base(), mc::kBankedRam), x.bank.data(), x.bank.size());
+    rex::Store8(base(), mc::kBankedRamBankRegister, x.bank_register);
     rex::Store32(base(), scenes::addr::kRaceFrameCounter, x.frame_counter);
     if (x.console) {
       std::memcpy(rex::HostPtr(base(), on::kOnlineLobby), x.console->lobby.data(), x.console->lobby.size());
@@ -99,8 +91,8 @@ class TwoMachinesTest : public testing::ScenesTest {
       x.console->selected.reset();
     }
     std::memcpy(x.work.data(), Work(), x.work.size());
-    std::memcpy(x.bank.data(), rex::HostPtr(base(), ma::kBankedRam), x.bank.size());
-    x.bank_register = rex::Load8(base(), ma::kBankedRamBankRegister);
+    std::memcpy(x.bank.data(), rex::HostPtr(base(), mc::kBankedRam), x.bank.size());
+    x.bank_register = rex::Load8(base(), mc::kBankedRamBankRegister);
     x.frame_counter = rex::Load32(base(), scenes::addr::kRaceFrameCounter);
   }
   // The program's side of a machine: the link configuration the set-up wrote.
@@ -109,12 +101,12 @@ class TwoMachinesTest : public testing::ScenesTest {
     auto poke = [&](uint32_t emulated, uint32_t v, int width) {
       for (int i = 0; i < width; ++i) x.work[emulated - 0x500000 + i] = uint8_t(v >> (8 * i));
     };
-    poke(lc::kMachineCount, 2, 1);
-    poke(lc::kLocalSlot, slot, 1);
-    poke(lc::kProgramBaseWord, 0x560000, 4);
-    poke(0x560000 + lc::kSenderWordOffset, 0x1000 * slot, 4);
+    poke(link_config::kMachineCount, 2, 1);
+    poke(link_config::kLocalSlot, slot, 1);
+    poke(link_config::kProgramBaseWord, 0x560000, 4);
+    poke(0x560000 + link_config::kSenderWordOffset, 0x1000 * slot, 4);
   }
-  uint8_t* Record(uint32_t index) { return rex::HostPtr(base(), ma::kBankedRam + lr::kRecords + lr::kSize * index); }
+  uint8_t* Record(uint32_t index) { return rex::HostPtr(base(), mc::kBankedRam + link_record::kRecords + link_record::kSize * index); }
   // One frame of machine x: what arrived is delivered, then the race screen's update runs.
   void Turn(Machine& x, uint32_t frame) {
     Load(x);
@@ -130,9 +122,9 @@ class TwoMachinesTest : public testing::ScenesTest {
     }
     // The program moves its record on: a pattern of its own and the frame as its counter.
     uint8_t* own = Record(0);
-    for (uint32_t i = 0; i < lr::kSize; ++i) own[i] = uint8_t(i * 7 + x.slot);
-    std::memset(own + lr::kCounter, 0, 4);
-    own[lr::kCounter] = uint8_t(frame);
+    for (uint32_t i = 0; i < link_record::kSize; ++i) own[i] = uint8_t(i * 7 + x.slot);
+    std::memset(own + link_record::kCounter, 0, 4);
+    own[link_record::kCounter] = uint8_t(frame);
     Call(scenes::addr::kRaceScreenUpdate);
     EXPECT_EQ(Result(), 0u);
     if (x.console) Call(on::kLobbyPeerTraffic, {on::kOnlineLobby});
@@ -141,14 +133,14 @@ class TwoMachinesTest : public testing::ScenesTest {
   void EnterRace() {
     for (Machine* x : {&a_, &b_}) {
       Load(*x);
-      SetManager(m::kScreenStep, 0);
+      SetManager(screens::manager::kScreenStep, 0);
       Call(scenes::addr::kRaceScreenEnter);
       Save(*x);
     }
   }
   std::vector<uint8_t> RecordOf(Machine& x, uint32_t index) {
     Load(x);
-    std::vector<uint8_t> r(Record(index), Record(index) + lr::kSize);
+    std::vector<uint8_t> r(Record(index), Record(index) + link_record::kSize);
     Save(x);
     return r;
   }
@@ -163,7 +155,7 @@ class TwoMachinesTest : public testing::ScenesTest {
     }
     EXPECT_NE(std::memcmp(a_ring.data(), b_own.data(), 8), 0);  // B does not host: no host block
     for (const auto& ring : {a_ring, b_ring}) {
-      EXPECT_EQ(std::vector<uint8_t>(ring.begin() + lr::kUnpackedMark, ring.begin() + lr::kUnpackedMark + 4),
+      EXPECT_EQ(std::vector<uint8_t>(ring.begin() + link_record::kUnpackedMark, ring.begin() + link_record::kUnpackedMark + 4),
                 std::vector<uint8_t>(4, 0xFF));
     }
   }
@@ -189,8 +181,8 @@ TEST_F(TwoMachinesTest, RecordsCrossThroughChannelsSevenAndEight) {
   EXPECT_EQ(delivered_[1][1], 3u);
   EXPECT_EQ(delivered_[0][0], 30u);
   EXPECT_EQ(delivered_[0][1], 2u);
-  EXPECT_EQ(RecordOf(b_, 1)[lr::kCounter], 120);  // A's last post
-  EXPECT_EQ(RecordOf(a_, 1)[lr::kCounter], 116);  // B's last post to arrive
+  EXPECT_EQ(RecordOf(b_, 1)[link_record::kCounter], 120);  // A's last post
+  EXPECT_EQ(RecordOf(a_, 1)[link_record::kCounter], 116);  // B's last post to arrive
   ExpectCrossed();
   // Leaving the race removes the row listener: a late packet no longer reaches the bank.
   Load(a_);
@@ -198,9 +190,9 @@ TEST_F(TwoMachinesTest, RecordsCrossThroughChannelsSevenAndEight) {
   answers_["IsUserReady"] = 1;
   Call(scenes::addr::kRaceScreenExit);
   ASSERT_EQ(Result(), 1u);
-  const uint8_t before = Record(1)[lr::kCounter];
+  const uint8_t before = Record(1)[link_record::kCounter];
   Load(b_);
-  Call(scenes::addr::kLinkRecordPack, {wire_, 256, ma::kBankedRam + lr::kRecords});
+  Call(scenes::addr::kLinkRecordPack, {wire_, 256, mc::kBankedRam + link_record::kRecords});
   const uint32_t length = uint32_t(Result());
   ASSERT_GT(length, 0u);
   rex::Store8(base(), wire_ + 8, 200);  // a newer counter
@@ -211,7 +203,7 @@ TEST_F(TwoMachinesTest, RecordsCrossThroughChannelsSevenAndEight) {
   rex::Store16(base(), event_ + 2, uint16_t(late.size()));
   rex::Store32(base(), event_ + 4, wire_);
   Call(sh::kBroadcastSend, {7, event_});
-  EXPECT_EQ(Record(1)[lr::kCounter], before);
+  EXPECT_EQ(Record(1)[link_record::kCounter], before);
 }
 
 // The lobbies: each machine's console has its lobby socket on guest port 1000 of its own network
@@ -220,7 +212,6 @@ class TwoLobbiesTest : public TwoMachinesTest {
  protected:
   void SetUp() override {
     TwoMachinesTest::SetUp();
-    namespace tl = top_level::addr;
     // The lobby's registry part runs; every other object answers from its own fields.
     FakeAt(tl::kRegistryIsRunning).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t o = uint32_t(c.r3);
@@ -272,12 +263,11 @@ class TwoLobbiesTest : public TwoMachinesTest {
   }
   // Appends a member to the lobby in place (the local console's comes first): its key and address word.
   void List(uint32_t key, uint32_t word) {
-    namespace mb = online::member;
-    rex::FillGuest(base(), record_, 0, mb::kSize);
-    rex::Store32(base(), record_ + mb::kAddressBlock, word);
-    rex::Store32(base(), record_ + mb::kAddressWord, word);
-    rex::Store32(base(), record_ + mb::kKey, key);
-    rex::Store8(base(), record_ + mb::kPlayerCount, 1);
+    rex::FillGuest(base(), record_, 0, online::member::kSize);
+    rex::Store32(base(), record_ + online::member::kAddressBlock, word);
+    rex::Store32(base(), record_ + online::member::kAddressWord, word);
+    rex::Store32(base(), record_ + online::member::kKey, key);
+    rex::Store8(base(), record_ + online::member::kPlayerCount, 1);
     Call(on::kMemberListPushBack, {L + online::lobby::kPool, record_});
   }
   // Datagrams on the loopback interface may reach the other context's socket a little later than
@@ -287,11 +277,11 @@ class TwoLobbiesTest : public TwoMachinesTest {
     if (expected < 0) return;
     Load(x);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (Record(1)[lr::kCounter] != uint8_t(expected) && std::chrono::steady_clock::now() < deadline) {
+    while (Record(1)[link_record::kCounter] != uint8_t(expected) && std::chrono::steady_clock::now() < deadline) {
       Call(on::kDatagramReceiveAll, {L});
-      if (Record(1)[lr::kCounter] != uint8_t(expected)) std::this_thread::yield();
+      if (Record(1)[link_record::kCounter] != uint8_t(expected)) std::this_thread::yield();
     }
-    EXPECT_EQ(Record(1)[lr::kCounter], uint8_t(expected));
+    EXPECT_EQ(Record(1)[link_record::kCounter], uint8_t(expected));
     Save(x);
   }
 

@@ -27,10 +27,6 @@
 namespace game::screens::testing {
 namespace {
 
-namespace gx = graphics::addr;
-namespace td = text_draw::addr;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
 using game::support::testing::RunPython;
 using graphics::testing::HasPillow;
 
@@ -67,16 +63,16 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});  // row 0: the source replaces
     rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
     rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
-    Call(gx::kSharedWordSet, {0x305070FFu});  // the clear stage's background, unlike every text colour
+    Call(gfx::kSharedWordSet, {0x305070FFu});  // the clear stage's background, unlike every text colour
 
     // The text layer's game data: printable ASCII, the centring factor, the layout space the size of
     // the frame, and it selected as the current one.
-    rex::StoreF32(base(), gx::kCentringFactor, 0.5f);
-    for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), gx::kCharClassTable + 2 * c, c >= 0x20 && c <= 0x7E ? 0x0008 : 0);
+    rex::StoreF32(base(), gfx::kCentringFactor, 0.5f);
+    for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), gfx::kCharClassTable + 2 * c, c >= 0x20 && c <= 0x7E ? 0x0008 : 0);
     for (uint32_t i = 0; i < 16; ++i) {
-      LayWords(gx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
+      LayWords(gfx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
     }
-    Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
+    Call(gfx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
 
     // The menus' data: the texts, the one-string format, fades and the highlight colour.
     texts_ = Alloc(16 * 100);
@@ -117,11 +113,11 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
 
   // A white texture for every glyph image.
   void WhiteGlyphs() {
-    Call(gx::kTextureCacheInit);
+    Call(gfx::kTextureCacheInit);
     constexpr uint32_t kSide = 8;
     const uint32_t pixels = Alloc(kSide * kSide * 4 * 2);
     for (uint32_t i = 0; i < kSide * kSide * 2; ++i) LayWords(pixels + 4 * i, {0xFFFFFFFF});
-    rex::CallGuestWithStack(ctx, base(), gx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
+    rex::CallGuestWithStack(ctx, base(), gfx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
     const uint32_t texture = uint32_t(Result());
     ASSERT_NE(texture, 0u);
     FakeAt(td::kAssetSetGetTexture).Returns(texture);
@@ -163,8 +159,8 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
   // The displayed height of font 6 as the text layer gives it.
   float FontSixHeight() {
     const uint32_t ref = Alloc(graphics::font_ref::kSize);
-    Call(gx::kFontRefInit, {ref});
-    Call(gx::kFontRefBind, {ref, 6});
+    Call(gfx::kFontRefInit, {ref});
+    Call(gfx::kFontRefBind, {ref, 6});
     return rex::LoadF32(base(), ref + graphics::font_ref::kDisplayHeight);
   }
 
@@ -184,8 +180,8 @@ TEST_F(MenuFrameTest, MainMenuRowsAndHighlightBarReachTheFrame) {
   elements_[1102] = {200, 100, 1.0f};
   elements_[1103] = {200, 590, 1.0f};
   for (uint32_t r = 0; r < main_menu::kRows; ++r) rex::Store8(base(), kMain + main_menu::kRowDisabled + r, r == 6);
-  LayWords(kMain + um::kLastA, {7});
-  LayWords(kMain + um::kCursorA, {2});
+  LayWords(kMain + shell::ui_menu::kLastA, {7});
+  LayWords(kMain + shell::ui_menu::kCursorA, {2});
   LayWords(kMain + main_menu::kRunningChild, {0});
 
   const Image frame = DrawMenu(addr::kMainMenuDraw, kMain);
@@ -279,17 +275,16 @@ print(*bar.getbbox(), stray)
 }
 
 TEST_F(MenuFrameTest, OptionListLabelsValuesTitleAndArrowsReachTheFrame) {
-  namespace ss = settings_start_menu;
   const uint32_t menu = kMain + main_menu::kSettingsStartMenu;
   elements_[1165] = {320, 30, 1.0f};   // the title, centred on this point
   elements_[1107] = {200, 150, 1.0f};  // the labels' column
   elements_[1169] = {1000, 0, 0.0f};   // the values end here
-  for (uint32_t r = 0; r < ss::kRows; ++r) {
-    LayWords(menu + ss::kRowValues + 4 * r, {r % 3});
-    rex::Store8(base(), menu + ss::kRowDisabled + r, 0);
+  for (uint32_t r = 0; r < settings_start_menu::kRows; ++r) {
+    LayWords(menu + settings_start_menu::kRowValues + 4 * r, {r % 3});
+    rex::Store8(base(), menu + settings_start_menu::kRowDisabled + r, 0);
   }
-  LayWords(menu + um::kLastA, {ss::kRows - 1});
-  LayWords(menu + um::kCursorA, {3});
+  LayWords(menu + shell::ui_menu::kLastA, {settings_start_menu::kRows - 1});
+  LayWords(menu + shell::ui_menu::kCursorA, {3});
 
   const Image frame = DrawMenu(addr::kSettingsStartMenuDraw, menu);
   ASSERT_EQ(frame.width, kW);
@@ -311,7 +306,7 @@ TEST_F(MenuFrameTest, OptionListLabelsValuesTitleAndArrowsReachTheFrame) {
   for (int y = 120; y < int(kH); ++y) {
     if (lit(y) && !(y > 120 && lit(y - 1))) tops.push_back(y);
   }
-  ASSERT_EQ(tops.size(), size_t(ss::kRows));
+  ASSERT_EQ(tops.size(), size_t(settings_start_menu::kRows));
   for (size_t i = 0; i < tops.size(); ++i) {
     EXPECT_NEAR(tops[i], 150 + 20 * int(i), 1) << i;
     const int mid = tops[i] + 8;

@@ -13,9 +13,6 @@
 namespace game::services::testing {
 namespace {
 
-namespace ss = signin_state;
-namespace rec = services_record;
-
 class RealPlatformTest : public rex::testing::GuestTest {
  protected:
   uint32_t Signin(uint32_t field) { return rex::Load32(base(), addr::kSigninState + field); }
@@ -29,13 +26,13 @@ TEST_F(RealPlatformTest, StartUpAndPollsSignInUserZeroLocally) {
   Call(addr::kSystemServicesStart);
   for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Frame(), 0);
   EXPECT_EQ(rex::Load8(base(), addr::kNetworkStartFailed), 0);
-  EXPECT_EQ(Signin(ss::kSignedInMask), 1u);
-  EXPECT_EQ(Signin(ss::kSignedInCount), 1u);
-  EXPECT_EQ(Signin(ss::kOnlineMask), 0u);
-  EXPECT_EQ(rex::Load64(base(), addr::kSigninState + ss::kUserIds), rex::system::XamState::kLocalUserId);
-  EXPECT_EQ(rex::Load32(base(), addr::kSystemServices + rec::kRegionClass), 1u);
-  EXPECT_EQ(rex::Load32(base(), addr::kSystemServices + rec::kLanguageFlag), 1u);
-  EXPECT_EQ(rex::Load32(base(), addr::kSystemServices + rec::kMemberList), 0u) << "the member list export is missing";
+  EXPECT_EQ(Signin(signin_state::kSignedInMask), 1u);
+  EXPECT_EQ(Signin(signin_state::kSignedInCount), 1u);
+  EXPECT_EQ(Signin(signin_state::kOnlineMask), 0u);
+  EXPECT_EQ(rex::Load64(base(), addr::kSigninState + signin_state::kUserIds), rex::system::XamState::kLocalUserId);
+  EXPECT_EQ(rex::Load32(base(), addr::kSystemServices + services_record::kRegionClass), 1u);
+  EXPECT_EQ(rex::Load32(base(), addr::kSystemServices + services_record::kLanguageFlag), 1u);
+  EXPECT_EQ(rex::Load32(base(), addr::kSystemServices + services_record::kMemberList), 0u) << "the member list export is missing";
   Call(addr::kClaimActiveUser, {0});
   Call(addr::kSetUserEnabled, {0, 1});
   Call(addr::kIsUserReady, {0});
@@ -55,19 +52,19 @@ TEST_F(RealPlatformTest, TheViewsOpenedAndClosedReachTheSystemPollOneAFrame) {
   AdvanceClock(100'000'000);
   view.join();
   EXPECT_EQ(Frame(), 2);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 1u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 1u);
   EXPECT_EQ(Frame(), 2);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 0u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 0u);
   EXPECT_EQ(Frame(), 0);
 
   // The sign-in view, through its hook: opened on request, then reported up and down.
-  rex::Store32(base(), addr::kSigninState + ss::kSigninUiRequested, 1);
+  rex::Store32(base(), addr::kSigninState + signin_state::kSigninUiRequested, 1);
   EXPECT_EQ(Frame(), 0);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 1u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 1u);
   EXPECT_EQ(Frame(), 2);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 1u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 1u);
   EXPECT_EQ(Frame(), 2);
-  EXPECT_EQ(Signin(ss::kSystemUiShown), 0u);
+  EXPECT_EQ(Signin(signin_state::kSystemUiShown), 0u);
 }
 
 }  // namespace

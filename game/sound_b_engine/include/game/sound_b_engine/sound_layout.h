@@ -15,67 +15,66 @@ namespace game::sound_b_engine {
 // The roles the sound objects give the parameter block's fields. The named fields come from the
 // block's own header; the fields it keeps as reserved words are placed here, within those words.
 namespace param_roles {
-namespace pb = ::game::audio_b_modules::param_block;
 // The header: source kind, data format code, region word (64-bit), data word 2, data reference,
 // channel count (a byte and three more), length (single). 32 bytes in the block's first reserved run.
-constexpr uint32_t kSourceKind = pb::kReserved0 + 0;
-constexpr uint32_t kFormatCode = pb::kReserved0 + 4;
-constexpr uint32_t kRegionWord = pb::kReserved0 + 8;
-constexpr uint32_t kDataWord2 = pb::kReserved0 + 16;
-constexpr uint32_t kDataReference = pb::kReserved0 + 20;
-constexpr uint32_t kChannelCount = pb::kReserved0 + 24;
-constexpr uint32_t kLength = pb::kReserved0 + 28;
+constexpr uint32_t kSourceKind = audio_b_modules::param_block::kReserved0 + 0;
+constexpr uint32_t kFormatCode = audio_b_modules::param_block::kReserved0 + 4;
+constexpr uint32_t kRegionWord = audio_b_modules::param_block::kReserved0 + 8;
+constexpr uint32_t kDataWord2 = audio_b_modules::param_block::kReserved0 + 16;
+constexpr uint32_t kDataReference = audio_b_modules::param_block::kReserved0 + 20;
+constexpr uint32_t kChannelCount = audio_b_modules::param_block::kReserved0 + 24;
+constexpr uint32_t kLength = audio_b_modules::param_block::kReserved0 + 28;
 constexpr uint32_t kHeaderSize = 32;
-static_assert(kHeaderSize == pb::kPair0);
+static_assert(kHeaderSize == audio_b_modules::param_block::kPair0);
 // Continuous pairs {offset, scale}; pair 4 is {value, scale}; pairs 5 to 7 are the block's last three.
-constexpr uint32_t kPair0 = pb::kPair0, kPair1 = pb::kPair1, kPair2 = pb::kPair2, kPair3 = pb::kPair3,
-                   kPair4 = pb::kPair4, kPair5 = pb::kPair6, kPair6 = pb::kPair7, kPair7 = pb::kPair8;
+constexpr uint32_t kPair0 = audio_b_modules::param_block::kPair0, kPair1 = audio_b_modules::param_block::kPair1, kPair2 = audio_b_modules::param_block::kPair2, kPair3 = audio_b_modules::param_block::kPair3,
+                   kPair4 = audio_b_modules::param_block::kPair4, kPair5 = audio_b_modules::param_block::kPair6, kPair6 = audio_b_modules::param_block::kPair7, kPair7 = audio_b_modules::param_block::kPair8;
 constexpr uint32_t kScale = 4;  // within a pair
-constexpr uint32_t kHeaderWords = pb::kReserved1;  // six words
+constexpr uint32_t kHeaderWords = audio_b_modules::param_block::kReserved1;  // six words
 constexpr uint32_t kHeaderWordCount = 6;
 // The run of words a definition carries from the first carried word to the end word (22 words).
-constexpr uint32_t kRun = pb::kWordC;
+constexpr uint32_t kRun = audio_b_modules::param_block::kWordC;
 constexpr uint32_t kRunWords = 22;
 // Set-once and merged words in the block's third reserved run.
-constexpr uint32_t kOnceWord = pb::kReserved3 + 0;
-constexpr uint32_t kCopiedWord = pb::kReserved3 + 4;
-constexpr uint32_t kAdditiveCount = pb::kReserved3 + 8;
-constexpr uint32_t kOnceFloat = pb::kReserved3 + 12;
-constexpr uint32_t kOnceByte = pb::kReserved3 + 16;
-constexpr uint32_t kEndWord = pb::kReserved3 + 20;
-static_assert(kEndWord + 4 == pb::kWordA && kRun + 4 * kRunWords == pb::kWordA);
+constexpr uint32_t kOnceWord = audio_b_modules::param_block::kReserved3 + 0;
+constexpr uint32_t kCopiedWord = audio_b_modules::param_block::kReserved3 + 4;
+constexpr uint32_t kAdditiveCount = audio_b_modules::param_block::kReserved3 + 8;
+constexpr uint32_t kOnceFloat = audio_b_modules::param_block::kReserved3 + 12;
+constexpr uint32_t kOnceByte = audio_b_modules::param_block::kReserved3 + 16;
+constexpr uint32_t kEndWord = audio_b_modules::param_block::kReserved3 + 20;
+static_assert(kEndWord + 4 == audio_b_modules::param_block::kWordA && kRun + 4 * kRunWords == audio_b_modules::param_block::kWordA);
 // The two gates' modes (the words a unit clears before each copy).
-constexpr uint32_t kGateBMode = pb::kClearedWord0;
-constexpr uint32_t kGateAMode = pb::kClearedWord1;
+constexpr uint32_t kGateBMode = audio_b_modules::param_block::kClearedWord0;
+constexpr uint32_t kGateAMode = audio_b_modules::param_block::kClearedWord1;
 // The eight table pairs and the eight bank pairs: offsets and scales as two arrays each.
-constexpr uint32_t kTableOffsets = pb::kLanesA, kTableScales = pb::kLanesB;
-constexpr uint32_t kBankOffsets = pb::kLanesC, kBankScales = pb::kLanesD;
+constexpr uint32_t kTableOffsets = audio_b_modules::param_block::kLanesA, kTableScales = audio_b_modules::param_block::kLanesB;
+constexpr uint32_t kBankOffsets = audio_b_modules::param_block::kLanesC, kBankScales = audio_b_modules::param_block::kLanesD;
 constexpr uint32_t kPairCount = 8;
-constexpr uint32_t kOnceWord1 = pb::kReserved4 + 0;
-constexpr uint32_t kOnceWord2 = pb::kReserved4 + 4;
-constexpr uint32_t kOnceWord3 = pb::kReserved5 + 0;
-constexpr uint32_t kSlotWords = pb::kReserved5 + 4;  // eight words
-static_assert(kSlotWords + 4 * 8 == pb::kReservedFloat);
-constexpr uint32_t kAccumulator = pb::kReservedFloat;
-constexpr uint32_t kAccumulateSwitch = pb::kDescriptionFlag;  // the second of the four bytes
-constexpr uint32_t kGateBLevel = pb::kReservedFloats + 0;
-constexpr uint32_t kGateALevel = pb::kReservedFloats + 4;
-constexpr uint32_t kStartChance = pb::kByteE;
-constexpr uint32_t kOwningSound = pb::kReserved6 + 0;
-constexpr uint32_t kGroupHandle = pb::kReserved6 + 4;
-constexpr uint32_t kOwnerUnit = pb::kOwnerUnit;
+constexpr uint32_t kOnceWord1 = audio_b_modules::param_block::kReserved4 + 0;
+constexpr uint32_t kOnceWord2 = audio_b_modules::param_block::kReserved4 + 4;
+constexpr uint32_t kOnceWord3 = audio_b_modules::param_block::kReserved5 + 0;
+constexpr uint32_t kSlotWords = audio_b_modules::param_block::kReserved5 + 4;  // eight words
+static_assert(kSlotWords + 4 * 8 == audio_b_modules::param_block::kReservedFloat);
+constexpr uint32_t kAccumulator = audio_b_modules::param_block::kReservedFloat;
+constexpr uint32_t kAccumulateSwitch = audio_b_modules::param_block::kDescriptionFlag;  // the second of the four bytes
+constexpr uint32_t kGateBLevel = audio_b_modules::param_block::kReservedFloats + 0;
+constexpr uint32_t kGateALevel = audio_b_modules::param_block::kReservedFloats + 4;
+constexpr uint32_t kStartChance = audio_b_modules::param_block::kByteE;
+constexpr uint32_t kOwningSound = audio_b_modules::param_block::kReserved6 + 0;
+constexpr uint32_t kGroupHandle = audio_b_modules::param_block::kReserved6 + 4;
+constexpr uint32_t kOwnerUnit = audio_b_modules::param_block::kOwnerUnit;
 // The working block's flags and markers in the block's tail.
-constexpr uint32_t kFlagsA = pb::kTail + 0;
-constexpr uint32_t kOnceMarker = pb::kTail + 4;
-constexpr uint32_t kMergedMarker = pb::kTail + 8;
-constexpr uint32_t kFlagsB = pb::kTail + 12;
-constexpr uint32_t kSetBytes = pb::kTail + 16;  // eight bytes
-static_assert(kSetBytes + 8 == pb::kSize);
+constexpr uint32_t kFlagsA = audio_b_modules::param_block::kTail + 0;
+constexpr uint32_t kOnceMarker = audio_b_modules::param_block::kTail + 4;
+constexpr uint32_t kMergedMarker = audio_b_modules::param_block::kTail + 8;
+constexpr uint32_t kFlagsB = audio_b_modules::param_block::kTail + 12;
+constexpr uint32_t kSetBytes = audio_b_modules::param_block::kTail + 16;  // eight bytes
+static_assert(kSetBytes + 8 == audio_b_modules::param_block::kSize);
 constexpr uint32_t kFlagAHeader = 1u << 31, kFlagAHeaderWords = 1u << 30, kFlagAGateBMode = 1u << 29;
 constexpr uint32_t kFlagBOnceFloat = 1u << 31, kFlagBOnceByte = 1u << 30, kFlagBOnceWord1 = 1u << 27,
                    kFlagBOnceWord2 = 1u << 26, kFlagBOnceWord3 = 1u << 25;
-constexpr uint32_t kSize = pb::kSize;
-constexpr uint32_t kBaseSize = pb::kClearSize;
+constexpr uint32_t kSize = audio_b_modules::param_block::kSize;
+constexpr uint32_t kBaseSize = audio_b_modules::param_block::kClearSize;
 }  // namespace param_roles
 
 // SndBSound: the fields every sound object has. The working block is 8-aligned and the base block
@@ -106,12 +105,11 @@ constexpr uint32_t kSlotTeardown = 0, kSlotStart = 1, kSlotStartOrUpdate = 2, kS
 constexpr uint32_t kSlotIsSimultaneous = 11;
 constexpr uint32_t kSlotCount = 22;
 // A unit's source description is a sound: the slots the unit calls are the sound's.
-namespace unit_view = ::game::audio_b_modules::source_desc_op;
-static_assert(unit_view::kStart == kSlotStart && unit_view::kUpdate == kSlotStartOrUpdate &&
-              unit_view::kRelease == kSlotClearOwner && unit_view::kNameTest == kSlotIsActive &&
-              unit_view::kDefinition == kSlotFindInner && unit_view::kValue == kSlotGetValue &&
-              unit_view::kFlagQuery == kSlotIsSimultaneous && unit_view::kPosition == kSlotSelectedValue &&
-              unit_view::kProgress == kSlotSelectedPair);
+static_assert(audio_b_modules::source_desc_op::kStart == kSlotStart && audio_b_modules::source_desc_op::kUpdate == kSlotStartOrUpdate &&
+              audio_b_modules::source_desc_op::kRelease == kSlotClearOwner && audio_b_modules::source_desc_op::kNameTest == kSlotIsActive &&
+              audio_b_modules::source_desc_op::kDefinition == kSlotFindInner && audio_b_modules::source_desc_op::kValue == kSlotGetValue &&
+              audio_b_modules::source_desc_op::kFlagQuery == kSlotIsSimultaneous && audio_b_modules::source_desc_op::kPosition == kSlotSelectedValue &&
+              audio_b_modules::source_desc_op::kProgress == kSlotSelectedPair);
 // Start states.
 constexpr uint32_t kSilenced = 0, kPlaying = 1, kSkipped = 2;
 }  // namespace sound

@@ -8,19 +8,13 @@
 namespace game::sound_b_engine {
 namespace {
 
-namespace sa = addr;
-namespace ba = ::game::audio_b_base::addr;
-namespace fa = ::game::audio_b_files::addr;
-namespace f = stream_feeder;
-namespace rg = ::game::audio_b_base::region;
-
 class FeederFilesTest : public ::game::audio_b_files::testing::FilesTest {
  protected:
   void SetUp() override {
     FilesTest::SetUp();
     ASSERT_EQ(StartFs(kKickedConfig), 0);
-    Call(sa::kSndBStreamingStart, {allocator()});
-    ASSERT_NE(Word(sa::kSndBBlockPoolRef), 0u);
+    Call(be::kSndBStreamingStart, {allocator()});
+    ASSERT_NE(Word(be::kSndBBlockPoolRef), 0u);
     ClearSeen();
   }
   uint32_t NewBuffer() {
@@ -32,18 +26,18 @@ class FeederFilesTest : public ::game::audio_b_files::testing::FilesTest {
     const uint32_t region = Alloc(8);
     while (budget > 0) {
       Call(ba::kSndBStreamLockForRead, {buffer, region});
-      const uint32_t size = Word(region + rg::kLength);
+      const uint32_t size = Word(region + audio_b_base::region::kLength);
       if (size == 0) break;
       const uint32_t n = uint32_t(std::min<size_t>(size, budget));
-      out += GuestBytes(Word(region + rg::kStart), n);
+      out += GuestBytes(Word(region + audio_b_base::region::kStart), n);
       Call(ba::kSndBStreamCommitRead, {buffer, region, n});
       budget -= n;
     }
   }
   bool Queue(uint32_t feeder, const std::string& name, int64_t start, int64_t length) {
-    return CallR(sa::kSndBStreamFeederQueueRequest, {feeder, 0, Text(name), uint64_t(start), uint64_t(length), 0}) == 1;
+    return CallR(be::kSndBStreamFeederQueueRequest, {feeder, 0, Text(name), uint64_t(start), uint64_t(length), 0}) == 1;
   }
-  uint32_t State(uint32_t feeder) { return uint32_t(CallR(sa::kSndBStreamFeederGetState, {feeder})); }
+  uint32_t State(uint32_t feeder) { return uint32_t(CallR(be::kSndBStreamFeederGetState, {feeder})); }
 };
 
 TEST_F(FeederFilesTest, TwoFeedersReadFileWindowsThroughTheFileSystemByteForByte) {
@@ -51,63 +45,63 @@ TEST_F(FeederFilesTest, TwoFeedersReadFileWindowsThroughTheFileSystemByteForByte
   HostWrite(root_ / "game/a.bin", a);
   HostWrite(root_ / "game/b.bin", b);
   const uint32_t in_a = NewBuffer(), in_b = NewBuffer();
-  const uint32_t fa_ = uint32_t(CallR(sa::kSndBStreamFeederCreate, {allocator(), in_a}));
-  const uint32_t fb_ = uint32_t(CallR(sa::kSndBStreamFeederCreate, {allocator(), in_b}));
+  const uint32_t fa_ = uint32_t(CallR(be::kSndBStreamFeederCreate, {allocator(), in_a}));
+  const uint32_t fb_ = uint32_t(CallR(be::kSndBStreamFeederCreate, {allocator(), in_b}));
   ASSERT_NE(fa_, 0u);
   ASSERT_NE(fb_, 0u);
   ctx.f1 = 256000.0;
-  Call(sa::kSndBStreamFeederSetRate, {fa_});
+  Call(be::kSndBStreamFeederSetRate, {fa_});
   ctx.f1 = 96000.0;
-  Call(sa::kSndBStreamFeederSetRate, {fb_});
+  Call(be::kSndBStreamFeederSetRate, {fb_});
   ASSERT_TRUE(Queue(fa_, "game:\\a.bin", 333, 250000));
   ASSERT_TRUE(Queue(fa_, "game:\\b.bin", 100000, 50001));
   ASSERT_TRUE(Queue(fb_, "game:/b.bin", 0, 150001));
   for (uint32_t feeder : {fa_, fb_}) {
-    Call(sa::kSndBStreamFeederEndOfRequests, {feeder});
-    Call(sa::kSndBStreamFeederRequestStart, {feeder});
+    Call(be::kSndBStreamFeederEndOfRequests, {feeder});
+    Call(be::kSndBStreamFeederRequestStart, {feeder});
   }
   std::string got_a, got_b;
-  for (int i = 0; i < 100000 && (State(fa_) != f::kFinished || State(fb_) != f::kFinished); ++i) {
-    Call(sa::kSndBStreamFeederSchedule, {});
-    Call(sa::kSndBStreamFeederUpdate, {fa_});
-    Call(sa::kSndBStreamFeederUpdate, {fb_});
-    Call(fa::kSndBFsKickAllServers);
+  for (int i = 0; i < 100000 && (State(fa_) != stream_feeder::kFinished || State(fb_) != stream_feeder::kFinished); ++i) {
+    Call(be::kSndBStreamFeederSchedule, {});
+    Call(be::kSndBStreamFeederUpdate, {fa_});
+    Call(be::kSndBStreamFeederUpdate, {fb_});
+    Call(bf::kSndBFsKickAllServers);
     Drain(in_a, 3000, got_a);
     Drain(in_b, 1100, got_b);
   }
-  EXPECT_EQ(State(fa_), f::kFinished);
-  EXPECT_EQ(State(fb_), f::kFinished);
+  EXPECT_EQ(State(fa_), stream_feeder::kFinished);
+  EXPECT_EQ(State(fb_), stream_feeder::kFinished);
   EXPECT_TRUE(got_a == a.substr(333, 250000) + b.substr(100000, 50001)) << got_a.size();
   EXPECT_TRUE(got_b == b) << got_b.size();
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
-  Call(sa::kSndBStreamFeederDestroy, {fa_});
-  Call(sa::kSndBStreamFeederDestroy, {fb_});
+  Call(be::kSndBStreamFeederDestroy, {fa_});
+  Call(be::kSndBStreamFeederDestroy, {fb_});
   Call(ba::kSndBObjectDestroy, {in_a});
   Call(ba::kSndBObjectDestroy, {in_b});
-  Call(sa::kSndBStreamingFinish);
-  EXPECT_EQ(Word(sa::kSndBBlockPoolRef), 0u);
-  EXPECT_EQ(Word(sa::kSndBReaderFactory), 0u);
+  Call(be::kSndBStreamingFinish);
+  EXPECT_EQ(Word(be::kSndBBlockPoolRef), 0u);
+  EXPECT_EQ(Word(be::kSndBReaderFactory), 0u);
   ExpectNoLeaks();
 }
 
 // A file that is not there fails the reader: the feeder reports state 4.
 TEST_F(FeederFilesTest, AMissingFileFailsTheFeeder) {
   const uint32_t in = NewBuffer();
-  const uint32_t feeder = uint32_t(CallR(sa::kSndBStreamFeederCreate, {allocator(), in}));
+  const uint32_t feeder = uint32_t(CallR(be::kSndBStreamFeederCreate, {allocator(), in}));
   ASSERT_NE(feeder, 0u);
   ctx.f1 = 64000.0;
-  Call(sa::kSndBStreamFeederSetRate, {feeder});
+  Call(be::kSndBStreamFeederSetRate, {feeder});
   ASSERT_TRUE(Queue(feeder, "game:\\missing.bin", 0, 1000));
-  Call(sa::kSndBStreamFeederRequestStart, {feeder});
-  for (int i = 0; i < 10000 && State(feeder) != f::kFailed; ++i) {
-    Call(sa::kSndBStreamFeederSchedule, {});
-    Call(sa::kSndBStreamFeederUpdate, {feeder});
-    Call(fa::kSndBFsKickAllServers);
+  Call(be::kSndBStreamFeederRequestStart, {feeder});
+  for (int i = 0; i < 10000 && State(feeder) != stream_feeder::kFailed; ++i) {
+    Call(be::kSndBStreamFeederSchedule, {});
+    Call(be::kSndBStreamFeederUpdate, {feeder});
+    Call(bf::kSndBFsKickAllServers);
   }
-  EXPECT_EQ(State(feeder), f::kFailed);
-  Call(sa::kSndBStreamFeederDestroy, {feeder});
+  EXPECT_EQ(State(feeder), stream_feeder::kFailed);
+  Call(be::kSndBStreamFeederDestroy, {feeder});
   Call(ba::kSndBObjectDestroy, {in});
-  Call(sa::kSndBStreamingFinish);
+  Call(be::kSndBStreamingFinish);
   ExpectNoLeaks();
 }
 

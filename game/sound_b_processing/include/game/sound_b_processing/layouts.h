@@ -259,37 +259,36 @@ constexpr uint32_t kKind = 0, kPoints = 4, kPointsSize = 8, kXMax = 12, kXMin = 
 
 // SndBParamBlock: the fields the curve application writes, under its names for the unit's record.
 namespace param_block {
-namespace pb = audio_b_modules::param_block;
-constexpr uint32_t kKind0Offset = pb::kPair0;
-constexpr uint32_t kKind0Factor = pb::kPair0 + 4;
-constexpr uint32_t kKind1Value = pb::kPair1;
-constexpr uint32_t kKind1Depth = pb::kPair1 + 4;
-constexpr uint32_t kKind2Value = pb::kPair2;
-constexpr uint32_t kKind2Depth = pb::kPair2 + 4;
-constexpr uint32_t kKind3Value = pb::kPair3;
-constexpr uint32_t kKind3Depth = pb::kPair3 + 4;
-constexpr uint32_t kKind4Value = pb::kPair4;
-constexpr uint32_t kKind4Depth = pb::kPair4 + 4;
-constexpr uint32_t kKind24Integer = pb::kReserved3 + 8;
-constexpr uint32_t kKind23Marked = pb::kClearedWord0;
-constexpr uint32_t kKind26Marked = pb::kClearedWord1;
-constexpr uint32_t kLevels = pb::kLanesA;
-constexpr uint32_t kLevelScales = pb::kLanesB;
-constexpr uint32_t kKinds13To20Values = pb::kLanesC;
-constexpr uint32_t kKinds13To20Depths = pb::kLanesD;
-constexpr uint32_t kKind23Enable = pb::kStartFlag;
-constexpr uint32_t kKind25Offset = pb::kPair6;
-constexpr uint32_t kKind25Factor = pb::kPair6 + 4;
-constexpr uint32_t kKind21Value = pb::kPair7;
-constexpr uint32_t kKind21Depth = pb::kPair7 + 4;
-constexpr uint32_t kKind22Value = pb::kPair8;
-constexpr uint32_t kKind22Depth = pb::kPair8 + 4;
-constexpr uint32_t kKind23Value = pb::kReservedFloats;
-constexpr uint32_t kKind26Value = pb::kReservedFloats + 4;
-constexpr uint32_t kFlagWord = pb::kTail;
+constexpr uint32_t kKind0Offset = audio_b_modules::param_block::kPair0;
+constexpr uint32_t kKind0Factor = audio_b_modules::param_block::kPair0 + 4;
+constexpr uint32_t kKind1Value = audio_b_modules::param_block::kPair1;
+constexpr uint32_t kKind1Depth = audio_b_modules::param_block::kPair1 + 4;
+constexpr uint32_t kKind2Value = audio_b_modules::param_block::kPair2;
+constexpr uint32_t kKind2Depth = audio_b_modules::param_block::kPair2 + 4;
+constexpr uint32_t kKind3Value = audio_b_modules::param_block::kPair3;
+constexpr uint32_t kKind3Depth = audio_b_modules::param_block::kPair3 + 4;
+constexpr uint32_t kKind4Value = audio_b_modules::param_block::kPair4;
+constexpr uint32_t kKind4Depth = audio_b_modules::param_block::kPair4 + 4;
+constexpr uint32_t kKind24Integer = audio_b_modules::param_block::kReserved3 + 8;
+constexpr uint32_t kKind23Marked = audio_b_modules::param_block::kClearedWord0;
+constexpr uint32_t kKind26Marked = audio_b_modules::param_block::kClearedWord1;
+constexpr uint32_t kLevels = audio_b_modules::param_block::kLanesA;
+constexpr uint32_t kLevelScales = audio_b_modules::param_block::kLanesB;
+constexpr uint32_t kKinds13To20Values = audio_b_modules::param_block::kLanesC;
+constexpr uint32_t kKinds13To20Depths = audio_b_modules::param_block::kLanesD;
+constexpr uint32_t kKind23Enable = audio_b_modules::param_block::kStartFlag;
+constexpr uint32_t kKind25Offset = audio_b_modules::param_block::kPair6;
+constexpr uint32_t kKind25Factor = audio_b_modules::param_block::kPair6 + 4;
+constexpr uint32_t kKind21Value = audio_b_modules::param_block::kPair7;
+constexpr uint32_t kKind21Depth = audio_b_modules::param_block::kPair7 + 4;
+constexpr uint32_t kKind22Value = audio_b_modules::param_block::kPair8;
+constexpr uint32_t kKind22Depth = audio_b_modules::param_block::kPair8 + 4;
+constexpr uint32_t kKind23Value = audio_b_modules::param_block::kReservedFloats;
+constexpr uint32_t kKind26Value = audio_b_modules::param_block::kReservedFloats + 4;
+constexpr uint32_t kFlagWord = audio_b_modules::param_block::kTail;
 constexpr uint32_t kFlagKind23 = 0x20000000;
 constexpr uint32_t kFlagKind26 = 0x10000000;
-constexpr uint32_t kLevelCount = pb::kLaneCount;
+constexpr uint32_t kLevelCount = audio_b_modules::param_block::kLaneCount;
 }  // namespace param_block
 
 // SndBSpeakerLayout (40 bytes).

@@ -25,16 +25,6 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace ba = audio_b_base::addr;
-namespace sa = sound_b_engine::addr;
-namespace ul = audio_b_modules::unit_layout;
-namespace in = instance;
-namespace ip = instance_params;
-namespace ifl = instance_fields;
-namespace is = instance_set_record;
-namespace pl = player;
-namespace q = voice_queue;
-
 constexpr uint32_t kCoreOps = testing::kKitWindow + 0xA00;  // enter, leave, lock, unlock
 constexpr uint32_t kScale = 1000;                           // clock units per delay unit
 constexpr uint32_t kFrame = 16;                             // clock units per frame
@@ -61,8 +51,8 @@ class InstanceRunTest : public testing::SndBTest {
     UseBaseServices();
     Call(ba::kSndBBaseInit);
     LaySingle(addr::kInstanceDelayScale, float(kScale));
-    Set(sa::kSndBStaticRecord, 0);
-    Set(sa::kSndBBlockPoolRef, 0);
+    Set(be::kSndBStaticRecord, 0);
+    Set(be::kSndBBlockPoolRef, 0);
     // The engine core: its lock pair counts how deep it is held.
     core_ = Alloc(engine_core::kDriver + 8);
     Set(core_, NewClass({{1, kCoreOps}, {2, kCoreOps + 4}, {3, kCoreOps + 8}, {4, kCoreOps + 12}}));
@@ -108,10 +98,10 @@ class InstanceRunTest : public testing::SndBTest {
     Call(addr::kSndBInstanceSetCreate, {manager_});
     set_ = uint32_t(Result());
     ASSERT_NE(set_, 0u);
-    unit_ = Alloc(ul::kSize);
-    rex::FillGuest(base(), unit_, 0, ul::kSize);
-    LayWords(unit_ + ul::kUnitSerial, {0x51, 0x52, 0x53});
-    rex::StoreF32(base(), unit_ + ul::kLevel, 0.5f);
+    unit_ = Alloc(audio_b_modules::unit_layout::kSize);
+    rex::FillGuest(base(), unit_, 0, audio_b_modules::unit_layout::kSize);
+    LayWords(unit_ + audio_b_modules::unit_layout::kUnitSerial, {0x51, 0x52, 0x53});
+    rex::StoreF32(base(), unit_ + audio_b_modules::unit_layout::kLevel, 0.5f);
   }
   void TearDown() override {
     if (set_ != 0) Call(addr::kSndBInstanceSetDestroy, {set_});
@@ -135,21 +125,21 @@ class InstanceRunTest : public testing::SndBTest {
     if (sound_.image.empty()) return false;
     data_ = Alloc(uint32_t(sound_.image.size()) + 16);
     rex::CopyToGuest(base(), data_, sound_.image.data(), sound_.image.size());
-    params_ = Alloc(ip::kSize);
-    rex::FillGuest(base(), params_, 0, ip::kSize);
-    Set(params_ + ip::kData64 + 4, data_);
-    Set(params_ + ip::kDataSize, uint32_t(sound_.image.size()));
-    rex::Store8(base(), params_ + ip::kChannels, 1);
-    rex::StoreF32(base(), params_ + ip::kValue28, 1.0f);
+    params_ = Alloc(instance_params::kSize);
+    rex::FillGuest(base(), params_, 0, instance_params::kSize);
+    Set(params_ + instance_params::kData64 + 4, data_);
+    Set(params_ + instance_params::kDataSize, uint32_t(sound_.image.size()));
+    rex::Store8(base(), params_ + instance_params::kChannels, 1);
+    rex::StoreF32(base(), params_ + instance_params::kValue28, 1.0f);
     rex::StoreF32(base(), params_ + 32, 0.8f);  // the level
-    Set(params_ + ip::kPriorityA, 10);
-    Set(params_ + ip::kPriorityB, 2);
-    Set(params_ + ifl::kMaximum, 4);
+    Set(params_ + instance_params::kPriorityA, 10);
+    Set(params_ + instance_params::kPriorityB, 2);
+    Set(params_ + instance_fields::kMaximum, 4);
     const uint32_t name = Alloc(16);
     LayString(name, "engine");
-    Set(params_ + ifl::kName, name);
-    rex::StoreF32(base(), params_ + ifl::kStartDelay, delay);
-    Set(params_ + ifl::kUnit, unit_);
+    Set(params_ + instance_fields::kName, name);
+    rex::StoreF32(base(), params_ + instance_fields::kStartDelay, delay);
+    Set(params_ + instance_fields::kUnit, unit_);
     return true;
   }
   uint32_t Start() {
@@ -158,14 +148,14 @@ class InstanceRunTest : public testing::SndBTest {
   }
   // The newest active instance, else the newest pending one.
   uint32_t Newest() const {
-    uint32_t link = Word(set_ + is::kActive);
-    if (link == 0) link = Word(set_ + is::kPending);
-    return link != 0 ? link - in::kLink : 0;
+    uint32_t link = Word(set_ + instance_set_record::kActive);
+    if (link == 0) link = Word(set_ + instance_set_record::kPending);
+    return link != 0 ? link - instance::kLink : 0;
   }
   // The instance under test is still in one of the set's lists (its memory is gone once retired).
   bool Live() const { return instance_ != 0 && Newest() == instance_; }
-  uint32_t Player() const { return Live() ? Word(instance_ + in::kPlayer) : 0; }
-  uint32_t Voice() const { return Player() ? Word(Player() + pl::kVoice) : 0; }
+  uint32_t Player() const { return Live() ? Word(instance_ + instance::kPlayer) : 0; }
+  uint32_t Voice() const { return Player() ? Word(Player() + player::kVoice) : 0; }
   uint32_t Queue() const { return Voice() ? Word(Voice() + voice::kQueue) : 0; }
 
   // The render side, for the voice of every player the driver runs: a voice told to run starts
@@ -179,48 +169,48 @@ class InstanceRunTest : public testing::SndBTest {
   void Render() {
     for (uint32_t link = Word(driver_ + process_driver::kPlayers + list::kFirst); link != 0;
          link = Word(link + list::kNodeNext)) {
-      const uint32_t player = link - pl::kLink;
-      if (const uint32_t voice = Word(player + pl::kVoice); voice != 0) Render(Word(voice + voice::kQueue), playback_[player]);
+      const uint32_t player = link - player::kLink;
+      if (const uint32_t voice = Word(player + player::kVoice); voice != 0) Render(Word(voice + voice::kQueue), playback_[player]);
     }
   }
   void Render(uint32_t queue, Playback& p) {
-    const uint32_t control = Word(queue + q::kControl), head = Word(queue + q::kHead);
-    if (control & (q::kStop | q::kHalt)) {
-      Set(queue + q::kHead, 0);
+    const uint32_t control = Word(queue + voice_queue::kControl), head = Word(queue + voice_queue::kHead);
+    if (control & (voice_queue::kStop | voice_queue::kHalt)) {
+      Set(queue + voice_queue::kHead, 0);
       return;
     }
-    if (!(control & q::kRun)) return;
+    if (!(control & voice_queue::kRun)) return;
     if (head == 0) {
-      Set(queue + q::kHead, 2);
+      Set(queue + voice_queue::kHead, 2);
       return;
     }
-    if (head == 2) Set(queue + q::kHead, 3);
-    if (Word(queue + q::kHead) != 3) return;
+    if (head == 2) Set(queue + voice_queue::kHead, 3);
+    if (Word(queue + voice_queue::kHead) != 3) return;
     bool held = false;
     for (uint32_t budget = kBytesPerRound; budget > 0;) {
-      uint32_t slot = q::kSlots;
-      for (uint32_t n = 1; n <= q::kSlots && slot == q::kSlots; ++n) {
-        const uint32_t s = (p.slot + n) % q::kSlots;
-        if (Word(queue + q::kAcquiredLength + 4 * s) != 0) slot = s;
+      uint32_t slot = voice_queue::kSlots;
+      for (uint32_t n = 1; n <= voice_queue::kSlots && slot == voice_queue::kSlots; ++n) {
+        const uint32_t s = (p.slot + n) % voice_queue::kSlots;
+        if (Word(queue + voice_queue::kAcquiredLength + 4 * s) != 0) slot = s;
       }
-      if (slot == q::kSlots) break;
+      if (slot == voice_queue::kSlots) break;
       held = true;
-      const uint32_t address = Word(queue + q::kAcquiredAddress + 4 * slot);
-      const uint32_t length = Word(queue + q::kAcquiredLength + 4 * slot);
+      const uint32_t address = Word(queue + voice_queue::kAcquiredAddress + 4 * slot);
+      const uint32_t length = Word(queue + voice_queue::kAcquiredLength + 4 * slot);
       const uint32_t take = std::min(budget, length - p.consumed);
       p.consumed += take;
       budget -= take;
       if (p.consumed < length) break;
       p.played.push_back({address - data_, length});
-      Set(queue + q::kFinishedAddress + 4 * slot, address);
-      Set(queue + q::kFinishedLength + 4 * slot, length);
-      Set(queue + q::kAcquiredAddress + 4 * slot, 0);
-      Set(queue + q::kAcquiredLength + 4 * slot, 0);
-      Set(queue + q::kAcquiredInUse, Word(queue + q::kAcquiredInUse) - 1);
+      Set(queue + voice_queue::kFinishedAddress + 4 * slot, address);
+      Set(queue + voice_queue::kFinishedLength + 4 * slot, length);
+      Set(queue + voice_queue::kAcquiredAddress + 4 * slot, 0);
+      Set(queue + voice_queue::kAcquiredLength + 4 * slot, 0);
+      Set(queue + voice_queue::kAcquiredInUse, Word(queue + voice_queue::kAcquiredInUse) - 1);
       p.slot = slot;
       p.consumed = 0;
     }
-    if (!held && Word(queue + q::kEnded) == 1) Set(queue + q::kHead, 1);
+    if (!held && Word(queue + voice_queue::kEnded) == 1) Set(queue + voice_queue::kHead, 1);
   }
   // The render thread's round and the processing thread's: a step per wake, the lock pair free.
   void OtherThreads(bool tick) {
@@ -246,9 +236,9 @@ class InstanceRunTest : public testing::SndBTest {
   }
   Row Now() const {
     const uint32_t queue = Queue();
-    return {Player() ? Word(Player() + pl::kState) : kGone, Live() ? Word(instance_ + in::kState) : kGone,
-            queue ? Word(queue + q::kHead) : kGone, Word(unit_ + ul::kKind1Count), Word(unit_ + ul::kKinds2To4Count),
-            Word(unit_ + ul::kKind6Count), Word(unit_ + ul::kState)};
+    return {Player() ? Word(Player() + player::kState) : kGone, Live() ? Word(instance_ + instance::kState) : kGone,
+            queue ? Word(queue + voice_queue::kHead) : kGone, Word(unit_ + audio_b_modules::unit_layout::kKind1Count), Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count),
+            Word(unit_ + audio_b_modules::unit_layout::kKind6Count), Word(unit_ + audio_b_modules::unit_layout::kState)};
   }
   // The regions as the writer placed them, relative to the sound's data.
   std::vector<std::pair<uint32_t, uint32_t>> Regions() const {
@@ -280,16 +270,16 @@ TEST_F(InstanceRunTest, ASoundStartedAtOncePlaysItsRegionsToTheEndAndIsRetired) 
   // Begun in the start call: a voice of pool 0 (the one with the most free voices) runs for the
   // player registered with the driver; the configure's level and the unit's level reached the
   // voice's gain, the two priority parts its priority.
-  EXPECT_EQ(Word(instance_ + in::kKeyA), 0x51u);
-  EXPECT_EQ(Word(instance_ + in::kKeyB), 0x52u);
-  EXPECT_EQ(Word(instance_ + in::kKeyC), 7u);
-  EXPECT_EQ(Word(instance_ + in::kKeyD), 0x53u);
-  EXPECT_EQ(rex::LoadString(base(), instance_ + in::kName, 128), "engine");
-  EXPECT_EQ(Now(), (Row{pl::kStarted, in::kBegun, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(Word(instance_ + instance::kKeyA), 0x51u);
+  EXPECT_EQ(Word(instance_ + instance::kKeyB), 0x52u);
+  EXPECT_EQ(Word(instance_ + instance::kKeyC), 7u);
+  EXPECT_EQ(Word(instance_ + instance::kKeyD), 0x53u);
+  EXPECT_EQ(rex::LoadString(base(), instance_ + instance::kName, 128), "engine");
+  EXPECT_EQ(Now(), (Row{player::kStarted, instance::kBegun, 0, 1, 0, 0, 1}));
   EXPECT_EQ(FreeVoices(0), 1u);
   EXPECT_EQ(FreeVoices(1), 1u);
   EXPECT_EQ(Word(driver_ + process_driver::kPlayers + list::kCount), 1u);
-  EXPECT_EQ(Word(Queue() + q::kControl) & q::kRun, q::kRun);
+  EXPECT_EQ(Word(Queue() + voice_queue::kControl) & voice_queue::kRun, voice_queue::kRun);
   EXPECT_EQ(rex::LoadF32(base(), Word(Voice() + voice::kParams) + voice_params::kParam08), 0.8f * 0.5f);
   Call(addr::kSndBInstancePriority, {instance_});
   EXPECT_EQ(Result(), 12u);
@@ -298,8 +288,8 @@ TEST_F(InstanceRunTest, ASoundStartedAtOncePlaysItsRegionsToTheEndAndIsRetired) 
   // count moves from begun to sounding); the sound's 0x600 bytes play in three rounds; the voice
   // ends, the player finishes and the update that sees it retires the instance with its player.
   const std::vector<Row> want = {
-      {pl::kStarted, in::kBegun, 2, 1, 0, 0, 1},  {pl::kPlaying, in::kPlaying, 3, 0, 1, 0, 2},
-      {pl::kPlaying, in::kPlaying, 3, 0, 1, 0, 2}, {pl::kPlaying, in::kPlaying, 3, 0, 1, 0, 2},
+      {player::kStarted, instance::kBegun, 2, 1, 0, 0, 1},  {player::kPlaying, instance::kPlaying, 3, 0, 1, 0, 2},
+      {player::kPlaying, instance::kPlaying, 3, 0, 1, 0, 2}, {player::kPlaying, instance::kPlaying, 3, 0, 1, 0, 2},
       {kGone, kGone, kGone, 0, 0, 0, 3},
   };
   std::vector<Row> rows;
@@ -312,7 +302,7 @@ TEST_F(InstanceRunTest, ASoundStartedAtOncePlaysItsRegionsToTheEndAndIsRetired) 
   EXPECT_EQ(regions[2].first, regions[1].first + regions[1].second);
   EXPECT_EQ(playback_[player].played,
             (std::vector<std::pair<uint32_t, uint32_t>>{{regions[0].first, regions[0].second + regions[1].second + regions[2].second}}));
-  EXPECT_EQ(Word(unit_ + ul::kKind8Count), 0u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKind8Count), 0u);
   EXPECT_EQ(FreeVoices(0), 2u);
   EXPECT_EQ(Word(driver_ + process_driver::kPlayers + list::kCount), 0u);
   EXPECT_EQ(sleeps_, 0);
@@ -325,22 +315,22 @@ TEST_F(InstanceRunTest, ASoundStartedAtOncePlaysItsRegionsToTheEndAndIsRetired) 
 // and raises the voice's priority in the update after.
 TEST_F(InstanceRunTest, ADelayedSoundWaitsWithoutAPlayerThenPlaysAndIsRetired) {
   if (!LaySound("regions", 0.05f)) GTEST_SKIP() << "no python3 with numpy";
-  rex::StoreF32(base(), params_ + ifl::kStepDelay, 0.01f);
-  rex::Store8(base(), params_ + ifl::kStep, 3);
+  rex::StoreF32(base(), params_ + instance_fields::kStepDelay, 0.01f);
+  rex::Store8(base(), params_ + instance_fields::kStep, 3);
   const auto before = live_blocks();
   ASSERT_EQ(Start(), 1u);
   instance_ = Newest();
   ASSERT_NE(instance_, 0u);
-  EXPECT_EQ(Word(set_ + is::kPending + list::kCount), 1u);
-  EXPECT_EQ(Word(instance_ + in::kEvents + list::kCount), 2u);
-  EXPECT_EQ(Now(), (Row{kGone, in::kWaiting, kGone, 0, 0, 1, 0}));
+  EXPECT_EQ(Word(set_ + instance_set_record::kPending + list::kCount), 1u);
+  EXPECT_EQ(Word(instance_ + instance::kEvents + list::kCount), 2u);
+  EXPECT_EQ(Now(), (Row{kGone, instance::kWaiting, kGone, 0, 0, 1, 0}));
   EXPECT_EQ(FreeVoices(0), 2u);
   const std::vector<Row> want = {
-      {kGone, in::kWaiting, kGone, 0, 0, 1, 0},   {kGone, in::kWaiting, kGone, 0, 0, 1, 0},
-      {kGone, in::kWaiting, kGone, 0, 0, 1, 0},   {kGone, in::kWaiting, kGone, 0, 0, 1, 0},  // t = 16 .. 48
-      {pl::kStarted, in::kBegun, 0, 1, 0, 0, 1},  // t = 64: due, begun, active
-      {pl::kStarted, in::kBegun, 2, 1, 0, 0, 1},  {pl::kPlaying, in::kPlaying, 3, 0, 1, 0, 2},
-      {pl::kPlaying, in::kPlaying, 3, 0, 1, 0, 2}, {pl::kPlaying, in::kPlaying, 3, 0, 1, 0, 2},
+      {kGone, instance::kWaiting, kGone, 0, 0, 1, 0},   {kGone, instance::kWaiting, kGone, 0, 0, 1, 0},
+      {kGone, instance::kWaiting, kGone, 0, 0, 1, 0},   {kGone, instance::kWaiting, kGone, 0, 0, 1, 0},  // t = 16 .. 48
+      {player::kStarted, instance::kBegun, 0, 1, 0, 0, 1},  // t = 64: due, begun, active
+      {player::kStarted, instance::kBegun, 2, 1, 0, 0, 1},  {player::kPlaying, instance::kPlaying, 3, 0, 1, 0, 2},
+      {player::kPlaying, instance::kPlaying, 3, 0, 1, 0, 2}, {player::kPlaying, instance::kPlaying, 3, 0, 1, 0, 2},
       {kGone, kGone, kGone, 0, 0, 0, 3},
   };
   std::vector<Row> rows;
@@ -366,7 +356,7 @@ TEST_F(InstanceRunTest, AStopThatWaitsEndsALoopingSound) {
   instance_ = Newest();
   const uint32_t player = Player();
   for (int frame = 0; frame < 12; ++frame) Frame();
-  EXPECT_EQ(Now(), (Row{pl::kPlaying, in::kPlaying, 3, 0, 1, 0, 2}));
+  EXPECT_EQ(Now(), (Row{player::kPlaying, instance::kPlaying, 3, 0, 1, 0, 2}));
   // Regions 0 and 1 as one, then the loop region again and again.
   const auto regions = Regions();
   const auto& played = playback_[player].played;
@@ -392,49 +382,49 @@ TEST_F(InstanceRunTest, AStopThatWaitsEndsALoopingSound) {
 // threads bring its voice to rest); in mode 0 it is only stopped, and a later update retires it.
 TEST_F(InstanceRunTest, ATakeOverRetiresTheVictimAtOnceInMode1AndLaterInMode0) {
   if (!LaySound("regions-loop", 0.0f)) GTEST_SKIP() << "no python3 with numpy";
-  Set(params_ + ifl::kMaximum, 1);
-  const uint32_t stronger = Alloc(ip::kSize);
-  for (uint32_t off = 0; off < ip::kSize; off += 4) Set(stronger + off, Word(params_ + off));
-  Set(stronger + ip::kPriorityA, 18);  // 20 against the victim's 12
+  Set(params_ + instance_fields::kMaximum, 1);
+  const uint32_t stronger = Alloc(instance_params::kSize);
+  for (uint32_t off = 0; off < instance_params::kSize; off += 4) Set(stronger + off, Word(params_ + off));
+  Set(stronger + instance_params::kPriorityA, 18);  // 20 against the victim's 12
   const auto before = live_blocks();
   for (const int32_t mode : {1, 0}) {
     SCOPED_TRACE(mode);
-    Set(set_ + is::kMode, uint32_t(mode));
+    Set(set_ + instance_set_record::kMode, uint32_t(mode));
     sleeps_ = 0;
     ASSERT_EQ(Start(), 1u);
     const uint32_t victim = Newest();
     for (int frame = 0; frame < 4; ++frame) Frame();
-    ASSERT_EQ(Word(victim + in::kState), in::kPlaying);
+    ASSERT_EQ(Word(victim + instance::kState), instance::kPlaying);
     // A sound of the same priority as the victim with the equal-priority flag set is refused.
-    Set(params_ + ifl::kEqualPriorityFlag, 1);
+    Set(params_ + instance_fields::kEqualPriorityFlag, 1);
     EXPECT_EQ(Start(), 0u);
-    Set(params_ + ifl::kEqualPriorityFlag, 0);
+    Set(params_ + instance_fields::kEqualPriorityFlag, 0);
     Call(addr::kSndBInstanceSetStart, {set_, stronger, 8});
     ASSERT_EQ(Result(), 1u);
     EXPECT_EQ(entered_, 0);
     EXPECT_EQ(locked_, 0);
     instance_ = Newest();  // the newest
     EXPECT_NE(instance_, victim);
-    EXPECT_EQ(Word(instance_ + in::kKeyC), 8u);
+    EXPECT_EQ(Word(instance_ + instance::kKeyC), 8u);
     Call(addr::kSndBInstancePriority, {instance_});
     EXPECT_EQ(Result(), 20u);
     if (mode == 1) {
       EXPECT_EQ(sleeps_, 2);
-      EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 1u);
+      EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 1u);
       EXPECT_EQ(FreeVoices(0), 1u);  // the victim's voice went back before the new one was taken
     } else {
       EXPECT_EQ(sleeps_, 0);
-      EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 2u);
-      EXPECT_EQ(Word(victim + in::kState), in::kStopping);
+      EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 2u);
+      EXPECT_EQ(Word(victim + instance::kState), instance::kStopping);
       EXPECT_EQ(FreeVoices(0), 0u);
       Frame();  // the render side brings the victim's voice to rest; the update retires it
-      EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 1u);
+      EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 1u);
       EXPECT_EQ(FreeVoices(0), 1u);
     }
-    EXPECT_EQ(Word(unit_ + ul::kKind1Count) + Word(unit_ + ul::kKinds2To4Count), 1u);
+    EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKind1Count) + Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count), 1u);
     Call(addr::kSndBInstanceSetStopWaitByKeyA, {set_, 0x51});
-    EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 0u);
-    EXPECT_EQ(Word(unit_ + ul::kKind1Count) + Word(unit_ + ul::kKinds2To4Count), 0u);
+    EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 0u);
+    EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKind1Count) + Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count), 0u);
     EXPECT_EQ(live_blocks(), before);
   }
   EXPECT_TRUE(notices().empty());
@@ -448,19 +438,19 @@ TEST_F(InstanceRunTest, DestroyingTheSetReleasesSoundingAndPendingInstances) {
   const auto before = live_blocks();
   ASSERT_EQ(Start(), 1u);
   for (int frame = 0; frame < 3; ++frame) Frame();
-  rex::StoreF32(base(), params_ + ifl::kStartDelay, 10.0f);
+  rex::StoreF32(base(), params_ + instance_fields::kStartDelay, 10.0f);
   ASSERT_EQ(Start(), 1u);
-  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 1u);
-  EXPECT_EQ(Word(set_ + is::kPending + list::kCount), 1u);
-  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count), 1u);
-  EXPECT_EQ(Word(unit_ + ul::kKind6Count), 1u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 1u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kPending + list::kCount), 1u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count), 1u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKind6Count), 1u);
   Call(addr::kSndBInstanceSetDestroy, {set_});
   auto had = before;
   EXPECT_EQ(had.erase(set_), 1u);
   set_ = 0;
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgPlayerTeardownForced});
-  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count), 0u);
-  EXPECT_EQ(Word(unit_ + ul::kKind6Count), 0u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count), 0u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKind6Count), 0u);
   EXPECT_EQ(FreeVoices(0), 2u);
   EXPECT_EQ(Word(driver_ + process_driver::kPlayers + list::kCount), 0u);
   EXPECT_EQ(live_blocks(), had);  // what the set's owner had before, less the set
@@ -480,10 +470,10 @@ TEST_F(InstanceRunTest, AFourthSoundTakesOverAVoiceAndTheLosingInstanceIsRetired
   }
   for (int frame = 0; frame < 3; ++frame) Frame();
   EXPECT_EQ(FreeVoices(0) + FreeVoices(1), 0u);
-  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count), 3u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count), 3u);
   std::vector<uint32_t> voices;
-  for (uint32_t e : started) voices.push_back(Word(Word(e + in::kPlayer) + pl::kVoice));
-  Set(params_ + ip::kPriorityA, 30);
+  for (uint32_t e : started) voices.push_back(Word(Word(e + instance::kPlayer) + player::kVoice));
+  Set(params_ + instance_params::kPriorityA, 30);
   ASSERT_EQ(Start(), 1u);
   instance_ = Newest();
   const uint32_t voice = Voice();
@@ -492,18 +482,18 @@ TEST_F(InstanceRunTest, AFourthSoundTakesOverAVoiceAndTheLosingInstanceIsRetired
   ASSERT_NE(lost, voices.end());
   const uint32_t loser = started[size_t(lost - voices.begin())];
   EXPECT_EQ(Word(voice + voice::kPoolNumber), 0u);
-  EXPECT_EQ(Word(Word(loser + in::kPlayer) + pl::kVoice), 0u);
+  EXPECT_EQ(Word(Word(loser + instance::kPlayer) + player::kVoice), 0u);
   EXPECT_EQ(Word(voice + voice::kOwner), Player());
-  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 4u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 4u);
   Frame();
-  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 3u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 3u);
   for (int frame = 0; frame < 3; ++frame) Frame();
-  EXPECT_EQ(Word(instance_ + in::kState), in::kPlaying);
-  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count), 3u);
-  EXPECT_EQ(Word(unit_ + ul::kKind1Count), 0u);
+  EXPECT_EQ(Word(instance_ + instance::kState), instance::kPlaying);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count), 3u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKind1Count), 0u);
   Call(addr::kSndBInstanceSetStopWaitByKeyA, {set_, 0x51});
-  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 0u);
-  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count), 0u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 0u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count), 0u);
   EXPECT_EQ(FreeVoices(0), 2u);
   EXPECT_EQ(FreeVoices(1), 1u);
   EXPECT_EQ(live_blocks(), before);
@@ -523,18 +513,18 @@ TEST_F(InstanceRunTest, ControlByKeyReachesThePlayerAndTheVoice) {
   EXPECT_EQ(Result(), 1u);
   const uint32_t vparams = Word(Voice() + voice::kParams);
   const uint32_t queue = Queue();
-  Set(queue + q::kControl, Word(queue + q::kControl) & ~q::kChanged);
+  Set(queue + voice_queue::kControl, Word(queue + voice_queue::kControl) & ~voice_queue::kChanged);
   rex::StoreF32(base(), params_ + 32, 0.25f);
   Call(addr::kSndBInstanceSetReconfigure, {set_, params_, 0x52, 7});
   EXPECT_EQ(rex::LoadF32(base(), vparams + voice_params::kParam08), 0.25f * 0.5f);
-  EXPECT_EQ(Word(queue + q::kControl) & q::kChanged, q::kChanged);
+  EXPECT_EQ(Word(queue + voice_queue::kControl) & voice_queue::kChanged, voice_queue::kChanged);
   ctx.f1 = 2.0;
   Call(addr::kSndBInstanceSetApplyGainFactor, {set_, 0x51});
   EXPECT_EQ(rex::LoadF32(base(), vparams + voice_params::kParam08), 0.25f * 2.0f);
   EXPECT_EQ(entered_, 0);
   EXPECT_EQ(locked_, 0);
   // The render side's queue word +0x50.
-  Set(queue + q::kWord50, 4321);
+  Set(queue + voice_queue::kWord50, 4321);
   const uint32_t out = Alloc(8);
   Call(addr::kSndBInstanceSetNewestQueueWord50, {set_, 0x51, 0x52, out});
   EXPECT_EQ(Result(), 1u);
@@ -543,8 +533,8 @@ TEST_F(InstanceRunTest, ControlByKeyReachesThePlayerAndTheVoice) {
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(Word(out), 0u);
   Call(addr::kSndBInstanceSetHaltByKeyA, {set_, 0x51});
-  EXPECT_EQ(Now(), (Row{pl::kPlaying, in::kHalted, 3, 0, 1, 0, 2}));
-  EXPECT_EQ(Word(queue + q::kControl) & (q::kRun | q::kHalt), q::kHalt);
+  EXPECT_EQ(Now(), (Row{player::kPlaying, instance::kHalted, 3, 0, 1, 0, 2}));
+  EXPECT_EQ(Word(queue + voice_queue::kControl) & (voice_queue::kRun | voice_queue::kHalt), voice_queue::kHalt);
   EXPECT_EQ(locked_, 0);
   EXPECT_EQ(Frame(), (Row{kGone, kGone, kGone, 0, 0, 0, 3}));
   EXPECT_EQ(live_blocks(), before);
@@ -555,28 +545,28 @@ TEST_F(InstanceRunTest, ControlByKeyReachesThePlayerAndTheVoice) {
 // a delayed one waits, finds no player when its start falls due, gives notice and is retired.
 TEST_F(InstanceRunTest, WithoutAVoiceToTakeNoInstanceSoundsAndNothingIsKept) {
   if (!LaySound("regions-loop", 0.0f)) GTEST_SKIP() << "no python3 with numpy";
-  Set(params_ + ip::kPriorityA, 30);
+  Set(params_ + instance_params::kPriorityA, 30);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Start(), 1u);
   Frame();
   const auto before = live_blocks();
-  Set(params_ + ip::kPriorityA, 10);
+  Set(params_ + instance_params::kPriorityA, 10);
   EXPECT_EQ(Start(), 0u);
-  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 3u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 3u);
   EXPECT_EQ(live_blocks(), before);
-  rex::StoreF32(base(), params_ + ifl::kStartDelay, 0.01f);
+  rex::StoreF32(base(), params_ + instance_fields::kStartDelay, 0.01f);
   ASSERT_EQ(Start(), 1u);
-  instance_ = Word(set_ + is::kPending) - in::kLink;
-  EXPECT_EQ(Word(unit_ + ul::kKind6Count), 1u);
+  instance_ = Word(set_ + instance_set_record::kPending) - instance::kLink;
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKind6Count), 1u);
   Frame();  // the event's first advance takes the time it counts from
-  EXPECT_EQ(Word(set_ + is::kPending + list::kCount), 1u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kPending + list::kCount), 1u);
   Frame();
-  EXPECT_EQ(Word(set_ + is::kPending + list::kCount), 0u);
-  EXPECT_EQ(Word(unit_ + ul::kKind6Count), 0u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kPending + list::kCount), 0u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKind6Count), 0u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgInstanceNoPlayer});
   EXPECT_EQ(live_blocks(), before);
   Call(addr::kSndBInstanceSetStopWaitByKeyA, {set_, 0xFFFFFFFFu});
-  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 0u);
-  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count) + Word(unit_ + ul::kKind1Count), 0u);
+  EXPECT_EQ(Word(set_ + instance_set_record::kActive + list::kCount), 0u);
+  EXPECT_EQ(Word(unit_ + audio_b_modules::unit_layout::kKinds2To4Count) + Word(unit_ + audio_b_modules::unit_layout::kKind1Count), 0u);
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 
 namespace game::sound_b_processing::testing {
 namespace {
-namespace base_addr = audio_b_base::addr;
-namespace modules_addr = audio_b_modules::addr;
 constexpr uint32_t kArenaSize = 8u << 20;
 }  // namespace
 
@@ -23,9 +21,9 @@ void SndBTest::SetUp() {
   FakeAt(kKitAllocate).Does(allocate);
   FakeAt(kKitAllocate2).Does(allocate);
   FakeAt(kKitRelease).Does([this](PPCContext& c, uint8_t*) { Release(uint32_t(c.r4)); });
-  const uint32_t table = NewClass({{base_addr::kAllocatorSlotAllocate, kKitAllocate},
-                                   {base_addr::kAllocatorSlotAllocate2, kKitAllocate2},
-                                   {base_addr::kAllocatorSlotRelease, kKitRelease}});
+  const uint32_t table = NewClass({{ba::kAllocatorSlotAllocate, kKitAllocate},
+                                   {ba::kAllocatorSlotAllocate2, kKitAllocate2},
+                                   {ba::kAllocatorSlotRelease, kKitRelease}});
   allocator_ = Alloc(16);
   rex::Store32(base(), allocator_, table);
 }
@@ -69,37 +67,37 @@ void SndBTest::ExpectNoLeaks() const {
 
 void SndBTest::UseBaseServices() {
   // (allocator, size, tag, alignment, mode) -> block through slot 0 (mode 1) or slot 1 (mode 2).
-  FakeAt(base_addr::kSndBAllocByMode).Does([](PPCContext& c, uint8_t* b) {
+  FakeAt(ba::kSndBAllocByMode).Does([](PPCContext& c, uint8_t* b) {
     const uint32_t mode = uint32_t(c.r7);
     if (mode != 1 && mode != 2) {
       c.r3 = 0;
       return;
     }
-    rex::CallVirtual(c, b, uint32_t(c.r3), mode == 1 ? base_addr::kAllocatorSlotAllocate : base_addr::kAllocatorSlotAllocate2,
+    rex::CallVirtual(c, b, uint32_t(c.r3), mode == 1 ? ba::kAllocatorSlotAllocate : ba::kAllocatorSlotAllocate2,
                      {c.r4, c.r5, c.r6});
   });
   // (size, allocator, mode, tag, alignment) -> zero-filled size + 4 bytes, the allocator in the last word.
-  FakeAt(base_addr::kSndBNew).Does([](PPCContext& c, uint8_t* b) {
+  FakeAt(ba::kSndBNew).Does([](PPCContext& c, uint8_t* b) {
     const uint32_t size = uint32_t(c.r3), alloc = uint32_t(c.r4);
-    const uint32_t block = uint32_t(rex::CallGuest(c, b, base_addr::kSndBAllocByMode, {alloc, size + 4, c.r6, c.r7, c.r5}));
+    const uint32_t block = uint32_t(rex::CallGuest(c, b, ba::kSndBAllocByMode, {alloc, size + 4, c.r6, c.r7, c.r5}));
     if (block != 0) {
       rex::FillGuest(b, block, 0, size + 4);
       rex::Store32(b, block + size, alloc);
     }
     c.r3 = block;
   });
-  FakeAt(base_addr::kSndBNewMode1).Does([](PPCContext& c, uint8_t* b) {
-    rex::CallGuest(c, b, base_addr::kSndBNew, {c.r3, c.r4, 1, c.r5, c.r6});
+  FakeAt(ba::kSndBNewMode1).Does([](PPCContext& c, uint8_t* b) {
+    rex::CallGuest(c, b, ba::kSndBNew, {c.r3, c.r4, 1, c.r5, c.r6});
   });
-  FakeAt(base_addr::kSndBDelete).Does([](PPCContext& c, uint8_t* b) {
+  FakeAt(ba::kSndBDelete).Does([](PPCContext& c, uint8_t* b) {
     const uint32_t block = uint32_t(c.r3);
     if (block == 0) return;
     const uint32_t alloc = rex::Load32(b, block + uint32_t(c.r4));
-    rex::CallVirtual(c, b, alloc, base_addr::kAllocatorSlotRelease, {block});
+    rex::CallVirtual(c, b, alloc, ba::kAllocatorSlotRelease, {block});
   });
-  FakeAt(modules_addr::kSndBListCreate).Does([](PPCContext& c, uint8_t* b) {
-    const uint32_t block = uint32_t(rex::CallGuest(c, b, base_addr::kSndBNewMode1, {12, c.r3, modules_addr::kSndBListCreateTag, 4}));
-    if (block == 0) rex::CallGuest(c, b, base_addr::kSndBReportCode, {0, modules_addr::kMsgListCreateNoMemory, uint64_t(int64_t(-3))});
+  FakeAt(bm::kSndBListCreate).Does([](PPCContext& c, uint8_t* b) {
+    const uint32_t block = uint32_t(rex::CallGuest(c, b, ba::kSndBNewMode1, {12, c.r3, bm::kSndBListCreateTag, 4}));
+    if (block == 0) rex::CallGuest(c, b, ba::kSndBReportCode, {0, bm::kMsgListCreateNoMemory, uint64_t(int64_t(-3))});
     c.r3 = block;
   });
   auto record = [this](uint32_t words, bool report) {
@@ -110,10 +108,10 @@ void SndBTest::UseBaseServices() {
       notices_.push_back(n);
     };
   };
-  FakeAt(base_addr::kSndBNotify0).Does(record(0, false));
-  FakeAt(base_addr::kSndBNotify1).Does(record(1, false));
-  FakeAt(base_addr::kSndBNotify2).Does(record(2, false));
-  FakeAt(base_addr::kSndBReportCode).Does(record(1, true));
+  FakeAt(ba::kSndBNotify0).Does(record(0, false));
+  FakeAt(ba::kSndBNotify1).Does(record(1, false));
+  FakeAt(ba::kSndBNotify2).Does(record(2, false));
+  FakeAt(ba::kSndBReportCode).Does(record(1, true));
 }
 
 std::vector<uint32_t> SndBTest::NoticeMessages() const {
@@ -130,15 +128,14 @@ void SndBTest::LayClass(uint32_t table, std::initializer_list<std::pair<uint32_t
 }
 
 rex::testing::Fake& SndBTest::UseBlockKernels() {
-  namespace cs = channel_set;
-  rex::testing::Fake& clear = FakeAt(modules_addr::kSndBBlockKernel12).Does([](PPCContext& c, uint8_t* b) {
+  rex::testing::Fake& clear = FakeAt(bm::kSndBBlockKernel12).Does([](PPCContext& c, uint8_t* b) {
     const uint32_t set = uint32_t(c.r3);
-    for (uint32_t i = 0; i < rex::Load32(b, set + cs::kBufferCount) && i < cs::kMaxBuffers; ++i) {
-      rex::FillGuest(b, rex::Load32(b, set + cs::kBuffers + 4 * i), 0, 4 * rex::Load32(b, set + cs::kSampleCount));
-      rex::Store8(b, set + cs::kPresence + i, 0);
+    for (uint32_t i = 0; i < rex::Load32(b, set + channel_set::kBufferCount) && i < channel_set::kMaxBuffers; ++i) {
+      rex::FillGuest(b, rex::Load32(b, set + channel_set::kBuffers + 4 * i), 0, 4 * rex::Load32(b, set + channel_set::kSampleCount));
+      rex::Store8(b, set + channel_set::kPresence + i, 0);
     }
   });
-  FakeAt(modules_addr::kSndBBlockKernel13).Does([](PPCContext& c, uint8_t* b) {
+  FakeAt(bm::kSndBBlockKernel13).Does([](PPCContext& c, uint8_t* b) {
     for (uint32_t k = 0; k < uint32_t(c.r5); ++k) {
       const uint32_t d = uint32_t(c.r3) + 4 * k;
       rex::StoreF32(b, d, rex::LoadF32(b, d) + rex::LoadF32(b, uint32_t(c.r4) + 4 * k));

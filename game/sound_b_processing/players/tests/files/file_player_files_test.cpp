@@ -13,19 +13,12 @@
 namespace game::sound_b_processing {
 namespace {
 
-namespace sa = sound_b_engine::addr;
-namespace fa = audio_b_files::addr;
-namespace ip = instance_params;
-namespace pl = player;
-namespace rs = region_stream;
-namespace vq = voice_queue;
-
 class FilePlayerFilesTest : public audio_b_files::testing::FilesTest {
  protected:
   void SetUp() override {
     FilesTest::SetUp();
     ASSERT_EQ(StartFs(kKickedConfig), 0);
-    Call(sa::kSndBStreamingStart, {allocator()});
+    Call(be::kSndBStreamingStart, {allocator()});
     const uint32_t capacities = Alloc(4);
     LayWords(capacities, {2});
     voices_ = CallR(addr::kSndBVoiceManagerCreate, {allocator(), 8, capacities, 1});
@@ -46,18 +39,18 @@ class FilePlayerFilesTest : public audio_b_files::testing::FilesTest {
   // The player a sound instance of `channels` channels at `rate` makes for the file `name` of the
   // group whose directory is `directory`.
   uint32_t CreatePlayer(const std::string& directory, const std::string& name, uint8_t channels, float rate) {
-    const uint32_t manager = Alloc(64), instance = Alloc(32), group = Alloc(68 + 64), params = Alloc(ip::kSize);
+    const uint32_t manager = Alloc(64), instance = Alloc(32), group = Alloc(68 + 64), params = Alloc(instance_params::kSize);
     rex::Store32(base(), manager + engine_core::kManagerCore, core_);
     rex::Store32(base(), instance + engine_core::kInstanceManager, manager);
     rex::Store32(base(), group + 64, 0);  // no binder: the file system's own paths
     LayString(group + 68, directory);
-    rex::FillGuest(base(), params, 0, ip::kSize);
-    rex::Store32(base(), params + ip::kPlayerKind, 1);
-    rex::Store32(base(), params + ip::kSourceKind, 2);
-    rex::Store32(base(), params + ip::kOffset, Text(name));
-    rex::Store8(base(), params + ip::kChannels, channels);
-    rex::StoreF32(base(), params + ip::kValue28, rate);
-    rex::Store32(base(), params + ip::kGroup, group);
+    rex::FillGuest(base(), params, 0, instance_params::kSize);
+    rex::Store32(base(), params + instance_params::kPlayerKind, 1);
+    rex::Store32(base(), params + instance_params::kSourceKind, 2);
+    rex::Store32(base(), params + instance_params::kOffset, Text(name));
+    rex::Store8(base(), params + instance_params::kChannels, channels);
+    rex::StoreF32(base(), params + instance_params::kValue28, rate);
+    rex::Store32(base(), params + instance_params::kGroup, group);
     return CallR(addr::kSndBInstanceCreatePlayer, {instance, params});
   }
 
@@ -66,19 +59,19 @@ class FilePlayerFilesTest : public audio_b_files::testing::FilesTest {
   void Render(uint32_t voice, std::string& out) {
     const uint32_t q = Word(voice + voice::kQueue);
     for (;;) {
-      const uint32_t a = q + vq::kAcquiredAddress + 4 * read_slot_, n = q + vq::kAcquiredLength + 4 * read_slot_;
+      const uint32_t a = q + voice_queue::kAcquiredAddress + 4 * read_slot_, n = q + voice_queue::kAcquiredLength + 4 * read_slot_;
       if (Word(a) == 0) return;
       out += GuestBytes(Word(a), Word(n));
-      const uint32_t fa_ = q + vq::kFinishedAddress + 4 * done_slot_, fn = q + vq::kFinishedLength + 4 * done_slot_;
+      const uint32_t fa_ = q + voice_queue::kFinishedAddress + 4 * done_slot_, fn = q + voice_queue::kFinishedLength + 4 * done_slot_;
       if (Word(fa_) != 0) return;  // the pump has not taken the last one back yet
       rex::Store32(base(), fa_, Word(a));
       rex::Store32(base(), fn, Word(n));
-      rex::Store32(base(), q + vq::kFinishedInUse, Word(q + vq::kFinishedInUse) + 1);
+      rex::Store32(base(), q + voice_queue::kFinishedInUse, Word(q + voice_queue::kFinishedInUse) + 1);
       rex::Store32(base(), a, 0);
       rex::Store32(base(), n, 0);
-      rex::Store32(base(), q + vq::kAcquiredInUse, Word(q + vq::kAcquiredInUse) - 1);
-      read_slot_ = (read_slot_ + 1) % vq::kSlots;
-      done_slot_ = (done_slot_ + 1) % vq::kSlots;
+      rex::Store32(base(), q + voice_queue::kAcquiredInUse, Word(q + voice_queue::kAcquiredInUse) - 1);
+      read_slot_ = (read_slot_ + 1) % voice_queue::kSlots;
+      done_slot_ = (done_slot_ + 1) % voice_queue::kSlots;
     }
   }
 
@@ -97,7 +90,7 @@ class FilePlayerFilesTest : public audio_b_files::testing::FilesTest {
   void Run(uint32_t voice, std::string& got, F done) {
     for (int i = 0; i < 20000 && !done(); ++i) {
       Call(addr::kSndBProcessDriverStep, {driver_});
-      Call(fa::kSndBFsKickAllServers);
+      Call(bf::kSndBFsKickAllServers);
       Render(voice, got);
     }
   }
@@ -108,7 +101,7 @@ class FilePlayerFilesTest : public audio_b_files::testing::FilesTest {
     Call(addr::kSndBVoiceManagerReleasePools, {voices_});
     Call(addr::kSndBVoiceManagerDelete, {voices_, 1});
     voices_ = 0;
-    Call(sa::kSndBStreamingFinish);
+    Call(be::kSndBStreamingFinish);
     ExpectNoLeaks();
   }
 
@@ -117,7 +110,7 @@ class FilePlayerFilesTest : public audio_b_files::testing::FilesTest {
       Call(addr::kSndBVoiceManagerReleasePools, {voices_});
       Call(addr::kSndBVoiceManagerDelete, {voices_, 1});
     }
-    if (Word(sa::kSndBBlockPoolRef) != 0) Call(sa::kSndBStreamingFinish);
+    if (Word(be::kSndBBlockPoolRef) != 0) Call(be::kSndBStreamingFinish);
     FilesTest::TearDown();
   }
 
@@ -130,17 +123,17 @@ TEST_F(FilePlayerFilesTest, TheRegionsOfAFileReachTheVoicesQueueByteForByte) {
   ASSERT_EQ(expected.size(), 70001u + 4097u + 123457u);
   const uint32_t p = CreatePlayer("game:\\", "voice.bin", 2, 48000.0f);
   ASSERT_NE(p, 0u);
-  ASSERT_EQ(Word(driver_ + process_driver::kPlayers + list::kFirst), p + pl::kLink);  // on the driver's list
-  const uint32_t voice = Word(p + pl::kVoice), stream = Word(p + pl::kStream);
+  ASSERT_EQ(Word(driver_ + process_driver::kPlayers + list::kFirst), p + player::kLink);  // on the driver's list
+  const uint32_t voice = Word(p + player::kVoice), stream = Word(p + player::kStream);
   ASSERT_NE(voice, 0u);
   ASSERT_NE(stream, 0u);
-  EXPECT_EQ(Word(voice + voice::kStream), Word(p + pl::kQueue));
+  EXPECT_EQ(Word(voice + voice::kStream), Word(p + player::kQueue));
   Call(addr::kSndBPlayerStart, {p});
 
   std::string got;
-  Run(voice, got, [&] { return Word(stream + rs::kState) == rs::kFinished && got.size() >= expected.size(); });
-  EXPECT_EQ(Word(stream + rs::kState), rs::kFinished);
-  EXPECT_EQ(Word(stream + rs::kCount), 3u);
+  Run(voice, got, [&] { return Word(stream + region_stream::kState) == region_stream::kFinished && got.size() >= expected.size(); });
+  EXPECT_EQ(Word(stream + region_stream::kState), region_stream::kFinished);
+  EXPECT_EQ(Word(stream + region_stream::kCount), 3u);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "the bytes differ";
   // Once the regions are back, the pump sees the stream drained.
@@ -148,7 +141,7 @@ TEST_F(FilePlayerFilesTest, TheRegionsOfAFileReachTheVoicesQueueByteForByte) {
     Call(addr::kSndBProcessDriverStep, {driver_});
     Render(voice, got);
   }
-  EXPECT_EQ(Word(Word(voice + voice::kQueue) + vq::kEnded), 1u);
+  EXPECT_EQ(Word(Word(voice + voice::kQueue) + voice_queue::kEnded), 1u);
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
   Finish(p);
 }
@@ -160,7 +153,7 @@ TEST_F(FilePlayerFilesTest, ALoopingRegionReachesTheQueueAgainUntilTheStop) {
   ASSERT_EQ(expected.size(), 70001u + 2 * 4097u);
   const uint32_t p = CreatePlayer("game:/", "voice.bin", 1, 32000.0f);
   ASSERT_NE(p, 0u);
-  const uint32_t voice = Word(p + pl::kVoice), stream = Word(p + pl::kStream);
+  const uint32_t voice = Word(p + player::kVoice), stream = Word(p + player::kStream);
   Call(addr::kSndBPlayerStart, {p});
   std::string got;
   const size_t want = expected.size() + 3 * 4097;
@@ -169,11 +162,11 @@ TEST_F(FilePlayerFilesTest, ALoopingRegionReachesTheQueueAgainUntilTheStop) {
   EXPECT_TRUE(got.compare(0, expected.size(), expected) == 0);
   const std::string loop = expected.substr(70001 + 4097);
   for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(got.compare(expected.size() + 4097 * k, 4097, loop) == 0) << k;
-  EXPECT_EQ(Word(stream + rs::kState), rs::kRunning);
-  EXPECT_EQ(rex::Load8(base(), stream + rs::kNext), 1u);
+  EXPECT_EQ(Word(stream + region_stream::kState), region_stream::kRunning);
+  EXPECT_EQ(rex::Load8(base(), stream + region_stream::kNext), 1u);
   Call(addr::kSndBPlayerStopFeed, {p});
-  Run(voice, got, [&] { return Word(p + pl::kState) == pl::kIdle; });
-  EXPECT_EQ(Word(p + pl::kState), pl::kIdle);
+  Run(voice, got, [&] { return Word(p + player::kState) == player::kIdle; });
+  EXPECT_EQ(Word(p + player::kState), player::kIdle);
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
   Finish(p);
 }

@@ -17,7 +17,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace gx = graphics::addr;
 using graphics::testing::HasPillow;
 
 constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
@@ -67,7 +66,7 @@ class DrawFrameTest : public graphics::testing::LayerFrameTest {
       pixels.push_back({Px(r.x, kW), Px(r.y, kH), Px(r.x + r.w, kW), Px(r.y + r.h, kH), r.r, r.g, r.b});
     }
     graphics::testing::ExpectFrameMatchesPillow(
-        frame, graphics::testing::ClearStageColour(rex::Load32(base(), gx::kBackgroundColorWord)), pixels);
+        frame, graphics::testing::ClearStageColour(rex::Load32(base(), gfx::kBackgroundColorWord)), pixels);
   }
 
   static int Px(float v, uint32_t size) { return int(std::lround((v + 1.0f) * 0.5f * float(size))); }
@@ -76,7 +75,7 @@ class DrawFrameTest : public graphics::testing::LayerFrameTest {
 TEST_F(DrawFrameTest, QuadsFlushedByTheStageListMatchPillow) {
   if (!HasPillow()) GTEST_SKIP() << "Pillow is not installed";
   StartLayer();
-  Call(gx::kSharedWordSet, {0x20406000});
+  Call(gfx::kSharedWordSet, {0x20406000});
   Call(addr::kFrameStageListInit);
   // Slot order decides the overlap: the red quad of slot 9 lies over the green one of slot 4 filed after it.
   const std::vector<Rect> rects = {{-0.5f, -0.5f, 1.0f, 0.5f, 200, 30, 40, 9},
@@ -98,11 +97,11 @@ TEST_F(DrawFrameTest, QuadsFlushedByTheStageListMatchPillow) {
 TEST_F(DrawFrameTest, SpritesAndAGlyphBatchFlushedByTheStageListMatchPillow) {
   if (!HasPillow()) GTEST_SKIP() << "Pillow is not installed";
   StartLayer();
-  Call(gx::kTextureCacheInit);
+  Call(gfx::kTextureCacheInit);
   constexpr uint32_t kSide = 8, kKey = 0x00710001;
   const uint32_t pixels = Alloc(kSide * kSide * 4 * 2);
   for (uint32_t i = 0; i < kSide * kSide * 2; ++i) LayWords(pixels + 4 * i, {0x5AA05AFF});  // red and blue alike: 90, 160, 90
-  rex::CallGuestWithStack(ctx, base(), gx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
+  rex::CallGuestWithStack(ctx, base(), gfx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
   const uint32_t texture = uint32_t(Result());
   ASSERT_NE(texture, 0u);
   FakeAt(addr::kAssetSetGetTexture).Does([=](PPCContext& c, uint8_t*) { c.r3 = uint32_t(c.r3) == kKey ? texture : 0; });
@@ -171,7 +170,7 @@ TEST_F(DrawFrameTest, ATwoLayerSpriteShowsBothTexturesMultipliedAsPillowComposes
     GTEST_SKIP() << "Pillow or numpy is not installed";
   }
   StartLayer();
-  Call(gx::kTextureCacheInit);
+  Call(gfx::kTextureCacheInit);
   constexpr uint32_t kSide = 8, kHeadKey = 0x00710001, kLastKey = 0x00710002;  // bit 16: a texture, no sprite
   // Texels as the cache's RGBA8 upload takes them (B, G, R, A bytes), rows from the top; every texel
   // of each texture differs from its neighbours. `channel` gives red (0), green (1) and blue (2).
@@ -195,7 +194,7 @@ TEST_F(DrawFrameTest, ATwoLayerSpriteShowsBothTexturesMultipliedAsPillowComposes
   for (const auto& [key, data] : {std::pair{kHeadKey, &head_texels}, std::pair{kLastKey, &last_texels}}) {
     const uint32_t pixels = Alloc(uint32_t(data->size()));
     rex::CopyToGuest(base(), pixels, data->data(), data->size());
-    rex::CallGuestWithStack(ctx, base(), gx::kTexCacheAcquire, {0x700000 | (key & 0xFF), 0x8058, kSide, kSide, pixels, 0});
+    rex::CallGuestWithStack(ctx, base(), gfx::kTexCacheAcquire, {0x700000 | (key & 0xFF), 0x8058, kSide, kSide, pixels, 0});
     textures[key] = uint32_t(Result());
     ASSERT_NE(textures[key], 0u);
   }
@@ -261,7 +260,7 @@ sys.stdout.buffer.write(img.tobytes())
     }
     return out;
   };
-  const auto bg = graphics::testing::ClearStageColour(rex::Load32(base(), gx::kBackgroundColorWord));
+  const auto bg = graphics::testing::ClearStageColour(rex::Load32(base(), gfx::kBackgroundColorWord));
   std::string in = std::to_string(kW) + " " + std::to_string(kH);
   for (int n : {x0, y0, x1, y1, int(bg.r), int(bg.g), int(bg.b), int(kColour[0]), int(kColour[1]), int(kColour[2])}) {
     in += " " + std::to_string(n);

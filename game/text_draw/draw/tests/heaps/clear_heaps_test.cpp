@@ -12,8 +12,6 @@
 namespace game::text_draw::testing {
 namespace {
 
-namespace top = top_level::addr;
-
 class ClearOnRealHeapsTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
@@ -23,13 +21,13 @@ class ClearOnRealHeapsTest : public rex::testing::GuestTest {
     const char* labels[4] = {"HeapZero", "HeapTwo", "HeapFour", "HeapSix"};
     for (uint32_t i = 0; i < 4; ++i) {
       LayString(names + 64 * i, labels[i]);
-      LayWords(top::kHeapDescriptors + 16 * i, {2 * i, 1u << 20, 32, names + 64 * i});
+      LayWords(tl::kHeapDescriptors + 16 * i, {2 * i, 1u << 20, 32, names + 64 * i});
     }
-    FakeAt(top::kOperatorNew).Does([](PPCContext& c, uint8_t* b) {
-      c.r3 = rex::CallGuest(c, b, top::kHeapAlloc, {7, uint32_t(c.r3), 0, 0});
+    FakeAt(tl::kOperatorNew).Does([](PPCContext& c, uint8_t* b) {
+      c.r3 = rex::CallGuest(c, b, tl::kHeapAlloc, {7, uint32_t(c.r3), 0, 0});
     });
-    FakeAt(top::kOperatorDelete).Does([](PPCContext& c, uint8_t* b) {
-      if (uint32_t(c.r3) != 0) rex::CallGuest(c, b, top::kHeapFree, {7, uint32_t(c.r3)});
+    FakeAt(tl::kOperatorDelete).Does([](PPCContext& c, uint8_t* b) {
+      if (uint32_t(c.r3) != 0) rex::CallGuest(c, b, tl::kHeapFree, {7, uint32_t(c.r3)});
     });
   }
 };
@@ -43,15 +41,15 @@ TEST_F(ClearOnRealHeapsTest, CommandsAreFreedOnceTheClearReturns) {
     const uint32_t list = addr::kDrawQueueLists + draw_queue::kListSize * (i % 3);
     commands.push_back(rex::Load32(base(), rex::Load32(base(), list + 4) - 4));
   }
-  const uint32_t heap = rex::Load32(base(), top::kHeapTable + 4 * 6);
+  const uint32_t heap = rex::Load32(base(), tl::kHeapTable + 4 * 6);
   ASSERT_NE(heap, 0u);
   for (uint32_t c : commands) {
-    Call(top::kGeneralHeapBlockSize, {heap, c});
+    Call(tl::kGeneralHeapBlockSize, {heap, c});
     ASSERT_EQ(uint32_t(Result()), 32u);
   }
   Call(addr::kDrawQueueClearAll);
   for (uint32_t c : commands) {
-    Call(top::kGeneralHeapBlockSize, {heap, c});
+    Call(tl::kGeneralHeapBlockSize, {heap, c});
     EXPECT_EQ(uint32_t(Result()), 0xFFFFFFFFu) << std::hex << c;
   }
   for (uint32_t slot = 0; slot < 3; ++slot) {

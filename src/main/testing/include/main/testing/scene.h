@@ -96,28 +96,25 @@ class SceneTest : public kv_plume::testing::RendererTest {
   }
 
   void LayScreen(int32_t id, uint32_t enter, uint32_t update, uint32_t exit) {
-    namespace sr = game::screens::screen_row;
-    const uint32_t row = sa::kScreenTable + uint32_t(id) * sr::kSize;
-    rex::Store32(base(), row + sr::kEnter, enter);
-    rex::Store32(base(), row + sr::kUpdate, update);
-    rex::Store32(base(), row + sr::kExit, exit);
+    const uint32_t row = game::scr::kScreenTable + uint32_t(id) * game::screens::screen_row::kSize;
+    rex::Store32(base(), row + game::screens::screen_row::kEnter, enter);
+    rex::Store32(base(), row + game::screens::screen_row::kUpdate, update);
+    rex::Store32(base(), row + game::screens::screen_row::kExit, exit);
   }
   // The menu scene runs the load screen, then the test's screen.
   void LaySceneList() {
-    namespace sr = game::screens::scene_row;
-    const uint32_t list = sa::kSceneTable + 0 * sr::kSize + sr::kScreens;
+    const uint32_t list = game::scr::kSceneTable + 0 * game::screens::scene_row::kSize + game::screens::scene_row::kScreens;
     rex::Store32(base(), list, uint32_t(kLoadScreen));
     rex::Store32(base(), list + 4, uint32_t(kSceneScreen));
-    rex::Store32(base(), list + 8, uint32_t(m::kNoScreen));
+    rex::Store32(base(), list + 8, uint32_t(game::screens::manager::kNoScreen));
   }
 
   // Once the load task has passed its last set wait: each of its sets that is ready and whose sprite
   // names a texture.
   static void RecordLoadSets(PPCContext& c, uint8_t* b, SceneRun& run) {
-    namespace td = game::text_draw::addr;
     for (uint32_t key : kLoadTaskSets) {
-      if (rex::CallGuest(c, b, td::kAssetSetPoll, {key}) == 0 &&
-          rex::CallGuest(c, b, td::kAssetSetGetTexture, {key << 17 | kLoadTaskSetSprite}) != 0) {
+      if (rex::CallGuest(c, b, game::td::kAssetSetPoll, {key}) == 0 &&
+          rex::CallGuest(c, b, game::td::kAssetSetGetTexture, {key << 17 | kLoadTaskSetSprite}) != 0) {
         run.load_sets_ready.push_back(key);
       }
     }
@@ -126,36 +123,33 @@ class SceneTest : public kv_plume::testing::RendererTest {
   // The model store's entries, and the table model's uploads as the GL-style layer keeps them: each
   // buffer record's GL name leads to the layer's buffer record and its device buffer's data.
   static void RecordModels(uint8_t* b, PPCContext& c, SceneRun& run) {
-    namespace mm = game::models;
-    namespace br = game::graphics::buffer_record;
-    const uint32_t set = rex::Load32(b, mm::addr::kModelSetPointer);
+    const uint32_t set = rex::Load32(b, game::md::kModelSetPointer);
     if (set == 0) return;
     auto count = [b](uint32_t vector, uint32_t size) { return (rex::Load32(b, vector + 4) - rex::Load32(b, vector)) / size; };
     auto uploaded = [b](uint32_t name, uint32_t field, uint32_t bytes) {
       if (name == 0 || name > game::graphics::buffer_manager::kRecordCount) return std::vector<uint8_t>{};
       const uint32_t record = game::graphics::addr::kGlBufferManager + game::graphics::buffer_manager::Record(name - 1);
       const uint32_t resource = rex::Load32(b, record + field);
-      if (resource == 0 || rex::Load32(b, record + br::kStorageSize) < bytes) return std::vector<uint8_t>{};
+      if (resource == 0 || rex::Load32(b, record + game::graphics::buffer_record::kStorageSize) < bytes) return std::vector<uint8_t>{};
       std::vector<uint8_t> out(bytes);
       rex::CopyFromGuest(b, rex::Load32(b, resource + guest::kD3DResourceDataOffset), out.data(), bytes);
       return out;
     };
-    guest::GuestMap store(c, b, set + mm::model_set::kStore, mm::kModelStoreNodeSize);
+    guest::GuestMap store(c, b, set + game::models::model_set::kStore, game::models::kModelStoreNodeSize);
     for (uint32_t node = store.Begin(); node != store.End(); node = store.Next(node)) {
       const uint32_t entry = store.Payload(node);
-      SceneModel model{rex::Load32(b, entry + mm::model_entry::kKey), rex::Load32(b, entry + mm::model_entry::kUseCount), {},
-                       count(entry + mm::model_entry::kMaterials, mm::material::kSize)};
-      const uint32_t groups = rex::Load32(b, entry + mm::model_entry::kGroups);
-      for (uint32_t g = 0; g < count(entry + mm::model_entry::kGroups, mm::kMeshGroupSize); ++g) {
-        const uint32_t group = groups + g * mm::kMeshGroupSize;
-        model.buffers.push_back(count(group, mm::mesh_buffer::kSize));
-        if (model.key != mm::kModelKeyBase + 4 || model.buffers.back() == 0) continue;
-        namespace mb = mm::mesh_buffer;
+      SceneModel model{rex::Load32(b, entry + game::models::model_entry::kKey), rex::Load32(b, entry + game::models::model_entry::kUseCount), {},
+                       count(entry + game::models::model_entry::kMaterials, game::models::material::kSize)};
+      const uint32_t groups = rex::Load32(b, entry + game::models::model_entry::kGroups);
+      for (uint32_t g = 0; g < count(entry + game::models::model_entry::kGroups, game::models::kMeshGroupSize); ++g) {
+        const uint32_t group = groups + g * game::models::kMeshGroupSize;
+        model.buffers.push_back(count(group, game::models::mesh_buffer::kSize));
+        if (model.key != game::models::kModelKeyBase + 4 || model.buffers.back() == 0) continue;
         const uint32_t buffer = rex::Load32(b, group);
-        run.table_vertices.push_back(uploaded(rex::Load32(b, buffer + mb::kVertexBuffer), br::kVertexBuffer,
-                                              rex::Load32(b, buffer + mb::kVertexCount) * mm::kNormalVertexSize));
+        run.table_vertices.push_back(uploaded(rex::Load32(b, buffer + game::models::mesh_buffer::kVertexBuffer), game::graphics::buffer_record::kVertexBuffer,
+                                              rex::Load32(b, buffer + game::models::mesh_buffer::kVertexCount) * game::models::kNormalVertexSize));
         run.table_indices.push_back(
-            uploaded(rex::Load32(b, buffer + mb::kIndexBuffer), br::kIndexBuffer, rex::Load32(b, buffer + mb::kIndexCount) * 2));
+            uploaded(rex::Load32(b, buffer + game::models::mesh_buffer::kIndexBuffer), game::graphics::buffer_record::kIndexBuffer, rex::Load32(b, buffer + game::models::mesh_buffer::kIndexCount) * 2));
       }
       run.models.push_back(model);
     }
@@ -168,14 +162,13 @@ class SceneTest : public kv_plume::testing::RendererTest {
     rex::CallGuest(c, b, game::graphics::addr::kSharedWordSet, {kSceneBackground});
   }
   static void QueueSceneQuad(PPCContext& c, uint8_t* b) {
-    namespace q = game::text_draw::quad;
-    rex::GuestStackFrame frame(c, b, q::kRecordSize);
+    rex::GuestStackFrame frame(c, b, game::text_draw::quad::kRecordSize);
     const uint32_t record = frame.Local();
     const float* at = kSceneQuad;
-    for (uint32_t field : {q::kX, q::kY, q::kWidth, q::kHeight}) rex::StoreF32(b, record + field, *at++);
-    rex::Store32(b, record + q::kBlend, 0);
-    for (uint32_t k = 0; k < 4; ++k) rex::Store8(b, record + q::kColour + k, kSceneQuadColour[k]);
-    rex::Store32(b, record + q::kLayout, uint32_t(game::graphics::coord_space_entry::kPrimaryIndex));
+    for (uint32_t field : {game::text_draw::quad::kX, game::text_draw::quad::kY, game::text_draw::quad::kWidth, game::text_draw::quad::kHeight}) rex::StoreF32(b, record + field, *at++);
+    rex::Store32(b, record + game::text_draw::quad::kBlend, 0);
+    for (uint32_t k = 0; k < 4; ++k) rex::Store8(b, record + game::text_draw::quad::kColour + k, kSceneQuadColour[k]);
+    rex::Store32(b, record + game::text_draw::quad::kLayout, uint32_t(game::graphics::coord_space_entry::kPrimaryIndex));
     constexpr uint32_t kSlot = 0, kCurrentQueue = 0xFFFFFFFFu;
     rex::CallGuest(c, b, game::text_draw::addr::kDrawQueueAddQuad, {record, kSlot, 0, kCurrentQueue});
   }
@@ -191,24 +184,22 @@ class SceneTest : public kv_plume::testing::RendererTest {
   // The drawing object, in the test's memory (the registry never frees an object): it starts at
   // once, runs until the teardown ends it and ends at once.
   void LaySceneDrawer() {
-    namespace ro = game::top_level::registry_object;
-    drawer_ = Alloc(ro::kSize);
-    drawer_vtable_ = Alloc(4 * ro::kSlotCount);
-    for (uint32_t slot = 0; slot < ro::kSlotCount; ++slot) {
+    drawer_ = Alloc(game::top_level::registry_object::kSize);
+    drawer_vtable_ = Alloc(4 * game::top_level::registry_object::kSlotCount);
+    for (uint32_t slot = 0; slot < game::top_level::registry_object::kSlotCount; ++slot) {
       LayWords(drawer_vtable_ + 4 * slot, {kSceneDrawerSteps + 4 * slot});
       FakeAt(kSceneDrawerSteps + 4 * slot).Does([slot](PPCContext& c, uint8_t* b) {
-        if (slot == ro::kSlotDrawA) QueueSceneQuad(c, b);
-        c.r3 = slot == ro::kSlotStart || slot == ro::kSlotEnd ? 1 : slot == ro::kSlotUpdate ? 0 : c.r3;
+        if (slot == game::top_level::registry_object::kSlotDrawA) QueueSceneQuad(c, b);
+        c.r3 = slot == game::top_level::registry_object::kSlotStart || slot == game::top_level::registry_object::kSlotEnd ? 1 : slot == game::top_level::registry_object::kSlotUpdate ? 0 : c.r3;
       });
     }
     drawer_name_ = Alloc(16);
     LayString(drawer_name_, "scene drawer");
   }
   void AddSceneDrawer(PPCContext& c, uint8_t* b) {
-    namespace ro = game::top_level::registry_object;
-    rex::CallGuest(c, b, tl::kRegistryObjectConstruct, {drawer_});
-    rex::Store32(b, drawer_ + ro::kVtable, drawer_vtable_);
-    rex::CallGuest(c, b, tl::kRegistryAdd, {drawer_, 0, drawer_name_, uint32_t(ro::kDefaultPriority)});
+    rex::CallGuest(c, b, game::tl::kRegistryObjectConstruct, {drawer_});
+    rex::Store32(b, drawer_ + game::top_level::registry_object::kVtable, drawer_vtable_);
+    rex::CallGuest(c, b, game::tl::kRegistryAdd, {drawer_, 0, drawer_name_, uint32_t(game::top_level::registry_object::kDefaultPriority)});
   }
 
   // The sample's files written to the game-data folder and its image data laid.
@@ -231,25 +222,22 @@ class SceneTest : public kv_plume::testing::RendererTest {
   // keys evaluated, and the walks handed a random tree object's root list; and the load task's
   // question whether its title has finished, answered yes.
   void WatchDisplayObjects(SceneRun& run) {
-    namespace aa = game::assets::addr;
-    namespace o = game::assets::id_object;
-    namespace lt = game::top_level::load_task;
-    const rex::runtime::GuestFunction finished = TranslatedAt(aa::kIdObjectVcall13);
-    FakeAt(aa::kIdObjectVcall13).Does([&run, finished](PPCContext& c, uint8_t* b) {
-      const bool title = uint32_t(c.r3) == rex::Load32(b, tl::kGameLoadTask + lt::kTitleObject);
+    const rex::runtime::GuestFunction finished = TranslatedAt(game::as::kIdObjectVcall13);
+    FakeAt(game::as::kIdObjectVcall13).Does([&run, finished](PPCContext& c, uint8_t* b) {
+      const bool title = uint32_t(c.r3) == rex::Load32(b, game::tl::kGameLoadTask + game::top_level::load_task::kTitleObject);
       finished(c, b);
       if (title && (c.r3 & 0xFF)) run.title_finished = true;
     });
-    const rex::runtime::GuestFunction element = TranslatedAt(aa::kIdObjectEvaluateElement);
-    const rex::runtime::GuestFunction list = TranslatedAt(aa::kIdObjectEvaluateList);
-    FakeAt(aa::kIdObjectEvaluateElement).Does([&run, element](PPCContext& c, uint8_t* b) {
+    const rex::runtime::GuestFunction element = TranslatedAt(game::as::kIdObjectEvaluateElement);
+    const rex::runtime::GuestFunction list = TranslatedAt(game::as::kIdObjectEvaluateList);
+    FakeAt(game::as::kIdObjectEvaluateElement).Does([&run, element](PPCContext& c, uint8_t* b) {
       run.evaluated_keys.insert(rex::Load32(b, uint32_t(c.r4) + game::assets::id_element::kKey));
       element(c, b);
     });
-    FakeAt(aa::kIdObjectEvaluateList).Does([this, &run, list](PPCContext& c, uint8_t* b) {
+    FakeAt(game::as::kIdObjectEvaluateList).Does([this, &run, list](PPCContext& c, uint8_t* b) {
       const uint32_t obj = uint32_t(c.r3);
       if (std::find(random_objects_.begin(), random_objects_.end(), obj) != random_objects_.end() &&
-          uint32_t(c.r4) == rex::Load32(b, obj + o::kRootList)) {
+          uint32_t(c.r4) == rex::Load32(b, obj + game::assets::id_object::kRootList)) {
         ++run.random_lists_walked;
       }
       list(c, b);
@@ -258,59 +246,54 @@ class SceneTest : public kv_plume::testing::RendererTest {
   // One display object of each random tree group's first item, hidden (drawing is not what these
   // show) and looping, so that it is evaluated every frame until the test's screen ends.
   void ShowRandomTreeObjects(PPCContext& c, uint8_t* b) {
-    namespace aa = game::assets::addr;
-    namespace d = game::assets::id_desc;
     for (uint32_t group : kRandomTreeGroups) {
-      rex::GuestStackFrame frame(c, b, d::kSize);
+      rex::GuestStackFrame frame(c, b, game::assets::id_desc::kSize);
       const uint32_t desc = frame.Local();
-      rex::CallGuest(c, b, aa::kIdObjectDescInit, {desc});
-      rex::Store32(b, desc + d::kKey, group << 16 | kFirstItems[std::find(std::begin(kCatalogueGroups),
+      rex::CallGuest(c, b, game::as::kIdObjectDescInit, {desc});
+      rex::Store32(b, desc + game::assets::id_desc::kKey, group << 16 | kFirstItems[std::find(std::begin(kCatalogueGroups),
                                                                            std::end(kCatalogueGroups), group) -
                                                                  std::begin(kCatalogueGroups)]);
-      const uint32_t id = uint32_t(rex::CallGuest(c, b, aa::kIdObjectCreate, {desc}));
-      guest::GuestMap(c, b, desc + d::kKeyMap, game::assets::kKeyMapNodeSize).Release();
-      rex::CallGuest(c, b, aa::kIdObjectVcall16, {id, 1});
-      rex::CallGuest(c, b, aa::kIdObjectVcall17, {id, 1});
+      const uint32_t id = uint32_t(rex::CallGuest(c, b, game::as::kIdObjectCreate, {desc}));
+      guest::GuestMap(c, b, desc + game::assets::id_desc::kKeyMap, game::assets::kKeyMapNodeSize).Release();
+      rex::CallGuest(c, b, game::as::kIdObjectVcall16, {id, 1});
+      rex::CallGuest(c, b, game::as::kIdObjectVcall17, {id, 1});
       random_ids_.push_back(id);
-      random_objects_.push_back(uint32_t(rex::CallGuest(c, b, aa::kIdObjectFind, {id})));
+      random_objects_.push_back(uint32_t(rex::CallGuest(c, b, game::as::kIdObjectFind, {id})));
     }
   }
   // The sprite object, once the screen's asset set is ready: shown, looping, at kSpriteAt and
   // scaled, its element drawn each frame by the game's draw walk.
   void ShowSpriteObject(PPCContext& c, uint8_t* b, SceneRun& run) {
-    namespace aa = game::assets::addr;
-    namespace d = game::assets::id_desc;
     if (sprite_id_ != 0) {
-      run.sprite_frames += rex::CallGuest(c, b, aa::kIdObjectFind, {sprite_id_}) != 0;
+      run.sprite_frames += rex::CallGuest(c, b, game::as::kIdObjectFind, {sprite_id_}) != 0;
       return;
     }
     if (rex::CallGuest(c, b, game::text_draw::addr::kAssetSetPoll, {kSpriteSet}) != 0) return;
     run.sprite_texture = rex::CallGuest(c, b, game::text_draw::addr::kAssetSetGetTexture, {kSpriteDrawKey}) != 0;
-    rex::GuestStackFrame frame(c, b, d::kSize);
+    rex::GuestStackFrame frame(c, b, game::assets::id_desc::kSize);
     const uint32_t desc = frame.Local();
-    rex::CallGuest(c, b, aa::kIdObjectDescInit, {desc});
-    rex::Store32(b, desc + d::kKey, kSpriteGroup << 16 | kSpriteItemKey);
-    rex::StoreF32(b, desc + d::kPosition, kSpriteAt[0]);
-    rex::StoreF32(b, desc + d::kPosition + 4, kSpriteAt[1]);
-    rex::StoreF32(b, desc + d::kScale, kSpriteScale);
-    rex::StoreF32(b, desc + d::kScale + 4, kSpriteScale);
-    sprite_id_ = uint32_t(rex::CallGuest(c, b, aa::kIdObjectCreate, {desc}));
-    guest::GuestMap(c, b, desc + d::kKeyMap, game::assets::kKeyMapNodeSize).Release();
-    rex::CallGuest(c, b, aa::kIdObjectVcall17, {sprite_id_, 1});
+    rex::CallGuest(c, b, game::as::kIdObjectDescInit, {desc});
+    rex::Store32(b, desc + game::assets::id_desc::kKey, kSpriteGroup << 16 | kSpriteItemKey);
+    rex::StoreF32(b, desc + game::assets::id_desc::kPosition, kSpriteAt[0]);
+    rex::StoreF32(b, desc + game::assets::id_desc::kPosition + 4, kSpriteAt[1]);
+    rex::StoreF32(b, desc + game::assets::id_desc::kScale, kSpriteScale);
+    rex::StoreF32(b, desc + game::assets::id_desc::kScale + 4, kSpriteScale);
+    sprite_id_ = uint32_t(rex::CallGuest(c, b, game::as::kIdObjectCreate, {desc}));
+    guest::GuestMap(c, b, desc + game::assets::id_desc::kKeyMap, game::assets::kKeyMapNodeSize).Release();
+    rex::CallGuest(c, b, game::as::kIdObjectVcall17, {sprite_id_, 1});
   }
 
   // At the test screen's last frame: the random tree objects still alive (then given up), the
   // sprite object given up, and the items of the overlay slots' objects.
   void RecordDisplayObjects(PPCContext& c, uint8_t* b, SceneRun& run) {
-    namespace aa = game::assets::addr;
-    if (sprite_id_ != 0) rex::CallGuest(c, b, aa::kIdObjectQueueDestroy, {sprite_id_});
+    if (sprite_id_ != 0) rex::CallGuest(c, b, game::as::kIdObjectQueueDestroy, {sprite_id_});
     for (uint32_t id : random_ids_) {
-      run.random_objects += rex::CallGuest(c, b, aa::kIdObjectFind, {id}) != 0;
-      rex::CallGuest(c, b, aa::kIdObjectQueueDestroy, {id});
+      run.random_objects += rex::CallGuest(c, b, game::as::kIdObjectFind, {id}) != 0;
+      rex::CallGuest(c, b, game::as::kIdObjectQueueDestroy, {id});
     }
     for (uint32_t slot = 0; slot < 2; ++slot) {
-      const uint32_t id = rex::Load32(b, tl::kOverlayObject + game::top_level::overlay::kSlots + 4 * slot);
-      const uint32_t obj = id ? uint32_t(rex::CallGuest(c, b, aa::kIdObjectFind, {id})) : 0;
+      const uint32_t id = rex::Load32(b, game::tl::kOverlayObject + game::top_level::overlay::kSlots + 4 * slot);
+      const uint32_t obj = id ? uint32_t(rex::CallGuest(c, b, game::as::kIdObjectFind, {id})) : 0;
       run.overlay_items.push_back(obj ? rex::Load32(b, obj + game::assets::id_object::kItem) : 0);
     }
   }
@@ -323,9 +306,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
 
 inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   using game::top_level::testing::LiveBlock;
-  namespace lt = game::top_level::load_task;
-  namespace mc = game::machine::control;
-  namespace ma = game::machine::addr;
   SceneRun run;
   LayScreen(kLoadScreen, game::scenes::addr::kGlobalTask3154Enter, kLoadScreenUpdate, game::scenes::addr::kGlobalTask3154Exit);
   LayScreen(kSceneScreen, kSceneScreenEnter, kSceneScreenUpdate, kSceneScreenExit);
@@ -340,8 +320,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LaySceneDrawer();
 
   // Every heap's live blocks once the heaps exist.
-  const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);
-    FakeAt(tl::kHeapsInit).Does([&](PPCContext& c, uint8_t* b) {
+  const rex::runtime::GuestFunction heaps_init = TranslatedAt(game::tl::kHeapsInit);
+    FakeAt(game::tl::kHeapsInit).Does([&](PPCContext& c, uint8_t* b) {
     heaps_init(c, b);
     if (!run.heaps_seen) run.after_heaps_init = game::top_level::testing::LiveBlocks(b);
     run.heaps_seen = true;
@@ -351,10 +331,10 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   // to its end.
   uint32_t frames = 0;
   FakeAt(kLoadScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
-    const int32_t state = int32_t(rex::Load32(b, tl::kGameLoadTask + lt::kState));
+    const int32_t state = int32_t(rex::Load32(b, game::tl::kGameLoadTask + game::top_level::load_task::kState));
     if (state >= kLoadPastSetWaits && run.deepest_load_state < kLoadPastSetWaits) RecordLoadSets(c, b, run);
     run.deepest_load_state = std::max(run.deepest_load_state, state);
-    if (++frames == kFrameBound) rex::CallGuest(c, b, tl::kRequestExit);
+    if (++frames == kFrameBound) rex::CallGuest(c, b, game::tl::kRequestExit);
     const bool ended = rex::CallGuest(c, b, game::scenes::addr::kGlobalTask3154Update) & 0xFF;
     if (ended) run.load_ended_itself = frames < kFrameBound;
     c.r3 = ended ? 1 : 0;
@@ -376,9 +356,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     stream_play(c, b);
   });
   FakeAt(kSceneScreenEnter).Does([&](PPCContext& c, uint8_t* b) {
-    run.machine_task_alive = rex::CallGuest(c, b, tl::kRegistryIsAlive, {tl::kMachineTask}) & 0xFF;
-    namespace st = game::sound::stream;
-    const uint32_t player = rex::Load32(b, game::sound::addr::kSoundStream + st::kPlayer);
+    run.machine_task_alive = rex::CallGuest(c, b, game::tl::kRegistryIsAlive, {game::tl::kMachineTask}) & 0xFF;
+    const uint32_t player = rex::Load32(b, game::sound::addr::kSoundStream + game::sound::stream::kPlayer);
     run.title_music_paused =
         player != 0 && rex::CallGuest(c, b, game::audio_a_core::addr::kSndAIsPlayerPaused, {player}) == 1;
     // The engine's mix as the driver takes it, frame by frame: the audio worker's queued blocks, then
@@ -394,39 +373,38 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     }
     run.fonts_processed = rex::Load8(b, game::graphics::addr::kFontSet + game::graphics::font_set::kProcessed) != 0;
     run.text_table = rex::Load32(b, game::text_draw::addr::kTextTable) != 0;
-    run.sound_bank = rex::CallGuest(c, b, game::sound::addr::kSoundDataFind, {tl::kSoundBankName}) != 0 &&
-                     rex::CallGuest(c, b, game::sound::addr::kSoundDataPoll, {tl::kSoundBankName}) == 0;
+    run.sound_bank = rex::CallGuest(c, b, game::sound::addr::kSoundDataFind, {game::tl::kSoundBankName}) != 0 &&
+                     rex::CallGuest(c, b, game::sound::addr::kSoundDataPoll, {game::tl::kSoundBankName}) == 0;
     for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
       run.first_items.push_back(uint32_t(
           rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(kCatalogueGroups[g] << 16) | kFirstItems[g]})));
     }
     RecordModels(b, c, run);
-    rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
+    rex::CallGuest(c, b, game::tl::kMachineTaskSetSuspended, {0});
     ShowRandomTreeObjects(c, b);
     rex::CallGuest(c, b, game::text_draw::addr::kAssetSetRequest, {kSpriteSet});
     SetSceneBackground(c, b);
     SetScenePicture(c, b);
     AddSceneDrawer(c, b);
-    machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
+    machine_frames_at_enter = rex::Load32(b, game::mc::kMachineControlBlock + game::machine::control::kFrameCounter);
     vblanks_at_enter = device_count(b, guest::kD3DVblankCountOffset);
     retired_at_enter = device_count(b, guest::kD3DSwapsRetiredOffset);
     c.r3 = 1;
   });
   FakeAt(kSceneScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
-    namespace ov = game::top_level::overlay;
     if (run.scene_frames > 0 && run.scene_frames <= std::size(kOverlayPosts)) {
-      run.overlay_kinds.push_back(rex::Load32(b, tl::kOverlayObject + ov::kKind));
+      run.overlay_kinds.push_back(rex::Load32(b, game::tl::kOverlayObject + game::top_level::overlay::kKind));
     }
     if (run.scene_frames < std::size(kOverlayPosts)) rex::CallGuest(c, b, kOverlayPosts[run.scene_frames], {0, 0});
     ShowSpriteObject(c, b, run);
     if (++run.scene_frames == scene_frames) {
-      run.load_task_alive = rex::CallGuest(c, b, tl::kGameLoadTaskAlive) & 0xFF;
-      run.machine_frames = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter) - machine_frames_at_enter;
+      run.load_task_alive = rex::CallGuest(c, b, game::tl::kGameLoadTaskAlive) & 0xFF;
+      run.machine_frames = rex::Load32(b, game::mc::kMachineControlBlock + game::machine::control::kFrameCounter) - machine_frames_at_enter;
       run.vblanks = device_count(b, guest::kD3DVblankCountOffset) - vblanks_at_enter;
       run.swaps_retired = device_count(b, guest::kD3DSwapsRetiredOffset) - retired_at_enter;
       RecordDisplayObjects(c, b, run);
       run.scene_frame = Presented();
-      rex::CallGuest(c, b, tl::kRequestExit);
+      rex::CallGuest(c, b, game::tl::kRequestExit);
     }
     c.r3 = 0;
   });
@@ -438,8 +416,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
 
   // The game's frames from the exit request on: the last one the render callback presented, and the
   // presents that follow it.
-  const rex::runtime::GuestFunction render = TranslatedAt(tl::kGameFrameCallback);
-  FakeAt(tl::kGameFrameCallback).Does([this, &run, render, scene_frames](PPCContext& c, uint8_t* b) {
+  const rex::runtime::GuestFunction render = TranslatedAt(game::tl::kGameFrameCallback);
+  FakeAt(game::tl::kGameFrameCallback).Does([this, &run, render, scene_frames](PPCContext& c, uint8_t* b) {
     render(c, b);
     if (run.scene_frames < scene_frames) return;
     ++run.frames_from_exit;

@@ -19,10 +19,6 @@
 
 namespace main_testing {
 
-namespace sa = game::screens::addr;
-namespace tl = game::top_level::addr;
-namespace m = game::screens::manager;
-
 // The test's screen: its three phases are fakes at addresses no image address fixes.
 constexpr uint32_t kSceneScreenEnter = 0x8FFD0000u, kSceneScreenUpdate = 0x8FFD0004u, kSceneScreenExit = 0x8FFD0008u;
 constexpr uint32_t kLoadScreenUpdate = 0x8FFD000Cu;
@@ -34,9 +30,9 @@ using namespace sample_data;  // the sample's groups, items, sets and sprite
 // Frames the test's screen runs, with the machine running, before it asks for the exit; the kinds
 // of the overlay it posts, one a frame from its first update on.
 constexpr uint32_t kSceneFrames = 60;
-constexpr uint32_t kOverlayPosts[] = {tl::kOverlayPostKind0, tl::kOverlayPostKind1, tl::kOverlayPostKind2,
-                                      tl::kOverlayPostKind3, tl::kOverlayPostKind4, tl::kOverlayPostKind5,
-                                      tl::kOverlayPostKind6, tl::kOverlayPostKind7, tl::kOverlayPostKind8};
+constexpr uint32_t kOverlayPosts[] = {game::tl::kOverlayPostKind0, game::tl::kOverlayPostKind1, game::tl::kOverlayPostKind2,
+                                      game::tl::kOverlayPostKind3, game::tl::kOverlayPostKind4, game::tl::kOverlayPostKind5,
+                                      game::tl::kOverlayPostKind6, game::tl::kOverlayPostKind7, game::tl::kOverlayPostKind8};
 // What the test's screen shows: the background colour it sets (red, green, blue in the word's
 // high bytes) and a quad of one colour (red, green, blue, alpha bytes) over the middle of the
 // primary coordinate space (layout 16), queued each frame.

@@ -65,8 +65,6 @@ inline uint32_t Take(std::string& s, size_t size) {
 // The package's header, item table and trees, big-endian.
 inline std::string BuildItemPackage(const std::vector<PackageItem>& items) {
   using namespace item_package_detail;
-  namespace ai = asset_item;
-  namespace ie = item_element;
   std::string s;
   const uint32_t n = uint32_t(items.size());
   PutWord(s, package_data::kItemCount, n);
@@ -74,7 +72,7 @@ inline std::string BuildItemPackage(const std::vector<PackageItem>& items) {
   Take(s, package_data::kHeaderSize + 4 * n - s.size());
   for (uint32_t k = 0; k < n; ++k) {
     const PackageItem& item = items[k];
-    const uint32_t at = Take(s, ai::kSize);
+    const uint32_t at = Take(s, asset_item::kSize);
     PutWord(s, package_data::kHeaderSize + 4 * k, at);
     PutFloat(s, at + 0, item.range_start);
     PutFloat(s, at + 4, item.frame_count);
@@ -82,11 +80,11 @@ inline std::string BuildItemPackage(const std::vector<PackageItem>& items) {
     PutWord(s, at + 16, item.width);
     PutWord(s, at + 20, item.height);
     const uint32_t groups = item.lists.empty() ? 0 : Take(s, element_list::kSize * item.lists.size());
-    PutWord(s, at + ai::kGroupCount, uint32_t(item.lists.size()));
-    PutWord(s, at + ai::kGroups, groups);
+    PutWord(s, at + asset_item::kGroupCount, uint32_t(item.lists.size()));
+    PutWord(s, at + asset_item::kGroups, groups);
     const uint32_t sequences = item.sequences.empty() ? 0 : Take(s, frame_sequence::kSize * item.sequences.size());
-    PutWord(s, at + ai::kSequenceCount, uint32_t(item.sequences.size()));
-    PutWord(s, at + ai::kSequences, sequences);
+    PutWord(s, at + asset_item::kSequenceCount, uint32_t(item.sequences.size()));
+    PutWord(s, at + asset_item::kSequences, sequences);
     for (size_t q = 0; q < item.sequences.size(); ++q) {
       const PackageSequence& seq = item.sequences[q];
       const uint32_t record = sequences + frame_sequence::kSize * uint32_t(q);
@@ -101,13 +99,13 @@ inline std::string BuildItemPackage(const std::vector<PackageItem>& items) {
     for (size_t g = 0; g < item.lists.size(); ++g) {
       const std::vector<PackageElement>& list = item.lists[g];
       const uint32_t record = groups + element_list::kSize * uint32_t(g);
-      const uint32_t elements = list.empty() ? 0 : Take(s, ie::kSize * list.size());
+      const uint32_t elements = list.empty() ? 0 : Take(s, item_element::kSize * list.size());
       PutWord(s, record + element_list::kCount, uint32_t(list.size()));
       PutWord(s, record + element_list::kElements, elements);
       for (size_t i = 0; i < list.size(); ++i) {
         const PackageElement& e = list[i];
-        const uint32_t el = elements + ie::kSize * uint32_t(i);
-        PutWord(s, el + ie::kKey, e.key);
+        const uint32_t el = elements + item_element::kSize * uint32_t(i);
+        PutWord(s, el + item_element::kKey, e.key);
         PutFloat(s, el + 8, e.start);
         PutFloat(s, el + 12, e.end);
         PutFloat(s, el + 16, e.base);
@@ -116,7 +114,7 @@ inline std::string BuildItemPackage(const std::vector<PackageItem>& items) {
         s[el + 27] = char(e.kind);
         if (e.child >= 0) {
           const uint32_t c = uint32_t(e.child);
-          PutWord(s, el + ie::kOffset28, e.kind == 3 ? groups + element_list::kSize * c : sequences + frame_sequence::kSize * c);
+          PutWord(s, el + item_element::kOffset28, e.kind == 3 ? groups + element_list::kSize * c : sequences + frame_sequence::kSize * c);
         }
         if (!e.markers.empty()) {
           const uint32_t markers = Take(s, element_marker::kSize * e.markers.size());
@@ -125,8 +123,8 @@ inline std::string BuildItemPackage(const std::vector<PackageItem>& items) {
             PutFloat(s, mk + element_marker::kValue, e.markers[m].time);
             PutWord(s, mk + element_marker::kKey, e.markers[m].key);
           }
-          PutWord(s, el + ie::kEntryCount, uint32_t(e.markers.size()));
-          PutWord(s, el + ie::kEntries, markers);
+          PutWord(s, el + item_element::kEntryCount, uint32_t(e.markers.size()));
+          PutWord(s, el + item_element::kEntries, markers);
         }
         // Curve records {count, table offset} at +4, +12, ... +60 of the set: position x, y at +20
         // and +28, scales at +44 and +52, opacity at +60; one point each, (time 0, value, slope 0).
@@ -137,7 +135,7 @@ inline std::string BuildItemPackage(const std::vector<PackageItem>& items) {
           PutWord(s, set + record_at, 1);
           PutWord(s, set + record_at + 4, table);
         }
-        PutWord(s, el + ie::kCurveSet, set);
+        PutWord(s, el + item_element::kCurveSet, set);
       }
     }
   }

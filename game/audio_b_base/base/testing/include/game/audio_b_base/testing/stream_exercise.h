@@ -30,8 +30,6 @@ struct AdpcmPlaces {
 template <typename Call, typename Stacked, typename Check>
 uint64_t ExerciseAdpcmStream(uint8_t* base, const AdpcmPlaces& at, uint32_t wanted, uint32_t room, Call call,
                          Stacked stacked, Check check) {
-  namespace info = adpcm::info;
-  namespace state = adpcm::state;
   const uint32_t n = at.size;
   const auto w = [&](uint32_t k) -> uint64_t { return at.words + 4 * k; };
   const auto code = [](uint64_t r) { return int32_t(r) == 0 || int32_t(r) == -1 || int32_t(r) == -2; };
@@ -54,15 +52,15 @@ uint64_t ExerciseAdpcmStream(uint8_t* base, const AdpcmPlaces& at, uint32_t want
     const uint32_t header = uint32_t(call(addr::kSndBParseStreamHeader, {p, left, at.info}));
     if (header != 0) {
       check(header <= left, "header size within the bytes");
-      channels = rex::Load8(base, at.info + info::kChannels);
+      channels = rex::Load8(base, at.info + adpcm::info::kChannels);
       check(channels <= adpcm::kMaxChannels, "header channels");
       call(addr::kSndBAdpcmStateClear, {at.state});
       call(addr::kSndBAdpcmSetChannels, {at.state, channels});
-      const int32_t cutoff = int16_t(rex::Load16(base, at.info + info::kCutoff));
-      call(addr::kSndBAdpcmInitCoefficients, {at.state, uint32_t(cutoff), rex::Load32(base, at.info + info::kSampleRate)});
+      const int32_t cutoff = int16_t(rex::Load16(base, at.info + adpcm::info::kCutoff));
+      call(addr::kSndBAdpcmInitCoefficients, {at.state, uint32_t(cutoff), rex::Load32(base, at.info + adpcm::info::kSampleRate)});
       for (uint32_t c = 0; c < channels; ++c)
-        call(addr::kSndBAdpcmSetHistory, {at.state, c, rex::Load16(base, at.info + info::kFirstHistory + 2 * c),
-                                          rex::Load16(base, at.info + info::kSecondHistory + 2 * c)});
+        call(addr::kSndBAdpcmSetHistory, {at.state, c, rex::Load16(base, at.info + adpcm::info::kFirstHistory + 2 * c),
+                                          rex::Load16(base, at.info + adpcm::info::kSecondHistory + 2 * c)});
       cursor += header;
       continue;
     }
@@ -75,7 +73,7 @@ uint64_t ExerciseAdpcmStream(uint8_t* base, const AdpcmPlaces& at, uint32_t want
     const uint32_t used = rex::Load32(base, uint32_t(w(1)));
     check(got <= room && used <= left, "decoded within room and input");
     check(used == got / adpcm::kSamplesPerBlock * channels * adpcm::kBlockBytes, "consumed whole frames");
-    check(rex::Load8(base, at.state + state::kChannels) == channels, "state channels");
+    check(rex::Load8(base, at.state + adpcm::state::kChannels) == channels, "state channels");
     if (got == 0) break;
     cursor += used;
     decoded += got;

@@ -16,9 +16,8 @@ namespace game::audio_b_base::testing {
 
 template <typename Call>
 void ExerciseTable(uint8_t* base, uint32_t table, uint32_t scratch, Call call) {
-  namespace u = utf;
   const uint32_t columns = uint32_t(call(addr::kSndBUtfColumnCount, {table}));
-  const uint32_t rows = rex::Load32(base, table + u::kTRowCount);
+  const uint32_t rows = rex::Load32(base, table + utf::kTRowCount);
   const uint32_t probe_rows[] = {rows, 0xFFFFFFFFu};
   auto each_row = [&](auto fn) {
     for (uint32_t r = 0; r < rows && r < 64; ++r) fn(r);
@@ -32,7 +31,7 @@ void ExerciseTable(uint8_t* base, uint32_t table, uint32_t scratch, Call call) {
       }
       call(addr::kSndBUtfGetValue, {table, r, c, scratch});
     });
-    const uint32_t name = rex::Load32(base, rex::Load32(base, table + u::kTColumns) + u::kColumnSize * c + u::kColName);
+    const uint32_t name = rex::Load32(base, rex::Load32(base, table + utf::kTColumns) + utf::kColumnSize * c + utf::kColName);
     if (name != 0) call(addr::kSndBUtfFindColumn, {table, name});
     for (uint32_t r = 0; r < rows && r < 8; ++r) {
       const uint32_t text = uint32_t(call(addr::kSndBUtfGetString, {table, r, c}));

@@ -52,21 +52,20 @@ class BinderTest : public FilesTest {
   // Takes the first free node and gives it kind, id (into the index), state ready and its texts.
   uint32_t Take(uint32_t kind, uint32_t id = 0, const std::string& base_path = "", const std::string& own_path = "",
                 uint32_t record = 0) {
-    namespace bn = bind_node;
-    const uint32_t node = F(kRoot, bn::kNext);
+    const uint32_t node = F(kRoot, bind_node::kNext);
     EXPECT_NE(node, 0u) << "no free node";
     if (node == 0) return 0;
-    const uint32_t next = F(node, bn::kNext);
-    SetF(kRoot, bn::kNext, next);
-    if (next != 0) SetF(next, bn::kBack, kRoot);
-    SetF(node, bn::kBack, 0);
-    SetF(node, bn::kNext, 0);
-    SetF(node, bn::kKind, kind);
-    SetF(node, bn::kState, bn::kReady);
-    SetF(node, bn::kSourceKind, kind == bn::kArchive ? bn::kSourcePlain : 0);
-    SetF(node, bn::kBasePath, base_path.empty() ? 0 : Text(base_path));
-    if (!own_path.empty()) LayString(F(node, bn::kPathBuffer), own_path);
-    SetF(node, bn::kRecord, record);
+    const uint32_t next = F(node, bind_node::kNext);
+    SetF(kRoot, bind_node::kNext, next);
+    if (next != 0) SetF(next, bind_node::kBack, kRoot);
+    SetF(node, bind_node::kBack, 0);
+    SetF(node, bind_node::kNext, 0);
+    SetF(node, bind_node::kKind, kind);
+    SetF(node, bind_node::kState, bind_node::kReady);
+    SetF(node, bind_node::kSourceKind, kind == bind_node::kArchive ? bind_node::kSourcePlain : 0);
+    SetF(node, bind_node::kBasePath, base_path.empty() ? 0 : Text(base_path));
+    if (!own_path.empty()) LayString(F(node, bind_node::kPathBuffer), own_path);
+    SetF(node, bind_node::kRecord, record);
     if (id != 0) AddId(node, id);
     return node;
   }
@@ -83,28 +82,26 @@ class BinderTest : public FilesTest {
   }
   // Appends node to parent's children (the back link of a first child names the parent).
   void Link(uint32_t parent, uint32_t node) {
-    namespace bn = bind_node;
     uint32_t last = 0;
-    for (uint32_t n = F(parent, bn::kChild); n != 0; n = F(n, bn::kNext)) last = n;
+    for (uint32_t n = F(parent, bind_node::kChild); n != 0; n = F(n, bind_node::kNext)) last = n;
     if (last == 0) {
-      SetF(parent, bn::kChild, node);
-      SetF(node, bn::kBack, parent);
+      SetF(parent, bind_node::kChild, node);
+      SetF(node, bind_node::kBack, parent);
     } else {
-      SetF(last, bn::kNext, node);
-      SetF(node, bn::kBack, last);
+      SetF(last, bind_node::kNext, node);
+      SetF(node, bind_node::kBack, last);
     }
   }
   void LinkTopLevel(uint32_t node, uint32_t key) {
-    namespace bn = bind_node;
     const uint32_t top = kState + binder_state::kTopLevel;
-    SetF(node, bn::kOwnerKey, key);
+    SetF(node, bind_node::kOwnerKey, key);
     uint32_t last = 0;
-    for (uint32_t n = Word(top); n != 0; n = F(n, bn::kNext)) last = n;
+    for (uint32_t n = Word(top); n != 0; n = F(n, bind_node::kNext)) last = n;
     if (last == 0) {
       rex::Store32(base(), top, node);
     } else {
-      SetF(last, bn::kNext, node);
-      SetF(node, bn::kBack, last);
+      SetF(last, bind_node::kNext, node);
+      SetF(node, bind_node::kBack, last);
     }
   }
   // A binder under the root, whose children are its binds.
@@ -142,19 +139,18 @@ class BinderTest : public FilesTest {
   };
   // A file-list bind; each entry holds the stored name, its hash and an entry image.
   uint32_t NewFileList(uint32_t binder, uint32_t id, const std::vector<ListFile>& files, const std::string& path = "list.bin") {
-    namespace lk = bind_lookup;
-    const uint32_t entries = Alloc(lk::kListEntrySize * uint32_t(files.size() + 1));
+    const uint32_t entries = Alloc(bind_lookup::kListEntrySize * uint32_t(files.size() + 1));
     for (uint32_t i = 0; i < files.size(); ++i) {
-      const uint32_t e = entries + lk::kListEntrySize * i;
+      const uint32_t e = entries + bind_lookup::kListEntrySize * i;
       const uint32_t name = Text(files[i].name);
-      rex::Store32(base(), e + lk::kLState, bind_node::kReady);
-      rex::Store32(base(), e + lk::kLImage + lk::kESource, 0x77);
-      rex::Store64(base(), e + lk::kLImage + lk::kEOffset, files[i].offset);
-      rex::Store32(base(), e + lk::kLImage + lk::kEStoredSize, files[i].size);
-      rex::Store32(base(), e + lk::kLImage + lk::kESize, files[i].size);
-      rex::Store32(base(), e + lk::kLImage + lk::kEPath, Text(path));
-      rex::Store32(base(), e + lk::kLName, name);
-      rex::Store32(base(), e + lk::kLHash, CallR(addr::kSndBNameHash, {name}));
+      rex::Store32(base(), e + bind_lookup::kLState, bind_node::kReady);
+      rex::Store32(base(), e + bind_lookup::kLImage + bind_lookup::kESource, 0x77);
+      rex::Store64(base(), e + bind_lookup::kLImage + bind_lookup::kEOffset, files[i].offset);
+      rex::Store32(base(), e + bind_lookup::kLImage + bind_lookup::kEStoredSize, files[i].size);
+      rex::Store32(base(), e + bind_lookup::kLImage + bind_lookup::kESize, files[i].size);
+      rex::Store32(base(), e + bind_lookup::kLImage + bind_lookup::kEPath, Text(path));
+      rex::Store32(base(), e + bind_lookup::kLName, name);
+      rex::Store32(base(), e + bind_lookup::kLHash, CallR(addr::kSndBNameHash, {name}));
     }
     const uint32_t record = Alloc(8);
     LayWords(record, {uint32_t(files.size()), entries});
@@ -180,39 +176,37 @@ class BinderTest : public FilesTest {
   uint32_t Rows(uint32_t table) { return Word(table + audio_b_base::utf::kTRowCount); }
   // A table of contents with a file table (state 18).
   void TocFromTable(uint32_t t, uint32_t table, uint32_t revision, uint32_t data_base, bool sorted, uint64_t content = 0) {
-    namespace tc = toc;
-    rex::FillGuest(base(), t, 0, tc::kSize);
-    rex::Store32(base(), t + tc::kState, tc::kReady);
-    const uint32_t h = t + tc::kHeader;
-    rex::Store32(base(), h + tc::kHDataBase, data_base);
-    rex::Store64(base(), h + tc::kHFileTablePos, 0x800);
-    rex::Store16(base(), h + tc::kHRevision, uint16_t(revision));
-    rex::Store16(base(), h + tc::kHSorted, sorted ? 1 : 0);
-    LayWords(t + tc::kFileTable, {table, Rows(table), h});
-    rex::Store32(base(), t + tc::kGroupTables + tc::kGFileTable, t + tc::kFileTable);
-    rex::Store64(base(), t + tc::kContentOffset, content);
+    rex::FillGuest(base(), t, 0, toc::kSize);
+    rex::Store32(base(), t + toc::kState, toc::kReady);
+    const uint32_t h = t + toc::kHeader;
+    rex::Store32(base(), h + toc::kHDataBase, data_base);
+    rex::Store64(base(), h + toc::kHFileTablePos, 0x800);
+    rex::Store16(base(), h + toc::kHRevision, uint16_t(revision));
+    rex::Store16(base(), h + toc::kHSorted, sorted ? 1 : 0);
+    LayWords(t + toc::kFileTable, {table, Rows(table), h});
+    rex::Store32(base(), t + toc::kGroupTables + toc::kGFileTable, t + toc::kFileTable);
+    rex::Store64(base(), t + toc::kContentOffset, content);
   }
   // Ids-only layout: the two id tables, alignment, base and the running-offset caches of step N.
   void TocFromIds(uint32_t t, uint32_t t16, uint32_t t32, uint32_t alignment, uint32_t data_base, int32_t step,
                   const std::vector<uint64_t>& cache16, const std::vector<uint64_t>& cache32, uint64_t content = 0) {
-    namespace tc = toc;
-    rex::FillGuest(base(), t, 0, tc::kSize);
-    rex::Store32(base(), t + tc::kState, tc::kReady);
-    rex::Store64(base(), t + tc::kHeader + tc::kHIdTablePos, 0x1000);
-    const uint32_t ids = t + tc::kIdTables;
+    rex::FillGuest(base(), t, 0, toc::kSize);
+    rex::Store32(base(), t + toc::kState, toc::kReady);
+    rex::Store64(base(), t + toc::kHeader + toc::kHIdTablePos, 0x1000);
+    const uint32_t ids = t + toc::kIdTables;
     LayWords(ids, {t16, t32, t16 ? Rows(t16) : 0, t32 ? Rows(t32) : 0});
-    rex::Store16(base(), ids + tc::kIAlign, uint16_t(alignment));
-    rex::Store32(base(), ids + tc::kIBase, data_base);
-    rex::Store32(base(), ids + tc::kIStep, uint32_t(step));
+    rex::Store16(base(), ids + toc::kIAlign, uint16_t(alignment));
+    rex::Store32(base(), ids + toc::kIBase, data_base);
+    rex::Store32(base(), ids + toc::kIStep, uint32_t(step));
     auto lay = [&](const std::vector<uint64_t>& values) -> uint32_t {
       if (values.empty()) return 0;
       const uint32_t at = Alloc(8 * uint32_t(values.size()));
       for (size_t i = 0; i < values.size(); ++i) rex::Store64(base(), at + 8 * uint32_t(i), values[i]);
       return at;
     };
-    rex::Store32(base(), ids + tc::kICache16, lay(cache16));
-    rex::Store32(base(), ids + tc::kICache32, lay(cache32));
-    rex::Store64(base(), t + tc::kContentOffset, content);
+    rex::Store32(base(), ids + toc::kICache16, lay(cache16));
+    rex::Store32(base(), ids + toc::kICache32, lay(cache32));
+    rex::Store64(base(), t + toc::kContentOffset, content);
   }
 
   // The lines a script writes (empty when it cannot run).

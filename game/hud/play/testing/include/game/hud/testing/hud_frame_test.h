@@ -31,8 +31,6 @@ class HudFrameTest : public graphics::testing::LayerFrameTest {
 
   // `more`: further neighbours of the test's own to fake.
   void SetUpFrame(std::initializer_list<uint32_t> more = {}) {
-    namespace gx = graphics::addr;
-    namespace td = text_draw::addr;
     for (uint32_t a : {bridges::addr::kPostEffectSetup, bridges::addr::kPostEffectBegin, bridges::addr::kPostEffectEnd,
                        bridges::addr::kPostEffectDraw, bridges::addr::kPostEffectRelease, models::addr::kMeshDrawFrame,
                        models::addr::kModelSetDrawFrame, top_level::addr::kHeapDeferFrees, top_level::addr::kHeapFlushFrees,
@@ -45,10 +43,10 @@ class HudFrameTest : public graphics::testing::LayerFrameTest {
     FakeAt(services::addr::kLanguageFlag).Returns(0);
     rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
     rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
-    Call(gx::kSharedWordSet, {kBackgroundWord});
-    rex::StoreF32(base(), gx::kCentringFactor, 0.5f);
-    for (uint32_t i = 0; i < 16; ++i) LayWords(gx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
-    Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
+    Call(gfx::kSharedWordSet, {kBackgroundWord});
+    rex::StoreF32(base(), gfx::kCentringFactor, 0.5f);
+    for (uint32_t i = 0; i < 16; ++i) LayWords(gfx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
+    Call(gfx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
   }
   // Layout pixels onto the frame: x from 0 at the left, y from 0 at the top.
   void PixelCamera() {

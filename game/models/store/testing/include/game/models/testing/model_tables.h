@@ -35,11 +35,10 @@ inline uint16_t ModelTableIndex(uint32_t vertices, uint32_t k) {
 }
 
 inline std::vector<uint8_t> ModelTableBlock() {
-  namespace mt = model_tables;
-  std::vector<uint8_t> block(mt::kBlockSize, 0);
+  std::vector<uint8_t> block(model_tables::kBlockSize, 0);
   auto put_float = [&](uint32_t at, float value) { rex::StoreBE32(block.data() + at, std::bit_cast<uint32_t>(value)); };
-  for (uint32_t g = 0; g < mt::kGroupCount; ++g) {
-    const mt::Group& t = mt::kGroups[g];
+  for (uint32_t g = 0; g < model_tables::kGroupCount; ++g) {
+    const model_tables::Group& t = model_tables::kGroups[g];
     for (uint32_t k = 0; k < t.vertex_count; ++k) {
       const TableVertex v = ModelTableVertex(g, t.vertex_count, k);
       for (uint32_t f = 0; f < 3; ++f) {

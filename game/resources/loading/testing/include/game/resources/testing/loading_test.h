@@ -22,8 +22,6 @@
 
 namespace game::resources::testing {
 
-namespace fs = file_slot;
-
 // Bytes from the hexadecimal text python3's bytes.hex() prints.
 inline std::string FromHex(const std::string& hex) {
   std::string s(hex.size() / 2, '\0');
@@ -75,10 +73,10 @@ class LoadingTest : public rex::testing::GuestTest {
     return s;
   }
 
-  uint32_t Slot(uint32_t id) const { return addr::kFileSlots + (id - 1) * fs::kSize; }
-  int32_t SlotState(uint32_t id) { return int32_t(rex::Load32(base(), Slot(id) + fs::kState)); }
-  uint64_t SlotPosition(uint32_t id) { return rex::Load64(base(), Slot(id) + fs::kPosition); }
-  uint32_t SlotHandle(uint32_t id) { return rex::Load32(base(), Slot(id) + fs::kHandle); }
+  uint32_t Slot(uint32_t id) const { return addr::kFileSlots + (id - 1) * file_slot::kSize; }
+  int32_t SlotState(uint32_t id) { return int32_t(rex::Load32(base(), Slot(id) + file_slot::kState)); }
+  uint64_t SlotPosition(uint32_t id) { return rex::Load64(base(), Slot(id) + file_slot::kPosition); }
+  uint32_t SlotHandle(uint32_t id) { return rex::Load32(base(), Slot(id) + file_slot::kHandle); }
 
   uint32_t Open(std::string_view path, bool read = true, bool unbuffered = false) {
     Call(addr::kFileSlotOpen, {Text(path), read, unbuffered});
@@ -90,7 +88,7 @@ class LoadingTest : public rex::testing::GuestTest {
   }
   // Waits for the read in flight on the slot to finish (its event), then polls it.
   int32_t WaitAndPoll(uint32_t id) {
-    Call(guest::kWaitForObject, {rex::Load32(base(), Slot(id) + fs::kEvent), guest::kInfinite});
+    Call(guest::kWaitForObject, {rex::Load32(base(), Slot(id) + file_slot::kEvent), guest::kInfinite});
     return Poll(id);
   }
 

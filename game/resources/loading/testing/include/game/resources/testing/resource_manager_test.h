@@ -19,10 +19,6 @@
 
 namespace game::resources::testing {
 
-namespace rh = resource_handle;
-namespace rm = resource_manager;
-namespace snd = audio_a_core::addr;
-
 class ResourceManagerTest : public LoadingTest {
  protected:
   void SetUp() override {
@@ -31,9 +27,9 @@ class ResourceManagerTest : public LoadingTest {
     FakeAt(shell::addr::kOptionsArchiveLoadFile);
     // Audio library A is not linked: its set-up and file routines do nothing and answer 0 unless a
     // test scripts them.
-    for (uint32_t routine : {snd::kSndAStartupOnce, snd::kSndAInit, snd::kSndAFinish, snd::kSndAGetFileSize,
-                             snd::kSndAGetSectorCount, snd::kSndAGetHandleState, snd::kSndAStartRead,
-                             snd::kSndACloseHandle}) {
+    for (uint32_t routine : {ac::kSndAStartupOnce, ac::kSndAInit, ac::kSndAFinish, ac::kSndAGetFileSize,
+                             ac::kSndAGetSectorCount, ac::kSndAGetHandleState, ac::kSndAStartRead,
+                             ac::kSndACloseHandle}) {
       FakeAt(routine);
     }
     FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
@@ -67,7 +63,7 @@ class ResourceManagerTest : public LoadingTest {
   }
 
   uint32_t NewHandle() {
-    const uint32_t h = Alloc(rh::kRecordSize);
+    const uint32_t h = Alloc(resource_handle::kRecordSize);
     Call(addr::kResourceHandleInit, {h});
     return h;
   }
@@ -82,7 +78,7 @@ class ResourceManagerTest : public LoadingTest {
   void Pump() { Call(addr::kResourceManagerPump); }
   void Wait(uint32_t h) { Call(addr::kResourceWait, {h}); }
   uint32_t Get(uint32_t record, uint32_t field) { return rex::Load32(base(), record + field); }
-  int32_t State(uint32_t h) { return int32_t(Get(h, rh::kState)); }
+  int32_t State(uint32_t h) { return int32_t(Get(h, resource_handle::kState)); }
   std::string NameAt(uint32_t h, uint32_t field) {
     const uint32_t text = Get(h, field);
     return text == 0 ? std::string() : rex::LoadString(base(), text);
@@ -95,7 +91,7 @@ class ResourceManagerTest : public LoadingTest {
     const uint32_t size = uint32_t(Result());
     return data == 0 ? std::string() : GuestBytes(data, size);
   }
-  bool Fatal() { return rex::Load8(base(), manager_ + rm::kFatalError) != 0; }
+  bool Fatal() { return rex::Load8(base(), manager_ + resource_manager::kFatalError) != 0; }
   // A fatal manager stays fatal: a case that needs a sound one starts a new manager.
   void RenewManager() {
     Call(addr::kResourceManagerGuardRelease);
@@ -108,13 +104,13 @@ class ResourceManagerTest : public LoadingTest {
     return n;
   }
   uint32_t QueueLength() {
-    return (Get(manager_ + rm::kQueue, 4) - Get(manager_ + rm::kQueue, 0)) / 4;
+    return (Get(manager_ + resource_manager::kQueue, 4) - Get(manager_ + resource_manager::kQueue, 0)) / 4;
   }
   // Blocks allocated from the game heaps and not freed, beyond the manager's own buffers.
   size_t LiveBlocks() const { return live_.size(); }
   // Waits for the read in flight on the handle's file slot to finish.
   void WaitForRead(uint32_t h) {
-    const uint32_t id = Get(h, rh::kFileSlot);
+    const uint32_t id = Get(h, resource_handle::kFileSlot);
     ASSERT_NE(id, 0u);
     Call(guest::kWaitForObject, {rex::Load32(base(), Slot(id) + file_slot::kEvent), guest::kInfinite});
   }

@@ -19,10 +19,6 @@
 
 namespace game::sound_b_engine {
 
-namespace cs = ::game::sound_b_processing::channel_set;
-namespace pa = ::game::sound_b_processing::addr;
-namespace ma = ::game::audio_b_modules::addr;
-
 // Guest addresses of the tests' own scripted renderers.
 constexpr uint32_t kTestWindow = 0x8FFD8000;
 constexpr uint32_t kScriptedRender = kTestWindow + 0x00;
@@ -32,22 +28,22 @@ class SoundBEngineTest : public sound_b_processing::testing::SndBTest {
   void SetUp() override {
     SndBTest::SetUp();
     UseBaseServices();
-    FakeAt(pa::kSndBBaseDestruct).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3), pa::kSndBRootClass); });
-    clear_ = &FakeAt(ma::kSndBBusClear).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(bp::kSndBBaseDestruct).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3), bp::kSndBRootClass); });
+    clear_ = &FakeAt(bm::kSndBBusClear).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t bus = uint32_t(c.r3);
-      for (uint32_t i = 0; i < rex::Load32(b, bus + cs::kBufferCount) && i < 16; ++i) {
+      for (uint32_t i = 0; i < rex::Load32(b, bus + sound_b_processing::channel_set::kBufferCount) && i < 16; ++i) {
         const uint32_t buf = rex::Load32(b, bus + 4 * i);
-        for (uint32_t k = 0; k < rex::Load32(b, bus + cs::kSampleCount); ++k) rex::StoreF32(b, buf + 4 * k, 0.0f);
-        rex::Store8(b, bus + cs::kPresence + i, 0);
+        for (uint32_t k = 0; k < rex::Load32(b, bus + sound_b_processing::channel_set::kSampleCount); ++k) rex::StoreF32(b, buf + 4 * k, 0.0f);
+        rex::Store8(b, bus + sound_b_processing::channel_set::kPresence + i, 0);
       }
     });
-    add_ = &FakeAt(ma::kSndBMixAdd).Does([](PPCContext& c, uint8_t* b) {
+    add_ = &FakeAt(bm::kSndBMixAdd).Does([](PPCContext& c, uint8_t* b) {
       for (uint32_t k = 0; k < uint32_t(c.r5); ++k) {
         const uint32_t d = uint32_t(c.r3) + 4 * k;
         rex::StoreF32(b, d, rex::LoadF32(b, d) + rex::LoadF32(b, uint32_t(c.r4) + 4 * k));
       }
     });
-    scaled_ = &FakeAt(pa::kSndBMixScaledAdd).Does([](PPCContext& c, uint8_t* b) {
+    scaled_ = &FakeAt(bp::kSndBMixScaledAdd).Does([](PPCContext& c, uint8_t* b) {
       const float g = float(c.f1);
       for (uint32_t k = 0; k < uint32_t(c.r5); ++k) {
         const uint32_t d = uint32_t(c.r3) + 4 * k;
@@ -63,10 +59,10 @@ class SoundBEngineTest : public sound_b_processing::testing::SndBTest {
 
   // A bus record with `channels` buffers of `samples` floats (16-byte aligned), filled with `fill`.
   uint32_t NewBus(uint32_t channels, uint32_t samples, float fill = 0.0f, uint32_t buffers = 0xFFFFFFFF) {
-    const uint32_t bus = Alloc(cs::kSize);
-    rex::Store32(base(), bus + cs::kBufferCount, channels);
-    rex::Store32(base(), bus + cs::kSampleCount, samples);
-    rex::StoreF32(base(), bus + cs::kSingle76, 48000.0f);
+    const uint32_t bus = Alloc(sound_b_processing::channel_set::kSize);
+    rex::Store32(base(), bus + sound_b_processing::channel_set::kBufferCount, channels);
+    rex::Store32(base(), bus + sound_b_processing::channel_set::kSampleCount, samples);
+    rex::StoreF32(base(), bus + sound_b_processing::channel_set::kSingle76, 48000.0f);
     for (uint32_t i = 0; i < std::min(channels, 16u) && i < buffers; ++i) {
       const uint32_t b = Alloc(4 * std::max(samples, 1u) + 64);
       rex::Store32(base(), bus + 4 * i, b);
@@ -75,8 +71,8 @@ class SoundBEngineTest : public sound_b_processing::testing::SndBTest {
     return bus;
   }
   uint32_t Channel(uint32_t bus, uint32_t i) { return rex::Load32(base(), bus + 4 * i); }
-  uint8_t WrittenFlag(uint32_t bus, uint32_t i) { return rex::Load8(base(), bus + cs::kPresence + i); }
-  uint32_t Produced(uint32_t bus) { return rex::Load32(base(), bus + cs::kChannelCount); }
+  uint8_t WrittenFlag(uint32_t bus, uint32_t i) { return rex::Load8(base(), bus + sound_b_processing::channel_set::kPresence + i); }
+  uint32_t Produced(uint32_t bus) { return rex::Load32(base(), bus + sound_b_processing::channel_set::kChannelCount); }
   void SetFloats(uint32_t at, const std::vector<float>& v) {
     for (size_t i = 0; i < v.size(); ++i) rex::StoreF32(base(), at + uint32_t(4 * i), v[i]);
   }

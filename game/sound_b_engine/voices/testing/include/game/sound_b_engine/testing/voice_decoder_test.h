@@ -12,8 +12,6 @@
 
 namespace game::sound_b_engine {
 
-namespace ba = ::game::audio_b_base::addr;
-
 // A plain wave header for 16-bit PCM, then `data` bytes announced as `data_size`.
 inline std::vector<uint8_t> Wave(uint32_t channels, uint32_t rate, const std::vector<uint8_t>& data, int64_t data_size = -1,
                           uint32_t format = 1, uint32_t bits = 16, uint32_t align = 0) {
@@ -58,30 +56,27 @@ class VoiceDecoderTest : public SoundBEngineTest {
   }
   // Gives the decoder a fresh input stream and `outputs` output streams, and the length hook.
   void Attach(uint32_t decoder, uint32_t outputs) {
-    namespace db = ::game::audio_b_base::decoder_base;
     input_ = NewRing(kInputBytes);
     outputs_.clear();
-    rex::Store32(base(), decoder + db::kInput, input_);
+    rex::Store32(base(), decoder + audio_b_base::decoder_base::kInput, input_);
     for (uint32_t k = 0; k < 8; ++k) {
       const uint32_t out = k < outputs ? NewRing(kOutputBytes) : 0;
       if (out != 0) outputs_.push_back(out);
-      rex::Store32(base(), decoder + db::kOutputs + 4 * k, out);
+      rex::Store32(base(), decoder + audio_b_base::decoder_base::kOutputs + 4 * k, out);
     }
-    rex::Store32(base(), decoder + db::kLengthCallback, kLengthHook);
-    rex::Store32(base(), decoder + db::kCallbackContext, 0xC0FFEE);
+    rex::Store32(base(), decoder + audio_b_base::decoder_base::kLengthCallback, kLengthHook);
+    rex::Store32(base(), decoder + audio_b_base::decoder_base::kCallbackContext, 0xC0FFEE);
     lengths_.clear();
   }
   // What the voice does to start a decoder.
   void Start(uint32_t decoder) {
-    namespace db = ::game::audio_b_base::decoder_base;
-    rex::Store32(base(), decoder + db::kEnable, 1);
-    rex::Store32(base(), decoder + db::kRunState, db::kRunning);
-    rex::Store8(base(), decoder + db::kInputEnded, 0);
-    rex::Store32(base(), decoder + db::kProduced, 0);
+    rex::Store32(base(), decoder + audio_b_base::decoder_base::kEnable, 1);
+    rex::Store32(base(), decoder + audio_b_base::decoder_base::kRunState, audio_b_base::decoder_base::kRunning);
+    rex::Store8(base(), decoder + audio_b_base::decoder_base::kInputEnded, 0);
+    rex::Store32(base(), decoder + audio_b_base::decoder_base::kProduced, 0);
   }
   void Destroy(uint32_t decoder) {
-    namespace db = ::game::audio_b_base::decoder_base;
-    rex::CallVirtual(ctx, base(), decoder, db::kSlotDestroy, {});
+    rex::CallVirtual(ctx, base(), decoder, audio_b_base::decoder_base::kSlotDestroy, {});
     Call(ba::kSndBObjectDestroy, {input_});
     for (uint32_t out : outputs_) Call(ba::kSndBObjectDestroy, {out});
     ExpectNoLeaks();
@@ -119,15 +114,14 @@ class VoiceDecoderTest : public SoundBEngineTest {
   // decoder finishes; answers each output's samples.
   std::vector<std::vector<float>> Pump(uint32_t decoder, const std::vector<uint8_t>& bytes, size_t chunk,
                                        uint32_t process = ::game::sound_b_engine::addr::kSndBPcmDecoderProcess) {
-    namespace db = ::game::audio_b_base::decoder_base;
     std::vector<std::vector<float>> got(8);
     size_t written = 0;
     for (int round = 0; round < 20000; ++round) {
       written += Write(bytes, written, chunk);
-      if (written == bytes.size()) rex::Store8(base(), decoder + db::kInputEnded, 1);
+      if (written == bytes.size()) rex::Store8(base(), decoder + audio_b_base::decoder_base::kInputEnded, 1);
       Call(process, {decoder, 128});
       Drain(got);
-      if (written == bytes.size() && Word(decoder + db::kRunState) != db::kRunning) break;
+      if (written == bytes.size() && Word(decoder + audio_b_base::decoder_base::kRunState) != audio_b_base::decoder_base::kRunning) break;
     }
     EXPECT_EQ(written, bytes.size());
     return got;

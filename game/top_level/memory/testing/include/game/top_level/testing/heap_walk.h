@@ -37,45 +37,42 @@ using rex::Load32;
 using rex::Load8;
 
 inline GeneralHeapView ReadGeneralHeap(const uint8_t* base, uint32_t heap) {
-  namespace gh = general_heap;
   GeneralHeapView view;
-  view.arena = Load32(base, heap + gh::kArenaBase);
-  view.size = Load32(base, heap + gh::kArenaSize);
-  const uint32_t sentinel = heap + gh::kSentinel;
+  view.arena = Load32(base, heap + general_heap::kArenaBase);
+  view.size = Load32(base, heap + general_heap::kArenaSize);
+  const uint32_t sentinel = heap + general_heap::kSentinel;
   const size_t limit = view.size / 32 + 4;
   // A link that leaves readable memory ends the walk (a damaged or given-back heap).
   for (uint32_t h = Load32(base, sentinel); h != sentinel && view.ring.size() < limit && rex::GuestRangeAccessible(h, 32);
        h = Load32(base, h)) {
     const uint32_t next = Load32(base, h);
-    view.ring.push_back({h, next, next - h, Load32(base, h + gh::kFlags), Load32(base, h + gh::kRequestedSize),
-                         Load32(base, h + gh::kTag), Load32(base, h + gh::kBlockSerial)});
+    view.ring.push_back({h, next, next - h, Load32(base, h + general_heap::kFlags), Load32(base, h + general_heap::kRequestedSize),
+                         Load32(base, h + general_heap::kTag), Load32(base, h + general_heap::kBlockSerial)});
   }
-  for (uint32_t h = Load32(base, sentinel + gh::kNextFree);
+  for (uint32_t h = Load32(base, sentinel + general_heap::kNextFree);
        h != sentinel && view.free_list.size() < limit && rex::GuestRangeAccessible(h, 32);
-       h = Load32(base, h + gh::kNextFree)) {
+       h = Load32(base, h + general_heap::kNextFree)) {
     view.free_list.push_back(h);
   }
   return view;
 }
 
 inline std::vector<RangeRecord> ReadRanges(const uint8_t* base, uint32_t heap) {
-  namespace ph = physical_heap;
   std::vector<RangeRecord> out;
-  const uint32_t head = heap + ph::kManager + ph::kInUseHead;
-  for (uint32_t r = Load32(base, head); r != head && out.size() <= ph::kPoolRecords && rex::GuestRangeAccessible(r, 32);
+  const uint32_t head = heap + physical_heap::kManager + physical_heap::kInUseHead;
+  for (uint32_t r = Load32(base, head); r != head && out.size() <= physical_heap::kPoolRecords && rex::GuestRangeAccessible(r, 32);
        r = Load32(base, r)) {
-    out.push_back({r, Load32(base, r + ph::kStart), Load32(base, r + ph::kSize), Load32(base, r + ph::kAlignment),
-                   Load32(base, r + ph::kTag), Load32(base, r + ph::kRecordSerial),
-                   (Load8(base, r + ph::kFlags) & 0x80) != 0});
+    out.push_back({r, Load32(base, r + physical_heap::kStart), Load32(base, r + physical_heap::kSize), Load32(base, r + physical_heap::kAlignment),
+                   Load32(base, r + physical_heap::kTag), Load32(base, r + physical_heap::kRecordSerial),
+                   (Load8(base, r + physical_heap::kFlags) & 0x80) != 0});
   }
   return out;
 }
 
 inline uint32_t CountSpareRecords(const uint8_t* base, uint32_t heap) {
-  namespace ph = physical_heap;
-  const uint32_t head = heap + ph::kManager + ph::kSpareHead;
+  const uint32_t head = heap + physical_heap::kManager + physical_heap::kSpareHead;
   uint32_t n = 0;
-  for (uint32_t r = Load32(base, head); r != head && n <= ph::kPoolRecords; r = Load32(base, r)) ++n;
+  for (uint32_t r = Load32(base, head); r != head && n <= physical_heap::kPoolRecords; r = Load32(base, r)) ++n;
   return n;
 }
 
