@@ -138,3 +138,9 @@ constexpr uint32_t kAllocHookCell = 0x82502D10;
 constexpr uint32_t kFreeHookCell = 0x82502D14;
 
 }  // namespace game::top_level::addr
+
+namespace game {
+// The top level's short name, as its addresses.h gives it (a file that includes only this
+// part of the book names it the same way).
+namespace tl = top_level::addr;
+}  // namespace game

@@ -52,3 +52,9 @@ constexpr uint32_t kRegistryManagerRefCount = 0x833F306C;
 constexpr uint32_t kRegistryManagerPointer = 0x833F3070;
 
 }  // namespace game::top_level::addr
+
+namespace game {
+// The top level's short name, as its addresses.h gives it (a file that includes only this
+// part of the book names it the same way).
+namespace tl = top_level::addr;
+}  // namespace game
