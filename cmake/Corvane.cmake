@@ -165,6 +165,36 @@ function(corvane_test_compile_options target)
   target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
 endfunction()
 
+# Test programs whose test files give one name two meanings at file scope (a constant or helper of
+# the same name in two files' anonymous namespaces), so they are not compiled in batches.
+set(CORVANE_TESTS_APART
+    game_assets_id_objects_tests
+    game_audio_a_core_service_tests
+    game_audio_b_files_services_tests
+    game_bridges_memory_tests
+    game_bridges_pause_tests
+    game_coprocessor_commands_tests
+    game_emu_native_routines_tests
+    game_graphics_textures_tests
+    game_hud_menus_tests
+    game_hud_play_tests
+    game_online_lobby_tests
+    game_online_protocol_tests
+    game_online_rounds_tests
+    game_online_traffic_tests
+    game_scenes_flow_tests
+    game_services_core_tests
+    game_shared_store_store_tests
+    game_shell_front_tests
+    game_shell_run_tests
+    game_sound_b_engine_streaming_tests
+    game_sound_b_processing_render_graph_tests
+    game_sound_output_tests
+    game_support_calendar_tests
+    game_top_level_frame_tests
+    game_top_level_memory_tests
+    guest_tests)
+
 # corvane_test(NAME [THREADS] SOURCES ... [MODULES ...] [DEPS ...])
 # One GoogleTest executable registered with CTest. MODULES are linked whole. THREADS marks a program
 # that starts a thread: its tests carry the label `threads`, and the ThreadSanitizer tree builds and
@@ -180,14 +210,22 @@ function(corvane_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   corvane_test_compile_options(${name})
+  # A test program's files are compiled in batches of eight, which saves most of the time spent on
+  # the headers and templates they share; a program whose test files give one name two meanings at
+  # file scope is listed in CORVANE_TESTS_APART and keeps one object per file.
+  if(NOT name IN_LIST CORVANE_TESTS_APART)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if(TARGET rex_test_headers)
     target_precompile_headers(${name} REUSE_FROM rex_test_headers)
   endif()
   if(CORVANE_SANITIZE OR CORVANE_TSAN)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/rex/testing/src/sanitizer_options.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/rex/testing/src/sanitizer_options.cpp TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   elseif(NOT T_THREADS)
     # The sanitizers intercept thread creation themselves; the census watches it in the plain build.
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/rex/testing/src/thread_census.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/rex/testing/src/thread_census.cpp TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   corvane_link_modules(${name} ${T_MODULES})
   target_link_libraries(${name} PRIVATE rex_testing GTest::gtest GTest::gmock ${T_DEPS})
